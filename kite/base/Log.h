@@ -1,0 +1,19 @@
+#pragma once
+// kite::log: the engine's one logging call. Each line goes to standard output
+// and to the console sink, when one is set.
+
+namespace kite {
+
+// Receives each logged line (with its newline). The Director sets it to its
+// debug console; until then lines go to standard output only.
+typedef void (*LogConsoleSink)(const char* text);
+
+// May be called from any thread; pass nullptr to remove the sink.
+void setLogConsoleSink(LogConsoleSink sink);
+LogConsoleSink getLogConsoleSink();
+
+// printf-style. The text is cut to 16,380 characters, a newline is appended,
+// and the line is written to standard output and handed to the sink.
+void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+} // namespace kite

@@ -1,0 +1,74 @@
+#include "base/Ref.h"
+
+#include "base/AutoreleasePool.h"
+#include "base/Macros.h"
+#include "base/ScriptSupport.h"
+
+namespace kite {
+
+namespace {
+
+// Script kind of engines that keep their own peer for every native object.
+constexpr int kScriptTypeWithPeers = 2;
+
+uint32_t nextObjectId()
+{
+    static uint32_t uObjectCount = 0;
+    return ++uObjectCount;
+}
+
+} // namespace
+
+Ref::Ref()
+    : _referenceCount(1)
+    , _objectId(nextObjectId())
+    , _luaRefId(0)
+    , _scriptObject(nullptr)
+{
+}
+
+Ref::Ref(const Ref&)
+    : Ref()
+{
+}
+
+Ref& Ref::operator=(const Ref&)
+{
+    return *this;
+}
+
+Ref::~Ref()
+{
+    // Objects that die after the script engine is gone have no one to tell.
+    ScriptEngineProtocol* engine = ScriptEngineManager::getActiveEngine();
+    if (!engine)
+        return;
+    if (_luaRefId != 0 || engine->getScriptType() == kScriptTypeWithPeers)
+        engine->removeScriptObjectByObject(this);
+}
+
+void Ref::retain()
+{
+    ++_referenceCount;
+}
+
+void Ref::release()
+{
+    KT_ASSERT(_referenceCount > 0, "release of an object whose count is already 0");
+    --_referenceCount;
+    if (_referenceCount == 0)
+        delete this;
+}
+
+Ref* Ref::autorelease()
+{
+    PoolManager::getInstance()->getCurrentPool()->addObject(this);
+    return this;
+}
+
+uint32_t Ref::getReferenceCount() const
+{
+    return _referenceCount;
+}
+
+} // namespace kite

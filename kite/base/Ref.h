@@ -1,0 +1,39 @@
+#pragma once
+// Intrusive reference counting: the base of nearly every engine object.
+
+#include <cstdint>
+
+namespace kite {
+
+// A manually reference-counted object. The count starts at 1; `release`
+// deletes the object when the count drops to 0; `autorelease` hands one
+// reference to the current autorelease pool, which releases it when cleared.
+// Counts are not synchronised: main thread only.
+class Ref
+{
+public:
+    void retain();
+    void release();
+    Ref* autorelease();
+    uint32_t getReferenceCount() const;
+
+    virtual ~Ref();
+
+protected:
+    Ref();
+    // A copy is a new object: it gets its own count and id and no script peer.
+    Ref(const Ref& other);
+    // Assignment copies no identity: count, id and script peer stay the object's own.
+    Ref& operator=(const Ref& other);
+
+    uint32_t _referenceCount;
+
+public:
+    // Process-wide serial number, never reused; the first object made has id 1.
+    uint32_t _objectId;
+    // Set by the Lua host when the object is first handed to a script.
+    int32_t _luaRefId;
+    void* _scriptObject;
+};
+
+} // namespace kite
