@@ -1,0 +1,497 @@
+#include "platform/FileUtils.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "base/Log.h"
+#include "base/Macros.h"
+#include "base/ZipFile.h"
+
+namespace kite {
+
+FileUtils* FileUtils::s_sharedFileUtils = nullptr;
+
+namespace {
+
+bool s_popupNotify = true;
+
+bool endsWithSlash(const std::string& s)
+{
+    return !s.empty() && s.back() == '/';
+}
+
+// The file behind a full path, read whole. For text a zero byte follows the
+// bytes read (not counted in the size). Empty, unreadable and non-regular
+// files give a null Data.
+Data readWholeFile(const std::string& fullPath, bool forString)
+{
+    if (fullPath.empty())
+        return Data::Null;
+    FILE* fp = fopen(fullPath.c_str(), forString ? "rt" : "rb");
+    if (!fp)
+        return Data::Null;
+
+    struct stat st;
+    if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        fclose(fp);
+        return Data::Null;
+    }
+    size_t size = static_cast<size_t>(st.st_size);
+    auto* buffer = static_cast<unsigned char*>(malloc(forString ? size + 1 : size));
+    if (!buffer) {
+        fclose(fp);
+        return Data::Null;
+    }
+    size_t readsize = fread(buffer, 1, size, fp);
+    fclose(fp);
+    if (forString)
+        buffer[readsize] = '\0';
+    if (readsize == 0) {
+        free(buffer);
+        return Data::Null;
+    }
+    Data ret;
+    ret.fastSet(buffer, static_cast<ssize_t>(readsize));
+    return ret;
+}
+
+// Shared body of getStringFromFile (forString) and getDataFromFile.
+Data getData(const FileUtils* fileUtils, const std::string& filename, bool forString)
+{
+    if (filename.empty())
+        return Data::Null;
+    return readWholeFile(fileUtils->fullPathForFilename(filename), forString);
+}
+
+int removeTreeEntry(const char* fpath, const struct stat* sb, int typeflag, struct FTW* ftwbuf)
+{
+    int rv = remove(fpath);
+    if (rv != 0)
+        log("Fail to remove: %s ", fpath);
+    return rv;
+}
+
+} // namespace
+
+FileUtils::FileUtils() = default;
+
+FileUtils::~FileUtils() = default;
+
+void FileUtils::destroyInstance()
+{
+    KT_SAFE_DELETE(s_sharedFileUtils);
+}
+
+bool FileUtils::init()
+{
+    _searchPathArray.push_back(_defaultResRootPath);
+    _searchResolutionsOrderArray.push_back("");
+    return true;
+}
+
+void FileUtils::purgeCachedEntries()
+{
+    _fullPathCache.clear();
+}
+
+std::string FileUtils::getStringFromFile(const std::string& filename)
+{
+    Data data = getData(this, filename, true);
+    if (data.isNull())
+        return "";
+    return std::string(reinterpret_cast<const char*>(data.getBytes()));
+}
+
+Data FileUtils::getDataFromFile(const std::string& filename)
+{
+    return getData(this, filename, false);
+}
+
+unsigned char* FileUtils::getFileData(const std::string& filename, const char* mode, ssize_t* size)
+{
+    if (size)
+        *size = 0;
+    if (filename.empty() || !mode || !size)
+        return nullptr;
+    std::string fullPath = fullPathForFilename(filename);
+    if (fullPath.empty())
+        return nullptr;
+    FILE* fp = fopen(fullPath.c_str(), mode);
+    if (!fp)
+        return nullptr;
+
+    // A folder opens too on this system; only regular files have a size to
+    // read.
+    struct stat st;
+    if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) {
+        fclose(fp);
+        return nullptr;
+    }
+    size_t length = static_cast<size_t>(st.st_size);
+    auto* buffer = static_cast<unsigned char*>(malloc(length));
+    if (!buffer && length > 0) {
+        fclose(fp);
+        return nullptr;
+    }
+    *size = static_cast<ssize_t>(fread(buffer, 1, length, fp));
+    fclose(fp);
+    return buffer;
+}
+
+unsigned char* FileUtils::getFileDataFromZip(const std::string& zipFilePath, const std::string& filename,
+                                             ssize_t* size)
+{
+    if (size)
+        *size = 0;
+    if (zipFilePath.empty() || !size)
+        return nullptr;
+    // The archive path is used as given. The archive is read whole and
+    // indexed in memory; the entry comes out checked against its size and CRC.
+    Data archive = readWholeFile(zipFilePath, false);
+    if (archive.isNull())
+        return nullptr;
+    std::unique_ptr<ZipFile> zip(
+        ZipFile::createWithBuffer(archive.getBytes(), static_cast<unsigned long>(archive.getSize())));
+    if (!zip)
+        return nullptr;
+    return zip->getFileData(filename, size);
+}
+
+std::string FileUtils::getNewFilename(const std::string& filename) const
+{
+    auto it = _filenameLookupDict.find(filename);
+    if (it == _filenameLookupDict.end())
+        return filename;
+    return it->second.asString();
+}
+
+std::string FileUtils::getPathForFilename(const std::string& filename, const std::string& resolutionDirectory,
+                                          const std::string& searchPath) const
+{
+    std::string file = filename;
+    std::string filePath;
+    size_t pos = filename.find_last_of('/');
+    if (pos != std::string::npos) {
+        filePath = filename.substr(0, pos + 1);
+        file = filename.substr(pos + 1);
+    }
+    std::string path = searchPath;
+    path += filePath;
+    path += resolutionDirectory;
+    return getFullPathForDirectoryAndFilename(path, file);
+}
+
+std::string FileUtils::fullPathForFilename(const std::string& filename) const
+{
+    if (filename.empty())
+        return "";
+    if (isAbsolutePath(filename))
+        return filename;
+
+    auto cached = _fullPathCache.find(filename);
+    if (cached != _fullPathCache.end())
+        return cached->second;
+
+    const std::string newFilename = getNewFilename(filename);
+    for (const auto& searchPath : _searchPathArray) {
+        for (const auto& resolution : _searchResolutionsOrderArray) {
+            std::string fullpath = getPathForFilename(newFilename, resolution, searchPath);
+            if (!fullpath.empty()) {
+                _fullPathCache.insert(std::make_pair(filename, fullpath));
+                return fullpath;
+            }
+        }
+    }
+
+    // Misses are silent and never cached, so a file made later is found.
+    isPopupNotify();
+    return "";
+}
+
+std::string FileUtils::fullPathFromRelativeFile(const std::string& filename, const std::string& relativeFile)
+{
+    size_t pos = relativeFile.find_last_of('/');
+    std::string folder = pos == std::string::npos ? std::string() : relativeFile.substr(0, pos + 1);
+    return folder + getNewFilename(filename);
+}
+
+void FileUtils::setSearchResolutionsOrder(const std::vector<std::string>& searchResolutionsOrder)
+{
+    bool existDefault = false;
+    _fullPathCache.clear();
+    _searchResolutionsOrderArray.clear();
+    for (const auto& entry : searchResolutionsOrder) {
+        std::string resolutionDirectory = entry;
+        if (!existDefault && resolutionDirectory.empty())
+            existDefault = true;
+        if (!resolutionDirectory.empty() && !endsWithSlash(resolutionDirectory))
+            resolutionDirectory += "/";
+        _searchResolutionsOrderArray.push_back(resolutionDirectory);
+    }
+    if (!existDefault)
+        _searchResolutionsOrderArray.push_back("");
+}
+
+void FileUtils::addSearchResolutionsOrder(const std::string& order, const bool front)
+{
+    std::string resOrder = order;
+    if (!resOrder.empty() && !endsWithSlash(resOrder))
+        resOrder += "/";
+    if (front)
+        _searchResolutionsOrderArray.insert(_searchResolutionsOrderArray.begin(), resOrder);
+    else
+        _searchResolutionsOrderArray.push_back(resOrder);
+}
+
+const std::vector<std::string>& FileUtils::getSearchResolutionsOrder() const
+{
+    return _searchResolutionsOrderArray;
+}
+
+const std::vector<std::string>& FileUtils::getSearchPaths() const
+{
+    return _searchPathArray;
+}
+
+void FileUtils::setWritablePath(const std::string& writablePath)
+{
+    _writablePath = writablePath;
+}
+
+void FileUtils::setDefaultResourceRootPath(const std::string& path)
+{
+    // Stored with its trailing "/" so that relative entries joined to it form
+    // folder paths, and the root itself compares equal to the entries made
+    // from it.
+    _defaultResRootPath = path;
+    if (!_defaultResRootPath.empty() && !endsWithSlash(_defaultResRootPath))
+        _defaultResRootPath += "/";
+}
+
+void FileUtils::setSearchPaths(const std::vector<std::string>& searchPaths)
+{
+    bool existDefaultRootPath = false;
+    _fullPathCache.clear();
+    _searchPathArray.clear();
+    for (const auto& entry : searchPaths) {
+        std::string path = isAbsolutePath(entry) ? entry : _defaultResRootPath + entry;
+        if (!path.empty() && !endsWithSlash(path))
+            path += "/";
+        if (!existDefaultRootPath && path == _defaultResRootPath)
+            existDefaultRootPath = true;
+        _searchPathArray.push_back(path);
+    }
+    if (!existDefaultRootPath)
+        _searchPathArray.push_back(_defaultResRootPath);
+}
+
+void FileUtils::addSearchPath(const std::string& searchpath, const bool front)
+{
+    std::string path = isAbsolutePath(searchpath) ? searchpath : _defaultResRootPath + searchpath;
+    if (!path.empty() && !endsWithSlash(path))
+        path += "/";
+    if (front)
+        _searchPathArray.insert(_searchPathArray.begin(), path);
+    else
+        _searchPathArray.push_back(path);
+}
+
+void FileUtils::setFilenameLookupDictionary(const ValueMap& filenameLookupDict)
+{
+    _fullPathCache.clear();
+    _filenameLookupDict = filenameLookupDict;
+}
+
+void FileUtils::loadFilenameLookupDictionaryFromFile(const std::string& filename)
+{
+    const std::string fullPath = fullPathForFilename(filename);
+    if (fullPath.empty())
+        return;
+    ValueMap dict = getValueMapFromFile(fullPath);
+    if (dict.empty())
+        return;
+
+    auto mapEntry = [&dict](const char* key) -> ValueMap {
+        auto it = dict.find(key);
+        if (it == dict.end() || it->second.getType() != Value::Type::MAP)
+            return ValueMap();
+        return it->second.asValueMap();
+    };
+
+    ValueMap metadata = mapEntry("metadata");
+    auto version = metadata.find("version");
+    if (version == metadata.end() || version->second.asInt() != 1)
+        return;
+    setFilenameLookupDictionary(mapEntry("filenames"));
+}
+
+std::string FileUtils::getFullPathForDirectoryAndFilename(const std::string& directory,
+                                                          const std::string& filename) const
+{
+    std::string ret = directory;
+    if (!directory.empty() && !endsWithSlash(directory))
+        ret += '/';
+    ret += filename;
+    if (!isFileExistInternal(ret))
+        ret = "";
+    return ret;
+}
+
+std::string FileUtils::searchFullPathForFilename(const std::string& filename) const
+{
+    if (isAbsolutePath(filename))
+        return filename;
+    std::string path = fullPathForFilename(filename);
+    if (path == filename)
+        return "";
+    return path;
+}
+
+bool FileUtils::isFileExist(const std::string& filename) const
+{
+    if (isAbsolutePath(filename))
+        return isFileExistInternal(filename);
+    return !searchFullPathForFilename(filename).empty();
+}
+
+bool FileUtils::isAbsolutePath(const std::string& path) const
+{
+    return !path.empty() && path[0] == '/';
+}
+
+bool FileUtils::isDirectoryExistInternal(const std::string& dirPath) const
+{
+    struct stat st;
+    return stat(dirPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileUtils::isDirectoryExist(const std::string& dirPath) const
+{
+    if (isAbsolutePath(dirPath))
+        return isDirectoryExistInternal(dirPath);
+
+    auto cached = _fullPathCache.find(dirPath);
+    if (cached != _fullPathCache.end())
+        return isDirectoryExistInternal(cached->second);
+
+    for (const auto& searchPath : _searchPathArray) {
+        for (const auto& resolution : _searchResolutionsOrderArray) {
+            std::string fullpath = searchPath + dirPath + resolution;
+            if (isDirectoryExistInternal(fullpath)) {
+                _fullPathCache.insert(std::make_pair(dirPath, fullpath));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool FileUtils::createDirectory(const std::string& path)
+{
+    if (isDirectoryExist(path))
+        return true;
+
+    // Components run up to and including each separator; the text after the
+    // last one is the last component. A path without any separator is one
+    // component.
+    std::vector<std::string> dirs;
+    size_t start = 0;
+    size_t found = path.find_first_of("/\\", start);
+    while (found != std::string::npos) {
+        dirs.push_back(path.substr(start, found - start + 1));
+        start = found + 1;
+        found = path.find_first_of("/\\", start);
+    }
+    if (start < path.length())
+        dirs.push_back(path.substr(start));
+
+    std::string subpath;
+    for (const auto& dir : dirs) {
+        subpath += dir;
+        DIR* d = opendir(subpath.c_str());
+        if (d) {
+            closedir(d);
+            continue;
+        }
+        if (mkdir(subpath.c_str(), S_IRWXU | S_IRWXG | S_IRWXO) != 0) {
+            // An existing entry counts only when it is a folder; a plain file
+            // in the way is a failure, not a made directory.
+            if (errno != EEXIST || !isDirectoryExistInternal(subpath))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool FileUtils::removeDirectory(const std::string& path)
+{
+    if (!path.empty() && path.back() != '/')
+        return false;
+    return nftw(path.c_str(), removeTreeEntry, 64, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
+bool FileUtils::removeFile(const std::string& filepath)
+{
+    return remove(filepath.c_str()) == 0;
+}
+
+bool FileUtils::renameFile(const std::string& path, const std::string& oldname, const std::string& name)
+{
+    std::string oldPath = path + oldname;
+    std::string newPath = path + name;
+    return rename(oldPath.c_str(), newPath.c_str()) == 0;
+}
+
+long FileUtils::getFileSize(const std::string& filepath)
+{
+    std::string fullpath = filepath;
+    if (!isAbsolutePath(filepath)) {
+        fullpath = searchFullPathForFilename(filepath);
+        if (fullpath.empty())
+            return 0;
+    }
+    struct stat info;
+    if (stat(fullpath.c_str(), &info) != 0)
+        return -1;
+    return static_cast<long>(info.st_size);
+}
+
+void FileUtils::setPopupNotify(bool notify)
+{
+    s_popupNotify = notify;
+}
+
+bool FileUtils::isPopupNotify() const
+{
+    return s_popupNotify;
+}
+
+ValueMap FileUtils::getValueMapFromFile(const std::string& filename)
+{
+    return ValueMap();
+}
+
+ValueMap FileUtils::getValueMapFromData(const char* filedata, int filesize)
+{
+    return ValueMap();
+}
+
+bool FileUtils::writeToFile(const ValueMap& dict, const std::string& fullPath)
+{
+    return false;
+}
+
+ValueVector FileUtils::getValueVectorFromFile(const std::string& filename)
+{
+    return ValueVector();
+}
+
+} // namespace kite

@@ -1,0 +1,248 @@
+#include "platform/linux/FileUtilsLinux.h"
+
+#include <errno.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "base/Log.h"
+#include "platform/linux/PropertyList.h"
+
+namespace kite {
+
+namespace {
+
+std::string& bundleRootSetting()
+{
+    static std::string root;
+    return root;
+}
+
+std::string withTrailingSlash(std::string path)
+{
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path;
+}
+
+std::string workingDirectory()
+{
+    std::vector<char> buf(4096);
+    while (!getcwd(buf.data(), buf.size())) {
+        if (errno != ERANGE || buf.size() > (1u << 20))
+            return "/";
+        buf.resize(buf.size() * 2);
+    }
+    return buf.data();
+}
+
+std::string absolutePath(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return path;
+    return withTrailingSlash(workingDirectory()) + path;
+}
+
+std::string environment(const char* name)
+{
+    const char* v = getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string homeDirectory()
+{
+    std::string home = environment("HOME");
+    if (!home.empty())
+        return home;
+    if (const passwd* pw = getpwuid(getuid()))
+        if (pw->pw_dir)
+            return pw->pw_dir;
+    return "";
+}
+
+// $override, else $xdgVariable/kite/ (the XDG rules accept absolute values
+// only), else ~/fallback/kite/.
+std::string perUserFolder(const char* overrideVariable, const char* xdgVariable, const char* fallback)
+{
+    std::string path = environment(overrideVariable);
+    if (path.empty()) {
+        std::string xdg = environment(xdgVariable);
+        if (!xdg.empty() && xdg[0] == '/') {
+            path = withTrailingSlash(xdg) + "kite/";
+        } else {
+            std::string home = homeDirectory();
+            if (!home.empty())
+                path = withTrailingSlash(home) + fallback + "/kite/";
+        }
+    }
+    return withTrailingSlash(path);
+}
+
+// Makes a folder and its missing parents; failures show up when the folder
+// is used.
+void makeFolders(const std::string& path)
+{
+    struct stat st;
+    if (path.empty() || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+        return;
+    for (size_t pos = path.find('/', 1); ; pos = path.find('/', pos + 1)) {
+        std::string prefix = path.substr(0, pos);
+        mkdir(prefix.c_str(), S_IRWXU | S_IRWXG | S_IRWXO);
+        if (pos == std::string::npos)
+            break;
+    }
+}
+
+bool pathExists(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+FileUtils* FileUtils::getInstance()
+{
+    if (!s_sharedFileUtils) {
+        s_sharedFileUtils = new (std::nothrow) FileUtilsLinux();
+        if (!s_sharedFileUtils)
+            return nullptr;
+        if (!s_sharedFileUtils->init()) {
+            delete s_sharedFileUtils;
+            s_sharedFileUtils = nullptr;
+        }
+    }
+    return s_sharedFileUtils;
+}
+
+FileUtilsLinux::FileUtilsLinux() = default;
+
+FileUtilsLinux::~FileUtilsLinux() = default;
+
+void FileUtilsLinux::setBundleRoot(const std::string& path)
+{
+    bundleRootSetting() = path.empty() ? std::string() : withTrailingSlash(absolutePath(path));
+    if (s_sharedFileUtils)
+        s_sharedFileUtils->purgeCachedEntries();
+}
+
+std::string FileUtilsLinux::getBundleRoot()
+{
+    std::string& root = bundleRootSetting();
+    if (root.empty()) {
+        std::string dir = environment("KITE_BUNDLE_DIR");
+        root = withTrailingSlash(absolutePath(dir.empty() ? workingDirectory() : dir));
+    }
+    return root;
+}
+
+std::string FileUtilsLinux::getCachesPath()
+{
+    std::string path = perUserFolder("KITE_CACHES_DIR", "XDG_CACHE_HOME", ".cache");
+    makeFolders(path);
+    return path;
+}
+
+std::string FileUtilsLinux::getWritablePath() const
+{
+    std::string path = _writablePath.empty() ? perUserFolder("KITE_WRITABLE_DIR", "XDG_DATA_HOME", ".local/share")
+                                             : withTrailingSlash(_writablePath);
+    makeFolders(path);
+    return path;
+}
+
+bool FileUtilsLinux::isFileExistInternal(const std::string& filePath) const
+{
+    if (filePath.empty())
+        return false;
+    if (filePath[0] == '/')
+        return pathExists(filePath);
+    size_t pos = filePath.find_last_of('/');
+    std::string directory = pos == std::string::npos ? std::string() : filePath.substr(0, pos + 1);
+    std::string file = pos == std::string::npos ? filePath : filePath.substr(pos + 1);
+    return !getFullPathForDirectoryAndFilename(directory, file).empty();
+}
+
+bool FileUtilsLinux::isDirectoryExistInternal(const std::string& dirPath) const
+{
+    if (!dirPath.empty() && dirPath[0] == '/')
+        return FileUtils::isDirectoryExistInternal(dirPath);
+    return FileUtils::isDirectoryExistInternal(getBundleRoot() + dirPath);
+}
+
+std::string FileUtilsLinux::getFullPathForDirectoryAndFilename(const std::string& directory,
+                                                               const std::string& filename) const
+{
+    if (!directory.empty() && directory[0] == '/') {
+        std::string path = directory + filename;
+        return pathExists(path) ? path : std::string();
+    }
+    // A bundle resource needs a name.
+    if (filename.empty())
+        return "";
+    std::string path = getBundleRoot() + withTrailingSlash(directory) + filename;
+    return pathExists(path) ? path : std::string();
+}
+
+bool FileUtilsLinux::readPropertyListFile(const std::string& fullPath, Value& root)
+{
+    if (fullPath.empty())
+        return false;
+    Data data = getDataFromFile(fullPath);
+    if (data.isNull())
+        return false;
+    std::string error;
+    if (!PropertyList::read(data.getBytes(), static_cast<size_t>(data.getSize()), root, &error)) {
+        log("Malformed property list %s: %s", fullPath.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+ValueMap FileUtilsLinux::getValueMapFromFile(const std::string& filename)
+{
+    Value root;
+    if (!readPropertyListFile(fullPathForFilename(filename), root) || root.getType() != Value::Type::MAP)
+        return ValueMap();
+    return std::move(root.asValueMap());
+}
+
+ValueMap FileUtilsLinux::getValueMapFromData(const char* filedata, int filesize)
+{
+    if (!filedata || filesize <= 0)
+        return ValueMap();
+    Value root;
+    std::string error;
+    if (!PropertyList::read(reinterpret_cast<const unsigned char*>(filedata), static_cast<size_t>(filesize), root,
+                            &error)) {
+        log("Malformed property list data: %s", error.c_str());
+        return ValueMap();
+    }
+    if (root.getType() != Value::Type::MAP)
+        return ValueMap();
+    return std::move(root.asValueMap());
+}
+
+ValueVector FileUtilsLinux::getValueVectorFromFile(const std::string& filename)
+{
+    Value root;
+    if (!readPropertyListFile(fullPathForFilename(filename), root) || root.getType() != Value::Type::VECTOR)
+        return ValueVector();
+    return std::move(root.asValueVector());
+}
+
+bool FileUtilsLinux::writeToFile(const ValueMap& dict, const std::string& fullPath)
+{
+    std::string error;
+    if (!PropertyList::writeXmlFile(dict, fullPath, &error)) {
+        log("Cannot write property list %s: %s", fullPath.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace kite
