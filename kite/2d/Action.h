@@ -1,0 +1,69 @@
+#pragma once
+// The root of every action: a small object that changes one node over time.
+
+#include "base/Ref.h"
+
+#include <string>
+
+namespace kite {
+
+class Node;
+
+// An object that can make a new object of its own class from its creation
+// parameters. Carries no data.
+class Clonable
+{
+public:
+    virtual Clonable* clone() const = 0;
+    virtual ~Clonable() {}
+};
+
+// An action is attached to one target node by the action manager, stepped
+// once per frame with the frame's delta time, and removed when `isDone`
+// reports true. It holds no reference to its target; the manager's entry for
+// the target does. An action runs on one target at a time and may be in at
+// most one action list, once.
+class Action : public Ref, public Clonable
+{
+public:
+    // The tag of an untagged action.
+    static constexpr int INVALID_TAG = -1;
+
+    // "<Action | Tag = %d" with the tag.
+    virtual std::string description() const;
+    // A new autoreleased action built from the same creation parameters
+    // (neither run state nor tag); null here.
+    Action* clone() const override;
+    // A new autoreleased action doing the opposite change, or null; null here.
+    virtual Action* reverse() const;
+    virtual bool isDone() const;
+    // Sets the original target and the target to the node.
+    virtual void startWithTarget(Node* target);
+    // Clears the target; the original target is kept.
+    virtual void stop();
+    // Called once per frame with the delta time in seconds.
+    virtual void step(float dt);
+    // Applies the action at a normalised progress (0 start, 1 end).
+    virtual void update(float time);
+
+    Node* getTarget() const { return _target; }
+    void setTarget(Node* target) { _target = target; }
+    Node* getOriginalTarget() const { return _originalTarget; }
+    void setOriginalTarget(Node* originalTarget) { _originalTarget = originalTarget; }
+    int getTag() const { return _tag; }
+    void setTag(int tag) { _tag = tag; }
+
+    ~Action() override;
+
+protected:
+    Action();
+
+    // The node the action was started with; the manager finds the action's
+    // list through it. Not retained, not cleared by `stop`.
+    Node* _originalTarget;
+    // The node being changed; cleared by `stop`. Not retained.
+    Node* _target;
+    int _tag;
+};
+
+} // namespace kite

@@ -1,0 +1,491 @@
+#pragma once
+// The scene-graph node: the base of everything that is placed in a scene or
+// drawn. A node owns an ordered list of children, knows its parent, turns its
+// position, anchor, scale, rotation and skew into a node-to-parent matrix, and
+// takes part in the frame through its timers, actions and event listeners.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+
+#include "base/Ref.h"
+#include "base/Scheduler.h"
+#include "base/Types.h"
+#include "base/Vector.h"
+#include "math/AffineTransform.h"
+#include "math/Geometry.h"
+#include "math/Mat4.h"
+#include "math/Quaternion.h"
+#include "math/Vec2.h"
+#include "math/Vec3.h"
+
+namespace kite {
+
+class Action;
+class ActionManager;
+class ComponentContainer;
+class Director;
+class EventDispatcher;
+class GLProgram;
+class GLProgramState;
+class PhysicsBody;
+class PhysicsWorld;
+class Renderer;
+class Scene;
+class Touch;
+
+class Node : public Ref
+{
+public:
+    // Bits of the flags passed down visit() and into draw().
+    enum : uint32_t {
+        VISIT_TRANSFORM_DIRTY = 1,
+        VISIT_CONTENT_SIZE_DIRTY = 2,
+        VISIT_RENDER_AS_3D = 8,
+        VISIT_DIRTY_MASK = 3,
+    };
+
+    // Order of arrival handed to the next inserted or reordered child; starts at 1.
+    static int s_globalOrderOfArrival;
+
+    // A new autoreleased node, or null when init() fails.
+    static Node* create();
+
+    ~Node() override;
+
+    // "<Node | Tag = %d"
+    virtual std::string getDescription() const;
+
+    // ---- ordering --------------------------------------------------------
+
+    virtual void setLocalZOrder(int localZOrder);
+    virtual void setZOrder(int localZOrder);
+    // Stores the value only: no reordering, no dispatcher notice.
+    virtual void _setLocalZOrder(int localZOrder);
+    virtual int getLocalZOrder() const;
+    virtual int getZOrder() const;
+    virtual void setGlobalZOrder(float globalZOrder);
+    virtual float getGlobalZOrder() const;
+
+    // ---- scale -----------------------------------------------------------
+
+    virtual void setScaleX(float scaleX);
+    virtual float getScaleX() const;
+    virtual void setScaleY(float scaleY);
+    virtual float getScaleY() const;
+    virtual void setScaleZ(float scaleZ);
+    virtual float getScaleZ() const;
+    virtual void setScale(float scale);
+    // The X scale.
+    virtual float getScale() const;
+    virtual void setScale(float scaleX, float scaleY);
+
+    // ---- position --------------------------------------------------------
+
+    virtual void setPosition(const Vec2& position);
+    virtual void setNormalizedPosition(const Vec2& position);
+    virtual const Vec2& getPosition() const;
+    virtual const Vec2& getNormalizedPosition() const;
+    virtual void setPosition(float x, float y);
+    virtual void getPosition(float* x, float* y) const;
+    virtual void setPositionX(float x);
+    virtual float getPositionX() const;
+    virtual void setPositionY(float y);
+    virtual float getPositionY() const;
+    virtual void setPosition3D(const Vec3& position);
+    virtual Vec3 getPosition3D() const;
+    virtual void setPositionZ(float positionZ);
+    virtual void setVertexZ(float vertexZ);
+    virtual float getPositionZ() const;
+    virtual float getVertexZ() const;
+
+    // ---- skew, anchor, size, visibility ------------------------------------
+
+    virtual void setSkewX(float skewX);
+    virtual float getSkewX() const;
+    virtual void setSkewY(float skewY);
+    virtual float getSkewY() const;
+
+    // Ignored for any point but the middle while the node has a physics body.
+    virtual void setAnchorPoint(const Vec2& anchorPoint);
+    virtual const Vec2& getAnchorPoint() const;
+    virtual const Vec2& getAnchorPointInPoints() const;
+
+    virtual void setContentSize(const Size& contentSize);
+    virtual const Size& getContentSize() const;
+
+    virtual void setVisible(bool visible);
+    virtual bool isVisible() const;
+
+    // ---- rotation (degrees; positive turns clockwise on screen) ------------
+
+    virtual void setRotation(float rotation);
+    virtual float getRotation() const;
+    virtual void setRotation3D(const Vec3& rotation);
+    virtual Vec3 getRotation3D() const;
+    virtual void setRotationQuat(const Quaternion& quat);
+    virtual Quaternion getRotationQuat() const;
+    virtual void setRotationSkewX(float rotationX);
+    virtual void setRotationX(float rotationX);
+    virtual float getRotationSkewX() const;
+    virtual float getRotationX() const;
+    virtual void setRotationSkewY(float rotationY);
+    virtual void setRotationY(float rotationY);
+    virtual float getRotationSkewY() const;
+    virtual float getRotationY() const;
+
+    virtual void ignoreAnchorPointForPosition(bool ignore);
+    virtual bool isIgnoreAnchorPointForPosition() const;
+
+    // ---- children ----------------------------------------------------------
+
+    // The child must not be null and must not have a parent (not checked).
+    virtual void addChild(Node* child);
+    virtual void addChild(Node* child, int localZOrder);
+    virtual void addChild(Node* child, int localZOrder, int tag);
+    virtual void addChild(Node* child, int localZOrder, const std::string& name);
+
+    virtual Node* getChildByTag(int tag) const;
+    virtual Node* getChildByName(const std::string& name) const;
+    // Calls the callback for every node the pattern matches until it returns
+    // true. "//" in front searches the whole subtree, "/.." at the end matches
+    // children of any alphanumerically named child, "a/b" matches b under a;
+    // each element is a regular expression matched against the whole name. An
+    // element that is not a valid regular expression matches nothing.
+    virtual void enumerateChildren(const std::string& name, std::function<bool(Node* node)> callback) const;
+
+    virtual Vector<Node*>& getChildren() { return _children; }
+    virtual const Vector<Node*>& getChildren() const { return _children; }
+    virtual long getChildrenCount() const;
+
+    virtual void setParent(Node* parent);
+    virtual Node* getParent() { return _parent; }
+    virtual const Node* getParent() const { return _parent; }
+
+    virtual void removeFromParent();
+    virtual void removeFromParentAndCleanup(bool cleanup);
+    virtual void removeChild(Node* child, bool cleanup = true);
+    virtual void removeChildByTag(int tag, bool cleanup = true);
+    virtual void removeChildByName(const std::string& name, bool cleanup = true);
+    virtual void removeAllChildren();
+    virtual void removeAllChildrenWithCleanup(bool cleanup);
+
+    // Marks the list for sorting; the child takes the next order of arrival.
+    virtual void reorderChild(Node* child, int localZOrder);
+    // Sorts by local Z order, then order of arrival, when marked.
+    virtual void sortAllChildren();
+
+    // ---- tag, name, user data ------------------------------------------------
+
+    virtual int getTag() const;
+    virtual void setTag(int tag);
+    virtual std::string getName() const;
+    virtual void setName(const std::string& name);
+
+    virtual void* getUserData() { return _userData; }
+    virtual const void* getUserData() const { return _userData; }
+    virtual void setUserData(void* userData);
+    virtual Ref* getUserObject() { return _userObject; }
+    virtual const Ref* getUserObject() const { return _userObject; }
+    // Retains the new object, releases the old one.
+    virtual void setUserObject(Ref* userObject);
+
+    // ---- program state -------------------------------------------------------
+
+    virtual void setGLProgram(GLProgram* program);
+    virtual void setGLProgramState(GLProgramState* glProgramState);
+    GLProgram* getGLProgram() const;
+    GLProgramState* getGLProgramState() const { return _glProgramState; }
+
+    // ---- life cycle ----------------------------------------------------------
+
+    virtual bool isRunning() const;
+    virtual void onEnter();
+    virtual void onEnterTransitionDidFinish();
+    virtual void onExit();
+    virtual void onExitTransitionDidStart();
+    // Stops actions and timers for good and tells the script side; recursive.
+    virtual void cleanup();
+
+    // ---- visit and draw --------------------------------------------------------
+
+    // Does nothing here; drawing nodes queue their render commands.
+    virtual void draw(Renderer* renderer, const Mat4& transform, uint32_t flags);
+    virtual void draw();
+    virtual void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
+    virtual void visit();
+
+    // The root of the parent chain when it is a scene; null without a parent.
+    virtual Scene* getScene() const;
+
+    // The content rectangle's axis-aligned bounds in the parent's space.
+    virtual Rect getBoundingBox() const;
+    virtual Rect boundingBox() const;
+
+    // ---- managers ----------------------------------------------------------------
+
+    virtual void setEventDispatcher(EventDispatcher* dispatcher);
+    virtual EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    virtual void setActionManager(ActionManager* actionManager);
+    virtual ActionManager* getActionManager() { return _actionManager; }
+    virtual const ActionManager* getActionManager() const { return _actionManager; }
+
+    // ---- actions -------------------------------------------------------------------
+
+    // Starts the action on this node (paused while the node is not running).
+    virtual Action* runAction(Action* action);
+    void stopAllActions();
+    void stopAction(Action* action);
+    void stopActionByTag(int tag);
+    void stopAllActionsByTag(int tag);
+    Action* getActionByTag(int tag);
+    ssize_t getNumberOfRunningActions() const;
+
+    // ---- scheduling ----------------------------------------------------------------
+
+    virtual void setScheduler(Scheduler* scheduler);
+    virtual Scheduler* getScheduler() { return _scheduler; }
+    virtual const Scheduler* getScheduler() const { return _scheduler; }
+
+    // Registrations are made paused while the node is not running.
+    bool isScheduled(const std::string& key);
+    void scheduleUpdate();
+    void scheduleUpdateWithPriority(int priority);
+    void scheduleUpdateWithPriorityLua(int handler, int priority);
+    void unscheduleUpdate();
+    void schedule(SEL_SCHEDULE selector);
+    void schedule(SEL_SCHEDULE selector, float interval);
+    void schedule(SEL_SCHEDULE selector, float interval, unsigned int repeat, float delay);
+    void unschedule(SEL_SCHEDULE selector);
+    void unscheduleAllCallbacks();
+
+    // Timers, actions and event listeners of this node only (not its children).
+    virtual void resume();
+    virtual void pause();
+
+    // Per-frame callback while scheduled.
+    virtual void update(float delta);
+
+    virtual void updateTransform();
+
+    // ---- matrices --------------------------------------------------------------------
+
+    virtual const Mat4& getNodeToParentTransform() const;
+    virtual AffineTransform getNodeToParentAffineTransform() const;
+    // In force until a setter marks the transform dirty again.
+    virtual void setNodeToParentTransform(const Mat4& transform);
+    virtual AffineTransform nodeToParentTransform() const;
+    virtual const Mat4& getParentToNodeTransform() const;
+    virtual AffineTransform getParentToNodeAffineTransform() const;
+    virtual AffineTransform parentToNodeTransform() const;
+    virtual Mat4 getNodeToWorldTransform() const;
+    virtual AffineTransform getNodeToWorldAffineTransform() const;
+    virtual AffineTransform nodeToWorldTransform() const;
+    virtual Mat4 getWorldToNodeTransform() const;
+    virtual AffineTransform getWorldToNodeAffineTransform() const;
+    virtual AffineTransform worldToNodeTransform() const;
+
+    // parentTransform x node-to-parent.
+    Mat4 transform(const Mat4& parentTransform);
+    // A copy of the matrix, applied after the node's own; null turns it off.
+    void setAdditionalTransform(Mat4* additionalTransform);
+    void setAdditionalTransform(const AffineTransform& additionalTransform);
+
+    // ---- conversions -------------------------------------------------------------------
+
+    Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
+    Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
+    Vec2 convertToNodeSpaceAR(const Vec2& worldPoint) const;
+    Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const;
+    Vec2 convertTouchToNodeSpace(Touch* touch) const;
+    Vec2 convertTouchToNodeSpaceAR(Touch* touch) const;
+
+    // ---- physics -------------------------------------------------------------------------
+
+    // The physics world calls this on its scene before a step so that bodies follow their nodes.
+    virtual void updatePhysicsBodyTransform(const Mat4& parentTransform, uint32_t parentFlags,
+                                            float parentScaleX, float parentScaleY);
+    // Retains the body and forces the anchor to the middle; null detaches the current one.
+    void setPhysicsBody(PhysicsBody* body);
+    PhysicsBody* getPhysicsBody() const { return _physicsBody; }
+    // Takes the bodies of this subtree out of their world (they stay attached).
+    void removeFromPhysicsWorld();
+
+    // ---- colour and opacity ----------------------------------------------------------------
+
+    virtual uint8_t getOpacity() const;
+    virtual uint8_t getDisplayedOpacity() const;
+    virtual void setOpacity(uint8_t opacity);
+    virtual void updateDisplayedOpacity(uint8_t parentOpacity);
+    virtual bool isCascadeOpacityEnabled() const;
+    virtual void setCascadeOpacityEnabled(bool cascadeOpacityEnabled);
+    virtual const Color3B& getColor() const;
+    virtual const Color3B& getDisplayedColor() const;
+    virtual void setColor(const Color3B& color);
+    virtual void updateDisplayedColor(const Color3B& parentColor);
+    virtual bool isCascadeColorEnabled() const;
+    virtual void setCascadeColorEnabled(bool cascadeColorEnabled);
+    virtual void setOpacityModifyRGB(bool value);
+    virtual bool isOpacityModifyRGB() const;
+
+    // ---- cameras -------------------------------------------------------------------------------
+
+    virtual void setCameraMask(unsigned short mask, bool applyChildren = true);
+    unsigned short getCameraMask() const { return _cameraMask; }
+
+    // ---- callbacks and plain fields ----------------------------------------------------------------
+
+    void setOnEnterCallback(const std::function<void()>& callback) { _onEnterCallback = callback; }
+    void setOnExitCallback(const std::function<void()>& callback) { _onExitCallback = callback; }
+    void setonEnterTransitionDidFinishCallback(const std::function<void()>& callback)
+    {
+        _onEnterTransitionDidFinishCallback = callback;
+    }
+    void setonExitTransitionDidStartCallback(const std::function<void()>& callback)
+    {
+        _onExitTransitionDidStartCallback = callback;
+    }
+
+    void setOrderOfArrival(int orderOfArrival) { _orderOfArrival = orderOfArrival; }
+    int getOrderOfArrival() const { return _orderOfArrival; }
+
+    // Removes the child at `index` after exiting it (when running) and, if
+    // asked, cleaning it up; releases it.
+    void detachChild(Node* child, long index, bool doCleanup);
+
+    // Brings the model-view matrix up to date and returns the flags for the children.
+    uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
+    // True with no visiting camera, or when its flag shares a bit with the camera mask.
+    bool isVisitableByVisitingCamera() const;
+
+    virtual bool init();
+
+protected:
+    Node();
+
+    virtual void updateCascadeOpacity();
+    virtual void disableCascadeOpacity();
+    virtual void updateCascadeColor();
+    virtual void disableCascadeColor();
+    // Refreshes vertex colours in drawing nodes; nothing here.
+    virtual void updateColor() {}
+
+    void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
+    bool doEnumerate(std::string name, std::function<bool(Node*)> callback) const;
+    bool doEnumerateRecursive(const Node* node, const std::string& name,
+                              std::function<bool(Node*)> callback) const;
+
+    void updateRotationQuat();
+    void updateRotation3D();
+
+    // Pulls position and rotation from the body during the visit.
+    void updateTransformFromPhysics(const Mat4& parentTransform, uint32_t parentFlags);
+    // Asks the physics world to move the bodies at its next step.
+    void notifyPhysicsTransformChanged();
+
+    float _rotation3DX;
+    float _rotation3DY;
+    float _rotationSkewX;
+    float _rotationSkewY;
+    Quaternion _rotationQuat;
+
+    float _scaleX;
+    float _scaleY;
+    float _scaleZ;
+
+    Vec2 _position;
+    float _positionZ;
+    Vec2 _normalizedPosition;
+    bool _usesNormalizedPosition;
+    bool _normalizedPositionDirty;
+
+    float _skewX;
+    float _skewY;
+
+    Vec2 _anchorPointInPoints;
+    Vec2 _anchorPoint;
+
+    Size _contentSize;
+    bool _contentSizeDirty;
+
+    Mat4 _modelViewTransform;
+
+    mutable Mat4 _nodeToParent;
+    mutable bool _nodeToParentDirty;
+    mutable Mat4 _parentToNode;
+    mutable bool _parentToNodeDirty;
+
+    Mat4 _additionalTransform;
+    bool _useAdditionalTransform;
+    bool _transformChanged;
+
+    int _localZOrder;
+    float _globalZOrder;
+
+    Vector<Node*> _children;
+    Node* _parent;
+    Director* _director;
+
+    int _tag;
+    std::string _name;
+    size_t _nameHash;
+
+    void* _userData;
+    Ref* _userObject;
+    GLProgramState* _glProgramState;
+
+    int _orderOfArrival;
+
+    Scheduler* _scheduler;
+    ActionManager* _actionManager;
+    EventDispatcher* _eventDispatcher;
+
+    bool _running;
+    bool _visible;
+    bool _ignoreAnchorPointForPosition;
+    bool _childrenOrderDirty;
+    bool _enterTransitionFinished;
+
+    int _updateScriptHandler;
+    int _scriptType;
+
+    // Owned; created by the first component added (not built yet: always null).
+    ComponentContainer* _componentContainer;
+
+    PhysicsBody* _physicsBody;
+    float _physicsScaleStartX;
+    float _physicsScaleStartY;
+    float _physicsRotation;
+    bool _physicsTransformDirty;
+    bool _transformFromPhysics;
+    PhysicsWorld* _physicsWorld;
+    int _physicsBodyCount;
+    float _physicsRotationOffset;
+
+    uint8_t _displayedOpacity;
+    uint8_t _realOpacity;
+    Color3B _displayedColor;
+    Color3B _realColor;
+    bool _cascadeColorEnabled;
+    bool _cascadeOpacityEnabled;
+
+    unsigned short _cameraMask;
+
+    std::function<void()> _onEnterCallback;
+    std::function<void()> _onExitCallback;
+    std::function<void()> _onEnterTransitionDidFinishCallback;
+    std::function<void()> _onExitTransitionDidStartCallback;
+
+private:
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    friend class Scene;
+    friend class PhysicsWorld;
+};
+
+// a before b: lower local Z order, then earlier order of arrival.
+bool nodeComparisonLess(Node* n1, Node* n2);
+
+} // namespace kite

@@ -1,0 +1,7 @@
+#include "base/EventListenerController.h"
+
+namespace kite {
+
+const std::string EventListenerController::LISTENER_ID = "__kt_controller";
+
+} // namespace kite

@@ -1,0 +1,72 @@
+#include "base/Touch.h"
+
+#include "base/Director.h"
+
+namespace kite {
+
+namespace {
+
+// View to GL coordinates through the Director. Until the Director provides
+// convertToGL (it needs the GL view's design size), points pass unchanged.
+template <class D>
+auto directorToGL(D* director, const Vec2& point, int) -> decltype(director->convertToGL(point))
+{
+    return director->convertToGL(point);
+}
+
+template <class D>
+Vec2 directorToGL(D*, const Vec2& point, long)
+{
+    return point;
+}
+
+Vec2 toGL(const Vec2& point)
+{
+    return directorToGL(Director::getInstance(), point, 0);
+}
+
+} // namespace
+
+Touch::Touch()
+    : _touchId(0)
+    , _startCaptured(false)
+{
+}
+
+Touch::~Touch() {}
+
+void Touch::setTouchInfo(int id, float x, float y)
+{
+    _touchId = id;
+    _previousLocation = _location;
+    _location.x = x;
+    _location.y = y;
+    if (!_startCaptured)
+    {
+        _startLocation = _location;
+        _previousLocation = _location;
+        _startCaptured = true;
+    }
+}
+
+Vec2 Touch::getLocation() const
+{
+    return toGL(_location);
+}
+
+Vec2 Touch::getPreviousLocation() const
+{
+    return toGL(_previousLocation);
+}
+
+Vec2 Touch::getStartLocation() const
+{
+    return toGL(_startLocation);
+}
+
+Vec2 Touch::getDelta() const
+{
+    return getLocation() - getPreviousLocation();
+}
+
+} // namespace kite

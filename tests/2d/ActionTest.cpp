@@ -1,0 +1,103 @@
+// The action base classes: defaults, targets, description.
+
+#include "2d/Action.h"
+#include "2d/FiniteTimeAction.h"
+#include "2d/Node.h"
+
+#include <gtest/gtest.h>
+
+namespace kite {
+namespace {
+
+class PlainAction : public Action
+{
+public:
+    PlainAction() {}
+};
+
+class TimedAction : public FiniteTimeAction
+{
+public:
+    TimedAction* clone() const override { return nullptr; }
+    TimedAction* reverse() const override { return nullptr; }
+};
+
+class NodeProbe : public Node
+{
+public:
+    NodeProbe() { init(); }
+};
+
+TEST(ActionTest, BaseDefaults)
+{
+    PlainAction* action = new PlainAction();
+    EXPECT_EQ(action->getTag(), Action::INVALID_TAG);
+    EXPECT_EQ(action->getTag(), -1);
+    EXPECT_EQ(action->getTarget(), nullptr);
+    EXPECT_EQ(action->getOriginalTarget(), nullptr);
+    EXPECT_TRUE(action->isDone());
+    EXPECT_EQ(action->clone(), nullptr);
+    EXPECT_EQ(action->reverse(), nullptr);
+    // The Clonable face reaches the same implementation.
+    Clonable* clonable = action;
+    EXPECT_EQ(clonable->clone(), nullptr);
+    action->step(0.5f);
+    action->update(1.0f);
+    EXPECT_EQ(action->getReferenceCount(), 1u);
+    action->release();
+}
+
+TEST(ActionTest, DescriptionHasTheTagAndNoClosingBracket)
+{
+    PlainAction action;
+    EXPECT_EQ(action.description(), "<Action | Tag = -1");
+    action.setTag(7);
+    EXPECT_EQ(action.description(), "<Action | Tag = 7");
+    action.setTag(-2147483647 - 1);
+    EXPECT_EQ(action.description(), "<Action | Tag = -2147483648");
+}
+
+TEST(ActionTest, StartSetsBothTargetsAndStopClearsOnlyTheTarget)
+{
+    NodeProbe* node = new NodeProbe();
+    NodeProbe* other = new NodeProbe();
+    const uint32_t refs = node->getReferenceCount();
+    PlainAction action;
+
+    action.startWithTarget(node);
+    EXPECT_EQ(action.getTarget(), node);
+    EXPECT_EQ(action.getOriginalTarget(), node);
+    EXPECT_EQ(node->getReferenceCount(), refs) << "an action does not retain its target";
+
+    action.stop();
+    EXPECT_EQ(action.getTarget(), nullptr);
+    EXPECT_EQ(action.getOriginalTarget(), node);
+
+    // The setters store what they are given and retain nothing.
+    action.setTarget(other);
+    action.setOriginalTarget(nullptr);
+    EXPECT_EQ(action.getTarget(), other);
+    EXPECT_EQ(action.getOriginalTarget(), nullptr);
+    EXPECT_EQ(other->getReferenceCount(), refs);
+
+    // A stopped action can be started again, on another node.
+    action.startWithTarget(other);
+    EXPECT_EQ(action.getOriginalTarget(), other);
+
+    node->release();
+    other->release();
+}
+
+TEST(ActionTest, FiniteTimeDurationIsStoredUnchanged)
+{
+    TimedAction action;
+    EXPECT_EQ(action.getDuration(), 0.0f);
+    for (float d : {0.0f, -1.5f, 2.25f}) {
+        action.setDuration(d);
+        EXPECT_EQ(action.getDuration(), d);
+    }
+    EXPECT_EQ(action.getTag(), -1);
+}
+
+} // namespace
+} // namespace kite
