@@ -1,0 +1,97 @@
+#include "renderer/GLCalls.h"
+
+#include <EGL/egl.h>
+
+namespace kite {
+
+namespace {
+
+// The vertex-array-object entries are extension functions: the GL library
+// does not export them, so each is looked up through EGL on its first call.
+// A missing entry leaves the call without effect.
+
+void GL_APIENTRY lazyBindVertexArrayOES(GLuint array)
+{
+    static auto fn = reinterpret_cast<PFNGLBINDVERTEXARRAYOESPROC>(eglGetProcAddress("glBindVertexArrayOES"));
+    if (fn)
+        fn(array);
+}
+
+void GL_APIENTRY lazyGenVertexArraysOES(GLsizei n, GLuint* arrays)
+{
+    static auto fn = reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(eglGetProcAddress("glGenVertexArraysOES"));
+    if (fn)
+    {
+        fn(n, arrays);
+        return;
+    }
+    // No vertex array objects: hand out name 0, the default array.
+    for (GLsizei i = 0; arrays && i < n; ++i)
+        arrays[i] = 0;
+}
+
+void GL_APIENTRY lazyDeleteVertexArraysOES(GLsizei n, const GLuint* arrays)
+{
+    static auto fn = reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(eglGetProcAddress("glDeleteVertexArraysOES"));
+    if (fn)
+        fn(n, arrays);
+}
+
+constexpr GLCallTable kRealCalls = {
+    &glUseProgram,
+    &glDeleteProgram,
+    &glEnable,
+    &glDisable,
+    &glBlendFunc,
+    &glActiveTexture,
+    &glBindTexture,
+    &glDeleteTextures,
+    &glEnableVertexAttribArray,
+    &glDisableVertexAttribArray,
+    &lazyBindVertexArrayOES,
+    &lazyGenVertexArraysOES,
+    &lazyDeleteVertexArraysOES,
+
+    &glCreateProgram,
+    &glCreateShader,
+    &glShaderSource,
+    &glCompileShader,
+    &glGetShaderiv,
+    &glGetShaderInfoLog,
+    &glAttachShader,
+    &glDeleteShader,
+    &glBindAttribLocation,
+    &glLinkProgram,
+    &glGetProgramiv,
+    &glGetActiveAttrib,
+    &glGetActiveUniform,
+    &glGetAttribLocation,
+    &glGetUniformLocation,
+    &glGetError,
+
+    &glUniform1i,
+    &glUniform2iv,
+    &glUniform3iv,
+    &glUniform4iv,
+    &glUniform1f,
+    &glUniform2f,
+    &glUniform3f,
+    &glUniform4f,
+    &glUniform1fv,
+    &glUniform3fv,
+    &glUniform4fv,
+    &glUniformMatrix2fv,
+    &glUniformMatrix3fv,
+    &glUniformMatrix4fv,
+};
+
+} // namespace
+
+GLCallTable ktGL = kRealCalls;
+
+const GLCallTable& realGLCalls()
+{
+    return kRealCalls;
+}
+
+} // namespace kite
