@@ -22,6 +22,8 @@ Director::Director()
     : _scheduler(nullptr)
     , _actionManager(nullptr)
     , _eventDispatcher(nullptr)
+    , _animationInterval(1.0 / 60)
+    , _totalFrames(0)
 {
 }
 

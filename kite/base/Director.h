@@ -4,6 +4,7 @@
 
 #include "base/MatrixStacks.h"
 #include "base/Ref.h"
+#include "math/Vec2.h"
 
 namespace kite {
 
@@ -23,6 +24,15 @@ public:
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     // No scene runs yet.
     Scene* getRunningScene() const { return nullptr; }
+
+    // Frames drawn and the seconds between frames; the frame loop advances
+    // the count.
+    unsigned int getTotalFrames() const { return _totalFrames; }
+    double getAnimationInterval() const { return _animationInterval; }
+
+    // View to GL coordinates. Without a GL view (and its design size) there is
+    // nothing to map against, so points pass unchanged.
+    Vec2 convertToGL(const Vec2& point) const { return point; }
 
     // Matrix stacks: a type other than the three known ones is ignored,
     // except by getMatrix, which then answers the model-view top.
@@ -49,6 +59,8 @@ protected:
     ActionManager* _actionManager;
     EventDispatcher* _eventDispatcher;
     MatrixStacks _matrixStacks;
+    double _animationInterval;
+    unsigned int _totalFrames;
 };
 
 } // namespace kite

@@ -6,23 +6,9 @@ namespace kite {
 
 namespace {
 
-// View to GL coordinates through the Director. Until the Director provides
-// convertToGL (it needs the GL view's design size), points pass unchanged.
-template <class D>
-auto directorToGL(D* director, const Vec2& point, int) -> decltype(director->convertToGL(point))
-{
-    return director->convertToGL(point);
-}
-
-template <class D>
-Vec2 directorToGL(D*, const Vec2& point, long)
-{
-    return point;
-}
-
 Vec2 toGL(const Vec2& point)
 {
-    return directorToGL(Director::getInstance(), point, 0);
+    return Director::getInstance()->convertToGL(point);
 }
 
 } // namespace

@@ -115,25 +115,6 @@ const std::vector<AttributeBinding>& attributeBindings()
     return s_bindings;
 }
 
-// Seconds of animation time: frames drawn times the animation interval, in
-// double precision. The frame counter and interval come with the full
-// Director; until it has them, time stands at 0.
-template <typename D, typename = void>
-struct FrameTime
-{
-    static double of(D*) { return 0.0; }
-};
-
-template <typename D>
-struct FrameTime<D, std::void_t<decltype(std::declval<D&>().getTotalFrames()),
-                                decltype(std::declval<D&>().getAnimationInterval())>>
-{
-    static double of(D* director)
-    {
-        return static_cast<double>(director->getTotalFrames()) * director->getAnimationInterval();
-    }
-};
-
 } // namespace
 
 GLProgram::GLProgram()
@@ -490,7 +471,7 @@ void GLProgram::setUniformsForBuiltins(const Mat4& modelView)
     if (_builtinFlags.timeUsed)
     {
         // Animation time advances with the frames drawn, not with the clock.
-        const float time = static_cast<float>(FrameTime<Director>::of(_director));
+        const float time = static_cast<float>(_director->getTotalFrames() * _director->getAnimationInterval());
         setUniformLocationWith4f(_builtinUniformLocations[UNIFORM_TIME], time / 10.0f, time, time * 2.0f,
                                  time * 4.0f);
         setUniformLocationWith4f(_builtinUniformLocations[UNIFORM_SIN_TIME], time / 8.0f, time / 4.0f,
