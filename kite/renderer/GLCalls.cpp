@@ -37,6 +37,26 @@ void GL_APIENTRY lazyDeleteVertexArraysOES(GLsizei n, const GLuint* arrays)
         fn(n, arrays);
 }
 
+// Mapping is offered only when both halves exist, so a mapped buffer can
+// always be unmapped again.
+PFNGLUNMAPBUFFEROESPROC unmapBufferEntry()
+{
+    static auto fn = reinterpret_cast<PFNGLUNMAPBUFFEROESPROC>(eglGetProcAddress("glUnmapBufferOES"));
+    return fn;
+}
+
+void* GL_APIENTRY lazyMapBufferOES(GLenum target, GLenum access)
+{
+    static auto fn = reinterpret_cast<PFNGLMAPBUFFEROESPROC>(eglGetProcAddress("glMapBufferOES"));
+    return fn && unmapBufferEntry() ? fn(target, access) : nullptr;
+}
+
+GLboolean GL_APIENTRY lazyUnmapBufferOES(GLenum target)
+{
+    auto fn = unmapBufferEntry();
+    return fn ? fn(target) : GLboolean(GL_FALSE);
+}
+
 constexpr GLCallTable kRealCalls = {
     &glUseProgram,
     &glDeleteProgram,
@@ -83,6 +103,18 @@ constexpr GLCallTable kRealCalls = {
     &glUniformMatrix2fv,
     &glUniformMatrix3fv,
     &glUniformMatrix4fv,
+
+    &glGenBuffers,
+    &glDeleteBuffers,
+    &glBindBuffer,
+    &glBufferData,
+    &glBufferSubData,
+    &glIsBuffer,
+    &glVertexAttribPointer,
+    &glDrawElements,
+    &glDrawArrays,
+    &lazyMapBufferOES,
+    &lazyUnmapBufferOES,
 };
 
 } // namespace

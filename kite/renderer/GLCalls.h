@@ -1,7 +1,7 @@
 #pragma once
 // The thin layer between the engine's state cache and programs and the GL.
-// Every GL call of namespace GL and of GLProgram goes through the table
-// `ktGL`, which starts out holding the real entry points. Tools and tests may
+// Every GL call of namespace GL, of GLProgram and of the vertex/index
+// buffers, primitives and texture atlases goes through the table `ktGL`, which starts out holding the real entry points. Tools and tests may
 // swap single entries (for instance to count the calls that reach the GL) and
 // put the table back from `realGLCalls()` afterwards.
 
@@ -63,6 +63,22 @@ struct GLCallTable
     PFNGLUNIFORMMATRIX2FVPROC uniformMatrix2fv;
     PFNGLUNIFORMMATRIX3FVPROC uniformMatrix3fv;
     PFNGLUNIFORMMATRIX4FVPROC uniformMatrix4fv;
+
+    // Buffers and drawing.
+    PFNGLGENBUFFERSPROC genBuffers;
+    PFNGLDELETEBUFFERSPROC deleteBuffers;
+    PFNGLBINDBUFFERPROC bindBuffer;
+    PFNGLBUFFERDATAPROC bufferData;
+    PFNGLBUFFERSUBDATAPROC bufferSubData;
+    PFNGLISBUFFERPROC isBuffer;
+    PFNGLVERTEXATTRIBPOINTERPROC vertexAttribPointer;
+    PFNGLDRAWELEMENTSPROC drawElements;
+    PFNGLDRAWARRAYSPROC drawArrays;
+    // Buffer mapping (GL_OES_mapbuffer), looked up on first call. Without
+    // the extension (or either of its two entries) mapping yields null and
+    // unmapping reports GL_FALSE.
+    PFNGLMAPBUFFEROESPROC mapBufferOES;
+    PFNGLUNMAPBUFFEROESPROC unmapBufferOES;
 };
 
 // The table in use. Main thread only, like the GL context it drives.

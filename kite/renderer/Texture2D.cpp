@@ -568,10 +568,10 @@ void Texture2D::drawInRect(const Rect& rect)
     GL::bindTexture2D(_name);
 
     // The arrays come from client memory, so no buffer may be bound.
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, vertices);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0, coordinates);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    ktGL.bindBuffer(GL_ARRAY_BUFFER, 0);
+    ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, vertices);
+    ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0, coordinates);
+    ktGL.drawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
 // ---- Parameters -----------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "renderer/VertexAttribValue.h"
 
+#include "renderer/GLCalls.h"
 #include "renderer/GLProgram.h"
 
 namespace kite {
@@ -30,7 +31,7 @@ void VertexAttribValue::apply()
 {
     if (!_enabled || !_vertexAttrib)
         return;
-    glVertexAttribPointer(_vertexAttrib->index, _pointer.size, _pointer.type, _pointer.normalized, _pointer.stride,
+    ktGL.vertexAttribPointer(_vertexAttrib->index, _pointer.size, _pointer.type, _pointer.normalized, _pointer.stride,
                           _pointer.pointer);
 }
 
