@@ -10,12 +10,11 @@
 #include "math/Vec4.h"
 
 // The scene keeps the list of its cameras; until the scene exists no camera
-// can join one, so there is nothing to register with.
-#if __has_include("2d/Scene.h")
-#include "2d/Scene.h"
-#define KT_CAMERA_WITH_SCENE 1
-#else
+// can join one, so there is nothing to register with. The switch turns on
+// (with its include) when the scene is added.
 #define KT_CAMERA_WITH_SCENE 0
+#if KT_CAMERA_WITH_SCENE
+#include "2d/Scene.h"
 #endif
 
 namespace kite {

@@ -15,29 +15,19 @@
 #include "base/StringUtils.h"
 #include "base/Touch.h"
 
-// Subsystems built later join in when their headers exist: until then no
-// scene, physics body or program state can be made, so there is nothing for
-// the node to do with them.
-#if __has_include("2d/Scene.h")
-#include "2d/Scene.h"
-#define KT_NODE_WITH_SCENE 1
-#else
-#define KT_NODE_WITH_SCENE 0
-#endif
+#include "renderer/GLProgramState.h"
 
-#if __has_include("physics/PhysicsBody.h") && __has_include("physics/PhysicsWorld.h")
+// The scene and physics subsystems are not in the engine yet: no scene or
+// physics body can be made, so the node's work with them is compiled out.
+// Each switch turns on (with its include) when its subsystem is added.
+#define KT_NODE_WITH_SCENE 0
+#define KT_NODE_WITH_PHYSICS 0
+#if KT_NODE_WITH_SCENE
+#include "2d/Scene.h"
+#endif
+#if KT_NODE_WITH_PHYSICS
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsWorld.h"
-#define KT_NODE_WITH_PHYSICS 1
-#else
-#define KT_NODE_WITH_PHYSICS 0
-#endif
-
-#if __has_include("renderer/GLProgramState.h")
-#include "renderer/GLProgramState.h"
-#define KT_NODE_WITH_PROGRAM_STATE 1
-#else
-#define KT_NODE_WITH_PROGRAM_STATE 0
 #endif
 
 namespace kite {
@@ -180,9 +170,7 @@ Node::~Node()
     }
 
     KT_SAFE_RELEASE_NULL(_userObject);
-#if KT_NODE_WITH_PROGRAM_STATE
     KT_SAFE_RELEASE_NULL(_glProgramState);
-#endif
 
     // Children that other owners still hold become orphans.
     for (Node* child : _children)
@@ -988,37 +976,25 @@ void Node::setUserObject(Ref* userObject)
 
 void Node::setGLProgramState(GLProgramState* glProgramState)
 {
-#if KT_NODE_WITH_PROGRAM_STATE
     if (glProgramState == _glProgramState)
         return;
     KT_SAFE_RELEASE(_glProgramState);
     _glProgramState = glProgramState;
     KT_SAFE_RETAIN(_glProgramState);
-#else
-    KT_UNUSED_PARAM(glProgramState);
-#endif
 }
 
 void Node::setGLProgram(GLProgram* program)
 {
-#if KT_NODE_WITH_PROGRAM_STATE
     if (_glProgramState && _glProgramState->getGLProgram() == program)
         return;
     KT_SAFE_RELEASE(_glProgramState);
     _glProgramState = GLProgramState::getOrCreateWithGLProgram(program);
     KT_SAFE_RETAIN(_glProgramState);
-#else
-    KT_UNUSED_PARAM(program);
-#endif
 }
 
 GLProgram* Node::getGLProgram() const
 {
-#if KT_NODE_WITH_PROGRAM_STATE
     return _glProgramState ? _glProgramState->getGLProgram() : nullptr;
-#else
-    return nullptr;
-#endif
 }
 
 // ---- visit and draw ------------------------------------------------------------------------------

@@ -14,9 +14,11 @@
 #include "base/EventTouch.h"
 #include "base/Macros.h"
 
-#if __has_include("2d/Scene.h")
+// The scene is not in the engine yet; the switch turns on (with its include)
+// when it is added.
+#define KT_EVENT_DISPATCHER_HAS_SCENE 0
+#if KT_EVENT_DISPATCHER_HAS_SCENE
 #include "2d/Scene.h"
-#define KT_EVENT_DISPATCHER_HAS_SCENE 1
 #endif
 
 #include <algorithm>
@@ -72,7 +74,7 @@ std::string listenerIDOf(Event* event)
 // The root of the drawing order for scene-graph sorting: the running scene.
 Node* runningSceneRoot()
 {
-#ifdef KT_EVENT_DISPATCHER_HAS_SCENE
+#if KT_EVENT_DISPATCHER_HAS_SCENE
     return Director::getInstance()->getRunningScene();
 #else
     // Without the scene class no scene can be running.
