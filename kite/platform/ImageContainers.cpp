@@ -391,6 +391,19 @@ bool buildBlockLevels(const char* kind, const unsigned char* payload, uint64_t p
     return true;
 }
 
+// The whole level set of a DDS or KTX payload: the level walk, then the
+// GPU copy or the software decode.
+template <typename Decode>
+bool loadBlockLevels(const char* kind, const unsigned char* payload, uint64_t payloadLength, uint32_t width,
+                     uint32_t height, uint32_t count, uint64_t blockBytes, uint64_t gap, bool hardware, Decode decode,
+                     ImageLevels* out)
+{
+    BlockLevel levels[Image::MIPMAP_MAX];
+    int levelCount = 0;
+    return walkBlockLevels(kind, width, height, count, blockBytes, gap, payloadLength, levels, &levelCount) &&
+           buildBlockLevels(kind, payload, payloadLength, levels, levelCount, hardware, decode, out);
+}
+
 } // namespace
 
 // ---- PVR -----------------------------------------------------------------------
@@ -578,17 +591,13 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen)
 
     const unsigned char* payload = data + kDDSHeaderSize;
     const uint64_t payloadLength = uint64_t(dataLen) - kDDSHeaderSize;
-    BlockLevel levels[MIPMAP_MAX];
-    int count = 0;
-    if (!walkBlockLevels("DDS", width, height, mipmapCount ? mipmapCount : 1, blockBytes, 0, payloadLength, levels,
-                         &count))
-        return false;
     const bool hardware = Configuration::getInstance()->supportsS3TC();
     ImageLevels built;
     auto decode = [flag](const unsigned char* in, size_t inLength, unsigned char* out, int w, int h) {
         return s3tc_decode(in, inLength, out, w, h, flag);
     };
-    if (!buildBlockLevels("DDS", payload, payloadLength, levels, count, hardware, decode, &built))
+    if (!loadBlockLevels("DDS", payload, payloadLength, width, height, mipmapCount ? mipmapCount : 1, blockBytes, 0,
+                         hardware, decode, &built))
         return false;
     adoptLevels(built);
     _renderFormat = hardware ? hardwareFormat : PF::RGBA8888;
@@ -636,17 +645,13 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen)
     const uint64_t payloadLength = uint64_t(dataLen) - start;
     // A level count of 0 asks for mipmaps made at load time: the file holds
     // one level.
-    BlockLevel levels[MIPMAP_MAX];
-    int count = 0;
-    if (!walkBlockLevels("KTX", width, height, mipmapLevels ? mipmapLevels : 1, blockBytes, 4, payloadLength, levels,
-                         &count))
-        return false;
     const bool hardware = Configuration::getInstance()->supportsATITC();
     ImageLevels built;
     auto decode = [flag](const unsigned char* in, size_t inLength, unsigned char* out, int w, int h) {
         return atitc_decode(in, inLength, out, w, h, flag);
     };
-    if (!buildBlockLevels("KTX", payload, payloadLength, levels, count, hardware, decode, &built))
+    if (!loadBlockLevels("KTX", payload, payloadLength, width, height, mipmapLevels ? mipmapLevels : 1, blockBytes,
+                         4, hardware, decode, &built))
         return false;
     adoptLevels(built);
     _renderFormat = hardware ? hardwareFormat : PF::RGBA8888;

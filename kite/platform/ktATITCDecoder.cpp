@@ -88,18 +88,11 @@ bool atitc_decode(const unsigned char* encoded, size_t encodedLength, unsigned c
         flag != ATITCDecodeFlag::ATC_INTERPOLATED_ALPHA)
         return false;
     const bool hasAlphaBlock = flag != ATITCDecodeFlag::ATC_RGB;
-    const size_t blockBytes = hasAlphaBlock ? 16 : 8;
-
-    return walkBlocks(encoded, encodedLength, decoded, width, height, blockBytes,
-                      [&](const unsigned char* block, unsigned char* first, size_t rowBytes, int cols, int rows) {
-                          uint64_t alphaBlock = 0;
-                          if (hasAlphaBlock)
-                          {
-                              alphaBlock = readLE64(block);
-                              block += 8;
-                          }
-                          atitc_decode_block(block, first, rowBytes, cols, rows, hasAlphaBlock, alphaBlock, flag);
-                      });
+    return walkColorBlocks(encoded, encodedLength, decoded, width, height, hasAlphaBlock,
+                           [&](const unsigned char* block, unsigned char* first, size_t rowBytes, int cols, int rows,
+                               uint64_t alphaBlock) {
+                               atitc_decode_block(block, first, rowBytes, cols, rows, hasAlphaBlock, alphaBlock, flag);
+                           });
 }
 
 } // namespace kite

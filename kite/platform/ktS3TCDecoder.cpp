@@ -68,18 +68,11 @@ bool s3tc_decode(const unsigned char* encoded, size_t encodedLength, unsigned ch
     if (flag != S3TCDecodeFlag::DXT1 && flag != S3TCDecodeFlag::DXT3 && flag != S3TCDecodeFlag::DXT5)
         return false;
     const bool hasAlphaBlock = flag != S3TCDecodeFlag::DXT1;
-    const size_t blockBytes = hasAlphaBlock ? 16 : 8;
-
-    return walkBlocks(encoded, encodedLength, decoded, width, height, blockBytes,
-                      [&](const unsigned char* block, unsigned char* first, size_t rowBytes, int cols, int rows) {
-                          uint64_t alphaBlock = 0;
-                          if (hasAlphaBlock)
-                          {
-                              alphaBlock = readLE64(block);
-                              block += 8;
-                          }
-                          s3tc_decode_block(block, first, rowBytes, cols, rows, hasAlphaBlock, alphaBlock, flag);
-                      });
+    return walkColorBlocks(encoded, encodedLength, decoded, width, height, hasAlphaBlock,
+                           [&](const unsigned char* block, unsigned char* first, size_t rowBytes, int cols, int rows,
+                               uint64_t alphaBlock) {
+                               s3tc_decode_block(block, first, rowBytes, cols, rows, hasAlphaBlock, alphaBlock, flag);
+                           });
 }
 
 } // namespace kite

@@ -118,5 +118,24 @@ bool walkBlocks(const unsigned char* encoded, size_t encodedLength, unsigned cha
     return true;
 }
 
+// The walk for the DXT/ATC layout: a 16-byte block holds an 8-byte alpha
+// block before its colour block, an 8-byte block the colour block alone.
+// decodeBlock(colourBlock, first, rowBytes, cols, rows, alphaBlock).
+template <typename DecodeBlock>
+bool walkColorBlocks(const unsigned char* encoded, size_t encodedLength, unsigned char* decoded,
+                     int width, int height, bool hasAlphaBlock, DecodeBlock decodeBlock)
+{
+    return walkBlocks(encoded, encodedLength, decoded, width, height, hasAlphaBlock ? 16 : 8,
+                      [&](const unsigned char* block, unsigned char* first, size_t rowBytes, int cols, int rows) {
+                          uint64_t alphaBlock = 0;
+                          if (hasAlphaBlock)
+                          {
+                              alphaBlock = readLE64(block);
+                              block += 8;
+                          }
+                          decodeBlock(block, first, rowBytes, cols, rows, alphaBlock);
+                      });
+}
+
 } // namespace texblocks
 } // namespace kite
