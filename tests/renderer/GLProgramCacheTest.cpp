@@ -11,6 +11,7 @@
 #include "renderer/ktGLStateCache.h"
 #include "renderer/ktShaders.h"
 #include "support/GLTestContext.h"
+#include "support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -56,25 +57,9 @@ const char* const kBuiltinKeys[27] = {
     "Shader3DTerrain",
 };
 
-class GLProgramCacheTest : public ::testing::Test
+class GLProgramCacheTest : public GLTestFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(nullptr, GLTestContext::get()) << "no headless GL context";
-        Configuration::getInstance()->gatherGPUInfo();
-        GL::invalidateStateCache();
-        while (glGetError() != GL_NO_ERROR) {}
-    }
-
-    void TearDown() override
-    {
-        Director::getInstance()->resetMatrixStack();
-        GL::enableVertexAttribs(0);
-        GL::blendFunc(GL_ONE, GL_ZERO);
-        GL::invalidateStateCache();
-    }
-
     static bool linked(GLProgram* program)
     {
         GLint status = GL_FALSE;

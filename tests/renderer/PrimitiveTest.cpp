@@ -14,6 +14,7 @@
 #include "renderer/ktGLStateCache.h"
 #include "renderer/ktVertexIndexBuffer.h"
 #include "support/GLTestContext.h"
+#include "support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -32,22 +33,12 @@ namespace {
 using Lines = std::vector<std::string>;
 using Pixel = std::array<uint8_t, 4>;
 
-class PrimitiveTest : public ::testing::Test
+class PrimitiveTest : public GLTestFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(nullptr, GLTestContext::get()) << "no headless GL context";
-        Configuration::getInstance()->gatherGPUInfo();
-        GL::invalidateStateCache();
-        while (glGetError() != GL_NO_ERROR) {}
-    }
-
     void TearDown() override
     {
-        Director::getInstance()->resetMatrixStack();
-        GL::enableVertexAttribs(0);
-        GL::invalidateStateCache();
+        GLTestFixture::TearDown();
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     }
 

@@ -15,6 +15,7 @@
 #include "renderer/Texture2D.h"
 #include "renderer/ktGLStateCache.h"
 #include "support/GLTestContext.h"
+#include "support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -79,27 +80,15 @@ std::string line(const char* format, unsigned a, long long b, const char* c = ""
     return text;
 }
 
-class TextureAtlasTest : public ::testing::Test
+class TextureAtlasTest : public GLTestFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(nullptr, GLTestContext::get()) << "no headless GL context";
-        Configuration::getInstance()->gatherGPUInfo();
-        GL::invalidateStateCache();
-        while (glGetError() != GL_NO_ERROR) {}
-    }
-
     void TearDown() override
     {
-        ktGL = realGLCalls();
-        Director::getInstance()->resetMatrixStack();
-        GL::enableVertexAttribs(0);
-        GL::blendFunc(GL_ONE, GL_ZERO);
         GL::bindTexture2D(0);
         // Reading the GPU again restores the real vertex array support.
         Configuration::getInstance()->gatherGPUInfo();
-        GL::invalidateStateCache();
+        GLTestFixture::TearDown();
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     }
 

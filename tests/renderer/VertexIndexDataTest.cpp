@@ -8,6 +8,7 @@
 #include "renderer/ktGLStateCache.h"
 #include "renderer/ktVertexIndexBuffer.h"
 #include "support/GLTestContext.h"
+#include "support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,22 +24,13 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class VertexDataTest : public ::testing::Test
+class VertexDataTest : public GLTestFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(nullptr, GLTestContext::get()) << "no headless GL context";
-        Configuration::getInstance()->gatherGPUInfo();
-        GL::invalidateStateCache();
-        while (glGetError() != GL_NO_ERROR) {}
-    }
-
     void TearDown() override
     {
-        GL::enableVertexAttribs(0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
-        GL::invalidateStateCache();
+        GLTestFixture::TearDown();
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     }
 
