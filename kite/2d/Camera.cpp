@@ -9,13 +9,7 @@
 #include "math/Quaternion.h"
 #include "math/Vec4.h"
 
-// The scene keeps the list of its cameras; until the scene exists no camera
-// can join one, so there is nothing to register with. The switch turns on
-// (with its include) when the scene is added.
-#define KT_CAMERA_WITH_SCENE 0
-#if KT_CAMERA_WITH_SCENE
 #include "2d/Scene.h"
-#endif
 
 namespace kite {
 
@@ -127,12 +121,8 @@ Camera* Camera::createOrthographic(float zoomX, float zoomY, float nearPlane, fl
 
 Camera* Camera::getDefaultCamera()
 {
-#if KT_CAMERA_WITH_SCENE
     Scene* scene = Director::getInstance()->getRunningScene();
     return scene ? scene->getDefaultCamera() : nullptr;
-#else
-    return nullptr;
-#endif
 }
 
 bool Camera::initDefault()
@@ -317,10 +307,8 @@ void Camera::setDepth(int depth)
     if (_depth == depth)
         return;
     _depth = depth;
-#if KT_CAMERA_WITH_SCENE
     if (_scene)
         _scene->_cameraOrderDirty = true;
-#endif
 }
 
 void Camera::onEnter()
@@ -345,24 +333,20 @@ void Camera::setScene(Scene* scene)
         return;
 
     if (_scene) {
-#if KT_CAMERA_WITH_SCENE
         auto& cameras = _scene->_cameras;
         auto it = std::find(cameras.begin(), cameras.end(), this);
         if (it != cameras.end())
             cameras.erase(it);
-#endif
         _scene = nullptr;
     }
 
     if (scene) {
         _scene = scene;
-#if KT_CAMERA_WITH_SCENE
         auto& cameras = scene->_cameras;
         if (std::find(cameras.begin(), cameras.end(), this) == cameras.end()) {
             cameras.push_back(this);
             scene->_cameraOrderDirty = true;
         }
-#endif
     }
 }
 

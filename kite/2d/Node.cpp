@@ -17,14 +17,12 @@
 
 #include "renderer/GLProgramState.h"
 
-// The scene and physics subsystems are not in the engine yet: no scene or
-// physics body can be made, so the node's work with them is compiled out.
-// Each switch turns on (with its include) when its subsystem is added.
-#define KT_NODE_WITH_SCENE 0
-#define KT_NODE_WITH_PHYSICS 0
-#if KT_NODE_WITH_SCENE
 #include "2d/Scene.h"
-#endif
+
+// The physics subsystem is not in the engine yet: no physics body can be
+// made, so the node's work with bodies is compiled out. The switch turns on
+// (with its includes) when the subsystem is added.
+#define KT_NODE_WITH_PHYSICS 0
 #if KT_NODE_WITH_PHYSICS
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsWorld.h"
@@ -687,7 +685,7 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
 
     for (Node* node = this; node; node = node->_parent)
         node->_physicsBodyCount += child->_physicsBodyCount;
-#if KT_NODE_WITH_SCENE && KT_NODE_WITH_PHYSICS
+#if KT_NODE_WITH_PHYSICS
     Node* root = this;
     while (root->_parent)
         root = root->_parent;
@@ -835,14 +833,10 @@ Scene* Node::getScene() const
 {
     if (!_parent)
         return nullptr;
-#if KT_NODE_WITH_SCENE
     const Node* root = _parent;
     while (root->_parent)
         root = root->_parent;
     return dynamic_cast<Scene*>(const_cast<Node*>(root));
-#else
-    return nullptr;
-#endif
 }
 
 void Node::removeFromParent()
@@ -1762,7 +1756,6 @@ void Node::setPhysicsBody(PhysicsBody* body)
     for (Node* node = this; node; node = node->_parent)
         ++node->_physicsBodyCount;
 
-#if KT_NODE_WITH_SCENE
     Node* root = this;
     while (root->_parent)
         root = root->_parent;
@@ -1771,7 +1764,6 @@ void Node::setPhysicsBody(PhysicsBody* body)
         _physicsTransformDirty = true;
         scene->getPhysicsWorld()->addBody(body);
     }
-#endif
 #else
     // No physics body can exist without the physics subsystem.
     KT_UNUSED_PARAM(body);

@@ -1,13 +1,21 @@
 #include "base/Director.h"
 
 #include "2d/ActionManager.h"
+#include "2d/Camera.h"
 #include "base/EventDispatcher.h"
 #include "base/Macros.h"
 #include "base/Scheduler.h"
+#include "renderer/Renderer.h"
+#include "renderer/TextureCache.h"
 
 namespace kite {
 
 static Director* s_sharedDirector = nullptr;
+
+const char* Director::EVENT_PROJECTION_CHANGED = "director_projection_changed";
+const char* Director::EVENT_AFTER_DRAW = "director_after_draw";
+const char* Director::EVENT_AFTER_VISIT = "director_after_visit";
+const char* Director::EVENT_AFTER_UPDATE = "director_after_update";
 
 Director* Director::getInstance()
 {
@@ -22,6 +30,8 @@ Director::Director()
     : _scheduler(nullptr)
     , _actionManager(nullptr)
     , _eventDispatcher(nullptr)
+    , _textureCache(nullptr)
+    , _renderer(nullptr)
     , _animationInterval(1.0 / 60)
     , _totalFrames(0)
 {
@@ -29,6 +39,13 @@ Director::Director()
 
 Director::~Director()
 {
+    if (_textureCache) {
+        _textureCache->waitForQuit();
+        _textureCache->release();
+        _textureCache = nullptr;
+    }
+    delete _renderer;
+    _renderer = nullptr;
     KT_SAFE_RELEASE(_scheduler);
     KT_SAFE_RELEASE(_actionManager);
     KT_SAFE_RELEASE(_eventDispatcher);
@@ -43,8 +60,15 @@ bool Director::init()
     _actionManager = new ActionManager();
     _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
     _eventDispatcher = new EventDispatcher();
+    _textureCache = new TextureCache();
+    _renderer = new Renderer();
     _matrixStacks.initMatrixStack();
     return true;
+}
+
+const Size& Director::getWinSize() const
+{
+    return Camera::getWindowSize();
 }
 
 void Director::initMatrixStack() { _matrixStacks.initMatrixStack(); }

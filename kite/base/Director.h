@@ -1,9 +1,11 @@
 #pragma once
 // The process-wide owner of the frame's managers: the Scheduler, the action
-// manager and the event dispatcher, and the three matrix stacks.
+// manager, the event dispatcher, the texture cache, the Renderer, and the
+// three matrix stacks.
 
 #include "base/MatrixStacks.h"
 #include "base/Ref.h"
+#include "math/Geometry.h"
 #include "math/Vec2.h"
 
 namespace kite {
@@ -12,6 +14,8 @@ class Scheduler;
 class ActionManager;
 class EventDispatcher;
 class Scene;
+class Renderer;
+class TextureCache;
 
 class Director : public Ref
 {
@@ -22,6 +26,18 @@ public:
     Scheduler* getScheduler() const { return _scheduler; }
     ActionManager* getActionManager() const { return _actionManager; }
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    TextureCache* getTextureCache() const { return _textureCache; }
+    Renderer* getRenderer() const { return _renderer; }
+
+    // Names of the Director's custom events; each carries the Director.
+    static const char* EVENT_PROJECTION_CHANGED;
+    static const char* EVENT_AFTER_DRAW;
+    static const char* EVENT_AFTER_VISIT;
+    static const char* EVENT_AFTER_UPDATE;
+
+    // The window size in points. Without a GL view it is the cameras'
+    // window stand-in (0 x 0 until set).
+    const Size& getWinSize() const;
     // No scene runs yet.
     Scene* getRunningScene() const { return nullptr; }
 
@@ -52,12 +68,15 @@ protected:
     Director& operator=(const Director&) = delete;
 
     // Creates the Scheduler, the action manager (its update registered at
-    // the system priority, not paused) and the event dispatcher.
+    // the system priority, not paused), the event dispatcher, the texture
+    // cache and the Renderer.
     virtual bool init();
 
     Scheduler* _scheduler;
     ActionManager* _actionManager;
     EventDispatcher* _eventDispatcher;
+    TextureCache* _textureCache;
+    Renderer* _renderer;
     MatrixStacks _matrixStacks;
     double _animationInterval;
     unsigned int _totalFrames;

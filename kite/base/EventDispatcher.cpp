@@ -14,12 +14,7 @@
 #include "base/EventTouch.h"
 #include "base/Macros.h"
 
-// The scene is not in the engine yet; the switch turns on (with its include)
-// when it is added.
-#define KT_EVENT_DISPATCHER_HAS_SCENE 0
-#if KT_EVENT_DISPATCHER_HAS_SCENE
 #include "2d/Scene.h"
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -74,12 +69,7 @@ std::string listenerIDOf(Event* event)
 // The root of the drawing order for scene-graph sorting: the running scene.
 Node* runningSceneRoot()
 {
-#if KT_EVENT_DISPATCHER_HAS_SCENE
     return Director::getInstance()->getRunningScene();
-#else
-    // Without the scene class no scene can be running.
-    return nullptr;
-#endif
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "base/Configuration.h"
 #include "base/Data.h"
+#include "base/Director.h"
 #include "base/Log.h"
 #include "base/Macros.h"
 #include "platform/Device.h"
@@ -9,6 +10,7 @@
 #include "renderer/GLCalls.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
+#include "renderer/Renderer.h"
 #include "renderer/ktGLStateCache.h"
 
 #include <algorithm>
@@ -572,6 +574,10 @@ void Texture2D::drawInRect(const Rect& rect)
     ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, vertices);
     ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0, coordinates);
     ktGL.drawArrays(GL_TRIANGLE_STRIP, 0, 4);
+
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    renderer->addDrawCalls(1);
+    renderer->addDrawnVertexCount(4);
 }
 
 // ---- Parameters -----------------------------------------------------------

@@ -1,8 +1,10 @@
 #include "renderer/TextureAtlas.h"
 
 #include "base/Configuration.h"
+#include "base/Director.h"
 #include "renderer/GLCalls.h"
 #include "renderer/GLProgram.h"
+#include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/ktGLStateCache.h"
 
@@ -356,6 +358,18 @@ void TextureAtlas::uploadQuads(bool orphan)
         ktGL.bufferSubData(GL_ARRAY_BUFFER, 0, used, _quads);
 }
 
+namespace {
+
+// Own draws count in the renderer's statistics.
+void countDraw(GLsizei indexCount)
+{
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    renderer->addDrawCalls(1);
+    renderer->addDrawnVertexCount(indexCount);
+}
+
+} // namespace
+
 void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
 {
     if (numberOfQuads <= 0 || start < 0 || numberOfQuads > _capacity - start)
@@ -380,6 +394,7 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
         GL::bindVAO(_VAOname);
         ktGL.drawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, firstIndex);
         GL::bindVAO(0);
+        countDraw(indexCount);
     }
     else
     {
@@ -396,6 +411,7 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
         ktGL.drawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, firstIndex);
         ktGL.bindBuffer(GL_ARRAY_BUFFER, 0);
         ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        countDraw(indexCount);
     }
 }
 

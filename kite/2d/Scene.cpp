@@ -1,0 +1,186 @@
+#include "2d/Scene.h"
+
+#include <algorithm>
+#include <new>
+
+#include "2d/Camera.h"
+#include "base/Director.h"
+#include "base/EventCustom.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListenerCustom.h"
+#include "base/Macros.h"
+#include "base/StringUtils.h"
+#include "base/Vector.h"
+#include "renderer/Renderer.h"
+
+// The physics subsystem is not in the engine yet: no world can be made, so a
+// scene asked for physics reports failure. The switch turns on (with its
+// includes) when the subsystem is added.
+#define KT_SCENE_WITH_PHYSICS 0
+#if KT_SCENE_WITH_PHYSICS
+#include "physics/PhysicsBody.h"
+#include "physics/PhysicsWorld.h"
+#endif
+
+namespace kite {
+
+Scene::Scene()
+    : _defaultCamera(nullptr)
+    , _cameraOrderDirty(true)
+    , _projectionChangedListener(nullptr)
+    , _physicsWorld(nullptr)
+{
+    _ignoreAnchorPointForPosition = true;
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+
+    _defaultCamera = Camera::create();
+    addChild(_defaultCamera);
+
+    _projectionChangedListener = Director::getInstance()->getEventDispatcher()->addCustomEventListener(
+        Director::EVENT_PROJECTION_CHANGED, [this](EventCustom* event) { onProjectionChanged(event); });
+    _projectionChangedListener->retain();
+}
+
+Scene::~Scene()
+{
+#if KT_SCENE_WITH_PHYSICS
+    delete _physicsWorld;
+#endif
+    _physicsWorld = nullptr;
+    Director::getInstance()->getEventDispatcher()->removeEventListener(_projectionChangedListener);
+    KT_SAFE_RELEASE(_projectionChangedListener);
+}
+
+Scene* Scene::create()
+{
+    Scene* scene = new (std::nothrow) Scene();
+    if (scene && scene->init()) {
+        scene->autorelease();
+        return scene;
+    }
+    delete scene;
+    return nullptr;
+}
+
+Scene* Scene::createWithSize(const Size& size)
+{
+    Scene* scene = new (std::nothrow) Scene();
+    if (!scene)
+        return nullptr;
+    scene->setContentSize(size);
+    scene->autorelease();
+    return scene;
+}
+
+Scene* Scene::createWithPhysics()
+{
+    Scene* scene = new (std::nothrow) Scene();
+    if (scene && scene->initWithPhysics()) {
+        scene->autorelease();
+        return scene;
+    }
+    delete scene;
+    return nullptr;
+}
+
+bool Scene::init()
+{
+    setContentSize(Director::getInstance()->getWinSize());
+    return true;
+}
+
+bool Scene::initWithPhysics()
+{
+    Director* director = Director::getInstance();
+    if (!director)
+        return false;
+    setContentSize(director->getWinSize());
+#if KT_SCENE_WITH_PHYSICS
+    _physicsWorld = PhysicsWorld::construct(*this);
+#endif
+    return _physicsWorld != nullptr;
+}
+
+std::string Scene::getDescription() const
+{
+    return StringUtils::format("<Scene | tag = %d>", _tag);
+}
+
+void Scene::onProjectionChanged(EventCustom* /*event*/)
+{
+    if (_defaultCamera)
+        _defaultCamera->initDefault();
+}
+
+void Scene::addChild(Node* child, int localZOrder, int tag)
+{
+    Node::addChild(child, localZOrder, tag);
+    addChildToPhysicsWorld(child);
+}
+
+void Scene::addChild(Node* child, int localZOrder, const std::string& name)
+{
+    Node::addChild(child, localZOrder, name);
+    addChildToPhysicsWorld(child);
+}
+
+void Scene::removeAllChildren()
+{
+    Camera* camera = _defaultCamera;
+    if (camera)
+        camera->retain();
+    Node::removeAllChildren();
+    if (camera) {
+        addChild(camera);
+        camera->release();
+    }
+}
+
+void Scene::addChildToPhysicsWorld(Node* child)
+{
+#if KT_SCENE_WITH_PHYSICS
+    if (!_physicsWorld || !child)
+        return;
+    std::function<void(Node*)> addToWorld = [&](Node* node) {
+        node->_physicsWorld = _physicsWorld;
+        if (PhysicsBody* body = node->getPhysicsBody())
+            _physicsWorld->addBody(body);
+        for (Node* n : node->getChildren())
+            addToWorld(n);
+    };
+    addToWorld(child);
+#else
+    KT_UNUSED_PARAM(child);
+#endif
+}
+
+void Scene::render(Renderer* renderer)
+{
+    Director* director = Director::getInstance();
+    const Mat4 transform = getNodeToParentTransform();
+
+    if (_cameraOrderDirty) {
+        std::stable_sort(_cameras.begin(), _cameras.end(),
+                         [](const Camera* a, const Camera* b) { return a->getDepth() < b->getDepth(); });
+        _cameraOrderDirty = false;
+    }
+
+    // Walk a retained copy: a visit may add or remove cameras.
+    Vector<Camera*> cameras;
+    for (Camera* camera : _cameras)
+        cameras.pushBack(camera);
+    for (Camera* camera : cameras) {
+        if (!camera->isVisible())
+            continue;
+        Camera::_visitingCamera = camera;
+        director->pushMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
+        director->loadMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, camera->getViewProjectionMatrix());
+        visit(renderer, transform, 0);
+        if (renderer)
+            renderer->render();
+        director->popMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
+    }
+    Camera::_visitingCamera = nullptr;
+}
+
+} // namespace kite

@@ -1,0 +1,45 @@
+#pragma once
+// A command that stands for a nested render queue: its owner pushes the
+// queue id while visiting its children, and the renderer draws that queue
+// when it reaches the command. Each group command holds its queue id for its
+// lifetime; released ids are handed out again, last released first.
+
+#include <vector>
+
+#include "base/Ref.h"
+#include "renderer/RenderCommand.h"
+
+namespace kite {
+
+class GroupCommandManager : public Ref
+{
+public:
+    GroupCommandManager();
+    ~GroupCommandManager() override;
+
+    bool init() { return true; }
+    // A released id when there is one, else a new queue of the Director's renderer.
+    int getGroupID();
+    void releaseGroupID(int groupID);
+
+protected:
+    std::vector<int> _unusedIDs;
+};
+
+class GroupCommand : public RenderCommand
+{
+public:
+    GroupCommand();
+    ~GroupCommand() override;
+
+    // Sets the global order and takes the queue id again (the same id, since
+    // reuse is last-in first-out).
+    void init(float globalOrder);
+
+    int getRenderQueueID() const { return _renderQueueID; }
+
+protected:
+    int _renderQueueID;
+};
+
+} // namespace kite

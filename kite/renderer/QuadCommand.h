@@ -1,0 +1,57 @@
+#pragma once
+// Draws quads (sprites, labels): the renderer copies them into its quad batch,
+// transformed by the model-view on the CPU, and merges neighbours with the
+// same nonzero material id into one draw call.
+
+#include <GLES2/gl2.h>
+#include <sys/types.h>
+
+#include "base/Types.h"
+#include "base/VertexTypes.h"
+#include "renderer/RenderCommand.h"
+
+namespace kite {
+
+class GLProgramState;
+
+class QuadCommand : public RenderCommand
+{
+public:
+    QuadCommand();
+    ~QuadCommand() override;
+
+    // The quads are the caller's and must stay alive until the frame is
+    // rendered. The material id is recomputed only when the texture, blend
+    // function or program state changed.
+    void init(float globalOrder, GLuint textureID, GLProgramState* glProgramState, const BlendFunc& blendType,
+              V3F_C4B_T2F_Quad* quads, ssize_t quadCount, const Mat4& mv, uint32_t flags);
+
+    // Binds the texture, sets the blend function and applies the program state.
+    void useMaterial() const;
+
+    uint32_t getMaterialID() const { return _materialID; }
+    GLuint getTextureID() const { return _textureID; }
+    V3F_C4B_T2F_Quad* getQuads() const { return _quads; }
+    ssize_t getQuadCount() const { return _quadsCount; }
+    GLProgramState* getGLProgramState() const { return _glProgramState; }
+    BlendFunc getBlendType() const { return _blendType; }
+    const Mat4& getModelView() const { return _mv; }
+
+protected:
+    void generateMaterialID();
+
+    uint32_t _materialID;
+    GLuint _textureID;
+    GLProgramState* _glProgramState;
+    BlendFunc _blendType;
+    V3F_C4B_T2F_Quad* _quads;
+    ssize_t _quadsCount;
+    Mat4 _mv;
+};
+
+// Material id of a program state, texture and blend: 0 (never merged) when
+// the state carries uniforms of its own, else XXH32 (seed 0) of the program
+// name, texture, blend source and destination.
+uint32_t ktBatchMaterialID(const GLProgramState* glProgramState, GLuint textureID, const BlendFunc& blend);
+
+} // namespace kite

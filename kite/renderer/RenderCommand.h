@@ -1,0 +1,57 @@
+#pragma once
+// The base of every render command: a small record a node fills while the
+// scene is visited and hands to Renderer::addCommand. The renderer sorts the
+// commands by global order into its queue groups and then batches or
+// executes them. Commands belong to the nodes that issue them; the renderer
+// never owns or frees one, so a command and what it points to must live until
+// the render that consumes it has ended.
+
+#include <cstdint>
+
+#include "math/Mat4.h"
+
+namespace kite {
+
+class RenderCommand
+{
+public:
+    enum class Type : int32_t {
+        Unknown = 0,
+        Quad = 1,
+        Custom = 2,
+        Batch = 3,
+        Group = 4,
+        Mesh = 5,
+        Primitive = 6,
+        Triangles = 7,
+    };
+
+    virtual ~RenderCommand();
+
+    // Stores the global order. With the render-as-3D visit flag the command
+    // is 3D and takes its depth from the visiting camera (kept when no camera
+    // visits); without it, it is 2D with depth 0.
+    void init(float globalZOrder, const Mat4& modelViewTransform, uint32_t flags);
+
+    Type getType() const { return _type; }
+    float getGlobalOrder() const { return _globalOrder; }
+    bool isTransparent() const { return _isTransparent; }
+    void setTransparent(bool isTransparent) { _isTransparent = isTransparent; }
+    bool isSkipBatching() const { return _skipBatching; }
+    void setSkipBatching(bool value) { _skipBatching = value; }
+    bool is3D() const { return _is3D; }
+    void set3D(bool value) { _is3D = value; }
+    float getDepth() const { return _depth; }
+
+protected:
+    RenderCommand();
+
+    Type _type;
+    float _globalOrder;
+    bool _isTransparent;
+    bool _skipBatching;
+    bool _is3D;
+    float _depth;
+};
+
+} // namespace kite

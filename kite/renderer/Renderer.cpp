@@ -1,0 +1,705 @@
+#include "renderer/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "2d/Camera.h"
+#include "2d/Scene.h"
+#include "base/Configuration.h"
+#include "base/Director.h"
+#include "renderer/BatchCommand.h"
+#include "renderer/CustomCommand.h"
+#include "renderer/GLCalls.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GroupCommand.h"
+#include "renderer/MeshCommand.h"
+#include "renderer/PrimitiveCommand.h"
+#include "renderer/QuadCommand.h"
+#include "renderer/TrianglesCommand.h"
+#include "renderer/ktGLStateCache.h"
+
+namespace kite {
+
+namespace {
+
+constexpr int kQuadCapacity = Renderer::VBO_SIZE / 4;
+constexpr uint32_t kBatchAttribFlags = (1u << GLProgram::VERTEX_ATTRIB_POSITION)
+    | (1u << GLProgram::VERTEX_ATTRIB_COLOR) | (1u << GLProgram::VERTEX_ATTRIB_TEX_COORD);
+
+bool compareRenderCommand(RenderCommand* a, RenderCommand* b)
+{
+    return a->getGlobalOrder() < b->getGlobalOrder();
+}
+
+bool compare3DCommand(RenderCommand* a, RenderCommand* b)
+{
+    return a->getDepth() > b->getDepth();
+}
+
+// Vertex pointers of the 24-byte batch vertex into the bound array buffer.
+void setBatchVertexPointers()
+{
+    ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(V3F_C4B_T2F),
+                             reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, vertices)));
+    ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V3F_C4B_T2F),
+                             reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
+    ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, sizeof(V3F_C4B_T2F),
+                             reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
+}
+
+// Copies `count` vertices and moves each position by `mv` (w = 1).
+void transformVertices(V3F_C4B_T2F* dst, const V3F_C4B_T2F* src, ssize_t count, const Mat4& mv)
+{
+    const float* m = mv.m;
+    for (ssize_t i = 0; i < count; ++i) {
+        dst[i] = src[i];
+        const Vec3& p = src[i].vertices;
+        dst[i].vertices.x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
+        dst[i].vertices.y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
+        dst[i].vertices.z = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+    }
+}
+
+void setDepthStateFor2D(bool depthTest)
+{
+    if (depthTest) {
+        ktGL.enable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+    } else {
+        ktGL.disable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+    }
+}
+
+} // namespace
+
+// ---- RenderQueue --------------------------------------------------------------
+
+RenderQueue::RenderQueue()
+    : _isCullEnabled(false)
+    , _isDepthEnabled(false)
+    , _isDepthWrite(GL_FALSE)
+{
+}
+
+void RenderQueue::push_back(RenderCommand* command)
+{
+    const float z = command->getGlobalOrder();
+    if (z < 0)
+        _commands[GLOBALZ_NEG].push_back(command);
+    else if (z > 0)
+        _commands[GLOBALZ_POS].push_back(command);
+    else if (!command->is3D())
+        _commands[GLOBALZ_ZERO].push_back(command);
+    else if (command->isTransparent())
+        _commands[TRANSPARENT_3D].push_back(command);
+    else
+        _commands[OPAQUE_3D].push_back(command);
+}
+
+ssize_t RenderQueue::size() const
+{
+    ssize_t result = 0;
+    for (const auto& group : _commands)
+        result += static_cast<ssize_t>(group.size());
+    return result;
+}
+
+void RenderQueue::sort()
+{
+    std::sort(_commands[TRANSPARENT_3D].begin(), _commands[TRANSPARENT_3D].end(), compare3DCommand);
+    std::sort(_commands[GLOBALZ_NEG].begin(), _commands[GLOBALZ_NEG].end(), compareRenderCommand);
+    std::sort(_commands[GLOBALZ_POS].begin(), _commands[GLOBALZ_POS].end(), compareRenderCommand);
+}
+
+RenderCommand* RenderQueue::operator[](ssize_t index) const
+{
+    for (const auto& group : _commands) {
+        if (index < static_cast<ssize_t>(group.size()))
+            return group[index];
+        index -= static_cast<ssize_t>(group.size());
+    }
+    return nullptr;
+}
+
+void RenderQueue::clear()
+{
+    for (auto& group : _commands)
+        group.clear();
+}
+
+void RenderQueue::realloc(size_t reserveSize)
+{
+    for (auto& group : _commands) {
+        group = std::vector<RenderCommand*>();
+        group.reserve(reserveSize);
+    }
+}
+
+void RenderQueue::saveRenderState()
+{
+    _isDepthEnabled = glIsEnabled(GL_DEPTH_TEST) != GL_FALSE;
+    _isCullEnabled = glIsEnabled(GL_CULL_FACE) != GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &_isDepthWrite);
+}
+
+void RenderQueue::restoreRenderState()
+{
+    if (_isCullEnabled)
+        ktGL.enable(GL_CULL_FACE);
+    else
+        ktGL.disable(GL_CULL_FACE);
+    if (_isDepthEnabled)
+        ktGL.enable(GL_DEPTH_TEST);
+    else
+        ktGL.disable(GL_DEPTH_TEST);
+    glDepthMask(_isDepthWrite);
+}
+
+// ---- Renderer -------------------------------------------------------------------
+
+Renderer::Renderer()
+    : _clearColor(Color4F::BLACK)
+    , _lastMaterialID(0)
+    , _lastBatchedMeshCommand(nullptr)
+    , _buffersVAO(0)
+    , _buffersVBO{0, 0}
+    , _filledVertex(0)
+    , _filledIndex(0)
+    , _quadVAO(0)
+    , _quadbuffersVBO{0, 0}
+    , _numberQuads(0)
+    , _glViewAssigned(false)
+    , _drawnBatches(0)
+    , _drawnVertices(0)
+    , _isDepthTestFor2D(false)
+    , _groupCommandManager(new GroupCommandManager())
+{
+    _commandGroupStack.push_back(0);
+    _renderGroups.emplace_back();
+    _batchedCommands.reserve(BATCH_QUADCOMMAND_RESEVER_SIZE);
+    _batchQuadCommands.reserve(BATCH_QUADCOMMAND_RESEVER_SIZE);
+}
+
+Renderer::~Renderer()
+{
+    _renderGroups.clear();
+    _groupCommandManager->release();
+    _groupCommandManager = nullptr;
+
+    if (_glViewAssigned) {
+        ktGL.deleteBuffers(2, _buffersVBO);
+        ktGL.deleteBuffers(2, _quadbuffersVBO);
+        if (_buffersVAO || _quadVAO) {
+            ktGL.deleteVertexArraysOES(1, &_buffersVAO);
+            ktGL.deleteVertexArraysOES(1, &_quadVAO);
+            GL::bindVAO(0);
+        }
+    }
+}
+
+void Renderer::initGLView()
+{
+    for (int q = 0; q < kQuadCapacity; ++q) {
+        const auto base = static_cast<GLushort>(q * 4);
+        GLushort* idx = _quadIndices + q * 6;
+        idx[0] = base;
+        idx[1] = static_cast<GLushort>(base + 1);
+        idx[2] = static_cast<GLushort>(base + 2);
+        idx[3] = static_cast<GLushort>(base + 3);
+        idx[4] = static_cast<GLushort>(base + 2);
+        idx[5] = static_cast<GLushort>(base + 1);
+    }
+    setupBuffer();
+    _glViewAssigned = true;
+}
+
+void Renderer::setupBuffer()
+{
+    if (Configuration::getInstance()->supportsShareableVAO())
+        setupVBOAndVAO();
+    else
+        mapBuffers();
+}
+
+void Renderer::setupVBOAndVAO()
+{
+    auto setupPair = [](GLuint& vao, GLuint* buffers, const V3F_C4B_T2F* verts, const GLushort* indices) {
+        ktGL.genVertexArraysOES(1, &vao);
+        GL::bindVAO(vao);
+        ktGL.genBuffers(2, buffers);
+        ktGL.bindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        ktGL.bufferData(GL_ARRAY_BUFFER, sizeof(V3F_C4B_T2F) * VBO_SIZE, verts, GL_DYNAMIC_DRAW);
+        ktGL.enableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
+        ktGL.enableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
+        ktGL.enableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
+        setBatchVertexPointers();
+        ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+        ktGL.bufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(GLushort) * INDEX_VBO_SIZE, indices, GL_STATIC_DRAW);
+        GL::bindVAO(0);
+        ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        ktGL.bindBuffer(GL_ARRAY_BUFFER, 0);
+    };
+    setupPair(_buffersVAO, _buffersVBO, _verts, _indices);
+    setupPair(_quadVAO, _quadbuffersVBO, _quadVerts, _quadIndices);
+}
+
+void Renderer::mapBuffers()
+{
+    ktGL.genBuffers(2, _buffersVBO);
+    ktGL.genBuffers(2, _quadbuffersVBO);
+    GL::bindVAO(0);
+
+    ktGL.bindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    ktGL.bufferData(GL_ARRAY_BUFFER, sizeof(V3F_C4B_T2F) * VBO_SIZE, _verts, GL_DYNAMIC_DRAW);
+    ktGL.bindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
+    ktGL.bufferData(GL_ARRAY_BUFFER, sizeof(V3F_C4B_T2F) * VBO_SIZE, _quadVerts, GL_DYNAMIC_DRAW);
+    ktGL.bindBuffer(GL_ARRAY_BUFFER, 0);
+
+    ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    ktGL.bufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(GLushort) * INDEX_VBO_SIZE, _indices, GL_STATIC_DRAW);
+    ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
+    ktGL.bufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(GLushort) * INDEX_VBO_SIZE, _quadIndices, GL_STATIC_DRAW);
+    ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void Renderer::addCommand(RenderCommand* command)
+{
+    addCommand(command, _commandGroupStack.back());
+}
+
+void Renderer::addCommand(RenderCommand* command, int renderQueue)
+{
+    if (!command || renderQueue < 0 || renderQueue >= static_cast<int>(_renderGroups.size()))
+        return;
+    _renderGroups[renderQueue].push_back(command);
+}
+
+void Renderer::pushGroup(int renderQueueID)
+{
+    _commandGroupStack.push_back(renderQueueID);
+}
+
+void Renderer::popGroup()
+{
+    // The default queue stays at the bottom of the stack.
+    if (_commandGroupStack.size() > 1)
+        _commandGroupStack.pop_back();
+}
+
+int Renderer::createRenderQueue()
+{
+    _renderGroups.emplace_back();
+    return static_cast<int>(_renderGroups.size()) - 1;
+}
+
+void Renderer::render()
+{
+    if (_glViewAssigned) {
+        for (auto& queue : _renderGroups)
+            queue.sort();
+        visitRenderQueue(_renderGroups[0]);
+    }
+    clean();
+}
+
+void Renderer::clean()
+{
+    for (auto& queue : _renderGroups)
+        queue.clear();
+    _batchedCommands.clear();
+    _batchQuadCommands.clear();
+    _filledVertex = 0;
+    _filledIndex = 0;
+    _numberQuads = 0;
+    _lastMaterialID = 0;
+    _lastBatchedMeshCommand = nullptr;
+}
+
+void Renderer::clear()
+{
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDepthMask(GL_FALSE);
+}
+
+void Renderer::setClearColor(const Color4F& clearColor)
+{
+    _clearColor = clearColor;
+    glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+}
+
+void Renderer::setDepthTest(bool enable)
+{
+    if (enable) {
+        glClearDepthf(1.0f);
+        ktGL.enable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    } else {
+        ktGL.disable(GL_DEPTH_TEST);
+    }
+    _isDepthTestFor2D = enable;
+}
+
+void Renderer::visitRenderQueue(RenderQueue& queue)
+{
+    queue.saveRenderState();
+
+    auto processGroup = [this, &queue](RenderQueue::QUEUE_GROUP group) {
+        // Index loop: a command's execution may queue more commands elsewhere,
+        // but never into the group being walked.
+        auto& commands = queue.getSubQueue(group);
+        for (size_t i = 0; i < commands.size(); ++i)
+            processRenderCommand(commands[i]);
+        flush();
+    };
+
+    if (queue.getSubQueueSize(RenderQueue::GLOBALZ_NEG) > 0) {
+        setDepthStateFor2D(_isDepthTestFor2D);
+        processGroup(RenderQueue::GLOBALZ_NEG);
+    }
+    if (queue.getSubQueueSize(RenderQueue::OPAQUE_3D) > 0) {
+        glDepthMask(GL_TRUE);
+        ktGL.enable(GL_DEPTH_TEST);
+        processGroup(RenderQueue::OPAQUE_3D);
+    }
+    if (queue.getSubQueueSize(RenderQueue::TRANSPARENT_3D) > 0) {
+        ktGL.enable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        processGroup(RenderQueue::TRANSPARENT_3D);
+    }
+    if (queue.getSubQueueSize(RenderQueue::GLOBALZ_ZERO) > 0) {
+        setDepthStateFor2D(_isDepthTestFor2D);
+        processGroup(RenderQueue::GLOBALZ_ZERO);
+    }
+    if (queue.getSubQueueSize(RenderQueue::GLOBALZ_POS) > 0)
+        processGroup(RenderQueue::GLOBALZ_POS);
+
+    queue.restoreRenderState();
+}
+
+void Renderer::endMeshBatch()
+{
+    if (_lastBatchedMeshCommand) {
+        _lastBatchedMeshCommand->postBatchDraw();
+        _lastBatchedMeshCommand = nullptr;
+    }
+}
+
+void Renderer::processRenderCommand(RenderCommand* command)
+{
+    switch (command->getType()) {
+    case RenderCommand::Type::Quad: {
+        endMeshBatch();
+        if (_filledIndex > 0) {
+            drawBatchedTriangles();
+            _lastMaterialID = 0;
+        }
+        auto* cmd = static_cast<QuadCommand*>(command);
+        if (cmd->getQuadCount() <= 0 || !cmd->getQuads())
+            break;
+        if (cmd->getQuadCount() > kQuadCapacity) {
+            // More quads than the batch arrays hold: drawn on its own, in slices.
+            drawBatchedQuads();
+            drawOversizedQuads(cmd);
+            break;
+        }
+        if (cmd->isSkipBatching() || (_numberQuads + cmd->getQuadCount()) * 4 > VBO_SIZE)
+            drawBatchedQuads();
+        _batchQuadCommands.push_back(cmd);
+        fillQuads(cmd);
+        if (cmd->isSkipBatching())
+            drawBatchedQuads();
+        break;
+    }
+    case RenderCommand::Type::Triangles: {
+        endMeshBatch();
+        if (_numberQuads > 0) {
+            drawBatchedQuads();
+            _lastMaterialID = 0;
+        }
+        auto* cmd = static_cast<TrianglesCommand*>(command);
+        if (cmd->getVertexCount() <= 0 || cmd->getIndexCount() <= 0 || !cmd->getVertices() || !cmd->getIndices())
+            break;
+        if (cmd->getVertexCount() > VBO_SIZE || cmd->getIndexCount() > INDEX_VBO_SIZE) {
+            drawBatchedTriangles();
+            drawOversizedTriangles(cmd);
+            break;
+        }
+        if (cmd->isSkipBatching() || _filledVertex + cmd->getVertexCount() > VBO_SIZE
+            || _filledIndex + cmd->getIndexCount() > INDEX_VBO_SIZE)
+            drawBatchedTriangles();
+        _batchedCommands.push_back(cmd);
+        fillVerticesAndIndices(cmd);
+        if (cmd->isSkipBatching())
+            drawBatchedTriangles();
+        break;
+    }
+    case RenderCommand::Type::Custom:
+        flush();
+        static_cast<CustomCommand*>(command)->execute();
+        break;
+    case RenderCommand::Type::Batch:
+        flush();
+        static_cast<BatchCommand*>(command)->execute();
+        break;
+    case RenderCommand::Type::Primitive:
+        flush();
+        static_cast<PrimitiveCommand*>(command)->execute();
+        break;
+    case RenderCommand::Type::Group: {
+        flush();
+        const int queueID = static_cast<GroupCommand*>(command)->getRenderQueueID();
+        if (queueID > 0 && queueID < static_cast<int>(_renderGroups.size()))
+            visitRenderQueue(_renderGroups[queueID]);
+        break;
+    }
+    case RenderCommand::Type::Mesh: {
+        flush2D();
+        auto* cmd = static_cast<MeshCommand*>(command);
+        if (cmd->isSkipBatching()) {
+            endMeshBatch();
+            cmd->execute();
+        } else if (_lastBatchedMeshCommand && _lastBatchedMeshCommand->getMaterialID() == cmd->getMaterialID()) {
+            cmd->batchDraw();
+        } else {
+            endMeshBatch();
+            cmd->preBatchDraw();
+            cmd->batchDraw();
+            _lastBatchedMeshCommand = cmd;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Renderer::fillQuads(const QuadCommand* cmd)
+{
+    const ssize_t count = cmd->getQuadCount() * 4;
+    transformVertices(_quadVerts + _numberQuads * 4, reinterpret_cast<const V3F_C4B_T2F*>(cmd->getQuads()), count,
+                      cmd->getModelView());
+    _numberQuads += static_cast<int>(cmd->getQuadCount());
+}
+
+void Renderer::fillVerticesAndIndices(const TrianglesCommand* cmd)
+{
+    transformVertices(_verts + _filledVertex, cmd->getVertices(), cmd->getVertexCount(), cmd->getModelView());
+    const unsigned short* indices = cmd->getIndices();
+    for (ssize_t i = 0; i < cmd->getIndexCount(); ++i)
+        _indices[_filledIndex + i] = static_cast<GLushort>(_filledVertex + indices[i]);
+    _filledVertex += static_cast<int>(cmd->getVertexCount());
+    _filledIndex += static_cast<int>(cmd->getIndexCount());
+}
+
+namespace {
+
+// Binds a batch pair and uploads `vertexCount` vertices to its vertex buffer.
+void bindAndUpload(GLuint vao, const GLuint* buffers, const V3F_C4B_T2F* verts, int vertexCount)
+{
+    const GLsizeiptr bytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * vertexCount;
+    if (vao && Configuration::getInstance()->supportsShareableVAO()) {
+        GL::bindVAO(vao);
+        ktGL.bindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        // Orphan the old storage, then write through a mapping.
+        ktGL.bufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
+        void* mapped = ktGL.mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
+        if (mapped) {
+            std::memcpy(mapped, verts, static_cast<size_t>(bytes));
+            ktGL.unmapBufferOES(GL_ARRAY_BUFFER);
+        } else {
+            ktGL.bufferData(GL_ARRAY_BUFFER, bytes, verts, GL_DYNAMIC_DRAW);
+        }
+        ktGL.bindBuffer(GL_ARRAY_BUFFER, 0);
+        ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    } else {
+        ktGL.bindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        ktGL.bufferData(GL_ARRAY_BUFFER, bytes, verts, GL_DYNAMIC_DRAW);
+        GL::enableVertexAttribs(kBatchAttribFlags);
+        setBatchVertexPointers();
+        ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    }
+}
+
+void unbindBatch(GLuint vao)
+{
+    if (vao && Configuration::getInstance()->supportsShareableVAO()) {
+        GL::bindVAO(0);
+    } else {
+        ktGL.bindBuffer(GL_ARRAY_BUFFER, 0);
+        ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+}
+
+} // namespace
+
+void Renderer::drawBatchedQuads()
+{
+    if (_numberQuads <= 0 || _batchQuadCommands.empty())
+        return;
+
+    bindAndUpload(_quadVAO, _quadbuffersVBO, _quadVerts, _numberQuads * 4);
+
+    ssize_t start = 0;
+    ssize_t pending = 0;
+    auto drawPending = [this, &start, &pending]() {
+        ktGL.drawElements(GL_TRIANGLES, static_cast<GLsizei>(pending), GL_UNSIGNED_SHORT,
+                          reinterpret_cast<const void*>(static_cast<intptr_t>(start * sizeof(GLushort))));
+        _drawnBatches++;
+        _drawnVertices += pending;
+        start += pending;
+        pending = 0;
+    };
+    for (const QuadCommand* cmd : _batchQuadCommands) {
+        const uint32_t materialID = cmd->getMaterialID();
+        if (materialID != _lastMaterialID || materialID == MATERIAL_ID_DO_NOT_BATCH) {
+            if (pending > 0)
+                drawPending();
+            cmd->useMaterial();
+            _lastMaterialID = materialID;
+        }
+        pending += cmd->getQuadCount() * 6;
+    }
+    if (pending > 0)
+        drawPending();
+
+    unbindBatch(_quadVAO);
+    _batchQuadCommands.clear();
+    _numberQuads = 0;
+}
+
+void Renderer::drawBatchedTriangles()
+{
+    if (_filledVertex <= 0 || _filledIndex <= 0 || _batchedCommands.empty())
+        return;
+
+    bindAndUpload(_buffersVAO, _buffersVBO, _verts, _filledVertex);
+    ktGL.bufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * _filledIndex, _indices,
+                    GL_STATIC_DRAW);
+
+    ssize_t start = 0;
+    ssize_t pending = 0;
+    auto drawPending = [this, &start, &pending]() {
+        ktGL.drawElements(GL_TRIANGLES, static_cast<GLsizei>(pending), GL_UNSIGNED_SHORT,
+                          reinterpret_cast<const void*>(static_cast<intptr_t>(start * sizeof(GLushort))));
+        _drawnBatches++;
+        _drawnVertices += pending;
+        start += pending;
+        pending = 0;
+    };
+    for (const TrianglesCommand* cmd : _batchedCommands) {
+        const uint32_t materialID = cmd->getMaterialID();
+        if (materialID != _lastMaterialID || materialID == MATERIAL_ID_DO_NOT_BATCH) {
+            if (pending > 0)
+                drawPending();
+            cmd->useMaterial();
+            _lastMaterialID = materialID;
+        }
+        pending += cmd->getIndexCount();
+    }
+    if (pending > 0)
+        drawPending();
+
+    unbindBatch(_buffersVAO);
+    _batchedCommands.clear();
+    _filledVertex = 0;
+    _filledIndex = 0;
+}
+
+void Renderer::drawOversizedQuads(const QuadCommand* cmd)
+{
+    // Slices of at most a full batch each; the material is applied once.
+    cmd->useMaterial();
+    _lastMaterialID = cmd->getMaterialID();
+    const auto* src = reinterpret_cast<const V3F_C4B_T2F*>(cmd->getQuads());
+    for (ssize_t first = 0; first < cmd->getQuadCount(); first += kQuadCapacity) {
+        const int quads = static_cast<int>(std::min<ssize_t>(kQuadCapacity, cmd->getQuadCount() - first));
+        transformVertices(_quadVerts, src + first * 4, quads * 4, cmd->getModelView());
+        bindAndUpload(_quadVAO, _quadbuffersVBO, _quadVerts, quads * 4);
+        ktGL.drawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+        _drawnBatches++;
+        _drawnVertices += quads * 6;
+        unbindBatch(_quadVAO);
+    }
+}
+
+void Renderer::drawOversizedTriangles(const TrianglesCommand* cmd)
+{
+    // 16-bit indices reach at most VBO_SIZE vertices; the indices are drawn in
+    // slices of whole triangles. Slices whose indices point past the copied
+    // vertices would read outside the buffer, so such indices are dropped.
+    const int vertexCount = static_cast<int>(std::min<ssize_t>(VBO_SIZE, cmd->getVertexCount()));
+    transformVertices(_verts, cmd->getVertices(), vertexCount, cmd->getModelView());
+    cmd->useMaterial();
+    _lastMaterialID = cmd->getMaterialID();
+
+    bindAndUpload(_buffersVAO, _buffersVBO, _verts, vertexCount);
+    const unsigned short* indices = cmd->getIndices();
+    ssize_t next = 0;
+    while (next < cmd->getIndexCount()) {
+        int filled = 0;
+        for (; next + 2 < cmd->getIndexCount() && filled + 3 <= INDEX_VBO_SIZE; next += 3) {
+            if (indices[next] >= vertexCount || indices[next + 1] >= vertexCount || indices[next + 2] >= vertexCount)
+                continue;
+            _indices[filled++] = indices[next];
+            _indices[filled++] = indices[next + 1];
+            _indices[filled++] = indices[next + 2];
+        }
+        if (filled == 0)
+            break;
+        ktGL.bufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * filled, _indices,
+                        GL_STATIC_DRAW);
+        ktGL.drawElements(GL_TRIANGLES, filled, GL_UNSIGNED_SHORT, nullptr);
+        _drawnBatches++;
+        _drawnVertices += filled;
+        if (next + 2 >= cmd->getIndexCount())
+            break;
+    }
+    unbindBatch(_buffersVAO);
+}
+
+void Renderer::flush2D()
+{
+    if (_numberQuads > 0) {
+        drawBatchedQuads();
+        _lastMaterialID = 0;
+    }
+    if (_filledIndex > 0) {
+        drawBatchedTriangles();
+        _lastMaterialID = 0;
+    }
+}
+
+void Renderer::flush()
+{
+    flush2D();
+    endMeshBatch();
+}
+
+bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
+{
+    Director* director = Director::getInstance();
+    Scene* scene = director->getRunningScene();
+    // Only the default camera culls.
+    if (scene && scene->getDefaultCamera() != Camera::_visitingCamera)
+        return true;
+
+    const Size& winSize = director->getWinSize();
+    const float hw = winSize.width * 0.5f;
+    const float hh = winSize.height * 0.5f;
+    const float sx = size.width * 0.5f;
+    const float sy = size.height * 0.5f;
+    const float* m = transform.m;
+
+    const float px = m[0] * sx + m[4] * sy + m[12];
+    const float py = m[1] * sx + m[5] * sy + m[13];
+    const float dx = px - hw;
+    const float dy = py - hh;
+    const float ex = std::max(std::fabs(sx * m[0] + sy * m[4]), std::fabs(sx * m[0] - sy * m[4]));
+    const float ey = std::max(std::fabs(sx * m[1] + sy * m[5]), std::fabs(sx * m[1] - sy * m[5]));
+    return std::fabs(dx) - ex < hw && std::fabs(dy) - ey < hh;
+}
+
+} // namespace kite

@@ -1,0 +1,171 @@
+#pragma once
+// The engine's deferred draw list. While the scene is visited nodes hand
+// render commands to addCommand; render() then sorts them into five groups
+// per queue (negative global order, opaque 3D, transparent 3D, 2D at order 0,
+// positive order), executes them, and merges consecutive quad and triangle
+// commands of equal material into single draw calls. Batched vertices are
+// transformed on the CPU, so one draw covers many nodes.
+
+#include <GLES2/gl2.h>
+#include <cstdint>
+#include <vector>
+
+#include "base/Types.h"
+#include "base/VertexTypes.h"
+#include "math/Geometry.h"
+#include "math/Mat4.h"
+
+namespace kite {
+
+class RenderCommand;
+class QuadCommand;
+class TrianglesCommand;
+class MeshCommand;
+class GroupCommandManager;
+
+// The commands of one render queue, kept in the five groups.
+class RenderQueue
+{
+public:
+    enum QUEUE_GROUP {
+        GLOBALZ_NEG = 0,
+        OPAQUE_3D = 1,
+        TRANSPARENT_3D = 2,
+        GLOBALZ_ZERO = 3,
+        GLOBALZ_POS = 4,
+        QUEUE_COUNT = 5,
+    };
+
+    RenderQueue();
+    // Files the command by its global order, 3D and transparency.
+    void push_back(RenderCommand* command);
+    ssize_t size() const;
+    // Transparent 3D farthest first; negative and positive by global order.
+    void sort();
+    RenderCommand* operator[](ssize_t index) const;
+    // Empties every group, keeping capacity.
+    void clear();
+    void realloc(size_t reserveSize);
+    std::vector<RenderCommand*>& getSubQueue(QUEUE_GROUP group) { return _commands[group]; }
+    ssize_t getSubQueueSize(QUEUE_GROUP group) const { return static_cast<ssize_t>(_commands[group].size()); }
+
+    // Cull-face, depth-test and depth-write state around the queue's drawing.
+    void saveRenderState();
+    void restoreRenderState();
+
+protected:
+    std::vector<RenderCommand*> _commands[QUEUE_COUNT];
+    bool _isCullEnabled;
+    bool _isDepthEnabled;
+    GLboolean _isDepthWrite;
+};
+
+class Renderer
+{
+public:
+    // Capacity of the batch arrays.
+    static const int VBO_SIZE = 65536;
+    static const int INDEX_VBO_SIZE = VBO_SIZE * 6 / 4;
+    static const int BATCH_QUADCOMMAND_RESEVER_SIZE = 64;
+    static const int MATERIAL_ID_DO_NOT_BATCH = 0;
+
+    Renderer();
+    ~Renderer();
+
+    // Fills the quad indices and creates the GL buffers (and vertex array
+    // objects when the GPU shares them). Until it runs, render() draws nothing.
+    void initGLView();
+
+    void addCommand(RenderCommand* command);
+    void addCommand(RenderCommand* command, int renderQueue);
+    void pushGroup(int renderQueueID);
+    void popGroup();
+    int createRenderQueue();
+
+    // Draws every queued command and empties the queues.
+    void render();
+    // Empties the queues and batch state without drawing.
+    void clean();
+    // Clears colour and depth; leaves depth writes off.
+    void clear();
+
+    void setClearColor(const Color4F& clearColor);
+    const Color4F& getClearColor() const { return _clearColor; }
+
+    // Depth test for the 2D groups.
+    void setDepthTest(bool enable);
+    bool isDepthTestFor2D() const { return _isDepthTestFor2D; }
+
+    // Whether a box of `size` under `transform` lies in the window; only the
+    // running scene's default camera culls.
+    bool checkVisibility(const Mat4& transform, const Size& size);
+
+    GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
+
+    // Draw calls and drawn vertices (indices for indexed draws) since the last reset.
+    ssize_t getDrawnBatches() const { return static_cast<ssize_t>(_drawnBatches); }
+    int64_t getDrawCallCount() const { return _drawnBatches; }
+    int64_t getDrawnVertexCount() const { return _drawnVertices; }
+    void addDrawCalls(int64_t number) { _drawnBatches += number; }
+    void addDrawnVertexCount(int64_t number) { _drawnVertices += number; }
+    void resetDrawCounters() { _drawnBatches = _drawnVertices = 0; }
+
+protected:
+    void setupBuffer();
+    void setupVBOAndVAO();
+    void mapBuffers();
+
+    void visitRenderQueue(RenderQueue& queue);
+    void processRenderCommand(RenderCommand* command);
+
+    void fillQuads(const QuadCommand* cmd);
+    void fillVerticesAndIndices(const TrianglesCommand* cmd);
+    void drawBatchedQuads();
+    void drawBatchedTriangles();
+    // Draws what the quad and triangle batches hold.
+    void flush2D();
+    // flush2D, then closes an open mesh batch.
+    void flush();
+    void endMeshBatch();
+
+    // A quad command too large for the batch arrays, drawn in slices.
+    void drawOversizedQuads(const QuadCommand* cmd);
+    // A triangles command too large for the batch arrays, drawn directly.
+    void drawOversizedTriangles(const TrianglesCommand* cmd);
+
+    Color4F _clearColor;
+
+    std::vector<int> _commandGroupStack;
+    std::vector<RenderQueue> _renderGroups;
+
+    uint32_t _lastMaterialID;
+    MeshCommand* _lastBatchedMeshCommand;
+    std::vector<TrianglesCommand*> _batchedCommands;
+    std::vector<QuadCommand*> _batchQuadCommands;
+
+    // Triangle batch.
+    V3F_C4B_T2F _verts[VBO_SIZE];
+    GLushort _indices[INDEX_VBO_SIZE];
+    GLuint _buffersVAO;
+    GLuint _buffersVBO[2];
+    int _filledVertex;
+    int _filledIndex;
+
+    // Quad batch; its indices never change.
+    V3F_C4B_T2F _quadVerts[VBO_SIZE];
+    GLushort _quadIndices[INDEX_VBO_SIZE];
+    GLuint _quadVAO;
+    GLuint _quadbuffersVBO[2];
+    int _numberQuads;
+
+    bool _glViewAssigned;
+
+    int64_t _drawnBatches;
+    int64_t _drawnVertices;
+
+    bool _isDepthTestFor2D;
+
+    GroupCommandManager* _groupCommandManager;
+};
+
+} // namespace kite
