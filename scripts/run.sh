@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the game runtime on the bundled sample game.
-# Extra arguments go to kite-run (for example --window to open an X11 window).
+# Installs what is missing, builds, and runs the bundled sample: a scene shown
+# by the engine's frame loop. Headless by default (it saves the last frame as
+# kite-sample.png in the writable folder); --window opens an X11 window.
+# Extra arguments go to kite-sample (--frames N, --window, --screenshot FILE).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-exec build/app/kite-run "$@"
+exec build/samples/kite-sample "$@"

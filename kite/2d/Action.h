@@ -1,6 +1,7 @@
 #pragma once
 // The root of every action: a small object that changes one node over time.
 
+#include "base/Clonable.h"
 #include "base/Ref.h"
 
 #include <string>
@@ -8,15 +9,6 @@
 namespace kite {
 
 class Node;
-
-// An object that can make a new object of its own class from its creation
-// parameters. Carries no data.
-class Clonable
-{
-public:
-    virtual Clonable* clone() const = 0;
-    virtual ~Clonable() {}
-};
 
 // An action is attached to one target node by the action manager, stepped
 // once per frame with the frame's delta time, and removed when `isDone`

@@ -17,40 +17,12 @@ Camera* Camera::_visitingCamera = nullptr;
 
 namespace {
 
-Size s_windowSize;
-Camera::WindowProjection s_windowProjection = Camera::WindowProjection::_3D;
-
 constexpr float kRadiansToDegrees = 57.29578f;
 
 // Below this a direction has no usable length.
 constexpr float kDirectionTolerance = 1e-6f;
 
 } // namespace
-
-void Camera::setWindowSize(const Size& winSize)
-{
-    s_windowSize = winSize;
-}
-
-const Size& Camera::getWindowSize()
-{
-    return s_windowSize;
-}
-
-void Camera::setWindowProjection(WindowProjection projection)
-{
-    s_windowProjection = projection;
-}
-
-Camera::WindowProjection Camera::getWindowProjection()
-{
-    return s_windowProjection;
-}
-
-float Camera::getWindowZEye()
-{
-    return s_windowSize.height / 1.1566f;
-}
 
 Camera::Camera()
     : _scene(nullptr)
@@ -127,13 +99,14 @@ Camera* Camera::getDefaultCamera()
 
 bool Camera::initDefault()
 {
-    const Size& size = getWindowSize();
+    Director* director = Director::getInstance();
+    const Size& size = director->getWinSize();
     const float w = size.width;
     const float h = size.height;
 
-    switch (getWindowProjection()) {
-    case WindowProjection::_3D: {
-        const float zEye = getWindowZEye();
+    switch (director->getProjection()) {
+    case Director::Projection::_3D: {
+        const float zEye = director->getZEye();
         _type = Type::PERSPECTIVE;
         _fieldOfView = 60.0f;
         _aspectRatio = w / h;
@@ -146,7 +119,7 @@ bool Camera::initDefault()
         lookAt(Vec3(w * 0.5f, h * 0.5f, 0.0f), Vec3(0.0f, 1.0f, 0.0f));
         break;
     }
-    case WindowProjection::_2D:
+    case Director::Projection::_2D:
         _type = Type::ORTHOGRAPHIC;
         _zoom[0] = w;
         _zoom[1] = h;
@@ -158,7 +131,7 @@ bool Camera::initDefault()
         setPosition3D(Vec3(0.0f, 0.0f, 0.0f));
         setRotation3D(Vec3(0.0f, 0.0f, 0.0f));
         break;
-    case WindowProjection::CUSTOM:
+    case Director::Projection::CUSTOM:
         // Whoever set the custom projection also places the cameras.
         break;
     }
@@ -246,7 +219,7 @@ Vec2 Camera::project(const Vec3& src) const
     Vec4 clip;
     getViewProjectionMatrix().transformVector(Vec4(src.x, src.y, src.z, 1.0f), &clip);
 
-    const Size& size = getWindowSize();
+    const Size& size = Director::getInstance()->getWinSize();
     const float ndcX = clip.x / clip.w;
     const float ndcY = clip.y / clip.w;
     return Vec2((ndcX + 1.0f) * 0.5f * size.width, (1.0f - (ndcY + 1.0f) * 0.5f) * size.height);
@@ -278,7 +251,7 @@ void Camera::unproject(const Size& viewport, const Vec3* src, Vec3* dst) const
 Vec3 Camera::unproject(const Vec3& src) const
 {
     Vec3 dst;
-    unproject(getWindowSize(), &src, &dst);
+    unproject(Director::getInstance()->getWinSize(), &src, &dst);
     return dst;
 }
 

@@ -45,23 +45,6 @@ public:
     // The running scene's default camera; null when no scene runs.
     static Camera* getDefaultCamera();
 
-    // ---- window stand-ins ----------------------------------------------------
-    // The Director has no GL view yet and so no window size, eye distance or
-    // projection kind to give. Until it has, initDefault(), project(src) and
-    // unproject(src) read these process-wide values (values as the Director's
-    // projection kinds: 2D 0, 3D 1, custom 2; 3D and 0 x 0 at start).
-    enum class WindowProjection : int {
-        _2D = 0,
-        _3D = 1,
-        CUSTOM = 2,
-    };
-    static void setWindowSize(const Size& winSize);
-    static const Size& getWindowSize();
-    static void setWindowProjection(WindowProjection projection);
-    static WindowProjection getWindowProjection();
-    // The eye distance of the 3D projection: the window height / 1.1566.
-    static float getWindowZEye();
-
     // Sets the projection and places the camera from the window size and
     // projection kind (perspective for 3D, orthographic for 2D; a custom
     // projection changes nothing). True.

@@ -1,57 +1,155 @@
 #pragma once
-// The process-wide owner of the frame's managers: the Scheduler, the action
-// manager, the event dispatcher, the texture cache, the Renderer, and the
-// three matrix stacks.
+// The process-wide owner of the frame. It holds the managers every node uses
+// (Scheduler, action manager, event dispatcher, texture cache, Renderer,
+// debug console) and the three matrix stacks, keeps the stack of scenes and
+// switches between them at a safe point of the frame, measures the time
+// between frames, sets up the projection from the design size, and draws one
+// frame each time the display-link driver calls its main loop.
+
+#include <sys/time.h>
+
+#include <string>
 
 #include "base/MatrixStacks.h"
 #include "base/Ref.h"
+#include "base/Types.h"
+#include "base/Vector.h"
 #include "math/Geometry.h"
+#include "math/Mat4.h"
 #include "math/Vec2.h"
 
 namespace kite {
 
-class Scheduler;
 class ActionManager;
+class Console;
+class EventCustom;
 class EventDispatcher;
-class Scene;
+class GLView;
+class LabelAtlas;
+class Node;
 class Renderer;
+class Scene;
+class Scheduler;
 class TextureCache;
 
 class Director : public Ref
 {
 public:
-    // Creates the Director on first use; it lives until the process ends.
-    static Director* getInstance();
-
-    Scheduler* getScheduler() const { return _scheduler; }
-    ActionManager* getActionManager() const { return _actionManager; }
-    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
-    TextureCache* getTextureCache() const { return _textureCache; }
-    Renderer* getRenderer() const { return _renderer; }
-
     // Names of the Director's custom events; each carries the Director.
     static const char* EVENT_PROJECTION_CHANGED;
     static const char* EVENT_AFTER_DRAW;
     static const char* EVENT_AFTER_VISIT;
     static const char* EVENT_AFTER_UPDATE;
 
-    // The window size in points. Without a GL view it is the cameras'
-    // window stand-in (0 x 0 until set).
-    const Size& getWinSize() const;
-    // No scene runs yet.
-    Scene* getRunningScene() const { return nullptr; }
+    enum class Projection : int {
+        _2D = 0,
+        _3D = 1,
+        CUSTOM = 2,
+        DEFAULT = _3D,
+    };
 
-    // Frames drawn and the seconds between frames; the frame loop advances
-    // the count.
-    unsigned int getTotalFrames() const { return _totalFrames; }
+    // Creates the Director on first use (a DisplayLinkDirector).
+    static Director* getInstance();
+
+    ~Director() override;
+    virtual bool init();
+
+    // ---- managers ------------------------------------------------------------
+    Scheduler* getScheduler() const { return _scheduler; }
+    void setScheduler(Scheduler* scheduler);
+    ActionManager* getActionManager() const { return _actionManager; }
+    void setActionManager(ActionManager* actionManager);
+    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    void setEventDispatcher(EventDispatcher* dispatcher);
+    TextureCache* getTextureCache() const { return _textureCache; }
+    Renderer* getRenderer() const { return _renderer; }
+    Console* getConsole() const { return _console; }
+
+    // ---- view ------------------------------------------------------------------
+    GLView* getOpenGLView() const { return _openGLView; }
+    // Reads the GPU's capabilities, takes the view's design size, sets the
+    // GL defaults, prepares the Renderer's buffers and enables the event
+    // dispatcher.
+    void setOpenGLView(GLView* openGLView);
+
+    // ---- scenes ---------------------------------------------------------------
+    Scene* getRunningScene() const { return _runningScene; }
+    void runWithScene(Scene* scene);
+    void pushScene(Scene* scene);
+    void replaceScene(Scene* scene);
+    void popScene();
+    void popToRootScene();
+    void popToSceneStackLevel(int level);
+    // Ends the Director at the next main-loop call.
+    void end();
+    // Resets the Director at the next main-loop call.
+    void restart();
+
+    Node* getNotificationNode() const { return _notificationNode; }
+    void setNotificationNode(Node* node);
+
+    // ---- frame control ------------------------------------------------------------
+    void pause();
+    void resume();
+    bool isPaused() const { return _paused; }
     double getAnimationInterval() const { return _animationInterval; }
+    virtual void setAnimationInterval(double interval) = 0;
+    virtual void stopAnimation() = 0;
+    virtual void startAnimation() = 0;
+    virtual void mainLoop() = 0;
+    // One frame.
+    void drawScene();
 
-    // View to GL coordinates. Without a GL view (and its design size) there is
-    // nothing to map against, so points pass unchanged.
-    Vec2 convertToGL(const Vec2& point) const { return point; }
+    float getDeltaTime() const { return _deltaTime; }
+    unsigned int getTotalFrames() const { return _totalFrames; }
+    bool isSendCleanupToScene() const { return _sendCleanupToScene; }
+    bool isNextDeltaTimeZero() const { return _nextDeltaTimeZero; }
+    void setNextDeltaTimeZero(bool nextDeltaTimeZero) { _nextDeltaTimeZero = nextDeltaTimeZero; }
 
-    // Matrix stacks: a type other than the three known ones is ignored,
-    // except by getMatrix, which then answers the model-view top.
+    // Drops unused textures and sprite frames and the file lookup cache.
+    void purgeCachedData();
+
+    void destroyTextureCache();
+    void initTextureCache();
+
+    // ---- projection and GL defaults --------------------------------------------------
+    void setProjection(Projection projection);
+    Projection getProjection() const { return _projection; }
+    // The eye distance of the 3D projection: the window height / 1.1566.
+    float getZEye() const;
+    void setViewport();
+    void setGLDefaultValues();
+    void setAlphaBlending(bool on);
+    void setDepthTest(bool on);
+    void setClearColor(const Color4F& clearColor);
+
+    // ---- sizes and coordinates --------------------------------------------------------
+    // The design size in points.
+    const Size& getWinSize() const { return _winSizeInPoints; }
+    Size getWinSizeInPixels() const;
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
+    float getContentScaleFactor() const { return _contentScaleFactor; }
+    void setContentScaleFactor(float scaleFactor);
+    // View points (origin top left) to GL points (origin bottom left) and back.
+    Vec2 convertToGL(const Vec2& point) const;
+    Vec2 convertToUI(const Vec2& point) const;
+
+    // ---- statistics ------------------------------------------------------------------------
+    bool isDisplayStats() const { return _displayStats; }
+    void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
+    float getFrameRate() const { return _frameRate; }
+    float getSecondsPerFrame() const { return _secondsPerFrame; }
+    // Marks the statistics labels for rebuilding at the next showStats.
+    void setStatsLabelsDirty() { _statsLabelsDirty = true; }
+    // The three labels, null until made (read by tests and the console).
+    LabelAtlas* getFPSLabel() const { return _fpsLabel; }
+    LabelAtlas* getDrawCallsLabel() const { return _drawCallsLabel; }
+    LabelAtlas* getVerticesLabel() const { return _verticesLabel; }
+
+    // ---- matrix stacks ------------------------------------------------------------------------
+    // A type other than the three known ones is ignored, except by getMatrix,
+    // which then answers the model-view top.
     void initMatrixStack();
     void resetMatrixStack();
     void pushMatrix(MATRIX_STACK_TYPE type);
@@ -63,23 +161,91 @@ public:
 
 protected:
     Director();
-    ~Director() override;
     Director(const Director&) = delete;
     Director& operator=(const Director&) = delete;
 
-    // Creates the Scheduler, the action manager (its update registered at
-    // the system priority, not paused), the event dispatcher, the texture
-    // cache and the Renderer.
-    virtual bool init();
+    void setDefaultValues();
+    void setNextScene();
+    void calculateDeltaTime();
+    void showStats();
+    void calculateMPF();
+    void createStatsLabel();
+    void reset();
+    void purgeDirector();
+    void restartDirector();
+
+    bool _purgeInNextLoop;
+    bool _restartInNextLoop;
+    MatrixStacks _matrixStacks;
 
     Scheduler* _scheduler;
     ActionManager* _actionManager;
     EventDispatcher* _eventDispatcher;
+    EventCustom* _projectionChangedEvent;
+    EventCustom* _afterDrawEvent;
+    EventCustom* _afterVisitEvent;
+    EventCustom* _afterUpdateEvent;
+
+    float _deltaTime;
+    GLView* _openGLView;
     TextureCache* _textureCache;
-    Renderer* _renderer;
-    MatrixStacks _matrixStacks;
+
     double _animationInterval;
+    double _savedAnimationInterval;
+
+    bool _displayStats;
+    float _statsAccumulatedTime;
+    float _frameRate;
+    LabelAtlas* _fpsLabel;
+    LabelAtlas* _drawCallsLabel;
+    LabelAtlas* _verticesLabel;
+
+    bool _paused;
     unsigned int _totalFrames;
+    float _secondsPerFrame;
+
+    Scene* _runningScene;
+    Scene* _nextScene;
+    bool _sendCleanupToScene;
+    Vector<Scene*> _sceneStack;
+
+    struct timeval* _lastUpdate;
+    bool _nextDeltaTimeZero;
+
+    Projection _projection;
+    Size _winSizeInPoints;
+    float _contentScaleFactor;
+
+    Node* _notificationNode;
+    Renderer* _renderer;
+    Console* _console;
+
+    bool _statsLabelsDirty;
+
+    // Smoothing state of the statistics.
+    float _statsPrevDeltaTime;
+    float _prevSecondsPerFrame;
+    unsigned long _prevDrawCalls;
+    unsigned long _prevVertices;
+
+    friend class GLView;
+};
+
+// The Director driven by the display link: the main loop draws a frame per
+// tick unless the animation is stopped.
+class DisplayLinkDirector : public Director
+{
+public:
+    DisplayLinkDirector() : _animationStopped(false) {}
+
+    void mainLoop() override;
+    void setAnimationInterval(double interval) override;
+    void startAnimation() override;
+    void stopAnimation() override;
+    bool isAnimationStopped() const { return _animationStopped; }
+
+protected:
+    bool _animationStopped;
 };
 
 } // namespace kite

@@ -1,5 +1,7 @@
 #include "base/Ref.h"
 
+#include <atomic>
+
 #include "base/AutoreleasePool.h"
 #include "base/Macros.h"
 #include "base/ScriptSupport.h"
@@ -11,9 +13,10 @@ namespace {
 // Script kind of engines that keep their own peer for every native object.
 constexpr int kScriptTypeWithPeers = 2;
 
+// Worker threads (texture loader, task pool) make objects too.
 uint32_t nextObjectId()
 {
-    static uint32_t uObjectCount = 0;
+    static std::atomic<uint32_t> uObjectCount{0};
     return ++uObjectCount;
 }
 

@@ -9,6 +9,8 @@
 #include <GLES2/gl2.h>
 #include <sys/types.h>
 
+#include <vector>
+
 #include "base/Types.h"
 #include "math/Mat4.h"
 #include "math/Vec4.h"
@@ -16,6 +18,7 @@
 
 namespace kite {
 
+class BaseLight;
 class GLProgram;
 class GLProgramState;
 struct Uniform;
@@ -61,7 +64,12 @@ protected:
     void buildVAO();
     void applyRenderState();
     void restoreRenderState();
+    // The running scene's lights (nothing without a running scene).
     void setLightUniforms();
+    // Sends the lights of `lights` that this mesh takes: with a normal
+    // attribute as per-kind arrays plus the ambient sum, without one folded
+    // into "u_color". The program must be current.
+    void setLightUniforms(const std::vector<BaseLight*>& lights);
     void resetLightUniformValues();
     void MatrixPalleteCallBack(GLProgram* glProgram, Uniform* uniform);
 

@@ -201,6 +201,9 @@ Renderer::~Renderer()
 
 void Renderer::initGLView()
 {
+    // A later view keeps the buffers made for the first one.
+    if (_glViewAssigned)
+        return;
     for (int q = 0; q < kQuadCapacity; ++q) {
         const auto base = static_cast<GLushort>(q * 4);
         GLushort* idx = _quadIndices + q * 6;

@@ -2,6 +2,9 @@
 
 #include "NodeTestSupport.h"
 
+#include "base/Director.h"
+#include "support/DirectorAccess.h"
+
 #include "math/AABB.h"
 #include "math/Vec4.h"
 
@@ -63,21 +66,21 @@ class CameraTest : public kite::test::NodeFixture
 protected:
     void SetUp() override
     {
-        _savedSize = Camera::getWindowSize();
-        _savedProjection = Camera::getWindowProjection();
-        Camera::setWindowSize(Size(960, 640));
+        _savedSize = Director::getInstance()->getWinSize();
+        _savedProjection = Director::getInstance()->getProjection();
+        DirectorAccess::setWinSize(Size(960, 640));
     }
 
     void TearDown() override
     {
-        Camera::setWindowSize(_savedSize);
-        Camera::setWindowProjection(_savedProjection);
+        DirectorAccess::setWinSize(_savedSize);
+        Director::getInstance()->setProjection(_savedProjection);
         Camera::_visitingCamera = nullptr;
         NodeFixture::TearDown();
     }
 
     Size _savedSize;
-    Camera::WindowProjection _savedProjection = Camera::WindowProjection::_3D;
+    Director::Projection _savedProjection = Director::Projection::_3D;
 };
 
 // ---- creation and projections ------------------------------------------------
@@ -114,7 +117,7 @@ TEST_F(CameraTest, CreatorsBuildTheirProjectionAndKeepDepthMinusOne)
 
 TEST_F(CameraTest, DefaultCameraIn2DMapsTheWindow)
 {
-    Camera::setWindowProjection(Camera::WindowProjection::_2D);
+    Director::getInstance()->setProjection(Director::Projection::_2D);
     Camera* camera = Camera::create();
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(camera->getDepth(), 0);
@@ -150,14 +153,14 @@ TEST_F(CameraTest, DefaultCameraIn2DMapsTheWindow)
 
 TEST_F(CameraTest, DefaultCameraIn3DLooksDownAtTheWindowFromTheEyeDistance)
 {
-    Camera::setWindowProjection(Camera::WindowProjection::_3D);
+    Director::getInstance()->setProjection(Director::Projection::_3D);
     Camera* camera = Camera::create();
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(camera->getDepth(), 0);
     EXPECT_EQ(camera->getType(), Camera::Type::PERSPECTIVE);
 
     const float zEye = 640 / 1.1566f;
-    EXPECT_FLOAT_EQ(Camera::getWindowZEye(), zEye);
+    EXPECT_FLOAT_EQ(Director::getInstance()->getZEye(), zEye);
     Mat4 expected;
     Mat4::createPerspective(60, 960.0f / 640.0f, 10, zEye + 320, &expected);
     EXPECT_TRUE(matricesNear(camera->getProjectionMatrix(), expected, 0));
@@ -175,18 +178,18 @@ TEST_F(CameraTest, DefaultCameraIn3DLooksDownAtTheWindowFromTheEyeDistance)
 
 TEST_F(CameraTest, CustomProjectionLeavesTheCameraAsItWas)
 {
-    Camera::setWindowProjection(Camera::WindowProjection::_2D);
+    Director::getInstance()->setProjection(Director::Projection::_2D);
     Camera* camera = Camera::create();
     camera->setPosition3D(Vec3(5, 6, 7));
     const Mat4 projection = camera->getProjectionMatrix();
 
-    Camera::setWindowProjection(Camera::WindowProjection::CUSTOM);
+    Director::getInstance()->setProjection(Director::Projection::CUSTOM);
     EXPECT_TRUE(camera->initDefault());
     EXPECT_TRUE(matricesNear(camera->getProjectionMatrix(), projection, 0));
     EXPECT_TRUE(vecNear(camera->getPosition3D(), Vec3(5, 6, 7), 0));
 
     // Back to 3D: the same camera follows the new projection kind.
-    Camera::setWindowProjection(Camera::WindowProjection::_3D);
+    Director::getInstance()->setProjection(Director::Projection::_3D);
     camera->initDefault();
     EXPECT_EQ(camera->getType(), Camera::Type::PERSPECTIVE);
     EXPECT_EQ(camera->getProjectionMatrix().m[11], -1.0f);
@@ -195,9 +198,9 @@ TEST_F(CameraTest, CustomProjectionLeavesTheCameraAsItWas)
 TEST_F(CameraTest, DefaultCameraBeforeAnyWindowSizeHasFiniteMatrices)
 {
     // No window yet: the projections cannot be built and the camera stays put.
-    Camera::setWindowSize(Size(0, 0));
-    for (auto projection : {Camera::WindowProjection::_3D, Camera::WindowProjection::_2D}) {
-        Camera::setWindowProjection(projection);
+    DirectorAccess::setWinSize(Size(0, 0));
+    for (auto projection : {Director::Projection::_3D, Director::Projection::_2D}) {
+        Director::getInstance()->setProjection(projection);
         Camera* camera = Camera::create();
         ASSERT_NE(camera, nullptr);
         for (float element : camera->getViewProjectionMatrix().m)
@@ -461,7 +464,7 @@ TEST_F(CameraTest, DepthInViewIsTheDistanceInFrontOfTheCamera)
 
 TEST_F(CameraTest, DepthOrdersCamerasAndDefaultsDiffer)
 {
-    Camera::setWindowProjection(Camera::WindowProjection::_2D);
+    Director::getInstance()->setProjection(Director::Projection::_2D);
     Camera* byDefault = Camera::create();
     Camera* extra = Camera::createPerspective(60, 1, 1, 100);
     EXPECT_EQ(byDefault->getDepth(), 0);
@@ -498,7 +501,7 @@ TEST_F(CameraTest, OutsideASceneTheCameraJoinsNothing)
 
 TEST_F(CameraTest, NodeIsDrawnOnlyByCamerasItsMaskNames)
 {
-    Camera::setWindowProjection(Camera::WindowProjection::_2D);
+    Director::getInstance()->setProjection(Director::Projection::_2D);
     Camera* byDefault = Camera::create();
     Camera* second = Camera::createOrthographic(960, 640, -1, 1);
     second->setCameraFlag(2);

@@ -10,6 +10,7 @@
 #include "base/EventDispatcher.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/Renderer.h"
+#include "support/DirectorAccess.h"
 #include "support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -142,9 +143,10 @@ TEST_F(SceneTest, CamerasLeaveTheListWhenRemoved)
 
 TEST_F(SceneTest, DefaultCameraFollowsTheDirectorsProjection)
 {
-    const Size savedSize = Camera::getWindowSize();
-    const auto savedProjection = Camera::getWindowProjection();
-    Camera::setWindowSize(Size(320, 240));
+    Director* director = Director::getInstance();
+    const Size savedSize = director->getWinSize();
+    const auto savedProjection = director->getProjection();
+    DirectorAccess::setWinSize(Size(320, 240));
     enteredScene();
 
     // The dispatcher delivers once the Director has a view; enable it here.
@@ -152,31 +154,27 @@ TEST_F(SceneTest, DefaultCameraFollowsTheDirectorsProjection)
     const bool wasEnabled = dispatcher->isEnabled();
     dispatcher->setEnabled(true);
 
-    Camera::setWindowProjection(Camera::WindowProjection::_2D);
-    EventCustom event(Director::EVENT_PROJECTION_CHANGED);
-    dispatcher->dispatchEvent(&event);
+    director->setProjection(Director::Projection::_2D);
     EXPECT_EQ(Camera::Type::ORTHOGRAPHIC, scene->getDefaultCamera()->getType());
 
-    Camera::setWindowProjection(Camera::WindowProjection::_3D);
-    dispatcher->dispatchEvent(&event);
+    director->setProjection(Director::Projection::_3D);
     EXPECT_EQ(Camera::Type::PERSPECTIVE, scene->getDefaultCamera()->getType());
 
     dispatcher->setEnabled(wasEnabled);
-
-    Camera::setWindowProjection(savedProjection);
-    Camera::setWindowSize(savedSize);
+    director->setProjection(savedProjection);
+    DirectorAccess::setWinSize(savedSize);
 }
 
 TEST_F(SceneTest, CreatorsSizeTheScene)
 {
-    const Size savedSize = Camera::getWindowSize();
-    Camera::setWindowSize(Size(320, 240));
+    const Size savedSize = Director::getInstance()->getWinSize();
+    DirectorAccess::setWinSize(Size(320, 240));
     EXPECT_TRUE(Scene::create()->getContentSize().equals(Size(320, 240)));
     // createWithSize does not run init, so the window size is not applied.
     EXPECT_TRUE(Scene::createWithSize(Size(64, 32))->getContentSize().equals(Size(64, 32)));
     // No physics world can be made in this build.
     EXPECT_EQ(nullptr, Scene::createWithPhysics());
-    Camera::setWindowSize(savedSize);
+    DirectorAccess::setWinSize(savedSize);
 }
 
 } // namespace

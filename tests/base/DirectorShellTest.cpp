@@ -21,7 +21,7 @@ bool same(const Mat4& a, const Mat4& b)
     return std::memcmp(a.m, b.m, sizeof(a.m)) == 0;
 }
 
-TEST(DirectorTest, FirstUseCreatesTheManagersOnce)
+TEST(DirectorManagersTest, FirstUseCreatesTheManagersOnce)
 {
     Director* director = Director::getInstance();
     ASSERT_NE(director, nullptr);
@@ -32,7 +32,7 @@ TEST(DirectorTest, FirstUseCreatesTheManagersOnce)
     EXPECT_EQ(director->getRunningScene(), nullptr);
 }
 
-TEST(DirectorTest, ActionManagerUpdatesAtTheSystemPriorityNotPaused)
+TEST(DirectorManagersTest, ActionManagerUpdatesAtTheSystemPriorityNotPaused)
 {
     Director* director = Director::getInstance();
     Scheduler* scheduler = director->getScheduler();
@@ -51,7 +51,7 @@ TEST(DirectorTest, ActionManagerUpdatesAtTheSystemPriorityNotPaused)
     scheduler->update(1.0f / 60);
 }
 
-TEST(DirectorTest, MatrixStacksForwardToTheStacks)
+TEST(DirectorManagersTest, MatrixStacksForwardToTheStacks)
 {
     Director* director = Director::getInstance();
     director->initMatrixStack();

@@ -23,7 +23,9 @@
 #include "renderer/VertexIndexData.h"
 #include "renderer/ktVertexIndexBuffer.h"
 #include "support/GLTestContext.h"
+#include "support/DirectorAccess.h"
 #include "support/GLTestFixture.h"
+#include "support/TestGLView.h"
 
 #include <gtest/gtest.h>
 
@@ -56,12 +58,8 @@ protected:
     void SetUp() override
     {
         GLTestFixture::SetUp();
+        ensureDirectorHasTestView();
         renderer = Director::getInstance()->getRenderer();
-        static bool s_viewReady = false;
-        if (!s_viewReady) {
-            renderer->initGLView();
-            s_viewReady = true;
-        }
         // Batched vertices are in world space; project pixels to clip space.
         Mat4 projection;
         Mat4::createOrthographicOffCenter(0, kSize, 0, kSize, -1024, 1024, &projection);
@@ -492,8 +490,8 @@ TEST_F(RendererTest, RenderBeforeTheViewDrawsNothingButEmptiesTheQueues)
 
 TEST_F(RendererTest, CheckVisibilityTestsTheBoxAgainstTheWindow)
 {
-    const Size saved = Camera::getWindowSize();
-    Camera::setWindowSize(Size(100, 100));
+    const Size saved = Director::getInstance()->getWinSize();
+    DirectorAccess::setWinSize(Size(100, 100));
     struct Case
     {
         float x, y;
@@ -512,7 +510,7 @@ TEST_F(RendererTest, CheckVisibilityTestsTheBoxAgainstTheWindow)
         Mat4::createTranslation(c.x, c.y, 0, &transform);
         EXPECT_EQ(c.visible, renderer->checkVisibility(transform, Size(10, 10))) << c.x << "," << c.y;
     }
-    Camera::setWindowSize(saved);
+    DirectorAccess::setWinSize(saved);
 }
 
 // The configuration has no setter for vertex array support; tests switch it

@@ -1,0 +1,32 @@
+#pragma once
+// What the benchmarks share: one headless GL view given to the Director, so
+// every benchmark draws in the same context with the same program cache.
+
+#include "base/Director.h"
+#include "platform/linux/GLViewImpl.h"
+#include "platform/linux/KTEAGLView.h"
+
+namespace kite {
+namespace bench {
+
+// Makes the view once (480 x 320, RGBA8, depth 24, stencil 8); false when no
+// GL view can be opened.
+inline bool setUpDirector()
+{
+    static bool ready = false;
+    if (ready)
+        return true;
+    KTEAGLView::setSurfaceKind(KTEAGLView::SurfaceKind::PBUFFER);
+    GLContextAttrs attributes = {8, 8, 8, 8, 24, 8};
+    GLView::setGLContextAttrs(attributes);
+    GLView* view = GLViewImpl::createWithRect("bench", Rect(0, 0, 480, 320));
+    if (!view || !view->isOpenGLReady())
+        return false;
+    Director::getInstance()->setOpenGLView(view);
+    view->setDesignResolutionSize(480, 320, ResolutionPolicy::FIT_LETTERBOX);
+    ready = true;
+    return true;
+}
+
+} // namespace bench
+} // namespace kite

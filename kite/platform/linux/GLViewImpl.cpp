@@ -1,0 +1,162 @@
+#include "platform/linux/GLViewImpl.h"
+
+#include <GLES2/gl2ext.h>
+
+#include <cmath>
+
+#include "platform/linux/KTDirectorCaller.h"
+#include "platform/linux/KTEAGLView.h"
+
+namespace kite {
+
+std::string GLViewImpl::_pixelFormat = kEAGLColorFormatRGB565;
+GLenum GLViewImpl::_depthFormat = GL_DEPTH_COMPONENT16;
+
+GLViewImpl* GLViewImpl::createWithEAGLView(KTEAGLView* eaglView)
+{
+    auto* view = new GLViewImpl();
+    if (!view->initWithEAGLView(eaglView))
+    {
+        view->release();
+        return nullptr;
+    }
+    view->autorelease();
+    return view;
+}
+
+GLViewImpl* GLViewImpl::create(const std::string& viewName)
+{
+    auto* view = new GLViewImpl();
+    if (!view->initWithFullScreen(viewName))
+    {
+        view->release();
+        return nullptr;
+    }
+    view->autorelease();
+    return view;
+}
+
+GLViewImpl* GLViewImpl::createWithFullScreen(const std::string& viewName)
+{
+    return create(viewName);
+}
+
+GLViewImpl* GLViewImpl::createWithRect(const std::string& viewName, Rect rect, float frameZoomFactor)
+{
+    auto* view = new GLViewImpl();
+    if (!view->initWithRect(viewName, rect, frameZoomFactor))
+    {
+        view->release();
+        return nullptr;
+    }
+    view->autorelease();
+    return view;
+}
+
+void GLViewImpl::convertAttrs()
+{
+    const GLContextAttrs& a = _glContextAttrs;
+    if (a.redBits == 8 && a.greenBits == 8 && a.blueBits == 8 && a.alphaBits == 8)
+        _pixelFormat = kEAGLColorFormatRGBA8;
+    if (a.depthBits == 24 && a.stencilBits == 8)
+        _depthFormat = GL_DEPTH24_STENCIL8_OES;
+}
+
+GLViewImpl::GLViewImpl()
+    : _eaglView(nullptr)
+{
+}
+
+GLViewImpl::~GLViewImpl()
+{
+    if (_eaglView)
+    {
+        _eaglView->release();
+        _eaglView = nullptr;
+    }
+}
+
+bool GLViewImpl::initWithEAGLView(KTEAGLView* eaglView)
+{
+    if (!eaglView)
+        return false;
+    eaglView->retain();
+    _eaglView = eaglView;
+    _designSize = Size(static_cast<float>(eaglView->getWidth()), static_cast<float>(eaglView->getHeight()));
+    _frameSize = _designSize;
+    return true;
+}
+
+bool GLViewImpl::initWithRect(const std::string& viewName, Rect rect, float frameZoomFactor)
+{
+    convertAttrs();
+    KTEAGLView* eaglView =
+        KTEAGLView::viewWithFrame(rect, _pixelFormat, _depthFormat, false, EGL_NO_CONTEXT, false, 0);
+    if (!eaglView)
+        return false;
+    eaglView->setMultipleTouchEnabled(true);
+    return initWithEAGLView(eaglView);
+}
+
+bool GLViewImpl::initWithFullScreen(const std::string& viewName)
+{
+    return initWithRect(viewName, KTEAGLView::getMainScreenBounds(), 1.0f);
+}
+
+bool GLViewImpl::isOpenGLReady()
+{
+    return _eaglView != nullptr;
+}
+
+bool GLViewImpl::setContentScaleFactor(float contentScaleFactor)
+{
+    // Touch positions and keyboard frames are divided by the scales.
+    if (!std::isfinite(contentScaleFactor) || contentScaleFactor <= 0.0f)
+        return false;
+    _scaleX = _scaleY = contentScaleFactor;
+    if (_eaglView)
+        _eaglView->setNeedsLayout();
+    return true;
+}
+
+float GLViewImpl::getContentScaleFactor() const
+{
+    return _eaglView ? _eaglView->getContentScaleFactor() : 1.0f;
+}
+
+bool GLViewImpl::isRetinaDisplay() const
+{
+    return getContentScaleFactor() == 2.0f;
+}
+
+void GLViewImpl::end()
+{
+    KTDirectorCaller::destroy();
+    if (_eaglView)
+        _eaglView->removeFromSuperview();
+    release();
+}
+
+void GLViewImpl::swapBuffers()
+{
+    if (_eaglView)
+        _eaglView->swapBuffers();
+}
+
+void GLViewImpl::setIMEKeyboardState(bool open)
+{
+    if (!_eaglView)
+        return;
+    if (open)
+        _eaglView->becomeFirstResponder();
+    else
+        _eaglView->resignFirstResponder();
+}
+
+void GLViewImpl::pollEvents()
+{
+    if (_eaglView)
+        _eaglView->pollEvents();
+}
+
+} // namespace kite

@@ -1,0 +1,793 @@
+#include "platform/linux/KTEAGLView.h"
+
+#include <GLES2/gl2ext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "base/Director.h"
+#include "base/IMEDispatcher.h"
+#include "base/Log.h"
+#include "platform/GLView.h"
+#include "platform/linux/DeviceLinux.h"
+#include "platform/linux/KTES2Renderer.h"
+#include "platform/linux/X11Window.h"
+
+namespace kite {
+
+const char* const kEAGLColorFormatRGB565 = "EAGLColorFormat565";
+const char* const kEAGLColorFormatRGBA8 = "EAGLColorFormatRGBA8";
+
+const char* const kKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
+const char* const kKeyboardDidShowNotification = "UIKeyboardDidShowNotification";
+const char* const kKeyboardWillHideNotification = "UIKeyboardWillHideNotification";
+const char* const kKeyboardDidHideNotification = "UIKeyboardDidHideNotification";
+
+namespace {
+
+// The platform's small system font size, in points: the caret sits this far
+// above the keyboard.
+const float kSmallSystemFontSize = 12.0f;
+
+enum TouchPhase
+{
+    PHASE_BEGAN,
+    PHASE_MOVED,
+    PHASE_ENDED,
+    PHASE_CANCELLED,
+};
+
+KTEAGLView::SurfaceKind s_surfaceKind = KTEAGLView::SurfaceKind::PBUFFER;
+bool s_mainScreenBoundsSet = false;
+Rect s_mainScreenBounds;
+float s_mainScreenScale = 0.0f;
+std::string s_systemVersion = "8.0";
+
+// Views registered for keyboard notices, in order of registration.
+std::vector<KTEAGLView*> s_keyboardObservers;
+
+bool validScale(float scale)
+{
+    return std::isfinite(scale) && scale > 0.0f;
+}
+
+// A frame size in points, truncated to whole points; NaN, infinite and
+// negative sizes count as 0.
+float wholePoints(float value)
+{
+    if (!std::isfinite(value) || value <= 0.0f)
+        return 0.0f;
+    return std::trunc(value);
+}
+
+int toPixels(float points, float scale)
+{
+    const double pixels = static_cast<double>(wholePoints(points)) * scale;
+    if (!(pixels > 0.0))
+        return 0;
+    // Far beyond any GL surface, and it keeps the conversion defined.
+    return static_cast<int>(std::min(pixels, 1.0e6));
+}
+
+// The Director's GL view when its platform view is this one.
+bool isDirectorView(const KTEAGLView* view)
+{
+    GLView* glView = Director::getInstance()->getOpenGLView();
+    return glView && glView->getEAGLView() == view;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Settings
+
+void KTEAGLView::setSurfaceKind(SurfaceKind kind)
+{
+    s_surfaceKind = kind;
+}
+
+KTEAGLView::SurfaceKind KTEAGLView::getSurfaceKind()
+{
+    return s_surfaceKind;
+}
+
+void KTEAGLView::setMainScreenBounds(const Rect& bounds)
+{
+    s_mainScreenBounds = bounds;
+    s_mainScreenBoundsSet = true;
+}
+
+Rect KTEAGLView::getMainScreenBounds()
+{
+    if (s_mainScreenBoundsSet)
+        return s_mainScreenBounds;
+    const char* kind = std::getenv("KITE_DEVICE_KIND");
+    if (kind && std::strcmp(kind, "tablet") == 0)
+        return Rect(0, 0, 1024, 768);
+    return Rect(0, 0, 480, 320);
+}
+
+void KTEAGLView::setMainScreenScale(float scale)
+{
+    s_mainScreenScale = validScale(scale) ? scale : 0.0f;
+}
+
+float KTEAGLView::getMainScreenScale()
+{
+    if (s_mainScreenScale > 0.0f)
+        return s_mainScreenScale;
+    if (const char* text = std::getenv("KITE_CONTENT_SCALE"))
+    {
+        char* end = nullptr;
+        const float scale = std::strtof(text, &end);
+        if (end != text && validScale(scale))
+            return scale;
+    }
+    return DeviceLinux::getScreenScale();
+}
+
+void KTEAGLView::setSystemVersion(const std::string& version)
+{
+    s_systemVersion = version;
+}
+
+const std::string& KTEAGLView::getSystemVersion()
+{
+    return s_systemVersion;
+}
+
+// ---------------------------------------------------------------------------
+// Creation
+
+KTEAGLView* KTEAGLView::viewWithFrame(const Rect& frame)
+{
+    return viewWithFrame(frame, kEAGLColorFormatRGB565, 0, false, EGL_NO_CONTEXT, false, 0);
+}
+
+KTEAGLView* KTEAGLView::viewWithFrame(const Rect& frame, const std::string& format)
+{
+    return viewWithFrame(frame, format, 0, false, EGL_NO_CONTEXT, false, 0);
+}
+
+KTEAGLView* KTEAGLView::viewWithFrame(const Rect& frame, const std::string& format, GLuint depth)
+{
+    return viewWithFrame(frame, format, depth, false, EGL_NO_CONTEXT, false, 0);
+}
+
+KTEAGLView* KTEAGLView::viewWithFrame(const Rect& frame, const std::string& format, GLuint depth, bool retained,
+                                      EGLContext sharegroup, bool multisampling, unsigned int sampleCount)
+{
+    auto* view = new KTEAGLView();
+    if (!view->initWithFrame(frame, format, depth, retained, sharegroup, multisampling, sampleCount))
+    {
+        view->release();
+        return nullptr;
+    }
+    view->autorelease();
+    return view;
+}
+
+KTEAGLView::KTEAGLView() {}
+
+KTEAGLView::~KTEAGLView()
+{
+    s_keyboardObservers.erase(std::remove(s_keyboardObservers.begin(), s_keyboardObservers.end(), this),
+                              s_keyboardObservers.end());
+    destroySurface();
+}
+
+bool KTEAGLView::initWithFrame(const Rect& frame)
+{
+    return initWithFrame(frame, kEAGLColorFormatRGB565, 0, false, EGL_NO_CONTEXT, false, 0);
+}
+
+bool KTEAGLView::initWithFrame(const Rect& frame, const std::string& format)
+{
+    return initWithFrame(frame, format, 0, false, EGL_NO_CONTEXT, false, 0);
+}
+
+bool KTEAGLView::initWithFrame(const Rect& frame, const std::string& format, GLuint depth, bool retained,
+                               EGLContext sharegroup, bool multisampling, unsigned int sampleCount)
+{
+    if (_renderer)
+        return false;
+    _frame = frame;
+    // The main screen's scale is known before the surface is made, so the
+    // surface gets its pixel size at once.
+    _contentScaleFactor = getMainScreenScale();
+    _isUseUITextField = true;
+    _pixelformat = format;
+    _depthFormat = depth;
+    _multiSampling = multisampling;
+    _requestedSamples = sampleCount;
+    _preserveBackbuffer = retained;
+    setMarkedText(nullptr);
+
+    if (!setupSurfaceWithSharegroup(sharegroup))
+        return false;
+
+    _originalRect = _frame;
+    _hasKeyboardShowNotification = false;
+    _keyboardShowNotification = KTKeyboardNotification();
+    // Nothing holds views on this platform: a view is on screen once made.
+    didMoveToWindow();
+    return true;
+}
+
+bool KTEAGLView::initWithCoder(const Rect& bounds)
+{
+    if (_renderer)
+        return false;
+    _frame = Rect(0, 0, bounds.size.width, bounds.size.height);
+    _contentScaleFactor = 1.0f;
+    _pixelformat = kEAGLColorFormatRGB565;
+    _depthFormat = 0;
+    _multiSampling = false;
+    _requestedSamples = 0;
+    setMarkedText(nullptr);
+
+    if (!setupSurfaceWithSharegroup(EGL_NO_CONTEXT))
+        return false;
+    didMoveToWindow();
+    return true;
+}
+
+GLenum KTEAGLView::convertPixelFormat(const std::string& pixelFormat)
+{
+    return pixelFormat == kEAGLColorFormatRGB565 ? GL_RGB565 : GL_RGBA8_OES;
+}
+
+bool KTEAGLView::setupSurfaceWithSharegroup(EGLContext sharegroup)
+{
+    if (s_surfaceKind == SurfaceKind::WINDOW)
+    {
+        _window.reset(new X11Window());
+        if (!_window->openDisplay())
+        {
+            _window.reset();
+            log("OpenGL ES 2.O is required.");
+            return false;
+        }
+    }
+
+    _renderer.reset(new KTES2Renderer());
+    if (!_renderer->initWithDepthFormat(_depthFormat, convertPixelFormat(_pixelformat), sharegroup, _multiSampling,
+                                        _requestedSamples, _window.get()))
+    {
+        log("OpenGL ES 2.O is required.");
+        destroySurface();
+        return false;
+    }
+
+    if (_window && !_window->create(std::max(getWidth(), 1), std::max(getHeight(), 1),
+                                    _renderer->getNativeVisualId(), "Kite"))
+    {
+        log("OpenGL ES 2.O is required.");
+        destroySurface();
+        return false;
+    }
+
+    // EGL needs the surface's size to make it, so the first layout of the
+    // surface happens here rather than at the first layout pass.
+    KTEAGLLayer layer;
+    layer.width = getWidth();
+    layer.height = getHeight();
+    layer.retainedBacking = _preserveBackbuffer;
+    layer.colorFormat = _pixelformat;
+    layer.window = _window.get();
+    if (!_renderer->resizeFromLayer(layer))
+    {
+        log("OpenGL ES 2.O is required.");
+        destroySurface();
+        return false;
+    }
+    _size = _renderer->backingSize();
+    _onScreen = true;
+
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    _discardFramebufferSupported = extensions && std::strstr(extensions, "GL_EXT_discard_framebuffer") != nullptr;
+
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR)
+        log("OpenGL error 0x%04X in %s %d\n", static_cast<unsigned>(error), __func__, __LINE__);
+    return true;
+}
+
+void KTEAGLView::destroySurface()
+{
+    if (_renderer)
+    {
+        _renderer->destroy();
+        _renderer.reset();
+    }
+    if (_window)
+    {
+        _window->close();
+        _window.reset();
+    }
+    _onScreen = false;
+}
+
+// ---------------------------------------------------------------------------
+// Surface
+
+EGLContext KTEAGLView::getContext() const
+{
+    return _renderer ? _renderer->getContext() : EGL_NO_CONTEXT;
+}
+
+bool KTEAGLView::makeContextCurrent()
+{
+    return _renderer && _renderer->makeCurrent();
+}
+
+void KTEAGLView::layoutSubviews()
+{
+    _needsLayout = false;
+    if (!_renderer)
+        return;
+    KTEAGLLayer layer;
+    layer.width = getWidth();
+    layer.height = getHeight();
+    layer.retainedBacking = _preserveBackbuffer;
+    layer.colorFormat = _pixelformat;
+    layer.window = _onScreen ? _window.get() : nullptr;
+    if (_onScreen)
+        _renderer->resizeFromLayer(layer);
+    _size = _renderer->backingSize();
+
+    // The resized surface shows a fresh frame at once.
+    if (isDirectorView(this))
+        Director::getInstance()->drawScene();
+}
+
+void KTEAGLView::layoutIfNeeded(bool drawFrame)
+{
+    if (!_needsLayout)
+        return;
+    if (drawFrame)
+    {
+        layoutSubviews();
+        return;
+    }
+    _needsLayout = false;
+    if (!_renderer || !_onScreen)
+        return;
+    KTEAGLLayer layer;
+    layer.width = getWidth();
+    layer.height = getHeight();
+    layer.retainedBacking = _preserveBackbuffer;
+    layer.colorFormat = _pixelformat;
+    layer.window = _window.get();
+    _renderer->resizeFromLayer(layer);
+    _size = _renderer->backingSize();
+}
+
+void KTEAGLView::swapBuffers()
+{
+    if (!_renderer || !_onScreen)
+        return;
+    // Multisampling is never on here, so there is nothing to resolve; the
+    // depth buffer need not be kept past the frame.
+    if (_discardFramebufferSupported && _depthFormat != 0 && !_renderer->isMultiSampling())
+    {
+        static auto discard =
+            reinterpret_cast<PFNGLDISCARDFRAMEBUFFEREXTPROC>(eglGetProcAddress("glDiscardFramebufferEXT"));
+        GLint framebuffer = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+        // The surface's own framebuffer names its attachments GL_DEPTH_EXT.
+        if (discard && framebuffer == 0)
+        {
+            const GLenum attachments[] = { GL_DEPTH_EXT };
+            discard(GL_FRAMEBUFFER, 1, attachments);
+        }
+    }
+    _renderer->presentRenderbuffer();
+}
+
+void KTEAGLView::setFrame(const Rect& frame)
+{
+    const bool resized = !frame.size.equals(_frame.size);
+    _frame = frame;
+    if (resized)
+        layoutSubviews();
+}
+
+Rect KTEAGLView::getBounds() const
+{
+    return Rect(0, 0, _frame.size.width, _frame.size.height);
+}
+
+void KTEAGLView::setContentScaleFactor(float scale)
+{
+    if (validScale(scale))
+        _contentScaleFactor = scale;
+}
+
+int KTEAGLView::getWidth() const
+{
+    return toPixels(_frame.size.width, _contentScaleFactor);
+}
+
+int KTEAGLView::getHeight() const
+{
+    return toPixels(_frame.size.height, _contentScaleFactor);
+}
+
+Vec2 KTEAGLView::convertPointFromViewToSurface(const Vec2& point) const
+{
+    const Rect bounds = getBounds();
+    return Vec2((point.x - bounds.origin.x) / bounds.size.width * _size.width,
+                (point.y - bounds.origin.y) / bounds.size.height * _size.height);
+}
+
+Rect KTEAGLView::convertRectFromViewToSurface(const Rect& rect) const
+{
+    const Rect bounds = getBounds();
+    const Vec2 origin = convertPointFromViewToSurface(rect.origin);
+    return Rect(origin.x, origin.y, rect.size.width * _size.width / bounds.size.width,
+                rect.size.height * _size.height / bounds.size.height);
+}
+
+void KTEAGLView::removeFromSuperview()
+{
+    if (!_onScreen)
+        return;
+    _onScreen = false;
+    if (_renderer)
+        _renderer->destroySurface();
+    if (_window)
+        _window->destroyWindow();
+}
+
+void KTEAGLView::didMoveToWindow()
+{
+    // One registration per view: a second one would deliver every notice twice.
+    if (_observingKeyboard)
+        return;
+    _observingKeyboard = true;
+    s_keyboardObservers.push_back(this);
+}
+
+void KTEAGLView::pollEvents()
+{
+    if (_window && _onScreen)
+    {
+        // Keep this view alive while its events run arbitrary callbacks.
+        retain();
+        X11Window::Event event;
+        while (_onScreen && _window && _window->nextEvent(event))
+        {
+            const float scale = _contentScaleFactor;
+            switch (event.type)
+            {
+            case X11Window::Event::Type::BUTTON_DOWN:
+                touchesBegan({ { 0, Vec2(event.x / scale, event.y / scale) } });
+                break;
+            case X11Window::Event::Type::BUTTON_MOVE:
+                touchesMoved({ { 0, Vec2(event.x / scale, event.y / scale) } });
+                break;
+            case X11Window::Event::Type::BUTTON_UP:
+                touchesEnded({ { 0, Vec2(event.x / scale, event.y / scale) } });
+                break;
+            case X11Window::Event::Type::TEXT:
+                if (_isFirstResponder)
+                    insertText(event.text);
+                break;
+            case X11Window::Event::Type::DELETE_BACKWARD:
+                if (_isFirstResponder)
+                    deleteBackward();
+                break;
+            case X11Window::Event::Type::CLOSE:
+                if (isDirectorView(this))
+                    Director::getInstance()->end();
+                break;
+            case X11Window::Event::Type::RESIZED:
+                break;
+            }
+        }
+        // Already inside the frame: no extra one.
+        layoutIfNeeded(false);
+        release();
+        return;
+    }
+    layoutIfNeeded(false);
+}
+
+// ---------------------------------------------------------------------------
+// Touches
+
+void KTEAGLView::handleTouches(int phase, const std::vector<KTPlatformTouch>& touches)
+{
+    intptr_t ids[MAX_TOUCHES_PER_CALL] = {};
+    float xs[MAX_TOUCHES_PER_CALL] = {};
+    float ys[MAX_TOUCHES_PER_CALL] = {};
+    int count = 0;
+    for (const KTPlatformTouch& touch : touches)
+    {
+        if (count == MAX_TOUCHES_PER_CALL)
+            break;
+        ids[count] = touch.id;
+        xs[count] = touch.location.x * _contentScaleFactor;
+        ys[count] = touch.location.y * _contentScaleFactor;
+        ++count;
+    }
+    if (count == 0)
+        return;
+
+    GLView* glView = Director::getInstance()->getOpenGLView();
+    if (!glView)
+        return;
+    switch (phase)
+    {
+    case PHASE_BEGAN: glView->handleTouchesBegin(count, ids, xs, ys); break;
+    case PHASE_MOVED: glView->handleTouchesMove(count, ids, xs, ys); break;
+    case PHASE_ENDED: glView->handleTouchesEnd(count, ids, xs, ys); break;
+    default: glView->handleTouchesCancel(count, ids, xs, ys); break;
+    }
+}
+
+void KTEAGLView::touchesBegan(const std::vector<KTPlatformTouch>& touches)
+{
+    if (_isKeyboardShown)
+        handleTouchesAfterKeyboardShow();
+    handleTouches(PHASE_BEGAN, touches);
+}
+
+void KTEAGLView::touchesMoved(const std::vector<KTPlatformTouch>& touches)
+{
+    handleTouches(PHASE_MOVED, touches);
+}
+
+void KTEAGLView::touchesEnded(const std::vector<KTPlatformTouch>& touches)
+{
+    handleTouches(PHASE_ENDED, touches);
+}
+
+void KTEAGLView::touchesCancelled(const std::vector<KTPlatformTouch>& touches)
+{
+    handleTouches(PHASE_CANCELLED, touches);
+}
+
+// ---------------------------------------------------------------------------
+// Text input
+
+bool KTEAGLView::canBecomeFirstResponder()
+{
+    setMarkedText(nullptr);
+    return !_isUseUITextField;
+}
+
+bool KTEAGLView::becomeFirstResponder()
+{
+    _isUseUITextField = false;
+    if (!canBecomeFirstResponder())
+        return false;
+    _isFirstResponder = true;
+    return true;
+}
+
+bool KTEAGLView::resignFirstResponder()
+{
+    _isUseUITextField = true;
+    _isFirstResponder = false;
+    return true;
+}
+
+void KTEAGLView::insertText(const std::string& text)
+{
+    setMarkedText(nullptr);
+    IMEDispatcher::sharedDispatcher()->dispatchInsertText(text.data(), text.size());
+}
+
+void KTEAGLView::deleteBackward()
+{
+    setMarkedText(nullptr);
+    IMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+}
+
+void KTEAGLView::setMarkedText(const char* markedText)
+{
+    if (!markedText)
+    {
+        _hasMarkedText = false;
+        _markedText.clear();
+        return;
+    }
+    if (_hasMarkedText && _markedText == markedText)
+        return;
+    _markedText = markedText;
+    _hasMarkedText = true;
+}
+
+void KTEAGLView::unmarkText()
+{
+    if (!_hasMarkedText)
+        return;
+    // Moved out first: the delegate may set new marked text while it runs.
+    const std::string text = std::move(_markedText);
+    _markedText.clear();
+    _hasMarkedText = false;
+    IMEDispatcher::sharedDispatcher()->dispatchInsertText(text.data(), text.size());
+}
+
+int KTEAGLView::currentOrientation() const
+{
+    if (std::strtof(s_systemVersion.c_str(), nullptr) >= 8.0f)
+        return DeviceLinux::ORIENTATION_PORTRAIT;
+    return DeviceLinux::getInterfaceOrientation();
+}
+
+void KTEAGLView::onUIKeyboardNotification(const KTKeyboardNotification& notification)
+{
+    Rect begin = notification.beginFrame;
+    Rect end = notification.endFrame;
+    Size viewSize = _frame.size;
+    const float W = viewSize.width;
+    const float H = viewSize.height;
+
+    // Origin at the bottom left of the screen as the user sees it.
+    switch (currentOrientation())
+    {
+    case DeviceLinux::ORIENTATION_PORTRAIT:
+        begin.origin.y = H - begin.origin.y - begin.size.height;
+        end.origin.y = H - end.origin.y - end.size.height;
+        break;
+    case DeviceLinux::ORIENTATION_PORTRAIT_UPSIDE_DOWN:
+        begin.origin.x = W - (begin.origin.x + begin.size.width);
+        end.origin.x = W - (end.origin.x + end.size.width);
+        break;
+    case DeviceLinux::ORIENTATION_LANDSCAPE_LEFT:
+        for (Rect* r : { &begin, &end })
+        {
+            const Rect old = *r;
+            r->size = Size(old.size.height, old.size.width);
+            r->origin = Vec2(old.origin.y, W - old.origin.x - old.size.width);
+        }
+        viewSize = Size(H, W);
+        break;
+    case DeviceLinux::ORIENTATION_LANDSCAPE_RIGHT:
+        for (Rect* r : { &begin, &end })
+        {
+            const Rect old = *r;
+            r->size = Size(old.size.height, old.size.width);
+            r->origin = Vec2(old.origin.y, old.origin.x);
+        }
+        viewSize = Size(H, W);
+        break;
+    default:
+        break;
+    }
+
+    // Points to pixels.
+    const float scale = _contentScaleFactor;
+    for (Rect* r : { &begin, &end })
+        *r = Rect(r->origin.x * scale, r->origin.y * scale, r->size.width * scale, r->size.height * scale);
+
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    float offsetY = 0.0f;
+    if (GLView* glView = Director::getInstance()->getOpenGLView())
+    {
+        scaleX = glView->getScaleX();
+        scaleY = glView->getScaleY();
+        offsetY = glView->getViewPortRect().origin.y;
+    }
+    if (offsetY < 0.0f)
+    {
+        begin.origin.y += offsetY;
+        begin.size.height -= offsetY;
+        end.size.height -= offsetY;
+    }
+
+    // Pixels to design units.
+    for (Rect* r : { &begin, &end })
+        *r = Rect(r->origin.x / scaleX, r->origin.y / scaleY, r->size.width / scaleX, r->size.height / scaleY);
+
+    IMEKeyboardNotificationInfo info;
+    info.begin = begin;
+    info.end = end;
+    info.duration = static_cast<float>(notification.animationDuration);
+
+    IMEDispatcher* dispatcher = IMEDispatcher::sharedDispatcher();
+    const std::string& name = notification.name;
+    if (name == kKeyboardWillShowNotification)
+    {
+        _keyboardShowNotification = notification;
+        _hasKeyboardShowNotification = true;
+        dispatcher->dispatchKeyboardWillShow(info);
+    }
+    else if (name == kKeyboardDidShowNotification)
+    {
+        dispatcher->dispatchKeyboardDidShow(info);
+        _caretRect = end;
+        _caretRect.origin.y = viewSize.height - (end.origin.y + end.size.height + kSmallSystemFontSize);
+        _caretRect.size.height = 0;
+        _isKeyboardShown = true;
+    }
+    else if (name == kKeyboardWillHideNotification)
+    {
+        dispatcher->dispatchKeyboardWillHide(info);
+    }
+    else if (name == kKeyboardDidHideNotification)
+    {
+        _caretRect = Rect::ZERO;
+        dispatcher->dispatchKeyboardDidHide(info);
+        _isKeyboardShown = false;
+    }
+}
+
+void KTEAGLView::postKeyboardNotification(const KTKeyboardNotification& notification)
+{
+    // Handlers may make or destroy views: walk a copy and skip views that
+    // went away meanwhile. The notice is copied too, since it may be a
+    // view's stored one.
+    const KTKeyboardNotification notice = notification;
+    const std::vector<KTEAGLView*> observers = s_keyboardObservers;
+    for (KTEAGLView* view : observers)
+    {
+        if (std::find(s_keyboardObservers.begin(), s_keyboardObservers.end(), view) == s_keyboardObservers.end())
+            continue;
+        view->onUIKeyboardNotification(notice);
+    }
+}
+
+void KTEAGLView::doAnimationWhenKeyboardMoveWithDuration(float duration, float distance)
+{
+    if (!std::isfinite(distance) || distance < 0.0f)
+        distance = 0.0f;
+    float scaleY = 1.0f;
+    if (GLView* glView = Director::getInstance()->getOpenGLView())
+        scaleY = glView->getScaleY();
+    distance = distance * scaleY / _contentScaleFactor;
+
+    Rect frame = _originalRect;
+    switch (currentOrientation())
+    {
+    case DeviceLinux::ORIENTATION_PORTRAIT: frame.origin.y -= distance; break;
+    case DeviceLinux::ORIENTATION_PORTRAIT_UPSIDE_DOWN: frame.origin.y += distance; break;
+    case DeviceLinux::ORIENTATION_LANDSCAPE_RIGHT: frame.origin.x += distance; break;
+    case DeviceLinux::ORIENTATION_LANDSCAPE_LEFT: frame.origin.x -= distance; break;
+    default: return;
+    }
+    setFrame(frame);
+}
+
+void KTEAGLView::doAnimationWhenAnotherEditBeClicked()
+{
+    if (_hasKeyboardShowNotification)
+        postKeyboardNotification(_keyboardShowNotification);
+}
+
+void KTEAGLView::handleTouchesAfterKeyboardShow()
+{
+    for (KTSubview* subview : _subviews)
+    {
+        const char* name = subview->getClassName();
+        if (!name)
+            continue;
+        const bool isTextField =
+            std::strcmp(name, "KTCustomUITextField") == 0 || std::strcmp(name, "UICustomUITextField") == 0;
+        if (isTextField && subview->isFirstResponder())
+        {
+            subview->resignFirstResponder();
+            break;
+        }
+    }
+}
+
+void KTEAGLView::addSubview(KTSubview* subview)
+{
+    if (subview && std::find(_subviews.begin(), _subviews.end(), subview) == _subviews.end())
+        _subviews.push_back(subview);
+}
+
+void KTEAGLView::removeSubview(KTSubview* subview)
+{
+    _subviews.erase(std::remove(_subviews.begin(), _subviews.end(), subview), _subviews.end());
+}
+
+} // namespace kite

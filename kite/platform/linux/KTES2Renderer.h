@@ -1,0 +1,135 @@
+#pragma once
+// The GL context and surface behind a KTEAGLView, made through EGL.
+//
+// The surface's own framebuffer (name 0) is the default framebuffer: its
+// colour buffer and its depth (and stencil) buffer come from the EGL config
+// chosen for the requested formats, so no framebuffer or renderbuffer
+// objects are made here and their names read 0. Multisampling is not
+// available on this platform: a request for it is logged once and the
+// renderer draws without it (the clamped sample count is still kept).
+//
+// An off-screen surface is a pbuffer on Mesa's surfaceless display; a window
+// surface lives on the X11 connection of the view's window. Main thread only.
+
+#include <EGL/egl.h>
+#include <GLES2/gl2.h>
+
+#include <string>
+
+#include "math/Geometry.h"
+
+namespace kite {
+
+class X11Window;
+
+// What the view hands the renderer to size the surface by (the stand-in for
+// the view's backing layer).
+struct KTEAGLLayer
+{
+    int width = 0;  // pixels
+    int height = 0; // pixels
+    bool opaque = true;
+    bool retainedBacking = false;
+    std::string colorFormat;
+    // The window to draw into; null for an off-screen pbuffer.
+    X11Window* window = nullptr;
+};
+
+class KTES2Renderer
+{
+public:
+    KTES2Renderer();
+    ~KTES2Renderer();
+
+    // Makes a GLES2 context for the formats (depthFormat 0: no depth) and
+    // makes it current, sharing objects with sharegroup unless that is
+    // EGL_NO_CONTEXT. window: the X11 connection the window surface will be
+    // made on (its window need not exist yet); null for a pbuffer. False,
+    // with the reason logged, when no such context can be made.
+    bool initWithDepthFormat(GLuint depthFormat, GLenum pixelFormat, EGLContext sharegroup, bool multiSampling,
+                             unsigned int requestedSamples, X11Window* window = nullptr);
+
+    // Gives the surface the layer's size: a new pbuffer when the size
+    // changed, the window's surface made on first use. Makes it current and
+    // reads its size. True when the default framebuffer is complete.
+    bool resizeFromLayer(const KTEAGLLayer& layer);
+
+    EGLContext getContext() const { return _context; }
+    EGLDisplay getDisplay() const { return _display; }
+    EGLSurface getSurface() const { return _surface; }
+    EGLConfig getConfig() const { return _config; }
+    // The X visual the window must have for the chosen config (0: any).
+    int getNativeVisualId() const;
+
+    // Makes the context and its surface (or no surface before the first
+    // resize) current on the calling thread.
+    bool makeCurrent();
+    // Shows the finished frame (eglSwapBuffers); nothing for a pbuffer.
+    bool presentRenderbuffer();
+
+    // The surface size in pixels as EGL reports it after the last resize.
+    Size backingSize() const;
+    int getBackingWidth() const { return _backingWidth; }
+    int getBackingHeight() const { return _backingHeight; }
+
+    GLuint colorRenderBuffer() const { return _colorRenderbuffer; }
+    GLuint defaultFrameBuffer() const { return _defaultFramebuffer; }
+    GLuint msaaFrameBuffer() const { return _msaaFramebuffer; }
+    GLuint msaaColorBuffer() const { return _msaaColorbuffer; }
+
+    GLuint getDepthFormat() const { return _depthFormat; }
+    GLenum getPixelFormat() const { return _pixelFormat; }
+    bool isMultiSampling() const { return _multiSampling; }
+    // min(requested, GL_MAX_SAMPLES) when multisampling was asked for, else 0.
+    unsigned int getSamplesToUse() const { return _samplesToUse; }
+
+    // Bit sizes of the chosen config.
+    int getRedBits() const { return configAttrib(EGL_RED_SIZE); }
+    int getGreenBits() const { return configAttrib(EGL_GREEN_SIZE); }
+    int getBlueBits() const { return configAttrib(EGL_BLUE_SIZE); }
+    int getAlphaBits() const { return configAttrib(EGL_ALPHA_SIZE); }
+    int getDepthBits() const { return configAttrib(EGL_DEPTH_SIZE); }
+    int getStencilBits() const { return configAttrib(EGL_STENCIL_SIZE); }
+
+    // "<KTES2Renderer = 0A1B2C3D | size = 480x320>".
+    std::string description() const;
+
+    // Deletes the surface only (the view left the screen); the context
+    // stays and may still be made current without one.
+    void destroySurface();
+
+    // Deletes the surface and the context (and ends the window's EGL
+    // display); safe to call twice.
+    void destroy();
+
+private:
+    KTES2Renderer(const KTES2Renderer&) = delete;
+    KTES2Renderer& operator=(const KTES2Renderer&) = delete;
+
+    bool chooseConfig();
+    int configAttrib(EGLint name) const;
+    void checkGLError(const char* function, int line);
+
+    int _backingWidth = 0;
+    int _backingHeight = 0;
+    unsigned int _samplesToUse = 0;
+    bool _multiSampling = false;
+    GLuint _depthFormat = 0;
+    GLenum _pixelFormat = 0;
+    GLuint _defaultFramebuffer = 0;
+    GLuint _colorRenderbuffer = 0;
+    GLuint _depthBuffer = 0;
+    GLuint _msaaFramebuffer = 0;
+    GLuint _msaaColorbuffer = 0;
+
+    EGLDisplay _display = EGL_NO_DISPLAY;
+    EGLConfig _config = nullptr;
+    EGLContext _context = EGL_NO_CONTEXT;
+    EGLSurface _surface = EGL_NO_SURFACE;
+    // True for a window's display, which this renderer alone uses and ends.
+    bool _ownsDisplay = false;
+    X11Window* _window = nullptr;
+    bool _retainedBacking = false;
+};
+
+} // namespace kite

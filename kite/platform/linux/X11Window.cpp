@@ -1,0 +1,342 @@
+#include "platform/linux/X11Window.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <dlfcn.h>
+
+#include <type_traits>
+
+#include "base/Log.h"
+
+namespace kite {
+
+namespace {
+
+// The few libX11 entries a window needs, looked up once from the library.
+struct XLib
+{
+    decltype(&::XOpenDisplay) openDisplay = nullptr;
+    decltype(&::XCloseDisplay) closeDisplay = nullptr;
+    decltype(&::XDefaultScreen) defaultScreen = nullptr;
+    decltype(&::XRootWindow) rootWindow = nullptr;
+    decltype(&::XDefaultVisual) defaultVisual = nullptr;
+    decltype(&::XDefaultDepth) defaultDepth = nullptr;
+    decltype(&::XGetVisualInfo) getVisualInfo = nullptr;
+    decltype(&::XFree) free = nullptr;
+    decltype(&::XCreateColormap) createColormap = nullptr;
+    decltype(&::XFreeColormap) freeColormap = nullptr;
+    decltype(&::XCreateWindow) createWindow = nullptr;
+    decltype(&::XDestroyWindow) destroyWindow = nullptr;
+    decltype(&::XMapWindow) mapWindow = nullptr;
+    decltype(&::XStoreName) storeName = nullptr;
+    decltype(&::XInternAtom) internAtom = nullptr;
+    decltype(&::XSetWMProtocols) setWMProtocols = nullptr;
+    decltype(&::XSetWMNormalHints) setWMNormalHints = nullptr;
+    decltype(&::XResizeWindow) resizeWindow = nullptr;
+    decltype(&::XPending) pending = nullptr;
+    decltype(&::XNextEvent) nextEvent = nullptr;
+    decltype(&::XLookupString) lookupString = nullptr;
+    decltype(&::XFlush) flush = nullptr;
+    decltype(&::XSync) sync = nullptr;
+};
+
+const XLib* loadXLib()
+{
+    static XLib lib;
+    static bool tried = false;
+    static bool loaded = false;
+    if (tried)
+        return loaded ? &lib : nullptr;
+    tried = true;
+
+    // Kept loaded until the process ends: X installs handlers that outlive
+    // any one window.
+    void* handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+    {
+        log("X11Window: cannot load libX11.so.6 (%s)", dlerror());
+        return nullptr;
+    }
+    bool ok = true;
+    auto get = [&](auto& entry, const char* name) {
+        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(handle, name));
+        if (!entry)
+        {
+            log("X11Window: libX11 lacks %s", name);
+            ok = false;
+        }
+    };
+    get(lib.openDisplay, "XOpenDisplay");
+    get(lib.closeDisplay, "XCloseDisplay");
+    get(lib.defaultScreen, "XDefaultScreen");
+    get(lib.rootWindow, "XRootWindow");
+    get(lib.defaultVisual, "XDefaultVisual");
+    get(lib.defaultDepth, "XDefaultDepth");
+    get(lib.getVisualInfo, "XGetVisualInfo");
+    get(lib.free, "XFree");
+    get(lib.createColormap, "XCreateColormap");
+    get(lib.freeColormap, "XFreeColormap");
+    get(lib.createWindow, "XCreateWindow");
+    get(lib.destroyWindow, "XDestroyWindow");
+    get(lib.mapWindow, "XMapWindow");
+    get(lib.storeName, "XStoreName");
+    get(lib.internAtom, "XInternAtom");
+    get(lib.setWMProtocols, "XSetWMProtocols");
+    get(lib.setWMNormalHints, "XSetWMNormalHints");
+    get(lib.resizeWindow, "XResizeWindow");
+    get(lib.pending, "XPending");
+    get(lib.nextEvent, "XNextEvent");
+    get(lib.lookupString, "XLookupString");
+    get(lib.flush, "XFlush");
+    get(lib.sync, "XSync");
+    loaded = ok;
+    return loaded ? &lib : nullptr;
+}
+
+Display* asDisplay(void* display)
+{
+    return static_cast<Display*>(display);
+}
+
+// Latin-1 bytes (what XLookupString gives) as UTF-8; control characters
+// other than the line break are dropped.
+std::string latin1ToUtf8(const char* bytes, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x20 || c == 0x7F)
+            continue;
+        if (c < 0x80)
+        {
+            out.push_back(static_cast<char>(c));
+        }
+        else
+        {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+X11Window::~X11Window()
+{
+    close();
+}
+
+bool X11Window::openDisplay()
+{
+    if (_display)
+        return true;
+    const XLib* x = loadXLib();
+    if (!x)
+        return false;
+    _display = x->openDisplay(nullptr);
+    if (!_display)
+    {
+        log("X11Window: cannot open the X display (is DISPLAY set?)");
+        return false;
+    }
+    return true;
+}
+
+bool X11Window::create(int width, int height, int visualId, const std::string& title)
+{
+    const XLib* x = loadXLib();
+    if (!x || !_display || width <= 0 || height <= 0)
+        return false;
+    destroyWindow();
+
+    Display* display = asDisplay(_display);
+    const int screen = x->defaultScreen(display);
+    const Window root = x->rootWindow(display, screen);
+
+    Visual* visual = x->defaultVisual(display, screen);
+    int depth = x->defaultDepth(display, screen);
+    XVisualInfo* info = nullptr;
+    if (visualId != 0)
+    {
+        XVisualInfo wanted{};
+        wanted.visualid = static_cast<VisualID>(visualId);
+        int count = 0;
+        info = x->getVisualInfo(display, VisualIDMask, &wanted, &count);
+        if (info && count > 0)
+        {
+            visual = info->visual;
+            depth = info->depth;
+        }
+    }
+
+    _colormap = x->createColormap(display, root, visual, AllocNone);
+    XSetWindowAttributes attributes{};
+    attributes.colormap = _colormap;
+    attributes.background_pixel = 0;
+    attributes.border_pixel = 0;
+    attributes.event_mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                            StructureNotifyMask | ExposureMask;
+    _window = x->createWindow(display, root, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                              depth, InputOutput, visual,
+                              CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
+    if (info)
+        x->free(info);
+    if (!_window)
+    {
+        log("X11Window: XCreateWindow failed");
+        x->freeColormap(display, _colormap);
+        _colormap = 0;
+        return false;
+    }
+
+    // A fixed size: the GL view keeps the frame size it was made with.
+    XSizeHints hints{};
+    hints.flags = PMinSize | PMaxSize;
+    hints.min_width = hints.max_width = width;
+    hints.min_height = hints.max_height = height;
+    x->setWMNormalHints(display, _window, &hints);
+
+    x->storeName(display, _window, title.c_str());
+    Atom deleteAtom = x->internAtom(display, "WM_DELETE_WINDOW", False);
+    x->setWMProtocols(display, _window, &deleteAtom, 1);
+    _deleteAtom = deleteAtom;
+    x->mapWindow(display, _window);
+    x->sync(display, False);
+
+    _width = width;
+    _height = height;
+    _buttonDown = false;
+    return true;
+}
+
+void X11Window::resize(int width, int height)
+{
+    const XLib* x = loadXLib();
+    if (!x || !_display || !_window || width <= 0 || height <= 0)
+        return;
+    XSizeHints hints{};
+    hints.flags = PMinSize | PMaxSize;
+    hints.min_width = hints.max_width = width;
+    hints.min_height = hints.max_height = height;
+    x->setWMNormalHints(asDisplay(_display), _window, &hints);
+    x->resizeWindow(asDisplay(_display), _window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    x->sync(asDisplay(_display), False);
+    _width = width;
+    _height = height;
+}
+
+bool X11Window::nextEvent(Event& event)
+{
+    const XLib* x = loadXLib();
+    if (!x || !_display || !_window)
+        return false;
+    Display* display = asDisplay(_display);
+
+    while (x->pending(display) > 0)
+    {
+        XEvent e;
+        x->nextEvent(display, &e);
+        if (e.xany.window != _window)
+            continue;
+
+        event = Event();
+        switch (e.type)
+        {
+        case ButtonPress:
+            if (e.xbutton.button != Button1)
+                break;
+            _buttonDown = true;
+            event.type = Event::Type::BUTTON_DOWN;
+            event.x = static_cast<float>(e.xbutton.x);
+            event.y = static_cast<float>(e.xbutton.y);
+            return true;
+        case MotionNotify:
+            if (!_buttonDown)
+                break;
+            event.type = Event::Type::BUTTON_MOVE;
+            event.x = static_cast<float>(e.xmotion.x);
+            event.y = static_cast<float>(e.xmotion.y);
+            return true;
+        case ButtonRelease:
+            if (e.xbutton.button != Button1 || !_buttonDown)
+                break;
+            _buttonDown = false;
+            event.type = Event::Type::BUTTON_UP;
+            event.x = static_cast<float>(e.xbutton.x);
+            event.y = static_cast<float>(e.xbutton.y);
+            return true;
+        case KeyPress: {
+            char buffer[32];
+            KeySym keysym = 0;
+            const int count = x->lookupString(&e.xkey, buffer, sizeof(buffer), &keysym, nullptr);
+            if (keysym == XK_BackSpace)
+            {
+                event.type = Event::Type::DELETE_BACKWARD;
+                return true;
+            }
+            if (keysym == XK_Return || keysym == XK_KP_Enter)
+            {
+                event.type = Event::Type::TEXT;
+                event.text = "\n";
+                return true;
+            }
+            event.text = latin1ToUtf8(buffer, count);
+            if (event.text.empty())
+                break;
+            event.type = Event::Type::TEXT;
+            return true;
+        }
+        case ConfigureNotify:
+            if (e.xconfigure.width == _width && e.xconfigure.height == _height)
+                break;
+            event.type = Event::Type::RESIZED;
+            event.width = e.xconfigure.width;
+            event.height = e.xconfigure.height;
+            return true;
+        case ClientMessage:
+            if (static_cast<unsigned long>(e.xclient.data.l[0]) != _deleteAtom)
+                break;
+            event.type = Event::Type::CLOSE;
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+void X11Window::destroyWindow()
+{
+    const XLib* x = loadXLib();
+    if (!x || !_display)
+        return;
+    if (_window)
+    {
+        x->destroyWindow(asDisplay(_display), _window);
+        _window = 0;
+    }
+    if (_colormap)
+    {
+        x->freeColormap(asDisplay(_display), _colormap);
+        _colormap = 0;
+    }
+    x->sync(asDisplay(_display), False);
+    _width = 0;
+    _height = 0;
+    _buttonDown = false;
+}
+
+void X11Window::close()
+{
+    if (!_display)
+        return;
+    destroyWindow();
+    if (const XLib* x = loadXLib())
+        x->closeDisplay(asDisplay(_display));
+    _display = nullptr;
+}
+
+} // namespace kite

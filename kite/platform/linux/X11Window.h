@@ -1,0 +1,76 @@
+#pragma once
+// A plain X11 window for a KTEAGLView to draw into, so a person can watch.
+// libX11 is loaded when the first window is asked for, so off-screen runs
+// need neither the library nor a display server. Works under Xvfb.
+// Main thread only.
+
+#include <cstdint>
+#include <string>
+
+namespace kite {
+
+class X11Window
+{
+public:
+    // What the window reports, decoded.
+    struct Event
+    {
+        enum class Type
+        {
+            BUTTON_DOWN,     // left button pressed at (x, y)
+            BUTTON_MOVE,     // pointer moved with the left button held
+            BUTTON_UP,       // left button released
+            TEXT,            // typed text, UTF-8
+            DELETE_BACKWARD, // the backspace key
+            CLOSE,           // the window manager asked to close
+            RESIZED,         // new size (width, height)
+        };
+        Type type = Type::CLOSE;
+        // Pixels in the window, origin top-left.
+        float x = 0.0f;
+        float y = 0.0f;
+        int width = 0;
+        int height = 0;
+        std::string text;
+    };
+
+    X11Window() = default;
+    ~X11Window();
+
+    X11Window(const X11Window&) = delete;
+    X11Window& operator=(const X11Window&) = delete;
+
+    // Connects to $DISPLAY. False (logged) when libX11 cannot be loaded or
+    // no display answers.
+    bool openDisplay();
+    // The connection (a Display*), null before openDisplay.
+    void* getNativeDisplay() const { return _display; }
+
+    // Creates and shows a window of width x height pixels with the visual of
+    // that id (0: the default visual). The size is fixed.
+    bool create(int width, int height, int visualId, const std::string& title);
+    // The window (an X11 Window id), 0 when there is none.
+    unsigned long getNativeWindow() const { return _window; }
+    int getWidth() const { return _width; }
+    int getHeight() const { return _height; }
+    void resize(int width, int height);
+
+    // Takes the next pending event; false when none is pending.
+    bool nextEvent(Event& event);
+
+    // Destroys the window; the connection stays.
+    void destroyWindow();
+    // Destroys the window and closes the connection.
+    void close();
+
+private:
+    void* _display = nullptr;
+    unsigned long _window = 0;
+    unsigned long _colormap = 0;
+    unsigned long _deleteAtom = 0;
+    int _width = 0;
+    int _height = 0;
+    bool _buttonDown = false;
+};
+
+} // namespace kite

@@ -1,0 +1,382 @@
+// The Director's frame: the order of one frame, scene switching with its
+// enter/exit calls, delta time, pausing, ending, projections, coordinate
+// conversion and the statistics labels.
+
+#include "base/Director.h"
+
+#include "2d/LabelAtlas.h"
+#include "2d/Scene.h"
+#include "base/AutoreleasePool.h"
+#include "base/EventCustom.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListenerCustom.h"
+#include "base/Scheduler.h"
+#include "renderer/CustomCommand.h"
+#include "renderer/Renderer.h"
+#include "support/GLTestContext.h"
+#include "support/GLTestFixture.h"
+#include "support/TestGLView.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace kite;
+
+namespace {
+
+std::vector<std::string> g_log;
+
+// A scene that logs its lifecycle calls and its visits.
+class LoggingScene : public Scene
+{
+public:
+    static LoggingScene* create(const std::string& name)
+    {
+        auto* scene = new LoggingScene();
+        scene->init();
+        scene->setName(name);
+        scene->autorelease();
+        return scene;
+    }
+
+    void onEnter() override
+    {
+        g_log.push_back(getName() + " enter");
+        Scene::onEnter();
+    }
+    void onEnterTransitionDidFinish() override
+    {
+        g_log.push_back(getName() + " enterDone");
+        Scene::onEnterTransitionDidFinish();
+    }
+    void onExitTransitionDidStart() override
+    {
+        g_log.push_back(getName() + " exitStart");
+        Scene::onExitTransitionDidStart();
+    }
+    void onExit() override
+    {
+        g_log.push_back(getName() + " exit");
+        Scene::onExit();
+    }
+    void cleanup() override
+    {
+        g_log.push_back(getName() + " cleanup");
+        Scene::cleanup();
+    }
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override
+    {
+        g_log.push_back(getName() + " visit");
+        Scene::draw(renderer, transform, flags);
+    }
+};
+
+class LoggingView : public TestGLView
+{
+public:
+    void swapBuffers() override
+    {
+        g_log.push_back("swap");
+        TestGLView::swapBuffers();
+    }
+};
+
+class DirectorTest : public GLTestFixture
+{
+protected:
+    void SetUp() override
+    {
+        GLTestFixture::SetUp();
+        g_log.clear();
+        director = Director::getInstance();
+        view = new LoggingView();
+        view->setFrameSize(GLTestContext::kWidth, GLTestContext::kHeight);
+        view->setDesignResolutionSize(GLTestContext::kWidth, GLTestContext::kHeight, ResolutionPolicy::STRETCH);
+        director->setOpenGLView(view);
+        view->release();
+    }
+
+    void TearDown() override
+    {
+        // Each test leaves with a purged Director, so the next one starts fresh.
+        if (Director* current = Director::getInstance()) {
+            current->end();
+            static_cast<DisplayLinkDirector*>(current)->mainLoop();
+        }
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        GLTestFixture::TearDown();
+    }
+
+    void frame() { static_cast<DisplayLinkDirector*>(director)->mainLoop(); }
+
+    // Logs a custom event of the Director under `name`.
+    void listen(const char* event, const std::string& name)
+    {
+        director->getEventDispatcher()->addCustomEventListener(
+            event, [name](EventCustom*) { g_log.push_back(name); });
+    }
+
+    Director* director = nullptr;
+    LoggingView* view = nullptr;
+};
+
+TEST_F(DirectorTest, OneFrameRunsInOrder)
+{
+    LoggingScene* scene = LoggingScene::create("A");
+    director->runWithScene(scene);
+    frame();
+    g_log.clear();
+
+    listen(Director::EVENT_AFTER_UPDATE, "afterUpdate");
+    listen(Director::EVENT_AFTER_VISIT, "afterVisit");
+    listen(Director::EVENT_AFTER_DRAW, "afterDraw");
+    int updateTarget = 0;
+    int poolTarget = 0;
+    director->getScheduler()->schedulePerFrame([](float) { g_log.push_back("update"); }, &updateTarget, 0, false);
+
+    // The notification node draws after the scene, and its commands are
+    // drawn by the Director's own render after the scene's cameras.
+    struct NoteNode : Node
+    {
+        void draw(Renderer* renderer, const Mat4&, uint32_t) override
+        {
+            g_log.push_back("notification");
+            command.init(0);
+            command.callback = []() { g_log.push_back("notification drawn"); };
+            renderer->addCommand(&command);
+        }
+        CustomCommand command;
+    };
+    auto* note = new NoteNode();
+    note->init();
+    director->setNotificationNode(note);
+    note->release();
+
+    // An object autoreleased during the frame is freed when the frame ends.
+    struct Probe : Ref
+    {
+        ~Probe() override { g_log.push_back("pool drained"); }
+    };
+    director->getScheduler()->schedulePerFrame([](float) { (new Probe())->autorelease(); }, &poolTarget, 1, false);
+
+    const unsigned int frames = director->getTotalFrames();
+    frame();
+    const std::vector<std::string> expected = {
+        "update", "afterUpdate", "A visit", "afterVisit", "notification", "notification drawn", "afterDraw", "swap",
+        "pool drained",
+    };
+    EXPECT_EQ(expected, g_log);
+    EXPECT_EQ(frames + 1, director->getTotalFrames());
+    director->getScheduler()->unscheduleUpdate(&updateTarget);
+    director->getScheduler()->unscheduleUpdate(&poolTarget);
+    director->setNotificationNode(nullptr);
+}
+
+TEST_F(DirectorTest, PushPopAndReplaceSwitchScenesAtTheNextFrame)
+{
+    // Scenes are autoreleased: each frame drains the pool, so a scene is
+    // made in the frame that hands it to the Director.
+    LoggingScene* a = LoggingScene::create("A");
+    director->runWithScene(a);
+    EXPECT_EQ(nullptr, director->getRunningScene());
+    frame();
+    EXPECT_EQ(a, director->getRunningScene());
+    LoggingScene* b = LoggingScene::create("B");
+
+    g_log.clear();
+    director->pushScene(b);
+    frame();
+    EXPECT_EQ((std::vector<std::string>{"A exitStart", "A exit", "B enter", "B enterDone", "B visit", "swap"}), g_log);
+
+    g_log.clear();
+    director->popScene();
+    frame();
+    EXPECT_EQ((std::vector<std::string>{"B exitStart", "B exit", "B cleanup", "A enter", "A enterDone", "A visit", "swap"}),
+              g_log);
+
+    // Replacing twice with one scene does it once; a pending scene that is
+    // replaced again is cleaned up without ever entering.
+    LoggingScene* c = LoggingScene::create("C");
+    LoggingScene* d = LoggingScene::create("D");
+    g_log.clear();
+    director->replaceScene(c);
+    director->replaceScene(c);
+    director->replaceScene(d);
+    frame();
+    EXPECT_EQ((std::vector<std::string>{"C cleanup", "A exitStart", "A exit", "A cleanup", "D enter", "D enterDone",
+                                        "D visit", "swap"}),
+              g_log);
+    EXPECT_EQ(d, director->getRunningScene());
+}
+
+TEST_F(DirectorTest, AReplaceFromAnUpdateLandsInTheSameFrame)
+{
+    director->runWithScene(LoggingScene::create("A"));
+    frame();
+    LoggingScene* b = LoggingScene::create("B");
+    int target = 0;
+    director->getScheduler()->schedulePerFrame(
+        [this, b, &target](float) {
+            director->replaceScene(b);
+            director->getScheduler()->unscheduleUpdate(&target);
+        },
+        &target, 0, false);
+    g_log.clear();
+    frame();
+    EXPECT_EQ(b, director->getRunningScene());
+    EXPECT_EQ("B visit", g_log[g_log.size() - 2]);
+}
+
+TEST_F(DirectorTest, DeltaTimeIsZeroAfterStartAndResume)
+{
+    float seen = -1;
+    int target = 0;
+    director->getScheduler()->schedulePerFrame([&seen](float dt) { seen = dt; }, &target, 0, false);
+    director->runWithScene(LoggingScene::create("A"));
+    frame();
+    EXPECT_EQ(0.0f, seen);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    frame();
+    EXPECT_GT(seen, 0.0f);
+
+    director->stopAnimation();
+    director->startAnimation();
+    frame();
+    EXPECT_EQ(0.0f, seen);
+
+    // Paused: no update runs, but frames still draw with their events.
+    listen(Director::EVENT_AFTER_UPDATE, "afterUpdate");
+    listen(Director::EVENT_AFTER_DRAW, "afterDraw");
+    director->pause();
+    seen = -1;
+    g_log.clear();
+    frame();
+    EXPECT_EQ(-1.0f, seen);
+    EXPECT_EQ((std::vector<std::string>{"A visit", "afterDraw", "swap"}), g_log);
+
+    director->resume();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    frame();
+    EXPECT_EQ(0.0f, seen);
+    director->getScheduler()->unscheduleUpdate(&target);
+}
+
+TEST_F(DirectorTest, PauseRunsAtFourFramesASecondAndResumeRestores)
+{
+    director->setAnimationInterval(1.0 / 30);
+    director->pause();
+    EXPECT_TRUE(director->isPaused());
+    EXPECT_DOUBLE_EQ(0.25, director->getAnimationInterval());
+    director->pause();
+    director->resume();
+    EXPECT_FALSE(director->isPaused());
+    EXPECT_DOUBLE_EQ(1.0 / 30, director->getAnimationInterval());
+}
+
+TEST_F(DirectorTest, PoppingTheLastSceneEndsTheDirectorAndItsView)
+{
+    director->runWithScene(LoggingScene::create("A"));
+    frame();
+    // Levels at or above the depth do nothing.
+    director->popToSceneStackLevel(1);
+    director->popToSceneStackLevel(5);
+    frame();
+    EXPECT_EQ(Director::getInstance(), director);
+
+    view->retain();
+    g_log.clear();
+    director->popScene();
+    frame();
+    // The purge exited the running scene, ended the view and deleted the Director.
+    EXPECT_EQ((std::vector<std::string>{"A exit", "A cleanup"}), g_log);
+    EXPECT_TRUE(view->ended);
+    view->release();
+    Director* fresh = Director::getInstance();
+    EXPECT_EQ(nullptr, fresh->getRunningScene());
+    EXPECT_EQ(nullptr, fresh->getOpenGLView());
+}
+
+TEST_F(DirectorTest, PopToLevelExitsTheScenesAbove)
+{
+    director->runWithScene(LoggingScene::create("A"));
+    director->pushScene(LoggingScene::create("B"));
+    frame();
+    LoggingScene* c = LoggingScene::create("C");
+    director->pushScene(c);
+    frame();
+    g_log.clear();
+    director->popToRootScene();
+    // C (running) is only popped now and cleaned up at the switch; B never ran again.
+    EXPECT_EQ((std::vector<std::string>{"B cleanup"}), g_log);
+    frame();
+    EXPECT_EQ("A", director->getRunningScene()->getName());
+}
+
+TEST_F(DirectorTest, ProjectionsFollowTheDesignSize)
+{
+    view->setDesignResolutionSize(960, 640, ResolutionPolicy::STRETCH);
+    EXPECT_TRUE(director->getWinSize().equals(Size(960, 640)));
+    EXPECT_NEAR(553.35f, director->getZEye(), 0.01f);
+
+    director->setProjection(Director::Projection::_2D);
+    const Mat4& projection = director->getMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
+    Vec4 corner;
+    projection.transformVector(Vec4(0, 0, 0, 1), &corner);
+    EXPECT_NEAR(-1.0f, corner.x, 1e-5f);
+    EXPECT_NEAR(-1.0f, corner.y, 1e-5f);
+    projection.transformVector(Vec4(960, 640, 0, 1), &corner);
+    EXPECT_NEAR(1.0f, corner.x, 1e-5f);
+    EXPECT_NEAR(1.0f, corner.y, 1e-5f);
+
+    // View (top left) and GL (bottom left) coordinates map into each other.
+    const Vec2 gl = director->convertToGL(Vec2(0, 0));
+    EXPECT_NEAR(0.0f, gl.x, 1e-3f);
+    EXPECT_NEAR(640.0f, gl.y, 1e-3f);
+    const Vec2 ui = director->convertToUI(gl);
+    EXPECT_NEAR(0.0f, ui.x, 1e-3f);
+    EXPECT_NEAR(0.0f, ui.y, 1e-3f);
+
+    // The 3D projection converts the same way on the z = 0 plane (to float
+    // precision of the inverted perspective).
+    director->setProjection(Director::Projection::_3D);
+    const Vec2 gl3 = director->convertToGL(Vec2(240, 160));
+    EXPECT_NEAR(240.0f, gl3.x, 0.5f);
+    EXPECT_NEAR(480.0f, gl3.y, 0.5f);
+}
+
+TEST_F(DirectorTest, StatisticsLabelsShowTheFrame)
+{
+    director->setDisplayStats(true);
+    director->runWithScene(LoggingScene::create("A"));
+    frame();
+    LabelAtlas* calls = director->getDrawCallsLabel();
+    ASSERT_NE(nullptr, calls);
+    ASSERT_NE(nullptr, director->getFPSLabel());
+    ASSERT_NE(nullptr, director->getVerticesLabel());
+    // The scene drew nothing, so the counts stay as the start texts show them.
+    EXPECT_EQ("000", calls->getString());
+    EXPECT_EQ("00000", director->getVerticesLabel()->getString());
+
+    // The labels draw at the bottom left: something lights up there.
+    const std::vector<uint8_t> pixels = GLTestContext::readPixels(0, 0, 60, 90);
+    int lit = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 0 ? 1 : 0;
+    EXPECT_GT(lit, 50);
+
+    // The same scale factor keeps the labels.
+    director->setContentScaleFactor(director->getContentScaleFactor());
+    frame();
+    EXPECT_EQ(calls, director->getDrawCallsLabel());
+    director->setContentScaleFactor(2.0f);
+    frame();
+    EXPECT_NE(nullptr, director->getDrawCallsLabel());
+    director->setDisplayStats(false);
+}
+
+} // namespace

@@ -1,0 +1,898 @@
+// The platform view and its GL surface, the GL view over it, touches from
+// the platform, and the keyboard half of text input.
+
+#include "platform/linux/KTEAGLView.h"
+
+#include "base/AutoreleasePool.h"
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListenerTouchAllAtOnce.h"
+#include "base/IMEDispatcher.h"
+#include "base/Touch.h"
+#include "platform/linux/DeviceLinux.h"
+#include "platform/linux/GLViewImpl.h"
+#include "platform/linux/KTES2Renderer.h"
+#include "platform/linux/X11Window.h"
+#include "support/GLTestFixture.h"
+#include "support/TestGLView.h"
+
+#include <GLES2/gl2ext.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace kite {
+namespace {
+
+const float kEps = 1e-3f;
+
+void expectRect(const Rect& expected, const Rect& actual)
+{
+    EXPECT_NEAR(expected.origin.x, actual.origin.x, kEps);
+    EXPECT_NEAR(expected.origin.y, actual.origin.y, kEps);
+    EXPECT_NEAR(expected.size.width, actual.size.width, kEps);
+    EXPECT_NEAR(expected.size.height, actual.size.height, kEps);
+}
+
+// Reads one RGBA pixel of the current surface.
+std::array<uint8_t, 4> pixelAt(int x, int y)
+{
+    return GLTestContext::readPixel(x, y);
+}
+
+class KTEAGLViewTest : public GLTestFixture
+{
+protected:
+    void TearDown() override
+    {
+        Director* director = Director::getInstance();
+        if (usedDirector)
+        {
+            // As the frame driver does: the frame runs in the view's context.
+            if (GLView* glView = director->getOpenGLView())
+                if (KTEAGLView* view = glView->getEAGLView())
+                    view->makeContextCurrent();
+            director->end();
+            static_cast<DisplayLinkDirector*>(director)->mainLoop();
+        }
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        KTEAGLView::setMainScreenScale(0);
+        KTEAGLView::setSurfaceKind(KTEAGLView::SurfaceKind::PBUFFER);
+        KTEAGLView::setSystemVersion("8.0");
+        DeviceLinux::setInterfaceOrientation(DeviceLinux::ORIENTATION_PORTRAIT);
+        GLContextAttrs defaults{ 5, 6, 5, 0, 16, 0 };
+        GLView::setGLContextAttrs(defaults);
+        GLViewImpl::_pixelFormat = kEAGLColorFormatRGB565;
+        GLViewImpl::_depthFormat = GL_DEPTH_COMPONENT16;
+        // Views make their own context current; give the shared one back.
+        ASSERT_NE(nullptr, GLTestContext::get());
+        GLTestFixture::TearDown();
+    }
+
+    // A GL view over `view`, handed to the Director, which is purged after the test.
+    GLViewImpl* attachToDirector(KTEAGLView* view)
+    {
+        usedDirector = true;
+        GLViewImpl* glView = GLViewImpl::createWithEAGLView(view);
+        Director::getInstance()->setOpenGLView(glView);
+        return glView;
+    }
+
+    bool usedDirector = false;
+};
+
+TEST_F(KTEAGLViewTest, PixelFormatNamesSelectTheColourFormat)
+{
+    struct Case
+    {
+        const char* name;
+        GLenum format;
+    };
+    const Case cases[] = {
+        { "EAGLColorFormat565", GL_RGB565 },
+        { "EAGLColorFormatRGBA8", GL_RGBA8_OES },
+        { "", GL_RGBA8_OES },
+        { "565", GL_RGBA8_OES },
+        { "eaglcolorformat565", GL_RGBA8_OES },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.format, KTEAGLView::convertPixelFormat(c.name)) << c.name;
+}
+
+TEST_F(KTEAGLViewTest, SurfaceHasTheRequestedFormatsAndDraws)
+{
+    struct Case
+    {
+        const char* format;
+        GLuint depth;
+        int red, green, blue, alpha, depthBits, stencilBits;
+    };
+    const Case cases[] = {
+        { kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES, 8, 8, 8, 8, 24, 8 },
+        { kEAGLColorFormatRGB565, GL_DEPTH_COMPONENT16, 5, 6, 5, 0, 16, 0 },
+        { kEAGLColorFormatRGBA8, 0, 8, 8, 8, 8, 0, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.format) + " depth " + std::to_string(c.depth));
+        KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 64, 32), c.format, c.depth);
+        ASSERT_NE(nullptr, view);
+        EXPECT_EQ(c.format, view->getPixelFormat());
+        EXPECT_EQ(c.depth, view->getDepthFormat());
+        EXPECT_EQ(view->getContext(), eglGetCurrentContext());
+        EXPECT_FLOAT_EQ(64, view->getSurfaceSize().width);
+        EXPECT_FLOAT_EQ(32, view->getSurfaceSize().height);
+
+        GLint bits[6] = {};
+        glGetIntegerv(GL_RED_BITS, &bits[0]);
+        glGetIntegerv(GL_GREEN_BITS, &bits[1]);
+        glGetIntegerv(GL_BLUE_BITS, &bits[2]);
+        glGetIntegerv(GL_ALPHA_BITS, &bits[3]);
+        glGetIntegerv(GL_DEPTH_BITS, &bits[4]);
+        glGetIntegerv(GL_STENCIL_BITS, &bits[5]);
+        EXPECT_EQ(c.red, bits[0]);
+        EXPECT_EQ(c.green, bits[1]);
+        EXPECT_EQ(c.blue, bits[2]);
+        EXPECT_EQ(c.alpha, bits[3]);
+        EXPECT_EQ(c.depthBits, bits[4]);
+        EXPECT_EQ(c.stencilBits, bits[5]);
+
+        // Another context current: the view's comes back on request, and
+        // a cleared frame survives the present.
+        GLTestContext::get();
+        ASSERT_TRUE(view->makeContextCurrent());
+        EXPECT_EQ(view->getContext(), eglGetCurrentContext());
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        view->swapBuffers();
+        EXPECT_EQ(GL_NO_ERROR, glGetError());
+        std::array<uint8_t, 4> p = pixelAt(63, 31);
+        EXPECT_EQ(255, p[0]);
+        EXPECT_EQ(0, p[1]);
+        EXPECT_EQ(0, p[2]);
+    }
+}
+
+TEST_F(KTEAGLViewTest, SurfaceSizeIsWholePointsTimesTheContentScale)
+{
+    KTEAGLView::setMainScreenScale(2);
+    KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(5, 7, 100.7f, 50.2f));
+    ASSERT_NE(nullptr, view);
+    EXPECT_FLOAT_EQ(2, view->getContentScaleFactor());
+    EXPECT_EQ(200, view->getWidth());
+    EXPECT_EQ(100, view->getHeight());
+    EXPECT_FLOAT_EQ(200, view->getSurfaceSize().width);
+    EXPECT_FLOAT_EQ(100, view->getSurfaceSize().height);
+    expectRect(Rect(0, 0, 100.7f, 50.2f), view->getBounds());
+
+    // View points to surface pixels, against the bounds as they are.
+    const Vec2 p = view->convertPointFromViewToSurface(Vec2(50.35f, 25.1f));
+    EXPECT_NEAR(100, p.x, kEps);
+    EXPECT_NEAR(50, p.y, kEps);
+    expectRect(Rect(100, 50, 200, 100), view->convertRectFromViewToSurface(Rect(50.35f, 25.1f, 100.7f, 50.2f)));
+
+    // A scale of 0, below or not finite is refused.
+    for (float bad : { 0.0f, -1.0f, NAN })
+    {
+        view->setContentScaleFactor(bad);
+        EXPECT_FLOAT_EQ(2, view->getContentScaleFactor());
+    }
+    KTEAGLView::setMainScreenScale(-3);
+    EXPECT_GT(KTEAGLView::getMainScreenScale(), 0.0f);
+}
+
+TEST_F(KTEAGLViewTest, LayoutResizesTheSurfaceAndKeepsGLObjects)
+{
+    KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 32, 32), kEAGLColorFormatRGBA8);
+    ASSERT_NE(nullptr, view);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+
+    // Moving without resizing lays nothing out.
+    view->setFrame(Rect(10, 10, 32, 32));
+    EXPECT_FLOAT_EQ(32, view->getSurfaceSize().width);
+
+    view->setFrame(Rect(0, 0, 80, 40));
+    EXPECT_FLOAT_EQ(80, view->getSurfaceSize().width);
+    EXPECT_FLOAT_EQ(40, view->getSurfaceSize().height);
+    EXPECT_EQ(view->getContext(), eglGetCurrentContext());
+    EXPECT_TRUE(glIsTexture(texture));
+    glViewport(0, 0, 80, 40);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(255, pixelAt(79, 39)[1]);
+
+    // A new scale waits for the next layout.
+    view->setContentScaleFactor(2);
+    view->setNeedsLayout();
+    EXPECT_FLOAT_EQ(80, view->getSurfaceSize().width);
+    view->layoutIfNeeded();
+    EXPECT_FALSE(view->needsLayout());
+    EXPECT_FLOAT_EQ(160, view->getSurfaceSize().width);
+    EXPECT_TRUE(glIsTexture(texture));
+    glDeleteTextures(1, &texture);
+}
+
+TEST_F(KTEAGLViewTest, MultisamplingIsClampedAndThenLeftOff)
+{
+    KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 16, 16), kEAGLColorFormatRGBA8, 0, false,
+                                                 EGL_NO_CONTEXT, true, 1000);
+    ASSERT_NE(nullptr, view);
+    GLint maxSamples = 0;
+    glGetIntegerv(0x8D57, &maxSamples);
+    glGetError();
+    KTES2Renderer* renderer = view->getRenderer();
+    EXPECT_EQ(static_cast<unsigned>(maxSamples), renderer->getSamplesToUse());
+    EXPECT_FALSE(renderer->isMultiSampling());
+    EXPECT_EQ(0u, renderer->msaaFrameBuffer());
+    EXPECT_EQ(0u, renderer->msaaColorBuffer());
+    // The view keeps the flag as asked; its setter touches only the view.
+    EXPECT_TRUE(view->isMultiSampling());
+    view->setMultiSampling(false);
+    EXPECT_FALSE(view->isMultiSampling());
+
+    // A small request stays as it is.
+    KTEAGLView* small =
+        KTEAGLView::viewWithFrame(Rect(0, 0, 16, 16), kEAGLColorFormatRGBA8, 0, false, EGL_NO_CONTEXT, true, 1);
+    ASSERT_NE(nullptr, small);
+    EXPECT_EQ(maxSamples > 0 ? 1u : 0u, small->getRenderer()->getSamplesToUse());
+
+    EXPECT_NE(std::string::npos, renderer->description().find("| size = 16x16>"));
+    EXPECT_EQ(0u, renderer->defaultFrameBuffer()); // the surface's own
+}
+
+TEST_F(KTEAGLViewTest, ViewsShareObjectsAndLeaveTheSharedTestContextWorking)
+{
+    KTEAGLView* first = KTEAGLView::viewWithFrame(Rect(0, 0, 16, 16), kEAGLColorFormatRGBA8);
+    ASSERT_NE(nullptr, first);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    KTEAGLView* second = KTEAGLView::viewWithFrame(Rect(0, 0, 16, 16), kEAGLColorFormatRGBA8, 0, false,
+                                                   first->getContext(), false, 0);
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(second->getContext(), eglGetCurrentContext());
+    EXPECT_TRUE(glIsTexture(texture));
+    PoolManager::getInstance()->getCurrentPool()->clear(); // both views go
+
+    ASSERT_NE(nullptr, GLTestContext::get());
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(255, pixelAt(0, 0)[2]);
+}
+
+TEST_F(KTEAGLViewTest, ViewFromAnInterfaceFileTakesTheKeyboardAtOnce)
+{
+    KTEAGLView::setMainScreenScale(2);
+    auto* view = new KTEAGLView();
+    ASSERT_TRUE(view->initWithCoder(Rect(0, 0, 40, 30)));
+    EXPECT_TRUE(view->canBecomeFirstResponder());
+    expectRect(Rect(0, 0, 0, 0), view->getOriginalRect());
+    EXPECT_FLOAT_EQ(1, view->getContentScaleFactor());
+    EXPECT_FLOAT_EQ(40, view->getSurfaceSize().width);
+    EXPECT_EQ(std::string(kEAGLColorFormatRGB565), view->getPixelFormat());
+    view->release();
+
+    // Made by the designated initialiser, a view declines until asked.
+    KTEAGLView* made = KTEAGLView::viewWithFrame(Rect(3, 4, 40, 30));
+    ASSERT_NE(nullptr, made);
+    expectRect(Rect(3, 4, 40, 30), made->getOriginalRect());
+    EXPECT_FALSE(made->canBecomeFirstResponder());
+    EXPECT_TRUE(made->becomeFirstResponder());
+    EXPECT_TRUE(made->isFirstResponder());
+    EXPECT_TRUE(made->resignFirstResponder());
+    EXPECT_FALSE(made->isFirstResponder());
+    EXPECT_FALSE(made->canBecomeFirstResponder());
+}
+
+// ---------------------------------------------------------------------------
+// The GL view over the platform view
+
+TEST_F(KTEAGLViewTest, ContextAttributesChooseTheFormats)
+{
+    struct Case
+    {
+        GLContextAttrs attrs;
+        const char* pixelFormat;
+        GLenum depthFormat;
+    };
+    const Case cases[] = {
+        { { 5, 6, 5, 0, 16, 0 }, kEAGLColorFormatRGB565, GL_DEPTH_COMPONENT16 },
+        { { 8, 8, 8, 8, 24, 8 }, kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES },
+        { { 8, 8, 8, 0, 24, 0 }, kEAGLColorFormatRGB565, GL_DEPTH_COMPONENT16 },
+        { { 8, 8, 8, 8, 16, 0 }, kEAGLColorFormatRGBA8, GL_DEPTH_COMPONENT16 },
+        { { 5, 6, 5, 0, 24, 8 }, kEAGLColorFormatRGB565, GL_DEPTH24_STENCIL8_OES },
+    };
+    GLContextAttrs initial = GLView::getGLContextAttrs();
+    EXPECT_EQ(5, initial.redBits);
+    EXPECT_EQ(16, initial.depthBits);
+    for (const Case& c : cases)
+    {
+        GLViewImpl::_pixelFormat = kEAGLColorFormatRGB565;
+        GLViewImpl::_depthFormat = GL_DEPTH_COMPONENT16;
+        GLContextAttrs attrs = c.attrs;
+        GLView::setGLContextAttrs(attrs);
+        GLViewImpl::convertAttrs();
+        EXPECT_EQ(c.pixelFormat, GLViewImpl::_pixelFormat);
+        EXPECT_EQ(c.depthFormat, GLViewImpl::_depthFormat);
+    }
+
+    // A view made from a rectangle uses them.
+    GLContextAttrs full{ 8, 8, 8, 8, 24, 8 };
+    GLView::setGLContextAttrs(full);
+    GLViewImpl* glView = GLViewImpl::createWithRect("test", Rect(0, 0, 48, 24));
+    ASSERT_NE(nullptr, glView);
+    KTEAGLView* view = glView->getEAGLView();
+    EXPECT_EQ(std::string(kEAGLColorFormatRGBA8), view->getPixelFormat());
+    EXPECT_EQ(static_cast<GLuint>(GL_DEPTH24_STENCIL8_OES), view->getDepthFormat());
+    EXPECT_TRUE(view->isMultipleTouchEnabled());
+    EXPECT_TRUE(glView->isOpenGLReady());
+    EXPECT_FLOAT_EQ(48, glView->getFrameSize().width);
+    EXPECT_FLOAT_EQ(24, glView->getDesignResolutionSize().height);
+}
+
+TEST_F(KTEAGLViewTest, GLViewTakesThePixelSizeAndForwardsScaleAndKeyboard)
+{
+    KTEAGLView::setMainScreenScale(2);
+    KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 60, 40));
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(nullptr, GLViewImpl::createWithEAGLView(nullptr));
+    GLViewImpl* glView = GLViewImpl::createWithEAGLView(view);
+    ASSERT_NE(nullptr, glView);
+    EXPECT_EQ(view, glView->getEAGLView());
+    EXPECT_FLOAT_EQ(120, glView->getFrameSize().width);
+    EXPECT_FLOAT_EQ(80, glView->getFrameSize().height);
+    EXPECT_FLOAT_EQ(120, glView->getDesignResolutionSize().width);
+    EXPECT_FLOAT_EQ(2, glView->getContentScaleFactor());
+    EXPECT_TRUE(glView->isRetinaDisplay());
+
+    // The GL view's scales change and the platform view is laid out again
+    // at the next event poll; its own scale stays.
+    EXPECT_TRUE(glView->setContentScaleFactor(3));
+    EXPECT_FLOAT_EQ(3, glView->getScaleX());
+    EXPECT_FLOAT_EQ(3, glView->getScaleY());
+    EXPECT_TRUE(view->needsLayout());
+    for (float bad : { 0.0f, -2.0f, NAN })
+        EXPECT_FALSE(glView->setContentScaleFactor(bad));
+    EXPECT_FLOAT_EQ(3, glView->getScaleX());
+    glView->pollInputEvents();
+    EXPECT_FALSE(view->needsLayout());
+    EXPECT_FLOAT_EQ(2, glView->getContentScaleFactor());
+
+    glView->setIMEKeyboardState(true);
+    EXPECT_TRUE(view->isFirstResponder());
+    glView->setIMEKeyboardState(false);
+    EXPECT_FALSE(view->isFirstResponder());
+    EXPECT_FALSE(view->canBecomeFirstResponder());
+
+    // end() releases the view it is called on and takes the platform view off screen.
+    glView->retain();
+    const unsigned refs = glView->getReferenceCount();
+    view->retain();
+    glView->end();
+    EXPECT_EQ(refs - 1, glView->getReferenceCount());
+    EXPECT_FALSE(view->isOnScreen());
+    view->swapBuffers(); // off screen: nothing to present, no crash
+    view->release();
+}
+
+// ---------------------------------------------------------------------------
+// Frames and touches through the Director
+
+TEST_F(KTEAGLViewTest, LayoutDrawsAFrameOnlyForTheDirectorsView)
+{
+    KTEAGLView* other = KTEAGLView::viewWithFrame(Rect(0, 0, 20, 20));
+    KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 40, 30), kEAGLColorFormatRGBA8);
+    ASSERT_NE(nullptr, other);
+    ASSERT_NE(nullptr, view);
+    attachToDirector(view);
+    Director* director = Director::getInstance();
+    const unsigned frames = director->getTotalFrames();
+
+    other->setFrame(Rect(0, 0, 24, 24));
+    EXPECT_EQ(frames, director->getTotalFrames());
+    view->setFrame(Rect(0, 0, 50, 30));
+    EXPECT_EQ(frames + 1, director->getTotalFrames());
+    EXPECT_FLOAT_EQ(50, view->getSurfaceSize().width);
+
+    // A layout pending at the frame's event poll: no second frame.
+    view->setNeedsLayout();
+    director->drawScene();
+    EXPECT_EQ(frames + 2, director->getTotalFrames());
+    EXPECT_FALSE(view->needsLayout());
+}
+
+TEST_F(KTEAGLViewTest, PlatformTouchesReachTheGLViewInPixels)
+{
+    KTEAGLView::setMainScreenScale(2);
+    KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 100, 50));
+    ASSERT_NE(nullptr, view);
+    GLViewImpl* glView = attachToDirector(view); // frame = design = 200 x 100
+
+    struct Seen
+    {
+        EventTouch::EventCode code;
+        std::vector<int> slots;
+        std::vector<Vec2> locations;
+    };
+    std::vector<Seen> seen;
+    auto* listener = EventListenerTouchAllAtOnce::create();
+    auto record = [&seen](EventTouch::EventCode code) {
+        return [&seen, code](const std::vector<Touch*>& touches, Event*) {
+            Seen s{ code, {}, {} };
+            for (Touch* t : touches)
+            {
+                s.slots.push_back(t->getID());
+                s.locations.push_back(t->getLocationInView());
+            }
+            seen.push_back(s);
+        };
+    };
+    listener->onTouchesBegan = record(EventTouch::EventCode::BEGAN);
+    listener->onTouchesMoved = record(EventTouch::EventCode::MOVED);
+    listener->onTouchesEnded = record(EventTouch::EventCode::ENDED);
+    listener->onTouchesCancelled = record(EventTouch::EventCode::CANCELLED);
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+
+    // Twelve fingers in one call: only ten are handed on.
+    std::vector<KTPlatformTouch> touches;
+    for (int i = 0; i < 12; ++i)
+        touches.push_back({ 500 + i, Vec2(static_cast<float>(i), 20) });
+    view->touchesBegan(touches);
+    ASSERT_EQ(1u, seen.size());
+    ASSERT_EQ(10u, seen[0].slots.size());
+    EXPECT_TRUE(seen[0].locations[3].equals(Vec2(6, 40)));
+    EXPECT_EQ(10u, glView->getAllTouches().size());
+
+    // The same id for one finger from move to end.
+    view->touchesMoved({ { 503, Vec2(10, 25) } });
+    view->touchesEnded({ { 503, Vec2(11, 25) } });
+    ASSERT_EQ(3u, seen.size());
+    EXPECT_EQ((std::vector<int>{ 3 }), seen[1].slots);
+    EXPECT_TRUE(seen[1].locations[0].equals(Vec2(20, 50)));
+    EXPECT_EQ(EventTouch::EventCode::ENDED, seen[2].code);
+    EXPECT_TRUE(seen[2].locations[0].equals(Vec2(22, 50)));
+
+    // The fingers past the tenth never began, so their end is ignored.
+    view->touchesEnded({ { 510, Vec2(0, 0) }, { 511, Vec2(0, 0) } });
+    EXPECT_EQ(3u, seen.size());
+
+    std::vector<KTPlatformTouch> rest;
+    for (int i = 0; i < 10; ++i)
+        if (i != 3)
+            rest.push_back({ 500 + i, Vec2(0, 0) });
+    view->touchesCancelled(rest);
+    ASSERT_EQ(4u, seen.size());
+    EXPECT_EQ(EventTouch::EventCode::CANCELLED, seen[3].code);
+    EXPECT_EQ(9u, seen[3].slots.size());
+    EXPECT_TRUE(glView->getAllTouches().empty());
+    Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard
+
+class RecordingDelegate : public IMEDelegate
+{
+public:
+    bool canAttachWithIME() override { return true; }
+    bool canDetachWithIME() override { return true; }
+    void insertText(const char* text, size_t length) override { log.push_back("text:" + std::string(text, length)); }
+    void deleteBackward() override { log.push_back("delete"); }
+    void keyboardWillShow(IMEKeyboardNotificationInfo& info) override { notice("willShow", info); }
+    void keyboardDidShow(IMEKeyboardNotificationInfo& info) override { notice("didShow", info); }
+    void keyboardWillHide(IMEKeyboardNotificationInfo& info) override { notice("willHide", info); }
+    void keyboardDidHide(IMEKeyboardNotificationInfo& info) override { notice("didHide", info); }
+
+    void notice(const char* what, const IMEKeyboardNotificationInfo& info)
+    {
+        log.push_back(what);
+        infos.push_back(info);
+    }
+
+    std::vector<std::string> log;
+    std::vector<IMEKeyboardNotificationInfo> infos;
+};
+
+KTKeyboardNotification keyboardNotice(const char* name, const Rect& begin, const Rect& end, double duration = 0.25)
+{
+    KTKeyboardNotification n;
+    n.name = name;
+    n.beginFrame = begin;
+    n.endFrame = end;
+    n.animationDuration = duration;
+    return n;
+}
+
+TEST_F(KTEAGLViewTest, TypedTextAndCompositionsReachTheAttachedDelegate)
+{
+    KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 20, 20));
+    ASSERT_NE(nullptr, view);
+    RecordingDelegate field;
+    ASSERT_TRUE(field.attachWithIME());
+    EXPECT_FALSE(view->hasText());
+
+    view->insertText("h\xC3\xA9");
+    view->deleteBackward();
+    // A composition is held, never sent while composing, and arrives whole.
+    view->setMarkedText("n");
+    view->setMarkedText("ni");
+    view->setMarkedText("ni");
+    EXPECT_EQ("ni", view->getMarkedText());
+    view->unmarkText();
+    view->unmarkText();
+    // Typing or deleting during a composition drops it.
+    view->setMarkedText("x");
+    view->insertText("a");
+    view->setMarkedText("y");
+    view->deleteBackward();
+    view->unmarkText();
+    // Becoming first responder drops it too.
+    view->setMarkedText("z");
+    view->becomeFirstResponder();
+    EXPECT_FALSE(view->hasMarkedText());
+    view->insertText("");
+
+    EXPECT_EQ((std::vector<std::string>{ "text:h\xC3\xA9", "delete", "text:ni", "text:a", "delete" }), field.log);
+    field.detachWithIME();
+}
+
+TEST_F(KTEAGLViewTest, KeyboardFramesBecomeDesignCoordinates)
+{
+    // Portrait, a keyboard over the bottom 216 of 480 points, content scale
+    // 2, design scale 1, viewport offset 0.
+    KTEAGLView::setMainScreenScale(2);
+    KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 320, 480));
+    ASSERT_NE(nullptr, view);
+    attachToDirector(view);
+    RecordingDelegate field;
+
+    view->onUIKeyboardNotification(
+        keyboardNotice(kKeyboardWillShowNotification, Rect(0, 480, 320, 216), Rect(0, 264, 320, 216)));
+    ASSERT_EQ(1u, field.infos.size());
+    expectRect(Rect(0, -432, 640, 432), field.infos[0].begin);
+    expectRect(Rect(0, 0, 640, 432), field.infos[0].end);
+    EXPECT_FLOAT_EQ(0.25f, field.infos[0].duration);
+    EXPECT_FALSE(view->isKeyboardShown());
+
+    view->onUIKeyboardNotification(
+        keyboardNotice(kKeyboardDidShowNotification, Rect(0, 480, 320, 216), Rect(0, 264, 320, 216)));
+    EXPECT_TRUE(view->isKeyboardShown());
+    // The caret sits a small font size above the keyboard, with no height.
+    expectRect(Rect(0, 480 - (432 + 12), 640, 0), view->caretRectForPosition());
+
+    view->onUIKeyboardNotification(
+        keyboardNotice(kKeyboardWillHideNotification, Rect(0, 264, 320, 216), Rect(0, 480, 320, 216)));
+    EXPECT_TRUE(view->isKeyboardShown());
+    view->onUIKeyboardNotification(
+        keyboardNotice(kKeyboardDidHideNotification, Rect(0, 264, 320, 216), Rect(0, 480, 320, 216)));
+    EXPECT_FALSE(view->isKeyboardShown());
+    expectRect(Rect(0, 0, 0, 0), view->caretRectForPosition());
+    EXPECT_EQ((std::vector<std::string>{ "willShow", "didShow", "willHide", "didHide" }), field.log);
+}
+
+TEST_F(KTEAGLViewTest, KeyboardFramesFollowTheOrientationBeforeVersion8)
+{
+    KTEAGLView::setMainScreenScale(1);
+    KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 320, 480));
+    ASSERT_NE(nullptr, view);
+    RecordingDelegate field;
+
+    struct Case
+    {
+        const char* version;
+        int orientation;
+        Rect end;
+    };
+    // Frame (10, 20, 30, 40) in a view 320 wide and 480 high.
+    const Case cases[] = {
+        { "7.1", DeviceLinux::ORIENTATION_PORTRAIT, Rect(10, 420, 30, 40) },
+        { "7.1", DeviceLinux::ORIENTATION_PORTRAIT_UPSIDE_DOWN, Rect(280, 20, 30, 40) },
+        { "7.1", DeviceLinux::ORIENTATION_LANDSCAPE_LEFT, Rect(20, 280, 40, 30) },
+        { "7.1", DeviceLinux::ORIENTATION_LANDSCAPE_RIGHT, Rect(20, 10, 40, 30) },
+        { "7.1", 0, Rect(10, 20, 30, 40) },
+        { "8.0", DeviceLinux::ORIENTATION_LANDSCAPE_LEFT, Rect(10, 420, 30, 40) },
+        { "10.3.1", DeviceLinux::ORIENTATION_LANDSCAPE_RIGHT, Rect(10, 420, 30, 40) },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.version) + " orientation " + std::to_string(c.orientation));
+        KTEAGLView::setSystemVersion(c.version);
+        DeviceLinux::setInterfaceOrientation(c.orientation);
+        field.infos.clear();
+        view->onUIKeyboardNotification(
+            keyboardNotice(kKeyboardWillShowNotification, Rect(10, 20, 30, 40), Rect(10, 20, 30, 40)));
+        ASSERT_EQ(1u, field.infos.size());
+        expectRect(c.end, field.infos[0].end);
+        expectRect(c.end, field.infos[0].begin);
+    }
+}
+
+TEST_F(KTEAGLViewTest, KeyboardFramesAllowForACroppedViewport)
+{
+    KTEAGLView::setMainScreenScale(1);
+    KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 400, 300));
+    ASSERT_NE(nullptr, view);
+    // Frame 400 x 300 cropping a 100 x 100 design: scale 4, viewport y -50.
+    usedDirector = true;
+    GLTestContext::get();
+    Director::getInstance()->setOpenGLView(TestGLView::create(400, 300, 100, 100, ResolutionPolicy::FILL_CROP));
+    ASSERT_FLOAT_EQ(-50, Director::getInstance()->getOpenGLView()->getViewPortRect().origin.y);
+    RecordingDelegate field;
+
+    view->onUIKeyboardNotification(
+        keyboardNotice(kKeyboardWillShowNotification, Rect(0, 0, 400, 100), Rect(0, 200, 400, 100)));
+    ASSERT_EQ(1u, field.infos.size());
+    // begin: y 200 - 50, height 100 + 50; end: y stays, height 150; then / 4.
+    expectRect(Rect(0, 37.5f, 100, 37.5f), field.infos[0].begin);
+    expectRect(Rect(0, 0, 100, 37.5f), field.infos[0].end);
+}
+
+TEST_F(KTEAGLViewTest, KeyboardNoticesReachEveryViewAndEveryDelegate)
+{
+    KTEAGLView* first = KTEAGLView::viewWithFrame(Rect(0, 0, 320, 480));
+    KTEAGLView* second = KTEAGLView::viewWithFrame(Rect(0, 0, 320, 480));
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    first->didMoveToWindow(); // registering twice delivers once
+    RecordingDelegate older;
+    RecordingDelegate newer;
+
+    KTEAGLView::postKeyboardNotification(
+        keyboardNotice(kKeyboardWillShowNotification, Rect(0, 480, 320, 216), Rect(0, 264, 320, 216)));
+    EXPECT_EQ(2u, older.log.size());
+    EXPECT_EQ(2u, newer.log.size());
+
+    // Another edit box chosen: the stored will-show notice goes out again.
+    first->doAnimationWhenAnotherEditBeClicked();
+    EXPECT_EQ(4u, older.log.size());
+    EXPECT_EQ((std::vector<std::string>(4, "willShow")), newer.log);
+
+    // A view that never stored one posts nothing.
+    auto* fresh = new KTEAGLView();
+    fresh->doAnimationWhenAnotherEditBeClicked();
+    fresh->release();
+    EXPECT_EQ(4u, older.log.size());
+
+    // A destroyed view no longer gets notices.
+    first->retain();
+    PoolManager::getInstance()->getCurrentPool()->clear(); // second goes
+    KTEAGLView::postKeyboardNotification(
+        keyboardNotice(kKeyboardDidHideNotification, Rect(0, 264, 320, 216), Rect(0, 480, 320, 216)));
+    EXPECT_EQ(5u, older.log.size());
+    first->release();
+}
+
+TEST_F(KTEAGLViewTest, ViewShiftsFromItsInitialFrameByOrientation)
+{
+    KTEAGLView::setMainScreenScale(2);
+    KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(10, 20, 320, 480));
+    ASSERT_NE(nullptr, view);
+    KTEAGLView::setSystemVersion("7.0");
+
+    struct Case
+    {
+        int orientation;
+        float distance;
+        Vec2 origin;
+    };
+    // Design units times scale Y 1, over content scale 2: 100 -> 50 points.
+    const Case cases[] = {
+        { DeviceLinux::ORIENTATION_PORTRAIT, 100, Vec2(10, -30) },
+        { DeviceLinux::ORIENTATION_PORTRAIT_UPSIDE_DOWN, 100, Vec2(10, 70) },
+        { DeviceLinux::ORIENTATION_LANDSCAPE_RIGHT, 100, Vec2(60, 20) },
+        { DeviceLinux::ORIENTATION_LANDSCAPE_LEFT, 100, Vec2(-40, 20) },
+        { DeviceLinux::ORIENTATION_PORTRAIT, -100, Vec2(10, 20) },
+        { DeviceLinux::ORIENTATION_PORTRAIT, 0, Vec2(10, 20) },
+        { DeviceLinux::ORIENTATION_PORTRAIT, NAN, Vec2(10, 20) },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.orientation);
+        view->setFrame(Rect(99, 99, 320, 480)); // shifts start from the initial frame
+        DeviceLinux::setInterfaceOrientation(c.orientation);
+        view->doAnimationWhenKeyboardMoveWithDuration(0.3f, c.distance);
+        expectRect(Rect(c.origin.x, c.origin.y, 320, 480), view->getFrame());
+    }
+    // An unknown orientation leaves the frame alone.
+    view->setFrame(Rect(99, 99, 320, 480));
+    DeviceLinux::setInterfaceOrientation(9);
+    view->doAnimationWhenKeyboardMoveWithDuration(0.3f, 100);
+    expectRect(Rect(99, 99, 320, 480), view->getFrame());
+    EXPECT_FLOAT_EQ(640, view->getSurfaceSize().width);
+}
+
+class FakeField : public KTSubview
+{
+public:
+    FakeField(const char* name, bool firstResponder) : name(name), firstResponder(firstResponder) {}
+    const char* getClassName() const override { return name; }
+    bool isFirstResponder() const override { return firstResponder; }
+    bool resignFirstResponder() override
+    {
+        firstResponder = false;
+        ++resigned;
+        return true;
+    }
+    const char* name;
+    bool firstResponder;
+    int resigned = 0;
+};
+
+TEST_F(KTEAGLViewTest, TouchWhileTheKeyboardShowsClosesTheFirstEditField)
+{
+    KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 320, 480));
+    ASSERT_NE(nullptr, view);
+    FakeField label("UILabel", true);
+    FakeField idle("KTCustomUITextField", false);
+    FakeField editing("UICustomUITextField", true);
+    FakeField alsoEditing("KTCustomUITextField", true);
+    view->addSubview(&label);
+    view->addSubview(&idle);
+    view->addSubview(&editing);
+    view->addSubview(&alsoEditing);
+
+    // Keyboard hidden: touches leave the fields alone.
+    view->touchesBegan({ { 1, Vec2(5, 5) } });
+    EXPECT_EQ(0, editing.resigned);
+
+    view->onUIKeyboardNotification(
+        keyboardNotice(kKeyboardDidShowNotification, Rect(0, 480, 320, 216), Rect(0, 264, 320, 216)));
+    view->touchesBegan({ { 1, Vec2(5, 5) } });
+    EXPECT_EQ(0, label.resigned);
+    EXPECT_EQ(0, idle.resigned);
+    EXPECT_EQ(1, editing.resigned);
+    EXPECT_EQ(0, alsoEditing.resigned);
+    view->removeSubview(&label);
+    view->removeSubview(&idle);
+    view->removeSubview(&editing);
+    view->removeSubview(&alsoEditing);
+}
+
+// ---------------------------------------------------------------------------
+// A window a person can watch (only where a display server answers)
+
+TEST_F(KTEAGLViewTest, WindowSurfaceShowsFrames)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no DISPLAY";
+    KTEAGLView::setSurfaceKind(KTEAGLView::SurfaceKind::WINDOW);
+    KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 64, 48), kEAGLColorFormatRGBA8);
+    ASSERT_NE(nullptr, view);
+    ASSERT_NE(nullptr, view->getWindow());
+    EXPECT_NE(0ul, view->getWindow()->getNativeWindow());
+    EXPECT_FLOAT_EQ(64, view->getSurfaceSize().width);
+    EXPECT_FLOAT_EQ(48, view->getSurfaceSize().height);
+    EXPECT_EQ(view->getContext(), eglGetCurrentContext());
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(255, pixelAt(10, 10)[1]);
+    view->swapBuffers();
+    view->pollEvents();
+    EXPECT_EQ(GL_NO_ERROR, glGetError());
+
+    view->removeFromSuperview();
+    EXPECT_EQ(0ul, view->getWindow()->getNativeWindow());
+}
+
+// Sends synthetic X events to a window over its own connection.
+class XEventSender
+{
+public:
+    explicit XEventSender(X11Window* window) : _window(window)
+    {
+        void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return;
+        _send = reinterpret_cast<decltype(_send)>(dlsym(lib, "XSendEvent"));
+        _keycode = reinterpret_cast<decltype(_keycode)>(dlsym(lib, "XKeysymToKeycode"));
+        _flush = reinterpret_cast<decltype(_flush)>(dlsym(lib, "XSync"));
+    }
+    bool ok() const { return _send && _keycode && _flush; }
+
+    void button(int type, int x, int y)
+    {
+        XEvent e{};
+        e.xbutton.type = type;
+        e.xbutton.display = display();
+        e.xbutton.window = _window->getNativeWindow();
+        e.xbutton.button = Button1;
+        e.xbutton.x = x;
+        e.xbutton.y = y;
+        send(e, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask);
+    }
+    void motion(int x, int y)
+    {
+        XEvent e{};
+        e.xmotion.type = MotionNotify;
+        e.xmotion.display = display();
+        e.xmotion.window = _window->getNativeWindow();
+        e.xmotion.x = x;
+        e.xmotion.y = y;
+        e.xmotion.state = Button1Mask;
+        send(e, PointerMotionMask);
+    }
+    void key(KeySym keysym)
+    {
+        XEvent e{};
+        e.xkey.type = KeyPress;
+        e.xkey.display = display();
+        e.xkey.window = _window->getNativeWindow();
+        e.xkey.keycode = _keycode(display(), keysym);
+        send(e, KeyPressMask);
+    }
+
+private:
+    Display* display() const { return static_cast<Display*>(_window->getNativeDisplay()); }
+    void send(XEvent& e, long mask)
+    {
+        _send(display(), _window->getNativeWindow(), False, mask, &e);
+        _flush(display(), False);
+    }
+
+    X11Window* _window;
+    Status (*_send)(Display*, Window, Bool, long, XEvent*) = nullptr;
+    KeyCode (*_keycode)(Display*, KeySym) = nullptr;
+    int (*_flush)(Display*, Bool) = nullptr;
+};
+
+TEST_F(KTEAGLViewTest, WindowMouseIsTouchZeroAndKeysAreText)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no DISPLAY";
+    KTEAGLView::setSurfaceKind(KTEAGLView::SurfaceKind::WINDOW);
+    KTEAGLView::setMainScreenScale(2);
+    KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 50, 40), kEAGLColorFormatRGBA8);
+    ASSERT_NE(nullptr, view);
+    ASSERT_NE(nullptr, view->getWindow());
+    EXPECT_EQ(100, view->getWindow()->getWidth());
+    GLViewImpl* glView = attachToDirector(view);
+    XEventSender x(view->getWindow());
+    ASSERT_TRUE(x.ok());
+
+    std::vector<std::string> seen;
+    auto* listener = EventListenerTouchAllAtOnce::create();
+    auto record = [&seen](const char* what) {
+        return [&seen, what](const std::vector<Touch*>& touches, Event*) {
+            for (Touch* t : touches)
+                seen.push_back(std::string(what) + " " + std::to_string(t->getID()) + " " +
+                               std::to_string(static_cast<int>(t->getLocationInView().x)) + "," +
+                               std::to_string(static_cast<int>(t->getLocationInView().y)));
+        };
+    };
+    listener->onTouchesBegan = record("began");
+    listener->onTouchesMoved = record("moved");
+    listener->onTouchesEnded = record("ended");
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+
+    x.button(ButtonPress, 20, 30);
+    x.motion(24, 32);
+    x.button(ButtonRelease, 26, 34);
+    x.motion(40, 40); // no button held: no touch
+    glView->pollInputEvents();
+    EXPECT_EQ((std::vector<std::string>{ "began 0 20,30", "moved 0 24,32", "ended 0 26,34" }), seen);
+
+    // Keys reach the text input only while the view has the keyboard.
+    RecordingDelegate field;
+    ASSERT_TRUE(field.attachWithIME());
+    x.key(XK_a);
+    glView->pollInputEvents();
+    EXPECT_TRUE(field.log.empty());
+    glView->setIMEKeyboardState(true);
+    x.key(XK_b);
+    x.key(XK_BackSpace);
+    x.key(XK_Return);
+    glView->pollInputEvents();
+    EXPECT_EQ((std::vector<std::string>{ "text:b", "delete", "text:\n" }), field.log);
+    field.detachWithIME();
+    Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+}
+
+} // namespace
+} // namespace kite

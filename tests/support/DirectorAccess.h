@@ -1,0 +1,17 @@
+#pragma once
+// Sets the Director's window size without a GL view, for tests of code that
+// only reads the size (cameras, culling, scenes).
+
+#include "base/Director.h"
+
+namespace kite {
+
+struct DirectorAccess : Director
+{
+    static void setWinSize(const Size& size)
+    {
+        Director::getInstance()->*(&DirectorAccess::_winSizeInPoints) = size;
+    }
+};
+
+} // namespace kite
