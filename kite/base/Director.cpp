@@ -22,6 +22,7 @@
 #include "platform/GLView.h"
 #include "platform/Image.h"
 #include "platform/linux/Application.h"
+#include "platform/linux/KTDirectorCaller.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramStateCache.h"
 #include "renderer/Renderer.h"
@@ -524,10 +525,15 @@ void Director::purgeDirector()
 {
     reset();
     if (_openGLView) {
-        // end() gives up the reference the Director held.
+        // end() stops the frame driver and gives up the reference the
+        // Director held.
         GLView* view = _openGLView;
         _openGLView = nullptr;
         view->end();
+    } else {
+        // Without a view nothing else stops the driver, whose next tick would
+        // make a new Director.
+        KTDirectorCaller::destroy();
     }
     release();
 }

@@ -538,13 +538,10 @@ void unbindBatch(GLuint vao)
 
 } // namespace
 
-void Renderer::drawBatchedQuads()
+template <class Command, class IndexCount>
+void Renderer::drawBatchedCommands(const std::vector<Command*>& commands, IndexCount indexCount)
 {
-    if (_numberQuads <= 0 || _batchQuadCommands.empty())
-        return;
-
-    bindAndUpload(_quadVAO, _quadbuffersVBO, _quadVerts, _numberQuads * 4);
-
+    // One draw per run of equal nonzero material ids, over the uploaded indices.
     ssize_t start = 0;
     ssize_t pending = 0;
     auto drawPending = [this, &start, &pending]() {
@@ -555,7 +552,7 @@ void Renderer::drawBatchedQuads()
         start += pending;
         pending = 0;
     };
-    for (const QuadCommand* cmd : _batchQuadCommands) {
+    for (const Command* cmd : commands) {
         const uint32_t materialID = cmd->getMaterialID();
         if (materialID != _lastMaterialID || materialID == MATERIAL_ID_DO_NOT_BATCH) {
             if (pending > 0)
@@ -563,10 +560,19 @@ void Renderer::drawBatchedQuads()
             cmd->useMaterial();
             _lastMaterialID = materialID;
         }
-        pending += cmd->getQuadCount() * 6;
+        pending += indexCount(cmd);
     }
     if (pending > 0)
         drawPending();
+}
+
+void Renderer::drawBatchedQuads()
+{
+    if (_numberQuads <= 0 || _batchQuadCommands.empty())
+        return;
+
+    bindAndUpload(_quadVAO, _quadbuffersVBO, _quadVerts, _numberQuads * 4);
+    drawBatchedCommands(_batchQuadCommands, [](const QuadCommand* cmd) { return cmd->getQuadCount() * 6; });
 
     unbindBatch(_quadVAO);
     _batchQuadCommands.clear();
@@ -582,28 +588,7 @@ void Renderer::drawBatchedTriangles()
     ktGL.bufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * _filledIndex, _indices,
                     GL_STATIC_DRAW);
 
-    ssize_t start = 0;
-    ssize_t pending = 0;
-    auto drawPending = [this, &start, &pending]() {
-        ktGL.drawElements(GL_TRIANGLES, static_cast<GLsizei>(pending), GL_UNSIGNED_SHORT,
-                          reinterpret_cast<const void*>(static_cast<intptr_t>(start * sizeof(GLushort))));
-        _drawnBatches++;
-        _drawnVertices += pending;
-        start += pending;
-        pending = 0;
-    };
-    for (const TrianglesCommand* cmd : _batchedCommands) {
-        const uint32_t materialID = cmd->getMaterialID();
-        if (materialID != _lastMaterialID || materialID == MATERIAL_ID_DO_NOT_BATCH) {
-            if (pending > 0)
-                drawPending();
-            cmd->useMaterial();
-            _lastMaterialID = materialID;
-        }
-        pending += cmd->getIndexCount();
-    }
-    if (pending > 0)
-        drawPending();
+    drawBatchedCommands(_batchedCommands, [](const TrianglesCommand* cmd) { return cmd->getIndexCount(); });
 
     unbindBatch(_buffersVAO);
     _batchedCommands.clear();

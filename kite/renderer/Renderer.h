@@ -122,6 +122,9 @@ protected:
     void fillVerticesAndIndices(const TrianglesCommand* cmd);
     void drawBatchedQuads();
     void drawBatchedTriangles();
+    // Draws the uploaded batch of `commands`, switching material where ids differ.
+    template <class Command, class IndexCount>
+    void drawBatchedCommands(const std::vector<Command*>& commands, IndexCount indexCount);
     // Draws what the quad and triangle batches hold.
     void flush2D();
     // flush2D, then closes an open mesh batch.

@@ -11,6 +11,7 @@
 #include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
 #include "base/Scheduler.h"
+#include "platform/linux/KTDirectorCaller.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/Renderer.h"
 #include "support/GLTestContext.h"
@@ -377,6 +378,21 @@ TEST_F(DirectorTest, StatisticsLabelsShowTheFrame)
     frame();
     EXPECT_NE(nullptr, director->getDrawCallsLabel());
     director->setDisplayStats(false);
+}
+
+TEST(DirectorPurgeTest, PurgingWithoutAViewStopsTheFrameDriver)
+{
+    // Start from a Director that has no view.
+    Director::getInstance()->end();
+    static_cast<DisplayLinkDirector*>(Director::getInstance())->mainLoop();
+    KTDirectorCaller::sharedDirectorCaller()->startMainLoop();
+    Director* director = Director::getInstance();
+    ASSERT_EQ(nullptr, director->getOpenGLView());
+
+    director->end();
+    EXPECT_EQ(1u, KTDirectorCaller::runLoop(5, KTDirectorCaller::Clock::FIXED_STEP));
+    // The purge ended the loop: no further tick made a new Director.
+    EXPECT_EQ(0u, KTDirectorCaller::runLoop(5, KTDirectorCaller::Clock::FIXED_STEP));
 }
 
 } // namespace
