@@ -3,13 +3,12 @@
 #include "base/Data.h"
 #include "base/Log.h"
 #include "base/ZipUtils.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileUtils.h"
 #include "platform/ImageInternal.h"
 #include "platform/ImageTGA.h"
 #include "platform/ktETC1Decoder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -486,44 +485,23 @@ int tiffWarningHandler(TIFF*, void*, const char*, const char*, va_list)
 
 // ---- Saving ----------------------------------------------------------------
 
-// Writes the bytes to a new file beside `path` and renames it over `path`,
-// so the old file stays whole until the new one is.
-bool writeFileAtomically(const std::string& path, const unsigned char* bytes, size_t length)
+// Writes the bytes through a file beside `path` that is renamed over it, so
+// the old file stays whole until the new one is.
+bool saveFileAtomically(const std::string& path, const unsigned char* bytes, size_t length)
 {
-    std::vector<char> tempPath(path.begin(), path.end());
-    static const char kSuffix[] = ".XXXXXX";
-    tempPath.insert(tempPath.end(), kSuffix, kSuffix + sizeof(kSuffix));
-    const int fd = mkstemp(tempPath.data());
-    if (fd < 0)
-        return fail("cannot create a file beside \"%s\": %s", path.c_str(), strerror(errno));
-
-    bool ok = true;
-    size_t written = 0;
-    while (ok && written < length)
+    AtomicWriteError error;
+    if (writeFileAtomically(path, bytes, length, &error))
+        return true;
+    switch (error.step)
     {
-        const ssize_t n = write(fd, bytes + written, length - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            written += size_t(n);
+    case AtomicWriteStep::CREATE:
+        return fail("cannot create a file beside \"%s\": %s", path.c_str(), strerror(error.code));
+    case AtomicWriteStep::WRITE:
+        return fail("cannot write \"%s\": %s", path.c_str(), strerror(error.code));
+    case AtomicWriteStep::REPLACE:
+        break;
     }
-    const int writeErrno = errno;
-    ok = ok && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    if (!ok)
-    {
-        unlink(tempPath.data());
-        return fail("cannot write \"%s\": %s", path.c_str(), strerror(writeErrno ? writeErrno : errno));
-    }
-    if (rename(tempPath.data(), path.c_str()) != 0)
-    {
-        const int renameErrno = errno;
-        unlink(tempPath.data());
-        return fail("cannot replace \"%s\": %s", path.c_str(), strerror(renameErrno));
-    }
-    return true;
+    return fail("cannot replace \"%s\": %s", path.c_str(), strerror(error.code));
 }
 
 } // namespace
@@ -1004,7 +982,7 @@ bool Image::saveImageToPNG(const std::string& filePath, bool isToRGB)
     MemoryWriter writer;
     PngErrorState error{};
     const bool encoded = encodePng(source, _width, _height, writeAlpha, &writer, &error);
-    const bool ok = encoded && writeFileAtomically(filePath, writer.data, writer.size);
+    const bool ok = encoded && saveFileAtomically(filePath, writer.data, writer.size);
     free(writer.data);
     return ok;
 }
@@ -1027,7 +1005,7 @@ bool Image::saveImageToJPG(const std::string& filePath)
     JpegEncodeResult result;
     JpegErrorManager errors;
     const bool encoded = encodeJpeg(source, _width, _height, &result, &errors);
-    const bool ok = encoded && writeFileAtomically(filePath, result.data, result.size);
+    const bool ok = encoded && saveFileAtomically(filePath, result.data, result.size);
     free(result.data);
     return ok;
 }

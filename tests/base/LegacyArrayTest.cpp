@@ -15,28 +15,17 @@ using kite::__String;
 using kite::PoolManager;
 using kite::Ref;
 using kite::test::RefProbe;
+using kite::test::RefProbeSet;
 
 namespace {
 
 // Probes owned by the test (one reference each); every array under test is
 // autoreleased and goes with the pool at the end.
-class LegacyArrayTest : public ::testing::Test
+class LegacyArrayTest : public ::testing::Test, protected RefProbeSet
 {
 protected:
-    void SetUp() override
-    {
-        for (int tag = 0; tag < 4; ++tag)
-            probes[tag] = new RefProbe(tag, &destroyed);
-    }
-
-    void TearDown() override
-    {
-        clearPool();
-        for (RefProbe* probe : probes) {
-            if (probe)
-                probe->release();
-        }
-    }
+    // The pool goes first, before the probes' own references.
+    void TearDown() override { clearPool(); }
 
     static void clearPool() { PoolManager::getInstance()->getCurrentPool()->clear(); }
 
@@ -55,13 +44,6 @@ protected:
             result.push_back(static_cast<RefProbe*>(array->getObjectAtIndex(i))->tag());
         return result;
     }
-
-    std::vector<int> destroyed;
-    RefProbe* probes[4] = {};
-    RefProbe*& a = probes[0];
-    RefProbe*& b = probes[1];
-    RefProbe*& c = probes[2];
-    RefProbe*& d = probes[3];
 };
 
 std::string dataPath(const char* name)

@@ -16,6 +16,7 @@ using kite::DictElement;
 using kite::PoolManager;
 using kite::Ref;
 using kite::test::RefProbe;
+using kite::test::RefProbeSet;
 
 using KeyKind = __Dictionary::KeyKind;
 
@@ -49,23 +50,11 @@ struct ScarceMemory
 long ScarceMemory::grants = -1;
 size_t ScarceMemory::sizeLimit = SIZE_MAX;
 
-class LegacyDictionaryTest : public ::testing::Test
+class LegacyDictionaryTest : public ::testing::Test, protected RefProbeSet
 {
 protected:
-    void SetUp() override
-    {
-        for (int tag = 0; tag < 4; ++tag)
-            probes[tag] = new RefProbe(tag, &destroyed);
-    }
-
-    void TearDown() override
-    {
-        clearPool();
-        for (RefProbe* probe : probes) {
-            if (probe)
-                probe->release();
-        }
-    }
+    // The pool goes first, before the probes' own references.
+    void TearDown() override { clearPool(); }
 
     static void clearPool() { PoolManager::getInstance()->getCurrentPool()->clear(); }
 
@@ -92,13 +81,6 @@ protected:
             result.push_back(static_cast<__String*>(e->getObject())->getCString());
         return result;
     }
-
-    std::vector<int> destroyed;
-    RefProbe* probes[4] = {};
-    RefProbe*& a = probes[0];
-    RefProbe*& b = probes[1];
-    RefProbe*& c = probes[2];
-    RefProbe*& d = probes[3];
 };
 
 } // namespace

@@ -7,27 +7,14 @@
 
 using kite::Vector;
 using kite::test::RefProbe;
+using kite::test::RefProbeSet;
 
 namespace {
 
 // Objects owned by the test; each starts with the test's own reference.
-class VectorTest : public ::testing::Test
+class VectorTest : public ::testing::Test, protected RefProbeSet
 {
 protected:
-    void SetUp() override
-    {
-        for (int tag = 0; tag < 4; ++tag)
-            probes[tag] = new RefProbe(tag, &destroyed);
-    }
-
-    void TearDown() override
-    {
-        for (RefProbe* probe : probes) {
-            if (probe)
-                probe->release();
-        }
-    }
-
     // Hands the test's own reference over to the container under test.
     void disown(int tag)
     {
@@ -42,12 +29,6 @@ protected:
             result.push_back(probe->tag());
         return result;
     }
-
-    std::vector<int> destroyed;
-    RefProbe* probes[4] = {};
-    RefProbe*& a = probes[0];
-    RefProbe*& b = probes[1];
-    RefProbe*& c = probes[2];
 };
 
 } // namespace

@@ -1,48 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
-#include <vector>
 
 #include "platform/ktATITCDecoder.h"
 
+#include "platform/DecoderTestSupport.h"
+
 using kite::ATITCDecodeFlag;
 using kite::atitc_decode;
+using namespace kite::decodertest;
 
 namespace {
 
-using Pixel = std::array<int, 4>;
-using Bytes = std::vector<unsigned char>;
-
-void putLE(Bytes& out, uint64_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<unsigned char>(v >> (8 * i)));
-}
-
-void colourBlock(Bytes& out, uint16_t c0, uint16_t c1, uint32_t indices)
-{
-    putLE(out, c0, 2);
-    putLE(out, c1, 2);
-    putLE(out, indices, 4);
-}
-
 constexpr uint16_t kModeBit = 0x8000;
-constexpr uint32_t kIndexByColumn = 0xE4E4E4E4; // pixel i gets index i % 4
-
-uint32_t allIndices(uint32_t index) { return index * 0x55555555u; }
-
-Pixel pixelAt(const Bytes& image, int width, int x, int y)
-{
-    const unsigned char* p = &image[(size_t(y) * width + x) * 4];
-    return {p[0], p[1], p[2], p[3]};
-}
 
 Bytes decode(const Bytes& blocks, int width, int height, ATITCDecodeFlag flag)
 {
-    Bytes image(size_t(width) * height * 4, 0);
-    EXPECT_TRUE(atitc_decode(blocks.data(), blocks.size(), image.data(), width, height, flag));
-    return image;
+    return decodeWith(atitc_decode, blocks, width, height, flag);
 }
 
 } // namespace

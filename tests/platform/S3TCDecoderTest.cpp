@@ -1,49 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
-#include <vector>
 
 #include "platform/ktS3TCDecoder.h"
 
+#include "platform/DecoderTestSupport.h"
+
 using kite::S3TCDecodeFlag;
 using kite::s3tc_decode;
+using namespace kite::decodertest;
 
 namespace {
 
-using Pixel = std::array<int, 4>;
-using Bytes = std::vector<unsigned char>;
-
-void putLE(Bytes& out, uint64_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<unsigned char>(v >> (8 * i)));
-}
-
-// A colour block: two 5:6:5 endpoints and sixteen 2-bit indices.
-void colourBlock(Bytes& out, uint16_t c0, uint16_t c1, uint32_t indices)
-{
-    putLE(out, c0, 2);
-    putLE(out, c1, 2);
-    putLE(out, indices, 4);
-}
-
-// Every pixel's index equal to its column: pixel i gets index i % 4.
-constexpr uint32_t kIndexByColumn = 0xE4E4E4E4;
-
-uint32_t allIndices(uint32_t index) { return index * 0x55555555u; }
-
-Pixel pixelAt(const Bytes& image, int width, int x, int y)
-{
-    const unsigned char* p = &image[(size_t(y) * width + x) * 4];
-    return {p[0], p[1], p[2], p[3]};
-}
-
 Bytes decode(const Bytes& blocks, int width, int height, S3TCDecodeFlag flag)
 {
-    Bytes image(size_t(width) * height * 4, 0);
-    EXPECT_TRUE(s3tc_decode(blocks.data(), blocks.size(), image.data(), width, height, flag));
-    return image;
+    return decodeWith(s3tc_decode, blocks, width, height, flag);
 }
 
 } // namespace

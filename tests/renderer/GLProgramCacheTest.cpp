@@ -7,6 +7,7 @@
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
 #include "base/Director.h"
+#include "renderer/BuiltinProgramKeys.h"
 #include "renderer/GLProgram.h"
 #include "renderer/ktGLStateCache.h"
 #include "renderer/ktShaders.h"
@@ -97,37 +98,8 @@ TEST_F(GLProgramCacheTest, EveryBuiltinProgramCompilesAndLinks)
 
 TEST_F(GLProgramCacheTest, KeysAreTheNamedConstants)
 {
-    const char* const constants[27] = {
-        GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR,
-        GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP,
-        GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST,
-        GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV,
-        GLProgram::SHADER_NAME_POSITION_COLOR,
-        GLProgram::SHADER_NAME_POSITION_COLOR_TEXASPOINTSIZE,
-        GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP,
-        GLProgram::SHADER_NAME_POSITION_TEXTURE,
-        GLProgram::SHADER_NAME_POSITION_TEXTURE_U_COLOR,
-        GLProgram::SHADER_NAME_POSITION_TEXTURE_A8_COLOR,
-        GLProgram::SHADER_NAME_POSITION_U_COLOR,
-        GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR,
-        GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_NORMAL,
-        GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_GLOW,
-        GLProgram::SHADER_NAME_POSITION_GRAYSCALE,
-        GLProgram::SHADER_NAME_LABEL_NORMAL,
-        GLProgram::SHADER_NAME_LABEL_OUTLINE,
-        GLProgram::SHADER_3D_POSITION,
-        GLProgram::SHADER_3D_POSITION_TEXTURE,
-        GLProgram::SHADER_3D_SKINPOSITION_TEXTURE,
-        GLProgram::SHADER_3D_POSITION_NORMAL,
-        GLProgram::SHADER_3D_POSITION_NORMAL_TEXTURE,
-        GLProgram::SHADER_3D_SKINPOSITION_NORMAL_TEXTURE,
-        GLProgram::SHADER_3D_PARTICLE_TEXTURE,
-        GLProgram::SHADER_3D_PARTICLE_COLOR,
-        GLProgram::SHADER_3D_SKYBOX,
-        GLProgram::SHADER_3D_TERRAIN,
-    };
     for (int i = 0; i < 27; ++i)
-        EXPECT_STREQ(kBuiltinKeys[i], constants[i]);
+        EXPECT_STREQ(kBuiltinKeys[i], programtest::kBuiltinProgramKeys[i]);
 }
 
 TEST_F(GLProgramCacheTest, BuiltinsExposeTheUniformsAndAttributesDrawingCodeUses)

@@ -15,6 +15,7 @@
 #include "math/Vec2.h"
 #include "math/Vec3.h"
 #include "math/Vec4.h"
+#include "renderer/BuiltinProgramKeys.h"
 #include "renderer/GLCalls.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
@@ -144,35 +145,7 @@ uniform vec4 u_kept;
 void main() { gl_FragColor = u_new1 + u_new2 + u_new3 + u_kept; }
 )";
 
-const char* const kBuiltinKeys[] = {
-    GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR,
-    GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP,
-    GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST,
-    GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV,
-    GLProgram::SHADER_NAME_POSITION_COLOR,
-    GLProgram::SHADER_NAME_POSITION_COLOR_TEXASPOINTSIZE,
-    GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP,
-    GLProgram::SHADER_NAME_POSITION_TEXTURE,
-    GLProgram::SHADER_NAME_POSITION_TEXTURE_U_COLOR,
-    GLProgram::SHADER_NAME_POSITION_TEXTURE_A8_COLOR,
-    GLProgram::SHADER_NAME_POSITION_U_COLOR,
-    GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR,
-    GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_NORMAL,
-    GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_GLOW,
-    GLProgram::SHADER_NAME_POSITION_GRAYSCALE,
-    GLProgram::SHADER_NAME_LABEL_NORMAL,
-    GLProgram::SHADER_NAME_LABEL_OUTLINE,
-    GLProgram::SHADER_3D_POSITION,
-    GLProgram::SHADER_3D_POSITION_TEXTURE,
-    GLProgram::SHADER_3D_SKINPOSITION_TEXTURE,
-    GLProgram::SHADER_3D_POSITION_NORMAL,
-    GLProgram::SHADER_3D_POSITION_NORMAL_TEXTURE,
-    GLProgram::SHADER_3D_SKINPOSITION_NORMAL_TEXTURE,
-    GLProgram::SHADER_3D_PARTICLE_TEXTURE,
-    GLProgram::SHADER_3D_PARTICLE_COLOR,
-    GLProgram::SHADER_3D_SKYBOX,
-    GLProgram::SHADER_3D_TERRAIN,
-};
+using programtest::kBuiltinProgramKeys;
 
 class GLProgramStateTest : public ::testing::Test
 {
@@ -761,7 +734,7 @@ TEST_F(GLProgramStateTest, SharedStateDrawsBeforeAndAfterReloadingTheBuiltins)
     EXPECT_EQ((Pixel{ 255, 0, 0, 255 }), drawWith(Vec4(1, 0, 0, 1)));
 
     std::vector<GLuint> oldNames;
-    for (const char* key : kBuiltinKeys)
+    for (const char* key : kBuiltinProgramKeys)
         if (GLProgram* builtin = cache->getGLProgram(key))
             oldNames.push_back(builtin->getProgram());
     const uint32_t links = program->getLinkCount();

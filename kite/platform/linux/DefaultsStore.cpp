@@ -1,10 +1,7 @@
 #include "platform/linux/DefaultsStore.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +9,7 @@
 #include <limits>
 
 #include "base/Log.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileUtils.h"
 
 namespace kite {
@@ -137,21 +135,6 @@ bool leadingBool(const std::string& s)
         return false;
     char c = s[i];
     return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
-}
-
-bool writeAll(int fd, const char* bytes, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, bytes, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // Reads the whole file; false with *missing set when it does not exist.
@@ -480,48 +463,7 @@ bool DefaultsStore::parse(const std::string& text, std::map<std::string, Entry>&
 
 bool DefaultsStore::writeFileAtomically(const std::string& path, const std::string& bytes)
 {
-    if (path.empty()) {
-        errno = EINVAL;
-        return false;
-    }
-    // A unique name beside the target keeps the rename on one file system,
-    // where it replaces the target in one step.
-    static std::atomic<unsigned> counter{0};
-    std::string tempPath;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        tempPath = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        return false;
-
-    bool ok = writeAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
-    int savedErrno = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && ::rename(tempPath.c_str(), path.c_str()) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        ::unlink(tempPath.c_str());
-        errno = savedErrno;
-        return false;
-    }
-    // Make the rename itself durable.
-    size_t slash = path.find_last_of('/');
-    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+    return ::kite::writeFileAtomically(path, bytes.data(), bytes.size());
 }
 
 } // namespace kite

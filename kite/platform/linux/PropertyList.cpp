@@ -2,13 +2,10 @@
 
 #include "platform/linux/PropertyList.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/AtomicFile.h"
 
 namespace kite {
 
@@ -21,21 +18,6 @@ bool failWith(std::string* error, const std::string& message)
     if (error)
         *error = message;
     return false;
-}
-
-bool writeAll(int fd, const char* bytes, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, bytes, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -56,33 +38,11 @@ bool writeXmlFile(const ValueMap& dict, const std::string& path, std::string* er
         return failWith(error, "empty path");
     const std::string text = toXml(dict);
 
-    // A unique name beside the target, so the final rename stays on one file
-    // system and replaces the target in one step.
-    static std::atomic<unsigned> counter{0};
-    std::string tempPath;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        tempPath = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        return failWith(error, std::string("cannot create a temporary file: ") + strerror(errno));
-
-    bool ok = writeAll(fd, text.data(), text.size()) && fsync(fd) == 0;
-    int savedErrno = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && ::rename(tempPath.c_str(), path.c_str()) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        ::unlink(tempPath.c_str());
-        return failWith(error, strerror(savedErrno));
+    AtomicWriteError failure;
+    if (!writeFileAtomically(path, text.data(), text.size(), &failure)) {
+        if (failure.step == AtomicWriteStep::CREATE)
+            return failWith(error, std::string("cannot create a temporary file: ") + strerror(failure.code));
+        return failWith(error, strerror(failure.code));
     }
     return true;
 }
