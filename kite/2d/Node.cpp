@@ -7,6 +7,8 @@
 
 #include "2d/ActionManager.h"
 #include "2d/Camera.h"
+#include "2d/Component.h"
+#include "2d/ComponentContainer.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/Macros.h"
@@ -173,6 +175,16 @@ Node::~Node()
     // Children that other owners still hold become orphans.
     for (Node* child : _children)
         child->_parent = nullptr;
+
+    // Every component gets its exit before the container goes. The script
+    // update handler was freed above: forget it so that the unschedule done
+    // by removeAllComponents does not free it a second time.
+    if (_componentContainer) {
+        _updateScriptHandler = 0;
+        removeAllComponents();
+        delete _componentContainer;
+        _componentContainer = nullptr;
+    }
 
     setPhysicsBody(nullptr);
 
@@ -1257,6 +1269,41 @@ void Node::update(float delta)
             engine->sendEvent(&event);
         }
     }
+    if (_componentContainer && !_componentContainer->isEmpty())
+        _componentContainer->visit(delta);
+}
+
+// ---- components -----------------------------------------------------------------------------------
+
+bool Node::addComponent(Component* component)
+{
+    if (!_componentContainer) {
+        _componentContainer = new (std::nothrow) ComponentContainer(this);
+        if (!_componentContainer)
+            return false;
+    }
+    return _componentContainer->add(component);
+}
+
+Component* Node::getComponent(const std::string& name) const
+{
+    return _componentContainer ? _componentContainer->get(name) : nullptr;
+}
+
+bool Node::removeComponent(const std::string& name)
+{
+    return _componentContainer ? _componentContainer->remove(name) : false;
+}
+
+bool Node::removeComponent(Component* component)
+{
+    return _componentContainer ? _componentContainer->remove(component) : false;
+}
+
+void Node::removeAllComponents()
+{
+    if (_componentContainer)
+        _componentContainer->removeAll();
 }
 
 // ---- life cycle ---------------------------------------------------------------------------------------

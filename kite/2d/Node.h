@@ -24,6 +24,7 @@ namespace kite {
 
 class Action;
 class ActionManager;
+class Component;
 class ComponentContainer;
 class Director;
 class EventDispatcher;
@@ -264,8 +265,21 @@ public:
     virtual void resume();
     virtual void pause();
 
-    // Per-frame callback while scheduled.
+    // Per-frame callback while scheduled; also updates the node's components.
     virtual void update(float delta);
+
+    // ---- components ----------------------------------------------------------------
+
+    // Attaches the component (the container is made on first use); false when
+    // one of the same name is attached already. Does not schedule the update.
+    virtual bool addComponent(Component* component);
+    // The component attached under `name`, or null.
+    Component* getComponent(const std::string& name) const;
+    // False without a container or, by name, when no component has the name.
+    virtual bool removeComponent(const std::string& name);
+    virtual bool removeComponent(Component* component);
+    // Detaches every component and unschedules the node's update.
+    virtual void removeAllComponents();
 
     virtual void updateTransform();
 
@@ -450,7 +464,7 @@ protected:
     int _updateScriptHandler;
     int _scriptType;
 
-    // Owned; created by the first component added (not built yet: always null).
+    // Owned; created by the first component added.
     ComponentContainer* _componentContainer;
 
     PhysicsBody* _physicsBody;
