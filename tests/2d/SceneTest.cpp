@@ -161,8 +161,9 @@ TEST_F(SceneTest, DefaultCameraFollowsTheDirectorsProjection)
     EXPECT_EQ(Camera::Type::PERSPECTIVE, scene->getDefaultCamera()->getType());
 
     dispatcher->setEnabled(wasEnabled);
-    director->setProjection(savedProjection);
+    // The size first: setProjection also sets the viewport from it.
     DirectorAccess::setWinSize(savedSize);
+    director->setProjection(savedProjection);
 }
 
 TEST_F(SceneTest, CreatorsSizeTheScene)
