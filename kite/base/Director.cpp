@@ -10,6 +10,7 @@
 #include "base/AsyncTaskPool.h"
 #include "base/AutoreleasePool.h"
 #include "base/Configuration.h"
+#include "base/Console.h"
 #include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
 #include "base/Log.h"
@@ -116,6 +117,8 @@ bool Director::init()
     // No time has been taken yet: frames before the first start measure 0.
     _nextDeltaTimeZero = true;
 
+    // The debug console stays idle until the scripts make it listen.
+    _console = new Console();
     _scheduler = new Scheduler();
     // The action manager steps actions before every other per-frame update.
     _actionManager = new ActionManager();
@@ -159,6 +162,7 @@ Director::~Director()
     delete _renderer;
     _renderer = nullptr;
 
+    KT_SAFE_RELEASE(_console);
     KT_SAFE_RELEASE(_eventDispatcher);
     KT_SAFE_RELEASE(_openGLView);
     delete _lastUpdate;
@@ -822,6 +826,11 @@ const Mat4& Director::getMatrix(MATRIX_STACK_TYPE type) const { return _matrixSt
 
 void DisplayLinkDirector::mainLoop()
 {
+    // Console commands that touch the engine run here on every tick, also
+    // while paused or stopped (so "director start" can restart the frames).
+    if (_console)
+        _console->drainMainThreadQueue();
+
     if (_purgeInNextLoop) {
         _purgeInNextLoop = false;
         purgeDirector();
