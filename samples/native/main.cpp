@@ -3,10 +3,11 @@
 //   kite-sample [--frames N] [--window] [--screenshot FILE]
 //
 // Opens the GL view (headless by default, an X11 window with --window), shows
-// a scene of turning squares with the statistics on for N frames (default
-// 180; with --window and no --frames it runs until the window closes), and
-// saves the last frame as a PNG (default: kite-sample.png in the writable
-// folder).
+// a scene (a gradient layer, turning squares, a square stencil window onto
+// colour layers, a render texture redrawn each frame) with the statistics on
+// for N frames (default 180; with --window and no --frames it runs until the
+// window closes), and saves the last frame as a PNG (default: kite-sample.png
+// in the writable folder).
 
 #include <GLES2/gl2.h>
 
@@ -16,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "2d/ClippingNode.h"
+#include "2d/Layer.h"
+#include "2d/RenderTexture.h"
 #include "2d/Scene.h"
 #include "SpinningQuad.h"
 #include "base/Director.h"
@@ -90,14 +94,17 @@ Scene* makeScene()
 {
     Scene* scene = Scene::create();
     const Size size = Director::getInstance()->getWinSize();
+
+    // A gradient backdrop from a deep blue to a dusk violet.
+    scene->addChild(LayerGradient::create(Color4B(20, 30, 60, 255), Color4B(70, 40, 90, 255)));
+
     const struct
     {
         float x, y, side, speed;
         Color4B color;
     } squares[] = {
-        {0.25f, 0.6f, 90, 45, Color4B(230, 80, 60, 255)},
-        {0.5f, 0.4f, 120, -30, Color4B(60, 160, 230, 255)},
-        {0.75f, 0.6f, 70, 90, Color4B(240, 200, 60, 220)},
+        {0.22f, 0.62f, 90, 45, Color4B(230, 80, 60, 255)},
+        {0.5f, 0.45f, 110, -30, Color4B(60, 160, 230, 255)},
     };
     for (const auto& s : squares) {
         sample::SpinningQuad* quad = sample::SpinningQuad::create(s.side, s.color, s.speed);
@@ -105,6 +112,39 @@ Scene* makeScene()
             continue;
         quad->setPosition(Vec2(size.width * s.x, size.height * s.y));
         scene->addChild(quad);
+    }
+
+    // A turning square window onto a striped layer: stencil clipping.
+    sample::SpinningQuad* window = sample::SpinningQuad::create(100, Color4B::WHITE, 25);
+    ClippingNode* clipper = window ? ClippingNode::create(window) : nullptr;
+    if (clipper) {
+        clipper->setPosition(Vec2(size.width * 0.8f, size.height * 0.62f));
+        for (int i = 0; i < 8; ++i) {
+            LayerColor* stripe = LayerColor::create(
+                i % 2 ? Color4B(240, 200, 60, 255) : Color4B(250, 250, 240, 255), 160, 20);
+            stripe->setPosition(Vec2(-80, -80 + i * 20.0f));
+            clipper->addChild(stripe);
+        }
+        scene->addChild(clipper);
+    }
+
+    // A render texture redrawn every frame from its own children, shown
+    // through its sprite: a small picture-in-picture.
+    RenderTexture* picture = RenderTexture::create(120, 80);
+    if (picture) {
+        picture->setPosition(Vec2(size.width * 0.8f, size.height * 0.2f));
+        picture->setAutoDraw(true);
+        picture->setClearFlags(GL_COLOR_BUFFER_BIT);
+        picture->setClearColor(Color4F(0.15f, 0.5f, 0.35f, 1));
+        // A large turning square, drawn into the texture each frame.
+        sample::SpinningQuad* inner = sample::SpinningQuad::create(160, Color4B(250, 120, 200, 255), 90);
+        if (inner) {
+            const Vec2 corner = picture->getPosition() - Vec2(60, 40);
+            inner->setPosition(Vec2(size.width / 2, size.height / 2) - corner);
+            inner->setScale(3);
+            picture->addChild(inner);
+        }
+        scene->addChild(picture);
     }
     return scene;
 }
