@@ -72,11 +72,10 @@ namespace {
 
 Texture2D::PixelFormat g_defaultAlphaPixelFormat = Texture2D::PixelFormat::AUTOMATIC;
 
-// Scale from points to pixels. The Director has no content scale factor
-// yet (it arrives with the GL view), so points and pixels are one.
+// Scale from points to pixels: the Director's content scale factor.
 float contentScaleFactor()
 {
-    return 1.0f;
+    return Director::getInstance()->getContentScaleFactor();
 }
 
 // The largest unpack alignment (8, 4, 2 or 1) that divides a row length.

@@ -390,6 +390,20 @@ struct FormatCase
     Pixel right;
 };
 
+TEST_F(Texture2DTest, ContentSizeIsInPointsOfTheDirectorsScale)
+{
+    const Bytes pixels(8 * 4 * 4, 0xff);
+    Texture2D texture;
+    ASSERT_TRUE(texture.initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), PF::RGBA8888, 8, 4,
+                                     Size(8, 4)));
+    Director* director = Director::getInstance();
+    const float saved = director->getContentScaleFactor();
+    director->setContentScaleFactor(2.0f);
+    EXPECT_TRUE(texture.getContentSize().equals(Size(4, 2)));
+    director->setContentScaleFactor(saved);
+    EXPECT_TRUE(texture.getContentSize().equals(Size(8, 4)));
+}
+
 TEST_F(Texture2DTest, EveryUncompressedFormatUploadsAndDraws)
 {
     const FormatCase cases[] = {
