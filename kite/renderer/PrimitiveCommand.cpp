@@ -4,7 +4,6 @@
 #include "renderer/GLProgramState.h"
 #include "renderer/Primitive.h"
 #include "renderer/Renderer.h"
-#include "renderer/ktGLStateCache.h"
 
 namespace kite {
 
@@ -25,21 +24,14 @@ void PrimitiveCommand::init(float globalOrder, GLuint textureID, GLProgramState*
     RenderCommand::init(globalOrder, mv, flags);
     _primitive = primitive;
     _mv = mv;
-    if (_textureID != textureID || _blendType.src != blendType.src || _blendType.dst != blendType.dst
-        || _glProgramState != glProgramState) {
-        _textureID = textureID;
-        _blendType = blendType;
-        _glProgramState = glProgramState;
-    }
+    storeMaterial(_textureID, _glProgramState, _blendType, textureID, glProgramState, blendType);
 }
 
 void PrimitiveCommand::execute() const
 {
     if (!_primitive || !_glProgramState)
         return;
-    GL::bindTexture2D(_textureID);
-    GL::blendFunc(_blendType.src, _blendType.dst);
-    _glProgramState->apply(_mv);
+    applyMaterial(_textureID, _blendType, _glProgramState, _mv);
     _primitive->draw();
 
     Renderer* renderer = Director::getInstance()->getRenderer();

@@ -4,7 +4,6 @@
 
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
-#include "renderer/ktGLStateCache.h"
 
 namespace kite {
 
@@ -43,13 +42,8 @@ void QuadCommand::init(float globalOrder, GLuint textureID, GLProgramState* glPr
     _quadsCount = quadCount;
     _mv = mv;
 
-    if (_textureID != textureID || _blendType.src != blendType.src || _blendType.dst != blendType.dst
-        || _glProgramState != glProgramState) {
-        _textureID = textureID;
-        _blendType = blendType;
-        _glProgramState = glProgramState;
+    if (storeMaterial(_textureID, _glProgramState, _blendType, textureID, glProgramState, blendType))
         generateMaterialID();
-    }
 }
 
 void QuadCommand::generateMaterialID()
@@ -59,10 +53,7 @@ void QuadCommand::generateMaterialID()
 
 void QuadCommand::useMaterial() const
 {
-    GL::bindTexture2D(_textureID);
-    GL::blendFunc(_blendType.src, _blendType.dst);
-    if (_glProgramState)
-        _glProgramState->apply(_mv);
+    applyMaterial(_textureID, _blendType, _glProgramState, _mv);
 }
 
 } // namespace kite

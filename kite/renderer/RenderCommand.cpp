@@ -2,6 +2,8 @@
 
 #include "2d/Camera.h"
 #include "2d/Node.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/ktGLStateCache.h"
 
 namespace kite {
 
@@ -28,6 +30,27 @@ void RenderCommand::init(float globalZOrder, const Mat4& modelViewTransform, uin
         _is3D = false;
         _depth = 0.0f;
     }
+}
+
+bool RenderCommand::storeMaterial(GLuint& textureID, GLProgramState*& glProgramState, BlendFunc& blendType,
+                                  GLuint newTextureID, GLProgramState* newProgramState, const BlendFunc& newBlendType)
+{
+    if (textureID == newTextureID && blendType.src == newBlendType.src && blendType.dst == newBlendType.dst
+        && glProgramState == newProgramState)
+        return false;
+    textureID = newTextureID;
+    blendType = newBlendType;
+    glProgramState = newProgramState;
+    return true;
+}
+
+void RenderCommand::applyMaterial(GLuint textureID, const BlendFunc& blendType, GLProgramState* glProgramState,
+                                  const Mat4& modelView)
+{
+    GL::bindTexture2D(textureID);
+    GL::blendFunc(blendType.src, blendType.dst);
+    if (glProgramState)
+        glProgramState->apply(modelView);
 }
 
 } // namespace kite

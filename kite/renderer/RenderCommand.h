@@ -6,11 +6,16 @@
 // never owns or frees one, so a command and what it points to must live until
 // the render that consumes it has ended.
 
+#include <GLES2/gl2.h>
+
 #include <cstdint>
 
+#include "base/Types.h"
 #include "math/Mat4.h"
 
 namespace kite {
+
+class GLProgramState;
 
 class RenderCommand
 {
@@ -45,6 +50,15 @@ public:
 
 protected:
     RenderCommand();
+
+    // Stores texture, program state and blend function when any of them
+    // differs from the stored ones; true when something changed.
+    static bool storeMaterial(GLuint& textureID, GLProgramState*& glProgramState, BlendFunc& blendType,
+                              GLuint newTextureID, GLProgramState* newProgramState, const BlendFunc& newBlendType);
+    // Binds the texture, sets the blend function and applies the program
+    // state (when there is one) with the model-view.
+    static void applyMaterial(GLuint textureID, const BlendFunc& blendType, GLProgramState* glProgramState,
+                              const Mat4& modelView);
 
     Type _type;
     float _globalOrder;

@@ -1,8 +1,6 @@
 #include "renderer/TrianglesCommand.h"
 
-#include "renderer/GLProgramState.h"
 #include "renderer/QuadCommand.h"
-#include "renderer/ktGLStateCache.h"
 
 namespace kite {
 
@@ -26,13 +24,8 @@ void TrianglesCommand::init(float globalOrder, GLuint textureID, GLProgramState*
         _triangles.indexCount -= _triangles.indexCount % 3;
     _mv = mv;
 
-    if (_textureID != textureID || _blendType.src != blendType.src || _blendType.dst != blendType.dst
-        || _glProgramState != glProgramState) {
-        _textureID = textureID;
-        _blendType = blendType;
-        _glProgramState = glProgramState;
+    if (storeMaterial(_textureID, _glProgramState, _blendType, textureID, glProgramState, blendType))
         generateMaterialID();
-    }
 }
 
 void TrianglesCommand::generateMaterialID()
@@ -42,10 +35,7 @@ void TrianglesCommand::generateMaterialID()
 
 void TrianglesCommand::useMaterial() const
 {
-    GL::bindTexture2D(_textureID);
-    GL::blendFunc(_blendType.src, _blendType.dst);
-    if (_glProgramState)
-        _glProgramState->apply(_mv);
+    applyMaterial(_textureID, _blendType, _glProgramState, _mv);
 }
 
 } // namespace kite
