@@ -10,7 +10,6 @@
 #include "base/EventListenerCustom.h"
 #include "base/Macros.h"
 #include "base/StringUtils.h"
-#include "base/Vector.h"
 #include "renderer/Renderer.h"
 
 // The physics subsystem is not in the engine yet: no world can be made, so a
@@ -165,11 +164,11 @@ void Scene::render(Renderer* renderer)
         _cameraOrderDirty = false;
     }
 
-    // Walk a retained copy: a visit may add or remove cameras.
-    Vector<Camera*> cameras;
+    // Walk a retained copy: a visit may add or remove cameras. The copy is a
+    // member so that its storage is reused from frame to frame.
     for (Camera* camera : _cameras)
-        cameras.pushBack(camera);
-    for (Camera* camera : cameras) {
+        _renderingCameras.pushBack(camera);
+    for (Camera* camera : _renderingCameras) {
         if (!camera->isVisible())
             continue;
         Camera::_visitingCamera = camera;
@@ -181,6 +180,7 @@ void Scene::render(Renderer* renderer)
         director->popMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
     }
     Camera::_visitingCamera = nullptr;
+    _renderingCameras.clear();
 }
 
 } // namespace kite

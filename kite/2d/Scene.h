@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "2d/Node.h"
+#include "base/Vector.h"
 
 namespace kite {
 
@@ -66,6 +67,8 @@ protected:
     EventListenerCustom* _projectionChangedListener;
     std::vector<BaseLight*> _lights;
     PhysicsWorld* _physicsWorld;
+    // The cameras of the render in progress, retained.
+    Vector<Camera*> _renderingCameras;
 };
 
 } // namespace kite

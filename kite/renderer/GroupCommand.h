@@ -17,7 +17,6 @@ public:
     GroupCommandManager();
     ~GroupCommandManager() override;
 
-    bool init() { return true; }
     // A released id when there is one, else a new queue of the Director's renderer.
     int getGroupID();
     void releaseGroupID(int groupID);

@@ -98,14 +98,6 @@ void RenderQueue::push_back(RenderCommand* command)
         _commands[OPAQUE_3D].push_back(command);
 }
 
-ssize_t RenderQueue::size() const
-{
-    ssize_t result = 0;
-    for (const auto& group : _commands)
-        result += static_cast<ssize_t>(group.size());
-    return result;
-}
-
 void RenderQueue::sort()
 {
     std::sort(_commands[TRANSPARENT_3D].begin(), _commands[TRANSPARENT_3D].end(), compare3DCommand);
@@ -113,28 +105,10 @@ void RenderQueue::sort()
     std::sort(_commands[GLOBALZ_POS].begin(), _commands[GLOBALZ_POS].end(), compareRenderCommand);
 }
 
-RenderCommand* RenderQueue::operator[](ssize_t index) const
-{
-    for (const auto& group : _commands) {
-        if (index < static_cast<ssize_t>(group.size()))
-            return group[index];
-        index -= static_cast<ssize_t>(group.size());
-    }
-    return nullptr;
-}
-
 void RenderQueue::clear()
 {
     for (auto& group : _commands)
         group.clear();
-}
-
-void RenderQueue::realloc(size_t reserveSize)
-{
-    for (auto& group : _commands) {
-        group = std::vector<RenderCommand*>();
-        group.reserve(reserveSize);
-    }
 }
 
 void RenderQueue::saveRenderState()
@@ -269,11 +243,7 @@ void Renderer::mapBuffers()
 
 void Renderer::addCommand(RenderCommand* command)
 {
-    addCommand(command, _commandGroupStack.back());
-}
-
-void Renderer::addCommand(RenderCommand* command, int renderQueue)
-{
+    const int renderQueue = _commandGroupStack.back();
     if (!command || renderQueue < 0 || renderQueue >= static_cast<int>(_renderGroups.size()))
         return;
     _renderGroups[renderQueue].push_back(command);

@@ -39,13 +39,10 @@ public:
     RenderQueue();
     // Files the command by its global order, 3D and transparency.
     void push_back(RenderCommand* command);
-    ssize_t size() const;
     // Transparent 3D farthest first; negative and positive by global order.
     void sort();
-    RenderCommand* operator[](ssize_t index) const;
     // Empties every group, keeping capacity.
     void clear();
-    void realloc(size_t reserveSize);
     std::vector<RenderCommand*>& getSubQueue(QUEUE_GROUP group) { return _commands[group]; }
     ssize_t getSubQueueSize(QUEUE_GROUP group) const { return static_cast<ssize_t>(_commands[group].size()); }
 
@@ -76,8 +73,8 @@ public:
     // objects when the GPU shares them). Until it runs, render() draws nothing.
     void initGLView();
 
+    // Into the queue on top of the group stack.
     void addCommand(RenderCommand* command);
-    void addCommand(RenderCommand* command, int renderQueue);
     void pushGroup(int renderQueueID);
     void popGroup();
     int createRenderQueue();
@@ -103,7 +100,6 @@ public:
     GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
 
     // Draw calls and drawn vertices (indices for indexed draws) since the last reset.
-    ssize_t getDrawnBatches() const { return static_cast<ssize_t>(_drawnBatches); }
     int64_t getDrawCallCount() const { return _drawnBatches; }
     int64_t getDrawnVertexCount() const { return _drawnVertices; }
     void addDrawCalls(int64_t number) { _drawnBatches += number; }

@@ -291,7 +291,7 @@ TEST_F(LabelAtlasTest, EmptyTextHasOnlyHeightAndDrawsNothing)
     EXPECT_SIZE(l->getContentSize(), 0, kCell);
     EXPECT_EQ(0, l->getQuadsToDraw());
     drawAlone(l);
-    EXPECT_EQ(0, renderer->getDrawnBatches());
+    EXPECT_EQ(0, renderer->getDrawCallCount());
 
     // A label made empty after a text draws nothing either, but keeps its room.
     l->setString("12");
@@ -300,7 +300,7 @@ TEST_F(LabelAtlasTest, EmptyTextHasOnlyHeightAndDrawsNothing)
     EXPECT_EQ(2, l->getTextureAtlas()->getCapacity());
     renderer->resetDrawCounters();
     drawAlone(l);
-    EXPECT_EQ(0, renderer->getDrawnBatches());
+    EXPECT_EQ(0, renderer->getDrawCallCount());
 }
 
 TEST_F(LabelAtlasTest, LongerTextGrowsTheQuadsAndShorterDrawsOnlyItsOwn)
@@ -322,7 +322,7 @@ TEST_F(LabelAtlasTest, LongerTextGrowsTheQuadsAndShorterDrawsOnlyItsOwn)
     expectCell(atlas->getQuads()[0], 1, 0, kCell, kCell, kMapWide, kMapHigh);
 
     drawAlone(l);
-    EXPECT_EQ(1, renderer->getDrawnBatches());
+    EXPECT_EQ(1, renderer->getDrawCallCount());
     EXPECT_EQ(2 * 6, renderer->getDrawnVertexCount());
     EXPECT_EQ(Pixel({0, 255, 0, 255}), GLTestContext::readPixel(8, 6));
     EXPECT_EQ(Pixel({255, 0, 0, 255}), GLTestContext::readPixel(24, 6));
@@ -355,7 +355,7 @@ TEST_F(LabelAtlasTest, LabelWithoutMapTakesTextButDrawsNothing)
     EXPECT_EQ("123", l->getString());
     l->setOpacity(10);
     drawAlone(l);
-    EXPECT_EQ(0, renderer->getDrawnBatches());
+    EXPECT_EQ(0, renderer->getDrawCallCount());
 }
 
 TEST_F(LabelAtlasTest, DescriptionShowsTagAndText)
@@ -429,7 +429,7 @@ TEST_F(LabelAtlasTest, DrawnLabelShowsItsCellsUprightSideBySide)
     LabelAtlas* l = label("10@");
     l->setPosition(Vec2(10, 20));
     drawAlone(l);
-    EXPECT_EQ(1, renderer->getDrawnBatches());
+    EXPECT_EQ(1, renderer->getDrawCallCount());
 
     // Cell middles: green, red, yellow (second row of the map).
     EXPECT_EQ(Pixel({0, 255, 0, 255}), GLTestContext::readPixel(18, 24));
@@ -564,13 +564,13 @@ TEST_F(LabelAtlasTest, QuadsToDrawNeverReachPastTheAtlas)
     LabelAtlas* l = label("01");
     l->setQuadsToDraw(1000);
     drawAlone(l);
-    EXPECT_EQ(1, renderer->getDrawnBatches());
+    EXPECT_EQ(1, renderer->getDrawCallCount());
     EXPECT_EQ(2 * 6, renderer->getDrawnVertexCount());
 
     renderer->resetDrawCounters();
     l->setQuadsToDraw(-3);
     drawAlone(l);
-    EXPECT_EQ(0, renderer->getDrawnBatches());
+    EXPECT_EQ(0, renderer->getDrawCallCount());
 }
 
 // ---- Built-in statistics map -----------------------------------------------------------------------

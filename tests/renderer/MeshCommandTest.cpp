@@ -518,7 +518,7 @@ protected:
 TEST_P(MeshCommandDrawTest, ABatchDrawsEachMeshWithItsOwnColourAndTransform)
 {
     Renderer* renderer = Director::getInstance()->getRenderer();
-    const ssize_t batchesBefore = renderer->getDrawnBatches();
+    const int64_t batchesBefore = renderer->getDrawCallCount();
     const int64_t verticesBefore = renderer->getDrawnVertexCount();
 
     MeshProbe red, green;
@@ -536,7 +536,7 @@ TEST_P(MeshCommandDrawTest, ABatchDrawsEachMeshWithItsOwnColourAndTransform)
     }
     EXPECT_EQ((Pixel{ 255, 0, 0, 255 }), left());
     EXPECT_EQ((Pixel{ 0, 255, 0, 255 }), right());
-    EXPECT_EQ(batchesBefore + 2, renderer->getDrawnBatches());
+    EXPECT_EQ(batchesBefore + 2, renderer->getDrawCallCount());
     EXPECT_EQ(verticesBefore + 12, renderer->getDrawnVertexCount());
 
     // With vertex arrays the opener built one and keeps it; the batch leaves
@@ -565,7 +565,7 @@ TEST_P(MeshCommandDrawTest, ABatchDrawsEachMeshWithItsOwnColourAndTransform)
 TEST_P(MeshCommandDrawTest, ExecuteDrawsAloneWithoutAnArrayObject)
 {
     Renderer* renderer = Director::getInstance()->getRenderer();
-    const ssize_t batchesBefore = renderer->getDrawnBatches();
+    const int64_t batchesBefore = renderer->getDrawCallCount();
 
     MeshProbe command;
     initMesh(command, Vec4(1, 1, 0, 1), 1.0f);
@@ -573,7 +573,7 @@ TEST_P(MeshCommandDrawTest, ExecuteDrawsAloneWithoutAnArrayObject)
     command.execute();
     EXPECT_EQ((Pixel{ 0, 0, 0, 255 }), left());
     EXPECT_EQ((Pixel{ 255, 255, 0, 255 }), right());
-    EXPECT_EQ(batchesBefore + 1, renderer->getDrawnBatches());
+    EXPECT_EQ(batchesBefore + 1, renderer->getDrawCallCount());
     EXPECT_EQ(0u, command._vao);
     EXPECT_EQ(0, g_counts.genVAO);
     EXPECT_EQ(0, integer(GL_ARRAY_BUFFER_BINDING));
