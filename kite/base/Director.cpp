@@ -22,8 +22,8 @@
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "platform/Image.h"
-#include "platform/linux/Application.h"
-#include "platform/linux/KTDirectorCaller.h"
+#include "platform/ApplicationProtocol.h"
+#include "platform/FrameDriver.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramStateCache.h"
 #include "renderer/Renderer.h"
@@ -537,7 +537,7 @@ void Director::purgeDirector()
     } else {
         // Without a view nothing else stops the driver, whose next tick would
         // make a new Director.
-        KTDirectorCaller::destroy();
+        FrameDriver::destroyInstance();
     }
     release();
 }
@@ -852,7 +852,7 @@ void DisplayLinkDirector::startAnimation()
 {
     gettimeofday(_lastUpdate, nullptr);
     _animationStopped = false;
-    if (Application* application = Application::getInstance())
+    if (ApplicationProtocol* application = ApplicationProtocol::getInstance())
         application->setAnimationInterval(_animationInterval);
     _nextDeltaTimeZero = true;
 }

@@ -52,14 +52,25 @@ const std::string& IMEDelegate::getContentText()
 
 struct IMEDispatcher::Impl
 {
-    // Non-owning; the most recently added first.
-    std::list<IMEDelegate*> delegates;
+    // One registration: a delegate (non-owning) and the number it was added
+    // under, which tells a newborn delegate from a dead one at the same address.
+    struct Entry
+    {
+        IMEDelegate* delegate;
+        unsigned long serial;
+        bool operator==(const Entry& other) const { return delegate == other.delegate && serial == other.serial; }
+    };
+    // The most recently added first.
+    std::list<Entry> delegates;
+    unsigned long lastSerial = 0;
     IMEDelegate* attached = nullptr;
 
-    bool contains(IMEDelegate* delegate) const
+    std::list<Entry>::iterator find(IMEDelegate* delegate)
     {
-        return std::find(delegates.begin(), delegates.end(), delegate) != delegates.end();
+        return std::find_if(delegates.begin(), delegates.end(),
+                            [delegate](const Entry& e) { return e.delegate == delegate; });
     }
+    bool contains(IMEDelegate* delegate) { return find(delegate) != delegates.end(); }
 
     // Calls |notice| on every delegate, front to back. A delegate may create or
     // destroy delegates from its handler, so the pass walks a copy of the list and
@@ -68,10 +79,10 @@ struct IMEDispatcher::Impl
     template <typename Notice>
     void forEachDelegate(Notice notice)
     {
-        const std::vector<IMEDelegate*> snapshot(delegates.begin(), delegates.end());
-        for (IMEDelegate* delegate : snapshot) {
-            if (contains(delegate))
-                notice(delegate);
+        const std::vector<Entry> snapshot(delegates.begin(), delegates.end());
+        for (const Entry& entry : snapshot) {
+            if (std::find(delegates.begin(), delegates.end(), entry) != delegates.end())
+                notice(entry.delegate);
         }
     }
 };
@@ -98,14 +109,14 @@ void IMEDispatcher::addDelegate(IMEDelegate* delegate)
 {
     if (!delegate || _impl->contains(delegate))
         return;
-    _impl->delegates.push_front(delegate);
+    _impl->delegates.push_front({delegate, ++_impl->lastSerial});
 }
 
 void IMEDispatcher::removeDelegate(IMEDelegate* delegate)
 {
     if (!delegate)
         return;
-    auto it = std::find(_impl->delegates.begin(), _impl->delegates.end(), delegate);
+    auto it = _impl->find(delegate);
     if (it == _impl->delegates.end())
         return;
     if (_impl->attached == delegate)

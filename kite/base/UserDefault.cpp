@@ -10,9 +10,9 @@
 
 #include "base/Base64.h"
 #include "base/Log.h"
+#include "platform/AtomicFile.h"
+#include "platform/DefaultsStoreProtocol.h"
 #include "platform/FileUtils.h"
-#include "platform/linux/DefaultsStore.h"
-#include "platform/linux/FileUtilsLinux.h"
 
 namespace kite {
 
@@ -22,9 +22,9 @@ bool UserDefault::_isFilePathInitialized = false;
 
 namespace {
 
-DefaultsStore* store()
+DefaultsStoreProtocol* store()
 {
-    return DefaultsStore::getInstance();
+    return DefaultsStoreProtocol::getInstance();
 }
 
 // The element of the legacy file named key, with the document holding it in
@@ -75,7 +75,7 @@ void deleteNode(std::unique_ptr<tinyxml2::XMLDocument>& document, tinyxml2::XMLE
     tinyxml2::XMLPrinter printer(nullptr, false);
     document->Print(&printer);
     std::string text(printer.CStr(), static_cast<size_t>(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0));
-    if (!DefaultsStore::writeFileAtomically(UserDefault::getXMLFilePath(), text))
+    if (!writeFileAtomically(UserDefault::getXMLFilePath(), text.data(), text.size()))
         log("can not write xml file");
     document.reset();
 }
@@ -138,7 +138,7 @@ void UserDefault::destroyInstance()
 void UserDefault::initXMLFilePath()
 {
     if (!_isFilePathInitialized) {
-        _filePath = FileUtilsLinux::getCachesPath() + "UserDefault.xml";
+        _filePath = DefaultsStoreProtocol::getLegacyFolder() + "UserDefault.xml";
         _isFilePathInitialized = true;
     }
 }

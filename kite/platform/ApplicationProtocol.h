@@ -46,6 +46,10 @@ public:
         TABLET = 5,
     };
 
+    // The shared application (the platform's Application); null before one
+    // is constructed.
+    static ApplicationProtocol* getInstance();
+
     // Tears down the script engine manager and then the autorelease pools,
     // releasing every object still waiting in a pool.
     virtual ~ApplicationProtocol()

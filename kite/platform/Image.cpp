@@ -50,7 +50,7 @@ using imageutil::mul;
 
 namespace {
 
-typedef Texture2D::PixelFormat PF;
+typedef PixelFormat PF;
 
 // Set once at start-up by the Director; read by loader threads.
 std::atomic<bool> s_PVRHaveAlphaPremultiplied{false};
@@ -871,21 +871,21 @@ bool Image::initWithTGAData(sImageTGA* tgaData)
 
 int Image::getBitPerPixel() const
 {
-    const auto& table = Texture2D::getPixelFormatInfoMap();
+    const auto& table = getPixelFormatInfoMap();
     auto it = table.find(_renderFormat);
     return it != table.end() ? it->second.bpp : 0;
 }
 
 bool Image::hasAlpha() const
 {
-    const auto& table = Texture2D::getPixelFormatInfoMap();
+    const auto& table = getPixelFormatInfoMap();
     auto it = table.find(_renderFormat);
     return it != table.end() && it->second.alpha;
 }
 
 bool Image::isCompressed() const
 {
-    const auto& table = Texture2D::getPixelFormatInfoMap();
+    const auto& table = getPixelFormatInfoMap();
     auto it = table.find(_renderFormat);
     if (it != table.end())
         return it->second.compressed;

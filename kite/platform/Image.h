@@ -16,7 +16,7 @@
 #include <string>
 
 #include "base/Ref.h"
-#include "renderer/Texture2D.h"
+#include "platform/PixelFormat.h"
 
 namespace kite {
 
@@ -76,7 +76,7 @@ public:
     unsigned char* getData() const { return _data; }
     ssize_t getDataLen() const { return _dataLen; }
     Format getFileType() const { return _fileType; }
-    Texture2D::PixelFormat getRenderFormat() const { return _renderFormat; }
+    PixelFormat getRenderFormat() const { return _renderFormat; }
     int getWidth() const { return _width; }
     int getHeight() const { return _height; }
     int getNumberOfMipmaps() const { return _numberOfMipmaps; }
@@ -136,7 +136,7 @@ protected:
     // and _data points into the first.
     bool _unpack;
     Format _fileType;
-    Texture2D::PixelFormat _renderFormat;
+    PixelFormat _renderFormat;
     _MipmapInfo _mipmaps[MIPMAP_MAX];
     // 0 means a single image in _data.
     int _numberOfMipmaps;

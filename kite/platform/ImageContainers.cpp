@@ -29,7 +29,7 @@ using imageutil::readLE64;
 
 namespace {
 
-typedef Texture2D::PixelFormat PF;
+typedef PixelFormat PF;
 
 // ---- PVR formats -------------------------------------------------------------
 
@@ -167,9 +167,9 @@ PF getDevicePixelFormat(PF format)
     }
 }
 
-const Texture2D::PixelFormatInfo* tableRow(PF format)
+const PixelFormatInfo* tableRow(PF format)
 {
-    const auto& table = Texture2D::getPixelFormatInfoMap();
+    const auto& table = getPixelFormatInfoMap();
     auto it = table.find(format);
     return it != table.end() ? &it->second : nullptr;
 }

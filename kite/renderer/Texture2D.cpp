@@ -18,54 +18,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 
 namespace kite {
 
-namespace {
-
-// Extension enums (GL_EXT_texture_format_BGRA8888, GL_IMG_texture_compression_pvrtc).
-const GLenum kGLBGRA = 0x80E1;
-const GLenum kGLCompressedRGBPVRTC4 = 0x8C00;
-const GLenum kGLCompressedRGBPVRTC2 = 0x8C01;
-const GLenum kGLCompressedRGBAPVRTC4 = 0x8C02;
-const GLenum kGLCompressedRGBAPVRTC2 = 0x8C03;
-// Compressed formats have no upload format or type.
-const GLenum kGLNone = 0xFFFFFFFF;
-
-typedef Texture2D::PixelFormat PF;
-typedef Texture2D::PixelFormatInfo Info;
-
-const Texture2D::PixelFormatInfoMap::value_type kPixelFormatInfoRows[] = {
-    {PF::BGRA8888, Info(kGLBGRA, kGLBGRA, GL_UNSIGNED_BYTE, 32, false, true)},
-    {PF::RGBA8888, Info(GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, 32, false, true)},
-    {PF::RGBA4444, Info(GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 16, false, true)},
-    {PF::RGB5A1, Info(GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 16, false, true)},
-    {PF::RGB565, Info(GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 16, false, false)},
-    {PF::RGB888, Info(GL_RGB, GL_RGB, GL_UNSIGNED_BYTE, 24, false, false)},
-    {PF::A8, Info(GL_ALPHA, GL_ALPHA, GL_UNSIGNED_BYTE, 8, false, false)},
-    {PF::I8, Info(GL_LUMINANCE, GL_LUMINANCE, GL_UNSIGNED_BYTE, 8, false, false)},
-    {PF::AI88, Info(GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, 16, false, true)},
-    {PF::PVRTC2, Info(kGLCompressedRGBPVRTC2, kGLNone, kGLNone, 2, true, false)},
-    {PF::PVRTC2A, Info(kGLCompressedRGBAPVRTC2, kGLNone, kGLNone, 2, true, true)},
-    {PF::PVRTC4, Info(kGLCompressedRGBPVRTC4, kGLNone, kGLNone, 4, true, false)},
-    {PF::PVRTC4A, Info(kGLCompressedRGBAPVRTC4, kGLNone, kGLNone, 4, true, true)},
-};
-
-} // namespace
-
-const Texture2D::PixelFormatInfoMap Texture2D::_pixelFormatInfoTables(std::begin(kPixelFormatInfoRows),
-                                                                      std::end(kPixelFormatInfoRows));
-
 const Texture2D::PixelFormatInfoMap& Texture2D::getPixelFormatInfoMap()
 {
-    return _pixelFormatInfoTables;
+    return ::kite::getPixelFormatInfoMap();
 }
 
 unsigned int Texture2D::getBitsPerPixelForFormat(PixelFormat format)
 {
-    auto it = _pixelFormatInfoTables.find(format);
-    return it != _pixelFormatInfoTables.end() ? static_cast<unsigned int>(it->second.bpp) : 0;
+    const PixelFormatInfoMap& table = getPixelFormatInfoMap();
+    auto it = table.find(format);
+    return it != table.end() ? static_cast<unsigned int>(it->second.bpp) : 0;
 }
 
 namespace {
@@ -315,8 +280,8 @@ bool Texture2D::initWithMipmaps(_MipmapInfo* mipmaps, int mipmapsNum, PixelForma
 {
     if (mipmapsNum < 1 || !mipmaps)
         return false;
-    auto row = _pixelFormatInfoTables.find(pixelFormat);
-    if (row == _pixelFormatInfoTables.end())
+    auto row = getPixelFormatInfoMap().find(pixelFormat);
+    if (row == getPixelFormatInfoMap().end())
         return false;
     const PixelFormatInfo& info = row->second;
 
@@ -415,8 +380,8 @@ bool Texture2D::updateWithData(const void* data, int offsetX, int offsetY, int w
 {
     if (!_name || !data)
         return false;
-    auto row = _pixelFormatInfoTables.find(_pixelFormat);
-    if (row == _pixelFormatInfoTables.end() || row->second.compressed)
+    auto row = getPixelFormatInfoMap().find(_pixelFormat);
+    if (row == getPixelFormatInfoMap().end() || row->second.compressed)
         return false;
     if (offsetX < 0 || offsetY < 0 || width <= 0 || height <= 0 || width > _pixelsWide - offsetX ||
         height > _pixelsHigh - offsetY)

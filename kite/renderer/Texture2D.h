@@ -19,6 +19,7 @@
 #include "base/Ref.h"
 #include "math/Geometry.h"
 #include "math/Vec2.h"
+#include "platform/PixelFormat.h"
 
 #include <GLES2/gl2.h>
 #include <sys/types.h>
@@ -32,63 +33,14 @@ namespace kite {
 class GLProgram;
 class Image;
 
-// One mipmap level to upload: its bytes and their length.
-struct _MipmapInfo
-{
-    unsigned char* address = nullptr;
-    int32_t len = 0;
-};
-
 class Texture2D : public Ref
 {
 public:
-    // The same numbers are used by images and their decoders.
-    enum class PixelFormat : int32_t
-    {
-        // No format given, where a format is optional.
-        NONE = -1,
-        // Take the format of the image.
-        AUTOMATIC = 0,
-        BGRA8888,
-        RGBA8888,
-        RGB888,
-        RGB565,
-        A8,
-        I8,
-        AI88,
-        RGBA4444,
-        RGB5A1,
-        PVRTC4,
-        PVRTC4A,
-        PVRTC2,
-        PVRTC2A,
-        ETC1,
-        DXT1,
-        DXT3,
-        DXT5,
-        ATITC_RGB,
-        ATITC_EXPLICIT_ALPHA,
-        ATITC_INTERPOLATED_ALPHA,
-    };
-
-    struct PixelFormatInfo
-    {
-        PixelFormatInfo(GLenum anInternalFormat, GLenum aFormat, GLenum aType, int aBpp, bool aCompressed,
-                        bool anAlpha)
-            : internalFormat(anInternalFormat), format(aFormat), type(aType), bpp(aBpp), compressed(aCompressed),
-              alpha(anAlpha)
-        {
-        }
-
-        GLenum internalFormat;
-        GLenum format;
-        GLenum type;
-        int bpp;
-        bool compressed;
-        bool alpha;
-    };
-
-    typedef std::map<PixelFormat, const PixelFormatInfo> PixelFormatInfoMap;
+    // The pixel formats and their table live in platform/PixelFormat.h, where
+    // images can use them without the texture; these are the same types.
+    using PixelFormat = ::kite::PixelFormat;
+    using PixelFormatInfo = ::kite::PixelFormatInfo;
+    using PixelFormatInfoMap = ::kite::PixelFormatInfoMap;
 
     // The four sampling parameters, in the order they are set.
     struct _TexParams
@@ -244,10 +196,6 @@ protected:
     bool _hasMipmaps;
     GLProgram* _shaderProgram;
     bool _antialiasEnabled;
-
-    // Built by a static initialiser; read-only afterwards, so any thread may
-    // read it.
-    static const PixelFormatInfoMap _pixelFormatInfoTables;
 
 private:
     Texture2D(const Texture2D&) = delete;

@@ -3,6 +3,7 @@
 // compressed wrappers, and a check that a refused image was left empty.
 
 #include "platform/Image.h"
+#include "renderer/Texture2D.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,5 +1,6 @@
 #pragma once
-// One headless GLES2 context shared by every GL test of the process.
+// One headless GLES2 context shared by every GL test of the process, made by
+// the same EGL wrapper (EGLSurfaceContext) as the views' surfaces.
 
 #include <array>
 #include <cstdint>

@@ -84,6 +84,11 @@ Application* Application::getInstance()
     return sm_pSharedApplication;
 }
 
+ApplicationProtocol* ApplicationProtocol::getInstance()
+{
+    return Application::getInstance();
+}
+
 int Application::run()
 {
     if (applicationDidFinishLaunching())

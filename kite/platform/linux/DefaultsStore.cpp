@@ -11,6 +11,7 @@
 #include "base/Log.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileUtils.h"
+#include "platform/linux/FileUtilsLinux.h"
 
 namespace kite {
 
@@ -166,6 +167,17 @@ DefaultsStore* DefaultsStore::getInstance()
     if (!s_instance)
         s_instance = new DefaultsStore(getStandardPath());
     return s_instance;
+}
+
+DefaultsStoreProtocol* DefaultsStoreProtocol::getInstance()
+{
+    return DefaultsStore::getInstance();
+}
+
+// The settings file of older versions sits in the caches folder.
+std::string DefaultsStoreProtocol::getLegacyFolder()
+{
+    return FileUtilsLinux::getCachesPath();
 }
 
 void DefaultsStore::destroyInstance()

@@ -33,9 +33,11 @@
 #include <mutex>
 #include <string>
 
+#include "platform/DefaultsStoreProtocol.h"
+
 namespace kite {
 
-class DefaultsStore
+class DefaultsStore : public DefaultsStoreProtocol
 {
 public:
     // The process's store over getStandardPath(), made on first use.
@@ -52,7 +54,7 @@ public:
     // store). An empty path keeps the values in memory only.
     explicit DefaultsStore(const std::string& path);
     // Writes pending changes, as the platform does when an application ends.
-    ~DefaultsStore();
+    ~DefaultsStore() override;
 
     DefaultsStore(const DefaultsStore&) = delete;
     DefaultsStore& operator=(const DefaultsStore&) = delete;
@@ -60,28 +62,28 @@ public:
     const std::string& getPath() const { return _path; }
 
     // Each setter replaces whatever the key held, of any kind.
-    void setBool(const std::string& key, bool value);
-    void setInteger(const std::string& key, int value);
-    void setFloat(const std::string& key, float value);
-    void setDouble(const std::string& key, double value);
-    void setString(const std::string& key, const std::string& value);
-    void setData(const unsigned char* bytes, size_t size, const std::string& key);
+    void setBool(const std::string& key, bool value) override;
+    void setInteger(const std::string& key, int value) override;
+    void setFloat(const std::string& key, float value) override;
+    void setDouble(const std::string& key, double value) override;
+    void setString(const std::string& key, const std::string& value) override;
+    void setData(const unsigned char* bytes, size_t size, const std::string& key) override;
 
     // True (and *value set) when the key holds a value readable as the kind
     // asked for, converted as described above; false leaves *value alone.
-    bool getBool(const std::string& key, bool* value) const;
-    bool getInteger(const std::string& key, int* value) const;
-    bool getFloat(const std::string& key, float* value) const;
-    bool getDouble(const std::string& key, double* value) const;
-    bool getString(const std::string& key, std::string* value) const;
-    bool getData(const std::string& key, std::string* bytes) const;
+    bool getBool(const std::string& key, bool* value) const override;
+    bool getInteger(const std::string& key, int* value) const override;
+    bool getFloat(const std::string& key, float* value) const override;
+    bool getDouble(const std::string& key, double* value) const override;
+    bool getString(const std::string& key, std::string* value) const override;
+    bool getData(const std::string& key, std::string* bytes) const override;
 
-    bool hasKey(const std::string& key) const;
+    bool hasKey(const std::string& key) const override;
 
     // Writes the values to the file when anything changed since the last
     // write. False when the write failed (the file is then as it was and the
     // changes stay pending) or the store has no file.
-    bool synchronize();
+    bool synchronize() override;
 
     // Writes bytes to path through a temporary file beside it that is synced
     // and renamed over path; on failure path is left as it was.

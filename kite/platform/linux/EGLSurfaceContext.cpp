@@ -3,6 +3,7 @@
 #include "base/Log.h"
 
 #include <EGL/eglext.h>
+#include <GLES2/gl2ext.h>
 
 #include <cstdio>
 #include <cstring>
@@ -60,6 +61,26 @@ bool hasExtension(const char* list, const char* name)
 
 } // namespace
 
+EGLSurfaceContext::Attributes EGLSurfaceContext::attributesForFormats(GLenum colorFormat, GLenum depthFormat)
+{
+    Attributes a;
+    if (colorFormat == GL_RGB565)
+    {
+        a.redBits = 5;
+        a.greenBits = 6;
+        a.blueBits = 5;
+        a.alphaBits = 0;
+    }
+    switch (depthFormat)
+    {
+    case 0: a.depthBits = 0; a.stencilBits = 0; break;
+    case GL_DEPTH24_STENCIL8_OES: a.depthBits = 24; a.stencilBits = 8; break;
+    case GL_DEPTH_COMPONENT24_OES: a.depthBits = 24; a.stencilBits = 0; break;
+    default: a.depthBits = 16; a.stencilBits = 0; break;
+    }
+    return a;
+}
+
 EGLSurfaceContext::~EGLSurfaceContext()
 {
     destroy();
@@ -73,6 +94,12 @@ bool EGLSurfaceContext::fail(const char* call, int eglError)
     return failMessage(buf);
 }
 
+bool EGLSurfaceContext::failUnavailable(const char* call, int eglError)
+{
+    _gles2Unavailable = true;
+    return fail(call, eglError);
+}
+
 bool EGLSurfaceContext::failMessage(const std::string& message)
 {
     _lastError = message;
@@ -80,25 +107,53 @@ bool EGLSurfaceContext::failMessage(const std::string& message)
     return false;
 }
 
-bool EGLSurfaceContext::openDisplay()
+bool EGLSurfaceContext::openDisplay(void* x11Display)
 {
     // Client extensions are queried on no display; a null answer means the
     // EGL has no client extensions at all, so no platform displays either.
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    if (!clientExtensions)
-        return fail("eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS)", eglGetError());
-    if (!hasExtension(clientExtensions, "EGL_EXT_platform_base") ||
-        !hasExtension(clientExtensions, "EGL_MESA_platform_surfaceless"))
-        return failMessage("EGL lacks EGL_EXT_platform_base or EGL_MESA_platform_surfaceless");
-
     auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
         eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (!getPlatformDisplay)
-        return failMessage("eglGetProcAddress(\"eglGetPlatformDisplayEXT\") returned null");
+    const bool platformBase = clientExtensions && hasExtension(clientExtensions, "EGL_EXT_platform_base") &&
+                              getPlatformDisplay;
 
-    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY)
-        return fail("eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA)", eglGetError());
+    EGLDisplay display = EGL_NO_DISPLAY;
+    if (x11Display)
+    {
+        // EGL on the window's own connection; the plain entry point when the
+        // EGL knows no platform displays.
+        const char* call = "eglGetPlatformDisplayEXT(EGL_PLATFORM_X11_EXT)";
+        if (platformBase && hasExtension(clientExtensions, "EGL_EXT_platform_x11"))
+        {
+            display = getPlatformDisplay(EGL_PLATFORM_X11_EXT, x11Display, nullptr);
+        }
+        else
+        {
+            call = "eglGetDisplay";
+            display = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(x11Display));
+        }
+        if (display == EGL_NO_DISPLAY)
+            return failUnavailable(call, eglGetError());
+    }
+    else
+    {
+        if (!clientExtensions)
+            return failUnavailable("eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS)", eglGetError());
+        if (!hasExtension(clientExtensions, "EGL_EXT_platform_base") ||
+            !hasExtension(clientExtensions, "EGL_MESA_platform_surfaceless"))
+        {
+            _gles2Unavailable = true;
+            return failMessage("EGL lacks EGL_EXT_platform_base or EGL_MESA_platform_surfaceless");
+        }
+        if (!getPlatformDisplay)
+        {
+            _gles2Unavailable = true;
+            return failMessage("eglGetProcAddress(\"eglGetPlatformDisplayEXT\") returned null");
+        }
+        display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (display == EGL_NO_DISPLAY)
+            return failUnavailable("eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA)", eglGetError());
+    }
 
     std::lock_guard<std::mutex> lock(s_displayMutex);
     int& users = s_displayUsers[display];
@@ -108,19 +163,21 @@ bool EGLSurfaceContext::openDisplay()
         if (!eglInitialize(display, &major, &minor))
         {
             s_displayUsers.erase(display);
-            return fail("eglInitialize", eglGetError());
+            return failUnavailable("eglInitialize", eglGetError());
         }
     }
     ++users;
     _display = display;
     _displayReferenced = true;
+    _onX11 = x11Display != nullptr;
     return true;
 }
 
 bool EGLSurfaceContext::chooseConfig(const Attributes& a)
 {
+    const EGLint surfaceType = _onX11 ? EGL_WINDOW_BIT : EGL_PBUFFER_BIT;
     const EGLint wanted[] = {
-        EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
+        EGL_SURFACE_TYPE, surfaceType,
         EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
         EGL_RED_SIZE, a.redBits,
         EGL_GREEN_SIZE, a.greenBits,
@@ -135,7 +192,22 @@ bool EGLSurfaceContext::chooseConfig(const Attributes& a)
     if (!eglChooseConfig(_display, wanted, nullptr, 0, &count))
         return fail("eglChooseConfig", eglGetError());
     if (count <= 0)
-        return failMessage("eglChooseConfig found no config with the requested sizes");
+    {
+        // Tell a display without GLES2 from sizes it cannot give.
+        const EGLint anyGLES2[] = { EGL_SURFACE_TYPE, surfaceType, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE };
+        EGLint gles2Count = 0;
+        if (eglChooseConfig(_display, anyGLES2, nullptr, 0, &gles2Count) && gles2Count <= 0)
+        {
+            _gles2Unavailable = true;
+            return failMessage("eglChooseConfig found no OpenGL ES 2 config for this surface");
+        }
+        char buf[160];
+        std::snprintf(buf, sizeof(buf),
+                      "eglChooseConfig found no config with the requested sizes (colour %d/%d/%d/%d, depth %d, "
+                      "stencil %d)",
+                      a.redBits, a.greenBits, a.blueBits, a.alphaBits, a.depthBits, a.stencilBits);
+        return failMessage(buf);
+    }
 
     std::vector<EGLConfig> configs(static_cast<size_t>(count));
     if (!eglChooseConfig(_display, wanted, configs.data(), count, &count))
@@ -145,22 +217,33 @@ bool EGLSurfaceContext::chooseConfig(const Attributes& a)
     configs.resize(static_cast<size_t>(count));
 
     // EGL sorts deeper colour first and only promises "at least" the sizes
-    // asked for; prefer a config whose colour sizes match exactly.
+    // asked for: prefer exact colour, and then exact depth and stencil too.
     auto attrib = [this](EGLConfig config, EGLint name) {
         EGLint value = 0;
         eglGetConfigAttrib(_display, config, name, &value);
         return static_cast<int>(value);
     };
-    EGLConfig chosen = configs.front();
-    for (EGLConfig config : configs)
+    auto colourMatches = [&](EGLConfig c) {
+        return attrib(c, EGL_RED_SIZE) == a.redBits && attrib(c, EGL_GREEN_SIZE) == a.greenBits &&
+               attrib(c, EGL_BLUE_SIZE) == a.blueBits && attrib(c, EGL_ALPHA_SIZE) == a.alphaBits;
+    };
+    EGLConfig chosen = nullptr;
+    for (EGLConfig c : configs)
     {
-        if (attrib(config, EGL_RED_SIZE) == a.redBits && attrib(config, EGL_GREEN_SIZE) == a.greenBits &&
-            attrib(config, EGL_BLUE_SIZE) == a.blueBits && attrib(config, EGL_ALPHA_SIZE) == a.alphaBits)
+        if (colourMatches(c) && attrib(c, EGL_DEPTH_SIZE) == a.depthBits &&
+            attrib(c, EGL_STENCIL_SIZE) == a.stencilBits)
         {
-            chosen = config;
+            chosen = c;
             break;
         }
     }
+    for (size_t i = 0; !chosen && i < configs.size(); ++i)
+    {
+        if (colourMatches(configs[i]))
+            chosen = configs[i];
+    }
+    if (!chosen)
+        chosen = configs.front();
 
     _config = chosen;
     _actual.redBits = attrib(chosen, EGL_RED_SIZE);
@@ -172,6 +255,15 @@ bool EGLSurfaceContext::chooseConfig(const Attributes& a)
     return true;
 }
 
+int EGLSurfaceContext::configAttrib(EGLint name) const
+{
+    if (_display == EGL_NO_DISPLAY || !_config)
+        return 0;
+    EGLint value = 0;
+    eglGetConfigAttrib(_display, _config, name, &value);
+    return static_cast<int>(value);
+}
+
 bool EGLSurfaceContext::initPbuffer(int width, int height)
 {
     return initPbuffer(width, height, Attributes());
@@ -181,16 +273,36 @@ bool EGLSurfaceContext::initPbuffer(int width, int height, const Attributes& att
 {
     destroy();
     _lastError.clear();
+    _gles2Unavailable = false;
 
     if (width <= 0 || height <= 0)
         return failMessage("pbuffer size must be positive, got " + std::to_string(width) + "x" +
                            std::to_string(height));
+    if (!initContext(attributes))
+        return false;
+    if (!createPbufferSurface(width, height))
+    {
+        // Keep the message of the call that failed; tear down quietly.
+        std::string error = _lastError;
+        destroy();
+        _lastError = error;
+        return false;
+    }
+    return true;
+}
+
+bool EGLSurfaceContext::initContext(const Attributes& attributes, EGLContext shareContext, void* x11Display)
+{
+    destroy();
+    _lastError.clear();
+    _gles2Unavailable = false;
+
     const Attributes& a = attributes;
     if (a.redBits < 0 || a.greenBits < 0 || a.blueBits < 0 || a.alphaBits < 0 || a.depthBits < 0 ||
         a.stencilBits < 0)
         return failMessage("negative colour, depth or stencil size requested");
 
-    if (!openDisplay())
+    if (!openDisplay(x11Display))
         return false;
 
     bool ok = false;
@@ -201,27 +313,26 @@ bool EGLSurfaceContext::initPbuffer(int width, int height, const Attributes& att
 
         if (!eglBindAPI(EGL_OPENGL_ES_API))
         {
-            fail("eglBindAPI(EGL_OPENGL_ES_API)", eglGetError());
+            failUnavailable("eglBindAPI(EGL_OPENGL_ES_API)", eglGetError());
             break;
         }
 
         const EGLint contextAttribs[] = { EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE };
-        _context = eglCreateContext(_display, _config, EGL_NO_CONTEXT, contextAttribs);
+        _context = eglCreateContext(_display, _config, shareContext, contextAttribs);
         if (_context == EGL_NO_CONTEXT)
         {
-            fail("eglCreateContext", eglGetError());
+            const EGLint error = eglGetError();
+            // A share context of another display or kind is the caller's
+            // mistake, not a missing GLES2.
+            if (shareContext != EGL_NO_CONTEXT && (error == EGL_BAD_CONTEXT || error == EGL_BAD_MATCH))
+                fail("eglCreateContext", error);
+            else
+                failUnavailable("eglCreateContext", error);
             break;
         }
 
-        const EGLint surfaceAttribs[] = { EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE };
-        _surface = eglCreatePbufferSurface(_display, _config, surfaceAttribs);
-        if (_surface == EGL_NO_SURFACE)
-        {
-            fail("eglCreatePbufferSurface", eglGetError());
-            break;
-        }
-
-        if (!eglMakeCurrent(_display, _surface, _surface, _context))
+        // No surface yet: createPbufferSurface or createWindowSurface makes it.
+        if (!eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, _context))
         {
             fail("eglMakeCurrent", eglGetError());
             break;
@@ -233,14 +344,80 @@ bool EGLSurfaceContext::initPbuffer(int width, int height, const Attributes& att
     {
         // Keep the message of the call that failed; tear down quietly.
         std::string error = _lastError;
+        const bool unavailable = _gles2Unavailable;
         destroy();
         _lastError = error;
+        _gles2Unavailable = unavailable;
         return false;
     }
-
-    _width = width;
-    _height = height;
     return true;
+}
+
+bool EGLSurfaceContext::adoptSurface(EGLSurface surface, const char* call)
+{
+    if (surface == EGL_NO_SURFACE)
+        return fail(call, eglGetError());
+    if (!eglMakeCurrent(_display, surface, surface, _context))
+    {
+        fail("eglMakeCurrent", eglGetError());
+        eglDestroySurface(_display, surface);
+        // The context was current before; keep it so with the old surface.
+        eglMakeCurrent(_display, _surface, _surface, _context);
+        return false;
+    }
+    if (_surface != EGL_NO_SURFACE)
+        eglDestroySurface(_display, _surface);
+    _surface = surface;
+    EGLint w = 0, h = 0;
+    eglQuerySurface(_display, _surface, EGL_WIDTH, &w);
+    eglQuerySurface(_display, _surface, EGL_HEIGHT, &h);
+    _width = static_cast<int>(w);
+    _height = static_cast<int>(h);
+    return true;
+}
+
+bool EGLSurfaceContext::createPbufferSurface(int width, int height)
+{
+    _lastError.clear();
+    _gles2Unavailable = false;
+    if (!isValid())
+        return failMessage("createPbufferSurface on a context that was not created");
+    if (_onX11)
+        return failMessage("createPbufferSurface on a context made for an X11 window");
+    if (width <= 0 || height <= 0)
+        return failMessage("pbuffer size must be positive, got " + std::to_string(width) + "x" +
+                           std::to_string(height));
+    // A pbuffer cannot change size: a new one for the same context keeps
+    // every GL object.
+    const EGLint surfaceAttribs[] = { EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE };
+    return adoptSurface(eglCreatePbufferSurface(_display, _config, surfaceAttribs), "eglCreatePbufferSurface");
+}
+
+bool EGLSurfaceContext::createWindowSurface(unsigned long window)
+{
+    _lastError.clear();
+    _gles2Unavailable = false;
+    if (!isValid())
+        return failMessage("createWindowSurface on a context that was not created");
+    if (!_onX11)
+        return failMessage("createWindowSurface on a context made without an X11 connection");
+    if (window == 0)
+        return failMessage("createWindowSurface without a window");
+    return adoptSurface(eglCreateWindowSurface(_display, _config, static_cast<EGLNativeWindowType>(window), nullptr),
+                        "eglCreateWindowSurface");
+}
+
+void EGLSurfaceContext::destroySurface()
+{
+    if (_display == EGL_NO_DISPLAY || _surface == EGL_NO_SURFACE)
+        return;
+    if (eglGetCurrentSurface(EGL_DRAW) == _surface)
+        eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE,
+                       eglGetCurrentContext() == _context ? _context : EGL_NO_CONTEXT);
+    eglDestroySurface(_display, _surface);
+    _surface = EGL_NO_SURFACE;
+    _width = 0;
+    _height = 0;
 }
 
 bool EGLSurfaceContext::makeCurrent()
@@ -256,6 +433,8 @@ bool EGLSurfaceContext::swapBuffers()
 {
     if (!isValid())
         return failMessage("swapBuffers on a context that was not created");
+    if (!hasSurface())
+        return failMessage("swapBuffers without a surface");
     if (!eglSwapBuffers(_display, _surface))
         return fail("eglSwapBuffers", eglGetError());
     return true;
@@ -282,8 +461,10 @@ void EGLSurfaceContext::destroy()
             {
                 s_displayUsers.erase(it);
                 eglTerminate(_display);
-                // Frees this thread's EGL state (current API, last error).
-                eglReleaseThread();
+                // Frees this thread's EGL state (current API, last error),
+                // unless a context of another display is current here.
+                if (eglGetCurrentContext() == EGL_NO_CONTEXT)
+                    eglReleaseThread();
             }
         }
     }
@@ -293,6 +474,7 @@ void EGLSurfaceContext::destroy()
     _context = EGL_NO_CONTEXT;
     _surface = EGL_NO_SURFACE;
     _displayReferenced = false;
+    _onX11 = false;
     _width = 0;
     _height = 0;
     _actual = Attributes{0, 0, 0, 0, 0, 0};

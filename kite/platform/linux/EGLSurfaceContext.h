@@ -1,9 +1,18 @@
 #pragma once
-// An OpenGL ES 2.0 context made through EGL on Mesa's surfaceless platform,
-// drawing into an off-screen pbuffer. Needs no display server: it works with
-// no X server and no DISPLAY set (llvmpipe renders in software).
+// An OpenGL ES 2.0 context made through EGL, and the surface it draws into:
+// the one EGL wrapper of this platform, used by the views' renderer and by
+// the tests' headless context alike.
+//
+// Without an X11 connection the display is Mesa's surfaceless one and the
+// surfaces are off-screen pbuffers: that needs no display server, works with
+// no X server and no DISPLAY set (llvmpipe renders in software). With an X11
+// connection the display is EGL on it and the surface is a window's.
+//
+// A display is shared by every context on it; the last context to go ends
+// it. Main thread only, apart from the display bookkeeping.
 
 #include <EGL/egl.h>
+#include <GLES2/gl2.h>
 
 #include <string>
 
@@ -13,7 +22,8 @@ class EGLSurfaceContext
 {
 public:
     // Minimum sizes, in bits, of the colour channels and of the depth and
-    // stencil buffers. A config with exactly these colour sizes is preferred.
+    // stencil buffers. A config with exactly these colour sizes is preferred,
+    // and among those one with exactly these depth and stencil sizes.
     struct Attributes
     {
         int redBits = 8;
@@ -23,6 +33,11 @@ public:
         int depthBits = 24;
         int stencilBits = 8;
     };
+
+    // The sizes for a GL colour format (GL_RGB565: 5/6/5/0, any other:
+    // RGBA8) and depth format (0: none, GL_DEPTH24_STENCIL8_OES: 24 and 8,
+    // GL_DEPTH_COMPONENT24_OES: 24, any other: 16, no stencil).
+    static Attributes attributesForFormats(GLenum colorFormat, GLenum depthFormat);
 
     EGLSurfaceContext() = default;
     ~EGLSurfaceContext();
@@ -38,7 +53,27 @@ public:
     // The same with the default sizes: RGBA8, depth 24, stencil 8.
     bool initPbuffer(int width, int height);
 
-    // Makes this context and its surface current on the calling thread.
+    // Opens the display (EGL on the X11 connection x11Display, a Display*,
+    // for window surfaces; the surfaceless display for pbuffers when null),
+    // chooses a config with the sizes, creates a GLES2 context sharing
+    // objects with shareContext (EGL_NO_CONTEXT: none; it must live on the
+    // same display) and makes it current with no surface. Failures as for
+    // initPbuffer; calling it again first tears the old context down.
+    bool initContext(const Attributes& attributes, EGLContext shareContext = EGL_NO_CONTEXT,
+                     void* x11Display = nullptr);
+    // A pbuffer of width x height pixels becomes the surface and is made
+    // current with the context, whose objects all stay; the old surface goes.
+    // On failure the old surface stays. Needs a context without X11.
+    bool createPbufferSurface(int width, int height);
+    // The same with a surface on the X11 window (a Window id) of the
+    // connection the context was made for.
+    bool createWindowSurface(unsigned long window);
+    // Deletes the surface only; the context stays (current without a surface
+    // when it was current). Safe without a surface.
+    void destroySurface();
+
+    // Makes this context and its surface (or none yet) current on the
+    // calling thread.
     bool makeCurrent();
     // Presents the surface (a no-op for a pbuffer, kept so callers don't care).
     bool swapBuffers();
@@ -46,24 +81,38 @@ public:
     void destroy();
 
     bool isValid() const { return _context != EGL_NO_CONTEXT; }
+    bool hasSurface() const { return _surface != EGL_NO_SURFACE; }
+    bool isOnX11() const { return _onX11; }
+    // The surface size as EGL reported it when the surface was made.
     int getWidth() const { return _width; }
     int getHeight() const { return _height; }
     // Sizes of the config actually chosen.
     const Attributes& getActualAttributes() const { return _actual; }
+    // An attribute of the chosen config; 0 without one.
+    int configAttrib(EGLint name) const;
 
     EGLDisplay getDisplay() const { return _display; }
+    EGLConfig getConfig() const { return _config; }
     EGLContext getContext() const { return _context; }
     EGLSurface getSurface() const { return _surface; }
 
     // The last failure as logged ("eglCreateContext failed: EGL error 0x3003
     // (EGL_BAD_ALLOC)"), empty when the last call succeeded.
     const std::string& getLastError() const { return _lastError; }
+    // Whether the last failure means OpenGL ES 2 itself is unavailable here:
+    // no EGL display could be set up, it has no GLES2 config at all, or it
+    // would not make a GLES2 context. False for bad sizes, a missing X
+    // connection or a failed surface.
+    bool isGLES2Unavailable() const { return _gles2Unavailable; }
 
 private:
-    bool openDisplay();
+    bool openDisplay(void* x11Display);
     bool chooseConfig(const Attributes& attributes);
+    bool adoptSurface(EGLSurface surface, const char* call);
     bool fail(const char* call, int eglError);
     bool failMessage(const std::string& message);
+    // Records a failure that means GLES2 is unavailable.
+    bool failUnavailable(const char* call, int eglError);
 
     EGLDisplay _display = EGL_NO_DISPLAY;
     EGLConfig _config = nullptr;
@@ -71,10 +120,12 @@ private:
     EGLSurface _surface = EGL_NO_SURFACE;
     // Whether this object holds one of the display's initialisations.
     bool _displayReferenced = false;
+    bool _onX11 = false;
     int _width = 0;
     int _height = 0;
     Attributes _actual;
     std::string _lastError;
+    bool _gles2Unavailable = false;
 };
 
 } // namespace kite

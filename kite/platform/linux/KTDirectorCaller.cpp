@@ -56,6 +56,17 @@ void KTDirectorCaller::destroy()
 
 KTDirectorCaller::~KTDirectorCaller() = default;
 
+// This platform's frame driver is the KTDirectorCaller.
+FrameDriver* FrameDriver::getInstance()
+{
+    return KTDirectorCaller::sharedDirectorCaller();
+}
+
+void FrameDriver::destroyInstance()
+{
+    KTDirectorCaller::destroy();
+}
+
 void KTDirectorCaller::startMainLoop()
 {
     stopMainLoop();

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/FrameDriver.h"
+
 namespace kite {
 
 // One registration with the refresh: fires on every frameInterval-th refresh
@@ -41,7 +43,7 @@ private:
     bool _valid = true;
 };
 
-class KTDirectorCaller
+class KTDirectorCaller : public FrameDriver
 {
 public:
     // How runLoop paces the refreshes.
@@ -58,12 +60,12 @@ public:
     static void destroy();
 
     // (Re)creates the display link at the current interval: the driver runs.
-    void startMainLoop();
+    void startMainLoop() override;
     // Invalidates and forgets the display link: the driver stops.
-    void stopMainLoop();
+    void stopMainLoop() override;
     // interval = seconds x 60 truncated, at least 1 (also for zero, negative
     // or non-finite seconds); then starts a new display link at it.
-    void setAnimationInterval(double seconds);
+    void setAnimationInterval(double seconds) override;
     // One frame: makes the Director's GL view's context current (when there
     // is a view) and calls the Director's mainLoop().
     void doCaller(KTDisplayLink* displayLink);
@@ -74,7 +76,7 @@ public:
 
     // The current display link, null while stopped.
     KTDisplayLink* getDisplayLink() const { return _displayLink.get(); }
-    bool isRunning() const { return _displayLink != nullptr; }
+    bool isRunning() const override { return _displayLink != nullptr; }
 
     // One refresh of the display: fires the shared driver's display link when
     // due. True when a frame was called.
@@ -89,7 +91,7 @@ public:
 private:
     // Made by sharedDirectorCaller, freed by destroy.
     KTDirectorCaller() = default;
-    ~KTDirectorCaller();
+    ~KTDirectorCaller() override;
     KTDirectorCaller(const KTDirectorCaller&) = delete;
     KTDirectorCaller& operator=(const KTDirectorCaller&) = delete;
 

@@ -245,10 +245,10 @@ bool KTEAGLView::setupSurfaceWithSharegroup(EGLContext sharegroup)
     if (s_surfaceKind == SurfaceKind::WINDOW)
     {
         _window.reset(new X11Window());
+        // The window logged why it has no display.
         if (!_window->openDisplay())
         {
             _window.reset();
-            log("OpenGL ES 2.O is required.");
             return false;
         }
     }
@@ -257,7 +257,10 @@ bool KTEAGLView::setupSurfaceWithSharegroup(EGLContext sharegroup)
     if (!_renderer->initWithDepthFormat(_depthFormat, convertPixelFormat(_pixelformat), sharegroup, _multiSampling,
                                         _requestedSamples, _window.get()))
     {
-        log("OpenGL ES 2.O is required.");
+        // The renderer logged the failing call; the notice is for a platform
+        // without GLES2 only.
+        if (_renderer->isGLES2Unavailable())
+            log("OpenGL ES 2.O is required.");
         destroySurface();
         return false;
     }
@@ -265,7 +268,6 @@ bool KTEAGLView::setupSurfaceWithSharegroup(EGLContext sharegroup)
     if (_window && !_window->create(std::max(getWidth(), 1), std::max(getHeight(), 1),
                                     _renderer->getNativeVisualId(), "Kite"))
     {
-        log("OpenGL ES 2.O is required.");
         destroySurface();
         return false;
     }
@@ -280,7 +282,6 @@ bool KTEAGLView::setupSurfaceWithSharegroup(EGLContext sharegroup)
     layer.window = _window.get();
     if (!_renderer->resizeFromLayer(layer))
     {
-        log("OpenGL ES 2.O is required.");
         destroySurface();
         return false;
     }

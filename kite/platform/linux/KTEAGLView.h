@@ -111,7 +111,8 @@ public:
     bool initWithFrame(const Rect& frame);
     bool initWithFrame(const Rect& frame, const std::string& format);
     // Stores the formats and flags and sets up the surface; false when that
-    // fails ("OpenGL ES 2.O is required." is logged). Then records the frame
+    // fails, with the reason logged ("OpenGL ES 2.O is required." when this
+    // platform has no GLES2 at all). Then records the frame
     // as the initial frame and takes the main screen's scale.
     bool initWithFrame(const Rect& frame, const std::string& format, GLuint depth, bool retained,
                        EGLContext sharegroup, bool multisampling, unsigned int sampleCount);

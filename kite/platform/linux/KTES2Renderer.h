@@ -9,7 +9,8 @@
 // renderer draws without it (the clamped sample count is still kept).
 //
 // An off-screen surface is a pbuffer on Mesa's surfaceless display; a window
-// surface lives on the X11 connection of the view's window. Main thread only.
+// surface lives on the X11 connection of the view's window. Both are made by
+// the platform's one EGL wrapper, EGLSurfaceContext. Main thread only.
 
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "math/Geometry.h"
+#include "platform/linux/EGLSurfaceContext.h"
 
 namespace kite {
 
@@ -45,7 +47,8 @@ public:
     // makes it current, sharing objects with sharegroup unless that is
     // EGL_NO_CONTEXT. window: the X11 connection the window surface will be
     // made on (its window need not exist yet); null for a pbuffer. False,
-    // with the reason logged, when no such context can be made.
+    // with the reason logged, when no such context can be made;
+    // isGLES2Unavailable() then tells whether GLES2 itself is missing.
     bool initWithDepthFormat(GLuint depthFormat, GLenum pixelFormat, EGLContext sharegroup, bool multiSampling,
                              unsigned int requestedSamples, X11Window* window = nullptr);
 
@@ -54,10 +57,13 @@ public:
     // reads its size. True when the default framebuffer is complete.
     bool resizeFromLayer(const KTEAGLLayer& layer);
 
-    EGLContext getContext() const { return _context; }
-    EGLDisplay getDisplay() const { return _display; }
-    EGLSurface getSurface() const { return _surface; }
-    EGLConfig getConfig() const { return _config; }
+    EGLContext getContext() const { return _egl.getContext(); }
+    EGLDisplay getDisplay() const { return _egl.getDisplay(); }
+    EGLSurface getSurface() const { return _egl.getSurface(); }
+    EGLConfig getConfig() const { return _egl.getConfig(); }
+    // The last failed initWithDepthFormat failed because this platform has
+    // no OpenGL ES 2 (rather than for a reason already logged).
+    bool isGLES2Unavailable() const { return _egl.isGLES2Unavailable(); }
     // The X visual the window must have for the chosen config (0: any).
     int getNativeVisualId() const;
 
@@ -106,8 +112,7 @@ private:
     KTES2Renderer(const KTES2Renderer&) = delete;
     KTES2Renderer& operator=(const KTES2Renderer&) = delete;
 
-    bool chooseConfig();
-    int configAttrib(EGLint name) const;
+    int configAttrib(EGLint name) const { return _egl.configAttrib(name); }
     void checkGLError(const char* function, int line);
 
     int _backingWidth = 0;
@@ -122,12 +127,7 @@ private:
     GLuint _msaaFramebuffer = 0;
     GLuint _msaaColorbuffer = 0;
 
-    EGLDisplay _display = EGL_NO_DISPLAY;
-    EGLConfig _config = nullptr;
-    EGLContext _context = EGL_NO_CONTEXT;
-    EGLSurface _surface = EGL_NO_SURFACE;
-    // True for a window's display, which this renderer alone uses and ends.
-    bool _ownsDisplay = false;
+    EGLSurfaceContext _egl;
     X11Window* _window = nullptr;
     bool _retainedBacking = false;
 };

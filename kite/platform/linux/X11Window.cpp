@@ -149,7 +149,10 @@ bool X11Window::create(int width, int height, int visualId, const std::string& t
 {
     const XLib* x = loadXLib();
     if (!x || !_display || width <= 0 || height <= 0)
+    {
+        log("X11Window: cannot create a %dx%d window%s", width, height, _display ? "" : " without a display");
         return false;
+    }
     destroyWindow();
 
     Display* display = asDisplay(_display);

@@ -2,6 +2,7 @@
 #include "support/GLTestContext.h"
 
 #include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -188,6 +189,7 @@ TEST(EGLSurfaceContextTest, FailuresAreReportedNotFatal)
         EXPECT_FALSE(context.initPbuffer(c.width, c.height, c.attrs));
         EXPECT_FALSE(context.isValid());
         EXPECT_NE(std::string::npos, context.getLastError().find(c.messagePart)) << context.getLastError();
+        EXPECT_FALSE(context.isGLES2Unavailable()) << "a bad request is not a missing GLES2";
         EXPECT_EQ(EGL_NO_DISPLAY, context.getDisplay());
     }
 
@@ -199,6 +201,110 @@ TEST(EGLSurfaceContextTest, FailuresAreReportedNotFatal)
     // The shared context is untouched by the failures.
     ASSERT_NE(nullptr, GLTestContext::get());
     EXPECT_TRUE(GLTestContext::get()->isValid());
+}
+
+TEST(EGLSurfaceContextTest, ViewFormatsGiveTheirConfigSizes)
+{
+    struct Case
+    {
+        GLenum colour, depth;
+        int red, green, blue, alpha, depthBits, stencilBits;
+    };
+    const Case cases[] = {
+        { GL_RGB565, 0, 5, 6, 5, 0, 0, 0 },
+        { GL_RGBA8_OES, 0, 8, 8, 8, 8, 0, 0 },
+        { GL_RGB565, GL_DEPTH_COMPONENT16, 5, 6, 5, 0, 16, 0 },
+        { GL_RGBA8_OES, GL_DEPTH_COMPONENT24_OES, 8, 8, 8, 8, 24, 0 },
+        { GL_RGBA8_OES, GL_DEPTH24_STENCIL8_OES, 8, 8, 8, 8, 24, 8 },
+        { 0x1234, 0x5678, 8, 8, 8, 8, 16, 0 }, // unknown names: RGBA8, depth 16
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << c.colour << "/" << c.depth);
+        const EGLSurfaceContext::Attributes a = EGLSurfaceContext::attributesForFormats(c.colour, c.depth);
+        EXPECT_EQ(c.red, a.redBits);
+        EXPECT_EQ(c.green, a.greenBits);
+        EXPECT_EQ(c.blue, a.blueBits);
+        EXPECT_EQ(c.alpha, a.alphaBits);
+        EXPECT_EQ(c.depthBits, a.depthBits);
+        EXPECT_EQ(c.stencilBits, a.stencilBits);
+
+        // Every one of them is a config this platform can make, exactly.
+        EGLSurfaceContext context;
+        ASSERT_TRUE(context.initPbuffer(8, 8, a)) << context.getLastError();
+        EXPECT_EQ(c.red, context.getActualAttributes().redBits);
+        EXPECT_EQ(c.alpha, context.getActualAttributes().alphaBits);
+        EXPECT_EQ(c.depthBits, context.getActualAttributes().depthBits);
+        EXPECT_EQ(c.stencilBits, context.getActualAttributes().stencilBits);
+    }
+    ASSERT_NE(nullptr, GLTestContext::get());
+}
+
+TEST(EGLSurfaceContextTest, NewPbufferKeepsTheContextAndItsObjects)
+{
+    ASSERT_NE(nullptr, GLTestContext::get());
+    EGLSurfaceContext context;
+    ASSERT_TRUE(context.initContext(EGLSurfaceContext::Attributes())) << context.getLastError();
+    EXPECT_FALSE(context.hasSurface());
+    EXPECT_EQ(context.getContext(), eglGetCurrentContext());
+    EXPECT_FALSE(context.swapBuffers());
+
+    ASSERT_TRUE(context.createPbufferSurface(32, 16)) << context.getLastError();
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    EXPECT_TRUE(glIsTexture(texture));
+
+    ASSERT_TRUE(context.createPbufferSurface(8, 40)) << context.getLastError();
+    EXPECT_EQ(8, context.getWidth());
+    EXPECT_EQ(40, context.getHeight());
+    EXPECT_EQ(context.getSurface(), eglGetCurrentSurface(EGL_DRAW));
+    EXPECT_TRUE(glIsTexture(texture)) << "the new surface lost the context's objects";
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ((Pixel{255, 0, 0, 255}), GLTestContext::readPixel(7, 39));
+
+    // Bad requests fail with a reason and leave the surface as it was.
+    const EGLSurface surface = context.getSurface();
+    EXPECT_FALSE(context.createPbufferSurface(0, 8));
+    EXPECT_NE(std::string::npos, context.getLastError().find("size")) << context.getLastError();
+    EXPECT_FALSE(context.createWindowSurface(42));
+    EXPECT_NE(std::string::npos, context.getLastError().find("X11")) << context.getLastError();
+    EXPECT_FALSE(context.isGLES2Unavailable());
+    EXPECT_EQ(surface, context.getSurface());
+
+    // Without the surface the context stays current.
+    context.destroySurface();
+    EXPECT_FALSE(context.hasSurface());
+    EXPECT_EQ(context.getContext(), eglGetCurrentContext());
+    EXPECT_TRUE(glIsTexture(texture));
+    glDeleteTextures(1, &texture);
+    context.destroy();
+
+    EGLSurfaceContext never;
+    EXPECT_FALSE(never.createPbufferSurface(8, 8));
+    EXPECT_FALSE(never.createWindowSurface(1));
+    never.destroySurface();
+    ASSERT_NE(nullptr, GLTestContext::get());
+}
+
+TEST(EGLSurfaceContextTest, ContextsShareObjectsOnTheSurfacelessDisplay)
+{
+    EGLSurfaceContext* shared = GLTestContext::get();
+    ASSERT_NE(nullptr, shared);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    {
+        EGLSurfaceContext other;
+        ASSERT_TRUE(other.initContext(EGLSurfaceContext::Attributes(), shared->getContext()))
+            << other.getLastError();
+        EXPECT_EQ(shared->getDisplay(), other.getDisplay());
+        EXPECT_TRUE(glIsTexture(texture));
+    }
+    ASSERT_NE(nullptr, GLTestContext::get());
+    EXPECT_TRUE(glIsTexture(texture)) << "the other context ended the shared display";
+    glDeleteTextures(1, &texture);
 }
 
 // With no EGL driver at all the context reports the failure and the process
@@ -214,7 +320,7 @@ TEST(EGLSurfaceContextDeathTest, NoDriverFailsCleanly)
             EGLSurfaceContext context;
             const bool ok = context.initPbuffer(16, 16);
             const bool reported = context.getLastError().find("EGL") != std::string::npos;
-            std::exit(!ok && reported && !context.isValid() ? 0 : 1);
+            std::exit(!ok && reported && !context.isValid() && context.isGLES2Unavailable() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     unsetenv(kVendorList);

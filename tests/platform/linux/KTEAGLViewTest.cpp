@@ -8,6 +8,7 @@
 #include "base/EventDispatcher.h"
 #include "base/EventListenerTouchAllAtOnce.h"
 #include "base/IMEDispatcher.h"
+#include "base/Log.h"
 #include "base/Touch.h"
 #include "platform/linux/DeviceLinux.h"
 #include "platform/linux/GLViewImpl.h"
@@ -779,6 +780,58 @@ TEST_F(KTEAGLViewTest, WindowSurfaceShowsFrames)
 
     view->removeFromSuperview();
     EXPECT_EQ(0ul, view->getWindow()->getNativeWindow());
+}
+
+// A view that cannot be made logs why, and says GLES2 is required only when
+// it really is missing.
+std::string g_viewLog;
+void recordViewLog(const char* text)
+{
+    g_viewLog += text;
+}
+
+TEST_F(KTEAGLViewTest, WindowWithoutADisplayLogsOnlyTheRealReason)
+{
+    const char* display = std::getenv("DISPLAY");
+    const std::string savedDisplay = display ? display : "";
+    unsetenv("DISPLAY");
+    KTEAGLView::setSurfaceKind(KTEAGLView::SurfaceKind::WINDOW);
+    g_viewLog.clear();
+    setLogConsoleSink(recordViewLog);
+    KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 64, 48), kEAGLColorFormatRGBA8);
+    setLogConsoleSink(nullptr);
+    if (display)
+        setenv("DISPLAY", savedDisplay.c_str(), 1);
+
+    EXPECT_EQ(nullptr, view);
+    EXPECT_NE(std::string::npos, g_viewLog.find("X11Window: ")) << g_viewLog;
+    EXPECT_EQ(std::string::npos, g_viewLog.find("OpenGL ES 2.O is required.")) << g_viewLog;
+
+    // Off-screen views are still made afterwards.
+    KTEAGLView::setSurfaceKind(KTEAGLView::SurfaceKind::PBUFFER);
+    EXPECT_NE(nullptr, KTEAGLView::viewWithFrame(Rect(0, 0, 8, 8)));
+}
+
+// Without any EGL driver GLES2 really is unavailable: the failing EGL call is
+// logged and then the notice. A fresh child process, since the EGL loader
+// reads its driver list once per process.
+TEST(KTEAGLViewDeathTest, NoDriverLogsTheReasonAndThatGLES2IsRequired)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* kVendorList = "__EGL_VENDOR_LIBRARY_FILENAMES";
+    setenv(kVendorList, "/nonexistent/kite_no_egl_vendor.json", 1);
+    EXPECT_EXIT(
+        {
+            setLogConsoleSink(recordViewLog);
+            KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 16, 16));
+            setLogConsoleSink(nullptr);
+            const size_t reason = g_viewLog.find("EGLSurfaceContext: ");
+            const size_t notice = g_viewLog.find("OpenGL ES 2.O is required.");
+            std::exit(!view && reason != std::string::npos && notice != std::string::npos && reason < notice ? 0
+                                                                                                              : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    unsetenv(kVendorList);
 }
 
 // Sends synthetic X events to a window over its own connection.
