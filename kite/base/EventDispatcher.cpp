@@ -767,6 +767,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
             if (event->isStopped())
             {
                 updateListeners(event);
+                forgetEndedTouches(event, originalTouches);
                 return;
             }
 
@@ -814,11 +815,43 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
         if (event->isStopped())
         {
             updateListeners(event);
+            forgetEndedTouches(event, originalTouches);
             return;
         }
     }
 
     updateListeners(event);
+    forgetEndedTouches(event, originalTouches);
+}
+
+void EventDispatcher::forgetEndedTouches(EventTouch* event, const std::vector<Touch*>& touches)
+{
+    const EventTouch::EventCode code = event->getEventCode();
+    if (code != EventTouch::EventCode::ENDED && code != EventTouch::EventCode::CANCELLED)
+        return;
+    EventListenerVector* listeners = getListeners(EventListenerTouchOneByOne::LISTENER_ID);
+    if (listeners == nullptr)
+        return;
+
+    // An ended touch is claimed by no one, also not by listeners that did not
+    // hear its end (disabled, paused, behind a stopped delivery): the platform
+    // frees it, and a later touch may be born at its address.
+    auto forget = [&touches](std::vector<EventListener*>* vector) {
+        if (vector == nullptr)
+            return;
+        for (EventListener* l : *vector)
+        {
+            auto& claimed = static_cast<EventListenerTouchOneByOne*>(l)->_claimedTouches;
+            for (Touch* touch : touches)
+            {
+                auto iter = std::find(claimed.begin(), claimed.end(), touch);
+                if (iter != claimed.end())
+                    claimed.erase(iter);
+            }
+        }
+    };
+    forget(listeners->getSceneGraphPriorityListeners());
+    forget(listeners->getFixedPriorityListeners());
 }
 
 void EventDispatcher::updateListeners(Event* event)

@@ -18,6 +18,7 @@ class EventCustom;
 class EventListenerCustom;
 class EventTouch;
 class Node;
+class Touch;
 
 // Listeners are grouped by listener id. Within one id an event goes to the
 // listeners of negative fixed priority (ascending), then to the listeners
@@ -133,6 +134,8 @@ protected:
     // Applies deferred changes of the event's id(s) once the outermost delivery ends.
     void updateListeners(Event* event);
     void dispatchTouchEvent(EventTouch* event);
+    // Drops ended or cancelled touches from every one-by-one listener's claims.
+    void forgetEndedTouches(EventTouch* event, const std::vector<Touch*>& touches);
 
     void associateNodeAndEventListener(Node* node, EventListener* listener);
     void dissociateNodeAndEventListener(Node* node, EventListener* listener);

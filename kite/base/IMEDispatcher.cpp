@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <list>
 #include <vector>
 
@@ -52,36 +53,51 @@ const std::string& IMEDelegate::getContentText()
 
 struct IMEDispatcher::Impl
 {
-    // One registration: a delegate (non-owning) and the number it was added
-    // under, which tells a newborn delegate from a dead one at the same address.
+    // A registration: the delegate (non-owning) and the serial it got when it
+    // was added. A delegate born at a dead one's address gets a new serial, so
+    // a pass that outlives a callback tells the two apart.
     struct Entry
     {
         IMEDelegate* delegate;
-        unsigned long serial;
-        bool operator==(const Entry& other) const { return delegate == other.delegate && serial == other.serial; }
+        uint64_t serial;
     };
+
     // The most recently added first.
     std::list<Entry> delegates;
-    unsigned long lastSerial = 0;
     IMEDelegate* attached = nullptr;
+    uint64_t nextSerial = 1;
 
     std::list<Entry>::iterator find(IMEDelegate* delegate)
     {
         return std::find_if(delegates.begin(), delegates.end(),
                             [delegate](const Entry& e) { return e.delegate == delegate; });
     }
+
     bool contains(IMEDelegate* delegate) { return find(delegate) != delegates.end(); }
+
+    // 0 when the delegate is not registered.
+    uint64_t serialOf(IMEDelegate* delegate)
+    {
+        auto it = find(delegate);
+        return it == delegates.end() ? 0 : it->serial;
+    }
+
+    // Whether this very registration is still in the list.
+    bool isRegistered(const Entry& entry)
+    {
+        return entry.serial != 0 && serialOf(entry.delegate) == entry.serial;
+    }
 
     // Calls |notice| on every delegate, front to back. A delegate may create or
     // destroy delegates from its handler, so the pass walks a copy of the list and
-    // skips entries destroyed meanwhile; delegates created during the pass are not
-    // told this time.
+    // skips registrations that ended meanwhile; delegates registered during the
+    // pass are not told this time.
     template <typename Notice>
     void forEachDelegate(Notice notice)
     {
         const std::vector<Entry> snapshot(delegates.begin(), delegates.end());
         for (const Entry& entry : snapshot) {
-            if (std::find(delegates.begin(), delegates.end(), entry) != delegates.end())
+            if (isRegistered(entry))
                 notice(entry.delegate);
         }
     }
@@ -109,7 +125,7 @@ void IMEDispatcher::addDelegate(IMEDelegate* delegate)
 {
     if (!delegate || _impl->contains(delegate))
         return;
-    _impl->delegates.push_front({delegate, ++_impl->lastSerial});
+    _impl->delegates.push_front(Impl::Entry{delegate, _impl->nextSerial++});
 }
 
 void IMEDispatcher::removeDelegate(IMEDelegate* delegate)
@@ -126,7 +142,8 @@ void IMEDispatcher::removeDelegate(IMEDelegate* delegate)
 
 bool IMEDispatcher::attachDelegateWithIME(IMEDelegate* delegate)
 {
-    if (!delegate || !_impl->contains(delegate))
+    const Impl::Entry entry{delegate, _impl->serialOf(delegate)};
+    if (!delegate || entry.serial == 0)
         return false;
 
     if (IMEDelegate* old = _impl->attached) {
@@ -134,9 +151,9 @@ bool IMEDispatcher::attachDelegateWithIME(IMEDelegate* delegate)
             return false;
         _impl->attached = nullptr;
         old->didDetachWithIME();
-        // The old delegate's handler may have destroyed the new one; never keep
-        // a pointer to a delegate that is gone.
-        if (!_impl->contains(delegate))
+        // The old delegate's handler may have destroyed the new one (and another
+        // may have been born at its address); never keep a pointer to one that is gone.
+        if (!_impl->isRegistered(entry))
             return false;
     } else if (!delegate->canAttachWithIME()) {
         return false;

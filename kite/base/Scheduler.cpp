@@ -20,6 +20,9 @@ struct _listEntry
     int priority;
     bool paused;
     bool markedForDeletion; // no longer called; freed at the end of the pass
+    // A callback registered while this entry's own call runs; it replaces
+    // `callback` once that call returns.
+    std::function<void(float)> nextCallback;
 };
 
 // Finds a target's per-frame registration without scanning the lists.
@@ -187,6 +190,7 @@ Scheduler::Scheduler()
     , _currentTimerEntry(nullptr)
     , _currentEntrySalvaged(false)
     , _updatePassRunning(false)
+    , _runningEntry(nullptr)
     , _scriptTimerEntries(kScriptEntryCapacity)
     , _hasPendingFunctions(false)
 {
@@ -219,7 +223,7 @@ void Scheduler::removeUpdateFromHash(_listEntry* entry)
 
 void Scheduler::appendIn(_listEntry** list, const std::function<void(float)>& callback, void* target, bool paused)
 {
-    _listEntry* entry = new _listEntry{nullptr, nullptr, callback, target, 0, paused, false};
+    _listEntry* entry = new _listEntry{nullptr, nullptr, callback, target, 0, paused, false, nullptr};
     DL_APPEND(*list, entry);
 
     _hashUpdateEntry* element = new _hashUpdateEntry();
@@ -231,7 +235,7 @@ void Scheduler::appendIn(_listEntry** list, const std::function<void(float)>& ca
 
 void Scheduler::priorityIn(_listEntry** list, const std::function<void(float)>& callback, void* target, int priority, bool paused)
 {
-    _listEntry* entry = new _listEntry{nullptr, nullptr, callback, target, priority, paused, false};
+    _listEntry* entry = new _listEntry{nullptr, nullptr, callback, target, priority, paused, false, nullptr};
 
     // Before the first entry of a greater priority, so equal priorities keep
     // the order of registration.
@@ -263,8 +267,19 @@ void Scheduler::schedulePerFrame(const std::function<void(float)>& callback, voi
     if (hashElement) {
         // During a pass the entry stays where it is: a priority change is ignored.
         if (hashElement->entry->priority == priority || _updatePassRunning) {
-            hashElement->entry->markedForDeletion = false;
-            hashElement->entry->paused = paused;
+            _listEntry* entry = hashElement->entry;
+            // A marked entry's registration has ended: whoever registers at this
+            // address now (the same object, or one born where a dead one was)
+            // brings its own callback. The running callback is never replaced
+            // under its own call.
+            if (entry->markedForDeletion) {
+                if (entry == _runningEntry)
+                    entry->nextCallback = callback;
+                else
+                    entry->callback = callback;
+            }
+            entry->markedForDeletion = false;
+            entry->paused = paused;
             return;
         }
         unscheduleUpdate(target);
@@ -317,6 +332,11 @@ void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, uns
         HASH_ADD_PTR(_timersByTarget, target, element);
         created = true;
     }
+
+    // A record left without timers (its target unscheduled them during the
+    // pass, or died and another was born at its address) starts afresh.
+    if (!created && (!element->timers || element->timers->count == 0))
+        element->paused = paused;
 
     if (!element->timers) {
         element->timers = ktArrayNew(kTimerArrayCapacity);
@@ -562,13 +582,20 @@ void Scheduler::update(float dt)
     // Per-frame callbacks: negative, zero, then positive priorities. The
     // successor is read before the call; entries removed meanwhile are only
     // marked, so it stays valid.
-    auto runList = [dt](_listEntry* list) {
+    auto runList = [this, dt](_listEntry* list) {
         _listEntry* entry = nullptr;
         _listEntry* tmp = nullptr;
         DL_FOREACH_SAFE(list, entry, tmp)
         {
-            if (!entry->paused && !entry->markedForDeletion)
-                entry->callback(dt);
+            if (entry->paused || entry->markedForDeletion)
+                continue;
+            _runningEntry = entry;
+            entry->callback(dt);
+            _runningEntry = nullptr;
+            if (entry->nextCallback) {
+                entry->callback = std::move(entry->nextCallback);
+                entry->nextCallback = nullptr;
+            }
         }
     };
     runList(_negativeUpdates);

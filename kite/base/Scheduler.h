@@ -175,6 +175,7 @@ private:
     _hashSelectorEntry* _currentTimerEntry;
     bool _currentEntrySalvaged;
     bool _updatePassRunning;
+    _listEntry* _runningEntry; // the per-frame entry whose callback is running
 
     Vector<SchedulerScriptHandlerEntry*> _scriptTimerEntries;
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -724,4 +725,54 @@ TEST_F(EventDispatcherTest, TouchEventWithoutTouchListenersIsHarmless)
     _dispatcher->addEventListenerWithFixedPriority(oneByOne("touch", {0}, false), 1);
     _dispatcher->dispatchCustomEvent(EventListenerTouchOneByOne::LISTENER_ID);
     EXPECT_TRUE(_log.empty());
+}
+
+TEST_F(EventDispatcherTest, ATouchBornAtAnEndedOnesAddressIsNotClaimedByListenersThatMissedTheEnd)
+{
+    // The ended touch's storage is reused for the next one, as the platform's
+    // allocator may do, so both have one address in every build.
+    struct Case
+    {
+        const char* name;
+        bool disableDuringEnd;
+        bool stopTheEnd;
+        Log ended;
+    };
+    const Case cases[] = {
+        {"disabled while the touch ended", true, false, {}},
+        {"behind a delivery stopped at the end", false, true, {"stopper ended 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto missing = oneByOne("missing", {0}, false);
+        _dispatcher->addEventListenerWithFixedPriority(missing, 2);
+        auto stopper = oneByOne("stopper", {0}, false);
+        if (c.stopTheEnd) {
+            stopper->onTouchEnded = [this](Touch* t, Event* e) {
+                _log.push_back("stopper ended " + std::to_string(t->getID()));
+                e->stopPropagation();
+            };
+            _dispatcher->addEventListenerWithFixedPriority(stopper, 1);
+        }
+
+        Touch storage;
+        Touch* first = makeTouch(storage, 0);
+        touch(EventTouch::EventCode::BEGAN, {first});
+        ASSERT_EQ(OneByOnePeer::claimed(missing), (std::vector<Touch*>{first}));
+
+        missing->setEnabled(!c.disableDuringEnd);
+        EXPECT_EQ(touch(EventTouch::EventCode::ENDED, {first}), c.ended);
+        missing->setEnabled(true);
+        EXPECT_TRUE(OneByOnePeer::claimed(missing).empty());
+
+        // The next touch, at the same address, is one nobody claims.
+        storage.~Touch();
+        Touch* second = makeTouch(*new (&storage) Touch(), 7);
+        const Log beganSecond = c.stopTheEnd ? Log{"stopper began 7", "missing began 7"} : Log{"missing began 7"};
+        EXPECT_EQ(touch(EventTouch::EventCode::BEGAN, {second}), beganSecond);
+        EXPECT_EQ(touch(EventTouch::EventCode::MOVED, {second}), Log{});
+        EXPECT_EQ(touch(EventTouch::EventCode::ENDED, {second}), Log{});
+
+        _dispatcher->removeAllEventListeners();
+    }
 }

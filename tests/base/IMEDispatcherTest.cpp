@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,32 @@ class PlainDelegate : public IMEDelegate
 {
 public:
     const std::string& contentText() { return getContentText(); }
+};
+
+// Storage for one Recorder that a test can destroy and refill in place, so the
+// newborn delegate has exactly the dead one's address in every build.
+class RecorderSlot
+{
+public:
+    ~RecorderSlot() { destroy(); }
+
+    Recorder* make(Log& log, const std::string& name)
+    {
+        destroy();
+        _live = new (&_storage) Recorder(log, name);
+        return _live;
+    }
+
+    void destroy()
+    {
+        if (_live)
+            _live->~Recorder();
+        _live = nullptr;
+    }
+
+private:
+    alignas(Recorder) unsigned char _storage[sizeof(Recorder)];
+    Recorder* _live = nullptr;
 };
 
 class IMEDispatcherTest : public ::testing::Test
@@ -334,6 +361,57 @@ TEST_F(IMEDispatcherTest, AttachFailsWhenTheNewDelegateDiesDuringTheSwitch)
     EXPECT_EQ(log, (Log{"A:didAttach", "A:didDetach"}));
     EXPECT_FALSE(ime()->isAnyDelegateAttachedWithIME());
     ime()->dispatchInsertText("x", 1); // must not reach the freed one
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(IMEDispatcherTest, DelegateBornAtADeadOnesAddressDuringANoticeWaitsForTheNext)
+{
+    RecorderSlot slot;
+    Recorder* victim = slot.make(log, "A");
+    Recorder killer(log, "B");
+    Recorder* late = nullptr;
+    killer.onWillShow = [&] {
+        slot.destroy();
+        late = slot.make(log, "C");
+    };
+
+    IMEKeyboardNotificationInfo info;
+    ime()->dispatchKeyboardWillShow(info);
+    ASSERT_EQ(static_cast<void*>(late), static_cast<void*>(victim));
+    EXPECT_EQ(log, (Log{"B:willShow"}));
+
+    log.clear();
+    killer.onWillShow = nullptr;
+    ime()->dispatchKeyboardWillShow(info);
+    EXPECT_EQ(log, (Log{"C:willShow", "B:willShow"}));
+}
+
+TEST_F(IMEDispatcherTest, AttachFailsWhenTheNewDelegateIsReplacedAtItsAddressDuringTheSwitch)
+{
+    Recorder current(log, "A");
+    RecorderSlot slot;
+    Recorder* next = slot.make(log, "B");
+    Recorder* replacement = nullptr;
+    current.onDidDetach = [&] {
+        slot.destroy();
+        replacement = slot.make(log, "C");
+    };
+    ASSERT_TRUE(current.attachWithIME());
+
+    EXPECT_FALSE(ime()->attachDelegateWithIME(next));
+    ASSERT_EQ(static_cast<void*>(replacement), static_cast<void*>(next));
+    EXPECT_EQ(log, (Log{"A:didAttach", "A:didDetach"}));
+    EXPECT_FALSE(ime()->isAnyDelegateAttachedWithIME());
+
+    // The newborn one is an ordinary registered delegate.
+    current.onDidDetach = nullptr;
+    ASSERT_TRUE(replacement->attachWithIME());
+    ime()->dispatchDeleteBackward();
+    EXPECT_EQ(log, (Log{"A:didAttach", "A:didDetach", "C:didAttach", "C:delete"}));
+    EXPECT_TRUE(replacement->detachWithIME());
 }
 
 } // namespace

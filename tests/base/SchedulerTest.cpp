@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -223,6 +225,63 @@ TEST_F(SchedulerTest, UnscheduleAllFromAPerFrameCallbackStopsTheRestOfThePass)
     EXPECT_EQ(step(0), Calls{});
 }
 
+TEST_F(SchedulerTest, APerFrameRegistrationAtADeadTargetsAddressRunsItsOwnCallback)
+{
+    // The registration key stands for an object that dies during the pass and
+    // one born at its address: the scheduler sees the same pointer twice.
+    struct Case
+    {
+        const char* name;
+        int killerPriority; // 0: the victim replaces itself from its own call
+        bool newbornPaused;
+        Calls pass;
+        Calls next;
+    };
+    const Case cases[] = {
+        {"replaced by an earlier entry", -1, false, {"killer", "new"}, {"killer", "new"}},
+        {"replaced by a later entry", 1, false, {"old", "killer"}, {"new", "killer"}},
+        {"replaced from its own call", 0, false, {"old"}, {"new"}},
+        {"replaced by a paused newborn", -1, true, {"killer"}, {"killer"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scheduler* local = new Scheduler();
+        Calls calls;
+        int slot = 0;
+        bool replaced = false;
+        auto replace = [&] {
+            if (replaced)
+                return;
+            replaced = true;
+            local->unscheduleUpdate(&slot);
+            local->schedulePerFrame([&](float) { calls.push_back("new"); }, &slot, 0, c.newbornPaused);
+        };
+        local->schedulePerFrame(
+            [&](float) {
+                calls.push_back("old");
+                if (c.killerPriority == 0)
+                    replace();
+            },
+            &slot, 0, false);
+        int killer = 0;
+        if (c.killerPriority != 0) {
+            local->schedulePerFrame(
+                [&](float) {
+                    calls.push_back("killer");
+                    replace();
+                },
+                &killer, c.killerPriority, false);
+        }
+
+        local->update(0);
+        EXPECT_EQ(calls, c.pass);
+        calls.clear();
+        local->update(0);
+        EXPECT_EQ(calls, c.next);
+        local->release();
+    }
+}
+
 // Interval timers
 
 struct TimerCase
@@ -410,6 +469,36 @@ TEST_F(SchedulerTest, TimerCallbacksCanRemoveOtherTargetsAndPerFrameEntries)
     };
     EXPECT_EQ(step(0), (Calls{"c.update", "a.tick", "c.tick"}));
     EXPECT_EQ(step(0), (Calls{"a.tick", "c.tick"}));
+}
+
+TEST_F(SchedulerTest, TimersOfATargetBornAtADeadOnesAddressKeepTheirOwnPausedFlag)
+{
+    // The target dies during its own timer call and a new one is built in its
+    // storage, so both have one address in every build.
+    alignas(Target) unsigned char storage[sizeof(Target)];
+    Target* dying = new (storage) Target(&log, "dying");
+    Target* newborn = nullptr;
+    scheduler->schedule(kTick, dying, 0, false);
+    step(0);
+
+    dying->onTick = [&](float) {
+        scheduler->unscheduleAllForTarget(dying);
+        dying->~Target();
+        newborn = new (storage) Target(&log, "newborn");
+        scheduler->schedule(kTick, newborn, 0, true);
+    };
+    EXPECT_EQ(step(0), Calls{"dying.tick"});
+    ASSERT_EQ(static_cast<void*>(newborn), static_cast<void*>(dying));
+
+    // The newborn asked for paused timers; the dead target's record ran unpaused.
+    EXPECT_EQ(step(0), Calls{});
+    EXPECT_EQ(step(0), Calls{});
+    scheduler->resumeTarget(newborn);
+    step(0); // the first update starts its clock
+    EXPECT_EQ(step(0), Calls{"newborn.tick"});
+
+    scheduler->unscheduleAllForTarget(newborn);
+    newborn->~Target();
 }
 
 // Pausing

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -46,8 +47,16 @@ Rect s_mainScreenBounds;
 float s_mainScreenScale = 0.0f;
 std::string s_systemVersion = "8.0";
 
-// Views registered for keyboard notices, in order of registration.
-std::vector<KTEAGLView*> s_keyboardObservers;
+// Views registered for keyboard notices, in order of registration, each with
+// the serial of its registration: a view born at a dead one's address gets a
+// new one, so a notice pass tells the two apart.
+struct KeyboardObserver
+{
+    KTEAGLView* view;
+    uint64_t serial;
+};
+std::vector<KeyboardObserver> s_keyboardObservers;
+uint64_t s_nextObserverSerial = 1;
 
 bool validScale(float scale)
 {
@@ -174,7 +183,8 @@ KTEAGLView::KTEAGLView() {}
 
 KTEAGLView::~KTEAGLView()
 {
-    s_keyboardObservers.erase(std::remove(s_keyboardObservers.begin(), s_keyboardObservers.end(), this),
+    s_keyboardObservers.erase(std::remove_if(s_keyboardObservers.begin(), s_keyboardObservers.end(),
+                                             [this](const KeyboardObserver& o) { return o.view == this; }),
                               s_keyboardObservers.end());
     destroySurface();
 }
@@ -450,7 +460,7 @@ void KTEAGLView::didMoveToWindow()
     if (_observingKeyboard)
         return;
     _observingKeyboard = true;
-    s_keyboardObservers.push_back(this);
+    s_keyboardObservers.push_back(KeyboardObserver{this, s_nextObserverSerial++});
 }
 
 void KTEAGLView::pollEvents()
@@ -727,12 +737,15 @@ void KTEAGLView::postKeyboardNotification(const KTKeyboardNotification& notifica
     // went away meanwhile. The notice is copied too, since it may be a
     // view's stored one.
     const KTKeyboardNotification notice = notification;
-    const std::vector<KTEAGLView*> observers = s_keyboardObservers;
-    for (KTEAGLView* view : observers)
+    const std::vector<KeyboardObserver> observers = s_keyboardObservers;
+    for (const KeyboardObserver& observer : observers)
     {
-        if (std::find(s_keyboardObservers.begin(), s_keyboardObservers.end(), view) == s_keyboardObservers.end())
-            continue;
-        view->onUIKeyboardNotification(notice);
+        const bool stillRegistered =
+            std::any_of(s_keyboardObservers.begin(), s_keyboardObservers.end(), [&observer](const KeyboardObserver& o) {
+                return o.view == observer.view && o.serial == observer.serial;
+            });
+        if (stillRegistered)
+            observer.view->onUIKeyboardNotification(notice);
     }
 }
 

@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -945,6 +947,45 @@ TEST_F(KTEAGLViewTest, WindowMouseIsTouchZeroAndKeysAreText)
     EXPECT_EQ((std::vector<std::string>{ "text:b", "delete", "text:\n" }), field.log);
     field.detachWithIME();
     Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+}
+
+TEST_F(KTEAGLViewTest, AViewBornAtADeadOnesAddressDuringANoticeWaitsForTheNext)
+{
+    KTEAGLView* killer = KTEAGLView::viewWithFrame(Rect(0, 0, 320, 480));
+    ASSERT_NE(nullptr, killer);
+    // The victim registers after the killer and so hears each notice later; its
+    // storage is reused for the newborn, so both have one address in every build.
+    alignas(KTEAGLView) unsigned char storage[sizeof(KTEAGLView)];
+    KTEAGLView* victim = new (storage) KTEAGLView();
+    victim->didMoveToWindow();
+    KTEAGLView* newborn = nullptr;
+
+    struct Field : RecordingDelegate
+    {
+        std::function<void()> onWillShow;
+        void keyboardWillShow(IMEKeyboardNotificationInfo& info) override
+        {
+            RecordingDelegate::keyboardWillShow(info);
+            if (onWillShow)
+                onWillShow();
+        }
+    } field;
+    field.onWillShow = [&] {
+        if (newborn)
+            return;
+        victim->~KTEAGLView();
+        newborn = new (storage) KTEAGLView();
+        newborn->didMoveToWindow();
+    };
+
+    const auto notice = keyboardNotice(kKeyboardWillShowNotification, Rect(0, 480, 320, 216), Rect(0, 264, 320, 216));
+    KTEAGLView::postKeyboardNotification(notice);
+    ASSERT_EQ(static_cast<void*>(newborn), static_cast<void*>(victim));
+    EXPECT_EQ(1u, field.log.size());
+
+    KTEAGLView::postKeyboardNotification(notice);
+    EXPECT_EQ(3u, field.log.size());
+    newborn->~KTEAGLView();
 }
 
 } // namespace
