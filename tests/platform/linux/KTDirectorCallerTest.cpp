@@ -198,17 +198,22 @@ TEST_F(KTDirectorCallerTest, FramesAreTimedByTheDriversClock)
     }
 
     // Real time: the monotonic clock; the switch of clocks gives one 0.
+    // A refresh the loop woke up late for is followed at once by the next
+    // one, so a frame may follow its predecessor closely: the deltas are
+    // only known to be positive and to fit in the run's time.
     caller->setInterval(1);
     caller->startMainLoop();
     deltas.clear();
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(3u, KTDirectorCaller::runLoop(3, KTDirectorCaller::Clock::REAL_TIME));
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(KTDirectorCaller::Clock::REAL_TIME, KTDirectorCaller::getClock());
     EXPECT_EQ(FrameClock::getMonotonic(), director->getFrameClock());
     ASSERT_EQ(3u, deltas.size());
     EXPECT_EQ(0.0f, deltas[0]);
-    // Paced at 60 refreshes a second (generous bounds for a loaded machine).
-    EXPECT_GT(deltas[1], 0.005f);
-    EXPECT_LT(deltas[1], 1.0f);
+    EXPECT_GT(deltas[1], 0.0f);
+    EXPECT_GT(deltas[2], 0.0f);
+    EXPECT_LE(deltas[1] + deltas[2], elapsed.count() + 1e-6);
 
     director->getScheduler()->unscheduleUpdate(&target);
     director->stopAnimation();
