@@ -1,5 +1,6 @@
 #include "base/Director.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "2d/ActionManager.h"
@@ -20,6 +21,7 @@
 #include "base/StringUtils.h"
 #include "base/UserDefault.h"
 #include "platform/FileUtils.h"
+#include "platform/FrameClock.h"
 #include "platform/GLView.h"
 #include "platform/Image.h"
 #include "platform/ApplicationProtocol.h"
@@ -90,7 +92,8 @@ Director::Director()
     , _runningScene(nullptr)
     , _nextScene(nullptr)
     , _sendCleanupToScene(false)
-    , _lastUpdate(nullptr)
+    , _frameClock(nullptr)
+    , _lastUpdate(0)
     , _nextDeltaTimeZero(false)
     , _projection(Projection::DEFAULT)
     , _contentScaleFactor(1.0f)
@@ -110,9 +113,7 @@ bool Director::init()
     setDefaultValues();
 
     _sceneStack.reserve(15);
-    _lastUpdate = new struct timeval;
-    _lastUpdate->tv_sec = 0;
-    _lastUpdate->tv_usec = 0;
+    _lastUpdate = frameClock()->getTicks();
     _secondsPerFrame = 1.0f;
     // No time has been taken yet: frames before the first start measure 0.
     _nextDeltaTimeZero = true;
@@ -165,8 +166,6 @@ Director::~Director()
     KT_SAFE_RELEASE(_console);
     KT_SAFE_RELEASE(_eventDispatcher);
     KT_SAFE_RELEASE(_openGLView);
-    delete _lastUpdate;
-    _lastUpdate = nullptr;
 
     Configuration::destroyInstance();
     if (s_sharedDirector == this)
@@ -430,23 +429,41 @@ void Director::resume()
     _nextDeltaTimeZero = true;
 }
 
+void Director::setFrameClock(FrameClock* clock)
+{
+    if (clock == _frameClock)
+        return;
+    _frameClock = clock;
+    _lastUpdate = frameClock()->getTicks();
+    _nextDeltaTimeZero = true;
+}
+
+FrameClock* Director::frameClock() const
+{
+    return _frameClock ? _frameClock : FrameClock::getMonotonic();
+}
+
+float Director::secondsSinceLastUpdate(int64_t now) const
+{
+    const int64_t rate = frameClock()->getTicksPerSecond();
+    if (now <= _lastUpdate || rate < 1)
+        return 0.0f;
+    // Unsigned, so the difference of two far-apart readings cannot overflow.
+    const uint64_t elapsed = static_cast<uint64_t>(now) - static_cast<uint64_t>(_lastUpdate);
+    return static_cast<float>(static_cast<double>(elapsed) / static_cast<double>(rate));
+}
+
 void Director::calculateDeltaTime()
 {
-    struct timeval now;
-    if (gettimeofday(&now, nullptr) != 0) {
-        _deltaTime = 0.0f;
-        return;
-    }
+    const int64_t now = frameClock()->getTicks();
     if (_nextDeltaTimeZero) {
         _nextDeltaTimeZero = false;
         _deltaTime = 0.0f;
     } else {
-        _deltaTime = static_cast<float>(now.tv_sec - _lastUpdate->tv_sec)
-            + static_cast<float>(now.tv_usec - _lastUpdate->tv_usec) / 1000000.0f;
-        if (_deltaTime < 0.0f)
-            _deltaTime = 0.0f;
+        // No upper clamp: a long stall gives one large delta.
+        _deltaTime = secondsSinceLastUpdate(now);
     }
-    *_lastUpdate = now;
+    _lastUpdate = now;
 }
 
 void Director::drawScene()
@@ -742,11 +759,7 @@ void Director::showStats()
 
 void Director::calculateMPF()
 {
-    struct timeval now;
-    if (gettimeofday(&now, nullptr) != 0)
-        return;
-    const float elapsed = static_cast<float>(now.tv_sec - _lastUpdate->tv_sec)
-        + static_cast<float>(now.tv_usec - _lastUpdate->tv_usec) / 1000000.0f;
+    const float elapsed = secondsSinceLastUpdate(frameClock()->getTicks());
     _secondsPerFrame = elapsed * 0.1f + _prevSecondsPerFrame * 0.9f;
     _prevSecondsPerFrame = _secondsPerFrame;
 }
@@ -801,7 +814,9 @@ void Director::createStatsLabel()
 
     Texture2D::setDefaultAlphaPixelFormat(currentFormat);
 
-    const int spacing = static_cast<int>(22.0f / _contentScaleFactor);
+    // One glyph cell (32 pixels) per line, rounded up to whole points, so the
+    // lines never overlap.
+    const int spacing = static_cast<int>(std::ceil(32.0f / _contentScaleFactor));
     const Vec2 origin = getVisibleOrigin();
     if (_verticesLabel)
         _verticesLabel->setPosition(Vec2(0, static_cast<float>(spacing * 2)) + origin);
@@ -850,7 +865,7 @@ void DisplayLinkDirector::stopAnimation()
 
 void DisplayLinkDirector::startAnimation()
 {
-    gettimeofday(_lastUpdate, nullptr);
+    _lastUpdate = frameClock()->getTicks();
     _animationStopped = false;
     if (ApplicationProtocol* application = ApplicationProtocol::getInstance())
         application->setAnimationInterval(_animationInterval);

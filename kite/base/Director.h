@@ -6,8 +6,7 @@
 // between frames, sets up the projection from the design size, and draws one
 // frame each time the display-link driver calls its main loop.
 
-#include <sys/time.h>
-
+#include <cstdint>
 #include <string>
 
 #include "base/MatrixStacks.h"
@@ -24,6 +23,7 @@ class ActionManager;
 class Console;
 class EventCustom;
 class EventDispatcher;
+class FrameClock;
 class GLView;
 class LabelAtlas;
 class Node;
@@ -100,6 +100,12 @@ public:
     // One frame.
     void drawScene();
 
+    // The clock frames are timed by, given by the frame driver and not owned
+    // (it must outlive its use here); null uses a monotonic clock. A new
+    // clock makes the next delta time 0: its readings are on another scale.
+    void setFrameClock(FrameClock* clock);
+    FrameClock* getFrameClock() const { return _frameClock; }
+
     float getDeltaTime() const { return _deltaTime; }
     unsigned int getTotalFrames() const { return _totalFrames; }
     bool isSendCleanupToScene() const { return _sendCleanupToScene; }
@@ -167,6 +173,11 @@ protected:
     void setDefaultValues();
     void setNextScene();
     void calculateDeltaTime();
+    // The given clock, else the monotonic one.
+    FrameClock* frameClock() const;
+    // Seconds from _lastUpdate to `now` on the current clock; 0 when the
+    // clock went back.
+    float secondsSinceLastUpdate(int64_t now) const;
     void showStats();
     void calculateMPF();
     void createStatsLabel();
@@ -209,7 +220,9 @@ protected:
     bool _sendCleanupToScene;
     Vector<Scene*> _sceneStack;
 
-    struct timeval* _lastUpdate;
+    FrameClock* _frameClock;
+    // Clock ticks of the last delta-time measurement.
+    int64_t _lastUpdate;
     bool _nextDeltaTimeZero;
 
     Projection _projection;

@@ -1,18 +1,18 @@
 // kite-sample: a small scene run by the engine's frame loop.
 //
-//   kite-sample [--frames N] [--window] [--screenshot FILE]
+//   kite-sample [--frames N] [--window] [--fixed-dt] [--screenshot FILE] [--help]
 //
 // Opens the GL view (headless by default, an X11 window with --window), shows
 // a scene (a gradient layer, turning squares, a square stencil window onto
 // colour layers, a render texture redrawn each frame) with the statistics on
 // for N frames (default 180; with --window and no --frames it runs until the
 // window closes), and saves the last frame as a PNG (default: kite-sample.png
-// in the writable folder).
+// in the writable folder). Headless runs, and windowed ones with --fixed-dt,
+// time each frame as exactly 1/60 s, so two runs give the same picture.
 
 #include <GLES2/gl2.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +21,7 @@
 #include "2d/Layer.h"
 #include "2d/RenderTexture.h"
 #include "2d/Scene.h"
+#include "SampleOptions.h"
 #include "SpinningQuad.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
@@ -37,36 +38,6 @@
 using namespace kite;
 
 namespace {
-
-struct Options
-{
-    unsigned long frames = 180;
-    bool framesGiven = false;
-    bool window = false;
-    std::string screenshot;
-};
-
-bool parseOptions(int argc, char** argv, Options* options)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--window") {
-            options->window = true;
-        } else if (arg == "--frames" && i + 1 < argc) {
-            char* end = nullptr;
-            const unsigned long frames = std::strtoul(argv[++i], &end, 10);
-            if (!end || *end != '\0' || frames == 0)
-                return false;
-            options->frames = frames;
-            options->framesGiven = true;
-        } else if (arg == "--screenshot" && i + 1 < argc) {
-            options->screenshot = argv[++i];
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
 
 // Reads the current framebuffer (bottom-up rows) into a top-down PNG.
 bool saveFramebuffer(const Size& pixels, const std::string& path)
@@ -152,7 +123,7 @@ Scene* makeScene()
 class SampleApplication : public Application
 {
 public:
-    explicit SampleApplication(const Options& options) : _options(options) {}
+    explicit SampleApplication(const sample::SampleOptions& options) : _options(options) {}
 
     void initGLContextAttrs() override
     {
@@ -193,7 +164,7 @@ public:
     bool saved() const { return _saved; }
 
 private:
-    Options _options;
+    sample::SampleOptions _options;
     bool _captured = false;
     bool _saved = false;
 };
@@ -202,14 +173,22 @@ private:
 
 int main(int argc, char** argv)
 {
-    Options options;
-    if (!parseOptions(argc, argv, &options)) {
-        std::fprintf(stderr, "usage: kite-sample [--frames N] [--window] [--screenshot FILE]\n");
+    sample::SampleOptions options;
+    std::string error;
+    if (!options.parse(argc, argv, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    // Headless runs always end, and always take their picture at the end.
-    if (!options.window)
+    if (options.help) {
+        std::fputs(sample::SampleOptions::helpText().c_str(), stdout);
+        return 0;
+    }
+    // Headless runs always end, take their picture at the end, and step
+    // the clock by fixed steps.
+    if (!options.window) {
         options.framesGiven = true;
+        options.fixedStep = true;
+    }
     if (options.screenshot.empty())
         options.screenshot = FileUtils::getInstance()->getWritablePath() + "kite-sample.png";
 
@@ -221,7 +200,7 @@ int main(int argc, char** argv)
         application.run();
         const unsigned long limit = options.framesGiven ? options.frames : 0;
         const unsigned long frames = KTDirectorCaller::runLoop(
-            limit, options.window ? KTDirectorCaller::Clock::REAL_TIME : KTDirectorCaller::Clock::FIXED_STEP);
+            limit, options.fixedStep ? KTDirectorCaller::Clock::FIXED_STEP : KTDirectorCaller::Clock::REAL_TIME);
 
         if (application.captured()) {
             std::printf("kite-sample: %lu frames drawn; screenshot %s: %s\n", frames, options.screenshot.c_str(),

@@ -11,6 +11,7 @@
 #include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
 #include "base/Scheduler.h"
+#include "platform/FrameClock.h"
 #include "platform/linux/KTDirectorCaller.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/Renderer.h"
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +87,18 @@ public:
         g_log.push_back("swap");
         TestGLView::swapBuffers();
     }
+};
+
+// A clock the test sets by hand.
+class ManualClock : public FrameClock
+{
+public:
+    explicit ManualClock(int64_t ticksPerSecond) : rate(ticksPerSecond) {}
+    int64_t getTicksPerSecond() const override { return rate; }
+    int64_t getTicks() const override { return ticks; }
+
+    int64_t rate;
+    int64_t ticks = 0;
 };
 
 class DirectorTest : public GLTestFixture
@@ -267,6 +282,84 @@ TEST_F(DirectorTest, DeltaTimeIsZeroAfterStartAndResume)
     director->getScheduler()->unscheduleUpdate(&target);
 }
 
+TEST_F(DirectorTest, DeltaTimeIsTheGivenClocksStep)
+{
+    float seen = -1;
+    int target = 0;
+    director->getScheduler()->schedulePerFrame([&seen](float dt) { seen = dt; }, &target, 0, false);
+    ManualClock clock(KTDirectorCaller::REFRESH_RATE);
+    // Far from zero, where seconds held in a float would lose the step.
+    clock.ticks = int64_t(1) << 40;
+    director->setFrameClock(&clock);
+    EXPECT_EQ(&clock, director->getFrameClock());
+    director->runWithScene(LoggingScene::create("A"));
+    frame();
+    EXPECT_EQ(0.0f, seen);
+
+    const float step = static_cast<float>(1.0 / KTDirectorCaller::REFRESH_RATE);
+    for (int i = 0; i < 600; ++i) {
+        clock.ticks += 1;
+        frame();
+        ASSERT_EQ(step, seen) << "frame " << i;
+    }
+
+    // Each case: the clock moves by `ticks`, the next frame's delta.
+    const struct
+    {
+        int64_t ticks;
+        float delta;
+    } moves[] = {
+        {2, static_cast<float>(2.0 / KTDirectorCaller::REFRESH_RATE)},
+        {0, 0.0f},    // no time passed
+        {-5, 0.0f},   // the clock went back: a still frame, never a negative one
+        {1, step},    // measured from the reading that went back
+        {600, 10.0f}, // a long stall is one large delta
+    };
+    for (const auto& m : moves) {
+        clock.ticks += m.ticks;
+        frame();
+        EXPECT_EQ(m.delta, seen) << "moved by " << m.ticks;
+    }
+
+    // After start and resume the first delta is 0 whatever the clock did.
+    director->stopAnimation();
+    director->startAnimation();
+    clock.ticks += 3;
+    frame();
+    EXPECT_EQ(0.0f, seen);
+    director->pause();
+    director->resume();
+    clock.ticks += 3;
+    frame();
+    EXPECT_EQ(0.0f, seen);
+    clock.ticks += 3;
+    frame();
+    EXPECT_EQ(static_cast<float>(3.0 / KTDirectorCaller::REFRESH_RATE), seen);
+
+    // Readings at the two ends of the range do not overflow.
+    clock.ticks = std::numeric_limits<int64_t>::min();
+    frame();
+    clock.ticks = std::numeric_limits<int64_t>::max();
+    frame();
+    EXPECT_GT(seen, 1e15f);
+
+    // Another clock reads on another scale: its first delta is 0. Null
+    // goes back to the monotonic clock.
+    ManualClock other(1000);
+    other.ticks = -7;
+    director->setFrameClock(&other);
+    frame();
+    EXPECT_EQ(0.0f, seen);
+    other.ticks += 250;
+    frame();
+    EXPECT_EQ(0.25f, seen);
+    director->setFrameClock(nullptr);
+    EXPECT_EQ(nullptr, director->getFrameClock());
+    frame();
+    EXPECT_EQ(0.0f, seen);
+    director->getScheduler()->unscheduleUpdate(&target);
+}
+
 TEST_F(DirectorTest, PauseRunsAtFourFramesASecondAndResumeRestores)
 {
     director->setAnimationInterval(1.0 / 30);
@@ -377,6 +470,43 @@ TEST_F(DirectorTest, StatisticsLabelsShowTheFrame)
     director->setContentScaleFactor(2.0f);
     frame();
     EXPECT_NE(nullptr, director->getDrawCallsLabel());
+    director->setDisplayStats(false);
+}
+
+TEST_F(DirectorTest, StatisticsLinesDoNotOverlap)
+{
+    director->setDisplayStats(true);
+    director->runWithScene(LoggingScene::create("A"));
+    for (float scale : {1.0f, 2.0f, 3.0f}) {
+        director->setContentScaleFactor(scale);
+        frame();
+        const Rect fps = director->getFPSLabel()->getBoundingBox();
+        const Rect calls = director->getDrawCallsLabel()->getBoundingBox();
+        const Rect verts = director->getVerticesLabel()->getBoundingBox();
+        EXPECT_GT(fps.size.height, 0.0f) << "scale " << scale;
+        // Bottom up: frame rate, draw calls, vertices, each line clear of the one below.
+        EXPECT_LE(fps.getMaxY(), calls.getMinY()) << "scale " << scale;
+        EXPECT_LE(calls.getMaxY(), verts.getMinY()) << "scale " << scale;
+    }
+
+    // On screen: three bands of lit rows with dark rows between them.
+    director->setContentScaleFactor(1.0f);
+    frame();
+    const int width = 60, height = 120;
+    const std::vector<uint8_t> pixels = GLTestContext::readPixels(0, 0, width, height);
+    int bands = 0;
+    bool previousLit = false;
+    for (int y = 0; y < height; ++y) {
+        bool lit = false;
+        for (int x = 0; x < width && !lit; ++x) {
+            const uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+            lit = p[0] + p[1] + p[2] > 0;
+        }
+        if (lit && !previousLit)
+            ++bands;
+        previousLit = lit;
+    }
+    EXPECT_EQ(3, bands);
     director->setDisplayStats(false);
 }
 

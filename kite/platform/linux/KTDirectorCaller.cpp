@@ -6,12 +6,32 @@
 #include <thread>
 
 #include "base/Director.h"
+#include "platform/FrameClock.h"
 #include "platform/GLView.h"
 #include "platform/linux/KTEAGLView.h"
 
 namespace kite {
 
 static KTDirectorCaller* s_sharedDirectorCaller = nullptr;
+static KTDirectorCaller::Clock s_clock = KTDirectorCaller::Clock::REAL_TIME;
+
+namespace {
+
+// Counts the refreshes made under FIXED_STEP: one tick per refresh.
+class FixedStepFrameClock : public FrameClock
+{
+public:
+    int64_t getTicksPerSecond() const override { return KTDirectorCaller::REFRESH_RATE; }
+    int64_t getTicks() const override { return _refreshes; }
+    void step() { ++_refreshes; }
+
+private:
+    int64_t _refreshes = 0;
+};
+
+FixedStepFrameClock s_fixedStepClock;
+
+} // namespace
 
 // ---- KTDisplayLink ---------------------------------------------------------------
 
@@ -108,6 +128,7 @@ void KTDirectorCaller::doCaller(KTDisplayLink* displayLink)
 {
     ++_callDepth;
     Director* director = Director::getInstance();
+    director->setFrameClock(getFrameClock(s_clock));
     if (GLView* glView = director->getOpenGLView()) {
         if (KTEAGLView* view = glView->getEAGLView())
             view->makeContextCurrent();
@@ -122,8 +143,29 @@ void KTDirectorCaller::doCaller(KTDisplayLink* displayLink)
     }
 }
 
+KTDirectorCaller::Clock KTDirectorCaller::getClock()
+{
+    return s_clock;
+}
+
+void KTDirectorCaller::setClock(Clock clock)
+{
+    s_clock = clock;
+}
+
+FrameClock* KTDirectorCaller::getFrameClock(Clock clock)
+{
+    if (clock == Clock::FIXED_STEP)
+        return &s_fixedStepClock;
+    return FrameClock::getMonotonic();
+}
+
 bool KTDirectorCaller::refresh()
 {
+    // Under fixed steps the time is the count of refreshes, so it moves
+    // with every refresh, firing or not, as display time does.
+    if (s_clock == Clock::FIXED_STEP)
+        s_fixedStepClock.step();
     KTDirectorCaller* caller = s_sharedDirectorCaller;
     if (!caller || !caller->_displayLink)
         return false;
@@ -139,6 +181,7 @@ unsigned long KTDirectorCaller::runLoop(unsigned long maxFrames, Clock clock)
     using Steady = std::chrono::steady_clock;
     const auto period = std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(1.0 / REFRESH_RATE));
 
+    setClock(clock);
     unsigned long frames = 0;
     Steady::time_point next = Steady::now();
     for (;;) {

@@ -10,6 +10,11 @@
 // the application ends (the driver is destroyed, as the GL view's end() does
 // when the Director is purged, or stopped) or a frame limit is reached.
 //
+// The driver's clock times the frames: each frame hands it to the Director,
+// so the Director's delta time is the time the driver paced the frame with
+// (the monotonic clock in real time; exactly interval / 60 s per frame with
+// fixed steps).
+//
 // Main thread only.
 
 #include <memory>
@@ -18,6 +23,8 @@
 #include "platform/FrameDriver.h"
 
 namespace kite {
+
+class FrameClock;
 
 // One registration with the refresh: fires on every frameInterval-th refresh
 // after it was added, until invalidated.
@@ -84,6 +91,16 @@ public:
     // Runs refreshes until the shared driver is gone or stopped, or until
     // maxFrames frames were called (0: no limit). Returns the frames called.
     static unsigned long runLoop(unsigned long maxFrames = 0, Clock clock = Clock::REAL_TIME);
+
+    // The clock refreshes are paced and frames timed by; runLoop sets it,
+    // REAL_TIME until then.
+    static Clock getClock();
+    static void setClock(Clock clock);
+    // The frame clock of a pacing, handed to the Director with each frame.
+    // The fixed-step clock counts refreshes (REFRESH_RATE ticks a second) and
+    // moves only when the display refreshes under FIXED_STEP. Both live as
+    // long as the process and never go back.
+    static FrameClock* getFrameClock(Clock clock);
 
     // Refreshes per second of the display.
     static constexpr int REFRESH_RATE = 60;

@@ -11,6 +11,7 @@
 
 #include "base/Director.h"
 #include "base/Scheduler.h"
+#include "platform/FrameClock.h"
 #include "platform/linux/GLViewImpl.h"
 #include "platform/linux/KTEAGLView.h"
 #include "support/GLTestContext.h"
@@ -170,6 +171,52 @@ TEST_F(KTDirectorCallerTest, RealTimeClockRefreshesSixtyTimesASecond)
     // Six refreshes of 1/60 s.
     EXPECT_GE(elapsed, std::chrono::milliseconds(99));
     EXPECT_LT(elapsed, std::chrono::seconds(5));
+}
+
+TEST_F(KTDirectorCallerTest, FramesAreTimedByTheDriversClock)
+{
+    Director* director = Director::getInstance();
+    std::vector<float> deltas;
+    int target = 0;
+    director->getScheduler()->schedulePerFrame([&deltas](float dt) { deltas.push_back(dt); }, &target, 0, false);
+    director->startAnimation();
+    KTDirectorCaller* caller = KTDirectorCaller::sharedDirectorCaller();
+
+    // Fixed steps: every frame moves by exactly interval / 60 s, the first
+    // after the start by 0; a new interval paces the next frame already.
+    for (int interval : {1, 2, 15}) {
+        caller->setInterval(interval);
+        caller->startMainLoop();
+        deltas.clear();
+        EXPECT_EQ(4u, KTDirectorCaller::runLoop(4, KTDirectorCaller::Clock::FIXED_STEP));
+        EXPECT_EQ(KTDirectorCaller::getFrameClock(KTDirectorCaller::Clock::FIXED_STEP), director->getFrameClock());
+        const float step = static_cast<float>(static_cast<double>(interval) / KTDirectorCaller::REFRESH_RATE);
+        std::vector<float> expected(4, step);
+        if (interval == 1)
+            expected[0] = 0.0f;
+        EXPECT_EQ(expected, deltas) << "interval " << interval;
+    }
+
+    // Real time: the monotonic clock; the switch of clocks gives one 0.
+    // A refresh the loop woke up late for is followed at once by the next
+    // one, so a frame may follow its predecessor closely: the deltas are
+    // only known to be positive and to fit in the run's time.
+    caller->setInterval(1);
+    caller->startMainLoop();
+    deltas.clear();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(3u, KTDirectorCaller::runLoop(3, KTDirectorCaller::Clock::REAL_TIME));
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(KTDirectorCaller::Clock::REAL_TIME, KTDirectorCaller::getClock());
+    EXPECT_EQ(FrameClock::getMonotonic(), director->getFrameClock());
+    ASSERT_EQ(3u, deltas.size());
+    EXPECT_EQ(0.0f, deltas[0]);
+    EXPECT_GT(deltas[1], 0.0f);
+    EXPECT_GT(deltas[2], 0.0f);
+    EXPECT_LE(deltas[1] + deltas[2], elapsed.count() + 1e-6);
+
+    director->getScheduler()->unscheduleUpdate(&target);
+    director->stopAnimation();
 }
 
 TEST_F(KTDirectorCallerTest, DriverChangedFromInsideAFrame)
