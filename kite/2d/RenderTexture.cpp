@@ -581,12 +581,10 @@ Image* RenderTexture::newImage(bool flipImage)
 
 bool RenderTexture::saveToFile(const std::string& filename, bool isRGBA, SaveCallback callback)
 {
-    std::string lower = filename;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (lower.find(".png") != std::string::npos)
-        return saveToFile(filename, Image::Format::PNG, isRGBA, std::move(callback));
-    return saveToFile(filename, Image::Format::JPG, false, std::move(callback));
+    // JPEG holds no alpha.
+    if (Image::formatForSavePath(filename) == Image::Format::JPG)
+        return saveToFile(filename, Image::Format::JPG, false, std::move(callback));
+    return saveToFile(filename, Image::Format::PNG, isRGBA, std::move(callback));
 }
 
 bool RenderTexture::saveToFile(const std::string& fileName, Image::Format /*format*/, bool isRGBA,

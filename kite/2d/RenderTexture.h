@@ -92,10 +92,11 @@ public:
     void setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect, const Rect& fullViewport);
 
     // Queues a save of the texture as it is when the renderer reaches the
-    // request (in the next render) into the writable folder. A name with
-    // ".png" (any case) saves PNG, with alpha when isRGBA; any other name
-    // saves JPEG without alpha. False, with nothing queued, for an empty
-    // name, an absolute one or one with a ".." part.
+    // request (in the next render) into the writable folder. A name ending
+    // in ".jpg" or ".jpeg" (any case) saves JPEG without alpha; any other
+    // saves PNG, with alpha when isRGBA (Image::formatForSavePath). False,
+    // with nothing queued, for an empty name, an absolute one or one with a
+    // ".." part.
     bool saveToFile(const std::string& filename, bool isRGBA = true, SaveCallback callback = nullptr);
     // The format selects the branch above; the file type follows the name.
     bool saveToFile(const std::string& fileName, Image::Format format, bool isRGBA = true,

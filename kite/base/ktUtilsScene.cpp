@@ -9,6 +9,7 @@
 
 #include "2d/Node.h"
 #include "base/Director.h"
+#include "base/Log.h"
 #include "math/AffineTransform.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
@@ -108,7 +109,9 @@ void serveCaptures()
     for (auto& request : requests) {
         const std::string path = outputPath(request.filename);
         bool saved = false;
-        if (!pixels.empty()) {
+        if (request.filename.empty()) {
+            log("captureScreen: no file name to save the capture to");
+        } else if (!pixels.empty()) {
             Image* image = new Image();
             saved = image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), width, height, 8,
                                            false) &&

@@ -18,9 +18,9 @@ namespace utils {
 
 // Asks for a capture of the framebuffer when the Director's Renderer next
 // renders; returns at once. The whole GL view frame is read, turned upright
-// and saved with Image::saveToFile (PNG when the name contains ".png", else
-// JPEG; alpha dropped). A relative file name is placed in the writable
-// folder. afterCaptured, when given, receives the save result and the path.
+// and saved with Image::saveToFile (JPEG when the name ends in ".jpg" or
+// ".jpeg", else PNG; alpha dropped; an empty name fails). A relative file
+// name is placed in the writable folder. afterCaptured, when given, receives the save result and the path.
 // Every request is served: several requests before one render give one file
 // and one callback each, in request order.
 void captureScreen(const std::function<void(bool, const std::string&)>& afterCaptured,

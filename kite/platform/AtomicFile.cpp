@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 
 namespace kite {
 
@@ -42,12 +43,66 @@ bool writeAll(int fd, const char* bytes, size_t size)
     return true;
 }
 
+const char* fileKind(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISLNK(mode))
+        return "a symbolic link";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+// Refuses a target that exists and is not a regular file: renaming over it
+// would put a file in place of a device, pipe, folder or link.
+bool checkTarget(const std::string& path, AtomicWriteError* error)
+{
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0)
+        return true; // missing (or unreachable: creating the temporary file says why)
+    if (S_ISREG(info.st_mode))
+        return true;
+    const int code = S_ISDIR(info.st_mode) ? EISDIR : (S_ISLNK(info.st_mode) ? ELOOP : EINVAL);
+    if (error)
+        error->targetMode = info.st_mode & S_IFMT;
+    return failAt(AtomicWriteStep::TARGET, code, error);
+}
+
 } // namespace
+
+std::string describeAtomicWriteError(const std::string& path, const AtomicWriteError& error)
+{
+    const std::string quoted = "\"" + path + "\"";
+    const std::string cause = strerror(error.code);
+    switch (error.step)
+    {
+    case AtomicWriteStep::TARGET:
+        return "refusing to replace " + quoted + ": it is " + fileKind(error.targetMode) + ", not a regular file";
+    case AtomicWriteStep::CREATE:
+        return "cannot create a file beside " + quoted + ": " + cause;
+    case AtomicWriteStep::WRITE:
+        return "cannot write " + quoted + ": " + cause;
+    case AtomicWriteStep::REPLACE:
+        return "cannot replace " + quoted + ": " + cause;
+    case AtomicWriteStep::SYNC:
+        break;
+    }
+    return "replaced " + quoted + " but cannot sync its folder: " + cause;
+}
 
 bool writeFileAtomically(const std::string& path, const void* data, size_t size, AtomicWriteError* error)
 {
     if (path.empty())
         return failAt(AtomicWriteStep::CREATE, EINVAL, error);
+    if (!checkTarget(path, error))
+        return false;
 
     // A unique name beside the target keeps the rename on one file system,
     // where it replaces the target in one step.
@@ -84,10 +139,14 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size,
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    if (dirFd < 0)
+        return failAt(AtomicWriteStep::SYNC, errno, error);
+    // File systems that cannot sync a folder answer EINVAL: nothing to do there.
+    const bool synced = ::fsync(dirFd) == 0 || errno == EINVAL;
+    savedErrno = errno;
+    ::close(dirFd);
+    if (!synced)
+        return failAt(AtomicWriteStep::SYNC, savedErrno, error);
     return true;
 }
 

@@ -295,7 +295,24 @@ struct JpegDecodeResult
     int width = 0;
     int height = 0;
     int components = 0;
+    // One row of CMYK samples while a CMYK or YCCK file is read.
+    unsigned char* cmykRow = nullptr;
 };
+
+// Each colour is what is left of white after its ink and the black ink:
+// R = (255 - C) × (255 - K) / 255. Inverted samples hold 255 - ink.
+void cmykToRgb(const unsigned char* cmyk, unsigned char* rgb, int width, bool inverted)
+{
+    for (int x = 0; x < width; ++x, cmyk += 4, rgb += 3)
+    {
+        const unsigned int k = inverted ? cmyk[3] : 255u - cmyk[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            const unsigned int left = inverted ? cmyk[c] : 255u - cmyk[c];
+            rgb[c] = static_cast<unsigned char>((left * k + 127) / 255);
+        }
+    }
+}
 
 // Working memory of one decode (progressive files keep every coefficient):
 // more is refused by the library instead of being allocated.
@@ -312,6 +329,8 @@ bool decodeJpeg(const unsigned char* data, ssize_t dataLen, JpegDecodeResult* ou
     if (setjmp(errors->jump))
     {
         jpeg_destroy_decompress(&cinfo);
+        free(out->cmykRow);
+        out->cmykRow = nullptr;
         free(out->data);
         out->data = nullptr;
         return fail("JPEG: %s", errors->message);
@@ -325,8 +344,16 @@ bool decodeJpeg(const unsigned char* data, ssize_t dataLen, JpegDecodeResult* ou
         jpeg_destroy_decompress(&cinfo);
         return fail("JPEG: no image in the data");
     }
-    cinfo.out_color_space = cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
+    // The library converts YCbCr and RGB files to RGB, and YCCK to CMYK but
+    // not on to RGB: CMYK rows are read as they are and converted below.
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    if (cinfo.jpeg_color_space == JCS_GRAYSCALE)
+        cinfo.out_color_space = JCS_GRAYSCALE;
+    else
+        cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     const int components = cinfo.out_color_space == JCS_GRAYSCALE ? 1 : 3;
+    // Adobe files store CMYK inverted (0 is full ink).
+    const bool inverted = cmyk && cinfo.saw_Adobe_marker;
     const int64_t total = decodedLength(cinfo.image_width, cinfo.image_height, components);
     if (total <= 0)
     {
@@ -335,7 +362,8 @@ bool decodeJpeg(const unsigned char* data, ssize_t dataLen, JpegDecodeResult* ou
     }
 
     jpeg_start_decompress(&cinfo);
-    if (int64_t(cinfo.output_width) * cinfo.output_height * cinfo.output_components != total)
+    if (int64_t(cinfo.output_width) * cinfo.output_height * (cmyk ? 3 : cinfo.output_components) != total ||
+        cinfo.output_components != (cmyk ? 4 : components))
     {
         jpeg_destroy_decompress(&cinfo);
         return fail("JPEG: unexpected output layout");
@@ -350,18 +378,36 @@ bool decodeJpeg(const unsigned char* data, ssize_t dataLen, JpegDecodeResult* ou
         jpeg_destroy_decompress(&cinfo);
         return fail("JPEG: out of memory");
     }
-    const size_t rowBytes = size_t(out->width) * components;
-    while (cinfo.output_scanline < cinfo.output_height)
+    if (cmyk)
     {
-        JSAMPROW row = out->data + size_t(cinfo.output_scanline) * rowBytes;
-        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
+        out->cmykRow = static_cast<unsigned char*>(malloc(size_t(out->width) * 4));
+        if (out->cmykRow == nullptr)
         {
             jpeg_destroy_decompress(&cinfo);
             free(out->data);
             out->data = nullptr;
-            return fail("JPEG: scan line %u could not be read", cinfo.output_scanline);
+            return fail("JPEG: out of memory");
         }
     }
+    const size_t rowBytes = size_t(out->width) * components;
+    while (cinfo.output_scanline < cinfo.output_height)
+    {
+        unsigned char* target = out->data + size_t(cinfo.output_scanline) * rowBytes;
+        JSAMPROW row = cmyk ? out->cmykRow : target;
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
+        {
+            jpeg_destroy_decompress(&cinfo);
+            free(out->cmykRow);
+            out->cmykRow = nullptr;
+            free(out->data);
+            out->data = nullptr;
+            return fail("JPEG: scan line %u could not be read", cinfo.output_scanline);
+        }
+        if (cmyk)
+            cmykToRgb(out->cmykRow, target, out->width, inverted);
+    }
+    free(out->cmykRow);
+    out->cmykRow = nullptr;
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     return true;
@@ -492,16 +538,7 @@ bool saveFileAtomically(const std::string& path, const unsigned char* bytes, siz
     AtomicWriteError error;
     if (writeFileAtomically(path, bytes, length, &error))
         return true;
-    switch (error.step)
-    {
-    case AtomicWriteStep::CREATE:
-        return fail("cannot create a file beside \"%s\": %s", path.c_str(), strerror(error.code));
-    case AtomicWriteStep::WRITE:
-        return fail("cannot write \"%s\": %s", path.c_str(), strerror(error.code));
-    case AtomicWriteStep::REPLACE:
-        break;
-    }
-    return fail("cannot replace \"%s\": %s", path.c_str(), strerror(error.code));
+    return fail("%s", describeAtomicWriteError(path, error).c_str());
 }
 
 } // namespace
@@ -925,6 +962,8 @@ bool imageutil::pvrImagesHavePremultipliedAlpha()
 
 bool Image::saveToFile(const std::string& filename, bool isToRGB)
 {
+    if (filename.empty())
+        return fail("cannot save an image without a file name");
     if (_renderFormat != PF::RGBA8888 && _renderFormat != PF::RGB888)
         return fail("only RGBA8888 and RGB888 images can be saved (\"%s\")", filename.c_str());
     const int64_t needed = decodedLength(uint64_t(_width > 0 ? _width : 0), uint64_t(_height > 0 ? _height : 0),
@@ -932,12 +971,25 @@ bool Image::saveToFile(const std::string& filename, bool isToRGB)
     if (_data == nullptr || _width <= 0 || _height <= 0 || needed <= 0 || _dataLen < needed)
         return fail("no pixels to save to \"%s\"", filename.c_str());
 
-    std::string lower = filename;
-    for (char& c : lower)
-        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    if (lower.find(".png") != std::string::npos)
-        return saveImageToPNG(filename, isToRGB);
-    return saveImageToJPG(filename);
+    if (formatForSavePath(filename) == Format::JPG)
+        return saveImageToJPG(filename);
+    return saveImageToPNG(filename, isToRGB);
+}
+
+Image::Format Image::formatForSavePath(const std::string& path)
+{
+    if (path.empty())
+        return Format::UNKNOWN;
+    auto endsWith = [&path](const char* suffix) {
+        const size_t n = strlen(suffix);
+        if (path.size() < n)
+            return false;
+        for (size_t i = 0; i < n; ++i)
+            if (tolower(static_cast<unsigned char>(path[path.size() - n + i])) != suffix[i])
+                return false;
+        return true;
+    };
+    return endsWith(".jpg") || endsWith(".jpeg") ? Format::JPG : Format::PNG;
 }
 
 bool Image::saveImageToPNG(const std::string& filePath, bool isToRGB)

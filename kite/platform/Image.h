@@ -68,9 +68,10 @@ public:
     bool initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height, int bitsPerComponent,
                          bool preMulti = false);
 
-    // Writes a PNG when the lower-cased path contains ".png", otherwise a
-    // JPEG. The file is replaced atomically: a failed save leaves whatever
-    // stood at the path untouched. Handles RGBA8888 and RGB888 images.
+    // Writes the format formatForSavePath picks (an empty path fails). The
+    // file is replaced atomically: a failed save leaves whatever stood at the
+    // path untouched, and a path naming anything but a regular file (folder,
+    // device, FIFO, link) is refused. Handles RGBA8888 and RGB888 images.
     bool saveToFile(const std::string& filename, bool isToRGB = true);
 
     unsigned char* getData() const { return _data; }
@@ -97,6 +98,11 @@ public:
 
     // Whether PVR version 2 files hold premultiplied colours (false at start).
     static void setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied);
+
+    // The one rule for the format a saved picture takes from its name: JPG
+    // when the name ends in ".jpg" or ".jpeg" (any case), PNG otherwise;
+    // UNKNOWN for an empty name, which cannot be saved.
+    static Format formatForSavePath(const std::string& path);
 
     // Signature tests over the first bytes of a file.
     static bool isTiff(const unsigned char* data, ssize_t dataLen);

@@ -160,6 +160,20 @@ sImageTGA* tgaLoadBuffer(const unsigned char* buffer, long size)
             info->status = TGA_ERROR_MEMORY;
             break;
         }
+        // Refuse data that cannot fill the claimed size before allocating
+        // for it. Uncompressed pixels must all be there. A run-length packet
+        // of 1 + pixel bytes covers at most 128 pixels, which bounds what the
+        // remaining bytes can produce; a file that ends a little early stays
+        // within it and is kept.
+        const uint64_t available = bufSize - kHeaderSize;
+        const uint64_t pixels = uint64_t(info->width) * uint64_t(info->height);
+        const bool reachable = info->type == 10 ? pixels <= available * 128 / (1 + depth / 8)
+                                                : available >= uint64_t(total);
+        if (!reachable)
+        {
+            info->status = TGA_ERROR_READING_FILE;
+            break;
+        }
         info->imageData = static_cast<unsigned char*>(calloc(1, static_cast<size_t>(total)));
         if (info->imageData == nullptr)
         {

@@ -540,7 +540,9 @@ TEST_F(RenderTextureTest, SavesEveryRequestOfAFrameAsPngOrJpeg)
     const Case cases[] = {
         {"upper.PNG", true, Image::Format::PNG, true},
         {"plain.png", false, Image::Format::PNG, false},
-        {"shot.bmp", true, Image::Format::JPG, false},
+        {"shot.bmp", true, Image::Format::PNG, true},
+        {"no-extension", false, Image::Format::PNG, false},
+        {"photo.JPEG", true, Image::Format::JPG, false},
     };
     std::vector<std::string> calledBack;
     for (const Case& c : cases) {
@@ -551,8 +553,8 @@ TEST_F(RenderTextureTest, SavesEveryRequestOfAFrameAsPngOrJpeg)
     }
     renderer->render();
 
-    ASSERT_EQ(3u, calledBack.size());
-    for (size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(std::size(cases), calledBack.size());
+    for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
         EXPECT_EQ(writableDir + c.name, calledBack[i]);

@@ -180,14 +180,16 @@ TEST_F(UtilsSceneCaptureTest, FailedSaveIsReportedWithThePath)
 {
     const std::string path = dir + "no/such/folder/shot.png";
     utils::captureScreen(recorder(), path);
+    utils::captureScreen(recorder(), "");
     utils::captureScreen(recorder(), "after.png");
     renderer->render();
 
-    ASSERT_EQ(2u, captures.size());
+    ASSERT_EQ(3u, captures.size());
     EXPECT_FALSE(captures[0].ok);
     EXPECT_EQ(path, captures[0].path);
     EXPECT_FALSE(exists(path));
-    EXPECT_TRUE(captures[1].ok) << "a failed request does not spoil the next";
+    EXPECT_FALSE(captures[1].ok) << "an empty name is refused, not saved as the writable folder";
+    EXPECT_TRUE(captures[2].ok) << "a failed request does not spoil the next";
 }
 
 TEST_F(UtilsSceneCaptureTest, ReadsTheViewFrameTruncatedToWholePixels)

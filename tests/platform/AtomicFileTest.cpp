@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,7 +115,7 @@ TEST_F(AtomicFileTest, FailuresNameTheStepAndLeaveTheFolderAsItWas)
     const Case cases[] = {
         {"", AtomicWriteStep::CREATE, EINVAL},
         {_dir + "missing/file.txt", AtomicWriteStep::CREATE, ENOENT},
-        {_dir + "folder", AtomicWriteStep::REPLACE, EISDIR},
+        {_dir + "folder", AtomicWriteStep::TARGET, EISDIR},
     };
     for (const Case& c : cases)
     {
@@ -129,4 +130,60 @@ TEST_F(AtomicFileTest, FailuresNameTheStepAndLeaveTheFolderAsItWas)
 
     EXPECT_EQ("old", readText(path));
     EXPECT_EQ((std::vector<std::string>{"file.txt", "folder"}), entries());
+}
+
+TEST_F(AtomicFileTest, RefusesTargetsThatAreNotRegularFiles)
+{
+    ASSERT_TRUE(write(_dir + "file.txt", "old"));
+    ASSERT_EQ(0, mkfifo((_dir + "fifo").c_str(), 0644));
+    ASSERT_EQ(0, symlink("file.txt", (_dir + "link").c_str()));
+    ASSERT_EQ(0, mkdir((_dir + "folder").c_str(), 0755));
+    // A node like /dev/null needs root; the case is left out without it.
+    const bool haveDevice = mknod((_dir + "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+
+    struct Case
+    {
+        const char* name;
+        mode_t type;
+        int code;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"fifo", S_IFIFO, EINVAL, "a FIFO"},
+        {"link", S_IFLNK, ELOOP, "a symbolic link"},
+        {"folder", S_IFDIR, EISDIR, "a folder"},
+        {"null", S_IFCHR, EINVAL, "a character device"},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.type == S_IFCHR && !haveDevice)
+            continue;
+        SCOPED_TRACE(c.name);
+        const std::string path = _dir + c.name;
+        AtomicWriteError error;
+        errno = 0;
+        EXPECT_FALSE(write(path, "new", &error));
+        EXPECT_EQ(c.code, errno);
+        EXPECT_EQ(AtomicWriteStep::TARGET, error.step);
+        EXPECT_EQ(c.code, error.code);
+        EXPECT_EQ(c.type, error.targetMode);
+        const std::string line = kite::describeAtomicWriteError(path, error);
+        EXPECT_NE(std::string::npos, line.find('"' + path + '"')) << line;
+        EXPECT_NE(std::string::npos, line.find(c.kind)) << line;
+
+        // The node is still what it was.
+        struct stat info;
+        ASSERT_EQ(0, lstat(path.c_str(), &info));
+        EXPECT_EQ(c.type, info.st_mode & S_IFMT);
+    }
+
+    // The link still points at the untouched file, and no temporary file was made.
+    char target[64] = {0};
+    ASSERT_GT(readlink((_dir + "link").c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ("file.txt", target);
+    EXPECT_EQ("old", readText(_dir + "file.txt"));
+    std::vector<std::string> expected = {"fifo", "file.txt", "folder", "link"};
+    if (haveDevice)
+        expected.push_back("null");
+    EXPECT_EQ(expected, entries());
 }

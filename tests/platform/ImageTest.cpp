@@ -79,6 +79,42 @@ Bytes encodeJpeg(const Bytes& pixels, int width, int height, int components)
     return out;
 }
 
+// One uniform colour as a CMYK JPEG; `colorSpace` is JCS_CMYK or JCS_YCCK
+// (the library turns CMYK into YCCK); `adobe` writes the Adobe marker.
+Bytes encodeCmykJpeg(const unsigned char cmyk[4], J_COLOR_SPACE colorSpace, bool adobe)
+{
+    const int side = 16;
+    Bytes pixels;
+    for (int i = 0; i < side * side; ++i)
+        pixels.insert(pixels.end(), cmyk, cmyk + 4);
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = side;
+    cinfo.image_height = side;
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, colorSpace);
+    cinfo.write_Adobe_marker = adobe ? TRUE : FALSE;
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height)
+    {
+        JSAMPROW row = pixels.data() + size_t(cinfo.next_scanline) * side * 4;
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes out(buffer, buffer + size);
+    free(buffer);
+    return out;
+}
+
 std::string tempPath(const std::string& name)
 {
     std::string dir = ::testing::TempDir();
@@ -411,6 +447,60 @@ TEST(ImageTest, JpegGreyAndColour)
 
 // ---- TIFF --------------------------------------------------------------------------
 
+TEST(ImageTest, CmykAndYcckJpegsBecomeRgb)
+{
+    struct Colour
+    {
+        unsigned char ink[4]; // C, M, Y, K: 255 is full ink
+        unsigned char rgb[3];
+    };
+    const Colour colours[] = {
+        {{255, 0, 0, 0}, {0, 255, 255}},
+        {{0, 128, 255, 64}, {191, 95, 0}},
+        {{0, 0, 0, 0}, {255, 255, 255}},
+        {{30, 60, 90, 255}, {0, 0, 0}},
+    };
+    struct Encoding
+    {
+        const char* name;
+        J_COLOR_SPACE colorSpace;
+        bool adobe; // Adobe files store 255 - ink
+    };
+    const Encoding encodings[] = {
+        {"adobe cmyk", JCS_CMYK, true},
+        {"plain cmyk", JCS_CMYK, false},
+        {"adobe ycck", JCS_YCCK, true},
+    };
+    for (const Encoding& e : encodings)
+        for (const Colour& c : colours)
+        {
+            SCOPED_TRACE(::testing::Message() << e.name << " ink " << int(c.ink[0]) << "," << int(c.ink[1]) << ","
+                                              << int(c.ink[2]) << "," << int(c.ink[3]));
+            unsigned char stored[4];
+            for (int i = 0; i < 4; ++i)
+                stored[i] = e.adobe ? uint8_t(255 - c.ink[i]) : c.ink[i];
+            Image image;
+            ASSERT_TRUE(load(image, encodeCmykJpeg(stored, e.colorSpace, e.adobe)));
+            EXPECT_EQ(Image::Format::JPG, image.getFileType());
+            EXPECT_EQ(PF::RGB888, image.getRenderFormat());
+            ASSERT_EQ(16 * 16 * 3, image.getDataLen());
+            for (int p : {0, 16 * 16 - 1})
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_NEAR(c.rgb[i], image.getData()[p * 3 + i], 3) << "pixel " << p << " channel " << i;
+        }
+
+    // A damaged CMYK file fails cleanly like any other.
+    const unsigned char ink[4] = {10, 20, 30, 40};
+    const Bytes cmyk = encodeCmykJpeg(ink, JCS_CMYK, true);
+    for (size_t cut : cutPoints(cmyk.size()))
+    {
+        SCOPED_TRACE(cut);
+        Image image;
+        EXPECT_FALSE(load(image, truncated(cmyk, cut)));
+        expectEmpty(image);
+    }
+}
+
 TEST(ImageTest, TiffDeliversPremultipliedRgbaTopRowFirst)
 {
     const Bytes rgba = {200, 100, 50, 128, 1, 2, 3, 255, 9, 9, 9, 255, 40, 50, 60, 255};
@@ -557,6 +647,51 @@ TEST(ImageTest, TgaRunLengthPackets)
     append(early, {0x02, 1, 2, 3, 4, 5});
     ASSERT_TRUE(load(image, early));
     EXPECT_EQ((Bytes{3, 2, 1, 0, 0, 0, 0, 0, 0}), bytesOf(image));
+}
+
+TEST(ImageTest, TgaDataThatCannotReachItsSizeIsRefusedBeforeAllocating)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        int status;
+    };
+    auto rle = [](int width, int height, int depth, const Bytes& body) {
+        Bytes tga = tgaHeader(10, width, height, depth, 0x20);
+        append(tga, body);
+        return tga;
+    };
+    Bytes raw = tgaHeader(2, 4, 4, 32, 0);
+    append(raw, noise(64, 2));
+    const Case cases[] = {
+        // A bare header claiming about 256 MB, stored top-down (so it would be
+        // flipped too).
+        {"rle header only, 8192 x 8191", rle(8192, 8191, 32, {}), kite::TGA_ERROR_READING_FILE},
+        {"rle one packet, 8192 x 8191", rle(8192, 8191, 32, {0xFF, 1, 2, 3, 4}), kite::TGA_ERROR_READING_FILE},
+        // One run packet of five bytes covers at most 128 pixels.
+        {"rle 128 from one packet", rle(128, 1, 32, {0xFF, 1, 2, 3, 4}), kite::TGA_OK},
+        {"rle 129 from one packet", rle(129, 1, 32, {0xFF, 1, 2, 3, 4}), kite::TGA_ERROR_READING_FILE},
+        {"rle 8-bit 256 from two", rle(16, 16, 8, {0xFF, 7, 0xFF, 9}), kite::TGA_OK},
+        {"rle 8-bit 257 from two", rle(257, 1, 8, {0xFF, 7, 0xFF, 9}), kite::TGA_ERROR_READING_FILE},
+        {"uncompressed whole", raw, kite::TGA_OK},
+        {"uncompressed one byte short", truncated(raw, raw.size() - 1), kite::TGA_ERROR_READING_FILE},
+        {"uncompressed header only, 8192 x 8191", tgaHeader(2, 8192, 8191, 32, 0), kite::TGA_ERROR_READING_FILE},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        kite::sImageTGA* info = kite::tgaLoadBuffer(c.bytes.data(), long(c.bytes.size()));
+        ASSERT_NE(nullptr, info);
+        EXPECT_EQ(c.status, info->status);
+        EXPECT_EQ(c.status == kite::TGA_OK, info->imageData != nullptr);
+        kite::tgaDestroy(info);
+    }
+
+    // The pixels one run covers are all written, bottom row first.
+    Image image;
+    ASSERT_TRUE(load(image, rle(2, 2, 32, {0x83, 1, 2, 3, 4})));
+    EXPECT_EQ((Bytes{3, 2, 1, 4, 3, 2, 1, 4, 3, 2, 1, 4, 3, 2, 1, 4}), bytesOf(image));
 }
 
 // ---- Wrappers and raw data ---------------------------------------------------------------
@@ -789,7 +924,7 @@ TEST(ImageTest, SavesPngAndJpeg)
     EXPECT_EQ((Bytes{100, 50, 25, 10, 20, 30, 0, 0, 0, 255, 128, 0}), bytesOf(reloaded));
     remove(pngPath.c_str());
 
-    // Any other name is a JPEG of three components.
+    // A .jpg name is a JPEG of three components.
     const std::string jpgPath = tempPath("save.jpg");
     ASSERT_TRUE(image.saveToFile(jpgPath, false));
     const Bytes jpeg = readFile(jpgPath);
@@ -798,6 +933,43 @@ TEST(ImageTest, SavesPngAndJpeg)
     EXPECT_EQ(0xD8, jpeg[1]);
     EXPECT_EQ(3, jpegComponents(jpeg));
     remove(jpgPath.c_str());
+}
+
+TEST(ImageTest, SaveFormatFollowsTheNameEnding)
+{
+    struct Case
+    {
+        std::string name;
+        Image::Format format;
+    };
+    const Case cases[] = {
+        {"a.png", Image::Format::PNG},         {"a.PNG", Image::Format::PNG},
+        {"no-extension", Image::Format::PNG},  {"shot.bmp", Image::Format::PNG},
+        {"a.jpg", Image::Format::JPG},         {"a.JPG", Image::Format::JPG},
+        {"a.jpeg", Image::Format::JPG},        {"a.JpEg", Image::Format::JPG},
+        {"a.png.jpg", Image::Format::JPG},     {"a.jpg.png", Image::Format::PNG},
+        {"photo.jpg/inside", Image::Format::PNG}, {"a.jpgx", Image::Format::PNG},
+        {".jpg", Image::Format::JPG},          {"jpg", Image::Format::PNG},
+        {"", Image::Format::UNKNOWN},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.format, Image::formatForSavePath(c.name)) << '"' << c.name << '"';
+
+    // What is written is what the rule says.
+    Image image;
+    const Bytes pixels = rgbaPixels(2, 2, 4);
+    ASSERT_TRUE(image.initWithRawData(pixels.data(), ssize_t(pixels.size()), 2, 2, 8, false));
+    for (const char* name : {"no-extension", "shot.bmp", "upper.JPEG"})
+    {
+        SCOPED_TRACE(name);
+        const std::string path = tempPath(name);
+        ASSERT_TRUE(image.saveToFile(path, false));
+        Image reloaded;
+        ASSERT_TRUE(reloaded.initWithImageFile(path));
+        EXPECT_EQ(Image::formatForSavePath(name), reloaded.getFileType());
+        remove(path.c_str());
+    }
+    EXPECT_FALSE(image.saveToFile("", false));
 }
 
 TEST(ImageTest, JpegRoundTrip)

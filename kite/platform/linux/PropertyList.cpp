@@ -39,11 +39,8 @@ bool writeXmlFile(const ValueMap& dict, const std::string& path, std::string* er
     const std::string text = toXml(dict);
 
     AtomicWriteError failure;
-    if (!writeFileAtomically(path, text.data(), text.size(), &failure)) {
-        if (failure.step == AtomicWriteStep::CREATE)
-            return failWith(error, std::string("cannot create a temporary file: ") + strerror(failure.code));
-        return failWith(error, strerror(failure.code));
-    }
+    if (!writeFileAtomically(path, text.data(), text.size(), &failure))
+        return failWith(error, describeAtomicWriteError(path, failure));
     return true;
 }
 

@@ -1,0 +1,396 @@
+// Writes the seed corpus of the fuzz targets: one small file per format the
+// readers take. Usage: fuzz_make_corpus <corpus folder>.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+#include <webp/encode.h>
+#include <zlib.h>
+
+namespace {
+
+typedef std::vector<unsigned char> Bytes;
+
+void putLE16(Bytes& b, size_t at, uint32_t v)
+{
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+
+void putLE32(Bytes& b, size_t at, uint32_t v)
+{
+    putLE16(b, at, v & 0xFFFF);
+    putLE16(b, at + 2, v >> 16);
+}
+
+void putBE16(Bytes& b, size_t at, uint32_t v)
+{
+    b[at] = uint8_t(v >> 8);
+    b[at + 1] = uint8_t(v);
+}
+
+void append(Bytes& b, const Bytes& more)
+{
+    b.insert(b.end(), more.begin(), more.end());
+}
+
+Bytes pattern(size_t n)
+{
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = uint8_t(i * 37 + (i >> 3) * 11);
+    return b;
+}
+
+bool writeFile(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+Bytes readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+Bytes png(int width, int height, png_uint_32 format)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(height);
+    image.format = format;
+    const Bytes pixels = pattern(PNG_IMAGE_SIZE(image));
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+    Bytes out(size);
+    png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
+    out.resize(size);
+    return out;
+}
+
+// components 1 (grey), 3 (RGB) or 4 (Adobe CMYK).
+Bytes jpeg(int width, int height, int components, bool progressive)
+{
+    const Bytes pixels = pattern(size_t(width) * height * components);
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = components;
+    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : (components == 3 ? JCS_RGB : JCS_CMYK);
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 50, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height)
+    {
+        JSAMPROW row = const_cast<unsigned char*>(pixels.data()) + size_t(cinfo.next_scanline) * width * components;
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes out(buffer, buffer + size);
+    free(buffer);
+    return out;
+}
+
+Bytes tiffFile(const std::string& scratch, int width, int height)
+{
+    const Bytes pixels = pattern(size_t(width) * height * 4);
+    TIFF* tif = TIFFOpen(scratch.c_str(), "w");
+    if (tif == nullptr)
+        return Bytes();
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
+    uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    for (int y = 0; y < height; ++y)
+        TIFFWriteScanline(tif, const_cast<unsigned char*>(pixels.data()) + size_t(y) * width * 4, uint32_t(y), 0);
+    TIFFClose(tif);
+    Bytes out = readFile(scratch);
+    unlink(scratch.c_str());
+    return out;
+}
+
+Bytes webp(int width, int height, bool lossless)
+{
+    const Bytes pixels = pattern(size_t(width) * height * 4);
+    uint8_t* out = nullptr;
+    const size_t size = lossless ? WebPEncodeLosslessRGBA(pixels.data(), width, height, width * 4, &out)
+                                 : WebPEncodeRGBA(pixels.data(), width, height, width * 4, 50, &out);
+    Bytes bytes(out, out + size);
+    WebPFree(out);
+    return bytes;
+}
+
+Bytes tga(int type, int width, int height, int depth, int descriptor, const Bytes& body)
+{
+    Bytes b(18, 0);
+    b[2] = uint8_t(type);
+    putLE16(b, 12, uint32_t(width));
+    putLE16(b, 14, uint32_t(height));
+    b[16] = uint8_t(depth);
+    b[17] = uint8_t(descriptor);
+    append(b, body);
+    return b;
+}
+
+Bytes pvr3(uint64_t format, uint32_t width, uint32_t height, const Bytes& payload)
+{
+    Bytes b(52, 0);
+    putLE32(b, 0, 0x03525650);
+    putLE32(b, 8, uint32_t(format));
+    putLE32(b, 12, uint32_t(format >> 32));
+    putLE32(b, 24, height);
+    putLE32(b, 28, width);
+    putLE32(b, 32, 1);
+    putLE32(b, 36, 1);
+    putLE32(b, 40, 1);
+    putLE32(b, 44, 1);
+    append(b, payload);
+    return b;
+}
+
+Bytes pvr2(uint32_t width, uint32_t height, uint8_t type, const Bytes& payload)
+{
+    Bytes b(52, 0);
+    putLE32(b, 0, 52);
+    putLE32(b, 4, height);
+    putLE32(b, 8, width);
+    putLE32(b, 16, 0x8000u | type);
+    putLE32(b, 20, uint32_t(payload.size()));
+    memcpy(&b[44], "PVR!", 4);
+    putLE32(b, 48, 1);
+    append(b, payload);
+    return b;
+}
+
+Bytes pkm(uint32_t width, uint32_t height, const Bytes& blocks)
+{
+    Bytes b = {'P', 'K', 'M', ' ', '1', '0', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    putBE16(b, 8, (width + 3) & ~3u);
+    putBE16(b, 10, (height + 3) & ~3u);
+    putBE16(b, 12, width);
+    putBE16(b, 14, height);
+    append(b, blocks);
+    return b;
+}
+
+Bytes dds(uint32_t width, uint32_t height, uint32_t mipmaps, const char* fourCC, const Bytes& payload)
+{
+    Bytes b(128, 0);
+    memcpy(&b[0], "DDS ", 4);
+    putLE32(b, 4, 124);
+    putLE32(b, 12, height);
+    putLE32(b, 16, width);
+    putLE32(b, 28, mipmaps);
+    putLE32(b, 76, 32);
+    memcpy(&b[84], fourCC, 4);
+    append(b, payload);
+    return b;
+}
+
+Bytes ktx(uint32_t internalFormat, uint32_t width, uint32_t height, const std::vector<Bytes>& levels)
+{
+    Bytes b = {0xAB, 'K', 'T', 'X', ' ', '1', '1', 0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
+    b.resize(64, 0);
+    putLE32(b, 12, 0x04030201);
+    putLE32(b, 20, 1);
+    putLE32(b, 28, internalFormat);
+    putLE32(b, 32, 0x1908);
+    putLE32(b, 36, width);
+    putLE32(b, 40, height);
+    putLE32(b, 52, 1);
+    putLE32(b, 56, uint32_t(levels.size()));
+    for (const Bytes& level : levels)
+    {
+        const size_t at = b.size();
+        b.resize(at + 4);
+        putLE32(b, at, uint32_t(level.size()));
+        append(b, level);
+    }
+    return b;
+}
+
+Bytes gzip(const Bytes& in)
+{
+    z_stream s{};
+    deflateInit2(&s, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&s, uLong(in.size())) + 32);
+    s.next_in = const_cast<unsigned char*>(in.data());
+    s.avail_in = uInt(in.size());
+    s.next_out = out.data();
+    s.avail_out = uInt(out.size());
+    deflate(&s, Z_FINISH);
+    out.resize(s.total_out);
+    deflateEnd(&s);
+    return out;
+}
+
+// "KTZ!", type 0, version 2, the uncompressed length (big-endian), a zlib stream.
+Bytes ktz(const Bytes& in)
+{
+    uLongf size = compressBound(uLong(in.size()));
+    Bytes out(16 + size, 0);
+    compress2(out.data() + 16, &size, in.data(), uLong(in.size()), 9);
+    out.resize(16 + size);
+    memcpy(out.data(), "KTZ!", 4);
+    out[7] = 2;
+    const uint32_t n = uint32_t(in.size());
+    out[12] = uint8_t(n >> 24);
+    out[13] = uint8_t(n >> 16);
+    out[14] = uint8_t(n >> 8);
+    out[15] = uint8_t(n);
+    return out;
+}
+
+Bytes text(const char* s)
+{
+    return Bytes(s, s + strlen(s));
+}
+
+// { "a": 5 } in the binary form: three objects, one-byte offsets and refs.
+Bytes binaryPlist()
+{
+    Bytes b = text("bplist00");
+    append(b, {0xD1, 0x01, 0x02, 0x51, 'a', 0x10, 0x05});
+    append(b, {8, 11, 13});
+    Bytes trailer(32, 0);
+    trailer[6] = 1;
+    trailer[7] = 1;
+    trailer[15] = 3;  // objects
+    trailer[23] = 0;  // top object
+    trailer[31] = 15; // offset table
+    append(b, trailer);
+    return b;
+}
+
+// { "list": [1, 2.5, "x", true], "sub": {} } with a shared string.
+Bytes binaryPlistNested()
+{
+    Bytes b = text("bplist00");
+    // 0: dict(list -> 3, sub -> 4); 1: "list"; 2: "sub"; 3: array(5, 6, 7, 8);
+    // 4: empty dict; 5: 1; 6: 2.5; 7: "x"; 8: true.
+    std::vector<size_t> offsets;
+    auto object = [&](const Bytes& bytes) {
+        offsets.push_back(b.size());
+        append(b, bytes);
+    };
+    object({0xD2, 1, 2, 3, 4});
+    object({0x54, 'l', 'i', 's', 't'});
+    object({0x53, 's', 'u', 'b'});
+    object({0xA4, 5, 6, 7, 8});
+    object({0xD0});
+    object({0x10, 0x01});
+    object({0x23, 0x40, 0x04, 0, 0, 0, 0, 0, 0});
+    object({0x51, 'x'});
+    object({0x09});
+    const size_t table = b.size();
+    for (size_t o : offsets)
+        b.push_back(uint8_t(o));
+    Bytes trailer(32, 0);
+    trailer[6] = 1;
+    trailer[7] = 1;
+    trailer[15] = uint8_t(offsets.size());
+    trailer[31] = uint8_t(table);
+    append(b, trailer);
+    return b;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string root = argv[1];
+    const std::string imageDir = root + "/fuzz_image/";
+    const std::string plistDir = root + "/fuzz_plist/";
+    mkdir(root.c_str(), 0755);
+    mkdir(imageDir.c_str(), 0755);
+    mkdir(plistDir.c_str(), 0755);
+
+    const Bytes tgaRaw = tga(2, 4, 3, 32, 0x20, pattern(4 * 3 * 4));
+    const Bytes tgaRle = tga(10, 8, 2, 24, 0, {0x83, 1, 2, 3, 0x02, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0x88, 13, 14, 15});
+    const Bytes pngRgba = png(5, 4, PNG_FORMAT_RGBA);
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+    } images[] = {
+        {"rgba.png", pngRgba},
+        {"grey.png", png(3, 3, PNG_FORMAT_GRAY)},
+        {"rgb.jpg", jpeg(9, 7, 3, false)},
+        {"grey.jpg", jpeg(8, 8, 1, false)},
+        {"cmyk.jpg", jpeg(8, 8, 4, false)},
+        {"progressive.jpg", jpeg(16, 9, 3, true)},
+        {"rgba.tif", tiffFile(imageDir + ".scratch.tif", 4, 4)},
+        {"lossless.webp", webp(4, 4, true)},
+        {"lossy.webp", webp(8, 8, false)},
+        {"raw.tga", tgaRaw},
+        {"rle.tga", tgaRle},
+        {"grey.tga", tga(3, 2, 2, 8, 0, {1, 2, 3, 4})},
+        {"rgba8888.pvr", pvr3(0x0808080861626772ULL, 2, 2, pattern(16))},
+        {"pvrtc4.pvr", pvr3(2, 8, 8, pattern(32))},
+        {"v2rgba.pvr", pvr2(2, 2, 0x12, pattern(16))},
+        {"etc1.pkm", pkm(4, 4, pattern(8))},
+        {"dxt1.dds", dds(4, 4, 1, "DXT1", pattern(8))},
+        {"dxt5.dds", dds(8, 4, 2, "DXT5", pattern(48))},
+        {"atc.ktx", ktx(0x8C92, 4, 4, {pattern(8)})},
+        {"png.gz", gzip(pngRgba)},
+        {"tga.ktz", ktz(tgaRaw)},
+    };
+    bool ok = true;
+    for (const auto& image : images)
+        ok = !image.bytes.empty() && writeFile(imageDir + image.name, image.bytes) && ok;
+
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+    } plists[] = {
+        {"dict.plist", text("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                            "<key>name</key><string>kite</string><key>n</key><integer>-7</integer>"
+                            "<key>r</key><real>1.5</real><key>yes</key><true/><key>list</key><array>"
+                            "<string>a</string><dict/><false/></array><key>when</key><date>2020-01-01T00:00:00Z"
+                            "</date><key>blob</key><data>AAEC</data></dict></plist>\n")},
+        {"array.plist", text("<plist><array><integer>1</integer><array><real>2</real></array></array></plist>")},
+        {"small.bplist", binaryPlist()},
+        {"nested.bplist", binaryPlistNested()},
+    };
+    for (const auto& plist : plists)
+        ok = writeFile(plistDir + plist.name, plist.bytes) && ok;
+    if (!ok)
+        fprintf(stderr, "some corpus files could not be made\n");
+    return ok ? 0 : 1;
+}
