@@ -209,6 +209,22 @@ TEST_F(ObjectBoxTest, TheBoxGoesStaleWhenTheObjectDies)
     next->release();
 }
 
+TEST(ObjectBoxAcrossEngines, AnObjectOutlivingTheMainStateGetsAFreshBoxThatGoesStale)
+{
+    auto* probe = new BoxProbe();
+    {
+        test::LuaTestHarness first;
+        first.stack()->pushObject(probe, "kt.Node");
+        lua_settop(first.state(), 0);
+    }
+    EXPECT_EQ(probe->_luaRefId, 0);
+    test::LuaTestHarness second;
+    second.stack()->pushObject(probe, "kt.Node");
+    lua_setglobal(second.state(), "box");
+    probe->release();
+    EXPECT_EQ(second.eval("boxIsNull(box)"), "true");
+}
+
 TEST_F(ObjectBoxTest, BridgeFunctionIdsCountRetains)
 {
     lua_State* L = lua.state();
