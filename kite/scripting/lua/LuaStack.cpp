@@ -1,0 +1,756 @@
+#include "scripting/lua/LuaStack.h"
+
+#include "base/Configuration.h"
+#include "base/Log.h"
+#include "base/ZipFile.h"
+#include "base/ktArray.h"
+#include "base/ktBool.h"
+#include "base/ktDouble.h"
+#include "base/ktString.h"
+#include "platform/FileUtils.h"
+#include "scripting/lua/LuaLoader.h"
+#include "scripting/lua/LuaObjcBridge.h"
+#include "scripting/lua/LuaRegistrations.h"
+#include "scripting/lua/LuaTypeMaps.h"
+#include "scripting/lua/ScriptHandlerMgr.h"
+#include "scripting/lua/tolua_fix.h"
+#include "scripting/lua/xxtea.h"
+
+#include <cmath>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <luajit.h>
+#include <lualib.h>
+}
+
+namespace kite {
+
+namespace {
+
+// Stacks alive in the process, guarded by the type maps' mutex: only the
+// first one clears g_luaType, later ones (worker states) rewrite the same entries.
+int s_liveStacks = 0;
+
+// print writes nothing.
+int lua_print(lua_State*)
+{
+    return 0;
+}
+
+int lua_release_print(lua_State* L)
+{
+    int nargs = lua_gettop(L);
+    std::string t;
+    for (int i = 1; i <= nargs; i++) {
+        if (lua_istable(L, i))
+            t += "table";
+        else if (lua_isnone(L, i))
+            t += "none";
+        else if (lua_isnil(L, i))
+            t += "nil";
+        else if (lua_isboolean(L, i))
+            t += lua_toboolean(L, i) != 0 ? "true" : "false";
+        else if (lua_isfunction(L, i))
+            t += "function";
+        else if (lua_islightuserdata(L, i))
+            t += "lightuserdata";
+        else if (lua_isthread(L, i))
+            t += "thread";
+        else if (lua_isstring(L, i)) {
+            size_t length = 0;
+            const char* text = lua_tolstring(L, i, &length);
+            t.append(text, length);
+        } else
+            t += lua_typename(L, lua_type(L, i));
+        if (i != nargs)
+            t += "\t";
+    }
+    log("[LUA-print] %s", t.c_str());
+    return 0;
+}
+
+const luaL_Reg kGlobalFunctions[] = {
+    {"print", lua_print},
+    {"release_print", lua_release_print},
+    {nullptr, nullptr},
+};
+
+// The message handler used until the scripts define __G__TRACKBACK__: logs
+// the error with a traceback, so no script error goes unreported.
+int lua_default_traceback(lua_State* L)
+{
+    const char* message = lua_tostring(L, 1);
+    if (!message)
+        message = lua_typename(L, lua_type(L, 1));
+    luaL_traceback(L, L, message, 1);
+    log("[LUA ERROR] %s", lua_tostring(L, -1));
+    return 1;
+}
+
+// Truncates toward zero, saturating at the limits of int.
+int toIntSaturated(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+// The module name of a zip entry: cut at the last ".lua", slashes become dots.
+std::string moduleNameOfEntry(const std::string& entry)
+{
+    std::string name = entry;
+    size_t pos = name.rfind(".lua");
+    if (pos != std::string::npos)
+        name.erase(pos);
+    for (char& c : name) {
+        if (c == '/' || c == '\\')
+            c = '.';
+    }
+    return name;
+}
+
+} // namespace
+
+int luaResultToInt(lua_State* L, int index)
+{
+    if (lua_isnumber(L, index))
+        return toIntSaturated(lua_tonumber(L, index));
+    if (lua_isboolean(L, index))
+        return lua_toboolean(L, index) ? 1 : 0;
+    return 0;
+}
+
+bool LuaStack::isJitEnabledBySetting()
+{
+    if (const char* env = getenv("KITE_LUA_JIT")) {
+        std::string value = env;
+        if (value == "off" || value == "0" || value == "false")
+            return false;
+        if (value == "on" || value == "1" || value == "true")
+            return true;
+    }
+    static const Value enabledByDefault(true);
+    return Configuration::getInstance()->getValue("kite.lua_jit", enabledByDefault).asBool();
+}
+
+LuaStack* LuaStack::create()
+{
+    LuaStack* stack = new LuaStack();
+    if (!stack->init()) {
+        stack->release();
+        return nullptr;
+    }
+    stack->autorelease();
+    return stack;
+}
+
+LuaStack::LuaStack()
+    : _state(nullptr)
+    , _callFromLua(0)
+    , _xxteaEnabled(false)
+    , _xxteaKey(nullptr)
+    , _xxteaKeyLen(0)
+    , _xxteaSign(nullptr)
+    , _xxteaSignLen(0)
+    , _countedInTypeMaps(false)
+{
+}
+
+LuaStack::~LuaStack()
+{
+    cleanupXXTEAKeyAndSign();
+    if (_state) {
+        lua_close(_state);
+        _state = nullptr;
+    }
+    if (_countedInTypeMaps) {
+        std::lock_guard<std::mutex> lock(luaTypeMapsMutex());
+        --s_liveStacks;
+    }
+}
+
+bool LuaStack::init()
+{
+    _state = luaL_newstate();
+    if (!_state) {
+        log("[LUA ERROR] cannot create a Lua state");
+        return false;
+    }
+    luaL_openlibs(_state);
+    setJitEnabled(isJitEnabledBySetting());
+
+    toluafix_open(_state);
+    // The class, box and super tables every binding and object push uses.
+    tolua_open(_state);
+
+    luaL_register(_state, "_G", kGlobalFunctions);
+    lua_pop(_state, 1);
+
+    {
+        std::lock_guard<std::mutex> lock(luaTypeMapsMutex());
+        if (s_liveStacks == 0)
+            g_luaType.clear();
+        ++s_liveStacks;
+        _countedInTypeMaps = true;
+    }
+
+    register_all_kite(_state);
+    tolua_opengl_open(_state);
+    register_all_kite_manual(_state);
+    register_all_kite_module_manual(_state);
+    register_all_kite_math_manual(_state);
+    register_all_kite_experimental(_state);
+    register_all_kite_experimental_manual(_state);
+    register_glnode_manual(_state);
+    register_all_kite_physics(_state);
+    register_all_kite_physics_manual(_state);
+    LuaObjcBridge::luaopen_luaoc(_state);
+    register_all_kite_deprecated(_state);
+    register_all_kite_manual_deprecated(_state);
+    tolua_script_handler_mgr_open(_state);
+    lua_settop(_state, 0);
+
+    addLuaLoader(kite_lua_loader);
+    return true;
+}
+
+void LuaStack::setJitEnabled(bool enabled)
+{
+    if (_state)
+        luaJIT_setmode(_state, 0, LUAJIT_MODE_ENGINE | (enabled ? LUAJIT_MODE_ON : LUAJIT_MODE_OFF));
+}
+
+void LuaStack::addSearchPath(const char* path)
+{
+    if (!path)
+        return;
+    lua_getglobal(_state, "package");
+    lua_getfield(_state, -1, "path");
+    const char* current = lua_tostring(_state, -1);
+    std::string updated = current ? current : "";
+    updated += ";";
+    updated += path;
+    updated += "/?.lua";
+    lua_pushstring(_state, updated.c_str());
+    lua_setfield(_state, -3, "path");
+    lua_pop(_state, 2);
+}
+
+void LuaStack::addLuaLoader(lua_CFunction func)
+{
+    if (!func)
+        return;
+    lua_getglobal(_state, "package");
+    lua_getfield(_state, -1, "loaders");
+    if (!lua_istable(_state, -1)) {
+        lua_pop(_state, 2);
+        return;
+    }
+    // Entries 2..n move up by one, from the last down.
+    int n = static_cast<int>(lua_objlen(_state, -1));
+    for (int i = n; i >= 2; --i) {
+        lua_rawgeti(_state, -1, i);
+        lua_rawseti(_state, -2, i + 1);
+    }
+    lua_pushcfunction(_state, func);
+    lua_rawseti(_state, -2, 2);
+    lua_pop(_state, 2);
+}
+
+int LuaStack::reload(const char* moduleFileName)
+{
+    if (!moduleFileName || !*moduleFileName)
+        return 1;
+    lua_getglobal(_state, "package");
+    lua_getfield(_state, -1, "loaded");
+    lua_getfield(_state, -1, moduleFileName);
+    if (!lua_isnil(_state, -1)) {
+        lua_pushnil(_state);
+        lua_setfield(_state, -3, moduleFileName);
+    }
+    lua_pop(_state, 3);
+    std::string require = "require '";
+    require += moduleFileName;
+    require += "'";
+    return executeString(require.c_str());
+}
+
+void LuaStack::removeScriptObjectByObject(Ref* object)
+{
+    if (object)
+        toluafix_remove_ktobject_by_refid(_state, object->_luaRefId);
+}
+
+void LuaStack::removeScriptHandler(int handler)
+{
+    toluafix_remove_function_by_refid(_state, handler);
+}
+
+int LuaStack::reallocateScriptHandler(int handler)
+{
+    toluafix_get_function_by_refid(_state, handler);
+    if (!lua_isfunction(_state, -1))
+        return -1;
+    return toluafix_ref_function(_state, -1, 0);
+}
+
+int LuaStack::executeString(const char* codes)
+{
+    if (!codes)
+        return 0;
+    if (luaL_loadstring(_state, codes) != 0)
+        log("[LUA ERROR] %s", lua_tostring(_state, -1));
+    return executeFunction(0);
+}
+
+int LuaStack::executeScriptFile(const char* filename)
+{
+    if (!filename)
+        return 0;
+    static const std::string BYTECODE_FILE_EXT = ".luac";
+    static const std::string NOT_BYTECODE_FILE_EXT = ".lua";
+
+    std::string buf = filename;
+    size_t pos = buf.rfind(BYTECODE_FILE_EXT);
+    if (pos != std::string::npos)
+        buf = buf.substr(0, pos);
+    else if (buf.size() >= NOT_BYTECODE_FILE_EXT.size() &&
+             buf.compare(buf.size() - NOT_BYTECODE_FILE_EXT.size(), NOT_BYTECODE_FILE_EXT.size(), NOT_BYTECODE_FILE_EXT) == 0)
+        buf = buf.substr(0, buf.size() - NOT_BYTECODE_FILE_EXT.size());
+
+    FileUtils* utils = FileUtils::getInstance();
+    std::string candidate = buf + NOT_BYTECODE_FILE_EXT;
+    if (!utils->isFileExist(candidate)) {
+        candidate = buf + BYTECODE_FILE_EXT;
+        if (!utils->isFileExist(candidate))
+            candidate = buf;
+    }
+
+    std::string fullPath = utils->fullPathForFilename(candidate);
+    Data data = utils->getDataFromFile(fullPath);
+    if (data.isNull()) {
+        log("[LUA ERROR] cannot read script file %s", filename);
+        return 0;
+    }
+    if (luaLoadBuffer(_state, reinterpret_cast<const char*>(data.getBytes()), static_cast<int>(data.getSize()),
+                      fullPath.c_str()) != 0) {
+        log("[LUA ERROR] %s", lua_tostring(_state, -1));
+        return 0;
+    }
+    return executeFunction(0);
+}
+
+int LuaStack::executeGlobalFunction(const char* functionName)
+{
+    lua_getglobal(_state, functionName);
+    if (!lua_isfunction(_state, -1)) {
+        log("[LUA ERROR] name '%s' does not represent a Lua function", functionName ? functionName : "(null)");
+        lua_pop(_state, 1);
+        return 0;
+    }
+    return executeFunction(0);
+}
+
+void LuaStack::clean()
+{
+    lua_settop(_state, 0);
+}
+
+void LuaStack::pushInt(int intValue)
+{
+    lua_pushinteger(_state, intValue);
+}
+
+void LuaStack::pushFloat(float floatValue)
+{
+    lua_pushnumber(_state, floatValue);
+}
+
+void LuaStack::pushLong(long longValue)
+{
+    lua_pushnumber(_state, static_cast<lua_Number>(longValue));
+}
+
+void LuaStack::pushBoolean(bool boolValue)
+{
+    lua_pushboolean(_state, boolValue);
+}
+
+void LuaStack::pushString(const char* stringValue)
+{
+    lua_pushstring(_state, stringValue);
+}
+
+void LuaStack::pushString(const char* stringValue, int length)
+{
+    if (!stringValue || length < 0) {
+        lua_pushnil(_state);
+        return;
+    }
+    lua_pushlstring(_state, stringValue, static_cast<size_t>(length));
+}
+
+void LuaStack::pushNil()
+{
+    lua_pushnil(_state);
+}
+
+void LuaStack::pushObject(Ref* objectValue, const char* typeName)
+{
+    if (!objectValue) {
+        lua_pushnil(_state);
+        return;
+    }
+    std::string luaType = getLuaTypeName(objectValue, typeName);
+    toluafix_pushusertype_ktobject(_state, static_cast<int>(objectValue->_objectId), &objectValue->_luaRefId,
+                                   objectValue, luaType.c_str());
+}
+
+void LuaStack::pushLuaValue(const LuaValue& value)
+{
+    switch (value.getType()) {
+    case LuaValueTypeInt:
+        pushInt(value.intValue());
+        break;
+    case LuaValueTypeFloat:
+        pushFloat(value.floatValue());
+        break;
+    case LuaValueTypeBoolean:
+        pushBoolean(value.booleanValue());
+        break;
+    case LuaValueTypeString:
+        pushString(value.stringValue().c_str(), static_cast<int>(value.stringValue().size()));
+        break;
+    case LuaValueTypeDict:
+        pushLuaValueDict(value.dictValue());
+        break;
+    case LuaValueTypeArray:
+        pushLuaValueArray(value.arrayValue());
+        break;
+    case LuaValueTypeObject:
+        pushObject(value.ktobjectValue(), value.getObjectTypename().c_str());
+        break;
+    }
+}
+
+void LuaStack::pushLuaValueDict(const LuaValueDict& dict)
+{
+    lua_newtable(_state);
+    for (const auto& entry : dict) {
+        lua_pushlstring(_state, entry.first.c_str(), entry.first.size());
+        pushLuaValue(entry.second);
+        lua_rawset(_state, -3);
+    }
+}
+
+void LuaStack::pushLuaValueArray(const LuaValueArray& array)
+{
+    lua_newtable(_state);
+    int index = 1;
+    for (const auto& element : array) {
+        pushLuaValue(element);
+        lua_rawseti(_state, -2, index++);
+    }
+}
+
+bool LuaStack::pushFunctionByHandler(int handler)
+{
+    toluafix_get_function_by_refid(_state, handler);
+    if (!lua_isfunction(_state, -1)) {
+        lua_pop(_state, 1);
+        return false;
+    }
+    return true;
+}
+
+int LuaStack::pushMessageHandler(int functionIndex)
+{
+    int absFunction = lua_gettop(_state) + functionIndex + 1;
+    lua_getglobal(_state, "__G__TRACKBACK__");
+    if (!lua_isfunction(_state, -1)) {
+        lua_pop(_state, 1);
+        lua_pushcfunction(_state, lua_default_traceback);
+    }
+    lua_insert(_state, absFunction);
+    return absFunction;
+}
+
+int LuaStack::protectedCall(int numArgs, int numResults, int handlerIndex)
+{
+    ++_callFromLua;
+    int error = lua_pcall(_state, numArgs, numResults, handlerIndex);
+    --_callFromLua;
+    if (error != 0) {
+        if (error == LUA_ERRERR)
+            log("[LUA ERROR] error in the error handler: %s", lua_tostring(_state, -1));
+        else if (error == LUA_ERRMEM)
+            log("[LUA ERROR] out of memory");
+    }
+    return error;
+}
+
+int LuaStack::executeFunction(int numArgs)
+{
+    int functionIndex = -(numArgs + 1);
+    if (!lua_isfunction(_state, functionIndex)) {
+        lua_pop(_state, numArgs + 1);
+        return 0;
+    }
+    int handlerIndex = pushMessageHandler(functionIndex);
+    if (protectedCall(numArgs, 1, handlerIndex) != 0) {
+        lua_settop(_state, handlerIndex - 1);
+        return 0;
+    }
+    int ret = luaResultToInt(_state, -1);
+    lua_settop(_state, handlerIndex - 1);
+    return ret;
+}
+
+int LuaStack::executeFunctionByHandler(int handler, int numArgs)
+{
+    int ret = 0;
+    if (pushFunctionByHandler(handler)) {
+        if (numArgs > 0)
+            lua_insert(_state, -(numArgs + 1));
+        ret = executeFunction(numArgs);
+    }
+    lua_settop(_state, 0);
+    return ret;
+}
+
+int LuaStack::executeFunctionReturnArray(int handler, int numArgs, int numResults, __Array& resultArray)
+{
+    int top = lua_gettop(_state);
+    if (!pushFunctionByHandler(handler)) {
+        lua_settop(_state, top);
+        return 1;
+    }
+    if (numArgs > 0)
+        lua_insert(_state, -(numArgs + 1));
+    int functionIndex = -(numArgs + 1);
+    if (!lua_isfunction(_state, functionIndex)) {
+        lua_pop(_state, numArgs + 1);
+        lua_settop(_state, top);
+        return 0;
+    }
+    int handlerIndex = pushMessageHandler(functionIndex);
+    if (protectedCall(numArgs, numResults, handlerIndex) != 0 || numResults <= 0) {
+        lua_settop(_state, top);
+        return 0;
+    }
+    for (int i = 0; i < numResults; i++) {
+        if (lua_type(_state, -1) == LUA_TBOOLEAN) {
+            resultArray.addObject(__Bool::create(lua_toboolean(_state, -1) != 0));
+        } else if (lua_type(_state, -1) == LUA_TNUMBER) {
+            resultArray.addObject(__Double::create(lua_tonumber(_state, -1)));
+        } else if (lua_type(_state, -1) == LUA_TSTRING) {
+            size_t length = 0;
+            const char* text = lua_tolstring(_state, -1, &length);
+            resultArray.addObject(__String::create(std::string(text, length)));
+        } else if (lua_type(_state, -1) == LUA_TUSERDATA) {
+            // Only tolua boxes hold a native object; other userdata are skipped.
+            bool isBox = false;
+            if (lua_getmetatable(_state, -1)) {
+                lua_rawget(_state, LUA_REGISTRYINDEX);
+                isBox = lua_isstring(_state, -1) != 0;
+                lua_pop(_state, 1);
+            }
+            void* object = isBox ? tolua_tousertype(_state, -1, nullptr) : nullptr;
+            if (object)
+                resultArray.addObject(static_cast<Ref*>(object));
+        }
+        lua_pop(_state, 1);
+    }
+    lua_settop(_state, top);
+    return 1;
+}
+
+int LuaStack::executeFunction(int handler, int numArgs, int numResults, const std::function<void(lua_State*, int)>& func)
+{
+    if (!pushFunctionByHandler(handler))
+        return 1;
+    if (numArgs > 0)
+        lua_insert(_state, -(numArgs + 1));
+    int functionIndex = -(numArgs + 1);
+    if (!lua_isfunction(_state, functionIndex)) {
+        lua_pop(_state, numArgs + 1);
+        return 0;
+    }
+    int handlerIndex = pushMessageHandler(functionIndex);
+    if (protectedCall(numArgs, numResults, handlerIndex) != 0) {
+        lua_settop(_state, handlerIndex - 1);
+        return 0;
+    }
+    if (numResults >= 1 && func)
+        func(_state, numResults);
+    lua_settop(_state, handlerIndex - 1);
+    return 1;
+}
+
+bool LuaStack::handleAssert(const char* msg)
+{
+    if (_callFromLua == 0)
+        return false;
+    lua_pushfstring(_state, "ASSERT FAILED ON LUA EXECUTE: %s", msg ? msg : "unknown");
+    lua_error(_state);
+    return true;
+}
+
+void LuaStack::setXXTEAKeyAndSign(const char* key, int keyLen, const char* sign, int signLen)
+{
+    cleanupXXTEAKeyAndSign();
+    if (key && keyLen > 0 && sign && signLen > 0) {
+        _xxteaKey = static_cast<char*>(malloc(keyLen));
+        memcpy(_xxteaKey, key, keyLen);
+        _xxteaKeyLen = keyLen;
+        _xxteaSign = static_cast<char*>(malloc(signLen));
+        memcpy(_xxteaSign, sign, signLen);
+        _xxteaSignLen = signLen;
+        _xxteaEnabled = true;
+    } else {
+        _xxteaEnabled = false;
+    }
+}
+
+void LuaStack::cleanupXXTEAKeyAndSign()
+{
+    if (_xxteaKey) {
+        // The key is a secret: do not leave it in freed memory.
+        memset(_xxteaKey, 0, _xxteaKeyLen);
+        free(_xxteaKey);
+        _xxteaKey = nullptr;
+    }
+    _xxteaKeyLen = 0;
+    free(_xxteaSign);
+    _xxteaSign = nullptr;
+    _xxteaSignLen = 0;
+}
+
+int LuaStack::luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName)
+{
+    if (!chunk || chunkSize < 0) {
+        lua_pushfstring(L, "cannot load chunk %s: no data", chunkName ? chunkName : "?");
+        return LUA_ERRSYNTAX;
+    }
+    if (_xxteaEnabled && chunkSize >= _xxteaSignLen && memcmp(chunk, _xxteaSign, _xxteaSignLen) == 0) {
+        unsigned int plainLength = 0;
+        unsigned char* plain = xxtea_decrypt(reinterpret_cast<const unsigned char*>(chunk) + _xxteaSignLen,
+                                             static_cast<unsigned int>(chunkSize - _xxteaSignLen),
+                                             reinterpret_cast<const unsigned char*>(_xxteaKey),
+                                             static_cast<unsigned int>(_xxteaKeyLen), &plainLength);
+        if (!plain) {
+            // A wrong key or damaged data must not run as an empty chunk.
+            lua_pushfstring(L, "cannot decipher chunk %s: wrong key or damaged data", chunkName ? chunkName : "?");
+            log("[LUA ERROR] %s", lua_tostring(L, -1));
+            return LUA_ERRSYNTAX;
+        }
+        int status = luaL_loadbuffer(L, reinterpret_cast<const char*>(plain), plainLength, chunkName);
+        free(plain);
+        return status;
+    }
+    return luaL_loadbuffer(L, chunk, static_cast<size_t>(chunkSize), chunkName);
+}
+
+bool LuaStack::loadChunksFromZIP(const char* zipFilePath)
+{
+    int top = lua_gettop(_state);
+    pushString(zipFilePath);
+    luaLoadChunksFromZIP(_state);
+    bool ok = lua_toboolean(_state, -1) != 0;
+    lua_settop(_state, top);
+    return ok;
+}
+
+int LuaStack::luaLoadChunksFromZIP(lua_State* L)
+{
+    if (lua_gettop(L) < 1)
+        return 0;
+    std::string zipFilePath;
+    bool hasPath = lua_isstring(L, -1) != 0;
+    if (hasPath)
+        zipFilePath = lua_tostring(L, -1);
+    lua_pop(L, 1);
+
+    FileUtils* utils = FileUtils::getInstance();
+    std::string fullPath = hasPath ? utils->fullPathForFilename(zipFilePath) : std::string();
+    ssize_t size = 0;
+    unsigned char* fileData = fullPath.empty() ? nullptr : utils->getFileData(fullPath, "rb", &size);
+    if (!fileData) {
+        log("[LUA ERROR] cannot read script archive %s", hasPath ? zipFilePath.c_str() : "(not a path)");
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+
+    unsigned char* plainData = nullptr;
+    const unsigned char* zipBytes = fileData;
+    unsigned long zipSize = static_cast<unsigned long>(size);
+    if (_xxteaEnabled && size >= _xxteaSignLen && memcmp(fileData, _xxteaSign, _xxteaSignLen) == 0) {
+        unsigned int plainLength = 0;
+        plainData = xxtea_decrypt(fileData + _xxteaSignLen, static_cast<unsigned int>(size - _xxteaSignLen),
+                                  reinterpret_cast<const unsigned char*>(_xxteaKey),
+                                  static_cast<unsigned int>(_xxteaKeyLen), &plainLength);
+        free(fileData);
+        fileData = nullptr;
+        if (!plainData) {
+            log("[LUA ERROR] cannot decipher script archive %s: wrong key or damaged data", zipFilePath.c_str());
+            lua_pushboolean(L, 0);
+            return 1;
+        }
+        zipBytes = plainData;
+        zipSize = plainLength;
+    }
+
+    ZipFile* zip = ZipFile::createWithBuffer(zipBytes, zipSize);
+    if (!zip) {
+        log("[LUA ERROR] %s is not a zip archive", zipFilePath.c_str());
+        free(fileData);
+        free(plainData);
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+
+    int top = lua_gettop(L);
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "preload");
+    if (lua_istable(L, -1)) {
+        for (std::string entry = zip->getFirstFilename(); !entry.empty(); entry = zip->getNextFilename()) {
+            ssize_t entrySize = 0;
+            unsigned char* entryData = zip->getFileData(entry, &entrySize);
+            if (!entryData) {
+                log("[LUA ERROR] %s: cannot read entry %s", zipFilePath.c_str(), entry.c_str());
+                continue;
+            }
+            if (entrySize == 0) {
+                free(entryData);
+                continue;
+            }
+            std::string moduleName = moduleNameOfEntry(entry);
+            if (luaLoadBuffer(L, reinterpret_cast<const char*>(entryData), static_cast<int>(entrySize),
+                              moduleName.c_str()) == 0) {
+                lua_setfield(L, -2, moduleName.c_str());
+            } else {
+                log("[LUA ERROR] %s: %s", zipFilePath.c_str(), lua_tostring(L, -1));
+                lua_pop(L, 1);
+            }
+            free(entryData);
+        }
+    }
+    lua_settop(L, top);
+
+    delete zip;
+    free(fileData);
+    free(plainData);
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+} // namespace kite

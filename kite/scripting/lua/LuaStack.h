@@ -1,0 +1,122 @@
+#pragma once
+// kite::LuaStack: one LuaJIT state and the only way native code runs Lua.
+// Every call into Lua is protected: the first return value becomes an int
+// (number -> integer, boolean -> 1/0, anything else 0), an error answers 0
+// and is reported through the script's __G__TRACKBACK__, or logged with a
+// traceback when the scripts have not defined one. A stack and its state
+// belong to the thread that made them.
+
+#include "base/Ref.h"
+#include "scripting/lua/LuaValue.h"
+
+#include <functional>
+
+extern "C" {
+#include <lua.h>
+}
+
+namespace kite {
+
+class __Array;
+
+class LuaStack : public Ref
+{
+public:
+    // A new initialised stack, autoreleased; null when no state could be made.
+    static LuaStack* create();
+    // Whether new stacks run with the JIT compiler: on unless the environment
+    // variable KITE_LUA_JIT or the Configuration key "kite.lua_jit" turns it off.
+    static bool isJitEnabledBySetting();
+
+    ~LuaStack() override;
+
+    lua_State* getLuaState() { return _state; }
+
+    // Appends "<path>/?.lua" to package.path.
+    virtual void addSearchPath(const char* path);
+    // Inserts a module searcher at index 2 of package.loaders.
+    virtual void addLuaLoader(lua_CFunction func);
+    // Forgets a loaded module and requires it again; 1 for an empty name.
+    virtual int reload(const char* moduleFileName);
+    virtual void removeScriptObjectByObject(Ref* object);
+    virtual void removeScriptHandler(int handler);
+    // A new handler id for the function of handler, -1 when it has none.
+    virtual int reallocateScriptHandler(int handler);
+    virtual int executeString(const char* codes);
+    // Runs name.lua, else name.luac, else the name itself, resolved by FileUtils.
+    virtual int executeScriptFile(const char* filename);
+    virtual int executeGlobalFunction(const char* functionName);
+    // Empties the Lua stack.
+    virtual void clean();
+    virtual void pushInt(int intValue);
+    virtual void pushFloat(float floatValue);
+    virtual void pushLong(long longValue);
+    virtual void pushBoolean(bool boolValue);
+    // A null text pushes nil.
+    virtual void pushString(const char* stringValue);
+    virtual void pushString(const char* stringValue, int length);
+    virtual void pushNil();
+    // Pushes the object's box under its most derived registered type (nil for
+    // a null object or an unregistered type).
+    virtual void pushObject(Ref* objectValue, const char* typeName);
+    virtual void pushLuaValue(const LuaValue& value);
+    virtual void pushLuaValueDict(const LuaValueDict& dict);
+    virtual void pushLuaValueArray(const LuaValueArray& array);
+    // Pushes the function of a handler id; false (nothing pushed) when none.
+    virtual bool pushFunctionByHandler(int handler);
+    // Calls the function below the numArgs arguments on top.
+    virtual int executeFunction(int numArgs);
+    // Calls a handler with the numArgs arguments on top, then empties the stack.
+    virtual int executeFunctionByHandler(int handler, int numArgs);
+    // Calls a handler and appends its numResults results (last first) to resultArray.
+    virtual int executeFunctionReturnArray(int handler, int numArgs, int numResults, __Array& resultArray);
+    // Calls a handler; on success func(state, numResults) consumes the results.
+    virtual int executeFunction(int handler, int numArgs, int numResults,
+                                const std::function<void(lua_State*, int)>& func);
+    // Inside a call of this stack raises "ASSERT FAILED ON LUA EXECUTE: <msg>";
+    // outside one returns false.
+    virtual bool handleAssert(const char* msg);
+    // Copies key and sign and turns deciphering on; any null or 0 argument
+    // leaves it off.
+    virtual void setXXTEAKeyAndSign(const char* key, int keyLen, const char* sign, int signLen);
+    virtual void cleanupXXTEAKeyAndSign();
+
+    // Loads one chunk into L, deciphering it when it carries the sign. Returns
+    // the Lua load status with the function, or the message, pushed. A signed
+    // chunk that does not decipher is a load error.
+    int luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName);
+    // Preloads every chunk of a zip archive as a module; false when the archive
+    // cannot be read, deciphered or opened.
+    bool loadChunksFromZIP(const char* zipFilePath);
+    // The body of kt.LuaLoadChunksFromZIP: the path is the value on top of L;
+    // pushes a boolean and returns 1 (0 with an empty stack).
+    int luaLoadChunksFromZIP(lua_State* L);
+
+    bool isXXTEAEnabled() const { return _xxteaEnabled; }
+    // Turns LuaJIT's compiler on or off for this state.
+    void setJitEnabled(bool enabled);
+
+protected:
+    LuaStack();
+    virtual bool init();
+
+    lua_State* _state;
+    int _callFromLua;
+    bool _xxteaEnabled;
+    char* _xxteaKey;
+    int _xxteaKeyLen;
+    char* _xxteaSign;
+    int _xxteaSignLen;
+
+private:
+    // Pushes the message handler below the function at functionIndex; returns
+    // the handler's absolute index.
+    int pushMessageHandler(int functionIndex);
+    int protectedCall(int numArgs, int numResults, int handlerIndex);
+    bool _countedInTypeMaps;
+};
+
+// Converts the value at index the way the call protocol does.
+int luaResultToInt(lua_State* L, int index);
+
+} // namespace kite

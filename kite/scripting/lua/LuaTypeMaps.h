@@ -1,0 +1,36 @@
+#pragma once
+// The process-wide maps from native classes to their Lua type names, written
+// by every class registration and read when objects are pushed to scripts.
+// Lua worker threads register and push on their own threads, so every read
+// and write goes through the functions here, which hold one mutex.
+
+#include <mutex>
+#include <string>
+#include <typeinfo>
+#include <unordered_map>
+
+namespace kite {
+
+class Ref;
+
+// Run-time type name (typeid(T).name(), such as "6Common") -> Lua type name.
+extern std::unordered_map<std::string, std::string> g_luaType;
+// Plain class name ("AnimationState") -> Lua type name ("bones.AnimationState").
+extern std::unordered_map<std::string, std::string> g_typeCast;
+// Guards both maps; hold it for any direct use of them.
+std::mutex& luaTypeMapsMutex();
+
+// Records one class registration in both maps.
+void registerLuaType(const std::string& rttiName, const std::string& className, const std::string& luaTypeName);
+// Clears g_luaType (a stack's initialisation does, while it is the only one).
+void clearLuaTypes();
+
+// The Lua type registered for a run-time type name; "" when none.
+std::string findLuaTypeForRtti(const std::string& rttiName);
+// The Lua type registered for a plain class name; "" when none.
+std::string findLuaTypeForClass(const std::string& className);
+
+// The most derived registered Lua type of the object, else fallback.
+std::string getLuaTypeName(const Ref* object, const char* fallback);
+
+} // namespace kite

@@ -1,0 +1,94 @@
+#include "scripting/lua/ScriptHandlerMgr.h"
+
+#include "base/ScriptSupport.h"
+
+namespace kite {
+
+namespace {
+
+void freeHandler(int handler)
+{
+    // No engine (shutdown, tests without one): no Lua state holds the id.
+    if (handler == 0)
+        return;
+    if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
+        engine->removeScriptHandler(handler);
+}
+
+} // namespace
+
+ScriptHandlerMgr* ScriptHandlerMgr::getInstance()
+{
+    static ScriptHandlerMgr* instance = new ScriptHandlerMgr();
+    return instance;
+}
+
+void ScriptHandlerMgr::addObjectHandler(void* object, int handler, HandlerType type)
+{
+    if (!object)
+        return;
+    removeObjectHandler(object, type);
+    _mapObjectHandlers[object].push_back(HandlerPair(type, handler));
+}
+
+void ScriptHandlerMgr::removeObjectHandler(void* object, HandlerType type)
+{
+    if (!object)
+        return;
+    auto it = _mapObjectHandlers.find(object);
+    if (it == _mapObjectHandlers.end())
+        return;
+    VecHandlerPairs& pairs = it->second;
+    for (auto pair = pairs.begin(); pair != pairs.end(); ++pair) {
+        if (pair->first == type) {
+            int handler = pair->second;
+            pairs.erase(pair);
+            freeHandler(handler);
+            return;
+        }
+    }
+}
+
+void ScriptHandlerMgr::removeObjectAllHandlers(void* object)
+{
+    if (!object)
+        return;
+    auto it = _mapObjectHandlers.find(object);
+    if (it == _mapObjectHandlers.end())
+        return;
+    VecHandlerPairs pairs = std::move(it->second);
+    _mapObjectHandlers.erase(it);
+    for (const HandlerPair& pair : pairs)
+        freeHandler(pair.second);
+}
+
+int ScriptHandlerMgr::getObjectHandler(void* object, HandlerType type)
+{
+    if (!object || _mapObjectHandlers.empty())
+        return 0;
+    auto it = _mapObjectHandlers.find(object);
+    if (it == _mapObjectHandlers.end())
+        return 0;
+    for (const HandlerPair& pair : it->second) {
+        if (pair.first == type)
+            return pair.second;
+    }
+    return 0;
+}
+
+ScriptHandlerMgr::HandlerType ScriptHandlerMgr::addCustomHandler(void* object, int handler)
+{
+    VecHandlerPairs& pairs = _mapObjectHandlers[object];
+    HandlerType type = HandlerType::EVENT_CUSTOM_BEGAN;
+    if (!pairs.empty())
+        type = static_cast<HandlerType>(static_cast<int>(pairs.back().first) + 1);
+    pairs.push_back(HandlerPair(type, handler));
+    return type;
+}
+
+} // namespace kite
+
+// Filled by the script handler manager's Lua binding (the global class "ScriptHandlerMgr").
+void tolua_script_handler_mgr_open(lua_State*)
+{
+}

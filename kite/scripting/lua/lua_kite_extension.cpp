@@ -1,0 +1,7 @@
+// Filled by the extension bindings.
+#include "scripting/lua/LuaRegistrations.h"
+
+int register_extension_module(lua_State*)
+{
+    return 1;
+}

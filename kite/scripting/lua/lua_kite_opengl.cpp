@@ -1,0 +1,12 @@
+// Filled by the OpenGL bindings ("kt.GLNode", "kt.DrawPrimitives", module "gl").
+#include "scripting/lua/LuaRegistrations.h"
+
+int tolua_opengl_open(lua_State*)
+{
+    return 0;
+}
+
+int register_glnode_manual(lua_State*)
+{
+    return 0;
+}

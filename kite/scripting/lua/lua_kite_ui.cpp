@@ -1,0 +1,7 @@
+// Filled by the UI widget bindings of module "ktui".
+#include "scripting/lua/LuaRegistrations.h"
+
+int register_ui_moudle(lua_State*)
+{
+    return 1;
+}

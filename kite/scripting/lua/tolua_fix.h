@@ -1,0 +1,46 @@
+#pragma once
+// Handler ids and object boxes. A Lua function handed to native code is kept
+// in a registry table of its state under an integer handler id (0 means no
+// handler); a native kite::Ref pushed to Lua gets one full userdata per state
+// (its box), registered under the object's id so that the box is emptied when
+// the object dies. The class tables and type tests are tolua++'s.
+
+#include <tolua++.h>
+
+// Creates the three mapping tables of the state (replacing any present) and
+// the value root that keeps boxes of live objects.
+void toluafix_open(lua_State* L);
+
+// The function at index stored under a new handler id (ids start at 1 and are
+// never reused, across every state of the process); 0 for a non-function.
+// The stack is unchanged.
+int toluafix_ref_function(lua_State* L, int index, int def);
+// Pushes the function of a handler id, nil when there is none.
+void toluafix_get_function_by_refid(lua_State* L, int refid);
+// Forgets a handler id; an unknown id does nothing.
+void toluafix_remove_function_by_refid(lua_State* L, int refid);
+// 1 when the value at index exists and is a function, else fills err.
+int toluafix_isfunction(lua_State* L, int index, const char* type, int def, tolua_Error* err);
+
+// Pushes the box of a native object under typeName (kept in the value root).
+// The first push records refid in *luaIdField and in the state's mappings.
+// Returns 0; -1 with nil pushed for a null object or id field, or a type with
+// no registered class table.
+int toluafix_pushusertype_ktobject(lua_State* L, int refid, int* luaIdField, void* object, const char* typeName);
+// Empties and forgets the box of a dying object: 0 done; -1 refid 0, no type
+// recorded or an unreadable box; -2 never pushed into this state; -3 the box
+// was already collected.
+int toluafix_remove_ktobject_by_refid(lua_State* L, int refid);
+
+// tolua_pushusertype, then the box is stored in the value root. An unknown
+// type pushes nil.
+void tolua_pushusertype_and_addtoroot(lua_State* L, void* object, const char* typeName);
+// Pops the value on top into the value root under the object's address.
+void tolua_add_value_to_root(lua_State* L, void* object);
+void tolua_remove_value_from_root(lua_State* L, void* object);
+
+// Keys of the registry tables.
+#define TOLUA_REFID_PTR_MAPPING "toluafix_refid_ptr_mapping"
+#define TOLUA_REFID_TYPE_MAPPING "toluafix_refid_type_mapping"
+#define TOLUA_REFID_FUNCTION_MAPPING "toluafix_refid_function_mapping"
+#define TOLUA_VALUE_ROOT "tolua_value_root"

@@ -1,0 +1,148 @@
+#include "support/LuaTestHarness.h"
+
+#include "base/Director.h"
+#include "base/Log.h"
+#include "base/Scheduler.h"
+#include "base/ScriptSupport.h"
+#include "scripting/lua/LuaEngine.h"
+#include "scripting/lua/LuaStack.h"
+
+#include <tolua++.h>
+
+#include <mutex>
+
+extern "C" {
+#include <lauxlib.h>
+}
+
+namespace kite {
+namespace test {
+
+namespace {
+
+std::mutex s_logMutex;
+std::vector<std::string> s_logLines;
+
+void recordLine(const char* text)
+{
+    std::lock_guard<std::mutex> lock(s_logMutex);
+    std::string line = text;
+    if (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    s_logLines.push_back(line);
+}
+
+int traceback(lua_State* L)
+{
+    const char* message = lua_tostring(L, 1);
+    luaL_traceback(L, L, message ? message : "(error object is not a string)", 1);
+    return 1;
+}
+
+} // namespace
+
+LuaTestHarness::LuaTestHarness(bool jit)
+{
+    clearLog();
+    setLogConsoleSink(recordLine);
+    _engine = LuaEngine::getInstance();
+    ScriptEngineManager::getInstance()->setScriptEngine(_engine);
+    stack()->setJitEnabled(jit);
+    declareTestClasses(state());
+}
+
+LuaTestHarness::~LuaTestHarness()
+{
+    ScriptEngineManager::getInstance()->setScriptEngine(nullptr);
+    setLogConsoleSink(nullptr);
+}
+
+LuaStack* LuaTestHarness::stack() const
+{
+    return _engine->getLuaStack();
+}
+
+lua_State* LuaTestHarness::state() const
+{
+    return stack()->getLuaState();
+}
+
+void LuaTestHarness::declareTestClasses(lua_State* L)
+{
+    tolua_open(L);
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    const char* classes[][2] = {
+        {"kt.Ref", ""},           {"kt.Node", "kt.Ref"},        {"kt.Sprite", "kt.Node"},
+        {"kt.Layer", "kt.Node"},  {"kt.MenuItem", "kt.Node"},   {"kt.Touch", "kt.Ref"},
+        {"kt.Event", "kt.Ref"},   {"kt.EventCustom", "kt.Event"}, {"kt.TableView", "kt.Layer"},
+        {"kt.TableViewCell", "kt.Node"},
+    };
+    for (const auto& entry : classes)
+        tolua_usertype(L, entry[0]);
+    for (const auto& entry : classes)
+        tolua_cclass(L, entry[0], entry[0], entry[1], nullptr);
+    tolua_endmodule(L);
+    lua_settop(L, 0);
+}
+
+std::string LuaTestHarness::run(const std::string& code)
+{
+    lua_State* L = state();
+    int top = lua_gettop(L);
+    lua_pushcfunction(L, traceback);
+    std::string result;
+    if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != 0 || lua_pcall(L, 0, 0, top + 1) != 0) {
+        const char* message = lua_tostring(L, -1);
+        result = message ? message : "(error)";
+        if (result.empty())
+            result = "(empty error)";
+    }
+    lua_settop(L, top);
+    return result;
+}
+
+std::string LuaTestHarness::eval(const std::string& expression)
+{
+    lua_State* L = state();
+    int top = lua_gettop(L);
+    std::string code = "return tostring(" + expression + ")";
+    std::string result;
+    if (luaL_loadbuffer(L, code.data(), code.size(), "=eval") != 0 || lua_pcall(L, 0, 1, 0) != 0)
+        result = std::string("error: ") + lua_tostring(L, -1);
+    else
+        result = lua_tostring(L, -1);
+    lua_settop(L, top);
+    return result;
+}
+
+void LuaTestHarness::stepFrames(int frames, float dt)
+{
+    for (int i = 0; i < frames; ++i)
+        Director::getInstance()->getScheduler()->update(dt);
+}
+
+std::vector<std::string> LuaTestHarness::logLines() const
+{
+    std::lock_guard<std::mutex> lock(s_logMutex);
+    return s_logLines;
+}
+
+bool LuaTestHarness::logContains(const std::string& text) const
+{
+    std::lock_guard<std::mutex> lock(s_logMutex);
+    for (const std::string& line : s_logLines) {
+        if (line.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+void LuaTestHarness::clearLog()
+{
+    std::lock_guard<std::mutex> lock(s_logMutex);
+    s_logLines.clear();
+}
+
+} // namespace test
+} // namespace kite
