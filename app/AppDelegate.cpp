@@ -6,6 +6,7 @@
 #include "AppSettings.h"
 #include "UpdateFolder.h"
 #include "base/Director.h"
+#include "base/Log.h"
 #include "base/Scheduler.h"
 #include "lua/lua_module_register.h"
 #include "platform/FileUtils.h"

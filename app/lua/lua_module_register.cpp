@@ -2,7 +2,6 @@
 
 extern "C" {
 #include <lauxlib.h>
-#include <lfs.h>
 }
 
 #include "lua/GameModuleRegistrations.h"
@@ -10,6 +9,7 @@ extern "C" {
 
 // The Lua modules' own open functions (their archives are linked with the
 // engine, against LuaJIT).
+extern "C" int luaopen_lfs(lua_State* L);
 extern "C" int luaopen_cjson_safe(lua_State* L);
 extern "C" int luaopen_zlib(lua_State* L);
 

@@ -39,7 +39,7 @@ void LifecycleHooks::resumeBackgroundMusic()
 
 void LifecycleHooks::endAudio()
 {
-    StandInLog::record("LifecycleHooks: end audio (no audio engine yet)");
+    // Not recorded: it runs at exit, after the run's last line.
 }
 
 void LifecycleHooks::pushReceivedMessages()

@@ -18,7 +18,8 @@ public:
 
     static void pauseBackgroundMusic();
     static void resumeBackgroundMusic();
-    // Ends the audio engine at exit.
+    // Ends the audio engine at exit (silent: nothing may print after the
+    // run's last line).
     static void endAudio();
 
     // Hands the received server data to the scripts: counted, not recorded,

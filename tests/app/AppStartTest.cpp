@@ -211,8 +211,9 @@ TEST(AppStart, EncipheredStartScriptNeedsTheKeyInUseAndTheKeyIsNeverShown)
         EXPECT_EQ(0, run.status) << run.out << run.err;
         EXPECT_EQ(c.runs, run.out.find("[LUA-print] deciphered start") != std::string::npos) << run.out;
         EXPECT_EQ(std::string::npos, (run.out + run.err).find(c.cipherKey));
-        if (c.setting && *c.setting)
+        if (c.setting && *c.setting) {
             EXPECT_EQ(std::string::npos, (run.out + run.err).find(c.setting));
+        }
     }
 }
 
