@@ -83,6 +83,13 @@ void LuaTestHarness::declareTestClasses(lua_State* L)
     for (const auto& entry : classes)
         tolua_cclass(L, entry[0], entry[0], entry[1], nullptr);
     tolua_endmodule(L);
+    // boxIsNull(box): whether an object box has been emptied.
+    lua_pushcfunction(L, [](lua_State* state) {
+        void** box = static_cast<void**>(lua_touserdata(state, 1));
+        lua_pushboolean(state, box && *box == nullptr);
+        return 1;
+    });
+    lua_setglobal(L, "boxIsNull");
     lua_settop(L, 0);
 }
 

@@ -7,6 +7,7 @@
 #include "base/Touch.h"
 #include "scripting/lua/LuaEventData.h"
 #include "scripting/lua/LuaRegistrations.h"
+#include "scripting/lua/tolua_fix.h"
 
 #include <cmath>
 
@@ -35,6 +36,27 @@ int handlerOf(void* object, ScriptHandlerMgr::HandlerType type)
 ScriptHandlerMgr::HandlerType typeAt(int value)
 {
     return static_cast<ScriptHandlerMgr::HandlerType>(value);
+}
+
+// The main state's mappings hold only live objects (each is removed when its
+// object dies). Once the state is gone, those objects must count as never
+// pushed, so that a later state records them again and empties their boxes.
+void forgetPushedObjects(lua_State* L)
+{
+    if (!L)
+        return;
+    int top = lua_gettop(L);
+    lua_pushstring(L, TOLUA_REFID_PTR_MAPPING);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        while (lua_next(L, -2) != 0) {
+            if (auto* object = static_cast<Ref*>(lua_touserdata(L, -1)))
+                object->_luaRefId = 0;
+            lua_pop(L, 1);
+        }
+    }
+    lua_settop(L, top);
 }
 
 } // namespace
@@ -69,8 +91,10 @@ bool LuaEngine::init()
 
 LuaEngine::~LuaEngine()
 {
-    if (_stack)
+    if (_stack) {
+        forgetPushedObjects(_stack->getLuaState());
         _stack->release();
+    }
     _stack = nullptr;
     if (s_defaultEngine == this)
         s_defaultEngine = nullptr;

@@ -2,6 +2,7 @@
 
 #include "platform/FileUtils.h"
 #include "scripting/lua/LuaEngine.h"
+#include "scripting/lua/LuaGuard.h"
 #include "scripting/lua/LuaStack.h"
 
 #include <cstdlib>
@@ -55,9 +56,7 @@ std::string findModuleFile(const std::string& name, const std::string& searchPat
     return std::string();
 }
 
-} // namespace
-
-int kite_lua_loader(lua_State* L)
+int loadModule(lua_State* L)
 {
     std::string name = fileNameOfModule(luaL_checkstring(L, 1));
 
@@ -81,4 +80,11 @@ int kite_lua_loader(lua_State* L)
     stack->luaLoadBuffer(L, reinterpret_cast<const char*>(data), static_cast<int>(size), found.c_str());
     free(data);
     return 1;
+}
+
+} // namespace
+
+int kite_lua_loader(lua_State* L)
+{
+    return kite::callGuarded(L, loadModule, "kite_lua_loader");
 }

@@ -8,6 +8,7 @@
 #include "base/ktDouble.h"
 #include "base/ktString.h"
 #include "platform/FileUtils.h"
+#include "scripting/lua/LuaGuard.h"
 #include "scripting/lua/LuaLoader.h"
 #include "scripting/lua/LuaObjcBridge.h"
 #include "scripting/lua/LuaRegistrations.h"
@@ -42,7 +43,7 @@ int lua_print(lua_State*)
     return 0;
 }
 
-int lua_release_print(lua_State* L)
+int lua_release_print_body(lua_State* L)
 {
     int nargs = lua_gettop(L);
     std::string t;
@@ -72,6 +73,11 @@ int lua_release_print(lua_State* L)
     }
     log("[LUA-print] %s", t.c_str());
     return 0;
+}
+
+int lua_release_print(lua_State* L)
+{
+    return callGuarded(L, lua_release_print_body, "release_print");
 }
 
 const luaL_Reg kGlobalFunctions[] = {

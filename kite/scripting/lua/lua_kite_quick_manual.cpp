@@ -3,16 +3,22 @@
 #include "scripting/lua/LuaRegistrations.h"
 
 #include "scripting/lua/LuaEngine.h"
+#include "scripting/lua/LuaGuard.h"
 #include "scripting/lua/LuaStack.h"
 
 #include <tolua++.h>
 
 namespace {
 
-int lua_kite_LuaLoadChunksFromZIP(lua_State* L)
+int loadChunks(lua_State* L)
 {
     kite::LuaStack* stack = kite::LuaEngine::getInstance()->getLuaStack();
     return stack->luaLoadChunksFromZIP(L);
+}
+
+int lua_kite_LuaLoadChunksFromZIP(lua_State* L)
+{
+    return kite::callGuarded(L, loadChunks, "LuaLoadChunksFromZIP");
 }
 
 } // namespace

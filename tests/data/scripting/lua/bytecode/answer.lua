@@ -1,1 +1,2 @@
+ran = true
 return 41 + 1
