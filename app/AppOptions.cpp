@@ -1,6 +1,7 @@
 #include "AppOptions.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,6 +18,16 @@ bool isFolder(const std::string& path)
 {
     struct stat status;
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Makes the folder and the folders on its way; true when it then is a
+// folder this process can write in.
+bool makeWritableFolder(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        mkdir(path.substr(0, slash).c_str(), 0755);
+    mkdir(path.c_str(), 0755);
+    return isFolder(path) && access(path.c_str(), W_OK | X_OK) == 0;
 }
 
 // A whole decimal number from 1 to the limit, nothing around it.
@@ -87,6 +98,10 @@ bool AppOptions::parse(int argc, char** argv, AppOptions* options, std::string* 
     }
     if (!options->help && !isFolder(options->bundle)) {
         *error = "--bundle needs an existing folder, got '" + options->bundle + "'";
+        return false;
+    }
+    if (!options->help && !options->documents.empty() && !makeWritableFolder(options->documents)) {
+        *error = "--documents needs a folder that can be made and written, got '" + options->documents + "'";
         return false;
     }
     return true;

@@ -21,7 +21,8 @@ struct AppOptions
 
     // Fills the options from argv. False with a one-line message (no
     // program name, no newline) for an unknown option, a missing or bad
-    // value, or a bundle that is not a folder.
+    // value, a bundle that is not a folder, or a writable folder that cannot
+    // be made or written (it is made, with the folders on its way, when missing).
     static bool parse(int argc, char** argv, AppOptions* options, std::string* error);
 
     // The --help text: every option with its default, the signals that stand

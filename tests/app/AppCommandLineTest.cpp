@@ -30,6 +30,8 @@ TEST(AppCommandLine, BadArgumentsGiveOneLineAndExitCode2)
         {{"--bundle", ""}, "--bundle needs a folder, got an empty name"},
         {{"--documents", ""}, "--documents needs a folder, got an empty name"},
         {{"--documents"}, "--documents needs a value"},
+        {{"--documents", "/proc/kite-documents"}, "--documents needs a folder that can be made and written, got '/proc/kite-documents'"},
+        {{"--documents", "/dev/null"}, "got '/dev/null'"},
         {{"--fast"}, "kite-app: unknown option '--fast' (see --help)"},
         {{"frames"}, "unknown option 'frames'"},
     };

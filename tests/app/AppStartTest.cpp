@@ -244,7 +244,8 @@ TEST(AppStart, ScreenshotHoldsTheLastFrame)
 TEST(AppStart, TheSampleGameStarts)
 {
     TempFolder documents;
-    AppRun run = runApp({"--documents", documents.path(), "--frames", "2", "--fixed-dt"});
+    // A writable folder that does not exist yet is made.
+    AppRun run = runApp({"--documents", documents.path() + "/not/yet", "--frames", "2", "--fixed-dt"});
     ASSERT_EQ(0, run.status) << run.out << run.err;
     for (const char* text : {"[LUA-print] kite sample game 0.1 starting", "64-bit true, script thread 1",
                              "round trip true", "restored true", "kite-app: 2 frames drawn"})
