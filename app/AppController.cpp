@@ -1,0 +1,160 @@
+#include "AppController.h"
+
+#include <EGL/egl.h>
+
+#include <cstdlib>
+
+#include "AppSettings.h"
+#include "RootViewController.h"
+#include "base/Director.h"
+#include "base/Log.h"
+#include "platform/ApplicationShell.h"
+#include "platform/LifecycleHooks.h"
+#include "platform/PushService.h"
+#include "platform/ReachabilityMonitor.h"
+#include "platform/StorePlatform.h"
+#include "platform/linux/Application.h"
+#include "platform/linux/GLViewImpl.h"
+#include "platform/linux/KTEAGLView.h"
+
+namespace kite {
+
+ValueMap _launchOptions;
+
+namespace {
+
+void clearNotificationsAndBadges()
+{
+    ApplicationShell* shell = ApplicationShell::getInstance();
+    shell->cancelAllLocalNotifications();
+    shell->setApplicationIconBadgeNumber(0);
+    PushService* push = PushService::getInstance();
+    push->clearAllLocalNotifications();
+    push->setBadge(0);
+}
+
+} // namespace
+
+AppController::AppController() = default;
+
+AppController::~AppController() = default;
+
+bool AppController::didFinishLaunchingWithOptions(const ValueMap& launchOptions)
+{
+    Application* application = Application::getInstance();
+    if (!application) {
+        log("kite-app: no application object to launch");
+        return false;
+    }
+
+    // 1. The GL context attributes and the view's formats made from them.
+    application->initGLContextAttrs();
+    GLViewImpl::convertAttrs();
+
+    // 2. The window over the main screen.
+    ApplicationShell* shell = ApplicationShell::getInstance();
+    const Rect bounds = KTEAGLView::getMainScreenBounds();
+    shell->makeWindow(bounds);
+
+    // 3. The GL view: no kept back buffer, no share group, no multisampling.
+    KTEAGLView* eaglView = KTEAGLView::viewWithFrame(bounds, GLViewImpl::_pixelFormat, GLViewImpl::_depthFormat,
+                                                     false, EGL_NO_CONTEXT, false, 0);
+    if (!eaglView) {
+        log("kite-app: the GL view could not be made; the game cannot be shown");
+        return false;
+    }
+    eaglView->setMultipleTouchEnabled(true);
+
+    // 4. The root view controller shows the GL view.
+    _viewController.reset(new RootViewController());
+    _viewController->setWantsFullScreenLayout(true);
+    _viewController->setView(eaglView);
+
+    // 5. Older systems take the view as a subview, newer ones the controller.
+    if (std::strtof(KTEAGLView::getSystemVersion().c_str(), nullptr) < 6.0f)
+        shell->addSubviewToWindow();
+    else
+        shell->setRootViewController();
+    shell->makeKeyAndVisible();
+
+    // 6.
+    shell->setStatusBarHidden(true);
+    shell->setIdleTimerDisabled(true);
+
+    // 7. The Director draws through a GL view over the platform view.
+    GLViewImpl* glView = GLViewImpl::createWithEAGLView(eaglView);
+    if (!glView) {
+        log("kite-app: the GL view could not be made; the game cannot be shown");
+        return false;
+    }
+    Director::getInstance()->setOpenGLView(glView);
+
+    // 8. The default status bar style.
+    shell->setStatusBarStyle(0);
+
+    // 9. Network reachability of the probe host.
+    ReachabilityMonitor::addChangedObserver("reachabilityChanged:");
+    _reachability.reset(new ReachabilityMonitor(AppSettings::reachabilityHost()));
+    _reachability->startNotifier();
+
+    // 10. The push service reads the launch options.
+    _launchOptions = launchOptions;
+    PushService* push = PushService::getInstance();
+    push->registerForAPNS(_launchOptions);
+
+    // 11.
+    if (_launchOptions.find(PushService::kLaunchOptionsRemoteNotificationKey) != _launchOptions.end())
+        push->setLaunchedByNotification(true);
+
+    // 12.
+    clearNotificationsAndBadges();
+
+    // 13. The store platform, with the root view controller's store manager.
+    StorePlatform* store = StorePlatform::getInstance();
+    store->setUp(_viewController.get(), AppSettings::storeAppId(), AppSettings::storeAppKey());
+    store->start();
+
+    // 14. The script start; the frames begin when it lets them.
+    application->run();
+
+    // 15.
+    return true;
+}
+
+void AppController::applicationWillResignActive()
+{
+    Director::getInstance()->pause();
+}
+
+void AppController::applicationDidBecomeActive()
+{
+    Director::getInstance()->resume();
+}
+
+void AppController::applicationDidEnterBackground()
+{
+    if (Application* application = Application::getInstance())
+        application->applicationDidEnterBackground();
+}
+
+void AppController::applicationWillEnterForeground()
+{
+    clearNotificationsAndBadges();
+    if (Application* application = Application::getInstance())
+        application->applicationWillEnterForeground();
+}
+
+void AppController::applicationWillTerminate()
+{
+}
+
+void AppController::applicationDidReceiveMemoryWarning()
+{
+    LifecycleHooks::callMemoryWarning();
+}
+
+void AppController::reachabilityChanged()
+{
+}
+
+} // namespace kite

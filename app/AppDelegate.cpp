@@ -1,0 +1,129 @@
+#include "AppDelegate.h"
+
+#include <cstdio>
+#include <string>
+
+#include "AppSettings.h"
+#include "UpdateFolder.h"
+#include "base/Director.h"
+#include "base/Log.h"
+#include "base/Scheduler.h"
+#include "lua/lua_module_register.h"
+#include "platform/FileUtils.h"
+#include "platform/GLView.h"
+#include "platform/LifecycleHooks.h"
+#include "platform/linux/KTDirectorCaller.h"
+#include "scripting/lua/LuaEngine.h"
+#include "scripting/lua/LuaRegistrations.h"
+#include "scripting/lua/LuaStack.h"
+
+namespace kite {
+
+const char* const AppDelegate::kScriptSign = "XXTEA";
+
+namespace {
+
+// The timer's target: the Scheduler's timers fire selectors on objects, and
+// the application object is not one.
+class PushLuaTimer : public Ref
+{
+public:
+    explicit PushLuaTimer(AppDelegate* application)
+        : _application(application)
+    {
+    }
+    void fire(float dt) { _application->_pushLua(dt); }
+
+private:
+    AppDelegate* _application;
+};
+
+} // namespace
+
+AppDelegate::AppDelegate() = default;
+
+AppDelegate::~AppDelegate()
+{
+    LifecycleHooks::endAudio();
+}
+
+void AppDelegate::initGLContextAttrs()
+{
+    GLContextAttrs attributes = {8, 8, 8, 8, 24, 8};
+    GLView::setGLContextAttrs(attributes);
+}
+
+bool AppDelegate::applicationDidFinishLaunching()
+{
+    Director* director = Director::getInstance();
+    director->setAnimationInterval(1.0 / 60);
+
+    LuaEngine* engine = LuaEngine::getInstance();
+    if (!engine) {
+        log("kite-app: the Lua engine could not be started");
+        KTDirectorCaller::sharedDirectorCaller()->stopMainLoop();
+        return false;
+    }
+    ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    LuaStack* stack = engine->getLuaStack();
+    lua_State* L = stack->getLuaState();
+    lua_module_register(L);
+    register_all_quick_manual(L);
+    lua_module_register_proj(L);
+    lua_module_register_kiv(L, engine);
+
+    // Timers do not keep their target: this one lives as long as the process.
+    static PushLuaTimer* timer = new PushLuaTimer(this);
+    director->getScheduler()->schedule(static_cast<SEL_SCHEDULE>(&PushLuaTimer::fire), timer, 0.016666668f,
+                                       KT_REPEAT_FOREVER, 0.0f, false);
+
+    const std::string key = AppSettings::scriptKey();
+    stack->setXXTEAKeyAndSign(key.data(), static_cast<int>(key.size()), kScriptSign, 5);
+
+    std::printf("lua jit version:%s%s\n", "2.1.0-beta1", "Lua 5.1");
+    lua_pushinteger(L, 1);
+    lua_setglobal(L, "__IS64BIT__");
+    std::printf("os bits(__arm64__:64\n");
+    std::printf("os bits(__LP64__:64\n");
+    std::printf("os bits(__SIZEOF_POINTER__:64\n");
+    std::printf("os bits sizeof(long):64\n");
+    std::fflush(stdout);
+
+    int result = 0;
+    FileUtils* files = FileUtils::getInstance();
+    if (files->isFileExist("src/NO_UPDATE/NO_UPDATE")) {
+        result = engine->executeScriptFile("src/start/main.lua");
+    } else {
+        stack->loadChunksFromZIP(UpdateFolder::chooseStartArchive(files->getWritablePath()).c_str());
+        result = engine->executeString("require 'start.main'");
+    }
+
+    if (result != 0) {
+        // The interval set above already started the frame driver: stop it,
+        // so that a start script that asks for no frames gets none.
+        KTDirectorCaller::sharedDirectorCaller()->stopMainLoop();
+        return false;
+    }
+    return true;
+}
+
+void AppDelegate::applicationDidEnterBackground()
+{
+    Director::getInstance()->stopAnimation();
+    LifecycleHooks::pauseBackgroundMusic();
+    LifecycleHooks::callBackground();
+}
+
+void AppDelegate::applicationWillEnterForeground()
+{
+    Director::getInstance()->startAnimation();
+    LifecycleHooks::resumeBackgroundMusic();
+    LifecycleHooks::callForeground();
+}
+
+void AppDelegate::_pushLua(float dt)
+{
+    LifecycleHooks::pushReceivedMessages();
+}
+
+} // namespace kite

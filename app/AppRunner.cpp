@@ -1,0 +1,173 @@
+#include "AppRunner.h"
+
+#include <GLES2/gl2.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "AppController.h"
+#include "LifecycleSignals.h"
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListenerCustom.h"
+#include "base/Log.h"
+#include "platform/GLView.h"
+#include "platform/Image.h"
+#include "platform/LifecycleHooks.h"
+#include "platform/linux/FileUtilsLinux.h"
+#include "platform/linux/KTDirectorCaller.h"
+#include "platform/linux/KTEAGLView.h"
+
+namespace kite {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// Reads the current framebuffer (bottom-up rows) into a top-down PNG.
+bool saveFramebuffer(const Size& pixels, const std::string& path)
+{
+    const int width = static_cast<int>(pixels.width);
+    const int height = static_cast<int>(pixels.height);
+    if (width <= 0 || height <= 0)
+        return false;
+    const size_t stride = static_cast<size_t>(width) * 4;
+    std::vector<unsigned char> rows(stride * height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    std::vector<unsigned char> flipped(rows.size());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&flipped[stride * y], &rows[stride * (height - 1 - y)], stride);
+
+    auto* image = new Image();
+    bool saved = image->initWithRawData(flipped.data(), static_cast<ssize_t>(flipped.size()), width, height, 8)
+        && image->saveToFile(path, false);
+    image->release();
+    return saved;
+}
+
+bool isAnimationStopped()
+{
+    auto* director = dynamic_cast<DisplayLinkDirector*>(Director::getInstance());
+    return director && director->isAnimationStopped();
+}
+
+// One line of state after a notification, for whoever watches the run.
+void reportState(const char* notification, unsigned long framesDrawn)
+{
+    Director* director = Director::getInstance();
+    log("kite-app: %s: paused=%d animation=%s interval=%.4f frames=%lu", notification, director->isPaused() ? 1 : 0,
+        isAnimationStopped() ? "stopped" : "running", director->getAnimationInterval(), framesDrawn);
+}
+
+// Ends the Director; the next frame call purges it and ends the view.
+void endDirector()
+{
+    if (KTDirectorCaller::sharedDirectorCaller()->isRunning()) {
+        Director::getInstance()->end();
+        KTDirectorCaller::runLoop(1, KTDirectorCaller::Clock::FIXED_STEP);
+    }
+    KTDirectorCaller::destroy();
+}
+
+} // namespace
+
+int AppRunner::run(const AppOptions& options)
+{
+    FileUtilsLinux::setBundleRoot(options.bundle);
+    if (!options.documents.empty())
+        FileUtils::getInstance()->setWritablePath(options.documents);
+    KTEAGLView::setSurfaceKind(options.window ? KTEAGLView::SurfaceKind::WINDOW : KTEAGLView::SurfaceKind::PBUFFER);
+    LifecycleSignals::install();
+
+    const unsigned long limit = options.framesGiven || !options.window ? options.frames : 0;
+    unsigned long startFrames = 0;
+    bool captured = false;
+    bool saved = false;
+
+    AppController controller;
+    if (!controller.didFinishLaunchingWithOptions(ValueMap())) {
+        endDirector();
+        LifecycleSignals::uninstall();
+        return 1;
+    }
+
+    Director* director = Director::getInstance();
+    startFrames = director->getTotalFrames();
+    EventListenerCustom* afterDraw = nullptr;
+    if (!options.screenshot.empty() && limit != 0) {
+        // The picture is read after the last frame is drawn, before it is presented.
+        afterDraw = director->getEventDispatcher()->addCustomEventListener(
+            Director::EVENT_AFTER_DRAW, [&](EventCustom*) {
+                Director* d = Director::getInstance();
+                if (!captured && d->getTotalFrames() + 1 - startFrames >= limit) {
+                    captured = true;
+                    saved = saveFramebuffer(d->getOpenGLView()->getFrameSize(), options.screenshot);
+                }
+            });
+    }
+
+    unsigned long drawn = 0;
+    if (!KTDirectorCaller::sharedDirectorCaller()->isRunning()) {
+        log("kite-app: the start script asked for no frames");
+    } else {
+        log("kite-app: frame loop started");
+        const auto period =
+            std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(1.0 / KTDirectorCaller::REFRESH_RATE));
+        Steady::time_point next = Steady::now();
+        for (;;) {
+            const unsigned pending = LifecycleSignals::takePending();
+            bool terminate = false;
+            for (unsigned bit = 1; bit <= LifecycleSignals::TERMINATE; bit <<= 1) {
+                if (!(pending & bit))
+                    continue;
+                auto notification = static_cast<LifecycleSignals::Notification>(bit);
+                terminate = LifecycleSignals::dispatch(bit, &controller) || terminate;
+                reportState(LifecycleSignals::nameOf(notification), drawn);
+            }
+            if (terminate)
+                break;
+            // The driver is gone when the Director ended (its window closed).
+            if (!KTDirectorCaller::sharedDirectorCaller()->isRunning())
+                break;
+            if (limit != 0 && drawn >= limit)
+                break;
+            // Real time paces the refreshes; so does the background, where
+            // nothing is drawn and a fixed step would only spin.
+            if (!options.fixedStep || isAnimationStopped()) {
+                next += period;
+                const Steady::time_point now = Steady::now();
+                if (now > next + period)
+                    next = now;
+                else
+                    std::this_thread::sleep_until(next);
+            }
+            const unsigned int before = Director::getInstance()->getTotalFrames();
+            if (KTDirectorCaller::refresh() && KTDirectorCaller::sharedDirectorCaller()->isRunning()
+                && Director::getInstance()->getTotalFrames() != before)
+                ++drawn;
+        }
+    }
+
+    std::printf("kite-app: %lu frames drawn, %lu message pushes\n", drawn, LifecycleHooks::getReceivedMessagePushes());
+    int status = 0;
+    if (!options.screenshot.empty()) {
+        if (!captured)
+            std::printf("kite-app: screenshot %s not taken: the frame limit was not reached\n", options.screenshot.c_str());
+        else
+            std::printf("kite-app: screenshot %s: %s\n", options.screenshot.c_str(), saved ? "saved" : "FAILED");
+        status = captured && saved ? 0 : 1;
+    }
+    std::fflush(stdout);
+
+    if (afterDraw && KTDirectorCaller::sharedDirectorCaller()->isRunning())
+        Director::getInstance()->getEventDispatcher()->removeEventListener(afterDraw);
+    endDirector();
+    LifecycleSignals::uninstall();
+    return status;
+}
+
+} // namespace kite

@@ -1,0 +1,27 @@
+#pragma once
+// Settings of the application that are built in and may be overridden from
+// the environment (an empty variable counts as unset):
+//   KITE_SCRIPT_KEY       the key of enciphered scripts and archives
+//   KITE_STORE_APP_ID     the store platform's application id
+//   KITE_STORE_APP_KEY    the store platform's application key
+//   KITE_REACHABILITY_HOST the host whose reachability is watched
+// The built-in values come from the build (CMake cache entries of the same
+// names). Keys are never logged.
+
+#include <string>
+
+namespace kite {
+
+class AppSettings
+{
+public:
+    static std::string scriptKey();
+    static std::string storeAppId();
+    static std::string storeAppKey();
+    static std::string reachabilityHost();
+
+    // The variable's value when set and not empty, else the built-in value.
+    static std::string fromEnvironment(const char* variable, const char* builtIn);
+};
+
+} // namespace kite

@@ -1,0 +1,118 @@
+#include "lua/GameModuleRegistrations.h"
+
+// Empty until their modules are built: each registers nothing.
+
+int luaopen_HelperFunc_luabinding(lua_State* L)
+{
+    return 0;
+}
+
+int luaopen_Network_luabinding(lua_State* L)
+{
+    return 0;
+}
+
+int luaopen_Crypto_luabinding(lua_State* L)
+{
+    return 0;
+}
+
+int luaopen_Native_luabinding(lua_State* L)
+{
+    return 0;
+}
+
+int register_all_kite_extension_filter(lua_State* L)
+{
+    return 0;
+}
+
+int register_all_kite_extension_bones(lua_State* L)
+{
+    return 0;
+}
+
+int register_all_kite_experimental_webview(lua_State* L)
+{
+    return 0;
+}
+
+int register_all_kite_luastringarray(lua_State* L)
+{
+    return 0;
+}
+
+int register_all_kite_luastringdict(lua_State* L)
+{
+    return 0;
+}
+
+int register_all_kite_threadmanager(lua_State* L)
+{
+    return 0;
+}
+
+int register_all_kite_maparray(lua_State* L)
+{
+    return 0;
+}
+
+int register_all_kite_mapdict(lua_State* L)
+{
+    return 0;
+}
+
+int register_all_kite_mapstringbuffer(lua_State* L)
+{
+    return 0;
+}
+
+int register_all_kite_taskthread(lua_State* L)
+{
+    return 0;
+}
+
+int register_all_kite_common(lua_State* L)
+{
+    return 0;
+}
+
+int register_all_kite_stringbuffer(lua_State* L)
+{
+    return 0;
+}
+
+int register_all_kite_bytebuffer(lua_State* L)
+{
+    return 0;
+}
+
+int register_all_kite_jpush(lua_State* L)
+{
+    return 0;
+}
+
+int register_all_kite_updater(lua_State* L)
+{
+    return 0;
+}
+
+int register_all_kite_socketasio(lua_State* L)
+{
+    return 0;
+}
+
+int register_all_kite_receivemsgpool(lua_State* L)
+{
+    return 0;
+}
+
+int register_all_kite_getnetstatus(lua_State* L)
+{
+    return 0;
+}
+
+int register_all_kite_qzplatformmanager(lua_State* L)
+{
+    return 0;
+}

@@ -1,0 +1,107 @@
+#include "lua/lua_module_register.h"
+
+extern "C" {
+#include <lauxlib.h>
+}
+
+#include "lua/GameModuleRegistrations.h"
+#include "scripting/lua/LuaRegistrations.h"
+
+// The Lua modules' own open functions (their archives are linked with the
+// engine, against LuaJIT).
+extern "C" int luaopen_lfs(lua_State* L);
+extern "C" int luaopen_cjson_safe(lua_State* L);
+extern "C" int luaopen_zlib(lua_State* L);
+
+namespace {
+
+void preload(lua_State* L, const char* name, lua_CFunction open)
+{
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "preload");
+    lua_pushcfunction(L, open);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 2);
+}
+
+} // namespace
+
+int lua_module_register(lua_State* L)
+{
+    register_kitesound_module(L);
+    register_network_module(L);
+    register_ui_moudle(L);
+    register_extension_module(L);
+    register_audioengine_module(L);
+    return 1;
+}
+
+int lua_module_register_proj(lua_State* L)
+{
+    // The pack module joins these preloads when it is built.
+    preload(L, "lfs", luaopen_lfs);
+    preload(L, "cjson", luaopen_cjson_safe);
+
+    luaopen_HelperFunc_luabinding(L);
+    luaopen_Network_luabinding(L);
+    luaopen_Crypto_luabinding(L);
+    luaopen_Native_luabinding(L);
+    register_all_kite_extension_filter(L);
+    register_all_kite_extension_bones(L);
+    register_all_kite_experimental_webview(L);
+    return 1;
+}
+
+void luaL_requiref_(lua_State* L, const char* name, lua_CFunction open, int global)
+{
+    lua_pushcfunction(L, open);
+    lua_pushstring(L, name);
+    lua_call(L, 1, 1);
+
+    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    }
+    lua_pushvalue(L, -2);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 1);
+
+    lua_pushvalue(L, -1);
+    lua_setglobal(L, name);
+}
+
+void lua_module_register_kiv(lua_State* L, kite::LuaEngine* engine)
+{
+    lua_pushinteger(L, 1);
+    lua_setglobal(L, "__DARE_THREAD_ID__");
+
+    // The main state's entry in the script-thread registries, the
+    // MessagePack global "cmsgpack" and the serialize, atomdict and snapshot
+    // modules join here when they are built; until then no placeholder
+    // global pretends they exist.
+    luaL_requiref_(L, "zlib", luaopen_zlib, 1);
+    lua_settop(L, 0);
+
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    register_all_kite_luastringarray(L);
+    register_all_kite_luastringdict(L);
+    register_all_kite_threadmanager(L);
+    register_all_kite_maparray(L);
+    register_all_kite_mapdict(L);
+    register_all_kite_mapstringbuffer(L);
+    register_all_kite_taskthread(L);
+    register_all_kite_common(L);
+    register_all_kite_stringbuffer(L);
+    register_all_kite_bytebuffer(L);
+    register_all_kite_jpush(L);
+    register_all_kite_updater(L);
+    register_all_kite_socketasio(L);
+    register_all_kite_receivemsgpool(L);
+    register_all_kite_getnetstatus(L);
+    register_all_kite_qzplatformmanager(L);
+
+    lua_settop(L, 0);
+}

@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""Draws the sample game's images (res/images/*.png) from code, so the
+bundle holds nothing made elsewhere. Run from anywhere:
+    python3 samples/game/tools/make_images.py
+"""
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "..", "res", "images")
+
+
+def write_png(path, width, height, pixel):
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)  # no filter
+        for x in range(width):
+            rows.extend(pixel(x, y))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(bytes(rows), 9))
+    png += chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def kite(x, y, size=64):
+    # A diamond with a darker cross, on a clear background.
+    cx, cy = size / 2 - 0.5, size / 2 - 0.5
+    dx, dy = abs(x - cx), abs(y - cy) * 0.8
+    if dx + dy > size / 2 - 2:
+        return (0, 0, 0, 0)
+    if abs(x - cx) < 1.5 or abs(y - cy * 0.8) < 1.5:
+        return (150, 40, 40, 255)
+    return (230, 80, 60, 255) if (x < cx) == (y < cy) else (250, 200, 60, 255)
+
+
+def sky(x, y, size=32):
+    # A vertical gradient tile from dusk violet to deep blue.
+    t = y / (size - 1)
+    return (int(70 - 50 * t), int(40 - 10 * t), int(90 - 30 * t), 255)
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    write_png(os.path.join(OUT, "kite.png"), 64, 64, kite)
+    write_png(os.path.join(OUT, "sky.png"), 32, 32, sky)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,84 @@
+// The life-cycle notifications reach a running kite-app as signals and are
+// handled between frames on its main thread.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+#include "app/AppProcess.h"
+
+namespace kite {
+namespace test {
+
+namespace {
+
+// The frame count of a state line ("... frames=12").
+unsigned long framesOf(const std::string& line)
+{
+    size_t at = line.find("frames=");
+    return at == std::string::npos ? 0 : std::strtoul(line.c_str() + at + 7, nullptr, 10);
+}
+
+} // namespace
+
+TEST(AppLifecycle, SignalsPauseResumeBackgroundForegroundAndTerminate)
+{
+    TempFolder bundle, documents;
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    bundle.write("src/start/main.lua", "");
+    AppProcess app;
+    // Real time: the run lasts until it is told to end.
+    ASSERT_TRUE(app.start({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "1000000"}));
+    ASSERT_TRUE(app.waitForText("kite-app: frame loop started")) << app.out();
+
+    std::string line;
+    app.sendSignal(SIGRTMIN);
+    ASSERT_TRUE(app.waitForText("applicationWillResignActive:", &line)) << app.out();
+    EXPECT_NE(std::string::npos, line.find("paused=1 animation=running interval=0.2500")) << line;
+
+    app.sendSignal(SIGRTMIN + 1);
+    ASSERT_TRUE(app.waitForText("applicationDidBecomeActive:", &line)) << app.out();
+    EXPECT_NE(std::string::npos, line.find("paused=0 animation=running interval=0.0167")) << line;
+
+    app.sendSignal(SIGUSR1);
+    ASSERT_TRUE(app.waitForText("LifecycleHooks: pauseBackgroundMusic")) << app.out();
+    ASSERT_TRUE(app.waitForText("LifecycleHooks: background script handler")) << app.out();
+    ASSERT_TRUE(app.waitForText("applicationDidEnterBackground:", &line)) << app.out();
+    EXPECT_NE(std::string::npos, line.find("animation=stopped")) << line;
+    const unsigned long framesInBackground = framesOf(line);
+
+    // Nothing is drawn in the background, however long it lasts.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    app.sendSignal(SIGRTMIN + 2);
+    ASSERT_TRUE(app.waitForText("LifecycleHooks: memory-warning script handler")) << app.out();
+    ASSERT_TRUE(app.waitForText("applicationDidReceiveMemoryWarning:", &line)) << app.out();
+    EXPECT_EQ(framesInBackground, framesOf(line)) << line;
+
+    app.sendSignal(SIGUSR2);
+    // Notifications and badges are cleared before the game hears of it.
+    ASSERT_TRUE(app.waitForText("ApplicationShell: cancelAllLocalNotifications")) << app.out();
+    ASSERT_TRUE(app.waitForText("PushService: setBadge 0")) << app.out();
+    ASSERT_TRUE(app.waitForText("LifecycleHooks: resumeBackgroundMusic")) << app.out();
+    ASSERT_TRUE(app.waitForText("LifecycleHooks: foreground script handler")) << app.out();
+    ASSERT_TRUE(app.waitForText("applicationWillEnterForeground:", &line)) << app.out();
+    EXPECT_NE(std::string::npos, line.find("animation=running")) << line;
+
+    // The frames come back.
+    bool drawing = false;
+    for (int i = 0; i < 100 && !drawing; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        app.sendSignal(SIGRTMIN + 2);
+        ASSERT_TRUE(app.waitForText("applicationDidReceiveMemoryWarning:", &line)) << app.out();
+        drawing = framesOf(line) > framesInBackground;
+    }
+    EXPECT_TRUE(drawing) << app.out();
+
+    app.sendSignal(SIGTERM);
+    ASSERT_TRUE(app.waitForText("applicationWillTerminate:")) << app.out();
+    EXPECT_EQ(0, app.finish()) << app.out() << app.err();
+    EXPECT_NE(std::string::npos, app.out().find("frames drawn")) << app.out();
+}
+
+} // namespace test
+} // namespace kite

@@ -1,0 +1,256 @@
+// kite-app started on test bundles: the start script, the frames, the
+// launch order and the choice of the start archive.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/AppProcess.h"
+#include "scripting/lua/xxtea.h"
+
+namespace kite {
+namespace test {
+
+namespace {
+
+// A bundle whose updates are off: src/start/main.lua runs directly.
+void writeNoUpdateBundle(const TempFolder& bundle, const std::string& mainLua)
+{
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    bundle.write("src/start/main.lua", mainLua);
+}
+
+std::vector<std::string> headless(const TempFolder& bundle, const TempFolder& documents, int frames)
+{
+    return {"--bundle", bundle.path(), "--documents", documents.path(), "--frames", std::to_string(frames),
+            "--fixed-dt"};
+}
+
+std::string enciphered(const std::string& plain, const std::string& key)
+{
+    unsigned int length = 0;
+    unsigned char* cipher = xxtea_encrypt(reinterpret_cast<unsigned char*>(const_cast<char*>(plain.data())),
+                                          static_cast<unsigned int>(plain.size()),
+                                          reinterpret_cast<unsigned char*>(const_cast<char*>(key.data())),
+                                          static_cast<unsigned int>(key.size()), &length);
+    std::string text = "XXTEA" + std::string(reinterpret_cast<char*>(cipher), length);
+    free(cipher);
+    return text;
+}
+
+} // namespace
+
+TEST(AppStart, RunsTheStartScriptThenTheFramesWithTheStartGlobalsInPlace)
+{
+    TempFolder bundle, documents;
+    // The first line of the script sees what start-up set.
+    writeNoUpdateBundle(bundle,
+                        "release_print(string.format('globals %s %s %s %s %s %s %s', tostring(__IS64BIT__),"
+                        " tostring(__DARE_THREAD_ID__), type(zlib), type(package.preload.lfs),"
+                        " tostring(package.loaded.lfs), type(package.preload.cjson), tostring(package.loaded.cjson)))\n"
+                        "release_print('required ' .. require('cjson').encode({1, 2}))\n");
+    AppRun run = runApp(headless(bundle, documents, 5));
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("[LUA-print] globals 1 1 table function nil function nil")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("[LUA-print] required [1,2]")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("kite-app: 5 frames drawn")) << run.out;
+
+    // The fixed lines of the script start come before the script, in order.
+    const std::vector<std::string> fixed = {
+        "lua jit version:2.1.0-beta1Lua 5.1", "os bits(__arm64__:64", "os bits(__LP64__:64",
+        "os bits(__SIZEOF_POINTER__:64", "os bits sizeof(long):64", "[LUA-print] globals"};
+    int previous = -1;
+    for (const auto& text : fixed) {
+        int index = lineIndex(run.lines, text);
+        EXPECT_GT(index, previous) << text << "\n" << run.out;
+        previous = index;
+    }
+}
+
+TEST(AppStart, LaunchStepsRunInTheirOrder)
+{
+    TempFolder bundle, documents;
+    writeNoUpdateBundle(bundle, "release_print('script runs')\n");
+    AppRun run = runApp(headless(bundle, documents, 1));
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    const std::vector<std::string> order = {
+        "ApplicationShell: window 480 x 320",
+        "ApplicationShell: window setRootViewController",
+        "ApplicationShell: window makeKeyAndVisible",
+        "ApplicationShell: setStatusBarHidden yes",
+        "ApplicationShell: setIdleTimerDisabled yes",
+        "ApplicationShell: setStatusBarStyle 0",
+        "ReachabilityMonitor: observer reachabilityChanged: for kNetworkReachabilityChangedNotification",
+        "ReachabilityMonitor: startNotifier www.apple.com",
+        "PushService: registerForAPNS",
+        "ApplicationShell: cancelAllLocalNotifications",
+        "ApplicationShell: setApplicationIconBadgeNumber 0",
+        "PushService: clearAllLocalNotifications",
+        "PushService: setBadge 0",
+        "StorePlatform: setUp delegate the root view controller's store manager",
+        "StorePlatform: start",
+        "lua jit version:",
+        "[LUA-print] script runs",
+        "kite-app: frame loop started",
+        "kite-app: 1 frames drawn",
+    };
+    int previous = -1;
+    for (const auto& text : order) {
+        int index = lineIndex(run.lines, text);
+        EXPECT_GT(index, previous) << text << "\n" << run.out;
+        previous = index;
+    }
+    // Nobody launched the game from a notification.
+    EXPECT_EQ(-1, lineIndex(run.lines, "launched by notification"));
+}
+
+TEST(AppStart, StartResultDecidesWhetherFramesAreDrawn)
+{
+    const struct
+    {
+        const char* returns;
+        bool frames;
+    } cases[] = {
+        {"", true},        {"return nil", true}, {"return false", true}, {"return 0", true},
+        {"return 'yes'", true}, {"return true", false}, {"return 1", false}, {"return -2.5", false},
+        // A script that fails still lets the (empty) game run.
+        {"error('start failed')", true},
+    };
+    for (const auto& c : cases) {
+        TempFolder bundle, documents;
+        writeNoUpdateBundle(bundle, std::string("release_print('started')\n") + c.returns + "\n");
+        AppRun run = runApp(headless(bundle, documents, 3));
+        EXPECT_EQ(0, run.status) << c.returns << "\n" << run.out << run.err;
+        EXPECT_NE(std::string::npos, run.out.find("[LUA-print] started")) << c.returns;
+        EXPECT_NE(std::string::npos, run.out.find(c.frames ? "kite-app: 3 frames drawn" : "kite-app: 0 frames drawn"))
+            << c.returns << "\n" << run.out;
+    }
+}
+
+TEST(AppStart, TheArchiveOfTheUpdateIsUsedOnlyWhenItsUpdateCompleted)
+{
+    const auto archiveSaying = [](const std::string& who) {
+        return storedZip({{"start/", ""}, {"start/main.lua", "release_print('start from " + who + "')\n"}});
+    };
+    const struct
+    {
+        bool updateCopy;
+        bool marker;
+        const char* expected;
+        bool passedOver;
+    } cases[] = {
+        {false, false, "start from bundle", false},
+        {false, true, "start from bundle", false},
+        {true, false, "start from bundle", true},
+        {true, true, "start from update", false},
+    };
+    for (const auto& c : cases) {
+        TempFolder bundle, documents;
+        bundle.write("res/lib64/start.zip", archiveSaying("bundle"));
+        if (c.updateCopy)
+            documents.write("__kiv_update_res__/res/lib64/start.zip", archiveSaying("update"));
+        if (c.marker)
+            documents.write("__kiv_update_res__/.complete", "");
+        AppRun run = runApp(headless(bundle, documents, 1));
+        SCOPED_TRACE(std::string("update copy ") + (c.updateCopy ? "yes" : "no") + ", marker "
+                     + (c.marker ? "yes" : "no"));
+        EXPECT_EQ(0, run.status) << run.out << run.err;
+        EXPECT_NE(std::string::npos, run.out.find(std::string("[LUA-print] ") + c.expected)) << run.out;
+        EXPECT_EQ(c.passedOver, run.out.find("did not complete") != std::string::npos) << run.out;
+        EXPECT_NE(std::string::npos, run.out.find("kite-app: 1 frames drawn")) << run.out;
+    }
+}
+
+TEST(AppStart, NoUpdateMarkerRunsTheScriptFileAndLeavesTheArchiveClosed)
+{
+    TempFolder bundle, documents;
+    writeNoUpdateBundle(bundle, "release_print('from the file ' .. tostring(package.preload['start.main']))\n");
+    bundle.write("res/lib64/start.zip", storedZip({{"start/main.lua", "release_print('from the archive')\n"}}));
+    AppRun run = runApp(headless(bundle, documents, 1));
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("[LUA-print] from the file nil")) << run.out;
+    EXPECT_EQ(std::string::npos, run.out.find("from the archive")) << run.out;
+}
+
+TEST(AppStart, AMissingOrBrokenArchiveStillStartsTheFrames)
+{
+    const char* const archives[] = {nullptr, "", "PK\x03\x04 not really a zip", "XXTEA garbage"};
+    for (const char* archive : archives) {
+        TempFolder bundle, documents;
+        if (archive)
+            bundle.write("res/lib64/start.zip", archive);
+        AppRun run = runApp(headless(bundle, documents, 2));
+        EXPECT_EQ(0, run.status) << (archive ? archive : "(none)") << "\n" << run.out << run.err;
+        EXPECT_NE(std::string::npos, run.out.find("kite-app: 2 frames drawn")) << run.out;
+    }
+}
+
+TEST(AppStart, EncipheredStartScriptNeedsTheKeyInUseAndTheKeyIsNeverShown)
+{
+    const std::string script = "release_print('deciphered start')\n";
+    const struct
+    {
+        const char* cipherKey;
+        const char* setting; // KITE_SCRIPT_KEY, null: unset
+        bool runs;
+    } cases[] = {
+        {"7kqWen", nullptr, true},
+        {"7kqWen", "", true},
+        {"Zq81pLmn", "Zq81pLmn", true},
+        {"7kqWen", "Zq81pLmn", false},
+        {"Zq81pLmn", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        TempFolder bundle, documents;
+        writeNoUpdateBundle(bundle, enciphered(script, c.cipherKey));
+        std::vector<std::string> env;
+        if (c.setting)
+            env.push_back(std::string("KITE_SCRIPT_KEY=") + c.setting);
+        AppRun run = runApp(headless(bundle, documents, 1), env);
+        SCOPED_TRACE(std::string(c.cipherKey) + " / " + (c.setting ? c.setting : "unset"));
+        EXPECT_EQ(0, run.status) << run.out << run.err;
+        EXPECT_EQ(c.runs, run.out.find("[LUA-print] deciphered start") != std::string::npos) << run.out;
+        EXPECT_EQ(std::string::npos, (run.out + run.err).find(c.cipherKey));
+        if (c.setting && *c.setting) {
+            EXPECT_EQ(std::string::npos, (run.out + run.err).find(c.setting));
+        }
+    }
+}
+
+TEST(AppStart, ScreenshotHoldsTheLastFrame)
+{
+    TempFolder bundle, documents;
+    writeNoUpdateBundle(bundle, "");
+    const std::string shot = documents.path() + "/last.png";
+    std::vector<std::string> args = headless(bundle, documents, 3);
+    args.insert(args.end(), {"--screenshot", shot});
+    AppRun run = runApp(args);
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    std::ifstream png(shot, std::ios::binary);
+    std::string header(8, '\0');
+    png.read(&header[0], 8);
+    EXPECT_EQ(std::string("\x89PNG\r\n\x1a\n", 8), header);
+
+    // A start that draws nothing cannot give a picture.
+    TempFolder noFrames;
+    writeNoUpdateBundle(noFrames, "return true\n");
+    args = headless(noFrames, documents, 3);
+    args.insert(args.end(), {"--screenshot", documents.path() + "/none.png"});
+    run = runApp(args);
+    EXPECT_EQ(1, run.status) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("not taken")) << run.out;
+}
+
+TEST(AppStart, TheSampleGameStarts)
+{
+    TempFolder documents;
+    // A writable folder that does not exist yet is made.
+    AppRun run = runApp({"--documents", documents.path() + "/not/yet", "--frames", "2", "--fixed-dt"});
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    for (const char* text : {"[LUA-print] kite sample game 0.1 starting", "64-bit true, script thread 1",
+                             "round trip true", "restored true", "kite-app: 2 frames drawn"})
+        EXPECT_NE(std::string::npos, run.out.find(text)) << text << "\n" << run.out;
+}
+
+} // namespace test
+} // namespace kite
