@@ -115,6 +115,10 @@ int AppRunner::run(const AppOptions& options)
         log("kite-app: the start script asked for no frames");
     } else {
         log("kite-app: frame loop started");
+        // The Director takes each frame's time from the driver's clock: fixed
+        // steps give every frame exactly 1/60 s.
+        KTDirectorCaller::setClock(options.fixedStep ? KTDirectorCaller::Clock::FIXED_STEP
+                                                     : KTDirectorCaller::Clock::REAL_TIME);
         const auto period =
             std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(1.0 / KTDirectorCaller::REFRESH_RATE));
         Steady::time_point next = Steady::now();

@@ -53,7 +53,9 @@ TEST(AppStart, RunsTheStartScriptThenTheFramesWithTheStartGlobalsInPlace)
     ASSERT_EQ(0, run.status) << run.out << run.err;
     EXPECT_NE(std::string::npos, run.out.find("[LUA-print] globals 1 1 table function nil function nil")) << run.out;
     EXPECT_NE(std::string::npos, run.out.find("[LUA-print] required [1,2]")) << run.out;
-    EXPECT_NE(std::string::npos, run.out.find("kite-app: 5 frames drawn")) << run.out;
+    // Fixed steps are exactly 1/60 s, so the 1/60 s push timer fires on every
+    // frame after the first (whose delta is 0).
+    EXPECT_NE(std::string::npos, run.out.find("kite-app: 5 frames drawn, 4 message pushes")) << run.out;
 
     // The fixed lines of the script start come before the script, in order.
     const std::vector<std::string> fixed = {
