@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+// GCC 12 warns falsely (-Wmaybe-uninitialized) inside libstdc++'s regex compiler under -fsanitize.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 
 #include "2d/ActionManager.h"
 #include "2d/Camera.h"

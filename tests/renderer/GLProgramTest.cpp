@@ -20,7 +20,11 @@
 #include <fstream>
 #include <functional>
 #include <map>
+// GCC 12 warns falsely (-Wmaybe-uninitialized) inside libstdc++'s regex compiler under -fsanitize.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <string>
 #include <unistd.h>
 #include <vector>
