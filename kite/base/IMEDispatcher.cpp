@@ -61,17 +61,34 @@ struct IMEDispatcher::Impl
         return std::find(delegates.begin(), delegates.end(), delegate) != delegates.end();
     }
 
+    // The copies walked by the passes under way (a handler may start another).
+    std::vector<std::vector<IMEDelegate*>*> passes;
+
+    // Blanks a removed delegate in every pass under way. Checking the list by
+    // address instead would tell a delegate born meanwhile at a dead one's address.
+    void forget(IMEDelegate* delegate)
+    {
+        for (std::vector<IMEDelegate*>* pass : passes)
+            std::replace(pass->begin(), pass->end(), delegate, static_cast<IMEDelegate*>(nullptr));
+    }
+
     // Calls |notice| on every delegate, front to back. A delegate may create or
     // destroy delegates from its handler, so the pass walks a copy of the list and
-    // skips entries destroyed meanwhile; delegates created during the pass are not
+    // skips entries removed meanwhile; delegates created during the pass are not
     // told this time.
     template <typename Notice>
     void forEachDelegate(Notice notice)
     {
-        const std::vector<IMEDelegate*> snapshot(delegates.begin(), delegates.end());
-        for (IMEDelegate* delegate : snapshot) {
-            if (contains(delegate))
-                notice(delegate);
+        std::vector<IMEDelegate*> snapshot(delegates.begin(), delegates.end());
+        passes.push_back(&snapshot);
+        struct Pass
+        {
+            std::vector<std::vector<IMEDelegate*>*>& passes;
+            ~Pass() { passes.pop_back(); }
+        } pass{passes};
+        for (size_t i = 0; i < snapshot.size(); ++i) {
+            if (snapshot[i])
+                notice(snapshot[i]);
         }
     }
 };
@@ -111,6 +128,7 @@ void IMEDispatcher::removeDelegate(IMEDelegate* delegate)
     if (_impl->attached == delegate)
         _impl->attached = nullptr;
     _impl->delegates.erase(it);
+    _impl->forget(delegate);
 }
 
 bool IMEDispatcher::attachDelegateWithIME(IMEDelegate* delegate)
