@@ -38,13 +38,11 @@ apt_busy()
     $SUDO fuser "${APT_LOCKS[@]}" >/dev/null 2>&1
     return
   fi
-  local fd
-  for fd in /proc/[0-9]*/fd/*; do
-    case "$(readlink "$fd" 2>/dev/null)" in
-      /var/lib/dpkg/lock*|/var/lib/apt/lists/lock|/var/cache/apt/archives/lock) return 0 ;;
-    esac
+  local lock args=()
+  for lock in "${APT_LOCKS[@]}"; do
+    args+=(${args[@]+-o} -lname "$lock")
   done
-  return 1
+  [ -n "$(find /proc/[0-9]*/fd -maxdepth 1 \( "${args[@]}" \) -print -quit 2>/dev/null)" ]
 }
 
 # A fresh machine often runs its own package updates at first boot: wait for

@@ -21,12 +21,14 @@ cmake --build build -j"$jobs"
 cmake --build build-asan --target kite_tests -j"$jobs"
 cmake --build build-tsan --target kite_tests -j"$jobs"
 
-# The window tests need a display server: every run gets its own Xvfb.
+# The window tests need a display server: every run gets its own Xvfb. Every
+# tree runs even when one fails, and the script then fails.
+failed=()
 run_ctest()
 {
   local tree="$1"; shift
   echo "test: $tree"
-  (cd "$tree" && xvfb-run -a ctest --output-on-failure --no-tests=error -j"$jobs" "$@")
+  (cd "$tree" && xvfb-run -a ctest --output-on-failure --no-tests=error -j"$jobs" "$@") || failed+=("$tree")
 }
 
 run_ctest build "$@"
@@ -38,5 +40,10 @@ TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}" \
 
 if [ -f scripts/fuzz.sh ]; then
   echo "test: fuzz targets"
-  bash scripts/fuzz.sh
+  bash scripts/fuzz.sh || failed+=(fuzz)
+fi
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "test: failed in ${failed[*]}" >&2
+  exit 1
 fi
