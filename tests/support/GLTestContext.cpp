@@ -15,17 +15,6 @@ namespace {
 
 EGLSurfaceContext* s_context = nullptr;
 
-// Ends the context and, as the display's last user, the display when the test
-// process exits, so the GL driver has joined its threads before
-// LeakSanitizer's exit-time scan stops the world: a thread winding down under
-// that scan can crash its tracer. Registered after the driver's own exit
-// handlers, so it runs before them, while the driver is still whole.
-void endContextAtExit()
-{
-    delete s_context;
-    s_context = nullptr;
-}
-
 // Keeps every library loaded now (the GL driver among them) mapped until the
 // process ends: ending the display unloads the driver, and LeakSanitizer could
 // then neither name the driver's allocations nor match them to lsan.supp.
@@ -34,6 +23,20 @@ int keepLoaded(dl_phdr_info* info, size_t, void*)
     if (info->dlpi_name && info->dlpi_name[0] != '\0')
         dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
     return 0;
+}
+
+// Ends the context and, as the display's last user, the display when the test
+// process exits, so the GL driver has joined its threads before
+// LeakSanitizer's exit-time scan stops the world: a thread winding down under
+// that scan can crash its tracer. Registered after the driver's own exit
+// handlers, so it runs before them, while the driver is still whole.
+void endContextAtExit()
+{
+    // Whatever was loaded since (a window system, the driver again for a
+    // view's own display) stays mapped too: nothing is unloaded under the scan.
+    dl_iterate_phdr(keepLoaded, nullptr);
+    delete s_context;
+    s_context = nullptr;
 }
 
 } // namespace
