@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs every Debian package Kite builds and runs with (only what is missing),
-# then configures and builds. Safe to run again: a second run only rebuilds.
-#   scripts/setup.sh            install + build (build/)
-#   KITE_SANITIZE=ON scripts/setup.sh   the AddressSanitizer + UBSan build (build-asan/)
+# then configures the build trees named on the command line (default: build).
+# It builds nothing: scripts/run.sh and scripts/test.sh build what they need.
+#   scripts/setup.sh                      the plain optimised tree (build/)
+#   scripts/setup.sh build build-asan     also the AddressSanitizer + UBSan tree
+#   scripts/setup.sh build-tsan           the ThreadSanitizer tree
+# Safe to run again: installed packages and configured trees are left as they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(
-  # toolchain
-  cmake ninja-build g++ ccache pkg-config git
+  # toolchain; clang for the fuzz targets and ThreadSanitizer, clang-format for the tree's format
+  cmake ninja-build g++ ccache pkg-config git clang libclang-rt-14-dev clang-format
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # script layer
@@ -25,23 +28,73 @@ PACKAGES=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libx11-dev xvfb xauth
 )
 
+SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+APT_LOCKS=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
+
+# True while another process holds one of the package manager's locks.
+apt_busy()
+{
+  if command -v fuser >/dev/null 2>&1; then
+    $SUDO fuser "${APT_LOCKS[@]}" >/dev/null 2>&1
+    return
+  fi
+  local lock args=()
+  for lock in "${APT_LOCKS[@]}"; do
+    args+=(${args[@]+-o} -lname "$lock")
+  done
+  [ -n "$(find /proc/[0-9]*/fd -maxdepth 1 \( "${args[@]}" \) -print -quit 2>/dev/null)" ]
+}
+
+# A fresh machine often runs its own package updates at first boot: wait for
+# them (up to 10 minutes) instead of failing on the lock. apt waits on the
+# dpkg lock itself too, for the moment between two of their steps.
+wait_for_apt()
+{
+  local waited=0
+  while apt_busy; do
+    if [ "$waited" -ge 600 ]; then
+      echo "setup: the package manager is still busy after 10 minutes; try again later" >&2
+      return 1
+    fi
+    [ "$waited" -eq 0 ] && echo "setup: waiting for another package manager run to finish"
+    sleep 5
+    waited=$((waited + 5))
+  done
+}
+
+apt_get()
+{
+  local attempt
+  for attempt in 1 2 3; do
+    wait_for_apt
+    if DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 "$@"; then
+      return 0
+    fi
+    echo "setup: apt-get $1 failed (attempt $attempt of 3)" >&2
+    sleep 5
+  done
+  return 1
+}
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   echo "setup: installing ${missing[*]}"
-  $SUDO apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+  apt_get update -q
+  apt_get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-SANITIZE="${KITE_SANITIZE:-OFF}"
-BUILD_DIR="${KITE_BUILD_DIR:-build}"
-[ "$SANITIZE" = "ON" ] && BUILD_DIR="${KITE_BUILD_DIR:-build-asan}"
-
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.ccache}"
-if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DKITE_SANITIZE="$SANITIZE"
-fi
-cmake --build "$BUILD_DIR" -j"$(nproc)"
+[ $# -gt 0 ] || set -- build
+for tree in "$@"; do
+  case "$tree" in
+    build) options=() ;;
+    build-asan) options=(-DKITE_SANITIZE=ON) ;;
+    build-tsan) options=(-DKITE_SANITIZE_THREAD=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+    *) echo "setup: unknown build tree '$tree' (build, build-asan or build-tsan)" >&2; exit 2 ;;
+  esac
+  if [ ! -f "$tree/build.ninja" ]; then
+    cmake -S . -B "$tree" -G Ninja "${options[@]}"
+  fi
+done

@@ -1,15 +1,49 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer + UBSan and runs every test.
+# Installs what is missing, builds and runs every test: in the plain optimised
+# build (build/, what users run), under AddressSanitizer + UBSan (build-asan/),
+# the thread-heavy suites under ThreadSanitizer (build-tsan/), then the fuzz
+# targets when scripts/fuzz.sh is there. Tests run once: a test that fails now
+# and then is a fault to find, not to retry.
+# Extra arguments go to the plain and AddressSanitizer ctest runs (e.g. -R Scheduler).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-KITE_SANITIZE=ON bash scripts/setup.sh
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-cd build-asan
-# A test that fails is run once more, and what still fails once more again
-# after the parallel run, on a quiet machine: under heavy load LeakSanitizer's
-# exit-time scan now and then crashes on its own (its tracer takes a signal
-# while the GL driver's threads wind down) and fails a test that passed. A
-# real failure fails every time.
-ctest --output-on-failure -j"$(nproc)" --repeat until-pass:2 "$@" \
-  || ctest --output-on-failure --rerun-failed --repeat until-pass:2 "$@"
+
+# The suites that start threads of their own (cross-thread queue, texture
+# loader, task pool, console, settings store).
+TSAN_TESTS='^(SchedulerTest|TextureCacheTest|AsyncTaskPoolTest|ConsoleTest|ConsoleListenTest|UserDefaultTest|DefaultsStoreTest)\.'
+
+bash scripts/setup.sh build build-asan build-tsan
+jobs="$(nproc)"
+
+# The plain tree builds everything (sample, runtime, benchmarks) so all of it
+# keeps compiling; the sanitizer trees build only the tests.
+cmake --build build -j"$jobs"
+cmake --build build-asan --target kite_tests -j"$jobs"
+cmake --build build-tsan --target kite_tests -j"$jobs"
+
+# The window tests need a display server: every run gets its own Xvfb. Every
+# tree runs even when one fails, and the script then fails.
+failed=()
+run_ctest()
+{
+  local tree="$1"; shift
+  echo "test: $tree"
+  (cd "$tree" && xvfb-run -a ctest --output-on-failure --no-tests=error -j"$jobs" "$@") || failed+=("$tree")
+}
+
+run_ctest build "$@"
+ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}" \
+UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
+  run_ctest build-asan "$@"
+TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}" \
+  run_ctest build-tsan -R "$TSAN_TESTS"
+
+if [ -f scripts/fuzz.sh ]; then
+  echo "test: fuzz targets"
+  bash scripts/fuzz.sh || failed+=(fuzz)
+fi
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "test: failed in ${failed[*]}" >&2
+  exit 1
+fi

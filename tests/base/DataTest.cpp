@@ -104,7 +104,8 @@ TEST(DataTest, MoveTakesTheBlock)
     EXPECT_EQ(block, c.getBytes());
     EXPECT_TRUE(b.isNull());
 
-    c = std::move(c);
+    Data& same = c;  // a reference, so clang does not warn (-Wself-move) on the self-move tested here
+    c = std::move(same);
     EXPECT_EQ(block, c.getBytes());
 }
 

@@ -350,6 +350,29 @@ TEST_F(IMEDispatcherTest, DelegatesMayDieOrBeBornDuringANotice)
     EXPECT_EQ(log, (Log{"C:willShow", "B:willShow"}));
 }
 
+TEST_F(IMEDispatcherTest, ADelegateBornAtADeadOnesAddressWaitsForTheNextNotice)
+{
+    // The newborn is built in the dead one's storage, so it has its address
+    // in every build (an allocator may or may not hand the address out again).
+    alignas(Recorder) unsigned char storage[sizeof(Recorder)];
+    Recorder* victim = new (storage) Recorder(log, "A");
+    Recorder killer(log, "B");
+    killer.onWillShow = [&] {
+        victim->~Recorder();
+        victim = new (storage) Recorder(log, "C");
+    };
+
+    IMEKeyboardNotificationInfo info;
+    ime()->dispatchKeyboardWillShow(info);
+    EXPECT_EQ(log, (Log{"B:willShow"}));
+
+    log.clear();
+    killer.onWillShow = nullptr;
+    ime()->dispatchKeyboardWillShow(info);
+    EXPECT_EQ(log, (Log{"C:willShow", "B:willShow"}));
+    victim->~Recorder();
+}
+
 TEST_F(IMEDispatcherTest, AttachFailsWhenTheNewDelegateDiesDuringTheSwitch)
 {
     Recorder current(log, "A");

@@ -40,7 +40,14 @@ TEST(StringUtilsTest, FormatCutsLongOutput)
 TEST(StringUtilsTest, FormatOfNullFormatIsEmpty)
 {
     const char* nullFormat = nullptr;
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wformat-security" // a null format is what is tested
+#endif
     EXPECT_EQ("", su::format(nullFormat));
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 }
 
 TEST(StringUtilsTest, ToStringUsesDefaultStreamFormatting)

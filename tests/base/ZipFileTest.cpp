@@ -6,6 +6,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -268,8 +269,9 @@ TEST(ZipFileTest, EmptyArchiveAndNonArchives)
     Bytes bare = makeZip({});
     ASSERT_EQ(22u, bare.size());
     EXPECT_EQ(nullptr, ZipFile::createWithBuffer(bare.data(), bare.size()));
-    Bytes empty(8, 'S');
-    empty.insert(empty.end(), bare.begin(), bare.end());
+    // Sized at once and filled: GCC 12 falsely warns (-Warray-bounds) on an insert here.
+    Bytes empty(8 + bare.size(), 'S');
+    std::copy(bare.begin(), bare.end(), empty.begin() + 8);
     std::unique_ptr<ZipFile> zip(ZipFile::createWithBuffer(empty.data(), empty.size()));
     ASSERT_NE(nullptr, zip);
     EXPECT_EQ("", zip->getFirstFilename());

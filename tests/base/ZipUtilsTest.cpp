@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,7 +104,8 @@ void putBE32(Bytes& b, size_t at, uint32_t v)
 Bytes makeKTZ(const Bytes& stream, uint32_t claimedLength, char kind = '!', uint16_t version = 1,
               uint16_t compressionType = 0)
 {
-    Bytes b(16);
+    // Sized at once and filled: GCC 12 falsely warns (-Warray-bounds) on an insert here.
+    Bytes b(16 + stream.size());
     b[0] = 'K';
     b[1] = 'T';
     b[2] = 'Z';
@@ -111,7 +113,7 @@ Bytes makeKTZ(const Bytes& stream, uint32_t claimedLength, char kind = '!', uint
     putBE16(b, 4, compressionType);
     putBE16(b, 6, version);
     putBE32(b, 12, claimedLength);
-    b.insert(b.end(), stream.begin(), stream.end());
+    std::copy(stream.begin(), stream.end(), b.begin() + 16);
     return b;
 }
 

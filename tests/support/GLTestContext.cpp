@@ -4,21 +4,57 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstdlib>
+#include <dlfcn.h>
+#include <link.h>
+#include <mutex>
+
 namespace kite {
+
+namespace {
+
+EGLSurfaceContext* s_context = nullptr;
+
+// Keeps every library loaded now (the GL driver among them) mapped until the
+// process ends: ending the display unloads the driver, and LeakSanitizer could
+// then neither name the driver's allocations nor match them to lsan.supp.
+int keepLoaded(dl_phdr_info* info, size_t, void*)
+{
+    if (info->dlpi_name && info->dlpi_name[0] != '\0')
+        dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
+// Ends the context and, as the display's last user, the display when the test
+// process exits, so the GL driver has joined its threads before
+// LeakSanitizer's exit-time scan stops the world: a thread winding down under
+// that scan can crash its tracer. Registered after the driver's own exit
+// handlers, so it runs before them, while the driver is still whole.
+void endContextAtExit()
+{
+    // Whatever was loaded since (a window system, the driver again for a
+    // view's own display) stays mapped too: nothing is unloaded under the scan.
+    dl_iterate_phdr(keepLoaded, nullptr);
+    delete s_context;
+    s_context = nullptr;
+}
+
+} // namespace
 
 EGLSurfaceContext* GLTestContext::get()
 {
-    // Never deleted: the GL driver tears its own state down at exit, and a
-    // destructor running after that would touch a terminated display.
-    static EGLSurfaceContext* s_context = [] {
+    static std::once_flag s_once;
+    std::call_once(s_once, [] {
         auto* context = new EGLSurfaceContext();
         if (!context->initPbuffer(kWidth, kHeight))
         {
             delete context;
-            return static_cast<EGLSurfaceContext*>(nullptr);
+            return;
         }
-        return context;
-    }();
+        s_context = context;
+        dl_iterate_phdr(keepLoaded, nullptr);
+        std::atexit(endContextAtExit);
+    });
     if (s_context && !s_context->makeCurrent())
         return nullptr;
     return s_context;

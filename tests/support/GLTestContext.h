@@ -17,9 +17,9 @@ public:
     static constexpr int kHeight = 256;
 
     // The process-wide context (kWidth x kHeight, RGBA8, depth 24, stencil 8),
-    // created on first use, kept until the process ends, and made current on
-    // the calling thread by every call. Null when no context can be made; the
-    // reason has then been logged.
+    // created on first use, ended at process exit, and made current on the
+    // calling thread by every call. Null when no context can be made (the
+    // reason has then been logged) and once it has been ended.
     static EGLSurfaceContext* get();
 
     // Reads w x h RGBA pixels of the current framebuffer at (x, y), bottom-up
