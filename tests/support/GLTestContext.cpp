@@ -5,8 +5,6 @@
 #include <GLES2/gl2.h>
 
 #include <cstdlib>
-#include <dlfcn.h>
-#include <link.h>
 #include <mutex>
 
 namespace kite {
@@ -15,16 +13,6 @@ namespace {
 
 EGLSurfaceContext* s_context = nullptr;
 
-// Keeps every library loaded now (the GL driver among them) mapped until the
-// process ends: ending the display unloads the driver, and LeakSanitizer could
-// then neither name the driver's allocations nor match them to lsan.supp.
-int keepLoaded(dl_phdr_info* info, size_t, void*)
-{
-    if (info->dlpi_name && info->dlpi_name[0] != '\0')
-        dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-    return 0;
-}
-
 // Ends the context and, as the display's last user, the display when the test
 // process exits, so the GL driver has joined its threads before
 // LeakSanitizer's exit-time scan stops the world: a thread winding down under
@@ -32,9 +20,8 @@ int keepLoaded(dl_phdr_info* info, size_t, void*)
 // handlers, so it runs before them, while the driver is still whole.
 void endContextAtExit()
 {
-    // Whatever was loaded since (a window system, the driver again for a
-    // view's own display) stays mapped too: nothing is unloaded under the scan.
-    dl_iterate_phdr(keepLoaded, nullptr);
+    // The wrapper keeps the driver's libraries mapped when it ends the
+    // display, so LeakSanitizer can still match their allocations to lsan.supp.
     delete s_context;
     s_context = nullptr;
 }
@@ -52,7 +39,6 @@ EGLSurfaceContext* GLTestContext::get()
             return;
         }
         s_context = context;
-        dl_iterate_phdr(keepLoaded, nullptr);
         std::atexit(endContextAtExit);
     });
     if (s_context && !s_context->makeCurrent())

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
+#include <link.h>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -440,6 +442,21 @@ bool EGLSurfaceContext::swapBuffers()
     return true;
 }
 
+namespace {
+
+// Pins every library loaded now (the GL driver among them) for the rest of the
+// process. Ending the last display would unload the driver; keeping it mapped
+// costs nothing (a later display reuses it) and lets leak reports taken at
+// exit name the driver's allocations instead of an unknown module.
+int pinLoadedLibrary(dl_phdr_info* info, size_t, void*)
+{
+    if (info->dlpi_name && info->dlpi_name[0] != '\0')
+        dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
+} // namespace
+
 void EGLSurfaceContext::destroy()
 {
     if (_display != EGL_NO_DISPLAY)
@@ -460,6 +477,7 @@ void EGLSurfaceContext::destroy()
             if (it != s_displayUsers.end() && --it->second <= 0)
             {
                 s_displayUsers.erase(it);
+                dl_iterate_phdr(pinLoadedLibrary, nullptr);
                 eglTerminate(_display);
                 // Frees this thread's EGL state (current API, last error),
                 // unless a context of another display is current here.
