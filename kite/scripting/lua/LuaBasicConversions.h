@@ -21,6 +21,7 @@
 //   signed 64      truncated and saturated at the 64-bit limits (NaN 0)
 //   unsigned 64    truncated and saturated at 0 and 18446744073709551615 (NaN 0)
 
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 #include <vector>
