@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <type_traits>
 
 extern "C" {
@@ -445,6 +446,47 @@ TEST_F(LuaBasicConversionsTree, CustomGlyphTextsOutliveTheScriptsStrings)
     for (int i = 0; i < 50; ++i)
         expected += "xy";
     EXPECT_EQ(std::string(first), expected);
+}
+
+// Worker threads convert in their own states at the same time as others: the
+// kept texts are shared, one copy per text across every state.
+TEST(LuaBasicConversionsThreads, CustomGlyphTextsAreSharedAcrossStates)
+{
+    const int threadCount = 4;
+    std::vector<const char*> shared(threadCount, nullptr);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t)
+    {
+        threads.emplace_back([t, &shared] {
+            lua_State* L = luaL_newstate();
+            for (int i = 0; i < 300; ++i)
+            {
+                std::string code = "return {customGlyphs = 'thread" + std::to_string(t) + "-" +
+                                   std::to_string(i) + "'}";
+                luaL_loadstring(L, code.c_str());
+                lua_pcall(L, 0, 1, 0);
+                _ttfConfig config;
+                luaval_to_ttfconfig(L, 1, &config);
+                lua_settop(L, 0);
+            }
+            lua_pushstring(L, "shared by all");
+            lua_setfield(L, LUA_GLOBALSINDEX, "text");
+            luaL_loadstring(L, "return {customGlyphs = text}");
+            lua_pcall(L, 0, 1, 0);
+            _ttfConfig config;
+            luaval_to_ttfconfig(L, 1, &config);
+            shared[t] = config.customGlyphs;
+            lua_close(L);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < threadCount; ++t)
+    {
+        ASSERT_NE(shared[t], nullptr);
+        EXPECT_EQ(shared[t], shared[0]);
+    }
+    EXPECT_STREQ(shared[0], "shared by all");
 }
 
 TEST_F(LuaBasicConversionsTree, NullStateOrOutputFails)
