@@ -1,5 +1,4 @@
 #include "scripting/lua/LuaNativeConversions.h"
-#include "scripting/lua/LuaObjectConversions.h"
 
 #include "2d/AtlasNode.h"
 #include "2d/Camera.h"

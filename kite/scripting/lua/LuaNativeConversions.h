@@ -4,9 +4,11 @@
 // new table whose string keys mirror the record's fields, the same keys the
 // Lua-to-native conversions read. Tables are filled with raw sets, so no
 // metamethod runs while they are built. Numbers arrive as Lua numbers (floats
-// widened to double), strings end at their first zero byte.
+// widened to double), strings end at their first zero byte. The object
+// templates (object_to_luaval and its kin) come with this header.
 
 #include "base/Value.h"
+#include "scripting/lua/LuaObjectConversions.h"
 
 #include <string>
 #include <vector>
