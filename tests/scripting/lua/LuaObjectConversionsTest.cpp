@@ -167,8 +167,9 @@ TEST_F(ObjectConversionsTest, ReadingAnObjectChecksItsTypeAndLeavesTheStackAsItW
         int typeBefore = lua_type(L, 1);
         Node* read = reinterpret_cast<Node*>(0x1);
         EXPECT_EQ(luaval_to_object<Node>(L, c.index, c.type, &read), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(read, c.expected);
+        }
         ASSERT_EQ(lua_gettop(L), 2);
         EXPECT_EQ(lua_type(L, 1), typeBefore);
         EXPECT_STREQ(lua_tostring(L, 2), "marker");
