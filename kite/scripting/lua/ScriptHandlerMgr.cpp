@@ -87,8 +87,3 @@ ScriptHandlerMgr::HandlerType ScriptHandlerMgr::addCustomHandler(void* object, i
 }
 
 } // namespace kite
-
-// Filled by the script handler manager's Lua binding (the global class "ScriptHandlerMgr").
-void tolua_script_handler_mgr_open(lua_State*)
-{
-}
