@@ -249,8 +249,8 @@ int LuaObjcBridge::callObjcStaticMethod(lua_State* L)
     if (hasArguments) {
         const char* badType = nullptr;
         if (!hasTextKeys(L, 3, &badType)) {
-            log("EXCEPTION THROW: %s.%s: an argument key of type %s is not a string", className.c_str(),
-                methodName.c_str(), badType);
+            log("EXCEPTION THROW: an argument key of type %s is not a string (%s %s)", badType, className.c_str(),
+                methodName.c_str());
             return pushFailure(L, kLuaBridgeErrorExceptionOccurred);
         }
         arguments = toArguments(L, 3);
@@ -264,7 +264,7 @@ int LuaObjcBridge::callObjcStaticMethod(lua_State* L)
         log("EXCEPTION THROW: %s", e.what());
         return pushFailure(L, kLuaBridgeErrorExceptionOccurred);
     } catch (...) {
-        log("EXCEPTION THROW: %s.%s threw", className.c_str(), methodName.c_str());
+        log("EXCEPTION THROW: unknown exception (%s %s)", className.c_str(), methodName.c_str());
         return pushFailure(L, kLuaBridgeErrorExceptionOccurred);
     }
 
