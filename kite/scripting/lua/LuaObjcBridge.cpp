@@ -153,7 +153,7 @@ bool LuaObjcBridge::registerStaticMethod(const std::string& className, const std
     }
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    r.classes[className][methodName] = RegisteredMethod{returnType, method};
+    r.classes[className][methodName] = RegisteredMethod {returnType, method};
     return true;
 }
 

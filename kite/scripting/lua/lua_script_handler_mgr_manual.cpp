@@ -47,9 +47,7 @@ int tolua_Kite_ScriptHandlerMgr_getInstance00(lua_State* L)
 int tolua_Kite_ScriptHandlerMgr_registerScriptHandler00(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "ScriptHandlerMgr", 0, &err) || !tolua_isusertype(L, 2, "kt.Ref", 0, &err) ||
-        !toluafix_isfunction(L, 3, "LUA_FUNCTION", 0, &err) || !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnoobj(L, 5, &err)) {
+    if (!tolua_isusertype(L, 1, "ScriptHandlerMgr", 0, &err) || !tolua_isusertype(L, 2, "kt.Ref", 0, &err) || !toluafix_isfunction(L, 3, "LUA_FUNCTION", 0, &err) || !tolua_isnumber(L, 4, 0, &err) || !tolua_isnoobj(L, 5, &err)) {
         tolua_error(L, "#ferror in function 'registerScriptHandler'.", &err);
         return 0;
     }
@@ -72,8 +70,7 @@ int tolua_Kite_ScriptHandlerMgr_registerScriptHandler00(lua_State* L)
 int tolua_Kite_ScriptHandlerMgr_unregisterScriptHandler00(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "ScriptHandlerMgr", 0, &err) || !tolua_isusertype(L, 2, "kt.Ref", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
+    if (!tolua_isusertype(L, 1, "ScriptHandlerMgr", 0, &err) || !tolua_isusertype(L, 2, "kt.Ref", 0, &err) || !tolua_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
         tolua_error(L, "#ferror in function 'unregisterScriptHandler'.", &err);
         return 0;
     }
@@ -91,8 +88,7 @@ int tolua_Kite_ScriptHandlerMgr_unregisterScriptHandler00(lua_State* L)
 int tolua_Kite_ScriptHandlerMgr_removeObjectAllHandlers00(lua_State* L)
 {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "ScriptHandlerMgr", 0, &err) || !tolua_isusertype(L, 2, "kt.Ref", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+    if (!tolua_isusertype(L, 1, "ScriptHandlerMgr", 0, &err) || !tolua_isusertype(L, 2, "kt.Ref", 0, &err) || !tolua_isnoobj(L, 3, &err)) {
         tolua_error(L, "#ferror in function 'removeObjectAllHandlers'.", &err);
         return 0;
     }

@@ -145,10 +145,14 @@ TEST_F(LuaObjcBridgeTest, ArgumentsCrossByTheirLuaType)
         std::string text;
     };
     const Case cases[] = {
-        {"count", Value::Kind::Float, "3"}, {"ok", Value::Kind::Boolean, "1"},
-        {"name", Value::Kind::String, "a"}, {"2", Value::Kind::String, "two"},
-        {"1.5", Value::Kind::String, "half"}, {"big", Value::Kind::Float, "inf"},
-        {"exact", Value::Kind::Float, "16777216"}, {"nan", Value::Kind::Float, "nan"},
+        {"count", Value::Kind::Float, "3"},
+        {"ok", Value::Kind::Boolean, "1"},
+        {"name", Value::Kind::String, "a"},
+        {"2", Value::Kind::String, "two"},
+        {"1.5", Value::Kind::String, "half"},
+        {"big", Value::Kind::Float, "inf"},
+        {"exact", Value::Kind::Float, "16777216"},
+        {"nan", Value::Kind::Float, "nan"},
     };
     for (const Case& c : cases) {
         const Value* value = args.find(c.key);

@@ -87,17 +87,41 @@ TEST_F(ScriptHandlerMgrTest, HandlerTypesKeepTheirNumbers)
 {
     // Scripts and stored data pass these numbers.
     const std::pair<HT, int> cases[] = {
-        {HT::NODE, 0}, {HT::MENU_CLICKED, 1}, {HT::CALLFUNC, 2}, {HT::SCHEDULE, 3}, {HT::TOUCHES, 4},
-        {HT::KEYPAD, 5}, {HT::ACCELEROMETER, 6}, {HT::CONTROL_TOUCH_DOWN, 7}, {HT::WEBSOCKET_OPEN, 16},
-        {HT::WEBSOCKET_ERROR, 19}, {HT::GL_NODE_DRAW, 20}, {HT::SCROLLVIEW_SCROLL, 21}, {HT::SCROLLVIEW_ZOOM, 22},
-        {HT::TABLECELL_TOUCHED, 23}, {HT::TABLECELL_WILL_RECYCLE, 26}, {HT::TABLECELL_SIZE_FOR_INDEX, 27},
-        {HT::TABLEVIEW_NUMS_OF_CELLS, 29}, {HT::XMLHTTPREQUEST_READY_STATE_CHANGE, 30},
-        {HT::ASSETSMANAGER_PROGRESS, 31}, {HT::ASSETSMANAGER_ERROR, 33}, {HT::ARMATURE_EVENT, 35},
-        {HT::EVENT_ACC, 36}, {HT::EVENT_CUSTIOM, 37}, {HT::EVENT_KEYBOARD_PRESSED, 38},
-        {HT::EVENT_KEYBOARD_RELEASED, 39}, {HT::EVENT_TOUCH_BEGAN, 40}, {HT::EVENT_TOUCH_CANCELLED, 43},
-        {HT::EVENT_TOUCHES_BEGAN, 44}, {HT::EVENT_TOUCHES_CANCELLED, 47}, {HT::EVENT_MOUSE_DOWN, 48},
-        {HT::EVENT_MOUSE_SCROLL, 51}, {HT::EVENT_PHYSICS_CONTACT_BEGIN, 53}, {HT::EVENT_PHYSICS_CONTACT_SEPARATE, 56},
-        {HT::EVENT_FOCUS, 57}, {HT::EVENT_CUSTOM_BEGAN, 10000},
+        {HT::NODE, 0},
+        {HT::MENU_CLICKED, 1},
+        {HT::CALLFUNC, 2},
+        {HT::SCHEDULE, 3},
+        {HT::TOUCHES, 4},
+        {HT::KEYPAD, 5},
+        {HT::ACCELEROMETER, 6},
+        {HT::CONTROL_TOUCH_DOWN, 7},
+        {HT::WEBSOCKET_OPEN, 16},
+        {HT::WEBSOCKET_ERROR, 19},
+        {HT::GL_NODE_DRAW, 20},
+        {HT::SCROLLVIEW_SCROLL, 21},
+        {HT::SCROLLVIEW_ZOOM, 22},
+        {HT::TABLECELL_TOUCHED, 23},
+        {HT::TABLECELL_WILL_RECYCLE, 26},
+        {HT::TABLECELL_SIZE_FOR_INDEX, 27},
+        {HT::TABLEVIEW_NUMS_OF_CELLS, 29},
+        {HT::XMLHTTPREQUEST_READY_STATE_CHANGE, 30},
+        {HT::ASSETSMANAGER_PROGRESS, 31},
+        {HT::ASSETSMANAGER_ERROR, 33},
+        {HT::ARMATURE_EVENT, 35},
+        {HT::EVENT_ACC, 36},
+        {HT::EVENT_CUSTIOM, 37},
+        {HT::EVENT_KEYBOARD_PRESSED, 38},
+        {HT::EVENT_KEYBOARD_RELEASED, 39},
+        {HT::EVENT_TOUCH_BEGAN, 40},
+        {HT::EVENT_TOUCH_CANCELLED, 43},
+        {HT::EVENT_TOUCHES_BEGAN, 44},
+        {HT::EVENT_TOUCHES_CANCELLED, 47},
+        {HT::EVENT_MOUSE_DOWN, 48},
+        {HT::EVENT_MOUSE_SCROLL, 51},
+        {HT::EVENT_PHYSICS_CONTACT_BEGIN, 53},
+        {HT::EVENT_PHYSICS_CONTACT_SEPARATE, 56},
+        {HT::EVENT_FOCUS, 57},
+        {HT::EVENT_CUSTOM_BEGAN, 10000},
     };
     for (const auto& c : cases)
         EXPECT_EQ(static_cast<int>(c.first), c.second);
@@ -233,7 +257,12 @@ TEST_F(ScriptHandlerMgrTest, ScriptNumbersSaturateToHandlerTypes)
 {
     pushGlobal(node, "node");
     const std::pair<const char*, int> cases[] = {
-        {"0/0", 0}, {"1e300", INT_MAX}, {"-1e300", INT_MIN}, {"2.9", 2}, {"-2.9", -2}, {"'4'", 4},
+        {"0/0", 0},
+        {"1e300", INT_MAX},
+        {"-1e300", INT_MIN},
+        {"2.9", 2},
+        {"-2.9", -2},
+        {"'4'", 4},
     };
     for (const auto& c : cases) {
         std::string code = std::string("ScriptHandlerMgr:getInstance():registerScriptHandler(node, f, ") + c.first + ")";
