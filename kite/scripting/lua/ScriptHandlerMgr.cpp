@@ -81,14 +81,10 @@ ScriptHandlerMgr::HandlerType ScriptHandlerMgr::addCustomHandler(void* object, i
     VecHandlerPairs& pairs = _mapObjectHandlers[object];
     HandlerType type = HandlerType::EVENT_CUSTOM_BEGAN;
     if (!pairs.empty())
-        type = static_cast<HandlerType>(static_cast<int>(pairs.back().first) + 1);
+        // Wraps past INT_MAX (a script may register that type) instead of overflowing.
+        type = static_cast<HandlerType>(static_cast<int>(static_cast<unsigned>(pairs.back().first) + 1u));
     pairs.push_back(HandlerPair(type, handler));
     return type;
 }
 
 } // namespace kite
-
-// Filled by the script handler manager's Lua binding (the global class "ScriptHandlerMgr").
-void tolua_script_handler_mgr_open(lua_State*)
-{
-}

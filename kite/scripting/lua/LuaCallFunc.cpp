@@ -1,0 +1,48 @@
+#include "scripting/lua/LuaCallFunc.h"
+
+#include "base/ScriptSupport.h"
+#include "scripting/lua/ScriptHandlerMgr.h"
+
+namespace kite {
+
+LuaCallFunc::~LuaCallFunc()
+{
+    ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(this);
+}
+
+bool LuaCallFunc::initWithFunction(const std::function<void(void*, Node*)>& function)
+{
+    _functionLua = function;
+    return true;
+}
+
+void LuaCallFunc::execute()
+{
+    if (_functionLua)
+        _functionLua(this, _target);
+    else
+        CallFuncN::execute();
+}
+
+LuaCallFunc* LuaCallFunc::clone() const
+{
+    ScriptHandlerMgr* handlers = ScriptHandlerMgr::getInstance();
+    auto* self = const_cast<LuaCallFunc*>(this);
+    int handler = handlers->getObjectHandler(self, ScriptHandlerMgr::HandlerType::CALLFUNC);
+    if (handler == 0)
+        return nullptr;
+    ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
+    if (!engine)
+        return nullptr;
+    int newHandler = engine->reallocateScriptHandler(handler);
+    if (newHandler <= 0)
+        return nullptr;
+
+    auto* action = new LuaCallFunc();
+    action->initWithFunction(_functionLua);
+    action->autorelease();
+    handlers->addObjectHandler(action, newHandler, ScriptHandlerMgr::HandlerType::CALLFUNC);
+    return action;
+}
+
+} // namespace kite
