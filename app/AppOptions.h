@@ -10,7 +10,7 @@ struct AppOptions
     static constexpr unsigned long kMaxFrames = 1000000;
     static constexpr unsigned long kDefaultHeadlessFrames = 180;
 
-    std::string bundle;    // the bundle root; the sample game when not given
+    std::string bundle; // the bundle root; the sample game when not given
     std::string documents; // the writable folder; the platform's when empty
     unsigned long frames = kDefaultHeadlessFrames;
     bool framesGiven = false;

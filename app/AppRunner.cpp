@@ -119,8 +119,7 @@ int AppRunner::run(const AppOptions& options)
         // steps give every frame exactly 1/60 s.
         KTDirectorCaller::setClock(options.fixedStep ? KTDirectorCaller::Clock::FIXED_STEP
                                                      : KTDirectorCaller::Clock::REAL_TIME);
-        const auto period =
-            std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(1.0 / KTDirectorCaller::REFRESH_RATE));
+        const auto period = std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(1.0 / KTDirectorCaller::REFRESH_RATE));
         Steady::time_point next = Steady::now();
         for (;;) {
             const unsigned pending = LifecycleSignals::takePending();

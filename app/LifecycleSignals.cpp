@@ -11,12 +11,16 @@ namespace kite {
 
 namespace {
 
-std::atomic<unsigned> s_pending{0};
+std::atomic<unsigned> s_pending {0};
 static_assert(std::atomic<unsigned>::is_always_lock_free, "the signal handler needs a lock-free flag word");
 
 const LifecycleSignals::Notification kOrder[] = {
-    LifecycleSignals::RESIGN_ACTIVE,    LifecycleSignals::ENTER_BACKGROUND, LifecycleSignals::ENTER_FOREGROUND,
-    LifecycleSignals::BECOME_ACTIVE,    LifecycleSignals::MEMORY_WARNING,   LifecycleSignals::TERMINATE,
+    LifecycleSignals::RESIGN_ACTIVE,
+    LifecycleSignals::ENTER_BACKGROUND,
+    LifecycleSignals::ENTER_FOREGROUND,
+    LifecycleSignals::BECOME_ACTIVE,
+    LifecycleSignals::MEMORY_WARNING,
+    LifecycleSignals::TERMINATE,
 };
 
 // SIGINT also ends the run (a second signal of the same kind before the

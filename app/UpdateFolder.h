@@ -21,8 +21,8 @@ namespace kite {
 class UpdateFolder
 {
 public:
-    static const char* const kFolderName;   // "__kiv_update_res__/"
-    static const char* const kMarkerName;   // ".complete"
+    static const char* const kFolderName; // "__kiv_update_res__/"
+    static const char* const kMarkerName; // ".complete"
 
     // "res/lib" + "64" + "/start.zip".
     static std::string startArchiveName();

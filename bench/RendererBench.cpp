@@ -56,8 +56,7 @@ void BM_QuadCommands(benchmark::State& state)
         texture->initWithData(white, 4, Texture2D::PixelFormat::RGBA8888, 1, 1, Size(1, 1));
         textures.push_back(texture);
     }
-    GLProgramState* programState =
-        GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    GLProgramState* programState = GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
 
     std::vector<V3F_C4B_T2F_Quad> quads(count);
     std::vector<QuadCommand> commands(count);
@@ -80,9 +79,7 @@ void BM_QuadCommands(benchmark::State& state)
     }
     glFinish();
     state.SetItemsProcessed(state.iterations() * count);
-    state.counters["time_per_quad"] =
-        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate
-                                                            | benchmark::Counter::kInvert);
+    state.counters["time_per_quad"] = benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["draw_calls"] = static_cast<double>(drawCalls);
     for (Texture2D* texture : textures)
         texture->release();
@@ -100,9 +97,7 @@ void BM_QuadCopy(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * count);
-    state.counters["time_per_quad"] =
-        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate
-                                                            | benchmark::Counter::kInvert);
+    state.counters["time_per_quad"] = benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Copying and moving every position by one matrix, as the batch fill does.
@@ -128,9 +123,7 @@ void BM_QuadTransform(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * count);
-    state.counters["time_per_quad"] =
-        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate
-                                                            | benchmark::Counter::kInvert);
+    state.counters["time_per_quad"] = benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 } // namespace

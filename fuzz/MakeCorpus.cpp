@@ -69,7 +69,7 @@ Bytes readFile(const std::string& path)
 
 Bytes png(int width, int height, png_uint_32 format)
 {
-    png_image image{};
+    png_image image {};
     image.version = PNG_IMAGE_VERSION;
     image.width = png_uint_32(width);
     image.height = png_uint_32(height);
@@ -103,8 +103,7 @@ Bytes jpeg(int width, int height, int components, bool progressive)
     if (progressive)
         jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height)
-    {
+    while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<unsigned char*>(pixels.data()) + size_t(cinfo.next_scanline) * width * components;
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
@@ -229,8 +228,7 @@ Bytes ktx(uint32_t internalFormat, uint32_t width, uint32_t height, const std::v
     putLE32(b, 40, height);
     putLE32(b, 52, 1);
     putLE32(b, 56, uint32_t(levels.size()));
-    for (const Bytes& level : levels)
-    {
+    for (const Bytes& level : levels) {
         const size_t at = b.size();
         b.resize(at + 4);
         putLE32(b, at, uint32_t(level.size()));
@@ -241,7 +239,7 @@ Bytes ktx(uint32_t internalFormat, uint32_t width, uint32_t height, const std::v
 
 Bytes gzip(const Bytes& in)
 {
-    z_stream s{};
+    z_stream s {};
     deflateInit2(&s, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
     Bytes out(deflateBound(&s, uLong(in.size())) + 32);
     s.next_in = const_cast<unsigned char*>(in.data());
@@ -285,8 +283,8 @@ Bytes binaryPlist()
     Bytes trailer(32, 0);
     trailer[6] = 1;
     trailer[7] = 1;
-    trailer[15] = 3;  // objects
-    trailer[23] = 0;  // top object
+    trailer[15] = 3; // objects
+    trailer[23] = 0; // top object
     trailer[31] = 15; // offset table
     append(b, trailer);
     return b;
@@ -328,8 +326,7 @@ Bytes binaryPlistNested()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
+    if (argc != 2) {
         fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
         return 2;
     }

@@ -8,7 +8,7 @@ namespace kite {
 
 namespace {
 
-std::atomic<unsigned long> s_receivedMessagePushes{0};
+std::atomic<unsigned long> s_receivedMessagePushes {0};
 
 } // namespace
 

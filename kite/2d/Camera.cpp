@@ -28,7 +28,7 @@ Camera::Camera()
     : _scene(nullptr)
     , _type(Type::ORTHOGRAPHIC)
     , _fieldOfView(0.0f)
-    , _zoom{0.0f, 0.0f}
+    , _zoom {0.0f, 0.0f}
     , _aspectRatio(0.0f)
     , _nearPlane(0.0f)
     , _farPlane(0.0f)

@@ -26,7 +26,8 @@ class Camera : public Node
 {
 public:
     // Projection kind reported by getType().
-    enum class Type : int32_t {
+    enum class Type : int32_t
+    {
         PERSPECTIVE = 1,
         ORTHOGRAPHIC = 2,
     };

@@ -54,7 +54,7 @@ ClippingNode::ClippingNode()
     , _currentDepthWriteMask(GL_TRUE)
     , _mask_layer_le(0)
     , _layerUnavailable(false)
-    , _currentColorWriteMask{GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE}
+    , _currentColorWriteMask {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE}
 {
     _beforeVisitCmd.callback = [this]() { onBeforeVisit(); };
     _afterDrawStencilCmd.callback = [this]() { onAfterDrawStencil(); };
@@ -226,8 +226,7 @@ void ClippingNode::applyAlphaTestProgram()
 {
     if (!_stencil)
         return;
-    GLProgram* program =
-        GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV);
+    GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV);
     if (program)
         giveProgram(_stencil, program);
 }
@@ -297,8 +296,7 @@ void ClippingNode::onBeforeVisit()
     // this node's stencil draws: set while visiting, the last clipping node
     // visited would decide it for every stencil of the frame.
     if (_alphaThreshold < 1.0f) {
-        GLProgram* program =
-            GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV);
+        GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV);
         if (program) {
             const GLint location = program->getUniformLocation(GLProgram::UNIFORM_NAME_ALPHA_TEST_VALUE);
             program->use();

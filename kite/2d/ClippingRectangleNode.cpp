@@ -15,7 +15,7 @@ ClippingRectangleNode::ClippingRectangleNode()
     , _clippingEnabled(true)
     , _scissorApplied(false)
     , _previousScissorEnabled(GL_FALSE)
-    , _previousScissorBox{0, 0, 0, 0}
+    , _previousScissorBox {0, 0, 0, 0}
 {
     _beforeVisitCmdScissor.callback = [this]() { onBeforeVisitScissor(); };
     _afterVisitCmdScissor.callback = [this]() { onAfterVisitScissor(); };

@@ -88,8 +88,7 @@ bool LabelAtlas::initWithString(const std::string& string, const std::string& ch
 bool LabelAtlas::initWithString(const std::string& string, Texture2D* texture, int itemWidth, int itemHeight,
                                 int startCharMap)
 {
-    if (!AtlasNode::initWithTexture(texture, itemWidth, itemHeight, static_cast<int>(std::min<size_t>(
-                                        string.size(), static_cast<size_t>(TextureAtlas::MAX_CAPACITY) + 1))))
+    if (!AtlasNode::initWithTexture(texture, itemWidth, itemHeight, static_cast<int>(std::min<size_t>(string.size(), static_cast<size_t>(TextureAtlas::MAX_CAPACITY) + 1))))
         return false;
     _mapStartChar = startCharMap;
     setString(string);

@@ -74,8 +74,7 @@ int Node::s_globalOrderOfArrival = 1;
 
 bool nodeComparisonLess(Node* n1, Node* n2)
 {
-    return n1->getLocalZOrder() < n2->getLocalZOrder() ||
-           (n1->getLocalZOrder() == n2->getLocalZOrder() && n1->getOrderOfArrival() < n2->getOrderOfArrival());
+    return n1->getLocalZOrder() < n2->getLocalZOrder() || (n1->getLocalZOrder() == n2->getLocalZOrder() && n1->getOrderOfArrival() < n2->getOrderOfArrival());
 }
 
 // ---- construction -------------------------------------------------------------
@@ -262,11 +261,11 @@ float Node::getGlobalZOrder() const
 
 // ---- transform marks ------------------------------------------------------------
 
-#define KT_NODE_MARK_TRANSFORM() \
-    do { \
+#define KT_NODE_MARK_TRANSFORM()   \
+    do {                           \
         _nodeToParentDirty = true; \
         _parentToNodeDirty = true; \
-        _transformChanged = true; \
+        _transformChanged = true;  \
     } while (0)
 
 void Node::notifyPhysicsTransformChanged()
@@ -1040,8 +1039,7 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
 
     // The normalized position needs the parent's size; without a parent it
     // waits, still marked, for one.
-    if (_usesNormalizedPosition && _parent &&
-        ((parentFlags & VISIT_CONTENT_SIZE_DIRTY) || _normalizedPositionDirty)) {
+    if (_usesNormalizedPosition && _parent && ((parentFlags & VISIT_CONTENT_SIZE_DIRTY) || _normalizedPositionDirty)) {
         const Size& size = _parent->getContentSize();
         _position.x = _normalizedPosition.x * size.width;
         _position.y = _normalizedPosition.y * size.height;

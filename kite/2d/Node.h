@@ -40,7 +40,8 @@ class Node : public Ref
 {
 public:
     // Bits of the flags passed down visit() and into draw().
-    enum : uint32_t {
+    enum : uint32_t
+    {
         VISIT_TRANSFORM_DIRTY = 1,
         VISIT_CONTENT_SIZE_DIRTY = 2,
         VISIT_RENDER_AS_3D = 8,

@@ -415,11 +415,11 @@ void RenderTexture::onBegin(Pass* pass)
     const float viewportW = _fullviewPort.size.width;
     const float viewportH = _fullviewPort.size.height;
     const float x = _fullRect.size.width != 0
-                        ? (_fullRect.origin.x - _rtTextureRect.origin.x) * viewportW / _fullRect.size.width
-                        : 0.0f;
+        ? (_fullRect.origin.x - _rtTextureRect.origin.x) * viewportW / _fullRect.size.width
+        : 0.0f;
     const float y = _fullRect.size.height != 0
-                        ? (_fullRect.origin.y - _rtTextureRect.origin.y) * viewportH / _fullRect.size.height
-                        : 0.0f;
+        ? (_fullRect.origin.y - _rtTextureRect.origin.y) * viewportH / _fullRect.size.height
+        : 0.0f;
     glViewport(toGLint(x), toGLint(y), toGLsizei(viewportW), toGLsizei(viewportH));
 
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &pass->oldFBO);

@@ -34,8 +34,7 @@ const DecodeTable& decodeTable()
 int _base64Decode(const unsigned char* input, unsigned int inputLength,
                   unsigned char* output, unsigned int* outputLength)
 {
-    if (input == nullptr || inputLength == 0)
-    {
+    if (input == nullptr || inputLength == 0) {
         *outputLength = 0;
         return 0;
     }
@@ -47,11 +46,9 @@ int _base64Decode(const unsigned char* input, unsigned int inputLength,
     int pending = 0;
     bool padded = false;
 
-    for (unsigned int i = 0; i < inputLength; ++i)
-    {
+    for (unsigned int i = 0; i < inputLength; ++i) {
         unsigned char c = input[i];
-        if (c == '=')
-        {
+        if (c == '=') {
             padded = true;
             break;
         }
@@ -60,8 +57,7 @@ int _base64Decode(const unsigned char* input, unsigned int inputLength,
             continue;
 
         bits = (bits << 6) | static_cast<unsigned int>(value);
-        if (++pending == 4)
-        {
+        if (++pending == 4) {
             output[written++] = static_cast<unsigned char>(bits >> 16);
             output[written++] = static_cast<unsigned char>(bits >> 8);
             output[written++] = static_cast<unsigned char>(bits);
@@ -71,10 +67,8 @@ int _base64Decode(const unsigned char* input, unsigned int inputLength,
     }
 
     // Without a "=" a partial group is dropped silently.
-    if (padded)
-    {
-        switch (pending)
-        {
+    if (padded) {
+        switch (pending) {
         case 1:
             fprintf(stderr, "base64Decode: encoding incomplete: at least 2 bits missing");
             ++errors;
@@ -108,8 +102,7 @@ int base64Decode(const unsigned char* input, unsigned int inputLength, unsigned 
 
     unsigned int length = 0;
     int errors = _base64Decode(input, inputLength, *output, &length);
-    if (errors > 0)
-    {
+    if (errors > 0) {
         printf("Base64Utils: error decoding");
         free(*output);
         *output = nullptr;

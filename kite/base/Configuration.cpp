@@ -37,8 +37,7 @@ Configuration::~Configuration() = default;
 
 Configuration* Configuration::getInstance()
 {
-    if (!s_sharedConfiguration)
-    {
+    if (!s_sharedConfiguration) {
         s_sharedConfiguration = new Configuration();
         s_sharedConfiguration->init();
     }

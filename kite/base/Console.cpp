@@ -278,7 +278,12 @@ const char* projectionName(Director::Projection projection)
     return "unknown";
 }
 
-enum class TouchPhase { BEGIN, MOVE, END };
+enum class TouchPhase
+{
+    BEGIN,
+    MOVE,
+    END
+};
 
 void injectTouch(TouchPhase phase, intptr_t id, float x, float y)
 {
@@ -316,7 +321,7 @@ Console::Console()
     _writablePath = FileUtils::getInstance()->getWritablePath();
 
     auto add = [this](const char* name, const char* help, std::function<void(int, const std::string&)> callback) {
-        _commands[name] = Command{name, help, std::move(callback)};
+        _commands[name] = Command {name, help, std::move(callback)};
     };
     using namespace std::placeholders;
 
@@ -580,7 +585,7 @@ void Console::addClient()
     FD_SET(fd, &_read_set);
     {
         std::lock_guard<std::mutex> lock(_clientsMutex);
-        _clients.push_back(Client{fd, _nextSerial++});
+        _clients.push_back(Client {fd, _nextSerial++});
     }
     if (fd > _maxfd)
         _maxfd = fd;
@@ -1041,8 +1046,7 @@ void Console::commandUpload(int fd)
     const std::string path = _writablePath + name;
     int file = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     struct stat info;
-    if (file >= 0 && (fstat(file, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1
-                      || ftruncate(file, 0) != 0)) {
+    if (file >= 0 && (fstat(file, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 || ftruncate(file, 0) != 0)) {
         close(file);
         file = -1;
     }

@@ -7,12 +7,15 @@ namespace kite {
 
 const Data Data::Null;
 
-Data::Data(const Data& other) : Data()
+Data::Data(const Data& other)
+    : Data()
 {
     copy(other._bytes, other._size);
 }
 
-Data::Data(Data&& other) noexcept : _bytes(other._bytes), _size(other._size)
+Data::Data(Data&& other) noexcept
+    : _bytes(other._bytes)
+    , _size(other._size)
 {
     other._bytes = nullptr;
     other._size = 0;
@@ -25,8 +28,7 @@ Data::~Data()
 
 Data& Data::operator=(Data&& other) noexcept
 {
-    if (this != &other)
-    {
+    if (this != &other) {
         release();
         _bytes = other._bytes;
         _size = other._size;
@@ -40,15 +42,13 @@ void Data::copy(const unsigned char* bytes, ssize_t size)
 {
     // Copy before letting go of the held block: the source may lie inside it.
     unsigned char* block = nullptr;
-    if (size > 0 && bytes != nullptr)
-    {
+    if (size > 0 && bytes != nullptr) {
         block = static_cast<unsigned char*>(malloc(static_cast<size_t>(size)));
         if (block != nullptr)
             memcpy(block, bytes, static_cast<size_t>(size));
     }
     release();
-    if (block != nullptr)
-    {
+    if (block != nullptr) {
         _bytes = block;
         _size = size;
     }

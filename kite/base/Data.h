@@ -10,7 +10,10 @@ class Data
 public:
     static const Data Null;
 
-    constexpr Data() noexcept : _bytes(nullptr), _size(0) {}
+    constexpr Data() noexcept
+        : _bytes(nullptr)
+        , _size(0)
+    {}
     Data(const Data& other);
     Data(Data&& other) noexcept;
     ~Data();

@@ -41,7 +41,8 @@ public:
     static const char* EVENT_AFTER_VISIT;
     static const char* EVENT_AFTER_UPDATE;
 
-    enum class Projection : int {
+    enum class Projection : int
+    {
         _2D = 0,
         _3D = 1,
         CUSTOM = 2,
@@ -249,7 +250,9 @@ protected:
 class DisplayLinkDirector : public Director
 {
 public:
-    DisplayLinkDirector() : _animationStopped(false) {}
+    DisplayLinkDirector()
+        : _animationStopped(false)
+    {}
 
     void mainLoop() override;
     void setAnimationInterval(double interval) override;

@@ -46,8 +46,7 @@ private:
 // events use the two touch ids and have no single one.
 std::string listenerIDOf(Event* event)
 {
-    switch (event->getType())
-    {
+    switch (event->getType()) {
     case Event::Type::KEYBOARD:
         return EventListenerKeyboard::LISTENER_ID;
     case Event::Type::ACCELERATION:
@@ -107,19 +106,14 @@ bool EventDispatcher::EventListenerVector::empty() const
 
 void EventDispatcher::EventListenerVector::push_back(EventListener* listener)
 {
-    if (listener->getFixedPriority() == 0)
-    {
-        if (_sceneGraphListeners == nullptr)
-        {
+    if (listener->getFixedPriority() == 0) {
+        if (_sceneGraphListeners == nullptr) {
             _sceneGraphListeners = new std::vector<EventListener*>();
             _sceneGraphListeners->reserve(100);
         }
         _sceneGraphListeners->push_back(listener);
-    }
-    else
-    {
-        if (_fixedListeners == nullptr)
-        {
+    } else {
+        if (_fixedListeners == nullptr) {
             _fixedListeners = new std::vector<EventListener*>();
             _fixedListeners->reserve(100);
         }
@@ -129,8 +123,7 @@ void EventDispatcher::EventListenerVector::push_back(EventListener* listener)
 
 void EventDispatcher::EventListenerVector::clearSceneGraphListeners()
 {
-    if (_sceneGraphListeners)
-    {
+    if (_sceneGraphListeners) {
         _sceneGraphListeners->clear();
         KT_SAFE_DELETE(_sceneGraphListeners);
     }
@@ -138,8 +131,7 @@ void EventDispatcher::EventListenerVector::clearSceneGraphListeners()
 
 void EventDispatcher::EventListenerVector::clearFixedListeners()
 {
-    if (_fixedListeners)
-    {
+    if (_fixedListeners) {
         _fixedListeners->clear();
         KT_SAFE_DELETE(_fixedListeners);
     }
@@ -176,8 +168,7 @@ EventDispatcher::~EventDispatcher()
     // delivery) is dropped so that no listener or list leaks.
     std::vector<EventListener*> pending;
     pending.swap(_toAddedListeners);
-    for (auto listener : pending)
-    {
+    for (auto listener : pending) {
         listener->setRegistered(false);
         listener->setAssociatedNode(nullptr);
         releaseListener(listener);
@@ -196,11 +187,9 @@ void EventDispatcher::visitTarget(Node* node, bool isRootNode)
     const size_t childrenCount = static_cast<size_t>(children.size());
     size_t i = 0;
 
-    if (childrenCount > 0)
-    {
+    if (childrenCount > 0) {
         // Children drawn before the node: those with a negative local Z order.
-        for (; i < childrenCount; ++i)
-        {
+        for (; i < childrenCount; ++i) {
             Node* child = children.at(static_cast<long>(i));
             if (child && child->getLocalZOrder() < 0)
                 visitTarget(child, false);
@@ -211,21 +200,17 @@ void EventDispatcher::visitTarget(Node* node, bool isRootNode)
         if (_nodeListenersMap.find(node) != _nodeListenersMap.end())
             _globalZOrderNodeMap[node->getGlobalZOrder()].push_back(node);
 
-        for (; i < childrenCount; ++i)
-        {
+        for (; i < childrenCount; ++i) {
             Node* child = children.at(static_cast<long>(i));
             if (child)
                 visitTarget(child, false);
         }
-    }
-    else
-    {
+    } else {
         if (_nodeListenersMap.find(node) != _nodeListenersMap.end())
             _globalZOrderNodeMap[node->getGlobalZOrder()].push_back(node);
     }
 
-    if (isRootNode)
-    {
+    if (isRootNode) {
         // Buckets in ascending global Z order; within one, the order of the walk.
         std::vector<std::pair<float, std::vector<Node*>*>> buckets;
         buckets.reserve(_globalZOrderNodeMap.size());
@@ -233,8 +218,7 @@ void EventDispatcher::visitTarget(Node* node, bool isRootNode)
             buckets.emplace_back(entry.first, &entry.second);
 
         // A NaN order (never equal to itself) sorts after every number.
-        std::sort(buckets.begin(), buckets.end(), [](const std::pair<float, std::vector<Node*>*>& a,
-                                                     const std::pair<float, std::vector<Node*>*>& b) {
+        std::sort(buckets.begin(), buckets.end(), [](const std::pair<float, std::vector<Node*>*>& a, const std::pair<float, std::vector<Node*>*>& b) {
             if (std::isnan(a.first))
                 return false;
             if (std::isnan(b.first))
@@ -242,8 +226,7 @@ void EventDispatcher::visitTarget(Node* node, bool isRootNode)
             return a.first < b.first;
         });
 
-        for (auto& bucket : buckets)
-        {
+        for (auto& bucket : buckets) {
             for (auto n : *bucket.second)
                 _nodePriorityMap[n] = ++_nodePriorityIndex;
         }
@@ -255,20 +238,17 @@ void EventDispatcher::visitTarget(Node* node, bool isRootNode)
 void EventDispatcher::pauseEventListenersForTarget(Node* target, bool recursive)
 {
     auto found = _nodeListenersMap.find(target);
-    if (found != _nodeListenersMap.end())
-    {
+    if (found != _nodeListenersMap.end()) {
         for (auto listener : *found->second)
             listener->setPaused(true);
     }
 
-    for (auto listener : _toAddedListeners)
-    {
+    for (auto listener : _toAddedListeners) {
         if (listener->getAssociatedNode() == target)
             listener->setPaused(true);
     }
 
-    if (recursive)
-    {
+    if (recursive) {
         for (auto child : target->getChildren())
             pauseEventListenersForTarget(child, true);
     }
@@ -277,22 +257,19 @@ void EventDispatcher::pauseEventListenersForTarget(Node* target, bool recursive)
 void EventDispatcher::resumeEventListenersForTarget(Node* target, bool recursive)
 {
     auto found = _nodeListenersMap.find(target);
-    if (found != _nodeListenersMap.end())
-    {
+    if (found != _nodeListenersMap.end()) {
         for (auto listener : *found->second)
             listener->setPaused(false);
     }
 
-    for (auto listener : _toAddedListeners)
-    {
+    for (auto listener : _toAddedListeners) {
         if (listener->getAssociatedNode() == target)
             listener->setPaused(false);
     }
 
     setDirtyForNode(target);
 
-    if (recursive)
-    {
+    if (recursive) {
         for (auto child : target->getChildren())
             resumeEventListenersForTarget(child, true);
     }
@@ -304,8 +281,7 @@ void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive
     _dirtyNodes.erase(target);
 
     auto found = _nodeListenersMap.find(target);
-    if (found != _nodeListenersMap.end())
-    {
+    if (found != _nodeListenersMap.end()) {
         // Removal edits the node's entry (and may delete it): walk a copy.
         std::vector<EventListener*> listenersCopy = *found->second;
         for (auto listener : listenersCopy)
@@ -313,24 +289,19 @@ void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive
     }
 
     // Listeners still waiting to be filed.
-    for (auto iter = _toAddedListeners.begin(); iter != _toAddedListeners.end();)
-    {
+    for (auto iter = _toAddedListeners.begin(); iter != _toAddedListeners.end();) {
         EventListener* listener = *iter;
-        if (listener->getAssociatedNode() == target)
-        {
+        if (listener->getAssociatedNode() == target) {
             listener->setAssociatedNode(nullptr);
             listener->setRegistered(false);
             iter = _toAddedListeners.erase(iter);
             releaseListener(listener);
-        }
-        else
-        {
+        } else {
             ++iter;
         }
     }
 
-    if (recursive)
-    {
+    if (recursive) {
         for (auto child : target->getChildren())
             removeEventListenersForTarget(child, true);
     }
@@ -340,12 +311,9 @@ void EventDispatcher::associateNodeAndEventListener(Node* node, EventListener* l
 {
     std::vector<EventListener*>* listeners = nullptr;
     auto found = _nodeListenersMap.find(node);
-    if (found != _nodeListenersMap.end())
-    {
+    if (found != _nodeListenersMap.end()) {
         listeners = found->second;
-    }
-    else
-    {
+    } else {
         listeners = new std::vector<EventListener*>();
         _nodeListenersMap.emplace(node, listeners);
     }
@@ -363,8 +331,7 @@ void EventDispatcher::dissociateNodeAndEventListener(Node* node, EventListener* 
     if (iter != listeners->end())
         listeners->erase(iter);
 
-    if (listeners->empty())
-    {
+    if (listeners->empty()) {
         _nodeListenersMap.erase(found);
         delete listeners;
     }
@@ -386,20 +353,16 @@ void EventDispatcher::forceAddEventListener(EventListener* listener)
 
     EventListenerVector* listeners = nullptr;
     auto found = _listenerMap.find(listenerID);
-    if (found == _listenerMap.end())
-    {
+    if (found == _listenerMap.end()) {
         listeners = new EventListenerVector();
         _listenerMap.emplace(listenerID, listeners);
-    }
-    else
-    {
+    } else {
         listeners = found->second;
     }
 
     listeners->push_back(listener);
 
-    if (listener->getFixedPriority() == 0)
-    {
+    if (listener->getFixedPriority() == 0) {
         setDirty(listenerID, DirtyFlag::SCENE_GRAPH_PRIORITY);
 
         Node* node = listener->getAssociatedNode();
@@ -407,9 +370,7 @@ void EventDispatcher::forceAddEventListener(EventListener* listener)
 
         if (node->isRunning())
             resumeEventListenersForTarget(node);
-    }
-    else
-    {
+    } else {
         setDirty(listenerID, DirtyFlag::FIXED_PRIORITY);
     }
 }
@@ -467,20 +428,16 @@ void EventDispatcher::removeEventListener(EventListener* listener)
         if (listeners == nullptr)
             return;
 
-        for (auto iter = listeners->begin(); iter != listeners->end(); ++iter)
-        {
+        for (auto iter = listeners->begin(); iter != listeners->end(); ++iter) {
             EventListener* l = *iter;
-            if (l == listener)
-            {
+            if (l == listener) {
                 l->setRegistered(false);
-                if (l->getAssociatedNode() != nullptr)
-                {
+                if (l->getAssociatedNode() != nullptr) {
                     dissociateNodeAndEventListener(l->getAssociatedNode(), l);
                     l->setAssociatedNode(nullptr);
                 }
 
-                if (_inDispatch == 0)
-                {
+                if (_inDispatch == 0) {
                     listeners->erase(iter);
                     releaseListener(l);
                 }
@@ -491,33 +448,26 @@ void EventDispatcher::removeEventListener(EventListener* listener)
         }
     };
 
-    for (auto iter = _listenerMap.begin(); iter != _listenerMap.end();)
-    {
+    for (auto iter = _listenerMap.begin(); iter != _listenerMap.end();) {
         // The entry's key is the listener's id; the listener itself may be
         // gone once released.
         const EventListener::ListenerID listenerID = iter->first;
         EventListenerVector* listeners = iter->second;
 
         removeListenerInVector(listeners->getSceneGraphPriorityListeners());
-        if (isFound)
-        {
+        if (isFound) {
             setDirty(listenerID, DirtyFlag::SCENE_GRAPH_PRIORITY);
-        }
-        else
-        {
+        } else {
             removeListenerInVector(listeners->getFixedPriorityListeners());
             if (isFound)
                 setDirty(listenerID, DirtyFlag::FIXED_PRIORITY);
         }
 
-        if (listeners->empty())
-        {
+        if (listeners->empty()) {
             _priorityDirtyFlagMap.erase(listenerID);
             iter = _listenerMap.erase(iter);
             delete listeners;
-        }
-        else
-        {
+        } else {
             ++iter;
         }
 
@@ -525,12 +475,9 @@ void EventDispatcher::removeEventListener(EventListener* listener)
             break;
     }
 
-    if (!isFound)
-    {
-        for (auto iter = _toAddedListeners.begin(); iter != _toAddedListeners.end(); ++iter)
-        {
-            if (*iter == listener)
-            {
+    if (!isFound) {
+        for (auto iter = _toAddedListeners.begin(); iter != _toAddedListeners.end(); ++iter) {
+            if (*iter == listener) {
                 listener->setRegistered(false);
                 _toAddedListeners.erase(iter);
                 releaseListener(listener);
@@ -545,17 +492,14 @@ void EventDispatcher::setPriority(EventListener* listener, int fixedPriority)
     if (listener == nullptr)
         return;
 
-    for (auto& entry : _listenerMap)
-    {
+    for (auto& entry : _listenerMap) {
         auto fixedPriorityListeners = entry.second->getFixedPriorityListeners();
         if (fixedPriorityListeners == nullptr)
             continue;
 
         auto found = std::find(fixedPriorityListeners->begin(), fixedPriorityListeners->end(), listener);
-        if (found != fixedPriorityListeners->end())
-        {
-            if (listener->getFixedPriority() != fixedPriority)
-            {
+        if (found != fixedPriorityListeners->end()) {
+            if (listener->getFixedPriority() != fixedPriority) {
                 listener->setFixedPriority(fixedPriority);
                 setDirty(entry.first, DirtyFlag::FIXED_PRIORITY);
             }
@@ -578,14 +522,11 @@ void EventDispatcher::dispatchEventToListeners(EventListenerVector* listeners,
     size_t i = 0;
 
     // Negative fixed priorities.
-    if (fixedPriorityListeners && !fixedPriorityListeners->empty())
-    {
+    if (fixedPriorityListeners && !fixedPriorityListeners->empty()) {
         for (; static_cast<std::ptrdiff_t>(i) < listeners->getNegativeCount() && i < fixedPriorityListeners->size();
-             ++i)
-        {
+             ++i) {
             EventListener* l = (*fixedPriorityListeners)[i];
-            if (eligible(l) && onEvent(l))
-            {
+            if (eligible(l) && onEvent(l)) {
                 shouldStopPropagation = true;
                 break;
             }
@@ -593,14 +534,11 @@ void EventDispatcher::dispatchEventToListeners(EventListenerVector* listeners,
     }
 
     // Scene-graph listeners, top-most node first.
-    if (sceneGraphPriorityListeners && !shouldStopPropagation)
-    {
+    if (sceneGraphPriorityListeners && !shouldStopPropagation) {
         const size_t count = sceneGraphPriorityListeners->size();
-        for (size_t k = 0; k < count && k < sceneGraphPriorityListeners->size(); ++k)
-        {
+        for (size_t k = 0; k < count && k < sceneGraphPriorityListeners->size(); ++k) {
             EventListener* l = (*sceneGraphPriorityListeners)[k];
-            if (eligible(l) && onEvent(l))
-            {
+            if (eligible(l) && onEvent(l)) {
                 shouldStopPropagation = true;
                 break;
             }
@@ -608,11 +546,9 @@ void EventDispatcher::dispatchEventToListeners(EventListenerVector* listeners,
     }
 
     // Remaining fixed priorities.
-    if (fixedPriorityListeners && !shouldStopPropagation)
-    {
+    if (fixedPriorityListeners && !shouldStopPropagation) {
         const size_t count = fixedPriorityListeners->size();
-        for (; i < count && i < fixedPriorityListeners->size(); ++i)
-        {
+        for (; i < count && i < fixedPriorityListeners->size(); ++i) {
             EventListener* l = (*fixedPriorityListeners)[i];
             if (eligible(l) && onEvent(l))
                 break;
@@ -629,8 +565,7 @@ void EventDispatcher::dispatchEvent(Event* event)
 
     DispatchGuard guard(_inDispatch);
 
-    if (event->getType() == Event::Type::TOUCH)
-    {
+    if (event->getType() == Event::Type::TOUCH) {
         dispatchTouchEvent(static_cast<EventTouch*>(event));
         return;
     }
@@ -640,8 +575,7 @@ void EventDispatcher::dispatchEvent(Event* event)
     sortEventListeners(listenerID);
 
     auto found = _listenerMap.find(listenerID);
-    if (found != _listenerMap.end())
-    {
+    if (found != _listenerMap.end()) {
         auto onEvent = [event](EventListener* listener) -> bool {
             event->setCurrentTarget(listener->getAssociatedNode());
             // Touch listeners have no generic callback; a custom event named
@@ -682,10 +616,8 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
     size_t mutablePosition = 0;
 
     // One-by-one listeners, one touch at a time.
-    if (oneByOneListeners)
-    {
-        for (Touch* touch : originalTouches)
-        {
+    if (oneByOneListeners) {
+        for (Touch* touch : originalTouches) {
             bool isSwallowed = false;
 
             auto onTouchEvent = [&](EventListener* l) -> bool {
@@ -698,43 +630,32 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
                 bool isClaimed = false;
                 const EventTouch::EventCode eventCode = event->getEventCode();
 
-                if (eventCode == EventTouch::EventCode::BEGAN)
-                {
-                    if (listener->onTouchBegan)
-                    {
+                if (eventCode == EventTouch::EventCode::BEGAN) {
+                    if (listener->onTouchBegan) {
                         isClaimed = listener->onTouchBegan(touch, event);
                         if (isClaimed && listener->isRegistered())
                             listener->_claimedTouches.push_back(touch);
                     }
-                }
-                else if (!listener->_claimedTouches.empty())
-                {
+                } else if (!listener->_claimedTouches.empty()) {
                     auto& claimed = listener->_claimedTouches;
-                    if (std::find(claimed.begin(), claimed.end(), touch) != claimed.end())
-                    {
+                    if (std::find(claimed.begin(), claimed.end(), touch) != claimed.end()) {
                         isClaimed = true;
-                        switch (eventCode)
-                        {
+                        switch (eventCode) {
                         case EventTouch::EventCode::MOVED:
                             if (listener->onTouchMoved)
                                 listener->onTouchMoved(touch, event);
                             break;
                         case EventTouch::EventCode::ENDED:
-                        case EventTouch::EventCode::CANCELLED:
-                        {
-                            if (eventCode == EventTouch::EventCode::ENDED)
-                            {
+                        case EventTouch::EventCode::CANCELLED: {
+                            if (eventCode == EventTouch::EventCode::ENDED) {
                                 if (listener->onTouchEnded)
                                     listener->onTouchEnded(touch, event);
-                            }
-                            else
-                            {
+                            } else {
                                 if (listener->onTouchCancelled)
                                     listener->onTouchCancelled(touch, event);
                             }
                             // Looked up again: the callback may have changed the list.
-                            if (listener->isRegistered())
-                            {
+                            if (listener->isRegistered()) {
                                 auto iter = std::find(claimed.begin(), claimed.end(), touch);
                                 if (iter != claimed.end())
                                     claimed.erase(iter);
@@ -750,10 +671,8 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
                 if (event->isStopped())
                     return true;
 
-                if (isClaimed && listener->isRegistered() && listener->_needSwallow)
-                {
-                    if (isNeedsMutableSet)
-                    {
+                if (isClaimed && listener->isRegistered() && listener->_needSwallow) {
+                    if (isNeedsMutableSet) {
                         mutableTouches.erase(mutableTouches.begin() + mutablePosition);
                         isSwallowed = true;
                     }
@@ -764,8 +683,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
             };
 
             dispatchEventToListeners(oneByOneListeners, onTouchEvent);
-            if (event->isStopped())
-            {
+            if (event->isStopped()) {
                 updateListeners(event);
                 forgetEndedTouches(event, originalTouches);
                 return;
@@ -777,8 +695,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
     }
 
     // All-at-once listeners get the touches no one swallowed.
-    if (allAtOnceListeners && !mutableTouches.empty())
-    {
+    if (allAtOnceListeners && !mutableTouches.empty()) {
         auto onTouchesEvent = [&](EventListener* l) -> bool {
             auto listener = static_cast<EventListenerTouchAllAtOnce*>(l);
             if (!listener->isRegistered())
@@ -786,8 +703,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
 
             event->setCurrentTarget(listener->getAssociatedNode());
 
-            switch (event->getEventCode())
-            {
+            switch (event->getEventCode()) {
             case EventTouch::EventCode::BEGAN:
                 if (listener->onTouchesBegan)
                     listener->onTouchesBegan(mutableTouches, event);
@@ -812,8 +728,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
         };
 
         dispatchEventToListeners(allAtOnceListeners, onTouchesEvent);
-        if (event->isStopped())
-        {
+        if (event->isStopped()) {
             updateListeners(event);
             forgetEndedTouches(event, originalTouches);
             return;
@@ -839,11 +754,9 @@ void EventDispatcher::forgetEndedTouches(EventTouch* event, const std::vector<To
     auto forget = [&touches](std::vector<EventListener*>* vector) {
         if (vector == nullptr)
             return;
-        for (EventListener* l : *vector)
-        {
+        for (EventListener* l : *vector) {
             auto& claimed = static_cast<EventListenerTouchOneByOne*>(l)->_claimedTouches;
-            for (Touch* touch : touches)
-            {
+            for (Touch* touch : touches) {
                 auto iter = std::find(claimed.begin(), claimed.end(), touch);
                 if (iter != claimed.end())
                     claimed.erase(iter);
@@ -870,16 +783,12 @@ void EventDispatcher::updateListeners(Event* event)
         auto sceneGraphPriorityListeners = listeners->getSceneGraphPriorityListeners();
 
         auto eraseUnregistered = [this](std::vector<EventListener*>* vector) {
-            for (auto iter = vector->begin(); iter != vector->end();)
-            {
+            for (auto iter = vector->begin(); iter != vector->end();) {
                 EventListener* l = *iter;
-                if (!l->isRegistered())
-                {
+                if (!l->isRegistered()) {
                     iter = vector->erase(iter);
                     releaseListener(l);
-                }
-                else
-                {
+                } else {
                     ++iter;
                 }
             }
@@ -896,32 +805,24 @@ void EventDispatcher::updateListeners(Event* event)
             listeners->clearFixedListeners();
     };
 
-    if (event->getType() == Event::Type::TOUCH)
-    {
+    if (event->getType() == Event::Type::TOUCH) {
         onUpdateListeners(EventListenerTouchOneByOne::LISTENER_ID);
         onUpdateListeners(EventListenerTouchAllAtOnce::LISTENER_ID);
-    }
-    else
-    {
+    } else {
         onUpdateListeners(listenerIDOf(event));
     }
 
-    for (auto iter = _listenerMap.begin(); iter != _listenerMap.end();)
-    {
-        if (iter->second->empty())
-        {
+    for (auto iter = _listenerMap.begin(); iter != _listenerMap.end();) {
+        if (iter->second->empty()) {
             _priorityDirtyFlagMap.erase(iter->first);
             delete iter->second;
             iter = _listenerMap.erase(iter);
-        }
-        else
-        {
+        } else {
             ++iter;
         }
     }
 
-    if (!_toAddedListeners.empty())
-    {
+    if (!_toAddedListeners.empty()) {
         std::vector<EventListener*> pending;
         pending.swap(_toAddedListeners);
         for (auto listener : pending)
@@ -937,11 +838,9 @@ void EventDispatcher::updateDirtyFlagForSceneGraph()
     if (_dirtyNodes.empty())
         return;
 
-    for (auto node : _dirtyNodes)
-    {
+    for (auto node : _dirtyNodes) {
         auto found = _nodeListenersMap.find(node);
-        if (found != _nodeListenersMap.end())
-        {
+        if (found != _nodeListenersMap.end()) {
             for (auto listener : *found->second)
                 setDirty(listener->getListenerID(), DirtyFlag::SCENE_GRAPH_PRIORITY);
         }
@@ -962,8 +861,7 @@ void EventDispatcher::sortEventListeners(const EventListener::ListenerID& listen
     if (dirtyFlag & static_cast<int>(DirtyFlag::FIXED_PRIORITY))
         sortEventListenersOfFixedPriority(listenerID);
 
-    if (dirtyFlag & static_cast<int>(DirtyFlag::SCENE_GRAPH_PRIORITY))
-    {
+    if (dirtyFlag & static_cast<int>(DirtyFlag::SCENE_GRAPH_PRIORITY)) {
         Node* rootNode = runningSceneRoot();
         if (rootNode)
             sortEventListenersOfSceneGraphPriority(listenerID, rootNode);
@@ -1008,8 +906,7 @@ void EventDispatcher::sortEventListenersOfFixedPriority(const EventListener::Lis
     });
 
     std::ptrdiff_t index = 0;
-    for (auto listener : *fixedListeners)
-    {
+    for (auto listener : *fixedListeners) {
         if (listener->getFixedPriority() >= 0)
             break;
         ++index;
@@ -1031,30 +928,24 @@ void EventDispatcher::removeEventListenersForListenerID(const EventListener::Lis
     const EventListener::ListenerID listenerID = id;
 
     auto found = _listenerMap.find(listenerID);
-    if (found != _listenerMap.end())
-    {
+    if (found != _listenerMap.end()) {
         EventListenerVector* listeners = found->second;
 
         auto removeAllListenersInVector = [this](std::vector<EventListener*>* vector) {
             if (vector == nullptr)
                 return;
-            for (auto iter = vector->begin(); iter != vector->end();)
-            {
+            for (auto iter = vector->begin(); iter != vector->end();) {
                 EventListener* l = *iter;
                 l->setRegistered(false);
-                if (l->getAssociatedNode() != nullptr)
-                {
+                if (l->getAssociatedNode() != nullptr) {
                     dissociateNodeAndEventListener(l->getAssociatedNode(), l);
                     l->setAssociatedNode(nullptr);
                 }
 
-                if (_inDispatch == 0)
-                {
+                if (_inDispatch == 0) {
                     iter = vector->erase(iter);
                     releaseListener(l);
-                }
-                else
-                {
+                } else {
                     ++iter;
                 }
             }
@@ -1065,24 +956,19 @@ void EventDispatcher::removeEventListenersForListenerID(const EventListener::Lis
 
         _priorityDirtyFlagMap.erase(listenerID);
 
-        if (_inDispatch == 0)
-        {
+        if (_inDispatch == 0) {
             _listenerMap.erase(listenerID);
             delete listeners;
         }
     }
 
-    for (auto iter = _toAddedListeners.begin(); iter != _toAddedListeners.end();)
-    {
+    for (auto iter = _toAddedListeners.begin(); iter != _toAddedListeners.end();) {
         EventListener* listener = *iter;
-        if (listener->getListenerID() == listenerID)
-        {
+        if (listener->getListenerID() == listenerID) {
             listener->setRegistered(false);
             iter = _toAddedListeners.erase(iter);
             releaseListener(listener);
-        }
-        else
-        {
+        } else {
             ++iter;
         }
     }
@@ -1090,8 +976,7 @@ void EventDispatcher::removeEventListenersForListenerID(const EventListener::Lis
 
 void EventDispatcher::removeEventListenersForType(EventListener::Type listenerType)
 {
-    switch (listenerType)
-    {
+    switch (listenerType) {
     case EventListener::Type::TOUCH_ONE_BY_ONE:
         removeEventListenersForListenerID(EventListenerTouchOneByOne::LISTENER_ID);
         break;
@@ -1123,8 +1008,7 @@ void EventDispatcher::removeAllEventListeners()
     std::vector<EventListener::ListenerID> types;
     types.reserve(_listenerMap.size());
 
-    for (const auto& entry : _listenerMap)
-    {
+    for (const auto& entry : _listenerMap) {
         if (_internalCustomListenerIDs.find(entry.first) != _internalCustomListenerIDs.end())
             cleanMap = false;
         else
@@ -1135,8 +1019,7 @@ void EventDispatcher::removeAllEventListeners()
         removeEventListenersForListenerID(type);
 
     // Every entry left is deleted with the map (none is, outside a delivery).
-    if (_inDispatch == 0 && cleanMap)
-    {
+    if (_inDispatch == 0 && cleanMap) {
         for (auto& entry : _listenerMap)
             delete entry.second;
         _listenerMap.clear();

@@ -19,8 +19,7 @@ bool EventListenerAcceleration::init(const std::function<void(Acceleration*, Eve
         auto accEvent = static_cast<EventAcceleration*>(event);
         onAccelerationEvent(&accEvent->_acc, event);
     };
-    if (EventListener::init(Type::ACCELERATION, LISTENER_ID, listener))
-    {
+    if (EventListener::init(Type::ACCELERATION, LISTENER_ID, listener)) {
         onAccelerationEvent = callback;
         return true;
     }

@@ -16,13 +16,10 @@ bool EventListenerKeyboard::init()
 {
     auto listener = [this](Event* event) {
         auto keyboardEvent = static_cast<EventKeyboard*>(event);
-        if (keyboardEvent->_isPressed)
-        {
+        if (keyboardEvent->_isPressed) {
             if (onKeyPressed)
                 onKeyPressed(keyboardEvent->_keyCode, event);
-        }
-        else
-        {
+        } else {
             if (onKeyReleased)
                 onKeyReleased(keyboardEvent->_keyCode, event);
         }
@@ -48,8 +45,7 @@ bool EventListenerKeyboard::checkAvailable()
 EventListenerKeyboard* EventListenerKeyboard::clone()
 {
     auto ret = create();
-    if (ret)
-    {
+    if (ret) {
         ret->onKeyPressed = onKeyPressed;
         ret->onKeyReleased = onKeyReleased;
     }

@@ -17,8 +17,7 @@ bool EventListenerMouse::init()
 {
     auto listener = [this](Event* event) {
         auto mouseEvent = static_cast<EventMouse*>(event);
-        switch (mouseEvent->_mouseEventType)
-        {
+        switch (mouseEvent->_mouseEventType) {
         case EventMouse::MouseEventType::DOWN:
             if (onMouseDown)
                 onMouseDown(event);
@@ -60,8 +59,7 @@ bool EventListenerMouse::checkAvailable()
 EventListenerMouse* EventListenerMouse::clone()
 {
     auto ret = create();
-    if (ret)
-    {
+    if (ret) {
         ret->onMouseDown = onMouseDown;
         ret->onMouseUp = onMouseUp;
         ret->onMouseMove = onMouseMove;

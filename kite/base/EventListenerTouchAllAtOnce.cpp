@@ -37,8 +37,7 @@ bool EventListenerTouchAllAtOnce::checkAvailable()
 EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::clone()
 {
     auto ret = create();
-    if (ret)
-    {
+    if (ret) {
         ret->onTouchesBegan = onTouchesBegan;
         ret->onTouchesMoved = onTouchesMoved;
         ret->onTouchesEnded = onTouchesEnded;

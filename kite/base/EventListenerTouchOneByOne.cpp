@@ -39,8 +39,7 @@ bool EventListenerTouchOneByOne::checkAvailable()
 EventListenerTouchOneByOne* EventListenerTouchOneByOne::clone()
 {
     auto ret = create();
-    if (ret)
-    {
+    if (ret) {
         ret->onTouchBegan = onTouchBegan;
         ret->onTouchMoved = onTouchMoved;
         ret->onTouchEnded = onTouchEnded;

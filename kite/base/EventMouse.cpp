@@ -34,8 +34,7 @@ void EventMouse::setCursorPosition(float x, float y)
     _prevPoint = _point;
     _point.x = x;
     _point.y = y;
-    if (!_startPointCaptured)
-    {
+    if (!_startPointCaptured) {
         _startPoint = _point;
         _startPointCaptured = true;
     }

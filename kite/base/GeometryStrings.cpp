@@ -27,8 +27,7 @@ bool splitWithForm(const std::string& content, std::vector<std::string>& parts)
     std::vector<std::string> pieces;
     size_t begin = 0;
     size_t comma;
-    while ((comma = inner.find(',', begin)) != std::string::npos)
-    {
+    while ((comma = inner.find(',', begin)) != std::string::npos) {
         pieces.push_back(inner.substr(begin, comma - begin));
         begin = comma + 1;
     }

@@ -12,9 +12,9 @@ namespace kite {
 // with the origin at the bottom left.
 struct IMEKeyboardNotificationInfo
 {
-    Rect begin;      // frame before the change
-    Rect end;        // frame after the change
-    float duration = 0.0f;  // seconds of the keyboard animation
+    Rect begin; // frame before the change
+    Rect end; // frame after the change
+    float duration = 0.0f; // seconds of the keyboard animation
 };
 
 // A text-entry object. Constructing one registers it with the dispatcher;
@@ -41,7 +41,11 @@ protected:
     virtual void didDetachWithIME() {}
 
     // |text| holds |length| bytes of UTF-8, not necessarily terminated.
-    virtual void insertText(const char* text, size_t length) { (void)text; (void)length; }
+    virtual void insertText(const char* text, size_t length)
+    {
+        (void)text;
+        (void)length;
+    }
     virtual void deleteBackward() {}
     virtual const std::string& getContentText();
 

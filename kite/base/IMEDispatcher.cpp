@@ -15,7 +15,7 @@ namespace {
 // Set when the dispatcher is destroyed at exit, so delegates that die later
 // (from other exit-time destructors) do not touch it. Constant-initialised and
 // trivially destructible, so it is valid for the whole run.
-std::atomic<bool> s_dispatcherGone{false};
+std::atomic<bool> s_dispatcherGone {false};
 
 } // namespace
 
@@ -103,7 +103,9 @@ struct IMEDispatcher::Impl
     }
 };
 
-IMEDispatcher::IMEDispatcher() : _impl(new Impl) {}
+IMEDispatcher::IMEDispatcher()
+    : _impl(new Impl)
+{}
 
 IMEDispatcher::~IMEDispatcher()
 {
@@ -125,7 +127,7 @@ void IMEDispatcher::addDelegate(IMEDelegate* delegate)
 {
     if (!delegate || _impl->contains(delegate))
         return;
-    _impl->delegates.push_front(Impl::Entry{delegate, _impl->nextSerial++});
+    _impl->delegates.push_front(Impl::Entry {delegate, _impl->nextSerial++});
 }
 
 void IMEDispatcher::removeDelegate(IMEDelegate* delegate)
@@ -142,7 +144,7 @@ void IMEDispatcher::removeDelegate(IMEDelegate* delegate)
 
 bool IMEDispatcher::attachDelegateWithIME(IMEDelegate* delegate)
 {
-    const Impl::Entry entry{delegate, _impl->serialOf(delegate)};
+    const Impl::Entry entry {delegate, _impl->serialOf(delegate)};
     if (!delegate || entry.serial == 0)
         return false;
 

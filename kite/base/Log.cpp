@@ -11,7 +11,7 @@ namespace {
 
 const int kMaxLogLength = 16 * 1024;
 
-std::atomic<LogConsoleSink> s_consoleSink{nullptr};
+std::atomic<LogConsoleSink> s_consoleSink {nullptr};
 
 void _log(const char* format, va_list args)
 {

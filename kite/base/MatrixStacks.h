@@ -8,13 +8,15 @@
 
 namespace kite {
 
-enum class MATRIX_STACK_TYPE : int {
+enum class MATRIX_STACK_TYPE : int
+{
     STACK_MODELVIEW = 0,
     STACK_PROJECTION = 1,
     STACK_TEXTURE = 2,
 };
 
-class MatrixStacks {
+class MatrixStacks
+{
 public:
     // Starts as initMatrixStack() leaves it.
     MatrixStacks();

@@ -6,7 +6,9 @@
 
 namespace kite {
 
-__NotificationCenter::__NotificationCenter() : _observers(nullptr) {}
+__NotificationCenter::__NotificationCenter()
+    : _observers(nullptr)
+{}
 
 __NotificationCenter::~__NotificationCenter()
 {

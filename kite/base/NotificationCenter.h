@@ -14,7 +14,10 @@ class __Array;
 class NotificationObserver : public Ref
 {
 public:
-    NotificationObserver(const std::string& name, int handler) : _name(name), _handler(handler) {}
+    NotificationObserver(const std::string& name, int handler)
+        : _name(name)
+        , _handler(handler)
+    {}
 
     const std::string& getName() const { return _name; }
     int getHandler() const { return _handler; }

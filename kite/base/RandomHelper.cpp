@@ -8,14 +8,11 @@ namespace {
 
 std::mt19937::result_type readSeed()
 {
-    try
-    {
+    try {
         // Kept open until the process ends.
         static std::random_device device("/dev/urandom");
         return device();
-    }
-    catch (...)
-    {
+    } catch (...) {
         // No random device: fall back to the clock rather than fail.
         return static_cast<std::mt19937::result_type>(
             std::chrono::high_resolution_clock::now().time_since_epoch().count());

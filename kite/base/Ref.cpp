@@ -16,7 +16,7 @@ constexpr int kScriptTypeWithPeers = 2;
 // Worker threads (texture loader, task pool) make objects too.
 uint32_t nextObjectId()
 {
-    static std::atomic<uint32_t> uObjectCount{0};
+    static std::atomic<uint32_t> uObjectCount {0};
     return ++uObjectCount;
 }
 

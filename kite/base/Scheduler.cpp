@@ -223,7 +223,7 @@ void Scheduler::removeUpdateFromHash(_listEntry* entry)
 
 void Scheduler::appendIn(_listEntry** list, const std::function<void(float)>& callback, void* target, bool paused)
 {
-    _listEntry* entry = new _listEntry{nullptr, nullptr, callback, target, 0, paused, false, nullptr};
+    _listEntry* entry = new _listEntry {nullptr, nullptr, callback, target, 0, paused, false, nullptr};
     DL_APPEND(*list, entry);
 
     _hashUpdateEntry* element = new _hashUpdateEntry();
@@ -235,7 +235,7 @@ void Scheduler::appendIn(_listEntry** list, const std::function<void(float)>& ca
 
 void Scheduler::priorityIn(_listEntry** list, const std::function<void(float)>& callback, void* target, int priority, bool paused)
 {
-    _listEntry* entry = new _listEntry{nullptr, nullptr, callback, target, priority, paused, false, nullptr};
+    _listEntry* entry = new _listEntry {nullptr, nullptr, callback, target, priority, paused, false, nullptr};
 
     // Before the first entry of a greater priority, so equal priorities keep
     // the order of registration.

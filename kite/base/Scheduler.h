@@ -46,7 +46,7 @@ protected:
     Timer();
 
     Scheduler* _scheduler; // not retained; null for script timers
-    float _elapsed;        // -1 until the first update
+    float _elapsed; // -1 until the first update
     bool _runForever;
     bool _useDelay;
     unsigned int _timesExecuted;

@@ -29,18 +29,18 @@ enum ScriptType : int32_t
 // Kinds of `ScriptEvent`.
 enum ScriptEventType : int32_t
 {
-    kNodeEvent = 0,          // ScriptObjectData: node, int* action (ScriptNodeAction)
-    kMenuClickedEvent = 1,   // ScriptObjectData: menu item
-    kCallFuncEvent = 2,      // ScriptObjectData: call-function action, its target node or null
-    kScheduleEvent = 3,      // ScriptScheduleData
-    kTouchEvent = 4,         // ScriptTouchData
-    kTouchesEvent = 5,       // ScriptTouchesData
-    kKeypadEvent = 6,        // ScriptKeypadData
+    kNodeEvent = 0, // ScriptObjectData: node, int* action (ScriptNodeAction)
+    kMenuClickedEvent = 1, // ScriptObjectData: menu item
+    kCallFuncEvent = 2, // ScriptObjectData: call-function action, its target node or null
+    kScheduleEvent = 3, // ScriptScheduleData
+    kTouchEvent = 4, // ScriptTouchData
+    kTouchesEvent = 5, // ScriptTouchesData
+    kKeypadEvent = 6, // ScriptKeypadData
     kAccelerometerEvent = 7, // ScriptObjectData: native object, Acceleration*
-    kControlEvent = 8,       // ScriptObjectData: control, unsigned* event bits (0 to 8)
-    kCommonEvent = 9,        // ScriptCommonData
-    kComponentEvent = 10,    // no record is sent
-    kRestartGame = 11,       // data is null
+    kControlEvent = 8, // ScriptObjectData: control, unsigned* event bits (0 to 8)
+    kCommonEvent = 9, // ScriptCommonData
+    kComponentEvent = 10, // no record is sent
+    kRestartGame = 11, // data is null
 };
 
 // Actions of a node event.

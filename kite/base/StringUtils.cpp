@@ -20,15 +20,14 @@ const int kMaxStringLength = 100 * 1024;
 int decodeUTF8(const unsigned char* s, size_t remaining, char32_t& cp)
 {
     unsigned char b0 = s[0];
-    if (b0 < 0x80)
-    {
+    if (b0 < 0x80) {
         cp = b0;
         return 1;
     }
 
     int length;
     if (b0 < 0xC0)
-        length = 1;  // a lone continuation byte
+        length = 1; // a lone continuation byte
     else if (b0 < 0xE0)
         length = 2;
     else if (b0 < 0xF0)
@@ -45,18 +44,15 @@ int decodeUTF8(const unsigned char* s, size_t remaining, char32_t& cp)
     if (length == 1 || length > 4 || b0 < 0xC2 || b0 > 0xF4)
         return 0;
 
-    for (int i = 1; i < length; ++i)
-    {
+    for (int i = 1; i < length; ++i) {
         if ((s[i] & 0xC0) != 0x80)
             return 0;
     }
     unsigned char b1 = s[1];
-    if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F) ||
-        (b0 == 0xF0 && b1 < 0x90) || (b0 == 0xF4 && b1 > 0x8F))
+    if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F) || (b0 == 0xF0 && b1 < 0x90) || (b0 == 0xF4 && b1 > 0x8F))
         return 0;
 
-    switch (length)
-    {
+    switch (length) {
     case 2:
         cp = (char32_t(b0 & 0x1F) << 6) | char32_t(b1 & 0x3F);
         break;
@@ -64,8 +60,7 @@ int decodeUTF8(const unsigned char* s, size_t remaining, char32_t& cp)
         cp = (char32_t(b0 & 0x0F) << 12) | (char32_t(b1 & 0x3F) << 6) | char32_t(s[2] & 0x3F);
         break;
     default:
-        cp = (char32_t(b0 & 0x07) << 18) | (char32_t(b1 & 0x3F) << 12) |
-             (char32_t(s[2] & 0x3F) << 6) | char32_t(s[3] & 0x3F);
+        cp = (char32_t(b0 & 0x07) << 18) | (char32_t(b1 & 0x3F) << 12) | (char32_t(s[2] & 0x3F) << 6) | char32_t(s[3] & 0x3F);
         break;
     }
     return length;
@@ -73,24 +68,17 @@ int decodeUTF8(const unsigned char* s, size_t remaining, char32_t& cp)
 
 void appendUTF8(char32_t cp, std::string& out)
 {
-    if (cp < 0x80)
-    {
+    if (cp < 0x80) {
         out += static_cast<char>(cp);
-    }
-    else if (cp < 0x800)
-    {
+    } else if (cp < 0x800) {
         out += static_cast<char>(0xC0 | (cp >> 6));
         out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    else if (cp >= 0x10000)
-    {
+    } else if (cp >= 0x10000) {
         out += static_cast<char>(0xF0 | (cp >> 18));
         out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    else
-    {
+    } else {
         out += static_cast<char>(0xE0 | (cp >> 12));
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
@@ -122,8 +110,7 @@ std::string format(const char* format, ...)
 
 bool UTF8ToUTF16(const std::string& inUtf8, std::u16string& outUtf16)
 {
-    if (inUtf8.empty())
-    {
+    if (inUtf8.empty()) {
         outUtf16.clear();
         return true;
     }
@@ -134,22 +121,18 @@ bool UTF8ToUTF16(const std::string& inUtf8, std::u16string& outUtf16)
     result.reserve(length);
 
     size_t i = 0;
-    while (i < length)
-    {
+    while (i < length) {
         char32_t cp = 0;
         int n = decodeUTF8(s + i, length - i, cp);
         if (n == 0)
             return false;
         i += static_cast<size_t>(n);
 
-        if (cp >= 0x10000)
-        {
+        if (cp >= 0x10000) {
             cp -= 0x10000;
             result += static_cast<char16_t>(0xD800 + (cp >> 10));
             result += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        }
-        else
-        {
+        } else {
             result += static_cast<char16_t>(cp);
         }
     }
@@ -164,8 +147,7 @@ bool UTF8ToUTF16(const std::string& inUtf8, std::u16string& outUtf16)
 
 bool UTF16ToUTF8(const std::u16string& inUtf16, std::string& outUtf8)
 {
-    if (inUtf16.empty())
-    {
+    if (inUtf16.empty()) {
         outUtf8.clear();
         return true;
     }
@@ -174,37 +156,30 @@ bool UTF16ToUTF8(const std::u16string& inUtf16, std::string& outUtf8)
     std::u16string swapped;
     const char16_t* units = inUtf16.data();
     size_t length = inUtf16.size();
-    if (units[0] == 0xFFFE)
-    {
+    if (units[0] == 0xFFFE) {
         swapped = inUtf16;
         for (char16_t& u : swapped)
             u = static_cast<char16_t>((u << 8) | (u >> 8));
         units = swapped.data();
     }
-    if (units[0] == 0xFEFF)
-    {
+    if (units[0] == 0xFEFF) {
         ++units;
         --length;
     }
 
     std::string result;
     result.reserve(length * 3);
-    for (size_t i = 0; i < length; ++i)
-    {
+    for (size_t i = 0; i < length; ++i) {
         char32_t cp = units[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF)
-        {
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
             // A high surrogate needs a low one right after it.
-            if (i + 1 >= length || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF)
-            {
+            if (i + 1 >= length || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) {
                 outUtf8.clear();
                 return false;
             }
             cp = 0x10000 + ((cp - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00);
             ++i;
-        }
-        else if (cp >= 0xDC00 && cp <= 0xDFFF)
-        {
+        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
             outUtf8.clear();
             return false;
         }
@@ -222,8 +197,7 @@ int getCharacterCountInUTF8String(const std::string& utf8)
 
     int count = 0;
     size_t i = 0;
-    while (i < length)
-    {
+    while (i < length) {
         char32_t cp = 0;
         int n = decodeUTF8(s + i, length - i, cp);
         if (n == 0)
@@ -236,21 +210,19 @@ int getCharacterCountInUTF8String(const std::string& utf8)
 
 bool isUnicodeSpace(char16_t ch)
 {
-    return (ch >= 0x0009 && ch <= 0x000D) || ch == 0x0020 || ch == 0x0085 || ch == 0x00A0 ||
-           ch == 0x1680 || (ch >= 0x2000 && ch <= 0x200A) || ch == 0x2028 || ch == 0x2029 ||
-           ch == 0x202F || ch == 0x205F || ch == 0x3000;
+    return (ch >= 0x0009 && ch <= 0x000D) || ch == 0x0020 || ch == 0x0085 || ch == 0x00A0 || ch == 0x1680 || (ch >= 0x2000 && ch <= 0x200A) || ch == 0x2028 || ch == 0x2029 || ch == 0x202F || ch == 0x205F || ch == 0x3000;
 }
 
 bool isCJKUnicode(char16_t ch)
 {
-    return (ch >= 0x2E80 && ch <= 0x2FDF)    // CJK radicals and Kangxi radicals
-        || (ch >= 0x2FF0 && ch <= 0x30FF)    // description characters, punctuation, kana
-        || (ch >= 0x3100 && ch <= 0x31BF)    // Bopomofo, Hangul compatibility jamo, Kanbun
-        || (ch >= 0x31C0 && ch <= 0x4DFF)    // strokes ... CJK extension A
-        || (ch >= 0x4E00 && ch <= 0x9FBF)    // CJK unified ideographs
-        || (ch >= 0xAC00 && ch <= 0xD7AF)    // Hangul syllables
-        || (ch >= 0xF900 && ch <= 0xFAFF)    // CJK compatibility ideographs
-        || (ch >= 0xFE30 && ch <= 0xFE4F);   // CJK compatibility forms
+    return (ch >= 0x2E80 && ch <= 0x2FDF) // CJK radicals and Kangxi radicals
+        || (ch >= 0x2FF0 && ch <= 0x30FF) // description characters, punctuation, kana
+        || (ch >= 0x3100 && ch <= 0x31BF) // Bopomofo, Hangul compatibility jamo, Kanbun
+        || (ch >= 0x31C0 && ch <= 0x4DFF) // strokes ... CJK extension A
+        || (ch >= 0x4E00 && ch <= 0x9FBF) // CJK unified ideographs
+        || (ch >= 0xAC00 && ch <= 0xD7AF) // Hangul syllables
+        || (ch >= 0xF900 && ch <= 0xFAFF) // CJK compatibility ideographs
+        || (ch >= 0xFE30 && ch <= 0xFE4F); // CJK compatibility forms
 }
 
 void trimUTF16Vector(std::vector<char16_t>& str)
@@ -266,8 +238,7 @@ void trimUTF16Vector(std::vector<char16_t>& str)
 
 int getIndexOfLastNotChar16(const std::vector<char16_t>& str, char16_t c)
 {
-    for (size_t i = str.size(); i > 0; --i)
-    {
+    for (size_t i = str.size(); i > 0; --i) {
         if (str[i - 1] != c)
             return static_cast<int>(i - 1);
     }

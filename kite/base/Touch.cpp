@@ -27,8 +27,7 @@ void Touch::setTouchInfo(int id, float x, float y)
     _previousLocation = _location;
     _location.x = x;
     _location.y = y;
-    if (!_startCaptured)
-    {
+    if (!_startCaptured) {
         _startLocation = _location;
         _previousLocation = _location;
         _startCaptured = true;

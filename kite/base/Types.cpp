@@ -38,7 +38,11 @@ bool byteMatches(uint8_t byte, float channel)
 
 // Color3B
 
-Color3B::Color3B(const Color4B& color) : r(color.r), g(color.g), b(color.b) {}
+Color3B::Color3B(const Color4B& color)
+    : r(color.r)
+    , g(color.g)
+    , b(color.b)
+{}
 
 bool Color3B::operator==(const Color3B& right) const
 {
@@ -57,13 +61,18 @@ const Color3B Color3B::GRAY(166, 166, 166);
 
 // Color4B
 
-Color4B::Color4B(const Color3B& color) : r(color.r), g(color.g), b(color.b), a(255) {}
+Color4B::Color4B(const Color3B& color)
+    : r(color.r)
+    , g(color.g)
+    , b(color.b)
+    , a(255)
+{}
 
 Color4B::Color4B(const Color4F& color)
-    : r(lowByteOfProduct(color.r)),
-      g(lowByteOfProduct(color.g)),
-      b(lowByteOfProduct(color.b)),
-      a(lowByteOfProduct(color.a))
+    : r(lowByteOfProduct(color.r))
+    , g(lowByteOfProduct(color.g))
+    , b(lowByteOfProduct(color.b))
+    , a(lowByteOfProduct(color.a))
 {
 }
 
@@ -79,8 +88,7 @@ bool Color4B::operator!=(const Color4B& right) const
 
 bool Color4B::operator==(const Color4F& right) const
 {
-    return byteMatches(r, right.r) && byteMatches(g, right.g) &&
-           byteMatches(b, right.b) && byteMatches(a, right.a);
+    return byteMatches(r, right.r) && byteMatches(g, right.g) && byteMatches(b, right.b) && byteMatches(a, right.a);
 }
 
 bool Color4B::operator!=(const Color4F& right) const
@@ -101,7 +109,10 @@ const Color4B Color4B::GRAY(166, 166, 166, 255);
 // Color4F
 
 Color4F::Color4F(const Color3B& color)
-    : r(color.r / 255.0f), g(color.g / 255.0f), b(color.b / 255.0f), a(1.0f)
+    : r(color.r / 255.0f)
+    , g(color.g / 255.0f)
+    , b(color.b / 255.0f)
+    , a(1.0f)
 {
 }
 

@@ -12,8 +12,16 @@ struct Color4F;
 // An opaque colour with 8-bit channels.
 struct Color3B
 {
-    constexpr Color3B() : r(0), g(0), b(0) {}
-    constexpr Color3B(uint8_t red, uint8_t green, uint8_t blue) : r(red), g(green), b(blue) {}
+    constexpr Color3B()
+        : r(0)
+        , g(0)
+        , b(0)
+    {}
+    constexpr Color3B(uint8_t red, uint8_t green, uint8_t blue)
+        : r(red)
+        , g(green)
+        , b(blue)
+    {}
     // Drops the alpha channel.
     Color3B(const Color4B& color);
 
@@ -38,9 +46,18 @@ struct Color3B
 // A colour with 8-bit channels and alpha.
 struct Color4B
 {
-    constexpr Color4B() : r(0), g(0), b(0), a(0) {}
+    constexpr Color4B()
+        : r(0)
+        , g(0)
+        , b(0)
+        , a(0)
+    {}
     constexpr Color4B(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
-        : r(red), g(green), b(blue), a(alpha) {}
+        : r(red)
+        , g(green)
+        , b(blue)
+        , a(alpha)
+    {}
     // Opaque: alpha 255.
     Color4B(const Color3B& color);
     // Each channel times 255, truncated toward zero; the low byte is kept.
@@ -71,9 +88,18 @@ struct Color4B
 // A colour with float channels in [0, 1].
 struct Color4F
 {
-    constexpr Color4F() : r(0.0f), g(0.0f), b(0.0f), a(0.0f) {}
+    constexpr Color4F()
+        : r(0.0f)
+        , g(0.0f)
+        , b(0.0f)
+        , a(0.0f)
+    {}
     constexpr Color4F(float red, float green, float blue, float alpha)
-        : r(red), g(green), b(blue), a(alpha) {}
+        : r(red)
+        , g(green)
+        , b(blue)
+        , a(alpha)
+    {}
     // Each channel divided by 255; alpha 1.
     Color4F(const Color3B& color);
 

@@ -45,8 +45,8 @@ tinyxml2::XMLElement* getXMLNodeForKey(const char* key, std::unique_ptr<tinyxml2
     // A file that does not parse is left alone: rewriting the part that was
     // read would lose the rest.
     tinyxml2::XMLElement* root = doc->Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS
-                                     ? doc->RootElement()
-                                     : nullptr;
+        ? doc->RootElement()
+        : nullptr;
     if (!root) {
         log("read root node error");
         return nullptr;
@@ -288,9 +288,9 @@ Data UserDefault::getDataForKey(const char* key, const Data& defaultValue)
             unsigned char* decoded = nullptr;
             size_t textLength = strlen(text);
             int length = textLength <= std::numeric_limits<unsigned int>::max() / 4
-                             ? base64Decode(reinterpret_cast<const unsigned char*>(text),
-                                            static_cast<unsigned int>(textLength), &decoded)
-                             : 0;
+                ? base64Decode(reinterpret_cast<const unsigned char*>(text),
+                               static_cast<unsigned int>(textLength), &decoded)
+                : 0;
             // Text that decodes to nothing stays in the file.
             if (decoded && length > 0) {
                 Data value;

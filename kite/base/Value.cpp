@@ -47,69 +47,104 @@ int textToInt(const std::string& text)
 
 } // namespace
 
-Value::Value(unsigned char v) : Value() { _field.byteVal = v; _type = Type::BYTE; }
-Value::Value(int v) : Value() { _field.intVal = v; _type = Type::INTEGER; }
-Value::Value(float v) : Value() { _field.floatVal = v; _type = Type::FLOAT; }
-Value::Value(double v) : Value() { _field.doubleVal = v; _type = Type::DOUBLE; }
-Value::Value(bool v) : Value() { _field.boolVal = v; _type = Type::BOOLEAN; }
+Value::Value(unsigned char v)
+    : Value()
+{
+    _field.byteVal = v;
+    _type = Type::BYTE;
+}
+Value::Value(int v)
+    : Value()
+{
+    _field.intVal = v;
+    _type = Type::INTEGER;
+}
+Value::Value(float v)
+    : Value()
+{
+    _field.floatVal = v;
+    _type = Type::FLOAT;
+}
+Value::Value(double v)
+    : Value()
+{
+    _field.doubleVal = v;
+    _type = Type::DOUBLE;
+}
+Value::Value(bool v)
+    : Value()
+{
+    _field.boolVal = v;
+    _type = Type::BOOLEAN;
+}
 
-Value::Value(const char* v) : Value()
+Value::Value(const char* v)
+    : Value()
 {
     _field.strVal = new std::string(v ? v : "");
     _type = Type::STRING;
 }
 
-Value::Value(const std::string& v) : Value()
+Value::Value(const std::string& v)
+    : Value()
 {
     _field.strVal = new std::string(v);
     _type = Type::STRING;
 }
 
-Value::Value(const ValueVector& v) : Value()
+Value::Value(const ValueVector& v)
+    : Value()
 {
     _field.vectorVal = new ValueVector(v);
     _type = Type::VECTOR;
 }
 
-Value::Value(ValueVector&& v) : Value()
+Value::Value(ValueVector&& v)
+    : Value()
 {
     _field.vectorVal = new ValueVector(std::move(v));
     v.clear();
     _type = Type::VECTOR;
 }
 
-Value::Value(const ValueMap& v) : Value()
+Value::Value(const ValueMap& v)
+    : Value()
 {
     _field.mapVal = new ValueMap(v);
     _type = Type::MAP;
 }
 
-Value::Value(ValueMap&& v) : Value()
+Value::Value(ValueMap&& v)
+    : Value()
 {
     _field.mapVal = new ValueMap(std::move(v));
     v.clear();
     _type = Type::MAP;
 }
 
-Value::Value(const ValueMapIntKey& v) : Value()
+Value::Value(const ValueMapIntKey& v)
+    : Value()
 {
     _field.intKeyMapVal = new ValueMapIntKey(v);
     _type = Type::INT_KEY_MAP;
 }
 
-Value::Value(ValueMapIntKey&& v) : Value()
+Value::Value(ValueMapIntKey&& v)
+    : Value()
 {
     _field.intKeyMapVal = new ValueMapIntKey(std::move(v));
     v.clear();
     _type = Type::INT_KEY_MAP;
 }
 
-Value::Value(const Value& other) : Value()
+Value::Value(const Value& other)
+    : Value()
 {
     *this = other;
 }
 
-Value::Value(Value&& other) noexcept : Value()
+Value::Value(Value&& other) noexcept
+    : Value()
 {
     *this = std::move(other);
 }
@@ -126,66 +161,55 @@ Value& Value::operator=(const Value& other)
 
     // The source may live inside this value's own container, so everything is
     // read or copied out of it before this value lets go of its payload.
-    switch (other._type)
-    {
+    switch (other._type) {
     case Type::NONE:
         clear();
         break;
-    case Type::BYTE:
-    {
+    case Type::BYTE: {
         unsigned char v = other._field.byteVal;
         reset(Type::BYTE);
         _field.byteVal = v;
         break;
     }
-    case Type::INTEGER:
-    {
+    case Type::INTEGER: {
         int v = other._field.intVal;
         reset(Type::INTEGER);
         _field.intVal = v;
         break;
     }
-    case Type::FLOAT:
-    {
+    case Type::FLOAT: {
         float v = other._field.floatVal;
         reset(Type::FLOAT);
         _field.floatVal = v;
         break;
     }
-    case Type::DOUBLE:
-    {
+    case Type::DOUBLE: {
         double v = other._field.doubleVal;
         reset(Type::DOUBLE);
         _field.doubleVal = v;
         break;
     }
-    case Type::BOOLEAN:
-    {
+    case Type::BOOLEAN: {
         bool v = other._field.boolVal;
         reset(Type::BOOLEAN);
         _field.boolVal = v;
         break;
     }
     case Type::STRING:
-        if (_type == Type::STRING)
-        {
+        if (_type == Type::STRING) {
             // A string holds no values, so the source cannot be inside it.
             *_field.strVal = *other._field.strVal;
-        }
-        else
-        {
+        } else {
             Value copy(*other._field.strVal);
             *this = std::move(copy);
         }
         break;
-    case Type::VECTOR:
-    {
+    case Type::VECTOR: {
         Value copy(*other._field.vectorVal);
         *this = std::move(copy);
         break;
     }
-    case Type::MAP:
-    {
+    case Type::MAP: {
         Value copy;
         copy.reset(Type::MAP);
         copy._field.mapVal->max_load_factor(other._field.mapVal->max_load_factor());
@@ -193,8 +217,7 @@ Value& Value::operator=(const Value& other)
         *this = std::move(copy);
         break;
     }
-    case Type::INT_KEY_MAP:
-    {
+    case Type::INT_KEY_MAP: {
         Value copy;
         copy.reset(Type::INT_KEY_MAP);
         copy._field.intKeyMapVal->max_load_factor(other._field.intKeyMapVal->max_load_factor());
@@ -226,8 +249,7 @@ Value& Value::operator=(Value&& other) noexcept
 
 Value& Value::operator=(int v)
 {
-    if (_type != Type::INTEGER)
-    {
+    if (_type != Type::INTEGER) {
         clear();
         _type = Type::INTEGER;
     }
@@ -247,8 +269,7 @@ bool Value::operator==(const Value& v) const
     if (v._type != _type)
         return false;
 
-    switch (_type)
-    {
+    switch (_type) {
     case Type::NONE:
         return true;
     case Type::BYTE:
@@ -263,35 +284,29 @@ bool Value::operator==(const Value& v) const
         return std::fabs(v._field.doubleVal - _field.doubleVal) <= FLT_EPSILON;
     case Type::STRING:
         return *v._field.strVal == *_field.strVal;
-    case Type::VECTOR:
-    {
+    case Type::VECTOR: {
         const ValueVector& a = *_field.vectorVal;
         const ValueVector& b = *v._field.vectorVal;
         if (a.size() != b.size())
             return false;
-        for (size_t i = 0; i < a.size(); ++i)
-        {
+        for (size_t i = 0; i < a.size(); ++i) {
             if (!(a[i] == b[i]))
                 return false;
         }
         return true;
     }
-    case Type::MAP:
-    {
+    case Type::MAP: {
         const ValueMap& b = *v._field.mapVal;
-        for (const auto& entry : *_field.mapVal)
-        {
+        for (const auto& entry : *_field.mapVal) {
             auto it = b.find(entry.first);
             if (it == b.end() || !(it->second == entry.second))
                 return false;
         }
         return true;
     }
-    case Type::INT_KEY_MAP:
-    {
+    case Type::INT_KEY_MAP: {
         const ValueMapIntKey& b = *v._field.intKeyMapVal;
-        for (const auto& entry : *_field.intKeyMapVal)
-        {
+        for (const auto& entry : *_field.intKeyMapVal) {
             auto it = b.find(entry.first);
             if (it == b.end() || !(it->second == entry.second))
                 return false;
@@ -304,8 +319,7 @@ bool Value::operator==(const Value& v) const
 
 int Value::asInt() const
 {
-    switch (_type)
-    {
+    switch (_type) {
     case Type::BYTE:
         return _field.byteVal;
     case Type::INTEGER:
@@ -325,8 +339,7 @@ int Value::asInt() const
 
 float Value::asFloat() const
 {
-    switch (_type)
-    {
+    switch (_type) {
     case Type::BYTE:
         return _field.byteVal;
     case Type::INTEGER:
@@ -346,8 +359,7 @@ float Value::asFloat() const
 
 double Value::asDouble() const
 {
-    switch (_type)
-    {
+    switch (_type) {
     case Type::BYTE:
         return _field.byteVal;
     case Type::INTEGER:
@@ -367,8 +379,7 @@ double Value::asDouble() const
 
 bool Value::asBool() const
 {
-    switch (_type)
-    {
+    switch (_type) {
     case Type::BYTE:
         return _field.byteVal != 0;
     case Type::INTEGER:
@@ -392,8 +403,7 @@ std::string Value::asString() const
         return *_field.strVal;
 
     std::ostringstream ret;
-    switch (_type)
-    {
+    switch (_type) {
     case Type::BYTE:
         ret << _field.byteVal;
         break;
@@ -450,8 +460,7 @@ const ValueMapIntKey& Value::asIntKeyMap() const
 
 void Value::clear()
 {
-    switch (_type)
-    {
+    switch (_type) {
     case Type::STRING:
         delete _field.strVal;
         break;
@@ -477,8 +486,7 @@ void Value::reset(Type type)
         return;
 
     clear();
-    switch (type)
-    {
+    switch (type) {
     case Type::STRING:
         _field.strVal = new std::string();
         break;
@@ -524,8 +532,7 @@ static std::string visitMap(const Map& map, int depth)
 static std::string visit(const Value& v, int depth)
 {
     std::ostringstream ret;
-    switch (v.getType())
-    {
+    switch (v.getType()) {
     case Value::Type::NONE:
     case Value::Type::BYTE:
     case Value::Type::INTEGER:
@@ -535,14 +542,12 @@ static std::string visit(const Value& v, int depth)
     case Value::Type::STRING:
         ret << v.asString() << "\n";
         break;
-    case Value::Type::VECTOR:
-    {
+    case Value::Type::VECTOR: {
         if (depth > 0)
             ret << "\n";
         ret << getTabs(depth) << "[\n";
         int i = 0;
-        for (const auto& child : v.asValueVector())
-        {
+        for (const auto& child : v.asValueVector()) {
             ret << getTabs(depth + 1) << i << ": " << visit(child, depth + 1);
             ++i;
         }

@@ -39,7 +39,10 @@ public:
 
     static const Value Null;
 
-    constexpr Value() noexcept : _field{}, _type(Type::NONE) {}
+    constexpr Value() noexcept
+        : _field {}
+        , _type(Type::NONE)
+    {}
     Value(unsigned char v);
     Value(int v);
     Value(float v);

@@ -27,20 +27,14 @@ void ktVertexLineToPolygon(const Vec2* points, float stroke, Vec2* vertices,
         return;
 
     const float halfStroke = stroke * 0.5f;
-    for (unsigned int i = offset; i < n; ++i)
-    {
+    for (unsigned int i = offset; i < n; ++i) {
         const Vec2& p = points[i];
         Vec2 direction;
-        if (i == 0)
-        {
+        if (i == 0) {
             direction = perpendicular((p - points[1]).getNormalized());
-        }
-        else if (i == n - 1)
-        {
+        } else if (i == n - 1) {
             direction = perpendicular((points[n - 2] - p).getNormalized());
-        }
-        else
-        {
+        } else {
             const Vec2 u = (points[i + 1] - p).getNormalized();
             const Vec2 v = (points[i - 1] - p).getNormalized();
             // Rounding can push the product of unit vectors past +-1; acosf would give NaN.
@@ -60,16 +54,14 @@ void ktVertexLineToPolygon(const Vec2* points, float stroke, Vec2* vertices,
 
     // Swap a pair when its diagonals do not cross inside the segment, so that
     // consecutive pairs form a strip without a twist.
-    for (unsigned int i = offset == 0 ? 0 : offset - 1; i + 1 < n; ++i)
-    {
+    for (unsigned int i = offset == 0 ? 0 : offset - 1; i + 1 < n; ++i) {
         const Vec2 a = vertices[2 * i];
         const Vec2 b = vertices[2 * i + 1];
         const Vec2 c = vertices[2 * i + 2];
         const Vec2 d = vertices[2 * i + 3];
         float s = 0.0f;
         const bool crossed = ktVertexLineIntersect(a.x, a.y, d.x, d.y, b.x, b.y, c.x, c.y, &s);
-        if (!crossed || s < 0.0f || s > 1.0f)
-        {
+        if (!crossed || s < 0.0f || s > 1.0f) {
             vertices[2 * i + 2] = d;
             vertices[2 * i + 3] = c;
         }

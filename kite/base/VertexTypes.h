@@ -14,8 +14,14 @@ namespace kite {
 // A texture coordinate.
 struct Tex2F
 {
-    constexpr Tex2F() : u(0.0f), v(0.0f) {}
-    constexpr Tex2F(float left, float top) : u(left), v(top) {}
+    constexpr Tex2F()
+        : u(0.0f)
+        , v(0.0f)
+    {}
+    constexpr Tex2F(float left, float top)
+        : u(left)
+        , v(top)
+    {}
 
     float u;
     float v;

@@ -45,7 +45,7 @@ voidpf ZCALLBACK memoryOpen(voidpf opaque, const void* /*filename*/, int mode)
 {
     if (mode & ZLIB_FILEFUNC_MODE_WRITE)
         return nullptr;
-    return new (std::nothrow) MemoryCursor{static_cast<const MemoryArchive*>(opaque), 0, false};
+    return new (std::nothrow) MemoryCursor {static_cast<const MemoryArchive*>(opaque), 0, false};
 }
 
 uLong ZCALLBACK memoryRead(voidpf /*opaque*/, voidpf stream, void* buf, uLong size)
@@ -75,12 +75,18 @@ long ZCALLBACK memorySeek(voidpf /*opaque*/, voidpf stream, ZPOS64_T offset, int
     MemoryCursor* cursor = static_cast<MemoryCursor*>(stream);
     const ZPOS64_T size = cursor->archive->size;
     ZPOS64_T base;
-    switch (origin)
-    {
-    case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
-    case ZLIB_FILEFUNC_SEEK_CUR: base = cursor->pos; break;
-    case ZLIB_FILEFUNC_SEEK_END: base = size; break;
-    default: return -1;
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET:
+        base = 0;
+        break;
+    case ZLIB_FILEFUNC_SEEK_CUR:
+        base = cursor->pos;
+        break;
+    case ZLIB_FILEFUNC_SEEK_END:
+        base = size;
+        break;
+    default:
+        return -1;
     }
     // Offsets from lying headers may point anywhere: only positions inside
     // the buffer (or just past its end) are accepted.
@@ -158,8 +164,7 @@ bool ZipFile::initWithBuffer(const void* buffer, unsigned long size)
 
     // The name is only handed back to memoryOpen, which ignores it.
     _data->zipFile = unzOpen2_64(buffer, &functions);
-    if (!_data->zipFile)
-    {
+    if (!_data->zipFile) {
         log("ZipFile: %lu bytes are not a readable zip archive", size);
         _data->archive = MemoryArchive();
         return false;
@@ -177,8 +182,7 @@ bool ZipFile::setFilter(const std::string& filter)
     _data->fileList.clear();
 
     char* nameBuffer = _data->nameBuffer.data();
-    for (int err = unzGoToFirstFile(_data->zipFile); err == UNZ_OK; err = unzGoToNextFile(_data->zipFile))
-    {
+    for (int err = unzGoToFirstFile(_data->zipFile); err == UNZ_OK; err = unzGoToNextFile(_data->zipFile)) {
         unz_file_info64 info;
         if (unzGetCurrentFileInfo64(_data->zipFile, &info, nameBuffer, kNameBufferSize, nullptr, 0, nullptr, 0)
             != UNZ_OK)
@@ -208,28 +212,24 @@ unsigned char* ZipFile::getFileData(const std::string& name, ssize_t* size)
         return nullptr;
 
     const uint64_t length = it->second.uncompressed_size;
-    if (length > static_cast<uint64_t>(ZipUtils::MAX_INFLATED_LENGTH))
-    {
+    if (length > static_cast<uint64_t>(ZipUtils::MAX_INFLATED_LENGTH)) {
         log("ZipFile: entry %s claims %llu bytes, more than the limit of %zd", name.c_str(),
             static_cast<unsigned long long>(length), ZipUtils::MAX_INFLATED_LENGTH);
         return nullptr;
     }
 
-    if (unzGoToFilePos64(_data->zipFile, &it->second.pos) != UNZ_OK)
-    {
+    if (unzGoToFilePos64(_data->zipFile, &it->second.pos) != UNZ_OK) {
         log("ZipFile: cannot find entry %s", name.c_str());
         return nullptr;
     }
     int err = unzOpenCurrentFile(_data->zipFile);
-    if (err != UNZ_OK)
-    {
+    if (err != UNZ_OK) {
         log("ZipFile: cannot open entry %s (%d)", name.c_str(), err);
         return nullptr;
     }
 
     unsigned char* buffer = static_cast<unsigned char*>(malloc(length ? length : 1));
-    if (!buffer)
-    {
+    if (!buffer) {
         log("ZipFile: cannot allocate %llu bytes for entry %s", static_cast<unsigned long long>(length),
             name.c_str());
         unzCloseCurrentFile(_data->zipFile);
@@ -239,8 +239,7 @@ unsigned char* ZipFile::getFileData(const std::string& name, ssize_t* size)
     int read = length ? unzReadCurrentFile(_data->zipFile, buffer, static_cast<unsigned>(length)) : 0;
     // Closing after the last byte checks the entry's CRC.
     int closeErr = unzCloseCurrentFile(_data->zipFile);
-    if (read < 0 || static_cast<uint64_t>(read) != length || closeErr != UNZ_OK)
-    {
+    if (read < 0 || static_cast<uint64_t>(read) != length || closeErr != UNZ_OK) {
         if (read < 0 || static_cast<uint64_t>(read) != length)
             log("ZipFile: entry %s is damaged: read %d of %llu bytes", name.c_str(), read,
                 static_cast<unsigned long long>(length));
@@ -275,8 +274,7 @@ std::string ZipFile::getNextFilename()
 
 int ZipFile::getCurrentFileInfo(std::string* name, unz_file_info* info)
 {
-    if (!_data->zipFile)
-    {
+    if (!_data->zipFile) {
         if (name)
             name->clear();
         return UNZ_PARAMERROR;
@@ -285,8 +283,7 @@ int ZipFile::getCurrentFileInfo(std::string* name, unz_file_info* info)
     char* nameBuffer = _data->nameBuffer.data();
     int err = unzGetCurrentFileInfo(_data->zipFile, info ? info : &local, nameBuffer, kNameBufferSize, nullptr, 0,
                                     nullptr, 0);
-    if (name)
-    {
+    if (name) {
         if (err == UNZ_OK)
             name->assign(nameBuffer);
         else

@@ -57,13 +57,11 @@ void xxteaEncrypt(uint32_t* v, uint32_t n, const uint32_t key[4])
     uint32_t sum = 0;
     uint32_t z = v[n - 1];
     uint32_t y;
-    do
-    {
+    do {
         sum += delta;
         uint32_t e = (sum >> 2) & 3;
         uint32_t p;
-        for (p = 0; p < n - 1; ++p)
-        {
+        for (p = 0; p < n - 1; ++p) {
             y = v[p + 1];
             z = v[p] += (((z >> 5) ^ (y << 2)) + ((y >> 3) ^ (z << 4))) ^ ((sum ^ y) + (key[(p & 3) ^ e] ^ z));
         }
@@ -76,8 +74,7 @@ void xxteaEncrypt(uint32_t* v, uint32_t n, const uint32_t key[4])
 bool parseKeyParts(const char* text, uint32_t parts[4])
 {
     const char* cursor = text;
-    for (int i = 0; i < 4; ++i)
-    {
+    for (int i = 0; i < 4; ++i) {
         char* end = nullptr;
         while (*cursor == ' ')
             ++cursor;
@@ -122,18 +119,15 @@ int ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigne
         *out = nullptr;
     if (outLength)
         *outLength = 0;
-    if (!out || !outLength || (!in && inLength > 0))
-    {
+    if (!out || !outLength || (!in && inLength > 0)) {
         log("ZipUtils: inflate called without buffers");
         return Z_STREAM_ERROR;
     }
-    if (inLength <= 0)
-    {
+    if (inLength <= 0) {
         log("ZipUtils: inflate of empty input");
         return Z_DATA_ERROR;
     }
-    if (static_cast<uint64_t>(inLength) > UINT_MAX)
-    {
+    if (static_cast<uint64_t>(inLength) > UINT_MAX) {
         log("ZipUtils: inflate input of %zd bytes is too large", inLength);
         return Z_DATA_ERROR;
     }
@@ -143,8 +137,7 @@ int ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigne
         bufferSize = MAX_INFLATED_LENGTH;
 
     unsigned char* buffer = static_cast<unsigned char*>(malloc(bufferSize));
-    if (!buffer)
-    {
+    if (!buffer) {
         log("ZipUtils: cannot allocate %zd bytes to inflate into", bufferSize);
         return Z_MEM_ERROR;
     }
@@ -158,29 +151,25 @@ int ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigne
 
     // 15 + 32: largest window, zlib or gzip header detected automatically.
     int err = inflateInit2(&stream, 15 + 32);
-    if (err != Z_OK)
-    {
+    if (err != Z_OK) {
         log("ZipUtils: inflateInit2 failed (%d)", err);
         free(buffer);
         return err;
     }
 
-    for (;;)
-    {
+    for (;;) {
         err = inflate(&stream, Z_NO_FLUSH);
         if (err == Z_STREAM_END)
             break;
         if (err == Z_NEED_DICT)
             err = Z_DATA_ERROR;
-        if (err != Z_OK && err != Z_BUF_ERROR)
-        {
+        if (err != Z_OK && err != Z_BUF_ERROR) {
             log("ZipUtils: inflate failed: %s (%d)", zlibMessage(stream, err), err);
             inflateEnd(&stream);
             free(buffer);
             return err;
         }
-        if (stream.avail_out != 0)
-        {
+        if (stream.avail_out != 0) {
             // Room left but no stream end: the input ran out early.
             log("ZipUtils: inflate failed: truncated stream");
             inflateEnd(&stream);
@@ -188,16 +177,14 @@ int ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigne
             return Z_DATA_ERROR;
         }
 
-        if (bufferSize >= MAX_INFLATED_LENGTH)
-        {
+        if (bufferSize >= MAX_INFLATED_LENGTH) {
             // The buffer is full at the limit: accept only when the stream
             // ends right here without another byte of output.
             unsigned char probe;
             stream.next_out = &probe;
             stream.avail_out = 1;
             err = inflate(&stream, Z_NO_FLUSH);
-            if (err == Z_STREAM_END && stream.avail_out == 1)
-            {
+            if (err == Z_STREAM_END && stream.avail_out == 1) {
                 stream.avail_out = 0;
                 break;
             }
@@ -211,8 +198,7 @@ int ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigne
         if (newSize > MAX_INFLATED_LENGTH)
             newSize = MAX_INFLATED_LENGTH;
         unsigned char* grown = static_cast<unsigned char*>(realloc(buffer, newSize));
-        if (!grown)
-        {
+        if (!grown) {
             log("ZipUtils: cannot grow the inflate buffer to %zd bytes", newSize);
             inflateEnd(&stream);
             free(buffer);
@@ -225,8 +211,7 @@ int ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigne
     }
 
     err = inflateEnd(&stream);
-    if (err != Z_OK)
-    {
+    if (err != Z_OK) {
         log("ZipUtils: inflateEnd failed (%d)", err);
         free(buffer);
         return err;
@@ -245,8 +230,7 @@ ssize_t ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, uns
     int err = inflateMemoryWithHint(in, inLength, out, &outLength, outLengthHint);
     // An empty result is answered like a failure, 0 and no buffer, so that a
     // caller testing the length never leaks.
-    if (err != Z_OK || !*out || outLength == 0)
-    {
+    if (err != Z_OK || !*out || outLength == 0) {
         free(*out);
         *out = nullptr;
         return 0;
@@ -279,8 +263,7 @@ int ZipUtils::inflateKTZBuffer(const unsigned char* buffer, ssize_t length, unsi
         return -1;
     *out = nullptr;
 
-    if (!isKTZBuffer(buffer, length))
-    {
+    if (!isKTZBuffer(buffer, length)) {
         log("ZipUtils: not a KTZ container");
         return -1;
     }
@@ -289,13 +272,11 @@ int ZipUtils::inflateKTZBuffer(const unsigned char* buffer, ssize_t length, unsi
     const uint16_t version = readBE16(buffer + 6);
     const bool scrambled = buffer[3] == 'p';
 
-    if (!scrambled && (version > 2 || compressionType != 0))
-    {
+    if (!scrambled && (version > 2 || compressionType != 0)) {
         log("ZipUtils: unsupported KTZ version %u or compression type %u", version, compressionType);
         return -1;
     }
-    if (scrambled && (version != 0 || compressionType != 0))
-    {
+    if (scrambled && (version != 0 || compressionType != 0)) {
         log("ZipUtils: unsupported scrambled KTZ version %u or compression type %u", version,
             compressionType);
         return -1;
@@ -306,11 +287,9 @@ int ZipUtils::inflateKTZBuffer(const unsigned char* buffer, ssize_t length, unsi
     const unsigned char* tail = buffer + 12;
     const ssize_t tailLength = length - 12;
     unsigned char* plain = nullptr;
-    if (scrambled)
-    {
+    if (scrambled) {
         plain = static_cast<unsigned char*>(malloc(tailLength));
-        if (!plain)
-        {
+        if (!plain) {
             log("ZipUtils: cannot allocate %zd bytes to unscramble a KTZ container", tailLength);
             return -1;
         }
@@ -324,49 +303,32 @@ int ZipUtils::inflateKTZBuffer(const unsigned char* buffer, ssize_t length, unsi
     const uint64_t streamLength = static_cast<uint64_t>(tailLength - 4);
 
     int result = -1;
-    if (static_cast<uint64_t>(claimedLength) > static_cast<uint64_t>(MAX_INFLATED_LENGTH))
-    {
+    if (static_cast<uint64_t>(claimedLength) > static_cast<uint64_t>(MAX_INFLATED_LENGTH)) {
         log("ZipUtils: KTZ claims %u bytes, more than the limit of %zd", claimedLength, MAX_INFLATED_LENGTH);
-    }
-    else if (streamLength == 0)
-    {
+    } else if (streamLength == 0) {
         log("ZipUtils: KTZ container holds no data");
-    }
-    else if (static_cast<uint64_t>(claimedLength) > streamLength * kMaxDeflateRatio)
-    {
+    } else if (static_cast<uint64_t>(claimedLength) > streamLength * kMaxDeflateRatio) {
         log("ZipUtils: KTZ claims %u bytes from %llu compressed bytes", claimedLength,
             static_cast<unsigned long long>(streamLength));
-    }
-    else
-    {
+    } else {
         unsigned char* data = static_cast<unsigned char*>(malloc(claimedLength ? claimedLength : 1));
-        if (!data)
-        {
+        if (!data) {
             log("ZipUtils: cannot allocate %u bytes for a KTZ container", claimedLength);
-        }
-        else
-        {
+        } else {
             uLongf produced = claimedLength;
             int err = uncompress(data, &produced, stream, static_cast<uLong>(streamLength));
-            if (err != Z_OK)
-            {
+            if (err != Z_OK) {
                 log("ZipUtils: KTZ inflate failed: %s (%d)", zError(err), err);
                 free(data);
-            }
-            else if (produced != claimedLength)
-            {
+            } else if (produced != claimedLength) {
                 // Never hand out bytes the stream did not write.
                 log("ZipUtils: KTZ claims %u bytes but holds %lu", claimedLength,
                     static_cast<unsigned long>(produced));
                 free(data);
-            }
-            else if (claimedLength == 0)
-            {
+            } else if (claimedLength == 0) {
                 free(data);
                 result = 0;
-            }
-            else
-            {
+            } else {
                 *out = data;
                 result = static_cast<int>(claimedLength);
             }
@@ -384,8 +346,7 @@ void ZipUtils::setPvrEncryptionKeyPart(int index, uint32_t value)
     std::lock_guard<std::mutex> lock(s_keyMutex);
     // A key set in code wins over KT_KTZ_KEY from then on.
     s_bKeyPartsChosen = true;
-    if (s_uEncryptedPvrKeyParts[index] != value)
-    {
+    if (s_uEncryptedPvrKeyParts[index] != value) {
         s_uEncryptedPvrKeyParts[index] = value;
         s_bEncryptionKeyIsValid = false;
     }
@@ -407,13 +368,10 @@ void ZipUtils::decodeEncodedPvr(unsigned char* data, ssize_t words)
 
     std::lock_guard<std::mutex> lock(s_keyMutex);
 
-    if (!s_bEncryptionKeyIsValid)
-    {
-        if (!s_bKeyPartsChosen)
-        {
+    if (!s_bEncryptionKeyIsValid) {
+        if (!s_bKeyPartsChosen) {
             s_bKeyPartsChosen = true;
-            if (const char* text = getenv(kKeyEnvironmentVariable))
-            {
+            if (const char* text = getenv(kKeyEnvironmentVariable)) {
                 uint32_t parts[4];
                 if (parseKeyParts(text, parts))
                     memcpy(s_uEncryptedPvrKeyParts, parts, sizeof(parts));
@@ -431,15 +389,13 @@ void ZipUtils::decodeEncodedPvr(unsigned char* data, ssize_t words)
 
     ssize_t b = 0;
     ssize_t i = 0;
-    for (; i < words && i < securedWords; ++i)
-    {
+    for (; i < words && i < securedWords; ++i) {
         unsigned char* word = data + i * 4;
         writeLE32(word, readLE32(word) ^ s_uEncryptionKey[b++]);
         if (b >= tableLength)
             b = 0;
     }
-    for (; i < words; i += distance)
-    {
+    for (; i < words; i += distance) {
         unsigned char* word = data + i * 4;
         writeLE32(word, readLE32(word) ^ s_uEncryptionKey[b++]);
         if (b >= tableLength)

@@ -20,7 +20,9 @@ __Array* autoreleased(__Array* array)
 
 } // namespace
 
-__Array::__Array(_ktArray* ownedStorage) : storage(ownedStorage) {}
+__Array::__Array(_ktArray* ownedStorage)
+    : storage(ownedStorage)
+{}
 
 __Array* __Array::newWithCapacity(long capacity)
 {

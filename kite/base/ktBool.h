@@ -13,7 +13,9 @@ namespace kite {
 class __Bool : public Ref, public Clonable
 {
 public:
-    explicit __Bool(bool v) : _value(v) {}
+    explicit __Bool(bool v)
+        : _value(v)
+    {}
 
     // A new autoreleased box; null when it cannot be allocated.
     static __Bool* create(bool v)

@@ -46,7 +46,10 @@ DictionaryAllocator setDictionaryAllocator(DictionaryAllocator allocator)
 
 } // namespace detail
 
-__Dictionary::__Dictionary() : elements(nullptr), keyKind(KeyKind::NONE) {}
+__Dictionary::__Dictionary()
+    : elements(nullptr)
+    , keyKind(KeyKind::NONE)
+{}
 
 __Dictionary::~__Dictionary()
 {

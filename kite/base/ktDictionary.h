@@ -31,7 +31,12 @@ public:
 private:
     friend class __Dictionary;
 
-    DictElement() : _strKey(nullptr), _intKey(0), _object(nullptr), hh() {}
+    DictElement()
+        : _strKey(nullptr)
+        , _intKey(0)
+        , _object(nullptr)
+        , hh()
+    {}
     ~DictElement() = default;
     DictElement(const DictElement&) = delete;
     DictElement& operator=(const DictElement&) = delete;

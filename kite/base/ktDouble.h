@@ -13,7 +13,9 @@ namespace kite {
 class __Double : public Ref, public Clonable
 {
 public:
-    explicit __Double(double v) : _value(v) {}
+    explicit __Double(double v)
+        : _value(v)
+    {}
 
     // A new autoreleased box; null when it cannot be allocated.
     static __Double* create(double v)

@@ -13,7 +13,9 @@ namespace kite {
 class __Float : public Ref, public Clonable
 {
 public:
-    explicit __Float(float v) : _value(v) {}
+    explicit __Float(float v)
+        : _value(v)
+    {}
 
     // A new autoreleased box; null when it cannot be allocated.
     static __Float* create(float v)

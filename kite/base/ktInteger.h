@@ -13,7 +13,9 @@ namespace kite {
 class __Integer : public Ref, public Clonable
 {
 public:
-    explicit __Integer(int v) : _value(v) {}
+    explicit __Integer(int v)
+        : _value(v)
+    {}
 
     // A new autoreleased box; null when it cannot be allocated.
     static __Integer* create(int v)

@@ -13,9 +13,13 @@ namespace kite {
 
 __String::__String() {}
 
-__String::__String(const char* text) : _string(text ? text : "") {}
+__String::__String(const char* text)
+    : _string(text ? text : "")
+{}
 
-__String::__String(const std::string& text) : _string(text) {}
+__String::__String(const std::string& text)
+    : _string(text)
+{}
 
 __String::~__String()
 {

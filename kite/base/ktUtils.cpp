@@ -18,8 +18,7 @@ double atof(const char* text)
     buf[sizeof(buf) - 1] = '\0';
 
     // Keep at most 7 characters behind the first decimal point.
-    if (char* dot = strchr(buf, '.'))
-    {
+    if (char* dot = strchr(buf, '.')) {
         size_t cut = static_cast<size_t>(dot - buf) + 8;
         if (cut < sizeof(buf))
             buf[cut] = '\0';

@@ -114,8 +114,8 @@ void serveCaptures()
         } else if (!pixels.empty()) {
             Image* image = new Image();
             saved = image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), width, height, 8,
-                                           false) &&
-                    image->saveToFile(path, true);
+                                           false)
+                && image->saveToFile(path, true);
             image->release();
         }
         if (request.afterCaptured)
@@ -127,7 +127,7 @@ void serveCaptures()
 
 void captureScreen(const std::function<void(bool, const std::string&)>& afterCaptured, const std::string& filename)
 {
-    pendingCaptures().push_back(CaptureRequest{afterCaptured, filename});
+    pendingCaptures().push_back(CaptureRequest {afterCaptured, filename});
 
     // Being queued more than once in a frame is harmless: the first run
     // serves every request and later runs find none.

@@ -16,7 +16,10 @@ AABB::AABB()
     reset();
 }
 
-AABB::AABB(const Vec3& min, const Vec3& max) : _min(min), _max(max) {}
+AABB::AABB(const Vec3& min, const Vec3& max)
+    : _min(min)
+    , _max(max)
+{}
 
 void AABB::set(const Vec3& min, const Vec3& max)
 {
@@ -56,16 +59,12 @@ bool AABB::intersects(const AABB& aabb) const
     auto axisOverlaps = [](float minA, float maxA, float minB, float maxB) {
         return (minA >= minB && minA <= maxB) || (minB >= minA && minB <= maxA);
     };
-    return axisOverlaps(_min.x, _max.x, aabb._min.x, aabb._max.x) &&
-           axisOverlaps(_min.y, _max.y, aabb._min.y, aabb._max.y) &&
-           axisOverlaps(_min.z, _max.z, aabb._min.z, aabb._max.z);
+    return axisOverlaps(_min.x, _max.x, aabb._min.x, aabb._max.x) && axisOverlaps(_min.y, _max.y, aabb._min.y, aabb._max.y) && axisOverlaps(_min.z, _max.z, aabb._min.z, aabb._max.z);
 }
 
 bool AABB::containPoint(const Vec3& point) const
 {
-    return point.x >= _min.x && point.x <= _max.x &&
-           point.y >= _min.y && point.y <= _max.y &&
-           point.z >= _min.z && point.z <= _max.z;
+    return point.x >= _min.x && point.x <= _max.x && point.y >= _min.y && point.y <= _max.y && point.z >= _min.z && point.z <= _max.z;
 }
 
 void AABB::merge(const AABB& box)
@@ -74,8 +73,7 @@ void AABB::merge(const AABB& box)
     // beyond the sentinels are never clamped to them.
     if (box.holdsNothing())
         return;
-    if (holdsNothing())
-    {
+    if (holdsNothing()) {
         *this = box;
         return;
     }
@@ -85,22 +83,26 @@ void AABB::merge(const AABB& box)
 
 void AABB::updateMinMax(const Vec3* points, long count)
 {
-    for (long i = 0; i < count; ++i)
-    {
+    for (long i = 0; i < count; ++i) {
         const Vec3& p = points[i];
-        if (holdsNothing())
-        {
+        if (holdsNothing()) {
             // The first point into an empty box sets both corners.
             _min = p;
             _max = p;
             continue;
         }
-        if (p.x < _min.x) _min.x = p.x;
-        if (p.y < _min.y) _min.y = p.y;
-        if (p.z < _min.z) _min.z = p.z;
-        if (p.x > _max.x) _max.x = p.x;
-        if (p.y > _max.y) _max.y = p.y;
-        if (p.z > _max.z) _max.z = p.z;
+        if (p.x < _min.x)
+            _min.x = p.x;
+        if (p.y < _min.y)
+            _min.y = p.y;
+        if (p.z < _min.z)
+            _min.z = p.z;
+        if (p.x > _max.x)
+            _max.x = p.x;
+        if (p.y > _max.y)
+            _max.y = p.y;
+        if (p.z > _max.z)
+            _max.z = p.z;
     }
 }
 

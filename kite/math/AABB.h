@@ -6,7 +6,8 @@
 
 namespace kite {
 
-class AABB {
+class AABB
+{
 public:
     // The empty box: minimum (99999, 99999, 99999), maximum (-99999, -99999, -99999).
     AABB();

@@ -28,8 +28,7 @@ Rect boundsOfCorners(const Vec2 (&corners)[4])
 {
     float minX = corners[0].x, maxX = corners[0].x;
     float minY = corners[0].y, maxY = corners[0].y;
-    for (int i = 1; i < 4; ++i)
-    {
+    for (int i = 1; i < 4; ++i) {
         minX = std::min(minX, corners[i].x);
         maxX = std::max(maxX, corners[i].x);
         minY = std::min(minY, corners[i].y);

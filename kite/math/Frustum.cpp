@@ -4,7 +4,10 @@
 
 namespace kite {
 
-Frustum::Frustum() : _clipZ(true), _initialized(false) {}
+Frustum::Frustum()
+    : _clipZ(true)
+    , _initialized(false)
+{}
 
 void Frustum::createPlane(const Mat4& viewProjection)
 {
@@ -28,8 +31,7 @@ bool Frustum::isOutOfFrustum(const AABB& aabb) const
         return false;
 
     const int planeCount = _clipZ ? 6 : 4;
-    for (int i = 0; i < planeCount; ++i)
-    {
+    for (int i = 0; i < planeCount; ++i) {
         const Vec3& normal = _plane[i]._normal;
         // The corner lying farthest against the normal: if even it is in front,
         // the whole box is.

@@ -7,7 +7,8 @@
 
 namespace kite {
 
-class Frustum {
+class Frustum
+{
 public:
     // Six default planes, near/far clipping on, not yet initialised.
     Frustum();

@@ -37,8 +37,7 @@ Size Size::operator/(float a) const
 
 bool Size::equals(const Size& target) const
 {
-    return std::fabs(width - target.width) < MATH_FLOAT_EPSILON &&
-           std::fabs(height - target.height) < MATH_FLOAT_EPSILON;
+    return std::fabs(width - target.width) < MATH_FLOAT_EPSILON && std::fabs(height - target.height) < MATH_FLOAT_EPSILON;
 }
 
 // Rect
@@ -65,14 +64,12 @@ bool Rect::equals(const Rect& rect) const
 
 bool Rect::containsPoint(const Vec2& point) const
 {
-    return point.x >= getMinX() && point.x <= getMaxX() &&
-           point.y >= getMinY() && point.y <= getMaxY();
+    return point.x >= getMinX() && point.x <= getMaxX() && point.y >= getMinY() && point.y <= getMaxY();
 }
 
 bool Rect::intersectsRect(const Rect& rect) const
 {
-    return !(getMaxX() < rect.getMinX() || rect.getMaxX() < getMinX() ||
-             getMaxY() < rect.getMinY() || rect.getMaxY() < getMinY());
+    return !(getMaxX() < rect.getMinX() || rect.getMaxX() < getMinX() || getMaxY() < rect.getMinY() || rect.getMaxY() < getMinY());
 }
 
 void Rect::merge(const Rect& rect)

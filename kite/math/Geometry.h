@@ -5,13 +5,20 @@
 
 namespace kite {
 
-class Size {
+class Size
+{
 public:
     float width;
     float height;
 
-    constexpr Size() : width(0.0f), height(0.0f) {}
-    constexpr Size(float w, float h) : width(w), height(h) {}
+    constexpr Size()
+        : width(0.0f)
+        , height(0.0f)
+    {}
+    constexpr Size(float w, float h)
+        : width(w)
+        , height(h)
+    {}
     Size(const Size& other) = default;
     Size& operator=(const Size& other) = default;
 
@@ -29,7 +36,8 @@ public:
     static const Size ZERO;
 };
 
-class Rect {
+class Rect
+{
 public:
     // The corner with the smallest coordinates.
     Vec2 origin;

@@ -9,10 +9,22 @@ namespace kite {
 namespace {
 
 const float kIdentity[16] = {
-    1.0f, 0.0f, 0.0f, 0.0f,
-    0.0f, 1.0f, 0.0f, 0.0f,
-    0.0f, 0.0f, 1.0f, 0.0f,
-    0.0f, 0.0f, 0.0f, 1.0f,
+    1.0f,
+    0.0f,
+    0.0f,
+    0.0f,
+    0.0f,
+    1.0f,
+    0.0f,
+    0.0f,
+    0.0f,
+    0.0f,
+    1.0f,
+    0.0f,
+    0.0f,
+    0.0f,
+    0.0f,
+    1.0f,
 };
 
 bool allFinite(const float* m)
@@ -34,10 +46,22 @@ Mat4::Mat4(float m11, float m12, float m13, float m14,
            float m31, float m32, float m33, float m34,
            float m41, float m42, float m43, float m44)
 {
-    m[0] = m11; m[1] = m21; m[2] = m31; m[3] = m41;
-    m[4] = m12; m[5] = m22; m[6] = m32; m[7] = m42;
-    m[8] = m13; m[9] = m23; m[10] = m33; m[11] = m43;
-    m[12] = m14; m[13] = m24; m[14] = m34; m[15] = m44;
+    m[0] = m11;
+    m[1] = m21;
+    m[2] = m31;
+    m[3] = m41;
+    m[4] = m12;
+    m[5] = m22;
+    m[6] = m32;
+    m[7] = m42;
+    m[8] = m13;
+    m[9] = m23;
+    m[10] = m33;
+    m[11] = m43;
+    m[12] = m14;
+    m[13] = m24;
+    m[14] = m34;
+    m[15] = m44;
 }
 
 Mat4::Mat4(const float* mat)
@@ -81,9 +105,18 @@ void Mat4::createLookAt(float eyeX, float eyeY, float eyeZ,
     yaxis.normalize();
 
     float* d = dst->m;
-    d[0] = xaxis.x; d[1] = yaxis.x; d[2] = zaxis.x; d[3] = 0.0f;
-    d[4] = xaxis.y; d[5] = yaxis.y; d[6] = zaxis.y; d[7] = 0.0f;
-    d[8] = xaxis.z; d[9] = yaxis.z; d[10] = zaxis.z; d[11] = 0.0f;
+    d[0] = xaxis.x;
+    d[1] = yaxis.x;
+    d[2] = zaxis.x;
+    d[3] = 0.0f;
+    d[4] = xaxis.y;
+    d[5] = yaxis.y;
+    d[6] = zaxis.y;
+    d[7] = 0.0f;
+    d[8] = xaxis.z;
+    d[9] = yaxis.z;
+    d[10] = zaxis.z;
+    d[11] = 0.0f;
     d[12] = -Vec3::dot(xaxis, eye);
     d[13] = -Vec3::dot(yaxis, eye);
     d[14] = -Vec3::dot(zaxis, eye);

@@ -9,13 +9,14 @@
 
 namespace kite {
 
-class Mat4 {
+class Mat4
+{
 public:
     float m[16];
 
     // The identity.
     constexpr Mat4()
-        : m{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}
+        : m {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}
     {
     }
     // Elements given row by row (m11 m12 m13 m14 is the first row).
@@ -83,7 +84,11 @@ public:
     void transformVector(const Vec4& v, Vec4* dst) const;
 
     Mat4 operator*(const Mat4& mat) const;
-    Mat4& operator*=(const Mat4& mat) { multiply(mat); return *this; }
+    Mat4& operator*=(const Mat4& mat)
+    {
+        multiply(mat);
+        return *this;
+    }
 
     static const Mat4 IDENTITY;
 };

@@ -5,11 +5,11 @@
 #include <cmath>
 
 // Below this a length or a determinant counts as zero.
-#define MATH_TOLERANCE      2e-37f
+#define MATH_TOLERANCE 2e-37f
 // Epsilon of the quaternion functions and of the perspective guard.
-#define MATH_EPSILON        0.000001f
+#define MATH_EPSILON 0.000001f
 // Per-component tolerance of the equality tests (2^-23).
-#define MATH_FLOAT_EPSILON  FLT_EPSILON
+#define MATH_FLOAT_EPSILON FLT_EPSILON
 
 namespace kite {
 

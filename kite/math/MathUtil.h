@@ -5,7 +5,8 @@
 
 namespace kite {
 
-class MathUtil {
+class MathUtil
+{
 public:
     // dst := m * scalar, element by element.
     static void multiplyMatrix(const float* m, float scalar, float* dst);

@@ -4,7 +4,10 @@
 
 namespace kite {
 
-Plane::Plane() : _normal(0.0f, 0.0f, 1.0f), _dist(0.0f) {}
+Plane::Plane()
+    : _normal(0.0f, 0.0f, 1.0f)
+    , _dist(0.0f)
+{}
 
 void Plane::initPlane(const Vec3& normal, float dist)
 {

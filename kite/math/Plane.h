@@ -12,7 +12,8 @@ enum class PointSide
     BEHIND_PLANE = 2,
 };
 
-class Plane {
+class Plane
+{
 public:
     // Normal (0, 0, 1), distance 0.
     Plane();

@@ -8,7 +8,8 @@ namespace kite {
 
 class Mat4;
 
-class Quaternion {
+class Quaternion
+{
 public:
     float x;
     float y;
@@ -16,8 +17,18 @@ public:
     float w;
 
     // The identity rotation (0, 0, 0, 1).
-    constexpr Quaternion() : x(0.0f), y(0.0f), z(0.0f), w(1.0f) {}
-    constexpr Quaternion(float xx, float yy, float zz, float ww) : x(xx), y(yy), z(zz), w(ww) {}
+    constexpr Quaternion()
+        : x(0.0f)
+        , y(0.0f)
+        , z(0.0f)
+        , w(1.0f)
+    {}
+    constexpr Quaternion(float xx, float yy, float zz, float ww)
+        : x(xx)
+        , y(yy)
+        , z(zz)
+        , w(ww)
+    {}
     Quaternion(const Quaternion& copy) = default;
     Quaternion& operator=(const Quaternion& other) = default;
     ~Quaternion() = default;
@@ -53,7 +64,11 @@ public:
     static void lerp(const Quaternion& q1, const Quaternion& q2, float t, Quaternion* dst);
 
     Quaternion operator*(const Quaternion& q) const;
-    Quaternion& operator*=(const Quaternion& q) { multiply(q); return *this; }
+    Quaternion& operator*=(const Quaternion& q)
+    {
+        multiply(q);
+        return *this;
+    }
     // Exact comparison.
     bool operator==(const Quaternion& q) const { return x == q.x && y == q.y && z == q.z && w == q.w; }
     bool operator!=(const Quaternion& q) const { return !(*this == q); }

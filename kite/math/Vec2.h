@@ -5,18 +5,29 @@
 
 namespace kite {
 
-class Vec2 {
+class Vec2
+{
 public:
     float x;
     float y;
 
-    constexpr Vec2() : x(0.0f), y(0.0f) {}
-    constexpr Vec2(float xx, float yy) : x(xx), y(yy) {}
+    constexpr Vec2()
+        : x(0.0f)
+        , y(0.0f)
+    {}
+    constexpr Vec2(float xx, float yy)
+        : x(xx)
+        , y(yy)
+    {}
     Vec2(const Vec2& copy) = default;
     Vec2& operator=(const Vec2& other) = default;
     ~Vec2() = default;
 
-    void set(float xx, float yy) { x = xx; y = yy; }
+    void set(float xx, float yy)
+    {
+        x = xx;
+        y = yy;
+    }
 
     // sqrt(x^2 + y^2).
     float length() const;
@@ -42,10 +53,30 @@ public:
     Vec2 operator-() const { return Vec2(-x, -y); }
     Vec2 operator*(float s) const { return Vec2(x * s, y * s); }
     Vec2 operator/(float s) const { return Vec2(x / s, y / s); }
-    Vec2& operator+=(const Vec2& v) { x += v.x; y += v.y; return *this; }
-    Vec2& operator-=(const Vec2& v) { x -= v.x; y -= v.y; return *this; }
-    Vec2& operator*=(float s) { x *= s; y *= s; return *this; }
-    Vec2& operator/=(float s) { x /= s; y /= s; return *this; }
+    Vec2& operator+=(const Vec2& v)
+    {
+        x += v.x;
+        y += v.y;
+        return *this;
+    }
+    Vec2& operator-=(const Vec2& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        return *this;
+    }
+    Vec2& operator*=(float s)
+    {
+        x *= s;
+        y *= s;
+        return *this;
+    }
+    Vec2& operator/=(float s)
+    {
+        x /= s;
+        y /= s;
+        return *this;
+    }
     // Exact comparison; use equals() for the tolerant one.
     bool operator==(const Vec2& v) const { return x == v.x && y == v.y; }
     bool operator!=(const Vec2& v) const { return !(*this == v); }

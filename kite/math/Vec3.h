@@ -5,19 +5,33 @@
 
 namespace kite {
 
-class Vec3 {
+class Vec3
+{
 public:
     float x;
     float y;
     float z;
 
-    constexpr Vec3() : x(0.0f), y(0.0f), z(0.0f) {}
-    constexpr Vec3(float xx, float yy, float zz) : x(xx), y(yy), z(zz) {}
+    constexpr Vec3()
+        : x(0.0f)
+        , y(0.0f)
+        , z(0.0f)
+    {}
+    constexpr Vec3(float xx, float yy, float zz)
+        : x(xx)
+        , y(yy)
+        , z(zz)
+    {}
     Vec3(const Vec3& copy) = default;
     Vec3& operator=(const Vec3& other) = default;
     ~Vec3() = default;
 
-    void set(float xx, float yy, float zz) { x = xx; y = yy; z = zz; }
+    void set(float xx, float yy, float zz)
+    {
+        x = xx;
+        y = yy;
+        z = zz;
+    }
 
     float dot(const Vec3& v) const;
     static float dot(const Vec3& a, const Vec3& b);
@@ -41,10 +55,34 @@ public:
     Vec3 operator-() const { return Vec3(-x, -y, -z); }
     Vec3 operator*(float s) const { return Vec3(x * s, y * s, z * s); }
     Vec3 operator/(float s) const { return Vec3(x / s, y / s, z / s); }
-    Vec3& operator+=(const Vec3& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    Vec3& operator-=(const Vec3& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-    Vec3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
-    Vec3& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
+    Vec3& operator+=(const Vec3& v)
+    {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    Vec3& operator-=(const Vec3& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    Vec3& operator*=(float s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
+    Vec3& operator/=(float s)
+    {
+        x /= s;
+        y /= s;
+        z /= s;
+        return *this;
+    }
     // Exact comparison.
     bool operator==(const Vec3& v) const { return x == v.x && y == v.y && z == v.z; }
     bool operator!=(const Vec3& v) const { return !(*this == v); }

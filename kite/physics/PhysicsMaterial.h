@@ -12,7 +12,9 @@ struct PhysicsMaterial
 
     PhysicsMaterial() = default;
     PhysicsMaterial(float aDensity, float aRestitution, float aFriction)
-        : density(aDensity), restitution(aRestitution), friction(aFriction)
+        : density(aDensity)
+        , restitution(aRestitution)
+        , friction(aFriction)
     {
     }
 };

@@ -81,8 +81,7 @@ std::string describeAtomicWriteError(const std::string& path, const AtomicWriteE
 {
     const std::string quoted = "\"" + path + "\"";
     const std::string cause = strerror(error.code);
-    switch (error.step)
-    {
+    switch (error.step) {
     case AtomicWriteStep::TARGET:
         return "refusing to replace " + quoted + ": it is " + fileKind(error.targetMode) + ", not a regular file";
     case AtomicWriteStep::CREATE:
@@ -106,7 +105,7 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size,
 
     // A unique name beside the target keeps the rename on one file system,
     // where it replaces the target in one step.
-    static std::atomic<unsigned> counter{0};
+    static std::atomic<unsigned> counter {0};
     std::string tempPath;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {

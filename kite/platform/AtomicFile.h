@@ -10,17 +10,17 @@ namespace kite {
 // The step of an atomic write that failed.
 enum class AtomicWriteStep
 {
-    TARGET,  // the target exists and is not a regular file; it is never replaced
-    CREATE,  // the temporary file beside the target could not be made
-    WRITE,   // writing, syncing or closing the temporary file failed
+    TARGET, // the target exists and is not a regular file; it is never replaced
+    CREATE, // the temporary file beside the target could not be made
+    WRITE, // writing, syncing or closing the temporary file failed
     REPLACE, // the temporary file could not be renamed over the target
-    SYNC,    // the target was replaced but its folder could not be synced
+    SYNC, // the target was replaced but its folder could not be synced
 };
 
 struct AtomicWriteError
 {
     AtomicWriteStep step = AtomicWriteStep::CREATE;
-    int code = 0;         // the errno of the failing call
+    int code = 0; // the errno of the failing call
     mode_t targetMode = 0; // for TARGET: the file type found at the path
 };
 

@@ -22,11 +22,9 @@ std::map<intptr_t, int> s_touchIdToSlot;
 
 int takeFreeSlot()
 {
-    for (int i = 0; i < EventTouch::MAX_TOUCHES; ++i)
-    {
+    for (int i = 0; i < EventTouch::MAX_TOUCHES; ++i) {
         const unsigned int bit = 1u << i;
-        if ((s_usedSlotBits & bit) == 0)
-        {
+        if ((s_usedSlotBits & bit) == 0) {
             s_usedSlotBits |= bit;
             return i;
         }
@@ -44,7 +42,7 @@ void dispatchTouches(EventTouch::EventCode code, const std::vector<Touch*>& touc
 
 } // namespace
 
-GLContextAttrs GLView::_glContextAttrs = { 5, 6, 5, 0, 16, 0 };
+GLContextAttrs GLView::_glContextAttrs = {5, 6, 5, 0, 16, 0};
 
 void GLView::setGLContextAttrs(GLContextAttrs& glContextAttrs)
 {
@@ -84,15 +82,13 @@ void GLView::setFrameSize(float width, float height)
 void GLView::updateDesignResolutionSize()
 {
     // Each comparison is false for NaN, so a NaN side waits like a zero one.
-    if (!(_frameSize.width > 0.0f && _frameSize.height > 0.0f && _designSize.width > 0.0f &&
-          _designSize.height > 0.0f))
+    if (!(_frameSize.width > 0.0f && _frameSize.height > 0.0f && _designSize.width > 0.0f && _designSize.height > 0.0f))
         return;
 
     _scaleX = _frameSize.width / _designSize.width;
     _scaleY = _frameSize.height / _designSize.height;
 
-    switch (_resolutionPolicy)
-    {
+    switch (_resolutionPolicy) {
     case ResolutionPolicy::FILL_CROP:
         _scaleX = _scaleY = std::max(_scaleX, _scaleY);
         break;
@@ -179,7 +175,7 @@ bool GLView::isScissorEnabled()
 
 Rect GLView::getScissorRect() const
 {
-    GLfloat box[4] = { 0, 0, 0, 0 };
+    GLfloat box[4] = {0, 0, 0, 0};
     glGetFloatv(GL_SCISSOR_BOX, box);
     return Rect((box[0] - _viewPortRect.origin.x) / _scaleX, (box[1] - _viewPortRect.origin.y) / _scaleY,
                 box[2] / _scaleX, box[3] / _scaleY);
@@ -193,8 +189,7 @@ void GLView::setViewName(const std::string& viewname)
 std::vector<Touch*> GLView::getAllTouches() const
 {
     std::vector<Touch*> touches;
-    for (int i = 0; i < EventTouch::MAX_TOUCHES; ++i)
-    {
+    for (int i = 0; i < EventTouch::MAX_TOUCHES; ++i) {
         if ((s_usedSlotBits & (1u << i)) && s_touchSlots[i])
             touches.push_back(s_touchSlots[i]);
     }
@@ -207,8 +202,7 @@ void GLView::handleTouchesBegin(int num, intptr_t ids[], float xs[], float ys[])
         return;
 
     std::vector<Touch*> touches;
-    for (int i = 0; i < num; ++i)
-    {
+    for (int i = 0; i < num; ++i) {
         const intptr_t id = ids[i];
         if (s_touchIdToSlot.count(id))
             continue;
@@ -235,8 +229,7 @@ void GLView::handleTouchesMove(int num, intptr_t ids[], float xs[], float ys[])
         return;
 
     std::vector<Touch*> touches;
-    for (int i = 0; i < num; ++i)
-    {
+    for (int i = 0; i < num; ++i) {
         auto it = s_touchIdToSlot.find(ids[i]);
         if (it == s_touchIdToSlot.end())
             continue;
@@ -260,15 +253,13 @@ void GLView::handleTouchesOfEndOrCancel(EventTouch::EventCode eventCode, int num
         return;
 
     std::vector<Touch*> touches;
-    for (int i = 0; i < num; ++i)
-    {
+    for (int i = 0; i < num; ++i) {
         auto it = s_touchIdToSlot.find(ids[i]);
         if (it == s_touchIdToSlot.end())
             continue;
         const int slot = it->second;
         Touch* touch = s_touchSlots[slot];
-        if (touch)
-        {
+        if (touch) {
             touch->setTouchInfo(slot, (xs[i] - _viewPortRect.origin.x) / _scaleX,
                                 (ys[i] - _viewPortRect.origin.y) / _scaleY);
             touches.push_back(touch);

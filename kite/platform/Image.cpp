@@ -53,7 +53,7 @@ namespace {
 typedef PixelFormat PF;
 
 // Set once at start-up by the Director; read by loader threads.
-std::atomic<bool> s_PVRHaveAlphaPremultiplied{false};
+std::atomic<bool> s_PVRHaveAlphaPremultiplied {false};
 
 // Bytes of a decoded width × height image of the given bytes per pixel, or
 // -1 when that exceeds Image::MAX_DECODED_LENGTH.
@@ -61,8 +61,7 @@ int64_t decodedLength(uint64_t width, uint64_t height, uint64_t bytesPerPixel)
 {
     uint64_t pixels = 0;
     uint64_t bytes = 0;
-    if (!mul(width, height, &pixels) || !mul(pixels, bytesPerPixel, &bytes) ||
-        bytes > uint64_t(Image::MAX_DECODED_LENGTH))
+    if (!mul(width, height, &pixels) || !mul(pixels, bytesPerPixel, &bytes) || bytes > uint64_t(Image::MAX_DECODED_LENGTH))
         return -1;
     return static_cast<int64_t>(bytes);
 }
@@ -97,13 +96,10 @@ void pngWarning(png_structp, png_const_charp)
 void pngReadCallback(png_structp png, png_bytep out, png_size_t length)
 {
     ReadCursor* cursor = static_cast<ReadCursor*>(png_get_io_ptr(png));
-    if (uint64_t(length) <= uint64_t(cursor->size - cursor->offset))
-    {
+    if (uint64_t(length) <= uint64_t(cursor->size - cursor->offset)) {
         memcpy(out, cursor->data + cursor->offset, length);
         cursor->offset += static_cast<int64_t>(length);
-    }
-    else
-    {
+    } else {
         png_error(png, "pngReaderCallback failed");
     }
 }
@@ -116,7 +112,7 @@ struct PngDecodeResult
     int width = 0;
     int height = 0;
     int colorType = 0;
-    PngErrorState error{};
+    PngErrorState error {};
 };
 
 // Kept free of objects with destructors: libpng leaves it by longjmp. What
@@ -127,15 +123,13 @@ bool decodePng(const unsigned char* data, ssize_t dataLen, PngDecodeResult* out)
     if (png == nullptr)
         return fail("PNG: cannot create the read structure");
     png_infop info = png_create_info_struct(png);
-    if (info == nullptr)
-    {
+    if (info == nullptr) {
         png_destroy_read_struct(&png, nullptr, nullptr);
         return fail("PNG: cannot create the info structure");
     }
     ReadCursor cursor = {data, dataLen, 0};
 
-    if (setjmp(png_jmpbuf(png)))
-    {
+    if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         free(out->rows);
         out->rows = nullptr;
@@ -202,8 +196,7 @@ struct MemoryWriter
 void pngWriteCallback(png_structp png, png_bytep bytes, png_size_t length)
 {
     MemoryWriter* writer = static_cast<MemoryWriter*>(png_get_io_ptr(png));
-    if (writer->capacity - writer->size < length)
-    {
+    if (writer->capacity - writer->size < length) {
         size_t capacity = writer->capacity ? writer->capacity : 4096;
         while (capacity - writer->size < length)
             capacity *= 2;
@@ -226,13 +219,11 @@ bool encodePng(const unsigned char* pixels, int width, int height, bool withAlph
     if (png == nullptr)
         return fail("PNG: cannot create the write structure");
     png_infop info = png_create_info_struct(png);
-    if (info == nullptr)
-    {
+    if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
         return fail("PNG: cannot create the info structure");
     }
-    if (setjmp(png_jmpbuf(png)))
-    {
+    if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         return fail("PNG: encoding failed: %s", error->message);
     }
@@ -272,8 +263,7 @@ void jpegEmitMessage(j_common_ptr cinfo, int level)
 {
     if (level >= 0)
         return;
-    switch (cinfo->err->msg_code)
-    {
+    switch (cinfo->err->msg_code) {
     case JWRN_ARITH_BAD_CODE:
     case JWRN_BOGUS_PROGRESSION:
     case JWRN_HIT_MARKER:
@@ -303,11 +293,9 @@ struct JpegDecodeResult
 // R = (255 - C) × (255 - K) / 255. Inverted samples hold 255 - ink.
 void cmykToRgb(const unsigned char* cmyk, unsigned char* rgb, int width, bool inverted)
 {
-    for (int x = 0; x < width; ++x, cmyk += 4, rgb += 3)
-    {
+    for (int x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
         const unsigned int k = inverted ? cmyk[3] : 255u - cmyk[3];
-        for (int c = 0; c < 3; ++c)
-        {
+        for (int c = 0; c < 3; ++c) {
             const unsigned int left = inverted ? cmyk[c] : 255u - cmyk[c];
             rgb[c] = static_cast<unsigned char>((left * k + 127) / 255);
         }
@@ -326,8 +314,7 @@ bool decodeJpeg(const unsigned char* data, ssize_t dataLen, JpegDecodeResult* ou
     errors->pub.error_exit = jpegErrorExit;
     errors->pub.emit_message = jpegEmitMessage;
 
-    if (setjmp(errors->jump))
-    {
+    if (setjmp(errors->jump)) {
         jpeg_destroy_decompress(&cinfo);
         free(out->cmykRow);
         out->cmykRow = nullptr;
@@ -339,8 +326,7 @@ bool decodeJpeg(const unsigned char* data, ssize_t dataLen, JpegDecodeResult* ou
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = kJpegMaxMemory;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(dataLen));
-    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK)
-    {
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
         jpeg_destroy_decompress(&cinfo);
         return fail("JPEG: no image in the data");
     }
@@ -355,16 +341,13 @@ bool decodeJpeg(const unsigned char* data, ssize_t dataLen, JpegDecodeResult* ou
     // Adobe files store CMYK inverted (0 is full ink).
     const bool inverted = cmyk && cinfo.saw_Adobe_marker;
     const int64_t total = decodedLength(cinfo.image_width, cinfo.image_height, components);
-    if (total <= 0)
-    {
+    if (total <= 0) {
         jpeg_destroy_decompress(&cinfo);
         return fail("JPEG: image of %u x %u is too large", cinfo.image_width, cinfo.image_height);
     }
 
     jpeg_start_decompress(&cinfo);
-    if (int64_t(cinfo.output_width) * cinfo.output_height * (cmyk ? 3 : cinfo.output_components) != total ||
-        cinfo.output_components != (cmyk ? 4 : components))
-    {
+    if (int64_t(cinfo.output_width) * cinfo.output_height * (cmyk ? 3 : cinfo.output_components) != total || cinfo.output_components != (cmyk ? 4 : components)) {
         jpeg_destroy_decompress(&cinfo);
         return fail("JPEG: unexpected output layout");
     }
@@ -373,16 +356,13 @@ bool decodeJpeg(const unsigned char* data, ssize_t dataLen, JpegDecodeResult* ou
     out->components = components;
     out->dataLen = total;
     out->data = static_cast<unsigned char*>(malloc(static_cast<size_t>(total)));
-    if (out->data == nullptr)
-    {
+    if (out->data == nullptr) {
         jpeg_destroy_decompress(&cinfo);
         return fail("JPEG: out of memory");
     }
-    if (cmyk)
-    {
+    if (cmyk) {
         out->cmykRow = static_cast<unsigned char*>(malloc(size_t(out->width) * 4));
-        if (out->cmykRow == nullptr)
-        {
+        if (out->cmykRow == nullptr) {
             jpeg_destroy_decompress(&cinfo);
             free(out->data);
             out->data = nullptr;
@@ -390,12 +370,10 @@ bool decodeJpeg(const unsigned char* data, ssize_t dataLen, JpegDecodeResult* ou
         }
     }
     const size_t rowBytes = size_t(out->width) * components;
-    while (cinfo.output_scanline < cinfo.output_height)
-    {
+    while (cinfo.output_scanline < cinfo.output_height) {
         unsigned char* target = out->data + size_t(cinfo.output_scanline) * rowBytes;
         JSAMPROW row = cmyk ? out->cmykRow : target;
-        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
-        {
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
             jpeg_destroy_decompress(&cinfo);
             free(out->cmykRow);
             out->cmykRow = nullptr;
@@ -425,8 +403,7 @@ bool encodeJpeg(const unsigned char* rgb, int width, int height, JpegEncodeResul
     cinfo.err = jpeg_std_error(&errors->pub);
     errors->pub.error_exit = jpegErrorExit;
 
-    if (setjmp(errors->jump))
-    {
+    if (setjmp(errors->jump)) {
         jpeg_destroy_compress(&cinfo);
         return fail("JPEG: encoding failed: %s", errors->message);
     }
@@ -441,8 +418,7 @@ bool encodeJpeg(const unsigned char* rgb, int width, int height, JpegEncodeResul
     jpeg_set_quality(&cinfo, 100, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
     const size_t rowBytes = size_t(width) * 3;
-    while (cinfo.next_scanline < cinfo.image_height)
-    {
+    while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<unsigned char*>(rgb) + size_t(cinfo.next_scanline) * rowBytes;
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
@@ -460,8 +436,7 @@ tmsize_t tiffRead(thandle_t handle, void* buffer, tmsize_t size)
         return 0;
     // Copied in chunks of at most 2 GiB.
     tmsize_t done = 0;
-    while (done < size)
-    {
+    while (done < size) {
         const tmsize_t chunk = size - done < tmsize_t(0x80000000) ? size - done : tmsize_t(0x80000000);
         memcpy(static_cast<unsigned char*>(buffer) + done, cursor->data + cursor->offset, size_t(chunk));
         cursor->offset += chunk;
@@ -516,8 +491,7 @@ struct TiffErrorState
 int tiffErrorHandler(TIFF*, void* userData, const char* module, const char* format, va_list args)
 {
     TiffErrorState* state = static_cast<TiffErrorState*>(userData);
-    if (!state->failed)
-    {
+    if (!state->failed) {
         state->failed = true;
         vsnprintf(state->message, sizeof(state->message), format, args);
     }
@@ -546,8 +520,16 @@ bool saveFileAtomically(const std::string& path, const unsigned char* bytes, siz
 // ---- Image -------------------------------------------------------------------
 
 Image::Image()
-    : _data(nullptr), _dataLen(0), _width(0), _height(0), _unpack(false), _fileType(Format::UNKNOWN),
-      _renderFormat(PF::NONE), _mipmaps(), _numberOfMipmaps(0), _hasPremultipliedAlpha(true)
+    : _data(nullptr)
+    , _dataLen(0)
+    , _width(0)
+    , _height(0)
+    , _unpack(false)
+    , _fileType(Format::UNKNOWN)
+    , _renderFormat(PF::NONE)
+    , _mipmaps()
+    , _numberOfMipmaps(0)
+    , _hasPremultipliedAlpha(true)
 {
 }
 
@@ -558,14 +540,11 @@ Image::~Image()
 
 void Image::resetData()
 {
-    if (_unpack)
-    {
+    if (_unpack) {
         // The levels own their buffers; _data points into the first.
         for (int i = 0; i < MIPMAP_MAX; ++i)
             delete[] _mipmaps[i].address;
-    }
-    else
-    {
+    } else {
         free(_data);
     }
     _data = nullptr;
@@ -614,19 +593,15 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen)
     const unsigned char* unpacked = data;
     ssize_t unpackedLen = dataLen;
     unsigned char* inflated = nullptr;
-    if (ZipUtils::isKTZBuffer(data, dataLen))
-    {
+    if (ZipUtils::isKTZBuffer(data, dataLen)) {
         const int length = ZipUtils::inflateKTZBuffer(data, dataLen, &inflated);
         unpacked = inflated;
         unpackedLen = length;
-    }
-    else if (ZipUtils::isGZipBuffer(data, dataLen))
-    {
+    } else if (ZipUtils::isGZipBuffer(data, dataLen)) {
         unpackedLen = ZipUtils::inflateMemory(const_cast<unsigned char*>(data), dataLen, &inflated);
         unpacked = inflated;
     }
-    if (unpacked == nullptr || unpackedLen <= 0)
-    {
+    if (unpacked == nullptr || unpackedLen <= 0) {
         free(inflated);
         return fail("cannot unwrap the compressed image container");
     }
@@ -634,25 +609,36 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen)
     const Format type = detectFormat(unpacked, unpackedLen);
     _fileType = type;
     bool ok = false;
-    switch (type)
-    {
-    case Format::PNG: ok = initWithPngData(unpacked, unpackedLen); break;
-    case Format::JPG: ok = initWithJpgData(unpacked, unpackedLen); break;
-    case Format::TIFF: ok = initWithTiffData(unpacked, unpackedLen); break;
-    case Format::WEBP: ok = initWithWebpData(unpacked, unpackedLen); break;
-    case Format::PVR: ok = initWithPVRData(unpacked, unpackedLen); break;
-    case Format::ETC: ok = initWithETCData(unpacked, unpackedLen); break;
-    case Format::S3TC: ok = initWithS3TCData(unpacked, unpackedLen); break;
-    case Format::ATITC: ok = initWithATITCData(unpacked, unpackedLen); break;
-    default:
-    {
+    switch (type) {
+    case Format::PNG:
+        ok = initWithPngData(unpacked, unpackedLen);
+        break;
+    case Format::JPG:
+        ok = initWithJpgData(unpacked, unpackedLen);
+        break;
+    case Format::TIFF:
+        ok = initWithTiffData(unpacked, unpackedLen);
+        break;
+    case Format::WEBP:
+        ok = initWithWebpData(unpacked, unpackedLen);
+        break;
+    case Format::PVR:
+        ok = initWithPVRData(unpacked, unpackedLen);
+        break;
+    case Format::ETC:
+        ok = initWithETCData(unpacked, unpackedLen);
+        break;
+    case Format::S3TC:
+        ok = initWithS3TCData(unpacked, unpackedLen);
+        break;
+    case Format::ATITC:
+        ok = initWithATITCData(unpacked, unpackedLen);
+        break;
+    default: {
         sImageTGA* tga = tgaLoadBuffer(unpacked, static_cast<long>(unpackedLen));
-        if (tga != nullptr && tga->status == TGA_OK)
-        {
+        if (tga != nullptr && tga->status == TGA_OK) {
             ok = initWithTGAData(tga);
-        }
-        else
-        {
+        } else {
             fail("unknown image format (or unreadable TGA data, status %d)", tga ? tga->status : -1);
             if (tga != nullptr)
                 free(tga->imageData);
@@ -663,8 +649,7 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen)
     }
     free(inflated);
 
-    if (!ok)
-    {
+    if (!ok) {
         resetData();
         return false;
     }
@@ -702,8 +687,7 @@ bool Image::isTiff(const unsigned char* data, ssize_t dataLen)
 {
     if (data == nullptr || dataLen < 5)
         return false;
-    return (data[0] == 'I' && data[1] == 'I' && data[2] == 0x2A && data[3] == 0x00) ||
-           (data[0] == 'M' && data[1] == 'M' && data[2] == 0x00 && data[3] == 0x2A);
+    return (data[0] == 'I' && data[1] == 'I' && data[2] == 0x2A && data[3] == 0x00) || (data[0] == 'M' && data[1] == 'M' && data[2] == 0x00 && data[3] == 0x2A);
 }
 
 bool Image::isWebp(const unsigned char* data, ssize_t dataLen)
@@ -746,12 +730,19 @@ bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen)
     if (!decodePng(data, dataLen, &result))
         return false;
 
-    switch (result.colorType)
-    {
-    case PNG_COLOR_TYPE_GRAY: _renderFormat = PF::I8; break;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: _renderFormat = PF::AI88; break;
-    case PNG_COLOR_TYPE_RGB: _renderFormat = PF::RGB888; break;
-    case PNG_COLOR_TYPE_RGB_ALPHA: _renderFormat = PF::RGBA8888; break;
+    switch (result.colorType) {
+    case PNG_COLOR_TYPE_GRAY:
+        _renderFormat = PF::I8;
+        break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        _renderFormat = PF::AI88;
+        break;
+    case PNG_COLOR_TYPE_RGB:
+        _renderFormat = PF::RGB888;
+        break;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        _renderFormat = PF::RGBA8888;
+        break;
     default:
         free(result.data);
         return fail("PNG: unexpected colour type %d", result.colorType);
@@ -803,23 +794,20 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen)
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     const int64_t total = decodedLength(width, height, 4);
-    if (width == 0 || height == 0 || total <= 0)
-    {
+    if (width == 0 || height == 0 || total <= 0) {
         TIFFClose(tif);
         return fail("TIFF: bad image size %u x %u", width, height);
     }
 
     unsigned char* pixels = static_cast<unsigned char*>(malloc(static_cast<size_t>(total)));
     uint32_t* raster = static_cast<uint32_t*>(_TIFFmalloc(static_cast<tmsize_t>(total)));
-    bool ok = pixels != nullptr && raster != nullptr &&
-              TIFFReadRGBAImageOriented(tif, width, height, raster, ORIENTATION_TOPLEFT, 0) && !errors.failed;
+    bool ok = pixels != nullptr && raster != nullptr && TIFFReadRGBAImageOriented(tif, width, height, raster, ORIENTATION_TOPLEFT, 0) && !errors.failed;
     if (ok)
         memcpy(pixels, raster, static_cast<size_t>(total));
     if (raster != nullptr)
         _TIFFfree(raster);
     TIFFClose(tif);
-    if (!ok)
-    {
+    if (!ok) {
         free(pixels);
         return fail("TIFF: cannot read the pixels: %s", errors.failed ? errors.message : "out of memory");
     }
@@ -857,8 +845,7 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen)
     config.output.u.RGBA.size = static_cast<size_t>(total);
     const VP8StatusCode status = WebPDecode(data, static_cast<size_t>(dataLen), &config);
     WebPFreeDecBuffer(&config.output);
-    if (status != VP8_STATUS_OK)
-    {
+    if (status != VP8_STATUS_OK) {
         free(pixels);
         return fail("WebP: decoding failed (status %d)", int(status));
     }
@@ -875,21 +862,17 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen)
 bool Image::initWithTGAData(sImageTGA* tgaData)
 {
     PF format = PF::NONE;
-    if (tgaData->type == 2 || tgaData->type == 10)
-    {
+    if (tgaData->type == 2 || tgaData->type == 10) {
         if (tgaData->pixelDepth == 32)
             format = PF::RGBA8888;
         else if (tgaData->pixelDepth == 24)
             format = PF::RGB888;
         else if (tgaData->pixelDepth == 16)
             format = PF::RGB5A1;
-    }
-    else if (tgaData->type == 3 && tgaData->pixelDepth == 8)
-    {
+    } else if (tgaData->type == 3 && tgaData->pixelDepth == 8) {
         format = PF::I8;
     }
-    if (format == PF::NONE)
-    {
+    if (format == PF::NONE) {
         free(tgaData->imageData);
         tgaData->imageData = nullptr;
         return fail("TGA: type %d with %d bits per pixel is not supported", tgaData->type, tgaData->pixelDepth);
@@ -938,8 +921,7 @@ void Image::premultipliedAlpha()
     if (_dataLen < 0 || size_t(_dataLen) / 4 < pixels)
         return;
     unsigned char* p = _data;
-    for (size_t i = 0; i < pixels; ++i, p += 4)
-    {
+    for (size_t i = 0; i < pixels; ++i, p += 4) {
         const unsigned int a = p[3] + 1u;
         p[0] = static_cast<unsigned char>((p[0] * a) >> 8);
         p[1] = static_cast<unsigned char>((p[1] * a) >> 8);
@@ -1003,27 +985,22 @@ bool Image::saveImageToPNG(const std::string& filePath, bool isToRGB)
     // since PNG files hold straight colours.
     std::unique_ptr<unsigned char, void (*)(void*)> converted(nullptr, free);
     const unsigned char* source = _data;
-    if (sourceAlpha && !writeAlpha)
-    {
+    if (sourceAlpha && !writeAlpha) {
         converted.reset(static_cast<unsigned char*>(malloc(pixels * 3)));
         if (!converted)
             return fail("out of memory saving \"%s\"", filePath.c_str());
         for (size_t i = 0; i < pixels; ++i)
             memcpy(converted.get() + i * 3, _data + i * 4, 3);
         source = converted.get();
-    }
-    else if (writeAlpha && _hasPremultipliedAlpha)
-    {
+    } else if (writeAlpha && _hasPremultipliedAlpha) {
         converted.reset(static_cast<unsigned char*>(malloc(pixels * 4)));
         if (!converted)
             return fail("out of memory saving \"%s\"", filePath.c_str());
         memcpy(converted.get(), _data, pixels * 4);
-        for (size_t i = 0; i < pixels; ++i)
-        {
+        for (size_t i = 0; i < pixels; ++i) {
             unsigned char* p = converted.get() + i * 4;
             const unsigned int a = p[3];
-            for (int c = 0; c < 3; ++c)
-            {
+            for (int c = 0; c < 3; ++c) {
                 const unsigned int v = a ? (p[c] * 255u + a / 2) / a : 0;
                 p[c] = static_cast<unsigned char>(v > 255 ? 255 : v);
             }
@@ -1032,7 +1009,7 @@ bool Image::saveImageToPNG(const std::string& filePath, bool isToRGB)
     }
 
     MemoryWriter writer;
-    PngErrorState error{};
+    PngErrorState error {};
     const bool encoded = encodePng(source, _width, _height, writeAlpha, &writer, &error);
     const bool ok = encoded && saveFileAtomically(filePath, writer.data, writer.size);
     free(writer.data);
@@ -1044,8 +1021,7 @@ bool Image::saveImageToJPG(const std::string& filePath)
     const size_t pixels = size_t(_width) * size_t(_height);
     std::unique_ptr<unsigned char, void (*)(void*)> rgb(nullptr, free);
     const unsigned char* source = _data;
-    if (_renderFormat == PF::RGBA8888)
-    {
+    if (_renderFormat == PF::RGBA8888) {
         rgb.reset(static_cast<unsigned char*>(malloc(pixels * 3)));
         if (!rgb)
             return fail("out of memory saving \"%s\"", filePath.c_str());

@@ -53,20 +53,42 @@ enum class PVR2TexturePixelFormat : unsigned char
 
 bool pvr2RenderFormat(unsigned char type, PF* format)
 {
-    switch (static_cast<PVR2TexturePixelFormat>(type))
-    {
-    case PVR2TexturePixelFormat::RGBA4444: *format = PF::RGBA4444; return true;
-    case PVR2TexturePixelFormat::RGBA5551: *format = PF::RGB5A1; return true;
-    case PVR2TexturePixelFormat::RGBA8888: *format = PF::RGBA8888; return true;
-    case PVR2TexturePixelFormat::RGB565: *format = PF::RGB565; return true;
-    case PVR2TexturePixelFormat::RGB888: *format = PF::RGB888; return true;
-    case PVR2TexturePixelFormat::I8: *format = PF::I8; return true;
-    case PVR2TexturePixelFormat::AI88: *format = PF::AI88; return true;
-    case PVR2TexturePixelFormat::PVRTC2BPP_RGBA: *format = PF::PVRTC2A; return true;
-    case PVR2TexturePixelFormat::PVRTC4BPP_RGBA: *format = PF::PVRTC4A; return true;
-    case PVR2TexturePixelFormat::BGRA8888: *format = PF::BGRA8888; return true;
-    case PVR2TexturePixelFormat::A8: *format = PF::A8; return true;
-    default: return false;
+    switch (static_cast<PVR2TexturePixelFormat>(type)) {
+    case PVR2TexturePixelFormat::RGBA4444:
+        *format = PF::RGBA4444;
+        return true;
+    case PVR2TexturePixelFormat::RGBA5551:
+        *format = PF::RGB5A1;
+        return true;
+    case PVR2TexturePixelFormat::RGBA8888:
+        *format = PF::RGBA8888;
+        return true;
+    case PVR2TexturePixelFormat::RGB565:
+        *format = PF::RGB565;
+        return true;
+    case PVR2TexturePixelFormat::RGB888:
+        *format = PF::RGB888;
+        return true;
+    case PVR2TexturePixelFormat::I8:
+        *format = PF::I8;
+        return true;
+    case PVR2TexturePixelFormat::AI88:
+        *format = PF::AI88;
+        return true;
+    case PVR2TexturePixelFormat::PVRTC2BPP_RGBA:
+        *format = PF::PVRTC2A;
+        return true;
+    case PVR2TexturePixelFormat::PVRTC4BPP_RGBA:
+        *format = PF::PVRTC4A;
+        return true;
+    case PVR2TexturePixelFormat::BGRA8888:
+        *format = PF::BGRA8888;
+        return true;
+    case PVR2TexturePixelFormat::A8:
+        *format = PF::A8;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -98,8 +120,7 @@ enum class PVR3TexturePixelFormat : uint64_t
 bool pvr3IsSupported(uint64_t value)
 {
     Configuration* conf = Configuration::getInstance();
-    switch (static_cast<PVR3TexturePixelFormat>(value))
-    {
+    switch (static_cast<PVR3TexturePixelFormat>(value)) {
     case PVR3TexturePixelFormat::DXT1:
     case PVR3TexturePixelFormat::DXT3:
     case PVR3TexturePixelFormat::DXT5:
@@ -128,23 +149,51 @@ bool pvr3IsSupported(uint64_t value)
 // DXT values have no render format: PVR files holding S3TC data are refused.
 bool pvr3RenderFormat(uint64_t value, PF* format)
 {
-    switch (static_cast<PVR3TexturePixelFormat>(value))
-    {
-    case PVR3TexturePixelFormat::PVRTC2BPP_RGB: *format = PF::PVRTC2; return true;
-    case PVR3TexturePixelFormat::PVRTC2BPP_RGBA: *format = PF::PVRTC2A; return true;
-    case PVR3TexturePixelFormat::PVRTC4BPP_RGB: *format = PF::PVRTC4; return true;
-    case PVR3TexturePixelFormat::PVRTC4BPP_RGBA: *format = PF::PVRTC4A; return true;
-    case PVR3TexturePixelFormat::ETC1: *format = PF::ETC1; return true;
-    case PVR3TexturePixelFormat::BGRA8888: *format = PF::BGRA8888; return true;
-    case PVR3TexturePixelFormat::RGBA8888: *format = PF::RGBA8888; return true;
-    case PVR3TexturePixelFormat::RGBA4444: *format = PF::RGBA4444; return true;
-    case PVR3TexturePixelFormat::RGBA5551: *format = PF::RGB5A1; return true;
-    case PVR3TexturePixelFormat::RGB565: *format = PF::RGB565; return true;
-    case PVR3TexturePixelFormat::RGB888: *format = PF::RGB888; return true;
-    case PVR3TexturePixelFormat::A8: *format = PF::A8; return true;
-    case PVR3TexturePixelFormat::L8: *format = PF::I8; return true;
-    case PVR3TexturePixelFormat::LA88: *format = PF::AI88; return true;
-    default: return false;
+    switch (static_cast<PVR3TexturePixelFormat>(value)) {
+    case PVR3TexturePixelFormat::PVRTC2BPP_RGB:
+        *format = PF::PVRTC2;
+        return true;
+    case PVR3TexturePixelFormat::PVRTC2BPP_RGBA:
+        *format = PF::PVRTC2A;
+        return true;
+    case PVR3TexturePixelFormat::PVRTC4BPP_RGB:
+        *format = PF::PVRTC4;
+        return true;
+    case PVR3TexturePixelFormat::PVRTC4BPP_RGBA:
+        *format = PF::PVRTC4A;
+        return true;
+    case PVR3TexturePixelFormat::ETC1:
+        *format = PF::ETC1;
+        return true;
+    case PVR3TexturePixelFormat::BGRA8888:
+        *format = PF::BGRA8888;
+        return true;
+    case PVR3TexturePixelFormat::RGBA8888:
+        *format = PF::RGBA8888;
+        return true;
+    case PVR3TexturePixelFormat::RGBA4444:
+        *format = PF::RGBA4444;
+        return true;
+    case PVR3TexturePixelFormat::RGBA5551:
+        *format = PF::RGB5A1;
+        return true;
+    case PVR3TexturePixelFormat::RGB565:
+        *format = PF::RGB565;
+        return true;
+    case PVR3TexturePixelFormat::RGB888:
+        *format = PF::RGB888;
+        return true;
+    case PVR3TexturePixelFormat::A8:
+        *format = PF::A8;
+        return true;
+    case PVR3TexturePixelFormat::L8:
+        *format = PF::I8;
+        return true;
+    case PVR3TexturePixelFormat::LA88:
+        *format = PF::AI88;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -153,8 +202,7 @@ bool pvr3RenderFormat(uint64_t value, PF* format)
 PF getDevicePixelFormat(PF format)
 {
     Configuration* conf = Configuration::getInstance();
-    switch (format)
-    {
+    switch (format) {
     case PF::PVRTC4:
     case PF::PVRTC4A:
     case PF::PVRTC2:
@@ -185,20 +233,15 @@ bool pvrLevelBytes(PF source, int bpp, uint64_t width, uint64_t height, uint64_t
 {
     uint64_t widthBlocks = 0;
     uint64_t heightBlocks = 0;
-    if (isPVRTC2(source) || isPVRTC4(source))
-    {
+    if (isPVRTC2(source) || isPVRTC4(source)) {
         widthBlocks = isPVRTC2(source) ? width / 8 : width / 4;
         heightBlocks = height / 4;
         widthBlocks = widthBlocks < 2 ? 2 : widthBlocks;
         heightBlocks = heightBlocks < 2 ? 2 : heightBlocks;
-    }
-    else if (source == PF::ETC1)
-    {
+    } else if (source == PF::ETC1) {
         widthBlocks = (width + 3) / 4;
         heightBlocks = (height + 3) / 4;
-    }
-    else
-    {
+    } else {
         uint64_t pixels = 0;
         uint64_t bits = 0;
         if (!mul(width, height, &pixels) || !mul(pixels, uint64_t(bpp), &bits))
@@ -227,8 +270,7 @@ bool walkPVRLevels(uint64_t dataLength, PF source, PF device, uint32_t width, ui
     uint64_t h = height;
     int64_t decodedTotal = 0;
     int levels = 0;
-    while (maxLevels ? uint32_t(levels) < maxLevels : offset < dataLength)
-    {
+    while (maxLevels ? uint32_t(levels) < maxLevels : offset < dataLength) {
         if (levels == Image::MIPMAP_MAX)
             return fail("PVR: more than %d mipmap levels", Image::MIPMAP_MAX);
         uint64_t length = 0;
@@ -241,8 +283,7 @@ bool walkPVRLevels(uint64_t dataLength, PF source, PF device, uint32_t width, ui
                         (unsigned long long)remaining);
 
         _MipmapInfo& entry = out->mipmaps[levels];
-        if (softwarePVRTC || softwareETC)
-        {
+        if (softwarePVRTC || softwareETC) {
             // w and h are bounded by the compressed bytes present, so the
             // product cannot overflow.
             const uint64_t decodedLength = w * h * (softwarePVRTC ? 4 : 3);
@@ -253,23 +294,19 @@ bool walkPVRLevels(uint64_t dataLength, PF source, PF device, uint32_t width, ui
                 return fail("PVR: out of memory for level %d", levels);
             out->decoded[levels].reset(buffer);
             decodedTotal += int64_t(decodedLength);
-            if (softwarePVRTC)
-            {
+            if (softwarePVRTC) {
                 if (PVRTDecompressPVRTC(payload + offset, length, int(w), int(h), buffer, isPVRTC2(source)) == 0)
                     return fail("PVR: PVRTC level %d of %llu x %llu cannot be decoded", levels,
                                 (unsigned long long)w, (unsigned long long)h);
-            }
-            else if (etc1_decode_image(payload + offset, length, buffer, unsigned(w), unsigned(h), 3,
-                                       unsigned(w * 3)) != 0)
-            {
+            } else if (etc1_decode_image(payload + offset, length, buffer, unsigned(w), unsigned(h), 3,
+                                         unsigned(w * 3))
+                       != 0) {
                 return fail("PVR: ETC1 level %d of %llu x %llu cannot be decoded", levels, (unsigned long long)w,
                             (unsigned long long)h);
             }
             entry.address = buffer;
             entry.len = int32_t(decodedLength);
-        }
-        else
-        {
+        } else {
             entry.address = out->data + offset;
             entry.len = int32_t(length);
         }
@@ -320,8 +357,7 @@ bool walkBlockLevels(const char* kind, uint32_t width, uint32_t height, uint32_t
 {
     uint64_t offset = 0;
     int n = 0;
-    for (uint32_t i = 0; i < count && (width || height); ++i)
-    {
+    for (uint32_t i = 0; i < count && (width || height); ++i) {
         if (n == Image::MIPMAP_MAX)
             return fail("%s: more than %d mipmap levels", kind, Image::MIPMAP_MAX);
         const uint32_t w = width ? width : 1;
@@ -330,7 +366,7 @@ bool walkBlockLevels(const char* kind, uint32_t width, uint32_t height, uint32_t
         if (offset > available || length > available - offset || length > 0x7FFFFFFF)
             return fail("%s: level %d needs %llu bytes, %llu are present", kind, n, (unsigned long long)length,
                         (unsigned long long)(offset < available ? available - offset : 0));
-        levels[n] = BlockLevel{w, h, offset, length};
+        levels[n] = BlockLevel {w, h, offset, length};
         ++n;
         offset += length + gap;
         width >>= 1;
@@ -347,15 +383,13 @@ template <typename Decode>
 bool buildBlockLevels(const char* kind, const unsigned char* payload, uint64_t payloadLength,
                       const BlockLevel* levels, int count, bool hardware, Decode decode, ImageLevels* out)
 {
-    if (hardware)
-    {
+    if (hardware) {
         out->data = static_cast<unsigned char*>(malloc(payloadLength ? payloadLength : 1));
         if (out->data == nullptr)
             return fail("%s: out of memory", kind);
         memcpy(out->data, payload, payloadLength);
         out->dataLen = int64_t(payloadLength);
-        for (int i = 0; i < count; ++i)
-        {
+        for (int i = 0; i < count; ++i) {
             out->mipmaps[i].address = out->data + levels[i].offset;
             out->mipmaps[i].len = int32_t(levels[i].length);
         }
@@ -364,8 +398,7 @@ bool buildBlockLevels(const char* kind, const unsigned char* payload, uint64_t p
     }
 
     uint64_t total = 0;
-    for (int i = 0; i < count; ++i)
-    {
+    for (int i = 0; i < count; ++i) {
         // Each level is bounded by its compressed bytes, so this cannot
         // overflow before the limit stops it.
         total += uint64_t(levels[i].width) * levels[i].height * 4;
@@ -377,8 +410,7 @@ bool buildBlockLevels(const char* kind, const unsigned char* payload, uint64_t p
         return fail("%s: out of memory", kind);
     out->dataLen = int64_t(total);
     uint64_t decodedOffset = 0;
-    for (int i = 0; i < count; ++i)
-    {
+    for (int i = 0; i < count; ++i) {
         const uint64_t length = uint64_t(levels[i].width) * levels[i].height * 4;
         if (!decode(payload + levels[i].offset, levels[i].length, out->data + decodedOffset, int(levels[i].width),
                     int(levels[i].height)))
@@ -400,8 +432,7 @@ bool loadBlockLevels(const char* kind, const unsigned char* payload, uint64_t pa
 {
     BlockLevel levels[Image::MIPMAP_MAX];
     int levelCount = 0;
-    return walkBlockLevels(kind, width, height, count, blockBytes, gap, payloadLength, levels, &levelCount) &&
-           buildBlockLevels(kind, payload, payloadLength, levels, levelCount, hardware, decode, out);
+    return walkBlockLevels(kind, width, height, count, blockBytes, gap, payloadLength, levels, &levelCount) && buildBlockLevels(kind, payload, payloadLength, levels, levelCount, hardware, decode, out);
 }
 
 } // namespace
@@ -426,8 +457,7 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen)
 
     if (!validSize(width, height))
         return fail("PVR: bad size %u x %u", width, height);
-    if (!conf->supportsNPOT() &&
-        (ktNextPOT(int(width)) != int(width) || ktNextPOT(int(height)) != int(height)))
+    if (!conf->supportsNPOT() && (ktNextPOT(int(width)) != int(width) || ktNextPOT(int(height)) != int(height)))
         return fail("PVR: %u x %u is not a power of two and the GPU needs one", width, height);
 
     PF source = PF::NONE;
@@ -513,8 +543,7 @@ void Image::adoptLevels(ImageLevels& levels)
     for (int i = 0; i < levels.count; ++i)
         _mipmaps[i] = levels.mipmaps[i];
     _numberOfMipmaps = levels.count;
-    if (levels.decoded[0])
-    {
+    if (levels.decoded[0]) {
         // Decoded in software: the levels own their buffers, _data is the
         // first, and the compressed copy is no longer needed.
         for (int i = 0; i < levels.count; ++i)
@@ -522,9 +551,7 @@ void Image::adoptLevels(ImageLevels& levels)
         _unpack = true;
         _data = _mipmaps[0].address;
         _dataLen = _mipmaps[0].len;
-    }
-    else
-    {
+    } else {
         _data = levels.data;
         _dataLen = levels.dataLen;
         levels.data = nullptr;
@@ -551,8 +578,8 @@ bool Image::initWithETCData(const unsigned char* data, ssize_t dataLen)
     if (pixels == nullptr)
         return fail("PKM: out of memory");
     if (etc1_decode_image(data + ETC_PKM_HEADER_SIZE, size_t(dataLen) - ETC_PKM_HEADER_SIZE, pixels, width, height,
-                          3, width * 3) != 0)
-    {
+                          3, width * 3)
+        != 0) {
         free(pixels);
         return fail("PKM: the ETC1 data of %u x %u cannot be decoded (%lld bytes present)", width, height,
                     (long long)(dataLen - ssize_t(ETC_PKM_HEADER_SIZE)));
@@ -579,12 +606,22 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen)
     PF hardwareFormat = PF::NONE;
     S3TCDecodeFlag flag = S3TCDecodeFlag::DXT1;
     uint64_t blockBytes = 16;
-    switch (fourCC)
-    {
-    case kFourCCDXT1: hardwareFormat = PF::DXT1; flag = S3TCDecodeFlag::DXT1; blockBytes = 8; break;
-    case kFourCCDXT3: hardwareFormat = PF::DXT3; flag = S3TCDecodeFlag::DXT3; break;
-    case kFourCCDXT5: hardwareFormat = PF::DXT5; flag = S3TCDecodeFlag::DXT5; break;
-    default: return fail("DDS: unsupported FourCC 0x%08X", fourCC);
+    switch (fourCC) {
+    case kFourCCDXT1:
+        hardwareFormat = PF::DXT1;
+        flag = S3TCDecodeFlag::DXT1;
+        blockBytes = 8;
+        break;
+    case kFourCCDXT3:
+        hardwareFormat = PF::DXT3;
+        flag = S3TCDecodeFlag::DXT3;
+        break;
+    case kFourCCDXT5:
+        hardwareFormat = PF::DXT5;
+        flag = S3TCDecodeFlag::DXT5;
+        break;
+    default:
+        return fail("DDS: unsupported FourCC 0x%08X", fourCC);
     }
     if (!validSize(width, height))
         return fail("DDS: bad size %u x %u", width, height);
@@ -621,9 +658,12 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen)
     PF hardwareFormat = PF::NONE;
     ATITCDecodeFlag flag = ATITCDecodeFlag::ATC_RGB;
     uint64_t blockBytes = 16;
-    switch (internalFormat)
-    {
-    case kGLATCRGB: hardwareFormat = PF::ATITC_RGB; flag = ATITCDecodeFlag::ATC_RGB; blockBytes = 8; break;
+    switch (internalFormat) {
+    case kGLATCRGB:
+        hardwareFormat = PF::ATITC_RGB;
+        flag = ATITCDecodeFlag::ATC_RGB;
+        blockBytes = 8;
+        break;
     case kGLATCExplicitAlpha:
         hardwareFormat = PF::ATITC_EXPLICIT_ALPHA;
         flag = ATITCDecodeFlag::ATC_EXPLICIT_ALPHA;
@@ -632,7 +672,8 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen)
         hardwareFormat = PF::ATITC_INTERPOLATED_ALPHA;
         flag = ATITCDecodeFlag::ATC_INTERPOLATED_ALPHA;
         break;
-    default: return fail("KTX: unsupported internal format 0x%04X", internalFormat);
+    default:
+        return fail("KTX: unsupported internal format 0x%04X", internalFormat);
     }
     if (!validSize(width, height))
         return fail("KTX: bad size %u x %u", width, height);

@@ -16,8 +16,7 @@ const unsigned long kHeaderSize = 18;
 // BGR(A) as stored in the file to RGB(A).
 void swapRedAndBlue(unsigned char* pixel, int bytesPerPixel)
 {
-    if (bytesPerPixel >= 3)
-    {
+    if (bytesPerPixel >= 3) {
         unsigned char t = pixel[0];
         pixel[0] = pixel[2];
         pixel[2] = t;
@@ -37,24 +36,19 @@ void tgaLoadRLEImageData(const unsigned char* buffer, unsigned long bufSize, sIm
     unsigned int pending = 0;
     bool repeating = false;
 
-    for (size_t i = 0; i < total; ++i)
-    {
+    for (size_t i = 0; i < total; ++i) {
         bool readPixel = true;
-        if (pending == 0)
-        {
+        if (pending == 0) {
             if (pos >= bufSize)
                 break;
             const unsigned char packet = buffer[pos++];
             repeating = (packet & 0x80) != 0;
             pending = repeating ? packet - 128u : packet;
-        }
-        else
-        {
+        } else {
             --pending;
             readPixel = !repeating;
         }
-        if (readPixel)
-        {
+        if (readPixel) {
             if (bufSize - pos < static_cast<unsigned long>(bytesPerPixel))
                 break;
             memcpy(pixel, buffer + pos, bytesPerPixel);
@@ -69,8 +63,7 @@ void tgaLoadRLEImageData(const unsigned char* buffer, unsigned long bufSize, sIm
 
 bool tgaLoadHeader(const unsigned char* buffer, unsigned long bufSize, sImageTGA* info)
 {
-    if (bufSize < kHeaderSize)
-    {
+    if (bufSize < kHeaderSize) {
         info->status = TGA_ERROR_MEMORY;
         return false;
     }
@@ -87,14 +80,12 @@ bool tgaLoadImageData(const unsigned char* buffer, unsigned long bufSize, sImage
     const int bytesPerPixel = info->pixelDepth / 8;
     const size_t pixels = size_t(info->width) * size_t(info->height);
     const size_t total = pixels * bytesPerPixel;
-    if (bufSize < kHeaderSize || bufSize - kHeaderSize < total)
-    {
+    if (bufSize < kHeaderSize || bufSize - kHeaderSize < total) {
         info->status = TGA_ERROR_READING_FILE;
         return false;
     }
     memcpy(info->imageData, buffer + kHeaderSize, total);
-    if (bytesPerPixel >= 3)
-    {
+    if (bytesPerPixel >= 3) {
         for (size_t i = 0; i < pixels; ++i)
             swapRedAndBlue(info->imageData + i * bytesPerPixel, bytesPerPixel);
     }
@@ -105,13 +96,11 @@ void tgaFlipImage(sImageTGA* info)
 {
     const size_t rowBytes = size_t(info->width) * (info->pixelDepth / 8);
     unsigned char* row = static_cast<unsigned char*>(malloc(rowBytes));
-    if (row == nullptr)
-    {
+    if (row == nullptr) {
         info->status = TGA_ERROR_MEMORY;
         return;
     }
-    for (int y = 0; y < info->height / 2; ++y)
-    {
+    for (int y = 0; y < info->height / 2; ++y) {
         unsigned char* top = info->imageData + size_t(y) * rowBytes;
         unsigned char* bottom = info->imageData + size_t(info->height - 1 - y) * rowBytes;
         memcpy(row, top, rowBytes);
@@ -132,31 +121,26 @@ sImageTGA* tgaLoadBuffer(const unsigned char* buffer, long size)
     const unsigned long bufSize = size > 0 ? static_cast<unsigned long>(size) : 0;
     info->status = TGA_ERROR_READING_FILE;
 
-    do
-    {
+    do {
         if (!tgaLoadHeader(buffer, bufSize, info))
             break;
-        if (info->type == 1)
-        {
+        if (info->type == 1) {
             info->status = TGA_ERROR_INDEXED_COLOR;
             break;
         }
-        if (info->type != 2 && info->type != 3 && info->type != 10)
-        {
+        if (info->type != 2 && info->type != 3 && info->type != 10) {
             info->status = TGA_ERROR_COMPRESSED_FILE;
             break;
         }
         // The header fields come from the file: a size that does not fit the
         // record or a depth that is not whole bytes cannot be read.
         const int depth = info->pixelDepth;
-        if (info->width <= 0 || info->height <= 0 || (depth != 8 && depth != 16 && depth != 24 && depth != 32))
-        {
+        if (info->width <= 0 || info->height <= 0 || (depth != 8 && depth != 16 && depth != 24 && depth != 32)) {
             info->status = TGA_ERROR_READING_FILE;
             break;
         }
         const int64_t total = int64_t(info->width) * info->height * (depth / 8);
-        if (total > Image::MAX_DECODED_LENGTH)
-        {
+        if (total > Image::MAX_DECODED_LENGTH) {
             info->status = TGA_ERROR_MEMORY;
             break;
         }
@@ -169,14 +153,12 @@ sImageTGA* tgaLoadBuffer(const unsigned char* buffer, long size)
         const uint64_t pixels = uint64_t(info->width) * uint64_t(info->height);
         const bool reachable = info->type == 10 ? pixels <= available * 128 / (1 + depth / 8)
                                                 : available >= uint64_t(total);
-        if (!reachable)
-        {
+        if (!reachable) {
             info->status = TGA_ERROR_READING_FILE;
             break;
         }
         info->imageData = static_cast<unsigned char*>(calloc(1, static_cast<size_t>(total)));
-        if (info->imageData == nullptr)
-        {
+        if (info->imageData == nullptr) {
             info->status = TGA_ERROR_MEMORY;
             break;
         }
@@ -190,8 +172,7 @@ sImageTGA* tgaLoadBuffer(const unsigned char* buffer, long size)
             tgaFlipImage(info);
     } while (false);
 
-    if (info->status != TGA_OK)
-    {
+    if (info->status != TGA_OK) {
         free(info->imageData);
         info->imageData = nullptr;
     }

@@ -43,8 +43,12 @@ enum class PixelFormat : int32_t
 struct PixelFormatInfo
 {
     PixelFormatInfo(GLenum anInternalFormat, GLenum aFormat, GLenum aType, int aBpp, bool aCompressed, bool anAlpha)
-        : internalFormat(anInternalFormat), format(aFormat), type(aType), bpp(aBpp), compressed(aCompressed),
-          alpha(anAlpha)
+        : internalFormat(anInternalFormat)
+        , format(aFormat)
+        , type(aType)
+        , bpp(aBpp)
+        , compressed(aCompressed)
+        , alpha(anAlpha)
     {
     }
 

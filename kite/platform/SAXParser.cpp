@@ -40,7 +40,9 @@ bool XmlSaxHander::Visit(const tinyxml2::XMLText& text)
     return true;
 }
 
-SAXParser::SAXParser() : _delegator(nullptr) {}
+SAXParser::SAXParser()
+    : _delegator(nullptr)
+{}
 
 SAXParser::~SAXParser() {}
 

@@ -66,7 +66,9 @@ private:
 class XmlSaxHander : public tinyxml2::XMLVisitor
 {
 public:
-    explicit XmlSaxHander(SAXParser* parser) : _parser(parser) {}
+    explicit XmlSaxHander(SAXParser* parser)
+        : _parser(parser)
+    {}
     ~XmlSaxHander() override {}
 
     bool VisitEnter(const tinyxml2::XMLElement& element, const tinyxml2::XMLAttribute* firstAttribute) override;

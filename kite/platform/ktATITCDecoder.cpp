@@ -37,8 +37,7 @@ void atitc_decode_block(const unsigned char* block, unsigned char* first, size_t
     expand565(c1, rb1, g1);
 
     uint32_t rb[4], g[4];
-    if (c0 & 0x8000)
-    {
+    if (c0 & 0x8000) {
         // Black, e0 − e1/4, e0, e1.
         rb[0] = 0;
         g[0] = 0;
@@ -46,9 +45,7 @@ void atitc_decode_block(const unsigned char* block, unsigned char* first, size_t
         g[1] = minusQuarter(g0, g1, 8);
         rb[2] = rb0;
         g[2] = g0;
-    }
-    else
-    {
+    } else {
         // e0, two interpolants, e1.
         rb[0] = rb0;
         g[0] = g0;
@@ -66,11 +63,9 @@ void atitc_decode_block(const unsigned char* block, unsigned char* first, size_t
     else if (flag == ATITCDecodeFlag::ATC_INTERPOLATED_ALPHA)
         interpolatedAlphas(alphaBlock, alphas);
 
-    for (int y = 0; y < rows; ++y)
-    {
+    for (int y = 0; y < rows; ++y) {
         unsigned char* out = first + size_t(y) * rowBytes;
-        for (int x = 0; x < cols; ++x)
-        {
+        for (int x = 0; x < cols; ++x) {
             const int i = y * 4 + x;
             const uint32_t index = (indices >> (2 * i)) & 3;
             const uint32_t alpha = hasAlphaBlock ? alphas[i] : 0xFF;
@@ -84,8 +79,7 @@ void atitc_decode_block(const unsigned char* block, unsigned char* first, size_t
 bool atitc_decode(const unsigned char* encoded, size_t encodedLength, unsigned char* decoded,
                   int width, int height, ATITCDecodeFlag flag)
 {
-    if (flag != ATITCDecodeFlag::ATC_RGB && flag != ATITCDecodeFlag::ATC_EXPLICIT_ALPHA &&
-        flag != ATITCDecodeFlag::ATC_INTERPOLATED_ALPHA)
+    if (flag != ATITCDecodeFlag::ATC_RGB && flag != ATITCDecodeFlag::ATC_EXPLICIT_ALPHA && flag != ATITCDecodeFlag::ATC_INTERPOLATED_ALPHA)
         return false;
     const bool hasAlphaBlock = flag != ATITCDecodeFlag::ATC_RGB;
     return walkColorBlocks(encoded, encodedLength, decoded, width, height, hasAlphaBlock,

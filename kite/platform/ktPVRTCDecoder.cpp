@@ -51,8 +51,11 @@ class PVRTCImage
 {
 public:
     PVRTCImage(const unsigned char* data, uint32_t blocksX, uint32_t blocksY, bool twoBit)
-        : _data(data), _blocksX(blocksX), _blocksY(blocksY), _twoBit(twoBit),
-          _blockWidth(twoBit ? 8 : 4)
+        : _data(data)
+        , _blocksX(blocksX)
+        , _blocksY(blocksY)
+        , _twoBit(twoBit)
+        , _blockWidth(twoBit ? 8 : 4)
     {
     }
 
@@ -69,8 +72,7 @@ private:
         const uint32_t smaller = _blocksX < _blocksY ? _blocksX : _blocksY;
         uint32_t result = 0;
         int shift = 0;
-        for (uint32_t bit = 1; bit < smaller; bit <<= 1, ++shift)
-        {
+        for (uint32_t bit = 1; bit < smaller; bit <<= 1, ++shift) {
             if (y & bit)
                 result |= 1u << (2 * shift);
             if (x & bit)
@@ -101,8 +103,7 @@ int PVRTCImage::modulation4(uint32_t px, uint32_t py, bool& punchThrough) const
 {
     const uint32_t bx = px / 4, by = py / 4;
     const uint32_t code = (modulationData(bx, by) >> (2 * ((py % 4) * 4 + px % 4))) & 3;
-    if (colourData(bx, by) & 1)
-    {
+    if (colourData(bx, by) & 1) {
         punchThrough = code == 2;
         return kPunchThroughWeights[code];
     }
@@ -145,8 +146,7 @@ int PVRTCImage::modulation2(uint32_t px, uint32_t py) const
     const uint32_t up = (py + height - 1) & (height - 1), down = (py + 1) & (height - 1);
     const uint32_t bits = modulationData(bx, by);
     if ((bits & 1) == 0)
-        return (storedWeight2(left, py) + storedWeight2(right, py) + storedWeight2(px, up) +
-                storedWeight2(px, down) + 2) / 4;
+        return (storedWeight2(left, py) + storedWeight2(right, py) + storedWeight2(px, up) + storedWeight2(px, down) + 2) / 4;
     if (bits & (1u << 20))
         return (storedWeight2(px, up) + storedWeight2(px, down) + 1) / 2;
     return (storedWeight2(left, py) + storedWeight2(right, py) + 1) / 2;
@@ -163,23 +163,19 @@ void PVRTCImage::decode(unsigned char* out, uint32_t width, uint32_t height) con
     uint64_t cachedKey = UINT64_MAX;
     Colour a[4], b[4];
 
-    for (uint32_t py = 0; py < height; ++py)
-    {
+    for (uint32_t py = 0; py < height; ++py) {
         const uint32_t sy = py + gridHeight - bh / 2;
         const uint32_t by0 = (sy / bh) & (_blocksY - 1), by1 = (by0 + 1) & (_blocksY - 1);
         const int fy = int(sy % bh);
-        for (uint32_t px = 0; px < width; ++px)
-        {
+        for (uint32_t px = 0; px < width; ++px) {
             const uint32_t sx = px + gridWidth - bw / 2;
             const uint32_t bx0 = (sx / bw) & (_blocksX - 1), bx1 = (bx0 + 1) & (_blocksX - 1);
             const int fx = int(sx % bw);
 
             const uint64_t key = (uint64_t(by0) << 32) | bx0;
-            if (key != cachedKey)
-            {
+            if (key != cachedKey) {
                 const uint32_t corners[4][2] = {{bx0, by0}, {bx1, by0}, {bx0, by1}, {bx1, by1}};
-                for (int i = 0; i < 4; ++i)
-                {
+                for (int i = 0; i < 4; ++i) {
                     const uint32_t c = colourData(corners[i][0], corners[i][1]);
                     a[i] = unpackColourA(c);
                     b[i] = unpackColourB(c);
@@ -191,8 +187,7 @@ void PVRTCImage::decode(unsigned char* out, uint32_t width, uint32_t height) con
             const int w[4] = {(int(bw) - fx) * (int(bh) - fy), fx * (int(bh) - fy),
                               (int(bw) - fx) * fy, fx * fy};
             auto blend = [&w](const Colour* c, int Colour::*channel) {
-                return c[0].*channel * w[0] + c[1].*channel * w[1] + c[2].*channel * w[2] +
-                       c[3].*channel * w[3];
+                return c[0].*channel * w[0] + c[1].*channel * w[1] + c[2].*channel * w[2] + c[3].*channel * w[3];
             };
             // Widen the 5-bit (alpha: 4-bit) sums to 8 bits by bit replication.
             auto colour8 = [this](int sum) { return _twoBit ? (sum >> 2) + (sum >> 7) : (sum >> 1) + (sum >> 6); };

@@ -24,17 +24,14 @@ void s3tc_decode_block(const unsigned char* block, unsigned char* first, size_t 
     expand565(c1, rb[1], g[1]);
 
     uint32_t colorAlpha[4] = {0xFFu << 24, 0xFFu << 24, 0xFFu << 24, 0xFFu << 24};
-    if (!hasAlphaBlock && c0 <= c1)
-    {
+    if (!hasAlphaBlock && c0 <= c1) {
         // DXT1 three-colour mode: the midpoint, and transparent black.
         rb[2] = ((rb[0] + rb[1]) >> 1) & 0xFF00FF;
         g[2] = ((g[0] + g[1]) >> 1) & 0xFF00;
         rb[3] = 0;
         g[3] = 0;
         colorAlpha[3] = 0;
-    }
-    else
-    {
+    } else {
         rb[2] = twoThirdsRB(rb[0], rb[1]);
         g[2] = twoThirdsG(g[0], g[1]);
         rb[3] = twoThirdsRB(rb[1], rb[0]);
@@ -47,11 +44,9 @@ void s3tc_decode_block(const unsigned char* block, unsigned char* first, size_t 
     else if (flag == S3TCDecodeFlag::DXT5)
         interpolatedAlphas(alphaBlock, alphas);
 
-    for (int y = 0; y < rows; ++y)
-    {
+    for (int y = 0; y < rows; ++y) {
         unsigned char* out = first + size_t(y) * rowBytes;
-        for (int x = 0; x < cols; ++x)
-        {
+        for (int x = 0; x < cols; ++x) {
             const int i = y * 4 + x;
             const uint32_t index = (indices >> (2 * i)) & 3;
             const uint32_t alpha = hasAlphaBlock ? alphas[i] << 24 : colorAlpha[index];

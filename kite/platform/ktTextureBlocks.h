@@ -59,13 +59,10 @@ inline void interpolatedAlphas(uint64_t block, uint32_t alphas[16])
     const uint32_t a0 = uint32_t(block & 0xFF);
     const uint32_t a1 = uint32_t((block >> 8) & 0xFF);
     uint32_t table[8] = {a0, a1};
-    if (a0 > a1)
-    {
+    if (a0 > a1) {
         for (uint32_t i = 1; i <= 6; ++i)
             table[i + 1] = ((7 - i) * a0 + i * a1) / 7;
-    }
-    else
-    {
+    } else {
         for (uint32_t i = 1; i <= 4; ++i)
             table[i + 1] = ((5 - i) * a0 + i * a1) / 5;
         table[6] = 0;
@@ -104,11 +101,9 @@ bool walkBlocks(const unsigned char* encoded, size_t encodedLength, unsigned cha
         return false;
 
     const size_t rowBytes = size_t(width) * 4;
-    for (uint64_t by = 0; by < blocksY; ++by)
-    {
+    for (uint64_t by = 0; by < blocksY; ++by) {
         const int rows = static_cast<int>(height - by * 4 < 4 ? height - by * 4 : 4);
-        for (uint64_t bx = 0; bx < blocksX; ++bx)
-        {
+        for (uint64_t bx = 0; bx < blocksX; ++bx) {
             const int cols = static_cast<int>(width - bx * 4 < 4 ? width - bx * 4 : 4);
             unsigned char* first = decoded + size_t(by * 4) * rowBytes + size_t(bx * 4) * 4;
             decodeBlock(encoded, first, rowBytes, cols, rows);
@@ -128,8 +123,7 @@ bool walkColorBlocks(const unsigned char* encoded, size_t encodedLength, unsigne
     return walkBlocks(encoded, encodedLength, decoded, width, height, hasAlphaBlock ? 16 : 8,
                       [&](const unsigned char* block, unsigned char* first, size_t rowBytes, int cols, int rows) {
                           uint64_t alphaBlock = 0;
-                          if (hasAlphaBlock)
-                          {
+                          if (hasAlphaBlock) {
                               alphaBlock = readLE64(block);
                               block += 8;
                           }

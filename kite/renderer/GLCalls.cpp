@@ -20,8 +20,7 @@ void GL_APIENTRY lazyBindVertexArrayOES(GLuint array)
 void GL_APIENTRY lazyGenVertexArraysOES(GLsizei n, GLuint* arrays)
 {
     static auto fn = reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(eglGetProcAddress("glGenVertexArraysOES"));
-    if (fn)
-    {
+    if (fn) {
         fn(n, arrays);
         return;
     }

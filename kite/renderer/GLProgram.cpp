@@ -75,20 +75,19 @@ const char kVertexPrecision[] = "precision highp float;\n precision highp int;\n
 const char kFragmentPrecision[] = "precision mediump float;\n precision mediump int;\n";
 
 // Declares the built-in uniforms for every source.
-const char kUniformHeader[] =
-    "uniform mat4 KT_PMatrix;\n"
-    "uniform mat4 KT_MVMatrix;\n"
-    "uniform mat4 KT_MVPMatrix;\n"
-    "uniform mat3 KT_NormalMatrix;\n"
-    "uniform vec4 KT_Time;\n"
-    "uniform vec4 KT_SinTime;\n"
-    "uniform vec4 KT_CosTime;\n"
-    "uniform vec4 KT_Random01;\n"
-    "uniform sampler2D KT_Texture0;\n"
-    "uniform sampler2D KT_Texture1;\n"
-    "uniform sampler2D KT_Texture2;\n"
-    "uniform sampler2D KT_Texture3;\n"
-    "//KT INCLUDES END\n\n";
+const char kUniformHeader[] = "uniform mat4 KT_PMatrix;\n"
+                              "uniform mat4 KT_MVMatrix;\n"
+                              "uniform mat4 KT_MVPMatrix;\n"
+                              "uniform mat3 KT_NormalMatrix;\n"
+                              "uniform vec4 KT_Time;\n"
+                              "uniform vec4 KT_SinTime;\n"
+                              "uniform vec4 KT_CosTime;\n"
+                              "uniform vec4 KT_Random01;\n"
+                              "uniform sampler2D KT_Texture0;\n"
+                              "uniform sampler2D KT_Texture1;\n"
+                              "uniform sampler2D KT_Texture2;\n"
+                              "uniform sampler2D KT_Texture3;\n"
+                              "//KT INCLUDES END\n\n";
 
 struct AttributeBinding
 {
@@ -103,13 +102,13 @@ const std::vector<AttributeBinding>& attributeBindings()
     static std::once_flag s_once;
     std::call_once(s_once, [] {
         s_bindings = {
-            { GLProgram::ATTRIBUTE_NAME_POSITION, GLProgram::VERTEX_ATTRIB_POSITION },
-            { GLProgram::ATTRIBUTE_NAME_COLOR, GLProgram::VERTEX_ATTRIB_COLOR },
-            { GLProgram::ATTRIBUTE_NAME_TEX_COORD, GLProgram::VERTEX_ATTRIB_TEX_COORD },
-            { GLProgram::ATTRIBUTE_NAME_TEX_COORD1, GLProgram::VERTEX_ATTRIB_TEX_COORD1 },
-            { GLProgram::ATTRIBUTE_NAME_TEX_COORD2, GLProgram::VERTEX_ATTRIB_TEX_COORD2 },
-            { GLProgram::ATTRIBUTE_NAME_TEX_COORD3, GLProgram::VERTEX_ATTRIB_TEX_COORD3 },
-            { GLProgram::ATTRIBUTE_NAME_NORMAL, GLProgram::VERTEX_ATTRIB_NORMAL },
+            {GLProgram::ATTRIBUTE_NAME_POSITION, GLProgram::VERTEX_ATTRIB_POSITION},
+            {GLProgram::ATTRIBUTE_NAME_COLOR, GLProgram::VERTEX_ATTRIB_COLOR},
+            {GLProgram::ATTRIBUTE_NAME_TEX_COORD, GLProgram::VERTEX_ATTRIB_TEX_COORD},
+            {GLProgram::ATTRIBUTE_NAME_TEX_COORD1, GLProgram::VERTEX_ATTRIB_TEX_COORD1},
+            {GLProgram::ATTRIBUTE_NAME_TEX_COORD2, GLProgram::VERTEX_ATTRIB_TEX_COORD2},
+            {GLProgram::ATTRIBUTE_NAME_TEX_COORD3, GLProgram::VERTEX_ATTRIB_TEX_COORD3},
+            {GLProgram::ATTRIBUTE_NAME_NORMAL, GLProgram::VERTEX_ATTRIB_NORMAL},
         };
     });
     return s_bindings;
@@ -121,7 +120,7 @@ GLProgram::GLProgram()
     : _glProgramName(0)
     , _vertexShaderName(0)
     , _fragmentShaderName(0)
-    , _builtinFlags{}
+    , _builtinFlags {}
     , _director(Director::getInstance())
     , _linkCount(0)
 {
@@ -143,8 +142,7 @@ GLProgram::~GLProgram()
 GLProgram* GLProgram::createWithByteArrays(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray)
 {
     auto* program = new GLProgram();
-    if (program->initWithByteArrays(vShaderByteArray, fShaderByteArray) && program->link())
-    {
+    if (program->initWithByteArrays(vShaderByteArray, fShaderByteArray) && program->link()) {
         program->updateUniforms();
         program->autorelease();
         return program;
@@ -156,8 +154,7 @@ GLProgram* GLProgram::createWithByteArrays(const GLchar* vShaderByteArray, const
 GLProgram* GLProgram::createWithFilenames(const std::string& vShaderFilename, const std::string& fShaderFilename)
 {
     auto* program = new GLProgram();
-    if (program->initWithFilenames(vShaderFilename, fShaderFilename) && program->link())
-    {
+    if (program->initWithFilenames(vShaderFilename, fShaderFilename) && program->link()) {
         program->updateUniforms();
         program->autorelease();
         return program;
@@ -170,8 +167,7 @@ bool GLProgram::initWithByteArrays(const GLchar* vShaderByteArray, const GLchar*
 {
     // A second initialisation replaces the GL objects of the first.
     deleteShaders();
-    if (_glProgramName)
-    {
+    if (_glProgramName) {
         GL::deleteProgram(_glProgramName);
         _glProgramName = 0;
     }
@@ -196,8 +192,7 @@ bool GLProgram::initWithFilenames(const std::string& vShaderFilename, const std:
 {
     std::string vertexSource;
     std::string fragmentSource;
-    if (FileUtils* fileUtils = FileUtils::getInstance())
-    {
+    if (FileUtils* fileUtils = FileUtils::getInstance()) {
         vertexSource = fileUtils->getStringFromFile(fileUtils->fullPathForFilename(vShaderFilename));
         fragmentSource = fileUtils->getStringFromFile(fileUtils->fullPathForFilename(fShaderFilename));
     }
@@ -244,13 +239,10 @@ bool GLProgram::link()
 
     GLint status = GL_FALSE;
     ktGL.getProgramiv(_glProgramName, GL_LINK_STATUS, &status);
-    if (status == GL_TRUE)
-    {
+    if (status == GL_TRUE) {
         parseVertexAttribs();
         parseUniforms();
-    }
-    else
-    {
+    } else {
         _attributesByName.clear();
         _uniformsByName.clear();
     }
@@ -274,10 +266,9 @@ void GLProgram::parseVertexAttribs()
         return;
 
     std::vector<GLchar> name(static_cast<size_t>(maxLength) + 1);
-    for (GLint i = 0; i < activeAttributes; ++i)
-    {
+    for (GLint i = 0; i < activeAttributes; ++i) {
         GLsizei length = 0;
-        VertexAttrib attribute{};
+        VertexAttrib attribute {};
         ktGL.getActiveAttrib(_glProgramName, static_cast<GLuint>(i), maxLength, &length,
                              &attribute.size, &attribute.type, name.data());
         name[static_cast<size_t>(length)] = '\0';
@@ -301,10 +292,9 @@ void GLProgram::parseUniforms()
         return;
 
     std::vector<GLchar> name(static_cast<size_t>(maxLength) + 1);
-    for (GLint i = 0; i < activeUniforms; ++i)
-    {
+    for (GLint i = 0; i < activeUniforms; ++i) {
         GLsizei length = 0;
-        Uniform uniform{};
+        Uniform uniform {};
         ktGL.getActiveUniform(_glProgramName, static_cast<GLuint>(i), maxLength, &length,
                               &uniform.size, &uniform.type, name.data());
         name[static_cast<size_t>(length)] = '\0';
@@ -328,13 +318,11 @@ void GLProgram::parseUniforms()
 
 void GLProgram::deleteShaders()
 {
-    if (_vertexShaderName)
-    {
+    if (_vertexShaderName) {
         ktGL.deleteShader(_vertexShaderName);
         _vertexShaderName = 0;
     }
-    if (_fragmentShaderName)
-    {
+    if (_fragmentShaderName) {
         ktGL.deleteShader(_fragmentShaderName);
         _fragmentShaderName = 0;
     }
@@ -343,9 +331,18 @@ void GLProgram::deleteShaders()
 void GLProgram::updateUniforms()
 {
     static const char* const kBuiltinNames[UNIFORM_MAX] = {
-        UNIFORM_NAME_AMBIENT_COLOR, UNIFORM_NAME_P_MATRIX,   UNIFORM_NAME_MV_MATRIX, UNIFORM_NAME_MVP_MATRIX,
-        UNIFORM_NAME_NORMAL_MATRIX, UNIFORM_NAME_TIME,       UNIFORM_NAME_SIN_TIME,  UNIFORM_NAME_COS_TIME,
-        UNIFORM_NAME_RANDOM01,      UNIFORM_NAME_SAMPLER0,   UNIFORM_NAME_SAMPLER1,  UNIFORM_NAME_SAMPLER2,
+        UNIFORM_NAME_AMBIENT_COLOR,
+        UNIFORM_NAME_P_MATRIX,
+        UNIFORM_NAME_MV_MATRIX,
+        UNIFORM_NAME_MVP_MATRIX,
+        UNIFORM_NAME_NORMAL_MATRIX,
+        UNIFORM_NAME_TIME,
+        UNIFORM_NAME_SIN_TIME,
+        UNIFORM_NAME_COS_TIME,
+        UNIFORM_NAME_RANDOM01,
+        UNIFORM_NAME_SAMPLER0,
+        UNIFORM_NAME_SAMPLER1,
+        UNIFORM_NAME_SAMPLER2,
         UNIFORM_NAME_SAMPLER3,
     };
     for (int i = 0; i < UNIFORM_MAX; ++i)
@@ -362,8 +359,7 @@ void GLProgram::updateUniforms()
 
     use();
 
-    for (int unit = 0; unit < 4; ++unit)
-    {
+    for (int unit = 0; unit < 4; ++unit) {
         const GLint location = _builtinUniformLocations[UNIFORM_SAMPLER0 + unit];
         if (location != -1)
             setUniformLocationWith1i(location, unit);
@@ -449,27 +445,32 @@ void GLProgram::setUniformsForBuiltins(const Mat4& modelView)
     if (_builtinFlags.mvUsed)
         setUniformLocationWithMatrix4fv(_builtinUniformLocations[UNIFORM_MV_MATRIX], modelView.m, 1);
 
-    if (_builtinFlags.mvpUsed)
-    {
+    if (_builtinFlags.mvpUsed) {
         const Mat4 mvp = projection * modelView;
         setUniformLocationWithMatrix4fv(_builtinUniformLocations[UNIFORM_MVP_MATRIX], mvp.m, 1);
     }
 
-    if (_builtinFlags.normalMatrixUsed)
-    {
+    if (_builtinFlags.normalMatrixUsed) {
         // Inverse transpose of the model-view without its translation.
         Mat4 mv = modelView;
         mv.m[12] = mv.m[13] = mv.m[14] = 0.0f;
         mv = mv.getInversed();
         mv.transpose();
         const GLfloat normal[9] = {
-            mv.m[0], mv.m[1], mv.m[2], mv.m[4], mv.m[5], mv.m[6], mv.m[8], mv.m[9], mv.m[10],
+            mv.m[0],
+            mv.m[1],
+            mv.m[2],
+            mv.m[4],
+            mv.m[5],
+            mv.m[6],
+            mv.m[8],
+            mv.m[9],
+            mv.m[10],
         };
         setUniformLocationWithMatrix3fv(_builtinUniformLocations[UNIFORM_NORMAL_MATRIX], normal, 1);
     }
 
-    if (_builtinFlags.timeUsed)
-    {
+    if (_builtinFlags.timeUsed) {
         // Animation time advances with the frames drawn, not with the clock.
         const float time = static_cast<float>(_director->getTotalFrames() * _director->getAnimationInterval());
         setUniformLocationWith4f(_builtinUniformLocations[UNIFORM_TIME], time / 10.0f, time, time * 2.0f,
@@ -480,8 +481,7 @@ void GLProgram::setUniformsForBuiltins(const Mat4& modelView)
                                  time / 2.0f, std::cos(time));
     }
 
-    if (_builtinFlags.randomUsed)
-    {
+    if (_builtinFlags.randomUsed) {
         constexpr float kScale = 1.0f / 2147483648.0f;
         const float r0 = static_cast<float>(rand()) * kScale;
         const float r1 = static_cast<float>(rand()) * kScale;
@@ -518,16 +518,14 @@ bool GLProgram::updateUniformLocation(GLint location, const GLvoid* data, size_t
         return false;
 
     auto it = _uniformValueCache.find(location);
-    if (it == _uniformValueCache.end())
-    {
+    if (it == _uniformValueCache.end()) {
         const auto* bytesIn = static_cast<const uint8_t*>(data);
         _uniformValueCache.emplace(location, std::vector<uint8_t>(bytesIn, bytesIn + bytes));
         return true;
     }
 
     std::vector<uint8_t>& stored = it->second;
-    if (stored.size() >= bytes)
-    {
+    if (stored.size() >= bytes) {
         if (memcmp(stored.data(), data, bytes) == 0)
             return false;
         memcpy(stored.data(), data, bytes);
@@ -572,21 +570,21 @@ void GLProgram::setUniformLocationWith1f(GLint location, GLfloat f1)
 
 void GLProgram::setUniformLocationWith2f(GLint location, GLfloat f1, GLfloat f2)
 {
-    const GLfloat floats[2] = { f1, f2 };
+    const GLfloat floats[2] = {f1, f2};
     if (updateUniformLocation(location, floats, sizeof(floats)))
         ktGL.uniform2f(location, f1, f2);
 }
 
 void GLProgram::setUniformLocationWith3f(GLint location, GLfloat f1, GLfloat f2, GLfloat f3)
 {
-    const GLfloat floats[3] = { f1, f2, f3 };
+    const GLfloat floats[3] = {f1, f2, f3};
     if (updateUniformLocation(location, floats, sizeof(floats)))
         ktGL.uniform3f(location, f1, f2, f3);
 }
 
 void GLProgram::setUniformLocationWith4f(GLint location, GLfloat f1, GLfloat f2, GLfloat f3, GLfloat f4)
 {
-    const GLfloat floats[4] = { f1, f2, f3, f4 };
+    const GLfloat floats[4] = {f1, f2, f3, f4};
     if (updateUniformLocation(location, floats, sizeof(floats)))
         ktGL.uniform4f(location, f1, f2, f3, f4);
 }

@@ -24,33 +24,33 @@ struct BuiltinProgram
 // The built-in programs, indexed by type. Pointers to the names, since the
 // names are constants of other translation units.
 const BuiltinProgram kBuiltinPrograms[] = {
-    { &GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR, &ktPositionTextureColor_vert, &ktPositionTextureColor_frag, false },
-    { &GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, &ktPositionTextureColor_noMVP_vert, &ktPositionTextureColor_noMVP_frag, false },
-    { &GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST, &ktPositionTextureColor_vert, &ktPositionTextureColorAlphaTest_frag, false },
-    { &GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV, &ktPositionTextureColor_noMVP_vert, &ktPositionTextureColorAlphaTest_frag, false },
-    { &GLProgram::SHADER_NAME_POSITION_COLOR, &ktPositionColor_vert, &ktPositionColor_frag, false },
-    { &GLProgram::SHADER_NAME_POSITION_COLOR_TEXASPOINTSIZE, &ktPositionColorTextureAsPointsize_vert, &ktPositionColor_frag, false },
-    { &GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP, &ktPositionTextureColor_noMVP_vert, &ktPositionColor_frag, false },
-    { &GLProgram::SHADER_NAME_POSITION_TEXTURE, &ktPositionTexture_vert, &ktPositionTexture_frag, false },
-    { &GLProgram::SHADER_NAME_POSITION_TEXTURE_U_COLOR, &ktPositionTexture_uColor_vert, &ktPositionTexture_uColor_frag, false },
-    { &GLProgram::SHADER_NAME_POSITION_TEXTURE_A8_COLOR, &ktPositionTextureA8Color_vert, &ktPositionTextureA8Color_frag, false },
-    { &GLProgram::SHADER_NAME_POSITION_U_COLOR, &ktPosition_uColor_vert, &ktPosition_uColor_frag, false },
-    { &GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR, &ktPositionColorLengthTexture_vert, &ktPositionColorLengthTexture_frag, false },
-    { &GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_NORMAL, &ktLabel_vert, &ktLabelDistanceFieldNormal_frag, false },
-    { &GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_GLOW, &ktLabel_vert, &ktLabelDistanceFieldGlow_frag, false },
-    { &GLProgram::SHADER_NAME_POSITION_GRAYSCALE, &ktPositionTextureColor_noMVP_vert, &ktPositionTexture_GrayScale_frag, false },
-    { &GLProgram::SHADER_NAME_LABEL_NORMAL, &ktLabel_vert, &ktLabelNormal_frag, false },
-    { &GLProgram::SHADER_NAME_LABEL_OUTLINE, &ktLabel_vert, &ktLabelOutline_frag, false },
-    { &GLProgram::SHADER_3D_POSITION, &kt3D_PositionTex_vert, &kt3D_Color_frag, false },
-    { &GLProgram::SHADER_3D_POSITION_TEXTURE, &kt3D_PositionTex_vert, &kt3D_ColorTex_frag, false },
-    { &GLProgram::SHADER_3D_SKINPOSITION_TEXTURE, &kt3D_SkinPositionTex_vert, &kt3D_ColorTex_frag, false },
-    { &GLProgram::SHADER_3D_POSITION_NORMAL, &kt3D_PositionNormalTex_vert, &kt3D_ColorNormal_frag, true },
-    { &GLProgram::SHADER_3D_POSITION_NORMAL_TEXTURE, &kt3D_PositionNormalTex_vert, &kt3D_ColorNormalTex_frag, true },
-    { &GLProgram::SHADER_3D_SKINPOSITION_NORMAL_TEXTURE, &kt3D_SkinPositionNormalTex_vert, &kt3D_ColorNormalTex_frag, true },
-    { &GLProgram::SHADER_3D_PARTICLE_TEXTURE, &kt3D_Particle_vert, &kt3D_Particle_tex_frag, false },
-    { &GLProgram::SHADER_3D_PARTICLE_COLOR, &kt3D_Particle_vert, &kt3D_Particle_color_frag, false },
-    { &GLProgram::SHADER_3D_SKYBOX, &kt3D_Skybox_vert, &kt3D_Skybox_frag, false },
-    { &GLProgram::SHADER_3D_TERRAIN, &kt3D_Terrain_vert, &kt3D_Terrain_frag, false },
+    {&GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR, &ktPositionTextureColor_vert, &ktPositionTextureColor_frag, false},
+    {&GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, &ktPositionTextureColor_noMVP_vert, &ktPositionTextureColor_noMVP_frag, false},
+    {&GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST, &ktPositionTextureColor_vert, &ktPositionTextureColorAlphaTest_frag, false},
+    {&GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV, &ktPositionTextureColor_noMVP_vert, &ktPositionTextureColorAlphaTest_frag, false},
+    {&GLProgram::SHADER_NAME_POSITION_COLOR, &ktPositionColor_vert, &ktPositionColor_frag, false},
+    {&GLProgram::SHADER_NAME_POSITION_COLOR_TEXASPOINTSIZE, &ktPositionColorTextureAsPointsize_vert, &ktPositionColor_frag, false},
+    {&GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP, &ktPositionTextureColor_noMVP_vert, &ktPositionColor_frag, false},
+    {&GLProgram::SHADER_NAME_POSITION_TEXTURE, &ktPositionTexture_vert, &ktPositionTexture_frag, false},
+    {&GLProgram::SHADER_NAME_POSITION_TEXTURE_U_COLOR, &ktPositionTexture_uColor_vert, &ktPositionTexture_uColor_frag, false},
+    {&GLProgram::SHADER_NAME_POSITION_TEXTURE_A8_COLOR, &ktPositionTextureA8Color_vert, &ktPositionTextureA8Color_frag, false},
+    {&GLProgram::SHADER_NAME_POSITION_U_COLOR, &ktPosition_uColor_vert, &ktPosition_uColor_frag, false},
+    {&GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR, &ktPositionColorLengthTexture_vert, &ktPositionColorLengthTexture_frag, false},
+    {&GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_NORMAL, &ktLabel_vert, &ktLabelDistanceFieldNormal_frag, false},
+    {&GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_GLOW, &ktLabel_vert, &ktLabelDistanceFieldGlow_frag, false},
+    {&GLProgram::SHADER_NAME_POSITION_GRAYSCALE, &ktPositionTextureColor_noMVP_vert, &ktPositionTexture_GrayScale_frag, false},
+    {&GLProgram::SHADER_NAME_LABEL_NORMAL, &ktLabel_vert, &ktLabelNormal_frag, false},
+    {&GLProgram::SHADER_NAME_LABEL_OUTLINE, &ktLabel_vert, &ktLabelOutline_frag, false},
+    {&GLProgram::SHADER_3D_POSITION, &kt3D_PositionTex_vert, &kt3D_Color_frag, false},
+    {&GLProgram::SHADER_3D_POSITION_TEXTURE, &kt3D_PositionTex_vert, &kt3D_ColorTex_frag, false},
+    {&GLProgram::SHADER_3D_SKINPOSITION_TEXTURE, &kt3D_SkinPositionTex_vert, &kt3D_ColorTex_frag, false},
+    {&GLProgram::SHADER_3D_POSITION_NORMAL, &kt3D_PositionNormalTex_vert, &kt3D_ColorNormal_frag, true},
+    {&GLProgram::SHADER_3D_POSITION_NORMAL_TEXTURE, &kt3D_PositionNormalTex_vert, &kt3D_ColorNormalTex_frag, true},
+    {&GLProgram::SHADER_3D_SKINPOSITION_NORMAL_TEXTURE, &kt3D_SkinPositionNormalTex_vert, &kt3D_ColorNormalTex_frag, true},
+    {&GLProgram::SHADER_3D_PARTICLE_TEXTURE, &kt3D_Particle_vert, &kt3D_Particle_tex_frag, false},
+    {&GLProgram::SHADER_3D_PARTICLE_COLOR, &kt3D_Particle_vert, &kt3D_Particle_color_frag, false},
+    {&GLProgram::SHADER_3D_SKYBOX, &kt3D_Skybox_vert, &kt3D_Skybox_frag, false},
+    {&GLProgram::SHADER_3D_TERRAIN, &kt3D_Terrain_vert, &kt3D_Terrain_frag, false},
 };
 
 constexpr int kBuiltinProgramCount = static_cast<int>(sizeof(kBuiltinPrograms) / sizeof(kBuiltinPrograms[0]));
@@ -61,7 +61,33 @@ constexpr int kPositionUColorType = 10;
 
 // The order in which loadDefaultGLPrograms builds the programs.
 const int kLoadOrder[kBuiltinProgramCount] = {
-    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 24, 23, 25, 26,
+    0,
+    1,
+    2,
+    3,
+    4,
+    5,
+    6,
+    7,
+    8,
+    9,
+    10,
+    11,
+    12,
+    13,
+    14,
+    15,
+    16,
+    17,
+    18,
+    19,
+    20,
+    21,
+    22,
+    24,
+    23,
+    25,
+    26,
 };
 
 } // namespace
@@ -77,8 +103,7 @@ GLProgramCache::~GLProgramCache()
 
 GLProgramCache* GLProgramCache::getInstance()
 {
-    if (!s_sharedProgramCache)
-    {
+    if (!s_sharedProgramCache) {
         s_sharedProgramCache = new GLProgramCache();
         s_sharedProgramCache->loadDefaultGLPrograms();
     }
@@ -94,8 +119,7 @@ void GLProgramCache::destroyInstance()
 
 void GLProgramCache::loadDefaultGLPrograms()
 {
-    for (int type : kLoadOrder)
-    {
+    for (int type : kLoadOrder) {
         const std::string key = *kBuiltinPrograms[type].key;
         if (_programsByKey.count(key))
             continue;
@@ -113,15 +137,12 @@ void GLProgramCache::loadDefaultGLProgram(GLProgram* program, int type)
 
     const BuiltinProgram& builtin = kBuiltinPrograms[type];
     bool initialised;
-    if (builtin.lit)
-    {
+    if (builtin.lit) {
         const std::string macros = getShaderMacrosForLight();
         const std::string vertexSource = macros + *builtin.vertexSource;
         const std::string fragmentSource = macros + *builtin.fragmentSource;
         initialised = program->initWithByteArrays(vertexSource.c_str(), fragmentSource.c_str());
-    }
-    else
-    {
+    } else {
         initialised = program->initWithByteArrays(*builtin.vertexSource, *builtin.fragmentSource);
     }
     if (!initialised)
@@ -136,8 +157,7 @@ void GLProgramCache::loadDefaultGLProgram(GLProgram* program, int type)
 
 void GLProgramCache::reloadDefaultGLPrograms()
 {
-    for (int type = 0; type < kBuiltinProgramCount; ++type)
-    {
+    for (int type = 0; type < kBuiltinProgramCount; ++type) {
         GLProgram* program = getGLProgram(*kBuiltinPrograms[type].key);
         if (!program)
             continue;
@@ -157,16 +177,14 @@ GLProgram* GLProgramCache::getGLProgram(const std::string& key)
 void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key)
 {
     auto it = _programsByKey.find(key);
-    if (it != _programsByKey.end())
-    {
+    if (it != _programsByKey.end()) {
         if (it->second == program)
             return;
         GLProgram* old = it->second;
         _programsByKey.erase(it);
         old->release();
     }
-    if (program)
-    {
+    if (program) {
         program->retain();
         _programsByKey.emplace(key, program);
     }

@@ -26,8 +26,7 @@ uint32_t attributeBit(GLuint location)
 GLProgramState* GLProgramState::create(GLProgram* glProgram)
 {
     GLProgramState* state = new GLProgramState();
-    if (state->init(glProgram))
-    {
+    if (state->init(glProgram)) {
         state->autorelease();
         return state;
     }
@@ -82,8 +81,7 @@ bool GLProgramState::init(GLProgram* glProgram)
 
     _uniformValues.clear();
     _uniformLocationsByName.clear();
-    for (auto& entry : _glProgram->_uniformsByName)
-    {
+    for (auto& entry : _glProgram->_uniformsByName) {
         Uniform& uniform = entry.second;
         _uniformValues[uniform.location] = UniformValue(&uniform, _glProgram);
         _uniformLocationsByName[entry.first] = uniform.location;
@@ -130,16 +128,13 @@ void GLProgramState::updateUniformsAndAttributes()
     std::unordered_map<std::string, GLint> locations;
     values.max_load_factor(1.0f);
     locations.max_load_factor(1.0f);
-    for (auto& entry : _glProgram->_uniformsByName)
-    {
+    for (auto& entry : _glProgram->_uniformsByName) {
         Uniform& uniform = entry.second;
         UniformValue value(&uniform, _glProgram);
         auto known = _uniformLocationsByName.find(entry.first);
-        if (known != _uniformLocationsByName.end())
-        {
+        if (known != _uniformLocationsByName.end()) {
             auto old = _uniformValues.find(known->second);
-            if (old != _uniformValues.end())
-            {
+            if (old != _uniformValues.end()) {
                 value = std::move(old->second);
                 value._uniform = &uniform;
                 value._glProgram = _glProgram;
@@ -155,12 +150,10 @@ void GLProgramState::updateUniformsAndAttributes()
     std::unordered_map<std::string, VertexAttribValue> attributes;
     attributes.max_load_factor(1.0f);
     _enabledAttributeMask = 0;
-    for (auto& entry : _glProgram->_attributesByName)
-    {
+    for (auto& entry : _glProgram->_attributesByName) {
         VertexAttribValue value(&entry.second);
         auto old = _attributeValues.find(entry.first);
-        if (old != _attributeValues.end())
-        {
+        if (old != _attributeValues.end()) {
             value = old->second;
             value._vertexAttrib = &entry.second;
         }

@@ -37,8 +37,7 @@ GLProgramState* GLProgramStateCache::getGLProgramState(GLProgram* program)
         return state;
 
     state = new GLProgramState();
-    if (!state->init(program))
-    {
+    if (!state->init(program)) {
         state->release();
         return nullptr;
     }

@@ -31,7 +31,6 @@ void sendMatrixPalette(Uniform* uniform, const Vec4* palette, int size)
 
 } // namespace
 
-
 namespace {
 
 static_assert(sizeof(Vec3) == 3 * sizeof(GLfloat), "Vec3 arrays are sent as packed floats");

@@ -11,8 +11,7 @@ namespace kite {
 Primitive* Primitive::create(VertexData* verts, IndexBuffer* indices, int type)
 {
     auto* primitive = new Primitive();
-    if (primitive->init(verts, indices, type))
-    {
+    if (primitive->init(verts, indices, type)) {
         primitive->autorelease();
         return primitive;
     }
@@ -34,15 +33,13 @@ bool Primitive::init(VertexData* verts, IndexBuffer* indices, int type)
 {
     if (verts == nullptr)
         return false;
-    if (verts != _verts)
-    {
+    if (verts != _verts) {
         verts->retain();
         if (_verts)
             _verts->release();
         _verts = verts;
     }
-    if (indices != _indices)
-    {
+    if (indices != _indices) {
         if (indices)
             indices->retain();
         if (_indices)
@@ -65,15 +62,12 @@ void Primitive::draw()
         return;
 
     _verts->use();
-    if (_indices)
-    {
+    if (_indices) {
         const GLenum type = _indices->getType() == IndexBuffer::IndexType::Index16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
         ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indices->getVBO());
         ktGL.drawElements(static_cast<GLenum>(_type), _count, type,
-                       reinterpret_cast<const void*>(static_cast<intptr_t>(_start) * _indices->getSizePerIndex()));
-    }
-    else
-    {
+                          reinterpret_cast<const void*>(static_cast<intptr_t>(_start) * _indices->getSizePerIndex()));
+    } else {
         ktGL.drawArrays(static_cast<GLenum>(_type), _start, _count);
     }
     ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

@@ -20,7 +20,8 @@ class GLProgramState;
 class RenderCommand
 {
 public:
-    enum class Type : int32_t {
+    enum class Type : int32_t
+    {
         Unknown = 0,
         Quad = 1,
         Custom = 2,

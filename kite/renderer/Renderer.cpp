@@ -138,11 +138,11 @@ Renderer::Renderer()
     , _lastMaterialID(0)
     , _lastBatchedMeshCommand(nullptr)
     , _buffersVAO(0)
-    , _buffersVBO{0, 0}
+    , _buffersVBO {0, 0}
     , _filledVertex(0)
     , _filledIndex(0)
     , _quadVAO(0)
-    , _quadbuffersVBO{0, 0}
+    , _quadbuffersVBO {0, 0}
     , _numberQuads(0)
     , _glViewAssigned(false)
     , _drawnBatches(0)

@@ -27,7 +27,8 @@ class GroupCommandManager;
 class RenderQueue
 {
 public:
-    enum QUEUE_GROUP {
+    enum QUEUE_GROUP
+    {
         GLOBALZ_NEG = 0,
         OPAQUE_3D = 1,
         TRANSPARENT_3D = 2,

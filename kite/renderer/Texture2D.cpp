@@ -89,8 +89,7 @@ inline ssize_t pixelCount(ssize_t dataLen, ssize_t bytesPerPixel)
 // The conversions that have no converter of their own.
 void convertRGBA8888ToRGB888(const unsigned char* data, ssize_t dataLen, unsigned char* out)
 {
-    for (ssize_t i = 0, n = pixelCount(dataLen, 4); i < n; ++i)
-    {
+    for (ssize_t i = 0, n = pixelCount(dataLen, 4); i < n; ++i) {
         out[i * 3] = data[i * 4];
         out[i * 3 + 1] = data[i * 4 + 1];
         out[i * 3 + 2] = data[i * 4 + 2];
@@ -105,8 +104,7 @@ void convertRGBA8888ToA8(const unsigned char* data, ssize_t dataLen, unsigned ch
 
 void convertI8ToRGBA8888(const unsigned char* data, ssize_t dataLen, unsigned char* out)
 {
-    for (ssize_t i = 0, n = pixelCount(dataLen, 1); i < n; ++i)
-    {
+    for (ssize_t i = 0, n = pixelCount(dataLen, 1); i < n; ++i) {
         out[i * 4] = out[i * 4 + 1] = out[i * 4 + 2] = data[i];
         out[i * 4 + 3] = 255;
     }
@@ -126,8 +124,7 @@ void convertI8ToRGB565(const unsigned char* data, ssize_t dataLen, unsigned char
 
 void convertI8ToAI88(const unsigned char* data, ssize_t dataLen, unsigned char* out)
 {
-    for (ssize_t i = 0, n = pixelCount(dataLen, 1); i < n; ++i)
-    {
+    for (ssize_t i = 0, n = pixelCount(dataLen, 1); i < n; ++i) {
         out[i * 2] = data[i];
         out[i * 2 + 1] = 255;
     }
@@ -147,8 +144,7 @@ void convertI8ToRGB5A1(const unsigned char* data, ssize_t dataLen, unsigned char
 
 void convertAI88ToRGBA8888(const unsigned char* data, ssize_t dataLen, unsigned char* out)
 {
-    for (ssize_t i = 0, n = pixelCount(dataLen, 2); i < n; ++i)
-    {
+    for (ssize_t i = 0, n = pixelCount(dataLen, 2); i < n; ++i) {
         out[i * 4] = out[i * 4 + 1] = out[i * 4 + 2] = data[i * 2];
         out[i * 4 + 3] = data[i * 2 + 1];
     }
@@ -184,8 +180,7 @@ Texture2D::PixelFormat runConverter(Converter convert, const unsigned char* data
     ssize_t length = pixelCount(dataLen, sourceBytesPerPixel) * (Texture2D::getBitsPerPixelForFormat(targetFormat) / 8);
     // Never a zero-byte request, so that a buffer always comes back.
     auto* buffer = static_cast<unsigned char*>(std::malloc(length > 0 ? static_cast<size_t>(length) : 1));
-    if (!buffer)
-    {
+    if (!buffer) {
         *outData = const_cast<unsigned char*>(data);
         *outDataLen = dataLen;
         return sourceFormat;
@@ -221,9 +216,17 @@ Texture2D::PixelFormat Texture2D::getDefaultAlphaPixelFormat()
 // ---- Life cycle -----------------------------------------------------------
 
 Texture2D::Texture2D()
-    : _pixelFormat(PixelFormat::AUTOMATIC), _pixelsWide(0), _pixelsHigh(0), _name(0), _maxS(0.0f), _maxT(0.0f),
-      _contentSize(0.0f, 0.0f), _hasPremultipliedAlpha(false), _hasMipmaps(false), _shaderProgram(nullptr),
-      _antialiasEnabled(true)
+    : _pixelFormat(PixelFormat::AUTOMATIC)
+    , _pixelsWide(0)
+    , _pixelsHigh(0)
+    , _name(0)
+    , _maxS(0.0f)
+    , _maxT(0.0f)
+    , _contentSize(0.0f, 0.0f)
+    , _hasPremultipliedAlpha(false)
+    , _hasMipmaps(false)
+    , _shaderProgram(nullptr)
+    , _antialiasEnabled(true)
 {
 }
 
@@ -286,8 +289,7 @@ bool Texture2D::initWithMipmaps(_MipmapInfo* mipmaps, int mipmapsNum, PixelForma
     const PixelFormatInfo& info = row->second;
 
     Configuration* configuration = Configuration::getInstance();
-    if (info.compressed && !configuration->supportsPVRTC() && !configuration->supportsETC() &&
-        !configuration->supportsS3TC() && !configuration->supportsATITC())
+    if (info.compressed && !configuration->supportsPVRTC() && !configuration->supportsETC() && !configuration->supportsS3TC() && !configuration->supportsATITC())
         return false;
 
     // Checked before the old texture goes: a refused request keeps it.
@@ -307,8 +309,7 @@ bool Texture2D::initWithMipmaps(_MipmapInfo* mipmaps, int mipmapsNum, PixelForma
     {
         int64_t width = pixelsWide;
         int64_t height = pixelsHigh;
-        for (int i = 0; i < mipmapsNum; ++i)
-        {
+        for (int i = 0; i < mipmapsNum; ++i) {
             const _MipmapInfo& level = mipmaps[i];
             if (level.len < 0 || (!level.address && level.len != 0 && info.compressed))
                 return false;
@@ -343,8 +344,7 @@ bool Texture2D::initWithMipmaps(_MipmapInfo* mipmaps, int mipmapsNum, PixelForma
 
     int width = pixelsWide;
     int height = pixelsHigh;
-    for (int i = 0; i < mipmapsNum; ++i)
-    {
+    for (int i = 0; i < mipmapsNum; ++i) {
         const _MipmapInfo& level = mipmaps[i];
         if (info.compressed)
             glCompressedTexImage2D(GL_TEXTURE_2D, i, info.internalFormat, width, height, 0, level.len, level.address);
@@ -352,8 +352,7 @@ bool Texture2D::initWithMipmaps(_MipmapInfo* mipmaps, int mipmapsNum, PixelForma
             glTexImage2D(GL_TEXTURE_2D, i, static_cast<GLint>(info.internalFormat), width, height, 0, info.format,
                          info.type, level.address);
 
-        if (ktGL.getError() != GL_NO_ERROR)
-        {
+        if (ktGL.getError() != GL_NO_ERROR) {
             // No half-made texture stays behind: the new GL texture goes
             // and the texture is empty.
             GL::deleteTexture(_name);
@@ -383,8 +382,7 @@ bool Texture2D::updateWithData(const void* data, int offsetX, int offsetY, int w
     auto row = getPixelFormatInfoMap().find(_pixelFormat);
     if (row == getPixelFormatInfoMap().end() || row->second.compressed)
         return false;
-    if (offsetX < 0 || offsetY < 0 || width <= 0 || height <= 0 || width > _pixelsWide - offsetX ||
-        height > _pixelsHigh - offsetY)
+    if (offsetX < 0 || offsetY < 0 || width <= 0 || height <= 0 || width > _pixelsWide - offsetX || height > _pixelsHigh - offsetY)
         return false;
     const PixelFormatInfo& info = row->second;
 
@@ -428,8 +426,7 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format)
 
     unsigned char* outData = nullptr;
     ssize_t outDataLen = 0;
-    const PixelFormat pixelFormat =
-        convertDataToFormat(image->getData(), image->getDataLen(), renderFormat, format, &outData, &outDataLen);
+    const PixelFormat pixelFormat = convertDataToFormat(image->getData(), image->getDataLen(), renderFormat, format, &outData, &outDataLen);
     const bool uploaded = initWithData(outData, outDataLen, pixelFormat, imageWidth, imageHeight, size);
     if (outData && outData != image->getData())
         std::free(outData);
@@ -444,8 +441,7 @@ bool Texture2D::initWithString(const char* text, const std::string& fontName, fl
     FontDefinition definition;
     definition.fontName = fontName;
     // Sizes that do not fit an int become 0, which the device refuses.
-    definition.fontSize =
-        (std::isfinite(fontSize) && std::fabs(fontSize) < 1e9f) ? static_cast<int32_t>(fontSize) : 0;
+    definition.fontSize = (std::isfinite(fontSize) && std::fabs(fontSize) < 1e9f) ? static_cast<int32_t>(fontSize) : 0;
     definition.fontDimensions = dimensions;
     definition.fontAlignmentH = hAlignment;
     definition.fontAlignmentV = vAlignment;
@@ -461,12 +457,18 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
         return false;
 
     unsigned vertical = 0;
-    switch (textDefinition.fontAlignmentV)
-    {
-    case TextVAlignment::TOP: vertical = 0x10; break;
-    case TextVAlignment::CENTER: vertical = 0x30; break;
-    case TextVAlignment::BOTTOM: vertical = 0x20; break;
-    default: return false;
+    switch (textDefinition.fontAlignmentV) {
+    case TextVAlignment::TOP:
+        vertical = 0x10;
+        break;
+    case TextVAlignment::CENTER:
+        vertical = 0x30;
+        break;
+    case TextVAlignment::BOTTOM:
+        vertical = 0x20;
+        break;
+    default:
+        return false;
     }
     unsigned horizontal = 0x3;
     if (textDefinition.fontAlignmentH == TextHAlignment::LEFT)
@@ -613,19 +615,29 @@ unsigned int Texture2D::getBitsPerPixelForFormat() const
 
 const char* Texture2D::getStringForFormat() const
 {
-    switch (_pixelFormat)
-    {
-    case PixelFormat::RGBA8888: return "RGBA8888";
-    case PixelFormat::RGB888: return "RGB888";
-    case PixelFormat::RGB565: return "RGB565";
-    case PixelFormat::A8: return "A8";
-    case PixelFormat::I8: return "I8";
-    case PixelFormat::AI88: return "AI88";
-    case PixelFormat::RGBA4444: return "RGBA4444";
-    case PixelFormat::RGB5A1: return "RGB5A1";
-    case PixelFormat::PVRTC4: return "PVRTC4";
-    case PixelFormat::PVRTC2: return "PVRTC2";
-    default: return nullptr;
+    switch (_pixelFormat) {
+    case PixelFormat::RGBA8888:
+        return "RGBA8888";
+    case PixelFormat::RGB888:
+        return "RGB888";
+    case PixelFormat::RGB565:
+        return "RGB565";
+    case PixelFormat::A8:
+        return "A8";
+    case PixelFormat::I8:
+        return "I8";
+    case PixelFormat::AI88:
+        return "AI88";
+    case PixelFormat::RGBA4444:
+        return "RGBA4444";
+    case PixelFormat::RGB5A1:
+        return "RGB5A1";
+    case PixelFormat::PVRTC4:
+        return "PVRTC4";
+    case PixelFormat::PVRTC2:
+        return "PVRTC2";
+    default:
+        return nullptr;
     }
 }
 
@@ -637,13 +649,17 @@ Texture2D::PixelFormat Texture2D::convertDataToFormat(const unsigned char* data,
 {
     if (format == PixelFormat::AUTOMATIC || format == originFormat)
         return unchanged(data, dataLen, originFormat, outData, outDataLen);
-    switch (originFormat)
-    {
-    case PixelFormat::RGBA8888: return convertRGBA8888ToFormat(data, dataLen, format, outData, outDataLen);
-    case PixelFormat::RGB888: return convertRGB888ToFormat(data, dataLen, format, outData, outDataLen);
-    case PixelFormat::I8: return convertI8ToFormat(data, dataLen, format, outData, outDataLen);
-    case PixelFormat::AI88: return convertAI88ToFormat(data, dataLen, format, outData, outDataLen);
-    default: return unchanged(data, dataLen, originFormat, outData, outDataLen);
+    switch (originFormat) {
+    case PixelFormat::RGBA8888:
+        return convertRGBA8888ToFormat(data, dataLen, format, outData, outDataLen);
+    case PixelFormat::RGB888:
+        return convertRGB888ToFormat(data, dataLen, format, outData, outDataLen);
+    case PixelFormat::I8:
+        return convertI8ToFormat(data, dataLen, format, outData, outDataLen);
+    case PixelFormat::AI88:
+        return convertAI88ToFormat(data, dataLen, format, outData, outDataLen);
+    default:
+        return unchanged(data, dataLen, originFormat, outData, outDataLen);
     }
 }
 
@@ -652,16 +668,30 @@ Texture2D::PixelFormat Texture2D::convertRGBA8888ToFormat(const unsigned char* d
                                                           ssize_t* outDataLen)
 {
     Converter convert = nullptr;
-    switch (format)
-    {
-    case PixelFormat::RGB888: convert = convertRGBA8888ToRGB888; break;
-    case PixelFormat::RGB565: convert = convertRGBA8888ToRGB565; break;
-    case PixelFormat::A8: convert = convertRGBA8888ToA8; break;
-    case PixelFormat::I8: convert = convertRGBA8888ToI8; break;
-    case PixelFormat::AI88: convert = convertRGBA8888ToAI88; break;
-    case PixelFormat::RGBA4444: convert = convertRGBA8888ToRGBA4444; break;
-    case PixelFormat::RGB5A1: convert = convertRGBA8888ToRGB5A1; break;
-    default: return unchanged(data, dataLen, PixelFormat::RGBA8888, outData, outDataLen);
+    switch (format) {
+    case PixelFormat::RGB888:
+        convert = convertRGBA8888ToRGB888;
+        break;
+    case PixelFormat::RGB565:
+        convert = convertRGBA8888ToRGB565;
+        break;
+    case PixelFormat::A8:
+        convert = convertRGBA8888ToA8;
+        break;
+    case PixelFormat::I8:
+        convert = convertRGBA8888ToI8;
+        break;
+    case PixelFormat::AI88:
+        convert = convertRGBA8888ToAI88;
+        break;
+    case PixelFormat::RGBA4444:
+        convert = convertRGBA8888ToRGBA4444;
+        break;
+    case PixelFormat::RGB5A1:
+        convert = convertRGBA8888ToRGB5A1;
+        break;
+    default:
+        return unchanged(data, dataLen, PixelFormat::RGBA8888, outData, outDataLen);
     }
     return runConverter(convert, data, dataLen, 4, PixelFormat::RGBA8888, format, outData, outDataLen);
 }
@@ -671,15 +701,27 @@ Texture2D::PixelFormat Texture2D::convertRGB888ToFormat(const unsigned char* dat
                                                         ssize_t* outDataLen)
 {
     Converter convert = nullptr;
-    switch (format)
-    {
-    case PixelFormat::RGBA8888: convert = convertRGB888ToRGBA8888; break;
-    case PixelFormat::RGB565: convert = convertRGB888ToRGB565; break;
-    case PixelFormat::I8: convert = convertRGB888ToI8; break;
-    case PixelFormat::AI88: convert = convertRGB888ToAI88; break;
-    case PixelFormat::RGBA4444: convert = convertRGB888ToRGBA4444; break;
-    case PixelFormat::RGB5A1: convert = convertRGB888ToRGB5A1; break;
-    default: return unchanged(data, dataLen, PixelFormat::RGB888, outData, outDataLen);
+    switch (format) {
+    case PixelFormat::RGBA8888:
+        convert = convertRGB888ToRGBA8888;
+        break;
+    case PixelFormat::RGB565:
+        convert = convertRGB888ToRGB565;
+        break;
+    case PixelFormat::I8:
+        convert = convertRGB888ToI8;
+        break;
+    case PixelFormat::AI88:
+        convert = convertRGB888ToAI88;
+        break;
+    case PixelFormat::RGBA4444:
+        convert = convertRGB888ToRGBA4444;
+        break;
+    case PixelFormat::RGB5A1:
+        convert = convertRGB888ToRGB5A1;
+        break;
+    default:
+        return unchanged(data, dataLen, PixelFormat::RGB888, outData, outDataLen);
     }
     return runConverter(convert, data, dataLen, 3, PixelFormat::RGB888, format, outData, outDataLen);
 }
@@ -688,15 +730,27 @@ Texture2D::PixelFormat Texture2D::convertI8ToFormat(const unsigned char* data, s
                                                     unsigned char** outData, ssize_t* outDataLen)
 {
     Converter convert = nullptr;
-    switch (format)
-    {
-    case PixelFormat::RGBA8888: convert = convertI8ToRGBA8888; break;
-    case PixelFormat::RGB888: convert = convertI8ToRGB888; break;
-    case PixelFormat::RGB565: convert = convertI8ToRGB565; break;
-    case PixelFormat::AI88: convert = convertI8ToAI88; break;
-    case PixelFormat::RGBA4444: convert = convertI8ToRGBA4444; break;
-    case PixelFormat::RGB5A1: convert = convertI8ToRGB5A1; break;
-    default: return unchanged(data, dataLen, PixelFormat::I8, outData, outDataLen);
+    switch (format) {
+    case PixelFormat::RGBA8888:
+        convert = convertI8ToRGBA8888;
+        break;
+    case PixelFormat::RGB888:
+        convert = convertI8ToRGB888;
+        break;
+    case PixelFormat::RGB565:
+        convert = convertI8ToRGB565;
+        break;
+    case PixelFormat::AI88:
+        convert = convertI8ToAI88;
+        break;
+    case PixelFormat::RGBA4444:
+        convert = convertI8ToRGBA4444;
+        break;
+    case PixelFormat::RGB5A1:
+        convert = convertI8ToRGB5A1;
+        break;
+    default:
+        return unchanged(data, dataLen, PixelFormat::I8, outData, outDataLen);
     }
     return runConverter(convert, data, dataLen, 1, PixelFormat::I8, format, outData, outDataLen);
 }
@@ -705,16 +759,30 @@ Texture2D::PixelFormat Texture2D::convertAI88ToFormat(const unsigned char* data,
                                                       unsigned char** outData, ssize_t* outDataLen)
 {
     Converter convert = nullptr;
-    switch (format)
-    {
-    case PixelFormat::RGBA8888: convert = convertAI88ToRGBA8888; break;
-    case PixelFormat::RGB888: convert = convertAI88ToRGB888; break;
-    case PixelFormat::RGB565: convert = convertAI88ToRGB565; break;
-    case PixelFormat::A8: convert = convertAI88ToA8; break;
-    case PixelFormat::I8: convert = convertAI88ToI8; break;
-    case PixelFormat::RGBA4444: convert = convertAI88ToRGBA4444; break;
-    case PixelFormat::RGB5A1: convert = convertAI88ToRGB5A1; break;
-    default: return unchanged(data, dataLen, PixelFormat::AI88, outData, outDataLen);
+    switch (format) {
+    case PixelFormat::RGBA8888:
+        convert = convertAI88ToRGBA8888;
+        break;
+    case PixelFormat::RGB888:
+        convert = convertAI88ToRGB888;
+        break;
+    case PixelFormat::RGB565:
+        convert = convertAI88ToRGB565;
+        break;
+    case PixelFormat::A8:
+        convert = convertAI88ToA8;
+        break;
+    case PixelFormat::I8:
+        convert = convertAI88ToI8;
+        break;
+    case PixelFormat::RGBA4444:
+        convert = convertAI88ToRGBA4444;
+        break;
+    case PixelFormat::RGB5A1:
+        convert = convertAI88ToRGB5A1;
+        break;
+    default:
+        return unchanged(data, dataLen, PixelFormat::AI88, outData, outDataLen);
     }
     return runConverter(convert, data, dataLen, 2, PixelFormat::AI88, format, outData, outDataLen);
 }
@@ -733,8 +801,7 @@ void Texture2D::convertRGBA8888ToI8(const unsigned char* data, ssize_t dataLen, 
 
 void Texture2D::convertRGBA8888ToAI88(const unsigned char* data, ssize_t dataLen, unsigned char* outData)
 {
-    for (ssize_t i = 0, n = pixelCount(dataLen, 4); i < n; ++i)
-    {
+    for (ssize_t i = 0, n = pixelCount(dataLen, 4); i < n; ++i) {
         outData[i * 2] = intensity(data[i * 4], data[i * 4 + 1], data[i * 4 + 2]);
         outData[i * 2 + 1] = data[i * 4 + 3];
     }
@@ -754,8 +821,7 @@ void Texture2D::convertRGBA8888ToRGB5A1(const unsigned char* data, ssize_t dataL
 
 void Texture2D::convertRGB888ToRGBA8888(const unsigned char* data, ssize_t dataLen, unsigned char* outData)
 {
-    for (ssize_t i = 0, n = pixelCount(dataLen, 3); i < n; ++i)
-    {
+    for (ssize_t i = 0, n = pixelCount(dataLen, 3); i < n; ++i) {
         outData[i * 4] = data[i * 3];
         outData[i * 4 + 1] = data[i * 3 + 1];
         outData[i * 4 + 2] = data[i * 3 + 2];
@@ -777,8 +843,7 @@ void Texture2D::convertRGB888ToI8(const unsigned char* data, ssize_t dataLen, un
 
 void Texture2D::convertRGB888ToAI88(const unsigned char* data, ssize_t dataLen, unsigned char* outData)
 {
-    for (ssize_t i = 0, n = pixelCount(dataLen, 3); i < n; ++i)
-    {
+    for (ssize_t i = 0, n = pixelCount(dataLen, 3); i < n; ++i) {
         outData[i * 2] = intensity(data[i * 3], data[i * 3 + 1], data[i * 3 + 2]);
         outData[i * 2 + 1] = 255;
     }

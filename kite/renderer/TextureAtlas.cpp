@@ -25,11 +25,11 @@ constexpr GLsizei kStride = sizeof(V3F_C4B_T2F);
 void setVertexPointers()
 {
     ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, kStride,
-                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, vertices)));
+                             reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, vertices)));
     ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride,
-                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
+                             reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
     ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, kStride,
-                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
+                             reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
 }
 
 // Zeroed arrays for capacity quads; both null for capacity 0. False when
@@ -71,8 +71,7 @@ void TextureAtlas::releaseStorage()
     if (_buffersVBO[0] || _buffersVBO[1])
         ktGL.deleteBuffers(2, _buffersVBO);
     _buffersVBO[0] = _buffersVBO[1] = 0;
-    if (_VAOname)
-    {
+    if (_VAOname) {
         ktGL.deleteVertexArraysOES(1, &_VAOname);
         GL::bindVAO(0);
         _VAOname = 0;
@@ -118,8 +117,7 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity)
 
 void TextureAtlas::setupIndices()
 {
-    for (ssize_t i = 0; i < _capacity; ++i)
-    {
+    for (ssize_t i = 0; i < _capacity; ++i) {
         const auto base = static_cast<GLushort>(i * 4);
         GLushort* six = _indices + i * kIndicesPerQuad;
         six[0] = base;
@@ -134,8 +132,7 @@ void TextureAtlas::setupIndices()
 void TextureAtlas::setupVBOandVAO()
 {
     ktGL.genVertexArraysOES(1, &_VAOname);
-    if (_VAOname == 0)
-    {
+    if (_VAOname == 0) {
         // The driver handed out no vertex array after all.
         setupVBO();
         return;
@@ -154,7 +151,7 @@ void TextureAtlas::setupVBOandVAO()
 
     ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
     ktGL.bufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort) * kIndicesPerQuad * _capacity),
-                 _indices, GL_STATIC_DRAW);
+                    _indices, GL_STATIC_DRAW);
 
     // The vertex array first, so that it keeps its element buffer.
     GL::bindVAO(0);
@@ -178,7 +175,7 @@ void TextureAtlas::mapBuffers()
 
     ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
     ktGL.bufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort) * kIndicesPerQuad * _capacity),
-                 _indices, GL_STATIC_DRAW);
+                    _indices, GL_STATIC_DRAW);
     ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
@@ -250,21 +247,17 @@ void TextureAtlas::increaseTotalQuadsWith(ssize_t amount)
 
 void TextureAtlas::moveQuadsFromIndex(ssize_t oldIndex, ssize_t amount, ssize_t newIndex)
 {
-    if (oldIndex == newIndex || amount <= 0 || oldIndex < 0 || newIndex < 0 || amount > _totalQuads - oldIndex ||
-        amount > _totalQuads - newIndex)
+    if (oldIndex == newIndex || amount <= 0 || oldIndex < 0 || newIndex < 0 || amount > _totalQuads - oldIndex || amount > _totalQuads - newIndex)
         return;
 
     auto* block = static_cast<V3F_C4B_T2F_Quad*>(malloc(kQuadSize * amount));
     if (block == nullptr)
         return;
     memcpy(block, &_quads[oldIndex], kQuadSize * amount);
-    if (newIndex > oldIndex)
-    {
+    if (newIndex > oldIndex) {
         // The quads between the two runs move down into the gap.
         memmove(&_quads[oldIndex], &_quads[oldIndex + amount], kQuadSize * (newIndex - oldIndex));
-    }
-    else
-    {
+    } else {
         // The quads between the two runs move up past the block.
         memmove(&_quads[newIndex + amount], &_quads[newIndex], kQuadSize * (oldIndex - newIndex));
     }
@@ -315,8 +308,7 @@ bool TextureAtlas::resizeCapacity(ssize_t capacity)
     if (_totalQuads > capacity)
         _totalQuads = capacity;
 
-    if (_buffersVBO[0] == 0)
-    {
+    if (_buffersVBO[0] == 0) {
         // Never initialised: the buffers are made now, as by initWithTexture.
         _canMapBuffer = Configuration::getInstance()->checkForGLExtension("GL_OES_mapbuffer");
         setupIndices();
@@ -324,9 +316,7 @@ bool TextureAtlas::resizeCapacity(ssize_t capacity)
             setupVBOandVAO();
         else
             setupVBO();
-    }
-    else
-    {
+    } else {
         setupIndices();
         mapBuffers();
     }
@@ -342,13 +332,11 @@ void TextureAtlas::drawQuads()
 void TextureAtlas::uploadQuads(bool orphan)
 {
     const auto used = static_cast<GLsizeiptr>(kQuadSize * _totalQuads);
-    if (orphan)
-    {
+    if (orphan) {
         // Fresh storage, so that a buffer the GPU still reads is not waited for.
         ktGL.bufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kQuadSize * _capacity), nullptr, GL_DYNAMIC_DRAW);
         void* target = _canMapBuffer ? ktGL.mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES) : nullptr;
-        if (target)
-        {
+        if (target) {
             memcpy(target, _quads, static_cast<size_t>(used));
             ktGL.unmapBufferOES(GL_ARRAY_BUFFER);
             return;
@@ -382,10 +370,8 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
 
     // The vertex array is used only when this atlas made one and the
     // configuration still reports them.
-    if (_VAOname != 0 && Configuration::getInstance()->supportsShareableVAO())
-    {
-        if (_dirty)
-        {
+    if (_VAOname != 0 && Configuration::getInstance()->supportsShareableVAO()) {
+        if (_dirty) {
             ktGL.bindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
             uploadQuads(true);
             ktGL.bindBuffer(GL_ARRAY_BUFFER, 0);
@@ -395,17 +381,13 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
         ktGL.drawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, firstIndex);
         GL::bindVAO(0);
         countDraw(indexCount);
-    }
-    else
-    {
+    } else {
         ktGL.bindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-        if (_dirty)
-        {
+        if (_dirty) {
             uploadQuads(false);
             _dirty = false;
         }
-        GL::enableVertexAttribs((1u << GLProgram::VERTEX_ATTRIB_POSITION) | (1u << GLProgram::VERTEX_ATTRIB_COLOR) |
-                                (1u << GLProgram::VERTEX_ATTRIB_TEX_COORD));
+        GL::enableVertexAttribs((1u << GLProgram::VERTEX_ATTRIB_POSITION) | (1u << GLProgram::VERTEX_ATTRIB_COLOR) | (1u << GLProgram::VERTEX_ATTRIB_TEX_COORD));
         setVertexPointers();
         ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
         ktGL.drawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, firstIndex);

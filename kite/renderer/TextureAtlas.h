@@ -115,7 +115,7 @@ protected:
 
     GLushort* _indices = nullptr;
     GLuint _VAOname = 0;
-    GLuint _buffersVBO[2] = { 0, 0 };
+    GLuint _buffersVBO[2] = {0, 0};
     bool _dirty = false;
     ssize_t _totalQuads = 0;
     ssize_t _capacity = 0;

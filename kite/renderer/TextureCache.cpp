@@ -82,17 +82,13 @@ Texture2D* TextureCache::addImage(const std::string& filepath)
 
     Image* image = new Image();
     Texture2D* texture = nullptr;
-    if (image->initWithImageFile(fullpath))
-    {
+    if (image->initWithImageFile(fullpath)) {
         texture = new Texture2D();
-        if (texture->initWithImage(image))
-        {
+        if (texture->initWithImage(image)) {
             // The cache keeps the creation reference.
             std::lock_guard<std::mutex> lock(_texturesMutex);
             _texturesByKey.emplace(fullpath, texture);
-        }
-        else
-        {
+        } else {
             texture->release();
             texture = nullptr;
         }
@@ -110,8 +106,7 @@ Texture2D* TextureCache::addImage(Image* image, const std::string& key)
     // A texture that failed to upload is not cached: later lookups of the key
     // would otherwise keep answering an empty texture.
     Texture2D* texture = new Texture2D();
-    if (!texture->initWithImage(image))
-    {
+    if (!texture->initWithImage(image)) {
         texture->release();
         return nullptr;
     }
@@ -130,19 +125,16 @@ void TextureCache::addImageAsync(const std::string& filepath, const std::functio
 
     // A name that resolves to nothing is never answered from the cache; the
     // request goes through the loader and completes with null.
-    if (!fullpath.empty())
-    {
+    if (!fullpath.empty()) {
         auto it = _texturesByKey.find(fullpath);
-        if (it != _texturesByKey.end())
-        {
+        if (it != _texturesByKey.end()) {
             if (callback)
                 callback(it->second);
             return;
         }
     }
 
-    if (!_requestQueue)
-    {
+    if (!_requestQueue) {
         _requestQueue = new std::deque<AsyncStruct*>();
         _resultQueue = new std::deque<ImageInfo*>();
         {
@@ -170,26 +162,22 @@ void TextureCache::addImageAsync(const std::string& filepath, const std::functio
 
 void TextureCache::loadImage()
 {
-    for (;;)
-    {
+    for (;;) {
         AsyncStruct* request = nullptr;
         {
             std::lock_guard<std::mutex> lock(_requestQueueMutex);
-            if (!_requestQueue->empty())
-            {
+            if (!_requestQueue->empty()) {
                 request = _requestQueue->front();
                 _requestQueue->pop_front();
             }
         }
 
-        if (!request)
-        {
+        if (!request) {
             // Every request and the quit order set `_wakePending` after
             // changing what they change, so finding it set means something
             // happened since the queue was found empty: look again.
             std::unique_lock<std::mutex> lock(_wakeMutex);
-            if (!_wakePending)
-            {
+            if (!_wakePending) {
                 if (_quitRequested)
                     return;
                 _wakeCondition.wait(lock, [this] { return _wakePending; });
@@ -206,13 +194,10 @@ void TextureCache::loadImage()
             if (_texturesByKey.find(request->filename) != _texturesByKey.end())
                 decode = false;
         }
-        if (decode)
-        {
+        if (decode) {
             std::lock_guard<std::mutex> lock(_resultQueueMutex);
-            for (const ImageInfo* waiting : *_resultQueue)
-            {
-                if (waiting->asyncStruct->filename == request->filename)
-                {
+            for (const ImageInfo* waiting : *_resultQueue) {
+                if (waiting->asyncStruct->filename == request->filename) {
                     decode = false;
                     break;
                 }
@@ -220,17 +205,15 @@ void TextureCache::loadImage()
         }
 
         Image* image = nullptr;
-        if (decode)
-        {
+        if (decode) {
             image = new Image();
-            if (!image->initWithImageFileThreadSafe(request->filename))
-            {
+            if (!image->initWithImageFileThreadSafe(request->filename)) {
                 image->release();
                 image = nullptr;
             }
         }
 
-        ImageInfo* info = new ImageInfo{request, image};
+        ImageInfo* info = new ImageInfo {request, image};
         std::lock_guard<std::mutex> lock(_resultQueueMutex);
         _resultQueue->push_back(info);
     }
@@ -253,16 +236,12 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/)
 
     Texture2D* texture = nullptr;
     auto cached = filename.empty() ? _texturesByKey.end() : _texturesByKey.find(filename);
-    if (cached != _texturesByKey.end())
-    {
+    if (cached != _texturesByKey.end()) {
         // Cached meanwhile, or decoded once for an earlier request.
         texture = cached->second;
-    }
-    else if (image)
-    {
+    } else if (image) {
         texture = new Texture2D();
-        if (texture->initWithImage(image))
-        {
+        if (texture->initWithImage(image)) {
             {
                 std::lock_guard<std::mutex> lock(_texturesMutex);
                 _texturesByKey.emplace(filename, texture);
@@ -271,9 +250,7 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/)
             // autoreleased.
             texture->retain();
             texture->autorelease();
-        }
-        else
-        {
+        } else {
             // Not cached: an empty texture would answer every later request.
             texture->release();
             texture = nullptr;
@@ -299,10 +276,8 @@ void TextureCache::unbindImageAsync(const std::string& filename)
     std::lock_guard<std::mutex> lock(_resultQueueMutex);
     if (!_resultQueue || _resultQueue->empty())
         return;
-    for (ImageInfo* info : *_resultQueue)
-    {
-        if (info->asyncStruct->filename == fullpath)
-        {
+    for (ImageInfo* info : *_resultQueue) {
+        if (info->asyncStruct->filename == fullpath) {
             info->asyncStruct->callback = nullptr;
             break;
         }
@@ -363,8 +338,7 @@ void TextureCache::removeTexture(Texture2D* texture)
 {
     if (!texture)
         return;
-    for (auto it = _texturesByKey.begin(); it != _texturesByKey.end(); ++it)
-    {
+    for (auto it = _texturesByKey.begin(); it != _texturesByKey.end(); ++it) {
         if (it->second != texture)
             continue;
         {
@@ -382,15 +356,11 @@ void TextureCache::removeUnusedTextures()
     std::vector<Texture2D*> unused;
     {
         std::lock_guard<std::mutex> lock(_texturesMutex);
-        for (auto it = _texturesByKey.begin(); it != _texturesByKey.end();)
-        {
-            if (it->second->getReferenceCount() == 1)
-            {
+        for (auto it = _texturesByKey.begin(); it != _texturesByKey.end();) {
+            if (it->second->getReferenceCount() == 1) {
                 unused.push_back(it->second);
                 it = _texturesByKey.erase(it);
-            }
-            else
-            {
+            } else {
                 ++it;
             }
         }
@@ -420,8 +390,7 @@ void TextureCache::waitForQuit()
     }
     _wakeCondition.notify_one();
 
-    if (_loaderThread)
-    {
+    if (_loaderThread) {
         if (_loaderThread->joinable())
             _loaderThread->join();
         delete _loaderThread;
@@ -431,23 +400,20 @@ void TextureCache::waitForQuit()
     // The thread is gone, so the queues have no other user. The loader
     // empties the request queue before it ends; results not delivered yet
     // are dropped without their callbacks.
-    if (_requestQueue)
-    {
+    if (_requestQueue) {
         for (AsyncStruct* request : *_requestQueue)
             delete request;
         delete _requestQueue;
         _requestQueue = nullptr;
     }
-    if (_resultQueue)
-    {
+    if (_resultQueue) {
         std::deque<ImageInfo*>* results = nullptr;
         {
             std::lock_guard<std::mutex> lock(_resultQueueMutex);
             results = _resultQueue;
             _resultQueue = nullptr;
         }
-        for (ImageInfo* info : *results)
-        {
+        for (ImageInfo* info : *results) {
             if (info->image)
                 info->image->release();
             delete info->asyncStruct;
@@ -457,8 +423,7 @@ void TextureCache::waitForQuit()
     }
 
     // Every request was delivered or dropped: nothing is pending any more.
-    if (_pendingAsyncCount > 0)
-    {
+    if (_pendingAsyncCount > 0) {
         _pendingAsyncCount = 0;
         unscheduleDelivery();
     }
@@ -469,12 +434,10 @@ std::string TextureCache::getCachedTextureInfo() const
     std::string info;
     uint32_t count = 0;
     uint32_t totalBytes = 0;
-    for (const auto& entry : _texturesByKey)
-    {
+    for (const auto& entry : _texturesByKey) {
         const Texture2D* texture = entry.second;
         const uint32_t bpp = texture->getBitsPerPixelForFormat();
-        const uint32_t bytes = static_cast<uint32_t>(texture->getPixelsWide()) *
-                               static_cast<uint32_t>(texture->getPixelsHigh()) * bpp / 8;
+        const uint32_t bytes = static_cast<uint32_t>(texture->getPixelsWide()) * static_cast<uint32_t>(texture->getPixelsHigh()) * bpp / 8;
         totalBytes += bytes;
         ++count;
         appendLine(info, "\"%s\" rc=%lu id=%lu %lu x %lu @ %ld bpp => %lu KB\n", entry.first.c_str(),

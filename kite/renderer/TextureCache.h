@@ -40,7 +40,10 @@ public:
     // (possibly empty).
     struct AsyncStruct
     {
-        AsyncStruct(const std::string& fn, const std::function<void(Texture2D*)>& f) : filename(fn), callback(f) {}
+        AsyncStruct(const std::string& fn, const std::function<void(Texture2D*)>& f)
+            : filename(fn)
+            , callback(f)
+        {}
 
         std::string filename;
         std::function<void(Texture2D*)> callback;

@@ -51,19 +51,19 @@ void UniformValue::setFloat(GLfloat value)
 
 void UniformValue::setVec2(const Vec2& value)
 {
-    const GLfloat data[2] = { value.x, value.y };
+    const GLfloat data[2] = {value.x, value.y};
     storeBytes(data, sizeof(data));
 }
 
 void UniformValue::setVec3(const Vec3& value)
 {
-    const GLfloat data[3] = { value.x, value.y, value.z };
+    const GLfloat data[3] = {value.x, value.y, value.z};
     storeBytes(data, sizeof(data));
 }
 
 void UniformValue::setVec4(const Vec4& value)
 {
-    const GLfloat data[4] = { value.x, value.y, value.z, value.w };
+    const GLfloat data[4] = {value.x, value.y, value.z, value.w};
     storeBytes(data, sizeof(data));
 }
 
@@ -75,7 +75,7 @@ void UniformValue::setMat4(const Mat4& value)
 
 void UniformValue::setTexture(GLuint textureId, GLuint textureUnit)
 {
-    const GLuint data[2] = { textureId, textureUnit };
+    const GLuint data[2] = {textureId, textureUnit};
     storeBytes(data, sizeof(data));
 }
 
@@ -90,16 +90,14 @@ void UniformValue::apply()
     if (!_uniform || !_glProgram)
         return;
 
-    if (_useCallback)
-    {
+    if (_useCallback) {
         if (_callback)
             _callback(_glProgram, _uniform);
         return;
     }
 
     const GLint location = _uniform->location;
-    switch (_uniform->type)
-    {
+    switch (_uniform->type) {
     case GL_INT:
         _glProgram->setUniformLocationWith1i(location, readAt<GLint>(0));
         break;
@@ -116,22 +114,19 @@ void UniformValue::apply()
         _glProgram->setUniformLocationWith4f(location, readAt<GLfloat>(0), readAt<GLfloat>(4), readAt<GLfloat>(8),
                                              readAt<GLfloat>(12));
         break;
-    case GL_FLOAT_MAT4:
-    {
+    case GL_FLOAT_MAT4: {
         GLfloat matrix[16];
         memcpy(matrix, _value, sizeof(matrix));
         _glProgram->setUniformLocationWithMatrix4fv(location, matrix, 1);
         break;
     }
-    case GL_SAMPLER_2D:
-    {
+    case GL_SAMPLER_2D: {
         const GLuint unit = readAt<GLuint>(4);
         _glProgram->setUniformLocationWith1i(location, static_cast<GLint>(unit));
         GL::bindTexture2DN(unit, readAt<GLuint>(0));
         break;
     }
-    case GL_SAMPLER_CUBE:
-    {
+    case GL_SAMPLER_CUBE: {
         const GLuint unit = readAt<GLuint>(4);
         _glProgram->setUniformLocationWith1i(location, static_cast<GLint>(unit));
         GL::bindTextureN(unit, readAt<GLuint>(0), GL_TEXTURE_CUBE_MAP);

@@ -13,7 +13,7 @@ VertexAttribValue::VertexAttribValue()
 VertexAttribValue::VertexAttribValue(VertexAttrib* vertexAttrib)
     : _vertexAttrib(vertexAttrib)
     , _enabled(false)
-    , _pointer{ 0, 0, GL_FALSE, 0, nullptr }
+    , _pointer {0, 0, GL_FALSE, 0, nullptr}
 {
 }
 
@@ -32,7 +32,7 @@ void VertexAttribValue::apply()
     if (!_enabled || !_vertexAttrib)
         return;
     ktGL.vertexAttribPointer(_vertexAttrib->index, _pointer.size, _pointer.type, _pointer.normalized, _pointer.stride,
-                          _pointer.pointer);
+                             _pointer.pointer);
 }
 
 } // namespace kite

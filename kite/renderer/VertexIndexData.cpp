@@ -34,12 +34,9 @@ bool VertexData::setStream(VertexBuffer* buffer, const VertexStreamAttribute& st
     // Retained before the old one is released, in case they are the same.
     buffer->retain();
     auto it = _vertexStreams.find(stream.semantic);
-    if (it == _vertexStreams.end())
-    {
-        _vertexStreams.emplace(stream.semantic, BufferAttribute{ buffer, stream });
-    }
-    else
-    {
+    if (it == _vertexStreams.end()) {
+        _vertexStreams.emplace(stream.semantic, BufferAttribute {buffer, stream});
+    } else {
         it->second._buffer->release();
         it->second._buffer = buffer;
         it->second._stream = stream;
@@ -64,14 +61,13 @@ void VertexData::use()
         flags |= 1u << entry.first;
     GL::enableVertexAttribs(flags);
 
-    for (const auto& entry : _vertexStreams)
-    {
+    for (const auto& entry : _vertexStreams) {
         const VertexStreamAttribute& stream = entry.second._stream;
         VertexBuffer* buffer = entry.second._buffer;
         ktGL.bindBuffer(GL_ARRAY_BUFFER, buffer->getVBO());
         ktGL.vertexAttribPointer(static_cast<GLuint>(stream.semantic), stream.size, stream.type,
-                              stream.normalize ? GL_TRUE : GL_FALSE, buffer->getSizePerVertex(),
-                              reinterpret_cast<const void*>(static_cast<intptr_t>(stream.offset)));
+                                 stream.normalize ? GL_TRUE : GL_FALSE, buffer->getSizePerVertex(),
+                                 reinterpret_cast<const void*>(static_cast<intptr_t>(stream.offset)));
     }
 }
 

@@ -19,7 +19,11 @@ struct VertexStreamAttribute
 {
     VertexStreamAttribute() = default;
     VertexStreamAttribute(int anOffset, int aSemantic, GLenum aType, int aSize, bool aNormalize = false)
-        : normalize(aNormalize), offset(anOffset), semantic(aSemantic), type(aType), size(aSize)
+        : normalize(aNormalize)
+        , offset(anOffset)
+        , semantic(aSemantic)
+        , type(aType)
+        , size(aSize)
     {
     }
 

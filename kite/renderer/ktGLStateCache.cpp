@@ -16,7 +16,22 @@ GLint s_blendSource = -1;
 GLint s_blendDestination = -1;
 GLenum s_activeTextureUnit = static_cast<GLenum>(-1);
 GLint s_boundTextures[MAX_TEXTURE_UNITS] = {
-    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    -1,
+    -1,
+    -1,
+    -1,
+    -1,
+    -1,
+    -1,
+    -1,
+    -1,
+    -1,
+    -1,
+    -1,
+    -1,
+    -1,
+    -1,
+    -1,
 };
 uint32_t s_enabledAttributes = 0;
 GLuint s_boundVertexArray = 0;
@@ -25,12 +40,9 @@ constexpr int kMaxVertexAttribs = 16;
 
 void setBlending(GLenum sfactor, GLenum dfactor)
 {
-    if (sfactor == GL_ONE && dfactor == GL_ZERO)
-    {
+    if (sfactor == GL_ONE && dfactor == GL_ZERO) {
         ktGL.disable(GL_BLEND);
-    }
-    else
-    {
+    } else {
         ktGL.enable(GL_BLEND);
         ktGL.blendFunc(sfactor, dfactor);
     }
@@ -39,8 +51,7 @@ void setBlending(GLenum sfactor, GLenum dfactor)
 void activateUnit(GLuint textureUnit)
 {
     const GLenum unit = GL_TEXTURE0 + textureUnit;
-    if (s_activeTextureUnit != unit)
-    {
+    if (s_activeTextureUnit != unit) {
         s_activeTextureUnit = unit;
         ktGL.activeTexture(unit);
     }
@@ -62,8 +73,7 @@ void invalidateStateCache()
 
 void useProgram(GLuint program)
 {
-    if (static_cast<GLint>(program) != s_currentProgram)
-    {
+    if (static_cast<GLint>(program) != s_currentProgram) {
         s_currentProgram = static_cast<GLint>(program);
         ktGL.useProgram(program);
     }
@@ -78,8 +88,7 @@ void deleteProgram(GLuint program)
 
 void blendFunc(GLenum sfactor, GLenum dfactor)
 {
-    if (static_cast<GLint>(sfactor) != s_blendSource || static_cast<GLint>(dfactor) != s_blendDestination)
-    {
+    if (static_cast<GLint>(sfactor) != s_blendSource || static_cast<GLint>(dfactor) != s_blendDestination) {
         s_blendSource = static_cast<GLint>(sfactor);
         s_blendDestination = static_cast<GLint>(dfactor);
         setBlending(sfactor, dfactor);
@@ -98,8 +107,7 @@ void bindTexture2DN(GLuint textureUnit, GLuint textureId)
 
 void bindTextureN(GLuint textureUnit, GLuint textureId, GLenum textureType)
 {
-    if (textureUnit >= static_cast<GLuint>(MAX_TEXTURE_UNITS))
-    {
+    if (textureUnit >= static_cast<GLuint>(MAX_TEXTURE_UNITS)) {
         // Outside the cache: bind without remembering the texture.
         activateUnit(textureUnit);
         ktGL.bindTexture(textureType, textureId);
@@ -114,8 +122,7 @@ void bindTextureN(GLuint textureUnit, GLuint textureId, GLenum textureType)
 
 void deleteTexture(GLuint textureId)
 {
-    for (GLint& texture : s_boundTextures)
-    {
+    for (GLint& texture : s_boundTextures) {
         if (texture == static_cast<GLint>(textureId))
             texture = -1;
     }
@@ -126,8 +133,7 @@ void bindVAO(GLuint vaoId)
 {
     if (!Configuration::getInstance()->supportsShareableVAO())
         return;
-    if (s_boundVertexArray != vaoId)
-    {
+    if (s_boundVertexArray != vaoId) {
         s_boundVertexArray = vaoId;
         ktGL.bindVertexArrayOES(vaoId);
     }
@@ -136,13 +142,11 @@ void bindVAO(GLuint vaoId)
 void enableVertexAttribs(uint32_t flags)
 {
     bindVAO(0);
-    for (int i = 0; i < kMaxVertexAttribs; ++i)
-    {
+    for (int i = 0; i < kMaxVertexAttribs; ++i) {
         const uint32_t bit = 1u << i;
         const bool wanted = (flags & bit) != 0;
         const bool enabled = (s_enabledAttributes & bit) != 0;
-        if (wanted != enabled)
-        {
+        if (wanted != enabled) {
             if (wanted)
                 ktGL.enableVertexAttribArray(static_cast<GLuint>(i));
             else

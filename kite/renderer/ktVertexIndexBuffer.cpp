@@ -46,7 +46,7 @@ bool updateRange(GLuint name, GLenum target, int elementSize, int capacity, cons
 
     ktGL.bindBuffer(target, name);
     ktGL.bufferSubData(target, static_cast<GLintptr>(begin) * elementSize, static_cast<GLsizeiptr>(count) * elementSize,
-                    data);
+                       data);
     ktGL.bindBuffer(target, 0);
     return true;
 }
@@ -63,8 +63,7 @@ bool fitsInBuffer(int elementSize, int number)
 VertexBuffer* VertexBuffer::create(int sizePerVertex, int vertexNumber, GLenum usage)
 {
     auto* buffer = new VertexBuffer();
-    if (buffer->init(sizePerVertex, vertexNumber, usage))
-    {
+    if (buffer->init(sizePerVertex, vertexNumber, usage)) {
         buffer->autorelease();
         return buffer;
     }
@@ -100,8 +99,7 @@ bool VertexBuffer::updateVertices(const void* verts, int count, int begin)
 IndexBuffer* IndexBuffer::create(IndexType type, int number, GLenum usage)
 {
     auto* buffer = new IndexBuffer();
-    if (buffer->init(type, number, usage))
-    {
+    if (buffer->init(type, number, usage)) {
         buffer->autorelease();
         return buffer;
     }

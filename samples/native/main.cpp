@@ -123,7 +123,9 @@ Scene* makeScene()
 class SampleApplication : public Application
 {
 public:
-    explicit SampleApplication(const sample::SampleOptions& options) : _options(options) {}
+    explicit SampleApplication(const sample::SampleOptions& options)
+        : _options(options)
+    {}
 
     void initGLContextAttrs() override
     {

@@ -227,14 +227,14 @@ TEST_F(ActionManagerTest, UpdateStepsTargetsInCreationOrderAndActionsInListOrder
 
     manager->update(0.25f);
 
-    EXPECT_EQ(steps(), (Events{"s1", "s3", "s2", "s5", "s4"}));
+    EXPECT_EQ(steps(), (Events {"s1", "s3", "s2", "s5", "s4"}));
     EXPECT_FLOAT_EQ(fourth->lastDt, 0.25f);
 
     // Deleting the first entry keeps the order of the others.
     manager->removeAllActionsFromTarget(b);
     journal.events.clear();
     manager->update(0.5f);
-    EXPECT_EQ(steps(), (Events{"s2", "s5", "s4"}));
+    EXPECT_EQ(steps(), (Events {"s2", "s5", "s4"}));
 }
 
 TEST_F(ActionManagerTest, FinishedActionIsStoppedAndRemovedInTheFrameItFinishes)
@@ -250,16 +250,16 @@ TEST_F(ActionManagerTest, FinishedActionIsStoppedAndRemovedInTheFrameItFinishes)
     EXPECT_EQ(shortOne->stops, 0);
 
     manager->update(0.1f);
-    EXPECT_EQ(journal.only('x'), Events{"x1"});
-    EXPECT_EQ(journal.only('d'), Events{"d1"}) << "stopped, removed and released in frame 2";
+    EXPECT_EQ(journal.only('x'), Events {"x1"});
+    EXPECT_EQ(journal.only('d'), Events {"d1"}) << "stopped, removed and released in frame 2";
     EXPECT_EQ(longOne->getTarget(), node);
     EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 1);
     EXPECT_FALSE(nodeDestroyed);
 
     manager->update(0.1f);
-    EXPECT_EQ(journal.only('x'), (Events{"x1", "x2"}));
+    EXPECT_EQ(journal.only('x'), (Events {"x1", "x2"}));
     EXPECT_TRUE(nodeDestroyed) << "the target goes with its last action";
-    EXPECT_EQ(steps(), (Events{"s1", "s2", "s1", "s2", "s2"}));
+    EXPECT_EQ(steps(), (Events {"s1", "s2", "s1", "s2", "s2"}));
 }
 
 TEST_F(ActionManagerTest, PausedEntriesAreSkippedAndKeepTheirFlag)
@@ -315,7 +315,7 @@ TEST_F(ActionManagerTest, ActionRemovingItselfIsReleasedAfterItsStepAndTheNextOn
 
     // Removed during its own step: not stopped although it reports done,
     // still alive to end its step, destroyed right after it.
-    EXPECT_EQ(journal.events, (Events{"a1", "a2", "a3", "s1", "e1", "d1", "s2", "e2", "s3", "e3"}));
+    EXPECT_EQ(journal.events, (Events {"a1", "a2", "a3", "s1", "e1", "d1", "s2", "e2", "s3", "e3"}));
     EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 2);
 }
 
@@ -331,7 +331,7 @@ TEST_F(ActionManagerTest, RemovingOtherActionsOfTheSameTargetDuringAStep)
     };
     const Case cases[] = {
         {2, 1, {"s1", "s2", "s3", "s4"}}, // an earlier one: the later ones move down
-        {1, 3, {"s1", "s2", "s4"}},       // a later one: never stepped
+        {1, 3, {"s1", "s2", "s4"}}, // a later one: never stepped
         {2, 2, {"s1", "s2", "s3", "s4"}}, // itself
         {4, 1, {"s1", "s2", "s3", "s4"}}, // an earlier one, from the last place
     };
@@ -348,8 +348,8 @@ TEST_F(ActionManagerTest, RemovingOtherActionsOfTheSameTargetDuringAStep)
         manager->update(0.1f);
 
         EXPECT_EQ(steps(), c.expectedSteps);
-        EXPECT_EQ(journal.only('x'), Events{});
-        EXPECT_EQ(journal.only('d'), Events{"d" + std::to_string(c.removed)});
+        EXPECT_EQ(journal.only('x'), Events {});
+        EXPECT_EQ(journal.only('d'), Events {"d" + std::to_string(c.removed)});
         EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 3);
 
         journal.events.clear();
@@ -379,10 +379,10 @@ TEST_F(ActionManagerTest, RemovingAllActionsOfTheTargetBeingStepped)
     manager->update(0.1f);
 
     EXPECT_EQ(refsDuringStep, 1u) << "the emptied entry keeps its target until its steps end";
-    EXPECT_EQ(steps(), Events{"s1"});
-    EXPECT_EQ(journal.only('x'), Events{});
+    EXPECT_EQ(steps(), Events {"s1"});
+    EXPECT_EQ(journal.only('x'), Events {});
     EXPECT_TRUE(nodeDestroyed) << "the entry is deleted after its steps";
-    EXPECT_EQ(journal.only('d'), (Events{"d2", "d1"}));
+    EXPECT_EQ(journal.only('d'), (Events {"d2", "d1"}));
 }
 
 TEST_F(ActionManagerTest, EntryEmptiedDuringItsStepsSurvivesWhenAnActionIsAddedBack)
@@ -431,12 +431,12 @@ TEST_F(ActionManagerTest, ActionsAddedDuringAStepAreSteppedWhenTheWalkReachesThe
 
     manager->update(0.1f);
 
-    EXPECT_EQ(steps(), (Events{"s1", "s2", "s11", "s3", "s12", "s13"}));
+    EXPECT_EQ(steps(), (Events {"s1", "s2", "s11", "s3", "s12", "s13"}));
     EXPECT_EQ(toPassed->steps, 0) << "entries already passed run from the next frame";
 
     journal.events.clear();
     manager->update(0.1f);
-    EXPECT_EQ(steps(), (Events{"s1", "s10", "s2", "s11", "s3", "s12", "s13"}));
+    EXPECT_EQ(steps(), (Events {"s1", "s10", "s2", "s11", "s3", "s12", "s13"}));
 }
 
 TEST_F(ActionManagerTest, RemovalsOfOtherTargetsDuringAStep)
@@ -457,8 +457,8 @@ TEST_F(ActionManagerTest, RemovalsOfOtherTargetsDuringAStep)
 
     manager->update(0.1f);
 
-    EXPECT_EQ(steps(), (Events{"s1", "s2", "s4"}));
-    EXPECT_EQ(journal.only('d'), (Events{"d3", "d1"}));
+    EXPECT_EQ(steps(), (Events {"s1", "s2", "s4"}));
+    EXPECT_EQ(journal.only('d'), (Events {"d3", "d1"}));
     EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(after), 0);
 
     // Everything, from inside a step: the walk ends cleanly.
@@ -466,8 +466,8 @@ TEST_F(ActionManagerTest, RemovalsOfOtherTargetsDuringAStep)
     remover->onStep = [&](CountingAction*) { manager->removeAllActions(); };
     journal.events.clear();
     manager->update(0.1f);
-    EXPECT_EQ(steps(), Events{"s2"});
-    EXPECT_EQ(journal.only('d'), (Events{"d4", "d5", "d2"}));
+    EXPECT_EQ(steps(), Events {"s2"});
+    EXPECT_EQ(journal.only('d'), (Events {"d4", "d5", "d2"}));
     for (Node* node : {before, current, after, last})
         EXPECT_EQ(node->getReferenceCount(), 1u);
 }
@@ -487,16 +487,16 @@ TEST_F(ActionManagerTest, TagLookupsAndRemovals)
     EXPECT_EQ(manager->getActionByTag(9, node), nullptr);
 
     manager->removeActionByTag(7, node);
-    EXPECT_EQ(journal.only('d'), Events{"d1"}) << "only the first match";
+    EXPECT_EQ(journal.only('d'), Events {"d1"}) << "only the first match";
     EXPECT_EQ(manager->getActionByTag(7, node), actions[2]);
 
     run(6, node)->setTag(7);
     manager->removeAllActionsByTag(7, node);
-    EXPECT_EQ(journal.only('d'), (Events{"d1", "d3", "d4", "d6"}));
+    EXPECT_EQ(journal.only('d'), (Events {"d1", "d3", "d4", "d6"}));
     EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 2);
     journal.events.clear();
     manager->update(0.1f);
-    EXPECT_EQ(steps(), (Events{"s2", "s5"})) << "the rest keep their order";
+    EXPECT_EQ(steps(), (Events {"s2", "s5"})) << "the rest keep their order";
 
     // Removing every action by tag deletes the entry on the way.
     const uint32_t refs = node->getReferenceCount();
@@ -526,7 +526,7 @@ TEST_F(ActionManagerTest, ActionWithAChangedOriginalTargetCannotBeRemovedThrough
     EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 1);
 
     manager->removeAllActionsFromTarget(node);
-    EXPECT_EQ(journal.only('d'), Events{"d1"});
+    EXPECT_EQ(journal.only('d'), Events {"d1"});
 }
 
 TEST_F(ActionManagerTest, PauseAllRunningActionsReturnsExactlyTheTargetsItPaused)
@@ -572,7 +572,7 @@ TEST_F(ActionManagerTest, DestroyingTheManagerReleasesActionsAndTargets)
     manager = new ActionManager(); // for TearDown
 
     EXPECT_TRUE(nodeDestroyed);
-    EXPECT_EQ(journal.only('x'), Events{}) << "nothing is stopped";
+    EXPECT_EQ(journal.only('x'), Events {}) << "nothing is stopped";
     EXPECT_EQ(journal.only('d').size(), 3u);
 }
 
@@ -585,9 +585,9 @@ TEST_F(ActionManagerTest, ActionRemovedByItsOwnStopIsReleasedOnce)
 
     manager->update(0.1f);
 
-    EXPECT_EQ(journal.only('x'), Events{"x1"});
-    EXPECT_EQ(journal.only('d'), Events{"d1"}) << "neither leaked nor freed twice";
-    EXPECT_EQ(steps(), (Events{"s1", "s2"}));
+    EXPECT_EQ(journal.only('x'), Events {"x1"});
+    EXPECT_EQ(journal.only('d'), Events {"d1"}) << "neither leaked nor freed twice";
+    EXPECT_EQ(steps(), (Events {"s1", "s2"}));
     EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 1);
 }
 
@@ -599,7 +599,7 @@ TEST_F(ActionManagerTest, UpdateCalledFromInsideItsOwnStepIsIgnored)
     action->onStep = [this](CountingAction*) { manager->update(0.1f); };
 
     manager->update(0.1f);
-    EXPECT_EQ(steps(), (Events{"s1", "s2"}));
+    EXPECT_EQ(steps(), (Events {"s1", "s2"}));
 
     // The guard is lifted once the outer update has returned.
     action->onStep = nullptr;
@@ -624,13 +624,13 @@ TEST_F(ActionManagerTest, TargetReleasedAtTheEndOfItsStepsMayRemoveTheNextTarget
 
     manager->update(0.1f);
 
-    EXPECT_EQ(steps(), (Events{"s1", "s3"}));
+    EXPECT_EQ(steps(), (Events {"s1", "s3"}));
     EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(next), 0);
     EXPECT_EQ(next->getReferenceCount(), 1u) << "the emptied entry was deleted";
 
     journal.events.clear();
     manager->update(0.1f);
-    EXPECT_EQ(steps(), Events{"s3"});
+    EXPECT_EQ(steps(), Events {"s3"});
 }
 
 TEST_F(ActionManagerTest, NodeRunsItsActionsThroughItsManager)
@@ -651,8 +651,8 @@ TEST_F(ActionManagerTest, NodeRunsItsActionsThroughItsManager)
     EXPECT_EQ(action->steps, 1);
 
     node->stopAction(action);
-    EXPECT_EQ(journal.only('d'), Events{"d1"});
-    EXPECT_EQ(journal.only('x'), Events{});
+    EXPECT_EQ(journal.only('d'), Events {"d1"});
+    EXPECT_EQ(journal.only('x'), Events {});
     EXPECT_EQ(node->getNumberOfRunningActions(), 0);
 }
 

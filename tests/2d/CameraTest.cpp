@@ -53,8 +53,7 @@ Vec3 ndc(const Camera* camera, const Vec3& world)
 
 ::testing::AssertionResult vecNear(const Vec3& actual, const Vec3& expected, float tolerance)
 {
-    if (std::fabs(actual.x - expected.x) <= tolerance && std::fabs(actual.y - expected.y) <= tolerance &&
-        std::fabs(actual.z - expected.z) <= tolerance)
+    if (std::fabs(actual.x - expected.x) <= tolerance && std::fabs(actual.y - expected.y) <= tolerance && std::fabs(actual.z - expected.z) <= tolerance)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z
                                          << ") vs expected (" << expected.x << ", " << expected.y << ", "
@@ -131,14 +130,15 @@ TEST_F(CameraTest, DefaultCameraIn2DMapsTheWindow)
     EXPECT_TRUE(vecNear(ndc(camera, Vec3(0, 0, 0)), Vec3(-1, -1, 0), 1e-6f));
     EXPECT_TRUE(vecNear(ndc(camera, Vec3(960, 640, 0)), Vec3(1, 1, 0), 1e-6f));
 
-    const struct {
+    const struct
+    {
         Vec3 world;
         Vec2 window;
     } cases[] = {
         {{480, 320, 0}, {480, 320}},
         {{0, 0, 0}, {0, 640}},
         {{960, 640, 0}, {960, 0}},
-        {{240, 160, 500}, {240, 480}},  // depth does not move an orthographic point
+        {{240, 160, 500}, {240, 480}}, // depth does not move an orthographic point
     };
     for (const auto& c : cases) {
         const Vec2 p = camera->project(c.world);
@@ -216,7 +216,8 @@ TEST_F(CameraTest, ViewMatrixIsTheInverseOfThePlacedAndTurnedNode)
 {
     // Node rotations: Y +90 turns the camera to look along -x; Z +90 turns it
     // clockwise (its up becomes +x); X +90 makes it look along +y.
-    const struct {
+    const struct
+    {
         Vec3 position;
         Vec3 rotation;
         Vec3 world;
@@ -304,7 +305,11 @@ TEST_F(CameraTest, UnprojectUndoesProject)
     orthographic->setRotation3D(Vec3(0, 0, 30));
 
     const Vec3 points[] = {
-        {0, 0, 0}, {30, -20, 100}, {-60, 45, -150}, {120, 80, 20}, {-5, -90, -400},
+        {0, 0, 0},
+        {30, -20, 100},
+        {-60, 45, -150},
+        {120, 80, 20},
+        {-5, -90, -400},
     };
     for (const Camera* camera : {perspective, orthographic}) {
         for (const Vec3& p : points) {
@@ -345,7 +350,8 @@ TEST_F(CameraTest, BoxesAreTestedAgainstAllSixPlanes)
 {
     // At the origin looking down -z: at distance d the volume is d wide each side.
     Camera* camera = Camera::createPerspective(90, 1, 1, 100);
-    const struct {
+    const struct
+    {
         const char* what;
         AABB box;
         bool visible;
@@ -386,7 +392,8 @@ TEST_F(CameraTest, LookAtGivesTheViewOfTheLookAtBuilder)
     // Looking along the x axis turns the camera by exactly 90 degrees about Y,
     // where the angle comes from an arc sine of a float close to 1: about 3e-4
     // radians off, hence the wider tolerance at a distance of 10.
-    const struct {
+    const struct
+    {
         Vec3 eye;
         Vec3 target;
         Vec3 up;
@@ -423,11 +430,11 @@ TEST_F(CameraTest, LookAtWithoutADirectionKeepsTheRotation)
     Camera* camera = Camera::createPerspective(60, 1, 1, 100);
     camera->setPosition3D(Vec3(1, 2, 3));
     camera->setRotation3D(Vec3(10, 20, 30));
-    camera->lookAt(Vec3(1, 2, 3), Vec3(0, 1, 0));  // target at the camera
+    camera->lookAt(Vec3(1, 2, 3), Vec3(0, 1, 0)); // target at the camera
     EXPECT_TRUE(vecNear(camera->getRotation3D(), Vec3(10, 20, 30), 0));
-    camera->lookAt(Vec3(1, 12, 3), Vec3(0, 1, 0));  // up along the view
+    camera->lookAt(Vec3(1, 12, 3), Vec3(0, 1, 0)); // up along the view
     EXPECT_TRUE(vecNear(camera->getRotation3D(), Vec3(10, 20, 30), 0));
-    camera->lookAt(Vec3(1, 2, 3), Vec3(0, 0, 0));  // no up at all
+    camera->lookAt(Vec3(1, 2, 3), Vec3(0, 0, 0)); // no up at all
     EXPECT_TRUE(vecNear(camera->getRotation3D(), Vec3(10, 20, 30), 0));
 }
 
@@ -441,7 +448,8 @@ TEST_F(CameraTest, DepthInViewIsTheDistanceInFrontOfTheCamera)
     turned->setPosition3D(Vec3(10, 20, 30));
     turned->setRotation3D(Vec3(0, 90, 0));
 
-    const struct {
+    const struct
+    {
         const Camera* camera;
         Mat4 transform;
         float depth;
@@ -469,7 +477,7 @@ TEST_F(CameraTest, DepthOrdersCamerasAndDefaultsDiffer)
     Camera* extra = Camera::createPerspective(60, 1, 1, 100);
     EXPECT_EQ(byDefault->getDepth(), 0);
     EXPECT_EQ(extra->getDepth(), -1);
-    EXPECT_LT(extra->getDepth(), byDefault->getDepth());  // drawn first, below
+    EXPECT_LT(extra->getDepth(), byDefault->getDepth()); // drawn first, below
     extra->setDepth(2);
     EXPECT_EQ(extra->getDepth(), 2);
     extra->setDepth(2);
@@ -509,14 +517,13 @@ TEST_F(CameraTest, NodeIsDrawnOnlyByCamerasItsMaskNames)
     both->setCameraFlag(3);
     EXPECT_EQ(byDefault->getCameraFlag(), 1);
 
-    const struct {
+    const struct
+    {
         Camera* camera;
         unsigned short mask;
         bool drawn;
     } cases[] = {
-        {byDefault, 1, true},  {byDefault, 2, false}, {byDefault, 3, true},
-        {second, 1, false},    {second, 2, true},     {second, 6, true},
-        {both, 4, false},      {both, 2, true},       {nullptr, 4, true},  // no camera: everything
+        {byDefault, 1, true}, {byDefault, 2, false}, {byDefault, 3, true}, {second, 1, false}, {second, 2, true}, {second, 6, true}, {both, 4, false}, {both, 2, true}, {nullptr, 4, true}, // no camera: everything
     };
     for (const auto& c : cases) {
         EventLog log;

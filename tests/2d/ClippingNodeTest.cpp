@@ -41,8 +41,8 @@ struct GLSnapshot
     GLint fail = 0, depthFail = 0, pass = 0;
     GLboolean depthMask = GL_FALSE;
     GLboolean scissorTest = GL_FALSE;
-    std::array<GLint, 4> scissorBox{};
-    std::array<GLboolean, 4> colorMask{};
+    std::array<GLint, 4> scissorBox {};
+    std::array<GLboolean, 4> colorMask {};
 
     static GLSnapshot take()
     {
@@ -64,10 +64,7 @@ struct GLSnapshot
 
     bool operator==(const GLSnapshot& o) const
     {
-        return stencilTest == o.stencilTest && func == o.func && ref == o.ref &&
-               (valueMask & 0xFF) == (o.valueMask & 0xFF) && (writeMask & 0xFF) == (o.writeMask & 0xFF) &&
-               fail == o.fail && depthFail == o.depthFail && pass == o.pass && depthMask == o.depthMask &&
-               scissorTest == o.scissorTest && scissorBox == o.scissorBox && colorMask == o.colorMask;
+        return stencilTest == o.stencilTest && func == o.func && ref == o.ref && (valueMask & 0xFF) == (o.valueMask & 0xFF) && (writeMask & 0xFF) == (o.writeMask & 0xFF) && fail == o.fail && depthFail == o.depthFail && pass == o.pass && depthMask == o.depthMask && scissorTest == o.scissorTest && scissorBox == o.scissorBox && colorMask == o.colorMask;
     }
 };
 
@@ -377,7 +374,7 @@ TEST_F(ClippingNodeTest, NestedNodesIntersectAndASiblingStartsAgainAtTheFirstBit
     {
         const char* name;
         const GLSnapshot& seen;
-        GLint ref;     // the bits content needs set
+        GLint ref; // the bits content needs set
         GLint written; // the bit that may change
     };
     const Expected expected[] = {
@@ -445,8 +442,7 @@ TEST_F(ClippingNodeTest, AlphaThresholdKeepsOnlyStencilPixelsAboveIt)
 {
     // Left texel alpha 100/255 (about 0.39), right texel 200/255 (0.78).
     Texture2D* halves = makeTexture({255, 255, 255, 100, 255, 255, 255, 200}, 2);
-    GLProgram* alphaTest =
-        GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV);
+    GLProgram* alphaTest = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV);
     struct Case
     {
         float threshold;
@@ -509,9 +505,9 @@ TEST_F(ClippingNodeTest, NestingPastTheStencilBitsStopsClippingAtTheExtraLevels)
     // stencils (green, bottom-left corner) must neither show nor clip.
     Node* parent = root;
     for (int level = 0; level < 10; ++level) {
-        Node* stencil = level == 0   ? quad(0, 0, kSize / 2, kSize)
-                        : level < 8 ? fullScreen(Color4B::GREEN)
-                                     : quad(0, 0, 16, 16, Color4B::GREEN);
+        Node* stencil = level == 0 ? quad(0, 0, kSize / 2, kSize)
+            : level < 8            ? fullScreen(Color4B::GREEN)
+                                   : quad(0, 0, 16, 16, Color4B::GREEN);
         ClippingNode* clip = ClippingNode::create(stencil);
         parent->addChild(clip);
         parent = clip;
@@ -527,7 +523,7 @@ TEST_F(ClippingNodeTest, NestingPastTheStencilBitsStopsClippingAtTheExtraLevels)
     ASSERT_EQ(1u, probe->seen.size());
     // The content is clipped by all eight layers.
     EXPECT_EQ(0xFF, probe->seen[0].ref);
-    EXPECT_EQ((std::array<GLboolean, 4>{GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE}), probe->seen[0].colorMask);
+    EXPECT_EQ((std::array<GLboolean, 4> {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE}), probe->seen[0].colorMask);
     EXPECT_TRUE(before == GLSnapshot::take());
 
     // The next frame clips alike.
@@ -597,7 +593,7 @@ TEST_F(ClippingRectangleNodeTest, DisabledClippingDrawsLikeAPlainNode)
     EXPECT_EQ("RRRR", quadrants());
     ASSERT_EQ(1u, probe->seen.size());
     EXPECT_FALSE(probe->seen[0].scissorTest);
-    EXPECT_EQ((std::array<GLint, 4>{0, 0, kSize, kSize}), probe->seen[0].scissorBox);
+    EXPECT_EQ((std::array<GLint, 4> {0, 0, kSize, kSize}), probe->seen[0].scissorBox);
 }
 
 TEST_F(ClippingRectangleNodeTest, AChildOfAnotherGlobalZOrderIsDrawnOutsideTheBracket)
@@ -628,16 +624,16 @@ TEST_F(ClippingRectangleNodeTest, NestedRegionsIntersectAndTheOuterBoxReturnsAft
     root->addChild(outer);
     render();
 
-    EXPECT_EQ('G', colorAt(100, 100));  // in both regions
-    EXPECT_EQ('K', colorAt(150, 150));  // in the inner region only
-    EXPECT_EQ('K', colorAt(40, 40));    // in the outer region only
-    EXPECT_EQ('R', colorAt(16, 16));    // drawn after the inner node, inside the outer box
-    EXPECT_EQ('K', colorAt(210, 210));  // the same, outside it
+    EXPECT_EQ('G', colorAt(100, 100)); // in both regions
+    EXPECT_EQ('K', colorAt(150, 150)); // in the inner region only
+    EXPECT_EQ('K', colorAt(40, 40)); // in the outer region only
+    EXPECT_EQ('R', colorAt(16, 16)); // drawn after the inner node, inside the outer box
+    EXPECT_EQ('K', colorAt(210, 210)); // the same, outside it
     ASSERT_EQ(1u, innerProbe->seen.size());
-    EXPECT_EQ((std::array<GLint, 4>{64, 64, 64, 64}), innerProbe->seen[0].scissorBox);
+    EXPECT_EQ((std::array<GLint, 4> {64, 64, 64, 64}), innerProbe->seen[0].scissorBox);
     ASSERT_EQ(1u, afterProbe->seen.size());
     EXPECT_TRUE(afterProbe->seen[0].scissorTest);
-    EXPECT_EQ((std::array<GLint, 4>{0, 0, 128, 128}), afterProbe->seen[0].scissorBox);
+    EXPECT_EQ((std::array<GLint, 4> {0, 0, 128, 128}), afterProbe->seen[0].scissorBox);
 }
 
 TEST_F(ClippingRectangleNodeTest, AScissorBoxSetBeforeIsIntersectedAndRestored)

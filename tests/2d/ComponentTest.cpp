@@ -118,7 +118,7 @@ TEST_F(ComponentTest, AddAttachesUnderTheNameAndRefusesASecondOfTheSameName)
     EXPECT_EQ(first, node->getComponent("a"));
     EXPECT_EQ(node, first->getOwner());
     EXPECT_EQ(nullptr, second->getOwner());
-    EXPECT_EQ(log, EventLog{"a:enter"});
+    EXPECT_EQ(log, EventLog {"a:enter"});
 }
 
 TEST_F(ComponentTest, TheNameIsTheKeyFromTheMomentOfAdding)
@@ -188,8 +188,8 @@ TEST_F(ComponentTest, AComponentHeldOnlyByItsNodeIsDestroyedWhenRemoved)
     EXPECT_TRUE(destroyed.empty());
 
     EXPECT_TRUE(node->removeComponent(c));
-    EXPECT_EQ(destroyed, std::vector<std::string>{"solo"});
-    EXPECT_EQ(log, (EventLog{"solo:enter", "solo:exit"}));
+    EXPECT_EQ(destroyed, std::vector<std::string> {"solo"});
+    EXPECT_EQ(log, (EventLog {"solo:enter", "solo:exit"}));
 }
 
 TEST_F(ComponentTest, ComponentsUpdateOnlyWhileTheOwnersUpdateRuns)
@@ -222,12 +222,12 @@ TEST_F(ComponentTest, ComponentsUpdateOnlyWhileTheOwnersUpdateRuns)
     for (const char* entry : {"a:update", "b:update", "c:update"})
         EXPECT_EQ(1, countOf(entry)) << entry;
     for (ProbeComponent* p : {a, b, c})
-        EXPECT_EQ(p->deltas, std::vector<float>{0.25f});
+        EXPECT_EQ(p->deltas, std::vector<float> {0.25f});
 
     // Disabled components are updated all the same.
     b->setEnabled(false);
     scheduler()->update(0.5f);
-    EXPECT_EQ(b->deltas, (std::vector<float>{0.25f, 0.5f}));
+    EXPECT_EQ(b->deltas, (std::vector<float> {0.25f, 0.5f}));
     node->onExit();
 }
 
@@ -251,7 +251,7 @@ TEST_F(ComponentTest, RemoveAllDetachesEveryComponentAndUnschedulesTheUpdate)
     EXPECT_EQ(nullptr, b->getOwner());
     EXPECT_EQ(nullptr, node->getComponent("a"));
     // The script update handler goes with the unschedule.
-    EXPECT_EQ(engineLog.removedHandlers, std::vector<int>{42});
+    EXPECT_EQ(engineLog.removedHandlers, std::vector<int> {42});
     EXPECT_EQ(0, node->updateScriptHandler());
 
     scheduler()->update(0.2f);
@@ -279,10 +279,10 @@ TEST_F(ComponentTest, DestroyingTheOwnerExitsAndReleasesItsComponents)
     node->release();
     EXPECT_EQ(1, countOf("kept:exit"));
     EXPECT_EQ(1, countOf("owned:exit"));
-    EXPECT_EQ(destroyed, std::vector<std::string>{"owned"});
+    EXPECT_EQ(destroyed, std::vector<std::string> {"owned"});
     EXPECT_EQ(nullptr, kept->getOwner());
     // The script update handler is freed once, not again by the unschedule.
-    EXPECT_EQ(engineLog.removedHandlers, std::vector<int>{9});
+    EXPECT_EQ(engineLog.removedHandlers, std::vector<int> {9});
     kept->release();
 }
 
@@ -418,7 +418,7 @@ TEST_F(ComponentTest, StandaloneContainerWithoutAnOwner)
     ASSERT_TRUE(container.add(x));
     EXPECT_FALSE(container.isEmpty());
     container.visit(0.5f);
-    EXPECT_EQ(x->deltas, std::vector<float>{0.5f});
+    EXPECT_EQ(x->deltas, std::vector<float> {0.5f});
     container.removeAll();
     EXPECT_TRUE(container.isEmpty());
     EXPECT_EQ(1, countOf("x:exit"));

@@ -44,11 +44,16 @@ constexpr int kMapHigh = 64;
 Pixel cellColour(int cell)
 {
     switch (cell) {
-    case 0: return {255, 0, 0, 255};
-    case 1: return {0, 255, 0, 255};
-    case 2: return {0, 0, 255, 255};
-    case 16: return {255, 255, 0, 255};
-    default: return {100, 100, 100, 255};
+    case 0:
+        return {255, 0, 0, 255};
+    case 1:
+        return {0, 255, 0, 255};
+    case 2:
+        return {0, 0, 255, 255};
+    case 16:
+        return {255, 255, 0, 255};
+    default:
+        return {100, 100, 100, 255};
     }
 }
 
@@ -58,7 +63,7 @@ std::vector<uint8_t> mapPixels()
     for (int y = 0; y < kMapHigh; ++y) {
         for (int x = 0; x < kMapWide; ++x) {
             const int cell = (y / kCell) * (kMapWide / kCell) + x / kCell;
-            const Pixel p = (y % kCell) < 4 ? Pixel{255, 255, 255, 255} : cellColour(cell);
+            const Pixel p = (y % kCell) < 4 ? Pixel {255, 255, 255, 255} : cellColour(cell);
             std::copy(p.begin(), p.end(), data.begin() + (y * kMapWide + x) * 4);
         }
     }
@@ -86,10 +91,10 @@ Texture2D* mapTexture(bool premultiplied)
 }
 
 // Sizes compare within FLT_EPSILON; print both on failure.
-#define EXPECT_SIZE(actual, w, h)                                                                      \
-    do {                                                                                               \
-        const Size got_ = (actual);                                                                    \
-        EXPECT_TRUE(got_.equals(Size(w, h))) << got_.width << " x " << got_.height;                   \
+#define EXPECT_SIZE(actual, w, h)                                                   \
+    do {                                                                            \
+        const Size got_ = (actual);                                                 \
+        EXPECT_TRUE(got_.equals(Size(w, h))) << got_.width << " x " << got_.height; \
     } while (0)
 
 void clearPool()
@@ -168,15 +173,13 @@ protected:
     // Writes a character-map property list naming the given keys.
     std::string writePlist(const std::string& name, const std::vector<std::pair<std::string, std::string>>& keys)
     {
-        std::string body =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-            "<plist version=\"1.0\"><dict>\n";
+        std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                           "<plist version=\"1.0\"><dict>\n";
         for (const auto& [key, value] : keys) {
             const bool text = key == "textureFilename";
-            body += "<key>" + key + "</key>" + (text ? "<string>" + value + "</string>"
-                                                     : "<integer>" + value + "</integer>") + "\n";
+            body += "<key>" + key + "</key>" + (text ? "<string>" + value + "</string>" : "<integer>" + value + "</integer>") + "\n";
         }
         body += "</dict></plist>\n";
         const std::string path = tempFolder() + name;
@@ -373,8 +376,8 @@ TEST_F(LabelAtlasTest, OpacityScalesColoursOnlyOnPremultipliedMaps)
     {
         bool premultiplied;
         BlendFunc blend;
-        Color4B afterOpacity;  // white at opacity 128
-        Color4B afterColour;   // then (200, 100, 50)
+        Color4B afterOpacity; // white at opacity 128
+        Color4B afterColour; // then (200, 100, 50)
     };
     const Case cases[] = {
         {true, BlendFunc::ALPHA_PREMULTIPLIED, {128, 128, 128, 128}, {100, 50, 25, 128}},
@@ -498,11 +501,9 @@ TEST_F(LabelAtlasTest, BrokenPropertyListsAndMissingImagesGiveNoLabel)
         cases.push_back({dropped, writePlist(std::string("no-") + dropped + ".plist", keys)});
     }
     cases.push_back({"negative width",
-                     writePlist("negative.plist", {{"textureFilename", "map.png"}, {"itemWidth", "-16"},
-                                                   {"itemHeight", "16"}, {"firstChar", "48"}})});
+                     writePlist("negative.plist", {{"textureFilename", "map.png"}, {"itemWidth", "-16"}, {"itemHeight", "16"}, {"firstChar", "48"}})});
     cases.push_back({"image missing",
-                     writePlist("noimage.plist", {{"textureFilename", "gone.png"}, {"itemWidth", "16"},
-                                                  {"itemHeight", "16"}, {"firstChar", "48"}})});
+                     writePlist("noimage.plist", {{"textureFilename", "gone.png"}, {"itemWidth", "16"}, {"itemHeight", "16"}, {"firstChar", "48"}})});
     std::ofstream(dir + "garbage.plist") << "not a property list";
     cases.push_back({"not a property list", dir + "garbage.plist"});
 

@@ -136,8 +136,7 @@ struct ColorPeer : LayerColor
 
 ::testing::AssertionResult colorNear(const Color4F& actual, const Color4F& expected, float tolerance = 1e-5f)
 {
-    if (std::fabs(actual.r - expected.r) <= tolerance && std::fabs(actual.g - expected.g) <= tolerance &&
-        std::fabs(actual.b - expected.b) <= tolerance && std::fabs(actual.a - expected.a) <= tolerance)
+    if (std::fabs(actual.r - expected.r) <= tolerance && std::fabs(actual.g - expected.g) <= tolerance && std::fabs(actual.b - expected.b) <= tolerance && std::fabs(actual.a - expected.a) <= tolerance)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "(" << actual.r << ", " << actual.g << ", " << actual.b << ", "
                                          << actual.a << ") vs expected (" << expected.r << ", " << expected.g
@@ -149,9 +148,9 @@ struct ColorPeer : LayerColor
     for (int i = 0; i < 4; ++i) {
         if (std::abs(actual[i] - expected[i]) > tolerance) {
             return ::testing::AssertionFailure()
-                   << "(" << int(actual[0]) << ", " << int(actual[1]) << ", " << int(actual[2]) << ", "
-                   << int(actual[3]) << ") vs expected (" << int(expected[0]) << ", " << int(expected[1]) << ", "
-                   << int(expected[2]) << ", " << int(expected[3]) << ")";
+                << "(" << int(actual[0]) << ", " << int(actual[1]) << ", " << int(actual[2]) << ", "
+                << int(actual[3]) << ") vs expected (" << int(expected[0]) << ", " << int(expected[1]) << ", "
+                << int(expected[2]) << ", " << int(expected[3]) << ")";
         }
     }
     return ::testing::AssertionSuccess();
@@ -218,7 +217,7 @@ protected:
         renderer->render();
     }
 
-    AutoreleasePool pool{"layer test pool"};
+    AutoreleasePool pool {"layer test pool"};
     Director* director = nullptr;
     EventDispatcher* dispatcher = nullptr;
     Renderer* renderer = nullptr;
@@ -266,7 +265,7 @@ TEST_F(LayerTest, TouchListenerIsRegisteredOnceAndReplacedWhenTheModeChanges)
     t0.setTouchInfo(0, 10.0f, 10.0f);
     touch(EventTouch::EventCode::BEGAN, {&t0});
     touch(EventTouch::EventCode::ENDED, {&t0});
-    EXPECT_EQ((Log{"L touches began 1", "below began 1", "L touches ended 1"}), log);
+    EXPECT_EQ((Log {"L touches began 1", "below began 1", "L touches ended 1"}), log);
 
     // One at a time, claiming (not scripted) and swallowing.
     log.clear();
@@ -275,19 +274,19 @@ TEST_F(LayerTest, TouchListenerIsRegisteredOnceAndReplacedWhenTheModeChanges)
     touch(EventTouch::EventCode::BEGAN, {&t0});
     touch(EventTouch::EventCode::MOVED, {&t0});
     touch(EventTouch::EventCode::ENDED, {&t0});
-    EXPECT_EQ((Log{"L began 0", "L moved 0", "L ended 0"}), log);
+    EXPECT_EQ((Log {"L began 0", "L moved 0", "L ended 0"}), log);
 
     // Without swallowing the claimed touch goes on below.
     log.clear();
     layer->setSwallowsTouches(false);
     touch(EventTouch::EventCode::BEGAN, {&t0});
     touch(EventTouch::EventCode::ENDED, {&t0});
-    EXPECT_EQ((Log{"L began 0", "below began 1", "L ended 0"}), log);
+    EXPECT_EQ((Log {"L began 0", "below began 1", "L ended 0"}), log);
 
     log.clear();
     layer->setTouchEnabled(false);
     touch(EventTouch::EventCode::BEGAN, {&t0});
-    EXPECT_EQ((Log{"below began 1"}), log);
+    EXPECT_EQ((Log {"below began 1"}), log);
     dispatcher->removeEventListener(below);
 }
 
@@ -315,8 +314,8 @@ TEST_F(LayerTest, ScriptedLayerClaimsOnlyTouchesItsHandlerAccepts)
     touch(EventTouch::EventCode::BEGAN, {&t0});
     touch(EventTouch::EventCode::MOVED, {&t0});
     touch(EventTouch::EventCode::ENDED, {&t0});
-    EXPECT_EQ((Log{"L began 0"}), log);
-    EXPECT_EQ((std::vector<std::pair<int, int>>{{kTouchEvent, 0}}), sent);
+    EXPECT_EQ((Log {"L began 0"}), log);
+    EXPECT_EQ((std::vector<std::pair<int, int>> {{kTouchEvent, 0}}), sent);
 
     log.clear();
     sent.clear();
@@ -324,15 +323,15 @@ TEST_F(LayerTest, ScriptedLayerClaimsOnlyTouchesItsHandlerAccepts)
     touch(EventTouch::EventCode::BEGAN, {&t0});
     touch(EventTouch::EventCode::MOVED, {&t0});
     touch(EventTouch::EventCode::ENDED, {&t0});
-    EXPECT_EQ((Log{"L began 0", "L moved 0", "L ended 0"}), log);
-    EXPECT_EQ((std::vector<std::pair<int, int>>{{kTouchEvent, 0}, {kTouchEvent, 1}, {kTouchEvent, 2}}), sent);
+    EXPECT_EQ((Log {"L began 0", "L moved 0", "L ended 0"}), log);
+    EXPECT_EQ((std::vector<std::pair<int, int>> {{kTouchEvent, 0}, {kTouchEvent, 1}, {kTouchEvent, 2}}), sent);
 
     // All at once: touch-set events.
     sent.clear();
     layer->setTouchMode(TouchDispatchMode::ALL_AT_ONCE);
     touch(EventTouch::EventCode::BEGAN, {&t0});
     touch(EventTouch::EventCode::ENDED, {&t0});
-    EXPECT_EQ((std::vector<std::pair<int, int>>{{kTouchesEvent, 0}, {kTouchesEvent, 2}}), sent);
+    EXPECT_EQ((std::vector<std::pair<int, int>> {{kTouchesEvent, 0}, {kTouchesEvent, 2}}), sent);
 }
 
 TEST_F(LayerTest, WhatReachesTheScriptsDependsOnTheScriptType)
@@ -341,7 +340,7 @@ TEST_F(LayerTest, WhatReachesTheScriptsDependsOnTheScriptType)
     {
         int scriptType;
         std::vector<int> kinds; // of the events sent, in order
-        bool claims;            // what onTouchBegan answers (the engine answers 0)
+        bool claims; // what onTouchBegan answers (the engine answers 0)
     };
     const Case cases[] = {
         {kScriptTypeNone, {}, true},
@@ -393,7 +392,7 @@ TEST_F(LayerTest, KeyboardAndKeypadShareOneListener)
     dispatcher->dispatchEvent(&press);
     dispatcher->dispatchEvent(&release);
     const std::string code = std::to_string(static_cast<int>(EventKeyboard::KeyCode::KEY_ESCAPE));
-    EXPECT_EQ((Log{"L pressed " + code, "L released " + code}), log);
+    EXPECT_EQ((Log {"L pressed " + code, "L released " + code}), log);
 
     log.clear();
     layer->setKeypadEnabled(false);
@@ -425,7 +424,7 @@ TEST_F(LayerTest, AccelerometerSamplesAndIntervalFollowTheSwitchAndTheRunningSta
     EXPECT_FLOAT_EQ(0.25f, static_cast<float>(interval()));
 
     EXPECT_TRUE(DeviceLinux::injectAccelerometerSample(3.0, 0.0, 0.0, 1.0));
-    EXPECT_EQ((Log{"L acceleration 3"}), log);
+    EXPECT_EQ((Log {"L acceleration 3"}), log);
 
     log.clear();
     layer->setAccelerometerEnabled(false);
@@ -635,11 +634,11 @@ TEST_F(LayerTest, MultiplexShowsOneLayerAndSwitchesBetweenThem)
     log.clear();
     multiplex->onEnter();
     entered.push_back(multiplex);
-    EXPECT_EQ((Log{"a enter"}), log);
+    EXPECT_EQ((Log {"a enter"}), log);
 
     log.clear();
     multiplex->switchTo(1);
-    EXPECT_EQ((Log{"a exit", "a cleanup", "b enter"}), log);
+    EXPECT_EQ((Log {"a exit", "a cleanup", "b enter"}), log);
     ASSERT_EQ(1, multiplex->getChildrenCount());
     EXPECT_EQ(b, multiplex->getChildren().at(0));
     // The hidden layer stays in the list.
@@ -673,7 +672,7 @@ TEST_F(LayerTest, MultiplexReleasesOnAskAndSkipsTheEmptySlot)
     // b leaves the list and, held nowhere else, goes.
     log.clear();
     multiplex->switchToAndReleaseMe(2);
-    EXPECT_EQ((Log{"b exit", "b cleanup", "b destroyed", "c enter"}), log);
+    EXPECT_EQ((Log {"b exit", "b cleanup", "b destroyed", "c enter"}), log);
     EXPECT_EQ(c, multiplex->getChildren().at(0));
     EXPECT_EQ("<LayerMultiplex | Tag = -1, Layers = 3", multiplex->getDescription());
 
@@ -686,7 +685,7 @@ TEST_F(LayerTest, MultiplexReleasesOnAskAndSkipsTheEmptySlot)
     EXPECT_EQ(c, multiplex->getChildren().at(0));
 
     multiplex->switchTo(0);
-    EXPECT_EQ((Log{"c exit", "c cleanup", "a enter"}), log);
+    EXPECT_EQ((Log {"c exit", "c cleanup", "a enter"}), log);
     EXPECT_EQ(a, multiplex->getChildren().at(0));
 
     // Going away, every layer of the list is cleaned up and released.
@@ -694,7 +693,7 @@ TEST_F(LayerTest, MultiplexReleasesOnAskAndSkipsTheEmptySlot)
     multiplex->onExit();
     entered.clear();
     multiplex->release();
-    EXPECT_EQ((Log{"a exit", "a cleanup", "c cleanup", "c destroyed", "a destroyed"}), log);
+    EXPECT_EQ((Log {"a exit", "a cleanup", "c cleanup", "c destroyed", "a destroyed"}), log);
 }
 
 TEST_F(LayerTest, MultiplexNeedsALayerToShow)

@@ -40,8 +40,8 @@ TEST_F(NodeHierarchyTest, AddChildSetsParentTagNameZAndRetains)
     Node* c = make<RecordingNode>("c");
     a->setLocalZOrder(7);
 
-    parent->addChild(a);            // own Z order and name
-    parent->addChild(b, 3, 42);     // tag form keeps the name
+    parent->addChild(a); // own Z order and name
+    parent->addChild(b, 3, 42); // tag form keeps the name
     parent->addChild(c, -2, "cee"); // name form
 
     EXPECT_EQ(parent->getChildrenCount(), 3);
@@ -97,10 +97,10 @@ TEST_F(NodeHierarchyTest, RemovingChildrenReleasesThemAndClearsTheirParent)
     EXPECT_EQ(kept->getReferenceCount(), 1u);
 
     parent->removeChildByTag(5);
-    EXPECT_EQ(destroyed, std::vector<std::string>{"byTag"});
+    EXPECT_EQ(destroyed, std::vector<std::string> {"byTag"});
     parent->removeChildByName("byName");
     viaSelf->removeFromParent();
-    EXPECT_EQ(destroyed, (std::vector<std::string>{"byTag", "byName", "viaSelf"}));
+    EXPECT_EQ(destroyed, (std::vector<std::string> {"byTag", "byName", "viaSelf"}));
     EXPECT_EQ(parent->getChildrenCount(), 0);
 
     // Absent children, tags and names are ignored.
@@ -173,10 +173,10 @@ TEST_F(NodeHierarchyTest, ChildrenKeepInsertionOrderUntilSorted)
     parent->addChild(make<RecordingNode>("z2"), 2);
     parent->addChild(make<RecordingNode>("z-1"), -1);
     parent->addChild(make<RecordingNode>("z0"), 0);
-    EXPECT_EQ(namesOf(parent->getChildren()), (std::vector<std::string>{"z2", "z-1", "z0"}));
+    EXPECT_EQ(namesOf(parent->getChildren()), (std::vector<std::string> {"z2", "z-1", "z0"}));
 
     parent->sortAllChildren();
-    EXPECT_EQ(namesOf(parent->getChildren()), (std::vector<std::string>{"z-1", "z0", "z2"}));
+    EXPECT_EQ(namesOf(parent->getChildren()), (std::vector<std::string> {"z-1", "z0", "z2"}));
 }
 
 TEST_F(NodeHierarchyTest, SortIsStableForEqualZOrdersAcrossManyChildren)
@@ -208,9 +208,9 @@ TEST_F(NodeHierarchyTest, ReorderToASiblingsZPutsTheChildAfterIt)
     parent->reorderChild(c, 5);
     EXPECT_EQ(c->getLocalZOrder(), 5);
     // Nothing moves until the next sort.
-    EXPECT_EQ(namesOf(parent->getChildren()), (std::vector<std::string>{"c", "d"}));
+    EXPECT_EQ(namesOf(parent->getChildren()), (std::vector<std::string> {"c", "d"}));
     parent->sortAllChildren();
-    EXPECT_EQ(namesOf(parent->getChildren()), (std::vector<std::string>{"d", "c"}));
+    EXPECT_EQ(namesOf(parent->getChildren()), (std::vector<std::string> {"d", "c"}));
 
     // setLocalZOrder goes through the parent's reorder; the same value changes nothing.
     const int arrival = d->getOrderOfArrival();
@@ -219,7 +219,7 @@ TEST_F(NodeHierarchyTest, ReorderToASiblingsZPutsTheChildAfterIt)
     d->setLocalZOrder(6);
     EXPECT_GT(d->getOrderOfArrival(), c->getOrderOfArrival());
     parent->sortAllChildren();
-    EXPECT_EQ(namesOf(parent->getChildren()), (std::vector<std::string>{"c", "d"}));
+    EXPECT_EQ(namesOf(parent->getChildren()), (std::vector<std::string> {"c", "d"}));
 }
 
 // ---- look-up ------------------------------------------------------------------------
@@ -302,16 +302,16 @@ TEST_F(NodeSearchTest, PatternsMatchWholeNamesLevelByLevel)
     };
     const Case cases[] = {
         {"abc", {4}},
-        {"//abc", {4, 3, 9}},    // this node's children first, then depth first
+        {"//abc", {4, 3, 9}}, // this node's children first, then depth first
         {"a/b", {2}},
-        {"abc/..", {3}},         // abc under any alphanumerically named child: not under x-y
+        {"abc/..", {3}}, // abc under any alphanumerically named child: not under x-y
         {"//b", {2, 5}},
-        {"item[0-9]", {6}},      // whole-name match: not item31
+        {"item[0-9]", {6}}, // whole-name match: not item31
         {"item[0-9]+", {6, 7}},
         {".", {1}},
         {"x-y/abc", {9}},
-        {"//", {}},              // too short to be recursive: a plain pattern
-        {"//..", {}},            // both rules at once leave nothing of the name
+        {"//", {}}, // too short to be recursive: a plain pattern
+        {"//..", {}}, // both rules at once leave nothing of the name
         {"nobody", {}},
         {"", {}},
     };
@@ -321,9 +321,9 @@ TEST_F(NodeSearchTest, PatternsMatchWholeNamesLevelByLevel)
 
 TEST_F(NodeSearchTest, CallbackReturningTrueStopsTheSearch)
 {
-    EXPECT_EQ(find("//abc", 1), std::vector<int>{4});
-    EXPECT_EQ(find("//abc", 2), (std::vector<int>{4, 3}));
-    EXPECT_EQ(find("item.*", 1), std::vector<int>{6});
+    EXPECT_EQ(find("//abc", 1), std::vector<int> {4});
+    EXPECT_EQ(find("//abc", 2), (std::vector<int> {4, 3}));
+    EXPECT_EQ(find("item.*", 1), std::vector<int> {6});
 }
 
 TEST_F(NodeSearchTest, InvalidPatternsMatchNothingAndDoNotThrow)
@@ -348,7 +348,7 @@ TEST_F(NodeHierarchyTest, VisitDrawsNegativeChildrenThenSelfThenTheRest)
     parent->addChild(make<RecordingNode>("second0", &log), 0);
 
     parent->visit(nullptr, Mat4::IDENTITY, 0);
-    EXPECT_EQ(log, (EventLog{"minus1:draw", "p:draw", "first0:draw", "second0:draw"}));
+    EXPECT_EQ(log, (EventLog {"minus1:draw", "p:draw", "first0:draw", "second0:draw"}));
 }
 
 TEST_F(NodeHierarchyTest, VisitLoadsTheModelViewStackAndRestoresIt)
@@ -415,12 +415,12 @@ TEST_F(NodeHierarchyTest, InvisibleNodeSkipsItsWholeSubtree)
     hidden->setVisible(false);
 
     parent->visit(nullptr, Mat4::IDENTITY, 0);
-    EXPECT_EQ(log, EventLog{"p:draw"});
+    EXPECT_EQ(log, EventLog {"p:draw"});
 
     hidden->setVisible(true);
     log.clear();
     parent->visit(nullptr, Mat4::IDENTITY, 0);
-    EXPECT_EQ(log, (EventLog{"p:draw", "hidden:draw", "grandchild:draw"}));
+    EXPECT_EQ(log, (EventLog {"p:draw", "hidden:draw", "grandchild:draw"}));
 }
 
 class TestCamera : public Camera
@@ -448,7 +448,7 @@ TEST_F(NodeHierarchyTest, CameraMaskDecidesDrawingButChildrenAreStillVisited)
     parent->visit(nullptr, Mat4::IDENTITY, 0);
     Camera::_visitingCamera = nullptr;
 
-    EXPECT_EQ(log, EventLog{"seen:draw"});
+    EXPECT_EQ(log, EventLog {"seen:draw"});
     // The unseen parent's matrix was not refreshed, and its marks wait for a later pass.
     EXPECT_TRUE(parent->transformChanged());
     EXPECT_TRUE(test::matricesNear(seen->lastTransform, Mat4::IDENTITY));
@@ -456,7 +456,7 @@ TEST_F(NodeHierarchyTest, CameraMaskDecidesDrawingButChildrenAreStillVisited)
     // Without a visiting camera every node is drawn.
     log.clear();
     parent->visit(nullptr, Mat4::IDENTITY, 0);
-    EXPECT_EQ(log, (EventLog{"p:draw", "seen:draw", "unseen:draw"}));
+    EXPECT_EQ(log, (EventLog {"p:draw", "seen:draw", "unseen:draw"}));
     EXPECT_TRUE(test::matricesNear(parent->lastTransform, test::translation(3, 0)));
 }
 

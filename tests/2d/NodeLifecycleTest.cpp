@@ -80,14 +80,14 @@ TEST_F(NodeLifecycleTest, EnterAndExitReachTheWholeSubtreeInOrder)
     makePair(&log);
 
     parent->onEnter();
-    EXPECT_EQ(log, (EventLog{"P:enter", "P:cbEnter", "C:enter", "C:cbEnter", "C:resume", "P:resume"}));
+    EXPECT_EQ(log, (EventLog {"P:enter", "P:cbEnter", "C:enter", "C:cbEnter", "C:resume", "P:resume"}));
     EXPECT_TRUE(parent->isRunning());
     EXPECT_TRUE(child->isRunning());
 
     log.clear();
     parent->onExit();
     // The parent is paused before its children exit.
-    EXPECT_EQ(log, (EventLog{"P:exit", "P:cbExit", "P:pause", "C:exit", "C:cbExit", "C:pause"}));
+    EXPECT_EQ(log, (EventLog {"P:exit", "P:cbExit", "P:pause", "C:exit", "C:cbExit", "C:pause"}));
     EXPECT_FALSE(parent->isRunning());
     EXPECT_FALSE(child->isRunning());
 }
@@ -100,22 +100,20 @@ TEST_F(NodeLifecycleTest, LuaNotificationsArriveChildrenFirst)
     EXPECT_EQ(parent->scriptType(), kScriptTypeLua);
 
     parent->onEnter();
-    EXPECT_EQ(log, (EventLog{"P:enter", "P:cbEnter", "C:enter", "C:cbEnter", "C:resume", "C:lua0", "P:resume",
-                             "P:lua0"}));
+    EXPECT_EQ(log, (EventLog {"P:enter", "P:cbEnter", "C:enter", "C:cbEnter", "C:resume", "C:lua0", "P:resume", "P:lua0"}));
 
     log.clear();
     parent->onEnterTransitionDidFinish();
-    EXPECT_EQ(log, (EventLog{"P:enterDone", "C:enterDone", "C:lua2", "P:lua2"}));
+    EXPECT_EQ(log, (EventLog {"P:enterDone", "C:enterDone", "C:lua2", "P:lua2"}));
     EXPECT_TRUE(child->enterTransitionFinished());
 
     log.clear();
     parent->onExitTransitionDidStart();
-    EXPECT_EQ(log, (EventLog{"P:exitStart", "C:exitStart", "C:lua3", "P:lua3"}));
+    EXPECT_EQ(log, (EventLog {"P:exitStart", "C:exitStart", "C:lua3", "P:lua3"}));
 
     log.clear();
     parent->onExit();
-    EXPECT_EQ(log, (EventLog{"P:exit", "P:cbExit", "P:pause", "C:exit", "C:cbExit", "C:pause", "C:lua1",
-                             "P:lua1"}));
+    EXPECT_EQ(log, (EventLog {"P:exit", "P:cbExit", "P:pause", "C:exit", "C:cbExit", "C:pause", "C:lua1", "P:lua1"}));
 }
 
 TEST_F(NodeLifecycleTest, NodesMadeWithoutAnEngineSendNoScriptEvents)
@@ -139,7 +137,7 @@ TEST_F(NodeLifecycleTest, PeerKeepingEngineCanTakeOverTheEnter)
     // The engine handles the event: the native enter stops after the callback.
     engine->result = 1;
     parent->onEnter();
-    EXPECT_EQ(log, (EventLog{"P:enter", "P:cbEnter", "P:lua0"}));
+    EXPECT_EQ(log, (EventLog {"P:enter", "P:cbEnter", "P:lua0"}));
     EXPECT_FALSE(parent->isRunning());
     EXPECT_FALSE(child->isRunning());
 
@@ -147,8 +145,7 @@ TEST_F(NodeLifecycleTest, PeerKeepingEngineCanTakeOverTheEnter)
     engine->result = 0;
     log.clear();
     parent->onEnter();
-    EXPECT_EQ(log, (EventLog{"P:enter", "P:cbEnter", "P:lua0", "C:enter", "C:cbEnter", "C:lua0", "C:resume",
-                             "P:resume"}));
+    EXPECT_EQ(log, (EventLog {"P:enter", "P:cbEnter", "P:lua0", "C:enter", "C:cbEnter", "C:lua0", "C:resume", "P:resume"}));
     EXPECT_TRUE(parent->isRunning());
     parent->onExit();
 }
@@ -166,7 +163,7 @@ TEST_F(NodeLifecycleTest, RemovingARunningChildExitsCleansUpThenReleases)
 
     log.clear();
     root->removeChild(child, true);
-    EXPECT_EQ(log, (EventLog{"C:exitStart", "C:lua3", "C:exit", "C:pause", "C:lua1", "C:cleanup", "C:lua4", "C"}));
+    EXPECT_EQ(log, (EventLog {"C:exitStart", "C:lua3", "C:exit", "C:pause", "C:lua1", "C:cleanup", "C:lua4", "C"}));
     root->onExit();
 }
 
@@ -184,12 +181,12 @@ TEST_F(NodeLifecycleTest, RemovingWithoutCleanupKeepsTimersForALaterEnter)
 
     root->addChild(child);
     scheduler()->update(0.2f);
-    EXPECT_EQ(child->updates, std::vector<float>{0.2f});
+    EXPECT_EQ(child->updates, std::vector<float> {0.2f});
 
     root->removeChild(child, true);
     root->addChild(child);
     scheduler()->update(0.3f);
-    EXPECT_EQ(child->updates, std::vector<float>{0.2f}); // cleanup removed it for good
+    EXPECT_EQ(child->updates, std::vector<float> {0.2f}); // cleanup removed it for good
     root->onExit();
 }
 
@@ -202,7 +199,7 @@ TEST_F(NodeLifecycleTest, ChildAddedToARunningParentEntersAndFinishesOnce)
     root->onEnterTransitionDidFinish();
     log.clear();
     root->addChild(make<RecordingNode>("late", &log));
-    EXPECT_EQ(log, (EventLog{"late:enter", "late:resume", "late:enterDone"}));
+    EXPECT_EQ(log, (EventLog {"late:enter", "late:resume", "late:enterDone"}));
     root->onExit();
 
     // A child added during its parent's enter gets both notices once, from the parent's own pass.
@@ -211,8 +208,7 @@ TEST_F(NodeLifecycleTest, ChildAddedToARunningParentEntersAndFinishesOnce)
     host->setOnEnterCallback([this, host, &log] { host->addChild(make<RecordingNode>("guest", &log)); });
     host->onEnter();
     host->onEnterTransitionDidFinish();
-    EXPECT_EQ(log, (EventLog{"H:enter", "guest:enter", "guest:resume", "H:resume", "H:enterDone",
-                             "guest:enterDone"}));
+    EXPECT_EQ(log, (EventLog {"H:enter", "guest:enter", "guest:resume", "H:resume", "H:enterDone", "guest:enterDone"}));
     host->onExit();
 }
 
@@ -241,7 +237,7 @@ TEST_F(NodeLifecycleTest, CleanupStopsActionsAndTimersAndTellsTheScripts)
     for (const auto& e : _engineLog.events)
         if (e.type == kNodeEvent && e.action == kNodeOnCleanup)
             cleanups.emplace_back(e.nativeObject, e.action);
-    EXPECT_EQ(cleanups, (std::vector<std::pair<void*, int>>{{node, 4}, {child, 4}}));
+    EXPECT_EQ(cleanups, (std::vector<std::pair<void*, int>> {{node, 4}, {child, 4}}));
     node->onExit();
 }
 
@@ -256,17 +252,17 @@ TEST_F(NodeLifecycleTest, ScheduleUpdateWaitsUntilTheNodeEnters)
 
     node->onEnter();
     scheduler()->update(0.25f);
-    EXPECT_EQ(node->updates, std::vector<float>{0.25f});
+    EXPECT_EQ(node->updates, std::vector<float> {0.25f});
 
     node->onExit();
     scheduler()->update(0.5f);
-    EXPECT_EQ(node->updates, std::vector<float>{0.25f});
+    EXPECT_EQ(node->updates, std::vector<float> {0.25f});
 
     node->onEnter();
     scheduler()->update(0.75f);
     node->unscheduleUpdate();
     scheduler()->update(1.0f);
-    EXPECT_EQ(node->updates, (std::vector<float>{0.25f, 0.75f}));
+    EXPECT_EQ(node->updates, (std::vector<float> {0.25f, 0.75f}));
     node->onExit();
 }
 
@@ -276,7 +272,10 @@ TEST_F(NodeLifecycleTest, UpdatePriorityOrdersNodes)
     class OrderNode : public Node
     {
     public:
-        OrderNode(std::string n, std::vector<std::string>* o) : name(std::move(n)), out(o) {}
+        OrderNode(std::string n, std::vector<std::string>* o)
+            : name(std::move(n))
+            , out(o)
+        {}
         void update(float) override { out->push_back(name); }
         std::string name;
         std::vector<std::string>* out;
@@ -288,7 +287,7 @@ TEST_F(NodeLifecycleTest, UpdatePriorityOrdersNodes)
     late->scheduleUpdateWithPriority(5);
     early->scheduleUpdateWithPriority(-5);
     scheduler()->update(0.1f);
-    EXPECT_EQ(order, (std::vector<std::string>{"early", "late"}));
+    EXPECT_EQ(order, (std::vector<std::string> {"early", "late"}));
     late->onExit();
     early->onExit();
 }
@@ -357,7 +356,7 @@ TEST_F(NodeLifecycleTest, ScriptUpdateHandlerIsCalledAndReleased)
     node->onEnter();
     node->scheduleUpdateWithPriorityLua(11, 0);
     node->scheduleUpdateWithPriorityLua(12, 0);
-    EXPECT_EQ(_engineLog.removedHandlers, std::vector<int>{11});
+    EXPECT_EQ(_engineLog.removedHandlers, std::vector<int> {11});
     EXPECT_EQ(node->updateScriptHandler(), 12);
 
     _engineLog.events.clear();
@@ -367,10 +366,10 @@ TEST_F(NodeLifecycleTest, ScriptUpdateHandlerIsCalledAndReleased)
     EXPECT_EQ(_engineLog.events[0].handler, 12);
     EXPECT_FLOAT_EQ(_engineLog.events[0].elapsed, 0.5f);
     EXPECT_EQ(_engineLog.events[0].node, nullptr);
-    EXPECT_EQ(node->updates, std::vector<float>{0.5f});
+    EXPECT_EQ(node->updates, std::vector<float> {0.5f});
 
     node->unscheduleUpdate();
-    EXPECT_EQ(_engineLog.removedHandlers, (std::vector<int>{11, 12}));
+    EXPECT_EQ(_engineLog.removedHandlers, (std::vector<int> {11, 12}));
     EXPECT_EQ(node->updateScriptHandler(), 0);
     node->onExit();
 
@@ -378,7 +377,7 @@ TEST_F(NodeLifecycleTest, ScriptUpdateHandlerIsCalledAndReleased)
     auto* doomed = new RecordingNode("d");
     doomed->scheduleUpdateWithPriorityLua(13, 0);
     doomed->release();
-    EXPECT_EQ(_engineLog.removedHandlers, (std::vector<int>{11, 12, 13}));
+    EXPECT_EQ(_engineLog.removedHandlers, (std::vector<int> {11, 12, 13}));
 }
 
 TEST_F(NodeLifecycleTest, ChangingTheSchedulerMovesNothingAlong)
@@ -396,7 +395,7 @@ TEST_F(NodeLifecycleTest, ChangingTheSchedulerMovesNothingAlong)
 
     node->scheduleUpdate();
     own->update(0.3f);
-    EXPECT_EQ(node->updates, std::vector<float>{0.3f});
+    EXPECT_EQ(node->updates, std::vector<float> {0.3f});
 
     node->setScheduler(scheduler());
     EXPECT_EQ(own->getReferenceCount(), 1u);

@@ -42,13 +42,41 @@ public:
             _destroyed->push_back(_label);
     }
 
-    void onEnter() override { record("enter"); Node::onEnter(); }
-    void onEnterTransitionDidFinish() override { record("enterDone"); Node::onEnterTransitionDidFinish(); }
-    void onExitTransitionDidStart() override { record("exitStart"); Node::onExitTransitionDidStart(); }
-    void onExit() override { record("exit"); Node::onExit(); }
-    void cleanup() override { record("cleanup"); Node::cleanup(); }
-    void pause() override { record("pause"); Node::pause(); }
-    void resume() override { record("resume"); Node::resume(); }
+    void onEnter() override
+    {
+        record("enter");
+        Node::onEnter();
+    }
+    void onEnterTransitionDidFinish() override
+    {
+        record("enterDone");
+        Node::onEnterTransitionDidFinish();
+    }
+    void onExitTransitionDidStart() override
+    {
+        record("exitStart");
+        Node::onExitTransitionDidStart();
+    }
+    void onExit() override
+    {
+        record("exit");
+        Node::onExit();
+    }
+    void cleanup() override
+    {
+        record("cleanup");
+        Node::cleanup();
+    }
+    void pause() override
+    {
+        record("pause");
+        Node::pause();
+    }
+    void resume() override
+    {
+        record("resume");
+        Node::resume();
+    }
 
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override
     {
@@ -131,7 +159,7 @@ protected:
 
     Scheduler* scheduler() const { return Director::getInstance()->getScheduler(); }
 
-    AutoreleasePool _pool{"node test pool"};
+    AutoreleasePool _pool {"node test pool"};
 };
 
 inline ::testing::AssertionResult matricesNear(const Mat4& actual, const Mat4& expected, float tolerance = 1e-4f)

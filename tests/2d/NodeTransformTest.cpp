@@ -128,7 +128,7 @@ TEST_F(NodeTransformTest, NodeToParentMatrixForEachConfiguration)
         {"additional affine transform applies first",
          [](Node* n) {
              n->setPosition(10, 0);
-             n->setAdditionalTransform(AffineTransform{2, 0, 0, 2, 0, 0});
+             n->setAdditionalTransform(AffineTransform {2, 0, 0, 2, 0, 0});
          },
          columnMajor({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1}),
          {{{1, 0}, {12, 0}}}},
@@ -316,8 +316,7 @@ protected:
 
 TEST_F(NodeWorldTransformTest, WorldMatricesComposeAlongTheParentChain)
 {
-    const Mat4 expected = grand->getNodeToParentTransform() * parent->getNodeToParentTransform() *
-                          leaf->getNodeToParentTransform();
+    const Mat4 expected = grand->getNodeToParentTransform() * parent->getNodeToParentTransform() * leaf->getNodeToParentTransform();
     EXPECT_TRUE(matricesNear(leaf->getNodeToWorldTransform(), expected));
     // Leaf origin: (-2, 4) in the parent, (14, 2) in grand, (128, 104) in the world.
     EXPECT_TRUE(matricesNear(leaf->getNodeToWorldTransform(),

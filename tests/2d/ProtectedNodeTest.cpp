@@ -34,8 +34,16 @@ public:
         setName(name);
     }
 
-    void onEnter() override { record("enter"); ProtectedNode::onEnter(); }
-    void onExit() override { record("exit"); ProtectedNode::onExit(); }
+    void onEnter() override
+    {
+        record("enter");
+        ProtectedNode::onEnter();
+    }
+    void onExit() override
+    {
+        record("exit");
+        ProtectedNode::onExit();
+    }
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override { record("draw"); }
 
     const Vector<Node*>& protectedChildren() const { return _protectedChildren; }
@@ -120,7 +128,7 @@ protected:
 class ProtectedNodeRenderTest : public GLTestFixture
 {
 protected:
-    AutoreleasePool _pool{"protected node render pool"};
+    AutoreleasePool _pool {"protected node render pool"};
 };
 
 TEST_F(ProtectedNodeRenderTest, DrawsNegativeOrdinaryThenNegativeProtectedThenItselfThenTheRest)
@@ -145,8 +153,7 @@ TEST_F(ProtectedNodeRenderTest, DrawsNegativeOrdinaryThenNegativeProtectedThenIt
     node->visit(&renderer, Mat4::IDENTITY, Node::VISIT_TRANSFORM_DIRTY);
     renderer.render();
 
-    EXPECT_EQ(drawn, (std::vector<std::string>{"ordinary-1", "protected-1", "self", "protected0", "protected+1",
-                                               "ordinary+1"}));
+    EXPECT_EQ(drawn, (std::vector<std::string> {"ordinary-1", "protected-1", "self", "protected0", "protected+1", "ordinary+1"}));
 }
 
 TEST_F(ProtectedNodeTest, OrdinaryChildFunctionsDoNotSeeProtectedChildren)
@@ -175,7 +182,7 @@ TEST_F(ProtectedNodeTest, OrdinaryChildFunctionsDoNotSeeProtectedChildren)
 
     node->removeAllChildren();
     EXPECT_EQ(0, node->getChildrenCount());
-    EXPECT_EQ(names(node->protectedChildren()), std::vector<std::string>{"hidden"});
+    EXPECT_EQ(names(node->protectedChildren()), std::vector<std::string> {"hidden"});
     EXPECT_EQ(node, hidden->getParent());
 
     // A null child or one that has a parent already is refused.
@@ -192,8 +199,7 @@ TEST_F(ProtectedNodeTest, ProtectedChildrenFollowTheNodesLifeCycle)
     engine->onEvent = [this](ScriptEvent* event) {
         if (event->type == kNodeEvent) {
             auto* data = static_cast<ScriptObjectData*>(event->data);
-            log.push_back(static_cast<Node*>(data->nativeObject)->getName() + ":lua" +
-                          std::to_string(*static_cast<int*>(data->value)));
+            log.push_back(static_cast<Node*>(data->nativeObject)->getName() + ":lua" + std::to_string(*static_cast<int*>(data->value)));
         }
     };
     ScriptEngineManager::getInstance()->setScriptEngine(engine);
@@ -207,29 +213,27 @@ TEST_F(ProtectedNodeTest, ProtectedChildrenFollowTheNodesLifeCycle)
     node->onEnter();
     // The node and its ordinary children, with the node's own script
     // notification, come before the protected children.
-    EXPECT_EQ(log, (EventLog{"P:enter", "C:enter", "C:resume", "C:lua0", "P:lua0", "Q:enter", "Q:resume",
-                             "Q:lua0"}));
+    EXPECT_EQ(log, (EventLog {"P:enter", "C:enter", "C:resume", "C:lua0", "P:lua0", "Q:enter", "Q:resume", "Q:lua0"}));
     EXPECT_TRUE(inner->isRunning());
 
     log.clear();
     node->onEnterTransitionDidFinish();
-    EXPECT_EQ(log, (EventLog{"C:enterDone", "C:lua2", "P:lua2", "Q:enterDone", "Q:lua2"}));
+    EXPECT_EQ(log, (EventLog {"C:enterDone", "C:lua2", "P:lua2", "Q:enterDone", "Q:lua2"}));
 
     // A protected child added to a running, entered node enters at once.
     log.clear();
     auto* late = make<RecordingNode>("L", &log);
     node->addProtectedChild(late, 5, 11);
-    EXPECT_EQ(log, (EventLog{"L:enter", "L:resume", "L:lua0", "L:enterDone", "L:lua2"}));
+    EXPECT_EQ(log, (EventLog {"L:enter", "L:resume", "L:lua0", "L:enterDone", "L:lua2"}));
     EXPECT_EQ(11, late->getTag());
 
     log.clear();
     node->onExit();
-    EXPECT_EQ(log, (EventLog{"P:exit", "C:exit", "C:pause", "C:lua1", "P:lua1", "Q:exit", "Q:pause", "Q:lua1",
-                             "L:exit", "L:pause", "L:lua1"}));
+    EXPECT_EQ(log, (EventLog {"P:exit", "C:exit", "C:pause", "C:lua1", "P:lua1", "Q:exit", "Q:pause", "Q:lua1", "L:exit", "L:pause", "L:lua1"}));
 
     log.clear();
     node->cleanup();
-    EXPECT_EQ(log, (EventLog{"P:lua4", "C:cleanup", "C:lua4", "Q:cleanup", "Q:lua4", "L:cleanup", "L:lua4"}));
+    EXPECT_EQ(log, (EventLog {"P:lua4", "C:cleanup", "C:lua4", "Q:cleanup", "Q:lua4", "L:cleanup", "L:lua4"}));
 }
 
 TEST_F(ProtectedNodeTest, RemovingProtectedChildren)
@@ -251,14 +255,14 @@ TEST_F(ProtectedNodeTest, RemovingProtectedChildren)
     EXPECT_TRUE(log.empty());
 
     node->removeProtectedChildByTag(2, true);
-    EXPECT_EQ(log, (EventLog{"gone:exitStart", "gone:exit", "gone:pause", "gone:cleanup"}));
-    EXPECT_EQ(destroyed, std::vector<std::string>{"gone"});
+    EXPECT_EQ(log, (EventLog {"gone:exitStart", "gone:exit", "gone:pause", "gone:cleanup"}));
+    EXPECT_EQ(destroyed, std::vector<std::string> {"gone"});
 
     // Without cleanup the child's timers survive for a later parent.
     log.clear();
     kept->schedule(test::tickSelector(), 0.0f);
     node->removeAllProtectedChildrenWithCleanup(false);
-    EXPECT_EQ(log, (EventLog{"kept:exitStart", "kept:exit", "kept:pause"}));
+    EXPECT_EQ(log, (EventLog {"kept:exitStart", "kept:exit", "kept:pause"}));
     EXPECT_TRUE(node->protectedChildren().empty());
     EXPECT_EQ(nullptr, kept->getParent());
     kept->onEnter();
@@ -287,7 +291,7 @@ TEST_F(ProtectedNodeTest, ReorderingPutsTheChildAfterOthersOfTheSameOrder)
         std::vector<std::string> expected;
     };
     const Step steps[] = {
-        {a, 0, {"b", "c", "a"}},  // same order: after the others
+        {a, 0, {"b", "c", "a"}}, // same order: after the others
         {c, -1, {"c", "b", "a"}}, // lower order: first
         {b, -1, {"c", "b", "a"}}, // equal to c's new order: after c
         {c, -1, {"b", "c", "a"}},
@@ -363,7 +367,7 @@ TEST_F(ProtectedNodeTest, ANodeTheCameraDoesNotSeeSkipsItsWholeSubtree)
     EXPECT_TRUE(log.empty());
     // A plain node only skips its own drawing.
     plainParent->visit(nullptr, Mat4::IDENTITY, 0);
-    EXPECT_EQ(log, EventLog{"D:draw"});
+    EXPECT_EQ(log, EventLog {"D:draw"});
 
     // The mask reaches protected children only when asked to.
     protectedParent->setCameraMask(4, false);
@@ -373,7 +377,7 @@ TEST_F(ProtectedNodeTest, ANodeTheCameraDoesNotSeeSkipsItsWholeSubtree)
     EXPECT_EQ(2, ordinary->getCameraMask());
     log.clear();
     protectedParent->visit(nullptr, Mat4::IDENTITY, 0);
-    EXPECT_EQ(log, (EventLog{"P:draw", "Q:draw", "C:draw"}));
+    EXPECT_EQ(log, (EventLog {"P:draw", "Q:draw", "C:draw"}));
 
     // Hidden nodes draw nothing either.
     log.clear();
@@ -404,7 +408,7 @@ TEST_F(ProtectedNodeTest, DestroyingTheNodeOrphansItsProtectedChildren)
     owned->release();
 
     node->release();
-    EXPECT_EQ(destroyed, std::vector<std::string>{"owned"});
+    EXPECT_EQ(destroyed, std::vector<std::string> {"owned"});
     EXPECT_EQ(nullptr, kept->getParent());
 }
 

@@ -69,8 +69,8 @@ private:
 // GL and matrix state a pass must leave as it found it.
 struct StateSnapshot
 {
-    std::array<GLint, 4> viewport{};
-    std::array<GLfloat, 4> clearColor{};
+    std::array<GLint, 4> viewport {};
+    std::array<GLfloat, 4> clearColor {};
     GLint framebuffer = 0;
     Mat4 projection;
     Mat4 modelView;
@@ -182,7 +182,11 @@ TEST_F(RenderTextureTest, RefusesTargetsItCannotMake)
         GLuint depthFormat;
     };
     const Case cases[] = {
-        {0, 10, 0}, {10, 0, 0}, {-4, 4, 0}, {1 << 20, 8, 0}, {8, 1 << 20, 0},
+        {0, 10, 0},
+        {10, 0, 0},
+        {-4, 4, 0},
+        {1 << 20, 8, 0},
+        {8, 1 << 20, 0},
         // Not a renderbuffer format: the framebuffer would be incomplete.
         {16, 16, GL_RGBA},
     };
@@ -262,7 +266,7 @@ TEST_F(RenderTextureTest, PowerOfTwoTextureStillDrawsExactlyTheRequestedPixels)
     ImagePtr pixels = image(rt);
     ASSERT_EQ(200, pixels->getWidth());
     ASSERT_EQ(100, pixels->getHeight());
-    for (auto xy : {std::array<int, 2>{0, 0}, {199, 0}, {0, 99}, {199, 99}, {100, 50}})
+    for (auto xy : {std::array<int, 2> {0, 0}, {199, 0}, {0, 99}, {199, 99}, {100, 50}})
         EXPECT_EQ(kGreen, pixelAt(pixels.get(), xy[0], xy[1])) << xy[0] << ", " << xy[1];
 }
 
@@ -288,8 +292,8 @@ TEST_F(RenderTextureTest, PassDrawsIntoTheTextureAndPutsEveryStateBack)
     }
 
     // The screen was not drawn on.
-    EXPECT_EQ((std::array<uint8_t, 4>{0, 0, 0, 255}), GLTestContext::readPixel(4, 4));
-    EXPECT_EQ((std::array<uint8_t, 4>{0, 0, 0, 255}), GLTestContext::readPixel(40, 20));
+    EXPECT_EQ((std::array<uint8_t, 4> {0, 0, 0, 255}), GLTestContext::readPixel(4, 4));
+    EXPECT_EQ((std::array<uint8_t, 4> {0, 0, 0, 255}), GLTestContext::readPixel(40, 20));
 
     // Flipped, the GL's bottom rows are the image's last ones.
     ImagePtr flipped = image(rt, true);
@@ -399,7 +403,7 @@ TEST_F(RenderTextureTest, ViewportCoversTheTextureOrItsPlaceInAVirtualViewport)
         RenderTexture* rt = RenderTexture::create(100, 100);
         if (c.virtualViewport)
             rt->setVirtualViewport(Vec2(10, 20), Rect(0, 0, 100, 100), Rect(0, 0, 200, 200));
-        std::array<GLint, 4> viewport{};
+        std::array<GLint, 4> viewport {};
         rt->begin();
         visit(GLProbe::create([&]() { glGetIntegerv(GL_VIEWPORT, viewport.data()); }));
         rt->end();
@@ -435,13 +439,13 @@ TEST_F(RenderTextureTest, AutoDrawRendersTheOtherChildrenIntoTheTextureEveryVisi
         if (autoDraw) {
             EXPECT_EQ(kBlue, pixelAt(pixels.get(), 16, 8));
             EXPECT_EQ(kRed, pixelAt(pixels.get(), 16, 48));
-            EXPECT_EQ((std::array<uint8_t, 4>{0, 0, 255, 255}), lowerOnScreen);
-            EXPECT_EQ((std::array<uint8_t, 4>{255, 0, 0, 255}), upperOnScreen);
+            EXPECT_EQ((std::array<uint8_t, 4> {0, 0, 255, 255}), lowerOnScreen);
+            EXPECT_EQ((std::array<uint8_t, 4> {255, 0, 0, 255}), upperOnScreen);
         } else {
             EXPECT_EQ(kClear, pixelAt(pixels.get(), 16, 8));
             // Neither in the texture nor on the screen.
-            EXPECT_EQ((std::array<uint8_t, 4>{0, 0, 0, 255}), lowerOnScreen);
-            EXPECT_EQ((std::array<uint8_t, 4>{0, 0, 0, 255}), upperOnScreen);
+            EXPECT_EQ((std::array<uint8_t, 4> {0, 0, 0, 255}), lowerOnScreen);
+            EXPECT_EQ((std::array<uint8_t, 4> {0, 0, 0, 255}), upperOnScreen);
         }
     }
 }
@@ -510,7 +514,7 @@ TEST_F(RenderTextureTest, DepthAndStencilClearsReachTheTextureOnly)
         renderer->render();
 
         EXPECT_EQ(c.expected, pixelAt(image(rt).get(), 8, 8));
-        EXPECT_EQ((std::array<uint8_t, 4>{0, 255, 0, 255}), GLTestContext::readPixel(104, 104));
+        EXPECT_EQ((std::array<uint8_t, 4> {0, 255, 0, 255}), GLTestContext::readPixel(104, 104));
         GLboolean depthWrites = GL_TRUE;
         GLint stencilClear = -1;
         GLfloat depthClear = -1;

@@ -121,8 +121,14 @@ TEST_F(SceneTest, RendersOncePerVisibleCameraInDepthOrder)
     scene->render(&renderer);
 
     const std::vector<std::string> expected = {
-        "visit firstLow", "draw firstLow", "visit secondLow", "draw secondLow",
-        "visit default",  "draw default",  "visit high",      "draw high",
+        "visit firstLow",
+        "draw firstLow",
+        "visit secondLow",
+        "draw secondLow",
+        "visit default",
+        "draw default",
+        "visit high",
+        "draw high",
     };
     EXPECT_EQ(expected, g_log);
     EXPECT_EQ(nullptr, Camera::_visitingCamera);

@@ -52,7 +52,7 @@ protected:
     }
 
     std::vector<Scene*> _entered;
-    AutoreleasePool _pool{ "LightTest" };
+    AutoreleasePool _pool {"LightTest"};
 };
 
 TEST_F(LightTest, CreatorsSetKindColourAndDefaults)
@@ -63,9 +63,9 @@ TEST_F(LightTest, CreatorsSetKindColourAndDefaults)
     SpotLight* spot = SpotLight::create(Vec3(0, 0, -1), Vec3(-4, 5, 6), Color3B(0, 0, 255), 0.5f, 1.0f, 20.0f);
     AmbientLight* ambient = AmbientLight::create(Color3B(10, 20, 30));
 
-    const BaseLight* lights[] = { dir, point, spot, ambient };
-    const LightType types[] = { LightType::DIRECTIONAL, LightType::POINT, LightType::SPOT, LightType::AMBIENT };
-    const Color3B colours[] = { red, Color3B(0, 255, 0), Color3B(0, 0, 255), Color3B(10, 20, 30) };
+    const BaseLight* lights[] = {dir, point, spot, ambient};
+    const LightType types[] = {LightType::DIRECTIONAL, LightType::POINT, LightType::SPOT, LightType::AMBIENT};
+    const Color3B colours[] = {red, Color3B(0, 255, 0), Color3B(0, 0, 255), Color3B(10, 20, 30)};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         ASSERT_NE(nullptr, lights[i]);
@@ -138,7 +138,13 @@ TEST_F(LightTest, StraightDownPitchesMinus90WithYawFromSignedZeros)
 TEST_F(LightTest, DirectionReadsBackAlongTheAskedDirection)
 {
     const Vec3 directions[] = {
-        Vec3(1, 0, 0), Vec3(-1, 0, 0), Vec3(0, 0, 1), Vec3(0, 1, 0), Vec3(3, -4, 12), Vec3(-2, 1, 2), Vec3(0.1f, -5, 0.1f),
+        Vec3(1, 0, 0),
+        Vec3(-1, 0, 0),
+        Vec3(0, 0, 1),
+        Vec3(0, 1, 0),
+        Vec3(3, -4, 12),
+        Vec3(-2, 1, 2),
+        Vec3(0.1f, -5, 0.1f),
     };
     for (const Vec3& d : directions) {
         SCOPED_TRACE(testing::Message() << d.x << ", " << d.y << ", " << d.z);
@@ -187,17 +193,17 @@ TEST_F(LightTest, LightsJoinTheSceneListWhileInItsTree)
     holder->addChild(b);
     scene->addChild(holder);
     scene->addChild(c);
-    EXPECT_EQ((std::vector<BaseLight*>{ a, b, c }), scene->getLights());
+    EXPECT_EQ((std::vector<BaseLight*> {a, b, c}), scene->getLights());
 
     // The others keep their order.
     holder->removeFromParent();
-    EXPECT_EQ((std::vector<BaseLight*>{ a, c }), scene->getLights());
+    EXPECT_EQ((std::vector<BaseLight*> {a, c}), scene->getLights());
     scene->removeChild(a);
-    EXPECT_EQ((std::vector<BaseLight*>{ c }), scene->getLights());
+    EXPECT_EQ((std::vector<BaseLight*> {c}), scene->getLights());
 
     // Back in: appended at the end.
     scene->addChild(holder);
-    EXPECT_EQ((std::vector<BaseLight*>{ c, b }), scene->getLights());
+    EXPECT_EQ((std::vector<BaseLight*> {c, b}), scene->getLights());
 }
 
 TEST_F(LightTest, EnteringTwiceKeepsOneEntry)
@@ -215,7 +221,7 @@ TEST_F(LightTest, EnteringTwiceKeepsOneEntry)
     EXPECT_TRUE(scene->getLights().empty());
 
     light->onEnter();
-    EXPECT_EQ((std::vector<BaseLight*>{ light }), scene->getLights());
+    EXPECT_EQ((std::vector<BaseLight*> {light}), scene->getLights());
 }
 
 TEST_F(LightTest, LightMovesBetweenScenes)
@@ -229,7 +235,7 @@ TEST_F(LightTest, LightMovesBetweenScenes)
     second->addChild(light);
     light->release();
     EXPECT_TRUE(first->getLights().empty());
-    EXPECT_EQ((std::vector<BaseLight*>{ light }), second->getLights());
+    EXPECT_EQ((std::vector<BaseLight*> {light}), second->getLights());
 }
 
 TEST_F(LightTest, OutsideASceneNothingIsRegistered)

@@ -64,7 +64,8 @@ TEST(AppStart, RunsTheStartScriptThenTheFramesWithTheStartGlobalsInPlace)
     int previous = -1;
     for (const auto& text : fixed) {
         int index = lineIndex(run.lines, text);
-        EXPECT_GT(index, previous) << text << "\n" << run.out;
+        EXPECT_GT(index, previous) << text << "\n"
+                                   << run.out;
         previous = index;
     }
 }
@@ -99,7 +100,8 @@ TEST(AppStart, LaunchStepsRunInTheirOrder)
     int previous = -1;
     for (const auto& text : order) {
         int index = lineIndex(run.lines, text);
-        EXPECT_GT(index, previous) << text << "\n" << run.out;
+        EXPECT_GT(index, previous) << text << "\n"
+                                   << run.out;
         previous = index;
     }
     // Nobody launched the game from a notification.
@@ -113,8 +115,14 @@ TEST(AppStart, StartResultDecidesWhetherFramesAreDrawn)
         const char* returns;
         bool frames;
     } cases[] = {
-        {"", true},        {"return nil", true}, {"return false", true}, {"return 0", true},
-        {"return 'yes'", true}, {"return true", false}, {"return 1", false}, {"return -2.5", false},
+        {"", true},
+        {"return nil", true},
+        {"return false", true},
+        {"return 0", true},
+        {"return 'yes'", true},
+        {"return true", false},
+        {"return 1", false},
+        {"return -2.5", false},
         // A script that fails still lets the (empty) game run.
         {"error('start failed')", true},
     };
@@ -122,10 +130,12 @@ TEST(AppStart, StartResultDecidesWhetherFramesAreDrawn)
         TempFolder bundle, documents;
         writeNoUpdateBundle(bundle, std::string("release_print('started')\n") + c.returns + "\n");
         AppRun run = runApp(headless(bundle, documents, 3));
-        EXPECT_EQ(0, run.status) << c.returns << "\n" << run.out << run.err;
+        EXPECT_EQ(0, run.status) << c.returns << "\n"
+                                 << run.out << run.err;
         EXPECT_NE(std::string::npos, run.out.find("[LUA-print] started")) << c.returns;
         EXPECT_NE(std::string::npos, run.out.find(c.frames ? "kite-app: 3 frames drawn" : "kite-app: 0 frames drawn"))
-            << c.returns << "\n" << run.out;
+            << c.returns << "\n"
+            << run.out;
     }
 }
 
@@ -182,7 +192,8 @@ TEST(AppStart, AMissingOrBrokenArchiveStillStartsTheFrames)
         if (archive)
             bundle.write("res/lib64/start.zip", archive);
         AppRun run = runApp(headless(bundle, documents, 2));
-        EXPECT_EQ(0, run.status) << (archive ? archive : "(none)") << "\n" << run.out << run.err;
+        EXPECT_EQ(0, run.status) << (archive ? archive : "(none)") << "\n"
+                                 << run.out << run.err;
         EXPECT_NE(std::string::npos, run.out.find("kite-app: 2 frames drawn")) << run.out;
     }
 }
@@ -251,7 +262,8 @@ TEST(AppStart, TheSampleGameStarts)
     ASSERT_EQ(0, run.status) << run.out << run.err;
     for (const char* text : {"[LUA-print] kite sample game 0.1 starting", "64-bit true, script thread 1",
                              "round trip true", "restored true", "kite-app: 2 frames drawn"})
-        EXPECT_NE(std::string::npos, run.out.find(text)) << text << "\n" << run.out;
+        EXPECT_NE(std::string::npos, run.out.find(text)) << text << "\n"
+                                                         << run.out;
 }
 
 } // namespace test

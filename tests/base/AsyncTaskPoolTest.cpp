@@ -274,15 +274,18 @@ TEST_F(AsyncTaskPoolTest, EmptyCallbacksThrowingTasksAndRefusedInput)
     auto task = [rec] { rec->tasksDone(); };
     EXPECT_FALSE(pool->enqueue(AsyncTaskPool::TASK_MAX_TYPE, task, nullptr, nullptr));
     EXPECT_FALSE(pool->enqueue(static_cast<Type>(-1), task, nullptr, nullptr));
-    EXPECT_FALSE(pool->enqueue(AsyncTaskPool::TASK_IO, nullptr, [rec](void*) { rec->callbacks.push_back(-1); },
-                               nullptr));
+    EXPECT_FALSE(pool->enqueue(
+        AsyncTaskPool::TASK_IO, nullptr, [rec](void*) { rec->callbacks.push_back(-1); },
+        nullptr));
 
     // An empty callback posts a function that does nothing; a task that
     // throws still gets its callback, and the worker carries on.
     auto ranEmpty = std::make_shared<std::atomic<bool>>(false);
-    ASSERT_TRUE(pool->enqueue(AsyncTaskPool::TASK_IO, [ranEmpty] { ranEmpty->store(true); }, nullptr, nullptr));
-    ASSERT_TRUE(pool->enqueue(AsyncTaskPool::TASK_IO, [] { throw std::runtime_error("task failed"); },
-                              [rec](void*) { rec->callbacks.push_back(1); }, nullptr));
+    ASSERT_TRUE(pool->enqueue(
+        AsyncTaskPool::TASK_IO, [ranEmpty] { ranEmpty->store(true); }, nullptr, nullptr));
+    ASSERT_TRUE(pool->enqueue(
+        AsyncTaskPool::TASK_IO, [] { throw std::runtime_error("task failed"); },
+        [rec](void*) { rec->callbacks.push_back(1); }, nullptr));
     add(AsyncTaskPool::TASK_IO, 2, rec);
 
     ASSERT_TRUE(framesUntil([&] { return rec->callbacks.size() == 2; }));

@@ -28,8 +28,7 @@ Decoded decode(const std::string& text)
     d.err = testing::internal::GetCapturedStderr();
     d.out = testing::internal::GetCapturedStdout();
     d.nullBuffer = buffer == nullptr;
-    if (buffer)
-    {
+    if (buffer) {
         d.bytes.assign(reinterpret_cast<char*>(buffer), static_cast<size_t>(d.length));
         free(buffer);
     }
@@ -44,22 +43,21 @@ TEST(Base64Test, DecodesValidText)
         {"QUJD", "ABC"},
         {"QUI=", "AB"},
         {"QQ==", "A"},
-        {"QUI", ""},                  // partial group without "=" is dropped
+        {"QUI", ""}, // partial group without "=" is dropped
         {"QUJDRA", "ABC"},
-        {"QU\nJD", "ABC"},            // line break skipped
-        {"Q U J D\r\n", "ABC"},       // spaces and other bytes skipped
-        {"QUJD=QUJD", "ABC"},         // "=" ends the input
+        {"QU\nJD", "ABC"}, // line break skipped
+        {"Q U J D\r\n", "ABC"}, // spaces and other bytes skipped
+        {"QUJD=QUJD", "ABC"}, // "=" ends the input
         {"=QUJD", ""},
         {"AAEC/w==", std::string("\x00\x01\x02\xFF", 4)},
         {"+/+/", "\xFB\xFF\xBF"},
         {"S2l0ZSBlbmdpbmU=", "Kite engine"},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         Decoded d = decode(c.first);
         EXPECT_EQ(static_cast<int>(c.second.size()), d.length);
-        EXPECT_FALSE(d.nullBuffer);  // the caller owns the buffer, even when empty
+        EXPECT_FALSE(d.nullBuffer); // the caller owns the buffer, even when empty
         EXPECT_EQ(c.second, d.bytes);
         EXPECT_EQ("", d.out);
         EXPECT_EQ("", d.err);
@@ -68,8 +66,7 @@ TEST(Base64Test, DecodesValidText)
 
 TEST(Base64Test, SingleTrailingCharacterIsAnError)
 {
-    for (const std::string text : {"Q===", "QUJDR=", "QUJD\nR="})
-    {
+    for (const std::string text : {"Q===", "QUJDR=", "QUJD\nR="}) {
         SCOPED_TRACE(text);
         Decoded d = decode(text);
         EXPECT_EQ(0, d.length);
@@ -101,8 +98,7 @@ TEST(Base64Test, EveryPrefixOfAnEncodingDecodesWithinItsBuffer)
 {
     // Under ASan, a write past the inputLength * 3 / 4 + 1 buffer would abort.
     const std::string text = "S2l0ZSBlbmdpbmU=";
-    for (size_t n = 0; n <= text.size(); ++n)
-    {
+    for (size_t n = 0; n <= text.size(); ++n) {
         Decoded d = decode(text.substr(0, n));
         EXPECT_LE(d.bytes.size(), n * 3 / 4 + 1);
         EXPECT_EQ(std::string("Kite engine").substr(0, d.bytes.size()), d.bytes);

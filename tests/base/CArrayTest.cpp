@@ -80,7 +80,7 @@ TEST_F(CArrayTest, AppendRetainsAndGrowsByDoubling)
     EXPECT_EQ(arr->capacity, 7);
     append({7});
     EXPECT_EQ(arr->capacity, 14);
-    EXPECT_EQ(tags(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(tags(), (std::vector<int> {0, 1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(probes[0]->getReferenceCount(), 2u);
     EXPECT_EQ(ktArrayGetIndexOfObject(arr, probes[5]), 5);
     EXPECT_TRUE(ktArrayContainsObject(arr, probes[7]));
@@ -105,7 +105,7 @@ TEST_F(CArrayTest, ShrinkFitsTheCountButKeepsOneSlot)
     EXPECT_EQ(arr->capacity, 4);
     ktArrayShrink(arr);
     EXPECT_EQ(arr->capacity, 3);
-    EXPECT_EQ(tags(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(tags(), (std::vector<int> {0, 1, 2}));
     ktArrayShrink(arr); // full: nothing to do
     EXPECT_EQ(arr->capacity, 3);
 }
@@ -116,11 +116,11 @@ TEST_F(CArrayTest, InsertMovesTheFollowingObjectsUp)
     ktArrayInsertObjectAtIndex(arr, probes[2], 1);
     ktArrayInsertObjectAtIndex(arr, probes[3], 3);
     ktArrayInsertObjectAtIndex(arr, probes[4], 0);
-    EXPECT_EQ(tags(), (std::vector<int>{4, 0, 2, 1, 3}));
+    EXPECT_EQ(tags(), (std::vector<int> {4, 0, 2, 1, 3}));
     EXPECT_EQ(probes[2]->getReferenceCount(), 2u);
 
     ktArraySwapObjectsAtIndexes(arr, 0, 4);
-    EXPECT_EQ(tags(), (std::vector<int>{3, 0, 2, 1, 4}));
+    EXPECT_EQ(tags(), (std::vector<int> {3, 0, 2, 1, 4}));
     EXPECT_EQ(probes[3]->getReferenceCount(), 2u);
 }
 
@@ -129,19 +129,19 @@ TEST_F(CArrayTest, InsertIntoAFullArrayGrowsIt)
     append({0, 1, 2, 3, 4, 5, 6});
     ktArrayInsertObjectAtIndex(arr, probes[7], 0);
     EXPECT_EQ(arr->capacity, 14);
-    EXPECT_EQ(tags(), (std::vector<int>{7, 0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(tags(), (std::vector<int> {7, 0, 1, 2, 3, 4, 5, 6}));
 }
 
 TEST_F(CArrayTest, RemoveAtIndexReleasesOnlyWhenAsked)
 {
     append({0, 1, 2});
     ktArrayRemoveObjectAtIndex(arr, 0, false);
-    EXPECT_EQ(tags(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(tags(), (std::vector<int> {1, 2}));
     EXPECT_EQ(probes[0]->getReferenceCount(), 2u);
     probes[0]->release(); // the reference the array gave up
 
     ktArrayRemoveObjectAtIndex(arr, 1, true);
-    EXPECT_EQ(tags(), std::vector<int>{1});
+    EXPECT_EQ(tags(), std::vector<int> {1});
     EXPECT_EQ(probes[2]->getReferenceCount(), 1u);
 }
 
@@ -149,28 +149,28 @@ TEST_F(CArrayTest, RemoveObjectTakesTheFirstOccurrence)
 {
     append({0, 1, 0});
     ktArrayRemoveObject(arr, probes[0], true);
-    EXPECT_EQ(tags(), (std::vector<int>{1, 0}));
+    EXPECT_EQ(tags(), (std::vector<int> {1, 0}));
     EXPECT_EQ(probes[0]->getReferenceCount(), 2u);
 
     ktArrayRemoveObject(arr, probes[5], true); // not stored
-    EXPECT_EQ(tags(), (std::vector<int>{1, 0}));
+    EXPECT_EQ(tags(), (std::vector<int> {1, 0}));
 }
 
 TEST_F(CArrayTest, FastRemoveMovesTheLastObjectIntoTheGap)
 {
     append({0, 1, 2, 3});
     ktArrayFastRemoveObjectAtIndex(arr, 1);
-    EXPECT_EQ(tags(), (std::vector<int>{0, 3, 2}));
+    EXPECT_EQ(tags(), (std::vector<int> {0, 3, 2}));
     EXPECT_EQ(probes[1]->getReferenceCount(), 1u);
 
     ktArrayFastRemoveObjectAtIndex(arr, 2); // the last one
-    EXPECT_EQ(tags(), (std::vector<int>{0, 3}));
+    EXPECT_EQ(tags(), (std::vector<int> {0, 3}));
     EXPECT_EQ(probes[2]->getReferenceCount(), 1u);
 
     ktArrayFastRemoveObject(arr, probes[0]);
-    EXPECT_EQ(tags(), std::vector<int>{3});
+    EXPECT_EQ(tags(), std::vector<int> {3});
     ktArrayFastRemoveObject(arr, probes[0]);
-    EXPECT_EQ(tags(), std::vector<int>{3});
+    EXPECT_EQ(tags(), std::vector<int> {3});
 }
 
 TEST_F(CArrayTest, AppendAndRemoveWholeArrays)
@@ -181,12 +181,12 @@ TEST_F(CArrayTest, AppendAndRemoveWholeArrays)
     ktArrayAppendObject(other, probes[0]);
 
     ktArrayAppendArrayWithResize(arr, other);
-    EXPECT_EQ(tags(), (std::vector<int>{0, 1, 2, 0}));
+    EXPECT_EQ(tags(), (std::vector<int> {0, 1, 2, 0}));
     EXPECT_EQ(probes[0]->getReferenceCount(), 4u);
 
     // One removal per object of the other array, each of the first occurrence.
     ktArrayRemoveArray(arr, other);
-    EXPECT_EQ(tags(), (std::vector<int>{1, 0}));
+    EXPECT_EQ(tags(), (std::vector<int> {1, 0}));
     EXPECT_EQ(probes[0]->getReferenceCount(), 3u);
     ktArrayFree(other);
 }
@@ -196,7 +196,7 @@ TEST_F(CArrayTest, AppendingAnArrayToItselfDoubles)
     append({0, 1, 2, 3, 4});
     ktArrayAppendArrayWithResize(arr, arr);
     EXPECT_EQ(arr->capacity, 14);
-    EXPECT_EQ(tags(), (std::vector<int>{0, 1, 2, 3, 4, 0, 1, 2, 3, 4}));
+    EXPECT_EQ(tags(), (std::vector<int> {0, 1, 2, 3, 4, 0, 1, 2, 3, 4}));
     EXPECT_EQ(probes[4]->getReferenceCount(), 3u);
 }
 
@@ -207,7 +207,7 @@ TEST_F(CArrayTest, RemovingAnArrayFromItselfEmptiesIt)
         disown(tag);
     ktArrayRemoveArray(arr, arr);
     EXPECT_EQ(arr->count, 0);
-    EXPECT_EQ(destroyed, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(destroyed, (std::vector<int> {0, 1, 2}));
 }
 
 TEST_F(CArrayTest, RemoveAllReleasesFromTheLastAndSeesTheCountDropFirst)
@@ -219,8 +219,8 @@ TEST_F(CArrayTest, RemoveAllReleasesFromTheLastAndSeesTheCountDropFirst)
         probe->onDestroy([this, &countSeen](RefProbe*) { countSeen.push_back(arr->count); });
     }
     ktArrayRemoveAllObjects(arr);
-    EXPECT_EQ(destroyed, (std::vector<int>{2, 1, 0}));
-    EXPECT_EQ(countSeen, (std::vector<long>{2, 1, 0}));
+    EXPECT_EQ(destroyed, (std::vector<int> {2, 1, 0}));
+    EXPECT_EQ(countSeen, (std::vector<long> {2, 1, 0}));
     EXPECT_EQ(arr->capacity, 7);
 }
 
@@ -231,7 +231,7 @@ TEST_F(CArrayTest, FreeReleasesEveryObject)
     disown(1);
     ktArrayFree(arr);
     EXPECT_EQ(arr, nullptr);
-    EXPECT_EQ(destroyed, (std::vector<int>{1, 0}));
+    EXPECT_EQ(destroyed, (std::vector<int> {1, 0}));
 }
 
 namespace {
@@ -264,13 +264,13 @@ TEST(CArrayValueTest, InsertKeepsOneSlotFree)
     ktCArrayInsertValueAtIndex(arr, valueOf(0), 0);
     EXPECT_EQ(arr->capacity, 14);
     ktCArrayInsertValueAtIndex(arr, valueOf(9), 3);
-    EXPECT_EQ(values(arr), (std::vector<intptr_t>{0, 1, 2, 9, 3, 4, 5, 6}));
+    EXPECT_EQ(values(arr), (std::vector<intptr_t> {0, 1, 2, 9, 3, 4, 5, 6}));
     ktCArrayFree(arr);
 
     _ktCArray* tiny = ktCArrayNew(1);
     ktCArrayInsertValueAtIndex(tiny, valueOf(5), 0);
     EXPECT_EQ(tiny->capacity, 2);
-    EXPECT_EQ(values(tiny), std::vector<intptr_t>{5});
+    EXPECT_EQ(values(tiny), std::vector<intptr_t> {5});
     ktCArrayFree(tiny);
     ktCArrayFree(nullptr);
 }
@@ -281,9 +281,9 @@ TEST(CArrayValueTest, RemoveMovesTheFollowingValuesDown)
     for (intptr_t n = 0; n < 4; ++n)
         ktCArrayInsertValueAtIndex(arr, valueOf(n), n);
     ktCArrayRemoveValueAtIndex(arr, 1);
-    EXPECT_EQ(values(arr), (std::vector<intptr_t>{0, 2, 3}));
+    EXPECT_EQ(values(arr), (std::vector<intptr_t> {0, 2, 3}));
     ktCArrayRemoveValueAtIndex(arr, 2); // the last one
-    EXPECT_EQ(values(arr), (std::vector<intptr_t>{0, 2}));
+    EXPECT_EQ(values(arr), (std::vector<intptr_t> {0, 2}));
     EXPECT_EQ(arr->capacity, 7);
     ktCArrayFree(arr);
 }

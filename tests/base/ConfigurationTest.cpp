@@ -21,11 +21,17 @@ protected:
     void TearDown() override { Configuration::destroyInstance(); }
 };
 
-const char* const kGPUStringKeys[] = { "gl.vendor", "gl.renderer", "gl.version" };
-const char* const kGPUIntKeys[] = { "gl.max_texture_size", "gl.max_texture_units", "gl.max_samples_allowed" };
+const char* const kGPUStringKeys[] = {"gl.vendor", "gl.renderer", "gl.version"};
+const char* const kGPUIntKeys[] = {"gl.max_texture_size", "gl.max_texture_units", "gl.max_samples_allowed"};
 const char* const kGPUBoolKeys[] = {
-    "gl.supports_ETC1", "gl.supports_S3TC", "gl.supports_ATITC", "gl.supports_PVRTC", "gl.supports_NPOT",
-    "gl.supports_BGRA8888", "gl.supports_discard_framebuffer", "gl.supports_vertex_array_object",
+    "gl.supports_ETC1",
+    "gl.supports_S3TC",
+    "gl.supports_ATITC",
+    "gl.supports_PVRTC",
+    "gl.supports_NPOT",
+    "gl.supports_BGRA8888",
+    "gl.supports_discard_framebuffer",
+    "gl.supports_vertex_array_object",
 };
 
 } // namespace
@@ -71,9 +77,10 @@ TEST_F(ConfigurationTest, FreshInstanceHasBuildKeysAndNoCapabilities)
         EXPECT_TRUE(conf->getValue(key, none).isNull()) << key;
 
     const std::string info = conf->getInfo();
-    for (const char* key : { "kite.version", "kite.compiled_with_profiler", "kite.compiled_with_gl_state_cache",
-                             "kite.build_type", "kite 3.6", "RELEASE" })
-        EXPECT_NE(std::string::npos, info.find(key)) << key << " missing from\n" << info;
+    for (const char* key : {"kite.version", "kite.compiled_with_profiler", "kite.compiled_with_gl_state_cache",
+                            "kite.build_type", "kite 3.6", "RELEASE"})
+        EXPECT_NE(std::string::npos, info.find(key)) << key << " missing from\n"
+                                                     << info;
     EXPECT_EQ(std::string::npos, info.find("gl."));
 }
 
@@ -87,9 +94,8 @@ TEST_F(ConfigurationTest, GetValueGivesStoredValueOrTheCallersDefault)
     EXPECT_EQ(60, read.asInt());
 
     // Keys the program reads but never writes: the default always applies.
-    for (const char* key : { "kite.display_fps", "kite.gl.projection", "kite.texture.pixel_format_for_png",
-                             "kite.texture.pvrv2_has_alpha_premultiplied" })
-    {
+    for (const char* key : {"kite.display_fps", "kite.gl.projection", "kite.texture.pixel_format_for_png",
+                            "kite.texture.pvrv2_has_alpha_premultiplied"}) {
         const Value fallback("default");
         EXPECT_EQ(&fallback, &conf->getValue(key, fallback)) << key;
     }
@@ -108,8 +114,7 @@ TEST_F(ConfigurationTest, GatherGPUInfoReadsTheHeadlessContext)
     conf->gatherGPUInfo();
 
     const Value none;
-    for (const char* key : kGPUStringKeys)
-    {
+    for (const char* key : kGPUStringKeys) {
         const Value& v = conf->getValue(key, none);
         ASSERT_EQ(Value::Type::STRING, v.getType()) << key;
         EXPECT_FALSE(v.asString().empty()) << key;

@@ -54,7 +54,7 @@ public:
     explicit TestClient(int port)
     {
         _fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
+        sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<uint16_t>(port));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -124,7 +124,7 @@ private:
     // Polls once; false when the connection ended.
     bool receive(int ms)
     {
-        pollfd p{_fd, POLLIN, 0};
+        pollfd p {_fd, POLLIN, 0};
         if (poll(&p, 1, ms) <= 0)
             return true;
         char chunk[4096];
@@ -144,7 +144,7 @@ private:
 int listeningSocket(int* port)
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(fd, 8) != 0) {
@@ -234,7 +234,7 @@ private:
     void record(char phase, int num, intptr_t ids[], float xs[], float ys[])
     {
         for (int i = 0; i < num; ++i)
-            touches.push_back(TouchRecord{phase, ids[i], xs[i], ys[i]});
+            touches.push_back(TouchRecord {phase, ids[i], xs[i], ys[i]});
     }
 };
 
@@ -373,7 +373,7 @@ TEST_F(ConsoleTest, AddedCommandsGetTrimmedArgumentsAndReplaceBuiltIns)
     EXPECT_EQ(exchange(*client, "\techo x"), "E> ");
     EXPECT_EQ(exchange(*client, "version"), "V> ");
     // Each token is trimmed; the empty token of a double space stays.
-    EXPECT_EQ(seen, (std::vector<std::string>{"a  b c", "x"}));
+    EXPECT_EQ(seen, (std::vector<std::string> {"a  b c", "x"}));
 }
 
 TEST_F(ConsoleTest, DirectRepliesAreExact)
@@ -538,12 +538,11 @@ TEST_F(ConsoleTest, TapsAndSwipesReachTheViewInOrder)
     const struct
     {
         const char* line;
-        std::vector<TouchRecord> touches;  // ids ignored
+        std::vector<TouchRecord> touches; // ids ignored
     } cases[] = {
         {"touch tap 12 34.5", {{'B', 0, 12, 34.5f}, {'E', 0, 12, 34.5f}}},
         {"touch swipe 0 0 10 5",
-         {{'B', 0, 0, 0},   {'M', 0, 1, 0.5f}, {'M', 0, 2, 1},   {'M', 0, 3, 1.5f}, {'M', 0, 4, 2},  {'M', 0, 5, 2.5f},
-          {'M', 0, 6, 3},   {'M', 0, 7, 3.5f}, {'M', 0, 8, 4},   {'M', 0, 9, 4.5f}, {'E', 0, 10, 5}}},
+         {{'B', 0, 0, 0}, {'M', 0, 1, 0.5f}, {'M', 0, 2, 1}, {'M', 0, 3, 1.5f}, {'M', 0, 4, 2}, {'M', 0, 5, 2.5f}, {'M', 0, 6, 3}, {'M', 0, 7, 3.5f}, {'M', 0, 8, 4}, {'M', 0, 9, 4.5f}, {'E', 0, 10, 5}}},
         // Along y, backwards, x fixed.
         {"touch swipe 5 5 5 2", {{'B', 0, 5, 5}, {'M', 0, 5, 4}, {'M', 0, 5, 3}, {'E', 0, 5, 2}}},
         // Equal distances take y as the main axis.
@@ -580,7 +579,7 @@ TEST_F(ConsoleTest, UploadWritesDecodedBytesIntoTheWritableFolder)
     } cases[] = {
         {"upload x.bin QUJD", "x.bin", "ABC"},
         {"upload y.bin QUJDRA==", "y.bin", "ABCD"},
-        {"upload x.bin RA==\r", "x.bin", "D"},  // an existing file is truncated
+        {"upload x.bin RA==\r", "x.bin", "D"}, // an existing file is truncated
         {"upload empty.bin ", "empty.bin", ""},
         {"upload bin.dat AP8A", "bin.dat", std::string("\0\xff\0", 3)},
     };
@@ -609,8 +608,16 @@ TEST_F(ConsoleTest, UploadRefusesNamesOutsideTheWritableFolder)
         const char* name;
         std::string reply;
     } cases[] = {
-        {"a:b", invalid}, {"../x", invalid}, {"/tmp/x", invalid}, {"..", invalid},   {"a..b", invalid},
-        {".", invalid},   {"a|b", invalid},  {"a\\b", invalid},   {"link.bin", cannot}, {"hard.bin", cannot},
+        {"a:b", invalid},
+        {"../x", invalid},
+        {"/tmp/x", invalid},
+        {"..", invalid},
+        {"a..b", invalid},
+        {".", invalid},
+        {"a|b", invalid},
+        {"a\\b", invalid},
+        {"link.bin", cannot},
+        {"hard.bin", cannot},
         {"dir", cannot},
     };
     auto client = connectClient();
@@ -631,7 +638,7 @@ TEST_F(ConsoleTest, UploadRefusesNamesOutsideTheWritableFolder)
     for (const auto& entry : fs::directory_iterator(writable))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"dir", "hard.bin", "link.bin"}));
+    EXPECT_EQ(names, (std::vector<std::string> {"dir", "hard.bin", "link.bin"}));
 }
 
 TEST_F(ConsoleTest, UploadOverTheSizeCapLeavesNoFile)
@@ -658,7 +665,7 @@ TEST_F(ConsoleTest, ExitClosesOnlyTheSendingClient)
     a->send("exit\n");
     std::string before;
     ASSERT_TRUE(a->waitClosed(&before));
-    EXPECT_EQ(before, "");  // no prompt after exit
+    EXPECT_EQ(before, ""); // no prompt after exit
 
     EXPECT_EQ(exchange(*b, "version"), std::string(kiteVersion()) + "\n> ");
 }
@@ -727,7 +734,7 @@ TEST(ConsoleListenTest, ListensOnLoopbackByDefaultAndAgainAfterStop)
 
     ASSERT_TRUE(console->listenOnTCP(port));
     EXPECT_TRUE(console->isRunning());
-    EXPECT_EQ(listeningAddresses(port), std::vector<std::string>{"0100007F"});
+    EXPECT_EQ(listeningAddresses(port), std::vector<std::string> {"0100007F"});
     EXPECT_FALSE(console->listenOnTCP(freePort()));
     EXPECT_EQ(listeningAddresses(port).size(), 1u);
     {
@@ -744,7 +751,7 @@ TEST(ConsoleListenTest, ListensOnLoopbackByDefaultAndAgainAfterStop)
         TestClient client(port);
         EXPECT_EQ(client.readUntil(kPrompt), kPrompt);
     }
-    console->release();  // stops the running console
+    console->release(); // stops the running console
     EXPECT_TRUE(listeningAddresses(port).empty());
 }
 
@@ -758,7 +765,7 @@ TEST(ConsoleListenTest, BindAddressesAndBadArguments)
     } cases[] = {
         {"", true, "0100007F"},
         {"127.0.0.2", true, "0200007F"},
-        {"0.0.0.0", true, "00000000"},  // asked for explicitly
+        {"0.0.0.0", true, "00000000"}, // asked for explicitly
         {"not-an-address", false, ""},
         {"::1", false, ""},
         {"127.0.0.1 ", false, ""},
@@ -769,7 +776,7 @@ TEST(ConsoleListenTest, BindAddressesAndBadArguments)
         const int port = freePort();
         EXPECT_EQ(console->listenOnTCP(port), c.listens) << c.address;
         if (c.listens)
-            EXPECT_EQ(listeningAddresses(port), std::vector<std::string>{c.listed}) << c.address;
+            EXPECT_EQ(listeningAddresses(port), std::vector<std::string> {c.listed}) << c.address;
         else
             EXPECT_TRUE(listeningAddresses(port).empty()) << c.address;
         console->release();

@@ -100,11 +100,11 @@ TEST(DataTest, MoveTakesTheBlock)
 
     Data c;
     c.fastSet(mallocCopy("old", 3), 3);
-    c = std::move(b);  // frees "old"; ASan reports a leak otherwise
+    c = std::move(b); // frees "old"; ASan reports a leak otherwise
     EXPECT_EQ(block, c.getBytes());
     EXPECT_TRUE(b.isNull());
 
-    Data& same = c;  // a reference, so clang does not warn (-Wself-move) on the self-move tested here
+    Data& same = c; // a reference, so clang does not warn (-Wself-move) on the self-move tested here
     c = std::move(same);
     EXPECT_EQ(block, c.getBytes());
 }

@@ -10,8 +10,8 @@
 #include <set>
 
 using kite::Director;
-using kite::MATRIX_STACK_TYPE;
 using kite::Mat4;
+using kite::MATRIX_STACK_TYPE;
 using kite::Scheduler;
 
 namespace {

@@ -93,7 +93,9 @@ public:
 class ManualClock : public FrameClock
 {
 public:
-    explicit ManualClock(int64_t ticksPerSecond) : rate(ticksPerSecond) {}
+    explicit ManualClock(int64_t ticksPerSecond)
+        : rate(ticksPerSecond)
+    {}
     int64_t getTicksPerSecond() const override { return rate; }
     int64_t getTicks() const override { return ticks; }
 
@@ -182,7 +184,14 @@ TEST_F(DirectorTest, OneFrameRunsInOrder)
     const unsigned int frames = director->getTotalFrames();
     frame();
     const std::vector<std::string> expected = {
-        "update", "afterUpdate", "A visit", "afterVisit", "notification", "notification drawn", "afterDraw", "swap",
+        "update",
+        "afterUpdate",
+        "A visit",
+        "afterVisit",
+        "notification",
+        "notification drawn",
+        "afterDraw",
+        "swap",
         "pool drained",
     };
     EXPECT_EQ(expected, g_log);
@@ -206,12 +215,12 @@ TEST_F(DirectorTest, PushPopAndReplaceSwitchScenesAtTheNextFrame)
     g_log.clear();
     director->pushScene(b);
     frame();
-    EXPECT_EQ((std::vector<std::string>{"A exitStart", "A exit", "B enter", "B enterDone", "B visit", "swap"}), g_log);
+    EXPECT_EQ((std::vector<std::string> {"A exitStart", "A exit", "B enter", "B enterDone", "B visit", "swap"}), g_log);
 
     g_log.clear();
     director->popScene();
     frame();
-    EXPECT_EQ((std::vector<std::string>{"B exitStart", "B exit", "B cleanup", "A enter", "A enterDone", "A visit", "swap"}),
+    EXPECT_EQ((std::vector<std::string> {"B exitStart", "B exit", "B cleanup", "A enter", "A enterDone", "A visit", "swap"}),
               g_log);
 
     // Replacing twice with one scene does it once; a pending scene that is
@@ -223,8 +232,8 @@ TEST_F(DirectorTest, PushPopAndReplaceSwitchScenesAtTheNextFrame)
     director->replaceScene(c);
     director->replaceScene(d);
     frame();
-    EXPECT_EQ((std::vector<std::string>{"C cleanup", "A exitStart", "A exit", "A cleanup", "D enter", "D enterDone",
-                                        "D visit", "swap"}),
+    EXPECT_EQ((std::vector<std::string> {"C cleanup", "A exitStart", "A exit", "A cleanup", "D enter", "D enterDone",
+                                         "D visit", "swap"}),
               g_log);
     EXPECT_EQ(d, director->getRunningScene());
 }
@@ -273,7 +282,7 @@ TEST_F(DirectorTest, DeltaTimeIsZeroAfterStartAndResume)
     g_log.clear();
     frame();
     EXPECT_EQ(-1.0f, seen);
-    EXPECT_EQ((std::vector<std::string>{"A visit", "afterDraw", "swap"}), g_log);
+    EXPECT_EQ((std::vector<std::string> {"A visit", "afterDraw", "swap"}), g_log);
 
     director->resume();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -310,9 +319,9 @@ TEST_F(DirectorTest, DeltaTimeIsTheGivenClocksStep)
         float delta;
     } moves[] = {
         {2, static_cast<float>(2.0 / KTDirectorCaller::REFRESH_RATE)},
-        {0, 0.0f},    // no time passed
-        {-5, 0.0f},   // the clock went back: a still frame, never a negative one
-        {1, step},    // measured from the reading that went back
+        {0, 0.0f}, // no time passed
+        {-5, 0.0f}, // the clock went back: a still frame, never a negative one
+        {1, step}, // measured from the reading that went back
         {600, 10.0f}, // a long stall is one large delta
     };
     for (const auto& m : moves) {
@@ -387,7 +396,7 @@ TEST_F(DirectorTest, PoppingTheLastSceneEndsTheDirectorAndItsView)
     director->popScene();
     frame();
     // The purge exited the running scene, ended the view and deleted the Director.
-    EXPECT_EQ((std::vector<std::string>{"A exit", "A cleanup"}), g_log);
+    EXPECT_EQ((std::vector<std::string> {"A exit", "A cleanup"}), g_log);
     EXPECT_TRUE(view->ended);
     view->release();
     Director* fresh = Director::getInstance();
@@ -406,7 +415,7 @@ TEST_F(DirectorTest, PopToLevelExitsTheScenesAbove)
     g_log.clear();
     director->popToRootScene();
     // C (running) is only popped now and cleaned up at the switch; B never ran again.
-    EXPECT_EQ((std::vector<std::string>{"B cleanup"}), g_log);
+    EXPECT_EQ((std::vector<std::string> {"B cleanup"}), g_log);
     frame();
     EXPECT_EQ("A", director->getRunningScene()->getName());
 }

@@ -160,20 +160,20 @@ TEST_F(EventDispatcherTest, NegativeFixedThenSceneGraphThenPositiveFixed)
     addFixed("-5", -5);
 
     // Scene-graph listeners wait for their node to run.
-    EXPECT_EQ(deliver(), (Log{"-5", "-1", "+1", "moved", "+5"}));
+    EXPECT_EQ(deliver(), (Log {"-5", "-1", "+1", "moved", "+5"}));
 
     _dispatcher->resumeEventListenersForTarget(root, true);
     _dispatcher->sortEventListenersOfSceneGraphPriority(kEvent, root);
-    EXPECT_EQ(deliver(), (Log{"-5", "-1", "upper", "lower", "+1", "moved", "+5"}));
+    EXPECT_EQ(deliver(), (Log {"-5", "-1", "upper", "lower", "+1", "moved", "+5"}));
 
     // Moved to priority 0 it stays a fixed listener: after the scene graph,
     // before the positive priorities.
     _dispatcher->setPriority(moved, 0);
-    EXPECT_EQ(deliver(), (Log{"-5", "-1", "upper", "lower", "moved", "+1", "+5"}));
+    EXPECT_EQ(deliver(), (Log {"-5", "-1", "upper", "lower", "moved", "+1", "+5"}));
     _dispatcher->setPriority(moved, -10);
-    EXPECT_EQ(deliver(), (Log{"moved", "-5", "-1", "upper", "lower", "+1", "+5"}));
+    EXPECT_EQ(deliver(), (Log {"moved", "-5", "-1", "upper", "lower", "+1", "+5"}));
     _dispatcher->setPriority(moved, 10);
-    EXPECT_EQ(deliver(), (Log{"-5", "-1", "upper", "lower", "+1", "+5", "moved"}));
+    EXPECT_EQ(deliver(), (Log {"-5", "-1", "upper", "lower", "+1", "+5", "moved"}));
 
     // Scene-graph listeners are not moved by setPriority; null is ignored.
     _dispatcher->setPriority(nullptr, 4);
@@ -214,13 +214,13 @@ TEST_F(EventDispatcherTest, SceneGraphOrderFollowsDrawingOrderAndGlobalZ)
     // Drawn: back, backChild, root, middle, frontChild, front; the last drawn
     // hears first, and a node outside the tree comes after all of them.
     _dispatcher->sortEventListenersOfSceneGraphPriority(kEvent, root);
-    EXPECT_EQ(deliver(), (Log{"front", "frontChild", "middle", "root", "backChild", "back", "outside"}));
+    EXPECT_EQ(deliver(), (Log {"front", "frontChild", "middle", "root", "backChild", "back", "outside"}));
 
     // A higher global Z order wins whatever the place in the tree.
     backChild->setGlobalZOrder(2.0f);
     back->setGlobalZOrder(1.0f);
     _dispatcher->sortEventListenersOfSceneGraphPriority(kEvent, root);
-    EXPECT_EQ(deliver(), (Log{"backChild", "back", "front", "frontChild", "middle", "root", "outside"}));
+    EXPECT_EQ(deliver(), (Log {"backChild", "back", "front", "frontChild", "middle", "root", "outside"}));
 }
 
 TEST_F(EventDispatcherTest, SortsOnlyWhenMarkedAndKeepsOrderWithoutRunningScene)
@@ -234,7 +234,7 @@ TEST_F(EventDispatcherTest, SortsOnlyWhenMarkedAndKeepsOrderWithoutRunningScene)
     addFixed("+2", 2);
     EXPECT_EQ(_dispatcher->dirtyFlag(kEvent), 1); // fixed list marked
     addFixed("+1", 1);
-    EXPECT_EQ(deliver(), (Log{"+1", "+2"}));
+    EXPECT_EQ(deliver(), (Log {"+1", "+2"}));
     EXPECT_EQ(_dispatcher->dirtyFlag(kEvent), 0);
 
     // Setting an equal priority marks nothing.
@@ -247,11 +247,10 @@ TEST_F(EventDispatcherTest, SortsOnlyWhenMarkedAndKeepsOrderWithoutRunningScene)
     addOnNode("b", b);
     _dispatcher->resumeEventListenersForTarget(root, true);
     _dispatcher->sortEventListenersOfSceneGraphPriority(kEvent, root);
-    EXPECT_EQ(deliver(), (Log{"b", "a", "+1", "+2", "+3"}));
+    EXPECT_EQ(deliver(), (Log {"b", "a", "+1", "+2", "+3"}));
     // No scene runs: the scene-graph list stays marked and keeps its last order.
     EXPECT_EQ(_dispatcher->dirtyFlag(kEvent), 2);
-    EXPECT_EQ(deliver(), (Log{"b", "a", "+1", "+2", "+3"}));
-
+    EXPECT_EQ(deliver(), (Log {"b", "a", "+1", "+2", "+3"}));
 }
 
 TEST_F(EventDispatcherTest, DirtyNodesMarkOnlyTheirListenersIds)
@@ -296,13 +295,12 @@ TEST_F(EventDispatcherTest, RegistrationRetainsAndRefusesWhatCannotBeFiled)
     auto empty = EventListenerCustom::create(kEvent, nullptr);
     _dispatcher->addEventListenerWithFixedPriority(empty, 1);
     for (EventListener* refused : {static_cast<EventListener*>(zero), static_cast<EventListener*>(nodeless),
-                                   static_cast<EventListener*>(empty)})
-    {
+                                   static_cast<EventListener*>(empty)}) {
         EXPECT_EQ(refused->getReferenceCount(), 1u);
         EXPECT_FALSE(ListenerPeer::isRegistered(refused));
     }
     _dispatcher->addEventListenerWithFixedPriority(nullptr, 1);
-    EXPECT_EQ(deliver(), (Log{"a"}));
+    EXPECT_EQ(deliver(), (Log {"a"}));
 
     _dispatcher->removeEventListener(listener);
     EXPECT_EQ(listener->getReferenceCount(), 1u);
@@ -325,7 +323,7 @@ TEST_F(EventDispatcherTest, ListenerOnRunningNodeHearsAtOnce)
     EXPECT_FALSE(ListenerPeer::isPaused(listener));
     EXPECT_EQ(ListenerPeer::node(listener), node);
     EXPECT_EQ(ListenerPeer::fixedPriority(listener), 0);
-    EXPECT_EQ(deliver(), (Log{"running"}));
+    EXPECT_EQ(deliver(), (Log {"running"}));
 
     node->onExit();
     _dispatcher->removeEventListenersForTarget(node);
@@ -338,8 +336,7 @@ TEST_F(EventDispatcherTest, CustomListenersByName)
     int payload = 42;
     void* seen = nullptr;
     int otherCalls = 0;
-    EventListenerCustom* listener =
-        _dispatcher->addCustomEventListener("level_up", [&](EventCustom* e) { seen = e->getUserData(); });
+    EventListenerCustom* listener = _dispatcher->addCustomEventListener("level_up", [&](EventCustom* e) { seen = e->getUserData(); });
     ASSERT_NE(listener, nullptr);
     EXPECT_EQ(ListenerPeer::fixedPriority(listener), 1);
     _dispatcher->addCustomEventListener("level_down", [&](EventCustom*) { ++otherCalls; });
@@ -393,7 +390,7 @@ TEST_F(EventDispatcherTest, RemovalByTypeTargetAndAll)
     _dispatcher->resumeEventListenersForTarget(root, true);
     _dispatcher->sortEventListenersOfSceneGraphPriority(kEvent, root);
     _dispatcher->removeEventListenersForTarget(root, false);
-    EXPECT_EQ(deliver(), (Log{"child"}));
+    EXPECT_EQ(deliver(), (Log {"child"}));
     _dispatcher->removeEventListenersForTarget(root, true);
     EXPECT_TRUE(deliver().empty());
     EXPECT_FALSE(_dispatcher->hasNodeEntry(child));
@@ -421,11 +418,11 @@ TEST_F(EventDispatcherTest, PauseAndResumeForTarget)
     _dispatcher->sortEventListenersOfSceneGraphPriority(kEvent, root);
 
     _dispatcher->resumeEventListenersForTarget(root, false);
-    EXPECT_EQ(deliver(), (Log{"root"}));
+    EXPECT_EQ(deliver(), (Log {"root"}));
     _dispatcher->resumeEventListenersForTarget(root, true);
-    EXPECT_EQ(deliver(), (Log{"child", "root"}));
+    EXPECT_EQ(deliver(), (Log {"child", "root"}));
     _dispatcher->pauseEventListenersForTarget(root, false);
-    EXPECT_EQ(deliver(), (Log{"child"}));
+    EXPECT_EQ(deliver(), (Log {"child"}));
     _dispatcher->pauseEventListenersForTarget(root, true);
     EXPECT_TRUE(deliver().empty());
 }
@@ -435,7 +432,7 @@ TEST_F(EventDispatcherTest, DisabledListenerAndDispatcherReceiveNothing)
     auto first = addFixed("first", 1);
     addFixed("second", 2);
     first->setEnabled(false);
-    EXPECT_EQ(deliver(), (Log{"second"}));
+    EXPECT_EQ(deliver(), (Log {"second"}));
     first->setEnabled(true);
 
     // Disabling during a delivery lets it finish; the next one is dropped.
@@ -444,7 +441,7 @@ TEST_F(EventDispatcherTest, DisabledListenerAndDispatcherReceiveNothing)
         _dispatcher->setEnabled(false);
     });
     _dispatcher->addEventListenerWithFixedPriority(disabler, -1);
-    EXPECT_EQ(deliver(), (Log{"disabler", "first", "second"}));
+    EXPECT_EQ(deliver(), (Log {"disabler", "first", "second"}));
     EXPECT_TRUE(deliver().empty());
 }
 
@@ -468,9 +465,9 @@ TEST_F(EventDispatcherTest, ListenersAddedDuringDeliveryAreFiledAfterIt)
     _dispatcher->addEventListenerWithFixedPriority(adder, 1);
     addFixed("end", 9);
 
-    EXPECT_EQ(deliver(), (Log{"adder", "adder", "end", "end"}));
+    EXPECT_EQ(deliver(), (Log {"adder", "adder", "end", "end"}));
     EXPECT_EQ(_dispatcher->pendingCount(), 0u);
-    EXPECT_EQ(deliver(), (Log{"adder", "late-a", "late-b", "end"}));
+    EXPECT_EQ(deliver(), (Log {"adder", "late-a", "late-b", "end"}));
 }
 
 TEST_F(EventDispatcherTest, ListenersRemovedDuringDeliveryHearNothingMore)
@@ -492,7 +489,7 @@ TEST_F(EventDispatcherTest, ListenersRemovedDuringDeliveryHearNothingMore)
     otherId = EventListenerCustom::create("other", [this](EventCustom*) { _log.push_back("other"); });
     _dispatcher->addEventListenerWithFixedPriority(otherId, 1);
 
-    EXPECT_EQ(deliver(), (Log{"remover"}));
+    EXPECT_EQ(deliver(), (Log {"remover"}));
     // Released by the cleanup of its own id's delivery.
     EXPECT_EQ(victim->getReferenceCount(), 1u);
     // The other id's listener keeps its slot until a delivery of that id.
@@ -500,7 +497,7 @@ TEST_F(EventDispatcherTest, ListenersRemovedDuringDeliveryHearNothingMore)
     _dispatcher->dispatchCustomEvent("other");
     EXPECT_EQ(otherId->getReferenceCount(), 1u);
     EXPECT_FALSE(_dispatcher->hasEntry("other"));
-    EXPECT_EQ(_log, (Log{"remover"}));
+    EXPECT_EQ(_log, (Log {"remover"}));
 }
 
 TEST_F(EventDispatcherTest, RemovalOfAnIdOrNodeDuringDelivery)
@@ -522,7 +519,7 @@ TEST_F(EventDispatcherTest, RemovalOfAnIdOrNodeDuringDelivery)
     _dispatcher->resumeEventListenersForTarget(node);
     addFixed("after", 1);
 
-    EXPECT_EQ(deliver(), (Log{"remover"}));
+    EXPECT_EQ(deliver(), (Log {"remover"}));
     EXPECT_EQ(onNode->getReferenceCount(), 1u);
     EXPECT_FALSE(_dispatcher->hasEntry(kEvent));
     EXPECT_TRUE(deliver().empty());
@@ -537,7 +534,7 @@ TEST_F(EventDispatcherTest, StopPropagationEndsTheDelivery)
     });
     _dispatcher->addEventListenerWithFixedPriority(stopper, 1);
     addFixed("+2", 2);
-    EXPECT_EQ(deliver(), (Log{"-1", "stopper"}));
+    EXPECT_EQ(deliver(), (Log {"-1", "stopper"}));
 }
 
 TEST_F(EventDispatcherTest, CurrentTargetIsTheListenersNode)
@@ -551,7 +548,7 @@ TEST_F(EventDispatcherTest, CurrentTargetIsTheListenersNode)
     _dispatcher->resumeEventListenersForTarget(node);
     _dispatcher->sortEventListenersOfSceneGraphPriority(kEvent, node);
     deliver();
-    EXPECT_EQ(targets, (std::vector<Node*>{node, nullptr}));
+    EXPECT_EQ(targets, (std::vector<Node*> {node, nullptr}));
 }
 
 // ---- touches ------------------------------------------------------------------------------
@@ -577,17 +574,17 @@ TEST_F(EventDispatcherTest, SwallowedTouchReachesNoLowerListener)
     _dispatcher->sortEventListenersOfSceneGraphPriority(EventListenerTouchOneByOne::LISTENER_ID, root);
 
     EXPECT_EQ(touch(EventTouch::EventCode::BEGAN, {t0, t1}),
-              (Log{"upper began 0", "upper began 1", "lower began 1", "all began 1"}));
-    EXPECT_EQ(OneByOnePeer::claimed(upper), (std::vector<Touch*>{t0}));
-    EXPECT_EQ(OneByOnePeer::claimed(lower), (std::vector<Touch*>{t1}));
+              (Log {"upper began 0", "upper began 1", "lower began 1", "all began 1"}));
+    EXPECT_EQ(OneByOnePeer::claimed(upper), (std::vector<Touch*> {t0}));
+    EXPECT_EQ(OneByOnePeer::claimed(lower), (std::vector<Touch*> {t1}));
 
-    EXPECT_EQ(touch(EventTouch::EventCode::MOVED, {t0, t1}), (Log{"upper moved 0", "lower moved 1", "all moved 1"}));
-    EXPECT_EQ(touch(EventTouch::EventCode::ENDED, {t1, t0}), (Log{"lower ended 1", "upper ended 0", "all ended 1"}));
+    EXPECT_EQ(touch(EventTouch::EventCode::MOVED, {t0, t1}), (Log {"upper moved 0", "lower moved 1", "all moved 1"}));
+    EXPECT_EQ(touch(EventTouch::EventCode::ENDED, {t1, t0}), (Log {"lower ended 1", "upper ended 0", "all ended 1"}));
     EXPECT_TRUE(OneByOnePeer::claimed(upper).empty());
     EXPECT_TRUE(OneByOnePeer::claimed(lower).empty());
 
     // Listeners that did not claim a touch get none of its later phases.
-    EXPECT_EQ(touch(EventTouch::EventCode::MOVED, {t0}), (Log{"all moved 0"}));
+    EXPECT_EQ(touch(EventTouch::EventCode::MOVED, {t0}), (Log {"all moved 0"}));
 }
 
 TEST_F(EventDispatcherTest, ClaimWithoutSwallowLetsTheTouchGoOn)
@@ -598,11 +595,11 @@ TEST_F(EventDispatcherTest, ClaimWithoutSwallowLetsTheTouchGoOn)
     _dispatcher->addEventListenerWithFixedPriority(oneByOne("second", {0}, false), 2);
     _dispatcher->addEventListenerWithFixedPriority(allAtOnce("all"), 1);
 
-    EXPECT_EQ(touch(EventTouch::EventCode::BEGAN, {t0}), (Log{"first began 0", "second began 0", "all began 0"}));
+    EXPECT_EQ(touch(EventTouch::EventCode::BEGAN, {t0}), (Log {"first began 0", "second began 0", "all began 0"}));
     EXPECT_EQ(touch(EventTouch::EventCode::CANCELLED, {t0}),
-              (Log{"first cancelled 0", "second cancelled 0", "all cancelled 0"}));
+              (Log {"first cancelled 0", "second cancelled 0", "all cancelled 0"}));
     // Cancelled touches leave the claimed lists like ended ones.
-    EXPECT_EQ(touch(EventTouch::EventCode::CANCELLED, {t0}), (Log{"all cancelled 0"}));
+    EXPECT_EQ(touch(EventTouch::EventCode::CANCELLED, {t0}), (Log {"all cancelled 0"}));
 }
 
 TEST_F(EventDispatcherTest, SwallowWithOnlyOneByOneListenersStopsThatTouchOnly)
@@ -614,8 +611,8 @@ TEST_F(EventDispatcherTest, SwallowWithOnlyOneByOneListenersStopsThatTouchOnly)
     _dispatcher->addEventListenerWithFixedPriority(oneByOne("second", {1}, false), 2);
 
     EXPECT_EQ(touch(EventTouch::EventCode::BEGAN, {t0, t1}),
-              (Log{"first began 0", "first began 1", "second began 1"}));
-    EXPECT_EQ(touch(EventTouch::EventCode::ENDED, {t0, t1}), (Log{"first ended 0", "second ended 1"}));
+              (Log {"first began 0", "first began 1", "second began 1"}));
+    EXPECT_EQ(touch(EventTouch::EventCode::ENDED, {t0, t1}), (Log {"first ended 0", "second ended 1"}));
 }
 
 TEST_F(EventDispatcherTest, EveryTouchSwallowedSkipsAllAtOnce)
@@ -625,7 +622,7 @@ TEST_F(EventDispatcherTest, EveryTouchSwallowedSkipsAllAtOnce)
     Touch* t1 = makeTouch(tb, 1);
     _dispatcher->addEventListenerWithFixedPriority(oneByOne("greedy", {0, 1}, true), 1);
     _dispatcher->addEventListenerWithFixedPriority(allAtOnce("all"), 1);
-    EXPECT_EQ(touch(EventTouch::EventCode::BEGAN, {t0, t1}), (Log{"greedy began 0", "greedy began 1"}));
+    EXPECT_EQ(touch(EventTouch::EventCode::BEGAN, {t0, t1}), (Log {"greedy began 0", "greedy began 1"}));
 }
 
 TEST_F(EventDispatcherTest, StopPropagationInOneByOneEndsTheTouchDelivery)
@@ -654,7 +651,7 @@ TEST_F(EventDispatcherTest, StopPropagationInOneByOneEndsTheTouchDelivery)
     _dispatcher->addEventListenerWithFixedPriority(remover, -1);
     all->retain();
 
-    EXPECT_EQ(touch(EventTouch::EventCode::BEGAN, {t0, t1}), (Log{"stopper 0"}));
+    EXPECT_EQ(touch(EventTouch::EventCode::BEGAN, {t0, t1}), (Log {"stopper 0"}));
     EXPECT_EQ(all->getReferenceCount(), 2u); // the test's and the pool's
     all->release();
 }
@@ -673,10 +670,10 @@ TEST_F(EventDispatcherTest, AllAtOnceStopPropagationAndAdditions)
     _dispatcher->addEventListenerWithFixedPriority(first, 1);
     _dispatcher->addEventListenerWithFixedPriority(allAtOnce("second"), 2);
 
-    EXPECT_EQ(touch(EventTouch::EventCode::BEGAN, {t0}), (Log{"first"}));
+    EXPECT_EQ(touch(EventTouch::EventCode::BEGAN, {t0}), (Log {"first"}));
     EXPECT_EQ(_dispatcher->pendingCount(), 0u);
     _dispatcher->removeEventListener(first);
-    EXPECT_EQ(touch(EventTouch::EventCode::BEGAN, {t0}), (Log{"second began 0", "added began 0"}));
+    EXPECT_EQ(touch(EventTouch::EventCode::BEGAN, {t0}), (Log {"second began 0", "added began 0"}));
 }
 
 TEST_F(EventDispatcherTest, ClonedOneByOneListenerHearsLaterPhasesOfClaimedTouches)
@@ -686,14 +683,14 @@ TEST_F(EventDispatcherTest, ClonedOneByOneListenerHearsLaterPhasesOfClaimedTouch
     auto original = oneByOne("original", {0}, false);
     _dispatcher->addEventListenerWithFixedPriority(original, 1);
     touch(EventTouch::EventCode::BEGAN, {t0});
-    ASSERT_EQ(OneByOnePeer::claimed(original), (std::vector<Touch*>{t0}));
+    ASSERT_EQ(OneByOnePeer::claimed(original), (std::vector<Touch*> {t0}));
 
     EventListenerTouchOneByOne* copy = original->clone();
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(OneByOnePeer::claimed(copy), (std::vector<Touch*>{t0}));
+    EXPECT_EQ(OneByOnePeer::claimed(copy), (std::vector<Touch*> {t0}));
     _dispatcher->removeEventListener(original);
     _dispatcher->addEventListenerWithFixedPriority(copy, 1);
-    EXPECT_EQ(touch(EventTouch::EventCode::ENDED, {t0}), (Log{"original ended 0"}));
+    EXPECT_EQ(touch(EventTouch::EventCode::ENDED, {t0}), (Log {"original ended 0"}));
     EXPECT_TRUE(OneByOnePeer::claimed(copy).empty());
 }
 
@@ -712,7 +709,7 @@ TEST_F(EventDispatcherTest, TouchListenerRemovedInBeganClaimsNothing)
     _dispatcher->addEventListenerWithFixedPriority(oneByOne("next", {}, false), 2);
 
     // Unregistered after its callback: the touch is neither kept nor swallowed.
-    EXPECT_EQ(touch(EventTouch::EventCode::BEGAN, {t0}), (Log{"quitter", "next began 0"}));
+    EXPECT_EQ(touch(EventTouch::EventCode::BEGAN, {t0}), (Log {"quitter", "next began 0"}));
     EXPECT_TRUE(OneByOnePeer::claimed(quitter).empty());
 }
 
@@ -758,7 +755,7 @@ TEST_F(EventDispatcherTest, ATouchBornAtAnEndedOnesAddressIsNotClaimedByListener
         Touch storage;
         Touch* first = makeTouch(storage, 0);
         touch(EventTouch::EventCode::BEGAN, {first});
-        ASSERT_EQ(OneByOnePeer::claimed(missing), (std::vector<Touch*>{first}));
+        ASSERT_EQ(OneByOnePeer::claimed(missing), (std::vector<Touch*> {first}));
 
         missing->setEnabled(!c.disableDuringEnd);
         EXPECT_EQ(touch(EventTouch::EventCode::ENDED, {first}), c.ended);
@@ -768,10 +765,10 @@ TEST_F(EventDispatcherTest, ATouchBornAtAnEndedOnesAddressIsNotClaimedByListener
         // The next touch, at the same address, is one nobody claims.
         storage.~Touch();
         Touch* second = makeTouch(*new (&storage) Touch(), 7);
-        const Log beganSecond = c.stopTheEnd ? Log{"stopper began 7", "missing began 7"} : Log{"missing began 7"};
+        const Log beganSecond = c.stopTheEnd ? Log {"stopper began 7", "missing began 7"} : Log {"missing began 7"};
         EXPECT_EQ(touch(EventTouch::EventCode::BEGAN, {second}), beganSecond);
-        EXPECT_EQ(touch(EventTouch::EventCode::MOVED, {second}), Log{});
-        EXPECT_EQ(touch(EventTouch::EventCode::ENDED, {second}), Log{});
+        EXPECT_EQ(touch(EventTouch::EventCode::MOVED, {second}), Log {});
+        EXPECT_EQ(touch(EventTouch::EventCode::ENDED, {second}), Log {});
 
         _dispatcher->removeAllEventListeners();
     }

@@ -53,8 +53,7 @@ TEST_F(EventListenerTest, CreateGivesIdKindAndInitialState)
         {EventListenerFocus::create(), "__kt_focus_event", EventListener::Type::FOCUS},
         {EventListenerCustom::create("game_over", [](EventCustom*) {}), "game_over", EventListener::Type::CUSTOM},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         ASSERT_NE(c.listener, nullptr);
         EXPECT_EQ(ListenerPeer::listenerID(c.listener), c.id);
@@ -137,12 +136,11 @@ TEST_F(EventListenerTest, MouseRoutesByKindAndIgnoresKindNone)
         EventMouse::MouseEventType::NONE, EventMouse::MouseEventType::DOWN, EventMouse::MouseEventType::UP,
         EventMouse::MouseEventType::MOVE, EventMouse::MouseEventType::SCROLL,
         static_cast<EventMouse::MouseEventType>(9)};
-    for (auto kind : kinds)
-    {
+    for (auto kind : kinds) {
         EventMouse event(kind);
         ListenerPeer::route(mouse, &event);
     }
-    EXPECT_EQ(log, (std::vector<std::string>{"down", "up", "move", "scroll"}));
+    EXPECT_EQ(log, (std::vector<std::string> {"down", "up", "move", "scroll"}));
 
     // Missing callbacks are skipped.
     auto bare = EventListenerMouse::create();
@@ -191,7 +189,7 @@ TEST_F(EventListenerTest, FocusGetsLosingThenGainingWidget)
     };
     EventFocus event(losingWidget, gainingWidget);
     ListenerPeer::route(listener, &event);
-    EXPECT_EQ(got, (std::vector<ui::Widget*>{losingWidget, gainingWidget}));
+    EXPECT_EQ(got, (std::vector<ui::Widget*> {losingWidget, gainingWidget}));
 }
 
 TEST_F(EventListenerTest, CustomGetsTheEventWithItsUserData)
@@ -226,13 +224,13 @@ TEST_F(EventListenerTest, CloneCopiesCallbacksAndRoutesToItsOwn)
 
     EventKeyboard press(EventKeyboard::KeyCode::KEY_SPACE, true);
     ListenerPeer::route(copy, &press);
-    EXPECT_EQ(log, (std::vector<std::string>{"original"}));
+    EXPECT_EQ(log, (std::vector<std::string> {"original"}));
 
     // The clone's routing calls the clone's callbacks, not the original's.
     copy->onKeyPressed = [&](EventKeyboard::KeyCode, Event*) { log.push_back("copy"); };
     ListenerPeer::route(copy, &press);
     ListenerPeer::route(keyboard, &press);
-    EXPECT_EQ(log, (std::vector<std::string>{"original", "copy", "original"}));
+    EXPECT_EQ(log, (std::vector<std::string> {"original", "copy", "original"}));
 
     auto custom = EventListenerCustom::create("ping", [&](EventCustom*) { log.push_back("custom"); });
     EventListenerCustom* customCopy = custom->clone();
@@ -244,7 +242,7 @@ TEST_F(EventListenerTest, CloneCopiesCallbacksAndRoutesToItsOwn)
     EXPECT_EQ(log.back(), "custom");
 
     auto acc = EventListenerAcceleration::create([&](Acceleration*, Event*) { log.push_back("acc"); });
-    EventAcceleration sample{Acceleration()};
+    EventAcceleration sample {Acceleration()};
     ListenerPeer::route(acc->clone(), &sample);
     EXPECT_EQ(log.back(), "acc");
 

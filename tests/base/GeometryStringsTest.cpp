@@ -19,7 +19,7 @@ TEST(GeometryStringsTest, PointAndSizeFromString)
         {"x{1,2}y", 1, 2},
         {"{ 1.5 , -2 }", 1.5f, -2},
         {"{3.14159265358,1e2}", 3.1415926f, 100},
-        {"{a,b}", 0, 0},      // pieces present but not numbers: read as 0
+        {"{a,b}", 0, 0}, // pieces present but not numbers: read as 0
         {"{1,2}{3,4}", 1, 2}, // text after the first "}" is ignored
         // Malformed: all zero.
         {"", 0, 0},
@@ -36,8 +36,7 @@ TEST(GeometryStringsTest, PointAndSizeFromString)
         {"{{1,2}", 0, 0},
         {"{1,{2}", 0, 0},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         kite::Vec2 p = PointFromString(c.text);
         EXPECT_FLOAT_EQ(c.a, p.x);
@@ -62,8 +61,8 @@ TEST(GeometryStringsTest, RectFromString)
         {"{{1,2},{3,4}}}", 1, 2, 3, 4},
         // Malformed: the zero rectangle.
         {"", 0, 0, 0, 0},
-        {"{{1,2},{3,4}", 0, 0, 0, 0},   // only two closing braces
-        {"{{1,2}{3,4}}", 0, 0, 0, 0},   // no comma after the point pair
+        {"{{1,2},{3,4}", 0, 0, 0, 0}, // only two closing braces
+        {"{{1,2}{3,4}}", 0, 0, 0, 0}, // no comma after the point pair
         {"{{1,2},{3}}", 0, 0, 0, 0},
         {"{{1,2,5},{3,4}}", 0, 0, 0, 0},
         {"{{1,2},3,4}}", 0, 0, 0, 0},
@@ -72,8 +71,7 @@ TEST(GeometryStringsTest, RectFromString)
         {"{1,2}", 0, 0, 0, 0},
         {"1,2,3,4", 0, 0, 0, 0},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         kite::Rect r = RectFromString(c.text);
         EXPECT_FLOAT_EQ(c.x, r.origin.x);

@@ -21,7 +21,10 @@ class Recorder : public IMEDelegate
 {
 public:
     Recorder(Log& log, std::string name, bool canAttach = true, bool canDetach = true)
-        : _log(log), _name(std::move(name)), _canAttach(canAttach), _canDetach(canDetach)
+        : _log(log)
+        , _name(std::move(name))
+        , _canAttach(canAttach)
+        , _canDetach(canDetach)
     {}
 
     std::string text;
@@ -145,7 +148,7 @@ TEST_F(IMEDispatcherTest, SwitchingFieldsDetachesTheOldOneFirst)
 
     ASSERT_TRUE(first.attachWithIME());
     ASSERT_TRUE(second.attachWithIME());
-    EXPECT_EQ(log, (Log{"A:didAttach", "A:didDetach", "B:didAttach"}));
+    EXPECT_EQ(log, (Log {"A:didAttach", "A:didDetach", "B:didAttach"}));
 
     // Text now goes to the second field only.
     ime()->dispatchInsertText("x", 1);
@@ -160,7 +163,7 @@ TEST_F(IMEDispatcherTest, ReattachingTheAttachedDelegateDetachesThenAttaches)
     Recorder field(log, "A");
     ASSERT_TRUE(field.attachWithIME());
     ASSERT_TRUE(field.attachWithIME());
-    EXPECT_EQ(log, (Log{"A:didAttach", "A:didDetach", "A:didAttach"}));
+    EXPECT_EQ(log, (Log {"A:didAttach", "A:didDetach", "A:didAttach"}));
     EXPECT_TRUE(field.detachWithIME());
 }
 
@@ -189,11 +192,11 @@ TEST_F(IMEDispatcherTest, RefusedAttachKeepsTheCurrentDelegate)
         EXPECT_EQ(next.attachWithIME(), c.attached);
         ime()->dispatchDeleteBackward();
         if (c.attached) {
-            EXPECT_EQ(log, (Log{"A:didAttach", "A:didDetach", "B:didAttach", "B:delete"}));
+            EXPECT_EQ(log, (Log {"A:didAttach", "A:didDetach", "B:didAttach", "B:delete"}));
             EXPECT_TRUE(next.detachWithIME());
         } else {
             // Nothing changed: the current one still gets the keys.
-            EXPECT_EQ(log, (Log{"A:didAttach", "A:delete"}));
+            EXPECT_EQ(log, (Log {"A:didAttach", "A:delete"}));
             current.setCanDetach(true);
             EXPECT_TRUE(current.detachWithIME());
         }
@@ -210,7 +213,7 @@ TEST_F(IMEDispatcherTest, AttachWithoutCurrentDelegateNeedsCanAttach)
     EXPECT_TRUE(shy.attachWithIME());
     EXPECT_TRUE(ime()->isAnyDelegateAttachedWithIME());
     EXPECT_TRUE(shy.detachWithIME());
-    EXPECT_EQ(log, (Log{"A:didAttach", "A:didDetach"}));
+    EXPECT_EQ(log, (Log {"A:didAttach", "A:didDetach"}));
 }
 
 TEST_F(IMEDispatcherTest, AttachRefusesNullAndUnregisteredDelegates)
@@ -228,7 +231,7 @@ TEST_F(IMEDispatcherTest, AttachRefusesNullAndUnregisteredDelegates)
     ime()->addDelegate(nullptr);
     IMEKeyboardNotificationInfo info;
     ime()->dispatchKeyboardDidHide(info);
-    EXPECT_EQ(log, (Log{"A:didHide"}));
+    EXPECT_EQ(log, (Log {"A:didHide"}));
     EXPECT_TRUE(field.attachWithIME());
     EXPECT_TRUE(field.detachWithIME());
 }
@@ -241,16 +244,16 @@ TEST_F(IMEDispatcherTest, DetachRules)
     log.clear();
 
     EXPECT_FALSE(ime()->detachDelegateWithIME(nullptr));
-    EXPECT_FALSE(other.detachWithIME());      // not the attached one
-    EXPECT_FALSE(attached.detachWithIME());   // refuses
+    EXPECT_FALSE(other.detachWithIME()); // not the attached one
+    EXPECT_FALSE(attached.detachWithIME()); // refuses
     EXPECT_TRUE(log.empty());
     EXPECT_TRUE(ime()->isAnyDelegateAttachedWithIME());
 
     attached.setCanDetach(true);
     EXPECT_TRUE(attached.detachWithIME());
-    EXPECT_EQ(log, (Log{"A:didDetach"}));
+    EXPECT_EQ(log, (Log {"A:didDetach"}));
     EXPECT_FALSE(ime()->isAnyDelegateAttachedWithIME());
-    EXPECT_FALSE(attached.detachWithIME());   // no longer attached
+    EXPECT_FALSE(attached.detachWithIME()); // no longer attached
 }
 
 TEST_F(IMEDispatcherTest, DestroyedAttachedDelegateLeavesNoneAttached)
@@ -260,14 +263,14 @@ TEST_F(IMEDispatcherTest, DestroyedAttachedDelegateLeavesNoneAttached)
         Recorder doomed(log, "A");
         ASSERT_TRUE(doomed.attachWithIME());
     }
-    EXPECT_EQ(log, (Log{"A:didAttach"})); // no didDetach on destruction
+    EXPECT_EQ(log, (Log {"A:didAttach"})); // no didDetach on destruction
     EXPECT_FALSE(ime()->isAnyDelegateAttachedWithIME());
 
     // Keys go nowhere, and the next field attaches without a detach step.
     ime()->dispatchInsertText("a", 1);
     ime()->dispatchDeleteBackward();
     ASSERT_TRUE(survivor.attachWithIME());
-    EXPECT_EQ(log, (Log{"A:didAttach", "B:didAttach"}));
+    EXPECT_EQ(log, (Log {"A:didAttach", "B:didAttach"}));
     EXPECT_TRUE(survivor.detachWithIME());
 }
 
@@ -285,8 +288,10 @@ TEST_F(IMEDispatcherTest, InsertTextPassesExactBytesAndDropsEmptyText)
     const char bytes[] = {'\xe4', '\xbd', '\xa0', 'Z', 'Z'};
     ime()->dispatchInsertText(bytes, 3);
     ime()->dispatchInsertText("a\0b", 3);
-    EXPECT_EQ(field.text, std::string("\xe4\xbd\xa0" "a\0b", 6));
-    EXPECT_EQ(log, (Log{"A:insert", "A:insert"}));
+    EXPECT_EQ(field.text, std::string("\xe4\xbd\xa0"
+                                      "a\0b",
+                                      6));
+    EXPECT_EQ(log, (Log {"A:insert", "A:insert"}));
 
     EXPECT_TRUE(field.detachWithIME());
 }
@@ -320,7 +325,7 @@ TEST_F(IMEDispatcherTest, KeyboardNoticesReachEveryDelegateNewestFirst)
         log.clear();
         (ime()->*n.dispatch)(info);
         const std::string call = n.call;
-        EXPECT_EQ(log, (Log{"C:" + call, "B:" + call, "A:" + call}));
+        EXPECT_EQ(log, (Log {"C:" + call, "B:" + call, "A:" + call}));
         // Each delegate sees the caller's record itself.
         EXPECT_EQ(oldest.lastInfo, &info);
         EXPECT_EQ(newest.lastInfo, &info);
@@ -342,12 +347,12 @@ TEST_F(IMEDispatcherTest, DelegatesMayDieOrBeBornDuringANotice)
     IMEKeyboardNotificationInfo info;
     ime()->dispatchKeyboardWillShow(info);
     // The destroyed one is skipped, the newborn one waits for the next notice.
-    EXPECT_EQ(log, (Log{"B:willShow"}));
+    EXPECT_EQ(log, (Log {"B:willShow"}));
 
     log.clear();
     killer.onWillShow = nullptr;
     ime()->dispatchKeyboardWillShow(info);
-    EXPECT_EQ(log, (Log{"C:willShow", "B:willShow"}));
+    EXPECT_EQ(log, (Log {"C:willShow", "B:willShow"}));
 }
 
 TEST_F(IMEDispatcherTest, ADelegateBornAtADeadOnesAddressWaitsForTheNextNotice)
@@ -364,12 +369,12 @@ TEST_F(IMEDispatcherTest, ADelegateBornAtADeadOnesAddressWaitsForTheNextNotice)
 
     IMEKeyboardNotificationInfo info;
     ime()->dispatchKeyboardWillShow(info);
-    EXPECT_EQ(log, (Log{"B:willShow"}));
+    EXPECT_EQ(log, (Log {"B:willShow"}));
 
     log.clear();
     killer.onWillShow = nullptr;
     ime()->dispatchKeyboardWillShow(info);
-    EXPECT_EQ(log, (Log{"C:willShow", "B:willShow"}));
+    EXPECT_EQ(log, (Log {"C:willShow", "B:willShow"}));
     victim->~Recorder();
 }
 
@@ -381,7 +386,7 @@ TEST_F(IMEDispatcherTest, AttachFailsWhenTheNewDelegateDiesDuringTheSwitch)
     ASSERT_TRUE(current.attachWithIME());
 
     EXPECT_FALSE(next->attachWithIME());
-    EXPECT_EQ(log, (Log{"A:didAttach", "A:didDetach"}));
+    EXPECT_EQ(log, (Log {"A:didAttach", "A:didDetach"}));
     EXPECT_FALSE(ime()->isAnyDelegateAttachedWithIME());
     ime()->dispatchInsertText("x", 1); // must not reach the freed one
 }
@@ -404,12 +409,12 @@ TEST_F(IMEDispatcherTest, DelegateBornAtADeadOnesAddressDuringANoticeWaitsForThe
     IMEKeyboardNotificationInfo info;
     ime()->dispatchKeyboardWillShow(info);
     ASSERT_EQ(static_cast<void*>(late), static_cast<void*>(victim));
-    EXPECT_EQ(log, (Log{"B:willShow"}));
+    EXPECT_EQ(log, (Log {"B:willShow"}));
 
     log.clear();
     killer.onWillShow = nullptr;
     ime()->dispatchKeyboardWillShow(info);
-    EXPECT_EQ(log, (Log{"C:willShow", "B:willShow"}));
+    EXPECT_EQ(log, (Log {"C:willShow", "B:willShow"}));
 }
 
 TEST_F(IMEDispatcherTest, AttachFailsWhenTheNewDelegateIsReplacedAtItsAddressDuringTheSwitch)
@@ -426,14 +431,14 @@ TEST_F(IMEDispatcherTest, AttachFailsWhenTheNewDelegateIsReplacedAtItsAddressDur
 
     EXPECT_FALSE(ime()->attachDelegateWithIME(next));
     ASSERT_EQ(static_cast<void*>(replacement), static_cast<void*>(next));
-    EXPECT_EQ(log, (Log{"A:didAttach", "A:didDetach"}));
+    EXPECT_EQ(log, (Log {"A:didAttach", "A:didDetach"}));
     EXPECT_FALSE(ime()->isAnyDelegateAttachedWithIME());
 
     // The newborn one is an ordinary registered delegate.
     current.onDidDetach = nullptr;
     ASSERT_TRUE(replacement->attachWithIME());
     ime()->dispatchDeleteBackward();
-    EXPECT_EQ(log, (Log{"A:didAttach", "A:didDetach", "C:didAttach", "C:delete"}));
+    EXPECT_EQ(log, (Log {"A:didAttach", "A:didDetach", "C:didAttach", "C:delete"}));
     EXPECT_TRUE(replacement->detachWithIME());
 }
 

@@ -69,7 +69,7 @@ TEST_F(LegacyArrayTest, CapacityStartsAtSevenAndDoubles)
 
     __Array* single = __Array::createWithObject(b);
     EXPECT_EQ(single->capacity(), 7);
-    EXPECT_EQ(tags(single), (std::vector<int>{1}));
+    EXPECT_EQ(tags(single), (std::vector<int> {1}));
     EXPECT_EQ(b->getReferenceCount(), 2u);
 
     array->reduceMemoryFootprint();
@@ -106,8 +106,13 @@ TEST_F(LegacyArrayTest, IsEqualToArrayChecksThisArrayAsAPrefix)
         std::vector<int> other;
         bool expected;
     } cases[] = {
-        {{0}, {0, 1}, true},   {{0, 1}, {0}, false}, {{}, {2, 3}, true},   {{}, {}, true},
-        {{0, 1}, {1, 0}, false}, {{0, 1}, {0, 1}, true}, {{0, 0}, {0, 1}, false},
+        {{0}, {0, 1}, true},
+        {{0, 1}, {0}, false},
+        {{}, {2, 3}, true},
+        {{}, {}, true},
+        {{0, 1}, {1, 0}, false},
+        {{0, 1}, {0, 1}, true},
+        {{0, 0}, {0, 1}, false},
     };
     for (const auto& cs : cases) {
         __Array* self = __Array::create();
@@ -128,19 +133,19 @@ TEST_F(LegacyArrayTest, ReplaceObjectAtIndex)
 
     // Without releaseObject the old occupant keeps the array's reference.
     array->replaceObjectAtIndex(1, d, false);
-    EXPECT_EQ(tags(array), (std::vector<int>{0, 3, 2}));
+    EXPECT_EQ(tags(array), (std::vector<int> {0, 3, 2}));
     EXPECT_EQ(b->getReferenceCount(), 2u);
     EXPECT_EQ(d->getReferenceCount(), 2u);
     b->release(); // the reference the array gave up
 
     array->replaceObjectAtIndex(0, b, true);
-    EXPECT_EQ(tags(array), (std::vector<int>{1, 3, 2}));
+    EXPECT_EQ(tags(array), (std::vector<int> {1, 3, 2}));
     EXPECT_EQ(a->getReferenceCount(), 1u);
     EXPECT_EQ(b->getReferenceCount(), 2u);
 
     // By itself, with release: the array's one reference survives.
     array->replaceObjectAtIndex(2, c, true);
-    EXPECT_EQ(tags(array), (std::vector<int>{1, 3, 2}));
+    EXPECT_EQ(tags(array), (std::vector<int> {1, 3, 2}));
     EXPECT_EQ(c->getReferenceCount(), 2u);
     EXPECT_TRUE(destroyed.empty());
 }
@@ -150,14 +155,14 @@ TEST_F(LegacyArrayTest, ExchangeObject)
     __Array* array = arrayOf({a, b, a, c});
     array->exchangeObject(a, d);
     array->exchangeObject(d, c);
-    EXPECT_EQ(tags(array), (std::vector<int>{0, 1, 0, 2}));
+    EXPECT_EQ(tags(array), (std::vector<int> {0, 1, 0, 2}));
 
     // The first occurrences swap.
     array->exchangeObject(c, a);
-    EXPECT_EQ(tags(array), (std::vector<int>{2, 1, 0, 0}));
+    EXPECT_EQ(tags(array), (std::vector<int> {2, 1, 0, 0}));
 
     array->exchangeObjectAtIndex(0, 1);
-    EXPECT_EQ(tags(array), (std::vector<int>{1, 2, 0, 0}));
+    EXPECT_EQ(tags(array), (std::vector<int> {1, 2, 0, 0}));
     EXPECT_EQ(a->getReferenceCount(), 3u);
 }
 
@@ -215,15 +220,15 @@ TEST_F(LegacyArrayTest, Removals)
     array->removeLastObject(false);
     EXPECT_EQ(c->getReferenceCount(), 2u);
     c->release();
-    EXPECT_EQ(tags(array), (std::vector<int>{0, 1}));
+    EXPECT_EQ(tags(array), (std::vector<int> {0, 1}));
 
     array->insertObject(c, 0);
     array->insertObject(d, 3);
-    EXPECT_EQ(tags(array), (std::vector<int>{2, 0, 1, 3}));
+    EXPECT_EQ(tags(array), (std::vector<int> {2, 0, 1, 3}));
     array->fastRemoveObjectAtIndex(0);
-    EXPECT_EQ(tags(array), (std::vector<int>{3, 0, 1}));
+    EXPECT_EQ(tags(array), (std::vector<int> {3, 0, 1}));
     array->fastRemoveObject(a);
-    EXPECT_EQ(tags(array), (std::vector<int>{3, 1}));
+    EXPECT_EQ(tags(array), (std::vector<int> {3, 1}));
     array->removeObject(d);
     array->removeObjectAtIndex(0);
     EXPECT_EQ(array->count(), 0);
@@ -234,7 +239,7 @@ TEST_F(LegacyArrayTest, Removals)
 
     array->addObjectsFromArray(arrayOf({a, b, c}));
     array->removeObjectsInArray(arrayOf({c, a}));
-    EXPECT_EQ(tags(array), (std::vector<int>{1}));
+    EXPECT_EQ(tags(array), (std::vector<int> {1}));
     array->removeAllObjects();
     EXPECT_EQ(array->count(), 0);
     EXPECT_EQ(array->capacity(), 7);
@@ -253,7 +258,7 @@ TEST_F(LegacyArrayTest, DestructionReleasesFromTheLastToTheFirst)
     c->release();
     a = b = c = nullptr;
     clearPool();
-    EXPECT_EQ(destroyed, (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ(destroyed, (std::vector<int> {2, 1, 0}));
 }
 
 TEST_F(LegacyArrayTest, CreateWithContentsOfFileMakesStringsOfTheValues)
@@ -267,7 +272,7 @@ TEST_F(LegacyArrayTest, CreateWithContentsOfFileMakesStringsOfTheValues)
         ASSERT_NE(text, nullptr);
         texts.push_back(text->getCString());
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"alpha", "42", "1.5000000000000000", "true", ""}));
+    EXPECT_EQ(texts, (std::vector<std::string> {"alpha", "42", "1.5000000000000000", "true", ""}));
 
     __Array* missing = __Array::createWithContentsOfFile(dataPath("no_such_file.plist"));
     ASSERT_NE(missing, nullptr);

@@ -121,10 +121,9 @@ TEST(DataVisitorTest, EachObjectCallsTheVisitOfItsOwnClass)
         array->acceptVisitor(generic);
         dict->acceptVisitor(generic);
 
-        EXPECT_EQ(recorder.kinds, (std::vector<std::string>{"bool", "integer", "float", "double", "string", "array",
-                                                            "dictionary"}));
+        EXPECT_EQ(recorder.kinds, (std::vector<std::string> {"bool", "integer", "float", "double", "string", "array", "dictionary"}));
         EXPECT_EQ(recorder.objects, std::vector<const Ref*>(objects.begin(), objects.end()));
         // Typed visits that are not overridden fall back to the generic one.
-        EXPECT_EQ(generic.objects, (std::vector<const Ref*>{boolean, text, array, dict}));
+        EXPECT_EQ(generic.objects, (std::vector<const Ref*> {boolean, text, array, dict}));
     }
 }

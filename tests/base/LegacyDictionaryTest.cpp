@@ -43,7 +43,7 @@ struct ScarceMemory
     }
     ~ScarceMemory() { kite::detail::setDictionaryAllocator(previous); }
 
-    static long grants;       // -1: unlimited
+    static long grants; // -1: unlimited
     static size_t sizeLimit;
     kite::detail::DictionaryAllocator previous;
 };
@@ -120,7 +120,7 @@ TEST_F(LegacyDictionaryTest, SettingAndReplacingCountsReferences)
     EXPECT_EQ(c->getReferenceCount(), 2u);
     EXPECT_EQ(dict->objectForKey("k"), c);
     // The replaced key moved to the end.
-    EXPECT_EQ(stringKeys(dict), (std::vector<std::string>{"other", "k"}));
+    EXPECT_EQ(stringKeys(dict), (std::vector<std::string> {"other", "k"}));
 
     dict->removeObjectForKey("k");
     EXPECT_EQ(c->getReferenceCount(), 1u);
@@ -141,7 +141,7 @@ TEST_F(LegacyDictionaryTest, OldObjectDiesOnlyAfterTheNewOneIsStored)
     dying->onDestroy([&](RefProbe*) { seenByDyingObject = dict->objectForKey("k"); });
 
     EXPECT_TRUE(dict->setObject(b, "k"));
-    EXPECT_EQ(destroyed, (std::vector<int>{0}));
+    EXPECT_EQ(destroyed, (std::vector<int> {0}));
     EXPECT_EQ(seenByDyingObject, b);
 }
 
@@ -192,7 +192,7 @@ TEST_F(LegacyDictionaryTest, IntegerKeys)
     EXPECT_TRUE(dict->setObject(d, 5L));
     EXPECT_EQ(a->getReferenceCount(), 1u);
     EXPECT_EQ(d->getReferenceCount(), 3u);
-    EXPECT_EQ(intKeys(dict), (std::vector<long>{-5, big, big + 1, 5}));
+    EXPECT_EQ(intKeys(dict), (std::vector<long> {-5, big, big + 1, 5}));
     for (DictElement* e = dict->getFirstElement(); e; e = e->getNext())
         EXPECT_STREQ(e->getStrKey(), "");
 }
@@ -234,7 +234,7 @@ TEST_F(LegacyDictionaryTest, RemoveAllObjectsGoesInInsertionOrderAndKeepsTheKeyK
     }
 
     dict->removeAllObjects();
-    EXPECT_EQ(destroyed, (std::vector<int>{2, 0, 1, 3}));
+    EXPECT_EQ(destroyed, (std::vector<int> {2, 0, 1, 3}));
     EXPECT_EQ(dict->count(), 0);
     EXPECT_EQ(dict->getKeyKind(), KeyKind::STRING);
 }
@@ -251,8 +251,8 @@ TEST_F(LegacyDictionaryTest, CloneCopiesClonableObjectsInInsertionOrder)
     __Dictionary* copy = dict->clone();
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->getKeyKind(), KeyKind::STRING);
-    EXPECT_EQ(stringKeys(copy), (std::vector<std::string>{"m", "z"}));
-    EXPECT_EQ(texts(copy), (std::vector<std::string>{"2", "3"}));
+    EXPECT_EQ(stringKeys(copy), (std::vector<std::string> {"m", "z"}));
+    EXPECT_EQ(texts(copy), (std::vector<std::string> {"2", "3"}));
     EXPECT_NE(copy->objectForKey("m"), dict->objectForKey("m"));
     EXPECT_EQ(a->getReferenceCount(), 2u);
 
@@ -263,8 +263,8 @@ TEST_F(LegacyDictionaryTest, CloneCopiesClonableObjectsInInsertionOrder)
     __Dictionary* intCopy = ints->clone();
     ASSERT_NE(intCopy, nullptr);
     EXPECT_EQ(intCopy->getKeyKind(), KeyKind::INTEGER);
-    EXPECT_EQ(intKeys(intCopy), (std::vector<long>{9, -1}));
-    EXPECT_EQ(texts(intCopy), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(intKeys(intCopy), (std::vector<long> {9, -1}));
+    EXPECT_EQ(texts(intCopy), (std::vector<std::string> {"x", "y"}));
 
     __Dictionary* emptyCopy = __Dictionary::create()->clone();
     ASSERT_NE(emptyCopy, nullptr);

@@ -33,8 +33,16 @@ TEST_F(LegacyStringTest, BoolValueIsFalseOnlyForEmptyZeroAndFalse)
         const char* text;
         bool expected;
     } cases[] = {
-        {"", false},  {"0", false},  {"false", false}, {"False", true}, {"no", true},
-        {" 0", true}, {"00", true},  {"0.0", true},    {"1", true},     {"falsehood", true},
+        {"", false},
+        {"0", false},
+        {"false", false},
+        {"False", true},
+        {"no", true},
+        {" 0", true},
+        {"00", true},
+        {"0.0", true},
+        {"1", true},
+        {"falsehood", true},
     };
     for (const auto& c : cases) {
         __String* s = __String::create(c.text);

@@ -58,11 +58,10 @@ TEST_F(LogTest, ExactLimitIsWrittenWhole)
 
 TEST_F(LogTest, LongerMessageIsCutAtTheLimit)
 {
-    for (size_t length : {16381u, 16384u, 40000u})
-    {
+    for (size_t length : {16381u, 16384u, 40000u}) {
         s_lines.clear();
         std::string message(length, 'y');
-        message[16379] = 'z';  // last character kept
+        message[16379] = 'z'; // last character kept
         const std::string expected = message.substr(0, 16380) + "\n";
         EXPECT_EQ(expected, logAndCapture(message)) << length;
         ASSERT_EQ(1u, s_lines.size());

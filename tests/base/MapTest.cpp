@@ -110,7 +110,7 @@ TEST_F(MapTest, EraseReleasesWhileTheEntryIsStillStored)
     stored->onDestroy([&](RefProbe* self) { storedDuringRelease = m.at(1) == self; });
     m.erase(1);
     EXPECT_TRUE(storedDuringRelease);
-    EXPECT_EQ(destroyed, std::vector<int>{0});
+    EXPECT_EQ(destroyed, std::vector<int> {0});
 }
 
 TEST_F(MapTest, PointerKeysCompareByAddress)
@@ -143,7 +143,7 @@ TEST_F(MapTest, ClearAndDestructionReleaseEveryValue)
         EXPECT_TRUE(destroyed.empty());
     }
     std::sort(destroyed.begin(), destroyed.end());
-    EXPECT_EQ(destroyed, (std::vector<int>{0, 1}));
+    EXPECT_EQ(destroyed, (std::vector<int> {0, 1}));
 }
 
 TEST_F(MapTest, CopyAndMoveKeepOneReferencePerStoredValue)

@@ -4,8 +4,8 @@
 
 #include "base/MatrixStacks.h"
 
-using kite::MATRIX_STACK_TYPE;
 using kite::Mat4;
+using kite::MATRIX_STACK_TYPE;
 using kite::MatrixStacks;
 
 namespace {

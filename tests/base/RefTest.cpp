@@ -101,7 +101,7 @@ TEST(RefTest, ReleaseDeletesExactlyWhenTheCountReachesZero)
     EXPECT_TRUE(destroyed.empty());
     EXPECT_EQ(probe->getReferenceCount(), 1u);
     probe->release();
-    EXPECT_EQ(destroyed, std::vector<int>{1});
+    EXPECT_EQ(destroyed, std::vector<int> {1});
 }
 
 TEST(RefTest, CopyIsANewObjectWithItsOwnCountAndId)
@@ -131,7 +131,7 @@ TEST(RefTest, AutoreleasedObjectLivesUntilThePoolIsCleared)
     EXPECT_EQ(probe->getReferenceCount(), 1u);
     EXPECT_TRUE(destroyed.empty());
     currentPool()->clear();
-    EXPECT_EQ(destroyed, std::vector<int>{1});
+    EXPECT_EQ(destroyed, std::vector<int> {1});
 }
 
 TEST(RefTest, RetainedAutoreleasedObjectSurvivesTheClear)
@@ -156,7 +156,7 @@ TEST(RefTest, AutoreleaseTwiceReleasesTwice)
     probe->autorelease();
     EXPECT_EQ(probe->getReferenceCount(), 2u);
     currentPool()->clear();
-    EXPECT_EQ(destroyed, std::vector<int>{1});
+    EXPECT_EQ(destroyed, std::vector<int> {1});
 }
 
 TEST(AutoreleasePoolTest, ClearReleasesInOrderOfAddition)
@@ -165,7 +165,7 @@ TEST(AutoreleasePoolTest, ClearReleasesInOrderOfAddition)
     for (int tag : {3, 1, 2})
         (new RefProbe(tag, &destroyed))->autorelease();
     currentPool()->clear();
-    EXPECT_EQ(destroyed, (std::vector<int>{3, 1, 2}));
+    EXPECT_EQ(destroyed, (std::vector<int> {3, 1, 2}));
 }
 
 TEST(AutoreleasePoolTest, ObjectsAutoreleasedDuringClearWaitForTheNextClear)
@@ -176,9 +176,9 @@ TEST(AutoreleasePoolTest, ObjectsAutoreleasedDuringClearWaitForTheNextClear)
     dying->autorelease();
 
     currentPool()->clear();
-    EXPECT_EQ(destroyed, std::vector<int>{1});
+    EXPECT_EQ(destroyed, std::vector<int> {1});
     currentPool()->clear();
-    EXPECT_EQ(destroyed, (std::vector<int>{1, 2}));
+    EXPECT_EQ(destroyed, (std::vector<int> {1, 2}));
 }
 
 TEST(AutoreleasePoolTest, NewPoolBecomesCurrentUntilDestroyed)
@@ -193,10 +193,10 @@ TEST(AutoreleasePoolTest, NewPoolBecomesCurrentUntilDestroyed)
         (new RefProbe(2, &destroyed))->autorelease();
     }
     // The inner pool released its own object only.
-    EXPECT_EQ(destroyed, std::vector<int>{2});
+    EXPECT_EQ(destroyed, std::vector<int> {2});
     EXPECT_EQ(currentPool(), outer);
     outer->clear();
-    EXPECT_EQ(destroyed, (std::vector<int>{2, 1}));
+    EXPECT_EQ(destroyed, (std::vector<int> {2, 1}));
 }
 
 TEST(AutoreleasePoolTest, DestroyedPoolAlsoReleasesWhatItsClearDeferred)
@@ -208,7 +208,7 @@ TEST(AutoreleasePoolTest, DestroyedPoolAlsoReleasesWhatItsClearDeferred)
         dying->onDestroy([&destroyed](RefProbe*) { (new RefProbe(2, &destroyed))->autorelease(); });
         dying->autorelease();
     }
-    EXPECT_EQ(destroyed, (std::vector<int>{1, 2}));
+    EXPECT_EQ(destroyed, (std::vector<int> {1, 2}));
 }
 
 TEST(PoolManagerTest, FirstPoolIsNamed)
@@ -227,14 +227,14 @@ TEST(PoolManagerTest, DestroyReleasesPendingObjectsAndGetInstanceStartsAfresh)
         (new RefProbe(2, &destroyed))->autorelease();
     }
     PoolManager::destroyInstance();
-    EXPECT_EQ(destroyed, (std::vector<int>{2, 1}));
+    EXPECT_EQ(destroyed, (std::vector<int> {2, 1}));
 
     AutoreleasePool* fresh = currentPool();
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->getName(), "kite autorelease pool");
     (new RefProbe(3, &destroyed))->autorelease();
     fresh->clear();
-    EXPECT_EQ(destroyed, (std::vector<int>{2, 1, 3}));
+    EXPECT_EQ(destroyed, (std::vector<int> {2, 1, 3}));
 }
 
 TEST_F(ScriptEngineTest, LuaKindEngineHearsOnlyOfObjectsHandedToLua)
@@ -248,7 +248,7 @@ TEST_F(ScriptEngineTest, LuaKindEngineHearsOnlyOfObjectsHandedToLua)
     RefProbe* scripted = new RefProbe();
     scripted->_luaRefId = 12;
     scripted->release();
-    EXPECT_EQ(removed, std::vector<Ref*>{scripted});
+    EXPECT_EQ(removed, std::vector<Ref*> {scripted});
 }
 
 TEST_F(ScriptEngineTest, PeerKeepingEngineHearsOfEveryObject)
@@ -257,7 +257,7 @@ TEST_F(ScriptEngineTest, PeerKeepingEngineHearsOfEveryObject)
     ScriptEngineManager::getInstance()->setScriptEngine(new CountingEngine(2, &removed));
     RefProbe* plain = new RefProbe();
     plain->release();
-    EXPECT_EQ(removed, std::vector<Ref*>{plain});
+    EXPECT_EQ(removed, std::vector<Ref*> {plain});
 }
 
 TEST_F(ScriptEngineTest, ObjectsDyingWithoutAnEngineSkipTheScriptSide)

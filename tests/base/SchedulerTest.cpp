@@ -138,7 +138,7 @@ TEST_F(SchedulerTest, PerFrameUpdatesRunByPriorityWithTheSystemPriorityFirst)
     scheduler->scheduleUpdate(zeroB, 0, false);
     scheduler->scheduleUpdate(system, Scheduler::PRIORITY_SYSTEM, false);
 
-    EXPECT_EQ(step(0.016f), (Calls{"system.update", "m3a.update", "m3b.update", "zeroA.update", "zeroB.update", "p5.update"}));
+    EXPECT_EQ(step(0.016f), (Calls {"system.update", "m3a.update", "m3b.update", "zeroA.update", "zeroB.update", "p5.update"}));
     EXPECT_FLOAT_EQ(log.times[0], 0.016f);
     EXPECT_EQ(Scheduler::PRIORITY_SYSTEM, INT_MIN);
 }
@@ -149,17 +149,17 @@ TEST_F(SchedulerTest, ReRegisteringMovesToTheNewPriorityOrOnlyUpdatesThePausedFl
     Target* b = makeTarget("b");
     scheduler->scheduleUpdate(a, 0, false);
     scheduler->scheduleUpdate(b, 0, false);
-    EXPECT_EQ(step(0), (Calls{"a.update", "b.update"}));
+    EXPECT_EQ(step(0), (Calls {"a.update", "b.update"}));
 
     // A new priority moves the one registration.
     scheduler->scheduleUpdate(b, -1, false);
-    EXPECT_EQ(step(0), (Calls{"b.update", "a.update"}));
+    EXPECT_EQ(step(0), (Calls {"b.update", "a.update"}));
 
     // The same priority keeps the entry and takes the paused flag.
     scheduler->scheduleUpdate(b, -1, true);
-    EXPECT_EQ(step(0), (Calls{"a.update"}));
+    EXPECT_EQ(step(0), (Calls {"a.update"}));
     scheduler->scheduleUpdate(b, -1, false);
-    EXPECT_EQ(step(0), (Calls{"b.update", "a.update"}));
+    EXPECT_EQ(step(0), (Calls {"b.update", "a.update"}));
 }
 
 TEST_F(SchedulerTest, PriorityChangeDuringThePassIsIgnored)
@@ -172,8 +172,8 @@ TEST_F(SchedulerTest, PriorityChangeDuringThePassIsIgnored)
         scheduler->scheduleUpdate(b, -10, false);
         a->onUpdate = nullptr;
     };
-    EXPECT_EQ(step(0), (Calls{"a.update", "b.update"}));
-    EXPECT_EQ(step(0), (Calls{"a.update", "b.update"}));
+    EXPECT_EQ(step(0), (Calls {"a.update", "b.update"}));
+    EXPECT_EQ(step(0), (Calls {"a.update", "b.update"}));
 }
 
 TEST_F(SchedulerTest, PerFrameRemovalsDuringThePassAreDeferredAndSafe)
@@ -199,15 +199,15 @@ TEST_F(SchedulerTest, PerFrameRemovalsDuringThePassAreDeferredAndSafe)
         killer->onUpdate = nullptr;
     };
 
-    EXPECT_EQ(step(0), (Calls{"self.update", "killer.update", "revived.update", "late.update"}));
-    EXPECT_EQ(step(0), (Calls{"killer.update", "revived.update", "late.update"}));
+    EXPECT_EQ(step(0), (Calls {"self.update", "killer.update", "revived.update", "late.update"}));
+    EXPECT_EQ(step(0), (Calls {"killer.update", "revived.update", "late.update"}));
 
     // The removed entries are gone: registering again starts a new entry at
     // its priority.
     scheduler->scheduleUpdate(victim, 10, false);
     scheduler->scheduleUpdate(self, -5, false);
     self->onUpdate = nullptr;
-    EXPECT_EQ(step(0), (Calls{"self.update", "killer.update", "revived.update", "late.update", "victim.update"}));
+    EXPECT_EQ(step(0), (Calls {"self.update", "killer.update", "revived.update", "late.update", "victim.update"}));
 }
 
 TEST_F(SchedulerTest, UnscheduleAllFromAPerFrameCallbackStopsTheRestOfThePass)
@@ -221,8 +221,8 @@ TEST_F(SchedulerTest, UnscheduleAllFromAPerFrameCallbackStopsTheRestOfThePass)
     step(0);
 
     first->onUpdate = [&](float) { scheduler->unscheduleAll(); };
-    EXPECT_EQ(step(0), (Calls{"first.update"}));
-    EXPECT_EQ(step(0), Calls{});
+    EXPECT_EQ(step(0), (Calls {"first.update"}));
+    EXPECT_EQ(step(0), Calls {});
 }
 
 TEST_F(SchedulerTest, APerFrameRegistrationAtADeadTargetsAddressRunsItsOwnCallback)
@@ -303,8 +303,7 @@ TEST_F(SchedulerTest, TimersFireOncePerUpdateAtMostAndNeverCatchUp)
         {"interval 0 skips its first update, then fires every update", 0.0f, forever, 0.0f, 0.1f, {0, 0.1f, 0.1f, 0.1f}, false},
         {"interval 1 with dt 0.4 fires at 1.2 and drops the excess", 1.0f, forever, 0.0f, 0.4f, {0, 0, 0, 1.2f, 0, 0, 1.2f}, false},
         {"a long frame fires once, not once per interval", 0.1f, forever, 0.0f, 1.0f, {0, 1.0f, 1.0f}, false},
-        {"repeat 2 with delay 0.5 fires three times, then is removed", 1.0f, 2, 0.5f, 0.25f,
-         {0, 0, 0.5f, 0, 0, 0, 1.0f, 0, 0, 0, 1.0f, 0, 0, 0, 0}, true},
+        {"repeat 2 with delay 0.5 fires three times, then is removed", 1.0f, 2, 0.5f, 0.25f, {0, 0, 0.5f, 0, 0, 0, 1.0f, 0, 0, 0, 1.0f, 0, 0, 0, 0}, true},
         {"the time beyond the delay counts towards the first interval", 1.0f, 1, 0.5f, 0.4f, {0, 0, 0.8f, 0, 1.1f, 0, 0, 0}, true},
         {"repeat 0 fires once", 0.5f, 0, 0.0f, 0.5f, {0, 0.5f, 0, 0}, true},
         {"a delayed timer that repeats forever", 1.0f, forever, 0.5f, 0.25f, {0, 0, 0.5f, 0, 0, 0, 1.0f, 0}, false},
@@ -346,14 +345,14 @@ TEST_F(SchedulerTest, SchedulingASelectorAgainOnlyChangesItsInterval)
     Target* t = makeTarget("t");
     scheduler->schedule(kTick, t, 1.0f, false);
     step(0);
-    EXPECT_EQ(step(0.5f), Calls{});
+    EXPECT_EQ(step(0.5f), Calls {});
 
     // Repeat and delay of the second call are ignored; elapsed time is kept.
     scheduler->schedule(kTick, t, 0.25f, 0, 5.0f, false);
-    EXPECT_EQ(step(0), Calls{"t.tick"});
+    EXPECT_EQ(step(0), Calls {"t.tick"});
     EXPECT_NEAR(log.times[0], 0.5f, 1e-6);
-    EXPECT_EQ(step(0.3f), Calls{"t.tick"});
-    EXPECT_EQ(step(0.3f), Calls{"t.tick"});
+    EXPECT_EQ(step(0.3f), Calls {"t.tick"});
+    EXPECT_EQ(step(0.3f), Calls {"t.tick"});
 }
 
 TEST_F(SchedulerTest, TimerTargetsRunInOrderOfFirstRegistration)
@@ -366,13 +365,13 @@ TEST_F(SchedulerTest, TimerTargetsRunInOrderOfFirstRegistration)
     scheduler->schedule(kTock, c, 0, false);
     scheduler->schedule(kTick, b, 0, false);
     step(0);
-    EXPECT_EQ(step(0), (Calls{"c.tick", "c.tock", "a.tick", "b.tick"}));
+    EXPECT_EQ(step(0), (Calls {"c.tick", "c.tock", "a.tick", "b.tick"}));
 
     // Removing a target keeps the others' order; coming back puts it last.
     scheduler->unscheduleAllForTarget(a);
     scheduler->schedule(kTick, a, 0, false);
-    EXPECT_EQ(step(0), (Calls{"c.tick", "c.tock", "b.tick"}));
-    EXPECT_EQ(step(0), (Calls{"c.tick", "c.tock", "b.tick", "a.tick"}));
+    EXPECT_EQ(step(0), (Calls {"c.tick", "c.tock", "b.tick"}));
+    EXPECT_EQ(step(0), (Calls {"c.tick", "c.tock", "b.tick", "a.tick"}));
 }
 
 TEST_F(SchedulerTest, TimerRemovalsFromInsideTimerCallbacks)
@@ -388,26 +387,38 @@ TEST_F(SchedulerTest, TimerRemovalsFromInsideTimerCallbacks)
     const std::vector<Case> cases = {
         {"a timer removing itself completes; the next timer still runs",
          [](Scheduler* s, Target* t) { s->unschedule(kTock, t); },
-         {"t.tick", "t.tock", "t.tack"}, {"t.tick", "t.tack"}, {"t.tick", "t.tack"}},
+         {"t.tick", "t.tock", "t.tack"},
+         {"t.tick", "t.tack"},
+         {"t.tick", "t.tack"}},
         {"removing an earlier timer does not skip the next one",
          [](Scheduler* s, Target* t) { s->unschedule(kTick, t); },
-         {"t.tick", "t.tock", "t.tack"}, {"t.tock", "t.tack"}, {"t.tock", "t.tack"}},
+         {"t.tick", "t.tock", "t.tack"},
+         {"t.tock", "t.tack"},
+         {"t.tock", "t.tack"}},
         {"removing a later timer stops it at once",
          [](Scheduler* s, Target* t) { s->unschedule(kTack, t); },
-         {"t.tick", "t.tock"}, {"t.tick", "t.tock"}, {"t.tick", "t.tock"}},
+         {"t.tick", "t.tock"},
+         {"t.tick", "t.tock"},
+         {"t.tick", "t.tock"}},
         {"removing every timer of its own target",
          [](Scheduler* s, Target* t) { s->unscheduleAllForTarget(t); },
-         {"t.tick", "t.tock"}, {}, {}},
+         {"t.tick", "t.tock"},
+         {},
+         {}},
         {"removing everything",
          [](Scheduler* s, Target*) { s->unscheduleAll(); },
-         {"t.tick", "t.tock"}, {}, {}},
+         {"t.tick", "t.tock"},
+         {},
+         {}},
         {"removing itself and scheduling a new timer on the same target",
          [](Scheduler* s, Target* t) {
              s->unscheduleAllForTarget(t);
              s->schedule(kTick, t, 0, false);
          },
          // The new timer joins the record being run; it starts its clock next pass.
-         {"t.tick", "t.tock"}, {}, {"t.tick"}},
+         {"t.tick", "t.tock"},
+         {},
+         {"t.tick"}},
     };
 
     for (const Case& c : cases) {
@@ -447,8 +458,8 @@ TEST_F(SchedulerTest, ARepeatLimitedTimerThatRemovesItselfIsCancelledOnce)
     scheduler->schedule(kTick, t, 0, 0, 0, false);
     t->onTick = [&](float) { scheduler->unschedule(kTick, t); };
     step(0);
-    EXPECT_EQ(step(0), Calls{"t.tick"});
-    EXPECT_EQ(step(0), Calls{});
+    EXPECT_EQ(step(0), Calls {"t.tick"});
+    EXPECT_EQ(step(0), Calls {});
 }
 
 TEST_F(SchedulerTest, TimerCallbacksCanRemoveOtherTargetsAndPerFrameEntries)
@@ -467,8 +478,8 @@ TEST_F(SchedulerTest, TimerCallbacksCanRemoveOtherTargetsAndPerFrameEntries)
         scheduler->unscheduleUpdate(c);
         a->onTick = nullptr;
     };
-    EXPECT_EQ(step(0), (Calls{"c.update", "a.tick", "c.tick"}));
-    EXPECT_EQ(step(0), (Calls{"a.tick", "c.tick"}));
+    EXPECT_EQ(step(0), (Calls {"c.update", "a.tick", "c.tick"}));
+    EXPECT_EQ(step(0), (Calls {"a.tick", "c.tick"}));
 }
 
 TEST_F(SchedulerTest, TimersOfATargetBornAtADeadOnesAddressKeepTheirOwnPausedFlag)
@@ -487,15 +498,15 @@ TEST_F(SchedulerTest, TimersOfATargetBornAtADeadOnesAddressKeepTheirOwnPausedFla
         newborn = new (storage) Target(&log, "newborn");
         scheduler->schedule(kTick, newborn, 0, true);
     };
-    EXPECT_EQ(step(0), Calls{"dying.tick"});
+    EXPECT_EQ(step(0), Calls {"dying.tick"});
     ASSERT_EQ(static_cast<void*>(newborn), static_cast<void*>(dying));
 
     // The newborn asked for paused timers; the dead target's record ran unpaused.
-    EXPECT_EQ(step(0), Calls{});
-    EXPECT_EQ(step(0), Calls{});
+    EXPECT_EQ(step(0), Calls {});
+    EXPECT_EQ(step(0), Calls {});
     scheduler->resumeTarget(newborn);
     step(0); // the first update starts its clock
-    EXPECT_EQ(step(0), Calls{"newborn.tick"});
+    EXPECT_EQ(step(0), Calls {"newborn.tick"});
 
     scheduler->unscheduleAllForTarget(newborn);
     newborn->~Target();
@@ -513,9 +524,9 @@ TEST_F(SchedulerTest, PausingATargetCoversItsTimersAndItsPerFrameUpdate)
     step(0);
 
     scheduler->pauseTarget(t);
-    EXPECT_EQ(step(0), Calls{"other.update"});
+    EXPECT_EQ(step(0), Calls {"other.update"});
     scheduler->resumeTarget(t);
-    EXPECT_EQ(step(0), (Calls{"t.update", "other.update", "t.tick"}));
+    EXPECT_EQ(step(0), (Calls {"t.update", "other.update", "t.tick"}));
 
     // A target first scheduled paused waits; a later timer of the same
     // target takes the record's state, not its own argument.
@@ -523,10 +534,10 @@ TEST_F(SchedulerTest, PausingATargetCoversItsTimersAndItsPerFrameUpdate)
     scheduler->schedule(kTick, waiting, 0, true);
     scheduler->schedule(kTock, waiting, 0, false);
     step(0);
-    EXPECT_EQ(step(0), (Calls{"t.update", "other.update", "t.tick"}));
+    EXPECT_EQ(step(0), (Calls {"t.update", "other.update", "t.tick"}));
     scheduler->resumeTarget(waiting);
     step(0);
-    EXPECT_EQ(step(0), (Calls{"t.update", "other.update", "t.tick", "waiting.tick", "waiting.tock"}));
+    EXPECT_EQ(step(0), (Calls {"t.update", "other.update", "t.tick", "waiting.tick", "waiting.tock"}));
 }
 
 TEST_F(SchedulerTest, PauseAllTargetsWithMinPriorityAndResumeTargets)
@@ -548,17 +559,17 @@ TEST_F(SchedulerTest, PauseAllTargetsWithMinPriorityAndResumeTargets)
     // Per-frame entries below the minimum keep running; timers have no
     // priority and all pause.
     std::set<void*> paused = scheduler->pauseAllTargetsWithMinPriority(0);
-    EXPECT_EQ(paused, (std::set<void*>{zero, positive, timed}));
-    EXPECT_EQ(step(0), (Calls{"system.update", "negative.update"}));
+    EXPECT_EQ(paused, (std::set<void*> {zero, positive, timed}));
+    EXPECT_EQ(step(0), (Calls {"system.update", "negative.update"}));
 
     scheduler->resumeTargets(paused);
-    EXPECT_EQ(step(0), (Calls{"system.update", "negative.update", "zero.update", "positive.update", "timed.tick"}));
+    EXPECT_EQ(step(0), (Calls {"system.update", "negative.update", "zero.update", "positive.update", "timed.tick"}));
 
     std::set<void*> all = scheduler->pauseAllTargets();
-    EXPECT_EQ(all, (std::set<void*>{system, negative, zero, positive, timed}));
-    EXPECT_EQ(step(0), Calls{});
+    EXPECT_EQ(all, (std::set<void*> {system, negative, zero, positive, timed}));
+    EXPECT_EQ(step(0), Calls {});
     scheduler->resumeTargets(all);
-    EXPECT_EQ(step(0), (Calls{"system.update", "negative.update", "zero.update", "positive.update", "timed.tick"}));
+    EXPECT_EQ(step(0), (Calls {"system.update", "negative.update", "zero.update", "positive.update", "timed.tick"}));
 }
 
 // Removing by priority
@@ -581,16 +592,16 @@ TEST_F(SchedulerTest, UnscheduleAllWithMinPriorityKeepsLowerPerFrameEntries)
     step(0);
 
     scheduler->unscheduleAllWithMinPriority(-4);
-    EXPECT_EQ(step(0), (Calls{"system.update", "negative.update"}));
-    EXPECT_EQ(engineLog.removedHandlers, std::vector<int>{9});
+    EXPECT_EQ(step(0), (Calls {"system.update", "negative.update"}));
+    EXPECT_EQ(engineLog.removedHandlers, std::vector<int> {9});
 
     scheduler->scheduleUpdate(negative, -5, false);
     scheduler->scheduleUpdate(positive, 3, false);
     scheduler->unscheduleAllWithMinPriority(0);
-    EXPECT_EQ(step(0), (Calls{"system.update", "negative.update"}));
+    EXPECT_EQ(step(0), (Calls {"system.update", "negative.update"}));
 
     scheduler->unscheduleAll();
-    EXPECT_EQ(step(0), Calls{});
+    EXPECT_EQ(step(0), Calls {});
 }
 
 TEST_F(SchedulerTest, NullTargetsSelectorsAndUnknownEntriesAreIgnored)
@@ -609,7 +620,7 @@ TEST_F(SchedulerTest, NullTargetsSelectorsAndUnknownEntriesAreIgnored)
     scheduler->pauseTarget(nullptr);
     scheduler->resumeTarget(makeTarget("never scheduled"));
     EXPECT_FALSE(scheduler->isScheduled("tick", t));
-    EXPECT_EQ(step(0), (Calls{"t.update", "t.tick"}));
+    EXPECT_EQ(step(0), (Calls {"t.update", "t.tick"}));
 }
 
 TEST_F(SchedulerTest, TimeScaleMultipliesTheFrameTimeForUpdatesAndTimers)
@@ -624,7 +635,7 @@ TEST_F(SchedulerTest, TimeScaleMultipliesTheFrameTimeForUpdatesAndTimers)
     step(0.1f);
     EXPECT_FLOAT_EQ(log.times[0], 0.2f);
     step(0.1f);
-    EXPECT_EQ(step(0.1f), (Calls{"t.update", "t.tick"}));
+    EXPECT_EQ(step(0.1f), (Calls {"t.update", "t.tick"}));
     EXPECT_NEAR(log.times[1], 0.4f, 1e-6);
 }
 
@@ -683,12 +694,12 @@ TEST_F(SchedulerTest, UnscheduledScriptEntryIsRemovedAtTheNextUpdateAndFreesItsH
     step(0);
     ASSERT_EQ(engineLog.events.size(), 1u);
     EXPECT_EQ(engineLog.events[0].handler, 5);
-    EXPECT_EQ(engineLog.removedHandlers, std::vector<int>{6});
+    EXPECT_EQ(engineLog.removedHandlers, std::vector<int> {6});
 
     // Destroying the Scheduler frees the handlers it still holds.
     scheduler->release();
     scheduler = new Scheduler();
-    EXPECT_EQ(engineLog.removedHandlers, (std::vector<int>{6, 5}));
+    EXPECT_EQ(engineLog.removedHandlers, (std::vector<int> {6, 5}));
 }
 
 TEST_F(SchedulerTest, ScriptCallbacksMayChangeTheScriptTimersWhileTheyRun)
@@ -713,7 +724,7 @@ TEST_F(SchedulerTest, ScriptCallbacksMayChangeTheScriptTimersWhileTheyRun)
     std::vector<int> handlers;
     for (const auto& e : engineLog.events)
         handlers.push_back(e.handler);
-    EXPECT_EQ(handlers, (std::vector<int>{3, 2, 1}));
+    EXPECT_EQ(handlers, (std::vector<int> {3, 2, 1}));
 
     engineLog.events.clear();
     step(0); // 7 starts its clock
@@ -721,7 +732,7 @@ TEST_F(SchedulerTest, ScriptCallbacksMayChangeTheScriptTimersWhileTheyRun)
     handlers.clear();
     for (const auto& e : engineLog.events)
         handlers.push_back(e.handler);
-    EXPECT_EQ(handlers, (std::vector<int>{3, 1, 7, 3, 1}));
+    EXPECT_EQ(handlers, (std::vector<int> {3, 1, 7, 3, 1}));
 }
 
 TEST_F(SchedulerTest, ScriptCallbackEmptyingTheScriptTimersIsSafe)
@@ -738,7 +749,7 @@ TEST_F(SchedulerTest, ScriptCallbackEmptyingTheScriptTimersIsSafe)
     step(0);
     ASSERT_EQ(engineLog.events.size(), 1u);
     EXPECT_EQ(engineLog.events[0].handler, 2);
-    EXPECT_EQ(engineLog.removedHandlers, (std::vector<int>{1, 2}));
+    EXPECT_EQ(engineLog.removedHandlers, (std::vector<int> {1, 2}));
     step(0);
     EXPECT_EQ(engineLog.events.size(), 1u);
 }
@@ -765,8 +776,8 @@ TEST_F(SchedulerTest, EverythingRunsInTheFixedOrderOfOneUpdate)
     step(0);
 
     scheduler->performFunctionInKiteThread([&] { log.add("queued", 0); });
-    EXPECT_EQ(step(0), (Calls{"perFrame.update", "timed.tick", "script", "queued"}));
-    EXPECT_EQ(step(0), (Calls{"perFrame.update", "timed.tick", "script"}));
+    EXPECT_EQ(step(0), (Calls {"perFrame.update", "timed.tick", "script", "queued"}));
+    EXPECT_EQ(step(0), (Calls {"perFrame.update", "timed.tick", "script"}));
 }
 
 TEST_F(SchedulerTest, FunctionsQueuedFromManyThreadsRunOnTheNextUpdateInQueueOrder)
@@ -812,7 +823,7 @@ TEST_F(SchedulerTest, FunctionsQueuedWhileTheMainThreadUpdatesAllArriveInOrder)
     std::vector<int> next(kThreads, 0);
     int outOfOrder = 0;
     int received = 0;
-    std::atomic<bool> start{false};
+    std::atomic<bool> start {false};
 
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
@@ -850,9 +861,9 @@ TEST_F(SchedulerTest, FunctionsQueuedByAQueuedFunctionWaitForTheNextUpdate)
     });
     scheduler->performFunctionInKiteThread([&] { ran.push_back(2); });
     scheduler->update(0);
-    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    EXPECT_EQ(ran, (std::vector<int> {1, 2}));
     scheduler->update(0);
-    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(ran, (std::vector<int> {1, 2, 3}));
 }
 
 } // namespace

@@ -11,9 +11,9 @@
 #include <vector>
 
 using kite::PoolManager;
+using kite::SchedulerScriptHandlerEntry;
 using kite::ScriptCommonData;
 using kite::ScriptEngineManager;
-using kite::SchedulerScriptHandlerEntry;
 using kite::test::RecordingScriptEngine;
 using kite::test::RefProbe;
 using kite::test::ScriptEngineLog;
@@ -201,7 +201,7 @@ TEST_F(ScriptSupportTest, HandlerEntryFreesItsHandlerOnceWhenDestroyed)
     // Entries are autoreleased: the pool holds their only reference.
     EXPECT_TRUE(log.removedHandlers.empty());
     PoolManager::getInstance()->getCurrentPool()->clear();
-    EXPECT_EQ(log.removedHandlers, (std::vector<int>{21, 22}));
+    EXPECT_EQ(log.removedHandlers, (std::vector<int> {21, 22}));
     (void)noHandler;
 }
 

@@ -76,14 +76,13 @@ TEST(StringUtilsTest, UTF8ToUTF16ConvertsLegalText)
         {"below surrogates", bytes({0xED, 0x9F, 0xBF}), u"\uD7FF"},
         {"bmp top", bytes({0xEF, 0xBF, 0xBF}), u"\uFFFF"},
         {"four bytes", bytes({0xF0, 0x9F, 0x98, 0x80}), u"\U0001F600"},
-        {"lowest four byte", bytes({0xF0, 0x90, 0x80, 0x80}), std::u16string{0xD800, 0xDC00}},
-        {"highest code point", bytes({0xF4, 0x8F, 0xBF, 0xBF}), std::u16string{0xDBFF, 0xDFFF}},
+        {"lowest four byte", bytes({0xF0, 0x90, 0x80, 0x80}), std::u16string {0xD800, 0xDC00}},
+        {"highest code point", bytes({0xF4, 0x8F, 0xBF, 0xBF}), std::u16string {0xDBFF, 0xDFFF}},
         {"bom kept", bytes({0xEF, 0xBB, 0xBF, 'a'}), u"\uFEFFa"},
         {"zero ends result", std::string("a\0b", 3), u"a"},
         {"mixed", bytes({'x', 0xC3, 0xA9, 0xF0, 0x9F, 0x98, 0x80, 'y'}), u"x\u00E9\U0001F600y"},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::u16string out = u"previous";
         EXPECT_TRUE(su::UTF8ToUTF16(c.utf8, out));
@@ -116,8 +115,7 @@ TEST(StringUtilsTest, UTF8ToUTF16RejectsIllegalTextAndKeepsOutput)
         {"five byte lead at end", bytes({0xF8})},
         {"illegal after zero", bytes({'a', 0x00, 0xFF})},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         std::u16string out = u"previous";
         EXPECT_FALSE(su::UTF8ToUTF16(c.second, out));
@@ -130,8 +128,7 @@ TEST(StringUtilsTest, UTF8ToUTF16RejectsEveryTruncationOfASequence)
     // Cut a legal four-byte text at every length; each strict prefix that
     // ends inside a sequence must fail without reading past it.
     const std::string full = bytes({0xF0, 0x9F, 0x98, 0x80});
-    for (size_t n = 1; n < full.size(); ++n)
-    {
+    for (size_t n = 1; n < full.size(); ++n) {
         std::string cut = full.substr(0, n);
         std::u16string out;
         EXPECT_FALSE(su::UTF8ToUTF16(cut, out)) << n;
@@ -147,16 +144,15 @@ TEST(StringUtilsTest, UTF16ToUTF8ConvertsAndHandlesByteOrderMarks)
         {"three bytes", bytes({0xE0, 0xA0, 0x80}), u"\u0800"},
         {"bmp top", bytes({0xEF, 0xBF, 0xBF}), u"\uFFFF"},
         {"pair", bytes({0xF0, 0x9F, 0x98, 0x80}), u"\U0001F600"},
-        {"highest pair", bytes({0xF4, 0x8F, 0xBF, 0xBF}), std::u16string{0xDBFF, 0xDFFF}},
-        {"bom skipped", "A", std::u16string{0xFEFF, 0x0041}},
-        {"swapped bom", "A", std::u16string{0xFFFE, 0x4100}},
-        {"swapped pair", bytes({'a', 0xF0, 0x9F, 0x98, 0x80}), std::u16string{0xFFFE, 0x6100, 0x3DD8, 0x00DE}},
-        {"only bom", "", std::u16string{0xFEFF}},
-        {"only swapped bom", "", std::u16string{0xFFFE}},
-        {"zero unit kept", std::string("a\0b", 3), std::u16string{'a', 0, 'b'}},
+        {"highest pair", bytes({0xF4, 0x8F, 0xBF, 0xBF}), std::u16string {0xDBFF, 0xDFFF}},
+        {"bom skipped", "A", std::u16string {0xFEFF, 0x0041}},
+        {"swapped bom", "A", std::u16string {0xFFFE, 0x4100}},
+        {"swapped pair", bytes({'a', 0xF0, 0x9F, 0x98, 0x80}), std::u16string {0xFFFE, 0x6100, 0x3DD8, 0x00DE}},
+        {"only bom", "", std::u16string {0xFEFF}},
+        {"only swapped bom", "", std::u16string {0xFFFE}},
+        {"zero unit kept", std::string("a\0b", 3), std::u16string {'a', 0, 'b'}},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out = "previous";
         EXPECT_TRUE(su::UTF16ToUTF8(c.utf16, out));
@@ -171,16 +167,15 @@ TEST(StringUtilsTest, UTF16ToUTF8ConvertsAndHandlesByteOrderMarks)
 TEST(StringUtilsTest, UTF16ToUTF8RejectsUnpairedSurrogatesAndEmptiesOutput)
 {
     const std::pair<const char*, std::u16string> cases[] = {
-        {"lone high", std::u16string{0xD800}},
-        {"high at end", std::u16string{'a', 'b', 0xDBFF}},
-        {"high then letter", std::u16string{0xD800, 'a'}},
-        {"high then high", std::u16string{0xD800, 0xD800, 0xDC00}},
-        {"lone low", std::u16string{'a', 0xDC00}},
-        {"low then high", std::u16string{0xDFFF, 0xD800}},
-        {"swapped lone high", std::u16string{0xFFFE, 0x00D8}},
+        {"lone high", std::u16string {0xD800}},
+        {"high at end", std::u16string {'a', 'b', 0xDBFF}},
+        {"high then letter", std::u16string {0xD800, 'a'}},
+        {"high then high", std::u16string {0xD800, 0xD800, 0xDC00}},
+        {"lone low", std::u16string {'a', 0xDC00}},
+        {"low then high", std::u16string {0xDFFF, 0xD800}},
+        {"swapped lone high", std::u16string {0xFFFE, 0x00D8}},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         std::string out = "previous";
         EXPECT_FALSE(su::UTF16ToUTF8(c.second, out));
@@ -192,15 +187,11 @@ TEST(StringUtilsTest, UTF8RoundTripOfEveryPlaneBoundary)
 {
     const char32_t points[] = {0x01, 0x7F, 0x80, 0x7FF, 0x800, 0xD7FF, 0xE000, 0xFFFD, 0x10000, 0x10FFFF};
     std::u16string utf16;
-    for (char32_t cp : points)
-    {
-        if (cp >= 0x10000)
-        {
+    for (char32_t cp : points) {
+        if (cp >= 0x10000) {
             utf16 += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
             utf16 += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        }
-        else
-        {
+        } else {
             utf16 += static_cast<char16_t>(cp);
         }
     }
@@ -237,11 +228,16 @@ TEST(StringUtilsTest, UnicodeSpaceAndCJKRanges)
 
     // Each range checked at both ends and just outside.
     const std::pair<char16_t, char16_t> ranges[] = {
-        {0x2E80, 0x2FDF}, {0x2FF0, 0x30FF}, {0x3100, 0x31BF}, {0x31C0, 0x4DFF},
-        {0x4E00, 0x9FBF}, {0xAC00, 0xD7AF}, {0xF900, 0xFAFF}, {0xFE30, 0xFE4F},
+        {0x2E80, 0x2FDF},
+        {0x2FF0, 0x30FF},
+        {0x3100, 0x31BF},
+        {0x31C0, 0x4DFF},
+        {0x4E00, 0x9FBF},
+        {0xAC00, 0xD7AF},
+        {0xF900, 0xFAFF},
+        {0xFE30, 0xFE4F},
     };
-    for (const auto& r : ranges)
-    {
+    for (const auto& r : ranges) {
         EXPECT_TRUE(su::isCJKUnicode(r.first)) << std::hex << int(r.first);
         EXPECT_TRUE(su::isCJKUnicode(r.second)) << std::hex << int(r.second);
     }
@@ -254,11 +250,11 @@ TEST(StringUtilsTest, TrimUTF16Vector)
 {
     std::vector<char16_t> a = {0x61, 0x3000, 0x20};
     su::trimUTF16Vector(a);
-    EXPECT_EQ((std::vector<char16_t>{0x61}), a);
+    EXPECT_EQ((std::vector<char16_t> {0x61}), a);
 
     std::vector<char16_t> b = {0x20, 0x61};
     su::trimUTF16Vector(b);
-    EXPECT_EQ((std::vector<char16_t>{0x20, 0x61}), b);
+    EXPECT_EQ((std::vector<char16_t> {0x20, 0x61}), b);
 
     std::vector<char16_t> c = {0x20, 0x2028, 0x09};
     su::trimUTF16Vector(c);
@@ -266,7 +262,7 @@ TEST(StringUtilsTest, TrimUTF16Vector)
 
     std::vector<char16_t> d = {0x20, 0x61, 0x20, 0x62, 0x0A};
     su::trimUTF16Vector(d);
-    EXPECT_EQ((std::vector<char16_t>{0x20, 0x61, 0x20, 0x62}), d);
+    EXPECT_EQ((std::vector<char16_t> {0x20, 0x61, 0x20, 0x62}), d);
 
     std::vector<char16_t> empty;
     su::trimUTF16Vector(empty);

@@ -47,8 +47,7 @@ TEST(TypesTest, NamedColoursAgreeAcrossTheThreeTypes)
         {"ORANGE", Color3B::ORANGE, Color4B::ORANGE, Color4F::ORANGE, {255, 127, 0}, {1, 0.5f, 0}},
         {"GRAY", Color3B::GRAY, Color4B::GRAY, Color4F::GRAY, {166, 166, 166}, {0.65f, 0.65f, 0.65f}},
     };
-    for (const NamedColor& row : table)
-    {
+    for (const NamedColor& row : table) {
         SCOPED_TRACE(row.name);
         EXPECT_TRUE(row.c3 == row.expected3);
         EXPECT_TRUE(row.c4 == Color4B(row.expected3.r, row.expected3.g, row.expected3.b, 255));
@@ -95,16 +94,15 @@ TEST(TypesTest, FloatToByteMultipliesBy255AndTruncates)
     };
     const Case cases[] = {
         {1.0f, 255},
-        {0.5f, 127},    // 127.5 truncated
+        {0.5f, 127}, // 127.5 truncated
         {0.0f, 0},
-        {0.999f, 254},  // 254.745 truncated
+        {0.999f, 254}, // 254.745 truncated
         {128.0f / 255.0f, 128},
-        {2.0f, 254},    // 510: the low byte
-        {-0.5f, 129},   // -127 as a byte
-        {-0.001f, 0},   // -0.255 truncates toward zero
+        {2.0f, 254}, // 510: the low byte
+        {-0.5f, 129}, // -127 as a byte
+        {-0.001f, 0}, // -0.255 truncates toward zero
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
         const Color4B converted(Color4F(c.in, c.in, c.in, c.in));
         EXPECT_EQ(c.out, converted.r);
@@ -138,10 +136,9 @@ TEST(TypesTest, ByteColourEqualsFloatColourByTruncatedProduct)
     EXPECT_TRUE(orange == Color4F(1, 0.5f, 0, 1));
     EXPECT_FALSE(orange != Color4F(1, 0.5f, 0, 1));
     EXPECT_TRUE(orange == Color4F(Color3B::ORANGE));
-    EXPECT_FALSE(orange == Color4F(1, 0.49f, 0, 1));    // 124.95
-    EXPECT_TRUE(orange != Color4F(1.01f, 0.5f, 0, 1));  // 257 never matches a byte
-    EXPECT_FALSE(Color4B(0, 0, 0, 0) ==
-                 Color4F(std::numeric_limits<float>::quiet_NaN(), 0, 0, 0));
+    EXPECT_FALSE(orange == Color4F(1, 0.49f, 0, 1)); // 124.95
+    EXPECT_TRUE(orange != Color4F(1.01f, 0.5f, 0, 1)); // 257 never matches a byte
+    EXPECT_FALSE(Color4B(0, 0, 0, 0) == Color4F(std::numeric_limits<float>::quiet_NaN(), 0, 0, 0));
 }
 
 TEST(TypesTest, BlendFuncConstants)

@@ -218,19 +218,19 @@ TEST_F(DefaultsStoreTest, DamagedFileIsRefusedAsAWhole)
         "",
         "KITEDEFAULTS 2\n",
         "kitedefaults 1\n",
-        good + "i 3 2\nabc7",                   // record without its newline
-        good + "s 3 99\nabcdef\n",              // value runs past the end
+        good + "i 3 2\nabc7", // record without its newline
+        good + "s 3 99\nabcdef\n", // value runs past the end
         good + "s 3 18446744073709551615\nabc\n", // length that overflows
         good + "s 99999999999999999999 1\nx\n",
         good + "s -1 1\nx\n",
         good + "s 3 1 \nabcd\n",
-        good + "q 1 1\nab\n",                   // unknown kind
-        good + "b 1 1\nb2\n",                   // bool other than 0/1
-        good + "i 1 11\ni99999999999\n",        // int out of range
+        good + "q 1 1\nab\n", // unknown kind
+        good + "b 1 1\nb2\n", // bool other than 0/1
+        good + "i 1 11\ni99999999999\n", // int out of range
         good + "i 1 2\ni 7\n",
         good + "f 1 3\nf1.x\n",
         good + "d 1 0\nd\n",
-        good + "i 4 1\nkeep8\n",                // the same key twice
+        good + "i 4 1\nkeep8\n", // the same key twice
         good + "\n",
         good + "i 1 1\nk1\njunk",
     };
@@ -257,13 +257,13 @@ TEST_F(DefaultsStoreTest, SynchronizeWritesThroughARenamedTemporaryFile)
 
     store.setInteger("a", 1);
     EXPECT_TRUE(store.synchronize());
-    EXPECT_EQ(folderEntries(_root), std::vector<std::string>{"UserDefaults.store"});
+    EXPECT_EQ(folderEntries(_root), std::vector<std::string> {"UserDefaults.store"});
     const std::string first = readFile(_path);
 
     // Replacing a value rewrites the file; a second store sees the change.
     store.setString("a", "one");
     EXPECT_TRUE(store.synchronize());
-    EXPECT_EQ(folderEntries(_root), std::vector<std::string>{"UserDefaults.store"});
+    EXPECT_EQ(folderEntries(_root), std::vector<std::string> {"UserDefaults.store"});
     EXPECT_NE(readFile(_path), first);
     std::string s;
     EXPECT_TRUE(DefaultsStore(_path).getString("a", &s));
@@ -271,7 +271,10 @@ TEST_F(DefaultsStoreTest, SynchronizeWritesThroughARenamedTemporaryFile)
 
     // Pending changes reach the file when the store goes away.
     store.setBool("b", true);
-    { DefaultsStore other(_path); EXPECT_FALSE(other.hasKey("b")); }
+    {
+        DefaultsStore other(_path);
+        EXPECT_FALSE(other.hasKey("b"));
+    }
     DefaultsStore* temporary = new DefaultsStore(_path);
     temporary->setBool("c", true);
     delete temporary;
@@ -285,7 +288,7 @@ TEST_F(DefaultsStoreTest, FailedWriteIsReportedAndKeepsTheChangesPending)
     DefaultsStore store(_path);
     store.setInteger("a", 1);
     EXPECT_FALSE(store.synchronize());
-    EXPECT_EQ(folderEntries(_root), std::vector<std::string>{"UserDefaults.store"});
+    EXPECT_EQ(folderEntries(_root), std::vector<std::string> {"UserDefaults.store"});
     int i = 0;
     EXPECT_TRUE(store.getInteger("a", &i));
 
@@ -329,8 +332,16 @@ TEST_F(DefaultsStoreTest, ReadingAnotherKindConverts)
         const char* key;
         int value;
     } ints[] = {
-        {"bool", 1}, {"int", -7}, {"float", 2}, {"double", -3}, {"huge", std::numeric_limits<int>::max()},
-        {"nan", 0}, {"s-int", -12}, {"s-big", std::numeric_limits<int>::max()}, {"s-real", 1}, {"s-word", 0},
+        {"bool", 1},
+        {"int", -7},
+        {"float", 2},
+        {"double", -3},
+        {"huge", std::numeric_limits<int>::max()},
+        {"nan", 0},
+        {"s-int", -12},
+        {"s-big", std::numeric_limits<int>::max()},
+        {"s-real", 1},
+        {"s-word", 0},
     };
     for (const auto& c : ints) {
         SCOPED_TRACE(c.key);
@@ -344,7 +355,12 @@ TEST_F(DefaultsStoreTest, ReadingAnotherKindConverts)
         const char* key;
         bool value;
     } bools[] = {
-        {"int", true}, {"float", true}, {"s-yes", true}, {"s-zero", false}, {"s-digit", true}, {"s-word", false},
+        {"int", true},
+        {"float", true},
+        {"s-yes", true},
+        {"s-zero", false},
+        {"s-digit", true},
+        {"s-word", false},
     };
     for (const auto& c : bools) {
         SCOPED_TRACE(c.key);

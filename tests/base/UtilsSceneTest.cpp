@@ -110,9 +110,9 @@ protected:
     bool ranScene = false;
 };
 
-const std::array<int, 3> kBlue{0, 0, 255};
-const std::array<int, 3> kRed{255, 0, 0};
-const std::array<int, 3> kGreen{0, 255, 0};
+const std::array<int, 3> kBlue {0, 0, 255};
+const std::array<int, 3> kRed {255, 0, 0};
+const std::array<int, 3> kGreen {0, 255, 0};
 
 TEST_F(UtilsSceneCaptureTest, SavesUprightFrameAfterEverythingDrawn)
 {
@@ -357,10 +357,10 @@ TEST_F(UtilsSceneBoxTest, NothingToMeasureGivesTheEmptyRectangle)
     expectRect(Rect(), utils::getCascadeBoundingBox(root), "no content, no children");
 
     root->setPosition(Vec2(50, 50));
-    box(root, 10, 10, 0, 30);                       // no width
-    box(root, 10, 10, 30, -1);                      // negative height
-    box(root, 10, 10, 30, 30)->setVisible(false);   // hidden
-    box(box(root, 5, 5, 0, 0), 1, 1, 0, 0);         // empty all the way down
+    box(root, 10, 10, 0, 30); // no width
+    box(root, 10, 10, 30, -1); // negative height
+    box(root, 10, 10, 30, 30)->setVisible(false); // hidden
+    box(box(root, 5, 5, 0, 0), 1, 1, 0, 0); // empty all the way down
     expectRect(Rect(), utils::getCascadeBoundingBox(root), "only empty or hidden children");
 }
 
@@ -370,16 +370,16 @@ TEST_F(UtilsSceneBoxTest, MergesVisibleDescendantsOnly)
     // box, nor must the world origin.
     root->setPosition(Vec2(100, 100));
     root->setScale(2);
-    box(root, 10, 5, 10, 10);          // world (120, 110) 20 x 20
+    box(root, 10, 5, 10, 10); // world (120, 110) 20 x 20
     Node* holder = box(root, -20, 30, 0, 0);
-    box(holder, 0, 0, 5, 5);           // world (60, 160) 10 x 10, through an empty child
+    box(holder, 0, 0, 5, 5); // world (60, 160) 10 x 10, through an empty child
     Node* hidden = box(root, 500, 500, 50, 50);
     hidden->setVisible(false);
-    box(hidden, -500, -500, 10, 10);   // under a hidden child: left out
+    box(hidden, -500, -500, 10, 10); // under a hidden child: left out
     expectRect(Rect(60, 110, 80, 60), utils::getCascadeBoundingBox(root), "children");
 
     // The root's own content joins the union.
-    root->setContentSize(Size(5, 5));  // world (100, 100) 10 x 10
+    root->setContentSize(Size(5, 5)); // world (100, 100) 10 x 10
     expectRect(Rect(60, 100, 80, 70), utils::getCascadeBoundingBox(root), "children and content");
 }
 

@@ -112,11 +112,10 @@ TEST(ValueTest, ConversionTable)
         {"string int underflow", Value("-99999999999"), INT_MIN, -99999999999.0f, -99999999999.0, true, "-99999999999"},
         {"vector", vectorOf({Value(1)}), 0, 0.0f, 0.0, false, ""},
         {"map", Value(map), 0, 0.0f, 0.0, false, ""},
-        {"int key map", Value(ValueMapIntKey{{1, Value(2)}}), 0, 0.0f, 0.0, false, ""},
+        {"int key map", Value(ValueMapIntKey {{1, Value(2)}}), 0, 0.0f, 0.0, false, ""},
     };
 
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.asInt, c.value.asInt());
         EXPECT_FLOAT_EQ(c.asFloat, c.value.asFloat());
@@ -157,7 +156,7 @@ TEST(ValueTest, CopyIsDeep)
 {
     ValueMap inner;
     inner["k"] = Value("v");
-    Value original(ValueVector{Value(1), Value(inner)});
+    Value original(ValueVector {Value(1), Value(inner)});
 
     Value copy(original);
     EXPECT_TRUE(copy == original);
@@ -171,15 +170,20 @@ TEST(ValueTest, CopyIsDeep)
 TEST(ValueTest, CopyAssignmentAcrossKinds)
 {
     const Value sources[] = {
-        Value(), Value(static_cast<unsigned char>(9)), Value(3), Value(1.5f), Value(2.5), Value(true),
-        Value("text"), vectorOf({Value("a"), Value(2)}), Value(ValueMap{{"x", Value(1)}}),
-        Value(ValueMapIntKey{{4, Value("four")}}),
+        Value(),
+        Value(static_cast<unsigned char>(9)),
+        Value(3),
+        Value(1.5f),
+        Value(2.5),
+        Value(true),
+        Value("text"),
+        vectorOf({Value("a"), Value(2)}),
+        Value(ValueMap {{"x", Value(1)}}),
+        Value(ValueMapIntKey {{4, Value("four")}}),
     };
     // Every target kind is assigned every source kind.
-    for (const auto& target : sources)
-    {
-        for (const auto& source : sources)
-        {
+    for (const auto& target : sources) {
+        for (const auto& source : sources) {
             Value v(target);
             v = source;
             EXPECT_EQ(source.getType(), v.getType());
@@ -194,7 +198,7 @@ TEST(ValueTest, MapCopyTakesOverMaxLoadFactor)
     map.max_load_factor(0.25f);
     map["a"] = Value(1);
     Value source(map);
-    Value target(ValueMap{{"b", Value(2)}});
+    Value target(ValueMap {{"b", Value(2)}});
     target = source;
     EXPECT_FLOAT_EQ(0.25f, target.asValueMap().max_load_factor());
     EXPECT_EQ(1u, target.asValueMap().size());
@@ -202,7 +206,7 @@ TEST(ValueTest, MapCopyTakesOverMaxLoadFactor)
 
 TEST(ValueTest, SelfAssignmentChangesNothing)
 {
-    Value v(ValueVector{Value("a"), Value(1)});
+    Value v(ValueVector {Value("a"), Value(1)});
     const Value expected(v);
 
     Value& alias = v;
@@ -218,17 +222,17 @@ TEST(ValueTest, AssignmentFromANestedValueIsSafe)
 {
     // The source lives inside the target's own container; under ASan a
     // use-after-free here would abort the test.
-    Value v(ValueVector{Value("inner"), Value(2)});
+    Value v(ValueVector {Value("inner"), Value(2)});
     v = v.asValueVector()[0];
     EXPECT_EQ(Value::Type::STRING, v.getType());
     EXPECT_EQ("inner", v.asString());
 
-    Value w(ValueVector{vectorOf({Value(7)}), Value(1)});
+    Value w(ValueVector {vectorOf({Value(7)}), Value(1)});
     w = w.asValueVector()[0];
     ASSERT_EQ(Value::Type::VECTOR, w.getType());
     EXPECT_EQ(7, w.asValueVector()[0].asInt());
 
-    Value m(ValueMap{{"child", Value(ValueMap{{"n", Value(5)}})}});
+    Value m(ValueMap {{"child", Value(ValueMap {{"n", Value(5)}})}});
     m = std::move(m.asValueMap()["child"]);
     ASSERT_EQ(Value::Type::MAP, m.getType());
     EXPECT_EQ(5, m.asValueMap().at("n").asInt());
@@ -236,7 +240,7 @@ TEST(ValueTest, AssignmentFromANestedValueIsSafe)
 
 TEST(ValueTest, MoveLeavesSourceEmpty)
 {
-    Value source(ValueVector{Value("a")});
+    Value source(ValueVector {Value("a")});
     Value moved(std::move(source));
     EXPECT_TRUE(source.isNull());
     EXPECT_EQ(1u, moved.asValueVector().size());
@@ -249,7 +253,7 @@ TEST(ValueTest, MoveLeavesSourceEmpty)
 
 TEST(ValueTest, MoveConstructionFromMapEmptiesTheSource)
 {
-    ValueMap map{{"a", Value(1)}, {"b", Value(2)}};
+    ValueMap map {{"a", Value(1)}, {"b", Value(2)}};
     Value v(std::move(map));
     EXPECT_TRUE(map.empty());
     EXPECT_EQ(2u, v.asValueMap().size());
@@ -328,16 +332,15 @@ TEST(ValueTest, EqualityTable)
         {"vector length", vectorOf({Value(1)}), vectorOf({Value(1), Value(2)}), false},
         {"vector order", vectorOf({Value(1), Value(2)}), vectorOf({Value(2), Value(1)}), false},
         {"nested vector", vectorOf({vectorOf({Value("x")})}), vectorOf({vectorOf({Value("x")})}), true},
-        {"map subset", Value(ValueMap{{"a", Value(1)}}), Value(ValueMap{{"a", Value(1)}, {"b", Value(2)}}), true},
-        {"map superset", Value(ValueMap{{"a", Value(1)}, {"b", Value(2)}}), Value(ValueMap{{"a", Value(1)}}), false},
-        {"map value differs", Value(ValueMap{{"a", Value(1)}}), Value(ValueMap{{"a", Value(2)}}), false},
-        {"int key map subset", Value(ValueMapIntKey{{1, Value("x")}}),
-         Value(ValueMapIntKey{{1, Value("x")}, {2, Value("y")}}), true},
-        {"int key map missing", Value(ValueMapIntKey{{3, Value("x")}}), Value(ValueMapIntKey{{1, Value("x")}}), false},
+        {"map subset", Value(ValueMap {{"a", Value(1)}}), Value(ValueMap {{"a", Value(1)}, {"b", Value(2)}}), true},
+        {"map superset", Value(ValueMap {{"a", Value(1)}, {"b", Value(2)}}), Value(ValueMap {{"a", Value(1)}}), false},
+        {"map value differs", Value(ValueMap {{"a", Value(1)}}), Value(ValueMap {{"a", Value(2)}}), false},
+        {"int key map subset", Value(ValueMapIntKey {{1, Value("x")}}),
+         Value(ValueMapIntKey {{1, Value("x")}, {2, Value("y")}}), true},
+        {"int key map missing", Value(ValueMapIntKey {{3, Value("x")}}), Value(ValueMapIntKey {{1, Value("x")}}), false},
         {"map vs int key map", Value(ValueMap()), Value(ValueMapIntKey()), false},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.equal, c.a == c.b);
         Value modifiable(c.a);
@@ -365,7 +368,7 @@ TEST(ValueTest, DescriptionOfNestedContainers)
     map["list"] = vectorOf({Value("x")});
     EXPECT_EQ("\n{\n\tlist: \n\t[\n\t\t0: x\n\t]\n}\n", Value(map).getDescription());
 
-    Value vec = vectorOf({Value(1), Value(ValueMapIntKey{{7, Value(true)}})});
+    Value vec = vectorOf({Value(1), Value(ValueMapIntKey {{7, Value(true)}})});
     EXPECT_EQ("\n[\n\t0: 1\n\t1: \n\t{\n\t\t7: true\n\t}\n]\n", vec.getDescription());
 
     // Two keys: the order is the hash table's, so accept either.

@@ -54,18 +54,18 @@ TEST_F(VectorTest, EraseObjectRemovesTheFirstOrEveryOccurrence)
         v.pushBack(p);
 
     v.eraseObject(a, false);
-    EXPECT_EQ(tags(v), (std::vector<int>{1, 0, 0, 2}));
+    EXPECT_EQ(tags(v), (std::vector<int> {1, 0, 0, 2}));
     EXPECT_EQ(a->getReferenceCount(), 3u);
 
     // Adjacent duplicates are all found.
     v.eraseObject(a, true);
-    EXPECT_EQ(tags(v), (std::vector<int>{1, 2}));
+    EXPECT_EQ(tags(v), (std::vector<int> {1, 2}));
     EXPECT_EQ(a->getReferenceCount(), 1u);
 
     // Neither form touches an object that is not stored.
     v.eraseObject(a, false);
     v.eraseObject(a, true);
-    EXPECT_EQ(tags(v), (std::vector<int>{1, 2}));
+    EXPECT_EQ(tags(v), (std::vector<int> {1, 2}));
     EXPECT_EQ(a->getReferenceCount(), 1u);
 }
 
@@ -78,8 +78,8 @@ TEST_F(VectorTest, EraseObjectWithTheOnlyReferenceDestroysOncePerOccurrence)
     RefProbe* stored = a;
     disown(0);
     v.eraseObject(stored, true);
-    EXPECT_EQ(destroyed, std::vector<int>{0});
-    EXPECT_EQ(tags(v), std::vector<int>{1});
+    EXPECT_EQ(destroyed, std::vector<int> {0});
+    EXPECT_EQ(tags(v), std::vector<int> {1});
 }
 
 TEST_F(VectorTest, GetIndexAndContainsFindTheFirstOccurrence)
@@ -107,7 +107,7 @@ TEST_F(VectorTest, EraseReturnsThePositionOfTheFollowingElement)
 
     next = v.erase(v.begin() + 1);
     EXPECT_EQ(next, v.end());
-    EXPECT_EQ(tags(v), std::vector<int>{1});
+    EXPECT_EQ(tags(v), std::vector<int> {1});
     EXPECT_EQ(c->getReferenceCount(), 1u);
 }
 
@@ -118,7 +118,7 @@ TEST_F(VectorTest, InsertPutsTheObjectBeforeTheIndex)
     v.insert(0, a);
     v.insert(2, c); // index == size appends
     v.insert(1, c);
-    EXPECT_EQ(tags(v), (std::vector<int>{0, 2, 1, 2}));
+    EXPECT_EQ(tags(v), (std::vector<int> {0, 2, 1, 2}));
     EXPECT_EQ(c->getReferenceCount(), 3u);
 }
 
@@ -128,7 +128,7 @@ TEST_F(VectorTest, ReplaceReleasesTheOldAndRetainsTheNew)
     v.pushBack(a);
     v.pushBack(b);
     v.replace(0, c);
-    EXPECT_EQ(tags(v), (std::vector<int>{2, 1}));
+    EXPECT_EQ(tags(v), (std::vector<int> {2, 1}));
     EXPECT_EQ(a->getReferenceCount(), 1u);
     EXPECT_EQ(c->getReferenceCount(), 2u);
 }
@@ -148,7 +148,8 @@ TEST_F(VectorTest, ReplacingAnObjectByItselfKeepsItAlive)
 // Whether the element is still stored while the release that destroys it runs.
 TEST_F(VectorTest, ReleaseOrderAgainstRemoval)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         void (*remove)(Vector<RefProbe*>&, RefProbe*);
         bool storedDuringRelease;
@@ -201,14 +202,14 @@ TEST_F(VectorTest, CopyHoldsItsOwnReferences)
     source.pushBack(b);
 
     Vector<RefProbe*> copy(source);
-    EXPECT_EQ(tags(copy), (std::vector<int>{0, 1}));
+    EXPECT_EQ(tags(copy), (std::vector<int> {0, 1}));
     EXPECT_EQ(a->getReferenceCount(), 3u);
 
     Vector<RefProbe*> target;
     target.pushBack(a);
     target.pushBack(c);
     target = source;
-    EXPECT_EQ(tags(target), (std::vector<int>{0, 1}));
+    EXPECT_EQ(tags(target), (std::vector<int> {0, 1}));
     EXPECT_EQ(a->getReferenceCount(), 4u);
     EXPECT_EQ(b->getReferenceCount(), 4u);
     EXPECT_EQ(c->getReferenceCount(), 1u);
@@ -222,7 +223,7 @@ TEST_F(VectorTest, AssigningAVectorToItselfChangesNothing)
     Vector<RefProbe*>& alias = v;
     v = alias;
     v = std::move(alias);
-    EXPECT_EQ(tags(v), (std::vector<int>{0, 1}));
+    EXPECT_EQ(tags(v), (std::vector<int> {0, 1}));
     EXPECT_EQ(a->getReferenceCount(), 2u);
     EXPECT_EQ(b->getReferenceCount(), 2u);
 }
@@ -238,13 +239,13 @@ TEST_F(VectorTest, MoveLeavesTheSourceEmptyAndTheCountsUnchanged)
     target = std::move(source);
     EXPECT_TRUE(source.empty());
     EXPECT_EQ(source.capacity(), 0);
-    EXPECT_EQ(tags(target), (std::vector<int>{0, 1}));
+    EXPECT_EQ(tags(target), (std::vector<int> {0, 1}));
     EXPECT_EQ(a->getReferenceCount(), 2u);
     EXPECT_EQ(c->getReferenceCount(), 1u);
 
     Vector<RefProbe*> constructed(std::move(target));
     EXPECT_TRUE(target.empty());
-    EXPECT_EQ(tags(constructed), (std::vector<int>{0, 1}));
+    EXPECT_EQ(tags(constructed), (std::vector<int> {0, 1}));
     EXPECT_EQ(a->getReferenceCount(), 2u);
 }
 
@@ -271,8 +272,8 @@ TEST_F(VectorTest, AssignmentFromAVectorOwnedByAnOldElement)
     copied.pushBack(owner);
     owner->release();
     copied = owner->items;
-    EXPECT_EQ(destroyed, std::vector<int>{20});
-    EXPECT_EQ(tags(copied), (std::vector<int>{0, 1}));
+    EXPECT_EQ(destroyed, std::vector<int> {20});
+    EXPECT_EQ(tags(copied), (std::vector<int> {0, 1}));
     EXPECT_EQ(a->getReferenceCount(), 2u);
 
     Owner* second = new Owner(21, &destroyed);
@@ -281,8 +282,8 @@ TEST_F(VectorTest, AssignmentFromAVectorOwnedByAnOldElement)
     moved.pushBack(second);
     second->release();
     moved = std::move(second->items);
-    EXPECT_EQ(destroyed, (std::vector<int>{20, 21}));
-    EXPECT_EQ(tags(moved), std::vector<int>{2});
+    EXPECT_EQ(destroyed, (std::vector<int> {20, 21}));
+    EXPECT_EQ(tags(moved), std::vector<int> {2});
     EXPECT_EQ(c->getReferenceCount(), 2u);
 }
 
@@ -292,13 +293,13 @@ TEST_F(VectorTest, PushBackOfItselfDoubles)
     v.pushBack(a);
     v.pushBack(b);
     v.pushBack(v);
-    EXPECT_EQ(tags(v), (std::vector<int>{0, 1, 0, 1}));
+    EXPECT_EQ(tags(v), (std::vector<int> {0, 1, 0, 1}));
     EXPECT_EQ(a->getReferenceCount(), 3u);
 
     Vector<RefProbe*> other;
     other.pushBack(c);
     v.pushBack(other);
-    EXPECT_EQ(tags(v), (std::vector<int>{0, 1, 0, 1, 2}));
+    EXPECT_EQ(tags(v), (std::vector<int> {0, 1, 0, 1, 2}));
     EXPECT_EQ(c->getReferenceCount(), 3u);
 }
 
@@ -311,5 +312,5 @@ TEST_F(VectorTest, DestructionReleasesFromFirstToLast)
             disown(tag);
         }
     }
-    EXPECT_EQ(destroyed, (std::vector<int>{2, 0, 1}));
+    EXPECT_EQ(destroyed, (std::vector<int> {2, 0, 1}));
 }

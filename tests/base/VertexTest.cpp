@@ -18,8 +18,7 @@ void expectVec2(const Vec2& expected, const Vec2& actual, float tolerance = 1e-5
 // to the fourth crosses the one from the second to the third inside the segment.
 void expectUntwisted(const Vec2* v, unsigned int pointCount)
 {
-    for (unsigned int i = 0; i + 1 < pointCount; ++i)
-    {
+    for (unsigned int i = 0; i + 1 < pointCount; ++i) {
         float s = -1.0f;
         ASSERT_TRUE(ktVertexLineIntersect(v[2 * i].x, v[2 * i].y, v[2 * i + 3].x, v[2 * i + 3].y,
                                           v[2 * i + 1].x, v[2 * i + 1].y, v[2 * i + 2].x, v[2 * i + 2].y, &s))
@@ -51,8 +50,7 @@ TEST(VertexTest, LineIntersect)
         {"C equals D", {0, 0, 2, 2, 5, 5, 5, 5}},
         {"parallel", {0, 0, 1, 0, 0, 1, 1, 1}},
     };
-    for (const Failure& f : failures)
-    {
+    for (const Failure& f : failures) {
         SCOPED_TRACE(f.what);
         float untouched = 42.0f;
         EXPECT_FALSE(ktVertexLineIntersect(f.v[0], f.v[1], f.v[2], f.v[3], f.v[4], f.v[5], f.v[6], f.v[7],
@@ -84,12 +82,12 @@ TEST(VertexTest, StraightSegment)
 
 TEST(VertexTest, JointsByAngle)
 {
-    const float h = 1.0f;  // stroke 2
+    const float h = 1.0f; // stroke 2
     struct Case
     {
         const char* what;
         Vec2 points[3];
-        Vec2 expectedOffset;  // middle vertex pair = p +- offset (either order)
+        Vec2 expectedOffset; // middle vertex pair = p +- offset (either order)
     };
     const float s = std::sqrt(0.5f);
     const Case cases[] = {
@@ -100,8 +98,7 @@ TEST(VertexTest, JointsByAngle)
         // Sharp (about 11 degrees): perpendicular to the bisector.
         {"sharp", {{0, 0}, {10, 0}, {0, 2}}, Vec2(0.0985f, 0.9951f)},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Vec2 vertices[6];
         ktVertexLineToPolygon(c.points, 2 * h, vertices, 0, 3);
@@ -137,8 +134,7 @@ TEST(VertexTest, UntwistsAPolylineAndHonoursTheOffset)
     ktVertexLineToPolygon(points, 3, partial, 3, n - 3);
     expectVec2(keep0, partial[0], 0);
     expectVec2(keep1, partial[1], 0);
-    for (unsigned int i = 3; i < n; ++i)
-    {
+    for (unsigned int i = 3; i < n; ++i) {
         SCOPED_TRACE(i);
         EXPECT_NEAR(1.5f, (partial[2 * i] - points[i]).length(), 1e-4f);
     }
@@ -153,8 +149,7 @@ TEST(VertexTest, HairpinKeepsTheStrokeWidth)
     const Vec2 points[] = {{0, 0}, tip, {0, 0}};
     Vec2 vertices[6];
     ktVertexLineToPolygon(points, 2, vertices, 0, 3);
-    for (const Vec2& v : vertices)
-    {
+    for (const Vec2& v : vertices) {
         EXPECT_TRUE(std::isfinite(v.x));
         EXPECT_TRUE(std::isfinite(v.y));
     }

@@ -53,14 +53,11 @@ Bytes makeZip(const std::vector<Entry>& entries, std::string* pathOut = nullptr)
 
     zipFile zf = zipOpen(path, APPEND_STATUS_CREATE);
     EXPECT_NE(nullptr, zf);
-    for (const Entry& e : entries)
-    {
+    for (const Entry& e : entries) {
         zip_fileinfo info;
         memset(&info, 0, sizeof(info));
-        EXPECT_EQ(ZIP_OK, zipOpenNewFileInZip(zf, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                              e.method, e.method ? Z_DEFAULT_COMPRESSION : 0));
-        if (!e.data.empty())
-        {
+        EXPECT_EQ(ZIP_OK, zipOpenNewFileInZip(zf, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, e.method, e.method ? Z_DEFAULT_COMPRESSION : 0));
+        if (!e.data.empty()) {
             EXPECT_EQ(ZIP_OK, zipWriteInFileInZip(zf, e.data.data(), static_cast<unsigned>(e.data.size())));
         }
         EXPECT_EQ(ZIP_OK, zipCloseFileInZip(zf));
@@ -105,8 +102,7 @@ std::string entryData(ZipFile* zip, const std::string& name, bool* found)
     ssize_t size = -1;
     Buffer data(zip->getFileData(name, &size));
     *found = data != nullptr;
-    if (!data)
-    {
+    if (!data) {
         EXPECT_EQ(0, size) << name;
         return std::string();
     }
@@ -144,17 +140,14 @@ void openAndReadAll(const Bytes& bytes, const std::vector<Entry>& expected, cons
     std::unique_ptr<ZipFile> zip(ZipFile::createWithBuffer(copy.data(), copy.size()));
     if (!zip)
         return;
-    for (const Entry& e : expected)
-    {
+    for (const Entry& e : expected) {
         bool found = false;
         std::string got = entryData(zip.get(), e.name, &found);
-        if (found)
-        {
+        if (found) {
             EXPECT_EQ(e.data, got) << what << ": " << e.name;
         }
     }
-    for (std::string name = zip->getFirstFilename(); !name.empty(); name = zip->getNextFilename())
-    {
+    for (std::string name = zip->getFirstFilename(); !name.empty(); name = zip->getNextFilename()) {
         ssize_t size = -1;
         free(zip->getFileData(name, &size));
     }
@@ -173,8 +166,7 @@ TEST(ZipFileTest, ReadsEntriesOfAnArchiveFile)
 
     std::unique_ptr<ZipFile> zip(ZipFile::createWithBuffer(fromDisk.data(), fromDisk.size()));
     ASSERT_NE(nullptr, zip);
-    for (const Entry& e : sampleEntries())
-    {
+    for (const Entry& e : sampleEntries()) {
         bool found = false;
         EXPECT_EQ(e.data, entryData(zip.get(), e.name, &found));
         EXPECT_TRUE(found) << e.name;
@@ -288,8 +280,7 @@ TEST(ZipFileTest, EmptyArchiveAndNonArchives)
 TEST(ZipFileTest, TruncatedArchivesAreRefused)
 {
     const Bytes bytes = makeZip(sampleEntries());
-    for (size_t n = 1; n < bytes.size(); ++n)
-    {
+    for (size_t n = 1; n < bytes.size(); ++n) {
         Bytes copy(bytes.begin(), bytes.begin() + n);
         std::unique_ptr<ZipFile> zip(ZipFile::createWithBuffer(copy.data(), copy.size()));
         // Cutting the end record loses the directory, so nothing opens.
@@ -351,8 +342,7 @@ TEST(ZipFileTest, LyingHeadersGiveNull)
          [](Bytes& z) { z[localHeader(z) + 26] = 0xff; z[localHeader(z) + 27] = 0xff; }},
     };
 
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         Bytes bytes = makeZip({c.entry});
         c.patch(bytes);
         Bytes copy(bytes);
@@ -390,8 +380,7 @@ TEST(ZipFileTest, DirectoryRecordsThatLie)
         {"comment length huge", cd + 32, 0xffff, 2},
         {"record signature", cd, 0x12345678u, 4},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         Bytes bytes = good;
         for (int i = 0; i < c.width; ++i)
             bytes[c.at + i] = static_cast<unsigned char>(c.value >> (8 * i));
@@ -400,10 +389,8 @@ TEST(ZipFileTest, DirectoryRecordsThatLie)
 
     // Every single-byte change anywhere in the archive: refused or correct,
     // never a read outside the buffer.
-    for (size_t i = 0; i < good.size(); ++i)
-    {
-        for (unsigned char flip : {0x01, 0x80, 0xff})
-        {
+    for (size_t i = 0; i < good.size(); ++i) {
+        for (unsigned char flip : {0x01, 0x80, 0xff}) {
             Bytes bytes = good;
             bytes[i] ^= flip;
             openAndReadAll(bytes, entries, "byte " + std::to_string(i));

@@ -22,8 +22,7 @@ Bytes makePayload(size_t length, bool noise)
 {
     Bytes out(length);
     uint32_t state = 0x12345678u;
-    for (size_t i = 0; i < length; ++i)
-    {
+    for (size_t i = 0; i < length; ++i) {
         state = state * 1664525u + 1013904223u;
         out[i] = noise ? static_cast<unsigned char>(state >> 24) : static_cast<unsigned char>("kite engine "[i % 12] ^ (i / 997));
     }
@@ -68,15 +67,13 @@ Bytes zlibZeros(size_t length)
     unsigned char chunk[1 << 16];
     size_t left = length;
     int flush;
-    do
-    {
+    do {
         size_t piece = left < zeros.size() ? left : zeros.size();
         left -= piece;
         flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
         s.next_in = zeros.data();
         s.avail_in = static_cast<uInt>(piece);
-        do
-        {
+        do {
             s.next_out = chunk;
             s.avail_out = sizeof(chunk);
             deflate(&s, flush);
@@ -125,12 +122,10 @@ void scramble(Bytes& container, const uint32_t key[4])
     uint32_t table[1024] = {};
     const uint32_t n = 1024, delta = 0x9e3779b9u;
     uint32_t rounds = 6 + 52 / n, sum = 0, z = table[n - 1], y, p, e;
-    do
-    {
+    do {
         sum += delta;
         e = (sum >> 2) & 3;
-        for (p = 0; p < n - 1; ++p)
-        {
+        for (p = 0; p < n - 1; ++p) {
             y = table[p + 1];
             z = table[p] += (((z >> 5) ^ (y << 2)) + ((y >> 3) ^ (z << 4))) ^ ((sum ^ y) + (key[(p & 3) ^ e] ^ z));
         }
@@ -140,8 +135,7 @@ void scramble(Bytes& container, const uint32_t key[4])
 
     size_t words = (container.size() - 12) / 4;
     size_t t = 0;
-    for (size_t i = 0; i < words; i += (i < 512 ? 1 : 64))
-    {
+    for (size_t i = 0; i < words; i += (i < 512 ? 1 : 64)) {
         unsigned char* w = container.data() + 12 + i * 4;
         uint32_t k = table[t];
         t = (t + 1) % 1024;
@@ -171,8 +165,7 @@ int inflateKTZPrefix(const Bytes& data, size_t n, unsigned char** out)
 TEST(ZipUtilsTest, InflatesZlibAndGzipStreams)
 {
     const Bytes plain = makePayload(100000, false);
-    for (const Bytes& packed : {zlibCompress(plain), gzipCompress(plain)})
-    {
+    for (const Bytes& packed : {zlibCompress(plain), gzipCompress(plain)}) {
         Bytes input = packed;
         unsigned char* out = reinterpret_cast<unsigned char*>(1);
         ssize_t length = ZipUtils::inflateMemory(input.data(), input.size(), &out);
@@ -182,8 +175,7 @@ TEST(ZipUtilsTest, InflatesZlibAndGzipStreams)
         free(out);
 
         // Hints smaller than the output, and nonsense hints, still grow to fit.
-        for (ssize_t hint : {ssize_t(1), ssize_t(777), ssize_t(0), ssize_t(-5), SSIZE_MAX})
-        {
+        for (ssize_t hint : {ssize_t(1), ssize_t(777), ssize_t(0), ssize_t(-5), SSIZE_MAX}) {
             out = nullptr;
             ssize_t outLength = -1;
             ASSERT_EQ(Z_OK, ZipUtils::inflateMemoryWithHint(input.data(), input.size(), &out, &outLength, hint))
@@ -245,10 +237,8 @@ TEST(ZipUtilsTest, BadStreamsAnswerZeroAndNoBuffer)
 
     // Every truncation, including those that keep the whole deflate data but
     // cut the checksum or length trailer.
-    for (const Bytes* stream : {&zlib, &gzip})
-    {
-        for (size_t n = 0; n < stream->size(); ++n)
-        {
+    for (const Bytes* stream : {&zlib, &gzip}) {
+        for (size_t n = 0; n < stream->size(); ++n) {
             unsigned char* out = reinterpret_cast<unsigned char*>(1);
             EXPECT_EQ(0, inflatePrefix(*stream, n, &out)) << "cut at " << n;
             EXPECT_EQ(nullptr, out);
@@ -280,8 +270,7 @@ TEST(ZipUtilsTest, BadStreamsAnswerZeroAndNoBuffer)
     Bytes dict = {0x78, 0xbb, 0, 0, 0, 1, 0x03, 0x00};
     cases.push_back({"dictionary", dict});
 
-    for (const Corruption& c : cases)
-    {
+    for (const Corruption& c : cases) {
         Bytes input = c.data;
         unsigned char* out = reinterpret_cast<unsigned char*>(1);
         EXPECT_EQ(0, ZipUtils::inflateMemory(input.data(), input.size(), &out)) << c.what;
@@ -354,8 +343,7 @@ TEST(ZipUtilsTest, UnwrapsPlainKTZ)
     const Bytes plain = makePayload(70000, false);
     const Bytes stream = zlibCompress(plain);
 
-    for (uint16_t version : {0, 1, 2})
-    {
+    for (uint16_t version : {0, 1, 2}) {
         Bytes ktz = makeKTZ(stream, plain.size(), '!', version);
         unsigned char* out = nullptr;
         ASSERT_EQ(static_cast<int>(plain.size()), ZipUtils::inflateKTZBuffer(ktz.data(), ktz.size(), &out));
@@ -387,8 +375,7 @@ TEST(ZipUtilsTest, UnwrapsPlainKTZ)
     flipped[16 + stream.size() / 2] ^= 0x40;
     cases.push_back({"corrupt stream", flipped});
 
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         unsigned char* out = reinterpret_cast<unsigned char*>(1);
         EXPECT_EQ(-1, inflateKTZPrefix(c.data, c.data.size(), &out)) << c.what;
         EXPECT_EQ(nullptr, out) << c.what;
@@ -397,8 +384,7 @@ TEST(ZipUtilsTest, UnwrapsPlainKTZ)
     // Truncated anywhere: header, length field or stream.
     const Bytes whole = makeKTZ(stream, n);
     for (size_t cut : {size_t(0), size_t(3), size_t(12), size_t(15), size_t(16), size_t(18), whole.size() / 2,
-                       whole.size() - 4, whole.size() - 1})
-    {
+                       whole.size() - 4, whole.size() - 1}) {
         unsigned char* out = reinterpret_cast<unsigned char*>(1);
         EXPECT_EQ(-1, inflateKTZPrefix(whole, cut, &out)) << "cut at " << cut;
         EXPECT_EQ(nullptr, out);
@@ -423,8 +409,7 @@ TEST(ZipUtilsTest, UnwrapsScrambledKTZ)
     scramble(ktz, kTestKey);
     const Bytes original = ktz;
 
-    for (int pass = 0; pass < 2; ++pass)
-    {
+    for (int pass = 0; pass < 2; ++pass) {
         unsigned char* out = nullptr;
         ASSERT_EQ(static_cast<int>(plain.size()), inflateKTZPrefix(ktz, ktz.size(), &out)) << "pass " << pass;
         EXPECT_EQ(0, memcmp(out, plain.data(), plain.size()));
@@ -443,8 +428,7 @@ TEST(ZipUtilsTest, UnwrapsScrambledKTZ)
     free(out);
 
     // Truncated scrambled containers fail cleanly too.
-    for (size_t cut : {size_t(16), size_t(17), size_t(100), ktz.size() / 2, ktz.size() - 1})
-    {
+    for (size_t cut : {size_t(16), size_t(17), size_t(100), ktz.size() / 2, ktz.size() - 1}) {
         out = reinterpret_cast<unsigned char*>(1);
         EXPECT_EQ(-1, inflateKTZPrefix(ktz, cut, &out)) << "cut at " << cut;
         EXPECT_EQ(nullptr, out);

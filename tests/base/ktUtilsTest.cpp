@@ -18,9 +18,9 @@ TEST(ktUtilsTest, AtofKeepsSevenDecimals)
         {"", 0.0},
         {"1e3", 1000.0},
         {"1.5e3", 1500.0},
-        {"1.1234567e3", 1.1234567},  // the exponent is cut off with the decimals
+        {"1.1234567e3", 1.1234567}, // the exponent is cut off with the decimals
         {"7.", 7.0},
-        {"1.2.3456789012", 1.2},  // cut 7 characters behind the first "."
+        {"1.2.3456789012", 1.2}, // cut 7 characters behind the first "."
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(c.second, kite::utils::atof(c.first)) << c.first;
@@ -44,9 +44,20 @@ TEST(ktUtilsTest, AtofReadsOnlyThe255FirstCharacters)
 TEST(ktUtilsTest, NextPOT)
 {
     const std::pair<int, int> cases[] = {
-        {1, 1}, {2, 2}, {3, 4}, {5, 8}, {64, 64}, {65, 128}, {1000, 1024},
-        {(1 << 30) - 1, 1 << 30}, {1 << 30, 1 << 30},
-        {0, 0}, {-1, 0}, {-64, 0}, {(1 << 30) + 1, 0}, {2147483647, 0},
+        {1, 1},
+        {2, 2},
+        {3, 4},
+        {5, 8},
+        {64, 64},
+        {65, 128},
+        {1000, 1024},
+        {(1 << 30) - 1, 1 << 30},
+        {1 << 30, 1 << 30},
+        {0, 0},
+        {-1, 0},
+        {-64, 0},
+        {(1 << 30) + 1, 0},
+        {2147483647, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.second, kite::ktNextPOT(c.first)) << c.first;

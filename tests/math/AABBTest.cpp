@@ -40,11 +40,16 @@ TEST(AABBTest, CornersInOrder)
     Vec3 corners[8];
     box.getCorners(corners);
     const Vec3 expected[8] = {
-        {1, 5, 6}, {1, 2, 6}, {4, 2, 6}, {4, 5, 6},
-        {4, 5, 3}, {4, 2, 3}, {1, 2, 3}, {1, 5, 3},
+        {1, 5, 6},
+        {1, 2, 6},
+        {4, 2, 6},
+        {4, 5, 6},
+        {4, 5, 3},
+        {4, 2, 3},
+        {1, 2, 3},
+        {1, 5, 3},
     };
-    for (int i = 0; i < 8; ++i)
-    {
+    for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         expectVec3(expected[i], corners[i]);
     }
@@ -60,15 +65,14 @@ TEST(AABBTest, IntersectsPerAxisOverlap)
     };
     const Case cases[] = {
         {AABB(Vec3(0.5f, 0.5f, 0.5f), Vec3(2, 2, 2)), true},
-        {AABB(Vec3(1, 1, 1), Vec3(2, 2, 2)), true},            // touching corner
+        {AABB(Vec3(1, 1, 1), Vec3(2, 2, 2)), true}, // touching corner
         {AABB(Vec3(0.2f, 0.2f, 0.2f), Vec3(0.8f, 0.8f, 0.8f)), true},
         {AABB(Vec3(-1, -1, -1), Vec3(2, 2, 2)), true},
-        {AABB(Vec3(1.1f, 0, 0), Vec3(2, 1, 1)), false},       // apart on x
-        {AABB(Vec3(0, 0, -3), Vec3(1, 1, -0.1f)), false},     // apart on z only
-        {AABB(), false},                                       // empty
+        {AABB(Vec3(1.1f, 0, 0), Vec3(2, 1, 1)), false}, // apart on x
+        {AABB(Vec3(0, 0, -3), Vec3(1, 1, -0.1f)), false}, // apart on z only
+        {AABB(), false}, // empty
     };
-    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
-    {
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(cases[i].meets, unit.intersects(cases[i].other));
         EXPECT_EQ(cases[i].meets, cases[i].other.intersects(unit));

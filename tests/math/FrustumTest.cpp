@@ -104,8 +104,7 @@ TEST(FrustumTest, CullsBoxesOutsideTheOrthographicVolume)
         {"before near", cube(50, 25, 20, 1), true},
         {"beyond far", cube(50, 25, -20, 1), true},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.out, frustum.isOutOfFrustum(c.box));
     }
@@ -118,10 +117,10 @@ TEST(FrustumTest, PerspectiveCullingAndClipZ)
     frustum.initFrustum(&camera);
 
     EXPECT_FALSE(frustum.isOutOfFrustum(cube(0, 0, 0, 1)));
-    EXPECT_TRUE(frustum.isOutOfFrustum(cube(100, 0, 0, 1)));   // beside the view cone
+    EXPECT_TRUE(frustum.isOutOfFrustum(cube(100, 0, 0, 1))); // beside the view cone
     EXPECT_TRUE(frustum.isOutOfFrustum(cube(0, -100, 0, 1)));
-    EXPECT_TRUE(frustum.isOutOfFrustum(cube(0, 0, 20, 1)));    // behind the camera
-    EXPECT_TRUE(frustum.isOutOfFrustum(cube(0, 0, -200, 1)));  // beyond the far plane
+    EXPECT_TRUE(frustum.isOutOfFrustum(cube(0, 0, 20, 1))); // behind the camera
+    EXPECT_TRUE(frustum.isOutOfFrustum(cube(0, 0, -200, 1))); // beyond the far plane
 
     // Without Z clipping only the side planes test: the far box is kept.
     frustum.setClipZ(false);

@@ -52,14 +52,13 @@ TEST(SizeTest, EqualsWithinFloatEpsilonPerComponent)
     };
     const Case cases[] = {
         {Size(1, 1), true},
-        {Size(1 + 1e-8f, 1), true},       // rounds to 1
+        {Size(1 + 1e-8f, 1), true}, // rounds to 1
         {Size(1 + 1e-6f, 1), false},
         {Size(1, 1 + 1e-6f), false},
-        {Size(1 + FLT_EPSILON, 1), false},  // exactly the epsilon: not strictly below
+        {Size(1 + FLT_EPSILON, 1), false}, // exactly the epsilon: not strictly below
         {Size(1 - FLT_EPSILON / 2, 1), true},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.other.width << " x " << c.other.height);
         EXPECT_EQ(c.equal, Size(1, 1).equals(c.other));
     }
@@ -93,12 +92,15 @@ TEST(RectTest, ContainsPointIncludesEdges)
         bool inside;
     };
     const Case cases[] = {
-        {Vec2(5, 5), true},   {Vec2(0, 0), true},      {Vec2(10, 10), true},
-        {Vec2(10, 0), true},  {Vec2(10.001f, 5), false}, {Vec2(5, -0.001f), false},
+        {Vec2(5, 5), true},
+        {Vec2(0, 0), true},
+        {Vec2(10, 10), true},
+        {Vec2(10, 0), true},
+        {Vec2(10.001f, 5), false},
+        {Vec2(5, -0.001f), false},
         {Vec2(-1, -1), false},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.p.x << ", " << c.p.y);
         EXPECT_EQ(c.inside, r.containsPoint(c.p));
     }
@@ -113,17 +115,16 @@ TEST(RectTest, IntersectsRectIncludingTouchingEdges)
         bool meets;
     };
     const Case cases[] = {
-        {Rect(10, 0, 5, 5), true},     // shared edge
-        {Rect(10, 10, 1, 1), true},    // shared corner
-        {Rect(2, 2, 1, 1), true},      // inside
-        {Rect(-5, -5, 20, 20), true},  // around
+        {Rect(10, 0, 5, 5), true}, // shared edge
+        {Rect(10, 10, 1, 1), true}, // shared corner
+        {Rect(2, 2, 1, 1), true}, // inside
+        {Rect(-5, -5, 20, 20), true}, // around
         {Rect(10.5f, 0, 5, 5), false}, // right of it
-        {Rect(-6, 0, 5, 5), false},    // left of it
-        {Rect(0, 11, 5, 5), false},    // above
-        {Rect(0, -6, 5, 5), false},    // below
+        {Rect(-6, 0, 5, 5), false}, // left of it
+        {Rect(0, 11, 5, 5), false}, // above
+        {Rect(0, -6, 5, 5), false}, // below
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.other.origin.x << ", " << c.other.origin.y);
         EXPECT_EQ(c.meets, r.intersectsRect(c.other));
         EXPECT_EQ(c.meets, c.other.intersectsRect(r));

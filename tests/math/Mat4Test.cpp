@@ -169,7 +169,11 @@ TEST(Mat4Test, TransposeAndDeterminant)
     t.transpose();
     expectMatNear(t, Mat4(1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 4, 8, 12, 16), 0);
 
-    struct Case { Mat4 m; float det; };
+    struct Case
+    {
+        Mat4 m;
+        float det;
+    };
     const Case cases[] = {
         {Mat4::IDENTITY, 1},
         {kGeneral, 60},
@@ -264,14 +268,17 @@ TEST(Mat4Test, PerspectiveKnownValues)
 TEST(Mat4Test, PerspectiveGuardLeavesDstUntouched)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    struct Case { float fov, aspect, zNear, zFar; };
+    struct Case
+    {
+        float fov, aspect, zNear, zFar;
+    };
     const Case cases[] = {
-        {0, 1.5f, 1, 100},     // half angle 0
-        {180, 1.5f, 1, 100},   // half angle 90 degrees
-        {360, 1.5f, 1, 100},   // half angle 180 degrees
+        {0, 1.5f, 1, 100}, // half angle 0
+        {180, 1.5f, 1, 100}, // half angle 90 degrees
+        {360, 1.5f, 1, 100}, // half angle 180 degrees
         {-180, 1.5f, 1, 100},
-        {60, 0, 1, 100},       // zero aspect
-        {60, 1.5f, 5, 5},      // coinciding planes
+        {60, 0, 1, 100}, // zero aspect
+        {60, 1.5f, 5, 5}, // coinciding planes
         {nan, 1.5f, 1, 100},
         {60, 1.5f, 1, nan},
     };
@@ -295,11 +302,14 @@ TEST(Mat4Test, OrthographicOffCenter)
     EXPECT_EQ(o.m[3], 0.0f);
     EXPECT_EQ(o.m[11], 0.0f);
     // Corners of the box map to the corners of the clip cube.
-    struct Case { Vec3 in, out; };
+    struct Case
+    {
+        Vec3 in, out;
+    };
     const Case cases[] = {
         {{0, 0, 0}, {-1, -1, 0}},
         {{480, 320, 0}, {1, 1, 0}},
-        {{240, 160, 1024}, {0, 0, -1}},   // near plane (z = -near in eye space)
+        {{240, 160, 1024}, {0, 0, -1}}, // near plane (z = -near in eye space)
         {{240, 160, -1024}, {0, 0, 1}},
     };
     for (const Case& c : cases) {
@@ -328,10 +338,13 @@ TEST(Mat4Test, LookAt)
     expectMatNear(v, expected, 1e-6f);
 
     // The eye goes to the origin and the target onto -z at its distance; up stays up.
-    struct Case { Vec3 eye, target, up; };
+    struct Case
+    {
+        Vec3 eye, target, up;
+    };
     const Case cases[] = {
         {{1, 2, 3}, {4, -2, 3}, {0, 0, 1}},
-        {{240, 160, 277}, {240, 160, 0}, {0, 3, 0}},   // up need not be unit
+        {{240, 160, 277}, {240, 160, 0}, {0, 3, 0}}, // up need not be unit
         {{-5, 5, 5}, {0, 0, 0}, {0, 1, 0}},
     };
     for (const Case& c : cases) {
@@ -367,12 +380,17 @@ TEST(Mat4Test, ScaleTranslationAndAxisRotation)
     Mat4::createTranslation(Vec3(7, 8, 9), &t);
     expectMatNear(t, Mat4(1, 0, 0, 7, 0, 1, 0, 8, 0, 0, 1, 9, 0, 0, 0, 1), 0);
 
-    struct Case { Vec3 axis; float angle; Vec3 in, out; };
+    struct Case
+    {
+        Vec3 axis;
+        float angle;
+        Vec3 in, out;
+    };
     const Case cases[] = {
         {{0, 0, 1}, kPi / 2, {1, 0, 0}, {0, 1, 0}},
         {{1, 0, 0}, kPi / 2, {0, 1, 0}, {0, 0, 1}},
         {{0, 1, 0}, kPi / 2, {0, 0, 1}, {1, 0, 0}},
-        {{0, 0, 5}, kPi / 2, {1, 0, 0}, {0, 1, 0}},       // axis normalised
+        {{0, 0, 5}, kPi / 2, {1, 0, 0}, {0, 1, 0}}, // axis normalised
         {{1, 1, 1}, 2 * kPi / 3, {1, 0, 0}, {0, 1, 0}},
         {{0, 0, -1}, kPi / 2, {1, 0, 0}, {0, -1, 0}},
         {{3, 0, 0}, kPi, {0, 1, 0}, {0, -1, 0}},
@@ -396,8 +414,8 @@ TEST(Mat4Test, ScaleTranslationAndAxisRotation)
     // An axis shorter than 1e-6 is used as given (not rescaled).
     Mat4 shortAxis;
     Mat4::createRotation(Vec3(0, 0, 1e-7f), kPi / 2, &shortAxis);
-    EXPECT_NEAR(shortAxis.m[0], 0.0f, 1e-6f);          // c + t z^2 with z tiny
-    EXPECT_NEAR(shortAxis.m[1], 1e-7f, 1e-9f);         // s z
+    EXPECT_NEAR(shortAxis.m[0], 0.0f, 1e-6f); // c + t z^2 with z tiny
+    EXPECT_NEAR(shortAxis.m[1], 1e-7f, 1e-9f); // s z
 }
 
 TEST(Mat4Test, QuaternionRotationIsUsedUnnormalised)
@@ -410,21 +428,27 @@ TEST(Mat4Test, QuaternionRotationIsUsedUnnormalised)
 
 TEST(Mat4Test, DecomposeTable)
 {
-    struct Case { Vec3 scale; Vec3 axis; float angle; Vec3 translation; };
+    struct Case
+    {
+        Vec3 scale;
+        Vec3 axis;
+        float angle;
+        Vec3 translation;
+    };
     const Case cases[] = {
         {{1, 1, 1}, {0, 0, 1}, 0, {0, 0, 0}},
         {{2, 3, 4}, {0, 0, 1}, 0.5f, {1, -2, 3}},
         {{0.5f, 0.5f, 2}, {1, 2, 3}, 1.2f, {10, 20, 30}},
-        {{1, 2, -3}, {0, 1, 0}, 0.7f, {0, 0, 0}},       // mirrored: the flip goes to z
-        {{1, 1, 1}, {1, 0, 0}, kPi, {0, 0, 0}},         // trace 0: x branch
-        {{1, 1, 1}, {0, 1, 0}, kPi, {0, 0, 0}},         // y branch
-        {{2, 2, 2}, {0, 0, 1}, kPi, {0, 0, 0}},         // z branch
+        {{1, 2, -3}, {0, 1, 0}, 0.7f, {0, 0, 0}}, // mirrored: the flip goes to z
+        {{1, 1, 1}, {1, 0, 0}, kPi, {0, 0, 0}}, // trace 0: x branch
+        {{1, 1, 1}, {0, 1, 0}, kPi, {0, 0, 0}}, // y branch
+        {{2, 2, 2}, {0, 0, 1}, kPi, {0, 0, 0}}, // z branch
         {{1, 1, 1}, {1, 1, 0}, 3.0f, {4, 5, 6}},
         // Half turns about oblique axes reach each trace-0 branch with off-diagonal terms.
-        {{1, 1, 1}, {2, 1, 0}, kPi, {0, 0, 0}},         // x branch
-        {{1, 1, 1}, {1, 2, 0.5f}, kPi, {0, 0, 0}},      // y branch
-        {{1, 1, 1}, {1, 0, 1}, kPi, {0, 0, 0}},         // z branch
-        {{3, 1, 2}, {0.5f, 1, 2}, kPi, {1, 1, 1}},      // z branch
+        {{1, 1, 1}, {2, 1, 0}, kPi, {0, 0, 0}}, // x branch
+        {{1, 1, 1}, {1, 2, 0.5f}, kPi, {0, 0, 0}}, // y branch
+        {{1, 1, 1}, {1, 0, 1}, kPi, {0, 0, 0}}, // z branch
+        {{3, 1, 2}, {0.5f, 1, 2}, kPi, {1, 1, 1}}, // z branch
     };
     for (const Case& c : cases) {
         Mat4 m;
@@ -478,9 +502,9 @@ TEST(Mat4Test, TransformVectorForms)
     Mat4 t;
     Mat4::createTranslation(10, 20, 30, &t);
     Vec3 out;
-    t.transformVector(Vec3(1, 2, 3), &out);               // direction: no translation
+    t.transformVector(Vec3(1, 2, 3), &out); // direction: no translation
     EXPECT_EQ(out, Vec3(1, 2, 3));
-    t.transformVector(1, 2, 3, 1, &out);                  // point
+    t.transformVector(1, 2, 3, 1, &out); // point
     EXPECT_EQ(out, Vec3(11, 22, 33));
     t.transformVector(1, 2, 3, 0.5f, &out);
     EXPECT_EQ(out, Vec3(6, 12, 18));

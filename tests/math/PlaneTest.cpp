@@ -39,8 +39,7 @@ TEST(PlaneTest, InitPlaneNormalisesNormalAndDistance)
         {Vec3(0, -10, 5), PointSide::BEHIND_PLANE},
         {Vec3(-3, 10, 0), PointSide::FRONT_PLANE},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.p.x << ", " << c.p.y << ", " << c.p.z);
         EXPECT_EQ(c.side, plane.getSide(c.p));
     }

@@ -61,13 +61,18 @@ TEST(QuaternionTest, DefaultsAndConstants)
 TEST(QuaternionTest, CreateFromAxisAngleTable)
 {
     const float h = std::sqrt(0.5f);
-    struct Case { Vec3 axis; float angle; Quaternion expected; };
+    struct Case
+    {
+        Vec3 axis;
+        float angle;
+        Quaternion expected;
+    };
     const Case cases[] = {
         {{0, 0, 1}, kPi / 2, {0, 0, h, h}},
         {{1, 0, 0}, kPi, {1, 0, 0, 0}},
-        {{0, 5, 0}, kPi / 2, {0, h, 0, h}},              // axis is normalised
+        {{0, 5, 0}, kPi / 2, {0, h, 0, h}}, // axis is normalised
         {{0, 0, 1}, 0, {0, 0, 0, 1}},
-        {{0, 0, 0}, kPi / 2, {0, 0, 0, h}},              // zero axis stays zero
+        {{0, 0, 0}, kPi / 2, {0, 0, 0, h}}, // zero axis stays zero
         {{1, 1, 1}, 2 * kPi / 3, {0.5f, 0.5f, 0.5f, 0.5f}},
     };
     for (const Case& c : cases) {
@@ -114,7 +119,7 @@ TEST(QuaternionTest, InverseTable)
     // Zero and near-zero norms are refused and left as they were.
     const Quaternion refused[] = {
         Quaternion::ZERO,
-        Quaternion(0.0005f, 0, 0, 0.0005f),  // norm^2 = 5e-7 < 1e-6
+        Quaternion(0.0005f, 0, 0, 0.0005f), // norm^2 = 5e-7 < 1e-6
         Quaternion(std::numeric_limits<float>::quiet_NaN(), 0, 0, 1),
         Quaternion(std::numeric_limits<float>::infinity(), 0, 0, 1),
     };
@@ -128,7 +133,10 @@ TEST(QuaternionTest, InverseTable)
 TEST(QuaternionTest, MultiplyIsHamiltonProduct)
 {
     const Quaternion i(1, 0, 0, 0), j(0, 1, 0, 0), k(0, 0, 1, 0), one(0, 0, 0, 1);
-    struct Case { Quaternion a, b, ab; };
+    struct Case
+    {
+        Quaternion a, b, ab;
+    };
     const Case cases[] = {
         {i, j, k},
         {j, i, {0, 0, -1, 0}},
@@ -180,14 +188,17 @@ TEST(QuaternionTest, ProductComposesRotationsRightFirst)
 
 TEST(QuaternionTest, NormalizeTable)
 {
-    struct Case { Quaternion in, expected; };
+    struct Case
+    {
+        Quaternion in, expected;
+    };
     const Case cases[] = {
         {{0, 0, 0, 2}, {0, 0, 0, 1}},
         {{1, 2, 3, 4}, {1 / std::sqrt(30.0f), 2 / std::sqrt(30.0f), 3 / std::sqrt(30.0f), 4 / std::sqrt(30.0f)}},
         {{0, 0, 0.6f, 0.8f}, {0, 0, 0.6f, 0.8f}},
         {{0, 0, 0, 0}, {0, 0, 0, 0}},
-        {{5e-7f, 0, 0, 5e-7f}, {5e-7f, 0, 0, 5e-7f}},   // length 7e-7 < 1e-6: untouched
-        {{2e-6f, 0, 0, 0}, {1, 0, 0, 0}},               // just above the epsilon
+        {{5e-7f, 0, 0, 5e-7f}, {5e-7f, 0, 0, 5e-7f}}, // length 7e-7 < 1e-6: untouched
+        {{2e-6f, 0, 0, 0}, {1, 0, 0, 0}}, // just above the epsilon
     };
     for (const Case& c : cases) {
         Quaternion q = c.in;
@@ -231,12 +242,16 @@ TEST(QuaternionTest, LerpEndpointsAndBlend)
 
 TEST(QuaternionTest, CreateFromRotationMatrixRoundTrip)
 {
-    struct Case { Vec3 axis; float angle; };
+    struct Case
+    {
+        Vec3 axis;
+        float angle;
+    };
     const Case cases[] = {
         {{0, 0, 1}, 0.3f},
         {{1, 2, 3}, 1.1f},
         {{-1, 0.5f, 0.25f}, 2.5f},
-        {{1, 0, 0}, kPi},   // trace 0: off-diagonal branches
+        {{1, 0, 0}, kPi}, // trace 0: off-diagonal branches
         {{0, 1, 0}, kPi},
         {{0, 0, 1}, kPi},
         {{0, 1, 1}, 3.0f},

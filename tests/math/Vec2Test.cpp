@@ -49,16 +49,20 @@ TEST(Vec2Test, Length)
 
 TEST(Vec2Test, NormalizeTable)
 {
-    struct Case { Vec2 in; Vec2 expected; };
+    struct Case
+    {
+        Vec2 in;
+        Vec2 expected;
+    };
     const Case cases[] = {
         {{3, 4}, {0.6f, 0.8f}},
         {{-3, -4}, {-0.6f, -0.8f}},
         {{10, 0}, {1, 0}},
         {{0, -0.5f}, {0, -1}},
-        {{1e-18f, 0}, {1, 0}},          // small but above the zero threshold
-        {{0, 0}, {0, 0}},               // zero stays zero
+        {{1e-18f, 0}, {1, 0}}, // small but above the zero threshold
+        {{0, 0}, {0, 0}}, // zero stays zero
         {{1e-38f, 1e-38f}, {1e-38f, 1e-38f}}, // length below 2e-37: untouched
-        {{0, 1}, {0, 1}},               // already unit
+        {{0, 1}, {0, 1}}, // already unit
     };
     for (const Case& c : cases) {
         Vec2 v = c.in;
@@ -102,7 +106,13 @@ TEST(Vec2Test, EqualsIsStrictlyWithinFloatEpsilon)
 
 TEST(Vec2Test, RotateByAngleTable)
 {
-    struct Case { Vec2 p; Vec2 centre; float angle; Vec2 expected; };
+    struct Case
+    {
+        Vec2 p;
+        Vec2 centre;
+        float angle;
+        Vec2 expected;
+    };
     const Case cases[] = {
         {{1, 0}, {0, 0}, kPi / 2, {0, 1}},
         {{1, 0}, {0, 0}, kPi, {-1, 0}},
@@ -124,14 +134,18 @@ TEST(Vec2Test, RotateByAngleTable)
 
 TEST(Vec2Test, IsLineIntersectKnownParameters)
 {
-    struct Case { Vec2 A, B, C, D; float s, t; };
+    struct Case
+    {
+        Vec2 A, B, C, D;
+        float s, t;
+    };
     const Case cases[] = {
         {{0, 0}, {2, 0}, {1, -1}, {1, 1}, 0.5f, 0.5f},
-        {{0, 0}, {1, 0}, {3, -1}, {3, 1}, 3.0f, 0.5f},   // lines cross beyond segment A-B
+        {{0, 0}, {1, 0}, {3, -1}, {3, 1}, 3.0f, 0.5f}, // lines cross beyond segment A-B
         {{0, 0}, {4, 4}, {0, 4}, {4, 0}, 0.5f, 0.5f},
         {{0, 0}, {1, 1}, {2, 0}, {2, 1}, 2.0f, 2.0f},
         {{1, 1}, {3, 1}, {2, 5}, {2, 3}, 0.5f, 2.0f},
-        {{0, 0}, {2, 0}, {0, -1}, {0, 1}, 0.0f, 0.5f},   // crossing at A
+        {{0, 0}, {2, 0}, {0, -1}, {0, 1}, 0.0f, 0.5f}, // crossing at A
     };
     for (const Case& c : cases) {
         float s = -99, t = -99;
@@ -148,13 +162,16 @@ TEST(Vec2Test, IsLineIntersectKnownParameters)
 
 TEST(Vec2Test, IsLineIntersectRejectsDegenerateAndParallel)
 {
-    struct Case { Vec2 A, B, C, D; };
+    struct Case
+    {
+        Vec2 A, B, C, D;
+    };
     const Case cases[] = {
-        {{0, 0}, {1, 0}, {0, 1}, {1, 1}},   // parallel
-        {{0, 0}, {1, 1}, {2, 2}, {3, 3}},   // coincident lines
-        {{0, 0}, {1, 1}, {1, 1}, {0, 0}},   // same segment reversed
-        {{1, 1}, {1, 1}, {0, 0}, {1, 0}},   // A == B
-        {{0, 0}, {1, 0}, {2, 3}, {2, 3}},   // C == D
+        {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, // parallel
+        {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, // coincident lines
+        {{0, 0}, {1, 1}, {1, 1}, {0, 0}}, // same segment reversed
+        {{1, 1}, {1, 1}, {0, 0}, {1, 0}}, // A == B
+        {{0, 0}, {1, 0}, {2, 3}, {2, 3}}, // C == D
     };
     for (const Case& c : cases) {
         float s = 42, t = 43;

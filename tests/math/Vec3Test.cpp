@@ -43,7 +43,11 @@ TEST(Vec3Test, Operators)
 
 TEST(Vec3Test, DotTable)
 {
-    struct Case { Vec3 a, b; float dot; };
+    struct Case
+    {
+        Vec3 a, b;
+        float dot;
+    };
     const Case cases[] = {
         {{1, 2, 3}, {4, 5, 6}, 32},
         {{1, 0, 0}, {0, 1, 0}, 0},
@@ -59,7 +63,10 @@ TEST(Vec3Test, DotTable)
 
 TEST(Vec3Test, CrossTable)
 {
-    struct Case { Vec3 a, b, axb; };
+    struct Case
+    {
+        Vec3 a, b, axb;
+    };
     const Case cases[] = {
         {Vec3::UNIT_X, Vec3::UNIT_Y, Vec3::UNIT_Z},
         {Vec3::UNIT_Y, Vec3::UNIT_Z, Vec3::UNIT_X},
@@ -104,7 +111,10 @@ TEST(Vec3Test, DistanceAndSubtract)
 
 TEST(Vec3Test, NormalizeTable)
 {
-    struct Case { Vec3 in, expected; };
+    struct Case
+    {
+        Vec3 in, expected;
+    };
     const Case cases[] = {
         {{0, 3, 4}, {0, 0.6f, 0.8f}},
         {{2, 3, 6}, {2.0f / 7, 3.0f / 7, 6.0f / 7}},

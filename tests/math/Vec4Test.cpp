@@ -34,7 +34,10 @@ TEST(Vec4Test, InPlaceArithmetic)
 
 TEST(Vec4Test, ClampTable)
 {
-    struct Case { Vec4 in, min, max, expected; };
+    struct Case
+    {
+        Vec4 in, min, max, expected;
+    };
     const Case cases[] = {
         // inside, below, above, per component
         {{0.5f, -1, 2, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}, {0.5f, 0, 1, 0}},

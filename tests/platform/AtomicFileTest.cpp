@@ -38,8 +38,7 @@ protected:
 
     void TearDown() override
     {
-        for (const std::string& name : entries())
-        {
+        for (const std::string& name : entries()) {
             const std::string path = _dir + name;
             if (rmdir(path.c_str()) != 0)
                 unlink(path.c_str());
@@ -50,8 +49,7 @@ protected:
     std::vector<std::string> entries() const
     {
         std::vector<std::string> names;
-        if (DIR* dir = opendir(_dir.c_str()))
-        {
+        if (DIR* dir = opendir(_dir.c_str())) {
             while (dirent* e = readdir(dir))
                 if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
                     names.push_back(e->d_name);
@@ -97,7 +95,7 @@ TEST_F(AtomicFileTest, ReplacesTheTargetWithMode0644WhateverTheUmask)
     ASSERT_EQ(0, stat(path.c_str(), &info));
     EXPECT_EQ(0644u, info.st_mode & 0777u);
     EXPECT_EQ("", readText(_dir + "empty"));
-    EXPECT_EQ((std::vector<std::string>{"empty", "file.txt"}), entries());
+    EXPECT_EQ((std::vector<std::string> {"empty", "file.txt"}), entries());
 }
 
 TEST_F(AtomicFileTest, FailuresNameTheStepAndLeaveTheFolderAsItWas)
@@ -117,8 +115,7 @@ TEST_F(AtomicFileTest, FailuresNameTheStepAndLeaveTheFolderAsItWas)
         {_dir + "missing/file.txt", AtomicWriteStep::CREATE, ENOENT},
         {_dir + "folder", AtomicWriteStep::TARGET, EISDIR},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         AtomicWriteError error;
         errno = 0;
@@ -129,7 +126,7 @@ TEST_F(AtomicFileTest, FailuresNameTheStepAndLeaveTheFolderAsItWas)
     }
 
     EXPECT_EQ("old", readText(path));
-    EXPECT_EQ((std::vector<std::string>{"file.txt", "folder"}), entries());
+    EXPECT_EQ((std::vector<std::string> {"file.txt", "folder"}), entries());
 }
 
 TEST_F(AtomicFileTest, RefusesTargetsThatAreNotRegularFiles)
@@ -154,8 +151,7 @@ TEST_F(AtomicFileTest, RefusesTargetsThatAreNotRegularFiles)
         {"folder", S_IFDIR, EISDIR, "a folder"},
         {"null", S_IFCHR, EINVAL, "a character device"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         if (c.type == S_IFCHR && !haveDevice)
             continue;
         SCOPED_TRACE(c.name);

@@ -244,8 +244,7 @@ TEST(DeviceTest, TextBitmapIsPremultipliedRGBAOfTheMeasuredSize)
     sampleDef.strokeEnabled = true;
     sampleDef.strokeColor = Color3B(20, 40, 160);
     sampleDef.strokeSize = 3.0f;
-    const Rendered sample =
-        renderText("Kite engine\nsystem-font text, wrapped at the box width", sampleDef, Device::TextAlign::CENTER);
+    const Rendered sample = renderText("Kite engine\nsystem-font text, wrapped at the box width", sampleDef, Device::TextAlign::CENTER);
     ASSERT_FALSE(sample.data.isNull());
     Image* image = new Image();
     if (image->initWithRawData(sample.data.getBytes(), sample.data.getSize(), sample.width, sample.height, 8, true)) {
@@ -326,8 +325,7 @@ TEST(DeviceTest, FailuresGiveEmptyDataAndLeaveOutputsUntouched)
         int width = 11;
         int height = 22;
         bool premultiplied = false;
-        const Data data =
-            Device::getTextureDataForText(c.text, c.def, Device::TextAlign::CENTER, width, height, premultiplied);
+        const Data data = Device::getTextureDataForText(c.text, c.def, Device::TextAlign::CENTER, width, height, premultiplied);
         EXPECT_TRUE(data.isNull());
         EXPECT_EQ(width, 11);
         EXPECT_EQ(height, 22);

@@ -44,8 +44,7 @@ Bytes pkmHeader(const char* magic, uint16_t format, uint16_t encodedWidth, uint1
                 uint16_t width, uint16_t height)
 {
     Bytes h(magic, magic + 6);
-    for (uint16_t v : {format, encodedWidth, encodedHeight, width, height})
-    {
+    for (uint16_t v : {format, encodedWidth, encodedHeight, width, height}) {
         h.push_back(static_cast<unsigned char>(v >> 8));
         h.push_back(static_cast<unsigned char>(v));
     }
@@ -91,15 +90,14 @@ TEST(ETC1DecoderTest, DifferentialModeAddsSignedDelta)
     // A base plus delta past 31 wraps within 5 bits: 31 + 3 -> 2 (expanded 16).
     const Bytes wrap = etcBlock(0xFB, 0, 0, 2, 0, 0);
     etc1_decode_block(wrap.data(), out);
-    EXPECT_EQ((RGB{16 + 2, 2, 2}), blockPixel(out, 3, 0));
+    EXPECT_EQ((RGB {16 + 2, 2, 2}), blockPixel(out, 3, 0));
 }
 
 TEST(ETC1DecoderTest, ImageClipsEdgeBlocksAndKeepsStridePadding)
 {
     // 6 x 6: four solid blocks (individual, index 0 of codeword 0: value*17 + 2).
     Bytes data;
-    for (int n = 1; n <= 4; ++n)
-    {
+    for (int n = 1; n <= 4; ++n) {
         const Bytes b = etcBlock(static_cast<unsigned char>(0x11 * n), 0, 0, 0, 0, 0);
         data.insert(data.end(), b.begin(), b.end());
     }
@@ -107,16 +105,13 @@ TEST(ETC1DecoderTest, ImageClipsEdgeBlocksAndKeepsStridePadding)
     // Exactly the rows the image needs, the last one without padding.
     Bytes out(5 * stride + 6 * 3, 0xCD);
     ASSERT_EQ(0, etc1_decode_image(data.data(), data.size(), out.data(), 6, 6, 3, stride));
-    for (unsigned int y = 0; y < 6; ++y)
-    {
-        for (unsigned int x = 0; x < 6; ++x)
-        {
+    for (unsigned int y = 0; y < 6; ++y) {
+        for (unsigned int x = 0; x < 6; ++x) {
             const int n = 1 + int(y / 4) * 2 + int(x / 4);
             const unsigned char* p = &out[y * stride + x * 3];
-            EXPECT_EQ((RGB{17 * n + 2, 2, 2}), (RGB{p[0], p[1], p[2]})) << x << "," << y;
+            EXPECT_EQ((RGB {17 * n + 2, 2, 2}), (RGB {p[0], p[1], p[2]})) << x << "," << y;
         }
-        if (y < 5)
-        {
+        if (y < 5) {
             EXPECT_EQ(0xCD, out[y * stride + 18]);
             EXPECT_EQ(0xCD, out[y * stride + 19]);
         }
@@ -145,7 +140,7 @@ TEST(ETC1DecoderTest, RefusesBadArgumentsWithoutWriting)
     const Bytes untouched = out;
     EXPECT_EQ(-1, etc1_decode_image(data.data(), data.size(), out.data(), 6, 6, 4, 18));
     EXPECT_EQ(-1, etc1_decode_image(data.data(), data.size(), out.data(), 6, 6, 1, 18));
-    EXPECT_EQ(-1, etc1_decode_image(data.data(), 31, out.data(), 6, 6, 3, 18));   // needs 4 blocks
+    EXPECT_EQ(-1, etc1_decode_image(data.data(), 31, out.data(), 6, 6, 3, 18)); // needs 4 blocks
     EXPECT_EQ(-1, etc1_decode_image(data.data(), 7, out.data(), 1, 1, 3, 3));
     EXPECT_EQ(-1, etc1_decode_image(data.data(), data.size(), out.data(), 6, 6, 3, 17)); // stride short of a row
     EXPECT_EQ(-1, etc1_decode_image(nullptr, 32, out.data(), 6, 6, 3, 18));
@@ -157,19 +152,23 @@ TEST(ETC1DecoderTest, RefusesBadArgumentsWithoutWriting)
 
 TEST(ETC1DecoderTest, PkmHeaderValidity)
 {
-    struct Case { const char* magic; uint16_t format, encW, encH, w, h; bool valid; };
+    struct Case
+    {
+        const char* magic;
+        uint16_t format, encW, encH, w, h;
+        bool valid;
+    };
     const Case cases[] = {
         {"PKM 10", 0, 12, 8, 10, 8, true},
-        {"PKM 10", 0, 14, 8, 10, 8, false},  // 4 or more beyond the width
-        {"PKM 10", 0, 8, 8, 10, 8, false},   // encoded narrower than the image
+        {"PKM 10", 0, 14, 8, 10, 8, false}, // 4 or more beyond the width
+        {"PKM 10", 0, 8, 8, 10, 8, false}, // encoded narrower than the image
         {"PKM 10", 0, 12, 16, 10, 13, true},
         {"PKM 10", 0, 12, 20, 10, 16, false},
-        {"PKM 10", 1, 12, 8, 10, 8, false},  // not ETC1 without mipmaps
+        {"PKM 10", 1, 12, 8, 10, 8, false}, // not ETC1 without mipmaps
         {"PKM 20", 0, 12, 8, 10, 8, false},
         {"PKX 10", 0, 12, 8, 10, 8, false},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         const Bytes h = pkmHeader(c.magic, c.format, c.encW, c.encH, c.w, c.h);
         EXPECT_EQ(c.valid, etc1_pkm_is_valid(h.data(), h.size()))
             << c.magic << " " << c.format << " " << c.encW << "x" << c.encH << " " << c.w << "x" << c.h;

@@ -183,15 +183,15 @@ TEST_F(FileUtilsTest, SearchPathAndResolutionListRules)
     }
 
     TestFileUtils fu;
-    EXPECT_EQ(fu.getSearchPaths(), Strings{""});
-    EXPECT_EQ(fu.getSearchResolutionsOrder(), Strings{""});
+    EXPECT_EQ(fu.getSearchPaths(), Strings {""});
+    EXPECT_EQ(fu.getSearchResolutionsOrder(), Strings {""});
     fu.addSearchPath("b");
     fu.addSearchPath("/abs", true);
     fu.addSearchPath("b");
-    EXPECT_EQ(fu.getSearchPaths(), (Strings{"/abs/", "", "b/", "b/"}));
+    EXPECT_EQ(fu.getSearchPaths(), (Strings {"/abs/", "", "b/", "b/"}));
     fu.addSearchResolutionsOrder("hd", true);
     fu.addSearchResolutionsOrder("sd/");
-    EXPECT_EQ(fu.getSearchResolutionsOrder(), (Strings{"hd/", "", "sd/"}));
+    EXPECT_EQ(fu.getSearchResolutionsOrder(), (Strings {"hd/", "", "sd/"}));
 }
 
 TEST_F(FileUtilsTest, CandidatesAreTriedSearchPathFirstThenResolutionOrder)
@@ -200,7 +200,7 @@ TEST_F(FileUtilsTest, CandidatesAreTriedSearchPathFirstThenResolutionOrder)
     _fu->setSearchResolutionsOrder({"hd", ""});
     _fu->recording = true;
     EXPECT_EQ(_fu->fullPathForFilename("x/y.png"), "");
-    EXPECT_EQ(_fu->probes, (Strings{"a/x/hd/|y.png", "a/x/|y.png", "x/hd/|y.png", "x/|y.png"}));
+    EXPECT_EQ(_fu->probes, (Strings {"a/x/hd/|y.png", "a/x/|y.png", "x/hd/|y.png", "x/|y.png"}));
 }
 
 TEST_F(FileUtilsTest, ResolutionTable)
@@ -302,8 +302,7 @@ TEST_F(FileUtilsTest, LookupDictionaryFiles)
     const std::string b = bundleFile("b.png");
     bundleFile("a.png");
     auto lookupFile = [](const char* metadata, const char* filenames) {
-        return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>") + metadata +
-               filenames + "</dict></plist>\n";
+        return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>") + metadata + filenames + "</dict></plist>\n";
     };
     const char* mapping = "<key>filenames</key><dict><key>a.png</key><string>b.png</string></dict>";
     struct Case
@@ -586,8 +585,8 @@ TEST_F(FileUtilsTest, SingletonLifecycle)
     FileUtils::destroyInstance();
     FileUtils* second = FileUtils::getInstance();
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->getSearchPaths(), Strings{""});
-    EXPECT_EQ(second->getSearchResolutionsOrder(), Strings{""});
+    EXPECT_EQ(second->getSearchPaths(), Strings {""});
+    EXPECT_EQ(second->getSearchResolutionsOrder(), Strings {""});
     FileUtils::destroyInstance();
 }
 

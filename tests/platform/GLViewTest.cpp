@@ -56,19 +56,18 @@ TEST_F(GLViewTest, ResolutionPoliciesFitTheDesignIntoTheFrame)
     };
     const float s = 2048.0f / 960.0f;
     const Case cases[] = {
-        { ResolutionPolicy::STRETCH, s, 2.4f, Rect(0, 0, 2048, 1536), Size(960, 640), Size(960, 640), Vec2(0, 0) },
-        { ResolutionPolicy::FILL_CROP, 2.4f, 2.4f, Rect(-128, 0, 2304, 1536), Size(960, 640),
-          Size(853.333f, 640), Vec2(53.333f, 0) },
-        { ResolutionPolicy::FIT_LETTERBOX, s, s, Rect(0, 85.333f, 2048, 1365.333f), Size(960, 640),
-          Size(960, 640), Vec2(0, 0) },
-        { ResolutionPolicy::KEEP_HEIGHT, 2.4f, 2.4f, Rect(-0.8f, 0, 2049.6f, 1536), Size(854, 640),
-          Size(854, 640), Vec2(0, 0) },
-        { ResolutionPolicy::KEEP_WIDTH, s, s, Rect(0, 0, 2048, 1536), Size(960, 720), Size(960, 720),
-          Vec2(0, 0) },
-        { ResolutionPolicy::UNSET, s, 2.4f, Rect(0, 0, 2048, 1536), Size(960, 640), Size(960, 640), Vec2(0, 0) },
+        {ResolutionPolicy::STRETCH, s, 2.4f, Rect(0, 0, 2048, 1536), Size(960, 640), Size(960, 640), Vec2(0, 0)},
+        {ResolutionPolicy::FILL_CROP, 2.4f, 2.4f, Rect(-128, 0, 2304, 1536), Size(960, 640),
+         Size(853.333f, 640), Vec2(53.333f, 0)},
+        {ResolutionPolicy::FIT_LETTERBOX, s, s, Rect(0, 85.333f, 2048, 1365.333f), Size(960, 640),
+         Size(960, 640), Vec2(0, 0)},
+        {ResolutionPolicy::KEEP_HEIGHT, 2.4f, 2.4f, Rect(-0.8f, 0, 2049.6f, 1536), Size(854, 640),
+         Size(854, 640), Vec2(0, 0)},
+        {ResolutionPolicy::KEEP_WIDTH, s, s, Rect(0, 0, 2048, 1536), Size(960, 720), Size(960, 720),
+         Vec2(0, 0)},
+        {ResolutionPolicy::UNSET, s, 2.4f, Rect(0, 0, 2048, 1536), Size(960, 640), Size(960, 640), Vec2(0, 0)},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.policy));
         TestGLView* view = TestGLView::create(2048, 1536, 960, 640, c.policy);
         EXPECT_EQ(c.policy, view->getResolutionPolicy());
@@ -173,16 +172,14 @@ protected:
         listener = EventListenerTouchAllAtOnce::create();
         auto record = [this](EventTouch::EventCode code) {
             return [this, code](const std::vector<Touch*>& touches, Event*) {
-                Delivery d{ code, {}, {} };
-                for (Touch* t : touches)
-                {
+                Delivery d {code, {}, {}};
+                for (Touch* t : touches) {
                     d.slots.push_back(t->getID());
                     d.locations.push_back(t->getLocationInView());
                 }
                 deliveries.push_back(d);
                 if (keep)
-                    for (Touch* t : touches)
-                    {
+                    for (Touch* t : touches) {
                         t->retain();
                         kept.push_back(t);
                     }
@@ -237,10 +234,10 @@ protected:
 
 TEST_F(GLViewTouchTest, BeganMapsPixelsToDesignPointsAndStartsWithZeroDelta)
 {
-    begin({ 7001, 7002 }, { 100, 0 }, { 150, 50 });
+    begin({7001, 7002}, {100, 0}, {150, 50});
     ASSERT_EQ(1u, deliveries.size());
     EXPECT_EQ(EventTouch::EventCode::BEGAN, deliveries[0].code);
-    EXPECT_EQ((std::vector<int>{ 0, 1 }), deliveries[0].slots);
+    EXPECT_EQ((std::vector<int> {0, 1}), deliveries[0].slots);
     // ((px - 0) / 2, (py - 50) / 2)
     EXPECT_TRUE(deliveries[0].locations[0].equals(Vec2(50, 50)));
     EXPECT_TRUE(deliveries[0].locations[1].equals(Vec2(0, 0)));
@@ -252,17 +249,17 @@ TEST_F(GLViewTouchTest, BeganMapsPixelsToDesignPointsAndStartsWithZeroDelta)
     EXPECT_TRUE(touches[0]->getDelta().equals(Vec2::ZERO));
 
     // A move: only known ids, previous location follows.
-    move({ 9999, 7001 }, { 1, 120 }, { 1, 170 });
+    move({9999, 7001}, {1, 120}, {1, 170});
     ASSERT_EQ(2u, deliveries.size());
     EXPECT_EQ(EventTouch::EventCode::MOVED, deliveries[1].code);
-    EXPECT_EQ((std::vector<int>{ 0 }), deliveries[1].slots);
+    EXPECT_EQ((std::vector<int> {0}), deliveries[1].slots);
     EXPECT_TRUE(touches[0]->getLocationInView().equals(Vec2(60, 60)));
     EXPECT_TRUE(touches[0]->getPreviousLocationInView().equals(Vec2(50, 50)));
     EXPECT_TRUE(touches[0]->getStartLocationInView().equals(Vec2(50, 50)));
 
     // Unknown ids only, or ids already down: nothing is dispatched.
-    move({ 9999 }, { 1 }, { 1 });
-    begin({ 7001, 7002 }, { 5, 5 }, { 55, 55 });
+    move({9999}, {1}, {1});
+    begin({7001, 7002}, {5, 5}, {55, 55});
     EXPECT_EQ(2u, deliveries.size());
     EXPECT_TRUE(touches[1]->getLocationInView().equals(Vec2(0, 0)));
 }
@@ -271,8 +268,7 @@ TEST_F(GLViewTouchTest, SixteenthTouchGetsNoSlotAndIsIgnoredUntilItEnds)
 {
     std::vector<intptr_t> ids;
     std::vector<float> xs, ys;
-    for (int i = 0; i < 16; ++i)
-    {
+    for (int i = 0; i < 16; ++i) {
         ids.push_back(8000 + i);
         xs.push_back(static_cast<float>(2 * i));
         ys.push_back(50);
@@ -284,29 +280,29 @@ TEST_F(GLViewTouchTest, SixteenthTouchGetsNoSlotAndIsIgnoredUntilItEnds)
         EXPECT_EQ(i, deliveries[0].slots[i]);
     EXPECT_EQ(15u, view->getAllTouches().size());
 
-    move({ 8015 }, { 1 }, { 1 });
-    end({ 8015 }, { 1 }, { 1 });
+    move({8015}, {1}, {1});
+    end({8015}, {1}, {1});
     EXPECT_EQ(1u, deliveries.size());
 
     // A finger lifts; the sixteenth id, still unknown, may now begin and
     // takes the freed slot.
-    end({ 8003 }, { 0 }, { 50 });
+    end({8003}, {0}, {50});
     ASSERT_EQ(2u, deliveries.size());
     EXPECT_EQ(EventTouch::EventCode::ENDED, deliveries[1].code);
-    EXPECT_EQ((std::vector<int>{ 3 }), deliveries[1].slots);
-    begin({ 8015 }, { 0 }, { 50 });
+    EXPECT_EQ((std::vector<int> {3}), deliveries[1].slots);
+    begin({8015}, {0}, {50});
     ASSERT_EQ(3u, deliveries.size());
-    EXPECT_EQ((std::vector<int>{ 3 }), deliveries[2].slots);
+    EXPECT_EQ((std::vector<int> {3}), deliveries[2].slots);
 }
 
 TEST_F(GLViewTouchTest, NewTouchTakesTheLowestFreeSlot)
 {
-    begin({ 1, 2, 3 }, { 0, 0, 0 }, { 50, 50, 50 });
-    end({ 2 }, { 0 }, { 50 });
-    end({ 1 }, { 0 }, { 50 });
-    begin({ 44 }, { 0 }, { 50 });
+    begin({1, 2, 3}, {0, 0, 0}, {50, 50, 50});
+    end({2}, {0}, {50});
+    end({1}, {0}, {50});
+    begin({44}, {0}, {50});
     ASSERT_EQ(4u, deliveries.size());
-    EXPECT_EQ((std::vector<int>{ 0 }), deliveries[3].slots);
+    EXPECT_EQ((std::vector<int> {0}), deliveries[3].slots);
     std::vector<Touch*> touches = view->getAllTouches();
     ASSERT_EQ(2u, touches.size());
     EXPECT_EQ(0, touches[0]->getID());
@@ -316,19 +312,19 @@ TEST_F(GLViewTouchTest, NewTouchTakesTheLowestFreeSlot)
 TEST_F(GLViewTouchTest, EndAndCancelReleaseTouchesUnlessAListenerKeptThem)
 {
     keep = true;
-    begin({ 11, 12 }, { 0, 0 }, { 50, 50 });
+    begin({11, 12}, {0, 0}, {50, 50});
     ASSERT_EQ(2u, kept.size());
     Touch* first = kept[0];
     EXPECT_EQ(2u, first->getReferenceCount()); // the table's and ours
 
     keep = false;
-    end({ 11 }, { 40, 0 }, { 90, 0 });
+    end({11}, {40, 0}, {90, 0});
     EXPECT_EQ(1u, first->getReferenceCount());
     EXPECT_TRUE(first->getLocationInView().equals(Vec2(20, 20)));
     EXPECT_TRUE(first->getPreviousLocationInView().equals(Vec2(0, 0)));
 
-    std::vector<intptr_t> ids{ 12 };
-    std::vector<float> xs{ 0 }, ys{ 50 };
+    std::vector<intptr_t> ids {12};
+    std::vector<float> xs {0}, ys {50};
     view->handleTouchesCancel(1, ids.data(), xs.data(), ys.data());
     down.erase(12);
     ASSERT_EQ(3u, deliveries.size());

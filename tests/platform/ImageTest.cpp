@@ -37,7 +37,7 @@ namespace {
 Bytes encodePng(const void* pixels, int width, int height, png_uint_32 format, const void* colormap = nullptr,
                 int colormapEntries = 0)
 {
-    png_image image{};
+    png_image image {};
     image.version = PNG_IMAGE_VERSION;
     image.width = png_uint_32(width);
     image.height = png_uint_32(height);
@@ -67,8 +67,7 @@ Bytes encodeJpeg(const Bytes& pixels, int width, int height, int components)
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 100, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height)
-    {
+    while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<unsigned char*>(pixels.data()) + size_t(cinfo.next_scanline) * width * components;
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
@@ -103,8 +102,7 @@ Bytes encodeCmykJpeg(const unsigned char cmyk[4], J_COLOR_SPACE colorSpace, bool
     cinfo.write_Adobe_marker = adobe ? TRUE : FALSE;
     jpeg_set_quality(&cinfo, 100, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height)
-    {
+    while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = pixels.data() + size_t(cinfo.next_scanline) * side * 4;
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
@@ -151,8 +149,7 @@ Bytes encodeTiff(const Bytes& pixels, int width, int height, int samples, uint16
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
-    if (samples == 4)
-    {
+    if (samples == 4) {
         uint16_t extra = EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
@@ -192,8 +189,7 @@ Bytes rgbaPixels(int width, int height, uint32_t seed)
 std::vector<std::string> listDir(const std::string& dir)
 {
     std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str()))
-    {
+    if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d))
             names.push_back(e->d_name);
         closedir(d);
@@ -211,7 +207,7 @@ struct DecodedPng
 DecodedPng readPngFile(const std::string& path)
 {
     DecodedPng result;
-    png_image image{};
+    png_image image {};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str()))
         return result;
@@ -238,8 +234,7 @@ int jpegComponents(const Bytes& jpeg)
 // Rewrites a chunk's CRC after a test edits its data.
 void fixPngChunkCrc(Bytes& png, size_t chunkStart)
 {
-    const uint32_t length = (uint32_t(png[chunkStart]) << 24) | (uint32_t(png[chunkStart + 1]) << 16) |
-                            (uint32_t(png[chunkStart + 2]) << 8) | png[chunkStart + 3];
+    const uint32_t length = (uint32_t(png[chunkStart]) << 24) | (uint32_t(png[chunkStart + 1]) << 16) | (uint32_t(png[chunkStart + 2]) << 8) | png[chunkStart + 3];
     const uLong crc = crc32(0, png.data() + chunkStart + 4, uInt(length + 4));
     const size_t at = chunkStart + 8 + length;
     png[at] = uint8_t(crc >> 24);
@@ -265,11 +260,9 @@ size_t findJpegMarker(const Bytes& jpeg, unsigned char marker)
 // The value field of one IFD entry of a little-endian TIFF.
 size_t tiffTagValueOffset(const Bytes& tiff, uint16_t tag)
 {
-    const uint32_t ifd = uint32_t(tiff[4]) | (uint32_t(tiff[5]) << 8) | (uint32_t(tiff[6]) << 16) |
-                         (uint32_t(tiff[7]) << 24);
+    const uint32_t ifd = uint32_t(tiff[4]) | (uint32_t(tiff[5]) << 8) | (uint32_t(tiff[6]) << 16) | (uint32_t(tiff[7]) << 24);
     const uint32_t count = uint32_t(tiff[ifd]) | (uint32_t(tiff[ifd + 1]) << 8);
-    for (uint32_t i = 0; i < count; ++i)
-    {
+    for (uint32_t i = 0; i < count; ++i) {
         const size_t entry = ifd + 2 + 12 * i;
         if ((uint32_t(tiff[entry]) | (uint32_t(tiff[entry + 1]) << 8)) == tag)
             return entry + 8;
@@ -392,8 +385,7 @@ TEST(ImageTest, PngColourTypesGiveTheirRenderFormats)
         // Palette and tRNS expand to RGBA.
         {encodePng(indices.data(), 2, 2, PNG_FORMAT_RGBA_COLORMAP, palette, 2), PF::RGBA8888, 2, 2, 16, true},
     };
-    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
-    {
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
         SCOPED_TRACE(i);
         Image image;
         ASSERT_TRUE(load(image, cases[i].png));
@@ -408,7 +400,7 @@ TEST(ImageTest, PngColourTypesGiveTheirRenderFormats)
     ASSERT_TRUE(load(image, cases[0].png));
     EXPECT_EQ(grey, bytesOf(image));
     ASSERT_TRUE(load(image, cases[4].png));
-    EXPECT_EQ((Bytes{0, 0, 0, 0, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 0, 0}), bytesOf(image));
+    EXPECT_EQ((Bytes {0, 0, 0, 0, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 0, 0}), bytesOf(image));
 }
 
 // ---- JPEG --------------------------------------------------------------------------
@@ -428,8 +420,7 @@ TEST(ImageTest, JpegGreyAndColour)
     // Top half red, bottom half blue: the first row read is the top one.
     Bytes rgb;
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-        {
+        for (int x = 0; x < 16; ++x) {
             rgb.push_back(y < 8 ? 250 : 0);
             rgb.push_back(0);
             rgb.push_back(y < 8 ? 0 : 250);
@@ -472,8 +463,7 @@ TEST(ImageTest, CmykAndYcckJpegsBecomeRgb)
         {"adobe ycck", JCS_YCCK, true},
     };
     for (const Encoding& e : encodings)
-        for (const Colour& c : colours)
-        {
+        for (const Colour& c : colours) {
             SCOPED_TRACE(::testing::Message() << e.name << " ink " << int(c.ink[0]) << "," << int(c.ink[1]) << ","
                                               << int(c.ink[2]) << "," << int(c.ink[3]));
             unsigned char stored[4];
@@ -492,8 +482,7 @@ TEST(ImageTest, CmykAndYcckJpegsBecomeRgb)
     // A damaged CMYK file fails cleanly like any other.
     const unsigned char ink[4] = {10, 20, 30, 40};
     const Bytes cmyk = encodeCmykJpeg(ink, JCS_CMYK, true);
-    for (size_t cut : cutPoints(cmyk.size()))
-    {
+    for (size_t cut : cutPoints(cmyk.size())) {
         SCOPED_TRACE(cut);
         Image image;
         EXPECT_FALSE(load(image, truncated(cmyk, cut)));
@@ -517,7 +506,7 @@ TEST(ImageTest, TiffDeliversPremultipliedRgbaTopRowFirst)
 
     const Bytes rgb = {10, 20, 30, 40, 50, 60};
     ASSERT_TRUE(load(image, encodeTiff(rgb, 1, 2, 3, COMPRESSION_LZW)));
-    EXPECT_EQ((Bytes{10, 20, 30, 255, 40, 50, 60, 255}), bytesOf(image));
+    EXPECT_EQ((Bytes {10, 20, 30, 255, 40, 50, 60, 255}), bytesOf(image));
 }
 
 // ---- WebP --------------------------------------------------------------------------
@@ -536,8 +525,7 @@ TEST(ImageTest, WebpDecodesStraightRgba)
     // lose their colour).
     const Bytes got = bytesOf(image);
     ASSERT_EQ(rgba.size(), got.size());
-    for (size_t p = 0; p < 6; ++p)
-    {
+    for (size_t p = 0; p < 6; ++p) {
         if (rgba[p * 4 + 3] == 0)
             continue;
         for (int c = 0; c < 4; ++c)
@@ -559,12 +547,12 @@ TEST(ImageTest, TgaTopDownIsFlippedAndSwapped)
     EXPECT_FALSE(image.hasPremultipliedAlpha());
     EXPECT_EQ(12, image.getDataLen());
     // Delivered bottom row first, RGB.
-    EXPECT_EQ((Bytes{9, 8, 7, 12, 11, 10, 3, 2, 1, 6, 5, 4}), bytesOf(image));
+    EXPECT_EQ((Bytes {9, 8, 7, 12, 11, 10, 3, 2, 1, 6, 5, 4}), bytesOf(image));
 
     // Without the bit the rows stay as stored.
     tga[17] = 0;
     ASSERT_TRUE(load(image, tga));
-    EXPECT_EQ((Bytes{3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10}), bytesOf(image));
+    EXPECT_EQ((Bytes {3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10}), bytesOf(image));
 }
 
 TEST(ImageTest, TgaTypesAndDepths)
@@ -577,13 +565,19 @@ TEST(ImageTest, TgaTypesAndDepths)
         PF format;
     };
     const Case cases[] = {
-        {2, 32, true, PF::RGBA8888}, {2, 24, true, PF::RGB888}, {2, 16, true, PF::RGB5A1},
-        {2, 8, false, PF::NONE},     {3, 8, true, PF::I8},      {3, 16, false, PF::NONE},
-        {1, 8, false, PF::NONE},     {9, 8, false, PF::NONE},   {11, 8, false, PF::NONE},
-        {2, 15, false, PF::NONE},    {2, 0, false, PF::NONE},
+        {2, 32, true, PF::RGBA8888},
+        {2, 24, true, PF::RGB888},
+        {2, 16, true, PF::RGB5A1},
+        {2, 8, false, PF::NONE},
+        {3, 8, true, PF::I8},
+        {3, 16, false, PF::NONE},
+        {1, 8, false, PF::NONE},
+        {9, 8, false, PF::NONE},
+        {11, 8, false, PF::NONE},
+        {2, 15, false, PF::NONE},
+        {2, 0, false, PF::NONE},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "type " << c.type << " depth " << c.depth);
         Bytes tga = tgaHeader(c.type, 2, 1, c.depth, 0);
         append(tga, noise(2 * 4, 3));
@@ -614,8 +608,7 @@ TEST(ImageTest, TgaTypesAndDepths)
         {tgaHeader(2, 0xFFFF, 1, 32, 0), kite::TGA_ERROR_READING_FILE},
         {tgaHeader(2, 0, 1, 32, 0), kite::TGA_ERROR_READING_FILE},
     };
-    for (const StatusCase& s : statuses)
-    {
+    for (const StatusCase& s : statuses) {
         kite::sImageTGA* info = kite::tgaLoadBuffer(s.bytes.data(), long(s.bytes.size()));
         ASSERT_NE(nullptr, info);
         EXPECT_EQ(s.status, info->status);
@@ -634,19 +627,19 @@ TEST(ImageTest, TgaRunLengthPackets)
     Image image;
     ASSERT_TRUE(load(image, tga));
     EXPECT_EQ(PF::RGB888, image.getRenderFormat());
-    EXPECT_EQ((Bytes{3, 2, 1, 3, 2, 1, 3, 2, 1, 6, 5, 4}), bytesOf(image));
+    EXPECT_EQ((Bytes {3, 2, 1, 3, 2, 1, 3, 2, 1, 6, 5, 4}), bytesOf(image));
 
     // Runs longer than the image are cut at its end.
     Bytes longRun = tgaHeader(10, 2, 1, 32, 0);
     append(longRun, {0xFF, 1, 2, 3, 4});
     ASSERT_TRUE(load(image, longRun));
-    EXPECT_EQ((Bytes{3, 2, 1, 4, 3, 2, 1, 4}), bytesOf(image));
+    EXPECT_EQ((Bytes {3, 2, 1, 4, 3, 2, 1, 4}), bytesOf(image));
 
     // A file that ends early is kept; the pixels not reached are zero.
     Bytes early = tgaHeader(10, 3, 1, 24, 0);
     append(early, {0x02, 1, 2, 3, 4, 5});
     ASSERT_TRUE(load(image, early));
-    EXPECT_EQ((Bytes{3, 2, 1, 0, 0, 0, 0, 0, 0}), bytesOf(image));
+    EXPECT_EQ((Bytes {3, 2, 1, 0, 0, 0, 0, 0, 0}), bytesOf(image));
 }
 
 TEST(ImageTest, TgaDataThatCannotReachItsSizeIsRefusedBeforeAllocating)
@@ -678,8 +671,7 @@ TEST(ImageTest, TgaDataThatCannotReachItsSizeIsRefusedBeforeAllocating)
         {"uncompressed one byte short", truncated(raw, raw.size() - 1), kite::TGA_ERROR_READING_FILE},
         {"uncompressed header only, 8192 x 8191", tgaHeader(2, 8192, 8191, 32, 0), kite::TGA_ERROR_READING_FILE},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         kite::sImageTGA* info = kite::tgaLoadBuffer(c.bytes.data(), long(c.bytes.size()));
         ASSERT_NE(nullptr, info);
@@ -691,7 +683,7 @@ TEST(ImageTest, TgaDataThatCannotReachItsSizeIsRefusedBeforeAllocating)
     // The pixels one run covers are all written, bottom row first.
     Image image;
     ASSERT_TRUE(load(image, rle(2, 2, 32, {0x83, 1, 2, 3, 4})));
-    EXPECT_EQ((Bytes{3, 2, 1, 4, 3, 2, 1, 4, 3, 2, 1, 4, 3, 2, 1, 4}), bytesOf(image));
+    EXPECT_EQ((Bytes {3, 2, 1, 4, 3, 2, 1, 4, 3, 2, 1, 4, 3, 2, 1, 4}), bytesOf(image));
 }
 
 // ---- Wrappers and raw data ---------------------------------------------------------------
@@ -703,8 +695,7 @@ TEST(ImageTest, CompressedWrappersDecodeLikeTheirContents)
     Image plain;
     ASSERT_TRUE(load(plain, png));
 
-    for (const Bytes& wrapped : {gzip(png), ktz(png)})
-    {
+    for (const Bytes& wrapped : {gzip(png), ktz(png)}) {
         Image image;
         ASSERT_TRUE(load(image, wrapped));
         EXPECT_EQ(Image::Format::PNG, image.getFileType());
@@ -716,8 +707,7 @@ TEST(ImageTest, CompressedWrappersDecodeLikeTheirContents)
     badGzip.resize(badGzip.size() / 2);
     Bytes badKtz = ktz(png);
     badKtz[13] ^= 0x40;
-    for (const Bytes& bad : {badGzip, badKtz, Bytes{0x1F, 0x8B}})
-    {
+    for (const Bytes& bad : {badGzip, badKtz, Bytes {0x1F, 0x8B}}) {
         Image image;
         EXPECT_FALSE(load(image, bad));
         expectEmpty(image);
@@ -742,7 +732,7 @@ TEST(ImageTest, RawDataAndPremultiplication)
 
     image.premultipliedAlpha();
     EXPECT_TRUE(image.hasPremultipliedAlpha());
-    EXPECT_EQ((Bytes{100, 50, 25, 128, 1, 2, 3, 255, 0, 0, 0, 0, 255, 255, 255, 255}), bytesOf(image));
+    EXPECT_EQ((Bytes {100, 50, 25, 128, 1, 2, 3, 255, 0, 0, 0, 0, 255, 255, 255, 255}), bytesOf(image));
 
     ASSERT_TRUE(image.initWithRawData(rgba.data(), 16, 1, 1, 8, true));
     EXPECT_TRUE(image.hasPremultipliedAlpha());
@@ -772,13 +762,11 @@ TEST(ImageTest, TruncatedFilesAreRefused)
         {"tga", tga},
         {"gzip png", gzip(encodePng(rgba.data(), 8, 8, PNG_FORMAT_RGBA))},
     };
-    for (const Fixture& f : fixtures)
-    {
+    for (const Fixture& f : fixtures) {
         SCOPED_TRACE(f.name);
         Image whole;
         ASSERT_TRUE(load(whole, f.bytes));
-        for (size_t cut : cutPoints(f.bytes.size()))
-        {
+        for (size_t cut : cutPoints(f.bytes.size())) {
             SCOPED_TRACE(cut);
             Image image;
             EXPECT_FALSE(load(image, truncated(f.bytes, cut)));
@@ -799,8 +787,7 @@ TEST(ImageTest, HeadersThatLieAreRefused)
     // PNG: IHDR sizes (CRC kept valid so only the claim is wrong), and a
     // damaged pixel chunk.
     const Bytes png = encodePng(rgba.data(), 4, 4, PNG_FORMAT_RGBA);
-    for (uint32_t size : {0u, 100000u, 0x7FFFFFFFu})
-    {
+    for (uint32_t size : {0u, 100000u, 0x7FFFFFFFu}) {
         Bytes lie = png;
         putBE32(lie, 16, size);
         putBE32(lie, 20, size);
@@ -815,8 +802,7 @@ TEST(ImageTest, HeadersThatLieAreRefused)
     const Bytes jpeg = encodeJpeg(rgb, 4, 4, 3);
     const size_t sof = findJpegMarker(jpeg, 0xC0);
     ASSERT_LT(sof, jpeg.size());
-    for (uint32_t size : {0u, 65000u})
-    {
+    for (uint32_t size : {0u, 65000u}) {
         Bytes lie = jpeg;
         putBE16(lie, sof + 5, size);
         putBE16(lie, sof + 7, size);
@@ -829,8 +815,7 @@ TEST(ImageTest, HeadersThatLieAreRefused)
     const size_t heightAt = tiffTagValueOffset(tiff, TIFFTAG_IMAGELENGTH);
     ASSERT_NE(0u, widthAt);
     ASSERT_NE(0u, heightAt);
-    for (uint32_t size : {0u, 64u, 60000u})
-    {
+    for (uint32_t size : {0u, 64u, 60000u}) {
         Bytes lie = tiff;
         putLE32(lie, widthAt, size);
         putLE32(lie, heightAt, size);
@@ -849,8 +834,7 @@ TEST(ImageTest, HeadersThatLieAreRefused)
     Bytes tgaHuge = tgaHeader(10, 0x7FFF, 0x7FFF, 32, 0);
     cases.push_back({"tga rle huge", tgaHuge});
 
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         Image image;
         EXPECT_FALSE(load(image, c.second));
@@ -921,7 +905,7 @@ TEST(ImageTest, SavesPngAndJpeg)
     EXPECT_FALSE(readPngFile(pngPath).fileFormat & PNG_FORMAT_FLAG_ALPHA);
     ASSERT_TRUE(reloaded.initWithImageFile(pngPath));
     EXPECT_EQ(PF::RGB888, reloaded.getRenderFormat());
-    EXPECT_EQ((Bytes{100, 50, 25, 10, 20, 30, 0, 0, 0, 255, 128, 0}), bytesOf(reloaded));
+    EXPECT_EQ((Bytes {100, 50, 25, 10, 20, 30, 0, 0, 0, 255, 128, 0}), bytesOf(reloaded));
     remove(pngPath.c_str());
 
     // A .jpg name is a JPEG of three components.
@@ -943,13 +927,20 @@ TEST(ImageTest, SaveFormatFollowsTheNameEnding)
         Image::Format format;
     };
     const Case cases[] = {
-        {"a.png", Image::Format::PNG},         {"a.PNG", Image::Format::PNG},
-        {"no-extension", Image::Format::PNG},  {"shot.bmp", Image::Format::PNG},
-        {"a.jpg", Image::Format::JPG},         {"a.JPG", Image::Format::JPG},
-        {"a.jpeg", Image::Format::JPG},        {"a.JpEg", Image::Format::JPG},
-        {"a.png.jpg", Image::Format::JPG},     {"a.jpg.png", Image::Format::PNG},
-        {"photo.jpg/inside", Image::Format::PNG}, {"a.jpgx", Image::Format::PNG},
-        {".jpg", Image::Format::JPG},          {"jpg", Image::Format::PNG},
+        {"a.png", Image::Format::PNG},
+        {"a.PNG", Image::Format::PNG},
+        {"no-extension", Image::Format::PNG},
+        {"shot.bmp", Image::Format::PNG},
+        {"a.jpg", Image::Format::JPG},
+        {"a.JPG", Image::Format::JPG},
+        {"a.jpeg", Image::Format::JPG},
+        {"a.JpEg", Image::Format::JPG},
+        {"a.png.jpg", Image::Format::JPG},
+        {"a.jpg.png", Image::Format::PNG},
+        {"photo.jpg/inside", Image::Format::PNG},
+        {"a.jpgx", Image::Format::PNG},
+        {".jpg", Image::Format::JPG},
+        {"jpg", Image::Format::PNG},
         {"", Image::Format::UNKNOWN},
     };
     for (const Case& c : cases)
@@ -959,8 +950,7 @@ TEST(ImageTest, SaveFormatFollowsTheNameEnding)
     Image image;
     const Bytes pixels = rgbaPixels(2, 2, 4);
     ASSERT_TRUE(image.initWithRawData(pixels.data(), ssize_t(pixels.size()), 2, 2, 8, false));
-    for (const char* name : {"no-extension", "shot.bmp", "upper.JPEG"})
-    {
+    for (const char* name : {"no-extension", "shot.bmp", "upper.JPEG"}) {
         SCOPED_TRACE(name);
         const std::string path = tempPath(name);
         ASSERT_TRUE(image.saveToFile(path, false));
@@ -976,8 +966,7 @@ TEST(ImageTest, JpegRoundTrip)
 {
     Bytes rgb;
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-        {
+        for (int x = 0; x < 16; ++x) {
             // Smooth gradients: the encoder's chroma subsampling keeps them.
             rgb.push_back(uint8_t(40 + x * 10));
             rgb.push_back(120);
@@ -1038,7 +1027,7 @@ TEST(ImageTest, FailedSaveReportsFailureAndKeepsTheOldFile)
     EXPECT_EQ(old, readFile(path));
     std::vector<std::string> names = listDir(dir);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ((std::vector<std::string>{".", "..", "old.png"}), names);
+    EXPECT_EQ((std::vector<std::string> {".", "..", "old.png"}), names);
 
     // A save that works replaces it.
     ASSERT_TRUE(big.saveToFile(path, false));

@@ -51,8 +51,7 @@ inline Bytes noise(size_t n, uint32_t seed)
 {
     Bytes b(n);
     uint32_t x = seed * 2654435761u + 1;
-    for (auto& c : b)
-    {
+    for (auto& c : b) {
         x ^= x << 13;
         x ^= x >> 17;
         x ^= x << 5;
@@ -64,7 +63,7 @@ inline Bytes noise(size_t n, uint32_t seed)
 // A gzip stream of the bytes.
 inline Bytes gzip(const Bytes& in)
 {
-    z_stream s{};
+    z_stream s {};
     EXPECT_EQ(Z_OK, deflateInit2(&s, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY));
     Bytes out(deflateBound(&s, in.size()) + 32);
     s.next_in = const_cast<unsigned char*>(in.data());

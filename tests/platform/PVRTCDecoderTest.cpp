@@ -79,7 +79,11 @@ TEST(PVRTCDecoderTest, PunchThroughModeClearsAlphaOfCodeTwo)
 
 TEST(PVRTCDecoderTest, ColourLayouts)
 {
-    struct Case { uint32_t colour; Pixel a, b; };
+    struct Case
+    {
+        uint32_t colour;
+        Pixel a, b;
+    };
     const Case cases[] = {
         // Opaque: A's 4-bit blue widens to 5 bits; B is 5:5:5.
         {opaqueA(16, 8, 15) | opaqueB(1, 31, 17), {132, 66, 255, 255}, {8, 255, 140, 255}},
@@ -87,8 +91,7 @@ TEST(PVRTCDecoderTest, ColourLayouts)
         {translucentA(4, 15, 8, 5) | translucentB(7, 0, 0, 15), {255, 140, 181, 136}, {0, 0, 255, 238}},
         {translucentA(0, 0, 0, 0) | translucentB(1, 1, 2, 3), {0, 0, 0, 0}, {16, 33, 49, 34}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         // Column 0 shows A alone, column 3 B alone.
         const Bytes image = decode(uniformWords(4, kCodeByColumn, c.colour), 8, 8, false);
         EXPECT_EQ(c.a, pixelAt(image, 8, 4, 5)) << std::hex << c.colour;
@@ -101,13 +104,16 @@ TEST(PVRTCDecoderTest, WordsAreTwiddledAndColoursUpscaledBilinearly)
     // Block (x, y) of the grid holds red 5-bit value 4 * (x + gridWidth * y)
     // as colour A; with modulation 0 the image is the upscaled A. Words are
     // stored in the order listed.
-    struct Shape { int width, height, gridWidth; std::vector<std::pair<int, int>> order; };
+    struct Shape
+    {
+        int width, height, gridWidth;
+        std::vector<std::pair<int, int>> order;
+    };
     const Shape shapes[] = {
         {16, 8, 4, {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {3, 0}, {3, 1}}},
         {8, 16, 2, {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}}},
     };
-    for (const Shape& s : shapes)
-    {
+    for (const Shape& s : shapes) {
         auto red5 = [&s](int bx, int by) { return uint32_t(4 * (bx + s.gridWidth * by)); };
         Bytes data;
         for (const auto& block : s.order)
@@ -115,10 +121,9 @@ TEST(PVRTCDecoderTest, WordsAreTwiddledAndColoursUpscaledBilinearly)
         const Bytes image = decode(data, s.width, s.height, false);
 
         // Block centres show their own word exactly.
-        for (const auto& block : s.order)
-        {
+        for (const auto& block : s.order) {
             const uint32_t r = red5(block.first, block.second);
-            EXPECT_EQ((Pixel{int(r << 3 | r >> 2), 0, 0, 255}),
+            EXPECT_EQ((Pixel {int(r << 3 | r >> 2), 0, 0, 255}),
                       pixelAt(image, s.width, block.first * 4 + 2, block.second * 4 + 2))
                 << s.width << "x" << s.height << " block " << block.first << "," << block.second;
         }
@@ -149,8 +154,8 @@ TEST(PVRTCDecoderTest, SquareGridInterleavesAllBits)
     putWord(word, 0, opaqueA(0, 31, 0) | opaqueB(0, 0, 0));
     std::copy(word.begin(), word.end(), data.begin() + 39 * 8);
     const Bytes image = decode(data, 32, 32, false);
-    EXPECT_EQ((Pixel{0, 255, 0, 255}), pixelAt(image, 32, 22, 14));
-    EXPECT_EQ((Pixel{0, 0, 0, 255}), pixelAt(image, 32, 14, 22));
+    EXPECT_EQ((Pixel {0, 255, 0, 255}), pixelAt(image, 32, 22, 14));
+    EXPECT_EQ((Pixel {0, 0, 0, 255}), pixelAt(image, 32, 14, 22));
 }
 
 TEST(PVRTCDecoderTest, TwoBitDirectModeUsesOneBitPerPixel)
@@ -160,7 +165,7 @@ TEST(PVRTCDecoderTest, TwoBitDirectModeUsesOneBitPerPixel)
     const Bytes image = decode(data, 16, 8, true);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x)
-            EXPECT_EQ(x % 2 ? (Pixel{0, 0, 255, 255}) : (Pixel{255, 0, 0, 255}), pixelAt(image, 16, x, y))
+            EXPECT_EQ(x % 2 ? (Pixel {0, 0, 255, 255}) : (Pixel {255, 0, 0, 255}), pixelAt(image, 16, x, y))
                 << x << "," << y;
 }
 
@@ -171,27 +176,34 @@ TEST(PVRTCDecoderTest, TwoBitInterpolatedModesFillTheCheckerboard)
     // first code's low bit picks the interpolation kind; when set, the centre
     // code's low bit (bit 20) picks vertical (1) or horizontal (0). Those two
     // codes then read as their high bit doubled (3 here).
-    enum Kind { kAllFour, kHorizontal, kVertical };
-    struct Case { Kind kind; uint32_t modulation; };
-    const Case cases[] = {{kAllFour, 0x00FF00FE}, {kHorizontal, 0x00EF00FF}, {kVertical, 0x00FF00FF}};
-    for (const Case& c : cases)
+    enum Kind
     {
+        kAllFour,
+        kHorizontal,
+        kVertical
+    };
+    struct Case
+    {
+        Kind kind;
+        uint32_t modulation;
+    };
+    const Case cases[] = {{kAllFour, 0x00FF00FE}, {kHorizontal, 0x00EF00FF}, {kVertical, 0x00FF00FF}};
+    for (const Case& c : cases) {
         const Bytes data = uniformWords(4, c.modulation, opaqueA(0, 0, 0) | opaqueB(31, 31, 31) | kModeBit);
         const Bytes image = decode(data, 16, 8, true);
         for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 16; ++x)
-            {
+            for (int x = 0; x < 16; ++x) {
                 const bool evenRow = (y % 4) % 2 == 0;
                 int expected;
                 if ((x + y) % 2 == 0)
-                    expected = evenRow ? 255 : 0;         // stored
+                    expected = evenRow ? 255 : 0; // stored
                 else if (c.kind == kAllFour)
-                    expected = 127;                        // (8 + 8 + 0 + 0 + 2) / 4 = 4
+                    expected = 127; // (8 + 8 + 0 + 0 + 2) / 4 = 4
                 else if (c.kind == kHorizontal)
-                    expected = evenRow ? 255 : 0;          // left and right share the row
+                    expected = evenRow ? 255 : 0; // left and right share the row
                 else
-                    expected = evenRow ? 0 : 255;          // up and down are the other rows
-                EXPECT_EQ((Pixel{expected, expected, expected, 255}), pixelAt(image, 16, x, y))
+                    expected = evenRow ? 0 : 255; // up and down are the other rows
+                EXPECT_EQ((Pixel {expected, expected, expected, 255}), pixelAt(image, 16, x, y))
                     << "kind " << c.kind << " at " << x << "," << y;
             }
     }
@@ -199,19 +211,28 @@ TEST(PVRTCDecoderTest, TwoBitInterpolatedModesFillTheCheckerboard)
 
 TEST(PVRTCDecoderTest, SmallImagesUseTheMinimumGrid)
 {
-    struct Case { int width, height; bool twoBit; int bytes; };
-    const Case cases[] = {
-        {8, 8, false, 32}, {4, 4, false, 32}, {1, 1, false, 32}, {2, 16, false, 64},
-        {8, 8, true, 32}, {32, 8, true, 64}, {4, 2, true, 32},
-    };
-    for (const Case& c : cases)
+    struct Case
     {
+        int width, height;
+        bool twoBit;
+        int bytes;
+    };
+    const Case cases[] = {
+        {8, 8, false, 32},
+        {4, 4, false, 32},
+        {1, 1, false, 32},
+        {2, 16, false, 64},
+        {8, 8, true, 32},
+        {32, 8, true, 64},
+        {4, 2, true, 32},
+    };
+    for (const Case& c : cases) {
         const Bytes data = uniformWords(c.bytes / 8, 0, opaqueA(0, 31, 0) | opaqueB(0, 0, 0));
         // Exactly width × height pixels: the rest of the grid is never written.
         Bytes image(size_t(c.width) * c.height * 4, 0);
         EXPECT_EQ(c.bytes, PVRTDecompressPVRTC(data.data(), data.size(), c.width, c.height, image.data(), c.twoBit))
             << c.width << "x" << c.height;
-        EXPECT_EQ((Pixel{0, 255, 0, 255}), pixelAt(image, c.width, c.width - 1, c.height - 1));
+        EXPECT_EQ((Pixel {0, 255, 0, 255}), pixelAt(image, c.width, c.width - 1, c.height - 1));
         EXPECT_EQ(0, PVRTDecompressPVRTC(data.data(), data.size() - 1, c.width, c.height, image.data(), c.twoBit));
     }
 }
@@ -221,7 +242,7 @@ TEST(PVRTCDecoderTest, RefusesBadInputWithoutWriting)
     const Bytes data = uniformWords(16, 0, opaqueA(31, 31, 15) | opaqueB(31, 31, 31));
     Bytes image(16 * 16 * 4, 0xCD);
     const Bytes untouched = image;
-    EXPECT_EQ(0, PVRTDecompressPVRTC(data.data(), 127, 16, 16, image.data(), false));  // needs 128
+    EXPECT_EQ(0, PVRTDecompressPVRTC(data.data(), 127, 16, 16, image.data(), false)); // needs 128
     EXPECT_EQ(0, PVRTDecompressPVRTC(data.data(), 0, 1, 1, image.data(), true));
     EXPECT_EQ(0, PVRTDecompressPVRTC(data.data(), data.size(), 12, 8, image.data(), false)); // not a power of two
     EXPECT_EQ(0, PVRTDecompressPVRTC(data.data(), data.size(), 8, 0, image.data(), false));

@@ -140,8 +140,7 @@ public:
     }
     static std::string dict(const std::vector<uint8_t>& keys, const std::vector<uint8_t>& values)
     {
-        return count(0xD, keys.size()) + std::string(keys.begin(), keys.end()) +
-               std::string(values.begin(), values.end());
+        return count(0xD, keys.size()) + std::string(keys.begin(), keys.end()) + std::string(values.begin(), values.end());
     }
 
     uint8_t add(const std::string& object)
@@ -235,10 +234,18 @@ TEST_F(PlistTest, XmlElementsBecomeValuesByKind)
         Value::Type type;
     };
     const Case kinds[] = {
-        {"name", Value::Type::STRING},     {"count", Value::Type::INTEGER}, {"negative", Value::Type::INTEGER},
-        {"hex", Value::Type::INTEGER},     {"wide", Value::Type::INTEGER},  {"half", Value::Type::DOUBLE},
-        {"yes", Value::Type::BOOLEAN},     {"no", Value::Type::BOOLEAN},    {"nested", Value::Type::MAP},
-        {"list", Value::Type::VECTOR},     {"empty", Value::Type::STRING},  {"spaces", Value::Type::STRING},
+        {"name", Value::Type::STRING},
+        {"count", Value::Type::INTEGER},
+        {"negative", Value::Type::INTEGER},
+        {"hex", Value::Type::INTEGER},
+        {"wide", Value::Type::INTEGER},
+        {"half", Value::Type::DOUBLE},
+        {"yes", Value::Type::BOOLEAN},
+        {"no", Value::Type::BOOLEAN},
+        {"nested", Value::Type::MAP},
+        {"list", Value::Type::VECTOR},
+        {"empty", Value::Type::STRING},
+        {"spaces", Value::Type::STRING},
         {"infinite", Value::Type::DOUBLE},
     };
     for (const auto& c : kinds) {
@@ -301,9 +308,9 @@ TEST_F(PlistTest, RootKindDecidesWhatEachReaderAccepts)
 
 TEST_F(PlistTest, WriteAndReadBack)
 {
-    ValueMap inner{{"n", Value(3)}, {"list", Value(ValueVector{Value("x"), Value(ValueVector{Value(1), Value(2)})})}};
-    ValueVector outer{Value(inner), Value("after"), Value(ValueMap{})};
-    ValueMap map{
+    ValueMap inner {{"n", Value(3)}, {"list", Value(ValueVector {Value("x"), Value(ValueVector {Value(1), Value(2)})})}};
+    ValueVector outer {Value(inner), Value("after"), Value(ValueMap {})};
+    ValueMap map {
         {"string", Value("a & b < c > d \"quoted\" 'single'")},
         {"unicode", Value("\xE2\x9C\x93 \xF0\x9F\x99\x82")},
         {"crlf", Value("one\r\ntwo\rthree\tfour")},
@@ -320,10 +327,10 @@ TEST_F(PlistTest, WriteAndReadBack)
         {"huge", Value(1e300)},
         {"inf", Value(-std::numeric_limits<double>::infinity())},
         {"outer", Value(outer)},
-        {"emptylist", Value(ValueVector{})},
+        {"emptylist", Value(ValueVector {})},
         // Kinds without an element are left out.
         {"byte", Value(static_cast<unsigned char>(9))},
-        {"intkeys", Value(ValueMapIntKey{{1, Value("one")}})},
+        {"intkeys", Value(ValueMapIntKey {{1, Value("one")}})},
         {"none", Value()},
         {"badutf8", Value("\xC3\x28")},
         {"\xFF", Value("bad key")},
@@ -364,7 +371,7 @@ TEST_F(PlistTest, WriteAndReadBack)
 
     // A map of a BYTE, an INT_KEY_MAP and a STRING keeps the string alone.
     ValueMap mixed = roundTrip({{"b", Value(static_cast<unsigned char>(1))},
-                                {"m", Value(ValueMapIntKey{{1, Value(2)}})},
+                                {"m", Value(ValueMapIntKey {{1, Value(2)}})},
                                 {"s", Value("kept")}});
     ASSERT_EQ(mixed.size(), 1u);
     EXPECT_EQ(mixed.at("s").asString(), "kept");
@@ -373,7 +380,7 @@ TEST_F(PlistTest, WriteAndReadBack)
 
 TEST_F(PlistTest, WrittenDocumentIsSortedXml)
 {
-    ValueMap map{{"b", Value(ValueVector{Value(1), Value(2.5)})}, {"a", Value("x")}, {"c", Value(ValueMap{})}};
+    ValueMap map {{"b", Value(ValueVector {Value(1), Value(2.5)})}, {"a", Value("x")}, {"c", Value(ValueMap {})}};
     EXPECT_EQ(kite::PropertyList::toXml(map),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
@@ -395,7 +402,7 @@ TEST_F(PlistTest, WrittenDocumentIsSortedXml)
 
 TEST_F(PlistTest, FailedWriteReportsFalseAndLeavesNoFiles)
 {
-    ValueMap map{{"k", Value("v")}};
+    ValueMap map {{"k", Value("v")}};
     EXPECT_FALSE(_fu.writeToFile(map, _dir + "no/such/folder/out.plist"));
     EXPECT_FALSE(_fu.writeToFile(map, ""));
 
@@ -405,7 +412,7 @@ TEST_F(PlistTest, FailedWriteReportsFalseAndLeavesNoFiles)
     writeText(folder + "/inside", "keep");
     EXPECT_FALSE(_fu.writeToFile(map, folder));
     EXPECT_EQ(readText(folder + "/inside"), "keep");
-    EXPECT_EQ(folderEntries(_dir), std::vector<std::string>{"taken.plist"});
+    EXPECT_EQ(folderEntries(_dir), std::vector<std::string> {"taken.plist"});
     EXPECT_EQ(s_logLines.size(), 3u);
 
     // Replacing an existing file leaves only the new file.
@@ -555,19 +562,19 @@ TEST_F(PlistTest, MalformedXmlFailsCleanly)
         deep += "</array>";
 
     const char* const bodies[] = {
-        "<dict><key>a</key></dict>",                                  // key without a value
-        "<dict><string>x</string></dict>",                            // value without a key
-        "<dict><key>a</key><string>x</dict></string>",                // wrong nesting
-        "<dict><key>a</key><foo/></dict>",                            // unknown element
-        "<dict>junk<key>a</key><true/></dict>",                       // text in a container
-        "<dict><key>a<b/></key><true/></dict>",                       // element inside a key
-        "<dict><key>a</key><string>x<i/>y</string></dict>",           // element inside a string
-        "<dict><key>a</key><integer>12x</integer></dict>",            // bad number
-        "<dict><key>a</key><integer></integer></dict>",               // empty number
+        "<dict><key>a</key></dict>", // key without a value
+        "<dict><string>x</string></dict>", // value without a key
+        "<dict><key>a</key><string>x</dict></string>", // wrong nesting
+        "<dict><key>a</key><foo/></dict>", // unknown element
+        "<dict>junk<key>a</key><true/></dict>", // text in a container
+        "<dict><key>a<b/></key><true/></dict>", // element inside a key
+        "<dict><key>a</key><string>x<i/>y</string></dict>", // element inside a string
+        "<dict><key>a</key><integer>12x</integer></dict>", // bad number
+        "<dict><key>a</key><integer></integer></dict>", // empty number
         "<dict><key>a</key><integer>99999999999999999999</integer></dict>", // beyond 64 bits
         "<dict><key>a</key><real>abc</real></dict>",
-        "<dict/><dict/>",                                             // two objects
-        "",                                                           // no object
+        "<dict/><dict/>", // two objects
+        "", // no object
         "text",
     };
     for (const char* body : bodies) {

@@ -6,8 +6,8 @@
 
 #include "platform/DecoderTestSupport.h"
 
-using kite::S3TCDecodeFlag;
 using kite::s3tc_decode;
+using kite::S3TCDecodeFlag;
 using namespace kite::decodertest;
 
 namespace {
@@ -33,14 +33,17 @@ TEST(S3TCDecoderTest, DXT1FourColourModeInterpolatesThirds)
 
 TEST(S3TCDecoderTest, EndpointsWidenRedBlueByShiftAndGreenByReplication)
 {
-    struct Case { uint16_t colour; Pixel expected; };
+    struct Case
+    {
+        uint16_t colour;
+        Pixel expected;
+    };
     const Case cases[] = {
         {0xFFFF, {248, 255, 248, 255}},
-        {0x0400, {0, 130, 0, 255}},   // green 0b100000
-        {0x0820, {8, 4, 0, 255}},     // red 1, green 1
+        {0x0400, {0, 130, 0, 255}}, // green 0b100000
+        {0x0820, {8, 4, 0, 255}}, // red 1, green 1
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         Bytes block;
         colourBlock(block, c.colour, 0x0000, allIndices(0));
         EXPECT_EQ(c.expected, pixelAt(decode(block, 4, 4, S3TCDecodeFlag::DXT1), 4, 1, 1)) << std::hex << c.colour;
@@ -52,15 +55,15 @@ TEST(S3TCDecoderTest, DXT1ThreeColourModeHasMidpointAndTransparentBlack)
     Bytes block;
     colourBlock(block, 0x001F, 0xF800, kIndexByColumn); // colour 0 < colour 1
     const Bytes image = decode(block, 4, 4, S3TCDecodeFlag::DXT1);
-    EXPECT_EQ((Pixel{0, 0, 248, 255}), pixelAt(image, 4, 0, 2));
-    EXPECT_EQ((Pixel{248, 0, 0, 255}), pixelAt(image, 4, 1, 2));
-    EXPECT_EQ((Pixel{124, 0, 124, 255}), pixelAt(image, 4, 2, 2));
-    EXPECT_EQ((Pixel{0, 0, 0, 0}), pixelAt(image, 4, 3, 2));
+    EXPECT_EQ((Pixel {0, 0, 248, 255}), pixelAt(image, 4, 0, 2));
+    EXPECT_EQ((Pixel {248, 0, 0, 255}), pixelAt(image, 4, 1, 2));
+    EXPECT_EQ((Pixel {124, 0, 124, 255}), pixelAt(image, 4, 2, 2));
+    EXPECT_EQ((Pixel {0, 0, 0, 0}), pixelAt(image, 4, 3, 2));
 
     // Equal endpoints count as the three-colour mode too.
     Bytes equal;
     colourBlock(equal, 0x07E0, 0x07E0, allIndices(3));
-    EXPECT_EQ((Pixel{0, 0, 0, 0}), pixelAt(decode(equal, 4, 4, S3TCDecodeFlag::DXT1), 4, 3, 3));
+    EXPECT_EQ((Pixel {0, 0, 0, 0}), pixelAt(decode(equal, 4, 4, S3TCDecodeFlag::DXT1), 4, 3, 3));
 }
 
 TEST(S3TCDecoderTest, DXT3TakesExplicitAlphaAndAlwaysFourColours)
@@ -70,25 +73,34 @@ TEST(S3TCDecoderTest, DXT3TakesExplicitAlphaAndAlwaysFourColours)
     putLE(block, 0xFEDCBA9876543210ull, 8);
     colourBlock(block, 0x001F, 0xF800, allIndices(3)); // colour 0 < colour 1, still four colours
     const Bytes image = decode(block, 4, 4, S3TCDecodeFlag::DXT3);
-    for (int i = 0; i < 16; ++i)
-    {
+    for (int i = 0; i < 16; ++i) {
         const Pixel p = pixelAt(image, 4, i % 4, i / 4);
         EXPECT_EQ(i * 17, p[3]) << i;
-        EXPECT_EQ((Pixel{162, 0, 81, i * 17}), p) << i;
+        EXPECT_EQ((Pixel {162, 0, 81, i * 17}), p) << i;
     }
     EXPECT_EQ(136, pixelAt(image, 4, 0, 2)[3]);
 }
 
 TEST(S3TCDecoderTest, DXT5InterpolatedAlphaTable)
 {
-    struct Case { int a0, a1, code, alpha; };
-    const Case cases[] = {
-        {255, 0, 0, 255}, {255, 0, 1, 0}, {255, 0, 2, 218}, {255, 0, 7, 36},
-        {0, 255, 2, 51}, {0, 255, 6, 0}, {0, 255, 7, 255}, {10, 20, 5, 18},
-        {100, 100, 6, 0}, {100, 100, 7, 255}, {100, 100, 3, 100},
-    };
-    for (const Case& c : cases)
+    struct Case
     {
+        int a0, a1, code, alpha;
+    };
+    const Case cases[] = {
+        {255, 0, 0, 255},
+        {255, 0, 1, 0},
+        {255, 0, 2, 218},
+        {255, 0, 7, 36},
+        {0, 255, 2, 51},
+        {0, 255, 6, 0},
+        {0, 255, 7, 255},
+        {10, 20, 5, 18},
+        {100, 100, 6, 0},
+        {100, 100, 7, 255},
+        {100, 100, 3, 100},
+    };
+    for (const Case& c : cases) {
         uint64_t codes = 0;
         for (int i = 0; i < 16; ++i)
             codes |= uint64_t(c.code) << (3 * i);
@@ -97,7 +109,7 @@ TEST(S3TCDecoderTest, DXT5InterpolatedAlphaTable)
         colourBlock(block, 0x001F, 0xF800, allIndices(0));
         const Bytes image = decode(block, 4, 4, S3TCDecodeFlag::DXT5);
         for (int i = 0; i < 16; ++i)
-            EXPECT_EQ((Pixel{0, 0, 248, c.alpha}), pixelAt(image, 4, i % 4, i / 4))
+            EXPECT_EQ((Pixel {0, 0, 248, c.alpha}), pixelAt(image, 4, i % 4, i / 4))
                 << c.a0 << " " << c.a1 << " code " << c.code << " pixel " << i;
     }
 }
@@ -125,18 +137,20 @@ TEST(S3TCDecoderTest, BlocksFollowRowByRowWithImageStride)
     for (uint16_t c : colours)
         colourBlock(blocks, c, 0x0000, allIndices(0));
     const Bytes image = decode(blocks, 8, 8, S3TCDecodeFlag::DXT1);
-    EXPECT_EQ((Pixel{248, 0, 0, 255}), pixelAt(image, 8, 3, 3));
-    EXPECT_EQ((Pixel{0, 255, 0, 255}), pixelAt(image, 8, 4, 0));
-    EXPECT_EQ((Pixel{0, 0, 248, 255}), pixelAt(image, 8, 0, 4));
-    EXPECT_EQ((Pixel{248, 255, 248, 255}), pixelAt(image, 8, 7, 7));
+    EXPECT_EQ((Pixel {248, 0, 0, 255}), pixelAt(image, 8, 3, 3));
+    EXPECT_EQ((Pixel {0, 255, 0, 255}), pixelAt(image, 8, 4, 0));
+    EXPECT_EQ((Pixel {0, 0, 248, 255}), pixelAt(image, 8, 0, 4));
+    EXPECT_EQ((Pixel {248, 255, 248, 255}), pixelAt(image, 8, 7, 7));
 }
 
 TEST(S3TCDecoderTest, EdgeBlocksAreClippedToTheLevel)
 {
-    struct Case { int width, height; };
-    const Case cases[] = {{6, 5}, {8, 6}, {5, 8}, {2, 2}, {1, 1}, {3, 7}};
-    for (const Case& c : cases)
+    struct Case
     {
+        int width, height;
+    };
+    const Case cases[] = {{6, 5}, {8, 6}, {5, 8}, {2, 2}, {1, 1}, {3, 7}};
+    for (const Case& c : cases) {
         // Block n of the level is solid with colour index n (red 5-bit n + 1).
         const int blocksX = (c.width + 3) / 4, blocksY = (c.height + 3) / 4;
         Bytes blocks;
@@ -145,10 +159,9 @@ TEST(S3TCDecoderTest, EdgeBlocksAreClippedToTheLevel)
         // Exactly the level's size, so AddressSanitizer sees any write past it.
         const Bytes image = decode(blocks, c.width, c.height, S3TCDecodeFlag::DXT1);
         for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x)
-            {
+            for (int x = 0; x < c.width; ++x) {
                 const int n = (y / 4) * blocksX + x / 4;
-                EXPECT_EQ((Pixel{(n + 1) << 3, 0, 0, 255}), pixelAt(image, c.width, x, y))
+                EXPECT_EQ((Pixel {(n + 1) << 3, 0, 0, 255}), pixelAt(image, c.width, x, y))
                     << c.width << "x" << c.height << " at " << x << "," << y;
             }
     }
@@ -157,8 +170,7 @@ TEST(S3TCDecoderTest, EdgeBlocksAreClippedToTheLevel)
 TEST(S3TCDecoderTest, RefusesBadInputWithoutWriting)
 {
     Bytes blocks;
-    for (int n = 0; n < 4; ++n)
-    {
+    for (int n = 0; n < 4; ++n) {
         putLE(blocks, 0, 8);
         colourBlock(blocks, 0xF800, 0, allIndices(0));
     }
@@ -180,5 +192,5 @@ TEST(S3TCDecoderTest, RefusesBadInputWithoutWriting)
     EXPECT_TRUE(s3tc_decode(blocks.data(), 0, image.data(), 0, 8, S3TCDecodeFlag::DXT1));
     EXPECT_EQ(untouched, image);
     EXPECT_TRUE(s3tc_decode(blocks.data(), 64, image.data(), 8, 8, S3TCDecodeFlag::DXT5));
-    EXPECT_EQ((Pixel{248, 0, 0, 0}), pixelAt(image, 8, 7, 7));
+    EXPECT_EQ((Pixel {248, 0, 0, 0}), pixelAt(image, 8, 7, 7));
 }

@@ -19,7 +19,9 @@ namespace {
 class Recorder : public SAXDelegator
 {
 public:
-    explicit Recorder(const SAXParser* parser) : _parser(parser) {}
+    explicit Recorder(const SAXParser* parser)
+        : _parser(parser)
+    {}
 
     void startElement(void* ctx, const char* name, const char** atts) override
     {
@@ -139,14 +141,14 @@ TEST(SAXParserTest, LengthBoundsTheInput)
     const std::string xml = "<a>kept</a><b>ignored</b>";
     ParseResult run = parseText(xml.substr(0, 11));
     EXPECT_TRUE(run.ok);
-    EXPECT_EQ(run.calls, (Calls{"start a", "text kept|4", "end a"}));
+    EXPECT_EQ(run.calls, (Calls {"start a", "text kept|4", "end a"}));
 
     SAXParser parser;
     Recorder recorder(&parser);
     parser.setDelegator(&recorder);
     const char unterminated[] = {'<', 'x', '/', '>'};
     EXPECT_TRUE(parser.parse(unterminated, sizeof unterminated));
-    EXPECT_EQ(recorder.calls, (Calls{"start x", "end x"}));
+    EXPECT_EQ(recorder.calls, (Calls {"start x", "end x"}));
 }
 
 TEST(SAXParserTest, MalformedOrEmptyDocumentFailsWithoutAnyCall)
@@ -183,7 +185,7 @@ TEST(SAXParserTest, ParserIsReusableAcrossDocuments)
     EXPECT_FALSE(parser.parse(bad.data(), bad.size()));
     EXPECT_TRUE(parser.parse(good.data(), good.size()));
     EXPECT_TRUE(parser.parse(good.data(), good.size()));
-    EXPECT_EQ(recorder.calls, (Calls{"start c", "end c", "start c", "end c"}));
+    EXPECT_EQ(recorder.calls, (Calls {"start c", "end c", "start c", "end c"}));
 }
 
 TEST(SAXParserTest, ParsesFilesFoundThroughTheSearchPaths)
@@ -204,8 +206,7 @@ TEST(SAXParserTest, ParsesFilesFoundThroughTheSearchPaths)
     Recorder recorder(&parser);
     parser.setDelegator(&recorder);
     EXPECT_TRUE(parser.parse(std::string("map.tmx")));
-    EXPECT_EQ(recorder.calls, (Calls{"start map version 1.0 tilewidth 32", "start layer name ground", "text a&b|3",
-                                     "end layer", "end map"}));
+    EXPECT_EQ(recorder.calls, (Calls {"start map version 1.0 tilewidth 32", "start layer name ground", "text a&b|3", "end layer", "end map"}));
 
     recorder.calls.clear();
     EXPECT_FALSE(parser.parse(std::string("no_such_map.tmx")));

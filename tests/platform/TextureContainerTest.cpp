@@ -166,8 +166,7 @@ Bytes ktx(uint32_t internalFormat, uint32_t width, uint32_t height, uint32_t lev
     putLE32(b, 56, levelCount);
     putLE32(b, 60, keyValueBytes);
     b.resize(b.size() + keyValueBytes, 0x5A);
-    for (const Bytes& level : levels)
-    {
+    for (const Bytes& level : levels) {
         const size_t at = b.size();
         b.resize(at + 4);
         putLE32(b, at, uint32_t(level.size()));
@@ -254,11 +253,15 @@ TEST_F(TextureContainerTest, Pvr2UncompressedLevels)
         int bpp;
     };
     const Case cases[] = {
-        {0x10, PF::RGBA4444, 16}, {0x11, PF::RGB5A1, 16}, {0x13, PF::RGB565, 16}, {0x15, PF::RGB888, 24},
-        {0x16, PF::I8, 8},        {0x17, PF::AI88, 16},   {0x1B, PF::A8, 8},
+        {0x10, PF::RGBA4444, 16},
+        {0x11, PF::RGB5A1, 16},
+        {0x13, PF::RGB565, 16},
+        {0x15, PF::RGB888, 24},
+        {0x16, PF::I8, 8},
+        {0x17, PF::AI88, 16},
+        {0x1B, PF::A8, 8},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(int(c.type));
         const uint32_t length = uint32_t(4 * 4 * c.bpp / 8);
         ASSERT_TRUE(load(image, pvr2(4, 4, c.type, length, noise(length, c.type))));
@@ -286,8 +289,7 @@ TEST_F(TextureContainerTest, Pvr2PvrtcDecodedWithoutGpuSupport)
     ASSERT_TRUE(load(image, pvr2(8, 8, 0x19, 128, words)));
     ASSERT_EQ(4, image.getNumberOfMipmaps());
     const int sizes[] = {8, 4, 2, 1};
-    for (int i = 0; i < 4; ++i)
-    {
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(sizes[i] * sizes[i] * 4, image.getMipmaps()[i].len);
         EXPECT_EQ(pvrtcDecoded(slice(words, size_t(i) * 32, 32), sizes[i], sizes[i], false), levelBytes(image, i));
@@ -368,13 +370,15 @@ TEST_F(TextureContainerTest, Pvr3UncompressedWithMetadata)
         PF format;
     };
     const Case cases[] = {
-        {0x0404040461626772ULL, PF::RGBA4444}, {0x0105050561626772ULL, PF::RGB5A1},
-        {0x0005060500626772ULL, PF::RGB565},   {0x0008080800626772ULL, PF::RGB888},
-        {0x0000000800000061ULL, PF::A8},       {0x000000080000006CULL, PF::I8},
+        {0x0404040461626772ULL, PF::RGBA4444},
+        {0x0105050561626772ULL, PF::RGB5A1},
+        {0x0005060500626772ULL, PF::RGB565},
+        {0x0008080800626772ULL, PF::RGB888},
+        {0x0000000800000061ULL, PF::A8},
+        {0x000000080000006CULL, PF::I8},
         {0x000008080000616CULL, PF::AI88},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(int(c.format));
         const int bytes = 4 * 4 * int(Texture2D::getBitsPerPixelForFormat(c.format)) / 8;
         ASSERT_TRUE(load(image, pvr3(0, c.value, 4, 4, 1, Bytes(), noise(size_t(bytes), 11))));
@@ -448,8 +452,7 @@ TEST_F(TextureContainerTest, PkmDecodesToRgb)
     EXPECT_EQ(etcDecoded(mixed, 10, 8), bytesOf(image));
 
     // Encoded width too far from the width, another format, an empty image.
-    for (const Bytes& bad : {pkm(10, 8, 14, 8, 0, mixed), pkm(10, 8, 12, 8, 1, mixed), pkm(0, 0, 0, 0, 0, mixed)})
-    {
+    for (const Bytes& bad : {pkm(10, 8, 14, 8, 0, mixed), pkm(10, 8, 12, 8, 1, mixed), pkm(0, 0, 0, 0, 0, mixed)}) {
         EXPECT_FALSE(load(image, bad));
         expectEmpty(image);
     }
@@ -469,10 +472,9 @@ TEST_F(TextureContainerTest, DdsDecodedToRgba)
     EXPECT_FALSE(image.unpacked());
     ASSERT_EQ(1, image.getNumberOfMipmaps());
     EXPECT_EQ(64, image.getMipmaps()[0].len);
-    for (int p = 0; p < 16; ++p)
-    {
+    for (int p = 0; p < 16; ++p) {
         const unsigned char* px = image.getData() + p * 4;
-        EXPECT_EQ((Bytes{162, 0, 81, 255}), Bytes(px, px + 4)) << p;
+        EXPECT_EQ((Bytes {162, 0, 81, 255}), Bytes(px, px + 4)) << p;
     }
 
     // 8 x 8 down to 1 x 1, in one buffer one level after another.
@@ -483,8 +485,7 @@ TEST_F(TextureContainerTest, DdsDecodedToRgba)
     const int sizes[] = {8, 4, 2, 1};
     const size_t offsets[] = {0, 32, 40, 48};
     int decodedOffset = 0;
-    for (int i = 0; i < 4; ++i)
-    {
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const size_t blocks = size_t((sizes[i] + 3) / 4) * ((sizes[i] + 3) / 4);
         EXPECT_EQ(image.getData() + decodedOffset, image.getMipmaps()[i].address);
@@ -579,12 +580,10 @@ TEST_F(TextureContainerTest, WrappedContainersDecodeLikeTheirContents)
 {
     const Bytes pvr = pvr2(4, 4, 0x12, 84, noise(84, 28));
     const Bytes ddsFile = dds(8, 8, 1, kDXT1, noise(32, 29));
-    for (const Bytes& plain : {pvr, ddsFile})
-    {
+    for (const Bytes& plain : {pvr, ddsFile}) {
         Image expected;
         ASSERT_TRUE(load(expected, plain));
-        for (const Bytes& wrapped : {gzip(plain), ktz(plain)})
-        {
+        for (const Bytes& wrapped : {gzip(plain), ktz(plain)}) {
             Image image;
             ASSERT_TRUE(load(image, wrapped));
             EXPECT_EQ(expected.getFileType(), image.getFileType());
@@ -609,13 +608,11 @@ TEST_F(TextureContainerTest, TruncatedContainersAreRefused)
         {"ktx", ktx(kATCRGB, 8, 8, 2, 8, {noise(32, 37), noise(8, 38)})},
         {"gzip dds", gzip(dds(8, 8, 1, kDXT5, noise(64, 39)))},
     };
-    for (const auto& f : fixtures)
-    {
+    for (const auto& f : fixtures) {
         SCOPED_TRACE(f.first);
         Image whole;
         ASSERT_TRUE(load(whole, f.second));
-        for (size_t cut : cutPoints(f.second.size()))
-        {
+        for (size_t cut : cutPoints(f.second.size())) {
             SCOPED_TRACE(cut);
             Image image;
             EXPECT_FALSE(load(image, truncated(f.second, cut)));
@@ -668,8 +665,7 @@ TEST_F(TextureContainerTest, HeadersThatLieAreRefused)
     // The metadata length claims more than the file holds.
     putLE32(cases[8].second, 48, 1000);
 
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         Image image;
         EXPECT_FALSE(load(image, c.second));
@@ -679,8 +675,7 @@ TEST_F(TextureContainerTest, HeadersThatLieAreRefused)
     // The same lies with every GPU feature on (a GPU that samples PVRTC
     // takes the 12 x 8 level as it is).
     gpu(true, true, true, true, true);
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         if (c.first == "pvr3 pvrtc npot")
             continue;
         SCOPED_TRACE(c.first + " (capable GPU)");

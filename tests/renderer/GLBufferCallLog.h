@@ -61,8 +61,7 @@ public:
     static std::vector<std::string> matching(const std::string& prefix)
     {
         std::vector<std::string> found;
-        for (const std::string& line : lines())
-        {
+        for (const std::string& line : lines()) {
             if (line.compare(0, prefix.size(), prefix) == 0)
                 found.push_back(line);
         }

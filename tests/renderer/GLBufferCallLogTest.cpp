@@ -30,5 +30,5 @@ TEST(GLBufferCallLogTest, RecordsAndForwardsToTheGL)
     ktGL.deleteBuffers(1, &name);
     char bind[64];
     snprintf(bind, sizeof(bind), "bindBuffer 0x%X %u", unsigned(GL_ARRAY_BUFFER), name);
-    EXPECT_EQ((std::vector<std::string>{ "genBuffers 1", bind, "bindBuffer 0x8892 0" }), GLBufferCallLog::take());
+    EXPECT_EQ((std::vector<std::string> {"genBuffers 1", bind, "bindBuffer 0x8892 0"}), GLBufferCallLog::take());
 }

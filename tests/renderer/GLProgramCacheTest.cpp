@@ -69,7 +69,7 @@ protected:
         return status == GL_TRUE;
     }
 
-    AutoreleasePool _pool{ "GLProgramCacheTest" };
+    AutoreleasePool _pool {"GLProgramCacheTest"};
 };
 
 TEST_F(GLProgramCacheTest, EveryBuiltinProgramCompilesAndLinks)
@@ -78,8 +78,7 @@ TEST_F(GLProgramCacheTest, EveryBuiltinProgramCompilesAndLinks)
     ASSERT_EQ(cache, GLProgramCache::getInstance());
 
     std::vector<GLuint> names;
-    for (const char* key : kBuiltinKeys)
-    {
+    for (const char* key : kBuiltinKeys) {
         SCOPED_TRACE(key);
         GLProgram* program = cache->getGLProgram(key);
         ASSERT_NE(nullptr, program);
@@ -108,42 +107,41 @@ TEST_F(GLProgramCacheTest, BuiltinsExposeTheUniformsAndAttributesDrawingCodeUses
     struct Expect
     {
         const char* key;
-        std::vector<const char*> uniforms;   // user uniforms, by bare name
-        std::vector<const char*> builtins;   // KT_ uniforms in use
+        std::vector<const char*> uniforms; // user uniforms, by bare name
+        std::vector<const char*> builtins; // KT_ uniforms in use
         std::vector<const char*> attributes;
     };
     const Expect expects[] = {
-        { "ShaderPositionTextureColor", {}, { "KT_MVPMatrix", "KT_Texture0" }, { "a_position", "a_texCoord", "a_color" } },
-        { "ShaderPositionTextureColor_noMVP", {}, { "KT_PMatrix", "KT_Texture0" }, { "a_position", "a_texCoord", "a_color" } },
-        { "ShaderPositionTextureColorAlphaTest", {}, { "KT_MVPMatrix", "KT_alpha_value" }, { "a_position" } },
-        { "ShaderPositionTextureColorAlphaTest_NoMV", {}, { "KT_PMatrix", "KT_alpha_value" }, { "a_position" } },
-        { "ShaderPositionColorTexAsPointsize", {}, { "KT_MVPMatrix" }, { "a_position", "a_color", "a_texCoord" } },
-        { "ShaderPosition_uColor", { "u_color", "u_pointSize" }, { "KT_MVPMatrix" }, { "a_position" } },
-        { "ShaderPositionTexture_uColor", { "u_color" }, { "KT_Texture0" }, { "a_position", "a_texCoord" } },
-        { "ShaderPositionLengthTextureColor", {}, {}, { "a_position", "a_texcoord", "a_color" } },
-        { "ShaderLabelNormal", { "u_textColor" }, {}, {} },
-        { "ShaderLabelOutline", { "u_textColor", "u_effectColor" }, {}, {} },
-        { "ShaderLabelDFNormal", { "u_textColor" }, {}, {} },
-        { "ShaderLabelDFGlow", { "u_textColor", "u_effectColor" }, {}, {} },
-        { "Shader3DPosition", { "u_color" }, { "KT_MVPMatrix" }, {} },
-        { "Shader3DSkinPositionTexture", { "u_color", "u_matrixPalette" }, {}, { "a_blendWeight", "a_blendIndex", "a_texCoord" } },
-        { "Shader3DPositionNormal",
-          { "u_color", "u_DirLightSourceColor", "u_DirLightSourceDirection", "u_PointLightSourceColor",
-            "u_PointLightSourcePosition", "u_PointLightSourceRangeInverse", "u_SpotLightSourceColor",
-            "u_SpotLightSourcePosition", "u_SpotLightSourceDirection", "u_SpotLightSourceInnerAngleCos",
-            "u_SpotLightSourceOuterAngleCos", "u_SpotLightSourceRangeInverse", "u_AmbientLightSourceColor" },
-          { "KT_MVMatrix", "KT_PMatrix", "KT_NormalMatrix" },
-          { "a_normal" } },
-        { "Shader3DSkinPositionNormalTexture", { "u_matrixPalette", "u_AmbientLightSourceColor" }, { "KT_Texture0" }, { "a_normal", "a_blendWeight" } },
-        { "Shader3DParticleColor", { "u_color" }, { "KT_PMatrix" }, { "a_color" } },
-        { "Shader3DSkybox", { "u_Env", "u_color" }, { "KT_MVPMatrix", "KT_NormalMatrix" }, {} },
-        { "Shader3DTerrain",
-          { "u_has_alpha", "u_alphaMap", "u_texture0", "u_texture1", "u_texture2", "u_texture3", "u_detailSize" },
-          {},
-          { "a_normal", "a_texCoord" } },
+        {"ShaderPositionTextureColor", {}, {"KT_MVPMatrix", "KT_Texture0"}, {"a_position", "a_texCoord", "a_color"}},
+        {"ShaderPositionTextureColor_noMVP", {}, {"KT_PMatrix", "KT_Texture0"}, {"a_position", "a_texCoord", "a_color"}},
+        {"ShaderPositionTextureColorAlphaTest", {}, {"KT_MVPMatrix", "KT_alpha_value"}, {"a_position"}},
+        {"ShaderPositionTextureColorAlphaTest_NoMV", {}, {"KT_PMatrix", "KT_alpha_value"}, {"a_position"}},
+        {"ShaderPositionColorTexAsPointsize", {}, {"KT_MVPMatrix"}, {"a_position", "a_color", "a_texCoord"}},
+        {"ShaderPosition_uColor", {"u_color", "u_pointSize"}, {"KT_MVPMatrix"}, {"a_position"}},
+        {"ShaderPositionTexture_uColor", {"u_color"}, {"KT_Texture0"}, {"a_position", "a_texCoord"}},
+        {"ShaderPositionLengthTextureColor", {}, {}, {"a_position", "a_texcoord", "a_color"}},
+        {"ShaderLabelNormal", {"u_textColor"}, {}, {}},
+        {"ShaderLabelOutline", {"u_textColor", "u_effectColor"}, {}, {}},
+        {"ShaderLabelDFNormal", {"u_textColor"}, {}, {}},
+        {"ShaderLabelDFGlow", {"u_textColor", "u_effectColor"}, {}, {}},
+        {"Shader3DPosition", {"u_color"}, {"KT_MVPMatrix"}, {}},
+        {"Shader3DSkinPositionTexture", {"u_color", "u_matrixPalette"}, {}, {"a_blendWeight", "a_blendIndex", "a_texCoord"}},
+        {"Shader3DPositionNormal",
+         {"u_color", "u_DirLightSourceColor", "u_DirLightSourceDirection", "u_PointLightSourceColor",
+          "u_PointLightSourcePosition", "u_PointLightSourceRangeInverse", "u_SpotLightSourceColor",
+          "u_SpotLightSourcePosition", "u_SpotLightSourceDirection", "u_SpotLightSourceInnerAngleCos",
+          "u_SpotLightSourceOuterAngleCos", "u_SpotLightSourceRangeInverse", "u_AmbientLightSourceColor"},
+         {"KT_MVMatrix", "KT_PMatrix", "KT_NormalMatrix"},
+         {"a_normal"}},
+        {"Shader3DSkinPositionNormalTexture", {"u_matrixPalette", "u_AmbientLightSourceColor"}, {"KT_Texture0"}, {"a_normal", "a_blendWeight"}},
+        {"Shader3DParticleColor", {"u_color"}, {"KT_PMatrix"}, {"a_color"}},
+        {"Shader3DSkybox", {"u_Env", "u_color"}, {"KT_MVPMatrix", "KT_NormalMatrix"}, {}},
+        {"Shader3DTerrain",
+         {"u_has_alpha", "u_alphaMap", "u_texture0", "u_texture1", "u_texture2", "u_texture3", "u_detailSize"},
+         {},
+         {"a_normal", "a_texCoord"}},
     };
-    for (const Expect& e : expects)
-    {
+    for (const Expect& e : expects) {
         SCOPED_TRACE(e.key);
         GLProgram* program = cache->getGLProgram(e.key);
         ASSERT_NE(nullptr, program);
@@ -242,8 +240,7 @@ TEST_F(GLProgramCacheTest, ReloadRebuildsInsideTheSameObjects)
     std::vector<GLProgram*> before;
     std::vector<GLuint> oldNames;
     std::vector<uint32_t> oldLinks;
-    for (const char* key : kBuiltinKeys)
-    {
+    for (const char* key : kBuiltinKeys) {
         GLProgram* program = cache->getGLProgram(key);
         before.push_back(program);
         oldNames.push_back(program->getProgram());
@@ -259,8 +256,7 @@ TEST_F(GLProgramCacheTest, ReloadRebuildsInsideTheSameObjects)
     for (GLuint name : oldNames)
         GL::deleteProgram(name);
 
-    for (size_t i = 0; i < before.size(); ++i)
-    {
+    for (size_t i = 0; i < before.size(); ++i) {
         SCOPED_TRACE(kBuiltinKeys[i]);
         GLProgram* program = cache->getGLProgram(kBuiltinKeys[i]);
         EXPECT_EQ(before[i], program);
@@ -301,9 +297,9 @@ TEST_F(GLProgramCacheTest, PositionColorProgramDraws)
     Mat4 modelView;
     Mat4::createTranslation(128, 0, 0, &modelView);
 
-    const GLfloat positions[] = { 0, 0, 128, 0, 0, 256, 128, 256 };
-    const GLubyte red[] = { 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255 };
-    const GLubyte greenToBlue[] = { 0, 255, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255 };
+    const GLfloat positions[] = {0, 0, 128, 0, 0, 256, 128, 256};
+    const GLubyte red[] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    const GLubyte greenToBlue[] = {0, 255, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
 
     program->use();
     GL::blendFunc(GL_ONE, GL_ZERO);
@@ -321,8 +317,8 @@ TEST_F(GLProgramCacheTest, PositionColorProgramDraws)
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, greenToBlue);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 
-    EXPECT_EQ((Pixel{ 255, 0, 0, 255 }), GLTestContext::readPixel(64, 128));
-    EXPECT_EQ((Pixel{ 255, 0, 0, 255 }), GLTestContext::readPixel(1, 254));
+    EXPECT_EQ((Pixel {255, 0, 0, 255}), GLTestContext::readPixel(64, 128));
+    EXPECT_EQ((Pixel {255, 0, 0, 255}), GLTestContext::readPixel(1, 254));
     const Pixel bottomRight = GLTestContext::readPixel(200, 1);
     EXPECT_EQ(0, bottomRight[0]);
     EXPECT_GT(bottomRight[1], 250);
@@ -346,7 +342,7 @@ TEST_F(GLProgramCacheTest, PositionTextureColorProgramModulatesTheTexture)
     GLuint texture = 0;
     glGenTextures(1, &texture);
     GL::bindTexture2D(texture);
-    const GLubyte texels[] = { 255, 255, 255, 255, 255, 255, 0, 255 };
+    const GLubyte texels[] = {255, 255, 255, 255, 255, 255, 0, 255};
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -359,9 +355,9 @@ TEST_F(GLProgramCacheTest, PositionTextureColorProgramModulatesTheTexture)
     glClear(GL_COLOR_BUFFER_BIT);
 
     // Full screen in clip space, colour half-grey-blue.
-    const GLfloat positions[] = { -1, -1, 1, -1, -1, 1, 1, 1 };
-    const GLfloat uvs[] = { 0, 0, 1, 0, 0, 1, 1, 1 };
-    const GLubyte colour[] = { 128, 128, 255, 255, 128, 128, 255, 255, 128, 128, 255, 255, 128, 128, 255, 255 };
+    const GLfloat positions[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    const GLfloat uvs[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    const GLubyte colour[] = {128, 128, 255, 255, 128, 128, 255, 255, 128, 128, 255, 255, 128, 128, 255, 255};
 
     program->use();
     program->setUniformsForBuiltins(Mat4::IDENTITY);

@@ -55,19 +55,59 @@ int uniformCalls()
     return total;
 }
 
-void GL_APIENTRY count1i(GLint l, GLint v) { ++g_calls["u.1i"]; realGLCalls().uniform1i(l, v); }
-void GL_APIENTRY count1f(GLint l, GLfloat a) { ++g_calls["u.1f"]; realGLCalls().uniform1f(l, a); }
-void GL_APIENTRY count2f(GLint l, GLfloat a, GLfloat b) { ++g_calls["u.2f"]; realGLCalls().uniform2f(l, a, b); }
-void GL_APIENTRY count3f(GLint l, GLfloat a, GLfloat b, GLfloat c) { ++g_calls["u.3f"]; realGLCalls().uniform3f(l, a, b, c); }
-void GL_APIENTRY count4f(GLint l, GLfloat a, GLfloat b, GLfloat c, GLfloat d) { ++g_calls["u.4f"]; realGLCalls().uniform4f(l, a, b, c, d); }
-void GL_APIENTRY countM3(GLint l, GLsizei n, GLboolean t, const GLfloat* v) { ++g_calls["u.m3"]; realGLCalls().uniformMatrix3fv(l, n, t, v); }
-void GL_APIENTRY countM4(GLint l, GLsizei n, GLboolean t, const GLfloat* v) { ++g_calls["u.m4"]; realGLCalls().uniformMatrix4fv(l, n, t, v); }
-void GL_APIENTRY countEnable(GLuint index) { ++g_calls["enableAttrib"]; realGLCalls().enableVertexAttribArray(index); }
-void GL_APIENTRY countDisable(GLuint index) { ++g_calls["disableAttrib"]; realGLCalls().disableVertexAttribArray(index); }
-void GL_APIENTRY countActive(GLenum unit) { g_activeUnit = unit - GL_TEXTURE0; realGLCalls().activeTexture(unit); }
+void GL_APIENTRY count1i(GLint l, GLint v)
+{
+    ++g_calls["u.1i"];
+    realGLCalls().uniform1i(l, v);
+}
+void GL_APIENTRY count1f(GLint l, GLfloat a)
+{
+    ++g_calls["u.1f"];
+    realGLCalls().uniform1f(l, a);
+}
+void GL_APIENTRY count2f(GLint l, GLfloat a, GLfloat b)
+{
+    ++g_calls["u.2f"];
+    realGLCalls().uniform2f(l, a, b);
+}
+void GL_APIENTRY count3f(GLint l, GLfloat a, GLfloat b, GLfloat c)
+{
+    ++g_calls["u.3f"];
+    realGLCalls().uniform3f(l, a, b, c);
+}
+void GL_APIENTRY count4f(GLint l, GLfloat a, GLfloat b, GLfloat c, GLfloat d)
+{
+    ++g_calls["u.4f"];
+    realGLCalls().uniform4f(l, a, b, c, d);
+}
+void GL_APIENTRY countM3(GLint l, GLsizei n, GLboolean t, const GLfloat* v)
+{
+    ++g_calls["u.m3"];
+    realGLCalls().uniformMatrix3fv(l, n, t, v);
+}
+void GL_APIENTRY countM4(GLint l, GLsizei n, GLboolean t, const GLfloat* v)
+{
+    ++g_calls["u.m4"];
+    realGLCalls().uniformMatrix4fv(l, n, t, v);
+}
+void GL_APIENTRY countEnable(GLuint index)
+{
+    ++g_calls["enableAttrib"];
+    realGLCalls().enableVertexAttribArray(index);
+}
+void GL_APIENTRY countDisable(GLuint index)
+{
+    ++g_calls["disableAttrib"];
+    realGLCalls().disableVertexAttribArray(index);
+}
+void GL_APIENTRY countActive(GLenum unit)
+{
+    g_activeUnit = unit - GL_TEXTURE0;
+    realGLCalls().activeTexture(unit);
+}
 void GL_APIENTRY countBind(GLenum target, GLuint texture)
 {
-    g_bound[g_activeUnit] = { target, texture };
+    g_bound[g_activeUnit] = {target, texture};
     realGLCalls().bindTexture(target, texture);
 }
 
@@ -195,8 +235,7 @@ protected:
     GLProgram* makeProgram(const char* vert, const char* frag)
     {
         GLProgram* program = GLProgram::createWithByteArrays(vert, frag);
-        if (program)
-        {
+        if (program) {
             program->retain();
             _programs.push_back(program);
         }
@@ -237,7 +276,7 @@ protected:
 
     std::vector<GLProgram*> _programs;
     std::vector<GLuint> _textures;
-    AutoreleasePool _pool{ "GLProgramStateTest" };
+    AutoreleasePool _pool {"GLProgramStateTest"};
 };
 
 // ---- uniform values ---------------------------------------------------------------------------------
@@ -282,11 +321,11 @@ TEST_F(GLProgramStateTest, EveryKindOfValueReachesTheGLOnApply)
     EXPECT_EQ(0, g_calls["u.m3"]);
 
     EXPECT_EQ(std::vector<GLfloat>(matrix.m, matrix.m + 16), uniformFloats(program, "u_matrix", 16));
-    EXPECT_EQ((std::vector<GLfloat>{ 0.5f, -0.5f }), uniformFloats(program, "u_v2", 2));
-    EXPECT_EQ((std::vector<GLfloat>{ 1, 2, 3 }), uniformFloats(program, "u_v3", 3));
-    EXPECT_EQ((std::vector<GLfloat>{ 0.25f }), uniformFloats(program, "u_float", 1));
+    EXPECT_EQ((std::vector<GLfloat> {0.5f, -0.5f}), uniformFloats(program, "u_v2", 2));
+    EXPECT_EQ((std::vector<GLfloat> {1, 2, 3}), uniformFloats(program, "u_v3", 3));
+    EXPECT_EQ((std::vector<GLfloat> {0.25f}), uniformFloats(program, "u_float", 1));
     EXPECT_EQ(7, uniformInt(program, "u_int"));
-    EXPECT_EQ((std::vector<GLfloat>{ 4, 3, 2, 1 }), uniformFloats(program, "u_v4", 4));
+    EXPECT_EQ((std::vector<GLfloat> {4, 3, 2, 1}), uniformFloats(program, "u_v4", 4));
 
     // Samplers: units 1, 2, 3 in the order they were set, each texture bound
     // on its unit with its own target.
@@ -311,7 +350,7 @@ TEST_F(GLProgramStateTest, EveryKindOfValueReachesTheGLOnApply)
     state->applyUniforms();
     EXPECT_EQ(1, uniformCalls());
     EXPECT_EQ(1, g_calls["u.4f"]);
-    EXPECT_EQ((std::vector<GLfloat>{ 4, 3, 2, 0 }), uniformFloats(program, "u_v4", 4));
+    EXPECT_EQ((std::vector<GLfloat> {4, 3, 2, 0}), uniformFloats(program, "u_v4", 4));
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 
@@ -322,8 +361,7 @@ TEST_F(GLProgramStateTest, StatesSharingOneProgramDoNotResendEqualValues)
     GLProgramState* first = GLProgramState::create(program);
     GLProgramState* second = GLProgramState::create(program);
     ASSERT_NE(first, second);
-    for (GLProgramState* state : { first, second })
-    {
+    for (GLProgramState* state : {first, second}) {
         state->setUniformVec4("u_v4", Vec4(1, 1, 1, 1));
         state->setUniformInt("u_int", 2);
     }
@@ -357,7 +395,7 @@ TEST_F(GLProgramStateTest, StoredBytesAreSentAsTheUniformTypeReadsThem)
     state->setUniformVec4("u_v4", Vec4(1, 2, 3, 4));
     state->setUniformVec2("u_v4", Vec2(9, 8));
     state->apply(Mat4::IDENTITY);
-    EXPECT_EQ((std::vector<GLfloat>{ 9, 8, 3, 4 }), uniformFloats(program, "u_v4", 4));
+    EXPECT_EQ((std::vector<GLfloat> {9, 8, 3, 4}), uniformFloats(program, "u_v4", 4));
 
     // Names and locations the program lacks are ignored.
     const auto before = state->getUniformCount();
@@ -391,7 +429,7 @@ TEST_F(GLProgramStateTest, CallbacksRunOnApplyAndGiveWayToPlainValues)
     int runs = 0;
     GLProgram* seenProgram = nullptr;
     Uniform* seenUniform = nullptr;
-    const GLfloat rows[9] = { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+    const GLfloat rows[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     state->setUniformCallback("u_mat3", [&](GLProgram* p, Uniform* u) {
         ++runs;
         seenProgram = p;
@@ -425,7 +463,7 @@ TEST_F(GLProgramStateTest, CallbacksRunOnApplyAndGiveWayToPlainValues)
     EXPECT_FALSE(state->getUniformValue("u_v4")->isCallback());
     state->apply(Mat4::IDENTITY);
     EXPECT_EQ(2, otherRuns);
-    EXPECT_EQ((std::vector<GLfloat>{ 0.5f, 0.5f, 0.5f, 0.5f }), uniformFloats(program, "u_v4", 4));
+    EXPECT_EQ((std::vector<GLfloat> {0.5f, 0.5f, 0.5f, 0.5f}), uniformFloats(program, "u_v4", 4));
 }
 
 // ---- texture units ----------------------------------------------------------------------------------
@@ -461,7 +499,7 @@ TEST_F(GLProgramStateTest, TextureObjectsAreBoundByTheirGLName)
     GLProgram* program = makeProgram(kKindsVert, kKindsFrag);
     ASSERT_NE(nullptr, program);
     Texture2D* texture = new Texture2D();
-    const uint8_t texels[16] = { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255 };
+    const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     ASSERT_TRUE(texture->initWithData(texels, sizeof(texels), Texture2D::PixelFormat::RGBA8888, 2, 2, Size(2, 2)));
     ASSERT_NE(0u, texture->getName());
 
@@ -554,8 +592,7 @@ TEST_F(GLProgramStateTest, AttributePointersAreEnabledAndSetOnApply)
     glGetVertexAttribPointerv(GLProgram::VERTEX_ATTRIB_POSITION, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
     EXPECT_EQ(sentinel, pointer);
 
-    VertexAttribValue* position =
-        state->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_POSITION, 2, GL_FLOAT, GL_FALSE, 8, (GLvoid*)positions);
+    VertexAttribValue* position = state->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_POSITION, 2, GL_FLOAT, GL_FALSE, 8, (GLvoid*)positions);
     ASSERT_NE(nullptr, position);
     EXPECT_TRUE(position->isEnabled());
     EXPECT_EQ(position, state->getVertexAttribValue(GLProgram::ATTRIBUTE_NAME_POSITION));
@@ -580,11 +617,10 @@ TEST_F(GLProgramStateTest, AttributePointersAreEnabledAndSetOnApply)
         GLint enabled, size, type, normalized, stride;
         const GLvoid* pointer;
     } expects[] = {
-        { GLProgram::VERTEX_ATTRIB_POSITION, GL_TRUE, 2, GL_FLOAT, GL_FALSE, 8, positions },
-        { GLProgram::VERTEX_ATTRIB_COLOR, GL_TRUE, 4, GL_UNSIGNED_BYTE, GL_TRUE, 4, colours },
+        {GLProgram::VERTEX_ATTRIB_POSITION, GL_TRUE, 2, GL_FLOAT, GL_FALSE, 8, positions},
+        {GLProgram::VERTEX_ATTRIB_COLOR, GL_TRUE, 4, GL_UNSIGNED_BYTE, GL_TRUE, 4, colours},
     };
-    for (const auto& e : expects)
-    {
+    for (const auto& e : expects) {
         SCOPED_TRACE(e.index);
         GLint value = -1;
         glGetVertexAttribiv(e.index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &value);
@@ -700,8 +736,8 @@ TEST_F(GLProgramStateTest, ValuesFollowTheirNamesWhenTheProgramIsLinkedAgain)
 
     g_calls.clear();
     state->apply(Mat4::IDENTITY);
-    EXPECT_EQ((std::vector<GLfloat>{ 0.25f, 0.5f, 0.75f, 1 }), uniformFloats(program, "u_kept", 4));
-    EXPECT_EQ((std::vector<GLfloat>{ 0, 0, 0, 0 }), uniformFloats(program, "u_new1", 4));
+    EXPECT_EQ((std::vector<GLfloat> {0.25f, 0.5f, 0.75f, 1}), uniformFloats(program, "u_kept", 4));
+    EXPECT_EQ((std::vector<GLfloat> {0, 0, 0, 0}), uniformFloats(program, "u_new1", 4));
     GLvoid* pointer = nullptr;
     glGetVertexAttribPointerv(GLProgram::VERTEX_ATTRIB_POSITION, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
     EXPECT_EQ(positions, pointer);
@@ -717,7 +753,7 @@ TEST_F(GLProgramStateTest, SharedStateDrawsBeforeAndAfterReloadingTheBuiltins)
     ASSERT_NE(nullptr, state);
     GLProgram* program = state->getGLProgram();
 
-    static const GLfloat quad[8] = { -1, -1, 1, -1, -1, 1, 1, 1 };
+    static const GLfloat quad[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     GL::blendFunc(GL_ONE, GL_ZERO);
     state->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_POSITION, 2, GL_FLOAT, GL_FALSE, 0, (GLvoid*)quad);
@@ -731,7 +767,7 @@ TEST_F(GLProgramStateTest, SharedStateDrawsBeforeAndAfterReloadingTheBuiltins)
         return GLTestContext::readPixel(GLTestContext::kWidth / 2, GLTestContext::kHeight / 2);
     };
 
-    EXPECT_EQ((Pixel{ 255, 0, 0, 255 }), drawWith(Vec4(1, 0, 0, 1)));
+    EXPECT_EQ((Pixel {255, 0, 0, 255}), drawWith(Vec4(1, 0, 0, 1)));
 
     std::vector<GLuint> oldNames;
     for (const char* key : kBuiltinProgramKeys)
@@ -750,8 +786,8 @@ TEST_F(GLProgramStateTest, SharedStateDrawsBeforeAndAfterReloadingTheBuiltins)
 
     // The same colour again reaches the new program (its cache was emptied),
     // then a new one.
-    EXPECT_EQ((Pixel{ 255, 0, 0, 255 }), drawWith(Vec4(1, 0, 0, 1)));
-    EXPECT_EQ((Pixel{ 0, 255, 0, 255 }), drawWith(Vec4(0, 1, 0, 1)));
+    EXPECT_EQ((Pixel {255, 0, 0, 255}), drawWith(Vec4(1, 0, 0, 1)));
+    EXPECT_EQ((Pixel {0, 255, 0, 255}), drawWith(Vec4(0, 1, 0, 1)));
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 

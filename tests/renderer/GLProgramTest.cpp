@@ -48,20 +48,76 @@ int totalUniformCalls()
 }
 
 // Counting versions of the uniform entries; each forwards to the GL.
-void GL_APIENTRY count1i(GLint l, GLint v) { ++g_uniformCalls["1i"]; realGLCalls().uniform1i(l, v); }
-void GL_APIENTRY count2iv(GLint l, GLsizei n, const GLint* v) { ++g_uniformCalls["2iv"]; realGLCalls().uniform2iv(l, n, v); }
-void GL_APIENTRY count3iv(GLint l, GLsizei n, const GLint* v) { ++g_uniformCalls["3iv"]; realGLCalls().uniform3iv(l, n, v); }
-void GL_APIENTRY count4iv(GLint l, GLsizei n, const GLint* v) { ++g_uniformCalls["4iv"]; realGLCalls().uniform4iv(l, n, v); }
-void GL_APIENTRY count1f(GLint l, GLfloat a) { ++g_uniformCalls["1f"]; realGLCalls().uniform1f(l, a); }
-void GL_APIENTRY count2f(GLint l, GLfloat a, GLfloat b) { ++g_uniformCalls["2f"]; realGLCalls().uniform2f(l, a, b); }
-void GL_APIENTRY count3f(GLint l, GLfloat a, GLfloat b, GLfloat c) { ++g_uniformCalls["3f"]; realGLCalls().uniform3f(l, a, b, c); }
-void GL_APIENTRY count4f(GLint l, GLfloat a, GLfloat b, GLfloat c, GLfloat d) { ++g_uniformCalls["4f"]; realGLCalls().uniform4f(l, a, b, c, d); }
-void GL_APIENTRY count1fv(GLint l, GLsizei n, const GLfloat* v) { ++g_uniformCalls["1fv"]; realGLCalls().uniform1fv(l, n, v); }
-void GL_APIENTRY count3fv(GLint l, GLsizei n, const GLfloat* v) { ++g_uniformCalls["3fv"]; realGLCalls().uniform3fv(l, n, v); }
-void GL_APIENTRY count4fv(GLint l, GLsizei n, const GLfloat* v) { ++g_uniformCalls["4fv"]; realGLCalls().uniform4fv(l, n, v); }
-void GL_APIENTRY countM2(GLint l, GLsizei n, GLboolean t, const GLfloat* v) { ++g_uniformCalls["m2"]; realGLCalls().uniformMatrix2fv(l, n, t, v); }
-void GL_APIENTRY countM3(GLint l, GLsizei n, GLboolean t, const GLfloat* v) { ++g_uniformCalls["m3"]; realGLCalls().uniformMatrix3fv(l, n, t, v); }
-void GL_APIENTRY countM4(GLint l, GLsizei n, GLboolean t, const GLfloat* v) { ++g_uniformCalls["m4"]; realGLCalls().uniformMatrix4fv(l, n, t, v); }
+void GL_APIENTRY count1i(GLint l, GLint v)
+{
+    ++g_uniformCalls["1i"];
+    realGLCalls().uniform1i(l, v);
+}
+void GL_APIENTRY count2iv(GLint l, GLsizei n, const GLint* v)
+{
+    ++g_uniformCalls["2iv"];
+    realGLCalls().uniform2iv(l, n, v);
+}
+void GL_APIENTRY count3iv(GLint l, GLsizei n, const GLint* v)
+{
+    ++g_uniformCalls["3iv"];
+    realGLCalls().uniform3iv(l, n, v);
+}
+void GL_APIENTRY count4iv(GLint l, GLsizei n, const GLint* v)
+{
+    ++g_uniformCalls["4iv"];
+    realGLCalls().uniform4iv(l, n, v);
+}
+void GL_APIENTRY count1f(GLint l, GLfloat a)
+{
+    ++g_uniformCalls["1f"];
+    realGLCalls().uniform1f(l, a);
+}
+void GL_APIENTRY count2f(GLint l, GLfloat a, GLfloat b)
+{
+    ++g_uniformCalls["2f"];
+    realGLCalls().uniform2f(l, a, b);
+}
+void GL_APIENTRY count3f(GLint l, GLfloat a, GLfloat b, GLfloat c)
+{
+    ++g_uniformCalls["3f"];
+    realGLCalls().uniform3f(l, a, b, c);
+}
+void GL_APIENTRY count4f(GLint l, GLfloat a, GLfloat b, GLfloat c, GLfloat d)
+{
+    ++g_uniformCalls["4f"];
+    realGLCalls().uniform4f(l, a, b, c, d);
+}
+void GL_APIENTRY count1fv(GLint l, GLsizei n, const GLfloat* v)
+{
+    ++g_uniformCalls["1fv"];
+    realGLCalls().uniform1fv(l, n, v);
+}
+void GL_APIENTRY count3fv(GLint l, GLsizei n, const GLfloat* v)
+{
+    ++g_uniformCalls["3fv"];
+    realGLCalls().uniform3fv(l, n, v);
+}
+void GL_APIENTRY count4fv(GLint l, GLsizei n, const GLfloat* v)
+{
+    ++g_uniformCalls["4fv"];
+    realGLCalls().uniform4fv(l, n, v);
+}
+void GL_APIENTRY countM2(GLint l, GLsizei n, GLboolean t, const GLfloat* v)
+{
+    ++g_uniformCalls["m2"];
+    realGLCalls().uniformMatrix2fv(l, n, t, v);
+}
+void GL_APIENTRY countM3(GLint l, GLsizei n, GLboolean t, const GLfloat* v)
+{
+    ++g_uniformCalls["m3"];
+    realGLCalls().uniformMatrix3fv(l, n, t, v);
+}
+void GL_APIENTRY countM4(GLint l, GLsizei n, GLboolean t, const GLfloat* v)
+{
+    ++g_uniformCalls["m4"];
+    realGLCalls().uniformMatrix4fv(l, n, t, v);
+}
 
 const char kPlainVert[] = R"(
 attribute vec4 a_position;
@@ -153,8 +209,7 @@ protected:
     {
         GLProgram* program = GLProgram::createWithByteArrays(vert, frag);
         EXPECT_NE(nullptr, program);
-        if (program)
-        {
+        if (program) {
             program->retain();
             _programs.push_back(program);
         }
@@ -176,7 +231,7 @@ protected:
     }
 
     // Takes the autoreleased references of the test's programs.
-    AutoreleasePool _pool{ "GLProgramTest" };
+    AutoreleasePool _pool {"GLProgramTest"};
     std::vector<GLProgram*> _programs;
 };
 
@@ -185,14 +240,20 @@ TEST_F(GLProgramTest, FixedAttributeLocationsAreBoundBeforeLinking)
     GLProgram* program = make(kAttributesVert, kPlainFrag);
     ASSERT_NE(nullptr, program);
 
-    const struct { const char* name; GLuint location; } fixed[] = {
-        { GLProgram::ATTRIBUTE_NAME_POSITION, 0 },   { GLProgram::ATTRIBUTE_NAME_COLOR, 1 },
-        { GLProgram::ATTRIBUTE_NAME_TEX_COORD, 2 },  { GLProgram::ATTRIBUTE_NAME_TEX_COORD1, 3 },
-        { GLProgram::ATTRIBUTE_NAME_TEX_COORD2, 4 }, { GLProgram::ATTRIBUTE_NAME_TEX_COORD3, 5 },
-        { GLProgram::ATTRIBUTE_NAME_NORMAL, 6 },
-    };
-    for (const auto& attribute : fixed)
+    const struct
     {
+        const char* name;
+        GLuint location;
+    } fixed[] = {
+        {GLProgram::ATTRIBUTE_NAME_POSITION, 0},
+        {GLProgram::ATTRIBUTE_NAME_COLOR, 1},
+        {GLProgram::ATTRIBUTE_NAME_TEX_COORD, 2},
+        {GLProgram::ATTRIBUTE_NAME_TEX_COORD1, 3},
+        {GLProgram::ATTRIBUTE_NAME_TEX_COORD2, 4},
+        {GLProgram::ATTRIBUTE_NAME_TEX_COORD3, 5},
+        {GLProgram::ATTRIBUTE_NAME_NORMAL, 6},
+    };
+    for (const auto& attribute : fixed) {
         VertexAttrib* record = program->getVertexAttrib(attribute.name);
         ASSERT_NE(nullptr, record) << attribute.name;
         EXPECT_EQ(attribute.location, record->index) << attribute.name;
@@ -316,11 +377,11 @@ TEST_F(GLProgramTest, SettingTheSameValueTwiceReachesTheGLOnce)
     EXPECT_EQ(1, g_uniformCalls["4f"]);
     program->setUniformLocationWith4f(tint, 1.0f, 2.0f, 3.0f, 5.0f);
     EXPECT_EQ(2, g_uniformCalls["4f"]);
-    EXPECT_EQ((std::vector<float>{ 1, 2, 3, 5 }), uniformFloats(program, "u_tint", 4));
+    EXPECT_EQ((std::vector<float> {1, 2, 3, 5}), uniformFloats(program, "u_tint", 4));
 
     // The cache is per location and byte-wise: a 4fv of the same bytes is
     // the same value.
-    const float same[4] = { 1.0f, 2.0f, 3.0f, 5.0f };
+    const float same[4] = {1.0f, 2.0f, 3.0f, 5.0f};
     program->setUniformLocationWith4fv(tint, same, 1);
     EXPECT_EQ(0, g_uniformCalls["4fv"]);
 
@@ -342,12 +403,12 @@ TEST_F(GLProgramTest, LongerArrayOnALocationIsSentAndGrowsTheStoredValue)
     program->use();
     const GLint colors = program->getUniformLocation("u_colors");
 
-    const float three[12] = { 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3 };
+    const float three[12] = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
     program->setUniformLocationWith4fv(colors, three, 1);
     // Same first element, but longer than anything stored: sent.
     program->setUniformLocationWith4fv(colors, three, 3);
     EXPECT_EQ(2, g_uniformCalls["4fv"]);
-    EXPECT_EQ((std::vector<float>{ 3, 3, 3, 3 }), uniformFloats(program, "u_colors[2]", 4));
+    EXPECT_EQ((std::vector<float> {3, 3, 3, 3}), uniformFloats(program, "u_colors[2]", 4));
 
     // The stored three elements now cover both a repeat of the array and
     // of its first element.
@@ -361,7 +422,7 @@ TEST_F(GLProgramTest, LongerArrayOnALocationIsSentAndGrowsTheStoredValue)
     changed[11] = 7.0f;
     program->setUniformLocationWith4fv(colors, changed, 3);
     EXPECT_EQ(3, g_uniformCalls["4fv"]);
-    EXPECT_EQ((std::vector<float>{ 3, 3, 3, 7 }), uniformFloats(program, "u_colors[2]", 4));
+    EXPECT_EQ((std::vector<float> {3, 3, 3, 7}), uniformFloats(program, "u_colors[2]", 4));
 }
 
 // Every cached setter compares the whole of its value: two values that
@@ -406,40 +467,38 @@ void main()
     using Setter = std::function<void(GLProgram*, GLint, const float*, const int*)>;
     struct Case
     {
-        const char* uniform;    // base name
-        const char* lastName;   // the element read back
-        int components;         // of the element read back
-        int total;              // values in the whole setter call
+        const char* uniform; // base name
+        const char* lastName; // the element read back
+        int components; // of the element read back
+        int total; // values in the whole setter call
         bool isInt;
         const char* glCall;
         Setter set;
     };
     const Case cases[] = {
-        { "u_i1", "u_i1", 1, 1, true, "1i", [](GLProgram* p, GLint l, const float*, const int* i) { p->setUniformLocationWith1i(l, i[0]); } },
-        { "u_i2", "u_i2[1]", 2, 4, true, "2iv", [](GLProgram* p, GLint l, const float*, const int* i) { p->setUniformLocationWith2iv(l, i, 2); } },
-        { "u_i3", "u_i3[1]", 3, 6, true, "3iv", [](GLProgram* p, GLint l, const float*, const int* i) { p->setUniformLocationWith3iv(l, i, 2); } },
-        { "u_i4", "u_i4[1]", 4, 8, true, "4iv", [](GLProgram* p, GLint l, const float*, const int* i) { p->setUniformLocationWith4iv(l, i, 2); } },
-        { "u_f1", "u_f1", 1, 1, false, "1f", [](GLProgram* p, GLint l, const float* f, const int*) { p->setUniformLocationWith1f(l, f[0]); } },
-        { "u_f2", "u_f2", 2, 2, false, "2f", [](GLProgram* p, GLint l, const float* f, const int*) { p->setUniformLocationWith2f(l, f[0], f[1]); } },
-        { "u_f3", "u_f3", 3, 3, false, "3f", [](GLProgram* p, GLint l, const float* f, const int*) { p->setUniformLocationWith3f(l, f[0], f[1], f[2]); } },
-        { "u_f4", "u_f4", 4, 4, false, "4f", [](GLProgram* p, GLint l, const float* f, const int*) { p->setUniformLocationWith4f(l, f[0], f[1], f[2], f[3]); } },
-        { "u_f1v", "u_f1v[1]", 1, 2, false, "1fv", [](GLProgram* p, GLint l, const float* f, const int*) { p->setUniformLocationWith1fv(l, f, 2); } },
-        { "u_f3v", "u_f3v[1]", 3, 6, false, "3fv", [](GLProgram* p, GLint l, const float* f, const int*) { p->setUniformLocationWith3fv(l, f, 2); } },
-        { "u_f4v", "u_f4v[1]", 4, 8, false, "4fv", [](GLProgram* p, GLint l, const float* f, const int*) { p->setUniformLocationWith4fv(l, f, 2); } },
-        { "u_m2", "u_m2[1]", 4, 8, false, "m2", [](GLProgram* p, GLint l, const float* f, const int*) { p->setUniformLocationWithMatrix2fv(l, f, 2); } },
-        { "u_m3", "u_m3[1]", 9, 18, false, "m3", [](GLProgram* p, GLint l, const float* f, const int*) { p->setUniformLocationWithMatrix3fv(l, f, 2); } },
-        { "u_m4", "u_m4[1]", 16, 32, false, "m4", [](GLProgram* p, GLint l, const float* f, const int*) { p->setUniformLocationWithMatrix4fv(l, f, 2); } },
+        {"u_i1", "u_i1", 1, 1, true, "1i", [](GLProgram* p, GLint l, const float*, const int* i) { p->setUniformLocationWith1i(l, i[0]); }},
+        {"u_i2", "u_i2[1]", 2, 4, true, "2iv", [](GLProgram* p, GLint l, const float*, const int* i) { p->setUniformLocationWith2iv(l, i, 2); }},
+        {"u_i3", "u_i3[1]", 3, 6, true, "3iv", [](GLProgram* p, GLint l, const float*, const int* i) { p->setUniformLocationWith3iv(l, i, 2); }},
+        {"u_i4", "u_i4[1]", 4, 8, true, "4iv", [](GLProgram* p, GLint l, const float*, const int* i) { p->setUniformLocationWith4iv(l, i, 2); }},
+        {"u_f1", "u_f1", 1, 1, false, "1f", [](GLProgram* p, GLint l, const float* f, const int*) { p->setUniformLocationWith1f(l, f[0]); }},
+        {"u_f2", "u_f2", 2, 2, false, "2f", [](GLProgram* p, GLint l, const float* f, const int*) { p->setUniformLocationWith2f(l, f[0], f[1]); }},
+        {"u_f3", "u_f3", 3, 3, false, "3f", [](GLProgram* p, GLint l, const float* f, const int*) { p->setUniformLocationWith3f(l, f[0], f[1], f[2]); }},
+        {"u_f4", "u_f4", 4, 4, false, "4f", [](GLProgram* p, GLint l, const float* f, const int*) { p->setUniformLocationWith4f(l, f[0], f[1], f[2], f[3]); }},
+        {"u_f1v", "u_f1v[1]", 1, 2, false, "1fv", [](GLProgram* p, GLint l, const float* f, const int*) { p->setUniformLocationWith1fv(l, f, 2); }},
+        {"u_f3v", "u_f3v[1]", 3, 6, false, "3fv", [](GLProgram* p, GLint l, const float* f, const int*) { p->setUniformLocationWith3fv(l, f, 2); }},
+        {"u_f4v", "u_f4v[1]", 4, 8, false, "4fv", [](GLProgram* p, GLint l, const float* f, const int*) { p->setUniformLocationWith4fv(l, f, 2); }},
+        {"u_m2", "u_m2[1]", 4, 8, false, "m2", [](GLProgram* p, GLint l, const float* f, const int*) { p->setUniformLocationWithMatrix2fv(l, f, 2); }},
+        {"u_m3", "u_m3[1]", 9, 18, false, "m3", [](GLProgram* p, GLint l, const float* f, const int*) { p->setUniformLocationWithMatrix3fv(l, f, 2); }},
+        {"u_m4", "u_m4[1]", 16, 32, false, "m4", [](GLProgram* p, GLint l, const float* f, const int*) { p->setUniformLocationWithMatrix4fv(l, f, 2); }},
     };
 
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.uniform);
         const GLint location = program->getUniformLocation(c.uniform);
         ASSERT_NE(-1, location);
         std::vector<float> floats(c.total);
         std::vector<int> ints(c.total);
-        for (int i = 0; i < c.total; ++i)
-        {
+        for (int i = 0; i < c.total; ++i) {
             floats[i] = float(i + 1);
             ints[i] = i + 1;
         }
@@ -453,14 +512,11 @@ void main()
         EXPECT_EQ(2, g_uniformCalls[c.glCall]);
 
         const GLint last = program->getUniformLocation(c.lastName);
-        if (c.isInt)
-        {
+        if (c.isInt) {
             GLint values[4] = {};
             glGetUniformiv(program->getProgram(), last, values);
             EXPECT_EQ(100, values[c.components - 1]);
-        }
-        else
-        {
+        } else {
             GLfloat values[16] = {};
             glGetUniformfv(program->getProgram(), last, values);
             EXPECT_EQ(100.0f, values[c.components - 1]);
@@ -525,7 +581,7 @@ TEST_F(GLProgramTest, BuiltinUniformsFollowTheMatrixStacksAndSkipUnchangedValues
     EXPECT_EQ(std::vector<float>(projection.m, projection.m + 16), uniformFloats(program, "KT_PMatrix", 16));
     EXPECT_EQ(std::vector<float>(modelView.m, modelView.m + 16), uniformFloats(program, "KT_MVMatrix", 16));
     EXPECT_EQ(std::vector<float>(mvp.m, mvp.m + 16), uniformFloats(program, "KT_MVPMatrix", 16));
-    EXPECT_EQ((std::vector<float>{ 1, 0, 0, 0, 1, 0, 0, 0, 1 }), uniformFloats(program, "KT_NormalMatrix", 9));
+    EXPECT_EQ((std::vector<float> {1, 0, 0, 0, 1, 0, 0, 0, 1}), uniformFloats(program, "KT_NormalMatrix", 9));
 
     // Time comes from the frames drawn: (t/10, t, 2t, 4t), sin and cos in w.
     const std::vector<float> time = uniformFloats(program, "KT_Time", 4);
@@ -535,10 +591,9 @@ TEST_F(GLProgramTest, BuiltinUniformsFollowTheMatrixStacksAndSkipUnchangedValues
     EXPECT_FLOAT_EQ(4.0f * t, time[3]);
     const std::vector<float> sinTime = uniformFloats(program, "KT_SinTime", 4);
     const std::vector<float> cosTime = uniformFloats(program, "KT_CosTime", 4);
-    EXPECT_EQ((std::vector<float>{ t / 8.0f, t / 4.0f, t / 2.0f, std::sin(t) }), sinTime);
-    EXPECT_EQ((std::vector<float>{ t / 8.0f, t / 4.0f, t / 2.0f, std::cos(t) }), cosTime);
-    for (float r : uniformFloats(program, "KT_Random01", 4))
-    {
+    EXPECT_EQ((std::vector<float> {t / 8.0f, t / 4.0f, t / 2.0f, std::sin(t)}), sinTime);
+    EXPECT_EQ((std::vector<float> {t / 8.0f, t / 4.0f, t / 2.0f, std::cos(t)}), cosTime);
+    for (float r : uniformFloats(program, "KT_Random01", 4)) {
         EXPECT_GE(r, 0.0f);
         EXPECT_LE(r, 1.0f);
     }
@@ -563,7 +618,7 @@ TEST_F(GLProgramTest, BuiltinUniformsFollowTheMatrixStacksAndSkipUnchangedValues
     Mat4::createScale(2.0f, 4.0f, 8.0f, &scaled);
     program->setUniformsForBuiltins(scaled);
     EXPECT_EQ(1, g_uniformCalls["m3"]);
-    EXPECT_EQ((std::vector<float>{ 0.5f, 0, 0, 0, 0.25f, 0, 0, 0, 0.125f }),
+    EXPECT_EQ((std::vector<float> {0.5f, 0, 0, 0, 0.25f, 0, 0, 0, 0.125f}),
               uniformFloats(program, "KT_NormalMatrix", 9));
 
     // A new projection: P and MVP only.

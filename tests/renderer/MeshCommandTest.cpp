@@ -190,12 +190,18 @@ void main() { gl_FragColor = v_color; }
 )";
 
 const char* const kVec3Arrays[] = {
-    "u_DirLightSourceColor",   "u_DirLightSourceDirection", "u_PointLightSourceColor",
-    "u_PointLightSourcePosition", "u_SpotLightSourceColor", "u_SpotLightSourcePosition",
+    "u_DirLightSourceColor",
+    "u_DirLightSourceDirection",
+    "u_PointLightSourceColor",
+    "u_PointLightSourcePosition",
+    "u_SpotLightSourceColor",
+    "u_SpotLightSourcePosition",
     "u_SpotLightSourceDirection",
 };
 const char* const kFloatArrays[] = {
-    "u_PointLightSourceRangeInverse", "u_SpotLightSourceInnerAngleCos", "u_SpotLightSourceOuterAngleCos",
+    "u_PointLightSourceRangeInverse",
+    "u_SpotLightSourceInnerAngleCos",
+    "u_SpotLightSourceOuterAngleCos",
     "u_SpotLightSourceRangeInverse",
 };
 
@@ -225,8 +231,8 @@ protected:
     {
         GLTestFixture::SetUp();
         Configuration* conf = Configuration::getInstance();
-        _savedLimits = { conf->getMaxSupportDirLightInShader(), conf->getMaxSupportPointLightInShader(),
-                         conf->getMaxSupportSpotLightInShader() };
+        _savedLimits = {conf->getMaxSupportDirLightInShader(), conf->getMaxSupportPointLightInShader(),
+                        conf->getMaxSupportSpotLightInShader()};
         g_counts = Counts();
         ktGL.enable = countEnable;
         ktGL.disable = countDisable;
@@ -270,11 +276,9 @@ protected:
     {
         GLProgramState* state = GLProgramState::create(glProgram);
         const GLsizei stride = withNormals ? 6 * sizeof(GLfloat) : 3 * sizeof(GLfloat);
-        EXPECT_NE(nullptr, state->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_POSITION, 3, GL_FLOAT, GL_FALSE,
-                                                         stride, nullptr));
+        EXPECT_NE(nullptr, state->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_POSITION, 3, GL_FLOAT, GL_FALSE, stride, nullptr));
         if (withNormals) {
-            EXPECT_NE(nullptr, state->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_NORMAL, 3, GL_FLOAT, GL_FALSE,
-                                                             stride, reinterpret_cast<GLvoid*>(3 * sizeof(GLfloat))));
+            EXPECT_NE(nullptr, state->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_NORMAL, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<GLvoid*>(3 * sizeof(GLfloat))));
         }
         return state;
     }
@@ -282,9 +286,9 @@ protected:
     // The left half of the clip square as two triangles, positions only.
     void makeQuadBuffers(GLuint* vertexBuffer, GLuint* indexBuffer)
     {
-        const GLfloat positions[] = { -1, -1, 0, 0, -1, 0, 0, 1, 0, -1, 1, 0 };
-        const GLushort indices[] = { 0, 1, 2, 0, 2, 3 };
-        GLuint buffers[2] = { 0, 0 };
+        const GLfloat positions[] = {-1, -1, 0, 0, -1, 0, 0, 1, 0, -1, 1, 0};
+        const GLushort indices[] = {0, 1, 2, 0, 2, 3};
+        GLuint buffers[2] = {0, 0};
         glGenBuffers(2, buffers);
         glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
         glBufferData(GL_ARRAY_BUFFER, sizeof(positions), positions, GL_STATIC_DRAW);
@@ -328,7 +332,7 @@ protected:
     static void fillWithNines(GLProgram* glProgram)
     {
         glProgram->use();
-        const GLfloat nines[6] = { 9, 9, 9, 9, 9, 9 };
+        const GLfloat nines[6] = {9, 9, 9, 9, 9, 9};
         for (const char* name : kVec3Arrays)
             glProgram->setUniformLocationWith3fv(glProgram->getUniformLocation(name), nines, 2);
         for (const char* name : kFloatArrays)
@@ -350,10 +354,10 @@ protected:
         return value != GL_FALSE;
     }
 
-    AutoreleasePool _pool{ "MeshCommandTest" };
+    AutoreleasePool _pool {"MeshCommandTest"};
     std::vector<Scene*> _scenes;
     std::vector<GLuint> _buffers;
-    std::array<int, 3> _savedLimits{};
+    std::array<int, 3> _savedLimits {};
 };
 
 // ---- init, transparency, material id --------------------------------------------------------------------
@@ -368,7 +372,7 @@ TEST_F(MeshCommandTest, InitIsAlways3DAndDefaultsHold)
     EXPECT_FALSE(command._depthWriteEnabled);
     EXPECT_EQ(GLenum(GL_BACK), command._cullFace);
 
-    for (uint32_t flags : { 0u, uint32_t(Node::VISIT_RENDER_AS_3D) }) {
+    for (uint32_t flags : {0u, uint32_t(Node::VISIT_RENDER_AS_3D)}) {
         command.init(4.5f, 0, nullptr, BlendFunc::DISABLE, 0, 0, GL_TRIANGLES, GL_UNSIGNED_SHORT, 0, Mat4::IDENTITY,
                      flags);
         EXPECT_TRUE(command.is3D()) << flags;
@@ -387,12 +391,12 @@ TEST_F(MeshCommandTest, TransparencyDecidesBatchingAndDepthWrites)
         bool depthWrite;
     };
     const Case cases[] = {
-        { "transparent, not forced", -1, true, false },
-        { "opaque, not forced", -1, false, true },
-        { "transparent, forced on", 1, true, true },
-        { "transparent, forced off", 0, true, false },
-        { "opaque, forced off", 0, false, true },
-        { "opaque, forced on", 1, false, true },
+        {"transparent, not forced", -1, true, false},
+        {"opaque, not forced", -1, false, true},
+        {"transparent, forced on", 1, true, true},
+        {"transparent, forced off", 0, true, false},
+        {"opaque, forced off", 0, false, true},
+        {"opaque, forced on", 1, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -417,7 +421,7 @@ TEST_F(MeshCommandTest, MaterialIdTakesEveryKeyPart)
         GLuint ibo;
         BlendFunc blend;
     };
-    const Key base{ 3, &stateA, 7, 8, BlendFunc::ALPHA_PREMULTIPLIED };
+    const Key base {3, &stateA, 7, 8, BlendFunc::ALPHA_PREMULTIPLIED};
     auto idOf = [](const Key& key) {
         MeshCommand command;
         command.genMaterialID(key.texture, key.state, key.vbo, key.ibo, key.blend);
@@ -432,8 +436,8 @@ TEST_F(MeshCommandTest, MaterialIdTakesEveryKeyPart)
     variants[1].state = &stateB;
     variants[2].vbo = 8;
     variants[3].ibo = 7;
-    variants[4].blend = BlendFunc{ GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA };
-    variants[5].blend = BlendFunc{ GL_ONE, GL_ONE };
+    variants[4].blend = BlendFunc {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+    variants[5].blend = BlendFunc {GL_ONE, GL_ONE};
     for (size_t i = 0; i < variants.size(); ++i)
         EXPECT_NE(baseId, idOf(variants[i])) << "variant " << i;
 }
@@ -454,7 +458,7 @@ TEST_F(MeshCommandTest, RenderStateChangesOnlyWhatDiffersAndPutsItBack)
     command.setDepthWriteEnabled(false);
 
     command.applyRenderState();
-    EXPECT_EQ((std::vector<std::string>{ "enable 0xB44" }), g_counts.caps); // GL_CULL_FACE only
+    EXPECT_EQ((std::vector<std::string> {"enable 0xB44"}), g_counts.caps); // GL_CULL_FACE only
     EXPECT_TRUE(isOn(GL_CULL_FACE));
     EXPECT_EQ(GL_FRONT, integer(GL_CULL_FACE_MODE));
     EXPECT_TRUE(isOn(GL_DEPTH_TEST));
@@ -462,7 +466,7 @@ TEST_F(MeshCommandTest, RenderStateChangesOnlyWhatDiffersAndPutsItBack)
 
     g_counts.caps.clear();
     command.restoreRenderState();
-    EXPECT_EQ((std::vector<std::string>{ "disable 0xB44" }), g_counts.caps);
+    EXPECT_EQ((std::vector<std::string> {"disable 0xB44"}), g_counts.caps);
     EXPECT_FALSE(isOn(GL_CULL_FACE));
     EXPECT_EQ(GL_BACK, integer(GL_CULL_FACE_MODE));
     EXPECT_TRUE(isOn(GL_DEPTH_TEST));
@@ -531,11 +535,11 @@ TEST_P(MeshCommandDrawTest, ABatchDrawsEachMeshWithItsOwnColourAndTransform)
         red.batchDraw();
         green.batchDraw();
         red.postBatchDraw();
-        EXPECT_EQ((std::vector<std::string>{ "drawElements 0x4 6 0x1403 0", "drawElements 0x4 6 0x1403 0" }),
+        EXPECT_EQ((std::vector<std::string> {"drawElements 0x4 6 0x1403 0", "drawElements 0x4 6 0x1403 0"}),
                   GLBufferCallLog::matching("draw"));
     }
-    EXPECT_EQ((Pixel{ 255, 0, 0, 255 }), left());
-    EXPECT_EQ((Pixel{ 0, 255, 0, 255 }), right());
+    EXPECT_EQ((Pixel {255, 0, 0, 255}), left());
+    EXPECT_EQ((Pixel {0, 255, 0, 255}), right());
     EXPECT_EQ(batchesBefore + 2, renderer->getDrawCallCount());
     EXPECT_EQ(verticesBefore + 12, renderer->getDrawnVertexCount());
 
@@ -553,7 +557,7 @@ TEST_P(MeshCommandDrawTest, ABatchDrawsEachMeshWithItsOwnColourAndTransform)
     red.preBatchDraw();
     red.batchDraw();
     red.postBatchDraw();
-    EXPECT_EQ((Pixel{ 0, 0, 255, 255 }), left());
+    EXPECT_EQ((Pixel {0, 0, 255, 255}), left());
     EXPECT_EQ(GetParam() ? 1 : 0, g_counts.genVAO);
 
     red.releaseVAO();
@@ -571,8 +575,8 @@ TEST_P(MeshCommandDrawTest, ExecuteDrawsAloneWithoutAnArrayObject)
     initMesh(command, Vec4(1, 1, 0, 1), 1.0f);
     command.setTransparent(true);
     command.execute();
-    EXPECT_EQ((Pixel{ 0, 0, 0, 255 }), left());
-    EXPECT_EQ((Pixel{ 255, 255, 0, 255 }), right());
+    EXPECT_EQ((Pixel {0, 0, 0, 255}), left());
+    EXPECT_EQ((Pixel {255, 255, 0, 255}), right());
     EXPECT_EQ(batchesBefore + 1, renderer->getDrawCallCount());
     EXPECT_EQ(0u, command._vao);
     EXPECT_EQ(0, g_counts.genVAO);
@@ -611,24 +615,24 @@ TEST_P(MeshCommandDrawTest, DrawsTakeTheRunningScenesLights)
     {
         RunningScene running(scene); // no lights yet: the display colour as it is
         drawBoth();
-        EXPECT_EQ((Pixel{ 255, 255, 255, 255 }), left());
-        EXPECT_EQ((Pixel{ 255, 255, 255, 128 }), right());
+        EXPECT_EQ((Pixel {255, 255, 255, 255}), left());
+        EXPECT_EQ((Pixel {255, 255, 255, 128}), right());
 
         scene->addChild(AmbientLight::create(Color3B(255, 128, 0)));
         scene->addChild(DirectionLight::create(Vec3(0, 0, -1), Color3B::WHITE));
         drawBoth();
-        EXPECT_EQ((Pixel{ 255, 128, 0, 255 }), left());
-        EXPECT_EQ((Pixel{ 255, 128, 0, 128 }), right());
+        EXPECT_EQ((Pixel {255, 128, 0, 255}), left());
+        EXPECT_EQ((Pixel {255, 128, 0, 128}), right());
 
         glClear(GL_COLOR_BUFFER_BIT);
         first.setLightMask(0x2); // the lights have flag 1
         first.execute();
-        EXPECT_EQ((Pixel{ 0, 0, 0, 255 }), left());
+        EXPECT_EQ((Pixel {0, 0, 0, 255}), left());
     }
 
     // No running scene: lights are not looked at.
     drawBoth();
-    EXPECT_EQ((Pixel{ 255, 255, 255, 255 }), left());
+    EXPECT_EQ((Pixel {255, 255, 255, 255}), left());
 }
 
 INSTANTIATE_TEST_SUITE_P(VertexArrays, MeshCommandDrawTest, ::testing::Bool(),
@@ -650,7 +654,7 @@ TEST_F(MeshCommandTest, BatchEndRestoresOnlyWhatTheOpenerChanged)
     glDepthMask(GL_TRUE);
 
     MeshProbe first, second;
-    for (MeshProbe* command : { &first, &second }) {
+    for (MeshProbe* command : {&first, &second}) {
         command->init(0, 0, state, BlendFunc::DISABLE, vbo, ibo, GL_TRIANGLES, GL_UNSIGNED_SHORT, 6, Mat4::IDENTITY,
                       Node::VISIT_RENDER_AS_3D);
         command->setTransparent(false);
@@ -668,7 +672,7 @@ TEST_F(MeshCommandTest, BatchEndRestoresOnlyWhatTheOpenerChanged)
     EXPECT_TRUE(isOn(GL_DEPTH_TEST));
 
     first.postBatchDraw();
-    EXPECT_FALSE(isOn(GL_CULL_FACE));              // the opener's change, undone
+    EXPECT_FALSE(isOn(GL_CULL_FACE)); // the opener's change, undone
     EXPECT_EQ(GL_FRONT, integer(GL_CULL_FACE_MODE)); // the second mesh's, kept
     EXPECT_TRUE(isOn(GL_DEPTH_TEST));
     EXPECT_TRUE(depthMask());
@@ -682,7 +686,7 @@ TEST_F(MeshCommandTest, PaletteCallbackOnlyWithRowsAndACount)
     ASSERT_NE(nullptr, flat);
     GLuint vbo = 0, ibo = 0;
     makeQuadBuffers(&vbo, &ibo);
-    const Vec4 rows[3] = { Vec4(0.5f, 0, 0, 1), Vec4(0, 0.25f, 0, 2), Vec4(0, 0, 0.125f, 3) };
+    const Vec4 rows[3] = {Vec4(0.5f, 0, 0, 1), Vec4(0, 0.25f, 0, 2), Vec4(0, 0, 0.125f, 3)};
 
     struct Case
     {
@@ -692,9 +696,9 @@ TEST_F(MeshCommandTest, PaletteCallbackOnlyWithRowsAndACount)
         bool callback;
     };
     const Case cases[] = {
-        { "rows and size", rows, 3, true },
-        { "size 0", rows, 0, false },
-        { "no rows", nullptr, 3, false },
+        {"rows and size", rows, 3, true},
+        {"size 0", rows, 0, false},
+        {"no rows", nullptr, 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -711,9 +715,9 @@ TEST_F(MeshCommandTest, PaletteCallbackOnlyWithRowsAndACount)
         ASSERT_NE(nullptr, value);
         EXPECT_EQ(c.callback, value->isCallback());
         if (c.callback) {
-            EXPECT_EQ((std::vector<GLsizei>{ 3 }), g_counts.uniform4fvCounts);
-            EXPECT_TRUE(floatsNear(uniform(flat, "u_matrixPalette[1]", 4), Floats{ 0, 0.25f, 0, 2 }));
-            EXPECT_TRUE(floatsNear(uniform(flat, "u_matrixPalette[2]", 4), Floats{ 0, 0, 0.125f, 3 }));
+            EXPECT_EQ((std::vector<GLsizei> {3}), g_counts.uniform4fvCounts);
+            EXPECT_TRUE(floatsNear(uniform(flat, "u_matrixPalette[1]", 4), Floats {0, 0.25f, 0, 2}));
+            EXPECT_TRUE(floatsNear(uniform(flat, "u_matrixPalette[2]", 4), Floats {0, 0, 0.125f, 3}));
         }
     }
 }
@@ -778,24 +782,24 @@ TEST_F(MeshCommandLightTest, WithNormalsEachKindFillsItsArrays)
     fillWithNines(_lit);
     send(true, 0x5);
 
-    EXPECT_TRUE(floatsNear(array(_lit, "u_DirLightSourceColor", 3), Floats{ 0.5f, 0, 0, 0, 0, 0 }));
-    EXPECT_TRUE(floatsNear(array(_lit, "u_DirLightSourceDirection", 3), Floats{ -1, 0, 0, 0, 0, 0 }));
-    EXPECT_TRUE(floatsNear(array(_lit, "u_PointLightSourceColor", 3), Floats{ 0, 2, 0, 0, 0, 0 }));
-    EXPECT_TRUE(floatsNear(array(_lit, "u_PointLightSourcePosition", 3), Floats{ 11, 2, 3, 0, 0, 0 }));
-    EXPECT_TRUE(floatsNear(array(_lit, "u_PointLightSourceRangeInverse", 1), Floats{ 0.25f, 0 }));
-    EXPECT_TRUE(floatsNear(array(_lit, "u_SpotLightSourceColor", 3), Floats{ 0, 0, 1, 0, 0, 0 }));
-    EXPECT_TRUE(floatsNear(array(_lit, "u_SpotLightSourcePosition", 3), Floats{ 0, 5, 0, 0, 0, 0 }));
-    EXPECT_TRUE(floatsNear(array(_lit, "u_SpotLightSourceDirection", 3), Floats{ 0, -1, 0, 0, 0, 0 }));
-    EXPECT_TRUE(floatsNear(array(_lit, "u_SpotLightSourceInnerAngleCos", 1), Floats{ std::cos(0.2f), 0 }));
-    EXPECT_TRUE(floatsNear(array(_lit, "u_SpotLightSourceOuterAngleCos", 1), Floats{ std::cos(0.4f), 0 }));
-    EXPECT_TRUE(floatsNear(array(_lit, "u_SpotLightSourceRangeInverse", 1), Floats{ 0.1f, 0 }));
-    EXPECT_TRUE(floatsNear(uniform(_lit, "u_AmbientLightSourceColor", 3), Floats{ 0.3f, 0.4f, 1.0f }));
+    EXPECT_TRUE(floatsNear(array(_lit, "u_DirLightSourceColor", 3), Floats {0.5f, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(floatsNear(array(_lit, "u_DirLightSourceDirection", 3), Floats {-1, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(floatsNear(array(_lit, "u_PointLightSourceColor", 3), Floats {0, 2, 0, 0, 0, 0}));
+    EXPECT_TRUE(floatsNear(array(_lit, "u_PointLightSourcePosition", 3), Floats {11, 2, 3, 0, 0, 0}));
+    EXPECT_TRUE(floatsNear(array(_lit, "u_PointLightSourceRangeInverse", 1), Floats {0.25f, 0}));
+    EXPECT_TRUE(floatsNear(array(_lit, "u_SpotLightSourceColor", 3), Floats {0, 0, 1, 0, 0, 0}));
+    EXPECT_TRUE(floatsNear(array(_lit, "u_SpotLightSourcePosition", 3), Floats {0, 5, 0, 0, 0, 0}));
+    EXPECT_TRUE(floatsNear(array(_lit, "u_SpotLightSourceDirection", 3), Floats {0, -1, 0, 0, 0, 0}));
+    EXPECT_TRUE(floatsNear(array(_lit, "u_SpotLightSourceInnerAngleCos", 1), Floats {std::cos(0.2f), 0}));
+    EXPECT_TRUE(floatsNear(array(_lit, "u_SpotLightSourceOuterAngleCos", 1), Floats {std::cos(0.4f), 0}));
+    EXPECT_TRUE(floatsNear(array(_lit, "u_SpotLightSourceRangeInverse", 1), Floats {0.1f, 0}));
+    EXPECT_TRUE(floatsNear(uniform(_lit, "u_AmbientLightSourceColor", 3), Floats {0.3f, 0.4f, 1.0f}));
 }
 
 TEST_F(MeshCommandLightTest, LightsPastTheLimitAreIgnoredAndKindsWithoutRoomAreNotSent)
 {
     ConfigurationAccess::setLightLimits(1, 0, 0);
-    const Vec3 directions[] = { Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1), Vec3(-1, 0, 0) };
+    const Vec3 directions[] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1), Vec3(-1, 0, 0)};
     for (int i = 0; i < 4; ++i)
         add(DirectionLight::create(directions[i], Color3B(static_cast<uint8_t>(51 * (i + 1)), 0, 0)));
     add(PointLight::create(Vec3(1, 1, 1), Color3B::WHITE, 2.0f));
@@ -806,14 +810,14 @@ TEST_F(MeshCommandLightTest, LightsPastTheLimitAreIgnoredAndKindsWithoutRoomAreN
 
     // One entry sent: the first light in scene order; the second entry keeps
     // what it had.
-    EXPECT_TRUE(floatsNear(array(_lit, "u_DirLightSourceColor", 3), Floats{ 0.2f, 0, 0, 9, 9, 9 }));
-    EXPECT_TRUE(floatsNear(array(_lit, "u_DirLightSourceDirection", 3), Floats{ 1, 0, 0, 9, 9, 9 }));
-    for (const char* name : { "u_PointLightSourceColor", "u_PointLightSourcePosition", "u_SpotLightSourceColor",
-                              "u_SpotLightSourcePosition", "u_SpotLightSourceDirection" })
+    EXPECT_TRUE(floatsNear(array(_lit, "u_DirLightSourceColor", 3), Floats {0.2f, 0, 0, 9, 9, 9}));
+    EXPECT_TRUE(floatsNear(array(_lit, "u_DirLightSourceDirection", 3), Floats {1, 0, 0, 9, 9, 9}));
+    for (const char* name : {"u_PointLightSourceColor", "u_PointLightSourcePosition", "u_SpotLightSourceColor",
+                             "u_SpotLightSourcePosition", "u_SpotLightSourceDirection"})
         EXPECT_TRUE(floatsNear(array(_lit, name, 3), Floats(6, 9.0f))) << name;
     for (const char* name : kFloatArrays)
         EXPECT_TRUE(floatsNear(array(_lit, name, 1), Floats(2, 9.0f))) << name;
-    EXPECT_TRUE(floatsNear(uniform(_lit, "u_AmbientLightSourceColor", 3), Floats{ 0, 0, 0 }));
+    EXPECT_TRUE(floatsNear(uniform(_lit, "u_AmbientLightSourceColor", 3), Floats {0, 0, 0}));
 }
 
 TEST_F(MeshCommandLightTest, LightMaskZeroIgnoresEveryLight)
@@ -830,10 +834,10 @@ TEST_F(MeshCommandLightTest, LightMaskZeroIgnoresEveryLight)
         EXPECT_TRUE(floatsNear(array(_lit, name, 3), Floats(6, 0.0f))) << name;
     for (const char* name : kFloatArrays)
         EXPECT_TRUE(floatsNear(array(_lit, name, 1), Floats(2, 0.0f))) << name;
-    EXPECT_TRUE(floatsNear(uniform(_lit, "u_AmbientLightSourceColor", 3), Floats{ 0, 0, 0 }));
+    EXPECT_TRUE(floatsNear(uniform(_lit, "u_AmbientLightSourceColor", 3), Floats {0, 0, 0}));
 
     send(false, 0, Vec4(0.5f, 0.5f, 0.5f, 0.75f));
-    EXPECT_TRUE(floatsNear(uniform(_lit, "u_color", 4), Floats{ 0, 0, 0, 0.75f }));
+    EXPECT_TRUE(floatsNear(uniform(_lit, "u_color", 4), Floats {0, 0, 0, 0.75f}));
 }
 
 // Without normals only ambient light in use tints "u_color"; the alpha is the
@@ -855,10 +859,10 @@ TEST_F(MeshCommandLightTest, WithoutNormalsAmbientLightTintsTheColour)
         Floats colour;
     };
     const Case cases[] = {
-        { 0xFFFFFFFFu, { 0.5f, 128 / 255.0f, 0.5f, 0.8f } },
-        { 1, { 0.5f, 128 / 255.0f, 0, 0.8f } },
-        { 2, { 0, 0, 0.5f, 0.8f } },
-        { 8, { 0, 0, 0, 0.8f } }, // lights in use, none ambient
+        {0xFFFFFFFFu, {0.5f, 128 / 255.0f, 0.5f, 0.8f}},
+        {1, {0.5f, 128 / 255.0f, 0, 0.8f}},
+        {2, {0, 0, 0.5f, 0.8f}},
+        {8, {0, 0, 0, 0.8f}}, // lights in use, none ambient
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask);

@@ -62,8 +62,7 @@ TEST(PixelFormatTest, TableHoldsExactlyTheUploadableFormats)
     const Texture2D::PixelFormatInfoMap& table = Texture2D::getPixelFormatInfoMap();
     ASSERT_EQ(sizeof(kRows) / sizeof(kRows[0]), table.size());
     auto it = table.begin();
-    for (const Row& row : kRows)
-    {
+    for (const Row& row : kRows) {
         SCOPED_TRACE(int(row.format));
         ASSERT_NE(table.end(), it);
         EXPECT_EQ(row.format, it->first);

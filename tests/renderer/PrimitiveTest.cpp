@@ -54,7 +54,7 @@ protected:
         return data;
     }
 
-    AutoreleasePool _pool{ "PrimitiveTest" };
+    AutoreleasePool _pool {"PrimitiveTest"};
 };
 
 std::string bind(GLenum target, GLuint name)
@@ -109,12 +109,11 @@ TEST_F(PrimitiveTest, DrawIssuesOneCallForTheRange)
         const char* draw;
     };
     const Case cases[] = {
-        { index32, 6, 12, "drawElements 0x4 12 0x1405 24" },
-        { index16, 6, 12, "drawElements 0x4 12 0x1403 12" },
-        { nullptr, 3, 9, "drawArrays 0x4 3 9" },
+        {index32, 6, 12, "drawElements 0x4 12 0x1405 24"},
+        {index16, 6, 12, "drawElements 0x4 12 0x1403 12"},
+        {nullptr, 3, 9, "drawArrays 0x4 3 9"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.draw);
         Primitive* primitive = Primitive::create(data, c.indices, GL_TRIANGLES);
         ASSERT_NE(nullptr, primitive);
@@ -124,7 +123,7 @@ TEST_F(PrimitiveTest, DrawIssuesOneCallForTheRange)
 
         GLBufferCallRecording recording;
         primitive->draw();
-        Lines expected = { bind(GL_ARRAY_BUFFER, vertices->getVBO()), "vertexAttribPointer 0 3 0x1406 0 24 0" };
+        Lines expected = {bind(GL_ARRAY_BUFFER, vertices->getVBO()), "vertexAttribPointer 0 3 0x1406 0 24 0"};
         if (c.indices)
             expected.push_back(bind(GL_ELEMENT_ARRAY_BUFFER, c.indices->getVBO()));
         expected.push_back(c.draw);
@@ -147,12 +146,19 @@ TEST_F(PrimitiveTest, RangesOutsideTheBuffersAreNotDrawn)
         bool drawn;
     };
     const Case cases[] = {
-        { true, 0, 12, true },   { true, 6, 6, true },    { true, 6, 7, false }, { true, -1, 6, false },
-        { true, 0, 0, false },   { true, 0, -6, false },  { true, 12, 1, false }, { true, 1, INT_MAX, false },
-        { false, 0, 8, true },   { false, 4, 5, false },  { false, -2, 3, false },
+        {true, 0, 12, true},
+        {true, 6, 6, true},
+        {true, 6, 7, false},
+        {true, -1, 6, false},
+        {true, 0, 0, false},
+        {true, 0, -6, false},
+        {true, 12, 1, false},
+        {true, 1, INT_MAX, false},
+        {false, 0, 8, true},
+        {false, 4, 5, false},
+        {false, -2, 3, false},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.indexed ? "indexed" : "arrays") << " start " << c.start << " count "
                                         << c.count);
         Primitive* primitive = Primitive::create(data, c.indexed ? indices : nullptr, GL_TRIANGLES);
@@ -183,10 +189,16 @@ TEST_F(PrimitiveTest, DrawnRangesReachTheFramebuffer)
     const Color4B green(0, 255, 0, 255);
     // Left half red, right half green, in clip space.
     const V3F_C4B_T2F vertices[8] = {
-        corner(-1, 1, red),  corner(-1, -1, red),  corner(0, 1, red),  corner(0, -1, red),
-        corner(0, 1, green), corner(0, -1, green), corner(1, 1, green), corner(1, -1, green),
+        corner(-1, 1, red),
+        corner(-1, -1, red),
+        corner(0, 1, red),
+        corner(0, -1, red),
+        corner(0, 1, green),
+        corner(0, -1, green),
+        corner(1, 1, green),
+        corner(1, -1, green),
     };
-    const uint16_t indices[12] = { 0, 1, 2, 3, 2, 1, 4, 5, 6, 7, 6, 5 };
+    const uint16_t indices[12] = {0, 1, 2, 3, 2, 1, 4, 5, 6, 7, 6, 5};
 
     VertexBuffer* vbo = VertexBuffer::create(sizeof(V3F_C4B_T2F), 8, GL_STATIC_DRAW);
     ASSERT_TRUE(vbo->updateVertices(vertices, 8, 0));
@@ -208,12 +220,12 @@ TEST_F(PrimitiveTest, DrawnRangesReachTheFramebuffer)
     primitive->setStart(6);
     primitive->setCount(6);
     primitive->draw();
-    EXPECT_EQ((Pixel{ 0, 0, 0, 255 }), GLTestContext::readPixel(64, 128));
-    EXPECT_EQ((Pixel{ 0, 255, 0, 255 }), GLTestContext::readPixel(192, 128));
+    EXPECT_EQ((Pixel {0, 0, 0, 255}), GLTestContext::readPixel(64, 128));
+    EXPECT_EQ((Pixel {0, 255, 0, 255}), GLTestContext::readPixel(192, 128));
 
     primitive->setStart(0);
     primitive->setCount(6);
     primitive->draw();
-    EXPECT_EQ((Pixel{ 255, 0, 0, 255 }), GLTestContext::readPixel(64, 128));
-    EXPECT_EQ((Pixel{ 0, 255, 0, 255 }), GLTestContext::readPixel(192, 128));
+    EXPECT_EQ((Pixel {255, 0, 0, 255}), GLTestContext::readPixel(64, 128));
+    EXPECT_EQ((Pixel {0, 255, 0, 255}), GLTestContext::readPixel(192, 128));
 }

@@ -178,7 +178,7 @@ TEST_F(RendererTest, TransparentCommandsDrawFarthestFirst)
     }
     Camera::_visitingCamera = nullptr;
     renderer->render();
-    EXPECT_EQ((std::vector<std::string>{"-300", "-50", "-10"}), log);
+    EXPECT_EQ((std::vector<std::string> {"-300", "-50", "-10"}), log);
 }
 
 TEST_F(RendererTest, CommandInitTakesDepthOnlyFor3D)
@@ -391,7 +391,7 @@ TEST_F(RendererTest, GroupQueuesDrawAtTheirCommandAndRestoreState)
 
     glDisable(GL_CULL_FACE);
     renderer->render();
-    EXPECT_EQ((std::vector<std::string>{"before", "inner", "after"}), log);
+    EXPECT_EQ((std::vector<std::string> {"before", "inner", "after"}), log);
     EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
     GLboolean depthWrite = GL_TRUE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
@@ -499,8 +499,8 @@ TEST_F(RendererTest, CheckVisibilityTestsTheBoxAgainstTheWindow)
     };
     const Case cases[] = {
         {10, 10, true},
-        {95, 95, true},     // overlaps the corner
-        {-9, 50, true},     // its right edge is still inside
+        {95, 95, true}, // overlaps the corner
+        {-9, 50, true}, // its right edge is still inside
         {-10.5f, 50, false}, // just left of the window
         {150, 50, false},
         {50, 101, false},

@@ -30,12 +30,11 @@ using Bytes = std::vector<uint8_t>;
 using Pixel = std::array<uint8_t, 4>;
 
 // Sizes have no operator==.
-#define EXPECT_SIZE(size, w, h)                                                                                       \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        const Size actual_ = (size);                                                                                   \
-        EXPECT_EQ(float(w), actual_.width);                                                                            \
-        EXPECT_EQ(float(h), actual_.height);                                                                           \
+#define EXPECT_SIZE(size, w, h)              \
+    do {                                     \
+        const Size actual_ = (size);         \
+        EXPECT_EQ(float(w), actual_.width);  \
+        EXPECT_EQ(float(h), actual_.height); \
     } while (0)
 
 namespace {
@@ -44,8 +43,7 @@ namespace {
 Bytes u16(std::initializer_list<uint16_t> values)
 {
     Bytes out;
-    for (uint16_t v : values)
-    {
+    for (uint16_t v : values) {
         uint8_t b[2];
         std::memcpy(b, &v, 2);
         out.push_back(b[0]);
@@ -82,8 +80,7 @@ public:
         image->_width = width;
         image->_height = height;
         image->_unpack = true;
-        for (size_t i = 0; i < levels.size(); ++i)
-        {
+        for (size_t i = 0; i < levels.size(); ++i) {
             image->_mipmaps[i].address = new unsigned char[levels[i].size()];
             std::memcpy(image->_mipmaps[i].address, levels[i].data(), levels[i].size());
             image->_mipmaps[i].len = static_cast<int32_t>(levels[i].size());
@@ -268,16 +265,14 @@ TEST(Texture2DConversionTest, EveryCellOfTheTableByteByByte)
         {"source without converters", PF::RGB565, rgba, PF::RGBA8888, PF::RGB565, {}},
         {"a8 source", PF::A8, i8, PF::RGBA8888, PF::A8, {}},
     };
-    for (const ConversionCase& c : cases)
-    {
+    for (const ConversionCase& c : cases) {
         SCOPED_TRACE(c.what);
         unsigned char* out = nullptr;
         ssize_t outLen = -1;
         const PF result = Texture2D::convertDataToFormat(c.input.data(), static_cast<ssize_t>(c.input.size()), c.from,
                                                          c.to, &out, &outLen);
         EXPECT_EQ(c.expectedFormat, result);
-        if (c.expected.empty())
-        {
+        if (c.expected.empty()) {
             EXPECT_EQ(c.input.data(), out);
             EXPECT_EQ(static_cast<ssize_t>(c.input.size()), outLen);
             continue;
@@ -345,8 +340,7 @@ TEST_F(Texture2DTest, InitWithDataUploadsAndDrawInRectShowsIt)
     EXPECT_STREQ("RGBA8888", texture->getStringForFormat());
     EXPECT_EQ(GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE),
               texture->getGLProgram());
-    EXPECT_EQ("<Texture2D | Name = " + std::to_string(texture->getName()) +
-                  " | Dimensions = 2 x 2 | Coordinates = (1.00, 1.00)>",
+    EXPECT_EQ("<Texture2D | Name = " + std::to_string(texture->getName()) + " | Dimensions = 2 x 2 | Coordinates = (1.00, 1.00)>",
               texture->getDescription());
     EXPECT_EQ(GLint(GL_LINEAR), textureParameter(*texture, GL_TEXTURE_MIN_FILTER));
     EXPECT_EQ(GLint(GL_LINEAR), textureParameter(*texture, GL_TEXTURE_MAG_FILTER));
@@ -355,22 +349,22 @@ TEST_F(Texture2DTest, InitWithDataUploadsAndDrawInRectShowsIt)
 
     texture->setAliasTexParameters();
     texture->drawInRect(Rect(20, 40, 64, 32));
-    EXPECT_EQ((Pixel{255, 0, 0, 255}), GLTestContext::readPixel(30, 66));   // top left
-    EXPECT_EQ((Pixel{0, 255, 0, 255}), GLTestContext::readPixel(80, 66));   // top right
-    EXPECT_EQ((Pixel{0, 0, 255, 255}), GLTestContext::readPixel(30, 45));   // bottom left
-    EXPECT_EQ((Pixel{255, 255, 255, 255}), GLTestContext::readPixel(80, 45));
+    EXPECT_EQ((Pixel {255, 0, 0, 255}), GLTestContext::readPixel(30, 66)); // top left
+    EXPECT_EQ((Pixel {0, 255, 0, 255}), GLTestContext::readPixel(80, 66)); // top right
+    EXPECT_EQ((Pixel {0, 0, 255, 255}), GLTestContext::readPixel(30, 45)); // bottom left
+    EXPECT_EQ((Pixel {255, 255, 255, 255}), GLTestContext::readPixel(80, 45));
     // Outside the rectangle: the clear colour.
-    EXPECT_EQ((Pixel{0, 0, 128, 255}), GLTestContext::readPixel(19, 50));
-    EXPECT_EQ((Pixel{0, 0, 128, 255}), GLTestContext::readPixel(50, 72));
+    EXPECT_EQ((Pixel {0, 0, 128, 255}), GLTestContext::readPixel(19, 50));
+    EXPECT_EQ((Pixel {0, 0, 128, 255}), GLTestContext::readPixel(50, 72));
 
     // drawAtPoint covers the pixel size times maxS and maxT.
     clear();
     texture->setMaxS(0.5f);
     texture->drawAtPoint(Vec2(100, 100));
-    EXPECT_EQ((Pixel{255, 0, 0, 255}), GLTestContext::readPixel(100, 101));
-    EXPECT_EQ((Pixel{0, 0, 255, 255}), GLTestContext::readPixel(100, 100));
-    EXPECT_EQ((Pixel{0, 0, 128, 255}), GLTestContext::readPixel(101, 100));
-    EXPECT_EQ((Pixel{0, 0, 128, 255}), GLTestContext::readPixel(100, 102));
+    EXPECT_EQ((Pixel {255, 0, 0, 255}), GLTestContext::readPixel(100, 101));
+    EXPECT_EQ((Pixel {0, 0, 255, 255}), GLTestContext::readPixel(100, 100));
+    EXPECT_EQ((Pixel {0, 0, 128, 255}), GLTestContext::readPixel(101, 100));
+    EXPECT_EQ((Pixel {0, 0, 128, 255}), GLTestContext::readPixel(100, 102));
 
     const GLuint name = texture->getName();
     texture->release();
@@ -416,8 +410,7 @@ TEST_F(Texture2DTest, EveryUncompressedFormatUploadsAndDraws)
         {PF::I8, {200, 7}, {200, 200, 200, 255}, {7, 7, 7, 255}},
         {PF::AI88, {200, 0x80, 7, 0x7F}, {200, 200, 200, 0x80}, {7, 7, 7, 0x7F}},
     };
-    for (const FormatCase& c : cases)
-    {
+    for (const FormatCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.format));
         clear();
         Texture2D texture;
@@ -442,24 +435,22 @@ TEST_F(Texture2DTest, UnpackAlignmentIsTheLargestTheRowLengthAllows)
         GLint alignment;
     };
     const Case cases[] = {
-        {PF::RGB888, 1, 1, 1, 1},   // 3 bytes a row
+        {PF::RGB888, 1, 1, 1, 1}, // 3 bytes a row
         {PF::RGBA8888, 2, 1, 1, 8}, // 8
-        {PF::RGB888, 3, 1, 1, 1},   // 9
+        {PF::RGB888, 3, 1, 1, 1}, // 9
         {PF::RGBA8888, 1, 1, 1, 4}, // 4
-        {PF::RGB888, 2, 2, 1, 2},   // 6
-        {PF::RGB565, 3, 1, 1, 2},   // 6
-        {PF::RGB888, 8, 2, 1, 8},   // 24
-        {PF::A8, 5, 3, 1, 1},       // 5
+        {PF::RGB888, 2, 2, 1, 2}, // 6
+        {PF::RGB565, 3, 1, 1, 2}, // 6
+        {PF::RGB888, 8, 2, 1, 8}, // 24
+        {PF::A8, 5, 3, 1, 1}, // 5
         {PF::RGBA8888, 8, 4, 3, 1}, // several levels: always 1
     };
     const Bytes zeros(8 * 4 * 4, 0);
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         glPixelStorei(GL_UNPACK_ALIGNMENT, c.alignment == 8 ? 1 : 8);
         std::vector<_MipmapInfo> levels(c.levels);
-        for (_MipmapInfo& level : levels)
-        {
+        for (_MipmapInfo& level : levels) {
             level.address = const_cast<unsigned char*>(zeros.data());
             level.len = static_cast<int32_t>(zeros.size());
         }
@@ -503,10 +494,10 @@ TEST_F(Texture2DTest, MipmapLevelsAreHalvedAndAllUploaded)
     texture.drawInRect(Rect(20, 0, 4, 2));
     texture.drawInRect(Rect(40, 0, 2, 1));
     texture.drawInRect(Rect(60, 0, 1, 1));
-    EXPECT_EQ((Pixel{255, 0, 0, 255}), GLTestContext::readPixel(3, 1));
-    EXPECT_EQ((Pixel{0, 255, 0, 255}), GLTestContext::readPixel(21, 1));
-    EXPECT_EQ((Pixel{0, 0, 255, 255}), GLTestContext::readPixel(40, 0));
-    EXPECT_EQ((Pixel{255, 255, 0, 255}), GLTestContext::readPixel(60, 0));
+    EXPECT_EQ((Pixel {255, 0, 0, 255}), GLTestContext::readPixel(3, 1));
+    EXPECT_EQ((Pixel {0, 255, 0, 255}), GLTestContext::readPixel(21, 1));
+    EXPECT_EQ((Pixel {0, 0, 255, 255}), GLTestContext::readPixel(40, 0));
+    EXPECT_EQ((Pixel {255, 255, 0, 255}), GLTestContext::readPixel(60, 0));
 
     // Odd sizes halve with integer division: 5 x 3, 2 x 1, 1 x 1.
     Bytes odd0 = solid(15, {255, 255, 0, 255});
@@ -516,7 +507,7 @@ TEST_F(Texture2DTest, MipmapLevelsAreHalvedAndAllUploaded)
     ASSERT_TRUE(texture.initWithMipmaps(oddLevels, 3, PF::RGBA8888, 5, 3));
     clear();
     texture.drawInRect(Rect(0, 0, 1, 1));
-    EXPECT_EQ((Pixel{255, 255, 0, 255}), GLTestContext::readPixel(0, 0));
+    EXPECT_EQ((Pixel {255, 255, 0, 255}), GLTestContext::readPixel(0, 0));
 
     // Mipmaps from the GL: linear filters pick the mipmap variant.
     Texture2D generated;
@@ -531,7 +522,7 @@ TEST_F(Texture2DTest, MipmapLevelsAreHalvedAndAllUploaded)
     EXPECT_EQ(GLint(GL_LINEAR), textureParameter(generated, GL_TEXTURE_MAG_FILTER));
     clear();
     generated.drawInRect(Rect(0, 0, 2, 1));
-    EXPECT_EQ((Pixel{255, 0, 0, 255}), GLTestContext::readPixel(0, 0));
+    EXPECT_EQ((Pixel {255, 0, 0, 255}), GLTestContext::readPixel(0, 0));
 
     // Without a GL texture there is nothing to generate from.
     Texture2D empty;
@@ -570,8 +561,7 @@ TEST_F(Texture2DTest, RefusedUploadsLeaveTheTextureAsItWas)
         {"short data", 1, PF::RGBA8888, 3, 2, 23},
         {"negative length", 1, PF::A8, 1, 1, -1},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         _MipmapInfo level = {pixels.data(), c.length};
         EXPECT_FALSE(texture.initWithMipmaps(&level, c.levels, c.format, c.width, c.height));
@@ -589,16 +579,12 @@ TEST_F(Texture2DTest, RefusedUploadsLeaveTheTextureAsItWas)
     // A compressed format: refused when the GPU takes no compressed format,
     // and rejected by the GL when it takes others but not PVRTC.
     Configuration* configuration = Configuration::getInstance();
-    if (!configuration->supportsPVRTC())
-    {
+    if (!configuration->supportsPVRTC()) {
         _MipmapInfo compressed = {pixels.data(), 32};
         EXPECT_FALSE(texture.initWithMipmaps(&compressed, 1, PF::PVRTC4, 8, 8));
-        if (!configuration->supportsS3TC() && !configuration->supportsATITC())
-        {
+        if (!configuration->supportsS3TC() && !configuration->supportsATITC()) {
             EXPECT_EQ(name, texture.getName());
-        }
-        else
-        {
+        } else {
             EXPECT_EQ(0u, texture.getName());
         }
     }
@@ -629,7 +615,7 @@ TEST_F(Texture2DTest, AGLErrorDuringUploadEmptiesTheTexture)
     EXPECT_SIZE(texture.getContentSizeInPixels(), 0, 0);
     // Nothing is drawn from an empty texture.
     texture.drawInRect(Rect(0, 0, 16, 16));
-    EXPECT_EQ((Pixel{0, 0, 128, 255}), GLTestContext::readPixel(8, 8));
+    EXPECT_EQ((Pixel {0, 0, 128, 255}), GLTestContext::readPixel(8, 8));
 
     // The texture can be uploaded again.
     ASSERT_TRUE(texture.initWithData(pixels.data(), 16, PF::RGBA8888, 2, 2, Size(2, 2)));
@@ -672,10 +658,10 @@ TEST_F(Texture2DTest, UpdateWithDataReplacesARectangle)
     EXPECT_TRUE(texture.updateWithData(white.data(), 1, 2, 2, 1));
     texture.drawInRect(Rect(0, 0, 64, 64));
     // Row 2 from the top is the second row from the bottom.
-    EXPECT_EQ((Pixel{255, 255, 255, 255}), GLTestContext::readPixel(24, 24));
-    EXPECT_EQ((Pixel{255, 255, 255, 255}), GLTestContext::readPixel(40, 24));
-    EXPECT_EQ((Pixel{0, 0, 0, 255}), GLTestContext::readPixel(8, 24));
-    EXPECT_EQ((Pixel{0, 0, 0, 255}), GLTestContext::readPixel(24, 40));
+    EXPECT_EQ((Pixel {255, 255, 255, 255}), GLTestContext::readPixel(24, 24));
+    EXPECT_EQ((Pixel {255, 255, 255, 255}), GLTestContext::readPixel(40, 24));
+    EXPECT_EQ((Pixel {0, 0, 0, 255}), GLTestContext::readPixel(8, 24));
+    EXPECT_EQ((Pixel {0, 0, 0, 255}), GLTestContext::readPixel(24, 40));
 
     // A8 rows of 3 bytes are read tightly packed, whatever the alignment
     // of the last upload.
@@ -760,24 +746,30 @@ TEST_F(Texture2DTest, ProgramIsRetainedAndReplaced)
 TEST_F(Texture2DTest, FormatNames)
 {
     const std::pair<PF, const char*> cases[] = {
-        {PF::AUTOMATIC, nullptr}, {PF::BGRA8888, nullptr}, {PF::RGBA8888, "RGBA8888"},
-        {PF::RGB888, "RGB888"},   {PF::RGB565, "RGB565"},  {PF::A8, "A8"},
-        {PF::I8, "I8"},           {PF::AI88, "AI88"},      {PF::RGBA4444, "RGBA4444"},
-        {PF::RGB5A1, "RGB5A1"},   {PF::PVRTC4, "PVRTC4"},  {PF::PVRTC4A, nullptr},
-        {PF::PVRTC2, "PVRTC2"},   {PF::PVRTC2A, nullptr},  {PF::ETC1, nullptr},
+        {PF::AUTOMATIC, nullptr},
+        {PF::BGRA8888, nullptr},
+        {PF::RGBA8888, "RGBA8888"},
+        {PF::RGB888, "RGB888"},
+        {PF::RGB565, "RGB565"},
+        {PF::A8, "A8"},
+        {PF::I8, "I8"},
+        {PF::AI88, "AI88"},
+        {PF::RGBA4444, "RGBA4444"},
+        {PF::RGB5A1, "RGB5A1"},
+        {PF::PVRTC4, "PVRTC4"},
+        {PF::PVRTC4A, nullptr},
+        {PF::PVRTC2, "PVRTC2"},
+        {PF::PVRTC2A, nullptr},
+        {PF::ETC1, nullptr},
         {PF::NONE, nullptr},
     };
     FormatProbe probe;
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.first));
         probe.setFormat(c.first);
-        if (c.second)
-        {
+        if (c.second) {
             EXPECT_STREQ(c.second, probe.getStringForFormat());
-        }
-        else
-        {
+        } else {
             EXPECT_EQ(nullptr, probe.getStringForFormat());
         }
     }
@@ -811,8 +803,7 @@ TEST_F(Texture2DTest, ImagesUploadInTheRequestedOrDefaultFormat)
         {"default ai88", PF::AI88, true, PF::AUTOMATIC, PF::AI88, {75, 75, 75, 128}},
         {"no converter", PF::AUTOMATIC, false, PF::PVRTC4, PF::RGBA8888, {0, 128, 0, 128}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Texture2D::setDefaultAlphaPixelFormat(c.defaultFormat);
         EXPECT_EQ(c.defaultFormat, Texture2D::getDefaultAlphaPixelFormat());
@@ -839,7 +830,7 @@ TEST_F(Texture2DTest, ImagesUploadInTheRequestedOrDefaultFormat)
     EXPECT_EQ(PF::RGB888, texture.getPixelFormat());
     EXPECT_FALSE(texture.hasPremultipliedAlpha());
     texture.drawInRect(Rect(0, 0, 4, 4));
-    EXPECT_EQ((Pixel{10, 20, 30, 255}), GLTestContext::readPixel(2, 2));
+    EXPECT_EQ((Pixel {10, 20, 30, 255}), GLTestContext::readPixel(2, 2));
     rgb->release();
 
     // I8 and AI88 images convert to colour formats.
@@ -847,7 +838,7 @@ TEST_F(Texture2DTest, ImagesUploadInTheRequestedOrDefaultFormat)
     ASSERT_TRUE(texture.initWithImage(grey, PF::RGBA8888));
     EXPECT_EQ(PF::RGBA8888, texture.getPixelFormat());
     texture.drawInRect(Rect(0, 0, 4, 4));
-    EXPECT_EQ((Pixel{200, 200, 200, 255}), GLTestContext::readPixel(2, 2));
+    EXPECT_EQ((Pixel {200, 200, 200, 255}), GLTestContext::readPixel(2, 2));
     grey->release();
 }
 
@@ -874,8 +865,7 @@ TEST_F(Texture2DTest, MipmappedAndCompressedImagesKeepTheirOwnFormat)
     Texture2D compressed;
     const bool uploaded = compressed.initWithImage(pvr, PF::RGBA8888);
     EXPECT_EQ(Configuration::getInstance()->supportsPVRTC(), uploaded);
-    if (uploaded)
-    {
+    if (uploaded) {
         EXPECT_EQ(PF::PVRTC4, compressed.getPixelFormat());
     }
     pvr->release();
@@ -932,8 +922,7 @@ InkBox inkBox(int width, int height, int channel = 0, int threshold = 128)
     const std::vector<uint8_t> pixels = GLTestContext::readPixels(0, 0, width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (pixels[(static_cast<size_t>(y) * width + x) * 4 + channel] > threshold)
-            {
+            if (pixels[(static_cast<size_t>(y) * width + x) * 4 + channel] > threshold) {
                 if (box.left < 0 || x < box.left)
                     box.left = x;
                 if (x > box.right)
@@ -1011,8 +1000,7 @@ TEST_F(Texture2DTest, StrokedTextDrawsFillAndOutline)
     const std::vector<uint8_t> pixels = GLTestContext::readPixels(0, 0, w, h);
     int outline = 0;
     int fill = 0;
-    for (size_t i = 0; i < pixels.size(); i += 4)
-    {
+    for (size_t i = 0; i < pixels.size(); i += 4) {
         if (pixels[i] > 200 && pixels[i + 1] < 60 && pixels[i + 2] < 60)
             ++outline;
         if (pixels[i] > 230 && pixels[i + 1] > 230 && pixels[i + 2] > 230)

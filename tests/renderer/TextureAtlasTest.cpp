@@ -98,15 +98,14 @@ protected:
         auto* atlas = new AtlasProbe();
         atlas->autorelease();
         EXPECT_TRUE(atlas->initWithTexture(nullptr, capacity));
-        for (int i = 0; i < count; ++i)
-        {
+        for (int i = 0; i < count; ++i) {
             const V3F_C4B_T2F_Quad quad = tagged(i + 1);
             atlas->updateQuad(&quad, i);
         }
         return atlas;
     }
 
-    AutoreleasePool _pool{ "TextureAtlasTest" };
+    AutoreleasePool _pool {"TextureAtlasTest"};
 };
 
 } // namespace
@@ -128,15 +127,15 @@ TEST_F(TextureAtlasTest, InitMakesZeroedQuadsAndTheIndexPattern)
     EXPECT_EQ("<TextureAtlas | totalQuads = 0>", atlas->getDescription());
 
     const std::vector<GLushort> indices(atlas->_indices, atlas->_indices + 12);
-    EXPECT_EQ((std::vector<GLushort>{ 0, 1, 2, 3, 2, 1, 4, 5, 6, 7, 6, 5 }), indices);
+    EXPECT_EQ((std::vector<GLushort> {0, 1, 2, 3, 2, 1, 4, 5, 6, 7, 6, 5}), indices);
     const std::vector<unsigned char> bytes(reinterpret_cast<unsigned char*>(atlas->_quads),
                                            reinterpret_cast<unsigned char*>(atlas->_quads) + 2 * 96);
     EXPECT_EQ(std::vector<unsigned char>(2 * 96, 0), bytes);
 
     // Both arrays uploaded whole, the indices once and for all.
     const Lines data = GLBufferCallLog::matching("bufferData");
-    EXPECT_EQ((Lines{ line("bufferData 0x%X %lld %s 0x%X", GL_ARRAY_BUFFER, 192, "data", GL_DYNAMIC_DRAW),
-                      line("bufferData 0x%X %lld %s 0x%X", GL_ELEMENT_ARRAY_BUFFER, 24, "data", GL_STATIC_DRAW) }),
+    EXPECT_EQ((Lines {line("bufferData 0x%X %lld %s 0x%X", GL_ARRAY_BUFFER, 192, "data", GL_DYNAMIC_DRAW),
+                      line("bufferData 0x%X %lld %s 0x%X", GL_ELEMENT_ARRAY_BUFFER, 24, "data", GL_STATIC_DRAW)}),
               data);
 
     const GLuint vbo = atlas->_buffersVBO[0];
@@ -162,7 +161,7 @@ TEST_F(TextureAtlasTest, CapacityIsBoundByTheSixteenBitIndices)
     // The largest atlas reaches the last 16-bit index exactly.
     AtlasProbe* largest = filled(TextureAtlas::MAX_CAPACITY, 0);
     const GLushort* last = largest->_indices + (TextureAtlas::MAX_CAPACITY - 1) * 6;
-    EXPECT_EQ((std::vector<GLushort>{ 65532, 65533, 65534, 65535, 65534, 65533 }),
+    EXPECT_EQ((std::vector<GLushort> {65532, 65533, 65534, 65535, 65534, 65533}),
               std::vector<GLushort>(last, last + 6));
 }
 
@@ -182,44 +181,43 @@ TEST_F(TextureAtlasTest, QuadOperationsKeepTheOrder)
         bool dirty;
     };
     const Case cases[] = {
-        { "updateQuad past the end", 8, 2, [&](TextureAtlas& a) { a.updateQuad(&fresh, 5); }, { 1, 2, 0, 0, 0, 9 }, 6, true },
-        { "updateQuad in place", 4, 3, [&](TextureAtlas& a) { a.updateQuad(&fresh, 1); }, { 1, 9, 3 }, 3, true },
-        { "updateQuad at the capacity", 4, 2, [&](TextureAtlas& a) { a.updateQuad(&fresh, 4); }, { 1, 2, 0, 0 }, 2, false },
-        { "updateQuad at -1", 4, 2, [&](TextureAtlas& a) { a.updateQuad(&fresh, -1); }, { 1, 2 }, 2, false },
-        { "updateQuad null", 4, 2, [&](TextureAtlas& a) { a.updateQuad(nullptr, 0); }, { 1, 2 }, 2, false },
-        { "insertQuad at 0", 4, 2, [&](TextureAtlas& a) { a.insertQuad(&fresh, 0); }, { 9, 1, 2 }, 3, true },
-        { "insertQuad in the middle", 4, 2, [&](TextureAtlas& a) { a.insertQuad(&fresh, 1); }, { 1, 9, 2 }, 3, true },
-        { "insertQuad at the end", 4, 2, [&](TextureAtlas& a) { a.insertQuad(&fresh, 2); }, { 1, 2, 9 }, 3, true },
-        { "insertQuad into a full atlas", 3, 3, [&](TextureAtlas& a) { a.insertQuad(&fresh, 0); }, { 1, 2, 3 }, 3, false },
-        { "insertQuad at the capacity", 4, 2, [&](TextureAtlas& a) { a.insertQuad(&fresh, 4); }, { 1, 2, 0, 0 }, 2, false },
-        { "insertQuad at -1", 4, 2, [&](TextureAtlas& a) { a.insertQuad(&fresh, -1); }, { 1, 2 }, 2, false },
-        { "removeQuadAtIndex first", 4, 3, [](TextureAtlas& a) { a.removeQuadAtIndex(0); }, { 2, 3 }, 2, true },
-        { "removeQuadAtIndex last", 4, 3, [](TextureAtlas& a) { a.removeQuadAtIndex(2); }, { 1, 2, 3 }, 2, true },
-        { "removeQuadAtIndex past the quads", 4, 3, [](TextureAtlas& a) { a.removeQuadAtIndex(3); }, { 1, 2, 3 }, 3, false },
-        { "removeQuadAtIndex -1", 4, 3, [](TextureAtlas& a) { a.removeQuadAtIndex(-1); }, { 1, 2, 3 }, 3, false },
-        { "removeQuadsAtIndex middle", 6, 4, [](TextureAtlas& a) { a.removeQuadsAtIndex(1, 2); }, { 1, 4 }, 2, true },
-        { "removeQuadsAtIndex to the end", 6, 4, [](TextureAtlas& a) { a.removeQuadsAtIndex(2, 2); }, { 1, 2, 3, 4 }, 2, true },
-        { "removeQuadsAtIndex overrun", 6, 4, [](TextureAtlas& a) { a.removeQuadsAtIndex(3, 2); }, { 1, 2, 3, 4 }, 4, false },
-        { "removeQuadsAtIndex negative count", 6, 4, [](TextureAtlas& a) { a.removeQuadsAtIndex(1, -1); }, { 1, 2, 3, 4 }, 4, false },
-        { "removeAllQuads", 4, 3, [](TextureAtlas& a) { a.removeAllQuads(); }, { 1, 2, 3 }, 0, false },
-        { "increaseTotalQuadsWith", 8, 2, [](TextureAtlas& a) { a.increaseTotalQuadsWith(3); }, { 1, 2 }, 5, false },
-        { "increaseTotalQuadsWith past the capacity", 8, 2, [](TextureAtlas& a) { a.increaseTotalQuadsWith(7); }, { 1, 2 }, 2, false },
-        { "increaseTotalQuadsWith below 0", 8, 2, [](TextureAtlas& a) { a.increaseTotalQuadsWith(-3); }, { 1, 2 }, 2, false },
-        { "move last block down", 6, 6, [](TextureAtlas& a) { a.moveQuadsFromIndex(5, 1, 2); }, { 1, 2, 6, 3, 4, 5 }, 6, true },
-        { "move a quad up", 6, 6, [](TextureAtlas& a) { a.moveQuadsFromIndex(2, 1, 5); }, { 1, 2, 4, 5, 6, 3 }, 6, true },
-        { "move a block up", 6, 6, [](TextureAtlas& a) { a.moveQuadsFromIndex(0, 2, 3); }, { 3, 4, 5, 1, 2, 6 }, 6, true },
-        { "move a block to the front", 6, 6, [](TextureAtlas& a) { a.moveQuadsFromIndex(4, 2, 0); }, { 5, 6, 1, 2, 3, 4 }, 6, true },
-        { "move onto itself", 6, 6, [](TextureAtlas& a) { a.moveQuadsFromIndex(2, 2, 2); }, { 1, 2, 3, 4, 5, 6 }, 6, false },
-        { "move a block from past the end", 6, 6, [](TextureAtlas& a) { a.moveQuadsFromIndex(5, 2, 0); }, { 1, 2, 3, 4, 5, 6 }, 6, false },
-        { "move a block to past the end", 6, 6, [](TextureAtlas& a) { a.moveQuadsFromIndex(0, 1, 6); }, { 1, 2, 3, 4, 5, 6 }, 6, false },
-        { "move the tail up", 8, 4, [](TextureAtlas& a) { a.moveQuadsFromIndex(2, 4); }, { 1, 2, 3, 4, 3, 4 }, 4, false },
-        { "move the tail down", 8, 4, [](TextureAtlas& a) { a.moveQuadsFromIndex(1, 0); }, { 2, 3, 4, 4 }, 4, false },
-        { "move the tail past the capacity", 8, 4, [](TextureAtlas& a) { a.moveQuadsFromIndex(0, 5); }, { 1, 2, 3, 4, 0, 0, 0, 0 }, 4, false },
-        { "fill with empty quads", 8, 4, [](TextureAtlas& a) { a.fillWithEmptyQuadsFromIndex(1, 2); }, { 1, 0, 0, 4 }, 4, false },
-        { "fill past the capacity", 8, 4, [](TextureAtlas& a) { a.fillWithEmptyQuadsFromIndex(2, 7); }, { 1, 2, 3, 4 }, 4, false },
+        {"updateQuad past the end", 8, 2, [&](TextureAtlas& a) { a.updateQuad(&fresh, 5); }, {1, 2, 0, 0, 0, 9}, 6, true},
+        {"updateQuad in place", 4, 3, [&](TextureAtlas& a) { a.updateQuad(&fresh, 1); }, {1, 9, 3}, 3, true},
+        {"updateQuad at the capacity", 4, 2, [&](TextureAtlas& a) { a.updateQuad(&fresh, 4); }, {1, 2, 0, 0}, 2, false},
+        {"updateQuad at -1", 4, 2, [&](TextureAtlas& a) { a.updateQuad(&fresh, -1); }, {1, 2}, 2, false},
+        {"updateQuad null", 4, 2, [&](TextureAtlas& a) { a.updateQuad(nullptr, 0); }, {1, 2}, 2, false},
+        {"insertQuad at 0", 4, 2, [&](TextureAtlas& a) { a.insertQuad(&fresh, 0); }, {9, 1, 2}, 3, true},
+        {"insertQuad in the middle", 4, 2, [&](TextureAtlas& a) { a.insertQuad(&fresh, 1); }, {1, 9, 2}, 3, true},
+        {"insertQuad at the end", 4, 2, [&](TextureAtlas& a) { a.insertQuad(&fresh, 2); }, {1, 2, 9}, 3, true},
+        {"insertQuad into a full atlas", 3, 3, [&](TextureAtlas& a) { a.insertQuad(&fresh, 0); }, {1, 2, 3}, 3, false},
+        {"insertQuad at the capacity", 4, 2, [&](TextureAtlas& a) { a.insertQuad(&fresh, 4); }, {1, 2, 0, 0}, 2, false},
+        {"insertQuad at -1", 4, 2, [&](TextureAtlas& a) { a.insertQuad(&fresh, -1); }, {1, 2}, 2, false},
+        {"removeQuadAtIndex first", 4, 3, [](TextureAtlas& a) { a.removeQuadAtIndex(0); }, {2, 3}, 2, true},
+        {"removeQuadAtIndex last", 4, 3, [](TextureAtlas& a) { a.removeQuadAtIndex(2); }, {1, 2, 3}, 2, true},
+        {"removeQuadAtIndex past the quads", 4, 3, [](TextureAtlas& a) { a.removeQuadAtIndex(3); }, {1, 2, 3}, 3, false},
+        {"removeQuadAtIndex -1", 4, 3, [](TextureAtlas& a) { a.removeQuadAtIndex(-1); }, {1, 2, 3}, 3, false},
+        {"removeQuadsAtIndex middle", 6, 4, [](TextureAtlas& a) { a.removeQuadsAtIndex(1, 2); }, {1, 4}, 2, true},
+        {"removeQuadsAtIndex to the end", 6, 4, [](TextureAtlas& a) { a.removeQuadsAtIndex(2, 2); }, {1, 2, 3, 4}, 2, true},
+        {"removeQuadsAtIndex overrun", 6, 4, [](TextureAtlas& a) { a.removeQuadsAtIndex(3, 2); }, {1, 2, 3, 4}, 4, false},
+        {"removeQuadsAtIndex negative count", 6, 4, [](TextureAtlas& a) { a.removeQuadsAtIndex(1, -1); }, {1, 2, 3, 4}, 4, false},
+        {"removeAllQuads", 4, 3, [](TextureAtlas& a) { a.removeAllQuads(); }, {1, 2, 3}, 0, false},
+        {"increaseTotalQuadsWith", 8, 2, [](TextureAtlas& a) { a.increaseTotalQuadsWith(3); }, {1, 2}, 5, false},
+        {"increaseTotalQuadsWith past the capacity", 8, 2, [](TextureAtlas& a) { a.increaseTotalQuadsWith(7); }, {1, 2}, 2, false},
+        {"increaseTotalQuadsWith below 0", 8, 2, [](TextureAtlas& a) { a.increaseTotalQuadsWith(-3); }, {1, 2}, 2, false},
+        {"move last block down", 6, 6, [](TextureAtlas& a) { a.moveQuadsFromIndex(5, 1, 2); }, {1, 2, 6, 3, 4, 5}, 6, true},
+        {"move a quad up", 6, 6, [](TextureAtlas& a) { a.moveQuadsFromIndex(2, 1, 5); }, {1, 2, 4, 5, 6, 3}, 6, true},
+        {"move a block up", 6, 6, [](TextureAtlas& a) { a.moveQuadsFromIndex(0, 2, 3); }, {3, 4, 5, 1, 2, 6}, 6, true},
+        {"move a block to the front", 6, 6, [](TextureAtlas& a) { a.moveQuadsFromIndex(4, 2, 0); }, {5, 6, 1, 2, 3, 4}, 6, true},
+        {"move onto itself", 6, 6, [](TextureAtlas& a) { a.moveQuadsFromIndex(2, 2, 2); }, {1, 2, 3, 4, 5, 6}, 6, false},
+        {"move a block from past the end", 6, 6, [](TextureAtlas& a) { a.moveQuadsFromIndex(5, 2, 0); }, {1, 2, 3, 4, 5, 6}, 6, false},
+        {"move a block to past the end", 6, 6, [](TextureAtlas& a) { a.moveQuadsFromIndex(0, 1, 6); }, {1, 2, 3, 4, 5, 6}, 6, false},
+        {"move the tail up", 8, 4, [](TextureAtlas& a) { a.moveQuadsFromIndex(2, 4); }, {1, 2, 3, 4, 3, 4}, 4, false},
+        {"move the tail down", 8, 4, [](TextureAtlas& a) { a.moveQuadsFromIndex(1, 0); }, {2, 3, 4, 4}, 4, false},
+        {"move the tail past the capacity", 8, 4, [](TextureAtlas& a) { a.moveQuadsFromIndex(0, 5); }, {1, 2, 3, 4, 0, 0, 0, 0}, 4, false},
+        {"fill with empty quads", 8, 4, [](TextureAtlas& a) { a.fillWithEmptyQuadsFromIndex(1, 2); }, {1, 0, 0, 4}, 4, false},
+        {"fill past the capacity", 8, 4, [](TextureAtlas& a) { a.fillWithEmptyQuadsFromIndex(2, 7); }, {1, 2, 3, 4}, 4, false},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AtlasProbe* atlas = filled(c.capacity, c.filled);
         atlas->setDirty(false);
@@ -255,22 +253,22 @@ TEST_F(TextureAtlasTest, ResizeKeepsTheQuadsThatFit)
     {
         GLBufferCallRecording recording;
         ASSERT_TRUE(atlas->resizeCapacity(3));
-        EXPECT_EQ((Lines{ line("bufferData 0x%X %lld %s 0x%X", GL_ARRAY_BUFFER, 3 * 96, "data", GL_DYNAMIC_DRAW),
+        EXPECT_EQ((Lines {line("bufferData 0x%X %lld %s 0x%X", GL_ARRAY_BUFFER, 3 * 96, "data", GL_DYNAMIC_DRAW),
                           line("bufferData 0x%X %lld %s 0x%X", GL_ELEMENT_ARRAY_BUFFER, 3 * 12, "data",
-                               GL_STATIC_DRAW) }),
+                               GL_STATIC_DRAW)}),
                   GLBufferCallLog::matching("bufferData"));
     }
     EXPECT_EQ(3, atlas->getCapacity());
     EXPECT_EQ(3, atlas->getTotalQuads());
     EXPECT_TRUE(atlas->isDirty());
-    EXPECT_EQ((std::vector<int>{ 1, 2, 3 }), tags(*atlas, 3));
+    EXPECT_EQ((std::vector<int> {1, 2, 3}), tags(*atlas, 3));
 
     // Larger: the new quads are zeroed and indexed.
     ASSERT_TRUE(atlas->resizeCapacity(6));
     EXPECT_EQ(3, atlas->getTotalQuads());
-    EXPECT_EQ((std::vector<int>{ 1, 2, 3, 0, 0, 0 }), tags(*atlas, 6));
+    EXPECT_EQ((std::vector<int> {1, 2, 3, 0, 0, 0}), tags(*atlas, 6));
     EXPECT_EQ(0, atlas->_quads[5].br.colors.a);
-    EXPECT_EQ((std::vector<GLushort>{ 20, 21, 22, 23, 22, 21 }),
+    EXPECT_EQ((std::vector<GLushort> {20, 21, 22, 23, 22, 21}),
               std::vector<GLushort>(atlas->_indices + 30, atlas->_indices + 36));
 
     // A refused capacity leaves every quad where it was.
@@ -278,13 +276,13 @@ TEST_F(TextureAtlasTest, ResizeKeepsTheQuadsThatFit)
     EXPECT_FALSE(atlas->resizeCapacity(TextureAtlas::MAX_CAPACITY + 1));
     EXPECT_EQ(6, atlas->getCapacity());
     EXPECT_EQ(3, atlas->getTotalQuads());
-    EXPECT_EQ((std::vector<int>{ 1, 2, 3 }), tags(*atlas, 3));
+    EXPECT_EQ((std::vector<int> {1, 2, 3}), tags(*atlas, 3));
 
     ASSERT_TRUE(atlas->resizeCapacity(0));
     EXPECT_EQ(0, atlas->getTotalQuads());
     EXPECT_EQ(0, atlas->getCapacity());
     ASSERT_TRUE(atlas->resizeCapacity(2));
-    EXPECT_EQ((std::vector<int>{ 0, 0 }), tags(*atlas, 2));
+    EXPECT_EQ((std::vector<int> {0, 0}), tags(*atlas, 2));
 }
 
 TEST_F(TextureAtlasTest, TextureAndQuadAccessors)
@@ -320,7 +318,7 @@ protected:
         ConfigurationAccess::setSupportsShareableVAO(GetParam());
 
         // Texel 0 red, texel 1 blue.
-        const unsigned char texels[] = { 255, 0, 0, 255, 0, 0, 255, 255 };
+        const unsigned char texels[] = {255, 0, 0, 255, 0, 0, 255, 255};
         _texture = new Texture2D();
         ASSERT_TRUE(_texture->initWithData(texels, sizeof(texels), Texture2D::PixelFormat::RGBA8888, 2, 1, Size(2, 1)));
         _texture->setAliasTexParameters();
@@ -348,10 +346,10 @@ protected:
         const float u1 = u0 + 0.3f;
         const Color4B colour = k == 7 ? Color4B(128, 128, 128, 255) : Color4B(255, 255, 255, 255);
         V3F_C4B_T2F_Quad quad;
-        quad.tl = { Vec3(left, bottom + 1.0f, 0), colour, Tex2F(u0, 0.5f) };
-        quad.bl = { Vec3(left, bottom, 0), colour, Tex2F(u0, 0.5f) };
-        quad.tr = { Vec3(left + 0.5f, bottom + 1.0f, 0), colour, Tex2F(u1, 0.5f) };
-        quad.br = { Vec3(left + 0.5f, bottom, 0), colour, Tex2F(u1, 0.5f) };
+        quad.tl = {Vec3(left, bottom + 1.0f, 0), colour, Tex2F(u0, 0.5f)};
+        quad.bl = {Vec3(left, bottom, 0), colour, Tex2F(u0, 0.5f)};
+        quad.tr = {Vec3(left + 0.5f, bottom + 1.0f, 0), colour, Tex2F(u1, 0.5f)};
+        quad.br = {Vec3(left + 0.5f, bottom, 0), colour, Tex2F(u1, 0.5f)};
         return quad;
     }
 
@@ -360,8 +358,8 @@ protected:
     static Pixel expectedColour(int k)
     {
         if (k == 7)
-            return Pixel{ 0, 0, 128, 255 };
-        return (k % 2) ? Pixel{ 0, 0, 255, 255 } : Pixel{ 255, 0, 0, 255 };
+            return Pixel {0, 0, 128, 255};
+        return (k % 2) ? Pixel {0, 0, 255, 255} : Pixel {255, 0, 0, 255};
     }
 
     void beginFrame()
@@ -378,8 +376,7 @@ protected:
         auto* atlas = new AtlasProbe();
         atlas->autorelease();
         EXPECT_TRUE(atlas->initWithTexture(_texture, 8));
-        for (int k = 0; k < quads; ++k)
-        {
+        for (int k = 0; k < quads; ++k) {
             const V3F_C4B_T2F_Quad quad = gridQuad(k);
             atlas->insertQuad(&quad, k);
         }
@@ -406,24 +403,20 @@ TEST_P(TextureAtlasDrawTest, TheWholeAtlasDrawsWithOneCall)
     {
         GLBufferCallRecording recording;
         atlas->drawQuads();
-        EXPECT_EQ((Lines{ "drawElements 0x4 48 0x1403 0" }), GLBufferCallLog::matching("draw"));
+        EXPECT_EQ((Lines {"drawElements 0x4 48 0x1403 0"}), GLBufferCallLog::matching("draw"));
         EXPECT_EQ(1, uploads());
-        if (GetParam())
-        {
+        if (GetParam()) {
             // Orphaned at the whole capacity, then filled through a mapping.
-            EXPECT_EQ((Lines{ line("bufferData 0x%X %lld %s 0x%X", GL_ARRAY_BUFFER, 768, "null", GL_DYNAMIC_DRAW) }),
+            EXPECT_EQ((Lines {line("bufferData 0x%X %lld %s 0x%X", GL_ARRAY_BUFFER, 768, "null", GL_DYNAMIC_DRAW)}),
                       GLBufferCallLog::matching("bufferData"));
             EXPECT_EQ(0, GLBufferCallLog::count("bufferSubData"));
-        }
-        else
-        {
-            EXPECT_EQ((Lines{ line("bufferSubData 0x%X %lld", GL_ARRAY_BUFFER, 0) + " 768" }),
+        } else {
+            EXPECT_EQ((Lines {line("bufferSubData 0x%X %lld", GL_ARRAY_BUFFER, 0) + " 768"}),
                       GLBufferCallLog::matching("bufferSubData"));
         }
     }
     EXPECT_FALSE(atlas->isDirty());
-    for (int k = 0; k < 8; ++k)
-    {
+    for (int k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(expectedColour(k), centreOf(k));
     }
@@ -450,7 +443,7 @@ TEST_P(TextureAtlasDrawTest, TheWholeAtlasDrawsWithOneCall)
         atlas->drawQuads();
         EXPECT_EQ(1, uploads());
     }
-    EXPECT_EQ((Pixel{ 0, 0, 255, 255 }), centreOf(0));
+    EXPECT_EQ((Pixel {0, 0, 255, 255}), centreOf(0));
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 
@@ -461,12 +454,11 @@ TEST_P(TextureAtlasDrawTest, ARunOfQuadsDrawsFromItsFirstIndex)
     {
         GLBufferCallRecording recording;
         atlas->drawNumberOfQuads(2, 3);
-        EXPECT_EQ((Lines{ "drawElements 0x4 12 0x1403 36" }), GLBufferCallLog::matching("draw"));
+        EXPECT_EQ((Lines {"drawElements 0x4 12 0x1403 36"}), GLBufferCallLog::matching("draw"));
     }
-    for (int k = 0; k < 8; ++k)
-    {
+    for (int k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(k == 3 || k == 4 ? expectedColour(k) : (Pixel{ 0, 0, 0, 255 }), centreOf(k));
+        EXPECT_EQ(k == 3 || k == 4 ? expectedColour(k) : (Pixel {0, 0, 0, 255}), centreOf(k));
     }
 }
 
@@ -495,7 +487,7 @@ TEST_P(TextureAtlasDrawTest, EmptyAndOutOfRangeDrawsDoNothing)
     atlas->drawQuads();
     EXPECT_TRUE(GLBufferCallLog::take().empty());
     for (int k = 0; k < 8; ++k)
-        EXPECT_EQ((Pixel{ 0, 0, 0, 255 }), centreOf(k));
+        EXPECT_EQ((Pixel {0, 0, 0, 255}), centreOf(k));
 
     // A run up to the capacity still draws (the buffer holds the capacity).
     atlas->drawNumberOfQuads(1, 7);
@@ -509,25 +501,22 @@ TEST_P(TextureAtlasDrawTest, AResizedAtlasDrawsItsQuads)
     auto* atlas = new AtlasProbe();
     atlas->autorelease();
     ASSERT_TRUE(atlas->initWithTexture(_texture, 2));
-    for (int k = 0; k < 2; ++k)
-    {
+    for (int k = 0; k < 2; ++k) {
         const V3F_C4B_T2F_Quad quad = gridQuad(k);
         atlas->insertQuad(&quad, k);
     }
     beginFrame();
     atlas->drawQuads();
     ASSERT_TRUE(atlas->resizeCapacity(8));
-    for (int k = 2; k < 8; ++k)
-    {
+    for (int k = 2; k < 8; ++k) {
         const V3F_C4B_T2F_Quad quad = gridQuad(k);
         atlas->insertQuad(&quad, k);
     }
     beginFrame();
     GLBufferCallRecording recording;
     atlas->drawQuads();
-    EXPECT_EQ((Lines{ "drawElements 0x4 48 0x1403 0" }), GLBufferCallLog::matching("draw"));
-    for (int k = 0; k < 8; ++k)
-    {
+    EXPECT_EQ((Lines {"drawElements 0x4 48 0x1403 0"}), GLBufferCallLog::matching("draw"));
+    for (int k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(expectedColour(k), centreOf(k));
     }

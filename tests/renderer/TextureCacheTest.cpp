@@ -74,8 +74,7 @@ bool hasTimer(Ref* target)
 bool waitUntil(const std::function<bool()>& done)
 {
     const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-    while (!done())
-    {
+    while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -87,8 +86,7 @@ bool waitUntil(const std::function<bool()>& done)
 bool runFramesUntil(const std::function<bool()>& done)
 {
     const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-    for (;;)
-    {
+    for (;;) {
         scheduler()->update(1.0f / 60);
         if (done())
             return true;
@@ -147,8 +145,7 @@ protected:
 
     void TearDown() override
     {
-        if (_cache)
-        {
+        if (_cache) {
             _cache->waitForQuit();
             _cache->release();
         }
@@ -222,8 +219,7 @@ TEST_F(TextureCacheTest, NamesThatDoNotLoadAnswerNullAndCacheNothing)
         {"file that is not an image", path("broken.png")},
         {"image too large to upload", writeTooWidePng()},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(nullptr, _cache->addImage(c.name));
         EXPECT_FALSE(_cache->reloadTexture(c.name));
@@ -381,8 +377,7 @@ TEST_F(TextureCacheTest, ReportCutsOverlongKeysButKeepsEveryLine)
         lines.push_back(line);
     ASSERT_EQ(3u, lines.size());
     EXPECT_EQ("TextureCache dumpDebugInfo: 2 textures, for 0 KB (0.00 MB)", lines[2]);
-    for (size_t i = 0; i < 2; ++i)
-    {
+    for (size_t i = 0; i < 2; ++i) {
         if (lines[i].compare(0, 2, "\"k") == 0)
             EXPECT_EQ(4094u, lines[i].size()); // 4095 characters with the newline
         else
@@ -430,8 +425,7 @@ TEST_F(TextureCacheTest, RequestsAreDeliveredInOrderOnePerFrame)
         int width;
     } expected[] = {{"red", 4}, {"green", 2}, {"blue", 8}};
     clearPool();
-    for (size_t i = 0; i < 3; ++i)
-    {
+    for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(expected[i].name);
         EXPECT_EQ(expected[i].name, _delivered[i].name);
         ASSERT_NE(nullptr, _delivered[i].texture);
@@ -458,8 +452,7 @@ TEST_F(TextureCacheTest, FailedAsyncLoadsCompleteWithNull)
     ASSERT_TRUE(runFramesUntil([this] { return _delivered.size() == 5; }));
 
     const char* order[] = {"empty", "absent", "broken", "wide", "red"};
-    for (size_t i = 0; i < 5; ++i)
-    {
+    for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(order[i], _delivered[i].name);
         EXPECT_EQ(i == 4, _delivered[i].texture != nullptr) << order[i];
     }

@@ -46,7 +46,7 @@ protected:
 
     void TearDown() override { EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()); }
 
-    AutoreleasePool _pool{ "BufferTest" };
+    AutoreleasePool _pool {"BufferTest"};
 };
 
 class VertexBufferTest : public BufferTestBase
@@ -71,7 +71,7 @@ TEST_F(VertexBufferTest, CreateAllocatesTheWholeBufferWithoutData)
 
     char data[64];
     snprintf(data, sizeof(data), "bufferData 0x%X 2400 null 0x%X", unsigned(GL_ARRAY_BUFFER), unsigned(GL_DYNAMIC_DRAW));
-    EXPECT_EQ((Lines{ "genBuffers 1", bind(GL_ARRAY_BUFFER, buffer->getVBO()), data, bind(GL_ARRAY_BUFFER, 0) }),
+    EXPECT_EQ((Lines {"genBuffers 1", bind(GL_ARRAY_BUFFER, buffer->getVBO()), data, bind(GL_ARRAY_BUFFER, 0)}),
               GLBufferCallLog::take());
 
     GLint size = 0;
@@ -84,9 +84,8 @@ TEST_F(VertexBufferTest, CreateAllocatesTheWholeBufferWithoutData)
 TEST_F(VertexBufferTest, CreateRefusesEmptyNegativeAndOverflowingSizes)
 {
     GLBufferCallRecording recording;
-    const int cases[][2] = { { 0, 10 }, { 24, 0 }, { -24, 10 }, { 24, -1 }, { INT_MAX, 2 }, { 65536, 65536 } };
-    for (const auto& c : cases)
-    {
+    const int cases[][2] = {{0, 10}, {24, 0}, {-24, 10}, {24, -1}, {INT_MAX, 2}, {65536, 65536}};
+    for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c[0] << " x " << c[1]);
         EXPECT_EQ(nullptr, VertexBuffer::create(c[0], c[1], GL_STATIC_DRAW));
     }
@@ -131,23 +130,22 @@ TEST_F(VertexBufferTest, UpdateVerticesClampsTheRangeToTheBuffer)
         long long size;
     };
     const Case cases[] = {
-        { 90, 20, true, 90 * 24, 10 * 24 },   // cut at the end
-        { -5, 3, true, 0, 3 * 24 },           // negative begin taken as 0
-        { 0, 100, true, 0, 100 * 24 },        // the whole buffer
-        { 99, INT_MAX, true, 99 * 24, 24 },   // begin + count would overflow an int
-        { 100, 1, false, 0, 0 },              // begin at the end
-        { 150, 1, false, 0, 0 },              // begin past the end
-        { 0, 0, false, 0, 0 },                // nothing to write
-        { 0, -3, false, 0, 0 },
+        {90, 20, true, 90 * 24, 10 * 24}, // cut at the end
+        {-5, 3, true, 0, 3 * 24}, // negative begin taken as 0
+        {0, 100, true, 0, 100 * 24}, // the whole buffer
+        {99, INT_MAX, true, 99 * 24, 24}, // begin + count would overflow an int
+        {100, 1, false, 0, 0}, // begin at the end
+        {150, 1, false, 0, 0}, // begin past the end
+        {0, 0, false, 0, 0}, // nothing to write
+        {0, -3, false, 0, 0},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "begin " << c.begin << " count " << c.count);
         GLBufferCallRecording recording;
         EXPECT_EQ(c.ok, buffer->updateVertices(source.data(), c.count, c.begin));
-        const Lines expected = c.ok ? Lines{ bind(GL_ARRAY_BUFFER, buffer->getVBO()),
-                                             subData(GL_ARRAY_BUFFER, c.offset, c.size), bind(GL_ARRAY_BUFFER, 0) }
-                                    : Lines{};
+        const Lines expected = c.ok ? Lines {bind(GL_ARRAY_BUFFER, buffer->getVBO()),
+                                             subData(GL_ARRAY_BUFFER, c.offset, c.size), bind(GL_ARRAY_BUFFER, 0)}
+                                    : Lines {};
         EXPECT_EQ(expected, GLBufferCallLog::take());
     }
 
@@ -163,8 +161,7 @@ TEST_F(IndexBufferTest, CreateSizesTheBufferByIndexType)
         IndexBuffer::IndexType type;
         int sizePerIndex;
     };
-    for (const Case& c : { Case{ IndexBuffer::IndexType::Index16, 2 }, Case{ IndexBuffer::IndexType::Index32, 4 } })
-    {
+    for (const Case& c : {Case {IndexBuffer::IndexType::Index16, 2}, Case {IndexBuffer::IndexType::Index32, 4}}) {
         SCOPED_TRACE(c.sizePerIndex);
         GLBufferCallRecording recording;
         IndexBuffer* buffer = IndexBuffer::create(c.type, 30, GL_STATIC_DRAW);
@@ -175,8 +172,8 @@ TEST_F(IndexBufferTest, CreateSizesTheBufferByIndexType)
         char data[64];
         snprintf(data, sizeof(data), "bufferData 0x%X %d null 0x%X", unsigned(GL_ELEMENT_ARRAY_BUFFER),
                  30 * c.sizePerIndex, unsigned(GL_STATIC_DRAW));
-        EXPECT_EQ((Lines{ "genBuffers 1", bind(GL_ELEMENT_ARRAY_BUFFER, buffer->getVBO()), data,
-                          bind(GL_ELEMENT_ARRAY_BUFFER, 0) }),
+        EXPECT_EQ((Lines {"genBuffers 1", bind(GL_ELEMENT_ARRAY_BUFFER, buffer->getVBO()), data,
+                          bind(GL_ELEMENT_ARRAY_BUFFER, 0)}),
                   GLBufferCallLog::take());
     }
 }
@@ -196,7 +193,7 @@ TEST_F(IndexBufferTest, UpdateIndicesUsesTheSizePerIndex)
 {
     IndexBuffer* buffer = IndexBuffer::create(IndexBuffer::IndexType::Index32, 12, GL_STATIC_DRAW);
     ASSERT_NE(nullptr, buffer);
-    const uint32_t indices[12] = { 0, 1, 2, 3, 2, 1, 4, 5, 6, 7, 6, 5 };
+    const uint32_t indices[12] = {0, 1, 2, 3, 2, 1, 4, 5, 6, 7, 6, 5};
 
     GLBufferCallRecording recording;
     // A negative begin writes from index 0.
@@ -205,8 +202,8 @@ TEST_F(IndexBufferTest, UpdateIndicesUsesTheSizePerIndex)
     GLBufferCallLog::take();
     // Cut at the end: 2 of 6 indices fit after index 10.
     EXPECT_TRUE(buffer->updateIndices(indices, 6, 10));
-    EXPECT_EQ((Lines{ bind(GL_ELEMENT_ARRAY_BUFFER, buffer->getVBO()), subData(GL_ELEMENT_ARRAY_BUFFER, 40, 8),
-                      bind(GL_ELEMENT_ARRAY_BUFFER, 0) }),
+    EXPECT_EQ((Lines {bind(GL_ELEMENT_ARRAY_BUFFER, buffer->getVBO()), subData(GL_ELEMENT_ARRAY_BUFFER, 40, 8),
+                      bind(GL_ELEMENT_ARRAY_BUFFER, 0)}),
               GLBufferCallLog::take());
     EXPECT_FALSE(buffer->updateIndices(indices, 1, 12));
     EXPECT_FALSE(buffer->updateIndices(nullptr, 1, 0));

@@ -41,7 +41,7 @@ protected:
         return enabled != 0;
     }
 
-    AutoreleasePool _pool{ "VertexDataTest" };
+    AutoreleasePool _pool {"VertexDataTest"};
 };
 
 std::string bindArray(GLuint name)
@@ -87,8 +87,8 @@ TEST_F(VertexDataTest, UseEnablesTheStreamsAndPointsThemInSemanticOrder)
     GL::enableVertexAttribs(0b10);
     GLBufferCallRecording recording;
     data->use();
-    EXPECT_EQ((Lines{ bindArray(positions->getVBO()), pointer(0, 3, GL_FLOAT, false, 24, 12),
-                      bindArray(colours->getVBO()), pointer(2, 4, GL_UNSIGNED_BYTE, true, 4, 0) }),
+    EXPECT_EQ((Lines {bindArray(positions->getVBO()), pointer(0, 3, GL_FLOAT, false, 24, 12),
+                      bindArray(colours->getVBO()), pointer(2, 4, GL_UNSIGNED_BYTE, true, 4, 0)}),
               GLBufferCallLog::take());
     // Mask 0b101: attribute 1 switched off.
     EXPECT_TRUE(attribEnabled(0));
@@ -115,7 +115,7 @@ TEST_F(VertexDataTest, SetStreamReplacesTheBufferOfASemantic)
     {
         GLBufferCallRecording recording;
         data->use();
-        EXPECT_EQ((Lines{ bindArray(second->getVBO()), pointer(1, 4, GL_UNSIGNED_BYTE, true, 20, 8) }),
+        EXPECT_EQ((Lines {bindArray(second->getVBO()), pointer(1, 4, GL_UNSIGNED_BYTE, true, 20, 8)}),
                   GLBufferCallLog::take())
             << "one entry for the semantic, with the new buffer and stream";
     }

@@ -66,14 +66,11 @@ TEST(ktShadersTest, SharedPiecesAreWrittenOnceAndReachEveryUser)
         std::vector<const char*> users;
     };
     const Piece pieces[] = {
-        { "void skinningRows(", "include/skinning.glsl", { kt3D_SkinPositionTex_vert, kt3D_SkinPositionNormalTex_vert } },
-        { "void passLightVectors(", "include/lightVectors.glsl",
-          { kt3D_PositionNormalTex_vert, kt3D_SkinPositionNormalTex_vert } },
-        { "vec4 lightColor()", "include/lighting.glsl", { kt3D_ColorNormal_frag, kt3D_ColorNormalTex_frag } },
+        {"void skinningRows(", "include/skinning.glsl", {kt3D_SkinPositionTex_vert, kt3D_SkinPositionNormalTex_vert}},
+        {"void passLightVectors(", "include/lightVectors.glsl", {kt3D_PositionNormalTex_vert, kt3D_SkinPositionNormalTex_vert}},
+        {"vec4 lightColor()", "include/lighting.glsl", {kt3D_ColorNormal_frag, kt3D_ColorNormalTex_frag}},
         // The varyings both lit stages must declare alike.
-        { "varying vec3 v_vertexToPointLightDirection[", "include/lightVaryings.glsl",
-          { kt3D_PositionNormalTex_vert, kt3D_SkinPositionNormalTex_vert, kt3D_ColorNormal_frag,
-            kt3D_ColorNormalTex_frag } },
+        {"varying vec3 v_vertexToPointLightDirection[", "include/lightVaryings.glsl", {kt3D_PositionNormalTex_vert, kt3D_SkinPositionNormalTex_vert, kt3D_ColorNormal_frag, kt3D_ColorNormalTex_frag}},
     };
 
     std::map<std::string, std::string> files;
@@ -82,14 +79,13 @@ TEST(ktShadersTest, SharedPiecesAreWrittenOnceAndReachEveryUser)
             files[fs::relative(entry.path(), kShaderDir).generic_string()] = readFile(entry.path());
     ASSERT_GT(files.size(), 20u) << kShaderDir;
 
-    for (const Piece& piece : pieces)
-    {
+    for (const Piece& piece : pieces) {
         SCOPED_TRACE(piece.marker);
         std::vector<std::string> holders;
         for (const auto& file : files)
             for (size_t i = 0; i < count(file.second, piece.marker); ++i)
                 holders.push_back(file.first);
-        EXPECT_EQ(std::vector<std::string>{ piece.file }, holders);
+        EXPECT_EQ(std::vector<std::string> {piece.file}, holders);
         for (const char* text : piece.users)
             EXPECT_EQ(1u, count(text, piece.marker)) << text;
     }
@@ -98,19 +94,42 @@ TEST(ktShadersTest, SharedPiecesAreWrittenOnceAndReachEveryUser)
 TEST(ktShadersTest, NoDirectiveOfTheGeneratorIsLeftInAText)
 {
     const char* const texts[] = {
-        ktPositionTextureColor_vert, ktPositionTextureColor_frag, ktPositionTextureColor_noMVP_vert,
-        ktPositionTextureColorAlphaTest_frag, ktPositionColor_vert, ktPositionColor_frag,
-        ktPositionColorTextureAsPointsize_vert, ktPositionTexture_vert, ktPositionTexture_frag,
-        ktPositionTexture_uColor_frag, ktPositionTextureA8Color_frag, ktPosition_uColor_vert,
-        ktPositionColorLengthTexture_vert, ktPositionColorLengthTexture_frag, ktLabelNormal_frag,
-        ktLabelOutline_frag, ktLabelDistanceFieldNormal_frag, ktLabelDistanceFieldGlow_frag,
-        ktPositionTexture_GrayScale_frag, kt3D_PositionTex_vert, kt3D_SkinPositionTex_vert, kt3D_Color_frag,
-        kt3D_ColorTex_frag, kt3D_PositionNormalTex_vert, kt3D_SkinPositionNormalTex_vert, kt3D_ColorNormal_frag,
-        kt3D_ColorNormalTex_frag, kt3D_Particle_vert, kt3D_Particle_tex_frag, kt3D_Particle_color_frag,
-        kt3D_Skybox_vert, kt3D_Skybox_frag, kt3D_Terrain_vert, kt3D_Terrain_frag,
+        ktPositionTextureColor_vert,
+        ktPositionTextureColor_frag,
+        ktPositionTextureColor_noMVP_vert,
+        ktPositionTextureColorAlphaTest_frag,
+        ktPositionColor_vert,
+        ktPositionColor_frag,
+        ktPositionColorTextureAsPointsize_vert,
+        ktPositionTexture_vert,
+        ktPositionTexture_frag,
+        ktPositionTexture_uColor_frag,
+        ktPositionTextureA8Color_frag,
+        ktPosition_uColor_vert,
+        ktPositionColorLengthTexture_vert,
+        ktPositionColorLengthTexture_frag,
+        ktLabelNormal_frag,
+        ktLabelOutline_frag,
+        ktLabelDistanceFieldNormal_frag,
+        ktLabelDistanceFieldGlow_frag,
+        ktPositionTexture_GrayScale_frag,
+        kt3D_PositionTex_vert,
+        kt3D_SkinPositionTex_vert,
+        kt3D_Color_frag,
+        kt3D_ColorTex_frag,
+        kt3D_PositionNormalTex_vert,
+        kt3D_SkinPositionNormalTex_vert,
+        kt3D_ColorNormal_frag,
+        kt3D_ColorNormalTex_frag,
+        kt3D_Particle_vert,
+        kt3D_Particle_tex_frag,
+        kt3D_Particle_color_frag,
+        kt3D_Skybox_vert,
+        kt3D_Skybox_frag,
+        kt3D_Terrain_vert,
+        kt3D_Terrain_frag,
     };
-    for (const char* text : texts)
-    {
+    for (const char* text : texts) {
         ASSERT_NE(nullptr, text);
         EXPECT_NE(nullptr, std::strstr(text, "void main()")) << text;
         EXPECT_EQ(nullptr, std::strstr(text, "#include")) << text;
@@ -122,7 +141,7 @@ TEST(ktShadersTest, NoDirectiveOfTheGeneratorIsLeftInAText)
 class ktShadersDrawTest : public GLTestFixture
 {
 protected:
-    AutoreleasePool _pool{ "ktShadersDrawTest" };
+    AutoreleasePool _pool {"ktShadersDrawTest"};
 };
 
 // A quad over the left half of clip space, skinned by one constant joint
@@ -131,10 +150,10 @@ protected:
 // one to the right. Lit: ambient 0.2 plus a red 0.6 light shining along -z.
 TEST_F(ktShadersDrawTest, SkinnedProgramsMoveAndLightTheMesh)
 {
-    const Pixel black{ 0, 0, 0, 255 };
-    const Pixel lit{ 204, 51, 51, 255 };
-    const Pixel ambient{ 51, 51, 51, 255 };
-    const Pixel green{ 0, 255, 0, 255 };
+    const Pixel black {0, 0, 0, 255};
+    const Pixel lit {204, 51, 51, 255};
+    const Pixel ambient {51, 51, 51, 255};
+    const Pixel green {0, 255, 0, 255};
     struct Case
     {
         const char* key;
@@ -142,21 +161,21 @@ TEST_F(ktShadersDrawTest, SkinnedProgramsMoveAndLightTheMesh)
         std::array<Pixel, 4> expected; // at clip x -0.75, -0.25, 0.25, 0.75
     };
     const Case cases[] = {
-        { "Shader3DSkinPositionNormalTexture", { 0, 0, 0, 0 }, { 1, 0, 0, 0 }, { lit, lit, black, black } },
-        { "Shader3DSkinPositionNormalTexture", { 1, 0, 0, 0 }, { 1, 0, 0, 0 }, { black, black, ambient, ambient } },
+        {"Shader3DSkinPositionNormalTexture", {0, 0, 0, 0}, {1, 0, 0, 0}, {lit, lit, black, black}},
+        {"Shader3DSkinPositionNormalTexture", {1, 0, 0, 0}, {1, 0, 0, 0}, {black, black, ambient, ambient}},
         // Half of joint 2 and half of joint 0: half a step to the right.
-        { "Shader3DSkinPositionNormalTexture", { 2, 0, 0, 0 }, { 0.5f, 0.5f, 0, 0 }, { black, lit, lit, black } },
-        { "Shader3DSkinPositionTexture", { 2, 0, 0, 0 }, { 0.5f, 0.5f, 0, 0 }, { black, green, green, black } },
+        {"Shader3DSkinPositionNormalTexture", {2, 0, 0, 0}, {0.5f, 0.5f, 0, 0}, {black, lit, lit, black}},
+        {"Shader3DSkinPositionTexture", {2, 0, 0, 0}, {0.5f, 0.5f, 0, 0}, {black, green, green, black}},
         // A joint with no weight counts for nothing, whatever it is.
-        { "Shader3DSkinPositionTexture", { 0, 1, 2, 1 }, { 1, 0, 0, 0 }, { green, green, black, black } },
+        {"Shader3DSkinPositionTexture", {0, 1, 2, 1}, {1, 0, 0, 0}, {green, green, black, black}},
     };
 
     // Joint rows: identity, half turn about y, one to the right.
     std::vector<GLfloat> palette(180 * 4, 0.0f);
     const GLfloat joints[3][12] = {
-        { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0 },
-        { -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0 },
-        { 1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0 },
+        {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0},
+        {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0},
+        {1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0},
     };
     for (int j = 0; j < 3; ++j)
         std::copy(joints[j], joints[j] + 12, palette.begin() + j * 12);
@@ -164,22 +183,21 @@ TEST_F(ktShadersDrawTest, SkinnedProgramsMoveAndLightTheMesh)
     GLuint texture = 0;
     glGenTextures(1, &texture);
     GL::bindTexture2D(texture);
-    const GLubyte white[] = { 255, 255, 255, 255 };
+    const GLubyte white[] = {255, 255, 255, 255};
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-    const GLfloat positions[] = { -1, -1, 0, 0, -1, 0, -1, 1, 0, 0, 1, 0 };
-    const GLfloat uvs[] = { 0, 0, 1, 0, 0, 1, 1, 1 };
-    const GLfloat normals[] = { 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1 };
+    const GLfloat positions[] = {-1, -1, 0, 0, -1, 0, -1, 1, 0, 0, 1, 0};
+    const GLfloat uvs[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    const GLfloat normals[] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
 
     Director::getInstance()->loadMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, Mat4::IDENTITY);
     glViewport(0, 0, GLTestContext::kWidth, GLTestContext::kHeight);
     glDisable(GL_DEPTH_TEST);
     glClearColor(0, 0, 0, 1);
 
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " joint " + std::to_string(c.indices[0]) + " weight "
                      + std::to_string(c.weights[0]));
         GLProgram* program = GLProgramCache::getInstance()->getGLProgram(c.key);
@@ -194,8 +212,7 @@ TEST_F(ktShadersDrawTest, SkinnedProgramsMoveAndLightTheMesh)
         program->setUniformLocationWith4fv(location("u_matrixPalette"), palette.data(), 180);
         const bool isLit = program->getUniformLocation("u_AmbientLightSourceColor") != -1;
         program->setUniformLocationWith4f(location("u_color"), isLit ? 1 : 0, 1, isLit ? 1 : 0, 1);
-        if (isLit)
-        {
+        if (isLit) {
             // One light of each kind is compiled in; only the ambient and
             // the directional one give colour.
             program->setUniformLocationWith3f(location("u_AmbientLightSourceColor"), 0.2f, 0.2f, 0.2f);
@@ -235,9 +252,8 @@ TEST_F(ktShadersDrawTest, SkinnedProgramsMoveAndLightTheMesh)
         glVertexAttrib4f(indices->index, 0, 0, 0, 1);
         glVertexAttrib4f(weights->index, 0, 0, 0, 1);
 
-        const int columns[4] = { 32, 96, 160, 224 };
-        for (int i = 0; i < 4; ++i)
-        {
+        const int columns[4] = {32, 96, 160, 224};
+        for (int i = 0; i < 4; ++i) {
             const Pixel got = GLTestContext::readPixel(columns[i], 128);
             for (int k = 0; k < 4; ++k)
                 EXPECT_NEAR(c.expected[i][k], got[k], 2) << "column " << columns[i] << " channel " << k;
@@ -278,7 +294,7 @@ protected:
     int run(std::string& output)
     {
         const std::string command = "python3 '" + kGenerator.string() + "' '" + (_dir / "shaders/builtins.txt").string()
-                                    + "' '" + out().string() + "' 2>&1";
+            + "' '" + out().string() + "' 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe)
             return -1;
@@ -329,27 +345,20 @@ TEST_F(ktShadersGeneratorTest, BrokenInputsFailWithTheFileAndLineAndLeaveNoOutpu
     };
     const std::string list = "ktA_vert a.vert\n";
     const Case cases[] = {
-        { "missing include", { { "builtins.txt", list }, { "a.vert", "// doc\nvoid f();\n#include \"nope.glsl\"\n" } },
-          "a.vert:3: cannot find include \"nope.glsl\"" },
-        { "missing nested include",
-          { { "builtins.txt", list }, { "a.vert", "#include \"outer.glsl\"\n" },
-            { "include/outer.glsl", "float x;\n#include \"nope.glsl\"\n" } },
-          "outer.glsl:2: cannot find include \"nope.glsl\"" },
-        { "include cycle",
-          { { "builtins.txt", list }, { "a.vert", "#include \"x.glsl\"\n" },
-            { "include/x.glsl", "#include \"y.glsl\"\n" }, { "include/y.glsl", "#include \"x.glsl\"\n" } },
-          "y.glsl:1: include cycle" },
-        { "include without quotes", { { "builtins.txt", list }, { "a.vert", "#include <x.glsl>\n" } },
-          "a.vert:1: malformed include" },
-        { "missing shader file", { { "builtins.txt", "\nktA_vert gone.vert\n" } },
-          "builtins.txt:2: cannot find shader file" },
-        { "symbol listed twice", { { "builtins.txt", list + list }, { "a.vert", "void main() {}\n" } },
-          "builtins.txt:2: ktA_vert is already defined at line 1" },
-        { "line without a file", { { "builtins.txt", "ktA_vert\n" } }, "builtins.txt:1: expected a symbol" },
-        { "empty list", { { "builtins.txt", "# nothing\n" } }, "no shaders listed" },
+        {"missing include", {{"builtins.txt", list}, {"a.vert", "// doc\nvoid f();\n#include \"nope.glsl\"\n"}}, "a.vert:3: cannot find include \"nope.glsl\""},
+        {"missing nested include",
+         {{"builtins.txt", list}, {"a.vert", "#include \"outer.glsl\"\n"}, {"include/outer.glsl", "float x;\n#include \"nope.glsl\"\n"}},
+         "outer.glsl:2: cannot find include \"nope.glsl\""},
+        {"include cycle",
+         {{"builtins.txt", list}, {"a.vert", "#include \"x.glsl\"\n"}, {"include/x.glsl", "#include \"y.glsl\"\n"}, {"include/y.glsl", "#include \"x.glsl\"\n"}},
+         "y.glsl:1: include cycle"},
+        {"include without quotes", {{"builtins.txt", list}, {"a.vert", "#include <x.glsl>\n"}}, "a.vert:1: malformed include"},
+        {"missing shader file", {{"builtins.txt", "\nktA_vert gone.vert\n"}}, "builtins.txt:2: cannot find shader file"},
+        {"symbol listed twice", {{"builtins.txt", list + list}, {"a.vert", "void main() {}\n"}}, "builtins.txt:2: ktA_vert is already defined at line 1"},
+        {"line without a file", {{"builtins.txt", "ktA_vert\n"}}, "builtins.txt:1: expected a symbol"},
+        {"empty list", {{"builtins.txt", "# nothing\n"}}, "no shaders listed"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(_dir / "shaders");
         for (const auto& file : c.files)

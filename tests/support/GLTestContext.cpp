@@ -33,8 +33,7 @@ EGLSurfaceContext* GLTestContext::get()
     static std::once_flag s_once;
     std::call_once(s_once, [] {
         auto* context = new EGLSurfaceContext();
-        if (!context->initPbuffer(kWidth, kHeight))
-        {
+        if (!context->initPbuffer(kWidth, kHeight)) {
             delete context;
             return;
         }
@@ -59,7 +58,7 @@ std::vector<uint8_t> GLTestContext::readPixels(int x, int y, int w, int h)
 std::array<uint8_t, 4> GLTestContext::readPixel(int x, int y)
 {
     std::vector<uint8_t> p = readPixels(x, y, 1, 1);
-    return { p[0], p[1], p[2], p[3] };
+    return {p[0], p[1], p[2], p[3]};
 }
 
 } // namespace kite

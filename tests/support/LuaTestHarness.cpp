@@ -73,9 +73,15 @@ void LuaTestHarness::declareTestClasses(lua_State* L)
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
     const char* classes[][2] = {
-        {"kt.Ref", ""},           {"kt.Node", "kt.Ref"},        {"kt.Sprite", "kt.Node"},
-        {"kt.Layer", "kt.Node"},  {"kt.MenuItem", "kt.Node"},   {"kt.Touch", "kt.Ref"},
-        {"kt.Event", "kt.Ref"},   {"kt.EventCustom", "kt.Event"}, {"kt.TableView", "kt.Layer"},
+        {"kt.Ref", ""},
+        {"kt.Node", "kt.Ref"},
+        {"kt.Sprite", "kt.Node"},
+        {"kt.Layer", "kt.Node"},
+        {"kt.MenuItem", "kt.Node"},
+        {"kt.Touch", "kt.Ref"},
+        {"kt.Event", "kt.Ref"},
+        {"kt.EventCustom", "kt.Event"},
+        {"kt.TableView", "kt.Layer"},
         {"kt.TableViewCell", "kt.Node"},
     };
     for (const auto& entry : classes)

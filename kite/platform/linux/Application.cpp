@@ -22,8 +22,25 @@ namespace {
 
 // Language codes in the order of LanguageType.
 const char* const kLanguageCodes[] = {
-    "en", "zh", "fr", "it", "de", "es", "nl", "ru", "ko", "ja",
-    "hu", "pt", "ar", "nb", "pl", "tr", "uk", "ro", "bg",
+    "en",
+    "zh",
+    "fr",
+    "it",
+    "de",
+    "es",
+    "nl",
+    "ru",
+    "ko",
+    "ja",
+    "hu",
+    "pt",
+    "ar",
+    "nb",
+    "pl",
+    "tr",
+    "uk",
+    "ro",
+    "bg",
 };
 
 bool isAsciiLetter(char c)

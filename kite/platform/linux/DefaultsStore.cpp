@@ -43,7 +43,7 @@ bool parseWhole(const std::string& text, T* out)
 {
     if (text.empty())
         return false;
-    T value{};
+    T value {};
     auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size())
         return false;
@@ -195,7 +195,8 @@ std::string DefaultsStore::getStandardPath()
     return fileUtils->getWritablePath() + "UserDefaults.store";
 }
 
-DefaultsStore::DefaultsStore(const std::string& path) : _path(path)
+DefaultsStore::DefaultsStore(const std::string& path)
+    : _path(path)
 {
     if (!_path.empty())
         load();
@@ -221,27 +222,27 @@ const DefaultsStore::Entry* DefaultsStore::find(const std::string& key) const
 
 void DefaultsStore::setBool(const std::string& key, bool value)
 {
-    put(key, Entry{Kind::BOOL, value ? 1.0 : 0.0, std::string()});
+    put(key, Entry {Kind::BOOL, value ? 1.0 : 0.0, std::string()});
 }
 
 void DefaultsStore::setInteger(const std::string& key, int value)
 {
-    put(key, Entry{Kind::INTEGER, static_cast<double>(value), std::string()});
+    put(key, Entry {Kind::INTEGER, static_cast<double>(value), std::string()});
 }
 
 void DefaultsStore::setFloat(const std::string& key, float value)
 {
-    put(key, Entry{Kind::FLOAT, static_cast<double>(value), std::string()});
+    put(key, Entry {Kind::FLOAT, static_cast<double>(value), std::string()});
 }
 
 void DefaultsStore::setDouble(const std::string& key, double value)
 {
-    put(key, Entry{Kind::DOUBLE, value, std::string()});
+    put(key, Entry {Kind::DOUBLE, value, std::string()});
 }
 
 void DefaultsStore::setString(const std::string& key, const std::string& value)
 {
-    put(key, Entry{Kind::STRING, 0.0, value});
+    put(key, Entry {Kind::STRING, 0.0, value});
 }
 
 void DefaultsStore::setData(const unsigned char* bytes, size_t size, const std::string& key)
@@ -249,7 +250,7 @@ void DefaultsStore::setData(const unsigned char* bytes, size_t size, const std::
     std::string blob;
     if (bytes && size > 0)
         blob.assign(reinterpret_cast<const char*>(bytes), size);
-    put(key, Entry{Kind::DATA, 0.0, std::move(blob)});
+    put(key, Entry {Kind::DATA, 0.0, std::move(blob)});
 }
 
 bool DefaultsStore::getBool(const std::string& key, bool* value) const
@@ -375,12 +376,22 @@ std::string DefaultsStore::serialize() const
     for (const auto& [key, entry] : _entries) {
         std::string value;
         switch (entry.kind) {
-        case Kind::BOOL: value = entry.number != 0 ? "1" : "0"; break;
-        case Kind::INTEGER: value = std::to_string(static_cast<int>(entry.number)); break;
-        case Kind::FLOAT: value = numberText(static_cast<float>(entry.number)); break;
-        case Kind::DOUBLE: value = numberText(entry.number); break;
+        case Kind::BOOL:
+            value = entry.number != 0 ? "1" : "0";
+            break;
+        case Kind::INTEGER:
+            value = std::to_string(static_cast<int>(entry.number));
+            break;
+        case Kind::FLOAT:
+            value = numberText(static_cast<float>(entry.number));
+            break;
+        case Kind::DOUBLE:
+            value = numberText(entry.number);
+            break;
         case Kind::STRING:
-        case Kind::DATA: value = entry.bytes; break;
+        case Kind::DATA:
+            value = entry.bytes;
+            break;
         }
         out += static_cast<char>(entry.kind);
         out += ' ';
@@ -415,7 +426,12 @@ bool DefaultsStore::parse(const std::string& text, std::map<std::string, Entry>&
         Entry entry;
         char tag = *p;
         switch (tag) {
-        case 'b': case 'i': case 'f': case 'd': case 's': case 'x':
+        case 'b':
+        case 'i':
+        case 'f':
+        case 'd':
+        case 's':
+        case 'x':
             entry.kind = static_cast<Kind>(tag);
             break;
         default:

@@ -19,24 +19,39 @@ namespace {
 
 const char* eglErrorName(EGLint error)
 {
-    switch (error)
-    {
-    case EGL_SUCCESS: return "EGL_SUCCESS";
-    case EGL_NOT_INITIALIZED: return "EGL_NOT_INITIALIZED";
-    case EGL_BAD_ACCESS: return "EGL_BAD_ACCESS";
-    case EGL_BAD_ALLOC: return "EGL_BAD_ALLOC";
-    case EGL_BAD_ATTRIBUTE: return "EGL_BAD_ATTRIBUTE";
-    case EGL_BAD_CONFIG: return "EGL_BAD_CONFIG";
-    case EGL_BAD_CONTEXT: return "EGL_BAD_CONTEXT";
-    case EGL_BAD_CURRENT_SURFACE: return "EGL_BAD_CURRENT_SURFACE";
-    case EGL_BAD_DISPLAY: return "EGL_BAD_DISPLAY";
-    case EGL_BAD_MATCH: return "EGL_BAD_MATCH";
-    case EGL_BAD_NATIVE_PIXMAP: return "EGL_BAD_NATIVE_PIXMAP";
-    case EGL_BAD_NATIVE_WINDOW: return "EGL_BAD_NATIVE_WINDOW";
-    case EGL_BAD_PARAMETER: return "EGL_BAD_PARAMETER";
-    case EGL_BAD_SURFACE: return "EGL_BAD_SURFACE";
-    case EGL_CONTEXT_LOST: return "EGL_CONTEXT_LOST";
-    default: return "unknown";
+    switch (error) {
+    case EGL_SUCCESS:
+        return "EGL_SUCCESS";
+    case EGL_NOT_INITIALIZED:
+        return "EGL_NOT_INITIALIZED";
+    case EGL_BAD_ACCESS:
+        return "EGL_BAD_ACCESS";
+    case EGL_BAD_ALLOC:
+        return "EGL_BAD_ALLOC";
+    case EGL_BAD_ATTRIBUTE:
+        return "EGL_BAD_ATTRIBUTE";
+    case EGL_BAD_CONFIG:
+        return "EGL_BAD_CONFIG";
+    case EGL_BAD_CONTEXT:
+        return "EGL_BAD_CONTEXT";
+    case EGL_BAD_CURRENT_SURFACE:
+        return "EGL_BAD_CURRENT_SURFACE";
+    case EGL_BAD_DISPLAY:
+        return "EGL_BAD_DISPLAY";
+    case EGL_BAD_MATCH:
+        return "EGL_BAD_MATCH";
+    case EGL_BAD_NATIVE_PIXMAP:
+        return "EGL_BAD_NATIVE_PIXMAP";
+    case EGL_BAD_NATIVE_WINDOW:
+        return "EGL_BAD_NATIVE_WINDOW";
+    case EGL_BAD_PARAMETER:
+        return "EGL_BAD_PARAMETER";
+    case EGL_BAD_SURFACE:
+        return "EGL_BAD_SURFACE";
+    case EGL_CONTEXT_LOST:
+        return "EGL_CONTEXT_LOST";
+    default:
+        return "unknown";
     }
 }
 
@@ -51,8 +66,7 @@ bool hasExtension(const char* list, const char* name)
     if (!list)
         return false;
     const size_t len = std::strlen(name);
-    for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += len)
-    {
+    for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += len) {
         const bool startOk = (p == list || p[-1] == ' ');
         const bool endOk = (p[len] == ' ' || p[len] == '\0');
         if (startOk && endOk)
@@ -66,19 +80,29 @@ bool hasExtension(const char* list, const char* name)
 EGLSurfaceContext::Attributes EGLSurfaceContext::attributesForFormats(GLenum colorFormat, GLenum depthFormat)
 {
     Attributes a;
-    if (colorFormat == GL_RGB565)
-    {
+    if (colorFormat == GL_RGB565) {
         a.redBits = 5;
         a.greenBits = 6;
         a.blueBits = 5;
         a.alphaBits = 0;
     }
-    switch (depthFormat)
-    {
-    case 0: a.depthBits = 0; a.stencilBits = 0; break;
-    case GL_DEPTH24_STENCIL8_OES: a.depthBits = 24; a.stencilBits = 8; break;
-    case GL_DEPTH_COMPONENT24_OES: a.depthBits = 24; a.stencilBits = 0; break;
-    default: a.depthBits = 16; a.stencilBits = 0; break;
+    switch (depthFormat) {
+    case 0:
+        a.depthBits = 0;
+        a.stencilBits = 0;
+        break;
+    case GL_DEPTH24_STENCIL8_OES:
+        a.depthBits = 24;
+        a.stencilBits = 8;
+        break;
+    case GL_DEPTH_COMPONENT24_OES:
+        a.depthBits = 24;
+        a.stencilBits = 0;
+        break;
+    default:
+        a.depthBits = 16;
+        a.stencilBits = 0;
+        break;
     }
     return a;
 }
@@ -116,39 +140,29 @@ bool EGLSurfaceContext::openDisplay(void* x11Display)
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
         eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    const bool platformBase = clientExtensions && hasExtension(clientExtensions, "EGL_EXT_platform_base") &&
-                              getPlatformDisplay;
+    const bool platformBase = clientExtensions && hasExtension(clientExtensions, "EGL_EXT_platform_base") && getPlatformDisplay;
 
     EGLDisplay display = EGL_NO_DISPLAY;
-    if (x11Display)
-    {
+    if (x11Display) {
         // EGL on the window's own connection; the plain entry point when the
         // EGL knows no platform displays.
         const char* call = "eglGetPlatformDisplayEXT(EGL_PLATFORM_X11_EXT)";
-        if (platformBase && hasExtension(clientExtensions, "EGL_EXT_platform_x11"))
-        {
+        if (platformBase && hasExtension(clientExtensions, "EGL_EXT_platform_x11")) {
             display = getPlatformDisplay(EGL_PLATFORM_X11_EXT, x11Display, nullptr);
-        }
-        else
-        {
+        } else {
             call = "eglGetDisplay";
             display = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(x11Display));
         }
         if (display == EGL_NO_DISPLAY)
             return failUnavailable(call, eglGetError());
-    }
-    else
-    {
+    } else {
         if (!clientExtensions)
             return failUnavailable("eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS)", eglGetError());
-        if (!hasExtension(clientExtensions, "EGL_EXT_platform_base") ||
-            !hasExtension(clientExtensions, "EGL_MESA_platform_surfaceless"))
-        {
+        if (!hasExtension(clientExtensions, "EGL_EXT_platform_base") || !hasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
             _gles2Unavailable = true;
             return failMessage("EGL lacks EGL_EXT_platform_base or EGL_MESA_platform_surfaceless");
         }
-        if (!getPlatformDisplay)
-        {
+        if (!getPlatformDisplay) {
             _gles2Unavailable = true;
             return failMessage("eglGetProcAddress(\"eglGetPlatformDisplayEXT\") returned null");
         }
@@ -159,11 +173,9 @@ bool EGLSurfaceContext::openDisplay(void* x11Display)
 
     std::lock_guard<std::mutex> lock(s_displayMutex);
     int& users = s_displayUsers[display];
-    if (users == 0)
-    {
+    if (users == 0) {
         EGLint major = 0, minor = 0;
-        if (!eglInitialize(display, &major, &minor))
-        {
+        if (!eglInitialize(display, &major, &minor)) {
             s_displayUsers.erase(display);
             return failUnavailable("eglInitialize", eglGetError());
         }
@@ -187,19 +199,16 @@ bool EGLSurfaceContext::chooseConfig(const Attributes& a)
         EGL_ALPHA_SIZE, a.alphaBits,
         EGL_DEPTH_SIZE, a.depthBits,
         EGL_STENCIL_SIZE, a.stencilBits,
-        EGL_NONE
-    };
+        EGL_NONE};
 
     EGLint count = 0;
     if (!eglChooseConfig(_display, wanted, nullptr, 0, &count))
         return fail("eglChooseConfig", eglGetError());
-    if (count <= 0)
-    {
+    if (count <= 0) {
         // Tell a display without GLES2 from sizes it cannot give.
-        const EGLint anyGLES2[] = { EGL_SURFACE_TYPE, surfaceType, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE };
+        const EGLint anyGLES2[] = {EGL_SURFACE_TYPE, surfaceType, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
         EGLint gles2Count = 0;
-        if (eglChooseConfig(_display, anyGLES2, nullptr, 0, &gles2Count) && gles2Count <= 0)
-        {
+        if (eglChooseConfig(_display, anyGLES2, nullptr, 0, &gles2Count) && gles2Count <= 0) {
             _gles2Unavailable = true;
             return failMessage("eglChooseConfig found no OpenGL ES 2 config for this surface");
         }
@@ -226,21 +235,16 @@ bool EGLSurfaceContext::chooseConfig(const Attributes& a)
         return static_cast<int>(value);
     };
     auto colourMatches = [&](EGLConfig c) {
-        return attrib(c, EGL_RED_SIZE) == a.redBits && attrib(c, EGL_GREEN_SIZE) == a.greenBits &&
-               attrib(c, EGL_BLUE_SIZE) == a.blueBits && attrib(c, EGL_ALPHA_SIZE) == a.alphaBits;
+        return attrib(c, EGL_RED_SIZE) == a.redBits && attrib(c, EGL_GREEN_SIZE) == a.greenBits && attrib(c, EGL_BLUE_SIZE) == a.blueBits && attrib(c, EGL_ALPHA_SIZE) == a.alphaBits;
     };
     EGLConfig chosen = nullptr;
-    for (EGLConfig c : configs)
-    {
-        if (colourMatches(c) && attrib(c, EGL_DEPTH_SIZE) == a.depthBits &&
-            attrib(c, EGL_STENCIL_SIZE) == a.stencilBits)
-        {
+    for (EGLConfig c : configs) {
+        if (colourMatches(c) && attrib(c, EGL_DEPTH_SIZE) == a.depthBits && attrib(c, EGL_STENCIL_SIZE) == a.stencilBits) {
             chosen = c;
             break;
         }
     }
-    for (size_t i = 0; !chosen && i < configs.size(); ++i)
-    {
+    for (size_t i = 0; !chosen && i < configs.size(); ++i) {
         if (colourMatches(configs[i]))
             chosen = configs[i];
     }
@@ -278,12 +282,10 @@ bool EGLSurfaceContext::initPbuffer(int width, int height, const Attributes& att
     _gles2Unavailable = false;
 
     if (width <= 0 || height <= 0)
-        return failMessage("pbuffer size must be positive, got " + std::to_string(width) + "x" +
-                           std::to_string(height));
+        return failMessage("pbuffer size must be positive, got " + std::to_string(width) + "x" + std::to_string(height));
     if (!initContext(attributes))
         return false;
-    if (!createPbufferSurface(width, height))
-    {
+    if (!createPbufferSurface(width, height)) {
         // Keep the message of the call that failed; tear down quietly.
         std::string error = _lastError;
         destroy();
@@ -300,29 +302,25 @@ bool EGLSurfaceContext::initContext(const Attributes& attributes, EGLContext sha
     _gles2Unavailable = false;
 
     const Attributes& a = attributes;
-    if (a.redBits < 0 || a.greenBits < 0 || a.blueBits < 0 || a.alphaBits < 0 || a.depthBits < 0 ||
-        a.stencilBits < 0)
+    if (a.redBits < 0 || a.greenBits < 0 || a.blueBits < 0 || a.alphaBits < 0 || a.depthBits < 0 || a.stencilBits < 0)
         return failMessage("negative colour, depth or stencil size requested");
 
     if (!openDisplay(x11Display))
         return false;
 
     bool ok = false;
-    do
-    {
+    do {
         if (!chooseConfig(attributes))
             break;
 
-        if (!eglBindAPI(EGL_OPENGL_ES_API))
-        {
+        if (!eglBindAPI(EGL_OPENGL_ES_API)) {
             failUnavailable("eglBindAPI(EGL_OPENGL_ES_API)", eglGetError());
             break;
         }
 
-        const EGLint contextAttribs[] = { EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE };
+        const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
         _context = eglCreateContext(_display, _config, shareContext, contextAttribs);
-        if (_context == EGL_NO_CONTEXT)
-        {
+        if (_context == EGL_NO_CONTEXT) {
             const EGLint error = eglGetError();
             // A share context of another display or kind is the caller's
             // mistake, not a missing GLES2.
@@ -334,16 +332,14 @@ bool EGLSurfaceContext::initContext(const Attributes& attributes, EGLContext sha
         }
 
         // No surface yet: createPbufferSurface or createWindowSurface makes it.
-        if (!eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, _context))
-        {
+        if (!eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, _context)) {
             fail("eglMakeCurrent", eglGetError());
             break;
         }
         ok = true;
     } while (false);
 
-    if (!ok)
-    {
+    if (!ok) {
         // Keep the message of the call that failed; tear down quietly.
         std::string error = _lastError;
         const bool unavailable = _gles2Unavailable;
@@ -359,8 +355,7 @@ bool EGLSurfaceContext::adoptSurface(EGLSurface surface, const char* call)
 {
     if (surface == EGL_NO_SURFACE)
         return fail(call, eglGetError());
-    if (!eglMakeCurrent(_display, surface, surface, _context))
-    {
+    if (!eglMakeCurrent(_display, surface, surface, _context)) {
         fail("eglMakeCurrent", eglGetError());
         eglDestroySurface(_display, surface);
         // The context was current before; keep it so with the old surface.
@@ -387,11 +382,10 @@ bool EGLSurfaceContext::createPbufferSurface(int width, int height)
     if (_onX11)
         return failMessage("createPbufferSurface on a context made for an X11 window");
     if (width <= 0 || height <= 0)
-        return failMessage("pbuffer size must be positive, got " + std::to_string(width) + "x" +
-                           std::to_string(height));
+        return failMessage("pbuffer size must be positive, got " + std::to_string(width) + "x" + std::to_string(height));
     // A pbuffer cannot change size: a new one for the same context keeps
     // every GL object.
-    const EGLint surfaceAttribs[] = { EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE };
+    const EGLint surfaceAttribs[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
     return adoptSurface(eglCreatePbufferSurface(_display, _config, surfaceAttribs), "eglCreatePbufferSurface");
 }
 
@@ -459,8 +453,7 @@ int pinLoadedLibrary(dl_phdr_info* info, size_t, void*)
 
 void EGLSurfaceContext::destroy()
 {
-    if (_display != EGL_NO_DISPLAY)
-    {
+    if (_display != EGL_NO_DISPLAY) {
         // Unbind first when this context is current on this thread, so the
         // destroys below take effect now rather than when it is unbound.
         if (_context != EGL_NO_CONTEXT && eglGetCurrentContext() == _context)
@@ -470,12 +463,10 @@ void EGLSurfaceContext::destroy()
         if (_context != EGL_NO_CONTEXT)
             eglDestroyContext(_display, _context);
 
-        if (_displayReferenced)
-        {
+        if (_displayReferenced) {
             std::lock_guard<std::mutex> lock(s_displayMutex);
             auto it = s_displayUsers.find(_display);
-            if (it != s_displayUsers.end() && --it->second <= 0)
-            {
+            if (it != s_displayUsers.end() && --it->second <= 0) {
                 s_displayUsers.erase(it);
                 dl_iterate_phdr(pinLoadedLibrary, nullptr);
                 eglTerminate(_display);
@@ -495,7 +486,7 @@ void EGLSurfaceContext::destroy()
     _onX11 = false;
     _width = 0;
     _height = 0;
-    _actual = Attributes{0, 0, 0, 0, 0, 0};
+    _actual = Attributes {0, 0, 0, 0, 0, 0};
 }
 
 } // namespace kite

@@ -89,7 +89,7 @@ void makeFolders(const std::string& path)
     struct stat st;
     if (path.empty() || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
         return;
-    for (size_t pos = path.find('/', 1); ; pos = path.find('/', pos + 1)) {
+    for (size_t pos = path.find('/', 1);; pos = path.find('/', pos + 1)) {
         std::string prefix = path.substr(0, pos);
         mkdir(prefix.c_str(), S_IRWXU | S_IRWXG | S_IRWXO);
         if (pos == std::string::npos)

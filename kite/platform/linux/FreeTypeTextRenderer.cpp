@@ -161,8 +161,8 @@ void renderGlyph(FT_Face face, FT_UInt index, FT_Stroker stroker, GlyphImage& ou
         const int grays = bitmap.num_grays > 1 ? bitmap.num_grays - 1 : 255;
         for (int y = 0; y < out.rows; ++y) {
             const unsigned char* row = bitmap.pitch >= 0
-                                           ? bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch
-                                           : bitmap.buffer + static_cast<ptrdiff_t>(out.rows - 1 - y) * -bitmap.pitch;
+                ? bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch
+                : bitmap.buffer + static_cast<ptrdiff_t>(out.rows - 1 - y) * -bitmap.pitch;
             uint8_t* dst = out.coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width);
             for (int x = 0; x < out.width; ++x) {
                 if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
@@ -218,7 +218,7 @@ FreeTypeTextRenderer::FreeTypeTextRenderer()
     : _library(nullptr)
     , _libraryFailed(false)
     , _defaultFontPath(DEFAULT_FONT_PATH)
-    , _systemFontDirectories{"/usr/share/fonts", "/usr/local/share/fonts"}
+    , _systemFontDirectories {"/usr/share/fonts", "/usr/local/share/fonts"}
     , _systemFontIndexBuilt(false)
     , _maxBitmapSize(0)
 {
@@ -295,8 +295,7 @@ FT_FaceRec_* FreeTypeTextRenderer::faceForPath(const std::string& path)
     }
     FT_Face face = nullptr;
     struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || FT_New_Face(_library, path.c_str(), 0, &face) != 0 ||
-        !FT_IS_SCALABLE(face)) {
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || FT_New_Face(_library, path.c_str(), 0, &face) != 0 || !FT_IS_SCALABLE(face)) {
         if (face) {
             FT_Done_Face(face);
         }
@@ -429,12 +428,10 @@ bool FreeTypeTextRenderer::renderTextUnguarded(const char* text, const FontDefin
     }
     const float dimW = definition.fontDimensions.width;
     const float dimH = definition.fontDimensions.height;
-    if (!std::isfinite(dimW) || !std::isfinite(dimH) || dimW < 0.0f || dimH < 0.0f ||
-        dimW > static_cast<float>(maxSize) || dimH > static_cast<float>(maxSize)) {
+    if (!std::isfinite(dimW) || !std::isfinite(dimH) || dimW < 0.0f || dimH < 0.0f || dimW > static_cast<float>(maxSize) || dimH > static_cast<float>(maxSize)) {
         return false;
     }
-    const bool stroked =
-        definition.strokeEnabled && std::isfinite(definition.strokeSize) && definition.strokeSize > 0.0f;
+    const bool stroked = definition.strokeEnabled && std::isfinite(definition.strokeSize) && definition.strokeSize > 0.0f;
     if (stroked && definition.strokeSize > static_cast<float>(maxSize)) {
         return false;
     }
@@ -479,8 +476,8 @@ bool FreeTypeTextRenderer::renderTextUnguarded(const char* text, const FontDefin
     {
         Line line;
         int64_t pen = 0;
-        int64_t contentPen = 0;   // pen after the last non-space glyph
-        size_t contentCount = 0;  // glyphs up to the last non-space glyph
+        int64_t contentPen = 0; // pen after the last non-space glyph
+        size_t contentCount = 0; // glyphs up to the last non-space glyph
         FT_UInt previous = 0;
 
         auto place = [&](FT_UInt index) {

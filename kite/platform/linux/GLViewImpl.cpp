@@ -15,8 +15,7 @@ GLenum GLViewImpl::_depthFormat = GL_DEPTH_COMPONENT16;
 GLViewImpl* GLViewImpl::createWithEAGLView(KTEAGLView* eaglView)
 {
     auto* view = new GLViewImpl();
-    if (!view->initWithEAGLView(eaglView))
-    {
+    if (!view->initWithEAGLView(eaglView)) {
         view->release();
         return nullptr;
     }
@@ -27,8 +26,7 @@ GLViewImpl* GLViewImpl::createWithEAGLView(KTEAGLView* eaglView)
 GLViewImpl* GLViewImpl::create(const std::string& viewName)
 {
     auto* view = new GLViewImpl();
-    if (!view->initWithFullScreen(viewName))
-    {
+    if (!view->initWithFullScreen(viewName)) {
         view->release();
         return nullptr;
     }
@@ -44,8 +42,7 @@ GLViewImpl* GLViewImpl::createWithFullScreen(const std::string& viewName)
 GLViewImpl* GLViewImpl::createWithRect(const std::string& viewName, Rect rect, float frameZoomFactor)
 {
     auto* view = new GLViewImpl();
-    if (!view->initWithRect(viewName, rect, frameZoomFactor))
-    {
+    if (!view->initWithRect(viewName, rect, frameZoomFactor)) {
         view->release();
         return nullptr;
     }
@@ -69,8 +66,7 @@ GLViewImpl::GLViewImpl()
 
 GLViewImpl::~GLViewImpl()
 {
-    if (_eaglView)
-    {
+    if (_eaglView) {
         _eaglView->release();
         _eaglView = nullptr;
     }
@@ -90,8 +86,7 @@ bool GLViewImpl::initWithEAGLView(KTEAGLView* eaglView)
 bool GLViewImpl::initWithRect(const std::string& viewName, Rect rect, float frameZoomFactor)
 {
     convertAttrs();
-    KTEAGLView* eaglView =
-        KTEAGLView::viewWithFrame(rect, _pixelFormat, _depthFormat, false, EGL_NO_CONTEXT, false, 0);
+    KTEAGLView* eaglView = KTEAGLView::viewWithFrame(rect, _pixelFormat, _depthFormat, false, EGL_NO_CONTEXT, false, 0);
     if (!eaglView)
         return false;
     eaglView->setMultipleTouchEnabled(true);

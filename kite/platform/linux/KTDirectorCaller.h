@@ -56,7 +56,7 @@ public:
     // How runLoop paces the refreshes.
     enum class Clock
     {
-        REAL_TIME,  // one refresh every 1/60 s of wall-clock time
+        REAL_TIME, // one refresh every 1/60 s of wall-clock time
         FIXED_STEP, // one refresh per step, no sleeping
     };
 

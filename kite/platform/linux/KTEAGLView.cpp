@@ -128,8 +128,7 @@ float KTEAGLView::getMainScreenScale()
 {
     if (s_mainScreenScale > 0.0f)
         return s_mainScreenScale;
-    if (const char* text = std::getenv("KITE_CONTENT_SCALE"))
-    {
+    if (const char* text = std::getenv("KITE_CONTENT_SCALE")) {
         char* end = nullptr;
         const float scale = std::strtof(text, &end);
         if (end != text && validScale(scale))
@@ -170,8 +169,7 @@ KTEAGLView* KTEAGLView::viewWithFrame(const Rect& frame, const std::string& form
                                       EGLContext sharegroup, bool multisampling, unsigned int sampleCount)
 {
     auto* view = new KTEAGLView();
-    if (!view->initWithFrame(frame, format, depth, retained, sharegroup, multisampling, sampleCount))
-    {
+    if (!view->initWithFrame(frame, format, depth, retained, sharegroup, multisampling, sampleCount)) {
         view->release();
         return nullptr;
     }
@@ -252,12 +250,10 @@ GLenum KTEAGLView::convertPixelFormat(const std::string& pixelFormat)
 
 bool KTEAGLView::setupSurfaceWithSharegroup(EGLContext sharegroup)
 {
-    if (s_surfaceKind == SurfaceKind::WINDOW)
-    {
+    if (s_surfaceKind == SurfaceKind::WINDOW) {
         _window.reset(new X11Window());
         // The window logged why it has no display.
-        if (!_window->openDisplay())
-        {
+        if (!_window->openDisplay()) {
             _window.reset();
             return false;
         }
@@ -265,8 +261,7 @@ bool KTEAGLView::setupSurfaceWithSharegroup(EGLContext sharegroup)
 
     _renderer.reset(new KTES2Renderer());
     if (!_renderer->initWithDepthFormat(_depthFormat, convertPixelFormat(_pixelformat), sharegroup, _multiSampling,
-                                        _requestedSamples, _window.get()))
-    {
+                                        _requestedSamples, _window.get())) {
         // The renderer logged the failing call; the notice is for a platform
         // without GLES2 only.
         if (_renderer->isGLES2Unavailable())
@@ -275,9 +270,7 @@ bool KTEAGLView::setupSurfaceWithSharegroup(EGLContext sharegroup)
         return false;
     }
 
-    if (_window && !_window->create(std::max(getWidth(), 1), std::max(getHeight(), 1),
-                                    _renderer->getNativeVisualId(), "Kite"))
-    {
+    if (_window && !_window->create(std::max(getWidth(), 1), std::max(getHeight(), 1), _renderer->getNativeVisualId(), "Kite")) {
         destroySurface();
         return false;
     }
@@ -290,8 +283,7 @@ bool KTEAGLView::setupSurfaceWithSharegroup(EGLContext sharegroup)
     layer.retainedBacking = _preserveBackbuffer;
     layer.colorFormat = _pixelformat;
     layer.window = _window.get();
-    if (!_renderer->resizeFromLayer(layer))
-    {
+    if (!_renderer->resizeFromLayer(layer)) {
         destroySurface();
         return false;
     }
@@ -309,13 +301,11 @@ bool KTEAGLView::setupSurfaceWithSharegroup(EGLContext sharegroup)
 
 void KTEAGLView::destroySurface()
 {
-    if (_renderer)
-    {
+    if (_renderer) {
         _renderer->destroy();
         _renderer.reset();
     }
-    if (_window)
-    {
+    if (_window) {
         _window->close();
         _window.reset();
     }
@@ -359,8 +349,7 @@ void KTEAGLView::layoutIfNeeded(bool drawFrame)
 {
     if (!_needsLayout)
         return;
-    if (drawFrame)
-    {
+    if (drawFrame) {
         layoutSubviews();
         return;
     }
@@ -383,16 +372,13 @@ void KTEAGLView::swapBuffers()
         return;
     // Multisampling is never on here, so there is nothing to resolve; the
     // depth buffer need not be kept past the frame.
-    if (_discardFramebufferSupported && _depthFormat != 0 && !_renderer->isMultiSampling())
-    {
-        static auto discard =
-            reinterpret_cast<PFNGLDISCARDFRAMEBUFFEREXTPROC>(eglGetProcAddress("glDiscardFramebufferEXT"));
+    if (_discardFramebufferSupported && _depthFormat != 0 && !_renderer->isMultiSampling()) {
+        static auto discard = reinterpret_cast<PFNGLDISCARDFRAMEBUFFEREXTPROC>(eglGetProcAddress("glDiscardFramebufferEXT"));
         GLint framebuffer = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
         // The surface's own framebuffer names its attachments GL_DEPTH_EXT.
-        if (discard && framebuffer == 0)
-        {
-            const GLenum attachments[] = { GL_DEPTH_EXT };
+        if (discard && framebuffer == 0) {
+            const GLenum attachments[] = {GL_DEPTH_EXT};
             discard(GL_FRAMEBUFFER, 1, attachments);
         }
     }
@@ -460,29 +446,26 @@ void KTEAGLView::didMoveToWindow()
     if (_observingKeyboard)
         return;
     _observingKeyboard = true;
-    s_keyboardObservers.push_back(KeyboardObserver{this, s_nextObserverSerial++});
+    s_keyboardObservers.push_back(KeyboardObserver {this, s_nextObserverSerial++});
 }
 
 void KTEAGLView::pollEvents()
 {
-    if (_window && _onScreen)
-    {
+    if (_window && _onScreen) {
         // Keep this view alive while its events run arbitrary callbacks.
         retain();
         X11Window::Event event;
-        while (_onScreen && _window && _window->nextEvent(event))
-        {
+        while (_onScreen && _window && _window->nextEvent(event)) {
             const float scale = _contentScaleFactor;
-            switch (event.type)
-            {
+            switch (event.type) {
             case X11Window::Event::Type::BUTTON_DOWN:
-                touchesBegan({ { 0, Vec2(event.x / scale, event.y / scale) } });
+                touchesBegan({{0, Vec2(event.x / scale, event.y / scale)}});
                 break;
             case X11Window::Event::Type::BUTTON_MOVE:
-                touchesMoved({ { 0, Vec2(event.x / scale, event.y / scale) } });
+                touchesMoved({{0, Vec2(event.x / scale, event.y / scale)}});
                 break;
             case X11Window::Event::Type::BUTTON_UP:
-                touchesEnded({ { 0, Vec2(event.x / scale, event.y / scale) } });
+                touchesEnded({{0, Vec2(event.x / scale, event.y / scale)}});
                 break;
             case X11Window::Event::Type::TEXT:
                 if (_isFirstResponder)
@@ -517,8 +500,7 @@ void KTEAGLView::handleTouches(int phase, const std::vector<KTPlatformTouch>& to
     float xs[MAX_TOUCHES_PER_CALL] = {};
     float ys[MAX_TOUCHES_PER_CALL] = {};
     int count = 0;
-    for (const KTPlatformTouch& touch : touches)
-    {
+    for (const KTPlatformTouch& touch : touches) {
         if (count == MAX_TOUCHES_PER_CALL)
             break;
         ids[count] = touch.id;
@@ -532,12 +514,19 @@ void KTEAGLView::handleTouches(int phase, const std::vector<KTPlatformTouch>& to
     GLView* glView = Director::getInstance()->getOpenGLView();
     if (!glView)
         return;
-    switch (phase)
-    {
-    case PHASE_BEGAN: glView->handleTouchesBegin(count, ids, xs, ys); break;
-    case PHASE_MOVED: glView->handleTouchesMove(count, ids, xs, ys); break;
-    case PHASE_ENDED: glView->handleTouchesEnd(count, ids, xs, ys); break;
-    default: glView->handleTouchesCancel(count, ids, xs, ys); break;
+    switch (phase) {
+    case PHASE_BEGAN:
+        glView->handleTouchesBegin(count, ids, xs, ys);
+        break;
+    case PHASE_MOVED:
+        glView->handleTouchesMove(count, ids, xs, ys);
+        break;
+    case PHASE_ENDED:
+        glView->handleTouchesEnd(count, ids, xs, ys);
+        break;
+    default:
+        glView->handleTouchesCancel(count, ids, xs, ys);
+        break;
     }
 }
 
@@ -602,8 +591,7 @@ void KTEAGLView::deleteBackward()
 
 void KTEAGLView::setMarkedText(const char* markedText)
 {
-    if (!markedText)
-    {
+    if (!markedText) {
         _hasMarkedText = false;
         _markedText.clear();
         return;
@@ -641,8 +629,7 @@ void KTEAGLView::onUIKeyboardNotification(const KTKeyboardNotification& notifica
     const float H = viewSize.height;
 
     // Origin at the bottom left of the screen as the user sees it.
-    switch (currentOrientation())
-    {
+    switch (currentOrientation()) {
     case DeviceLinux::ORIENTATION_PORTRAIT:
         begin.origin.y = H - begin.origin.y - begin.size.height;
         end.origin.y = H - end.origin.y - end.size.height;
@@ -652,8 +639,7 @@ void KTEAGLView::onUIKeyboardNotification(const KTKeyboardNotification& notifica
         end.origin.x = W - (end.origin.x + end.size.width);
         break;
     case DeviceLinux::ORIENTATION_LANDSCAPE_LEFT:
-        for (Rect* r : { &begin, &end })
-        {
+        for (Rect* r : {&begin, &end}) {
             const Rect old = *r;
             r->size = Size(old.size.height, old.size.width);
             r->origin = Vec2(old.origin.y, W - old.origin.x - old.size.width);
@@ -661,8 +647,7 @@ void KTEAGLView::onUIKeyboardNotification(const KTKeyboardNotification& notifica
         viewSize = Size(H, W);
         break;
     case DeviceLinux::ORIENTATION_LANDSCAPE_RIGHT:
-        for (Rect* r : { &begin, &end })
-        {
+        for (Rect* r : {&begin, &end}) {
             const Rect old = *r;
             r->size = Size(old.size.height, old.size.width);
             r->origin = Vec2(old.origin.y, old.origin.x);
@@ -675,27 +660,25 @@ void KTEAGLView::onUIKeyboardNotification(const KTKeyboardNotification& notifica
 
     // Points to pixels.
     const float scale = _contentScaleFactor;
-    for (Rect* r : { &begin, &end })
+    for (Rect* r : {&begin, &end})
         *r = Rect(r->origin.x * scale, r->origin.y * scale, r->size.width * scale, r->size.height * scale);
 
     float scaleX = 1.0f;
     float scaleY = 1.0f;
     float offsetY = 0.0f;
-    if (GLView* glView = Director::getInstance()->getOpenGLView())
-    {
+    if (GLView* glView = Director::getInstance()->getOpenGLView()) {
         scaleX = glView->getScaleX();
         scaleY = glView->getScaleY();
         offsetY = glView->getViewPortRect().origin.y;
     }
-    if (offsetY < 0.0f)
-    {
+    if (offsetY < 0.0f) {
         begin.origin.y += offsetY;
         begin.size.height -= offsetY;
         end.size.height -= offsetY;
     }
 
     // Pixels to design units.
-    for (Rect* r : { &begin, &end })
+    for (Rect* r : {&begin, &end})
         *r = Rect(r->origin.x / scaleX, r->origin.y / scaleY, r->size.width / scaleX, r->size.height / scaleY);
 
     IMEKeyboardNotificationInfo info;
@@ -705,26 +688,19 @@ void KTEAGLView::onUIKeyboardNotification(const KTKeyboardNotification& notifica
 
     IMEDispatcher* dispatcher = IMEDispatcher::sharedDispatcher();
     const std::string& name = notification.name;
-    if (name == kKeyboardWillShowNotification)
-    {
+    if (name == kKeyboardWillShowNotification) {
         _keyboardShowNotification = notification;
         _hasKeyboardShowNotification = true;
         dispatcher->dispatchKeyboardWillShow(info);
-    }
-    else if (name == kKeyboardDidShowNotification)
-    {
+    } else if (name == kKeyboardDidShowNotification) {
         dispatcher->dispatchKeyboardDidShow(info);
         _caretRect = end;
         _caretRect.origin.y = viewSize.height - (end.origin.y + end.size.height + kSmallSystemFontSize);
         _caretRect.size.height = 0;
         _isKeyboardShown = true;
-    }
-    else if (name == kKeyboardWillHideNotification)
-    {
+    } else if (name == kKeyboardWillHideNotification) {
         dispatcher->dispatchKeyboardWillHide(info);
-    }
-    else if (name == kKeyboardDidHideNotification)
-    {
+    } else if (name == kKeyboardDidHideNotification) {
         _caretRect = Rect::ZERO;
         dispatcher->dispatchKeyboardDidHide(info);
         _isKeyboardShown = false;
@@ -738,12 +714,10 @@ void KTEAGLView::postKeyboardNotification(const KTKeyboardNotification& notifica
     // view's stored one.
     const KTKeyboardNotification notice = notification;
     const std::vector<KeyboardObserver> observers = s_keyboardObservers;
-    for (const KeyboardObserver& observer : observers)
-    {
-        const bool stillRegistered =
-            std::any_of(s_keyboardObservers.begin(), s_keyboardObservers.end(), [&observer](const KeyboardObserver& o) {
-                return o.view == observer.view && o.serial == observer.serial;
-            });
+    for (const KeyboardObserver& observer : observers) {
+        const bool stillRegistered = std::any_of(s_keyboardObservers.begin(), s_keyboardObservers.end(), [&observer](const KeyboardObserver& o) {
+            return o.view == observer.view && o.serial == observer.serial;
+        });
         if (stillRegistered)
             observer.view->onUIKeyboardNotification(notice);
     }
@@ -759,13 +733,21 @@ void KTEAGLView::doAnimationWhenKeyboardMoveWithDuration(float duration, float d
     distance = distance * scaleY / _contentScaleFactor;
 
     Rect frame = _originalRect;
-    switch (currentOrientation())
-    {
-    case DeviceLinux::ORIENTATION_PORTRAIT: frame.origin.y -= distance; break;
-    case DeviceLinux::ORIENTATION_PORTRAIT_UPSIDE_DOWN: frame.origin.y += distance; break;
-    case DeviceLinux::ORIENTATION_LANDSCAPE_RIGHT: frame.origin.x += distance; break;
-    case DeviceLinux::ORIENTATION_LANDSCAPE_LEFT: frame.origin.x -= distance; break;
-    default: return;
+    switch (currentOrientation()) {
+    case DeviceLinux::ORIENTATION_PORTRAIT:
+        frame.origin.y -= distance;
+        break;
+    case DeviceLinux::ORIENTATION_PORTRAIT_UPSIDE_DOWN:
+        frame.origin.y += distance;
+        break;
+    case DeviceLinux::ORIENTATION_LANDSCAPE_RIGHT:
+        frame.origin.x += distance;
+        break;
+    case DeviceLinux::ORIENTATION_LANDSCAPE_LEFT:
+        frame.origin.x -= distance;
+        break;
+    default:
+        return;
     }
     setFrame(frame);
 }
@@ -778,15 +760,12 @@ void KTEAGLView::doAnimationWhenAnotherEditBeClicked()
 
 void KTEAGLView::handleTouchesAfterKeyboardShow()
 {
-    for (KTSubview* subview : _subviews)
-    {
+    for (KTSubview* subview : _subviews) {
         const char* name = subview->getClassName();
         if (!name)
             continue;
-        const bool isTextField =
-            std::strcmp(name, "KTCustomUITextField") == 0 || std::strcmp(name, "UICustomUITextField") == 0;
-        if (isTextField && subview->isFirstResponder())
-        {
+        const bool isTextField = std::strcmp(name, "KTCustomUITextField") == 0 || std::strcmp(name, "UICustomUITextField") == 0;
+        if (isTextField && subview->isFirstResponder()) {
             subview->resignFirstResponder();
             break;
         }

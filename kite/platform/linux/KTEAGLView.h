@@ -31,13 +31,13 @@ class X11Window;
 
 // Colour format names.
 extern const char* const kEAGLColorFormatRGB565; // "EAGLColorFormat565"
-extern const char* const kEAGLColorFormatRGBA8;  // "EAGLColorFormatRGBA8"
+extern const char* const kEAGLColorFormatRGBA8; // "EAGLColorFormatRGBA8"
 
 // Keyboard notification names.
 extern const char* const kKeyboardWillShowNotification; // "UIKeyboardWillShowNotification"
-extern const char* const kKeyboardDidShowNotification;  // "UIKeyboardDidShowNotification"
+extern const char* const kKeyboardDidShowNotification; // "UIKeyboardDidShowNotification"
 extern const char* const kKeyboardWillHideNotification; // "UIKeyboardWillHideNotification"
-extern const char* const kKeyboardDidHideNotification;  // "UIKeyboardDidHideNotification"
+extern const char* const kKeyboardDidHideNotification; // "UIKeyboardDidHideNotification"
 
 // One keyboard notice: frames in the view's points, origin top-left.
 struct KTKeyboardNotification
@@ -73,7 +73,7 @@ public:
     enum class SurfaceKind
     {
         PBUFFER, // off-screen, needs no display server
-        WINDOW,  // an X11 window on $DISPLAY
+        WINDOW, // an X11 window on $DISPLAY
     };
 
     // ---- settings of this platform ------------------------------------------

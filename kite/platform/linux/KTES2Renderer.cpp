@@ -51,27 +51,23 @@ bool KTES2Renderer::initWithDepthFormat(GLuint depthFormat, GLenum pixelFormat, 
     _pixelFormat = pixelFormat;
     _window = window;
 
-    if (window && !window->getNativeDisplay())
-    {
+    if (window && !window->getNativeDisplay()) {
         log("KTES2Renderer: the window has no display connection");
         return false;
     }
     // The context starts with no surface: resizeFromLayer makes it.
     if (!_egl.initContext(EGLSurfaceContext::attributesForFormats(pixelFormat, depthFormat), sharegroup,
-                          window ? window->getNativeDisplay() : nullptr))
-    {
+                          window ? window->getNativeDisplay() : nullptr)) {
         destroy();
         return false;
     }
 
-    if (multiSampling)
-    {
+    if (multiSampling) {
         GLint maxSamples = 0;
         glGetIntegerv(kMaxSamples, &maxSamples);
         glGetError(); // contexts without the query report GL_INVALID_ENUM
         _samplesToUse = std::min(static_cast<unsigned int>(std::max(maxSamples, 0)), requestedSamples);
-        if (!s_multisamplingLogged)
-        {
+        if (!s_multisamplingLogged) {
             s_multisamplingLogged = true;
             log("KTES2Renderer: multisampling is not available; drawing without it");
         }
@@ -89,10 +85,8 @@ bool KTES2Renderer::resizeFromLayer(const KTEAGLLayer& layer)
     const int width = std::max(layer.width, 1);
     const int height = std::max(layer.height, 1);
 
-    if (_window)
-    {
-        if (_window->getNativeWindow() == 0)
-        {
+    if (_window) {
+        if (_window->getNativeWindow() == 0) {
             log("KTES2Renderer: the window was not created");
             return false;
         }
@@ -100,29 +94,22 @@ bool KTES2Renderer::resizeFromLayer(const KTEAGLLayer& layer)
             _window->resize(width, height);
         if (!_egl.hasSurface() && !_egl.createWindowSurface(_window->getNativeWindow()))
             return false;
-    }
-    else if (!_egl.hasSurface() || width != _backingWidth || height != _backingHeight)
-    {
+    } else if (!_egl.hasSurface() || width != _backingWidth || height != _backingHeight) {
         // A new pbuffer of the new size for the same context, so every GL
         // object survives.
         if (!_egl.createPbufferSurface(width, height))
             return false;
     }
 
-    if (layer.retainedBacking != _retainedBacking || layer.retainedBacking)
-    {
+    if (layer.retainedBacking != _retainedBacking || layer.retainedBacking) {
         _retainedBacking = layer.retainedBacking;
         const bool canPreserve = (configAttrib(EGL_SURFACE_TYPE) & EGL_SWAP_BEHAVIOR_PRESERVED_BIT) != 0;
-        if (_retainedBacking && !canPreserve)
-        {
-            if (!s_retainedBackingLogged)
-            {
+        if (_retainedBacking && !canPreserve) {
+            if (!s_retainedBackingLogged) {
                 s_retainedBackingLogged = true;
                 log("KTES2Renderer: this surface cannot keep its contents after a swap");
             }
-        }
-        else if (canPreserve)
-        {
+        } else if (canPreserve) {
             eglSurfaceAttrib(getDisplay(), getSurface(), EGL_SWAP_BEHAVIOR,
                              _retainedBacking ? EGL_BUFFER_PRESERVED : EGL_BUFFER_DESTROYED);
         }
@@ -139,8 +126,7 @@ bool KTES2Renderer::resizeFromLayer(const KTEAGLLayer& layer)
 
     checkGLError(__func__, __LINE__);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE)
-    {
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
         log("KTES2Renderer: the surface's framebuffer is incomplete (0x%04X)", static_cast<unsigned>(status));
         return false;
     }

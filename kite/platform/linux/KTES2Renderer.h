@@ -28,7 +28,7 @@ class X11Window;
 // the view's backing layer).
 struct KTEAGLLayer
 {
-    int width = 0;  // pixels
+    int width = 0; // pixels
     int height = 0; // pixels
     bool opaque = true;
     bool retainedBacking = false;

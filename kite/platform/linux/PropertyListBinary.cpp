@@ -30,7 +30,10 @@ constexpr size_t OBJECT_COST = 16;
 class BinaryReader
 {
 public:
-    BinaryReader(const unsigned char* data, size_t size) : _data(data), _size(size) {}
+    BinaryReader(const unsigned char* data, size_t size)
+        : _data(data)
+        , _size(size)
+    {}
 
     bool read(Value& root);
 
@@ -235,9 +238,7 @@ bool BinaryReader::readDict(uint64_t ref, size_t markerPos, int depth, Value& ou
     for (uint64_t i = 0; i < count; ++i) {
         uint64_t keyRef = 0, valueRef = 0;
         size_t keyPos = 0;
-        if (!objectRef(pos + static_cast<size_t>(i) * _objectRefSize, keyRef) ||
-            !objectRef(valuesPos + static_cast<size_t>(i) * _objectRefSize, valueRef) ||
-            !objectOffset(keyRef, keyPos))
+        if (!objectRef(pos + static_cast<size_t>(i) * _objectRefSize, keyRef) || !objectRef(valuesPos + static_cast<size_t>(i) * _objectRefSize, valueRef) || !objectOffset(keyRef, keyPos))
             return false;
         uint8_t keyKind = _data[keyPos] >> 4;
         if (keyKind != 0x5 && keyKind != 0x6)

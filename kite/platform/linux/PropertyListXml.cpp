@@ -273,9 +273,15 @@ void appendEscaped(std::string& out, const char* s)
     for (size_t i = 0; i < n; ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
         default:
             if (c < 0x20 && (onlySpace || (c != '\t' && c != '\n'))) {
                 char ref[8];
@@ -485,11 +491,10 @@ bool readXml(const char* text, size_t size, Value& root, std::string* error)
 std::string toXml(const ValueMap& dict)
 {
     XmlWriter writer;
-    writer.out =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-        "<plist version=\"1.0\">\n";
+    writer.out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                 "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                 "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                 "<plist version=\"1.0\">\n";
     writer.writeDict(dict, 0);
     writer.out += "</plist>\n";
     return writer.out;

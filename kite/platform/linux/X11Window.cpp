@@ -53,16 +53,14 @@ const XLib* loadXLib()
     // Kept loaded until the process ends: X installs handlers that outlive
     // any one window.
     void* handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-    {
+    if (!handle) {
         log("X11Window: cannot load libX11.so.6 (%s)", dlerror());
         return nullptr;
     }
     bool ok = true;
     auto get = [&](auto& entry, const char* name) {
         entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(handle, name));
-        if (!entry)
-        {
+        if (!entry) {
             log("X11Window: libX11 lacks %s", name);
             ok = false;
         }
@@ -104,17 +102,13 @@ Display* asDisplay(void* display)
 std::string latin1ToUtf8(const char* bytes, int count)
 {
     std::string out;
-    for (int i = 0; i < count; ++i)
-    {
+    for (int i = 0; i < count; ++i) {
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
         if (c < 0x20 || c == 0x7F)
             continue;
-        if (c < 0x80)
-        {
+        if (c < 0x80) {
             out.push_back(static_cast<char>(c));
-        }
-        else
-        {
+        } else {
             out.push_back(static_cast<char>(0xC0 | (c >> 6)));
             out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
         }
@@ -137,8 +131,7 @@ bool X11Window::openDisplay()
     if (!x)
         return false;
     _display = x->openDisplay(nullptr);
-    if (!_display)
-    {
+    if (!_display) {
         log("X11Window: cannot open the X display (is DISPLAY set?)");
         return false;
     }
@@ -148,8 +141,7 @@ bool X11Window::openDisplay()
 bool X11Window::create(int width, int height, int visualId, const std::string& title)
 {
     const XLib* x = loadXLib();
-    if (!x || !_display || width <= 0 || height <= 0)
-    {
+    if (!x || !_display || width <= 0 || height <= 0) {
         log("X11Window: cannot create a %dx%d window%s", width, height, _display ? "" : " without a display");
         return false;
     }
@@ -162,33 +154,29 @@ bool X11Window::create(int width, int height, int visualId, const std::string& t
     Visual* visual = x->defaultVisual(display, screen);
     int depth = x->defaultDepth(display, screen);
     XVisualInfo* info = nullptr;
-    if (visualId != 0)
-    {
-        XVisualInfo wanted{};
+    if (visualId != 0) {
+        XVisualInfo wanted {};
         wanted.visualid = static_cast<VisualID>(visualId);
         int count = 0;
         info = x->getVisualInfo(display, VisualIDMask, &wanted, &count);
-        if (info && count > 0)
-        {
+        if (info && count > 0) {
             visual = info->visual;
             depth = info->depth;
         }
     }
 
     _colormap = x->createColormap(display, root, visual, AllocNone);
-    XSetWindowAttributes attributes{};
+    XSetWindowAttributes attributes {};
     attributes.colormap = _colormap;
     attributes.background_pixel = 0;
     attributes.border_pixel = 0;
-    attributes.event_mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                            StructureNotifyMask | ExposureMask;
+    attributes.event_mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask | StructureNotifyMask | ExposureMask;
     _window = x->createWindow(display, root, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                               depth, InputOutput, visual,
                               CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
     if (info)
         x->free(info);
-    if (!_window)
-    {
+    if (!_window) {
         log("X11Window: XCreateWindow failed");
         x->freeColormap(display, _colormap);
         _colormap = 0;
@@ -196,7 +184,7 @@ bool X11Window::create(int width, int height, int visualId, const std::string& t
     }
 
     // A fixed size: the GL view keeps the frame size it was made with.
-    XSizeHints hints{};
+    XSizeHints hints {};
     hints.flags = PMinSize | PMaxSize;
     hints.min_width = hints.max_width = width;
     hints.min_height = hints.max_height = height;
@@ -220,7 +208,7 @@ void X11Window::resize(int width, int height)
     const XLib* x = loadXLib();
     if (!x || !_display || !_window || width <= 0 || height <= 0)
         return;
-    XSizeHints hints{};
+    XSizeHints hints {};
     hints.flags = PMinSize | PMaxSize;
     hints.min_width = hints.max_width = width;
     hints.min_height = hints.max_height = height;
@@ -238,16 +226,14 @@ bool X11Window::nextEvent(Event& event)
         return false;
     Display* display = asDisplay(_display);
 
-    while (x->pending(display) > 0)
-    {
+    while (x->pending(display) > 0) {
         XEvent e;
         x->nextEvent(display, &e);
         if (e.xany.window != _window)
             continue;
 
         event = Event();
-        switch (e.type)
-        {
+        switch (e.type) {
         case ButtonPress:
             if (e.xbutton.button != Button1)
                 break;
@@ -275,13 +261,11 @@ bool X11Window::nextEvent(Event& event)
             char buffer[32];
             KeySym keysym = 0;
             const int count = x->lookupString(&e.xkey, buffer, sizeof(buffer), &keysym, nullptr);
-            if (keysym == XK_BackSpace)
-            {
+            if (keysym == XK_BackSpace) {
                 event.type = Event::Type::DELETE_BACKWARD;
                 return true;
             }
-            if (keysym == XK_Return || keysym == XK_KP_Enter)
-            {
+            if (keysym == XK_Return || keysym == XK_KP_Enter) {
                 event.type = Event::Type::TEXT;
                 event.text = "\n";
                 return true;
@@ -316,13 +300,11 @@ void X11Window::destroyWindow()
     const XLib* x = loadXLib();
     if (!x || !_display)
         return;
-    if (_window)
-    {
+    if (_window) {
         x->destroyWindow(asDisplay(_display), _window);
         _window = 0;
     }
-    if (_colormap)
-    {
+    if (_colormap) {
         x->freeColormap(asDisplay(_display), _colormap);
         _colormap = 0;
     }

@@ -17,13 +17,13 @@ public:
     {
         enum class Type
         {
-            BUTTON_DOWN,     // left button pressed at (x, y)
-            BUTTON_MOVE,     // pointer moved with the left button held
-            BUTTON_UP,       // left button released
-            TEXT,            // typed text, UTF-8
+            BUTTON_DOWN, // left button pressed at (x, y)
+            BUTTON_MOVE, // pointer moved with the left button held
+            BUTTON_UP, // left button released
+            TEXT, // typed text, UTF-8
             DELETE_BACKWARD, // the backspace key
-            CLOSE,           // the window manager asked to close
-            RESIZED,         // new size (width, height)
+            CLOSE, // the window manager asked to close
+            RESIZED, // new size (width, height)
         };
         Type type = Type::CLOSE;
         // Pixels in the window, origin top-left.

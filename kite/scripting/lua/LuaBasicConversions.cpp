@@ -137,8 +137,7 @@ bool luaval_to_std_string(lua_State* L, int lo, std::string* outValue, const cha
 {
     if (!L || !outValue || !hasValue(L, lo))
         return false;
-    if (lua_isnil(L, lo))
-    {
+    if (lua_isnil(L, lo)) {
         outValue->clear();
         return true;
     }
@@ -292,8 +291,7 @@ bool luaval_to_mat4(lua_State* L, int lo, kite::Mat4* outValue, const char* func
     int t;
     if (!recordTable(L, lo, outValue, &t) || lua_objlen(L, t) != 16)
         return false;
-    for (int i = 0; i < 16; ++i)
-    {
+    for (int i = 0; i < 16; ++i) {
         lua_pushinteger(L, i + 1);
         lua_gettable(L, t);
         outValue->m[i] = toFloat(lua_tonumber(L, -1));
@@ -309,8 +307,7 @@ bool luaval_to_affinetransform(lua_State* L, int lo, kite::AffineTransform* outV
         return false;
     static const char* const keys[] = {"a", "b", "c", "d", "tx", "ty"};
     float* const fields[] = {&outValue->a, &outValue->b, &outValue->c, &outValue->d, &outValue->tx, &outValue->ty};
-    for (int i = 0; i < 6; ++i)
-    {
+    for (int i = 0; i < 6; ++i) {
         lua_pushstring(L, keys[i]);
         lua_gettable(L, t);
         bool present = !lua_isnil(L, -1);
@@ -363,12 +360,10 @@ bool luaval_to_array_of_vec2(lua_State* L, int lo, kite::Vec2** points, int* num
         return true;
 
     kite::Vec2* array = new kite::Vec2[count];
-    for (size_t i = 0; i < count; ++i)
-    {
+    for (size_t i = 0; i < count; ++i) {
         lua_pushinteger(L, static_cast<lua_Integer>(i + 1));
         lua_gettable(L, t);
-        if (!lua_istable(L, -1))
-        {
+        if (!lua_istable(L, -1)) {
             lua_pop(L, 1);
             delete[] array;
             return false;
@@ -387,8 +382,7 @@ bool luaval_to_std_vector_string(lua_State* L, int lo, std::vector<std::string>*
     if (!recordTable(L, lo, ret, &t))
         return false;
     size_t count = lua_objlen(L, t);
-    for (size_t i = 1; i <= count; ++i)
-    {
+    for (size_t i = 1; i <= count; ++i) {
         lua_pushinteger(L, static_cast<lua_Integer>(i));
         lua_gettable(L, t);
         if (lua_isstring(L, -1)) // the element is a copy: converting a number in place is harmless
@@ -408,8 +402,7 @@ bool luaval_to_std_vector_ushort(lua_State* L, int lo, std::vector<unsigned shor
     if (!recordTable(L, lo, ret, &t))
         return false;
     size_t count = lua_objlen(L, t);
-    for (size_t i = 1; i <= count; ++i)
-    {
+    for (size_t i = 1; i <= count; ++i) {
         lua_pushinteger(L, static_cast<lua_Integer>(i));
         lua_gettable(L, t);
         if (lua_isnumber(L, -1))
@@ -426,12 +419,10 @@ bool luaval_to_std_vector_vec2(lua_State* L, int lo, std::vector<kite::Vec2>* re
         return false;
     size_t count = lua_objlen(L, t);
     bool ok = true;
-    for (size_t i = 1; i <= count; ++i)
-    {
+    for (size_t i = 1; i <= count; ++i) {
         lua_pushinteger(L, static_cast<lua_Integer>(i));
         lua_gettable(L, t);
-        if (lua_istable(L, -1))
-        {
+        if (lua_istable(L, -1)) {
             kite::Vec2 point;
             ok = ok && luaval_to_vec2(L, lua_gettop(L), &point, funcName);
             if (ok)
@@ -450,12 +441,10 @@ bool luaval_to_std_vector_v3f_c4b_t2f(lua_State* L, int lo, std::vector<kite::V3
         return false;
     size_t count = lua_objlen(L, t);
     bool ok = true;
-    for (size_t i = 1; i <= count; ++i)
-    {
+    for (size_t i = 1; i <= count; ++i) {
         lua_pushinteger(L, static_cast<lua_Integer>(i));
         lua_gettable(L, t);
-        if (lua_istable(L, -1))
-        {
+        if (lua_istable(L, -1)) {
             // Later elements are still read after a failure, none is appended.
             kite::V3F_C4B_T2F vertex = {};
             bool converted = luaval_to_v3f_c4b_t2f(L, lua_gettop(L), &vertex, funcName);

@@ -58,8 +58,7 @@ int intKeyFromText(const std::string& text)
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
     long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-    {
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         value = value * 10 + (text[i] - '0');
         if (value > static_cast<long long>(INT_MAX) + 1)
             value = static_cast<long long>(INT_MAX) + 1;
@@ -85,23 +84,18 @@ public:
     bool readValue(int index, kite::Value* out, bool* has)
     {
         *has = true;
-        switch (lua_type(_L, index))
-        {
-        case LUA_TTABLE:
-        {
+        switch (lua_type(_L, index)) {
+        case LUA_TTABLE: {
             lua_pushinteger(_L, 1);
             lua_gettable(_L, index);
             bool isVector = !lua_isnil(_L, -1);
             lua_pop(_L, 1);
-            if (isVector)
-            {
+            if (isVector) {
                 kite::ValueVector values;
                 if (!readVector(index, &values))
                     return false;
                 *out = kite::Value(std::move(values));
-            }
-            else
-            {
+            } else {
                 kite::ValueMap values;
                 if (!readMap(index, &values, [](const std::string& key) { return key; }))
                     return false;
@@ -109,8 +103,7 @@ public:
             }
             return true;
         }
-        case LUA_TSTRING:
-        {
+        case LUA_TSTRING: {
             size_t length = 0;
             const char* text = lua_tolstring(_L, index, &length);
             *out = kite::Value(std::string(text, length));
@@ -133,8 +126,7 @@ public:
         if (!enter(index))
             return false;
         size_t count = lua_objlen(_L, index);
-        for (size_t i = 1; i <= count; ++i)
-        {
+        for (size_t i = 1; i <= count; ++i) {
             lua_pushinteger(_L, static_cast<lua_Integer>(i));
             lua_gettable(_L, index);
             kite::Value value;
@@ -157,11 +149,9 @@ public:
         if (!enter(index))
             return false;
         lua_pushnil(_L);
-        while (lua_next(_L, index) != 0)
-        {
+        while (lua_next(_L, index) != 0) {
             int keyType = lua_type(_L, -2);
-            if (keyType == LUA_TSTRING || keyType == LUA_TNUMBER)
-            {
+            if (keyType == LUA_TSTRING || keyType == LUA_TNUMBER) {
                 // The key's text from a copy: the key itself must stay as it
                 // is for lua_next to go on from it.
                 lua_pushvalue(_L, -2);
@@ -203,8 +193,7 @@ private:
 template <typename Map>
 void storeInto(Map* out, Map&& values)
 {
-    if (out->empty())
-    {
+    if (out->empty()) {
         *out = std::move(values);
         return;
     }
@@ -251,13 +240,11 @@ bool luaval_to_fontdefinition(lua_State* L, int lo, kite::FontDefinition* outVal
     lua_pop(L, 1);
 
     pushField(L, t, "fontAlignmentH");
-    outValue->fontAlignmentH =
-        static_cast<kite::TextHAlignment>(lua_isnil(L, -1) ? 0 : toInt32Saturated(lua_tonumber(L, -1)));
+    outValue->fontAlignmentH = static_cast<kite::TextHAlignment>(lua_isnil(L, -1) ? 0 : toInt32Saturated(lua_tonumber(L, -1)));
     lua_pop(L, 1);
 
     pushField(L, t, "fontAlignmentV");
-    outValue->fontAlignmentV =
-        static_cast<kite::TextVAlignment>(lua_isnil(L, -1) ? 0 : toInt32Saturated(lua_tonumber(L, -1)));
+    outValue->fontAlignmentV = static_cast<kite::TextVAlignment>(lua_isnil(L, -1) ? 0 : toInt32Saturated(lua_tonumber(L, -1)));
     lua_pop(L, 1);
 
     // A value that is not a table leaves the white fill and the dimensions.
@@ -274,21 +261,18 @@ bool luaval_to_fontdefinition(lua_State* L, int lo, kite::FontDefinition* outVal
     // The shadow keys are read whenever "shadowEnabled" is given, true or not.
     pushField(L, t, "shadowEnabled");
     bool shadowGiven = !lua_isnil(L, -1);
-    if (shadowGiven)
-    {
+    if (shadowGiven) {
         bool enabled = false;
         luaval_to_boolean(L, lua_gettop(L), &enabled, funcName);
         outValue->shadowEnabled = enabled;
-        if (enabled)
-        {
+        if (enabled) {
             outValue->shadowOffset = kite::Size(5, 5);
             outValue->shadowBlur = 1;
             outValue->shadowOpacity = 1;
         }
     }
     lua_pop(L, 1);
-    if (shadowGiven)
-    {
+    if (shadowGiven) {
         pushField(L, t, "shadowOffset");
         if (!lua_isnil(L, -1))
             luaval_to_size(L, lua_gettop(L), &outValue->shadowOffset, funcName);
@@ -311,8 +295,7 @@ bool luaval_to_fontdefinition(lua_State* L, int lo, kite::FontDefinition* outVal
     if (!lua_isnil(L, -1))
         luaval_to_boolean(L, lua_gettop(L), &stroke, funcName);
     lua_pop(L, 1);
-    if (stroke)
-    {
+    if (stroke) {
         outValue->strokeEnabled = true;
         outValue->strokeSize = 1;
         outValue->strokeColor = kite::Color3B(0, 0, 255);
@@ -416,12 +399,10 @@ bool luavals_variadic_to_ktvaluevector(lua_State* L, int argc, kite::ValueVector
     int last = static_cast<int>(std::min<long long>(static_cast<long long>(argc) + 1, top));
     TreeReader reader(L);
     kite::ValueVector values;
-    for (int position = 2; position <= last; ++position)
-    {
+    for (int position = 2; position <= last; ++position) {
         kite::Value value;
         bool has;
-        if (!reader.readValue(position, &value, &has))
-        {
+        if (!reader.readValue(position, &value, &has)) {
             lua_settop(L, top);
             return false;
         }

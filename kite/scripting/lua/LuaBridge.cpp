@@ -9,7 +9,7 @@ namespace {
 const char* const kFunctionIds = "lua_bridge_function_id";
 const char* const kRetainCounts = "lua_bridge_function_id_retain";
 
-std::atomic<int> s_newFunctionId{0};
+std::atomic<int> s_newFunctionId {0};
 
 // Pushes registry[key], making an empty table there when missing.
 void pushBridgeTable(lua_State* L, const char* key)
@@ -38,7 +38,7 @@ int LuaBridge::retainLuaFunction(lua_State* L, int functionIndex, int* retainCou
         return 0;
     }
 
-    pushBridgeTable(L, kFunctionIds);  /* ids */
+    pushBridgeTable(L, kFunctionIds); /* ids */
     pushBridgeTable(L, kRetainCounts); /* ids counts */
 
     lua_pushvalue(L, functionIndex);

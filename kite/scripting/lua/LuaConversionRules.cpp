@@ -13,8 +13,7 @@ float toFloat(double value)
     // to half a float step above FLT_MAX rounds down, the rest to infinity.
     const double halfStepAboveMax = static_cast<double>(FLT_MAX) + std::ldexp(1.0, 103);
     double magnitude = std::fabs(value);
-    if (magnitude > static_cast<double>(FLT_MAX))
-    {
+    if (magnitude > static_cast<double>(FLT_MAX)) {
         float bound = magnitude >= halfStepAboveMax ? std::numeric_limits<float>::infinity() : FLT_MAX;
         return value < 0 ? -bound : bound;
     }

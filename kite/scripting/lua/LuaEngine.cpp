@@ -508,14 +508,11 @@ int LuaEngine::handleEvent(ScriptHandlerMgr::HandlerType type, void* data)
     default:
         break;
     }
-    if (value >= static_cast<int>(ScriptHandlerMgr::HandlerType::EVENT_TOUCH_BEGAN) &&
-        value <= static_cast<int>(ScriptHandlerMgr::HandlerType::EVENT_TOUCH_CANCELLED))
+    if (value >= static_cast<int>(ScriptHandlerMgr::HandlerType::EVENT_TOUCH_BEGAN) && value <= static_cast<int>(ScriptHandlerMgr::HandlerType::EVENT_TOUCH_CANCELLED))
         return handleEventTouch(type, data);
-    if (value >= static_cast<int>(ScriptHandlerMgr::HandlerType::EVENT_TOUCHES_BEGAN) &&
-        value <= static_cast<int>(ScriptHandlerMgr::HandlerType::EVENT_TOUCHES_CANCELLED))
+    if (value >= static_cast<int>(ScriptHandlerMgr::HandlerType::EVENT_TOUCHES_BEGAN) && value <= static_cast<int>(ScriptHandlerMgr::HandlerType::EVENT_TOUCHES_CANCELLED))
         return handleEventTouches(type, data);
-    if (value >= static_cast<int>(ScriptHandlerMgr::HandlerType::EVENT_MOUSE_DOWN) &&
-        value <= static_cast<int>(ScriptHandlerMgr::HandlerType::EVENT_MOUSE_SCROLL))
+    if (value >= static_cast<int>(ScriptHandlerMgr::HandlerType::EVENT_MOUSE_DOWN) && value <= static_cast<int>(ScriptHandlerMgr::HandlerType::EVENT_MOUSE_SCROLL))
         return handleEventMouse(type, data);
     return 0;
 }
@@ -544,8 +541,7 @@ int LuaEngine::handleTableViewEvent(ScriptHandlerMgr::HandlerType type, void* da
     auto* object = static_cast<Ref*>(eventData->nativeObject);
     int numArgs = 1;
     _stack->pushObject(object, "kt.TableView");
-    if (type != ScriptHandlerMgr::HandlerType::SCROLLVIEW_SCROLL &&
-        type != ScriptHandlerMgr::HandlerType::SCROLLVIEW_ZOOM) {
+    if (type != ScriptHandlerMgr::HandlerType::SCROLLVIEW_SCROLL && type != ScriptHandlerMgr::HandlerType::SCROLLVIEW_ZOOM) {
         auto* tableData = static_cast<LuaTableViewEventData*>(eventData->value);
         if (!tableData->value) {
             _stack->clean();

@@ -86,7 +86,9 @@ void setRecord(lua_State* L, const char* key, const Record& value, void (*push)(
 class ValueTreePusher
 {
 public:
-    explicit ValueTreePusher(lua_State* L) : _L(L) {}
+    explicit ValueTreePusher(lua_State* L)
+        : _L(L)
+    {}
 
     ~ValueTreePusher()
     {
@@ -428,8 +430,10 @@ bool luaval_is_usertype(lua_State* L, int lo, const char* type, int def)
 }
 
 #define KITE_LUA_DEFINE_PUSH(T) template void object_to_luaval<T>(lua_State*, const char*, T*);
-#define KITE_LUA_DEFINE_TYPE_NAME(T) \
-    namespace kite { template std::string getLuaTypeName<T>(T*, const char*); }
+#define KITE_LUA_DEFINE_TYPE_NAME(T)                         \
+    namespace kite {                                         \
+    template std::string getLuaTypeName<T>(T*, const char*); \
+    }
 #define KITE_LUA_DEFINE_READ(T) template bool luaval_to_object<T>(lua_State*, int, const char*, T**);
 KITE_LUA_PUSHED_REF_CLASSES(KITE_LUA_DEFINE_PUSH)
 KITE_LUA_PUSHED_PLAIN_CLASSES(KITE_LUA_DEFINE_PUSH)

@@ -36,18 +36,18 @@ struct FontDefinition;
 } // namespace kite
 
 // Records: a new table with the keys named beside each function, in order.
-void vec2_to_luaval(lua_State* L, const kite::Vec2& vec2);                  // x, y
-void vec3_to_luaval(lua_State* L, const kite::Vec3& vec3);                  // x, y, z
-void vec4_to_luaval(lua_State* L, const kite::Vec4& vec4);                  // x, y, z, w
-void quaternion_to_luaval(lua_State* L, const kite::Quaternion& inValue);   // x, y, z, w
-void size_to_luaval(lua_State* L, const kite::Size& sz);                    // width, height
-void rect_to_luaval(lua_State* L, const kite::Rect& rt);                    // x, y, width, height
-void color3b_to_luaval(lua_State* L, const kite::Color3B& cc);              // r, g, b
-void color4b_to_luaval(lua_State* L, const kite::Color4B& cc);              // r, g, b, a
-void color4f_to_luaval(lua_State* L, const kite::Color4F& cc);              // r, g, b, a
+void vec2_to_luaval(lua_State* L, const kite::Vec2& vec2); // x, y
+void vec3_to_luaval(lua_State* L, const kite::Vec3& vec3); // x, y, z
+void vec4_to_luaval(lua_State* L, const kite::Vec4& vec4); // x, y, z, w
+void quaternion_to_luaval(lua_State* L, const kite::Quaternion& inValue); // x, y, z, w
+void size_to_luaval(lua_State* L, const kite::Size& sz); // width, height
+void rect_to_luaval(lua_State* L, const kite::Rect& rt); // x, y, width, height
+void color3b_to_luaval(lua_State* L, const kite::Color3B& cc); // r, g, b
+void color4b_to_luaval(lua_State* L, const kite::Color4B& cc); // r, g, b, a
+void color4f_to_luaval(lua_State* L, const kite::Color4F& cc); // r, g, b, a
 void affinetransform_to_luaval(lua_State* L, const kite::AffineTransform& inValue); // a, b, c, d, tx, ty
-void blendfunc_to_luaval(lua_State* L, const kite::BlendFunc& func);        // src, dst
-void uniform_to_luaval(lua_State* L, const kite::Uniform& uniform);         // location, size, type, name
+void blendfunc_to_luaval(lua_State* L, const kite::BlendFunc& func); // src, dst
+void uniform_to_luaval(lua_State* L, const kite::Uniform& uniform); // location, size, type, name
 void vertexattrib_to_luaval(lua_State* L, const kite::VertexAttrib& verAttrib); // index, size, type, name
 // fontName, fontSize, fontAlignmentH, fontAlignmentV, fontFillColor (r, g, b),
 // fontDimensions (width, height), shadowEnabled, shadowOffset (width, height),

@@ -216,6 +216,8 @@ class Touch;
 class __Array;
 } // namespace kite
 
+// The class lists are kept as written: one line of names each.
+// clang-format off
 // Reference-counted classes pushed by object_to_luaval.
 #define KITE_LUA_PUSHED_REF_CLASSES(X)                                                                           \
     X(kite::Action) X(kite::ActionManager) X(kite::AmbientLight) X(kite::AtlasNode) X(kite::Camera)              \
@@ -235,10 +237,13 @@ class __Array;
     X(kite::GLProgram) X(kite::GLProgramState) X(kite::GLView) X(kite::Image) X(kite::Layer) X(kite::Node)       \
     X(const kite::Node) X(const kite::Rect) X(kite::Ref) X(kite::Renderer) X(kite::Scene) X(kite::Scheduler)     \
     X(kite::Sprite) X(kite::Texture2D) X(kite::TextureAtlas) X(kite::Touch) X(kite::__Array)
+// clang-format on
 
 #define KITE_LUA_DECLARE_PUSH(T) extern template void object_to_luaval<T>(lua_State*, const char*, T*);
-#define KITE_LUA_DECLARE_TYPE_NAME(T) \
-    namespace kite { extern template std::string getLuaTypeName<T>(T*, const char*); }
+#define KITE_LUA_DECLARE_TYPE_NAME(T)                               \
+    namespace kite {                                                \
+    extern template std::string getLuaTypeName<T>(T*, const char*); \
+    }
 #define KITE_LUA_DECLARE_READ(T) extern template bool luaval_to_object<T>(lua_State*, int, const char*, T**);
 KITE_LUA_PUSHED_REF_CLASSES(KITE_LUA_DECLARE_PUSH)
 KITE_LUA_PUSHED_PLAIN_CLASSES(KITE_LUA_DECLARE_PUSH)

@@ -329,8 +329,7 @@ int LuaStack::executeScriptFile(const char* filename)
     size_t pos = buf.rfind(BYTECODE_FILE_EXT);
     if (pos != std::string::npos)
         buf = buf.substr(0, pos);
-    else if (buf.size() >= NOT_BYTECODE_FILE_EXT.size() &&
-             buf.compare(buf.size() - NOT_BYTECODE_FILE_EXT.size(), NOT_BYTECODE_FILE_EXT.size(), NOT_BYTECODE_FILE_EXT) == 0)
+    else if (buf.size() >= NOT_BYTECODE_FILE_EXT.size() && buf.compare(buf.size() - NOT_BYTECODE_FILE_EXT.size(), NOT_BYTECODE_FILE_EXT.size(), NOT_BYTECODE_FILE_EXT) == 0)
         buf = buf.substr(0, buf.size() - NOT_BYTECODE_FILE_EXT.size());
 
     FileUtils* utils = FileUtils::getInstance();
@@ -348,7 +347,8 @@ int LuaStack::executeScriptFile(const char* filename)
         return 0;
     }
     if (luaLoadBuffer(_state, reinterpret_cast<const char*>(data.getBytes()), static_cast<int>(data.getSize()),
-                      fullPath.c_str()) != 0) {
+                      fullPath.c_str())
+        != 0) {
         log("[LUA ERROR] %s", lua_tostring(_state, -1));
         return 0;
     }
@@ -741,7 +741,8 @@ int LuaStack::luaLoadChunksFromZIP(lua_State* L)
             }
             std::string moduleName = moduleNameOfEntry(entry);
             if (luaLoadBuffer(L, reinterpret_cast<const char*>(entryData), static_cast<int>(entrySize),
-                              moduleName.c_str()) == 0) {
+                              moduleName.c_str())
+                == 0) {
                 lua_setfield(L, -2, moduleName.c_str());
             } else {
                 log("[LUA ERROR] %s: %s", zipFilePath.c_str(), lua_tostring(L, -1));

@@ -9,7 +9,7 @@
 namespace {
 
 // Worker states register handlers on their own threads.
-std::atomic<int> s_function_ref_id{0};
+std::atomic<int> s_function_ref_id {0};
 
 void pushRegistryTable(lua_State* L, const char* key)
 {
@@ -76,11 +76,11 @@ int toluafix_ref_function(lua_State* L, int index, int)
     if (!lua_isfunction(L, index))
         return 0;
     int refid = ++s_function_ref_id;
-    lua_pushvalue(L, index);                    /* f */
+    lua_pushvalue(L, index); /* f */
     pushRegistryTable(L, TOLUA_REFID_FUNCTION_MAPPING); /* f map */
-    lua_pushinteger(L, refid);                  /* f map id */
-    lua_pushvalue(L, -3);                       /* f map id f */
-    lua_rawset(L, -3);                          /* f map */
+    lua_pushinteger(L, refid); /* f map id */
+    lua_pushvalue(L, -3); /* f map id f */
+    lua_rawset(L, -3); /* f map */
     lua_pop(L, 2);
     return refid;
 }
@@ -157,7 +157,7 @@ int toluafix_remove_ktobject_by_refid(lua_State* L, int refid)
 
     pushRegistryTable(L, TOLUA_REFID_PTR_MAPPING); /* ptrMap */
     lua_pushinteger(L, refid);
-    lua_rawget(L, -2);                               /* ptrMap ptr */
+    lua_rawget(L, -2); /* ptrMap ptr */
     void* ptr = lua_touserdata(L, -1);
     lua_pop(L, 1);
     if (!ptr) {
@@ -171,7 +171,7 @@ int toluafix_remove_ktobject_by_refid(lua_State* L, int refid)
 
     pushRegistryTable(L, TOLUA_REFID_TYPE_MAPPING); /* typeMap */
     lua_pushinteger(L, refid);
-    lua_rawget(L, -2);                               /* typeMap type */
+    lua_rawget(L, -2); /* typeMap type */
     if (!lua_isstring(L, -1)) {
         printf("[LUA ERROR] remove KTObject with NULL type, refid: %d, ptr: %p\n", refid, ptr);
         lua_settop(L, top);
@@ -186,13 +186,13 @@ int toluafix_remove_ktobject_by_refid(lua_State* L, int refid)
 
     tolua_remove_value_from_root(L, ptr);
 
-    pushUboxTable(L, typeName.c_str());              /* ubox */
+    pushUboxTable(L, typeName.c_str()); /* ubox */
     if (!lua_istable(L, -1)) {
         lua_settop(L, top);
         return -3;
     }
     lua_pushlightuserdata(L, ptr);
-    lua_rawget(L, -2);                               /* ubox box */
+    lua_rawget(L, -2); /* ubox box */
     if (lua_isnil(L, -1)) {
         lua_settop(L, top);
         return -3;
@@ -208,7 +208,7 @@ int toluafix_remove_ktobject_by_refid(lua_State* L, int refid)
     lua_pushvalue(L, TOLUA_NOPEER);
     lua_setfenv(L, -2);
     *box = nullptr;
-    lua_pop(L, 1);                                   /* ubox */
+    lua_pop(L, 1); /* ubox */
     lua_pushlightuserdata(L, ptr);
     lua_pushnil(L);
     lua_rawset(L, -3);
@@ -232,10 +232,10 @@ void tolua_pushusertype_and_addtoroot(lua_State* L, void* object, const char* ty
 
 void tolua_add_value_to_root(lua_State* L, void* object)
 {
-    pushValueRoot(L);              /* value root */
+    pushValueRoot(L); /* value root */
     lua_pushlightuserdata(L, object);
-    lua_pushvalue(L, -3);          /* value root ptr value */
-    lua_rawset(L, -3);             /* value root */
+    lua_pushvalue(L, -3); /* value root ptr value */
+    lua_rawset(L, -3); /* value root */
     lua_pop(L, 2);
 }
 

@@ -65,8 +65,8 @@ TEST(EGLSurfaceContextTest, ClearReadsBack)
     glViewport(0, 0, GLTestContext::kWidth, GLTestContext::kHeight);
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_EQ((Pixel{255, 0, 0, 255}), GLTestContext::readPixel(0, 0));
-    EXPECT_EQ((Pixel{255, 0, 0, 255}), GLTestContext::readPixel(GLTestContext::kWidth - 1, GLTestContext::kHeight - 1));
+    EXPECT_EQ((Pixel {255, 0, 0, 255}), GLTestContext::readPixel(0, 0));
+    EXPECT_EQ((Pixel {255, 0, 0, 255}), GLTestContext::readPixel(GLTestContext::kWidth - 1, GLTestContext::kHeight - 1));
 
     glClearColor(0.0f, 0.0f, 1.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -83,12 +83,10 @@ TEST(EGLSurfaceContextTest, ClearReadsBack)
 TEST(EGLSurfaceContextTest, DrawsTriangle)
 {
     ASSERT_NE(nullptr, GLTestContext::get());
-    const char* vs =
-        "attribute vec2 a_position;\n"
-        "void main() { gl_Position = vec4(a_position, 0.0, 1.0); }\n";
-    const char* fs =
-        "precision mediump float;\n"
-        "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n";
+    const char* vs = "attribute vec2 a_position;\n"
+                     "void main() { gl_Position = vec4(a_position, 0.0, 1.0); }\n";
+    const char* fs = "precision mediump float;\n"
+                     "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n";
     GLuint program = glCreateProgram();
     GLuint v = compile(GL_VERTEX_SHADER, vs);
     GLuint f = compile(GL_FRAGMENT_SHADER, fs);
@@ -108,7 +106,7 @@ TEST(EGLSurfaceContextTest, DrawsTriangle)
     glClear(GL_COLOR_BUFFER_BIT);
 
     // Lower-left half of the viewport.
-    const GLfloat triangle[] = { -1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f };
+    const GLfloat triangle[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f};
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(program);
     glEnableVertexAttribArray(0);
@@ -118,8 +116,8 @@ TEST(EGLSurfaceContextTest, DrawsTriangle)
     glUseProgram(0);
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 
-    EXPECT_EQ((Pixel{0, 255, 0, 255}), GLTestContext::readPixel(32, 32));   // inside
-    EXPECT_EQ((Pixel{0, 0, 0, 255}), GLTestContext::readPixel(224, 224));   // outside
+    EXPECT_EQ((Pixel {0, 255, 0, 255}), GLTestContext::readPixel(32, 32)); // inside
+    EXPECT_EQ((Pixel {0, 0, 0, 255}), GLTestContext::readPixel(224, 224)); // outside
 
     glDeleteProgram(program);
     glDeleteShader(v);
@@ -143,7 +141,7 @@ TEST(EGLSurfaceContextTest, SecondContextLivesAndDiesBesideTheShared)
         glViewport(0, 0, 64, 32);
         glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        EXPECT_EQ((Pixel{255, 255, 255, 255}), GLTestContext::readPixel(63, 31));
+        EXPECT_EQ((Pixel {255, 255, 255, 255}), GLTestContext::readPixel(63, 31));
         EXPECT_TRUE(own.swapBuffers());
 
         // Re-initialising replaces the old surface.
@@ -161,7 +159,7 @@ TEST(EGLSurfaceContextTest, SecondContextLivesAndDiesBesideTheShared)
     glViewport(0, 0, GLTestContext::kWidth, GLTestContext::kHeight);
     glClearColor(0.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_EQ((Pixel{0, 255, 255, 255}), GLTestContext::readPixel(200, 10));
+    EXPECT_EQ((Pixel {0, 255, 255, 255}), GLTestContext::readPixel(200, 10));
 }
 
 TEST(EGLSurfaceContextTest, FailuresAreReportedNotFatal)
@@ -178,13 +176,12 @@ TEST(EGLSurfaceContextTest, FailuresAreReportedNotFatal)
     EGLSurfaceContext::Attributes negative;
     negative.depthBits = -1;
     const Case cases[] = {
-        { 0, 16, {}, "size" },
-        { 16, -3, {}, "size" },
-        { 16, 16, negative, "negative" },
-        { 16, 16, impossible, "eglChooseConfig" },
+        {0, 16, {}, "size"},
+        {16, -3, {}, "size"},
+        {16, 16, negative, "negative"},
+        {16, 16, impossible, "eglChooseConfig"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         EGLSurfaceContext context;
         EXPECT_FALSE(context.initPbuffer(c.width, c.height, c.attrs));
         EXPECT_FALSE(context.isValid());
@@ -211,15 +208,14 @@ TEST(EGLSurfaceContextTest, ViewFormatsGiveTheirConfigSizes)
         int red, green, blue, alpha, depthBits, stencilBits;
     };
     const Case cases[] = {
-        { GL_RGB565, 0, 5, 6, 5, 0, 0, 0 },
-        { GL_RGBA8_OES, 0, 8, 8, 8, 8, 0, 0 },
-        { GL_RGB565, GL_DEPTH_COMPONENT16, 5, 6, 5, 0, 16, 0 },
-        { GL_RGBA8_OES, GL_DEPTH_COMPONENT24_OES, 8, 8, 8, 8, 24, 0 },
-        { GL_RGBA8_OES, GL_DEPTH24_STENCIL8_OES, 8, 8, 8, 8, 24, 8 },
-        { 0x1234, 0x5678, 8, 8, 8, 8, 16, 0 }, // unknown names: RGBA8, depth 16
+        {GL_RGB565, 0, 5, 6, 5, 0, 0, 0},
+        {GL_RGBA8_OES, 0, 8, 8, 8, 8, 0, 0},
+        {GL_RGB565, GL_DEPTH_COMPONENT16, 5, 6, 5, 0, 16, 0},
+        {GL_RGBA8_OES, GL_DEPTH_COMPONENT24_OES, 8, 8, 8, 8, 24, 0},
+        {GL_RGBA8_OES, GL_DEPTH24_STENCIL8_OES, 8, 8, 8, 8, 24, 8},
+        {0x1234, 0x5678, 8, 8, 8, 8, 16, 0}, // unknown names: RGBA8, depth 16
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.colour << "/" << c.depth);
         const EGLSurfaceContext::Attributes a = EGLSurfaceContext::attributesForFormats(c.colour, c.depth);
         EXPECT_EQ(c.red, a.redBits);
@@ -262,7 +258,7 @@ TEST(EGLSurfaceContextTest, NewPbufferKeepsTheContextAndItsObjects)
     EXPECT_TRUE(glIsTexture(texture)) << "the new surface lost the context's objects";
     glClearColor(1, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_EQ((Pixel{255, 0, 0, 255}), GLTestContext::readPixel(7, 39));
+    EXPECT_EQ((Pixel {255, 0, 0, 255}), GLTestContext::readPixel(7, 39));
 
     // Bad requests fail with a reason and leave the surface as it was.
     const EGLSurface surface = context.getSurface();

@@ -139,10 +139,18 @@ TEST_F(FreeTypeTextRendererTest, AlignmentPutsInkWhereExpected)
         char v; // 't', 'c', 'b'
     };
     const Case cases[] = {
-        {0x11, 'l', 't'}, {0x13, 'c', 't'}, {0x12, 'r', 't'}, {0x31, 'l', 'c'}, {0x33, 'c', 'c'},
-        {0x32, 'r', 'c'}, {0x21, 'l', 'b'}, {0x23, 'c', 'b'}, {0x22, 'r', 'b'},
+        {0x11, 'l', 't'},
+        {0x13, 'c', 't'},
+        {0x12, 'r', 't'},
+        {0x31, 'l', 'c'},
+        {0x33, 'c', 'c'},
+        {0x32, 'r', 'c'},
+        {0x21, 'l', 'b'},
+        {0x23, 'c', 'b'},
+        {0x22, 'r', 'b'},
         // Nibbles other than 2 and 3 count as left and top.
-        {0x00, 'l', 't'}, {0x44, 'l', 't'},
+        {0x00, 'l', 't'},
+        {0x44, 'l', 't'},
     };
     const int boxW = 300;
     const int boxH = 150;
@@ -156,13 +164,22 @@ TEST_F(FreeTypeTextRendererTest, AlignmentPutsInkWhereExpected)
         ASSERT_FALSE(ink.empty());
         ASSERT_LT(ink.width(), 60);
         switch (c.h) {
-        case 'l': EXPECT_LT(ink.minX, 6); break;
-        case 'r': EXPECT_GT(ink.maxX, boxW - 7); break;
-        default: EXPECT_NEAR(ink.centreX(), boxW / 2.0f, 4.0f);
+        case 'l':
+            EXPECT_LT(ink.minX, 6);
+            break;
+        case 'r':
+            EXPECT_GT(ink.maxX, boxW - 7);
+            break;
+        default:
+            EXPECT_NEAR(ink.centreX(), boxW / 2.0f, 4.0f);
         }
         switch (c.v) {
-        case 't': EXPECT_LT(ink.maxY, lh); break;
-        case 'b': EXPECT_GE(ink.minY, boxH - lh); break;
+        case 't':
+            EXPECT_LT(ink.maxY, lh);
+            break;
+        case 'b':
+            EXPECT_GE(ink.minY, boxH - lh);
+            break;
         default:
             EXPECT_GE(ink.minY, (boxH - lh) / 2);
             EXPECT_LT(ink.maxY, (boxH + lh) / 2 + 1);
@@ -376,7 +393,9 @@ TEST_F(FreeTypeTextRendererTest, WrapsAtWordsWithinTheWidth)
 TEST_F(FreeTypeTextRendererTest, NonAsciiTextRenders)
 {
     // "Grüße" and a line feed: two lines, both with ink.
-    const Bitmap bitmap = mustRender("Gr\xC3\xBC\xC3\x9F" "e\nok", definition(24));
+    const Bitmap bitmap = mustRender("Gr\xC3\xBC\xC3\x9F"
+                                     "e\nok",
+                                     definition(24));
     EXPECT_EQ(inkBands(bitmap), 2);
     EXPECT_EQ(bitmap.height, 2 * lineHeight(24));
 }
@@ -480,8 +499,7 @@ TEST_F(FreeTypeTextRendererTest, FontNamesResolveToFilesOrFallBack)
     const Bitmap serifFallback = mustRender("Fallback", unknown);
     const Bitmap serifDirect = mustRender("Fallback", serif);
     ASSERT_EQ(serifFallback.pixels.getSize(), serifDirect.pixels.getSize());
-    EXPECT_EQ(0, memcmp(serifFallback.pixels.getBytes(), serifDirect.pixels.getBytes(),
-                        serifDirect.pixels.getSize()));
+    EXPECT_EQ(0, memcmp(serifFallback.pixels.getBytes(), serifDirect.pixels.getBytes(), serifDirect.pixels.getSize()));
 
     // With no usable font at all nothing renders.
     renderer.setSystemFontDirectories({});
@@ -513,7 +531,9 @@ TEST_F(FreeTypeTextRendererTest, BundleFontsComeBeforeSystemFonts)
     copyFont(kSerif, root + "/Title.ttf");
     copyFont(kSerif, root + "/fonts/DejaVuSans.ttf");
     copyFont(kSerif, root + "/art/Logo.ttf");
-    { std::ofstream(root + "/fonts/Broken.ttf") << "not a font"; }
+    {
+        std::ofstream(root + "/fonts/Broken.ttf") << "not a font";
+    }
 
     FileUtilsLinux::setBundleRoot(root);
     FileUtils::getInstance()->purgeCachedEntries();

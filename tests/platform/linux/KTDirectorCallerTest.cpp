@@ -140,11 +140,11 @@ TEST_F(KTDirectorCallerTest, NewIntervalWhileRunningPacesTheNextLink)
     idleDirector();
     KTDirectorCaller* caller = KTDirectorCaller::sharedDirectorCaller();
     caller->setAnimationInterval(1.0 / 60);
-    EXPECT_EQ((std::vector<int>{1, 2, 3}), framesOver(3));
+    EXPECT_EQ((std::vector<int> {1, 2, 3}), framesOver(3));
     caller->setAnimationInterval(1.0 / 30);
-    EXPECT_EQ((std::vector<int>{2, 4, 6}), framesOver(6));
+    EXPECT_EQ((std::vector<int> {2, 4, 6}), framesOver(6));
     caller->setAnimationInterval(0.25);
-    EXPECT_EQ((std::vector<int>{15, 30}), framesOver(30));
+    EXPECT_EQ((std::vector<int> {15, 30}), framesOver(30));
     caller->stopMainLoop();
     EXPECT_TRUE(framesOver(30).empty());
 }
@@ -231,7 +231,7 @@ TEST_F(KTDirectorCallerTest, DriverChangedFromInsideAFrame)
     scheduler->performFunctionInKiteThread([] { KTDirectorCaller::sharedDirectorCaller()->setAnimationInterval(0.25); });
     EXPECT_TRUE(KTDirectorCaller::refresh());
     EXPECT_EQ(15, caller->getInterval());
-    EXPECT_EQ((std::vector<int>{15}), framesOver(15));
+    EXPECT_EQ((std::vector<int> {15}), framesOver(15));
 
     // Stopped during a frame: the loop ends after it.
     caller->setAnimationInterval(1.0 / 60);

@@ -54,8 +54,7 @@ protected:
     void TearDown() override
     {
         Director* director = Director::getInstance();
-        if (usedDirector)
-        {
+        if (usedDirector) {
             // As the frame driver does: the frame runs in the view's context.
             if (GLView* glView = director->getOpenGLView())
                 if (KTEAGLView* view = glView->getEAGLView())
@@ -68,7 +67,7 @@ protected:
         KTEAGLView::setSurfaceKind(KTEAGLView::SurfaceKind::PBUFFER);
         KTEAGLView::setSystemVersion("8.0");
         DeviceLinux::setInterfaceOrientation(DeviceLinux::ORIENTATION_PORTRAIT);
-        GLContextAttrs defaults{ 5, 6, 5, 0, 16, 0 };
+        GLContextAttrs defaults {5, 6, 5, 0, 16, 0};
         GLView::setGLContextAttrs(defaults);
         GLViewImpl::_pixelFormat = kEAGLColorFormatRGB565;
         GLViewImpl::_depthFormat = GL_DEPTH_COMPONENT16;
@@ -97,11 +96,11 @@ TEST_F(KTEAGLViewTest, PixelFormatNamesSelectTheColourFormat)
         GLenum format;
     };
     const Case cases[] = {
-        { "EAGLColorFormat565", GL_RGB565 },
-        { "EAGLColorFormatRGBA8", GL_RGBA8_OES },
-        { "", GL_RGBA8_OES },
-        { "565", GL_RGBA8_OES },
-        { "eaglcolorformat565", GL_RGBA8_OES },
+        {"EAGLColorFormat565", GL_RGB565},
+        {"EAGLColorFormatRGBA8", GL_RGBA8_OES},
+        {"", GL_RGBA8_OES},
+        {"565", GL_RGBA8_OES},
+        {"eaglcolorformat565", GL_RGBA8_OES},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.format, KTEAGLView::convertPixelFormat(c.name)) << c.name;
@@ -116,12 +115,11 @@ TEST_F(KTEAGLViewTest, SurfaceHasTheRequestedFormatsAndDraws)
         int red, green, blue, alpha, depthBits, stencilBits;
     };
     const Case cases[] = {
-        { kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES, 8, 8, 8, 8, 24, 8 },
-        { kEAGLColorFormatRGB565, GL_DEPTH_COMPONENT16, 5, 6, 5, 0, 16, 0 },
-        { kEAGLColorFormatRGBA8, 0, 8, 8, 8, 8, 0, 0 },
+        {kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES, 8, 8, 8, 8, 24, 8},
+        {kEAGLColorFormatRGB565, GL_DEPTH_COMPONENT16, 5, 6, 5, 0, 16, 0},
+        {kEAGLColorFormatRGBA8, 0, 8, 8, 8, 8, 0, 0},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " depth " + std::to_string(c.depth));
         KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 64, 32), c.format, c.depth);
         ASSERT_NE(nullptr, view);
@@ -180,8 +178,7 @@ TEST_F(KTEAGLViewTest, SurfaceSizeIsWholePointsTimesTheContentScale)
     expectRect(Rect(100, 50, 200, 100), view->convertRectFromViewToSurface(Rect(50.35f, 25.1f, 100.7f, 50.2f)));
 
     // A scale of 0, below or not finite is refused.
-    for (float bad : { 0.0f, -1.0f, NAN })
-    {
+    for (float bad : {0.0f, -1.0f, NAN}) {
         view->setContentScaleFactor(bad);
         EXPECT_FLOAT_EQ(2, view->getContentScaleFactor());
     }
@@ -241,8 +238,7 @@ TEST_F(KTEAGLViewTest, MultisamplingIsClampedAndThenLeftOff)
     EXPECT_FALSE(view->isMultiSampling());
 
     // A small request stays as it is.
-    KTEAGLView* small =
-        KTEAGLView::viewWithFrame(Rect(0, 0, 16, 16), kEAGLColorFormatRGBA8, 0, false, EGL_NO_CONTEXT, true, 1);
+    KTEAGLView* small = KTEAGLView::viewWithFrame(Rect(0, 0, 16, 16), kEAGLColorFormatRGBA8, 0, false, EGL_NO_CONTEXT, true, 1);
     ASSERT_NE(nullptr, small);
     EXPECT_EQ(maxSamples > 0 ? 1u : 0u, small->getRenderer()->getSamplesToUse());
 
@@ -306,17 +302,16 @@ TEST_F(KTEAGLViewTest, ContextAttributesChooseTheFormats)
         GLenum depthFormat;
     };
     const Case cases[] = {
-        { { 5, 6, 5, 0, 16, 0 }, kEAGLColorFormatRGB565, GL_DEPTH_COMPONENT16 },
-        { { 8, 8, 8, 8, 24, 8 }, kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES },
-        { { 8, 8, 8, 0, 24, 0 }, kEAGLColorFormatRGB565, GL_DEPTH_COMPONENT16 },
-        { { 8, 8, 8, 8, 16, 0 }, kEAGLColorFormatRGBA8, GL_DEPTH_COMPONENT16 },
-        { { 5, 6, 5, 0, 24, 8 }, kEAGLColorFormatRGB565, GL_DEPTH24_STENCIL8_OES },
+        {{5, 6, 5, 0, 16, 0}, kEAGLColorFormatRGB565, GL_DEPTH_COMPONENT16},
+        {{8, 8, 8, 8, 24, 8}, kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES},
+        {{8, 8, 8, 0, 24, 0}, kEAGLColorFormatRGB565, GL_DEPTH_COMPONENT16},
+        {{8, 8, 8, 8, 16, 0}, kEAGLColorFormatRGBA8, GL_DEPTH_COMPONENT16},
+        {{5, 6, 5, 0, 24, 8}, kEAGLColorFormatRGB565, GL_DEPTH24_STENCIL8_OES},
     };
     GLContextAttrs initial = GLView::getGLContextAttrs();
     EXPECT_EQ(5, initial.redBits);
     EXPECT_EQ(16, initial.depthBits);
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         GLViewImpl::_pixelFormat = kEAGLColorFormatRGB565;
         GLViewImpl::_depthFormat = GL_DEPTH_COMPONENT16;
         GLContextAttrs attrs = c.attrs;
@@ -327,7 +322,7 @@ TEST_F(KTEAGLViewTest, ContextAttributesChooseTheFormats)
     }
 
     // A view made from a rectangle uses them.
-    GLContextAttrs full{ 8, 8, 8, 8, 24, 8 };
+    GLContextAttrs full {8, 8, 8, 8, 24, 8};
     GLView::setGLContextAttrs(full);
     GLViewImpl* glView = GLViewImpl::createWithRect("test", Rect(0, 0, 48, 24));
     ASSERT_NE(nullptr, glView);
@@ -361,7 +356,7 @@ TEST_F(KTEAGLViewTest, GLViewTakesThePixelSizeAndForwardsScaleAndKeyboard)
     EXPECT_FLOAT_EQ(3, glView->getScaleX());
     EXPECT_FLOAT_EQ(3, glView->getScaleY());
     EXPECT_TRUE(view->needsLayout());
-    for (float bad : { 0.0f, -2.0f, NAN })
+    for (float bad : {0.0f, -2.0f, NAN})
         EXPECT_FALSE(glView->setContentScaleFactor(bad));
     EXPECT_FLOAT_EQ(3, glView->getScaleX());
     glView->pollInputEvents();
@@ -428,9 +423,8 @@ TEST_F(KTEAGLViewTest, PlatformTouchesReachTheGLViewInPixels)
     auto* listener = EventListenerTouchAllAtOnce::create();
     auto record = [&seen](EventTouch::EventCode code) {
         return [&seen, code](const std::vector<Touch*>& touches, Event*) {
-            Seen s{ code, {}, {} };
-            for (Touch* t : touches)
-            {
+            Seen s {code, {}, {}};
+            for (Touch* t : touches) {
                 s.slots.push_back(t->getID());
                 s.locations.push_back(t->getLocationInView());
             }
@@ -446,7 +440,7 @@ TEST_F(KTEAGLViewTest, PlatformTouchesReachTheGLViewInPixels)
     // Twelve fingers in one call: only ten are handed on.
     std::vector<KTPlatformTouch> touches;
     for (int i = 0; i < 12; ++i)
-        touches.push_back({ 500 + i, Vec2(static_cast<float>(i), 20) });
+        touches.push_back({500 + i, Vec2(static_cast<float>(i), 20)});
     view->touchesBegan(touches);
     ASSERT_EQ(1u, seen.size());
     ASSERT_EQ(10u, seen[0].slots.size());
@@ -454,22 +448,22 @@ TEST_F(KTEAGLViewTest, PlatformTouchesReachTheGLViewInPixels)
     EXPECT_EQ(10u, glView->getAllTouches().size());
 
     // The same id for one finger from move to end.
-    view->touchesMoved({ { 503, Vec2(10, 25) } });
-    view->touchesEnded({ { 503, Vec2(11, 25) } });
+    view->touchesMoved({{503, Vec2(10, 25)}});
+    view->touchesEnded({{503, Vec2(11, 25)}});
     ASSERT_EQ(3u, seen.size());
-    EXPECT_EQ((std::vector<int>{ 3 }), seen[1].slots);
+    EXPECT_EQ((std::vector<int> {3}), seen[1].slots);
     EXPECT_TRUE(seen[1].locations[0].equals(Vec2(20, 50)));
     EXPECT_EQ(EventTouch::EventCode::ENDED, seen[2].code);
     EXPECT_TRUE(seen[2].locations[0].equals(Vec2(22, 50)));
 
     // The fingers past the tenth never began, so their end is ignored.
-    view->touchesEnded({ { 510, Vec2(0, 0) }, { 511, Vec2(0, 0) } });
+    view->touchesEnded({{510, Vec2(0, 0)}, {511, Vec2(0, 0)}});
     EXPECT_EQ(3u, seen.size());
 
     std::vector<KTPlatformTouch> rest;
     for (int i = 0; i < 10; ++i)
         if (i != 3)
-            rest.push_back({ 500 + i, Vec2(0, 0) });
+            rest.push_back({500 + i, Vec2(0, 0)});
     view->touchesCancelled(rest);
     ASSERT_EQ(4u, seen.size());
     EXPECT_EQ(EventTouch::EventCode::CANCELLED, seen[3].code);
@@ -542,7 +536,7 @@ TEST_F(KTEAGLViewTest, TypedTextAndCompositionsReachTheAttachedDelegate)
     EXPECT_FALSE(view->hasMarkedText());
     view->insertText("");
 
-    EXPECT_EQ((std::vector<std::string>{ "text:h\xC3\xA9", "delete", "text:ni", "text:a", "delete" }), field.log);
+    EXPECT_EQ((std::vector<std::string> {"text:h\xC3\xA9", "delete", "text:ni", "text:a", "delete"}), field.log);
     field.detachWithIME();
 }
 
@@ -577,7 +571,7 @@ TEST_F(KTEAGLViewTest, KeyboardFramesBecomeDesignCoordinates)
         keyboardNotice(kKeyboardDidHideNotification, Rect(0, 264, 320, 216), Rect(0, 480, 320, 216)));
     EXPECT_FALSE(view->isKeyboardShown());
     expectRect(Rect(0, 0, 0, 0), view->caretRectForPosition());
-    EXPECT_EQ((std::vector<std::string>{ "willShow", "didShow", "willHide", "didHide" }), field.log);
+    EXPECT_EQ((std::vector<std::string> {"willShow", "didShow", "willHide", "didHide"}), field.log);
 }
 
 TEST_F(KTEAGLViewTest, KeyboardFramesFollowTheOrientationBeforeVersion8)
@@ -595,16 +589,15 @@ TEST_F(KTEAGLViewTest, KeyboardFramesFollowTheOrientationBeforeVersion8)
     };
     // Frame (10, 20, 30, 40) in a view 320 wide and 480 high.
     const Case cases[] = {
-        { "7.1", DeviceLinux::ORIENTATION_PORTRAIT, Rect(10, 420, 30, 40) },
-        { "7.1", DeviceLinux::ORIENTATION_PORTRAIT_UPSIDE_DOWN, Rect(280, 20, 30, 40) },
-        { "7.1", DeviceLinux::ORIENTATION_LANDSCAPE_LEFT, Rect(20, 280, 40, 30) },
-        { "7.1", DeviceLinux::ORIENTATION_LANDSCAPE_RIGHT, Rect(20, 10, 40, 30) },
-        { "7.1", 0, Rect(10, 20, 30, 40) },
-        { "8.0", DeviceLinux::ORIENTATION_LANDSCAPE_LEFT, Rect(10, 420, 30, 40) },
-        { "10.3.1", DeviceLinux::ORIENTATION_LANDSCAPE_RIGHT, Rect(10, 420, 30, 40) },
+        {"7.1", DeviceLinux::ORIENTATION_PORTRAIT, Rect(10, 420, 30, 40)},
+        {"7.1", DeviceLinux::ORIENTATION_PORTRAIT_UPSIDE_DOWN, Rect(280, 20, 30, 40)},
+        {"7.1", DeviceLinux::ORIENTATION_LANDSCAPE_LEFT, Rect(20, 280, 40, 30)},
+        {"7.1", DeviceLinux::ORIENTATION_LANDSCAPE_RIGHT, Rect(20, 10, 40, 30)},
+        {"7.1", 0, Rect(10, 20, 30, 40)},
+        {"8.0", DeviceLinux::ORIENTATION_LANDSCAPE_LEFT, Rect(10, 420, 30, 40)},
+        {"10.3.1", DeviceLinux::ORIENTATION_LANDSCAPE_RIGHT, Rect(10, 420, 30, 40)},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.version) + " orientation " + std::to_string(c.orientation));
         KTEAGLView::setSystemVersion(c.version);
         DeviceLinux::setInterfaceOrientation(c.orientation);
@@ -687,16 +680,15 @@ TEST_F(KTEAGLViewTest, ViewShiftsFromItsInitialFrameByOrientation)
     };
     // Design units times scale Y 1, over content scale 2: 100 -> 50 points.
     const Case cases[] = {
-        { DeviceLinux::ORIENTATION_PORTRAIT, 100, Vec2(10, -30) },
-        { DeviceLinux::ORIENTATION_PORTRAIT_UPSIDE_DOWN, 100, Vec2(10, 70) },
-        { DeviceLinux::ORIENTATION_LANDSCAPE_RIGHT, 100, Vec2(60, 20) },
-        { DeviceLinux::ORIENTATION_LANDSCAPE_LEFT, 100, Vec2(-40, 20) },
-        { DeviceLinux::ORIENTATION_PORTRAIT, -100, Vec2(10, 20) },
-        { DeviceLinux::ORIENTATION_PORTRAIT, 0, Vec2(10, 20) },
-        { DeviceLinux::ORIENTATION_PORTRAIT, NAN, Vec2(10, 20) },
+        {DeviceLinux::ORIENTATION_PORTRAIT, 100, Vec2(10, -30)},
+        {DeviceLinux::ORIENTATION_PORTRAIT_UPSIDE_DOWN, 100, Vec2(10, 70)},
+        {DeviceLinux::ORIENTATION_LANDSCAPE_RIGHT, 100, Vec2(60, 20)},
+        {DeviceLinux::ORIENTATION_LANDSCAPE_LEFT, 100, Vec2(-40, 20)},
+        {DeviceLinux::ORIENTATION_PORTRAIT, -100, Vec2(10, 20)},
+        {DeviceLinux::ORIENTATION_PORTRAIT, 0, Vec2(10, 20)},
+        {DeviceLinux::ORIENTATION_PORTRAIT, NAN, Vec2(10, 20)},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.orientation);
         view->setFrame(Rect(99, 99, 320, 480)); // shifts start from the initial frame
         DeviceLinux::setInterfaceOrientation(c.orientation);
@@ -714,7 +706,10 @@ TEST_F(KTEAGLViewTest, ViewShiftsFromItsInitialFrameByOrientation)
 class FakeField : public KTSubview
 {
 public:
-    FakeField(const char* name, bool firstResponder) : name(name), firstResponder(firstResponder) {}
+    FakeField(const char* name, bool firstResponder)
+        : name(name)
+        , firstResponder(firstResponder)
+    {}
     const char* getClassName() const override { return name; }
     bool isFirstResponder() const override { return firstResponder; }
     bool resignFirstResponder() override
@@ -742,12 +737,12 @@ TEST_F(KTEAGLViewTest, TouchWhileTheKeyboardShowsClosesTheFirstEditField)
     view->addSubview(&alsoEditing);
 
     // Keyboard hidden: touches leave the fields alone.
-    view->touchesBegan({ { 1, Vec2(5, 5) } });
+    view->touchesBegan({{1, Vec2(5, 5)}});
     EXPECT_EQ(0, editing.resigned);
 
     view->onUIKeyboardNotification(
         keyboardNotice(kKeyboardDidShowNotification, Rect(0, 480, 320, 216), Rect(0, 264, 320, 216)));
-    view->touchesBegan({ { 1, Vec2(5, 5) } });
+    view->touchesBegan({{1, Vec2(5, 5)}});
     EXPECT_EQ(0, label.resigned);
     EXPECT_EQ(0, idle.resigned);
     EXPECT_EQ(1, editing.resigned);
@@ -830,7 +825,7 @@ TEST(KTEAGLViewDeathTest, NoDriverLogsTheReasonAndThatGLES2IsRequired)
             const size_t reason = g_viewLog.find("EGLSurfaceContext: ");
             const size_t notice = g_viewLog.find("OpenGL ES 2.O is required.");
             std::exit(!view && reason != std::string::npos && notice != std::string::npos && reason < notice ? 0
-                                                                                                              : 1);
+                                                                                                             : 1);
         },
         ::testing::ExitedWithCode(0), "");
     unsetenv(kVendorList);
@@ -840,7 +835,8 @@ TEST(KTEAGLViewDeathTest, NoDriverLogsTheReasonAndThatGLES2IsRequired)
 class XEventSender
 {
 public:
-    explicit XEventSender(X11Window* window) : _window(window)
+    explicit XEventSender(X11Window* window)
+        : _window(window)
     {
         void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
         if (!lib)
@@ -853,7 +849,7 @@ public:
 
     void button(int type, int x, int y)
     {
-        XEvent e{};
+        XEvent e {};
         e.xbutton.type = type;
         e.xbutton.display = display();
         e.xbutton.window = _window->getNativeWindow();
@@ -864,7 +860,7 @@ public:
     }
     void motion(int x, int y)
     {
-        XEvent e{};
+        XEvent e {};
         e.xmotion.type = MotionNotify;
         e.xmotion.display = display();
         e.xmotion.window = _window->getNativeWindow();
@@ -875,7 +871,7 @@ public:
     }
     void key(KeySym keysym)
     {
-        XEvent e{};
+        XEvent e {};
         e.xkey.type = KeyPress;
         e.xkey.display = display();
         e.xkey.window = _window->getNativeWindow();
@@ -916,9 +912,7 @@ TEST_F(KTEAGLViewTest, WindowMouseIsTouchZeroAndKeysAreText)
     auto record = [&seen](const char* what) {
         return [&seen, what](const std::vector<Touch*>& touches, Event*) {
             for (Touch* t : touches)
-                seen.push_back(std::string(what) + " " + std::to_string(t->getID()) + " " +
-                               std::to_string(static_cast<int>(t->getLocationInView().x)) + "," +
-                               std::to_string(static_cast<int>(t->getLocationInView().y)));
+                seen.push_back(std::string(what) + " " + std::to_string(t->getID()) + " " + std::to_string(static_cast<int>(t->getLocationInView().x)) + "," + std::to_string(static_cast<int>(t->getLocationInView().y)));
         };
     };
     listener->onTouchesBegan = record("began");
@@ -931,7 +925,7 @@ TEST_F(KTEAGLViewTest, WindowMouseIsTouchZeroAndKeysAreText)
     x.button(ButtonRelease, 26, 34);
     x.motion(40, 40); // no button held: no touch
     glView->pollInputEvents();
-    EXPECT_EQ((std::vector<std::string>{ "began 0 20,30", "moved 0 24,32", "ended 0 26,34" }), seen);
+    EXPECT_EQ((std::vector<std::string> {"began 0 20,30", "moved 0 24,32", "ended 0 26,34"}), seen);
 
     // Keys reach the text input only while the view has the keyboard.
     RecordingDelegate field;
@@ -944,7 +938,7 @@ TEST_F(KTEAGLViewTest, WindowMouseIsTouchZeroAndKeysAreText)
     x.key(XK_BackSpace);
     x.key(XK_Return);
     glView->pollInputEvents();
-    EXPECT_EQ((std::vector<std::string>{ "text:b", "delete", "text:\n" }), field.log);
+    EXPECT_EQ((std::vector<std::string> {"text:b", "delete", "text:\n"}), field.log);
     field.detachWithIME();
     Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
 }

@@ -42,7 +42,7 @@ template <typename T>
 Converter scalar(bool (*convert)(lua_State*, int, T*, const char*))
 {
     return [convert](lua_State* L, int lo) {
-        T out{};
+        T out {};
         if (!convert(L, lo, &out, "kt.Test:scalar"))
             return std::string("false");
         return std::to_string(out);
@@ -85,44 +85,32 @@ const std::map<std::string, Converter>& converters()
          }},
         {"vec2", record<Vec2>(luaval_to_vec2, Vec2(9, 9), [](const Vec2& v) { return fmtAll(v.x, v.y); })},
         {"vec3", record<Vec3>(luaval_to_vec3, Vec3(9, 9, 9), [](const Vec3& v) { return fmtAll(v.x, v.y, v.z); })},
-        {"vec4", record<Vec4>(luaval_to_vec4, Vec4(9, 9, 9, 9),
-                              [](const Vec4& v) { return fmtAll(v.x, v.y, v.z, v.w); })},
+        {"vec4", record<Vec4>(luaval_to_vec4, Vec4(9, 9, 9, 9), [](const Vec4& v) { return fmtAll(v.x, v.y, v.z, v.w); })},
         {"size", record<Size>(luaval_to_size, Size(9, 9), [](const Size& s) { return fmtAll(s.width, s.height); })},
         {"rect", record<Rect>(luaval_to_rect, Rect(9, 9, 9, 9), [](const Rect& r) {
              return fmtAll(r.origin.x, r.origin.y, r.size.width, r.size.height);
          })},
-        {"color3b", record<Color3B>(luaval_to_color3b, Color3B(9, 9, 9),
-                                    [](const Color3B& c) { return fmtAll(c.r, c.g, c.b); })},
-        {"color4b", record<Color4B>(luaval_to_color4b, Color4B(9, 9, 9, 9),
-                                    [](const Color4B& c) { return fmtAll(c.r, c.g, c.b, c.a); })},
-        {"color4f", record<Color4F>(luaval_to_color4f, Color4F(9, 9, 9, 9),
-                                    [](const Color4F& c) { return fmtAll(c.r, c.g, c.b, c.a); })},
-        {"quaternion", record<Quaternion>(luaval_to_quaternion, Quaternion(9, 9, 9, 9),
-                                          [](const Quaternion& q) { return fmtAll(q.x, q.y, q.z, q.w); })},
+        {"color3b", record<Color3B>(luaval_to_color3b, Color3B(9, 9, 9), [](const Color3B& c) { return fmtAll(c.r, c.g, c.b); })},
+        {"color4b", record<Color4B>(luaval_to_color4b, Color4B(9, 9, 9, 9), [](const Color4B& c) { return fmtAll(c.r, c.g, c.b, c.a); })},
+        {"color4f", record<Color4F>(luaval_to_color4f, Color4F(9, 9, 9, 9), [](const Color4F& c) { return fmtAll(c.r, c.g, c.b, c.a); })},
+        {"quaternion", record<Quaternion>(luaval_to_quaternion, Quaternion(9, 9, 9, 9), [](const Quaternion& q) { return fmtAll(q.x, q.y, q.z, q.w); })},
         {"tex2f", record<Tex2F>(luaval_to_tex2f, Tex2F(9, 9), [](const Tex2F& t) { return fmtAll(t.u, t.v); })},
-        {"blendfunc", record<BlendFunc>(luaval_to_blendfunc, BlendFunc{9, 9},
-                                        [](const BlendFunc& b) { return fmtAll(b.src, b.dst); })},
-        {"material", record<PhysicsMaterial>(luaval_to_physics_material, PhysicsMaterial(9, 9, 9),
-                                             [](const PhysicsMaterial& m) {
-                                                 return fmtAll(m.density, m.restitution, m.friction);
-                                             })},
+        {"blendfunc", record<BlendFunc>(luaval_to_blendfunc, BlendFunc {9, 9}, [](const BlendFunc& b) { return fmtAll(b.src, b.dst); })},
+        {"material", record<PhysicsMaterial>(luaval_to_physics_material, PhysicsMaterial(9, 9, 9), [](const PhysicsMaterial& m) {
+             return fmtAll(m.density, m.restitution, m.friction);
+         })},
         {"mat4", record<Mat4>(luaval_to_mat4, Mat4(), [](const Mat4& m) {
              std::string text;
              for (float f : m.m)
                  text += (text.empty() ? "" : " ") + fmt(f);
              return text;
          })},
-        {"affine", record<AffineTransform>(luaval_to_affinetransform, AffineTransform{9, 9, 9, 9, 9, 9},
-                                           [](const AffineTransform& t) {
-                                               return fmtAll(t.a, t.b, t.c, t.d, t.tx, t.ty);
-                                           })},
-        {"v3f", record<V3F_C4B_T2F>(luaval_to_v3f_c4b_t2f,
-                                    V3F_C4B_T2F{Vec3(9, 9, 9), Color4B(9, 9, 9, 9), Tex2F(9, 9)},
-                                    [](const V3F_C4B_T2F& v) {
-                                        return fmtAll(v.vertices.x, v.vertices.y, v.vertices.z) + " | " +
-                                               fmtAll(v.colors.r, v.colors.g, v.colors.b, v.colors.a) + " | " +
-                                               fmtAll(v.texCoords.u, v.texCoords.v);
-                                    })},
+        {"affine", record<AffineTransform>(luaval_to_affinetransform, AffineTransform {9, 9, 9, 9, 9, 9}, [](const AffineTransform& t) {
+             return fmtAll(t.a, t.b, t.c, t.d, t.tx, t.ty);
+         })},
+        {"v3f", record<V3F_C4B_T2F>(luaval_to_v3f_c4b_t2f, V3F_C4B_T2F {Vec3(9, 9, 9), Color4B(9, 9, 9, 9), Tex2F(9, 9)}, [](const V3F_C4B_T2F& v) {
+             return fmtAll(v.vertices.x, v.vertices.y, v.vertices.z) + " | " + fmtAll(v.colors.r, v.colors.g, v.colors.b, v.colors.a) + " | " + fmtAll(v.texCoords.u, v.texCoords.v);
+         })},
     };
     return table;
 }
@@ -156,8 +144,7 @@ protected:
         const Converter& convert = converters().at(c.conversion);
         lua_settop(L(), 0);
         push("'below'");
-        if (std::string(c.lua) == "<absent>")
-        {
+        if (std::string(c.lua) == "<absent>") {
             EXPECT_EQ(convert(L(), 2), c.expected);
             EXPECT_EQ(convert(L(), -2), c.expected);
             EXPECT_EQ(convert(L(), 0), c.expected);
@@ -360,8 +347,7 @@ TEST_F(LuaBasicConversions, ArrayOfPoints)
         {"{5, {x = 1}}", false, ""},
         {"'{}'", false, ""},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.lua);
         lua_settop(L(), 0);
         push(c.lua);
@@ -404,8 +390,7 @@ TEST_F(LuaBasicConversions, VectorsAppendAndSkipOtherKinds)
         {"vec2", "<absent>", false, "9 9"},
         {"v3f", "'x'", false, "9"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.conversion) + " of " + c.lua);
         lua_settop(L(), 0);
         bool absent = std::string(c.lua) == "<absent>";
@@ -415,30 +400,23 @@ TEST_F(LuaBasicConversions, VectorsAppendAndSkipOtherKinds)
         std::string contents;
         auto add = [&contents](const std::string& text) { contents += (contents.empty() ? "" : " ") + text; };
         bool ok = false;
-        if (conversion == "string")
-        {
+        if (conversion == "string") {
             std::vector<std::string> out = {"old"};
             ok = luaval_to_std_vector_string(L(), 1, &out);
             for (const std::string& s : out)
                 add("'" + s + "'");
-        }
-        else if (conversion == "ushort")
-        {
+        } else if (conversion == "ushort") {
             std::vector<unsigned short> out = {7};
             ok = luaval_to_std_vector_ushort(L(), 1, &out);
             for (unsigned short n : out)
                 add(std::to_string(n));
-        }
-        else if (conversion == "vec2")
-        {
+        } else if (conversion == "vec2") {
             std::vector<Vec2> out = {Vec2(9, 9)};
             ok = luaval_to_std_vector_vec2(L(), 1, &out);
             for (const Vec2& p : out)
                 add(fmtAll(p.x, p.y));
-        }
-        else
-        {
-            std::vector<V3F_C4B_T2F> out = {V3F_C4B_T2F{Vec3(9, 9, 9), Color4B(), Tex2F()}};
+        } else {
+            std::vector<V3F_C4B_T2F> out = {V3F_C4B_T2F {Vec3(9, 9, 9), Color4B(), Tex2F()}};
             ok = luaval_to_std_vector_v3f_c4b_t2f(L(), 1, &out);
             for (const V3F_C4B_T2F& v : out)
                 add(fmt(v.vertices.x));

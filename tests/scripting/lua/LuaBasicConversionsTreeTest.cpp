@@ -33,8 +33,7 @@ template <typename Map>
 std::string describeMap(const Map& map)
 {
     std::vector<std::string> entries;
-    for (const auto& entry : map)
-    {
+    for (const auto& entry : map) {
         std::string key;
         if constexpr (std::is_same<typename Map::key_type, int>::value)
             key = std::to_string(entry.first);
@@ -59,8 +58,7 @@ std::string describeVector(const ValueVector& values)
 
 std::string describe(const Value& value)
 {
-    switch (value.getType())
-    {
+    switch (value.getType()) {
     case Value::Type::DOUBLE:
         return fmt(value.asDouble());
     case Value::Type::STRING:
@@ -131,8 +129,7 @@ TEST_F(LuaBasicConversionsTree, ValueVectors)
         {"3", false, "['old']"},
         {"nil", false, "['old']"},
     };
-    for (const TreeCase& c : cases)
-    {
+    for (const TreeCase& c : cases) {
         SCOPED_TRACE(c.lua);
         lua_settop(L(), 0);
         pushCase(L(), c.lua);
@@ -154,8 +151,7 @@ TEST_F(LuaBasicConversionsTree, NestingUpToTheLimitConverts)
     ASSERT_TRUE(luaval_to_ktvaluevector(L(), 1, &out));
     const Value* level = &out[0];
     int depth = 1;
-    while (level->getType() == Value::Type::VECTOR)
-    {
+    while (level->getType() == Value::Type::VECTOR) {
         level = &level->asValueVector()[0];
         ++depth;
     }
@@ -178,8 +174,7 @@ TEST_F(LuaBasicConversionsTree, ValueMaps)
         {"local t = {} for i = 1, 1000 do t = {k = t} end return t", false, "{old='kept'}"},
         {"true", false, "{old='kept'}"},
     };
-    for (const TreeCase& c : cases)
-    {
+    for (const TreeCase& c : cases) {
         SCOPED_TRACE(c.lua);
         lua_settop(L(), 0);
         pushCase(L(), c.lua);
@@ -214,8 +209,7 @@ TEST_F(LuaBasicConversionsTree, IntegerKeyedMaps)
         {"local t = {} t[1] = {t} return t", false, "{-1='old'}"},
         {"'5'", false, "{-1='old'}"},
     };
-    for (const TreeCase& c : cases)
-    {
+    for (const TreeCase& c : cases) {
         SCOPED_TRACE(c.lua);
         lua_settop(L(), 0);
         pushCase(L(), c.lua);
@@ -246,8 +240,7 @@ TEST_F(LuaBasicConversionsTree, TrailingArguments)
         {"1", -1, false, "['old']"},
         {"1, (function() local t = {} t[1] = t return t end)()", 2, false, "['old']"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         lua_settop(L(), 0);
         std::string code = std::string("return 'self', ") + c.arguments;
@@ -297,12 +290,7 @@ std::string describeFont(const FontDefinition& f)
 {
     auto color = [](const Color3B& c) { return fmt(c.r) + "," + fmt(c.g) + "," + fmt(c.b); };
     auto size = [](const Size& s) { return fmt(s.width) + "x" + fmt(s.height); };
-    return "'" + f.fontName + "' " + std::to_string(f.fontSize) + " " +
-           std::to_string(static_cast<int>(f.fontAlignmentH)) + " " +
-           std::to_string(static_cast<int>(f.fontAlignmentV)) + " fill " + color(f.fontFillColor) + " box " +
-           size(f.fontDimensions) + " shadow " + (f.shadowEnabled ? "on " : "off ") + size(f.shadowOffset) + " " +
-           fmt(f.shadowBlur) + " " + fmt(f.shadowOpacity) + " stroke " + (f.strokeEnabled ? "on " : "off ") +
-           color(f.strokeColor) + " " + fmt(f.strokeSize) + " alpha " + fmt(f.fontAlpha) + " " + fmt(f.strokeAlpha);
+    return "'" + f.fontName + "' " + std::to_string(f.fontSize) + " " + std::to_string(static_cast<int>(f.fontAlignmentH)) + " " + std::to_string(static_cast<int>(f.fontAlignmentV)) + " fill " + color(f.fontFillColor) + " box " + size(f.fontDimensions) + " shadow " + (f.shadowEnabled ? "on " : "off ") + size(f.shadowOffset) + " " + fmt(f.shadowBlur) + " " + fmt(f.shadowOpacity) + " stroke " + (f.strokeEnabled ? "on " : "off ") + color(f.strokeColor) + " " + fmt(f.strokeSize) + " alpha " + fmt(f.fontAlpha) + " " + fmt(f.strokeAlpha);
 }
 
 FontDefinition sentinelFont()
@@ -368,8 +356,7 @@ TEST_F(LuaBasicConversionsTree, FontDefinitions)
         {"32", untouched},
         {"nil", untouched},
     };
-    for (const FontCase& c : cases)
-    {
+    for (const FontCase& c : cases) {
         SCOPED_TRACE(c.lua);
         lua_settop(L(), 0);
         push(c.lua);
@@ -386,10 +373,7 @@ TEST_F(LuaBasicConversionsTree, FontDefinitions)
 
 std::string describeTTF(const _ttfConfig& c)
 {
-    return "'" + c.fontFilePath + "' " + std::to_string(c.fontSize) + " " +
-           std::to_string(static_cast<int>(c.glyphs)) + " " +
-           (c.customGlyphs ? "'" + std::string(c.customGlyphs) + "'" : "none") + " " +
-           (c.distanceFieldEnabled ? "df" : "nodf") + " " + std::to_string(c.outlineSize);
+    return "'" + c.fontFilePath + "' " + std::to_string(c.fontSize) + " " + std::to_string(static_cast<int>(c.glyphs)) + " " + (c.customGlyphs ? "'" + std::string(c.customGlyphs) + "'" : "none") + " " + (c.distanceFieldEnabled ? "df" : "nodf") + " " + std::to_string(c.outlineSize);
 }
 
 TEST_F(LuaBasicConversionsTree, TrueTypeConfigurations)
@@ -411,8 +395,7 @@ TEST_F(LuaBasicConversionsTree, TrueTypeConfigurations)
         {"'a.ttf'", "'old.ttf' 9 2 none df 9"},
         {"nil", "'old.ttf' 9 2 none df 9"},
     };
-    for (const FontCase& c : cases)
-    {
+    for (const FontCase& c : cases) {
         SCOPED_TRACE(c.lua);
         lua_settop(L(), 0);
         push(c.lua);
@@ -455,14 +438,11 @@ TEST(LuaBasicConversionsThreads, CustomGlyphTextsAreSharedAcrossStates)
     const int threadCount = 4;
     std::vector<const char*> shared(threadCount, nullptr);
     std::vector<std::thread> threads;
-    for (int t = 0; t < threadCount; ++t)
-    {
+    for (int t = 0; t < threadCount; ++t) {
         threads.emplace_back([t, &shared] {
             lua_State* L = luaL_newstate();
-            for (int i = 0; i < 300; ++i)
-            {
-                std::string code = "return {customGlyphs = 'thread" + std::to_string(t) + "-" +
-                                   std::to_string(i) + "'}";
+            for (int i = 0; i < 300; ++i) {
+                std::string code = "return {customGlyphs = 'thread" + std::to_string(t) + "-" + std::to_string(i) + "'}";
                 luaL_loadstring(L, code.c_str());
                 lua_pcall(L, 0, 1, 0);
                 _ttfConfig config;
@@ -481,8 +461,7 @@ TEST(LuaBasicConversionsThreads, CustomGlyphTextsAreSharedAcrossStates)
     }
     for (std::thread& thread : threads)
         thread.join();
-    for (int t = 0; t < threadCount; ++t)
-    {
+    for (int t = 0; t < threadCount; ++t) {
         ASSERT_NE(shared[t], nullptr);
         EXPECT_EQ(shared[t], shared[0]);
     }

@@ -61,8 +61,7 @@ TEST_F(LoaderFixture, RequireFindsBytecodeBeforeSourceInEachPathEntry)
         {"source alone", {{"a/b/c.lua", "return 'lua'"}}, "@/?.lua", "a.b.c", "lua"},
         {"name given with .lua", {{"foo.luac", luac}}, "@/?.lua", "foo.lua", "luac"},
         {"name given with .luac", {{"bar.lua", "return 'lua'"}}, "@/?.lua", "bar.luac", "lua"},
-        {"earlier entry wins", {{"one/m.lua", "return 'one'"}, {"two/m.luac", luac}}, "@/one/?.lua;@/two/?.lua", "m",
-         "one"},
+        {"earlier entry wins", {{"one/m.lua", "return 'one'"}, {"two/m.luac", luac}}, "@/one/?.lua;@/two/?.lua", "m", "one"},
         {"entry without ?.lua is skipped", {{"p/q.lua", "return 'q'"}}, "@/?/init.lua;@/p/?.lua", "q", "q"},
         {"./ entry through the search paths", {{"scripts/s.lua", "return 's'"}}, "./scripts/?.lua", "s", "s"},
     };

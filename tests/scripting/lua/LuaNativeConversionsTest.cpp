@@ -111,16 +111,16 @@ TEST_F(NativeConversionsTest, RecordsArriveAsTablesOfTheirFields)
         // Floats are widened, not rounded to a short decimal.
         {"color4f", [](lua_State* L) { color4f_to_luaval(L, Color4F(0.1f, 0, 1, 0.5f)); },
          "{a=0.5,b=1,g=0,r=0.10000000149011612}"},
-        {"affine", [](lua_State* L) { affinetransform_to_luaval(L, AffineTransform{1, 2, 3, 4, 5, 6}); },
+        {"affine", [](lua_State* L) { affinetransform_to_luaval(L, AffineTransform {1, 2, 3, 4, 5, 6}); },
          "{a=1,b=2,c=3,d=4,tx=5,ty=6}"},
         {"blendfunc", [](lua_State* L) { blendfunc_to_luaval(L, BlendFunc::ALPHA_NON_PREMULTIPLIED); },
          "{dst=771,src=770}"},
-        {"uniform", [](lua_State* L) { uniform_to_luaval(L, Uniform{-1, 2, 0x8B52, "u_color"}); },
+        {"uniform", [](lua_State* L) { uniform_to_luaval(L, Uniform {-1, 2, 0x8B52, "u_color"}); },
          "{location=-1,name=u_color,size=2,type=35666}"},
-        {"vertexattrib", [](lua_State* L) { vertexattrib_to_luaval(L, VertexAttrib{3, 4, 0x1406, "a_position"}); },
+        {"vertexattrib", [](lua_State* L) { vertexattrib_to_luaval(L, VertexAttrib {3, 4, 0x1406, "a_position"}); },
          "{index=3,name=a_position,size=4,type=5126}"},
         // Text ends at its first zero byte.
-        {"zero byte", [](lua_State* L) { uniform_to_luaval(L, Uniform{0, 1, 0, std::string("ab\0cd", 5)}); },
+        {"zero byte", [](lua_State* L) { uniform_to_luaval(L, Uniform {0, 1, 0, std::string("ab\0cd", 5)}); },
          "{location=0,name=ab,size=1,type=0}"},
         // fontAlpha and strokeAlpha are not written.
         {"font", [&font](lua_State* L) { fontdefinition_to_luaval(L, font); },
@@ -152,7 +152,7 @@ TEST_F(NativeConversionsTest, ValueTreesKeepWhatLuaCanHoldAndStayDense)
     map["n"] = Value(1);
     map["none"] = Value();
     map["byte"] = Value(static_cast<unsigned char>(9));
-    map["list"] = Value(ValueVector{Value(1), Value(ValueMap{{"deep", Value(2.5)}})});
+    map["list"] = Value(ValueVector {Value(1), Value(ValueMap {{"deep", Value(2.5)}})});
     ValueVector emptyVector;
 
     const PushCase cases[] = {
@@ -166,7 +166,7 @@ TEST_F(NativeConversionsTest, ValueTreesKeepWhatLuaCanHoldAndStayDense)
         {"vector skips none",
          [](lua_State* L) { ktvaluevector_to_luaval(L, {Value(3), Value(), Value("a")}); }, "{[1]=3,[2]=a}"},
         {"vector as value",
-         [](lua_State* L) { ktvalue_to_luaval(L, Value(ValueVector{Value(), Value(true)})); }, "{[1]=true}"},
+         [](lua_State* L) { ktvalue_to_luaval(L, Value(ValueVector {Value(), Value(true)})); }, "{[1]=true}"},
         {"empty vector", [&emptyVector](lua_State* L) { ktvaluevector_to_luaval(L, emptyVector); }, "{}"},
         {"map", [&map](lua_State* L) { ktvaluemap_to_luaval(L, map); }, "{list={[1]=1,[2]={deep=2.5}},n=1}"},
         {"map as value", [&map](lua_State* L) { ktvalue_to_luaval(L, Value(map)); },
@@ -183,9 +183,9 @@ TEST_F(NativeConversionsTest, ValueTreesKeepWhatLuaCanHoldAndStayDense)
 
 TEST_F(NativeConversionsTest, ATreeTooDeepIsCutAtTheDepthLimitAndLogged)
 {
-    Value tree(ValueVector{Value("leaf")});
+    Value tree(ValueVector {Value("leaf")});
     for (int i = 0; i < kMaxLuaValueDepth + 100; ++i)
-        tree = Value(ValueVector{tree});
+        tree = Value(ValueVector {tree});
     lua_State* L = lua.state();
     int top = lua_gettop(L);
     ktvalue_to_luaval(L, tree);
@@ -197,9 +197,9 @@ TEST_F(NativeConversionsTest, ATreeTooDeepIsCutAtTheDepthLimitAndLogged)
     EXPECT_TRUE(lua.logContains("nested deeper"));
 
     // A tree at the limit converts whole.
-    Value fits(ValueVector{Value("leaf")});
+    Value fits(ValueVector {Value("leaf")});
     for (int i = 0; i < kMaxLuaValueDepth - 1; ++i)
-        fits = Value(ValueVector{fits});
+        fits = Value(ValueVector {fits});
     ktvalue_to_luaval(L, fits);
     lua_setglobal(L, "tree");
     EXPECT_EQ(lua.eval("(function() local t = tree while type(t) == 'table' do t = t[1] end return t end)()"),
@@ -216,8 +216,8 @@ TEST_F(NativeConversionsTest, ANullStateIsLeftAlone)
     ktvector_std_string_to_luaval(nullptr, {"a"});
     ktvalue_to_luaval(nullptr, Value(1));
     ktvaluevector_to_luaval(nullptr, {Value(1)});
-    ktvaluemap_to_luaval(nullptr, ValueMap{{"a", Value(1)}});
-    ktvaluemapintkey_to_luaval(nullptr, ValueMapIntKey{{1, Value(1)}});
+    ktvaluemap_to_luaval(nullptr, ValueMap {{"a", Value(1)}});
+    ktvaluemapintkey_to_luaval(nullptr, ValueMapIntKey {{1, Value(1)}});
     EXPECT_EQ(lua_gettop(lua.state()), 0);
 }
 

@@ -145,15 +145,15 @@ TEST_F(ObjectConversionsTest, ReadingAnObjectChecksItsTypeAndLeavesTheStackAsItW
         {"{}", "kt.Node", 1, false, nullptr},
         {"node", "kt.Node", 1, true, node},
         {"node", "kt.Node", -2, true, node},
-        {"node", "kt.Node", 3, false, nullptr},     // above the top
-        {"node", "kt.Node", -3, false, nullptr},    // below the bottom
+        {"node", "kt.Node", 3, false, nullptr}, // above the top
+        {"node", "kt.Node", -3, false, nullptr}, // below the bottom
         {"node", "kt.Node", 0, false, nullptr},
-        {"sprite", "kt.Node", 1, true, sprite},     // a derived type is accepted
+        {"sprite", "kt.Node", 1, true, sprite}, // a derived type is accepted
         {"sprite", "kt.Ref", 1, true, sprite},
-        {"node", "kt.Sprite", 1, false, nullptr},   // a base type is not
+        {"node", "kt.Sprite", 1, false, nullptr}, // a base type is not
         {"node", "kt.NoSuchClass", 1, false, nullptr},
         {"action1", "kt.Node", 1, false, nullptr},
-        {"dead", "kt.Node", 1, true, nullptr},      // a destroyed object reads as none
+        {"dead", "kt.Node", 1, true, nullptr}, // a destroyed object reads as none
         {"{['.c_instance'] = sprite}", "kt.Node", 1, true, sprite},
         {"{['.c_instance'] = sprite}", "kt.Node", -2, true, sprite},
         {"{['.c_instance'] = node}", "kt.Sprite", 1, false, nullptr},
