@@ -71,8 +71,9 @@ TEST_F(ScriptCipherTest, SignedChunksAreDecipheredAndDamagedOnesFailToLoad)
         EXPECT_EQ(lua.engine()->executeScriptFile(files.path(name).c_str()), c.result) << c.label;
         EXPECT_EQ(lua.eval("ran"), c.loads ? "true" : "nil") << c.label;
         EXPECT_EQ(loadStatus(c.bytes) == 0, c.loads) << c.label;
-        if (!c.loads)
+        if (!c.loads) {
             EXPECT_FALSE(lua.logLines().empty()) << c.label << ": the failure is logged";
+        }
     }
 }
 
@@ -99,9 +100,7 @@ TEST_F(ScriptCipherTest, RequireDeciphersModulesWithTheMainKey)
 
 TEST_F(ScriptCipherTest, WholeArchivesAndSingleEntriesMayBeEnciphered)
 {
-    files.writeZip("plain.zip", {{"a/one.lua", "return 'one'"},
-                                 {"a/two.lua", test::LuaScriptFiles::encipher("return 'two'", kKey)},
-                                 {"a/bad.lua", test::LuaScriptFiles::encipher("return 'bad'", "other")}});
+    files.writeZip("plain.zip", {{"a/one.lua", "return 'one'"}, {"a/two.lua", test::LuaScriptFiles::encipher("return 'two'", kKey)}, {"a/bad.lua", test::LuaScriptFiles::encipher("return 'bad'", "other")}});
     std::string archive = test::LuaScriptFiles::readFile(files.path("plain.zip"));
     files.write("sealed.zip", test::LuaScriptFiles::encipher(archive, kKey));
     files.write("wrong.zip", test::LuaScriptFiles::encipher(archive, "other"));

@@ -95,16 +95,18 @@ TEST(Xxtea, DamagedTruncatedOrWronglyKeyedCipherTextFails)
     Bytes back;
 
     EXPECT_FALSE(decrypt(cipher, bytesOf("7kqWeN"), &back));
-    for (size_t cut : std::vector<size_t>{1, 4, 8, cipher.size() - 4}) {
+    for (size_t cut : std::vector<size_t> {1, 4, 8, cipher.size() - 4}) {
         Bytes truncated(cipher.begin(), cipher.end() - cut);
         Bytes out;
-        if (decrypt(truncated, kKey, &out)) // only the 4-value window of the length word can pass
+        if (decrypt(truncated, kKey, &out)) { // only the 4-value window of the length word can pass
             EXPECT_NE(out, plain) << cut;
+        }
     }
     Bytes flipped = cipher;
     flipped.back() ^= 0x80;
-    if (decrypt(flipped, kKey, &back))
+    if (decrypt(flipped, kKey, &back)) {
         EXPECT_NE(back, plain);
+    }
     // One word never deciphers.
     EXPECT_FALSE(decrypt(Bytes(cipher.begin(), cipher.begin() + 4), kKey, &back));
 }
