@@ -7,6 +7,7 @@
 #include "2d/Component.h"
 #include "2d/FiniteTimeAction.h"
 #include "2d/FontDefinition.h"
+#include "2d/TTFConfig.h"
 #include "2d/LabelAtlas.h"
 #include "2d/Layer.h"
 #include "2d/Node.h"
@@ -17,6 +18,7 @@
 #include "2d/Action.h"
 #include "2d/ActionManager.h"
 #include "3d/Light.h"
+#include "physics/PhysicsMaterial.h"
 #include "base/AsyncTaskPool.h"
 #include "base/Console.h"
 #include "base/Director.h"
@@ -317,6 +319,29 @@ void vertexattrib_to_luaval(lua_State* L, const kite::VertexAttrib& verAttrib)
     setNumber(L, "size", verAttrib.size);
     setNumber(L, "type", verAttrib.type);
     setString(L, "name", verAttrib.name);
+}
+
+void ttfconfig_to_luaval(lua_State* L, const kite::_ttfConfig& config)
+{
+    if (!L)
+        return;
+    lua_newtable(L);
+    setString(L, "fontFilePath", config.fontFilePath);
+    setNumber(L, "fontSize", config.fontSize);
+    setNumber(L, "glyphs", static_cast<int>(config.glyphs));
+    setString(L, "customGlyphs", config.customGlyphs ? config.customGlyphs : "");
+    setBoolean(L, "distanceFieldEnabled", config.distanceFieldEnabled);
+    setNumber(L, "outlineSize", config.outlineSize);
+}
+
+void physics_material_to_luaval(lua_State* L, const kite::PhysicsMaterial& pm)
+{
+    if (!L)
+        return;
+    lua_newtable(L);
+    setNumber(L, "density", pm.density);
+    setNumber(L, "restitution", pm.restitution);
+    setNumber(L, "friction", pm.friction);
 }
 
 void fontdefinition_to_luaval(lua_State* L, const kite::FontDefinition& inValue)

@@ -33,6 +33,8 @@ struct BlendFunc;
 struct Uniform;
 struct VertexAttrib;
 struct FontDefinition;
+struct PhysicsMaterial;
+struct _ttfConfig;
 } // namespace kite
 
 // Records: a new table with the keys named beside each function, in order.
@@ -53,6 +55,10 @@ void vertexattrib_to_luaval(lua_State* L, const kite::VertexAttrib& verAttrib); 
 // fontDimensions (width, height), shadowEnabled, shadowOffset (width, height),
 // shadowBlur, shadowOpacity, strokeEnabled, strokeColor (r, g, b), strokeSize.
 void fontdefinition_to_luaval(lua_State* L, const kite::FontDefinition& inValue);
+// fontFilePath, fontSize, glyphs (the collection's number), customGlyphs (the
+// empty text when there is none), distanceFieldEnabled, outlineSize.
+void ttfconfig_to_luaval(lua_State* L, const kite::_ttfConfig& config);
+void physics_material_to_luaval(lua_State* L, const kite::PhysicsMaterial& pm); // density, restitution, friction
 
 // Arrays: keys 1 to n.
 // Point tables of points[0 .. count-1]; a count of 0 or less (or no points)

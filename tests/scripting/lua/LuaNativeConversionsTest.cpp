@@ -4,6 +4,8 @@
 #include "support/LuaTestHarness.h"
 
 #include "2d/FontDefinition.h"
+#include "2d/TTFConfig.h"
+#include "physics/PhysicsMaterial.h"
 #include "base/Types.h"
 #include "math/AffineTransform.h"
 #include "math/Geometry.h"
@@ -127,6 +129,12 @@ TEST_F(NativeConversionsTest, RecordsArriveAsTablesOfTheirFields)
          "{fontAlignmentH=2,fontAlignmentV=2,fontDimensions={height=50,width=100},fontFillColor={b=3,g=2,r=1},"
          "fontName=Marker Felt,fontSize=24,shadowBlur=0.5,shadowEnabled=false,shadowOffset={height=-2,width=2},"
          "shadowOpacity=0.25,strokeColor={b=128,g=0,r=255},strokeEnabled=true,strokeSize=1.5}"},
+        {"ttf config", [](lua_State* L) { ttfconfig_to_luaval(L, _ttfConfig("fonts/a.ttf", 30, GlyphCollection::CUSTOM, "abc", true, 2)); },
+         "{customGlyphs=abc,distanceFieldEnabled=true,fontFilePath=fonts/a.ttf,fontSize=30,glyphs=3,outlineSize=2}"},
+        {"ttf config without glyph text", [](lua_State* L) { ttfconfig_to_luaval(L, _ttfConfig()); },
+         "{customGlyphs=,distanceFieldEnabled=false,fontFilePath=,fontSize=12,glyphs=0,outlineSize=0}"},
+        {"physics material", [](lua_State* L) { physics_material_to_luaval(L, PhysicsMaterial(1, 0.5f, 0.25f)); },
+         "{density=1,friction=0.25,restitution=0.5}"},
         {"mat4", [&mat](lua_State* L) { mat4_to_luaval(L, mat); },
          "{[1]=1,[2]=2,[3]=3,[4]=4,[5]=5,[6]=6,[7]=7,[8]=8,[9]=9,[10]=10,[11]=11,[12]=12,[13]=13,[14]=14,"
          "[15]=15,[16]=16}"},
