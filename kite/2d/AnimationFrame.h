@@ -1,0 +1,45 @@
+#pragma once
+// kite::AnimationFrame: one sprite frame of a frame animation, shown for a
+// number of delay units, with the user information announced when it shows.
+
+#include "2d/SpriteFrame.h"
+#include "base/Clonable.h"
+#include "base/Ref.h"
+#include "base/Value.h"
+
+namespace kite {
+
+class AnimationFrame : public Ref, public Clonable
+{
+public:
+    static AnimationFrame* create(SpriteFrame* spriteFrame, float delayUnits, const ValueMap& userInfo);
+
+    ~AnimationFrame() override;
+
+    bool initWithSpriteFrame(SpriteFrame* spriteFrame, float delayUnits, const ValueMap& userInfo);
+
+    SpriteFrame* getSpriteFrame() const { return _spriteFrame; }
+    // Retains the new frame, releases the old one.
+    void setSpriteFrame(SpriteFrame* frame);
+    float getDelayUnits() const { return _delayUnits; }
+    void setDelayUnits(float delayUnits) { _delayUnits = delayUnits; }
+    const ValueMap& getUserInfo() const { return _userInfo; }
+    ValueMap& getUserInfo() { return _userInfo; }
+    void setUserInfo(const ValueMap& userInfo) { _userInfo = userInfo; }
+
+    // A clone of the sprite frame, the same units, a copy of the user info.
+    AnimationFrame* clone() const override;
+
+protected:
+    AnimationFrame();
+
+    SpriteFrame* _spriteFrame;
+    float _delayUnits;
+    ValueMap _userInfo;
+
+private:
+    AnimationFrame(const AnimationFrame&) = delete;
+    AnimationFrame& operator=(const AnimationFrame&) = delete;
+};
+
+} // namespace kite
