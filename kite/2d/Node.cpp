@@ -945,7 +945,7 @@ void Node::reorderChild(Node* child, int localZOrder)
 void Node::sortAllChildren()
 {
     if (_childrenOrderDirty) {
-        std::sort(_children.begin(), _children.end(), nodeComparisonLess);
+        std::stable_sort(_children.begin(), _children.end(), nodeComparisonLess);
         _childrenOrderDirty = false;
     }
 }

@@ -178,7 +178,7 @@ void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder)
 void ProtectedNode::sortAllProtectedChildren()
 {
     if (_protectedChildrenOrderDirty) {
-        std::sort(_protectedChildren.begin(), _protectedChildren.end(), nodeComparisonLess);
+        std::stable_sort(_protectedChildren.begin(), _protectedChildren.end(), nodeComparisonLess);
         _protectedChildrenOrderDirty = false;
     }
 }
