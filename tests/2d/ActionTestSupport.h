@@ -165,6 +165,19 @@ protected:
             manager->update(dt);
     }
 
+    // Runs the frames and returns what the journal got in each of them.
+    std::vector<ActionJournal> recordFrames(int count, float dt)
+    {
+        std::vector<ActionJournal> seen;
+        journal.clear();
+        for (int i = 0; i < count; ++i) {
+            manager->update(dt);
+            seen.push_back(journal);
+            journal.clear();
+        }
+        return seen;
+    }
+
     bool running() const { return manager->getNumberOfRunningActionsInTarget(node) > 0; }
 
     AutoreleasePool pool {"action test pool"};

@@ -65,13 +65,7 @@ TEST_F(SequenceTest, PartsRunOneAfterTheOther)
         Sequence* sequence = c.make(&journal, &executions);
         ASSERT_NE(sequence, nullptr);
         run(sequence);
-        std::vector<ActionJournal> seen;
-        for (size_t frame = 0; frame < c.frames.size(); ++frame) {
-            manager->update(0.5f);
-            seen.push_back(journal);
-            journal.clear();
-        }
-        EXPECT_EQ(seen, c.frames);
+        EXPECT_EQ(recordFrames(static_cast<int>(c.frames.size()), 0.5f), c.frames);
         EXPECT_FALSE(running()) << "stopped and removed in the last frame";
     }
 }
