@@ -132,8 +132,7 @@ TEST_F(SequenceTest, ReverseRunsTheReversedPartsInTheOtherOrder)
                                                         RecordingInterval::create(1, "b", &journal));
     run(sequence->reverse());
     frames(5, 0.5f);
-    EXPECT_EQ(journal, (ActionJournal {"-b start", "-b 0", "-b 0.5", "-b 1", "-b stop", "-a start", "-a 0", "-a 0.5",
-                                       "-a 1", "-a stop"}));
+    EXPECT_EQ(journal, (ActionJournal {"-b start", "-b 0", "-b 0.5", "-b 1", "-b stop", "-a start", "-a 0", "-a 0.5", "-a 1", "-a stop"}));
 
     RecordingInterval* irreversible = RecordingInterval::create(1);
     irreversible->reversible = false;
