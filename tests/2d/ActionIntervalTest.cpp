@@ -5,7 +5,6 @@
 
 #include "2d/ActionTestSupport.h"
 
-#include <cmath>
 #include <limits>
 
 namespace kite {
@@ -35,13 +34,12 @@ TEST_F(ActionIntervalTest, ProgressFollowsTheFrameDeltas)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         journal.clear();
-        RecordingInterval* action = run(RecordingInterval::create(c.duration, "a", &journal));
+        run(RecordingInterval::create(c.duration, "a", &journal));
         journal.clear(); // the start
         for (float dt : c.deltas)
             manager->update(dt);
         EXPECT_EQ(journal, c.expected);
         EXPECT_EQ(running(), c.runningAfter);
-        (void)action;
         manager->removeAllActions();
     }
 }
