@@ -1,7 +1,9 @@
 #pragma once
-// Counts the global operator new calls made on the calling thread, for tests
-// that check a code path allocates nothing. The test binary replaces the
-// global operator new and delete (AllocationCounter.cpp) to do so.
+// Counts the heap allocations made on the calling thread, for tests that
+// check a code path allocates nothing. The plain test binary replaces the
+// global operator new and delete to count operator new calls; under a
+// sanitizer its allocation hook counts every allocation, malloc included
+// (AllocationCounter.cpp).
 
 namespace kite {
 namespace test {
@@ -10,8 +12,7 @@ class AllocationCounter
 {
 public:
     AllocationCounter();
-    // Calls of operator new (any of its plain and array forms) on this
-    // thread since construction.
+    // Allocations on this thread since construction.
     unsigned long count() const;
 
 private:
