@@ -5,8 +5,10 @@
 #include <new>
 #include <utility>
 
+#include "2d/AnimationCache.h"
 #include "2d/SpriteBatchNode.h"
 #include "2d/SpriteFrame.h"
+#include "2d/SpriteFrameCache.h"
 #include "base/Director.h"
 #include "base/Macros.h"
 #include "platform/Image.h"
@@ -106,6 +108,11 @@ Sprite* Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame)
     return makeSprite(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithSpriteFrame(spriteFrame); });
 }
 
+Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName)
+{
+    return createWithSpriteFrame(SpriteFrameCache::getInstance()->getSpriteFrameByName(spriteFrameName));
+}
+
 // ---- construction ------------------------------------------------------------------------
 
 Sprite::Sprite()
@@ -200,6 +207,11 @@ bool Sprite::initWithSpriteFrame(SpriteFrame* spriteFrame)
     const bool result = initWithTexture(spriteFrame->getTexture(), spriteFrame->getRect());
     setSpriteFrame(spriteFrame);
     return result;
+}
+
+bool Sprite::initWithSpriteFrameName(const std::string& spriteFrameName)
+{
+    return initWithSpriteFrame(SpriteFrameCache::getInstance()->getSpriteFrameByName(spriteFrameName));
 }
 
 bool Sprite::initWithFile(const std::string& filename)
@@ -343,6 +355,11 @@ void Sprite::setTextureCoords(Rect rect)
 
 // ---- frames ---------------------------------------------------------------------------------------
 
+void Sprite::setSpriteFrame(const std::string& spriteFrameName)
+{
+    setSpriteFrame(SpriteFrameCache::getInstance()->getSpriteFrameByName(spriteFrameName));
+}
+
 void Sprite::setSpriteFrame(SpriteFrame* newFrame)
 {
     if (!newFrame)
@@ -379,6 +396,18 @@ bool Sprite::isFrameDisplayed(SpriteFrame* frame) const
     const GLuint ownName = _texture ? _texture->getName() : 0;
     return frame->getRect().equals(_rect) && frameName == ownName &&
            frame->getOffset().equals(_unflippedOffsetPositionFromCenter);
+}
+
+void Sprite::setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex)
+{
+    Animation* animation = AnimationCache::getInstance()->getAnimation(animationName);
+    if (!animation)
+        return;
+    const Vector<AnimationFrame*>& frames = animation->getFrames();
+    if (frameIndex < 0 || frameIndex >= frames.size())
+        return;
+    if (AnimationFrame* frame = frames.at(frameIndex))
+        setSpriteFrame(frame->getSpriteFrame());
 }
 
 // ---- flips --------------------------------------------------------------------------------------------

@@ -41,6 +41,8 @@ public:
     // A null texture is replaced by the shared 2 x 2 white texture.
     static Sprite* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated = false);
     static Sprite* createWithSpriteFrame(SpriteFrame* spriteFrame);
+    // The frame of that name in the shared sprite-frame cache.
+    static Sprite* createWithSpriteFrameName(const std::string& spriteFrameName);
 
     ~Sprite() override;
 
@@ -76,6 +78,9 @@ public:
 
     // ---- frames -------------------------------------------------------------------
 
+    // The frame of that name in the shared sprite-frame cache; an unknown
+    // name changes nothing.
+    virtual void setSpriteFrame(const std::string& spriteFrameName);
     // Shows the frame and keeps it; null changes nothing.
     virtual void setSpriteFrame(SpriteFrame* newFrame);
     virtual void setDisplayFrame(SpriteFrame* newFrame) { setSpriteFrame(newFrame); }
@@ -85,6 +90,9 @@ public:
     virtual SpriteFrame* getSpriteFrame() const;
     virtual SpriteFrame* getDisplayFrame() const { return getSpriteFrame(); }
     virtual SpriteFrame* displayFrame() const { return getSpriteFrame(); }
+    // Frame `frameIndex` (0-based) of the cached animation; an unknown name or
+    // an index outside the frames changes nothing.
+    virtual void setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex);
 
     // ---- dirty flags and blending ---------------------------------------------------
 
@@ -107,6 +115,7 @@ public:
     virtual bool initWithTexture(Texture2D* texture, const Rect& rect, bool rotated);
     // False for a null frame.
     virtual bool initWithSpriteFrame(SpriteFrame* spriteFrame);
+    virtual bool initWithSpriteFrameName(const std::string& spriteFrameName);
     // False when the image can't be loaded.
     virtual bool initWithFile(const std::string& filename);
     virtual bool initWithFile(const std::string& filename, const Rect& rect);

@@ -5,7 +5,10 @@
 
 #include "2d/Sprite.h"
 
+#include "2d/Animation.h"
+#include "2d/AnimationCache.h"
 #include "2d/SpriteFrame.h"
+#include "2d/SpriteFrameCache.h"
 #include "2d/SpriteTestSupport.h"
 #include "renderer/TextureAtlas.h"
 
@@ -461,6 +464,58 @@ TEST_F(SpriteDrawTest, CullingIsDecidedInTheFrameOfAMoveAndKeptWhileStill)
     EXPECT_EQ(0, frame()); // still, the result is kept
     sprite->setPosition(Vec2(128, 128));
     EXPECT_EQ(1, frame());
+}
+
+
+TEST_F(SpriteDrawTest, FramesAndAnimationsAreFoundByName)
+{
+    Texture2D* texture = quadrantTexture(16, 8, kUpright);
+    SpriteFrame* whole = SpriteFrame::createWithTexture(texture, Rect(0, 0, 16, 8));
+    SpriteFrame* red = SpriteFrame::createWithTexture(texture, Rect(0, 0, 8, 4));
+    SpriteFrame* yellow = SpriteFrame::createWithTexture(texture, Rect(8, 4, 8, 4));
+    SpriteFrameCache* frames = SpriteFrameCache::getInstance();
+    frames->addSpriteFrame(whole, "whole.png");
+    frames->addSpriteFrame(red, "red.png");
+    Vector<SpriteFrame*> sequence;
+    for (SpriteFrame* frame : {red, yellow, whole})
+        sequence.pushBack(frame);
+    AnimationCache::getInstance()->addAnimation(Animation::createWithSpriteFrames(sequence, 0.1f), "colours");
+
+    EXPECT_EQ(nullptr, Sprite::createWithSpriteFrameName("nothing.png"));
+    Sprite* sprite = Sprite::createWithSpriteFrameName("whole.png");
+    ASSERT_NE(nullptr, sprite);
+    EXPECT_TRUE(sprite->isFrameDisplayed(whole));
+    EXPECT_EQ("RG/BY", drawnQuadrants(sprite));
+
+    sprite->setSpriteFrame("red.png");
+    EXPECT_TRUE(sprite->isFrameDisplayed(red));
+    sprite->setSpriteFrame("nothing.png");
+    EXPECT_TRUE(sprite->isFrameDisplayed(red));
+    EXPECT_EQ("RR/RR", drawnQuadrants(sprite));
+
+    struct Case
+    {
+        const char* animation;
+        ssize_t index;
+        SpriteFrame* shown; // the frame shown afterwards
+    };
+    const Case cases[] = {
+        {"colours", 1, yellow},
+        {"colours", 3, yellow},  // the frame count: nothing changes
+        {"colours", -1, yellow}, // neither does a negative index
+        {"nothing", 0, yellow},
+        {"colours", 2, whole},
+        {"colours", 0, red},
+    };
+    for (const Case& c : cases) {
+        sprite->setDisplayFrameWithAnimationName(c.animation, c.index);
+        EXPECT_TRUE(sprite->isFrameDisplayed(c.shown)) << c.animation << " " << c.index;
+    }
+    EXPECT_EQ("RR/RR", drawnQuadrants(sprite));
+
+    frames->removeSpriteFrameByName("whole.png");
+    frames->removeSpriteFrameByName("red.png");
+    AnimationCache::getInstance()->removeAnimation("colours");
 }
 
 } // namespace
