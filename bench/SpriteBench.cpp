@@ -49,8 +49,7 @@ void reportPerSprite(benchmark::State& state, int count, int64_t drawCalls)
 {
     state.SetItemsProcessed(state.iterations() * count);
     state.counters["ns_per_sprite"] = benchmark::Counter(static_cast<double>(count) * 1e-9,
-                                                         benchmark::Counter::kIsIterationInvariantRate |
-                                                             benchmark::Counter::kInvert);
+                                                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["draw_calls"] = static_cast<double>(drawCalls);
 }
 

@@ -27,7 +27,22 @@ namespace {
 // a sprite falls back to when it is given none.
 const char* const kWhiteImageKey = "/kt_2x2_white_image";
 const unsigned char kt_2x2_white_image[16] = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF,
+    0xFF,
+    0xFF,
+    0xFF,
+    0xFF,
+    0xFF,
+    0xFF,
+    0xFF,
+    0xFF,
+    0xFF,
+    0xFF,
+    0xFF,
+    0xFF,
+    0xFF,
+    0xFF,
+    0xFF,
 };
 
 Texture2D* whiteTexture()
@@ -394,8 +409,7 @@ bool Sprite::isFrameDisplayed(SpriteFrame* frame) const
     Texture2D* texture = frame->getTexture();
     const GLuint frameName = texture ? texture->getName() : 0;
     const GLuint ownName = _texture ? _texture->getName() : 0;
-    return frame->getRect().equals(_rect) && frameName == ownName &&
-           frame->getOffset().equals(_unflippedOffsetPositionFromCenter);
+    return frame->getRect().equals(_rect) && frameName == ownName && frame->getOffset().equals(_unflippedOffsetPositionFromCenter);
 }
 
 void Sprite::setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex)

@@ -225,7 +225,6 @@ TEST_F(SpriteTest, DrawsItsQuadWithItsBlendFunctionAndCullsOffScreen)
     EXPECT_EQ(0, renderer->getDrawCallCount());
 }
 
-
 // ---- drawn and read back -------------------------------------------------------------
 
 class SpriteDrawTest : public SpriteFixture
@@ -466,7 +465,6 @@ TEST_F(SpriteDrawTest, CullingIsDecidedInTheFrameOfAMoveAndKeptWhileStill)
     EXPECT_EQ(1, frame());
 }
 
-
 TEST_F(SpriteDrawTest, FramesAndAnimationsAreFoundByName)
 {
     Texture2D* texture = quadrantTexture(16, 8, kUpright);
@@ -501,7 +499,7 @@ TEST_F(SpriteDrawTest, FramesAndAnimationsAreFoundByName)
     };
     const Case cases[] = {
         {"colours", 1, yellow},
-        {"colours", 3, yellow},  // the frame count: nothing changes
+        {"colours", 3, yellow}, // the frame count: nothing changes
         {"colours", -1, yellow}, // neither does a negative index
         {"nothing", 0, yellow},
         {"colours", 2, whole},

@@ -65,12 +65,18 @@ protected:
     static Color4B colourOf(char letter)
     {
         switch (letter) {
-        case 'R': return Color4B(255, 0, 0, 255);
-        case 'G': return Color4B(0, 255, 0, 255);
-        case 'B': return Color4B(0, 0, 255, 255);
-        case 'Y': return Color4B(255, 255, 0, 255);
-        case 'W': return Color4B(255, 255, 255, 255);
-        default: return Color4B(255, 255, 255, 255);
+        case 'R':
+            return Color4B(255, 0, 0, 255);
+        case 'G':
+            return Color4B(0, 255, 0, 255);
+        case 'B':
+            return Color4B(0, 0, 255, 255);
+        case 'Y':
+            return Color4B(255, 255, 0, 255);
+        case 'W':
+            return Color4B(255, 255, 255, 255);
+        default:
+            return Color4B(255, 255, 255, 255);
         }
     }
 
@@ -147,8 +153,8 @@ protected:
     {
         const int left = static_cast<int>(cx - w / 4), right = static_cast<int>(cx + w / 4);
         const int top = static_cast<int>(cy + h / 4), bottom = static_cast<int>(cy - h / 4);
-        return std::string{letterAt(left, top), letterAt(right, top), '/', letterAt(left, bottom),
-                           letterAt(right, bottom)};
+        return std::string {letterAt(left, top), letterAt(right, top), '/', letterAt(left, bottom),
+                            letterAt(right, bottom)};
     }
 
     Renderer* renderer = nullptr;
