@@ -154,6 +154,55 @@ TEST_F(SpriteBatchNodeTest, TheAtlasFollowsTheDrawingOrderAtTheNextVisit)
     EXPECT_EQ(1, batch->getChildrenCount());
 }
 
+TEST_F(SpriteBatchNodeTest, IndexQueriesFollowTheTree)
+{
+    // 1 with children 2 (Z -1) and 3 (Z 0, itself with child 4), then 5.
+    Texture2D* texture = plain();
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
+    Sprite* s[6] = {};
+    for (int tag = 1; tag <= 5; ++tag)
+        s[tag] = sprite(texture, tag);
+    s[1]->addChild(s[2], -1);
+    s[1]->addChild(s[3], 0);
+    s[3]->addChild(s[4], 0);
+    batch->addChild(s[1]);
+    batch->addChild(s[5]);
+    drawFrame(batch);
+    ASSERT_EQ("2 1 3 4 5", order(batch));
+
+    EXPECT_EQ(3, batch->highestAtlasIndexInChild(s[1]));
+    EXPECT_EQ(0, batch->lowestAtlasIndexInChild(s[1]));
+    EXPECT_EQ(4, batch->highestAtlasIndexInChild(s[5]));
+    EXPECT_EQ(-1, batch->highestAtlasIndexInChild(nullptr));
+    struct Case
+    {
+        int tag;
+        int z;
+        ssize_t index;
+    };
+    const Case cases[] = {
+        {1, 0, 0}, // first child of the batch
+        {5, 0, 4}, // after the whole subtree of 1
+        {2, -1, 1}, // first child of 1, negative: 1's own index
+        {2, 0, 2}, // first child of 1, not negative: after 1
+        {3, 0, 2}, // after a negative sibling: after the parent
+        {3, -1, 1}, // after a negative sibling, negative too: after that sibling
+        {4, 0, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.index, batch->atlasIndexForChild(s[c.tag], c.z)) << "tag " << c.tag << " z " << c.z;
+    EXPECT_EQ(-1, batch->atlasIndexForChild(Sprite::create(), 0));
+
+    // Renumbering without moving quads gives the drawing order again.
+    for (Sprite* each : batch->getDescendants())
+        each->setAtlasIndex(99);
+    EXPECT_EQ(4, batch->rebuildIndexInOrder(s[1], 0));
+    EXPECT_EQ(5, batch->rebuildIndexInOrder(s[5], 4));
+    const ssize_t expected[6] = {0, 1, 0, 2, 3, 4}; // by tag
+    for (int tag = 1; tag <= 5; ++tag)
+        EXPECT_EQ(expected[tag], s[tag]->getAtlasIndex()) << "tag " << tag;
+}
+
 TEST_F(SpriteBatchNodeTest, ReorderingMovesQuadsAtTheNextVisitOnly)
 {
     Texture2D* texture = plain();
