@@ -6,6 +6,7 @@
 
 #include "2d/Sprite.h"
 #include "2d/SpriteFrame.h"
+#include "2d/SpriteFrameCache.h"
 #include "2d/SpriteTestSupport.h"
 #include "renderer/TextureAtlas.h"
 
@@ -396,6 +397,64 @@ TEST_F(SpriteBatchNodeTest, TheWholeBatchDrawsWithOneCall)
     // An invisible batch queues nothing.
     batch->setVisible(false);
     EXPECT_EQ(0, drawFrame(batch));
+}
+
+TEST_F(SpriteBatchNodeTest, SheetFramesByNameDrawAloneAndBatched)
+{
+    // The sheet's upright picture, its rotated copy, and the red quarter
+    // trimmed out of a 16 x 8 original, sitting in its lower right.
+    const std::string sheetList = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>frames</key><dict>
+  <key>upright.png</key><dict>
+    <key>frame</key><string>{{0,0},{16,8}}</string><key>offset</key><string>{0,0}</string>
+    <key>rotated</key><false/><key>sourceSize</key><string>{16,8}</string></dict>
+  <key>turned.png</key><dict>
+    <key>frame</key><string>{{16,0},{16,8}}</string><key>offset</key><string>{0,0}</string>
+    <key>rotated</key><true/><key>sourceSize</key><string>{16,8}</string></dict>
+  <key>trimmed.png</key><dict>
+    <key>frame</key><string>{{0,0},{8,4}}</string><key>offset</key><string>{4,-2}</string>
+    <key>rotated</key><false/><key>sourceSize</key><string>{16,8}</string></dict>
+</dict>
+<key>metadata</key><dict><key>format</key><integer>2</integer></dict>
+</dict></plist>)";
+    Texture2D* texture = sheet();
+    SpriteFrameCache* cache = SpriteFrameCache::getInstance();
+    cache->addSpriteFramesWithFileContent(sheetList, texture);
+
+    struct Case
+    {
+        const char* name;
+        Vec2 position;
+        const char* quadrants;
+    };
+    const Case cases[] = {
+        {"upright.png", Vec2(64, 64), "RG/BY"},
+        {"turned.png", Vec2(192, 64), "RG/BY"},
+        {"trimmed.png", Vec2(64, 192), "KK/KR"},
+    };
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sprite* alone = Sprite::createWithSpriteFrameName(c.name);
+        ASSERT_NE(nullptr, alone);
+        EXPECT_TRUE(alone->getContentSize().equals(Size(16, 8)));
+        alone->setScale(4);
+        alone->setPosition(c.position);
+        EXPECT_EQ(1, drawFrame(alone));
+        EXPECT_EQ(c.quadrants, quadrantsOnScreen(c.position.x, c.position.y, 64, 32));
+
+        Sprite* batched = Sprite::createWithSpriteFrameName(c.name);
+        batch->addChild(batched);
+        batched->setScale(4);
+        batched->setPosition(c.position);
+    }
+    EXPECT_EQ(1, drawFrame(batch));
+    for (const Case& c : cases)
+        EXPECT_EQ(c.quadrants, quadrantsOnScreen(c.position.x, c.position.y, 64, 32)) << c.name;
+
+    for (const Case& c : cases)
+        cache->removeSpriteFrameByName(c.name);
 }
 
 TEST_F(SpriteBatchNodeTest, AnInvisibleSpriteCollapsesItsQuadAndItsChildren)
