@@ -54,8 +54,8 @@ public:
 protected:
     SpriteFrameCache();
 
-    void addSpriteFramesWithDictionary(ValueMap& dictionary, Texture2D* texture);
-    void removeSpriteFramesFromDictionary(ValueMap& dictionary);
+    void addSpriteFramesWithDictionary(const ValueMap& dictionary, Texture2D* texture);
+    void removeSpriteFramesFromDictionary(const ValueMap& dictionary);
 
     Map<std::string, SpriteFrame*> _spriteFrames;
     ValueMap _spriteFramesAliases;
