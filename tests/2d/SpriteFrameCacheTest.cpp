@@ -370,6 +370,22 @@ TEST_F(SpriteFrameCacheTest, RemoveUnusedKeepsFramesHeldElsewhere)
     shown->release();
 }
 
+TEST_F(SpriteFrameCacheTest, TheDirectorsPurgeDropsFramesNothingShows)
+{
+    writePng("sheet.png");
+    writePlist("sheet.plist", simpleSheet({"shown", "unshown"}));
+    cache()->addSpriteFramesWithFile("sheet.plist");
+    SpriteFrame* shown = cache()->getSpriteFrameByName("shown");
+    shown->retain();
+    drainPool();
+    Director::getInstance()->purgeCachedData();
+    EXPECT_EQ(shown, cache()->getSpriteFrameByName("shown"));
+    EXPECT_EQ(nullptr, cache()->getSpriteFrameByName("unshown"));
+    // The texture is still used by the frame left.
+    EXPECT_EQ(shown->getTexture(), Director::getInstance()->getTextureCache()->getTextureForKey("sheet.png"));
+    shown->release();
+}
+
 TEST_F(SpriteFrameCacheTest, RemoveByFileContentAndTexture)
 {
     writePng("a.png");
