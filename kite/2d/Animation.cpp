@@ -39,7 +39,7 @@ Animation* Animation::createWithSpriteFrames(const Vector<SpriteFrame*>& frames,
 }
 
 Animation* Animation::create(const Vector<AnimationFrame*>& arrayOfAnimationFrameNames, float delayPerUnit,
-    unsigned int loops)
+                             unsigned int loops)
 {
     Animation* animation = new (std::nothrow) Animation();
     if (animation) {
@@ -71,7 +71,7 @@ bool Animation::initWithSpriteFrames(const Vector<SpriteFrame*>& frames, float d
 }
 
 bool Animation::initWithAnimationFrames(const Vector<AnimationFrame*>& arrayOfAnimationFrameNames,
-    float delayPerUnit, unsigned int loops)
+                                        float delayPerUnit, unsigned int loops)
 {
     _delayPerUnit = delayPerUnit;
     _loops = loops;

@@ -19,16 +19,16 @@ public:
     static Animation* create();
     // One delay unit a frame.
     static Animation* createWithSpriteFrames(const Vector<SpriteFrame*>& frames, float delay = 0.0f,
-        unsigned int loops = 1);
+                                             unsigned int loops = 1);
     static Animation* create(const Vector<AnimationFrame*>& arrayOfAnimationFrameNames, float delayPerUnit,
-        unsigned int loops = 1);
+                             unsigned int loops = 1);
 
     ~Animation() override;
 
     bool init();
     bool initWithSpriteFrames(const Vector<SpriteFrame*>& frames, float delay = 0.0f, unsigned int loops = 1);
     bool initWithAnimationFrames(const Vector<AnimationFrame*>& arrayOfAnimationFrameNames, float delayPerUnit,
-        unsigned int loops);
+                                 unsigned int loops);
 
     // Appends a frame of 1 delay unit.
     void addSpriteFrame(SpriteFrame* frame);

@@ -124,8 +124,7 @@ void AnimationCache::parseVersion2(const ValueMap& animations)
 
         const float delayPerUnit = valueFor(animationDict, "delayPerUnit").asFloat();
         auto loopsValue = animationDict.find("loops");
-        const unsigned int loops =
-            loopsValue == animationDict.end() ? 1u : static_cast<unsigned int>(loopsValue->second.asInt());
+        const unsigned int loops = loopsValue == animationDict.end() ? 1u : static_cast<unsigned int>(loopsValue->second.asInt());
         Animation* animation = Animation::create(frames, delayPerUnit, loops);
         if (animation) {
             animation->setRestoreOriginalFrame(valueFor(animationDict, "restoreOriginalFrame").asBool());

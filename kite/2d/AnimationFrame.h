@@ -9,9 +9,19 @@
 
 namespace kite {
 
+class Node;
+
 class AnimationFrame : public Ref, public Clonable
 {
 public:
+    // The user data of the "KTAnimationFrameDisplayedNotification" event that
+    // kite::Animate sends when it shows a frame with user info.
+    struct DisplayedEventInfo
+    {
+        Node* target;
+        const ValueMap* userInfo;
+    };
+
     static AnimationFrame* create(SpriteFrame* spriteFrame, float delayUnits, const ValueMap& userInfo);
 
     ~AnimationFrame() override;

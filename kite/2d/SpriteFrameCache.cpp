@@ -124,11 +124,11 @@ void SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& dictionary,
         Size originalSize;
         if (format == 0) {
             rect = Rect(valueFor(frameDict, "x").asFloat(), valueFor(frameDict, "y").asFloat(),
-                valueFor(frameDict, "width").asFloat(), valueFor(frameDict, "height").asFloat());
+                        valueFor(frameDict, "width").asFloat(), valueFor(frameDict, "height").asFloat());
             offset = Vec2(valueFor(frameDict, "offsetX").asFloat(), valueFor(frameDict, "offsetY").asFloat());
             // Widened first: the absolute value of INT_MIN does not fit an int.
             originalSize = Size(static_cast<float>(std::llabs(valueFor(frameDict, "originalWidth").asInt())),
-                static_cast<float>(std::llabs(valueFor(frameDict, "originalHeight").asInt())));
+                                static_cast<float>(std::llabs(valueFor(frameDict, "originalHeight").asInt())));
         } else if (format == 1 || format == 2) {
             rect = RectFromString(valueFor(frameDict, "frame").asString());
             rotated = format == 2 && valueFor(frameDict, "rotated").asBool();

@@ -4,9 +4,11 @@
 #include <cstdio>
 
 #include "2d/ActionManager.h"
+#include "2d/AnimationCache.h"
 #include "2d/Camera.h"
 #include "2d/LabelAtlas.h"
 #include "2d/Scene.h"
+#include "2d/SpriteFrameCache.h"
 #include "2d/ktFPSImages.h"
 #include "base/AsyncTaskPool.h"
 #include "base/AutoreleasePool.h"
@@ -279,6 +281,7 @@ void Director::setOpenGLView(GLView* openGLView)
 void Director::purgeCachedData()
 {
     if (_openGLView) {
+        SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
         _textureCache->removeUnusedTextures();
         log("%s\n", _textureCache->getCachedTextureInfo().c_str());
     }
@@ -533,6 +536,8 @@ void Director::reset()
     KT_SAFE_RELEASE_NULL(_drawCallsLabel);
     KT_SAFE_RELEASE_NULL(_verticesLabel);
 
+    AnimationCache::destroyInstance();
+    SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();

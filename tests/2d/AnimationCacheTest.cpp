@@ -84,8 +84,7 @@ TEST_F(AnimationCacheTest, Format1GivesEachFoundFrameOneUnit)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         cache()->removeAnimation("walk");
-        const ValueMap list {{"animations", Value(ValueMap {{"walk", Value(ValueMap {{"frames", Value(strings(c.frameNames))},
-                                                                                     {"delay", Value(0.1)}})}})}};
+        const ValueMap list {{"animations", Value(ValueMap {{"walk", Value(ValueMap {{"frames", Value(strings(c.frameNames))}, {"delay", Value(0.1)}})}})}};
         cache()->addAnimationsWithDictionary(list, "anims.plist");
         Animation* walk = cache()->getAnimation("walk");
         if (c.expected.empty()) {
@@ -109,16 +108,9 @@ TEST_F(AnimationCacheTest, Format2ReadsUnitsLoopsRestoreAndNotifications)
 {
     const ValueMap notice {{"sound", Value("step.wav")}, {"volume", Value(3)}};
     const ValueMap animations {
-        {"full", Value(ValueMap {{"frames", Value(ValueVector {Value(format2Frame("a", 1)),
-                                                               Value(format2Frame("missing", 5)),
-                                                               Value(format2Frame("b", 2, Value(notice))),
-                                                               Value(format2Frame("c", 1, Value("not a map")))})},
-                                 {"delayPerUnit", Value(0.25)},
-                                 {"loops", Value(3)},
-                                 {"restoreOriginalFrame", Value(true)}})},
+        {"full", Value(ValueMap {{"frames", Value(ValueVector {Value(format2Frame("a", 1)), Value(format2Frame("missing", 5)), Value(format2Frame("b", 2, Value(notice))), Value(format2Frame("c", 1, Value("not a map")))})}, {"delayPerUnit", Value(0.25)}, {"loops", Value(3)}, {"restoreOriginalFrame", Value(true)}})},
         {"noLoops", Value(ValueMap {{"frames", Value(ValueVector {Value(format2Frame("a", 1))})}})},
-        {"zeroLoops", Value(ValueMap {{"frames", Value(ValueVector {Value(format2Frame("a", 1))})},
-                                      {"loops", Value(0)}})},
+        {"zeroLoops", Value(ValueMap {{"frames", Value(ValueVector {Value(format2Frame("a", 1))})}, {"loops", Value(0)}})},
         {"nothingFound", Value(ValueMap {{"frames", Value(ValueVector {Value(format2Frame("x", 1))})}})},
         {"emptyFrames", Value(ValueMap {{"frames", Value(ValueVector {})}})},
     };
@@ -158,10 +150,8 @@ TEST_F(AnimationCacheTest, ListsWithoutAnimationsOrWithAnotherFormatAddNothing)
     } cases[] = {
         {"no animations key", {{"walk", Value(walk)}}},
         {"animations is an array", {{"animations", Value(ValueVector {Value(walk)})}}},
-        {"format 3", {{"animations", Value(ValueMap {{"walk", Value(walk)}})},
-                      {"properties", Value(ValueMap {{"format", Value(3)}})}}},
-        {"properties without a format", {{"animations", Value(ValueMap {{"walk", Value(walk)}})},
-                                         {"properties", Value(ValueMap {})}}},
+        {"format 3", {{"animations", Value(ValueMap {{"walk", Value(walk)}})}, {"properties", Value(ValueMap {{"format", Value(3)}})}}},
+        {"properties without a format", {{"animations", Value(ValueMap {{"walk", Value(walk)}})}, {"properties", Value(ValueMap {})}}},
         {"an animation that is a string", {{"animations", Value(ValueMap {{"walk", Value("a")}})}}},
     };
     for (const auto& c : cases) {
@@ -182,8 +172,7 @@ TEST_F(AnimationCacheTest, SheetsNamedByTheListLoadFirstRelativeToIt)
     const ValueMap list {
         {"properties", Value(ValueMap {{"format", Value(1)}, {"spritesheets", Value(strings({"hero.plist"}))}})},
         {"animations",
-         Value(ValueMap {{"run", Value(ValueMap {{"frames", Value(strings({"hero_1", "hero_2"}))},
-                                                 {"delay", Value(0.5f)}})}})},
+         Value(ValueMap {{"run", Value(ValueMap {{"frames", Value(strings({"hero_1", "hero_2"}))}, {"delay", Value(0.5f)}})}})},
     };
     writePlist("anims/hero_anim.plist", list);
 

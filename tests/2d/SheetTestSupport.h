@@ -108,7 +108,8 @@ inline ValueMap simpleSheet(const std::vector<std::string>& names, const ValueMa
     int x = 0;
     for (const std::string& name : names) {
         frames[name] = ValueMap {{"frame", Value("{{" + std::to_string(x) + ",0},{8,8}}")},
-                                 {"offset", Value("{0,0}")}, {"sourceSize", Value("{8,8}")}};
+                                 {"offset", Value("{0,0}")},
+                                 {"sourceSize", Value("{8,8}")}};
         x += 8;
     }
     ValueMap meta = metadata;

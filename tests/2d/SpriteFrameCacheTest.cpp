@@ -50,47 +50,68 @@ TEST_F(SpriteFrameCacheTest, EachFormatReadsItsOwnKeysInPixels)
     } cases[] = {
         {"format 0, no metadata",
          Value(),
-         {{"x", Value(1)}, {"y", Value(2.5)}, {"width", Value(30)}, {"height", Value(40)}, {"offsetX", Value(-3)},
-          {"offsetY", Value(4)}, {"originalWidth", Value(-40)}, {"originalHeight", Value(44)}},
-         Rect(1, 2.5f, 30, 40), false, Vec2(-3, 4), Size(40, 44)},
+         {{"x", Value(1)}, {"y", Value(2.5)}, {"width", Value(30)}, {"height", Value(40)}, {"offsetX", Value(-3)}, {"offsetY", Value(4)}, {"originalWidth", Value(-40)}, {"originalHeight", Value(44)}},
+         Rect(1, 2.5f, 30, 40),
+         false,
+         Vec2(-3, 4),
+         Size(40, 44)},
         {"format 0 reads numeric strings and booleans as numbers",
          Value(0),
-         {{"x", Value("7")}, {"y", Value(true)}, {"width", Value("8.5")}, {"height", Value(9)},
-          {"originalWidth", Value("12")}, {"originalHeight", Value(13.9)}},
-         Rect(7, 1, 8.5f, 9), false, Vec2(0, 0), Size(12, 13)},
+         {{"x", Value("7")}, {"y", Value(true)}, {"width", Value("8.5")}, {"height", Value(9)}, {"originalWidth", Value("12")}, {"originalHeight", Value(13.9)}},
+         Rect(7, 1, 8.5f, 9),
+         false,
+         Vec2(0, 0),
+         Size(12, 13)},
         {"format 0 with the smallest integer as width",
          Value(0),
          {{"width", Value(4)}, {"height", Value(4)}, {"originalWidth", Value(INT_MIN)}},
-         Rect(0, 0, 4, 4), false, Vec2(0, 0), Size(2147483648.0f, 0)},
+         Rect(0, 0, 4, 4),
+         false,
+         Vec2(0, 0),
+         Size(2147483648.0f, 0)},
         {"format 1 is never rotated",
          Value(1),
-         {{"frame", Value("{{2,3},{10,11}}")}, {"rotated", Value(true)}, {"offset", Value("{1,-1}")},
-          {"sourceSize", Value("{12,13}")}},
-         Rect(2, 3, 10, 11), false, Vec2(1, -1), Size(12, 13)},
+         {{"frame", Value("{{2,3},{10,11}}")}, {"rotated", Value(true)}, {"offset", Value("{1,-1}")}, {"sourceSize", Value("{12,13}")}},
+         Rect(2, 3, 10, 11),
+         false,
+         Vec2(1, -1),
+         Size(12, 13)},
         {"format 2 reads the rotated flag",
          Value(2),
-         {{"frame", Value("{{2,3},{10,11}}")}, {"rotated", Value(true)}, {"offset", Value("{1,-1}")},
-          {"sourceSize", Value("{12,13}")}},
-         Rect(2, 3, 10, 11), true, Vec2(1, -1), Size(12, 13)},
+         {{"frame", Value("{{2,3},{10,11}}")}, {"rotated", Value(true)}, {"offset", Value("{1,-1}")}, {"sourceSize", Value("{12,13}")}},
+         Rect(2, 3, 10, 11),
+         true,
+         Vec2(1, -1),
+         Size(12, 13)},
         {"format 2 with the string \"false\"",
          Value(2),
          {{"frame", Value("{{0,0},{5,5}}")}, {"rotated", Value("false")}},
-         Rect(0, 0, 5, 5), false, Vec2(0, 0), Size(0, 0)},
+         Rect(0, 0, 5, 5),
+         false,
+         Vec2(0, 0),
+         Size(0, 0)},
         {"format 3 takes the size from spriteSize",
          Value(3),
-         {{"textureRect", Value("{{2,4},{99,99}}")}, {"spriteSize", Value("{10,12}")},
-          {"spriteOffset", Value("{-2,3}")}, {"spriteSourceSize", Value("{14,16}")},
-          {"textureRotated", Value(true)}},
-         Rect(2, 4, 10, 12), true, Vec2(-2, 3), Size(14, 16)},
+         {{"textureRect", Value("{{2,4},{99,99}}")}, {"spriteSize", Value("{10,12}")}, {"spriteOffset", Value("{-2,3}")}, {"spriteSourceSize", Value("{14,16}")}, {"textureRotated", Value(true)}},
+         Rect(2, 4, 10, 12),
+         true,
+         Vec2(-2, 3),
+         Size(14, 16)},
         {"format 3 with the format as a string",
          Value("3"),
          {{"textureRect", Value("{{1,1},{0,0}}")}, {"spriteSize", Value("{3,3}")}},
-         Rect(1, 1, 3, 3), false, Vec2(0, 0), Size(0, 0)},
+         Rect(1, 1, 3, 3),
+         false,
+         Vec2(0, 0),
+         Size(0, 0)},
         {"missing keys read as zero", Value(2), {}, Rect(0, 0, 0, 0), false, Vec2(0, 0), Size(0, 0)},
         {"malformed brace strings read as zero",
          Value(1),
          {{"frame", Value("{{2,3},{10")}, {"offset", Value("1,2")}, {"sourceSize", Value(7)}},
-         Rect(0, 0, 0, 0), false, Vec2(0, 0), Size(0, 0)},
+         Rect(0, 0, 0, 0),
+         false,
+         Vec2(0, 0),
+         Size(0, 0)},
     };
 
     writePng("sheet.png");
@@ -171,9 +192,7 @@ TEST_F(SpriteFrameCacheTest, TheFrameLoadedFirstWinsAndKeepsItsAliases)
                                {"aliases", Value(ValueVector {Value(alias)})}});
     };
     writePlist("a.plist", sheet(ValueMap {{"shared", aliased("{{1,0},{0,0}}", "from_a")}}, Value(3)));
-    writePlist("b.plist", sheet(ValueMap {{"shared", aliased("{{2,0},{0,0}}", "from_b")},
-                                          {"only_b", aliased("{{3,0},{0,0}}", "b_alias")}},
-                                Value(3)));
+    writePlist("b.plist", sheet(ValueMap {{"shared", aliased("{{2,0},{0,0}}", "from_b")}, {"only_b", aliased("{{3,0},{0,0}}", "b_alias")}}, Value(3)));
     cache()->addSpriteFramesWithFile("a.plist");
     cache()->addSpriteFramesWithFile("b.plist");
 
@@ -301,8 +320,7 @@ TEST_F(SpriteFrameCacheTest, BrokenSheetsLoadWhatTheyCanAndNeverCrash)
         {"truncated after the frames key", good.substr(0, good.find("<key>good</key>")), {}},
         {"truncated at a third", good.substr(0, good.size() / 3), {}},
         {"truncated inside the closing tag", good.substr(0, good.rfind("</plist>") + 5), {}},
-        {"root is an array", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>",
-         {}},
+        {"root is an array", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>", {}},
         {"frames is an array", xml(ValueMap {{"frames", Value(ValueVector {Value(goodFrame)})}}), {}},
         {"metadata is a string",
          xml(ValueMap {{"frames", Value(ValueMap {{"kept", Value(goodFrame)}})}, {"metadata", Value("x")}}),
@@ -367,6 +385,22 @@ TEST_F(SpriteFrameCacheTest, RemoveUnusedKeepsFramesHeldElsewhere)
     cache()->addSpriteFramesWithFile("sheet.plist");
     EXPECT_EQ(shown, cache()->getSpriteFrameByName("shown"));
     EXPECT_NE(nullptr, cache()->getSpriteFrameByName("unshown"));
+    shown->release();
+}
+
+TEST_F(SpriteFrameCacheTest, TheDirectorsPurgeDropsFramesNothingShows)
+{
+    writePng("sheet.png");
+    writePlist("sheet.plist", simpleSheet({"shown", "unshown"}));
+    cache()->addSpriteFramesWithFile("sheet.plist");
+    SpriteFrame* shown = cache()->getSpriteFrameByName("shown");
+    shown->retain();
+    drainPool();
+    Director::getInstance()->purgeCachedData();
+    EXPECT_EQ(shown, cache()->getSpriteFrameByName("shown"));
+    EXPECT_EQ(nullptr, cache()->getSpriteFrameByName("unshown"));
+    // The texture is still used by the frame left.
+    EXPECT_EQ(shown->getTexture(), Director::getInstance()->getTextureCache()->getTextureForKey("sheet.png"));
     shown->release();
 }
 
