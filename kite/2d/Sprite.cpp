@@ -1,8 +1,12 @@
 #include "2d/Sprite.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <new>
 #include <utility>
 
+#include "2d/SpriteBatchNode.h"
+#include "2d/SpriteFrame.h"
 #include "base/Director.h"
 #include "base/Macros.h"
 #include "platform/Image.h"
@@ -10,6 +14,7 @@
 #include "renderer/GLProgramState.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
+#include "renderer/TextureAtlas.h"
 #include "renderer/TextureCache.h"
 
 namespace kite {
@@ -20,22 +25,7 @@ namespace {
 // a sprite falls back to when it is given none.
 const char* const kWhiteImageKey = "/kt_2x2_white_image";
 const unsigned char kt_2x2_white_image[16] = {
-    0xFF,
-    0xFF,
-    0xFF,
-    0xFF,
-    0xFF,
-    0xFF,
-    0xFF,
-    0xFF,
-    0xFF,
-    0xFF,
-    0xFF,
-    0xFF,
-    0xFF,
-    0xFF,
-    0xFF,
-    0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
 };
 
 Texture2D* whiteTexture()
@@ -55,33 +45,79 @@ Texture2D* whiteTexture()
     return texture;
 }
 
-} // namespace
-
-Sprite* Sprite::createWithTexture(Texture2D* texture)
+Texture2D* loadTexture(const std::string& filename)
 {
-    Sprite* sprite = new (std::nothrow) Sprite();
-    if (sprite && sprite->initWithTexture(texture)) {
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    return cache ? cache->addImage(filename) : nullptr;
+}
+
+// Allocates a sprite, runs `init` on it and autoreleases it; null when the
+// init fails.
+template <class Init>
+Sprite* makeSprite(Sprite* sprite, Init init)
+{
+    if (sprite && init(sprite)) {
         sprite->autorelease();
         return sprite;
     }
     delete sprite;
     return nullptr;
+}
+
+Rect toPixels(const Rect& rect, float scale)
+{
+    return Rect(rect.origin.x * scale, rect.origin.y * scale, rect.size.width * scale, rect.size.height * scale);
+}
+
+} // namespace
+
+// ---- creators -------------------------------------------------------------------------
+
+Sprite* Sprite::create()
+{
+    return makeSprite(new (std::nothrow) Sprite(), [](Sprite* s) { return s->init(); });
+}
+
+Sprite* Sprite::create(const std::string& filename)
+{
+    return makeSprite(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithFile(filename); });
+}
+
+Sprite* Sprite::create(const std::string& filename, const Rect& rect)
+{
+    return makeSprite(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithFile(filename, rect); });
+}
+
+Sprite* Sprite::createWithTexture(Texture2D* texture)
+{
+    return makeSprite(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithTexture(texture); });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
 {
-    Sprite* sprite = new (std::nothrow) Sprite();
-    if (sprite && sprite->initWithTexture(texture, rect, rotated)) {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
+    return makeSprite(new (std::nothrow) Sprite(),
+                      [&](Sprite* s) { return s->initWithTexture(texture, rect, rotated); });
 }
 
+Sprite* Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame)
+{
+    if (!spriteFrame)
+        return nullptr;
+    return makeSprite(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithSpriteFrame(spriteFrame); });
+}
+
+// ---- construction ------------------------------------------------------------------------
+
 Sprite::Sprite()
-    : _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED)
+    : _textureAtlas(nullptr)
+    , _atlasIndex(INDEX_NOT_INITIALIZED)
+    , _batchNode(nullptr)
+    , _dirty(false)
+    , _recursiveDirty(false)
+    , _shouldBeHidden(false)
+    , _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED)
     , _texture(nullptr)
+    , _spriteFrame(nullptr)
     , _rectRotated(false)
     , _opacityModifyRGB(false)
     , _flippedX(false)
@@ -92,7 +128,24 @@ Sprite::Sprite()
 
 Sprite::~Sprite()
 {
+    KT_SAFE_RELEASE(_spriteFrame);
     KT_SAFE_RELEASE(_texture);
+}
+
+std::string Sprite::getDescription() const
+{
+    Texture2D* texture = _batchNode && _textureAtlas ? _textureAtlas->getTexture() : _texture;
+    char text[96];
+    std::snprintf(text, sizeof(text), "<Sprite | Tag = %d, TextureID = %d>", _tag,
+                  texture ? static_cast<int>(texture->getName()) : 0);
+    return text;
+}
+
+// ---- inits -----------------------------------------------------------------------------------
+
+bool Sprite::init()
+{
+    return initWithTexture(nullptr, Rect::ZERO);
 }
 
 bool Sprite::initWithTexture(Texture2D* texture)
@@ -113,6 +166,9 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
 {
     bool result = Node::init();
     if (result) {
+        _batchNode = nullptr;
+        _recursiveDirty = false;
+        setDirty(false);
         _opacityModifyRGB = true;
         _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
         _flippedX = false;
@@ -130,14 +186,57 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
             GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
         setTexture(texture);
         setTextureRect(rect, rotated, rect.size);
+        setBatchNode(nullptr);
     }
+    _recursiveDirty = true;
+    setDirty(true);
     return result;
+}
+
+bool Sprite::initWithSpriteFrame(SpriteFrame* spriteFrame)
+{
+    if (!spriteFrame)
+        return false;
+    const bool result = initWithTexture(spriteFrame->getTexture(), spriteFrame->getRect());
+    setSpriteFrame(spriteFrame);
+    return result;
+}
+
+bool Sprite::initWithFile(const std::string& filename)
+{
+    Texture2D* texture = loadTexture(filename);
+    if (!texture)
+        return false;
+    return initWithTexture(texture);
+}
+
+bool Sprite::initWithFile(const std::string& filename, const Rect& rect)
+{
+    Texture2D* texture = loadTexture(filename);
+    if (!texture)
+        return false;
+    return initWithTexture(texture, rect);
+}
+
+// ---- texture ----------------------------------------------------------------------------------
+
+void Sprite::setTexture(const std::string& filename)
+{
+    Texture2D* texture = loadTexture(filename);
+    setTexture(texture);
+    Rect rect = Rect::ZERO;
+    if (texture)
+        rect.size = texture->getContentSize();
+    setTextureRect(rect);
 }
 
 void Sprite::setTexture(Texture2D* texture)
 {
     if (!texture)
         texture = whiteTexture();
+    // A batched sprite draws with the atlas's texture, whatever its own.
+    if (_batchNode)
+        return;
     if (texture == _texture)
         return;
     KT_SAFE_RETAIN(texture);
@@ -178,6 +277,14 @@ void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimme
     _offsetPosition.x = rx + (_contentSize.width - _rect.size.width) / 2;
     _offsetPosition.y = ry + (_contentSize.height - _rect.size.height) / 2;
 
+    if (_batchNode)
+        setDirty(true); // the batch's next draw places the corners
+    else
+        setLocalCorners();
+}
+
+void Sprite::setLocalCorners()
+{
     const float x1 = _offsetPosition.x;
     const float y1 = _offsetPosition.y;
     const float x2 = x1 + _rect.size.width;
@@ -195,16 +302,13 @@ void Sprite::setVertexRect(const Rect& rect)
 
 void Sprite::setTextureCoords(Rect rect)
 {
-    if (!_texture)
+    Texture2D* texture = _batchNode && _textureAtlas ? _textureAtlas->getTexture() : _texture;
+    if (!texture)
         return;
-    const float scale = Director::getInstance()->getContentScaleFactor();
-    rect.origin.x *= scale;
-    rect.origin.y *= scale;
-    rect.size.width *= scale;
-    rect.size.height *= scale;
+    rect = toPixels(rect, Director::getInstance()->getContentScaleFactor());
 
-    const float atlasWidth = static_cast<float>(_texture->getPixelsWide());
-    const float atlasHeight = static_cast<float>(_texture->getPixelsHigh());
+    const float atlasWidth = static_cast<float>(texture->getPixelsWide());
+    const float atlasHeight = static_cast<float>(texture->getPixelsHigh());
     float left, right, top, bottom;
 
     if (_rectRotated) {
@@ -237,6 +341,56 @@ void Sprite::setTextureCoords(Rect rect)
     }
 }
 
+// ---- frames ---------------------------------------------------------------------------------------
+
+void Sprite::setSpriteFrame(SpriteFrame* newFrame)
+{
+    if (!newFrame)
+        return;
+    if (newFrame != _spriteFrame) {
+        newFrame->retain();
+        KT_SAFE_RELEASE(_spriteFrame);
+        _spriteFrame = newFrame;
+    }
+    _unflippedOffsetPositionFromCenter = newFrame->getOffset();
+
+    Texture2D* texture = newFrame->getTexture();
+    if (texture != _texture)
+        setTexture(texture);
+
+    _rectRotated = newFrame->isRotated();
+    setTextureRect(newFrame->getRect(), _rectRotated, newFrame->getOriginalSize());
+}
+
+SpriteFrame* Sprite::getSpriteFrame() const
+{
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    return SpriteFrame::createWithTexture(_texture, toPixels(_rect, scale), _rectRotated,
+                                          _unflippedOffsetPositionFromCenter * scale,
+                                          Size(_contentSize.width * scale, _contentSize.height * scale));
+}
+
+bool Sprite::isFrameDisplayed(SpriteFrame* frame) const
+{
+    if (!frame)
+        return false;
+    Texture2D* texture = frame->getTexture();
+    const GLuint frameName = texture ? texture->getName() : 0;
+    const GLuint ownName = _texture ? _texture->getName() : 0;
+    return frame->getRect().equals(_rect) && frameName == ownName &&
+           frame->getOffset().equals(_unflippedOffsetPositionFromCenter);
+}
+
+// ---- flips --------------------------------------------------------------------------------------------
+
+void Sprite::setFlippedX(bool flippedX)
+{
+    if (_flippedX == flippedX)
+        return;
+    _flippedX = flippedX;
+    setTextureRect(_rect, _rectRotated, _contentSize);
+}
+
 void Sprite::setFlippedY(bool flippedY)
 {
     if (_flippedY == flippedY)
@@ -244,6 +398,8 @@ void Sprite::setFlippedY(bool flippedY)
     _flippedY = flippedY;
     setTextureRect(_rect, _rectRotated, _contentSize);
 }
+
+// ---- colour ---------------------------------------------------------------------------------------------
 
 void Sprite::setOpacityModifyRGB(bool modify)
 {
@@ -271,7 +427,272 @@ void Sprite::updateColor()
     _quad.bl.colors = color;
     _quad.tr.colors = color;
     _quad.br.colors = color;
+
+    if (_batchNode) {
+        if (_atlasIndex == INDEX_NOT_INITIALIZED)
+            setDirty(true);
+        else if (_textureAtlas)
+            _textureAtlas->updateQuad(&_quad, _atlasIndex);
+    }
 }
+
+// ---- batch -------------------------------------------------------------------------------------------------
+
+void Sprite::setBatchNode(SpriteBatchNode* batchNode)
+{
+    _batchNode = batchNode;
+    if (batchNode) {
+        _transformToBatch = Mat4::IDENTITY;
+        _textureAtlas = batchNode->getTextureAtlas();
+        return;
+    }
+    _atlasIndex = INDEX_NOT_INITIALIZED;
+    _textureAtlas = nullptr;
+    _recursiveDirty = false;
+    setDirty(false);
+    setLocalCorners();
+}
+
+void Sprite::setDirtyRecursively(bool dirty)
+{
+    _recursiveDirty = dirty;
+    setDirty(dirty);
+    for (Node* child : _children) {
+        if (Sprite* sprite = dynamic_cast<Sprite*>(child))
+            sprite->setDirtyRecursively(true);
+    }
+}
+
+void Sprite::markTransformDirty()
+{
+    // One recursion per burst of changes between two batch draws.
+    if (_recursiveDirty)
+        return;
+    _recursiveDirty = true;
+    setDirty(true);
+    if (!_children.empty())
+        setDirtyRecursively(true);
+}
+
+void Sprite::updateTransform()
+{
+    if (_batchNode && isDirty()) {
+        // A batched sprite's parent is the batch node or a sprite; anything
+        // else (a caller that placed the quad itself) counts as the batch.
+        Sprite* parentSprite = _parent && _parent != _batchNode ? dynamic_cast<Sprite*>(_parent) : nullptr;
+        if (!_visible || (parentSprite && parentSprite->_shouldBeHidden)) {
+            _quad.br.vertices = _quad.tl.vertices = _quad.tr.vertices = _quad.bl.vertices = Vec3(0, 0, 0);
+            _shouldBeHidden = true;
+        } else {
+            _shouldBeHidden = false;
+            if (parentSprite)
+                _transformToBatch = parentSprite->_transformToBatch * getNodeToParentTransform();
+            else
+                _transformToBatch = getNodeToParentTransform();
+
+            const float x1 = _offsetPosition.x;
+            const float y1 = _offsetPosition.y;
+            const float x2 = x1 + _rect.size.width;
+            const float y2 = y1 + _rect.size.height;
+            const float* m = _transformToBatch.m;
+            const float z = _positionZ;
+            auto map = [m, z](float x, float y) {
+                return Vec3(m[0] * x + m[4] * y + m[12], m[1] * x + m[5] * y + m[13], z);
+            };
+            _quad.bl.vertices = map(x1, y1);
+            _quad.br.vertices = map(x2, y1);
+            _quad.tl.vertices = map(x1, y2);
+            _quad.tr.vertices = map(x2, y2);
+        }
+        if (_textureAtlas)
+            _textureAtlas->updateQuad(&_quad, _atlasIndex);
+        _recursiveDirty = false;
+        setDirty(false);
+    }
+    Node::updateTransform();
+}
+
+// ---- transform setters ---------------------------------------------------------------------------------------
+
+void Sprite::setScaleX(float scaleX)
+{
+    Node::setScaleX(scaleX);
+    markTransformDirty();
+}
+
+void Sprite::setScaleY(float scaleY)
+{
+    Node::setScaleY(scaleY);
+    markTransformDirty();
+}
+
+void Sprite::setScale(float scale)
+{
+    Node::setScale(scale);
+    markTransformDirty();
+}
+
+void Sprite::setScale(float scaleX, float scaleY)
+{
+    Node::setScale(scaleX, scaleY);
+    markTransformDirty();
+}
+
+void Sprite::setPosition(const Vec2& position)
+{
+    Node::setPosition(position);
+    markTransformDirty();
+}
+
+void Sprite::setPosition(float x, float y)
+{
+    Node::setPosition(x, y);
+    markTransformDirty();
+}
+
+void Sprite::setPositionZ(float positionZ)
+{
+    Node::setPositionZ(positionZ);
+    markTransformDirty();
+}
+
+void Sprite::setSkewX(float skewX)
+{
+    Node::setSkewX(skewX);
+    markTransformDirty();
+}
+
+void Sprite::setSkewY(float skewY)
+{
+    Node::setSkewY(skewY);
+    markTransformDirty();
+}
+
+void Sprite::setAnchorPoint(const Vec2& anchorPoint)
+{
+    Node::setAnchorPoint(anchorPoint);
+    markTransformDirty();
+}
+
+void Sprite::setVisible(bool visible)
+{
+    Node::setVisible(visible);
+    markTransformDirty();
+}
+
+void Sprite::setRotation(float rotation)
+{
+    Node::setRotation(rotation);
+    markTransformDirty();
+}
+
+void Sprite::setRotationSkewX(float rotationX)
+{
+    Node::setRotationSkewX(rotationX);
+    markTransformDirty();
+}
+
+void Sprite::setRotationSkewY(float rotationY)
+{
+    Node::setRotationSkewY(rotationY);
+    markTransformDirty();
+}
+
+void Sprite::ignoreAnchorPointForPosition(bool ignore)
+{
+    Node::ignoreAnchorPointForPosition(ignore);
+}
+
+// ---- children ---------------------------------------------------------------------------------------------------
+
+void Sprite::addChild(Node* child, int localZOrder, int tag)
+{
+    if (!child || child->getParent())
+        return;
+    if (_batchNode) {
+        Sprite* sprite = dynamic_cast<Sprite*>(child);
+        // Only sprites draw through a batch; a sprite the atlas has no room
+        // for is refused rather than left undrawn.
+        if (!sprite || !_batchNode->appendChild(sprite))
+            return;
+        if (!_childrenOrderDirty)
+            setReorderChildDirtyRecursively();
+    }
+    Node::addChild(child, localZOrder, tag);
+}
+
+void Sprite::addChild(Node* child, int localZOrder, const std::string& name)
+{
+    if (!child || child->getParent())
+        return;
+    if (_batchNode) {
+        Sprite* sprite = dynamic_cast<Sprite*>(child);
+        if (!sprite || !_batchNode->appendChild(sprite))
+            return;
+        if (!_childrenOrderDirty)
+            setReorderChildDirtyRecursively();
+    }
+    Node::addChild(child, localZOrder, name);
+}
+
+void Sprite::removeChild(Node* child, bool cleanup)
+{
+    if (_batchNode && child && _children.getIndex(child) != -1) {
+        if (Sprite* sprite = dynamic_cast<Sprite*>(child))
+            _batchNode->removeSpriteFromAtlas(sprite);
+    }
+    Node::removeChild(child, cleanup);
+}
+
+void Sprite::removeAllChildrenWithCleanup(bool cleanup)
+{
+    if (_batchNode) {
+        for (Node* child : _children) {
+            if (Sprite* sprite = dynamic_cast<Sprite*>(child))
+                _batchNode->removeSpriteFromAtlas(sprite);
+        }
+    }
+    Node::removeAllChildrenWithCleanup(cleanup);
+}
+
+void Sprite::reorderChild(Node* child, int localZOrder)
+{
+    if (!child)
+        return;
+    if (_batchNode && !_childrenOrderDirty) {
+        setReorderChildDirtyRecursively();
+        _batchNode->reorderBatch(true);
+    }
+    Node::reorderChild(child, localZOrder);
+}
+
+void Sprite::setReorderChildDirtyRecursively()
+{
+    if (_childrenOrderDirty)
+        return;
+    _childrenOrderDirty = true;
+    for (Node* node = _parent; node && node != _batchNode; node = node->getParent()) {
+        if (Sprite* sprite = dynamic_cast<Sprite*>(node))
+            sprite->setReorderChildDirtyRecursively();
+        else
+            break;
+    }
+}
+
+void Sprite::sortAllChildren()
+{
+    if (!_childrenOrderDirty)
+        return;
+    // Stable: children of equal Z order keep their order of arrival.
+    std::stable_sort(_children.begin(), _children.end(), nodeComparisonLess);
+    if (_batchNode) {
+        for (Node* child : _children)
+            child->sortAllChildren();
+    }
+    _childrenOrderDirty = false;
+}
+
+// ---- drawing ---------------------------------------------------------------------------------------------------------
 
 void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
