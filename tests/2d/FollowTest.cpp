@@ -72,8 +72,7 @@ TEST_F(FollowTest, TheContainerIsClampedToTheWorldRectangle)
         {Rect(0, 0, 2000, 600), Vec2(1000, 900), Vec2(-520, 20)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("world " + std::to_string(c.world.size.width) + " x " + std::to_string(c.world.size.height) +
-                     ", hero at " + std::to_string(c.hero.x) + ", " + std::to_string(c.hero.y));
+        SCOPED_TRACE("world " + std::to_string(c.world.size.width) + " x " + std::to_string(c.world.size.height) + ", hero at " + std::to_string(c.hero.x) + ", " + std::to_string(c.hero.y));
         Follow* follow = run(Follow::create(hero, c.world), container);
         EXPECT_TRUE(follow->isBoundarySet());
         EXPECT_EQ(containerFor(c.hero), c.expected);

@@ -37,8 +37,7 @@ using PropertyActions = test::ActionStepFixture;
 
 ::testing::AssertionResult near3(const Vec3& actual, const Vec3& expected, float tolerance = 1e-3f)
 {
-    if (std::fabs(actual.x - expected.x) <= tolerance && std::fabs(actual.y - expected.y) <= tolerance &&
-        std::fabs(actual.z - expected.z) <= tolerance)
+    if (std::fabs(actual.x - expected.x) <= tolerance && std::fabs(actual.y - expected.y) <= tolerance && std::fabs(actual.z - expected.z) <= tolerance)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") vs ("
                                          << expected.x << ", " << expected.y << ", " << expected.z << ")";
@@ -108,13 +107,13 @@ TEST_F(PropertyActions, RotateToTakesTheRemainderOfTheStartAndAdjustsTheDifferen
         float half, end; // rotation at progress 0.5 and 1
     };
     const Case cases[] = {
-        {370, 90, 50, 90},       // start becomes 10: +80
-        {170, -170, 180, 190},   // -340 becomes +20
-        {10, 720, 185, 360},     // 710 becomes 350: adjusted once only
-        {-370, 0, -5, 0},        // the remainder keeps its sign: -10
-        {0, 180, 90, 180},       // exactly 180 is not adjusted
+        {370, 90, 50, 90}, // start becomes 10: +80
+        {170, -170, 180, 190}, // -340 becomes +20
+        {10, 720, 185, 360}, // 710 becomes 350: adjusted once only
+        {-370, 0, -5, 0}, // the remainder keeps its sign: -10
+        {0, 180, 90, 180}, // exactly 180 is not adjusted
         {0, -180, -90, -180},
-        {-10, 190, -90, -170},   // 200 becomes -160
+        {-10, 190, -90, -170}, // 200 becomes -160
         {725, 0, 2.5f, 0},
     };
     for (const Case& c : cases) {
@@ -185,13 +184,13 @@ TEST_F(PropertyActions, SkewReducesXBelow180AndYBelow360)
     {
         float startX, startY;
         float toX, toY;
-        float endX, endY;  // at progress 1
-        float halfX;       // at progress 0.5
+        float endX, endY; // at progress 1
+        float halfX; // at progress 0.5
     };
     const Case cases[] = {
-        {200, 0, 0, 0, 0, 0, 10},          // X starts from 20
-        {0, 200, 0, 0, 0, 360, 0},         // Y keeps 200: -200 becomes +160
-        {-190, 370, 0, 0, 0, 0, -5},       // X -10, Y 10
+        {200, 0, 0, 0, 0, 0, 10}, // X starts from 20
+        {0, 200, 0, 0, 0, 360, 0}, // Y keeps 200: -200 becomes +160
+        {-190, 370, 0, 0, 0, 0, -5}, // X -10, Y 10
         {170, -350, -170, 20, 190, -340, 180}, // X: -340 becomes +20; Y from -350: 370 becomes 10
     };
     for (const Case& c : cases) {
@@ -232,7 +231,10 @@ TEST_F(PropertyActions, JumpOffsetsFollowTheHopsAndNegativeCountsStayPut)
         Vec2 offset;
     };
     const Sample samples[] = {
-        {0.25f, Vec2(25, 50)}, {0.5f, Vec2(50, 0)}, {0.625f, Vec2(62.5f, 37.5f)}, {0.75f, Vec2(75, 50)},
+        {0.25f, Vec2(25, 50)},
+        {0.5f, Vec2(50, 0)},
+        {0.625f, Vec2(62.5f, 37.5f)},
+        {0.75f, Vec2(75, 50)},
         {1.0f, Vec2(100, 0)},
     };
     for (const Sample& s : samples) {
@@ -454,13 +456,13 @@ TEST_F(PropertyActions, TintByWrapsEachChannelAndTintToTruncates)
         uint8_t expected;
     };
     const Case cases[] = {
-        {200, 100, 1.0f, 44},  // 300 wraps
+        {200, 100, 1.0f, 44}, // 300 wraps
         {200, 100, 0.5f, 250},
         {200, 100, 0.75f, 19}, // 275 wraps
         {50, -100, 1.0f, 206}, // -50 wraps
-        {10, -5, 0.5f, 7},     // 7.5 truncates toward zero
-        {0, -1, 0.5f, 0},      // -0.5 truncates to 0, not to 255
-        {0, 600, 1.0f, 88},    // 600 keeps its low 8 bits
+        {10, -5, 0.5f, 7}, // 7.5 truncates toward zero
+        {0, -1, 0.5f, 0}, // -0.5 truncates to 0, not to 255
+        {0, 600, 1.0f, 88}, // 600 keeps its low 8 bits
         {128, -32768, 1.0f, 128},
     };
     for (const Case& c : cases) {
