@@ -8,6 +8,7 @@ Action::Action()
     : _originalTarget(nullptr)
     , _target(nullptr)
     , _tag(INVALID_TAG)
+    , _listingManager(nullptr)
 {
 }
 

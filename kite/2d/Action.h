@@ -8,13 +8,15 @@
 
 namespace kite {
 
+class ActionManager;
 class Node;
 
 // An action is attached to one target node by the action manager, stepped
 // once per frame with the frame's delta time, and removed when `isDone`
 // reports true. It holds no reference to its target; the manager's entry for
 // the target does. An action runs on one target at a time and may be in at
-// most one action list, once.
+// most one action list, once: a manager refuses an action that is already
+// listed by any manager.
 class Action : public Ref, public Clonable
 {
 public:
@@ -56,6 +58,12 @@ protected:
     // The node being changed; cleared by `stop`. Not retained.
     Node* _target;
     int _tag;
+
+private:
+    friend class ActionManager;
+    // The manager whose list holds this action, null while it is in none.
+    // Set and cleared by that manager only.
+    ActionManager* _listingManager;
 };
 
 } // namespace kite

@@ -2,6 +2,7 @@
 
 #include "2d/Action.h"
 #include "2d/Node.h"
+#include "base/Log.h"
 #include "base/ktCArray.h"
 
 #include <uthash.h>
@@ -73,6 +74,7 @@ void ActionManager::removeActionAtIndex(ssize_t index, _hashElement* element)
     // Taken out of the list before it is released, so that whatever its
     // destruction runs sees a consistent list.
     ktArrayRemoveObjectAtIndex(element->actions, static_cast<long>(index), false);
+    action->_listingManager = nullptr;
 
     if (element->actionIndex >= index)
         element->actionIndex--;
@@ -91,6 +93,13 @@ void ActionManager::addAction(Action* action, Node* target, bool paused)
 {
     if (!action || !target)
         return;
+    // A second listing would step the action twice a frame (or on two
+    // targets) and leave a stale pointer in one list once the other drops it.
+    if (action->_listingManager) {
+        log("ActionManager: action %p (tag %d) is already running; not added again", static_cast<void*>(action),
+            action->getTag());
+        return;
+    }
 
     _hashElement* element = findElement(target);
     if (!element) {
@@ -103,6 +112,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused)
 
     actionAllocWithHashElement(element);
     ktArrayAppendObject(element->actions, action);
+    action->_listingManager = this;
 
     action->startWithTarget(target);
 }
@@ -139,8 +149,9 @@ void ActionManager::removeAllActionsFromTarget(Node* target)
     // before it is released. A release may run code that changes this
     // target's actions, so the entry is looked up again after each one.
     while (element->actions->count > 0) {
-        Ref* action = element->actions->items[--element->actions->count];
+        Action* action = static_cast<Action*>(element->actions->items[--element->actions->count]);
         element->actions->items[element->actions->count] = nullptr;
+        action->_listingManager = nullptr;
         action->release();
         element = findElement(target);
         if (!element)
@@ -294,8 +305,17 @@ void ActionManager::update(float dt)
                         // Its stop removed it already.
                         action->release();
                     } else {
+                        // Removed from this list at its index rather than
+                        // looked up through its original target, which may
+                        // have been changed since it was added. Its stop may
+                        // have removed earlier actions (the index follows
+                        // them) but cannot have moved it elsewhere.
                         element->currentAction = nullptr;
-                        removeAction(action);
+                        long index = element->actionIndex;
+                        if (index >= element->actions->count || element->actions->items[index] != action)
+                            index = ktArrayGetIndexOfObject(element->actions, action);
+                        if (index != -1)
+                            removeActionAtIndex(index, element);
                     }
                 }
 

@@ -34,7 +34,8 @@ public:
     // Appends the action to the target's list (creating the entry with the
     // given paused flag when the target has none; an existing entry keeps its
     // own flag) and starts the action on the target. Null action or target:
-    // ignored.
+    // ignored. An action already in a list (of this or another manager) is
+    // refused and logged; once removed or finished it may be added again.
     void addAction(Action* action, Node* target, bool paused);
 
     void removeAllActions();
@@ -61,8 +62,9 @@ public:
     Vector<Node*> pauseAllRunningActions();
     void resumeTargets(const Vector<Node*>& targets);
 
-    // Steps every action of every unpaused target once, then stops and
-    // removes the actions that report they are done.
+    // Steps every action of every unpaused target once; an action that
+    // reports done after its step is stopped and taken out of the list it
+    // was stepped in.
     void update(float dt);
 
 protected:

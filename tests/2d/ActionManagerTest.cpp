@@ -5,6 +5,7 @@
 
 #include "2d/Action.h"
 #include "2d/Node.h"
+#include "base/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,7 @@ public:
     }
 
     int id() const { return _id; }
+    void finishAfterSteps(int steps) { _finishAfter = steps; }
 
     int starts = 0;
     int steps = 0;
@@ -510,23 +512,128 @@ TEST_F(ActionManagerTest, ActionWithAChangedOriginalTargetCannotBeRemovedThrough
 {
     Node* node = makeNode();
     Node* other = makeNode();
-    CountingAction* moved = run(1, node, /*finishAfter=*/1);
+    const uint32_t nodeRefs = node->getReferenceCount();
+    CountingAction* moved = run(1, node, /*finishAfter=*/2);
+    run(2, node, /*finishAfter=*/3);
     moved->setTag(4);
     moved->setOriginalTarget(other);
 
     EXPECT_EQ(manager->getActionByTag(4, node), moved) << "the lookup ignores the original target";
     manager->removeActionByTag(4, node);
     manager->removeAllActionsByTag(4, node);
-    EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 1);
+    manager->removeAction(moved);
+    EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 2);
 
-    // Once done it is stopped each frame but stays in its list.
+    // Once done it is still stopped once and taken out of the list it was
+    // stepped in, and the action after it is stepped in the same frame.
     manager->update(0.1f);
     manager->update(0.1f);
-    EXPECT_EQ(moved->stops, 2);
-    EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 1);
-
-    manager->removeAllActionsFromTarget(node);
+    EXPECT_EQ(journal.only('x'), Events {"x1"});
     EXPECT_EQ(journal.only('d'), Events {"d1"});
+    EXPECT_EQ(steps(), (Events {"s1", "s2", "s1", "s2"}));
+    EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 1);
+
+    manager->update(0.1f);
+    EXPECT_EQ(journal.only('x'), (Events {"x1", "x2"}));
+    EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 0);
+    EXPECT_EQ(node->getReferenceCount(), nodeRefs) << "the emptied entry is gone";
+}
+
+TEST_F(ActionManagerTest, ActionThatIsAlreadyListedIsNotAddedAgain)
+{
+    static std::vector<std::string> logged;
+    logged.clear();
+    LogConsoleSink previousSink = getLogConsoleSink();
+    setLogConsoleSink([](const char* text) { logged.push_back(text); });
+
+    ActionManager* second = new ActionManager();
+    Node* node = makeNode();
+    Node* other = makeNode();
+    CountingAction* action = run(1, node);
+    const uint32_t actionRefs = action->getReferenceCount();
+    const uint32_t otherRefs = other->getReferenceCount();
+
+    manager->addAction(action, node, false);
+    manager->addAction(action, other, false);
+    second->addAction(action, other, false);
+
+    EXPECT_EQ(logged.size(), 3u) << "each refusal is logged once";
+    EXPECT_EQ(action->starts, 1);
+    EXPECT_EQ(action->getTarget(), node);
+    EXPECT_EQ(action->getReferenceCount(), actionRefs);
+    EXPECT_EQ(other->getReferenceCount(), otherRefs) << "no entry was made for the second target";
+    EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 1);
+    manager->update(0.1f);
+    second->update(0.1f);
+    EXPECT_EQ(action->steps, 1);
+
+    second->release();
+    setLogConsoleSink(previousSink);
+}
+
+TEST_F(ActionManagerTest, ActionOutOfItsListMayBeAddedAgain)
+{
+    // Each way out of a list, then the same action added to another target.
+    struct Case
+    {
+        const char* name;
+        std::function<void(ActionManager*&, Node*, CountingAction*)> takeOut;
+    };
+    const Case cases[] = {
+        {"removeAction", [](ActionManager*& m, Node*, CountingAction* a) { m->removeAction(a); }},
+        {"removeActionByTag", [](ActionManager*& m, Node* n, CountingAction*) { m->removeActionByTag(9, n); }},
+        {"removeAllActionsFromTarget",
+         [](ActionManager*& m, Node* n, CountingAction*) { m->removeAllActionsFromTarget(n); }},
+        {"removeAllActions", [](ActionManager*& m, Node*, CountingAction*) { m->removeAllActions(); }},
+        {"finished",
+         [](ActionManager*& m, Node*, CountingAction* a) {
+             a->finishAfterSteps(1);
+             m->update(0.1f);
+         }},
+        {"its manager destroyed",
+         [](ActionManager*& m, Node*, CountingAction*) {
+             m->release();
+             m = new ActionManager();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* node = makeNode();
+        Node* other = makeNode();
+        CountingAction* action = detached(1);
+        action->setTag(9);
+        manager->addAction(action, node, false);
+
+        c.takeOut(manager, node, action);
+        ASSERT_EQ(manager->getNumberOfRunningActionsInTarget(node), 0);
+        manager->addAction(action, other, false);
+
+        EXPECT_EQ(action->getOriginalTarget(), other);
+        EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(other), 1);
+        manager->removeAllActions();
+        action->release();
+    }
+}
+
+TEST_F(ActionManagerTest, ActionRemovedDuringItsStepMayBeAddedBackAtOnce)
+{
+    Node* node = makeNode();
+    Node* other = makeNode();
+    CountingAction* action = run(1, node);
+    run(2, node);
+    action->onStep = [&](CountingAction* self) {
+        self->onStep = nullptr;
+        manager->removeAction(self);
+        manager->addAction(self, other, false);
+    };
+
+    manager->update(0.1f);
+
+    EXPECT_EQ(steps(), (Events {"s1", "s2", "s1"})) << "the new entry is reached by the same walk";
+    EXPECT_EQ(journal.only('d'), Events {});
+    EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 1);
+    EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(other), 1);
+    EXPECT_EQ(action->getReferenceCount(), 1u) << "only the new list holds it";
 }
 
 TEST_F(ActionManagerTest, PauseAllRunningActionsReturnsExactlyTheTargetsItPaused)
