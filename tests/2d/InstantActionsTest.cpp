@@ -9,6 +9,9 @@
 #include "2d/MoveBy.h"
 #include "2d/Place.h"
 #include "2d/RemoveSelf.h"
+#include "2d/RotateBy.h"
+#include "2d/ScaleTo.h"
+#include "2d/Sequence.h"
 #include "2d/Show.h"
 #include "2d/Sprite.h"
 #include "2d/ToggleVisibility.h"
@@ -197,6 +200,61 @@ TEST_F(InstantActions, RemoveSelfLeavesTheParentWithOrWithoutCleanup)
     run(RemoveSelf::create(), orphan);
     frames(1, 0);
     EXPECT_EQ(running(orphan), 0);
+}
+
+TEST_F(InstantActions, InsideSequencesTheyRunWhenTheSequenceReachesThem)
+{
+    // (move 1 s, Show, call): Show and the call both happen in the frame in
+    // which the move reaches its end.
+    Node* node = makeNode();
+    node->setVisible(false);
+    std::vector<std::string> seen;
+    auto look = [&] {
+        seen.push_back(std::to_string(static_cast<int>(node->getPosition().x)) + (node->isVisible() ? " shown" : " hidden"));
+    };
+    run(Sequence::create(MoveBy::create(1, Vec2(100, 0)), Show::create(), CallFunc::create(look), nullptr), node);
+    frames(1, 0);
+    frames(1, 0.5f);
+    EXPECT_FALSE(node->isVisible());
+    EXPECT_TRUE(seen.empty());
+    frames(1, 0.5f);
+    EXPECT_EQ(seen, std::vector<std::string>({"100 shown"}));
+    EXPECT_EQ(running(node), 0);
+
+    // Two toggles return the node to its visibility. Around a call (the
+    // chain nests as ((toggle, call), toggle)) the first two parts run on
+    // the first step and the last one on the second.
+    Node* toggled = makeNode();
+    std::vector<bool> between;
+    run(Sequence::create(ToggleVisibility::create(), CallFunc::create([&] { between.push_back(toggled->isVisible()); }),
+                         ToggleVisibility::create(), nullptr),
+        toggled);
+    frames(1, 0);
+    EXPECT_EQ(between, std::vector<bool>({false}));
+    EXPECT_FALSE(toggled->isVisible());
+    frames(1, 0.016f);
+    EXPECT_EQ(between, std::vector<bool>({false}));
+    EXPECT_TRUE(toggled->isVisible());
+    EXPECT_EQ(running(toggled), 0);
+
+    // RemoveSelf with cleanup ending a sequence: the node leaves its parent
+    // and loses every other action in the same frame.
+    Node* parent = makeNode();
+    bool gone = false;
+    auto* child = adopt(new WatchedNode(&gone));
+    parent->addChild(child);
+    child->release();
+    parent->onEnter();
+    run(RotateBy::create(10, 360), child);
+    run(Sequence::create(MoveBy::create(1, Vec2(5, 0)), RemoveSelf::create(true), nullptr), child);
+    run(ScaleTo::create(10, 3), child);
+    frames(1, 0);
+    frames(1, 0.5f);
+    EXPECT_EQ(running(child), 3);
+    frames(1, 0.5f);
+    EXPECT_TRUE(parent->getChildren().empty());
+    EXPECT_TRUE(gone) << "no action kept the node";
+    parent->onExit();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "2d/BezierBy.h"
 #include "2d/BezierTo.h"
 #include "2d/Blink.h"
+#include "2d/DelayTime.h"
 #include "2d/FadeIn.h"
 #include "2d/FadeOut.h"
 #include "2d/FadeTo.h"
@@ -14,12 +15,16 @@
 #include "2d/JumpTo.h"
 #include "2d/MoveBy.h"
 #include "2d/MoveTo.h"
+#include "2d/Repeat.h"
+#include "2d/RepeatForever.h"
 #include "2d/RotateBy.h"
 #include "2d/RotateTo.h"
 #include "2d/ScaleBy.h"
 #include "2d/ScaleTo.h"
 #include "2d/SkewBy.h"
 #include "2d/SkewTo.h"
+#include "2d/Spawn.h"
+#include "2d/Sequence.h"
 #include "2d/TintBy.h"
 #include "2d/TintTo.h"
 
@@ -629,6 +634,71 @@ TEST_F(PropertyActions, RestartedActionsReadTheStartValuesAgain)
     }
     EXPECT_TRUE(near2(node->getPosition(), Vec2(50, 0)));
     EXPECT_FLOAT_EQ(node->getScaleX(), 4.0f);
+}
+
+TEST_F(PropertyActions, InsideCompositesTheyRestartFromTheNodesValues)
+{
+    // (FadeIn, its reverse) on a node at 40: 40 -> 255 -> 40.
+    Node* faded = makeNode();
+    faded->setOpacity(40);
+    FadeIn* fadeIn = FadeIn::create(1);
+    run(Sequence::create(fadeIn, fadeIn->reverse(), nullptr), faded);
+    const int opacities[] = {40, 147, 255, 147, 40};
+    frames(1, 0);
+    for (int expected : opacities) {
+        EXPECT_EQ(faded->getOpacity(), expected);
+        frames(1, 0.5f);
+    }
+    EXPECT_EQ(running(faded), 0);
+
+    // Inside a sequence a blink is stopped when the sequence moves on, which
+    // puts the visibility back.
+    Node* blinking = makeNode();
+    run(Sequence::create(Blink::create(1, 2), DelayTime::create(1), nullptr), blinking);
+    frames(1, 0);
+    frames(1, 0.25f);
+    EXPECT_FALSE(blinking->isVisible());
+    frames(1, 0.75f);
+    EXPECT_TRUE(blinking->isVisible());
+
+    // Repeats restart their inner action, which reads the node again.
+    Node* hopper = makeNode();
+    hopper->setScale(1.5f);
+    run(Repeat::create(JumpBy::create(1, Vec2(10, 0), 5, 1), 3), hopper);
+    run(Repeat::create(ScaleBy::create(1, 2), 3), hopper);
+    frames(1, 0);
+    frames(8, 0.4f);
+    EXPECT_TRUE(near2(hopper->getPosition(), Vec2(30, 0)));
+    EXPECT_FLOAT_EQ(hopper->getScaleX(), 12.0f);
+    EXPECT_EQ(running(hopper), 0);
+
+    Node* spinner = makeNode();
+    run(RepeatForever::create(RotateBy::create(1, 90)), spinner);
+    frames(1, 0);
+    frames(5, 0.5f);
+    EXPECT_NEAR(spinner->getRotationSkewX(), 225, 1e-3);
+
+    // Parts of a spawn on one node stack like separate actions.
+    Node* mover = makeNode();
+    run(Spawn::create(MoveBy::create(1, Vec2(100, 0)), JumpBy::create(1, Vec2(0, 0), 20, 1), nullptr), mover);
+    frames(1, 0);
+    frames(1, 0.5f);
+    EXPECT_TRUE(near2(mover->getPosition(), Vec2(50, 20)));
+
+    // The reverse of a sequence of relative changes undoes it.
+    Node* walker = makeNode();
+    Sequence* walk = Sequence::create(MoveBy::create(1, Vec2(10, 0)), RotateBy::create(1, 30),
+                                      TintBy::create(1, 0, -20, 0), nullptr);
+    run(Sequence::create(walk, walk->reverse(), nullptr), walker);
+    frames(1, 0);
+    frames(1, 3);
+    EXPECT_TRUE(near2(walker->getPosition(), Vec2(10, 0)));
+    EXPECT_NEAR(walker->getRotationSkewX(), 30, 1e-3);
+    EXPECT_EQ(walker->getColor(), Color3B(255, 235, 255));
+    frames(1, 3);
+    EXPECT_TRUE(near2(walker->getPosition(), Vec2(0, 0)));
+    EXPECT_NEAR(walker->getRotationSkewX(), 0, 1e-3);
+    EXPECT_EQ(walker->getColor(), Color3B(255, 255, 255));
 }
 
 } // namespace
