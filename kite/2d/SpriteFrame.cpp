@@ -51,7 +51,7 @@ SpriteFrame* SpriteFrame::create(const std::string& filename, const Rect& rect)
 }
 
 SpriteFrame* SpriteFrame::create(const std::string& filename, const Rect& rect, bool rotated, const Vec2& offset,
-    const Size& originalSize)
+                                 const Size& originalSize)
 {
     SpriteFrame* frame = new (std::nothrow) SpriteFrame();
     if (frame) {
@@ -72,7 +72,7 @@ SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect
 }
 
 SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated, const Vec2& offset,
-    const Size& originalSize)
+                                            const Size& originalSize)
 {
     SpriteFrame* frame = new (std::nothrow) SpriteFrame();
     if (frame) {
@@ -95,7 +95,7 @@ bool SpriteFrame::initWithTextureFilename(const std::string& filename, const Rec
 }
 
 bool SpriteFrame::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated, const Vec2& offset,
-    const Size& originalSize)
+                                  const Size& originalSize)
 {
     setTexture(texture);
     const float s = contentScale();
@@ -110,7 +110,7 @@ bool SpriteFrame::initWithTexture(Texture2D* texture, const Rect& rect, bool rot
 }
 
 bool SpriteFrame::initWithTextureFilename(const std::string& filename, const Rect& rect, bool rotated,
-    const Vec2& offset, const Size& originalSize)
+                                          const Vec2& offset, const Size& originalSize)
 {
     initWithTexture(nullptr, rect, rotated, offset, originalSize);
     _textureFilename = filename;
@@ -173,7 +173,7 @@ SpriteFrame* SpriteFrame::clone() const
     SpriteFrame* copy = new (std::nothrow) SpriteFrame();
     if (copy) {
         copy->initWithTextureFilename(_textureFilename, _rectInPixels, _rotated, _offsetInPixels,
-            _originalSizeInPixels);
+                                      _originalSizeInPixels);
         copy->setTexture(_texture);
         copy->autorelease();
     }

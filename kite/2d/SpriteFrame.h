@@ -23,10 +23,10 @@ public:
     static SpriteFrame* create(const std::string& filename, const Rect& rect);
     // All values in pixels.
     static SpriteFrame* create(const std::string& filename, const Rect& rect, bool rotated, const Vec2& offset,
-        const Size& originalSize);
+                               const Size& originalSize);
     static SpriteFrame* createWithTexture(Texture2D* texture, const Rect& rect);
     static SpriteFrame* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated, const Vec2& offset,
-        const Size& originalSize);
+                                          const Size& originalSize);
 
     ~SpriteFrame() override;
 
@@ -34,9 +34,9 @@ public:
     bool initWithTextureFilename(const std::string& filename, const Rect& rect);
     // Values in pixels; the point values are derived from them.
     bool initWithTexture(Texture2D* texture, const Rect& rect, bool rotated, const Vec2& offset,
-        const Size& originalSize);
+                         const Size& originalSize);
     bool initWithTextureFilename(const std::string& filename, const Rect& rect, bool rotated, const Vec2& offset,
-        const Size& originalSize);
+                                 const Size& originalSize);
 
     const Rect& getRect() const { return _rect; }
     const Rect& getRectInPixels() const { return _rectInPixels; }
