@@ -27,17 +27,19 @@ class DescriptionError(Exception):
 # ---- types --------------------------------------------------------------------
 
 # Scalar and value parameter types: (C++ local type, conversion, expression passed).
+# kite::lua::toInt32 and toNumber are luaval_to_int32 and luaval_to_number with
+# the plain-number case inline.
 # "{v}" in the expression is the local.
 PARAM_TYPES = {
-    "int": ("int", "luaval_to_int32", "{v}"),
-    "short": ("int", "luaval_to_int32", "static_cast<short>({v})"),
+    "int": ("int", "kite::lua::toInt32", "{v}"),
+    "short": ("int", "kite::lua::toInt32", "static_cast<short>({v})"),
     "unsigned int": ("unsigned int", "luaval_to_uint32", "{v}"),
     "unsigned char": ("uint16_t", "luaval_to_uint16", "static_cast<unsigned char>({v})"),
     "unsigned short": ("unsigned short", "luaval_to_ushort", "{v}"),
     "long": ("ssize_t", "luaval_to_ssize", "static_cast<long>({v})"),
     "ssize_t": ("ssize_t", "luaval_to_ssize", "{v}"),
-    "float": ("double", "luaval_to_number", "static_cast<float>({v})"),
-    "double": ("double", "luaval_to_number", "{v}"),
+    "float": ("double", "kite::lua::toNumber", "static_cast<float>({v})"),
+    "double": ("double", "kite::lua::toNumber", "{v}"),
     "bool": ("bool", "luaval_to_boolean", "{v}"),
     "std::string": ("std::string", "luaval_to_std_string", "{v}"),
     "const char*": ("std::string", "luaval_to_std_string", "{v}.c_str()"),
@@ -542,7 +544,7 @@ def emit_candidate_body(w, desc, cls, method, cand, argc_used, receiver):
             args.append(expr.format(v=var))
         elif t.kind == "enum":
             declarations.append("int %s = 0;" % var)
-            conditions.append("luaval_to_int32(L, %d, &%s, %s)" % (index, var, msg))
+            conditions.append("kite::lua::toInt32(L, %d, &%s, %s)" % (index, var, msg))
             args.append("static_cast<%s>(%s)" % (t.cpp, var))
         elif t.kind == "object":
             declarations.append("kite::%s* %s = nullptr;" % (t.cpp, var))
@@ -643,7 +645,7 @@ def emit_method(w, desc, cls, method):
     w.indent()
     if instance:
         w("%s* cobj = nullptr;" % cls.native)
-        w("if (!kite::lua::toReceiver(L, %s, &cobj))" % cpp_string(lua_type(desc, cls.name)))
+        w("if (!kite::lua::toReceiver(L, %s, s_%sReceiver, &cobj))" % (cpp_string(lua_type(desc, cls.name)), cls.name))
         w("    return kite::lua::invalidArguments(L, \"%s\");" % name)
     w("const int argc = lua_gettop(L) - 1;")
     if overloaded:
@@ -739,6 +741,8 @@ def section_file(desc, section, src):
     for cls in section.classes:
         w("// ---- %s ----" % lua_type(desc, cls.name))
         w()
+        w("static thread_local kite::lua::ReceiverCache s_%sReceiver;" % cls.name)
+        w()
         for m in cls.methods:
             if not m.manual:
                 emit_method(w, desc, cls, m)
@@ -750,6 +754,8 @@ def module_file(desc, src):
     w = Writer()
     w(GENERATED_LINE.format(src=src))
     w("// %s: module \"%s\", every class after its base." % (desc.register, desc.module))
+    w('#include "scripting/lua/LuaBindingFrame.h"')
+    w()
     w("#include <tolua++.h>")
     w()
     w("int %s(lua_State* L);" % desc.register)
@@ -758,6 +764,7 @@ def module_file(desc, src):
     w()
     w("int %s(lua_State* L)" % desc.register)
     w("{")
+    w("    kite::lua::g_bindingGeneration.fetch_add(1);")
     w("    tolua_open(L);")
     w("    // tolua_module adds to the module open at the time: open the globals first.")
     w("    tolua_module(L, nullptr, 0);")
