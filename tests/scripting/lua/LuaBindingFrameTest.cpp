@@ -350,6 +350,14 @@ TEST_P(LuaBindingFrameTest, TableInstancesStandForTheirObjectAndDestroyedObjects
     // The userdata replaces the table, so the method returns the object.
     EXPECT_EQ(eval("kt.Node.setTag(t, 7) == n and n:getTag()"), "7");
 
+    // A receiver of a class registered below kt.Node takes the general test,
+    // alternating with exact ones.
+    Node* derived = Node::create();
+    tolua_pushusertype(L(), derived, "kt.Sprite");
+    lua_setglobal(L(), "derived");
+    EXPECT_EQ(eval("tolua.type(derived)"), "kt.Sprite");
+    EXPECT_EQ(eval("kt.Node.setTag(derived, 3) == derived and n:setTag(1) and derived:setTag(4):getTag()"), "4");
+
     auto* probe = new FrameProbe();
     setGlobal("probe", probe, "kttest.FrameProbe");
     auto* node = Node::create();
