@@ -161,11 +161,8 @@ class Candidate:
         self.line = line
 
     def required_count(self):
-        n = 0
-        for p in self.params:
-            if p.default is None:
-                n += 1
-        return n
+        # An "any" parameter takes its argument; its expression is no default.
+        return sum(1 for p in self.params if p.default is None or p.type.kind == "any")
 
 
 class Method:
@@ -456,7 +453,6 @@ def parse(path, text):
     close_method()
     if desc.module is None:
         raise DescriptionError(path, 1, "the description starts with 'module <name>'")
-    binds = {}
     for c in desc.classes:
         seen = {}
         for m in c.methods:
@@ -502,12 +498,8 @@ def message_name(desc, cls, method):
 
 
 def expand(candidate):
-    """(count, params passed, defaults) for each accepted count, shortest first."""
-    required = candidate.required_count()
-    out = []
-    for count in range(required, len(candidate.params) + 1):
-        out.append(count)
-    return out
+    """Every argument count the candidate accepts, shortest first."""
+    return list(range(candidate.required_count(), len(candidate.params) + 1))
 
 
 def cpp_string(text):

@@ -121,6 +121,7 @@ TEST_P(LuaBindingFrameTest, WrongCallsRaiseTheirTextsAndLeaveTheStackBalanced)
         {"n:removeChild(c, true, 1)", "kt.Node:removeChild has wrong number of arguments: 3, was expecting 1 \n"},
         {"n:removeChild(c, 'x')", "invalid arguments in function 'lua_kite_Node_removeChild'"},
         {"n:removeChildByTag('x')", "invalid arguments in function 'lua_kite_Node_removeChildByTag'"},
+        {"n:setOnExitCallback()", "kt.Node:setOnExitCallback has wrong number of arguments: 0, was expecting 1 \n"},
         // Required objects refuse nil.
         {"n:reorderChild(nil, 1)", "invalid arguments in function 'lua_kite_Node_reorderChild'"},
         {"n:convertTouchToNodeSpace(nil)", "invalid arguments in function 'lua_kite_Node_convertTouchToNodeSpace'"},
