@@ -257,10 +257,14 @@ TEST_P(LuaBindingFrameTest, EveryNativeTypeConvertsAndPushesAsDocumented)
     }
     // Conversions that refuse: the invalid-arguments error of the binding.
     const char* refused[][2] = {
-        {"p:setBool(0)", "lua_kite_FrameProbe_setBool"},   {"p:setString({})", "lua_kite_FrameProbe_setString"},
-        {"p:setVec2(1)", "lua_kite_FrameProbe_setVec2"},   {"p:setMat4({1})", "lua_kite_FrameProbe_setMat4"},
-        {"p:setMap('x')", "lua_kite_FrameProbe_setMap"},   {"p:setStrings(1)", "lua_kite_FrameProbe_setStrings"},
-        {"p:setMode('x')", "lua_kite_FrameProbe_setMode"}, {"p:setNode(p)", "lua_kite_FrameProbe_setNode"},
+        {"p:setBool(0)", "lua_kite_FrameProbe_setBool"},
+        {"p:setString({})", "lua_kite_FrameProbe_setString"},
+        {"p:setVec2(1)", "lua_kite_FrameProbe_setVec2"},
+        {"p:setMat4({1})", "lua_kite_FrameProbe_setMat4"},
+        {"p:setMap('x')", "lua_kite_FrameProbe_setMap"},
+        {"p:setStrings(1)", "lua_kite_FrameProbe_setStrings"},
+        {"p:setMode('x')", "lua_kite_FrameProbe_setMode"},
+        {"p:setNode(p)", "lua_kite_FrameProbe_setNode"},
     };
     for (const auto& r : refused)
         EXPECT_TRUE(endsWith(error(r[0]), std::string("invalid arguments in function '") + r[1] + "'")) << r[0];
@@ -414,8 +418,7 @@ TEST_P(LuaBindingFrameTest, RegistrationFillsTheTypeMapsAndTheClassTables)
     lua_pushnil(L());
     while (lua_next(L(), -2)) {
         // Leave out tolua's own entries (metamethods, ".get" and the like).
-        if (lua_iscfunction(L(), -1) && lua_type(L(), -2) == LUA_TSTRING && lua_tostring(L(), -2)[0] != '_' &&
-            lua_tostring(L(), -2)[0] != '.')
+        if (lua_iscfunction(L(), -1) && lua_type(L(), -2) == LUA_TSTRING && lua_tostring(L(), -2)[0] != '_' && lua_tostring(L(), -2)[0] != '.')
             ++count;
         lua_pop(L(), 1);
     }
@@ -465,8 +468,7 @@ TEST(LuaBindingGenerator, RefusesMalformedDescriptionsWithFileAndLine)
             std::ofstream out(path, std::ios::binary | std::ios::trunc);
             out << text;
         }
-        std::string command =
-            std::string(KITE_PYTHON) + " " + KITE_BINDINGS_GEN + " --check " + path + " 2> " + errPath;
+        std::string command = std::string(KITE_PYTHON) + " " + KITE_BINDINGS_GEN + " --check " + path + " 2> " + errPath;
         int status = std::system(command.c_str());
         std::ifstream in(errPath);
         std::string message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
