@@ -312,6 +312,13 @@ TEST_P(LuaBindingFrameTest, ResultsReceiversAndObjects)
     EXPECT_EQ(eval("n:getScale()"), "3");
     EXPECT_EQ(eval("n:retain() == n and n:getReferenceCount()"), "2");
     ASSERT_EQ(error("n:release()"), "");
+    // Every binding leaves exactly one result, whatever its conversions pushed
+    // on the way (strings from numbers, tables read field by field).
+    EXPECT_EQ(eval("select('#', n:setTag(1)) .. select('#', n:getChildren()) .. select('#', n:addChild(c, 1, 5)) .. "
+                   "select('#', n:setPosition({x = 1, y = 2})) .. select('#', n:getColor()) .. "
+                   "select('#', n:setName(5)) .. select('#', kt.Node:create()) .. select('#', n:runAction(nil)) .. "
+                   "select('#', n:removeChild(c, false))"),
+              "111111111");
     // Static results: the class table for no result, nil for a null factory.
     EXPECT_EQ(eval("kttest.FrameProbe:setShared(9) == kttest.FrameProbe"), "true");
     EXPECT_EQ(eval("kttest.FrameProbe:getShared()"), "9");
