@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 extern "C" {
 #include <lauxlib.h>
@@ -465,8 +466,10 @@ TEST(LuaBindingGenerator, RefusesMalformedDescriptionsWithFileAndLine)
         {"pending Ref\n", "pending class 'Ref' is registered on line 3", 4},
         {"method a : void a()\nmethod b bind=a : void a()\n", "binding lua_kite_Ref_a is also made on line 4", 5},
     };
-    std::string path = ::testing::TempDir() + "malformed.bindings";
-    std::string errPath = ::testing::TempDir() + "malformed.err";
+    // Named after this process: other test runs share the temporary folder.
+    std::string stem = ::testing::TempDir() + "kite_malformed_" + std::to_string(getpid());
+    std::string path = stem + ".bindings";
+    std::string errPath = stem + ".err";
     for (const Case& c : cases) {
         std::string text = c.text;
         if (text.rfind("module", 0) != 0 && text.rfind("class", 0) != 0)
