@@ -345,6 +345,8 @@ TEST_P(LuaBindingFrameTest, ResultsReceiversAndObjects)
     EXPECT_EQ(eval("c:getParent() == n and n:getParent() == nil"), "true");
     EXPECT_EQ(eval("n:runAction(nil)"), "nil");
     EXPECT_EQ(eval("n:getScene()"), "nil");
+    // visit and draw without arguments take the director's renderer.
+    EXPECT_EQ(eval("n:visit() == n and n:draw() == n"), "true");
 
     // The callback setters accept anything, never call it, and clear the slot.
     ASSERT_EQ(error("called = false; assert(n:setOnExitCallback(function() called = true end) == n); "
