@@ -1,0 +1,141 @@
+#pragma once
+// The pieces every generated binding of module "kt" is made of: the receiver
+// test and the error texts. The generated functions (tools/gen_lua_bindings.py)
+// call only these, the luaval_to_ conversions and the pushes, so the frame is
+// written once here.
+
+#include "scripting/lua/LuaBasicConversions.h"
+#include "scripting/lua/tolua_fix.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+namespace kite {
+namespace lua {
+
+// Bumped by every class registration: a Lua state made at the address of a
+// closed one registers its classes before any binding runs in it, which drops
+// every metatable cached for the old one.
+extern std::atomic<unsigned> g_bindingGeneration;
+
+// The metatable of one class in the Lua state last seen on this thread.
+struct ReceiverCache
+{
+    lua_State* state = nullptr;
+    const void* metatable = nullptr;
+    unsigned generation = 0;
+};
+
+// Reads the receiver at index 1 for a binding of Lua type `type`. A script
+// table standing for an object (tolua's table instance, field ".c_instance")
+// is replaced at index 1 by its userdata, so that a method returning nothing
+// returns the userdata. False for anything that is not an object of `type` or
+// of a class registered as its descendant, and for a destroyed object.
+template <class T, size_t N>
+inline bool toReceiver(lua_State* L, const char (&type)[N], ReceiverCache& cache, T** out)
+{
+    void* box = lua_touserdata(L, 1);
+    if (box) {
+        // The common case, an object of exactly this class, costs one
+        // metatable comparison against the cache; else one lookup of the
+        // metatable's name (tolua keeps registry[metatable] = name).
+        if (lua_getmetatable(L, 1)) {
+            const void* metatable = lua_topointer(L, -1);
+            if (metatable == cache.metatable && L == cache.state && cache.generation == g_bindingGeneration.load(std::memory_order_relaxed)) {
+                lua_pop(L, 1);
+                *out = *static_cast<T**>(box);
+                return *out != nullptr;
+            }
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            size_t length = 0;
+            const char* name = lua_tolstring(L, -1, &length);
+            bool exact = name && length == N - 1 && std::memcmp(name, type, N - 1) == 0;
+            lua_pop(L, 1);
+            if (exact) {
+                cache.state = L;
+                cache.metatable = metatable;
+                cache.generation = g_bindingGeneration.load(std::memory_order_relaxed);
+                *out = *static_cast<T**>(box);
+                return *out != nullptr;
+            }
+        }
+    } else if (lua_istable(L, 1)) {
+        lua_getfield(L, 1, ".c_instance");
+        if (!lua_isuserdata(L, -1)) {
+            lua_pop(L, 1);
+            return false;
+        }
+        lua_replace(L, 1);
+    } else {
+        return false;
+    }
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, type, 0, &err))
+        return false;
+    *out = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+    return *out != nullptr;
+}
+
+// The number conversions of the frame with the common case read inline: a
+// number or numeric string other than 0 is what lua_tonumber gives (0 is also
+// what it gives for anything else, so a 0 is checked); an int in range is
+// truncated here. The rest goes through luaval_to_number and luaval_to_int32,
+// whose results these equal.
+inline bool toNumber(lua_State* L, int index, double* out, const char* name)
+{
+    double value = lua_tonumber(L, index);
+    if (value != 0.0 || lua_isnumber(L, index)) {
+        *out = value;
+        return true;
+    }
+    return luaval_to_number(L, index, out, name);
+}
+
+inline bool toInt32(lua_State* L, int index, int* out, const char* name)
+{
+    double value = lua_tonumber(L, index);
+    // Truncation toward zero stays inside the int range here (NaN fails the test).
+    if ((value != 0.0 || lua_isnumber(L, index)) && value > -2147483649.0 && value < 2147483648.0) {
+        *out = static_cast<int>(value);
+        return true;
+    }
+    return luaval_to_int32(L, index, out, name);
+}
+
+// The three endings of the wrong-number text.
+enum class WrongNumberForm
+{
+    Instance, // instance methods and constructors: " \n"
+    Static, // static methods of one native method: "\n "
+    StaticOverload, // overloaded static methods: nothing
+};
+
+// Raises "<name> has wrong number of arguments: <argc>, was expecting <count>"
+// with the form's ending. Does not return.
+inline int wrongNumberOfArguments(lua_State* L, WrongNumberForm form, const char* name, int argc, int count)
+{
+    switch (form) {
+    case WrongNumberForm::Instance:
+        return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d \n", name, argc, count);
+    case WrongNumberForm::Static:
+        return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d\n ", name, argc, count);
+    case WrongNumberForm::StaticOverload:
+        break;
+    }
+    return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d", name, argc, count);
+}
+
+// Raises "invalid arguments in function '<binding>'". Does not return.
+inline int invalidArguments(lua_State* L, const char* binding)
+{
+    return luaL_error(L, "invalid arguments in function '%s'", binding);
+}
+
+} // namespace lua
+} // namespace kite
