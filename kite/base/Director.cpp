@@ -114,11 +114,16 @@ bool Director::init()
 {
     setDefaultValues();
 
-    _sceneStack.reserve(15);
     _lastUpdate = frameClock()->getTicks();
     _secondsPerFrame = 1.0f;
     // No time has been taken yet: frames before the first start measure 0.
     _nextDeltaTimeZero = true;
+    // Already initialised: replacing the managers would leave the running
+    // nodes on the old ones and the renderer under their group ids.
+    if (_scheduler)
+        return true;
+
+    _sceneStack.reserve(15);
 
     // The debug console stays idle until the scripts make it listen.
     _console = new Console();
