@@ -265,10 +265,20 @@ def parse_param(text, module, fail):
 
 
 def parse_candidate(text, module, fail, line):
-    m = re.fullmatch(r"(.+?)\s*((?:@)?%s)\s*\((.*)\)" % IDENT, text)
+    # The call is the name before the parameter list that closes the line;
+    # the result before it may hold brackets of its own ("enum(...)").
+    m = None
+    if text.endswith(")"):
+        depth = 0
+        for i in range(len(text) - 1, -1, -1):
+            depth += {")": 1, "(": -1}.get(text[i], 0)
+            if depth == 0:
+                m = re.fullmatch(r"(.+?)\s*((?:@)?%s)\s*" % IDENT, text[:i])
+                params_text = text[i + 1:-1]
+                break
     if not m:
         fail("a candidate reads '<result> <call>(<params>)': '%s'" % text)
-    result_text, call, params_text = m.group(1), m.group(2), m.group(3)
+    result_text, call = m.group(1), m.group(2)
     if result_text.startswith("static "):
         fail("'static' belongs to the method line, not the candidate")
     result = parse_type(result_text, module, fail, True)
