@@ -200,6 +200,7 @@ class Section:
 class Description:
     def __init__(self):
         self.module = None
+        self.register = None
         self.sections = []
         self.classes = []
 
@@ -265,8 +266,8 @@ def parse_param(text, module, fail):
 
 
 def parse_candidate(text, module, fail, line):
-    # The call is the name before the parameter list that closes the line;
-    # the result before it may hold brackets of its own ("enum(...)").
+    # The parameter list is the bracket group that ends the line; the call
+    # is the name just before it, the result everything before that.
     m = None
     if text.endswith(")"):
         depth = 0
@@ -276,7 +277,7 @@ def parse_candidate(text, module, fail, line):
                 m = re.fullmatch(r"(.+?)\s*((?:@)?%s)\s*" % IDENT, text[:i])
                 params_text = text[i + 1:-1]
                 break
-    if not m:
+    if not m or not re.search(r"[\s*>)]$", m.group(1) + " "):
         fail("a candidate reads '<result> <call>(<params>)': '%s'" % text)
     result_text, call = m.group(1), m.group(2)
     if result_text.startswith("static "):
@@ -343,9 +344,11 @@ def parse(path, text):
         if word == "module":
             if desc.module is not None:
                 fail("'module' appears twice")
-            if not re.fullmatch(IDENT, rest):
-                fail("'module <name>' needs one name")
-            desc.module = rest
+            m = re.fullmatch(r"(%s)(?:\s+register=(%s))?" % (IDENT, IDENT), rest)
+            if not m:
+                fail("'module <name> [register=<function>]'")
+            desc.module = m.group(1)
+            desc.register = m.group(2) or "register_all_kite"
         elif word == "section":
             close_method()
             method = None
@@ -511,7 +514,8 @@ def cpp_string(text):
 
 def emit_candidate_body(w, desc, cls, method, cand, argc_used, receiver):
     """Converts the arguments of one candidate at one count; on success calls,
-    pushes and returns 1. On a failed conversion control leaves the block."""
+    pushes and returns 1. On a failed conversion control leaves the block.
+    Answers whether the candidate can fail."""
     msg = cpp_string(message_name(desc, cls, method))
     args = []
     conditions = []
@@ -530,9 +534,7 @@ def emit_candidate_body(w, desc, cls, method, cand, argc_used, receiver):
             continue
         if t.kind == "nolua":
             # No Lua form: this candidate can never be called.
-            w("{")
-            w("}")
-            return
+            return True
         elif t.kind in ("scalar", "value"):
             local, conv, expr = PARAM_TYPES[t.text]
             declarations.append("%s %s{};" % (local, var))
@@ -555,20 +557,23 @@ def emit_candidate_body(w, desc, cls, method, cand, argc_used, receiver):
             conditions.append("luaval_to_ktvector<kite::%s>(L, %d, &%s, %s)" % (t.cpp, index, var, msg))
             args.append(var)
         index += 1
+    if not conditions:
+        emit_call(w, desc, cls, method, cand, args, receiver)
+        return False
+    # The locals live in a block of their own: an error is raised only after
+    # they are gone.
     w("{")
     w.indent()
     for d in declarations:
-        if d:
-            w(d)
-    if conditions:
-        w("if (%s) {" % (" &&\n" + "    " * (w.depth + 1)).join(conditions))
-        w.indent()
+        w(d)
+    w("if (%s) {" % (" &&\n" + "    " * (w.depth + 1)).join(conditions))
+    w.indent()
     emit_call(w, desc, cls, method, cand, args, receiver)
-    if conditions:
-        w.dedent()
-        w("}")
     w.dedent()
     w("}")
+    w.dedent()
+    w("}")
+    return True
 
 
 def emit_call(w, desc, cls, method, cand, args, receiver):
@@ -658,8 +663,8 @@ def emit_method(w, desc, cls, method):
         for argc_used in counts:
             w("if (argc == %d) {" % argc_used)
             w.indent()
-            emit_candidate_body(w, desc, cls, method, cand, argc_used, instance)
-            w("return kite::lua::invalidArguments(L, \"%s\");" % name)
+            if emit_candidate_body(w, desc, cls, method, cand, argc_used, instance):
+                w("return kite::lua::invalidArguments(L, \"%s\");" % name)
             w.dedent()
             w("}")
         w("return kite::lua::wrongNumberOfArguments(L, %s, %s, argc, %d);" % (form, msg, count))
@@ -744,16 +749,14 @@ def section_file(desc, section, src):
 def module_file(desc, src):
     w = Writer()
     w(GENERATED_LINE.format(src=src))
-    w("// register_all_%s: module \"%s\", every class after its base." % ("kite" if desc.module == "kt" else desc.module,
-                                                                         desc.module))
-    w('#include "scripting/lua/LuaRegistrations.h"')
-    w()
+    w("// %s: module \"%s\", every class after its base." % (desc.register, desc.module))
     w("#include <tolua++.h>")
     w()
+    w("int %s(lua_State* L);" % desc.register)
     for cls in desc.classes:
         w("int lua_register_kite_%s(lua_State* L);" % cls.name)
     w()
-    w("int register_all_kite(lua_State* L)")
+    w("int %s(lua_State* L)" % desc.register)
     w("{")
     w("    tolua_open(L);")
     w("    // tolua_module adds to the module open at the time: open the globals first.")
