@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 using namespace kite;
 using test::LuaCase;
@@ -63,7 +64,7 @@ protected:
 TEST_F(LuaKiteAutoCoreTest, TextureCallsAnswerAndRefuseAsBound)
 {
     ASSERT_EQ("", lua->run("t = kt.Texture2D:new()"));
-    test::expectLuaCases(*lua, {
+    const std::vector<LuaCase> cases = {
         // An empty texture: no GL name, no size, no program, no format name.
         {"return t:getName()", "0"},
         {"return t:getPixelsWide() + t:getPixelsHigh()", "0"},
@@ -111,7 +112,8 @@ TEST_F(LuaKiteAutoCoreTest, TextureCallsAnswerAndRefuseAsBound)
         {"return kt.Texture2D:setDefaultAlphaPixelFormat(2) == kt.Texture2D", "true"},
         {"return kt.Texture2D:setDefaultAlphaPixelFormat()",
          "error: kt.Texture2D:setDefaultAlphaPixelFormat has wrong number of arguments: 0, was expecting 1\n "},
-    });
+    };
+    test::expectLuaCases(*lua, cases);
 }
 
 TEST_F(LuaKiteAutoCoreTest, AnEmptyTextureDrawsNothingAndATextTextureDrawsWhereAligned)
@@ -171,14 +173,15 @@ TEST_F(LuaKiteAutoCoreTest, AnEmptyTextureDrawsNothingAndATextTextureDrawsWhereA
     EXPECT_GE(leftTop[3], 52);
 
     // A live texture: named, described, and back to no name once released.
-    test::expectLuaCases(*lua, {
+    const std::vector<LuaCase> cases = {
         {"u = kt.Texture2D:new(); return u:initWithString('Kite', {fontName = 'DejaVuSans', fontSize = 20})", "true"},
         {"return u:getName() > 0", "true"},
         {"return u:getStringForFormat() .. ' ' .. u:getBitsPerPixelForFormat()", "RGBA8888 32"},
         {"return u:hasPremultipliedAlpha() and not u:hasMipmaps()", "true"},
         {"return type(u:getDescription())", "string"},
         {"return u:releaseGLTexture():getName()", "0"},
-    });
+    };
+    test::expectLuaCases(*lua, cases);
 }
 
 TEST_F(LuaKiteAutoCoreTest, TouchReportsItsPointsAndIsReadByGetIdOnly)
@@ -186,7 +189,7 @@ TEST_F(LuaKiteAutoCoreTest, TouchReportsItsPointsAndIsReadByGetIdOnly)
     Director* director = Director::getInstance();
     const std::string delta = point(director->convertToGL(Vec2(15, 20)) - director->convertToGL(Vec2(10, 20)));
     const std::string glStart = point(director->convertToGL(Vec2(10, 20)));
-    test::expectLuaCases(*lua, {
+    const std::vector<LuaCase> cases = {
         {"t = kt.Touch:new(); return t:getId()", "0"},
         {"return t:getLocationInView()", "0,0"},
         {"return t:setTouchInfo(1, 10, 20) == t", "true"},
@@ -205,12 +208,13 @@ TEST_F(LuaKiteAutoCoreTest, TouchReportsItsPointsAndIsReadByGetIdOnly)
         {"return t:setTouchInfo('a', 1, 2)", "error: invalid arguments in function 'lua_kite_Touch_setTouchInfo'"},
         {"return kt.Touch.getLocation(kt.EventTouch:new())",
          "error: invalid arguments in function 'lua_kite_Touch_getLocation'"},
-    });
+    };
+    test::expectLuaCases(*lua, cases);
 }
 
 TEST_F(LuaKiteAutoCoreTest, EventsCarryTypeStopAndCodes)
 {
-    test::expectLuaCases(*lua, {
+    const std::vector<LuaCase> cases = {
         {"e = kt.EventTouch:new(); return {e:getType(), e:getEventCode(), e:getCurrentTarget()}", "{0,0}"},
         {"return e:isStopped()", "false"},
         {"return e:stopPropagation() == e and e:isStopped()", "true"},
@@ -224,7 +228,8 @@ TEST_F(LuaKiteAutoCoreTest, EventsCarryTypeStopAndCodes)
         {"return kt.Event.new == nil and kt.Event.isStopped ~= nil", "true"},
         {"return kt.Event.isStopped(kt.Touch:new())", "error: invalid arguments in function 'lua_kite_Event_isStopped'"},
         {"return kt.EventTouch:new(1)", "error: kt.EventTouch:EventTouch has wrong number of arguments: 1, was expecting 0 \n"},
-    });
+    };
+    test::expectLuaCases(*lua, cases);
 }
 
 TEST_F(LuaKiteAutoCoreTest, AScriptReadsTheTouchAndTheEventBeingDispatched)
@@ -284,19 +289,20 @@ TEST_F(LuaKiteAutoCoreTest, ReleasedObjectsFailEveryReceiverTest)
     ASSERT_EQ("", lua->run("t = kt.Touch:new():retain(); e = kt.EventTouch:new():retain()"));
     // Only the scripts' references are left once the pool lets go.
     PoolManager::getInstance()->getCurrentPool()->clear();
-    test::expectLuaCases(*lua, {
+    const std::vector<LuaCase> cases = {
         {"return t:getReferenceCount()", "1"},
         {"t:release(); e:release(); return boxIsNull(t) and boxIsNull(e)", "true"},
         {"return t:getId()", "error: invalid arguments in function 'lua_kite_Touch_getID'"},
         {"return t:setTouchInfo(1, 2, 3)", "error: invalid arguments in function 'lua_kite_Touch_setTouchInfo'"},
         {"return e:isStopped()", "error: invalid arguments in function 'lua_kite_Event_isStopped'"},
         {"return e:getEventCode()", "error: invalid arguments in function 'lua_kite_EventTouch_getEventCode'"},
-    });
+    };
+    test::expectLuaCases(*lua, cases);
 }
 
 TEST_F(LuaKiteAutoCoreTest, ConsoleListensStopsAndRefusesBadArguments)
 {
-    test::expectLuaCases(*lua, {
+    const std::vector<LuaCase> cases = {
         {"c = kt.Director:getInstance():getConsole(); return tolua.type(c)", "kt.Console"},
         {"return c:setBindAddress('not an address'):listenOnTCP(0)", "false"},
         {"return c:setBindAddress('127.0.0.1'):listenOnTCP(0)", "true"},
@@ -307,7 +313,8 @@ TEST_F(LuaKiteAutoCoreTest, ConsoleListensStopsAndRefusesBadArguments)
         {"return c:listenOnTCP('x')", "error: invalid arguments in function 'lua_kite_Console_listenOnTCP'"},
         {"return c:setBindAddress()", "error: kt.Console:setBindAddress has wrong number of arguments: 0, was expecting 1 \n"},
         {"return c:log({})", "error: invalid arguments in function 'lua_kite_Console_log'"},
-    });
+    };
+    test::expectLuaCases(*lua, cases);
 }
 
 } // namespace

@@ -21,8 +21,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 using namespace kite;
+using test::LuaCase;
 
 namespace {
 
@@ -75,7 +77,7 @@ protected:
 
 TEST_F(LuaKiteAutoDirectorTest, DirectorCallsAnswerAndRefuseAsBound)
 {
-    test::expectLuaCases(*lua, {
+    const std::vector<LuaCase> cases = {
         {"return d == kt.Director:getInstance() and tolua.type(d)", "kt.Director"},
         {"return kt.Director:getInstance(1)",
          "error: kt.Director:getInstance has wrong number of arguments: 1, was expecting 0\n "},
@@ -116,18 +118,20 @@ TEST_F(LuaKiteAutoDirectorTest, DirectorCallsAnswerAndRefuseAsBound)
         {"return d:convertToGL({x = 10, y = 20})", "10,236"},
         {"return d:convertToUI({x = 10, y = 236})", "10,20"},
         {"return d:convertToGL(1)", "error: invalid arguments in function 'lua_kite_Director_convertToGL'"},
-    });
+    };
+    test::expectLuaCases(*lua, cases);
     EXPECT_FALSE(DirectorPeek::takePendingEnd());
 }
 
 TEST_F(LuaKiteAutoDirectorTest, EndIsEndToLuaOnTheDirectorAndEndOnTheView)
 {
-    test::expectLuaCases(*lua, {
+    const std::vector<LuaCase> cases = {
         {"return kt.Director['end'] == nil and kt.Director.endToLua ~= nil", "true"},
         {"return kt.GLView['end'] ~= nil and kt.GLView.endToLua == nil", "true"},
         {"return d:endToLua(1)", "error: kt.Director:end has wrong number of arguments: 1, was expecting 0 \n"},
         {"return kt.Director.endToLua(v)", "error: invalid arguments in function 'lua_kite_Director_end'"},
-    });
+    };
+    test::expectLuaCases(*lua, cases);
     EXPECT_FALSE(DirectorPeek::takePendingEnd());
     EXPECT_EQ("true", lua->eval("d:endToLua() == d"));
     EXPECT_TRUE(DirectorPeek::takePendingEnd());
@@ -141,7 +145,7 @@ TEST_F(LuaKiteAutoDirectorTest, EndIsEndToLuaOnTheDirectorAndEndOnTheView)
 
 TEST_F(LuaKiteAutoDirectorTest, MatrixStacksTakeTheStackTypeAsANumber)
 {
-    test::expectLuaCases(*lua, {
+    const std::vector<LuaCase> cases = {
         {"d:loadIdentityMatrix(1); return d:getMatrix(1)", "{1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1}"},
         {"m = {}; for i = 1, 16 do m[i] = i end; d:loadMatrix(0, m); return d:getMatrix(0)",
          "{1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16}"},
@@ -160,7 +164,8 @@ TEST_F(LuaKiteAutoDirectorTest, MatrixStacksTakeTheStackTypeAsANumber)
         // Popping the last matrix of a stack leaves it in place.
         {"return d:popMatrix(0):popMatrix(0):getMatrix(0)[4]", "4"},
         {"return d:resetMatrixStack():getMatrix(0)[2]", "0"},
-    });
+    };
+    test::expectLuaCases(*lua, cases);
 }
 
 TEST_F(LuaKiteAutoDirectorTest, WindowSizeInPixelsFollowsTheContentScaleFactor)
@@ -172,7 +177,7 @@ TEST_F(LuaKiteAutoDirectorTest, WindowSizeInPixelsFollowsTheContentScaleFactor)
 
 TEST_F(LuaKiteAutoDirectorTest, ViewCallsAnswerAndRefuseAsBound)
 {
-    test::expectLuaCases(*lua, {
+    const std::vector<LuaCase> cases = {
         {"return v:getFrameSize()", "256x256"},
         {"return v:setDesignResolutionSize(960, 640, 2) == v and v:getResolutionPolicy()", "2"},
         {"return {v:getDesignResolutionSize(), v:getVisibleSize(), d:getWinSize()}", "{960x640,960x640,960x640}"},
@@ -197,7 +202,8 @@ TEST_F(LuaKiteAutoDirectorTest, ViewCallsAnswerAndRefuseAsBound)
          "error: invalid arguments in function 'lua_kite_GLView_setGLContextAttrs'"},
         {"return kt.GLView:setGLContextAttrs()",
          "error: kt.GLView:setGLContextAttrs has wrong number of arguments: 0, was expecting 1\n "},
-    });
+    };
+    test::expectLuaCases(*lua, cases);
     EXPECT_TRUE(view->keyboardOpen);
     EXPECT_EQ(1, view->swaps);
     EXPECT_EQ("main", view->getViewName());
@@ -205,7 +211,7 @@ TEST_F(LuaKiteAutoDirectorTest, ViewCallsAnswerAndRefuseAsBound)
 
 TEST_F(LuaKiteAutoDirectorTest, SceneCallsAnswerAndRefuseAsBound)
 {
-    test::expectLuaCases(*lua, {
+    const std::vector<LuaCase> cases = {
         {"s = kt.Scene:create(); return tolua.type(s)", "kt.Scene"},
         {"return s:getContentSize()", "256x256"},
         {"return kt.Scene:createWithSize({width = 10, height = 20}):getContentSize()", "10x20"},
@@ -216,7 +222,8 @@ TEST_F(LuaKiteAutoDirectorTest, SceneCallsAnswerAndRefuseAsBound)
         // No script can hold a renderer: render refuses nil.
         {"return s:render(nil)", "error: invalid arguments in function 'lua_kite_Scene_render'"},
         {"return kt.Scene.render(kt.Node:create(), nil)", "error: invalid arguments in function 'lua_kite_Scene_render'"},
-    });
+    };
+    test::expectLuaCases(*lua, cases);
 }
 
 TEST_F(LuaKiteAutoDirectorTest, AScriptRunsAndReplacesScenesAndReadsATouch)
