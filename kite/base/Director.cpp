@@ -70,6 +70,7 @@ Director* Director::getInstance()
 Director::Director()
     : _purgeInNextLoop(false)
     , _restartInNextLoop(false)
+    , _drawingScene(false)
     , _scheduler(nullptr)
     , _actionManager(nullptr)
     , _eventDispatcher(nullptr)
@@ -476,6 +477,9 @@ void Director::calculateDeltaTime()
 
 void Director::drawScene()
 {
+    if (_drawingScene)
+        return;
+    _drawingScene = true;
     calculateDeltaTime();
 
     if (_openGLView)
@@ -518,6 +522,7 @@ void Director::drawScene()
 
     if (_displayStats)
         calculateMPF();
+    _drawingScene = false;
 }
 
 void Director::reset()
@@ -851,6 +856,8 @@ const Mat4& Director::getMatrix(MATRIX_STACK_TYPE type) const { return _matrixSt
 
 void DisplayLinkDirector::mainLoop()
 {
+    if (_drawingScene)
+        return;
     // Console commands that touch the engine run here on every tick, also
     // while paused or stopped (so "director start" can restart the frames).
     if (_console)

@@ -193,6 +193,11 @@ protected:
 
     bool _purgeInNextLoop;
     bool _restartInNextLoop;
+    // True while drawScene runs. A frame asked for inside a frame (a script
+    // calling mainLoop or drawScene from an update or a listener) is ignored:
+    // neither the scheduler's pass nor the renderer's queues can be
+    // re-entered, and a purge would delete the Director under its frame.
+    bool _drawingScene;
     MatrixStacks _matrixStacks;
 
     Scheduler* _scheduler;

@@ -8,6 +8,7 @@
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerTouchOneByOne.h"
+#include "base/Scheduler.h"
 #include "base/Touch.h"
 #include "scripting/lua/LuaBindingCases.h"
 #include "scripting/lua/LuaObjectConversions.h"
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace kite;
@@ -279,6 +281,30 @@ TEST_F(LuaKiteAutoDirectorTest, AScriptRunsAndReplacesScenesAndReadsATouch)
     EXPECT_EQ(expected, lua->eval("show(seen)"));
 
     ASSERT_EQ("", lua->run("a:release(); b:release()"));
+}
+
+TEST_F(LuaKiteAutoDirectorTest, AFrameAskedForInsideAFrameIsIgnored)
+{
+    ASSERT_EQ("", lua->run("a = kt.Scene:create():retain(); d:runWithScene(a):mainLoop()"));
+    Director* director = Director::getInstance();
+    Scheduler* scheduler = director->getScheduler();
+    // A script that an update calls asks for frames and even for the end.
+    int calls = 0;
+    std::string error = "not called";
+    scheduler->schedulePerFrame(
+        [&](float) {
+            if (calls++ == 0)
+                error = lua->run("d:drawScene(); d:endToLua(); d:mainLoop(); d:mainLoop()");
+        },
+        &calls, 0, false);
+    static_cast<DisplayLinkDirector*>(director)->mainLoop();
+    scheduler->unscheduleUpdate(&calls);
+    EXPECT_EQ("", error);
+    EXPECT_EQ(director, Director::getInstance());
+    EXPECT_EQ(2u, director->getTotalFrames());
+    EXPECT_EQ(1, calls);
+    EXPECT_TRUE(DirectorPeek::takePendingEnd());
+    ASSERT_EQ("", lua->run("a:release()"));
 }
 
 } // namespace
