@@ -27,17 +27,19 @@ class DescriptionError(Exception):
 # ---- types --------------------------------------------------------------------
 
 # Scalar and value parameter types: (C++ local type, conversion, expression passed).
+# kite::lua::toInt32 and toNumber are luaval_to_int32 and luaval_to_number with
+# the plain-number case inline.
 # "{v}" in the expression is the local.
 PARAM_TYPES = {
-    "int": ("int", "luaval_to_int32", "{v}"),
-    "short": ("int", "luaval_to_int32", "static_cast<short>({v})"),
+    "int": ("int", "kite::lua::toInt32", "{v}"),
+    "short": ("int", "kite::lua::toInt32", "static_cast<short>({v})"),
     "unsigned int": ("unsigned int", "luaval_to_uint32", "{v}"),
     "unsigned char": ("uint16_t", "luaval_to_uint16", "static_cast<unsigned char>({v})"),
     "unsigned short": ("unsigned short", "luaval_to_ushort", "{v}"),
     "long": ("ssize_t", "luaval_to_ssize", "static_cast<long>({v})"),
     "ssize_t": ("ssize_t", "luaval_to_ssize", "{v}"),
-    "float": ("double", "luaval_to_number", "static_cast<float>({v})"),
-    "double": ("double", "luaval_to_number", "{v}"),
+    "float": ("double", "kite::lua::toNumber", "static_cast<float>({v})"),
+    "double": ("double", "kite::lua::toNumber", "{v}"),
     "bool": ("bool", "luaval_to_boolean", "{v}"),
     "std::string": ("std::string", "luaval_to_std_string", "{v}"),
     "const char*": ("std::string", "luaval_to_std_string", "{v}.c_str()"),
@@ -159,11 +161,8 @@ class Candidate:
         self.line = line
 
     def required_count(self):
-        n = 0
-        for p in self.params:
-            if p.default is None:
-                n += 1
-        return n
+        # An "any" parameter takes its argument; its expression is no default.
+        return sum(1 for p in self.params if p.default is None or p.type.kind == "any")
 
 
 class Method:
@@ -454,7 +453,6 @@ def parse(path, text):
     close_method()
     if desc.module is None:
         raise DescriptionError(path, 1, "the description starts with 'module <name>'")
-    binds = {}
     for c in desc.classes:
         seen = {}
         for m in c.methods:
@@ -500,12 +498,8 @@ def message_name(desc, cls, method):
 
 
 def expand(candidate):
-    """(count, params passed, defaults) for each accepted count, shortest first."""
-    required = candidate.required_count()
-    out = []
-    for count in range(required, len(candidate.params) + 1):
-        out.append(count)
-    return out
+    """Every argument count the candidate accepts, shortest first."""
+    return list(range(candidate.required_count(), len(candidate.params) + 1))
 
 
 def cpp_string(text):
@@ -542,7 +536,7 @@ def emit_candidate_body(w, desc, cls, method, cand, argc_used, receiver):
             args.append(expr.format(v=var))
         elif t.kind == "enum":
             declarations.append("int %s = 0;" % var)
-            conditions.append("luaval_to_int32(L, %d, &%s, %s)" % (index, var, msg))
+            conditions.append("kite::lua::toInt32(L, %d, &%s, %s)" % (index, var, msg))
             args.append("static_cast<%s>(%s)" % (t.cpp, var))
         elif t.kind == "object":
             declarations.append("kite::%s* %s = nullptr;" % (t.cpp, var))
@@ -643,7 +637,7 @@ def emit_method(w, desc, cls, method):
     w.indent()
     if instance:
         w("%s* cobj = nullptr;" % cls.native)
-        w("if (!kite::lua::toReceiver(L, %s, &cobj))" % cpp_string(lua_type(desc, cls.name)))
+        w("if (!kite::lua::toReceiver(L, %s, s_%sReceiver, &cobj))" % (cpp_string(lua_type(desc, cls.name)), cls.name))
         w("    return kite::lua::invalidArguments(L, \"%s\");" % name)
     w("const int argc = lua_gettop(L) - 1;")
     if overloaded:
@@ -679,6 +673,7 @@ def emit_registration(w, desc, cls):
     w("int lua_register_kite_%s(lua_State* L)" % cls.name)
     w("{")
     w.indent()
+    w("kite::lua::g_bindingGeneration.fetch_add(1);")
     w("tolua_usertype(L, %s);" % cpp_string(lt))
     w("tolua_cclass(L, %s, %s, %s, nullptr);" % (cpp_string(cls.name), cpp_string(lt), cpp_string(base)))
     w("tolua_beginmodule(L, %s);" % cpp_string(cls.name))
@@ -738,6 +733,8 @@ def section_file(desc, section, src):
         w()
     for cls in section.classes:
         w("// ---- %s ----" % lua_type(desc, cls.name))
+        w()
+        w("static thread_local kite::lua::ReceiverCache s_%sReceiver;" % cls.name)
         w()
         for m in cls.methods:
             if not m.manual:

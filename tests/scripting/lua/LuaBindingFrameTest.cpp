@@ -121,6 +121,7 @@ TEST_P(LuaBindingFrameTest, WrongCallsRaiseTheirTextsAndLeaveTheStackBalanced)
         {"n:removeChild(c, true, 1)", "kt.Node:removeChild has wrong number of arguments: 3, was expecting 1 \n"},
         {"n:removeChild(c, 'x')", "invalid arguments in function 'lua_kite_Node_removeChild'"},
         {"n:removeChildByTag('x')", "invalid arguments in function 'lua_kite_Node_removeChildByTag'"},
+        {"n:setOnExitCallback()", "kt.Node:setOnExitCallback has wrong number of arguments: 0, was expecting 1 \n"},
         // Required objects refuse nil.
         {"n:reorderChild(nil, 1)", "invalid arguments in function 'lua_kite_Node_reorderChild'"},
         {"n:convertTouchToNodeSpace(nil)", "invalid arguments in function 'lua_kite_Node_convertTouchToNodeSpace'"},
@@ -256,10 +257,14 @@ TEST_P(LuaBindingFrameTest, EveryNativeTypeConvertsAndPushesAsDocumented)
     }
     // Conversions that refuse: the invalid-arguments error of the binding.
     const char* refused[][2] = {
-        {"p:setBool(0)", "lua_kite_FrameProbe_setBool"},   {"p:setString({})", "lua_kite_FrameProbe_setString"},
-        {"p:setVec2(1)", "lua_kite_FrameProbe_setVec2"},   {"p:setMat4({1})", "lua_kite_FrameProbe_setMat4"},
-        {"p:setMap('x')", "lua_kite_FrameProbe_setMap"},   {"p:setStrings(1)", "lua_kite_FrameProbe_setStrings"},
-        {"p:setMode('x')", "lua_kite_FrameProbe_setMode"}, {"p:setNode(p)", "lua_kite_FrameProbe_setNode"},
+        {"p:setBool(0)", "lua_kite_FrameProbe_setBool"},
+        {"p:setString({})", "lua_kite_FrameProbe_setString"},
+        {"p:setVec2(1)", "lua_kite_FrameProbe_setVec2"},
+        {"p:setMat4({1})", "lua_kite_FrameProbe_setMat4"},
+        {"p:setMap('x')", "lua_kite_FrameProbe_setMap"},
+        {"p:setStrings(1)", "lua_kite_FrameProbe_setStrings"},
+        {"p:setMode('x')", "lua_kite_FrameProbe_setMode"},
+        {"p:setNode(p)", "lua_kite_FrameProbe_setNode"},
     };
     for (const auto& r : refused)
         EXPECT_TRUE(endsWith(error(r[0]), std::string("invalid arguments in function '") + r[1] + "'")) << r[0];
@@ -350,6 +355,14 @@ TEST_P(LuaBindingFrameTest, TableInstancesStandForTheirObjectAndDestroyedObjects
     // The userdata replaces the table, so the method returns the object.
     EXPECT_EQ(eval("kt.Node.setTag(t, 7) == n and n:getTag()"), "7");
 
+    // A receiver of a class registered below kt.Node takes the general test,
+    // alternating with exact ones.
+    Node* derived = Node::create();
+    tolua_pushusertype(L(), derived, "kt.Sprite");
+    lua_setglobal(L(), "derived");
+    EXPECT_EQ(eval("tolua.type(derived)"), "kt.Sprite");
+    EXPECT_EQ(eval("kt.Node.setTag(derived, 3) == derived and n:setTag(1) and derived:setTag(4):getTag()"), "4");
+
     auto* probe = new FrameProbe();
     setGlobal("probe", probe, "kttest.FrameProbe");
     auto* node = Node::create();
@@ -405,8 +418,7 @@ TEST_P(LuaBindingFrameTest, RegistrationFillsTheTypeMapsAndTheClassTables)
     lua_pushnil(L());
     while (lua_next(L(), -2)) {
         // Leave out tolua's own entries (metamethods, ".get" and the like).
-        if (lua_iscfunction(L(), -1) && lua_type(L(), -2) == LUA_TSTRING && lua_tostring(L(), -2)[0] != '_' &&
-            lua_tostring(L(), -2)[0] != '.')
+        if (lua_iscfunction(L(), -1) && lua_type(L(), -2) == LUA_TSTRING && lua_tostring(L(), -2)[0] != '_' && lua_tostring(L(), -2)[0] != '.')
             ++count;
         lua_pop(L(), 1);
     }
@@ -456,8 +468,7 @@ TEST(LuaBindingGenerator, RefusesMalformedDescriptionsWithFileAndLine)
             std::ofstream out(path, std::ios::binary | std::ios::trunc);
             out << text;
         }
-        std::string command =
-            std::string(KITE_PYTHON) + " " + KITE_BINDINGS_GEN + " --check " + path + " 2> " + errPath;
+        std::string command = std::string(KITE_PYTHON) + " " + KITE_BINDINGS_GEN + " --check " + path + " 2> " + errPath;
         int status = std::system(command.c_str());
         std::ifstream in(errPath);
         std::string message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
