@@ -310,6 +310,8 @@ TEST_F(LuaKiteAutoCoreTest, ConsoleListensStopsAndRefusesBadArguments)
         {"return c:log('hello') == c", "true"},
         {"return c:stop() == c", "true"},
         {"return c:listenOnFileDescriptor(-1)", "false"},
+        // Standard input is no listening socket: refused, not served.
+        {"return c:listenOnFileDescriptor(0)", "false"},
         {"return c:listenOnTCP('x')", "error: invalid arguments in function 'lua_kite_Console_listenOnTCP'"},
         {"return c:setBindAddress()", "error: kt.Console:setBindAddress has wrong number of arguments: 0, was expecting 1 \n"},
         {"return c:log({})", "error: invalid arguments in function 'lua_kite_Console_log'"},
