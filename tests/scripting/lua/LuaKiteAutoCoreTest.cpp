@@ -110,6 +110,13 @@ TEST_F(LuaKiteAutoCoreTest, TextureCallsAnswerAndRefuseAsBound)
         // Statics on the class table: a void one returns the table, so calls chain.
         {"return kt.Texture2D:setDefaultAlphaPixelFormat(8):getDefaultAlphaPixelFormat()", "8"},
         {"return kt.Texture2D:setDefaultAlphaPixelFormat(2) == kt.Texture2D", "true"},
+        // Formats no converter makes leave text in the format it was rendered in.
+        {"kt.Texture2D:setDefaultAlphaPixelFormat(9999); local u = kt.Texture2D:new(); "
+         "return tostring(u:initWithString('x', 'DejaVuSans', 12)) .. ' ' .. u:getPixelFormat()",
+         "true 2"},
+        {"kt.Texture2D:setDefaultAlphaPixelFormat(10); local u = kt.Texture2D:new(); "
+         "return tostring(u:initWithString('x', 'DejaVuSans', 12)) .. ' ' .. u:getPixelFormat()",
+         "true 2"},
         {"return kt.Texture2D:setDefaultAlphaPixelFormat()",
          "error: kt.Texture2D:setDefaultAlphaPixelFormat has wrong number of arguments: 0, was expecting 1\n "},
     };
