@@ -10,6 +10,12 @@
 #include "base/EventListenerTouchOneByOne.h"
 #include "base/Scheduler.h"
 #include "base/Touch.h"
+#include "scripting/lua/LuaTypeMaps.h"
+#include "renderer/Texture2D.h"
+#include "base/EventTouch.h"
+#include "base/EventKeyboard.h"
+#include "base/Event.h"
+#include "base/Console.h"
 #include "scripting/lua/LuaBindingCases.h"
 #include "scripting/lua/LuaObjectConversions.h"
 #include "support/DirectorAccess.h"
@@ -23,6 +29,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 using namespace kite;
@@ -305,6 +312,40 @@ TEST_F(LuaKiteAutoDirectorTest, AFrameAskedForInsideAFrameIsIgnored)
     EXPECT_EQ(1, calls);
     EXPECT_TRUE(DirectorPeek::takePendingEnd());
     ASSERT_EQ("", lua->run("a:release()"));
+}
+
+TEST_F(LuaKiteAutoDirectorTest, ClassesAreRegisteredUnderTheirNamesAndBases)
+{
+    struct Entry
+    {
+        const char* rtti;
+        const char* className;
+        const char* luaType;
+    };
+    const Entry entries[] = {
+        {typeid(Console).name(), "Console", "kt.Console"},
+        {typeid(Texture2D).name(), "Texture2D", "kt.Texture2D"},
+        {typeid(Touch).name(), "Touch", "kt.Touch"},
+        {typeid(Event).name(), "Event", "kt.Event"},
+        {typeid(EventTouch).name(), "EventTouch", "kt.EventTouch"},
+        {typeid(EventKeyboard).name(), "EventKeyboard", "kt.EventKeyboard"},
+        {"N4kite5SceneE", "Scene", "kt.Scene"},
+        {"N4kite6GLViewE", "GLView", "kt.GLView"},
+        {"N4kite8DirectorE", "Director", "kt.Director"},
+    };
+    for (const Entry& e : entries) {
+        EXPECT_EQ(e.luaType, findLuaTypeForRtti(e.rtti)) << e.className;
+        EXPECT_EQ(e.luaType, findLuaTypeForClass(e.className)) << e.className;
+    }
+    const std::vector<LuaCase> cases = {
+        // Bases as registered: the events below kt.Event, the scene below kt.Node, the Director below nothing.
+        {"return kt.EventKeyboard:new(6, false):stopPropagation():isStopped()", "true"},
+        {"return kt.Scene:create():getReferenceCount() > 0", "true"},
+        {"return kt.Ref.getReferenceCount(d)", "error: invalid arguments in function 'lua_kite_Ref_getReferenceCount'"},
+        {"return kt.Ref.getReferenceCount(v) > 0", "true"},
+        {"return kt.Node.getTag(kt.EventTouch:new())", "error: invalid arguments in function 'lua_kite_Node_getTag'"},
+    };
+    test::expectLuaCases(*lua, cases);
 }
 
 } // namespace
