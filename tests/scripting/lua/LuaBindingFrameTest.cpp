@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 extern "C" {
 #include <lauxlib.h>
@@ -312,6 +313,13 @@ TEST_P(LuaBindingFrameTest, ResultsReceiversAndObjects)
     EXPECT_EQ(eval("n:getScale()"), "3");
     EXPECT_EQ(eval("n:retain() == n and n:getReferenceCount()"), "2");
     ASSERT_EQ(error("n:release()"), "");
+    // Every binding leaves exactly one result, whatever its conversions pushed
+    // on the way (strings from numbers, tables read field by field).
+    EXPECT_EQ(eval("select('#', n:setTag(1)) .. select('#', n:getChildren()) .. select('#', n:addChild(c, 1, 5)) .. "
+                   "select('#', n:setPosition({x = 1, y = 2})) .. select('#', n:getColor()) .. "
+                   "select('#', n:setName(5)) .. select('#', kt.Node:create()) .. select('#', n:runAction(nil)) .. "
+                   "select('#', n:removeChild(c, false))"),
+              "111111111");
     // Static results: the class table for no result, nil for a null factory.
     EXPECT_EQ(eval("kttest.FrameProbe:setShared(9) == kttest.FrameProbe"), "true");
     EXPECT_EQ(eval("kttest.FrameProbe:getShared()"), "9");
@@ -458,8 +466,10 @@ TEST(LuaBindingGenerator, RefusesMalformedDescriptionsWithFileAndLine)
         {"pending Ref\n", "pending class 'Ref' is registered on line 3", 4},
         {"method a : void a()\nmethod b bind=a : void a()\n", "binding lua_kite_Ref_a is also made on line 4", 5},
     };
-    std::string path = ::testing::TempDir() + "malformed.bindings";
-    std::string errPath = ::testing::TempDir() + "malformed.err";
+    // Named after this process: other test runs share the temporary folder.
+    std::string stem = ::testing::TempDir() + "kite_malformed_" + std::to_string(getpid());
+    std::string path = stem + ".bindings";
+    std::string errPath = stem + ".err";
     for (const Case& c : cases) {
         std::string text = c.text;
         if (text.rfind("module", 0) != 0 && text.rfind("class", 0) != 0)
