@@ -3,16 +3,16 @@
 // textures drawn from a script, and an event read by a script during its
 // dispatch.
 
+#include "2d/Node.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerTouchOneByOne.h"
 #include "base/EventTouch.h"
 #include "base/Touch.h"
-#include "2d/Node.h"
 #include "renderer/Texture2D.h"
-#include "scripting/lua/LuaObjectConversions.h"
 #include "scripting/lua/LuaBindingCases.h"
+#include "scripting/lua/LuaObjectConversions.h"
 #include "support/GLTestContext.h"
 #include "support/GLTestFixture.h"
 #include "support/TestGLView.h"
