@@ -101,6 +101,8 @@ TEST_P(LuaBindingFrameTest, WrongCallsRaiseTheirTextsAndLeaveTheStackBalanced)
         {"n:setTag(1, 2)", "kt.Node:setTag has wrong number of arguments: 2, was expecting 1 \n"},
         {"n:setTag('abc')", "invalid arguments in function 'lua_kite_Node_setTag'"},
         {"n:setTag(nil)", "invalid arguments in function 'lua_kite_Node_setTag'"},
+        {"n:setTag(true)", "invalid arguments in function 'lua_kite_Node_setTag'"},
+        {"n:setRotation(false)", "invalid arguments in function 'lua_kite_Node_setRotation'"},
         {"n:setTag({})", "invalid arguments in function 'lua_kite_Node_setTag'"},
         {"n:setVisible(1)", "invalid arguments in function 'lua_kite_Node_setVisible'"},
         {"n:setColor(5)", "invalid arguments in function 'lua_kite_Node_setColor'"},
@@ -174,6 +176,8 @@ TEST_P(LuaBindingFrameTest, NodeArgumentsTakeTheDocumentedConversions)
     const Case cases[] = {
         {"n:setTag('12')", "n:getTag()", "12"},
         {"n:setTag(12.9)", "n:getTag()", "12"},
+        {"n:setTag(' 0x10 ')", "n:getTag()", "16"},
+        {"n:setTag('0')", "n:getTag()", "0"},
         {"n:setTag(-12.9)", "n:getTag()", "-12"},
         {"n:setTag(0/0)", "n:getTag()", "0"},
         {"n:setTag(1e100)", "n:getTag()", "2147483647"},
@@ -341,6 +345,8 @@ TEST_P(LuaBindingFrameTest, ResultsReceiversAndObjects)
     EXPECT_EQ(eval("c:getParent() == n and n:getParent() == nil"), "true");
     EXPECT_EQ(eval("n:runAction(nil)"), "nil");
     EXPECT_EQ(eval("n:getScene()"), "nil");
+    // visit and draw without arguments take the director's renderer.
+    EXPECT_EQ(eval("n:visit() == n and n:draw() == n"), "true");
 
     // The callback setters accept anything, never call it, and clear the slot.
     ASSERT_EQ(error("called = false; assert(n:setOnExitCallback(function() called = true end) == n); "
