@@ -473,6 +473,15 @@ bool Console::listenOnFileDescriptor(int fd)
         _running = false;
         return false;
     }
+    // Only a listening socket can be served: any other descriptor (a file, a
+    // pipe, the standard streams) would spin the network thread on failed
+    // accepts and be closed by stop().
+    int listening = 0;
+    socklen_t length = sizeof(listening);
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) != 0 || !listening) {
+        _running = false;
+        return false;
+    }
     _listenfd = fd;
     _thread = std::thread(&Console::loop, this);
     return true;

@@ -53,7 +53,8 @@ public:
     // port cannot be bound or the console already runs.
     bool listenOnTCP(int port);
     // Serves an already listening socket, which the console then owns.
-    // False when the console already runs or the descriptor cannot be served.
+    // False when the console already runs or the descriptor is no listening
+    // socket.
     bool listenOnFileDescriptor(int fd);
     // Ends the network thread and closes every connection. Not from the
     // network thread.

@@ -70,6 +70,7 @@ Director* Director::getInstance()
 Director::Director()
     : _purgeInNextLoop(false)
     , _restartInNextLoop(false)
+    , _drawingScene(false)
     , _scheduler(nullptr)
     , _actionManager(nullptr)
     , _eventDispatcher(nullptr)
@@ -114,11 +115,16 @@ bool Director::init()
 {
     setDefaultValues();
 
-    _sceneStack.reserve(15);
     _lastUpdate = frameClock()->getTicks();
     _secondsPerFrame = 1.0f;
     // No time has been taken yet: frames before the first start measure 0.
     _nextDeltaTimeZero = true;
+    // Already initialised: replacing the managers would leave the running
+    // nodes on the old ones and the renderer under their group ids.
+    if (_scheduler)
+        return true;
+
+    _sceneStack.reserve(15);
 
     // The debug console stays idle until the scripts make it listen.
     _console = new Console();
@@ -471,6 +477,9 @@ void Director::calculateDeltaTime()
 
 void Director::drawScene()
 {
+    if (_drawingScene)
+        return;
+    _drawingScene = true;
     calculateDeltaTime();
 
     if (_openGLView)
@@ -513,6 +522,7 @@ void Director::drawScene()
 
     if (_displayStats)
         calculateMPF();
+    _drawingScene = false;
 }
 
 void Director::reset()
@@ -846,6 +856,8 @@ const Mat4& Director::getMatrix(MATRIX_STACK_TYPE type) const { return _matrixSt
 
 void DisplayLinkDirector::mainLoop()
 {
+    if (_drawingScene)
+        return;
     // Console commands that touch the engine run here on every tick, also
     // while paused or stopped (so "director start" can restart the frames).
     if (_console)

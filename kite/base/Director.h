@@ -53,7 +53,13 @@ public:
     static Director* getInstance();
 
     ~Director() override;
+    // Makes the managers, caches and renderer on the first call; a later
+    // call only applies the configured defaults again, since every node
+    // keeps the managers it was made with.
     virtual bool init();
+    // Frame rate, statistics display, projection and texture formats from
+    // the configuration.
+    void setDefaultValues();
 
     // ---- managers ------------------------------------------------------------
     Scheduler* getScheduler() const { return _scheduler; }
@@ -171,7 +177,6 @@ protected:
     Director(const Director&) = delete;
     Director& operator=(const Director&) = delete;
 
-    void setDefaultValues();
     void setNextScene();
     void calculateDeltaTime();
     // The given clock, else the monotonic one.
@@ -188,6 +193,11 @@ protected:
 
     bool _purgeInNextLoop;
     bool _restartInNextLoop;
+    // True while drawScene runs. A frame asked for inside a frame (a script
+    // calling mainLoop or drawScene from an update or a listener) is ignored:
+    // neither the scheduler's pass nor the renderer's queues can be
+    // re-entered, and a purge would delete the Director under its frame.
+    bool _drawingScene;
     MatrixStacks _matrixStacks;
 
     Scheduler* _scheduler;

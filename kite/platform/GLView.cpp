@@ -63,6 +63,15 @@ GLView::GLView()
 
 GLView::~GLView() {}
 
+bool GLView::deferEndToDirector()
+{
+    Director* director = Director::getInstance();
+    if (director->getOpenGLView() != this)
+        return false;
+    director->end();
+    return true;
+}
+
 void GLView::pollInputEvents()
 {
     pollEvents();

@@ -123,6 +123,11 @@ public:
     ResolutionPolicy getResolutionPolicy() const { return _resolutionPolicy; }
 
 protected:
+    // For end(): a view the Director still shows is not released under it;
+    // the Director is asked to end instead, and ends the view at its next
+    // main loop. True when that was done.
+    bool deferEndToDirector();
+
     void updateDesignResolutionSize();
     void handleTouchesOfEndOrCancel(EventTouch::EventCode eventCode, int num, intptr_t ids[], float xs[],
                                     float ys[]);

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -787,6 +788,16 @@ TEST(ConsoleListenTest, BindAddressesAndBadArguments)
     EXPECT_FALSE(console->listenOnTCP(70000));
     EXPECT_FALSE(console->listenOnFileDescriptor(-1));
     EXPECT_FALSE(console->listenOnFileDescriptor(FD_SETSIZE));
+    // Descriptors that are no listening socket are refused and left open.
+    int pipeFds[2];
+    ASSERT_EQ(0, pipe(pipeFds));
+    const int unlistened = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(unlistened, 0);
+    for (int fd : {pipeFds[0], pipeFds[1], unlistened}) {
+        EXPECT_FALSE(console->listenOnFileDescriptor(fd)) << fd;
+        EXPECT_NE(-1, fcntl(fd, F_GETFD)) << fd;
+        close(fd);
+    }
     EXPECT_FALSE(console->isRunning());
     console->release();
 }

@@ -4,6 +4,7 @@
 
 #include "base/Director.h"
 
+#include "2d/ActionManager.h"
 #include "2d/LabelAtlas.h"
 #include "2d/Scene.h"
 #include "base/AutoreleasePool.h"
@@ -402,6 +403,46 @@ TEST_F(DirectorTest, PoppingTheLastSceneEndsTheDirectorAndItsView)
     Director* fresh = Director::getInstance();
     EXPECT_EQ(nullptr, fresh->getRunningScene());
     EXPECT_EQ(nullptr, fresh->getOpenGLView());
+}
+
+TEST_F(DirectorTest, ViewEndedWhileShownEndsTheDirectorFirst)
+{
+    director->runWithScene(LoggingScene::create("A"));
+    frame();
+    view->retain();
+    g_log.clear();
+    // Ending the view the Director draws to must not free it under the Director.
+    view->end();
+    EXPECT_FALSE(view->ended);
+    EXPECT_EQ(view, director->getOpenGLView());
+    frame();
+    EXPECT_EQ((std::vector<std::string> {"A exit", "A cleanup"}), g_log);
+    EXPECT_TRUE(view->ended);
+    EXPECT_EQ(1u, view->getReferenceCount());
+    view->release();
+}
+
+TEST_F(DirectorTest, InitAgainKeepsTheManagersAndTheRunningScene)
+{
+    LoggingScene* scene = LoggingScene::create("A");
+    director->runWithScene(scene);
+    frame();
+    Scheduler* scheduler = director->getScheduler();
+    ActionManager* actionManager = director->getActionManager();
+    EventDispatcher* dispatcher = director->getEventDispatcher();
+    Renderer* renderer = director->getRenderer();
+    int ticks = 0;
+    scheduler->schedulePerFrame([&ticks](float) { ++ticks; }, &ticks, 0, false);
+
+    EXPECT_TRUE(director->init());
+    EXPECT_EQ(scheduler, director->getScheduler());
+    EXPECT_EQ(actionManager, director->getActionManager());
+    EXPECT_EQ(dispatcher, director->getEventDispatcher());
+    EXPECT_EQ(renderer, director->getRenderer());
+    frame();
+    EXPECT_EQ(1, ticks);
+    EXPECT_EQ(scene, director->getRunningScene());
+    scheduler->unscheduleUpdate(&ticks);
 }
 
 TEST_F(DirectorTest, PopToLevelExitsTheScenesAbove)

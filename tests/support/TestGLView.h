@@ -25,6 +25,8 @@ public:
 
     void end() override
     {
+        if (deferEndToDirector())
+            return;
         ended = true;
         release();
     }

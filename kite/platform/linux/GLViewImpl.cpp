@@ -126,6 +126,8 @@ bool GLViewImpl::isRetinaDisplay() const
 
 void GLViewImpl::end()
 {
+    if (deferEndToDirector())
+        return;
     KTDirectorCaller::destroy();
     if (_eaglView)
         _eaglView->removeFromSuperview();
