@@ -1,8 +1,8 @@
 #pragma once
 // Runs Lua inside the runtime for tests: makes the Lua engine (and its main
-// stack), installs it as the script engine, declares a small class tree of
-// Lua types ("kt.Ref" <- "kt.Node" <- "kt.Sprite", ...) so native objects can
-// be pushed, records logged lines, and hands script errors back as strings.
+// stack, with module "kt" registered), installs it as the script engine,
+// declares a few stand-in Lua types below "kt.Node" ("kt.Sprite", ...) so
+// native objects of classes not bound yet can be pushed, records logged lines, and hands script errors back as strings.
 // Destroying the harness removes the engine again.
 
 #include <string>
