@@ -83,6 +83,7 @@ TEST_F(LuaIntervalBindingsTest, CreateReachesTheNativeFormItsArgumentsName)
         std::function<std::string(Node*)> describe;
         const char* expected;
     };
+    const std::string wrapped = endState("kt.TintBy:create(1, -25536, 0, 0)", colourOf);
     const Case cases[] = {
         // One angle, an angle vector (z read as 0 when absent), two angles.
         {"kt.RotateTo:create(1, 90)", rotationOf, "0 0 90 90"},
@@ -112,7 +113,7 @@ TEST_F(LuaIntervalBindingsTest, CreateReachesTheNativeFormItsArgumentsName)
         {"kt.FadeTo:create(1, 12.7)", opacityOf, "12"},
         {"kt.FadeOut:create(1)", opacityOf, "0"},
         // Shorts keep their low 16 bits: 40000 is -25536.
-        {"kt.TintBy:create(1, 40000, 0, 0)", colourOf, endState("kt.TintBy:create(1, -25536, 0, 0)", colourOf).c_str()},
+        {"kt.TintBy:create(1, 40000, 0, 0)", colourOf, wrapped.c_str()},
         {"kt.TintBy:create(1, -5, 0, 0)", colourOf, "250 255 255"},
         {"kt.SkewTo:create(1, 10, 20)",
          [](Node* n) { return numbers({n->getSkewX(), n->getSkewY()}); }, "10 20"},
@@ -162,14 +163,12 @@ TEST_F(LuaIntervalBindingsTest, ResultsAndAccessors)
          "true"},
         {"rawequal(kt.TargetedAction:create(target, kt.DelayTime:create(1)):getForcedTarget(), target)",
          "true"},
-        // Type only: no function of their own, the inherited ones reachable.
-        {"type(kt.Sequence) .. ' ' .. tostring(rawget(kt.Sequence, 'create')) .. ' ' .. type(kt.Sequence.getElapsed)",
-         "table nil function"},
-        {"tostring(rawget(kt.Spawn, 'create')) .. ' ' .. tostring(rawget(kt.BezierBy, 'create')) .. ' ' .. tostring(rawget(kt.BezierTo, 'create'))",
-         "nil nil nil"},
-        {"type(kt.BezierTo.getDuration)", "function"},
-        // The MoveTo functions inherit MoveBy's class; a MoveBy is no MoveTo.
-        {"tolua.type(kt.MoveBy.clone(kt.MoveTo:create(1, {})))", "kt.MoveTo"},
+        // Type only: no function of their own; their objects reach the
+        // inherited ones.
+        {"type(kt.Sequence) .. ' ' .. tostring(kt.Sequence.create) .. ' ' .. tostring(kt.Spawn.create) .. ' ' .. tostring(kt.BezierBy.create) .. ' ' .. tostring(kt.BezierTo.create)",
+         "table nil nil nil nil"},
+        {"makeSequence({kt.DelayTime:create(1), kt.DelayTime:create(2)}):getDuration()", "3"},
+        {"makeSpawn({kt.DelayTime:create(1), kt.DelayTime:create(2)}):setTag(4):getTag()", "4"},
     });
 }
 
@@ -258,11 +257,14 @@ TEST_F(LuaIntervalBindingsTest, EveryClassIsInBothTypeMaps)
           "ScaleBy", "Blink", "FadeTo", "FadeIn", "FadeOut", "TintTo", "TintBy", "DelayTime", "Animate", "Sprite"})
         EXPECT_EQ(std::string("kt.") + name, findLuaTypeForClass(name));
 
-    // Bases as registered: a class table finds its base's functions.
+    // Bases as registered: an object finds its bases' functions, and only those.
+    setGlobal("target", Node::create(), "kt.Node");
     expectValues({
-        {"type(kt.SkewBy.getElapsed) .. type(kt.MoveTo.getDuration) .. type(kt.Speed.getTag)", "functionfunctionfunction"},
-        {"kt.Speed.getDuration", "nil"},
-        {"kt.Follow.getElapsed", "nil"},
+        {"kt.SkewBy:create(1, 1, 1):getElapsed() .. kt.MoveTo:create(1, {}):getDuration() .. kt.Speed:create(kt.DelayTime:create(1), 1):getTag()",
+         "01-1"},
+        {"kt.Speed:create(kt.DelayTime:create(1), 1).getDuration", "nil"},
+        {"kt.Follow:create(target).getElapsed", "nil"},
+        {"type(kt.FadeOut:create(1).create) .. ' ' .. type(kt.FadeOut:create(1).getElapsed)", "function function"},
     });
 }
 
