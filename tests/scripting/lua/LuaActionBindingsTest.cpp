@@ -95,7 +95,7 @@ TEST_F(LuaActionBindingsTest, UpdateAndStepChangeTheTarget)
     EXPECT_EQ(Vec2(5, 2), node->getPosition());
 
     // A stopped action or one never started has no target: stepping and
-    // updating it change nothing and do not fail.
+    // updating it, by any amount, change nothing and do not fail.
     ASSERT_EQ("", lua.run(R"(
         local move = kt.MoveBy:create(1, {x = 10, y = 4})
         move:update(1)
@@ -103,10 +103,30 @@ TEST_F(LuaActionBindingsTest, UpdateAndStepChangeTheTarget)
         move:startWithTarget(node)
         move:stop()
         move:update(1)
-        for _, progress in ipairs({0 / 0, 1 / 0, -1 / 0, -5, 1e30}) do
-            kt.MoveBy:create(1, {x = 1}):update(progress)
-            kt.RotateTo:create(1, 90):update(progress)
-            kt.TintBy:create(1, 1, 1, 1):update(progress)
+        local makers = {
+            function() return kt.MoveBy:create(1, {x = 1}) end,
+            function() return kt.RotateTo:create(1, 90) end,
+            function() return kt.TintBy:create(1, 1, 1, 1) end,
+            function() return kt.Blink:create(1, 3) end,
+            function() return makeSequence({kt.MoveBy:create(1, {x = 1}), kt.FadeIn:create(1)}) end,
+            function() return makeSpawn({kt.JumpBy:create(1, {x = 1}, 2, 2), kt.ScaleTo:create(2, 3)}) end,
+            function() return kt.Repeat:create(kt.SkewBy:create(0.5, 1, 1), 3) end,
+            function() return kt.RepeatForever:create(kt.TintTo:create(1, 1, 2, 3)) end,
+            function() return kt.Animate:create(kt.Animation:createWithSpriteFrames({frame, frame2}, 0.5, 2)) end,
+            function() return kt.Speed:create(kt.MoveTo:create(1, {x = 1}), 2) end,
+            function() return kt.Follow:create(node) end,
+        }
+        for _, make in ipairs(makers) do
+            for _, value in ipairs({0 / 0, 1 / 0, -1 / 0, -5, 0, 1, 1e30}) do
+                make():update(value)
+                make():step(value)
+                local scratch = kt.Node:create()
+                local started = make()
+                started:startWithTarget(scratch)
+                started:step(value)
+                started:update(value)
+                started:stop()
+            end
         end
     )"));
     EXPECT_EQ(Vec2(5, 2), node->getPosition());
