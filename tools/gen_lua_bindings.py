@@ -27,17 +27,19 @@ class DescriptionError(Exception):
 # ---- types --------------------------------------------------------------------
 
 # Scalar and value parameter types: (C++ local type, conversion, expression passed).
+# kite::lua::toInt32 and toNumber are luaval_to_int32 and luaval_to_number with
+# the plain-number case inline.
 # "{v}" in the expression is the local.
 PARAM_TYPES = {
-    "int": ("int", "luaval_to_int32", "{v}"),
-    "short": ("int", "luaval_to_int32", "static_cast<short>({v})"),
+    "int": ("int", "kite::lua::toInt32", "{v}"),
+    "short": ("int", "kite::lua::toInt32", "static_cast<short>({v})"),
     "unsigned int": ("unsigned int", "luaval_to_uint32", "{v}"),
     "unsigned char": ("uint16_t", "luaval_to_uint16", "static_cast<unsigned char>({v})"),
     "unsigned short": ("unsigned short", "luaval_to_ushort", "{v}"),
     "long": ("ssize_t", "luaval_to_ssize", "static_cast<long>({v})"),
     "ssize_t": ("ssize_t", "luaval_to_ssize", "{v}"),
-    "float": ("double", "luaval_to_number", "static_cast<float>({v})"),
-    "double": ("double", "luaval_to_number", "{v}"),
+    "float": ("double", "kite::lua::toNumber", "static_cast<float>({v})"),
+    "double": ("double", "kite::lua::toNumber", "{v}"),
     "bool": ("bool", "luaval_to_boolean", "{v}"),
     "std::string": ("std::string", "luaval_to_std_string", "{v}"),
     "const char*": ("std::string", "luaval_to_std_string", "{v}.c_str()"),
@@ -200,6 +202,7 @@ class Section:
 class Description:
     def __init__(self):
         self.module = None
+        self.register = None
         self.sections = []
         self.classes = []
 
@@ -265,10 +268,20 @@ def parse_param(text, module, fail):
 
 
 def parse_candidate(text, module, fail, line):
-    m = re.fullmatch(r"(.+?)\s*((?:@)?%s)\s*\((.*)\)" % IDENT, text)
-    if not m:
+    # The parameter list is the bracket group that ends the line; the call
+    # is the name just before it, the result everything before that.
+    m = None
+    if text.endswith(")"):
+        depth = 0
+        for i in range(len(text) - 1, -1, -1):
+            depth += {")": 1, "(": -1}.get(text[i], 0)
+            if depth == 0:
+                m = re.fullmatch(r"(.+?)\s*((?:@)?%s)\s*" % IDENT, text[:i])
+                params_text = text[i + 1:-1]
+                break
+    if not m or not re.search(r"[\s*>)]$", m.group(1) + " "):
         fail("a candidate reads '<result> <call>(<params>)': '%s'" % text)
-    result_text, call, params_text = m.group(1), m.group(2), m.group(3)
+    result_text, call = m.group(1), m.group(2)
     if result_text.startswith("static "):
         fail("'static' belongs to the method line, not the candidate")
     result = parse_type(result_text, module, fail, True)
@@ -333,9 +346,11 @@ def parse(path, text):
         if word == "module":
             if desc.module is not None:
                 fail("'module' appears twice")
-            if not re.fullmatch(IDENT, rest):
-                fail("'module <name>' needs one name")
-            desc.module = rest
+            m = re.fullmatch(r"(%s)(?:\s+register=(%s))?" % (IDENT, IDENT), rest)
+            if not m:
+                fail("'module <name> [register=<function>]'")
+            desc.module = m.group(1)
+            desc.register = m.group(2) or "register_all_kite"
         elif word == "section":
             close_method()
             method = None
@@ -501,7 +516,8 @@ def cpp_string(text):
 
 def emit_candidate_body(w, desc, cls, method, cand, argc_used, receiver):
     """Converts the arguments of one candidate at one count; on success calls,
-    pushes and returns 1. On a failed conversion control leaves the block."""
+    pushes and returns 1. On a failed conversion control leaves the block.
+    Answers whether the candidate can fail."""
     msg = cpp_string(message_name(desc, cls, method))
     args = []
     conditions = []
@@ -520,9 +536,7 @@ def emit_candidate_body(w, desc, cls, method, cand, argc_used, receiver):
             continue
         if t.kind == "nolua":
             # No Lua form: this candidate can never be called.
-            w("{")
-            w("}")
-            return
+            return True
         elif t.kind in ("scalar", "value"):
             local, conv, expr = PARAM_TYPES[t.text]
             declarations.append("%s %s{};" % (local, var))
@@ -530,7 +544,7 @@ def emit_candidate_body(w, desc, cls, method, cand, argc_used, receiver):
             args.append(expr.format(v=var))
         elif t.kind == "enum":
             declarations.append("int %s = 0;" % var)
-            conditions.append("luaval_to_int32(L, %d, &%s, %s)" % (index, var, msg))
+            conditions.append("kite::lua::toInt32(L, %d, &%s, %s)" % (index, var, msg))
             args.append("static_cast<%s>(%s)" % (t.cpp, var))
         elif t.kind == "object":
             declarations.append("kite::%s* %s = nullptr;" % (t.cpp, var))
@@ -545,20 +559,23 @@ def emit_candidate_body(w, desc, cls, method, cand, argc_used, receiver):
             conditions.append("luaval_to_ktvector<kite::%s>(L, %d, &%s, %s)" % (t.cpp, index, var, msg))
             args.append(var)
         index += 1
+    if not conditions:
+        emit_call(w, desc, cls, method, cand, args, receiver)
+        return False
+    # The locals live in a block of their own: an error is raised only after
+    # they are gone.
     w("{")
     w.indent()
     for d in declarations:
-        if d:
-            w(d)
-    if conditions:
-        w("if (%s) {" % (" &&\n" + "    " * (w.depth + 1)).join(conditions))
-        w.indent()
+        w(d)
+    w("if (%s) {" % (" &&\n" + "    " * (w.depth + 1)).join(conditions))
+    w.indent()
     emit_call(w, desc, cls, method, cand, args, receiver)
-    if conditions:
-        w.dedent()
-        w("}")
     w.dedent()
     w("}")
+    w.dedent()
+    w("}")
+    return True
 
 
 def emit_call(w, desc, cls, method, cand, args, receiver):
@@ -628,7 +645,7 @@ def emit_method(w, desc, cls, method):
     w.indent()
     if instance:
         w("%s* cobj = nullptr;" % cls.native)
-        w("if (!kite::lua::toReceiver(L, %s, &cobj))" % cpp_string(lua_type(desc, cls.name)))
+        w("if (!kite::lua::toReceiver(L, %s, s_%sReceiver, &cobj))" % (cpp_string(lua_type(desc, cls.name)), cls.name))
         w("    return kite::lua::invalidArguments(L, \"%s\");" % name)
     w("const int argc = lua_gettop(L) - 1;")
     if overloaded:
@@ -648,8 +665,8 @@ def emit_method(w, desc, cls, method):
         for argc_used in counts:
             w("if (argc == %d) {" % argc_used)
             w.indent()
-            emit_candidate_body(w, desc, cls, method, cand, argc_used, instance)
-            w("return kite::lua::invalidArguments(L, \"%s\");" % name)
+            if emit_candidate_body(w, desc, cls, method, cand, argc_used, instance):
+                w("return kite::lua::invalidArguments(L, \"%s\");" % name)
             w.dedent()
             w("}")
         w("return kite::lua::wrongNumberOfArguments(L, %s, %s, argc, %d);" % (form, msg, count))
@@ -724,6 +741,8 @@ def section_file(desc, section, src):
     for cls in section.classes:
         w("// ---- %s ----" % lua_type(desc, cls.name))
         w()
+        w("static thread_local kite::lua::ReceiverCache s_%sReceiver;" % cls.name)
+        w()
         for m in cls.methods:
             if not m.manual:
                 emit_method(w, desc, cls, m)
@@ -734,17 +753,18 @@ def section_file(desc, section, src):
 def module_file(desc, src):
     w = Writer()
     w(GENERATED_LINE.format(src=src))
-    w("// register_all_%s: module \"%s\", every class after its base." % ("kite" if desc.module == "kt" else desc.module,
-                                                                         desc.module))
-    w('#include "scripting/lua/LuaRegistrations.h"')
+    w("// %s: module \"%s\", every class after its base." % (desc.register, desc.module))
+    w('#include "scripting/lua/LuaBindingFrame.h"')
     w()
     w("#include <tolua++.h>")
     w()
+    w("int %s(lua_State* L);" % desc.register)
     for cls in desc.classes:
         w("int lua_register_kite_%s(lua_State* L);" % cls.name)
     w()
-    w("int register_all_kite(lua_State* L)")
+    w("int %s(lua_State* L)" % desc.register)
     w("{")
+    w("    kite::lua::g_bindingGeneration.fetch_add(1);")
     w("    tolua_open(L);")
     w("    // tolua_module adds to the module open at the time: open the globals first.")
     w("    tolua_module(L, nullptr, 0);")

@@ -4,7 +4,12 @@
 // call only these, the luaval_to_ conversions and the pushes, so the frame is
 // written once here.
 
+#include "scripting/lua/LuaBasicConversions.h"
 #include "scripting/lua/tolua_fix.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstring>
 
 extern "C" {
 #include <lauxlib.h>
@@ -14,23 +19,49 @@ extern "C" {
 namespace kite {
 namespace lua {
 
+// Bumped by every registration of a module (register_all_kite): a Lua state
+// made at the address of a closed one registers first, which drops every
+// cached metatable of the old one.
+extern std::atomic<unsigned> g_bindingGeneration;
+
+// The metatable of one class in the Lua state last seen on this thread.
+struct ReceiverCache
+{
+    lua_State* state = nullptr;
+    const void* metatable = nullptr;
+    unsigned generation = 0;
+};
+
 // Reads the receiver at index 1 for a binding of Lua type `type`. A script
 // table standing for an object (tolua's table instance, field ".c_instance")
 // is replaced at index 1 by its userdata, so that a method returning nothing
 // returns the userdata. False for anything that is not an object of `type` or
 // of a class registered as its descendant, and for a destroyed object.
-template <class T>
-inline bool toReceiver(lua_State* L, const char* type, T** out)
+template <class T, size_t N>
+inline bool toReceiver(lua_State* L, const char (&type)[N], ReceiverCache& cache, T** out)
 {
     void* box = lua_touserdata(L, 1);
     if (box) {
         // The common case, an object of exactly this class, costs one
-        // metatable comparison.
+        // metatable comparison against the cache; else one lookup of the
+        // metatable's name (tolua keeps registry[metatable] = name).
         if (lua_getmetatable(L, 1)) {
-            luaL_getmetatable(L, type);
-            bool exact = lua_rawequal(L, -1, -2) != 0;
-            lua_pop(L, 2);
+            const void* metatable = lua_topointer(L, -1);
+            if (metatable == cache.metatable && L == cache.state &&
+                cache.generation == g_bindingGeneration.load(std::memory_order_relaxed)) {
+                lua_pop(L, 1);
+                *out = *static_cast<T**>(box);
+                return *out != nullptr;
+            }
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            size_t length = 0;
+            const char* name = lua_tolstring(L, -1, &length);
+            bool exact = name && length == N - 1 && std::memcmp(name, type, N - 1) == 0;
+            lua_pop(L, 1);
             if (exact) {
+                cache.state = L;
+                cache.metatable = metatable;
+                cache.generation = g_bindingGeneration.load(std::memory_order_relaxed);
                 *out = *static_cast<T**>(box);
                 return *out != nullptr;
             }
@@ -50,6 +81,31 @@ inline bool toReceiver(lua_State* L, const char* type, T** out)
         return false;
     *out = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
     return *out != nullptr;
+}
+
+// The number conversions of the frame with the common case, an argument that
+// already is a number (an int one in range), read inline; anything else goes
+// through luaval_to_number and luaval_to_int32, whose results these equal.
+inline bool toNumber(lua_State* L, int index, double* out, const char* name)
+{
+    if (lua_type(L, index) == LUA_TNUMBER) {
+        *out = lua_tonumber(L, index);
+        return true;
+    }
+    return luaval_to_number(L, index, out, name);
+}
+
+inline bool toInt32(lua_State* L, int index, int* out, const char* name)
+{
+    if (lua_type(L, index) == LUA_TNUMBER) {
+        double value = lua_tonumber(L, index);
+        // Truncation toward zero stays inside the int range here.
+        if (value > -2147483649.0 && value < 2147483648.0) {
+            *out = static_cast<int>(value);
+            return true;
+        }
+    }
+    return luaval_to_int32(L, index, out, name);
 }
 
 // The three endings of the wrong-number text.

@@ -1,0 +1,118 @@
+// Generated bindings of kt.Node against bare lua_CFunctions doing the same
+// native call: 10^6 calls of setPosition(x, y), getAnchorPoint(), getPositionX()
+// and setTag(n) from one Lua loop, with the JIT on and off (kt.Node has no
+// getPosition binding: getAnchorPoint stands in for a call that returns a
+// point table, getPositionX for one that returns a number). "bare" calls a hand-written
+// function with no checks, "generated" the binding through a local, "method"
+// the binding with method syntax (node:setPosition), which adds tolua's
+// class lookup. The ratio generated / bare is the figure to watch.
+#include "2d/Node.h"
+#include "scripting/lua/LuaNativeConversions.h"
+#include "scripting/lua/LuaObjectConversions.h"
+#include "scripting/lua/LuaStack.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+}
+
+namespace {
+
+kite::Node* receiver(lua_State* L)
+{
+    return *static_cast<kite::Node**>(lua_touserdata(L, 1));
+}
+
+int bareSetPosition(lua_State* L)
+{
+    receiver(L)->setPosition(static_cast<float>(lua_tonumber(L, 2)), static_cast<float>(lua_tonumber(L, 3)));
+    lua_settop(L, 1);
+    return 1;
+}
+
+int bareGetAnchorPoint(lua_State* L)
+{
+    vec2_to_luaval(L, receiver(L)->getAnchorPoint());
+    return 1;
+}
+
+int bareGetPositionX(lua_State* L)
+{
+    lua_pushnumber(L, receiver(L)->getPositionX());
+    return 1;
+}
+
+int bareSetTag(lua_State* L)
+{
+    receiver(L)->setTag(static_cast<int>(lua_tonumber(L, 2)));
+    lua_settop(L, 1);
+    return 1;
+}
+
+enum Kind
+{
+    Bare,
+    Generated,
+    Method,
+};
+
+const char* const kCalls[][3] = {
+    {"bareSetPosition(node, i, 2)", "setPosition(node, i, 2)", "node:setPosition(i, 2)"},
+    {"bareGetAnchorPoint(node)", "getAnchorPoint(node)", "node:getAnchorPoint()"},
+    {"bareGetPositionX(node)", "getPositionX(node)", "node:getPositionX()"},
+    {"bareSetTag(node, i)", "setTag(node, i)", "node:setTag(i)"},
+};
+const char* const kNames[] = {"setPosition", "getAnchorPoint", "getPositionX", "setTag"};
+
+// range(0): the call (an index of kCalls); range(1): Kind; range(2): JIT.
+void BM_NodeBinding(benchmark::State& state)
+{
+    const int calls = 1000000;
+    kite::LuaStack* stack = kite::LuaStack::create();
+    stack->retain();
+    stack->setJitEnabled(state.range(2) != 0);
+    lua_State* L = stack->getLuaState();
+    lua_register(L, "bareSetPosition", bareSetPosition);
+    lua_register(L, "bareGetAnchorPoint", bareGetAnchorPoint);
+    lua_register(L, "bareGetPositionX", bareGetPositionX);
+    lua_register(L, "bareSetTag", bareSetTag);
+    kite::Node* node = kite::Node::create();
+    node->retain();
+    object_to_luaval<kite::Node>(L, "kt.Node", node);
+    lua_setglobal(L, "node");
+
+    const char* call = kCalls[state.range(0)][state.range(1)];
+    std::string code = std::string("local node, bareSetPosition, bareGetAnchorPoint, bareGetPositionX, bareSetTag = "
+                                   "node, bareSetPosition, bareGetAnchorPoint, bareGetPositionX, bareSetTag "
+                                   "local setPosition, getAnchorPoint, getPositionX, setTag = kt.Node.setPosition, "
+                                   "kt.Node.getAnchorPoint, kt.Node.getPositionX, kt.Node.setTag "
+                                   "return function() for i = 1, ") +
+                       std::to_string(calls) + " do " + call + " end end";
+    if (luaL_dostring(L, code.c_str()) != 0) {
+        state.SkipWithError(lua_tostring(L, -1));
+        return;
+    }
+    int loop = lua_gettop(L);
+    for (auto _ : state) {
+        lua_pushvalue(L, loop);
+        if (lua_pcall(L, 0, 0, 0) != 0) {
+            state.SkipWithError(lua_tostring(L, -1));
+            break;
+        }
+    }
+    lua_settop(L, 0);
+    state.SetItemsProcessed(state.iterations() * calls);
+    static const char* const kinds[] = {"bare", "generated", "method"};
+    state.SetLabel(std::string(kNames[state.range(0)]) + " " + kinds[state.range(1)] +
+                   (state.range(2) ? " jit on" : " jit off"));
+    node->release();
+    stack->release();
+}
+BENCHMARK(BM_NodeBinding)
+    ->ArgsProduct({{0, 1, 2, 3}, {Bare, Generated, Method}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
