@@ -113,6 +113,16 @@ TEST_F(LuaSpriteBindingsTest, CreatorsAndTheirOverloads)
         {"kt.Sprite:createWithSpriteFrameName('missing.png')", "nil"},
         {"rectText(kt.Sprite:createWithSpriteFrame(green):getTextureRect())", "8 0 8 4"},
         {"kt.Sprite:createWithSpriteFrame(nil)", "nil"},
+        // Frames and animation frames read from image files.
+        {"(function() local f = kt.SpriteFrame:create(picture, {x = 8, y = 0, width = 8, height = 4}) return tolua.type(f:getTexture()) .. ' ' .. rectText(f:getRect()) end)()",
+         "kt.Texture2D 8 0 8 4"},
+        {"(function() local f = kt.SpriteFrame:create(picture, {width = 4, height = 8}, true, {x = 1, y = 2}, {width = 6, height = 10}) return tostring(f:isRotated()) .. ' ' .. pointText(f:getOffset()) .. ' ' .. sizeText(f:getOriginalSize()) end)()",
+         "true 1 2 6 10"},
+        // The image is read when the texture is first asked for.
+        {"kt.SpriteFrame:create(picture .. '.missing', {width = 1, height = 1}):getTexture()", "nil"},
+        {"rawequal(kt.SpriteFrame:createWithTexture(texture, {width = 2, height = 2}):getTexture(), texture)", "true"},
+        {"(function() local a = kt.Animation:create():addSpriteFrameWithFile(picture):addSpriteFrameWithFile(picture .. '.missing') return #a:getFrames() .. ' ' .. rectText(a:getFrames()[1]:getSpriteFrame():getRect()) end)()",
+         "1 0 0 16 8"},
     });
     expectErrors({
         {"kt.Sprite:create(picture, {}, 3)", "kt.Sprite:create has wrong number of arguments: 3, was expecting 2"},
@@ -151,6 +161,7 @@ TEST_F(LuaSpriteBindingsTest, MethodsAndTheirReadings)
         {"rawequal(s:setTexture(texture):getTexture(), texture)", "true"},
         {"rectText(s:setTexture(picture):getTextureRect())", "0 0 16 8"},
         {"rawequal(s:setTexture(nil):getTexture(), kt.Sprite:create():getTexture())", "true"},
+        {"rawequal(s:setTexture(5):getTexture(), kt.Sprite:create():getTexture())", "true"},
         {"s:setFlippedX(true):isFlippedX()", "true"},
         {"s:setFlippedX(nil):isFlippedX()", "false"},
         {"s:setFlippedY(true):isFlippedY()", "true"},
