@@ -89,8 +89,8 @@ void BM_NodeBinding(benchmark::State& state)
                                    "node, bareSetPosition, bareGetAnchorPoint, bareGetPositionX, bareSetTag "
                                    "local setPosition, getAnchorPoint, getPositionX, setTag = kt.Node.setPosition, "
                                    "kt.Node.getAnchorPoint, kt.Node.getPositionX, kt.Node.setTag "
-                                   "return function() for i = 1, ") +
-                       std::to_string(calls) + " do " + call + " end end";
+                                   "return function() for i = 1, ")
+        + std::to_string(calls) + " do " + call + " end end";
     if (luaL_dostring(L, code.c_str()) != 0) {
         state.SkipWithError(lua_tostring(L, -1));
         return;
@@ -106,8 +106,7 @@ void BM_NodeBinding(benchmark::State& state)
     lua_settop(L, 0);
     state.SetItemsProcessed(state.iterations() * calls);
     static const char* const kinds[] = {"bare", "generated", "method"};
-    state.SetLabel(std::string(kNames[state.range(0)]) + " " + kinds[state.range(1)] +
-                   (state.range(2) ? " jit on" : " jit off"));
+    state.SetLabel(std::string(kNames[state.range(0)]) + " " + kinds[state.range(1)] + (state.range(2) ? " jit on" : " jit off"));
     node->release();
     stack->release();
 }

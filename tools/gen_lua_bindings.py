@@ -161,11 +161,8 @@ class Candidate:
         self.line = line
 
     def required_count(self):
-        n = 0
-        for p in self.params:
-            if p.default is None:
-                n += 1
-        return n
+        # An "any" parameter takes its argument; its expression is no default.
+        return sum(1 for p in self.params if p.default is None or p.type.kind == "any")
 
 
 class Method:
@@ -456,7 +453,6 @@ def parse(path, text):
     close_method()
     if desc.module is None:
         raise DescriptionError(path, 1, "the description starts with 'module <name>'")
-    binds = {}
     for c in desc.classes:
         seen = {}
         for m in c.methods:
@@ -502,12 +498,8 @@ def message_name(desc, cls, method):
 
 
 def expand(candidate):
-    """(count, params passed, defaults) for each accepted count, shortest first."""
-    required = candidate.required_count()
-    out = []
-    for count in range(required, len(candidate.params) + 1):
-        out.append(count)
-    return out
+    """Every argument count the candidate accepts, shortest first."""
+    return list(range(candidate.required_count(), len(candidate.params) + 1))
 
 
 def cpp_string(text):
@@ -681,6 +673,7 @@ def emit_registration(w, desc, cls):
     w("int lua_register_kite_%s(lua_State* L)" % cls.name)
     w("{")
     w.indent()
+    w("kite::lua::g_bindingGeneration.fetch_add(1);")
     w("tolua_usertype(L, %s);" % cpp_string(lt))
     w("tolua_cclass(L, %s, %s, %s, nullptr);" % (cpp_string(cls.name), cpp_string(lt), cpp_string(base)))
     w("tolua_beginmodule(L, %s);" % cpp_string(cls.name))
@@ -754,8 +747,6 @@ def module_file(desc, src):
     w = Writer()
     w(GENERATED_LINE.format(src=src))
     w("// %s: module \"%s\", every class after its base." % (desc.register, desc.module))
-    w('#include "scripting/lua/LuaBindingFrame.h"')
-    w()
     w("#include <tolua++.h>")
     w()
     w("int %s(lua_State* L);" % desc.register)
@@ -764,7 +755,6 @@ def module_file(desc, src):
     w()
     w("int %s(lua_State* L)" % desc.register)
     w("{")
-    w("    kite::lua::g_bindingGeneration.fetch_add(1);")
     w("    tolua_open(L);")
     w("    // tolua_module adds to the module open at the time: open the globals first.")
     w("    tolua_module(L, nullptr, 0);")

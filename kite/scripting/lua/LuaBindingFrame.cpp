@@ -3,7 +3,7 @@
 namespace kite {
 namespace lua {
 
-std::atomic<unsigned> g_bindingGeneration{1};
+std::atomic<unsigned> g_bindingGeneration {1};
 
 } // namespace lua
 } // namespace kite

@@ -19,9 +19,9 @@ extern "C" {
 namespace kite {
 namespace lua {
 
-// Bumped by every registration of a module (register_all_kite): a Lua state
-// made at the address of a closed one registers first, which drops every
-// cached metatable of the old one.
+// Bumped by every class registration: a Lua state made at the address of a
+// closed one registers its classes before any binding runs in it, which drops
+// every metatable cached for the old one.
 extern std::atomic<unsigned> g_bindingGeneration;
 
 // The metatable of one class in the Lua state last seen on this thread.
@@ -47,8 +47,7 @@ inline bool toReceiver(lua_State* L, const char (&type)[N], ReceiverCache& cache
         // metatable's name (tolua keeps registry[metatable] = name).
         if (lua_getmetatable(L, 1)) {
             const void* metatable = lua_topointer(L, -1);
-            if (metatable == cache.metatable && L == cache.state &&
-                cache.generation == g_bindingGeneration.load(std::memory_order_relaxed)) {
+            if (metatable == cache.metatable && L == cache.state && cache.generation == g_bindingGeneration.load(std::memory_order_relaxed)) {
                 lua_pop(L, 1);
                 *out = *static_cast<T**>(box);
                 return *out != nullptr;

@@ -121,6 +121,7 @@ TEST_P(LuaBindingFrameTest, WrongCallsRaiseTheirTextsAndLeaveTheStackBalanced)
         {"n:removeChild(c, true, 1)", "kt.Node:removeChild has wrong number of arguments: 3, was expecting 1 \n"},
         {"n:removeChild(c, 'x')", "invalid arguments in function 'lua_kite_Node_removeChild'"},
         {"n:removeChildByTag('x')", "invalid arguments in function 'lua_kite_Node_removeChildByTag'"},
+        {"n:setOnExitCallback()", "kt.Node:setOnExitCallback has wrong number of arguments: 0, was expecting 1 \n"},
         // Required objects refuse nil.
         {"n:reorderChild(nil, 1)", "invalid arguments in function 'lua_kite_Node_reorderChild'"},
         {"n:convertTouchToNodeSpace(nil)", "invalid arguments in function 'lua_kite_Node_convertTouchToNodeSpace'"},
@@ -256,10 +257,14 @@ TEST_P(LuaBindingFrameTest, EveryNativeTypeConvertsAndPushesAsDocumented)
     }
     // Conversions that refuse: the invalid-arguments error of the binding.
     const char* refused[][2] = {
-        {"p:setBool(0)", "lua_kite_FrameProbe_setBool"},   {"p:setString({})", "lua_kite_FrameProbe_setString"},
-        {"p:setVec2(1)", "lua_kite_FrameProbe_setVec2"},   {"p:setMat4({1})", "lua_kite_FrameProbe_setMat4"},
-        {"p:setMap('x')", "lua_kite_FrameProbe_setMap"},   {"p:setStrings(1)", "lua_kite_FrameProbe_setStrings"},
-        {"p:setMode('x')", "lua_kite_FrameProbe_setMode"}, {"p:setNode(p)", "lua_kite_FrameProbe_setNode"},
+        {"p:setBool(0)", "lua_kite_FrameProbe_setBool"},
+        {"p:setString({})", "lua_kite_FrameProbe_setString"},
+        {"p:setVec2(1)", "lua_kite_FrameProbe_setVec2"},
+        {"p:setMat4({1})", "lua_kite_FrameProbe_setMat4"},
+        {"p:setMap('x')", "lua_kite_FrameProbe_setMap"},
+        {"p:setStrings(1)", "lua_kite_FrameProbe_setStrings"},
+        {"p:setMode('x')", "lua_kite_FrameProbe_setMode"},
+        {"p:setNode(p)", "lua_kite_FrameProbe_setNode"},
     };
     for (const auto& r : refused)
         EXPECT_TRUE(endsWith(error(r[0]), std::string("invalid arguments in function '") + r[1] + "'")) << r[0];
@@ -307,6 +312,13 @@ TEST_P(LuaBindingFrameTest, ResultsReceiversAndObjects)
     EXPECT_EQ(eval("n:getScale()"), "3");
     EXPECT_EQ(eval("n:retain() == n and n:getReferenceCount()"), "2");
     ASSERT_EQ(error("n:release()"), "");
+    // Every binding leaves exactly one result, whatever its conversions pushed
+    // on the way (strings from numbers, tables read field by field).
+    EXPECT_EQ(eval("select('#', n:setTag(1)) .. select('#', n:getChildren()) .. select('#', n:addChild(c, 1, 5)) .. "
+                   "select('#', n:setPosition({x = 1, y = 2})) .. select('#', n:getColor()) .. "
+                   "select('#', n:setName(5)) .. select('#', kt.Node:create()) .. select('#', n:runAction(nil)) .. "
+                   "select('#', n:removeChild(c, false))"),
+              "111111111");
     // Static results: the class table for no result, nil for a null factory.
     EXPECT_EQ(eval("kttest.FrameProbe:setShared(9) == kttest.FrameProbe"), "true");
     EXPECT_EQ(eval("kttest.FrameProbe:getShared()"), "9");
@@ -349,6 +361,14 @@ TEST_P(LuaBindingFrameTest, TableInstancesStandForTheirObjectAndDestroyedObjects
     ASSERT_EQ(error("n = kt.Node:create():retain(); t = {['.c_instance'] = n}"), "");
     // The userdata replaces the table, so the method returns the object.
     EXPECT_EQ(eval("kt.Node.setTag(t, 7) == n and n:getTag()"), "7");
+
+    // A receiver of a class registered below kt.Node takes the general test,
+    // alternating with exact ones.
+    Node* derived = Node::create();
+    tolua_pushusertype(L(), derived, "kt.Sprite");
+    lua_setglobal(L(), "derived");
+    EXPECT_EQ(eval("tolua.type(derived)"), "kt.Sprite");
+    EXPECT_EQ(eval("kt.Node.setTag(derived, 3) == derived and n:setTag(1) and derived:setTag(4):getTag()"), "4");
 
     auto* probe = new FrameProbe();
     setGlobal("probe", probe, "kttest.FrameProbe");
@@ -405,8 +425,7 @@ TEST_P(LuaBindingFrameTest, RegistrationFillsTheTypeMapsAndTheClassTables)
     lua_pushnil(L());
     while (lua_next(L(), -2)) {
         // Leave out tolua's own entries (metamethods, ".get" and the like).
-        if (lua_iscfunction(L(), -1) && lua_type(L(), -2) == LUA_TSTRING && lua_tostring(L(), -2)[0] != '_' &&
-            lua_tostring(L(), -2)[0] != '.')
+        if (lua_iscfunction(L(), -1) && lua_type(L(), -2) == LUA_TSTRING && lua_tostring(L(), -2)[0] != '_' && lua_tostring(L(), -2)[0] != '.')
             ++count;
         lua_pop(L(), 1);
     }
@@ -456,8 +475,7 @@ TEST(LuaBindingGenerator, RefusesMalformedDescriptionsWithFileAndLine)
             std::ofstream out(path, std::ios::binary | std::ios::trunc);
             out << text;
         }
-        std::string command =
-            std::string(KITE_PYTHON) + " " + KITE_BINDINGS_GEN + " --check " + path + " 2> " + errPath;
+        std::string command = std::string(KITE_PYTHON) + " " + KITE_BINDINGS_GEN + " --check " + path + " 2> " + errPath;
         int status = std::system(command.c_str());
         std::ifstream in(errPath);
         std::string message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

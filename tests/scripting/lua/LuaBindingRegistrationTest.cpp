@@ -51,7 +51,7 @@ TEST(LuaTypeMaps, WorkerStatesRegisterModuleKtWhileTheMainThreadPushesObjects)
     ASSERT_EQ(typeCasts["Node"], "kt.Node");
 
     Node* node = Node::create();
-    std::atomic<int> registered{0};
+    std::atomic<int> registered {0};
     std::vector<lua_State*> workers(3, nullptr);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < workers.size(); ++i) {
