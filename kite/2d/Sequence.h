@@ -35,8 +35,7 @@ public:
     void update(float t) override;
     bool containsAction(const Action* action) const override
     {
-        return action == this || (_actions[0] && _actions[0]->containsAction(action)) ||
-               (_actions[1] && _actions[1]->containsAction(action));
+        return action == this || (_actions[0] && _actions[0]->containsAction(action)) || (_actions[1] && _actions[1]->containsAction(action));
     }
 
     bool initWithTwoActions(FiniteTimeAction* actionOne, FiniteTimeAction* actionTwo);

@@ -119,9 +119,7 @@ protected:
     {
         for (const LuaErrorCase& c : cases) {
             const std::string message = lua.eval("errorOf(function() " + c.statement + " end)");
-            const bool endsRight = message.size() >= c.messageEnd.size() &&
-                                   message.compare(message.size() - c.messageEnd.size(), std::string::npos,
-                                                   c.messageEnd) == 0;
+            const bool endsRight = message.size() >= c.messageEnd.size() && message.compare(message.size() - c.messageEnd.size(), std::string::npos, c.messageEnd) == 0;
             EXPECT_TRUE(endsRight) << c.statement << "\n  gave: [" << message << "]\n  wanted the end: ["
                                    << c.messageEnd << "]";
         }

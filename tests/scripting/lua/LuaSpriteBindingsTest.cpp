@@ -223,11 +223,11 @@ TEST_F(LuaSpriteBindingsTest, IntervalActionsRunOnSpritesFrameByFrame)
         float cX;
     };
     const Frame frames[] = {
-        {{0, 0}, {0, 0}, 255, 0},          // 0 s
-        {{20, 0}, {25, 12.5f}, 205, 10},   // 0.25 s
-        {{40, 0}, {50, 25}, 155, 0},       // 0.5 s: c's first run has ended
+        {{0, 0}, {0, 0}, 255, 0}, // 0 s
+        {{20, 0}, {25, 12.5f}, 205, 10}, // 0.25 s
+        {{40, 0}, {50, 25}, 155, 0}, // 0.5 s: c's first run has ended
         {{40, 10}, {75, 37.5f}, 105, 10},
-        {{40, 20}, {100, 50}, 55, 0},      // 1 s: every action is done
+        {{40, 20}, {100, 50}, 55, 0}, // 1 s: every action is done
         {{40, 20}, {100, 50}, 55, 0},
     };
     for (size_t i = 0; i < std::size(frames); ++i) {
