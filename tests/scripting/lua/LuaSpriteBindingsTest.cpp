@@ -210,6 +210,10 @@ TEST_F(LuaSpriteBindingsTest, IntervalActionsRunOnSpritesFrameByFrame)
         a:runAction(makeSequence({kt.MoveBy:create(0.5, {x = 40}), kt.MoveBy:create(0.5, {y = 20})}))
         b:runAction(makeSpawn({kt.MoveTo:create(1, {x = 100, y = 50}), kt.FadeTo:create(1, 55)}))
         c:runAction(kt.Repeat:create(makeSequence({kt.MoveBy:create(0.25, {x = 10}), kt.MoveBy:create(0.25, {x = -10})}), 2))
+        -- An animation may hold frames without a sprite frame: the sprite keeps what it shows.
+        d = kt.Sprite:create(picture)
+        root:addChild(d)
+        d:runAction(kt.Animate:create(kt.Animation:create():addSpriteFrame(nil):addSpriteFrame(yellow):addSpriteFrame(nil):setDelayPerUnit(0.25)))
     )"));
     Sprite* a = sprite("a");
     Sprite* b = sprite("b");
@@ -242,6 +246,7 @@ TEST_F(LuaSpriteBindingsTest, IntervalActionsRunOnSpritesFrameByFrame)
         EXPECT_NEAR(f.cX, c->getPositionX(), 1e-3);
     }
     EXPECT_EQ(0, Director::getInstance()->getActionManager()->getNumberOfRunningActionsInTarget(c));
+    EXPECT_EQ("true", lua.eval("d:isFrameDisplayed(yellow)"));
 }
 
 TEST_F(LuaSpriteBindingsTest, ScriptBuiltSceneDrawsWhatItsActionsLeft)
