@@ -82,13 +82,16 @@ inline bool toReceiver(lua_State* L, const char (&type)[N], ReceiverCache& cache
     return *out != nullptr;
 }
 
-// The number conversions of the frame with the common case, an argument that
-// already is a number (an int one in range), read inline; anything else goes
-// through luaval_to_number and luaval_to_int32, whose results these equal.
+// The number conversions of the frame with the common case read inline: a
+// number or numeric string other than 0 is what lua_tonumber gives (0 is also
+// what it gives for anything else, so a 0 is checked); an int in range is
+// truncated here. The rest goes through luaval_to_number and luaval_to_int32,
+// whose results these equal.
 inline bool toNumber(lua_State* L, int index, double* out, const char* name)
 {
-    if (lua_type(L, index) == LUA_TNUMBER) {
-        *out = lua_tonumber(L, index);
+    double value = lua_tonumber(L, index);
+    if (value != 0.0 || lua_isnumber(L, index)) {
+        *out = value;
         return true;
     }
     return luaval_to_number(L, index, out, name);
@@ -96,13 +99,11 @@ inline bool toNumber(lua_State* L, int index, double* out, const char* name)
 
 inline bool toInt32(lua_State* L, int index, int* out, const char* name)
 {
-    if (lua_type(L, index) == LUA_TNUMBER) {
-        double value = lua_tonumber(L, index);
-        // Truncation toward zero stays inside the int range here.
-        if (value > -2147483649.0 && value < 2147483648.0) {
-            *out = static_cast<int>(value);
-            return true;
-        }
+    double value = lua_tonumber(L, index);
+    // Truncation toward zero stays inside the int range here (NaN fails the test).
+    if ((value != 0.0 || lua_isnumber(L, index)) && value > -2147483649.0 && value < 2147483648.0) {
+        *out = static_cast<int>(value);
+        return true;
     }
     return luaval_to_int32(L, index, out, name);
 }

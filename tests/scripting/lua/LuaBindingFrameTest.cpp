@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 extern "C" {
 #include <lauxlib.h>
@@ -100,6 +101,8 @@ TEST_P(LuaBindingFrameTest, WrongCallsRaiseTheirTextsAndLeaveTheStackBalanced)
         {"n:setTag(1, 2)", "kt.Node:setTag has wrong number of arguments: 2, was expecting 1 \n"},
         {"n:setTag('abc')", "invalid arguments in function 'lua_kite_Node_setTag'"},
         {"n:setTag(nil)", "invalid arguments in function 'lua_kite_Node_setTag'"},
+        {"n:setTag(true)", "invalid arguments in function 'lua_kite_Node_setTag'"},
+        {"n:setRotation(false)", "invalid arguments in function 'lua_kite_Node_setRotation'"},
         {"n:setTag({})", "invalid arguments in function 'lua_kite_Node_setTag'"},
         {"n:setVisible(1)", "invalid arguments in function 'lua_kite_Node_setVisible'"},
         {"n:setColor(5)", "invalid arguments in function 'lua_kite_Node_setColor'"},
@@ -173,6 +176,8 @@ TEST_P(LuaBindingFrameTest, NodeArgumentsTakeTheDocumentedConversions)
     const Case cases[] = {
         {"n:setTag('12')", "n:getTag()", "12"},
         {"n:setTag(12.9)", "n:getTag()", "12"},
+        {"n:setTag(' 0x10 ')", "n:getTag()", "16"},
+        {"n:setTag('0')", "n:getTag()", "0"},
         {"n:setTag(-12.9)", "n:getTag()", "-12"},
         {"n:setTag(0/0)", "n:getTag()", "0"},
         {"n:setTag(1e100)", "n:getTag()", "2147483647"},
@@ -465,8 +470,10 @@ TEST(LuaBindingGenerator, RefusesMalformedDescriptionsWithFileAndLine)
         {"pending Ref\n", "pending class 'Ref' is registered on line 3", 4},
         {"method a : void a()\nmethod b bind=a : void a()\n", "binding lua_kite_Ref_a is also made on line 4", 5},
     };
-    std::string path = ::testing::TempDir() + "malformed.bindings";
-    std::string errPath = ::testing::TempDir() + "malformed.err";
+    // Named after this process: other test runs share the temporary folder.
+    std::string stem = ::testing::TempDir() + "kite_malformed_" + std::to_string(getpid());
+    std::string path = stem + ".bindings";
+    std::string errPath = stem + ".err";
     for (const Case& c : cases) {
         std::string text = c.text;
         if (text.rfind("module", 0) != 0 && text.rfind("class", 0) != 0)
