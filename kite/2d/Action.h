@@ -39,6 +39,9 @@ public:
     virtual void step(float dt);
     // Applies the action at a normalised progress (0 start, 1 end).
     virtual void update(float time);
+    // Whether the action is this one or is held, at any depth, inside it; a
+    // composite asks its inner actions. Keeps setters from building a cycle.
+    virtual bool containsAction(const Action* action) const { return action == this; }
 
     Node* getTarget() const { return _target; }
     void setTarget(Node* target) { _target = target; }

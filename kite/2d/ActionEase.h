@@ -31,6 +31,10 @@ public:
     void stop() override;
     // Hands the progress on unchanged; the concrete eases hand on the eased one.
     void update(float time) override;
+    bool containsAction(const Action* action) const override
+    {
+        return action == this || (_inner && _inner->containsAction(action));
+    }
 
     ~ActionEase() override;
 

@@ -22,6 +22,10 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
+    bool containsAction(const Action* action) const override
+    {
+        return action == this || (_innerAction && _innerAction->containsAction(action));
+    }
 
     // Duration = times x the action's duration (0 becomes MIN_DURATION).
     bool initWithAction(FiniteTimeAction* action, unsigned int times);
@@ -30,7 +34,8 @@ public:
     // Keeps the count, duration and instant flag computed at creation.
     void setInnerAction(FiniteTimeAction* action)
     {
-        if (action == _innerAction)
+        // An action holding this one would make a cycle: kept out.
+        if (action == _innerAction || (action && action->containsAction(this)))
             return;
         KT_SAFE_RETAIN(action);
         KT_SAFE_RELEASE(_innerAction);

@@ -21,13 +21,18 @@ public:
     bool isDone() const override;
     void startWithTarget(Node* target) override;
     void step(float dt) override;
+    bool containsAction(const Action* action) const override
+    {
+        return action == this || (_innerAction && _innerAction->containsAction(action));
+    }
 
     bool initWithAction(ActionInterval* action);
 
     ActionInterval* getInnerAction() const { return _innerAction; }
     void setInnerAction(ActionInterval* action)
     {
-        if (action == _innerAction)
+        // An action holding this one would make a cycle: kept out.
+        if (action == _innerAction || (action && action->containsAction(this)))
             return;
         KT_SAFE_RETAIN(action);
         KT_SAFE_RELEASE(_innerAction);

@@ -21,6 +21,10 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
+    bool containsAction(const Action* action) const override
+    {
+        return action == this || (_other && _other->containsAction(action));
+    }
 
     // Takes the action itself, not a clone. Duration = its duration (0
     // becomes MIN_DURATION).

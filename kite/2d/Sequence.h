@@ -33,6 +33,10 @@ public:
     // Stops the part that ran last.
     void stop() override;
     void update(float t) override;
+    bool containsAction(const Action* action) const override
+    {
+        return action == this || (_actions[0] && _actions[0]->containsAction(action)) || (_actions[1] && _actions[1]->containsAction(action));
+    }
 
     bool initWithTwoActions(FiniteTimeAction* actionOne, FiniteTimeAction* actionTwo);
 

@@ -30,6 +30,10 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
+    bool containsAction(const Action* action) const override
+    {
+        return action == this || (_one && _one->containsAction(action)) || (_two && _two->containsAction(action));
+    }
 
     bool initWithTwoActions(FiniteTimeAction* action1, FiniteTimeAction* action2);
 

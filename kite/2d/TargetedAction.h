@@ -20,6 +20,10 @@ public:
     // Stops the inner action only; this action keeps its own target.
     void stop() override;
     void update(float t) override;
+    bool containsAction(const Action* action) const override
+    {
+        return action == this || (_action && _action->containsAction(action));
+    }
 
     // Duration = the action's duration (0 becomes MIN_DURATION).
     bool initWithTarget(Node* target, FiniteTimeAction* action);

@@ -4,6 +4,7 @@
 #include "2d/Repeat.h"
 #include "2d/RepeatForever.h"
 #include "2d/Sequence.h"
+#include "2d/Spawn.h"
 
 #include "2d/ActionTestSupport.h"
 
@@ -107,6 +108,38 @@ TEST_F(RepeatTest, CloneAndReverseKeepTheCount)
     RecordingInterval* irreversible = RecordingInterval::create(1);
     irreversible->reversible = false;
     EXPECT_EQ(Repeat::create(irreversible, 2)->reverse(), nullptr);
+}
+
+TEST_F(RepeatTest, InnerActionThatHoldsTheRepeatIsRefused)
+{
+    // A script can hand a repeat any action as its new inner action; one that
+    // holds the repeat (itself, or a composite around it) would step itself
+    // without end, so the old inner action stays.
+    RecordingInterval* inner = RecordingInterval::create(1);
+    Repeat* repeat = Repeat::create(inner, 2);
+    RepeatForever* forever = RepeatForever::create(RecordingInterval::create(1));
+    ActionInterval* other = RecordingInterval::create(1);
+    Sequence* around = Sequence::createWithTwoActions(other, repeat);
+    Spawn* spawnAround = Spawn::createWithTwoActions(around, other);
+    RepeatForever* foreverAround = RepeatForever::create(Repeat::create(spawnAround, 1));
+
+    repeat->setInnerAction(repeat);
+    EXPECT_EQ(repeat->getInnerAction(), inner);
+    repeat->setInnerAction(around);
+    EXPECT_EQ(repeat->getInnerAction(), inner);
+    repeat->setInnerAction(spawnAround);
+    EXPECT_EQ(repeat->getInnerAction(), inner);
+    repeat->setInnerAction(other);
+    EXPECT_EQ(repeat->getInnerAction(), other) << "an action inside no cycle is taken";
+
+    ActionInterval* foreverInner = forever->getInnerAction();
+    forever->setInnerAction(forever);
+    EXPECT_EQ(forever->getInnerAction(), foreverInner);
+    Repeat* foreverInRepeat = Repeat::create(Sequence::createWithTwoActions(other, forever), 1);
+    forever->setInnerAction(foreverInRepeat);
+    EXPECT_EQ(forever->getInnerAction(), foreverInner);
+    forever->setInnerAction(foreverAround);
+    EXPECT_EQ(forever->getInnerAction(), foreverAround);
 }
 
 using RepeatForeverTest = ActionFixture;

@@ -72,9 +72,8 @@ void LuaTestHarness::declareTestClasses(lua_State* L)
     tolua_open(L);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
-    // "kt.Ref" and "kt.Node" are the real classes of module "kt".
+    // "kt.Ref", "kt.Node" and "kt.Sprite" are real classes of module "kt".
     const char* classes[][2] = {
-        {"kt.Sprite", "kt.Node"},
         {"kt.Layer", "kt.Node"},
         {"kt.MenuItem", "kt.Node"},
         {"kt.Touch", "kt.Ref"},
