@@ -62,8 +62,9 @@ TEST(AppLink, OnlyLuaJITServesTheLuaApi)
 
     // Nothing linked in defines what LuaJIT exports (a second runtime would).
     for (const auto& name : symbols(commandOutput("nm --defined-only '" + app + "'"), "TDB")) {
-        if (isLuaApiName(name) || name.rfind("luaopen_", 0) == 0)
+        if (isLuaApiName(name) || name.rfind("luaopen_", 0) == 0) {
             EXPECT_EQ(nullptr, dlsym(luajit, name.c_str())) << name << " is defined inside kite-app";
+        }
     }
     int needed = 0;
     for (const auto& name : symbols(commandOutput("nm -D --undefined-only '" + app + "'"), "U")) {

@@ -51,8 +51,9 @@ void LuaScriptFiles::writeZip(const std::string& relative,
         ASSERT_EQ(zipOpenNewFileInZip(zf, entry.first.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                       Z_DEFAULT_COMPRESSION),
                   ZIP_OK);
-        if (!entry.second.empty())
+        if (!entry.second.empty()) {
             ASSERT_EQ(zipWriteInFileInZip(zf, entry.second.data(), static_cast<unsigned>(entry.second.size())), ZIP_OK);
+        }
         ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
     }
     ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
