@@ -40,14 +40,20 @@ struct ReceiverCache
 template <class T, size_t N>
 inline bool toReceiver(lua_State* L, const char (&type)[N], ReceiverCache& cache, T** out)
 {
+    // The metatable of a userdata receiver that is not the cached one; kept
+    // in the cache once the full test passes (the class tree does not change
+    // after registration), so a run of calls on objects of one subclass
+    // (sprites calling node methods) also takes the fast path.
+    const void* seen = nullptr;
     void* box = lua_touserdata(L, 1);
     if (box) {
-        // The common case, an object of exactly this class, costs one
-        // metatable comparison against the cache; else one lookup of the
-        // metatable's name (tolua keeps registry[metatable] = name).
+        // The common case, an object of the class last seen by this binding,
+        // costs one metatable comparison against the cache; else one lookup
+        // of the metatable's name (tolua keeps registry[metatable] = name).
         if (lua_getmetatable(L, 1)) {
             const void* metatable = lua_topointer(L, -1);
-            if (metatable == cache.metatable && L == cache.state && cache.generation == g_bindingGeneration.load(std::memory_order_relaxed)) {
+            const unsigned generation = g_bindingGeneration.load(std::memory_order_relaxed);
+            if (metatable == cache.metatable && L == cache.state && cache.generation == generation) {
                 lua_pop(L, 1);
                 *out = *static_cast<T**>(box);
                 return *out != nullptr;
@@ -60,10 +66,11 @@ inline bool toReceiver(lua_State* L, const char (&type)[N], ReceiverCache& cache
             if (exact) {
                 cache.state = L;
                 cache.metatable = metatable;
-                cache.generation = g_bindingGeneration.load(std::memory_order_relaxed);
+                cache.generation = generation;
                 *out = *static_cast<T**>(box);
                 return *out != nullptr;
             }
+            seen = metatable;
         }
     } else if (lua_istable(L, 1)) {
         lua_getfield(L, 1, ".c_instance");
@@ -78,6 +85,11 @@ inline bool toReceiver(lua_State* L, const char (&type)[N], ReceiverCache& cache
     tolua_Error err;
     if (!tolua_isusertype(L, 1, type, 0, &err))
         return false;
+    if (seen) {
+        cache.state = L;
+        cache.metatable = seen;
+        cache.generation = g_bindingGeneration.load(std::memory_order_relaxed);
+    }
     *out = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
     return *out != nullptr;
 }

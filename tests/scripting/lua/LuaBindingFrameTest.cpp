@@ -376,6 +376,13 @@ TEST_P(LuaBindingFrameTest, TableInstancesStandForTheirObjectAndDestroyedObjects
     lua_setglobal(L(), "derived");
     EXPECT_EQ(eval("tolua.type(derived)"), "kt.Sprite");
     EXPECT_EQ(eval("kt.Node.setTag(derived, 3) == derived and n:setTag(1) and derived:setTag(4):getTag()"), "4");
+    // Once a subclass receiver has passed, the binding keeps its metatable for
+    // the next calls; objects of unrelated classes still take the full test.
+    EXPECT_EQ(error("for i = 1, 3 do derived:setTag(i) end"), "");
+    EXPECT_EQ(eval("derived:getTag()"), "3");
+    const std::string refused = error("kt.Node.setTag(kt.DelayTime:create(1), 5)");
+    EXPECT_TRUE(endsWith(refused, "invalid arguments in function 'lua_kite_Node_setTag'")) << refused;
+    EXPECT_EQ(eval("derived:setTag(6):getTag() + n:getTag()"), "7");
 
     auto* probe = new FrameProbe();
     setGlobal("probe", probe, "kttest.FrameProbe");
