@@ -1,8 +1,17 @@
-// Filled by the hand-written core bindings (script handlers, listeners, utils, math).
+// The hand-written core bindings of module "kt", added to the class tables
+// the generated registration made, in one fixed order.
+#include "scripting/lua/LuaManualRegistrations.h"
 #include "scripting/lua/LuaRegistrations.h"
 
-int register_all_kite_manual(lua_State*)
+int register_all_kite_manual(lua_State* L)
 {
+    if (!L)
+        return 0;
+    kite::lua::registerNodeHandlerFunctions(L);
+    kite::lua::registerMenuItemHandlerFunctions(L);
+    kite::lua::registerSchedulerScriptFunctions(L);
+    kite::lua::registerCallFuncCreate(L);
+    kite::lua::registerListenerFunctions(L);
     return 0;
 }
 

@@ -1,0 +1,39 @@
+#include "scripting/lua/LuaManualBinding.h"
+
+namespace kite {
+namespace lua {
+
+bool setClassFunctions(lua_State* L, const char* luaType, const luaL_Reg* functions)
+{
+    lua_pushstring(L, luaType);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    for (const luaL_Reg* entry = functions; entry->name; ++entry) {
+        lua_pushstring(L, entry->name);
+        lua_pushcfunction(L, entry->func);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+    return true;
+}
+
+int manualWrongNumberOfArguments(lua_State* L, ManualWrongNumberForm form, const char* name, int argc, int count)
+{
+    switch (form) {
+    case ManualWrongNumberForm::A:
+        return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d\n", name, argc, count);
+    case ManualWrongNumberForm::B:
+        return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d \n", name, argc, count);
+    case ManualWrongNumberForm::C:
+        return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d\n ", name, argc, count);
+    case ManualWrongNumberForm::D:
+        break;
+    }
+    return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d", name, argc, count);
+}
+
+} // namespace lua
+} // namespace kite

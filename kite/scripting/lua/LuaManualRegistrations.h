@@ -1,0 +1,21 @@
+#pragma once
+// The groups of hand-written functions that register_all_kite_manual sets, in
+// its order; each group lives in its own lua_kite_manual_*.cpp file and sets
+// only class tables that exist (see kite::lua::setClassFunctions).
+
+struct lua_State;
+
+namespace kite {
+namespace lua {
+
+// lua_kite_manual_handlers.cpp
+void registerNodeHandlerFunctions(lua_State* L); // "kt.Node": script, update handlers
+void registerMenuItemHandlerFunctions(lua_State* L); // "kt.MenuItem": tap handler
+void registerSchedulerScriptFunctions(lua_State* L); // "kt.Scheduler": script entries
+void registerCallFuncCreate(lua_State* L); // "kt.CallFunc": create
+
+// lua_kite_manual_listeners.cpp
+void registerListenerFunctions(lua_State* L); // the six listener classes
+
+} // namespace lua
+} // namespace kite
