@@ -309,7 +309,7 @@ TEST_F(LuaHandlersTest, CallFuncClonesShareTheDataAndOutliveTheirSource)
     expectValues({{"kept(args)", "false"}});
 }
 
-TEST_F(LuaHandlersTest, ATargetDestroyedByItsCallFuncIsNotTouchedAfterwards)
+TEST_F(LuaHandlersTest, ACallFuncOrItsTargetDestroyedByItsFunctionIsNotTouchedAfterwards)
 {
     ASSERT_EQ("", lua.run("t = kt.Node:create() t:registerScriptHandler(function(e) note(e) end) root:addChild(t)"));
     drainPool();
@@ -318,6 +318,11 @@ TEST_F(LuaHandlersTest, ATargetDestroyedByItsCallFuncIsNotTouchedAfterwards)
     EXPECT_EQ("bye exitTransitionStart exit cleanup", heard());
     drainPool();
     expectValues({{"boxIsNull(t)", "true"}});
+
+    // An action whose function drops the last reference to it, called directly.
+    ASSERT_EQ("", lua.run("self = kt.CallFunc:create(function() note('run') self:release() end):retain()"));
+    drainPool();
+    expectValues({{"rawequal(self:execute(), self)", "true"}, {"heard()", "run"}, {"boxIsNull(self)", "true"}});
 }
 
 // An action kept by native code after its Lua state closed: its data
