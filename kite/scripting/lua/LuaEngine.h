@@ -3,7 +3,8 @@
 // LuaStack. Events arrive as script events of a numbered kind (sendEvent) or
 // as handler-type events (handleEvent); each looks up the object's handler
 // id, pushes the event's arguments, calls the handler and empties the Lua
-// stack. Main thread only.
+// stack; the listener routes (types 36-51), which run inside bindings that
+// dispatch, leave it at the height they found. Main thread only.
 
 #include "base/ScriptSupport.h"
 #include "scripting/lua/LuaStack.h"

@@ -232,7 +232,7 @@ TEST_F(LuaEngineRoutes, HandlerTypeEventsReachTheirHandlers)
         const char* expected;
     };
     const Case cases[] = {
-        {HT::EVENT_ACC, &acc, "kt.Event 0.1 0 0 0"},
+        {HT::EVENT_ACC, &acc, "kt.EventCustom 0.1 0 0 0"},
         {HT::EVENT_CUSTIOM, event, "kt.EventCustom"},
         {HT::EVENT_KEYBOARD_RELEASED, &key, "12 kt.EventCustom"},
         {HT::EVENT_TOUCH_ENDED, &oneTouch, "kt.Touch kt.EventCustom"},
