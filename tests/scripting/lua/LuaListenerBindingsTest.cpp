@@ -54,6 +54,22 @@ protected:
         return found;
     }
 
+    // How many functions the state holds under handler ids.
+    int functionCount()
+    {
+        lua_State* L = lua->state();
+        lua_pushstring(L, TOLUA_REFID_FUNCTION_MAPPING);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        int count = 0;
+        lua_pushnil(L);
+        while (lua_next(L, -2) != 0) {
+            ++count;
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        return count;
+    }
+
     static void pressKey(EventKeyboard::KeyCode code)
     {
         EventKeyboard down(code, true);
@@ -116,6 +132,12 @@ TEST_F(LuaListenerBindingsTest, FunctionsAnswerAndRefuseAsWritten)
          "no crash"},
     };
     test::expectLuaCases(*lua, cases);
+
+    // A type of another class keeps no function.
+    const int before = functionCount();
+    ASSERT_EQ("", lua->run("local m = kt.EventListenerMouse:create() m:registerScriptHandler(f, 40) "
+                           "m:registerScriptHandler(f, 38) m:registerScriptHandler(f, 52)"));
+    EXPECT_EQ(before, functionCount());
 }
 
 TEST_F(LuaListenerBindingsTest, AKeyboardCloneCallsTheSameFunctionsAndOutlivesItsSource)
