@@ -198,6 +198,7 @@ struct ListenerKind
     void (*cloneType)(Listener*, Listener*, HT);
     const HT* cloneOrder; // the types copied by clone, in order
     int cloneCount;
+    void (*finishClone)(Listener* source, Listener* clone); // or null
 };
 
 template <class Listener>
@@ -251,6 +252,8 @@ int cloneListener(lua_State* L, const ListenerKind<Listener>& kind)
         return 0;
     for (int i = 0; i < kind.cloneCount; ++i)
         kind.cloneType(source, clone, kind.cloneOrder[i]);
+    if (kind.finishClone)
+        kind.finishClone(source, clone);
     object_to_luaval<Listener>(L, kind.luaType, clone);
     return 1;
 }
@@ -261,6 +264,12 @@ const HT kTouchOneByOneTypes[] = {HT::EVENT_TOUCH_BEGAN, HT::EVENT_TOUCH_MOVED, 
 const HT kTouchAllAtOnceTypes[] = {HT::EVENT_TOUCHES_BEGAN, HT::EVENT_TOUCHES_MOVED, HT::EVENT_TOUCHES_ENDED,
                                    HT::EVENT_TOUCHES_CANCELLED};
 const HT kMouseTypes[] = {HT::EVENT_MOUSE_DOWN, HT::EVENT_MOUSE_MOVE, HT::EVENT_MOUSE_SCROLL, HT::EVENT_MOUSE_UP};
+
+// The clone swallows when its source does.
+void copySwallowing(EventListenerTouchOneByOne* source, EventListenerTouchOneByOne* clone)
+{
+    clone->setSwallowTouches(source->isSwallowTouches());
+}
 
 const ListenerKind<EventListenerKeyboard> kKeyboard = {
     "kt.EventListenerKeyboard",
@@ -273,6 +282,7 @@ const ListenerKind<EventListenerKeyboard> kKeyboard = {
     cloneKeyboardHandler,
     kKeyboardTypes,
     2,
+    nullptr,
 };
 
 const ListenerKind<EventListenerTouchOneByOne> kTouchOneByOne = {
@@ -286,6 +296,7 @@ const ListenerKind<EventListenerTouchOneByOne> kTouchOneByOne = {
     cloneTouchOneByOneHandler,
     kTouchOneByOneTypes,
     4,
+    copySwallowing,
 };
 
 const ListenerKind<EventListenerTouchAllAtOnce> kTouchAllAtOnce = {
@@ -299,6 +310,7 @@ const ListenerKind<EventListenerTouchAllAtOnce> kTouchAllAtOnce = {
     cloneTouchAllAtOnceHandler,
     kTouchAllAtOnceTypes,
     4,
+    nullptr,
 };
 
 const ListenerKind<EventListenerMouse> kMouse = {
@@ -312,6 +324,7 @@ const ListenerKind<EventListenerMouse> kMouse = {
     cloneMouseHandler,
     kMouseTypes,
     4,
+    nullptr,
 };
 
 int tolua_kite_EventListenerKeyboard_create(lua_State* L)
@@ -341,15 +354,7 @@ int tolua_kite_EventListenerTouchOneByOne_registerScriptHandler(lua_State* L)
 
 int tolua_kite_EventListenerTouchOneByOne_clone(lua_State* L)
 {
-    int results = cloneListener(L, kTouchOneByOne);
-    if (results == 1) {
-        // The clone swallows when its source does.
-        auto* source = static_cast<EventListenerTouchOneByOne*>(tolua_tousertype(L, 1, nullptr));
-        auto* clone = static_cast<EventListenerTouchOneByOne*>(tolua_tousertype(L, -1, nullptr));
-        if (source && clone)
-            clone->setSwallowTouches(source->isSwallowTouches());
-    }
-    return results;
+    return cloneListener(L, kTouchOneByOne);
 }
 
 int tolua_kite_EventListenerTouchAllAtOnce_create(lua_State* L)

@@ -260,6 +260,30 @@ TEST_F(LuaEngineRoutes, HandlerTypeEventsReachTheirHandlers)
     touch->release();
 }
 
+TEST_F(LuaEngineRoutes, ListenerRoutesAndReallocationKeepTheValuesBelowThem)
+{
+    // As inside a binding that dispatches or clones during its own call.
+    auto* event = new EventCustom("custom");
+    int id = handle(node, HT::EVENT_CUSTIOM);
+    lua_State* L = lua.state();
+    lua_pushstring(L, "receiver");
+    lua_pushinteger(L, 7);
+    ScriptObjectData data(node, event);
+    EXPECT_EQ(lua.engine()->handleEvent(HT::EVENT_CUSTIOM, &data), 1);
+    int copy = lua.engine()->reallocateScriptHandler(id);
+    EXPECT_GT(copy, id);
+    EXPECT_EQ(lua.engine()->reallocateScriptHandler(0), -1);
+    ASSERT_EQ(lua_gettop(L), 2);
+    EXPECT_STREQ(lua_tostring(L, 1), "receiver");
+    EXPECT_EQ(lua_tointeger(L, 2), 7);
+    lua_settop(L, 0);
+    EXPECT_TRUE(lua.stack()->pushFunctionByHandler(copy));
+    lua_settop(L, 0);
+    EXPECT_EQ(calledWith(), "kt.EventCustom");
+    lua.engine()->removeScriptHandler(copy);
+    event->release();
+}
+
 TEST_F(LuaEngineRoutes, TableViewDataSourceHandsItsResultsToTheCallback)
 {
     ASSERT_EQ(lua.run("function cellSize(view, index) return index * 10, index * 20 end"), "");

@@ -278,6 +278,13 @@ TEST_F(LuaListenerBindingsTest, AHandlerMayRemoveItsListenerOrDestroyItsNodeDuri
     ASSERT_EQ("", lua->run(R"lua(
         quitter = kt.EventListenerKeyboard:create()
         quitter:registerScriptHandler(function() note("quitter") disp:removeEventListener(quitter) end, 38)
+        -- A function that replaces itself while it runs.
+        swapper = kt.EventListenerKeyboard:create()
+        swapper:registerScriptHandler(function()
+            note("first")
+            swapper:registerScriptHandler(function() note("second") end, 38)
+        end, 38)
+        disp:addEventListenerWithFixedPriority(swapper, 3)
         stayer = kt.EventListenerKeyboard:create()
         stayer:registerScriptHandler(function() note("stayer") end, 38)
         disp:addEventListenerWithFixedPriority(quitter, 1):addEventListenerWithFixedPriority(stayer, 2)
@@ -293,7 +300,7 @@ TEST_F(LuaListenerBindingsTest, AHandlerMayRemoveItsListenerOrDestroyItsNodeDuri
     )lua"));
     pressKey(EventKeyboard::KeyCode::KEY_B);
     pressKey(EventKeyboard::KeyCode::KEY_B);
-    EXPECT_EQ("quitter; stayer; stayer", lua->eval("heard()"));
+    EXPECT_EQ("quitter; stayer; first; stayer; second", lua->eval("heard()"));
     // The frame's end frees the quitter and leaves the node to the scene alone.
     frame();
     EXPECT_EQ("true", lua->eval("boxIsNull(quitter)"));
@@ -304,7 +311,7 @@ TEST_F(LuaListenerBindingsTest, AHandlerMayRemoveItsListenerOrDestroyItsNodeDuri
     frame();
     tap(50, 60);
     EXPECT_EQ("", lua->eval("heard()"));
-    ASSERT_EQ("", lua->run("disp:removeEventListener(stayer)"));
+    ASSERT_EQ("", lua->run("disp:removeEventListener(stayer); disp:removeEventListener(swapper)"));
 }
 
 } // namespace
