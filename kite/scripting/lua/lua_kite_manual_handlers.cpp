@@ -6,11 +6,13 @@
 #include "scripting/lua/LuaManualBinding.h"
 #include "scripting/lua/LuaManualRegistrations.h"
 #include "scripting/lua/LuaObjectConversions.h"
+#include "scripting/lua/LuaTypeMaps.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "scripting/lua/tolua_fix.h"
 
 #include <climits>
 #include <memory>
+#include <typeinfo>
 
 namespace kite {
 namespace lua {
@@ -248,7 +250,11 @@ void registerCallFuncCreate(lua_State* L)
         {"create", tolua_kite_CallFunc_create},
         {nullptr, nullptr},
     };
-    setClassFunctions(L, "kt.CallFunc", functions);
+    if (!setClassFunctions(L, "kt.CallFunc", functions))
+        return;
+    // Clones of a script call-function action are LuaCallFunc objects too:
+    // they reach scripts as "kt.CallFunc", like the action they copy.
+    registerLuaType(typeid(LuaCallFunc).name(), "LuaCallFunc", "kt.CallFunc");
 }
 
 } // namespace lua

@@ -300,6 +300,7 @@ TEST_F(LuaHandlersTest, CallFuncClonesShareTheDataAndOutliveTheirSource)
         c2 = src:clone():retain()
     )"));
     drainPool();
+    expectValues({{"tolua.type(c1)", "kt.CallFunc"}});
     // The source is destroyed; the clones call the function under their own ids.
     runThenStep("src:release() src = nil n:runAction(c1) n:runAction(c2)", 1);
     EXPECT_EQ("kt.Node,table d kt.Node", heard());
