@@ -14,7 +14,10 @@ EventListenerAcceleration* LuaEventListenerAcceleration::create()
     if (!listener)
         return nullptr;
     // Set before any event can arrive: the listener calls it without a test.
-    listener->onAccelerationEvent = [listener](Acceleration* acc, Event* event) {
+    const uint32_t objectId = listener->_objectId;
+    listener->onAccelerationEvent = [listener, objectId](Acceleration* acc, Event* event) {
+        if (!ScriptHandlerMgr::getInstance()->isHandlerOfObject(listener, objectId, ScriptHandlerMgr::HandlerType::EVENT_ACC))
+            return;
         LuaEngine* engine = LuaEngine::peekInstance();
         if (!engine)
             return;

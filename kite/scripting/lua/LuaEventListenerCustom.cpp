@@ -12,9 +12,12 @@ EventListenerCustom* LuaEventListenerCustom::create(const std::string& eventName
     EventListenerCustom* listener = EventListenerCustom::create(eventName, nullptr);
     if (!listener)
         return nullptr;
-    // The callback holds only the listener's address: the function is looked
-    // up at each event, so it goes with the listener's handlers.
-    listener->onCustomEvent = [listener](EventCustom* event) {
+    // The callback holds only the listener's address and id: the function is
+    // looked up at each event, so it goes with the listener's handlers.
+    const uint32_t objectId = listener->_objectId;
+    listener->onCustomEvent = [listener, objectId](EventCustom* event) {
+        if (!ScriptHandlerMgr::getInstance()->isHandlerOfObject(listener, objectId, ScriptHandlerMgr::HandlerType::EVENT_CUSTIOM))
+            return;
         LuaEngine* engine = LuaEngine::peekInstance();
         if (!engine)
             return;

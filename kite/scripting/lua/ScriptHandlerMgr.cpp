@@ -1,5 +1,6 @@
 #include "scripting/lua/ScriptHandlerMgr.h"
 
+#include "base/Ref.h"
 #include "base/ScriptSupport.h"
 
 namespace kite {
@@ -60,6 +61,11 @@ void ScriptHandlerMgr::removeObjectAllHandlers(void* object)
     _mapObjectHandlers.erase(it);
     for (const HandlerPair& pair : pairs)
         freeHandler(pair.second);
+}
+
+bool ScriptHandlerMgr::isHandlerOfObject(Ref* listener, uint32_t objectId, HandlerType type)
+{
+    return getObjectHandler(listener, type) != 0 && listener->_objectId == objectId;
 }
 
 int ScriptHandlerMgr::getObjectHandler(void* object, HandlerType type)

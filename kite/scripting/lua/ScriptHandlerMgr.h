@@ -3,6 +3,7 @@
 // and for which purpose. The manager owns the ids it holds: replacing or
 // removing one also frees it in the Lua state. Main thread only.
 
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -12,6 +13,8 @@ extern "C" {
 }
 
 namespace kite {
+
+class Ref;
 
 class ScriptHandlerMgr
 {
@@ -85,6 +88,12 @@ public:
     void removeObjectAllHandlers(void* object);
     // The id of the object's first handler of that type, 0 when none.
     int getObjectHandler(void* object, HandlerType type);
+    // Whether the listener made as object `objectId` at `listener` still has a
+    // handler of `type`. A copy of a forwarding callback (the listener's
+    // generic clone) keeps its source's address; the address may since hold
+    // another object. An address with handlers holds a live object (handlers
+    // go with their object), so only then is its id compared.
+    bool isHandlerOfObject(Ref* listener, uint32_t objectId, HandlerType type);
     // Appends under a new type: 10000 for an object without handlers, else
     // one more than its last handler's type.
     HandlerType addCustomHandler(void* object, int handler);

@@ -3,10 +3,14 @@
 // and acceleration events; clones and the lifetimes of listeners and of
 // their Lua functions.
 
+#include "base/AutoreleasePool.h"
 #include "base/EventAcceleration.h"
+#include "base/EventCustom.h"
+#include "base/EventListenerCustom.h"
 #include "base/EventDispatcher.h"
 #include "base/EventKeyboard.h"
 #include "base/EventListener.h"
+#include "scripting/lua/LuaEventListenerCustom.h"
 #include "scripting/lua/LuaEventTestSupport.h"
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "scripting/lua/tolua_fix.h"
@@ -256,6 +260,52 @@ TEST_F(LuaListenerBindingsTest, MouseCustomAndAccelerationListenersGetTheirEvent
     Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
     EXPECT_EQ("kt.EventAcceleration 0.25 -0.5 1 12.125", lua->eval("heard()"));
     ASSERT_EQ("", lua->run("disp:removeEventListener(mouse); disp:removeEventListener(ping); disp:removeEventListener(acc)"));
+}
+
+// The generic clone of a custom listener copies its forwarding callback, which
+// names the source. Once the source is gone the copy calls nothing, also when
+// a new script listener is made at the source's address.
+TEST_F(LuaListenerBindingsTest, AGenericCopyOfACustomListenerNeverCallsALaterListenerAtItsSourcesAddress)
+{
+    ASSERT_EQ("", lua->run(R"lua(
+        source = kt.EventListenerCustom:create("x", function() note("source") end):retain()
+        copy = kt.EventListener.clone(source):retain()
+    )lua"));
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    auto* copy = global<EventListenerCustom>("copy", "kt.EventListenerCustom");
+    void* sourceAddress = global<Ref>("source", "kt.Ref");
+    ASSERT_NE(nullptr, copy);
+    EventCustom event("x");
+    copy->onCustomEvent(&event);
+    EXPECT_EQ("source", lua->eval("heard()"));
+
+    ASSERT_EQ("", lua->run("source:release() source = nil"));
+    copy->onCustomEvent(&event);
+    EXPECT_EQ("", lua->eval("heard()"));
+
+    // Listeners made afterwards, one of which usually lands at the freed address
+    // (the sanitizer build never reuses it; the copy must stay silent either way).
+    lua_State* L = lua->state();
+    std::vector<EventListenerCustom*> later;
+    for (int i = 0; i < 64; ++i) {
+        EventListenerCustom* listener = LuaEventListenerCustom::create("x");
+        listener->retain();
+        later.push_back(listener);
+        ASSERT_EQ("", lua->run("function later() note('later') end"));
+        lua_getglobal(L, "later");
+        const int handler = toluafix_ref_function(L, lua_gettop(L), 0);
+        lua_pop(L, 1);
+        ScriptHandlerMgr::getInstance()->addObjectHandler(listener, handler, HT::EVENT_CUSTIOM);
+        if (static_cast<void*>(listener) == sourceAddress)
+            break;
+    }
+    copy->onCustomEvent(&event);
+    EXPECT_EQ("", lua->eval("heard()"));
+    later.back()->onCustomEvent(&event);
+    EXPECT_EQ("later", lua->eval("heard()"));
+    for (EventListenerCustom* listener : later)
+        listener->release();
+    ASSERT_EQ("", lua->run("copy:release() copy = nil"));
 }
 
 TEST_F(LuaListenerBindingsTest, AListenerNeverAddedIsFreedWithItsFunctionsAtTheEndOfTheFrame)
