@@ -129,9 +129,9 @@ TEST_F(MessageWriteTest, MessagesTheFormatCantCarryAreRefusedWhole)
         {manyFields(34, "true"), 65536, true}, // left-out values don't count
         {"{" + manyFields(33, "1") + "}", 65536, true},
         {"{" + manyFields(34, "1") + "}", 65536, false},
-        {"{{string.rep('c', 65527)}}", 200000, true},  // list value of 65,535 bytes
+        {"{{string.rep('c', 65527)}}", 200000, true}, // list value of 65,535 bytes
         {"{{string.rep('c', 65528)}}", 200000, false}, // one byte more
-        {"{string.rep('p', 62)}", 64, true},            // a payload of 63 bytes fills a stream of 64
+        {"{string.rep('p', 62)}", 64, true}, // a payload of 63 bytes fills a stream of 64
         {"{string.rep('p', 63)}", 64, false},
         {"{{string.rep('p', 62)}}", 64, false},
     };

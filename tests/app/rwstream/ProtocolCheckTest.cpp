@@ -57,9 +57,16 @@ TEST(ProtocolCheck, LoadsMessagesWithTheirTypesAndNames)
         int id, position, type;
         bool matches;
     } checks[] = {
-        {1001, 1, 0, true}, {1001, 2, 1, true}, {1001, 2, 0, false}, {1001, 3, 0, true},
-        {1001, 3, 1, false}, {1001, 100, 0, true}, {1001, 101, 0, false}, {1001, 0, 0, false},
-        {1002, 1, 1, true}, {9999, 1, 0, false},
+        {1001, 1, 0, true},
+        {1001, 2, 1, true},
+        {1001, 2, 0, false},
+        {1001, 3, 0, true},
+        {1001, 3, 1, false},
+        {1001, 100, 0, true},
+        {1001, 101, 0, false},
+        {1001, 0, 0, false},
+        {1002, 1, 1, true},
+        {9999, 1, 0, false},
     };
     for (const auto& c : checks)
         EXPECT_EQ(c.matches, schema->check(c.id, c.position, c.type)) << c.id << " " << c.position << " " << c.type;
@@ -93,11 +100,11 @@ TEST(ProtocolCheck, SpecShapesThatAreConsistentOrNot)
         int id;
         bool consistent;
     } cases[] = {
-        {"2101|m||", 2101, true},            // no fields
-        {"2102|m", 2102, false},             // no type piece
-        {"2103|m|01|a", 2103, false},        // two types, one name
-        {"2104|m|0|a|b", 2104, false},       // one type, two names
-        {" 2105|m|x|f", 2105, true},         // leading space; a non-digit type is 0
+        {"2101|m||", 2101, true}, // no fields
+        {"2102|m", 2102, false}, // no type piece
+        {"2103|m|01|a", 2103, false}, // two types, one name
+        {"2104|m|0|a|b", 2104, false}, // one type, two names
+        {" 2105|m|x|f", 2105, true}, // leading space; a non-digit type is 0
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.consistent, ProtocolCheck::getInstance()->initProtocol(c.spec, "#", "|")) << c.spec;

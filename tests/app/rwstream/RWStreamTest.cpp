@@ -108,8 +108,9 @@ TEST(RWStream, StringsCarryAVarintLength)
 TEST(RWStream, IncompleteStringsTakeNothing)
 {
     const std::string cases[] = {
-        "\x05" "abc",                        // fewer bytes than the length
-        "\x80",                              // varint cut short
+        "\x05"
+        "abc", // fewer bytes than the length
+        "\x80", // varint cut short
         std::string("\x80\x80\x80\x80\x80\x01", 6), // varint of six bytes
     };
     for (const std::string& bytes : cases) {
@@ -119,7 +120,9 @@ TEST(RWStream, IncompleteStringsTakeNothing)
         EXPECT_EQ(bytes, readable(stream));
     }
     RWStream stream(64, 1);
-    stream.write("\x09\x00\x00\x00" "abc", 7);
+    stream.write("\x09\x00\x00\x00"
+                 "abc",
+                 7);
     EXPECT_EQ("", stream.readString32());
     EXPECT_EQ(7u, stream.read_available_space());
     stream.write("defghi", 6);
