@@ -1,8 +1,7 @@
 #include "rwstream/MessageRead.h"
 
 #include "rwstream/ProtocolCheck.h"
-
-#include <sys/time.h>
+#include "rwstream/WireClock.h"
 
 #include <cstdio>
 
@@ -14,13 +13,6 @@ namespace {
 
 // "Y", "z", reserved byte, id (16 bits), L (32 bits).
 const uint32_t kHeaderBytes = 9;
-
-double wallClockSeconds()
-{
-    timeval now = {};
-    gettimeofday(&now, nullptr);
-    return double(now.tv_sec) + double(now.tv_usec) / 1000000.0;
-}
 
 } // namespace
 
@@ -257,13 +249,13 @@ int MessageRead::parsepacket(std::string& result, std::string& error, lua_State*
             _payloadLeft = 0;
             if (_inflated.empty())
                 _inflated.resize(kMaxInflatedBody);
-            const double started = wallClockSeconds();
+            const double started = wireClockSeconds();
             uLongf inflatedBytes = kMaxInflatedBody;
             if (uncompress(_inflated.data(), &inflatedBytes, packed.data(), packedBytes) != Z_OK) {
                 std::printf("uncompress failed!\n");
                 return fail(kFailed, "uncompress failed!");
             }
-            const double finished = wallClockSeconds();
+            const double finished = wireClockSeconds();
             std::printf("time1:%f  time2:%f  time:%f\n", started, finished, finished - started);
             std::printf("method:%u  uncompress-->before bytes:%u  after bytes:%lu\n", _packetId, packedBytes, (unsigned long)inflatedBytes);
             _inflate.clear();

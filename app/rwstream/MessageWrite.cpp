@@ -2,8 +2,7 @@
 
 #include "rwstream/MessageWriteList.h"
 #include "rwstream/ProtocolCheck.h"
-
-#include <sys/time.h>
+#include "rwstream/WireClock.h"
 
 #include <cmath>
 #include <cstdio>
@@ -17,15 +16,6 @@
 namespace kite {
 
 namespace {
-
-const uint32_t kHeaderBytes = 10;
-
-double wallClockSeconds()
-{
-    timeval now = {};
-    gettimeofday(&now, nullptr);
-    return double(now.tv_sec) + double(now.tv_usec) / 1000000.0;
-}
 
 // Truncated toward zero, saturating at the 32-bit range; NaN is 0.
 int32_t toInt32(lua_Number value)
@@ -167,7 +157,7 @@ std::string MessageWrite::writePacket(uint32_t messageId, uint32_t threshold)
         frame.push_back('\0');
         frame.append(reinterpret_cast<const char*>(body.data()), bodyBytes);
     } else {
-        const double started = wallClockSeconds();
+        const double started = wireClockSeconds();
         uLongf packedBytes = compressBound(bodyBytes);
         std::unique_ptr<Bytef[]> packed(new (std::nothrow) Bytef[packedBytes]);
         if (!packed) {
@@ -178,7 +168,7 @@ std::string MessageWrite::writePacket(uint32_t messageId, uint32_t threshold)
             std::printf("compress failed!\n");
             return std::string();
         }
-        const double finished = wallClockSeconds();
+        const double finished = wireClockSeconds();
         std::printf("time1:%f  time2:%f  time:%f\n", started, finished, finished - started);
         std::printf("compress-->before bytes:%u  datasize:%u  after bytes:%lu\n", bodyBytes, bodyBytes + 1, (unsigned long)packedBytes);
         putLE(frame, uint32_t(packedBytes) + 1, 4);
