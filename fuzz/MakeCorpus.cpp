@@ -353,6 +353,25 @@ Bytes binaryPlistNested()
     return b;
 }
 
+// A game-server frame: "Yz", reserved 0, the id, L = 1 + payload, the flag, the payload.
+Bytes wireFrame(uint16_t id, uint8_t flag, const Bytes& payload)
+{
+    Bytes frame = {'Y', 'z', 0, uint8_t(id), uint8_t(id >> 8), 0, 0, 0, 0, flag};
+    putLE32(frame, 5, uint32_t(payload.size()) + 1);
+    append(frame, payload);
+    return frame;
+}
+
+Bytes zlibCompressed(const Bytes& in)
+{
+    uLongf size = compressBound(in.size());
+    Bytes out(size);
+    if (compress(out.data(), &size, in.data(), in.size()) != Z_OK)
+        return Bytes();
+    out.resize(size);
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -431,6 +450,36 @@ int main(int argc, char** argv)
     };
     for (const auto& archive : zips)
         ok = !archive.bytes.empty() && writeFile(zipDir + archive.name, archive.bytes) && ok;
+
+    // Wire-format inputs: a settings byte (validate, stream size), a chunk-size
+    // byte, then the received bytes; or 0x80 and a schema text.
+    const std::string wireDir = root + "/fuzz_wire/";
+    mkdir(wireDir.c_str(), 0755);
+    const Bytes sample = {0x03, 0x00, 0x09, 0x13, 0x05, 0x02, 'a', 'b', 0x09, 0x00, 0x01, 0x02, 0x00, 0x09, 0x01, 0x01, 'x'};
+    const Bytes everyType = {0x05, 0x00, 0x09, 0x12, 0x1B, 0x24, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x02, 'h', 'i', 0x03,
+                             0x00, 0x00, 0x02, 0x04, 0x00, 0x01, 0x03, 0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x01, 'x', 0x01,
+                             0x05, 0x00, 0x04, 0x04, 0x00, 0x00, 0x00, 'l', 'o', 'n', 'g'};
+    Bytes joined = {0x06, 0x10};
+    append(joined, wireFrame(0x0102, 0, sample));
+    append(joined, wireFrame(3003, 0, {0x00}));
+    Bytes packed = {0x07, 0x3F};
+    append(packed, wireFrame(3001, 1, zlibCompressed(everyType)));
+    Bytes garbage = {0x02, 0x02, 'Y', 'Y', 0x00, 'a'};
+    append(garbage, wireFrame(3001, 0, everyType));
+    append(garbage, wireFrame(0x0102, 0, sample));
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+    } wires[] = {
+        {"joined.bin", joined},
+        {"compressed.bin", packed},
+        {"garbage.bin", garbage},
+        {"schema.txt", text("\x80"
+                            "258|sample|013|n|s|l#3001|all|01234|a|b|c|d|e#7|m||#3003|empty||")},
+    };
+    for (const auto& wire : wires)
+        ok = wire.bytes.size() > 2 && writeFile(wireDir + wire.name, wire.bytes) && ok;
 
     if (!ok)
         fprintf(stderr, "some corpus files could not be made\n");
