@@ -104,14 +104,6 @@ uint32_t RWStream::assemble(const uint8_t* bytes, int n) const
     return value;
 }
 
-void RWStream::spread(uint32_t value, uint8_t* bytes, int n) const
-{
-    for (int i = 0; i < n; ++i) {
-        const int shift = _endian == 1 ? 8 * i : 8 * (n - 1 - i);
-        bytes[i] = uint8_t(value >> shift);
-    }
-}
-
 uint8_t RWStream::readUint8()
 {
     return read(_scratch, 1) ? _scratch[0] : 0xFF;
@@ -131,18 +123,6 @@ uint32_t RWStream::writeUint8(uint8_t value)
 {
     _scratch[0] = value;
     return write(_scratch, 1);
-}
-
-uint32_t RWStream::writeUint16(uint16_t value)
-{
-    spread(value, _scratch, 2);
-    return write(_scratch, 2);
-}
-
-uint32_t RWStream::writeUint32(uint32_t value)
-{
-    spread(value, _scratch, 4);
-    return write(_scratch, 4);
 }
 
 uint32_t RWStream::encodeVarint(uint32_t value, uint8_t* out)

@@ -42,8 +42,6 @@ public:
     uint16_t readUint16();
     uint32_t readUint32();
     uint32_t writeUint8(uint8_t value);
-    uint32_t writeUint16(uint16_t value);
-    uint32_t writeUint32(uint32_t value);
 
     // The varint of the text's length (7-bit groups, low group first, bit 7 =
     // more), then its bytes; returns the bytes written, 0 when they don't fit.
@@ -61,7 +59,6 @@ public:
 
 private:
     uint32_t assemble(const uint8_t* bytes, int n) const;
-    void spread(uint32_t value, uint8_t* bytes, int n) const;
 
     uint32_t _capacity;
     uint8_t* _data;

@@ -149,6 +149,15 @@ TEST_F(MessageReadTest, SeveralFramesInOneAppendComeAsOneArrayInOrder)
     EXPECT_EQ("5 ab 1x", lua.eval(kSampleBody));
 }
 
+TEST_F(MessageReadTest, PayloadBytesAfterTheBodyAreSkippedWithTheirFrame)
+{
+    MessageRead reader(65536);
+    // Message 3003 declares no fields; this payload has one, and a tail of "Yz" bytes.
+    append(reader, frameOf(3003, 0, hexBytes("01 00 05 59 7A 59 7A 00 00")) + hexBytes(kSampleFrame));
+    ASSERT_EQ(2, parse(reader));
+    EXPECT_EQ("5 3003 258", lua.eval("packets[1].body[''] .. ' ' .. packets[1].method .. ' ' .. packets[2].method"));
+}
+
 TEST_F(MessageReadTest, GarbageBeforeAFrameIsSkippedButAStrayMarkerHidesIt)
 {
     MessageRead reader(65536);
