@@ -33,24 +33,24 @@ bool ProtocolCheck::initProtocol(const std::string& text, const std::string& spe
     _pieceSeparator = pieceSeparator;
     if (specSeparator.empty() || pieceSeparator.empty())
         return false;
-    std::vector<std::string> specs;
-    splitString(text, specs, specSeparator);
-    _pending.assign(specs.begin(), specs.end());
-    // Last spec first: within one text a later declaration of an id wins.
+    std::vector<std::string> declarations;
+    splitString(text, declarations, specSeparator);
+    _pending.assign(declarations.begin(), declarations.end());
+    // Last declaration first: within one text a later declaration of an id wins.
     while (!_pending.empty()) {
-        const std::string spec = _pending.back();
+        const std::string declaration = _pending.back();
         _pending.pop_back();
         ProtocolInfo info;
-        if (!splitProtocolString(spec, info, pieceSeparator))
+        if (!splitProtocolString(declaration, info, pieceSeparator))
             return false;
     }
     return true;
 }
 
-bool ProtocolCheck::splitProtocolString(const std::string& spec, ProtocolInfo& info, const std::string& pieceSeparator)
+bool ProtocolCheck::splitProtocolString(const std::string& declaration, ProtocolInfo& info, const std::string& pieceSeparator)
 {
     std::vector<std::string> pieces;
-    splitString(spec, pieces, pieceSeparator);
+    splitString(declaration, pieces, pieceSeparator);
     if (pieces.size() < 3 || pieces[2].size() > size_t(ProtocolInfo::kMaxFields))
         return false;
     std::istringstream idText(pieces[0]);

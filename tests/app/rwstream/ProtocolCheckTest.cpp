@@ -1,4 +1,4 @@
-// The message schema: cutting the text, the order specs load in, lookups.
+// The message schema: cutting the text, the order declarations load in, lookups.
 // The schema is process-wide and keeps the first entry of an id, so every
 // test declares ids of its own.
 
@@ -78,10 +78,10 @@ TEST(ProtocolCheck, LoadsMessagesWithTheirTypesAndNames)
     EXPECT_EQ("", schema->getInfo(9999, 1));
 }
 
-TEST(ProtocolCheck, AnInconsistentSpecStopsLoadingWhereTheLastFirstOrderReachedIt)
+TEST(ProtocolCheck, AnInconsistentDeclarationStopsLoadingWhereTheLastFirstOrderReachedIt)
 {
     ProtocolCheck* schema = ProtocolCheck::getInstance();
-    // The bad spec is the last, so it is parsed first: nothing loads.
+    // The bad declaration is the last, so it is parsed first: nothing loads.
     EXPECT_FALSE(schema->initProtocol("2001|login|01|uid|name#2002|chat|1|msg#2003|x|012|a|b", "#", "|"));
     EXPECT_FALSE(known(2001));
     EXPECT_FALSE(known(2002));
@@ -92,11 +92,11 @@ TEST(ProtocolCheck, AnInconsistentSpecStopsLoadingWhereTheLastFirstOrderReachedI
     EXPECT_FALSE(known(2013));
 }
 
-TEST(ProtocolCheck, SpecShapesThatAreConsistentOrNot)
+TEST(ProtocolCheck, DeclarationShapesThatAreConsistentOrNot)
 {
     const struct
     {
-        const char* spec;
+        const char* declaration;
         int id;
         bool consistent;
     } cases[] = {
@@ -107,8 +107,8 @@ TEST(ProtocolCheck, SpecShapesThatAreConsistentOrNot)
         {" 2105|m|x|f", 2105, true}, // leading space; a non-digit type is 0
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.consistent, ProtocolCheck::getInstance()->initProtocol(c.spec, "#", "|")) << c.spec;
-        EXPECT_EQ(c.consistent, known(c.id)) << c.spec;
+        EXPECT_EQ(c.consistent, ProtocolCheck::getInstance()->initProtocol(c.declaration, "#", "|")) << c.declaration;
+        EXPECT_EQ(c.consistent, known(c.id)) << c.declaration;
     }
     EXPECT_TRUE(ProtocolCheck::getInstance()->check(2105, 1, 0));
     std::string names;
@@ -123,7 +123,7 @@ TEST(ProtocolCheck, SpecShapesThatAreConsistentOrNot)
     EXPECT_EQ("f", ProtocolCheck::getInstance()->getInfo(0, 1)) << "an id that is not a number is 0";
 }
 
-TEST(ProtocolCheck, TheLaterSpecOfAnIdWinsAndEarlierLoadsStay)
+TEST(ProtocolCheck, TheLaterDeclarationOfAnIdWinsAndEarlierLoadsStay)
 {
     ProtocolCheck* schema = ProtocolCheck::getInstance();
     ASSERT_TRUE(schema->initProtocol("2201|a|0|f#2201|b|1|g", "#", "|"));
