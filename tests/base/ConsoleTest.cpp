@@ -245,6 +245,10 @@ protected:
     void SetUp() override
     {
         GLTestFixture::SetUp();
+        // Start from a fresh Director: the dumps show its defaults, and an
+        // earlier test may have left one with its own projection and textures.
+        Director::getInstance()->end();
+        static_cast<DisplayLinkDirector*>(Director::getInstance())->mainLoop();
         director = Director::getInstance();
         view = new RecordingView();
         view->setFrameSize(GLTestContext::kWidth, GLTestContext::kHeight);
@@ -461,7 +465,8 @@ TEST_F(ConsoleTest, DumpsAreMadeOnTheMainThread)
     auto client = connectClient();
 
     EXPECT_EQ(exchangeOnMainThread(*client, "config", kPrompt), Configuration::getInstance()->getInfo() + kPrompt);
-    EXPECT_EQ(exchangeOnMainThread(*client, "texture", kPrompt),
+    // A cached texture's line holds "=> ": the reply ends at the prompt after the summary line.
+    EXPECT_EQ(exchangeOnMainThread(*client, "texture"),
               director->getTextureCache()->getCachedTextureInfo() + kPrompt);
     EXPECT_EQ(exchangeOnMainThread(*client, "resolution"),
               "Window Size:\n\t256 x 256 (points)\n\t256 x 256 (pixels)\n\t256 x 256 (design resolution)\n"

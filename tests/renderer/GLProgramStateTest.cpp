@@ -226,6 +226,9 @@ protected:
             GL::bindTexture2DN(unit, 0);
         for (GLuint texture : _textures)
             GL::deleteTexture(texture);
+        // A test program left current would be drawn with by the next test
+        // that sets none (and its mixed samplers on one unit fail the draw).
+        GL::useProgram(0);
         GL::invalidateStateCache();
         for (GLProgram* program : _programs)
             program->release();

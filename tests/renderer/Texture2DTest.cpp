@@ -189,6 +189,7 @@ protected:
         Director::getInstance()->resetMatrixStack();
         GL::enableVertexAttribs(0);
         GL::invalidateStateCache();
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     }
 

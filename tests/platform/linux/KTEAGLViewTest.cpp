@@ -747,6 +747,8 @@ TEST_F(KTEAGLViewTest, TouchWhileTheKeyboardShowsClosesTheFirstEditField)
     EXPECT_EQ(0, idle.resigned);
     EXPECT_EQ(1, editing.resigned);
     EXPECT_EQ(0, alsoEditing.resigned);
+    // The touch table is process-wide: lift the finger.
+    view->touchesEnded({{1, Vec2(5, 5)}});
     view->removeSubview(&label);
     view->removeSubview(&idle);
     view->removeSubview(&editing);
