@@ -1,6 +1,7 @@
 #include "HelperFunc.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "base/Log.h"
 #include "dare/MapStateStack.h"
@@ -13,16 +14,22 @@ static_assert(HelperFunc::kMaxFileSize <= 0x7fffffff, "a file's length must fit 
 
 namespace {
 
+// Freed also when Lua raises out of the push (out of memory).
+struct FreeBuffer
+{
+    void operator()(unsigned char* data) const { free(data); }
+};
+using FileBuffer = std::unique_ptr<unsigned char, FreeBuffer>;
+
 // The file's bytes pushed as one string, or nil.
 void pushFile(lua_State* L, const char* path)
 {
     unsigned long size = 0;
-    unsigned char* data = HelperFunc::getFileData(path, "rb", &size);
+    FileBuffer data(HelperFunc::getFileData(path, "rb", &size));
     if (data)
-        lua_pushlstring(L, reinterpret_cast<const char*>(data), size);
+        lua_pushlstring(L, reinterpret_cast<const char*>(data.get()), size);
     else
         lua_pushnil(L);
-    free(data);
 }
 
 } // namespace
@@ -71,12 +78,11 @@ int HelperFunc::getFileData(LuaStack* stack, const char* path)
     if (!stack)
         return 0;
     unsigned long size = 0;
-    unsigned char* data = getFileData(path, "rb", &size);
+    FileBuffer data(getFileData(path, "rb", &size));
     if (data)
-        stack->pushString(reinterpret_cast<const char*>(data), static_cast<int>(size));
+        stack->pushString(reinterpret_cast<const char*>(data.get()), static_cast<int>(size));
     else
         stack->pushNil();
-    free(data);
     return 1;
 }
 
