@@ -1,5 +1,6 @@
 #include "RootViewController.h"
 
+#include "SimpleConfigParser.h"
 #include "base/Director.h"
 #include "platform/GLView.h"
 #include "platform/linux/Application.h"
@@ -7,16 +8,23 @@
 
 namespace kite {
 
-bool RootViewController::shouldAutorotateToInterfaceOrientation(int orientation) const
+bool RootViewController::isLandscape() const
 {
     if (_landscape)
+        return *_landscape;
+    return SimpleConfigParser::getInstance()->isLanscape();
+}
+
+bool RootViewController::shouldAutorotateToInterfaceOrientation(int orientation) const
+{
+    if (isLandscape())
         return orientation == LANDSCAPE_RIGHT || orientation == LANDSCAPE_LEFT;
     return orientation == PORTRAIT || orientation == PORTRAIT_UPSIDE_DOWN;
 }
 
 unsigned RootViewController::supportedInterfaceOrientations() const
 {
-    if (_landscape)
+    if (isLandscape())
         return MASK_LANDSCAPE_RIGHT | MASK_LANDSCAPE_LEFT;
     return MASK_PORTRAIT | MASK_PORTRAIT_UPSIDE_DOWN;
 }

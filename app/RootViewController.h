@@ -1,7 +1,10 @@
 #pragma once
 // The root view controller: holds the GL view and answers the system's
 // orientation and status-bar questions. The game runs in landscape or in
-// portrait as its configuration says (the landscape flag).
+// portrait as its configuration says (the landscape flag of "config.json",
+// SimpleConfigParser).
+
+#include <optional>
 
 namespace kite {
 
@@ -31,9 +34,10 @@ public:
     void setWantsFullScreenLayout(bool wants) { _wantsFullScreenLayout = wants; }
     bool wantsFullScreenLayout() const { return _wantsFullScreenLayout; }
 
-    // The configuration's landscape flag; false until it is read.
+    // The configuration's landscape flag, unless a flag was set here (a host
+    // that decides the orientation itself).
     void setLandscape(bool landscape) { _landscape = landscape; }
-    bool isLandscape() const { return _landscape; }
+    bool isLandscape() const;
 
     // Landscape: exactly the two landscape orientations; portrait: exactly
     // the two portrait ones.
@@ -41,7 +45,7 @@ public:
     // Landscape: both landscape masks; portrait: both portrait masks, the
     // same orientations the question above accepts.
     unsigned supportedInterfaceOrientations() const;
-    bool shouldAutorotate() const { return _landscape; }
+    bool shouldAutorotate() const { return isLandscape(); }
     bool prefersStatusBarHidden() const { return true; }
     // Hands the view's new size in pixels to the application.
     void didRotateFromInterfaceOrientation(int fromOrientation);
@@ -49,7 +53,7 @@ public:
 private:
     KTEAGLView* _view = nullptr;
     bool _wantsFullScreenLayout = false;
-    bool _landscape = false;
+    std::optional<bool> _landscape;
 };
 
 } // namespace kite

@@ -9,8 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # The suites that start threads of their own (cross-thread queue, texture
-# loader, task pool, console, settings store, Lua handler ids and type maps).
-TSAN_TESTS='^(SchedulerTest|TextureCacheTest|AsyncTaskPoolTest|ConsoleTest|ConsoleListenTest|UserDefaultTest|DefaultsStoreTest|HandlerIds|LuaTypeMaps|LuaBasicConversionsThreads)\.'
+# loader, task pool, console, settings store, Lua handler ids and type maps,
+# script-thread registries).
+TSAN_TESTS='^(SchedulerTest|TextureCacheTest|AsyncTaskPoolTest|ConsoleTest|ConsoleListenTest|UserDefaultTest|DefaultsStoreTest|HandlerIds|LuaTypeMaps|LuaBasicConversionsThreads|StackRegistriesThreads)\.'
 
 bash scripts/setup.sh build build-asan build-tsan
 jobs="$(nproc)"

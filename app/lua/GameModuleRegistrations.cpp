@@ -1,11 +1,7 @@
 #include "lua/GameModuleRegistrations.h"
 
-// Empty until their modules are built: each registers nothing.
-
-int luaopen_HelperFunc_luabinding(lua_State* L)
-{
-    return 0;
-}
+// Empty until their modules are built: each registers nothing. The built
+// ones live beside their bindings (HelperFunc_luabinding.cpp).
 
 int luaopen_Network_luabinding(lua_State* L)
 {

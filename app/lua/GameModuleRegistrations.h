@@ -1,8 +1,8 @@
 #pragma once
 // Registration entry points of the game's own Lua modules and of the engine
 // extensions start-up registers after the core (filters, bones, web view).
-// They exist so that start-up registers everything in its final order; each
-// does nothing yet and is filled by the issue that builds its module.
+// They exist so that start-up registers everything in its final order; those
+// whose module is not built yet do nothing (GameModuleRegistrations.cpp).
 
 extern "C" {
 #include <lua.h>

@@ -4,7 +4,10 @@ extern "C" {
 #include <lauxlib.h>
 }
 
+#include "dare/LuaStackArray.h"
+#include "dare/MapStateStack.h"
 #include "lua/GameModuleRegistrations.h"
+#include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/LuaRegistrations.h"
 
 // The Lua modules' own open functions (their archives are linked with the
@@ -77,9 +80,12 @@ void lua_module_register_kiv(lua_State* L, kite::LuaEngine* engine)
 {
     lua_pushinteger(L, 1);
     lua_setglobal(L, "__DARE_THREAD_ID__");
+    if (kite::LuaStack* stack = engine ? engine->getLuaStack() : nullptr) {
+        LuaStackArray::getInstance()->insert(1, stack);
+        MapStateStack::getInstance()->insert(L, stack);
+    }
 
-    // The main state's entry in the script-thread registries, the
-    // MessagePack global "cmsgpack" and the serialize, atomdict and snapshot
+    // The MessagePack global "cmsgpack" and the serialize, atomdict and snapshot
     // modules join here when they are built; until then no placeholder
     // global pretends they exist.
     luaL_requiref_(L, "zlib", luaopen_zlib, 1);

@@ -16,7 +16,8 @@ int lua_module_register(lua_State* L);
 // "lfs" and "cjson" (the safe variant: nil and a message instead of errors)
 // into package.preload, then the game's native service bindings. Returns 1.
 int lua_module_register_proj(lua_State* L);
-// The main state becomes script thread 1 (__DARE_THREAD_ID__ = 1), the
+// The main state becomes script thread 1 (__DARE_THREAD_ID__ = 1, and the
+// engine's stack is registered as thread 1's and as the state's), the
 // extension modules become globals ("zlib"), then the game's classes are
 // registered with _G on top. The Lua stack is empty afterwards.
 void lua_module_register_kiv(lua_State* L, kite::LuaEngine* engine);

@@ -1,0 +1,29 @@
+#include "dare/TaskQueueArray.h"
+
+#include <cstdio>
+
+TaskQueueArray* TaskQueueArray::getInstance()
+{
+    static TaskQueueArray* instance = new TaskQueueArray();
+    return instance;
+}
+
+void TaskQueueArray::insert(int32_t id, SubThreadTask* queue)
+{
+    _queues.insert(id, queue);
+}
+
+SubThreadTask* TaskQueueArray::get(int32_t id)
+{
+    SubThreadTask* queue = nullptr;
+    if (!_queues.find(id, &queue)) {
+        std::printf("err: TaskQueueArray::get() 没有此键值\n");
+        return nullptr;
+    }
+    return queue;
+}
+
+bool TaskQueueArray::remove(int32_t id)
+{
+    return _queues.remove(id);
+}
