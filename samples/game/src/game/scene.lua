@@ -45,7 +45,8 @@ local function lightStar(layer, stars, point)
     -- A call-function action runs in the next frame's action step; its data
     -- table goes to that first run.
     star:runAction(kt.CallFunc:create(function(node, info)
-        release_print(string.format("star %d lit at %d, %d", info.number, node:getPositionX(), node:getPositionY()))
+        local x, y = math.floor(node:getPositionX() + 0.5), math.floor(node:getPositionY() + 0.5)
+        release_print(string.format("star %d lit at %d, %d", info.number, x, y))
     end, { number = #stars }))
 end
 
