@@ -1270,9 +1270,16 @@ void Node::update(float delta)
 {
     if (_updateScriptHandler) {
         if (ScriptEngineProtocol* engine = scriptEngine()) {
+            // The script may drop the last reference to this node (removing
+            // it from its parent): it is held until the rest of this update ran.
+            retain();
             ScriptScheduleData data(_updateScriptHandler, delta, nullptr);
             ScriptEvent event(kScheduleEvent, &data);
             engine->sendEvent(&event);
+            if (_componentContainer && !_componentContainer->isEmpty())
+                _componentContainer->visit(delta);
+            release();
+            return;
         }
     }
     if (_componentContainer && !_componentContainer->isEmpty())

@@ -18,10 +18,16 @@ bool LuaCallFunc::initWithFunction(const std::function<void(void*, Node*)>& func
 
 void LuaCallFunc::execute()
 {
-    if (_functionLua)
-        _functionLua(this, _target);
-    else
+    if (!_functionLua) {
         CallFuncN::execute();
+        return;
+    }
+    // The script may drop the last reference to this action (stopping it,
+    // removing its target): the callable runs inside the action, so the
+    // action is held until the call is over.
+    retain();
+    _functionLua(this, _target);
+    release();
 }
 
 LuaCallFunc* LuaCallFunc::clone() const

@@ -33,6 +33,19 @@ int handlerOf(void* object, ScriptHandlerMgr::HandlerType type)
     return handlers()->getObjectHandler(object, type);
 }
 
+// A handler may drop the last reference to the object that sent its event
+// (a node's "exit" handler removing it from its parent): the object then stays
+// alive until the frame's autorelease pool is drained, so neither the route
+// nor the engine code that sent the event (which goes on with the node after
+// it) touches freed memory. An object already being destroyed is left alone.
+void keepUntilFrameEnd(Ref* object)
+{
+    if (object && object->getReferenceCount() > 0) {
+        object->retain();
+        object->autorelease();
+    }
+}
+
 ScriptHandlerMgr::HandlerType typeAt(int value)
 {
     return static_cast<ScriptHandlerMgr::HandlerType>(value);
@@ -118,29 +131,30 @@ void LuaEngine::removeTouchNodeEvent(Node* node)
 
 int LuaEngine::reallocateScriptHandler(int handler)
 {
-    int ret = _stack->reallocateScriptHandler(handler);
-    _stack->clean();
-    return ret;
+    return _stack->reallocateScriptHandler(handler);
 }
 
 int LuaEngine::executeString(const char* codes)
 {
+    const int top = lua_gettop(_stack->getLuaState());
     int ret = _stack->executeString(codes);
-    _stack->clean();
+    lua_settop(_stack->getLuaState(), top);
     return ret;
 }
 
 int LuaEngine::executeScriptFile(const char* filename)
 {
+    const int top = lua_gettop(_stack->getLuaState());
     int ret = _stack->executeScriptFile(filename);
-    _stack->clean();
+    lua_settop(_stack->getLuaState(), top);
     return ret;
 }
 
 int LuaEngine::executeGlobalFunction(const char* functionName)
 {
+    const int top = lua_gettop(_stack->getLuaState());
     int ret = _stack->executeGlobalFunction(functionName);
-    _stack->clean();
+    lua_settop(_stack->getLuaState(), top);
     return ret;
 }
 
@@ -171,6 +185,7 @@ int LuaEngine::executeMenuItemEvent(Ref*)
 
 int LuaEngine::executeNotificationEvent(__NotificationCenter* notificationCenter, const char* name)
 {
+    const int top = lua_gettop(_stack->getLuaState());
     if (!notificationCenter || !name)
         return 0;
     int handler = notificationCenter->getObserverHandlerByName(name);
@@ -178,7 +193,7 @@ int LuaEngine::executeNotificationEvent(__NotificationCenter* notificationCenter
         return 0;
     _stack->pushString(name);
     int ret = _stack->executeFunctionByHandler(handler, 1);
-    _stack->clean();
+    lua_settop(_stack->getLuaState(), top);
     return ret;
 }
 
@@ -189,11 +204,12 @@ int LuaEngine::executeCallFuncActionEvent(Ref*, Ref*)
 
 int LuaEngine::executeSchedule(int handler, float dt, Node*)
 {
+    const int top = lua_gettop(_stack->getLuaState());
     if (!handler)
         return 0;
     _stack->pushFloat(dt);
     int ret = _stack->executeFunctionByHandler(handler, 1);
-    _stack->clean();
+    lua_settop(_stack->getLuaState(), top);
     return ret;
 }
 
@@ -219,19 +235,19 @@ int LuaEngine::executeAccelerometerEvent(Ref*, void*)
 
 int LuaEngine::executeEvent(int handler, const char* eventName, Ref* object, const char* typeName)
 {
+    const int top = lua_gettop(_stack->getLuaState());
     _stack->pushString(eventName);
     if (object)
         _stack->pushObject(object, typeName ? typeName : "kt.Ref");
     int ret = _stack->executeFunctionByHandler(handler, object ? 2 : 1);
-    _stack->clean();
+    lua_settop(_stack->getLuaState(), top);
     return ret;
 }
 
 bool LuaEngine::handleAssert(const char* msg)
 {
-    bool ret = _stack->handleAssert(msg);
-    _stack->clean();
-    return ret;
+    // Inside a call this raises a Lua error; outside one it pushes nothing.
+    return _stack->handleAssert(msg);
 }
 
 bool LuaEngine::parseConfig(ConfigType type, const std::string& text)
@@ -279,6 +295,7 @@ int LuaEngine::sendEvent(ScriptEvent* evt)
 
 int LuaEngine::handleNodeEvent(void* data)
 {
+    const int top = lua_gettop(_stack->getLuaState());
     auto* basicData = static_cast<ScriptObjectData*>(data);
     if (!basicData || !basicData->nativeObject || !basicData->value)
         return 0;
@@ -286,32 +303,36 @@ int LuaEngine::handleNodeEvent(void* data)
     if (!handler)
         return 0;
     int action = *static_cast<int*>(basicData->value);
+    const char* name = nullptr;
     switch (action) {
     case kNodeOnEnter:
-        _stack->pushString("enter");
+        name = "enter";
         break;
     case kNodeOnExit:
-        _stack->pushString("exit");
+        name = "exit";
         break;
     case kNodeOnEnterTransitionDidFinish:
-        _stack->pushString("enterTransitionFinish");
+        name = "enterTransitionFinish";
         break;
     case kNodeOnExitTransitionDidStart:
-        _stack->pushString("exitTransitionStart");
+        name = "exitTransitionStart";
         break;
     case kNodeOnCleanup:
-        _stack->pushString("cleanup");
+        name = "cleanup";
         break;
     default:
         return 0;
     }
+    keepUntilFrameEnd(static_cast<Node*>(basicData->nativeObject));
+    _stack->pushString(name);
     int ret = _stack->executeFunctionByHandler(handler, 1);
-    _stack->clean();
+    lua_settop(_stack->getLuaState(), top);
     return ret;
 }
 
 int LuaEngine::handleMenuClickedEvent(void* data)
 {
+    const int top = lua_gettop(_stack->getLuaState());
     auto* basicData = static_cast<ScriptObjectData*>(data);
     if (!basicData || !basicData->nativeObject)
         return 0;
@@ -319,15 +340,17 @@ int LuaEngine::handleMenuClickedEvent(void* data)
     if (!handler)
         return 0;
     auto* menuItem = static_cast<Node*>(basicData->nativeObject);
+    keepUntilFrameEnd(menuItem);
     _stack->pushInt(menuItem->getTag());
     _stack->pushObject(menuItem, "kt.MenuItem");
     int ret = _stack->executeFunctionByHandler(handler, 2);
-    _stack->clean();
+    lua_settop(_stack->getLuaState(), top);
     return ret;
 }
 
 int LuaEngine::handleCallFuncActionEvent(void* data)
 {
+    const int top = lua_gettop(_stack->getLuaState());
     auto* basicData = static_cast<ScriptObjectData*>(data);
     if (!basicData || !basicData->nativeObject)
         return 0;
@@ -338,23 +361,25 @@ int LuaEngine::handleCallFuncActionEvent(void* data)
     if (target)
         _stack->pushObject(target, "kt.Node");
     int ret = _stack->executeFunctionByHandler(handler, target ? 1 : 0);
-    _stack->clean();
+    lua_settop(_stack->getLuaState(), top);
     return ret;
 }
 
 int LuaEngine::handleScheduler(void* data)
 {
+    const int top = lua_gettop(_stack->getLuaState());
     auto* schedulerInfo = static_cast<ScriptScheduleData*>(data);
     if (!schedulerInfo || !schedulerInfo->handler)
         return 0;
     _stack->pushFloat(schedulerInfo->elapsed);
     int ret = _stack->executeFunctionByHandler(schedulerInfo->handler, 1);
-    _stack->clean();
+    lua_settop(_stack->getLuaState(), top);
     return ret;
 }
 
 int LuaEngine::handleKeypadEvent(void* data)
 {
+    const int top = lua_gettop(_stack->getLuaState());
     auto* keypadData = static_cast<ScriptKeypadData*>(data);
     if (!keypadData || !keypadData->nativeObject)
         return 0;
@@ -372,12 +397,13 @@ int LuaEngine::handleKeypadEvent(void* data)
         return 0;
     }
     int ret = _stack->executeFunctionByHandler(handler, 1);
-    _stack->clean();
+    lua_settop(_stack->getLuaState(), top);
     return ret;
 }
 
 int LuaEngine::handleAccelerometerEvent(void* data)
 {
+    const int top = lua_gettop(_stack->getLuaState());
     auto* basicData = static_cast<ScriptObjectData*>(data);
     if (!basicData || !basicData->nativeObject || !basicData->value)
         return 0;
@@ -390,12 +416,13 @@ int LuaEngine::handleAccelerometerEvent(void* data)
     _stack->pushFloat(static_cast<float>(accelerationValue->z));
     _stack->pushFloat(static_cast<float>(accelerationValue->timestamp));
     int ret = _stack->executeFunctionByHandler(handler, 4);
-    _stack->clean();
+    lua_settop(_stack->getLuaState(), top);
     return ret;
 }
 
 int LuaEngine::handleCommonEvent(void* data)
 {
+    const int top = lua_gettop(_stack->getLuaState());
     auto* commonInfo = static_cast<ScriptCommonData*>(data);
     if (!commonInfo || commonInfo->handler == 0)
         return 0;
@@ -405,12 +432,13 @@ int LuaEngine::handleCommonEvent(void* data)
         _stack->pushObject(commonInfo->eventSource, className);
     }
     int ret = _stack->executeFunctionByHandler(commonInfo->handler, commonInfo->eventSource ? 2 : 1);
-    _stack->clean();
+    lua_settop(_stack->getLuaState(), top);
     return ret;
 }
 
 int LuaEngine::handleTouchEvent(void* data)
 {
+    const int top = lua_gettop(_stack->getLuaState());
     auto* touchData = static_cast<ScriptTouchData*>(data);
     if (!touchData || !touchData->nativeObject || !touchData->touch)
         return 0;
@@ -424,12 +452,13 @@ int LuaEngine::handleTouchEvent(void* data)
     _stack->pushFloat(pt.x);
     _stack->pushFloat(pt.y);
     int ret = _stack->executeFunctionByHandler(handler, 3);
-    _stack->clean();
+    lua_settop(_stack->getLuaState(), top);
     return ret;
 }
 
 int LuaEngine::handleTouchesEvent(void* data)
 {
+    const int top = lua_gettop(_stack->getLuaState());
     auto* touchesData = static_cast<ScriptTouchesData*>(data);
     if (!touchesData || !touchesData->nativeObject || !touchesData->touches || touchesData->touches->empty())
         return 0;
@@ -455,12 +484,13 @@ int LuaEngine::handleTouchesEvent(void* data)
         lua_rawseti(L, -2, i++);
     }
     int ret = _stack->executeFunctionByHandler(handler, 2);
-    _stack->clean();
+    lua_settop(_stack->getLuaState(), top);
     return ret;
 }
 
 int LuaEngine::handleControlEvent(void* data)
 {
+    const int top = lua_gettop(_stack->getLuaState());
     auto* basicData = static_cast<ScriptObjectData*>(data);
     if (!basicData || !basicData->nativeObject || !basicData->value)
         return 0;
@@ -476,7 +506,7 @@ int LuaEngine::handleControlEvent(void* data)
         _stack->pushObject(static_cast<Ref*>(basicData->nativeObject), "kt.Ref");
         _stack->pushInt(controlEvents);
         ret = _stack->executeFunctionByHandler(handler, 2);
-        _stack->clean();
+        lua_settop(_stack->getLuaState(), top);
     }
     return ret;
 }
@@ -532,6 +562,7 @@ int LuaEngine::handleEvent(ScriptHandlerMgr::HandlerType type, void* data, int n
 
 int LuaEngine::handleTableViewEvent(ScriptHandlerMgr::HandlerType type, void* data)
 {
+    const int top = lua_gettop(_stack->getLuaState());
     auto* eventData = static_cast<ScriptObjectData*>(data);
     if (!eventData || !eventData->nativeObject || !eventData->value)
         return 0;
@@ -544,20 +575,21 @@ int LuaEngine::handleTableViewEvent(ScriptHandlerMgr::HandlerType type, void* da
     if (type != ScriptHandlerMgr::HandlerType::SCROLLVIEW_SCROLL && type != ScriptHandlerMgr::HandlerType::SCROLLVIEW_ZOOM) {
         auto* tableData = static_cast<LuaTableViewEventData*>(eventData->value);
         if (!tableData->value) {
-            _stack->clean();
+            lua_settop(_stack->getLuaState(), top);
             return 0;
         }
         _stack->pushObject(static_cast<Ref*>(tableData->value), "kt.TableViewCell");
         numArgs = 2;
     }
     int ret = _stack->executeFunctionByHandler(handler, numArgs);
-    _stack->clean();
+    lua_settop(_stack->getLuaState(), top);
     return ret;
 }
 
 int LuaEngine::handleTableViewEvent(ScriptHandlerMgr::HandlerType type, void* data, int numResults,
                                     const std::function<void(lua_State*, int)>& func)
 {
+    const int top = lua_gettop(_stack->getLuaState());
     auto* eventData = static_cast<ScriptObjectData*>(data);
     if (!eventData || !eventData->nativeObject || numResults < 1)
         return 0;
@@ -585,12 +617,13 @@ int LuaEngine::handleTableViewEvent(ScriptHandlerMgr::HandlerType type, void* da
     default:
         break;
     }
-    _stack->clean();
+    lua_settop(_stack->getLuaState(), top);
     return ret;
 }
 
 int LuaEngine::handleAssetsManagerEvent(ScriptHandlerMgr::HandlerType type, void* data)
 {
+    const int top = lua_gettop(_stack->getLuaState());
     auto* eventData = static_cast<ScriptObjectData*>(data);
     if (!eventData || !eventData->nativeObject)
         return 0;
@@ -605,12 +638,13 @@ int LuaEngine::handleAssetsManagerEvent(ScriptHandlerMgr::HandlerType type, void
         numArgs = 1;
     }
     int ret = _stack->executeFunctionByHandler(handler, numArgs);
-    _stack->clean();
+    lua_settop(_stack->getLuaState(), top);
     return ret;
 }
 
 int LuaEngine::handleArmatureWrapper(ScriptHandlerMgr::HandlerType type, void* data)
 {
+    const int top = lua_gettop(_stack->getLuaState());
     auto* eventData = static_cast<ScriptObjectData*>(data);
     if (!eventData || !eventData->nativeObject || !eventData->value)
         return 0;
@@ -643,7 +677,7 @@ int LuaEngine::handleArmatureWrapper(ScriptHandlerMgr::HandlerType type, void* d
     default:
         break;
     }
-    _stack->clean();
+    lua_settop(_stack->getLuaState(), top);
     return 0;
 }
 

@@ -2,8 +2,9 @@
 // kite::LuaEngine: the script engine of the game, on top of the main
 // LuaStack. Events arrive as script events of a numbered kind (sendEvent) or
 // as handler-type events (handleEvent); each looks up the object's handler
-// id, pushes the event's arguments, calls the handler and empties the Lua
-// stack. Main thread only.
+// id, pushes the event's arguments, calls the handler and leaves the Lua stack
+// as high as it found it, so an event sent from inside a binding's call keeps
+// that call's values. Main thread only.
 
 #include "base/ScriptSupport.h"
 #include "scripting/lua/LuaStack.h"

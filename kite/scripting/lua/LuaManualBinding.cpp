@@ -35,5 +35,10 @@ int manualWrongNumberOfArguments(lua_State* L, ManualWrongNumberForm form, const
     return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d", name, argc, count);
 }
 
+int manualInvalidReceiver(lua_State* L, const char* operation)
+{
+    return luaL_error(L, "invalid 'self' in function '%s'", operation);
+}
+
 } // namespace lua
 } // namespace kite

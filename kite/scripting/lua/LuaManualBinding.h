@@ -31,5 +31,22 @@ enum class ManualWrongNumberForm
 // with the form's ending. Does not return.
 int manualWrongNumberOfArguments(lua_State* L, ManualWrongNumberForm form, const char* name, int argc, int count);
 
+// Raises "invalid 'self' in function '<operation>'" (operation as
+// "kt.Node:registerScriptHandler"). Does not return.
+int manualInvalidReceiver(lua_State* L, const char* operation);
+
+// The receiver of a hand-written method, read with the generated frame's test
+// (an object of `type` or of a registered subclass, still alive). Anything
+// else raises manualInvalidReceiver before an argument is read, so the object
+// of another class is never touched.
+template <class T, size_t N>
+T* manualReceiver(lua_State* L, const char (&type)[N], ReceiverCache& cache, const char* operation)
+{
+    T* object = nullptr;
+    if (!toReceiver(L, type, cache, &object))
+        manualInvalidReceiver(L, operation);
+    return object;
+}
+
 } // namespace lua
 } // namespace kite

@@ -110,6 +110,13 @@ int toIntSaturated(double value)
     return static_cast<int>(value);
 }
 
+// The stack height under the numArgs values on top.
+int heightBelowArguments(lua_State* L, int numArgs)
+{
+    int below = lua_gettop(L) - (numArgs > 0 ? numArgs : 0);
+    return below > 0 ? below : 0;
+}
+
 // The module name of a zip entry: cut at the last ".lua", slashes become dots.
 std::string moduleNameOfEntry(const std::string& entry)
 {
@@ -168,12 +175,14 @@ LuaStack::LuaStack()
     , _xxteaSign(nullptr)
     , _xxteaSignLen(0)
     , _countedInTypeMaps(false)
+    , _lifetime(std::make_shared<int>(0))
 {
 }
 
 LuaStack::~LuaStack()
 {
     cleanupXXTEAKeyAndSign();
+    _lifetime.reset();
     if (_state) {
         lua_close(_state);
         _state = nullptr;
@@ -304,9 +313,9 @@ void LuaStack::removeScriptHandler(int handler)
 int LuaStack::reallocateScriptHandler(int handler)
 {
     toluafix_get_function_by_refid(_state, handler);
-    if (!lua_isfunction(_state, -1))
-        return -1;
-    return toluafix_ref_function(_state, -1, 0);
+    int newHandler = lua_isfunction(_state, -1) ? toluafix_ref_function(_state, -1, 0) : -1;
+    lua_pop(_state, 1);
+    return newHandler;
 }
 
 int LuaStack::executeString(const char* codes)
@@ -523,19 +532,22 @@ int LuaStack::executeFunction(int numArgs)
 
 int LuaStack::executeFunctionByHandler(int handler, int numArgs)
 {
+    // What lies below the arguments belongs to the caller (a binding that
+    // dispatches inside its own call): it stays.
+    int below = heightBelowArguments(_state, numArgs);
     int ret = 0;
     if (pushFunctionByHandler(handler)) {
         if (numArgs > 0)
             lua_insert(_state, -(numArgs + 1));
         ret = executeFunction(numArgs);
     }
-    lua_settop(_state, 0);
+    lua_settop(_state, below);
     return ret;
 }
 
 int LuaStack::executeFunctionReturnArray(int handler, int numArgs, int numResults, __Array& resultArray)
 {
-    int top = lua_gettop(_state);
+    int top = heightBelowArguments(_state, numArgs);
     if (!pushFunctionByHandler(handler)) {
         lua_settop(_state, top);
         return 1;
@@ -543,11 +555,6 @@ int LuaStack::executeFunctionReturnArray(int handler, int numArgs, int numResult
     if (numArgs > 0)
         lua_insert(_state, -(numArgs + 1));
     int functionIndex = -(numArgs + 1);
-    if (!lua_isfunction(_state, functionIndex)) {
-        lua_pop(_state, numArgs + 1);
-        lua_settop(_state, top);
-        return 0;
-    }
     int handlerIndex = pushMessageHandler(functionIndex);
     if (protectedCall(numArgs, numResults, handlerIndex) != 0 || numResults <= 0) {
         lua_settop(_state, top);
@@ -582,8 +589,10 @@ int LuaStack::executeFunctionReturnArray(int handler, int numArgs, int numResult
 
 int LuaStack::executeFunction(int handler, int numArgs, int numResults, const std::function<void(lua_State*, int)>& func)
 {
-    if (!pushFunctionByHandler(handler))
+    if (!pushFunctionByHandler(handler)) {
+        lua_settop(_state, heightBelowArguments(_state, numArgs));
         return 1;
+    }
     if (numArgs > 0)
         lua_insert(_state, -(numArgs + 1));
     int functionIndex = -(numArgs + 1);

@@ -10,6 +10,7 @@
 #include "scripting/lua/LuaValue.h"
 
 #include <functional>
+#include <memory>
 
 extern "C" {
 #include <lua.h>
@@ -66,7 +67,10 @@ public:
     virtual bool pushFunctionByHandler(int handler);
     // Calls the function below the numArgs arguments on top.
     virtual int executeFunction(int numArgs);
-    // Calls a handler with the numArgs arguments on top, then empties the stack.
+    // Calls a handler with the numArgs arguments on top. The arguments are
+    // consumed and the stack is left as high as it was before they were
+    // pushed: a binding that dispatches to a handler inside its own call
+    // keeps its arguments and results.
     virtual int executeFunctionByHandler(int handler, int numArgs);
     // Calls a handler and appends its numResults results (last first) to resultArray.
     virtual int executeFunctionReturnArray(int handler, int numArgs, int numResults, __Array& resultArray);
@@ -93,6 +97,10 @@ public:
     int luaLoadChunksFromZIP(lua_State* L);
 
     bool isXXTEAEnabled() const { return _xxteaEnabled; }
+    // Expires when this stack closes its state: what native objects keep in
+    // the state's registry (references made with luaL_ref) is released only
+    // while it has not expired.
+    std::weak_ptr<const void> lifetime() const { return _lifetime; }
     // Turns LuaJIT's compiler on or off for this state.
     void setJitEnabled(bool enabled);
 
@@ -114,6 +122,7 @@ private:
     int pushMessageHandler(int functionIndex);
     int protectedCall(int numArgs, int numResults, int handlerIndex);
     bool _countedInTypeMaps;
+    std::shared_ptr<const void> _lifetime;
 };
 
 // Converts the value at index the way the call protocol does.

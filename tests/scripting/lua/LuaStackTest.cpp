@@ -116,7 +116,9 @@ TEST_P(LuaStackTest, ErrorsAreLoggedWithATracebackUntilTheScriptsHandleThem)
     EXPECT_EQ(lua_gettop(L()), 0);
 }
 
-TEST_P(LuaStackTest, HandlerCallsEmptyTheWholeStack)
+// A handler call consumes its arguments and leaves what was below them: a
+// binding that dispatches inside its own call keeps its values.
+TEST_P(LuaStackTest, HandlerCallsLeaveTheStackBelowTheirArguments)
 {
     int add = handlerFor("function(a, b) return a + b end");
     ASSERT_GT(add, 0);
@@ -124,22 +126,54 @@ TEST_P(LuaStackTest, HandlerCallsEmptyTheWholeStack)
     stack()->pushInt(40);
     stack()->pushInt(2);
     EXPECT_EQ(stack()->executeFunctionByHandler(add, 2), 42);
-    EXPECT_EQ(lua_gettop(L()), 0);
+    ASSERT_EQ(lua_gettop(L()), 1);
+    EXPECT_STREQ(lua_tostring(L(), 1), "left over");
 
     int failing = handlerFor("function() error('inside a handler') end");
-    lua_pushstring(L(), "left over");
-    EXPECT_EQ(stack()->executeFunctionByHandler(failing, 0), 0);
-    EXPECT_EQ(lua_gettop(L()), 0);
+    stack()->pushInt(5);
+    EXPECT_EQ(stack()->executeFunctionByHandler(failing, 1), 0);
+    EXPECT_EQ(lua_gettop(L()), 1);
     EXPECT_TRUE(lua.logContains("inside a handler"));
 
     stack()->removeScriptHandler(add);
     stack()->pushInt(1);
     EXPECT_EQ(stack()->executeFunctionByHandler(add, 1), 0);
+    EXPECT_EQ(lua_gettop(L()), 1);
+    // More arguments claimed than pushed: nothing below is invented.
+    EXPECT_EQ(stack()->executeFunctionByHandler(add, 3), 0);
     EXPECT_EQ(lua_gettop(L()), 0);
-    // The result-callback form answers 1 for a missing function without calling anything.
+    // The result-callback and array forms consume the arguments of a missing function too.
     bool called = false;
-    EXPECT_EQ(stack()->executeFunction(add, 0, 1, [&](lua_State*, int) { called = true; }), 1);
+    lua_pushstring(L(), "left over");
+    stack()->pushInt(1);
+    EXPECT_EQ(stack()->executeFunction(add, 1, 1, [&](lua_State*, int) { called = true; }), 1);
     EXPECT_FALSE(called);
+    EXPECT_EQ(lua_gettop(L()), 1);
+    __Array* array = __Array::create();
+    stack()->pushInt(1);
+    EXPECT_EQ(stack()->executeFunctionReturnArray(add, 1, 1, *array), 1);
+    EXPECT_EQ(lua_gettop(L()), 1);
+    stack()->clean();
+}
+
+// The array form with arguments: consumed, the results read, the stack as before.
+TEST_P(LuaStackTest, ReturnArrayConsumesItsArguments)
+{
+    int pair = handlerFor("function(x, y) return x + y, x * y end");
+    __Array* array = __Array::create();
+    lua_pushstring(L(), "kept");
+    stack()->pushInt(3);
+    stack()->pushInt(4);
+    EXPECT_EQ(stack()->executeFunctionReturnArray(pair, 2, 2, *array), 1);
+    ASSERT_EQ(array->count(), 2);
+    auto* product = dynamic_cast<__Double*>(array->getObjectAtIndex(0));
+    auto* sum = dynamic_cast<__Double*>(array->getObjectAtIndex(1));
+    ASSERT_TRUE(product && sum);
+    EXPECT_EQ(product->getValue(), 12.0);
+    EXPECT_EQ(sum->getValue(), 7.0);
+    ASSERT_EQ(lua_gettop(L()), 1);
+    EXPECT_STREQ(lua_tostring(L(), 1), "kept");
+    stack()->clean();
 }
 
 TEST_P(LuaStackTest, ResultCallbackReadsTheRequestedResults)
