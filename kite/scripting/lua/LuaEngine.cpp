@@ -51,6 +51,23 @@ ScriptHandlerMgr::HandlerType typeAt(int value)
     return static_cast<ScriptHandlerMgr::HandlerType>(value);
 }
 
+// Calls a listener's handler with the numArgs values on top and leaves the
+// stack at the height below them. Listener events are often dispatched from
+// inside a binding (a script's dispatchEvent), whose arguments and result
+// lie underneath and must stay.
+int callListenerHandler(LuaStack* stack, int handler, int numArgs)
+{
+    lua_State* L = stack->getLuaState();
+    int top = lua_gettop(L) - numArgs;
+    int ret = 0;
+    if (stack->pushFunctionByHandler(handler)) {
+        lua_insert(L, -(numArgs + 1));
+        ret = stack->executeFunction(numArgs);
+    }
+    lua_settop(L, top);
+    return ret;
+}
+
 // The main state's mappings hold only live objects (each is removed when its
 // object dies). Once the state is gone, those objects must count as never
 // pushed, so that a later state records them again and empties their boxes.
@@ -131,7 +148,13 @@ void LuaEngine::removeTouchNodeEvent(Node* node)
 
 int LuaEngine::reallocateScriptHandler(int handler)
 {
-    return _stack->reallocateScriptHandler(handler);
+    // Called by bindings (clone) in the middle of their own call: their
+    // arguments stay.
+    lua_State* L = _stack->getLuaState();
+    int top = lua_gettop(L);
+    int ret = _stack->reallocateScriptHandler(handler);
+    lua_settop(L, top);
+    return ret;
 }
 
 int LuaEngine::executeString(const char* codes)
@@ -699,9 +722,7 @@ int LuaEngine::handleEventAcc(void* data)
     lua_pushnumber(L, acc->y);
     lua_pushnumber(L, acc->z);
     lua_pushnumber(L, acc->timestamp);
-    int ret = _stack->executeFunctionByHandler(handler, 5);
-    _stack->clean();
-    return ret;
+    return callListenerHandler(_stack, handler, 5);
 }
 
 int LuaEngine::handleEventCustom(void* data)
@@ -713,9 +734,7 @@ int LuaEngine::handleEventCustom(void* data)
     if (!handler)
         return 0;
     _stack->pushObject(static_cast<Ref*>(basicData->value), "kt.EventCustom");
-    int ret = _stack->executeFunctionByHandler(handler, 1);
-    _stack->clean();
-    return ret;
+    return callListenerHandler(_stack, handler, 1);
 }
 
 int LuaEngine::handleEventKeyboard(ScriptHandlerMgr::HandlerType type, void* data)
@@ -731,9 +750,7 @@ int LuaEngine::handleEventKeyboard(ScriptHandlerMgr::HandlerType type, void* dat
         return 0;
     _stack->pushInt(keyboardData->keyCode);
     _stack->pushObject(keyboardData->event, "kt.Event");
-    int ret = _stack->executeFunctionByHandler(handler, 2);
-    _stack->clean();
-    return ret;
+    return callListenerHandler(_stack, handler, 2);
 }
 
 int LuaEngine::handleEventTouch(ScriptHandlerMgr::HandlerType type, void* data)
@@ -749,9 +766,7 @@ int LuaEngine::handleEventTouch(ScriptHandlerMgr::HandlerType type, void* data)
         return 0;
     _stack->pushObject(touchData->touch, "kt.Touch");
     _stack->pushObject(touchData->event, "kt.Event");
-    int ret = _stack->executeFunctionByHandler(handler, 2);
-    _stack->clean();
-    return ret;
+    return callListenerHandler(_stack, handler, 2);
 }
 
 int LuaEngine::handleEventTouches(ScriptHandlerMgr::HandlerType type, void* data)
@@ -773,9 +788,7 @@ int LuaEngine::handleEventTouches(ScriptHandlerMgr::HandlerType type, void* data
         lua_rawseti(L, -2, i++);
     }
     _stack->pushObject(touchesData->event, "kt.Event");
-    int ret = _stack->executeFunctionByHandler(handler, 2);
-    _stack->clean();
-    return ret;
+    return callListenerHandler(_stack, handler, 2);
 }
 
 int LuaEngine::handleEventMouse(ScriptHandlerMgr::HandlerType type, void* data)
@@ -790,9 +803,7 @@ int LuaEngine::handleEventMouse(ScriptHandlerMgr::HandlerType type, void* data)
     if (!handler)
         return 0;
     _stack->pushObject(mouseData->event, "kt.Event");
-    int ret = _stack->executeFunctionByHandler(handler, 1);
-    _stack->clean();
-    return ret;
+    return callListenerHandler(_stack, handler, 1);
 }
 
 } // namespace kite

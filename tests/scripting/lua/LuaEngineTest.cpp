@@ -232,7 +232,7 @@ TEST_F(LuaEngineRoutes, HandlerTypeEventsReachTheirHandlers)
         const char* expected;
     };
     const Case cases[] = {
-        {HT::EVENT_ACC, &acc, "kt.Event 0.1 0 0 0"},
+        {HT::EVENT_ACC, &acc, "kt.EventCustom 0.1 0 0 0"},
         {HT::EVENT_CUSTIOM, event, "kt.EventCustom"},
         {HT::EVENT_KEYBOARD_RELEASED, &key, "12 kt.EventCustom"},
         {HT::EVENT_TOUCH_ENDED, &oneTouch, "kt.Touch kt.EventCustom"},
@@ -258,6 +258,30 @@ TEST_F(LuaEngineRoutes, HandlerTypeEventsReachTheirHandlers)
     EXPECT_EQ(calledWith(), "");
     event->release();
     touch->release();
+}
+
+TEST_F(LuaEngineRoutes, ListenerRoutesAndReallocationKeepTheValuesBelowThem)
+{
+    // As inside a binding that dispatches or clones during its own call.
+    auto* event = new EventCustom("custom");
+    int id = handle(node, HT::EVENT_CUSTIOM);
+    lua_State* L = lua.state();
+    lua_pushstring(L, "receiver");
+    lua_pushinteger(L, 7);
+    ScriptObjectData data(node, event);
+    EXPECT_EQ(lua.engine()->handleEvent(HT::EVENT_CUSTIOM, &data), 1);
+    int copy = lua.engine()->reallocateScriptHandler(id);
+    EXPECT_GT(copy, id);
+    EXPECT_EQ(lua.engine()->reallocateScriptHandler(0), -1);
+    ASSERT_EQ(lua_gettop(L), 2);
+    EXPECT_STREQ(lua_tostring(L, 1), "receiver");
+    EXPECT_EQ(lua_tointeger(L, 2), 7);
+    lua_settop(L, 0);
+    EXPECT_TRUE(lua.stack()->pushFunctionByHandler(copy));
+    lua_settop(L, 0);
+    EXPECT_EQ(calledWith(), "kt.EventCustom");
+    lua.engine()->removeScriptHandler(copy);
+    event->release();
 }
 
 TEST_F(LuaEngineRoutes, TableViewDataSourceHandsItsResultsToTheCallback)
