@@ -254,6 +254,29 @@ unsigned char* ZipFile::getFileData(const std::string& name, ssize_t* size)
     return buffer;
 }
 
+bool ZipFile::getFilenames(std::vector<std::string>* names)
+{
+    names->clear();
+    if (!_data->zipFile)
+        return false;
+    unz_global_info64 global;
+    if (unzGetGlobalInfo64(_data->zipFile, &global) != UNZ_OK)
+        return false;
+    // An empty archive has no first entry to go to.
+    if (global.number_entry == 0)
+        return true;
+    char* nameBuffer = _data->nameBuffer.data();
+    int err = unzGoToFirstFile(_data->zipFile);
+    while (err == UNZ_OK) {
+        err = unzGetCurrentFileInfo64(_data->zipFile, nullptr, nameBuffer, kNameBufferSize, nullptr, 0, nullptr, 0);
+        if (err != UNZ_OK)
+            break;
+        names->push_back(nameBuffer);
+        err = unzGoToNextFile(_data->zipFile);
+    }
+    return err == UNZ_END_OF_LIST_OF_FILE;
+}
+
 std::string ZipFile::getFirstFilename()
 {
     if (!_data->zipFile || unzGoToFirstFile(_data->zipFile) != UNZ_OK)

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 // minizip's entry information (unzip.h).
 struct unz_file_info_s;
@@ -50,6 +51,11 @@ public:
     // a size above ZipUtils::MAX_INFLATED_LENGTH). An empty entry answers a
     // one-byte buffer with *size 0.
     unsigned char* getFileData(const std::string& name, ssize_t* size);
+
+    // Every entry name (folders included) in the archive's directory order,
+    // duplicates kept. False when the directory cannot be read to its end:
+    // names then holds the ones read before the damage.
+    bool getFilenames(std::vector<std::string>* names);
 
     // Move the archive's cursor to the first or the next entry (all entries,
     // whatever the filter) and answer its name, or "" when there is none.

@@ -21,7 +21,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -116,6 +118,9 @@ int heightBelowArguments(lua_State* L, int numArgs)
     int below = lua_gettop(L) - (numArgs > 0 ? numArgs : 0);
     return below > 0 ? below : 0;
 }
+
+// A buffer of the file and zip layers, which hand out malloc memory.
+typedef std::unique_ptr<unsigned char, void (*)(void*)> MallocBuffer;
 
 // The module name of a zip entry: cut at the last ".lua", slashes become dots.
 std::string moduleNameOfEntry(const std::string& entry)
@@ -698,73 +703,84 @@ int LuaStack::luaLoadChunksFromZIP(lua_State* L)
     FileUtils* utils = FileUtils::getInstance();
     std::string fullPath = hasPath ? utils->fullPathForFilename(zipFilePath) : std::string();
     ssize_t size = 0;
-    unsigned char* fileData = fullPath.empty() ? nullptr : utils->getFileData(fullPath, "rb", &size);
+    MallocBuffer fileData(fullPath.empty() ? nullptr : utils->getFileData(fullPath, "rb", &size), free);
     if (!fileData) {
         log("[LUA ERROR] cannot read script archive %s", hasPath ? zipFilePath.c_str() : "(not a path)");
         lua_pushboolean(L, 0);
         return 1;
     }
 
-    unsigned char* plainData = nullptr;
-    const unsigned char* zipBytes = fileData;
+    MallocBuffer plainData(nullptr, free);
+    const unsigned char* zipBytes = fileData.get();
     unsigned long zipSize = static_cast<unsigned long>(size);
-    if (_xxteaEnabled && size >= _xxteaSignLen && memcmp(fileData, _xxteaSign, _xxteaSignLen) == 0) {
+    if (_xxteaEnabled && size >= _xxteaSignLen && memcmp(fileData.get(), _xxteaSign, _xxteaSignLen) == 0) {
         unsigned int plainLength = 0;
-        plainData = xxtea_decrypt(fileData + _xxteaSignLen, static_cast<unsigned int>(size - _xxteaSignLen),
-                                  reinterpret_cast<const unsigned char*>(_xxteaKey),
-                                  static_cast<unsigned int>(_xxteaKeyLen), &plainLength);
-        free(fileData);
-        fileData = nullptr;
+        plainData.reset(xxtea_decrypt(fileData.get() + _xxteaSignLen, static_cast<unsigned int>(size - _xxteaSignLen),
+                                      reinterpret_cast<const unsigned char*>(_xxteaKey),
+                                      static_cast<unsigned int>(_xxteaKeyLen), &plainLength));
+        fileData.reset();
         if (!plainData) {
             log("[LUA ERROR] cannot decipher script archive %s: wrong key or damaged data", zipFilePath.c_str());
             lua_pushboolean(L, 0);
             return 1;
         }
-        zipBytes = plainData;
+        zipBytes = plainData.get();
         zipSize = plainLength;
     }
 
-    ZipFile* zip = ZipFile::createWithBuffer(zipBytes, zipSize);
-    if (!zip) {
-        log("[LUA ERROR] %s is not a zip archive", zipFilePath.c_str());
-        free(fileData);
-        free(plainData);
+    std::unique_ptr<ZipFile> zip(ZipFile::createWithBuffer(zipBytes, zipSize));
+    std::vector<std::string> entries;
+    if (!zip || !zip->getFilenames(&entries)) {
+        log("[LUA ERROR] %s is not a readable zip archive", zipFilePath.c_str());
         lua_pushboolean(L, 0);
         return 1;
     }
 
-    int top = lua_gettop(L);
+    const int top = lua_gettop(L);
     lua_getglobal(L, "package");
-    lua_getfield(L, -1, "preload");
-    if (lua_istable(L, -1)) {
-        for (std::string entry = zip->getFirstFilename(); !entry.empty(); entry = zip->getNextFilename()) {
-            ssize_t entrySize = 0;
-            unsigned char* entryData = zip->getFileData(entry, &entrySize);
-            if (!entryData) {
-                log("[LUA ERROR] %s: cannot read entry %s", zipFilePath.c_str(), entry.c_str());
-                continue;
-            }
-            if (entrySize == 0) {
-                free(entryData);
-                continue;
-            }
-            std::string moduleName = moduleNameOfEntry(entry);
-            if (luaLoadBuffer(L, reinterpret_cast<const char*>(entryData), static_cast<int>(entrySize),
-                              moduleName.c_str())
-                == 0) {
-                lua_setfield(L, -2, moduleName.c_str());
-            } else {
-                log("[LUA ERROR] %s: %s", zipFilePath.c_str(), lua_tostring(L, -1));
-                lua_pop(L, 1);
-            }
-            free(entryData);
+    if (lua_istable(L, -1))
+        lua_getfield(L, -1, "preload");
+    if (!lua_istable(L, -1)) {
+        log("[LUA ERROR] %s: package.preload is not a table", zipFilePath.c_str());
+        lua_settop(L, top);
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+
+    // The chunks are staged first: a damaged entry (short data, CRC mismatch)
+    // fails the whole archive, and package.preload stays as it was. A chunk
+    // that does not compile is only skipped.
+    lua_newtable(L);
+    const int staged = lua_gettop(L);
+    for (const std::string& entry : entries) {
+        ssize_t entrySize = 0;
+        MallocBuffer entryData(zip->getFileData(entry, &entrySize), free);
+        if (!entryData) {
+            log("[LUA ERROR] %s: entry %s is damaged, nothing of the archive is loaded", zipFilePath.c_str(),
+                entry.c_str());
+            lua_settop(L, top);
+            lua_pushboolean(L, 0);
+            return 1;
+        }
+        if (entrySize == 0)
+            continue;
+        std::string moduleName = moduleNameOfEntry(entry);
+        if (luaLoadBuffer(L, reinterpret_cast<const char*>(entryData.get()), static_cast<int>(entrySize),
+                          moduleName.c_str())
+            == 0) {
+            lua_setfield(L, staged, moduleName.c_str());
+        } else {
+            log("[LUA ERROR] %s: %s", zipFilePath.c_str(), lua_tostring(L, -1));
+            lua_pop(L, 1);
         }
     }
+    lua_pushnil(L);
+    while (lua_next(L, staged)) {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_settable(L, staged - 1);
+    }
     lua_settop(L, top);
-
-    delete zip;
-    free(fileData);
-    free(plainData);
     lua_pushboolean(L, 1);
     return 1;
 }

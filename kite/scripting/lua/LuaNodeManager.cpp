@@ -1,0 +1,68 @@
+#include "scripting/lua/LuaNodeManager.h"
+
+#include "2d/Node.h"
+#include "scripting/lua/LuaEventNode.h"
+
+namespace kite {
+
+namespace {
+
+LuaNodeManager* s_instance = nullptr;
+
+} // namespace
+
+LuaNodeManager* LuaNodeManager::getInstance()
+{
+    if (!s_instance)
+        s_instance = new LuaNodeManager();
+    return s_instance;
+}
+
+LuaNodeManager* LuaNodeManager::getInstanceIfExists()
+{
+    return s_instance;
+}
+
+LuaNodeManager::LuaNodeManager()
+    : _eventNodes(100)
+{
+}
+
+LuaNodeManager::~LuaNodeManager()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+LuaEventNode* LuaNodeManager::getLuaNodeByNode(Node* node, bool create)
+{
+    if (!node)
+        return nullptr;
+    for (LuaEventNode* luaNode : _eventNodes) {
+        if (luaNode->getNodeID() == node->_objectId)
+            return luaNode;
+    }
+    if (!create)
+        return nullptr;
+    LuaEventNode* luaNode = LuaEventNode::create(node);
+    if (luaNode)
+        _eventNodes.pushBack(luaNode);
+    return luaNode;
+}
+
+void LuaNodeManager::removeLuaNode(LuaEventNode* luaNode)
+{
+    if (!luaNode || !_eventNodes.contains(luaNode))
+        return;
+    _eventNodes.eraseObject(luaNode);
+    if (_eventNodes.empty())
+        release();
+}
+
+LuaEventNode* findLuaEventNode(Node* node)
+{
+    LuaNodeManager* manager = LuaNodeManager::getInstanceIfExists();
+    return manager ? manager->getLuaNodeByNode(node, false) : nullptr;
+}
+
+} // namespace kite

@@ -1,0 +1,42 @@
+#pragma once
+// kite::LuaNodeManager: the script touch settings of all nodes that have
+// some, found by node object id. The list holds each settings object; the
+// manager deletes itself when its list becomes empty. Main thread only.
+
+#include "base/Ref.h"
+#include "base/Vector.h"
+
+namespace kite {
+
+class LuaEventNode;
+class Node;
+
+class LuaNodeManager : public Ref
+{
+public:
+    // The manager, made on first use.
+    static LuaNodeManager* getInstance();
+    // The manager when one exists, else null: for lookups that must not make
+    // one (queries, node destruction).
+    static LuaNodeManager* getInstanceIfExists();
+
+    // The settings of node (by object id, linear search); when it has none
+    // and create is true, new default settings are appended and returned.
+    LuaEventNode* getLuaNodeByNode(Node* node, bool create);
+    // Erases the entry (releasing it); an empty list destroys the manager.
+    void removeLuaNode(LuaEventNode* luaNode);
+
+    const Vector<LuaEventNode*>& getLuaNodes() const { return _eventNodes; }
+
+    ~LuaNodeManager() override;
+
+private:
+    LuaNodeManager();
+
+    Vector<LuaEventNode*> _eventNodes;
+};
+
+// The node's settings without making any: null when it has none.
+LuaEventNode* findLuaEventNode(Node* node);
+
+} // namespace kite
