@@ -48,14 +48,18 @@ def sky(x, y, size=32):
     return (int(70 - 50 * t), int(40 - 10 * t), int(90 - 30 * t), 255)
 
 
-def sun(x, y, size=56):
-    # A round sun with a paler core; round, so turning it keeps its outline.
-    r = math.hypot(x - (size / 2 - 0.5), y - (size / 2 - 0.5))
-    if r > size / 2 - 1:
-        return (0, 0, 0, 0)
-    if r < size / 4:
+def sun(x, y, size=64):
+    # A sun with a paler core and eight rays, so that its turning shows.
+    cx = cy = size / 2 - 0.5
+    r = math.hypot(x - cx, y - cy)
+    if r < 9:
         return (255, 240, 170, 255)
-    return (255, 190, 60, 255)
+    if r < 18:
+        return (255, 190, 60, 255)
+    angle = math.degrees(math.atan2(y - cy, x - cx)) % 45
+    if 20 <= r <= 31 and min(angle, 45 - angle) <= 20 * (31 - r) / 11 * 0.5:
+        return (255, 170, 50, 255)
+    return (0, 0, 0, 0)
 
 
 def cloud(x, y, width=96, height=48):
@@ -84,7 +88,7 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     write_png(os.path.join(OUT, "kite.png"), 64, 64, kite)
     write_png(os.path.join(OUT, "sky.png"), 32, 32, sky)
-    write_png(os.path.join(OUT, "sun.png"), 56, 56, sun)
+    write_png(os.path.join(OUT, "sun.png"), 64, 64, sun)
     write_png(os.path.join(OUT, "cloud.png"), 96, 48, cloud)
     write_png(os.path.join(OUT, "star.png"), 24, 24, star)
 
