@@ -444,8 +444,9 @@ TEST_P(LuaBindingFrameTest, RegistrationFillsTheTypeMapsAndTheClassTables)
         lua_pop(L(), 1);
     }
     lua_pop(L(), 2);
-    // The 132 methods of kt.Node itself (inherited ones live in kt.Ref).
-    EXPECT_EQ(count, 132);
+    // The 132 generated methods of kt.Node itself (inherited ones live in
+    // kt.Ref) and the four handler functions the hand-written bindings add.
+    EXPECT_EQ(count, 132 + 4);
 }
 
 // The generator refuses a malformed description with its file and line, and

@@ -320,6 +320,23 @@ TEST_F(LuaHandlersTest, ATargetDestroyedByItsCallFuncIsNotTouchedAfterwards)
     expectValues({{"boxIsNull(t)", "true"}});
 }
 
+// An action kept by native code after its Lua state closed: its data
+// reference went with the state and is not released into freed memory.
+TEST(LuaCallFuncAcrossStates, AnActionOutlivingItsStateDropsItsDataSafely)
+{
+    Ref* action = nullptr;
+    {
+        LuaTestHarness lua;
+        ASSERT_EQ("", lua.run("a = kt.CallFunc:create(function() end, {}):retain()"));
+        lua_getglobal(lua.state(), "a");
+        action = static_cast<Ref*>(tolua_tousertype(lua.state(), -1, nullptr));
+        lua_pop(lua.state(), 1);
+        ASSERT_NE(nullptr, action);
+    }
+    PoolManager::getInstance()->getCurrentPool()->clear(); // the state's stack goes with its engine
+    action->release();
+}
+
 // ---- scheduler script entries ----
 
 TEST_F(LuaHandlersTest, ScriptEntriesHaveIncreasingIdsAndRunUntilUnscheduled)
