@@ -17,6 +17,7 @@
 #include <png.h>
 #include <tiffio.h>
 #include <webp/encode.h>
+#include <zip.h>
 #include <zlib.h>
 
 namespace {
@@ -134,6 +135,34 @@ Bytes tiffFile(const std::string& scratch, int width, int height)
         TIFFWriteScanline(tif, const_cast<unsigned char*>(pixels.data()) + size_t(y) * width * 4, uint32_t(y), 0);
     TIFFClose(tif);
     Bytes out = readFile(scratch);
+    unlink(scratch.c_str());
+    return out;
+}
+
+struct ZipEntry
+{
+    const char* name;
+    Bytes data;
+    int method; // 0 stored, Z_DEFLATED
+};
+
+// A zip archive written by minizip into scratch, read back and removed.
+Bytes zipArchive(const std::string& scratch, const std::vector<ZipEntry>& entries)
+{
+    zipFile zf = zipOpen(scratch.c_str(), APPEND_STATUS_CREATE);
+    if (zf == nullptr)
+        return Bytes();
+    bool ok = true;
+    for (const ZipEntry& e : entries) {
+        zip_fileinfo info = {};
+        ok = zipOpenNewFileInZip(zf, e.name, &info, nullptr, 0, nullptr, 0, nullptr, e.method,
+                                 e.method ? Z_DEFAULT_COMPRESSION : 0) == ZIP_OK && ok;
+        if (!e.data.empty())
+            ok = zipWriteInFileInZip(zf, e.data.data(), unsigned(e.data.size())) == ZIP_OK && ok;
+        ok = zipCloseFileInZip(zf) == ZIP_OK && ok;
+    }
+    ok = zipClose(zf, nullptr) == ZIP_OK && ok;
+    Bytes out = ok ? readFile(scratch) : Bytes();
     unlink(scratch.c_str());
     return out;
 }
@@ -333,9 +362,11 @@ int main(int argc, char** argv)
     const std::string root = argv[1];
     const std::string imageDir = root + "/fuzz_image/";
     const std::string plistDir = root + "/fuzz_plist/";
+    const std::string zipDir = root + "/fuzz_zip/";
     mkdir(root.c_str(), 0755);
     mkdir(imageDir.c_str(), 0755);
     mkdir(plistDir.c_str(), 0755);
+    mkdir(zipDir.c_str(), 0755);
 
     const Bytes tgaRaw = tga(2, 4, 3, 32, 0x20, pattern(4 * 3 * 4));
     const Bytes tgaRle = tga(10, 8, 2, 24, 0, {0x83, 1, 2, 3, 0x02, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0x88, 13, 14, 15});
@@ -387,6 +418,21 @@ int main(int argc, char** argv)
     };
     for (const auto& plist : plists)
         ok = writeFile(plistDir + plist.name, plist.bytes) && ok;
+    // Script archives: deflated and stored chunks, folders, an empty entry.
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+    } zips[] = {
+        {"chunks.zip", zipArchive(zipDir + ".scratch.zip", {{"start/", {}, 0},
+                                                             {"start/main.lua", text("return require 'lib.util'"), Z_DEFLATED},
+                                                             {"lib\\util.luac", pattern(300), Z_DEFLATED},
+                                                             {"empty.lua", {}, Z_DEFLATED}})},
+        {"stored.zip", zipArchive(zipDir + ".scratch.zip", {{"a.lua", text("return 1"), 0}, {"a.lua", text("return 2"), 0}})},
+    };
+    for (const auto& archive : zips)
+        ok = !archive.bytes.empty() && writeFile(zipDir + archive.name, archive.bytes) && ok;
+
     if (!ok)
         fprintf(stderr, "some corpus files could not be made\n");
     return ok ? 0 : 1;

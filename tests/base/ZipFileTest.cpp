@@ -253,6 +253,41 @@ TEST(ZipFileTest, NamesAndDuplicates)
     EXPECT_EQ(longName, zip->getNextFilename());
 }
 
+TEST(ZipFileTest, FilenamesInDirectoryOrder)
+{
+    const std::string longName = "deep/" + std::string(600, 'n') + ".lua";
+    Bytes bytes = makeZip({{"dup", "first", Z_DEFLATED}, {longName, "long", 0}, {"dup", "second", Z_DEFLATED}});
+    std::unique_ptr<ZipFile> zip(ZipFile::createWithBuffer(bytes.data(), bytes.size()));
+    ASSERT_NE(nullptr, zip);
+    std::vector<std::string> names;
+    EXPECT_TRUE(zip->getFilenames(&names));
+    EXPECT_EQ((std::vector<std::string>{"dup", longName, "dup"}), names);
+
+    // No entries behind a stub: complete and empty.
+    Bytes bare = makeZip({});
+    Bytes empty(8 + bare.size(), 'S');
+    std::copy(bare.begin(), bare.end(), empty.begin() + 8);
+    zip.reset(ZipFile::createWithBuffer(empty.data(), empty.size()));
+    ASSERT_NE(nullptr, zip);
+    names.push_back("stale");
+    EXPECT_TRUE(zip->getFilenames(&names));
+    EXPECT_TRUE(names.empty());
+
+    // The second directory record damaged: incomplete, with the names before it.
+    Bytes good = makeZip(sampleEntries());
+    const size_t cd = centralRecord(good);
+    const size_t second = cd + 46 + (good[cd + 28] | good[cd + 29] << 8) + (good[cd + 30] | good[cd + 31] << 8)
+                          + (good[cd + 32] | good[cd + 33] << 8);
+    putLE32(good, second, 0x12345678u);
+    zip.reset(ZipFile::createWithBuffer(good.data(), good.size()));
+    ASSERT_NE(nullptr, zip);
+    EXPECT_FALSE(zip->getFilenames(&names));
+    EXPECT_EQ(std::vector<std::string>{"a/x"}, names);
+
+    ZipFile closed;
+    EXPECT_FALSE(closed.getFilenames(&names));
+}
+
 TEST(ZipFileTest, EmptyArchiveAndNonArchives)
 {
     // An archive without entries behind a leading stub (minizip cannot find
