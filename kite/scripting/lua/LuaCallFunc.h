@@ -19,7 +19,8 @@ public:
 
     // Stores the callable that execute() calls with (this action, its target).
     bool initWithFunction(const std::function<void(void*, Node*)>& function);
-    // The stored callable when there is one, else CallFuncN's execute.
+    // The stored callable when there is one (the action is held for the
+    // call), else CallFuncN's execute.
     void execute() override;
     // A new autoreleased action with a copy of the callable and a new handler
     // id for the same Lua function; null when this action has no call-func

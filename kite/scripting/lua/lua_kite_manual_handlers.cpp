@@ -9,7 +9,6 @@
 #include "scripting/lua/ScriptHandlerMgr.h"
 #include "scripting/lua/tolua_fix.h"
 
-#include <cmath>
 #include <climits>
 #include <memory>
 

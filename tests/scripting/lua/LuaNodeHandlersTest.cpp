@@ -309,7 +309,7 @@ TEST_F(LuaHandlersTest, CallFuncClonesShareTheDataAndOutliveTheirSource)
     expectValues({{"kept(args)", "false"}});
 }
 
-TEST_F(LuaHandlersTest, ATargetDestroyedByItsCallFuncIsNotTouchedAfterwards)
+TEST_F(LuaHandlersTest, ACallFuncOrItsTargetDestroyedByItsFunctionIsNotTouchedAfterwards)
 {
     ASSERT_EQ("", lua.run("t = kt.Node:create() t:registerScriptHandler(function(e) note(e) end) root:addChild(t)"));
     drainPool();
@@ -318,6 +318,11 @@ TEST_F(LuaHandlersTest, ATargetDestroyedByItsCallFuncIsNotTouchedAfterwards)
     EXPECT_EQ("bye exitTransitionStart exit cleanup", heard());
     drainPool();
     expectValues({{"boxIsNull(t)", "true"}});
+
+    // An action whose function drops the last reference to it, called directly.
+    ASSERT_EQ("", lua.run("self = kt.CallFunc:create(function() note('run') self:release() end):retain()"));
+    drainPool();
+    expectValues({{"rawequal(self:execute(), self)", "true"}, {"heard()", "run"}, {"boxIsNull(self)", "true"}});
 }
 
 // An action kept by native code after its Lua state closed: its data
@@ -346,7 +351,7 @@ TEST_F(LuaHandlersTest, ScriptEntriesHaveIncreasingIdsAndRunUntilUnscheduled)
         id1 = schedule(f, 0, false)
         id2 = schedule(f, 0, false)
     )",
-                3, 0.25f);
+                  3, 0.25f);
     expectValues({{"id1 > 0 and id2 > id1", "true"}, {"math.floor(id2) == id2", "true"}});
     // Interval 0: silent in the frame that first sees the entry, then every frame.
     EXPECT_EQ("f0.25 f0.25 f0.25 f0.25", heard());
@@ -371,7 +376,7 @@ TEST_F(LuaHandlersTest, ScriptEntriesUnscheduledInsideTheirCallbackStopAtOnce)
         stopper = function() note('x') sched:unscheduleScriptEntry(id) end
         id = schedule(stopper, 0, false)
     )",
-                4);
+                  4);
     EXPECT_EQ("x", heard());
     expectValues({{"kept(stopper)", "false"}});
 }
@@ -383,7 +388,7 @@ TEST_F(LuaHandlersTest, UnknownEntryIdsPausedEntriesAndNonFunctionsDoNothing)
         schedule(function() note('paused') end, 0, true)
         other = schedule(42, 0, false)
     )",
-                1);
+                  1);
     expectValues({
         {"other > keep", "true"},
         {"errorOf(function() sched:unscheduleScriptEntry(987654321) end)", "no error"},
