@@ -21,8 +21,7 @@
 #include "scripting/lua/tolua_fix.h"
 
 #include <string>
-
-using kite::lua::ManualWrongNumberForm;
+#include <vector>
 
 namespace kite {
 namespace lua {

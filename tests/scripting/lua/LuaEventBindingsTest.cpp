@@ -2,6 +2,7 @@
 // error texts of representative calls, the dispatcher's refusals, pausing by
 // target, the mouse event's points, and the type maps.
 
+#include "base/EventAcceleration.h"
 #include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListener.h"
@@ -12,9 +13,8 @@
 #include "base/EventListenerTouchAllAtOnce.h"
 #include "base/EventListenerTouchOneByOne.h"
 #include "base/EventMouse.h"
-#include "base/EventAcceleration.h"
-#include "scripting/lua/LuaTypeMaps.h"
 #include "scripting/lua/LuaEventTestSupport.h"
+#include "scripting/lua/LuaTypeMaps.h"
 
 #include <typeinfo>
 #include <vector>

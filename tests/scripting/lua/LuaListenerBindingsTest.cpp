@@ -78,13 +78,15 @@ protected:
         Director::getInstance()->getEventDispatcher()->dispatchEvent(&up);
     }
 
-    // One finger put on the view at (x, y) and lifted.
+    // One finger put on the view at (x, y), moved by one point and lifted.
     void tap(float x, float y)
     {
         intptr_t ids[] = {1};
         float xs[] = {x};
         float ys[] = {y};
         view->handleTouchesBegin(1, ids, xs, ys);
+        xs[0] += 1;
+        view->handleTouchesMove(1, ids, xs, ys);
         view->handleTouchesEnd(1, ids, xs, ys);
     }
 };
@@ -186,9 +188,11 @@ TEST_F(LuaListenerBindingsTest, TouchesReachOneByOneAndAllAtOnceListenersAsTheir
         one:setSwallowTouches(true)
         one:registerScriptHandler(function() note("replaced") return true end, 40)
         one:registerScriptHandler(function(touch, event) note("began", tolua.type(touch), tolua.type(event)) return claim end, 40)
+        one:registerScriptHandler(function(touch) note("moved") end, 41)
         one:registerScriptHandler(function(touch) note("ended", touch:getId()) end, 42)
         all = kt.EventListenerTouchAllAtOnce:create()
         all:registerScriptHandler(function(touches, event) note("all began", #touches, tolua.type(touches[1])) end, 44)
+        all:registerScriptHandler(function(touches) note("all moved", #touches) end, 45)
         all:registerScriptHandler(function(touches) note("all ended", #touches) end, 46)
         disp:addEventListenerWithSceneGraphPriority(one, scene)
         disp:addEventListenerWithFixedPriority(all, 1)
@@ -197,12 +201,12 @@ TEST_F(LuaListenerBindingsTest, TouchesReachOneByOneAndAllAtOnceListenersAsTheir
     // its end does not come back.
     ASSERT_EQ("", lua->run("claim = nil"));
     tap(10, 20);
-    EXPECT_EQ("began kt.Touch kt.EventTouch; all began 1 kt.Touch; all ended 1", lua->eval("heard()"));
+    EXPECT_EQ("began kt.Touch kt.EventTouch; all began 1 kt.Touch; all moved 1; all ended 1", lua->eval("heard()"));
 
     // Claimed and swallowed: the all-at-once listener sees nothing.
     ASSERT_EQ("", lua->run("claim = true"));
     tap(10, 20);
-    EXPECT_EQ("began kt.Touch kt.EventTouch; ended 0", lua->eval("heard()"));
+    EXPECT_EQ("began kt.Touch kt.EventTouch; moved; ended 0", lua->eval("heard()"));
 
     // The clone of a swallowing listener swallows, with the same functions.
     ASSERT_EQ("", lua->run(R"lua(
@@ -213,7 +217,7 @@ TEST_F(LuaListenerBindingsTest, TouchesReachOneByOneAndAllAtOnceListenersAsTheir
     EXPECT_EQ("true", lua->eval("copy:isSwallowTouches()"));
     frame();
     tap(30, 40);
-    EXPECT_EQ("began kt.Touch kt.EventTouch; ended 0", lua->eval("heard()"));
+    EXPECT_EQ("began kt.Touch kt.EventTouch; moved; ended 0", lua->eval("heard()"));
     ASSERT_EQ("", lua->run("disp:removeEventListener(copy); disp:removeEventListener(all)"));
 }
 
@@ -294,6 +298,7 @@ TEST_F(LuaListenerBindingsTest, AHandlerMayRemoveItsListenerOrDestroyItsNodeDuri
         scene:addChild(doomed)
         touch = kt.EventListenerTouchOneByOne:create()
         touch:registerScriptHandler(function() note("doomed began") doomed:removeFromParent() return true end, 40)
+        touch:registerScriptHandler(function() note("doomed moved") end, 41)
         touch:registerScriptHandler(function() note("doomed ended") end, 42)
         disp:addEventListenerWithSceneGraphPriority(touch, doomed)
         touch = nil
@@ -306,7 +311,7 @@ TEST_F(LuaListenerBindingsTest, AHandlerMayRemoveItsListenerOrDestroyItsNodeDuri
     EXPECT_EQ("true", lua->eval("boxIsNull(quitter)"));
 
     tap(50, 60);
-    EXPECT_EQ("doomed began", lua->eval("heard()"));
+    EXPECT_EQ("doomed began", lua->eval("heard()")) << "its listener went with it";
     EXPECT_EQ("true", lua->eval("boxIsNull(doomed)"));
     frame();
     tap(50, 60);
