@@ -156,7 +156,9 @@ Bytes zipArchive(const std::string& scratch, const std::vector<ZipEntry>& entrie
     for (const ZipEntry& e : entries) {
         zip_fileinfo info = {};
         ok = zipOpenNewFileInZip(zf, e.name, &info, nullptr, 0, nullptr, 0, nullptr, e.method,
-                                 e.method ? Z_DEFAULT_COMPRESSION : 0) == ZIP_OK && ok;
+                                 e.method ? Z_DEFAULT_COMPRESSION : 0)
+                == ZIP_OK
+            && ok;
         if (!e.data.empty())
             ok = zipWriteInFileInZip(zf, e.data.data(), unsigned(e.data.size())) == ZIP_OK && ok;
         ok = zipCloseFileInZip(zf) == ZIP_OK && ok;
@@ -424,10 +426,7 @@ int main(int argc, char** argv)
         const char* name;
         Bytes bytes;
     } zips[] = {
-        {"chunks.zip", zipArchive(zipDir + ".scratch.zip", {{"start/", {}, 0},
-                                                             {"start/main.lua", text("return require 'lib.util'"), Z_DEFLATED},
-                                                             {"lib\\util.luac", pattern(300), Z_DEFLATED},
-                                                             {"empty.lua", {}, Z_DEFLATED}})},
+        {"chunks.zip", zipArchive(zipDir + ".scratch.zip", {{"start/", {}, 0}, {"start/main.lua", text("return require 'lib.util'"), Z_DEFLATED}, {"lib\\util.luac", pattern(300), Z_DEFLATED}, {"empty.lua", {}, Z_DEFLATED}})},
         {"stored.zip", zipArchive(zipDir + ".scratch.zip", {{"a.lua", text("return 1"), 0}, {"a.lua", text("return 2"), 0}})},
     };
     for (const auto& archive : zips)

@@ -261,7 +261,7 @@ TEST(ZipFileTest, FilenamesInDirectoryOrder)
     ASSERT_NE(nullptr, zip);
     std::vector<std::string> names;
     EXPECT_TRUE(zip->getFilenames(&names));
-    EXPECT_EQ((std::vector<std::string>{"dup", longName, "dup"}), names);
+    EXPECT_EQ((std::vector<std::string> {"dup", longName, "dup"}), names);
 
     // No entries behind a stub: complete and empty.
     Bytes bare = makeZip({});
@@ -277,12 +277,12 @@ TEST(ZipFileTest, FilenamesInDirectoryOrder)
     Bytes good = makeZip(sampleEntries());
     const size_t cd = centralRecord(good);
     const size_t second = cd + 46 + (good[cd + 28] | good[cd + 29] << 8) + (good[cd + 30] | good[cd + 31] << 8)
-                          + (good[cd + 32] | good[cd + 33] << 8);
+        + (good[cd + 32] | good[cd + 33] << 8);
     putLE32(good, second, 0x12345678u);
     zip.reset(ZipFile::createWithBuffer(good.data(), good.size()));
     ASSERT_NE(nullptr, zip);
     EXPECT_FALSE(zip->getFilenames(&names));
-    EXPECT_EQ(std::vector<std::string>{"a/x"}, names);
+    EXPECT_EQ(std::vector<std::string> {"a/x"}, names);
 
     ZipFile closed;
     EXPECT_FALSE(closed.getFilenames(&names));

@@ -146,7 +146,7 @@ TEST_F(LuaNodeTouchTest, SettersCreateOnlyWhereTheyShouldAndRegisterOnlyWhenEnab
     EXPECT_EQ(1, LuaNodeManager::getInstance()->getLuaNodes().size());
 
     ASSERT_EQ("", lua.run("n:setTouchEnabled(true) n:setTouchEnabled(true)"));
-    EXPECT_EQ(std::vector<Node*>{node}, touchable());
+    EXPECT_EQ(std::vector<Node*> {node}, touchable());
     EXPECT_EQ(settings, LuaTouchEventManager::getInstance()->getTouchableNodeById(node->_objectId));
 
     EXPECT_EQ(0, removeLuaTouchNode(node));
@@ -178,10 +178,10 @@ TEST_F(LuaNodeTouchTest, TheManagerAndItsListenerLiveWhileANodeIsRegistered)
 
     ASSERT_EQ("", lua.run("b:setTouchEnabled(true)"));
     EXPECT_EQ(listener, manager->getTouchesListener()) << "one listener for all nodes";
-    EXPECT_EQ((std::vector<Node*>{a, b}), touchable());
+    EXPECT_EQ((std::vector<Node*> {a, b}), touchable());
 
     ASSERT_EQ("", lua.run("a:setTouchEnabled(false)"));
-    EXPECT_EQ(std::vector<Node*>{b}, touchable());
+    EXPECT_EQ(std::vector<Node*> {b}, touchable());
     EXPECT_TRUE(ListenerPeer::isRegistered(listener));
 
     // The last node leaving takes the manager and its listener with it.
@@ -219,13 +219,13 @@ TEST_F(LuaNodeTouchTest, AModeChangeReRegistersAnEnabledNode)
     // With another node registered it moves to the end of the list; an equal
     // mode, or a mode change while touch is off, changes no registration.
     ASSERT_EQ("", lua.run("b:setTouchEnabled(true)"));
-    EXPECT_EQ((std::vector<Node*>{a, b}), touchable());
+    EXPECT_EQ((std::vector<Node*> {a, b}), touchable());
     ASSERT_EQ("", lua.run("a:setTouchMode(1)"));
-    EXPECT_EQ((std::vector<Node*>{b, a}), touchable());
+    EXPECT_EQ((std::vector<Node*> {b, a}), touchable());
     ASSERT_EQ("", lua.run("a:setTouchMode(1)"));
-    EXPECT_EQ((std::vector<Node*>{b, a}), touchable());
+    EXPECT_EQ((std::vector<Node*> {b, a}), touchable());
     ASSERT_EQ("", lua.run("b:setTouchEnabled(false) b:setTouchMode(0)"));
-    EXPECT_EQ(std::vector<Node*>{a}, touchable());
+    EXPECT_EQ(std::vector<Node*> {a}, touchable());
     EXPECT_EQ("0", lua.eval("b:getTouchMode()"));
 }
 
@@ -252,7 +252,7 @@ TEST_F(LuaNodeTouchTest, DestroyedNodesLeaveTheManagersClean)
     listener->retain();
 
     drainPool(); // destroys the three nodes made in Lua, the child with its parent
-    EXPECT_EQ(std::vector<Node*>{kept}, touchable());
+    EXPECT_EQ(std::vector<Node*> {kept}, touchable());
     ASSERT_EQ(1, LuaNodeManager::getInstance()->getLuaNodes().size());
     EXPECT_EQ(kept, LuaNodeManager::getInstance()->getLuaNodes().at(0)->getActiveNode());
     EXPECT_TRUE(ListenerPeer::isRegistered(listener));

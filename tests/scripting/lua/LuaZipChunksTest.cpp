@@ -21,7 +21,7 @@ namespace {
 uint32_t le32(const std::string& b, size_t at)
 {
     return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16
-           | uint32_t(uint8_t(b[at + 3])) << 24;
+        | uint32_t(uint8_t(b[at + 3])) << 24;
 }
 
 uint16_t le16(const std::string& b, size_t at)
@@ -116,8 +116,7 @@ TEST_F(LuaZipChunksTest, DamagedArchivesAnswerFalseAndPreloadNothing)
 TEST_F(LuaZipChunksTest, EveryEntryIsVisitedOnceInDirectoryOrder)
 {
     // Duplicate names: the later copy wins, and the entries between are not skipped.
-    files.writeZip("dup.zip", {{"dup.lua", "return 1"}, {"mid.lua", "return 'mid'"}, {"dup.lua", "return 2"},
-                               {"last.lua", "return 'last'"}});
+    files.writeZip("dup.zip", {{"dup.lua", "return 1"}, {"mid.lua", "return 'mid'"}, {"dup.lua", "return 2"}, {"last.lua", "return 'last'"}});
     EXPECT_TRUE(load("dup.zip"));
     EXPECT_EQ("dup last mid", preloaded());
     EXPECT_EQ("2", lua.eval("require 'dup'"));
