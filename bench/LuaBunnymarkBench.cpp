@@ -277,9 +277,9 @@ double luaFrameMs(int count, std::string* error)
     Bunnies bunnies;
     if (!bunnies.startLua(count, error))
         return -1;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 10; ++i)
         runFrame();
-    const int frames = 30;
+    const int frames = 60;
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < frames; ++i)
         runFrame();
