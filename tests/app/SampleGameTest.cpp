@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppProcess.h"
 #include "base/AutoreleasePool.h"
