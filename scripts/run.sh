@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sample alone and runs it: a scene shown
-# by the engine's frame loop. Headless by default (it saves the last frame as
-# kite-sample.png in the writable folder); --window opens an X11 window.
-# Extra arguments go to kite-sample (--frames N, --window, --screenshot FILE).
+# Installs what is missing, builds the game runtime alone and runs the sample
+# game with it. Headless by default: it draws 180 frames and saves the last
+# one as build/kite-game.png. Arguments go to kite-app instead (--window opens
+# an X11 window, --frames N, --screenshot FILE, --help for the rest).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh build
-cmake --build build --target kite-sample -j"$(nproc)"
-exec build/samples/kite-sample "$@"
+cmake --build build --target kite-app -j"$(nproc)"
+if [ $# -eq 0 ]; then
+  set -- --frames 180 --screenshot build/kite-game.png
+fi
+exec build/app/kite-app "$@"

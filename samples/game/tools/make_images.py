@@ -3,6 +3,7 @@
 bundle holds nothing made elsewhere. Run from anywhere:
     python3 samples/game/tools/make_images.py
 """
+import math
 import os
 import struct
 import zlib
@@ -47,10 +48,49 @@ def sky(x, y, size=32):
     return (int(70 - 50 * t), int(40 - 10 * t), int(90 - 30 * t), 255)
 
 
+def sun(x, y, size=64):
+    # A sun with a paler core and eight rays, so that its turning shows.
+    cx = cy = size / 2 - 0.5
+    r = math.hypot(x - cx, y - cy)
+    if r < 9:
+        return (255, 240, 170, 255)
+    if r < 18:
+        return (255, 190, 60, 255)
+    angle = math.degrees(math.atan2(y - cy, x - cx)) % 45
+    if 20 <= r <= 31 and min(angle, 45 - angle) <= 20 * (31 - r) / 11 * 0.5:
+        return (255, 170, 50, 255)
+    return (0, 0, 0, 0)
+
+
+def cloud(x, y, width=96, height=48):
+    # Three overlapping puffs of plain white.
+    puffs = ((30, 30, 18), (50, 22, 22), (70, 30, 18))
+    for cx, cy, r in puffs:
+        if math.hypot(x - cx, y - cy) <= r:
+            return (250, 250, 255, 255)
+    if 12 <= x <= 84 and 30 <= y <= 46:
+        return (250, 250, 255, 255)
+    return (0, 0, 0, 0)
+
+
+def star(x, y, size=24):
+    # A four-pointed star, bright yellow with a white centre.
+    cx = cy = size / 2 - 0.5
+    dx, dy = abs(x - cx), abs(y - cy)
+    if dx * dy > 6 or dx + dy > size / 2:
+        return (0, 0, 0, 0)
+    if dx + dy < 3:
+        return (255, 255, 255, 255)
+    return (255, 230, 40, 255)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_png(os.path.join(OUT, "kite.png"), 64, 64, kite)
     write_png(os.path.join(OUT, "sky.png"), 32, 32, sky)
+    write_png(os.path.join(OUT, "sun.png"), 64, 64, sun)
+    write_png(os.path.join(OUT, "cloud.png"), 96, 48, cloud)
+    write_png(os.path.join(OUT, "star.png"), 24, 24, star)
 
 
 if __name__ == "__main__":

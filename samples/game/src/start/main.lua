@@ -1,7 +1,6 @@
--- The sample game's start script. The engine's classes are not bound to Lua
--- yet, so it shows what the host gives a script today: the start-up
--- globals, the engine's module loader (game.about is found through the
--- bundle's search paths), and the modules registered at start-up.
+-- The sample game's start script: says what the host offers, then shows the
+-- game's scene (game.scene, found like game.about through the bundle's
+-- search paths). The frames begin when it returns.
 
 package.path = "src/?.lua;" .. package.path
 
@@ -12,4 +11,4 @@ for _, line in ipairs(about.describeHost()) do
     release_print(line)
 end
 
--- Returning nothing lets the frames begin.
+require("game.scene").start()

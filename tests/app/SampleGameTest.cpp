@@ -1,0 +1,211 @@
+// The bundled sample game: kite-app runs it headless with fixed steps and
+// the screenshots show its scene where the script puts it, moved by its
+// frame handler and its actions; and its scripts, run in this process on a
+// test view, light a star where a touch lands.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppProcess.h"
+#include "base/AutoreleasePool.h"
+#include "base/Director.h"
+#include "platform/GLView.h"
+#include "platform/Image.h"
+#include "platform/linux/FileUtilsLinux.h"
+#include "support/GLTestContext.h"
+#include "support/GLTestFixture.h"
+#include "support/LuaTestHarness.h"
+#include "support/TestGLView.h"
+
+namespace kite {
+namespace test {
+
+namespace {
+
+using Pixel = std::array<int, 3>;
+
+// What the sample's images look like in the middle of a shape.
+bool isSky(const Pixel& p)
+{
+    return p[0] <= 80 && p[1] <= 50 && p[2] >= 55 && p[2] <= 95;
+}
+bool isKite(const Pixel& p)
+{
+    return p[0] >= 140 && p[2] <= 70;
+}
+bool isCloud(const Pixel& p)
+{
+    return p[0] >= 240 && p[1] >= 240 && p[2] >= 240;
+}
+bool isSunCore(const Pixel& p)
+{
+    return p[0] >= 240 && p[1] >= 220 && p[2] >= 140 && p[2] <= 200;
+}
+bool isStar(const Pixel& p)
+{
+    return p[0] >= 240 && p[1] >= 220;
+}
+
+// A screenshot of the 480 x 320 view, read at scene points (y up).
+class Screenshot
+{
+public:
+    explicit Screenshot(const std::string& path)
+    {
+        _image = new Image();
+        _loaded = _image->initWithImageFile(path) && _image->getWidth() == 480 && _image->getHeight() == 320;
+    }
+    ~Screenshot() { _image->release(); }
+    bool loaded() const { return _loaded; }
+    Pixel at(int x, int y) const
+    {
+        const int bytes = _image->hasAlpha() ? 4 : 3;
+        const unsigned char* p = _image->getData() + ((319 - y) * 480 + x) * bytes;
+        return {p[0], p[1], p[2]};
+    }
+
+private:
+    Image* _image = nullptr;
+    bool _loaded = false;
+};
+
+std::string show(const Pixel& p)
+{
+    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+}
+
+} // namespace
+
+TEST(SampleGame, KiteAppShowsTheSceneMovedByItsHandlerAndItsActions)
+{
+    // With fixed steps frame n shows the scene (n - 1) / 60 s after it began:
+    // frame 1 where the script places everything, frame 61 one second on,
+    // when the first kite has swayed its full 40 points to the right and the
+    // clouds have drifted 24 points.
+    struct Expected
+    {
+        int x, y;
+        bool (*looks)(const Pixel&);
+        const char* what;
+    };
+    const struct
+    {
+        int frames;
+        std::vector<Expected> points;
+    } shots[] = {
+        {1,
+         {{420, 262, isSunCore, "sun"},
+          {100, 180, isKite, "first kite at its place"},
+          {60, 276, isCloud, "first cloud at its start"},
+          {30, 276, isCloud, "first cloud's left side"},
+          {140, 180, isSky, "sky right of the first kite"},
+          {120, 60, isSky, "sky"}}},
+        {61,
+         {{420, 262, isSunCore, "sun, turned on its centre"},
+          {140, 180, isKite, "first kite swayed right"},
+          {100, 180, isSky, "sky where the first kite was"},
+          {84, 276, isCloud, "first cloud drifted"},
+          {30, 276, isSky, "sky the first cloud left"}}},
+    };
+    TempFolder documents;
+    for (const auto& shot : shots) {
+        SCOPED_TRACE("frame " + std::to_string(shot.frames));
+        const std::string picture = documents.path() + "/frame" + std::to_string(shot.frames) + ".png";
+        AppRun run = runApp({"--documents", documents.path(), "--frames", std::to_string(shot.frames), "--fixed-dt",
+                             "--screenshot", picture});
+        ASSERT_EQ(0, run.status) << run.out << run.err;
+        EXPECT_NE(std::string::npos, run.out.find("kite-app: " + std::to_string(shot.frames) + " frames drawn"))
+            << run.out;
+        Screenshot screenshot(picture);
+        ASSERT_TRUE(screenshot.loaded()) << picture;
+        for (const Expected& point : shot.points) {
+            const Pixel pixel = screenshot.at(point.x, point.y);
+            EXPECT_TRUE(point.looks(pixel)) << point.what << " at " << point.x << ", " << point.y << ": "
+                                            << show(pixel);
+        }
+    }
+}
+
+class SampleGameScriptsTest : public GLTestFixture
+{
+protected:
+    void SetUp() override
+    {
+        GLTestFixture::SetUp();
+        endDirector();
+        // A square view: the 480 x 320 scene is fitted into it with bands
+        // above and below.
+        _view = TestGLView::create(GLTestContext::kWidth, GLTestContext::kHeight, GLTestContext::kWidth,
+                                   GLTestContext::kHeight);
+        Director::getInstance()->setOpenGLView(_view);
+        FileUtilsLinux::setBundleRoot(KITE_TEST_DATA_DIR "/../../samples/game");
+        _lua = std::make_unique<LuaTestHarness>();
+    }
+
+    void TearDown() override
+    {
+        _lua.reset();
+        endDirector();
+        FileUtilsLinux::setBundleRoot("");
+        GLTestFixture::TearDown();
+    }
+
+    static void endDirector()
+    {
+        Director* director = Director::getInstance();
+        director->end();
+        static_cast<DisplayLinkDirector*>(director)->mainLoop();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+
+    static void drawFrame() { static_cast<DisplayLinkDirector*>(Director::getInstance())->mainLoop(); }
+
+    // Where a scene point is in the view's framebuffer (y up) and in the
+    // coordinates a touch on the view comes in (y down).
+    Vec2 framebufferPoint(const Vec2& scene) const
+    {
+        const Rect viewport = _view->getViewPortRect();
+        return Vec2(viewport.origin.x + scene.x * _view->getScaleX(), viewport.origin.y + scene.y * _view->getScaleY());
+    }
+    Vec2 touchPoint(const Vec2& scene) const
+    {
+        const Vec2 framebuffer = framebufferPoint(scene);
+        return Vec2(framebuffer.x, _view->getFrameSize().height - framebuffer.y);
+    }
+    Pixel pixelAt(const Vec2& scene) const
+    {
+        const Vec2 framebuffer = framebufferPoint(scene);
+        auto p = GLTestContext::readPixel(static_cast<int>(framebuffer.x), static_cast<int>(framebuffer.y));
+        return {p[0], p[1], p[2]};
+    }
+
+    TestGLView* _view = nullptr;
+    std::unique_ptr<LuaTestHarness> _lua;
+};
+
+TEST_F(SampleGameScriptsTest, ATouchLightsAStarWhereItLands)
+{
+    ASSERT_EQ("", _lua->run("package.path = 'src/?.lua;' .. package.path; require('game.scene').start()"));
+    drawFrame();
+    const Vec2 target(120, 80); // open sky below the kites
+    ASSERT_TRUE(isSky(pixelAt(target))) << show(pixelAt(target));
+
+    const Vec2 touch = touchPoint(target);
+    intptr_t ids[] = {1};
+    float xs[] = {touch.x};
+    float ys[] = {touch.y};
+    _view->handleTouchesBegin(1, ids, xs, ys);
+    _view->handleTouchesEnd(1, ids, xs, ys);
+    drawFrame();
+    EXPECT_TRUE(isStar(pixelAt(target))) << show(pixelAt(target));
+    // The star's call-function action ran in that frame with its data.
+    EXPECT_TRUE(_lua->logContains("star 1 lit at 120, 80"));
+}
+
+} // namespace test
+} // namespace kite
