@@ -1,0 +1,198 @@
+// The game-server socket against real servers on 127.0.0.1: failed connects,
+// server closes, frames cut anyhow by the network, garbage, bad frames and
+// streams that fall out of step each reach the scripts once, in order.
+
+#include "app/rwstream/SocketTestSupport.h"
+
+#include <vector>
+
+namespace kite {
+namespace test {
+
+namespace {
+
+using boost::asio::ip::tcp;
+
+struct ServerCase
+{
+    const char* name;
+    uint32_t bufferSize;
+    bool validate;
+    ScriptedServer::Script script;
+    const char* expected;
+};
+
+// A frame of message 1002 whose field is a number: wrong against the schema.
+std::string wrongTypeFrame()
+{
+    MessageWrite writer(65536);
+    writer.writeUInt(7);
+    return writer.writePacket(1002, 500);
+}
+
+} // namespace
+
+using SocketAsioTest = SocketTest;
+
+TEST_F(SocketAsioTest, AFailedConnectCallsTheConnectHandlerWithMinusOneThenTheDisconnectHandler)
+{
+    struct Target
+    {
+        const char* host;
+        int port;
+    };
+    for (const Target& target : {Target {"127.0.0.1", closedPort()}, Target {"no-such-host.invalid", 9000}}) {
+        SCOPED_TRACE(target.host);
+        start(65536, false);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(SocketAsio::getInstance()->connect(target.host, target.port, 0), 0);
+        waitForIoThread();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("客户端连接失败"), std::string::npos);
+        EXPECT_EQ(events(), "connect -1;disconnect0");
+        EXPECT_FALSE(SocketAsio::getInstance()->isConnect());
+    }
+}
+
+TEST_F(SocketAsioTest, WhatTheServerSendsReachesTheScriptsOnce)
+{
+    const std::string a = chatFrame("a");
+    const std::string b = chatFrame("b");
+    const std::string hello = chatFrame("hello");
+    const std::vector<ServerCase> cases = {
+        {"server closes at once", 65536, false, [](tcp::socket&) {}, "connect 0;disconnect0"},
+        {"two frames in one write", 65536, false, [&](tcp::socket& s) { ScriptedServer::send(s, a + b); },
+         "connect 0;recv 1002:a 1002:b;disconnect0"},
+        {"a frame split across reads", 65536, false,
+         [&](tcp::socket& s) {
+             ScriptedServer::send(s, hello.substr(0, 7));
+             ScriptedServer::pause(50);
+             ScriptedServer::send(s, hello.substr(7));
+         },
+         "connect 0;recv 1002:hello;disconnect0"},
+        {"one and a half frames, then the rest", 65536, false,
+         [&](tcp::socket& s) {
+             ScriptedServer::send(s, a + b.substr(0, 4));
+             ScriptedServer::pause(50);
+             ScriptedServer::send(s, b.substr(4));
+         },
+         "connect 0;recv 1002:a;recv 1002:b;disconnect0"},
+        {"garbage before a frame", 65536, false, [&](tcp::socket& s) { ScriptedServer::send(s, "xxYq\x01" + a); },
+         "connect 0;recv 1002:a;disconnect0"},
+        {"a chunk that spells the status text is data", 65536, false,
+         [&](tcp::socket& s) {
+             ScriptedServer::send(s, "connectStatus");
+             ScriptedServer::pause(50);
+             ScriptedServer::send(s, a);
+         },
+         "connect 0;recv 1002:a;disconnect0"},
+        {"a frame failing validation, then a good one", 65536, true,
+         [&](tcp::socket& s) { ScriptedServer::send(s, wrongTypeFrame() + b); }, "connect 0;recv 1002:b;disconnect0"},
+        {"a frame larger than the receive stream", 64, false,
+         [&](tcp::socket& s) {
+             ScriptedServer::send(s, std::string("Yz\0\xEA\x03\xE8\x03\0\0\0", 10) + std::string(20, 'x'));
+             ScriptedServer::pause(100);
+             ScriptedServer::send(s, a);
+         },
+         "connect 0;disconnect0"},
+        {"a chunk that no longer fits the receive stream", 64, false,
+         [&](tcp::socket& s) {
+             // L = 50: the frame fits the stream, but its 70 bytes do not.
+             ScriptedServer::send(s, std::string("Yz\0\xEA\x03\x32\0\0\0\0", 10) + std::string(30, 'x'));
+             ScriptedServer::pause(50);
+             ScriptedServer::send(s, std::string(30, 'x'));
+             ScriptedServer::pause(50);
+             ScriptedServer::send(s, a);
+         },
+         "connect 0;disconnect0"},
+    };
+    for (const ServerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(c.bufferSize, c.validate);
+        {
+            ScriptedServer server(c.script);
+            SocketAsio::getInstance()->connect("127.0.0.1", server.port(), 0);
+            EXPECT_EQ(drainUntil(c.expected), c.expected);
+        }
+        waitForIoThread();
+        EXPECT_EQ(events(), c.expected);
+    }
+}
+
+TEST_F(SocketAsioTest, SendsArriveInOrderWholeAndCloseWhileReadingReportsOnce)
+{
+    for (int blockingRead : {0, 1}) {
+        SCOPED_TRACE(blockingRead);
+        start(65536, false);
+        const std::string frames[] = {chatFrame("one"), chatFrame(std::string(3000, 't')), chatFrame("three")};
+        std::string expected;
+        for (const std::string& frame : frames)
+            expected += frame;
+        std::string received;
+        SocketAsio* socket = SocketAsio::getInstance();
+        {
+            ScriptedServer server([&](tcp::socket& s) {
+                received = ScriptedServer::receive(s, expected.size());
+                ScriptedServer::send(s, chatFrame("ok"));
+                ScriptedServer::waitForClose(s);
+            });
+            socket->connect("127.0.0.1", server.port(), blockingRead);
+            ASSERT_EQ(drainUntil("connect 0"), "connect 0");
+            EXPECT_TRUE(socket->isConnect());
+            lua_State* L = lua.state();
+            const int top = lua_gettop(L);
+            for (const std::string& text : {std::string("one"), std::string(3000, 't'), std::string("three")}) {
+                lua_newtable(L);
+                lua_pushlstring(L, text.data(), text.size());
+                lua_rawseti(L, -2, 1);
+                // Blocking reads hold the I/O thread: sends go out from this thread.
+                if (blockingRead)
+                    socket->syncSend(1002, 500);
+                else
+                    socket->asyncSend(1002, 500);
+                lua_pop(L, 1);
+            }
+            EXPECT_EQ(lua_gettop(L), top);
+            ASSERT_EQ(drainUntil("connect 0;recv 1002:ok"), "connect 0;recv 1002:ok");
+            socket->close();
+        }
+        waitForIoThread();
+        EXPECT_TRUE(received == expected) << received.size() << " bytes of " << expected.size();
+        EXPECT_EQ(events(), "connect 0;recv 1002:ok;disconnect0");
+        EXPECT_FALSE(socket->isConnect());
+    }
+}
+
+TEST_F(SocketAsioTest, ANewConnectDropsTheOldConnectionAndItsHalfReadBytes)
+{
+    const std::string a = chatFrame("a");
+    const std::string b = chatFrame("b");
+    SocketAsio* socket = SocketAsio::getInstance();
+    ScriptedServer first([&](tcp::socket& s) {
+        ScriptedServer::send(s, a.substr(0, a.size() - 2));
+        ScriptedServer::waitForClose(s);
+    });
+    socket->connect("127.0.0.1", first.port(), 0);
+    ASSERT_EQ(drainUntil("connect 0"), "connect 0");
+    // Give the half frame time to arrive and be drained into the stream.
+    ScriptedServer::pause(100);
+    ReceiveMsgPool::getInstance()->pushBack();
+    std::shared_ptr<AsioClient> old = SocketAsio::currentClient();
+
+    ScriptedServer second([&](tcp::socket& s) {
+        ScriptedServer::send(s, b);
+        ScriptedServer::waitForClose(s);
+    });
+    socket->connect("127.0.0.1", second.port(), 0);
+    EXPECT_EQ(drainUntil("connect 0;connect 0;recv 1002:b"), "connect 0;connect 0;recv 1002:b");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!old->ioThreadEnded() && std::chrono::steady_clock::now() < deadline)
+        ScriptedServer::pause(5);
+    EXPECT_TRUE(old->ioThreadEnded());
+    socket->close();
+    waitForIoThread();
+    EXPECT_EQ(events(), "connect 0;connect 0;recv 1002:b;disconnect0");
+}
+
+} // namespace test
+} // namespace kite
