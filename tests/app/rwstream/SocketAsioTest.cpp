@@ -109,20 +109,34 @@ TEST_F(SocketAsioTest, WhatTheServerSendsReachesTheScriptsOnce)
     for (const ServerCase& c : cases) {
         SCOPED_TRACE(c.name);
         start(c.bufferSize, c.validate);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         {
             ScriptedServer server(c.script);
             SocketAsio::getInstance()->connect("127.0.0.1", server.port(), 0);
             EXPECT_EQ(drainUntil(c.expected), c.expected);
         }
         waitForIoThread();
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(events(), c.expected);
+        EXPECT_NE(out.find("客户端读失败"), std::string::npos);
+        // A stream out of step is dropped by the client: the server's close comes too late to be read.
+        if (c.bufferSize != 64)
+            EXPECT_NE(err.find("End of file"), std::string::npos) << err;
     }
 }
 
 TEST_F(SocketAsioTest, SendsArriveInOrderWholeAndCloseWhileReadingReportsOnce)
 {
-    for (int blockingRead : {0, 1}) {
-        SCOPED_TRACE(blockingRead);
+    struct Mode
+    {
+        int blockingRead;
+        bool syncSend;
+        const char* closeLine;
+    };
+    for (const Mode& mode : {Mode {0, false, "客户端读失败"}, Mode {0, true, "客户端读失败"}, Mode {1, true, "接收出错"}}) {
+        SCOPED_TRACE(std::to_string(mode.blockingRead) + (mode.syncSend ? " sync" : " async"));
         start(65536, false);
         const std::string frames[] = {chatFrame("one"), chatFrame(std::string(3000, 't')), chatFrame("three")};
         std::string expected;
@@ -136,7 +150,7 @@ TEST_F(SocketAsioTest, SendsArriveInOrderWholeAndCloseWhileReadingReportsOnce)
                 ScriptedServer::send(s, chatFrame("ok"));
                 ScriptedServer::waitForClose(s);
             });
-            socket->connect("127.0.0.1", server.port(), blockingRead);
+            socket->connect("127.0.0.1", server.port(), mode.blockingRead);
             ASSERT_EQ(drainUntil("connect 0"), "connect 0");
             EXPECT_TRUE(socket->isConnect());
             lua_State* L = lua.state();
@@ -145,8 +159,8 @@ TEST_F(SocketAsioTest, SendsArriveInOrderWholeAndCloseWhileReadingReportsOnce)
                 lua_newtable(L);
                 lua_pushlstring(L, text.data(), text.size());
                 lua_rawseti(L, -2, 1);
-                // Blocking reads hold the I/O thread: sends go out from this thread.
-                if (blockingRead)
+                // Blocking reads hold the I/O thread: there sends go out from this thread.
+                if (mode.syncSend)
                     socket->syncSend(1002, 500);
                 else
                     socket->asyncSend(1002, 500);
@@ -154,9 +168,15 @@ TEST_F(SocketAsioTest, SendsArriveInOrderWholeAndCloseWhileReadingReportsOnce)
             }
             EXPECT_EQ(lua_gettop(L), top);
             ASSERT_EQ(drainUntil("connect 0;recv 1002:ok"), "connect 0;recv 1002:ok");
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
             socket->close();
         }
         waitForIoThread();
+        const std::string out = testing::internal::GetCapturedStdout();
+        // The read cancelled by the close is no error worth a text.
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_NE(out.find(mode.closeLine), std::string::npos) << out;
         EXPECT_TRUE(received == expected) << received.size() << " bytes of " << expected.size();
         EXPECT_EQ(events(), "connect 0;recv 1002:ok;disconnect0");
         EXPECT_FALSE(socket->isConnect());
