@@ -169,11 +169,12 @@ protected:
         return events();
     }
 
-    // Waits for the current connection's I/O thread to end, then drains what it left.
+    // Waits for the current connection's I/O thread to end, then drains what
+    // it left. Long enough for a name server that does not answer.
     void waitForIoThread()
     {
         std::shared_ptr<AsioClient> client = SocketAsio::currentClient();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (client && !client->ioThreadEnded() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_TRUE(!client || client->ioThreadEnded());
