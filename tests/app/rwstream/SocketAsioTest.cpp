@@ -129,6 +129,37 @@ TEST_F(SocketAsioTest, WhatTheServerSendsReachesTheScriptsOnce)
     }
 }
 
+TEST_F(SocketAsioTest, ManyFramesCutIntoUnevenChunksAllArriveInOrder)
+{
+    // Every 25th frame is larger than one read of the client.
+    const int kFrames = 300;
+    std::string stream;
+    for (int i = 0; i < kFrames; ++i)
+        stream += chatFrame(std::to_string(i) + "." + std::string(i % 25 == 0 ? 2500 : i % 7, 'p'), 100000);
+    {
+        ScriptedServer server([&](tcp::socket& s) {
+            for (size_t at = 0, piece = 1; at < stream.size(); at += piece, piece = piece % 37 + 1) {
+                ScriptedServer::send(s, stream.substr(at, piece));
+                if (piece == 37)
+                    ScriptedServer::pause(1);
+            }
+        });
+        SocketAsio::getInstance()->connect("127.0.0.1", server.port(), 0);
+        waitForIoThread();
+    }
+    ASSERT_EQ(lua.run(R"(
+        seen = 0
+        for _, e in ipairs(events) do
+            for i in e:gmatch('1002:(%d+)%.') do
+                assert(tonumber(i) == seen, 'frame ' .. i .. ' came as frame ' .. seen)
+                seen = seen + 1
+            end
+        end)"),
+              "");
+    EXPECT_EQ(lua.eval("seen"), std::to_string(kFrames));
+    EXPECT_EQ(lua.eval("events[1] .. ' ' .. events[#events]"), "connect 0 disconnect0");
+}
+
 TEST_F(SocketAsioTest, SendsArriveInOrderWholeAndCloseWhileReadingReportsOnce)
 {
     struct Mode

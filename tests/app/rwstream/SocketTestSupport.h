@@ -100,11 +100,11 @@ inline int closedPort()
 }
 
 // The frame of message 1002 (chat) with one text field.
-inline std::string chatFrame(const std::string& text)
+inline std::string chatFrame(const std::string& text, uint32_t threshold = 500)
 {
     MessageWrite writer(65536);
     writer.writeString(text);
-    return writer.writePacket(1002, 500);
+    return writer.writePacket(1002, threshold);
 }
 
 const char* const kSchema = "1001|login|01|uid|name#1002|chat|1|msg";
