@@ -56,6 +56,27 @@ TEST_F(SocketAsioTest, AFailedConnectCallsTheConnectHandlerWithMinusOneThenTheDi
     }
 }
 
+TEST_F(SocketAsioTest, BeforeTheFirstConnectThereIsNothingToSendToOrClose)
+{
+    // The death-test child is a fresh process: no connect has happened there.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SocketAsio* socket = SocketAsio::getInstance();
+            const bool connected = socket->isConnect();
+            ASSERT_EQ(lua.run("body = {'hello'}"), "");
+            lua_getglobal(lua.state(), "body");
+            socket->asyncSend(1002, 500);
+            socket->syncSend(1002, 500);
+            socket->close();
+            lua_pop(lua.state(), 1);
+            ReceiveMsgPool::getInstance()->pushBack();
+            const bool quiet = !SocketAsio::currentClient() && events() == "" && ReceiveMsgPool::getInstance()->size() == 0;
+            std::exit(!connected && quiet ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(SocketAsioTest, WhatTheServerSendsReachesTheScriptsOnce)
 {
     const std::string a = chatFrame("a");
