@@ -12,7 +12,7 @@ namespace {
 
 // Shared by every SocketAsio object; main thread only.
 std::shared_ptr<AsioClient> s_asyncClient;
-std::unique_ptr<MessageRead> s_messageRead;
+std::shared_ptr<MessageRead> s_messageRead;
 uint32_t s_lastConnection = 0;
 
 LuaStack* mainStack()
@@ -50,7 +50,7 @@ bool SocketAsio::init(const std::string& schemaText, const std::string& specSepa
     _bufferSize = bufferSize;
     _state = L;
     _validate = validate;
-    s_messageRead.reset(new MessageRead(bufferSize));
+    s_messageRead = std::make_shared<MessageRead>(bufferSize);
     return ProtocolCheck::getInstance()->initProtocol(schemaText, specSeparator, pieceSeparator);
 }
 
@@ -151,9 +151,11 @@ void SocketAsio::breakConnection()
 
 void SocketAsio::receive(const char* bytes, uint32_t length)
 {
-    if (!s_messageRead || !_state || length == 0)
+    // A handler may init the socket again: this chunk stays with the reader it went to.
+    const std::shared_ptr<MessageRead> reader = s_messageRead;
+    if (!reader || !_state || length == 0)
         return;
-    RWStream& stream = s_messageRead->receiveStream();
+    RWStream& stream = reader->receiveStream();
     // A chunk that can't be kept would leave the stream out of step with the server.
     if (stream.write(bytes, length) != length) {
         breakConnection();
@@ -163,10 +165,12 @@ void SocketAsio::receive(const char* bytes, uint32_t length)
     std::string error;
     int packets = 0;
     do {
-        packets = s_messageRead->parsepacket(result, error, _state, _validate);
-        if (packets > 0)
+        packets = reader->parsepacket(result, error, _state, _validate);
+        if (packets > 0) {
             pushLua(result);
-        else if (packets == MessageRead::kFrameTooLarge) {
+            if (reader != s_messageRead)
+                return;
+        } else if (packets == MessageRead::kFrameTooLarge) {
             breakConnection();
             return;
         }

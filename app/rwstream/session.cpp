@@ -142,7 +142,8 @@ void session::startWrite()
 
 void session::handle_write(const boost::system::error_code& error, size_t)
 {
-    if (_writeQueue.empty())
+    // A write ended by the connection's own close is no failure of its own.
+    if (_writeQueue.empty() || _closed)
         return;
     if (error) {
         if (_writeQueue.front().done)
