@@ -4,6 +4,7 @@
 
 #include "app/rwstream/SocketTestSupport.h"
 
+#include <future>
 #include <vector>
 
 namespace kite {
@@ -20,6 +21,8 @@ struct ServerCase
     bool validate;
     ScriptedServer::Script script;
     const char* expected;
+    // The events after which the server may go on (its script waits for `proceed`).
+    const char* midway = nullptr;
 };
 
 // A frame of message 1002 whose field is a number: wrong against the schema.
@@ -82,6 +85,8 @@ TEST_F(SocketAsioTest, WhatTheServerSendsReachesTheScriptsOnce)
     const std::string a = chatFrame("a");
     const std::string b = chatFrame("b");
     const std::string hello = chatFrame("hello");
+    std::promise<void> gate;
+    std::shared_future<void> proceed;
     const std::vector<ServerCase> cases = {
         {"server closes at once", 65536, false, [](tcp::socket&) {}, "connect 0;disconnect0"},
         {"two frames in one write", 65536, false, [&](tcp::socket& s) { ScriptedServer::send(s, a + b); },
@@ -96,10 +101,10 @@ TEST_F(SocketAsioTest, WhatTheServerSendsReachesTheScriptsOnce)
         {"one and a half frames, then the rest", 65536, false,
          [&](tcp::socket& s) {
              ScriptedServer::send(s, a + b.substr(0, 4));
-             ScriptedServer::pause(50);
+             proceed.wait();
              ScriptedServer::send(s, b.substr(4));
          },
-         "connect 0;recv 1002:a;recv 1002:b;disconnect0"},
+         "connect 0;recv 1002:a;recv 1002:b;disconnect0", "connect 0;recv 1002:a"},
         {"garbage before a frame", 65536, false, [&](tcp::socket& s) { ScriptedServer::send(s, "xxYq\x01" + a); },
          "connect 0;recv 1002:a;disconnect0"},
         {"a chunk that spells the status text is data", 65536, false,
@@ -134,9 +139,15 @@ TEST_F(SocketAsioTest, WhatTheServerSendsReachesTheScriptsOnce)
         start(c.bufferSize, c.validate);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
+        gate = std::promise<void>();
+        proceed = gate.get_future().share();
         {
             ScriptedServer server(c.script);
             SocketAsio::getInstance()->connect("127.0.0.1", server.port(), 0);
+            if (c.midway) {
+                EXPECT_EQ(drainUntil(c.midway), c.midway);
+                gate.set_value();
+            }
             EXPECT_EQ(drainUntil(c.expected), c.expected);
         }
         waitForIoThread();
@@ -147,6 +158,31 @@ TEST_F(SocketAsioTest, WhatTheServerSendsReachesTheScriptsOnce)
         // A stream out of step is dropped by the client: the server's close comes too late to be read.
         if (c.bufferSize != 64)
             EXPECT_NE(err.find("End of file"), std::string::npos) << err;
+    }
+}
+
+TEST_F(SocketAsioTest, AServerCloseEndsEitherReadModeWithOneDisconnect)
+{
+    struct Mode
+    {
+        int blockingRead;
+        const char* outLine;
+        const char* errLine;
+    };
+    for (const Mode& mode : {Mode {0, "客户端读失败\n", "End of file\n"}, Mode {1, "接收出错 End of file\n", ""}}) {
+        SCOPED_TRACE(mode.blockingRead);
+        start(65536, false);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        {
+            ScriptedServer server([](tcp::socket& s) { ScriptedServer::send(s, chatFrame("bye")); });
+            SocketAsio::getInstance()->connect("127.0.0.1", server.port(), mode.blockingRead);
+            waitForIoThread();
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), mode.errLine);
+        EXPECT_NE(out.find(mode.outLine), std::string::npos) << out;
+        EXPECT_EQ(events(), "connect 0;recv 1002:bye;disconnect0");
     }
 }
 
