@@ -262,9 +262,10 @@ bool ZipFile::getFilenames(std::vector<std::string>* names)
     unz_global_info64 global;
     if (unzGetGlobalInfo64(_data->zipFile, &global) != UNZ_OK)
         return false;
-    // An empty archive has no first entry to go to.
+    // An empty archive has no first entry to go to; one that has a first
+    // entry behind a count of none is damaged (the count lies), not empty.
     if (global.number_entry == 0)
-        return true;
+        return unzGoToFirstFile(_data->zipFile) != UNZ_OK;
     char* nameBuffer = _data->nameBuffer.data();
     int err = unzGoToFirstFile(_data->zipFile);
     while (err == UNZ_OK) {

@@ -284,6 +284,18 @@ TEST(ZipFileTest, FilenamesInDirectoryOrder)
     EXPECT_FALSE(zip->getFilenames(&names));
     EXPECT_EQ(std::vector<std::string> {"a/x"}, names);
 
+    // An end record that counts no entries in front of a directory that has
+    // them: the count lies, so the archive is damaged, not empty.
+    Bytes uncounted = makeZip(sampleEntries());
+    const size_t end = uncounted.size() - 22;
+    ASSERT_EQ(0x06054b50u, static_cast<uint32_t>(uncounted[end] | uncounted[end + 1] << 8 | uncounted[end + 2] << 16 | uncounted[end + 3] << 24));
+    for (size_t at : {end + 8, end + 9, end + 10, end + 11})
+        uncounted[at] = 0;
+    zip.reset(ZipFile::createWithBuffer(uncounted.data(), uncounted.size()));
+    ASSERT_NE(nullptr, zip);
+    EXPECT_FALSE(zip->getFilenames(&names));
+    EXPECT_FALSE(zip->getFirstFilename().empty());
+
     ZipFile closed;
     EXPECT_FALSE(closed.getFilenames(&names));
 }
