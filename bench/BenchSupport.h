@@ -6,8 +6,37 @@
 #include "platform/linux/GLViewImpl.h"
 #include "platform/linux/KTEAGLView.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 namespace kite {
 namespace bench {
+
+// Sends standard output to /dev/null while it lives, so that a run measures
+// the code and not the terminal it prints to.
+class QuietStdout
+{
+public:
+    QuietStdout()
+    {
+        std::fflush(stdout);
+        _saved = dup(1);
+        const int sink = open("/dev/null", O_WRONLY);
+        dup2(sink, 1);
+        close(sink);
+    }
+    ~QuietStdout()
+    {
+        std::fflush(stdout);
+        dup2(_saved, 1);
+        close(_saved);
+    }
+
+private:
+    int _saved;
+};
 
 // Makes the view once (480 x 320, RGBA8, depth 24, stencil 8); false when no
 // GL view can be opened.

@@ -10,11 +10,10 @@
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/tolua_fix.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <boost/asio.hpp>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -54,29 +53,6 @@ private:
     std::thread _thread;
 };
 
-// The reader prints a line per parse and per packet: the run measures the socket, not the terminal.
-class QuietStdout
-{
-public:
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        _saved = dup(1);
-        const int sink = open("/dev/null", O_WRONLY);
-        dup2(sink, 1);
-        close(sink);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        dup2(_saved, 1);
-        close(_saved);
-    }
-
-private:
-    int _saved;
-};
-
 const char* kBody = "return {'a chat line of some length', 42}";
 
 std::string echoFrame()
@@ -114,7 +90,7 @@ BENCHMARK(BM_SocketEchoFloor)->UseRealTime();
 
 void BM_SocketEchoRoundTrip(benchmark::State& state)
 {
-    QuietStdout quiet;
+    kite::bench::QuietStdout quiet; // the reader prints a line per parse and per packet
     kite::LuaEngine* engine = kite::LuaEngine::getInstance();
     lua_State* L = engine->getLuaStack()->getLuaState();
     luaL_dostring(L, "received = 0 function onConnect() end function onDisconnect() end "

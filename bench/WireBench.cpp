@@ -7,10 +7,9 @@
 #include "rwstream/MessageWrite.h"
 #include "rwstream/RWStream.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchSupport.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
@@ -37,37 +36,13 @@ lua_State* stateWithBody()
     return L;
 }
 
-// The reader prints a line per parse and per packet; the run measures the
-// decoding, not the terminal.
-class QuietStdout
-{
-public:
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        _saved = dup(1);
-        const int sink = open("/dev/null", O_WRONLY);
-        dup2(sink, 1);
-        close(sink);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        dup2(_saved, 1);
-        close(_saved);
-    }
-
-private:
-    int _saved;
-};
-
 void BM_WireEncodeFrame(benchmark::State& state)
 {
     lua_State* L = stateWithBody();
     const int threshold = int(state.range(0));
     size_t bytes = 0;
     {
-        QuietStdout quiet;
+        kite::bench::QuietStdout quiet; // the reader prints a line per parse and per packet
         for (auto _ : state) {
             const std::string frame = kite::MessageWrite::packLuaBody(L, 258, threshold, kBufferSize, false);
             bytes += frame.size();
@@ -85,7 +60,7 @@ std::string framesOf(int threshold)
     lua_State* L = stateWithBody();
     std::string frames;
     {
-        QuietStdout quiet;
+        kite::bench::QuietStdout quiet; // the reader prints a line per parse and per packet
         const std::string frame = kite::MessageWrite::packLuaBody(L, 258, threshold, kBufferSize, false);
         for (int i = 0; i < kFramesPerParse; ++i)
             frames += frame;
@@ -117,7 +92,7 @@ void BM_WireCutDecode(benchmark::State& state)
     std::string result;
     std::string error;
     {
-        QuietStdout quiet;
+        kite::bench::QuietStdout quiet; // the reader prints a line per parse and per packet
         for (auto _ : state) {
             reader.receiveStream().write(frames.data(), uint32_t(frames.size()));
             const int count = reader.parsepacket(result, error, L, false);

@@ -53,7 +53,7 @@ def sun(x, y, size=64):
     cx = cy = size / 2 - 0.5
     r = math.hypot(x - cx, y - cy)
     if r < 9:
-        return (255, 240, 170, 255)
+        return (255, 240, 172, 255)
     if r < 18:
         return (255, 190, 60, 255)
     angle = math.degrees(math.atan2(y - cy, x - cx)) % 45
