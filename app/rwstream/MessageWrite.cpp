@@ -3,8 +3,8 @@
 #include "rwstream/MessageWriteList.h"
 #include "rwstream/ProtocolCheck.h"
 #include "rwstream/WireClock.h"
+#include "scripting/lua/LuaConversionRules.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -16,18 +16,6 @@
 namespace kite {
 
 namespace {
-
-// Truncated toward zero, saturating at the 32-bit range; NaN is 0.
-int32_t toInt32(lua_Number value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return INT32_MAX;
-    if (value <= -2147483648.0)
-        return INT32_MIN;
-    return int32_t(value);
-}
 
 // Strings travel up to their first zero byte.
 std::string cString(lua_State* L, int index)
@@ -50,7 +38,7 @@ std::string packLuaList(lua_State* L, int table, uint32_t bufferSize)
     for (size_t j = 1; j <= cells && !list.refused(); ++j) {
         lua_rawgeti(L, table, int(j));
         if (lua_isnumber(L, -1))
-            list.writeUInt(uint32_t(toInt32(lua_tonumber(L, -1))));
+            list.writeUInt(uint32_t(luaconv::toInt32Saturated(lua_tonumber(L, -1))));
         else if (lua_isstring(L, -1))
             list.writeString(cString(L, -1));
         lua_pop(L, 1);
@@ -200,7 +188,7 @@ std::string MessageWrite::packLuaBody(lua_State* L, int32_t messageId, int32_t t
         case LUA_TNUMBER:
             valid = !validate || schema->check(messageId, position, 0) || schema->check(messageId, position, 2);
             if (valid)
-                writer.writeUInt(uint32_t(toInt32(lua_tonumber(L, -1))));
+                writer.writeUInt(uint32_t(luaconv::toInt32Saturated(lua_tonumber(L, -1))));
             break;
         case LUA_TSTRING:
             valid = !validate || schema->check(messageId, position, 1) || schema->check(messageId, position, 4);

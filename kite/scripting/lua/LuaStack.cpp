@@ -1,5 +1,7 @@
 #include "scripting/lua/LuaStack.h"
 
+#include "scripting/lua/LuaConversionRules.h"
+
 #include "base/Configuration.h"
 #include "base/Log.h"
 #include "base/ZipFile.h"
@@ -17,8 +19,6 @@
 #include "scripting/lua/tolua_fix.h"
 #include "scripting/lua/xxtea.h"
 
-#include <cmath>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -100,18 +100,6 @@ int lua_default_traceback(lua_State* L)
     return 1;
 }
 
-// Truncates toward zero, saturating at the limits of int.
-int toIntSaturated(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(value);
-}
-
 // The stack height under the numArgs values on top.
 int heightBelowArguments(lua_State* L, int numArgs)
 {
@@ -141,7 +129,7 @@ std::string moduleNameOfEntry(const std::string& entry)
 int luaResultToInt(lua_State* L, int index)
 {
     if (lua_isnumber(L, index))
-        return toIntSaturated(lua_tonumber(L, index));
+        return luaconv::toInt32Saturated(lua_tonumber(L, index));
     if (lua_isboolean(L, index))
         return lua_toboolean(L, index) ? 1 : 0;
     return 0;

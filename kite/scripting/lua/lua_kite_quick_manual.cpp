@@ -5,6 +5,7 @@
 #include "2d/Node.h"
 #include "base/ktUtilsScene.h"
 #include "scripting/lua/LuaBindingFrame.h"
+#include "scripting/lua/LuaConversionRules.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/LuaEventNode.h"
 #include "scripting/lua/LuaGuard.h"
@@ -14,9 +15,6 @@
 #include "scripting/lua/LuaStack.h"
 
 #include <tolua++.h>
-
-#include <climits>
-#include <cmath>
 
 namespace {
 
@@ -51,14 +49,7 @@ bool booleanArgument(lua_State* L)
 // A number truncated toward zero, saturated to int; 0 when absent or no number.
 int modeArgument(lua_State* L)
 {
-    const double value = tolua_tonumber(L, 2, 0);
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(value);
+    return kite::luaconv::toInt32Saturated(tolua_tonumber(L, 2, 0));
 }
 
 int tolua_Kite_Node_isTouchEnabled(lua_State* L)
