@@ -51,23 +51,6 @@ ScriptHandlerMgr::HandlerType typeAt(int value)
     return static_cast<ScriptHandlerMgr::HandlerType>(value);
 }
 
-// Calls a listener's handler with the numArgs values on top and leaves the
-// stack at the height below them. Listener events are often dispatched from
-// inside a binding (a script's dispatchEvent), whose arguments and result
-// lie underneath and must stay.
-int callListenerHandler(LuaStack* stack, int handler, int numArgs)
-{
-    lua_State* L = stack->getLuaState();
-    int top = lua_gettop(L) - numArgs;
-    int ret = 0;
-    if (stack->pushFunctionByHandler(handler)) {
-        lua_insert(L, -(numArgs + 1));
-        ret = stack->executeFunction(numArgs);
-    }
-    lua_settop(L, top);
-    return ret;
-}
-
 // The main state's mappings hold only live objects (each is removed when its
 // object dies). Once the state is gone, those objects must count as never
 // pushed, so that a later state records them again and empties their boxes.
@@ -148,13 +131,9 @@ void LuaEngine::removeTouchNodeEvent(Node* node)
 
 int LuaEngine::reallocateScriptHandler(int handler)
 {
-    // Called by bindings (clone) in the middle of their own call: their
-    // arguments stay.
-    lua_State* L = _stack->getLuaState();
-    int top = lua_gettop(L);
-    int ret = _stack->reallocateScriptHandler(handler);
-    lua_settop(L, top);
-    return ret;
+    // Leaves the stack as it found it: bindings (clone) call it in the middle
+    // of their own call.
+    return _stack->reallocateScriptHandler(handler);
 }
 
 int LuaEngine::executeString(const char* codes)
@@ -722,7 +701,7 @@ int LuaEngine::handleEventAcc(void* data)
     lua_pushnumber(L, acc->y);
     lua_pushnumber(L, acc->z);
     lua_pushnumber(L, acc->timestamp);
-    return callListenerHandler(_stack, handler, 5);
+    return _stack->executeFunctionByHandler(handler, 5);
 }
 
 int LuaEngine::handleEventCustom(void* data)
@@ -734,7 +713,7 @@ int LuaEngine::handleEventCustom(void* data)
     if (!handler)
         return 0;
     _stack->pushObject(static_cast<Ref*>(basicData->value), "kt.EventCustom");
-    return callListenerHandler(_stack, handler, 1);
+    return _stack->executeFunctionByHandler(handler, 1);
 }
 
 int LuaEngine::handleEventKeyboard(ScriptHandlerMgr::HandlerType type, void* data)
@@ -750,7 +729,7 @@ int LuaEngine::handleEventKeyboard(ScriptHandlerMgr::HandlerType type, void* dat
         return 0;
     _stack->pushInt(keyboardData->keyCode);
     _stack->pushObject(keyboardData->event, "kt.Event");
-    return callListenerHandler(_stack, handler, 2);
+    return _stack->executeFunctionByHandler(handler, 2);
 }
 
 int LuaEngine::handleEventTouch(ScriptHandlerMgr::HandlerType type, void* data)
@@ -766,7 +745,7 @@ int LuaEngine::handleEventTouch(ScriptHandlerMgr::HandlerType type, void* data)
         return 0;
     _stack->pushObject(touchData->touch, "kt.Touch");
     _stack->pushObject(touchData->event, "kt.Event");
-    return callListenerHandler(_stack, handler, 2);
+    return _stack->executeFunctionByHandler(handler, 2);
 }
 
 int LuaEngine::handleEventTouches(ScriptHandlerMgr::HandlerType type, void* data)
@@ -788,7 +767,7 @@ int LuaEngine::handleEventTouches(ScriptHandlerMgr::HandlerType type, void* data
         lua_rawseti(L, -2, i++);
     }
     _stack->pushObject(touchesData->event, "kt.Event");
-    return callListenerHandler(_stack, handler, 2);
+    return _stack->executeFunctionByHandler(handler, 2);
 }
 
 int LuaEngine::handleEventMouse(ScriptHandlerMgr::HandlerType type, void* data)
@@ -803,7 +782,7 @@ int LuaEngine::handleEventMouse(ScriptHandlerMgr::HandlerType type, void* data)
     if (!handler)
         return 0;
     _stack->pushObject(mouseData->event, "kt.Event");
-    return callListenerHandler(_stack, handler, 1);
+    return _stack->executeFunctionByHandler(handler, 1);
 }
 
 } // namespace kite
