@@ -187,31 +187,28 @@ void mp_encode_container(mp_buf* buf, size_t n, unsigned char fix, unsigned char
     }
 }
 
-// Whether the table at index has exactly the keys 1..n (n = *count; the empty
-// table has n = 0).
-bool tableIsArray(lua_State* L, int index, size_t* count)
+// The pair count of the table at index, and whether its keys are exactly
+// 1..n (the empty table's are).
+size_t tablePairs(lua_State* L, int index, bool* isArray)
 {
     double largest = 0;
-    size_t keys = 0;
+    size_t pairs = 0;
+    bool array = true;
     lua_pushnil(L);
     while (lua_next(L, index)) {
         lua_pop(L, 1);
-        if (lua_type(L, -1) != LUA_TNUMBER) {
-            lua_pop(L, 1);
-            return false;
-        }
-        const double k = lua_tonumber(L, -1);
+        ++pairs;
+        if (!array)
+            continue;
         // Positive, finite and equal to its 32-bit truncation.
-        if (!(k > 0 && k <= 2147483647.0 && k == std::trunc(k))) {
-            lua_pop(L, 1);
-            return false;
-        }
-        if (k > largest)
-            largest = k;
-        ++keys;
+        const double k = lua_type(L, -1) == LUA_TNUMBER ? lua_tonumber(L, -1) : 0;
+        if (k > 0 && k <= 2147483647.0 && k == std::trunc(k))
+            largest = k > largest ? k : largest;
+        else
+            array = false;
     }
-    *count = keys;
-    return largest == static_cast<double>(keys);
+    *isArray = array && largest == static_cast<double>(pairs);
+    return pairs;
 }
 
 void mp_encode_lua_type(lua_State* L, mp_buf* buf, int depth);
@@ -225,14 +222,8 @@ void mp_encode_lua_table_as_array(lua_State* L, mp_buf* buf, int index, size_t n
     }
 }
 
-void mp_encode_lua_table_as_map(lua_State* L, mp_buf* buf, int index, int depth)
+void mp_encode_lua_table_as_map(lua_State* L, mp_buf* buf, int index, size_t pairs, int depth)
 {
-    size_t pairs = 0;
-    lua_pushnil(L);
-    while (lua_next(L, index)) {
-        lua_pop(L, 1);
-        ++pairs;
-    }
     mp_encode_container(buf, pairs, 0x80, 0xde, 0xdf);
     lua_pushnil(L);
     while (lua_next(L, index)) {
@@ -262,11 +253,12 @@ void mp_encode_lua_type(lua_State* L, mp_buf* buf, int depth)
         break;
     case LUA_TTABLE: {
         const int index = lua_gettop(L);
-        size_t n = 0;
-        if (tableIsArray(L, index, &n))
+        bool array = false;
+        const size_t n = tablePairs(L, index, &array);
+        if (array)
             mp_encode_lua_table_as_array(L, buf, index, n, depth);
         else
-            mp_encode_lua_table_as_map(L, buf, index, depth);
+            mp_encode_lua_table_as_map(L, buf, index, n, depth);
         break;
     }
     default: {
