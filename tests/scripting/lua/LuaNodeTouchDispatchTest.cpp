@@ -101,7 +101,9 @@ protected:
 
     void TearDown() override
     {
-        liftAll();
+        // The nodes go while the script engine is there to hear of it.
+        if (lua)
+            resetScene();
         Director::getInstance()->setProjection(Director::Projection::DEFAULT);
         test::LuaEventFixture::TearDown();
         // The scene and its nodes are gone: nothing of the touch side is left.
@@ -311,6 +313,137 @@ TEST_F(LuaNodeTouchDispatchTest, FingersOfAGesture)
          "a cap began 10,10; a tgt began 10,10; a cap began 30,30; a tgt began 30,30; a cap ended 30,30; "
          "a tgt ended 30,30"},
     });
+}
+
+// Handlers that change the touchable nodes while a step is delivered: a
+// destroyed node is never called again, removals wait for the end of the
+// step, and new registrations count from the next gesture on.
+TEST_F(LuaNodeTouchDispatchTest, HandlersChangingNodesDuringDelivery)
+{
+    // when(name, phase, step, f): f(node) runs once, at that call of the named node.
+    ASSERT_EQ("", lua->run(R"lua(
+        function when(name, phase, step, f)
+            local done = false
+            reply[name] = function(ev, node)
+                if not done and ev.phase == phase and ev.name == step then done = true f(node) end
+                return true
+            end
+        end
+    )lua"));
+    runScenarios({
+        {"a node destroyed in its own began receives nothing further",
+         "a = mk('a', scene, 0, 0, 100, 100) when('a', 'targeting', 'began', function(n) n:removeFromParent() end)",
+         "b 0 10 10; m 0 11 11; e 0 11 11", "a cap began 10,10; a tgt began 10,10"},
+        {"a node taken out of the scene in its own began is dropped from the gesture",
+         "a = mk('a', scene, 0, 0, 100, 100):retain() "
+         "when('a', 'targeting', 'began', function(n) n:removeFromParent() end)",
+         "b 0 10 10; m 0 11 11; e 0 11 11", "a cap began 10,10; a tgt began 10,10", "a:release()"},
+        {"a node destroyed in its own capture gets no target call",
+         "a = mk('a', scene, 0, 0, 100, 100) when('a', 'capturing', 'began', function(n) n:removeFromParent() end)",
+         "b 0 10 10; e 0 10 10", "a cap began 10,10"},
+        {"an upper target destroys the lower node before its turn in the search",
+         "a = mk('a', scene, 0, 0, 100, 100) b = mk('b', scene, 50, 50, 100, 100) b:setTouchSwallowEnabled(false) "
+         "when('b', 'targeting', 'began', function() a:removeFromParent() end)",
+         "b 0 75 75; m 0 76 76; e 0 76 76",
+         "b cap began 75,75; b tgt began 75,75; b cap moved 76,76; b tgt moved 76,76; b cap ended 76,76; "
+         "b tgt ended 76,76"},
+        {"a target destroys a later target of the same step",
+         "a = mk('a', scene, 0, 0, 100, 100) b = mk('b', scene, 50, 50, 100, 100) b:setTouchSwallowEnabled(false) "
+         "when('b', 'targeting', 'moved', function() a:removeFromParent() end)",
+         "b 0 75 75; m 0 76 76; e 0 76 76",
+         "b cap began 75,75; b tgt began 75,75; a cap began 75,75; a tgt began 75,75; b cap moved 76,76; "
+         "b tgt moved 76,76; b cap ended 76,76; b tgt ended 76,76"},
+        {"the child's capture destroys the parent and with it the child",
+         "p = mk('p', scene, 0, 0, 100, 100) c = mk('c', p, 10, 10, 20, 20) "
+         "when('c', 'capturing', 'began', function() p:removeFromParent() end)",
+         "b 0 15 15; e 0 15 15", "p cap began 15,15; c cap began 15,15"},
+        {"the parent's capture destroys the child: the parent is still searched",
+         "p = mk('p', scene, 0, 0, 100, 100) c = mk('c', p, 10, 10, 20, 20) "
+         "when('p', 'capturing', 'began', function() c:removeFromParent() end)",
+         "b 0 15 15; e 0 15 15",
+         "p cap began 15,15; p cap began 15,15; p tgt began 15,15; p cap ended 15,15; p tgt ended 15,15"},
+        {"a node switching its touch off in began finishes the gesture, then is off",
+         "a = mk('a', scene, 0, 0, 100, 100) o = mk('o', scene, 200, 200, 10, 10) "
+         "when('a', 'targeting', 'began', function(n) n:setTouchEnabled(false) end)",
+         "b 0 10 10; m 0 11 11; e 0 11 11; b 0 10 10; e 0 10 10",
+         "a cap began 10,10; a tgt began 10,10; a cap moved 11,11; a tgt moved 11,11; a cap ended 11,11; "
+         "a tgt ended 11,11"},
+        {"the only node switching its touch off takes the listener with it",
+         "a = mk('a', scene, 0, 0, 100, 100) "
+         "when('a', 'targeting', 'began', function(n) n:setTouchEnabled(false) end)",
+         "b 0 10 10; m 0 11 11; e 0 11 11", "a cap began 10,10; a tgt began 10,10"},
+        {"a node enabled in a handler takes part from the next gesture",
+         "a = mk('a', scene, 0, 0, 100, 100) "
+         "when('a', 'targeting', 'began', function() mk('n', scene, 0, 0, 100, 100) end)",
+         "b 0 10 10; e 0 10 10; b 0 10 10; e 0 10 10",
+         "a cap began 10,10; a tgt began 10,10; a cap ended 10,10; a tgt ended 10,10; n cap began 10,10; "
+         "n tgt began 10,10; n cap ended 10,10; n tgt ended 10,10"},
+        {"removeTouchEvent in a step: nothing further for that gesture",
+         "a = mk('a', scene, 0, 0, 100, 100) when('a', 'targeting', 'moved', function(n) n:removeTouchEvent() end)",
+         "b 0 10 10; m 0 11 11; m 0 12 12; e 0 12 12", "a cap began 10,10; a tgt began 10,10; a cap moved 11,11; "
+         "a tgt moved 11,11"},
+        {"new settings made in a handler keep the node's place in the draw order",
+         "b = mk('b', scene, 0, 0, 100, 100) a = mk('a', scene, 0, 0, 100, 100) "
+         "when('a', 'targeting', 'began', function(n) n:removeTouchEvent() n:setTouchEnabled(true) end)",
+         "b 0 10 10; e 0 10 10; b 0 10 10; e 0 10 10",
+         "a cap began 10,10; a tgt began 10,10; a cap began 10,10; a tgt began 10,10; a cap ended 10,10; "
+         "a tgt ended 10,10"},
+        {"a mode change during a gesture counts from the next",
+         "a = mk('a', scene, 0, 0, 100, 100) when('a', 'targeting', 'began', function(n) n:setTouchMode(0) end)",
+         "b 0 10 10; e 0 10 10; b 0 10 10; e 0 10 10",
+         "a cap began 10,10; a tgt began 10,10; a cap ended 10,10; a tgt ended 10,10; a cap began [0]; "
+         "a tgt began [0]; a cap ended [0]; a tgt ended [0]"},
+        {"touch switched off and on again in a handler stays on",
+         "a = mk('a', scene, 0, 0, 100, 100) "
+         "when('a', 'capturing', 'began', function(n) n:setTouchEnabled(false) n:setTouchEnabled(true) end)",
+         "b 0 10 10; e 0 10 10; b 0 10 10; e 0 10 10",
+         "a cap began 10,10; a tgt began 10,10; a cap ended 10,10; a tgt ended 10,10; a cap began 10,10; "
+         "a tgt began 10,10; a cap ended 10,10; a tgt ended 10,10"},
+    });
+}
+
+// Switched off by its own handler, the last touchable node takes the
+// manager and its listener away; switching it on again installs a new
+// listener that serves the next gesture.
+TEST_F(LuaNodeTouchDispatchTest, TheListenerLeavesWithTheLastNodeAndComesBack)
+{
+    ASSERT_EQ("", lua->run(R"lua(
+        a = mk('a', scene, 0, 0, 100, 100)
+        reply.a = function(ev, n) if ev.phase == 'targeting' then n:setTouchEnabled(false) end return true end
+    )lua"));
+    EventListenerTouchAllAtOnce* first = LuaTouchEventManager::getInstance()->getTouchesListener();
+    first->retain();
+    touch("b 0 10 10");
+    EXPECT_EQ("a cap began 10,10; a tgt began 10,10", heard());
+    EXPECT_EQ(nullptr, LuaTouchEventManager::getInstanceIfExists());
+    EXPECT_FALSE(test::ListenerPeer::isRegistered(first));
+    first->release();
+
+    ASSERT_EQ("", lua->run("reply.a = nil a:setTouchEnabled(true)"));
+    LuaTouchEventManager* manager = LuaTouchEventManager::getInstanceIfExists();
+    ASSERT_NE(nullptr, manager);
+    EventListenerTouchAllAtOnce* second = manager->getTouchesListener();
+    ASSERT_NE(nullptr, second);
+    EXPECT_TRUE(test::ListenerPeer::isRegistered(second));
+    EXPECT_EQ(LuaTouchEventManager::kListenerPriority, test::ListenerPeer::fixedPriority(second));
+    // The finger that began before the new listener ends without a target.
+    touch("m 0 11 11; e 0 11 11; b 0 20 20; e 0 20 20");
+    EXPECT_EQ("a cap began 20,20; a tgt began 20,20; a cap ended 20,20; a tgt ended 20,20", heard());
+}
+
+TEST_F(LuaNodeTouchDispatchTest, NodesOutlivingTheScriptEngineKeepNoSettings)
+{
+    Node* node = Node::create();
+    node->retain();
+    global<Node>("scene", "kt.Node")->addChild(node);
+    LuaNodeManager::getInstance()->getLuaNodeByNode(node, true)->setLuaTouchEnabled(true);
+    ASSERT_NE(nullptr, LuaTouchEventManager::getInstanceIfExists());
+    ASSERT_EQ("", lua->run("scene:release()"));
+    lua.reset();
+    EXPECT_EQ(nullptr, LuaNodeManager::getInstanceIfExists());
+    EXPECT_EQ(nullptr, LuaTouchEventManager::getInstanceIfExists());
+    node->removeFromParent();
+    node->release(); // no engine to tell, and nothing is left that points at it
 }
 
 // The answers a script may give to a capture began, and the tables it is handed.
