@@ -224,6 +224,13 @@ TEST_F(LuaNodeTouchDispatchTest, WhichNodesBecomeTargetsAndInWhatOrder)
         {"a higher global Z is drawn later whatever the tree order",
          "a = mk('a', scene, 0, 0, 100, 100) b = mk('b', scene, 50, 50, 100, 100) a:setGlobalZOrder(1)",
          "b 0 75 75; e 0 75 75", "a cap began 75,75; a tgt began 75,75; a cap ended 75,75; a tgt ended 75,75"},
+        {"a global Z that is not a number orders as 0",
+         "a = mk('a', scene, 0, 0, 100, 100) b = mk('b', scene, 50, 50, 100, 100) a:setGlobalZOrder(0/0) "
+         "c = mk('c', scene, 60, 60, 10, 10) c:setGlobalZOrder(-1)",
+         "b 0 65 65; e 0 65 65", "b cap began 65,65; b tgt began 65,65; b cap ended 65,65; b tgt ended 65,65"},
+        {"a mode other than 0 delivers one touch at a time",
+         "a = mk('a', scene, 0, 0, 100, 100) a:setTouchMode(7)", "b 0 10 10 1 20 20; e 0 10 10 1 20 20",
+         "a cap began 10,10; a tgt began 10,10; a cap ended 10,10; a tgt ended 10,10"},
         {"a child of negative local Z is drawn before its parent",
          "q = mk('q', scene, 0, 0, 100, 100) c = mk('c', q, 0, 0, 50, 50, -1)", "b 0 10 10; e 0 10 10",
          "q cap began 10,10; q tgt began 10,10; q cap ended 10,10; q tgt ended 10,10"},
