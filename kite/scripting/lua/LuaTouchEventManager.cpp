@@ -370,37 +370,71 @@ void LuaTouchEventManager::dispatchingTouchEventReal(const std::vector<Touch*>& 
             LuaEventNode* entry = *it;
             if (allTouches) {
                 switch (pass) {
-                case Pass::Moved: entry->ktTouchesCaptureMoved(touches, luaNode); break;
-                case Pass::Ended: entry->ktTouchesCaptureEnded(touches, luaNode); break;
-                case Pass::Cancelled: entry->ktTouchesCaptureCancelled(touches, luaNode); break;
-                case Pass::Added: entry->ktTouchesCaptureAdded(touches, luaNode); break;
-                case Pass::Removed: entry->ktTouchesCaptureRemoved(touches, luaNode); break;
+                case Pass::Moved:
+                    entry->ktTouchesCaptureMoved(touches, luaNode);
+                    break;
+                case Pass::Ended:
+                    entry->ktTouchesCaptureEnded(touches, luaNode);
+                    break;
+                case Pass::Cancelled:
+                    entry->ktTouchesCaptureCancelled(touches, luaNode);
+                    break;
+                case Pass::Added:
+                    entry->ktTouchesCaptureAdded(touches, luaNode);
+                    break;
+                case Pass::Removed:
+                    entry->ktTouchesCaptureRemoved(touches, luaNode);
+                    break;
                 }
             } else {
                 switch (pass) {
-                case Pass::Moved: entry->ktTouchCaptureMoved(touch, luaNode); break;
+                case Pass::Moved:
+                    entry->ktTouchCaptureMoved(touch, luaNode);
+                    break;
                 case Pass::Ended:
-                case Pass::Removed: entry->ktTouchCaptureEnded(touch, luaNode); break;
-                case Pass::Cancelled: entry->ktTouchCaptureCancelled(touch, luaNode); break;
-                case Pass::Added: break;
+                case Pass::Removed:
+                    entry->ktTouchCaptureEnded(touch, luaNode);
+                    break;
+                case Pass::Cancelled:
+                    entry->ktTouchCaptureCancelled(touch, luaNode);
+                    break;
+                case Pass::Added:
+                    break;
                 }
             }
         }
 
         if (allTouches) {
             switch (pass) {
-            case Pass::Moved: luaNode->ktTouchesMoved(touches, event); break;
-            case Pass::Ended: luaNode->ktTouchesEnded(touches, event); break;
-            case Pass::Cancelled: luaNode->ktTouchesCancelled(touches, event); break;
-            case Pass::Added: luaNode->ktTouchesAdded(touches, event); break;
-            case Pass::Removed: luaNode->ktTouchesRemoved(touches, event); break;
+            case Pass::Moved:
+                luaNode->ktTouchesMoved(touches, event);
+                break;
+            case Pass::Ended:
+                luaNode->ktTouchesEnded(touches, event);
+                break;
+            case Pass::Cancelled:
+                luaNode->ktTouchesCancelled(touches, event);
+                break;
+            case Pass::Added:
+                luaNode->ktTouchesAdded(touches, event);
+                break;
+            case Pass::Removed:
+                luaNode->ktTouchesRemoved(touches, event);
+                break;
             }
         } else {
             switch (pass) {
-            case Pass::Moved: luaNode->ktTouchMoved(touch, event); break;
-            case Pass::Ended: luaNode->ktTouchEnded(touch, event); break;
-            case Pass::Cancelled: luaNode->ktTouchCancelled(touch, event); break;
-            case Pass::Added: break;
+            case Pass::Moved:
+                luaNode->ktTouchMoved(touch, event);
+                break;
+            case Pass::Ended:
+                luaNode->ktTouchEnded(touch, event);
+                break;
+            case Pass::Cancelled:
+                luaNode->ktTouchCancelled(touch, event);
+                break;
+            case Pass::Added:
+                break;
             case Pass::Removed:
                 // Its finger lifted while others stay down: it leaves the gesture.
                 luaNode->ktTouchEnded(touch, event);

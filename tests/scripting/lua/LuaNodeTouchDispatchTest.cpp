@@ -140,7 +140,9 @@ protected:
                 view->handleTouchesBegin(num, ids.data(), xs.data(), ys.data());
                 down.insert(ids.begin(), ids.end());
                 break;
-            case 'm': view->handleTouchesMove(num, ids.data(), xs.data(), ys.data()); break;
+            case 'm':
+                view->handleTouchesMove(num, ids.data(), xs.data(), ys.data());
+                break;
             case 'e':
             case 'c':
                 if (op == 'e')
@@ -150,7 +152,8 @@ protected:
                 for (intptr_t lifted : ids)
                     down.erase(lifted);
                 break;
-            default: FAIL() << "unknown touch step " << step;
+            default:
+                FAIL() << "unknown touch step " << step;
             }
         }
     }
@@ -182,7 +185,7 @@ protected:
     struct Scenario
     {
         const char* name;
-        const char* setup;   // Lua, run before a frame that drops what is only autoreleased
+        const char* setup; // Lua, run before a frame that drops what is only autoreleased
         const char* touches; // steps for touch()
         const char* expected;
         const char* after = ""; // Lua, run before the scene is emptied
@@ -286,8 +289,8 @@ TEST_F(LuaNodeTouchDispatchTest, FingersOfAGesture)
 {
     runScenarios({
         {"one-touch mode follows the first finger of the event that hits",
-         "a = mk('a', scene, 0, 0, 100, 100)", "b 0 150 150 1 20 20 2 30 30; m 0 151 151 1 21 21 2 31 31; "
-         "e 0 151 151 1 21 21 2 31 31",
+         "a = mk('a', scene, 0, 0, 100, 100)",
+         "b 0 150 150 1 20 20 2 30 30; m 0 151 151 1 21 21 2 31 31; e 0 151 151 1 21 21 2 31 31",
          "a cap began 20,20; a tgt began 20,20; a cap moved 21,21; a tgt moved 21,21; a cap ended 21,21; "
          "a tgt ended 21,21"},
         {"a second finger: nothing for a one-touch target, and no new target",
@@ -315,8 +318,8 @@ TEST_F(LuaNodeTouchDispatchTest, FingersOfAGesture)
          "a cap began 10,10; a tgt began 10,10; a cap cancelled 10,10; a tgt cancelled 10,10; "
          "a cap began 20,20; a tgt began 20,20; a cap ended 20,20; a tgt ended 20,20"},
         {"a cancel of another finger drops the target that received nothing",
-         "a = mk('a', scene, 0, 0, 100, 100)", "b 0 10 10; b 1 200 200; c 1 200 200; b 1 30 30; e 1 30 30; "
-         "e 0 10 10",
+         "a = mk('a', scene, 0, 0, 100, 100)",
+         "b 0 10 10; b 1 200 200; c 1 200 200; b 1 30 30; e 1 30 30; e 0 10 10",
          "a cap began 10,10; a tgt began 10,10; a cap began 30,30; a tgt began 30,30; a cap ended 30,30; "
          "a tgt ended 30,30"},
     });
@@ -387,8 +390,8 @@ TEST_F(LuaNodeTouchDispatchTest, HandlersChangingNodesDuringDelivery)
          "n tgt began 10,10; n cap ended 10,10; n tgt ended 10,10"},
         {"removeTouchEvent in a step: nothing further for that gesture",
          "a = mk('a', scene, 0, 0, 100, 100) when('a', 'targeting', 'moved', function(n) n:removeTouchEvent() end)",
-         "b 0 10 10; m 0 11 11; m 0 12 12; e 0 12 12", "a cap began 10,10; a tgt began 10,10; a cap moved 11,11; "
-         "a tgt moved 11,11"},
+         "b 0 10 10; m 0 11 11; m 0 12 12; e 0 12 12",
+         "a cap began 10,10; a tgt began 10,10; a cap moved 11,11; a tgt moved 11,11"},
         {"new settings made in a handler keep the node's place in the draw order",
          "b = mk('b', scene, 0, 0, 100, 100) a = mk('a', scene, 0, 0, 100, 100) "
          "when('a', 'targeting', 'began', function(n) n:removeTouchEvent() n:setTouchEnabled(true) end)",
@@ -473,9 +476,18 @@ TEST_F(LuaNodeTouchDispatchTest, AnswersAndEventTables)
         bool accepted;
     };
     const std::vector<Answer> answers = {
-        {"true", true},   {"1", true},    {"'1'", true},  {"1.9", true},  {"false", false},
-        {"nil", false},   {"'x'", false}, {"2", false},   {"0", false},   {"-1", false},
-        {"{}", false},    {"error('no')", false},
+        {"true", true},
+        {"1", true},
+        {"'1'", true},
+        {"1.9", true},
+        {"false", false},
+        {"nil", false},
+        {"'x'", false},
+        {"2", false},
+        {"0", false},
+        {"-1", false},
+        {"{}", false},
+        {"error('no')", false},
     };
     for (const Answer& a : answers) {
         ASSERT_EQ("", lua->run(std::string("reply.n = function() return ") + a.value + " end"));
@@ -517,8 +529,7 @@ TEST_F(LuaNodeTouchDispatchTest, AnswersAndEventTables)
                            "type(p.id) .. ' ' .. k end"));
     settings->ktTouchesEnded(touches, nullptr);
     EXPECT_EQ("string string 3", lua->eval("idTypes"));
-    EXPECT_EQ("n cap cancelled 12," + std::to_string(GLTestContext::kHeight - 26) +
-                  "; n tgt removed [3]; n cap added []; n tgt ended [3]",
+    EXPECT_EQ("n cap cancelled 12," + std::to_string(GLTestContext::kHeight - 26) + "; n tgt removed [3]; n cap added []; n tgt ended [3]",
               heard());
 
     // No dispatcher function, or no box for the node: nothing is called, every answer is false but began's.
