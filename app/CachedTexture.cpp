@@ -25,7 +25,7 @@ std::unordered_map<std::string, Texture2D*> cachedTextures()
 uint64_t pixelBits(const Texture2D* texture)
 {
     return uint64_t(texture->getBitsPerPixelForFormat()) * uint64_t(texture->getPixelsWide())
-           * uint64_t(texture->getPixelsHigh());
+        * uint64_t(texture->getPixelsHigh());
 }
 
 void setNumber(lua_State* L, const char* key, double value)

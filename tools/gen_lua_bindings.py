@@ -733,7 +733,7 @@ def emit_registration(w, desc, cls):
     w.indent()
     w("kite::lua::g_bindingGeneration.fetch_add(1);")
     w("tolua_usertype(L, %s);" % cpp_string(lt))
-    w("tolua_cclass(L, %s, %s, %s, %s);" % (cpp_string(cls.name), cpp_string(lt), cpp_string(base), collector))
+    w("toluafix_cclass(L, %s, %s, %s, %s);" % (cpp_string(cls.name), cpp_string(lt), cpp_string(base), collector))
     w("tolua_beginmodule(L, %s);" % cpp_string(cls.name))
     for m in cls.methods:
         w("tolua_function(L, %s, %s);" % (cpp_string(m.lua_name), binding_name(desc, cls, m)))

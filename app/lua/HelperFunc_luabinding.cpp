@@ -11,6 +11,7 @@ extern "C" {
 #include <cstring>
 #include <typeinfo>
 
+#include "scripting/lua/tolua_fix.h"
 #include "HelperFunc.h"
 #include "base/Log.h"
 #include "lua/GameModuleRegistrations.h"
@@ -48,7 +49,7 @@ int tolua_HelperFunc_luabinding_open(lua_State* L)
     tolua_beginmodule(L, nullptr);
     tolua_module(L, "kt", 0);
     tolua_beginmodule(L, "kt");
-    tolua_cclass(L, "HelperFunc", "HelperFunc", "", nullptr);
+    toluafix_cclass(L, "HelperFunc", "HelperFunc", "", nullptr);
     tolua_beginmodule(L, "HelperFunc");
     tolua_function(L, "getFileData", tolua_HelperFunc_luabinding_HelperFunc_getFileData00);
     tolua_endmodule(L);

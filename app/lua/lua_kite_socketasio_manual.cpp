@@ -122,9 +122,7 @@ int lua_kite_socketasio_SocketAsio_init(lua_State* L)
     std::string pieceSeparator;
     unsigned int bufferSize = 0;
     bool validate = false;
-    if (!luaval_to_std_string(L, 2, &schema, kLabel) || !luaval_to_std_string(L, 3, &specSeparator, kLabel) ||
-        !luaval_to_std_string(L, 4, &pieceSeparator, kLabel) || !luaval_to_uint32(L, 5, &bufferSize, kLabel) ||
-        (argc == 5 && !luaval_to_boolean(L, 6, &validate, kLabel)))
+    if (!luaval_to_std_string(L, 2, &schema, kLabel) || !luaval_to_std_string(L, 3, &specSeparator, kLabel) || !luaval_to_std_string(L, 4, &pieceSeparator, kLabel) || !luaval_to_uint32(L, 5, &bufferSize, kLabel) || (argc == 5 && !luaval_to_boolean(L, 6, &validate, kLabel)))
         return kite::lua::invalidArguments(L, kBinding);
     lua_pushboolean(L, cobj->init(schema, specSeparator, pieceSeparator, bufferSize, packetState(L), validate));
     return 1;

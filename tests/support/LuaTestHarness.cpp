@@ -6,6 +6,7 @@
 #include "base/ScriptSupport.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/LuaStack.h"
+#include "scripting/lua/tolua_fix.h"
 
 #include <tolua++.h>
 
@@ -85,7 +86,7 @@ void LuaTestHarness::declareTestClasses(lua_State* L)
     for (const auto& entry : classes)
         tolua_usertype(L, entry[0]);
     for (const auto& entry : classes)
-        tolua_cclass(L, entry[0], entry[0], entry[1], nullptr);
+        toluafix_cclass(L, entry[0], entry[0], entry[1], nullptr);
     tolua_endmodule(L);
     // boxIsNull(box): whether an object box has been emptied.
     lua_pushcfunction(L, [](lua_State* state) {

@@ -113,7 +113,7 @@ void tolua_script_handler_mgr_open(lua_State* L)
     tolua_usertype(L, "ScriptHandlerMgr");
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
-    tolua_cclass(L, "ScriptHandlerMgr", "ScriptHandlerMgr", "", nullptr);
+    toluafix_cclass(L, "ScriptHandlerMgr", "ScriptHandlerMgr", "", nullptr);
     tolua_beginmodule(L, "ScriptHandlerMgr");
     tolua_function(L, "getInstance", tolua_Kite_ScriptHandlerMgr_getInstance00);
     tolua_function(L, "registerScriptHandler", tolua_Kite_ScriptHandlerMgr_registerScriptHandler00);

@@ -247,3 +247,57 @@ void tolua_remove_value_from_root(lua_State* L, void* object)
     lua_rawset(L, -3);
     lua_pop(L, 1);
 }
+
+namespace {
+
+// __newindex of a class metatable; upvalue 1 is tolua's own. A class table is
+// its class's metatable, so a class table receiving a field is a table here:
+// a static variable's setter (tolua keeps them under ".set") takes the value,
+// anything else is stored in the table itself.
+int classNewIndex(lua_State* L)
+{
+    if (lua_type(L, 1) != LUA_TTABLE) {
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_insert(L, 1);
+        lua_call(L, lua_gettop(L) - 1, 0);
+        return 0;
+    }
+    lua_settop(L, 3);
+    lua_pushstring(L, ".set");
+    lua_rawget(L, 1);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        if (lua_iscfunction(L, -1)) {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 3);
+            lua_call(L, 2, 0);
+            return 0;
+        }
+    }
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 0;
+}
+
+} // namespace
+
+void toluafix_cclass(lua_State* L, const char* lname, const char* name, const char* base, lua_CFunction col)
+{
+    tolua_cclass(L, lname, name, base, col);
+    luaL_getmetatable(L, name);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, "__newindex");
+        lua_rawget(L, -2);
+        // Registered again in the same state: already wrapped.
+        if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != classNewIndex) {
+            lua_pushstring(L, "__newindex");
+            lua_insert(L, -2);
+            lua_pushcclosure(L, classNewIndex, 1);
+            lua_rawset(L, -3);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+}

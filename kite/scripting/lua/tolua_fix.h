@@ -39,6 +39,14 @@ void tolua_pushusertype_and_addtoroot(lua_State* L, void* object, const char* ty
 void tolua_add_value_to_root(lua_State* L, void* object);
 void tolua_remove_value_from_root(lua_State* L, void* object);
 
+// tolua_cclass, with assignments to the class table made safe: scripts add
+// fields and methods to class tables (function kt.Node:align() ... end), and
+// tolua's own __newindex, given a class table two or more classes down from
+// its root, calls itself again with the same table until the Lua stack
+// overflows. The class table gets the field; instances keep tolua's
+// behaviour.
+void toluafix_cclass(lua_State* L, const char* lname, const char* name, const char* base, lua_CFunction col);
+
 // Keys of the registry tables.
 #define TOLUA_REFID_PTR_MAPPING "toluafix_refid_ptr_mapping"
 #define TOLUA_REFID_TYPE_MAPPING "toluafix_refid_type_mapping"

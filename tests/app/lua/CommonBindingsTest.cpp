@@ -67,14 +67,14 @@ TEST_F(CommonBindingsTest, LifeCycleHandlersAreCalledFromTheApplicationHooks)
     LifecycleHooks::callMemoryWarning();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Err：backgroundFun == 0\nErr：foregroundFun == 0\n");
     expectLuaCases(lua, {
-        {"heard = {} local s = kt.SwitchBackground:getInstance() "
-         "return s:addHandle(function() heard[#heard + 1] = 'bg' end, nil) == s",
-         "true"},
-        {"kt.CachedTexture:getInstance():addMemoryWarningHandle(function() heard[#heard + 1] = 'mem' end)", "nil"},
-        {"return kt.SwitchBackground:getInstance() == kt.SwitchBackground:getInstance()", "true"},
-        // An object of its own is never called by the application.
-        {"kt.SwitchBackground:new():addHandle(function() heard[#heard + 1] = 'other' end, nil)", "nil"},
-    });
+                            {"heard = {} local s = kt.SwitchBackground:getInstance() "
+                             "return s:addHandle(function() heard[#heard + 1] = 'bg' end, nil) == s",
+                             "true"},
+                            {"kt.CachedTexture:getInstance():addMemoryWarningHandle(function() heard[#heard + 1] = 'mem' end)", "nil"},
+                            {"return kt.SwitchBackground:getInstance() == kt.SwitchBackground:getInstance()", "true"},
+                            // An object of its own is never called by the application.
+                            {"kt.SwitchBackground:new():addHandle(function() heard[#heard + 1] = 'other' end, nil)", "nil"},
+                        });
     testing::internal::CaptureStdout();
     LifecycleHooks::callBackground();
     LifecycleHooks::callForeground();
@@ -90,11 +90,11 @@ TEST_F(CommonBindingsTest, TheTextureReportsCountTheCachedTextures)
     expectLuaCases(lua, {{memory, "{0,0,0}"}});
     addTexture("/big", 1024, 1024);
     expectLuaCases(lua, {
-        {memory, "{1,4096,4}"},
-        {"local r kt.CachedTexture:getInstance():getCachTextureTable(function(t) r = t end) "
-         "local e = r[1] return {#r, e[1], e[2] >= 1, e[3] > 0, e[4], e[5], e[6], e[7]}",
-         "{1,/big,true,true,1024,1024,32,4096}"},
-    });
+                            {memory, "{1,4096,4}"},
+                            {"local r kt.CachedTexture:getInstance():getCachTextureTable(function(t) r = t end) "
+                             "local e = r[1] return {#r, e[1], e[2] >= 1, e[3] > 0, e[4], e[5], e[6], e[7]}",
+                             "{1,/big,true,true,1024,1024,32,4096}"},
+                        });
     addTexture("/small", 64, 32);
     expectLuaCases(lua, {{memory, "{2,4104,4}"}});
     // A report handler is let go once it has been called.
@@ -115,19 +115,15 @@ TEST_F(CommonBindingsTest, TheTextureReportsCountTheCachedTextures)
 TEST_F(CommonBindingsTest, TimeAndWrongCalls)
 {
     expectLuaCases(lua, {
-        {"return math.abs(kt.Common:getInstance():getTime() - os.time()) < 5", "true"},
-        {"return kt.Common:new():getTime() > 1e9", "true"},
-        {"kt.CachedTexture:getInstance():getCachTextureMemory(print, 1)",
-         "error: CachedTexture:getCachTextureMemory has wrong number of arguments: 2, was expecting 1 \n"},
-        {"kt.SwitchBackground:getInstance():addHandle(print)",
-         "error: SwitchBackground:addHandle has wrong number of arguments: 1, was expecting 2 \n"},
-        {"kt.Common:getInstance(1)", "error: Common:getInstance has wrong number of arguments: 1, was expecting 0\n "},
-        {"kt.CachedTexture:new(1)",
-         "error: CachedTexture:CachedTexture has wrong number of arguments: 1, was expecting 0 \n"},
-        {"kt.SwitchBackground.callBackground({})",
-         "error: invalid arguments in function 'lua_kite_common_SwitchBackground_callBackground'"},
-        {"kt.CachedTexture:getInstance():getCachTextureTable(42)", "nil"},
-    });
+                            {"return math.abs(kt.Common:getInstance():getTime() - os.time()) < 5", "true"},
+                            {"return kt.Common:new():getTime() > 1e9", "true"},
+                            {"kt.CachedTexture:getInstance():getCachTextureMemory(print, 1)", "error: CachedTexture:getCachTextureMemory has wrong number of arguments: 2, was expecting 1 \n"},
+                            {"kt.SwitchBackground:getInstance():addHandle(print)", "error: SwitchBackground:addHandle has wrong number of arguments: 1, was expecting 2 \n"},
+                            {"kt.Common:getInstance(1)", "error: Common:getInstance has wrong number of arguments: 1, was expecting 0\n "},
+                            {"kt.CachedTexture:new(1)", "error: CachedTexture:CachedTexture has wrong number of arguments: 1, was expecting 0 \n"},
+                            {"kt.SwitchBackground.callBackground({})", "error: invalid arguments in function 'lua_kite_common_SwitchBackground_callBackground'"},
+                            {"kt.CachedTexture:getInstance():getCachTextureTable(42)", "nil"},
+                        });
 }
 
 } // namespace test

@@ -32,7 +32,8 @@ protected:
         // The scripts' own handlers, as a game sets them up.
         ASSERT_EQ(lua.run(R"(
             socket = kt.SocketAsio:getInstance()
-            assert(socket:init(')" + std::string(kSchema) + R"(', '#', '|', 65536, true))
+            assert(socket:init(')"
+                          + std::string(kSchema) + R"(', '#', '|', 65536, true))
             assert(socket:addHandle(onConnect, onDisconnect, onReceive))
         )"),
                   "");
@@ -108,40 +109,37 @@ TEST_F(SocketBindingsTest, ThePoolFromScripts)
 {
     const std::string initWithValidation = "return socket:init('" + std::string(kSchema) + "', '#', '|', 65536, true)";
     expectLuaCases(lua, {
-        {"return kt.ReceiveMsgPool:getInstance() == kt.ReceiveMsgPool:getInstance()", "true"},
-        {"return kt.SocketAsio:getInstance() == socket and kt.SocketAsio:new() ~= socket", "true"},
-        // Status records from the scripts: 0 is connected, anything else closed.
-        {"events = {} local p = kt.ReceiveMsgPool:getInstance() "
-         "p:addMsg('connectStatus', 0) p:addMsg('connectStatus', 1) p:addMsg('connectStatus', 0xFFFFFFFF) "
-         "p:pushBack() return table.concat(events, ';')",
-         "connect 0;disconnect0;disconnect0"},
-        // A pool of its own is never drained into the socket; clear and distroy leave it usable.
-        {"events = {} local p = kt.ReceiveMsgPool:new() p:addMsg('connectStatus', 0) p:clear() "
-         "p:distroy() p:addMsg('connectStatus', 0) p:pushBack() return #events",
-         "1"},
-        {"events = {} local p = kt.ReceiveMsgPool:new() p:addMsg('connectStatus', 0) return p:clear() == p and #events",
-         "0"},
-        // A handler that drains again returns at once; the outer drain goes on.
-        {"events = {} local p = kt.ReceiveMsgPool:getInstance() "
-         "socket:addHandle(function(s) events[#events + 1] = 'c' .. s p:pushBack() end, onDisconnect, onReceive) "
-         "p:addMsg('connectStatus', 0) p:addMsg('connectStatus', 2) p:pushBack() "
-         "socket:addHandle(onConnect, onDisconnect, onReceive) return table.concat(events, ';')",
-         "c0;disconnect0"},
-        {"return socket:addHandle(onConnect, nil, onReceive)", "false"},
-        {"return socket:init('1|a|1|x', '#', '|', 1024)", "true"},
-        {initWithValidation.c_str(), "true"},
-    });
+                            {"return kt.ReceiveMsgPool:getInstance() == kt.ReceiveMsgPool:getInstance()", "true"},
+                            {"return kt.SocketAsio:getInstance() == socket and kt.SocketAsio:new() ~= socket", "true"},
+                            // Status records from the scripts: 0 is connected, anything else closed.
+                            {"events = {} local p = kt.ReceiveMsgPool:getInstance() "
+                             "p:addMsg('connectStatus', 0) p:addMsg('connectStatus', 1) p:addMsg('connectStatus', 0xFFFFFFFF) "
+                             "p:pushBack() return table.concat(events, ';')",
+                             "connect 0;disconnect0;disconnect0"},
+                            // A pool of its own is never drained into the socket; clear and distroy leave it usable.
+                            {"events = {} local p = kt.ReceiveMsgPool:new() p:addMsg('connectStatus', 0) p:clear() "
+                             "p:distroy() p:addMsg('connectStatus', 0) p:pushBack() return #events",
+                             "1"},
+                            {"events = {} local p = kt.ReceiveMsgPool:new() p:addMsg('connectStatus', 0) return p:clear() == p and #events", "0"},
+                            // A handler that drains again returns at once; the outer drain goes on.
+                            {"events = {} local p = kt.ReceiveMsgPool:getInstance() "
+                             "socket:addHandle(function(s) events[#events + 1] = 'c' .. s p:pushBack() end, onDisconnect, onReceive) "
+                             "p:addMsg('connectStatus', 0) p:addMsg('connectStatus', 2) p:pushBack() "
+                             "socket:addHandle(onConnect, onDisconnect, onReceive) return table.concat(events, ';')",
+                             "c0;disconnect0"},
+                            {"return socket:addHandle(onConnect, nil, onReceive)", "false"},
+                            {"return socket:init('1|a|1|x', '#', '|', 1024)", "true"},
+                            {initWithValidation.c_str(), "true"},
+                        });
 }
 
 TEST_F(SocketBindingsTest, ByteBufferFromScripts)
 {
     expectLuaCases(lua, {
-        {"local b = dAre.ByteBuffer:new(64) return {b:put('abc'), b:length(), b:get(), b:size(), b:length()}",
-         "{true,12,abc,64,0}"},
-        {"local b = dAre.ByteBuffer:new(16) return {b:put(string.rep('x', 20)), b:init(32) == b, b:size()}",
-         "{false,true,32}"},
-        {"local b = dAre.ByteBuffer:new(64) return b:get()", ""},
-    });
+                            {"local b = dAre.ByteBuffer:new(64) return {b:put('abc'), b:length(), b:get(), b:size(), b:length()}", "{true,12,abc,64,0}"},
+                            {"local b = dAre.ByteBuffer:new(16) return {b:put(string.rep('x', 20)), b:init(32) == b, b:size()}", "{false,true,32}"},
+                            {"local b = dAre.ByteBuffer:new(64) return b:get()", ""},
+                        });
     // Buffers made by scripts are deleted with their Lua value.
     ASSERT_EQ(lua.run("for i = 1, 100 do dAre.ByteBuffer:new(256) kt.ReceiveMsgPool:new() kt.SocketAsio:new() end "
                       "collectgarbage() collectgarbage()"),
@@ -151,32 +149,27 @@ TEST_F(SocketBindingsTest, ByteBufferFromScripts)
 TEST_F(SocketBindingsTest, WrongCallsRaiseTheirErrors)
 {
     expectLuaCases(lua, {
-        {"socket:asyncSend(1002)", "error: SocketAsio:asyncSend has wrong number of arguments: 1, was expecting 1 \n"},
-        {"socket:syncSend()", "error: SocketAsio:syncSend has wrong number of arguments: 0, was expecting 1 \n"},
-        {"socket:asyncSend('x', {})", "error: invalid arguments in function 'lua_kite_socketasio_SocketAsio_asyncSend'"},
-        {"socket:init('a', '#', '|')", "error: SocketAsio:init has wrong number of arguments: 3, was expecting 5 \n"},
-        {"socket:init({}, '#', '|', 1)", "error: invalid arguments in function 'lua_kite_socketasio_SocketAsio_init'"},
-        {"socket:receive('abc')", "error: SocketAsio:receive has wrong number of arguments: 1, was expecting 2 \n"},
-        {"socket:addHandle(print)", "error: SocketAsio:addHandle has wrong number of arguments: 1, was expecting 3 \n"},
-        {"socket:connect('h', 1)", "error: SocketAsio:connect has wrong number of arguments: 2, was expecting 3 \n"},
-        {"socket:connect({}, 1, 0)", "error: invalid arguments in function 'lua_kite_socketasio_SocketAsio_connect'"},
-        {"socket:connectCallback()",
-         "error: SocketAsio:connectCallback has wrong number of arguments: 0, was expecting 1 \n"},
-        {"kt.SocketAsio:getInstance(1)",
-         "error: SocketAsio:getInstance has wrong number of arguments: 1, was expecting 0\n "},
-        {"kt.SocketAsio:new(1)", "error: SocketAsio:SocketAsio has wrong number of arguments: 1, was expecting 0 \n"},
-        {"kt.SocketAsio.close({})", "error: invalid arguments in function 'lua_kite_socketasio_SocketAsio_close'"},
-        {"kt.ReceiveMsgPool:getInstance():addMsg('x')",
-         "error: ReceiveMsgPool:addMsg has wrong number of arguments: 1, was expecting 2 \n"},
-        {"kt.ReceiveMsgPool:getInstance():addMsg({}, 1)",
-         "error: invalid arguments in function 'lua_kite_receivemsgpool_ReceiveMsgPool_addMsg'"},
-        {"kt.ReceiveMsgPool:getInstance(0)",
-         "error: ReceiveMsgPool:getInstance has wrong number of arguments: 1, was expecting 0\n "},
-        {"dAre.ByteBuffer:new()", "error: ByteBuffer:ByteBuffer has wrong number of arguments: 0, was expecting 1 \n"},
-        {"dAre.ByteBuffer:new('x')", "error: invalid arguments in function 'lua_kite_bytebuffer_ByteBuffer_constructor'"},
-        {"dAre.ByteBuffer:new(8):put()", "error: ByteBuffer:put has wrong number of arguments: 0, was expecting 1 \n"},
-        {"dAre.ByteBuffer:new(8):init({})", "error: invalid arguments in function 'lua_kite_bytebuffer_ByteBuffer_init'"},
-    });
+                            {"socket:asyncSend(1002)", "error: SocketAsio:asyncSend has wrong number of arguments: 1, was expecting 1 \n"},
+                            {"socket:syncSend()", "error: SocketAsio:syncSend has wrong number of arguments: 0, was expecting 1 \n"},
+                            {"socket:asyncSend('x', {})", "error: invalid arguments in function 'lua_kite_socketasio_SocketAsio_asyncSend'"},
+                            {"socket:init('a', '#', '|')", "error: SocketAsio:init has wrong number of arguments: 3, was expecting 5 \n"},
+                            {"socket:init({}, '#', '|', 1)", "error: invalid arguments in function 'lua_kite_socketasio_SocketAsio_init'"},
+                            {"socket:receive('abc')", "error: SocketAsio:receive has wrong number of arguments: 1, was expecting 2 \n"},
+                            {"socket:addHandle(print)", "error: SocketAsio:addHandle has wrong number of arguments: 1, was expecting 3 \n"},
+                            {"socket:connect('h', 1)", "error: SocketAsio:connect has wrong number of arguments: 2, was expecting 3 \n"},
+                            {"socket:connect({}, 1, 0)", "error: invalid arguments in function 'lua_kite_socketasio_SocketAsio_connect'"},
+                            {"socket:connectCallback()", "error: SocketAsio:connectCallback has wrong number of arguments: 0, was expecting 1 \n"},
+                            {"kt.SocketAsio:getInstance(1)", "error: SocketAsio:getInstance has wrong number of arguments: 1, was expecting 0\n "},
+                            {"kt.SocketAsio:new(1)", "error: SocketAsio:SocketAsio has wrong number of arguments: 1, was expecting 0 \n"},
+                            {"kt.SocketAsio.close({})", "error: invalid arguments in function 'lua_kite_socketasio_SocketAsio_close'"},
+                            {"kt.ReceiveMsgPool:getInstance():addMsg('x')", "error: ReceiveMsgPool:addMsg has wrong number of arguments: 1, was expecting 2 \n"},
+                            {"kt.ReceiveMsgPool:getInstance():addMsg({}, 1)", "error: invalid arguments in function 'lua_kite_receivemsgpool_ReceiveMsgPool_addMsg'"},
+                            {"kt.ReceiveMsgPool:getInstance(0)", "error: ReceiveMsgPool:getInstance has wrong number of arguments: 1, was expecting 0\n "},
+                            {"dAre.ByteBuffer:new()", "error: ByteBuffer:ByteBuffer has wrong number of arguments: 0, was expecting 1 \n"},
+                            {"dAre.ByteBuffer:new('x')", "error: invalid arguments in function 'lua_kite_bytebuffer_ByteBuffer_constructor'"},
+                            {"dAre.ByteBuffer:new(8):put()", "error: ByteBuffer:put has wrong number of arguments: 0, was expecting 1 \n"},
+                            {"dAre.ByteBuffer:new(8):init({})", "error: invalid arguments in function 'lua_kite_bytebuffer_ByteBuffer_init'"},
+                        });
 }
 
 } // namespace test

@@ -50,8 +50,8 @@ int setContentSizeForTest(lua_State* L)
 const char* const kRecorder = R"lua(
     calls = {}
     reply = {}
-    -- Stored raw: the class table's own field, where the touch dispatch reads it.
-    rawset(kt.Node, 'EventDispatcher', function(node, kind, ev)
+    -- The class table's own field, where the touch dispatch reads it.
+    kt.Node.EventDispatcher = function(node, kind, ev)
         local phase = 'BAD'
         if kind == 3 and ev.phase == 'capturing' then phase = 'cap' end
         if kind == 2 and ev.phase == 'targeting' then phase = 'tgt' end
@@ -70,7 +70,7 @@ const char* const kRecorder = R"lua(
         local answer = reply[node:getName()]
         if answer then return answer(ev, node) end
         return true
-    end)
+    end
     function heard() local s = table.concat(calls, '; ') calls = {} return s end
     function mk(name, parent, x, y, w, h, z)
         local n = kt.Node:create()

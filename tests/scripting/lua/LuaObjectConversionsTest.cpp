@@ -2,6 +2,7 @@
 // derived registered type, read back with a type check, stale boxes and
 // wrong values refused without touching the Lua stack.
 
+#include "scripting/lua/tolua_fix.h"
 #include "support/LuaTestHarness.h"
 
 #include "2d/FiniteTimeAction.h"
@@ -74,8 +75,8 @@ protected:
         tolua_beginmodule(L, nullptr);
         tolua_usertype(L, "kt.Action");
         tolua_usertype(L, "kt.FiniteTimeAction");
-        tolua_cclass(L, "kt.Action", "kt.Action", "kt.Ref", nullptr);
-        tolua_cclass(L, "kt.FiniteTimeAction", "kt.FiniteTimeAction", "kt.Action", nullptr);
+        toluafix_cclass(L, "kt.Action", "kt.Action", "kt.Ref", nullptr);
+        toluafix_cclass(L, "kt.FiniteTimeAction", "kt.FiniteTimeAction", "kt.Action", nullptr);
         tolua_endmodule(L);
         lua_settop(L, 0);
 

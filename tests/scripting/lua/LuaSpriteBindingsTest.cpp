@@ -3,6 +3,7 @@
 // scripts that build sprites, run interval actions on them through the
 // action manager for some frames, and draw them.
 
+#include "scripting/lua/tolua_fix.h"
 #include "scripting/lua/LuaBindingTestSupport.h"
 
 #include "2d/Animation.h"
@@ -75,7 +76,7 @@ protected:
         tolua_module(L, nullptr, 0);
         tolua_beginmodule(L, nullptr);
         tolua_usertype(L, "kt.Texture2D");
-        tolua_cclass(L, "kt.Texture2D", "kt.Texture2D", "kt.Ref", nullptr);
+        toluafix_cclass(L, "kt.Texture2D", "kt.Texture2D", "kt.Ref", nullptr);
         tolua_endmodule(L);
         lua_settop(L, 0);
     }

@@ -264,3 +264,34 @@ TEST(LuaTypeMaps, RegistrationsAndLookupsFromManyThreadsAreSerialised)
 
 } // namespace
 } // namespace kite
+
+namespace kite {
+namespace {
+
+// Scripts extend class tables at any depth of the class tree; instances keep
+// their own fields, and a class's new methods reach its descendants' objects.
+TEST(ClassTables, TakeNewFieldsAndMethodsAtEveryDepth)
+{
+    test::LuaTestHarness lua;
+    const struct
+    {
+        const char* expression;
+        const char* expected;
+    } cases[] = {
+        {"(function() kt.Ref.extra = 1 return kt.Ref.extra end)()", "1"},
+        {"(function() kt.Node.EventDispatcher = print return rawget(kt.Node, 'EventDispatcher') == print end)()",
+         "true"},
+        {"(function() kt.Sprite.depth = 3 return kt.Sprite.depth .. tostring(rawget(kt.Node, 'depth')) end)()",
+         "3nil"},
+        {"(function() function kt.Node:greet() return 'hi ' .. self:getTag() end "
+         "local s = kt.Sprite:create() s:setTag(7) return s:greet() end)()",
+         "hi 7"},
+        {"(function() local n = kt.Node:create() n.custom = 5 return n.custom .. tostring(kt.Node.custom) end)()",
+         "5nil"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lua.eval(c.expression), c.expected) << c.expression;
+}
+
+} // namespace
+} // namespace kite

@@ -299,7 +299,7 @@ int mp_pack(lua_State* L)
 enum
 {
     MP_CUR_ERROR_NONE = 0,
-    MP_CUR_ERROR_EOF = 1,    // an object cut short by the end of the input
+    MP_CUR_ERROR_EOF = 1, // an object cut short by the end of the input
     MP_CUR_ERROR_BADFMT = 2, // a byte that starts no object this module reads
 };
 
@@ -385,13 +385,37 @@ void mp_decode_to_lua_type(lua_State* L, mp_cur* c, int depth)
     // Fixed widths: the type byte and width bytes of value.
     int width = -1;
     switch (type) {
-    case 0xcc: case 0xd0: width = 1; break;
-    case 0xcd: case 0xd1: width = 2; break;
-    case 0xca: case 0xce: case 0xd2: width = 4; break;
-    case 0xcb: case 0xcf: case 0xd3: width = 8; break;
-    case 0xda: case 0xdc: case 0xde: width = 2; break;
-    case 0xdb: case 0xdd: case 0xdf: width = 4; break;
-    default: width = 0; break;
+    case 0xcc:
+    case 0xd0:
+        width = 1;
+        break;
+    case 0xcd:
+    case 0xd1:
+        width = 2;
+        break;
+    case 0xca:
+    case 0xce:
+    case 0xd2:
+        width = 4;
+        break;
+    case 0xcb:
+    case 0xcf:
+    case 0xd3:
+        width = 8;
+        break;
+    case 0xda:
+    case 0xdc:
+    case 0xde:
+        width = 2;
+        break;
+    case 0xdb:
+    case 0xdd:
+    case 0xdf:
+        width = 4;
+        break;
+    default:
+        width = 0;
+        break;
     }
     if (!mp_cur_need(c, size_t(1 + width)))
         return;
@@ -417,8 +441,7 @@ void mp_decode_to_lua_type(lua_State* L, mp_cur* c, int depth)
         mp_cur_consume(c, len);
         return;
     }
-    if ((type & 0xf0) == 0x90 || type == 0xdc || type == 0xdd ||
-        (type & 0xf0) == 0x80 || type == 0xde || type == 0xdf) { // arrays and maps
+    if ((type & 0xf0) == 0x90 || type == 0xdc || type == 0xdd || (type & 0xf0) == 0x80 || type == 0xde || type == 0xdf) { // arrays and maps
         if (depth >= kMaxDecodeDepth) {
             c->err = MP_CUR_ERROR_BADFMT;
             return;
@@ -434,17 +457,34 @@ void mp_decode_to_lua_type(lua_State* L, mp_cur* c, int depth)
     }
 
     switch (type) {
-    case 0xc0: lua_pushnil(L); break;
-    case 0xc2: lua_pushboolean(L, 0); break;
-    case 0xc3: lua_pushboolean(L, 1); break;
-    case 0xcc: case 0xcd: case 0xce: case 0xcf:
+    case 0xc0:
+        lua_pushnil(L);
+        break;
+    case 0xc2:
+        lua_pushboolean(L, 0);
+        break;
+    case 0xc3:
+        lua_pushboolean(L, 1);
+        break;
+    case 0xcc:
+    case 0xcd:
+    case 0xce:
+    case 0xcf:
         // Unsigned, 64 bits included: 2^63 and above stay positive.
         lua_pushnumber(L, static_cast<lua_Number>(field));
         break;
-    case 0xd0: lua_pushnumber(L, static_cast<int8_t>(field)); break;
-    case 0xd1: lua_pushnumber(L, static_cast<int16_t>(field)); break;
-    case 0xd2: lua_pushnumber(L, static_cast<int32_t>(field)); break;
-    case 0xd3: lua_pushnumber(L, static_cast<lua_Number>(static_cast<int64_t>(field))); break;
+    case 0xd0:
+        lua_pushnumber(L, static_cast<int8_t>(field));
+        break;
+    case 0xd1:
+        lua_pushnumber(L, static_cast<int16_t>(field));
+        break;
+    case 0xd2:
+        lua_pushnumber(L, static_cast<int32_t>(field));
+        break;
+    case 0xd3:
+        lua_pushnumber(L, static_cast<lua_Number>(static_cast<int64_t>(field)));
+        break;
     case 0xca: {
         const uint32_t bits = static_cast<uint32_t>(field);
         float f;

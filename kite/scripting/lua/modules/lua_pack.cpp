@@ -144,20 +144,39 @@ int l_pack(lua_State* L)
         if (!given)
             count = 1;
         switch (code) {
-        case '<': big = false; break;
-        case '>': big = true; break;
-        case '=': big = hostBig; break;
+        case '<':
+            big = false;
+            break;
+        case '>':
+            big = true;
+            break;
+        case '=':
+            big = hostBig;
+            break;
         case ' ':
         case ',':
             break;
-        case 'b': case 'c': case 'h': case 'H': case 'i': case 'I':
-        case 'l': case 'L': case 'f': case 'd': case 'n':
+        case 'b':
+        case 'c':
+        case 'h':
+        case 'H':
+        case 'i':
+        case 'I':
+        case 'l':
+        case 'L':
+        case 'f':
+        case 'd':
+        case 'n':
             // Every repetition takes an argument: a missing one ends the loop
             // with an argument error long before a huge count runs out.
             for (size_t k = 0; k < count; ++k)
                 packNumber(L, &b, code, ++arg, big);
             break;
-        case 'z': case 'p': case 'P': case 'a': case 'A':
+        case 'z':
+        case 'p':
+        case 'P':
+        case 'a':
+        case 'A':
             for (size_t k = 0; k < count; ++k)
                 packString(L, &b, code, ++arg, big);
             break;
@@ -182,25 +201,45 @@ uint64_t getUnsigned(const unsigned char* p, int width, bool big)
 int numberWidth(char code)
 {
     switch (code) {
-    case 'b': case 'c': return 1;
-    case 'h': case 'H': return 2;
-    case 'i': case 'I': case 'f': return 4;
-    case 'l': case 'L': case 'd': case 'n': return 8;
-    default: return 0;
+    case 'b':
+    case 'c':
+        return 1;
+    case 'h':
+    case 'H':
+        return 2;
+    case 'i':
+    case 'I':
+    case 'f':
+        return 4;
+    case 'l':
+    case 'L':
+    case 'd':
+    case 'n':
+        return 8;
+    default:
+        return 0;
     }
 }
 
 lua_Number numberValue(char code, uint64_t bits)
 {
     switch (code) {
-    case 'b': return lua_Number(uint8_t(bits));
-    case 'c': return lua_Number(int8_t(uint8_t(bits)));
-    case 'h': return lua_Number(int16_t(uint16_t(bits)));
-    case 'H': return lua_Number(uint16_t(bits));
-    case 'i': return lua_Number(int32_t(uint32_t(bits)));
-    case 'I': return lua_Number(uint32_t(bits));
-    case 'l': return lua_Number(int64_t(bits));
-    case 'L': return lua_Number(bits);
+    case 'b':
+        return lua_Number(uint8_t(bits));
+    case 'c':
+        return lua_Number(int8_t(uint8_t(bits)));
+    case 'h':
+        return lua_Number(int16_t(uint16_t(bits)));
+    case 'H':
+        return lua_Number(uint16_t(bits));
+    case 'i':
+        return lua_Number(int32_t(uint32_t(bits)));
+    case 'I':
+        return lua_Number(uint32_t(bits));
+    case 'l':
+        return lua_Number(int64_t(bits));
+    case 'L':
+        return lua_Number(bits);
     case 'f': {
         const uint32_t low = uint32_t(bits);
         float f;
@@ -261,7 +300,8 @@ struct Reader
             pos += zero ? n + 1 : n; // past the zero byte, or at the end
             return true;
         }
-        const int field = code == 'p' ? 1 : code == 'P' ? 2 : 8;
+        const int field = code == 'p' ? 1 : code == 'P' ? 2
+                                                        : 8;
         if (left < size_t(field))
             return false;
         const uint64_t n = getUnsigned(data + pos, field, big);
@@ -297,9 +337,15 @@ int l_unpack(lua_State* L)
         if (!given)
             count = 1;
         switch (code) {
-        case '<': big = false; break;
-        case '>': big = true; break;
-        case '=': big = hostBig; break;
+        case '<':
+            big = false;
+            break;
+        case '>':
+            big = true;
+            break;
+        case '=':
+            big = hostBig;
+            break;
         case ' ':
         case ',':
             break;
@@ -312,8 +358,21 @@ int l_unpack(lua_State* L)
                 reader.pos += count;
             }
             break;
-        case 'b': case 'c': case 'h': case 'H': case 'i': case 'I': case 'l': case 'L':
-        case 'f': case 'd': case 'n': case 'z': case 'p': case 'P': case 'a':
+        case 'b':
+        case 'c':
+        case 'h':
+        case 'H':
+        case 'i':
+        case 'I':
+        case 'l':
+        case 'L':
+        case 'f':
+        case 'd':
+        case 'n':
+        case 'z':
+        case 'p':
+        case 'P':
+        case 'a':
             // Every item read takes at least a byte, so the data bounds the loop.
             for (size_t k = 0; k < count && !stopped; ++k)
                 stopped = !reader.item(code, big);

@@ -99,7 +99,7 @@ TEST_F(Cmsgpack, StringsAreFixstrStr16OrStr32AndOtherValuesTheirByte)
     {
         const char* arguments;
         const char* head; // the first bytes
-        size_t size;      // all bytes
+        size_t size; // all bytes
     } cases[] = {
         {"''", "a0", 1},
         {"'a\\0b'", "a3 61 00 62", 4},
@@ -232,8 +232,7 @@ TEST_F(Cmsgpack, ValuesComeBackFromTheirBytes)
         "nested(15, 'deep')",
     };
     for (const char* v : values) {
-        const std::string code = std::string("return describe(") + v + ") == describe(cmsgpack.unpack(cmsgpack.pack(" +
-                                 v + "))) and 'same' or describe(cmsgpack.unpack(cmsgpack.pack(" + v + ")))";
+        const std::string code = std::string("return describe(") + v + ") == describe(cmsgpack.unpack(cmsgpack.pack(" + v + "))) and 'same' or describe(cmsgpack.unpack(cmsgpack.pack(" + v + ")))";
         EXPECT_EQ("same", run(code)) << v;
     }
 }
@@ -283,10 +282,10 @@ TEST_F(Cmsgpack, MalformedInputRaisesItsErrorAndReturnsNothing)
     } cases[] = {
         {"d9 01 61", "Bad data format in input."}, // str 8 is not read
         {"c1", "Bad data format in input."},
-        {"c4 01 00", "Bad data format in input."},       // bin 8
-        {"c7 01 05 00", "Bad data format in input."},    // ext 8
-        {"d4 05 00", "Bad data format in input."},       // fixext 1
-        {"01 92 01 c1", "Bad data format in input."},    // nothing is returned partly
+        {"c4 01 00", "Bad data format in input."}, // bin 8
+        {"c7 01 05 00", "Bad data format in input."}, // ext 8
+        {"d4 05 00", "Bad data format in input."}, // fixext 1
+        {"01 92 01 c1", "Bad data format in input."}, // nothing is returned partly
         {"cd 01", "Missing bytes in input."},
         {"cc", "Missing bytes in input."},
         {"cf 00 00 00 00 00 00 00", "Missing bytes in input."},
@@ -385,7 +384,8 @@ TEST(CmsgpackThreads, StatesOnSeveralThreadsWorkAtOnce)
             luaopen_cmsgpack(L);
             lua_setglobal(L, "cmsgpack");
             const std::string chunk = "local sum = 0 for i = 1, 2000 do local m = cmsgpack.unpack(cmsgpack.pack("
-                                      "{id = i, t = " + std::to_string(t) + ", s = string.rep('x', i % 70), a = {i, 0.5}}))"
+                                      "{id = i, t = "
+                + std::to_string(t) + ", s = string.rep('x', i % 70), a = {i, 0.5}}))"
                                       " sum = sum + m.id + m.t + #m.s + m.a[2] end return tostring(sum)";
             if (luaL_dostring(L, chunk.c_str()) == 0)
                 results[size_t(t)] = lua_tostring(L, -1);

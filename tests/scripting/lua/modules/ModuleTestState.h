@@ -53,7 +53,8 @@ inline std::string fromHex(const std::string& hex)
     std::string bytes;
     int high = -1;
     for (char c : hex) {
-        int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                                      : -1;
         if (v < 0)
             continue;
         if (high < 0) {

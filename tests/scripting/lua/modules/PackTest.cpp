@@ -177,10 +177,7 @@ TEST_F(Pack, WhatPackWritesUnpackReads)
         {">zpPa", "'', '', '', string.rep('4', 70000)"},
     };
     for (const auto& c : cases) {
-        const std::string code = std::string("local s = string.pack('") + c.format + "', " + c.values +
-                                 ") local got = describe(select(2, string.unpack(s, '" + c.format +
-                                 "'))) local want = describe(" + c.values +
-                                 ") return got == want and 'same' or got .. ' / ' .. want";
+        const std::string code = std::string("local s = string.pack('") + c.format + "', " + c.values + ") local got = describe(select(2, string.unpack(s, '" + c.format + "'))) local want = describe(" + c.values + ") return got == want and 'same' or got .. ' / ' .. want";
         EXPECT_EQ("same", run(code)) << c.format;
     }
 }
