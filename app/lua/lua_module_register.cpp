@@ -9,6 +9,8 @@ extern "C" {
 #include "lua/GameModuleRegistrations.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/LuaRegistrations.h"
+#include "scripting/lua/modules/lua_serialize.h"
+#include "scripting/lua/modules/lua_snapshot.h"
 
 // The Lua modules' own open functions (their archives are linked with the
 // engine, against LuaJIT).
@@ -85,9 +87,11 @@ void lua_module_register_kiv(lua_State* L, kite::LuaEngine* engine)
         MapStateStack::getInstance()->insert(L, stack);
     }
 
-    // The MessagePack global "cmsgpack" and the serialize, atomdict and snapshot
-    // modules join here when they are built; until then no placeholder
-    // global pretends they exist.
+    // The MessagePack global "cmsgpack" joins here, and the atomdict module
+    // between serialize and snapshot, when they are built; until then no
+    // placeholder global pretends they exist.
+    luaL_requiref_(L, "serialize", luaopen_serialize, 1);
+    luaL_requiref_(L, "snapshot", luaopen_snapshot, 1);
     luaL_requiref_(L, "zlib", luaopen_zlib, 1);
     lua_settop(L, 0);
 
