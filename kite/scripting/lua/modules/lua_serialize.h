@@ -16,9 +16,11 @@
 // them: each state's module keeps the set of the ones it handed out and
 // frees what is left when the state closes. A light userdata that is not in
 // that set (made elsewhere, already unpacked or released, a chain where a
-// buffer is expected) is refused with the call's error. Light userdata
-// themselves are never written into a stream: a stream from outside can
-// never name memory to read or free.
+// buffer is expected) is refused with the call's error. What cannot be told
+// apart is a stale light userdata whose address the allocator has since
+// given to a newer chain or buffer of the same state: it names that one.
+// Light userdata themselves are never written into a stream: a stream from
+// outside can never name memory to read or free.
 
 extern "C" {
 #include <lua.h>
