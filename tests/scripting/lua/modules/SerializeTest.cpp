@@ -4,7 +4,6 @@
 #include "scripting/lua/modules/lua_serialize.h"
 
 #include "lua/lua_module_register.h"
-#include "support/LuaTestHarness.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -12,6 +11,7 @@ extern "C" {
 }
 
 #include <gtest/gtest.h>
+#include <tolua++.h>
 
 #include <cstdint>
 #include <string>
@@ -532,13 +532,18 @@ TEST_F(SerializeTest, ChainsBelongToTheStateThatMadeThem)
     lua_close(other);
 }
 
+// Start-up's registration, in a bare state that the test closes again.
 TEST(SerializeStartUp, TheMainStateHasSerializeAsAGlobalAndAsLoaded)
 {
-    kite::test::LuaTestHarness lua;
-    lua_module_register_kiv(lua.state(), nullptr);
-    EXPECT_EQ("true table", lua.eval("tostring(package.loaded.serialize == serialize) .. ' ' .. type(serialize)"));
-    EXPECT_EQ("1 2", lua.eval("table.concat({serialize.unpack(serialize.pack(1, 2))}, ' ')"));
-    EXPECT_EQ(0, lua_gettop(lua.state()));
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    tolua_open(L);
+    lua_module_register_kiv(L, nullptr);
+    EXPECT_EQ(0, lua_gettop(L));
+    ASSERT_EQ(0, luaL_dostring(L, "return tostring(package.loaded.serialize == serialize) .. ' ' .."
+                                  " table.concat({serialize.unpack(serialize.pack(1, 2))}, ' ')"));
+    EXPECT_STREQ("true 1 2", lua_tostring(L, -1));
+    lua_close(L);
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "scripting/lua/modules/lua_snapshot.h"
 
 #include "lua/lua_module_register.h"
-#include "support/LuaTestHarness.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -11,6 +10,7 @@ extern "C" {
 }
 
 #include <gtest/gtest.h>
+#include <tolua++.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -269,12 +269,17 @@ TEST_F(SnapshotTest, AGraphTooDeepToWalkRaisesAnError)
     take();
 }
 
+// Start-up's registration, in a bare state that the test closes again.
 TEST(SnapshotStartUp, TheMainStateHasSnapshotAsAGlobalAndAsLoaded)
 {
-    kite::test::LuaTestHarness lua;
-    lua_module_register_kiv(lua.state(), nullptr);
-    EXPECT_EQ("true function table", lua.eval("tostring(package.loaded.snapshot == snapshot) .. ' ' .. type(snapshot)"
-                                              " .. ' ' .. type(snapshot())"));
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    tolua_open(L);
+    lua_module_register_kiv(L, nullptr);
+    ASSERT_EQ(0, luaL_dostring(L, "return tostring(package.loaded.snapshot == snapshot) .. ' ' .. type(snapshot)"
+                                  " .. ' ' .. type(snapshot())"));
+    EXPECT_STREQ("true function table", lua_tostring(L, -1));
+    lua_close(L);
 }
 
 } // namespace
