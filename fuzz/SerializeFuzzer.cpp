@@ -18,29 +18,28 @@ extern "C" {
 
 namespace {
 
-const char* const kRoundTrip =
-    "local input = ...\n"
-    "local function pack(...) return {n = select('#', ...), ...} end\n"
-    "local r = pack(pcall(serialize.deseristring_string, input))\n"
-    "if not r[1] then\n"
-    "  if type(r[2]) ~= 'string' then error('error without a message') end\n"
-    "  return\n"
-    "end\n"
-    "local n = r.n - 1\n"
-    // Enough values to fill a call's stack are only read, not written again.
-    "if n > 1000 then return end\n"
-    "local values = {}\n"
-    "for i = 1, n do values[i] = r[i + 1] end\n"
-    "local chain = serialize.pack(unpack(values, 1, n))\n"
-    "local buffer, size = serialize.serialize(chain)\n"
-    "local fromBuffer = pack(serialize.deserialize(buffer))\n"
-    "serialize.release(buffer)\n"
-    "local fromChain = pack(serialize.unpack(chain))\n"
-    "local again = serialize.serialize_string(unpack(values, 1, n))\n"
-    "local fromString = pack(serialize.deseristring_string(again))\n"
-    "if fromBuffer.n ~= n or fromChain.n ~= n or fromString.n ~= n or #again ~= size then\n"
-    "  error('round trip lost values')\n"
-    "end\n";
+const char* const kRoundTrip = "local input = ...\n"
+                               "local function pack(...) return {n = select('#', ...), ...} end\n"
+                               "local r = pack(pcall(serialize.deseristring_string, input))\n"
+                               "if not r[1] then\n"
+                               "  if type(r[2]) ~= 'string' then error('error without a message') end\n"
+                               "  return\n"
+                               "end\n"
+                               "local n = r.n - 1\n"
+                               // Enough values to fill a call's stack are only read, not written again.
+                               "if n > 1000 then return end\n"
+                               "local values = {}\n"
+                               "for i = 1, n do values[i] = r[i + 1] end\n"
+                               "local chain = serialize.pack(unpack(values, 1, n))\n"
+                               "local buffer, size = serialize.serialize(chain)\n"
+                               "local fromBuffer = pack(serialize.deserialize(buffer))\n"
+                               "serialize.release(buffer)\n"
+                               "local fromChain = pack(serialize.unpack(chain))\n"
+                               "local again = serialize.serialize_string(unpack(values, 1, n))\n"
+                               "local fromString = pack(serialize.deseristring_string(again))\n"
+                               "if fromBuffer.n ~= n or fromChain.n ~= n or fromString.n ~= n or #again ~= size then\n"
+                               "  error('round trip lost values')\n"
+                               "end\n";
 
 } // namespace
 

@@ -489,8 +489,7 @@ int invalid_stream(lua_State* L, const read_block* rb, int site)
 
 bool is_integer_cookie(int cookie)
 {
-    return cookie == NUMBER_ZERO || cookie == NUMBER_BYTE || cookie == NUMBER_WORD || cookie == NUMBER_DWORD ||
-           cookie == NUMBER_QWORD;
+    return cookie == NUMBER_ZERO || cookie == NUMBER_BYTE || cookie == NUMBER_WORD || cookie == NUMBER_DWORD || cookie == NUMBER_QWORD;
 }
 
 // The integer payload of a number tag with an integer cookie.

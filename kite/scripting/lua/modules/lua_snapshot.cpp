@@ -332,8 +332,7 @@ int snapshot(lua_State* L)
         return luaL_error(L, "stack overflow (snapshot)");
     }
 
-    int count = count_entries(dL, TABLE) + count_entries(dL, FUNCTION) + count_entries(dL, USERDATA) +
-                count_entries(dL, THREAD);
+    int count = count_entries(dL, TABLE) + count_entries(dL, FUNCTION) + count_entries(dL, USERDATA) + count_entries(dL, THREAD);
     lua_createtable(L, 0, count);
     fill_result(L, dL, TABLE, "table");
     fill_result(L, dL, USERDATA, "userdata");

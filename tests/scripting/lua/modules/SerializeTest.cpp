@@ -37,7 +37,9 @@ std::string bytesOf(const std::string& hex)
     std::string out;
     int high = -1;
     for (char c : hex) {
-        int v = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        int v = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10
+            : c >= 'a' && c <= 'f'                                    ? c - 'a' + 10
+                                                                      : -1;
         if (v < 0)
             continue;
         if (high < 0) {
@@ -130,10 +132,11 @@ protected:
     {
         lua_pushlstring(L, bytes.data(), bytes.size());
         lua_setglobal(L, "input");
-        return run("local r = {pcall(serialize.deseristring_string, input)}"
+        return run("local function pack(...) return {n = select('#', ...), ...} end"
+                   " local r = pack(pcall(serialize.deseristring_string, input))"
                    " if not r[1] then return 'error: ' .. r[2] end"
-                   " v = {n = #r - 1} for i = 2, #r do v[i - 1] = r[i] end return " +
-                   expression);
+                   " v = {n = r.n - 1} for i = 2, r.n do v[i - 1] = r[i] end return "
+                   + expression);
     }
 
     lua_State* L;
@@ -182,7 +185,7 @@ TEST_F(SerializeTest, LongStringsAndLongArraysTakeTheirWiderForms)
     {
         const char* args;
         const char* head; // the first bytes after the length field
-        size_t size;      // all bytes after it
+        size_t size; // all bytes after it
     };
     const Case cases[] = {
         {"string.rep('a', 31)", "FC 61", 32},
@@ -221,9 +224,10 @@ TEST_F(SerializeTest, ReadersAcceptEveryNumberForm)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.value, decode(streamOf(c.body), "v[1]")) << c.body;
+    // Every value is one result, nil included.
+    EXPECT_EQ("3 nil nil 1", decode(streamOf("00 00 0A 01"), "v.n .. ' ' .. tostring(v[1]) .. ' ' .. tostring(v[2]) .. ' ' .. v[3]"));
     // Array sizes in the long form, in any integer width.
-    EXPECT_EQ("0 2 x", decode(streamOf("FE 02 00 FE 32 02 00 00 00 00 00 00 00 0A 07 0C 78 00"),
-                              "#v[1] .. ' ' .. #v[2] .. ' ' .. v[2][2]"));
+    EXPECT_EQ("0 2 x", decode(streamOf("FE 02 00 FE 32 02 00 00 00 00 00 00 00 0A 07 0C 78 00"), "#v[1] .. ' ' .. #v[2] .. ' ' .. v[2][2]"));
 }
 
 TEST_F(SerializeTest, NestedValuesComeBackThroughEveryShape)
@@ -236,8 +240,7 @@ TEST_F(SerializeTest, NestedValuesComeBackThroughEveryShape)
         "serialize.deseristring_string(serialize.serialize_string(unpack(values, 1, values.n)))",
     };
     for (const char* shape : shapes) {
-        EXPECT_EQ("true", run(std::string("local r = {n = select('#', ") + shape + "), " + shape +
-                              "} return same(r, values)"))
+        EXPECT_EQ("true", run(std::string("local r = {n = select('#', ") + shape + "), " + shape + "} return same(r, values)"))
             << shape;
     }
 }
@@ -353,15 +356,14 @@ TEST_F(SerializeTest, WritersRefuseTablesNestedDeeperThanThirtyTwo)
         const char* result;
     };
     const Case cases[] = {
-        {"nest(32, 1)", "ok"},   // 32 tables, a value in the innermost
+        {"nest(32, 1)", "ok"}, // 32 tables, a value in the innermost
         {"nest(33, nil)", "ok"}, // 33 tables, the innermost empty
         {"nest(33, 1)", "serialize can't pack too depth table"},
         {"nest(200, 1)", "serialize can't pack too depth table"},
     };
     for (const Case& c : cases) {
         for (const char* fn : {"serialize.pack", "serialize.serialize_string"}) {
-            EXPECT_EQ(c.result, run(std::string("local ok, err = pcall(") + fn + ", " + c.value +
-                                    ") return ok and 'ok' or err"))
+            EXPECT_EQ(c.result, run(std::string("local ok, err = pcall(") + fn + ", " + c.value + ") return ok and 'ok' or err"))
                 << fn << " " << c.value;
         }
     }
@@ -439,7 +441,10 @@ TEST_F(SerializeTest, TruncatedStreamsFailAtEveryCut)
         stream = lengthField(uint32_t(cut)) + stream.substr(4);
         std::string result = decode(stream);
         if (cut == 4 || cut == first || cut == second)
-            EXPECT_EQ(cut == 4 ? "0" : cut == first ? "1" : "2", result) << cut;
+            EXPECT_EQ(cut == 4 ? "0" : cut == first ? "1"
+                                                    : "2",
+                      result)
+                << cut;
         else
             EXPECT_EQ(0u, result.find("error: Invalid serialize stream ")) << cut << " " << result;
     }
@@ -458,7 +463,7 @@ TEST_F(SerializeTest, LengthFieldsBoundTheReads)
         {streamOf("16 0A 01", 100), "error: Invalid serialize stream 7 (line:450)"},
         {streamOf("0A 01 09", 6), "1"}, // bytes after the stated length are not read
         {streamOf("0A 01", 5), "error: Invalid serialize stream 0 (line:468)"}, // states less
-        {streamOf("0A 01", 0), "0"},                      // below 4: an empty stream
+        {streamOf("0A 01", 0), "0"}, // below 4: an empty stream
         {streamOf("0A 01", 3), "0"},
         {streamOf("", 4), "0"},
         {std::string("\x05\x00", 2), "error: Invalid serialize stream 2 (line:450)"},
@@ -479,7 +484,7 @@ TEST_F(SerializeTest, ReadersRefuseTablesNestedDeeperThanWritersWrite)
             body += " 00";
         return body;
     };
-    EXPECT_EQ("1", decode(streamOf(nested(32, "06 00"))));    // 33 tables, the innermost empty
+    EXPECT_EQ("1", decode(streamOf(nested(32, "06 00")))); // 33 tables, the innermost empty
     EXPECT_EQ("1", decode(streamOf(nested(31, "0E 09 00")))); // 32 tables, a value in the innermost
     EXPECT_EQ("error: Invalid serialize stream 34 (line:530)", decode(streamOf(nested(33, "06 00"))));
     EXPECT_EQ("error: Invalid serialize stream 33 (line:530)", decode(streamOf(nested(32, "0E 09 00"))));

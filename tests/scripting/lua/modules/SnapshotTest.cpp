@@ -129,7 +129,7 @@ TEST_F(SnapshotTest, EveryReferrerOfATableIsListedWithHowItRefers)
     char desc[64];
     snprintf(desc, sizeof desc, "[table:%p]", tableKey);
     EXPECT_EQ("table\n" + keyed + " : " + desc + "\n", textOf(pointerOf("keyed[(function() for k in pairs(keyed) do "
-                                                                           "if type(k) == 'table' and k ~= shared then return k end end end)()]")));
+                                                                        "if type(k) == 'table' and k ~= shared then return k end end end)()]")));
 }
 
 TEST_F(SnapshotTest, WeakReferencesAreNotFollowed)
