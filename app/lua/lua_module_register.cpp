@@ -11,6 +11,8 @@ extern "C" {
 #include "scripting/lua/LuaRegistrations.h"
 #include "scripting/lua/modules/lua_cmsgpack.h"
 #include "scripting/lua/modules/lua_pack.h"
+#include "scripting/lua/modules/lua_serialize.h"
+#include "scripting/lua/modules/lua_snapshot.h"
 
 // The Lua modules' own open functions (their archives are linked with the
 // engine, against LuaJIT).
@@ -87,11 +89,11 @@ void lua_module_register_kiv(lua_State* L, kite::LuaEngine* engine)
         MapStateStack::getInstance()->insert(L, stack);
     }
 
-    // The MessagePack global "cmsgpack" and the serialize, atomdict and snapshot
-    // modules join here when they are built; until then no placeholder
-    // global pretends they exist.
     luaopen_cmsgpack(L);
     lua_setglobal(L, "cmsgpack");
+    // atomdict joins between serialize and snapshot when it is built.
+    luaL_requiref_(L, "serialize", luaopen_serialize, 1);
+    luaL_requiref_(L, "snapshot", luaopen_snapshot, 1);
     luaL_requiref_(L, "zlib", luaopen_zlib, 1);
     lua_settop(L, 0);
 
