@@ -4,6 +4,7 @@ extern "C" {
 #include <lauxlib.h>
 }
 
+#include "dare/AtomDict.h"
 #include "dare/LuaStackArray.h"
 #include "dare/MapStateStack.h"
 #include "lua/GameModuleRegistrations.h"
@@ -88,6 +89,7 @@ void lua_module_register_kiv(lua_State* L, kite::LuaEngine* engine)
     // The MessagePack global "cmsgpack" and the serialize, atomdict and snapshot
     // modules join here when they are built; until then no placeholder
     // global pretends they exist.
+    luaL_requiref_(L, "atomdict", luaopen_atomdict, 1);
     luaL_requiref_(L, "zlib", luaopen_zlib, 1);
     lua_settop(L, 0);
 
