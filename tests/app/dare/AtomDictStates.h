@@ -4,6 +4,7 @@
 // a thread of its own that runs the chunks it is given (AtomThread).
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -91,12 +92,14 @@ private:
     lua_State* _L;
 };
 
-// A state made, used and closed on a thread of its own. run() hands the
-// thread a chunk and waits for its result; start() and wait() let several
-// threads run at once.
+// A state made, used and closed on a thread of its own. run(), eval() and
+// error() hand the thread a chunk and wait for the answer; start() and wait()
+// let several threads run at once.
 class AtomThread
 {
 public:
+    using Job = std::function<std::string(AtomState&)>;
+
     AtomThread()
         : _thread([this] { loop(); })
     {
@@ -116,23 +119,40 @@ public:
 
     std::string run(const std::string& code)
     {
-        start(code);
-        return wait();
+        return call([code](AtomState& lua) { return lua.run(code); });
     }
     std::string eval(const std::string& expression)
     {
-        const std::string result = run("return " + expression);
-        if (result.compare(0, 2, "= ") == 0)
-            return result.substr(2);
-        return result.empty() ? "nil" : "error: " + result;
+        return call([expression](AtomState& lua) { return lua.eval(expression); });
     }
-    void start(const std::string& code)
+    std::string error(const std::string& code)
+    {
+        return call([code](AtomState& lua) { return lua.error(code); });
+    }
+    // Closes the state on its thread; later chunks run in a fresh one.
+    void reopen()
+    {
+        call([](AtomState& lua) {
+            lua.close();
+            return std::string();
+        });
+    }
+
+    std::string call(Job job)
+    {
+        start(std::move(job));
+        return wait();
+    }
+    void start(Job job)
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        _code = code;
-        _pending = true;
+        _job = std::move(job);
         _done = false;
         _wake.notify_all();
+    }
+    void startRun(const std::string& code)
+    {
+        start([code](AtomState& lua) { return lua.run(code); });
     }
     std::string wait()
     {
@@ -140,40 +160,35 @@ public:
         _wake.wait(lock, [this] { return _done; });
         return _result;
     }
-    // Closes the state on its thread; later chunks run in a fresh one.
-    void closeState() { run("\x01close"); }
 
 private:
     void loop()
     {
-        auto state = std::make_unique<AtomState>();
+        auto lua = std::make_unique<AtomState>();
         std::unique_lock<std::mutex> lock(_mutex);
         for (;;) {
-            _wake.wait(lock, [this] { return _pending || _stop; });
+            _wake.wait(lock, [this] { return _job || _stop; });
             if (_stop)
                 break;
-            const std::string code = _code;
-            _pending = false;
+            Job job = std::move(_job);
+            _job = nullptr;
             lock.unlock();
-            std::string result;
-            if (code == "\x01close")
-                state = std::make_unique<AtomState>();
-            else
-                result = state->run(code);
+            if (!lua->state())
+                lua = std::make_unique<AtomState>();
+            std::string result = job(*lua);
             lock.lock();
             _result = result;
             _done = true;
             _wake.notify_all();
         }
         lock.unlock();
-        state.reset();
+        lua.reset();
     }
 
     std::mutex _mutex;
     std::condition_variable _wake;
-    std::string _code;
+    Job _job;
     std::string _result;
-    bool _pending = false;
     bool _done = false;
     bool _stop = false;
     std::thread _thread;
