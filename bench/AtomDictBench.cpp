@@ -92,7 +92,7 @@ void runLoop(benchmark::State& state, const std::string& chunk)
 void BM_AtomDictWriteBarrier(benchmark::State& state)
 {
     runLoop(state, "local o = atomdict.new(" + std::to_string(sharedHandle()) + ") local barrier = atomdict.barrier"
-                   " return function(n) for i = 1, n do o.hp = i barrier() end end");
+                                                                                " return function(n) for i = 1, n do o.hp = i barrier() end end");
 }
 BENCHMARK(BM_AtomDictWriteBarrier)->Threads(1)->Threads(4)->UseRealTime();
 

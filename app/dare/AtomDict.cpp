@@ -66,21 +66,21 @@ struct atomdict_version
     std::atomic<char>* strings = nullptr;
     // Where commit compacts the string space; only the owner touches it.
     char* scratch = nullptr;
-    std::atomic<int32_t> string_size{0};
-    std::atomic<int32_t> dirty{0};
-    std::atomic<int32_t> ref{0};
+    std::atomic<int32_t> string_size {0};
+    std::atomic<int32_t> dirty {0};
+    std::atomic<int32_t> ref {0};
 };
 
 struct atomdict
 {
-    std::atomic<int32_t> current{0};
+    std::atomic<int32_t> current {0};
     int32_t property_count = 0;
     int32_t stringbuffer_cap = 0;
     char* type_name = nullptr;
     atomdict_key* keys = nullptr;
     atomdict_version versions[kVersions];
 
-    std::atomic<int32_t> users{1};
+    std::atomic<int32_t> users {1};
     // The blocks the pointers above point into.
     char* header = nullptr;
     std::atomic<uint32_t>* cells = nullptr;
@@ -876,9 +876,7 @@ extern "C" int luaopen_atomdict(lua_State* L)
         lua_setfield(L, meta, "type");
     }
 
-    const luaL_Reg functions[] = {{"new_handle", l_new_handle}, {"delete_handle", l_delete_handle},
-                                  {"dump_handle", l_dump_handle}, {"dump", l_dump},
-                                  {"new", l_new}, {"barrier", l_barrier}};
+    const luaL_Reg functions[] = {{"new_handle", l_new_handle}, {"delete_handle", l_delete_handle}, {"dump_handle", l_dump_handle}, {"dump", l_dump}, {"new", l_new}, {"barrier", l_barrier}};
     lua_createtable(L, 0, 6);
     for (const luaL_Reg& function : functions) {
         pushFunction(L, function.func, barrier, keep, meta);

@@ -141,12 +141,14 @@ TEST(AtomDictThreads, StatesRacingEachOtherSeeOnlyWholeRecords)
         std::string loop = bindObject(h) + " local bad, failed = 0, 0 local handles = " + flags + kAllFinished;
         if (id <= 2) {
             loop += "for i = 1, 2000 do local v = " + std::to_string(id * 100000) + " + i"
-                    " if not pcall(function() o.a = v o.b = -v o.s = tostring(v) end) then failed = failed + 1 end"
-                    + check + "atomdict.barrier()" + check + "end"
-                    " local done = atomdict.new(handles[" + std::to_string(id) + "]) done.finished = 1 atomdict.barrier()";
+                                                                                    " if not pcall(function() o.a = v o.b = -v o.s = tostring(v) end) then failed = failed + 1 end"
+                + check + "atomdict.barrier()" + check + "end"
+                                                         " local done = atomdict.new(handles["
+                + std::to_string(id) + "]) done.finished = 1 atomdict.barrier()";
         } else {
             loop += "local flags = {atomdict.new(handles[1]), atomdict.new(handles[2])}"
-                    " repeat" + check + "atomdict.barrier()" + check + "until allFinished(flags)";
+                    " repeat"
+                + check + "atomdict.barrier()" + check + "until allFinished(flags)";
         }
         threads.back()->startRun(loop + " return bad .. ' ' .. failed");
     }
@@ -188,24 +190,27 @@ TEST(AtomDictThreads, HandlesDeletedWhileOtherStatesBindToThemFreeNothingInUse)
     for (int id = 1; id <= 3; ++id) {
         threads.push_back(std::make_unique<AtomThread>());
         threads.back()->startRun("local bad = 0 for i = 1, 1500 do"
-                                 " local ok, o = pcall(atomdict.new, " + h + ")"
-                                 " if ok then"
-                                 "  if o.twice ~= 2 * o.id or o.name ~= 'r' .. o.id then bad = bad + 1 end"
-                                 "  o.twice = o.id * 2 o.name = 'r' .. o.id"
-                                 " end"
-                                 " atomdict.barrier()"
-                                 " if i % 50 == 0 then collectgarbage() end"
-                                 " end"
-                                 " local done = atomdict.new((" + flags + ")[" + std::to_string(id) + "])"
-                                 " done.finished = 1 atomdict.barrier() return bad");
+                                 " local ok, o = pcall(atomdict.new, "
+                                 + h + ")"
+                                       " if ok then"
+                                       "  if o.twice ~= 2 * o.id or o.name ~= 'r' .. o.id then bad = bad + 1 end"
+                                       "  o.twice = o.id * 2 o.name = 'r' .. o.id"
+                                       " end"
+                                       " atomdict.barrier()"
+                                       " if i % 50 == 0 then collectgarbage() end"
+                                       " end"
+                                       " local done = atomdict.new(("
+                                 + flags + ")[" + std::to_string(id) + "])"
+                                                                       " done.finished = 1 atomdict.barrier() return bad");
     }
     ASSERT_EQ("", main.run(std::string(kAllFinished) + "local flags = {} for i, f in ipairs(" + flags + ") do"
-                           " flags[i] = atomdict.new(f) end"
-                           " local k = 0 repeat k = k + 1"
-                           " local h = atomdict.new_handle({id = k, twice = 2 * k, name = 'r' .. k})"
-                           " assert(h == " + h + ")"
-                           " atomdict.delete_handle(h) atomdict.barrier()"
-                           " until allFinished(flags)"));
+                                                                                                        " flags[i] = atomdict.new(f) end"
+                                                                                                        " local k = 0 repeat k = k + 1"
+                                                                                                        " local h = atomdict.new_handle({id = k, twice = 2 * k, name = 'r' .. k})"
+                                                                                                        " assert(h == "
+                           + h + ")"
+                                 " atomdict.delete_handle(h) atomdict.barrier()"
+                                 " until allFinished(flags)"));
     for (auto& thread : threads)
         EXPECT_EQ("= 0", thread->wait());
     main.run("for _, f in ipairs(" + flags + ") do atomdict.delete_handle(f) end");
