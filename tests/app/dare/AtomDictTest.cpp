@@ -202,11 +202,13 @@ TEST(AtomDict, AnEpochHoldsAtMost1024Objects)
 TEST(AtomDict, ObjectsNameTheirTypeAndIterateTheirFields)
 {
     AtomState lua;
+    // Each case's handles go into made, deleted at the end.
+    ASSERT_EQ("", lua.run("made = {} function make(...) made[#made + 1] = atomdict.new_handle(...) return made[#made] end"));
     const std::vector<Case> cases = {
-        {"no type name", "return tostring(atomdict.new(atomdict.new_handle({hp = 1})))", "[ATOMDICT]"},
-        {"type name", "return tostring(atomdict.new(atomdict.new_handle({hp = 1}, 'Hero')))", "[Hero]"},
+        {"no type name", "return tostring(atomdict.new(make({hp = 1})))", "[ATOMDICT]"},
+        {"type name", "return tostring(atomdict.new(make({hp = 1}, 'Hero')))", "[Hero]"},
         {"fields by pairs",
-         "local o = atomdict.new(atomdict.new_handle({hp = 1, mp = 2, name = 'n'})) o.mp = 5 local t = {}"
+         "local o = atomdict.new(make({hp = 1, mp = 2, name = 'n'})) o.mp = 5 local t = {}"
          " for k, v in getmetatable(o).__pairs(o) do t[#t + 1] = k .. '=' .. v end"
          " table.sort(t) return table.concat(t, ',')",
          "hp=1,mp=5,name=n"},
@@ -215,6 +217,7 @@ TEST(AtomDict, ObjectsNameTheirTypeAndIterateTheirFields)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(std::string("= ") + c.expected, lua.run(c.code));
     }
+    lua.run("for _, h in ipairs(made) do atomdict.delete_handle(h) end");
 }
 
 TEST(AtomDict, RecordsOfOneTypeNameShareAKeyIndexOnlyWhenTheirFieldsMatch)
