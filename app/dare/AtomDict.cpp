@@ -28,10 +28,12 @@ extern "C" {
 // held versions of other states too, and must not race with them.
 //
 // Lifetime: the handle table and every object bound to a dictionary hold a
-// reference on it (`users`); delete_handle only drops the table's. The memory
-// goes when the last object is collected, so an object of any state that
-// outlives its handle keeps reading and writing a record nobody else sees
-// instead of freed memory.
+// reference on it (`users`, a plain count: the simplest scheme that needs no
+// global epoch across states); delete_handle only drops the table's. The
+// memory goes when the last object is collected, so objects of any state that
+// outlive their handle keep sharing the record among themselves instead of
+// reaching freed memory. Taking a reference from a slot and emptying the slot
+// meet in GetG::acquire and GetG::clear.
 
 namespace {
 
