@@ -1,5 +1,7 @@
 #include "Common.h"
 
+namespace kite {
+
 Common* Common::getInstance()
 {
     static Common* instance = new Common();
@@ -17,3 +19,5 @@ double Common::secondsOf(const timeval& time)
 {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1000000.0;
 }
+
+} // namespace kite

@@ -6,6 +6,8 @@
 
 #include <sys/time.h>
 
+namespace kite {
+
 class Common
 {
 public:
@@ -20,3 +22,5 @@ public:
     // Lua may also make objects of its own (they have nothing to hold).
     Common() = default;
 };
+
+} // namespace kite

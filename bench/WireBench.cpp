@@ -1,11 +1,12 @@
 // The game-server wire format: encoding a 10-field Lua body into a frame, and
 // cutting and decoding frames into Lua packet tables, in messages per second;
 // against a floor measured in the same run: the same frame bytes copied
-// through the receive ring without decoding. No MessagePack encoder is in the
-// tree to compare with.
+// through the receive ring without decoding; and against the MessagePack
+// module packing and unpacking the same ten values.
 #include "rwstream/MessageRead.h"
 #include "rwstream/MessageWrite.h"
 #include "rwstream/RWStream.h"
+#include "scripting/lua/modules/lua_cmsgpack.h"
 
 #include "BenchSupport.h"
 
@@ -107,5 +108,28 @@ void BM_WireCutDecode(benchmark::State& state)
     lua_close(L);
 }
 BENCHMARK(BM_WireCutDecode)->Arg(500)->Arg(0);
+
+// The same body through cmsgpack: pack (range 0) or unpack (range 1).
+void BM_WireBodyAsMessagePack(benchmark::State& state)
+{
+    lua_State* L = stateWithBody(); // the body at 1
+    luaopen_cmsgpack(L);
+    lua_getfield(L, 2, "pack");
+    lua_getfield(L, 2, "unpack");
+    lua_pushvalue(L, 3);
+    lua_pushvalue(L, 1);
+    lua_call(L, 1, 1); // the packed bytes at 5
+    const bool unpack = state.range(0) == 1;
+    for (auto _ : state) {
+        lua_pushvalue(L, unpack ? 4 : 3);
+        lua_pushvalue(L, unpack ? 5 : 1);
+        lua_call(L, 1, 1);
+        benchmark::DoNotOptimize(lua_topointer(L, -1));
+        lua_pop(L, 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+    lua_close(L);
+}
+BENCHMARK(BM_WireBodyAsMessagePack)->Arg(0)->Arg(1);
 
 } // namespace

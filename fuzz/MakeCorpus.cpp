@@ -481,6 +481,61 @@ int main(int argc, char** argv)
     for (const auto& wire : wires)
         ok = wire.bytes.size() > 2 && writeFile(wireDir + wire.name, wire.bytes) && ok;
 
+    // MessagePack: a message map, one object of every form read, deep
+    // nesting, and the two kinds of bad input.
+    const std::string msgpackDir = root + "/fuzz_cmsgpack/";
+    mkdir(msgpackDir.c_str(), 0755);
+    Bytes deep(20, 0x91);
+    deep.push_back(0x90);
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+    } msgpacks[] = {
+        {"message.bin", {0x87, 0xa2, 'i', 'd', 0xcd, 0x03, 0xe9, 0xa4, 'n', 'a', 'm', 'e', 0xa6, 'p', 'l', 'a', 'y',
+                         'e', 'r', 0xa2, 'h', 'p', 0xca, 0x42, 0xc3, 0x00, 0x00, 0xa3, 'p', 'o', 's', 0x82, 0xa1, 'x',
+                         0xca, 0x3f, 0xc0, 0x00, 0x00, 0xa1, 'y', 0xfe, 0xa5, 'i', 't', 'e', 'm', 's', 0x93, 0x03,
+                         0xa5, 's', 'w', 'o', 'r', 'd', 0x91, 0x07, 0xa2, 'o', 'k', 0xc3, 0xa3, 'b', 'i', 'g', 0xcf,
+                         0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00}},
+        {"forms.bin", {0x00, 0x7f, 0xff, 0xe0, 0xcc, 0x80, 0xcd, 0x01, 0x00, 0xce, 0x00, 0x01, 0x00, 0x00, 0xd0,
+                       0xdf, 0xd1, 0xff, 0x7f, 0xd2, 0x80, 0x00, 0x00, 0x00, 0xd3, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00,
+                       0x00, 0x00, 0xca, 0x3f, 0x00, 0x00, 0x00, 0xcb, 0x3f, 0xb9, 0x99, 0x99, 0x99, 0x99, 0x99,
+                       0x9a, 0xc0, 0xc2, 0xc3, 0xa0, 0xda, 0x00, 0x01, 'a', 0xdb, 0x00, 0x00, 0x00, 0x01, 'b', 0xdc,
+                       0x00, 0x01, 0x90, 0xdd, 0x00, 0x00, 0x00, 0x01, 0x80, 0xde, 0x00, 0x01, 0x01, 0x02, 0xdf, 0x00,
+                       0x00, 0x00, 0x01, 0x03, 0x04}},
+        {"deep.bin", deep},
+        {"bad.bin", {0x01, 0xd9, 0x01, 'a'}},
+        {"cut.bin", {0x92, 0x01, 0xcd, 0x01}},
+    };
+    for (const auto& msgpack : msgpacks)
+        ok = writeFile(msgpackDir + msgpack.name, msgpack.bytes) && ok;
+
+    // pack: a format length byte, a start position byte, the format, the data.
+    const std::string packDir = root + "/fuzz_pack/";
+    mkdir(packDir.c_str(), 0755);
+    Bytes numbers = text("\x0b\x01"
+                         "bchHiIlLfdn");
+    append(numbers, pattern(50));
+    Bytes strings = text("\x0a\x01"
+                         "z p,P a A3");
+    append(strings, {'a', 'b', 0, 2, 'x', 'y', 1, 0, 'z', 1, 0, 0, 0, 0, 0, 0, 0, 'w', 'a', 'b', 'c'});
+    Bytes orders = text("\x09\x02"
+                        ">hH=iI<l2");
+    append(orders, pattern(30));
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+    } packs[] = {
+        {"numbers.bin", numbers},
+        {"strings.bin", strings},
+        {"orders.bin", orders},
+        {"beyond.bin", text("\x02\x40"
+                            "b9123")},
+    };
+    for (const auto& pack : packs)
+        ok = writeFile(packDir + pack.name, pack.bytes) && ok;
+
     if (!ok)
         fprintf(stderr, "some corpus files could not be made\n");
     return ok ? 0 : 1;

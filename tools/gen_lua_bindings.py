@@ -4,10 +4,13 @@
 Usage: gen_lua_bindings.py DESCRIPTION OUTPUT_DIR
        gen_lua_bindings.py --check DESCRIPTION
        gen_lua_bindings.py --sections DESCRIPTION
+       gen_lua_bindings.py --outputs DESCRIPTION
 
 The description format is explained at the top of kite/scripting/lua/bindings/kt.bindings.
 For each section the generator writes lua_kite_auto_<stem>.cpp (its binding
 and registration functions); lua_kite_auto.cpp holds register_all_<module>.
+A module with binding=<name> writes lua_kite_<name>_auto_<stem>.cpp and
+lua_kite_<name>_auto.cpp instead; --outputs prints the file names.
 A malformed description is refused with "file:line: message" and exit code 1,
 and nothing is written.
 """
@@ -179,6 +182,7 @@ class Method:
 
 class Class:
     def __init__(self, name, base, native, header, line, section):
+        self.plain = False  # not reference counted: owned by the Lua box it was made for
         self.name = name
         self.base = base
         self.native = native
@@ -200,6 +204,8 @@ class Description:
     def __init__(self):
         self.module = None
         self.register = None
+        self.binding = None  # the game's modules: functions lua_kite_<binding>_<Class>_<method>
+        self.bare_types = False  # Lua type names without the module name
         self.sections = []
         self.classes = []
 
@@ -343,11 +349,23 @@ def parse(path, text):
         if word == "module":
             if desc.module is not None:
                 fail("'module' appears twice")
-            m = re.fullmatch(r"(%s)(?:\s+register=(%s))?" % (IDENT, IDENT), rest)
+            m = re.fullmatch(r"(%s)((?:\s+%s=\S+)*)" % (IDENT, IDENT), rest)
             if not m:
-                fail("'module <name> [register=<function>]'")
+                fail("'module <name> [register=<function>] [binding=<name>] [types=bare]'")
             desc.module = m.group(1)
-            desc.register = m.group(2) or "register_all_kite"
+            options = dict(opt.split("=", 1) for opt in m.group(2).split())
+            for key, value in options.items():
+                if key in ("register", "binding"):
+                    if not re.fullmatch(IDENT, value):
+                        fail("bad %s= name '%s'" % (key, value))
+                elif key == "types":
+                    if value != "bare":
+                        fail("types= takes 'bare'")
+                else:
+                    fail("unknown module option '%s'" % key)
+            desc.register = options.get("register", "register_all_kite")
+            desc.binding = options.get("binding")
+            desc.bare_types = options.get("types") == "bare"
         elif word == "section":
             close_method()
             method = None
@@ -370,8 +388,10 @@ def parse(path, text):
             name, base = m.group(1), m.group(2)
             options = dict(opt.split("=", 1) for opt in m.group(3).split())
             for key in options:
-                if key not in ("native", "header"):
+                if key not in ("native", "header", "kind"):
                     fail("unknown class option '%s'" % key)
+                if key == "kind" and options[key] not in ("ref", "plain"):
+                    fail("kind= takes 'ref' or 'plain'")
             if name in class_names:
                 fail("class '%s' appears twice (first on line %d)" % (name, class_names[name]))
             if base != "-" and base not in class_names:
@@ -380,6 +400,7 @@ def parse(path, text):
             cls = Class(name, None if base == "-" else base, native, options.get("header"), number, section)
             if not cls.headers:
                 fail("class '%s' needs header=" % name)
+            cls.plain = options.get("kind") == "plain"
             class_names[name] = number
             section.classes.append(cls)
             desc.classes.append(cls)
@@ -459,8 +480,8 @@ def parse(path, text):
             if m.candidates and m.candidates[0].call == "new":
                 m.bind = "constructor"
             if m.bind in seen:
-                raise DescriptionError(path, m.line, "binding lua_%s_%s_%s is also made on line %d"
-                                       % ("kite", c.name, m.bind, seen[m.bind]))
+                raise DescriptionError(path, m.line, "binding %s is also made on line %d"
+                                       % (binding_name(desc, c, m), seen[m.bind]))
             seen[m.bind] = m.line
     return desc
 
@@ -469,7 +490,27 @@ def parse(path, text):
 
 
 def lua_type(desc, name):
+    if desc.bare_types:
+        return name
     return "%s.%s" % (desc.module, name)
+
+
+def prefix(desc):
+    """What binding, collector and registration function names start with."""
+    return "kite_%s_" % desc.binding if desc.binding else "kite_"
+
+
+def register_name(desc, cls):
+    return "lua_register_%s%s" % (prefix(desc), cls.name)
+
+
+def collector_name(desc, cls):
+    return "lua_%s%s_collect" % (prefix(desc), cls.name)
+
+
+def output_names(desc):
+    base = "lua_kite_%s_auto" % desc.binding if desc.binding else "lua_kite_auto"
+    return ["%s_%s.cpp" % (base, s.stem) for s in desc.sections] + ["%s.cpp" % base]
 
 
 class Writer:
@@ -488,7 +529,7 @@ class Writer:
 
 
 def binding_name(desc, cls, method):
-    return "lua_kite_%s_%s" % (cls.name, method.bind)
+    return "lua_%s%s_%s" % (prefix(desc), cls.name, method.bind)
 
 
 def message_name(desc, cls, method):
@@ -573,6 +614,13 @@ def emit_candidate_body(w, desc, cls, method, cand, argc_used, receiver):
 def emit_call(w, desc, cls, method, cand, args, receiver):
     native = cls.native
     arglist = ", ".join(args)
+    if cand.call == "new" and cls.plain:
+        # The box owns the object: the garbage collector deletes it.
+        w("auto* cobj = new %s(%s);" % (native, arglist))
+        w("tolua_pushusertype(L, cobj, %s);" % cpp_string(lua_type(desc, cls.name)))
+        w("tolua_register_gc(L, lua_gettop(L));")
+        w("return 1;")
+        return
     if cand.call == "new":
         w("auto* cobj = new %s(%s);" % (native, arglist))
         w("cobj->autorelease();")
@@ -670,12 +718,22 @@ def emit_method(w, desc, cls, method):
 def emit_registration(w, desc, cls):
     lt = lua_type(desc, cls.name)
     base = lua_type(desc, cls.base) if cls.base else ""
-    w("int lua_register_kite_%s(lua_State* L)" % cls.name)
+    collector = "nullptr"
+    if cls.plain and any(m.candidates and m.candidates[0].call == "new" for m in cls.methods):
+        # tolua's own collector would free() what new made.
+        collector = collector_name(desc, cls)
+        w("static int %s(lua_State* L)" % collector)
+        w("{")
+        w("    delete static_cast<%s*>(tolua_tousertype(L, 1, nullptr));" % cls.native)
+        w("    return 0;")
+        w("}")
+        w()
+    w("int %s(lua_State* L)" % register_name(desc, cls))
     w("{")
     w.indent()
     w("kite::lua::g_bindingGeneration.fetch_add(1);")
     w("tolua_usertype(L, %s);" % cpp_string(lt))
-    w("tolua_cclass(L, %s, %s, %s, nullptr);" % (cpp_string(cls.name), cpp_string(lt), cpp_string(base)))
+    w("tolua_cclass(L, %s, %s, %s, %s);" % (cpp_string(cls.name), cpp_string(lt), cpp_string(base), collector))
     w("tolua_beginmodule(L, %s);" % cpp_string(cls.name))
     for m in cls.methods:
         w("tolua_function(L, %s, %s);" % (cpp_string(m.lua_name), binding_name(desc, cls, m)))
@@ -751,7 +809,7 @@ def module_file(desc, src):
     w()
     w("int %s(lua_State* L);" % desc.register)
     for cls in desc.classes:
-        w("int lua_register_kite_%s(lua_State* L);" % cls.name)
+        w("int %s(lua_State* L);" % register_name(desc, cls))
     w()
     w("int %s(lua_State* L)" % desc.register)
     w("{")
@@ -762,7 +820,7 @@ def module_file(desc, src):
     w("    tolua_module(L, %s, 0);" % cpp_string(desc.module))
     w("    tolua_beginmodule(L, %s);" % cpp_string(desc.module))
     for cls in desc.classes:
-        w("    lua_register_kite_%s(L);" % cls.name)
+        w("    %s(L);" % register_name(desc, cls))
     w("    tolua_endmodule(L);")
     w("    tolua_endmodule(L);")
     w("    return 1;")
@@ -784,7 +842,7 @@ def write_if_changed(path, text):
 
 
 def main(argv):
-    if len(argv) == 3 and argv[1] in ("--check", "--sections"):
+    if len(argv) == 3 and argv[1] in ("--check", "--sections", "--outputs"):
         mode, path, out_dir = argv[1], argv[2], None
     elif len(argv) == 3:
         mode, path, out_dir = "write", argv[1], argv[2]
@@ -808,11 +866,16 @@ def main(argv):
         for s in desc.sections:
             print(s.stem)
         return 0
+    if mode == "--outputs":
+        for name in output_names(desc):
+            print(name)
+        return 0
     src = os.path.basename(path)
     os.makedirs(out_dir, exist_ok=True)
-    for s in desc.sections:
-        write_if_changed(os.path.join(out_dir, "lua_kite_auto_%s.cpp" % s.stem), section_file(desc, s, src))
-    write_if_changed(os.path.join(out_dir, "lua_kite_auto.cpp"), module_file(desc, src))
+    names = output_names(desc)
+    for s, name in zip(desc.sections, names):
+        write_if_changed(os.path.join(out_dir, name), section_file(desc, s, src))
+    write_if_changed(os.path.join(out_dir, names[-1]), module_file(desc, src))
     return 0
 
 

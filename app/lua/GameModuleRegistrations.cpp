@@ -68,17 +68,7 @@ int register_all_kite_taskthread(lua_State* L)
     return 0;
 }
 
-int register_all_kite_common(lua_State* L)
-{
-    return 0;
-}
-
 int register_all_kite_stringbuffer(lua_State* L)
-{
-    return 0;
-}
-
-int register_all_kite_bytebuffer(lua_State* L)
 {
     return 0;
 }
@@ -89,16 +79,6 @@ int register_all_kite_jpush(lua_State* L)
 }
 
 int register_all_kite_updater(lua_State* L)
-{
-    return 0;
-}
-
-int register_all_kite_socketasio(lua_State* L)
-{
-    return 0;
-}
-
-int register_all_kite_receivemsgpool(lua_State* L)
 {
     return 0;
 }

@@ -10,6 +10,8 @@ extern "C" {
 #include "lua/GameModuleRegistrations.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/LuaRegistrations.h"
+#include "scripting/lua/modules/lua_cmsgpack.h"
+#include "scripting/lua/modules/lua_pack.h"
 
 // The Lua modules' own open functions (their archives are linked with the
 // engine, against LuaJIT).
@@ -42,7 +44,7 @@ int lua_module_register(lua_State* L)
 
 int lua_module_register_proj(lua_State* L)
 {
-    // The pack module joins these preloads when it is built.
+    preload(L, "pack", luaopen_pack);
     preload(L, "lfs", luaopen_lfs);
     preload(L, "cjson", luaopen_cjson_safe);
 
@@ -89,6 +91,8 @@ void lua_module_register_kiv(lua_State* L, kite::LuaEngine* engine)
     // The MessagePack global "cmsgpack" and the serialize, atomdict and snapshot
     // modules join here when they are built; until then no placeholder
     // global pretends they exist.
+    luaopen_cmsgpack(L);
+    lua_setglobal(L, "cmsgpack");
     luaL_requiref_(L, "atomdict", luaopen_atomdict, 1);
     luaL_requiref_(L, "zlib", luaopen_zlib, 1);
     lua_settop(L, 0);

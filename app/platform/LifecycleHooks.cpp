@@ -2,7 +2,10 @@
 
 #include <atomic>
 
+#include "CachedTexture.h"
+#include "SwitchBackground.h"
 #include "platform/StandInLog.h"
+#include "rwstream/ReceiveMsgPool.h"
 
 namespace kite {
 
@@ -14,17 +17,17 @@ std::atomic<unsigned long> s_receivedMessagePushes {0};
 
 void LifecycleHooks::callBackground()
 {
-    StandInLog::record("LifecycleHooks: background script handler (not built yet)");
+    SwitchBackground::getInstance()->callBackground();
 }
 
 void LifecycleHooks::callForeground()
 {
-    StandInLog::record("LifecycleHooks: foreground script handler (not built yet)");
+    SwitchBackground::getInstance()->callForeground();
 }
 
 void LifecycleHooks::callMemoryWarning()
 {
-    StandInLog::record("LifecycleHooks: memory-warning script handler (not built yet)");
+    CachedTexture::getInstance()->callBackToLua();
 }
 
 void LifecycleHooks::pauseBackgroundMusic()
@@ -45,6 +48,7 @@ void LifecycleHooks::endAudio()
 void LifecycleHooks::pushReceivedMessages()
 {
     s_receivedMessagePushes.fetch_add(1, std::memory_order_relaxed);
+    ReceiveMsgPool::getInstance()->pushBack();
 }
 
 unsigned long LifecycleHooks::getReceivedMessagePushes()

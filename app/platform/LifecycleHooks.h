@@ -1,9 +1,8 @@
 #pragma once
-// Placeholders for what the life-cycle calls into that does not exist yet:
-// the scripts' background, foreground and memory-warning handlers, the
-// background music, and the received-message pool that the 1/60 s timer
-// drains. Each records its call and does nothing else until the script
-// hooks, the audio engine and the message pool are built.
+// What the life-cycle calls into: the scripts' background, foreground and
+// memory-warning handlers, the background music (placeholders that record
+// their call until the audio engine is built), and the received-message pool
+// that the 1/60 s timer drains.
 
 namespace kite {
 
@@ -22,8 +21,8 @@ public:
     // run's last line).
     static void endAudio();
 
-    // Hands the received server data to the scripts: counted, not recorded,
-    // as it runs every frame.
+    // Drains the received-message pool into the socket's script handlers:
+    // counted, not recorded, as it runs every frame.
     static void pushReceivedMessages();
     static unsigned long getReceivedMessagePushes();
 };

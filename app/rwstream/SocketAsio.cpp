@@ -1,10 +1,11 @@
 #include "rwstream/SocketAsio.h"
 
+#include "lua/MainLuaState.h"
 #include "rwstream/AsioClient.h"
 #include "rwstream/MessageRead.h"
 #include "rwstream/MessageWrite.h"
 #include "rwstream/ProtocolCheck.h"
-#include "scripting/lua/LuaEngine.h"
+#include "scripting/lua/LuaStack.h"
 
 namespace kite {
 
@@ -14,12 +15,6 @@ namespace {
 std::shared_ptr<AsioClient> s_asyncClient;
 std::shared_ptr<MessageRead> s_messageRead;
 uint32_t s_lastConnection = 0;
-
-LuaStack* mainStack()
-{
-    LuaEngine* engine = LuaEngine::peekInstance();
-    return engine ? engine->getLuaStack() : nullptr;
-}
 
 } // namespace
 
@@ -99,18 +94,18 @@ std::string SocketAsio::getInfo(int messageId, lua_State* L)
     return MessageWrite::packLuaBody(L, messageId, _threshold, _bufferSize, _validate);
 }
 
-void SocketAsio::asyncSend(int messageId, int threshold)
+void SocketAsio::asyncSend(int messageId, int threshold, lua_State* L)
 {
     _threshold = threshold;
-    const std::string frame = getInfo(messageId, _state);
+    const std::string frame = getInfo(messageId, L ? L : _state);
     if (!frame.empty() && isConnect())
         s_asyncClient->asyncSend(frame);
 }
 
-void SocketAsio::syncSend(int messageId, int threshold)
+void SocketAsio::syncSend(int messageId, int threshold, lua_State* L)
 {
     _threshold = threshold;
-    const std::string frame = getInfo(messageId, _state);
+    const std::string frame = getInfo(messageId, L ? L : _state);
     if (!frame.empty() && isConnect())
         s_asyncClient->syncSend(frame);
 }
@@ -128,7 +123,7 @@ bool SocketAsio::isConnect() const
 
 void SocketAsio::connectCallback(int status)
 {
-    LuaStack* stack = mainStack();
+    LuaStack* stack = mainLuaStack();
     if (!stack)
         return;
     stack->pushInt(status);
@@ -137,7 +132,7 @@ void SocketAsio::connectCallback(int status)
 
 void SocketAsio::disconnectCallback()
 {
-    LuaStack* stack = mainStack();
+    LuaStack* stack = mainLuaStack();
     if (stack)
         stack->executeFunctionByHandler(_disconnectHandler, 0);
 }
@@ -180,7 +175,7 @@ void SocketAsio::receive(const char* bytes, uint32_t length)
 
 void SocketAsio::pushLua(const std::string& text)
 {
-    LuaStack* stack = mainStack();
+    LuaStack* stack = mainLuaStack();
     if (!stack || stack->getLuaState() != _state) {
         // Nobody to hand the packets to on this state: take them off again.
         lua_pop(_state, 1);

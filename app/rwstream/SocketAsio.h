@@ -38,10 +38,11 @@ public:
     // Drops the current connection and its half-read bytes and starts a new
     // one; returns 0 at once, the outcome arrives through the pool.
     int connect(const std::string& host, int port, int blockingRead);
-    // Encode the Lua array on the top of the init state's stack as message
-    // messageId and send it when connected (compressed from threshold bytes).
-    void asyncSend(int messageId, int threshold);
-    void syncSend(int messageId, int threshold);
+    // Encode the Lua array on the top of L's stack (the init state's when L
+    // is null) as message messageId and send it when connected (compressed
+    // from threshold bytes).
+    void asyncSend(int messageId, int threshold, lua_State* L = nullptr);
+    void syncSend(int messageId, int threshold, lua_State* L = nullptr);
     // Ends the connection; the disconnect handler hears it once.
     void close();
     bool isConnect() const;

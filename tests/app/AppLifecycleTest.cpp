@@ -26,7 +26,11 @@ TEST(AppLifecycle, SignalsPauseResumeBackgroundForegroundAndTerminate)
 {
     TempFolder bundle, documents;
     bundle.write("src/NO_UPDATE/NO_UPDATE", "");
-    bundle.write("src/start/main.lua", "");
+    bundle.write("src/start/main.lua", R"(
+        kt.SwitchBackground:getInstance():addHandle(function() release_print("heard background") end,
+                                                    function() release_print("heard foreground") end)
+        kt.CachedTexture:getInstance():addMemoryWarningHandle(function() release_print("heard memory warning") end)
+    )");
     AppProcess app;
     // Real time: the run lasts until it is told to end.
     ASSERT_TRUE(app.start({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "1000000"}));
@@ -43,7 +47,7 @@ TEST(AppLifecycle, SignalsPauseResumeBackgroundForegroundAndTerminate)
 
     app.sendSignal(SIGUSR1);
     ASSERT_TRUE(app.waitForText("LifecycleHooks: pauseBackgroundMusic")) << app.out();
-    ASSERT_TRUE(app.waitForText("LifecycleHooks: background script handler")) << app.out();
+    ASSERT_TRUE(app.waitForText("[LUA-print] heard background")) << app.out();
     ASSERT_TRUE(app.waitForText("applicationDidEnterBackground:", &line)) << app.out();
     EXPECT_NE(std::string::npos, line.find("animation=stopped")) << line;
     const unsigned long framesInBackground = framesOf(line);
@@ -51,7 +55,7 @@ TEST(AppLifecycle, SignalsPauseResumeBackgroundForegroundAndTerminate)
     // Nothing is drawn in the background, however long it lasts.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     app.sendSignal(SIGRTMIN + 2);
-    ASSERT_TRUE(app.waitForText("LifecycleHooks: memory-warning script handler")) << app.out();
+    ASSERT_TRUE(app.waitForText("[LUA-print] heard memory warning")) << app.out();
     ASSERT_TRUE(app.waitForText("applicationDidReceiveMemoryWarning:", &line)) << app.out();
     EXPECT_EQ(framesInBackground, framesOf(line)) << line;
 
@@ -60,7 +64,7 @@ TEST(AppLifecycle, SignalsPauseResumeBackgroundForegroundAndTerminate)
     ASSERT_TRUE(app.waitForText("ApplicationShell: cancelAllLocalNotifications")) << app.out();
     ASSERT_TRUE(app.waitForText("PushService: setBadge 0")) << app.out();
     ASSERT_TRUE(app.waitForText("LifecycleHooks: resumeBackgroundMusic")) << app.out();
-    ASSERT_TRUE(app.waitForText("LifecycleHooks: foreground script handler")) << app.out();
+    ASSERT_TRUE(app.waitForText("[LUA-print] heard foreground")) << app.out();
     ASSERT_TRUE(app.waitForText("applicationWillEnterForeground:", &line)) << app.out();
     EXPECT_NE(std::string::npos, line.find("animation=running")) << line;
 

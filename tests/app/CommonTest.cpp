@@ -6,6 +6,8 @@
 
 #include "Common.h"
 
+using kite::Common;
+
 TEST(Common, TimeKeepsTheMicrosecondsAsTheFraction)
 {
     const struct

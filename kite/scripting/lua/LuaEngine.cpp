@@ -6,6 +6,7 @@
 #include "base/NotificationCenter.h"
 #include "base/Touch.h"
 #include "scripting/lua/LuaEventData.h"
+#include "scripting/lua/LuaNodeManager.h"
 #include "scripting/lua/LuaRegistrations.h"
 #include "scripting/lua/tolua_fix.h"
 
@@ -104,6 +105,9 @@ bool LuaEngine::init()
 
 LuaEngine::~LuaEngine()
 {
+    // Nodes tell the script engine of their destruction; without one their
+    // touch settings would outlive them.
+    LuaNodeManager::removeAllLuaNodes();
     if (_stack) {
         forgetPushedObjects(_stack->getLuaState());
         _stack->release();

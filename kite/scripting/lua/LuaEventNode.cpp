@@ -1,12 +1,105 @@
 #include "scripting/lua/LuaEventNode.h"
 
 #include "2d/Node.h"
+#include "base/Director.h"
+#include "base/Touch.h"
+#include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/LuaNodeManager.h"
+#include "scripting/lua/LuaStack.h"
 #include "scripting/lua/LuaTouchEventManager.h"
 
 #include <new>
+#include <string>
 
 namespace kite {
+
+namespace {
+
+// Touch step codes of the event tables.
+constexpr int kBegan = 0;
+constexpr int kMoved = 1;
+constexpr int kEnded = 2;
+constexpr int kCancelled = 3;
+constexpr int kAdded = 4;
+constexpr int kRemoved = 5;
+
+const char* const kStepNames[] = {"began", "moved", "ended", "cancelled", "added", "removed"};
+
+// Kinds of the dispatcher call.
+constexpr int kTargetKind = 2;
+constexpr int kCaptureKind = 3;
+
+const char* phaseName(int phase)
+{
+    return phase == LuaEventNode::kCapturePhase ? "capturing" : "targeting";
+}
+
+// "x", "y", "prevX", "prevY": the touch's current and previous locations in GL coordinates.
+void addLocations(LuaValueDict& table, Touch* touch)
+{
+    Director* director = Director::getInstance();
+    const Vec2 location = director->convertToGL(touch->getLocationInView());
+    const Vec2 previous = director->convertToGL(touch->getPreviousLocationInView());
+    table.emplace("x", LuaValue::floatValue(location.x));
+    table.emplace("y", LuaValue::floatValue(location.y));
+    table.emplace("prevX", LuaValue::floatValue(previous.x));
+    table.emplace("prevY", LuaValue::floatValue(previous.y));
+}
+
+// The main Lua stack, null when no script engine runs.
+LuaStack* mainStack()
+{
+    LuaEngine* engine = LuaEngine::peekInstance();
+    return engine ? engine->getLuaStack() : nullptr;
+}
+
+} // namespace
+
+bool initExecParam(LuaStack* stack, LuaEventNode* luaNode, int phase)
+{
+    Node* node = luaNode ? luaNode->getActiveNode() : nullptr;
+    if (!stack || !node || node->_luaRefId < 1)
+        return false;
+    lua_State* L = stack->getLuaState();
+    const int top = lua_gettop(L);
+    lua_pushstring(L, "kt.Node");
+    lua_rawget(L, LUA_REGISTRYINDEX); // kt.Node
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, top);
+        return false;
+    }
+    lua_pushstring(L, "EventDispatcher");
+    lua_rawget(L, -2); // kt.Node, function
+    lua_pushstring(L, "tolua_ubox");
+    lua_rawget(L, -3); // kt.Node, function, ubox
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+    }
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, top);
+        return false;
+    }
+    lua_pushlightuserdata(L, static_cast<void*>(node));
+    lua_rawget(L, -2); // kt.Node, function, ubox, userdata
+    lua_remove(L, -2);
+    if (!lua_isuserdata(L, -1)) {
+        lua_settop(L, top);
+        return false;
+    }
+    lua_pushinteger(L, phase == LuaEventNode::kCapturePhase ? kCaptureKind : kTargetKind);
+    return true;
+}
+
+bool callNodeEventDispatcher(LuaStack* stack, const LuaValueDict& table)
+{
+    stack->pushLuaValueDict(table);
+    // Calls the function with the box, the kind and the table; the class table stays below.
+    const int result = stack->executeFunction(3);
+    lua_pop(stack->getLuaState(), 1);
+    return result == 1;
+}
 
 LuaEventNode* LuaEventNode::create(Node* node)
 {
@@ -88,6 +181,147 @@ void LuaEventNode::setLuaTouchEnabled(bool enabled)
         registerWithTouchDispatcher();
     else
         unregisterWithTouchDispatcher();
+}
+
+bool LuaEventNode::executeScriptTouchHandler(int eventCode, Touch* touch, int phase)
+{
+    if (!touch || eventCode < kBegan || eventCode > kCancelled)
+        return false;
+    LuaStack* stack = mainStack();
+    if (!initExecParam(stack, this, phase))
+        return false;
+    LuaValueDict table;
+    table.emplace("name", LuaValue::stringValue(kStepNames[eventCode]));
+    table.emplace("mode", LuaValue::intValue(kOneTouch));
+    table.emplace("phase", LuaValue::stringValue(phaseName(phase)));
+    addLocations(table, touch);
+    return callNodeEventDispatcher(stack, table);
+}
+
+bool LuaEventNode::executeScriptTouchHandler(int eventCode, const std::vector<Touch*>& touches, int phase)
+{
+    if (eventCode < kBegan || eventCode > kRemoved)
+        return false;
+    LuaStack* stack = mainStack();
+    if (!initExecParam(stack, this, phase))
+        return false;
+    LuaValueDict points;
+    for (Touch* touch : touches) {
+        if (!touch)
+            continue;
+        const std::string id = std::to_string(touch->getID());
+        LuaValueDict point;
+        point.emplace("id", LuaValue::stringValue(id));
+        addLocations(point, touch);
+        points.emplace(id, LuaValue::dictValue(point));
+    }
+    LuaValueDict table;
+    table.emplace("name", LuaValue::stringValue(kStepNames[eventCode]));
+    table.emplace("mode", LuaValue::intValue(kAllTouches));
+    table.emplace("phase", LuaValue::stringValue(phaseName(phase)));
+    table.emplace("points", LuaValue::dictValue(points));
+    return callNodeEventDispatcher(stack, table);
+}
+
+bool LuaEventNode::ktTouchCaptureBegan(Touch* touch, LuaEventNode*)
+{
+    return executeScriptTouchHandler(kBegan, touch, kCapturePhase);
+}
+
+bool LuaEventNode::ktTouchCaptureMoved(Touch* touch, LuaEventNode*)
+{
+    return executeScriptTouchHandler(kMoved, touch, kCapturePhase);
+}
+
+bool LuaEventNode::ktTouchCaptureEnded(Touch* touch, LuaEventNode*)
+{
+    return executeScriptTouchHandler(kEnded, touch, kCapturePhase);
+}
+
+bool LuaEventNode::ktTouchCaptureCancelled(Touch* touch, LuaEventNode*)
+{
+    return executeScriptTouchHandler(kCancelled, touch, kCapturePhase);
+}
+
+bool LuaEventNode::ktTouchesCaptureBegan(const std::vector<Touch*>& touches, LuaEventNode*)
+{
+    return executeScriptTouchHandler(kBegan, touches, kCapturePhase);
+}
+
+bool LuaEventNode::ktTouchesCaptureMoved(const std::vector<Touch*>& touches, LuaEventNode*)
+{
+    return executeScriptTouchHandler(kMoved, touches, kCapturePhase);
+}
+
+bool LuaEventNode::ktTouchesCaptureEnded(const std::vector<Touch*>& touches, LuaEventNode*)
+{
+    return executeScriptTouchHandler(kEnded, touches, kCapturePhase);
+}
+
+bool LuaEventNode::ktTouchesCaptureCancelled(const std::vector<Touch*>& touches, LuaEventNode*)
+{
+    return executeScriptTouchHandler(kCancelled, touches, kCapturePhase);
+}
+
+bool LuaEventNode::ktTouchesCaptureAdded(const std::vector<Touch*>& touches, LuaEventNode*)
+{
+    return executeScriptTouchHandler(kAdded, touches, kCapturePhase);
+}
+
+bool LuaEventNode::ktTouchesCaptureRemoved(const std::vector<Touch*>& touches, LuaEventNode*)
+{
+    return executeScriptTouchHandler(kRemoved, touches, kCapturePhase);
+}
+
+bool LuaEventNode::ktTouchBegan(Touch* touch, Event*)
+{
+    executeScriptTouchHandler(kBegan, touch, kTargetPhase);
+    return true;
+}
+
+bool LuaEventNode::ktTouchMoved(Touch* touch, Event*)
+{
+    return executeScriptTouchHandler(kMoved, touch, kTargetPhase);
+}
+
+bool LuaEventNode::ktTouchEnded(Touch* touch, Event*)
+{
+    return executeScriptTouchHandler(kEnded, touch, kTargetPhase);
+}
+
+bool LuaEventNode::ktTouchCancelled(Touch* touch, Event*)
+{
+    return executeScriptTouchHandler(kCancelled, touch, kTargetPhase);
+}
+
+bool LuaEventNode::ktTouchesBegan(const std::vector<Touch*>& touches, Event*)
+{
+    return executeScriptTouchHandler(kBegan, touches, kTargetPhase);
+}
+
+bool LuaEventNode::ktTouchesMoved(const std::vector<Touch*>& touches, Event*)
+{
+    return executeScriptTouchHandler(kMoved, touches, kTargetPhase);
+}
+
+bool LuaEventNode::ktTouchesEnded(const std::vector<Touch*>& touches, Event*)
+{
+    return executeScriptTouchHandler(kEnded, touches, kTargetPhase);
+}
+
+bool LuaEventNode::ktTouchesCancelled(const std::vector<Touch*>& touches, Event*)
+{
+    return executeScriptTouchHandler(kCancelled, touches, kTargetPhase);
+}
+
+bool LuaEventNode::ktTouchesAdded(const std::vector<Touch*>& touches, Event*)
+{
+    return executeScriptTouchHandler(kAdded, touches, kTargetPhase);
+}
+
+bool LuaEventNode::ktTouchesRemoved(const std::vector<Touch*>& touches, Event*)
+{
+    return executeScriptTouchHandler(kRemoved, touches, kTargetPhase);
 }
 
 void LuaEventNode::setTouchMode(int mode)

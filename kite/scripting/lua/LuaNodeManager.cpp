@@ -59,6 +59,20 @@ void LuaNodeManager::removeLuaNode(LuaEventNode* luaNode)
         release();
 }
 
+void LuaNodeManager::removeAllLuaNodes()
+{
+    if (!s_instance)
+        return;
+    // The copy holds each entry; the last removal destroys the manager.
+    const Vector<LuaEventNode*> luaNodes(s_instance->_eventNodes);
+    for (LuaEventNode* luaNode : luaNodes) {
+        luaNode->setLuaTouchEnabled(false);
+        luaNode->detachNode();
+        if (s_instance)
+            s_instance->removeLuaNode(luaNode);
+    }
+}
+
 LuaEventNode* findLuaEventNode(Node* node)
 {
     LuaNodeManager* manager = LuaNodeManager::getInstanceIfExists();

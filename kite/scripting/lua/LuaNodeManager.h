@@ -28,6 +28,11 @@ public:
 
     const Vector<LuaEventNode*>& getLuaNodes() const { return _eventNodes; }
 
+    // Switches touch off for every node with settings, detaches and drops the
+    // settings: for when nodes can no longer report their destruction (the
+    // script engine goes away), so that none is left pointing at a freed node.
+    static void removeAllLuaNodes();
+
     ~LuaNodeManager() override;
 
 private:

@@ -156,8 +156,9 @@ TEST_F(SocketAsioTest, WhatTheServerSendsReachesTheScriptsOnce)
         EXPECT_EQ(events(), c.expected);
         EXPECT_NE(out.find("客户端读失败"), std::string::npos);
         // A stream out of step is dropped by the client: the server's close comes too late to be read.
-        if (c.bufferSize != 64)
+        if (c.bufferSize != 64) {
             EXPECT_NE(err.find("End of file"), std::string::npos) << err;
+        }
     }
 }
 

@@ -1,0 +1,21 @@
+#pragma once
+// The engine's main Lua state, as the game's bindings see it: handler ids
+// they keep are called on it, so a call from one of its coroutines counts as
+// the main state and a call from a worker state does not.
+
+extern "C" {
+#include <lua.h>
+}
+
+namespace kite {
+
+class LuaStack;
+
+// The Lua engine's stack, null before the engine exists.
+LuaStack* mainLuaStack();
+// The main state of the Lua engine, null before it exists.
+lua_State* mainLuaState();
+// Whether L is the main state or one of its coroutines (they share the registry).
+bool isMainLuaState(lua_State* L);
+
+} // namespace kite
