@@ -4,6 +4,7 @@ extern "C" {
 #include <lauxlib.h>
 }
 
+#include "dare/AtomDict.h"
 #include "dare/LuaStackArray.h"
 #include "dare/MapStateStack.h"
 #include "lua/GameModuleRegistrations.h"
@@ -91,8 +92,8 @@ void lua_module_register_kiv(lua_State* L, kite::LuaEngine* engine)
 
     luaopen_cmsgpack(L);
     lua_setglobal(L, "cmsgpack");
-    // atomdict joins between serialize and snapshot when it is built.
     luaL_requiref_(L, "serialize", luaopen_serialize, 1);
+    luaL_requiref_(L, "atomdict", luaopen_atomdict, 1);
     luaL_requiref_(L, "snapshot", luaopen_snapshot, 1);
     luaL_requiref_(L, "zlib", luaopen_zlib, 1);
     lua_settop(L, 0);

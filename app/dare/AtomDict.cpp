@@ -1,0 +1,888 @@
+#include "dare/AtomDict.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <thread>
+
+#include "scripting/lua/LuaConversionRules.h"
+
+// How the versions are shared. Every version has a hold count: the state
+// objects that read it in their current epoch, the writer that claimed it and,
+// while it is current, the dictionary itself each hold it once. A writer takes
+// a free version (count 0 -> 1 by compare-and-swap, acquire: the last readers'
+// release makes their reads happen before its writes), fills it privately and
+// publishes it by exchanging `current` (release: a state that grabs the new
+// index sees the whole version). A published version is never written again
+// until every hold is gone, so readers read it without any lock.
+//
+// Version contents are written with relaxed atomic stores: only the writer
+// that claimed a version writes it, but the debug dump of a handle prints the
+// held versions of other states too, and must not race with them.
+//
+// Lifetime: the handle table and every object bound to a dictionary hold a
+// reference on it (`users`, a plain count: the simplest scheme that needs no
+// global epoch across states); delete_handle only drops the table's. The
+// memory goes when the last object is collected, so objects of any state that
+// outlive their handle keep sharing the record among themselves instead of
+// reaching freed memory. Taking a reference from a slot and emptying the slot
+// meet in GetG::acquire and GetG::clear.
+
+namespace {
+
+const int kVersions = 32;
+const int32_t kStringSpacePerField = 64;
+const int kMaxObjects = 1024;
+
+const int32_t kNumberField = 0;
+const int32_t kStringField = 1;
+
+const int32_t kDirtyNumber = 1;
+const int32_t kDirtyString = 2;
+
+const char* const kObjectType = "atomdict.object";
+char s_barrierKey;
+
+static_assert(sizeof(std::atomic<char>) == 1, "string spaces are read as plain bytes");
+
+} // namespace
+
+struct atomdict_key
+{
+    const char* name;
+    int32_t type;
+};
+
+struct atomdict_version
+{
+    // One cell per field: the float's bits, or the offset of the text in
+    // the string space.
+    std::atomic<uint32_t>* values = nullptr;
+    std::atomic<char>* strings = nullptr;
+    // Where commit compacts the string space; only the owner touches it.
+    char* scratch = nullptr;
+    std::atomic<int32_t> string_size {0};
+    std::atomic<int32_t> dirty {0};
+    std::atomic<int32_t> ref {0};
+};
+
+struct atomdict
+{
+    std::atomic<int32_t> current {0};
+    int32_t property_count = 0;
+    int32_t stringbuffer_cap = 0;
+    char* type_name = nullptr;
+    atomdict_key* keys = nullptr;
+    atomdict_version versions[kVersions];
+
+    std::atomic<int32_t> users {1};
+    // The blocks the pointers above point into.
+    char* header = nullptr;
+    std::atomic<uint32_t>* cells = nullptr;
+    std::atomic<char>* space = nullptr;
+    char* scratchSpace = nullptr;
+};
+
+namespace {
+
+uint32_t floatBits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+float bitsFloat(uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+void destroyDict(atomdict* d)
+{
+    delete[] d->cells;
+    delete[] d->space;
+    delete[] d->scratchSpace;
+    std::free(d->header);
+    delete d;
+}
+
+// A dictionary with room for the fields and all versions, version 0 current
+// and held by the dictionary; null when memory runs out. Names and values are
+// filled in by the caller.
+atomdict* makeDict(int32_t count, int32_t strings, size_t headerBytes)
+{
+    atomdict* d = new (std::nothrow) atomdict;
+    if (!d)
+        return nullptr;
+    d->property_count = count;
+    d->stringbuffer_cap = strings * kStringSpacePerField;
+    const size_t cellCount = size_t(kVersions) * size_t(count);
+    const size_t spaceBytes = size_t(kVersions) * size_t(d->stringbuffer_cap);
+    d->header = static_cast<char*>(std::malloc(headerBytes ? headerBytes : 1));
+    d->cells = new (std::nothrow) std::atomic<uint32_t>[cellCount ? cellCount : 1];
+    d->space = new (std::nothrow) std::atomic<char>[spaceBytes ? spaceBytes : 1];
+    // Each version has scratch room of its own: two states may commit at once.
+    d->scratchSpace = new (std::nothrow) char[spaceBytes ? spaceBytes : 1];
+    if (!d->header || !d->cells || !d->space || !d->scratchSpace) {
+        destroyDict(d);
+        return nullptr;
+    }
+    for (size_t i = 0; i < cellCount; ++i)
+        d->cells[i].store(0, std::memory_order_relaxed);
+    for (size_t i = 0; i < spaceBytes; ++i)
+        d->space[i].store(0, std::memory_order_relaxed);
+    d->keys = reinterpret_cast<atomdict_key*>(d->header);
+    for (int v = 0; v < kVersions; ++v) {
+        atomdict_version& version = d->versions[v];
+        version.values = d->cells + size_t(v) * size_t(count);
+        version.strings = d->stringbuffer_cap ? d->space + size_t(v) * size_t(d->stringbuffer_cap) : nullptr;
+        version.scratch = d->scratchSpace + size_t(v) * size_t(d->stringbuffer_cap);
+    }
+    d->versions[0].ref.store(1, std::memory_order_relaxed);
+    return d;
+}
+
+// Takes a hold on the current version and gives its index.
+int32_t grab(atomdict* d)
+{
+    for (;;) {
+        const int32_t c = d->current.load(std::memory_order_acquire);
+        d->versions[c].ref.fetch_add(1, std::memory_order_acq_rel);
+        // Published again in between, it may be a different version by now.
+        if (d->current.load(std::memory_order_acquire) == c)
+            return c;
+        d->versions[c].ref.fetch_sub(1, std::memory_order_acq_rel);
+    }
+}
+
+void release(atomdict* d, int32_t v)
+{
+    d->versions[v].ref.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+// Copies the held version from into the claimed version to.
+void copyVersion(atomdict* d, int32_t from, int32_t to)
+{
+    const atomdict_version& source = d->versions[from];
+    atomdict_version& target = d->versions[to];
+    for (int32_t i = 0; i < d->property_count; ++i)
+        target.values[i].store(source.values[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
+    if (d->stringbuffer_cap > 0) {
+        const int32_t size = source.string_size.load(std::memory_order_relaxed);
+        for (int32_t i = 0; i < size; ++i)
+            target.strings[i].store(source.strings[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
+        target.string_size.store(size, std::memory_order_relaxed);
+    }
+    target.dirty.store(0, std::memory_order_relaxed);
+}
+
+// A free version, held once and filled from version from; -1 when none is
+// free after four passes.
+int32_t claim(atomdict* d, int32_t from)
+{
+    for (int pass = 0; pass < 4; ++pass) {
+        for (int32_t i = 0; i < kVersions; ++i) {
+            std::atomic<int32_t>& ref = d->versions[i].ref;
+            if (ref.load(std::memory_order_relaxed) > 0)
+                continue;
+            int32_t expected = 0;
+            if (ref.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+                copyVersion(d, from, i);
+                return i;
+            }
+        }
+    }
+    return -1;
+}
+
+// Appends the text (len bytes, then a zero) to the version's string space and
+// points the field at it; the caller has checked that it fits.
+void appendText(atomdict_version& version, int32_t column, const char* text, size_t len)
+{
+    const int32_t offset = version.string_size.load(std::memory_order_relaxed);
+    for (size_t i = 0; i < len; ++i)
+        version.strings[offset + i].store(text[i], std::memory_order_relaxed);
+    version.strings[offset + len].store(0, std::memory_order_relaxed);
+    version.values[column].store(static_cast<uint32_t>(offset), std::memory_order_relaxed);
+    version.string_size.store(offset + static_cast<int32_t>(len) + 1, std::memory_order_relaxed);
+}
+
+// The text of a string field in a version the caller holds (no one writes
+// it meanwhile); never reads past the string space.
+const char* heldText(const atomdict* d, const atomdict_version& version, int32_t column, size_t* len)
+{
+    const uint32_t offset = version.values[column].load(std::memory_order_relaxed);
+    if (offset >= uint32_t(d->stringbuffer_cap)) {
+        *len = 0;
+        return "";
+    }
+    const char* text = reinterpret_cast<const char*>(version.strings) + offset;
+    const void* end = std::memchr(text, 0, d->stringbuffer_cap - offset);
+    *len = end ? static_cast<const char*>(end) - text : d->stringbuffer_cap - offset;
+    return text;
+}
+
+// Drops the texts that no field points at any more, keeping field order.
+void compact(atomdict* d, atomdict_version& version)
+{
+    const int32_t size = version.string_size.load(std::memory_order_relaxed);
+    std::memcpy(version.scratch, reinterpret_cast<const char*>(version.strings), size_t(size));
+    version.string_size.store(0, std::memory_order_relaxed);
+    for (int32_t i = 0; i < d->property_count; ++i) {
+        if (d->keys[i].type != kStringField)
+            continue;
+        const uint32_t offset = version.values[i].load(std::memory_order_relaxed);
+        const char* text = version.scratch + (offset < uint32_t(size) ? offset : 0);
+        const size_t room = offset < uint32_t(size) ? size - offset : 0;
+        const void* end = room ? std::memchr(text, 0, room) : nullptr;
+        appendText(version, i, text, end ? static_cast<const char*>(end) - text : 0);
+    }
+}
+
+// Ends the epoch of a version held by an object: drops the hold, or
+// publishes the version when the object wrote to it.
+void commit(atomdict* d, int32_t v)
+{
+    atomdict_version& version = d->versions[v];
+    const int32_t dirty = version.dirty.load(std::memory_order_relaxed);
+    if (dirty == 0) {
+        release(d, v);
+        return;
+    }
+    if (dirty & kDirtyString)
+        compact(d, version);
+    version.dirty.store(0, std::memory_order_relaxed);
+    // The writer's hold becomes the dictionary's. The exchange is a full
+    // fence: whoever reads the new index sees everything written before it.
+    const int32_t replaced = d->current.exchange(v, std::memory_order_seq_cst);
+    release(d, replaced);
+}
+
+bool writeNumber(atomdict* d, int32_t* v, int32_t column, float value)
+{
+    atomdict_version& version = d->versions[*v];
+    if (bitsFloat(version.values[column].load(std::memory_order_relaxed)) == value)
+        return true;
+    if (version.dirty.load(std::memory_order_relaxed) != 0) {
+        version.values[column].store(floatBits(value), std::memory_order_relaxed);
+        return true;
+    }
+    const int32_t copy = claim(d, *v);
+    if (copy < 0)
+        return false;
+    d->versions[copy].values[column].store(floatBits(value), std::memory_order_relaxed);
+    d->versions[copy].dirty.store(kDirtyNumber, std::memory_order_relaxed);
+    release(d, *v);
+    *v = copy;
+    return true;
+}
+
+bool writeString(atomdict* d, int32_t* v, int32_t column, const char* text, size_t len)
+{
+    atomdict_version& version = d->versions[*v];
+    // A copy starts with the same string space, so the room is known before
+    // a version is claimed: a failed write leaves the object where it was.
+    const size_t used = size_t(version.string_size.load(std::memory_order_relaxed));
+    if (used + len + 1 > size_t(d->stringbuffer_cap))
+        return false;
+    int32_t target = *v;
+    const int32_t dirty = version.dirty.load(std::memory_order_relaxed);
+    if (dirty != 0) {
+        version.dirty.store(dirty | kDirtyString, std::memory_order_relaxed);
+    } else {
+        target = claim(d, *v);
+        if (target < 0)
+            return false;
+        d->versions[target].dirty.store(kDirtyNumber | kDirtyString, std::memory_order_relaxed);
+        release(d, *v);
+        *v = target;
+    }
+    appendText(d->versions[target], column, text, len);
+    return true;
+}
+
+// Debug output of one version, which another state may be writing: every
+// value is read atomically and no text read runs past the string space.
+void printVersion(const atomdict* d, int32_t v, const char* prefix)
+{
+    const atomdict_version& version = d->versions[v];
+    std::printf("%s[%d] ref=%d dirty=%d string_size=%d\n", prefix, v, version.ref.load(std::memory_order_relaxed),
+                version.dirty.load(std::memory_order_relaxed), version.string_size.load(std::memory_order_relaxed));
+    for (int32_t i = 0; i < d->property_count; ++i) {
+        std::printf("  %s = ", d->keys[i].name);
+        const uint32_t cell = version.values[i].load(std::memory_order_relaxed);
+        if (d->keys[i].type == kStringField) {
+            std::putchar('\'');
+            for (uint32_t at = cell; at < uint32_t(d->stringbuffer_cap); ++at) {
+                const char c = version.strings[at].load(std::memory_order_relaxed);
+                if (c == 0)
+                    break;
+                std::putchar(c);
+            }
+            std::putchar('\'');
+        } else {
+            std::printf("%f", double(bitsFloat(cell)));
+        }
+        std::putchar('\n');
+    }
+}
+
+void printHeader(const atomdict* d)
+{
+    std::printf("ATOM DICT %p [%s]\n", static_cast<const void*>(d), d->type_name ? d->type_name : "(null)");
+}
+
+} // namespace
+
+GetG::GetG()
+{
+    for (int i = 0; i < kSlots; ++i) {
+        _slots[i].store(nullptr, std::memory_order_relaxed);
+        _readers[i].store(0, std::memory_order_relaxed);
+    }
+}
+
+GetG* GetG::getInstance()
+{
+    static GetG* instance = new GetG();
+    return instance;
+}
+
+int GetG::take(atomdict* dict)
+{
+    for (int i = 0; i < kSlots; ++i) {
+        atomdict* expected = nullptr;
+        if (_slots[i].load(std::memory_order_relaxed) == nullptr
+            && _slots[i].compare_exchange_strong(expected, dict, std::memory_order_seq_cst))
+            return i;
+    }
+    return -1;
+}
+
+atomdict* GetG::clear(int handle)
+{
+    if (handle < 0 || handle >= kSlots)
+        return nullptr;
+    atomdict* dict = _slots[handle].exchange(nullptr, std::memory_order_seq_cst);
+    if (!dict)
+        return nullptr;
+    // An acquire that read the slot before the exchange is a few
+    // instructions from holding its own reference.
+    while (_readers[handle].load(std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
+    return dict;
+}
+
+atomdict* GetG::acquire(int handle)
+{
+    if (handle < 0 || handle >= kSlots)
+        return nullptr;
+    _readers[handle].fetch_add(1, std::memory_order_seq_cst);
+    atomdict* dict = _slots[handle].load(std::memory_order_seq_cst);
+    if (dict)
+        dict->users.fetch_add(1, std::memory_order_relaxed);
+    _readers[handle].fetch_sub(1, std::memory_order_release);
+    return dict;
+}
+
+void atomdictRelease(atomdict* dict)
+{
+    if (dict && dict->users.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        destroyDict(dict);
+}
+
+namespace {
+
+// Per Lua state: the epoch and the objects that took a version in it. The
+// objects are also kept in the barrier's environment table (upvalue 2 of the
+// module's functions), so none is collected while it holds a version.
+struct AtomBarrier
+{
+    // 64 bits: an epoch never comes round again, however often a state
+    // calls barrier().
+    int64_t epoch;
+    int32_t count;
+    struct AtomObject* objects[kMaxObjects];
+};
+
+struct AtomObject
+{
+    atomdict* dict;
+    AtomBarrier* barrier;
+    int64_t epoch;
+    int32_t version;
+};
+
+// Upvalues of every function of the module and of the object metatable.
+const int kBarrierUpvalue = 1;
+const int kKeepUpvalue = 2;
+const int kMetaUpvalue = 3;
+
+AtomBarrier* stateBarrier(lua_State* L)
+{
+    return static_cast<AtomBarrier*>(lua_touserdata(L, lua_upvalueindex(kBarrierUpvalue)));
+}
+
+AtomObject* checkObject(lua_State* L, int index)
+{
+    void* p = lua_touserdata(L, index);
+    if (p && lua_type(L, index) == LUA_TUSERDATA && lua_objlen(L, index) == sizeof(AtomObject)
+        && lua_getmetatable(L, index)) {
+        const bool ours = lua_rawequal(L, -1, lua_upvalueindex(kMetaUpvalue));
+        lua_pop(L, 1);
+        if (ours) {
+            AtomObject* object = static_cast<AtomObject*>(p);
+            if (!object->dict)
+                luaL_error(L, "Atomdict binding a null handle");
+            return object;
+        }
+    }
+    luaL_typerror(L, index, "atomdict");
+    return nullptr;
+}
+
+// A key as error texts show it: strings and numbers as text, anything else
+// by its type name. Leaves at most one value on the stack.
+const char* keyText(lua_State* L, int index)
+{
+    const int type = lua_type(L, index);
+    if (type == LUA_TSTRING || type == LUA_TNUMBER) {
+        lua_pushvalue(L, index);
+        return lua_tostring(L, -1);
+    }
+    return lua_typename(L, type);
+}
+
+// A handle argument truncated to an int (saturating); -1 when it is outside
+// the handle table, *shown the number for error texts.
+int handleArg(lua_State* L, int index, int32_t* shown)
+{
+    const int32_t handle = kite::luaconv::toInt32Saturated(luaL_checknumber(L, index));
+    if (shown)
+        *shown = handle;
+    return handle >= 0 && handle < GetG::kSlots ? handle : -1;
+}
+
+// Takes the object's version for this epoch when it has none yet.
+void enlist(lua_State* L, AtomObject* object, int index)
+{
+    AtomBarrier* barrier = object->barrier;
+    if (object->epoch == barrier->epoch)
+        return;
+    if (barrier->count >= kMaxObjects)
+        luaL_error(L, "Commit object too many");
+    lua_pushvalue(L, index);
+    lua_rawseti(L, lua_upvalueindex(kKeepUpvalue), barrier->count + 1);
+    barrier->objects[barrier->count++] = object;
+    object->epoch = barrier->epoch;
+    object->version = grab(object->dict);
+}
+
+// The field code of a key from the object's key index: column + 1 for a
+// number field, -(column + 1) for a string field; 0 for anything else,
+// including codes a script put into the index that do not fit the record.
+int32_t decodeCode(lua_State* L, const atomdict* d, int index)
+{
+    if (lua_type(L, index) != LUA_TNUMBER)
+        return 0;
+    const lua_Number n = lua_tonumber(L, index);
+    if (!(n >= -d->property_count && n <= d->property_count) || n == 0 || n != lua_Number(int32_t(n)))
+        return 0;
+    const int32_t code = int32_t(n);
+    const int32_t column = (code > 0 ? code : -code) - 1;
+    return d->keys[column].type == (code > 0 ? kNumberField : kStringField) ? code : 0;
+}
+
+int32_t fieldCode(lua_State* L, const AtomObject* object, int objectIndex, int keyIndex)
+{
+    lua_getfenv(L, objectIndex);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return 0;
+    }
+    lua_pushvalue(L, keyIndex);
+    lua_rawget(L, -2);
+    const int32_t code = decodeCode(L, object->dict, -1);
+    lua_pop(L, 2);
+    return code;
+}
+
+void pushField(lua_State* L, const atomdict* d, int32_t v, int32_t code)
+{
+    const atomdict_version& version = d->versions[v];
+    if (code > 0) {
+        lua_pushnumber(L, bitsFloat(version.values[code - 1].load(std::memory_order_relaxed)));
+    } else {
+        size_t len = 0;
+        const char* text = heldText(d, version, -code - 1, &len);
+        lua_pushlstring(L, text, len);
+    }
+}
+
+void pushKeyIndex(lua_State* L, const atomdict* d)
+{
+    lua_createtable(L, 0, d->property_count);
+    for (int32_t i = 0; i < d->property_count; ++i) {
+        lua_pushstring(L, d->keys[i].name);
+        lua_pushinteger(L, d->keys[i].type == kStringField ? -(i + 1) : i + 1);
+        lua_rawset(L, -3);
+    }
+}
+
+// Whether a key index (a table at index) has exactly the dictionary's fields
+// with their codes: two records of one type name share an index only then.
+bool keyIndexFits(lua_State* L, int index, const atomdict* d)
+{
+    int32_t entries = 0;
+    lua_pushnil(L);
+    while (lua_next(L, index) != 0) {
+        lua_pop(L, 1);
+        ++entries;
+    }
+    if (entries != d->property_count)
+        return false;
+    for (int32_t i = 0; i < d->property_count; ++i) {
+        lua_getfield(L, index, d->keys[i].name);
+        const bool same = lua_type(L, -1) == LUA_TNUMBER
+            && lua_tonumber(L, -1) == (d->keys[i].type == kStringField ? -(i + 1) : i + 1);
+        lua_pop(L, 1);
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
+int l_new_handle(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const char* typeName = luaL_optstring(L, 2, nullptr);
+    lua_settop(L, 2);
+
+    // Check everything before anything is made.
+    size_t count = 0, strings = 0, headerBytes = 0, textBytes = 0;
+    lua_pushnil(L);
+    while (lua_next(L, 1) != 0) {
+        if (lua_type(L, -2) != LUA_TSTRING)
+            return luaL_error(L, "Unsupport type for atomdict : %s", luaL_typename(L, -2));
+        const int type = lua_type(L, -1);
+        if (type == LUA_TSTRING) {
+            ++strings;
+            textBytes += std::strlen(lua_tostring(L, -1)) + 1;
+        } else if (type != LUA_TNUMBER) {
+            return luaL_error(L, "Unsupport type for atomdict : %s", luaL_typename(L, -1));
+        }
+        ++count;
+        headerBytes += std::strlen(lua_tostring(L, -2)) + 1;
+        lua_pop(L, 1);
+    }
+    if (strings > size_t(INT32_MAX / kStringSpacePerField) || count > size_t(INT32_MAX / kVersions)
+        || textBytes > strings * kStringSpacePerField)
+        return luaL_error(L, "Init atomdict error");
+    if (typeName)
+        headerBytes += std::strlen(typeName) + 1;
+    headerBytes += count * sizeof(atomdict_key);
+
+    atomdict* d = makeDict(int32_t(count), int32_t(strings), headerBytes);
+    if (!d)
+        return luaL_error(L, "Init atomdict error");
+    char* names = d->header + count * sizeof(atomdict_key);
+    if (typeName) {
+        d->type_name = names;
+        const size_t len = std::strlen(typeName) + 1;
+        std::memcpy(names, typeName, len);
+        names += len;
+    }
+    atomdict_version& first = d->versions[0];
+    int32_t column = 0;
+    lua_pushnil(L);
+    while (lua_next(L, 1) != 0) {
+        const char* name = lua_tostring(L, -2);
+        const size_t len = std::strlen(name) + 1;
+        std::memcpy(names, name, len);
+        d->keys[column].name = names;
+        names += len;
+        if (lua_type(L, -1) == LUA_TSTRING) {
+            d->keys[column].type = kStringField;
+            const char* text = lua_tostring(L, -1);
+            appendText(first, column, text, std::strlen(text));
+        } else {
+            d->keys[column].type = kNumberField;
+            first.values[column].store(floatBits(static_cast<float>(lua_tonumber(L, -1))), std::memory_order_relaxed);
+        }
+        ++column;
+        lua_pop(L, 1);
+    }
+
+    const int handle = GetG::getInstance()->take(d);
+    if (handle < 0) {
+        destroyDict(d);
+        return luaL_error(L, "Can't find free slot for atomdict");
+    }
+    lua_pushinteger(L, handle);
+    return 1;
+}
+
+int l_delete_handle(lua_State* L)
+{
+    const int handle = handleArg(L, 1, nullptr);
+    atomdictRelease(GetG::getInstance()->clear(handle));
+    return 0;
+}
+
+int l_dump_handle(lua_State* L)
+{
+    int32_t shown = 0;
+    const int handle = handleArg(L, 1, &shown);
+    atomdict* d = GetG::getInstance()->acquire(handle);
+    if (!d)
+        return luaL_error(L, "atomdict handle %d is invalid", shown);
+    flockfile(stdout);
+    printHeader(d);
+    const int32_t c = grab(d);
+    std::printf(" current = %d\n", c);
+    std::printf(" property_count = %d\n", d->property_count);
+    std::printf(" stringbuffer_cap = %d\n", d->stringbuffer_cap);
+    for (int32_t v = 0; v < kVersions; ++v) {
+        if (v == c)
+            printVersion(d, v, " *");
+        else if (d->versions[v].ref.load(std::memory_order_relaxed) > 0)
+            printVersion(d, v, " ");
+    }
+    release(d, c);
+    funlockfile(stdout);
+    atomdictRelease(d);
+    return 0;
+}
+
+int l_dump(lua_State* L)
+{
+    AtomObject* object = checkObject(L, 1);
+    enlist(L, object, 1);
+    const atomdict* d = object->dict;
+    flockfile(stdout);
+    printHeader(d);
+    std::printf(" current = %d\n", d->current.load(std::memory_order_acquire));
+    if (object->version >= 0 && object->version < kVersions)
+        printVersion(d, object->version, " ");
+    else
+        std::printf(" property_count = %d , request = %d \n", d->property_count, object->version);
+    funlockfile(stdout);
+    return 0;
+}
+
+int l_new(lua_State* L)
+{
+    const int handle = handleArg(L, 1, nullptr);
+    // The object exists, with its collector, before it holds anything: an
+    // error below leaves garbage that gives back what it took.
+    AtomObject* object = static_cast<AtomObject*>(lua_newuserdata(L, sizeof(AtomObject)));
+    object->dict = nullptr;
+    object->barrier = stateBarrier(L);
+    object->epoch = -1;
+    object->version = 0;
+    const int index = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(kMetaUpvalue));
+    lua_setmetatable(L, index);
+
+    object->dict = GetG::getInstance()->acquire(handle);
+    if (!object->dict)
+        return luaL_error(L, "Atomdict binding a null handle");
+    enlist(L, object, index);
+
+    const atomdict* d = object->dict;
+    if (d->type_name) {
+        lua_getfield(L, lua_upvalueindex(kMetaUpvalue), "type");
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushvalue(L, -1);
+            lua_setfield(L, lua_upvalueindex(kMetaUpvalue), "type");
+        }
+        const int types = lua_gettop(L);
+        lua_getfield(L, types, d->type_name);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            pushKeyIndex(L, d);
+            lua_pushvalue(L, -1);
+            lua_setfield(L, types, d->type_name);
+        } else if (!lua_istable(L, -1) || !keyIndexFits(L, lua_gettop(L), d)) {
+            // Another record took this type name with other fields first.
+            lua_pop(L, 1);
+            pushKeyIndex(L, d);
+        }
+    } else {
+        pushKeyIndex(L, d);
+    }
+    lua_setfenv(L, index);
+    lua_settop(L, index);
+    return 1;
+}
+
+int l_barrier(lua_State* L)
+{
+    AtomBarrier* barrier = stateBarrier(L);
+    ++barrier->epoch;
+    for (int32_t i = 0; i < barrier->count; ++i) {
+        AtomObject* object = barrier->objects[i];
+        if (object->dict)
+            commit(object->dict, object->version);
+    }
+    for (int32_t i = 1; i <= barrier->count; ++i) {
+        lua_pushnil(L);
+        lua_rawseti(L, lua_upvalueindex(kKeepUpvalue), i);
+    }
+    barrier->count = 0;
+    return 0;
+}
+
+int l_object_index(lua_State* L)
+{
+    AtomObject* object = checkObject(L, 1);
+    enlist(L, object, 1);
+    const int32_t code = fieldCode(L, object, 1, 2);
+    if (code == 0)
+        return luaL_error(L, "Invalid key :%s", keyText(L, 2));
+    pushField(L, object->dict, object->version, code);
+    return 1;
+}
+
+int l_object_newindex(lua_State* L)
+{
+    AtomObject* object = checkObject(L, 1);
+    enlist(L, object, 1);
+    const int32_t code = fieldCode(L, object, 1, 2);
+    if (code == 0)
+        return luaL_error(L, "Invalid key %s", keyText(L, 2));
+    bool written;
+    if (code > 0) {
+        const float value = static_cast<float>(luaL_checknumber(L, 3));
+        written = writeNumber(object->dict, &object->version, code - 1, value);
+    } else {
+        const char* text = luaL_checkstring(L, 3);
+        written = writeString(object->dict, &object->version, -code - 1, text, std::strlen(text));
+    }
+    if (!written)
+        return luaL_error(L, "atomdict set %s error", keyText(L, 2));
+    return 0;
+}
+
+int l_object_tostring(lua_State* L)
+{
+    AtomObject* object = checkObject(L, 1);
+    if (object->dict->type_name)
+        lua_pushfstring(L, "[%s]", object->dict->type_name);
+    else
+        lua_pushliteral(L, "[ATOMDICT]");
+    return 1;
+}
+
+int l_object_next(lua_State* L)
+{
+    AtomObject* object = checkObject(L, 1);
+    enlist(L, object, 1);
+    lua_settop(L, 2);
+    lua_getfenv(L, 1);
+    if (!lua_istable(L, -1))
+        return 0;
+    lua_pushvalue(L, 2);
+    if (lua_next(L, 3) == 0)
+        return 0;
+    const int32_t code = decodeCode(L, object->dict, -1);
+    if (code == 0)
+        return luaL_error(L, "Invalid key :%s", keyText(L, -2));
+    lua_pop(L, 1);
+    pushField(L, object->dict, object->version, code);
+    return 2;
+}
+
+void pushFunction(lua_State* L, lua_CFunction function, int barrier, int keep, int meta)
+{
+    lua_pushvalue(L, barrier);
+    lua_pushvalue(L, keep);
+    lua_pushvalue(L, meta);
+    lua_pushcclosure(L, function, 3);
+}
+
+int l_object_pairs(lua_State* L)
+{
+    checkObject(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(kBarrierUpvalue));
+    lua_pushvalue(L, lua_upvalueindex(kKeepUpvalue));
+    lua_pushvalue(L, lua_upvalueindex(kMetaUpvalue));
+    lua_pushcclosure(L, l_object_next, 3);
+    lua_pushvalue(L, 1);
+    lua_pushnil(L);
+    return 3;
+}
+
+// Collected objects give back their version (only a state being closed
+// collects an object that still holds one) and their dictionary.
+int l_object_gc(lua_State* L)
+{
+    if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != sizeof(AtomObject))
+        return 0;
+    AtomObject* object = static_cast<AtomObject*>(lua_touserdata(L, 1));
+    if (!object->dict)
+        return 0;
+    if (object->epoch == object->barrier->epoch)
+        release(object->dict, object->version);
+    atomdictRelease(object->dict);
+    object->dict = nullptr;
+    return 0;
+}
+
+} // namespace
+
+extern "C" int luaopen_atomdict(lua_State* L)
+{
+    lua_pushlightuserdata(L, &s_barrierKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_type(L, -1) != LUA_TUSERDATA) {
+        lua_pop(L, 1);
+        AtomBarrier* barrier = static_cast<AtomBarrier*>(lua_newuserdata(L, sizeof(AtomBarrier)));
+        barrier->epoch = 0;
+        barrier->count = 0;
+        // Sized for every object an epoch may hold: registering never
+        // allocates.
+        lua_createtable(L, kMaxObjects, 0);
+        lua_setfenv(L, -2);
+        lua_pushlightuserdata(L, &s_barrierKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    const int barrier = lua_gettop(L);
+    lua_getfenv(L, barrier);
+    const int keep = lua_gettop(L);
+    const bool fresh = luaL_newmetatable(L, kObjectType) != 0;
+    const int meta = lua_gettop(L);
+    if (fresh) {
+        const luaL_Reg methods[] = {{"__index", l_object_index},
+                                    {"__newindex", l_object_newindex},
+                                    {"__tostring", l_object_tostring},
+                                    {"__pairs", l_object_pairs},
+                                    {"__gc", l_object_gc}};
+        for (const luaL_Reg& method : methods) {
+            pushFunction(L, method.func, barrier, keep, meta);
+            lua_setfield(L, meta, method.name);
+        }
+        lua_newtable(L);
+        lua_setfield(L, meta, "type");
+    }
+
+    const luaL_Reg functions[] = {{"new_handle", l_new_handle}, {"delete_handle", l_delete_handle}, {"dump_handle", l_dump_handle}, {"dump", l_dump}, {"new", l_new}, {"barrier", l_barrier}};
+    lua_createtable(L, 0, 6);
+    for (const luaL_Reg& function : functions) {
+        pushFunction(L, function.func, barrier, keep, meta);
+        lua_setfield(L, -2, function.name);
+    }
+    return 1;
+}
