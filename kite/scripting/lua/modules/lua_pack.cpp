@@ -35,6 +35,28 @@ size_t readCount(const char* format, size_t length, size_t* i, bool* given)
     return count;
 }
 
+// The codes that only set the byte order ('<' little, '>' big, '=' the
+// host's) and the separators: true for them, with *big updated.
+bool orderOrSeparator(char code, bool hostBig, bool* big)
+{
+    switch (code) {
+    case '<':
+        *big = false;
+        return true;
+    case '>':
+        *big = true;
+        return true;
+    case '=':
+        *big = hostBig;
+        return true;
+    case ' ':
+    case ',':
+        return true;
+    default:
+        return false;
+    }
+}
+
 int badCode(lua_State* L, int formatArg, char code)
 {
     const char text[] = {'b', 'a', 'd', ' ', 'c', 'o', 'd', 'e', ' ', '`', code, '\'', '\0'};
@@ -143,19 +165,9 @@ int l_pack(lua_State* L)
         size_t count = readCount(format, flen, &i, &given);
         if (!given)
             count = 1;
+        if (orderOrSeparator(code, hostBig, &big))
+            continue;
         switch (code) {
-        case '<':
-            big = false;
-            break;
-        case '>':
-            big = true;
-            break;
-        case '=':
-            big = hostBig;
-            break;
-        case ' ':
-        case ',':
-            break;
         case 'b':
         case 'c':
         case 'h':
@@ -336,19 +348,9 @@ int l_unpack(lua_State* L)
         size_t count = readCount(format, flen, &i, &given);
         if (!given)
             count = 1;
+        if (orderOrSeparator(code, hostBig, &big))
+            continue;
         switch (code) {
-        case '<':
-            big = false;
-            break;
-        case '>':
-            big = true;
-            break;
-        case '=':
-            big = hostBig;
-            break;
-        case ' ':
-        case ',':
-            break;
         case 'A':
             // The count is the length here (none: 1).
             if (count > reader.available()) {

@@ -47,13 +47,14 @@ inline std::string toHex(const std::string& bytes)
     return hex;
 }
 
-// "01 cc 80" (blanks optional) as bytes.
+// "01 cc 80" (blanks optional, either case) as bytes.
 inline std::string fromHex(const std::string& hex)
 {
     std::string bytes;
     int high = -1;
     for (char c : hex) {
-        int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+        int v = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10
+            : c >= 'a' && c <= 'f'                                    ? c - 'a' + 10
                                                                       : -1;
         if (v < 0)
             continue;

@@ -4,6 +4,7 @@
 #include "scripting/lua/modules/lua_serialize.h"
 
 #include "lua/lua_module_register.h"
+#include "scripting/lua/modules/ModuleTestState.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -13,43 +14,25 @@ extern "C" {
 #include <gtest/gtest.h>
 #include <tolua++.h>
 
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace {
 
+// Upper-case hex, as the stream tables below are written.
 std::string hexOf(const std::string& bytes)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (!out.empty())
-            out += ' ';
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
+    std::string hex = kite::test::toHex(bytes);
+    for (char& c : hex)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return hex;
 }
 
 std::string bytesOf(const std::string& hex)
 {
-    std::string out;
-    int high = -1;
-    for (char c : hex) {
-        int v = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10
-            : c >= 'a' && c <= 'f'                                    ? c - 'a' + 10
-                                                                      : -1;
-        if (v < 0)
-            continue;
-        if (high < 0) {
-            high = v;
-        } else {
-            out += char(high * 16 + v);
-            high = -1;
-        }
-    }
-    return out;
+    return kite::test::fromHex(hex);
 }
 
 std::string lengthField(uint32_t n)
