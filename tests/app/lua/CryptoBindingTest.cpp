@@ -10,6 +10,7 @@
 
 #include "app/AppProcess.h"
 #include "lua/GameModuleRegistrations.h"
+#include "lua/lua_module_register.h"
 #include "support/LuaTestHarness.h"
 
 extern "C" {
@@ -164,6 +165,13 @@ TEST_F(CryptoBindingTest, FileDigestsAreHexOrNil)
                        {"C:MD5File(path .. '\\0ignored')", "nil"},
                        {"C:MD5File('')", "nil"},
                    });
+}
+
+TEST(CryptoBindingStart, StartUpRegistersTheClassAmongTheGameServices)
+{
+    LuaTestHarness lua;
+    lua_module_register_proj(lua.state());
+    EXPECT_EQ("0cc175b9c0f1b6a831c399e269772661 32", lua.eval("kt.Crypto:MD5('a') .. ' ' .. kt.Crypto:getAES256KeyLength()"));
 }
 
 // A state of its own (as a worker thread's is) gets its results there.
