@@ -81,75 +81,78 @@ TEST_F(CryptoBindingTest, ResultsCarryZeroBytesAndFailuresAreNil)
     EXPECT_EQ("", lua.run("plain = 'a\\0b\\0c\\0\\0\\0defghijk\\0'; key = 'k\\0e\\0y'\n"
                           "cipher = C:encryptAES256(plain, #plain, key, #key)\n"
                           "tea = C:encryptXXTEA(plain, #plain, key, #key)"));
-    expectCases(lua.state(), {
-                                 {"C:getAES256KeyLength()", "32"},
-                                 {"#cipher", "32"},
-                                 {"C:decryptAES256(cipher, #cipher, key, #key) == plain", "true"},
-                                 {"C:decryptAES256(cipher, #cipher, 'other', 5)", "nil"},
-                                 {"C:decryptAES256(cipher, 31, key, #key)", "nil"},
-                                 {"C:decryptAES256('', 0, key, #key)", "nil"},
-                                 {"cipher == C:encryptAES256(plain, #plain, key .. string.rep('\\0', 27), 32)", "true"},
-                                 {"C:encryptAES256(plain, 16, 'abcde', 5) == C:encryptAES256(plain, 16, 'abcde' .. string.rep('x', 35), 5)", "true"},
-                                 {"hex(C:encryptAES256(unhex('00112233445566778899aabbccddeeff'), 16,"
-                                  " unhex('000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f'), 32))",
-                                  "8ea2b7ca516745bfeafc49904b4960899f3b7504926f8bd36e3118e903a4cd4a"},
+    const std::vector<Case> cases = {
+        {"C:getAES256KeyLength()", "32"},
+        {"#cipher", "32"},
+        {"C:decryptAES256(cipher, #cipher, key, #key) == plain", "true"},
+        {"C:decryptAES256(cipher, #cipher, 'other', 5)", "nil"},
+        {"C:decryptAES256(cipher, 31, key, #key)", "nil"},
+        {"C:decryptAES256('', 0, key, #key)", "nil"},
+        {"cipher == C:encryptAES256(plain, #plain, key .. string.rep('\\0', 27), 32)", "true"},
+        {"C:encryptAES256(plain, 16, 'abcde', 5) == C:encryptAES256(plain, 16, 'abcde' .. string.rep('x', 35), 5)", "true"},
+        {"hex(C:encryptAES256(unhex('00112233445566778899aabbccddeeff'), 16,"
+         " unhex('000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f'), 32))",
+         "8ea2b7ca516745bfeafc49904b4960899f3b7504926f8bd36e3118e903a4cd4a"},
 
-                                 {"hex(C:encryptXXTEA('kite\\0xxtea', 10, 'key', 3))", "fbc9628a254198d432c205056a978cb8"},
-                                 {"#tea", "24"},
-                                 {"C:decryptXXTEA(tea, #tea, key, #key) == plain", "true"},
-                                 {"C:decryptXXTEA(tea, #tea, 'other', 5)", "nil"},
-                                 {"C:decryptXXTEA('abc', 3, key, #key)", "nil"},
+        {"hex(C:encryptXXTEA('kite\\0xxtea', 10, 'key', 3))", "fbc9628a254198d432c205056a978cb8"},
+        {"#tea", "24"},
+        {"C:decryptXXTEA(tea, #tea, key, #key) == plain", "true"},
+        {"C:decryptXXTEA(tea, #tea, 'other', 5)", "nil"},
+        {"C:decryptXXTEA('abc', 3, key, #key)", "nil"},
 
-                                 {"C:encodeBase64('foo', 3)", "Zm9v"},
-                                 {"C:encodeBase64('fo', 2)", "Zm8="},
-                                 {"C:encodeBase64('\\0\\255', 2)", "AP8="},
-                                 {"C:encodeBase64('', 0)", "nil"},
-                                 {"C:decodeBase64('AP8=') == '\\0\\255'", "true"},
-                                 {"C:decodeBase64('Zm 9v')", "f"},
-                                 {"C:decodeBase64('====')", "nil"},
-                                 {"C:decodeBase64('')", "nil"},
-                                 {"C:decodeBase64('Zm9v\\0Zm9v')", "foo"},
+        {"C:encodeBase64('foo', 3)", "Zm9v"},
+        {"C:encodeBase64('fo', 2)", "Zm8="},
+        {"C:encodeBase64('\\0\\255', 2)", "AP8="},
+        {"C:encodeBase64('', 0)", "nil"},
+        {"C:decodeBase64('AP8=') == '\\0\\255'", "true"},
+        {"C:decodeBase64('Zm 9v')", "f"},
+        {"C:decodeBase64('====')", "nil"},
+        {"C:decodeBase64('')", "nil"},
+        {"C:decodeBase64('Zm9v\\0Zm9v')", "foo"},
 
-                                 {"C:MD5('abc')", "900150983cd24fb0d6963f7d28e17f72"},
-                                 {"C:MD5('abc', false)", "900150983cd24fb0d6963f7d28e17f72"},
-                                 {"hex(C:MD5('abc', true))", "900150983cd24fb0d6963f7d28e17f72"},
-                                 {"C:MD5('abc\\0def')", "900150983cd24fb0d6963f7d28e17f72"},
-                                 {"C:MD5('')", "d41d8cd98f00b204e9800998ecf8427e"},
-                                 {"C:MD5(123) == C:MD5('123')", "true"},
-                             });
+        {"C:MD5('abc')", "900150983cd24fb0d6963f7d28e17f72"},
+        {"C:MD5('abc', false)", "900150983cd24fb0d6963f7d28e17f72"},
+        {"hex(C:MD5('abc', true))", "900150983cd24fb0d6963f7d28e17f72"},
+        {"C:MD5('abc\\0def')", "900150983cd24fb0d6963f7d28e17f72"},
+        {"C:MD5('')", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"C:MD5(123) == C:MD5('123')", "true"},
+    };
+    expectCases(lua.state(), cases);
 }
 
 TEST_F(CryptoBindingTest, MissingNumbersReadAsZeroAndMissingStringsRaise)
 {
-    expectCases(lua.state(), {
-                                 {"C:encodeBase64('abc')", "nil"},
-                                 {"C:encryptAES256('abc', 3, 'k') == C:encryptAES256('abc', 3, string.rep('\\0', 32), 32)", "true"},
-                                 {"#C:encryptAES256('abc', nil, 'k', 1)", "16"},
-                                 {"#C:encryptXXTEA('abc', nil, 'k', 1)", "4"},
-                                 {"select('#', C:encodeBase64('abc'))", "1"},
-                                 {"select('#', C:decodeBase64('***'))", "1"},
-                                 {"C:MD5File()", "error: error in function 'MD5File'.\n     argument #2 is 'no value'; 'string' expected."},
-                                 {"C:encryptAES256('abc', 3)", "error: error in function 'encryptAES256'.\n     argument #4 is 'no value'; 'string' expected."},
-                                 {"C:decryptXXTEA({}, 1, 'k', 1)", "error: error in function 'decryptXXTEA'.\n     argument #2 is 'table'; 'string' expected."},
-                                 {"C:MD5()", "error: error in function 'MD5'.\n     argument #2 is 'no value'; 'string' expected."},
-                                 {"C:decodeBase64(nil)", "error: error in function 'decodeBase64'.\n     argument #2 is 'nil'; 'string' expected."},
-                             });
+    const std::vector<Case> cases = {
+        {"C:encodeBase64('abc')", "nil"},
+        {"C:encryptAES256('abc', 3, 'k') == C:encryptAES256('abc', 3, string.rep('\\0', 32), 32)", "true"},
+        {"#C:encryptAES256('abc', nil, 'k', 1)", "16"},
+        {"#C:encryptXXTEA('abc', nil, 'k', 1)", "4"},
+        {"select('#', C:encodeBase64('abc'))", "1"},
+        {"select('#', C:decodeBase64('***'))", "1"},
+        {"C:MD5File()", "error: error in function 'MD5File'.\n     argument #2 is 'no value'; 'string' expected."},
+        {"C:encryptAES256('abc', 3)", "error: error in function 'encryptAES256'.\n     argument #4 is 'no value'; 'string' expected."},
+        {"C:decryptXXTEA({}, 1, 'k', 1)", "error: error in function 'decryptXXTEA'.\n     argument #2 is 'table'; 'string' expected."},
+        {"C:MD5()", "error: error in function 'MD5'.\n     argument #2 is 'no value'; 'string' expected."},
+        {"C:decodeBase64(nil)", "error: error in function 'decodeBase64'.\n     argument #2 is 'nil'; 'string' expected."},
+    };
+    expectCases(lua.state(), cases);
 }
 
 TEST_F(CryptoBindingTest, LengthsThatDoNotFitTheirStringsGiveNil)
 {
-    expectCases(lua.state(), {
-                                 {"C:encryptAES256('abc', 4, 'k', 1)", "nil"},
-                                 {"C:encryptAES256('abc', 3, 'k', 2)", "nil"},
-                                 {"C:encryptAES256('abc', -1, 'k', 1)", "nil"},
-                                 {"C:decryptAES256(string.rep('x', 16), 1e300, 'k', 1)", "nil"},
-                                 {"C:encryptXXTEA('abc', 3, 'k', 1e300)", "nil"},
-                                 {"C:decryptXXTEA(string.rep('x', 8), 9, 'k', 1)", "nil"},
-                                 {"C:encodeBase64('abc', 4)", "nil"},
-                                 {"C:encodeBase64('abc', -5)", "nil"},
-                                 {"C:encodeBase64('abc', 2.9)", "YWI="},
-                                 {"C:encodeBase64('abc', 0/0)", "nil"},
-                             });
+    const std::vector<Case> cases = {
+        {"C:encryptAES256('abc', 4, 'k', 1)", "nil"},
+        {"C:encryptAES256('abc', 3, 'k', 2)", "nil"},
+        {"C:encryptAES256('abc', -1, 'k', 1)", "nil"},
+        {"C:decryptAES256(string.rep('x', 16), 1e300, 'k', 1)", "nil"},
+        {"C:encryptXXTEA('abc', 3, 'k', 1e300)", "nil"},
+        {"C:decryptXXTEA(string.rep('x', 8), 9, 'k', 1)", "nil"},
+        {"C:encodeBase64('abc', 4)", "nil"},
+        {"C:encodeBase64('abc', -5)", "nil"},
+        {"C:encodeBase64('abc', 2.9)", "YWI="},
+        {"C:encodeBase64('abc', 0/0)", "nil"},
+    };
+    expectCases(lua.state(), cases);
 }
 
 TEST_F(CryptoBindingTest, FileDigestsAreHexOrNil)
@@ -159,12 +162,13 @@ TEST_F(CryptoBindingTest, FileDigestsAreHexOrNil)
     lua_State* L = lua.state();
     lua_pushstring(L, path.c_str());
     lua_setglobal(L, "path");
-    expectCases(L, {
-                       {"C:MD5File(path)", "f96b697d7cb7938d525a2f31aaf161d0"},
-                       {"C:MD5File(path .. '.absent')", "nil"},
-                       {"C:MD5File(path .. '\\0ignored')", "nil"},
-                       {"C:MD5File('')", "nil"},
-                   });
+    const std::vector<Case> cases = {
+        {"C:MD5File(path)", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"C:MD5File(path .. '.absent')", "nil"},
+        {"C:MD5File(path .. '\\0ignored')", "nil"},
+        {"C:MD5File('')", "nil"},
+    };
+    expectCases(L, cases);
 }
 
 TEST(CryptoBindingStart, StartUpRegistersTheClassAmongTheGameServices)
@@ -182,12 +186,13 @@ TEST_F(CryptoBindingTest, ResultsLandOnTheCallingState)
     luaopen_Crypto_luabinding(other);
     ASSERT_EQ(0, luaL_dostring(other, kHelpers));
     const int mainTop = lua_gettop(lua.state());
-    expectCases(other, {
-                           {"C:MD5('abc')", "900150983cd24fb0d6963f7d28e17f72"},
-                           {"C:encodeBase64('foo', 3)", "Zm9v"},
-                           {"C:decryptXXTEA(C:encryptXXTEA('x\\0y', 3, 'k', 1), 8, 'k', 1)", std::string("x\0y", 3)},
-                           {"#C:encryptAES256('abc', 3, 'k', 1)", "16"},
-                       });
+    const std::vector<Case> cases = {
+        {"C:MD5('abc')", "900150983cd24fb0d6963f7d28e17f72"},
+        {"C:encodeBase64('foo', 3)", "Zm9v"},
+        {"C:decryptXXTEA(C:encryptXXTEA('x\\0y', 3, 'k', 1), 8, 'k', 1)", std::string("x\0y", 3)},
+        {"#C:encryptAES256('abc', 3, 'k', 1)", "16"},
+    };
+    expectCases(other, cases);
     EXPECT_EQ(mainTop, lua_gettop(lua.state()));
     lua_close(other);
 }
