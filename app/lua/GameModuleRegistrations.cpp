@@ -8,11 +8,6 @@ int luaopen_Network_luabinding(lua_State* L)
     return 0;
 }
 
-int luaopen_Crypto_luabinding(lua_State* L)
-{
-    return 0;
-}
-
 int luaopen_Native_luabinding(lua_State* L)
 {
     return 0;
