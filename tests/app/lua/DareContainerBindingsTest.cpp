@@ -10,6 +10,7 @@
 #include "dare/MapStringBuffer.h"
 #include "dare/StringBuffer.h"
 #include "lua/GameModuleRegistrations.h"
+#include "lua/SharedBox.h"
 #include "scripting/lua/LuaBindingCases.h"
 #include "scripting/lua/LuaTypeMaps.h"
 
@@ -204,6 +205,29 @@ TEST_F(DareContainerBindings, RegistrationNamesTypesAndBases)
          "out[#out + 1] = tostring((r.tolua_super[r[n]] or {})['kt.Object']) end return out",
          "{true,true,true,nil,nil,nil}"},
     });
+}
+
+TEST_F(DareContainerBindings, EachBoxHoldsItsContainerOnceAndLetsGoWhenCollected)
+{
+    ASSERT_EQ(lua.run("a = dAre.LuaStringArray:new() names = dAre.MapArray:getInstance() names:insert('n', a) "
+                      "for i = 1, 50 do local same = names:getValue('n') assert(same == a) end "
+                      "collectgarbage() collectgarbage()"),
+              "");
+    SharedRef<LuaStringArray> array = MapArray::getInstance()->getValue("n");
+    ASSERT_TRUE(array);
+    // The directory, the one box of this state, and this test.
+    EXPECT_EQ(array->sharedCount(), 3);
+    ASSERT_EQ(lua.run("a = nil collectgarbage() collectgarbage()"), "");
+    EXPECT_EQ(array->sharedCount(), 2);
+    MapArray::getInstance()->remove("n");
+    EXPECT_EQ(array->sharedCount(), 1);
+    // A box pushed again after the old one went is a new hold of its own.
+    lua_State* L = lua.state();
+    kite::lua::pushSharedBox(L, array, "LuaStringArray");
+    EXPECT_EQ(array->sharedCount(), 2);
+    lua_pop(L, 1);
+    ASSERT_EQ(lua.run("collectgarbage() collectgarbage()"), "");
+    EXPECT_EQ(array->sharedCount(), 1);
 }
 
 TEST_F(DareContainerBindings, AContainerOutlivesTheStateThatMadeItWhileAnotherHoldsIt)
