@@ -70,17 +70,23 @@ int32_t LuaStringArray::length()
 
 void LuaStringArray::getAllAndClear(lua_State* L)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (_values.empty()) {
+    // Taken out and emptied in one hold of the mutex; the table is built
+    // after it is released, because building it may run the collector, whose
+    // finalizers are script code that may call this array again.
+    std::vector<kite::Value> values;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        values.swap(_values);
+    }
+    if (values.empty()) {
         lua_pushnil(L);
         return;
     }
-    lua_createtable(L, int(_values.size()), 0);
+    lua_createtable(L, int(values.size()), 0);
     int key = 1;
-    for (const kite::Value& value : _values) {
+    for (const kite::Value& value : values) {
         const std::string text = value.asString();
         lua_pushlstring(L, text.data(), text.size());
         lua_rawseti(L, -2, key++);
     }
-    _values.clear();
 }

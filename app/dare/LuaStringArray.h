@@ -32,7 +32,7 @@ public:
     void removeAll();
     int32_t length();
     // Pushes nil when empty, else a table {1 = first, ...} of full-length
-    // strings, and empties the array, in one hold of the mutex.
+    // strings; takes them and empties the array in one hold of the mutex.
     void getAllAndClear(lua_State* L);
 
 private:

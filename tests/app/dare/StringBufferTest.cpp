@@ -75,8 +75,7 @@ TEST(StringBuffer, EmptySizesDistroyAndCreate)
     // Size 0 is full and empty at once; so is a negative size, and a buffer after distroy.
     for (int32_t size : {0, -5}) {
         auto buffer = bufferOf(size);
-        runSteps(buffer.get(), {{"isFull", "true", ""}, {"isEmpty", "true", ""}, {"put a", "false", "is FULL\n"},
-                                {"get", "", "is EMPTY\n"}, {"size", "0", ""}});
+        runSteps(buffer.get(), {{"isFull", "true", ""}, {"isEmpty", "true", ""}, {"put a", "false", "is FULL\n"}, {"get", "", "is EMPTY\n"}, {"size", "0", ""}});
     }
     auto buffer = bufferOf(3);
     buffer->put("a");
