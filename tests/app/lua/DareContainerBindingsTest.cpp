@@ -242,19 +242,23 @@ TEST_F(DareContainerBindings, AContainerOutlivesTheStateThatMadeItWhileAnotherHo
     ASSERT_EQ(lua.run("a = dAre.MapArray:getInstance():getValue('shared') "
                       "d = dAre.MapDict:getInstance():getValue('d') "
                       "ring = dAre.MapStringBuffer:getInstance():getValue('ring') "
-                      "names = dAre.MapArray:getInstance()"),
+                      "names = dAre.MapArray:getInstance() "
+                      "global = dAre.LuaStringDict:getInstance() global:insert('g', 'still here')"),
               "");
     // The maker forgets every name and the directories themselves, then closes.
     ASSERT_EQ(runIn(maker, "dAre.MapArray:getInstance():remove('shared') dAre.MapArray:destroy() "
                            "dAre.MapDict:getInstance():removeAll() dAre.MapDict:destroy() "
                            "dAre.MapStringBuffer:getInstance():remove('ring') dAre.MapStringBuffer:destroy() "
+                           "dAre.LuaStringDict:getInstance():removeAll() dAre.LuaStringDict:destroy() "
                            "collectgarbage() collectgarbage()"),
               "");
     lua_close(maker);
     ASSERT_EQ(lua.run("collectgarbage() collectgarbage()"), "");
     expectLuaCases(lua, {
         {"return {a:getValue(0), d:getValue('k'), ring:get(), names:length()}", "{kept,v,queued,0}"},
-        {"return dAre.MapArray:getInstance() ~= names", "true"},
+        {"return {dAre.MapArray:getInstance() ~= names, global:getValue('g'), global:length()}", "{true,nil,0}"},
+        {"global:insert('g', 'still here') return {global:getValue('g'), dAre.LuaStringDict:getInstance():length()}",
+         "{still here,0}"},
     });
 }
 
