@@ -11,8 +11,8 @@ cd "$(dirname "$0")/.."
 # The suites that start threads of their own (cross-thread queue, texture
 # loader, task pool, console, settings store, Lua handler ids and type maps,
 # script-thread registries, the game-server socket and its message pool, the
-# atomic dictionary).
-TSAN_TESTS='^(SchedulerTest|TextureCacheTest|AsyncTaskPoolTest|ConsoleTest|ConsoleListenTest|UserDefaultTest|DefaultsStoreTest|HandlerIds|LuaTypeMaps|LuaBasicConversionsThreads|StackRegistriesThreads|ReceiveMsgPoolTest|SocketAsioTest|SocketBindingsTest|AtomDictThreads)\.'
+# atomic dictionary, the shared string containers).
+TSAN_TESTS='^(SchedulerTest|TextureCacheTest|AsyncTaskPoolTest|ConsoleTest|ConsoleListenTest|UserDefaultTest|DefaultsStoreTest|HandlerIds|LuaTypeMaps|LuaBasicConversionsThreads|StackRegistriesThreads|ReceiveMsgPoolTest|SocketAsioTest|SocketBindingsTest|AtomDictThreads|DareContainerThreads)\.'
 
 bash scripts/setup.sh build build-asan build-tsan
 jobs="$(nproc)"

@@ -121,6 +121,10 @@ def parse_type(text, module, fail, is_result, quiet=False):
         if not is_result:
             fail("'void' is not a parameter type")
         return Type("void", text)
+    if text == "std::optional<std::string>":
+        if not is_result:
+            fail("'std::optional<std::string>' is a result type only")
+        return Type("scalar", text)
     if text == "any":
         if is_result:
             fail("'any' is not a result type")
@@ -183,6 +187,7 @@ class Method:
 class Class:
     def __init__(self, name, base, native, header, line, section):
         self.plain = False  # not reference counted: owned by the Lua box it was made for
+        self.shared = False  # counted by SharedCount: every Lua box of any state holds it
         self.name = name
         self.base = base
         self.native = native
@@ -208,6 +213,7 @@ class Description:
         self.bare_types = False  # Lua type names without the module name
         self.sections = []
         self.classes = []
+        self.uses = {}  # classes of other descriptions named here: name -> (native, shared)
 
 
 def strip_comment(line):
@@ -382,7 +388,7 @@ def parse(path, text):
             method = None
             if section is None:
                 fail("a class belongs to a section")
-            m = re.fullmatch(r"(%s)\s*:\s*(%s|-)((?:\s+%s=\S+)*)" % (IDENT, IDENT, IDENT), rest)
+            m = re.fullmatch(r"(%s)\s*:\s*(%s(?:\.%s)?|-)((?:\s+%s=\S+)*)" % (IDENT, IDENT, IDENT, IDENT), rest)
             if not m:
                 fail("'class <Class> : <Base>|- [native=...] [header=...]'")
             name, base = m.group(1), m.group(2)
@@ -390,17 +396,21 @@ def parse(path, text):
             for key in options:
                 if key not in ("native", "header", "kind"):
                     fail("unknown class option '%s'" % key)
-                if key == "kind" and options[key] not in ("ref", "plain"):
-                    fail("kind= takes 'ref' or 'plain'")
+                if key == "kind" and options[key] not in ("ref", "plain", "shared"):
+                    fail("kind= takes 'ref', 'plain' or 'shared'")
             if name in class_names:
                 fail("class '%s' appears twice (first on line %d)" % (name, class_names[name]))
-            if base != "-" and base not in class_names:
+            if name in desc.uses:
+                fail("class '%s' is also named by 'uses'" % name)
+            # A dotted base is the Lua type name of a class another module registers.
+            if base != "-" and "." not in base and base not in class_names:
                 fail("base '%s' of '%s' is not registered before it" % (base, name))
             native = options.get("native", "kite::" + name)
             cls = Class(name, None if base == "-" else base, native, options.get("header"), number, section)
             if not cls.headers:
                 fail("class '%s' needs header=" % name)
             cls.plain = options.get("kind") == "plain"
+            cls.shared = options.get("kind") == "shared"
             class_names[name] = number
             section.classes.append(cls)
             desc.classes.append(cls)
@@ -411,6 +421,21 @@ def parse(path, text):
             if not rest or " " in rest:
                 fail("'include <path>'")
             cls.headers.append(rest)
+        elif word == "uses":
+            if section is not None:
+                fail("'uses' comes before the first section")
+            m = re.fullmatch(r"(%s)((?:\s+%s=\S+)*)" % (IDENT, IDENT), rest)
+            if not m:
+                fail("'uses <Class> [native=<C++ class>] [kind=shared]'")
+            options = dict(opt.split("=", 1) for opt in m.group(2).split())
+            for key, value in options.items():
+                if key not in ("native", "kind"):
+                    fail("unknown uses option '%s'" % key)
+                if key == "kind" and value != "shared":
+                    fail("kind= of 'uses' takes 'shared'")
+            if m.group(1) in desc.uses:
+                fail("'uses %s' appears twice" % m.group(1))
+            desc.uses[m.group(1)] = (options.get("native", "kite::" + m.group(1)), options.get("kind") == "shared")
         elif word == "pending":
             close_method()
             method = None
@@ -528,6 +553,18 @@ class Writer:
         self.depth -= 1
 
 
+def object_class(desc, name):
+    """The C++ class of an object type and whether it is counted by SharedCount:
+    a 'uses' line or a kind=shared class of the description says; any other
+    is kite::<name>, not shared."""
+    if name in desc.uses:
+        return desc.uses[name]
+    for cls in desc.classes:
+        if cls.name == name and cls.shared:
+            return cls.native, True
+    return "kite::" + name, False
+
+
 def binding_name(desc, cls, method):
     return "lua_%s%s_%s" % (prefix(desc), cls.name, method.bind)
 
@@ -580,9 +617,9 @@ def emit_candidate_body(w, desc, cls, method, cand, argc_used, receiver):
             conditions.append("kite::lua::toInt32(L, %d, &%s, %s)" % (index, var, msg))
             args.append("static_cast<%s>(%s)" % (t.cpp, var))
         elif t.kind == "object":
-            declarations.append("kite::%s* %s = nullptr;" % (t.cpp, var))
-            cond = "luaval_to_object<kite::%s>(L, %d, %s, &%s)" % (t.cpp, index, cpp_string(lua_type(desc, t.cpp)),
-                                                                   var)
+            native = object_class(desc, t.cpp)[0]
+            declarations.append("%s* %s = nullptr;" % (native, var))
+            cond = "luaval_to_object<%s>(L, %d, %s, &%s)" % (native, index, cpp_string(lua_type(desc, t.cpp)), var)
             if t.required:
                 cond += " && %s" % var
             conditions.append(cond)
@@ -621,6 +658,12 @@ def emit_call(w, desc, cls, method, cand, args, receiver):
         w("tolua_register_gc(L, lua_gettop(L));")
         w("return 1;")
         return
+    if cand.call == "new" and cls.shared:
+        # The box takes the new object's first hold.
+        w("auto* cobj = new %s(%s);" % (native, arglist))
+        w("kite::lua::pushSharedBox(L, SharedRef<%s>::adopt(cobj), %s);" % (native, cpp_string(lua_type(desc, cls.name))))
+        w("return 1;")
+        return
     if cand.call == "new":
         w("auto* cobj = new %s(%s);" % (native, arglist))
         w("cobj->autorelease();")
@@ -656,11 +699,22 @@ def emit_call(w, desc, cls, method, cand, args, receiver):
         w("tolua_pushstring(L, (%s).c_str());" % expr)
     elif r.text == "const char*":
         w("tolua_pushstring(L, %s);" % expr)
+    elif r.text == "std::optional<std::string>":
+        w("{")
+        w("    const std::optional<std::string> text = %s;" % expr)
+        w("    if (text)")
+        w("        tolua_pushstring(L, text->c_str());")
+        w("    else")
+        w("        lua_pushnil(L);")
+        w("}")
+    elif r.kind == "object" and object_class(desc, r.cpp)[1]:
+        # A hold on the object, handed to its box.
+        w("kite::lua::pushSharedBox(L, %s, %s);" % (expr, cpp_string(lua_type(desc, r.cpp))))
     elif r.text in VALUE_RESULTS:
         w("%s(L, %s);" % (VALUE_RESULTS[r.text], expr))
     elif r.kind == "object":
-        w("object_to_luaval<kite::%s>(L, %s, const_cast<kite::%s*>(%s));"
-          % (r.cpp, cpp_string(lua_type(desc, r.cpp)), r.cpp, expr))
+        native = object_class(desc, r.cpp)[0]
+        w("object_to_luaval<%s>(L, %s, const_cast<%s*>(%s));" % (native, cpp_string(lua_type(desc, r.cpp)), native, expr))
     elif r.kind == "vector":
         w("ktvector_to_luaval<kite::%s>(L, %s);" % (r.cpp, expr))
     else:
@@ -717,7 +771,9 @@ def emit_method(w, desc, cls, method):
 
 def emit_registration(w, desc, cls):
     lt = lua_type(desc, cls.name)
-    base = lua_type(desc, cls.base) if cls.base else ""
+    base = ""
+    if cls.base:
+        base = cls.base if "." in cls.base else lua_type(desc, cls.base)
     collector = "nullptr"
     if cls.plain and any(m.candidates and m.candidates[0].call == "new" for m in cls.methods):
         # tolua's own collector would free() what new made.
@@ -734,6 +790,9 @@ def emit_registration(w, desc, cls):
     w("kite::lua::g_bindingGeneration.fetch_add(1);")
     w("tolua_usertype(L, %s);" % cpp_string(lt))
     w("toluafix_cclass(L, %s, %s, %s, %s);" % (cpp_string(cls.name), cpp_string(lt), cpp_string(base), collector))
+    if cls.shared:
+        # Every box, however it was pushed, drops its own hold when collected.
+        w("kite::lua::setSharedCollector<%s>(L, %s);" % (cls.native, cpp_string(lt)))
     w("tolua_beginmodule(L, %s);" % cpp_string(cls.name))
     for m in cls.methods:
         w("tolua_function(L, %s, %s);" % (cpp_string(m.lua_name), binding_name(desc, cls, m)))
@@ -757,6 +816,8 @@ def section_file(desc, section, src):
     w('#include "scripting/lua/LuaObjectConversions.h"')
     w('#include "scripting/lua/LuaTypeMaps.h"')
     headers = []
+    if any(cls.shared for cls in section.classes):
+        headers.append("lua/SharedBox.h")
     for cls in section.classes:
         for h in cls.headers:
             if h not in headers:
@@ -764,6 +825,9 @@ def section_file(desc, section, src):
     for h in headers:
         w('#include "%s"' % h)
     w()
+    if any(c.result.text == "std::optional<std::string>" for cls in section.classes for m in cls.methods
+           for c in m.candidates):
+        w("#include <optional>")
     w("#include <string>")
     w("#include <typeinfo>")
     w("#include <vector>")

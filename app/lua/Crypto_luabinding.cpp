@@ -18,6 +18,7 @@ extern "C" {
 #include "lua/GameModuleRegistrations.h"
 #include "scripting/lua/LuaConversionRules.h"
 #include "scripting/lua/LuaTypeMaps.h"
+#include "scripting/lua/tolua_fix.h"
 
 using kite::extra::Crypto;
 
@@ -165,7 +166,7 @@ int tolua_Crypto_luabinding_open(lua_State* L)
     tolua_beginmodule(L, nullptr);
     tolua_module(L, "kt", 0);
     tolua_beginmodule(L, "kt");
-    tolua_cclass(L, "Crypto", "Crypto", "", nullptr);
+    toluafix_cclass(L, "Crypto", "Crypto", "", nullptr);
     tolua_beginmodule(L, "Crypto");
     tolua_function(L, "getAES256KeyLength", tolua_Crypto_luabinding_Crypto_getAES256KeyLength00);
     tolua_function(L, "encryptAES256", tolua_Crypto_luabinding_Crypto_encryptAES25600);

@@ -28,42 +28,12 @@ int register_all_kite_experimental_webview(lua_State* L)
     return 0;
 }
 
-int register_all_kite_luastringarray(lua_State* L)
-{
-    return 0;
-}
-
-int register_all_kite_luastringdict(lua_State* L)
-{
-    return 0;
-}
-
 int register_all_kite_threadmanager(lua_State* L)
 {
     return 0;
 }
 
-int register_all_kite_maparray(lua_State* L)
-{
-    return 0;
-}
-
-int register_all_kite_mapdict(lua_State* L)
-{
-    return 0;
-}
-
-int register_all_kite_mapstringbuffer(lua_State* L)
-{
-    return 0;
-}
-
 int register_all_kite_taskthread(lua_State* L)
-{
-    return 0;
-}
-
-int register_all_kite_stringbuffer(lua_State* L)
 {
     return 0;
 }

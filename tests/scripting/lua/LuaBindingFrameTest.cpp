@@ -479,6 +479,11 @@ TEST(LuaBindingGenerator, RefusesMalformedDescriptionsWithFileAndLine)
         {"    void a()\n", "unknown line", 4},
         {"pending Ref\n", "pending class 'Ref' is registered on line 3", 4},
         {"method a : void a()\nmethod b bind=a : void a()\n", "binding lua_kite_Ref_a is also made on line 4", 5},
+        {"module kt\nsection s \"S\"\nuses Widget\n", "'uses' comes before the first section", 3},
+        {"module kt\nuses Widget colour=1\n", "unknown uses option 'colour'", 2},
+        {"module kt\nuses Widget\nsection s \"S\"\nclass Widget : - header=x.h\n", "also named by 'uses'", 4},
+        {"method a : void a(std::optional<std::string> s)\n", "is a result type only", 4},
+        {"module kt\nsection s \"S\"\nclass Ref : - kind=weak header=x.h\n", "kind= takes 'ref', 'plain' or 'shared'", 3},
     };
     // Named after this process: other test runs share the temporary folder.
     std::string stem = ::testing::TempDir() + "kite_malformed_" + std::to_string(getpid());

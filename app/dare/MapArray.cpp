@@ -1,0 +1,54 @@
+#include "dare/MapArray.h"
+
+#include "dare/SharedSingleton.h"
+
+#include <cstdio>
+
+namespace {
+
+SharedSingleton<MapArray>& instanceSlot()
+{
+    static auto* slot = new SharedSingleton<MapArray>();
+    return *slot;
+}
+
+} // namespace
+
+SharedRef<MapArray> MapArray::getInstance()
+{
+    return instanceSlot().get();
+}
+
+void MapArray::destroy()
+{
+    instanceSlot().destroy();
+}
+
+void MapArray::insert(std::string name, LuaStringArray* value)
+{
+    _entries.insert(name, value);
+}
+
+SharedRef<LuaStringArray> MapArray::getValue(std::string name)
+{
+    SharedRef<LuaStringArray> value = _entries.find(name);
+    if (!value)
+        std::printf("err: MapArray::getValue() 没有此键值\n");
+    return value;
+}
+
+void MapArray::remove(std::string name)
+{
+    if (!_entries.remove(name))
+        std::printf("err: MapArray::remove() 没有此键值\n");
+}
+
+void MapArray::removeAll()
+{
+    _entries.removeAll();
+}
+
+int32_t MapArray::length()
+{
+    return _entries.length();
+}

@@ -1,0 +1,92 @@
+#pragma once
+// Lua boxes of the shared containers (module "dAre"): each box of any state
+// owns one hold (SharedCount) on its container and drops it when collected,
+// so a container lives while some state can still reach it, whoever made it
+// and whatever a directory forgets. The generated bindings of kind=shared
+// classes push and collect through these.
+
+#include "dare/SharedRef.h"
+
+#include <tolua++.h>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+namespace kite {
+namespace lua {
+
+// Whether the state already has a box for the object under the type (tolua
+// keeps one box an object, in the weak "tolua_ubox" table of the class).
+inline bool hasSharedBox(lua_State* L, void* object, const char* type)
+{
+    const int top = lua_gettop(L);
+    bool found = false;
+    luaL_getmetatable(L, type);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, -2);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            lua_pushstring(L, "tolua_ubox");
+            lua_rawget(L, LUA_REGISTRYINDEX);
+        }
+        if (lua_istable(L, -1)) {
+            lua_pushlightuserdata(L, object);
+            lua_rawget(L, -2);
+            found = !lua_isnil(L, -1);
+        }
+    }
+    lua_settop(L, top);
+    return found;
+}
+
+// Pushes the object (nil for null). A new box takes over the hold; the box
+// the state already has keeps its own and this hold is dropped.
+template <typename T>
+void pushSharedBox(lua_State* L, SharedRef<T> object, const char* type)
+{
+    if (!object) {
+        lua_pushnil(L);
+        return;
+    }
+    const bool boxed = hasSharedBox(L, object.get(), type);
+    const int top = lua_gettop(L);
+    tolua_pushusertype(L, object.get(), type);
+    if (lua_gettop(L) == top) {
+        lua_pushnil(L);
+        return;
+    }
+    if (!boxed)
+        object.release();
+}
+
+// The __gc of a box: drops the box's hold once and empties the box, so a
+// method called on it after collection finds no object.
+template <typename T>
+int collectSharedBox(lua_State* L)
+{
+    T** box = static_cast<T**>(lua_touserdata(L, 1));
+    if (box && *box) {
+        T* object = *box;
+        *box = nullptr;
+        object->releaseShared();
+    }
+    return 0;
+}
+
+// Makes the class's boxes (every box of the type) collect through collectSharedBox.
+template <typename T>
+void setSharedCollector(lua_State* L, const char* type)
+{
+    luaL_getmetatable(L, type);
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, &collectSharedBox<T>);
+        lua_setfield(L, -2, "__gc");
+    }
+    lua_pop(L, 1);
+}
+
+} // namespace lua
+} // namespace kite
