@@ -656,6 +656,7 @@ def emit_call(w, desc, cls, method, cand, args, receiver):
         w("auto* cobj = new %s(%s);" % (native, arglist))
         w("tolua_pushusertype(L, cobj, %s);" % cpp_string(lua_type(desc, cls.name)))
         w("tolua_register_gc(L, lua_gettop(L));")
+        w("kite::lua::markOwnedByLua(L, cobj, %s);" % cpp_string(lua_type(desc, cls.name)))
         w("return 1;")
         return
     if cand.call == "new" and cls.shared:
@@ -780,7 +781,11 @@ def emit_registration(w, desc, cls):
         collector = collector_name(desc, cls)
         w("static int %s(lua_State* L)" % collector)
         w("{")
-        w("    delete static_cast<%s*>(tolua_tousertype(L, 1, nullptr));" % cls.native)
+        w("    void** box = static_cast<void**>(lua_touserdata(L, 1));")
+        w("    if (box && kite::lua::takeOwnedByLua(L, *box, %s)) {" % cpp_string(lt))
+        w("        delete static_cast<%s*>(*box);" % cls.native)
+        w("        *box = nullptr;")
+        w("    }")
         w("    return 0;")
         w("}")
         w()

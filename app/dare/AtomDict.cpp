@@ -616,7 +616,8 @@ int l_new_handle(lua_State* L)
             appendText(first, column, text, std::strlen(text));
         } else {
             d->keys[column].type = kNumberField;
-            first.values[column].store(floatBits(static_cast<float>(lua_tonumber(L, -1))), std::memory_order_relaxed);
+            first.values[column].store(floatBits(kite::luaconv::toFloat(lua_tonumber(L, -1))),
+                                       std::memory_order_relaxed);
         }
         ++column;
         lua_pop(L, 1);
@@ -764,7 +765,7 @@ int l_object_newindex(lua_State* L)
         return luaL_error(L, "Invalid key %s", keyText(L, 2));
     bool written;
     if (code > 0) {
-        const float value = static_cast<float>(luaL_checknumber(L, 3));
+        const float value = kite::luaconv::toFloat(luaL_checknumber(L, 3));
         written = writeNumber(object->dict, &object->version, code - 1, value);
     } else {
         const char* text = luaL_checkstring(L, 3);
@@ -815,10 +816,8 @@ void pushFunction(lua_State* L, lua_CFunction function, int barrier, int keep, i
 int l_object_pairs(lua_State* L)
 {
     checkObject(L, 1);
-    lua_pushvalue(L, lua_upvalueindex(kBarrierUpvalue));
-    lua_pushvalue(L, lua_upvalueindex(kKeepUpvalue));
-    lua_pushvalue(L, lua_upvalueindex(kMetaUpvalue));
-    lua_pushcclosure(L, l_object_next, 3);
+    pushFunction(L, l_object_next, lua_upvalueindex(kBarrierUpvalue), lua_upvalueindex(kKeepUpvalue),
+                 lua_upvalueindex(kMetaUpvalue));
     lua_pushvalue(L, 1);
     lua_pushnil(L);
     return 3;
@@ -828,7 +827,12 @@ int l_object_pairs(lua_State* L)
 // collects an object that still holds one) and their dictionary.
 int l_object_gc(lua_State* L)
 {
-    if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != sizeof(AtomObject))
+    // Scripts reach __gc through getmetatable too: only our objects count.
+    if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != sizeof(AtomObject) || !lua_getmetatable(L, 1))
+        return 0;
+    const bool ours = lua_rawequal(L, -1, lua_upvalueindex(kMetaUpvalue));
+    lua_pop(L, 1);
+    if (!ours)
         return 0;
     AtomObject* object = static_cast<AtomObject*>(lua_touserdata(L, 1));
     if (!object->dict)

@@ -96,24 +96,26 @@ int tolua_Crypto_luabinding_Crypto_decryptAES25600(lua_State* L)
     return cryptAES256(L, true, "decryptAES256");
 }
 
-int tolua_Crypto_luabinding_Crypto_encryptXXTEA00(lua_State* L)
+using XXTEALua = int (*)(lua_State*, const char*, int, const char*, int);
+
+int cryptXXTEA(lua_State* L, XXTEALua crypt, const char* function)
 {
     CipherArguments arguments;
-    if (!arguments.read(L, "encryptXXTEA")) {
+    if (!arguments.read(L, function)) {
         lua_pushnil(L);
         return 1;
     }
-    return Crypto::encryptXXTEALua(L, arguments.data, arguments.dataLength, arguments.key, arguments.keyLength);
+    return crypt(L, arguments.data, arguments.dataLength, arguments.key, arguments.keyLength);
+}
+
+int tolua_Crypto_luabinding_Crypto_encryptXXTEA00(lua_State* L)
+{
+    return cryptXXTEA(L, &Crypto::encryptXXTEALua, "encryptXXTEA");
 }
 
 int tolua_Crypto_luabinding_Crypto_decryptXXTEA00(lua_State* L)
 {
-    CipherArguments arguments;
-    if (!arguments.read(L, "decryptXXTEA")) {
-        lua_pushnil(L);
-        return 1;
-    }
-    return Crypto::decryptXXTEALua(L, arguments.data, arguments.dataLength, arguments.key, arguments.keyLength);
+    return cryptXXTEA(L, &Crypto::decryptXXTEALua, "decryptXXTEA");
 }
 
 int tolua_Crypto_luabinding_Crypto_encodeBase6400(lua_State* L)

@@ -19,15 +19,14 @@ lua_State* mainLuaState()
 
 bool isMainLuaState(lua_State* L)
 {
-    lua_State* main = mainLuaState();
-    if (!main || !L)
+    LuaStack* stack = mainLuaStack();
+    if (!stack || !L)
         return false;
-    if (main == L)
+    if (stack->getLuaState() == L)
         return true;
+    // Only L's own stack is touched: L may belong to another thread.
     lua_pushvalue(L, LUA_REGISTRYINDEX);
-    lua_pushvalue(main, LUA_REGISTRYINDEX);
-    const bool shared = lua_topointer(L, -1) == lua_topointer(main, -1);
-    lua_pop(main, 1);
+    const bool shared = lua_topointer(L, -1) == stack->getRegistryIdentity();
     lua_pop(L, 1);
     return shared;
 }

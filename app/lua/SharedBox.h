@@ -17,12 +17,12 @@ extern "C" {
 namespace kite {
 namespace lua {
 
-// Whether the state already has a box for the object under the type (tolua
-// keeps one box an object, in the weak "tolua_ubox" table of the class).
-inline bool hasSharedBox(lua_State* L, void* object, const char* type)
+// Pushes the box the state already has for the object under the type, if
+// there is one (tolua keeps one box an object, in the weak "tolua_ubox" table
+// of the class): true with the box on the stack, false with nothing pushed.
+inline bool pushExistingBox(lua_State* L, void* object, const char* type)
 {
     const int top = lua_gettop(L);
-    bool found = false;
     luaL_getmetatable(L, type);
     if (lua_istable(L, -1)) {
         lua_pushstring(L, "tolua_ubox");
@@ -35,15 +35,21 @@ inline bool hasSharedBox(lua_State* L, void* object, const char* type)
         if (lua_istable(L, -1)) {
             lua_pushlightuserdata(L, object);
             lua_rawget(L, -2);
-            found = !lua_isnil(L, -1);
+            if (lua_isuserdata(L, -1)) {
+                lua_replace(L, top + 1);
+                lua_settop(L, top + 1);
+                return true;
+            }
         }
     }
     lua_settop(L, top);
-    return found;
+    return false;
 }
 
 // Pushes the object (nil for null). A new box takes over the hold; the box
-// the state already has keeps its own and this hold is dropped.
+// the state already has keeps its own and this hold is dropped. The existing
+// box stays on the stack during the push, so no collection step inside it
+// can take that box away and leave two boxes releasing one hold.
 template <typename T>
 void pushSharedBox(lua_State* L, SharedRef<T> object, const char* type)
 {
@@ -51,9 +57,11 @@ void pushSharedBox(lua_State* L, SharedRef<T> object, const char* type)
         lua_pushnil(L);
         return;
     }
-    const bool boxed = hasSharedBox(L, object.get(), type);
     const int top = lua_gettop(L);
+    const bool boxed = pushExistingBox(L, object.get(), type);
     tolua_pushusertype(L, object.get(), type);
+    if (boxed)
+        lua_remove(L, top + 1);
     if (lua_gettop(L) == top) {
         lua_pushnil(L);
         return;
@@ -62,13 +70,19 @@ void pushSharedBox(lua_State* L, SharedRef<T> object, const char* type)
         object.release();
 }
 
-// The __gc of a box: drops the box's hold once and empties the box, so a
-// method called on it after collection finds no object.
+// The __gc of a box (upvalue 1: the class's metatable): drops the box's hold
+// once and empties the box, so a method called on it after collection finds
+// no object. Anything but a box of the class (a script can reach __gc through
+// getmetatable) is left alone.
 template <typename T>
 int collectSharedBox(lua_State* L)
 {
+    if (!lua_isuserdata(L, 1) || !lua_getmetatable(L, 1))
+        return 0;
+    const bool ours = lua_rawequal(L, -1, lua_upvalueindex(1));
+    lua_pop(L, 1);
     T** box = static_cast<T**>(lua_touserdata(L, 1));
-    if (box && *box) {
+    if (ours && box && *box) {
         T* object = *box;
         *box = nullptr;
         object->releaseShared();
@@ -82,7 +96,8 @@ void setSharedCollector(lua_State* L, const char* type)
 {
     luaL_getmetatable(L, type);
     if (lua_istable(L, -1)) {
-        lua_pushcfunction(L, &collectSharedBox<T>);
+        lua_pushvalue(L, -1);
+        lua_pushcclosure(L, &collectSharedBox<T>, 1);
         lua_setfield(L, -2, "__gc");
     }
     lua_pop(L, 1);

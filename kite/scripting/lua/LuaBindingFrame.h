@@ -143,6 +143,50 @@ inline int wrongNumberOfArguments(lua_State* L, WrongNumberForm form, const char
     return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d", name, argc, count);
 }
 
+// Objects of plain (not reference-counted) classes made by a binding's "new"
+// belong to their Lua box; the state's table "kite.owned" maps each to its
+// Lua type. The class's collector deletes only what take finds there (and
+// forgets it), so a script calling the collector itself (tolua keeps it in
+// the class table) on a singleton, another class's box or twice deletes
+// nothing.
+inline void markOwnedByLua(lua_State* L, void* object, const char* type)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, "kite.owned");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, "kite.owned");
+    }
+    lua_pushlightuserdata(L, object);
+    lua_pushstring(L, type);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+inline bool takeOwnedByLua(lua_State* L, void* object, const char* type)
+{
+    if (!object)
+        return false;
+    lua_getfield(L, LUA_REGISTRYINDEX, "kite.owned");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushlightuserdata(L, object);
+    lua_rawget(L, -2);
+    const char* owner = lua_tostring(L, -1);
+    const bool ours = owner && std::strcmp(owner, type) == 0;
+    lua_pop(L, 1);
+    if (ours) {
+        lua_pushlightuserdata(L, object);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+    return ours;
+}
+
 // Raises "invalid arguments in function '<binding>'". Does not return.
 inline int invalidArguments(lua_State* L, const char* binding)
 {

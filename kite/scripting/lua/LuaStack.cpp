@@ -161,6 +161,7 @@ LuaStack* LuaStack::create()
 
 LuaStack::LuaStack()
     : _state(nullptr)
+    , _registryIdentity(nullptr)
     , _callFromLua(0)
     , _xxteaEnabled(false)
     , _xxteaKey(nullptr)
@@ -195,6 +196,9 @@ bool LuaStack::init()
     }
     luaL_openlibs(_state);
     setJitEnabled(isJitEnabledBySetting());
+    lua_pushvalue(_state, LUA_REGISTRYINDEX);
+    _registryIdentity = lua_topointer(_state, -1);
+    lua_pop(_state, 1);
 
     toluafix_open(_state);
     // The class, box and super tables every binding and object push uses.

@@ -32,6 +32,10 @@ public:
     ~LuaStack() override;
 
     lua_State* getLuaState() { return _state; }
+    // What identifies the state and its coroutines (they share the registry):
+    // the registry's address, taken once at init so that other threads can
+    // compare without touching this state's stack.
+    const void* getRegistryIdentity() const { return _registryIdentity; }
 
     // Appends "<path>/?.lua" to package.path.
     virtual void addSearchPath(const char* path);
@@ -109,6 +113,7 @@ protected:
     virtual bool init();
 
     lua_State* _state;
+    const void* _registryIdentity;
     int _callFromLua;
     bool _xxteaEnabled;
     char* _xxteaKey;

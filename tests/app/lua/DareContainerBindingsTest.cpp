@@ -85,100 +85,81 @@ protected:
 TEST_F(DareContainerBindings, ArrayCallsAndErrors)
 {
     expectLuaCases(lua, {
-        {"a = dAre.LuaStringArray:new() return {a:push('a') == a, a:push('b') == a, a:insert('a') == a, a:length()}",
-         "{true,true,true,3}"},
-        {"return {a:getValue(0), a:getValue(2), a:getValue(3), a:getValue(-1)}", "{a,a,,}"},
-        {"return {a:remove(2) == a, a:length(), a:removeByValue('zz'):length(), a:getValue(1)}", "{true,2,2,b}"},
-        {"return a:getAllAndClear()", "{a,b}"},
-        {"return {a:length(), a:getAllAndClear() == nil, a:pop() == a, a:length()}", "{0,true,true,0}"},
-        {"a:push('x'):push('y'):pop() return {a:length(), a:removeAll():length()}", "{1,0}"},
-        // Zero bytes: the table keeps them, getValue ends at the first one.
-        {"a:push('p\\0q') local t = a:getAllAndClear() a:push('p\\0q') return {#t[1], a:getValue(0)}", "{3,p}"},
-        {"return a:getValue(2^40)", ""},
-        {"return a:insert()", "error: LuaStringArray:insert has wrong number of arguments: 0, was expecting 1 \n"},
-        {"return a:length(1)", "error: LuaStringArray:length has wrong number of arguments: 1, was expecting 0 \n"},
-        {"return a:getAllAndClear(1)",
-         "error: LuaStringArray:getAllAndClear has wrong number of arguments: 1, was expecting 0 \n"},
-        {"return dAre.LuaStringArray:new(1)",
-         "error: LuaStringArray:LuaStringArray has wrong number of arguments: 1, was expecting 0 \n"},
-        {"return a:push({})", "error: invalid arguments in function 'lua_kite_luastringarray_LuaStringArray_push'"},
-        {"return a:getValue('x')",
-         "error: invalid arguments in function 'lua_kite_luastringarray_LuaStringArray_getValue'"},
-        // Receivers of another class, or none, are refused before anything is touched.
-        {"return a.length(dAre.MapArray:new())",
-         "error: invalid arguments in function 'lua_kite_luastringarray_LuaStringArray_length'"},
-        {"return a.getAllAndClear(nil)",
-         "error: invalid arguments in function 'lua_kite_luastringarray_LuaStringArray_getAllAndClear'"},
-    });
+                            {"a = dAre.LuaStringArray:new() return {a:push('a') == a, a:push('b') == a, a:insert('a') == a, a:length()}", "{true,true,true,3}"},
+                            {"return {a:getValue(0), a:getValue(2), a:getValue(3), a:getValue(-1)}", "{a,a,,}"},
+                            {"return {a:remove(2) == a, a:length(), a:removeByValue('zz'):length(), a:getValue(1)}", "{true,2,2,b}"},
+                            {"return a:getAllAndClear()", "{a,b}"},
+                            {"return {a:length(), a:getAllAndClear() == nil, a:pop() == a, a:length()}", "{0,true,true,0}"},
+                            {"a:push('x'):push('y'):pop() return {a:length(), a:removeAll():length()}", "{1,0}"},
+                            // Zero bytes: the table keeps them, getValue ends at the first one.
+                            {"a:push('p\\0q') local t = a:getAllAndClear() a:push('p\\0q') return {#t[1], a:getValue(0)}", "{3,p}"},
+                            {"return a:getValue(2^40)", ""},
+                            {"return a:insert()", "error: LuaStringArray:insert has wrong number of arguments: 0, was expecting 1 \n"},
+                            {"return a:length(1)", "error: LuaStringArray:length has wrong number of arguments: 1, was expecting 0 \n"},
+                            {"return a:getAllAndClear(1)", "error: LuaStringArray:getAllAndClear has wrong number of arguments: 1, was expecting 0 \n"},
+                            {"return dAre.LuaStringArray:new(1)", "error: LuaStringArray:LuaStringArray has wrong number of arguments: 1, was expecting 0 \n"},
+                            {"return a:push({})", "error: invalid arguments in function 'lua_kite_luastringarray_LuaStringArray_push'"},
+                            {"return a:getValue('x')", "error: invalid arguments in function 'lua_kite_luastringarray_LuaStringArray_getValue'"},
+                            // Receivers of another class, or none, are refused before anything is touched.
+                            {"return a.length(dAre.MapArray:new())", "error: invalid arguments in function 'lua_kite_luastringarray_LuaStringArray_length'"},
+                            {"return a.getAllAndClear(nil)", "error: invalid arguments in function 'lua_kite_luastringarray_LuaStringArray_getAllAndClear'"},
+                        });
 }
 
 TEST_F(DareContainerBindings, DictionaryAndRingCallsAndErrors)
 {
     expectLuaCases(lua, {
-        {"d = dAre.LuaStringDict:new() d:insert('k', 'one'):insert('k', 'two') return {d:length(), d:getValue('k')}",
-         "{1,one}"},
-        // A missing key answers nil; keys and values end at their first zero byte.
-        {"return d:getValue('absent')", "nil"},
-        {"d:insert('z\\0x', 'v\\0w') return {d:getValue('z'), d:length()}", "{v,2}"},
-        {"return {d:remove('k') == d, d:foreach() == d, d:removeAll():length()}", "{true,true,0}"},
-        {"return dAre.LuaStringDict:getInstance() == dAre.LuaStringDict:getInstance()", "true"},
-        {"return dAre.LuaStringDict:destroy() == dAre.LuaStringDict", "true"},
-        {"return d:insert('k')", "error: LuaStringDict:insert has wrong number of arguments: 1, was expecting 2 \n"},
-        {"return d:getValue({})",
-         "error: invalid arguments in function 'lua_kite_luastringdict_LuaStringDict_getValue'"},
-        {"return dAre.LuaStringDict:getInstance(1)",
-         "error: LuaStringDict:getInstance has wrong number of arguments: 1, was expecting 0\n "},
-        {"return dAre.LuaStringDict:destroy(1)",
-         "error: LuaStringDict:destroy has wrong number of arguments: 1, was expecting 0\n "},
+                            {"d = dAre.LuaStringDict:new() d:insert('k', 'one'):insert('k', 'two') return {d:length(), d:getValue('k')}", "{1,one}"},
+                            // A missing key answers nil; keys and values end at their first zero byte.
+                            {"return d:getValue('absent')", "nil"},
+                            {"d:insert('z\\0x', 'v\\0w') return {d:getValue('z'), d:length()}", "{v,2}"},
+                            {"return {d:remove('k') == d, d:foreach() == d, d:removeAll():length()}", "{true,true,0}"},
+                            {"return dAre.LuaStringDict:getInstance() == dAre.LuaStringDict:getInstance()", "true"},
+                            {"return dAre.LuaStringDict:destroy() == dAre.LuaStringDict", "true"},
+                            {"return d:insert('k')", "error: LuaStringDict:insert has wrong number of arguments: 1, was expecting 2 \n"},
+                            {"return d:getValue({})", "error: invalid arguments in function 'lua_kite_luastringdict_LuaStringDict_getValue'"},
+                            {"return dAre.LuaStringDict:getInstance(1)", "error: LuaStringDict:getInstance has wrong number of arguments: 1, was expecting 0\n "},
+                            {"return dAre.LuaStringDict:destroy(1)", "error: LuaStringDict:destroy has wrong number of arguments: 1, was expecting 0\n "},
 
-        {"b = dAre.StringBuffer:new(2) return {b:put('a'), b:put('b'), b:isFull(), b:put('c'), b:get(), b:length()}",
-         "{true,true,true,false,a,1}"},
-        {"return {b:put('c'), b:get(), b:get(), b:get(), b:isEmpty(), b:size()}", "{true,b,c,,true,2}"},
-        {"return {b:distroy() == b, b:size(), b:put('a'), b:create(1) == b, b:put('a'), b:get()}",
-         "{true,0,false,true,true,a}"},
-        {"b:put('m\\0n') return b:get()", "m"},
-        {"return dAre.StringBuffer:new()",
-         "error: StringBuffer:StringBuffer has wrong number of arguments: 0, was expecting 1 \n"},
-        {"return dAre.StringBuffer:new('x')",
-         "error: invalid arguments in function 'lua_kite_stringbuffer_StringBuffer_constructor'"},
-        {"return {b:create(-1):size(), b:put('a')}", "{0,false}"},
-        {"return b:create('x')", "error: invalid arguments in function 'lua_kite_stringbuffer_StringBuffer_create'"},
-        {"return b:put()", "error: StringBuffer:put has wrong number of arguments: 0, was expecting 1 \n"},
-    });
+                            {"b = dAre.StringBuffer:new(2) return {b:put('a'), b:put('b'), b:isFull(), b:put('c'), b:get(), b:length()}", "{true,true,true,false,a,1}"},
+                            {"return {b:put('c'), b:get(), b:get(), b:get(), b:isEmpty(), b:size()}", "{true,b,c,,true,2}"},
+                            {"return {b:distroy() == b, b:size(), b:put('a'), b:create(1) == b, b:put('a'), b:get()}", "{true,0,false,true,true,a}"},
+                            {"b:put('m\\0n') return b:get()", "m"},
+                            {"return dAre.StringBuffer:new()", "error: StringBuffer:StringBuffer has wrong number of arguments: 0, was expecting 1 \n"},
+                            {"return dAre.StringBuffer:new('x')", "error: invalid arguments in function 'lua_kite_stringbuffer_StringBuffer_constructor'"},
+                            {"return {b:create(-1):size(), b:put('a')}", "{0,false}"},
+                            {"return b:create('x')", "error: invalid arguments in function 'lua_kite_stringbuffer_StringBuffer_create'"},
+                            {"return b:put()", "error: StringBuffer:put has wrong number of arguments: 0, was expecting 1 \n"},
+                        });
 }
 
 TEST_F(DareContainerBindings, DirectoryCallsAndErrors)
 {
     expectLuaCases(lua, {
-        {"m = dAre.MapArray:getInstance() a = dAre.LuaStringArray:new() "
-         "return {m == dAre.MapArray:getInstance(), m ~= dAre.MapArray:new(), m:insert('n', a) == m, m:length()}",
-         "{true,true,true,1}"},
-        {"return {m:getValue('n') == a, m:getValue('absent'), m:insert('n', dAre.LuaStringArray:new()):getValue('n') == a}",
-         "{true,nil,true}"},
-        {"return {m:remove('absent') == m, m:remove('n'):length(), m:insert('o', nil):length()}", "{true,0,0}"},
-        {"m:insert('x', a) return {dAre.MapArray:destroy() == dAre.MapArray, m:length(), dAre.MapArray:getInstance():length()}",
-         "{true,1,0}"},
-        {"return m:insert('x', dAre.LuaStringDict:new())",
-         "error: invalid arguments in function 'lua_kite_maparray_MapArray_insert'"},
-        {"return m:getValue()", "error: MapArray:getValue has wrong number of arguments: 0, was expecting 1 \n"},
-        {"return dAre.MapArray:getInstance(1)",
-         "error: MapArray:getInstance has wrong number of arguments: 1, was expecting 0\n "},
+                            {"m = dAre.MapArray:getInstance() a = dAre.LuaStringArray:new() "
+                             "return {m == dAre.MapArray:getInstance(), m ~= dAre.MapArray:new(), m:insert('n', a) == m, m:length()}",
+                             "{true,true,true,1}"},
+                            {"return {m:getValue('n') == a, m:getValue('absent'), m:insert('n', dAre.LuaStringArray:new()):getValue('n') == a}", "{true,nil,true}"},
+                            {"return {m:remove('absent') == m, m:remove('n'):length(), m:insert('o', nil):length()}", "{true,0,0}"},
+                            {"m:insert('x', a) return {dAre.MapArray:destroy() == dAre.MapArray, m:length(), dAre.MapArray:getInstance():length()}", "{true,1,0}"},
+                            {"return m:insert('x', dAre.LuaStringDict:new())", "error: invalid arguments in function 'lua_kite_maparray_MapArray_insert'"},
+                            {"return m:getValue()", "error: MapArray:getValue has wrong number of arguments: 0, was expecting 1 \n"},
+                            {"return dAre.MapArray:getInstance(1)", "error: MapArray:getInstance has wrong number of arguments: 1, was expecting 0\n "},
 
-        {"md = dAre.MapDict:getInstance() d = dAre.LuaStringDict:new() md:insert('d', d) "
-         "return {md == dAre.MapDict:getInstance(), md:getValue('d') == d, md:getValue('e'), md:removeAll():length()}",
-         "{true,true,nil,0}"},
-        {"dAre.MapDict:destroy() return {dAre.MapDict:getInstance() ~= md, dAre.MapDict:getInstance():length()}",
-         "{true,0}"},
-        {"return md:insert('d', a)", "error: invalid arguments in function 'lua_kite_mapdict_MapDict_insert'"},
-        {"return dAre.MapDict:destroy(1)", "error: MapDict:destroy has wrong number of arguments: 1, was expecting 0\n "},
+                            {"md = dAre.MapDict:getInstance() d = dAre.LuaStringDict:new() md:insert('d', d) "
+                             "return {md == dAre.MapDict:getInstance(), md:getValue('d') == d, md:getValue('e'), md:removeAll():length()}",
+                             "{true,true,nil,0}"},
+                            {"dAre.MapDict:destroy() return {dAre.MapDict:getInstance() ~= md, dAre.MapDict:getInstance():length()}", "{true,0}"},
+                            {"return md:insert('d', a)", "error: invalid arguments in function 'lua_kite_mapdict_MapDict_insert'"},
+                            {"return dAre.MapDict:destroy(1)", "error: MapDict:destroy has wrong number of arguments: 1, was expecting 0\n "},
 
-        {"ms = dAre.MapStringBuffer:getInstance() ms:add('q', 4):add('q', 8) local q = ms:getValue('q') "
-         "return {q:size(), q == ms:getValue('q'), ms:length(), ms:remove('absent'):length()}",
-         "{4,true,1,1}"},
-        {"local b = dAre.StringBuffer:new(1) ms:insert('r', b) ms:getValue('r'):put('via r') return b:get()", "via r"},
-        {"return ms:add('q')", "error: MapStringBuffer:add has wrong number of arguments: 1, was expecting 2 \n"},
-        {"return ms:add('q', 'x')", "error: invalid arguments in function 'lua_kite_mapstringbuffer_MapStringBuffer_add'"},
-    });
+                            {"ms = dAre.MapStringBuffer:getInstance() ms:add('q', 4):add('q', 8) local q = ms:getValue('q') "
+                             "return {q:size(), q == ms:getValue('q'), ms:length(), ms:remove('absent'):length()}",
+                             "{4,true,1,1}"},
+                            {"local b = dAre.StringBuffer:new(1) ms:insert('r', b) ms:getValue('r'):put('via r') return b:get()", "via r"},
+                            {"return ms:add('q')", "error: MapStringBuffer:add has wrong number of arguments: 1, was expecting 2 \n"},
+                            {"return ms:add('q', 'x')", "error: invalid arguments in function 'lua_kite_mapstringbuffer_MapStringBuffer_add'"},
+                        });
 }
 
 TEST_F(DareContainerBindings, RegistrationNamesTypesAndBases)
@@ -188,9 +169,12 @@ TEST_F(DareContainerBindings, RegistrationNamesTypesAndBases)
         const char* rtti;
         const char* type;
     } registered[] = {
-        {typeid(LuaStringArray).name(), "LuaStringArray"}, {typeid(LuaStringDict).name(), "LuaStringDict"},
-        {typeid(MapArray).name(), "MapArray"},             {typeid(MapDict).name(), "MapDict"},
-        {typeid(StringBuffer).name(), "StringBuffer"},     {typeid(MapStringBuffer).name(), "MapStringBuffer"},
+        {typeid(LuaStringArray).name(), "LuaStringArray"},
+        {typeid(LuaStringDict).name(), "LuaStringDict"},
+        {typeid(MapArray).name(), "MapArray"},
+        {typeid(MapDict).name(), "MapDict"},
+        {typeid(StringBuffer).name(), "StringBuffer"},
+        {typeid(MapStringBuffer).name(), "MapStringBuffer"},
     };
     for (const auto& r : registered) {
         EXPECT_EQ(findLuaTypeForRtti(r.rtti), r.type);
@@ -200,11 +184,11 @@ TEST_F(DareContainerBindings, RegistrationNamesTypesAndBases)
     EXPECT_STREQ(typeid(MapStringBuffer).name(), "15MapStringBuffer");
     // The three with a base name "kt.Object"; the others have none.
     expectLuaCases(lua, {
-        {"local r = debug.getregistry() local out = {} "
-         "for _, n in ipairs({'LuaStringDict', 'MapDict', 'MapStringBuffer', 'LuaStringArray', 'MapArray', 'StringBuffer'}) do "
-         "out[#out + 1] = tostring((r.tolua_super[r[n]] or {})['kt.Object']) end return out",
-         "{true,true,true,nil,nil,nil}"},
-    });
+                            {"local r = debug.getregistry() local out = {} "
+                             "for _, n in ipairs({'LuaStringDict', 'MapDict', 'MapStringBuffer', 'LuaStringArray', 'MapArray', 'StringBuffer'}) do "
+                             "out[#out + 1] = tostring((r.tolua_super[r[n]] or {})['kt.Object']) end return out",
+                             "{true,true,true,nil,nil,nil}"},
+                        });
 }
 
 TEST_F(DareContainerBindings, EachBoxHoldsItsContainerOnceAndLetsGoWhenCollected)
@@ -227,6 +211,15 @@ TEST_F(DareContainerBindings, EachBoxHoldsItsContainerOnceAndLetsGoWhenCollected
     EXPECT_EQ(array->sharedCount(), 2);
     lua_pop(L, 1);
     ASSERT_EQ(lua.run("collectgarbage() collectgarbage()"), "");
+    EXPECT_EQ(array->sharedCount(), 1);
+    // A script calling a class's collector itself lets go of a box of that
+    // class once, and of nothing else.
+    kite::lua::pushSharedBox(L, array, "LuaStringArray");
+    lua_setglobal(L, "b");
+    EXPECT_EQ(array->sharedCount(), 2);
+    ASSERT_EQ(lua.run("local gc = getmetatable(b).__gc gc(dAre.StringBuffer:new(2)) gc(1) gc(b) gc(b) "
+                      "assert(not pcall(b.length, b))"),
+              "");
     EXPECT_EQ(array->sharedCount(), 1);
 }
 
@@ -255,11 +248,10 @@ TEST_F(DareContainerBindings, AContainerOutlivesTheStateThatMadeItWhileAnotherHo
     lua_close(maker);
     ASSERT_EQ(lua.run("collectgarbage() collectgarbage()"), "");
     expectLuaCases(lua, {
-        {"return {a:getValue(0), d:getValue('k'), ring:get(), names:length()}", "{kept,v,queued,0}"},
-        {"return {dAre.MapArray:getInstance() ~= names, global:getValue('g'), global:length()}", "{true,nil,0}"},
-        {"global:insert('g', 'still here') return {global:getValue('g'), dAre.LuaStringDict:getInstance():length()}",
-         "{still here,0}"},
-    });
+                            {"return {a:getValue(0), d:getValue('k'), ring:get(), names:length()}", "{kept,v,queued,0}"},
+                            {"return {dAre.MapArray:getInstance() ~= names, global:getValue('g'), global:length()}", "{true,nil,0}"},
+                            {"global:insert('g', 'still here') return {global:getValue('g'), dAre.LuaStringDict:getInstance():length()}", "{still here,0}"},
+                        });
 }
 
 // Two states, each on a thread of its own, find the containers by name: the

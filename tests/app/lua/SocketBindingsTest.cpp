@@ -140,6 +140,17 @@ TEST_F(SocketBindingsTest, ByteBufferFromScripts)
                             {"local b = dAre.ByteBuffer:new(16) return {b:put(string.rep('x', 20)), b:init(32) == b, b:size()}", "{false,true,32}"},
                             {"local b = dAre.ByteBuffer:new(64) return b:get()", ""},
                         });
+    // A script reaching the collectors itself deletes only an object its box
+    // owns, once; the singletons stay.
+    expectLuaCases(lua, {
+                            {"local b = dAre.ByteBuffer:new(8) local mt = getmetatable(b) local collect = rawget(mt, '.collector') "
+                             "collect(kt.SocketAsio:getInstance()) collect(kt.ReceiveMsgPool:getInstance()) collect(b) collect(b) "
+                             "mt.__gc(b) return b:size()",
+                             "error: invalid arguments in function 'lua_kite_bytebuffer_ByteBuffer_size'"},
+                            {"local s = kt.SocketAsio:getInstance() getmetatable(s).__gc(s) rawget(getmetatable(s), '.collector')(s) "
+                             "return s:isConnect()",
+                             "false"},
+                        });
     // Buffers made by scripts are deleted with their Lua value.
     ASSERT_EQ(lua.run("for i = 1, 100 do dAre.ByteBuffer:new(256) kt.ReceiveMsgPool:new() kt.SocketAsio:new() end "
                       "collectgarbage() collectgarbage()"),

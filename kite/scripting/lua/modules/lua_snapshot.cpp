@@ -6,6 +6,7 @@ extern "C" {
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 // The walk keeps its bookkeeping in a scratch Lua state of its own, so the
@@ -309,10 +310,18 @@ void fill_result(lua_State* L, lua_State* dL, int list, const char* kind)
     }
 }
 
+struct StateCloser
+{
+    void operator()(lua_State* state) const { lua_close(state); }
+};
+
 int snapshot(lua_State* L)
 {
     int top = lua_gettop(L);
-    lua_State* dL = luaL_newstate();
+    // The scratch state is closed however the walk ends, a Lua error in L
+    // (unwound through this frame) included.
+    std::unique_ptr<lua_State, StateCloser> scratch(luaL_newstate());
+    lua_State* dL = scratch.get();
     if (!dL)
         return luaL_error(L, "not enough memory");
     for (int i = TABLE; i <= MARK; ++i)
@@ -327,7 +336,7 @@ int snapshot(lua_State* L)
         stackFull = true;
     }
     if (stackFull) {
-        lua_close(dL);
+        scratch.reset();
         lua_settop(L, top);
         return luaL_error(L, "stack overflow (snapshot)");
     }
@@ -338,7 +347,6 @@ int snapshot(lua_State* L)
     fill_result(L, dL, USERDATA, "userdata");
     fill_result(L, dL, FUNCTION, nullptr);
     fill_result(L, dL, THREAD, nullptr);
-    lua_close(dL);
     return 1;
 }
 
