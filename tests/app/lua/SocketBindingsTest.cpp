@@ -90,7 +90,8 @@ TEST_F(SocketBindingsTest, TheHandlerGetsBodyMethodAndVersion)
 
 TEST_F(SocketBindingsTest, ARefusedConnectAndAServerCloseEachReachTheScriptsOnce)
 {
-    EXPECT_EQ(lua.eval("socket:connect('127.0.0.1', " + std::to_string(closedPort()) + ", 0)"), "0");
+    const ClosedPort closed;
+    EXPECT_EQ(lua.eval("socket:connect('127.0.0.1', " + std::to_string(closed.port()) + ", 0)"), "0");
     waitForIoThread();
     EXPECT_EQ(frameUntil("connect -1;disconnect0"), "connect -1;disconnect0");
     ASSERT_EQ(lua.run("events = {}"), "");

@@ -44,7 +44,8 @@ TEST_F(SocketAsioTest, AFailedConnectCallsTheConnectHandlerWithMinusOneThenTheDi
         const char* host;
         int port;
     };
-    for (const Target& target : {Target {"127.0.0.1", closedPort()}, Target {"no-such-host.invalid", 9000},
+    const ClosedPort closed;
+    for (const Target& target : {Target {"127.0.0.1", closed.port()}, Target {"no-such-host.invalid", 9000},
                                  // Port -1 is the service "-1", which nothing names: no name server is asked.
                                  Target {"127.0.0.1", -1}}) {
         SCOPED_TRACE(std::string(target.host) + ":" + std::to_string(target.port));

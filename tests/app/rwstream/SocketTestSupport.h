@@ -91,13 +91,25 @@ private:
     std::thread _thread;
 };
 
-// A port nothing listens on: bound once, then let go.
-inline int closedPort()
+// A port nothing listens on: bound, not listening, for as long as the object
+// lives, so that no server of another test process can be given it meanwhile
+// (a port bound once and let go can be handed out again at once).
+class ClosedPort
 {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor acceptor(io, boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
-    return acceptor.local_endpoint().port();
-}
+public:
+    ClosedPort()
+        : _socket(_io)
+    {
+        _socket.open(boost::asio::ip::tcp::v4());
+        _socket.bind(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
+    }
+
+    int port() const { return _socket.local_endpoint().port(); }
+
+private:
+    boost::asio::io_context _io;
+    boost::asio::ip::tcp::socket _socket;
+};
 
 // The frame of message 1002 (chat) with one text field.
 inline std::string chatFrame(const std::string& text, uint32_t threshold = 500)
