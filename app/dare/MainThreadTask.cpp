@@ -1,0 +1,26 @@
+#include "dare/MainThreadTask.h"
+
+#include "scripting/lua/LuaEngine.h"
+
+MainThreadTask* MainThreadTask::getInstance()
+{
+    static MainThreadTask* instance = new MainThreadTask();
+    return instance;
+}
+
+MainThreadTask::MainThreadTask()
+    : TaskQueue(nullptr)
+{
+}
+
+bool MainThreadTask::doTask()
+{
+    // The engine's stack is looked up each pass: the engine may have been
+    // made again since the last one.
+    kite::LuaEngine* engine = kite::LuaEngine::peekInstance();
+    kite::LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
+    if (!stack)
+        return true;
+    bind(stack);
+    return TaskQueue::doTask();
+}
