@@ -7,6 +7,7 @@
 
 #include "dare/LuaStackArray.h"
 #include "dare/MainThreadTask.h"
+#include "dare/MapArray.h"
 #include "dare/MapStateStack.h"
 #include "dare/TaskQueueArray.h"
 #include "dare/ThreadManager.h"
@@ -249,6 +250,71 @@ TEST_F(WorkerThreads, CloseCleanAndDestroyStopAndFreeTheWorkersTheyRemove)
     EXPECT_TRUE(gone(first + 3));
     // The old manager's box still works, empty.
     EXPECT_EQ("0", lua.eval("TM:workCount()"));
+}
+
+TEST_F(WorkerThreads, WorkersCloseEachOtherAndThemselvesWithoutWaitingForEachOther)
+{
+    ASSERT_EQ("", lua.run(R"lua(
+        a, b, c = startWorker(), startWorker(), startWorker()
+        ready = dAre.LuaStringArray:new()
+        dAre.MapArray:getInstance():insert("ready", ready)
+        -- a and b meet, then close each other at the same time.
+        local close = [[
+            local ready = dAre.MapArray:getInstance():getValue("ready")
+            ready:push("in")
+            local deadline = os.clock() + 10
+            while ready:length() < 2 and os.clock() < deadline do end
+            dAre.ThreadManager:getInstance():close(%d)
+        ]]
+        TM:doStr(a, string.format(close, b))
+        TM:doStr(b, string.format(close, a))
+        TM:doStr(c, "dAre.ThreadManager:getInstance():close(__DARE_THREAD_ID__)")
+    )lua"));
+    // Nobody waits for them: each loop ends by itself and leaves the registries.
+    const int a = std::stoi(lua.eval("a"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool gone = false;
+    testing::internal::CaptureStdout();
+    while (!gone && std::chrono::steady_clock::now() < deadline) {
+        gone = lua.eval("TM:workCount()") == "0";
+        for (int id = a; id < a + 3; ++id)
+            gone = gone && TaskQueueArray::getInstance()->get(id) == nullptr;
+        std::this_thread::yield();
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(gone);
+    MapArray::destroy();
+}
+
+TEST_F(WorkerThreads, WorkersMakeWorkersAndManyMessagesArriveOnce)
+{
+    ASSERT_EQ("", lua.run(R"lua(
+        a = startWorker()
+        -- a starts b itself; b echoes, and a relays 300 numbered messages
+        -- through b to the main state.
+        TM:doStr(a, [[
+            local tm = dAre.ThreadManager:getInstance()
+            tm:startThread(1, 0)
+            local b = tm:getNewThread()
+            b:addTaskByStr("function __DARE_RECEIVE__(from, to, text) return 'b' .. text end")
+            for i = 1, 300 do
+                tm:sendStr(__DARE_THREAD_ID__, b:getID(), tostring(i), function(reply)
+                    tm:sendStr(__DARE_THREAD_ID__, 1, reply, nil)
+                end)
+            end
+        ]])
+    )lua"));
+    testing::internal::CaptureStdout();
+    const bool all = waitUntil("#got == 300");
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(all) << lua.eval("#got");
+    EXPECT_EQ("true", lua.eval(R"lua((function()
+        for i = 1, 300 do
+            if got[i] ~= a .. " 1 b" .. i then return got[i] end
+        end
+        return true
+    end)())lua"));
+    EXPECT_EQ("2", lua.eval("TM:workCount()"));
 }
 
 TEST_F(WorkerThreads, WorkerStateHasTheWorkerModulesAndNotTheMainOnes)
