@@ -1,5 +1,6 @@
 #include "dare/MainThreadTask.h"
 
+#include "dare/TaskThread.h"
 #include "scripting/lua/LuaEngine.h"
 
 MainThreadTask* MainThreadTask::getInstance()
@@ -15,6 +16,8 @@ MainThreadTask::MainThreadTask()
 
 bool MainThreadTask::doTask()
 {
+    // Workers that workers stopped and whose loop has ended are joined here.
+    TaskThread::joinStopped(false);
     // The engine's stack is looked up each pass: the engine may have been
     // made again since the last one.
     kite::LuaEngine* engine = kite::LuaEngine::peekInstance();

@@ -13,10 +13,26 @@
 
 #include <chrono>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace {
 
 thread_local int t_workerId = 0;
+
+// Workers stopped by a worker thread, kept (with a hold) until a thread that
+// is not a worker joins them.
+std::mutex& stoppedMutex()
+{
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+
+std::vector<SharedRef<TaskThread>>& stoppedWorkers()
+{
+    static auto* workers = new std::vector<SharedRef<TaskThread>>();
+    return *workers;
+}
 
 // A worker's stack is made on whatever thread creates the worker, so it
 // never joins an autorelease pool (the pools belong to the main thread): the
@@ -116,6 +132,7 @@ void TaskThread::workThread()
     }
     release();
     t_workerId = 0;
+    _ended.store(true);
 }
 
 void TaskThread::openWorkerModules()
@@ -204,11 +221,43 @@ TaskThread* TaskThread::destroy()
 void TaskThread::stopAndJoin()
 {
     _stop.store(true);
+    if (t_workerId != 0) {
+        std::lock_guard<std::mutex> lock(stoppedMutex());
+        stoppedWorkers().push_back(SharedRef<TaskThread>::hold(this));
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(_threadMutex);
+        if (_thread.joinable())
+            _thread.join();
+    }
+    joinStopped(true);
+}
+
+void TaskThread::joinStopped(bool wait)
+{
     if (t_workerId != 0)
         return;
-    std::lock_guard<std::mutex> lock(_threadMutex);
-    if (_thread.joinable())
-        _thread.join();
+    std::vector<SharedRef<TaskThread>> stopped;
+    {
+        std::lock_guard<std::mutex> lock(stoppedMutex());
+        stopped.swap(stoppedWorkers());
+    }
+    std::vector<SharedRef<TaskThread>> running;
+    for (SharedRef<TaskThread>& worker : stopped) {
+        if (!wait && !worker->_ended.load()) {
+            running.push_back(std::move(worker));
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(worker->_threadMutex);
+        if (worker->_thread.joinable())
+            worker->_thread.join();
+    }
+    if (!running.empty()) {
+        std::lock_guard<std::mutex> lock(stoppedMutex());
+        for (SharedRef<TaskThread>& worker : running)
+            stoppedWorkers().push_back(std::move(worker));
+    }
 }
 
 int TaskThread::getID()

@@ -45,9 +45,13 @@ public:
     // Sets the stop flag: the loop ends after its current pass.
     TaskThread* destroy();
     // Sets the stop flag and, unless called from a worker thread, waits for
-    // the loop to end (a worker never waits for another: two workers closing
-    // each other would wait forever).
+    // the loop to end. A worker never waits for another (two workers closing
+    // each other would wait forever): what a worker stops is kept until a
+    // thread that is not a worker joins it (joinStopped).
     void stopAndJoin();
+    // Joins the workers that workers stopped: all of them when wait is set,
+    // else those whose loop has ended. Not from a worker thread (nothing then).
+    static void joinStopped(bool wait);
 
     void setTime(int time) { _time.store(time, std::memory_order_relaxed); }
     int getTime() const { return _time.load(std::memory_order_relaxed); }
@@ -72,6 +76,7 @@ private:
     SubThreadTask* _queue = nullptr;
     kite::LuaStack* _stack = nullptr;
     std::atomic<bool> _stop {false};
+    std::atomic<bool> _ended {false};
     std::atomic<int32_t> _id {0};
     std::atomic<int32_t> _time {0};
     std::mutex _threadMutex; // guards _thread

@@ -50,6 +50,7 @@ void stopAll(std::vector<SharedRef<TaskThread>>& workers)
 {
     for (SharedRef<TaskThread>& worker : workers)
         worker->stopAndJoin();
+    TaskThread::joinStopped(true);
 }
 
 } // namespace
