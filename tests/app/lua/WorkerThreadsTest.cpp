@@ -213,6 +213,11 @@ TEST_F(WorkerThreads, BindingErrorsNameTheMethodAndItsCount)
         {"local t = dAre.TaskThread:new() return t:addSchedule(print) .. ' ' .. tostring(t:removeSchedule(1))", "0 false"},
         {"local t = dAre.TaskThread:new() return t:addTaskByStr('x') == t and t:setTime(7):getTime()", "7"},
         {"return TM:len('ab\\0cd') .. ' ' .. TM:len('') .. ' ' .. TM:len(12345)", "2 0 5"},
+        // A worker object is created once; a running worker keeps its state.
+        {"local t = dAre.TaskThread:new() return tostring(t:create(100000, 0)) .. tostring(t:create(100001, 0)) .. t:getID()",
+         "truefalse100000"},
+        {"TM:startThread(1, 0) local t = TM:getNewThread() return tostring(t:create(100002, 0)) .. ' ' .. tostring(TM:close(t:getID()))",
+         "false true"},
     });
 }
 
