@@ -75,14 +75,14 @@ int TaskThread::currentWorkerId()
 
 bool TaskThread::create(int id, int time)
 {
+    {
+        std::lock_guard<std::recursive_mutex> files(kite::dare::fileUtilsMutex());
+        kite::FileUtils::getInstance()->addSearchPath("src");
+    }
     std::lock_guard<std::mutex> lock(_mutex);
     if (_stack) {
         std::printf("err: TaskThread::create() 已创建 id = %d\n", _id.load());
         return false;
-    }
-    {
-        std::lock_guard<std::recursive_mutex> files(kite::dare::fileUtilsMutex());
-        kite::FileUtils::getInstance()->addSearchPath("src");
     }
     _id.store(id);
     _time.store(time);

@@ -14,11 +14,14 @@
 #include "lua/GameModuleRegistrations.h"
 #include "scripting/lua/LuaBindingCases.h"
 #include "scripting/lua/LuaStack.h"
+#include "scripting/lua/LuaTypeMaps.h"
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
+#include <typeinfo>
 
 namespace kite {
 namespace test {
@@ -35,6 +38,7 @@ protected:
         lua_State* L = lua.state();
         lua_pushvalue(L, LUA_GLOBALSINDEX);
         register_all_kite_luastringarray(L);
+        register_all_kite_luastringdict(L);
         register_all_kite_maparray(L);
         register_all_kite_threadmanager(L);
         register_all_kite_taskthread(L);
@@ -218,6 +222,21 @@ TEST_F(WorkerThreads, BindingErrorsNameTheMethodAndItsCount)
          "truefalse100000"},
         {"TM:startThread(1, 0) local t = TM:getNewThread() return tostring(t:create(100002, 0)) .. ' ' .. tostring(TM:close(t:getID()))",
          "false true"},
+    });
+}
+
+TEST_F(WorkerThreads, RegistrationNamesTypesWithoutBases)
+{
+    EXPECT_STREQ("10TaskThread", typeid(TaskThread).name());
+    EXPECT_STREQ("13ThreadManager", typeid(ThreadManager).name());
+    for (const char* type : {"TaskThread", "ThreadManager"}) {
+        EXPECT_EQ(type, findLuaTypeForRtti(std::string(std::to_string(std::strlen(type))) + type));
+        EXPECT_EQ(type, findLuaTypeForClass(type));
+    }
+    expectLuaCases(lua, {
+        {"local r = debug.getregistry() return tostring(r.tolua_super[r.TaskThread]['kt.Object']) .. "
+         "tostring(r.tolua_super[r.ThreadManager]['kt.Object']) .. tostring(r.tolua_super[r.LuaStringDict]['kt.Object'])",
+         "nilniltrue"},
     });
 }
 
