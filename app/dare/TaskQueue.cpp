@@ -5,6 +5,7 @@
 #include "dare/TaskQueueArray.h"
 #include "dare/WorkerFiles.h"
 #include "scripting/lua/LuaStack.h"
+#include "scripting/lua/tolua_fix.h"
 
 #include <cstdio>
 #include <utility>
@@ -137,6 +138,9 @@ void TaskQueue::handle(DataStruct& item)
     case 4: {
         stack->pushString(item.text.data(), static_cast<int>(item.text.size()));
         const int ret = stack->executeFunctionByHandler(item.replyHandler, 1);
+        // Every message with a reply refers its function anew: the one reply
+        // drops the reference, so replies do not pile up functions.
+        toluafix_remove_function_by_refid(state, item.replyHandler);
         lua_settop(state, top);
         if (ret != 0)
             std::printf("err4: C++回调lua函数失败，ret ＝ %d\n", ret);

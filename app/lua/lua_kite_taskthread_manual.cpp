@@ -33,7 +33,9 @@ int lua_kite_taskthread_TaskThread_sendStr(lua_State* L)
     const int handler = toluafix_ref_function(L, 4, 0);
     if (!ok)
         return kite::lua::invalidArguments(L, "lua_kite_taskthread_TaskThread_sendStr");
-    cobj->sendStr(to, std::move(text), handler);
+    // No reply will come for a message that went nowhere.
+    if (!cobj->sendStr(to, std::move(text), handler) && handler != 0)
+        toluafix_remove_function_by_refid(L, handler);
     lua_settop(L, 1);
     return 1;
 }

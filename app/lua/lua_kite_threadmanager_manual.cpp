@@ -34,6 +34,10 @@ int lua_kite_threadmanager_ThreadManager_sendStr(lua_State* L)
     const int handler = toluafix_ref_function(L, 5, 0);
     if (!ok)
         return kite::lua::invalidArguments(L, "lua_kite_threadmanager_ThreadManager_sendStr");
-    tolua_pushboolean(L, cobj->sendStr(from, to, std::move(text), handler));
+    const bool routed = cobj->sendStr(from, to, std::move(text), handler);
+    // No reply will come for a message that went nowhere.
+    if (!routed && handler != 0)
+        toluafix_remove_function_by_refid(L, handler);
+    tolua_pushboolean(L, routed);
     return 1;
 }

@@ -132,6 +132,28 @@ TEST_F(WorkerThreads, StringsRunOnTheWorkerInOrderAndMessagesCarryZeroBytesBothW
     EXPECT_EQ("5", lua.eval("#replies[1] - #tostring(id) + 1"));
 }
 
+TEST_F(WorkerThreads, ReplyFunctionsAreReleasedOnceAnswered)
+{
+    ASSERT_EQ("", lua.run(R"lua(
+        function refs()
+            local n = 0
+            for _ in pairs(debug.getregistry().toluafix_refid_function_mapping or {}) do n = n + 1 end
+            return n
+        end
+        before = refs()
+        id = startWorker()
+        TM:doStr(id, "function __DARE_RECEIVE__(from, to, text) return text end")
+        answers = 0
+        for i = 1, 50 do TM:sendStr(1, id, "q", function() answers = answers + 1 end) end
+        lost = TM:sendStr(1, 999, "q", function() end)
+    )lua"));
+    testing::internal::CaptureStdout();
+    const bool answered = waitUntil("answers == 50");
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ("false 0", lua.eval("tostring(lost) .. ' ' .. refs() - before"));
+}
+
 TEST_F(WorkerThreads, WorkersSendToEachOtherAndRepliesReachTheSender)
 {
     ASSERT_EQ("", lua.run(R"lua(
