@@ -5,6 +5,7 @@
 // clean and destroy wait for the workers they remove, which free their
 // states and queues and leave the registries.
 
+#include "app/AppProcess.h"
 #include "dare/LuaStackArray.h"
 #include "dare/MainThreadTask.h"
 #include "dare/MapArray.h"
@@ -152,6 +153,22 @@ TEST_F(WorkerThreads, ReplyFunctionsAreReleasedOnceAnswered)
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(answered);
     EXPECT_EQ("false 0", lua.eval("tostring(lost) .. ' ' .. refs() - before"));
+}
+
+TEST_F(WorkerThreads, FileTasksRunOnTheWorkerAndMissingFilesAreReported)
+{
+    TempFolder folder;
+    const std::string script = folder.write("task.lua", "dAre.ThreadManager:getInstance():sendStr("
+                                                        "__DARE_THREAD_ID__, 1, 'file ran', nil)\n");
+    ASSERT_EQ("", lua.run("id = startWorker()"));
+    testing::internal::CaptureStdout();
+    ASSERT_EQ("", lua.run("TM:doFile(id, '" + folder.path() + "/missing.lua') TM:doFile(id, '" + script + "')"
+                          " TM:getThreadByID(id):addTaskByFile('" + script + "')"));
+    const bool ran = waitUntil("#got == 2");
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(lua.eval("id .. ' 1 file ran'"), lua.eval("got[2]"));
+    EXPECT_NE(std::string::npos, out.find("cannot read script file " + folder.path() + "/missing.lua")) << out;
 }
 
 TEST_F(WorkerThreads, WorkersSendToEachOtherAndRepliesReachTheSender)
