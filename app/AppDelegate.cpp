@@ -8,6 +8,7 @@
 #include "base/Director.h"
 #include "base/Log.h"
 #include "base/Scheduler.h"
+#include "dare/MainThreadTask.h"
 #include "lua/lua_module_register.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
@@ -124,6 +125,8 @@ void AppDelegate::applicationWillEnterForeground()
 void AppDelegate::_pushLua(float dt)
 {
     LifecycleHooks::pushReceivedMessages();
+    // Data messages to the main state (thread 1) and replies to what it sent.
+    MainThreadTask::getInstance()->doTask();
 }
 
 } // namespace kite

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 # loader, task pool, console, settings store, Lua handler ids and type maps,
 # script-thread registries, the game-server socket and its message pool, the
 # atomic dictionary, the shared string containers).
-TSAN_TESTS='^(SchedulerTest|TextureCacheTest|AsyncTaskPoolTest|ConsoleTest|ConsoleListenTest|UserDefaultTest|DefaultsStoreTest|HandlerIds|LuaTypeMaps|LuaBasicConversionsThreads|StackRegistriesThreads|ReceiveMsgPoolTest|SocketAsioTest|SocketBindingsTest|AtomDictThreads|DareContainerThreads)\.'
+TSAN_TESTS='^(SchedulerTest|TextureCacheTest|AsyncTaskPoolTest|ConsoleTest|ConsoleListenTest|UserDefaultTest|DefaultsStoreTest|HandlerIds|LuaTypeMaps|LuaBasicConversionsThreads|StackRegistriesThreads|ReceiveMsgPoolTest|SocketAsioTest|SocketBindingsTest|AtomDictThreads|DareContainerThreads|WorkerThreads)\.'
 
 bash scripts/setup.sh build build-asan build-tsan
 jobs="$(nproc)"

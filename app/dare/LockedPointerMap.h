@@ -36,6 +36,32 @@ public:
         return _entries.erase(key) != 0;
     }
 
+    // Removes the key only while it still holds this value, so an owner
+    // never forgets an entry another object registered first under its key.
+    bool remove(Key key, Value* value)
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        auto it = _entries.find(key);
+        if (it == _entries.end() || it->second != value)
+            return false;
+        _entries.erase(it);
+        return true;
+    }
+
+    // Calls use(value) while the mutex is held, so a remove (after which the
+    // owner frees the value) cannot come between the lookup and the use; use
+    // must not reach this map. False, without calling, when the key is absent.
+    template <typename Use>
+    bool withValue(Key key, Use use)
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        auto it = _entries.find(key);
+        if (it == _entries.end())
+            return false;
+        use(it->second);
+        return true;
+    }
+
 private:
     mutable std::mutex _mutex;
     std::unordered_map<Key, Value*> _entries;

@@ -27,3 +27,8 @@ bool LuaStackArray::remove(int32_t id)
 {
     return _stacks.remove(id);
 }
+
+bool LuaStackArray::remove(int32_t id, kite::LuaStack* stack)
+{
+    return _stacks.remove(id, stack);
+}

@@ -26,6 +26,8 @@ public:
     // Forgets the id, for the owner of a stack that is going away; false
     // when it was not registered.
     bool remove(int32_t id);
+    // Forgets the id only while it names this stack.
+    bool remove(int32_t id, kite::LuaStack* stack);
 
 private:
     LuaStackArray() = default;

@@ -1,5 +1,7 @@
 #include "dare/TaskQueueArray.h"
 
+#include "dare/SubThreadTask.h"
+
 #include <cstdio>
 
 TaskQueueArray* TaskQueueArray::getInstance()
@@ -26,4 +28,17 @@ SubThreadTask* TaskQueueArray::get(int32_t id)
 bool TaskQueueArray::remove(int32_t id)
 {
     return _queues.remove(id);
+}
+
+bool TaskQueueArray::remove(int32_t id, SubThreadTask* queue)
+{
+    return _queues.remove(id, queue);
+}
+
+bool TaskQueueArray::addHandle(int32_t id, int replyHandler, const char* text, size_t length)
+{
+    const bool found = _queues.withValue(id, [&](SubThreadTask* queue) { queue->addHandle(replyHandler, text, length); });
+    if (!found)
+        std::printf("err: TaskQueueArray::get() 没有此键值\n");
+    return found;
 }

@@ -4,6 +4,7 @@
 // use from any thread; the registry does not own the queues. Scripts cannot
 // reach it.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "dare/LockedPointerMap.h"
@@ -24,6 +25,12 @@ public:
     SubThreadTask* get(int32_t id);
     // Forgets the id; false when it was not registered.
     bool remove(int32_t id);
+    // Forgets the id only while it names this queue.
+    bool remove(int32_t id, SubThreadTask* queue);
+    // Queues a reply on the queue of the id while the registry holds it, so
+    // its worker cannot free it in between; false, with the absent line,
+    // when the id has no queue.
+    bool addHandle(int32_t id, int replyHandler, const char* text, size_t length);
 
 private:
     TaskQueueArray() = default;

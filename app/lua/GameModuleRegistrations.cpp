@@ -28,16 +28,6 @@ int register_all_kite_experimental_webview(lua_State* L)
     return 0;
 }
 
-int register_all_kite_threadmanager(lua_State* L)
-{
-    return 0;
-}
-
-int register_all_kite_taskthread(lua_State* L)
-{
-    return 0;
-}
-
 int register_all_kite_jpush(lua_State* L)
 {
     return 0;

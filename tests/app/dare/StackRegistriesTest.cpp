@@ -97,6 +97,25 @@ TEST(StackRegistries, TheFirstValueUnderAKeyStaysAndAbsentKeysPrintTheirLine)
     }
 }
 
+TEST(StackRegistries, AnOwnerForgetsOnlyItsOwnEntry)
+{
+    // A worker whose id another registered first must not remove that one's entries.
+    const int32_t id = static_cast<int32_t>(kKeys + 7);
+    LuaStackArray::getInstance()->insert(id, fake<kite::LuaStack>(1));
+    TaskQueueArray::getInstance()->insert(id, fake<SubThreadTask>(1));
+    EXPECT_FALSE(LuaStackArray::getInstance()->remove(id, fake<kite::LuaStack>(2)));
+    EXPECT_FALSE(TaskQueueArray::getInstance()->remove(id, fake<SubThreadTask>(2)));
+    EXPECT_EQ(fake<kite::LuaStack>(1), LuaStackArray::getInstance()->get(id));
+    EXPECT_EQ(fake<SubThreadTask>(1), TaskQueueArray::getInstance()->get(id));
+    EXPECT_TRUE(LuaStackArray::getInstance()->remove(id, fake<kite::LuaStack>(1)));
+    EXPECT_TRUE(TaskQueueArray::getInstance()->remove(id, fake<SubThreadTask>(1)));
+
+    // A reply to an id without a queue is dropped with the absent line.
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(TaskQueueArray::getInstance()->addHandle(id, 5, "x", 1));
+    EXPECT_EQ("err: TaskQueueArray::get() 没有此键值\n", testing::internal::GetCapturedStdout());
+}
+
 TEST(StackRegistries, StartUpRegistersTheMainStateAsThreadOne)
 {
     kite::test::LuaTestHarness lua;

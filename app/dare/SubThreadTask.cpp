@@ -1,0 +1,7 @@
+#include "dare/SubThreadTask.h"
+
+SubThreadTask::SubThreadTask(int threadId, kite::LuaStack* stack)
+    : TaskQueue(stack)
+    , _threadId(threadId)
+{
+}

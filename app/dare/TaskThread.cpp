@@ -1,0 +1,269 @@
+#include "dare/TaskThread.h"
+
+#include "dare/LuaStackArray.h"
+#include "dare/MapStateStack.h"
+#include "dare/SharedRef.h"
+#include "dare/SubThreadTask.h"
+#include "dare/TaskQueueArray.h"
+#include "dare/ThreadManager.h"
+#include "dare/WorkerFiles.h"
+#include "lua/WorkerModuleRegister.h"
+#include "platform/FileUtils.h"
+#include "scripting/lua/LuaStack.h"
+
+#include <chrono>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace {
+
+thread_local int t_workerId = 0;
+
+// Workers stopped by a worker thread, kept (with a hold) until a thread that
+// is not a worker joins them.
+std::mutex& stoppedMutex()
+{
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+
+std::vector<SharedRef<TaskThread>>& stoppedWorkers()
+{
+    static auto* workers = new std::vector<SharedRef<TaskThread>>();
+    return *workers;
+}
+
+// A worker's stack is made on whatever thread creates the worker, so it
+// never joins an autorelease pool (the pools belong to the main thread): the
+// worker owns its one reference from the start.
+class WorkerLuaStack : public kite::LuaStack
+{
+public:
+    static kite::LuaStack* make()
+    {
+        auto* stack = new WorkerLuaStack();
+        if (!stack->init()) {
+            stack->release();
+            return nullptr;
+        }
+        return stack;
+    }
+};
+
+} // namespace
+
+TaskThread::TaskThread() = default;
+
+TaskThread::~TaskThread()
+{
+    release();
+    std::lock_guard<std::mutex> lock(_threadMutex);
+    if (_thread.joinable()) {
+        // The loop's own last hold can be the last of all: it cannot wait for itself.
+        if (_thread.get_id() == std::this_thread::get_id())
+            _thread.detach();
+        else
+            _thread.join();
+    }
+}
+
+int TaskThread::currentWorkerId()
+{
+    return t_workerId;
+}
+
+bool TaskThread::create(int id, int time)
+{
+    {
+        std::lock_guard<std::recursive_mutex> files(kite::dare::fileUtilsMutex());
+        kite::FileUtils::getInstance()->addSearchPath("src");
+    }
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_stack) {
+        std::printf("err: TaskThread::create() 已创建 id = %d\n", _id.load());
+        return false;
+    }
+    _id.store(id);
+    _time.store(time);
+    _stop.store(false);
+    kite::LuaStack* stack = WorkerLuaStack::make();
+    if (!stack)
+        return false;
+    _stack = stack;
+    LuaStackArray::getInstance()->insert(id, stack);
+    MapStateStack::getInstance()->insert(stack->getLuaState(), stack);
+    _queue = new SubThreadTask(id, stack);
+    TaskQueueArray::getInstance()->insert(id, _queue);
+    return true;
+}
+
+void TaskThread::beginThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (!_stack)
+            return;
+    }
+    std::lock_guard<std::mutex> lock(_threadMutex);
+    if (_thread.joinable())
+        return;
+    // The loop holds the object until it has ended.
+    SharedRef<TaskThread> self = SharedRef<TaskThread>::hold(this);
+    _thread = std::thread([self]() { self->workThread(); });
+}
+
+void TaskThread::workThread()
+{
+    t_workerId = _id.load();
+    std::printf("============ workThread work !!! ===========\n");
+    openWorkerModules();
+    SubThreadTask* queue = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        queue = _queue;
+    }
+    // The queue is freed only by release() below, on this thread.
+    while (!_stop.load()) {
+        queue->doTask();
+        const int pause = _time.load(std::memory_order_relaxed);
+        if (pause > 0 && !_stop.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    }
+    release();
+    t_workerId = 0;
+    _ended.store(true);
+}
+
+void TaskThread::openWorkerModules()
+{
+    kite::LuaStack* stack = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        stack = _stack;
+    }
+    lua_State* L = stack->getLuaState();
+    kite::dare::registerWorkerModules(L);
+    lua_pushnumber(L, _id.load());
+    lua_setglobal(L, "__DARE_THREAD_ID__");
+}
+
+// Forgets the queue and the stack in the registries, then frees them (which
+// closes the state). Runs on the loop's thread, or where the last hold of a
+// worker that never started is dropped.
+void TaskThread::release()
+{
+    SubThreadTask* queue = nullptr;
+    kite::LuaStack* stack = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        queue = _queue;
+        stack = _stack;
+        _queue = nullptr;
+        _stack = nullptr;
+    }
+    const int32_t id = _id.load();
+    if (queue) {
+        TaskQueueArray::getInstance()->remove(id, queue);
+        delete queue;
+    }
+    if (stack) {
+        LuaStackArray::getInstance()->remove(id, stack);
+        MapStateStack::getInstance()->remove(stack->getLuaState());
+        stack->release();
+    }
+}
+
+void TaskThread::addTaskByFile(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_queue)
+        _queue->addFile(path.c_str());
+}
+
+void TaskThread::addTaskByStr(std::string code)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_queue)
+        _queue->addStr(std::move(code));
+}
+
+void TaskThread::setData(int from, int to, std::string text, int handle)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_queue)
+        _queue->addData(from, to, std::move(text), handle);
+}
+
+int TaskThread::addSchedule(int handler)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _queue ? _queue->addSchedule(handler) : 0;
+}
+
+bool TaskThread::removeSchedule(int scheduleId)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _queue ? _queue->removeSchedule(scheduleId) : false;
+}
+
+bool TaskThread::sendStr(int to, std::string text, int handle)
+{
+    return ThreadManager::sendStr(_id.load(), to, std::move(text), handle);
+}
+
+TaskThread* TaskThread::destroy()
+{
+    _stop.store(true);
+    return this;
+}
+
+void TaskThread::stopAndJoin()
+{
+    _stop.store(true);
+    if (t_workerId != 0) {
+        std::lock_guard<std::mutex> lock(stoppedMutex());
+        stoppedWorkers().push_back(SharedRef<TaskThread>::hold(this));
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(_threadMutex);
+        if (_thread.joinable())
+            _thread.join();
+    }
+    joinStopped(true);
+}
+
+void TaskThread::joinStopped(bool wait)
+{
+    if (t_workerId != 0)
+        return;
+    std::vector<SharedRef<TaskThread>> stopped;
+    {
+        std::lock_guard<std::mutex> lock(stoppedMutex());
+        stopped.swap(stoppedWorkers());
+    }
+    std::vector<SharedRef<TaskThread>> running;
+    for (SharedRef<TaskThread>& worker : stopped) {
+        if (!wait && !worker->_ended.load()) {
+            running.push_back(std::move(worker));
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(worker->_threadMutex);
+        if (worker->_thread.joinable())
+            worker->_thread.join();
+    }
+    if (!running.empty()) {
+        std::lock_guard<std::mutex> lock(stoppedMutex());
+        for (SharedRef<TaskThread>& worker : running)
+            stoppedWorkers().push_back(std::move(worker));
+    }
+}
+
+int TaskThread::getID()
+{
+    const int id = _id.load();
+    if (id == 0)
+        std::printf("err: ID ＝ 0 !!!\n");
+    return id;
+}

@@ -1,0 +1,84 @@
+#pragma once
+// One Lua worker thread (class "TaskThread" of module "dAre"): a Lua state of
+// its own, built with the engine bindings and the worker modules, and a loop
+// that runs passes of its task queue until it is stopped. Shared by the
+// manager's maps, the thread itself and the Lua boxes of any state
+// (SharedCount): whichever drops the last hold frees it. The worker frees its
+// queue and its state when its loop ends, and forgets them in the registries.
+
+#include "dare/SharedCount.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace kite {
+class LuaStack;
+}
+
+class SubThreadTask;
+
+class TaskThread : public SharedCount<TaskThread>
+{
+public:
+    // Id 0, time 0, no state and no queue.
+    TaskThread();
+
+    // Makes the worker's state, stack and queue and registers them under id.
+    // False, changing nothing, on an object that has been created before.
+    bool create(int id, int time);
+    // Starts the worker loop on a thread of its own; once only, after create.
+    void beginThread();
+
+    // Queue work on the worker; without a queue (before create, after the
+    // loop ended) nothing is queued.
+    void addTaskByFile(const std::string& path);
+    void addTaskByStr(std::string code);
+    void setData(int from, int to, std::string text, int handle);
+    int addSchedule(int handler);
+    bool removeSchedule(int scheduleId);
+    // A data message from this worker (ThreadManager::sendStr).
+    bool sendStr(int to, std::string text, int handle);
+
+    // Sets the stop flag: the loop ends after its current pass.
+    TaskThread* destroy();
+    // Sets the stop flag and, unless called from a worker thread, waits for
+    // the loop to end. A worker never waits for another (two workers closing
+    // each other would wait forever): what a worker stops is kept until a
+    // thread that is not a worker joins it (joinStopped).
+    void stopAndJoin();
+    // Joins the workers that workers stopped: all of them when wait is set,
+    // else those whose loop has ended. Not from a worker thread (nothing then).
+    static void joinStopped(bool wait);
+
+    void setTime(int time) { _time.store(time, std::memory_order_relaxed); }
+    int getTime() const { return _time.load(std::memory_order_relaxed); }
+    // The id; 0, with one line printed, before create.
+    int getID();
+
+    // The id of the worker whose loop runs on the calling thread; 0 elsewhere.
+    static int currentWorkerId();
+
+protected:
+    // Frees nothing the running loop uses: the loop holds the object.
+    virtual ~TaskThread();
+
+private:
+    friend class SharedCount<TaskThread>;
+
+    void workThread();
+    void openWorkerModules();
+    void release();
+
+    std::mutex _mutex; // guards _queue and _stack against the loop's release
+    SubThreadTask* _queue = nullptr;
+    kite::LuaStack* _stack = nullptr;
+    std::atomic<bool> _stop {false};
+    std::atomic<bool> _ended {false};
+    std::atomic<int32_t> _id {0};
+    std::atomic<int32_t> _time {0};
+    std::mutex _threadMutex; // guards _thread
+    std::thread _thread;
+};

@@ -1,0 +1,216 @@
+#include "dare/ThreadManager.h"
+
+#include "dare/MainThreadTask.h"
+#include "dare/SharedSingleton.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::mutex& waitMutex()
+{
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+
+std::mutex& workMutex()
+{
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+
+// The last id handed out.
+std::atomic<int32_t> s_waitId {1};
+
+SharedSingleton<ThreadManager>& instanceSlot()
+{
+    static auto* slot = new SharedSingleton<ThreadManager>();
+    return *slot;
+}
+
+// The workers' own lookup of a started worker by id, made under the work
+// mutex for every manager: the map of the process-wide manager is the one
+// routing (sendStr) sees.
+template <typename Use>
+bool withWorker(std::map<int32_t, SharedRef<TaskThread>>& work, int id, Use use)
+{
+    std::lock_guard<std::mutex> lock(workMutex());
+    auto it = work.find(id);
+    if (it == work.end())
+        return false;
+    use(it->second.get());
+    return true;
+}
+
+void stopAll(std::vector<SharedRef<TaskThread>>& workers)
+{
+    for (SharedRef<TaskThread>& worker : workers)
+        worker->stopAndJoin();
+    TaskThread::joinStopped(true);
+}
+
+} // namespace
+
+SharedRef<ThreadManager> ThreadManager::getInstance()
+{
+    return instanceSlot().get();
+}
+
+ThreadManager::~ThreadManager()
+{
+    // The last hold of a manager: its workers are stopped like by destroy,
+    // so none keeps running unaddressed.
+    std::vector<SharedRef<TaskThread>> removed;
+    for (auto& entry : _work)
+        removed.push_back(std::move(entry.second));
+    for (auto& entry : _wait)
+        removed.push_back(std::move(entry.second));
+    stopAll(removed);
+}
+
+bool ThreadManager::startThread(int count, int time)
+{
+    for (int i = 0; i < count; ++i) {
+        const int32_t id = s_waitId.fetch_add(1) + 1;
+        SharedRef<TaskThread> worker = SharedRef<TaskThread>::adopt(new TaskThread());
+        if (!worker->create(id, time)) {
+            std::printf("错误: startThread id = %d\n", i + 1);
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(waitMutex());
+        _wait.emplace(id, std::move(worker));
+    }
+    return true;
+}
+
+SharedRef<TaskThread> ThreadManager::getNewThread()
+{
+    SharedRef<TaskThread> worker;
+    int32_t id = 0;
+    {
+        std::lock_guard<std::mutex> lock(waitMutex());
+        if (_wait.empty()) {
+            std::printf("err: 线程池已空，请创建新线程\n");
+            return worker;
+        }
+        auto it = _wait.begin();
+        id = it->first;
+        worker = std::move(it->second);
+        _wait.erase(it);
+        worker->beginThread();
+    }
+    std::lock_guard<std::mutex> lock(workMutex());
+    _work.emplace(id, worker);
+    return worker;
+}
+
+SharedRef<TaskThread> ThreadManager::getThreadByID(int id)
+{
+    SharedRef<TaskThread> worker;
+    if (!withWorker(_work, id, [&](TaskThread* found) { worker = SharedRef<TaskThread>::hold(found); }))
+        std::printf("err: ThreadManager::getThreadByID() not found\n");
+    return worker;
+}
+
+bool ThreadManager::doFile(int id, const std::string& path)
+{
+    if (withWorker(_work, id, [&](TaskThread* worker) { worker->addTaskByFile(path); }))
+        return true;
+    std::printf("err: ThreadManager::doFile() not found\n");
+    return false;
+}
+
+bool ThreadManager::doStr(int id, const std::string& code)
+{
+    if (withWorker(_work, id, [&](TaskThread* worker) { worker->addTaskByStr(code); }))
+        return true;
+    std::printf("err: ThreadManager::doStr() not found\n");
+    return false;
+}
+
+int ThreadManager::len(const std::string& text)
+{
+    const size_t zero = text.find('\0');
+    return static_cast<int>(zero == std::string::npos ? text.size() : zero);
+}
+
+bool ThreadManager::sendStr(int from, int to, std::string text, int handle)
+{
+    std::printf("%zu\n", text.size());
+    if (to == 1) {
+        MainThreadTask::getInstance()->addData(from, 1, std::move(text), handle);
+        return true;
+    }
+    SharedRef<ThreadManager> manager = getInstance();
+    if (withWorker(manager->_work, to, [&](TaskThread* worker) { worker->setData(from, to, std::move(text), handle); }))
+        return true;
+    std::printf("err: ThreadManager::sendStr() not found\n");
+    return false;
+}
+
+int ThreadManager::workCount()
+{
+    std::lock_guard<std::mutex> lock(workMutex());
+    return static_cast<int>(_work.size());
+}
+
+int ThreadManager::allCount()
+{
+    std::lock_guard<std::mutex> lock(waitMutex());
+    return static_cast<int>(_wait.size());
+}
+
+bool ThreadManager::close(int id)
+{
+    SharedRef<TaskThread> worker;
+    {
+        std::lock_guard<std::mutex> lock(workMutex());
+        auto it = _work.find(id);
+        if (it == _work.end()) {
+            std::printf("err: ThreadManager::close() not found\n");
+            return false;
+        }
+        worker = std::move(it->second);
+        _work.erase(it);
+        worker->destroy();
+    }
+    worker->stopAndJoin();
+    return true;
+}
+
+bool ThreadManager::clean()
+{
+    std::vector<SharedRef<TaskThread>> removed;
+    {
+        std::lock_guard<std::mutex> lock(workMutex());
+        for (auto& entry : _work)
+            removed.push_back(std::move(entry.second));
+        _work.clear();
+    }
+    stopAll(removed);
+    return true;
+}
+
+bool ThreadManager::destroy()
+{
+    std::vector<SharedRef<TaskThread>> removed;
+    {
+        std::lock_guard<std::mutex> lock(workMutex());
+        for (auto& entry : _work)
+            removed.push_back(std::move(entry.second));
+        _work.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(waitMutex());
+        for (auto& entry : _wait)
+            removed.push_back(std::move(entry.second));
+        _wait.clear();
+    }
+    stopAll(removed);
+    instanceSlot().destroy();
+    return true;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The pool of Lua worker threads (class "ThreadManager" of module "dAre"):
+// makes workers, starts them, finds them by id and stops them. Waiting
+// workers (made, not started) and working ones (started, not closed) are kept
+// in two maps, each behind a process-wide mutex that no operation holds
+// together with the other. Ids are handed out process-wide from 2 on (1 is the
+// main state) and never reused. Whatever removes a worker from the maps stops
+// it; a worker removed by a thread that is not a worker is also waited for,
+// so nothing keeps running that no one can address.
+
+#include "dare/SharedCount.h"
+#include "dare/SharedRef.h"
+#include "dare/TaskThread.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+class ThreadManager : public SharedCount<ThreadManager>
+{
+public:
+    // A new, empty manager; its maps are its own, the mutexes and ids shared.
+    ThreadManager() = default;
+
+    // A hold on the process-wide manager, made on first use.
+    static SharedRef<ThreadManager> getInstance();
+
+    // Makes count workers (none below 1), waiting; true when all were made.
+    bool startThread(int count, int time);
+    // Starts a waiting worker (the lowest id) and returns it; null, with one
+    // line printed, when none is waiting.
+    SharedRef<TaskThread> getNewThread();
+    // The started worker of the id; null, with one line printed, when absent.
+    SharedRef<TaskThread> getThreadByID(int id);
+    bool doFile(int id, const std::string& path);
+    bool doStr(int id, const std::string& code);
+    // Bytes before the first zero byte.
+    static int len(const std::string& text);
+    // A data message from thread from to thread to (1 is the main state);
+    // false, with one line printed, when to is neither 1 nor a started worker.
+    static bool sendStr(int from, int to, std::string text, int handle);
+    int workCount();
+    // The waiting workers only.
+    int allCount();
+    // Stops the started worker and forgets it; false when absent.
+    bool close(int id);
+    // Stops and forgets every started worker. True.
+    bool clean();
+    // Stops and forgets every worker of this manager, then forgets the
+    // process-wide manager (the next getInstance makes an empty one). True.
+    bool destroy();
+
+private:
+    friend class SharedCount<ThreadManager>;
+    ~ThreadManager();
+
+    // Ordered by id, so getNewThread hands out the oldest waiting worker.
+    std::map<int32_t, SharedRef<TaskThread>> _wait;
+    std::map<int32_t, SharedRef<TaskThread>> _work;
+};

@@ -1,0 +1,59 @@
+#include "lua/WorkerModuleRegister.h"
+
+#include "dare/AtomDict.h"
+#include "lua/GameModuleRegistrations.h"
+#include "lua/lua_module_register.h"
+#include "scripting/lua/LuaRegistrations.h"
+#include "scripting/lua/modules/lua_cmsgpack.h"
+#include "scripting/lua/modules/lua_pack.h"
+#include "scripting/lua/modules/lua_snapshot.h"
+
+extern "C" int luaopen_cjson_safe(lua_State* L);
+
+namespace kite {
+namespace dare {
+
+namespace {
+
+void preload(lua_State* L, const char* name, lua_CFunction open)
+{
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "preload");
+    lua_pushcfunction(L, open);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 2);
+}
+
+} // namespace
+
+void registerWorkerModules(lua_State* L)
+{
+    luaopen_cmsgpack(L);
+    lua_setglobal(L, "cmsgpack");
+    luaL_requiref_(L, "atomdict", luaopen_atomdict, 1);
+    luaL_requiref_(L, "snapshot", luaopen_snapshot, 1);
+    lua_settop(L, 0);
+    preload(L, "pack", luaopen_pack);
+    preload(L, "cjson", luaopen_cjson_safe);
+
+    register_network_module(L);
+    luaopen_HelperFunc_luabinding(L);
+    luaopen_Crypto_luabinding(L);
+    lua_settop(L, 0);
+
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    register_all_kite_luastringdict(L);
+    register_all_kite_luastringarray(L);
+    register_all_kite_maparray(L);
+    register_all_kite_mapdict(L);
+    register_all_kite_mapstringbuffer(L);
+    register_all_kite_threadmanager(L);
+    register_all_kite_taskthread(L);
+    register_all_kite_common(L);
+    register_all_kite_stringbuffer(L);
+    register_all_kite_bytebuffer(L);
+    lua_settop(L, 0);
+}
+
+} // namespace dare
+} // namespace kite

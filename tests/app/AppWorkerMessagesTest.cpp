@@ -1,0 +1,57 @@
+// kite-app delivers what workers send to the main state: its frame timer runs
+// the main state's queue, so data messages to thread 1 and the replies to
+// what the main state sent reach the start script's functions.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "app/AppProcess.h"
+
+namespace kite {
+namespace test {
+
+TEST(AppWorkerMessages, FramesDeliverMessagesAndRepliesToTheMainState)
+{
+    TempFolder bundle, documents;
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    bundle.write("src/start/main.lua", R"(
+        local tm = dAre.ThreadManager:getInstance()
+        local heard, id = 0
+        -- The worker is closed once the three deliveries are in.
+        local function count()
+            heard = heard + 1
+            if heard == 3 then
+                release_print("main closes " .. tostring(tm:close(id)))
+            end
+        end
+        function __DARE_RECEIVE__(from, to, text)
+            release_print("main heard " .. text)
+            count()
+            return "thanks"
+        end
+        tm:startThread(1, 0)
+        id = tm:getNewThread():getID()
+        tm:doStr(id, [[
+            function __DARE_RECEIVE__(from, to, text) return text .. " back" end
+            dAre.ThreadManager:getInstance():sendStr(__DARE_THREAD_ID__, 1, "hello", function(reply)
+                dAre.ThreadManager:getInstance():sendStr(__DARE_THREAD_ID__, 1, "worker got " .. reply, nil)
+            end)
+        ]])
+        tm:sendStr(1, id, "ping", function(reply)
+            release_print("main got " .. reply)
+            count()
+        end)
+    )");
+    AppProcess app;
+    ASSERT_TRUE(app.start({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "1000000"}));
+    ASSERT_TRUE(app.waitForText("[LUA-print] main closes true")) << app.out();
+    for (const char* line : {"[LUA-print] main heard hello", "[LUA-print] main heard worker got thanks",
+                             "[LUA-print] main got ping back"})
+        EXPECT_NE(std::string::npos, app.out().find(line)) << line << "\n" << app.out();
+    app.sendSignal(SIGTERM);
+    EXPECT_EQ(0, app.finish()) << app.out() << app.err();
+}
+
+} // namespace test
+} // namespace kite
