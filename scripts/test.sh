@@ -1,18 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: in the plain optimised
 # build (build/, what users run), under AddressSanitizer + UBSan (build-asan/),
-# the thread-heavy suites under ThreadSanitizer (build-tsan/), then the fuzz
+# and under ThreadSanitizer (build-tsan/), then the fuzz
 # targets when scripts/fuzz.sh is there. Tests run once: a test that fails now
 # and then is a fault to find, not to retry.
-# Extra arguments go to the plain and AddressSanitizer ctest runs (e.g. -R Scheduler).
+# Extra arguments go to every ctest run (e.g. -R Scheduler).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-# The suites that start threads of their own (cross-thread queue, texture
-# loader, task pool, console, settings store, Lua handler ids and type maps,
-# script-thread registries, the game-server socket and its message pool, the
-# atomic dictionary, the shared string containers).
-TSAN_TESTS='^(SchedulerTest|TextureCacheTest|AsyncTaskPoolTest|ConsoleTest|ConsoleListenTest|UserDefaultTest|DefaultsStoreTest|HandlerIds|LuaTypeMaps|LuaBasicConversionsThreads|StackRegistriesThreads|ReceiveMsgPoolTest|SocketAsioTest|SocketBindingsTest|AtomDictThreads|DareContainerThreads|WorkerThreads)\.'
 
 bash scripts/setup.sh build build-asan build-tsan
 jobs="$(nproc)"
@@ -37,8 +31,9 @@ run_ctest build "$@"
 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}" \
 UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
   run_ctest build-asan "$@"
-TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}" \
-  run_ctest build-tsan -R "$TSAN_TESTS"
+# tests/tsan.supp: races inside the software GL driver's own threads.
+TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp}" \
+  run_ctest build-tsan "$@"
 
 if [ -f scripts/fuzz.sh ]; then
   echo "test: fuzz targets"

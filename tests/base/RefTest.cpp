@@ -284,6 +284,9 @@ TEST_F(ScriptEngineTest, SettingTheSameEngineKeepsIt)
     manager->setScriptEngine(engine);
     EXPECT_FALSE(destroyed);
     EXPECT_EQ(manager->getScriptEngine(), engine);
+    // Gone before `destroyed` is: the engine writes it when deleted.
+    ScriptEngineManager::destroyInstance();
+    EXPECT_TRUE(destroyed);
 }
 
 TEST_F(ScriptEngineTest, ReplacedEngineIsDeletedBeforeTheNewOneIsStored)
