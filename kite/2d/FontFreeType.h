@@ -36,6 +36,7 @@ public:
                                 float outlineSize = 0.0f);
 
     // Releases the shared FreeType library (the Director's reset calls it).
+    // While fonts still hold faces the release waits for the last of them.
     static void shutdownFreeType();
 
     FontFreeType(bool distanceFieldEnabled = false, float outlineSize = 0.0f);
@@ -93,6 +94,8 @@ protected:
     std::string _fontName;
     bool _distanceFieldEnabled;
     float _outlineSize;
+    // This font holds one reference to its file's cached bytes.
+    bool _fontDataHeld;
     // Backing for the bitmaps getGlyphBitmap hands out when FreeType's own
     // slot bitmap cannot be used as it is.
     std::vector<unsigned char> _glyphBuffer;
