@@ -48,6 +48,10 @@ FontAtlas::FontAtlas(Font& theFont)
         _currentPageDataSize *= 2;
     }
     _currentPageData = static_cast<unsigned char*>(std::calloc(_currentPageDataSize, 1));
+    if (!_currentPageData) {
+        log("FontAtlas: no memory for a page of font '%s'", _fontFreeType->getFontName().c_str());
+        return;
+    }
     addEmptyPage(0, false);
 }
 
