@@ -6,6 +6,7 @@
 #include "2d/ActionManager.h"
 #include "2d/AnimationCache.h"
 #include "2d/Camera.h"
+#include "2d/FontFreeType.h"
 #include "2d/LabelAtlas.h"
 #include "2d/Scene.h"
 #include "2d/SpriteFrameCache.h"
@@ -555,6 +556,7 @@ void Director::reset()
     UserDefault::destroyInstance();
     GL::invalidateStateCache();
     destroyTextureCache();
+    FontFreeType::shutdownFreeType();
 }
 
 void Director::purgeDirector()
