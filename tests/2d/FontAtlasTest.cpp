@@ -381,8 +381,9 @@ TEST_F(FontAtlasTest, OutlinedPagesHoldOutlineThenGlyphAndDistanceFieldsHoldDist
         for (int y = 0; y < d.height; ++y) {
             for (int x = 0; x < d.width; ++x) {
                 const int value = distancePage[((static_cast<int>(d.v) + y) * kPage + static_cast<int>(d.u) + x) * 4 + 3];
-                if (x < 2 || y < 2 || y >= d.height - 2)
+                if (x < 2 || y < 2 || y >= d.height - 2) {
                     EXPECT_LT(value, 128) << x << "," << y;
+                }
                 high += value > 136;
             }
         }
