@@ -10,10 +10,10 @@
 #include "platform/FileUtils.h"
 #include "platform/linux/DefaultsStore.h"
 #include "scripting/lua/LuaTypeMaps.h"
+#include "support/LegacyDefaultsFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -77,7 +77,7 @@ protected:
         writable = root + "writable/";
         res = root + "res/";
         outside = root + "outside/";
-        for (const std::string& d : {writable, res, outside, root + "caches/"})
+        for (const std::string& d : {writable, res, outside})
             ASSERT_EQ(0, mkdir(d.c_str(), 0700)) << d;
         writeFile(res + "text.txt", std::string("ab\0cd", 5));
         writeFile(res + "dict.plist", kDictPlist);
@@ -98,12 +98,9 @@ protected:
         savedRoot = peek->_defaultResRootPath;
         savedLookup = peek->_filenameLookupDict;
         files->setWritablePath(writable);
-        // The defaults store lives in the writable folder; the legacy file
-        // folder is fixed at the first use in the process.
-        const char* caches = getenv("KITE_CACHES_DIR");
-        hadCaches = caches != nullptr;
-        savedCaches = caches ? caches : "";
-        setenv("KITE_CACHES_DIR", (root + "caches/").c_str(), 1);
+        // The defaults store lives in the writable folder; the legacy file's
+        // folder is the one every suite of the process shares.
+        ASSERT_FALSE(legacyDefaultsRoot().empty());
         DefaultsStore::destroyInstance();
 
         lua_State* L = lua.state();
@@ -130,20 +127,21 @@ protected:
             files->setPopupNotify(true);
             files->purgeCachedEntries();
         }
-        if (hadCaches)
-            setenv("KITE_CACHES_DIR", savedCaches.c_str(), 1);
-        else
-            unsetenv("KITE_CACHES_DIR");
         if (!root.empty())
             removeTree(root);
+        // The shared legacy folder goes once empty; a later suite makes it again.
+        const std::string legacy = legacyDefaultsRoot();
+        if (!legacy.empty()) {
+            rmdir((legacy + "caches").c_str());
+            rmdir(legacy.c_str());
+        }
         LuaBindingFixture::TearDown();
     }
 
     std::string root, writable, res, outside;
     std::vector<std::string> savedSearchPaths, savedOrders;
-    std::string savedWritable, savedRoot, savedCaches;
+    std::string savedWritable, savedRoot;
     ValueMap savedLookup;
-    bool hadCaches = false;
 };
 
 TEST_F(LuaFileBindingsTest, ScriptsResolveAndReadFiles)
