@@ -26,7 +26,8 @@ namespace kite {
 namespace test {
 namespace {
 
-// The settings a test changes, read without a public getter.
+// The settings a test changes, reached without a public getter (as members
+// of FileUtils, through the pointers the using-declarations give).
 struct FileUtilsPeek : FileUtils
 {
     using FileUtils::_defaultResRootPath;
@@ -91,12 +92,11 @@ protected:
 
         FileUtils* files = FileUtils::getInstance();
         ASSERT_NE(nullptr, files);
-        auto* peek = static_cast<FileUtilsPeek*>(files);
         savedSearchPaths = files->getSearchPaths();
         savedOrders = files->getSearchResolutionsOrder();
-        savedWritable = peek->_writablePath;
-        savedRoot = peek->_defaultResRootPath;
-        savedLookup = peek->_filenameLookupDict;
+        savedWritable = files->*(&FileUtilsPeek::_writablePath);
+        savedRoot = files->*(&FileUtilsPeek::_defaultResRootPath);
+        savedLookup = files->*(&FileUtilsPeek::_filenameLookupDict);
         files->setWritablePath(writable);
         // The defaults store lives in the writable folder; the legacy file's
         // folder is the one every suite of the process shares.
@@ -118,8 +118,7 @@ protected:
         UserDefault::destroyInstance();
         DefaultsStore::destroyInstance();
         if (FileUtils* files = FileUtils::getInstance()) {
-            auto* peek = static_cast<FileUtilsPeek*>(files);
-            peek->_defaultResRootPath = savedRoot;
+            files->*(&FileUtilsPeek::_defaultResRootPath) = savedRoot;
             files->setSearchPaths(savedSearchPaths);
             files->setSearchResolutionsOrder(savedOrders);
             files->setFilenameLookupDictionary(savedLookup);
