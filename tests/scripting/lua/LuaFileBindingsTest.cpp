@@ -89,6 +89,8 @@ protected:
         ASSERT_EQ(0, symlink((outside + "victim").c_str(), (writable + "victimlink").c_str()));
         ASSERT_EQ(0, mkdir((writable + "in").c_str(), 0700));
         ASSERT_EQ(0, symlink((writable + "in").c_str(), (writable + "inlink").c_str()));
+        ASSERT_EQ(0, symlink((writable + "loopb").c_str(), (writable + "loopa").c_str()));
+        ASSERT_EQ(0, symlink((writable + "loopa").c_str(), (writable + "loopb").c_str()));
 
         FileUtils* files = FileUtils::getInstance();
         ASSERT_NE(nullptr, files);
@@ -250,6 +252,9 @@ TEST_F(LuaFileBindingsTest, ChangesOutsideTheWritableFolderAreRefused)
         {"fu:setWritablePath('/tmp')", "kt.FileUtils:setWritablePath: '"},
         {"fu:setWritablePath(W .. 'out')", "kt.FileUtils:setWritablePath: '"},
         {"fu:setWritablePath('')", "kt.FileUtils:setWritablePath: '"},
+        // Links that loop cannot be resolved: refused, not followed forever.
+        {"fu:writeToFile({}, W .. 'loopa/x.plist')", "kt.FileUtils:writeToFile: '"},
+        {"fu:removeFile(W .. 'loopb')", "kt.FileUtils:removeFile: '"},
     };
     for (const LuaErrorCase& c : escapes) {
         const std::string message = lua.eval("errorOf(function() " + c.statement + " end)");
