@@ -188,6 +188,7 @@ class Class:
     def __init__(self, name, base, native, header, line, section):
         self.plain = False  # not reference counted: owned by the Lua box it was made for
         self.shared = False  # counted by SharedCount: every Lua box of any state holds it
+        self.live = None  # static member giving the one live object (a singleton), or None
         self.name = name
         self.base = base
         self.native = native
@@ -394,8 +395,10 @@ def parse(path, text):
             name, base = m.group(1), m.group(2)
             options = dict(opt.split("=", 1) for opt in m.group(3).split())
             for key in options:
-                if key not in ("native", "header", "kind"):
+                if key not in ("native", "header", "kind", "live"):
                     fail("unknown class option '%s'" % key)
+                if key == "live" and not re.fullmatch(IDENT, options[key]):
+                    fail("bad live= name '%s'" % options[key])
                 if key == "kind" and options[key] not in ("ref", "plain", "shared"):
                     fail("kind= takes 'ref', 'plain' or 'shared'")
             if name in class_names:
@@ -411,6 +414,7 @@ def parse(path, text):
                 fail("class '%s' needs header=" % name)
             cls.plain = options.get("kind") == "plain"
             cls.shared = options.get("kind") == "shared"
+            cls.live = options.get("live")
             class_names[name] = number
             section.classes.append(cls)
             desc.classes.append(cls)
@@ -740,7 +744,13 @@ def emit_method(w, desc, cls, method):
     w.indent()
     if instance:
         w("%s* cobj = nullptr;" % cls.native)
-        w("if (!kite::lua::toReceiver(L, %s, s_%sReceiver, &cobj))" % (cpp_string(lua_type(desc, cls.name)), cls.name))
+        test = "!kite::lua::toReceiver(L, %s, s_%sReceiver, &cobj)" % (cpp_string(lua_type(desc, cls.name)), cls.name)
+        if cls.live:
+            # A box kept past the singleton's deletion holds a stale address:
+            # only the live object is a receiver (the address is compared,
+            # never followed).
+            test += " || cobj != %s::%s()" % (cls.native, cls.live)
+        w("if (%s)" % test)
         w("    return kite::lua::invalidArguments(L, \"%s\");" % name)
     w("const int argc = lua_gettop(L) - 1;")
     if overloaded:

@@ -45,6 +45,8 @@ public:
 
     static UserDefault* getInstance();
     static void destroyInstance();
+    // The singleton when it exists, else null; makes nothing.
+    static UserDefault* peekInstance() { return _userDefault; }
 
     // The legacy file: the caches folder followed by "UserDefault.xml", fixed
     // at the first call for the rest of the process.

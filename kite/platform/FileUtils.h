@@ -24,6 +24,9 @@ public:
     // when initialisation fails (a later call tries again).
     static FileUtils* getInstance();
 
+    // The singleton when it exists, else null; makes nothing.
+    static FileUtils* peekInstance() { return s_sharedFileUtils; }
+
     // Deletes the singleton; the next getInstance makes a fresh one with the
     // default lists and an empty cache.
     static void destroyInstance();

@@ -19,6 +19,7 @@
 #include "base/UserDefault.h"
 #include "platform/FileUtils.h"
 #include "platform/linux/DefaultsStore.h"
+#include "support/LegacyDefaultsFolder.h"
 
 using kite::Data;
 using kite::DefaultsStore;
@@ -443,7 +444,8 @@ protected:
         // The legacy path is fixed at its first use for the whole process, so
         // a repeated run of the suite uses the same folder again.
         if (s_root.empty())
-            s_root = makeTempFolder("kite-userdefault");
+            s_root = kite::test::legacyDefaultsRoot();
+        ASSERT_FALSE(s_root.empty()) << "the legacy path was fixed outside a test folder";
         mkdir(s_root.c_str(), 0700);
         mkdir((s_root + "caches").c_str(), 0700);
         const char* caches = getenv("KITE_CACHES_DIR");

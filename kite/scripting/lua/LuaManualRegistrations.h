@@ -17,5 +17,8 @@ void registerCallFuncCreate(lua_State* L); // "kt.CallFunc": create
 // lua_kite_manual_listeners.cpp
 void registerListenerFunctions(lua_State* L); // the six listener classes
 
+// lua_kite_manual_files.cpp
+void registerFileFunctions(lua_State* L); // "kt.FileUtils": getStringFromFile; "kt.UserDefault": getInstance
+
 } // namespace lua
 } // namespace kite

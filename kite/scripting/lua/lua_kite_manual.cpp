@@ -12,6 +12,7 @@ int register_all_kite_manual(lua_State* L)
     kite::lua::registerSchedulerScriptFunctions(L);
     kite::lua::registerCallFuncCreate(L);
     kite::lua::registerListenerFunctions(L);
+    kite::lua::registerFileFunctions(L);
     return 0;
 }
 

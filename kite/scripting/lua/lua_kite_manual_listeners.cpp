@@ -493,3 +493,39 @@ int lua_kite_EventDispatcher_addEventListenerWithFixedPriority(lua_State* L)
     return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance,
                                              "kt.EventDispatcher:addEventListenerWithFixedPriority", argc, 2);
 }
+
+// addCustomEventListener(eventName, function) of "kt.EventDispatcher": the
+// listener returned is registered (fixed priority 1, as the dispatcher's own
+// addCustomEventListener does) and calls the function with each event of the
+// name; a second argument that is no function leaves it with nothing to call.
+int lua_kite_EventDispatcher_addCustomEventListener(lua_State* L)
+{
+    static thread_local kite::lua::ReceiverCache receiver;
+    static const char kBinding[] = "lua_kite_EventDispatcher_addCustomEventListener";
+    kite::EventDispatcher* cobj = nullptr;
+    if (!kite::lua::toReceiver(L, "kt.EventDispatcher", receiver, &cobj))
+        return kite::lua::invalidArguments(L, kBinding);
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 2)
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance,
+                                                 "kt.EventDispatcher:addCustomEventListener", argc, 2);
+    bool made = false;
+    {
+        std::string name;
+        if (luaval_to_std_string(L, 2, &name, "kt.EventDispatcher:addCustomEventListener")) {
+            kite::EventListenerCustom* listener = kite::LuaEventListenerCustom::create(name);
+            if (listener) {
+                int handler = toluafix_ref_function(L, 3, 0);
+                if (handler)
+                    kite::ScriptHandlerMgr::getInstance()->addObjectHandler(
+                        listener, handler, kite::ScriptHandlerMgr::HandlerType::EVENT_CUSTIOM);
+                cobj->addEventListenerWithFixedPriority(listener, 1);
+                object_to_luaval<kite::EventListenerCustom>(L, "kt.EventListenerCustom", listener);
+                made = true;
+            }
+        }
+    }
+    if (made)
+        return 1;
+    return kite::lua::invalidArguments(L, kBinding);
+}

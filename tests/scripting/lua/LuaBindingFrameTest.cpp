@@ -484,6 +484,7 @@ TEST(LuaBindingGenerator, RefusesMalformedDescriptionsWithFileAndLine)
         {"module kt\nuses Widget\nsection s \"S\"\nclass Widget : - header=x.h\n", "also named by 'uses'", 4},
         {"method a : void a(std::optional<std::string> s)\n", "is a result type only", 4},
         {"module kt\nsection s \"S\"\nclass Ref : - kind=weak header=x.h\n", "kind= takes 'ref', 'plain' or 'shared'", 3},
+        {"module kt\nsection s \"S\"\nclass Ref : - live=a::b header=x.h\n", "bad live= name 'a::b'", 3},
     };
     // Named after this process: other test runs share the temporary folder.
     std::string stem = ::testing::TempDir() + "kite_malformed_" + std::to_string(getpid());

@@ -28,6 +28,26 @@ class LuaEventBindingsTest : public test::LuaEventFixture
 {
 };
 
+// addCustomEventListener registers what it returns: the function given hears
+// every event of its name until the listener is removed or disabled.
+TEST_F(LuaEventBindingsTest, CustomListenerAddedByTheDispatcherHearsItsEvents)
+{
+    ASSERT_EQ("", lua->run(R"lua(
+        heard = {}
+        l = disp:addCustomEventListener("ping", function(e) heard[#heard + 1] = e:getEventName() end)
+        function send(name) disp:dispatchEvent(kt.EventCustom:new(name)) return #heard end
+    )lua"));
+    const std::vector<LuaCase> cases = {
+        {"return {send('ping'), send('pong'), send('ping'), heard[1]}", "{1,1,2,ping}"},
+        {"l:setEnabled(false) local n = send('ping') l:setEnabled(true) return {n, send('ping')}", "{2,3}"},
+        {"return disp:removeEventListener(l) == disp and send('ping')", "3"},
+        // A second argument that is no function: registered, nothing to call.
+        {"local q = disp:addCustomEventListener('ping', 5) return {q:getReferenceCount(), send('ping')}", "{2,3}"},
+        {"return disp:removeCustomEventListeners('ping') == disp and send('ping')", "3"},
+    };
+    test::expectLuaCases(*lua, cases);
+}
+
 TEST_F(LuaEventBindingsTest, DispatcherCallsAnswerAndRefuseAsBound)
 {
     ASSERT_EQ("", lua->run(R"lua(
@@ -71,10 +91,10 @@ TEST_F(LuaEventBindingsTest, DispatcherCallsAnswerAndRefuseAsBound)
         {"return disp:removeEventListenersForTarget(node) == disp", "true"},
         {"return disp:removeEventListener(nil) == disp and disp:setPriority(nil, 3) == disp", "true"},
         {"return disp:dispatchEvent(nil)", "error: invalid arguments in function 'lua_kite_EventDispatcher_dispatchEvent'"},
-        // No Lua form for the callback: the listener made is never registered.
+        // The listener returned is registered: the dispatcher holds it.
         {R"(local l = disp:addCustomEventListener("never", f)
             return tolua.type(l) .. ' ' .. l:getReferenceCount() .. ' ' .. tostring(l:checkAvailable()))",
-         "kt.EventListenerCustom 1 false"},
+         "kt.EventListenerCustom 2 true"},
         {"return disp:addCustomEventListener('never')",
          "error: kt.EventDispatcher:addCustomEventListener has wrong number of arguments: 1, was expecting 2 \n"},
         {"return disp:removeCustomEventListeners('never') == disp and disp:removeAllEventListeners() == disp", "true"},
@@ -164,6 +184,7 @@ TEST_F(LuaEventBindingsTest, ClassesAreRegisteredUnderTheirNamesAndBases)
         {typeid(EventListenerAcceleration).name(), "EventListenerAcceleration"},
         {typeid(EventCustom).name(), "EventCustom"},
         {typeid(EventListenerCustom).name(), "EventListenerCustom"},
+        {"N4kite18EventListenerFocusE", "EventListenerFocus"},
     };
     for (const Entry& e : entries) {
         const std::string luaType = std::string("kt.") + e.className;
@@ -183,8 +204,10 @@ TEST_F(LuaEventBindingsTest, ClassesAreRegisteredUnderTheirNamesAndBases)
         {"return kt.Ref.getReferenceCount(kt.EventDispatcher:new())", "1"},
         {"return kt.Event.isStopped(kt.EventListenerMouse:create())",
          "error: invalid arguments in function 'lua_kite_Event_isStopped'"},
-        // The focus classes wait for the UI widget class.
-        {"return {tostring(kt.EventFocus), tostring(kt.EventListenerFocus)}", "{nil,nil}"},
+        // The focus event waits for the UI widget class; the focus listener
+        // registers its type, its functions come with the UI module.
+        {"return {tostring(kt.EventFocus), type(kt.EventListenerFocus), tostring(kt.EventListenerFocus.create)}",
+         "{nil,table,nil}"},
     };
     test::expectLuaCases(*lua, cases);
 }
