@@ -103,6 +103,7 @@ def main():
 
     bad = lambda name, data: write(os.path.join("bad", name), data)
     basic = text_fnt(page="../basic.png")
+    bad("empty.fnt", b"")
     bad("long-line.fnt", basic + b"comment " + b"x" * 504 + b"\n")          # 512 bytes
     bad("long-line-cut.fnt", b"x" * 600)                                     # no line feed: never a line
     bad("long-page.fnt", text_fnt(page="p" * 251 + ".png"))                  # 255 bytes
