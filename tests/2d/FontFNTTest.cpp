@@ -229,9 +229,17 @@ TEST_F(FontFNTTest, FilesThatMakeNoFont)
         const char* name;
         bool font;
     } cases[] = {
-        {"bad/missing.fnt", false},     {"bad/missing-page.fnt", false}, {"bad/unquoted-page.fnt", false},
-        {"bad/long-line.fnt", false},   {"bad/no-letters.fnt", true},    {"bad/no-linefeed.fnt", false},
-        {"bad/zero-height.fnt", true},  {"bad/chars-lie.fnt", true},     {"bad/short-common.fnt", true},
+        {"bad/missing.fnt", false},
+        {"bad/missing-page.fnt", false},
+        {"bad/unquoted-page.fnt", false},
+        {"bad/long-line.fnt", false},
+        // No line feed: no page line either, so no image.
+        {"bad/no-linefeed.fnt", false},
+        // A font, but no atlas: no letters, or no line height.
+        {"bad/no-letters.fnt", true},
+        {"bad/zero-height.fnt", true},
+        {"bad/chars-lie.fnt", true},
+        {"bad/short-common.fnt", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
