@@ -28,6 +28,7 @@ FontAtlas::FontAtlas(Font& theFont)
     , _currentPageDataSize(0)
     , _currentPageOrigX(0.0f)
     , _currentPageOrigY(0.0f)
+    , _currentRowHeight(0.0f)
     , _letterPadding(0.0f)
     , _fontAscender(0)
     , _antialiasEnabled(true)
@@ -47,6 +48,10 @@ FontAtlas::FontAtlas(Font& theFont)
         _currentPageDataSize *= 2;
     }
     _currentPageData = static_cast<unsigned char*>(std::calloc(_currentPageDataSize, 1));
+    if (!_currentPageData) {
+        log("FontAtlas: no memory for a page of font '%s'", _fontFreeType->getFontName().c_str());
+        return;
+    }
     addEmptyPage(0, false);
 }
 
@@ -150,21 +155,31 @@ bool FontAtlas::prepareLetterDefinitions(const std::u16string& utf16String)
             definition.validDefinition = true;
             definition.width = width;
             definition.height = height;
-            definition.offsetX = rect.origin.x + offsetAdjust;
+            // The padding surrounds the glyph: the image starts offsetAdjust
+            // pixels left of and above it.
+            definition.offsetX = rect.origin.x - offsetAdjust;
             definition.offsetY = _fontAscender + rect.origin.y - offsetAdjust;
             definition.clipBottom = static_cast<int>(bottomHeight - (offsetAdjust + height + rect.origin.y));
 
+            // Rows are commonLineHeight apart, or as far as the row's tallest
+            // letter needs, so no letter reaches into the next row.
+            bool newPage = false;
             if (_currentPageOrigX + width > CacheTextureWidth) {
-                _currentPageOrigY += _commonLineHeight;
+                _currentPageOrigY += std::max(_commonLineHeight, _currentRowHeight);
                 _currentPageOrigX = 0;
-                if (_currentPageOrigY + _commonLineHeight >= CacheTextureHeight) {
-                    uploadRows(static_cast<int>(startY), CacheTextureHeight - static_cast<int>(startY));
-                    _currentPageOrigY = 0;
-                    _currentPage += 1;
-                    addEmptyPage(_currentPage, true);
-                    startY = 0;
-                }
+                _currentRowHeight = 0;
+                newPage = _currentPageOrigY + _commonLineHeight >= CacheTextureHeight;
             }
+            if (newPage || _currentPageOrigY + height > CacheTextureHeight) {
+                uploadRows(static_cast<int>(startY), CacheTextureHeight - static_cast<int>(startY));
+                _currentPageOrigY = 0;
+                _currentPageOrigX = 0;
+                _currentRowHeight = 0;
+                _currentPage += 1;
+                addEmptyPage(_currentPage, true);
+                startY = 0;
+            }
+            _currentRowHeight = std::max(_currentRowHeight, height);
             _fontFreeType->renderCharAt(_currentPageData, static_cast<int>(_currentPageOrigX),
                                         static_cast<int>(_currentPageOrigY), bitmap, bitmapWidth, bitmapHeight);
 
@@ -186,7 +201,8 @@ bool FontAtlas::prepareLetterDefinitions(const std::u16string& utf16String)
     }
 
     if (stored)
-        uploadRows(static_cast<int>(startY), static_cast<int>(_currentPageOrigY - startY + _commonLineHeight));
+        uploadRows(static_cast<int>(startY),
+                   static_cast<int>(_currentPageOrigY - startY + std::max(_commonLineHeight, _currentRowHeight)));
     return true;
 }
 

@@ -110,6 +110,8 @@ protected:
     int _currentPageDataSize;
     float _currentPageOrigX;
     float _currentPageOrigY;
+    // Padded height of the tallest letter in the current row, in pixels.
+    float _currentRowHeight;
     float _letterPadding;
     int _fontAscender;
     bool _antialiasEnabled;

@@ -114,6 +114,22 @@ TEST(FontFreeTypeTest, FontsOfOneFileShareItsBytesUntilTheLastIsGone)
     EXPECT_EQ(0, FontFreeType::getCachedFontDataReferenceCount(kDejaVu));
 }
 
+TEST(FontFreeTypeTest, ShuttingFreeTypeDownWaitsForTheLastFont)
+{
+    FontPtr font = makeFont(kDejaVu, 20, false, 1.0f);
+    ASSERT_TRUE(font);
+    FontFreeType::shutdownFreeType();
+    // The face and stroker still work: the library outlives them.
+    long w = 0, h = 0;
+    Rect rect;
+    int advance = 0;
+    EXPECT_NE(nullptr, font->getGlyphBitmap(u'B', w, h, rect, advance));
+    font.reset();
+    FontPtr again = makeFont(kDejaVu, 20, false, 1.0f);
+    ASSERT_TRUE(again);
+    EXPECT_NE(nullptr, again->getGlyphBitmap(u'B', w, h, rect, advance));
+}
+
 TEST(FontFreeTypeTest, MetricsFollowTheSizeAndTheContentScale)
 {
     FontPtr font20 = makeFont(kDejaVu, 20);
