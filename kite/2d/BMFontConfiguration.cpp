@@ -100,7 +100,7 @@ int16_t readS16(const unsigned char* p) { return static_cast<int16_t>(readU16(p)
 uint32_t readU32(const unsigned char* p)
 {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16)
-           | (static_cast<uint32_t>(p[3]) << 24);
+        | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 } // namespace

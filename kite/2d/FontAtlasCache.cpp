@@ -53,7 +53,7 @@ FontAtlas* FontAtlasCache::getFontAtlasTTF(const _ttfConfig& config)
     if (useDistanceField)
         size = static_cast<int>(DistanceFieldFontSize / Director::getInstance()->getContentScaleFactor());
     const std::string key = generateFontName(config.fontFilePath, size, GlyphCollection::DYNAMIC, useDistanceField)
-                            + "_outline_" + std::to_string(config.outlineSize);
+        + "_outline_" + std::to_string(config.outlineSize);
 
     if (FontAtlas* cached = getCachedFontAtlas(key)) {
         cached->retain();

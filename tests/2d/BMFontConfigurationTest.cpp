@@ -30,8 +30,11 @@ struct Letter
 
 // The letters of the fixtures, in file order (make_bmfonts.py).
 const std::vector<Letter> kLetters = {
-    {32, 0, 0, 0, 0, 0, 0, 5},      {65, 1, 1, 10, 12, 0, 2, 11}, {86, 13, 1, 10, 12, -1, 3, 10},
-    {66, 25, 1, 9, 12, 1, 2, 10},   {106, 36, 1, 5, 15, -2, 4, 4},
+    {32, 0, 0, 0, 0, 0, 0, 5},
+    {65, 1, 1, 10, 12, 0, 2, 11},
+    {86, 13, 1, 10, 12, -1, 3, 10},
+    {66, 25, 1, 9, 12, 1, 2, 10},
+    {106, 36, 1, 5, 15, -2, 4, 4},
 };
 
 std::vector<float> box(const Rect& rect)
@@ -244,7 +247,7 @@ TEST_F(BMFontConfigurationTest, TruncatedAtEveryByteReadsOnlyWhatIsComplete)
     size_t charsEnd = 0;
     for (size_t offset = 4; offset + 5 <= binary.size();) {
         const uint32_t size = binary[offset + 1] | (binary[offset + 2] << 8) | (binary[offset + 3] << 16)
-                              | (static_cast<uint32_t>(binary[offset + 4]) << 24);
+            | (static_cast<uint32_t>(binary[offset + 4]) << 24);
         offset += 5 + size;
         if (binary[offset - 5 - size] == 4)
             charsEnd = offset;

@@ -83,8 +83,11 @@ TEST_F(FontFNTTest, TheAtlasHoldsEveryLetterOnOnePage)
         float u, v, width, height, offsetX, offsetY;
         int xAdvance;
     } letters[] = {
-        {u' ', 0, 0, 0, 0, 0, 0, 5},       {u'A', 1, 1, 10, 12, 0, 2, 11},   {u'V', 13, 1, 10, 12, -1, 3, 10},
-        {u'B', 25, 1, 9, 12, 1, 2, 10},    {u'j', 36, 1, 5, 15, -2, 4, 4},
+        {u' ', 0, 0, 0, 0, 0, 0, 5},
+        {u'A', 1, 1, 10, 12, 0, 2, 11},
+        {u'V', 13, 1, 10, 12, -1, 3, 10},
+        {u'B', 25, 1, 9, 12, 1, 2, 10},
+        {u'j', 36, 1, 5, 15, -2, 4, 4},
     };
     for (const char* name : {"basic.fnt", "basic-binary.fnt", "basic-crlf.fnt"}) {
         SCOPED_TRACE(name);
