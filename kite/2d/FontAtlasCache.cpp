@@ -64,9 +64,8 @@ FontAtlas* FontAtlasCache::getFontAtlasTTF(const _ttfConfig& config)
                                               static_cast<float>(config.outlineSize));
     if (!font)
         return nullptr;
+    // The TrueType font hands the reference create gave to its new atlas.
     FontAtlas* atlas = font->createFontAtlas();
-    // The atlas holds the font from here on.
-    font->release();
     if (atlas)
         _atlasMap[key] = atlas;
     return atlas;

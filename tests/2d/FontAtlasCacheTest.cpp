@@ -6,6 +6,7 @@
 #include "2d/FontAtlas.h"
 #include "2d/FontAtlasCache.h"
 #include "2d/FontFNT.h"
+#include "2d/FontFreeType.h"
 
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
@@ -89,6 +90,8 @@ TEST_F(FontAtlasCacheTest, TrueTypeAtlasesAreSharedPerFileSizeAndOutline)
         EXPECT_EQ(first, FontAtlasCache::getCachedFontAtlas(c.key));
         EXPECT_TRUE(FontAtlasCache::releaseFontAtlas(first));
         EXPECT_EQ(nullptr, FontAtlasCache::getCachedFontAtlas(c.key));
+        // The font went with its atlas, and the file's bytes with the font.
+        EXPECT_EQ(0, FontFreeType::getCachedFontDataReferenceCount(kDejaVu));
     }
 }
 
