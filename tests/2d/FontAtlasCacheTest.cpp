@@ -10,11 +10,15 @@
 
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
+#include "base/EventCustom.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListenerCustom.h"
 #include "renderer/TextureCache.h"
 #include "support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 using namespace kite;
@@ -163,6 +167,57 @@ TEST_F(FontAtlasCacheTest, PurgeKeepsSinglePageAtlasesAndTheDirectorDropsDescrip
 
     EXPECT_TRUE(FontAtlasCache::releaseFontAtlas(ttf));
     EXPECT_TRUE(FontAtlasCache::releaseFontAtlas(fnt));
+}
+
+TEST_F(FontAtlasCacheTest, PurgeLetsUsersReplaceMultiPageAtlasesWhileItRuns)
+{
+    // Large letters rendered up front fill several pages.
+    const _ttfConfig configs[] = {_ttfConfig(kDejaVu, 80, GlyphCollection::ASCII),
+                                  _ttfConfig(kDejaVu, 72, GlyphCollection::ASCII)};
+    std::map<void*, const _ttfConfig*> users;
+    std::map<const _ttfConfig*, FontAtlas*> replacements;
+    for (const _ttfConfig& config : configs) {
+        FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(config);
+        ASSERT_NE(nullptr, atlas);
+        ASSERT_GT(atlas->getTextures().size(), 1u);
+        users[atlas] = &config;
+    }
+
+    // As labels do: give the atlas back on the first event (destroying it),
+    // and ask again, for the letters in use only, on the second.
+    int purged = 0;
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    const bool wasEnabled = dispatcher->isEnabled();
+    dispatcher->setEnabled(true);
+    EventListenerCustom* onPurge
+        = dispatcher->addCustomEventListener(FontAtlas::CMD_PURGE_FONTATLAS, [&](EventCustom* event) {
+              ++purged;
+              ASSERT_TRUE(users.count(event->getUserData()));
+              EXPECT_TRUE(FontAtlasCache::releaseFontAtlas(static_cast<FontAtlas*>(event->getUserData())));
+          });
+    EventListenerCustom* onReset
+        = dispatcher->addCustomEventListener(FontAtlas::CMD_RESET_FONTATLAS, [&](EventCustom* event) {
+              ASSERT_TRUE(users.count(event->getUserData()));
+              _ttfConfig again = *users[event->getUserData()];
+              again.glyphs = GlyphCollection::DYNAMIC;
+              replacements[users[event->getUserData()]] = FontAtlasCache::getFontAtlasTTF(again);
+          });
+    FontAtlasCache::purgeCachedData();
+    dispatcher->removeEventListener(onPurge);
+    dispatcher->removeEventListener(onReset);
+    dispatcher->setEnabled(wasEnabled);
+
+    EXPECT_EQ(2, purged);
+    ASSERT_EQ(2u, replacements.size());
+    for (const _ttfConfig& config : configs) {
+        SCOPED_TRACE(config.fontSize);
+        FontAtlas* replacement = replacements[&config];
+        ASSERT_NE(nullptr, replacement);
+        EXPECT_EQ(replacement, FontAtlasCache::getCachedFontAtlas(FontAtlasCache::generateFontName(kDejaVu, config.fontSize, GlyphCollection::DYNAMIC, false) + "_outline_0"));
+        EXPECT_EQ(1u, replacement->getTextures().size());
+        EXPECT_TRUE(FontAtlasCache::releaseFontAtlas(replacement));
+    }
+    EXPECT_EQ(0, FontFreeType::getCachedFontDataReferenceCount(kDejaVu));
 }
 
 } // namespace
