@@ -42,6 +42,9 @@ bool s_shutdownPending = false;
 // a hostile font from asking for huge outline buffers.
 const long kMaxGlyphSide = 4096;
 
+// The largest 26.6 size handed to FreeType (32,767 pixels).
+const double kMaxFixedSize = 32767.0 * 64;
+
 const int kPageWidth = 512;
 const int kPageHeight = 512;
 
@@ -97,7 +100,10 @@ FontFreeType::FontFreeType(bool distanceFieldEnabled, float outlineSize)
     if (outlineSize > 0.0f) {
         _outlineSize = outlineSize * Director::getInstance()->getContentScaleFactor();
         FT_Library library = getFTLibrary();
-        if (library && FT_Stroker_New(library, &_stroker) == 0) {
+        // Without a stroker createFontObject fails.
+        if (!(static_cast<double>(_outlineSize) * 64 <= kMaxFixedSize)) {
+            log("FontFreeType: outline size %g is out of range", outlineSize);
+        } else if (library && FT_Stroker_New(library, &_stroker) == 0) {
             ++s_liveFreeTypeObjects;
             FT_Stroker_Set(_stroker, static_cast<FT_Fixed>(_outlineSize * 64), FT_STROKER_LINECAP_ROUND,
                            FT_STROKER_LINEJOIN_ROUND, 0);
@@ -138,6 +144,10 @@ bool FontFreeType::createFontObject(const std::string& fontName, float fontSize)
         log("FontFreeType: font '%s' already has a face", _fontName.c_str());
         return false;
     }
+    if (_outlineSize > 0.0f && !_stroker) {
+        log("FontFreeType: font '%s' cannot have an outline of %g pixels", fontName.c_str(), _outlineSize);
+        return false;
+    }
     _fontName = fontName;
     auto found = s_cacheFontData.find(fontName);
     if (found != s_cacheFontData.end()) {
@@ -169,7 +179,13 @@ bool FontFreeType::createFontObject(const std::string& fontName, float fontSize)
         log("FontFreeType: font '%s' has no Unicode character map", fontName.c_str());
         return false;
     }
-    const auto size = static_cast<FT_F26Dot6>(fontSize * 64 * Director::getInstance()->getContentScaleFactor());
+    // Sizes come from scripts: one that does not convert to 26.6 fixed point is refused.
+    const double scaledSize = static_cast<double>(fontSize) * 64 * Director::getInstance()->getContentScaleFactor();
+    if (!(scaledSize >= 1.0 && scaledSize <= kMaxFixedSize)) {
+        log("FontFreeType: font '%s' cannot be set to size %g", fontName.c_str(), fontSize);
+        return false;
+    }
+    const auto size = static_cast<FT_F26Dot6>(scaledSize);
     if (FT_Set_Char_Size(face, size, size, 72, 72) != 0) {
         log("FontFreeType: font '%s' cannot be set to size %g", fontName.c_str(), fontSize);
         return false;

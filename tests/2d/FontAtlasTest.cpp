@@ -438,6 +438,32 @@ TEST_F(FontAtlasTest, GlyphCollectionsRenderTheirLettersWhenTheAtlasIsMade)
     }
 }
 
+TEST_F(FontAtlasTest, PlacesAreInPointsUnderAContentScale)
+{
+    Director* director = Director::getInstance();
+    const float savedScale = director->getContentScaleFactor();
+    director->setContentScaleFactor(2.0f);
+    AtlasPtr atlas = makeAtlas(20);
+    ASSERT_TRUE(atlas);
+    ASSERT_TRUE(atlas->prepareLetterDefinitions(u"AB"));
+    long w = 0, h = 0;
+    Rect rect;
+    int advance = 0;
+    fontOf(*atlas)->getGlyphBitmap(u'A', w, h, rect, advance);
+    director->setContentScaleFactor(savedScale);
+
+    FontLetterDefinition a, b;
+    ASSERT_TRUE(atlas->getLetterDefinitionForChar(u'A', a));
+    ASSERT_TRUE(atlas->getLetterDefinitionForChar(u'B', b));
+    // The font renders at 40 pixels; sizes and places are halved, offsets and advances are not.
+    EXPECT_EQ(rect.size.width / 2, a.width);
+    EXPECT_EQ(rect.size.height / 2, a.height);
+    EXPECT_EQ(rect.origin.x, a.offsetX);
+    EXPECT_EQ(advance, a.xAdvance);
+    EXPECT_EQ((rect.size.width + 1) / 2, b.u);
+    EXPECT_EQ(rect.size.width + 1 + b.width * 2 + 1, atlas->getCurrentPageOrigX());
+}
+
 TEST_F(FontAtlasTest, LettersLargerThanAPageLayOutAsAdvancesOnly)
 {
     AtlasPtr atlas = makeAtlas(700);

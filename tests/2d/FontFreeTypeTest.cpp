@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,20 @@ TEST(FontFreeTypeTest, FilesThatAreNotUsableFontsFailCleanly)
     EXPECT_FALSE(makeFont(cases[1].path, 20));
     EXPECT_FALSE(makeFont(cases[2].path, 20));
     EXPECT_FALSE(makeFont(cases[3].path, 20));
+}
+
+TEST(FontFreeTypeTest, SizesThatAreNotUsableAreRefused)
+{
+    for (float size : {0.0f, -12.0f, 1e12f, std::numeric_limits<float>::quiet_NaN(),
+                       std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(size);
+        EXPECT_FALSE(makeFont(kDejaVu, size));
+    }
+    EXPECT_EQ(0, FontFreeType::getCachedFontDataReferenceCount(kDejaVu));
+    // Nor is an outline too large to stroke.
+    EXPECT_FALSE(makeFont(kDejaVu, 20, false, 1e12f));
+    EXPECT_FALSE(makeFont(kDejaVu, 20, false, std::numeric_limits<float>::infinity()));
+    EXPECT_EQ(0, FontFreeType::getCachedFontDataReferenceCount(kDejaVu));
 }
 
 TEST(FontFreeTypeTest, FontsOfOneFileShareItsBytesUntilTheLastIsGone)
