@@ -6,6 +6,8 @@
 #include "2d/ActionManager.h"
 #include "2d/AnimationCache.h"
 #include "2d/Camera.h"
+#include "2d/FontAtlasCache.h"
+#include "2d/FontFNT.h"
 #include "2d/FontFreeType.h"
 #include "2d/LabelAtlas.h"
 #include "2d/Scene.h"
@@ -287,6 +289,8 @@ void Director::setOpenGLView(GLView* openGLView)
 
 void Director::purgeCachedData()
 {
+    FontFNT::purgeCachedData();
+    FontAtlasCache::purgeCachedData();
     if (_openGLView) {
         SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
         _textureCache->removeUnusedTextures();
@@ -556,6 +560,7 @@ void Director::reset()
     UserDefault::destroyInstance();
     GL::invalidateStateCache();
     destroyTextureCache();
+    FontFNT::purgeCachedData();
     FontFreeType::shutdownFreeType();
 }
 

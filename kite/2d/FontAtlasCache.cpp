@@ -1,0 +1,118 @@
+#include "2d/FontAtlasCache.h"
+
+#include "2d/FontAtlas.h"
+#include "2d/FontFNT.h"
+#include "2d/FontFreeType.h"
+#include "base/Director.h"
+
+#include <utility>
+#include <vector>
+
+namespace kite {
+
+std::unordered_map<std::string, FontAtlas*> FontAtlasCache::_atlasMap;
+
+// The label's distance-field rendering size; every distance-field
+// configuration of a file shares the atlas of this size.
+const int FontAtlasCache::DistanceFieldFontSize = 50;
+
+std::string FontAtlasCache::generateFontName(const std::string& fontFileName, int size,
+                                             GlyphCollection glyphCollection, bool useDistanceField)
+{
+    std::string name = fontFileName;
+    switch (glyphCollection) {
+    case GlyphCollection::DYNAMIC:
+        name += "_DYNAMIC_";
+        break;
+    case GlyphCollection::NEHE:
+        name += "_NEHE_";
+        break;
+    case GlyphCollection::ASCII:
+        name += "_ASCII_";
+        break;
+    case GlyphCollection::CUSTOM:
+        name += "_CUSTOM_";
+        break;
+    }
+    if (useDistanceField)
+        name += "df";
+    name += std::to_string(size);
+    return name;
+}
+
+FontAtlas* FontAtlasCache::getCachedFontAtlas(const std::string& key)
+{
+    auto it = _atlasMap.find(key);
+    return it == _atlasMap.end() ? nullptr : it->second;
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasTTF(const _ttfConfig& config)
+{
+    const bool useDistanceField = config.distanceFieldEnabled && config.outlineSize <= 0;
+    int size = config.fontSize;
+    if (useDistanceField)
+        size = static_cast<int>(DistanceFieldFontSize / Director::getInstance()->getContentScaleFactor());
+    const std::string key = generateFontName(config.fontFilePath, size, GlyphCollection::DYNAMIC, useDistanceField)
+        + "_outline_" + std::to_string(config.outlineSize);
+
+    if (FontAtlas* cached = getCachedFontAtlas(key)) {
+        cached->retain();
+        return cached;
+    }
+    FontFreeType* font = FontFreeType::create(config.fontFilePath, static_cast<float>(size), config.glyphs,
+                                              config.customGlyphs, useDistanceField,
+                                              static_cast<float>(config.outlineSize));
+    if (!font)
+        return nullptr;
+    // The TrueType font hands the reference create gave to its new atlas.
+    FontAtlas* atlas = font->createFontAtlas();
+    if (atlas)
+        _atlasMap[key] = atlas;
+    return atlas;
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fontFileName, const Vec2& imageOffset)
+{
+    const std::string key = generateFontName(fontFileName, 0, GlyphCollection::CUSTOM, false);
+    if (FontAtlas* cached = getCachedFontAtlas(key)) {
+        cached->retain();
+        return cached;
+    }
+    FontFNT* font = FontFNT::create(fontFileName, imageOffset);
+    if (!font)
+        return nullptr;
+    FontAtlas* atlas = font->createFontAtlas();
+    if (atlas)
+        _atlasMap[key] = atlas;
+    return atlas;
+}
+
+bool FontAtlasCache::releaseFontAtlas(FontAtlas* atlas)
+{
+    if (!atlas)
+        return false;
+    for (auto it = _atlasMap.begin(); it != _atlasMap.end(); ++it) {
+        if (it->second != atlas)
+            continue;
+        if (atlas->getReferenceCount() == 1)
+            _atlasMap.erase(it);
+        atlas->release();
+        return true;
+    }
+    return false;
+}
+
+void FontAtlasCache::purgeCachedData()
+{
+    // Purging makes labels give atlases back and ask for new ones, changing
+    // the map as it runs: walk a copy, and purge an atlas only while the map
+    // still holds that very atlas under its key.
+    const std::vector<std::pair<std::string, FontAtlas*>> entries(_atlasMap.begin(), _atlasMap.end());
+    for (const auto& entry : entries) {
+        auto it = _atlasMap.find(entry.first);
+        if (it != _atlasMap.end() && it->second == entry.second)
+            entry.second->purgeTexturesAtlas();
+    }
+}
+
+} // namespace kite
