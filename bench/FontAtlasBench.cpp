@@ -36,8 +36,7 @@ struct FreeTypeFace
     {
         std::ifstream in(kFontPath, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (FT_Init_FreeType(&library) != 0 ||
-            FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) != 0) {
+        if (FT_Init_FreeType(&library) != 0 || FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) != 0) {
             face = nullptr;
             return;
         }
@@ -47,8 +46,7 @@ struct FreeTypeFace
         // The first kGlyphs code points below the surrogates that have an image.
         for (FT_ULong c = 0x21; c < 0xD800 && codes.size() < kGlyphs; ++c) {
             const FT_UInt index = FT_Get_Char_Index(face, c);
-            if (index && FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT) == 0 &&
-                face->glyph->bitmap.width > 0 && face->glyph->bitmap.rows > 0)
+            if (index && FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT) == 0 && face->glyph->bitmap.width > 0 && face->glyph->bitmap.rows > 0)
                 codes.push_back(static_cast<char16_t>(c));
         }
     }

@@ -66,8 +66,7 @@ FontAtlas::~FontAtlas()
 bool FontAtlas::addEmptyPage(int slot, bool setFiltering)
 {
     std::memset(_currentPageData, 0, _currentPageDataSize);
-    const Texture2D::PixelFormat format =
-        _fontFreeType->getOutlineSize() > 0.0f ? Texture2D::PixelFormat::AI88 : Texture2D::PixelFormat::A8;
+    const Texture2D::PixelFormat format = _fontFreeType->getOutlineSize() > 0.0f ? Texture2D::PixelFormat::AI88 : Texture2D::PixelFormat::A8;
     auto* texture = new Texture2D();
     if (setFiltering) {
         if (_antialiasEnabled)

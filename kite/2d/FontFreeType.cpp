@@ -295,8 +295,7 @@ unsigned char* FontFreeType::normalizeSlotBitmap(long& outWidth, long& outHeight
 bool FontFreeType::renderOutline(unsigned short glyphIndex, std::vector<unsigned char>& outBitmap, long& outWidth,
                                  long& outRows)
 {
-    if (!_stroker || FT_Load_Glyph(_fontRef, glyphIndex, FT_LOAD_NO_BITMAP) != 0 ||
-        _fontRef->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+    if (!_stroker || FT_Load_Glyph(_fontRef, glyphIndex, FT_LOAD_NO_BITMAP) != 0 || _fontRef->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
         return false;
     FT_Glyph glyph = nullptr;
     if (FT_Get_Glyph(_fontRef->glyph, &glyph) != 0)
@@ -367,8 +366,7 @@ unsigned char* FontFreeType::getGlyphBitmap(unsigned short code, long& outWidth,
     outRect.size.width = static_cast<float>(metrics.width >> 6);
     outRect.size.height = static_cast<float>(metrics.height >> 6);
     xAdvance = static_cast<int>(metrics.horiAdvance >> 6);
-    if (outRect.size.width > kMaxGlyphSide || outRect.size.height > kMaxGlyphSide || outRect.size.width < 0 ||
-        outRect.size.height < 0)
+    if (outRect.size.width > kMaxGlyphSide || outRect.size.height > kMaxGlyphSide || outRect.size.width < 0 || outRect.size.height < 0)
         return fail();
 
     bool ok = true;
@@ -462,10 +460,8 @@ void computegradient(const double* img, int w, int h, double* gx, double* gy)
         for (int j = 1; j < w - 1; ++j) {
             const int k = i * w + j;
             if (img[k] > 0.0 && img[k] < 1.0) {
-                gx[k] = -img[k - w - 1] - kSqrt2 * img[k - 1] - img[k + w - 1] + img[k - w + 1] +
-                        kSqrt2 * img[k + 1] + img[k + w + 1];
-                gy[k] = -img[k - w - 1] - kSqrt2 * img[k - w] - img[k - w + 1] + img[k + w - 1] +
-                        kSqrt2 * img[k + w] + img[k + w + 1];
+                gx[k] = -img[k - w - 1] - kSqrt2 * img[k - 1] - img[k + w - 1] + img[k - w + 1] + kSqrt2 * img[k + 1] + img[k + w + 1];
+                gy[k] = -img[k - w - 1] - kSqrt2 * img[k - w] - img[k - w + 1] + img[k + w - 1] + kSqrt2 * img[k + w] + img[k + w + 1];
                 double length = gx[k] * gx[k] + gy[k] * gy[k];
                 if (length > 0.0) {
                     length = std::sqrt(length);

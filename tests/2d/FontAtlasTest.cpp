@@ -179,8 +179,7 @@ TEST_F(FontAtlasTest, LetterDefinitionsPlaceEachLetterOnTheLine)
         bool valid;
         bool hasImage;
     };
-    const Case cases[] = {{u'A', true, true}, {u'g', true, true}, {u' ', true, false},
-                          {0xFFFF, false, false}, {u'j', true, true}};
+    const Case cases[] = {{u'A', true, true}, {u'g', true, true}, {u' ', true, false}, {0xFFFF, false, false}, {u'j', true, true}};
     float expectedU = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.code));
@@ -319,8 +318,7 @@ TEST_F(FontAtlasTest, PackingFillsRowsAndPagesAndUploadsEveryLetter)
         const std::vector<uint8_t>& page = pages[def.textureID];
         for (long y = 0; y < h && def.v + y < kPage; ++y)
             for (long x = 0; x < w && def.u + x < kPage; ++x)
-                mismatched += page[((static_cast<int>(def.v) + y) * kPage + static_cast<int>(def.u) + x) * 4 + 3] !=
-                              bitmap[y * w + x];
+                mismatched += page[((static_cast<int>(def.v) + y) * kPage + static_cast<int>(def.u) + x) * 4 + 3] != bitmap[y * w + x];
     }
     EXPECT_EQ(0, mismatched);
 }

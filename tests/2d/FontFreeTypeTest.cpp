@@ -206,7 +206,11 @@ TEST(FontFreeTypeTest, GlyphBitmapsReportImageRectangleAndAdvance)
         bool hasAdvance;
     };
     const Case cases[] = {
-        {u'A', true, true}, {u'g', true, true}, {u'.', true, true}, {u' ', false, true}, {0xFFFF, false, false},
+        {u'A', true, true},
+        {u'g', true, true},
+        {u'.', true, true},
+        {u' ', false, true},
+        {0xFFFF, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);

@@ -48,7 +48,8 @@ TEST(AppWorkerMessages, FramesDeliverMessagesAndRepliesToTheMainState)
     ASSERT_TRUE(app.waitForText("[LUA-print] main closes true")) << app.out();
     for (const char* line : {"[LUA-print] main heard hello", "[LUA-print] main heard worker got thanks",
                              "[LUA-print] main got ping back"})
-        EXPECT_NE(std::string::npos, app.out().find(line)) << line << "\n" << app.out();
+        EXPECT_NE(std::string::npos, app.out().find(line)) << line << "\n"
+                                                           << app.out();
     app.sendSignal(SIGTERM);
     EXPECT_EQ(0, app.finish()) << app.out() << app.err();
 }

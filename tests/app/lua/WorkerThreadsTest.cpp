@@ -88,22 +88,22 @@ protected:
 TEST_F(WorkerThreads, PoolHandsOutConsecutiveIdsAndCountsWaitingAndWorkingApart)
 {
     expectLuaCases(lua, {
-        {"return TM == dAre.ThreadManager:getInstance()", "true"},
-        {"return TM ~= dAre.ThreadManager:new() and dAre.ThreadManager:new():workCount()", "0"},
-        {"return TM:startThread(0, 0) and TM:startThread(-3, 0) and TM:allCount()", "0"},
-        {"first = TM:startThread(3, 5) return TM:allCount() .. ' ' .. TM:workCount()", "3 0"},
-        {"t = TM:getNewThread() return TM:allCount() .. ' ' .. TM:workCount() .. ' ' .. t:getTime()", "2 1 5"},
-        {"return TM:getThreadByID(t:getID()) == t", "true"},
-        // Waiting workers are not found by id; the next two come in id order.
-        {"return TM:getThreadByID(t:getID() + 1)", "nil"},
-        {"return TM:getNewThread():getID() - t:getID() .. ' ' .. TM:getNewThread():getID() - t:getID()", "1 2"},
-        {"return TM:getNewThread()", "nil"},
-        {"return __DARE_THREAD_ID__", "nil"},
-        {"return TM:doStr(999, 'x') or TM:doFile(999, 'x') or TM:close(999) or TM:sendStr(1, 999, 'x', nil)", "false"},
-        {"return TM:sendStr(1, 1, 'to myself', nil)", "true"},
-        {"return TM:clean() and TM:workCount() .. ' ' .. TM:allCount()", "0 0"},
-        {"return dAre.TaskThread:new():getID()", "0"},
-    });
+                            {"return TM == dAre.ThreadManager:getInstance()", "true"},
+                            {"return TM ~= dAre.ThreadManager:new() and dAre.ThreadManager:new():workCount()", "0"},
+                            {"return TM:startThread(0, 0) and TM:startThread(-3, 0) and TM:allCount()", "0"},
+                            {"first = TM:startThread(3, 5) return TM:allCount() .. ' ' .. TM:workCount()", "3 0"},
+                            {"t = TM:getNewThread() return TM:allCount() .. ' ' .. TM:workCount() .. ' ' .. t:getTime()", "2 1 5"},
+                            {"return TM:getThreadByID(t:getID()) == t", "true"},
+                            // Waiting workers are not found by id; the next two come in id order.
+                            {"return TM:getThreadByID(t:getID() + 1)", "nil"},
+                            {"return TM:getNewThread():getID() - t:getID() .. ' ' .. TM:getNewThread():getID() - t:getID()", "1 2"},
+                            {"return TM:getNewThread()", "nil"},
+                            {"return __DARE_THREAD_ID__", "nil"},
+                            {"return TM:doStr(999, 'x') or TM:doFile(999, 'x') or TM:close(999) or TM:sendStr(1, 999, 'x', nil)", "false"},
+                            {"return TM:sendStr(1, 1, 'to myself', nil)", "true"},
+                            {"return TM:clean() and TM:workCount() .. ' ' .. TM:allCount()", "0 0"},
+                            {"return dAre.TaskThread:new():getID()", "0"},
+                        });
     EXPECT_TRUE(waitUntil("got[1] == '1 1 to myself'"));
 }
 
@@ -163,7 +163,8 @@ TEST_F(WorkerThreads, FileTasksRunOnTheWorkerAndMissingFilesAreReported)
     ASSERT_EQ("", lua.run("id = startWorker()"));
     testing::internal::CaptureStdout();
     ASSERT_EQ("", lua.run("TM:doFile(id, '" + folder.path() + "/missing.lua') TM:doFile(id, '" + script + "')"
-                          " TM:getThreadByID(id):addTaskByFile('" + script + "')"));
+                                                                                                          " TM:getThreadByID(id):addTaskByFile('"
+                          + script + "')"));
     const bool ran = waitUntil("#got == 2");
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(ran);
@@ -239,29 +240,24 @@ TEST_F(WorkerThreads, SchedulesRunOldestFirstWithTheTimeEveryPassUntilRemoved)
 TEST_F(WorkerThreads, BindingErrorsNameTheMethodAndItsCount)
 {
     expectLuaCases(lua, {
-        {"return TM:sendStr(1, 1, 'x')",
-         "error: ThreadManager:sendStr has wrong number of arguments: 3, was expecting 4 \n"},
-        {"return dAre.ThreadManager:getInstance(1)",
-         "error: ThreadManager:getInstance has wrong number of arguments: 1, was expecting 0\n "},
-        {"return TM:startThread('many', 0)", "error: invalid arguments in function 'lua_kite_threadmanager_ThreadManager_startThread'"},
-        {"return TM:sendStr('me', 1, 'x', nil)", "error: invalid arguments in function 'lua_kite_threadmanager_ThreadManager_sendStr'"},
-        {"return TM:getThreadByID({})", "error: invalid arguments in function 'lua_kite_threadmanager_ThreadManager_getThreadByID'"},
-        {"return dAre.ThreadManager.workCount({})", "error: invalid arguments in function 'lua_kite_threadmanager_ThreadManager_workCount'"},
-        {"return dAre.TaskThread.getID(TM)", "error: invalid arguments in function 'lua_kite_taskthread_TaskThread_getID'"},
-        {"return dAre.TaskThread:new():setData(1, 2, 'x')",
-         "error: TaskThread:setData has wrong number of arguments: 3, was expecting 4 \n"},
-        {"return dAre.TaskThread:new():sendStr({}, 'x', nil)", "error: invalid arguments in function 'lua_kite_taskthread_TaskThread_sendStr'"},
-        {"return dAre.TaskThread:new():create(2)", "error: TaskThread:create has wrong number of arguments: 1, was expecting 2 \n"},
-        // A worker object without a queue takes work and drops it.
-        {"local t = dAre.TaskThread:new() return t:addSchedule(print) .. ' ' .. tostring(t:removeSchedule(1))", "0 false"},
-        {"local t = dAre.TaskThread:new() return t:addTaskByStr('x') == t and t:setTime(7):getTime()", "7"},
-        {"return TM:len('ab\\0cd') .. ' ' .. TM:len('') .. ' ' .. TM:len(12345)", "2 0 5"},
-        // A worker object is created once; a running worker keeps its state.
-        {"local t = dAre.TaskThread:new() return tostring(t:create(100000, 0)) .. tostring(t:create(100001, 0)) .. t:getID()",
-         "truefalse100000"},
-        {"TM:startThread(1, 0) local t = TM:getNewThread() return tostring(t:create(100002, 0)) .. ' ' .. tostring(TM:close(t:getID()))",
-         "false true"},
-    });
+                            {"return TM:sendStr(1, 1, 'x')", "error: ThreadManager:sendStr has wrong number of arguments: 3, was expecting 4 \n"},
+                            {"return dAre.ThreadManager:getInstance(1)", "error: ThreadManager:getInstance has wrong number of arguments: 1, was expecting 0\n "},
+                            {"return TM:startThread('many', 0)", "error: invalid arguments in function 'lua_kite_threadmanager_ThreadManager_startThread'"},
+                            {"return TM:sendStr('me', 1, 'x', nil)", "error: invalid arguments in function 'lua_kite_threadmanager_ThreadManager_sendStr'"},
+                            {"return TM:getThreadByID({})", "error: invalid arguments in function 'lua_kite_threadmanager_ThreadManager_getThreadByID'"},
+                            {"return dAre.ThreadManager.workCount({})", "error: invalid arguments in function 'lua_kite_threadmanager_ThreadManager_workCount'"},
+                            {"return dAre.TaskThread.getID(TM)", "error: invalid arguments in function 'lua_kite_taskthread_TaskThread_getID'"},
+                            {"return dAre.TaskThread:new():setData(1, 2, 'x')", "error: TaskThread:setData has wrong number of arguments: 3, was expecting 4 \n"},
+                            {"return dAre.TaskThread:new():sendStr({}, 'x', nil)", "error: invalid arguments in function 'lua_kite_taskthread_TaskThread_sendStr'"},
+                            {"return dAre.TaskThread:new():create(2)", "error: TaskThread:create has wrong number of arguments: 1, was expecting 2 \n"},
+                            // A worker object without a queue takes work and drops it.
+                            {"local t = dAre.TaskThread:new() return t:addSchedule(print) .. ' ' .. tostring(t:removeSchedule(1))", "0 false"},
+                            {"local t = dAre.TaskThread:new() return t:addTaskByStr('x') == t and t:setTime(7):getTime()", "7"},
+                            {"return TM:len('ab\\0cd') .. ' ' .. TM:len('') .. ' ' .. TM:len(12345)", "2 0 5"},
+                            // A worker object is created once; a running worker keeps its state.
+                            {"local t = dAre.TaskThread:new() return tostring(t:create(100000, 0)) .. tostring(t:create(100001, 0)) .. t:getID()", "truefalse100000"},
+                            {"TM:startThread(1, 0) local t = TM:getNewThread() return tostring(t:create(100002, 0)) .. ' ' .. tostring(TM:close(t:getID()))", "false true"},
+                        });
 }
 
 TEST_F(WorkerThreads, RegistrationNamesTypesWithoutBases)
@@ -273,10 +269,10 @@ TEST_F(WorkerThreads, RegistrationNamesTypesWithoutBases)
         EXPECT_EQ(type, findLuaTypeForClass(type));
     }
     expectLuaCases(lua, {
-        {"local r = debug.getregistry() return tostring(r.tolua_super[r.TaskThread]['kt.Object']) .. "
-         "tostring(r.tolua_super[r.ThreadManager]['kt.Object']) .. tostring(r.tolua_super[r.LuaStringDict]['kt.Object'])",
-         "nilniltrue"},
-    });
+                            {"local r = debug.getregistry() return tostring(r.tolua_super[r.TaskThread]['kt.Object']) .. "
+                             "tostring(r.tolua_super[r.ThreadManager]['kt.Object']) .. tostring(r.tolua_super[r.LuaStringDict]['kt.Object'])",
+                             "nilniltrue"},
+                        });
 }
 
 TEST_F(WorkerThreads, CloseCleanAndDestroyStopAndFreeTheWorkersTheyRemove)
