@@ -13,19 +13,6 @@ extern "C" int luaopen_cjson_safe(lua_State* L);
 namespace kite {
 namespace dare {
 
-namespace {
-
-void preload(lua_State* L, const char* name, lua_CFunction open)
-{
-    lua_getglobal(L, "package");
-    lua_getfield(L, -1, "preload");
-    lua_pushcfunction(L, open);
-    lua_setfield(L, -2, name);
-    lua_pop(L, 2);
-}
-
-} // namespace
-
 void registerWorkerModules(lua_State* L)
 {
     luaopen_cmsgpack(L);
@@ -33,8 +20,8 @@ void registerWorkerModules(lua_State* L)
     luaL_requiref_(L, "atomdict", luaopen_atomdict, 1);
     luaL_requiref_(L, "snapshot", luaopen_snapshot, 1);
     lua_settop(L, 0);
-    preload(L, "pack", luaopen_pack);
-    preload(L, "cjson", luaopen_cjson_safe);
+    preloadLuaModule(L, "pack", luaopen_pack);
+    preloadLuaModule(L, "cjson", luaopen_cjson_safe);
 
     register_network_module(L);
     luaopen_HelperFunc_luabinding(L);

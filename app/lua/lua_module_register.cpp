@@ -21,9 +21,7 @@ extern "C" int luaopen_lfs(lua_State* L);
 extern "C" int luaopen_cjson_safe(lua_State* L);
 extern "C" int luaopen_zlib(lua_State* L);
 
-namespace {
-
-void preload(lua_State* L, const char* name, lua_CFunction open)
+void preloadLuaModule(lua_State* L, const char* name, lua_CFunction open)
 {
     lua_getglobal(L, "package");
     lua_getfield(L, -1, "preload");
@@ -31,8 +29,6 @@ void preload(lua_State* L, const char* name, lua_CFunction open)
     lua_setfield(L, -2, name);
     lua_pop(L, 2);
 }
-
-} // namespace
 
 int lua_module_register(lua_State* L)
 {
@@ -46,9 +42,9 @@ int lua_module_register(lua_State* L)
 
 int lua_module_register_proj(lua_State* L)
 {
-    preload(L, "pack", luaopen_pack);
-    preload(L, "lfs", luaopen_lfs);
-    preload(L, "cjson", luaopen_cjson_safe);
+    preloadLuaModule(L, "pack", luaopen_pack);
+    preloadLuaModule(L, "lfs", luaopen_lfs);
+    preloadLuaModule(L, "cjson", luaopen_cjson_safe);
 
     luaopen_HelperFunc_luabinding(L);
     luaopen_Network_luabinding(L);

@@ -22,6 +22,9 @@ int lua_module_register_proj(lua_State* L);
 // registered with _G on top. The Lua stack is empty afterwards.
 void lua_module_register_kiv(lua_State* L, kite::LuaEngine* engine);
 
+// Puts open into package.preload under name (require runs it later).
+void preloadLuaModule(lua_State* L, const char* name, lua_CFunction open);
+
 // Calls open with the module name as its one argument and one result,
 // stores the result in the registry's "_LOADED" table (made when the
 // registry holds no table there) and as the global of that name, whatever

@@ -219,29 +219,41 @@ void registerFileFunctions(lua_State* L)
 
 using kite::lua::Outcome;
 
+namespace {
+
+// A method of one path, confined to the writable folder (and to the folder
+// itself when folderItself): act(files, path) pushes the result, or leaves
+// the receiver as it.
+template <class Act>
+int confinedPathCall(lua_State* L, const char* binding, const char* name, bool folderItself, Act act)
+{
+    kite::FileUtils* files = kite::lua::liveFileUtils(L, binding);
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        return kite::lua::wrongCount(L, name, argc, 1);
+    Outcome outcome = Outcome::BadArguments;
+    {
+        std::string path;
+        if (luaval_to_std_string(L, 2, &path, name)) {
+            outcome = Outcome::Refused;
+            if (kite::lua::insideWritableFolder(L, files, name, {path}, folderItself)) {
+                act(files, path);
+                outcome = Outcome::Returned;
+            }
+        }
+    }
+    return kite::lua::finish(L, outcome, binding);
+}
+
+} // namespace
+
 // The generated class registration names these; each keeps the frame of the
 // generated functions around its path check.
 
 int lua_kite_FileUtils_removeFile(lua_State* L)
 {
-    static const char kBinding[] = "lua_kite_FileUtils_removeFile";
-    static const char kName[] = "kt.FileUtils:removeFile";
-    kite::FileUtils* files = kite::lua::liveFileUtils(L, kBinding);
-    const int argc = lua_gettop(L) - 1;
-    if (argc != 1)
-        return kite::lua::wrongCount(L, kName, argc, 1);
-    Outcome outcome = Outcome::BadArguments;
-    {
-        std::string path;
-        if (luaval_to_std_string(L, 2, &path, kName)) {
-            outcome = Outcome::Refused;
-            if (kite::lua::insideWritableFolder(L, files, kName, {path}, false)) {
-                tolua_pushboolean(L, files->removeFile(path));
-                outcome = Outcome::Returned;
-            }
-        }
-    }
-    return kite::lua::finish(L, outcome, kBinding);
+    return confinedPathCall(L, "lua_kite_FileUtils_removeFile", "kt.FileUtils:removeFile", false,
+                            [L](kite::FileUtils* files, const std::string& path) { tolua_pushboolean(L, files->removeFile(path)); });
 }
 
 int lua_kite_FileUtils_renameFile(lua_State* L)
@@ -315,72 +327,24 @@ int lua_kite_FileUtils_getValueMapFromData(lua_State* L)
     return kite::lua::finish(L, outcome, kBinding);
 }
 
+// The writable folder itself is not removed: only what lies in it.
 int lua_kite_FileUtils_removeDirectory(lua_State* L)
 {
-    static const char kBinding[] = "lua_kite_FileUtils_removeDirectory";
-    static const char kName[] = "kt.FileUtils:removeDirectory";
-    kite::FileUtils* files = kite::lua::liveFileUtils(L, kBinding);
-    const int argc = lua_gettop(L) - 1;
-    if (argc != 1)
-        return kite::lua::wrongCount(L, kName, argc, 1);
-    Outcome outcome = Outcome::BadArguments;
-    {
-        std::string path;
-        if (luaval_to_std_string(L, 2, &path, kName)) {
-            outcome = Outcome::Refused;
-            // The writable folder itself is not removed: only what lies in it.
-            if (kite::lua::insideWritableFolder(L, files, kName, {path}, false)) {
-                tolua_pushboolean(L, files->removeDirectory(path));
-                outcome = Outcome::Returned;
-            }
-        }
-    }
-    return kite::lua::finish(L, outcome, kBinding);
+    return confinedPathCall(L, "lua_kite_FileUtils_removeDirectory", "kt.FileUtils:removeDirectory", false,
+                            [L](kite::FileUtils* files, const std::string& path) { tolua_pushboolean(L, files->removeDirectory(path)); });
 }
 
 // setWritablePath(path): a script may move the writable folder only to a
 // folder inside it, or else the checks above would follow it anywhere.
 int lua_kite_FileUtils_setWritablePath(lua_State* L)
 {
-    static const char kBinding[] = "lua_kite_FileUtils_setWritablePath";
-    static const char kName[] = "kt.FileUtils:setWritablePath";
-    kite::FileUtils* files = kite::lua::liveFileUtils(L, kBinding);
-    const int argc = lua_gettop(L) - 1;
-    if (argc != 1)
-        return kite::lua::wrongCount(L, kName, argc, 1);
-    Outcome outcome = Outcome::BadArguments;
-    {
-        std::string path;
-        if (luaval_to_std_string(L, 2, &path, kName)) {
-            outcome = Outcome::Refused;
-            if (kite::lua::insideWritableFolder(L, files, kName, {path}, true)) {
-                files->setWritablePath(path);
-                lua_settop(L, 1);
-                outcome = Outcome::Returned;
-            }
-        }
-    }
-    return kite::lua::finish(L, outcome, kBinding);
+    return confinedPathCall(L, "lua_kite_FileUtils_setWritablePath", "kt.FileUtils:setWritablePath", true,
+                            [L](kite::FileUtils* files, const std::string& path) { files->setWritablePath(path);
+                                lua_settop(L, 1); });
 }
 
 int lua_kite_FileUtils_createDirectory(lua_State* L)
 {
-    static const char kBinding[] = "lua_kite_FileUtils_createDirectory";
-    static const char kName[] = "kt.FileUtils:createDirectory";
-    kite::FileUtils* files = kite::lua::liveFileUtils(L, kBinding);
-    const int argc = lua_gettop(L) - 1;
-    if (argc != 1)
-        return kite::lua::wrongCount(L, kName, argc, 1);
-    Outcome outcome = Outcome::BadArguments;
-    {
-        std::string path;
-        if (luaval_to_std_string(L, 2, &path, kName)) {
-            outcome = Outcome::Refused;
-            if (kite::lua::insideWritableFolder(L, files, kName, {path}, true)) {
-                tolua_pushboolean(L, files->createDirectory(path));
-                outcome = Outcome::Returned;
-            }
-        }
-    }
-    return kite::lua::finish(L, outcome, kBinding);
+    return confinedPathCall(L, "lua_kite_FileUtils_createDirectory", "kt.FileUtils:createDirectory", true,
+                            [L](kite::FileUtils* files, const std::string& path) { tolua_pushboolean(L, files->createDirectory(path)); });
 }
