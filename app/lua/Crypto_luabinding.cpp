@@ -16,6 +16,7 @@ extern "C" {
 
 #include "crypto/Crypto.h"
 #include "lua/GameModuleRegistrations.h"
+#include "lua/HandWrittenClass.h"
 #include "scripting/lua/LuaConversionRules.h"
 #include "scripting/lua/LuaTypeMaps.h"
 #include "scripting/lua/tolua_fix.h"
@@ -161,30 +162,17 @@ int tolua_Crypto_luabinding_Crypto_MD5File00(lua_State* L)
 
 int tolua_Crypto_luabinding_open(lua_State* L)
 {
-    const int top = lua_gettop(L);
-    tolua_open(L);
-    tolua_usertype(L, "Crypto");
-    tolua_module(L, nullptr, 0);
-    tolua_beginmodule(L, nullptr);
-    tolua_module(L, "kt", 0);
-    tolua_beginmodule(L, "kt");
-    toluafix_cclass(L, "Crypto", "Crypto", "", nullptr);
-    tolua_beginmodule(L, "Crypto");
-    tolua_function(L, "getAES256KeyLength", tolua_Crypto_luabinding_Crypto_getAES256KeyLength00);
-    tolua_function(L, "encryptAES256", tolua_Crypto_luabinding_Crypto_encryptAES25600);
-    tolua_function(L, "decryptAES256", tolua_Crypto_luabinding_Crypto_decryptAES25600);
-    tolua_function(L, "encryptXXTEA", tolua_Crypto_luabinding_Crypto_encryptXXTEA00);
-    tolua_function(L, "decryptXXTEA", tolua_Crypto_luabinding_Crypto_decryptXXTEA00);
-    tolua_function(L, "encodeBase64", tolua_Crypto_luabinding_Crypto_encodeBase6400);
-    tolua_function(L, "decodeBase64", tolua_Crypto_luabinding_Crypto_decodeBase6400);
-    tolua_function(L, "MD5", tolua_Crypto_luabinding_Crypto_MD500);
-    tolua_function(L, "MD5File", tolua_Crypto_luabinding_Crypto_MD5File00);
-    tolua_endmodule(L);
-    tolua_endmodule(L);
-    tolua_endmodule(L);
-    kite::registerLuaType(typeid(Crypto).name(), "Crypto", "Crypto");
-    assert(lua_gettop(L) == top);
-    (void)top;
+    kite::lua::registerHandWrittenClass(L, "Crypto", typeid(Crypto), {
+                                                                         {"getAES256KeyLength", tolua_Crypto_luabinding_Crypto_getAES256KeyLength00},
+                                                                         {"encryptAES256", tolua_Crypto_luabinding_Crypto_encryptAES25600},
+                                                                         {"decryptAES256", tolua_Crypto_luabinding_Crypto_decryptAES25600},
+                                                                         {"encryptXXTEA", tolua_Crypto_luabinding_Crypto_encryptXXTEA00},
+                                                                         {"decryptXXTEA", tolua_Crypto_luabinding_Crypto_decryptXXTEA00},
+                                                                         {"encodeBase64", tolua_Crypto_luabinding_Crypto_encodeBase6400},
+                                                                         {"decodeBase64", tolua_Crypto_luabinding_Crypto_decodeBase6400},
+                                                                         {"MD5", tolua_Crypto_luabinding_Crypto_MD500},
+                                                                         {"MD5File", tolua_Crypto_luabinding_Crypto_MD5File00},
+                                                                     });
     return 1;
 }
 

@@ -15,6 +15,7 @@ extern "C" {
 #include "HelperFunc.h"
 #include "base/Log.h"
 #include "lua/GameModuleRegistrations.h"
+#include "lua/HandWrittenClass.h"
 #include "scripting/lua/LuaTypeMaps.h"
 
 namespace {
@@ -42,22 +43,9 @@ int tolua_HelperFunc_luabinding_HelperFunc_getFileData00(lua_State* L)
 
 int tolua_HelperFunc_luabinding_open(lua_State* L)
 {
-    const int top = lua_gettop(L);
-    tolua_open(L);
-    tolua_usertype(L, "HelperFunc");
-    tolua_module(L, nullptr, 0);
-    tolua_beginmodule(L, nullptr);
-    tolua_module(L, "kt", 0);
-    tolua_beginmodule(L, "kt");
-    toluafix_cclass(L, "HelperFunc", "HelperFunc", "", nullptr);
-    tolua_beginmodule(L, "HelperFunc");
-    tolua_function(L, "getFileData", tolua_HelperFunc_luabinding_HelperFunc_getFileData00);
-    tolua_endmodule(L);
-    tolua_endmodule(L);
-    tolua_endmodule(L);
-    kite::registerLuaType(typeid(kite::HelperFunc).name(), "HelperFunc", "HelperFunc");
-    assert(lua_gettop(L) == top);
-    (void)top;
+    kite::lua::registerHandWrittenClass(L, "HelperFunc", typeid(kite::HelperFunc), {
+                                                                                       {"getFileData", tolua_HelperFunc_luabinding_HelperFunc_getFileData00},
+                                                                                   });
     return 1;
 }
 

@@ -562,18 +562,29 @@ void get_buffer(lua_State* L, read_block* rb, long long len)
 
 void unpack_one(lua_State* L, read_block* rb, int depth);
 
+// The tag byte of the next value: its type (low 3 bits) and cookie. At the
+// end of the stream, the invalid-stream error of site missing.
+bool read_tag(lua_State* L, read_block* rb, int* type, int* cookie, int missing)
+{
+    char tmp[1];
+    const char* t = rb_read(rb, tmp, 1);
+    if (!t) {
+        invalid_stream(L, rb, missing);
+        return false;
+    }
+    *type = (unsigned char)t[0] & 7;
+    *cookie = (unsigned char)t[0] >> 3;
+    return true;
+}
+
 void unpack_table(lua_State* L, read_block* rb, int cookie, int depth)
 {
     long long n = cookie;
     if (cookie == MAX_COOKIE - 1) {
-        char tmp[1];
-        const char* t = rb_read(rb, tmp, 1);
-        if (!t) {
-            invalid_stream(L, rb, SITE_ARRAY_SIZE_MISSING);
+        int type = 0;
+        int sizeCookie = 0;
+        if (!read_tag(L, rb, &type, &sizeCookie, SITE_ARRAY_SIZE_MISSING))
             return;
-        }
-        int type = (unsigned char)t[0] & 7;
-        int sizeCookie = (unsigned char)t[0] >> 3;
         if (type != TYPE_NUMBER || !is_integer_cookie(sizeCookie)) {
             invalid_stream(L, rb, SITE_ARRAY_SIZE_NOT_INTEGER);
             return;
@@ -666,14 +677,10 @@ void push_value(lua_State* L, read_block* rb, int type, int cookie, int depth)
 // MAX_DEPTH; a reader accepts only the nil that closes a table there.
 void unpack_one(lua_State* L, read_block* rb, int depth)
 {
-    char tmp[1];
-    const char* t = rb_read(rb, tmp, 1);
-    if (!t) {
-        invalid_stream(L, rb, SITE_ITEM_MISSING);
+    int type = 0;
+    int cookie = 0;
+    if (!read_tag(L, rb, &type, &cookie, SITE_ITEM_MISSING))
         return;
-    }
-    int type = (unsigned char)t[0] & 7;
-    int cookie = (unsigned char)t[0] >> 3;
     if (depth > MAX_DEPTH && type != TYPE_NIL) {
         invalid_stream(L, rb, SITE_TOO_DEEP);
         return;
