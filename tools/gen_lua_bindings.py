@@ -215,6 +215,7 @@ class Description:
         self.sections = []
         self.classes = []
         self.uses = {}  # classes of other descriptions named here: name -> (native, shared)
+        self.use_types = {}  # their Lua type names where type= gives one
 
 
 def strip_comment(line):
@@ -430,16 +431,18 @@ def parse(path, text):
                 fail("'uses' comes before the first section")
             m = re.fullmatch(r"(%s)((?:\s+%s=\S+)*)" % (IDENT, IDENT), rest)
             if not m:
-                fail("'uses <Class> [native=<C++ class>] [kind=shared]'")
+                fail("'uses <Class> [native=<C++ class>] [kind=shared] [type=<Lua type>]'")
             options = dict(opt.split("=", 1) for opt in m.group(2).split())
             for key, value in options.items():
-                if key not in ("native", "kind"):
+                if key not in ("native", "kind", "type"):
                     fail("unknown uses option '%s'" % key)
                 if key == "kind" and value != "shared":
                     fail("kind= of 'uses' takes 'shared'")
             if m.group(1) in desc.uses:
                 fail("'uses %s' appears twice" % m.group(1))
             desc.uses[m.group(1)] = (options.get("native", "kite::" + m.group(1)), options.get("kind") == "shared")
+            if "type" in options:
+                desc.use_types[m.group(1)] = options["type"]
         elif word == "pending":
             close_method()
             method = None
@@ -519,6 +522,8 @@ def parse(path, text):
 
 
 def lua_type(desc, name):
+    if name in desc.use_types:
+        return desc.use_types[name]
     if desc.bare_types:
         return name
     return "%s.%s" % (desc.module, name)

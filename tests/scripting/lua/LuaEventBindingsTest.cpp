@@ -5,9 +5,11 @@
 #include "base/EventAcceleration.h"
 #include "base/EventCustom.h"
 #include "base/EventDispatcher.h"
+#include "base/EventFocus.h"
 #include "base/EventListener.h"
 #include "base/EventListenerAcceleration.h"
 #include "base/EventListenerCustom.h"
+#include "base/EventListenerFocus.h"
 #include "base/EventListenerKeyboard.h"
 #include "base/EventListenerMouse.h"
 #include "base/EventListenerTouchAllAtOnce.h"
@@ -15,6 +17,8 @@
 #include "base/EventMouse.h"
 #include "scripting/lua/LuaEventTestSupport.h"
 #include "scripting/lua/LuaTypeMaps.h"
+
+#include <tolua++.h>
 
 #include <typeinfo>
 #include <vector>
@@ -165,6 +169,40 @@ TEST_F(LuaEventBindingsTest, PausingATargetSilencesItsListenersAndOptionallyItsD
     test::expectLuaCases(*lua, cases);
 }
 
+// A script builds a focus event from two widgets (either may be nil) and
+// dispatches it; a focus listener hears the two in the order given.
+TEST_F(LuaEventBindingsTest, FocusEventCarriesTheWidgetsItWasMadeFrom)
+{
+    lua_State* L = lua->state();
+    // Two stand-ins boxed under the widget's Lua type: the event only keeps
+    // the pointers, it never reads a widget.
+    int lose = 0;
+    int get = 0;
+    tolua_usertype(L, "ktui.Widget");
+    tolua_pushusertype(L, &lose, "ktui.Widget");
+    lua_setglobal(L, "w1");
+    tolua_pushusertype(L, &get, "ktui.Widget");
+    lua_setglobal(L, "w2");
+    std::vector<std::pair<void*, void*>> heard;
+    auto* listener = EventListenerFocus::create();
+    listener->onFocusChanged = [&heard](ui::Widget* lost, ui::Widget* got) {
+        heard.emplace_back(static_cast<void*>(lost), static_cast<void*>(got));
+    };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+    const std::vector<LuaCase> cases = {
+        {"disp:dispatchEvent(kt.EventFocus:new(w1, w2)) disp:dispatchEvent(kt.EventFocus:new(nil, w1))"
+         " return kt.Event.getType(kt.EventFocus:new(nil, nil))",
+         "4"},
+        {"return kt.EventFocus:new(w1)", "error: kt.EventFocus:EventFocus has wrong number of arguments: 1, was expecting 2 \n"},
+        {"return kt.EventFocus:new(w1, kt.Node:create())", "error: invalid arguments in function 'lua_kite_EventFocus_constructor'"},
+        {"return kt.EventFocus:new(3, nil)", "error: invalid arguments in function 'lua_kite_EventFocus_constructor'"},
+    };
+    test::expectLuaCases(*lua, cases);
+    Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+    const std::vector<std::pair<void*, void*>> expected = {{&lose, &get}, {nullptr, &lose}};
+    EXPECT_EQ(expected, heard);
+}
+
 TEST_F(LuaEventBindingsTest, ClassesAreRegisteredUnderTheirNamesAndBases)
 {
     struct Entry
@@ -184,6 +222,7 @@ TEST_F(LuaEventBindingsTest, ClassesAreRegisteredUnderTheirNamesAndBases)
         {typeid(EventListenerAcceleration).name(), "EventListenerAcceleration"},
         {typeid(EventCustom).name(), "EventCustom"},
         {typeid(EventListenerCustom).name(), "EventListenerCustom"},
+        {typeid(EventFocus).name(), "EventFocus"},
         {"N4kite18EventListenerFocusE", "EventListenerFocus"},
     };
     for (const Entry& e : entries) {
@@ -204,10 +243,8 @@ TEST_F(LuaEventBindingsTest, ClassesAreRegisteredUnderTheirNamesAndBases)
         {"return kt.Ref.getReferenceCount(kt.EventDispatcher:new())", "1"},
         {"return kt.Event.isStopped(kt.EventListenerMouse:create())",
          "error: invalid arguments in function 'lua_kite_Event_isStopped'"},
-        // The focus event waits for the UI widget class; the focus listener
-        // registers its type, its functions come with the UI module.
-        {"return {tostring(kt.EventFocus), type(kt.EventListenerFocus), tostring(kt.EventListenerFocus.create)}",
-         "{nil,table,nil}"},
+        // The focus listener registers its type; its functions come with the UI module.
+        {"return {type(kt.EventListenerFocus), tostring(kt.EventListenerFocus.create)}", "{table,nil}"},
     };
     test::expectLuaCases(*lua, cases);
 }
