@@ -334,30 +334,41 @@ bool Label::setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& ima
 
 bool Label::setCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap)
 {
-    KT_UNUSED_PARAM(itemWidth);
-    KT_UNUSED_PARAM(itemHeight);
-    KT_UNUSED_PARAM(startCharMap);
-    log("Label: character maps are not available (%s)", charMapFile.c_str());
-    reset();
-    return false;
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasCharMap(charMapFile, itemWidth, itemHeight, startCharMap);
+    if (!atlas) {
+        log("Label: can't make a character map from %s", charMapFile.c_str());
+        reset();
+        return false;
+    }
+    _currentLabelType = LabelType::CHARMAP;
+    setFontAtlas(atlas);
+    return true;
 }
 
 bool Label::setCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
 {
-    KT_UNUSED_PARAM(texture);
-    KT_UNUSED_PARAM(itemWidth);
-    KT_UNUSED_PARAM(itemHeight);
-    KT_UNUSED_PARAM(startCharMap);
-    log("Label: character maps are not available");
-    reset();
-    return false;
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasCharMap(texture, itemWidth, itemHeight, startCharMap);
+    if (!atlas) {
+        log("Label: can't make a character map from the texture");
+        reset();
+        return false;
+    }
+    _currentLabelType = LabelType::CHARMAP;
+    setFontAtlas(atlas);
+    return true;
 }
 
 bool Label::setCharMap(const std::string& plistFile)
 {
-    log("Label: character maps are not available (%s)", plistFile.c_str());
-    reset();
-    return false;
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasCharMap(plistFile);
+    if (!atlas) {
+        log("Label: can't make a character map from %s", plistFile.c_str());
+        reset();
+        return false;
+    }
+    _currentLabelType = LabelType::CHARMAP;
+    setFontAtlas(atlas);
+    return true;
 }
 
 void Label::setFontAtlas(FontAtlas* atlas, bool distanceFieldEnabled, bool useA8Shader)
