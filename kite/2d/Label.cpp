@@ -697,7 +697,9 @@ void Label::updateQuads()
         _scratchLetter->setTextureRect(_scratchRect, false, _scratchRect.size);
         _scratchLetter->setPosition(info.position);
         info.atlasIndex = static_cast<int>(atlas->getTotalQuads());
-        batchNode->insertQuadFromSprite(_scratchLetter, info.atlasIndex);
+        // A page that cannot grow any more leaves the letter undrawn.
+        if (!batchNode->insertQuadFromSprite(_scratchLetter, info.atlasIndex))
+            info.atlasIndex = -1;
     }
     _scratchLetter->setBatchNode(this);
 }
@@ -737,7 +739,7 @@ Sprite* Label::getLetter(int letterIndex)
     if (_textSprite || letterIndex < 0 || letterIndex >= _letterRecordCount)
         return nullptr;
     const LetterInfo& info = _lettersInfo[static_cast<size_t>(letterIndex)];
-    if (!info.def.validDefinition)
+    if (!info.def.validDefinition || info.atlasIndex < 0)
         return nullptr;
     const int page = info.def.textureID;
     if (page < 0 || static_cast<size_t>(page) >= _batchNodes.size())
@@ -1264,7 +1266,6 @@ void Label::onFontAtlasPurged(void* atlas)
     releaseAtlas();
     // Only the address is kept, to recognise the reset that follows.
     _purgedAtlas = static_cast<FontAtlas*>(atlas);
-    _contentDirty = true;
 }
 
 void Label::onFontAtlasReset(void* atlas)

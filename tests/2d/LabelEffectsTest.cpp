@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -310,6 +311,37 @@ TEST_F(LabelEffectsTest, SystemFontTextAndShadowSprites)
     label->setString("");
     EXPECT_TRUE(label->getContentSize().equals(Size::ZERO));
     EXPECT_EQ(nullptr, label->getTextSprite());
+}
+
+TEST_F(LabelEffectsTest, SystemFontBadSettingsGiveAnEmptyOrSmallTextNeverACrash)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        float size;
+        Size dimensions;
+    } cases[] = {
+        {"size 0", "Kite", 0, Size::ZERO},
+        {"negative size", "Kite", -5, Size::ZERO},
+        {"huge size", "Kite", 1.0e9f, Size::ZERO},
+        {"nan size", "Kite", std::nanf(""), Size::ZERO},
+        {"huge box", "Kite", 12, Size(1.0e9f, 1.0e9f)},
+        {"negative box", "Kite", 12, Size(-10, -10)},
+        {"invalid utf-8", "K\xff\xfeite", 12, Size::ZERO},
+        {"missing font", "Kite", 12, Size::ZERO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Label* label = Label::createWithSystemFont(c.text, std::string(c.name) == "missing font" ? "/no/such.ttf" : "",
+                                                   c.size, c.dimensions);
+        ASSERT_NE(nullptr, label);
+        const Size size = label->getContentSize();
+        EXPECT_TRUE(std::isfinite(size.width) && std::isfinite(size.height));
+        EXPECT_LE(size.width, 16384);
+        EXPECT_LE(size.height, 16384);
+        drawAlone(label);
+    }
 }
 
 TEST_F(LabelEffectsTest, FontDefinitionShadowBecomesTheLabelsShadow)
