@@ -334,30 +334,41 @@ bool Label::setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& ima
 
 bool Label::setCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap)
 {
-    KT_UNUSED_PARAM(itemWidth);
-    KT_UNUSED_PARAM(itemHeight);
-    KT_UNUSED_PARAM(startCharMap);
-    log("Label: character maps are not available (%s)", charMapFile.c_str());
-    reset();
-    return false;
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasCharMap(charMapFile, itemWidth, itemHeight, startCharMap);
+    if (!atlas) {
+        log("Label: can't make a character map from %s", charMapFile.c_str());
+        reset();
+        return false;
+    }
+    _currentLabelType = LabelType::CHARMAP;
+    setFontAtlas(atlas);
+    return true;
 }
 
 bool Label::setCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
 {
-    KT_UNUSED_PARAM(texture);
-    KT_UNUSED_PARAM(itemWidth);
-    KT_UNUSED_PARAM(itemHeight);
-    KT_UNUSED_PARAM(startCharMap);
-    log("Label: character maps are not available");
-    reset();
-    return false;
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasCharMap(texture, itemWidth, itemHeight, startCharMap);
+    if (!atlas) {
+        log("Label: can't make a character map from the texture");
+        reset();
+        return false;
+    }
+    _currentLabelType = LabelType::CHARMAP;
+    setFontAtlas(atlas);
+    return true;
 }
 
 bool Label::setCharMap(const std::string& plistFile)
 {
-    log("Label: character maps are not available (%s)", plistFile.c_str());
-    reset();
-    return false;
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasCharMap(plistFile);
+    if (!atlas) {
+        log("Label: can't make a character map from %s", plistFile.c_str());
+        reset();
+        return false;
+    }
+    _currentLabelType = LabelType::CHARMAP;
+    setFontAtlas(atlas);
+    return true;
 }
 
 void Label::setFontAtlas(FontAtlas* atlas, bool distanceFieldEnabled, bool useA8Shader)
@@ -686,7 +697,9 @@ void Label::updateQuads()
         _scratchLetter->setTextureRect(_scratchRect, false, _scratchRect.size);
         _scratchLetter->setPosition(info.position);
         info.atlasIndex = static_cast<int>(atlas->getTotalQuads());
-        batchNode->insertQuadFromSprite(_scratchLetter, info.atlasIndex);
+        // A page that cannot grow any more leaves the letter undrawn.
+        if (!batchNode->insertQuadFromSprite(_scratchLetter, info.atlasIndex))
+            info.atlasIndex = -1;
     }
     _scratchLetter->setBatchNode(this);
 }
@@ -726,7 +739,7 @@ Sprite* Label::getLetter(int letterIndex)
     if (_textSprite || letterIndex < 0 || letterIndex >= _letterRecordCount)
         return nullptr;
     const LetterInfo& info = _lettersInfo[static_cast<size_t>(letterIndex)];
-    if (!info.def.validDefinition)
+    if (!info.def.validDefinition || info.atlasIndex < 0)
         return nullptr;
     const int page = info.def.textureID;
     if (page < 0 || static_cast<size_t>(page) >= _batchNodes.size())
@@ -1253,7 +1266,6 @@ void Label::onFontAtlasPurged(void* atlas)
     releaseAtlas();
     // Only the address is kept, to recognise the reset that follows.
     _purgedAtlas = static_cast<FontAtlas*>(atlas);
-    _contentDirty = true;
 }
 
 void Label::onFontAtlasReset(void* atlas)
