@@ -13,6 +13,8 @@
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "renderer/Renderer.h"
+#include "support/DirectorAccess.h"
+#include "support/GLTestContext.h"
 #include "support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 using namespace kite;
 
@@ -33,6 +36,12 @@ const std::string kBinary = std::string(KITE_TEST_DATA_DIR) + "/2d/fonts/basic-b
         const Size e_ = (expected), a_ = (actual);                                                      \
         EXPECT_TRUE(e_.equals(a_)) << e_.width << " x " << e_.height << " vs " << a_.width << " x " << a_.height; \
     } while (0)
+
+// Reaches the flag that says whether the renderer's buffers exist.
+struct RendererAccess : Renderer
+{
+    static bool viewReady(Renderer* renderer) { return renderer->*(&RendererAccess::_glViewAssigned); }
+};
 
 class LabelWrapperTest : public GLTestFixture
 {
@@ -311,4 +320,49 @@ TEST_F(LabelWrapperTest, TTFFlipsMirrorAboutTheInnerLabelsCorner)
     wrapper->setFlippedY(false);
     EXPECT_EQ(1.0f, label->getScaleX());
     EXPECT_EQ(1.0f, label->getScaleY());
+}
+
+TEST_F(LabelWrapperTest, BMFontWrapperDrawsItsLabelAboutItsCentre)
+{
+    Director* director = Director::getInstance();
+    Renderer* renderer = director->getRenderer();
+    if (!RendererAccess::viewReady(renderer))
+        renderer->initGLView();
+    Mat4 projection;
+    Mat4::createOrthographicOffCenter(0, GLTestContext::kWidth, 0, GLTestContext::kHeight, -1024, 1024, &projection);
+    director->loadMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, projection);
+    renderer->setClearColor(Color4F(0, 0, 0, 1));
+    renderer->clear();
+    // The label culls against the window.
+    const Size savedWinSize = director->getWinSize();
+    DirectorAccess::setWinSize(Size(GLTestContext::kWidth, GLTestContext::kHeight));
+
+    // "A" is a red 10 x 12 image in the font's page; the wrapper's centre
+    // sits at (40, 40), so the red pixels gather around it.
+    LabelBMFont* wrapper = LabelBMFont::create("A", kBasic);
+    ASSERT_NE(nullptr, wrapper);
+    wrapper->setPosition(Vec2(40, 40));
+    wrapper->visit(renderer, Mat4::IDENTITY, Node::VISIT_TRANSFORM_DIRTY);
+    renderer->render();
+    renderer->clean();
+    DirectorAccess::setWinSize(savedWinSize);
+
+    const std::vector<uint8_t> pixels = GLTestContext::readPixels(0, 0, 80, 80);
+    int count = 0;
+    float sumX = 0, sumY = 0;
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            const uint8_t* p = &pixels[static_cast<size_t>((y * 80 + x) * 4)];
+            if (p[0] > 200 && p[1] < 60 && p[2] < 60) {
+                ++count;
+                sumX += x;
+                sumY += y;
+            }
+        }
+    }
+    ASSERT_GT(count, 60);
+    const Size size = wrapper->getContentSize();
+    // The letter lies inside the wrapper's box around (40, 40).
+    EXPECT_NEAR(40.0f, sumX / count, size.width / 2);
+    EXPECT_NEAR(40.0f, sumY / count, size.height / 2);
 }
