@@ -114,8 +114,7 @@ FontAtlas* FontAtlasCache::getFontAtlasCharMap(Texture2D* texture, int itemWidth
 {
     if (!texture)
         return nullptr;
-    const std::string name =
-        StringUtils::format("name:%u_%d_%d_%d", texture->getName(), itemWidth, itemHeight, startCharMap);
+    const std::string name = StringUtils::format("name:%u_%d_%d_%d", texture->getName(), itemWidth, itemHeight, startCharMap);
     const std::string key = generateFontName(name, 0, GlyphCollection::CUSTOM, false);
     if (FontAtlas* cached = getCachedFontAtlas(key)) {
         cached->retain();
@@ -128,9 +127,8 @@ FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& charMapFile, i
                                                int startCharMap)
 {
     // The name text is cut to its first 249 characters.
-    const std::string name =
-        StringUtils::format("name:%s_%d_%d_%d", charMapFile.c_str(), itemWidth, itemHeight, startCharMap)
-            .substr(0, 249);
+    const std::string name = StringUtils::format("name:%s_%d_%d_%d", charMapFile.c_str(), itemWidth, itemHeight, startCharMap)
+                                 .substr(0, 249);
     const std::string key = generateFontName(name, 0, GlyphCollection::CUSTOM, false);
     if (FontAtlas* cached = getCachedFontAtlas(key)) {
         cached->retain();

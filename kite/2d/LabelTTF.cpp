@@ -182,7 +182,8 @@ void LabelTTF::enableShadow(const Size& shadowOffset, float shadowOpacity, float
 {
     (void)mustUpdateTexture;
     // An opacity outside 0 to 1 would not fit the colour's byte.
-    const float alpha = shadowOpacity > 1.0f ? 255.0f : shadowOpacity > 0.0f ? shadowOpacity * 255.0f : 0.0f;
+    const float alpha = shadowOpacity > 1.0f ? 255.0f : shadowOpacity > 0.0f ? shadowOpacity * 255.0f
+                                                                             : 0.0f;
     _renderLabel->enableShadow(Color4B(0, 0, 0, static_cast<uint8_t>(alpha)), shadowOffset, truncated(shadowBlur));
     _contentDirty = true;
 }

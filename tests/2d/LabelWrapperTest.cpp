@@ -9,7 +9,6 @@
 #include "2d/LabelTTF.h"
 #include "2d/Sprite.h"
 
-
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "renderer/Renderer.h"
@@ -31,9 +30,9 @@ namespace {
 const std::string kBasic = std::string(KITE_TEST_DATA_DIR) + "/2d/fonts/basic.fnt";
 const std::string kBinary = std::string(KITE_TEST_DATA_DIR) + "/2d/fonts/basic-binary.fnt";
 
-#define EXPECT_SIZE_EQ(expected, actual)                                                                \
-    do {                                                                                                \
-        const Size e_ = (expected), a_ = (actual);                                                      \
+#define EXPECT_SIZE_EQ(expected, actual)                                                                          \
+    do {                                                                                                          \
+        const Size e_ = (expected), a_ = (actual);                                                                \
         EXPECT_TRUE(e_.equals(a_)) << e_.width << " x " << e_.height << " vs " << a_.width << " x " << a_.height; \
     } while (0)
 
