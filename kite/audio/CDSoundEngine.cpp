@@ -536,11 +536,9 @@ ALuint CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, flo
         return CDNoSourceSentinel;
     }
     SourceInfo& source = _sources[index];
-    ALuint bufferId;
-    {
-        std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
-        bufferId = _buffers[size_t(soundId)].bufferId;
-    }
+    // The loader thread unloads buffers, which reads the sources' attachments.
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
+    ALuint bufferId = _buffers[size_t(soundId)].bufferId;
     alGetError();
     ALint state = 0;
     alGetSourcei(source.sourceId, AL_SOURCE_STATE, &state);
@@ -712,15 +710,12 @@ std::shared_ptr<CDSoundSource> CDSoundEngine::soundSourceForSound(int soundId, i
 
 bool CDSoundEngine::_soundSourceAttachToBuffer(CDSoundSource* source, int soundId)
 {
-    ALuint bufferId;
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
+    if (soundId < 0 || soundId >= int(_buffers.size()))
     {
-        std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
-        if (soundId < 0 || soundId >= int(_buffers.size()))
-        {
-            return false;
-        }
-        bufferId = _buffers[size_t(soundId)].bufferId;
+        return false;
     }
+    ALuint bufferId = _buffers[size_t(soundId)].bufferId;
     ALuint sourceId = source->_sourceId;
     ALint state = 0;
     alGetSourcei(sourceId, AL_SOURCE_STATE, &state);

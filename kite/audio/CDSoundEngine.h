@@ -156,8 +156,8 @@ private:
     ALCdevice* _device = nullptr;
     ALCcontext* _context = nullptr;
     std::atomic<int> _lastErrorCode{0};
-    // Guards the buffer table: the asynchronous loader grows and fills it
-    // while the main thread plays from it.
+    // Guards the buffer table and the sources' attached buffers: the
+    // asynchronous loader grows, fills and unloads while the main thread plays.
     mutable std::recursive_mutex _mutexBufferLoad;
     std::mutex _mutexAsynchLoad;
     std::vector<std::thread> _loaderThreads;

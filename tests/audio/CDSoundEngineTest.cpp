@@ -250,7 +250,8 @@ TEST_F(CDSoundEngineTest, AsynchronousLoadReportsProgressAndCompletion)
     std::atomic<int> completions{0};
     CDNotificationCenter::defaultCenter()->addObserver(this, kCDN_AsynchLoadComplete, [&]() { ++completions; });
     std::vector<CDBufferLoadRequest> requests;
-    for (int id : {10, 11, 12, 70}) // the last grows the table while the main thread plays
+    // 0 is reloaded under the sources playing it; 70 grows the table.
+    for (int id : {0, 11, 12, 70})
     {
         requests.emplace_back(id, audioFixture(id == 12 ? "sine_24_mono.wav" : "sine_8_mono.wav"));
     }
@@ -262,8 +263,9 @@ TEST_F(CDSoundEngineTest, AsynchronousLoadReportsProgressAndCompletion)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(engine->asynchLoadProgress(), 1.0f);
-    EXPECT_TRUE(engine->validateBufferId(10));
+    EXPECT_TRUE(engine->validateBufferId(0));
     EXPECT_TRUE(engine->validateBufferId(70));
+    EXPECT_EQ(engine->bufferSizeInBytes(0), 2205); // the 8-bit file replaced the 16-bit one
     EXPECT_FALSE(engine->validateBufferId(12));
     engine->loadBuffersAsynchronously({});
     engine.reset(); // joins the loader
