@@ -16,7 +16,8 @@ void check(void* data, int32_t size, int32_t format)
 {
     if (!data)
         return;
-    int32_t frame = format == kite::kCDFormatMono8 ? 1 : format == kite::kCDFormatStereo16 ? 4 : 2;
+    int32_t frame = format == kite::kCDFormatMono8 ? 1 : format == kite::kCDFormatStereo16 ? 4
+                                                                                           : 2;
     if (size < 0 || size % frame != 0)
         abort();
     volatile uint8_t sum = 0;

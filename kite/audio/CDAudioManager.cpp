@@ -25,7 +25,7 @@ const char* const kWillTerminate = "UIApplicationWillTerminateNotification";
 
 std::recursive_mutex s_managerMutex;
 CDAudioManager* s_sharedManager = nullptr;
-std::atomic<int> s_managerState{kAMStateUninitialised};
+std::atomic<int> s_managerState {kAMStateUninitialised};
 int s_configuredMode = kAMM_FxPlusMusicIfNoOtherAudio;
 bool s_modeConfigured = false;
 Scheduler* s_scheduler = nullptr;
@@ -36,8 +36,7 @@ struct InitialiserThread
     std::thread thread;
     void join()
     {
-        if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
-        {
+        if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) {
             thread.join();
         }
     }
@@ -51,8 +50,7 @@ std::mutex s_initialiserMutex;
 CDAudioManager* CDAudioManager::sharedManager()
 {
     std::lock_guard<std::recursive_mutex> lock(s_managerMutex);
-    if (!s_sharedManager)
-    {
+    if (!s_sharedManager) {
         int mode = s_modeConfigured ? s_configuredMode : kAMM_FxPlusMusicIfNoOtherAudio;
         s_sharedManager = new CDAudioManager(mode);
         s_managerState = kAMStateInitialised;
@@ -76,8 +74,7 @@ void CDAudioManager::configure(int mode)
 void CDAudioManager::initAsynchronously(int mode)
 {
     std::lock_guard<std::recursive_mutex> lock(s_managerMutex);
-    if (s_managerState != kAMStateUninitialised)
-    {
+    if (s_managerState != kAMStateUninitialised) {
         return;
     }
     s_managerState = kAMStateInitialising;
@@ -94,8 +91,7 @@ void CDAudioManager::end()
         s_initialiser.join();
     }
     std::lock_guard<std::recursive_mutex> lock(s_managerMutex);
-    if (s_sharedManager)
-    {
+    if (s_sharedManager) {
         CDAudioManager* manager = s_sharedManager;
         s_sharedManager = nullptr;
         manager->release();
@@ -120,8 +116,7 @@ CDAudioManager::CDAudioManager(int mode)
     CDAudioSession::sharedInstance()->setDelegate(this);
     setMode(mode);
     _soundEngine = std::make_shared<CDSoundEngine>();
-    for (int i = 0; i < kChannelCount; ++i)
-    {
+    for (int i = 0; i < kChannelCount; ++i) {
         _audioSourceChannels[i] = std::make_shared<CDLongAudioSource>();
         _audioSourceChannels[i]->setBackgroundMusic(i == 0);
     }
@@ -133,20 +128,17 @@ CDAudioManager::CDAudioManager(int mode)
 CDAudioManager::~CDAudioManager()
 {
     stopBackgroundMusic();
-    if (_retryScheduler)
-    {
+    if (_retryScheduler) {
         _retryScheduler->unschedule(static_cast<SEL_SCHEDULE>(&CDAudioManager::retryActivation), this);
     }
     CDNotificationCenter::defaultCenter()->removeObserver(this);
-    if (CDAudioSession::sharedInstance()->delegate() == this)
-    {
+    if (CDAudioSession::sharedInstance()->delegate() == this) {
         CDAudioSession::sharedInstance()->setDelegate(nullptr);
     }
     audioSessionSetActive(false);
     // The channels' players live in the engine's context: they go first.
     _backgroundMusic.reset();
-    for (auto& channel : _audioSourceChannels)
-    {
+    for (auto& channel : _audioSourceChannels) {
         channel.reset();
     }
     _soundEngine.reset();
@@ -155,8 +147,7 @@ CDAudioManager::~CDAudioManager()
 void CDAudioManager::setMode(int mode)
 {
     _mode = mode;
-    switch (mode)
-    {
+    switch (mode) {
     case kAMM_FxOnly:
         audioSessionSetCategory(CDAudioSessionCategoryAmbient);
         _willPlayBackgroundMusic = false;
@@ -174,13 +165,10 @@ void CDAudioManager::setMode(int mode)
         _willPlayBackgroundMusic = true;
         break;
     default:
-        if (isOtherAudioPlaying())
-        {
+        if (isOtherAudioPlaying()) {
             audioSessionSetCategory(CDAudioSessionCategoryAmbient);
             _willPlayBackgroundMusic = false;
-        }
-        else
-        {
+        } else {
             audioSessionSetCategory(CDAudioSessionCategorySoloAmbient);
             _willPlayBackgroundMusic = true;
         }
@@ -196,8 +184,7 @@ bool CDAudioManager::audioSessionSetCategory(const std::string& category)
 
 bool CDAudioManager::audioSessionSetActive(bool active)
 {
-    if (CDAudioSession::sharedInstance()->setActive(active))
-    {
+    if (CDAudioSession::sharedInstance()->setActive(active)) {
         _audioSessionActive = active;
         return true;
     }
@@ -222,8 +209,7 @@ CDLongAudioSource* CDAudioManager::audioSourceForChannel(int channel) const
 CDLongAudioSource* CDAudioManager::audioSourceLoad(const std::string& filePath, int channel)
 {
     CDLongAudioSource* source = audioSourceForChannel(channel);
-    if (source)
-    {
+    if (source) {
         source->load(filePath);
     }
     return source;
@@ -243,16 +229,14 @@ void CDAudioManager::playBackgroundMusic(const std::string& filePath, bool loop)
 {
     _backgroundMusic->load(filePath);
     _backgroundMusic->setNumberOfLoops(loop ? -1 : 0);
-    if (_willPlayBackgroundMusic && !_mute)
-    {
+    if (_willPlayBackgroundMusic && !_mute) {
         _backgroundMusic->play();
     }
 }
 
 void CDAudioManager::stopBackgroundMusic()
 {
-    if (_backgroundMusic)
-    {
+    if (_backgroundMusic) {
         _backgroundMusic->stop();
     }
 }
@@ -264,8 +248,7 @@ void CDAudioManager::pauseBackgroundMusic()
 
 void CDAudioManager::resumeBackgroundMusic()
 {
-    if (_willPlayBackgroundMusic && !_mute && _backgroundMusic->paused())
-    {
+    if (_willPlayBackgroundMusic && !_mute && _backgroundMusic->paused()) {
         _backgroundMusic->resume();
     }
 }
@@ -277,28 +260,24 @@ void CDAudioManager::rewindBackgroundMusic()
 
 void CDAudioManager::setMute(bool mute)
 {
-    if (mute == _mute)
-    {
+    if (mute == _mute) {
         return;
     }
     _mute = mute;
     _soundEngine->setMute(mute);
-    for (auto& channel : _audioSourceChannels)
-    {
+    for (auto& channel : _audioSourceChannels) {
         channel->setMute(mute);
     }
 }
 
 void CDAudioManager::setEnabled(bool enabled)
 {
-    if (enabled == _enabled)
-    {
+    if (enabled == _enabled) {
         return;
     }
     _enabled = enabled;
     _soundEngine->setEnabled(enabled);
-    for (auto& channel : _audioSourceChannels)
-    {
+    for (auto& channel : _audioSourceChannels) {
         channel->setEnabled(enabled);
     }
 }
@@ -311,8 +290,7 @@ void CDAudioManager::setBackgroundMusicCompletionListener(std::function<void()> 
 void CDAudioManager::cdAudioSourceDidFinishPlaying(CDLongAudioSource* source)
 {
     (void)source;
-    if (_backgroundMusicCompletion)
-    {
+    if (_backgroundMusicCompletion) {
         _backgroundMusicCompletion();
     }
 }
@@ -320,10 +298,8 @@ void CDAudioManager::cdAudioSourceDidFinishPlaying(CDLongAudioSource* source)
 void CDAudioManager::update(float dt)
 {
     (void)dt;
-    for (auto& channel : _audioSourceChannels)
-    {
-        if (channel->audioSourcePlayer())
-        {
+    for (auto& channel : _audioSourceChannels) {
+        if (channel->audioSourcePlayer()) {
             channel->audioSourcePlayer()->update();
         }
     }
@@ -333,8 +309,7 @@ void CDAudioManager::update(float dt)
 
 void CDAudioManager::setResignBehavior(int behavior, bool autoHandle)
 {
-    if (autoHandle && !_isObservingAppEvents)
-    {
+    if (autoHandle && !_isObservingAppEvents) {
         CDNotificationCenter* center = CDNotificationCenter::defaultCenter();
         center->addObserver(this, kWillResignActive, [this]() { applicationWillResignActive(); });
         center->addObserver(this, kDidBecomeActive, [this]() { applicationDidBecomeActive(); });
@@ -348,24 +323,16 @@ void CDAudioManager::applicationWillResignActive()
 {
     _resigned = true;
     audioSessionSetCategory(CDAudioSessionCategoryAmbient);
-    if (_resignBehavior == CDResignStop)
-    {
-        for (auto& channel : _audioSourceChannels)
-        {
+    if (_resignBehavior == CDResignStop) {
+        for (auto& channel : _audioSourceChannels) {
             channel->stop();
         }
-    }
-    else if (_resignBehavior == CDResignStopAndResume)
-    {
-        for (auto& channel : _audioSourceChannels)
-        {
-            if (channel->isPlaying())
-            {
+    } else if (_resignBehavior == CDResignStopAndResume) {
+        for (auto& channel : _audioSourceChannels) {
+            if (channel->isPlaying()) {
                 channel->systemPaused = true;
                 channel->systemPauseLocation = channel->audioSourcePlayer()->currentTime();
-            }
-            else
-            {
+            } else {
                 channel->systemPaused = false;
             }
             channel->stop();
@@ -375,19 +342,14 @@ void CDAudioManager::applicationWillResignActive()
 
 void CDAudioManager::applicationDidBecomeActive()
 {
-    if (_resigned)
-    {
+    if (_resigned) {
         _resigned = false;
         setMode(_mode);
     }
-    if (_resignBehavior == CDResignStopAndResume && _willPlayBackgroundMusic)
-    {
-        for (auto& channel : _audioSourceChannels)
-        {
-            if (channel->systemPaused)
-            {
-                if (channel->audioSourcePlayer())
-                {
+    if (_resignBehavior == CDResignStopAndResume && _willPlayBackgroundMusic) {
+        for (auto& channel : _audioSourceChannels) {
+            if (channel->systemPaused) {
+                if (channel->audioSourcePlayer()) {
                     channel->audioSourcePlayer()->setCurrentTime(channel->systemPauseLocation);
                 }
                 channel->play();
@@ -406,36 +368,30 @@ void CDAudioManager::applicationWillTerminate()
 
 void CDAudioManager::audioSessionInterrupted()
 {
-    if (_interrupted)
-    {
+    if (_interrupted) {
         return;
     }
     _interrupted = true;
     // A resume still retrying is overtaken by the new interruption.
-    if (_activationRetriesLeft > 0)
-    {
+    if (_activationRetriesLeft > 0) {
         _activationRetriesLeft = 0;
         _retryScheduler->unschedule(static_cast<SEL_SCHEDULE>(&CDAudioManager::retryActivation), this);
     }
     audioSessionSetActive(false);
-    if (alcGetCurrentContext())
-    {
+    if (alcGetCurrentContext()) {
         alcMakeContextCurrent(nullptr);
     }
 }
 
 void CDAudioManager::audioSessionResumed()
 {
-    if (_interrupted)
-    {
+    if (_interrupted) {
         _interrupted = false;
     }
-    if (_activationRetriesLeft > 0)
-    {
+    if (_activationRetriesLeft > 0) {
         return; // already retrying
     }
-    if (audioSessionSetActive(true))
-    {
+    if (audioSessionSetActive(true)) {
         finishResuming();
         return;
     }
@@ -443,7 +399,7 @@ void CDAudioManager::audioSessionResumed()
     _activationRetriesLeft = kActivationRetries;
     _retryScheduler = scheduler();
     _retryScheduler->schedule(static_cast<SEL_SCHEDULE>(&CDAudioManager::retryActivation), this,
-        kActivationRetryInterval, false);
+                              kActivationRetryInterval, false);
 }
 
 void CDAudioManager::retryActivation(float dt)
@@ -451,10 +407,8 @@ void CDAudioManager::retryActivation(float dt)
     (void)dt;
     --_activationRetriesLeft;
     bool active = audioSessionSetActive(true);
-    if (active || _activationRetriesLeft <= 0)
-    {
-        if (!active)
-        {
+    if (active || _activationRetriesLeft <= 0) {
+        if (!active) {
             kite::log("CDAudioManager: the audio session did not become active again");
         }
         _activationRetriesLeft = 0;
@@ -465,8 +419,7 @@ void CDAudioManager::retryActivation(float dt)
 
 void CDAudioManager::finishResuming()
 {
-    if (!alcGetCurrentContext() && _soundEngine->openALContext())
-    {
+    if (!alcGetCurrentContext() && _soundEngine->openALContext()) {
         alcMakeContextCurrent(_soundEngine->openALContext());
         alGetError();
     }
@@ -474,8 +427,7 @@ void CDAudioManager::finishResuming()
 
 void CDAudioManager::badAlContextHandler()
 {
-    if (_interrupted && !alcGetCurrentContext())
-    {
+    if (_interrupted && !alcGetCurrentContext()) {
         audioSessionResumed();
     }
 }

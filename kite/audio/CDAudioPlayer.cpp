@@ -20,8 +20,7 @@ constexpr long kMaxQueuedPlays = 64;
 std::unique_ptr<CDAudioPlayer> CDAudioPlayer::createWithContentsOfFile(const std::string& path)
 {
     ALCcontext* context = alcGetCurrentContext();
-    if (!context || path.empty())
-    {
+    if (!context || path.empty()) {
         return nullptr;
     }
     int32_t size = 0;
@@ -29,8 +28,7 @@ std::unique_ptr<CDAudioPlayer> CDAudioPlayer::createWithContentsOfFile(const std
     int32_t rate = 0;
     // Both decoders' files, whatever the extension.
     void* data = CDloadCafAudioData(path, &size, &format, &rate);
-    if (!data)
-    {
+    if (!data) {
         kite::log("CDLongAudioSource: cannot play %s", path.c_str());
         return nullptr;
     }
@@ -43,8 +41,7 @@ std::unique_ptr<CDAudioPlayer> CDAudioPlayer::createWithContentsOfFile(const std
     alGenSources(1, &player->_source);
     alSourcei(player->_source, AL_SOURCE_RELATIVE, AL_TRUE);
     alSource3f(player->_source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-    if (alGetError() != AL_NO_ERROR)
-    {
+    if (alGetError() != AL_NO_ERROR) {
         kite::log("CDLongAudioSource: OpenAL refused %s", path.c_str());
         return nullptr;
     }
@@ -56,18 +53,15 @@ std::unique_ptr<CDAudioPlayer> CDAudioPlayer::createWithContentsOfFile(const std
 CDAudioPlayer::~CDAudioPlayer()
 {
     // Its names belong to its context; another context's objects are not ours.
-    if (alcGetCurrentContext() != _context)
-    {
+    if (alcGetCurrentContext() != _context) {
         return;
     }
-    if (_source)
-    {
+    if (_source) {
         alSourceStop(_source);
         alSourcei(_source, AL_BUFFER, 0);
         alDeleteSources(1, &_source);
     }
-    if (_buffer)
-    {
+    if (_buffer) {
         alDeleteBuffers(1, &_buffer);
     }
     alGetError();
@@ -83,21 +77,16 @@ ALint CDAudioPlayer::state() const
 bool CDAudioPlayer::play()
 {
     ALint current = state();
-    if (current == AL_PLAYING)
-    {
+    if (current == AL_PLAYING) {
         return true;
     }
     alGetError();
-    if (current != AL_PAUSED)
-    {
+    if (current != AL_PAUSED) {
         alSourcei(_source, AL_BUFFER, 0);
-        if (_numberOfLoops < 0)
-        {
+        if (_numberOfLoops < 0) {
             alSourcei(_source, AL_LOOPING, AL_TRUE);
             alSourcei(_source, AL_BUFFER, ALint(_buffer));
-        }
-        else
-        {
+        } else {
             alSourcei(_source, AL_LOOPING, AL_FALSE);
             std::vector<ALuint> copies(size_t(std::min(_numberOfLoops + 1, kMaxQueuedPlays)), _buffer);
             alSourceQueueBuffers(_source, ALsizei(copies.size()), copies.data());
@@ -137,8 +126,7 @@ void CDAudioPlayer::setVolume(float volume)
 double CDAudioPlayer::currentTime() const
 {
     ALint current = state();
-    if (current == AL_PLAYING || current == AL_PAUSED)
-    {
+    if (current == AL_PLAYING || current == AL_PAUSED) {
         ALfloat offset = 0;
         alGetSourcef(_source, AL_SEC_OFFSET, &offset);
         return _duration > 0 ? std::fmod(double(offset), _duration) : 0.0;
@@ -150,25 +138,20 @@ void CDAudioPlayer::setCurrentTime(double seconds)
 {
     seconds = std::max(0.0, std::min(seconds, _duration));
     ALint current = state();
-    if (current == AL_PLAYING || current == AL_PAUSED)
-    {
+    if (current == AL_PLAYING || current == AL_PAUSED) {
         alSourcef(_source, AL_SEC_OFFSET, float(seconds));
         alGetError();
-    }
-    else
-    {
+    } else {
         _startOffset = seconds;
     }
 }
 
 void CDAudioPlayer::update()
 {
-    if (_playing && state() == AL_STOPPED)
-    {
+    if (_playing && state() == AL_STOPPED) {
         _playing = false;
         _startOffset = 0;
-        if (_delegate)
-        {
+        if (_delegate) {
             _delegate->audioPlayerDidFinishPlaying(this, true);
         }
     }

@@ -21,11 +21,9 @@ bool CDAudioSession::setCategory(const std::string& category)
 
 bool CDAudioSession::setActive(bool active)
 {
-    if (active)
-    {
+    if (active) {
         ++_activationAttempts;
-        if (_activationFailures > 0)
-        {
+        if (_activationFailures > 0) {
             --_activationFailures;
             return false;
         }
@@ -37,16 +35,14 @@ bool CDAudioSession::setActive(bool active)
 void CDAudioSession::beginInterruption()
 {
     _active = false;
-    if (_delegate)
-    {
+    if (_delegate) {
         _delegate->beginInterruption();
     }
 }
 
 void CDAudioSession::endInterruption()
 {
-    if (_delegate)
-    {
+    if (_delegate) {
         _delegate->endInterruption();
     }
 }

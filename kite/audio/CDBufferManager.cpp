@@ -13,26 +13,20 @@ CDBufferManager::CDBufferManager(CDSoundEngine* soundEngine)
 int CDBufferManager::bufferForFile(const std::string& filePath, bool create)
 {
     auto found = _loadedBuffers.find(filePath);
-    if (found != _loadedBuffers.end())
-    {
+    if (found != _loadedBuffers.end()) {
         return found->second;
     }
-    if (!create)
-    {
+    if (!create) {
         return -1;
     }
     int soundId;
-    if (!_freedBuffers.empty())
-    {
+    if (!_freedBuffers.empty()) {
         soundId = _freedBuffers.back();
         _freedBuffers.pop_back();
-    }
-    else
-    {
+    } else {
         soundId = _nextBufferId++;
     }
-    if (_soundEngine->loadBuffer(soundId, filePath))
-    {
+    if (_soundEngine->loadBuffer(soundId, filePath)) {
         _loadedBuffers[filePath] = soundId;
         return soundId;
     }
@@ -43,8 +37,7 @@ int CDBufferManager::bufferForFile(const std::string& filePath, bool create)
 void CDBufferManager::releaseBufferForFile(const std::string& filePath)
 {
     auto found = _loadedBuffers.find(filePath);
-    if (found == _loadedBuffers.end())
-    {
+    if (found == _loadedBuffers.end()) {
         return;
     }
     int soundId = found->second;

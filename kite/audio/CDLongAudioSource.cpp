@@ -9,33 +9,26 @@ CDLongAudioSource::CDLongAudioSource() = default;
 
 void CDLongAudioSource::load(const std::string& filePath)
 {
-    if (_state == kLASLoaded && filePath == _audioSourceFilePath)
-    {
+    if (_state == kLASLoaded && filePath == _audioSourceFilePath) {
         pause();
         rewind();
-    }
-    else
-    {
-        if (_state == kLASLoaded)
-        {
+    } else {
+        if (_state == kLASLoaded) {
             _player.reset();
             _audioSourceFilePath.clear();
         }
         _audioSourceFilePath = filePath;
         std::string path = CDUtilities::fullPathFromRelativePath(filePath);
         _player = path.empty() ? nullptr : CDAudioPlayer::createWithContentsOfFile(path);
-        if (_player)
-        {
+        if (_player) {
             _player->prepareToPlay();
             _player->setDelegate(this);
-            if (_delegate)
-            {
+            if (_delegate) {
                 _delegate->cdAudioSourceFileDidChange(this);
             }
         }
     }
-    if (_player)
-    {
+    if (_player) {
         // A muted source stays silent through the restart.
         _player->setVolume(_mute ? 0.0f : _volume);
         _player->setNumberOfLoops(_numberOfLoops);
@@ -45,8 +38,7 @@ void CDLongAudioSource::load(const std::string& filePath)
 
 bool CDLongAudioSource::play()
 {
-    if (!_enabled)
-    {
+    if (!_enabled) {
         return false;
     }
     systemPaused = false;
@@ -59,8 +51,7 @@ bool CDLongAudioSource::stop()
 {
     _paused = false;
     _stopped = true;
-    if (_player)
-    {
+    if (_player) {
         _player->stop();
     }
     return true;
@@ -69,8 +60,7 @@ bool CDLongAudioSource::stop()
 bool CDLongAudioSource::pause()
 {
     _paused = true;
-    if (_player)
-    {
+    if (_player) {
         _player->pause();
     }
     return true;
@@ -79,8 +69,7 @@ bool CDLongAudioSource::pause()
 bool CDLongAudioSource::rewind()
 {
     _paused = false;
-    if (_player)
-    {
+    if (_player) {
         _player->setCurrentTime(0);
         _player->play();
     }
@@ -90,13 +79,11 @@ bool CDLongAudioSource::rewind()
 
 void CDLongAudioSource::resume()
 {
-    if (_stopped)
-    {
+    if (_stopped) {
         return;
     }
     _paused = false;
-    if (_player)
-    {
+    if (_player) {
         _player->play();
     }
 }
@@ -109,20 +96,17 @@ bool CDLongAudioSource::isPlaying() const
 void CDLongAudioSource::setVolume(float volume)
 {
     _volume = volume;
-    if (_state == kLASLoaded && !_mute && _player)
-    {
+    if (_state == kLASLoaded && !_mute && _player) {
         _player->setVolume(volume);
     }
 }
 
 void CDLongAudioSource::setMute(bool mute)
 {
-    if (mute == _mute)
-    {
+    if (mute == _mute) {
         return;
     }
-    if (_player)
-    {
+    if (_player) {
         _player->setVolume(mute ? 0.0f : _volume);
     }
     _mute = mute;
@@ -130,13 +114,11 @@ void CDLongAudioSource::setMute(bool mute)
 
 void CDLongAudioSource::setEnabled(bool enabled)
 {
-    if (enabled == _enabled)
-    {
+    if (enabled == _enabled) {
         return;
     }
     _enabled = enabled;
-    if (!enabled && _player)
-    {
+    if (!enabled && _player) {
         _player->pause();
         _player->setCurrentTime(0);
     }
@@ -145,8 +127,7 @@ void CDLongAudioSource::setEnabled(bool enabled)
 void CDLongAudioSource::setNumberOfLoops(long loops)
 {
     _numberOfLoops = loops;
-    if (_player)
-    {
+    if (_player) {
         _player->setNumberOfLoops(loops);
     }
 }
@@ -155,8 +136,7 @@ void CDLongAudioSource::audioPlayerDidFinishPlaying(CDAudioPlayer* player, bool 
 {
     (void)player;
     (void)successfully;
-    if (_delegate)
-    {
+    if (_delegate) {
         _delegate->cdAudioSourceDidFinishPlaying(this);
     }
 }
@@ -168,12 +148,10 @@ void CDLongAudioSource::audioPlayerBeginInterruption(CDAudioPlayer* player)
 
 void CDLongAudioSource::audioPlayerEndInterruption(CDAudioPlayer* player)
 {
-    if (_backgroundMusic && !CDAudioManager::sharedManager()->willPlayBackgroundMusic())
-    {
+    if (_backgroundMusic && !CDAudioManager::sharedManager()->willPlayBackgroundMusic()) {
         return;
     }
-    if (player)
-    {
+    if (player) {
         player->play();
     }
 }

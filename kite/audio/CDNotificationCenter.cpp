@@ -20,8 +20,8 @@ void CDNotificationCenter::removeObserver(const void* owner)
 {
     std::lock_guard<std::recursive_mutex> lock(_mutex);
     _observers.erase(std::remove_if(_observers.begin(), _observers.end(),
-                         [owner](const Observer& observer) { return observer.owner == owner; }),
-        _observers.end());
+                                    [owner](const Observer& observer) { return observer.owner == owner; }),
+                     _observers.end());
 }
 
 void CDNotificationCenter::postNotification(const std::string& name)
@@ -30,10 +30,8 @@ void CDNotificationCenter::postNotification(const std::string& name)
     // waits until its callback has returned; recursive so callbacks may post.
     std::lock_guard<std::recursive_mutex> lock(_mutex);
     std::vector<Observer> observers = _observers;
-    for (const Observer& observer : observers)
-    {
-        if (observer.name == name)
-        {
+    for (const Observer& observer : observers) {
+        if (observer.name == name) {
             observer.callback();
         }
     }

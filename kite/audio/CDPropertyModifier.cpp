@@ -10,14 +10,12 @@ CDPropertyModifier::CDPropertyModifier(int interpolationType, float startVal, fl
 
 void CDPropertyModifier::modify(float t)
 {
-    if (t < 1.0f)
-    {
+    if (t < 1.0f) {
         _setTargetProperty(_interpolator.interpolate(t));
         return;
     }
     _setTargetProperty(_endValue);
-    if (_stopTargetWhenComplete)
-    {
+    if (_stopTargetWhenComplete) {
         _stopTarget();
     }
 }

@@ -42,18 +42,15 @@ void CDSoundEngine::setDeviceOpener(DeviceOpener opener, std::vector<ALCint> con
 CDSoundEngine::CDSoundEngine()
 {
     _buffers.resize(kInitialBufferTotal);
-    if (_initOpenAL())
-    {
-        std::vector<int> all{_sourceTotal};
+    if (_initOpenAL()) {
+        std::vector<int> all {_sourceTotal};
         _redefineSourceGroups(all.data(), 1);
         _functioning = true;
         _preMuteGain = masterGain();
         _mute = false;
         _enabled = true;
         _testGetGain();
-    }
-    else
-    {
+    } else {
         _functioning = false;
     }
 }
@@ -63,37 +60,31 @@ CDSoundEngine::~CDSoundEngine()
     // The loaders use the buffer table: they finish first.
     {
         std::lock_guard<std::mutex> lock(_mutexAsynchLoad);
-        for (std::thread& thread : _loaderThreads)
-        {
+        for (std::thread& thread : _loaderThreads) {
             thread.join();
         }
         _loaderThreads.clear();
     }
-    for (CDSoundSource* handle : _handles)
-    {
+    for (CDSoundSource* handle : _handles) {
         handle->_engineGone();
     }
     _handles.clear();
-    if (!_device)
-    {
+    if (!_device) {
         return;
     }
     stopAllSounds();
     _freeSourceGroups();
-    for (int i = 0; i < _sourceTotal; ++i)
-    {
+    for (int i = 0; i < _sourceTotal; ++i) {
         alSourcei(_sources[i].sourceId, AL_BUFFER, 0);
         alDeleteSources(1, &_sources[i].sourceId);
         _lastErrorCode = alGetError();
     }
-    for (BufferInfo& buffer : _buffers)
-    {
+    for (BufferInfo& buffer : _buffers) {
         alDeleteBuffers(1, &buffer.bufferId);
     }
     _buffers.clear();
     alcMakeContextCurrent(nullptr);
-    if (_context)
-    {
+    if (_context) {
         alcDestroyContext(_context);
     }
     alcCloseDevice(_device);
@@ -106,8 +97,7 @@ bool CDSoundEngine::_initOpenAL()
     std::vector<ALCint> attributes;
     {
         std::lock_guard<std::mutex> lock(s_classMutex);
-        if (!s_mixerRateSet)
-        {
+        if (!s_mixerRateSet) {
             s_mixerOutputRate = kDefaultMixerOutputRate;
             s_mixerRateSet = true;
         }
@@ -120,20 +110,16 @@ bool CDSoundEngine::_initOpenAL()
     (void)mixerRateFunction;
 
     _device = opener ? opener() : alcOpenDevice(nullptr);
-    if (!_device)
-    {
+    if (!_device) {
         kite::log("CDSoundEngine: cannot open an OpenAL device");
         return false;
     }
     _context = alcCreateContext(_device, attributes.empty() ? nullptr : attributes.data());
-    if (_context)
-    {
+    if (_context) {
         alcMakeContextCurrent(_context);
         _generateBuffers(0, int(_buffers.size()) - 1);
         _generateSources();
-    }
-    else
-    {
+    } else {
         kite::log("CDSoundEngine: cannot create an OpenAL context");
     }
     alGetError();
@@ -142,8 +128,7 @@ bool CDSoundEngine::_initOpenAL()
 
 void CDSoundEngine::_generateBuffers(int startIndex, int endIndex)
 {
-    for (int i = startIndex; i <= endIndex; ++i)
-    {
+    for (int i = startIndex; i <= endIndex; ++i) {
         BufferInfo& buffer = _buffers[size_t(i)];
         alGetError();
         alGenBuffers(1, &buffer.bufferId);
@@ -155,19 +140,16 @@ void CDSoundEngine::_generateBuffers(int startIndex, int endIndex)
 void CDSoundEngine::_generateSources()
 {
     _sourceTotal = 0;
-    while (_sourceTotal < kMaxSources)
-    {
+    while (_sourceTotal < kMaxSources) {
         SourceInfo& source = _sources[_sourceTotal];
         alGetError();
         alGenSources(1, &source.sourceId);
-        if (alGetError() != AL_NO_ERROR)
-        {
+        if (alGetError() != AL_NO_ERROR) {
             source.usable = false;
             break;
         }
         alSourcei(source.sourceId, AL_BUFFER, 0);
-        if (alGetError() != AL_NO_ERROR)
-        {
+        if (alGetError() != AL_NO_ERROR) {
             // The name was made: delete it, as only counted sources are freed.
             alDeleteSources(1, &source.sourceId);
             source.usable = false;
@@ -177,16 +159,14 @@ void CDSoundEngine::_generateSources()
         source.attachedBufferId = 0;
         ++_sourceTotal;
     }
-    for (int i = _sourceTotal; i < kMaxSources; ++i)
-    {
+    for (int i = _sourceTotal; i < kMaxSources; ++i) {
         _sources[i].usable = false;
     }
 }
 
 void CDSoundEngine::_testGetGain()
 {
-    if (_sourceTotal == 0)
-    {
+    if (_sourceTotal == 0) {
         return;
     }
     ALuint source = _sources[0].sourceId;
@@ -201,8 +181,7 @@ void CDSoundEngine::_testGetGain()
 
 bool CDSoundEngine::loadBuffer(int soundId, const std::string& filePath)
 {
-    if (filePath.empty())
-    {
+    if (filePath.empty()) {
         return false;
     }
     std::string path = CDUtilities::fullPathFromRelativePath(filePath);
@@ -226,27 +205,22 @@ bool CDSoundEngine::_resizeBuffers(int increment)
 bool CDSoundEngine::loadBufferFromData(int soundId, void* soundData, int format, int size, int freq)
 {
     std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
-    if (!_functioning || soundId < 0)
-    {
+    if (!_functioning || soundId < 0) {
         return false;
     }
     int total = int(_buffers.size());
-    if (soundId >= total)
-    {
+    if (soundId >= total) {
         int steps = (soundId - total) / kBufferGrowStep + 1;
-        if (!_resizeBuffers(steps * kBufferGrowStep))
-        {
+        if (!_resizeBuffers(steps * kBufferGrowStep)) {
             return false;
         }
     }
     BufferInfo& buffer = _buffers[size_t(soundId)];
-    if (!soundData)
-    {
+    if (!soundData) {
         buffer.bufferState = kBufferStateFailed;
         return false;
     }
-    if (buffer.bufferState != kBufferStateEmpty && !_unloadBufferLocked(soundId))
-    {
+    if (buffer.bufferState != kBufferStateEmpty && !_unloadBufferLocked(soundId)) {
         return false;
     }
     // openal-soft has no static-buffer extension: alBufferData copies the samples.
@@ -255,8 +229,7 @@ bool CDSoundEngine::loadBufferFromData(int soundId, void* soundData, int format,
     alBufferData(fresh.bufferId, format, soundData, size, freq);
     int error = alGetError();
     _lastErrorCode = error;
-    if (error != AL_NO_ERROR)
-    {
+    if (error != AL_NO_ERROR) {
         kite::log("CDSoundEngine: OpenAL refused the data of sound %d (error 0x%x)", soundId, error);
         fresh.bufferState = kBufferStateFailed;
         return false;
@@ -276,23 +249,19 @@ bool CDSoundEngine::unloadBuffer(int soundId)
 
 bool CDSoundEngine::_unloadBufferLocked(int soundId)
 {
-    if (soundId < 0 || soundId >= int(_buffers.size()))
-    {
+    if (soundId < 0 || soundId >= int(_buffers.size())) {
         return false;
     }
     BufferInfo& buffer = _buffers[size_t(soundId)];
-    for (int i = 0; i < _sourceTotal; ++i)
-    {
+    for (int i = 0; i < _sourceTotal; ++i) {
         SourceInfo& source = _sources[i];
-        if (source.attachedBufferId == buffer.bufferId)
-        {
+        if (source.attachedBufferId == buffer.bufferId) {
             alSourceStop(source.sourceId);
             alGetError();
             alSourcei(source.sourceId, AL_BUFFER, 0);
             int error = alGetError();
             _lastErrorCode = error;
-            if (error == AL_NO_ERROR)
-            {
+            if (error == AL_NO_ERROR) {
                 source.attachedBufferId = 0;
             }
         }
@@ -301,16 +270,14 @@ bool CDSoundEngine::_unloadBufferLocked(int soundId)
     alDeleteBuffers(1, &buffer.bufferId);
     int error = alGetError();
     _lastErrorCode = error;
-    if (error != AL_NO_ERROR)
-    {
+    if (error != AL_NO_ERROR) {
         buffer.bufferState = kBufferStateFailed;
         return false;
     }
     alGenBuffers(1, &buffer.bufferId);
     error = alGetError();
     _lastErrorCode = error;
-    if (error != AL_NO_ERROR)
-    {
+    if (error != AL_NO_ERROR) {
         buffer.bufferState = kBufferStateFailed;
         return false;
     }
@@ -338,19 +305,26 @@ int CDSoundEngine::bufferTotal()
 float CDSoundEngine::bufferDurationInSeconds(int soundId)
 {
     std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
-    if (!_bufferLoaded(soundId))
-    {
+    if (!_bufferLoaded(soundId)) {
         return -1.0f;
     }
     const BufferInfo& buffer = _buffers[size_t(soundId)];
     float factor = 0.0f;
-    switch (buffer.bufferFormat)
-    {
-    case kCDFormatMono8: factor = 1.0f; break;
-    case kCDFormatMono16: factor = 0.5f; break;
-    case kCDFormatStereo8: factor = 0.5f; break;
-    case kCDFormatStereo16: factor = 0.25f; break;
-    default: break;
+    switch (buffer.bufferFormat) {
+    case kCDFormatMono8:
+        factor = 1.0f;
+        break;
+    case kCDFormatMono16:
+        factor = 0.5f;
+        break;
+    case kCDFormatStereo8:
+        factor = 0.5f;
+        break;
+    case kCDFormatStereo16:
+        factor = 0.25f;
+        break;
+    default:
+        break;
     }
     return float(buffer.bufferSizeInBytes) / float(buffer.bufferFrequency) * factor;
 }
@@ -374,12 +348,10 @@ void CDSoundEngine::loadBuffersAsynchronously(const std::vector<CDBufferLoadRequ
     _loaderThreads.emplace_back([this, requests]() {
         _asynchLoadProgress.store(0.0f);
         float step = requests.empty() ? 0.0f : 1.0f / float(requests.size());
-        for (const CDBufferLoadRequest& request : requests)
-        {
+        for (const CDBufferLoadRequest& request : requests) {
             loadBuffer(request.soundId(), request.filePath());
             float progress = _asynchLoadProgress.load();
-            while (!_asynchLoadProgress.compare_exchange_weak(progress, progress + step))
-            {
+            while (!_asynchLoadProgress.compare_exchange_weak(progress, progress + step)) {
             }
         }
         _asynchLoadProgress.store(1.0f);
@@ -396,34 +368,28 @@ void CDSoundEngine::_freeSourceGroups()
 
 bool CDSoundEngine::_redefineSourceGroups(const int* sizes, int total)
 {
-    if (total < 0 || (total > 0 && !sizes))
-    {
+    if (total < 0 || (total > 0 && !sizes)) {
         return false;
     }
     int sum = 0;
-    for (int i = 0; i < total; ++i)
-    {
-        if (sizes[i] < 0 || sizes[i] > _sourceTotal - sum)
-        {
+    for (int i = 0; i < total; ++i) {
+        if (sizes[i] < 0 || sizes[i] > _sourceTotal - sum) {
             kite::log("CDSoundEngine: source groups need more than the %d sources there are", _sourceTotal);
             return false;
         }
         sum += sizes[i];
     }
-    if (!_sourceGroups.empty())
-    {
+    if (!_sourceGroups.empty()) {
         stopAllSounds();
         _freeSourceGroups();
     }
     _sourceGroups.resize(size_t(total));
     int next = 0;
-    for (int i = 0; i < total; ++i)
-    {
+    for (int i = 0; i < total; ++i) {
         SourceGroup& group = _sourceGroups[size_t(i)];
         group.totalSources = sizes[i];
         group.sourceStatuses.resize(size_t(sizes[i]));
-        for (int j = 0; j < sizes[i]; ++j)
-        {
+        for (int j = 0; j < sizes[i]; ++j) {
             group.sourceStatuses[size_t(j)] = next++ << 1;
         }
     }
@@ -442,19 +408,16 @@ bool CDSoundEngine::defineSourceGroups(const std::vector<int>& sizes)
 
 void CDSoundEngine::setSourceGroupNonInterruptible(int sourceGroupId, bool isNonInterruptible)
 {
-    if (sourceGroupId >= 0 && sourceGroupId < int(_sourceGroups.size()))
-    {
+    if (sourceGroupId >= 0 && sourceGroupId < int(_sourceGroups.size())) {
         _sourceGroups[size_t(sourceGroupId)].nonInterruptible = isNonInterruptible;
     }
 }
 
 void CDSoundEngine::setSourceGroupEnabled(int sourceGroupId, bool enabled)
 {
-    if (sourceGroupId >= 0 && sourceGroupId < int(_sourceGroups.size()))
-    {
+    if (sourceGroupId >= 0 && sourceGroupId < int(_sourceGroups.size())) {
         _sourceGroups[size_t(sourceGroupId)].silenced = enabled;
-        if (enabled)
-        {
+        if (enabled) {
             stopSourceGroup(sourceGroupId);
         }
     }
@@ -462,8 +425,7 @@ void CDSoundEngine::setSourceGroupEnabled(int sourceGroupId, bool enabled)
 
 bool CDSoundEngine::sourceGroupEnabled(int sourceGroupId) const
 {
-    if (sourceGroupId >= 0 && sourceGroupId < int(_sourceGroups.size()))
-    {
+    if (sourceGroupId >= 0 && sourceGroupId < int(_sourceGroups.size())) {
         return _sourceGroups[size_t(sourceGroupId)].silenced;
     }
     return false;
@@ -471,12 +433,10 @@ bool CDSoundEngine::sourceGroupEnabled(int sourceGroupId) const
 
 void CDSoundEngine::stopSourceGroup(int sourceGroupId)
 {
-    if (!_functioning || sourceGroupId < 0 || sourceGroupId >= int(_sourceGroups.size()))
-    {
+    if (!_functioning || sourceGroupId < 0 || sourceGroupId >= int(_sourceGroups.size())) {
         return;
     }
-    for (int status : _sourceGroups[size_t(sourceGroupId)].sourceStatuses)
-    {
+    for (int status : _sourceGroups[size_t(sourceGroupId)].sourceStatuses) {
         alSourceStop(_sources[status >> 1].sourceId);
     }
     alGetError();
@@ -484,32 +444,26 @@ void CDSoundEngine::stopSourceGroup(int sourceGroupId)
 
 ALuint CDSoundEngine::_getSourceIndexForSourceGroup(int sourceGroupId)
 {
-    if (sourceGroupId < 0 || sourceGroupId >= int(_sourceGroups.size()))
-    {
+    if (sourceGroupId < 0 || sourceGroupId >= int(_sourceGroups.size())) {
         return CDNoSourceSentinel;
     }
     SourceGroup& group = _sourceGroups[size_t(sourceGroupId)];
-    if (group.totalSources == 0)
-    {
+    if (group.totalSources == 0) {
         return CDNoSourceSentinel;
     }
     int position = group.startIndex;
     group.currentIndex = position;
-    do
-    {
+    do {
         int status = group.sourceStatuses[size_t(position)];
-        if ((status & 1) == 0)
-        {
+        if ((status & 1) == 0) {
             int index = status >> 1;
             bool take = !group.nonInterruptible;
-            if (!take)
-            {
+            if (!take) {
                 ALint state = 0;
                 alGetSourcei(_sources[index].sourceId, AL_SOURCE_STATE, &state);
                 take = state != AL_PLAYING;
             }
-            if (take)
-            {
+            if (take) {
                 group.startIndex = position + 1 >= group.totalSources ? 0 : position + 1;
                 return ALuint(index);
             }
@@ -526,13 +480,11 @@ ALuint CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, flo
 {
     bool groupInRange = sourceGroupId >= 0 && sourceGroupId < int(_sourceGroups.size());
     if (!_enabled || !_functioning || !_bufferLoaded(soundId)
-        || (groupInRange && _sourceGroups[size_t(sourceGroupId)].silenced))
-    {
+        || (groupInRange && _sourceGroups[size_t(sourceGroupId)].silenced)) {
         return CDSoundMutedSentinel;
     }
     ALuint index = _getSourceIndexForSourceGroup(sourceGroupId);
-    if (index == CDNoSourceSentinel)
-    {
+    if (index == CDNoSourceSentinel) {
         return CDNoSourceSentinel;
     }
     SourceInfo& source = _sources[index];
@@ -542,8 +494,7 @@ ALuint CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, flo
     alGetError();
     ALint state = 0;
     alGetSourcei(source.sourceId, AL_SOURCE_STATE, &state);
-    if (state == AL_PLAYING)
-    {
+    if (state == AL_PLAYING) {
         alSourceStop(source.sourceId);
     }
     alSourcei(source.sourceId, AL_BUFFER, ALint(bufferId));
@@ -555,13 +506,11 @@ ALuint CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, flo
     alSourcePlay(source.sourceId);
     int error = alGetError();
     _lastErrorCode = error;
-    if (error == AL_NO_ERROR)
-    {
+    if (error == AL_NO_ERROR) {
         source.attachedBufferId = bufferId;
         return source.sourceId;
     }
-    if (!alcGetCurrentContext())
-    {
+    if (!alcGetCurrentContext()) {
         CDNotificationCenter::defaultCenter()->postNotification(kCDN_BadAlContext);
     }
     return CDNoSourceSentinel;
@@ -569,8 +518,7 @@ ALuint CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, flo
 
 void CDSoundEngine::stopSound(ALuint sourceId)
 {
-    if (_functioning)
-    {
+    if (_functioning) {
         alSourceStop(sourceId);
         alGetError();
     }
@@ -578,8 +526,7 @@ void CDSoundEngine::stopSound(ALuint sourceId)
 
 void CDSoundEngine::pauseSound(ALuint sourceId)
 {
-    if (_functioning)
-    {
+    if (_functioning) {
         alSourcePause(sourceId);
         alGetError();
     }
@@ -587,14 +534,12 @@ void CDSoundEngine::pauseSound(ALuint sourceId)
 
 void CDSoundEngine::resumeSound(ALuint sourceId)
 {
-    if (!_functioning)
-    {
+    if (!_functioning) {
         return;
     }
     ALint state = 0;
     alGetSourcei(sourceId, AL_SOURCE_STATE, &state);
-    if (state == AL_PAUSED)
-    {
+    if (state == AL_PAUSED) {
         alSourcePlay(sourceId);
     }
     alGetError();
@@ -602,24 +547,21 @@ void CDSoundEngine::resumeSound(ALuint sourceId)
 
 void CDSoundEngine::stopAllSounds()
 {
-    for (int i = 0; i < _sourceTotal; ++i)
-    {
+    for (int i = 0; i < _sourceTotal; ++i) {
         stopSound(_sources[i].sourceId);
     }
 }
 
 void CDSoundEngine::pauseAllSounds()
 {
-    for (int i = 0; i < _sourceTotal; ++i)
-    {
+    for (int i = 0; i < _sourceTotal; ++i) {
         pauseSound(_sources[i].sourceId);
     }
 }
 
 void CDSoundEngine::resumeAllSounds()
 {
-    for (int i = 0; i < _sourceTotal; ++i)
-    {
+    for (int i = 0; i < _sourceTotal; ++i) {
         resumeSound(_sources[i].sourceId);
     }
 }
@@ -628,8 +570,7 @@ void CDSoundEngine::resumeAllSounds()
 
 float CDSoundEngine::masterGain() const
 {
-    if (_mute)
-    {
+    if (_mute) {
         return _preMuteGain;
     }
     ALfloat gain = 0;
@@ -639,30 +580,23 @@ float CDSoundEngine::masterGain() const
 
 void CDSoundEngine::setMasterGain(float gain)
 {
-    if (_mute)
-    {
+    if (_mute) {
         _preMuteGain = gain;
-    }
-    else
-    {
+    } else {
         alListenerf(AL_GAIN, gain);
     }
 }
 
 void CDSoundEngine::setMute(bool mute)
 {
-    if (mute == _mute)
-    {
+    if (mute == _mute) {
         return;
     }
-    if (mute)
-    {
+    if (mute) {
         _preMuteGain = masterGain();
         _mute = true;
         alListenerf(AL_GAIN, 0.0f);
-    }
-    else
-    {
+    } else {
         _mute = false;
         alListenerf(AL_GAIN, _preMuteGain);
     }
@@ -670,13 +604,11 @@ void CDSoundEngine::setMute(bool mute)
 
 void CDSoundEngine::setEnabled(bool enabled)
 {
-    if (enabled == _enabled)
-    {
+    if (enabled == _enabled) {
         return;
     }
     _enabled = enabled;
-    if (!enabled)
-    {
+    if (!enabled) {
         stopAllSounds();
     }
 }
@@ -685,20 +617,17 @@ void CDSoundEngine::setEnabled(bool enabled)
 
 std::shared_ptr<CDSoundSource> CDSoundEngine::soundSourceForSound(int soundId, int sourceGroupId)
 {
-    if (!_functioning)
-    {
+    if (!_functioning) {
         return nullptr;
     }
     ALuint index = _getSourceIndexForSourceGroup(sourceGroupId);
-    if (index == CDNoSourceSentinel)
-    {
+    if (index == CDNoSourceSentinel) {
         return nullptr;
     }
     auto handle = std::make_shared<CDSoundSource>(_sources[index].sourceId, int(index), this);
     _handles.insert(handle.get());
     _lockSource(int(index), true);
-    if (!_soundSourceAttachToBuffer(handle.get(), soundId))
-    {
+    if (!_soundSourceAttachToBuffer(handle.get(), soundId)) {
         return nullptr; // the handle goes here, which unlocks the source
     }
     handle->setPitch(1.0f);
@@ -711,24 +640,21 @@ std::shared_ptr<CDSoundSource> CDSoundEngine::soundSourceForSound(int soundId, i
 bool CDSoundEngine::_soundSourceAttachToBuffer(CDSoundSource* source, int soundId)
 {
     std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
-    if (soundId < 0 || soundId >= int(_buffers.size()))
-    {
+    if (soundId < 0 || soundId >= int(_buffers.size())) {
         return false;
     }
     ALuint bufferId = _buffers[size_t(soundId)].bufferId;
     ALuint sourceId = source->_sourceId;
     ALint state = 0;
     alGetSourcei(sourceId, AL_SOURCE_STATE, &state);
-    if (state == AL_PLAYING)
-    {
+    if (state == AL_PLAYING) {
         alSourceStop(sourceId);
     }
     alGetError();
     alSourcei(sourceId, AL_BUFFER, ALint(bufferId));
     int error = alGetError();
     _lastErrorCode = error;
-    if (error != AL_NO_ERROR)
-    {
+    if (error != AL_NO_ERROR) {
         return false;
     }
     _sources[source->_sourceIndex].attachedBufferId = bufferId;
@@ -738,12 +664,9 @@ bool CDSoundEngine::_soundSourceAttachToBuffer(CDSoundSource* source, int soundI
 
 void CDSoundEngine::_lockSource(int sourceIndex, bool lock)
 {
-    for (SourceGroup& group : _sourceGroups)
-    {
-        for (int& status : group.sourceStatuses)
-        {
-            if (status >> 1 == sourceIndex)
-            {
+    for (SourceGroup& group : _sourceGroups) {
+        for (int& status : group.sourceStatuses) {
+            if (status >> 1 == sourceIndex) {
                 status = lock ? (status | 1) : (status & ~1);
                 return;
             }

@@ -155,13 +155,13 @@ private:
     std::vector<SourceGroup> _sourceGroups;
     ALCdevice* _device = nullptr;
     ALCcontext* _context = nullptr;
-    std::atomic<int> _lastErrorCode{0};
+    std::atomic<int> _lastErrorCode {0};
     // Guards the buffer table and the sources' attached buffers: the
     // asynchronous loader grows, fills and unloads while the main thread plays.
     mutable std::recursive_mutex _mutexBufferLoad;
     std::mutex _mutexAsynchLoad;
     std::vector<std::thread> _loaderThreads;
-    std::atomic<float> _asynchLoadProgress{0.0f};
+    std::atomic<float> _asynchLoadProgress {0.0f};
     bool _functioning = false;
     float _preMuteGain = 1.0f;
     bool _mute = false;

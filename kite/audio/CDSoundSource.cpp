@@ -19,25 +19,21 @@ CDSoundSource::CDSoundSource(ALuint sourceId, int sourceIndex, CDSoundEngine* so
 
 CDSoundSource::~CDSoundSource()
 {
-    if (_engine)
-    {
+    if (_engine) {
         _engine->_soundSourcePreRelease(this);
     }
 }
 
 bool CDSoundSource::play()
 {
-    if (!_enabled)
-    {
+    if (!_enabled) {
         return false;
     }
     alGetError();
     alSourcePlay(_sourceId);
     recordError();
-    if (_lastError != AL_NO_ERROR)
-    {
-        if (!alcGetCurrentContext())
-        {
+    if (_lastError != AL_NO_ERROR) {
+        if (!alcGetCurrentContext()) {
             CDNotificationCenter::defaultCenter()->postNotification(kCDN_BadAlContext);
         }
         return false;
@@ -96,8 +92,7 @@ void CDSoundSource::setPitch(float pitch)
 
 float CDSoundSource::gain()
 {
-    if (_mute)
-    {
+    if (_mute) {
         return _preMuteGain;
     }
     ALfloat value = 0;
@@ -109,8 +104,7 @@ float CDSoundSource::gain()
 
 void CDSoundSource::setGain(float gain)
 {
-    if (_mute)
-    {
+    if (_mute) {
         _preMuteGain = gain;
         return;
     }
@@ -153,8 +147,7 @@ void CDSoundSource::setLooping(bool looping)
 
 void CDSoundSource::setSoundId(int soundId)
 {
-    if (_engine)
-    {
+    if (_engine) {
         _engine->_soundSourceAttachToBuffer(this, soundId);
     }
 }
@@ -166,18 +159,14 @@ float CDSoundSource::durationInSeconds()
 
 void CDSoundSource::setMute(bool mute)
 {
-    if (mute == _mute)
-    {
+    if (mute == _mute) {
         return;
     }
-    if (mute)
-    {
+    if (mute) {
         _preMuteGain = gain();
         setGain(0.0f);
         _mute = true;
-    }
-    else
-    {
+    } else {
         _mute = false;
         setGain(_preMuteGain);
     }
@@ -185,13 +174,11 @@ void CDSoundSource::setMute(bool mute)
 
 void CDSoundSource::setEnabled(bool enabled)
 {
-    if (enabled == _enabled)
-    {
+    if (enabled == _enabled) {
         return;
     }
     _enabled = enabled;
-    if (!enabled)
-    {
+    if (!enabled) {
         stop();
     }
 }

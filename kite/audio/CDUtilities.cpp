@@ -17,8 +17,7 @@ std::string programFolder()
 {
     char buffer[4096];
     ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (length <= 0)
-    {
+    if (length <= 0) {
         return ".";
     }
     std::string path(buffer, size_t(length));
@@ -48,15 +47,13 @@ std::string CDUtilities::bundlePath()
 
 std::string CDUtilities::fullPathFromRelativePath(const std::string& path)
 {
-    if (path.empty() || path[0] == '/')
-    {
+    if (path.empty() || path[0] == '/') {
         return path;
     }
     size_t slash = path.find_last_of('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash);
-    if (name.empty() || name == "." || name == "..")
-    {
+    if (name.empty() || name == "." || name == "..") {
         return path;
     }
     std::string candidate = bundlePath() + "/" + (directory.empty() ? "" : directory + "/") + name;

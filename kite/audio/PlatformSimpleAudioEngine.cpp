@@ -19,8 +19,7 @@ SimpleAudioEngine* s_sharedEngine = nullptr;
 SimpleAudioEngine* SimpleAudioEngine::sharedEngine()
 {
     std::lock_guard<std::mutex> lock(s_engineMutex);
-    if (!s_sharedEngine)
-    {
+    if (!s_sharedEngine) {
         s_sharedEngine = new SimpleAudioEngine();
     }
     return s_sharedEngine;
@@ -29,13 +28,11 @@ SimpleAudioEngine* SimpleAudioEngine::sharedEngine()
 void SimpleAudioEngine::end()
 {
     std::lock_guard<std::mutex> lock(s_engineMutex);
-    if (s_sharedEngine)
-    {
+    if (s_sharedEngine) {
         s_sharedEngine->_manager = nullptr;
     }
     // The buffers belong to the sound engine: their manager goes with it.
-    if (s_sharedEngine)
-    {
+    if (s_sharedEngine) {
         s_sharedEngine->_bufferManager.reset();
         s_sharedEngine->_soundEngine = nullptr;
     }
@@ -54,8 +51,7 @@ SimpleAudioEngine::~SimpleAudioEngine() = default;
 
 float SimpleAudioEngine::clampVolume(float volume)
 {
-    if (!(volume < 1.0f))
-    {
+    if (!(volume < 1.0f)) {
         return 1.0f; // 1 or more, or not a number
     }
     return volume <= 0.0f ? 0.0f : volume;
@@ -124,8 +120,7 @@ void SimpleAudioEngine::setEffectsVolume(float volume)
 ALuint SimpleAudioEngine::playEffect(const std::string& filePath, bool loop, float pitch, float pan, float gain)
 {
     int soundId = _bufferManager->bufferForFile(filePath, true);
-    if (soundId == -1)
-    {
+    if (soundId == -1) {
         return CDSoundMutedSentinel;
     }
     return _soundEngine->playSound(soundId, 0, pitch, pan, gain, loop);
@@ -173,8 +168,7 @@ void SimpleAudioEngine::unloadEffect(const std::string& filePath)
 
 void SimpleAudioEngine::setMute(bool mute)
 {
-    if (mute == _mute)
-    {
+    if (mute == _mute) {
         return;
     }
     _mute = mute;
@@ -183,8 +177,7 @@ void SimpleAudioEngine::setMute(bool mute)
 
 void SimpleAudioEngine::setEnabled(bool enabled)
 {
-    if (enabled == _enabled)
-    {
+    if (enabled == _enabled) {
         return;
     }
     _enabled = enabled;
@@ -194,8 +187,7 @@ void SimpleAudioEngine::setEnabled(bool enabled)
 std::shared_ptr<CDSoundSource> SimpleAudioEngine::soundSourceForFile(const std::string& filePath)
 {
     int soundId = _bufferManager->bufferForFile(filePath, true);
-    if (soundId == -1)
-    {
+    if (soundId == -1) {
         return nullptr;
     }
     return _soundEngine->soundSourceForSound(soundId, 0);

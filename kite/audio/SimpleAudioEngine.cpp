@@ -27,8 +27,7 @@ std::string fullPath(const char* filePath)
 
 SimpleAudioEngine* SimpleAudioEngine::getInstance()
 {
-    if (!s_instance)
-    {
+    if (!s_instance) {
         s_instance = new (std::nothrow) SimpleAudioEngine();
     }
     return s_instance;

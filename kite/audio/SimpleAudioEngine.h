@@ -27,7 +27,7 @@ public:
     virtual float getEffectsVolume();
     virtual void setEffectsVolume(float volume);
     virtual unsigned int playEffect(const char* filePath, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
-        float gain = 1.0f);
+                                    float gain = 1.0f);
     virtual void pauseEffect(unsigned int soundId);
     virtual void pauseAllEffects();
     virtual void resumeEffect(unsigned int soundId);

@@ -53,16 +53,13 @@ public:
         std::vector<float> samples(size_t(frames) * 2);
         _render(_device, samples.data(), frames);
         float peak[2] = {0, 0};
-        for (size_t i = 0; i < samples.size(); ++i)
-        {
+        for (size_t i = 0; i < samples.size(); ++i) {
             peak[i & 1] = std::fmax(peak[i & 1], std::fabs(samples[i]));
         }
-        if (left)
-        {
+        if (left) {
             *left = peak[0];
         }
-        if (right)
-        {
+        if (right) {
             *right = peak[1];
         }
         return std::fmax(peak[0], peak[1]);

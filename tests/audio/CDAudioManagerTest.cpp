@@ -73,8 +73,7 @@ TEST_F(CDAudioManagerTest, ModesChooseCategoryAndMusic)
         {CDModePlayAndRecord, false, CDAudioSessionCategoryPlayAndRecord, true},
         {9, true, CDAudioSessionCategoryAmbient, false},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " other audio " << c.otherAudio);
         CDAudioSession::sharedInstance()->setOtherAudioIsPlaying(c.otherAudio);
         CDAudioManager* m = manager(c.mode);
@@ -180,8 +179,7 @@ TEST_F(CDAudioManagerTest, InterruptionRetriesActivationWithoutSleeping)
         {20, 10, 11}, // gives up after 10 retries and restores the context anyway
     };
     CDAudioManager* m = manager(CDModeEffectsAndMusic);
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.failures << " failures");
         CDAudioSession* session = CDAudioSession::sharedInstance();
         session->reset();
@@ -195,8 +193,7 @@ TEST_F(CDAudioManagerTest, InterruptionRetriesActivationWithoutSleeping)
         EXPECT_FALSE(m->interrupted());
         scheduler.update(0); // a timer's clock starts at the frame after it is scheduled
         int ticks = 0;
-        while (!alcGetCurrentContext() && ticks < 20)
-        {
+        while (!alcGetCurrentContext() && ticks < 20) {
             scheduler.update(CDAudioManager::kActivationRetryInterval);
             ++ticks;
         }
@@ -225,12 +222,11 @@ TEST_F(CDAudioManagerTest, BadContextNoticeResumesAnInterruptedManager)
 TEST_F(CDAudioManagerTest, AsynchronousInitialisation)
 {
     CDAudioManager::end();
-    std::atomic<int> posts{0};
+    std::atomic<int> posts {0};
     CDNotificationCenter::defaultCenter()->addObserver(this, kCDN_AudioManagerInitialised, [&]() { ++posts; });
     int stateBefore = CDAudioManager::sharedManagerState();
     CDAudioManager::initAsynchronously(CDModeEffectsOnly);
-    if (stateBefore == kAMStateUninitialised)
-    {
+    if (stateBefore == kAMStateUninitialised) {
         // The main thread waits for the manager being built.
         CDAudioManager* m = CDAudioManager::sharedManager();
         EXPECT_EQ(m->mode(), CDModeEffectsOnly);

@@ -19,7 +19,7 @@ namespace {
 
 struct Decoded
 {
-    std::unique_ptr<void, decltype(&free)> data{nullptr, &free};
+    std::unique_ptr<void, decltype(&free)> data {nullptr, &free};
     int32_t size = -1;
     int32_t format = -1;
     int32_t rate = -1;
@@ -84,8 +84,7 @@ TEST(CDOpenALSupport, DecodesTheFormatsItTakes)
         {CDloadCafAudioData, "sine_24_mono.wav", kCDFormatMono16, 22050, 4410},
         {CDloadCafAudioData, "big_endian.wav", kCDFormatMono16, 22050, 4410},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         Decoded d = decode(c.decoder, audioFixture(c.file));
         ASSERT_NE(d.data, nullptr);
@@ -106,8 +105,7 @@ TEST(CDOpenALSupport, WaveDecoderKeepsBytesAndConverterMatchesThem)
     EXPECT_EQ(0, memcmp(kept.data.get(), file.data() + file.size() - size_t(kept.size), size_t(kept.size)));
     const uint8_t* bytes = static_cast<const uint8_t*>(kept.data.get());
     const int16_t* wide = static_cast<const int16_t*>(converted.data.get());
-    for (int i = 0; i < kept.size; ++i)
-    {
+    for (int i = 0; i < kept.size; ++i) {
         ASSERT_EQ(wide[i], int16_t((int(bytes[i]) - 128) * 256)) << i;
     }
     // A big-endian CAF converts to the same native samples as the wave file.
@@ -140,8 +138,7 @@ TEST(CDOpenALSupport, RefusesWhatItCannotTake)
         {CDloadWaveAudioData, "sine_16_stereo.caf"},
         {CDloadWaveAudioData, "missing.wav"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         Decoded d = decode(c.decoder, audioFixture(c.file));
         EXPECT_EQ(d.data, nullptr);
@@ -153,12 +150,10 @@ TEST(CDOpenALSupport, RefusesWhatItCannotTake)
 TEST(CDOpenALSupport, TruncatedFilesFailCleanly)
 {
     TempFolder folder;
-    for (const char* name : {"sine_16_stereo.wav", "sine_16_stereo.caf"})
-    {
+    for (const char* name : {"sine_16_stereo.wav", "sine_16_stereo.caf"}) {
         std::string bytes = readAll(audioFixture(name));
         // Cut inside the magic, the header, the format chunk and the samples.
-        for (size_t cut : {size_t(0), size_t(3), size_t(11), size_t(20), size_t(40), size_t(60), bytes.size() - 1})
-        {
+        for (size_t cut : {size_t(0), size_t(3), size_t(11), size_t(20), size_t(40), size_t(60), bytes.size() - 1}) {
             SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(cut));
             std::string path = folder.write(name, bytes.substr(0, cut));
             Decoded wave = decode(CDloadWaveAudioData, path);
@@ -184,8 +179,7 @@ TEST(CDOpenALSupport, ChoosesTheDecoderByExtension)
         {"a.caf", kCDFormatMono16},
         {"a.mp3", kCDFormatMono16},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Decoded d = decode(CDGetOpenALAudioData, folder.write(c.name, bytes));
         ASSERT_NE(d.data, nullptr);

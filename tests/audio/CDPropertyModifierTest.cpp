@@ -47,8 +47,7 @@ TEST(CDFloatInterpolator, Curves)
         {3, 5, 1, 1.0f, 1.0f}, // t >= 1 gives the end whatever the type
         {CDInterpolationSCurve, 0, 1, nan, 1.0f},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " t " << c.t);
         EXPECT_NEAR(CDFloatInterpolator(c.type, c.start, c.end).interpolate(c.t), c.expected, 1e-6);
     }

@@ -50,8 +50,7 @@ protected:
 TEST_F(CDSoundEngineTest, RoundRobinStealsTheOldestSource)
 {
     std::vector<ALuint> names;
-    for (int i = 0; i < CDSoundEngine::kMaxSources; ++i)
-    {
+    for (int i = 0; i < CDSoundEngine::kMaxSources; ++i) {
         names.push_back(playLooping());
         ASSERT_NE(names.back(), CDNoSourceSentinel);
     }
@@ -77,8 +76,7 @@ TEST_F(CDSoundEngineTest, NonInterruptibleGroupRefusesWhenFull)
     EXPECT_EQ(playLooping(), b);
     // Group 1 holds the other sources.
     std::set<ALuint> others;
-    for (int i = 0; i < 30; ++i)
-    {
+    for (int i = 0; i < 30; ++i) {
         others.insert(playLooping(1));
     }
     EXPECT_EQ(others.size(), 30u);
@@ -100,8 +98,7 @@ TEST_F(CDSoundEngineTest, SourceGroupDefinitions)
         {{33}, false},
         {{-1, 4}, false},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         ASSERT_TRUE(engine->defineSourceGroups({4, 28}));
         EXPECT_EQ(engine->defineSourceGroups(c.sizes), c.accepted);
         EXPECT_EQ(engine->sourceGroupTotal(), c.accepted ? c.sizes.size() : 2u);
@@ -159,8 +156,7 @@ TEST_F(CDSoundEngineTest, BufferQueries)
     EXPECT_FLOAT_EQ(engine->bufferDurationInSeconds(0), 1.0f);
     EXPECT_EQ(engine->bufferSizeInBytes(0), 88200);
     EXPECT_EQ(engine->bufferFrequencyInHertz(0), 44100);
-    for (int id : {1, -1, 1000})
-    {
+    for (int id : {1, -1, 1000}) {
         EXPECT_EQ(engine->bufferDurationInSeconds(id), -1.0f);
         EXPECT_EQ(engine->bufferSizeInBytes(id), -1);
         EXPECT_EQ(engine->bufferFrequencyInHertz(id), -1);
@@ -247,17 +243,15 @@ TEST_F(CDSoundEngineTest, GainReadBackIsChecked)
 
 TEST_F(CDSoundEngineTest, AsynchronousLoadReportsProgressAndCompletion)
 {
-    std::atomic<int> completions{0};
+    std::atomic<int> completions {0};
     CDNotificationCenter::defaultCenter()->addObserver(this, kCDN_AsynchLoadComplete, [&]() { ++completions; });
     std::vector<CDBufferLoadRequest> requests;
     // 0 is reloaded under the sources playing it; 70 grows the table.
-    for (int id : {0, 11, 12, 70})
-    {
+    for (int id : {0, 11, 12, 70}) {
         requests.emplace_back(id, audioFixture(id == 12 ? "sine_24_mono.wav" : "sine_8_mono.wav"));
     }
     engine->loadBuffersAsynchronously(requests);
-    while (completions.load() == 0)
-    {
+    while (completions.load() == 0) {
         playLooping();
         EXPECT_LE(engine->asynchLoadProgress(), 1.0f);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

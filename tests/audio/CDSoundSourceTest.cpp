@@ -70,8 +70,7 @@ private:
 TEST_F(CDSoundSourceTest, HeldSourcesArePassedOver)
 {
     std::vector<std::shared_ptr<CDSoundSource>> handles;
-    for (int i = 0; i < CDSoundEngine::kMaxSources; ++i)
-    {
+    for (int i = 0; i < CDSoundEngine::kMaxSources; ++i) {
         handles.push_back(engine->soundSourceForSound(0, 0));
         ASSERT_NE(handles.back(), nullptr);
     }
@@ -189,7 +188,7 @@ TEST(CDAudioInterruptTargetGroup, PassesChangesToMembersInOrder)
     group.setMute(true);
     group.setMute(true); // unchanged: nothing passed on
     group.setEnabled(false);
-    EXPECT_EQ(log, (std::vector<std::string>{"a mute", "b mute", "a disable", "b disable"}));
+    EXPECT_EQ(log, (std::vector<std::string> {"a mute", "b mute", "a disable", "b disable"}));
     // A new member takes the group's state at once.
     auto c = std::make_shared<RecordingTarget>("c", &log);
     log.clear();
@@ -202,7 +201,7 @@ TEST(CDAudioInterruptTargetGroup, PassesChangesToMembersInOrder)
     group.removeAudioInterruptTarget(b.get());
     log.clear();
     group.setMute(false);
-    EXPECT_EQ(log, (std::vector<std::string>{"a unmute", "c unmute"}));
+    EXPECT_EQ(log, (std::vector<std::string> {"a unmute", "c unmute"}));
 }
 
 TEST_F(CDSoundSourceTest, GroupMutesHandlesAndTheEngine)

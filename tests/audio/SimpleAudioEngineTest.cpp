@@ -71,8 +71,7 @@ TEST_F(SimpleAudioEngineTest, VolumesAreClamped)
         float expected;
     };
     const Case cases[] = {{1.5f, 1.0f}, {-0.2f, 0.0f}, {nan, 1.0f}, {0.3f, 0.3f}, {1.0f, 1.0f}, {0.0f, 0.0f}};
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.set);
         engine->setBackgroundMusicVolume(c.set);
         engine->setEffectsVolume(c.set);
@@ -158,8 +157,7 @@ TEST_F(SimpleAudioEngineTest, BackgroundMusic)
     EXPECT_TRUE(engine->isBackgroundMusicPlaying());
     engine->rewindBackgroundMusic();
     EXPECT_TRUE(engine->isBackgroundMusicPlaying());
-    for (bool releaseData : {true, false})
-    {
+    for (bool releaseData : {true, false}) {
         engine->playBackgroundMusic(music.c_str(), true);
         engine->stopBackgroundMusic(releaseData);
         EXPECT_FALSE(engine->isBackgroundMusicPlaying());
