@@ -1,0 +1,40 @@
+#pragma once
+// Moves one float property of an audio object from a start to an end value
+// along a curve, as the caller steps t from 0 to 1 with modify(). It keeps no
+// clock. Subclasses say which property of which target is driven.
+#include "audio/CDFloatInterpolator.h"
+
+namespace kite {
+
+class CDPropertyModifier
+{
+public:
+    CDPropertyModifier(int interpolationType, float startVal, float endVal);
+    virtual ~CDPropertyModifier() = default;
+
+    // Below 1 sets the curve's value; from 1 on sets the end value and, when
+    // asked to, stops the target.
+    void modify(float t);
+
+    float startValue() const { return _startValue; }
+    void setStartValue(float value);
+    float endValue() const { return _endValue; }
+    void setEndValue(float value);
+    int interpolationType() const { return _interpolator.interpolationType(); }
+    void setInterpolationType(int type) { _interpolator.setInterpolationType(type); }
+    bool stopTargetWhenComplete() const { return _stopTargetWhenComplete; }
+    void setStopTargetWhenComplete(bool stop) { _stopTargetWhenComplete = stop; }
+
+protected:
+    virtual void _setTargetProperty(float value) { (void)value; }
+    virtual float _getTargetProperty() { return 0.0f; }
+    virtual void _stopTarget() {}
+
+private:
+    float _startValue;
+    float _endValue;
+    CDFloatInterpolator _interpolator;
+    bool _stopTargetWhenComplete = false;
+};
+
+} // namespace kite

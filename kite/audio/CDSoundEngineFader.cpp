@@ -1,0 +1,22 @@
+#include "audio/CDSoundEngineFader.h"
+
+#include "audio/CDSoundEngine.h"
+
+namespace kite {
+
+void CDSoundEngineFader::_setTargetProperty(float value)
+{
+    _target->setMasterGain(value);
+}
+
+float CDSoundEngineFader::_getTargetProperty()
+{
+    return _target->masterGain();
+}
+
+void CDSoundEngineFader::_stopTarget()
+{
+    _target->stopAllSounds();
+}
+
+} // namespace kite

@@ -1,0 +1,22 @@
+#include "audio/CDSoundSourcePanner.h"
+
+#include "audio/CDSoundSource.h"
+
+namespace kite {
+
+void CDSoundSourcePanner::_setTargetProperty(float value)
+{
+    _target->setPan(value);
+}
+
+float CDSoundSourcePanner::_getTargetProperty()
+{
+    return _target->pan();
+}
+
+void CDSoundSourcePanner::_stopTarget()
+{
+    _target->stop();
+}
+
+} // namespace kite

@@ -1,0 +1,29 @@
+#pragma once
+// Bends a sound source handle's pitch.
+#include "audio/CDPropertyModifier.h"
+
+#include <memory>
+
+namespace kite {
+
+class CDSoundSource;
+
+class CDSoundSourcePitchBender : public CDPropertyModifier
+{
+public:
+    CDSoundSourcePitchBender(std::shared_ptr<CDSoundSource> target, int interpolationType, float startVal, float endVal)
+        : CDPropertyModifier(interpolationType, startVal, endVal)
+        , _target(std::move(target))
+    {}
+    const std::shared_ptr<CDSoundSource>& target() const { return _target; }
+
+protected:
+    void _setTargetProperty(float value) override;
+    float _getTargetProperty() override;
+    void _stopTarget() override;
+
+private:
+    std::shared_ptr<CDSoundSource> _target;
+};
+
+} // namespace kite

@@ -1,0 +1,74 @@
+#pragma once
+// Sound tests run without a sound card: engines open openal-soft's null
+// backend, or a loopback device whose mix the test renders and measures.
+#include "audio/CDSoundEngine.h"
+
+#include <AL/alext.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace kite::test {
+
+inline std::string audioFixture(const char* name)
+{
+    return std::string(KITE_TEST_DATA_DIR) + "/audio/" + name;
+}
+
+// Call before the first OpenAL device opens.
+inline void useNullAudioBackend()
+{
+    setenv("ALSOFT_DRIVERS", "null", 1);
+}
+
+// Engines created while it lives open a loopback device; render() mixes the
+// next frames as stereo floats and gives the loudest sample.
+class LoopbackAudio
+{
+public:
+    static constexpr int kRate = 44100;
+
+    LoopbackAudio()
+    {
+        useNullAudioBackend();
+        _open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        _render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        CDSoundEngine::setDeviceOpener(
+            [this]() {
+                _device = _open ? _open(nullptr) : nullptr;
+                return _device;
+            },
+            {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_FREQUENCY, kRate, 0});
+    }
+    ~LoopbackAudio() { CDSoundEngine::setDeviceOpener(nullptr, {}); }
+
+    bool available() const { return _open && _render; }
+
+    // The loudest sample of the next frames (both channels), and the loudest
+    // of each channel.
+    float render(int frames, float* left = nullptr, float* right = nullptr)
+    {
+        std::vector<float> samples(size_t(frames) * 2);
+        _render(_device, samples.data(), frames);
+        float peak[2] = {0, 0};
+        for (size_t i = 0; i < samples.size(); ++i) {
+            peak[i & 1] = std::fmax(peak[i & 1], std::fabs(samples[i]));
+        }
+        if (left) {
+            *left = peak[0];
+        }
+        if (right) {
+            *right = peak[1];
+        }
+        return std::fmax(peak[0], peak[1]);
+    }
+
+private:
+    LPALCLOOPBACKOPENDEVICESOFT _open = nullptr;
+    LPALCRENDERSAMPLESSOFT _render = nullptr;
+    ALCdevice* _device = nullptr;
+};
+
+} // namespace kite::test
