@@ -211,6 +211,9 @@ void WebSocket::queueToUIThread(unsigned int what, Data* data)
 
 void WebSocket::onSubThreadStarted()
 {
+    // The library's notices would fill the log; its warnings and errors stay.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { lws_set_log_level(LLL_ERR | LLL_WARN, nullptr); });
     lws_context_creation_info info;
     std::memset(&info, 0, sizeof(info));
     info.port = CONTEXT_PORT_NO_LISTEN;

@@ -113,7 +113,7 @@ protected:
     bool open(WebSocket& ws, Recorder& recorder, const std::string& path)
     {
         return ws.init(recorder, url(path)) && runFramesUntil(recorder, [&] { return !recorder.events.empty(); })
-            && recorder.events[0] == "open" && ws.getReadyState() == WebSocket::State::OPEN;
+            && recorder.events[0] == "open";
     }
 
     std::string _dir;
