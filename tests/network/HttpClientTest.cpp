@@ -221,3 +221,37 @@ TEST(HttpAsynConnectionTest, StatusTextAndResponseError)
     EXPECT_STREQ("Not Found", HttpAsynConnection::reasonPhrase(404));
     EXPECT_EQ("http://host/path", HttpAsynConnection::loggableURL("http://user:secret@host/path?token=1#x"));
 }
+
+TEST_F(HttpClientTest, CookiesMakeARoundTrip)
+{
+    char folder[] = "/tmp/kite-client-cookie-XXXXXX";
+    const std::string dir = mkdtemp(folder);
+    const std::string file = dir + "/cookies.txt";
+    HttpClient::setCookieFileName(file);
+    const Result set = exchange(HttpRequest::Type::GET, url("/cookies/set"));
+    const Result echoed = exchange(HttpRequest::Type::GET, url("/echo"));
+    kite::network::HttpCookie* store = HttpClient::getCookie();
+    ASSERT_NE(nullptr, store);
+    ASSERT_TRUE(store->writeFile());
+    HttpClient::setCookieFileName("");
+    EXPECT_EQ(nullptr, HttpClient::getCookie());
+    const Result after = exchange(HttpRequest::Type::GET, url("/echo"));
+
+    EXPECT_EQ(200, set.code);
+    // The secure cookie stays off plain http; one for a foreign domain is refused.
+    EXPECT_NE(std::string::npos, echoed.body.find("Cookie: a=1\n")) << echoed.body;
+    EXPECT_EQ(std::string::npos, echoed.body.find("b=2"));
+    EXPECT_EQ(std::string::npos, echoed.body.find("evil"));
+    EXPECT_EQ(std::string::npos, after.body.find("Cookie:"));
+    std::ifstream in(file);
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    ASSERT_EQ(7u, lines.size());
+    EXPECT_EQ("# Netscape HTTP Cookie File", lines[0]);
+    EXPECT_EQ("127.0.0.1\tFALSE\t/\tFALSE\t0\ta\t1", lines[5]);
+    EXPECT_EQ("127.0.0.1\tFALSE\t/\tTRUE\t0\tb\t2", lines[6]);
+    std::remove(file.c_str());
+    rmdir(dir.c_str());
+}

@@ -7,8 +7,8 @@
 #   /close     on connect sends a close frame
 #   /malformed on connect sends a frame with a reserved opcode
 #   /fragments on connect sends one message as two frames ("hel", "lo")
-# Serves until stdin closes. Usage: ws_server.py logfile
-import base64, hashlib, socket, struct, sys, threading
+# Serves until stdin closes. Usage: ws_server.py logfile [certfile keyfile]
+import base64, hashlib, socket, ssl, struct, sys, threading
 
 GUID = b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
 log_lock = threading.Lock()
@@ -85,8 +85,12 @@ def serve(conn, log):
 
 def client(conn, log):
     try:
+        if len(sys.argv) == 4:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(sys.argv[2], sys.argv[3])
+            conn = context.wrap_socket(conn, server_side=True)
         serve(conn, log)
-    except (EOFError, OSError, KeyError, IndexError):
+    except (EOFError, OSError, KeyError, IndexError, ssl.SSLError):
         pass
     finally:
         conn.close()
