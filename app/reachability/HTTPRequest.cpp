@@ -335,6 +335,10 @@ void HTTPRequest::update(float dt)
         callListener("progress");
         return;
     }
+    // A cancelled transfer is reported once its thread has let go of the
+    // response fields, which the listener may read.
+    if (state == kKTHTTPRequestStateCancelled && _curlState.load(std::memory_order_acquire) == 1)
+        return;
     Scheduler* scheduler = Director::getInstance()->getScheduler();
     scheduler->unscheduleAllForTarget(this);
     if (_curlState.load(std::memory_order_acquire) != 0)

@@ -197,6 +197,14 @@ void HttpAsynConnection::setTimeouts(long connectSeconds, long totalSeconds)
     curl_easy_setopt(_curl, CURLOPT_TIMEOUT, totalSeconds);
 }
 
+void HttpAsynConnection::setStallTimeout(long seconds)
+{
+    if (!_curl)
+        return;
+    curl_easy_setopt(_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(_curl, CURLOPT_LOW_SPEED_TIME, seconds);
+}
+
 bool HttpAsynConnection::startRequest()
 {
     log("Starting to load %s", loggableURL(_srcURL).c_str());

@@ -49,6 +49,8 @@ public:
     void setBody(const char* bytes, size_t length);
     // Seconds to connect and for the whole exchange; 0 means no limit.
     void setTimeouts(long connectSeconds, long totalSeconds);
+    // Ends the exchange once no byte has moved for this many seconds.
+    void setStallTimeout(long seconds);
 
     // Optional hooks, called on the transfer thread. With onData set the body
     // is not collected here. onProgress returning false aborts the transfer.

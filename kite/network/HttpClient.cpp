@@ -51,8 +51,12 @@ void processResponse(HttpResponse* response, char* errorBuffer)
     HttpAsynConnection connection;
     connection.setSrcURL(request->getUrl());
     connection.setMethod(methodText(type));
-    connection.setTimeouts(HttpClient::getInstance()->getTimeoutForConnect(),
-                           HttpClient::getInstance()->getTimeoutForConnect());
+    // The connect time-out also ends an exchange that stalls that long, as
+    // the platform loader's time-out interval does; a long transfer that
+    // keeps moving is not cut.
+    const int timeout = HttpClient::getInstance()->getTimeoutForConnect();
+    connection.setTimeouts(timeout, 0);
+    connection.setStallTimeout(timeout);
 
     std::vector<HttpAsynConnection::Header> headers;
     for (const std::string& line : request->getHeaders()) {

@@ -9,6 +9,7 @@
 #include "base/Director.h"
 #include "base/Log.h"
 #include "base/Scheduler.h"
+#include "network/HttpAsynConnection.h"
 #include "network/WsMessage.h"
 #include "network/WsThreadHelper.h"
 
@@ -97,7 +98,8 @@ bool WebSocket::init(const Delegate& delegate, const std::string& url, const std
             port = 0;
     }
     if (_host.empty() || port < 1 || port > 65535) {
-        log("WebSocket: cannot connect to \"%s\": no host or a bad port", url.c_str());
+        log("WebSocket: cannot connect to \"%s\": no host or a bad port",
+            HttpAsynConnection::loggableURL(url).c_str());
         return false;
     }
     _port = static_cast<unsigned int>(port);
