@@ -75,34 +75,12 @@ bool WebSocket::init(const Delegate& delegate, const std::string& url, const std
         log("WebSocket: init called twice");
         return false;
     }
-    std::string rest = url;
     bool secure = false;
-    if (rest.compare(0, 5, "ws://") == 0) {
-        rest.erase(0, 5);
-    } else if (rest.compare(0, 6, "wss://") == 0) {
-        rest.erase(0, 6);
-        secure = true;
-    }
-    // The authority ends at the first '/'; the port comes from it alone.
-    const size_t slash = rest.find('/');
-    const std::string authority = rest.substr(0, slash);
-    _path = slash == std::string::npos ? "/" : rest.substr(slash);
-    const size_t colon = authority.find(':');
-    _host = authority.substr(0, colon);
-    long port = secure ? 443 : 80;
-    if (colon != std::string::npos) {
-        const std::string digits = authority.substr(colon + 1);
-        char* end = nullptr;
-        port = digits.empty() ? 0 : std::strtol(digits.c_str(), &end, 10);
-        if (digits.empty() || *end != '\0')
-            port = 0;
-    }
-    if (_host.empty() || port < 1 || port > 65535) {
+    if (!parseUrl(url, &_host, &_port, &_path, &secure)) {
         log("WebSocket: cannot connect to \"%s\": no host or a bad port",
             HttpAsynConnection::loggableURL(url).c_str());
         return false;
     }
-    _port = static_cast<unsigned int>(port);
     _SSLConnection = secure ? 1 : 0;
     _delegate = const_cast<Delegate*>(&delegate);
 
@@ -122,6 +100,37 @@ bool WebSocket::init(const Delegate& delegate, const std::string& url, const std
 
     _wsHelper = new WsThreadHelper();
     _wsHelper->createThread(*this);
+    return true;
+}
+
+bool WebSocket::parseUrl(const std::string& url, std::string* host, unsigned int* port, std::string* path,
+                         bool* secure)
+{
+    std::string rest = url;
+    *secure = false;
+    if (rest.compare(0, 5, "ws://") == 0) {
+        rest.erase(0, 5);
+    } else if (rest.compare(0, 6, "wss://") == 0) {
+        rest.erase(0, 6);
+        *secure = true;
+    }
+    // The authority ends at the first '/'; the port comes from it alone.
+    const size_t slash = rest.find('/');
+    const std::string authority = rest.substr(0, slash);
+    const size_t colon = authority.find(':');
+    long number = *secure ? 443 : 80;
+    if (colon != std::string::npos) {
+        const std::string digits = authority.substr(colon + 1);
+        char* end = nullptr;
+        number = digits.empty() ? 0 : std::strtol(digits.c_str(), &end, 10);
+        if (digits.empty() || *end != '\0')
+            number = 0;
+    }
+    if (authority.substr(0, colon).empty() || number < 1 || number > 65535)
+        return false;
+    *host = authority.substr(0, colon);
+    *port = static_cast<unsigned int>(number);
+    *path = slash == std::string::npos ? "/" : rest.substr(slash);
     return true;
 }
 

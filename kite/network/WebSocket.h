@@ -86,6 +86,10 @@ public:
 
     State getReadyState() const { return static_cast<State>(_readyState.load()); }
 
+    // Splits a URL as init does; false when it names no host or a bad port.
+    static bool parseUrl(const std::string& url, std::string* host, unsigned int* port, std::string* path,
+                         bool* secure);
+
     // The parsed URL and the protocol names (for tests).
     const std::string& getHost() const { return _host; }
     unsigned int getPort() const { return _port; }

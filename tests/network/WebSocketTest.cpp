@@ -143,18 +143,24 @@ TEST(WebSocketUrlTest, HostPortAndPathComeFromTheUrl)
         {"ws://example.com:x/", false, "", 0, ""},
         {"ws://:80/", false, "", 0, ""},
     };
-    Recorder recorder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
-        WebSocket ws;
-        // Port 1 of a closed loopback is never reached: each socket closes at once.
-        ASSERT_EQ(c.accepted, ws.init(recorder, c.url));
+        std::string host;
+        unsigned port = 0;
+        std::string path;
+        bool secure = false;
+        ASSERT_EQ(c.accepted, WebSocket::parseUrl(c.url, &host, &port, &path, &secure));
         if (!c.accepted)
             continue;
-        EXPECT_EQ(c.host, ws.getHost());
-        EXPECT_EQ(c.port, ws.getPort());
-        EXPECT_EQ(c.path, ws.getPath());
+        EXPECT_EQ(c.host, host);
+        EXPECT_EQ(c.port, port);
+        EXPECT_EQ(c.path, path);
     }
+    Recorder recorder;
+    WebSocket refused;
+    EXPECT_FALSE(refused.init(recorder, "ws://:80/"));
+    refused.send("dropped");
+    EXPECT_TRUE(recorder.events.empty());
 }
 
 TEST(WebSocketUrlTest, ProtocolNames)
