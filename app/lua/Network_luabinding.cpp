@@ -89,12 +89,12 @@ int createWithUrl(lua_State* L)
     return 1;
 }
 
-#define KT_REQUEST_VOID_STRING(NAME)                                                                                   \
-    int NAME(lua_State* L)                                                                                             \
-    {                                                                                                                  \
-        HTTPRequest* request = self(L, #NAME);                                                                         \
-        request->NAME(requiredString(L, 2, #NAME));                                                                    \
-        return 0;                                                                                                      \
+#define KT_REQUEST_VOID_STRING(NAME)                \
+    int NAME(lua_State* L)                          \
+    {                                               \
+        HTTPRequest* request = self(L, #NAME);      \
+        request->NAME(requiredString(L, 2, #NAME)); \
+        return 0;                                   \
     }
 
 KT_REQUEST_VOID_STRING(setRequestUrl)
@@ -303,15 +303,29 @@ int luaopen_Network_luabinding(lua_State* L)
     toluafix_cclass(L, "HTTPRequest", "HTTPRequest", "kt.Ref", nullptr);
     tolua_beginmodule(L, "HTTPRequest");
     static const kite::lua::StaticFunction kMethods[] = {
-        {"createWithUrl", createWithUrl}, {"setRequestUrl", setRequestUrl}, {"getRequestUrl", getRequestUrl},
-        {"addRequestHeader", addRequestHeader}, {"addPOSTValue", addPOSTValue}, {"setPOSTData", setPOSTData},
-        {"addFormFile", addFormFile}, {"addFormContents", addFormContents}, {"setCookieString", setCookieString},
-        {"getCookieString", getCookieString}, {"setAcceptEncoding", setAcceptEncoding}, {"setTimeout", setTimeout},
-        {"start", start}, {"cancel", cancel}, {"getState", getState},
-        {"getResponseStatusCode", getResponseStatusCode}, {"getResponseHeadersString", getResponseHeadersString},
-        {"getResponseString", getResponseString}, {"getResponseData", getResponseData},
-        {"getResponseDataLength", getResponseDataLength}, {"saveResponseData", saveResponseData},
-        {"getErrorCode", getErrorCode}, {"getErrorMessage", getErrorMessage},
+        {"createWithUrl", createWithUrl},
+        {"setRequestUrl", setRequestUrl},
+        {"getRequestUrl", getRequestUrl},
+        {"addRequestHeader", addRequestHeader},
+        {"addPOSTValue", addPOSTValue},
+        {"setPOSTData", setPOSTData},
+        {"addFormFile", addFormFile},
+        {"addFormContents", addFormContents},
+        {"setCookieString", setCookieString},
+        {"getCookieString", getCookieString},
+        {"setAcceptEncoding", setAcceptEncoding},
+        {"setTimeout", setTimeout},
+        {"start", start},
+        {"cancel", cancel},
+        {"getState", getState},
+        {"getResponseStatusCode", getResponseStatusCode},
+        {"getResponseHeadersString", getResponseHeadersString},
+        {"getResponseString", getResponseString},
+        {"getResponseData", getResponseData},
+        {"getResponseDataLength", getResponseDataLength},
+        {"saveResponseData", saveResponseData},
+        {"getErrorCode", getErrorCode},
+        {"getErrorMessage", getErrorMessage},
     };
     for (const kite::lua::StaticFunction& method : kMethods)
         tolua_function(L, method.name, method.function);

@@ -242,8 +242,7 @@ void HTTPRequest::onRequest()
     _errorMessage = result == CURLE_OK ? "" : curl_easy_strerror(static_cast<CURLcode>(result));
     // A cancel already recorded stays: the listener hears "cancelled".
     int expected = kKTHTTPRequestStateInProgress;
-    _state.compare_exchange_strong(expected, result == CURLE_OK ? kKTHTTPRequestStateCompleted
-                                                                : kKTHTTPRequestStateFailed,
+    _state.compare_exchange_strong(expected, result == CURLE_OK ? kKTHTTPRequestStateCompleted : kKTHTTPRequestStateFailed,
                                    std::memory_order_acq_rel);
     _curlState.store(2, std::memory_order_release);
 }

@@ -125,7 +125,8 @@ TEST(HttpCookieTest, CookieFileHasTheNetscapeFormat)
     EXPECT_EQ("example.com\tTRUE\t/\tTRUE\t1999999999\tsid\tv-sid\n"
               "host.test\tFALSE\t/\tFALSE\t0\tplain\tv-plain\n",
               lines.substr(body + 2));
-    struct stat info {};
+    struct stat info
+    {};
     ASSERT_EQ(0, stat(path.c_str(), &info));
     EXPECT_EQ(0600u, info.st_mode & 0777);
     store.setCookieFileName(dir + "/missing/cookies.txt");

@@ -22,16 +22,20 @@ protected:
         s_dir = mkdtemp(folder);
         const std::string d = s_dir;
         const std::string q = " 2>/dev/null >/dev/null";
-        const std::string script =
-            "cd " + d + " && "
-            "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=KiteTestCA" + q + " && "
-            "printf 'subjectAltName=IP:127.0.0.1\\n' > good.ext && "
-            "printf 'subjectAltName=DNS:other.example\\n' > wrong.ext && "
-            "for n in good wrong; do "
-            "openssl req -newkey rsa:2048 -nodes -keyout $n.key -out $n.csr -subj /CN=$n" + q + " && "
-            "openssl x509 -req -in $n.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out $n.pem -days 2 -extfile $n.ext" + q + " || exit 1; done && "
-            "openssl req -x509 -newkey rsa:2048 -nodes -keyout self.key -out self.pem -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1" + q + " && "
-            "openssl x509 -in ca.pem -outform DER -out ca.der" + q;
+        const std::string script = "cd " + d + " && "
+                                               "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=KiteTestCA"
+            + q + " && "
+                  "printf 'subjectAltName=IP:127.0.0.1\\n' > good.ext && "
+                  "printf 'subjectAltName=DNS:other.example\\n' > wrong.ext && "
+                  "for n in good wrong; do "
+                  "openssl req -newkey rsa:2048 -nodes -keyout $n.key -out $n.csr -subj /CN=$n"
+            + q + " && "
+                  "openssl x509 -req -in $n.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out $n.pem -days 2 -extfile $n.ext"
+            + q + " || exit 1; done && "
+                  "openssl req -x509 -newkey rsa:2048 -nodes -keyout self.key -out self.pem -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1"
+            + q + " && "
+                  "openssl x509 -in ca.pem -outform DER -out ca.der"
+            + q;
         s_ready = std::system(script.c_str()) == 0;
     }
     static void TearDownTestSuite() { std::system(("rm -rf " + s_dir).c_str()); }

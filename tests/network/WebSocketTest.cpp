@@ -279,7 +279,7 @@ TEST(WebSocketTlsTest, UntrustedServerIsRefused)
     char folder[] = "/tmp/kite-wss-XXXXXX";
     const std::string dir = mkdtemp(folder);
     const std::string command = "cd " + dir + " && openssl req -x509 -newkey rsa:2048 -nodes -keyout self.key"
-        " -out self.pem -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1";
+                                              " -out self.pem -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1";
     ASSERT_EQ(0, std::system(command.c_str()));
     {
         LoopbackServer server("ws_server.py", {dir + "/frames.log", dir + "/self.pem", dir + "/self.key"});

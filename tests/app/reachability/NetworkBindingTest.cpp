@@ -100,12 +100,12 @@ TEST_F(NetworkBindingTest, PostFieldsHeadersAndOneFinalEvent)
 {
     const int handlers = handlerCount();
     ASSERT_EQ("", lua.run("req = kt.HTTPRequest:createWithUrl(listen, '" + url("/echo") + "', kt.kKTHTTPRequestMethodGET)\n"
-                          "req:addPOSTValue('b', '2')\n"
-                          "req:addPOSTValue('a', 'x y')\n"
-                          "req:addRequestHeader('X-One: 1')\n"
-                          "req:addRequestHeader('X-Two:2')\n"
-                          "started = req:start()\n"
-                          "again = req:start()"));
+                                                                                          "req:addPOSTValue('b', '2')\n"
+                                                                                          "req:addPOSTValue('a', 'x y')\n"
+                                                                                          "req:addRequestHeader('X-One: 1')\n"
+                                                                                          "req:addRequestHeader('X-Two:2')\n"
+                                                                                          "started = req:start()\n"
+                                                                                          "again = req:start()"));
     EXPECT_EQ("true", lua.eval("started"));
     EXPECT_EQ("false", lua.eval("again"));
     EXPECT_EQ(handlers + 1, handlerCount());
@@ -140,13 +140,15 @@ TEST_F(NetworkBindingTest, BodiesKeepEveryByte)
     EXPECT_EQ("true", lua.eval("got.data:byte(70000) == (69999 * 7) % 251"));
     EXPECT_EQ("", lua.eval("got.body"));
     ASSERT_EQ("", lua.run("saveTo = '" + file + "'\n"
-                          "kt.HTTPRequest:createWithUrl(listen, '" + url("/zero") + "', 0):start()"));
+                                                "kt.HTTPRequest:createWithUrl(listen, '"
+                          + url("/zero") + "', 0):start()"));
     ASSERT_TRUE(runFramesUntil("finals() == 2"));
     EXPECT_EQ("ab", lua.eval("got.body"));
     EXPECT_EQ("true", lua.eval("got.data == 'ab\\0cd'"));
     EXPECT_EQ("5", lua.eval("got.saved"));
     ASSERT_EQ("", lua.run("saveTo = '" + dir + "/missing/x'\n"
-                          "kt.HTTPRequest:createWithUrl(listen, '" + url("/zero") + "', 0):start()"));
+                                               "kt.HTTPRequest:createWithUrl(listen, '"
+                          + url("/zero") + "', 0):start()"));
     ASSERT_TRUE(runFramesUntil("finals() == 3"));
     EXPECT_EQ("0", lua.eval("got.saved"));
     std::remove(file.c_str());
@@ -157,8 +159,8 @@ TEST_F(NetworkBindingTest, CancelFailureAndUnstartedRequests)
 {
     const int handlers = handlerCount();
     ASSERT_EQ("", lua.run("slow = kt.HTTPRequest:createWithUrl(listen, '" + url("/slow") + "', 0)\n"
-                          "slow:start()\n"
-                          "slow:cancel()"));
+                                                                                           "slow:start()\n"
+                                                                                           "slow:cancel()"));
     ASSERT_TRUE(runFramesUntil("dead(slow)"));
     EXPECT_EQ("1", lua.eval("finals()"));
     EXPECT_EQ("cancelled", lua.eval("last()"));
@@ -173,8 +175,8 @@ TEST_F(NetworkBindingTest, CancelFailureAndUnstartedRequests)
     ASSERT_TRUE(runFramesUntil("dead(bad)"));
 
     ASSERT_EQ("", lua.run("idle = kt.HTTPRequest:createWithUrl(listen, '" + url("/echo") + "', 0)\n"
-                          "idle:cancel()\n"
-                          "idleState = idle:getState()"));
+                                                                                           "idle:cancel()\n"
+                                                                                           "idleState = idle:getState()"));
     EXPECT_EQ("4", lua.eval("idleState"));
     lua.stepFrames(1);
     PoolManager::getInstance()->getCurrentPool()->clear();
