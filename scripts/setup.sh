@@ -16,6 +16,8 @@ PACKAGES=(
   python3
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # the network tests make their TLS certificates with openssl
+  openssl
   # script layer
   libluajit-5.1-dev libtolua++5.1-dev lua-socket-dev lua-cjson-dev lua-filesystem-dev lua-zlib-dev
   # compression, network, crypto

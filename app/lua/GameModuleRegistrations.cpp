@@ -3,11 +3,6 @@
 // Empty until their modules are built: each registers nothing. The built
 // ones live beside their bindings (HelperFunc_luabinding.cpp).
 
-int luaopen_Network_luabinding(lua_State* L)
-{
-    return 0;
-}
-
 int luaopen_Native_luabinding(lua_State* L)
 {
     return 0;

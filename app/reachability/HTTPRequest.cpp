@@ -1,0 +1,380 @@
+#include "reachability/HTTPRequest.h"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "base/Director.h"
+#include "base/Log.h"
+#include "base/Scheduler.h"
+#include "base/ScriptSupport.h"
+#include "network/HttpAsynConnection.h"
+#include "scripting/lua/LuaEngine.h"
+#include "scripting/lua/LuaStack.h"
+#include "scripting/lua/LuaValue.h"
+
+namespace kite {
+namespace extra {
+
+namespace {
+
+const char* orEmpty(const char* text)
+{
+    return text ? text : "";
+}
+
+std::string escape(CURL* handle, const std::string& text)
+{
+    char* escaped = curl_easy_escape(handle, text.data(), static_cast<int>(text.size()));
+    std::string result = escaped ? escaped : "";
+    curl_free(escaped);
+    return result;
+}
+
+} // namespace
+
+HTTPRequest* HTTPRequest::createWithUrlLua(int listener, const char* url, int method)
+{
+    auto* request = new HTTPRequest(listener);
+    request->initWithUrl(url, method);
+    request->autorelease();
+    return request;
+}
+
+HTTPRequest::HTTPRequest(int listener)
+    : _listener(listener)
+    , _curlState(0)
+    , _form(nullptr)
+    , _state(kKTHTTPRequestStateIdle)
+    , _errorCode(0)
+    , _hasPostData(false)
+    , _responseBuffer(nullptr)
+    , _responseDataLength(0)
+    , _responseBufferCapacity(0)
+    , _responseCode(0)
+    , _dltotal(0)
+    , _dlnow(0)
+    , _ultotal(0)
+    , _ulnow(0)
+{
+}
+
+HTTPRequest::~HTTPRequest()
+{
+    cleanup();
+    if (_listener) {
+        if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
+            engine->removeScriptHandler(_listener);
+        _listener = 0;
+    }
+}
+
+bool HTTPRequest::initWithUrl(const char* url, int method)
+{
+    _connection.reset(new network::HttpAsynConnection());
+    CURL* handle = _connection->handle();
+    _connection->setSrcURL(orEmpty(url));
+    if (handle) {
+        curl_easy_setopt(handle, CURLOPT_USERAGENT, "libcurl");
+        curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
+    }
+    _connection->setTimeouts(10, 10);
+    if (method == kKTHTTPRequestMethodPOST) {
+        _connection->setMethod("POST");
+        _connection->setBody("", 0);
+    }
+    _connection->onData = [this](const char* bytes, size_t length) { onWriteData(bytes, length); };
+    _connection->onHeaderLine = [this](const char* bytes, size_t length) { onWriteHeader(bytes, length); };
+    _connection->onProgress = [this](double dltotal, double dlnow, double ultotal, double ulnow) {
+        return onProgress(dltotal, dlnow, ultotal, ulnow);
+    };
+    return true;
+}
+
+void HTTPRequest::setRequestUrl(const char* url)
+{
+    _url = orEmpty(url);
+    if (_connection && _curlState.load() == 0)
+        _connection->setSrcURL(_url);
+}
+
+void HTTPRequest::addRequestHeader(const char* header)
+{
+    _headers.push_back(orEmpty(header));
+}
+
+void HTTPRequest::addPOSTValue(const char* key, const char* value)
+{
+    _postFields[orEmpty(key)] = orEmpty(value);
+}
+
+void HTTPRequest::setPOSTData(const char* data, size_t length)
+{
+    _postFields.clear();
+    if (length == 0)
+        length = data ? std::strlen(data) : 0;
+    if (length == 0 || !_connection || _curlState.load() != 0)
+        return;
+    _postData.assign(data, length);
+    _hasPostData = true;
+    _connection->setMethod("POST");
+    _connection->setBody(_postData.data(), _postData.size());
+}
+
+void HTTPRequest::addFormFile(const char* name, const char* filePath, const char* contentType)
+{
+    if (!_connection || !_connection->handle() || _curlState.load() != 0)
+        return;
+    if (!_form)
+        _form = curl_mime_init(_connection->handle());
+    curl_mimepart* part = curl_mime_addpart(_form);
+    curl_mime_name(part, orEmpty(name));
+    if (curl_mime_filedata(part, orEmpty(filePath)) != CURLE_OK)
+        log("HTTPRequest: form file %s cannot be read", orEmpty(filePath));
+    curl_mime_type(part, contentType ? contentType : "application/octet-stream");
+}
+
+void HTTPRequest::addFormContents(const char* name, const char* value)
+{
+    if (!_connection || !_connection->handle() || _curlState.load() != 0)
+        return;
+    if (!_form)
+        _form = curl_mime_init(_connection->handle());
+    curl_mimepart* part = curl_mime_addpart(_form);
+    curl_mime_name(part, orEmpty(name));
+    curl_mime_data(part, orEmpty(value), CURL_ZERO_TERMINATED);
+}
+
+void HTTPRequest::setCookieString(const char* cookie)
+{
+    _cookieHeader = orEmpty(cookie);
+    if (_connection && _connection->handle() && _curlState.load() == 0)
+        curl_easy_setopt(_connection->handle(), CURLOPT_COOKIE, _cookieHeader.c_str());
+}
+
+void HTTPRequest::setAcceptEncoding(int encoding)
+{
+    if (!_connection || !_connection->handle() || _curlState.load() != 0)
+        return;
+    const char* name = encoding == kKTHTTPRequestAcceptEncodingGzip
+        ? "gzip"
+        : (encoding == kKTHTTPRequestAcceptEncodingDeflate ? "deflate" : "identity");
+    curl_easy_setopt(_connection->handle(), CURLOPT_ACCEPT_ENCODING, name);
+}
+
+void HTTPRequest::setTimeout(int seconds)
+{
+    if (_connection && _curlState.load() == 0)
+        _connection->setTimeouts(seconds, seconds);
+}
+
+bool HTTPRequest::start()
+{
+    if (_curlState.load() != 0 || !_connection || getState() != kKTHTTPRequestStateIdle)
+        return false;
+    _state.store(kKTHTTPRequestStateInProgress, std::memory_order_release);
+    _curlState.store(1, std::memory_order_release);
+    retain();
+    std::thread(&HTTPRequest::requestCURL, this).detach();
+    Director::getInstance()->getScheduler()->schedulePerFrame([this](float dt) { update(dt); }, this, 0, false);
+    return true;
+}
+
+void HTTPRequest::cancel()
+{
+    int expected = kKTHTTPRequestStateIdle;
+    if (_state.compare_exchange_strong(expected, kKTHTTPRequestStateCancelled))
+        return;
+    expected = kKTHTTPRequestStateInProgress;
+    _state.compare_exchange_strong(expected, kKTHTTPRequestStateCancelled);
+}
+
+void HTTPRequest::requestCURL(HTTPRequest* request)
+{
+    request->onRequest();
+}
+
+void HTTPRequest::onRequest()
+{
+    CURL* handle = _connection->handle();
+    if (!_postFields.empty() && handle) {
+        std::string body;
+        for (const auto& field : _postFields)
+            body += escape(handle, field.first) + "=" + escape(handle, field.second) + "&";
+        _connection->setMethod("POST");
+        _connection->setBody(body.data(), body.size());
+    }
+    std::vector<network::HttpAsynConnection::Header> headers;
+    for (const std::string& line : _headers) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            headers.emplace_back(line, "");
+        else
+            headers.emplace_back(line.substr(0, colon), line.substr(colon + 1));
+    }
+    _connection->setHeaders(headers);
+    if (_form && handle)
+        curl_easy_setopt(handle, CURLOPT_MIMEPOST, _form);
+
+    const bool answered = _connection->startRequest();
+    long code = 0;
+    if (answered && handle)
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
+    _responseCode = static_cast<int>(code);
+    curl_slist* cookies = nullptr;
+    if (handle && curl_easy_getinfo(handle, CURLINFO_COOKIELIST, &cookies) == CURLE_OK && cookies) {
+        std::string text;
+        for (curl_slist* line = cookies; line; line = line->next)
+            text += std::string(line->data) + "\n";
+        _cookies = text;
+    }
+    curl_slist_free_all(cookies);
+    const int result = _connection->getResultCode();
+    _connection.reset();
+    if (_form) {
+        curl_mime_free(_form);
+        _form = nullptr;
+    }
+    _errorCode = result;
+    _errorMessage = result == CURLE_OK ? "" : curl_easy_strerror(static_cast<CURLcode>(result));
+    // A cancel already recorded stays: the listener hears "cancelled".
+    int expected = kKTHTTPRequestStateInProgress;
+    _state.compare_exchange_strong(expected, result == CURLE_OK ? kKTHTTPRequestStateCompleted : kKTHTTPRequestStateFailed,
+                                   std::memory_order_acq_rel);
+    _curlState.store(2, std::memory_order_release);
+}
+
+void HTTPRequest::onWriteData(const char* bytes, size_t length)
+{
+    const size_t needed = _responseDataLength + length + 1;
+    if (needed > _responseBufferCapacity) {
+        // Geometric growth: a large body costs a few copies, not one per 32 KiB.
+        size_t capacity = _responseBufferCapacity ? _responseBufferCapacity : 32768;
+        while (capacity < needed)
+            capacity *= 2;
+        auto* grown = static_cast<char*>(std::realloc(_responseBuffer, capacity));
+        if (!grown)
+            return;
+        _responseBuffer = grown;
+        _responseBufferCapacity = capacity;
+    }
+    std::memcpy(_responseBuffer + _responseDataLength, bytes, length);
+    _responseDataLength += length;
+    _responseBuffer[_responseDataLength] = '\0';
+}
+
+void HTTPRequest::onWriteHeader(const char* bytes, size_t length)
+{
+    const std::string line(bytes, length);
+    _responseHeaders.push_back(line.substr(0, line.find('\0')));
+}
+
+bool HTTPRequest::onProgress(double dltotal, double dlnow, double ultotal, double ulnow)
+{
+    _dltotal.store(dltotal);
+    _dlnow.store(dlnow);
+    _ultotal.store(ultotal);
+    _ulnow.store(ulnow);
+    return getState() != kKTHTTPRequestStateCancelled;
+}
+
+std::string HTTPRequest::getResponseHeadersString() const
+{
+    std::string text;
+    for (const std::string& line : _responseHeaders)
+        text += line;
+    return text;
+}
+
+std::string HTTPRequest::getResponseString() const
+{
+    return _responseBuffer ? std::string(_responseBuffer) : std::string();
+}
+
+size_t HTTPRequest::saveResponseData(const char* path)
+{
+    FILE* file = std::fopen(orEmpty(path), "wb");
+    if (!file) {
+        log("HTTPRequest: cannot write %s", orEmpty(path));
+        return 0;
+    }
+    const size_t written = _responseDataLength ? std::fwrite(_responseBuffer, 1, _responseDataLength, file) : 0;
+    std::fclose(file);
+    return written;
+}
+
+void HTTPRequest::callListener(const char* name)
+{
+    if (!_listener)
+        return;
+    auto* engine = dynamic_cast<LuaEngine*>(ScriptEngineManager::getInstance()->getScriptEngine());
+    if (!engine)
+        return;
+    LuaValueDict event;
+    event["name"] = LuaValue::stringValue(name);
+    if (std::strcmp(name, "progress") == 0) {
+        event["total"] = LuaValue::intValue(static_cast<int>(_dltotal.load()));
+        event["dltotal"] = LuaValue::intValue(static_cast<int>(_dlnow.load()));
+    }
+    event["request"] = LuaValue::ktobjectValue(this, "HTTPRequest");
+    LuaStack* stack = engine->getLuaStack();
+    stack->clean();
+    stack->pushLuaValueDict(event);
+    stack->executeFunctionByHandler(_listener, 1);
+}
+
+void HTTPRequest::update(float dt)
+{
+    (void)dt;
+    const int state = getState();
+    if (state == kKTHTTPRequestStateInProgress) {
+        callListener("progress");
+        return;
+    }
+    // A cancelled transfer is reported once its thread has let go of the
+    // response fields, which the listener may read.
+    if (state == kKTHTTPRequestStateCancelled && _curlState.load(std::memory_order_acquire) == 1)
+        return;
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    scheduler->unscheduleAllForTarget(this);
+    if (_curlState.load(std::memory_order_acquire) != 0)
+        scheduler->schedulePerFrame([this](float delta) { checkCURLState(delta); }, this, 0, false);
+    const char* name = state == kKTHTTPRequestStateCompleted
+        ? "completed"
+        : (state == kKTHTTPRequestStateCancelled ? "cancelled"
+                                                 : (state == kKTHTTPRequestStateFailed ? "failed" : "unknown"));
+    callListener(name);
+}
+
+void HTTPRequest::checkCURLState(float dt)
+{
+    (void)dt;
+    if (_curlState.load(std::memory_order_acquire) != 2)
+        return;
+    Director::getInstance()->getScheduler()->unscheduleAllForTarget(this);
+    release();
+}
+
+void HTTPRequest::cleanup()
+{
+    // The transfer thread owns the handle and buffers while it runs.
+    if (_curlState.load(std::memory_order_acquire) == 1)
+        return;
+    _state.store(kKTHTTPRequestStateCleared, std::memory_order_release);
+    _postData.clear();
+    std::free(_responseBuffer);
+    _responseBuffer = nullptr;
+    _responseDataLength = 0;
+    _responseBufferCapacity = 0;
+    if (_form) {
+        curl_mime_free(_form);
+        _form = nullptr;
+    }
+    _connection.reset();
+}
+
+} // namespace extra
+} // namespace kite

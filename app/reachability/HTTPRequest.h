@@ -1,0 +1,115 @@
+#pragma once
+// One HTTP or HTTPS request of the scripts, on the engine's transfer layer
+// (kite::network::HttpAsynConnection): the transfer runs on a detached thread;
+// a per-frame update on the main thread reports progress and then exactly one
+// final event to the Lua listener.
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Ref.h"
+
+typedef struct curl_mime curl_mime;
+
+namespace kite {
+namespace network {
+class HttpAsynConnection;
+}
+
+namespace extra {
+
+enum
+{
+    kKTHTTPRequestMethodGET = 0,
+    kKTHTTPRequestMethodPOST = 1,
+    kKTHTTPRequestAcceptEncodingIdentity = 0,
+    kKTHTTPRequestAcceptEncodingGzip = 1,
+    kKTHTTPRequestAcceptEncodingDeflate = 2,
+    kKTHTTPRequestStateIdle = 0,
+    kKTHTTPRequestStateCleared = 1,
+    kKTHTTPRequestStateInProgress = 2,
+    kKTHTTPRequestStateCompleted = 3,
+    kKTHTTPRequestStateCancelled = 4,
+    kKTHTTPRequestStateFailed = 5,
+};
+
+class HTTPRequest : public Ref
+{
+public:
+    static HTTPRequest* createWithUrlLua(int listener, const char* url, int method);
+    ~HTTPRequest() override;
+
+    bool initWithUrl(const char* url, int method);
+    void setRequestUrl(const char* url);
+    std::string getRequestUrl() const { return _url; }
+    void addRequestHeader(const char* header);
+    void addPOSTValue(const char* key, const char* value);
+    void setPOSTData(const char* data, size_t length);
+    void addFormFile(const char* name, const char* filePath, const char* contentType);
+    void addFormContents(const char* name, const char* value);
+    void setCookieString(const char* cookie);
+    std::string getCookieString() const { return _cookies; }
+    void setAcceptEncoding(int encoding);
+    void setTimeout(int seconds);
+
+    // False, with nothing started, for a second start or one after cleanup.
+    bool start();
+    void cancel();
+
+    int getState() const { return _state.load(std::memory_order_acquire); }
+    int getResponseStatusCode() const { return _responseCode; }
+    std::string getResponseHeadersString() const;
+    std::string getResponseString() const;
+    const char* getResponseData() const { return _responseBuffer; }
+    int getResponseDataLength() const { return static_cast<int>(_responseDataLength); }
+    int getErrorCode() const { return _errorCode; }
+    std::string getErrorMessage() const { return _errorMessage; }
+    // Bytes written; 0 when the file cannot be opened.
+    size_t saveResponseData(const char* path);
+
+    virtual void update(float dt);
+    void checkCURLState(float dt);
+    void cleanup();
+
+    int getListener() const { return _listener; }
+
+private:
+    explicit HTTPRequest(int listener);
+
+    static void requestCURL(HTTPRequest* request);
+    void onRequest();
+    void onWriteData(const char* bytes, size_t length);
+    void onWriteHeader(const char* bytes, size_t length);
+    bool onProgress(double dltotal, double dlnow, double ultotal, double ulnow);
+    void callListener(const char* name);
+
+    std::string _url;
+    int _listener;
+    std::atomic<int> _curlState;
+    std::unique_ptr<network::HttpAsynConnection> _connection;
+    curl_mime* _form;
+    std::atomic<int> _state;
+    int _errorCode;
+    std::string _errorMessage;
+    std::map<std::string, std::string> _postFields;
+    std::vector<std::string> _headers;
+    std::string _postData;
+    bool _hasPostData;
+    std::vector<std::string> _responseHeaders;
+    char* _responseBuffer;
+    size_t _responseDataLength;
+    size_t _responseBufferCapacity;
+    int _responseCode;
+    std::string _cookies;
+    std::string _cookieHeader;
+    std::atomic<double> _dltotal;
+    std::atomic<double> _dlnow;
+    std::atomic<double> _ultotal;
+    std::atomic<double> _ulnow;
+};
+
+} // namespace extra
+} // namespace kite

@@ -1,0 +1,172 @@
+#include "network/HttpClient.h"
+
+#include <strings.h>
+
+#include <new>
+#include <thread>
+
+#include "base/Director.h"
+#include "base/Scheduler.h"
+#include "network/HttpAsynConnection.h"
+#include "network/HttpCookie.h"
+#include "network/HttpRequest.h"
+#include "network/HttpResponse.h"
+
+namespace kite {
+namespace network {
+
+namespace {
+
+HttpClient* s_pHttpClient = nullptr;
+std::string s_cookieFilename;
+std::string s_sslCaFilename;
+HttpCookie* s_cookie = nullptr;
+Scheduler* s_scheduler = nullptr;
+
+const char* methodText(HttpRequest::Type type)
+{
+    switch (type) {
+    case HttpRequest::Type::GET:
+        return "GET";
+    case HttpRequest::Type::POST:
+        return "POST";
+    case HttpRequest::Type::PUT:
+        return "PUT";
+    case HttpRequest::Type::DELETE:
+        return "DELETE";
+    default:
+        return "";
+    }
+}
+
+} // namespace
+
+// One exchange on the request thread. errorBuffer is unused: libcurl's whole
+// text goes into the response.
+void processResponse(HttpResponse* response, char* errorBuffer)
+{
+    (void)errorBuffer;
+    HttpRequest* request = response->getHttpRequest();
+    const HttpRequest::Type type = request->getRequestType();
+    HttpAsynConnection connection;
+    connection.setSrcURL(request->getUrl());
+    connection.setMethod(methodText(type));
+    // The connect time-out also ends an exchange that stalls that long, as
+    // the platform loader's time-out interval does; a long transfer that
+    // keeps moving is not cut.
+    const int timeout = HttpClient::getInstance()->getTimeoutForConnect();
+    connection.setTimeouts(timeout, 0);
+    connection.setStallTimeout(timeout);
+
+    std::vector<HttpAsynConnection::Header> headers;
+    for (const std::string& line : request->getHeaders()) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            headers.emplace_back(line, line);
+        else
+            headers.emplace_back(line.substr(0, colon), line.substr(colon + 1));
+    }
+    if (type == HttpRequest::Type::PUT)
+        headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    if (!s_cookieFilename.empty() && s_cookie) {
+        const std::string cookie = s_cookie->getCookieHeader(request->getUrl());
+        if (!cookie.empty())
+            headers.emplace_back("Cookie", " " + cookie);
+    }
+    connection.setHeaders(headers);
+    if (type == HttpRequest::Type::POST || type == HttpRequest::Type::PUT)
+        connection.setBody(request->getRequestData(), static_cast<size_t>(request->getRequestDataSize()));
+    connection.setSslFile(s_sslCaFilename);
+
+    if (!connection.startRequest()) {
+        response->setResponseCode(-1);
+        response->setSucceed(false);
+        response->setErrorBuffer(connection.getConnError().c_str());
+        return;
+    }
+    response->setResponseCode(connection.getResponseCode());
+    std::string headerText = "HTTP/1.1 " + std::to_string(connection.getResponseCode()) + " "
+        + connection.getStatusString() + "\n";
+    for (const HttpAsynConnection::Header& field : connection.getResponseHeader()) {
+        headerText += field.first + ": " + field.second + "\n";
+        if (!s_cookieFilename.empty() && s_cookie && strcasecmp(field.first.c_str(), "Set-Cookie") == 0)
+            s_cookie->addSetCookie(request->getUrl(), field.second);
+    }
+    headerText.pop_back();
+    response->getResponseHeader()->insert(response->getResponseHeader()->end(), headerText.begin(), headerText.end());
+    const std::vector<char>& body = connection.getResponseData();
+    response->getResponseData()->insert(response->getResponseData()->end(), body.begin(), body.end());
+    response->setSucceed(true);
+}
+
+HttpClient* HttpClient::getInstance()
+{
+    if (!s_pHttpClient)
+        s_pHttpClient = new (std::nothrow) HttpClient();
+    return s_pHttpClient;
+}
+
+void HttpClient::setCookieFileName(const std::string& fileName)
+{
+    s_cookieFilename = fileName;
+    if (fileName.empty())
+        return;
+    if (!s_cookie)
+        s_cookie = new HttpCookie();
+    s_cookie->setCookieFileName(fileName);
+}
+
+void HttpClient::setSslCaFilename(const std::string& fileName)
+{
+    s_sslCaFilename = fileName;
+}
+
+HttpCookie* HttpClient::getCookie()
+{
+    return s_cookieFilename.empty() ? nullptr : s_cookie;
+}
+
+HttpClient::HttpClient()
+    : _timeoutForConnect(30)
+    , _timeoutForRead(60)
+{
+}
+
+HttpClient::~HttpClient()
+{
+    s_pHttpClient = nullptr;
+    if (!s_cookieFilename.empty() && s_cookie)
+        s_cookie->writeFile();
+}
+
+void HttpClient::sendImmediate(HttpRequest* request)
+{
+    if (!request)
+        return;
+    // Taken here, on the main thread, so that request threads never make the Director.
+    s_scheduler = Director::getInstance()->getScheduler();
+    request->retain();
+    auto* response = new (std::nothrow) HttpResponse(request);
+    if (!response) {
+        request->release();
+        return;
+    }
+    std::thread(&HttpClient::networkThreadAlone, this, request, response).detach();
+}
+
+void HttpClient::networkThreadAlone(HttpRequest* request, HttpResponse* response)
+{
+    char errorBuffer[256] = {};
+    processResponse(response, errorBuffer);
+    s_scheduler->performFunctionInKiteThread([this, request, response] {
+        if (const HttpRequest::ktHttpRequestCallback& callback = request->getCallback())
+            callback(this, response);
+        else if (request->getTarget() && request->getSelector())
+            (request->getTarget()->*request->getSelector())(this, response);
+        response->release();
+        request->release();
+    });
+}
+
+} // namespace network
+} // namespace kite

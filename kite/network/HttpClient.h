@@ -1,0 +1,50 @@
+#pragma once
+// The engine's HTTP client: each request runs on a detached thread of its own
+// (HttpAsynConnection) and its response reaches the request's callback on the
+// main thread through the Director's scheduler, in the order exchanges end.
+
+#include <string>
+
+namespace kite {
+namespace network {
+
+class HttpCookie;
+class HttpRequest;
+class HttpResponse;
+
+class HttpClient
+{
+public:
+    static HttpClient* getInstance();
+
+    // Main thread; returns at once. A null request does nothing.
+    void sendImmediate(HttpRequest* request);
+
+    void setTimeoutForConnect(int value) { _timeoutForConnect = value; }
+    int getTimeoutForConnect() const { return _timeoutForConnect; }
+    // Held for callers; the transfer applies the connect time-out only, as
+    // the time allowed for the whole exchange.
+    void setTimeoutForRead(int value) { _timeoutForRead = value; }
+    int getTimeoutForRead() const { return _timeoutForRead; }
+
+    // Set before the first exchange, if at all. A cookie-file name turns the
+    // cookie store on (written when the client goes); a CA-certificate file
+    // becomes the only trust anchor of HTTPS servers.
+    static void setCookieFileName(const std::string& fileName);
+    static void setSslCaFilename(const std::string& fileName);
+    // The store, when a cookie-file name is set; else null.
+    static HttpCookie* getCookie();
+
+    void networkThreadAlone(HttpRequest* request, HttpResponse* response);
+
+    virtual ~HttpClient();
+
+private:
+    HttpClient();
+
+    int _timeoutForConnect;
+    int _timeoutForRead;
+};
+
+} // namespace network
+} // namespace kite

@@ -1,0 +1,147 @@
+#pragma once
+// The engine's WebSocket client over libwebsockets. Each socket has a network
+// thread of its own; messages cross between it and the main thread through two
+// queues, each under its own lock, and the main thread hands the delegate at
+// most one message a frame (through the Director's scheduler). Every delegate
+// call happens on the main thread.
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct lws;
+struct lws_context;
+struct lws_protocols;
+
+namespace kite {
+namespace network {
+
+class WsThreadHelper;
+class WsMessage;
+
+class WebSocket
+{
+public:
+    struct Data
+    {
+        Data()
+            : bytes(nullptr)
+            , len(0)
+            , issued(0)
+            , isBinary(false)
+        {
+        }
+        char* bytes;
+        ssize_t len;
+        ssize_t issued; // bytes already written, for sending
+        bool isBinary;
+    };
+
+    enum class ErrorCode
+    {
+        TIME_OUT,
+        CONNECTION_FAILURE,
+        UNKNOWN,
+    };
+
+    enum class State
+    {
+        CONNECTING,
+        OPEN,
+        CLOSING,
+        CLOSED,
+    };
+
+    class Delegate
+    {
+    public:
+        virtual ~Delegate() {}
+        virtual void onOpen(WebSocket* ws) = 0;
+        virtual void onMessage(WebSocket* ws, const Data& data) = 0;
+        virtual void onClose(WebSocket* ws) = 0;
+        virtual void onError(WebSocket* ws, const ErrorCode& error) = 0;
+    };
+
+    // Outgoing messages go out in fragments of at most this many bytes.
+    static const ssize_t kFragmentSize = 2048;
+    // An incoming frame longer than this is refused: error, then close.
+    static const ssize_t kMaxFrameSize = 16 * 1024 * 1024;
+
+    WebSocket();
+    virtual ~WebSocket();
+
+    // "ws://host[:port][/path]" or "wss://..." (TLS, peer and host verified);
+    // without a port, 80 for ws and 443 for wss. False, with nothing started,
+    // when the URL names no host or a port outside 1 to 65535.
+    bool init(const Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols = nullptr);
+
+    // Queued for the network thread while the socket is open; dropped otherwise.
+    void send(const std::string& message);
+    void send(const unsigned char* binaryMsg, unsigned int len);
+
+    // Closes the connection; the delegate hears onClose before this returns.
+    // Nothing happens once the socket is closing or closed.
+    void close();
+
+    State getReadyState() const { return static_cast<State>(_readyState.load()); }
+
+    // Splits a URL as init does; false when it names no host or a bad port.
+    static bool parseUrl(const std::string& url, std::string* host, unsigned int* port, std::string* path,
+                         bool* secure);
+
+    // The parsed URL and the protocol names (for tests).
+    const std::string& getHost() const { return _host; }
+    unsigned int getPort() const { return _port; }
+    const std::string& getPath() const { return _path; }
+    std::vector<std::string> getProtocolNames() const;
+
+    // Network thread.
+    virtual void onSubThreadStarted();
+    virtual int onSubThreadLoop();
+    virtual void onSubThreadEnded();
+    // Main thread: one message from the network thread.
+    virtual void onUIThreadReceiveMessage(WsMessage* msg);
+
+    int onSocketCallback(lws* wsi, int reason, void* user, void* in, ssize_t len);
+
+private:
+    friend class WsThreadHelper;
+
+    void setState(State state) { _readyState.store(static_cast<int>(state)); }
+    // The network thread's changes: only from the given state, so that a
+    // close() on the main thread is never overwritten.
+    bool changeState(State from, State to)
+    {
+        int expected = static_cast<int>(from);
+        return _readyState.compare_exchange_strong(expected, static_cast<int>(to));
+    }
+    void queueToUIThread(unsigned int what, Data* data = nullptr);
+    void receive(lws* wsi, const char* in, size_t len);
+    void writeNextFragment(lws* wsi);
+    void wakeNetworkThread();
+    void destroyContext();
+
+    std::atomic<int> _readyState;
+    std::string _host;
+    unsigned int _port;
+    std::string _path;
+
+    ssize_t _pendingFrameDataLen;
+    ssize_t _currentDataLen;
+    char* _currentData;
+
+    WsThreadHelper* _wsHelper;
+    lws* _wsInstance;
+    lws_context* _wsContext;
+    // Guards _wsContext between the main thread's wake-ups and its destruction.
+    std::mutex _contextMutex;
+    Delegate* _delegate;
+    int _SSLConnection;
+    lws_protocols* _wsProtocols;
+    bool _errorQueued;
+    bool _receiveRefused;
+};
+
+} // namespace network
+} // namespace kite

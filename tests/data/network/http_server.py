@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+# Loopback HTTP(S) server for the network tests: prints its port, then serves
+# until stdin closes. Usage: http_server.py [certfile keyfile]
+import http.server, socketserver, ssl, sys, threading, time
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, code, body, headers=()):
+        self.send_response(code)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def handle_any(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length else b""
+        path = self.path
+        if path.startswith("/status/"):
+            self.reply(int(path[8:]), b"status body")
+        elif path == "/redirect":
+            self.reply(302, b"", [("Location", "/echo")])
+        elif path == "/redirect-ftp":
+            self.reply(302, b"", [("Location", "ftp://127.0.0.1/x")])
+        elif path.startswith("/big/"):
+            n = int(path[5:])
+            self.reply(200, bytes((i * 7) % 251 for i in range(n)))
+        elif path == "/zero":
+            self.reply(200, b"ab\x00cd")
+        elif path == "/slow":
+            time.sleep(4)
+            self.reply(200, b"late")
+        elif path == "/cookies/set":
+            self.reply(200, b"set", [("Set-Cookie", "a=1; Path=/"), ("Set-Cookie", "b=2; Path=/; Secure"),
+                                     ("Set-Cookie", "evil=1; Domain=example.com")])
+        elif path == "/malformed":
+            self.wfile.write(b"THIS IS NOT HTTP\r\n\r\n")
+            self.wfile.flush()
+            self.close_connection = True
+        else:
+            text = "%s %s\n" % (self.command, path)
+            for name, value in self.headers.items():
+                text += "%s: %s\n" % (name, value)
+            self.reply(200, text.encode() + b"\n" + body, [("X-First", "1"), ("X-Second", "2")])
+
+    do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = handle_any
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+server = Server(("127.0.0.1", 0), Handler)
+if len(sys.argv) == 3:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[1], sys.argv[2])
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+print(server.server_address[1], flush=True)
+threading.Thread(target=server.serve_forever, daemon=True).start()
+sys.stdin.read()

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+# Loopback WebSocket server for the network tests, written from the protocol
+# (no library): prints its port, logs "opcode fin length" of every frame it
+# receives to the file given, and answers by path:
+#   /echo      echoes each received frame back as one frame of the same opcode
+#   /burst     on connect sends three text frames at once
+#   /close     on connect sends a close frame
+#   /malformed on connect sends a frame with a reserved opcode
+#   /fragments on connect sends one message as two frames ("hel", "lo")
+# Serves until stdin closes. Usage: ws_server.py logfile [certfile keyfile]
+import base64, hashlib, socket, ssl, struct, sys, threading
+
+GUID = b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
+log_lock = threading.Lock()
+
+
+def frame(opcode, payload, fin=True):
+    head = bytes([(0x80 if fin else 0) | opcode])
+    n = len(payload)
+    if n < 126:
+        head += bytes([n])
+    elif n < 65536:
+        head += bytes([126]) + struct.pack("!H", n)
+    else:
+        head += bytes([127]) + struct.pack("!Q", n)
+    return head + payload
+
+
+def read_exact(conn, n):
+    data = b""
+    while len(data) < n:
+        chunk = conn.recv(n - len(data))
+        if not chunk:
+            raise EOFError
+        data += chunk
+    return data
+
+
+def serve(conn, log):
+    request = b""
+    while b"\r\n\r\n" not in request:
+        chunk = conn.recv(4096)
+        if not chunk:
+            return
+        request += chunk
+    lines = request.decode("latin-1").split("\r\n")
+    path = lines[0].split(" ")[1]
+    headers = {}
+    for line in lines[1:]:
+        if ":" in line:
+            name, value = line.split(":", 1)
+            headers[name.strip().lower()] = value.strip()
+    accept = base64.b64encode(hashlib.sha1(headers["sec-websocket-key"].encode() + GUID).digest()).decode()
+    reply = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+    reply += "Sec-WebSocket-Accept: %s\r\n" % accept
+    if "sec-websocket-protocol" in headers:
+        reply += "Sec-WebSocket-Protocol: %s\r\n" % headers["sec-websocket-protocol"].split(",")[0].strip()
+    conn.sendall((reply + "\r\n").encode())
+    if path == "/burst":
+        conn.sendall(frame(1, b"one") + frame(1, b"two") + frame(1, b"three"))
+    elif path == "/close":
+        conn.sendall(frame(8, struct.pack("!H", 1000)))
+    elif path == "/malformed":
+        conn.sendall(bytes([0x83, 3]) + b"bad")
+    elif path == "/fragments":
+        conn.sendall(frame(1, b"hel", fin=False) + frame(0, b"lo"))
+    while True:
+        b0, b1 = read_exact(conn, 2)
+        opcode, fin, n = b0 & 0x0F, b0 >> 7, b1 & 0x7F
+        if n == 126:
+            n = struct.unpack("!H", read_exact(conn, 2))[0]
+        elif n == 127:
+            n = struct.unpack("!Q", read_exact(conn, 8))[0]
+        mask = read_exact(conn, 4) if b1 & 0x80 else b"\0\0\0\0"
+        payload = bytes(c ^ mask[i % 4] for i, c in enumerate(read_exact(conn, n)))
+        with log_lock:
+            log.write("%d %d %d\n" % (opcode, fin, n))
+            log.flush()
+        if opcode == 8:
+            conn.sendall(frame(8, payload[:2]))
+            return
+        if path == "/echo" and opcode in (0, 1, 2):
+            conn.sendall(frame(opcode, payload, fin=bool(fin)))
+
+
+def client(conn, log):
+    try:
+        if len(sys.argv) == 4:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(sys.argv[2], sys.argv[3])
+            conn = context.wrap_socket(conn, server_side=True)
+        serve(conn, log)
+    except (EOFError, OSError, KeyError, IndexError, ssl.SSLError):
+        pass
+    finally:
+        conn.close()
+
+
+log = open(sys.argv[1], "w")
+listener = socket.socket()
+listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+listener.bind(("127.0.0.1", 0))
+listener.listen(16)
+print(listener.getsockname()[1], flush=True)
+
+
+def accept_loop():
+    while True:
+        conn, _ = listener.accept()
+        threading.Thread(target=client, args=(conn, log), daemon=True).start()
+
+
+threading.Thread(target=accept_loop, daemon=True).start()
+sys.stdin.read()

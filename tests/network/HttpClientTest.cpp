@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/Director.h"
+#include "base/Scheduler.h"
+#include "network/HttpAsynConnection.h"
+#include "network/HttpClient.h"
+#include "network/HttpCookie.h"
+#include "network/HttpRequest.h"
+#include "network/HttpResponse.h"
+#include "network/LoopbackServer.h"
+
+using kite::network::HttpAsynConnection;
+using kite::network::HttpClient;
+using kite::network::HttpRequest;
+using kite::network::HttpResponse;
+using kite::test::LoopbackServer;
+
+namespace {
+
+struct Result
+{
+    bool called = false;
+    bool succeeded = false;
+    long long code = 0;
+    std::string header;
+    std::string body;
+    std::string error;
+};
+
+// Sends the request and runs frames until its callback has run (the deadline
+// only bounds a failing run).
+Result exchange(HttpRequest* request)
+{
+    Result result;
+    request->setResponseCallback([&result](HttpClient*, HttpResponse* response) {
+        result.called = true;
+        result.succeeded = response->isSucceed();
+        result.code = response->getResponseCode();
+        result.header.assign(response->getResponseHeader()->begin(), response->getResponseHeader()->end());
+        result.body.assign(response->getResponseData()->begin(), response->getResponseData()->end());
+        result.error = response->getErrorBuffer();
+    });
+    kite::Scheduler* scheduler = kite::Director::getInstance()->getScheduler();
+    HttpClient::getInstance()->sendImmediate(request);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!result.called && std::chrono::steady_clock::now() < deadline) {
+        scheduler->update(1.0f / 60);
+        usleep(2000);
+    }
+    return result;
+}
+
+Result exchange(HttpRequest::Type type, const std::string& url, const std::vector<std::string>& headers = {},
+                const std::string& data = "")
+{
+    auto* request = new HttpRequest();
+    request->setRequestType(type);
+    request->setUrl(url);
+    request->setHeaders(headers);
+    request->setRequestData(data.data(), data.size());
+    Result result = exchange(request);
+    request->release();
+    return result;
+}
+
+int closedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+class HttpClientTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_server = new LoopbackServer("http_server.py", {}); }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+    }
+    static std::string url(const std::string& path) { return s_server->url("http", path); }
+    static LoopbackServer* s_server;
+};
+
+LoopbackServer* HttpClientTest::s_server = nullptr;
+
+} // namespace
+
+TEST_F(HttpClientTest, MethodsSendTheirBodiesAndHeaders)
+{
+    struct Case
+    {
+        HttpRequest::Type type;
+        const char* method;
+        bool bodySent;
+    };
+    const Case cases[] = {
+        {HttpRequest::Type::GET, "GET", false},
+        {HttpRequest::Type::POST, "POST", true},
+        {HttpRequest::Type::PUT, "PUT", true},
+        {HttpRequest::Type::DELETE, "DELETE", false},
+        {HttpRequest::Type::UNKNOWN, "GET", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        const Result r = exchange(c.type, url("/echo"), {"X-Plain:tight", "X-Spaced: loose"}, "payload=1");
+        ASSERT_TRUE(r.called);
+        EXPECT_TRUE(r.succeeded);
+        EXPECT_EQ(200, r.code);
+        EXPECT_EQ(0u, r.body.find(std::string(c.method) + " /echo\n")) << r.body;
+        EXPECT_NE(std::string::npos, r.body.find("X-Plain: tight\n"));
+        EXPECT_NE(std::string::npos, r.body.find("X-Spaced: loose\n"));
+        EXPECT_EQ(c.bodySent, r.body.find("\n\npayload=1") != std::string::npos) << r.body;
+        EXPECT_EQ(0u, r.header.find("HTTP/1.1 200 OK\n"));
+        // Fields in the order the server sent them; no final newline.
+        EXPECT_LT(r.header.find("X-First: 1"), r.header.find("X-Second: 2"));
+        EXPECT_NE('\n', r.header.back());
+    }
+}
+
+TEST_F(HttpClientTest, PutReplacesTheContentType)
+{
+    const Result r = exchange(HttpRequest::Type::PUT, url("/echo"), {"Content-Type: text/plain"}, "x");
+    EXPECT_NE(std::string::npos, r.body.find("Content-Type: application/x-www-form-urlencoded\n")) << r.body;
+    EXPECT_EQ(std::string::npos, r.body.find("text/plain"));
+}
+
+TEST_F(HttpClientTest, ErrorStatusIsAnAnswerWithItsBody)
+{
+    const Result r = exchange(HttpRequest::Type::GET, url("/status/404"));
+    EXPECT_TRUE(r.succeeded);
+    EXPECT_EQ(404, r.code);
+    EXPECT_EQ(0u, r.header.find("HTTP/1.1 404 Not Found\n"));
+    EXPECT_EQ("status body", r.body);
+}
+
+TEST_F(HttpClientTest, FailedExchangesGiveTheErrorResult)
+{
+    const std::string urls[] = {
+        "http://127.0.0.1:" + std::to_string(closedPort()) + "/",
+        "http://bad host/",
+        url("/malformed"),
+        "ftp://127.0.0.1/file",
+        url("/redirect-ftp"),
+    };
+    for (const std::string& u : urls) {
+        SCOPED_TRACE(u);
+        const Result r = exchange(HttpRequest::Type::GET, u);
+        ASSERT_TRUE(r.called);
+        EXPECT_FALSE(r.succeeded);
+        EXPECT_EQ(-1, r.code);
+        EXPECT_FALSE(r.error.empty());
+        EXPECT_TRUE(r.header.empty());
+        EXPECT_TRUE(r.body.empty());
+    }
+}
+
+TEST_F(HttpClientTest, RedirectsAreFollowedAndBigBodiesArriveWhole)
+{
+    const Result redirected = exchange(HttpRequest::Type::GET, url("/redirect"));
+    EXPECT_EQ(200, redirected.code);
+    EXPECT_EQ(0u, redirected.body.find("GET /echo\n"));
+    EXPECT_EQ(0u, redirected.header.find("HTTP/1.1 200 OK"));
+
+    const Result big = exchange(HttpRequest::Type::GET, url("/big/3000000"));
+    ASSERT_EQ(3000000u, big.body.size());
+    bool same = true;
+    for (size_t i = 0; i < big.body.size() && same; ++i)
+        same = static_cast<unsigned char>(big.body[i]) == (i * 7) % 251;
+    EXPECT_TRUE(same);
+}
+
+TEST_F(HttpClientTest, ConnectTimeOutEndsASlowExchange)
+{
+    HttpClient* client = HttpClient::getInstance();
+    const int saved = client->getTimeoutForConnect();
+    client->setTimeoutForConnect(1);
+    const Result r = exchange(HttpRequest::Type::GET, url("/slow"));
+    client->setTimeoutForConnect(saved);
+    EXPECT_FALSE(r.succeeded);
+    EXPECT_EQ(-1, r.code);
+    EXPECT_NE(std::string::npos, r.error.find("Timeout")) << r.error;
+}
+
+TEST_F(HttpClientTest, RequestWithoutCallbackIsReleased)
+{
+    auto* request = new HttpRequest();
+    request->setUrl(url("/echo"));
+    request->retain();
+    HttpClient::getInstance()->sendImmediate(request);
+    kite::Scheduler* scheduler = kite::Director::getInstance()->getScheduler();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (request->getReferenceCount() > 2 && std::chrono::steady_clock::now() < deadline) {
+        scheduler->update(1.0f / 60);
+        usleep(2000);
+    }
+    EXPECT_EQ(2u, request->getReferenceCount());
+    request->release();
+    request->release();
+}
+
+TEST(HttpAsynConnectionTest, StatusTextAndResponseError)
+{
+    EXPECT_STREQ("OK", HttpAsynConnection::reasonPhrase(200));
+    EXPECT_STREQ("Not Found", HttpAsynConnection::reasonPhrase(404));
+    EXPECT_EQ("http://host/path", HttpAsynConnection::loggableURL("http://user:secret@host/path?token=1#x"));
+}
+
+TEST_F(HttpClientTest, CookiesMakeARoundTrip)
+{
+    char folder[] = "/tmp/kite-client-cookie-XXXXXX";
+    const std::string dir = mkdtemp(folder);
+    const std::string file = dir + "/cookies.txt";
+    HttpClient::setCookieFileName(file);
+    const Result set = exchange(HttpRequest::Type::GET, url("/cookies/set"));
+    const Result echoed = exchange(HttpRequest::Type::GET, url("/echo"));
+    kite::network::HttpCookie* store = HttpClient::getCookie();
+    ASSERT_NE(nullptr, store);
+    ASSERT_TRUE(store->writeFile());
+    HttpClient::setCookieFileName("");
+    EXPECT_EQ(nullptr, HttpClient::getCookie());
+    const Result after = exchange(HttpRequest::Type::GET, url("/echo"));
+
+    EXPECT_EQ(200, set.code);
+    // The secure cookie stays off plain http; one for a foreign domain is refused.
+    EXPECT_NE(std::string::npos, echoed.body.find("Cookie: a=1\n")) << echoed.body;
+    EXPECT_EQ(std::string::npos, echoed.body.find("b=2"));
+    EXPECT_EQ(std::string::npos, echoed.body.find("evil"));
+    EXPECT_EQ(std::string::npos, after.body.find("Cookie:"));
+    std::ifstream in(file);
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    ASSERT_EQ(7u, lines.size());
+    EXPECT_EQ("# Netscape HTTP Cookie File", lines[0]);
+    EXPECT_EQ("127.0.0.1\tFALSE\t/\tFALSE\t0\ta\t1", lines[5]);
+    EXPECT_EQ("127.0.0.1\tFALSE\t/\tTRUE\t0\tb\t2", lines[6]);
+    std::remove(file.c_str());
+    rmdir(dir.c_str());
+}
