@@ -2,7 +2,6 @@
 
 #include "base/Base64.h"
 #include "base/Director.h"
-#include "base/ZipUtils.h"
 #include "platform/FileUtils.h"
 
 #include <algorithm>
@@ -11,6 +10,9 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
+
+#include <zlib.h>
 
 namespace kite {
 
@@ -70,6 +72,35 @@ bool staysInside(const std::string& source)
         start = end + 1;
     }
     return true;
+}
+
+// Inflates a zlib or gzip stream (told apart by its header) keeping at most
+// limit bytes: a layer never needs more, so what a stream makes beyond them
+// is never stored. False for a corrupt or truncated stream.
+bool inflateAtMost(const unsigned char* in, size_t inLength, size_t limit, std::vector<unsigned char>& out)
+{
+    z_stream stream {};
+    if (inflateInit2(&stream, 15 + 32) != Z_OK)
+        return false;
+    out.assign(limit, 0);
+    stream.next_in = const_cast<unsigned char*>(in);
+    stream.avail_in = static_cast<uInt>(std::min<size_t>(inLength, 0xFFFFFFFFu));
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(limit);
+    int status = Z_OK;
+    while (status == Z_OK && stream.avail_out > 0)
+        status = inflate(&stream, Z_NO_FLUSH);
+    out.resize(limit - stream.avail_out);
+    // The rest of the stream is still checked (a corrupt stream is refused
+    // as a whole), through a small scratch buffer that is thrown away.
+    unsigned char scratch[4096];
+    while (status == Z_OK) {
+        stream.next_out = scratch;
+        stream.avail_out = sizeof(scratch);
+        status = inflate(&stream, Z_NO_FLUSH);
+    }
+    inflateEnd(&stream);
+    return status == Z_STREAM_END;
 }
 
 } // namespace
@@ -483,32 +514,34 @@ void TMXMapInfo::endData()
         const int decodedLength =
             base64Decode(reinterpret_cast<const unsigned char*>(text.data()), static_cast<unsigned int>(text.size()),
                          &decoded);
-        if (!decoded) {
+        if (!decoded || decodedLength <= 0) {
+            free(decoded);
             free(tiles);
             return;
         }
         unsigned char* bytes = decoded;
-        ssize_t length = decodedLength;
+        size_t length = static_cast<size_t>(decodedLength);
+        std::vector<unsigned char> inflated;
         if (_layerAttribs & (TMXLayerAttribGzip | TMXLayerAttribZlib)) {
-            unsigned char* inflated = nullptr;
-            length = ZipUtils::inflateMemoryWithHint(decoded, decodedLength, &inflated,
-                                                     static_cast<ssize_t>(cells) * 4);
+            const bool ok = inflateAtMost(decoded, length, static_cast<size_t>(cells) * 4, inflated);
             free(decoded);
-            if (!inflated) {
+            if (!ok) {
                 free(tiles);
                 return;
             }
-            bytes = inflated;
+            bytes = inflated.data();
+            length = inflated.size();
         }
         // Data shorter than the layer leaves its last cells empty; longer
         // data is cut at the layer's size.
-        const size_t count = std::min(static_cast<size_t>(length) / 4, static_cast<size_t>(cells));
+        const size_t count = std::min(length / 4, static_cast<size_t>(cells));
         for (size_t i = 0; i < count; ++i) {
             const unsigned char* b = bytes + i * 4;
             tiles[i] = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
                        static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
         }
-        free(bytes);
+        if (bytes == decoded)
+            free(decoded);
     }
     if (layer->ownsTiles && layer->tiles)
         free(layer->tiles);
