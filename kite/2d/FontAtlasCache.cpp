@@ -1,9 +1,12 @@
 #include "2d/FontAtlasCache.h"
 
 #include "2d/FontAtlas.h"
+#include "2d/FontCharMap.h"
 #include "2d/FontFNT.h"
 #include "2d/FontFreeType.h"
 #include "base/Director.h"
+#include "base/StringUtils.h"
+#include "renderer/Texture2D.h"
 
 #include <utility>
 #include <vector>
@@ -85,6 +88,55 @@ FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fontFileName, cons
     if (atlas)
         _atlasMap[key] = atlas;
     return atlas;
+}
+
+FontAtlas* FontAtlasCache::addCharMapAtlas(const std::string& key, Font* font)
+{
+    if (!font)
+        return nullptr;
+    FontAtlas* atlas = font->createFontAtlas();
+    if (atlas)
+        _atlasMap[key] = atlas;
+    return atlas;
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& plistFile)
+{
+    const std::string key = generateFontName(plistFile, 0, GlyphCollection::CUSTOM, false);
+    if (FontAtlas* cached = getCachedFontAtlas(key)) {
+        cached->retain();
+        return cached;
+    }
+    return addCharMapAtlas(key, FontCharMap::create(plistFile));
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
+{
+    if (!texture)
+        return nullptr;
+    const std::string name =
+        StringUtils::format("name:%u_%d_%d_%d", texture->getName(), itemWidth, itemHeight, startCharMap);
+    const std::string key = generateFontName(name, 0, GlyphCollection::CUSTOM, false);
+    if (FontAtlas* cached = getCachedFontAtlas(key)) {
+        cached->retain();
+        return cached;
+    }
+    return addCharMapAtlas(key, FontCharMap::create(texture, itemWidth, itemHeight, startCharMap));
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
+                                               int startCharMap)
+{
+    // The name text is cut to its first 249 characters.
+    const std::string name =
+        StringUtils::format("name:%s_%d_%d_%d", charMapFile.c_str(), itemWidth, itemHeight, startCharMap)
+            .substr(0, 249);
+    const std::string key = generateFontName(name, 0, GlyphCollection::CUSTOM, false);
+    if (FontAtlas* cached = getCachedFontAtlas(key)) {
+        cached->retain();
+        return cached;
+    }
+    return addCharMapAtlas(key, FontCharMap::create(charMapFile, itemWidth, itemHeight, startCharMap));
 }
 
 bool FontAtlasCache::releaseFontAtlas(FontAtlas* atlas)

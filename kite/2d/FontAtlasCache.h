@@ -15,17 +15,24 @@
 namespace kite {
 
 class FontAtlas;
+class Font;
+class Texture2D;
 
 class FontAtlasCache
 {
 public:
     // Each get returns the atlas with one reference the caller owns and
     // gives back with releaseFontAtlas; null when the font cannot be made.
-    // (The character-map forms come with the character-map font.)
     static FontAtlas* getFontAtlasTTF(const _ttfConfig& config);
     // The image offset is not part of the key: the first one used for a file
     // serves every later request.
     static FontAtlas* getFontAtlasFNT(const std::string& fontFileName, const Vec2& imageOffset = Vec2::ZERO);
+
+    // Character maps: from a property list, a texture or an image file.
+    static FontAtlas* getFontAtlasCharMap(const std::string& plistFile);
+    static FontAtlas* getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
+    static FontAtlas* getFontAtlasCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
+                                          int startCharMap);
 
     // False for null or an atlas the cache does not hold; otherwise releases
     // it once, erasing its entry when that was the last reference.
@@ -45,6 +52,10 @@ public:
     static FontAtlas* getCachedFontAtlas(const std::string& key);
 
 private:
+    // The character-map atlas the font makes, stored under the key; null
+    // without a font or an atlas.
+    static FontAtlas* addCharMapAtlas(const std::string& key, Font* font);
+
     static std::unordered_map<std::string, FontAtlas*> _atlasMap;
 };
 

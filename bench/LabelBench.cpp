@@ -1,0 +1,159 @@
+// Labels: layout plus atlas fill of a 2,000-character paragraph in DejaVu
+// Sans at 18 points (a fresh atlas each iteration, wrapped at 400 points),
+// and the frame time of 1,000 short TrueType labels on screen. The floor for
+// the frame, measured in the same run, is the same letter quads drawn as
+// plain sprites of the atlas page (one quad command each, merged by the
+// renderer); "x_sprites" in the closing note is the labels' time over it.
+
+#include <benchmark/benchmark.h>
+
+#include <GLES2/gl2.h>
+
+#include <string>
+#include <vector>
+
+#include "2d/FontAtlas.h"
+#include "2d/Label.h"
+#include "2d/Node.h"
+#include "2d/Sprite.h"
+#include "BenchSupport.h"
+#include "base/AutoreleasePool.h"
+#include "base/Director.h"
+#include "renderer/Renderer.h"
+
+using namespace kite;
+
+namespace {
+
+const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const int kLabels = 1000;
+
+std::string paragraph()
+{
+    const std::string words[] = {"kite ", "flies ", "over ", "the ", "quiet ", "harbour ", "while ", "gulls ",
+                                 "circle, ", "and ", "WIND ", "turns; "};
+    std::string text;
+    for (size_t i = 0; text.size() < 2000; ++i)
+        text += words[(i * 7) % 12];
+    text.resize(2000);
+    return text;
+}
+
+Vec2 placeOf(int i)
+{
+    return Vec2(static_cast<float>(10 + (i % 20) * 23), static_cast<float>(10 + (i / 20) * 6));
+}
+
+std::string shortText(int i)
+{
+    return "Hp " + std::to_string(i % 1000);
+}
+
+void BM_LabelParagraphLayoutAndAtlasFill(benchmark::State& state)
+{
+    if (!bench::setUpDirector()) {
+        state.SkipWithError("no GL view");
+        return;
+    }
+    const std::string text = paragraph();
+    int lines = 0;
+    for (auto _ : state) {
+        // The last label of an atlas takes it along, so each one fills anew.
+        Label* label = Label::createWithTTF(_ttfConfig(kFontPath, 18), text, TextHAlignment::LEFT, 400);
+        if (!label) {
+            state.SkipWithError("no font");
+            return;
+        }
+        label->retain();
+        benchmark::DoNotOptimize(label->getContentSize());
+        lines = label->getStringNumLines();
+        label->release();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    state.counters["lines"] = lines;
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+void runFrames(benchmark::State& state, Node* root)
+{
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    int64_t drawCalls = 0;
+    for (auto _ : state) {
+        renderer->resetDrawCounters();
+        root->visit(renderer, Mat4::IDENTITY, Node::VISIT_TRANSFORM_DIRTY);
+        renderer->render();
+        drawCalls = renderer->getDrawCallCount();
+    }
+    glFinish();
+    state.counters["draw_calls"] = static_cast<double>(drawCalls);
+}
+
+void BM_LabelsOnScreen(benchmark::State& state)
+{
+    if (!bench::setUpDirector()) {
+        state.SkipWithError("no GL view");
+        return;
+    }
+    Node* root = Node::create();
+    root->retain();
+    for (int i = 0; i < kLabels; ++i) {
+        Label* label = Label::createWithTTF(_ttfConfig(kFontPath, 8), shortText(i));
+        if (!label) {
+            state.SkipWithError("no font");
+            root->release();
+            return;
+        }
+        label->setPosition(placeOf(i));
+        root->addChild(label);
+    }
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    runFrames(state, root);
+    root->release();
+}
+
+// The labels' letter quads as plain sprites of the page, at the same places.
+void BM_LabelGlyphsAsSprites(benchmark::State& state)
+{
+    if (!bench::setUpDirector()) {
+        state.SkipWithError("no GL view");
+        return;
+    }
+    Node* root = Node::create();
+    root->retain();
+    Label* keeper = nullptr;
+    for (int i = 0; i < kLabels; ++i) {
+        Label* label = Label::createWithTTF(_ttfConfig(kFontPath, 8), shortText(i));
+        if (!label) {
+            state.SkipWithError("no font");
+            root->release();
+            return;
+        }
+        label->getContentSize();
+        if (!keeper) {
+            keeper = label;
+            keeper->retain(); // keeps the shared atlas alive
+        }
+        FontAtlas* atlas = label->getFontAtlas();
+        for (int k = 0; k < label->getLetterRecordCount(); ++k) {
+            const Label::LetterInfo& info = label->getLettersInfo()[static_cast<size_t>(k)];
+            if (!info.def.validDefinition || info.def.width <= 0)
+                continue;
+            Sprite* sprite = Sprite::createWithTexture(atlas->getTexture(info.def.textureID),
+                                                       Rect(info.def.u, info.def.v, info.def.width, info.def.height));
+            sprite->setAnchorPoint(Vec2(0, 1));
+            sprite->setPosition(placeOf(i) + info.position);
+            root->addChild(sprite);
+        }
+    }
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    runFrames(state, root);
+    root->release();
+    if (keeper)
+        keeper->release();
+}
+
+} // namespace
+
+BENCHMARK(BM_LabelParagraphLayoutAndAtlasFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelsOnScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LabelGlyphsAsSprites)->Unit(benchmark::kMicrosecond);
