@@ -5,6 +5,7 @@
 
 #include "2d/ActionManager.h"
 #include "2d/DelayTime.h"
+#include "2d/Label.h"
 #include "2d/LabelProtocol.h"
 #include "2d/MenuItem.h"
 #include "2d/SpriteFrame.h"
@@ -249,6 +250,42 @@ TEST_F(MenuItemTest, LabelGivesTheItemItsSizeAndIsReplacedWithCleanup)
     item->setLabel(sizedNode(5, 5));
     item->setString("ignored");
     EXPECT_TRUE(item->getContentSize().equals(Size(5, 5)));
+}
+
+TEST_F(MenuItemTest, FontItemTakesTheClassDefaultsWhenMadeAndItsOwnSizeAfterwards)
+{
+    EXPECT_EQ(32, MenuItemFont::getFontSize());
+    EXPECT_EQ("Marker Felt", MenuItemFont::getFontName());
+
+    MenuItemFont* item = MenuItemFont::create("Play");
+    ASSERT_NE(nullptr, item);
+    auto* label = dynamic_cast<Label*>(item->getLabel());
+    ASSERT_NE(nullptr, label);
+    EXPECT_EQ("Play", label->getString());
+    EXPECT_EQ("Marker Felt", label->getSystemFontName());
+    EXPECT_FLOAT_EQ(32, label->getSystemFontSize());
+    EXPECT_EQ(32, item->getFontSizeObj());
+    const Size small = item->getContentSize();
+    EXPECT_GT(small.height, 0);
+    EXPECT_TRUE(small.equals(label->getContentSize()));
+
+    item->setFontSizeObj(64);
+    EXPECT_FLOAT_EQ(64, label->getSystemFontSize());
+    EXPECT_GT(item->getContentSize().height, small.height);
+    EXPECT_TRUE(item->getContentSize().equals(label->getContentSize()));
+    item->setFontNameObj("");
+    EXPECT_EQ("", item->getFontNameObj());
+    EXPECT_EQ("", label->getSystemFontName());
+
+    // New defaults reach new items only.
+    MenuItemFont::setFontSize(20);
+    MenuItemFont::setFontName("");
+    MenuItemFont* later = MenuItemFont::create("Quit");
+    MenuItemFont::setFontSize(32);
+    MenuItemFont::setFontName("Marker Felt");
+    EXPECT_EQ(20, later->getFontSizeObj());
+    EXPECT_EQ("", later->getFontNameObj());
+    EXPECT_EQ(64, item->getFontSizeObj());
 }
 
 // ---- MenuItemSprite and MenuItemImage ----------------------------------------------------------
