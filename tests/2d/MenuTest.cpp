@@ -185,20 +185,16 @@ TEST_F(MenuTest, TouchHighlightsTheItemUnderItAndActivatesTheOneReleasedOn)
         Log expected;
     };
     const Case cases[] = {
-        {"press and release on A", {{Code::BEGAN, -50, 0}, {Code::ENDED, -50, 0}},
-         {"A selected", "A unselected", "A activated"}},
-        {"moving within A changes nothing", {{Code::BEGAN, -60, -10}, {Code::MOVED, -40, 15}, {Code::ENDED, -40, 15}},
-         {"A selected", "A unselected", "A activated"}},
+        {"press and release on A", {{Code::BEGAN, -50, 0}, {Code::ENDED, -50, 0}}, {"A selected", "A unselected", "A activated"}},
+        {"moving within A changes nothing", {{Code::BEGAN, -60, -10}, {Code::MOVED, -40, 15}, {Code::ENDED, -40, 15}}, {"A selected", "A unselected", "A activated"}},
         {"moving off every item and releasing activates nothing",
-         {{Code::BEGAN, -50, 0}, {Code::MOVED, 0, 0}, {Code::ENDED, 0, 0}}, {"A selected", "A unselected"}},
+         {{Code::BEGAN, -50, 0}, {Code::MOVED, 0, 0}, {Code::ENDED, 0, 0}},
+         {"A selected", "A unselected"}},
         {"begun on A, released on B: B is activated",
          {{Code::BEGAN, -50, 0}, {Code::MOVED, 50, 0}, {Code::ENDED, 50, 0}},
          {"A selected", "A unselected", "B selected", "B unselected", "B activated"}},
-        {"moving off and back on", {{Code::BEGAN, 50, 0}, {Code::MOVED, 90, 90}, {Code::MOVED, 50, 5},
-                                    {Code::ENDED, 50, 5}},
-         {"B selected", "B unselected", "B selected", "B unselected", "B activated"}},
-        {"cancelled: unselected, not activated", {{Code::BEGAN, 50, 0}, {Code::CANCELLED, 50, 0}},
-         {"B selected", "B unselected"}},
+        {"moving off and back on", {{Code::BEGAN, 50, 0}, {Code::MOVED, 90, 90}, {Code::MOVED, 50, 5}, {Code::ENDED, 50, 5}}, {"B selected", "B unselected", "B selected", "B unselected", "B activated"}},
+        {"cancelled: unselected, not activated", {{Code::BEGAN, 50, 0}, {Code::CANCELLED, 50, 0}}, {"B selected", "B unselected"}},
         {"begun on no item: not claimed, goes on below", {{Code::BEGAN, 0, 0}, {Code::ENDED, -50, 0}}, {"below"}},
     };
     Menu* menu = makeMenu();
@@ -412,24 +408,18 @@ TEST_F(MenuLayoutTest, GridByItemsPerRow)
     };
     const Case cases[] = {
         // Height -5 + 45 + 45 = 85, top y = 42 (integer half); rows 5 apart.
-        {"counts (2, 1), height 40", {{10, 40, 1}, {10, 40, 1}, {10, 40, 1}}, {Value(2), Value(1)},
-         {{third - half, 22}, {2 * third - half, 22}, {0, -23}}},
+        {"counts (2, 1), height 40", {{10, 40, 1}, {10, 40, 1}, {10, 40, 1}}, {Value(2), Value(1)}, {{third - half, 22}, {2 * third - half, 22}, {0, -23}}},
         // The tallest item sets the row height (rows 30 and 10): -5 + 35 + 15 = 45, top 22.
         // Scale is ignored in the grid forms.
-        {"uneven heights, scaled", {{10, 30, 2}, {10, 10, 1}, {10, 10, 1}}, {Value(2), Value(1)},
-         {{third - half, 7}, {2 * third - half, 17}, {0, -18}}},
+        {"uneven heights, scaled", {{10, 30, 2}, {10, 10, 1}, {10, 10, 1}}, {Value(2), Value(1)}, {{third - half, 7}, {2 * third - half, 17}, {0, -18}}},
         // A fractional height counts as its whole part when rows are measured.
-        {"fractional heights", {{10, 40.5f, 1}, {10, 40.5f, 1}}, {Value(1), Value(1)},
-         {{0, 42 - 20.25f}, {0, 42 - 45 - 20.25f}}},
+        {"fractional heights", {{10, 40.5f, 1}, {10, 40.5f, 1}}, {Value(1), Value(1)}, {{0, 42 - 20.25f}, {0, 42 - 45 - 20.25f}}},
         // Counts that do not match the children.
-        {"counts short: the rest stay put", {{10, 40, 1}, {10, 40, 1}, {10, 40, 1}}, {Value(1)},
-         {{0, 0 + 20 - 20}, {1000, 1000}, {1000, 1000}}},
+        {"counts short: the rest stay put", {{10, 40, 1}, {10, 40, 1}, {10, 40, 1}}, {Value(1)}, {{0, 0 + 20 - 20}, {1000, 1000}, {1000, 1000}}},
         {"no counts", {{10, 40, 1}}, {}, {{1000, 1000}}},
-        {"a count of 0 is an empty row", {{10, 40, 1}, {10, 40, 1}}, {Value(0), Value(-3), Value(2)},
-         {{third - half, 0}, {2 * third - half, 0}}},
+        {"a count of 0 is an empty row", {{10, 40, 1}, {10, 40, 1}}, {Value(0), Value(-3), Value(2)}, {{third - half, 0}, {2 * third - half, 0}}},
         // The last row is laid out as far as the children go, and counted.
-        {"counts beyond the children", {{10, 40, 1}, {10, 40, 1}, {10, 40, 1}}, {Value(2), Value(2), Value(4)},
-         {{third - half, 22}, {2 * third - half, 22}, {third - half, -23}}},
+        {"counts beyond the children", {{10, 40, 1}, {10, 40, 1}, {10, 40, 1}}, {Value(2), Value(2), Value(4)}, {{third - half, 22}, {2 * third - half, 22}, {third - half, -23}}},
         {"a count that is not a number", {{10, 40, 1}}, {Value("two")}, {{1000, 1000}}},
     };
     for (const Case& c : cases) {
@@ -454,18 +444,14 @@ TEST_F(MenuLayoutTest, GridByItemsPerColumn)
         // Columns 50 and 20 wide: centring width -10 + 60 + 30 = 80, left x = -40.
         // Column heights -5 + 45 + 45 = 85 and -5 + 45 = 40; items go down by
         // height + 10 and the next column starts column width + 5 further right.
-        {"counts (2, 1)", {{30, 40, 1}, {50, 40, 1}, {20, 40, 1}}, {Value(2), Value(1)},
-         {{-15, 85 - halfHeight}, {-15, 35 - halfHeight}, {25, 40 - halfHeight}}},
+        {"counts (2, 1)", {{30, 40, 1}, {50, 40, 1}, {20, 40, 1}}, {Value(2), Value(1)}, {{-15, 85 - halfHeight}, {-15, 35 - halfHeight}, {25, 40 - halfHeight}}},
         // Odd widths: integer halves (width 25 -> -10 + 35 = 25, x = -12; 25 / 2 = 12).
         // Height -5 + 15 + 25 = 35; scale is ignored.
-        {"one column, odd width", {{25, 10, 2}, {7, 20, 1}}, {Value(2)},
-         {{0, 35 - halfHeight}, {0, 15 - halfHeight}}},
-        {"counts short: the rest stay put", {{30, 40, 1}, {50, 40, 1}}, {Value(1)},
-         {{0, 40 - halfHeight}, {1000, 1000}}},
+        {"one column, odd width", {{25, 10, 2}, {7, 20, 1}}, {Value(2)}, {{0, 35 - halfHeight}, {0, 15 - halfHeight}}},
+        {"counts short: the rest stay put", {{30, 40, 1}, {50, 40, 1}}, {Value(1)}, {{0, 40 - halfHeight}, {1000, 1000}}},
         {"a count of 0 is an empty column", {{30, 40, 1}}, {Value(0), Value(1)}, {{0, 40 - halfHeight}}},
         // The last column is laid out as far as the children go, and counted.
-        {"counts beyond the children", {{30, 40, 1}, {50, 40, 1}, {20, 40, 1}}, {Value(2), Value(3)},
-         {{-15, 85 - halfHeight}, {-15, 35 - halfHeight}, {25, 40 - halfHeight}}},
+        {"counts beyond the children", {{30, 40, 1}, {50, 40, 1}, {20, 40, 1}}, {Value(2), Value(3)}, {{-15, 85 - halfHeight}, {-15, 35 - halfHeight}, {25, 40 - halfHeight}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
