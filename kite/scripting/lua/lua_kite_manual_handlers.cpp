@@ -1,4 +1,5 @@
 // Script handlers of nodes, menu items, call-function actions and the scheduler.
+#include "2d/MenuItem.h"
 #include "2d/Node.h"
 #include "base/Scheduler.h"
 #include "scripting/lua/LuaCallFunc.h"
@@ -24,6 +25,7 @@ using HandlerType = ScriptHandlerMgr::HandlerType;
 constexpr ManualWrongNumberForm kForm = ManualWrongNumberForm::A;
 
 thread_local ReceiverCache s_nodeReceiver;
+thread_local ReceiverCache s_menuItemReceiver;
 thread_local ReceiverCache s_schedulerReceiver;
 
 // ---- kt.Node ----
@@ -77,6 +79,32 @@ int tolua_kite_Node_unscheduleUpdate(lua_State* L)
     if (argc != 0)
         return manualWrongNumberOfArguments(L, kForm, kName, argc, 0);
     node->unscheduleUpdate();
+    return 0;
+}
+
+// ---- kt.MenuItem ----
+
+int tolua_kite_MenuItem_registerScriptTapHandler(lua_State* L)
+{
+    static const char kName[] = "kt.MenuItem:registerScriptTapHandler";
+    MenuItem* item = manualReceiver<MenuItem>(L, "kt.MenuItem", s_menuItemReceiver, kName);
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        return manualWrongNumberOfArguments(L, kForm, kName, argc, 1);
+    // Replacing the item's handler releases the previous id.
+    int handler = toluafix_ref_function(L, 2, 0);
+    ScriptHandlerMgr::getInstance()->addObjectHandler(item, handler, HandlerType::MENU_CLICKED);
+    return 0;
+}
+
+int tolua_kite_MenuItem_unregisterScriptTapHandler(lua_State* L)
+{
+    static const char kName[] = "kt.MenuItem:unregisterScriptTapHandler";
+    MenuItem* item = manualReceiver<MenuItem>(L, "kt.MenuItem", s_menuItemReceiver, kName);
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 0)
+        return manualWrongNumberOfArguments(L, kForm, kName, argc, 0);
+    ScriptHandlerMgr::getInstance()->removeObjectHandler(item, HandlerType::MENU_CLICKED);
     return 0;
 }
 
@@ -229,9 +257,14 @@ void registerNodeHandlerFunctions(lua_State* L)
     setClassFunctions(L, "kt.Node", functions);
 }
 
-void registerMenuItemHandlerFunctions(lua_State*)
+void registerMenuItemHandlerFunctions(lua_State* L)
 {
-    // "kt.MenuItem" is not bound yet: its tap handler functions come with the menus.
+    static const luaL_Reg functions[] = {
+        {"registerScriptTapHandler", tolua_kite_MenuItem_registerScriptTapHandler},
+        {"unregisterScriptTapHandler", tolua_kite_MenuItem_unregisterScriptTapHandler},
+        {nullptr, nullptr},
+    };
+    setClassFunctions(L, "kt.MenuItem", functions);
 }
 
 void registerSchedulerScriptFunctions(lua_State* L)
