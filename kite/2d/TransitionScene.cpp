@@ -17,6 +17,7 @@ TransitionScene::TransitionScene()
     , _isInSceneOnTop(false)
     , _isSendCleanupToScene(false)
     , _handedOver(false)
+    , _finished(false)
 {
 }
 
@@ -118,6 +119,7 @@ void TransitionScene::resetScenes(bool outVisible)
 
 void TransitionScene::finish()
 {
+    _finished = true;
     resetScenes(false);
     schedule(static_cast<SEL_SCHEDULE>(&TransitionScene::setNewScene), 0.0f);
 }
@@ -148,6 +150,7 @@ void TransitionScene::onEnter()
     // the out scene up only when it is off the scene stack.
     _isSendCleanupToScene = _director->isSendCleanupToScene();
     _handedOver = false;
+    _finished = false;
     _eventDispatcher->setEnabled(false);
     _outScene->onExitTransitionDidStart();
     if (!_inScene->isRunning())
@@ -159,10 +162,10 @@ void TransitionScene::onExit()
     Scene::onExit();
     _eventDispatcher->setEnabled(true);
     stopTransitionActions();
-    // Left before the hand-over (another scene replaced or popped this
-    // transition): both scenes come to rest and shown, and the in scene
-    // leaves with the transition.
-    if (!_handedOver)
+    // Left before its effect ended (another scene replaced or popped this
+    // transition): both scenes come to rest and shown, and unless the
+    // Director takes the in scene, it leaves with the transition.
+    if (!_finished || !_handedOver)
         resetScenes(true);
     if (_outScene->isRunning())
         _outScene->onExit();

@@ -87,6 +87,8 @@ private:
 
     // The Director took the in scene from this transition (setNewScene ran).
     bool _handedOver;
+    // finish() ran: the scenes are at rest.
+    bool _finished;
     Vector<Action*> _transitionActions;
 };
 
