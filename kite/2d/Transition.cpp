@@ -373,7 +373,8 @@ void TransitionCrossFade::onEnter()
     const Size size = _director->getWinSize();
     LayerColor* layer = LayerColor::create(Color4B(0, 0, 0, 0));
     // A still picture of a scene as it is now, centred on the window.
-    auto takePicture = [&size](Scene* scene) -> RenderTexture* {
+    Director* director = _director;
+    auto takePicture = [&size, director](Scene* scene) -> RenderTexture* {
         RenderTexture* picture = RenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height),
                                                        Texture2D::PixelFormat::RGBA8888, GL_DEPTH24_STENCIL8);
         if (!picture)
@@ -382,7 +383,8 @@ void TransitionCrossFade::onEnter()
         picture->setPosition(size.width / 2, size.height / 2);
         picture->setAnchorPoint(Vec2(0.5f, 0.5f));
         picture->begin();
-        scene->visit();
+        scene->visit(director->getRenderer(), director->getMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW),
+                     Node::VISIT_TRANSFORM_DIRTY);
         picture->end();
         return picture;
     };
