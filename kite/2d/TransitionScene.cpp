@@ -126,11 +126,13 @@ void TransitionScene::finish()
 
 void TransitionScene::setNewScene(float /*dt*/)
 {
-    unschedule(static_cast<SEL_SCHEDULE>(&TransitionScene::setNewScene));
-    // Another scene took this transition's place meanwhile: that change
-    // stands, and this transition leaves with it.
+    // Not the Director's scene (yet): this transition is the in scene of
+    // another one still running, or was replaced and leaves with the scene
+    // that took its place. The timer asks again each frame until this
+    // transition runs or exits.
     if (_director->getRunningScene() != this)
         return;
+    unschedule(static_cast<SEL_SCHEDULE>(&TransitionScene::setNewScene));
     // True when installed by replaceScene, false by pushScene.
     _isSendCleanupToScene = _director->isSendCleanupToScene();
     _director->replaceScene(_inScene);
@@ -173,6 +175,9 @@ void TransitionScene::onExit()
         _inScene->onEnterTransitionDidFinish();
     else if (_inScene->isRunning())
         _inScene->onExit();
+    // Handed over to another transition: events stay off until it ends.
+    if (_handedOver && dynamic_cast<TransitionScene*>(_inScene))
+        _eventDispatcher->setEnabled(false);
 }
 
 void TransitionScene::cleanup()

@@ -261,4 +261,31 @@ TEST_F(TransitionSceneTest, ACutShortTransitionLeavesNoSceneHalfWay)
     }
 }
 
+TEST_F(TransitionSceneTest, ATransitionIntoATransitionEndsWithTheInnerInScene)
+{
+    // Each case: the outer and the inner duration; the inner effect ends
+    // before, with or after the outer one.
+    const struct
+    {
+        float outer, inner;
+    } cases[] = {{0.25f, 0.125f}, {0.25f, 0.25f}, {0.125f, 0.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inner);
+        start(ColorScene::create("A", Color3B::RED));
+        ColorScene* b = ColorScene::create("B", Color3B::BLUE);
+        TransitionScene* inner = TransitionMoveInL::create(c.inner, b);
+        install(TransitionFade::create(c.outer, inner));
+        // Input stays off until the inner transition hands over.
+        for (int i = 0; i < 200 && director->getRunningScene() != b; ++i) {
+            frame();
+            if (director->getRunningScene() != b)
+                ASSERT_FALSE(events()->isEnabled()) << "frame " << i;
+        }
+        ASSERT_EQ(b, director->getRunningScene());
+        EXPECT_TRUE(b->isRunning());
+        EXPECT_TRUE(events()->isEnabled());
+        expectAtRest(b, "in");
+    }
+}
+
 } // namespace
