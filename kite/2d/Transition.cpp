@@ -110,9 +110,7 @@ void TransitionJumpZoom::onEnter()
     // Each scene jumps with its own action: the frame's order of targets in
     // the action manager must not decide which scene a shared one moves.
     runTransitionAction(_outScene, Sequence::create(scaleOut, jump, nullptr));
-    runTransitionAction(_inScene, Sequence::create(DelayTime::create(_duration / 2),
-                                                   Sequence::create(jump->clone(), scaleIn, nullptr),
-                                                   finishCall(this), nullptr));
+    runTransitionAction(_inScene, Sequence::create(DelayTime::create(_duration / 2), Sequence::create(jump->clone(), scaleIn, nullptr), finishCall(this), nullptr));
 }
 
 // ---- move in --------------------------------------------------------------------------
@@ -338,8 +336,7 @@ void TransitionFade::onEnter()
     addChild(layer, kFadeLayerZOrder, kSceneFade);
     Node* fadeLayer = getChildByTag(kSceneFade);
     const float half = _duration / 2;
-    runTransitionAction(fadeLayer, Sequence::create(FadeIn::create(half), hideOutShowInCall(this),
-                                                    FadeOut::create(half), finishCall(this), nullptr));
+    runTransitionAction(fadeLayer, Sequence::create(FadeIn::create(half), hideOutShowInCall(this), FadeOut::create(half), finishCall(this), nullptr));
 }
 
 void TransitionFade::onExit()
@@ -395,8 +392,7 @@ void TransitionCrossFade::onEnter()
         // No pictures: the out scene stays for the duration, then a cut, so
         // the change still happens and input comes back.
         _inScene->setVisible(false);
-        runTransitionAction(_outScene, Sequence::create(DelayTime::create(_duration), hideOutShowInCall(this),
-                                                        finishCall(this), nullptr));
+        runTransitionAction(_outScene, Sequence::create(DelayTime::create(_duration), hideOutShowInCall(this), finishCall(this), nullptr));
         return;
     }
 
@@ -407,9 +403,7 @@ void TransitionCrossFade::onEnter()
     inTexture->getSprite()->setOpacity(255);
     outTexture->getSprite()->setOpacity(255);
 
-    runTransitionAction(outTexture->getSprite(), Sequence::create(FadeTo::create(_duration, 0),
-                                                                  hideOutShowInCall(this), finishCall(this),
-                                                                  nullptr));
+    runTransitionAction(outTexture->getSprite(), Sequence::create(FadeTo::create(_duration, 0), hideOutShowInCall(this), finishCall(this), nullptr));
     addChild(layer, kFadeLayerZOrder, kSceneFade);
 }
 
@@ -453,29 +447,29 @@ void makeFlip(TransitionScene* transition, bool setA, float outAngleX, float inA
 } // namespace
 
 #define KT_FLIP_TRANSITION(Class, setAOrientation, outAngleX, inAngleX, zoom)                        \
-    Class* Class::create(float t, Scene* scene, Orientation orientation)                              \
-    {                                                                                                 \
-        Class* transition = createTransition<Class>(t, scene);                                        \
-        if (transition)                                                                               \
-            transition->_orientation = orientation;                                                   \
-        return transition;                                                                            \
-    }                                                                                                 \
-    Class* Class::create(float t, Scene* scene)                                                       \
-    {                                                                                                 \
-        return create(t, scene, static_cast<Orientation>(setAOrientation));                           \
-    }                                                                                                 \
-    void Class::onEnter()                                                                             \
-    {                                                                                                 \
-        TransitionScene::onEnter();                                                                   \
-        _inScene->setVisible(false);                                                                  \
-        ActionInterval* inAction = nullptr;                                                           \
-        ActionInterval* outAction = nullptr;                                                          \
+    Class* Class::create(float t, Scene* scene, Orientation orientation)                             \
+    {                                                                                                \
+        Class* transition = createTransition<Class>(t, scene);                                       \
+        if (transition)                                                                              \
+            transition->_orientation = orientation;                                                  \
+        return transition;                                                                           \
+    }                                                                                                \
+    Class* Class::create(float t, Scene* scene)                                                      \
+    {                                                                                                \
+        return create(t, scene, static_cast<Orientation>(setAOrientation));                          \
+    }                                                                                                \
+    void Class::onEnter()                                                                            \
+    {                                                                                                \
+        TransitionScene::onEnter();                                                                  \
+        _inScene->setVisible(false);                                                                 \
+        ActionInterval* inAction = nullptr;                                                          \
+        ActionInterval* outAction = nullptr;                                                         \
         makeFlip(this, static_cast<int32_t>(_orientation) == (setAOrientation), outAngleX, inAngleX, \
-                 zoom, &inAction, &outAction);                                                        \
-        if (zoom)                                                                                     \
-            _inScene->setScale(0.5f);                                                                 \
-        runTransitionAction(_inScene, inAction);                                                      \
-        runTransitionAction(_outScene, outAction);                                                    \
+                 zoom, &inAction, &outAction);                                                       \
+        if (zoom)                                                                                    \
+            _inScene->setScale(0.5f);                                                                \
+        runTransitionAction(_inScene, inAction);                                                     \
+        runTransitionAction(_outScene, outAction);                                                   \
     }
 
 // class, orientation giving angle set A, out angle X, in angle X, zoom

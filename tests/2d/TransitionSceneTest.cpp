@@ -51,8 +51,7 @@ public:
     {
         TransitionScene::onEnter();
         runTransitionAction(_outScene, RotateBy::create(_duration, 90));
-        runTransitionAction(_inScene, Sequence::create(ScaleTo::create(_duration, 0.5f),
-                                                       CallFunc::create([this]() { finish(); }), nullptr));
+        runTransitionAction(_inScene, Sequence::create(ScaleTo::create(_duration, 0.5f), CallFunc::create([this]() { finish(); }), nullptr));
     }
 };
 
