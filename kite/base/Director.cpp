@@ -12,6 +12,7 @@
 #include "2d/LabelAtlas.h"
 #include "2d/Scene.h"
 #include "2d/SpriteFrameCache.h"
+#include "2d/TransitionScene.h"
 #include "2d/ktFPSImages.h"
 #include "base/AsyncTaskPool.h"
 #include "base/AutoreleasePool.h"
@@ -403,9 +404,15 @@ void Director::restart()
 
 void Director::setNextScene()
 {
-    // No transition scenes exist yet, so both are plain scenes: the Director
-    // drives the exit and enter calls itself.
-    if (_runningScene) {
+    // A transition gives the scenes it stands between their enter and exit
+    // calls itself: the scene a new transition leaves is not exited here,
+    // and the in scene a running transition entered is not entered again.
+    auto* nextTransition = dynamic_cast<TransitionScene*>(_nextScene);
+    auto* runningTransition = dynamic_cast<TransitionScene*>(_runningScene);
+    if (runningTransition && runningTransition->getInScene() == _nextScene)
+        runningTransition->_handedOver = true;
+
+    if (_runningScene && !(nextTransition && nextTransition->getOutScene() == _runningScene)) {
         _runningScene->onExitTransitionDidStart();
         _runningScene->onExit();
         if (_sendCleanupToScene)
@@ -416,7 +423,7 @@ void Director::setNextScene()
     KT_SAFE_RETAIN(_runningScene);
     _nextScene = nullptr;
 
-    if (_runningScene) {
+    if (_runningScene && !_runningScene->isRunning()) {
         _runningScene->onEnter();
         _runningScene->onEnterTransitionDidFinish();
     }
