@@ -123,8 +123,8 @@ public:
         _bunnies.reserve(count);
         for (int i = 0; i < count; ++i) {
             Sprite* sprite = Sprite::createWithTexture(bunnyTexture(i % textureKinds));
-            Bunny bunny{sprite, unit(random) * kWidth, kHeight - unit(random) * kHeight / 2, unit(random) * 10,
-                        unit(random) * 5 - 2.5f};
+            Bunny bunny {sprite, unit(random) * kWidth, kHeight - unit(random) * kHeight / 2, unit(random) * 10,
+                         unit(random) * 5 - 2.5f};
             sprite->setPosition(bunny.x, bunny.y);
             _scene->addChild(sprite);
             _bunnies.push_back(bunny);
@@ -249,8 +249,8 @@ public:
                                             "uniform sampler2D u_texture;"
                                             "void main() { gl_FragColor = v_color * texture2D(u_texture, v_uv); }";
         _program = glCreateProgram();
-        for (auto [kind, text] : {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, vertexShader},
-                                  std::pair<GLenum, const char*>{GL_FRAGMENT_SHADER, fragmentShader}}) {
+        for (auto [kind, text] : {std::pair<GLenum, const char*> {GL_VERTEX_SHADER, vertexShader},
+                                  std::pair<GLenum, const char*> {GL_FRAGMENT_SHADER, fragmentShader}}) {
             GLuint shader = glCreateShader(kind);
             glShaderSource(shader, 1, &text, nullptr);
             glCompileShader(shader);
@@ -421,8 +421,7 @@ BENCHMARK(BM_MainLoopFrame)
     ->ArgsProduct({{1000, 10000}, {1, kTextureKinds}})
     ->ArgNames({"n", "textures"})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LargestAt60Hz)->Arg(1)->Arg(kTextureKinds)->ArgNames({"textures"})->Iterations(1)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_LargestAt60Hz)->Arg(1)->Arg(kTextureKinds)->ArgNames({"textures"})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -1055,7 +1055,7 @@ void Label::enableShadow(const Color4B& shadowColor, const Size& offset, int blu
     const Color4F colorF = toColor4F(shadowColor);
     if (!_systemFontDirty && !_contentDirty && _textSprite) {
         const bool sameColor = _shadowColor4F.r == colorF.r && _shadowColor4F.g == colorF.g
-                               && _shadowColor4F.b == colorF.b && _shadowColor4F.a == colorF.a;
+            && _shadowColor4F.b == colorF.b && _shadowColor4F.a == colorF.a;
         if (_shadowNode && sameColor) {
             _shadowNode->setPosition(Vec2(_shadowOffset.width, _shadowOffset.height));
         } else {
@@ -1083,7 +1083,7 @@ void Label::enableOutline(const Color4B& outlineColor, int outlineSize)
         return;
     }
     const bool sameColor = outlineColor.r == _effectColor.r && outlineColor.g == _effectColor.g
-                           && outlineColor.b == _effectColor.b && outlineColor.a == _effectColor.a;
+        && outlineColor.b == _effectColor.b && outlineColor.a == _effectColor.a;
     if (!sameColor || outlineSize != _outlineSize) {
         _effectColor = outlineColor;
         _outlineSize = outlineSize;

@@ -106,8 +106,7 @@ bool LabelTextFormatter::createStringSprites(Label* label)
                 clipTop = std::min(clipTop, yOffset);
         }
 
-        const float kerning =
-            static_cast<float>(kerningAt(*label, label->_horizontalKernings, label->_horizontalKerningCount, i));
+        const float kerning = static_cast<float>(kerningAt(*label, label->_horizontalKernings, label->_horizontalKerningCount, i));
         const Vec2 position((penX + xOffset + kerning) / scale, (penY - yOffset) / scale);
         if (label->recordLetterInfo(position, def, i)) {
             penX += kerning + advance;
@@ -227,8 +226,7 @@ bool LabelTextFormatter::multilineText(Label* label)
         } else {
             // The word moves whole to the next line.
             lastWord.push_back(c);
-            const bool onlySpaces =
-                std::all_of(output.begin(), output.end(), [](char16_t unit) { return unit == u' '; });
+            const bool onlySpaces = std::all_of(output.begin(), output.end(), [](char16_t unit) { return unit == u' '; });
             if (!onlySpaces) {
                 StringUtils::trimUTF16Vector(output);
                 if (!output.empty())

@@ -1018,12 +1018,12 @@ void Node::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 
 void Node::draw()
 {
-    draw(nullptr, _modelViewTransform, VISIT_TRANSFORM_DIRTY);
+    draw(_director->getRenderer(), _modelViewTransform, VISIT_TRANSFORM_DIRTY);
 }
 
 void Node::visit()
 {
-    visit(nullptr, _director->getMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW), VISIT_TRANSFORM_DIRTY);
+    visit(_director->getRenderer(), _director->getMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW), VISIT_TRANSFORM_DIRTY);
 }
 
 bool Node::isVisitableByVisitingCamera() const

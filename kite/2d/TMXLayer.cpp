@@ -390,8 +390,7 @@ long TMXLayer::atlasIndexForExistantZ(long z)
 {
     void* key = cellValue(z);
     void** items = _atlasIndexArray->items;
-    auto* found =
-        static_cast<void**>(bsearch(&key, items, static_cast<size_t>(_atlasIndexArray->count), sizeof(void*), compareInts));
+    auto* found = static_cast<void**>(bsearch(&key, items, static_cast<size_t>(_atlasIndexArray->count), sizeof(void*), compareInts));
     return found ? static_cast<long>(found - items) : -1;
 }
 

@@ -154,8 +154,7 @@ TMXTilesetInfo::~TMXTilesetInfo() {}
 
 uint32_t TMXTilesetInfo::columns() const
 {
-    const double c = (static_cast<double>(imageSize.width) - 2.0 * margin + spacing) /
-                     (static_cast<double>(tileSize.width) + spacing);
+    const double c = (static_cast<double>(imageSize.width) - 2.0 * margin + spacing) / (static_cast<double>(tileSize.width) + spacing);
     if (!(c > 0.0))
         return 0;
     return c >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(c);
@@ -163,8 +162,7 @@ uint32_t TMXTilesetInfo::columns() const
 
 uint32_t TMXTilesetInfo::tileCount() const
 {
-    const double rows = (static_cast<double>(imageSize.height) - 2.0 * margin + spacing) /
-                        (static_cast<double>(tileSize.height) + spacing);
+    const double rows = (static_cast<double>(imageSize.height) - 2.0 * margin + spacing) / (static_cast<double>(tileSize.height) + spacing);
     if (!(rows > 0.0))
         return 0;
     const double count = std::trunc(rows) * columns();
@@ -283,8 +281,7 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
     const std::string element = name ? name : "";
 
     // Inside an external tileset file only what a tileset holds is read.
-    if (_externalDepth > 0 && element != "tileset" && element != "tile" && element != "image" &&
-        element != "property")
+    if (_externalDepth > 0 && element != "tileset" && element != "tile" && element != "image" && element != "property")
         return;
 
     if (element == "map") {
@@ -298,8 +295,7 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
         else if (orientation == "staggered")
             _orientation = TMXOrientationStaggered;
         _mapSize = Size(attribute(attributes, "width").asFloat(), attribute(attributes, "height").asFloat());
-        _tileSize =
-            Size(attribute(attributes, "tilewidth").asFloat(), attribute(attributes, "tileheight").asFloat());
+        _tileSize = Size(attribute(attributes, "tilewidth").asFloat(), attribute(attributes, "tileheight").asFloat());
         _parentElement = TMXParentMap;
     } else if (element == "tileset") {
         if (!attribute(attributes, "source").asString().empty()) {
@@ -318,8 +314,7 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
         }
         tileset->spacing = attribute(attributes, "spacing").asInt();
         tileset->margin = attribute(attributes, "margin").asInt();
-        tileset->tileSize =
-            Size(attribute(attributes, "tilewidth").asFloat(), attribute(attributes, "tileheight").asFloat());
+        tileset->tileSize = Size(attribute(attributes, "tilewidth").asFloat(), attribute(attributes, "tileheight").asFloat());
         _tilesets.pushBack(tileset);
         tileset->release();
     } else if (element == "tile") {
@@ -334,8 +329,7 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
         } else {
             if (_tilesets.empty())
                 return;
-            const uint32_t gid = static_cast<uint32_t>(_tilesets.back()->firstGid) +
-                                 static_cast<uint32_t>(attribute(attributes, "id").asInt());
+            const uint32_t gid = static_cast<uint32_t>(_tilesets.back()->firstGid) + static_cast<uint32_t>(attribute(attributes, "id").asInt());
             _parentGID = static_cast<int>(gid);
             _tileProperties[_parentGID] = Value(ValueMap());
             _parentElement = TMXParentTile;
@@ -352,8 +346,8 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
         const Value& opacity = attribute(attributes, "opacity");
         layer->opacity = opacity.isNull() ? 255
                                           : static_cast<uint8_t>(static_cast<uint32_t>(
-                                                clampToInt(static_cast<double>(opacity.asFloat()) * 255.0)) &
-                                                                 0xFFu);
+                                                                     clampToInt(static_cast<double>(opacity.asFloat()) * 255.0))
+                                                                 & 0xFFu);
         layer->offset = Vec2(attribute(attributes, "x").asFloat(), attribute(attributes, "y").asFloat());
         _layers.pushBack(layer);
         layer->release();
@@ -511,9 +505,8 @@ void TMXMapInfo::endData()
         }
     } else {
         unsigned char* decoded = nullptr;
-        const int decodedLength =
-            base64Decode(reinterpret_cast<const unsigned char*>(text.data()), static_cast<unsigned int>(text.size()),
-                         &decoded);
+        const int decodedLength = base64Decode(reinterpret_cast<const unsigned char*>(text.data()), static_cast<unsigned int>(text.size()),
+                                               &decoded);
         if (!decoded || decodedLength <= 0) {
             free(decoded);
             free(tiles);
@@ -537,8 +530,7 @@ void TMXMapInfo::endData()
         const size_t count = std::min(length / 4, static_cast<size_t>(cells));
         for (size_t i = 0; i < count; ++i) {
             const unsigned char* b = bytes + i * 4;
-            tiles[i] = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                       static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+            tiles[i] = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
         }
         if (bytes == decoded)
             free(decoded);
@@ -622,8 +614,7 @@ void TMXMapInfo::addProperty(const ValueMap& attributes)
             _objectGroups.back()->getProperties().emplace(propertyName, value);
         break;
     case TMXParentObject:
-        if (!_objectGroups.empty() && !_objectGroups.back()->getObjects().empty() &&
-            _objectGroups.back()->getObjects().back().getType() == Value::Type::MAP)
+        if (!_objectGroups.empty() && !_objectGroups.back()->getObjects().empty() && _objectGroups.back()->getObjects().back().getType() == Value::Type::MAP)
             _objectGroups.back()->getObjects().back().asValueMap()[propertyName] = value;
         break;
     case TMXParentTile: {

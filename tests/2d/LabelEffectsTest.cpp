@@ -52,11 +52,11 @@ bool near(const Pixel& expected, const Pixel& got, int tolerance = 2)
     return true;
 }
 
-#define EXPECT_PIXEL(expected, x, y)                                                                         \
-    do {                                                                                                     \
-        const Pixel got_ = GLTestContext::readPixel(x, y);                                                   \
-        EXPECT_TRUE(near(expected, got_)) << "at " << (x) << "," << (y) << ": " << int(got_[0]) << " "        \
-                                          << int(got_[1]) << " " << int(got_[2]) << " " << int(got_[3]);     \
+#define EXPECT_PIXEL(expected, x, y)                                                                     \
+    do {                                                                                                 \
+        const Pixel got_ = GLTestContext::readPixel(x, y);                                               \
+        EXPECT_TRUE(near(expected, got_)) << "at " << (x) << "," << (y) << ": " << int(got_[0]) << " "   \
+                                          << int(got_[1]) << " " << int(got_[2]) << " " << int(got_[3]); \
     } while (0)
 
 class LabelEffectsTest : public GLTestFixture

@@ -149,7 +149,9 @@ TEST_F(LabelTest, WrappingBreaksAsTheModesSay)
         // CJK letters break between any two, without spaces.
         {"cjk", kCJK, "\xe4\xb8\xad\xe6\x96\x87\xe6\x97\xa5", 25, false, "\xe4\xb8\xad\xe6\x96\x87\n\xe6\x97\xa5", 2},
         // A Latin word after CJK letters is a word of its own.
-        {"latin after cjk", kCJK, "\xe4\xb8\xad\xe6\x96\x87" "AA", 25, false, "\xe4\xb8\xad\xe6\x96\x87\nAA", 2},
+        {"latin after cjk", kCJK, "\xe4\xb8\xad\xe6\x96\x87"
+                                  "AA",
+         25, false, "\xe4\xb8\xad\xe6\x96\x87\nAA", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

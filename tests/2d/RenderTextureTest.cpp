@@ -305,6 +305,22 @@ TEST_F(RenderTextureTest, PassDrawsIntoTheTextureAndPutsEveryStateBack)
     EXPECT_EQ(kRed, pixelAt(asRead.get(), 4, 31));
 }
 
+// A scene pictured with the argument-free visit (as transitions take their
+// pictures) queues its commands in the Director's renderer.
+TEST_F(RenderTextureTest, VisitWithoutArgumentsDrawsThroughTheDirectorsRenderer)
+{
+    RenderTexture* rt = RenderTexture::create(32, 32);
+    ASSERT_NE(nullptr, rt);
+    Node* node = block(0, 0, 16, 8, Color3B::BLUE);
+    rt->beginWithClear(1, 0, 0, 1);
+    node->visit();
+    rt->end();
+    renderer->render();
+    ImagePtr asRead = image(rt, false);
+    EXPECT_EQ(kBlue, pixelAt(asRead.get(), 4, 0));
+    EXPECT_EQ(kRed, pixelAt(asRead.get(), 20, 20));
+}
+
 TEST_F(RenderTextureTest, NestedPassGivesTheEnclosingTargetBack)
 {
     RenderTexture* outer = RenderTexture::create(64, 64);

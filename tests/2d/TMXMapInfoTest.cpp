@@ -66,8 +66,7 @@ std::string zlibOf(const std::string& bytes)
 // A map of 32-pixel tiles, 10 tiles high, around the given body.
 std::string mapWith(const std::string& body, const std::string& size = "width=\"2\" height=\"2\"")
 {
-    return "<map version=\"1.0\" orientation=\"orthogonal\" " + size + " tilewidth=\"32\" tileheight=\"32\">" + body +
-           "</map>";
+    return "<map version=\"1.0\" orientation=\"orthogonal\" " + size + " tilewidth=\"32\" tileheight=\"32\">" + body + "</map>";
 }
 
 std::string layerWith(const std::string& data, const std::string& size = "width=\"2\" height=\"2\"")
@@ -180,13 +179,13 @@ TEST_F(TMXMapInfoTest, PropertyOwnersAndRepeats)
     const std::string xml = mapWith(
         "<tileset firstgid=\"1\" name=\"t\" tilewidth=\"32\" tileheight=\"32\">"
         "<tile id=\"2\"><properties><property name=\"a\" value=\"1\"/><property name=\"a\" value=\"2\"/></properties>"
-        "</tile></tileset>" +
-        layerWith("<properties><property name=\"p\" value=\"first\"/><property name=\"p\" value=\"second\"/>"
-                  "</properties><data encoding=\"csv\">1,2,3,4</data>") +
-        "<objectgroup name=\"g\" x=\"2\"><object name=\"o\" x=\"1\" y=\"0\" height=\"32\">"
-        "<properties><property name=\"q\" value=\"first\"/><property name=\"q\" value=\"last\"/>"
-        "<property name=\"x\" value=\"replaced\"/></properties>"
-        "<polygon points=\"1,2 3,4\"/></object></objectgroup>",
+        "</tile></tileset>"
+            + layerWith("<properties><property name=\"p\" value=\"first\"/><property name=\"p\" value=\"second\"/>"
+                        "</properties><data encoding=\"csv\">1,2,3,4</data>")
+            + "<objectgroup name=\"g\" x=\"2\"><object name=\"o\" x=\"1\" y=\"0\" height=\"32\">"
+              "<properties><property name=\"q\" value=\"first\"/><property name=\"q\" value=\"last\"/>"
+              "<property name=\"x\" value=\"replaced\"/></properties>"
+              "<polygon points=\"1,2 3,4\"/></object></objectgroup>",
         "width=\"2\" height=\"10\"");
     TMXMapInfo* info = TMXMapInfo::createWithXML(xml, "");
     ASSERT_NE(nullptr, info);
@@ -210,14 +209,16 @@ TEST_F(TMXMapInfoTest, LayerAttributes)
         int opacity;
     };
     const Case cases[] = {
-        {"", true, 255}, {"visible=\"0\"", false, 255}, {"visible=\"false\"", false, 255},
-        {"visible=\"no\"", true, 255}, {"opacity=\"0.5\"", true, 127}, {"opacity=\"1e30\"", true, 255},
+        {"", true, 255},
+        {"visible=\"0\"", false, 255},
+        {"visible=\"false\"", false, 255},
+        {"visible=\"no\"", true, 255},
+        {"opacity=\"0.5\"", true, 127},
+        {"opacity=\"1e30\"", true, 255},
     };
     for (const Case& c : cases) {
-        TMXMapInfo* info =
-            TMXMapInfo::createWithXML(mapWith("<layer name=\"l\" width=\"1\" height=\"1\" " +
-                                              std::string(c.attributes) + "/>"),
-                                      "");
+        TMXMapInfo* info = TMXMapInfo::createWithXML(mapWith("<layer name=\"l\" width=\"1\" height=\"1\" " + std::string(c.attributes) + "/>"),
+                                                     "");
         ASSERT_NE(nullptr, info) << c.attributes;
         EXPECT_EQ(c.visible, info->getLayers().at(0)->visible) << c.attributes;
         EXPECT_EQ(c.opacity, info->getLayers().at(0)->opacity) << c.attributes;
@@ -263,11 +264,7 @@ TEST_F(TMXMapInfoTest, EachLayerIsDecodedWithItsOwnEncoding)
     std::string broken;
     for (size_t i = 0; i < plain.size(); ++i)
         broken += (i % 5 == 0 ? "\n   " : "") + std::string(1, plain[i]);
-    const std::string xml =
-        mapWith(layerWith("<data encoding=\"base64\" compression=\"zlib\">" + base64Of(zlibOf(gids)) + "</data>") +
-                layerWith("<data encoding=\"base64\">" + broken + "</data>") +
-                layerWith("<data><tile gid=\"" + std::to_string(1u | H | D) + "\"/><tile/></data>") +
-                layerWith("<data encoding=\"csv\">\n4,3,\n2,1\n</data>"));
+    const std::string xml = mapWith(layerWith("<data encoding=\"base64\" compression=\"zlib\">" + base64Of(zlibOf(gids)) + "</data>") + layerWith("<data encoding=\"base64\">" + broken + "</data>") + layerWith("<data><tile gid=\"" + std::to_string(1u | H | D) + "\"/><tile/></data>") + layerWith("<data encoding=\"csv\">\n4,3,\n2,1\n</data>"));
     TMXMapInfo* info = TMXMapInfo::createWithXML(xml, "");
     ASSERT_NE(nullptr, info);
     ASSERT_EQ(4, info->getLayers().size());
@@ -291,19 +288,18 @@ TEST_F(TMXMapInfoTest, BadTileDataLeavesCellsEmptyOrTheLayerWithout)
         std::vector<uint32_t> expected; // empty: no tiles
     };
     const Case cases[] = {
-        {"short base64", layerWith("<data encoding=\"base64\">" + base64Of(gids.substr(0, 9)) + "</data>"),
-         {1, 2, 0, 0}},
+        {"short base64", layerWith("<data encoding=\"base64\">" + base64Of(gids.substr(0, 9)) + "</data>"), {1, 2, 0, 0}},
         {"long base64", layerWith("<data encoding=\"base64\">" + base64Of(gids + gids) + "</data>"), {1, 2, 3, 4}},
         {"truncated zlib",
          layerWith("<data encoding=\"base64\" compression=\"zlib\">" + base64Of(zlibOf(gids).substr(0, 6)) + "</data>"),
          {}},
-        {"lying zlib", layerWith("<data encoding=\"base64\" compression=\"zlib\">" + base64Of(lyingZlib) + "</data>"),
-         {}},
+        {"lying zlib", layerWith("<data encoding=\"base64\" compression=\"zlib\">" + base64Of(lyingZlib) + "</data>"), {}},
         {"gzip header on zlib data",
          layerWith("<data encoding=\"base64\" compression=\"gzip\">" + base64Of("\x1f\x8b" + zlibOf(gids)) + "</data>"),
          {}},
         {"unknown compression",
-         layerWith("<data encoding=\"base64\" compression=\"zstd\">" + base64Of(gids) + "</data>"), {}},
+         layerWith("<data encoding=\"base64\" compression=\"zstd\">" + base64Of(gids) + "</data>"),
+         {}},
         {"not base64", layerWith("<data encoding=\"base64\">A</data>"), {}},
         {"short csv", layerWith("<data encoding=\"csv\">7,8</data>"), {7, 8, 0, 0}},
         {"csv with words", layerWith("<data encoding=\"csv\">1,two,3,4</data>"), {}},
@@ -312,7 +308,8 @@ TEST_F(TMXMapInfoTest, BadTileDataLeavesCellsEmptyOrTheLayerWithout)
                    "</data>"),
          {1, 2, 3, 4}},
         {"fractional size",
-         layerWith("<data encoding=\"csv\">1,2,3</data>", "width=\"1.5\" height=\"1.9\""), {1}},
+         layerWith("<data encoding=\"csv\">1,2,3</data>", "width=\"1.5\" height=\"1.9\""),
+         {1}},
         {"negative size", layerWith("<data encoding=\"csv\">1,2,3</data>", "width=\"-2\" height=\"2\""), {}},
         {"huge layer", layerWith("<data encoding=\"csv\">1,2,3</data>", "width=\"100000\" height=\"100000\""), {}},
     };
@@ -364,10 +361,9 @@ TEST_F(TMXMapInfoTest, ReferencesThatLeaveTheMapFolderOrNestAreRefused)
     ASSERT_NE(nullptr, escape);
     EXPECT_TRUE(escape->getTilesets().empty());
 
-    const std::string images =
-        mapWith("<tileset firstgid=\"1\" name=\"a\"><image source=\"sub/../tiles.png\"/></tileset>"
-                "<tileset firstgid=\"2\" name=\"b\"><image source=\"/etc/passwd\"/></tileset>"
-                "<tileset firstgid=\"3\" name=\"c\"><image source=\"sub/../../x.png\"/></tileset>");
+    const std::string images = mapWith("<tileset firstgid=\"1\" name=\"a\"><image source=\"sub/../tiles.png\"/></tileset>"
+                                       "<tileset firstgid=\"2\" name=\"b\"><image source=\"/etc/passwd\"/></tileset>"
+                                       "<tileset firstgid=\"3\" name=\"c\"><image source=\"sub/../../x.png\"/></tileset>");
     TMXMapInfo* info = TMXMapInfo::createWithXML(images, "res");
     ASSERT_NE(nullptr, info);
     EXPECT_EQ("res/sub/../tiles.png", info->getTilesets().at(0)->sourceImage);

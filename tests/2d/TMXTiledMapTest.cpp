@@ -33,15 +33,12 @@ std::string csvOf(int cells, uint32_t gid)
 // A map over the fixture tileset (first GID 1, 8 tiles of 16 pixels).
 std::string mapXml(const char* orientation, int w, int h, int tw, int th, const std::string& layers)
 {
-    return "<map orientation=\"" + std::string(orientation) + "\" width=\"" + std::to_string(w) + "\" height=\"" +
-           std::to_string(h) + "\" tilewidth=\"" + std::to_string(tw) + "\" tileheight=\"" + std::to_string(th) +
-           "\"><tileset firstgid=\"1\" source=\"tiles.tsx\"/>" + layers + "</map>";
+    return "<map orientation=\"" + std::string(orientation) + "\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" tilewidth=\"" + std::to_string(tw) + "\" tileheight=\"" + std::to_string(th) + "\"><tileset firstgid=\"1\" source=\"tiles.tsx\"/>" + layers + "</map>";
 }
 
 std::string layerXml(const char* name, int w, int h, const std::string& csv, const std::string& more = "")
 {
-    return "<layer name=\"" + std::string(name) + "\" width=\"" + std::to_string(w) + "\" height=\"" +
-           std::to_string(h) + "\"" + more + "><data encoding=\"csv\">" + csv + "</data></layer>";
+    return "<layer name=\"" + std::string(name) + "\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\"" + more + "><data encoding=\"csv\">" + csv + "</data></layer>";
 }
 
 class TMXTiledMapTest : public SpriteFixture
@@ -105,13 +102,11 @@ TEST_F(TMXTiledMapTest, LayerOffsetAndDepth)
 {
     TMXTiledMap* map = mapOf(mapXml(
         "orthogonal", 10, 10, 32, 32,
-        layerXml("moved", 10, 10, csvOf(100, 1), " x=\"1\" y=\"2\"") +
-            "<layer name=\"fixed\" width=\"10\" height=\"10\"><properties><property name=\"kt_vertexz\" value=\"-5\"/>"
-            "</properties><data encoding=\"csv\">" +
-            csvOf(100, 1) +
-            "</data></layer><layer name=\"auto\" width=\"10\" height=\"10\"><properties>"
-            "<property name=\"kt_vertexz\" value=\"automatic\"/></properties><data encoding=\"csv\">" +
-            csvOf(100, 1) + "</data></layer>"));
+        layerXml("moved", 10, 10, csvOf(100, 1), " x=\"1\" y=\"2\"") + "<layer name=\"fixed\" width=\"10\" height=\"10\"><properties><property name=\"kt_vertexz\" value=\"-5\"/>"
+                                                                       "</properties><data encoding=\"csv\">"
+            + csvOf(100, 1) + "</data></layer><layer name=\"auto\" width=\"10\" height=\"10\"><properties>"
+                              "<property name=\"kt_vertexz\" value=\"automatic\"/></properties><data encoding=\"csv\">"
+            + csvOf(100, 1) + "</data></layer>"));
     ASSERT_NE(nullptr, map);
     EXPECT_EQ(Vec2(32, -64), map->getLayer("moved")->getPosition());
 
@@ -139,14 +134,14 @@ TEST_F(TMXTiledMapTest, FlipBitsDrawAsTheEditorShowsThem)
             return quadrantsOnScreen(16 + 16 * x + 8.0f, 16 + (3 - y - 1) * 16 + 8.0f, 16, 16);
         };
         EXPECT_EQ("RG/BY", quadrantsOf(0, 1));
-        EXPECT_EQ("GR/YB", quadrantsOf(2, 1));       // horizontal
-        EXPECT_EQ("BY/RG", quadrantsOf(3, 1));       // vertical
-        EXPECT_EQ("RB/GY", quadrantsOf(0, 2));       // diagonal: the tile mirrored about its main diagonal
-        EXPECT_EQ("BR/YG", quadrantsOf(1, 2));       // diagonal and horizontal: a quarter turn clockwise
-        EXPECT_EQ("YG/BR", quadrantsOf(2, 2));       // all three
-        EXPECT_EQ("KK/KK", quadrantsOf(1, 1));       // the empty cell
-        EXPECT_EQ('R', letterAt(16 + 8, 16 + 40));   // tile 1
-        EXPECT_EQ('Y', letterAt(16 + 56, 16 + 40));  // tile 4
+        EXPECT_EQ("GR/YB", quadrantsOf(2, 1)); // horizontal
+        EXPECT_EQ("BY/RG", quadrantsOf(3, 1)); // vertical
+        EXPECT_EQ("RB/GY", quadrantsOf(0, 2)); // diagonal: the tile mirrored about its main diagonal
+        EXPECT_EQ("BR/YG", quadrantsOf(1, 2)); // diagonal and horizontal: a quarter turn clockwise
+        EXPECT_EQ("YG/BR", quadrantsOf(2, 2)); // all three
+        EXPECT_EQ("KK/KK", quadrantsOf(1, 1)); // the empty cell
+        EXPECT_EQ('R', letterAt(16 + 8, 16 + 40)); // tile 1
+        EXPECT_EQ('Y', letterAt(16 + 56, 16 + 40)); // tile 4
     }
 }
 
@@ -242,12 +237,10 @@ TEST_F(TMXTiledMapTest, TilesAreReadSetAndRemoved)
 // GIDs below the layer's tileset or past the tiles of its image are never drawn.
 TEST_F(TMXTiledMapTest, GidsOutsideTheTilesetGetNoQuad)
 {
-    const std::string xml =
-        "<map orientation=\"orthogonal\" width=\"3\" height=\"1\" tilewidth=\"16\" tileheight=\"16\">"
-        "<tileset firstgid=\"1\" name=\"a\" tilewidth=\"16\" tileheight=\"16\"><image source=\"tiles.png\"/></tileset>"
-        "<tileset firstgid=\"101\" name=\"b\" tilewidth=\"16\" tileheight=\"16\"><image source=\"tiles.png\"/></tileset>" +
-        layerXml("first", 3, 1, "57,2,0") + layerXml("second", 3, 1, "3,150,102") +
-        layerXml("none", 3, 1, "0,0,0") + "</map>";
+    const std::string xml = "<map orientation=\"orthogonal\" width=\"3\" height=\"1\" tilewidth=\"16\" tileheight=\"16\">"
+                            "<tileset firstgid=\"1\" name=\"a\" tilewidth=\"16\" tileheight=\"16\"><image source=\"tiles.png\"/></tileset>"
+                            "<tileset firstgid=\"101\" name=\"b\" tilewidth=\"16\" tileheight=\"16\"><image source=\"tiles.png\"/></tileset>"
+        + layerXml("first", 3, 1, "57,2,0") + layerXml("second", 3, 1, "3,150,102") + layerXml("none", 3, 1, "0,0,0") + "</map>";
     TMXTiledMap* map = mapOf(xml);
     ASSERT_NE(nullptr, map);
     TMXLayer* first = map->getLayer("first");
