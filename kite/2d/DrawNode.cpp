@@ -552,6 +552,8 @@ void DrawNode::onDrawGLLine(const Mat4& transform, uint32_t /*flags*/)
     glLineWidth(2.0f);
     drawArray(_vaoGLLine, _vboGLLine, _bufferGLLine, _bufferCapacityGLLine, _bufferCountGLLine, _dirtyGLLine,
               GL_LINES, lengthTexCoordLocation(program));
+    // Back to the GL default, which other line drawing assumes.
+    glLineWidth(1.0f);
 }
 
 } // namespace kite
