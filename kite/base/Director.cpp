@@ -6,6 +6,7 @@
 #include "2d/ActionManager.h"
 #include "2d/AnimationCache.h"
 #include "2d/Camera.h"
+#include "2d/DrawPrimitives.h"
 #include "2d/FontAtlasCache.h"
 #include "2d/FontFNT.h"
 #include "2d/FontFreeType.h"
@@ -290,6 +291,7 @@ void Director::setOpenGLView(GLView* openGLView)
 
 void Director::purgeCachedData()
 {
+    DrawPrimitives::free();
     FontFNT::purgeCachedData();
     FontAtlasCache::purgeCachedData();
     if (_openGLView) {
@@ -560,6 +562,7 @@ void Director::reset()
 
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
+    DrawPrimitives::free();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();
