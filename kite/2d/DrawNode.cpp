@@ -61,8 +61,7 @@ void setVertexPointers(GLint texCoordLocation)
 
 uint32_t attribMask(GLint texCoordLocation)
 {
-    return (1u << GLProgram::VERTEX_ATTRIB_POSITION) | (1u << GLProgram::VERTEX_ATTRIB_COLOR) |
-           (1u << static_cast<unsigned>(texCoordLocation));
+    return (1u << GLProgram::VERTEX_ATTRIB_POSITION) | (1u << GLProgram::VERTEX_ATTRIB_COLOR) | (1u << static_cast<unsigned>(texCoordLocation));
 }
 
 } // namespace
@@ -155,8 +154,7 @@ bool DrawNode::init()
     _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR));
 
-    if (!ensureCapacity(kDefaultTriangleCapacity) || !ensureCapacityGLPoint(kDefaultPointCapacity) ||
-        !ensureCapacityGLLine(kDefaultLineCapacity))
+    if (!ensureCapacity(kDefaultTriangleCapacity) || !ensureCapacityGLPoint(kDefaultPointCapacity) || !ensureCapacityGLLine(kDefaultLineCapacity))
         return false;
 
     const GLint lengthTexCoord = lengthTexCoordLocation(getGLProgram());

@@ -258,8 +258,7 @@ void MotionStreak::update(float delta)
         appendNewPoint = false;
     } else if (_nuPoints > 0) {
         const bool nearLast = distanceSquared(_pointVertexes[_nuPoints - 1], _positionR) < _minSeg;
-        const bool nearSecondLast =
-            _nuPoints > 1 && distanceSquared(_pointVertexes[_nuPoints - 2], _positionR) < _minSeg * 2.0f;
+        const bool nearSecondLast = _nuPoints > 1 && distanceSquared(_pointVertexes[_nuPoints - 2], _positionR) < _minSeg * 2.0f;
         if (nearLast || nearSecondLast)
             appendNewPoint = false;
     }
@@ -311,8 +310,7 @@ void MotionStreak::onDraw(const Mat4& transform, uint32_t /*flags*/)
     GLProgram* program = getGLProgram();
     program->use();
     program->setUniformsForBuiltins(transform);
-    GL::enableVertexAttribs((1u << GLProgram::VERTEX_ATTRIB_POSITION) | (1u << GLProgram::VERTEX_ATTRIB_COLOR) |
-                            (1u << GLProgram::VERTEX_ATTRIB_TEX_COORD));
+    GL::enableVertexAttribs((1u << GLProgram::VERTEX_ATTRIB_POSITION) | (1u << GLProgram::VERTEX_ATTRIB_COLOR) | (1u << GLProgram::VERTEX_ATTRIB_TEX_COORD));
     GL::blendFunc(_blendFunc.src, _blendFunc.dst);
     GL::bindTexture2D(_texture->getName());
 

@@ -297,8 +297,8 @@ void ProgressTimer::updateBar()
         return;
     const float alpha = _percentage / 100.0f;
     const Vec2 offset = Vec2((1.0f - _barChangeRate.x) + alpha * _barChangeRate.x,
-                             (1.0f - _barChangeRate.y) + alpha * _barChangeRate.y) *
-                        0.5f;
+                             (1.0f - _barChangeRate.y) + alpha * _barChangeRate.y)
+        * 0.5f;
     Vec2 min = _midpoint - offset;
     Vec2 max = _midpoint + offset;
 
@@ -367,8 +367,7 @@ void ProgressTimer::onDraw(const Mat4& transform, uint32_t /*flags*/)
 
     const BlendFunc& blend = _sprite->getBlendFunc();
     GL::blendFunc(blend.src, blend.dst);
-    GL::enableVertexAttribs((1u << GLProgram::VERTEX_ATTRIB_POSITION) | (1u << GLProgram::VERTEX_ATTRIB_COLOR) |
-                            (1u << GLProgram::VERTEX_ATTRIB_TEX_COORD));
+    GL::enableVertexAttribs((1u << GLProgram::VERTEX_ATTRIB_POSITION) | (1u << GLProgram::VERTEX_ATTRIB_COLOR) | (1u << GLProgram::VERTEX_ATTRIB_TEX_COORD));
     Texture2D* texture = _sprite->getTexture();
     GL::bindTexture2D(texture ? texture->getName() : 0);
 

@@ -36,8 +36,7 @@ protected:
     static bool allFinite(const V2F_C4B_T2F* v, int count)
     {
         for (int i = 0; i < count; ++i)
-            if (!std::isfinite(v[i].vertices.x) || !std::isfinite(v[i].vertices.y) ||
-                !std::isfinite(v[i].texCoords.u) || !std::isfinite(v[i].texCoords.v))
+            if (!std::isfinite(v[i].vertices.x) || !std::isfinite(v[i].vertices.y) || !std::isfinite(v[i].texCoords.u) || !std::isfinite(v[i].texCoords.v))
                 return false;
         return true;
     }
@@ -61,43 +60,33 @@ TEST_F(DrawNodeTest, ShapesDrawWhereTheyAreGiven)
 
     const std::vector<ShapeCase> cases = {
         // The dot's corners lie beyond the unit length: the dot is round.
-        {"dot", [](DrawNode* d) { d->drawDot(Vec2(64, 64), 20, kRed); }, {{64, 64}, {81, 64}, {64, 47}},
-         {{80, 80}, {48, 48}, {90, 64}}},
+        {"dot", [](DrawNode* d) { d->drawDot(Vec2(64, 64), 20, kRed); }, {{64, 64}, {81, 64}, {64, 47}}, {{80, 80}, {48, 48}, {90, 64}}},
         // Round ends reach the radius beyond each end point.
-        {"segment", [](DrawNode* d) { d->drawSegment(Vec2(40, 128), Vec2(200, 128), 10, kRed); },
-         {{120, 128}, {120, 135}, {206, 128}, {34, 128}},
-         {{120, 142}, {208, 137}, {214, 128}, {26, 128}}},
-        {"filled triangle", [&](DrawNode* d) { d->drawPolygon(triangle, 3, kRed, 0, kGreen); },
-         {{125, 100}, {60, 55}}, {{60, 190}, {190, 190}}},
-        {"solid rect", [](DrawNode* d) { d->drawSolidRect(Vec2(40, 40), Vec2(100, 80), kRed); },
-         {{41, 41}, {98, 78}}, {{102, 60}, {70, 82}}},
-        {"solid circle", [](DrawNode* d) { d->drawSolidCircle(Vec2(128, 128), 50, 0, 64, kRed); },
-         {{128, 128}, {128, 175}, {80, 128}}, {{128, 182}, {166, 166}}},
+        {"segment", [](DrawNode* d) { d->drawSegment(Vec2(40, 128), Vec2(200, 128), 10, kRed); }, {{120, 128}, {120, 135}, {206, 128}, {34, 128}}, {{120, 142}, {208, 137}, {214, 128}, {26, 128}}},
+        {"filled triangle", [&](DrawNode* d) { d->drawPolygon(triangle, 3, kRed, 0, kGreen); }, {{125, 100}, {60, 55}}, {{60, 190}, {190, 190}}},
+        {"solid rect", [](DrawNode* d) { d->drawSolidRect(Vec2(40, 40), Vec2(100, 80), kRed); }, {{41, 41}, {98, 78}}, {{102, 60}, {70, 82}}},
+        {"solid circle", [](DrawNode* d) { d->drawSolidCircle(Vec2(128, 128), 50, 0, 64, kRed); }, {{128, 128}, {128, 175}, {80, 128}}, {{128, 182}, {166, 166}}},
         {"stretched solid circle",
          [](DrawNode* d) { d->drawSolidCircle(Vec2(128, 128), 50, 0, 64, 2.0f, 0.5f, kRed); },
-         {{220, 128}, {128, 150}}, {{128, 160}}},
-        {"triangle", [](DrawNode* d) { d->drawTriangle(Vec2(10, 10), Vec2(110, 10), Vec2(10, 110), kRed); },
-         {{20, 20}}, {{100, 100}}},
-        {"line", [](DrawNode* d) { d->drawLine(Vec2(20, 100.5f), Vec2(230, 100.5f), kRed); }, {{128, 100}},
-         {{128, 110}, {10, 100}}},
-        {"rect outline", [](DrawNode* d) { d->drawRect(Vec2(50.5f, 50.5f), Vec2(200.5f, 200.5f), kRed); },
-         {{50, 128}, {200, 128}, {128, 50}, {128, 200}}, {{128, 128}}},
-        {"circle outline", [](DrawNode* d) { d->drawCircle(Vec2(128, 128), 60, 0, 64, false, kRed); },
-         {{188, 128}, {67, 128}}, {{128, 128}, {150, 128}}},
+         {{220, 128}, {128, 150}},
+         {{128, 160}}},
+        {"triangle", [](DrawNode* d) { d->drawTriangle(Vec2(10, 10), Vec2(110, 10), Vec2(10, 110), kRed); }, {{20, 20}}, {{100, 100}}},
+        {"line", [](DrawNode* d) { d->drawLine(Vec2(20, 100.5f), Vec2(230, 100.5f), kRed); }, {{128, 100}}, {{128, 110}, {10, 100}}},
+        {"rect outline", [](DrawNode* d) { d->drawRect(Vec2(50.5f, 50.5f), Vec2(200.5f, 200.5f), kRed); }, {{50, 128}, {200, 128}, {128, 50}, {128, 200}}, {{128, 128}}},
+        {"circle outline", [](DrawNode* d) { d->drawCircle(Vec2(128, 128), 60, 0, 64, false, kRed); }, {{188, 128}, {67, 128}}, {{128, 128}, {150, 128}}},
         // The outline ends with a line from the centre back to the start.
-        {"circle to centre", [](DrawNode* d) { d->drawCircle(Vec2(128, 128.5f), 60, 0, 64, true, kRed); },
-         {{188, 128}, {150, 128}}, {{128, 150}}},
+        {"circle to centre", [](DrawNode* d) { d->drawCircle(Vec2(128, 128.5f), 60, 0, 64, true, kRed); }, {{188, 128}, {150, 128}}, {{128, 150}}},
         {"quadratic Bezier",
          [](DrawNode* d) { d->drawQuadBezier(Vec2(20, 20), Vec2(128, 236), Vec2(236, 20), 64, kRed); },
-         {{128, 128}}, {{128, 100}, {128, 160}}},
+         {{128, 128}},
+         {{128, 100}, {128, 160}}},
         {"cubic Bezier",
          [](DrawNode* d) { d->drawCubicBezier(Vec2(20, 20), Vec2(20, 180), Vec2(236, 180), Vec2(236, 20), 64, kRed); },
-         {{128, 140}}, {{128, 120}, {128, 170}}},
+         {{128, 140}},
+         {{128, 120}, {128, 170}}},
         // A Catmull-Rom curve passes through its control points.
-        {"Catmull-Rom", [&](DrawNode* d) { d->drawCatmullRom(spline, 120, kRed); }, {{90, 200}, {160, 60}},
-         {{90, 120}, {200, 60}}},
-        {"point", [](DrawNode* d) { d->drawPoint(Vec2(128, 128), 8, kRed); }, {{126, 126}, {130, 130}},
-         {{137, 137}, {120, 128}}},
+        {"Catmull-Rom", [&](DrawNode* d) { d->drawCatmullRom(spline, 120, kRed); }, {{90, 200}, {160, 60}}, {{90, 120}, {200, 60}}},
+        {"point", [](DrawNode* d) { d->drawPoint(Vec2(128, 128), 8, kRed); }, {{126, 126}, {130, 130}}, {{137, 137}, {120, 128}}},
     };
 
     for (const ShapeCase& c : cases) {

@@ -112,8 +112,12 @@ TEST_F(ProgressTimerTest, RadialSweepShowsTheSweptPartOfTheImage)
         bool reverse;
         const char* quadrants;
     } cases[] = {
-        {25, false, "KG/KK"}, {50, false, "KG/KY"}, {75, false, "KG/BY"}, {100, false, "RG/BY"},
-        {25, true, "RK/KK"},  {75, true, "RK/BY"},
+        {25, false, "KG/KK"},
+        {50, false, "KG/KY"},
+        {75, false, "KG/BY"},
+        {100, false, "RG/BY"},
+        {25, true, "RK/KK"},
+        {75, true, "RK/BY"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.percentage << (c.reverse ? " reversed" : ""));

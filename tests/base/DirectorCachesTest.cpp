@@ -31,8 +31,7 @@ void restartAndCheckCaches()
     description->retain();
     AnimationCache::getInstance()->addAnimation(Animation::create(), "walk");
     SpriteFrameCache::getInstance()->addSpriteFrame(SpriteFrame::create("frame.png", Rect(0, 0, 4, 4)), "frame");
-    if (!AnimationCache::getInstance()->getAnimation("walk") ||
-        !SpriteFrameCache::getInstance()->getSpriteFrameByName("frame"))
+    if (!AnimationCache::getInstance()->getAnimation("walk") || !SpriteFrameCache::getInstance()->getSpriteFrameByName("frame"))
         std::exit(3);
 
     director->restart();
