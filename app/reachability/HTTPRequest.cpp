@@ -101,14 +101,18 @@ void HTTPRequest::setRequestUrl(const char* url)
         _connection->setSrcURL(_url);
 }
 
+// Like the other settings, headers and fields are fixed once the request starts:
+// the transfer thread reads them.
 void HTTPRequest::addRequestHeader(const char* header)
 {
-    _headers.push_back(orEmpty(header));
+    if (_curlState.load() == 0)
+        _headers.push_back(orEmpty(header));
 }
 
 void HTTPRequest::addPOSTValue(const char* key, const char* value)
 {
-    _postFields[orEmpty(key)] = orEmpty(value);
+    if (_curlState.load() == 0)
+        _postFields[orEmpty(key)] = orEmpty(value);
 }
 
 void HTTPRequest::setPOSTData(const char* data, size_t length)
@@ -284,6 +288,8 @@ bool HTTPRequest::onProgress(double dltotal, double dlnow, double ultotal, doubl
 std::string HTTPRequest::getResponseHeadersString() const
 {
     std::string text;
+    if (transferRunning())
+        return text;
     for (const std::string& line : _responseHeaders)
         text += line;
     return text;
@@ -291,11 +297,13 @@ std::string HTTPRequest::getResponseHeadersString() const
 
 std::string HTTPRequest::getResponseString() const
 {
-    return _responseBuffer ? std::string(_responseBuffer) : std::string();
+    return _responseBuffer && !transferRunning() ? std::string(_responseBuffer) : std::string();
 }
 
 size_t HTTPRequest::saveResponseData(const char* path)
 {
+    if (transferRunning())
+        return 0;
     FILE* file = std::fopen(orEmpty(path), "wb");
     if (!file) {
         log("HTTPRequest: cannot write %s", orEmpty(path));

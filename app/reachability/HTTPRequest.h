@@ -63,8 +63,10 @@ public:
     int getResponseStatusCode() const { return _responseCode; }
     std::string getResponseHeadersString() const;
     std::string getResponseString() const;
-    const char* getResponseData() const { return _responseBuffer; }
-    int getResponseDataLength() const { return static_cast<int>(_responseDataLength); }
+    // The response is read only once its transfer is over: while the
+    // transfer thread runs it grows the buffer, so these give nothing then.
+    const char* getResponseData() const { return transferRunning() ? nullptr : _responseBuffer; }
+    int getResponseDataLength() const { return transferRunning() ? 0 : static_cast<int>(_responseDataLength); }
     int getErrorCode() const { return _errorCode; }
     std::string getErrorMessage() const { return _errorMessage; }
     // Bytes written; 0 when the file cannot be opened.
@@ -98,6 +100,8 @@ private:
     std::vector<std::string> _headers;
     std::string _postData;
     bool _hasPostData;
+    bool transferRunning() const { return _curlState.load(std::memory_order_acquire) == 1; }
+
     std::vector<std::string> _responseHeaders;
     char* _responseBuffer;
     size_t _responseDataLength;

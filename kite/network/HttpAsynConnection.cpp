@@ -251,6 +251,9 @@ bool HttpAsynConnection::startRequest()
     curl_easy_getinfo(_curl, CURLINFO_RESPONSE_CODE, &code);
     _responseCode = code;
     _statusString = reasonPhrase(code);
+    char* effective = nullptr;
+    curl_easy_getinfo(_curl, CURLINFO_EFFECTIVE_URL, &effective);
+    _effectiveURL = effective ? effective : _srcURL;
     if (code < 200 || code >= 300)
         _responseError = "Bad HTTP Response Code";
     return true;

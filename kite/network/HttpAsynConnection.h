@@ -65,6 +65,8 @@ public:
     // Results, valid after startRequest.
     long getResponseCode() const { return _responseCode; }
     const std::string& getStatusString() const { return _statusString; }
+    // The URL the final response came from, after redirects.
+    const std::string& getEffectiveURL() const { return _effectiveURL; }
     // The header fields of the last response, in the order received.
     const std::vector<Header>& getResponseHeader() const { return _responseHeader; }
     const std::vector<char>& getResponseData() const { return _responseData; }
@@ -96,6 +98,7 @@ private:
     std::string _body;
     long _responseCode;
     std::string _statusString;
+    std::string _effectiveURL;
     std::vector<Header> _responseHeader;
     std::vector<char> _responseData;
     std::string _responseError;

@@ -21,7 +21,20 @@ HttpClient* s_pHttpClient = nullptr;
 std::string s_cookieFilename;
 std::string s_sslCaFilename;
 HttpCookie* s_cookie = nullptr;
-Scheduler* s_scheduler = nullptr;
+
+// What an exchange reads of the client's settings, taken on the main thread
+// when it starts, so that the request thread shares nothing that changes.
+struct ExchangeSettings
+{
+    int timeout;
+    HttpCookie* cookies; // null when the store is off
+    std::string caFile;
+};
+
+ExchangeSettings currentSettings(const HttpClient* client)
+{
+    return {client->getTimeoutForConnect(), s_cookieFilename.empty() ? nullptr : s_cookie, s_sslCaFilename};
+}
 
 const char* methodText(HttpRequest::Type type)
 {
@@ -43,7 +56,7 @@ const char* methodText(HttpRequest::Type type)
 
 // One exchange on the request thread. errorBuffer is unused: libcurl's whole
 // text goes into the response.
-void processResponse(HttpResponse* response, char* errorBuffer)
+static void processResponse(HttpResponse* response, char* errorBuffer, const ExchangeSettings& settings)
 {
     (void)errorBuffer;
     HttpRequest* request = response->getHttpRequest();
@@ -54,7 +67,7 @@ void processResponse(HttpResponse* response, char* errorBuffer)
     // The connect time-out also ends an exchange that stalls that long, as
     // the platform loader's time-out interval does; a long transfer that
     // keeps moving is not cut.
-    const int timeout = HttpClient::getInstance()->getTimeoutForConnect();
+    const int timeout = settings.timeout;
     connection.setTimeouts(timeout, 0);
     connection.setStallTimeout(timeout);
 
@@ -68,15 +81,15 @@ void processResponse(HttpResponse* response, char* errorBuffer)
     }
     if (type == HttpRequest::Type::PUT)
         headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
-    if (!s_cookieFilename.empty() && s_cookie) {
-        const std::string cookie = s_cookie->getCookieHeader(request->getUrl());
+    if (settings.cookies) {
+        const std::string cookie = settings.cookies->getCookieHeader(request->getUrl());
         if (!cookie.empty())
             headers.emplace_back("Cookie", " " + cookie);
     }
     connection.setHeaders(headers);
     if (type == HttpRequest::Type::POST || type == HttpRequest::Type::PUT)
         connection.setBody(request->getRequestData(), static_cast<size_t>(request->getRequestDataSize()));
-    connection.setSslFile(s_sslCaFilename);
+    connection.setSslFile(settings.caFile);
 
     if (!connection.startRequest()) {
         response->setResponseCode(-1);
@@ -89,8 +102,9 @@ void processResponse(HttpResponse* response, char* errorBuffer)
         + connection.getStatusString() + "\n";
     for (const HttpAsynConnection::Header& field : connection.getResponseHeader()) {
         headerText += field.first + ": " + field.second + "\n";
-        if (!s_cookieFilename.empty() && s_cookie && strcasecmp(field.first.c_str(), "Set-Cookie") == 0)
-            s_cookie->addSetCookie(request->getUrl(), field.second);
+        // Cookies belong to the host that set them: after redirects, the last one.
+        if (settings.cookies && strcasecmp(field.first.c_str(), "Set-Cookie") == 0)
+            settings.cookies->addSetCookie(connection.getEffectiveURL(), field.second);
     }
     headerText.pop_back();
     response->getResponseHeader()->insert(response->getResponseHeader()->end(), headerText.begin(), headerText.end());
@@ -139,33 +153,48 @@ HttpClient::~HttpClient()
         s_cookie->writeFile();
 }
 
+// The request thread's work: the exchange, then the answer queued for the
+// main thread, which calls the request's callback and lets go of everything.
+static void exchange(HttpClient* client, HttpRequest* request, HttpResponse* response, Scheduler* scheduler,
+                     const ExchangeSettings& settings)
+{
+    char errorBuffer[256] = {};
+    processResponse(response, errorBuffer, settings);
+    scheduler->performFunctionInKiteThread([client, request, response, scheduler] {
+        if (const HttpRequest::ktHttpRequestCallback& callback = request->getCallback())
+            callback(client, response);
+        else if (request->getTarget() && request->getSelector())
+            (request->getTarget()->*request->getSelector())(client, response);
+        response->release();
+        request->release();
+        scheduler->release();
+    });
+}
+
 void HttpClient::sendImmediate(HttpRequest* request)
 {
     if (!request)
         return;
-    // Taken here, on the main thread, so that request threads never make the Director.
-    s_scheduler = Director::getInstance()->getScheduler();
     request->retain();
     auto* response = new (std::nothrow) HttpResponse(request);
     if (!response) {
         request->release();
         return;
     }
-    std::thread(&HttpClient::networkThreadAlone, this, request, response).detach();
+    // The scheduler and the settings are taken here, on the main thread: the
+    // request thread never makes the Director nor reads what the main thread
+    // may change, and a Director torn down meanwhile cannot free the
+    // scheduler the answer is queued on.
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    scheduler->retain();
+    std::thread(exchange, this, request, response, scheduler, currentSettings(this)).detach();
 }
 
 void HttpClient::networkThreadAlone(HttpRequest* request, HttpResponse* response)
 {
-    char errorBuffer[256] = {};
-    processResponse(response, errorBuffer);
-    s_scheduler->performFunctionInKiteThread([this, request, response] {
-        if (const HttpRequest::ktHttpRequestCallback& callback = request->getCallback())
-            callback(this, response);
-        else if (request->getTarget() && request->getSelector())
-            (request->getTarget()->*request->getSelector())(this, response);
-        response->release();
-        request->release();
-    });
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    scheduler->retain();
+    exchange(this, request, response, scheduler, currentSettings(this));
 }
 
 } // namespace network

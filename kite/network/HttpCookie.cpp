@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 
@@ -188,8 +189,9 @@ bool HttpCookie::addSetCookie(const std::string& url, const std::string& headerV
             std::string domain = lower(value);
             if (domain[0] == '.')
                 domain.erase(0, 1);
-            // A server sets cookies for its own domain only.
-            if (domain.empty() || !domainMatches(parts.host, domain, true)
+            // A server sets cookies for its own domain only, never for a
+            // whole top-level domain ("com").
+            if (domain.empty() || domain.find('.') == std::string::npos || !domainMatches(parts.host, domain, true)
                 || domain.find_first_of("\t\r\n") != std::string::npos)
                 return false;
             cookie.domain = domain;
@@ -205,7 +207,10 @@ bool HttpCookie::addSetCookie(const std::string& url, const std::string& headerV
             const long long seconds = std::strtoll(value.c_str(), &end, 10);
             if (end && *end == '\0') {
                 const long long now = static_cast<long long>(std::time(nullptr));
-                cookie.expires = std::to_string(seconds <= 0 ? 1 : now + seconds);
+                // A huge age lasts for ever rather than overflowing into the past.
+                const long long expires = seconds <= 0 ? 1 : seconds > LLONG_MAX - now ? LLONG_MAX
+                                                                                       : now + seconds;
+                cookie.expires = std::to_string(expires);
                 maxAgeSeen = true;
             }
         } else if (key == "expires" && !maxAgeSeen) {

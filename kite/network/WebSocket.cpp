@@ -177,11 +177,13 @@ void WebSocket::send(const unsigned char* binaryMsg, unsigned int len)
 
 void WebSocket::close()
 {
-    if (_wsHelper)
-        Director::getInstance()->getScheduler()->unscheduleAllForTarget(_wsHelper);
+    // Closing or closed already: the delivery of what is queued (the close
+    // notice that follows an error) goes on.
     const State state = getReadyState();
     if (state == State::CLOSING || state == State::CLOSED)
         return;
+    if (_wsHelper)
+        Director::getInstance()->getScheduler()->unscheduleAllForTarget(_wsHelper);
     setState(State::CLOSED);
     if (_wsHelper) {
         wakeNetworkThread();

@@ -92,9 +92,13 @@ void WsThreadHelper::update(float dt)
     // The delegate may destroy the socket, and with it this helper's last
     // outside reference, while the message is handled.
     retain();
-    if (_ws)
+    if (_ws) {
         _ws->onUIThreadReceiveMessage(msg);
-    delete msg;
+        delete msg;
+    } else {
+        // No socket to hand it to: its data goes with it.
+        freeMessage(msg);
+    }
     release();
 }
 

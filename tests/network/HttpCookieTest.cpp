@@ -84,6 +84,8 @@ TEST(HttpCookieTest, SetCookieValuesAreReadOrRefused)
         {"host=1", true},
         {"wide=1; Domain=.example.com", true},
         {"other=1; Domain=evil.test", false},
+        {"tld=1; Domain=.com", false},
+        {"forever=1; Max-Age=9223372036854775807", true},
         {"novalue", false},
         {"=empty", false},
         {"", false},
@@ -92,9 +94,11 @@ TEST(HttpCookieTest, SetCookieValuesAreReadOrRefused)
     for (const Case& c : cases)
         EXPECT_EQ(c.stored, store.addSetCookie("https://www.example.com/app/page", c.value)) << c.value;
     const auto cookies = store.getCookies();
-    ASSERT_EQ(3u, cookies.size());
+    ASSERT_EQ(4u, cookies.size());
     EXPECT_TRUE(cookies[0].secure);
     EXPECT_NE("0", cookies[0].expires);
+    // A huge age does not wrap into the past.
+    EXPECT_EQ("9223372036854775807", cookies[3].expires);
     EXPECT_EQ("www.example.com", cookies[1].domain);
     EXPECT_FALSE(cookies[1].tailmatch);
     EXPECT_EQ("/app", cookies[1].path);

@@ -35,9 +35,11 @@ struct Recorder : WebSocket::Delegate
         messageFrames.push_back(frame);
     }
     void onClose(WebSocket*) override { events.push_back("close"); }
-    void onError(WebSocket*, const WebSocket::ErrorCode& error) override
+    void onError(WebSocket* ws, const WebSocket::ErrorCode& error) override
     {
         events.push_back(error == WebSocket::ErrorCode::CONNECTION_FAILURE ? "error" : "other error");
+        if (closeOnError)
+            ws->close();
     }
     bool has(const std::string& event) const
     {
@@ -52,6 +54,7 @@ struct Recorder : WebSocket::Delegate
     std::vector<bool> binary;
     std::vector<int> messageFrames;
     bool terminated = true;
+    bool closeOnError = false;
     int frame = 0;
 };
 
@@ -261,6 +264,17 @@ TEST(WebSocketRefusedTest, RefusedConnectGivesErrorThenClose)
     EXPECT_EQ(WebSocket::State::CLOSING, ws.getReadyState());
     ws.close();
     EXPECT_EQ(2u, recorder.events.size());
+}
+
+// The usual handler closes the socket on an error: the close notice still follows.
+TEST(WebSocketRefusedTest, ClosingFromTheErrorHandlerStillGivesTheClose)
+{
+    Recorder recorder;
+    recorder.closeOnError = true;
+    WebSocket ws;
+    ASSERT_TRUE(ws.init(recorder, "ws://127.0.0.1:" + std::to_string(closedPort()) + "/"));
+    ASSERT_TRUE(runFramesUntil(recorder, [&] { return recorder.has("close"); }));
+    EXPECT_EQ(std::vector<std::string>({"error", "close"}), recorder.events);
 }
 
 TEST(WebSocketRefusedTest, DestroyingAConnectingSocketIsSafe)
