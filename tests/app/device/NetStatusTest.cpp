@@ -7,8 +7,10 @@
 
 #include "AppController.h"
 #include "GetNetStatus.h"
+#include "app/AppProcess.h"
 #include "lua/GameModuleRegistrations.h"
 #include "platform/DeviceInfo.h"
+#include "platform/FileUtils.h"
 #include "platform/ReachabilityMonitor.h"
 #include "reachability/Network.h"
 #include "scripting/lua/LuaBindingCases.h"
@@ -24,7 +26,10 @@ class NetStatusTest : public testing::Test
 {
 protected:
     NetStatusTest()
+        : _savedWritable(FileUtils::getInstance()->getWritablePath())
     {
+        // The description makes the vendor id in the writable folder.
+        FileUtils::getInstance()->setWritablePath(_writable.path() + "/");
         *GetNetStatus::getInstance() = GetNetStatus();
         lua_State* L = lua.state();
         lua_pushvalue(L, LUA_GLOBALSINDEX);
@@ -39,10 +44,13 @@ protected:
         *GetNetStatus::getInstance() = GetNetStatus();
         extra::Network::setProbe(nullptr);
         M::removeAllObservers();
+        FileUtils::getInstance()->setWritablePath(_savedWritable);
     }
 
     std::string heard() { return lua.eval("table.concat(heard, ' ')"); }
 
+    TempFolder _writable;
+    std::string _savedWritable;
     LuaTestHarness lua;
 };
 
