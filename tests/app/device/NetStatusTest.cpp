@@ -118,11 +118,12 @@ TEST_F(NetStatusTest, CodesBecomeTextsForTheHandler)
     EXPECT_EQ("netType=none,strength=none netType=wifi,strength=strong netType=WWAN, netType=2G,strength=weak "
               "netType=3G,strength=ordinary netType=4G,strength=ordinary ,",
               heard());
-    // A failing handler is reported by its result.
-    ASSERT_EQ("", lua.run("kt.GetNetStatus:getInstance():RegisterHandle(function() error('boom') end)"));
+    // A handler answering non-zero is reported with its answer.
+    ASSERT_EQ("", lua.run("kt.GetNetStatus:getInstance():RegisterHandle(function() return 5 end)"));
     testing::internal::CaptureStdout();
     GetNetStatus::getInstance()->NetChanged(1);
-    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("Err: C++回调lua函数失败"));
+    EXPECT_NE(std::string::npos,
+              testing::internal::GetCapturedStdout().find("Err: C++回调lua函数失败，GetNetStatus::NetChanged ret ＝ 5\n"));
     EXPECT_EQ(0, lua_gettop(lua.state()));
 }
 
@@ -184,9 +185,9 @@ TEST_F(NetStatusTest, TheNotifierReportsChangesOfTheInjectedFlags)
     lua.stepFrames(90);
     EXPECT_EQ("", heard()); // unchanged flags post nothing
     flags = M::kReachable | M::kIsWWAN | M::kTransientConnection;
-    lua.stepFrames(30);
+    lua.stepFrames(20);
     EXPECT_EQ("", heard()); // not polled yet
-    lua.stepFrames(40);
+    lua.stepFrames(20);
     EXPECT_EQ("netType=3G,strength=ordinary", heard());
     flags = 0;
     monitor->poll();

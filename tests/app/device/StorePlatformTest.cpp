@@ -59,7 +59,7 @@ TEST_F(StorePlatformTest, SdkCallsReachTheScriptsAndSwitchTheViews)
 
     // Only the logout handler: a login reaches nobody, a logout still calls it.
     ASSERT_EQ("", lua.run("kt.QZPlatformManager:getInstance():addHandle(nil, function() note('out') end, nil)"));
-    EXPECT_EQ(true, store()->deliverLogin("tok"));
+    EXPECT_EQ(true, store()->deliverLogin("Zq9"));
     controller.viewWillAppear(false);
     store()->deliverLogOff();
     EXPECT_EQ("out", heard());
@@ -87,7 +87,7 @@ TEST_F(StorePlatformTest, SdkCallsReachTheScriptsAndSwitchTheViews)
                   "StorePlatform: showSDKCenter",
               }),
               StandInLog::entries());
-    EXPECT_FALSE(lua.logContains("tok"));
+    EXPECT_FALSE(lua.logContains("Zq9"));
 }
 
 TEST_F(StorePlatformTest, LayoutVersionsAndBackgrounds)
