@@ -170,8 +170,12 @@ void AppController::applicationDidReceiveMemoryWarning()
 void AppController::reachabilityChanged(ReachabilityMonitor* monitor)
 {
     static const char* const lines[] = {
-        "====当前网络状态不可达=======", "====当前网络状态为Wifi=======", "====当前网络状态为WWAN=======",
-        "====当前网络状态为2G=======",   "====当前网络状态为3G=======",   "====当前网络状态为4G=======",
+        "====当前网络状态不可达=======",
+        "====当前网络状态为Wifi=======",
+        "====当前网络状态为WWAN=======",
+        "====当前网络状态为2G=======",
+        "====当前网络状态为3G=======",
+        "====当前网络状态为4G=======",
     };
     const int status = monitor ? monitor->currentReachabilityStatus() : ReachabilityMonitor::NotReachable;
     const int code = GetNetStatus::codeForMonitorStatus(status);

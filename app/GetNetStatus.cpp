@@ -17,8 +17,12 @@ struct Parts
 };
 
 const Parts kParts[] = {
-    {"netType=none", "strength=none"},  {"netType=wifi", "strength=strong"},  {"netType=2G", "strength=weak"},
-    {"netType=3G", "strength=ordinary"}, {"netType=4G", "strength=ordinary"}, {"netType=WWAN", ""},
+    {"netType=none", "strength=none"},
+    {"netType=wifi", "strength=strong"},
+    {"netType=2G", "strength=weak"},
+    {"netType=3G", "strength=ordinary"},
+    {"netType=4G", "strength=ordinary"},
+    {"netType=WWAN", ""},
 };
 
 void printLine(const char* format, const char* text)
@@ -77,8 +81,12 @@ void GetNetStatus::NetChanged(int code)
 std::string GetNetStatus::GetInformation()
 {
     const std::string texts[] = {
-        DeviceInfo::deviceName(),    DeviceInfo::model(),         DeviceInfo::localizedModel(),
-        DeviceInfo::systemName(),    DeviceInfo::systemVersion(), DeviceInfo::identifierForVendor(),
+        DeviceInfo::deviceName(),
+        DeviceInfo::model(),
+        DeviceInfo::localizedModel(),
+        DeviceInfo::systemName(),
+        DeviceInfo::systemVersion(),
+        DeviceInfo::identifierForVendor(),
         getIPAddress(),
     };
     std::string information;

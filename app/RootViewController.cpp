@@ -83,13 +83,13 @@ void RootViewController::viewDidLoad()
 {
     sutUpLoginView();
     // The centre view: background, user-centre button, background button and the version labels.
-    _centerView = ViewPart{fullSize(getBounds()), false, "", ""};
-    _centerBgImageView = ViewPart{fullSize(getBounds()), false, "default_bg", ""};
-    _centerBtn = ViewPart{Rect(), false, "button", "用户中心"};
-    _switchBGBtn = ViewPart{Rect(), false, "button", "换背景"};
-    _own_dy_v = ViewPart{};
-    _static_v = ViewPart{};
-    _act_dy_v = ViewPart{};
+    _centerView = ViewPart {fullSize(getBounds()), false, "", ""};
+    _centerBgImageView = ViewPart {fullSize(getBounds()), false, "default_bg", ""};
+    _centerBtn = ViewPart {Rect(), false, "button", "用户中心"};
+    _switchBGBtn = ViewPart {Rect(), false, "button", "换背景"};
+    _own_dy_v = ViewPart {};
+    _static_v = ViewPart {};
+    _act_dy_v = ViewPart {};
     showStaticVersion();
     showOwnDylibVersion();
     setSameFrame();
@@ -108,12 +108,12 @@ void RootViewController::viewWillAppear(bool animated)
 void RootViewController::sutUpLoginView()
 {
     const Rect bounds = fullSize(getBounds());
-    _loginView = ViewPart{bounds, false, "", ""};
-    _loginBgImageView = ViewPart{bounds, false, "default_bg", ""};
-    _loginSwitchBgBtn = ViewPart{centredButton(bounds, 240), false, "button", "换背景"};
-    _switchChannelBtn = ViewPart{centredButton(bounds, 160), false, "button", "切换渠道"};
+    _loginView = ViewPart {bounds, false, "", ""};
+    _loginBgImageView = ViewPart {bounds, false, "default_bg", ""};
+    _loginSwitchBgBtn = ViewPart {centredButton(bounds, 240), false, "button", "换背景"};
+    _switchChannelBtn = ViewPart {centredButton(bounds, 160), false, "button", "切换渠道"};
     switchChannel();
-    _loginBtn = ViewPart{centredButton(bounds, 80), false, "button", "登录(1.5.7合并16)"};
+    _loginBtn = ViewPart {centredButton(bounds, 80), false, "button", "登录(1.5.7合并16)"};
 }
 
 void RootViewController::setSameFrame()

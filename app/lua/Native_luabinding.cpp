@@ -20,7 +20,7 @@ namespace {
 const char* optionalText(lua_State* L, int position)
 {
     return lua_type(L, position) == LUA_TSTRING || lua_type(L, position) == LUA_TNUMBER ? lua_tostring(L, position)
-                                                                                          : nullptr;
+                                                                                        : nullptr;
 }
 
 int tolua_Native_luabinding_Native_showActivityIndicator00(lua_State* L)

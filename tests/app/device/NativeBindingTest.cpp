@@ -99,7 +99,7 @@ TEST_F(NativeBindingTest, IndicatorUrlVibrationAndIdentifiers)
                           "kt.Native:hideActivityIndicator() kt.Native:hideActivityIndicator() "
                           "kt.Native:openURL('https://example.com/pay?token=secret#x') kt.Native:openURL() "
                           "kt.Native:vibrate()"));
-    EXPECT_EQ((std::vector<std::string>{
+    EXPECT_EQ((std::vector<std::string> {
                   "NativeIOS: activity indicator shown, style 0",
                   "NativeIOS: activity indicator hidden",
                   "NativeIOS: openURL https://example.com/pay (query withheld)",

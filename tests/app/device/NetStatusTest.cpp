@@ -100,8 +100,12 @@ TEST_F(NetStatusTest, CodesBecomeTextsForTheHandler)
         int monitorStatus;
         const char* text;
     } cases[] = {
-        {0, "netType=none,strength=none"}, {1, "netType=wifi,strength=strong"}, {2, "netType=WWAN,"},
-        {3, "netType=2G,strength=weak"},   {4, "netType=3G,strength=ordinary"}, {5, "netType=4G,strength=ordinary"},
+        {0, "netType=none,strength=none"},
+        {1, "netType=wifi,strength=strong"},
+        {2, "netType=WWAN,"},
+        {3, "netType=2G,strength=weak"},
+        {4, "netType=3G,strength=ordinary"},
+        {5, "netType=4G,strength=ordinary"},
     };
     EXPECT_EQ("", GetNetStatus::getInstance()->GetStatus());
     for (const auto& c : cases) {
@@ -162,10 +166,10 @@ TEST_F(NetStatusTest, DescriptionHasSevenFieldsAndKeepsThePlayersOnesOffTheOutpu
     EXPECT_NE(std::string::npos, information.find(DeviceInfo::identifierForVendor()));
 
     using List = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ("10.0.0.2", DeviceInfo::wifiIPv4AddressOf(List{{"en0", "10.0.0.1"}, {"eth0", "1.2.3.4"}, {"en0", "10.0.0.2"}}));
-    EXPECT_EQ("1.2.3.4", DeviceInfo::wifiIPv4AddressOf(List{{"lo", "127.0.0.1"}, {"eth0", "1.2.3.4"}}));
-    EXPECT_EQ("error", DeviceInfo::wifiIPv4AddressOf(List{{"lo", "127.0.0.1"}}));
-    EXPECT_EQ("error", DeviceInfo::wifiIPv4AddressOf(List{}));
+    EXPECT_EQ("10.0.0.2", DeviceInfo::wifiIPv4AddressOf(List {{"en0", "10.0.0.1"}, {"eth0", "1.2.3.4"}, {"en0", "10.0.0.2"}}));
+    EXPECT_EQ("1.2.3.4", DeviceInfo::wifiIPv4AddressOf(List {{"lo", "127.0.0.1"}, {"eth0", "1.2.3.4"}}));
+    EXPECT_EQ("error", DeviceInfo::wifiIPv4AddressOf(List {{"lo", "127.0.0.1"}}));
+    EXPECT_EQ("error", DeviceInfo::wifiIPv4AddressOf(List {}));
 }
 
 TEST_F(NetStatusTest, TheNotifierReportsChangesOfTheInjectedFlags)

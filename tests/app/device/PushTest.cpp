@@ -57,7 +57,7 @@ TEST_F(PushTest, NotificationsAreKeptForThePollingScripts)
     first["uid"] = 42;
     first["page"] = "shop";
     first["ratio"] = 0.5;
-    first["nested"] = ValueVector{Value(1)};
+    first["nested"] = ValueVector {Value(1)};
     controller.didReceiveRemoteNotification(first);
     const char* read = "local p = my.Push:getInstance() "
                        "return {p:getAlert(), p:getPushCount(), p:getValueForKey('uid'), p:getValueForKey('page'), "
@@ -77,7 +77,7 @@ TEST_F(PushTest, NotificationsAreKeptForThePollingScripts)
     third["uid"] = "7";
     controller.didReceiveRemoteNotification(third);
     expectLuaCases(lua, {{read, "{b,0,7,,,,}"}});
-    controller.didReceiveRemoteNotification(ValueMap{{"aps", Value(5)}});
+    controller.didReceiveRemoteNotification(ValueMap {{"aps", Value(5)}});
     expectLuaCases(lua, {{read, "{,0,7,,,,}"}});
     EXPECT_EQ("PushService: handleRemoteNotification (5 entries)", StandInLog::entries().front());
 }

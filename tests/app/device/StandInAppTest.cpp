@@ -34,7 +34,8 @@ TEST(StandInApp, EventsReachTheScriptsInOrder)
     int last = -1;
     for (const std::string& line : order) {
         const size_t at = run.out.find(line);
-        ASSERT_NE(std::string::npos, at) << line << "\n" << run.out;
+        ASSERT_NE(std::string::npos, at) << line << "\n"
+                                         << run.out;
         EXPECT_LT(last, int(at)) << line;
         last = int(at);
     }

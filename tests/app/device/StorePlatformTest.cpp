@@ -77,7 +77,7 @@ TEST_F(StorePlatformTest, SdkCallsReachTheScriptsAndSwitchTheViews)
     EXPECT_TRUE(controller.centerView().hidden);
     EXPECT_EQ("out in+t0k back out", lua.eval("(table.concat(heard, ' '):gsub('%z', '0'))"));
     EXPECT_EQ("6", lua.eval("#heard[2]"));
-    EXPECT_EQ((std::vector<std::string>{
+    EXPECT_EQ((std::vector<std::string> {
                   "StorePlatform: library loaded",
                   "StorePlatform: login succeeded (token of 3 bytes)",
                   "StorePlatform: logged off",
@@ -126,7 +126,7 @@ TEST_F(StorePlatformTest, LayoutVersionsAndBackgrounds)
     fresh.switchBGAction();
     files->setSearchPaths(searchPaths);
     files->purgeCachedEntries();
-    EXPECT_EQ((std::vector<std::string>{"bg_b", "bg_c", "bg_a", "bg_b"}), shown);
+    EXPECT_EQ((std::vector<std::string> {"bg_b", "bg_c", "bg_a", "bg_b"}), shown);
     EXPECT_EQ("bg_b", fresh.centerBgImageView().image);
 }
 
@@ -144,7 +144,7 @@ TEST_F(StorePlatformTest, LuaCallsAndWrongCalls)
                             {"kt.QZPlatformManager:new(1)", "error: QZPlatformManager:QZPlatformManager has wrong number of arguments: 1, was expecting 0 \n"},
                             {"kt.QZPlatformManager.qzLogin({})", "error: invalid arguments in function 'lua_kite_qzplatformmanager_QZPlatformManager_qzLogin'"},
                         });
-    EXPECT_EQ((std::vector<std::string>{"StorePlatform: login"}), StandInLog::entries());
+    EXPECT_EQ((std::vector<std::string> {"StorePlatform: login"}), StandInLog::entries());
 }
 
 } // namespace test
