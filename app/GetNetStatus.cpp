@@ -66,10 +66,11 @@ void GetNetStatus::NetChanged(int code)
         printLine("%s\n", "err: GetNetStatus::NetChanged");
     _status = statusTextFor(code);
 
+    // The call leaves the stack as it found it. It is not emptied: a script's
+    // own NetChanged runs inside a binding whose values lie below.
     if (LuaStack* stack = mainLuaStack()) {
         stack->pushString(_status.c_str(), int(_status.size()));
         const int result = stack->executeFunctionByHandler(_handler, 1);
-        stack->clean();
         if (result != 0) {
             std::printf("Err: C++回调lua函数失败，GetNetStatus::NetChanged ret ＝ %d\n", result);
             std::fflush(stdout);

@@ -16,7 +16,6 @@ void callHandler(int handler, const std::string* argument)
     if (argument)
         stack->pushString(argument->data(), int(argument->size()));
     stack->executeFunctionByHandler(handler, argument ? 1 : 0);
-    stack->clean();
 }
 
 } // namespace

@@ -93,7 +93,6 @@ void NativeIOS::alertViewClickedButtonAtIndex(int buttonIndex)
             event["buttonIndex"] = LuaValue::intValue(buttonIndex + 1);
             stack->pushLuaValueDict(event);
             stack->executeFunctionByHandler(listener, 1);
-            stack->clean();
         }
         if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
             engine->removeScriptHandler(listener);

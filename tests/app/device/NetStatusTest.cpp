@@ -90,7 +90,7 @@ TEST(ReachabilityRules, NetworkStatusOfFlags)
     EXPECT_EQ(1, M::localWiFiStatusForFlags(R | M::kIsDirect));
     EXPECT_EQ(0, M::localWiFiStatusForFlags(R));
     EXPECT_EQ("Reachability Flag Status: WR tcCiDld x", M::describeFlags(0x7003F, "x"));
-    EXPECT_EQ("Reachability Flag Status: -R -c------ y", M::describeFlags(R | c, "y"));
+    EXPECT_EQ("Reachability Flag Status: -R -c----- y", M::describeFlags(R | c, "y"));
 }
 
 TEST_F(NetStatusTest, CodesBecomeTextsForTheHandler)

@@ -56,7 +56,7 @@ TEST_F(PushTest, NotificationsAreKeptForThePollingScripts)
     ValueMap first = payload("挑战来了", 3);
     first["uid"] = 42;
     first["page"] = "shop";
-    first["ratio"] = 0.5;
+    first["ratio"] = Value(0.5);
     first["nested"] = ValueVector {Value(1)};
     controller.didReceiveRemoteNotification(first);
     const char* read = "local p = my.Push:getInstance() "
@@ -77,7 +77,8 @@ TEST_F(PushTest, NotificationsAreKeptForThePollingScripts)
     third["uid"] = "7";
     controller.didReceiveRemoteNotification(third);
     expectLuaCases(lua, {{read, "{b,0,7,,,,}"}});
-    controller.didReceiveRemoteNotification(ValueMap {{"aps", Value(5)}});
+    // An "aps" that is not a dictionary and no text or number entry: the map stays.
+    controller.didReceiveRemoteNotification(ValueMap {{"aps", Value(ValueVector {Value(5)})}, {"list", Value(ValueVector {})}});
     expectLuaCases(lua, {{read, "{,0,7,,,,}"}});
     EXPECT_EQ("PushService: handleRemoteNotification (5 entries)", StandInLog::entries().front());
 }
