@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "AppSettings.h"
+#include "GetNetStatus.h"
+#include "Push.h"
 #include "RootViewController.h"
 #include "base/Director.h"
 #include "base/Log.h"
@@ -37,7 +39,11 @@ void clearNotificationsAndBadges()
 
 AppController::AppController() = default;
 
-AppController::~AppController() = default;
+AppController::~AppController()
+{
+    // The observer calls this controller: it goes first.
+    ReachabilityMonitor::removeAllObservers();
+}
 
 bool AppController::didFinishLaunchingWithOptions(const ValueMap& launchOptions)
 {
@@ -69,6 +75,7 @@ bool AppController::didFinishLaunchingWithOptions(const ValueMap& launchOptions)
     _viewController.reset(new RootViewController());
     _viewController->setWantsFullScreenLayout(true);
     _viewController->setView(eaglView);
+    _viewController->viewDidLoad();
 
     // 5. Older systems take the view as a subview, newer ones the controller.
     if (std::strtof(KTEAGLView::getSystemVersion().c_str(), nullptr) < 6.0f)
@@ -76,6 +83,7 @@ bool AppController::didFinishLaunchingWithOptions(const ValueMap& launchOptions)
     else
         shell->setRootViewController();
     shell->makeKeyAndVisible();
+    _viewController->viewWillAppear(false);
 
     // 6.
     shell->setStatusBarHidden(true);
@@ -93,9 +101,13 @@ bool AppController::didFinishLaunchingWithOptions(const ValueMap& launchOptions)
     shell->setStatusBarStyle(0);
 
     // 9. Network reachability of the probe host.
-    ReachabilityMonitor::addChangedObserver("reachabilityChanged:");
-    _reachability.reset(new ReachabilityMonitor(AppSettings::reachabilityHost()));
-    _reachability->startNotifier();
+    ReachabilityMonitor::addChangedObserver("reachabilityChanged:",
+                                            [this](ReachabilityMonitor* monitor) { reachabilityChanged(monitor); });
+    _reachability = ReachabilityMonitor::reachabilityWithHostName(AppSettings::reachabilityHost());
+    if (_reachability)
+        _reachability->startNotifier();
+    else
+        log("kite-app: the reachability probe host is not a host name; the network status is not watched");
 
     // 10. The push service reads the launch options.
     _launchOptions = launchOptions;
@@ -103,15 +115,17 @@ bool AppController::didFinishLaunchingWithOptions(const ValueMap& launchOptions)
     push->registerForAPNS(_launchOptions);
 
     // 11.
-    if (_launchOptions.find(PushService::kLaunchOptionsRemoteNotificationKey) != _launchOptions.end())
+    if (_launchOptions.find(PushService::kLaunchOptionsRemoteNotificationKey) != _launchOptions.end()) {
         push->setLaunchedByNotification(true);
+        Push::getInstance()->setLaunched(true);
+    }
 
     // 12.
     clearNotificationsAndBadges();
 
     // 13. The store platform, with the root view controller's store manager.
     StorePlatform* store = StorePlatform::getInstance();
-    store->setUp(_viewController.get(), AppSettings::storeAppId(), AppSettings::storeAppKey());
+    store->setUp(_viewController->manager(), AppSettings::storeAppId(), AppSettings::storeAppKey());
     store->start();
 
     // 14. The script start; the frames begin when it lets them.
@@ -153,8 +167,48 @@ void AppController::applicationDidReceiveMemoryWarning()
     LifecycleHooks::callMemoryWarning();
 }
 
-void AppController::reachabilityChanged()
+void AppController::reachabilityChanged(ReachabilityMonitor* monitor)
 {
+    static const char* const lines[] = {
+        "====当前网络状态不可达=======",
+        "====当前网络状态为Wifi=======",
+        "====当前网络状态为WWAN=======",
+        "====当前网络状态为2G=======",
+        "====当前网络状态为3G=======",
+        "====当前网络状态为4G=======",
+    };
+    const int status = monitor ? monitor->currentReachabilityStatus() : ReachabilityMonitor::NotReachable;
+    const int code = GetNetStatus::codeForMonitorStatus(status);
+    if (code < 0) {
+        log("你是外星来的吗？");
+        return;
+    }
+    log("%s", lines[status]);
+    GetNetStatus::getInstance()->NetChanged(code);
+}
+
+void AppController::didRegisterForRemoteNotificationsWithDeviceToken(const std::string& token)
+{
+    PushService::getInstance()->registerDeviceToken(token);
+}
+
+void AppController::handleActionWithIdentifier(const std::string& identifier, const ValueMap& notification)
+{
+    (void)notification;
+    if (identifier == "action")
+        Push::getInstance()->setLaunched(true);
+}
+
+void AppController::didReceiveRemoteNotification(const ValueMap& payload)
+{
+    Push::getInstance()->storeRemoteNotification(payload);
+    PushService::getInstance()->handleRemoteNotification(payload);
+}
+
+int AppController::didReceiveRemoteNotificationWithFetch(const ValueMap& payload)
+{
+    didReceiveRemoteNotification(payload);
+    return 0;
 }
 
 } // namespace kite

@@ -4,6 +4,7 @@
 // thread only.
 
 #include <memory>
+#include <string>
 
 #include "base/Value.h"
 
@@ -39,8 +40,17 @@ public:
     void applicationWillTerminate();
     // The scripts' memory-warning handler; nothing is purged natively.
     void applicationDidReceiveMemoryWarning();
-    // The network-status report to the scripts, once it exists.
-    void reachabilityChanged();
+    // The monitor's status as a network code to the scripts' network status.
+    void reachabilityChanged(ReachabilityMonitor* monitor);
+
+    // Remote notifications: the device token goes to the push service; the
+    // "action" button of a notification opens the game as a notification
+    // does; a received notification is kept for the scripts, then handed to
+    // the push service (the fetch form answers 0, new data).
+    void didRegisterForRemoteNotificationsWithDeviceToken(const std::string& token);
+    void handleActionWithIdentifier(const std::string& identifier, const ValueMap& notification);
+    void didReceiveRemoteNotification(const ValueMap& payload);
+    int didReceiveRemoteNotificationWithFetch(const ValueMap& payload);
 
     RootViewController* getViewController() const { return _viewController.get(); }
 

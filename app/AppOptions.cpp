@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "StandInEvents.h"
+
 #ifndef KITE_GAME_BUNDLE_DIR
 #define KITE_GAME_BUNDLE_DIR "samples/game"
 #endif
@@ -54,7 +56,8 @@ bool AppOptions::parse(int argc, char** argv, AppOptions* options, std::string* 
     options->bundle = KITE_GAME_BUNDLE_DIR;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool takesValue = arg == "--bundle" || arg == "--documents" || arg == "--frames" || arg == "--screenshot";
+        const bool takesValue = arg == "--bundle" || arg == "--documents" || arg == "--frames" || arg == "--screenshot"
+            || arg == "--stand-in";
         if (takesValue && i + 1 >= argc) {
             *error = arg + " needs a value";
             return false;
@@ -79,6 +82,11 @@ bool AppOptions::parse(int argc, char** argv, AppOptions* options, std::string* 
                 *error = "--screenshot needs a file name, got an empty one";
                 return false;
             }
+        } else if (arg == "--stand-in") {
+            const std::string event = argv[++i];
+            if (!StandInEvents::check(event, error))
+                return false;
+            options->standIns.push_back(event);
         } else if (arg == "--bundle") {
             options->bundle = argv[++i];
             if (options->bundle.empty()) {
@@ -125,6 +133,9 @@ std::string AppOptions::usage()
           "  --fixed-dt         one fixed 1/60 s step per frame, no waiting (default: real time)\n"
           "  --screenshot FILE  save the last frame drawn as a PNG (default: none)\n"
           "  --window           draw into an X11 window on $DISPLAY (default: off-screen)\n"
+          "  --stand-in EVENT   after the start script, play a platform service's event (repeatable,\n"
+          "                     in order): store-loaded, store-login=TOKEN, store-logout, back-to-game,\n"
+          "                     push-id=ID, push-action=ID, push=JSON, alert-click=N (default: none)\n"
           "  --help             show this text and exit\n"
           "\n"
           "Life-cycle notifications, handled on the main thread between frames:\n"

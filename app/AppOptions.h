@@ -2,6 +2,7 @@
 // The command line of kite-app.
 
 #include <string>
+#include <vector>
 
 namespace kite {
 
@@ -18,6 +19,7 @@ struct AppOptions
     std::string screenshot; // none when empty
     bool window = false;
     bool help = false;
+    std::vector<std::string> standIns; // --stand-in events, in order
 
     // Fills the options from argv. False with a one-line message (no
     // program name, no newline) for an unknown option, a missing or bad

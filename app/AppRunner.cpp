@@ -10,6 +10,7 @@
 
 #include "AppController.h"
 #include "LifecycleSignals.h"
+#include "StandInEvents.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
@@ -94,6 +95,9 @@ int AppRunner::run(const AppOptions& options)
         LifecycleSignals::uninstall();
         return 1;
     }
+
+    for (const std::string& event : options.standIns)
+        StandInEvents::play(event, &controller);
 
     Director* director = Director::getInstance();
     startFrames = director->getTotalFrames();

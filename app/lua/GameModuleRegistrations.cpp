@@ -3,11 +3,6 @@
 // Empty until their modules are built: each registers nothing. The built
 // ones live beside their bindings (HelperFunc_luabinding.cpp).
 
-int luaopen_Native_luabinding(lua_State* L)
-{
-    return 0;
-}
-
 int register_all_kite_extension_filter(lua_State* L)
 {
     return 0;
@@ -23,22 +18,7 @@ int register_all_kite_experimental_webview(lua_State* L)
     return 0;
 }
 
-int register_all_kite_jpush(lua_State* L)
-{
-    return 0;
-}
-
 int register_all_kite_updater(lua_State* L)
-{
-    return 0;
-}
-
-int register_all_kite_getnetstatus(lua_State* L)
-{
-    return 0;
-}
-
-int register_all_kite_qzplatformmanager(lua_State* L)
 {
     return 0;
 }

@@ -42,8 +42,8 @@ public:
     static void setProbe(const Probe& probe);
     // The probe of this platform: interfaces and the default route.
     static bool probeLocal(const std::string& target, unsigned* flags);
-
-private:
+    // The flags the current probe gives for the target; false when no
+    // monitor can be made for it.
     static bool flagsFor(const std::string& target, unsigned* flags);
 };
 

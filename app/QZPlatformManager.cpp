@@ -1,0 +1,56 @@
+#include "QZPlatformManager.h"
+
+#include "lua/MainLuaState.h"
+#include "platform/StorePlatform.h"
+#include "scripting/lua/LuaStack.h"
+
+namespace kite {
+
+namespace {
+
+void callHandler(int handler, const std::string* argument)
+{
+    LuaStack* stack = mainLuaStack();
+    if (!handler || !stack)
+        return;
+    if (argument)
+        stack->pushString(argument->data(), int(argument->size()));
+    stack->executeFunctionByHandler(handler, argument ? 1 : 0);
+}
+
+} // namespace
+
+QZPlatformManager* QZPlatformManager::getInstance()
+{
+    static QZPlatformManager* instance = new QZPlatformManager();
+    return instance;
+}
+
+void QZPlatformManager::addHandle(int loginHandler, int logoutHandler, int backGameHandler)
+{
+    _loginHandler = loginHandler;
+    _logoutHandler = logoutHandler;
+    _backGameHandler = backGameHandler;
+}
+
+void QZPlatformManager::qzLogin()
+{
+    StorePlatform::getInstance()->login();
+}
+
+void QZPlatformManager::pushBackLua(const std::string& token)
+{
+    callHandler(_loginHandler, &token);
+}
+
+void QZPlatformManager::logoutPushBackLua()
+{
+    callHandler(_logoutHandler, nullptr);
+}
+
+void QZPlatformManager::backGamePushLua()
+{
+    callHandler(_backGameHandler, nullptr);
+}
+
+} // namespace kite

@@ -1,0 +1,145 @@
+#include "platform/NativeIOS.h"
+
+#include "base/ScriptSupport.h"
+#include "lua/MainLuaState.h"
+#include "platform/StandInLog.h"
+#include "scripting/lua/LuaStack.h"
+#include "scripting/lua/LuaValue.h"
+
+namespace kite {
+
+NativeIOS* NativeIOS::sharedInstance()
+{
+    static NativeIOS* instance = new NativeIOS();
+    return instance;
+}
+
+void NativeIOS::showActivityIndicator(int style)
+{
+    if (_activityIndicatorShown)
+        return;
+    _activityIndicatorShown = true;
+    StandInLog::record("NativeIOS: activity indicator shown, style " + std::to_string(style));
+}
+
+void NativeIOS::hideActivityIndicator()
+{
+    if (!_activityIndicatorShown)
+        return;
+    _activityIndicatorShown = false;
+    StandInLog::record("NativeIOS: activity indicator hidden");
+}
+
+void NativeIOS::createAlertView(const std::string& title, const std::string& message, const char* cancelButtonTitle)
+{
+    if (_alertExists)
+        return;
+    _alertExists = true;
+    _alert = Alert();
+    _alert.title = title;
+    _alert.message = message;
+    if (cancelButtonTitle)
+        _alert.buttons.push_back(cancelButtonTitle);
+    StandInLog::record("NativeIOS: alert created");
+}
+
+int NativeIOS::addAlertButton(const std::string& title)
+{
+    if (!_alertExists)
+        return 0;
+    _alert.buttons.push_back(title);
+    return int(_alert.buttons.size()) - 1;
+}
+
+void NativeIOS::showAlertViewWithLuaListener(int listener)
+{
+    if (!_alertExists)
+        return;
+    _alertViewLuaListener = listener;
+    _alertViewDelegates = nullptr;
+    _alert.shown = true;
+    StandInLog::record("NativeIOS: alert shown with " + std::to_string(_alert.buttons.size()) + " buttons");
+}
+
+void NativeIOS::showAlertViewWithDelegate(AlertViewDelegate* delegate)
+{
+    if (!_alertExists)
+        return;
+    removeAlertViewLuaListener();
+    _alertViewDelegates = delegate;
+    _alert.shown = true;
+    StandInLog::record("NativeIOS: alert shown with " + std::to_string(_alert.buttons.size()) + " buttons");
+}
+
+void NativeIOS::alertViewClickedButtonAtIndex(int buttonIndex)
+{
+    if (!_alertExists || !_alert.shown || buttonIndex < 0 || buttonIndex >= int(_alert.buttons.size()))
+        return;
+    StandInLog::record("NativeIOS: alert button " + std::to_string(buttonIndex) + " clicked");
+    // The receivers are taken first: a listener may create the next alert.
+    AlertViewDelegate* delegate = _alertViewDelegates;
+    const int listener = _alertViewLuaListener;
+    _alertViewDelegates = nullptr;
+    _alertViewLuaListener = 0;
+    _alertExists = false;
+    _alert = Alert();
+
+    if (delegate)
+        delegate->alertViewClickedButtonAtIndex(buttonIndex);
+    if (listener) {
+        if (LuaStack* stack = mainLuaStack()) {
+            LuaValueDict event;
+            event["action"] = LuaValue::stringValue("clicked");
+            event["buttonIndex"] = LuaValue::intValue(buttonIndex + 1);
+            stack->pushLuaValueDict(event);
+            stack->executeFunctionByHandler(listener, 1);
+        }
+        if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
+            engine->removeScriptHandler(listener);
+    }
+}
+
+void NativeIOS::cancelAlertView()
+{
+    if (!_alertExists)
+        return;
+    StandInLog::record("NativeIOS: alert cancelled");
+    removeAlertView();
+}
+
+void NativeIOS::removeAlertView()
+{
+    if (!_alertExists)
+        return;
+    _alertExists = false;
+    _alert = Alert();
+    removeAlertViewLuaListener();
+    _alertViewDelegates = nullptr;
+}
+
+void NativeIOS::removeAlertViewLuaListener()
+{
+    if (!_alertViewLuaListener)
+        return;
+    if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
+        engine->removeScriptHandler(_alertViewLuaListener);
+    _alertViewLuaListener = 0;
+}
+
+std::string NativeIOS::withoutQuery(const std::string& url)
+{
+    const size_t end = url.find_first_of("?#");
+    return end == std::string::npos ? url : url.substr(0, end) + " (query withheld)";
+}
+
+void NativeIOS::openURL(const std::string& url)
+{
+    StandInLog::record("NativeIOS: openURL " + withoutQuery(url));
+}
+
+void NativeIOS::vibrate()
+{
+    StandInLog::record("NativeIOS: vibrate (system sound 4095)");
+}
+
+} // namespace kite

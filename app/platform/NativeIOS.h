@@ -1,0 +1,72 @@
+#pragma once
+// The device's own views and services behind kite::extra::Native: the
+// activity indicator, one alert at a time with its buttons and the receiver
+// of its click, opening URLs and vibration. This platform shows no system
+// views: the indicator and the alert are kept as a state machine that tests
+// (and kite-app's --stand-in option) drive by clicking a button; URLs and
+// vibration are recorded. Main thread only.
+
+#include <string>
+#include <vector>
+
+namespace kite {
+
+// A native receiver of an alert's click.
+class AlertViewDelegate
+{
+public:
+    virtual ~AlertViewDelegate() = default;
+    virtual void alertViewClickedButtonAtIndex(int buttonIndex) = 0;
+};
+
+class NativeIOS
+{
+public:
+    struct Alert
+    {
+        std::string title;
+        std::string message;
+        std::vector<std::string> buttons; // the cancel button (if any) first
+        bool shown = false;
+    };
+
+    static NativeIOS* sharedInstance();
+
+    // Style 0: the large white indicator. Nothing when one is shown.
+    void showActivityIndicator(int style);
+    void hideActivityIndicator();
+    bool isActivityIndicatorShown() const { return _activityIndicatorShown; }
+
+    // Nothing when an alert exists (the existing one stays). An empty
+    // cancel title means no cancel button.
+    void createAlertView(const std::string& title, const std::string& message, const char* cancelButtonTitle);
+    // The new button's index, 0 without an alert.
+    int addAlertButton(const std::string& title);
+    void showAlertViewWithLuaListener(int listener);
+    void showAlertViewWithDelegate(AlertViewDelegate* delegate);
+    // The user picks a button: the click goes to the receiver, then the
+    // alert is gone. Nothing without a shown alert or for an index it lacks.
+    void alertViewClickedButtonAtIndex(int buttonIndex);
+    // Dismissed as if button 0 were chosen (no click reported), then removed.
+    void cancelAlertView();
+    void removeAlertView();
+    const Alert* getAlert() const { return _alertExists ? &_alert : nullptr; }
+
+    void openURL(const std::string& url);
+    void vibrate();
+
+    // The URL without its query and fragment, for records and logs.
+    static std::string withoutQuery(const std::string& url);
+
+private:
+    NativeIOS() = default;
+    void removeAlertViewLuaListener();
+
+    bool _activityIndicatorShown = false;
+    bool _alertExists = false;
+    Alert _alert;
+    AlertViewDelegate* _alertViewDelegates = nullptr;
+    int _alertViewLuaListener = 0;
+};
+
+} // namespace kite
