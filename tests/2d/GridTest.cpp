@@ -209,6 +209,34 @@ TEST_F(GridTest, ReuseCopiesTheCurrentVerticesWhileTheCountLasts)
     EXPECT_EQ(1, tiles->getReuseGrid());
 }
 
+TEST_F(GridTest, DepthStateForTheBlitIsRestoredAfterIt)
+{
+    Grid3D* grid = Grid3D::create(Size(1, 1));
+    const struct
+    {
+        bool need;
+        bool depthTest;
+        bool depthWrite;
+    } cases[] = {{true, false, false}, {true, true, false}, {false, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.need << c.depthTest << c.depthWrite);
+        grid->setNeedDepthTestForBlit(c.need);
+        c.depthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+        glDepthMask(c.depthWrite ? GL_TRUE : GL_FALSE);
+        grid->beforeBlit();
+        GLboolean write = GL_FALSE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &write);
+        EXPECT_EQ(c.need || c.depthTest, glIsEnabled(GL_DEPTH_TEST) == GL_TRUE);
+        EXPECT_EQ(c.need || c.depthWrite, write == GL_TRUE);
+        grid->afterBlit();
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &write);
+        EXPECT_EQ(c.depthTest, glIsEnabled(GL_DEPTH_TEST) == GL_TRUE);
+        EXPECT_EQ(c.depthWrite, write == GL_TRUE);
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+}
+
 TEST_F(GridTest, GrabberCapturesADrawnNodeIntoTheTexture)
 {
     NodeGrid* node = startRedHalfScene();
