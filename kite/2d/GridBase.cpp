@@ -200,6 +200,8 @@ void GridBase::set2DProjection()
 
 void GridBase::beforeDraw()
 {
+    if (!canCapture())
+        return;
     _directorProjection = Director::getInstance()->getProjection();
     set2DProjection();
     _grabber->beforeRender(_texture);
@@ -207,6 +209,8 @@ void GridBase::beforeDraw()
 
 void GridBase::afterDraw(Node*)
 {
+    if (!canCapture())
+        return;
     _grabber->afterRender(_texture);
     Director::getInstance()->setProjection(_directorProjection);
     GL::bindTexture2D(_texture->getName());

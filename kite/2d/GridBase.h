@@ -75,7 +75,8 @@ public:
     bool canCapture() const { return _grabber && _captureReady; }
 
     // Starts one capture: records the Director's projection, sets the pixel
-    // projection and redirects drawing into the texture.
+    // projection and redirects drawing into the texture. Both halves do
+    // nothing on a grid that cannot capture.
     void beforeDraw();
     // Ends it: drawing back to the previous framebuffer, the recorded
     // projection set again, the texture bound, then beforeBlit, blit,
