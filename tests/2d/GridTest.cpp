@@ -176,10 +176,12 @@ TEST_F(GridTest, AccessorsIgnorePositionsOutsideTheMesh)
         tiles->setTile(c.position, markQuad);
         EXPECT_EQ(c.vertexInside, grid->getVertex(c.position) == mark);
         EXPECT_EQ(c.tileInside, tiles->getTile(c.position).tr == mark);
-        if (!c.vertexInside)
+        if (!c.vertexInside) {
             EXPECT_EQ(Vec3::ZERO, grid->getOriginalVertex(c.position));
-        if (!c.tileInside)
+        }
+        if (!c.tileInside) {
             EXPECT_EQ(Vec3::ZERO, tiles->getOriginalTile(c.position).bl);
+        }
     }
     // Writes inside went to the current vertices only.
     EXPECT_EQ(vertices, std::vector<GLfloat>(grid->getOriginalVertices(), grid->getOriginalVertices() + 3 * 12));
