@@ -20,6 +20,7 @@
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "BenchSupport.h"
+#include "BunnyTexture.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "base/Scheduler.h"
@@ -39,35 +40,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const int kBunnyWidth = 26;
-const int kBunnyHeight = 37;
+using bench::kBunnyHeight;
+using bench::kBunnyWidth;
 const double kFrameBudgetMs = 1000.0 / 60;
 
-// A pale bunny-like shape (two ears over a round body) on a clear ground,
-// premultiplied.
+// The pale bunny every sprite shows, made once.
 Texture2D* bunnyTexture()
 {
-    static Texture2D* texture = nullptr;
-    if (texture)
-        return texture;
-    std::vector<unsigned char> pixels(kBunnyWidth * kBunnyHeight * 4, 0);
-    for (int y = 0; y < kBunnyHeight; ++y) {
-        for (int x = 0; x < kBunnyWidth; ++x) {
-            const float bx = x - 12.5f, by = y - 24.0f;
-            const bool body = bx * bx + by * by <= 12.0f * 12.0f;
-            const bool ear = y < 16 && ((x >= 5 && x <= 9) || (x >= 16 && x <= 20));
-            if (!body && !ear)
-                continue;
-            unsigned char* p = &pixels[(y * kBunnyWidth + x) * 4];
-            p[0] = 240;
-            p[1] = 235;
-            p[2] = 230;
-            p[3] = 255;
-        }
-    }
-    texture = new Texture2D();
-    texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), Texture2D::PixelFormat::RGBA8888,
-                          kBunnyWidth, kBunnyHeight, Size(kBunnyWidth, kBunnyHeight));
+    static Texture2D* texture = bench::makeBunnyTexture(240, 235, 230);
     return texture;
 }
 

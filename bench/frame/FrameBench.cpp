@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "../BunnyTexture.h"
 #include "2d/Camera.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
@@ -43,8 +44,8 @@ using Clock = std::chrono::steady_clock;
 
 const int kWidth = 800;
 const int kHeight = 600;
-const int kBunnyWidth = 26;
-const int kBunnyHeight = 37;
+using bench::kBunnyHeight;
+using bench::kBunnyWidth;
 const double kFrameBudgetMs = 1000.0 / 60;
 const int kTextureKinds = 16;
 
@@ -74,33 +75,14 @@ bool setUpView()
     return ready == 1;
 }
 
-// A bunny-like shape (two ears over a round body) on a clear ground, tinted
-// by kind so the 16 textures differ, premultiplied.
+// The bunny, tinted by kind so the 16 textures differ; made once per kind.
 Texture2D* bunnyTexture(int kind)
 {
     static Texture2D* textures[kTextureKinds] = {};
-    if (textures[kind])
-        return textures[kind];
-    std::vector<unsigned char> pixels(kBunnyWidth * kBunnyHeight * 4, 0);
-    for (int y = 0; y < kBunnyHeight; ++y) {
-        for (int x = 0; x < kBunnyWidth; ++x) {
-            const float bx = x - 12.5f, by = y - 24.0f;
-            const bool body = bx * bx + by * by <= 12.0f * 12.0f;
-            const bool ear = y < 16 && ((x >= 5 && x <= 9) || (x >= 16 && x <= 20));
-            if (!body && !ear)
-                continue;
-            unsigned char* p = &pixels[(y * kBunnyWidth + x) * 4];
-            p[0] = static_cast<unsigned char>(240 - kind * 5);
-            p[1] = 235;
-            p[2] = static_cast<unsigned char>(130 + kind * 7);
-            p[3] = 255;
-        }
-    }
-    auto* texture = new Texture2D();
-    texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), Texture2D::PixelFormat::RGBA8888,
-                          kBunnyWidth, kBunnyHeight, Size(kBunnyWidth, kBunnyHeight));
-    textures[kind] = texture;
-    return texture;
+    if (!textures[kind])
+        textures[kind] = bench::makeBunnyTexture(static_cast<unsigned char>(240 - kind * 5), 235,
+                                                 static_cast<unsigned char>(130 + kind * 7));
+    return textures[kind];
 }
 
 // The classic bunnymark: each bunny falls, bounces off the floor and the

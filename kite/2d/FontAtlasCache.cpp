@@ -58,42 +58,28 @@ FontAtlas* FontAtlasCache::getFontAtlasTTF(const _ttfConfig& config)
     const std::string key = generateFontName(config.fontFilePath, size, GlyphCollection::DYNAMIC, useDistanceField)
         + "_outline_" + std::to_string(config.outlineSize);
 
-    if (FontAtlas* cached = getCachedFontAtlas(key)) {
-        cached->retain();
-        return cached;
-    }
-    FontFreeType* font = FontFreeType::create(config.fontFilePath, static_cast<float>(size), config.glyphs,
-                                              config.customGlyphs, useDistanceField,
-                                              static_cast<float>(config.outlineSize));
-    if (!font)
-        return nullptr;
-    // The TrueType font hands the reference create gave to its new atlas.
-    FontAtlas* atlas = font->createFontAtlas();
-    if (atlas)
-        _atlasMap[key] = atlas;
-    return atlas;
+    return getOrAddFontAtlas(key, [&]() -> Font* {
+        return FontFreeType::create(config.fontFilePath, static_cast<float>(size), config.glyphs,
+                                    config.customGlyphs, useDistanceField, static_cast<float>(config.outlineSize));
+    });
 }
 
 FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fontFileName, const Vec2& imageOffset)
 {
     const std::string key = generateFontName(fontFileName, 0, GlyphCollection::CUSTOM, false);
+    return getOrAddFontAtlas(key, [&]() -> Font* { return FontFNT::create(fontFileName, imageOffset); });
+}
+
+FontAtlas* FontAtlasCache::getOrAddFontAtlas(const std::string& key, const std::function<Font*()>& makeFont)
+{
     if (FontAtlas* cached = getCachedFontAtlas(key)) {
         cached->retain();
         return cached;
     }
-    FontFNT* font = FontFNT::create(fontFileName, imageOffset);
+    Font* font = makeFont();
     if (!font)
         return nullptr;
-    FontAtlas* atlas = font->createFontAtlas();
-    if (atlas)
-        _atlasMap[key] = atlas;
-    return atlas;
-}
-
-FontAtlas* FontAtlasCache::addCharMapAtlas(const std::string& key, Font* font)
-{
-    if (!font)
-        return nullptr;
+    // The font hands the reference create gave to its new atlas.
     FontAtlas* atlas = font->createFontAtlas();
     if (atlas)
         _atlasMap[key] = atlas;
@@ -103,11 +89,7 @@ FontAtlas* FontAtlasCache::addCharMapAtlas(const std::string& key, Font* font)
 FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& plistFile)
 {
     const std::string key = generateFontName(plistFile, 0, GlyphCollection::CUSTOM, false);
-    if (FontAtlas* cached = getCachedFontAtlas(key)) {
-        cached->retain();
-        return cached;
-    }
-    return addCharMapAtlas(key, FontCharMap::create(plistFile));
+    return getOrAddFontAtlas(key, [&]() -> Font* { return FontCharMap::create(plistFile); });
 }
 
 FontAtlas* FontAtlasCache::getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
@@ -116,11 +98,7 @@ FontAtlas* FontAtlasCache::getFontAtlasCharMap(Texture2D* texture, int itemWidth
         return nullptr;
     const std::string name = StringUtils::format("name:%u_%d_%d_%d", texture->getName(), itemWidth, itemHeight, startCharMap);
     const std::string key = generateFontName(name, 0, GlyphCollection::CUSTOM, false);
-    if (FontAtlas* cached = getCachedFontAtlas(key)) {
-        cached->retain();
-        return cached;
-    }
-    return addCharMapAtlas(key, FontCharMap::create(texture, itemWidth, itemHeight, startCharMap));
+    return getOrAddFontAtlas(key, [&]() -> Font* { return FontCharMap::create(texture, itemWidth, itemHeight, startCharMap); });
 }
 
 FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
@@ -130,11 +108,7 @@ FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& charMapFile, i
     const std::string name = StringUtils::format("name:%s_%d_%d_%d", charMapFile.c_str(), itemWidth, itemHeight, startCharMap)
                                  .substr(0, 249);
     const std::string key = generateFontName(name, 0, GlyphCollection::CUSTOM, false);
-    if (FontAtlas* cached = getCachedFontAtlas(key)) {
-        cached->retain();
-        return cached;
-    }
-    return addCharMapAtlas(key, FontCharMap::create(charMapFile, itemWidth, itemHeight, startCharMap));
+    return getOrAddFontAtlas(key, [&]() -> Font* { return FontCharMap::create(charMapFile, itemWidth, itemHeight, startCharMap); });
 }
 
 bool FontAtlasCache::releaseFontAtlas(FontAtlas* atlas)

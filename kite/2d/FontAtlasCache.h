@@ -9,6 +9,7 @@
 #include "2d/TTFConfig.h"
 #include "math/Vec2.h"
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -52,9 +53,10 @@ public:
     static FontAtlas* getCachedFontAtlas(const std::string& key);
 
 private:
-    // The character-map atlas the font makes, stored under the key; null
-    // without a font or an atlas.
-    static FontAtlas* addCharMapAtlas(const std::string& key, Font* font);
+    // The atlas stored under the key, retained; else the atlas of the font
+    // makeFont gives (called only then), stored under the key. Null without
+    // a font or an atlas.
+    static FontAtlas* getOrAddFontAtlas(const std::string& key, const std::function<Font*()>& makeFont);
 
     static std::unordered_map<std::string, FontAtlas*> _atlasMap;
 };

@@ -1,9 +1,8 @@
 #include "2d/FontCharMap.h"
 
+#include "2d/CharMapFile.h"
 #include "2d/FontAtlas.h"
 #include "base/Director.h"
-#include "base/Value.h"
-#include "platform/FileUtils.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 
@@ -13,14 +12,6 @@
 namespace kite {
 
 namespace {
-
-// A map entry, or the empty value when the key is missing.
-const Value& entry(const ValueMap& dict, const char* key)
-{
-    static const Value none;
-    auto it = dict.find(key);
-    return it == dict.end() ? none : it->second;
-}
 
 // A cell size in pixels from the property list in points, truncated; 0 for
 // sizes that do not fit (they make no cells).
@@ -36,23 +27,15 @@ int pixelsToPoints(int pixels, float contentScaleFactor)
 
 FontCharMap* FontCharMap::create(const std::string& plistFile)
 {
-    FileUtils* files = FileUtils::getInstance();
-    const std::string path = files->fullPathForFilename(plistFile);
-    // The image is named relative to the property list's folder.
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-
-    const ValueMap dict = path.empty() ? ValueMap() : files->getValueMapFromFile(path);
-    const std::string& name = entry(dict, "textureFilename").asString();
-    if (name.empty())
+    CharMapFile file;
+    if (!file.read(plistFile) || file.textureFilename.empty())
         return nullptr;
     const float scale = Director::getInstance()->getContentScaleFactor();
-    const int width = pixelsToPoints(entry(dict, "itemWidth").asInt(), scale);
-    const int height = pixelsToPoints(entry(dict, "itemHeight").asInt(), scale);
-    const int first = entry(dict, "firstChar").asInt();
+    const int width = pixelsToPoints(file.itemWidth, scale);
+    const int height = pixelsToPoints(file.itemHeight, scale);
 
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(folder + name);
-    return create(texture, width, height, first);
+    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(file.folder + file.textureFilename);
+    return create(texture, width, height, file.firstChar);
 }
 
 FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap)

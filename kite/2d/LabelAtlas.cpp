@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <new>
 
+#include "2d/CharMapFile.h"
 #include "base/Director.h"
 #include "base/StringUtils.h"
-#include "base/Value.h"
-#include "platform/FileUtils.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
 #include "renderer/TextureCache.h"
@@ -14,14 +13,6 @@
 namespace kite {
 
 namespace {
-
-// A map entry, or the empty value when the key is missing.
-const Value& entry(const ValueMap& dict, const char* key)
-{
-    static const Value none;
-    auto it = dict.find(key);
-    return it == dict.end() ? none : it->second;
-}
 
 // A cell size in pixels from the property list turned into points; 0 (which
 // fails the set-up) for sizes that make no sense.
@@ -97,22 +88,13 @@ bool LabelAtlas::initWithString(const std::string& string, Texture2D* texture, i
 
 bool LabelAtlas::initWithString(const std::string& string, const std::string& fntFile)
 {
-    FileUtils* files = FileUtils::getInstance();
-    const std::string path = files->fullPathForFilename(fntFile);
-    if (path.empty())
+    CharMapFile file;
+    if (!file.read(fntFile))
         return false;
-    // The image is named relative to the property list's folder.
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-
-    const ValueMap dict = files->getValueMapFromFile(path);
-    const std::string image = folder + entry(dict, "textureFilename").asString();
     const float scale = _director->getContentScaleFactor();
-    const int width = cellPoints(entry(dict, "itemWidth").asInt(), scale);
-    const int height = cellPoints(entry(dict, "itemHeight").asInt(), scale);
-    const int first = entry(dict, "firstChar").asInt();
-
-    return initWithString(string, image, width, height, first);
+    const int width = cellPoints(file.itemWidth, scale);
+    const int height = cellPoints(file.itemHeight, scale);
+    return initWithString(string, file.folder + file.textureFilename, width, height, file.firstChar);
 }
 
 void LabelAtlas::setString(const std::string& label)

@@ -151,6 +151,17 @@ bool LabelTextFormatter::multilineText(Label* label)
     bool wordStarted = false;
     bool lineStarted = false;
     int skip = 0;
+    // Ends the word being built: it goes to the output and the next letter
+    // starts a new word, on this line or (lineGoesOn false) on a new one.
+    auto endWord = [&](bool lineGoesOn) {
+        appendTo(output, lastWord);
+        lastWord.clear();
+        wordStarted = false;
+        startOfWord = -1.0f;
+        lineStarted = lineGoesOn;
+        if (!lineGoesOn)
+            startOfLine = -1.0f;
+    };
 
     for (int j = 0; j + skip < limit; ++j) {
         // Letters the font lacks take no room; a line feed among them ends the line.
@@ -159,12 +170,7 @@ bool LabelTextFormatter::multilineText(Label* label)
             if (text[static_cast<size_t>(j + skip + k)] == u'\n') {
                 StringUtils::trimUTF16Vector(lastWord);
                 lastWord.push_back(u'\n');
-                appendTo(output, lastWord);
-                lastWord.clear();
-                wordStarted = false;
-                lineStarted = false;
-                startOfWord = -1.0f;
-                startOfLine = -1.0f;
+                endWord(false);
             }
             ++k;
             if (j + skip + k >= limit)
@@ -183,22 +189,14 @@ bool LabelTextFormatter::multilineText(Label* label)
 
         if (StringUtils::isUnicodeSpace(c)) {
             lastWord.push_back(c);
-            appendTo(output, lastWord);
-            lastWord.clear();
-            wordStarted = false;
-            lineStarted = true;
-            startOfWord = -1.0f;
+            endWord(true);
             continue;
         }
 
         // A CJK letter is a word by itself.
         if (!lastWord.empty() && StringUtils::isCJKUnicode(lastWord.back()) && !StringUtils::isCJKUnicode(c)) {
-            appendTo(output, lastWord);
-            lastWord.clear();
+            endWord(true);
             lastWord.push_back(c);
-            wordStarted = false;
-            lineStarted = true;
-            startOfWord = -1.0f;
             continue;
         }
 
@@ -217,12 +215,7 @@ bool LabelTextFormatter::multilineText(Label* label)
             else
                 lastWord.push_back(c); // wider than the whole line: alone on it
             lastWord.push_back(u'\n');
-            appendTo(output, lastWord);
-            lastWord.clear();
-            wordStarted = false;
-            lineStarted = false;
-            startOfWord = -1.0f;
-            startOfLine = -1.0f;
+            endWord(false);
         } else {
             // The word moves whole to the next line.
             lastWord.push_back(c);

@@ -5,6 +5,7 @@
 
 #include "2d/AtlasNode.h"
 #include "2d/LabelAtlas.h"
+#include "2d/LabelTestSupport.h"
 #include "2d/ktFPSImages.h"
 
 #include "base/AutoreleasePool.h"
@@ -102,12 +103,6 @@ void clearPool()
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
-// Reaches the flag that says whether the renderer's buffers exist.
-struct RendererAccess : Renderer
-{
-    static bool viewReady(Renderer* renderer) { return renderer->*(&RendererAccess::_glViewAssigned); }
-};
-
 class LabelAtlasTest : public GLTestFixture
 {
 protected:
@@ -119,14 +114,7 @@ protected:
         director = Director::getInstance();
         director->setContentScaleFactor(1.0f);
         renderer = director->getRenderer();
-        if (!RendererAccess::viewReady(renderer))
-            renderer->initGLView();
-        Mat4 projection;
-        Mat4::createOrthographicOffCenter(0, GLTestContext::kWidth, 0, GLTestContext::kHeight, -1024, 1024,
-                                          &projection);
-        director->loadMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, projection);
-        renderer->setClearColor(Color4F(0, 0, 0, 1));
-        renderer->clear();
+        test::readyToDraw(director, renderer);
         renderer->resetDrawCounters();
         map = mapTexture(false);
     }

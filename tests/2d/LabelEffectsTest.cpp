@@ -7,6 +7,7 @@
 #include "2d/FontAtlasCache.h"
 #include "2d/FontFNT.h"
 #include "2d/Label.h"
+#include "2d/LabelTestSupport.h"
 #include "2d/Sprite.h"
 
 #include "base/AutoreleasePool.h"
@@ -36,12 +37,6 @@ namespace {
 const std::string kFonts = std::string(KITE_TEST_DATA_DIR) + "/2d/fonts/";
 const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 using Pixel = std::array<uint8_t, 4>;
-
-// Reaches the flag that says whether the renderer's buffers exist.
-struct RendererAccess : Renderer
-{
-    static bool viewReady(Renderer* renderer) { return renderer->*(&RendererAccess::_glViewAssigned); }
-};
 
 bool near(const Pixel& expected, const Pixel& got, int tolerance = 2)
 {
@@ -73,14 +68,7 @@ protected:
         savedWinSize = director->getWinSize();
         DirectorAccess::setWinSize(Size(GLTestContext::kWidth, GLTestContext::kHeight));
         renderer = director->getRenderer();
-        if (!RendererAccess::viewReady(renderer))
-            renderer->initGLView();
-        Mat4 projection;
-        Mat4::createOrthographicOffCenter(0, GLTestContext::kWidth, 0, GLTestContext::kHeight, -1024, 1024,
-                                          &projection);
-        director->loadMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, projection);
-        renderer->setClearColor(Color4F(0, 0, 0, 1));
-        renderer->clear();
+        test::readyToDraw(director, renderer);
         renderer->resetDrawCounters();
     }
 

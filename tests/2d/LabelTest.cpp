@@ -8,6 +8,7 @@
 #include "2d/FontAtlasCache.h"
 #include "2d/FontFNT.h"
 #include "2d/Label.h"
+#include "2d/LabelTestSupport.h"
 #include "2d/Sprite.h"
 
 #include "base/AutoreleasePool.h"
@@ -36,22 +37,9 @@ std::string utf8(const std::u16string& text)
     return out;
 }
 
-class LabelTest : public GLTestFixture
+class LabelTest : public test::LabelFixture
 {
 protected:
-    void SetUp() override
-    {
-        GLTestFixture::SetUp();
-        Director::getInstance()->setContentScaleFactor(1.0f);
-    }
-
-    void TearDown() override
-    {
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        FontFNT::purgeCachedData();
-        GLTestFixture::TearDown();
-    }
-
     static Label* bm(const std::string& text, const std::string& font = kBasic)
     {
         Label* label = Label::createWithBMFont(font, text);

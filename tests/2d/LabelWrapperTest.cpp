@@ -7,6 +7,7 @@
 #include "2d/Label.h"
 #include "2d/LabelBMFont.h"
 #include "2d/LabelTTF.h"
+#include "2d/LabelTestSupport.h"
 #include "2d/Sprite.h"
 
 #include "base/AutoreleasePool.h"
@@ -36,28 +37,9 @@ const std::string kBinary = std::string(KITE_TEST_DATA_DIR) + "/2d/fonts/basic-b
         EXPECT_TRUE(e_.equals(a_)) << e_.width << " x " << e_.height << " vs " << a_.width << " x " << a_.height; \
     } while (0)
 
-// Reaches the flag that says whether the renderer's buffers exist.
-struct RendererAccess : Renderer
-{
-    static bool viewReady(Renderer* renderer) { return renderer->*(&RendererAccess::_glViewAssigned); }
-};
-
-class LabelWrapperTest : public GLTestFixture
+class LabelWrapperTest : public test::LabelFixture
 {
 protected:
-    void SetUp() override
-    {
-        GLTestFixture::SetUp();
-        Director::getInstance()->setContentScaleFactor(1.0f);
-    }
-
-    void TearDown() override
-    {
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        FontFNT::purgeCachedData();
-        GLTestFixture::TearDown();
-    }
-
     static void visitAlone(Node* node)
     {
         Renderer* renderer = Director::getInstance()->getRenderer();
@@ -325,13 +307,7 @@ TEST_F(LabelWrapperTest, BMFontWrapperDrawsItsLabelAboutItsCentre)
 {
     Director* director = Director::getInstance();
     Renderer* renderer = director->getRenderer();
-    if (!RendererAccess::viewReady(renderer))
-        renderer->initGLView();
-    Mat4 projection;
-    Mat4::createOrthographicOffCenter(0, GLTestContext::kWidth, 0, GLTestContext::kHeight, -1024, 1024, &projection);
-    director->loadMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, projection);
-    renderer->setClearColor(Color4F(0, 0, 0, 1));
-    renderer->clear();
+    test::readyToDraw(director, renderer);
     // The label culls against the window.
     const Size savedWinSize = director->getWinSize();
     DirectorAccess::setWinSize(Size(GLTestContext::kWidth, GLTestContext::kHeight));
