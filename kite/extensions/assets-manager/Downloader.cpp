@@ -106,6 +106,7 @@ struct Downloader::Transfer
 // The state of one running batch, kept on its thread.
 struct Downloader::Batch
 {
+    std::weak_ptr<Downloader> owner;
     Scheduler* scheduler = nullptr;
     int connectTimeout = 0;
     bool resumeSupported = false;
@@ -151,29 +152,39 @@ void Downloader::setConnectionTimeout(int timeout)
         _connectionTimeout = timeout;
 }
 
-void Downloader::notifyError(Scheduler* scheduler, ErrorCode code, const std::string& message,
-                             const std::string& customId, int curle, int curlm)
+void Downloader::notifyError(const std::weak_ptr<Downloader>& owner, Scheduler* scheduler, Downloader* syncOwner,
+                             ErrorCode code, const std::string& message, const std::string& customId, int curle,
+                             int curlm)
 {
     Error error {code, curlm, curle, message, customId};
     log("Downloader: %s (%s)", message.c_str(), customId.c_str());
-    if (!scheduler) {
-        if (onError)
-            onError(error);
+    if (syncOwner) {
+        if (syncOwner->onError)
+            syncOwner->onError(error);
         return;
     }
-    std::weak_ptr<Downloader> weak = weak_from_this();
-    scheduler->performFunctionInKiteThread([weak, error] {
-        std::shared_ptr<Downloader> self = weak.lock();
+    scheduler->performFunctionInKiteThread([owner, error] {
+        std::shared_ptr<Downloader> self = owner.lock();
         if (self && self->onError)
             self->onError(error);
     });
 }
 
-bool Downloader::prepareDownload(const DownloadUnit& unit, bool resumeSupported, Transfer* transfer,
-                                 Scheduler* scheduler)
+void Downloader::notifySuccess(const std::weak_ptr<Downloader>& owner, Scheduler* scheduler,
+                               const std::string& srcUrl, const std::string& storagePath, const std::string& customId)
+{
+    scheduler->performFunctionInKiteThread([owner, srcUrl, storagePath, customId] {
+        std::shared_ptr<Downloader> self = owner.lock();
+        if (self && self->onSuccess)
+            self->onSuccess(srcUrl, storagePath, customId);
+    });
+}
+
+bool Downloader::prepareDownload(const std::weak_ptr<Downloader>& owner, const DownloadUnit& unit,
+                                 bool resumeSupported, Transfer* transfer, Downloader* syncOwner)
 {
     ProgressData& data = transfer->progress;
-    data.downloader = weak_from_this();
+    data.downloader = owner;
     data.customId = unit.customId;
     data.url = unit.srcUrl;
     data.downloaded = 0;
@@ -184,8 +195,8 @@ bool Downloader::prepareDownload(const DownloadUnit& unit, bool resumeSupported,
 
     const size_t found = unit.storagePath.find_last_of("/\\");
     if (found == std::string::npos) {
-        notifyError(scheduler, ErrorCode::INVALID_URL, "Invalid url or filename not exist error: " + unit.srcUrl,
-                    unit.customId);
+        notifyError(owner, transfer->scheduler, syncOwner, ErrorCode::INVALID_URL,
+                    "Invalid url or filename not exist error: " + unit.srcUrl, unit.customId);
         return false;
     }
     data.name = unit.storagePath.substr(found + 1);
@@ -195,7 +206,7 @@ bool Downloader::prepareDownload(const DownloadUnit& unit, bool resumeSupported,
     transfer->resumed = resumeSupported && unit.resumeDownload && fileSize(transfer->tempPath) > 0;
     transfer->file = fopen(transfer->tempPath.c_str(), transfer->resumed ? "ab" : "wb");
     if (!transfer->file) {
-        notifyError(scheduler, ErrorCode::CREATE_FILE,
+        notifyError(owner, transfer->scheduler, syncOwner, ErrorCode::CREATE_FILE,
                     StringUtils::format("Can not create file %s: errno %d", transfer->tempPath.c_str(), errno),
                     unit.customId);
         return false;
@@ -210,7 +221,7 @@ bool Downloader::configure(Transfer* transfer, int connectTimeout, bool followRe
     if (!curl)
         return false;
     transfer->connection->setSrcURL(transfer->srcUrl);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &fileWriteFunc);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Downloader::fileWriteFunc);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer);
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     if (connectTimeout)
@@ -240,23 +251,24 @@ bool Downloader::configure(Transfer* transfer, int connectTimeout, bool followRe
     return true;
 }
 
-bool Downloader::finishFile(Transfer* transfer, Scheduler* scheduler)
+bool Downloader::finishFile(Transfer* transfer)
 {
+    const ProgressData& data = transfer->progress;
     if (!transfer->md5.empty()) {
         const std::string actual = md5OfFile(transfer->tempPath);
         if (!sameDigest(transfer->md5, actual)) {
             // A wrong file is never kept, nor continued later.
             unlink(transfer->tempPath.c_str());
-            notifyError(scheduler, ErrorCode::MD5_MISMATCH,
+            notifyError(data.downloader, transfer->scheduler, nullptr, ErrorCode::MD5_MISMATCH,
                         "File md5 mismatch: expected " + transfer->md5 + ", got " + (actual.empty() ? "nothing" : actual),
-                        transfer->progress.customId);
+                        data.customId);
             return false;
         }
     }
     if (rename(transfer->tempPath.c_str(), transfer->storagePath.c_str()) != 0) {
-        notifyError(scheduler, ErrorCode::CREATE_FILE,
+        notifyError(data.downloader, transfer->scheduler, nullptr, ErrorCode::CREATE_FILE,
                     StringUtils::format("Can not rename file %s: errno %d", transfer->tempPath.c_str(), errno),
-                    transfer->progress.customId);
+                    data.customId);
         return false;
     }
     return true;
@@ -264,34 +276,29 @@ bool Downloader::finishFile(Transfer* transfer, Scheduler* scheduler)
 
 void Downloader::downloadAsync(const std::string& srcUrl, const std::string& storagePath, const std::string& customId)
 {
-    std::shared_ptr<Downloader> self = weak_from_this().lock();
-    if (!self) {
-        log("Downloader: must be owned by a shared reference; %s not fetched", customId.c_str());
-        return;
-    }
     std::unique_ptr<Transfer> transfer(new Transfer());
+    transfer->scheduler = Director::getInstance()->getScheduler();
     DownloadUnit unit;
     unit.srcUrl = srcUrl;
     unit.storagePath = storagePath;
     unit.customId = customId;
-    if (!prepareDownload(unit, false, transfer.get(), nullptr))
+    if (!prepareDownload(weak_from_this(), unit, false, transfer.get(), this))
         return;
-    transfer->scheduler = Director::getInstance()->getScheduler();
-    const int timeout = _connectionTimeout;
-    if (!configure(transfer.get(), timeout, false)) {
-        notifyError(nullptr, ErrorCode::CURL_EASY_ERROR, "Can not init curl with curl_easy_init", customId);
+    if (!configure(transfer.get(), _connectionTimeout, false)) {
+        notifyError(weak_from_this(), transfer->scheduler, this, ErrorCode::CURL_EASY_ERROR,
+                    "Can not init curl with curl_easy_init", customId);
         return;
     }
     Transfer* raw = transfer.release();
-    // The thread holds the downloader until its last report is posted.
-    std::thread([self, raw] {
+    std::thread([raw] {
         std::unique_ptr<Transfer> owned(raw);
-        self->download(owned.get());
+        download(owned.get());
     }).detach();
 }
 
 void Downloader::download(Transfer* transfer)
 {
+    const ProgressData& data = transfer->progress;
     const bool ok = transfer->connection->startRequest();
     const int result = transfer->connection->getResultCode();
     fclose(transfer->file);
@@ -299,43 +306,30 @@ void Downloader::download(Transfer* transfer)
     transfer->connection.reset();
     if (!ok || result != CURLE_OK) {
         unlink(transfer->tempPath.c_str());
-        notifyError(transfer->scheduler, ErrorCode::CURL_EASY_ERROR,
+        notifyError(data.downloader, transfer->scheduler, nullptr, ErrorCode::CURL_EASY_ERROR,
                     std::string("Unable to download file: [curl error]") + curl_easy_strerror(CURLcode(result)),
-                    transfer->progress.customId, result, 0);
+                    data.customId, result, 0);
         return;
     }
-    if (!finishFile(transfer, transfer->scheduler))
-        return;
-    std::weak_ptr<Downloader> weak = weak_from_this();
-    const std::string url = transfer->srcUrl;
-    const std::string path = transfer->storagePath;
-    const std::string customId = transfer->progress.customId;
-    transfer->scheduler->performFunctionInKiteThread([weak, url, path, customId] {
-        std::shared_ptr<Downloader> self = weak.lock();
-        if (self && self->onSuccess)
-            self->onSuccess(url, path, customId);
-    });
+    if (finishFile(transfer))
+        notifySuccess(data.downloader, transfer->scheduler, transfer->srcUrl, transfer->storagePath, data.customId);
 }
 
 void Downloader::batchDownloadAsync(const DownloadUnits& units, const std::string& batchId)
 {
-    std::shared_ptr<Downloader> self = weak_from_this().lock();
-    if (!self) {
-        log("Downloader: must be owned by a shared reference; batch %s not fetched", batchId.c_str());
-        return;
-    }
+    std::weak_ptr<Downloader> owner = weak_from_this();
     Scheduler* scheduler = Director::getInstance()->getScheduler();
     const int timeout = _connectionTimeout;
-    std::thread([self, units, batchId, timeout, scheduler] { self->runBatch(units, batchId, timeout, scheduler); })
+    std::thread([owner, units, batchId, timeout, scheduler] { runBatch(owner, units, batchId, timeout, scheduler); })
         .detach();
 }
 
 void Downloader::batchDownloadSync(const DownloadUnits& units, const std::string& batchId)
 {
-    runBatch(units, batchId, _connectionTimeout, _scheduler);
+    runBatch(weak_from_this(), units, batchId, _connectionTimeout, _scheduler);
 }
 
-bool Downloader::prepareHeader(network::HttpAsynConnection* probe, const std::string& url, int connectTimeout) const
+bool Downloader::prepareHeader(network::HttpAsynConnection* probe, const std::string& url, int connectTimeout)
 {
     CURL* curl = probe->handle();
     if (!curl)
@@ -350,10 +344,11 @@ bool Downloader::prepareHeader(network::HttpAsynConnection* probe, const std::st
     return probe->startRequest() && probe->getResultCode() == CURLE_OK;
 }
 
-void Downloader::runBatch(const DownloadUnits& units, const std::string& batchId, int connectTimeout,
-                          Scheduler* scheduler)
+void Downloader::runBatch(const std::weak_ptr<Downloader>& owner, const DownloadUnits& units,
+                          const std::string& batchId, int connectTimeout, Scheduler* scheduler)
 {
     Batch batch;
+    batch.owner = owner;
     batch.scheduler = scheduler;
     batch.connectTimeout = connectTimeout;
     if (!units.empty()) {
@@ -371,12 +366,7 @@ void Downloader::runBatch(const DownloadUnits& units, const std::string& batchId
         if (!group.empty())
             groupBatchDownload(&batch, group);
     }
-    std::weak_ptr<Downloader> weak = weak_from_this();
-    scheduler->performFunctionInKiteThread([weak, batchId] {
-        std::shared_ptr<Downloader> self = weak.lock();
-        if (self && self->onSuccess)
-            self->onSuccess("", "", batchId);
-    });
+    notifySuccess(owner, scheduler, "", "", batchId);
 }
 
 void Downloader::groupBatchDownload(Batch* batch, const std::vector<const DownloadUnit*>& group)
@@ -384,23 +374,23 @@ void Downloader::groupBatchDownload(Batch* batch, const std::vector<const Downlo
     CURLM* multi = curl_multi_init();
     if (!multi) {
         for (const DownloadUnit* unit : group)
-            notifyError(batch->scheduler, ErrorCode::CURL_MULTI_ERROR, "Can not init curl with curl_multi_init",
-                        unit->customId);
+            notifyError(batch->owner, batch->scheduler, nullptr, ErrorCode::CURL_MULTI_ERROR,
+                        "Can not init curl with curl_multi_init", unit->customId);
         return;
     }
     for (const DownloadUnit* unit : group) {
         std::unique_ptr<Transfer> transfer(new Transfer());
         transfer->scheduler = batch->scheduler;
-        if (!prepareDownload(*unit, batch->resumeSupported, transfer.get(), batch->scheduler))
+        if (!prepareDownload(batch->owner, *unit, batch->resumeSupported, transfer.get(), nullptr))
             continue;
         if (!configure(transfer.get(), batch->connectTimeout, true)) {
-            notifyError(batch->scheduler, ErrorCode::CURL_EASY_ERROR, "Can not init curl with curl_easy_init",
-                        unit->customId);
+            notifyError(batch->owner, batch->scheduler, nullptr, ErrorCode::CURL_EASY_ERROR,
+                        "Can not init curl with curl_easy_init", unit->customId);
             continue;
         }
         const CURLMcode added = curl_multi_add_handle(multi, transfer->connection->handle());
         if (added != CURLM_OK) {
-            notifyError(batch->scheduler, ErrorCode::CURL_MULTI_ERROR,
+            notifyError(batch->owner, batch->scheduler, nullptr, ErrorCode::CURL_MULTI_ERROR,
                         StringUtils::format("Unable to add curl handler for %s: [curl error]%s", unit->customId.c_str(),
                                             curl_multi_strerror(added)),
                         unit->customId, 0, added);
@@ -424,7 +414,7 @@ void Downloader::groupBatchDownload(Batch* batch, const std::vector<const Downlo
         } while (code == CURLM_CALL_MULTI_PERFORM);
     }
     if (code != CURLM_OK)
-        notifyError(batch->scheduler, ErrorCode::CURL_MULTI_ERROR,
+        notifyError(batch->owner, batch->scheduler, nullptr, ErrorCode::CURL_MULTI_ERROR,
                     std::string("Unable to continue the download process: [curl error]") + curl_multi_strerror(code), "",
                     0, code);
 
@@ -456,20 +446,12 @@ void Downloader::groupBatchDownload(Batch* batch, const std::vector<const Downlo
             // server says there is nothing left to fetch from it.
             if (t->resumed && status == 416)
                 unlink(t->tempPath.c_str());
-            notifyError(batch->scheduler, ErrorCode::NETWORK, "Unable to download file", data.customId);
+            notifyError(batch->owner, batch->scheduler, nullptr, ErrorCode::NETWORK, "Unable to download file",
+                        data.customId);
             continue;
         }
-        if (!finishFile(t, batch->scheduler))
-            continue;
-        std::weak_ptr<Downloader> weak = weak_from_this();
-        const std::string url = t->srcUrl;
-        const std::string path = t->storagePath;
-        const std::string customId = data.customId;
-        batch->scheduler->performFunctionInKiteThread([weak, url, path, customId] {
-            std::shared_ptr<Downloader> self = weak.lock();
-            if (self && self->onSuccess)
-                self->onSuccess(url, path, customId);
-        });
+        if (finishFile(t))
+            notifySuccess(batch->owner, batch->scheduler, t->srcUrl, t->storagePath, data.customId);
     }
     batch->transfers.clear();
 }

@@ -12,7 +12,7 @@
 // Every report runs on the main thread (the scheduler's hand-off), through
 // the callbacks below, which the owner sets and reads there only. Each report
 // holds a weak reference: once the owner has released the downloader, later
-// reports are dropped. Threads keep the downloader alive until they end.
+// reports are dropped, even while its threads still run.
 
 #include <cstddef>
 #include <cstdint>
@@ -117,29 +117,35 @@ public:
     SuccessCallback onSuccess;
 
     // Files run at once in a batch.
-    static const int kGroupSize = 20;
+    static constexpr int kGroupSize = 20;
 
 private:
     struct Transfer;
     struct Batch;
 
+    // The transfer steps hold only a weak reference to the downloader, so
+    // that its owner may release it while they run.
     static size_t fileWriteFunc(void* data, size_t size, size_t count, void* transfer);
-    void runBatch(const DownloadUnits& units, const std::string& batchId, int connectTimeout, Scheduler* scheduler);
-    // Fills the transfer's record and opens its temporary file; on failure
-    // reports (now, or through the scheduler when `scheduler` is set).
-    bool prepareDownload(const DownloadUnit& unit, bool resumeSupported, Transfer* transfer, Scheduler* scheduler);
-    bool prepareHeader(network::HttpAsynConnection* probe, const std::string& url, int connectTimeout) const;
-    void download(Transfer* transfer);
-    void groupBatchDownload(Batch* batch, const std::vector<const DownloadUnit*>& group);
-    bool configure(Transfer* transfer, int connectTimeout, bool followRedirects);
+    static void runBatch(const std::weak_ptr<Downloader>& owner, const DownloadUnits& units,
+                         const std::string& batchId, int connectTimeout, Scheduler* scheduler);
+    // Fills the transfer's record and opens its temporary file. A failure is
+    // reported to `syncOwner` at once when given, else through the scheduler.
+    static bool prepareDownload(const std::weak_ptr<Downloader>& owner, const DownloadUnit& unit, bool resumeSupported,
+                                Transfer* transfer, Downloader* syncOwner);
+    static bool prepareHeader(network::HttpAsynConnection* probe, const std::string& url, int connectTimeout);
+    static void download(Transfer* transfer);
+    static void groupBatchDownload(Batch* batch, const std::vector<const DownloadUnit*>& group);
+    static bool configure(Transfer* transfer, int connectTimeout, bool followRedirects);
     // Checks the md5 of a complete temporary file and moves it into place.
-    bool finishFile(Transfer* transfer, Scheduler* scheduler);
-    void notifyError(Scheduler* scheduler, ErrorCode code, const std::string& message, const std::string& customId,
-                     int curle = 0, int curlm = 0);
+    static bool finishFile(Transfer* transfer);
+    static void notifyError(const std::weak_ptr<Downloader>& owner, Scheduler* scheduler, Downloader* syncOwner,
+                            ErrorCode code, const std::string& message, const std::string& customId, int curle = 0,
+                            int curlm = 0);
+    static void notifySuccess(const std::weak_ptr<Downloader>& owner, Scheduler* scheduler, const std::string& srcUrl,
+                              const std::string& storagePath, const std::string& customId);
 
     int _connectionTimeout;
     Scheduler* _scheduler;
-
 };
 
 } // namespace extension
