@@ -243,7 +243,8 @@ void Manifest::loadManifest(const rapidjson::Document& json)
             if (!paths->value[i].IsString())
                 continue;
             const std::string path = jsonString(paths->value[i]);
-            if (!isSafeRelativePath(path)) {
+            // An empty entry is the manifest root itself.
+            if (!path.empty() && !isSafeRelativePath(path)) {
                 log("Manifest: search path \"%s\" is unsafe; the manifest is refused", path.c_str());
                 safe = false;
                 break;
@@ -356,8 +357,10 @@ void Manifest::setAssetDownloadState(const std::string& key, DownloadState state
     for (auto it = assets->value.MemberBegin(); it != assets->value.MemberEnd(); ++it) {
         if (jsonString(it->name) != key || !it->value.IsObject())
             continue;
+        // A member of another type is replaced: a second member of the same
+        // name would be shadowed by the first when read back.
         const auto member = it->value.FindMember(kDownloadStateKey);
-        if (member != it->value.MemberEnd() && member->value.IsInt())
+        if (member != it->value.MemberEnd())
             member->value.SetInt(static_cast<int>(state));
         else
             it->value.AddMember(kDownloadStateKey, rapidjson::Value(static_cast<int>(state)), _json.GetAllocator());
