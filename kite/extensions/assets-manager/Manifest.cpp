@@ -53,6 +53,30 @@ std::string jsonString(const rapidjson::Value& value)
     return std::string(value.GetString(), value.GetStringLength());
 }
 
+// Whether no array or object lies deeper than `limit` levels, walked without
+// recursion (writing the document back recurses once per level).
+bool nestedWithin(const rapidjson::Value& root, size_t limit)
+{
+    std::vector<std::pair<const rapidjson::Value*, size_t>> pending = {{&root, 1}};
+    while (!pending.empty()) {
+        const rapidjson::Value* value = pending.back().first;
+        const size_t depth = pending.back().second;
+        pending.pop_back();
+        if (depth > limit)
+            return false;
+        if (value->IsArray()) {
+            for (const rapidjson::Value& element : value->GetArray())
+                if (element.IsArray() || element.IsObject())
+                    pending.emplace_back(&element, depth + 1);
+        } else if (value->IsObject()) {
+            for (auto it = value->MemberBegin(); it != value->MemberEnd(); ++it)
+                if (it->value.IsArray() || it->value.IsObject())
+                    pending.emplace_back(&it->value, depth + 1);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool Manifest::isSafeRelativePath(const std::string& path)
@@ -114,6 +138,9 @@ void Manifest::loadJson(const std::string& url)
     if (_json.HasParseError()) {
         log("Manifest: %s is not valid JSON (error %d at offset %zu)", url.c_str(),
             static_cast<int>(_json.GetParseError()), _json.GetErrorOffset());
+        _json.SetNull();
+    } else if (!nestedWithin(_json, kMaxDepth)) {
+        log("Manifest: %s nests deeper than %zu levels; refused", url.c_str(), kMaxDepth);
         _json.SetNull();
     }
 }

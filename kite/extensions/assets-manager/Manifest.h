@@ -66,6 +66,7 @@ public:
     static constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
     static constexpr size_t kMaxAssets = 200000;
     static constexpr size_t kMaxEntries = 1000; // search paths, groups
+    static constexpr size_t kMaxDepth = 64; // nested arrays and objects
 
     // An empty path makes an empty manifest; otherwise `parse` reads it.
     explicit Manifest(const std::string& manifestUrl = "");

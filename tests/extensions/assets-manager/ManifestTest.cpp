@@ -236,6 +236,9 @@ TEST_F(ManifestTest, UnsafeManifestsAreRefusedWhole)
         manyPaths += i ? ",\"p\"" : "\"p\"";
     manyPaths += "]}";
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    // Deep nesting under a member the reader ignores: it would still be written back.
+    const std::string deepMember = "{\"extra\": " + std::string(Manifest::kMaxDepth, '[') +
+                                   std::string(Manifest::kMaxDepth, ']') + "}";
 
     const std::vector<std::string> cases = {
         R"({"assets": {"x": {"path": "../outside"}}})",
@@ -255,6 +258,7 @@ TEST_F(ManifestTest, UnsafeManifestsAreRefusedWhole)
         manyAssets,
         manyPaths,
         deep,
+        deepMember,
         "[1, 2]",
         "\"text\"",
         R"({"version": "1", )",
