@@ -110,12 +110,18 @@ int AudioEngineImpl::play2d(const std::string& filePath, bool loop, float volume
     if (!found) {
         return AudioEngine::INVALID_AUDIO_ID;
     }
-    std::shared_ptr<AudioCache> cache = cacheFor(filePath);
+    bool created = false;
+    std::shared_ptr<AudioCache> cache = cacheFor(filePath, &created);
     int audioID = s_nextAudioId++;
     _playerById[audioID] = std::make_unique<AudioPlayer>(source, loop, volume);
     _sourceBusy[source] = true;
 
     whenDecoded(cache, [this, audioID](const std::shared_ptr<AudioCache>& decoded) { _play2d(decoded, audioID); });
+    if (created) {
+        // Queued after the callback: a new file always starts from the pool,
+        // at a later frame, however fast it decodes.
+        _taskPool->addTask(cache->decodingTask());
+    }
 
     if (_updateStopped) {
         _updateStopped = false;
@@ -124,13 +130,13 @@ int AudioEngineImpl::play2d(const std::string& filePath, bool loop, float volume
     return audioID;
 }
 
-std::shared_ptr<AudioCache> AudioEngineImpl::cacheFor(const std::string& filePath)
+std::shared_ptr<AudioCache> AudioEngineImpl::cacheFor(const std::string& filePath, bool* created)
 {
     std::shared_ptr<AudioCache>& slot = _cacheByPath[filePath];
+    *created = !slot;
     if (!slot) {
         slot = std::make_shared<AudioCache>();
         slot->setFullPath(FileUtils::getInstance()->fullPathForFilename(filePath));
-        _taskPool->addTask(slot->decodingTask());
     }
     return slot;
 }
@@ -162,9 +168,13 @@ void AudioEngineImpl::whenDecoded(const std::shared_ptr<AudioCache>& cache,
 
 void AudioEngineImpl::preload(const std::string& filePath, const std::function<void(bool)>& callback)
 {
-    std::shared_ptr<AudioCache> cache = cacheFor(filePath);
+    bool created = false;
+    std::shared_ptr<AudioCache> cache = cacheFor(filePath, &created);
     if (callback) {
         whenDecoded(cache, [callback](const std::shared_ptr<AudioCache>& decoded) { callback(decoded->isReady()); });
+    }
+    if (created) {
+        _taskPool->addTask(cache->decodingTask());
     }
 }
 

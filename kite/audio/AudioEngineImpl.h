@@ -58,7 +58,8 @@ private:
     // The ready callback of a cache, on the main thread.
     void _play2d(const std::shared_ptr<AudioCache>& cache, int audioID);
     AudioPlayer* findPlayer(int audioID) const;
-    std::shared_ptr<AudioCache> cacheFor(const std::string& filePath);
+    // The path's cache, made when absent (its decoding not yet queued).
+    std::shared_ptr<AudioCache> cacheFor(const std::string& filePath, bool* created);
     // Runs `action` on the main thread with the cache, at once when called
     // there, else posted; dropped when the engine or the cache is gone by then.
     void whenDecoded(const std::shared_ptr<AudioCache>& cache, std::function<void(const std::shared_ptr<AudioCache>&)> action);

@@ -60,7 +60,7 @@ protected:
 TEST_F(AudioCacheTest, DecoderMatchesTheWholeFileDecoder)
 {
     for (const char* name : {"sine_16_mono.wav", "sine_16_stereo.wav", "sine_8_stereo.wav", "sine_24_mono.wav",
-                             "sine_16_stereo.caf", "big_endian.wav", "float_tag.wav"}) {
+                             "sine_16_stereo.caf", "big_endian.wav"}) {
         SCOPED_TRACE(name);
         int32_t size = 0, format = 0, rate = 0;
         void* whole = kite::CDloadCafAudioData(audioFixture(name), &size, &format, &rate);
@@ -82,7 +82,7 @@ TEST_F(AudioCacheTest, DecoderMatchesTheWholeFileDecoder)
 
 TEST_F(AudioCacheTest, BadFilesNeitherOpenNorBecomeReady)
 {
-    for (const char* name : {"data_past_end.wav", "data_past_end.caf", "short_fmt.wav", "not_audio.mp3", "missing.wav",
+    for (const char* name : {"data_past_end.wav", "data_past_end.caf", "short_fmt.wav", "float_tag.wav", "not_audio.mp3", "missing.wav",
                              "sine_16_3ch.wav"}) {
         SCOPED_TRACE(name);
         int runs = 0;

@@ -359,11 +359,15 @@ TEST(AudioEngineThreadPoolTest, GrowsForABurstAndKeepsItsThreads)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(ran, 7);
+    EXPECT_EQ(pool.workerCount(), 7);
+    // Tasks still queued when the pool stops are dropped, never run later.
     for (int i = 0; i < 20; ++i) {
         pool.addTask([&] { ++ran; });
     }
     pool.destroy();
-    EXPECT_EQ(pool.workerCount(), 7);
+    int after = ran;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(ran, after);
     EXPECT_LE(ran, 27);
 }
 
