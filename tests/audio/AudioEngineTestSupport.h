@@ -48,7 +48,9 @@ public:
                 samples[size_t(i) * size_t(channels) + size_t(c)] = value;
             }
         }
-        fwrite(samples.data(), 2, samples.size(), file);
+        if (!samples.empty()) {
+            fwrite(samples.data(), 2, samples.size(), file);
+        }
         fclose(file);
         return path;
     }
