@@ -4,6 +4,7 @@
 
 #include "CachedTexture.h"
 #include "SwitchBackground.h"
+#include "audio/SimpleAudioEngine.h"
 #include "platform/StandInLog.h"
 #include "rwstream/ReceiveMsgPool.h"
 
@@ -32,17 +33,20 @@ void LifecycleHooks::callMemoryWarning()
 
 void LifecycleHooks::pauseBackgroundMusic()
 {
-    StandInLog::record("LifecycleHooks: pauseBackgroundMusic (no audio engine yet)");
+    StandInLog::record("LifecycleHooks: pauseBackgroundMusic");
+    KiteSound::SimpleAudioEngine::getInstance()->pauseBackgroundMusic();
 }
 
 void LifecycleHooks::resumeBackgroundMusic()
 {
-    StandInLog::record("LifecycleHooks: resumeBackgroundMusic (no audio engine yet)");
+    StandInLog::record("LifecycleHooks: resumeBackgroundMusic");
+    KiteSound::SimpleAudioEngine::getInstance()->resumeBackgroundMusic();
 }
 
 void LifecycleHooks::endAudio()
 {
     // Not recorded: it runs at exit, after the run's last line.
+    KiteSound::SimpleAudioEngine::end();
 }
 
 void LifecycleHooks::pushReceivedMessages()

@@ -39,6 +39,17 @@ void CDSoundEngine::setDeviceOpener(DeviceOpener opener, std::vector<ALCint> con
     s_contextAttributes = std::move(contextAttributes);
 }
 
+ALCdevice* CDSoundEngine::openDevice(std::vector<ALCint>& contextAttributes)
+{
+    DeviceOpener opener;
+    {
+        std::lock_guard<std::mutex> lock(s_classMutex);
+        opener = s_deviceOpener;
+        contextAttributes = s_contextAttributes;
+    }
+    return opener ? opener() : alcOpenDevice(nullptr);
+}
+
 CDSoundEngine::CDSoundEngine()
 {
     _buffers.resize(kInitialBufferTotal);

@@ -51,6 +51,10 @@ public:
     // context needs its format attributes (zero-terminated list).
     using DeviceOpener = std::function<ALCdevice*()>;
     static void setDeviceOpener(DeviceOpener opener, std::vector<ALCint> contextAttributes);
+    // Opens a device the way engines do; the id-based audio engine opens its
+    // own device through here too. `contextAttributes` gets the list its
+    // context must be made with (empty for none).
+    static ALCdevice* openDevice(std::vector<ALCint>& contextAttributes);
 
     CDSoundEngine();
     ~CDSoundEngine() override;

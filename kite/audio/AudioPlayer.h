@@ -1,0 +1,71 @@
+#pragma once
+// Plays one audio id on one OpenAL source from a cache: a static cache's
+// buffer directly, a streamed cache's first blocks and then the rest of the
+// file, which a thread of the player's own decodes into three cycled buffers.
+#include <AL/al.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace kite::experimental {
+
+class AudioCache;
+
+class AudioPlayer
+{
+public:
+    static constexpr int kRefillWaitMs = 75;
+
+    AudioPlayer(ALuint source, bool loop, float volume);
+    // Ends the streaming thread and gives the source back empty.
+    ~AudioPlayer();
+    AudioPlayer(const AudioPlayer&) = delete;
+    AudioPlayer& operator=(const AudioPlayer&) = delete;
+
+    // False when the cache is not ready or OpenAL refuses to start.
+    bool play2d(const std::shared_ptr<AudioCache>& cache);
+
+    // A streaming player's refills (on its own thread), from offsetFrame on.
+    void rotateBufferThread(int offsetFrame);
+
+    // Streaming players only: false once the streaming thread has ended.
+    bool setLoop(bool loop);
+    // Also false for a negative time or one not below the duration.
+    bool setTime(float time);
+
+    ALuint source() const { return _source; }
+    bool started() const { return _started; }
+    bool streaming() const { return _streaming; }
+    bool looping() const { return _looping.load(); }
+    void storeLoop(bool loop) { _looping = loop; }
+    float gain() const { return _gain; }
+    void setGain(float gain) { _gain = gain; }
+    float position() const { return _position.load(); }
+    AudioCache* cache() const { return _cache.get(); }
+    bool refillEnded() const { return _refillEnded.load(); }
+
+    std::function<void(int, const std::string&)> _onFinish;
+
+private:
+    std::shared_ptr<AudioCache> _cache;
+    float _gain = 0;
+    std::atomic<bool> _looping {false};
+    bool _started = false;
+    ALuint _source = 0;
+    std::atomic<float> _position {0};
+    bool _streaming = false;
+    ALuint _streamBufferIds[3] = {};
+    std::thread _refillThread;
+    std::condition_variable _refillWake;
+    std::mutex _refillMutex;
+    std::atomic<bool> _stopRefill {false};
+    std::atomic<bool> _refillEnded {false};
+    std::atomic<bool> _seekPending {false};
+};
+
+} // namespace kite::experimental
