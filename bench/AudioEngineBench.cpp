@@ -1,12 +1,14 @@
 // The id-based audio engine: time from play2d of a file not yet decoded to
-// its first sound, and decoding throughput of a 60-second file against a
-// plain read of the same bytes (the floor), in the same run.
+// its first sound, and decoding throughput of a 60-second file against
+// libsndfile's read of the same file and a plain read of its bytes (the
+// floors), in the same run.
 #include "audio/AudioDecoder.h"
 #include "audio/AudioEngine.h"
 #include "base/Director.h"
 #include "base/Scheduler.h"
 
 #include <benchmark/benchmark.h>
+#include <sndfile.h>
 
 #include <cmath>
 #include <cstdio>
@@ -88,5 +90,26 @@ void BM_AudioDecode60sFloorPlainRead(benchmark::State& state)
     std::remove(path.c_str());
 }
 BENCHMARK(BM_AudioDecode60sFloorPlainRead)->Unit(benchmark::kMillisecond);
+
+// libsndfile reading the same file as 16-bit samples in the same block size.
+void BM_AudioDecode60sSndfile(benchmark::State& state)
+{
+    std::string path = writeSine("sndfile.wav", kSixtySeconds);
+    std::vector<short> block(4410 * 2);
+    for (auto _ : state) {
+        SF_INFO info {};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        if (!file) {
+            state.SkipWithError("libsndfile cannot open the file");
+            break;
+        }
+        while (sf_readf_short(file, block.data(), 4410) > 0) {
+        }
+        sf_close(file);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSixtySeconds * 4);
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_AudioDecode60sSndfile)->Unit(benchmark::kMillisecond);
 
 } // namespace

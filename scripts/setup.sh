@@ -28,6 +28,8 @@ PACKAGES=(
   rapidjson-dev libtinyxml2-dev libxxhash-dev uthash-dev
   # physics and audio
   libchipmunk-dev libopenal-dev
+  # the audio benchmark's comparison decoder
+  libsndfile1-dev
   # GL: EGL + GLES2 on Mesa (llvmpipe renders headless), X11 window mode, Xvfb
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libx11-dev xvfb xauth
 )

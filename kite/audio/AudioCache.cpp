@@ -18,8 +18,7 @@ typedef void (*BufferDataStaticProc)(ALint buffer, ALenum format, const ALvoid* 
 // Plays memory in place where the OpenAL has it; openal-soft does not.
 BufferDataStaticProc bufferDataStatic()
 {
-    static BufferDataStaticProc proc =
-        reinterpret_cast<BufferDataStaticProc>(alcGetProcAddress(nullptr, "alBufferDataStatic"));
+    static BufferDataStaticProc proc = reinterpret_cast<BufferDataStaticProc>(alcGetProcAddress(nullptr, "alBufferDataStatic"));
     return proc;
 }
 

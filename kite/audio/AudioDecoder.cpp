@@ -193,6 +193,14 @@ uint32_t AudioDecoder::read(int16_t* out, uint32_t frames)
     uint64_t left = _frames - _position;
     uint32_t count = left < frames ? uint32_t(left) : frames;
     size_t bytesPerFrame = size_t(_bytesPerSample) * _channels;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // 16-bit little-endian integers are already what is wanted: read them in place.
+    if (!_isFloat && _bytesPerSample == 2 && !_bigEndian) {
+        size_t got = fread(out, bytesPerFrame, count, _file);
+        _position += got;
+        return uint32_t(got);
+    }
+#endif
     std::vector<uint8_t> raw(size_t(count) * bytesPerFrame);
     size_t got = fread(raw.data(), 1, raw.size(), _file) / bytesPerFrame;
     const uint8_t* p = raw.data();

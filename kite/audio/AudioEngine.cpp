@@ -32,12 +32,9 @@ float clampVolume(float volume)
 const int AudioEngine::INVALID_AUDIO_ID = -1;
 const float AudioEngine::TIME_UNKNOWN = -1.0f;
 
-std::unordered_map<int, AudioEngine::AudioInfo> AudioEngine::_audioIDInfoMap =
-    makeTable<std::unordered_map<int, AudioEngine::AudioInfo>>();
-std::unordered_map<std::string, std::list<int>> AudioEngine::_audioPathIDMap =
-    makeTable<std::unordered_map<std::string, std::list<int>>>();
-std::unordered_map<std::string, AudioEngine::ProfileHelper> AudioEngine::_audioPathProfileHelperMap =
-    makeTable<std::unordered_map<std::string, AudioEngine::ProfileHelper>>();
+std::unordered_map<int, AudioEngine::AudioInfo> AudioEngine::_audioIDInfoMap = makeTable<std::unordered_map<int, AudioEngine::AudioInfo>>();
+std::unordered_map<std::string, std::list<int>> AudioEngine::_audioPathIDMap = makeTable<std::unordered_map<std::string, std::list<int>>>();
+std::unordered_map<std::string, AudioEngine::ProfileHelper> AudioEngine::_audioPathProfileHelperMap = makeTable<std::unordered_map<std::string, AudioEngine::ProfileHelper>>();
 int AudioEngine::_maxInstances = 32;
 AudioEngine::ProfileHelper* AudioEngine::_defaultProfileHelper = nullptr;
 AudioEngineImpl* AudioEngine::_audioEngineImpl = nullptr;

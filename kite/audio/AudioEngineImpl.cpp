@@ -30,7 +30,7 @@ Scheduler* scheduler()
 } // namespace
 
 AudioEngineImpl::AudioEngineImpl()
-: _lifeToken(std::make_shared<char>(0))
+    : _lifeToken(std::make_shared<char>(0))
 {
     _sourceBusy.max_load_factor(1.0f);
     _cacheByPath.max_load_factor(1.0f);

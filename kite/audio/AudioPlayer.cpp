@@ -16,9 +16,9 @@ const char* const kRotate = "void kite::experimental::AudioPlayer::rotateBufferT
 } // namespace
 
 AudioPlayer::AudioPlayer(ALuint source, bool loop, float volume)
-: _gain(volume)
-, _looping(loop)
-, _source(source)
+    : _gain(volume)
+    , _looping(loop)
+    , _source(source)
 {
 }
 

@@ -128,10 +128,18 @@ TEST_F(GridTest, RefusesGridSizesThatAreNotWholeOrOverflowTheIndices)
         bool grid3D;
         bool tiled;
     } cases[] = {
-        {Size(0, 1), false, false},     {Size(1, 0), false, false},   {Size(-2, 3), false, false},
-        {Size(1.5f, 2), false, false},  {Size(nan, 1), false, false}, {Size(1, inf), false, false},
-        {Size(255, 255), true, false},  {Size(256, 255), false, false}, {Size(128, 128), true, true},
-        {Size(129, 128), true, false},  {Size(1, 16384), true, true}, {Size(1, 16385), true, false},
+        {Size(0, 1), false, false},
+        {Size(1, 0), false, false},
+        {Size(-2, 3), false, false},
+        {Size(1.5f, 2), false, false},
+        {Size(nan, 1), false, false},
+        {Size(1, inf), false, false},
+        {Size(255, 255), true, false},
+        {Size(256, 255), false, false},
+        {Size(128, 128), true, true},
+        {Size(129, 128), true, false},
+        {Size(1, 16384), true, true},
+        {Size(1, 16385), true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size.width << " x " << c.size.height);
@@ -163,10 +171,17 @@ TEST_F(GridTest, AccessorsIgnorePositionsOutsideTheMesh)
         bool vertexInside;
         bool tileInside;
     } cases[] = {
-        {Vec2(0, 0), true, true},   {Vec2(1, 2), true, true},     {Vec2(2, 3), true, false},
-        {Vec2(2, 0), true, false},  {Vec2(0, 3), true, false},    {Vec2(3, 0), false, false},
-        {Vec2(0, 4), false, false}, {Vec2(-1, 0), false, false},  {Vec2(0, -0.5f), false, false},
-        {Vec2(nan, 0), false, false}, {Vec2(1e9f, 1e9f), false, false},
+        {Vec2(0, 0), true, true},
+        {Vec2(1, 2), true, true},
+        {Vec2(2, 3), true, false},
+        {Vec2(2, 0), true, false},
+        {Vec2(0, 3), true, false},
+        {Vec2(3, 0), false, false},
+        {Vec2(0, 4), false, false},
+        {Vec2(-1, 0), false, false},
+        {Vec2(0, -0.5f), false, false},
+        {Vec2(nan, 0), false, false},
+        {Vec2(1e9f, 1e9f), false, false},
     };
     const Vec3 mark(-7, -7, -7);
     const Quad3 markQuad {mark, mark, mark, mark};

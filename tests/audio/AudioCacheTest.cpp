@@ -118,9 +118,9 @@ TEST_F(AudioCacheTest, StreamsAboveOneMebibyteOfPcm)
         {44100, 2, 260190, false}, // 5.9 s
         {44100, 2, 262144, false}, // exactly 1,048,576 bytes
         {44100, 2, 262145, true},
-        {44100, 2, 264600, true},  // 6 s, 1,058,400 bytes
-        {22050, 1, 4000, false},   // shorter than the first 0.3 s read
-        {8000, 1, 0, false},       // no frames at all
+        {44100, 2, 264600, true}, // 6 s, 1,058,400 bytes
+        {22050, 1, 4000, false}, // shorter than the first 0.3 s read
+        {8000, 1, 0, false}, // no frames at all
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frames);

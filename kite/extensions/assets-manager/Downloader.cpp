@@ -439,8 +439,7 @@ void Downloader::groupBatchDownload(Batch* batch, const std::vector<const Downlo
         long status = 0;
         curl_easy_getinfo(t->connection->handle(), CURLINFO_RESPONSE_CODE, &status);
         t->connection.reset();
-        const bool complete = t->result == CURLE_OK && !t->writeFailed && data.totalToDownload > 0 &&
-                              data.downloaded >= data.totalToDownload;
+        const bool complete = t->result == CURLE_OK && !t->writeFailed && data.totalToDownload > 0 && data.downloaded >= data.totalToDownload;
         if (!complete) {
             // The part already there stays for a later resume, unless the
             // server says there is nothing left to fetch from it.

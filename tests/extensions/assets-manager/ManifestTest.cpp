@@ -237,8 +237,7 @@ TEST_F(ManifestTest, UnsafeManifestsAreRefusedWhole)
     manyPaths += "]}";
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     // Deep nesting under a member the reader ignores: it would still be written back.
-    const std::string deepMember = "{\"extra\": " + std::string(Manifest::kMaxDepth, '[') +
-                                   std::string(Manifest::kMaxDepth, ']') + "}";
+    const std::string deepMember = "{\"extra\": " + std::string(Manifest::kMaxDepth, '[') + std::string(Manifest::kMaxDepth, ']') + "}";
 
     const std::vector<std::string> cases = {
         R"({"assets": {"x": {"path": "../outside"}}})",
