@@ -14,12 +14,19 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <limits>
 
 using namespace kite;
 using namespace kite::test;
 
 namespace {
+
+// Sizes compared exactly, side by side.
+std::pair<float, float> wh(const Size& s)
+{
+    return {s.width, s.height};
+}
 
 constexpr float kPi = 3.1415927f;
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -178,8 +185,9 @@ TEST_F(GridEffect3DTest, ShakeOffsetsAreWholePointsWithinTheRange)
                     EXPECT_GE(offset, -3);
                     EXPECT_LE(offset, 2);
                 }
-                if (!shakeZ)
+                if (!shakeZ) {
                     EXPECT_EQ(0, d.z);
+                }
             }
         }
     }
@@ -225,7 +233,7 @@ TEST_F(GridEffect3DTest, ClonesComeBackWithDefaultRates)
     EXPECT_EQ(1.0f, copy->getAmplitudeRate());
     EXPECT_EQ(12.0f, copy->getAmplitude());
     EXPECT_EQ(2.0f, copy->getDuration());
-    EXPECT_EQ(k4x4, copy->getGridSize());
+    EXPECT_EQ(wh(k4x4), wh(copy->getGridSize()));
 
     Lens3D* lens = Lens3D::create(1, k4x4, Vec2(5, 6), 50);
     lens->setLensEffect(0.1f);

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 #include <limits>
 #include <numeric>
 #include <vector>
@@ -26,6 +27,12 @@ using namespace kite;
 using namespace kite::test;
 
 namespace {
+
+// Sizes compared exactly, side by side.
+std::pair<float, float> wh(const Size& s)
+{
+    return {s.width, s.height};
+}
 
 constexpr float kPi = 3.1415927f;
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -124,8 +131,9 @@ TEST_F(TiledEffectTest, TurnOffTilesSwitchesOffTheFirstPartOfItsOrder)
             const unsigned int k = effect->getTilesOrder()[i];
             const Vec2 pos(k / 5, k % 5);
             EXPECT_EQ(i < c.off, isZero(grid->getTile(pos))) << "order " << i;
-            if (i >= c.off)
+            if (i >= c.off) {
                 EXPECT_TRUE(equal(grid->getOriginalTile(pos), grid->getTile(pos)));
+            }
         }
     }
 }
@@ -162,7 +170,7 @@ TEST_F(TiledEffectTest, ASeedGivesTheSameOrderEveryTime)
 TEST_F(TiledEffectTest, ShuffledTilesTravelFromHomeToTheirTargetCells)
 {
     ShuffleTiles* effect = ShuffleTiles::create(1, Size(4, 4), 5);
-    EXPECT_EQ(Size(0, 0), effect->getDelta(Size(1, 1))); // before the first start
+    EXPECT_EQ(wh(Size(0, 0)), wh(effect->getDelta(Size(1, 1)))); // before the first start
     TiledGrid3D* grid = start(effect);
     ASSERT_NE(nullptr, grid);
     const auto& order = effect->getTilesOrder();
@@ -176,11 +184,12 @@ TEST_F(TiledEffectTest, ShuffledTilesTravelFromHomeToTheirTargetCells)
         const Vec2 home(k / 4, k % 4);
         const Vec2 target(order[k] / 4, order[k] % 4);
         const Size delta = effect->getDelta(Size(home.x, home.y));
-        EXPECT_EQ(Size(target.x - home.x, target.y - home.y), delta);
+        EXPECT_EQ(wh(Size(target.x - home.x, target.y - home.y)), wh(delta));
         // A step of 64 points: the tile covers its target cell.
         EXPECT_TRUE(equal(grid->getOriginalTile(target), grid->getTile(home))) << "tile " << k;
-        if (order[k] == static_cast<unsigned int>(k))
-            EXPECT_EQ(Size(0, 0), delta);
+        if (order[k] == static_cast<unsigned int>(k)) {
+            EXPECT_EQ(wh(Size(0, 0)), wh(delta));
+        }
     }
 
     // Half way, in whole points.
@@ -191,7 +200,7 @@ TEST_F(TiledEffectTest, ShuffledTilesTravelFromHomeToTheirTargetCells)
     EXPECT_TRUE(equal(half, grid->getTile(Vec2(0, 0))));
 
     for (const Size& outside : {Size(-1, 0), Size(4, 0), Size(0, 4), Size(kNaN, 1), Size(1e9f, 1e9f)})
-        EXPECT_EQ(Size(0, 0), effect->getDelta(outside));
+        EXPECT_EQ(wh(Size(0, 0)), wh(effect->getDelta(outside)));
 }
 
 TEST_F(TiledEffectTest, FadingSweepsSpareTheirFirstTiles)
@@ -295,7 +304,7 @@ TEST_F(TiledEffectTest, SplitsMoveByTheWindowSize)
     EXPECT_EQ(-64, grid->getTile(Vec2(0, 0)).bl.y);
     EXPECT_EQ(64, grid->getTile(Vec2(1, 0)).bl.y);
     EXPECT_EQ(-64 + 256, grid->getTile(Vec2(2, 0)).tr.y);
-    EXPECT_EQ(Size(3, 1), cols->clone()->getGridSize());
+    EXPECT_EQ(wh(Size(3, 1)), wh(cols->clone()->getGridSize()));
 }
 
 TEST_F(TiledEffectTest, ShakesStayInRangeAndShatterOnce)
@@ -353,7 +362,7 @@ TEST_F(TiledEffectTest, BadArgumentsAreRefusedOrIgnored)
         }
         EXPECT_TRUE(off->getTilesOrder().empty());
         EXPECT_TRUE(shuffle->getTilesOrder().empty());
-        EXPECT_EQ(Size(0, 0), shuffle->getDelta(Size(0, 0)));
+        EXPECT_EQ(wh(Size(0, 0)), wh(shuffle->getDelta(Size(0, 0))));
     }
     EXPECT_EQ(nullptr, start(SplitRows::create(1, 0)));
     EXPECT_EQ(nullptr, start(SplitCols::create(1, 4000000000u)));

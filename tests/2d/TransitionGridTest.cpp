@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ using namespace kite;
 using namespace kite::test;
 
 namespace {
+
+// Sizes compared exactly, side by side.
+std::pair<float, float> wh(const Size& s)
+{
+    return {s.width, s.height};
+}
 
 using Factory = std::function<TransitionScene*(float, Scene*)>;
 using Pixel = std::array<uint8_t, 4>;
@@ -107,7 +114,7 @@ TEST(TransitionGridSize, TwelveRowsAndColumnsByTheWindowsShape)
         {Size(0, 0), Size(1, 12)},       {Size(1e9f, 1), Size(1365, 12)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.grid, transitionTileGridSize(c.window)) << c.window.width << " x " << c.window.height;
+        EXPECT_EQ(wh(c.grid), wh(transitionTileGridSize(c.window))) << c.window.width << " x " << c.window.height;
 }
 
 TEST_F(TransitionGridTest, EveryGridTransitionEndsWithTheInSceneDrawnPlainly)
