@@ -51,6 +51,11 @@ const Named kAll[] = {
     {"FadeDown", [](float t, Scene* s) { return TransitionFadeDown::create(t, s); }},
 };
 
+bool sameColour(const Pixel& a, const Pixel& b)
+{
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
 std::string show(const Pixel& p)
 {
     return std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]);
@@ -81,7 +86,7 @@ protected:
     void expectPixel(const Pixel& expected, int x, int y, const std::string& when)
     {
         const Pixel p = pixel(x, y);
-        EXPECT_TRUE(p[0] == expected[0] && p[1] == expected[1] && p[2] == expected[2])
+        EXPECT_TRUE(sameColour(expected, p))
             << when << " at (" << x << ", " << y << "): " << show(p);
     }
 
@@ -160,8 +165,8 @@ TEST_F(TransitionGridTest, TilesSwitchOffInTheSameOrderEveryRun)
     EXPECT_EQ(runs[0], runs[1]);
     int red = 0, blue = 0;
     for (const Pixel& p : runs[0]) {
-        red += p == kRed ? 1 : 0;
-        blue += p == kBlue ? 1 : 0;
+        red += sameColour(p, kRed) ? 1 : 0;
+        blue += sameColour(p, kBlue) ? 1 : 0;
     }
     EXPECT_EQ(144, red + blue);
     EXPECT_NEAR(72, blue, 3); // half the tiles off, give or take a frame
