@@ -1,0 +1,234 @@
+#include "2d/Grid3D.h"
+
+#include "base/Log.h"
+#include "renderer/GLCalls.h"
+#include "renderer/GLProgram.h"
+#include "renderer/Texture2D.h"
+#include "renderer/ktGLStateCache.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace kite {
+
+namespace {
+
+// 16-bit indices reach this many vertices.
+constexpr double kMaxVertices = 65536.0;
+
+} // namespace
+
+Grid3D* Grid3D::create(const Size& gridSize)
+{
+    auto* grid = new (std::nothrow) Grid3D();
+    if (grid && grid->initWithSize(gridSize)) {
+        grid->autorelease();
+        return grid;
+    }
+    delete grid;
+    return nullptr;
+}
+
+Grid3D* Grid3D::create(const Size& gridSize, Texture2D* texture, bool flipped)
+{
+    auto* grid = new (std::nothrow) Grid3D();
+    if (grid && grid->initWithSize(gridSize, texture, flipped)) {
+        grid->autorelease();
+        return grid;
+    }
+    delete grid;
+    return nullptr;
+}
+
+Grid3D::Grid3D()
+    : _texCoordinates(nullptr)
+    , _vertices(nullptr)
+    , _originalVertices(nullptr)
+    , _indices(nullptr)
+    , _needDepthTestForBlit(false)
+    , _oldDepthTestValue(false)
+    , _oldDepthWriteValue(false)
+    , _meshColumns(0)
+    , _meshRows(0)
+{
+}
+
+Grid3D::~Grid3D()
+{
+    freeArrays();
+}
+
+void Grid3D::freeArrays()
+{
+    std::free(_texCoordinates);
+    std::free(_vertices);
+    std::free(_originalVertices);
+    std::free(_indices);
+    _texCoordinates = _vertices = _originalVertices = nullptr;
+    _indices = nullptr;
+    _meshColumns = _meshRows = 0;
+}
+
+bool Grid3D::acceptsGridSize(const Size& gridSize) const
+{
+    if (!GridBase::acceptsGridSize(gridSize))
+        return false;
+    const double vertices = (static_cast<double>(gridSize.width) + 1) * (static_cast<double>(gridSize.height) + 1);
+    if (vertices > kMaxVertices) {
+        log("Grid3D: grid size %g x %g refused: %.0f vertices exceed the %.0f that 16-bit indices reach",
+            gridSize.width, gridSize.height, vertices, kMaxVertices);
+        return false;
+    }
+    return true;
+}
+
+void Grid3D::calculateVertexPoints()
+{
+    freeArrays();
+    if (!_texture)
+        return;
+
+    const int columns = static_cast<int>(_gridSize.width);
+    const int rows = static_cast<int>(_gridSize.height);
+    const size_t vertexCount = static_cast<size_t>(columns + 1) * static_cast<size_t>(rows + 1);
+    const size_t cellCount = static_cast<size_t>(columns) * static_cast<size_t>(rows);
+
+    _vertices = static_cast<GLfloat*>(std::malloc(vertexCount * 3 * sizeof(GLfloat)));
+    _originalVertices = static_cast<GLfloat*>(std::malloc(vertexCount * 3 * sizeof(GLfloat)));
+    _texCoordinates = static_cast<GLfloat*>(std::malloc(vertexCount * 2 * sizeof(GLfloat)));
+    _indices = static_cast<GLushort*>(std::malloc(cellCount * 6 * sizeof(GLushort)));
+    if (!_vertices || !_originalVertices || !_texCoordinates || !_indices) {
+        log("Grid3D: no memory for a %d x %d mesh", columns, rows);
+        freeArrays();
+        return;
+    }
+
+    const float pixelsWide = static_cast<float>(_texture->getPixelsWide());
+    const float pixelsHigh = static_cast<float>(_texture->getPixelsHigh());
+    const float contentHigh = _contentSizeInPixels.height;
+
+    for (int i = 0; i <= columns; ++i) {
+        for (int j = 0; j <= rows; ++j) {
+            const size_t n = static_cast<size_t>(i) * static_cast<size_t>(rows + 1) + static_cast<size_t>(j);
+            const float x = i * _step.x;
+            const float y = j * _step.y;
+            _vertices[n * 3] = x;
+            _vertices[n * 3 + 1] = y;
+            _vertices[n * 3 + 2] = 0.0f;
+            _texCoordinates[n * 2] = x / pixelsWide;
+            _texCoordinates[n * 2 + 1] = (_isTextureFlipped ? contentHigh - y : y) / pixelsHigh;
+        }
+    }
+
+    for (int i = 0; i < columns; ++i) {
+        for (int j = 0; j < rows; ++j) {
+            const size_t cell = static_cast<size_t>(j) * static_cast<size_t>(columns) + static_cast<size_t>(i);
+            const GLushort a = static_cast<GLushort>(i * (rows + 1) + j);
+            const GLushort b = static_cast<GLushort>((i + 1) * (rows + 1) + j);
+            const GLushort c = static_cast<GLushort>((i + 1) * (rows + 1) + j + 1);
+            const GLushort d = static_cast<GLushort>(i * (rows + 1) + j + 1);
+            GLushort* out = _indices + cell * 6;
+            out[0] = a;
+            out[1] = b;
+            out[2] = d;
+            out[3] = b;
+            out[4] = c;
+            out[5] = d;
+        }
+    }
+
+    std::memcpy(_originalVertices, _vertices, vertexCount * 3 * sizeof(GLfloat));
+    _meshColumns = columns;
+    _meshRows = rows;
+}
+
+long Grid3D::vertexOffset(const Vec2& position) const
+{
+    if (!_vertices)
+        return -1;
+    // Written so that a NaN coordinate fails too.
+    if (!(position.x >= 0 && position.x <= _meshColumns && position.y >= 0 && position.y <= _meshRows))
+        return -1;
+    const long i = static_cast<long>(position.x);
+    const long j = static_cast<long>(position.y);
+    return (i * (_meshRows + 1) + j) * 3;
+}
+
+Vec3 Grid3D::getVertex(const Vec2& position) const
+{
+    const long offset = vertexOffset(position);
+    if (offset < 0)
+        return Vec3::ZERO;
+    return Vec3(_vertices[offset], _vertices[offset + 1], _vertices[offset + 2]);
+}
+
+Vec3 Grid3D::getOriginalVertex(const Vec2& position) const
+{
+    const long offset = vertexOffset(position);
+    if (offset < 0)
+        return Vec3::ZERO;
+    return Vec3(_originalVertices[offset], _originalVertices[offset + 1], _originalVertices[offset + 2]);
+}
+
+void Grid3D::setVertex(const Vec2& position, const Vec3& vertex)
+{
+    const long offset = vertexOffset(position);
+    if (offset < 0)
+        return;
+    _vertices[offset] = vertex.x;
+    _vertices[offset + 1] = vertex.y;
+    _vertices[offset + 2] = vertex.z;
+}
+
+void Grid3D::beforeBlit()
+{
+    if (!_needDepthTestForBlit)
+        return;
+    _oldDepthTestValue = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+    GLboolean depthWrite = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+    _oldDepthWriteValue = depthWrite == GL_TRUE;
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+}
+
+void Grid3D::afterBlit()
+{
+    if (!_needDepthTestForBlit)
+        return;
+    if (_oldDepthTestValue)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+    glDepthMask(_oldDepthWriteValue ? GL_TRUE : GL_FALSE);
+}
+
+void Grid3D::blit()
+{
+    if (!_vertices || !_shaderProgram)
+        return;
+    const GLsizei indexCount = static_cast<GLsizei>(_meshColumns * _meshRows * 6);
+
+    // The mesh is drawn from client memory: no buffer may be bound.
+    GL::bindVAO(0);
+    ktGL.bindBuffer(GL_ARRAY_BUFFER, 0);
+    ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    GL::enableVertexAttribs((1u << GLProgram::VERTEX_ATTRIB_POSITION) | (1u << GLProgram::VERTEX_ATTRIB_TEX_COORD));
+    _shaderProgram->use();
+    _shaderProgram->setUniformsForBuiltins();
+    ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, 0, _vertices);
+    ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0, _texCoordinates);
+    ktGL.drawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, _indices);
+}
+
+void Grid3D::reuse()
+{
+    if (_reuseGrid <= 0 || !_vertices)
+        return;
+    const size_t vertexCount = static_cast<size_t>(_meshColumns + 1) * static_cast<size_t>(_meshRows + 1);
+    std::memcpy(_originalVertices, _vertices, vertexCount * 3 * sizeof(GLfloat));
+    --_reuseGrid;
+}
+
+} // namespace kite

@@ -1,0 +1,218 @@
+#include "2d/GridBase.h"
+
+#include "2d/Grabber.h"
+#include "base/Log.h"
+#include "base/ktUtils.h"
+#include "math/Mat4.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramCache.h"
+#include "renderer/Texture2D.h"
+#include "renderer/ktGLStateCache.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+namespace kite {
+
+namespace {
+
+// Far above any mesh the 16-bit indices allow; keeps the products of the
+// checks below exact.
+constexpr float kMaxGridSide = 65536.0f;
+
+bool isWholeSide(float side)
+{
+    return std::isfinite(side) && side >= 1.0f && side <= kMaxGridSide && std::floor(side) == side;
+}
+
+} // namespace
+
+GridBase* GridBase::create(const Size& gridSize)
+{
+    auto* grid = new (std::nothrow) GridBase();
+    if (grid && grid->initWithSize(gridSize)) {
+        grid->autorelease();
+        return grid;
+    }
+    delete grid;
+    return nullptr;
+}
+
+GridBase* GridBase::create(const Size& gridSize, Texture2D* texture, bool flipped)
+{
+    auto* grid = new (std::nothrow) GridBase();
+    if (grid && grid->initWithSize(gridSize, texture, flipped)) {
+        grid->autorelease();
+        return grid;
+    }
+    delete grid;
+    return nullptr;
+}
+
+GridBase::GridBase()
+    : _active(false)
+    , _reuseGrid(0)
+    , _texture(nullptr)
+    , _grabber(nullptr)
+    , _isTextureFlipped(false)
+    , _shaderProgram(nullptr)
+    , _directorProjection(Director::Projection::DEFAULT)
+    , _captureReady(false)
+{
+}
+
+GridBase::~GridBase()
+{
+    if (_texture)
+        _texture->release();
+    if (_grabber)
+        _grabber->release();
+}
+
+bool GridBase::isValidGridSize(const Size& gridSize)
+{
+    return isWholeSide(gridSize.width) && isWholeSide(gridSize.height);
+}
+
+bool GridBase::acceptsGridSize(const Size& gridSize) const
+{
+    if (isValidGridSize(gridSize))
+        return true;
+    log("GridBase: grid size %g x %g refused: columns and rows must be whole numbers from 1 to %g",
+        gridSize.width, gridSize.height, kMaxGridSide);
+    return false;
+}
+
+bool GridBase::initWithSize(const Size& gridSize)
+{
+    if (!acceptsGridSize(gridSize))
+        return false;
+
+    Director* director = Director::getInstance();
+    const Size sizeInPixels = director->getWinSizeInPixels();
+    const int potWide = ktNextPOT(static_cast<int>(static_cast<unsigned int>(sizeInPixels.width)));
+    const int potHigh = ktNextPOT(static_cast<int>(static_cast<unsigned int>(sizeInPixels.height)));
+    if (potWide <= 0 || potHigh <= 0) {
+        log("GridBase: no capture texture for a window of %g x %g pixels", sizeInPixels.width, sizeInPixels.height);
+        return false;
+    }
+
+    const size_t dataLen = static_cast<size_t>(potWide) * static_cast<size_t>(potHigh) * 4;
+    void* data = std::calloc(dataLen, 1);
+    if (!data)
+        return false;
+
+    auto* texture = new (std::nothrow) Texture2D();
+    if (!texture) {
+        std::free(data);
+        return false;
+    }
+    const bool uploaded = texture->initWithData(data, static_cast<ssize_t>(dataLen), Texture2D::PixelFormat::RGBA8888,
+                                                potWide, potHigh, sizeInPixels);
+    std::free(data);
+    if (!uploaded) {
+        log("GridBase: the %d x %d capture texture cannot be made", potWide, potHigh);
+        texture->release();
+        return false;
+    }
+
+    // The texture's own content size is its whole power-of-two area; the
+    // mesh covers only the part the window fills.
+    const bool ok = initWithSize(gridSize, texture, false, sizeInPixels);
+    texture->release();
+    return ok;
+}
+
+bool GridBase::initWithSize(const Size& gridSize, Texture2D* texture, bool flipped)
+{
+    if (!texture)
+        return false;
+    return initWithSize(gridSize, texture, flipped, texture->getContentSizeInPixels());
+}
+
+bool GridBase::initWithSize(const Size& gridSize, Texture2D* texture, bool flipped, const Size& contentSizeInPixels)
+{
+    if (!texture || !acceptsGridSize(gridSize))
+        return false;
+
+    _active = false;
+    _reuseGrid = 0;
+    _gridSize = gridSize;
+
+    texture->retain();
+    if (_texture)
+        _texture->release();
+    _texture = texture;
+    _isTextureFlipped = flipped;
+    _contentSizeInPixels = contentSizeInPixels;
+
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    _step.x = contentSizeInPixels.width / scale / gridSize.width;
+    _step.y = contentSizeInPixels.height / scale / gridSize.height;
+
+    if (_grabber)
+        _grabber->release();
+    _grabber = new (std::nothrow) Grabber();
+    _captureReady = _grabber && _grabber->grab(_texture);
+
+    _shaderProgram = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE);
+    calculateVertexPoints();
+    return _grabber != nullptr;
+}
+
+void GridBase::setActive(bool active)
+{
+    _active = active;
+    if (!active) {
+        Director* director = Director::getInstance();
+        director->setProjection(director->getProjection());
+    }
+}
+
+void GridBase::setGridSize(const Size& gridSize)
+{
+    if (acceptsGridSize(gridSize))
+        _gridSize = gridSize;
+}
+
+void GridBase::setTextureFlipped(bool flipped)
+{
+    if (_isTextureFlipped == flipped)
+        return;
+    _isTextureFlipped = flipped;
+    calculateVertexPoints();
+}
+
+void GridBase::set2DProjection()
+{
+    Director* director = Director::getInstance();
+    const Size size = director->getWinSizeInPixels();
+    glViewport(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height));
+
+    director->loadIdentityMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
+    Mat4 orthoMatrix;
+    Mat4::createOrthographicOffCenter(0, size.width, 0, size.height, -1, 1, &orthoMatrix);
+    director->multiplyMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, orthoMatrix);
+    director->loadIdentityMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    GL::setProjectionMatrixDirty();
+}
+
+void GridBase::beforeDraw()
+{
+    _directorProjection = Director::getInstance()->getProjection();
+    set2DProjection();
+    _grabber->beforeRender(_texture);
+}
+
+void GridBase::afterDraw(Node*)
+{
+    _grabber->afterRender(_texture);
+    Director::getInstance()->setProjection(_directorProjection);
+    GL::bindTexture2D(_texture->getName());
+    beforeBlit();
+    blit();
+    afterBlit();
+}
+
+} // namespace kite

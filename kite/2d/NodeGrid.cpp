@@ -1,0 +1,133 @@
+#include "2d/NodeGrid.h"
+
+#include "2d/GridBase.h"
+#include "base/Director.h"
+#include "renderer/Renderer.h"
+
+#include <new>
+
+namespace kite {
+
+NodeGrid* NodeGrid::create()
+{
+    auto* node = new (std::nothrow) NodeGrid();
+    if (node && node->init()) {
+        node->autorelease();
+        return node;
+    }
+    delete node;
+    return nullptr;
+}
+
+NodeGrid::NodeGrid()
+    : _gridTarget(nullptr)
+    , _nodeGrid(nullptr)
+{
+    _gridBeginCommand.callback = [this]() { onGridBeginDraw(); };
+    _gridEndCommand.callback = [this]() { onGridEndDraw(); };
+}
+
+NodeGrid::~NodeGrid()
+{
+    if (_nodeGrid)
+        _nodeGrid->release();
+    if (_gridTarget)
+        _gridTarget->release();
+}
+
+void NodeGrid::setTarget(Node* target)
+{
+    if (target)
+        target->retain();
+    if (_gridTarget)
+        _gridTarget->release();
+    _gridTarget = target;
+}
+
+void NodeGrid::setGrid(GridBase* grid)
+{
+    if (grid)
+        grid->retain();
+    if (_nodeGrid)
+        _nodeGrid->release();
+    _nodeGrid = grid;
+}
+
+bool NodeGrid::gridDraws() const
+{
+    return _nodeGrid && _nodeGrid->isActive() && _nodeGrid->canCapture();
+}
+
+void NodeGrid::onGridBeginDraw()
+{
+    if (gridDraws())
+        _nodeGrid->beforeDraw();
+}
+
+void NodeGrid::onGridEndDraw()
+{
+    if (gridDraws())
+        _nodeGrid->afterDraw(this);
+}
+
+void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (!_visible)
+        return;
+
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+
+    _groupCommand.init(_globalZOrder);
+    renderer->addCommand(&_groupCommand);
+    renderer->pushGroup(_groupCommand.getRenderQueueID());
+
+    _director->pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    _director->loadMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW, _modelViewTransform);
+
+    // While visiting, the subtree sees the pixel projection it is captured in.
+    const bool capturing = gridDraws();
+    Director::Projection beforeProjection = _director->getProjection();
+    if (capturing)
+        _nodeGrid->set2DProjection();
+
+    _gridBeginCommand.init(_globalZOrder);
+    renderer->addCommand(&_gridBeginCommand);
+
+    if (_gridTarget)
+        _gridTarget->visit(renderer, _modelViewTransform, flags);
+
+    const bool visibleByCamera = isVisitableByVisitingCamera();
+    if (!_children.empty()) {
+        sortAllChildren();
+        // By index with the count read afresh: a visit that changes the list
+        // cannot run past its end.
+        long i = 0;
+        for (; i < _children.size(); ++i) {
+            Node* child = _children.at(i);
+            if (child && child->getLocalZOrder() < 0)
+                child->visit(renderer, _modelViewTransform, flags);
+            else
+                break;
+        }
+        if (visibleByCamera)
+            draw(renderer, _modelViewTransform, flags);
+        for (; i < _children.size(); ++i) {
+            Node* child = _children.at(i);
+            if (child)
+                child->visit(renderer, _modelViewTransform, flags);
+        }
+    } else if (visibleByCamera) {
+        draw(renderer, _modelViewTransform, flags);
+    }
+
+    if (capturing)
+        _director->setProjection(beforeProjection);
+
+    _gridEndCommand.init(_globalZOrder);
+    renderer->addCommand(&_gridEndCommand);
+
+    renderer->popGroup();
+    _director->popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+}
+
+} // namespace kite
