@@ -64,7 +64,7 @@ Size transitionTileGridSize(const Size& winSize)
 {
     const float columns = (winSize.width / winSize.height) * kTileRows;
     // A window without height (or width) still gets one column.
-    if (!(columns >= 1.0f))
+    if (!(columns >= 1.0f) || !std::isfinite(columns))
         return Size(1.0f, kTileRows);
     return Size(std::trunc(std::fmin(columns, kMaxTileColumns)), kTileRows);
 }
