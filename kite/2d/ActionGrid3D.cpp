@@ -1,0 +1,641 @@
+#include "2d/ActionGrid3D.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include "2d/Grid3D.h"
+
+namespace kite {
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+bool finite(float v)
+{
+    return std::isfinite(v);
+}
+
+bool finite(const Vec2& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+// Whole cells of one side of a grid size: 0 for negative or NaN sides.
+int cells(float side)
+{
+    if (!(side > 0.0f))
+        return 0;
+    return side < 65536.0f ? static_cast<int>(side) : 65536;
+}
+
+// The vertex columns and rows a pass visits: the effect's own grid size, cut
+// to the grid it finds on its target (writes past that grid are ignored
+// anyway), so that an absurd size costs nothing. False without a grid.
+bool vertexExtent(const Size& own, const GridBase* grid, int& w, int& h)
+{
+    if (!grid)
+        return false;
+    const Size& found = grid->getGridSize();
+    w = std::min(cells(own.width), cells(found.width));
+    h = std::min(cells(own.height), cells(found.height));
+    return true;
+}
+
+// Autoreleases an effect whose initialisation succeeded; frees it otherwise.
+template <class T>
+T* created(T* effect, bool initialised)
+{
+    if (effect && initialised) {
+        effect->autorelease();
+        return effect;
+    }
+    delete effect;
+    return nullptr;
+}
+
+Vec2 at(int i, int j)
+{
+    return Vec2(static_cast<float>(i), static_cast<float>(j));
+}
+
+} // namespace
+
+// ---- waves 3D -------------------------------------------------------------------------
+
+Waves3D* Waves3D::create(float duration, const Size& gridSize, unsigned int waves, float amplitude)
+{
+    auto* effect = new (std::nothrow) Waves3D();
+    return created(effect, effect && effect->initWithDuration(duration, gridSize, waves, amplitude));
+}
+
+bool Waves3D::initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude)
+{
+    if (!finite(amplitude) || !GridAction::initWithDuration(duration, gridSize))
+        return false;
+    _waves = waves;
+    _amplitude = amplitude;
+    _amplitudeRate = 1.0f;
+    return true;
+}
+
+void Waves3D::setAmplitude(float amplitude)
+{
+    if (finite(amplitude))
+        _amplitude = amplitude;
+}
+
+void Waves3D::setAmplitudeRate(float amplitudeRate)
+{
+    if (finite(amplitudeRate))
+        _amplitudeRate = amplitudeRate;
+}
+
+Waves3D* Waves3D::clone() const
+{
+    return Waves3D::create(_duration, _gridSize, _waves, _amplitude);
+}
+
+void Waves3D::update(float time)
+{
+    int w, h;
+    if (!vertexExtent(_gridSize, targetGrid(), w, h))
+        return;
+    for (int i = 0; i <= w; ++i) {
+        for (int j = 0; j <= h; ++j) {
+            Vec3 v = getOriginalVertex(at(i, j));
+            v.z += std::sin(time * kPi * _waves * 2 + (v.y + v.x) * 0.01f) * _amplitude * _amplitudeRate;
+            setVertex(at(i, j), v);
+        }
+    }
+}
+
+// ---- flips ----------------------------------------------------------------------------
+
+FlipX3D* FlipX3D::create(float duration)
+{
+    auto* effect = new (std::nothrow) FlipX3D();
+    return created(effect, effect && effect->initWithSize(Size(1, 1), duration));
+}
+
+bool FlipX3D::initWithSize(const Size& gridSize, float duration)
+{
+    if (gridSize.width != 1 || gridSize.height != 1)
+        return false;
+    return GridAction::initWithDuration(duration, gridSize);
+}
+
+FlipX3D* FlipX3D::clone() const
+{
+    return FlipX3D::create(_duration);
+}
+
+void FlipX3D::update(float time)
+{
+    const float angle = kPi * time;
+    const float mz = std::sin(angle);
+    const float mx = std::cos(angle / 2);
+
+    const Vec3 p = getOriginalVertex(Vec2(1, 1));
+    const Vec3 q = getOriginalVertex(Vec2(0, 0));
+    Vec2 a(0, 0), b(0, 1), c(1, 0), d(1, 1);
+    float x = p.x;
+    if (!(p.x > q.x)) {
+        // Mirrored by an earlier flip and reused.
+        c = Vec2(0, 0);
+        d = Vec2(0, 1);
+        a = Vec2(1, 0);
+        b = Vec2(1, 1);
+        x = q.x;
+    }
+    const float dx = x - x * mx;
+    const float dz = std::fabs(std::floor(x * mz / 4));
+
+    for (const Vec2& pos : {a, b}) {
+        Vec3 v = getOriginalVertex(pos);
+        v.x = dx;
+        v.z += dz;
+        setVertex(pos, v);
+    }
+    for (const Vec2& pos : {c, d}) {
+        Vec3 v = getOriginalVertex(pos);
+        v.x -= dx;
+        v.z -= dz;
+        setVertex(pos, v);
+    }
+}
+
+FlipY3D* FlipY3D::create(float duration)
+{
+    auto* effect = new (std::nothrow) FlipY3D();
+    return created(effect, effect && effect->initWithSize(Size(1, 1), duration));
+}
+
+FlipY3D* FlipY3D::clone() const
+{
+    return FlipY3D::create(_duration);
+}
+
+void FlipY3D::update(float time)
+{
+    const float angle = kPi * time;
+    const float mz = std::sin(angle);
+    const float my = std::cos(angle / 2);
+
+    const Vec3 p = getOriginalVertex(Vec2(1, 1));
+    const Vec3 q = getOriginalVertex(Vec2(0, 0));
+    Vec2 a(0, 0), b(0, 1), c(1, 0), d(1, 1);
+    float y = p.y;
+    if (!(p.y > q.y)) {
+        b = Vec2(0, 0);
+        a = Vec2(0, 1);
+        d = Vec2(1, 0);
+        c = Vec2(1, 1);
+        y = q.y;
+    }
+    const float dy = y - y * my;
+    const float dz = std::fabs(std::floor(y * mz / 4));
+
+    for (const Vec2& pos : {a, c}) {
+        Vec3 v = getOriginalVertex(pos);
+        v.y = dy;
+        v.z += dz;
+        setVertex(pos, v);
+    }
+    for (const Vec2& pos : {b, d}) {
+        Vec3 v = getOriginalVertex(pos);
+        v.y -= dy;
+        v.z -= dz;
+        setVertex(pos, v);
+    }
+}
+
+// ---- lens -----------------------------------------------------------------------------
+
+Lens3D* Lens3D::create(float duration, const Size& gridSize, const Vec2& position, float radius)
+{
+    auto* effect = new (std::nothrow) Lens3D();
+    return created(effect, effect && effect->initWithDuration(duration, gridSize, position, radius));
+}
+
+bool Lens3D::initWithDuration(float duration, const Size& gridSize, const Vec2& position, float radius)
+{
+    if (!finite(position) || !finite(radius) || !GridAction::initWithDuration(duration, gridSize))
+        return false;
+    _position = Vec2(-1, -1);
+    setPosition(position);
+    _radius = radius;
+    _lensEffect = 0.7f;
+    _concave = false;
+    _dirty = true;
+    return true;
+}
+
+void Lens3D::setLensEffect(float lensEffect)
+{
+    if (finite(lensEffect))
+        _lensEffect = lensEffect;
+}
+
+void Lens3D::setPosition(const Vec2& position)
+{
+    if (!finite(position) || position == _position)
+        return;
+    _position = position;
+    _dirty = true;
+}
+
+Lens3D* Lens3D::clone() const
+{
+    return Lens3D::create(_duration, _gridSize, _position, _radius);
+}
+
+void Lens3D::update(float /*time*/)
+{
+    if (!_dirty)
+        return;
+    int w, h;
+    if (!vertexExtent(_gridSize, targetGrid(), w, h))
+        return;
+    for (int i = 0; i <= w; ++i) {
+        for (int j = 0; j <= h; ++j) {
+            Vec3 v = getOriginalVertex(at(i, j));
+            Vec2 d = _position - Vec2(v.x, v.y);
+            const float r = d.length();
+            if (r < _radius) {
+                float pre = (_radius - r) / _radius;
+                if (pre == 0.0f)
+                    pre = 0.001f;
+                const float l = std::log(pre) * _lensEffect;
+                const float newR = std::exp(l) * _radius;
+                if (r > 0.0f) {
+                    d.normalize();
+                    const Vec2 lens = d * newR;
+                    v.z += (_concave ? -1.0f : 1.0f) * lens.length() * _lensEffect;
+                }
+            }
+            setVertex(at(i, j), v);
+        }
+    }
+    _dirty = false;
+}
+
+// ---- ripple ---------------------------------------------------------------------------
+
+Ripple3D* Ripple3D::create(float duration, const Size& gridSize, const Vec2& position, float radius,
+                           unsigned int waves, float amplitude)
+{
+    auto* effect = new (std::nothrow) Ripple3D();
+    return created(effect, effect && effect->initWithDuration(duration, gridSize, position, radius, waves, amplitude));
+}
+
+bool Ripple3D::initWithDuration(float duration, const Size& gridSize, const Vec2& position, float radius,
+                                unsigned int waves, float amplitude)
+{
+    if (!finite(position) || !finite(radius) || !finite(amplitude)
+        || !GridAction::initWithDuration(duration, gridSize))
+        return false;
+    _position = position;
+    _radius = radius;
+    _waves = waves;
+    _amplitude = amplitude;
+    _amplitudeRate = 1.0f;
+    return true;
+}
+
+void Ripple3D::setPosition(const Vec2& position)
+{
+    if (finite(position))
+        _position = position;
+}
+
+void Ripple3D::setAmplitude(float amplitude)
+{
+    if (finite(amplitude))
+        _amplitude = amplitude;
+}
+
+void Ripple3D::setAmplitudeRate(float amplitudeRate)
+{
+    if (finite(amplitudeRate))
+        _amplitudeRate = amplitudeRate;
+}
+
+Ripple3D* Ripple3D::clone() const
+{
+    return Ripple3D::create(_duration, _gridSize, _position, _radius, _waves, _amplitude);
+}
+
+void Ripple3D::update(float time)
+{
+    int w, h;
+    if (!vertexExtent(_gridSize, targetGrid(), w, h))
+        return;
+    for (int i = 0; i <= w; ++i) {
+        for (int j = 0; j <= h; ++j) {
+            Vec3 v = getOriginalVertex(at(i, j));
+            const float r = (_position - Vec2(v.x, v.y)).length();
+            if (r < _radius) {
+                const float s = _radius - r;
+                const float rate = std::pow(s / _radius, 2.0f);
+                v.z += std::sin(s * 0.1f + time * kPi * _waves * 2) * _amplitude * _amplitudeRate * rate;
+            }
+            setVertex(at(i, j), v);
+        }
+    }
+}
+
+// ---- shaky ----------------------------------------------------------------------------
+
+Shaky3D* Shaky3D::create(float duration, const Size& gridSize, int range, bool shakeZ)
+{
+    auto* effect = new (std::nothrow) Shaky3D();
+    return created(effect, effect && effect->initWithDuration(duration, gridSize, range, shakeZ));
+}
+
+bool Shaky3D::initWithDuration(float duration, const Size& gridSize, int range, bool shakeZ)
+{
+    if (!GridAction::initWithDuration(duration, gridSize))
+        return false;
+    _randrange = range;
+    _shakeZ = shakeZ;
+    return true;
+}
+
+Shaky3D* Shaky3D::clone() const
+{
+    return Shaky3D::create(_duration, _gridSize, _randrange, _shakeZ);
+}
+
+namespace {
+
+// A random whole offset from -range to range - 1 (truncated remainder); 0
+// for a range of 0. Computed in 64 bits so that no range overflows.
+float randomOffset(int range)
+{
+    const int64_t span = 2 * static_cast<int64_t>(range);
+    if (span == 0)
+        return 0.0f;
+    return static_cast<float>(static_cast<int64_t>(std::rand()) % span - range);
+}
+
+} // namespace
+
+void Shaky3D::update(float /*time*/)
+{
+    int w, h;
+    if (!vertexExtent(_gridSize, targetGrid(), w, h))
+        return;
+    for (int i = 0; i <= w; ++i) {
+        for (int j = 0; j <= h; ++j) {
+            Vec3 v = getOriginalVertex(at(i, j));
+            v.x += randomOffset(_randrange);
+            v.y += randomOffset(_randrange);
+            if (_shakeZ)
+                v.z += randomOffset(_randrange);
+            setVertex(at(i, j), v);
+        }
+    }
+}
+
+// ---- liquid ---------------------------------------------------------------------------
+
+Liquid* Liquid::create(float duration, const Size& gridSize, unsigned int waves, float amplitude)
+{
+    auto* effect = new (std::nothrow) Liquid();
+    return created(effect, effect && effect->initWithDuration(duration, gridSize, waves, amplitude));
+}
+
+bool Liquid::initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude)
+{
+    if (!finite(amplitude) || !GridAction::initWithDuration(duration, gridSize))
+        return false;
+    _waves = waves;
+    _amplitude = amplitude;
+    _amplitudeRate = 1.0f;
+    return true;
+}
+
+void Liquid::setAmplitude(float amplitude)
+{
+    if (finite(amplitude))
+        _amplitude = amplitude;
+}
+
+void Liquid::setAmplitudeRate(float amplitudeRate)
+{
+    if (finite(amplitudeRate))
+        _amplitudeRate = amplitudeRate;
+}
+
+Liquid* Liquid::clone() const
+{
+    return Liquid::create(_duration, _gridSize, _waves, _amplitude);
+}
+
+void Liquid::update(float time)
+{
+    int w, h;
+    if (!vertexExtent(_gridSize, targetGrid(), w, h))
+        return;
+    const float a = _amplitude * _amplitudeRate;
+    for (int i = 1; i < w; ++i) {
+        for (int j = 1; j < h; ++j) {
+            Vec3 v = getOriginalVertex(at(i, j));
+            const Vec3 o = v;
+            v.x = o.x + std::sin(time * kPi * _waves * 2 + o.x * 0.01f) * a;
+            v.y = o.y + std::sin(time * kPi * _waves * 2 + o.y * 0.01f) * a;
+            setVertex(at(i, j), v);
+        }
+    }
+}
+
+// ---- waves ----------------------------------------------------------------------------
+
+Waves* Waves::create(float duration, const Size& gridSize, unsigned int waves, float amplitude, bool horizontal,
+                     bool vertical)
+{
+    auto* effect = new (std::nothrow) Waves();
+    return created(effect, effect && effect->initWithDuration(duration, gridSize, waves, amplitude, horizontal, vertical));
+}
+
+bool Waves::initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude,
+                             bool horizontal, bool vertical)
+{
+    if (!finite(amplitude) || !GridAction::initWithDuration(duration, gridSize))
+        return false;
+    _waves = waves;
+    _amplitude = amplitude;
+    _amplitudeRate = 1.0f;
+    _horizontal = horizontal;
+    _vertical = vertical;
+    return true;
+}
+
+void Waves::setAmplitude(float amplitude)
+{
+    if (finite(amplitude))
+        _amplitude = amplitude;
+}
+
+void Waves::setAmplitudeRate(float amplitudeRate)
+{
+    if (finite(amplitudeRate))
+        _amplitudeRate = amplitudeRate;
+}
+
+Waves* Waves::clone() const
+{
+    return Waves::create(_duration, _gridSize, _waves, _amplitude, _horizontal, _vertical);
+}
+
+void Waves::update(float time)
+{
+    int w, h;
+    if (!vertexExtent(_gridSize, targetGrid(), w, h))
+        return;
+    const float a = _amplitude * _amplitudeRate;
+    for (int i = 0; i <= w; ++i) {
+        for (int j = 0; j <= h; ++j) {
+            Vec3 v = getOriginalVertex(at(i, j));
+            if (_vertical)
+                v.x += std::sin(v.y * 0.01f + time * kPi * _waves * 2) * a;
+            if (_horizontal)
+                v.y += std::sin(v.x * 0.01f + time * kPi * _waves * 2) * a;
+            setVertex(at(i, j), v);
+        }
+    }
+}
+
+// ---- twirl ----------------------------------------------------------------------------
+
+Twirl* Twirl::create(float duration, const Size& gridSize, const Vec2& position, unsigned int twirls,
+                     float amplitude)
+{
+    auto* effect = new (std::nothrow) Twirl();
+    return created(effect, effect && effect->initWithDuration(duration, gridSize, position, twirls, amplitude));
+}
+
+bool Twirl::initWithDuration(float duration, const Size& gridSize, const Vec2& position, unsigned int twirls,
+                             float amplitude)
+{
+    if (!finite(position) || !finite(amplitude) || !GridAction::initWithDuration(duration, gridSize))
+        return false;
+    _position = position;
+    _twirls = twirls;
+    _amplitude = amplitude;
+    _amplitudeRate = 1.0f;
+    return true;
+}
+
+void Twirl::setPosition(const Vec2& position)
+{
+    if (finite(position))
+        _position = position;
+}
+
+void Twirl::setAmplitude(float amplitude)
+{
+    if (finite(amplitude))
+        _amplitude = amplitude;
+}
+
+void Twirl::setAmplitudeRate(float amplitudeRate)
+{
+    if (finite(amplitudeRate))
+        _amplitudeRate = amplitudeRate;
+}
+
+Twirl* Twirl::clone() const
+{
+    return Twirl::create(_duration, _gridSize, _position, _twirls, _amplitude);
+}
+
+void Twirl::update(float time)
+{
+    int w, h;
+    if (!vertexExtent(_gridSize, targetGrid(), w, h))
+        return;
+    const Vec2 c = _position;
+    for (int i = 0; i <= w; ++i) {
+        for (int j = 0; j <= h; ++j) {
+            Vec3 v = getOriginalVertex(at(i, j));
+            const Vec2 avg(i - _gridSize.width / 2.0f, j - _gridSize.height / 2.0f);
+            const float r = avg.length();
+            const float amp = 0.1f * _amplitude * _amplitudeRate;
+            const float angle = amp * (r * std::cos(time * kPi * _twirls * 2 + 1.5707964f));
+            const float dx = v.x - c.x;
+            const float dy = v.y - c.y;
+            v.x = c.x + (std::sin(angle) * dy + std::cos(angle) * dx);
+            v.y = c.y + (std::cos(angle) * dy - std::sin(angle) * dx);
+            setVertex(at(i, j), v);
+        }
+    }
+}
+
+// ---- page turn ------------------------------------------------------------------------
+
+PageTurn3D* PageTurn3D::create(float duration, const Size& gridSize)
+{
+    auto* effect = new (std::nothrow) PageTurn3D();
+    return created(effect, effect && effect->GridAction::initWithDuration(duration, gridSize));
+}
+
+PageTurn3D* PageTurn3D::clone() const
+{
+    return PageTurn3D::create(_duration, _gridSize);
+}
+
+GridBase* PageTurn3D::getGrid()
+{
+    Grid3D* grid = Grid3D::create(_gridSize);
+    if (grid)
+        grid->setNeedDepthTestForBlit(true);
+    return grid;
+}
+
+void PageTurn3D::update(float time)
+{
+    int w, h;
+    if (!vertexExtent(_gridSize, targetGrid(), w, h))
+        return;
+    const float tt = std::max(0.0f, time - 0.25f);
+    const float deltaAy = tt * tt * 500;
+    const float ay = -100 - deltaAy;
+
+    const float deltaTheta = std::sqrt(time);
+    const float angle = deltaTheta * (-kPi / 2) + kPi / 2;
+    const float sinTheta = std::sin(angle);
+    const float cosTheta = std::cos(angle);
+
+    for (int i = 0; i <= w; ++i) {
+        for (int j = 0; j <= h; ++j) {
+            Vec3 p = getOriginalVertex(at(i, j));
+            const float R = std::sqrt(p.x * p.x + (p.y - ay) * (p.y - ay));
+            const float r = R * sinTheta;
+            const float ratio = R > 0.0f ? std::max(-1.0f, std::min(1.0f, p.x / R)) : 0.0f;
+            const float alpha = std::asin(ratio);
+            if (sinTheta == 0.0f) {
+                // The cone has closed: the whole page lies rolled onto its
+                // left edge, the limit of the curl, instead of 0 / 0.
+                p.x = 0.0f;
+                p.y = R + ay;
+                p.z = 0.5f;
+            } else {
+                const float beta = alpha / sinTheta;
+                const float cosBeta = std::cos(beta);
+                p.x = static_cast<double>(beta) <= 3.141592653589793 ? r * std::sin(beta) : 0.0f;
+                p.y = R + ay - sinTheta * (r * (1 - cosBeta));
+                p.z = cosTheta * (r * (1 - cosBeta)) / 7;
+                if (p.z < 0.5f)
+                    p.z = 0.5f;
+            }
+            setVertex(at(i, j), p);
+        }
+    }
+}
+
+} // namespace kite

@@ -1,0 +1,298 @@
+#include "2d/TransitionGrid.h"
+
+#include <cmath>
+#include <new>
+
+#include "2d/ActionGrid.h"
+#include "2d/ActionTiledGrid.h"
+#include "2d/CallFunc.h"
+#include "2d/EaseRateAction.h"
+#include "2d/NodeGrid.h"
+#include "2d/Sequence.h"
+#include "base/Director.h"
+
+namespace kite {
+
+namespace {
+
+constexpr float kTileRows = 12.0f;
+// 1365 x 12 tiles is the widest grid a tiled grid holds.
+constexpr float kMaxTileColumns = 1365.0f;
+
+CallFunc* finishCall(TransitionScene* transition)
+{
+    return CallFunc::create([transition]() { transition->finish(); });
+}
+
+NodeGrid* makeProxy()
+{
+    NodeGrid* proxy = NodeGrid::create();
+    if (proxy)
+        proxy->retain();
+    return proxy;
+}
+
+// The proxy draws the scene from the transition's onEnter to its onExit.
+void enterProxy(NodeGrid* proxy, Scene* target)
+{
+    proxy->setTarget(target);
+    proxy->onEnter();
+}
+
+void exitProxy(NodeGrid* proxy)
+{
+    proxy->setTarget(nullptr);
+    if (proxy->isRunning())
+        proxy->onExit();
+}
+
+} // namespace
+
+template <class T>
+T* createGridTransition(float t, Scene* scene)
+{
+    T* transition = new (std::nothrow) T();
+    if (transition && transition->initWithDuration(t, scene)) {
+        transition->autorelease();
+        return transition;
+    }
+    delete transition;
+    return nullptr;
+}
+
+Size transitionTileGridSize(const Size& winSize)
+{
+    const float columns = (winSize.width / winSize.height) * kTileRows;
+    // A window without height (or width) still gets one column.
+    if (!(columns >= 1.0f) || !std::isfinite(columns))
+        return Size(1.0f, kTileRows);
+    return Size(std::trunc(std::fmin(columns, kMaxTileColumns)), kTileRows);
+}
+
+// ---- turn off tiles -------------------------------------------------------------------
+
+TransitionTurnOffTiles::TransitionTurnOffTiles()
+    : _outSceneProxy(makeProxy())
+{
+}
+
+TransitionTurnOffTiles::~TransitionTurnOffTiles()
+{
+    KT_SAFE_RELEASE(_outSceneProxy);
+}
+
+TransitionTurnOffTiles* TransitionTurnOffTiles::create(float t, Scene* scene)
+{
+    return createGridTransition<TransitionTurnOffTiles>(t, scene);
+}
+
+bool TransitionTurnOffTiles::initWithDuration(float t, Scene* scene)
+{
+    return _outSceneProxy && TransitionScene::initWithDuration(t, scene);
+}
+
+void TransitionTurnOffTiles::sceneOrder()
+{
+    _isInSceneOnTop = false;
+}
+
+void TransitionTurnOffTiles::onEnter()
+{
+    TransitionScene::onEnter();
+    enterProxy(_outSceneProxy, _outScene);
+
+    const Size size = transitionTileGridSize(_director->getWinSize());
+    ActionInterval* action = easeActionWithAction(TurnOffTiles::create(_duration, size));
+    runTransitionAction(_outSceneProxy, Sequence::create(action, finishCall(this), StopGrid::create(), nullptr));
+}
+
+void TransitionTurnOffTiles::onExit()
+{
+    exitProxy(_outSceneProxy);
+    TransitionScene::onExit();
+}
+
+void TransitionTurnOffTiles::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
+{
+    Scene::draw(renderer, transform, flags);
+    if (_isInSceneOnTop) {
+        _outSceneProxy->visit(renderer, transform, flags);
+        _inScene->visit(renderer, transform, flags);
+    } else {
+        _inScene->visit(renderer, transform, flags);
+        _outSceneProxy->visit(renderer, transform, flags);
+    }
+}
+
+ActionInterval* TransitionTurnOffTiles::easeActionWithAction(ActionInterval* action)
+{
+    return action;
+}
+
+// ---- split columns and rows -----------------------------------------------------------
+
+TransitionSplitCols::TransitionSplitCols()
+    : _gridProxy(makeProxy())
+{
+}
+
+TransitionSplitCols::~TransitionSplitCols()
+{
+    KT_SAFE_RELEASE(_gridProxy);
+}
+
+TransitionSplitCols* TransitionSplitCols::create(float t, Scene* scene)
+{
+    return createGridTransition<TransitionSplitCols>(t, scene);
+}
+
+bool TransitionSplitCols::initWithDuration(float t, Scene* scene)
+{
+    return _gridProxy && TransitionScene::initWithDuration(t, scene);
+}
+
+ActionInterval* TransitionSplitCols::action()
+{
+    return SplitCols::create(_duration / 2.0f, 3);
+}
+
+ActionInterval* TransitionSplitCols::easeActionWithAction(ActionInterval* action)
+{
+    return EaseInOut::create(action, 3.0f);
+}
+
+void TransitionSplitCols::switchTargetToInscene()
+{
+    _gridProxy->setTarget(_inScene);
+}
+
+void TransitionSplitCols::onEnter()
+{
+    TransitionScene::onEnter();
+    enterProxy(_gridProxy, _outScene);
+
+    ActionInterval* split = action();
+    ActionInterval* seq = Sequence::create(split, CallFunc::create([this]() { switchTargetToInscene(); }),
+                                           split->reverse(), nullptr);
+    runTransitionAction(_gridProxy, Sequence::create(easeActionWithAction(seq), finishCall(this),
+                                                     StopGrid::create(), nullptr));
+}
+
+void TransitionSplitCols::onExit()
+{
+    exitProxy(_gridProxy);
+    TransitionScene::onExit();
+}
+
+void TransitionSplitCols::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
+{
+    Scene::draw(renderer, transform, flags);
+    _gridProxy->visit(renderer, transform, flags);
+}
+
+TransitionSplitRows* TransitionSplitRows::create(float t, Scene* scene)
+{
+    return createGridTransition<TransitionSplitRows>(t, scene);
+}
+
+ActionInterval* TransitionSplitRows::action()
+{
+    return SplitRows::create(_duration / 2.0f, 3);
+}
+
+// ---- fading tiles ---------------------------------------------------------------------
+
+TransitionFadeTR::TransitionFadeTR()
+    : _outSceneProxy(makeProxy())
+{
+}
+
+TransitionFadeTR::~TransitionFadeTR()
+{
+    KT_SAFE_RELEASE(_outSceneProxy);
+}
+
+TransitionFadeTR* TransitionFadeTR::create(float t, Scene* scene)
+{
+    return createGridTransition<TransitionFadeTR>(t, scene);
+}
+
+bool TransitionFadeTR::initWithDuration(float t, Scene* scene)
+{
+    return _outSceneProxy && TransitionScene::initWithDuration(t, scene);
+}
+
+void TransitionFadeTR::sceneOrder()
+{
+    _isInSceneOnTop = false;
+}
+
+void TransitionFadeTR::onEnter()
+{
+    TransitionScene::onEnter();
+    enterProxy(_outSceneProxy, _outScene);
+
+    const Size size = transitionTileGridSize(_director->getWinSize());
+    ActionInterval* action = easeActionWithAction(actionWithSize(size));
+    runTransitionAction(_outSceneProxy, Sequence::create(action, finishCall(this), StopGrid::create(), nullptr));
+}
+
+void TransitionFadeTR::onExit()
+{
+    exitProxy(_outSceneProxy);
+    TransitionScene::onExit();
+}
+
+void TransitionFadeTR::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
+{
+    Scene::draw(renderer, transform, flags);
+    if (_isInSceneOnTop) {
+        _outSceneProxy->visit(renderer, transform, flags);
+        _inScene->visit(renderer, transform, flags);
+    } else {
+        _inScene->visit(renderer, transform, flags);
+        _outSceneProxy->visit(renderer, transform, flags);
+    }
+}
+
+ActionInterval* TransitionFadeTR::actionWithSize(const Size& size)
+{
+    return FadeOutTRTiles::create(_duration, size);
+}
+
+ActionInterval* TransitionFadeTR::easeActionWithAction(ActionInterval* action)
+{
+    return action;
+}
+
+TransitionFadeBL* TransitionFadeBL::create(float t, Scene* scene)
+{
+    return createGridTransition<TransitionFadeBL>(t, scene);
+}
+
+ActionInterval* TransitionFadeBL::actionWithSize(const Size& size)
+{
+    return FadeOutBLTiles::create(_duration, size);
+}
+
+TransitionFadeUp* TransitionFadeUp::create(float t, Scene* scene)
+{
+    return createGridTransition<TransitionFadeUp>(t, scene);
+}
+
+ActionInterval* TransitionFadeUp::actionWithSize(const Size& size)
+{
+    return FadeOutUpTiles::create(_duration, size);
+}
+
+TransitionFadeDown* TransitionFadeDown::create(float t, Scene* scene)
+{
+    return createGridTransition<TransitionFadeDown>(t, scene);
+}
+
+ActionInterval* TransitionFadeDown::actionWithSize(const Size& size)
+{
+    return FadeOutDownTiles::create(_duration, size);
+}
+
+} // namespace kite
