@@ -28,11 +28,6 @@ int register_all_kite_jpush(lua_State* L)
     return 0;
 }
 
-int register_all_kite_updater(lua_State* L)
-{
-    return 0;
-}
-
 int register_all_kite_getnetstatus(lua_State* L)
 {
     return 0;
