@@ -15,6 +15,12 @@
 #include "base/ktString.h"
 #include "extensions/assets-manager/PackageInstaller.h"
 #include "network/HttpAsynConnection.h"
+#include "scripting/lua/LuaEngine.h"
+#include "scripting/lua/LuaStack.h"
+
+extern "C" {
+#include <lauxlib.h>
+}
 
 namespace kite {
 namespace extension {
@@ -110,6 +116,23 @@ void sendToLua(Updater* updater, const char* eventName, const std::string& detai
     ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
     if (!engine)
         return;
+    // The detail goes as a "KTString" object where the state knows that
+    // class, and as a plain string where it does not.
+    if (auto* luaEngine = dynamic_cast<LuaEngine*>(engine)) {
+        LuaStack* stack = luaEngine->getLuaStack();
+        lua_State* L = stack->getLuaState();
+        const int top = lua_gettop(L);
+        luaL_getmetatable(L, "KTString");
+        const bool known = lua_istable(L, -1);
+        lua_settop(L, top);
+        if (!known) {
+            stack->pushString(eventName);
+            stack->pushString(detail.c_str(), static_cast<int>(detail.size()));
+            stack->executeFunctionByHandler(updater->getScriptHandler(), 2);
+            lua_settop(L, top);
+            return;
+        }
+    }
     __String* text = __String::create(detail);
     text->retain();
     engine->executeEvent(updater->getScriptHandler(), eventName, text, "KTString");

@@ -125,7 +125,7 @@ bool stopped(const PackageInstaller::UnzipOptions& options)
     return options.cancel && options.cancel->load(std::memory_order_relaxed);
 }
 
-bool unzipEntry(unzFile zip, const std::string& name, const std::string& destination,
+bool unzipEntry(unzFile zip, const std::string& name, const std::string& destination, uLong expectedSize,
                 const PackageInstaller::UnzipOptions& options)
 {
     if (unzOpenCurrentFile(zip) != UNZ_OK) {
@@ -142,6 +142,7 @@ bool unzipEntry(unzFile zip, const std::string& name, const std::string& destina
     }
     char buffer[kBufferSize];
     bool ok = true;
+    uLong total = 0;
     for (;;) {
         if (stopped(options)) {
             ok = false;
@@ -155,6 +156,7 @@ bool unzipEntry(unzFile zip, const std::string& name, const std::string& destina
         }
         if (read == 0)
             break;
+        total += static_cast<uLong>(read);
         if (::write(fd, buffer, static_cast<size_t>(read)) != read) {
             log("Can not write destination file %s", destination.c_str());
             ok = false;
@@ -163,9 +165,10 @@ bool unzipEntry(unzFile zip, const std::string& name, const std::string& destina
     }
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    // The entry's CRC is checked when it is closed after a complete read.
+    // The entry's CRC is checked when it is closed after a complete read;
+    // damaged data can also end the read early, which the size shows.
     int closed = unzCloseCurrentFile(zip);
-    if (ok && closed != UNZ_OK) {
+    if (ok && (closed != UNZ_OK || total != expectedSize)) {
         log("Can not read zip file %s, error code is %d", name.c_str(), closed);
         ok = false;
     }
@@ -240,7 +243,7 @@ bool PackageInstaller::unzip(const std::string& zipPath, const std::string& fold
                 ok = makeFolder(folder + name.substr(0, slash));
         }
         if (ok && !isDir)
-            ok = unzipEntry(zip, name, folder + name, options);
+            ok = unzipEntry(zip, name, folder + name, info.uncompressed_size, options);
         if (ok && index + 1 < global.number_entry)
             step = unzGoToNextFile(zip);
     }
