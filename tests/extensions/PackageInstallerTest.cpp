@@ -98,7 +98,7 @@ TEST(PackageInstallerTest, DISABLED_InstallChild)
     const char* target = getenv("KITE_INSTALL_TARGET");
     ASSERT_TRUE(zip && target);
     for (;;) {
-        PackageInstaller::install(target, false, UpdateFolder::kMarkerName, [zip](const std::string& staging) {
+        PackageInstaller::install(target, true, UpdateFolder::kMarkerName, [zip](const std::string& staging) {
             return PackageInstaller::unzip(zip, staging, PackageInstaller::UnzipOptions());
         });
     }
@@ -112,9 +112,10 @@ TEST(PackageInstallerTest, KilledInstallLeavesAWholeVersion)
     const std::string zip = root + "large.zip";
     ASSERT_EQ(0, run("python3 " + std::string(KITE_TEST_DATA_DIR) + "/extensions/make_packages.py " + root));
     const std::string target = root + "__kiv_update_res__/";
-    // The old version: one file only the old one has, and its marker.
+    // The old version: a file the package replaces, one it keeps, the marker.
     ASSERT_TRUE(PackageInstaller::install(target, false, UpdateFolder::kMarkerName, [](const std::string& staging) {
-        return system(("echo old > " + staging + "old.txt").c_str()) == 0;
+        return system(("mkdir " + staging + "src && echo old > " + staging + "src/f000.lua && echo old > " +
+                       staging + "old.txt").c_str()) == 0;
     }));
     for (int delayMs : {0, 3, 10, 25, 60, 120, 250}) {
         SCOPED_TRACE(delayMs);
@@ -133,11 +134,14 @@ TEST(PackageInstallerTest, KilledInstallLeavesAWholeVersion)
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status));
         ASSERT_TRUE(exists(target + UpdateFolder::kMarkerName));
-        const bool isOld = exists(target + "old.txt");
+        // The install keeps what the package does not carry (old.txt); the
+        // package replaces f000.lua and adds f199.lua.
+        EXPECT_TRUE(exists(target + "old.txt"));
         const bool isNew = exists(target + "src/f199.lua");
-        EXPECT_NE(isOld, isNew) << "exactly one version";
+        struct stat info;
+        ASSERT_EQ(0, stat((target + "src/f000.lua").c_str(), &info));
+        EXPECT_EQ(isNew ? 20000 : 4, info.st_size) << "one whole version, never a mix";
         if (isNew) {
-            struct stat info;
             ASSERT_EQ(0, stat((target + "src/f199.lua").c_str(), &info));
             EXPECT_EQ(20000, info.st_size);
         }

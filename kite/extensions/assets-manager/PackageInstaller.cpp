@@ -132,9 +132,10 @@ bool unzipEntry(unzFile zip, const std::string& name, const std::string& destina
         log("Can not open file %s", name.c_str());
         return false;
     }
-    // O_NOFOLLOW: the staging folder holds no links, and a name we wrote
-    // before is replaced, never written through.
-    int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // A file already there (written before, or a hard link to the old
+    // version's file) is replaced by a new one, never written through.
+    ::unlink(destination.c_str());
+    int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         log("Can not open destination file %s", destination.c_str());
         unzCloseCurrentFile(zip);
