@@ -12,8 +12,10 @@
 // Every report runs on the main thread (the scheduler's hand-off), through
 // the callbacks below, which the owner sets and reads there only. Each report
 // holds a weak reference: once the owner has released the downloader, later
-// reports are dropped. Threads keep the downloader alive until they end.
+// reports are dropped, even while its threads still run.
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,7 +24,7 @@
 
 namespace kite {
 
-class FileUtils;
+class Scheduler;
 
 namespace network {
 class HttpAsynConnection;
@@ -100,7 +102,12 @@ public:
     void downloadAsync(const std::string& srcUrl, const std::string& storagePath, const std::string& customId);
 
     // A batch on a thread of its own: success (url, path, id) for each file
-    // once it is in place, errors for the others, then success ("", "", batchId).
+    // once it is complete, checked and renamed into place (at the end of its
+    // group of 20), errors for the others, then success ("", "", batchId)
+    // once, also for an empty batch. Every unit is attempted; nothing is
+    // retried. A unit asking to resume continues its ".temp" file when the
+    // server answers a range probe with 206; a failed file's ".temp" stays
+    // for that, except after an md5 mismatch.
     void batchDownloadAsync(const DownloadUnits& units, const std::string& batchId);
     // The same on the calling thread (reports still go to the main thread).
     void batchDownloadSync(const DownloadUnits& units, const std::string& batchId);
@@ -110,28 +117,35 @@ public:
     SuccessCallback onSuccess;
 
     // Files run at once in a batch.
-    static const int kGroupSize = 20;
+    static constexpr int kGroupSize = 20;
 
 private:
     struct Transfer;
     struct Batch;
 
-    bool prepareDownload(const std::string& srcUrl, const std::string& storagePath, const std::string& customId,
-                         bool resumeDownload, bool resumeSupported, Transfer* transfer, bool reportNow);
-    bool prepareHeader(network::HttpAsynConnection* probe, const std::string& url) const;
-    void download(std::unique_ptr<Transfer> transfer);
-    void groupBatchDownload(Batch* batch, const std::vector<const DownloadUnit*>& group);
-    // Moves a complete temporary file into place after its md5 check; the
-    // error text on failure.
-    bool finishFile(Transfer* transfer, std::string* error, ErrorCode* code);
-    void notifyError(ErrorCode code, const std::string& message, const std::string& customId = "",
-                     int curle = 0, int curlm = 0);
-    void notifySuccess(const std::string& srcUrl, const std::string& storagePath, const std::string& customId);
-    void notifyProgress(const ProgressData& data, double total, double downloaded);
-    void configure(Transfer* transfer, int connectTimeout);
+    // The transfer steps hold only a weak reference to the downloader, so
+    // that its owner may release it while they run.
+    static size_t fileWriteFunc(void* data, size_t size, size_t count, void* transfer);
+    static void runBatch(const std::weak_ptr<Downloader>& owner, const DownloadUnits& units,
+                         const std::string& batchId, int connectTimeout, Scheduler* scheduler);
+    // Fills the transfer's record and opens its temporary file. A failure is
+    // reported to `syncOwner` at once when given, else through the scheduler.
+    static bool prepareDownload(const std::weak_ptr<Downloader>& owner, const DownloadUnit& unit, bool resumeSupported,
+                                Transfer* transfer, Downloader* syncOwner);
+    static bool prepareHeader(network::HttpAsynConnection* probe, const std::string& url, int connectTimeout);
+    static void download(Transfer* transfer);
+    static void groupBatchDownload(Batch* batch, const std::vector<const DownloadUnit*>& group);
+    static bool configure(Transfer* transfer, int connectTimeout, bool followRedirects);
+    // Checks the md5 of a complete temporary file and moves it into place.
+    static bool finishFile(Transfer* transfer);
+    static void notifyError(const std::weak_ptr<Downloader>& owner, Scheduler* scheduler, Downloader* syncOwner,
+                            ErrorCode code, const std::string& message, const std::string& customId, int curle = 0,
+                            int curlm = 0);
+    static void notifySuccess(const std::weak_ptr<Downloader>& owner, Scheduler* scheduler, const std::string& srcUrl,
+                              const std::string& storagePath, const std::string& customId);
 
     int _connectionTimeout;
-    FileUtils* _fileUtils;
+    Scheduler* _scheduler;
 };
 
 } // namespace extension

@@ -63,9 +63,9 @@ public:
     };
 
     // Limits of what a manifest may hold; a larger one is refused.
-    static const size_t kMaxFileBytes = 16 * 1024 * 1024;
-    static const size_t kMaxAssets = 200000;
-    static const size_t kMaxEntries = 1000; // search paths, groups
+    static constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
+    static constexpr size_t kMaxAssets = 200000;
+    static constexpr size_t kMaxEntries = 1000; // search paths, groups
 
     // An empty path makes an empty manifest; otherwise `parse` reads it.
     explicit Manifest(const std::string& manifestUrl = "");

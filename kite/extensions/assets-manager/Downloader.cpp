@@ -1,0 +1,460 @@
+#include "extensions/assets-manager/Downloader.h"
+
+#include <curl/curl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "base/Director.h"
+#include "base/Log.h"
+#include "base/Scheduler.h"
+#include "base/StringUtils.h"
+#include "network/HttpAsynConnection.h"
+
+namespace kite {
+namespace extension {
+
+namespace {
+
+const char kTempExt[] = ".temp";
+// libcurl aborts a transfer that moves less than a byte per second for this
+// many seconds.
+const long kLowSpeedTime = 5;
+const int kWaitMilliseconds = 30000;
+
+long long fileSize(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return -1;
+    return info.st_size;
+}
+
+// The md5 of a file as lower-case hex; "" when it cannot be read.
+std::string md5OfFile(const std::string& path)
+{
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file)
+        return "";
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    bool ok = context && EVP_DigestInit_ex(context, EVP_md5(), nullptr) == 1;
+    char buffer[16384];
+    size_t read = 0;
+    while (ok && (read = fread(buffer, 1, sizeof(buffer), file)) > 0)
+        ok = EVP_DigestUpdate(context, buffer, read) == 1;
+    ok = ok && !ferror(file);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    ok = ok && EVP_DigestFinal_ex(context, digest, &length) == 1;
+    EVP_MD_CTX_free(context);
+    fclose(file);
+    if (!ok)
+        return "";
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text += kHex[digest[i] >> 4];
+        text += kHex[digest[i] & 15];
+    }
+    return text;
+}
+
+bool sameDigest(const std::string& expected, const std::string& actual)
+{
+    if (expected.size() != actual.size() || actual.empty())
+        return false;
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(expected[i])) != actual[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+// One file being fetched: its reported progress, the open temporary file and
+// the connection whose libcurl handle does the transfer. Owned by the thread
+// that runs it.
+struct Downloader::Transfer
+{
+    ProgressData progress;
+    std::string srcUrl;
+    std::string storagePath;
+    std::string tempPath;
+    std::string md5;
+    FILE* file = nullptr;
+    std::unique_ptr<network::HttpAsynConnection> connection;
+    Scheduler* scheduler = nullptr;
+    // Appending to a partial file after a range request.
+    bool resumed = false;
+    bool statusChecked = false;
+    bool writeFailed = false;
+    int result = -1;
+
+    ~Transfer()
+    {
+        if (file)
+            fclose(file);
+    }
+};
+
+// The state of one running batch, kept on its thread.
+struct Downloader::Batch
+{
+    std::weak_ptr<Downloader> owner;
+    Scheduler* scheduler = nullptr;
+    int connectTimeout = 0;
+    bool resumeSupported = false;
+    std::vector<std::unique_ptr<Transfer>> transfers;
+};
+
+// libcurl's write function: appends the data to the temporary file. A short
+// count makes libcurl end the transfer with a write error.
+size_t Downloader::fileWriteFunc(void* data, size_t size, size_t count, void* userdata)
+{
+    auto* transfer = static_cast<Transfer*>(userdata);
+    if (!transfer->statusChecked) {
+        transfer->statusChecked = true;
+        long code = 0;
+        curl_easy_getinfo(transfer->connection->handle(), CURLINFO_RESPONSE_CODE, &code);
+        // The server sent the whole file instead of the rest: start afresh
+        // rather than append it to the part already there.
+        if (transfer->resumed && code == 200) {
+            transfer->resumed = false;
+            if (fflush(transfer->file) != 0 || ftruncate(fileno(transfer->file), 0) != 0) {
+                transfer->writeFailed = true;
+                return 0;
+            }
+        }
+    }
+    const size_t written = fwrite(data, size, count, transfer->file);
+    if (written != count)
+        transfer->writeFailed = true;
+    return written * size;
+}
+
+Downloader::Downloader()
+    : _connectionTimeout(5)
+    , _scheduler(Director::getInstance()->getScheduler())
+{
+}
+
+Downloader::~Downloader() {}
+
+void Downloader::setConnectionTimeout(int timeout)
+{
+    if (timeout >= 0)
+        _connectionTimeout = timeout;
+}
+
+void Downloader::notifyError(const std::weak_ptr<Downloader>& owner, Scheduler* scheduler, Downloader* syncOwner,
+                             ErrorCode code, const std::string& message, const std::string& customId, int curle,
+                             int curlm)
+{
+    Error error {code, curlm, curle, message, customId};
+    log("Downloader: %s (%s)", message.c_str(), customId.c_str());
+    if (syncOwner) {
+        if (syncOwner->onError)
+            syncOwner->onError(error);
+        return;
+    }
+    scheduler->performFunctionInKiteThread([owner, error] {
+        std::shared_ptr<Downloader> self = owner.lock();
+        if (self && self->onError)
+            self->onError(error);
+    });
+}
+
+void Downloader::notifySuccess(const std::weak_ptr<Downloader>& owner, Scheduler* scheduler,
+                               const std::string& srcUrl, const std::string& storagePath, const std::string& customId)
+{
+    scheduler->performFunctionInKiteThread([owner, srcUrl, storagePath, customId] {
+        std::shared_ptr<Downloader> self = owner.lock();
+        if (self && self->onSuccess)
+            self->onSuccess(srcUrl, storagePath, customId);
+    });
+}
+
+bool Downloader::prepareDownload(const std::weak_ptr<Downloader>& owner, const DownloadUnit& unit,
+                                 bool resumeSupported, Transfer* transfer, Downloader* syncOwner)
+{
+    ProgressData& data = transfer->progress;
+    data.downloader = owner;
+    data.customId = unit.customId;
+    data.url = unit.srcUrl;
+    data.downloaded = 0;
+    data.totalToDownload = 0;
+    transfer->srcUrl = unit.srcUrl;
+    transfer->storagePath = unit.storagePath;
+    transfer->md5 = unit.md5;
+
+    const size_t found = unit.storagePath.find_last_of("/\\");
+    if (found == std::string::npos) {
+        notifyError(owner, transfer->scheduler, syncOwner, ErrorCode::INVALID_URL,
+                    "Invalid url or filename not exist error: " + unit.srcUrl, unit.customId);
+        return false;
+    }
+    data.name = unit.storagePath.substr(found + 1);
+    data.path = unit.storagePath.substr(0, found + 1);
+    transfer->tempPath = unit.storagePath + kTempExt;
+
+    transfer->resumed = resumeSupported && unit.resumeDownload && fileSize(transfer->tempPath) > 0;
+    transfer->file = fopen(transfer->tempPath.c_str(), transfer->resumed ? "ab" : "wb");
+    if (!transfer->file) {
+        notifyError(owner, transfer->scheduler, syncOwner, ErrorCode::CREATE_FILE,
+                    StringUtils::format("Can not create file %s: errno %d", transfer->tempPath.c_str(), errno),
+                    unit.customId);
+        return false;
+    }
+    return true;
+}
+
+bool Downloader::configure(Transfer* transfer, int connectTimeout, bool followRedirects)
+{
+    transfer->connection.reset(new network::HttpAsynConnection());
+    CURL* curl = transfer->connection->handle();
+    if (!curl)
+        return false;
+    transfer->connection->setSrcURL(transfer->srcUrl);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Downloader::fileWriteFunc);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer);
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    if (connectTimeout)
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout));
+    transfer->connection->setStallTimeout(kLowSpeedTime);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 2L);
+    if (transfer->resumed)
+        curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(fileSize(transfer->tempPath)));
+
+    // Reports only changes of the downloaded count; never aborts.
+    transfer->connection->onProgress = [transfer](double total, double downloaded, double, double) {
+        ProgressData& data = transfer->progress;
+        if (data.totalToDownload == 0)
+            data.totalToDownload = total;
+        if (downloaded != data.downloaded) {
+            data.downloaded = downloaded;
+            const ProgressData copy = data;
+            transfer->scheduler->performFunctionInKiteThread([copy, total, downloaded] {
+                std::shared_ptr<Downloader> self = copy.downloader.lock();
+                if (self && self->onProgress)
+                    self->onProgress(total, downloaded, copy.url, copy.customId);
+            });
+        }
+        return true;
+    };
+    return true;
+}
+
+bool Downloader::finishFile(Transfer* transfer)
+{
+    const ProgressData& data = transfer->progress;
+    if (!transfer->md5.empty()) {
+        const std::string actual = md5OfFile(transfer->tempPath);
+        if (!sameDigest(transfer->md5, actual)) {
+            // A wrong file is never kept, nor continued later.
+            unlink(transfer->tempPath.c_str());
+            notifyError(data.downloader, transfer->scheduler, nullptr, ErrorCode::MD5_MISMATCH,
+                        "File md5 mismatch: expected " + transfer->md5 + ", got " + (actual.empty() ? "nothing" : actual),
+                        data.customId);
+            return false;
+        }
+    }
+    if (rename(transfer->tempPath.c_str(), transfer->storagePath.c_str()) != 0) {
+        notifyError(data.downloader, transfer->scheduler, nullptr, ErrorCode::CREATE_FILE,
+                    StringUtils::format("Can not rename file %s: errno %d", transfer->tempPath.c_str(), errno),
+                    data.customId);
+        return false;
+    }
+    return true;
+}
+
+void Downloader::downloadAsync(const std::string& srcUrl, const std::string& storagePath, const std::string& customId)
+{
+    std::unique_ptr<Transfer> transfer(new Transfer());
+    transfer->scheduler = Director::getInstance()->getScheduler();
+    DownloadUnit unit;
+    unit.srcUrl = srcUrl;
+    unit.storagePath = storagePath;
+    unit.customId = customId;
+    if (!prepareDownload(weak_from_this(), unit, false, transfer.get(), this))
+        return;
+    if (!configure(transfer.get(), _connectionTimeout, false)) {
+        notifyError(weak_from_this(), transfer->scheduler, this, ErrorCode::CURL_EASY_ERROR,
+                    "Can not init curl with curl_easy_init", customId);
+        return;
+    }
+    Transfer* raw = transfer.release();
+    std::thread([raw] {
+        std::unique_ptr<Transfer> owned(raw);
+        download(owned.get());
+    }).detach();
+}
+
+void Downloader::download(Transfer* transfer)
+{
+    const ProgressData& data = transfer->progress;
+    const bool ok = transfer->connection->startRequest();
+    const int result = transfer->connection->getResultCode();
+    fclose(transfer->file);
+    transfer->file = nullptr;
+    transfer->connection.reset();
+    if (!ok || result != CURLE_OK) {
+        unlink(transfer->tempPath.c_str());
+        notifyError(data.downloader, transfer->scheduler, nullptr, ErrorCode::CURL_EASY_ERROR,
+                    std::string("Unable to download file: [curl error]") + curl_easy_strerror(CURLcode(result)),
+                    data.customId, result, 0);
+        return;
+    }
+    if (finishFile(transfer))
+        notifySuccess(data.downloader, transfer->scheduler, transfer->srcUrl, transfer->storagePath, data.customId);
+}
+
+void Downloader::batchDownloadAsync(const DownloadUnits& units, const std::string& batchId)
+{
+    std::weak_ptr<Downloader> owner = weak_from_this();
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    const int timeout = _connectionTimeout;
+    std::thread([owner, units, batchId, timeout, scheduler] { runBatch(owner, units, batchId, timeout, scheduler); })
+        .detach();
+}
+
+void Downloader::batchDownloadSync(const DownloadUnits& units, const std::string& batchId)
+{
+    runBatch(weak_from_this(), units, batchId, _connectionTimeout, _scheduler);
+}
+
+bool Downloader::prepareHeader(network::HttpAsynConnection* probe, const std::string& url, int connectTimeout)
+{
+    CURL* curl = probe->handle();
+    if (!curl)
+        return false;
+    probe->setSrcURL(url);
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    // Asks for a range: a server that honours ranges answers 206.
+    curl_easy_setopt(curl, CURLOPT_RANGE, "0-");
+    if (connectTimeout)
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout));
+    probe->setStallTimeout(kLowSpeedTime);
+    return probe->startRequest() && probe->getResultCode() == CURLE_OK;
+}
+
+void Downloader::runBatch(const std::weak_ptr<Downloader>& owner, const DownloadUnits& units,
+                          const std::string& batchId, int connectTimeout, Scheduler* scheduler)
+{
+    Batch batch;
+    batch.owner = owner;
+    batch.scheduler = scheduler;
+    batch.connectTimeout = connectTimeout;
+    if (!units.empty()) {
+        network::HttpAsynConnection probe;
+        if (prepareHeader(&probe, units.begin()->second.srcUrl, connectTimeout) && probe.getResponseCode() == 206)
+            batch.resumeSupported = true;
+        std::vector<const DownloadUnit*> group;
+        for (const auto& entry : units) {
+            group.push_back(&entry.second);
+            if (group.size() == static_cast<size_t>(kGroupSize)) {
+                groupBatchDownload(&batch, group);
+                group.clear();
+            }
+        }
+        if (!group.empty())
+            groupBatchDownload(&batch, group);
+    }
+    notifySuccess(owner, scheduler, "", "", batchId);
+}
+
+void Downloader::groupBatchDownload(Batch* batch, const std::vector<const DownloadUnit*>& group)
+{
+    CURLM* multi = curl_multi_init();
+    if (!multi) {
+        for (const DownloadUnit* unit : group)
+            notifyError(batch->owner, batch->scheduler, nullptr, ErrorCode::CURL_MULTI_ERROR,
+                        "Can not init curl with curl_multi_init", unit->customId);
+        return;
+    }
+    for (const DownloadUnit* unit : group) {
+        std::unique_ptr<Transfer> transfer(new Transfer());
+        transfer->scheduler = batch->scheduler;
+        if (!prepareDownload(batch->owner, *unit, batch->resumeSupported, transfer.get(), nullptr))
+            continue;
+        if (!configure(transfer.get(), batch->connectTimeout, true)) {
+            notifyError(batch->owner, batch->scheduler, nullptr, ErrorCode::CURL_EASY_ERROR,
+                        "Can not init curl with curl_easy_init", unit->customId);
+            continue;
+        }
+        const CURLMcode added = curl_multi_add_handle(multi, transfer->connection->handle());
+        if (added != CURLM_OK) {
+            notifyError(batch->owner, batch->scheduler, nullptr, ErrorCode::CURL_MULTI_ERROR,
+                        StringUtils::format("Unable to add curl handler for %s: [curl error]%s", unit->customId.c_str(),
+                                            curl_multi_strerror(added)),
+                        unit->customId, 0, added);
+            continue;
+        }
+        batch->transfers.push_back(std::move(transfer));
+    }
+
+    int running = 0;
+    CURLMcode code;
+    do {
+        code = curl_multi_perform(multi, &running);
+    } while (code == CURLM_CALL_MULTI_PERFORM);
+    // A multi interface that keeps failing would spin: the group ends, and
+    // its unfinished files are reported below.
+    while (code == CURLM_OK && running > 0) {
+        if (curl_multi_wait(multi, nullptr, 0, kWaitMilliseconds, nullptr) != CURLM_OK)
+            break;
+        do {
+            code = curl_multi_perform(multi, &running);
+        } while (code == CURLM_CALL_MULTI_PERFORM);
+    }
+    if (code != CURLM_OK)
+        notifyError(batch->owner, batch->scheduler, nullptr, ErrorCode::CURL_MULTI_ERROR,
+                    std::string("Unable to continue the download process: [curl error]") + curl_multi_strerror(code), "",
+                    0, code);
+
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        for (const std::unique_ptr<Transfer>& transfer : batch->transfers)
+            if (transfer->connection->handle() == message->easy_handle)
+                transfer->result = message->data.result;
+    }
+    for (const std::unique_ptr<Transfer>& transfer : batch->transfers) {
+        fclose(transfer->file);
+        transfer->file = nullptr;
+        curl_multi_remove_handle(multi, transfer->connection->handle());
+    }
+    curl_multi_cleanup(multi);
+
+    for (const std::unique_ptr<Transfer>& transfer : batch->transfers) {
+        Transfer* t = transfer.get();
+        const ProgressData& data = t->progress;
+        long status = 0;
+        curl_easy_getinfo(t->connection->handle(), CURLINFO_RESPONSE_CODE, &status);
+        t->connection.reset();
+        const bool complete = t->result == CURLE_OK && !t->writeFailed && data.totalToDownload > 0 &&
+                              data.downloaded >= data.totalToDownload;
+        if (!complete) {
+            // The part already there stays for a later resume, unless the
+            // server says there is nothing left to fetch from it.
+            if (t->resumed && status == 416)
+                unlink(t->tempPath.c_str());
+            notifyError(batch->owner, batch->scheduler, nullptr, ErrorCode::NETWORK, "Unable to download file",
+                        data.customId);
+            continue;
+        }
+        if (finishFile(t))
+            notifySuccess(batch->owner, batch->scheduler, t->srcUrl, t->storagePath, data.customId);
+    }
+    batch->transfers.clear();
+}
+
+} // namespace extension
+} // namespace kite
