@@ -67,7 +67,7 @@ TEST(PackageInstallerTest, InfoZipPackages)
         GTEST_SKIP() << "Info-ZIP zip is not installed";
     const std::string root = makeTemp();
     ASSERT_EQ(0, run("cd " + root + " && mkdir -p in/src && echo hi > in/src/a.lua && ln -s /etc in/src/etc"
-                     " && (cd in && zip -qr ../plain.zip src/a.lua src/ -x src/etc && zip -qry ../link.zip src)"));
+                     " && (cd in && zip -q ../plain.zip src/ src/a.lua && zip -qry ../link.zip src) </dev/null"));
     const auto fill = [](const std::string& zip) {
         return [zip](const std::string& staging) {
             return PackageInstaller::unzip(zip, staging, PackageInstaller::UnzipOptions());
