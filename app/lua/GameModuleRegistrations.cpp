@@ -18,7 +18,3 @@ int register_all_kite_experimental_webview(lua_State* L)
     return 0;
 }
 
-int register_all_kite_updater(lua_State* L)
-{
-    return 0;
-}

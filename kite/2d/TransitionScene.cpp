@@ -77,17 +77,17 @@ Action* TransitionScene::runTransitionAction(Node* node, Action* action)
     if (!node || !action)
         return nullptr;
     _transitionActions.pushBack(action);
+    _transitionTargets.pushBack(node);
     return node->runAction(action);
 }
 
 void TransitionScene::stopTransitionActions()
 {
     // A finished action is in no list any more; removing it again does nothing.
-    for (Action* action : _transitionActions) {
-        if (Node* target = action->getOriginalTarget())
-            target->stopAction(action);
-    }
+    for (ssize_t i = 0; i < _transitionActions.size(); ++i)
+        _transitionTargets.at(i)->stopAction(_transitionActions.at(i));
     _transitionActions.clear();
+    _transitionTargets.clear();
 }
 
 void TransitionScene::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)

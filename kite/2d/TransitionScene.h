@@ -90,6 +90,9 @@ private:
     // finish() ran: the scenes are at rest.
     bool _finished;
     Vector<Action*> _transitionActions;
+    // Their targets, held: a target may leave the scene graph (the fade's
+    // picture) before the actions are stopped, and actions do not hold it.
+    Vector<Node*> _transitionTargets;
 };
 
 // A transition whose effect turns one of two ways.

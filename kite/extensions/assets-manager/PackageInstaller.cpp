@@ -1,0 +1,366 @@
+#include "extensions/assets-manager/PackageInstaller.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+#include <unzip.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "base/Log.h"
+#include "platform/AtomicFile.h"
+
+namespace kite {
+namespace extension {
+
+namespace {
+
+const size_t kBufferSize = 8192;
+const size_t kNameBufferSize = 512;
+
+std::string withoutSlash(const std::string& path)
+{
+    std::string result = path;
+    while (result.size() > 1 && result.back() == '/')
+        result.pop_back();
+    return result;
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool makeFolder(const std::string& path)
+{
+    if (mkdir(path.c_str(), 0755) == 0 || (errno == EEXIST && isFolder(path)))
+        return true;
+    log("Can not create directory %s", path.c_str());
+    return false;
+}
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    return ::remove(path) == 0 ? 0 : -1;
+}
+
+void syncFolder(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// A symbolic link recorded by a Unix zip: the made-by host in the high byte
+// of version_made_by is 3 and the mode sits in the external attributes.
+bool isLinkEntry(const unz_file_info& info)
+{
+    const unsigned mode = static_cast<unsigned>(info.external_fa >> 16);
+    return (info.version >> 8) == 3 && (mode & S_IFMT) == S_IFLNK;
+}
+
+bool copyFile(const std::string& from, const std::string& to)
+{
+    FILE* in = fopen(from.c_str(), "rb");
+    if (!in)
+        return false;
+    FILE* out = fopen(to.c_str(), "wb");
+    if (!out) {
+        fclose(in);
+        return false;
+    }
+    char buffer[kBufferSize];
+    size_t length = 0;
+    bool ok = true;
+    while (ok && (length = fread(buffer, 1, sizeof(buffer), in)) > 0)
+        ok = fwrite(buffer, 1, length, out) == length;
+    ok = ok && !ferror(in);
+    fclose(in);
+    ok = fclose(out) == 0 && ok;
+    return ok;
+}
+
+// Rebuilds the tree under from in to (both ending with "/"): folders made
+// anew, files hard-linked (copied where links are refused), links and other
+// kinds left out. The marker file is left out too: the new tree gets its own.
+bool copyTree(const std::string& from, const std::string& to, const std::string& marker)
+{
+    DIR* dir = opendir(from.c_str());
+    if (!dir)
+        return false;
+    bool ok = true;
+    while (struct dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || (!marker.empty() && name == marker))
+            continue;
+        struct stat info;
+        const std::string source = from + name;
+        if (lstat(source.c_str(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode))
+            ok = makeFolder(to + name) && copyTree(source + "/", to + name + "/", "");
+        else if (S_ISREG(info.st_mode))
+            ok = ::link(source.c_str(), (to + name).c_str()) == 0 || copyFile(source, to + name);
+        if (!ok) {
+            log("Can not copy %s into the new update folder", source.c_str());
+            break;
+        }
+    }
+    closedir(dir);
+    return ok;
+}
+
+bool stopped(const PackageInstaller::UnzipOptions& options)
+{
+    return options.cancel && options.cancel->load(std::memory_order_relaxed);
+}
+
+bool unzipEntry(unzFile zip, const std::string& name, const std::string& destination, uLong expectedSize,
+                const PackageInstaller::UnzipOptions& options)
+{
+    if (unzOpenCurrentFile(zip) != UNZ_OK) {
+        log("Can not open file %s", name.c_str());
+        return false;
+    }
+    // A file already there (written before, or a hard link to the old
+    // version's file) is replaced by a new one, never written through.
+    ::unlink(destination.c_str());
+    int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        log("Can not open destination file %s", destination.c_str());
+        unzCloseCurrentFile(zip);
+        return false;
+    }
+    char buffer[kBufferSize];
+    bool ok = true;
+    uLong total = 0;
+    for (;;) {
+        if (stopped(options)) {
+            ok = false;
+            break;
+        }
+        int read = unzReadCurrentFile(zip, buffer, sizeof(buffer));
+        if (read < 0) {
+            log("Can not read zip file %s, error code is %d", name.c_str(), read);
+            ok = false;
+            break;
+        }
+        if (read == 0)
+            break;
+        total += static_cast<uLong>(read);
+        if (::write(fd, buffer, static_cast<size_t>(read)) != read) {
+            log("Can not write destination file %s", destination.c_str());
+            ok = false;
+            break;
+        }
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    // The entry's CRC is checked when it is closed after a complete read;
+    // damaged data can also end the read early, which the size shows.
+    int closed = unzCloseCurrentFile(zip);
+    if (ok && (closed != UNZ_OK || total != expectedSize)) {
+        log("Can not read zip file %s, error code is %d", name.c_str(), closed);
+        ok = false;
+    }
+    return ok;
+}
+
+} // namespace
+
+bool PackageInstaller::isSafeEntryName(const std::string& name)
+{
+    if (name.empty() || name.size() >= kNameBufferSize || name[0] == '/')
+        return false;
+    if (name.find('\\') != std::string::npos || name.find('\0') != std::string::npos)
+        return false;
+    if (name.size() >= 2 && name[1] == ':')
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (name.compare(start, end - start, "..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool PackageInstaller::unzip(const std::string& zipPath, const std::string& folder, const UnzipOptions& options)
+{
+    unzFile zip = unzOpen(zipPath.c_str());
+    if (!zip) {
+        log("Can not open downloaded zip file %s", zipPath.c_str());
+        return false;
+    }
+    unz_global_info global;
+    if (unzGetGlobalInfo(zip, &global) != UNZ_OK) {
+        log("Can not read file global info of %s", zipPath.c_str());
+        unzClose(zip);
+        return false;
+    }
+    if (options.onOpened)
+        options.onOpened();
+    bool ok = true;
+    int step = unzGoToFirstFile(zip);
+    for (uLong index = 0; ok && index < global.number_entry; ++index) {
+        char nameBuffer[kNameBufferSize + 1] = {};
+        unz_file_info info;
+        if (step != UNZ_OK) {
+            log("Can not read next file");
+            ok = false;
+            break;
+        }
+        if (unzGetCurrentFileInfo(zip, &info, nameBuffer, sizeof(nameBuffer), nullptr, 0, nullptr, 0) != UNZ_OK) {
+            log("Can not read file info");
+            ok = false;
+            break;
+        }
+        const std::string name(nameBuffer, strnlen(nameBuffer, info.size_filename < sizeof(nameBuffer)
+                                                                   ? info.size_filename
+                                                                   : sizeof(nameBuffer)));
+        if (name.size() != info.size_filename || !isSafeEntryName(name) || isLinkEntry(info)) {
+            log("Refused zip entry %s of %s: it would be written outside %s", name.c_str(), zipPath.c_str(),
+                folder.c_str());
+            ok = false;
+            break;
+        }
+        const bool isDir = name.back() == '/';
+        if (isDir || options.createParents) {
+            // Every folder on the way, so a/b/ makes a and a/b.
+            for (size_t slash = name.find('/'); ok && slash != std::string::npos; slash = name.find('/', slash + 1))
+                ok = makeFolder(folder + name.substr(0, slash));
+        }
+        if (ok && !isDir)
+            ok = unzipEntry(zip, name, folder + name, info.uncompressed_size, options);
+        if (ok && index + 1 < global.number_entry)
+            step = unzGoToNextFile(zip);
+    }
+    unzClose(zip);
+    return ok;
+}
+
+bool PackageInstaller::install(const std::string& target, bool keepExisting, const std::string& marker,
+                               const std::function<bool(const std::string& staging)>& fill)
+{
+    const std::string live = withoutSlash(target);
+    const std::string staging = live + ".staging";
+    const std::string old = live + ".old";
+    // Leftovers of an install that was stopped: never the live folder.
+    removeTree(staging);
+    removeTree(old);
+    const size_t parentEnd = live.find_last_of('/');
+    if (parentEnd != std::string::npos && parentEnd > 0 && !makeFolders(live.substr(0, parentEnd)))
+        return false;
+    if (!makeFolder(staging))
+        return false;
+    const bool hadLive = isFolder(live);
+    bool ok = !hadLive || !keepExisting || copyTree(live + "/", staging + "/", marker);
+    ok = ok && fill(staging + "/");
+    if (ok && !marker.empty()) {
+        const std::string markerPath = staging + "/" + marker;
+        ::remove(markerPath.c_str());
+        AtomicWriteError error;
+        ok = writeFileAtomically(markerPath, "1", 1, &error);
+        if (!ok)
+            log("%s", describeAtomicWriteError(markerPath, error).c_str());
+    }
+    if (ok)
+        syncFolder(staging);
+    if (!ok) {
+        removeTree(staging);
+        return false;
+    }
+    if (!hadLive) {
+        if (::rename(staging.c_str(), live.c_str()) != 0) {
+            log("Can not move %s to %s: %s", staging.c_str(), live.c_str(), strerror(errno));
+            removeTree(staging);
+            return false;
+        }
+    } else if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, live.c_str(), RENAME_EXCHANGE) == 0) {
+        // The new folder is live in one step; the old one now sits at staging.
+        ::rename(staging.c_str(), old.c_str());
+    } else {
+        // No atomic exchange on this file system: take the old folder's marker
+        // away first, so a stop between the two renames starts from the
+        // bundle instead of half an update.
+        if (!marker.empty())
+            ::remove((live + "/" + marker).c_str());
+        if (::rename(live.c_str(), old.c_str()) != 0 || ::rename(staging.c_str(), live.c_str()) != 0) {
+            log("Can not move %s to %s: %s", staging.c_str(), live.c_str(), strerror(errno));
+            if (!isFolder(live))
+                ::rename(old.c_str(), live.c_str());
+            removeTree(staging);
+            return false;
+        }
+    }
+    if (parentEnd != std::string::npos)
+        syncFolder(parentEnd == 0 ? "/" : live.substr(0, parentEnd));
+    removeTree(old);
+    return true;
+}
+
+bool PackageInstaller::removeTree(const std::string& path)
+{
+    const std::string root = withoutSlash(path);
+    struct stat info;
+    if (root.empty() || lstat(root.c_str(), &info) != 0)
+        return false;
+    return nftw(root.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
+bool PackageInstaller::makeFolders(const std::string& path)
+{
+    const std::string root = withoutSlash(path);
+    if (root.empty())
+        return false;
+    for (size_t slash = root.find('/', 1); slash != std::string::npos; slash = root.find('/', slash + 1)) {
+        const std::string part = root.substr(0, slash);
+        if (!isFolder(part) && mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+            break;
+    }
+    return makeFolder(root);
+}
+
+std::string PackageInstaller::md5OfFile(const std::string& path)
+{
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file)
+        return "";
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    bool ok = context && EVP_DigestInit_ex(context, EVP_md5(), nullptr) == 1;
+    char buffer[kBufferSize];
+    size_t length = 0;
+    while (ok && (length = fread(buffer, 1, sizeof(buffer), file)) > 0)
+        ok = EVP_DigestUpdate(context, buffer, length) == 1;
+    ok = ok && !ferror(file);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestLength = 0;
+    ok = ok && EVP_DigestFinal_ex(context, digest, &digestLength) == 1;
+    EVP_MD_CTX_free(context);
+    fclose(file);
+    if (!ok)
+        return "";
+    static const char* const kHex = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < digestLength; ++i) {
+        text += kHex[digest[i] >> 4];
+        text += kHex[digest[i] & 15];
+    }
+    return text;
+}
+
+} // namespace extension
+} // namespace kite

@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+# Loopback file server for the update tests: prints its port, then serves the
+# files of a folder until stdin closes. Usage: package_server.py <folder>
+#   /files/<name>  the file, with byte ranges ("Range: bytes=N-")
+#   /drop/<name>   announces the whole file, sends half of it, closes
+#   /slow/<name>   sends the headers, then nothing for 30 s
+#   /count         the number of requests served so far
+import http.server, os, socketserver, sys, threading, time
+
+root = sys.argv[1]
+lock = threading.Lock()
+requests = [0]
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, code, body, headers=()):
+        self.send_response(code)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        with lock:
+            requests[0] += 1
+            count = requests[0]
+        kind, _, name = self.path.lstrip("/").partition("/")
+        if kind == "count":
+            self.reply(200, str(count - 1).encode())
+            return
+        path = os.path.join(root, os.path.basename(name.split("?")[0]))
+        if not os.path.isfile(path):
+            self.reply(404, b"not found")
+            return
+        data = open(path, "rb").read()
+        if kind == "drop":
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data[: len(data) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+        elif kind == "slow":
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.flush()
+            time.sleep(30)
+        elif self.headers.get("Range", "").startswith("bytes="):
+            start = int(self.headers["Range"][6:].split("-")[0])
+            self.reply(206, data[start:], [("Content-Range", "bytes %d-%d/%d" % (start, len(data) - 1, len(data)))])
+        else:
+            self.reply(200, data)
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+server = Server(("127.0.0.1", 0), Handler)
+print(server.server_address[1], flush=True)
+threading.Thread(target=server.serve_forever, daemon=True).start()
+sys.stdin.read()

@@ -1,0 +1,153 @@
+// The package installer: which entry names stay inside their folder, Info-ZIP
+// packages, and an install killed at random points that leaves either the old
+// version or the new one whole, never a mix.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "UpdateFolder.h"
+#include "extensions/assets-manager/PackageInstaller.h"
+
+namespace kite {
+namespace test {
+
+namespace {
+
+using extension::PackageInstaller;
+
+bool exists(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+std::string makeTemp()
+{
+    char folder[] = "/tmp/kite-installer-XXXXXX";
+    return std::string(mkdtemp(folder)) + "/";
+}
+
+int run(const std::string& command)
+{
+    return std::system(command.c_str());
+}
+
+} // namespace
+
+TEST(PackageInstallerTest, EntryNames)
+{
+    struct Case
+    {
+        const char* name;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"a.txt", true}, {"a/b/c.lua", true}, {"a/", true}, {"a..b/c", true}, {"..a", true},
+        {"", false}, {"..", false}, {"../a", false}, {"a/../../b", false}, {"a/..", false},
+        {"/etc/passwd", false}, {"..\\a", false}, {"a\\b", false}, {"C:/x", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.safe, PackageInstaller::isSafeEntryName(c.name)) << c.name;
+    EXPECT_TRUE(PackageInstaller::isSafeEntryName(std::string(511, 'a')));
+    EXPECT_FALSE(PackageInstaller::isSafeEntryName(std::string(512, 'a')));
+}
+
+// Packages made by Info-ZIP's zip: a plain one unpacks; one storing a
+// symbolic link (zip -y) is refused, and so nothing is installed.
+TEST(PackageInstallerTest, InfoZipPackages)
+{
+    if (run("command -v zip >/dev/null") != 0)
+        GTEST_SKIP() << "Info-ZIP zip is not installed";
+    const std::string root = makeTemp();
+    ASSERT_EQ(0, run("cd " + root + " && mkdir -p in/src && echo hi > in/src/a.lua && ln -s /etc in/src/etc"
+                     " && (cd in && zip -q ../plain.zip src/ src/a.lua && zip -qry ../link.zip src) </dev/null"));
+    const auto fill = [](const std::string& zip) {
+        return [zip](const std::string& staging) {
+            return PackageInstaller::unzip(zip, staging, PackageInstaller::UnzipOptions());
+        };
+    };
+    EXPECT_TRUE(PackageInstaller::install(root + "out/", false, ".complete", fill(root + "plain.zip")));
+    EXPECT_TRUE(exists(root + "out/src/a.lua"));
+    EXPECT_FALSE(PackageInstaller::install(root + "out2/", false, ".complete", fill(root + "link.zip")));
+    EXPECT_FALSE(exists(root + "out2"));
+    EXPECT_FALSE(exists(root + "out2.staging"));
+    PackageInstaller::removeTree(root);
+}
+
+TEST(PackageInstallerTest, Md5OfFile)
+{
+    const std::string root = makeTemp();
+    ASSERT_EQ(0, run("printf abc > " + root + "f"));
+    EXPECT_EQ("900150983cd24fb0d6963f7d28e17f72", PackageInstaller::md5OfFile(root + "f"));
+    EXPECT_EQ("", PackageInstaller::md5OfFile(root + "missing"));
+    PackageInstaller::removeTree(root);
+}
+
+// Run only as the child of the kill test: installs the package named by
+// KITE_INSTALL_ZIP into KITE_INSTALL_TARGET, over and over until killed.
+TEST(PackageInstallerTest, DISABLED_InstallChild)
+{
+    const char* zip = getenv("KITE_INSTALL_ZIP");
+    const char* target = getenv("KITE_INSTALL_TARGET");
+    ASSERT_TRUE(zip && target);
+    for (;;) {
+        PackageInstaller::install(target, true, UpdateFolder::kMarkerName, [zip](const std::string& staging) {
+            return PackageInstaller::unzip(zip, staging, PackageInstaller::UnzipOptions());
+        });
+    }
+}
+
+// A kill at any moment of an install leaves a folder start-up takes whole:
+// the marker present and every file of one version there.
+TEST(PackageInstallerTest, KilledInstallLeavesAWholeVersion)
+{
+    const std::string root = makeTemp();
+    const std::string zip = root + "large.zip";
+    ASSERT_EQ(0, run("python3 " + std::string(KITE_TEST_DATA_DIR) + "/extensions/make_packages.py " + root));
+    const std::string target = root + "__kiv_update_res__/";
+    // The old version: a file the package replaces, one it keeps, the marker.
+    ASSERT_TRUE(PackageInstaller::install(target, false, UpdateFolder::kMarkerName, [](const std::string& staging) {
+        return system(("mkdir " + staging + "src && echo old > " + staging + "src/f000.lua && echo old > " +
+                       staging + "old.txt").c_str()) == 0;
+    }));
+    for (int delayMs : {0, 3, 10, 25, 60, 120, 250}) {
+        SCOPED_TRACE(delayMs);
+        pid_t child = fork();
+        if (child == 0) {
+            setenv("KITE_INSTALL_ZIP", zip.c_str(), 1);
+            setenv("KITE_INSTALL_TARGET", target.c_str(), 1);
+            execl("/proc/self/exe", "kite_tests", "--gtest_also_run_disabled_tests",
+                  "--gtest_filter=PackageInstallerTest.DISABLED_InstallChild", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(child, 0);
+        usleep(delayMs * 1000);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_TRUE(exists(target + UpdateFolder::kMarkerName));
+        // The install keeps what the package does not carry (old.txt); the
+        // package replaces f000.lua and adds f199.lua.
+        EXPECT_TRUE(exists(target + "old.txt"));
+        const bool isNew = exists(target + "src/f199.lua");
+        struct stat info;
+        ASSERT_EQ(0, stat((target + "src/f000.lua").c_str(), &info));
+        EXPECT_EQ(isNew ? 20000 : 4, info.st_size) << "one whole version, never a mix";
+        if (isNew) {
+            ASSERT_EQ(0, stat((target + "src/f199.lua").c_str(), &info));
+            EXPECT_EQ(20000, info.st_size);
+        }
+    }
+    PackageInstaller::removeTree(root);
+}
+
+} // namespace test
+} // namespace kite
