@@ -17,4 +17,3 @@ int register_all_kite_experimental_webview(lua_State* L)
 {
     return 0;
 }
-

@@ -57,7 +57,7 @@ const char* const Updater::kMarkerName = UpdateFolder::kMarkerName;
 // ---- Helper -----------------------------------------------------------------
 
 Updater::Helper::Helper(Updater* updater)
-: _updater(updater)
+    : _updater(updater)
 {
 }
 
@@ -175,15 +175,15 @@ void Updater::Helper::handlerError(_Message* message)
 // ---- Updater ----------------------------------------------------------------
 
 Updater::Updater()
-: _reset(true)
-, _mode(0)
-, _connectionTimeout(0)
-, _stallTimeout(30)
-, _delegate(nullptr)
-, _helper(new Helper(this))
-, _scriptHandler(0)
-, _cancel(false)
-, _lastPercent(-1)
+    : _reset(true)
+    , _mode(0)
+    , _connectionTimeout(0)
+    , _stallTimeout(30)
+    , _delegate(nullptr)
+    , _helper(new Helper(this))
+    , _scriptHandler(0)
+    , _cancel(false)
+    , _lastPercent(-1)
 {
     Helper* helper = _helper;
     Director::getInstance()->getScheduler()->schedulePerFrame([helper](float dt) { helper->update(dt); }, helper, 0,
@@ -259,8 +259,7 @@ void Updater::update(const char* packageUrl, const char* zipPath, const char* un
     _unpackDir = unpackDir ? unpackDir : "";
     _reset = reset;
     checkUnZIPTmpDir();
-    if (_packageUrl.empty() || _zipPath.empty() || _unpackDir.empty() ||
-        _packageUrl.find(".zip") == std::string::npos) {
+    if (_packageUrl.empty() || _zipPath.empty() || _unpackDir.empty() || _packageUrl.find(".zip") == std::string::npos) {
         log("No version file url, or no package url, or the package is not a zip file");
         return;
     }

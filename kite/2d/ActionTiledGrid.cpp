@@ -551,7 +551,7 @@ void WavesTiles3D::update(float time)
         for (int j = 0; j < h; ++j) {
             Quad3 q = getOriginalTile(at(i, j));
             const float z = std::sin(time * kPi * _waves * 2 + (q.bl.y + q.bl.x) * 0.01f) * _amplitude
-                            * _amplitudeRate;
+                * _amplitudeRate;
             q.bl.z = z;
             q.br.z = z;
             q.tl.z = z;

@@ -174,8 +174,7 @@ void TransitionSplitCols::onEnter()
     ActionInterval* split = action();
     ActionInterval* seq = Sequence::create(split, CallFunc::create([this]() { switchTargetToInscene(); }),
                                            split->reverse(), nullptr);
-    runTransitionAction(_gridProxy, Sequence::create(easeActionWithAction(seq), finishCall(this),
-                                                     StopGrid::create(), nullptr));
+    runTransitionAction(_gridProxy, Sequence::create(easeActionWithAction(seq), finishCall(this), StopGrid::create(), nullptr));
 }
 
 void TransitionSplitCols::onExit()

@@ -82,7 +82,7 @@ Vec3 twirled(const Vec2& v, const Vec2& c, float angle)
 }
 
 const float kFlipD = 256 * (1 - std::cos(kPi / 4)); // dx or dy of a flip at t = 0.5
-const float kRippleR = std::sqrt(2.0f) * 64;        // vertex (1, 1) to the centre
+const float kRippleR = std::sqrt(2.0f) * 64; // vertex (1, 1) to the centre
 const float kRippleS = 100 - kRippleR;
 const float kTwirlAngle = 10 * 0.1f * (std::sqrt(8.0f) * std::cos(0.25f * kPi * 2 + 1.5707964f));
 const float kWavesX = 64 + std::sin(128 * 0.01f + 0.25f * kPi * 2) * 8;

@@ -114,9 +114,14 @@ TEST(TransitionGridSize, TwelveRowsAndColumnsByTheWindowsShape)
         Size window;
         Size grid;
     } cases[] = {
-        {Size(960, 640), Size(18, 12)},  {Size(1136, 640), Size(21, 12)}, {Size(768, 1024), Size(9, 12)},
-        {Size(256, 256), Size(12, 12)},  {Size(10, 1000), Size(1, 12)},   {Size(100, 0), Size(1, 12)},
-        {Size(0, 0), Size(1, 12)},       {Size(1e9f, 1), Size(1365, 12)},
+        {Size(960, 640), Size(18, 12)},
+        {Size(1136, 640), Size(21, 12)},
+        {Size(768, 1024), Size(9, 12)},
+        {Size(256, 256), Size(12, 12)},
+        {Size(10, 1000), Size(1, 12)},
+        {Size(100, 0), Size(1, 12)},
+        {Size(0, 0), Size(1, 12)},
+        {Size(1e9f, 1), Size(1365, 12)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(wh(c.grid), wh(transitionTileGridSize(c.window))) << c.window.width << " x " << c.window.height;
@@ -184,7 +189,7 @@ TEST_F(TransitionGridTest, SplitsShowOneSceneAtATimePulledApart)
     {
         const char* name;
         Factory make;
-        Probe gapLow;  // left behind by a strip that moved up (or right)
+        Probe gapLow; // left behind by a strip that moved up (or right)
         Probe gapHigh; // left behind by a strip that moved down (or left)
         Probe shown;
     } cases[] = {

@@ -49,9 +49,20 @@ TEST(PackageInstallerTest, EntryNames)
         bool safe;
     };
     const Case cases[] = {
-        {"a.txt", true}, {"a/b/c.lua", true}, {"a/", true}, {"a..b/c", true}, {"..a", true},
-        {"", false}, {"..", false}, {"../a", false}, {"a/../../b", false}, {"a/..", false},
-        {"/etc/passwd", false}, {"..\\a", false}, {"a\\b", false}, {"C:/x", false},
+        {"a.txt", true},
+        {"a/b/c.lua", true},
+        {"a/", true},
+        {"a..b/c", true},
+        {"..a", true},
+        {"", false},
+        {"..", false},
+        {"../a", false},
+        {"a/../../b", false},
+        {"a/..", false},
+        {"/etc/passwd", false},
+        {"..\\a", false},
+        {"a\\b", false},
+        {"C:/x", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.safe, PackageInstaller::isSafeEntryName(c.name)) << c.name;
@@ -67,7 +78,7 @@ TEST(PackageInstallerTest, InfoZipPackages)
         GTEST_SKIP() << "Info-ZIP zip is not installed";
     const std::string root = makeTemp();
     ASSERT_EQ(0, run("cd " + root + " && mkdir -p in/src && echo hi > in/src/a.lua && ln -s /etc in/src/etc"
-                     " && (cd in && zip -q ../plain.zip src/ src/a.lua && zip -qry ../link.zip src) </dev/null"));
+                                    " && (cd in && zip -q ../plain.zip src/ src/a.lua && zip -qry ../link.zip src) </dev/null"));
     const auto fill = [](const std::string& zip) {
         return [zip](const std::string& staging) {
             return PackageInstaller::unzip(zip, staging, PackageInstaller::UnzipOptions());
@@ -114,8 +125,7 @@ TEST(PackageInstallerTest, KilledInstallLeavesAWholeVersion)
     const std::string target = root + "__kiv_update_res__/";
     // The old version: a file the package replaces, one it keeps, the marker.
     ASSERT_TRUE(PackageInstaller::install(target, false, UpdateFolder::kMarkerName, [](const std::string& staging) {
-        return system(("mkdir " + staging + "src && echo old > " + staging + "src/f000.lua && echo old > " +
-                       staging + "old.txt").c_str()) == 0;
+        return system(("mkdir " + staging + "src && echo old > " + staging + "src/f000.lua && echo old > " + staging + "old.txt").c_str()) == 0;
     }));
     for (int delayMs : {0, 3, 10, 25, 60, 120, 250}) {
         SCOPED_TRACE(delayMs);

@@ -228,9 +228,7 @@ bool PackageInstaller::unzip(const std::string& zipPath, const std::string& fold
             ok = false;
             break;
         }
-        const std::string name(nameBuffer, strnlen(nameBuffer, info.size_filename < sizeof(nameBuffer)
-                                                                   ? info.size_filename
-                                                                   : sizeof(nameBuffer)));
+        const std::string name(nameBuffer, strnlen(nameBuffer, info.size_filename < sizeof(nameBuffer) ? info.size_filename : sizeof(nameBuffer)));
         if (name.size() != info.size_filename || !isSafeEntryName(name) || isLinkEntry(info)) {
             log("Refused zip entry %s of %s: it would be written outside %s", name.c_str(), zipPath.c_str(),
                 folder.c_str());

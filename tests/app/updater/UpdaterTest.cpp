@@ -48,8 +48,7 @@ protected:
     {
         char folder[] = "/tmp/kite-updater-packages-XXXXXX";
         s_packages = mkdtemp(folder);
-        const std::string command = "python3 " + std::string(KITE_TEST_DATA_DIR) +
-                                    "/extensions/make_packages.py " + s_packages;
+        const std::string command = "python3 " + std::string(KITE_TEST_DATA_DIR) + "/extensions/make_packages.py " + s_packages;
         ASSERT_EQ(0, std::system(command.c_str()));
         s_server = new LoopbackServer("package_server.py", {s_packages});
     }
@@ -92,8 +91,7 @@ protected:
     bool runUntilFinished()
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (lua.eval("last() and (events[#events].name == 'success' or events[#events].name == 'error')") !=
-               "true") {
+        while (lua.eval("last() and (events[#events].name == 'success' or events[#events].name == 'error')") != "true") {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
             lua.run("frame = frame + 1");
@@ -108,8 +106,7 @@ protected:
 
     void install(const std::string& package, const std::string& dir, bool reset = true)
     {
-        ASSERT_EQ("", lua.run("events = {} u:update('" + url("/files/" + package) + "', '" + _root + "p.zip', '" +
-                              dir + "', " + (reset ? "true" : "false") + ")"));
+        ASSERT_EQ("", lua.run("events = {} u:update('" + url("/files/" + package) + "', '" + _root + "p.zip', '" + dir + "', " + (reset ? "true" : "false") + ")"));
         ASSERT_TRUE(runUntilFinished());
     }
 
@@ -216,8 +213,7 @@ TEST_F(UpdaterTest, TransferFailuresReportErrorNetwork)
         EXPECT_FALSE(exists(dir));
     }
     // The zip file cannot be made.
-    ASSERT_EQ("", lua.run("events = {} u:update('" + url("/files/good.zip") + "', '" + _root +
-                          "no/such/p.zip', '" + dir + "')"));
+    ASSERT_EQ("", lua.run("events = {} u:update('" + url("/files/good.zip") + "', '" + _root + "no/such/p.zip', '" + dir + "')"));
     ASSERT_TRUE(runUntilFinished());
     EXPECT_EQ("error:errorCreateFile", lua.eval("trail(false)"));
 }
@@ -226,9 +222,11 @@ TEST_F(UpdaterTest, RefusedCallsQueueNothingAndALaterGoodCallRuns)
 {
     const std::string dir = _root + "d";
     EXPECT_EQ("", lua.run("events = {}\n"
-                          "r1 = u:update('" + url("/files/good") + "', '" + _root + "p.zip', '" + dir + "')\n"
-                          "r2 = u:update('just one')\n"
-                          "r3 = u:update('', '" + _root + "p.zip', '" + dir + "', true)"));
+                          "r1 = u:update('"
+                          + url("/files/good") + "', '" + _root + "p.zip', '" + dir + "')\n"
+                                                                                      "r2 = u:update('just one')\n"
+                                                                                      "r3 = u:update('', '"
+                          + _root + "p.zip', '" + dir + "', true)"));
     EXPECT_EQ("true", lua.eval("r1 == u and r2 == u and r3 == u"));
     lua.stepFrames(5);
     EXPECT_EQ("0", lua.eval("#events"));
