@@ -13,8 +13,11 @@ def sine(rate, seconds, channels, bits):
     frames = int(rate * seconds)
     out = bytearray()
     for i in range(frames):
-        value = math.sin(2 * math.pi * 440 * i / rate) * 0.5
-        for _ in range(channels):
+        base = math.sin(2 * math.pi * 440 * i / rate) * 0.5
+        for c in range(channels):
+            # Files of more than two channels get a softer copy on each further
+            # channel, so their channels differ.
+            value = base * (1 - 0.3 * c) if channels > 2 else base
             if bits == 8:
                 out += struct.pack('<B', int(128 + value * 127))
             elif bits == 16:
