@@ -4,7 +4,6 @@
 
 #include "CachedTexture.h"
 #include "SwitchBackground.h"
-#include "audio/SimpleAudioEngine.h"
 #include "platform/StandInLog.h"
 #include "rwstream/ReceiveMsgPool.h"
 
@@ -33,20 +32,17 @@ void LifecycleHooks::callMemoryWarning()
 
 void LifecycleHooks::pauseBackgroundMusic()
 {
-    StandInLog::record("LifecycleHooks: pauseBackgroundMusic");
-    KiteSound::SimpleAudioEngine::getInstance()->pauseBackgroundMusic();
+    StandInLog::record("LifecycleHooks: pauseBackgroundMusic (no audio engine yet)");
 }
 
 void LifecycleHooks::resumeBackgroundMusic()
 {
-    StandInLog::record("LifecycleHooks: resumeBackgroundMusic");
-    KiteSound::SimpleAudioEngine::getInstance()->resumeBackgroundMusic();
+    StandInLog::record("LifecycleHooks: resumeBackgroundMusic (no audio engine yet)");
 }
 
 void LifecycleHooks::endAudio()
 {
     // Not recorded: it runs at exit, after the run's last line.
-    KiteSound::SimpleAudioEngine::end();
 }
 
 void LifecycleHooks::pushReceivedMessages()
