@@ -165,7 +165,10 @@ uint32_t TMXTilesetInfo::tileCount() const
     const double rows = (static_cast<double>(imageSize.height) - 2.0 * margin + spacing) / (static_cast<double>(tileSize.height) + spacing);
     if (!(rows > 0.0))
         return 0;
+    // An infinite row count times zero columns is NaN: no tiles.
     const double count = std::trunc(rows) * columns();
+    if (!(count >= 0.0))
+        return 0;
     return count >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(count);
 }
 

@@ -254,6 +254,14 @@ TEST_F(TMXMapInfoTest, RectForGidCountsColumnsWithSpacingAndMargin)
     EXPECT_TRUE(Rect(1, 69, 32, 32).equals(tileset.getRectForGID(21 | TMXTileFlipAll)));
     EXPECT_TRUE(Rect(35, 1, 32, 32).equals(tileset.getRectForGID(2)));
     EXPECT_EQ(20u, tileset.tileCount());
+
+    // Zero-height tiles with a cancelling spacing make the row count infinite: no tiles, no overflow.
+    tileset.tileSize = Size(32, 0);
+    tileset.spacing = 0;
+    tileset.imageSize = Size(0, 100);
+    EXPECT_EQ(0u, tileset.tileCount());
+    tileset.imageSize = Size(340, 100);
+    EXPECT_EQ(0xFFFFFFFFu, tileset.tileCount());
 }
 
 TEST_F(TMXMapInfoTest, EachLayerIsDecodedWithItsOwnEncoding)
