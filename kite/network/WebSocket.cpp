@@ -3,6 +3,7 @@
 #include <libwebsockets.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -234,7 +235,10 @@ void WebSocket::onSubThreadStarted()
     info.gid = -1;
     info.uid = -1;
     info.user = this;
-    info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
+    // The library's TLS set-up runs once a process: asked of every context, a
+    // context made while another lives leaks its certificate store.
+    static std::atomic<bool> sslInitialized(false);
+    info.options = sslInitialized.exchange(true) ? 0 : LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
     if (access(kSystemCABundle, R_OK) == 0)
         info.client_ssl_ca_filepath = kSystemCABundle;
     lws_context* context = lws_create_context(&info);

@@ -202,6 +202,24 @@ TEST_F(WebSocketTest, LongMessagesGoOutInFragments)
     ws.close();
 }
 
+TEST_F(WebSocketTest, TwoSocketsOpenAtOnceEachEcho)
+{
+    // Two library contexts alive together: each echoes and lets go of all it made.
+    Recorder first;
+    Recorder second;
+    WebSocket a;
+    WebSocket b;
+    ASSERT_TRUE(open(a, first, "/echo"));
+    ASSERT_TRUE(open(b, second, "/echo"));
+    a.send(std::string("one"));
+    b.send(std::string("two"));
+    ASSERT_TRUE(runFramesUntil(first, [&] { return !first.messages.empty() && !second.messages.empty(); }));
+    EXPECT_EQ(std::vector<std::string>({"one"}), first.messages);
+    EXPECT_EQ(std::vector<std::string>({"two"}), second.messages);
+    a.close();
+    b.close();
+}
+
 TEST_F(WebSocketTest, OneMessageIsDeliveredAFrame)
 {
     Recorder recorder;
