@@ -128,9 +128,7 @@ CDAudioManager::CDAudioManager(int mode)
 CDAudioManager::~CDAudioManager()
 {
     stopBackgroundMusic();
-    if (_retryScheduler) {
-        _retryScheduler->unschedule(static_cast<SEL_SCHEDULE>(&CDAudioManager::retryActivation), this);
-    }
+    stopActivationRetries();
     CDNotificationCenter::defaultCenter()->removeObserver(this);
     if (CDAudioSession::sharedInstance()->delegate() == this) {
         CDAudioSession::sharedInstance()->setDelegate(nullptr);
@@ -374,8 +372,7 @@ void CDAudioManager::audioSessionInterrupted()
     _interrupted = true;
     // A resume still retrying is overtaken by the new interruption.
     if (_activationRetriesLeft > 0) {
-        _activationRetriesLeft = 0;
-        _retryScheduler->unschedule(static_cast<SEL_SCHEDULE>(&CDAudioManager::retryActivation), this);
+        stopActivationRetries();
     }
     audioSessionSetActive(false);
     if (alcGetCurrentContext()) {
@@ -397,7 +394,11 @@ void CDAudioManager::audioSessionResumed()
     }
     // The main thread never waits: the retries come from the scheduler.
     _activationRetriesLeft = kActivationRetries;
-    _retryScheduler = scheduler();
+    // Held while the retries run: the Director may let go of its scheduler first.
+    Scheduler* retryScheduler = scheduler();
+    retryScheduler->retain();
+    KT_SAFE_RELEASE(_retryScheduler);
+    _retryScheduler = retryScheduler;
     _retryScheduler->schedule(static_cast<SEL_SCHEDULE>(&CDAudioManager::retryActivation), this,
                               kActivationRetryInterval, false);
 }
@@ -411,10 +412,20 @@ void CDAudioManager::retryActivation(float dt)
         if (!active) {
             kite::log("CDAudioManager: the audio session did not become active again");
         }
-        _activationRetriesLeft = 0;
-        _retryScheduler->unschedule(static_cast<SEL_SCHEDULE>(&CDAudioManager::retryActivation), this);
+        stopActivationRetries();
         finishResuming();
     }
+}
+
+void CDAudioManager::stopActivationRetries()
+{
+    _activationRetriesLeft = 0;
+    if (!_retryScheduler)
+        return;
+    Scheduler* retryScheduler = _retryScheduler;
+    _retryScheduler = nullptr;
+    retryScheduler->unschedule(static_cast<SEL_SCHEDULE>(&CDAudioManager::retryActivation), this);
+    retryScheduler->release();
 }
 
 void CDAudioManager::finishResuming()

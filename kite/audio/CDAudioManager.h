@@ -126,6 +126,7 @@ private:
     void retryActivation(float dt);
     void finishResuming();
     Scheduler* scheduler() const;
+    void stopActivationRetries();
 
     int _mode;
     std::string _audioSessionCategory;

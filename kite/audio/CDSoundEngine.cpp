@@ -71,8 +71,8 @@ CDSoundEngine::~CDSoundEngine()
     // The loaders use the buffer table: they finish first.
     {
         std::lock_guard<std::mutex> lock(_mutexAsynchLoad);
-        for (std::thread& thread : _loaderThreads) {
-            thread.join();
+        for (LoaderThread& loader : _loaderThreads) {
+            loader.thread.join();
         }
         _loaderThreads.clear();
     }
@@ -354,9 +354,25 @@ int CDSoundEngine::bufferFrequencyInHertz(int soundId)
 
 void CDSoundEngine::loadBuffersAsynchronously(const std::vector<CDBufferLoadRequest>& requests)
 {
+    std::vector<std::thread> finished;
+    {
+        std::lock_guard<std::mutex> lock(_mutexAsynchLoad);
+        for (auto it = _loaderThreads.begin(); it != _loaderThreads.end();) {
+            if (it->done->load()) {
+                finished.push_back(std::move(it->thread));
+                it = _loaderThreads.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // Joined outside the lock: a completion observer may start a load itself.
+    for (std::thread& thread : finished)
+        thread.join();
     std::lock_guard<std::mutex> lock(_mutexAsynchLoad);
     _asynchLoadProgress.store(0.0f);
-    _loaderThreads.emplace_back([this, requests]() {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([this, requests, done]() {
         _asynchLoadProgress.store(0.0f);
         float step = requests.empty() ? 0.0f : 1.0f / float(requests.size());
         for (const CDBufferLoadRequest& request : requests) {
@@ -366,8 +382,17 @@ void CDSoundEngine::loadBuffersAsynchronously(const std::vector<CDBufferLoadRequ
             }
         }
         _asynchLoadProgress.store(1.0f);
+        // Done before the notice: whoever it wakes may already join this thread.
+        done->store(true);
         CDNotificationCenter::defaultCenter()->postNotification(kCDN_AsynchLoadComplete);
     });
+    _loaderThreads.push_back(LoaderThread {std::move(thread), done});
+}
+
+size_t CDSoundEngine::loaderThreadCount()
+{
+    std::lock_guard<std::mutex> lock(_mutexAsynchLoad);
+    return _loaderThreads.size();
 }
 
 // ---- source groups ---------------------------------------------------------------

@@ -79,6 +79,8 @@ public:
     int bufferTotal();
     // Loads the list on a thread of its own, then posts "kCDN_AsynchLoadComplete".
     void loadBuffersAsynchronously(const std::vector<CDBufferLoadRequest>& requests);
+    // Loader threads not joined yet (finished ones are joined by the next load).
+    size_t loaderThreadCount();
 
     // Source groups. A definition whose sizes add up to more than the sources
     // there are, or has a negative size, is refused and the groups stay.
@@ -164,7 +166,14 @@ private:
     // asynchronous loader grows, fills and unloads while the main thread plays.
     mutable std::recursive_mutex _mutexBufferLoad;
     std::mutex _mutexAsynchLoad;
-    std::vector<std::thread> _loaderThreads;
+    // Each loader with the flag it raises when done: finished loaders are
+    // joined when the next one starts, the rest when the engine goes.
+    struct LoaderThread
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<LoaderThread> _loaderThreads;
     std::atomic<float> _asynchLoadProgress {0.0f};
     bool _functioning = false;
     float _preMuteGain = 1.0f;

@@ -206,6 +206,23 @@ TEST_F(CDAudioManagerTest, InterruptionRetriesActivationWithoutSleeping)
     }
 }
 
+TEST_F(CDAudioManagerTest, RetriesKeepTheirSchedulerAliveUntilTheManagerGoes)
+{
+    // The scheduler's owner lets go of it while the activation retries run.
+    auto* owned = new Scheduler();
+    CDAudioManager::setScheduler(owned);
+    CDAudioManager* m = manager(CDModeEffectsAndMusic);
+    CDAudioSession* session = CDAudioSession::sharedInstance();
+    session->beginInterruption();
+    session->setActivationFailures(100);
+    session->endInterruption();
+    EXPECT_TRUE(m->retryingActivation());
+    CDAudioManager::setScheduler(&scheduler);
+    owned->release();
+    CDAudioManager::end(); // unschedules from the scheduler it holds
+    SUCCEED();
+}
+
 TEST_F(CDAudioManagerTest, BadContextNoticeResumesAnInterruptedManager)
 {
     CDAudioManager* m = manager(CDModeEffectsAndMusic);

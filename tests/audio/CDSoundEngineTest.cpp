@@ -262,6 +262,8 @@ TEST_F(CDSoundEngineTest, AsynchronousLoadReportsProgressAndCompletion)
     EXPECT_EQ(engine->bufferSizeInBytes(0), 2205); // the 8-bit file replaced the 16-bit one
     EXPECT_FALSE(engine->validateBufferId(12));
     engine->loadBuffersAsynchronously({});
+    // The finished loader was joined by the next load: only the new one is left.
+    EXPECT_EQ(1u, engine->loaderThreadCount());
     engine.reset(); // joins the loader
     EXPECT_EQ(completions.load(), 2);
     CDNotificationCenter::defaultCenter()->removeObserver(this);
