@@ -1147,7 +1147,6 @@ TEST_F(KTEAGLViewTest, WindowShowsTheFrameAsDrawnWithOrWithoutSharedMemory)
         EXPECT_EQ(0, mismatches);
         EXPECT_EQ(255, shown[(47 * 64 + 0) * 3 + 0]); // bottom left: red
         EXPECT_EQ(255, shown[(0 * 64 + 63) * 3 + 1]); // top right: green
-
     }
 }
 
