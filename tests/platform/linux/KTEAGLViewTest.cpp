@@ -1006,7 +1006,7 @@ public:
         if (pipe(fds) != 0)
             return;
         const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "320x240x24", "-nolisten", "tcp"};
+        std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "320x240x24", "-nolisten", "tcp", "-noreset"};
         if (!sharedMemory) {
             args.push_back("-extension");
             args.push_back("MIT-SHM");
