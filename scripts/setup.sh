@@ -30,8 +30,9 @@ PACKAGES=(
   libchipmunk-dev libopenal-dev
   # the audio benchmark's comparison decoder
   libsndfile1-dev
-  # GL: EGL + GLES2 on Mesa (llvmpipe renders headless), X11 window mode, Xvfb
-  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libx11-dev xvfb xauth
+  # GL: EGL + GLES2 on Mesa (llvmpipe renders headless), X11 window mode
+  # (frames shown through MIT-SHM: libXext), Xvfb
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libx11-dev libxext-dev xvfb xauth
 )
 
 SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"

@@ -17,14 +17,16 @@ cmake --build build -j"$jobs"
 cmake --build build-asan --target kite_tests -j"$jobs"
 cmake --build build-tsan --target kite_tests -j"$jobs"
 
-# The window tests need a display server: every run gets its own Xvfb. Every
-# tree runs even when one fails, and the script then fails.
+# The window tests need a display server: every run gets its own Xvfb, kept
+# from resetting when its last client leaves (a window test connecting during
+# the reset would be refused). Every tree runs even when one fails, and the
+# script then fails.
 failed=()
 run_ctest()
 {
   local tree="$1"; shift
   echo "test: $tree"
-  (cd "$tree" && xvfb-run -a ctest --output-on-failure --no-tests=error -j"$jobs" "$@") || failed+=("$tree")
+  (cd "$tree" && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --no-tests=error -j"$jobs" "$@") || failed+=("$tree")
 }
 
 run_ctest build "$@"

@@ -31,6 +31,7 @@
 #include "base/Scheduler.h"
 #include "platform/linux/GLViewImpl.h"
 #include "platform/linux/KTEAGLView.h"
+#include "platform/linux/KTES2Renderer.h"
 #include "renderer/GLProgram.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
@@ -73,6 +74,15 @@ bool setUpView()
         Director::getInstance()->setAnimationInterval(1.0 / 1000);
     }
     return ready == 1;
+}
+
+// How the frames reach the screen.
+const char* presentPath()
+{
+    if (!g_window)
+        return "pbuffer";
+    KTES2Renderer* renderer = Director::getInstance()->getOpenGLView()->getEAGLView()->getRenderer();
+    return renderer->isPresentingThroughSharedMemory() ? "window, shared memory" : "window surface";
 }
 
 // The bunny, tinted by kind so the 16 textures differ; made once per kind.
@@ -340,6 +350,7 @@ void BM_Bunnymark(benchmark::State& state)
     state.counters["floor_ms"] = (drawMs + presentMs) / floorFrames;
     state.counters["floor_present_ms"] = presentMs / floorFrames;
     state.counters["x_floor"] = total / ((drawMs + presentMs) / floorFrames);
+    state.SetLabel(presentPath());
 }
 
 // Whole frames as the game runs them: the Director's main loop, then glFinish.

@@ -6,8 +6,9 @@
 //
 // The surface is an off-screen pbuffer by default; with
 // setSurfaceKind(SurfaceKind::WINDOW) views made afterwards open an X11
-// window (EGL on X11), whose left mouse button is touch 0 and whose keys
-// reach the text input while the view has the keyboard.
+// window (drawn through shared memory where the server allows it, else
+// through EGL on X11: see KTES2Renderer), whose left mouse button is touch 0
+// and whose keys reach the text input while the view has the keyboard.
 //
 // Frames and bounds are in points; the surface is in pixels (points times
 // the content scale factor). Main thread only.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "base/Log.h"
@@ -20,6 +21,23 @@ const GLenum kMaxSamples = 0x8D57;
 bool s_multisamplingLogged = false;
 bool s_retainedBackingLogged = false;
 
+bool hasGLExtension(const char* name)
+{
+    const char* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    const size_t length = std::strlen(name);
+    for (const char* p = list; p && (p = std::strstr(p, name)) != nullptr; p += length) {
+        if ((p == list || p[-1] == ' ') && (p[length] == ' ' || p[length] == '\0'))
+            return true;
+    }
+    return false;
+}
+
+// The current context reads its frame top row first in the given format.
+bool canReadBackForWindow(GLenum format)
+{
+    return hasGLExtension("GL_ANGLE_pack_reverse_row_order") && (format != GL_BGRA_EXT || hasGLExtension("GL_EXT_read_format_bgra"));
+}
+
 } // namespace
 
 KTES2Renderer::KTES2Renderer() {}
@@ -31,6 +49,9 @@ KTES2Renderer::~KTES2Renderer()
 
 int KTES2Renderer::getNativeVisualId() const
 {
+    // Shared-memory frames are laid out for the default visual.
+    if (_sharedMemoryFormat != 0)
+        return 0;
     return configAttrib(EGL_NATIVE_VISUAL_ID);
 }
 
@@ -55,9 +76,23 @@ bool KTES2Renderer::initWithDepthFormat(GLuint depthFormat, GLenum pixelFormat, 
         log("KTES2Renderer: the window has no display connection");
         return false;
     }
-    // The context starts with no surface: resizeFromLayer makes it.
-    if (!_egl.initContext(EGLSurfaceContext::attributesForFormats(pixelFormat, depthFormat), sharegroup,
-                          window ? window->getNativeDisplay() : nullptr)) {
+    // The context starts with no surface: resizeFromLayer makes it. A window
+    // whose server takes shared memory is drawn into a pbuffer instead (see
+    // the header), when this GL can read the frame back in the window's
+    // layout; otherwise, or when the share context lives on the window's
+    // connection, the context is made there.
+    const EGLSurfaceContext::Attributes attributes = EGLSurfaceContext::attributesForFormats(pixelFormat, depthFormat);
+    void* x11Display = window ? window->getNativeDisplay() : nullptr;
+    _sharedMemoryFormat = window ? X11ShmPresenter::pixelFormatFor(x11Display) : 0;
+    bool made = false;
+    if (_sharedMemoryFormat != 0) {
+        made = _egl.initContext(attributes, sharegroup) && canReadBackForWindow(_sharedMemoryFormat);
+        if (!made) {
+            _egl.destroy();
+            _sharedMemoryFormat = 0;
+        }
+    }
+    if (!made && !_egl.initContext(attributes, sharegroup, x11Display)) {
         destroy();
         return false;
     }
@@ -92,8 +127,14 @@ bool KTES2Renderer::resizeFromLayer(const KTEAGLLayer& layer)
         }
         if (_window->getWidth() != width || _window->getHeight() != height)
             _window->resize(width, height);
-        if (!_egl.hasSurface() && !_egl.createWindowSurface(_window->getNativeWindow()))
+        if (_sharedMemoryFormat != 0) {
+            if ((!_egl.hasSurface() || width != _backingWidth || height != _backingHeight) && !_egl.createPbufferSurface(width, height))
+                return false;
+            if ((!_presenter.isValid() || _presenter.getWidth() != width || _presenter.getHeight() != height) && !_presenter.create(_window->getNativeDisplay(), _window->getNativeWindow(), width, height))
+                return false;
+        } else if (!_egl.hasSurface() && !_egl.createWindowSurface(_window->getNativeWindow())) {
             return false;
+        }
     } else if (!_egl.hasSurface() || width != _backingWidth || height != _backingHeight) {
         // A new pbuffer of the new size for the same context, so every GL
         // object survives.
@@ -140,7 +181,48 @@ bool KTES2Renderer::makeCurrent()
 
 bool KTES2Renderer::presentRenderbuffer()
 {
+    if (_sharedMemoryFormat != 0)
+        return _egl.hasSurface() && _presenter.isValid() && presentThroughSharedMemory();
     return _egl.hasSurface() && _egl.swapBuffers();
+}
+
+bool KTES2Renderer::presentThroughSharedMemory()
+{
+    // The frame is read in this context, which is normally current already.
+    const EGLDisplay oldDisplay = eglGetCurrentDisplay();
+    const EGLContext oldContext = eglGetCurrentContext();
+    const EGLSurface oldDraw = eglGetCurrentSurface(EGL_DRAW);
+    const EGLSurface oldRead = eglGetCurrentSurface(EGL_READ);
+    const bool switched = oldContext != getContext() || oldDraw != getSurface();
+    if (switched && !makeCurrent())
+        return false;
+
+    unsigned char* pixels = _presenter.beginFrame();
+    GLint framebuffer = 0;
+    GLint alignment = 4;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    if (framebuffer != 0)
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (alignment != 4)
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    // GL rows run bottom up, the window's top down: one copy does both.
+    glPixelStorei(GL_PACK_REVERSE_ROW_ORDER_ANGLE, GL_TRUE);
+    glReadPixels(0, 0, _presenter.getWidth(), _presenter.getHeight(), _sharedMemoryFormat, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_PACK_REVERSE_ROW_ORDER_ANGLE, GL_FALSE);
+    if (alignment != 4)
+        glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    if (framebuffer != 0)
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    _presenter.present();
+
+    if (switched) {
+        if (oldContext != EGL_NO_CONTEXT)
+            eglMakeCurrent(oldDisplay, oldDraw, oldRead, oldContext);
+        else
+            eglMakeCurrent(getDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    return true;
 }
 
 Size KTES2Renderer::backingSize() const
@@ -158,12 +240,15 @@ std::string KTES2Renderer::description() const
 
 void KTES2Renderer::destroySurface()
 {
+    _presenter.destroy();
     _egl.destroySurface();
 }
 
 void KTES2Renderer::destroy()
 {
+    _presenter.destroy();
     _egl.destroy();
+    _sharedMemoryFormat = 0;
     _window = nullptr;
     _backingWidth = 0;
     _backingHeight = 0;

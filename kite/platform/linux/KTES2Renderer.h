@@ -8,9 +8,13 @@
 // available on this platform: a request for it is logged once and the
 // renderer draws without it (the clamped sample count is still kept).
 //
-// An off-screen surface is a pbuffer on Mesa's surfaceless display; a window
-// surface lives on the X11 connection of the view's window. Both are made by
-// the platform's one EGL wrapper, EGLSurfaceContext. Main thread only.
+// An off-screen surface is a pbuffer on Mesa's surfaceless display. A window
+// on a server that takes shared memory (X11ShmPresenter) is drawn the same
+// way, into a pbuffer of its size, and each frame is read back into the
+// memory the server copies to the window: on Mesa's software path that is
+// cheaper than the window's own EGL surface. Anywhere else the window gets an
+// EGL surface on its X11 connection. Both are made by the platform's one EGL
+// wrapper, EGLSurfaceContext. Main thread only.
 
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
@@ -19,6 +23,7 @@
 
 #include "math/Geometry.h"
 #include "platform/linux/EGLSurfaceContext.h"
+#include "platform/linux/X11ShmPresenter.h"
 
 namespace kite {
 
@@ -70,8 +75,12 @@ public:
     // Makes the context and its surface (or no surface before the first
     // resize) current on the calling thread.
     bool makeCurrent();
-    // Shows the finished frame (eglSwapBuffers); nothing for a pbuffer.
+    // Shows the finished frame on the window (eglSwapBuffers, or the
+    // read-back through shared memory); nothing for an off-screen pbuffer.
     bool presentRenderbuffer();
+    // Whether the window's frames are drawn into a pbuffer and reach it
+    // through shared memory.
+    bool isPresentingThroughSharedMemory() const { return _sharedMemoryFormat != 0; }
 
     // The surface size in pixels as EGL reports it after the last resize.
     Size backingSize() const;
@@ -114,6 +123,7 @@ private:
 
     int configAttrib(EGLint name) const { return _egl.configAttrib(name); }
     void checkGLError(const char* function, int line);
+    bool presentThroughSharedMemory();
 
     int _backingWidth = 0;
     int _backingHeight = 0;
@@ -129,6 +139,10 @@ private:
     EGLSurfaceContext _egl;
     X11Window* _window = nullptr;
     bool _retainedBacking = false;
+    // The read-back format of the window's shared-memory frames; 0 when the
+    // window has its own EGL surface (or there is no window).
+    GLenum _sharedMemoryFormat = 0;
+    X11ShmPresenter _presenter;
 };
 
 } // namespace kite

@@ -20,8 +20,15 @@
 #include <GLES2/gl2ext.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -982,6 +989,165 @@ TEST_F(KTEAGLViewTest, AViewBornAtADeadOnesAddressDuringANoticeWaitsForTheNext)
     KTEAGLView::postKeyboardNotification(notice);
     EXPECT_EQ(3u, field.log.size());
     newborn->~KTEAGLView();
+}
+
+// ---------------------------------------------------------------------------
+// What a window shows is the frame as drawn: through shared memory where the
+// X server takes it, through the window's own EGL surface where it does not.
+// Each case runs its own Xvfb, so no other test's window can cover this one.
+
+class PrivateXServer
+{
+public:
+    // Starts Xvfb, with or without MIT-SHM; isRunning() says whether it answered.
+    explicit PrivateXServer(bool sharedMemory)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        const std::string fd = std::to_string(fds[1]);
+        std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "320x240x24", "-nolisten", "tcp", "-noreset"};
+        if (!sharedMemory) {
+            args.push_back("-extension");
+            args.push_back("MIT-SHM");
+        }
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&_pid, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
+            _pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        // The server writes its display number once it listens.
+        std::string number;
+        pollfd p {fds[0], POLLIN, 0};
+        char c = 0;
+        while (_pid != 0 && poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number.push_back(c);
+        close(fds[0]);
+        if (!number.empty() && c == '\n')
+            _display = ":" + number;
+    }
+    ~PrivateXServer()
+    {
+        if (_pid != 0) {
+            kill(_pid, SIGTERM);
+            waitpid(_pid, nullptr, 0);
+        }
+    }
+    bool isRunning() const { return !_display.empty(); }
+    const std::string& display() const { return _display; }
+
+private:
+    pid_t _pid = 0;
+    std::string _display;
+};
+
+// The window's pixels as the X server holds them, as RGB, top row first.
+std::vector<uint8_t> windowPixels(X11Window* window, int width, int height)
+{
+    void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    auto getImage = reinterpret_cast<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int)>(
+        dlsym(lib, "XGetImage"));
+    std::vector<uint8_t> rgb;
+    if (!getImage)
+        return rgb;
+    XImage* image = getImage(static_cast<Display*>(window->getNativeDisplay()), window->getNativeWindow(), 0, 0,
+                             static_cast<unsigned>(width), static_cast<unsigned>(height), ~0ul, ZPixmap);
+    if (!image)
+        return rgb;
+    auto channel = [](unsigned long pixel, unsigned long mask) {
+        int shift = 0;
+        while (mask && !(mask & 1)) {
+            mask >>= 1;
+            ++shift;
+        }
+        return static_cast<uint8_t>((pixel >> shift) & mask);
+    };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            rgb.push_back(channel(pixel, image->red_mask));
+            rgb.push_back(channel(pixel, image->green_mask));
+            rgb.push_back(channel(pixel, image->blue_mask));
+        }
+    }
+    XDestroyImage(image);
+    return rgb;
+}
+
+TEST_F(KTEAGLViewTest, WindowShowsTheFrameAsDrawnWithOrWithoutSharedMemory)
+{
+    for (bool sharedMemory : {true, false}) {
+        SCOPED_TRACE(sharedMemory ? "MIT-SHM" : "no MIT-SHM");
+        PrivateXServer server(sharedMemory);
+        if (!server.isRunning())
+            GTEST_SKIP() << "no Xvfb";
+        // The view and its window go before their server does.
+        struct OnServer
+        {
+            explicit OnServer(const std::string& name)
+            {
+                const char* display = std::getenv("DISPLAY");
+                hadDisplay = display != nullptr;
+                saved = display ? display : "";
+                setenv("DISPLAY", name.c_str(), 1);
+            }
+            ~OnServer()
+            {
+                PoolManager::getInstance()->getCurrentPool()->clear();
+                if (hadDisplay)
+                    setenv("DISPLAY", saved.c_str(), 1);
+                else
+                    unsetenv("DISPLAY");
+            }
+            bool hadDisplay = false;
+            std::string saved;
+        } onServer(server.display());
+        KTEAGLView::setSurfaceKind(KTEAGLView::SurfaceKind::WINDOW);
+        KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 64, 48), kEAGLColorFormatRGBA8);
+        ASSERT_NE(nullptr, view);
+        EXPECT_EQ(sharedMemory, view->getRenderer()->isPresentingThroughSharedMemory());
+
+        // Blue, a red block at the bottom left and a green one at the top
+        // right, so a flip or swapped channels show.
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0.2f, 0.4f, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 16, 12);
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glScissor(40, 30, 24, 18);
+        glClearColor(0, 1, 0.6f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        std::vector<uint8_t> drawn(64 * 48 * 4);
+        glReadPixels(0, 0, 64, 48, GL_RGBA, GL_UNSIGNED_BYTE, drawn.data());
+        // Twice: the second frame reuses what the first one presented from.
+        view->swapBuffers();
+        view->swapBuffers();
+        EXPECT_EQ(GL_NO_ERROR, glGetError());
+
+        const std::vector<uint8_t> shown = windowPixels(view->getWindow(), 64, 48);
+        ASSERT_EQ(64u * 48u * 3u, shown.size());
+        int mismatches = 0;
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const uint8_t* d = &drawn[((47 - y) * 64 + x) * 4];
+                const uint8_t* w = &shown[(y * 64 + x) * 3];
+                mismatches += d[0] != w[0] || d[1] != w[1] || d[2] != w[2];
+            }
+        }
+        EXPECT_EQ(0, mismatches);
+        EXPECT_EQ(255, shown[(47 * 64 + 0) * 3 + 0]); // bottom left: red
+        EXPECT_EQ(255, shown[(0 * 64 + 63) * 3 + 1]); // top right: green
+    }
 }
 
 } // namespace
