@@ -576,7 +576,10 @@ void AssetsManagerEx::onProgress(double total, double downloaded, const std::str
     if (!found) {
         if (_tempManifest)
             _tempManifest->setAssetDownloadState(customId, Manifest::DownloadState::DOWNLOADING);
+        // Counted at once: a file whose first report is also its last
+        // would otherwise keep the batch below 100 %.
         _downloadedSize.emplace(customId, downloaded);
+        totalDownloaded += downloaded;
         _totalSize += total;
         ++_sizeCollected;
         if (_sizeCollected >= _totalToDownload)
