@@ -156,8 +156,7 @@ AssetsManager::Job AssetsManager::makeJob()
     job.versionFileUrl = _versionFileUrl;
     job.storagePath = _storagePath;
     job.installedVersion = getVersion();
-    job.downloadedVersion =
-        UserDefault::getInstance()->getStringForKey(keyWithHash(kDownloadedVersionKey, _packageUrl).c_str());
+    job.downloadedVersion = UserDefault::getInstance()->getStringForKey(keyWithHash(kDownloadedVersionKey, _packageUrl).c_str());
     job.connectTimeout = connectTimeout();
     job.scheduler = Director::getInstance()->getScheduler();
     return job;

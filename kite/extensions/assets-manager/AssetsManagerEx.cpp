@@ -491,8 +491,7 @@ void AssetsManagerEx::updateAssets(const Downloader::DownloadUnits& assets)
 {
     if (!checkInited())
         return;
-    if (_updateState == State::UPDATING || !_localManifest->isLoaded() || !_remoteManifest ||
-        !_remoteManifest->isLoaded())
+    if (_updateState == State::UPDATING || !_localManifest->isLoaded() || !_remoteManifest || !_remoteManifest->isLoaded())
         return;
     if (!assets.empty()) {
         _updateState = State::UPDATING;
@@ -631,8 +630,8 @@ void AssetsManagerEx::onSuccess(const std::string&, const std::string& storagePa
     if (_downloadUnits.find(customId) != _downloadUnits.end()) {
         --_totalWaitToDownload;
         _percentByFile = _totalToDownload > 0
-                             ? static_cast<float>(100.0 * (_totalToDownload - _totalWaitToDownload) / _totalToDownload)
-                             : 0.0f;
+            ? static_cast<float>(100.0 * (_totalToDownload - _totalWaitToDownload) / _totalToDownload)
+            : 0.0f;
         dispatchUpdateEvent(EventAssetsManagerEx::EventCode::UPDATE_PROGRESS);
     }
     dispatchUpdateEvent(EventAssetsManagerEx::EventCode::ASSET_UPDATED, customId);

@@ -100,8 +100,7 @@ protected:
     {
         char pattern[] = "/tmp/kite-amex-served-XXXXXX";
         s_served = std::string(mkdtemp(pattern)) + "/";
-        const std::string command =
-            "python3 " + std::string(KITE_TEST_DATA_DIR) + "/extensions/make_packages.py " + s_served;
+        const std::string command = "python3 " + std::string(KITE_TEST_DATA_DIR) + "/extensions/make_packages.py " + s_served;
         ASSERT_EQ(0, std::system(command.c_str()));
         s_server = new LoopbackServer("range_server.py", {s_served});
     }
@@ -297,8 +296,7 @@ TEST_F(AssetsManagerExTest, UpdateFetchesChangesDeletesUnpacksAndPrependsTheSear
 
     // A new version found by the version file and again by the manifest,
     // then the three files one by one, then the end.
-    EXPECT_EQ(codes(), (std::vector<Code>{Code::NEW_VERSION_FOUND, Code::NEW_VERSION_FOUND, Code::ASSET_UPDATED,
-                                          Code::ASSET_UPDATED, Code::ASSET_UPDATED, Code::UPDATE_FINISHED}));
+    EXPECT_EQ(codes(), (std::vector<Code> {Code::NEW_VERSION_FOUND, Code::NEW_VERSION_FOUND, Code::ASSET_UPDATED, Code::ASSET_UPDATED, Code::ASSET_UPDATED, Code::UPDATE_FINISHED}));
     const Heard* start = nullptr;
     for (const Heard& heard : _heard)
         if (heard.code == Code::UPDATE_PROGRESS && !heard.message.empty())
@@ -333,11 +331,11 @@ TEST_F(AssetsManagerExTest, UpdateFetchesChangesDeletesUnpacksAndPrependsTheSear
     const int before = stats()["requests"].GetInt();
     _manager->checkUpdate();
     ASSERT_TRUE(runUntil({Code::ALREADY_UP_TO_DATE, Code::NEW_VERSION_FOUND}));
-    EXPECT_EQ(codes(), std::vector<Code>{Code::ALREADY_UP_TO_DATE});
+    EXPECT_EQ(codes(), std::vector<Code> {Code::ALREADY_UP_TO_DATE});
     const int afterCheck = stats()["requests"].GetInt();
     EXPECT_EQ(afterCheck - before, 1); // the version file
     _manager->checkUpdate();
-    EXPECT_EQ(codes(), (std::vector<Code>{Code::ALREADY_UP_TO_DATE, Code::ALREADY_UP_TO_DATE}));
+    EXPECT_EQ(codes(), (std::vector<Code> {Code::ALREADY_UP_TO_DATE, Code::ALREADY_UP_TO_DATE}));
     EXPECT_EQ(stats()["requests"].GetInt(), afterCheck);
 }
 
@@ -442,7 +440,7 @@ TEST_F(AssetsManagerExTest, FailedFilesAreRetriedAndAnInterruptedUpdateResumes)
     _manager->downloadFailedAssets();
     EXPECT_EQ(_manager->getState(), State::UPDATING);
     ASSERT_TRUE(runUntil({Code::UPDATE_FINISHED, Code::UPDATE_FAILED}));
-    EXPECT_EQ(codes(), (std::vector<Code>{Code::ASSET_UPDATED, Code::UPDATE_FINISHED}));
+    EXPECT_EQ(codes(), (std::vector<Code> {Code::ASSET_UPDATED, Code::UPDATE_FINISHED}));
     EXPECT_EQ(readFile(_storage + "wrong.bin"), wrongBytes);
     EXPECT_EQ(_manager->getState(), State::UP_TO_DATE);
     EXPECT_EQ(_manager->getLocalManifest()->getVersion(), "3");
@@ -482,7 +480,7 @@ TEST_F(AssetsManagerExTest, ManifestStepFailures)
         makeManager(manifest("1", {}, c.remoteManifest, c.remoteVersion));
         _manager->update();
         ASSERT_TRUE(runUntil({c.expected}));
-        EXPECT_EQ(codes(), std::vector<Code>{c.expected});
+        EXPECT_EQ(codes(), std::vector<Code> {c.expected});
         EXPECT_EQ(_heard.back().assetId, c.assetId);
         // Back at the start: a later update tries again.
         EXPECT_EQ(_manager->getState(), State::UNCHECKED);
@@ -494,7 +492,7 @@ TEST_F(AssetsManagerExTest, ManifestStepFailures)
     makeManagerOnly();
     _manager->update();
     _manager->checkUpdate();
-    EXPECT_EQ(codes(), (std::vector<Code>{Code::ERROR_NO_LOCAL_MANIFEST, Code::ERROR_NO_LOCAL_MANIFEST}));
+    EXPECT_EQ(codes(), (std::vector<Code> {Code::ERROR_NO_LOCAL_MANIFEST, Code::ERROR_NO_LOCAL_MANIFEST}));
 }
 
 TEST_F(AssetsManagerExTest, HostileArchivesFailToUnpackAndWriteNothingOutside)

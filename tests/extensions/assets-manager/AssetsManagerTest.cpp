@@ -29,8 +29,8 @@
 using kite::UserDefault;
 using kite::extension::AssetsManager;
 using kite::extension::AssetsManagerDelegateProtocol;
-using kite::extension::PackageInstaller;
 using kite::extension::keyWithHash;
+using kite::extension::PackageInstaller;
 using kite::test::LoopbackServer;
 using Error = AssetsManager::ErrorCode;
 
@@ -81,8 +81,7 @@ protected:
     {
         char folder[] = "/tmp/kite-am-packages-XXXXXX";
         s_packages = std::string(mkdtemp(folder)) + "/";
-        const std::string command =
-            "python3 " + std::string(KITE_TEST_DATA_DIR) + "/extensions/make_packages.py " + s_packages;
+        const std::string command = "python3 " + std::string(KITE_TEST_DATA_DIR) + "/extensions/make_packages.py " + s_packages;
         ASSERT_EQ(0, std::system(command.c_str()));
         writeFile(s_packages + "version.txt", "2.0\n");
         s_server = new LoopbackServer("package_server.py", {s_packages});
@@ -172,7 +171,7 @@ TEST_F(AssetsManagerTest, UpdateInstallsThePackageStoresTheVersionAndPrependsThe
     manager->update(); // refused while running
     ASSERT_TRUE(runUntilDone(manager));
 
-    EXPECT_EQ(_recorder.outcome(), std::vector<std::string>{"success"});
+    EXPECT_EQ(_recorder.outcome(), std::vector<std::string> {"success"});
     ASSERT_GE(_recorder.calls.size(), 2u);
     EXPECT_EQ(_recorder.calls[_recorder.calls.size() - 2], "progress:100");
     EXPECT_EQ(readFile(_storage + "/src/start.lua").substr(0, 24), "contents of src/start.lu");
@@ -194,7 +193,7 @@ TEST_F(AssetsManagerTest, UpdateInstallsThePackageStoresTheVersionAndPrependsThe
     EXPECT_TRUE(_recorder.calls.empty()); // reports come with the next frame
     manager->update();
     ASSERT_TRUE(runUntilDone(manager));
-    EXPECT_EQ(_recorder.outcome(), (std::vector<std::string>{"error:2", "error:2"}));
+    EXPECT_EQ(_recorder.outcome(), (std::vector<std::string> {"error:2", "error:2"}));
     EXPECT_EQ(requests() - count, 3); // two version files and the count itself
     // A second manager for the same package shares the keys.
     AssetsManager* twin = new AssetsManager(manager->getPackageUrl(), "", "");
@@ -229,7 +228,7 @@ TEST_F(AssetsManagerTest, RefusedCallsMakeNoRequest)
     AssetsManager* query = make("/files/good.zip?token=1");
     query->update();
     ASSERT_TRUE(runUntilDone(query));
-    EXPECT_EQ(_recorder.outcome(), std::vector<std::string>{"success"});
+    EXPECT_EQ(_recorder.outcome(), std::vector<std::string> {"success"});
     EXPECT_EQ(requests() - count, 3); // version, package and the count itself
 }
 
@@ -262,7 +261,7 @@ TEST_F(AssetsManagerTest, FailuresReportTheirCodeAndInstallNothing)
         AssetsManager* manager = make(c.package, c.version);
         manager->update();
         ASSERT_TRUE(runUntilDone(manager));
-        EXPECT_EQ(_recorder.outcome(), std::vector<std::string>{"error:" + std::to_string(int(c.expected))});
+        EXPECT_EQ(_recorder.outcome(), std::vector<std::string> {"error:" + std::to_string(int(c.expected))});
         EXPECT_EQ(manager->getVersion(), "");
         EXPECT_EQ(UserDefault::getInstance()->getStringForKey(
                       keyWithHash("downloaded-version-code", manager->getPackageUrl()).c_str()),
@@ -283,7 +282,7 @@ TEST_F(AssetsManagerTest, FailuresReportTheirCodeAndInstallNothing)
     forget(blocked->getPackageUrl());
     blocked->update();
     ASSERT_TRUE(runUntilDone(blocked));
-    EXPECT_EQ(_recorder.outcome(), std::vector<std::string>{"error:0"});
+    EXPECT_EQ(_recorder.outcome(), std::vector<std::string> {"error:0"});
 }
 
 TEST_F(AssetsManagerTest, APackageDownloadedEarlierIsInstalledWithoutADownload)
@@ -296,7 +295,7 @@ TEST_F(AssetsManagerTest, APackageDownloadedEarlierIsInstalledWithoutADownload)
     const int count = requests();
     manager->update();
     ASSERT_TRUE(runUntilDone(manager));
-    EXPECT_EQ(_recorder.outcome(), std::vector<std::string>{"success"});
+    EXPECT_EQ(_recorder.outcome(), std::vector<std::string> {"success"});
     EXPECT_EQ(requests() - count, 2); // the version file only, and the count itself
     EXPECT_TRUE(exists(_storage + "/res/lib64/start.zip")); // good.zip's, not second.zip's
 
@@ -308,12 +307,12 @@ TEST_F(AssetsManagerTest, APackageDownloadedEarlierIsInstalledWithoutADownload)
     _recorder.calls.clear();
     manager->update();
     ASSERT_TRUE(runUntilDone(manager));
-    EXPECT_EQ(_recorder.outcome(), std::vector<std::string>{"error:3"});
+    EXPECT_EQ(_recorder.outcome(), std::vector<std::string> {"error:3"});
     _recorder.calls.clear();
     const int again = requests();
     manager->update();
     ASSERT_TRUE(runUntilDone(manager));
-    EXPECT_EQ(_recorder.outcome(), std::vector<std::string>{"success"});
+    EXPECT_EQ(_recorder.outcome(), std::vector<std::string> {"success"});
     EXPECT_EQ(requests() - again, 3);
     EXPECT_TRUE(exists(_storage + "/src/extra.lua"));
 }
@@ -332,7 +331,7 @@ TEST_F(AssetsManagerTest, CreatedManagersForwardToTheirFunctionsAndSetDelegateTa
     forget(manager->getPackageUrl());
     manager->update();
     ASSERT_TRUE(runUntilDone(manager));
-    EXPECT_EQ(calls, std::vector<std::string>{"error:1"});
+    EXPECT_EQ(calls, std::vector<std::string> {"error:1"});
 
     // The owned delegate goes; the given one is never deleted by the manager.
     manager->setDelegate(&_recorder);
@@ -341,7 +340,7 @@ TEST_F(AssetsManagerTest, CreatedManagersForwardToTheirFunctionsAndSetDelegateTa
     manager->update();
     ASSERT_TRUE(runUntilDone(manager));
     EXPECT_EQ(calls.size(), 1u);
-    EXPECT_EQ(_recorder.outcome(), std::vector<std::string>{"success"});
+    EXPECT_EQ(_recorder.outcome(), std::vector<std::string> {"success"});
 
     EXPECT_EQ(keyWithHash("k", "u"), "k" + std::to_string(static_cast<long long>(std::hash<std::string>()("u"))));
 }
