@@ -1,0 +1,558 @@
+// The manifest-driven assets manager against a loopback file server: a whole
+// update with its events in order, deletions, an archive unpacked, the search
+// paths; a batch of 45 files; failed files retried; an interrupted update
+// resumed with a range request; the manifest step's failures; hostile archives.
+
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/Scheduler.h"
+#include "extensions/assets-manager/AssetsManagerEx.h"
+#include "extensions/assets-manager/EventListenerAssetsManagerEx.h"
+#include "extensions/assets-manager/PackageInstaller.h"
+#include "network/HttpAsynConnection.h"
+#include "network/LoopbackServer.h"
+#include "platform/FileUtils.h"
+
+using kite::extension::AssetsManagerEx;
+using kite::extension::EventAssetsManagerEx;
+using kite::extension::EventListenerAssetsManagerEx;
+using kite::extension::PackageInstaller;
+using kite::test::LoopbackServer;
+using Code = EventAssetsManagerEx::EventCode;
+using State = AssetsManagerEx::State;
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    PackageInstaller::makeFolders(path.substr(0, path.find_last_of('/')));
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+std::string md5Hex(const std::string& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    std::string text;
+    char hex[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        snprintf(hex, sizeof(hex), "%02x", digest[i]);
+        text += hex;
+    }
+    return text;
+}
+
+std::string contentFor(const std::string& name, size_t size = 30000)
+{
+    std::string bytes;
+    for (size_t i = 0; i < size; ++i)
+        bytes += static_cast<char>((i * 13 + name.size() * 5 + static_cast<unsigned char>(name.back())) % 251);
+    return bytes;
+}
+
+struct Heard
+{
+    Code code;
+    std::string assetId;
+    std::string message;
+    float percent;
+    float percentByFile;
+};
+
+class AssetsManagerExTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        char pattern[] = "/tmp/kite-amex-served-XXXXXX";
+        s_served = std::string(mkdtemp(pattern)) + "/";
+        const std::string command = "python3 " + std::string(KITE_TEST_DATA_DIR) + "/extensions/make_packages.py " + s_served;
+        ASSERT_EQ(0, std::system(command.c_str()));
+        s_server = new LoopbackServer("range_server.py", {s_served});
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+        PackageInstaller::removeTree(s_served);
+    }
+
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kite-amex-XXXXXX";
+        _root = std::string(mkdtemp(pattern)) + "/";
+        _storage = _root + "storage/";
+        _searchPaths = kite::FileUtils::getInstance()->getSearchPaths();
+        _dispatcher = kite::Director::getInstance()->getEventDispatcher();
+        _dispatcherWasEnabled = _dispatcher->isEnabled();
+        _dispatcher->setEnabled(true);
+    }
+    void TearDown() override
+    {
+        dropManager();
+        kite::FileUtils::getInstance()->setSearchPaths(_searchPaths);
+        _dispatcher->setEnabled(_dispatcherWasEnabled);
+        PackageInstaller::removeTree(_root);
+    }
+
+    static std::string url(const std::string& path) { return s_server->url("http", "/files/" + path); }
+
+    // A manifest text: version, remote URLs (empty ones left out), assets
+    // (key -> path, md5, compressed) and search paths.
+    struct AssetSpec
+    {
+        std::string key;
+        std::string md5;
+        bool compressed = false;
+    };
+    static std::string manifest(const std::string& version, const std::vector<AssetSpec>& assets,
+                                const std::string& remoteManifest = "", const std::string& remoteVersion = "",
+                                const std::string& searchPaths = "[]", const std::string& folder = "v/")
+    {
+        std::string text = "{\n\"packageUrl\": \"" + url(folder) + "\",\n";
+        if (!remoteManifest.empty())
+            text += "\"remoteManifestUrl\": \"" + url(remoteManifest) + "\",\n";
+        if (!remoteVersion.empty())
+            text += "\"remoteVersionUrl\": \"" + url(remoteVersion) + "\",\n";
+        text += "\"version\": \"" + version + "\",\n\"assets\": {";
+        for (size_t i = 0; i < assets.size(); ++i) {
+            text += (i ? ",\n" : "\n") + std::string("\"") + assets[i].key + "\": {\"md5\": \"" + assets[i].md5 + "\"";
+            if (assets[i].compressed)
+                text += ", \"compressed\": true";
+            text += "}";
+        }
+        return text + "},\n\"searchPaths\": " + searchPaths + "\n}\n";
+    }
+
+    // Serves a file below the served folder and returns its asset entry.
+    static AssetSpec serve(const std::string& folder, const std::string& key, const std::string& bytes)
+    {
+        writeFile(s_served + folder + key, bytes);
+        return {key, md5Hex(bytes)};
+    }
+
+    void makeManager(const std::string& localManifest)
+    {
+        writeFile(_root + "app/project.manifest", localManifest);
+        makeManagerOnly();
+    }
+    void makeManagerOnly()
+    {
+        dropManager();
+        _manager = new AssetsManagerEx(_root + "app/project.manifest", _storage);
+        _listener = EventListenerAssetsManagerEx::create(_manager, [this](EventAssetsManagerEx* event) {
+            _heard.push_back({event->getEventCode(), event->getAssetId(), event->getMessage(), event->getPercent(),
+                              event->getPercentByFile()});
+            if (_onEvent)
+                _onEvent(event);
+        });
+        _dispatcher->addEventListenerWithFixedPriority(_listener, 1);
+    }
+    void dropManager()
+    {
+        if (_listener)
+            _dispatcher->removeEventListener(_listener);
+        _listener = nullptr;
+        if (_manager)
+            _manager->release();
+        _manager = nullptr;
+        _heard.clear();
+    }
+
+    // Frames until an event of one of the codes arrives (the deadline only
+    // bounds a failing run); then a few more frames, for anything that follows.
+    bool runUntil(std::vector<Code> codes)
+    {
+        kite::Scheduler* scheduler = kite::Director::getInstance()->getScheduler();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto done = [&] {
+            for (const Heard& heard : _heard)
+                for (Code code : codes)
+                    if (heard.code == code)
+                        return true;
+            return false;
+        };
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            scheduler->update(1.0f / 60);
+            usleep(2000);
+        }
+        for (int i = 0; i < 5; ++i)
+            scheduler->update(1.0f / 60);
+        return done();
+    }
+
+    // The codes heard, without byte progress.
+    std::vector<Code> codes(bool withProgress = false) const
+    {
+        std::vector<Code> list;
+        for (const Heard& heard : _heard)
+            if (withProgress || heard.code != Code::UPDATE_PROGRESS)
+                list.push_back(heard.code);
+        return list;
+    }
+    const Heard* find(Code code, const std::string& assetId = "") const
+    {
+        for (const Heard& heard : _heard)
+            if (heard.code == code && (assetId.empty() || heard.assetId == assetId))
+                return &heard;
+        return nullptr;
+    }
+
+    static rapidjson::Document stats()
+    {
+        kite::network::HttpAsynConnection connection;
+        connection.setSrcURL(s_server->url("http", "/stats"));
+        connection.startRequest();
+        const std::vector<char>& body = connection.getResponseData();
+        rapidjson::Document json;
+        json.Parse(std::string(body.begin(), body.end()).c_str());
+        return json;
+    }
+    // The Range headers of the file requests for a served name, in order.
+    static std::vector<std::string> rangesOf(const std::string& name)
+    {
+        rapidjson::Document json = stats();
+        std::vector<std::string> ranges;
+        for (const auto& entry : json["ranges"].GetArray())
+            if (name == entry[0].GetString())
+                ranges.push_back(entry[1].GetString());
+        return ranges;
+    }
+
+    static std::string s_served;
+    static LoopbackServer* s_server;
+    std::string _root;
+    std::string _storage;
+    std::vector<std::string> _searchPaths;
+    kite::EventDispatcher* _dispatcher = nullptr;
+    bool _dispatcherWasEnabled = false;
+    AssetsManagerEx* _manager = nullptr;
+    EventListenerAssetsManagerEx* _listener = nullptr;
+    std::vector<Heard> _heard;
+    std::function<void(EventAssetsManagerEx*)> _onEvent;
+};
+
+std::string AssetsManagerExTest::s_served;
+LoopbackServer* AssetsManagerExTest::s_server = nullptr;
+
+} // namespace
+
+TEST_F(AssetsManagerExTest, UpdateFetchesChangesDeletesUnpacksAndPrependsTheSearchPaths)
+{
+    const std::string folder = "full/";
+    const AssetSpec same = serve(folder, "same.txt", contentFor("same"));
+    const AssetSpec changed = serve(folder, "img/changed.png", contentFor("changed-new"));
+    const AssetSpec added = serve(folder, "img/added.png", contentFor("added"));
+    std::string archive = readFile(s_served + "good.zip");
+    AssetSpec packed = serve(folder, "pack/good.zip", archive);
+    packed.compressed = true;
+    const std::vector<AssetSpec> remoteAssets = {same, changed, added, packed};
+    writeFile(s_served + folder + "project.manifest",
+              manifest("1.1", remoteAssets, folder + "project.manifest", folder + "version.manifest",
+                       "[\"src\", \"res/\"]", folder));
+    writeFile(s_served + folder + "version.manifest", "{\"version\": \"1.1\"}");
+
+    const std::vector<AssetSpec> localAssets = {same, {"img/changed.png", md5Hex("old")}, {"gone.txt", md5Hex("g")}};
+    writeFile(_storage + "gone.txt", "g");
+    makeManager(manifest("1.0", localAssets, folder + "project.manifest", folder + "version.manifest", "[]", folder));
+    EXPECT_EQ(_manager->getState(), State::UNCHECKED);
+
+    _manager->update();
+    ASSERT_TRUE(runUntil({Code::UPDATE_FINISHED, Code::UPDATE_FAILED}));
+
+    // A new version found by the version file and again by the manifest,
+    // then the three files one by one, then the end.
+    EXPECT_EQ(codes(), (std::vector<Code> {Code::NEW_VERSION_FOUND, Code::NEW_VERSION_FOUND, Code::ASSET_UPDATED, Code::ASSET_UPDATED, Code::ASSET_UPDATED, Code::UPDATE_FINISHED}));
+    const Heard* start = nullptr;
+    for (const Heard& heard : _heard)
+        if (heard.code == Code::UPDATE_PROGRESS && !heard.message.empty())
+            start = &heard;
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->message, "Start to update 3 files from remote package.");
+    EXPECT_EQ(_heard.back().percentByFile, 100.0f);
+    EXPECT_EQ(_manager->getState(), State::UP_TO_DATE);
+
+    EXPECT_EQ(readFile(_storage + "img/changed.png"), contentFor("changed-new"));
+    EXPECT_EQ(readFile(_storage + "img/added.png"), contentFor("added"));
+    EXPECT_FALSE(exists(_storage + "same.txt")); // unchanged: not fetched
+    EXPECT_FALSE(exists(_storage + "gone.txt"));
+    // The archive was unpacked beside itself and removed.
+    EXPECT_EQ(readFile(_storage + "pack/src/start.lua").substr(0, 24), "contents of src/start.lu");
+    EXPECT_FALSE(exists(_storage + "pack/good.zip"));
+    EXPECT_FALSE(exists(_storage + "project.manifest.temp"));
+    ASSERT_NE(_manager->getLocalManifest(), nullptr);
+    EXPECT_EQ(_manager->getLocalManifest()->getVersion(), "1.1");
+    EXPECT_EQ(_manager->getRemoteManifest(), nullptr);
+
+    // root + first entry, root + last entry, root, then what was there.
+    const std::vector<std::string>& paths = kite::FileUtils::getInstance()->getSearchPaths();
+    ASSERT_GE(paths.size(), 3u);
+    EXPECT_EQ(paths[0], _storage + "src/");
+    EXPECT_EQ(paths[1], _storage + "res/");
+    EXPECT_EQ(paths[2], _storage);
+
+    // A new manager takes the saved manifest as its local one: up to date.
+    makeManagerOnly();
+    EXPECT_EQ(_manager->getLocalManifest()->getVersion(), "1.1");
+    const int before = stats()["requests"].GetInt();
+    _manager->checkUpdate();
+    ASSERT_TRUE(runUntil({Code::ALREADY_UP_TO_DATE, Code::NEW_VERSION_FOUND}));
+    EXPECT_EQ(codes(), std::vector<Code> {Code::ALREADY_UP_TO_DATE});
+    const int afterCheck = stats()["requests"].GetInt();
+    EXPECT_EQ(afterCheck - before, 1); // the version file
+    _manager->checkUpdate();
+    EXPECT_EQ(codes(), (std::vector<Code> {Code::ALREADY_UP_TO_DATE, Code::ALREADY_UP_TO_DATE}));
+    EXPECT_EQ(stats()["requests"].GetInt(), afterCheck);
+}
+
+TEST_F(AssetsManagerExTest, BatchOf45RunsInGroupsOfAtMost20)
+{
+    const std::string folder = "many/";
+    std::vector<AssetSpec> assets;
+    for (int i = 0; i < 45; ++i)
+        assets.push_back(serve(folder, "f" + std::to_string(i) + ".bin", contentFor("many" + std::to_string(i), 8000)));
+    writeFile(s_served + folder + "project.manifest", manifest("2", assets, "", "", "[]", folder));
+    makeManager(manifest("1", {}, folder + "project.manifest", "", "[]", folder));
+
+    const int before = stats()["requests"].GetInt();
+    _manager->update();
+    ASSERT_TRUE(runUntil({Code::UPDATE_FINISHED, Code::UPDATE_FAILED}));
+    ASSERT_NE(find(Code::UPDATE_FINISHED), nullptr);
+    int updated = 0;
+    for (const Heard& heard : _heard)
+        updated += heard.code == Code::ASSET_UPDATED;
+    EXPECT_EQ(updated, 45);
+    for (const AssetSpec& asset : assets)
+        EXPECT_EQ(md5Hex(readFile(_storage + asset.key)), asset.md5) << asset.key;
+    rapidjson::Document json = stats();
+    EXPECT_EQ(json["requests"].GetInt() - before, 47); // manifest, range probe, 45 files
+    EXPECT_LE(json["maxActive"].GetInt(), 20);
+    // The byte percent rose to 100 once every file had reported its size.
+    float highest = 0;
+    for (const Heard& heard : _heard)
+        if (heard.code == Code::UPDATE_PROGRESS && !heard.assetId.empty() && heard.assetId[0] != '@')
+            highest = std::max(highest, heard.percent);
+    EXPECT_GE(highest, 99.0f);
+}
+
+TEST_F(AssetsManagerExTest, FailedFilesAreRetriedAndAnInterruptedUpdateResumes)
+{
+    const std::string folder = "retry/";
+    const AssetSpec good = serve(folder, "good.bin", contentFor("good"));
+    const std::string missingBytes = contentFor("missing");
+    const AssetSpec missing = {"missing.bin", md5Hex(missingBytes)};
+    const std::string wrongBytes = contentFor("wrong");
+    const AssetSpec wrong = serve(folder, "wrong.bin", wrongBytes + "tampered");
+    const AssetSpec wrongEntry = {"wrong.bin", md5Hex(wrongBytes)};
+    writeFile(s_served + folder + "project.manifest", manifest("3", {good, missing, wrongEntry}, "", "", "[]", folder));
+    makeManager(manifest("1", {}, folder + "project.manifest", "", "[]", folder));
+
+    _manager->update();
+    ASSERT_TRUE(runUntil({Code::UPDATE_FINISHED, Code::UPDATE_FAILED}));
+    EXPECT_EQ(codes().back(), Code::UPDATE_FAILED);
+    EXPECT_EQ(_manager->getState(), State::FAILED_TO_UPDATE);
+    const Heard* missed = find(Code::ERROR_UPDATING, "missing.bin");
+    ASSERT_NE(missed, nullptr);
+    EXPECT_EQ(missed->message, "Unable to download file");
+    const Heard* mismatch = find(Code::ERROR_UPDATING, "wrong.bin");
+    ASSERT_NE(mismatch, nullptr);
+    EXPECT_EQ(mismatch->message.rfind("File md5 mismatch", 0), 0u) << mismatch->message;
+    EXPECT_FALSE(exists(_storage + "wrong.bin"));
+    EXPECT_FALSE(exists(_storage + "wrong.bin.temp"));
+    // The download states are saved for a later run.
+    rapidjson::Document saved;
+    saved.Parse(readFile(_storage + "project.manifest.temp").c_str());
+    ASSERT_TRUE(saved.IsObject());
+    EXPECT_EQ(saved["assets"]["good.bin"]["downloadState"].GetInt(), 2);
+    EXPECT_NE(saved["assets"]["missing.bin"]["downloadState"].GetInt(), 2);
+
+    // A restart: the new manager resumes from the saved states, fetching
+    // only what is not done and continuing a partial file with a range.
+    serve(folder, "missing.bin", missingBytes);
+    writeFile(_storage + "missing.bin.temp", missingBytes.substr(0, 1000));
+    {
+        rapidjson::Document edited;
+        edited.Parse(readFile(_storage + "project.manifest.temp").c_str());
+        rapidjson::Value& asset = edited["assets"]["missing.bin"];
+        asset.RemoveMember("downloadState");
+        asset.AddMember("downloadState", 1, edited.GetAllocator());
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        edited.Accept(writer);
+        writeFile(_storage + "project.manifest.temp", buffer.GetString());
+    }
+    makeManagerOnly();
+    const size_t goodRequests = rangesOf(folder + "good.bin").size();
+    _manager->update();
+    ASSERT_TRUE(runUntil({Code::UPDATE_FINISHED, Code::UPDATE_FAILED}));
+    const Heard* resumed = nullptr;
+    for (const Heard& heard : _heard)
+        if (heard.code == Code::UPDATE_PROGRESS && !heard.message.empty())
+            resumed = &heard;
+    ASSERT_NE(resumed, nullptr);
+    EXPECT_EQ(resumed->message, "Resuming from previous unfinished update, 2 files remains to be finished.");
+    EXPECT_EQ(rangesOf(folder + "good.bin").size(), goodRequests);
+    const std::vector<std::string> ranges = rangesOf(folder + "missing.bin");
+
+    ASSERT_FALSE(ranges.empty());
+    EXPECT_EQ(ranges.back(), "bytes=1000-");
+    EXPECT_EQ(readFile(_storage + "missing.bin"), missingBytes);
+    // wrong.bin is still wrong on the server.
+    EXPECT_EQ(codes().back(), Code::UPDATE_FAILED);
+
+    // Retried once the server is mended: only that file, then the end.
+    serve(folder, "wrong.bin", wrongBytes);
+    _heard.clear();
+    _manager->downloadFailedAssets();
+    EXPECT_EQ(_manager->getState(), State::UPDATING);
+    ASSERT_TRUE(runUntil({Code::UPDATE_FINISHED, Code::UPDATE_FAILED}));
+    EXPECT_EQ(codes(), (std::vector<Code> {Code::ASSET_UPDATED, Code::UPDATE_FINISHED}));
+    EXPECT_EQ(readFile(_storage + "wrong.bin"), wrongBytes);
+    EXPECT_EQ(_manager->getState(), State::UP_TO_DATE);
+    EXPECT_EQ(_manager->getLocalManifest()->getVersion(), "3");
+
+    // Nothing left to retry after a completed update.
+    _heard.clear();
+    _manager->downloadFailedAssets();
+    EXPECT_EQ(_manager->getState(), State::UP_TO_DATE);
+    EXPECT_TRUE(_heard.empty());
+}
+
+TEST_F(AssetsManagerExTest, ManifestStepFailures)
+{
+    writeFile(s_served + "broken/project.manifest", "{\"version\": \"2\", \"assets\": {");
+    writeFile(s_served + "hostile/project.manifest",
+              "{\"version\": \"2\", \"assets\": {\"x\": {\"path\": \"../../escape.txt\"}}}");
+    struct Case
+    {
+        const char* name;
+        std::string remoteManifest;
+        std::string remoteVersion;
+        Code expected;
+        std::string assetId;
+    };
+    const Case cases[] = {
+        {"no remote urls", "", "", Code::ERROR_DOWNLOAD_MANIFEST, ""},
+        {"manifest missing on the server", "nowhere/project.manifest", "", Code::ERROR_DOWNLOAD_MANIFEST,
+         "@manifest"},
+        // A missing version file is skipped: the manifest step follows.
+        {"version missing too", "nowhere/project.manifest", "nowhere/version.manifest",
+         Code::ERROR_DOWNLOAD_MANIFEST, "@manifest"},
+        {"manifest unparsable", "broken/project.manifest", "", Code::ERROR_PARSE_MANIFEST, ""},
+        {"manifest with an escaping path", "hostile/project.manifest", "", Code::ERROR_PARSE_MANIFEST, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeManager(manifest("1", {}, c.remoteManifest, c.remoteVersion));
+        _manager->update();
+        ASSERT_TRUE(runUntil({c.expected}));
+        EXPECT_EQ(codes(), std::vector<Code> {c.expected});
+        EXPECT_EQ(_heard.back().assetId, c.assetId);
+        // Back at the start: a later update tries again.
+        EXPECT_EQ(_manager->getState(), State::UNCHECKED);
+    }
+    EXPECT_FALSE(exists(_root + "escape.txt"));
+
+    // No local manifest at all.
+    PackageInstaller::removeTree(_root + "app");
+    makeManagerOnly();
+    _manager->update();
+    _manager->checkUpdate();
+    EXPECT_EQ(codes(), (std::vector<Code> {Code::ERROR_NO_LOCAL_MANIFEST, Code::ERROR_NO_LOCAL_MANIFEST}));
+}
+
+TEST_F(AssetsManagerExTest, HostileArchivesFailToUnpackAndWriteNothingOutside)
+{
+    const std::string folder = "zips/";
+    std::vector<AssetSpec> assets;
+    for (const char* name : {"slip.zip", "deepslip.zip", "absolute.zip", "symlink.zip", "notzip.zip"}) {
+        AssetSpec asset = serve(folder, std::string("z/") + name, readFile(s_served + name));
+        asset.compressed = true;
+        assets.push_back(asset);
+    }
+    writeFile(s_served + folder + "project.manifest", manifest("2", assets, "", "", "[]", folder));
+    writeFile(_storage + "z/kept.txt", "kept");
+    makeManager(manifest("1", {}, folder + "project.manifest", "", "[]", folder));
+    _manager->update();
+    ASSERT_TRUE(runUntil({Code::UPDATE_FINISHED, Code::UPDATE_FAILED}));
+
+    int failures = 0;
+    for (const Heard& heard : _heard) {
+        if (heard.code != Code::ERROR_DECOMPRESS)
+            continue;
+        ++failures;
+        EXPECT_EQ(heard.message.rfind("Unable to decompress file " + _storage + "z/", 0), 0u) << heard.message;
+    }
+    EXPECT_EQ(failures, 5);
+    EXPECT_EQ(codes().back(), Code::UPDATE_FINISHED);
+    for (const AssetSpec& asset : assets)
+        EXPECT_FALSE(exists(_storage + asset.key)) << asset.key;
+    EXPECT_FALSE(exists(_storage + "evil.txt"));
+    EXPECT_FALSE(exists(_root + "evil.txt"));
+    EXPECT_FALSE(exists(_storage + "z/ok.txt")); // a refused archive installs nothing
+    EXPECT_FALSE(exists("/tmp/kite-evil.txt"));
+    EXPECT_EQ(readFile(_storage + "z/kept.txt"), "kept");
+}
+
+TEST_F(AssetsManagerExTest, CachedManifestAgainstTheGamesOwn)
+{
+    struct Case
+    {
+        const char* game;
+        const char* cached;
+        bool wiped; // the game's manifest is newer: the update folder goes
+    };
+    const Case cases[] = {
+        {"1.9", "1.10", false}, // numbers per component: the update is newer
+        {"1.10", "1.9", true},
+        {"2.0", "2.0", false},
+        {"1.0.1", "1.0", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.game) + " vs " + c.cached);
+        PackageInstaller::removeTree(_storage);
+        writeFile(_storage + "project.manifest", manifest(c.cached, {}));
+        writeFile(_storage + "updated.txt", "u");
+        makeManager(manifest(c.game, {}));
+        EXPECT_EQ(_manager->getLocalManifest()->getVersion(), c.wiped ? c.game : c.cached);
+        EXPECT_EQ(exists(_storage + "updated.txt"), !c.wiped);
+        EXPECT_TRUE(exists(_storage));
+    }
+    EXPECT_LT(AssetsManagerEx::compareVersions("1.9", "1.10"), 0);
+    EXPECT_EQ(AssetsManagerEx::compareVersions("1.0", "1"), 0);
+    EXPECT_GT(AssetsManagerEx::compareVersions("1.0.0b", "1.0.0a"), 0);
+}
