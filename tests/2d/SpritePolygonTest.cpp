@@ -270,3 +270,35 @@ TEST_F(SpritePolygonTest, DrawsOnlyTheMeshWithTheImageUnderIt)
     EXPECT_EQ('K', letterAt(96 + 48, 96 + 48));
     EXPECT_EQ('K', letterAt(90, 90));
 }
+
+TEST_F(SpritePolygonTest, TracedOutlinesAreCutWhole)
+{
+    // Without simplification the mesh covers exactly the traced region: the
+    // pinched shape's walk crosses itself at a diagonal corner.
+    const auto disc = [](int x, int y) { return (x - 23.5f) * (x - 23.5f) + (y - 23.5f) * (y - 23.5f) < 400.0f; };
+    int discPixels = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x)
+            discPixels += disc(x, y);
+    const struct
+    {
+        std::string file;
+        double pixels;
+    } cases[] = {
+        {pictures.picture("pinched.png", {"..#.#", "..##.", "....."}), 4},
+        {pictures.picture("comb.png", {"#.#.#.#..", "#.#.#.#..", "#######..", ".........", "........."}), 15},
+        {pictures.picture("disc.png", 48, 48, disc), static_cast<double>(discPixels)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        SpritePolygon* sprite = SpritePolygon::create(c.file, Rect::ZERO, 0);
+        ASSERT_NE(nullptr, sprite);
+        EXPECT_NEAR(c.pixels, sprite->getArea(), 1e-3);
+    }
+    // Simplified, the disc keeps close to its area with far fewer corners.
+    SpritePolygonCache::getInstance()->removeAllSpritePolygonCache();
+    SpritePolygon* simplified = SpritePolygon::create(cases[2].file, Rect::ZERO, 1.0f);
+    ASSERT_NE(nullptr, simplified);
+    EXPECT_LT(simplified->getVertCount(), 40);
+    EXPECT_NEAR(discPixels, simplified->getArea(), 0.05 * discPixels);
+}
