@@ -167,4 +167,20 @@ TEST(PolygonTriangulatorTest, RefusesOutlinesItCannotCut)
         EXPECT_EQ(c.error, error);
         EXPECT_EQ(std::vector<unsigned int>{7}, triangles);
     }
+
+    // Far-apart edges of a long outline that cross, and a corner touching
+    // another part of the outline.
+    std::mt19937 random(7);
+    std::vector<Vec2> star = randomStar(random, 60);
+    std::vector<Vec2> swapped = star;
+    std::swap(swapped[5], swapped[35]);
+    std::vector<Vec2> touching = star;
+    touching[30] = (star[0] + star[1]) * 0.5f; // exactly on the first edge
+    for (const auto* poly : {&swapped, &touching}) {
+        std::vector<unsigned int> triangles;
+        std::string error;
+        EXPECT_FALSE(PolygonTriangulator::triangulate(*poly, triangles, &error));
+        EXPECT_EQ("edges cross", error);
+        EXPECT_TRUE(triangles.empty());
+    }
 }
