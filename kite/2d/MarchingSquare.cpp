@@ -21,9 +21,7 @@ MarchingSquare::MarchingSquare(const std::string& filename, unsigned int thresho
         return;
     // Only four bytes a pixel can be read as (r, g, b, a): any other decoded
     // form leaves the tracer without pixels.
-    if (_image->initWithImageFile(filename) && _image->getRenderFormat() == PixelFormat::RGBA8888 &&
-        _image->getData() && _image->getWidth() > 0 && _image->getHeight() > 0 &&
-        _image->getDataLen() >= static_cast<ssize_t>(_image->getWidth()) * _image->getHeight() * 4) {
+    if (_image->initWithImageFile(filename) && _image->getRenderFormat() == PixelFormat::RGBA8888 && _image->getData() && _image->getWidth() > 0 && _image->getHeight() > 0 && _image->getDataLen() >= static_cast<ssize_t>(_image->getWidth()) * _image->getHeight() * 4) {
         _data = _image->getData();
         _width = static_cast<unsigned int>(_image->getWidth());
         _height = static_cast<unsigned int>(_image->getHeight());
@@ -192,7 +190,7 @@ std::vector<Vec2> MarchingSquare::rdp(const std::vector<Vec2>& v) const
     std::vector<char> keep(v.size(), 0);
     keep.front() = 1;
     keep.back() = 1;
-    std::vector<std::pair<size_t, size_t>> ranges{{0, v.size() - 1}};
+    std::vector<std::pair<size_t, size_t>> ranges {{0, v.size() - 1}};
     while (!ranges.empty()) {
         const auto [first, last] = ranges.back();
         ranges.pop_back();

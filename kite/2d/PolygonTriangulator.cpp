@@ -13,15 +13,13 @@ namespace {
 // double, so the sign is reliable.
 double orient(const Vec2& a, const Vec2& b, const Vec2& c)
 {
-    return (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
-           (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x);
+    return (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) - (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x);
 }
 
 // Whether p, known to be on the line through a and b, lies on segment a-b.
 bool withinBox(const Vec2& p, const Vec2& a, const Vec2& b)
 {
-    return p.x >= std::min(a.x, b.x) && p.x <= std::max(a.x, b.x) && p.y >= std::min(a.y, b.y) &&
-           p.y <= std::max(a.y, b.y);
+    return p.x >= std::min(a.x, b.x) && p.x <= std::max(a.x, b.x) && p.y >= std::min(a.y, b.y) && p.y <= std::max(a.y, b.y);
 }
 
 // Closed segments a-b and c-d share a point (crossing or touching).
@@ -33,8 +31,7 @@ bool segmentsMeet(const Vec2& a, const Vec2& b, const Vec2& c, const Vec2& d)
     const double d4 = orient(a, b, d);
     if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
         return true;
-    return (d1 == 0 && withinBox(a, c, d)) || (d2 == 0 && withinBox(b, c, d)) || (d3 == 0 && withinBox(c, a, b)) ||
-           (d4 == 0 && withinBox(d, a, b));
+    return (d1 == 0 && withinBox(a, c, d)) || (d2 == 0 && withinBox(b, c, d)) || (d3 == 0 && withinBox(c, a, b)) || (d4 == 0 && withinBox(d, a, b));
 }
 
 // p inside or on the boundary of counter-clockwise triangle (a, b, c).
@@ -128,10 +125,7 @@ bool PolygonTriangulator::triangulate(const std::vector<Vec2>& points, std::vect
         const Vec2& a = points[(i + n - 1) % n];
         const Vec2& b = points[i];
         const Vec2& c = points[(i + 1) % n];
-        if (orient(a, b, c) == 0 &&
-            (static_cast<double>(a.x) - b.x) * (static_cast<double>(c.x) - b.x) +
-                    (static_cast<double>(a.y) - b.y) * (static_cast<double>(c.y) - b.y) >
-                0)
+        if (orient(a, b, c) == 0 && (static_cast<double>(a.x) - b.x) * (static_cast<double>(c.x) - b.x) + (static_cast<double>(a.y) - b.y) * (static_cast<double>(c.y) - b.y) > 0)
             return refuse(error, "collinear points double back");
     }
     // Other edges may not meet at all. Each edge is listed in the cells its

@@ -58,8 +58,7 @@ bool TileMapAtlas::loadTGAfile(const std::string& file)
     sImageTGA* info = tgaLoad(path.c_str());
     // The cells are read as three bytes each: only 24-bit true-colour images
     // are maps (grey and 32-bit images would be read as other cells).
-    if (!info || info->status != TGA_OK || !info->imageData || (info->type != 2 && info->type != 10) ||
-        info->pixelDepth != 24 || info->width <= 0 || info->height <= 0) {
+    if (!info || info->status != TGA_OK || !info->imageData || (info->type != 2 && info->type != 10) || info->pixelDepth != 24 || info->width <= 0 || info->height <= 0) {
         tgaDestroy(info);
         return false;
     }
@@ -93,8 +92,7 @@ long long TileMapAtlas::cellIndexAt(const Vec2& position) const
     if (!_tgaInfo || !_tgaInfo->imageData)
         return -1;
     // NaN fails both tests; anything else left is a cell of the map.
-    if (!(position.x >= 0.0f && position.x < _tgaInfo->width && position.y >= 0.0f &&
-          position.y < _tgaInfo->height))
+    if (!(position.x >= 0.0f && position.x < _tgaInfo->width && position.y >= 0.0f && position.y < _tgaInfo->height))
         return -1;
     const long long x = static_cast<long long>(position.x);
     const long long y = static_cast<long long>(position.y);

@@ -154,7 +154,7 @@ TEST_F(MarchingSquareTest, OptimizeSimplifiesKeepingEveryTrueCorner)
 
     // A notch of one pixel in the right edge goes at tolerance 2 and stays
     // at 0.5.
-    const std::vector<std::string> notched{"########", "########", "########", "#######.", "########", "########"};
+    const std::vector<std::string> notched {"########", "########", "########", "#######.", "########", "########"};
     for (float level : {0.5f, 2.0f}) {
         MarchingSquare tracer(pictures.picture("notched.png", notched), 0);
         ASSERT_TRUE(tracer.trace());

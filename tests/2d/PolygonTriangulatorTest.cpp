@@ -20,8 +20,7 @@ namespace {
 
 double triangleArea2(const Vec2& a, const Vec2& b, const Vec2& c)
 {
-    return (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
-           (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x);
+    return (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) - (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x);
 }
 
 bool insideTriangle(const Vec2& p, const Vec2& a, const Vec2& b, const Vec2& c)
@@ -34,8 +33,7 @@ bool insidePolygon(const Vec2& p, const std::vector<Vec2>& poly)
 {
     bool inside = false;
     for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-        if ((poly[i].y > p.y) != (poly[j].y > p.y) &&
-            p.x < (poly[j].x - poly[i].x) * (p.y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
+        if ((poly[i].y > p.y) != (poly[j].y > p.y) && p.x < (poly[j].x - poly[i].x) * (p.y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
             inside = !inside;
     }
     return inside;
@@ -161,11 +159,11 @@ TEST(PolygonTriangulatorTest, RefusesOutlinesItCannotCut)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<unsigned int> triangles{7};
+        std::vector<unsigned int> triangles {7};
         std::string error;
         EXPECT_FALSE(PolygonTriangulator::triangulate(c.poly, triangles, &error));
         EXPECT_EQ(c.error, error);
-        EXPECT_EQ(std::vector<unsigned int>{7}, triangles);
+        EXPECT_EQ(std::vector<unsigned int> {7}, triangles);
     }
 
     // Far-apart edges of a long outline that cross, and a corner touching

@@ -100,7 +100,7 @@ TEST_F(SpritePolygonTest, GivenTrianglesAndVertices)
         {{0, 1, 2, 0, 2, 1, 0}, 0.0f, 2},
     };
     for (const auto& c : cases) {
-        std::vector<Vec2> points{{0, 0}, {10, 0}, {0, 10}};
+        std::vector<Vec2> points {{0, 0}, {10, 0}, {0, 10}};
         std::vector<unsigned short> indices = c.indices;
         SpritePolygon* sprite = SpritePolygon::create(file, points, indices, Rect::ZERO);
         ASSERT_NE(nullptr, sprite);
@@ -111,8 +111,8 @@ TEST_F(SpritePolygonTest, GivenTrianglesAndVertices)
 
     // Texture coordinates kept as given; the size fields of the rectangle are
     // its far corner: (0.75 x 64, 1.0 x 64), not the extent (32, 32).
-    std::vector<V3F_C4B_T2F> verts{vertex(0, 0, 0.25f, 1.0f), vertex(32, 0, 0.75f, 1.0f), vertex(0, 32, 0.25f, 0.5f)};
-    std::vector<unsigned short> indices{0, 1, 2};
+    std::vector<V3F_C4B_T2F> verts {vertex(0, 0, 0.25f, 1.0f), vertex(32, 0, 0.75f, 1.0f), vertex(0, 32, 0.25f, 0.5f)};
+    std::vector<unsigned short> indices {0, 1, 2};
     SpritePolygon* sprite = SpritePolygon::create(file, verts, indices);
     ASSERT_NE(nullptr, sprite);
     EXPECT_TRUE(sprite->getContentSize().equals(Size(48, 64))) << sprite->getContentSize().width << " x " << sprite->getContentSize().height;
@@ -140,11 +140,11 @@ TEST_F(SpritePolygonTest, BadMeshesAndImagesGiveNoSprite)
         std::vector<Vec2> points = o.points;
         EXPECT_EQ(nullptr, SpritePolygon::create(file, points));
     }
-    std::vector<Vec2> points{{0, 0}, {10, 0}, {0, 10}};
-    std::vector<unsigned short> outOfRange{0, 1, 3};
+    std::vector<Vec2> points {{0, 0}, {10, 0}, {0, 10}};
+    std::vector<unsigned short> outOfRange {0, 1, 3};
     EXPECT_EQ(nullptr, SpritePolygon::create(file, points, outOfRange));
     std::vector<Vec2> none;
-    std::vector<unsigned short> indices{0, 1, 2};
+    std::vector<unsigned short> indices {0, 1, 2};
     EXPECT_EQ(nullptr, SpritePolygon::create(file, none, indices));
     std::vector<V3F_C4B_T2F> noVerts;
     EXPECT_EQ(nullptr, SpritePolygon::create(file, noVerts, indices));
@@ -259,7 +259,7 @@ TEST_F(SpritePolygonTest, DrawsOnlyTheMeshWithTheImageUnderIt)
 {
     // The lower-left half of the quadrant picture, centred at (128, 128).
     const std::string file = quadrantFile("quadrants.png", 64, 64, kUpright);
-    std::vector<Vec2> half{{0, 0}, {64, 0}, {0, 64}};
+    std::vector<Vec2> half {{0, 0}, {64, 0}, {0, 64}};
     SpritePolygon* sprite = SpritePolygon::create(file, half);
     ASSERT_NE(nullptr, sprite);
     sprite->setPosition(Vec2(128, 128));

@@ -122,7 +122,7 @@ TEST_F(TextFieldTTFTest, DelegateRefusals)
     // A lone line feed the delegate takes inserts nothing and keeps input.
     delegate.refuseLineFeed = true;
     type("\n");
-    EXPECT_EQ(std::vector<std::string>{"insert \n"}, delegate.log);
+    EXPECT_EQ(std::vector<std::string> {"insert \n"}, delegate.log);
     EXPECT_TRUE(view->keyboardOpen);
 
     // Refusing the text before a line feed also keeps the field attached.
@@ -224,7 +224,7 @@ TEST_F(TextFieldTTFTest, DelegateMayDrawTheFieldItself)
     Renderer* renderer = Director::getInstance()->getRenderer();
     delegate.drawsItself = true;
     field.visit(renderer, Mat4::IDENTITY, 0);
-    EXPECT_EQ(std::vector<std::string>{"visit"}, delegate.log);
+    EXPECT_EQ(std::vector<std::string> {"visit"}, delegate.log);
     delegate.drawsItself = false;
     field.visit(renderer, Mat4::IDENTITY, 0);
     renderer->clean();

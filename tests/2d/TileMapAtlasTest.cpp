@@ -57,10 +57,10 @@ protected:
                     p[3] = 255;
             }
         }
-        std::vector<uint8_t> file{0, 0, static_cast<uint8_t>(type), 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                  static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8),
-                                  static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8),
-                                  static_cast<uint8_t>(depth), static_cast<uint8_t>(topDown ? 0x20 : 0)};
+        std::vector<uint8_t> file {0, 0, static_cast<uint8_t>(type), 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                   static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8),
+                                   static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8),
+                                   static_cast<uint8_t>(depth), static_cast<uint8_t>(topDown ? 0x20 : 0)};
         if (type == 10) {
             // One raw packet per pixel.
             for (int i = 0; i < w * h; ++i) {
@@ -98,7 +98,7 @@ protected:
 
 TEST_F(TileMapAtlasTest, NonEmptyCellsBecomeQuadsInColumnOrder)
 {
-    const std::vector<Cell> cells{{1, 0, 2, 7, 8}, {0, 2, 3, 0, 0}};
+    const std::vector<Cell> cells {{1, 0, 2, 7, 8}, {0, 2, 3, 0, 0}};
     for (int type : {2, 10}) {
         for (bool topDown : {false, true}) {
             SCOPED_TRACE("type " + std::to_string(type) + (topDown ? " top-down" : " bottom-up"));
@@ -176,7 +176,7 @@ TEST_F(TileMapAtlasTest, SetTileChangesOnlyNonEmptyCellsOfTheMap)
 
 TEST_F(TileMapAtlasTest, OnlyTwentyFourBitTrueColourMapsAreRead)
 {
-    const std::vector<Cell> cells{{0, 0, 1, 0, 0}};
+    const std::vector<Cell> cells {{0, 0, 1, 0, 0}};
     const struct
     {
         const char* name;
