@@ -46,7 +46,9 @@ FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, 
 
 FontCharMap* FontCharMap::create(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
 {
-    if (!texture)
+    // Cells of no size (a key missing from the property list, or fewer
+    // pixels than the content scale factor) make no font.
+    if (!texture || itemWidth <= 0 || itemHeight <= 0)
         return nullptr;
     auto* font = new (std::nothrow) FontCharMap(texture, itemWidth, itemHeight, startCharMap);
     if (!font)
@@ -82,7 +84,8 @@ FontAtlas* FontCharMap::createFontAtlas()
         return nullptr;
     atlas->setCommonLineHeight(static_cast<float>(_itemHeight));
 
-    // Cells of no size (a key missing from the property list) give no letters.
+    // Cells are refused at creation when they have no size; kept here for
+    // fonts constructed directly.
     if (_itemWidth > 0 && _itemHeight > 0) {
         const Size size = _texture->getContentSize();
         const long long rows = static_cast<long long>(size.height / _itemHeight);

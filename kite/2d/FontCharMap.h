@@ -20,12 +20,13 @@ class FontCharMap : public Font
 public:
     // The map a property list describes: the image is relative to the list's
     // folder, the cell sizes are pixels. Autoreleased, or null when the image
-    // cannot be loaded (an unreadable list names no image).
+    // cannot be loaded (an unreadable list names no image) or a cell size is
+    // 0 or less in points.
     static FontCharMap* create(const std::string& plistFile);
     // The image through the texture cache; cell sizes in points. Autoreleased,
-    // or null when the image cannot be loaded.
+    // or null when the image cannot be loaded or a cell size is 0 or less.
     static FontCharMap* create(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap);
-    // Autoreleased, or null without a texture.
+    // Autoreleased, or null without a texture or for a cell size of 0 or less.
     static FontCharMap* create(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
 
     FontCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);

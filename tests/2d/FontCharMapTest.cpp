@@ -1,6 +1,6 @@
 // Character-map fonts and their atlases: cells read from property lists,
 // image files and textures, 16-bit codes, zero kerning, hostile property
-// lists, and the atlas cache's three character-map forms.
+// lists and cells of no size, and the atlas cache's three character-map forms.
 
 #include "2d/FontAtlas.h"
 #include "2d/FontAtlasCache.h"
@@ -175,17 +175,32 @@ TEST_F(FontCharMapTest, HostilePropertyListsFailOrGiveNoLetters)
     }
     EXPECT_EQ(nullptr, FontCharMap::create(kFonts + "nowhere.png", 40, 64, 48));
 
-    // A font, but cells of no size (or none that fit) give no letters.
-    for (const char* name :
-         {"bad/no-width.plist", "bad/zero-height.plist", "bad/negative-width.plist", "bad/huge-width.plist"}) {
+    // Cells of no size are refused, from a property list or given directly.
+    for (const char* name : {"bad/no-width.plist", "bad/zero-height.plist", "bad/negative-width.plist"}) {
         SCOPED_TRACE(name);
-        FontAtlas* atlas = atlasOf(FontCharMap::create(kFonts + name));
-        ASSERT_NE(nullptr, atlas);
-        EXPECT_FALSE(hasLetter(atlas, u'0'));
-        EXPECT_FALSE(hasLetter(atlas, 0));
-        EXPECT_NE(nullptr, atlas->getTexture(0));
-        atlas->release();
+        EXPECT_EQ(nullptr, FontCharMap::create(kFonts + name));
+        EXPECT_EQ(nullptr, FontAtlasCache::getFontAtlasCharMap(kFonts + name));
     }
+    const struct
+    {
+        int width, height;
+    } sizes[] = {{0, 64}, {40, 0}, {-1, 64}, {40, -64}};
+    for (const auto& size : sizes) {
+        EXPECT_EQ(nullptr, FontCharMap::create(digits(), size.width, size.height, 48));
+        EXPECT_EQ(nullptr, FontCharMap::create(kDigits, size.width, size.height, 48));
+    }
+    // Fewer pixels than the content scale factor make no whole point.
+    Director::getInstance()->setContentScaleFactor(400.0f);
+    EXPECT_EQ(nullptr, FontCharMap::create(kFonts + "digits.plist"));
+    Director::getInstance()->setContentScaleFactor(1.0f);
+
+    // Cells larger than the image make a font without letters.
+    FontAtlas* atlas = atlasOf(FontCharMap::create(kFonts + "bad/huge-width.plist"));
+    ASSERT_NE(nullptr, atlas);
+    EXPECT_FALSE(hasLetter(atlas, u'0'));
+    EXPECT_FALSE(hasLetter(atlas, 0));
+    EXPECT_NE(nullptr, atlas->getTexture(0));
+    atlas->release();
 }
 
 TEST_F(FontCharMapTest, CacheSharesCharMapAtlasesUnderTheirKeys)
