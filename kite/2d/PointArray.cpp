@@ -1,27 +1,120 @@
 #include "2d/PointArray.h"
 
+#include <algorithm>
 #include <new>
 
 namespace kite {
 
-PointArray* PointArray::create(size_t capacity)
+PointArray* PointArray::create(ssize_t capacity)
 {
     PointArray* points = new (std::nothrow) PointArray();
-    if (!points)
+    if (!points || !points->initWithCapacity(capacity)) {
+        delete points;
         return nullptr;
-    points->_points.reserve(capacity);
+    }
     points->autorelease();
     return points;
 }
 
-Vec2 PointArray::getControlPointAtIndex(long index) const
+PointArray::PointArray()
+    : _controlPoints(new std::vector<Vec2*>())
 {
-    if (_points.empty())
+}
+
+PointArray::~PointArray()
+{
+    freePoints();
+}
+
+bool PointArray::initWithCapacity(ssize_t)
+{
+    return _controlPoints != nullptr;
+}
+
+void PointArray::freePoints()
+{
+    if (!_controlPoints)
+        return;
+    for (Vec2* point : *_controlPoints)
+        delete point;
+    delete _controlPoints;
+    _controlPoints = nullptr;
+}
+
+void PointArray::addControlPoint(const Vec2& controlPoint)
+{
+    _controlPoints->push_back(new Vec2(controlPoint));
+}
+
+bool PointArray::insertControlPoint(const Vec2& controlPoint, ssize_t index)
+{
+    if (index < 0 || index > count())
+        return false;
+    _controlPoints->insert(_controlPoints->begin() + index, new Vec2(controlPoint));
+    return true;
+}
+
+bool PointArray::replaceControlPoint(const Vec2& controlPoint, ssize_t index)
+{
+    if (index < 0 || index >= count())
+        return false;
+    *(*_controlPoints)[static_cast<size_t>(index)] = controlPoint;
+    return true;
+}
+
+bool PointArray::removeControlPointAtIndex(ssize_t index)
+{
+    if (index < 0 || index >= count())
+        return false;
+    auto it = _controlPoints->begin() + index;
+    delete *it;
+    _controlPoints->erase(it);
+    return true;
+}
+
+Vec2 PointArray::getControlPointAtIndex(ssize_t index) const
+{
+    const ssize_t last = count() - 1;
+    if (last < 0)
         return Vec2::ZERO;
-    if (index < 0)
-        index = 0;
-    const long last = static_cast<long>(_points.size()) - 1;
-    return _points[static_cast<size_t>(index > last ? last : index)];
+    index = std::min(std::max(index, static_cast<ssize_t>(0)), last);
+    return *(*_controlPoints)[static_cast<size_t>(index)];
+}
+
+ssize_t PointArray::count() const
+{
+    return static_cast<ssize_t>(_controlPoints->size());
+}
+
+PointArray* PointArray::reverse() const
+{
+    PointArray* reversed = clone();
+    if (reversed)
+        reversed->reverseInline();
+    return reversed;
+}
+
+void PointArray::reverseInline()
+{
+    std::reverse(_controlPoints->begin(), _controlPoints->end());
+}
+
+PointArray* PointArray::clone() const
+{
+    PointArray* copy = PointArray::create(count());
+    if (!copy)
+        return nullptr;
+    for (const Vec2* point : *_controlPoints)
+        copy->addControlPoint(*point);
+    return copy;
+}
+
+void PointArray::setControlPoints(std::vector<Vec2*>* controlPoints)
+{
+    if (controlPoints == _controlPoints)
+        return;
+    freePoints();
+    _controlPoints = controlPoints ? controlPoints : new std::vector<Vec2*>();
 }
 
 Vec2 ktCardinalSplineAt(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3, float tension, float t)

@@ -25,22 +25,30 @@ void GroupCommandManager::releaseGroupID(int groupID)
 }
 
 GroupCommand::GroupCommand()
+    : _manager(Director::getInstance()->getRenderer()->getGroupCommandManager())
 {
     _type = Type::Group;
-    _renderQueueID = Director::getInstance()->getRenderer()->getGroupCommandManager()->getGroupID();
+    _manager->retain();
+    _renderQueueID = _manager->getGroupID();
 }
 
 GroupCommand::~GroupCommand()
 {
-    Director::getInstance()->getRenderer()->getGroupCommandManager()->releaseGroupID(_renderQueueID);
+    _manager->releaseGroupID(_renderQueueID);
+    _manager->release();
 }
 
 void GroupCommand::init(float globalOrder)
 {
     _globalOrder = globalOrder;
-    GroupCommandManager* manager = Director::getInstance()->getRenderer()->getGroupCommandManager();
-    manager->releaseGroupID(_renderQueueID);
-    _renderQueueID = manager->getGroupID();
+    _manager->releaseGroupID(_renderQueueID);
+    GroupCommandManager* current = Director::getInstance()->getRenderer()->getGroupCommandManager();
+    if (current != _manager) {
+        current->retain();
+        _manager->release();
+        _manager = current;
+    }
+    _renderQueueID = _manager->getGroupID();
 }
 
 } // namespace kite

@@ -2,7 +2,10 @@
 // A command that stands for a nested render queue: its owner pushes the
 // queue id while visiting its children, and the renderer draws that queue
 // when it reaches the command. Each group command holds its queue id for its
-// lifetime; released ids are handed out again, last released first.
+// lifetime; released ids are handed out again, last released first. An id
+// goes back to the manager that issued it, which the command holds: a command
+// that outlives its Director (freed by a later pool drain) neither makes a new
+// Director nor hands a dead renderer's queue id to the next one.
 
 #include <vector>
 
@@ -39,6 +42,7 @@ public:
 
 protected:
     int _renderQueueID;
+    GroupCommandManager* _manager;
 };
 
 } // namespace kite

@@ -1,0 +1,42 @@
+#include "2d/CatmullRomBy.h"
+
+#include <new>
+
+#include "2d/PointArray.h"
+
+namespace kite {
+
+namespace {
+
+constexpr float kCatmullRomTension = 0.5f;
+
+} // namespace
+
+CatmullRomBy* CatmullRomBy::create(float dt, PointArray* points)
+{
+    auto* action = new (std::nothrow) CatmullRomBy();
+    if (!action || !action->initWithDuration(dt, points)) {
+        delete action;
+        return nullptr;
+    }
+    action->autorelease();
+    return action;
+}
+
+bool CatmullRomBy::initWithDuration(float dt, PointArray* points)
+{
+    return CardinalSplineTo::initWithDuration(dt, points, kCatmullRomTension);
+}
+
+CatmullRomBy* CatmullRomBy::clone() const
+{
+    return _points ? CatmullRomBy::create(_duration, _points->clone()) : nullptr;
+}
+
+CatmullRomBy* CatmullRomBy::reverse() const
+{
+    PointArray* points = reversedRelativePoints();
+    return points ? CatmullRomBy::create(_duration, points) : nullptr;
+}
+
+} // namespace kite

@@ -1,0 +1,126 @@
+#include "2d/TransitionPageTurn.h"
+
+#include <new>
+
+#include "2d/ActionGrid.h"
+#include "2d/ActionGrid3D.h"
+#include "2d/CallFunc.h"
+#include "2d/NodeGrid.h"
+#include "2d/ReverseTime.h"
+#include "2d/Sequence.h"
+#include "2d/Show.h"
+#include "base/Director.h"
+
+namespace kite {
+
+namespace {
+
+NodeGrid* makeProxy()
+{
+    NodeGrid* proxy = NodeGrid::create();
+    if (proxy)
+        proxy->retain();
+    return proxy;
+}
+
+void exitProxy(NodeGrid* proxy)
+{
+    proxy->setTarget(nullptr);
+    if (proxy->isRunning())
+        proxy->onExit();
+}
+
+} // namespace
+
+TransitionPageTurn::TransitionPageTurn()
+    : _inSceneProxy(makeProxy())
+    , _outSceneProxy(makeProxy())
+    , _back(false)
+{
+}
+
+TransitionPageTurn::~TransitionPageTurn()
+{
+    KT_SAFE_RELEASE(_inSceneProxy);
+    KT_SAFE_RELEASE(_outSceneProxy);
+}
+
+TransitionPageTurn* TransitionPageTurn::create(float t, Scene* scene, bool backwards)
+{
+    auto* transition = new (std::nothrow) TransitionPageTurn();
+    if (transition && transition->initWithDuration(t, scene, backwards)) {
+        transition->autorelease();
+        return transition;
+    }
+    delete transition;
+    return nullptr;
+}
+
+bool TransitionPageTurn::initWithDuration(float t, Scene* scene, bool backwards)
+{
+    _back = backwards;
+    return _inSceneProxy && _outSceneProxy && TransitionScene::initWithDuration(t, scene);
+}
+
+void TransitionPageTurn::sceneOrder()
+{
+    _isInSceneOnTop = _back;
+}
+
+Size TransitionPageTurn::gridSizeForWindow(const Size& winSize)
+{
+    return winSize.width > winSize.height ? Size(16, 12) : Size(12, 16);
+}
+
+ActionInterval* TransitionPageTurn::actionWithSize(const Size& vector)
+{
+    PageTurn3D* turn = PageTurn3D::create(_duration, vector);
+    if (_back)
+        return ReverseTime::create(turn);
+    return turn;
+}
+
+void TransitionPageTurn::onEnter()
+{
+    TransitionScene::onEnter();
+
+    _inSceneProxy->setTarget(_inScene);
+    _outSceneProxy->setTarget(_outScene);
+    _inSceneProxy->onEnter();
+    _outSceneProxy->onEnter();
+
+    ActionInterval* action = actionWithSize(gridSizeForWindow(_director->getWinSize()));
+    TransitionScene* self = this;
+    CallFunc* finishCall = CallFunc::create([self]() { self->finish(); });
+    if (!_back) {
+        // The out scene, on top, curls away and uncovers the in scene.
+        runTransitionAction(_outSceneProxy, Sequence::create(action, finishCall, StopGrid::create(), nullptr));
+    } else {
+        // The in scene, on top, is hidden until the curl begins and then
+        // uncurls over the out scene.
+        _inSceneProxy->setVisible(false);
+        runTransitionAction(_inSceneProxy,
+                            Sequence::create(Show::create(), action, finishCall, StopGrid::create(), nullptr));
+    }
+}
+
+void TransitionPageTurn::onExit()
+{
+    exitProxy(_outSceneProxy);
+    exitProxy(_inSceneProxy);
+    TransitionScene::onExit();
+}
+
+void TransitionPageTurn::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
+{
+    Node::draw(renderer, transform, flags);
+    if (_isInSceneOnTop) {
+        _outSceneProxy->visit(renderer, transform, flags);
+        _inSceneProxy->visit(renderer, transform, flags);
+    } else {
+        _inSceneProxy->visit(renderer, transform, flags);
+        _outSceneProxy->visit(renderer, transform, flags);
+    }
+}
+
+} // namespace kite

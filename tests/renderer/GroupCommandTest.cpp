@@ -1,0 +1,53 @@
+// Group commands that outlive their Director: freed after it ended (as a
+// pool drain at shutdown frees them), their queue ids must not reach the
+// next Director's renderer, whose own groups keep drawing.
+
+#include "renderer/GroupCommand.h"
+
+#include "base/Director.h"
+#include "renderer/CustomCommand.h"
+#include "renderer/Renderer.h"
+#include "support/GLTestFixture.h"
+#include "support/TestGLView.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace kite;
+
+namespace {
+
+class GroupCommandTest : public GLTestFixture
+{
+};
+
+} // namespace
+
+TEST_F(GroupCommandTest, IdsOfAnEndedDirectorsGroupsDoNotReachTheNextOne)
+{
+    ensureDirectorHasTestView();
+    std::vector<std::unique_ptr<GroupCommand>> stale;
+    for (int i = 0; i < 3; ++i)
+        stale.emplace_back(new GroupCommand());
+
+    Director::getInstance()->end();
+    static_cast<DisplayLinkDirector*>(Director::getInstance())->mainLoop();
+    stale.clear();
+
+    ensureDirectorHasTestView();
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    GroupCommand group;
+    group.init(0);
+    bool drawn = false;
+    CustomCommand inner;
+    inner.init(0);
+    inner.callback = [&drawn]() { drawn = true; };
+    renderer->addCommand(&group);
+    renderer->pushGroup(group.getRenderQueueID());
+    renderer->addCommand(&inner);
+    renderer->popGroup();
+    renderer->render();
+    EXPECT_TRUE(drawn);
+}
