@@ -3,6 +3,7 @@
 #include "2d/ActionManager.h"
 #include "2d/ActionTiledGrid.h"
 #include "2d/AtlasNode.h"
+#include "2d/CardinalSplineTo.h"
 #include "renderer/TextureAtlas.h"
 
 namespace kite {
@@ -41,6 +42,11 @@ bool fadeTilesHaveGrid(const FadeOutTRTiles* effect, const Vec2&, float)
 {
     // A stopped effect has no target, and its NodeGrid may be gone.
     return effect->getTarget() && (effect->*(&GridActionPeek::targetGrid))();
+}
+
+bool splineHasTarget(const CardinalSplineTo* action, const Vec2&)
+{
+    return action->getTarget() != nullptr;
 }
 
 } // namespace lua

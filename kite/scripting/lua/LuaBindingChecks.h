@@ -12,6 +12,7 @@ namespace kite {
 
 class ActionManager;
 class AtlasNode;
+class CardinalSplineTo;
 class FadeOutTRTiles;
 
 namespace lua {
@@ -26,6 +27,10 @@ bool atlasNodeQuadsFit(const AtlasNode* node, ssize_t quadsToDraw);
 // The tile is transformed with the step of the grid on the effect's target:
 // the effect must be running on a NodeGrid that holds a grid.
 bool fadeTilesHaveGrid(const FadeOutTRTiles* effect, const Vec2& position, float distance);
+
+// The spline places its target: the action must be running (started and not
+// stopped).
+bool splineHasTarget(const CardinalSplineTo* action, const Vec2& position);
 
 } // namespace lua
 } // namespace kite
