@@ -133,18 +133,41 @@ TEST_F(LuaEaseBindingsTest, EveryEaseCreateMakesItsClassAroundTheInnerAction)
     // Each ease ends where its inner action ends and answers its own class
     // and the base methods; a nil inner action gives nil.
     const char* names[] = {
-        "EaseExponentialIn", "EaseExponentialOut", "EaseExponentialInOut", "EaseSineIn", "EaseSineOut",
-        "EaseSineInOut", "EaseElasticIn", "EaseElasticOut", "EaseElasticInOut", "EaseBounceIn", "EaseBounceOut",
-        "EaseBounceInOut", "EaseBackIn", "EaseBackOut", "EaseBackInOut", "EaseBezierAction",
-        "EaseQuadraticActionIn", "EaseQuadraticActionOut", "EaseQuadraticActionInOut", "EaseQuarticActionIn",
-        "EaseQuarticActionOut", "EaseQuarticActionInOut", "EaseQuinticActionIn", "EaseQuinticActionOut",
-        "EaseQuinticActionInOut", "EaseCircleActionIn", "EaseCircleActionOut", "EaseCircleActionInOut",
-        "EaseCubicActionIn", "EaseCubicActionOut", "EaseCubicActionInOut",
+        "EaseExponentialIn",
+        "EaseExponentialOut",
+        "EaseExponentialInOut",
+        "EaseSineIn",
+        "EaseSineOut",
+        "EaseSineInOut",
+        "EaseElasticIn",
+        "EaseElasticOut",
+        "EaseElasticInOut",
+        "EaseBounceIn",
+        "EaseBounceOut",
+        "EaseBounceInOut",
+        "EaseBackIn",
+        "EaseBackOut",
+        "EaseBackInOut",
+        "EaseBezierAction",
+        "EaseQuadraticActionIn",
+        "EaseQuadraticActionOut",
+        "EaseQuadraticActionInOut",
+        "EaseQuarticActionIn",
+        "EaseQuarticActionOut",
+        "EaseQuarticActionInOut",
+        "EaseQuinticActionIn",
+        "EaseQuinticActionOut",
+        "EaseQuinticActionInOut",
+        "EaseCircleActionIn",
+        "EaseCircleActionOut",
+        "EaseCircleActionInOut",
+        "EaseCubicActionIn",
+        "EaseCubicActionOut",
+        "EaseCubicActionInOut",
     };
     for (const char* name : names) {
         const std::string make = std::string("kt.") + name + ":create(kt.MoveBy:create(1, {x = 10}))";
-        const std::string bezier =
-            std::string(name) == "EaseBezierAction" ? ":setBezierParamer(0, 0.5, 0.5, 1)" : "";
+        const std::string bezier = std::string(name) == "EaseBezierAction" ? ":setBezierParamer(0, 0.5, 0.5, 1)" : "";
         expectValues({
             {"tolua.type(" + make + ")", std::string("kt.") + name},
             {"math.floor(xAt(" + make + bezier + ", 1) + 0.5)", "10"},

@@ -246,8 +246,7 @@ TEST_F(LuaGridBindingsTest, GridSidesOfZeroRunWithoutEffect)
         "kt.PageTurn3D:create(1, {width = 0, height = 0})",
     };
     for (const char* effect : effects) {
-        EXPECT_EQ("", lua.run(std::string("local e = ") + effect
-                              + " if e then e:startWithTarget(gridNode) e:update(0.5) e:update(1) e:stop() end"))
+        EXPECT_EQ("", lua.run(std::string("local e = ") + effect + " if e then e:startWithTarget(gridNode) e:update(0.5) e:update(1) e:stop() end"))
             << effect;
     }
 }
