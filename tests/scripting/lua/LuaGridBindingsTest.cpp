@@ -7,6 +7,7 @@
 #include "scripting/lua/LuaBindingTestSupport.h"
 
 #include "2d/ActionTiledGrid.h"
+#include "2d/Grid3D.h"
 #include "2d/NodeGrid.h"
 #include "2d/TiledGrid3D.h"
 #include "2d/TransitionTestSupport.h"
@@ -229,6 +230,28 @@ TEST_F(LuaGridBindingsTest, TileAccessorsActOnTheTargetsGrid)
         {"shuffle:getDelta({width = 3, height = 3}).width", luaNumber(delta.width)},
         {"shuffle:getDelta({width = 3, height = 3}).height", luaNumber(delta.height)},
     });
+}
+
+TEST_F(LuaGridBindingsTest, WavesWithNilDirectionsMoveNoVertex)
+{
+    // The last two arguments read nil as false: neither direction waves.
+    const struct
+    {
+        const char* directions;
+        bool moves;
+    } cases[] = {{"nil, nil", false}, {"false, false", false}, {"true, nil", true}, {"nil, true", true}};
+    for (const auto& c : cases) {
+        ASSERT_EQ("", lua.run(std::string("local e = kt.Waves:create(1, size, 2, 10, ") + c.directions + ") e:startWithTarget(gridNode) e:update(0.25)"))
+            << c.directions;
+        auto* grid = dynamic_cast<Grid3D*>(gridNode->getGrid());
+        ASSERT_NE(nullptr, grid);
+        int moved = 0;
+        for (int i = 0; i <= 4; ++i) {
+            for (int j = 0; j <= 4; ++j)
+                moved += grid->getVertex(Vec2(i, j)) == grid->getOriginalVertex(Vec2(i, j)) ? 0 : 1;
+        }
+        EXPECT_EQ(c.moves, moved > 0) << c.directions;
+    }
 }
 
 TEST_F(LuaGridBindingsTest, GridSidesOfZeroRunWithoutEffect)
