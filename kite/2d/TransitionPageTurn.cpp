@@ -72,9 +72,9 @@ Size TransitionPageTurn::gridSizeForWindow(const Size& winSize)
     return winSize.width > winSize.height ? Size(16, 12) : Size(12, 16);
 }
 
-ActionInterval* TransitionPageTurn::actionWithSize(const Size& vector)
+ActionInterval* TransitionPageTurn::actionWithSize(const Size& gridSize)
 {
-    PageTurn3D* turn = PageTurn3D::create(_duration, vector);
+    PageTurn3D* turn = PageTurn3D::create(_duration, gridSize);
     if (_back)
         return ReverseTime::create(turn);
     return turn;

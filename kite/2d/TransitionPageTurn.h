@@ -25,7 +25,7 @@ public:
     bool initWithDuration(float t, Scene* scene, bool backwards);
 
     // PageTurn3D over the duration, played backwards when backwards is set.
-    ActionInterval* actionWithSize(const Size& vector);
+    ActionInterval* actionWithSize(const Size& gridSize);
 
     void onEnter() override;
     void onExit() override;

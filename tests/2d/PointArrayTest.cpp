@@ -64,14 +64,11 @@ TEST_F(PointArrayTest, EditsAtIndicesInsideTheirRangeAndRefusedOutside)
         bool accepted;
         Points after;
     } cases[] = {
-        {"insert at 0", [](PointArray* p) { return p->insertControlPoint(Vec2(9, 9), 0); }, true,
-         {{9, 9}, {0, 0}, {1, 1}, {2, 2}}},
-        {"insert at count appends", [](PointArray* p) { return p->insertControlPoint(Vec2(9, 9), 3); }, true,
-         {{0, 0}, {1, 1}, {2, 2}, {9, 9}}},
+        {"insert at 0", [](PointArray* p) { return p->insertControlPoint(Vec2(9, 9), 0); }, true, {{9, 9}, {0, 0}, {1, 1}, {2, 2}}},
+        {"insert at count appends", [](PointArray* p) { return p->insertControlPoint(Vec2(9, 9), 3); }, true, {{0, 0}, {1, 1}, {2, 2}, {9, 9}}},
         {"insert at -1", [](PointArray* p) { return p->insertControlPoint(Vec2(9, 9), -1); }, false, unchanged},
         {"insert past count", [](PointArray* p) { return p->insertControlPoint(Vec2(9, 9), 4); }, false, unchanged},
-        {"replace last", [](PointArray* p) { return p->replaceControlPoint(Vec2(9, 9), 2); }, true,
-         {{0, 0}, {1, 1}, {9, 9}}},
+        {"replace last", [](PointArray* p) { return p->replaceControlPoint(Vec2(9, 9), 2); }, true, {{0, 0}, {1, 1}, {9, 9}}},
         {"replace at -1", [](PointArray* p) { return p->replaceControlPoint(Vec2(9, 9), -1); }, false, unchanged},
         {"replace at count", [](PointArray* p) { return p->replaceControlPoint(Vec2(9, 9), 3); }, false, unchanged},
         {"remove first", [](PointArray* p) { return p->removeControlPointAtIndex(0); }, true, {{1, 1}, {2, 2}}},
