@@ -181,6 +181,8 @@ class Method:
         self.msg = None
         self.count = None
         self.manual = False
+        self.protected = False  # the native member is protected: called through an access subclass
+        self.check = None  # a function the converted call must pass, or the invalid-arguments error
         self.candidates = []
 
 
@@ -342,6 +344,11 @@ def parse(path, text):
                 raise DescriptionError(path, method.line, "a constructor is registered as 'new'")
         if method.static and any(c.call.startswith("@") for c in method.candidates):
             raise DescriptionError(path, method.line, "a field belongs to an instance")
+        if method.check or method.protected:
+            if method.static or len(method.candidates) != 1 or method.candidates[0].call == "new" \
+                    or method.candidates[0].call.startswith("@"):
+                raise DescriptionError(path, method.line, "check= and protected belong to an instance method "
+                                       "with one candidate")
 
     for number, raw in enumerate(text.splitlines(), 1):
         def fail(message, number=number):
@@ -480,12 +487,18 @@ def parse(path, text):
                     method.static = True
                 elif opt == "manual":
                     method.manual = True
+                elif opt == "protected":
+                    method.protected = True
                 elif "=" in opt:
                     key, value = opt.split("=", 1)
                     if key in ("bind", "msg"):
                         if not re.fullmatch(IDENT, value):
                             fail("bad %s= name '%s'" % (key, value))
                         setattr(method, key, value)
+                    elif key == "check":
+                        if not re.fullmatch(QUALIFIED, value):
+                            fail("bad check= name '%s'" % value)
+                        method.check = value
                     elif key == "count":
                         if not re.fullmatch(r"-?\d+", value):
                             fail("count= needs a number")
@@ -638,6 +651,9 @@ def emit_candidate_body(w, desc, cls, method, cand, argc_used, receiver):
             conditions.append("luaval_to_ktvector<kite::%s>(L, %d, &%s, %s)" % (t.cpp, index, var, msg))
             args.append(var)
         index += 1
+    if method.check:
+        # Runs last: on the receiver and the converted arguments.
+        conditions.append("%s(cobj%s)" % (method.check, "".join(", " + a for a in args)))
     if not conditions:
         emit_call(w, desc, cls, method, cand, args, receiver)
         return False
@@ -689,6 +705,8 @@ def emit_call(w, desc, cls, method, cand, args, receiver):
             w("return 1;")
             return
         expr = field
+    elif method.protected:
+        expr = "(cobj->*(&kite_field_access::%sFields::%s))(%s)" % (cls.name, cand.call, arglist)
     elif method.static:
         expr = "%s::%s(%s)" % (native, cand.call, arglist)
     else:
@@ -852,12 +870,13 @@ def section_file(desc, section, src):
     w("#include <typeinfo>")
     w("#include <vector>")
     w()
-    fields = [(cls, sorted({c.call[1:] for m in cls.methods for c in m.candidates if c.call.startswith("@")}))
+    fields = [(cls, sorted({c.call[1:] for m in cls.methods for c in m.candidates if c.call.startswith("@")}
+                           | {m.candidates[0].call for m in cls.methods if m.protected}))
               for cls in section.classes]
     fields = [(cls, names) for cls, names in fields if names]
     if fields:
-        w("// Data members read or written directly, reached through a subclass")
-        w("// that makes them accessible.")
+        w("// Data members read or written directly and protected members called,")
+        w("// reached through a subclass that makes them accessible.")
         w("namespace kite_field_access {")
         for cls, names in fields:
             w("struct %sFields : %s" % (cls.name, cls.native))

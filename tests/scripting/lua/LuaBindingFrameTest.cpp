@@ -485,6 +485,9 @@ TEST(LuaBindingGenerator, RefusesMalformedDescriptionsWithFileAndLine)
         {"method a : void a(std::optional<std::string> s)\n", "is a result type only", 4},
         {"module kt\nsection s \"S\"\nclass Ref : - kind=weak header=x.h\n", "kind= takes 'ref', 'plain' or 'shared'", 3},
         {"module kt\nsection s \"S\"\nclass Ref : - live=a::b header=x.h\n", "bad live= name 'a::b'", 3},
+        {"method a static check=f : void a()\n", "check= and protected belong to an instance method with one candidate", 4},
+        {"method a protected\n    void a()\n    void a(int x)\n", "check= and protected belong to an instance method", 4},
+        {"method a check=1x : void a()\n", "bad check= name '1x'", 4},
     };
     // Named after this process: other test runs share the temporary folder.
     std::string stem = ::testing::TempDir() + "kite_malformed_" + std::to_string(getpid());

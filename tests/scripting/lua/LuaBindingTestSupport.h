@@ -8,15 +8,19 @@
 #include "2d/Spawn.h"
 #include "base/AutoreleasePool.h"
 #include "scripting/lua/LuaObjectConversions.h"
+#include "scripting/lua/tolua_fix.h"
 #include "support/LuaTestHarness.h"
 
 #include <gtest/gtest.h>
+#include <tolua++.h>
 
 extern "C" {
 #include <lauxlib.h>
 }
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kite {
@@ -63,6 +67,21 @@ inline void declareCompositeMakers(lua_State* L)
 {
     lua_register(L, "makeSequence", makeComposite<Sequence>);
     lua_register(L, "makeSpawn", makeComposite<Spawn>);
+}
+
+// Stand-ins for classes that module "kt" names in parameters and results but
+// does not register (yet): each {type, base} gets a class table, so objects of
+// it can be pushed and read back.
+inline void declareStandInClasses(lua_State* L, std::initializer_list<std::pair<const char*, const char*>> classes)
+{
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    for (const auto& entry : classes) {
+        tolua_usertype(L, entry.first);
+        toluafix_cclass(L, entry.first, entry.first, entry.second, nullptr);
+    }
+    tolua_endmodule(L);
+    lua_settop(L, 0);
 }
 
 // Base: the test fixture under the Lua one (a GL fixture for drawing tests).
