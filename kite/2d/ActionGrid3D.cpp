@@ -24,6 +24,44 @@ bool finite(const Vec2& v)
     return std::isfinite(v.x) && std::isfinite(v.y);
 }
 
+// Half a turn of the 1 x 1 grid over the duration: about its vertical axis
+// (axis 0, the vertices move in x) or its horizontal one (axis 1, in y). The
+// near side swings out towards the viewer, the far side away.
+void flipGrid(Grid3DAction* effect, float time, int axis)
+{
+    const float angle = kPi * time;
+    const float mz = std::sin(angle);
+    const float m = std::cos(angle / 2);
+    // Grid position of (along the axis, across it), and a vertex's coordinate along it.
+    const auto at = [axis](int along, int across) {
+        return axis == 0 ? Vec2(static_cast<float>(along), static_cast<float>(across))
+                         : Vec2(static_cast<float>(across), static_cast<float>(along));
+    };
+    const auto coordinate = [axis](Vec3& v) -> float& { return axis == 0 ? v.x : v.y; };
+
+    Vec3 p = effect->getOriginalVertex(Vec2(1, 1));
+    Vec3 q = effect->getOriginalVertex(Vec2(0, 0));
+    // Mirrored by an earlier flip and reused: the sides have changed places.
+    const bool mirrored = !(coordinate(p) > coordinate(q));
+    const int nearSide = mirrored ? 1 : 0;
+    const float extent = mirrored ? coordinate(q) : coordinate(p);
+    const float d = extent - extent * m;
+    const float dz = std::fabs(std::floor(extent * mz / 4));
+
+    for (int across = 0; across <= 1; ++across) {
+        Vec3 v = effect->getOriginalVertex(at(nearSide, across));
+        coordinate(v) = d;
+        v.z += dz;
+        effect->setVertex(at(nearSide, across), v);
+    }
+    for (int across = 0; across <= 1; ++across) {
+        Vec3 v = effect->getOriginalVertex(at(1 - nearSide, across));
+        coordinate(v) -= d;
+        v.z -= dz;
+        effect->setVertex(at(1 - nearSide, across), v);
+    }
+}
+
 } // namespace
 
 // ---- waves 3D -------------------------------------------------------------------------
@@ -76,37 +114,7 @@ FlipX3D* FlipX3D::clone() const
 
 void FlipX3D::update(float time)
 {
-    const float angle = kPi * time;
-    const float mz = std::sin(angle);
-    const float mx = std::cos(angle / 2);
-
-    const Vec3 p = getOriginalVertex(Vec2(1, 1));
-    const Vec3 q = getOriginalVertex(Vec2(0, 0));
-    Vec2 a(0, 0), b(0, 1), c(1, 0), d(1, 1);
-    float x = p.x;
-    if (!(p.x > q.x)) {
-        // Mirrored by an earlier flip and reused.
-        c = Vec2(0, 0);
-        d = Vec2(0, 1);
-        a = Vec2(1, 0);
-        b = Vec2(1, 1);
-        x = q.x;
-    }
-    const float dx = x - x * mx;
-    const float dz = std::fabs(std::floor(x * mz / 4));
-
-    for (const Vec2& pos : {a, b}) {
-        Vec3 v = getOriginalVertex(pos);
-        v.x = dx;
-        v.z += dz;
-        setVertex(pos, v);
-    }
-    for (const Vec2& pos : {c, d}) {
-        Vec3 v = getOriginalVertex(pos);
-        v.x -= dx;
-        v.z -= dz;
-        setVertex(pos, v);
-    }
+    flipGrid(this, time, 0);
 }
 
 FlipY3D* FlipY3D::create(float duration)
@@ -122,36 +130,7 @@ FlipY3D* FlipY3D::clone() const
 
 void FlipY3D::update(float time)
 {
-    const float angle = kPi * time;
-    const float mz = std::sin(angle);
-    const float my = std::cos(angle / 2);
-
-    const Vec3 p = getOriginalVertex(Vec2(1, 1));
-    const Vec3 q = getOriginalVertex(Vec2(0, 0));
-    Vec2 a(0, 0), b(0, 1), c(1, 0), d(1, 1);
-    float y = p.y;
-    if (!(p.y > q.y)) {
-        b = Vec2(0, 0);
-        a = Vec2(0, 1);
-        d = Vec2(1, 0);
-        c = Vec2(1, 1);
-        y = q.y;
-    }
-    const float dy = y - y * my;
-    const float dz = std::fabs(std::floor(y * mz / 4));
-
-    for (const Vec2& pos : {a, c}) {
-        Vec3 v = getOriginalVertex(pos);
-        v.y = dy;
-        v.z += dz;
-        setVertex(pos, v);
-    }
-    for (const Vec2& pos : {b, d}) {
-        Vec3 v = getOriginalVertex(pos);
-        v.y -= dy;
-        v.z -= dz;
-        setVertex(pos, v);
-    }
+    flipGrid(this, time, 1);
 }
 
 // ---- lens -----------------------------------------------------------------------------
