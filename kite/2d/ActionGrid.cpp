@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <new>
 
 namespace kite {
@@ -44,6 +46,38 @@ GridBase* GridAction::getGrid()
 GridBase* GridAction::targetGrid() const
 {
     return _gridNodeTarget ? _gridNodeTarget->getGrid() : nullptr;
+}
+
+namespace {
+
+// Whole cells of one side of a grid size: 0 for negative or NaN sides.
+int cells(float side)
+{
+    if (!(side > 0.0f))
+        return 0;
+    return side < 65536.0f ? static_cast<int>(side) : 65536;
+}
+
+} // namespace
+
+float GridAction::randomOffset(int range)
+{
+    // In 64 bits so that no range overflows.
+    const int64_t span = 2 * static_cast<int64_t>(range);
+    if (span == 0)
+        return 0.0f;
+    return static_cast<float>(static_cast<int64_t>(std::rand()) % span - range);
+}
+
+bool GridAction::gridExtent(int& columns, int& rows) const
+{
+    const GridBase* grid = targetGrid();
+    if (!grid)
+        return false;
+    const Size& found = grid->getGridSize();
+    columns = std::min(cells(_gridSize.width), cells(found.width));
+    rows = std::min(cells(_gridSize.height), cells(found.height));
+    return true;
 }
 
 void GridAction::startWithTarget(Node* target)

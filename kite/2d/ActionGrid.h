@@ -11,6 +11,8 @@
 #include "2d/ActionInterval.h"
 #include "2d/GridBase.h"
 
+#include <cmath>
+
 namespace kite {
 
 class NodeGrid;
@@ -30,6 +32,11 @@ public:
 
     const Size& getGridSize() const { return _gridSize; }
 
+    // The shaking effects' random whole offset from -range to range - 1
+    // (truncated remainder), from the program's one rand() generator; 0 for
+    // a range of 0.
+    static float randomOffset(int range);
+
 protected:
     GridAction();
 
@@ -38,6 +45,11 @@ protected:
 
     // The target's grid at the moment of the call, or null.
     GridBase* targetGrid() const;
+    // The columns and rows an update visits: the action's own grid size,
+    // cut to the grid it finds on its target (writes past that grid are
+    // ignored anyway), so that an absurd size costs nothing. False without
+    // a grid.
+    bool gridExtent(int& columns, int& rows) const;
 
     Size _gridSize;
     // The target seen as a NodeGrid; not retained.
@@ -57,6 +69,26 @@ public:
 
 protected:
     Grid3DAction() = default;
+
+    // For every vertex (i, j) of the grid extent, `inset` points in from each
+    // edge: the original vertex, changed by fn(i, j, vertex), is stored.
+    // False without a grid.
+    template <class Fn>
+    bool updateVertices(Fn fn, int inset = 0)
+    {
+        int w, h;
+        if (!gridExtent(w, h))
+            return false;
+        for (int i = inset; i <= w - inset; ++i) {
+            for (int j = inset; j <= h - inset; ++j) {
+                const Vec2 position(static_cast<float>(i), static_cast<float>(j));
+                Vec3 vertex = getOriginalVertex(position);
+                fn(i, j, vertex);
+                setVertex(position, vertex);
+            }
+        }
+        return true;
+    }
 };
 
 class TiledGrid3DAction : public GridAction
@@ -72,6 +104,63 @@ public:
 
 protected:
     TiledGrid3DAction() = default;
+
+    // For every tile (i, j) of the grid extent: the original tile, changed by
+    // fn(i, j, quad), is stored. False without a grid.
+    template <class Fn>
+    bool updateTiles(Fn fn)
+    {
+        int w, h;
+        if (!gridExtent(w, h))
+            return false;
+        for (int i = 0; i < w; ++i) {
+            for (int j = 0; j < h; ++j) {
+                const Vec2 position(static_cast<float>(i), static_cast<float>(j));
+                Quad3 quad = getOriginalTile(position);
+                fn(i, j, quad);
+                setTile(position, quad);
+            }
+        }
+        return true;
+    }
+};
+
+// An effect over Base (Grid3DAction or TiledGrid3DAction) with an amplitude
+// and an amplitude rate. Values that are not finite numbers are refused by
+// the initialiser and ignored by the setters: they would turn every vertex
+// into a NaN.
+template <class Base>
+class GridAmplitudeAction : public Base
+{
+public:
+    float getAmplitude() const { return _amplitude; }
+    void setAmplitude(float amplitude)
+    {
+        if (std::isfinite(amplitude))
+            _amplitude = amplitude;
+    }
+    float getAmplitudeRate() const { return _amplitudeRate; }
+    void setAmplitudeRate(float amplitudeRate)
+    {
+        if (std::isfinite(amplitudeRate))
+            _amplitudeRate = amplitudeRate;
+    }
+
+protected:
+    GridAmplitudeAction() = default;
+
+    // Duration and grid size as GridAction takes them, the amplitude, rate 1.
+    bool initWithAmplitude(float duration, const Size& gridSize, float amplitude)
+    {
+        if (!std::isfinite(amplitude) || !this->GridAction::initWithDuration(duration, gridSize))
+            return false;
+        _amplitude = amplitude;
+        _amplitudeRate = 1.0f;
+        return true;
+    }
+
+    float _amplitude = 0.0f;
+    float _amplitudeRate = 1.0f;
 };
 
 // Deactivates the target's grid; the grid stays on the node.

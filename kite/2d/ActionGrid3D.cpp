@@ -24,42 +24,42 @@ bool finite(const Vec2& v)
     return std::isfinite(v.x) && std::isfinite(v.y);
 }
 
-// Whole cells of one side of a grid size: 0 for negative or NaN sides.
-int cells(float side)
+// Half a turn of the 1 x 1 grid over the duration: about its vertical axis
+// (axis 0, the vertices move in x) or its horizontal one (axis 1, in y). The
+// near side swings out towards the viewer, the far side away.
+void flipGrid(Grid3DAction* effect, float time, int axis)
 {
-    if (!(side > 0.0f))
-        return 0;
-    return side < 65536.0f ? static_cast<int>(side) : 65536;
-}
+    const float angle = kPi * time;
+    const float mz = std::sin(angle);
+    const float m = std::cos(angle / 2);
+    // Grid position of (along the axis, across it), and a vertex's coordinate along it.
+    const auto at = [axis](int along, int across) {
+        return axis == 0 ? Vec2(static_cast<float>(along), static_cast<float>(across))
+                         : Vec2(static_cast<float>(across), static_cast<float>(along));
+    };
+    const auto coordinate = [axis](Vec3& v) -> float& { return axis == 0 ? v.x : v.y; };
 
-// The vertex columns and rows a pass visits: the effect's own grid size, cut
-// to the grid it finds on its target (writes past that grid are ignored
-// anyway), so that an absurd size costs nothing. False without a grid.
-bool vertexExtent(const Size& own, const GridBase* grid, int& w, int& h)
-{
-    if (!grid)
-        return false;
-    const Size& found = grid->getGridSize();
-    w = std::min(cells(own.width), cells(found.width));
-    h = std::min(cells(own.height), cells(found.height));
-    return true;
-}
+    Vec3 p = effect->getOriginalVertex(Vec2(1, 1));
+    Vec3 q = effect->getOriginalVertex(Vec2(0, 0));
+    // Mirrored by an earlier flip and reused: the sides have changed places.
+    const bool mirrored = !(coordinate(p) > coordinate(q));
+    const int nearSide = mirrored ? 1 : 0;
+    const float extent = mirrored ? coordinate(q) : coordinate(p);
+    const float d = extent - extent * m;
+    const float dz = std::fabs(std::floor(extent * mz / 4));
 
-// Autoreleases an effect whose initialisation succeeded; frees it otherwise.
-template <class T>
-T* created(T* effect, bool initialised)
-{
-    if (effect && initialised) {
-        effect->autorelease();
-        return effect;
+    for (int across = 0; across <= 1; ++across) {
+        Vec3 v = effect->getOriginalVertex(at(nearSide, across));
+        coordinate(v) = d;
+        v.z += dz;
+        effect->setVertex(at(nearSide, across), v);
     }
-    delete effect;
-    return nullptr;
-}
-
-Vec2 at(int i, int j)
-{
-    return Vec2(static_cast<float>(i), static_cast<float>(j));
+    for (int across = 0; across <= 1; ++across) {
+        Vec3 v = effect->getOriginalVertex(at(1 - nearSide, across));
+        coordinate(v) -= d;
+        v.z -= dz;
+        effect->setVertex(at(1 - nearSide, across), v);
+    }
 }
 
 } // namespace
@@ -69,29 +69,15 @@ Vec2 at(int i, int j)
 Waves3D* Waves3D::create(float duration, const Size& gridSize, unsigned int waves, float amplitude)
 {
     auto* effect = new (std::nothrow) Waves3D();
-    return created(effect, effect && effect->initWithDuration(duration, gridSize, waves, amplitude));
+    return ktAutoreleaseIfInitialised(effect, effect && effect->initWithDuration(duration, gridSize, waves, amplitude));
 }
 
 bool Waves3D::initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude)
 {
-    if (!finite(amplitude) || !GridAction::initWithDuration(duration, gridSize))
+    if (!initWithAmplitude(duration, gridSize, amplitude))
         return false;
     _waves = waves;
-    _amplitude = amplitude;
-    _amplitudeRate = 1.0f;
     return true;
-}
-
-void Waves3D::setAmplitude(float amplitude)
-{
-    if (finite(amplitude))
-        _amplitude = amplitude;
-}
-
-void Waves3D::setAmplitudeRate(float amplitudeRate)
-{
-    if (finite(amplitudeRate))
-        _amplitudeRate = amplitudeRate;
 }
 
 Waves3D* Waves3D::clone() const
@@ -101,16 +87,9 @@ Waves3D* Waves3D::clone() const
 
 void Waves3D::update(float time)
 {
-    int w, h;
-    if (!vertexExtent(_gridSize, targetGrid(), w, h))
-        return;
-    for (int i = 0; i <= w; ++i) {
-        for (int j = 0; j <= h; ++j) {
-            Vec3 v = getOriginalVertex(at(i, j));
-            v.z += std::sin(time * kPi * _waves * 2 + (v.y + v.x) * 0.01f) * _amplitude * _amplitudeRate;
-            setVertex(at(i, j), v);
-        }
-    }
+    updateVertices([&](int, int, Vec3& v) {
+        v.z += std::sin(time * kPi * _waves * 2 + (v.y + v.x) * 0.01f) * _amplitude * _amplitudeRate;
+    });
 }
 
 // ---- flips ----------------------------------------------------------------------------
@@ -118,7 +97,7 @@ void Waves3D::update(float time)
 FlipX3D* FlipX3D::create(float duration)
 {
     auto* effect = new (std::nothrow) FlipX3D();
-    return created(effect, effect && effect->initWithSize(Size(1, 1), duration));
+    return ktAutoreleaseIfInitialised(effect, effect && effect->initWithSize(Size(1, 1), duration));
 }
 
 bool FlipX3D::initWithSize(const Size& gridSize, float duration)
@@ -135,43 +114,13 @@ FlipX3D* FlipX3D::clone() const
 
 void FlipX3D::update(float time)
 {
-    const float angle = kPi * time;
-    const float mz = std::sin(angle);
-    const float mx = std::cos(angle / 2);
-
-    const Vec3 p = getOriginalVertex(Vec2(1, 1));
-    const Vec3 q = getOriginalVertex(Vec2(0, 0));
-    Vec2 a(0, 0), b(0, 1), c(1, 0), d(1, 1);
-    float x = p.x;
-    if (!(p.x > q.x)) {
-        // Mirrored by an earlier flip and reused.
-        c = Vec2(0, 0);
-        d = Vec2(0, 1);
-        a = Vec2(1, 0);
-        b = Vec2(1, 1);
-        x = q.x;
-    }
-    const float dx = x - x * mx;
-    const float dz = std::fabs(std::floor(x * mz / 4));
-
-    for (const Vec2& pos : {a, b}) {
-        Vec3 v = getOriginalVertex(pos);
-        v.x = dx;
-        v.z += dz;
-        setVertex(pos, v);
-    }
-    for (const Vec2& pos : {c, d}) {
-        Vec3 v = getOriginalVertex(pos);
-        v.x -= dx;
-        v.z -= dz;
-        setVertex(pos, v);
-    }
+    flipGrid(this, time, 0);
 }
 
 FlipY3D* FlipY3D::create(float duration)
 {
     auto* effect = new (std::nothrow) FlipY3D();
-    return created(effect, effect && effect->initWithSize(Size(1, 1), duration));
+    return ktAutoreleaseIfInitialised(effect, effect && effect->initWithSize(Size(1, 1), duration));
 }
 
 FlipY3D* FlipY3D::clone() const
@@ -181,36 +130,7 @@ FlipY3D* FlipY3D::clone() const
 
 void FlipY3D::update(float time)
 {
-    const float angle = kPi * time;
-    const float mz = std::sin(angle);
-    const float my = std::cos(angle / 2);
-
-    const Vec3 p = getOriginalVertex(Vec2(1, 1));
-    const Vec3 q = getOriginalVertex(Vec2(0, 0));
-    Vec2 a(0, 0), b(0, 1), c(1, 0), d(1, 1);
-    float y = p.y;
-    if (!(p.y > q.y)) {
-        b = Vec2(0, 0);
-        a = Vec2(0, 1);
-        d = Vec2(1, 0);
-        c = Vec2(1, 1);
-        y = q.y;
-    }
-    const float dy = y - y * my;
-    const float dz = std::fabs(std::floor(y * mz / 4));
-
-    for (const Vec2& pos : {a, c}) {
-        Vec3 v = getOriginalVertex(pos);
-        v.y = dy;
-        v.z += dz;
-        setVertex(pos, v);
-    }
-    for (const Vec2& pos : {b, d}) {
-        Vec3 v = getOriginalVertex(pos);
-        v.y -= dy;
-        v.z -= dz;
-        setVertex(pos, v);
-    }
+    flipGrid(this, time, 1);
 }
 
 // ---- lens -----------------------------------------------------------------------------
@@ -218,7 +138,7 @@ void FlipY3D::update(float time)
 Lens3D* Lens3D::create(float duration, const Size& gridSize, const Vec2& position, float radius)
 {
     auto* effect = new (std::nothrow) Lens3D();
-    return created(effect, effect && effect->initWithDuration(duration, gridSize, position, radius));
+    return ktAutoreleaseIfInitialised(effect, effect && effect->initWithDuration(duration, gridSize, position, radius));
 }
 
 bool Lens3D::initWithDuration(float duration, const Size& gridSize, const Vec2& position, float radius)
@@ -257,30 +177,24 @@ void Lens3D::update(float /*time*/)
 {
     if (!_dirty)
         return;
-    int w, h;
-    if (!vertexExtent(_gridSize, targetGrid(), w, h))
-        return;
-    for (int i = 0; i <= w; ++i) {
-        for (int j = 0; j <= h; ++j) {
-            Vec3 v = getOriginalVertex(at(i, j));
-            Vec2 d = _position - Vec2(v.x, v.y);
-            const float r = d.length();
-            if (r < _radius) {
-                float pre = (_radius - r) / _radius;
-                if (pre == 0.0f)
-                    pre = 0.001f;
-                const float l = std::log(pre) * _lensEffect;
-                const float newR = std::exp(l) * _radius;
-                if (r > 0.0f) {
-                    d.normalize();
-                    const Vec2 lens = d * newR;
-                    v.z += (_concave ? -1.0f : 1.0f) * lens.length() * _lensEffect;
-                }
+    const bool updated = updateVertices([&](int, int, Vec3& v) {
+        Vec2 d = _position - Vec2(v.x, v.y);
+        const float r = d.length();
+        if (r < _radius) {
+            float pre = (_radius - r) / _radius;
+            if (pre == 0.0f)
+                pre = 0.001f;
+            const float l = std::log(pre) * _lensEffect;
+            const float newR = std::exp(l) * _radius;
+            if (r > 0.0f) {
+                d.normalize();
+                const Vec2 lens = d * newR;
+                v.z += (_concave ? -1.0f : 1.0f) * lens.length() * _lensEffect;
             }
-            setVertex(at(i, j), v);
         }
-    }
-    _dirty = false;
+    });
+    if (updated)
+        _dirty = false;
 }
 
 // ---- ripple ---------------------------------------------------------------------------
@@ -289,20 +203,17 @@ Ripple3D* Ripple3D::create(float duration, const Size& gridSize, const Vec2& pos
                            unsigned int waves, float amplitude)
 {
     auto* effect = new (std::nothrow) Ripple3D();
-    return created(effect, effect && effect->initWithDuration(duration, gridSize, position, radius, waves, amplitude));
+    return ktAutoreleaseIfInitialised(effect, effect && effect->initWithDuration(duration, gridSize, position, radius, waves, amplitude));
 }
 
 bool Ripple3D::initWithDuration(float duration, const Size& gridSize, const Vec2& position, float radius,
                                 unsigned int waves, float amplitude)
 {
-    if (!finite(position) || !finite(radius) || !finite(amplitude)
-        || !GridAction::initWithDuration(duration, gridSize))
+    if (!finite(position) || !finite(radius) || !initWithAmplitude(duration, gridSize, amplitude))
         return false;
     _position = position;
     _radius = radius;
     _waves = waves;
-    _amplitude = amplitude;
-    _amplitudeRate = 1.0f;
     return true;
 }
 
@@ -312,18 +223,6 @@ void Ripple3D::setPosition(const Vec2& position)
         _position = position;
 }
 
-void Ripple3D::setAmplitude(float amplitude)
-{
-    if (finite(amplitude))
-        _amplitude = amplitude;
-}
-
-void Ripple3D::setAmplitudeRate(float amplitudeRate)
-{
-    if (finite(amplitudeRate))
-        _amplitudeRate = amplitudeRate;
-}
-
 Ripple3D* Ripple3D::clone() const
 {
     return Ripple3D::create(_duration, _gridSize, _position, _radius, _waves, _amplitude);
@@ -331,21 +230,14 @@ Ripple3D* Ripple3D::clone() const
 
 void Ripple3D::update(float time)
 {
-    int w, h;
-    if (!vertexExtent(_gridSize, targetGrid(), w, h))
-        return;
-    for (int i = 0; i <= w; ++i) {
-        for (int j = 0; j <= h; ++j) {
-            Vec3 v = getOriginalVertex(at(i, j));
-            const float r = (_position - Vec2(v.x, v.y)).length();
-            if (r < _radius) {
-                const float s = _radius - r;
-                const float rate = std::pow(s / _radius, 2.0f);
-                v.z += std::sin(s * 0.1f + time * kPi * _waves * 2) * _amplitude * _amplitudeRate * rate;
-            }
-            setVertex(at(i, j), v);
+    updateVertices([&](int, int, Vec3& v) {
+        const float r = (_position - Vec2(v.x, v.y)).length();
+        if (r < _radius) {
+            const float s = _radius - r;
+            const float rate = std::pow(s / _radius, 2.0f);
+            v.z += std::sin(s * 0.1f + time * kPi * _waves * 2) * _amplitude * _amplitudeRate * rate;
         }
-    }
+    });
 }
 
 // ---- shaky ----------------------------------------------------------------------------
@@ -353,7 +245,7 @@ void Ripple3D::update(float time)
 Shaky3D* Shaky3D::create(float duration, const Size& gridSize, int range, bool shakeZ)
 {
     auto* effect = new (std::nothrow) Shaky3D();
-    return created(effect, effect && effect->initWithDuration(duration, gridSize, range, shakeZ));
+    return ktAutoreleaseIfInitialised(effect, effect && effect->initWithDuration(duration, gridSize, range, shakeZ));
 }
 
 bool Shaky3D::initWithDuration(float duration, const Size& gridSize, int range, bool shakeZ)
@@ -370,35 +262,14 @@ Shaky3D* Shaky3D::clone() const
     return Shaky3D::create(_duration, _gridSize, _randrange, _shakeZ);
 }
 
-namespace {
-
-// A random whole offset from -range to range - 1 (truncated remainder); 0
-// for a range of 0. Computed in 64 bits so that no range overflows.
-float randomOffset(int range)
-{
-    const int64_t span = 2 * static_cast<int64_t>(range);
-    if (span == 0)
-        return 0.0f;
-    return static_cast<float>(static_cast<int64_t>(std::rand()) % span - range);
-}
-
-} // namespace
-
 void Shaky3D::update(float /*time*/)
 {
-    int w, h;
-    if (!vertexExtent(_gridSize, targetGrid(), w, h))
-        return;
-    for (int i = 0; i <= w; ++i) {
-        for (int j = 0; j <= h; ++j) {
-            Vec3 v = getOriginalVertex(at(i, j));
-            v.x += randomOffset(_randrange);
-            v.y += randomOffset(_randrange);
-            if (_shakeZ)
-                v.z += randomOffset(_randrange);
-            setVertex(at(i, j), v);
-        }
-    }
+    updateVertices([&](int, int, Vec3& v) {
+        v.x += randomOffset(_randrange);
+        v.y += randomOffset(_randrange);
+        if (_shakeZ)
+            v.z += randomOffset(_randrange);
+    });
 }
 
 // ---- liquid ---------------------------------------------------------------------------
@@ -406,29 +277,15 @@ void Shaky3D::update(float /*time*/)
 Liquid* Liquid::create(float duration, const Size& gridSize, unsigned int waves, float amplitude)
 {
     auto* effect = new (std::nothrow) Liquid();
-    return created(effect, effect && effect->initWithDuration(duration, gridSize, waves, amplitude));
+    return ktAutoreleaseIfInitialised(effect, effect && effect->initWithDuration(duration, gridSize, waves, amplitude));
 }
 
 bool Liquid::initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude)
 {
-    if (!finite(amplitude) || !GridAction::initWithDuration(duration, gridSize))
+    if (!initWithAmplitude(duration, gridSize, amplitude))
         return false;
     _waves = waves;
-    _amplitude = amplitude;
-    _amplitudeRate = 1.0f;
     return true;
-}
-
-void Liquid::setAmplitude(float amplitude)
-{
-    if (finite(amplitude))
-        _amplitude = amplitude;
-}
-
-void Liquid::setAmplitudeRate(float amplitudeRate)
-{
-    if (finite(amplitudeRate))
-        _amplitudeRate = amplitudeRate;
 }
 
 Liquid* Liquid::clone() const
@@ -438,19 +295,15 @@ Liquid* Liquid::clone() const
 
 void Liquid::update(float time)
 {
-    int w, h;
-    if (!vertexExtent(_gridSize, targetGrid(), w, h))
-        return;
     const float a = _amplitude * _amplitudeRate;
-    for (int i = 1; i < w; ++i) {
-        for (int j = 1; j < h; ++j) {
-            Vec3 v = getOriginalVertex(at(i, j));
+    // The border stays put.
+    updateVertices(
+        [&](int, int, Vec3& v) {
             const Vec3 o = v;
             v.x = o.x + std::sin(time * kPi * _waves * 2 + o.x * 0.01f) * a;
             v.y = o.y + std::sin(time * kPi * _waves * 2 + o.y * 0.01f) * a;
-            setVertex(at(i, j), v);
-        }
-    }
+        },
+        1);
 }
 
 // ---- waves ----------------------------------------------------------------------------
@@ -459,32 +312,18 @@ Waves* Waves::create(float duration, const Size& gridSize, unsigned int waves, f
                      bool vertical)
 {
     auto* effect = new (std::nothrow) Waves();
-    return created(effect, effect && effect->initWithDuration(duration, gridSize, waves, amplitude, horizontal, vertical));
+    return ktAutoreleaseIfInitialised(effect, effect && effect->initWithDuration(duration, gridSize, waves, amplitude, horizontal, vertical));
 }
 
 bool Waves::initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude,
                              bool horizontal, bool vertical)
 {
-    if (!finite(amplitude) || !GridAction::initWithDuration(duration, gridSize))
+    if (!initWithAmplitude(duration, gridSize, amplitude))
         return false;
     _waves = waves;
-    _amplitude = amplitude;
-    _amplitudeRate = 1.0f;
     _horizontal = horizontal;
     _vertical = vertical;
     return true;
-}
-
-void Waves::setAmplitude(float amplitude)
-{
-    if (finite(amplitude))
-        _amplitude = amplitude;
-}
-
-void Waves::setAmplitudeRate(float amplitudeRate)
-{
-    if (finite(amplitudeRate))
-        _amplitudeRate = amplitudeRate;
 }
 
 Waves* Waves::clone() const
@@ -494,20 +333,13 @@ Waves* Waves::clone() const
 
 void Waves::update(float time)
 {
-    int w, h;
-    if (!vertexExtent(_gridSize, targetGrid(), w, h))
-        return;
     const float a = _amplitude * _amplitudeRate;
-    for (int i = 0; i <= w; ++i) {
-        for (int j = 0; j <= h; ++j) {
-            Vec3 v = getOriginalVertex(at(i, j));
-            if (_vertical)
-                v.x += std::sin(v.y * 0.01f + time * kPi * _waves * 2) * a;
-            if (_horizontal)
-                v.y += std::sin(v.x * 0.01f + time * kPi * _waves * 2) * a;
-            setVertex(at(i, j), v);
-        }
-    }
+    updateVertices([&](int, int, Vec3& v) {
+        if (_vertical)
+            v.x += std::sin(v.y * 0.01f + time * kPi * _waves * 2) * a;
+        if (_horizontal)
+            v.y += std::sin(v.x * 0.01f + time * kPi * _waves * 2) * a;
+    });
 }
 
 // ---- twirl ----------------------------------------------------------------------------
@@ -516,18 +348,16 @@ Twirl* Twirl::create(float duration, const Size& gridSize, const Vec2& position,
                      float amplitude)
 {
     auto* effect = new (std::nothrow) Twirl();
-    return created(effect, effect && effect->initWithDuration(duration, gridSize, position, twirls, amplitude));
+    return ktAutoreleaseIfInitialised(effect, effect && effect->initWithDuration(duration, gridSize, position, twirls, amplitude));
 }
 
 bool Twirl::initWithDuration(float duration, const Size& gridSize, const Vec2& position, unsigned int twirls,
                              float amplitude)
 {
-    if (!finite(position) || !finite(amplitude) || !GridAction::initWithDuration(duration, gridSize))
+    if (!finite(position) || !initWithAmplitude(duration, gridSize, amplitude))
         return false;
     _position = position;
     _twirls = twirls;
-    _amplitude = amplitude;
-    _amplitudeRate = 1.0f;
     return true;
 }
 
@@ -537,18 +367,6 @@ void Twirl::setPosition(const Vec2& position)
         _position = position;
 }
 
-void Twirl::setAmplitude(float amplitude)
-{
-    if (finite(amplitude))
-        _amplitude = amplitude;
-}
-
-void Twirl::setAmplitudeRate(float amplitudeRate)
-{
-    if (finite(amplitudeRate))
-        _amplitudeRate = amplitudeRate;
-}
-
 Twirl* Twirl::clone() const
 {
     return Twirl::create(_duration, _gridSize, _position, _twirls, _amplitude);
@@ -556,24 +374,17 @@ Twirl* Twirl::clone() const
 
 void Twirl::update(float time)
 {
-    int w, h;
-    if (!vertexExtent(_gridSize, targetGrid(), w, h))
-        return;
     const Vec2 c = _position;
-    for (int i = 0; i <= w; ++i) {
-        for (int j = 0; j <= h; ++j) {
-            Vec3 v = getOriginalVertex(at(i, j));
-            const Vec2 avg(i - _gridSize.width / 2.0f, j - _gridSize.height / 2.0f);
-            const float r = avg.length();
-            const float amp = 0.1f * _amplitude * _amplitudeRate;
-            const float angle = amp * (r * std::cos(time * kPi * _twirls * 2 + 1.5707964f));
-            const float dx = v.x - c.x;
-            const float dy = v.y - c.y;
-            v.x = c.x + (std::sin(angle) * dy + std::cos(angle) * dx);
-            v.y = c.y + (std::cos(angle) * dy - std::sin(angle) * dx);
-            setVertex(at(i, j), v);
-        }
-    }
+    updateVertices([&](int i, int j, Vec3& v) {
+        const Vec2 avg(i - _gridSize.width / 2.0f, j - _gridSize.height / 2.0f);
+        const float r = avg.length();
+        const float amp = 0.1f * _amplitude * _amplitudeRate;
+        const float angle = amp * (r * std::cos(time * kPi * _twirls * 2 + 1.5707964f));
+        const float dx = v.x - c.x;
+        const float dy = v.y - c.y;
+        v.x = c.x + (std::sin(angle) * dy + std::cos(angle) * dx);
+        v.y = c.y + (std::cos(angle) * dy - std::sin(angle) * dx);
+    });
 }
 
 // ---- page turn ------------------------------------------------------------------------
@@ -581,7 +392,7 @@ void Twirl::update(float time)
 PageTurn3D* PageTurn3D::create(float duration, const Size& gridSize)
 {
     auto* effect = new (std::nothrow) PageTurn3D();
-    return created(effect, effect && effect->GridAction::initWithDuration(duration, gridSize));
+    return ktAutoreleaseIfInitialised(effect, effect && effect->GridAction::initWithDuration(duration, gridSize));
 }
 
 PageTurn3D* PageTurn3D::clone() const
@@ -599,9 +410,6 @@ GridBase* PageTurn3D::getGrid()
 
 void PageTurn3D::update(float time)
 {
-    int w, h;
-    if (!vertexExtent(_gridSize, targetGrid(), w, h))
-        return;
     const float tt = std::max(0.0f, time - 0.25f);
     const float deltaAy = tt * tt * 500;
     const float ay = -100 - deltaAy;
@@ -611,31 +419,27 @@ void PageTurn3D::update(float time)
     const float sinTheta = std::sin(angle);
     const float cosTheta = std::cos(angle);
 
-    for (int i = 0; i <= w; ++i) {
-        for (int j = 0; j <= h; ++j) {
-            Vec3 p = getOriginalVertex(at(i, j));
-            const float R = std::sqrt(p.x * p.x + (p.y - ay) * (p.y - ay));
-            const float r = R * sinTheta;
-            const float ratio = R > 0.0f ? std::max(-1.0f, std::min(1.0f, p.x / R)) : 0.0f;
-            const float alpha = std::asin(ratio);
-            if (sinTheta == 0.0f) {
-                // The cone has closed: the whole page lies rolled onto its
-                // left edge, the limit of the curl, instead of 0 / 0.
-                p.x = 0.0f;
-                p.y = R + ay;
+    updateVertices([&](int, int, Vec3& p) {
+        const float R = std::sqrt(p.x * p.x + (p.y - ay) * (p.y - ay));
+        const float r = R * sinTheta;
+        const float ratio = R > 0.0f ? std::max(-1.0f, std::min(1.0f, p.x / R)) : 0.0f;
+        const float alpha = std::asin(ratio);
+        if (sinTheta == 0.0f) {
+            // The cone has closed: the whole page lies rolled onto its
+            // left edge, the limit of the curl, instead of 0 / 0.
+            p.x = 0.0f;
+            p.y = R + ay;
+            p.z = 0.5f;
+        } else {
+            const float beta = alpha / sinTheta;
+            const float cosBeta = std::cos(beta);
+            p.x = static_cast<double>(beta) <= 3.141592653589793 ? r * std::sin(beta) : 0.0f;
+            p.y = R + ay - sinTheta * (r * (1 - cosBeta));
+            p.z = cosTheta * (r * (1 - cosBeta)) / 7;
+            if (p.z < 0.5f)
                 p.z = 0.5f;
-            } else {
-                const float beta = alpha / sinTheta;
-                const float cosBeta = std::cos(beta);
-                p.x = static_cast<double>(beta) <= 3.141592653589793 ? r * std::sin(beta) : 0.0f;
-                p.y = R + ay - sinTheta * (r * (1 - cosBeta));
-                p.z = cosTheta * (r * (1 - cosBeta)) / 7;
-                if (p.z < 0.5f)
-                    p.z = 0.5f;
-            }
-            setVertex(at(i, j), p);
         }
-    }
+    });
 }
 
 } // namespace kite

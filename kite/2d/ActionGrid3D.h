@@ -5,9 +5,9 @@
 // vertices from the original ones, so the picture at a given progress does
 // not depend on earlier frames (the shake apart from its random draws).
 //
-// Amplitudes, radii and positions that are not finite numbers are refused
-// by create (null) and ignored by the setters: they would turn every vertex
-// into a NaN.
+// Amplitudes (GridAmplitudeAction), radii and positions that are not finite
+// numbers are refused by create (null) and ignored by the setters: they
+// would turn every vertex into a NaN.
 
 #include "2d/ActionGrid.h"
 #include "math/Vec2.h"
@@ -17,15 +17,10 @@ namespace kite {
 class GridBase;
 
 // Every vertex moves in depth by a sine of its position and of time.
-class Waves3D : public Grid3DAction
+class Waves3D : public GridAmplitudeAction<Grid3DAction>
 {
 public:
     static Waves3D* create(float duration, const Size& gridSize, unsigned int waves, float amplitude);
-
-    float getAmplitude() const { return _amplitude; }
-    void setAmplitude(float amplitude);
-    float getAmplitudeRate() const { return _amplitudeRate; }
-    void setAmplitudeRate(float amplitudeRate);
 
     // Same duration, grid size, waves and amplitude; amplitude rate 1.
     Waves3D* clone() const override;
@@ -37,8 +32,6 @@ protected:
     Waves3D() = default;
 
     unsigned int _waves = 0;
-    float _amplitude = 0.0f;
-    float _amplitudeRate = 1.0f;
 };
 
 // The picture turns about its vertical axis, once over the duration.
@@ -103,7 +96,7 @@ protected:
 };
 
 // Circular waves in depth around a point, fading towards the radius.
-class Ripple3D : public Grid3DAction
+class Ripple3D : public GridAmplitudeAction<Grid3DAction>
 {
 public:
     static Ripple3D* create(float duration, const Size& gridSize, const Vec2& position, float radius,
@@ -111,10 +104,6 @@ public:
 
     const Vec2& getPosition() const { return _position; }
     void setPosition(const Vec2& position);
-    float getAmplitude() const { return _amplitude; }
-    void setAmplitude(float amplitude);
-    float getAmplitudeRate() const { return _amplitudeRate; }
-    void setAmplitudeRate(float amplitudeRate);
 
     Ripple3D* clone() const override;
     void update(float time) override;
@@ -128,8 +117,6 @@ protected:
     Vec2 _position;
     float _radius = 0.0f;
     unsigned int _waves = 0;
-    float _amplitude = 0.0f;
-    float _amplitudeRate = 1.0f;
 };
 
 // Every vertex jumps by random whole points, range either way, each frame.
@@ -152,15 +139,10 @@ protected:
 };
 
 // The interior vertices wobble in the plane; the border stays put.
-class Liquid : public Grid3DAction
+class Liquid : public GridAmplitudeAction<Grid3DAction>
 {
 public:
     static Liquid* create(float duration, const Size& gridSize, unsigned int waves, float amplitude);
-
-    float getAmplitude() const { return _amplitude; }
-    void setAmplitude(float amplitude);
-    float getAmplitudeRate() const { return _amplitudeRate; }
-    void setAmplitudeRate(float amplitudeRate);
 
     Liquid* clone() const override;
     void update(float time) override;
@@ -171,22 +153,15 @@ protected:
     Liquid() = default;
 
     unsigned int _waves = 0;
-    float _amplitude = 0.0f;
-    float _amplitudeRate = 1.0f;
 };
 
 // Waves in the plane: vertical moves x by a sine of y, horizontal y by a
 // sine of x.
-class Waves : public Grid3DAction
+class Waves : public GridAmplitudeAction<Grid3DAction>
 {
 public:
     static Waves* create(float duration, const Size& gridSize, unsigned int waves, float amplitude,
                          bool horizontal, bool vertical);
-
-    float getAmplitude() const { return _amplitude; }
-    void setAmplitude(float amplitude);
-    float getAmplitudeRate() const { return _amplitudeRate; }
-    void setAmplitudeRate(float amplitudeRate);
 
     Waves* clone() const override;
     void update(float time) override;
@@ -198,15 +173,13 @@ protected:
     Waves() = default;
 
     unsigned int _waves = 0;
-    float _amplitude = 0.0f;
-    float _amplitudeRate = 1.0f;
     bool _vertical = false;
     bool _horizontal = false;
 };
 
 // The picture twists about a point, more the farther a vertex is from the
 // grid's centre.
-class Twirl : public Grid3DAction
+class Twirl : public GridAmplitudeAction<Grid3DAction>
 {
 public:
     static Twirl* create(float duration, const Size& gridSize, const Vec2& position, unsigned int twirls,
@@ -214,10 +187,6 @@ public:
 
     const Vec2& getPosition() const { return _position; }
     void setPosition(const Vec2& position);
-    float getAmplitude() const { return _amplitude; }
-    void setAmplitude(float amplitude);
-    float getAmplitudeRate() const { return _amplitudeRate; }
-    void setAmplitudeRate(float amplitudeRate);
 
     Twirl* clone() const override;
     void update(float time) override;
@@ -230,8 +199,6 @@ protected:
 
     Vec2 _position;
     unsigned int _twirls = 0;
-    float _amplitude = 0.0f;
-    float _amplitudeRate = 1.0f;
 };
 
 // A page curling from its right edge around a cone whose apex slides down,

@@ -21,29 +21,11 @@ constexpr unsigned int kMaxTiles = 16384;
 // Leaves the generator as it is.
 constexpr unsigned int kNoReseed = 4294967295u;
 
-bool finite(float v)
-{
-    return std::isfinite(v);
-}
-
 int cells(float side)
 {
     if (!(side > 0.0f))
         return 0;
     return side < 65536.0f ? static_cast<int>(side) : 65536;
-}
-
-// The tile columns and rows a pass visits: the effect's own grid size, cut
-// to the grid it finds on its target (writes past that grid are ignored
-// anyway), so that an absurd size costs nothing. False without a grid.
-bool tileExtent(const Size& own, const GridBase* grid, int& w, int& h)
-{
-    if (!grid)
-        return false;
-    const Size& found = grid->getGridSize();
-    w = std::min(cells(own.width), cells(found.width));
-    h = std::min(cells(own.height), cells(found.height));
-    return true;
 }
 
 // The number of tiles of a grid size the random effects order: 0 for a size
@@ -56,48 +38,21 @@ unsigned int tileCount(const Size& gridSize)
     return count <= kMaxTiles ? static_cast<unsigned int>(count) : 0;
 }
 
-template <class T>
-T* created(T* effect, bool initialised)
-{
-    if (effect && initialised) {
-        effect->autorelease();
-        return effect;
-    }
-    delete effect;
-    return nullptr;
-}
-
 Vec2 at(int i, int j)
 {
     return Vec2(static_cast<float>(i), static_cast<float>(j));
 }
 
-// A random whole offset from -range to range - 1 (truncated remainder); 0
-// for a range of 0. In 64 bits so that no range overflows.
-float randomOffset(int range)
-{
-    const int64_t span = 2 * static_cast<int64_t>(range);
-    if (span == 0)
-        return 0.0f;
-    return static_cast<float>(static_cast<int64_t>(std::rand()) % span - range);
-}
-
 // Adds random offsets to the corners: all x, then all y, then (with z) all z.
 void shakeTile(Quad3& q, int range, bool z)
 {
-    q.bl.x += randomOffset(range);
-    q.br.x += randomOffset(range);
-    q.tl.x += randomOffset(range);
-    q.tr.x += randomOffset(range);
-    q.bl.y += randomOffset(range);
-    q.br.y += randomOffset(range);
-    q.tl.y += randomOffset(range);
-    q.tr.y += randomOffset(range);
+    for (Vec3* corner : {&q.bl, &q.br, &q.tl, &q.tr})
+        corner->x += GridAction::randomOffset(range);
+    for (Vec3* corner : {&q.bl, &q.br, &q.tl, &q.tr})
+        corner->y += GridAction::randomOffset(range);
     if (z) {
-        q.bl.z += randomOffset(range);
-        q.br.z += randomOffset(range);
-        q.tl.z += randomOffset(range);
-        q.tr.z += randomOffset(range);
+        for (Vec3* corner : {&q.bl, &q.br, &q.tl, &q.tr})
+            corner->z += GridAction::randomOffset(range);
     }
 }
 
@@ -135,7 +90,7 @@ void addToZ(Quad3& q, float z)
 ShakyTiles3D* ShakyTiles3D::create(float duration, const Size& gridSize, int range, bool shakeZ)
 {
     auto* effect = new (std::nothrow) ShakyTiles3D();
-    return created(effect, effect && effect->initWithDuration(duration, gridSize, range, shakeZ));
+    return ktAutoreleaseIfInitialised(effect, effect && effect->initWithDuration(duration, gridSize, range, shakeZ));
 }
 
 bool ShakyTiles3D::initWithDuration(float duration, const Size& gridSize, int range, bool shakeZ)
@@ -154,16 +109,7 @@ ShakyTiles3D* ShakyTiles3D::clone() const
 
 void ShakyTiles3D::update(float /*time*/)
 {
-    int w, h;
-    if (!tileExtent(_gridSize, targetGrid(), w, h))
-        return;
-    for (int i = 0; i < w; ++i) {
-        for (int j = 0; j < h; ++j) {
-            Quad3 q = getOriginalTile(at(i, j));
-            shakeTile(q, _randrange, _shakeZ);
-            setTile(at(i, j), q);
-        }
-    }
+    updateTiles([&](int, int, Quad3& q) { shakeTile(q, _randrange, _shakeZ); });
 }
 
 // ---- shattered tiles ------------------------------------------------------------------
@@ -171,7 +117,7 @@ void ShakyTiles3D::update(float /*time*/)
 ShatteredTiles3D* ShatteredTiles3D::create(float duration, const Size& gridSize, int range, bool shatterZ)
 {
     auto* effect = new (std::nothrow) ShatteredTiles3D();
-    return created(effect, effect && effect->initWithDuration(duration, gridSize, range, shatterZ));
+    return ktAutoreleaseIfInitialised(effect, effect && effect->initWithDuration(duration, gridSize, range, shatterZ));
 }
 
 bool ShatteredTiles3D::initWithDuration(float duration, const Size& gridSize, int range, bool shatterZ)
@@ -193,16 +139,7 @@ void ShatteredTiles3D::update(float /*time*/)
 {
     if (_once)
         return;
-    int w, h;
-    if (tileExtent(_gridSize, targetGrid(), w, h)) {
-        for (int i = 0; i < w; ++i) {
-            for (int j = 0; j < h; ++j) {
-                Quad3 q = getOriginalTile(at(i, j));
-                shakeTile(q, _randrange, _shatterZ);
-                setTile(at(i, j), q);
-            }
-        }
-    }
+    updateTiles([&](int, int, Quad3& q) { shakeTile(q, _randrange, _shatterZ); });
     _once = true;
 }
 
@@ -211,7 +148,7 @@ void ShatteredTiles3D::update(float /*time*/)
 ShuffleTiles* ShuffleTiles::create(float duration, const Size& gridSize, unsigned int seed)
 {
     auto* effect = new (std::nothrow) ShuffleTiles();
-    return created(effect, effect && effect->initWithDuration(duration, gridSize, seed));
+    return ktAutoreleaseIfInitialised(effect, effect && effect->initWithDuration(duration, gridSize, seed));
 }
 
 bool ShuffleTiles::initWithDuration(float duration, const Size& gridSize, unsigned int seed)
@@ -307,7 +244,7 @@ void ShuffleTiles::update(float time)
 FadeOutTRTiles* FadeOutTRTiles::create(float duration, const Size& gridSize)
 {
     auto* effect = new (std::nothrow) FadeOutTRTiles();
-    return created(effect, effect && effect->GridAction::initWithDuration(duration, gridSize));
+    return ktAutoreleaseIfInitialised(effect, effect && effect->GridAction::initWithDuration(duration, gridSize));
 }
 
 FadeOutTRTiles* FadeOutTRTiles::clone() const
@@ -356,7 +293,7 @@ void FadeOutTRTiles::transformTile(const Vec2& pos, float distance)
 void FadeOutTRTiles::update(float time)
 {
     int w, h;
-    if (!tileExtent(_gridSize, targetGrid(), w, h))
+    if (!gridExtent(w, h))
         return;
     for (int i = 0; i < w; ++i) {
         for (int j = 0; j < h; ++j) {
@@ -374,7 +311,7 @@ void FadeOutTRTiles::update(float time)
 FadeOutBLTiles* FadeOutBLTiles::create(float duration, const Size& gridSize)
 {
     auto* effect = new (std::nothrow) FadeOutBLTiles();
-    return created(effect, effect && effect->GridAction::initWithDuration(duration, gridSize));
+    return ktAutoreleaseIfInitialised(effect, effect && effect->GridAction::initWithDuration(duration, gridSize));
 }
 
 FadeOutBLTiles* FadeOutBLTiles::clone() const
@@ -393,7 +330,7 @@ float FadeOutBLTiles::testFunc(const Size& pos, float time)
 FadeOutUpTiles* FadeOutUpTiles::create(float duration, const Size& gridSize)
 {
     auto* effect = new (std::nothrow) FadeOutUpTiles();
-    return created(effect, effect && effect->GridAction::initWithDuration(duration, gridSize));
+    return ktAutoreleaseIfInitialised(effect, effect && effect->GridAction::initWithDuration(duration, gridSize));
 }
 
 FadeOutUpTiles* FadeOutUpTiles::clone() const
@@ -426,7 +363,7 @@ void FadeOutUpTiles::transformTile(const Vec2& pos, float distance)
 FadeOutDownTiles* FadeOutDownTiles::create(float duration, const Size& gridSize)
 {
     auto* effect = new (std::nothrow) FadeOutDownTiles();
-    return created(effect, effect && effect->GridAction::initWithDuration(duration, gridSize));
+    return ktAutoreleaseIfInitialised(effect, effect && effect->GridAction::initWithDuration(duration, gridSize));
 }
 
 FadeOutDownTiles* FadeOutDownTiles::clone() const
@@ -451,7 +388,7 @@ TurnOffTiles* TurnOffTiles::create(float duration, const Size& gridSize)
 TurnOffTiles* TurnOffTiles::create(float duration, const Size& gridSize, unsigned int seed)
 {
     auto* effect = new (std::nothrow) TurnOffTiles();
-    return created(effect, effect && effect->initWithDuration(duration, gridSize, seed));
+    return ktAutoreleaseIfInitialised(effect, effect && effect->initWithDuration(duration, gridSize, seed));
 }
 
 bool TurnOffTiles::initWithDuration(float duration, const Size& gridSize, unsigned int seed)
@@ -512,29 +449,15 @@ void TurnOffTiles::update(float time)
 WavesTiles3D* WavesTiles3D::create(float duration, const Size& gridSize, unsigned int waves, float amplitude)
 {
     auto* effect = new (std::nothrow) WavesTiles3D();
-    return created(effect, effect && effect->initWithDuration(duration, gridSize, waves, amplitude));
+    return ktAutoreleaseIfInitialised(effect, effect && effect->initWithDuration(duration, gridSize, waves, amplitude));
 }
 
 bool WavesTiles3D::initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude)
 {
-    if (!finite(amplitude) || !GridAction::initWithDuration(duration, gridSize))
+    if (!initWithAmplitude(duration, gridSize, amplitude))
         return false;
     _waves = waves;
-    _amplitude = amplitude;
-    _amplitudeRate = 1.0f;
     return true;
-}
-
-void WavesTiles3D::setAmplitude(float amplitude)
-{
-    if (finite(amplitude))
-        _amplitude = amplitude;
-}
-
-void WavesTiles3D::setAmplitudeRate(float amplitudeRate)
-{
-    if (finite(amplitudeRate))
-        _amplitudeRate = amplitudeRate;
 }
 
 WavesTiles3D* WavesTiles3D::clone() const
@@ -544,21 +467,13 @@ WavesTiles3D* WavesTiles3D::clone() const
 
 void WavesTiles3D::update(float time)
 {
-    int w, h;
-    if (!tileExtent(_gridSize, targetGrid(), w, h))
-        return;
-    for (int i = 0; i < w; ++i) {
-        for (int j = 0; j < h; ++j) {
-            Quad3 q = getOriginalTile(at(i, j));
-            const float z = std::sin(time * kPi * _waves * 2 + (q.bl.y + q.bl.x) * 0.01f) * _amplitude
-                * _amplitudeRate;
-            q.bl.z = z;
-            q.br.z = z;
-            q.tl.z = z;
-            q.tr.z = z;
-            setTile(at(i, j), q);
-        }
-    }
+    updateTiles([&](int, int, Quad3& q) {
+        const float z = std::sin(time * kPi * _waves * 2 + (q.bl.y + q.bl.x) * 0.01f) * _amplitude * _amplitudeRate;
+        q.bl.z = z;
+        q.br.z = z;
+        q.tl.z = z;
+        q.tr.z = z;
+    });
 }
 
 // ---- jump tiles -----------------------------------------------------------------------
@@ -566,30 +481,16 @@ void WavesTiles3D::update(float time)
 JumpTiles3D* JumpTiles3D::create(float duration, const Size& gridSize, unsigned int numberOfJumps, float amplitude)
 {
     auto* effect = new (std::nothrow) JumpTiles3D();
-    return created(effect, effect && effect->initWithDuration(duration, gridSize, numberOfJumps, amplitude));
+    return ktAutoreleaseIfInitialised(effect, effect && effect->initWithDuration(duration, gridSize, numberOfJumps, amplitude));
 }
 
 bool JumpTiles3D::initWithDuration(float duration, const Size& gridSize, unsigned int numberOfJumps,
                                    float amplitude)
 {
-    if (!finite(amplitude) || !GridAction::initWithDuration(duration, gridSize))
+    if (!initWithAmplitude(duration, gridSize, amplitude))
         return false;
     _jumps = numberOfJumps;
-    _amplitude = amplitude;
-    _amplitudeRate = 1.0f;
     return true;
-}
-
-void JumpTiles3D::setAmplitude(float amplitude)
-{
-    if (finite(amplitude))
-        _amplitude = amplitude;
-}
-
-void JumpTiles3D::setAmplitudeRate(float amplitudeRate)
-{
-    if (finite(amplitudeRate))
-        _amplitudeRate = amplitudeRate;
 }
 
 JumpTiles3D* JumpTiles3D::clone() const
@@ -599,18 +500,9 @@ JumpTiles3D* JumpTiles3D::clone() const
 
 void JumpTiles3D::update(float time)
 {
-    int w, h;
-    if (!tileExtent(_gridSize, targetGrid(), w, h))
-        return;
     const float sinz = std::sin(time * kPi * _jumps * 2) * _amplitude * _amplitudeRate;
     const float sinz2 = _amplitudeRate * (_amplitude * std::sin((_jumps * time * 2 + 1) * kPi));
-    for (int i = 0; i < w; ++i) {
-        for (int j = 0; j < h; ++j) {
-            Quad3 q = getOriginalTile(at(i, j));
-            addToZ(q, ((i + j) % 2 == 0) ? sinz : sinz2);
-            setTile(at(i, j), q);
-        }
-    }
+    updateTiles([&](int i, int j, Quad3& q) { addToZ(q, ((i + j) % 2 == 0) ? sinz : sinz2); });
 }
 
 // ---- split rows and columns -----------------------------------------------------------
@@ -618,7 +510,7 @@ void JumpTiles3D::update(float time)
 SplitRows* SplitRows::create(float duration, unsigned int rows)
 {
     auto* effect = new (std::nothrow) SplitRows();
-    return created(effect, effect && effect->initWithDuration(duration, rows));
+    return ktAutoreleaseIfInitialised(effect, effect && effect->initWithDuration(duration, rows));
 }
 
 bool SplitRows::initWithDuration(float duration, unsigned int rows)
@@ -641,7 +533,7 @@ void SplitRows::startWithTarget(Node* target)
 void SplitRows::update(float time)
 {
     int w, h;
-    if (!tileExtent(_gridSize, targetGrid(), w, h) || w < 1)
+    if (!gridExtent(w, h) || w < 1)
         return;
     for (int j = 0; j < h; ++j) {
         Quad3 q = getOriginalTile(at(0, j));
@@ -658,7 +550,7 @@ void SplitRows::update(float time)
 SplitCols* SplitCols::create(float duration, unsigned int cols)
 {
     auto* effect = new (std::nothrow) SplitCols();
-    return created(effect, effect && effect->initWithDuration(duration, cols));
+    return ktAutoreleaseIfInitialised(effect, effect && effect->initWithDuration(duration, cols));
 }
 
 bool SplitCols::initWithDuration(float duration, unsigned int cols)
@@ -681,7 +573,7 @@ void SplitCols::startWithTarget(Node* target)
 void SplitCols::update(float time)
 {
     int w, h;
-    if (!tileExtent(_gridSize, targetGrid(), w, h) || h < 1)
+    if (!gridExtent(w, h) || h < 1)
         return;
     for (int i = 0; i < w; ++i) {
         Quad3 q = getOriginalTile(at(i, 0));

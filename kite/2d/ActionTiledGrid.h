@@ -8,7 +8,7 @@
 // ShuffleTiles and TurnOffTiles reseed it with their seed at every start
 // unless the seed is 4294967295, so a seeded effect repeats its order.
 // Amplitudes that are not finite numbers are refused by create (null) and
-// ignored by the setters.
+// ignored by the setters (GridAmplitudeAction).
 
 #include <vector>
 
@@ -190,15 +190,10 @@ protected:
 };
 
 // Every tile is set in depth to a sine of its bottom-left corner and time.
-class WavesTiles3D : public TiledGrid3DAction
+class WavesTiles3D : public GridAmplitudeAction<TiledGrid3DAction>
 {
 public:
     static WavesTiles3D* create(float duration, const Size& gridSize, unsigned int waves, float amplitude);
-
-    float getAmplitude() const { return _amplitude; }
-    void setAmplitude(float amplitude);
-    float getAmplitudeRate() const { return _amplitudeRate; }
-    void setAmplitudeRate(float amplitudeRate);
 
     WavesTiles3D* clone() const override;
     void update(float time) override;
@@ -209,20 +204,13 @@ protected:
     WavesTiles3D() = default;
 
     unsigned int _waves = 0;
-    float _amplitude = 0.0f;
-    float _amplitudeRate = 1.0f;
 };
 
 // The tiles jump in depth, neighbours in opposite phase.
-class JumpTiles3D : public TiledGrid3DAction
+class JumpTiles3D : public GridAmplitudeAction<TiledGrid3DAction>
 {
 public:
     static JumpTiles3D* create(float duration, const Size& gridSize, unsigned int numberOfJumps, float amplitude);
-
-    float getAmplitude() const { return _amplitude; }
-    void setAmplitude(float amplitude);
-    float getAmplitudeRate() const { return _amplitudeRate; }
-    void setAmplitudeRate(float amplitudeRate);
 
     JumpTiles3D* clone() const override;
     void update(float time) override;
@@ -233,8 +221,6 @@ protected:
     JumpTiles3D() = default;
 
     unsigned int _jumps = 0;
-    float _amplitude = 0.0f;
-    float _amplitudeRate = 1.0f;
 };
 
 // The picture's rows slide out sideways, odd rows right and even rows left,

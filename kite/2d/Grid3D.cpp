@@ -22,52 +22,13 @@ constexpr double kMaxVertices = 65536.0;
 Grid3D* Grid3D::create(const Size& gridSize)
 {
     auto* grid = new (std::nothrow) Grid3D();
-    if (grid && grid->initWithSize(gridSize)) {
-        grid->autorelease();
-        return grid;
-    }
-    delete grid;
-    return nullptr;
+    return ktAutoreleaseIfInitialised(grid, grid && grid->initWithSize(gridSize));
 }
 
 Grid3D* Grid3D::create(const Size& gridSize, Texture2D* texture, bool flipped)
 {
     auto* grid = new (std::nothrow) Grid3D();
-    if (grid && grid->initWithSize(gridSize, texture, flipped)) {
-        grid->autorelease();
-        return grid;
-    }
-    delete grid;
-    return nullptr;
-}
-
-Grid3D::Grid3D()
-    : _texCoordinates(nullptr)
-    , _vertices(nullptr)
-    , _originalVertices(nullptr)
-    , _indices(nullptr)
-    , _needDepthTestForBlit(false)
-    , _oldDepthTestValue(false)
-    , _oldDepthWriteValue(false)
-    , _meshColumns(0)
-    , _meshRows(0)
-{
-}
-
-Grid3D::~Grid3D()
-{
-    freeArrays();
-}
-
-void Grid3D::freeArrays()
-{
-    std::free(_texCoordinates);
-    std::free(_vertices);
-    std::free(_originalVertices);
-    std::free(_indices);
-    _texCoordinates = _vertices = _originalVertices = nullptr;
-    _indices = nullptr;
-    _meshColumns = _meshRows = 0;
+    return ktAutoreleaseIfInitialised(grid, grid && grid->initWithSize(gridSize, texture, flipped));
 }
 
 bool Grid3D::acceptsGridSize(const Size& gridSize) const
@@ -85,7 +46,7 @@ bool Grid3D::acceptsGridSize(const Size& gridSize) const
 
 void Grid3D::calculateVertexPoints()
 {
-    freeArrays();
+    freeMesh();
     if (!_texture)
         return;
 
@@ -93,16 +54,8 @@ void Grid3D::calculateVertexPoints()
     const int rows = static_cast<int>(_gridSize.height);
     const size_t vertexCount = static_cast<size_t>(columns + 1) * static_cast<size_t>(rows + 1);
     const size_t cellCount = static_cast<size_t>(columns) * static_cast<size_t>(rows);
-
-    _vertices = static_cast<GLfloat*>(std::malloc(vertexCount * 3 * sizeof(GLfloat)));
-    _originalVertices = static_cast<GLfloat*>(std::malloc(vertexCount * 3 * sizeof(GLfloat)));
-    _texCoordinates = static_cast<GLfloat*>(std::malloc(vertexCount * 2 * sizeof(GLfloat)));
-    _indices = static_cast<GLushort*>(std::malloc(cellCount * 6 * sizeof(GLushort)));
-    if (!_vertices || !_originalVertices || !_texCoordinates || !_indices) {
-        log("Grid3D: no memory for a %d x %d mesh", columns, rows);
-        freeArrays();
+    if (!allocateMesh(vertexCount, cellCount * 6, "Grid3D", columns, rows))
         return;
-    }
 
     const float pixelsWide = static_cast<float>(_texture->getPixelsWide());
     const float pixelsHigh = static_cast<float>(_texture->getPixelsHigh());
@@ -138,9 +91,7 @@ void Grid3D::calculateVertexPoints()
         }
     }
 
-    std::memcpy(_originalVertices, _vertices, vertexCount * 3 * sizeof(GLfloat));
-    _meshColumns = columns;
-    _meshRows = rows;
+    finishMesh(columns, rows);
 }
 
 long Grid3D::vertexOffset(const Vec2& position) const
@@ -208,27 +159,7 @@ void Grid3D::blit()
 {
     if (!_vertices || !_shaderProgram)
         return;
-    const GLsizei indexCount = static_cast<GLsizei>(_meshColumns * _meshRows * 6);
-
-    // The mesh is drawn from client memory: no buffer may be bound.
-    GL::bindVAO(0);
-    ktGL.bindBuffer(GL_ARRAY_BUFFER, 0);
-    ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    GL::enableVertexAttribs((1u << GLProgram::VERTEX_ATTRIB_POSITION) | (1u << GLProgram::VERTEX_ATTRIB_TEX_COORD));
-    _shaderProgram->use();
-    _shaderProgram->setUniformsForBuiltins();
-    ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, 0, _vertices);
-    ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0, _texCoordinates);
-    ktGL.drawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, _indices);
-}
-
-void Grid3D::reuse()
-{
-    if (_reuseGrid <= 0 || !_vertices)
-        return;
-    const size_t vertexCount = static_cast<size_t>(_meshColumns + 1) * static_cast<size_t>(_meshRows + 1);
-    std::memcpy(_originalVertices, _vertices, vertexCount * 3 * sizeof(GLfloat));
-    --_reuseGrid;
+    drawMesh(static_cast<GLsizei>(_meshColumns * _meshRows * 6));
 }
 
 } // namespace kite

@@ -5,8 +5,6 @@
 
 #include "2d/GridBase.h"
 
-#include <GLES2/gl2.h>
-
 namespace kite {
 
 class Grid3D : public GridBase
@@ -16,8 +14,6 @@ public:
     // or a failed allocation.
     static Grid3D* create(const Size& gridSize);
     static Grid3D* create(const Size& gridSize, Texture2D* texture, bool flipped);
-
-    ~Grid3D() override;
 
     // The vertex at a grid position; positions outside the mesh read as the
     // zero vector and are ignored by setVertex.
@@ -31,34 +27,18 @@ public:
     void beforeBlit() override;
     void afterBlit() override;
     void blit() override;
-    void reuse() override;
     void calculateVertexPoints() override;
 
-    // The mesh as built: columns and rows, and its arrays (null before).
-    int getMeshColumns() const { return _meshColumns; }
-    int getMeshRows() const { return _meshRows; }
-    const GLfloat* getVertices() const { return _vertices; }
-    const GLfloat* getOriginalVertices() const { return _originalVertices; }
-    const GLfloat* getTextureCoordinates() const { return _texCoordinates; }
-    const GLushort* getIndices() const { return _indices; }
-
 protected:
-    Grid3D();
+    Grid3D() = default;
 
     bool acceptsGridSize(const Size& gridSize) const override;
     // The first float of the vertex in the arrays, or -1 outside the mesh.
     long vertexOffset(const Vec2& position) const;
-    void freeArrays();
 
-    GLfloat* _texCoordinates;
-    GLfloat* _vertices;
-    GLfloat* _originalVertices;
-    GLushort* _indices;
-    bool _needDepthTestForBlit;
-    bool _oldDepthTestValue;
-    bool _oldDepthWriteValue;
-    int _meshColumns;
-    int _meshRows;
+    bool _needDepthTestForBlit = false;
+    bool _oldDepthTestValue = false;
+    bool _oldDepthWriteValue = false;
 };
 
 } // namespace kite

@@ -4,6 +4,7 @@
 #include "base/Log.h"
 #include "base/ktUtils.h"
 #include "math/Mat4.h"
+#include "renderer/GLCalls.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/Texture2D.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace kite {
@@ -31,23 +33,13 @@ bool isWholeSide(float side)
 GridBase* GridBase::create(const Size& gridSize)
 {
     auto* grid = new (std::nothrow) GridBase();
-    if (grid && grid->initWithSize(gridSize)) {
-        grid->autorelease();
-        return grid;
-    }
-    delete grid;
-    return nullptr;
+    return ktAutoreleaseIfInitialised(grid, grid && grid->initWithSize(gridSize));
 }
 
 GridBase* GridBase::create(const Size& gridSize, Texture2D* texture, bool flipped)
 {
     auto* grid = new (std::nothrow) GridBase();
-    if (grid && grid->initWithSize(gridSize, texture, flipped)) {
-        grid->autorelease();
-        return grid;
-    }
-    delete grid;
-    return nullptr;
+    return ktAutoreleaseIfInitialised(grid, grid && grid->initWithSize(gridSize, texture, flipped));
 }
 
 GridBase::GridBase()
@@ -59,11 +51,19 @@ GridBase::GridBase()
     , _shaderProgram(nullptr)
     , _directorProjection(Director::Projection::DEFAULT)
     , _captureReady(false)
+    , _texCoordinates(nullptr)
+    , _vertices(nullptr)
+    , _originalVertices(nullptr)
+    , _indices(nullptr)
+    , _meshVertexCount(0)
+    , _meshColumns(0)
+    , _meshRows(0)
 {
 }
 
 GridBase::~GridBase()
 {
+    freeMesh();
     if (_texture)
         _texture->release();
     if (_grabber)
@@ -217,6 +217,63 @@ void GridBase::afterDraw(Node*)
     beforeBlit();
     blit();
     afterBlit();
+}
+
+void GridBase::freeMesh()
+{
+    std::free(_texCoordinates);
+    std::free(_vertices);
+    std::free(_originalVertices);
+    std::free(_indices);
+    _texCoordinates = _vertices = _originalVertices = nullptr;
+    _indices = nullptr;
+    _meshVertexCount = 0;
+    _meshColumns = _meshRows = 0;
+}
+
+bool GridBase::allocateMesh(size_t vertexCount, size_t indexCount, const char* kind, int columns, int rows)
+{
+    freeMesh();
+    _vertices = static_cast<GLfloat*>(std::malloc(vertexCount * 3 * sizeof(GLfloat)));
+    _originalVertices = static_cast<GLfloat*>(std::malloc(vertexCount * 3 * sizeof(GLfloat)));
+    _texCoordinates = static_cast<GLfloat*>(std::malloc(vertexCount * 2 * sizeof(GLfloat)));
+    _indices = static_cast<GLushort*>(std::malloc(indexCount * sizeof(GLushort)));
+    if (!_vertices || !_originalVertices || !_texCoordinates || !_indices) {
+        log("%s: no memory for a %d x %d mesh", kind, columns, rows);
+        freeMesh();
+        return false;
+    }
+    _meshVertexCount = vertexCount;
+    return true;
+}
+
+void GridBase::finishMesh(int columns, int rows)
+{
+    std::memcpy(_originalVertices, _vertices, _meshVertexCount * 3 * sizeof(GLfloat));
+    _meshColumns = columns;
+    _meshRows = rows;
+}
+
+void GridBase::drawMesh(GLsizei indexCount)
+{
+    _shaderProgram->use();
+    _shaderProgram->setUniformsForBuiltins();
+    // The mesh is drawn from client memory: no buffer may be bound.
+    GL::bindVAO(0);
+    ktGL.bindBuffer(GL_ARRAY_BUFFER, 0);
+    ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    GL::enableVertexAttribs((1u << GLProgram::VERTEX_ATTRIB_POSITION) | (1u << GLProgram::VERTEX_ATTRIB_TEX_COORD));
+    ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, 0, _vertices);
+    ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0, _texCoordinates);
+    ktGL.drawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, _indices);
+}
+
+void GridBase::reuse()
+{
+    if (_reuseGrid <= 0 || !_vertices)
+        return;
+    std::memcpy(_originalVertices, _vertices, _meshVertexCount * 3 * sizeof(GLfloat));
+    --_reuseGrid;
 }
 
 } // namespace kite

@@ -15,6 +15,10 @@
 #include "math/Vec2.h"
 #include "math/Vec3.h"
 
+#include <GLES2/gl2.h>
+
+#include <cstddef>
+
 namespace kite {
 
 class GLProgram;
@@ -30,6 +34,19 @@ struct Quad3
     Vec3 tl;
     Vec3 tr;
 };
+
+// Autoreleases an object (a grid, a grid effect) whose initialiser
+// succeeded and returns it; deletes it and returns null otherwise.
+template <class T>
+T* ktAutoreleaseIfInitialised(T* object, bool initialised)
+{
+    if (object && initialised) {
+        object->autorelease();
+        return object;
+    }
+    delete object;
+    return nullptr;
+}
 
 class GridBase : public Ref
 {
@@ -89,8 +106,19 @@ public:
     virtual void beforeBlit() {}
     virtual void afterBlit() {}
     virtual void blit() {}
-    virtual void reuse() {}
+    // While the reuse count lasts, the current vertices become the original
+    // ones (one use counted); nothing without a mesh.
+    virtual void reuse();
     virtual void calculateVertexPoints() {}
+
+    // The mesh as built: columns and rows, and its arrays (null before, and
+    // always for a plain GridBase).
+    int getMeshColumns() const { return _meshColumns; }
+    int getMeshRows() const { return _meshRows; }
+    const GLfloat* getVertices() const { return _vertices; }
+    const GLfloat* getOriginalVertices() const { return _originalVertices; }
+    const GLfloat* getTextureCoordinates() const { return _texCoordinates; }
+    const GLushort* getIndices() const { return _indices; }
 
     // Whole numbers, at least 1 × 1.
     static bool isValidGridSize(const Size& gridSize);
@@ -102,6 +130,18 @@ protected:
     virtual bool acceptsGridSize(const Size& gridSize) const;
     // The initialiser with the content size (in pixels) the mesh covers.
     bool initWithSize(const Size& gridSize, Texture2D* texture, bool flipped, const Size& contentSizeInPixels);
+
+    // Frees any mesh, then allocates the arrays of one of vertexCount
+    // vertices and indexCount indices. False, logged under `kind`, when
+    // memory runs out.
+    bool allocateMesh(size_t vertexCount, size_t indexCount, const char* kind, int columns, int rows);
+    // The vertices written: the originals become their copy and the mesh
+    // counts as built.
+    void finishMesh(int columns, int rows);
+    void freeMesh();
+    // Draws the first indexCount indices of the mesh from client memory
+    // with the grid's program.
+    void drawMesh(GLsizei indexCount);
 
     bool _active;
     int _reuseGrid;
@@ -115,6 +155,16 @@ protected:
     // The part of the texture the window fills, in pixels.
     Size _contentSizeInPixels;
     bool _captureReady;
+
+    // Three floats a vertex, their originals, two texture coordinates a
+    // vertex, 16-bit triangle indices.
+    GLfloat* _texCoordinates;
+    GLfloat* _vertices;
+    GLfloat* _originalVertices;
+    GLushort* _indices;
+    size_t _meshVertexCount;
+    int _meshColumns;
+    int _meshRows;
 };
 
 } // namespace kite

@@ -1,6 +1,7 @@
 #include "2d/TMXLayer.h"
 
 #include "2d/Sprite.h"
+#include "2d/ktTMXTiles.h"
 #include "base/Director.h"
 #include "base/StringUtils.h"
 #include "base/ktCArray.h"
@@ -300,36 +301,7 @@ Sprite* TMXLayer::reusedTileWithRect(const Rect& rect)
 
 void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid)
 {
-    sprite->setPosition(getPositionAt(pos));
-    sprite->setPositionZ(static_cast<float>(getVertexZForPos(pos)));
-    sprite->setAnchorPoint(Vec2::ZERO);
-    sprite->setOpacity(_opacity);
-    sprite->setFlippedX(false);
-    sprite->setFlippedY(false);
-    sprite->setRotation(0.0f);
-
-    if (gid & TMXTileFlipDiagonal) {
-        sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
-        const Size size = sprite->getContentSize();
-        sprite->setPosition(getPositionAt(pos) + Vec2(size.height / 2, size.width / 2));
-        const uint32_t flips = gid & (TMXTileFlipHorizontal | TMXTileFlipVertical);
-        if (flips == TMXTileFlipHorizontal) {
-            sprite->setRotation(90.0f);
-        } else if (flips == TMXTileFlipVertical) {
-            sprite->setRotation(270.0f);
-        } else if (flips == (TMXTileFlipHorizontal | TMXTileFlipVertical)) {
-            sprite->setRotation(90.0f);
-            sprite->setFlippedX(true);
-        } else {
-            sprite->setRotation(270.0f);
-            sprite->setFlippedX(true);
-        }
-    } else {
-        if (gid & TMXTileFlipHorizontal)
-            sprite->setFlippedX(true);
-        if (gid & TMXTileFlipVertical)
-            sprite->setFlippedY(true);
-    }
+    ktSetupTMXTileSprite(sprite, getPositionAt(pos), static_cast<float>(getVertexZForPos(pos)), _opacity, gid);
 }
 
 Sprite* TMXLayer::appendTileForGID(uint32_t gid, const Vec2& pos)

@@ -2,6 +2,7 @@
 
 #include "2d/TMXLayer.h"
 #include "2d/TMXXMLParser.h"
+#include "2d/ktTMXTiles.h"
 #include "base/StringUtils.h"
 
 #include <algorithm>
@@ -95,23 +96,7 @@ TMXLayer* TMXTiledMap::parseLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
 
 TMXTilesetInfo* TMXTiledMap::tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
 {
-    const uint32_t cells = layerInfo->cellCount();
-    if (!layerInfo->tiles || cells == 0)
-        return nullptr;
-    const auto width = static_cast<uint32_t>(layerInfo->layerSize.width);
-    const auto height = static_cast<uint32_t>(layerInfo->layerSize.height);
-    Vector<TMXTilesetInfo*>& tilesets = mapInfo->getTilesets();
-    for (auto it = tilesets.rbegin(); it != tilesets.rend(); ++it) {
-        TMXTilesetInfo* tileset = *it;
-        for (uint32_t y = 0; y < height; ++y) {
-            for (uint32_t x = 0; x < width; ++x) {
-                const uint32_t gid = layerInfo->tiles[x + width * y] & TMXTileGidMask;
-                if (gid != 0 && gid >= static_cast<uint32_t>(tileset->firstGid))
-                    return tileset;
-            }
-        }
-    }
-    return nullptr;
+    return ktTMXTilesetForLayer(layerInfo, mapInfo);
 }
 
 TMXLayer* TMXTiledMap::getLayer(const std::string& layerName) const

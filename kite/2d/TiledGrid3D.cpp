@@ -29,49 +29,13 @@ Quad3 quadAt(const GLfloat* v)
 TiledGrid3D* TiledGrid3D::create(const Size& gridSize)
 {
     auto* grid = new (std::nothrow) TiledGrid3D();
-    if (grid && grid->initWithSize(gridSize)) {
-        grid->autorelease();
-        return grid;
-    }
-    delete grid;
-    return nullptr;
+    return ktAutoreleaseIfInitialised(grid, grid && grid->initWithSize(gridSize));
 }
 
 TiledGrid3D* TiledGrid3D::create(const Size& gridSize, Texture2D* texture, bool flipped)
 {
     auto* grid = new (std::nothrow) TiledGrid3D();
-    if (grid && grid->initWithSize(gridSize, texture, flipped)) {
-        grid->autorelease();
-        return grid;
-    }
-    delete grid;
-    return nullptr;
-}
-
-TiledGrid3D::TiledGrid3D()
-    : _texCoordinates(nullptr)
-    , _vertices(nullptr)
-    , _originalVertices(nullptr)
-    , _indices(nullptr)
-    , _meshColumns(0)
-    , _meshRows(0)
-{
-}
-
-TiledGrid3D::~TiledGrid3D()
-{
-    freeArrays();
-}
-
-void TiledGrid3D::freeArrays()
-{
-    std::free(_texCoordinates);
-    std::free(_vertices);
-    std::free(_originalVertices);
-    std::free(_indices);
-    _texCoordinates = _vertices = _originalVertices = nullptr;
-    _indices = nullptr;
-    _meshColumns = _meshRows = 0;
+    return ktAutoreleaseIfInitialised(grid, grid && grid->initWithSize(gridSize, texture, flipped));
 }
 
 bool TiledGrid3D::acceptsGridSize(const Size& gridSize) const
@@ -89,23 +53,15 @@ bool TiledGrid3D::acceptsGridSize(const Size& gridSize) const
 
 void TiledGrid3D::calculateVertexPoints()
 {
-    freeArrays();
+    freeMesh();
     if (!_texture)
         return;
 
     const int columns = static_cast<int>(_gridSize.width);
     const int rows = static_cast<int>(_gridSize.height);
     const size_t tileCount = static_cast<size_t>(columns) * static_cast<size_t>(rows);
-
-    _vertices = static_cast<GLfloat*>(std::malloc(tileCount * 12 * sizeof(GLfloat)));
-    _originalVertices = static_cast<GLfloat*>(std::malloc(tileCount * 12 * sizeof(GLfloat)));
-    _texCoordinates = static_cast<GLfloat*>(std::malloc(tileCount * 8 * sizeof(GLfloat)));
-    _indices = static_cast<GLushort*>(std::malloc(tileCount * 6 * sizeof(GLushort)));
-    if (!_vertices || !_originalVertices || !_texCoordinates || !_indices) {
-        log("TiledGrid3D: no memory for a %d x %d mesh", columns, rows);
-        freeArrays();
+    if (!allocateMesh(tileCount * 4, tileCount * 6, "TiledGrid3D", columns, rows))
         return;
-    }
 
     const float pixelsWide = static_cast<float>(_texture->getPixelsWide());
     const float pixelsHigh = static_cast<float>(_texture->getPixelsHigh());
@@ -142,9 +98,7 @@ void TiledGrid3D::calculateVertexPoints()
         out[5] = static_cast<GLushort>(base + 3);
     }
 
-    std::memcpy(_originalVertices, _vertices, tileCount * 12 * sizeof(GLfloat));
-    _meshColumns = columns;
-    _meshRows = rows;
+    finishMesh(columns, rows);
 }
 
 long TiledGrid3D::tileOffset(const Vec2& position) const
@@ -186,31 +140,11 @@ void TiledGrid3D::blit()
     if (!_vertices || !_shaderProgram)
         return;
     const int indexCount = _meshColumns * _meshRows * 6;
-
-    _shaderProgram->use();
-    _shaderProgram->setUniformsForBuiltins();
-    // The mesh is drawn from client memory: no buffer may be bound.
-    GL::bindVAO(0);
-    ktGL.bindBuffer(GL_ARRAY_BUFFER, 0);
-    ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    GL::enableVertexAttribs((1u << GLProgram::VERTEX_ATTRIB_POSITION) | (1u << GLProgram::VERTEX_ATTRIB_TEX_COORD));
-    ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, 0, _vertices);
-    ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0, _texCoordinates);
-    ktGL.drawElements(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, _indices);
-
+    drawMesh(static_cast<GLsizei>(indexCount));
     if (Renderer* renderer = Director::getInstance()->getRenderer()) {
         renderer->addDrawCalls(1);
         renderer->addDrawnVertexCount(indexCount);
     }
-}
-
-void TiledGrid3D::reuse()
-{
-    if (_reuseGrid <= 0 || !_vertices)
-        return;
-    const size_t tileCount = static_cast<size_t>(_meshColumns) * static_cast<size_t>(_meshRows);
-    std::memcpy(_originalVertices, _vertices, tileCount * 12 * sizeof(GLfloat));
-    --_reuseGrid;
 }
 
 } // namespace kite

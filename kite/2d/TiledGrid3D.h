@@ -5,8 +5,6 @@
 
 #include "2d/GridBase.h"
 
-#include <GLES2/gl2.h>
-
 namespace kite {
 
 class TiledGrid3D : public GridBase
@@ -17,39 +15,22 @@ public:
     static TiledGrid3D* create(const Size& gridSize);
     static TiledGrid3D* create(const Size& gridSize, Texture2D* texture, bool flipped);
 
-    ~TiledGrid3D() override;
-
     // The tile at a grid position; positions outside the mesh read as a quad
     // of zero corners and are ignored by setTile.
     Quad3 getTile(const Vec2& position) const;
     Quad3 getOriginalTile(const Vec2& position) const;
     void setTile(const Vec2& position, const Quad3& quad);
 
+    // Also adds the draw and its indices to the renderer's frame counters.
     void blit() override;
-    void reuse() override;
     void calculateVertexPoints() override;
 
-    int getMeshColumns() const { return _meshColumns; }
-    int getMeshRows() const { return _meshRows; }
-    const GLfloat* getVertices() const { return _vertices; }
-    const GLfloat* getOriginalVertices() const { return _originalVertices; }
-    const GLfloat* getTextureCoordinates() const { return _texCoordinates; }
-    const GLushort* getIndices() const { return _indices; }
-
 protected:
-    TiledGrid3D();
+    TiledGrid3D() = default;
 
     bool acceptsGridSize(const Size& gridSize) const override;
     // The first float of the tile in the vertex arrays, or -1 outside.
     long tileOffset(const Vec2& position) const;
-    void freeArrays();
-
-    GLfloat* _texCoordinates;
-    GLfloat* _vertices;
-    GLfloat* _originalVertices;
-    GLushort* _indices;
-    int _meshColumns;
-    int _meshRows;
 };
 
 } // namespace kite

@@ -69,50 +69,45 @@ Size transitionTileGridSize(const Size& winSize)
     return Size(std::trunc(std::fmin(columns, kMaxTileColumns)), kTileRows);
 }
 
-// ---- turn off tiles -------------------------------------------------------------------
+// ---- the out scene's tiles over the in scene ------------------------------------------
 
-TransitionTurnOffTiles::TransitionTurnOffTiles()
+TransitionOutSceneTiles::TransitionOutSceneTiles()
     : _outSceneProxy(makeProxy())
 {
 }
 
-TransitionTurnOffTiles::~TransitionTurnOffTiles()
+TransitionOutSceneTiles::~TransitionOutSceneTiles()
 {
     KT_SAFE_RELEASE(_outSceneProxy);
 }
 
-TransitionTurnOffTiles* TransitionTurnOffTiles::create(float t, Scene* scene)
-{
-    return createGridTransition<TransitionTurnOffTiles>(t, scene);
-}
-
-bool TransitionTurnOffTiles::initWithDuration(float t, Scene* scene)
+bool TransitionOutSceneTiles::initWithDuration(float t, Scene* scene)
 {
     return _outSceneProxy && TransitionScene::initWithDuration(t, scene);
 }
 
-void TransitionTurnOffTiles::sceneOrder()
+void TransitionOutSceneTiles::sceneOrder()
 {
     _isInSceneOnTop = false;
 }
 
-void TransitionTurnOffTiles::onEnter()
+void TransitionOutSceneTiles::onEnter()
 {
     TransitionScene::onEnter();
     enterProxy(_outSceneProxy, _outScene);
 
     const Size size = transitionTileGridSize(_director->getWinSize());
-    ActionInterval* action = easeActionWithAction(TurnOffTiles::create(_duration, size));
+    ActionInterval* action = easeActionWithAction(actionWithSize(size));
     runTransitionAction(_outSceneProxy, Sequence::create(action, finishCall(this), StopGrid::create(), nullptr));
 }
 
-void TransitionTurnOffTiles::onExit()
+void TransitionOutSceneTiles::onExit()
 {
     exitProxy(_outSceneProxy);
     TransitionScene::onExit();
 }
 
-void TransitionTurnOffTiles::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
+void TransitionOutSceneTiles::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
     Scene::draw(renderer, transform, flags);
     if (_isInSceneOnTop) {
@@ -124,9 +119,21 @@ void TransitionTurnOffTiles::draw(Renderer* renderer, const Mat4& transform, uin
     }
 }
 
-ActionInterval* TransitionTurnOffTiles::easeActionWithAction(ActionInterval* action)
+ActionInterval* TransitionOutSceneTiles::easeActionWithAction(ActionInterval* action)
 {
     return action;
+}
+
+// ---- turn off tiles -------------------------------------------------------------------
+
+TransitionTurnOffTiles* TransitionTurnOffTiles::create(float t, Scene* scene)
+{
+    return createGridTransition<TransitionTurnOffTiles>(t, scene);
+}
+
+ActionInterval* TransitionTurnOffTiles::actionWithSize(const Size& size)
+{
+    return TurnOffTiles::create(_duration, size);
 }
 
 // ---- split columns and rows -----------------------------------------------------------
@@ -201,67 +208,14 @@ ActionInterval* TransitionSplitRows::action()
 
 // ---- fading tiles ---------------------------------------------------------------------
 
-TransitionFadeTR::TransitionFadeTR()
-    : _outSceneProxy(makeProxy())
-{
-}
-
-TransitionFadeTR::~TransitionFadeTR()
-{
-    KT_SAFE_RELEASE(_outSceneProxy);
-}
-
 TransitionFadeTR* TransitionFadeTR::create(float t, Scene* scene)
 {
     return createGridTransition<TransitionFadeTR>(t, scene);
 }
 
-bool TransitionFadeTR::initWithDuration(float t, Scene* scene)
-{
-    return _outSceneProxy && TransitionScene::initWithDuration(t, scene);
-}
-
-void TransitionFadeTR::sceneOrder()
-{
-    _isInSceneOnTop = false;
-}
-
-void TransitionFadeTR::onEnter()
-{
-    TransitionScene::onEnter();
-    enterProxy(_outSceneProxy, _outScene);
-
-    const Size size = transitionTileGridSize(_director->getWinSize());
-    ActionInterval* action = easeActionWithAction(actionWithSize(size));
-    runTransitionAction(_outSceneProxy, Sequence::create(action, finishCall(this), StopGrid::create(), nullptr));
-}
-
-void TransitionFadeTR::onExit()
-{
-    exitProxy(_outSceneProxy);
-    TransitionScene::onExit();
-}
-
-void TransitionFadeTR::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
-{
-    Scene::draw(renderer, transform, flags);
-    if (_isInSceneOnTop) {
-        _outSceneProxy->visit(renderer, transform, flags);
-        _inScene->visit(renderer, transform, flags);
-    } else {
-        _inScene->visit(renderer, transform, flags);
-        _outSceneProxy->visit(renderer, transform, flags);
-    }
-}
-
 ActionInterval* TransitionFadeTR::actionWithSize(const Size& size)
 {
     return FadeOutTRTiles::create(_duration, size);
-}
-
-ActionInterval* TransitionFadeTR::easeActionWithAction(ActionInterval* action)
-{
-    return action;
 }
 
 TransitionFadeBL* TransitionFadeBL::create(float t, Scene* scene)

@@ -22,13 +22,13 @@ class NodeGrid;
 template <class T>
 T* createGridTransition(float t, Scene* scene);
 
-// The out scene's tiles switch off one by one (seed 0: the same order every
-// time) and uncover the in scene underneath.
-class TransitionTurnOffTiles : public TransitionScene, public TransitionEaseScene
+// What the turn-off and fade transitions share: the out scene, drawn
+// through the proxy over the in scene, runs the tiled grid action of the
+// kind (actionWithSize, eased by easeActionWithAction) over the window's
+// tile grid, then the transition finishes and the grid switches off.
+class TransitionOutSceneTiles : public TransitionScene, public TransitionEaseScene
 {
 public:
-    static TransitionTurnOffTiles* create(float t, Scene* scene);
-
     void onEnter() override;
     void onExit() override;
     // The in scene, then the out scene through the proxy.
@@ -40,15 +40,31 @@ public:
     bool initWithDuration(float t, Scene* scene);
 
 protected:
-    template <class T>
-    friend T* createGridTransition(float, Scene*);
-    TransitionTurnOffTiles();
-    ~TransitionTurnOffTiles() override;
+    TransitionOutSceneTiles();
+    ~TransitionOutSceneTiles() override;
 
+    // The kind's grid action over the duration, for a tile grid size.
+    virtual ActionInterval* actionWithSize(const Size& size) = 0;
     // The in scene underneath.
     void sceneOrder() override;
 
     NodeGrid* _outSceneProxy;
+};
+
+// The out scene's tiles switch off one by one (seed 0: the same order every
+// time) and uncover the in scene underneath.
+class TransitionTurnOffTiles : public TransitionOutSceneTiles
+{
+public:
+    static TransitionTurnOffTiles* create(float t, Scene* scene);
+
+protected:
+    template <class T>
+    friend T* createGridTransition(float, Scene*);
+    TransitionTurnOffTiles() = default;
+
+    // TurnOffTiles over the duration.
+    ActionInterval* actionWithSize(const Size& size) override;
 };
 
 // The out scene's three columns slide apart; at the midpoint the proxy draws
@@ -99,31 +115,18 @@ protected:
 
 // The out scene's tiles shrink away in a sweep towards the top right,
 // uncovering the in scene.
-class TransitionFadeTR : public TransitionScene, public TransitionEaseScene
+class TransitionFadeTR : public TransitionOutSceneTiles
 {
 public:
     static TransitionFadeTR* create(float t, Scene* scene);
 
-    void onEnter() override;
-    void onExit() override;
-    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
-
     // FadeOutTRTiles over the duration.
-    virtual ActionInterval* actionWithSize(const Size& size);
-    // The action itself.
-    ActionInterval* easeActionWithAction(ActionInterval* action) override;
-
-    bool initWithDuration(float t, Scene* scene);
+    ActionInterval* actionWithSize(const Size& size) override;
 
 protected:
     template <class T>
     friend T* createGridTransition(float, Scene*);
-    TransitionFadeTR();
-    ~TransitionFadeTR() override;
-
-    void sceneOrder() override;
-
-    NodeGrid* _outSceneProxy;
+    TransitionFadeTR() = default;
 };
 
 // Towards the bottom left.

@@ -308,3 +308,41 @@ TEST_F(GridEffect3DTest, AnEffectLargerThanTheReusedGridStaysInside)
     }
     EXPECT_EQ(1, grid->getReuseGrid());
 }
+
+// A flip run to its end leaves the picture mirrored; a reused grid flipped
+// again swings the other side out and turns the picture back.
+TEST_F(GridEffect3DTest, AFlipOfAMirroredReusedGridTurnsItBack)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<GridAction*()> make;
+        Vec2 nearCorner, farCorner;
+        Vec3 nearVertex, farVertex;
+    };
+    const Case cases[] = {
+        {"FlipX3D", [] { return FlipX3D::create(1); }, Vec2(1, 0), Vec2(0, 0), Vec3(kFlipD, 0, 63),
+         Vec3(256 - kFlipD, 0, -63)},
+        {"FlipY3D", [] { return FlipY3D::create(1); }, Vec2(0, 1), Vec2(0, 0), Vec3(0, kFlipD, 63),
+         Vec3(0, 256 - kFlipD, -63)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridAction* first = c.make();
+        Grid3D* grid = start(first);
+        ASSERT_NE(nullptr, grid);
+        first->update(1);
+        ReuseGrid::create(1)->startWithTarget(node);
+        GridAction* second = c.make();
+        EXPECT_EQ(grid, start(second));
+        second->update(0.5f);
+        for (const auto& [corner, expected] : {std::make_pair(c.nearCorner, c.nearVertex),
+                                               std::make_pair(c.farCorner, c.farVertex)}) {
+            const Vec3 v = grid->getVertex(corner);
+            EXPECT_NEAR(expected.x, v.x, 1e-3f) << corner.x << "," << corner.y;
+            EXPECT_NEAR(expected.y, v.y, 1e-3f) << corner.x << "," << corner.y;
+            EXPECT_NEAR(expected.z, v.z, 1e-3f) << corner.x << "," << corner.y;
+        }
+        node->setGrid(nullptr);
+    }
+}
