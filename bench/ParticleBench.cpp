@@ -2,7 +2,9 @@
 // batch node, timed per live particle for the whole frame (every system's
 // update, the batch's visit and the draw). The floor, in the same run: the
 // same particle records stepped in a plain loop (gravity motion, colour,
-// size and spin), with nothing emitted, removed or drawn.
+// size and spin), with nothing emitted, removed or drawn. The updates alone
+// are timed too. Times per particle are CPU times of the calling thread (the
+// GL driver's own threads are not counted).
 
 #include <benchmark/benchmark.h>
 
@@ -86,7 +88,7 @@ void BM_FireworksBatchFrame(benchmark::State& state)
     Fireworks f = makeFireworks();
     Renderer* renderer = Director::getInstance()->getRenderer();
     int64_t drawCalls = 0;
-    int particles = 0;
+    int64_t particles = 0;
     int64_t frames = 0;
     for (auto _ : state) {
         for (ParticleSystem* system : f.systems)
@@ -101,6 +103,27 @@ void BM_FireworksBatchFrame(benchmark::State& state)
     glFinish();
     report(state, frames ? static_cast<int>(particles / frames) : 0);
     state.counters["draw_calls"] = static_cast<double>(drawCalls);
+    f.root->release();
+}
+
+// The updates alone (emission, motion, removal, quads written into the
+// atlas), without the visit and the draw.
+void BM_FireworksBatchUpdateOnly(benchmark::State& state)
+{
+    if (!bench::setUpDirector()) {
+        state.SkipWithError("no GL view");
+        return;
+    }
+    Fireworks f = makeFireworks();
+    int64_t particles = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        for (ParticleSystem* system : f.systems)
+            system->update(kFrame);
+        particles += liveParticles(f);
+        ++frames;
+    }
+    report(state, frames ? static_cast<int>(particles / frames) : 0);
     f.root->release();
 }
 
@@ -145,4 +168,5 @@ void BM_FireworksPlainLoopFloor(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_FireworksBatchFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FireworksBatchUpdateOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FireworksPlainLoopFloor)->Unit(benchmark::kMicrosecond);
