@@ -113,8 +113,9 @@ bool ZipUtils::s_bEncryptionKeyIsValid = false;
 bool ZipUtils::s_bKeyPartsChosen = false;
 
 int ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigned char** out,
-                                    ssize_t* outLength, ssize_t outLengthHint)
+                                    ssize_t* outLength, ssize_t outLengthHint, ssize_t maxLength)
 {
+    const ssize_t limit = maxLength < 1 || maxLength > MAX_INFLATED_LENGTH ? MAX_INFLATED_LENGTH : maxLength;
     if (out)
         *out = nullptr;
     if (outLength)
@@ -133,8 +134,8 @@ int ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigne
     }
 
     ssize_t bufferSize = outLengthHint < 1 ? DEFAULT_INFLATE_HINT : outLengthHint;
-    if (bufferSize > MAX_INFLATED_LENGTH)
-        bufferSize = MAX_INFLATED_LENGTH;
+    if (bufferSize > limit)
+        bufferSize = limit;
 
     unsigned char* buffer = static_cast<unsigned char*>(malloc(bufferSize));
     if (!buffer) {
@@ -177,7 +178,7 @@ int ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigne
             return Z_DATA_ERROR;
         }
 
-        if (bufferSize >= MAX_INFLATED_LENGTH) {
+        if (bufferSize >= limit) {
             // The buffer is full at the limit: accept only when the stream
             // ends right here without another byte of output.
             unsigned char probe;
@@ -188,15 +189,15 @@ int ZipUtils::inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigne
                 stream.avail_out = 0;
                 break;
             }
-            log("ZipUtils: inflate failed: output exceeds %zd bytes", MAX_INFLATED_LENGTH);
+            log("ZipUtils: inflate failed: output exceeds %zd bytes", limit);
             inflateEnd(&stream);
             free(buffer);
             return Z_BUF_ERROR;
         }
 
         ssize_t newSize = bufferSize * 2;
-        if (newSize > MAX_INFLATED_LENGTH)
-            newSize = MAX_INFLATED_LENGTH;
+        if (newSize > limit)
+            newSize = limit;
         unsigned char* grown = static_cast<unsigned char*>(realloc(buffer, newSize));
         if (!grown) {
             log("ZipUtils: cannot grow the inflate buffer to %zd bytes", newSize);

@@ -35,8 +35,10 @@ public:
     // *out that starts at outLengthHint bytes and doubles while needed.
     // Answers the zlib code (Z_OK = 0 on success, *outLength = bytes made).
     // On failure *out is null. A hint below 1 means DEFAULT_INFLATE_HINT.
+    // Output beyond maxLength (at most MAX_INFLATED_LENGTH) fails the call.
     static int inflateMemoryWithHint(unsigned char* in, ssize_t inLength, unsigned char** out,
-                                     ssize_t* outLength, ssize_t outLengthHint);
+                                     ssize_t* outLength, ssize_t outLengthHint,
+                                     ssize_t maxLength = MAX_INFLATED_LENGTH);
 
     // The same, answering the inflated length, or 0 with *out null on any
     // failure.

@@ -1,0 +1,358 @@
+#include "2d/ParticleSystemQuad.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "2d/ParticleBatchNode.h"
+#include "2d/SpriteFrame.h"
+#include "base/Director.h"
+#include "base/Log.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureAtlas.h"
+
+namespace kite {
+
+namespace {
+
+constexpr float kDegreesToRadians = 0.017453292f;
+
+// A colour channel 0 ... 1 as a byte, truncated; out of range and NaN are
+// held to 0 ... 255 (the particle's colour drifts past its end values when
+// a frame overshoots its life).
+inline uint8_t toByte(float v)
+{
+    v *= 255.0f;
+    return v > 0.0f ? (v < 255.0f ? static_cast<uint8_t>(v) : 255) : 0;
+}
+
+} // namespace
+
+ParticleSystemQuad::ParticleSystemQuad()
+    : _quads(nullptr)
+    , _indices(nullptr)
+{
+}
+
+ParticleSystemQuad::~ParticleSystemQuad()
+{
+    if (!_batchNode) {
+        std::free(_quads);
+        std::free(_indices);
+    }
+    _quads = nullptr;
+    _indices = nullptr;
+}
+
+ParticleSystemQuad* ParticleSystemQuad::create()
+{
+    ParticleSystemQuad* system = new (std::nothrow) ParticleSystemQuad();
+    if (system && system->init()) {
+        system->autorelease();
+        return system;
+    }
+    delete system;
+    return nullptr;
+}
+
+ParticleSystemQuad* ParticleSystemQuad::create(const std::string& filename)
+{
+    ParticleSystemQuad* system = new (std::nothrow) ParticleSystemQuad();
+    if (system && system->initWithFile(filename)) {
+        system->autorelease();
+        return system;
+    }
+    delete system;
+    return nullptr;
+}
+
+ParticleSystemQuad* ParticleSystemQuad::create(const ValueMap& dictionary)
+{
+    ParticleSystemQuad* system = new (std::nothrow) ParticleSystemQuad();
+    if (system && system->initWithDictionary(dictionary)) {
+        system->autorelease();
+        return system;
+    }
+    delete system;
+    return nullptr;
+}
+
+ParticleSystemQuad* ParticleSystemQuad::createWithTotalParticles(int numberOfParticles)
+{
+    ParticleSystemQuad* system = new (std::nothrow) ParticleSystemQuad();
+    if (system && system->initWithTotalParticles(numberOfParticles)) {
+        system->autorelease();
+        return system;
+    }
+    delete system;
+    return nullptr;
+}
+
+std::string ParticleSystemQuad::getDescription() const
+{
+    char text[96];
+    std::snprintf(text, sizeof(text), "<ParticleSystemQuad | Tag = %d, Total Particles = %d>", _tag,
+                  _totalParticles);
+    return text;
+}
+
+bool ParticleSystemQuad::initWithTotalParticles(int numberOfParticles)
+{
+    if (!ParticleSystem::initWithTotalParticles(numberOfParticles))
+        return false;
+    if (!allocMemory())
+        return false;
+    initIndices();
+    setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
+    return true;
+}
+
+bool ParticleSystemQuad::allocMemory()
+{
+    std::free(_quads);
+    std::free(_indices);
+    // At least one entry each, so that a system of no particles still owns
+    // its arrays.
+    const size_t slots = _totalParticles > 0 ? static_cast<size_t>(_totalParticles) : 1;
+    _quads = static_cast<V3F_C4B_T2F_Quad*>(std::calloc(slots, sizeof(V3F_C4B_T2F_Quad)));
+    _indices = static_cast<uint16_t*>(std::calloc(slots * 6, sizeof(uint16_t)));
+    if (!_quads || !_indices) {
+        log("ParticleSystemQuad: no memory for %d quads", _totalParticles);
+        std::free(_quads);
+        std::free(_indices);
+        _quads = nullptr;
+        _indices = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void ParticleSystemQuad::initIndices()
+{
+    if (!_indices)
+        return;
+    for (int i = 0; i < _totalParticles; ++i) {
+        const int i6 = i * 6;
+        const int i4 = i * 4;
+        _indices[i6 + 0] = static_cast<uint16_t>(i4 + 0);
+        _indices[i6 + 1] = static_cast<uint16_t>(i4 + 1);
+        _indices[i6 + 2] = static_cast<uint16_t>(i4 + 2);
+        _indices[i6 + 3] = static_cast<uint16_t>(i4 + 3);
+        _indices[i6 + 4] = static_cast<uint16_t>(i4 + 2);
+        _indices[i6 + 5] = static_cast<uint16_t>(i4 + 1);
+    }
+}
+
+void ParticleSystemQuad::initTexCoordsWithRect(const Rect& pointRect)
+{
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    const Rect rect(pointRect.origin.x * scale, pointRect.origin.y * scale, pointRect.size.width * scale,
+                    pointRect.size.height * scale);
+
+    float wide = pointRect.size.width;
+    float high = pointRect.size.height;
+    if (_texture) {
+        wide = static_cast<float>(_texture->getPixelsWide());
+        high = static_cast<float>(_texture->getPixelsHigh());
+    }
+
+    // v runs down the image: the rectangle's upper edge has the smaller v.
+    const float left = rect.origin.x / wide;
+    const float right = left + rect.size.width / wide;
+    const float upper = rect.origin.y / high;
+    const float lower = upper + rect.size.height / high;
+
+    V3F_C4B_T2F_Quad* quads = nullptr;
+    int start = 0;
+    if (_batchNode) {
+        TextureAtlas* atlas = _batchNode->getTextureAtlas();
+        // The run must lie inside the atlas.
+        if (!atlas || _atlasIndex < 0 || _atlasIndex + _totalParticles > atlas->getCapacity())
+            return;
+        quads = atlas->getQuads();
+        start = _atlasIndex;
+    } else {
+        quads = _quads;
+    }
+    if (!quads)
+        return;
+
+    for (int i = start; i < start + _totalParticles; ++i) {
+        quads[i].bl.texCoords = Tex2F(left, lower);
+        quads[i].br.texCoords = Tex2F(right, lower);
+        quads[i].tl.texCoords = Tex2F(left, upper);
+        quads[i].tr.texCoords = Tex2F(right, upper);
+    }
+}
+
+void ParticleSystemQuad::updateTexCoords()
+{
+    if (!_texture)
+        return;
+    const Size& size = _texture->getContentSize();
+    initTexCoordsWithRect(Rect(0, 0, size.width, size.height));
+}
+
+void ParticleSystemQuad::setTextureWithRect(Texture2D* texture, const Rect& rect)
+{
+    if (!texture)
+        return;
+    if (!_texture || texture->getName() != _texture->getName())
+        ParticleSystem::setTexture(texture);
+    initTexCoordsWithRect(rect);
+}
+
+void ParticleSystemQuad::setTexture(Texture2D* texture)
+{
+    if (!texture)
+        return;
+    const Size size = texture->getContentSize();
+    setTextureWithRect(texture, Rect(0, 0, size.width, size.height));
+}
+
+void ParticleSystemQuad::setDisplayFrame(SpriteFrame* spriteFrame)
+{
+    Texture2D* texture = spriteFrame ? spriteFrame->getTexture() : nullptr;
+    if (!texture)
+        return;
+    if (_texture && _texture->getName() == texture->getName())
+        return;
+    setTexture(texture);
+}
+
+void ParticleSystemQuad::updateQuadWithParticle(sParticle* particle, const Vec2& newPosition)
+{
+    V3F_C4B_T2F_Quad* quad;
+    if (_batchNode) {
+        TextureAtlas* atlas = _batchNode->getTextureAtlas();
+        quad = &atlas->getQuads()[_atlasIndex + static_cast<int>(particle->atlasIndex)];
+    } else {
+        if (!_quads)
+            return;
+        quad = &_quads[_particleIdx];
+    }
+
+    const Color4F& c = particle->color;
+    const Color4B color = _opacityModifyRGB ? Color4B(toByte(c.r * c.a), toByte(c.g * c.a), toByte(c.b * c.a), toByte(c.a))
+                                            : Color4B(toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a));
+    quad->bl.colors = color;
+    quad->br.colors = color;
+    quad->tl.colors = color;
+    quad->tr.colors = color;
+
+    const float half = particle->size / 2;
+    const float x = newPosition.x;
+    const float y = newPosition.y;
+    if (particle->rotation != 0.0f) {
+        const float x1 = -half;
+        const float y1 = -half;
+        const float x2 = half;
+        const float y2 = half;
+        const float r = -particle->rotation * kDegreesToRadians;
+        const float cr = std::cos(r);
+        const float sr = std::sin(r);
+        quad->bl.vertices.x = x1 * cr - y1 * sr + x;
+        quad->bl.vertices.y = x1 * sr + y1 * cr + y;
+        quad->br.vertices.x = x2 * cr - y1 * sr + x;
+        quad->br.vertices.y = x2 * sr + y1 * cr + y;
+        quad->tr.vertices.x = x2 * cr - y2 * sr + x;
+        quad->tr.vertices.y = x2 * sr + y2 * cr + y;
+        quad->tl.vertices.x = x1 * cr - y2 * sr + x;
+        quad->tl.vertices.y = x1 * sr + y2 * cr + y;
+    } else {
+        quad->bl.vertices.x = x - half;
+        quad->bl.vertices.y = y - half;
+        quad->br.vertices.x = x + half;
+        quad->br.vertices.y = y - half;
+        quad->tl.vertices.x = x - half;
+        quad->tl.vertices.y = y + half;
+        quad->tr.vertices.x = x + half;
+        quad->tr.vertices.y = y + half;
+    }
+}
+
+void ParticleSystemQuad::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
+{
+    if (_particleIdx <= 0 || !_quads || !_texture)
+        return;
+    _quadCommand.init(_globalZOrder, _texture->getName(), getGLProgramState(), _blendFunc, _quads, _particleIdx,
+                      transform, flags);
+    renderer->addCommand(&_quadCommand);
+}
+
+void ParticleSystemQuad::setTotalParticles(int totalParticles)
+{
+    if (totalParticles < 0 || totalParticles > MAX_PARTICLES) {
+        log("ParticleSystemQuad: %d particles is outside 0 ... %d", totalParticles, MAX_PARTICLES);
+        return;
+    }
+    if (totalParticles > _allocatedParticles) {
+        if (_batchNode) {
+            // The batch laid out this system's run of quads for the old total.
+            log("ParticleSystemQuad: a batched system can't grow to %d particles", totalParticles);
+            return;
+        }
+        const size_t n = static_cast<size_t>(totalParticles);
+        sParticle* particles = static_cast<sParticle*>(std::realloc(_particles, n * sizeof(sParticle)));
+        if (particles)
+            _particles = particles;
+        V3F_C4B_T2F_Quad* quads = static_cast<V3F_C4B_T2F_Quad*>(std::realloc(_quads, n * sizeof(V3F_C4B_T2F_Quad)));
+        if (quads)
+            _quads = quads;
+        uint16_t* indices = static_cast<uint16_t*>(std::realloc(_indices, n * 6 * sizeof(uint16_t)));
+        if (indices)
+            _indices = indices;
+        if (!particles || !quads || !indices) {
+            log("ParticleSystemQuad: no memory for %d particles", totalParticles);
+            return;
+        }
+        std::memset(static_cast<void*>(_particles), 0, n * sizeof(sParticle));
+        std::memset(static_cast<void*>(_quads), 0, n * sizeof(V3F_C4B_T2F_Quad));
+        std::memset(_indices, 0, n * 6 * sizeof(uint16_t));
+        _allocatedParticles = totalParticles;
+        _totalParticles = totalParticles;
+        // Every record was cleared: none is alive any more.
+        _particleCount = 0;
+        _particleIdx = 0;
+        initIndices();
+        updateTexCoords();
+    } else {
+        _totalParticles = totalParticles;
+    }
+    _emissionRate = static_cast<float>(_totalParticles) / _life;
+    resetSystem();
+}
+
+void ParticleSystemQuad::setBatchNode(ParticleBatchNode* batchNode)
+{
+    if (_batchNode == batchNode)
+        return;
+    ParticleBatchNode* oldBatch = _batchNode;
+    ParticleSystem::setBatchNode(batchNode);
+
+    if (!batchNode) {
+        allocMemory();
+        initIndices();
+        if (oldBatch)
+            setTexture(oldBatch->getTexture());
+    } else if (!oldBatch) {
+        TextureAtlas* atlas = batchNode->getTextureAtlas();
+        if (atlas && _quads && _atlasIndex >= 0 && _atlasIndex + _totalParticles <= atlas->getCapacity())
+            std::memcpy(static_cast<void*>(atlas->getQuads() + _atlasIndex), _quads, sizeof(V3F_C4B_T2F_Quad) * _totalParticles);
+        std::free(_quads);
+        std::free(_indices);
+        _quads = nullptr;
+        _indices = nullptr;
+    }
+}
+
+void ParticleSystemQuad::listenRendererRecreated(EventCustom*)
+{
+}
+
+} // namespace kite

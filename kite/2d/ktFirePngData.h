@@ -1,0 +1,12 @@
+#pragma once
+// The built-in particle texture: a PNG of 32 x 32 pixels, 8-bit RGBA, a white
+// disc fading to clear at its edge (scripts/gen_fire_png.py makes it).
+
+namespace kite {
+
+extern const unsigned char __firePngData[];
+
+// The byte length of __firePngData.
+unsigned int kt_fire_png_len();
+
+} // namespace kite

@@ -1,0 +1,153 @@
+// The ready-made particle effects: each one's counts, rates and blending,
+// the shared built-in texture, and every effect emitting and drawing alone
+// and all of them together in one batch.
+
+#include "2d/ParticleExamples.h"
+
+#include "2d/ParticleBatchNode.h"
+#include "2d/ParticleTestSupport.h"
+#include "renderer/TextureAtlas.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+using namespace kite;
+
+namespace {
+
+class ParticleExamplesTest : public ParticleFixture
+{
+protected:
+    // Pixels of the window that are not black.
+    static int litPixels()
+    {
+        std::vector<uint8_t> pixels(GLTestContext::kWidth * GLTestContext::kHeight * 4);
+        glReadPixels(0, 0, GLTestContext::kWidth, GLTestContext::kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        int lit = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            lit += (pixels[i] | pixels[i + 1] | pixels[i + 2]) > 8;
+        return lit;
+    }
+};
+
+struct Preset
+{
+    const char* name;
+    std::function<ParticleSystemQuad*()> create;
+    std::function<ParticleSystemQuad*(int)> createWith;
+    int count;
+    float emissionRate;
+    bool additive;
+    Vec2 position;
+};
+
+// Window 256 x 256.
+const std::vector<Preset>& presets()
+{
+    static const std::vector<Preset> table = {
+        {"fire", [] { return ParticleFire::create(); }, [](int n) { return ParticleFire::createWithTotalParticles(n); },
+         250, 250 / 3.0f, true, Vec2(128, 60)},
+        {"fireworks", [] { return ParticleFireworks::create(); },
+         [](int n) { return ParticleFireworks::createWithTotalParticles(n); }, 1500, 1500 / 3.5f, false, Vec2(128, 128)},
+        {"sun", [] { return ParticleSun::create(); }, [](int n) { return ParticleSun::createWithTotalParticles(n); },
+         350, 350, true, Vec2(128, 128)},
+        {"galaxy", [] { return ParticleGalaxy::create(); },
+         [](int n) { return ParticleGalaxy::createWithTotalParticles(n); }, 200, 50, true, Vec2(128, 128)},
+        {"flower", [] { return ParticleFlower::create(); },
+         [](int n) { return ParticleFlower::createWithTotalParticles(n); }, 250, 62.5f, true, Vec2(128, 128)},
+        {"meteor", [] { return ParticleMeteor::create(); },
+         [](int n) { return ParticleMeteor::createWithTotalParticles(n); }, 150, 75, true, Vec2(128, 128)},
+        {"spiral", [] { return ParticleSpiral::create(); },
+         [](int n) { return ParticleSpiral::createWithTotalParticles(n); }, 500, 500 / 12.0f, false, Vec2(128, 128)},
+        {"explosion", [] { return ParticleExplosion::create(); },
+         [](int n) { return ParticleExplosion::createWithTotalParticles(n); }, 700, 7000, false, Vec2(128, 128)},
+        {"smoke", [] { return ParticleSmoke::create(); },
+         [](int n) { return ParticleSmoke::createWithTotalParticles(n); }, 200, 50, false, Vec2(128, 0)},
+        {"snow", [] { return ParticleSnow::create(); }, [](int n) { return ParticleSnow::createWithTotalParticles(n); },
+         700, 10, false, Vec2(128, 266)},
+        {"rain", [] { return ParticleRain::create(); }, [](int n) { return ParticleRain::createWithTotalParticles(n); },
+         1000, 20, false, Vec2(128, 256)},
+    };
+    return table;
+}
+
+TEST_F(ParticleExamplesTest, EachPresetHasItsSettingsAndTheSharedTexture)
+{
+    Texture2D* shared = getDefaultTexture();
+    ASSERT_NE(nullptr, shared);
+    EXPECT_EQ(32, shared->getPixelsWide());
+    EXPECT_EQ(shared, Director::getInstance()->getTextureCache()->getTextureForKey("/__firePngData"));
+    for (const Preset& p : presets()) {
+        SCOPED_TRACE(p.name);
+        ParticleSystemQuad* system = p.create();
+        ASSERT_NE(nullptr, system);
+        EXPECT_EQ(p.count, system->getTotalParticles());
+        EXPECT_FLOAT_EQ(p.emissionRate, system->getEmissionRate());
+        EXPECT_EQ(p.additive, system->isBlendAdditive());
+        EXPECT_EQ(p.position, system->getPosition());
+        EXPECT_EQ(Vec2::ZERO, system->getSourcePosition());
+        EXPECT_EQ(ParticleSystem::Mode::GRAVITY, system->getEmitterMode());
+        EXPECT_EQ(ParticleSystem::START_SIZE_EQUAL_TO_END_SIZE, system->getEndSize());
+        EXPECT_EQ(shared, system->getTexture());
+        if (!p.additive) {
+            EXPECT_EQ(shared->hasPremultipliedAlpha() ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::ALPHA_NON_PREMULTIPLIED,
+                      system->getBlendFunc());
+        }
+    }
+}
+
+TEST_F(ParticleExamplesTest, RatesFollowTheCountGivenExceptForSnowAndRain)
+{
+    ParticleSystemQuad* rain = ParticleRain::createWithTotalParticles(50);
+    ASSERT_NE(nullptr, rain);
+    EXPECT_EQ(50, rain->getTotalParticles());
+    EXPECT_FLOAT_EQ(20.0f, rain->getEmissionRate());
+    ParticleSystemQuad* fire = ParticleFire::createWithTotalParticles(30);
+    ASSERT_NE(nullptr, fire);
+    EXPECT_FLOAT_EQ(10.0f, fire->getEmissionRate());
+    EXPECT_EQ(nullptr, ParticleFire::createWithTotalParticles(-1));
+
+    // The explosion is one burst: all 700 within its 0.1 s, then no more.
+    ParticleSystemQuad* explosion = ParticleExplosion::create();
+    ASSERT_NE(nullptr, explosion);
+    run(explosion, 7, 1.0f / 60.0f);
+    EXPECT_FALSE(explosion->isActive());
+    EXPECT_GE(explosion->getParticleCount(), 690);
+    for (int i = 0; i < explosion->getParticleCount(); ++i) {
+        const float life = explosion->getParticles()[i].timeToLive;
+        ASSERT_TRUE(life >= 2.8f && life <= 7.0f) << life;
+    }
+    run(explosion, 8 * 60, 1.0f / 60.0f);
+    EXPECT_EQ(0, explosion->getParticleCount());
+}
+
+TEST_F(ParticleExamplesTest, EveryPresetDrawsAloneAndAllDrawInOneBatch)
+{
+    ParticleBatchNode* batch = ParticleBatchNode::createWithTexture(getDefaultTexture(), 100);
+    ASSERT_NE(nullptr, batch);
+    int totalQuads = 0;
+    for (const Preset& p : presets()) {
+        SCOPED_TRACE(p.name);
+        ParticleSystemQuad* system = p.create();
+        ASSERT_NE(nullptr, system);
+        // Snow and rain start above the window: bring them into view.
+        system->setPosition(128, 128);
+        run(system, 30);
+        ASSERT_GT(system->getParticleCount(), 0);
+        EXPECT_EQ(1, drawFrame(system));
+        EXPECT_GT(litPixels(), 10);
+
+        ParticleSystemQuad* batched = p.createWith(p.count);
+        batched->setPosition(128, 128);
+        batch->addChild(batched);
+        run(batched, 30);
+        totalQuads += p.count;
+    }
+    EXPECT_EQ(totalQuads, batch->getTextureAtlas()->getTotalQuads());
+    EXPECT_EQ(1, drawFrame(batch));
+    EXPECT_GT(litPixels(), 500);
+}
+
+} // namespace
