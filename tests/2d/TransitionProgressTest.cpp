@@ -146,8 +146,9 @@ TEST_F(TransitionProgressTest, HalfwayEachWipeHasUncoveredItsHalf)
         advanceTo(0.5f);
         seen = compass();
         for (size_t i = 0; i < seen.size(); ++i) {
-            if (c.half[i] != '?')
+            if (c.half[i] != '?') {
                 EXPECT_EQ(c.half[i], seen[i]) << "probe " << i << " of " << seen;
+            }
         }
         framesUntilRunning(in, 70);
         again();
@@ -169,7 +170,10 @@ TEST_F(TransitionProgressTest, ThePictureIsUprightAndTakenOnceAtTheStart)
     // Later changes of the out scene do not reach the picture.
     advanceTo(0.25f);
     band->setColor(Color3B::BLUE);
-    static_cast<LayerColor*>(out->getChildren().at(0))->setColor(Color3B::GREEN);
+    for (Node* child : out->getChildren()) {
+        if (child != band && dynamic_cast<LayerColor*>(child))
+            child->setColor(Color3B::GREEN);
+    }
     advanceTo(0.5f);
     EXPECT_EQ('G', colourOf(pixel(200, 240)));
     EXPECT_EQ('R', colourOf(pixel(200, 16)));
