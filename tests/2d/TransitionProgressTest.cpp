@@ -146,8 +146,9 @@ TEST_F(TransitionProgressTest, HalfwayEachWipeHasUncoveredItsHalf)
         advanceTo(0.5f);
         seen = compass();
         for (size_t i = 0; i < seen.size(); ++i) {
-            if (c.half[i] != '?')
+            if (c.half[i] != '?') {
                 EXPECT_EQ(c.half[i], seen[i]) << "probe " << i << " of " << seen;
+            }
         }
         framesUntilRunning(in, 70);
         again();
