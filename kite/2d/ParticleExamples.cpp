@@ -59,16 +59,16 @@ Texture2D* getDefaultTexture()
     return texture;
 }
 
-#define KT_PRESET_CREATORS(Class)                                                                          \
-    Class* Class::create()                                                                                 \
-    {                                                                                                      \
-        Class* system = new (std::nothrow) Class();                                                        \
-        return finishCreate(system, system && system->init());                                             \
-    }                                                                                                      \
-    Class* Class::createWithTotalParticles(int numberOfParticles)                                          \
-    {                                                                                                      \
-        Class* system = new (std::nothrow) Class();                                                        \
-        return finishCreate(system, system && system->initWithTotalParticles(numberOfParticles));          \
+#define KT_PRESET_CREATORS(Class)                                                                 \
+    Class* Class::create()                                                                        \
+    {                                                                                             \
+        Class* system = new (std::nothrow) Class();                                               \
+        return finishCreate(system, system && system->init());                                    \
+    }                                                                                             \
+    Class* Class::createWithTotalParticles(int numberOfParticles)                                 \
+    {                                                                                             \
+        Class* system = new (std::nothrow) Class();                                               \
+        return finishCreate(system, system && system->initWithTotalParticles(numberOfParticles)); \
     }
 
 KT_PRESET_CREATORS(ParticleFire)

@@ -217,14 +217,12 @@ bool ParticleSystem::initWithDictionary(const ValueMap& dictionary, const std::s
 
     _startColor = Color4F(floatOf(dictionary, "startColorRed"), floatOf(dictionary, "startColorGreen"),
                           floatOf(dictionary, "startColorBlue"), floatOf(dictionary, "startColorAlpha"));
-    _startColorVar =
-        Color4F(floatOf(dictionary, "startColorVarianceRed"), floatOf(dictionary, "startColorVarianceGreen"),
-                floatOf(dictionary, "startColorVarianceBlue"), floatOf(dictionary, "startColorVarianceAlpha"));
+    _startColorVar = Color4F(floatOf(dictionary, "startColorVarianceRed"), floatOf(dictionary, "startColorVarianceGreen"),
+                             floatOf(dictionary, "startColorVarianceBlue"), floatOf(dictionary, "startColorVarianceAlpha"));
     _endColor = Color4F(floatOf(dictionary, "finishColorRed"), floatOf(dictionary, "finishColorGreen"),
                         floatOf(dictionary, "finishColorBlue"), floatOf(dictionary, "finishColorAlpha"));
-    _endColorVar =
-        Color4F(floatOf(dictionary, "finishColorVarianceRed"), floatOf(dictionary, "finishColorVarianceGreen"),
-                floatOf(dictionary, "finishColorVarianceBlue"), floatOf(dictionary, "finishColorVarianceAlpha"));
+    _endColorVar = Color4F(floatOf(dictionary, "finishColorVarianceRed"), floatOf(dictionary, "finishColorVarianceGreen"),
+                           floatOf(dictionary, "finishColorVarianceBlue"), floatOf(dictionary, "finishColorVarianceAlpha"));
 
     _startSize = floatOf(dictionary, "startParticleSize");
     _startSizeVar = floatOf(dictionary, "startParticleSizeVariance");
@@ -365,8 +363,7 @@ bool ParticleSystem::initWithTotalParticles(int numberOfParticles)
         return false;
     }
     // At least one byte, so that a system of no particles still owns a block.
-    sParticle* particles =
-        static_cast<sParticle*>(std::calloc(std::max(numberOfParticles, 1), sizeof(sParticle)));
+    sParticle* particles = static_cast<sParticle*>(std::calloc(std::max(numberOfParticles, 1), sizeof(sParticle)));
     if (!particles) {
         log("ParticleSystem: no memory for %d particles", numberOfParticles);
         return false;
@@ -457,11 +454,9 @@ void ParticleSystem::initParticle(sParticle* particle)
         const float startRadius = modeB.startRadius + modeB.startRadiusVar * randomMinus1To1();
         const float endRadius = modeB.endRadius + modeB.endRadiusVar * randomMinus1To1();
         particle->modeB.radius = startRadius;
-        particle->modeB.deltaRadius =
-            modeB.endRadius == START_RADIUS_EQUAL_TO_END_RADIUS ? 0.0f : (endRadius - startRadius) / ttl;
+        particle->modeB.deltaRadius = modeB.endRadius == START_RADIUS_EQUAL_TO_END_RADIUS ? 0.0f : (endRadius - startRadius) / ttl;
         particle->modeB.angle = a;
-        particle->modeB.degreesPerSecond =
-            (modeB.rotatePerSecond + modeB.rotatePerSecondVar * randomMinus1To1()) * kDegreesToRadians;
+        particle->modeB.degreesPerSecond = (modeB.rotatePerSecond + modeB.rotatePerSecondVar * randomMinus1To1()) * kDegreesToRadians;
     }
 }
 

@@ -215,9 +215,12 @@ TEST_F(ParticleSystemTest, PositionTypeDecidesWhatLiveParticlesFollow)
         bool moveParent;
         float worldX;
     } cases[] = {
-        {ParticleSystem::PositionType::FREE, true, 100},     {ParticleSystem::PositionType::FREE, false, 100},
-        {ParticleSystem::PositionType::RELATIVE, true, 150}, {ParticleSystem::PositionType::RELATIVE, false, 100},
-        {ParticleSystem::PositionType::GROUPED, true, 150},  {ParticleSystem::PositionType::GROUPED, false, 150},
+        {ParticleSystem::PositionType::FREE, true, 100},
+        {ParticleSystem::PositionType::FREE, false, 100},
+        {ParticleSystem::PositionType::RELATIVE, true, 150},
+        {ParticleSystem::PositionType::RELATIVE, false, 100},
+        {ParticleSystem::PositionType::GROUPED, true, 150},
+        {ParticleSystem::PositionType::GROUPED, false, 150},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.type) * 2 + c.moveParent);

@@ -100,8 +100,7 @@ protected:
     {
         uLongf length = compressBound(static_cast<uLong>(bytes.size()));
         std::string out(length, '\0');
-        EXPECT_EQ(Z_OK, compress2(reinterpret_cast<Bytef*>(&out[0]), &length, bytes.data(),
-                                  static_cast<uLong>(bytes.size()), 9));
+        EXPECT_EQ(Z_OK, compress2(reinterpret_cast<Bytef*>(&out[0]), &length, bytes.data(), static_cast<uLong>(bytes.size()), 9));
         out.resize(length);
         return out;
     }
