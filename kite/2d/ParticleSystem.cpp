@@ -1,4 +1,5 @@
 #include "2d/ParticleSystem.h"
+#include "platform/ktPathParts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,21 +73,6 @@ std::string folderOf(const std::string& name)
 {
     const size_t slash = name.rfind('/');
     return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-}
-
-// Whether any "/"-separated part of the name is "..".
-bool climbsUp(const std::string& name)
-{
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos)
-            end = name.size();
-        if (name.compare(start, end - start, "..") == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
 }
 
 } // namespace
@@ -282,7 +268,7 @@ bool ParticleSystem::initWithDictionary(const ValueMap& dictionary, const std::s
 std::string ParticleSystem::resolveTextureName(const std::string& textureName, const std::string& dirname)
 {
     // The list may only name files below the search paths.
-    if (!textureName.empty() && (textureName[0] == '/' || climbsUp(textureName))) {
+    if (!textureName.empty() && (textureName[0] == '/' || ktPathHasParentPart(textureName))) {
         log("ParticleSystem: texture name %s leaves the resource folders", textureName.c_str());
         return std::string();
     }

@@ -45,7 +45,9 @@ const unsigned char kt_2x2_white_image[16] = {
     0xFF,
 };
 
-Texture2D* whiteTexture()
+} // namespace
+
+Texture2D* ktSpriteWhiteTexture()
 {
     TextureCache* cache = Director::getInstance()->getTextureCache();
     if (!cache)
@@ -61,6 +63,8 @@ Texture2D* whiteTexture()
     image->release();
     return texture;
 }
+
+namespace {
 
 Texture2D* loadTexture(const std::string& filename)
 {
@@ -260,7 +264,7 @@ void Sprite::setTexture(const std::string& filename)
 void Sprite::setTexture(Texture2D* texture)
 {
     if (!texture)
-        texture = whiteTexture();
+        texture = ktSpriteWhiteTexture();
     // A batched sprite draws with the atlas's texture, whatever its own.
     if (_batchNode)
         return;

@@ -229,4 +229,8 @@ private:
     Sprite& operator=(const Sprite&) = delete;
 };
 
+// The opaque white 2 x 2 texture sprites fall back to when they have none,
+// made once in the Director's texture cache; null without a cache.
+Texture2D* ktSpriteWhiteTexture();
+
 } // namespace kite

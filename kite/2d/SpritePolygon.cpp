@@ -3,6 +3,7 @@
 #include "2d/DrawNode.h"
 #include "2d/MarchingSquare.h"
 #include "2d/PolygonTriangulator.h"
+#include "2d/Sprite.h"
 #include "2d/SpritePolygonCache.h"
 #include "base/Director.h"
 #include "platform/Image.h"
@@ -20,28 +21,6 @@ namespace kite {
 namespace experimental {
 
 namespace {
-
-// The white 2 x 2 texture sprites fall back to, under the cache key they share.
-const char* const kWhiteImageKey = "/kt_2x2_white_image";
-
-Texture2D* whiteTexture()
-{
-    TextureCache* cache = Director::getInstance()->getTextureCache();
-    if (!cache)
-        return nullptr;
-    if (Texture2D* texture = cache->getTextureForKey(kWhiteImageKey))
-        return texture;
-    static const unsigned char kt_2x2_white_image[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    Image* image = new (std::nothrow) Image();
-    if (!image)
-        return nullptr;
-    Texture2D* texture = nullptr;
-    if (image->initWithRawData(kt_2x2_white_image, sizeof(kt_2x2_white_image), 2, 2, 8, false))
-        texture = cache->addImage(image, kWhiteImageKey);
-    image->release();
-    return texture;
-}
 
 Texture2D* loadTexture(const std::string& file)
 {
@@ -311,7 +290,7 @@ void SpritePolygon::setTexture(const std::string& filename)
 void SpritePolygon::setTexture(Texture2D* texture)
 {
     if (!texture)
-        texture = whiteTexture();
+        texture = ktSpriteWhiteTexture();
     if (texture == _texture)
         return;
     if (texture)

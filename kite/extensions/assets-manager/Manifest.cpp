@@ -1,4 +1,5 @@
 #include "extensions/assets-manager/Manifest.h"
+#include "platform/ktPathParts.h"
 
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
@@ -87,16 +88,7 @@ bool Manifest::isSafeRelativePath(const std::string& path)
         return false;
     if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
         return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find_first_of("/\\", start);
-        if (end == std::string::npos)
-            end = path.size();
-        if (path.compare(start, end - start, "..") == 0 && end - start == 2)
-            return false;
-        start = end + 1;
-    }
-    return true;
+    return !ktPathHasParentPart(path, "/\\");
 }
 
 bool Manifest::isHttpUrl(const std::string& url)

@@ -1,4 +1,5 @@
 #include "extensions/assets-manager/PackageInstaller.h"
+#include "platform/ktPathParts.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -186,16 +187,7 @@ bool PackageInstaller::isSafeEntryName(const std::string& name)
         return false;
     if (name.size() >= 2 && name[1] == ':')
         return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos)
-            end = name.size();
-        if (name.compare(start, end - start, "..") == 0)
-            return false;
-        start = end + 1;
-    }
-    return true;
+    return !ktPathHasParentPart(name);
 }
 
 bool PackageInstaller::unzip(const std::string& zipPath, const std::string& folder, const UnzipOptions& options)
