@@ -17,12 +17,14 @@
 #include "extensions/assets-manager/PackageInstaller.h"
 #include "lua/GameModuleRegistrations.h"
 #include "network/LoopbackServer.h"
+#include "support/TestFiles.h"
 #include "support/LuaTestHarness.h"
 #include "updater/Updater.h"
 
 namespace kite {
 namespace test {
 
+using kite::test::readFile;
 namespace {
 
 using extension::PackageInstaller;
@@ -31,14 +33,6 @@ bool exists(const std::string& path)
 {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 class UpdaterTest : public testing::Test

@@ -24,6 +24,7 @@
 #include "extensions/assets-manager/PackageInstaller.h"
 #include "network/HttpAsynConnection.h"
 #include "network/LoopbackServer.h"
+#include "support/TestFiles.h"
 #include "platform/FileUtils.h"
 
 using kite::UserDefault;
@@ -34,15 +35,8 @@ using kite::extension::PackageInstaller;
 using kite::test::LoopbackServer;
 using Error = AssetsManager::ErrorCode;
 
+using kite::test::readFile;
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void writeFile(const std::string& path, const std::string& bytes)
 {

@@ -20,19 +20,14 @@
 #include "extensions/assets-manager/Downloader.h"
 #include "network/HttpAsynConnection.h"
 #include "network/LoopbackServer.h"
+#include "support/TestFiles.h"
 
 using kite::extension::Downloader;
 using kite::test::LoopbackServer;
 
+using kite::test::md5Hex;
+using kite::test::readFile;
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void writeFile(const std::string& path, const std::string& bytes)
 {
@@ -43,20 +38,6 @@ bool exists(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
-}
-
-std::string md5Hex(const std::string& bytes)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-    std::string text;
-    char hex[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        snprintf(hex, sizeof(hex), "%02x", digest[i]);
-        text += hex;
-    }
-    return text;
 }
 
 // Distinct contents per name, long enough to arrive in several writes.
