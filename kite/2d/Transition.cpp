@@ -48,23 +48,11 @@ CallFunc* hideOutShowInCall(TransitionScene* transition)
 
 } // namespace
 
-template <class T>
-T* createTransition(float t, Scene* scene)
-{
-    T* transition = new (std::nothrow) T();
-    if (transition && transition->initWithDuration(t, scene)) {
-        transition->autorelease();
-        return transition;
-    }
-    delete transition;
-    return nullptr;
-}
-
 // ---- roto zoom ------------------------------------------------------------------------
 
 TransitionRotoZoom* TransitionRotoZoom::create(float t, Scene* scene)
 {
-    return createTransition<TransitionRotoZoom>(t, scene);
+    return ktCreateTransition<TransitionRotoZoom>(t, scene);
 }
 
 void TransitionRotoZoom::onEnter()
@@ -89,7 +77,7 @@ void TransitionRotoZoom::onEnter()
 
 TransitionJumpZoom* TransitionJumpZoom::create(float t, Scene* scene)
 {
-    return createTransition<TransitionJumpZoom>(t, scene);
+    return ktCreateTransition<TransitionJumpZoom>(t, scene);
 }
 
 void TransitionJumpZoom::onEnter()
@@ -117,7 +105,7 @@ void TransitionJumpZoom::onEnter()
 
 TransitionMoveInL* TransitionMoveInL::create(float t, Scene* scene)
 {
-    return createTransition<TransitionMoveInL>(t, scene);
+    return ktCreateTransition<TransitionMoveInL>(t, scene);
 }
 
 void TransitionMoveInL::onEnter()
@@ -144,7 +132,7 @@ void TransitionMoveInL::initScenes()
 
 TransitionMoveInR* TransitionMoveInR::create(float t, Scene* scene)
 {
-    return createTransition<TransitionMoveInR>(t, scene);
+    return ktCreateTransition<TransitionMoveInR>(t, scene);
 }
 
 void TransitionMoveInR::initScenes()
@@ -154,7 +142,7 @@ void TransitionMoveInR::initScenes()
 
 TransitionMoveInT* TransitionMoveInT::create(float t, Scene* scene)
 {
-    return createTransition<TransitionMoveInT>(t, scene);
+    return ktCreateTransition<TransitionMoveInT>(t, scene);
 }
 
 void TransitionMoveInT::initScenes()
@@ -164,7 +152,7 @@ void TransitionMoveInT::initScenes()
 
 TransitionMoveInB* TransitionMoveInB::create(float t, Scene* scene)
 {
-    return createTransition<TransitionMoveInB>(t, scene);
+    return ktCreateTransition<TransitionMoveInB>(t, scene);
 }
 
 void TransitionMoveInB::initScenes()
@@ -176,7 +164,7 @@ void TransitionMoveInB::initScenes()
 
 TransitionSlideInL* TransitionSlideInL::create(float t, Scene* scene)
 {
-    return createTransition<TransitionSlideInL>(t, scene);
+    return ktCreateTransition<TransitionSlideInL>(t, scene);
 }
 
 void TransitionSlideInL::onEnter()
@@ -211,7 +199,7 @@ void TransitionSlideInL::initScenes()
 
 TransitionSlideInR* TransitionSlideInR::create(float t, Scene* scene)
 {
-    return createTransition<TransitionSlideInR>(t, scene);
+    return ktCreateTransition<TransitionSlideInR>(t, scene);
 }
 
 void TransitionSlideInR::sceneOrder()
@@ -231,7 +219,7 @@ void TransitionSlideInR::initScenes()
 
 TransitionSlideInT* TransitionSlideInT::create(float t, Scene* scene)
 {
-    return createTransition<TransitionSlideInT>(t, scene);
+    return ktCreateTransition<TransitionSlideInT>(t, scene);
 }
 
 void TransitionSlideInT::sceneOrder()
@@ -251,7 +239,7 @@ void TransitionSlideInT::initScenes()
 
 TransitionSlideInB* TransitionSlideInB::create(float t, Scene* scene)
 {
-    return createTransition<TransitionSlideInB>(t, scene);
+    return ktCreateTransition<TransitionSlideInB>(t, scene);
 }
 
 void TransitionSlideInB::sceneOrder()
@@ -273,7 +261,7 @@ void TransitionSlideInB::initScenes()
 
 TransitionShrinkGrow* TransitionShrinkGrow::create(float t, Scene* scene)
 {
-    return createTransition<TransitionShrinkGrow>(t, scene);
+    return ktCreateTransition<TransitionShrinkGrow>(t, scene);
 }
 
 void TransitionShrinkGrow::onEnter()
@@ -354,7 +342,7 @@ TransitionCrossFade::TransitionCrossFade()
 
 TransitionCrossFade* TransitionCrossFade::create(float t, Scene* scene)
 {
-    return createTransition<TransitionCrossFade>(t, scene);
+    return ktCreateTransition<TransitionCrossFade>(t, scene);
 }
 
 void TransitionCrossFade::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
@@ -449,7 +437,7 @@ void makeFlip(TransitionScene* transition, bool setA, float outAngleX, float inA
 #define KT_FLIP_TRANSITION(Class, setAOrientation, outAngleX, inAngleX, zoom)                        \
     Class* Class::create(float t, Scene* scene, Orientation orientation)                             \
     {                                                                                                \
-        Class* transition = createTransition<Class>(t, scene);                                       \
+        Class* transition = ktCreateTransition<Class>(t, scene);                                     \
         if (transition)                                                                              \
             transition->_orientation = orientation;                                                  \
         return transition;                                                                           \

@@ -16,9 +16,6 @@ class Scene;
 
 // Builds, initialises and autoreleases a transition of class T; null when
 // the initialisation fails.
-template <class T>
-T* createTransition(float t, Scene* scene);
-
 // The out scene spins twice while shrinking to nothing in the first half; the
 // in scene grows back while spinning the other way in the second.
 class TransitionRotoZoom : public TransitionScene
@@ -29,7 +26,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionRotoZoom() = default;
 };
 
@@ -43,7 +40,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionJumpZoom() = default;
 };
 
@@ -61,7 +58,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionMoveInL() = default;
 
     // Puts the in scene at its start position.
@@ -76,7 +73,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionMoveInR() = default;
     void initScenes() override;
 };
@@ -89,7 +86,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionMoveInT() = default;
     void initScenes() override;
 };
@@ -102,7 +99,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionMoveInB() = default;
     void initScenes() override;
 };
@@ -122,7 +119,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionSlideInL() = default;
 
     // The out scene is drawn over the in scene.
@@ -139,7 +136,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionSlideInR() = default;
     void sceneOrder() override;
     void initScenes() override;
@@ -154,7 +151,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionSlideInT() = default;
     void sceneOrder() override;
     void initScenes() override;
@@ -169,7 +166,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionSlideInB() = default;
     void sceneOrder() override;
     void initScenes() override;
@@ -187,7 +184,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionShrinkGrow() = default;
 };
 
@@ -208,7 +205,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionFade();
 
     Color4B _color;
@@ -229,7 +226,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionCrossFade();
 
     bool _hasPictures;
@@ -251,7 +248,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionFlipX() = default;
 };
 
@@ -265,7 +262,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionFlipY() = default;
 };
 
@@ -279,7 +276,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionFlipAngular() = default;
 };
 
@@ -292,7 +289,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionZoomFlipX() = default;
 };
 
@@ -305,7 +302,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionZoomFlipY() = default;
 };
 
@@ -318,7 +315,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionZoomFlipAngular() = default;
 };
 

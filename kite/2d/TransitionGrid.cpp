@@ -48,18 +48,6 @@ void exitProxy(NodeGrid* proxy)
 
 } // namespace
 
-template <class T>
-T* createGridTransition(float t, Scene* scene)
-{
-    T* transition = new (std::nothrow) T();
-    if (transition && transition->initWithDuration(t, scene)) {
-        transition->autorelease();
-        return transition;
-    }
-    delete transition;
-    return nullptr;
-}
-
 Size transitionTileGridSize(const Size& winSize)
 {
     const float columns = (winSize.width / winSize.height) * kTileRows;
@@ -128,7 +116,7 @@ ActionInterval* TransitionOutSceneTiles::easeActionWithAction(ActionInterval* ac
 
 TransitionTurnOffTiles* TransitionTurnOffTiles::create(float t, Scene* scene)
 {
-    return createGridTransition<TransitionTurnOffTiles>(t, scene);
+    return ktCreateTransition<TransitionTurnOffTiles>(t, scene);
 }
 
 ActionInterval* TransitionTurnOffTiles::actionWithSize(const Size& size)
@@ -150,7 +138,7 @@ TransitionSplitCols::~TransitionSplitCols()
 
 TransitionSplitCols* TransitionSplitCols::create(float t, Scene* scene)
 {
-    return createGridTransition<TransitionSplitCols>(t, scene);
+    return ktCreateTransition<TransitionSplitCols>(t, scene);
 }
 
 bool TransitionSplitCols::initWithDuration(float t, Scene* scene)
@@ -198,7 +186,7 @@ void TransitionSplitCols::draw(Renderer* renderer, const Mat4& transform, uint32
 
 TransitionSplitRows* TransitionSplitRows::create(float t, Scene* scene)
 {
-    return createGridTransition<TransitionSplitRows>(t, scene);
+    return ktCreateTransition<TransitionSplitRows>(t, scene);
 }
 
 ActionInterval* TransitionSplitRows::action()
@@ -210,7 +198,7 @@ ActionInterval* TransitionSplitRows::action()
 
 TransitionFadeTR* TransitionFadeTR::create(float t, Scene* scene)
 {
-    return createGridTransition<TransitionFadeTR>(t, scene);
+    return ktCreateTransition<TransitionFadeTR>(t, scene);
 }
 
 ActionInterval* TransitionFadeTR::actionWithSize(const Size& size)
@@ -220,7 +208,7 @@ ActionInterval* TransitionFadeTR::actionWithSize(const Size& size)
 
 TransitionFadeBL* TransitionFadeBL::create(float t, Scene* scene)
 {
-    return createGridTransition<TransitionFadeBL>(t, scene);
+    return ktCreateTransition<TransitionFadeBL>(t, scene);
 }
 
 ActionInterval* TransitionFadeBL::actionWithSize(const Size& size)
@@ -230,7 +218,7 @@ ActionInterval* TransitionFadeBL::actionWithSize(const Size& size)
 
 TransitionFadeUp* TransitionFadeUp::create(float t, Scene* scene)
 {
-    return createGridTransition<TransitionFadeUp>(t, scene);
+    return ktCreateTransition<TransitionFadeUp>(t, scene);
 }
 
 ActionInterval* TransitionFadeUp::actionWithSize(const Size& size)
@@ -240,7 +228,7 @@ ActionInterval* TransitionFadeUp::actionWithSize(const Size& size)
 
 TransitionFadeDown* TransitionFadeDown::create(float t, Scene* scene)
 {
-    return createGridTransition<TransitionFadeDown>(t, scene);
+    return ktCreateTransition<TransitionFadeDown>(t, scene);
 }
 
 ActionInterval* TransitionFadeDown::actionWithSize(const Size& size)

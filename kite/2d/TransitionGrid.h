@@ -19,9 +19,6 @@ namespace kite {
 
 class NodeGrid;
 
-template <class T>
-T* createGridTransition(float t, Scene* scene);
-
 // What the turn-off and fade transitions share: the out scene, drawn
 // through the proxy over the in scene, runs the tiled grid action of the
 // kind (actionWithSize, eased by easeActionWithAction) over the window's
@@ -60,7 +57,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createGridTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionTurnOffTiles() = default;
 
     // TurnOffTiles over the duration.
@@ -91,7 +88,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createGridTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionSplitCols();
     ~TransitionSplitCols() override;
 
@@ -109,7 +106,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createGridTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionSplitRows() = default;
 };
 
@@ -125,7 +122,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createGridTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionFadeTR() = default;
 };
 
@@ -138,7 +135,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createGridTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionFadeBL() = default;
 };
 
@@ -151,7 +148,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createGridTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionFadeUp() = default;
 };
 
@@ -164,7 +161,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createGridTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionFadeDown() = default;
 };
 

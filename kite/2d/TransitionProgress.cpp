@@ -37,18 +37,6 @@ ProgressTimer* makeProgressNode(RenderTexture* texture, ProgressTimer::Type type
 
 } // namespace
 
-template <class T>
-T* createProgressTransition(float t, Scene* scene)
-{
-    T* transition = new (std::nothrow) T();
-    if (transition && transition->initWithDuration(t, scene)) {
-        transition->autorelease();
-        return transition;
-    }
-    delete transition;
-    return nullptr;
-}
-
 // ---- the shared wipe ------------------------------------------------------------------
 
 TransitionProgress::TransitionProgress()
@@ -64,7 +52,7 @@ TransitionProgress::~TransitionProgress()
 
 TransitionProgress* TransitionProgress::create(float t, Scene* scene)
 {
-    return createProgressTransition<TransitionProgress>(t, scene);
+    return ktCreateTransition<TransitionProgress>(t, scene);
 }
 
 void TransitionProgress::sceneOrder()
@@ -132,7 +120,7 @@ void TransitionProgress::onExit()
 
 TransitionProgressRadialCCW* TransitionProgressRadialCCW::create(float t, Scene* scene)
 {
-    return createProgressTransition<TransitionProgressRadialCCW>(t, scene);
+    return ktCreateTransition<TransitionProgressRadialCCW>(t, scene);
 }
 
 ProgressTimer* TransitionProgressRadialCCW::progressTimerNodeWithRenderTexture(RenderTexture* texture)
@@ -147,7 +135,7 @@ ProgressTimer* TransitionProgressRadialCCW::progressTimerNodeWithRenderTexture(R
 
 TransitionProgressRadialCW* TransitionProgressRadialCW::create(float t, Scene* scene)
 {
-    return createProgressTransition<TransitionProgressRadialCW>(t, scene);
+    return ktCreateTransition<TransitionProgressRadialCW>(t, scene);
 }
 
 ProgressTimer* TransitionProgressRadialCW::progressTimerNodeWithRenderTexture(RenderTexture* texture)
@@ -180,7 +168,7 @@ ProgressTimer* makeBar(RenderTexture* texture, const Size& winSize, const Vec2& 
 
 TransitionProgressHorizontal* TransitionProgressHorizontal::create(float t, Scene* scene)
 {
-    return createProgressTransition<TransitionProgressHorizontal>(t, scene);
+    return ktCreateTransition<TransitionProgressHorizontal>(t, scene);
 }
 
 ProgressTimer* TransitionProgressHorizontal::progressTimerNodeWithRenderTexture(RenderTexture* texture)
@@ -190,7 +178,7 @@ ProgressTimer* TransitionProgressHorizontal::progressTimerNodeWithRenderTexture(
 
 TransitionProgressVertical* TransitionProgressVertical::create(float t, Scene* scene)
 {
-    return createProgressTransition<TransitionProgressVertical>(t, scene);
+    return ktCreateTransition<TransitionProgressVertical>(t, scene);
 }
 
 ProgressTimer* TransitionProgressVertical::progressTimerNodeWithRenderTexture(RenderTexture* texture)
@@ -200,7 +188,7 @@ ProgressTimer* TransitionProgressVertical::progressTimerNodeWithRenderTexture(Re
 
 TransitionProgressInOut* TransitionProgressInOut::create(float t, Scene* scene)
 {
-    return createProgressTransition<TransitionProgressInOut>(t, scene);
+    return ktCreateTransition<TransitionProgressInOut>(t, scene);
 }
 
 void TransitionProgressInOut::sceneOrder()
@@ -222,7 +210,7 @@ ProgressTimer* TransitionProgressInOut::progressTimerNodeWithRenderTexture(Rende
 
 TransitionProgressOutIn* TransitionProgressOutIn::create(float t, Scene* scene)
 {
-    return createProgressTransition<TransitionProgressOutIn>(t, scene);
+    return ktCreateTransition<TransitionProgressOutIn>(t, scene);
 }
 
 ProgressTimer* TransitionProgressOutIn::progressTimerNodeWithRenderTexture(RenderTexture* texture)

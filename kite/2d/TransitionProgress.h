@@ -19,9 +19,6 @@ class Node;
 class ProgressTimer;
 class RenderTexture;
 
-template <class T>
-T* createProgressTransition(float t, Scene* scene);
-
 class TransitionProgress : public TransitionScene
 {
 public:
@@ -36,7 +33,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createProgressTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionProgress();
     ~TransitionProgress() override;
 
@@ -62,7 +59,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createProgressTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionProgressRadialCCW() = default;
 
     ProgressTimer* progressTimerNodeWithRenderTexture(RenderTexture* texture) override;
@@ -76,7 +73,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createProgressTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionProgressRadialCW() = default;
 
     ProgressTimer* progressTimerNodeWithRenderTexture(RenderTexture* texture) override;
@@ -90,7 +87,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createProgressTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionProgressHorizontal() = default;
 
     ProgressTimer* progressTimerNodeWithRenderTexture(RenderTexture* texture) override;
@@ -104,7 +101,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createProgressTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionProgressVertical() = default;
 
     ProgressTimer* progressTimerNodeWithRenderTexture(RenderTexture* texture) override;
@@ -118,7 +115,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createProgressTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionProgressInOut() = default;
 
     ProgressTimer* progressTimerNodeWithRenderTexture(RenderTexture* texture) override;
@@ -135,7 +132,7 @@ public:
 
 protected:
     template <class T>
-    friend T* createProgressTransition(float, Scene*);
+    friend T* ktCreateTransition(float, Scene*);
     TransitionProgressOutIn() = default;
 
     ProgressTimer* progressTimerNodeWithRenderTexture(RenderTexture* texture) override;

@@ -12,6 +12,7 @@
 // ends by calling finish().
 
 #include <cstdint>
+#include <new>
 
 #include "2d/Scene.h"
 #include "base/Vector.h"
@@ -118,5 +119,19 @@ public:
     virtual ~TransitionEaseScene() {}
     virtual ActionInterval* easeActionWithAction(ActionInterval* action) = 0;
 };
+
+// The creator every kind of transition shares: a new T initialised with its
+// duration and in scene, autoreleased; null when it cannot be.
+template <class T>
+T* ktCreateTransition(float t, Scene* scene)
+{
+    T* transition = new (std::nothrow) T();
+    if (transition && transition->initWithDuration(t, scene)) {
+        transition->autorelease();
+        return transition;
+    }
+    delete transition;
+    return nullptr;
+}
 
 } // namespace kite
