@@ -581,6 +581,12 @@ void TMXLayer::removeChild(Node* child, bool cleanup)
     Node::removeChild(child, cleanup);
 }
 
+void TMXLayer::removeAllChildrenWithCleanup(bool cleanup)
+{
+    _spriteContainer.clear();
+    Node::removeAllChildrenWithCleanup(cleanup);
+}
+
 Value TMXLayer::getProperty(const std::string& propertyName) const
 {
     auto it = _properties.find(propertyName);

@@ -65,6 +65,8 @@ public:
     std::string getDescription() const override;
     // Removing a tile sprite forgets it; its cell stays empty.
     void removeChild(Node* child, bool cleanup = true) override;
+    // So does removing them all: the layer forgets every tile sprite.
+    void removeAllChildrenWithCleanup(bool cleanup) override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
     const std::string& getLayerName() const { return _layerName; }

@@ -1,5 +1,7 @@
 #include "2d/ParticleSystemQuad.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -118,7 +120,10 @@ bool ParticleSystemQuad::allocMemory()
     std::free(_indices);
     // At least one entry each, so that a system of no particles still owns
     // its arrays.
-    const size_t slots = _totalParticles > 0 ? static_cast<size_t>(_totalParticles) : 1;
+    // As many as there are particle records: a shrunk system may grow back
+    // up to them without a new allocation.
+    const int records = std::max(_allocatedParticles, _totalParticles);
+    const size_t slots = records > 0 ? static_cast<size_t>(records) : 1;
     _quads = static_cast<V3F_C4B_T2F_Quad*>(std::calloc(slots, sizeof(V3F_C4B_T2F_Quad)));
     _indices = static_cast<uint16_t*>(std::calloc(slots * 6, sizeof(uint16_t)));
     if (!_quads || !_indices) {
@@ -291,12 +296,12 @@ void ParticleSystemQuad::setTotalParticles(int totalParticles)
         log("ParticleSystemQuad: %d particles is outside 0 ... %d", totalParticles, MAX_PARTICLES);
         return;
     }
+    if (_batchNode && totalParticles != _totalParticles) {
+        // The batch laid out this system's run of quads for its total.
+        log("ParticleSystemQuad: a batched system keeps its %d particles", _totalParticles);
+        return;
+    }
     if (totalParticles > _allocatedParticles) {
-        if (_batchNode) {
-            // The batch laid out this system's run of quads for the old total.
-            log("ParticleSystemQuad: a batched system can't grow to %d particles", totalParticles);
-            return;
-        }
         const size_t n = static_cast<size_t>(totalParticles);
         sParticle* particles = static_cast<sParticle*>(std::realloc(_particles, n * sizeof(sParticle)));
         if (particles)

@@ -258,6 +258,18 @@ TEST_F(FastTMXTiledMapTest, TileSprites)
     layer->setTileGID(2, Vec2(1, 0));
     drawFrame(map);
     EXPECT_EQ('G', letterAt(56, 40));
+
+    // Removing every child forgets the tile sprites too (their cells stay empty, as
+    // with one removal); a new GID there makes a new sprite on the next ask.
+    ASSERT_NE(nullptr, layer->getTileAt(Vec2(2, 0)));
+    layer->removeAllChildren();
+    EXPECT_EQ(0, layer->getChildrenCount());
+    EXPECT_EQ(nullptr, layer->getTileAt(Vec2(2, 0)));
+    layer->setTileGID(2, Vec2(2, 0));
+    Sprite* again = layer->getTileAt(Vec2(2, 0));
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(layer, again->getParent());
+    EXPECT_EQ(1, layer->getChildrenCount());
 }
 
 TEST_F(FastTMXTiledMapTest, CellsOutsideTheLayerAreRefused)

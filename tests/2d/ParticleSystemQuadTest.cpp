@@ -224,6 +224,21 @@ TEST_F(ParticleSystemQuadTest, EnteringABatchMovesTheQuadsIntoItsAtlas)
     EXPECT_EQ(batch->getTexture(), system->getTexture());
     system->update(0.05f);
     EXPECT_EQ(1, drawFrame(system));
+
+    // A batched system keeps its total; one shrunk outside a batch grows back after one.
+    batch->addChild(system);
+    system->setTotalParticles(10);
+    EXPECT_EQ(100, system->getTotalParticles());
+    batch->removeChild(system, true);
+    system->setTotalParticles(10);
+    batch->addChild(system);
+    batch->removeChild(system, true);
+    system->setTotalParticles(100);
+    EXPECT_EQ(100, system->getTotalParticles());
+    for (int i = 0; i < 40; ++i)
+        system->update(0.05f);
+    EXPECT_GT(system->getParticleCount(), 10);
+    EXPECT_EQ(1, drawFrame(system));
     system->release();
 }
 
