@@ -26,10 +26,8 @@ PACKAGES=(
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev libfreetype-dev fonts-dejavu-core
   # data formats and hashing
   rapidjson-dev libtinyxml2-dev libxxhash-dev uthash-dev
-  # physics and audio
-  libchipmunk-dev libopenal-dev
-  # the audio benchmark's comparison decoder
-  libsndfile1-dev
+  # physics and audio; libsndfile decodes the sound files
+  libchipmunk-dev libopenal-dev libsndfile1-dev
   # GL: EGL + GLES2 on Mesa (llvmpipe renders headless), X11 window mode
   # (frames shown through MIT-SHM: libXext), Xvfb
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libx11-dev libxext-dev xvfb xauth

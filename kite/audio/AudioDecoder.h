@@ -1,10 +1,12 @@
 #pragma once
-// Reads a linear-PCM wave or CAF file a block at a time as native 16-bit
-// samples, for the id-based engine's caches and streams. Only the chunk
-// headers are read at open; samples come from the file as they are asked for.
+// Reads a sound file a block at a time as native 16-bit samples, through
+// libsndfile: wave (PCM, float, ADPCM, ...), AIFF, CAF, FLAC, Ogg Vorbis, Opus
+// and MP3. AAC and other MPEG-4 audio do not open. Only the headers are read
+// at open; samples are decoded as they are asked for.
 #include <cstdint>
-#include <cstdio>
 #include <string>
+
+struct sf_private_tag;
 
 namespace kite::experimental {
 
@@ -16,13 +18,14 @@ public:
     AudioDecoder(const AudioDecoder&) = delete;
     AudioDecoder& operator=(const AudioDecoder&) = delete;
 
-    // False for a missing file, a file of another kind, a sample format it
-    // cannot convert or chunk sizes past the end of the file.
+    // False for a missing file, a file of a kind it cannot read, a damaged
+    // header or a wave or CAF chunk that claims more bytes than the file holds.
     bool open(const std::string& path);
     void close();
 
     uint32_t channels() const { return _channels; }
     double sampleRate() const { return _sampleRate; }
+    // The length the header gives; reads stop there.
     uint64_t frames() const { return _frames; }
 
     // Frames past the end are clamped to the end.
@@ -32,17 +35,9 @@ public:
     uint32_t read(int16_t* out, uint32_t frames);
 
 private:
-    bool parseWave();
-    bool parseCaf();
-
-    FILE* _file = nullptr;
+    sf_private_tag* _file = nullptr;
     uint32_t _channels = 0;
-    uint32_t _bytesPerSample = 0;
-    bool _isFloat = false;
-    bool _bigEndian = false;
-    bool _unsigned8 = false;
     double _sampleRate = 0;
-    uint64_t _dataOffset = 0;
     uint64_t _frames = 0;
     uint64_t _position = 0;
 };

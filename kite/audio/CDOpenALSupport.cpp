@@ -1,7 +1,9 @@
 #include "audio/CDOpenALSupport.h"
 
+#include "audio/AudioDecoder.h"
 #include "base/Log.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -48,7 +50,6 @@ uint32_t le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
 uint32_t be16(const uint8_t* p) { return uint32_t(p[0]) << 8 | uint32_t(p[1]); }
 uint32_t be32(const uint8_t* p) { return be16(p) << 16 | be16(p + 2); }
-uint64_t be64(const uint8_t* p) { return uint64_t(be32(p)) << 32 | be32(p + 4); }
 
 // RIFF (little-endian) or RIFX (big-endian) wave files.
 bool parseWave(const std::vector<uint8_t>& file, PcmLayout& layout)
@@ -104,113 +105,11 @@ bool parseWave(const std::vector<uint8_t>& file, PcmLayout& layout)
     return haveFormat && haveData;
 }
 
-// Core Audio Format files with linear-PCM audio.
-bool parseCaf(const std::vector<uint8_t>& file, PcmLayout& layout)
-{
-    if (file.size() < 8 || memcmp(file.data(), "caff", 4) != 0 || be16(file.data() + 4) != 1) {
-        return false;
-    }
-    bool haveFormat = false;
-    bool haveData = false;
-    size_t pos = 8;
-    while (pos + 12 <= file.size() && !haveData) {
-        const uint8_t* header = file.data() + pos;
-        uint64_t size = be64(header + 4);
-        size_t body = pos + 12;
-        size_t left = file.size() - body;
-        bool isData = memcmp(header, "data", 4) == 0;
-        if (isData && size == std::numeric_limits<uint64_t>::max()) {
-            size = left; // a data chunk of unknown size runs to the end of the file
-        }
-        if (size > left) {
-            return false;
-        }
-        if (memcmp(header, "desc", 4) == 0) {
-            if (size < 32) {
-                return false;
-            }
-            const uint8_t* d = file.data() + body;
-            uint64_t rateBits = be64(d);
-            double rate;
-            memcpy(&rate, &rateBits, sizeof(rate));
-            uint32_t flags = be32(d + 12);
-            layout.sampleRate = rate;
-            layout.linearPcm = memcmp(d + 8, "lpcm", 4) == 0;
-            layout.isFloat = (flags & 1) != 0;
-            layout.bigEndian = (flags & 2) == 0;
-            layout.bytesPerFrame = be32(d + 16); // bytes per packet, one frame a packet
-            uint32_t framesPerPacket = be32(d + 20);
-            layout.channels = be32(d + 24);
-            layout.bitsPerChannel = be32(d + 28);
-            if (framesPerPacket != 1) {
-                layout.linearPcm = false;
-            }
-            haveFormat = true;
-        } else if (isData) {
-            if (size < 4) {
-                return false;
-            }
-            layout.dataOffset = body + 4; // after the edit count
-            layout.dataSize = size_t(size - 4);
-            haveData = true;
-        }
-        pos = body + size_t(size);
-    }
-    return haveFormat && haveData;
-}
-
 bool plausible(const PcmLayout& layout)
 {
     return layout.channels >= 1 && layout.sampleRate >= 1 && layout.sampleRate < 1e7 && layout.bitsPerChannel >= 1
         && layout.bytesPerFrame >= layout.channels && layout.bytesPerFrame % layout.channels == 0
         && layout.bitsPerChannel <= 8 * (layout.bytesPerFrame / layout.channels);
-}
-
-// One sample of any integer or float layout as native signed 16 bits.
-int16_t sampleTo16(const uint8_t* p, uint32_t bytes, const PcmLayout& layout)
-{
-    uint64_t raw = 0;
-    for (uint32_t i = 0; i < bytes; ++i) {
-        uint32_t b = layout.bigEndian ? p[i] : p[bytes - 1 - i];
-        raw = raw << 8 | b;
-    }
-    if (layout.isFloat) {
-        double value;
-        if (bytes == 4) {
-            uint32_t bits = uint32_t(raw);
-            float f;
-            memcpy(&f, &bits, sizeof(f));
-            value = f;
-        } else {
-            memcpy(&value, &raw, sizeof(value));
-        }
-        if (!(value == value)) {
-            value = 0;
-        }
-        value = value > 1 ? 1 : (value < -1 ? -1 : value);
-        return int16_t(value * 32767.0);
-    }
-    if (bytes == 1 && layout.unsigned8) {
-        return int16_t((int32_t(raw) - 128) * 256);
-    }
-    // Sign-extend the container, then keep its top 16 bits.
-    int shift = 64 - int(bytes) * 8;
-    int64_t value = int64_t(raw << shift) >> shift;
-    int bitsInContainer = int(bytes) * 8;
-    return bitsInContainer >= 16 ? int16_t(value >> (bitsInContainer - 16)) : int16_t(value * (1 << (16 - bitsInContainer)));
-}
-
-bool readLayout(const std::string& path, std::vector<uint8_t>& file, PcmLayout& layout)
-{
-    if (!readFile(path, file)) {
-        kite::log("CDSoundEngine: cannot read sound file %s", path.c_str());
-        return false;
-    }
-    if (!parseWave(file, layout) && !(layout = PcmLayout(), parseCaf(file, layout))) {
-        kite::log("CDSoundEngine: %s is not a wave or CAF file it can read", path.c_str());
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -249,33 +148,38 @@ void* CDloadWaveAudioData(const std::string& path, int32_t* outDataSize, int32_t
 
 void* CDloadCafAudioData(const std::string& path, int32_t* outDataSize, int32_t* outDataFormat, int32_t* outSampleRate)
 {
-    std::vector<uint8_t> file;
-    PcmLayout layout;
-    if (!readLayout(path, file, layout)) {
+    experimental::AudioDecoder file;
+    if (!file.open(path)) {
+        kite::log("CDSoundEngine: %s is not a sound file it can read", path.c_str());
         return nullptr;
     }
-    uint32_t bytesPerSample = layout.channels ? layout.bytesPerFrame / layout.channels : 0;
-    bool sampleOk = layout.isFloat ? (bytesPerSample == 4 || bytesPerSample == 8) : (bytesPerSample >= 1 && bytesPerSample <= 4);
-    if (layout.channels > 2 || !layout.linearPcm || !plausible(layout) || !sampleOk) {
-        kite::log("CDSoundEngine: %s has a sample format the converting decoder does not take", path.c_str());
+    if (file.channels() > 2) {
+        kite::log("CDSoundEngine: %s has more channels than the converting decoder takes", path.c_str());
         return nullptr;
     }
-    size_t frames = layout.dataSize / layout.bytesPerFrame;
-    size_t size = frames * 2 * layout.channels;
-    if (size > size_t(std::numeric_limits<int32_t>::max())) {
+    const size_t channels = file.channels();
+    if (file.frames() > uint64_t(std::numeric_limits<int32_t>::max()) / (2 * channels)) {
+        kite::log("CDSoundEngine: %s is too long to decode whole", path.c_str());
         return nullptr;
     }
-    int16_t* out = static_cast<int16_t*>(calloc(size ? size : 1, 1));
+    size_t frames = size_t(file.frames());
+    int16_t* out = static_cast<int16_t*>(calloc(frames ? frames * 2 * channels : 1, 1));
     if (!out) {
         return nullptr;
     }
-    const uint8_t* in = file.data() + layout.dataOffset;
-    for (size_t i = 0; i < frames * layout.channels; ++i) {
-        out[i] = sampleTo16(in + i * bytesPerSample, bytesPerSample, layout);
+    // A compressed file may hold a little less than its header says.
+    size_t done = 0;
+    while (done < frames) {
+        uint32_t got = file.read(out + done * channels, uint32_t(std::min<size_t>(frames - done, 1u << 20)));
+        if (got == 0) {
+            break;
+        }
+        done += got;
     }
-    *outDataSize = int32_t(size);
-    *outDataFormat = layout.channels == 2 ? kCDFormatStereo16 : kCDFormatMono16;
-    *outSampleRate = int32_t(layout.sampleRate);
+    frames = done;
+    *outDataSize = int32_t(frames * 2 * channels);
+    *outDataFormat = channels == 2 ? kCDFormatStereo16 : kCDFormatMono16;
+    *outSampleRate = int32_t(file.sampleRate());
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "audio/CDSoundEngine.h"
 
 #include <AL/alext.h>
+#include <sndfile.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +16,31 @@ namespace kite::test {
 inline std::string audioFixture(const char* name)
 {
     return std::string(KITE_TEST_DATA_DIR) + "/audio/" + name;
+}
+
+// Writes `seconds` of a 440 Hz sine at half scale through libsndfile, in a
+// major | sub format such as SF_FORMAT_OGG | SF_FORMAT_VORBIS (given as
+// floats: its MP3 writer takes those only).
+inline bool writeSine(const std::string& path, int format, int rate, int channels, double seconds)
+{
+    SF_INFO info = {};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file) {
+        return false;
+    }
+    const sf_count_t frames = sf_count_t(rate * seconds);
+    std::vector<float> samples(size_t(frames) * size_t(channels));
+    for (sf_count_t i = 0; i < frames; ++i) {
+        float value = 0.5f * float(std::sin(2 * M_PI * 440.0 * double(i) / rate));
+        for (int c = 0; c < channels; ++c) {
+            samples[size_t(i) * size_t(channels) + size_t(c)] = value;
+        }
+    }
+    bool written = sf_writef_float(file, samples.data(), frames) == frames;
+    return sf_close(file) == 0 && written;
 }
 
 // Call before the first OpenAL device opens.

@@ -1,9 +1,11 @@
 #include "audio/CDOpenALSupport.h"
+#include "audio/AudioDecoder.h"
 #include "audio/CDUtilities.h"
 #include "audio/AudioTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -145,6 +147,65 @@ TEST(CDOpenALSupport, RefusesWhatItCannotTake)
         EXPECT_EQ(d.size, -1); // outputs untouched
         EXPECT_EQ(d.format, -1);
     }
+}
+
+TEST(CDOpenALSupport, ConvertingDecoderReadsCompressedFormats)
+{
+    struct Case
+    {
+        const char* name;
+        int format;
+        int rate;
+    };
+    const Case cases[] = {
+        {"tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100},
+        {"tone.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000},
+        {"tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100},
+        {"tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100},
+        {"tone.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 22050},
+        {"tone.caf", SF_FORMAT_CAF | SF_FORMAT_ALAC_16, 44100},
+        {"tone.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 22050},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = folder.path() + "/" + c.name;
+        ASSERT_TRUE(kite::test::writeSine(path, c.format, c.rate, 2, 0.5));
+        Decoded d = decode(CDloadCafAudioData, path);
+        ASSERT_NE(d.data, nullptr);
+        EXPECT_EQ(d.format, kCDFormatStereo16);
+        EXPECT_EQ(d.rate, c.rate);
+        // ADPCM and MP3 end on whole blocks.
+        const int frames = d.size / 4;
+        EXPECT_GE(frames, c.rate / 2 - c.rate / 50);
+        EXPECT_LE(frames, c.rate / 2 + 2048);
+        // The tone itself: half scale, 440 Hz (220 rising zero crossings in 0.5 s).
+        const int16_t* samples = static_cast<const int16_t*>(d.data.get());
+        int peak = 0;
+        int rises = 0;
+        for (int i = 0; i < std::min(frames, c.rate / 2); ++i) {
+            peak = std::max(peak, std::abs(int(samples[2 * i])));
+            rises += i > 0 && samples[2 * i - 2] < 0 && samples[2 * i] >= 0;
+        }
+        EXPECT_NEAR(peak, 16384, 2500);
+        EXPECT_NEAR(rises, 220, 6);
+        // The block decoder of the id-based engine reads the same samples.
+        experimental::AudioDecoder file;
+        ASSERT_TRUE(file.open(path));
+        std::vector<int16_t> blocks(size_t(frames) * 2);
+        size_t at = 0;
+        while (uint32_t got = file.read(blocks.data() + at, uint32_t(std::min<size_t>(777, blocks.size() / 2 - at / 2)))) {
+            at += 2 * size_t(got);
+        }
+        ASSERT_EQ(at, blocks.size());
+        EXPECT_EQ(0, memcmp(blocks.data(), samples, size_t(d.size)));
+    }
+    // MPEG-4 audio (AAC, ALAC in M4A) is not among them: refused, untouched.
+    std::string m4a = folder.write("tone.m4a", std::string("\0\0\0\x18"
+                                                           "ftypM4A \0\0\0\0M4A isom",
+                                                           24)
+                                       + std::string(64, '\0'));
+    EXPECT_EQ(decode(CDGetOpenALAudioData, m4a).size, -1);
 }
 
 TEST(CDOpenALSupport, TruncatedFilesFailCleanly)
