@@ -1,7 +1,14 @@
 #pragma once
 // Plays one sound file on an OpenAL source of its own, in the OpenAL context
-// current when it was made: the long audio sources' player. The file is
-// decoded whole (wave or linear-PCM CAF); a file it cannot read makes no player.
+// current when it was made: the long audio sources' player. A file of at most
+// 1 MiB of 16-bit PCM is decoded whole into one buffer; a longer one streams:
+// three 0.1-second blocks are queued at the start and a thread of the
+// player's own decodes the next block into each buffer the source has played,
+// so the first sound comes after one block and the memory stays three blocks
+// whatever the length. A file it cannot read makes no player.
+#include "audio/AudioCache.h"
+#include "audio/AudioPlayer.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
 
@@ -24,7 +31,14 @@ public:
 class CDAudioPlayer
 {
 public:
-    // Null when the file does not decode or no OpenAL context is current.
+    // The id-based engine's thresholds for static against streamed sounds.
+    static constexpr int32_t kStreamingThreshold = experimental::AudioCache::kStreamingThreshold;
+    static constexpr float kBlockSeconds = experimental::AudioCache::kBlockSeconds;
+    static constexpr int kStreamBufferCount = experimental::AudioCache::kStreamBufferCount;
+    static constexpr int kRefillWaitMs = experimental::AudioPlayer::kRefillWaitMs;
+
+    // Null when the file does not decode, has more than 2 channels, or no
+    // OpenAL context is current.
     static std::unique_ptr<CDAudioPlayer> createWithContentsOfFile(const std::string& path);
     ~CDAudioPlayer();
 
@@ -40,7 +54,7 @@ public:
     void setVolume(float volume);
     // -1 loops forever; n plays n + 1 times.
     long numberOfLoops() const { return _numberOfLoops; }
-    void setNumberOfLoops(long loops) { _numberOfLoops = loops; }
+    void setNumberOfLoops(long loops);
     double currentTime() const;
     void setCurrentTime(double seconds);
     double duration() const { return _duration; }
@@ -51,12 +65,20 @@ public:
     // Tells the delegate when playing has come to its end. Called once a frame.
     void update();
 
+    // For tests: whether the file streams, and the source it plays on.
+    bool streamed() const { return _stream != nullptr; }
+    ALuint source() const { return _source; }
+
 private:
+    struct Stream;
+
     CDAudioPlayer() = default;
     CDAudioPlayer(const CDAudioPlayer&) = delete;
     CDAudioPlayer& operator=(const CDAudioPlayer&) = delete;
 
     ALint state() const;
+    // True once, when a stream has played its last block.
+    bool finishedStreaming();
 
     ALCcontext* _context = nullptr;
     ALuint _buffer = 0;
@@ -67,6 +89,7 @@ private:
     double _startOffset = 0;
     bool _playing = false;
     CDAudioPlayerDelegate* _delegate = nullptr;
+    std::unique_ptr<Stream> _stream;
 };
 
 } // namespace kite
