@@ -4,7 +4,7 @@
 
 #include "CachedTexture.h"
 #include "SwitchBackground.h"
-#include "platform/StandInLog.h"
+#include "audio/SimpleAudioEngine.h"
 #include "rwstream/ReceiveMsgPool.h"
 
 namespace kite {
@@ -32,17 +32,21 @@ void LifecycleHooks::callMemoryWarning()
 
 void LifecycleHooks::pauseBackgroundMusic()
 {
-    StandInLog::record("LifecycleHooks: pauseBackgroundMusic (no audio engine yet)");
+    if (KiteSound::SimpleAudioEngine* engine = KiteSound::SimpleAudioEngine::getInstance()) {
+        engine->pauseBackgroundMusic();
+    }
 }
 
 void LifecycleHooks::resumeBackgroundMusic()
 {
-    StandInLog::record("LifecycleHooks: resumeBackgroundMusic (no audio engine yet)");
+    if (KiteSound::SimpleAudioEngine* engine = KiteSound::SimpleAudioEngine::getInstance()) {
+        engine->resumeBackgroundMusic();
+    }
 }
 
 void LifecycleHooks::endAudio()
 {
-    // Not recorded: it runs at exit, after the run's last line.
+    KiteSound::SimpleAudioEngine::end();
 }
 
 void LifecycleHooks::pushReceivedMessages()

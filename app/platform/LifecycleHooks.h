@@ -1,8 +1,7 @@
 #pragma once
 // What the life-cycle calls into: the scripts' background, foreground and
-// memory-warning handlers, the background music (placeholders that record
-// their call until the audio engine is built), and the received-message pool
-// that the 1/60 s timer drains.
+// memory-warning handlers, the simple audio engine's background music, and
+// the received-message pool that the 1/60 s timer drains.
 
 namespace kite {
 
@@ -15,10 +14,11 @@ public:
     // The scripts' memory-warning handler.
     static void callMemoryWarning();
 
+    // The simple audio engine's music (the engine is made on first use).
     static void pauseBackgroundMusic();
     static void resumeBackgroundMusic();
-    // Ends the audio engine at exit (silent: nothing may print after the
-    // run's last line).
+    // Ends the simple audio engine at exit: its manager, sound engine and
+    // OpenAL device (silent: nothing may print after the run's last line).
     static void endAudio();
 
     // Drains the received-message pool into the socket's script handlers:

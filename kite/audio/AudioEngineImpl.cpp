@@ -56,13 +56,12 @@ AudioEngineImpl::~AudioEngineImpl()
         }
         _cacheByPath.clear();
         alcMakeContextCurrent(nullptr);
-        alcDestroyContext(g_audioContext);
-        g_audioContext = nullptr;
     }
     if (g_audioDevice) {
-        alcCloseDevice(g_audioDevice);
-        g_audioDevice = nullptr;
+        CDSoundEngine::closeDevice(g_audioDevice, g_audioContext);
     }
+    g_audioContext = nullptr;
+    g_audioDevice = nullptr;
 }
 
 bool AudioEngineImpl::init()
@@ -73,7 +72,7 @@ bool AudioEngineImpl::init()
     if (!g_audioDevice) {
         return false;
     }
-    g_audioContext = alcCreateContext(g_audioDevice, attributes.empty() ? nullptr : attributes.data());
+    g_audioContext = CDSoundEngine::createContext(g_audioDevice, attributes);
     if (!g_audioContext) {
         return false;
     }

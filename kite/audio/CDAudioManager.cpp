@@ -30,7 +30,7 @@ int s_configuredMode = kAMM_FxPlusMusicIfNoOtherAudio;
 bool s_modeConfigured = false;
 Scheduler* s_scheduler = nullptr;
 
-// The thread of initAsynchronously, joined before the manager goes and at exit.
+// The thread of initAsynchronously, joined before the manager goes.
 struct InitialiserThread
 {
     std::thread thread;
@@ -40,9 +40,9 @@ struct InitialiserThread
             thread.join();
         }
     }
-    ~InitialiserThread() { join(); }
 };
-InitialiserThread s_initialiser;
+// Never destroyed: end() may run from the application's static destructor.
+InitialiserThread& s_initialiser = *new InitialiserThread();
 std::mutex s_initialiserMutex;
 
 } // namespace
@@ -127,6 +127,11 @@ CDAudioManager::CDAudioManager(int mode)
 
 CDAudioManager::~CDAudioManager()
 {
+    if (_updateScheduler) {
+        _updateScheduler->unschedule(static_cast<SEL_SCHEDULE>(&CDAudioManager::update), this);
+        _updateScheduler->release();
+        _updateScheduler = nullptr;
+    }
     stopBackgroundMusic();
     stopActivationRetries();
     CDNotificationCenter::defaultCenter()->removeObserver(this);
@@ -301,6 +306,18 @@ void CDAudioManager::update(float dt)
             channel->audioSourcePlayer()->update();
         }
     }
+}
+
+void CDAudioManager::scheduleUpdate()
+{
+    if (_updateScheduler) {
+        return;
+    }
+    // Held until the manager goes: the Director may let go of its scheduler
+    // first (at exit the engine ends after the Director).
+    _updateScheduler = scheduler();
+    _updateScheduler->retain();
+    _updateScheduler->schedule(static_cast<SEL_SCHEDULE>(&CDAudioManager::update), this, 0.0f, false);
 }
 
 // ---- application events ----------------------------------------------------------

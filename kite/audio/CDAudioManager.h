@@ -115,6 +115,10 @@ public:
 
     // Once a frame: lets the channels' players report the end of playing.
     void update(float dt);
+    // Runs update at every frame of the scheduler (see setScheduler) until
+    // the manager goes; once is enough. Main thread: the simple audio
+    // engine calls it when it is made.
+    void scheduleUpdate();
 
     ~CDAudioManager() override;
 
@@ -140,6 +144,7 @@ private:
     int _resignBehavior = CDResignDoNothing;
     int _activationRetriesLeft = 0;
     Scheduler* _retryScheduler = nullptr;
+    Scheduler* _updateScheduler = nullptr;
     std::shared_ptr<CDSoundEngine> _soundEngine;
     std::shared_ptr<CDLongAudioSource> _audioSourceChannels[kChannelCount];
     std::shared_ptr<CDLongAudioSource> _backgroundMusic;

@@ -9,8 +9,9 @@ const char* const CDAudioSessionCategoryPlayAndRecord = "AVAudioSessionCategoryP
 
 CDAudioSession* CDAudioSession::sharedInstance()
 {
-    static CDAudioSession session;
-    return &session;
+    // Never destroyed: the audio manager's teardown at exit still uses it.
+    static CDAudioSession* session = new CDAudioSession();
+    return session;
 }
 
 bool CDAudioSession::setCategory(const std::string& category)

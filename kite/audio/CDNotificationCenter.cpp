@@ -6,8 +6,10 @@ namespace kite {
 
 CDNotificationCenter* CDNotificationCenter::defaultCenter()
 {
-    static CDNotificationCenter center;
-    return &center;
+    // Never destroyed: the audio manager leaves it from the application's
+    // static destructor at exit, after function statics are gone.
+    static CDNotificationCenter* center = new CDNotificationCenter();
+    return center;
 }
 
 void CDNotificationCenter::addObserver(const void* owner, const std::string& name, std::function<void()> callback)

@@ -6,7 +6,12 @@
 #include "audio/CDUtilities.h"
 #include "base/Log.h"
 
+#include <AL/alext.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <map>
 
 namespace kite {
 
@@ -22,6 +27,78 @@ float s_mixerOutputRate = kDefaultMixerOutputRate;
 bool s_mixerRateSet = false;
 CDSoundEngine::DeviceOpener s_deviceOpener;
 std::vector<ALCint> s_contextAttributes;
+
+// Mixes a silent device in 10 ms steps at real-time pace, from the moment its
+// context stands until it is stopped.
+class SilentClock
+{
+public:
+    static constexpr int kRate = 44100;
+    static constexpr int kStepFrames = kRate / 100;
+
+    explicit SilentClock(ALCdevice* device)
+        : _device(device)
+    {
+    }
+    ~SilentClock() { stop(); }
+    void start()
+    {
+        auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        if (_thread.joinable() || !render) {
+            return;
+        }
+        _thread = std::thread([this, render]() {
+            std::vector<float> mix(size_t(kStepFrames) * 2);
+            const auto step = std::chrono::microseconds(1000000LL * kStepFrames / kRate);
+            auto next = std::chrono::steady_clock::now();
+            std::unique_lock<std::mutex> lock(_mutex);
+            while (!_stop) {
+                render(_device, mix.data(), kStepFrames);
+                next += step;
+                auto now = std::chrono::steady_clock::now();
+                if (now > next + 10 * step) {
+                    next = now; // after a stall, go on from now rather than catch up
+                }
+                _wake.wait_until(lock, next, [this]() { return _stop; });
+            }
+        });
+    }
+    void stop()
+    {
+        if (!_thread.joinable()) {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _stop = true;
+        }
+        _wake.notify_all();
+        _thread.join();
+    }
+
+private:
+    ALCdevice* _device;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    bool _stop = false;
+    std::thread _thread;
+};
+
+// Under s_classMutex. Never destroyed: an engine may end its device from a
+// static destructor. A clock still running at exit stops before OpenAL goes.
+std::map<ALCdevice*, std::unique_ptr<SilentClock>>& silentClocks()
+{
+    static auto* clocks = []() {
+        std::atexit([]() {
+            std::lock_guard<std::mutex> lock(s_classMutex);
+            for (auto& entry : silentClocks()) {
+                entry.second->stop();
+            }
+        });
+        return new std::map<ALCdevice*, std::unique_ptr<SilentClock>>();
+    }();
+    return *clocks;
+}
 
 } // namespace
 
@@ -47,7 +124,67 @@ ALCdevice* CDSoundEngine::openDevice(std::vector<ALCint>& contextAttributes)
         opener = s_deviceOpener;
         contextAttributes = s_contextAttributes;
     }
-    return opener ? opener() : alcOpenDevice(nullptr);
+    ALCdevice* device = opener ? opener() : alcOpenDevice(nullptr);
+    if (device) {
+        return device;
+    }
+    // openal-soft settles on one backend at its first call, so its null
+    // backend cannot be asked for once the default device has failed: its
+    // loopback device, mixed by our clock, stands in for it.
+    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    device = open ? open(nullptr) : nullptr;
+    if (!device) {
+        return nullptr;
+    }
+    kite::log("CDSoundEngine: no sound device: sounds play silently");
+    contextAttributes = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                         ALC_FREQUENCY, SilentClock::kRate, 0};
+    std::lock_guard<std::mutex> lock(s_classMutex);
+    silentClocks()[device] = std::make_unique<SilentClock>(device);
+    return device;
+}
+
+ALCcontext* CDSoundEngine::createContext(ALCdevice* device, const std::vector<ALCint>& contextAttributes)
+{
+    if (!device) {
+        return nullptr;
+    }
+    ALCcontext* context = alcCreateContext(device, contextAttributes.empty() ? nullptr : contextAttributes.data());
+    std::lock_guard<std::mutex> lock(s_classMutex);
+    auto clock = silentClocks().find(device);
+    if (context && clock != silentClocks().end()) {
+        clock->second->start();
+    }
+    return context;
+}
+
+void CDSoundEngine::closeDevice(ALCdevice* device, ALCcontext* context)
+{
+    std::unique_ptr<SilentClock> clock;
+    {
+        std::lock_guard<std::mutex> lock(s_classMutex);
+        auto found = silentClocks().find(device);
+        if (found != silentClocks().end()) {
+            clock = std::move(found->second);
+            silentClocks().erase(found);
+        }
+    }
+    clock.reset(); // stops mixing before the context goes
+    if (context) {
+        if (alcGetCurrentContext() == context) {
+            alcMakeContextCurrent(nullptr);
+        }
+        alcDestroyContext(context);
+    }
+    if (device) {
+        alcCloseDevice(device);
+    }
+}
+
+bool CDSoundEngine::isSilentDevice(ALCdevice* device)
+{
+    std::lock_guard<std::mutex> lock(s_classMutex);
+    return silentClocks().count(device) != 0;
 }
 
 CDSoundEngine::CDSoundEngine()
@@ -95,10 +232,7 @@ CDSoundEngine::~CDSoundEngine()
     }
     _buffers.clear();
     alcMakeContextCurrent(nullptr);
-    if (_context) {
-        alcDestroyContext(_context);
-    }
-    alcCloseDevice(_device);
+    closeDevice(_device, _context);
 }
 
 bool CDSoundEngine::_initOpenAL()
@@ -120,12 +254,12 @@ bool CDSoundEngine::_initOpenAL()
     static void* mixerRateFunction = alcGetProcAddress(nullptr, "alcMacOSXMixerOutputRate");
     (void)mixerRateFunction;
 
-    _device = opener ? opener() : alcOpenDevice(nullptr);
+    _device = openDevice(attributes);
     if (!_device) {
         kite::log("CDSoundEngine: cannot open an OpenAL device");
         return false;
     }
-    _context = alcCreateContext(_device, attributes.empty() ? nullptr : attributes.data());
+    _context = createContext(_device, attributes);
     if (_context) {
         alcMakeContextCurrent(_context);
         _generateBuffers(0, int(_buffers.size()) - 1);

@@ -53,8 +53,19 @@ public:
     static void setDeviceOpener(DeviceOpener opener, std::vector<ALCint> contextAttributes);
     // Opens a device the way engines do; the id-based audio engine opens its
     // own device through here too. `contextAttributes` gets the list its
-    // context must be made with (empty for none).
+    // context must be made with (empty for none). When no device opens (a
+    // machine without a sound card), the engine gets a silent device: an
+    // openal-soft loopback device that a thread of ours mixes at real-time
+    // pace into nothing, so sounds play, end and stream as on a speaker.
     static ALCdevice* openDevice(std::vector<ALCint>& contextAttributes);
+    // Contexts of opened devices are made and ended through these: a silent
+    // device mixes only while its context stands.
+    static ALCcontext* createContext(ALCdevice* device, const std::vector<ALCint>& contextAttributes);
+    // Ends the context (when not null; no context is current afterwards if
+    // it was) and closes the device.
+    static void closeDevice(ALCdevice* device, ALCcontext* context);
+    // Whether the device is such a silent one.
+    static bool isSilentDevice(ALCdevice* device);
 
     CDSoundEngine();
     ~CDSoundEngine() override;

@@ -45,7 +45,10 @@ SimpleAudioEngine::SimpleAudioEngine()
     : _manager(CDAudioManager::sharedManager())
     , _soundEngine(_manager->soundEngine())
     , _bufferManager(new CDBufferManager(_soundEngine))
-{}
+{
+    // The frames drive the manager: the music's end is heard at the next one.
+    _manager->scheduleUpdate();
+}
 
 SimpleAudioEngine::~SimpleAudioEngine() = default;
 

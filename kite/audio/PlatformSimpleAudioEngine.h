@@ -16,7 +16,8 @@ class CDSoundSource;
 class SimpleAudioEngine
 {
 public:
-    // Made on first use, with the shared audio manager.
+    // Made on first use, with the shared audio manager, whose update it has
+    // run at every frame.
     static SimpleAudioEngine* sharedEngine();
     // Releases the manager (and with it the sound engine and the OpenAL
     // context), the buffer manager and the shared instance.

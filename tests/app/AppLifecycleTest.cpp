@@ -46,7 +46,6 @@ TEST(AppLifecycle, SignalsPauseResumeBackgroundForegroundAndTerminate)
     EXPECT_NE(std::string::npos, line.find("paused=0 animation=running interval=0.0167")) << line;
 
     app.sendSignal(SIGUSR1);
-    ASSERT_TRUE(app.waitForText("LifecycleHooks: pauseBackgroundMusic")) << app.out();
     ASSERT_TRUE(app.waitForText("[LUA-print] heard background")) << app.out();
     ASSERT_TRUE(app.waitForText("applicationDidEnterBackground:", &line)) << app.out();
     EXPECT_NE(std::string::npos, line.find("animation=stopped")) << line;
@@ -63,7 +62,6 @@ TEST(AppLifecycle, SignalsPauseResumeBackgroundForegroundAndTerminate)
     // Notifications and badges are cleared before the game hears of it.
     ASSERT_TRUE(app.waitForText("ApplicationShell: cancelAllLocalNotifications")) << app.out();
     ASSERT_TRUE(app.waitForText("PushService: setBadge 0")) << app.out();
-    ASSERT_TRUE(app.waitForText("LifecycleHooks: resumeBackgroundMusic")) << app.out();
     ASSERT_TRUE(app.waitForText("[LUA-print] heard foreground")) << app.out();
     ASSERT_TRUE(app.waitForText("applicationWillEnterForeground:", &line)) << app.out();
     EXPECT_NE(std::string::npos, line.find("animation=running")) << line;

@@ -298,3 +298,29 @@ TEST(CDSoundEngine, OpensTheNullBackendByDefault)
     ASSERT_TRUE(engine.loadBuffer(0, audioFixture("sine_8_mono.wav")));
     EXPECT_NE(engine.playSound(0, 0, 1, 0, 1, false), CDNoSourceSentinel);
 }
+
+TEST(CDSoundEngine, WithoutADeviceSoundsPlaySilentlyInRealTime)
+{
+    kite::test::useNullAudioBackend();
+    CDSoundEngine::setDeviceOpener([]() { return static_cast<ALCdevice*>(nullptr); }, {});
+    {
+        CDSoundEngine engine;
+        ASSERT_TRUE(engine.functioning());
+        ASSERT_NE(engine.openALContext(), nullptr);
+        EXPECT_TRUE(CDSoundEngine::isSilentDevice(alcGetContextsDevice(engine.openALContext())));
+        EXPECT_EQ(engine.sourceTotal(), CDSoundEngine::kMaxSources);
+        ASSERT_TRUE(engine.loadBuffer(0, audioFixture("sine_8_mono.wav"))); // 0.1 s
+        auto started = std::chrono::steady_clock::now();
+        ALuint source = engine.playSound(0, 0, 1, 0, 1, false);
+        ASSERT_NE(source, CDNoSourceSentinel);
+        ALint state = AL_PLAYING;
+        while (state == AL_PLAYING && std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            alGetSourcei(source, AL_SOURCE_STATE, &state);
+        }
+        // Mixed at the pace of a speaker: done after its 0.1 s, not at once.
+        EXPECT_EQ(state, AL_STOPPED);
+        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(80));
+    }
+    CDSoundEngine::setDeviceOpener(nullptr, {});
+}

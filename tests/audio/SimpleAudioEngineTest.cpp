@@ -5,6 +5,7 @@
 #include "audio/CDAudioSession.h"
 #include "audio/CDSoundSource.h"
 #include "audio/PlatformSimpleAudioEngine.h"
+#include "base/Scheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,25 @@ TEST_F(SimpleAudioEngineTest, BackgroundMusic)
     }
     engine->playBackgroundMusic("no-such-music.wav", true);
     EXPECT_FALSE(engine->isBackgroundMusicPlaying());
+}
+
+TEST_F(SimpleAudioEngineTest, FramesBringTheEndOfMusicNotice)
+{
+    // The engine has the manager updated at every frame of the scheduler.
+    kite::Scheduler frames;
+    kite::CDAudioManager::setScheduler(&frames);
+    engine->playBackgroundMusic(audioFixture("sine_8_mono.wav").c_str(), false); // 0.1 s
+    int finished = 0;
+    kite::CDAudioManager::sharedManager()->setBackgroundMusicCompletionListener([&]() { ++finished; });
+    frames.update(1 / 60.0f);
+    EXPECT_EQ(finished, 0);
+    audio.render(8820);
+    frames.update(1 / 60.0f);
+    EXPECT_EQ(finished, 1);
+    // Ended with the engine: the frames no longer reach the manager.
+    KiteSound::SimpleAudioEngine::end();
+    frames.update(1 / 60.0f);
+    kite::CDAudioManager::setScheduler(nullptr);
 }
 
 TEST_F(SimpleAudioEngineTest, SoundSourceForFile)
