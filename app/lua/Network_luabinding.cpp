@@ -2,7 +2,8 @@
 // follows its reference count) and "Network" (static reachability queries) of
 // module "kt", with their constants. Arguments are not counted; a missing
 // number reads as 0; a receiver that is not a live request, or a missing
-// required string, is a script error.
+// required string, is a script error, and so is header text (a header line,
+// a cookie, a content type) holding CR, LF or NUL.
 
 #include <tolua++.h>
 
@@ -11,6 +12,7 @@ extern "C" {
 }
 
 #include <cassert>
+#include <cstring>
 #include <string>
 #include <typeinfo>
 
@@ -57,6 +59,22 @@ const char* optionalString(lua_State* L, int position, const char* fallback)
     return type == LUA_TSTRING || type == LUA_TNUMBER ? lua_tostring(L, position) : fallback;
 }
 
+// Raised when text that becomes header text would break the header: a NUL
+// here (C text would cut the string there), CR or LF (refused by the request).
+int refuseHeaderText(lua_State* L, int position, const char* function)
+{
+    return luaL_error(L, "error in function '%s'.\n     argument #%d holds CR, LF or NUL, which a header cannot carry.",
+                      function, position);
+}
+
+const char* headerText(lua_State* L, const char* text, int position, const char* function)
+{
+    size_t length = 0;
+    if (text && lua_tolstring(L, position, &length) == text && std::strlen(text) != length)
+        refuseHeaderText(L, position, function);
+    return text;
+}
+
 int intArgument(lua_State* L, int position)
 {
     return kite::luaconv::toInt32Saturated(lua_tonumber(L, position));
@@ -98,7 +116,15 @@ int createWithUrl(lua_State* L)
     }
 
 KT_REQUEST_VOID_STRING(setRequestUrl)
-KT_REQUEST_VOID_STRING(addRequestHeader)
+
+int addRequestHeader(lua_State* L)
+{
+    static const char* const kName = "addRequestHeader";
+    HTTPRequest* request = self(L, kName);
+    if (!request->addRequestHeader(headerText(L, requiredString(L, 2, kName), 2, kName)))
+        refuseHeaderText(L, 2, kName);
+    return 0;
+}
 
 int addPOSTValue(lua_State* L)
 {
@@ -116,10 +142,12 @@ int setPOSTData(lua_State* L)
 
 int addFormFile(lua_State* L)
 {
-    HTTPRequest* request = self(L, "addFormFile");
-    const char* name = requiredString(L, 2, "addFormFile");
-    const char* path = requiredString(L, 3, "addFormFile");
-    request->addFormFile(name, path, optionalString(L, 4, "application/octet-stream"));
+    static const char* const kName = "addFormFile";
+    HTTPRequest* request = self(L, kName);
+    const char* name = requiredString(L, 2, kName);
+    const char* path = requiredString(L, 3, kName);
+    if (!request->addFormFile(name, path, headerText(L, optionalString(L, 4, "application/octet-stream"), 4, kName)))
+        refuseHeaderText(L, 4, kName);
     return 0;
 }
 
@@ -133,8 +161,10 @@ int addFormContents(lua_State* L)
 
 int setCookieString(lua_State* L)
 {
-    HTTPRequest* request = self(L, "setCookieString");
-    request->setCookieString(optionalString(L, 2, ""));
+    static const char* const kName = "setCookieString";
+    HTTPRequest* request = self(L, kName);
+    if (!request->setCookieString(headerText(L, optionalString(L, 2, ""), 2, kName)))
+        refuseHeaderText(L, 2, kName);
     return 0;
 }
 
@@ -147,6 +177,12 @@ int setAcceptEncoding(lua_State* L)
 int setTimeout(lua_State* L)
 {
     self(L, "setTimeout")->setTimeout(intArgument(L, 2));
+    return 0;
+}
+
+int setMaxResponseSize(lua_State* L)
+{
+    self(L, "setMaxResponseSize")->setMaxResponseSize(kite::luaconv::toInt64(lua_tonumber(L, 2)));
     return 0;
 }
 
@@ -221,7 +257,7 @@ int getResponseData(lua_State* L)
 {
     HTTPRequest* request = self(L, "getResponseData");
     const char* data = request->getResponseData();
-    lua_pushlstring(L, data ? data : "", data ? static_cast<size_t>(request->getResponseDataLength()) : 0);
+    lua_pushlstring(L, data ? data : "", data ? request->getResponseDataSize() : 0);
     return 1;
 }
 
@@ -315,6 +351,7 @@ int luaopen_Network_luabinding(lua_State* L)
         {"getCookieString", getCookieString},
         {"setAcceptEncoding", setAcceptEncoding},
         {"setTimeout", setTimeout},
+        {"setMaxResponseSize", setMaxResponseSize},
         {"start", start},
         {"cancel", cancel},
         {"getState", getState},

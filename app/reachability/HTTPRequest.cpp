@@ -12,6 +12,7 @@
 #include "base/Scheduler.h"
 #include "base/ScriptSupport.h"
 #include "network/HttpAsynConnection.h"
+#include "scripting/lua/LuaConversionRules.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/LuaStack.h"
 #include "scripting/lua/LuaValue.h"
@@ -24,6 +25,13 @@ namespace {
 const char* orEmpty(const char* text)
 {
     return text ? text : "";
+}
+
+// CR and LF would end a header line early; a NUL never reaches here (the
+// text is C text and the binding refuses one inside a script string).
+bool isHeaderText(const char* text)
+{
+    return std::strpbrk(orEmpty(text), "\r\n") == nullptr;
 }
 
 std::string escape(CURL* handle, const std::string& text)
@@ -55,6 +63,7 @@ HTTPRequest::HTTPRequest(int listener)
     , _responseDataLength(0)
     , _responseBufferCapacity(0)
     , _responseCode(0)
+    , _maxResponseSize(network::HttpAsynConnection::kDefaultMaxBodySize)
     , _dltotal(0)
     , _dlnow(0)
     , _ultotal(0)
@@ -82,6 +91,7 @@ bool HTTPRequest::initWithUrl(const char* url, int method)
         curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
     }
     _connection->setTimeouts(10, 10);
+    _connection->setMaxBodySize(_maxResponseSize);
     if (method == kKTHTTPRequestMethodPOST) {
         _connection->setMethod("POST");
         _connection->setBody("", 0);
@@ -103,10 +113,18 @@ void HTTPRequest::setRequestUrl(const char* url)
 
 // Like the other settings, headers and fields are fixed once the request starts:
 // the transfer thread reads them.
-void HTTPRequest::addRequestHeader(const char* header)
+bool HTTPRequest::addRequestHeader(const char* header)
 {
+    if (!isHeaderText(header)) {
+        // Only the name is shown: a value may be a credential.
+        const std::string line = header;
+        log("HTTPRequest: header \"%s\" holds CR or LF and is refused",
+            escapeForLog(line.substr(0, line.find(':'))).c_str());
+        return false;
+    }
     if (_curlState.load() == 0)
         _headers.push_back(orEmpty(header));
+    return true;
 }
 
 void HTTPRequest::addPOSTValue(const char* key, const char* value)
@@ -128,17 +146,22 @@ void HTTPRequest::setPOSTData(const char* data, size_t length)
     _connection->setBody(_postData.data(), _postData.size());
 }
 
-void HTTPRequest::addFormFile(const char* name, const char* filePath, const char* contentType)
+bool HTTPRequest::addFormFile(const char* name, const char* filePath, const char* contentType)
 {
+    if (!isHeaderText(contentType)) {
+        log("HTTPRequest: content type \"%s\" holds CR or LF and is refused", escapeForLog(orEmpty(contentType)).c_str());
+        return false;
+    }
     if (!_connection || !_connection->handle() || _curlState.load() != 0)
-        return;
+        return true;
     if (!_form)
         _form = curl_mime_init(_connection->handle());
     curl_mimepart* part = curl_mime_addpart(_form);
     curl_mime_name(part, orEmpty(name));
     if (curl_mime_filedata(part, orEmpty(filePath)) != CURLE_OK)
-        log("HTTPRequest: form file %s cannot be read", orEmpty(filePath));
+        log("HTTPRequest: form file \"%s\" cannot be read", escapeForLog(orEmpty(filePath)).c_str());
     curl_mime_type(part, contentType ? contentType : "application/octet-stream");
+    return true;
 }
 
 void HTTPRequest::addFormContents(const char* name, const char* value)
@@ -152,11 +175,20 @@ void HTTPRequest::addFormContents(const char* name, const char* value)
     curl_mime_data(part, orEmpty(value), CURL_ZERO_TERMINATED);
 }
 
-void HTTPRequest::setCookieString(const char* cookie)
+bool HTTPRequest::setCookieString(const char* cookie)
 {
+    if (!isHeaderText(cookie)) {
+        log("HTTPRequest: a cookie holding CR or LF is refused"); // its text may be a credential
+        return false;
+    }
+    // The handle keeps a pointer to the text: it changes only while no
+    // transfer runs.
+    if (_curlState.load() != 0)
+        return true;
     _cookieHeader = orEmpty(cookie);
-    if (_connection && _connection->handle() && _curlState.load() == 0)
+    if (_connection && _connection->handle())
         curl_easy_setopt(_connection->handle(), CURLOPT_COOKIE, _cookieHeader.c_str());
+    return true;
 }
 
 void HTTPRequest::setAcceptEncoding(int encoding)
@@ -173,6 +205,15 @@ void HTTPRequest::setTimeout(int seconds)
 {
     if (_connection && _curlState.load() == 0)
         _connection->setTimeouts(seconds, seconds);
+}
+
+void HTTPRequest::setMaxResponseSize(int64_t bytes)
+{
+    if (_curlState.load() != 0)
+        return;
+    _maxResponseSize = bytes > 0 ? bytes : network::HttpAsynConnection::kDefaultMaxBodySize;
+    if (_connection)
+        _connection->setMaxBodySize(_maxResponseSize);
 }
 
 bool HTTPRequest::start()
@@ -258,10 +299,14 @@ void HTTPRequest::onWriteData(const char* bytes, size_t length)
         // Geometric growth: a large body costs a few copies, not one per 32 KiB.
         size_t capacity = _responseBufferCapacity ? _responseBufferCapacity : 32768;
         while (capacity < needed)
-            capacity *= 2;
+            capacity = capacity > SIZE_MAX / 2 ? needed : capacity * 2;
         auto* grown = static_cast<char*>(std::realloc(_responseBuffer, capacity));
-        if (!grown)
+        if (!grown) {
+            // The body cannot be kept whole: the request fails, it does not
+            // complete with bytes missing.
+            _connection->abortTransfer(CURLE_OUT_OF_MEMORY);
             return;
+        }
         _responseBuffer = grown;
         _responseBufferCapacity = capacity;
     }
@@ -306,7 +351,7 @@ size_t HTTPRequest::saveResponseData(const char* path)
         return 0;
     FILE* file = std::fopen(orEmpty(path), "wb");
     if (!file) {
-        log("HTTPRequest: cannot write %s", orEmpty(path));
+        log("HTTPRequest: cannot write \"%s\"", escapeForLog(orEmpty(path)).c_str());
         return 0;
     }
     const size_t written = _responseDataLength ? std::fwrite(_responseBuffer, 1, _responseDataLength, file) : 0;
@@ -324,8 +369,9 @@ void HTTPRequest::callListener(const char* name)
     LuaValueDict event;
     event["name"] = LuaValue::stringValue(name);
     if (std::strcmp(name, "progress") == 0) {
-        event["total"] = LuaValue::intValue(static_cast<int>(_dltotal.load()));
-        event["dltotal"] = LuaValue::intValue(static_cast<int>(_dlnow.load()));
+        // The event's figures are ints: past INT_MAX they stay there.
+        event["total"] = LuaValue::intValue(luaconv::toInt32Saturated(_dltotal.load()));
+        event["dltotal"] = LuaValue::intValue(luaconv::toInt32Saturated(_dlnow.load()));
     }
     event["request"] = LuaValue::ktobjectValue(this, "HTTPRequest");
     LuaStack* stack = engine->getLuaStack();

@@ -5,6 +5,8 @@
 // final event to the Lua listener.
 
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,15 +47,23 @@ public:
     bool initWithUrl(const char* url, int method);
     void setRequestUrl(const char* url);
     std::string getRequestUrl() const { return _url; }
-    void addRequestHeader(const char* header);
+    // The header line, the cookie and a form part's content type become
+    // header text: one holding CR or LF is refused (false, logged, nothing
+    // set), so that no text a script passes can add a header line of its own.
+    bool addRequestHeader(const char* header);
     void addPOSTValue(const char* key, const char* value);
     void setPOSTData(const char* data, size_t length);
-    void addFormFile(const char* name, const char* filePath, const char* contentType);
+    bool addFormFile(const char* name, const char* filePath, const char* contentType);
     void addFormContents(const char* name, const char* value);
-    void setCookieString(const char* cookie);
+    bool setCookieString(const char* cookie);
     std::string getCookieString() const { return _cookies; }
     void setAcceptEncoding(int encoding);
     void setTimeout(int seconds);
+    // The most body bytes the response may bring (counted decoded); one that
+    // announces or delivers more fails the request with CURLE_FILESIZE_EXCEEDED
+    // ("Maximum file size exceeded"). 0 or less restores the default, 64 MiB.
+    void setMaxResponseSize(int64_t bytes);
+    int64_t getMaxResponseSize() const { return _maxResponseSize; }
 
     // False, with nothing started, for a second start or one after cleanup.
     bool start();
@@ -66,7 +76,14 @@ public:
     // The response is read only once its transfer is over: while the
     // transfer thread runs it grows the buffer, so these give nothing then.
     const char* getResponseData() const { return transferRunning() ? nullptr : _responseBuffer; }
-    int getResponseDataLength() const { return transferRunning() ? 0 : static_cast<int>(_responseDataLength); }
+    // The length as an int, saturated at INT_MAX; getResponseDataSize is the
+    // whole length.
+    int getResponseDataLength() const
+    {
+        const size_t size = getResponseDataSize();
+        return size > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(size);
+    }
+    size_t getResponseDataSize() const { return transferRunning() ? 0 : _responseDataLength; }
     int getErrorCode() const { return _errorCode; }
     std::string getErrorMessage() const { return _errorMessage; }
     // Bytes written; 0 when the file cannot be opened.
@@ -109,6 +126,7 @@ private:
     int _responseCode;
     std::string _cookies;
     std::string _cookieHeader;
+    int64_t _maxResponseSize;
     std::atomic<double> _dltotal;
     std::atomic<double> _dlnow;
     std::atomic<double> _ultotal;

@@ -2,6 +2,8 @@
 // kite::log: the engine's one logging call. Each line goes to standard output
 // and to the console sink, when one is set.
 
+#include <string>
+
 namespace kite {
 
 // Receives each logged line (with its newline). The Director sets it to its
@@ -15,5 +17,10 @@ LogConsoleSink getLogConsoleSink();
 // printf-style. The text is cut to 16,380 characters, a newline is appended,
 // and the line is written to standard output and handed to the sink.
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Outside text (a URL, a name, a server's words) made fit to quote in a log
+// line: control bytes become \r, \n, \t or \xNN and a backslash is doubled, so
+// such text can neither break a line nor pass for one of its own.
+std::string escapeForLog(const std::string& text);
 
 } // namespace kite

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <new>
 
 #include "base/Log.h"
 
@@ -67,7 +68,7 @@ std::string HttpAsynConnection::loggableURL(const std::string& url)
     const size_t at = shown.rfind('@', end == std::string::npos ? std::string::npos : end);
     if (at != std::string::npos && at >= start)
         shown.erase(start, at + 1 - start);
-    return shown;
+    return escapeForLog(shown);
 }
 
 HttpAsynConnection::HttpAsynConnection()
@@ -77,6 +78,9 @@ HttpAsynConnection::HttpAsynConnection()
     , _responseCode(0)
     , _resultCode(0)
     , _finish(false)
+    , _maxBodySize(0)
+    , _bodyBytes(0)
+    , _abortCode(CURLE_OK)
 {
     initCurlOnce();
     _curl = curl_easy_init();
@@ -169,8 +173,9 @@ void HttpAsynConnection::setHeaders(const std::vector<Header>& headers)
         // "Name;" is libcurl's form of a field with an empty value; "Name:"
         // would remove the field instead.
         const std::string line = header.second.empty() ? header.first + ";" : header.first + ":" + header.second;
-        if (line.find_first_of("\r\n") != std::string::npos) {
-            log("HttpAsynConnection: header field %s holds a line break and is not sent", header.first.c_str());
+        if (line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+            log("HttpAsynConnection: header field \"%s\" holds CR, LF or NUL and is not sent",
+                escapeForLog(header.first).c_str());
             continue;
         }
         _headerList = curl_slist_append(_headerList, line.c_str());
@@ -196,6 +201,15 @@ void HttpAsynConnection::setTimeouts(long connectSeconds, long totalSeconds)
     curl_easy_setopt(_curl, CURLOPT_TIMEOUT, totalSeconds);
 }
 
+void HttpAsynConnection::setMaxBodySize(int64_t bytes)
+{
+    _maxBodySize = bytes > 0 ? bytes : 0;
+    // libcurl refuses an announced length over the bound before any body
+    // arrives; writeData counts what arrives, decoded, for the rest.
+    if (_curl)
+        curl_easy_setopt(_curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_maxBodySize));
+}
+
 void HttpAsynConnection::setStallTimeout(long seconds)
 {
     if (!_curl)
@@ -214,6 +228,8 @@ bool HttpAsynConnection::startRequest()
     _responseData.clear();
     _responseError.clear();
     _connError.clear();
+    _bodyBytes = 0;
+    _abortCode = CURLE_OK;
     if (!_curl) {
         _resultCode = CURLE_FAILED_INIT;
         _connError = curl_easy_strerror(CURLE_FAILED_INIT);
@@ -236,15 +252,20 @@ bool HttpAsynConnection::startRequest()
     char errorBuffer[CURL_ERROR_SIZE];
     errorBuffer[0] = '\0';
     curl_easy_setopt(_curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    const CURLcode result = curl_easy_perform(_curl);
+    CURLcode result = curl_easy_perform(_curl);
     curl_easy_setopt(_curl, CURLOPT_ERRORBUFFER, nullptr);
+    // A stop asked for by writeData or a hook reaches here as a write error.
+    if (_abortCode != CURLE_OK && result != CURLE_OK)
+        result = static_cast<CURLcode>(_abortCode);
     _resultCode = result;
     _finish = true;
     if (result != CURLE_OK) {
         _connError = curl_easy_strerror(result);
-        if (errorBuffer[0])
+        if (result == CURLE_FILESIZE_EXCEEDED)
+            _connError += ": the response body is over " + std::to_string(_maxBodySize) + " bytes";
+        else if (errorBuffer[0] && result != static_cast<CURLcode>(_abortCode))
             _connError += std::string(": ") + errorBuffer;
-        log("HttpAsynConnection: %s failed: %s", loggableURL(_srcURL).c_str(), _connError.c_str());
+        log("HttpAsynConnection: %s failed: %s", loggableURL(_srcURL).c_str(), escapeForLog(_connError).c_str());
         return false;
     }
     long code = 0;
@@ -263,11 +284,23 @@ size_t HttpAsynConnection::writeData(char* bytes, size_t size, size_t count, voi
 {
     auto* connection = static_cast<HttpAsynConnection*>(self);
     const size_t length = size * count;
-    if (connection->onData)
+    if (connection->_abortCode != CURLE_OK)
+        return 0;
+    connection->_bodyBytes += length;
+    if (connection->_maxBodySize > 0 && connection->_bodyBytes > static_cast<uint64_t>(connection->_maxBodySize)) {
+        connection->_abortCode = CURLE_FILESIZE_EXCEEDED;
+        return 0;
+    }
+    if (connection->onData) {
         connection->onData(bytes, length);
-    else
-        connection->_responseData.insert(connection->_responseData.end(), bytes, bytes + length);
-    return length;
+    } else {
+        try {
+            connection->_responseData.insert(connection->_responseData.end(), bytes, bytes + length);
+        } catch (const std::bad_alloc&) {
+            connection->_abortCode = CURLE_OUT_OF_MEMORY;
+        }
+    }
+    return connection->_abortCode == CURLE_OK ? length : 0;
 }
 
 size_t HttpAsynConnection::writeHeader(char* bytes, size_t size, size_t count, void* self)
@@ -287,6 +320,7 @@ void HttpAsynConnection::receiveHeaderLine(const char* bytes, size_t length)
         // Each response (an interim one, a redirect) starts headers and body afresh.
         _responseHeader.clear();
         _responseData.clear();
+        _bodyBytes = 0;
         return;
     }
     const size_t colon = line.find(':');

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -51,9 +52,18 @@ public:
     void setTimeouts(long connectSeconds, long totalSeconds);
     // Ends the exchange once no byte has moved for this many seconds.
     void setStallTimeout(long seconds);
+    // The most body bytes one response may bring, counted after content
+    // decoding; 0 or less means no bound (the default). A response that
+    // announces or delivers more ends the exchange with
+    // CURLE_FILESIZE_EXCEEDED.
+    void setMaxBodySize(int64_t bytes);
+    // The bound HttpClient and HTTPRequest put on a body they hold in memory
+    // unless told otherwise: 64 MiB.
+    static constexpr int64_t kDefaultMaxBodySize = int64_t(64) << 20;
 
     // Optional hooks, called on the transfer thread. With onData set the body
-    // is not collected here. onProgress returning false aborts the transfer.
+    // is not collected here; a hook that cannot take its bytes calls
+    // abortTransfer. onProgress returning false aborts the transfer.
     std::function<void(const char* bytes, size_t length)> onData;
     std::function<void(const char* line, size_t length)> onHeaderLine;
     std::function<bool(double dltotal, double dlnow, double ultotal, double ulnow)> onProgress;
@@ -61,6 +71,9 @@ public:
     // Runs the exchange to its end; true when a response arrived (whatever its
     // status), false when the connection failed (see getConnError).
     bool startRequest();
+    // From a hook: ends the exchange, which then fails with this libcurl
+    // result code (CURLE_OUT_OF_MEMORY, say).
+    void abortTransfer(int resultCode) { _abortCode = resultCode; }
 
     // Results, valid after startRequest.
     long getResponseCode() const { return _responseCode; }
@@ -70,6 +83,8 @@ public:
     // The header fields of the last response, in the order received.
     const std::vector<Header>& getResponseHeader() const { return _responseHeader; }
     const std::vector<char>& getResponseData() const { return _responseData; }
+    // The collected body, moved out: the caller keeps the one copy.
+    std::vector<char> takeResponseData() { return std::move(_responseData); }
     // Set when the status is outside 200 to 299: "Bad HTTP Response Code".
     const std::string& getResponseError() const { return _responseError; }
     // libcurl's text of a failed connection; empty when a response arrived.
@@ -78,7 +93,7 @@ public:
     bool isFinished() const { return _finish; }
 
     // The URL as log lines show it: without user information, query or
-    // fragment, which may carry credentials or tokens.
+    // fragment, which may carry credentials or tokens, and escaped.
     static std::string loggableURL(const std::string& url);
 
     // The reason phrase of a status code ("OK" for 200; "" when unknown).
@@ -105,6 +120,9 @@ private:
     std::string _connError;
     int _resultCode;
     bool _finish;
+    int64_t _maxBodySize;
+    uint64_t _bodyBytes;
+    int _abortCode;
 };
 
 } // namespace network

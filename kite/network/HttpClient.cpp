@@ -27,13 +27,16 @@ HttpCookie* s_cookie = nullptr;
 struct ExchangeSettings
 {
     int timeout;
+    int totalTimeout;
+    int64_t maxBodySize;
     HttpCookie* cookies; // null when the store is off
     std::string caFile;
 };
 
 ExchangeSettings currentSettings(const HttpClient* client)
 {
-    return {client->getTimeoutForConnect(), s_cookieFilename.empty() ? nullptr : s_cookie, s_sslCaFilename};
+    return {client->getTimeoutForConnect(), client->getTimeoutForTotal(), client->getMaxResponseSize(),
+            s_cookieFilename.empty() ? nullptr : s_cookie, s_sslCaFilename};
 }
 
 const char* methodText(HttpRequest::Type type)
@@ -65,11 +68,12 @@ static void processResponse(HttpResponse* response, char* errorBuffer, const Exc
     connection.setSrcURL(request->getUrl());
     connection.setMethod(methodText(type));
     // The connect time-out also ends an exchange that stalls that long, as
-    // the platform loader's time-out interval does; a long transfer that
-    // keeps moving is not cut.
+    // the platform loader's time-out interval does; a transfer that keeps
+    // moving is cut only by the total time-out.
     const int timeout = settings.timeout;
-    connection.setTimeouts(timeout, 0);
+    connection.setTimeouts(timeout, settings.totalTimeout);
     connection.setStallTimeout(timeout);
+    connection.setMaxBodySize(settings.maxBodySize);
 
     std::vector<HttpAsynConnection::Header> headers;
     for (const std::string& line : request->getHeaders()) {
@@ -108,8 +112,8 @@ static void processResponse(HttpResponse* response, char* errorBuffer, const Exc
     }
     headerText.pop_back();
     response->getResponseHeader()->insert(response->getResponseHeader()->end(), headerText.begin(), headerText.end());
-    const std::vector<char>& body = connection.getResponseData();
-    response->getResponseData()->insert(response->getResponseData()->end(), body.begin(), body.end());
+    // The response is new: the connection's body becomes its body, not a copy.
+    *response->getResponseData() = connection.takeResponseData();
     response->setSucceed(true);
 }
 
@@ -143,7 +147,14 @@ HttpCookie* HttpClient::getCookie()
 HttpClient::HttpClient()
     : _timeoutForConnect(30)
     , _timeoutForRead(60)
+    , _timeoutForTotal(600)
+    , _maxResponseSize(HttpAsynConnection::kDefaultMaxBodySize)
 {
+}
+
+void HttpClient::setMaxResponseSize(int64_t bytes)
+{
+    _maxResponseSize = bytes > 0 ? bytes : HttpAsynConnection::kDefaultMaxBodySize;
 }
 
 HttpClient::~HttpClient()

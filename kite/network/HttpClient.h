@@ -3,6 +3,7 @@
 // (HttpAsynConnection) and its response reaches the request's callback on the
 // main thread through the Director's scheduler, in the order exchanges end.
 
+#include <cstdint>
 #include <string>
 
 namespace kite {
@@ -22,10 +23,19 @@ public:
 
     void setTimeoutForConnect(int value) { _timeoutForConnect = value; }
     int getTimeoutForConnect() const { return _timeoutForConnect; }
-    // Held for callers; the transfer applies the connect time-out only, as
-    // the time allowed for the whole exchange.
+    // Held for callers; the transfer does not apply it (the connect time-out
+    // also bounds a stall, the total time-out the whole exchange).
     void setTimeoutForRead(int value) { _timeoutForRead = value; }
     int getTimeoutForRead() const { return _timeoutForRead; }
+    // Seconds allowed for a whole exchange, however steadily it moves; 0
+    // means no limit. 600 at start.
+    void setTimeoutForTotal(int value) { _timeoutForTotal = value; }
+    int getTimeoutForTotal() const { return _timeoutForTotal; }
+    // The most body bytes one response may bring (counted decoded); one that
+    // announces or delivers more fails the exchange with "Maximum file size
+    // exceeded". 0 or less restores the default, 64 MiB.
+    void setMaxResponseSize(int64_t bytes);
+    int64_t getMaxResponseSize() const { return _maxResponseSize; }
 
     // Set before the first exchange, if at all. A cookie-file name turns the
     // cookie store on (written when the client goes); a CA-certificate file
@@ -44,6 +54,8 @@ private:
 
     int _timeoutForConnect;
     int _timeoutForRead;
+    int _timeoutForTotal;
+    int64_t _maxResponseSize;
 };
 
 } // namespace network

@@ -92,3 +92,21 @@ TEST_F(LogTest, LogsFromSeveralThreads)
     std::lock_guard<std::mutex> lock(s_linesMutex);
     EXPECT_EQ(100u, s_lines.size());
 }
+
+TEST(LogEscapeTest, OutsideTextCannotBreakALine)
+{
+    const struct
+    {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"plain text, ünïcode", "plain text, ünïcode"},
+        {"a\r\nForged: line", "a\\r\\nForged: line"},
+        {"tab\there", "tab\\there"},
+        {std::string("nul\0end", 7), "nul\\x00end"},
+        {"\x1b[31mred\x7f", "\\x1B[31mred\\x7F"},
+        {"back\\slash", "back\\\\slash"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.shown, kite::escapeForLog(c.text)) << c.shown;
+}

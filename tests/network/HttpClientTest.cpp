@@ -220,6 +220,59 @@ TEST(HttpAsynConnectionTest, StatusTextAndResponseError)
     EXPECT_STREQ("OK", HttpAsynConnection::reasonPhrase(200));
     EXPECT_STREQ("Not Found", HttpAsynConnection::reasonPhrase(404));
     EXPECT_EQ("http://host/path", HttpAsynConnection::loggableURL("http://user:secret@host/path?token=1#x"));
+    EXPECT_EQ("http://host/a\\r\\nForged: line", HttpAsynConnection::loggableURL("http://host/a\r\nForged: line"));
+}
+
+TEST_F(HttpClientTest, BodiesOverTheBoundFailTheExchange)
+{
+    HttpClient* client = HttpClient::getInstance();
+    EXPECT_EQ(int64_t(64) << 20, client->getMaxResponseSize());
+    struct Case
+    {
+        const char* path;
+        int64_t bound; // 0: the default
+        bool succeeds;
+    };
+    const Case cases[] = {
+        {"/huge", 0, false}, // announces 3 GiB: refused before any body
+        {"/endless", 1 << 20, false}, // no length: stopped once past 1 MiB
+        {"/big/3000000", 3000000, true},
+        {"/big/3000000", 2999999, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.bound));
+        client->setMaxResponseSize(c.bound);
+        const auto begin = std::chrono::steady_clock::now();
+        const Result r = exchange(HttpRequest::Type::GET, url(c.path));
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+        ASSERT_TRUE(r.called);
+        EXPECT_EQ(c.succeeds, r.succeeded);
+        if (c.succeeds) {
+            EXPECT_EQ(200, r.code);
+            EXPECT_EQ(3000000u, r.body.size());
+        } else {
+            EXPECT_EQ(-1, r.code);
+            EXPECT_NE(std::string::npos, r.error.find("Maximum file size exceeded")) << r.error;
+            EXPECT_TRUE(r.body.empty());
+        }
+    }
+    client->setMaxResponseSize(0);
+    EXPECT_EQ(int64_t(64) << 20, client->getMaxResponseSize());
+}
+
+TEST_F(HttpClientTest, TotalTimeOutEndsAnExchangeThatKeepsMoving)
+{
+    HttpClient* client = HttpClient::getInstance();
+    EXPECT_EQ(600, client->getTimeoutForTotal());
+    // A byte every 0.1 s never stalls long enough for the 30 s stall limit.
+    client->setTimeoutForTotal(1);
+    const auto begin = std::chrono::steady_clock::now();
+    const Result r = exchange(HttpRequest::Type::GET, url("/trickle"));
+    client->setTimeoutForTotal(600);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+    EXPECT_FALSE(r.succeeded);
+    EXPECT_EQ(-1, r.code);
+    EXPECT_NE(std::string::npos, r.error.find("Timeout")) << r.error;
 }
 
 TEST_F(HttpClientTest, CookiesMakeARoundTrip)

@@ -192,6 +192,103 @@ TEST_F(NetworkBindingTest, MisuseIsAScriptError)
     EXPECT_EQ("nil", lua.eval("kt.Network:createHTTPRequest(listen, 'http://127.0.0.1/', 0)"));
 }
 
+TEST_F(NetworkBindingTest, HeaderTextWithLineBreaksOrNulIsRefused)
+{
+    ASSERT_EQ("", lua.run("req = kt.HTTPRequest:createWithUrl(listen, '" + url("/echo") + "', 0)"));
+    // Lua text: \r, \n and \0 are the bytes themselves.
+    const char* const calls[] = {
+        "req:setCookieString('a=b\\r\\nX-Injected: yes')",
+        "req:setCookieString('a=b\\nX-Injected: yes')",
+        "req:setCookieString('a=b\\0\\r\\nX-Injected: yes')",
+        "req:addRequestHeader('X-A: 1\\r\\nX-Injected: yes')",
+        "req:addRequestHeader('X-A: 1\\rX-Injected: yes')",
+        "req:addRequestHeader('X-A: 1\\0\\r\\nX-Injected: yes')",
+        "req:addFormFile('f', '/dev/null', 'text/plain\\r\\nX-Injected: yes')",
+        "req:addFormFile('f', '/dev/null', 'text/plain\\0')",
+    };
+    for (const char* call : calls)
+        EXPECT_NE(std::string::npos, lua.run(call).find("holds CR, LF or NUL, which a header cannot carry")) << call;
+    // The refusals set nothing; what is sound still goes out.
+    ASSERT_EQ("", lua.run("req:setCookieString('a=b')\n"
+                          "req:addRequestHeader('X-A: 1')\n"
+                          "req:start()"));
+    ASSERT_TRUE(runFramesUntil("finals() == 1"));
+    const std::string body = lua.eval("got.body");
+    EXPECT_EQ(0u, body.find("GET /echo\n")) << body;
+    EXPECT_NE(std::string::npos, body.find("Cookie: a=b\n")) << body;
+    EXPECT_NE(std::string::npos, body.find("X-A: 1\n")) << body;
+    EXPECT_EQ(std::string::npos, body.find("X-Injected")) << body;
+    // The log names a refused header, never its value nor a cookie's text;
+    // what it quotes is escaped.
+    EXPECT_TRUE(lua.logContains("header \"X-A\" holds CR or LF"));
+    EXPECT_TRUE(lua.logContains("content type \"text/plain\\r\\nX-Injected: yes\""));
+    EXPECT_FALSE(lua.logContains("a=b"));
+}
+
+TEST_F(NetworkBindingTest, LogLinesQuoteTheUrlEscaped)
+{
+    lua.clearLog();
+    ASSERT_EQ("", lua.run("kt.HTTPRequest:createWithUrl(listen, '" + url("/a\\r\\nForged: line") + "', 0):start()"));
+    ASSERT_TRUE(runFramesUntil("finals() == 1"));
+    EXPECT_TRUE(lua.logContains("/a\\r\\nForged: line")) << "no escaped URL in the log";
+    for (std::string line : lua.logLines()) {
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        EXPECT_EQ(std::string::npos, line.find_first_of("\r\n")) << line;
+        EXPECT_NE(0u, line.find("Forged")) << line;
+    }
+}
+
+TEST_F(NetworkBindingTest, ResponsesOverTheBoundFail)
+{
+    struct Case
+    {
+        const char* path;
+        const char* setup;
+        const char* final;
+    };
+    const Case cases[] = {
+        {"/huge", "", "failed"}, // announces 3 GiB: the default 64 MiB refuses it at once
+        {"/endless", "r:setMaxResponseSize(1048576)", "failed"},
+        {"/gzip", "r:setMaxResponseSize(1048576) r:setAcceptEncoding(kt.kKTHTTPRequestAcceptEncodingGzip)", "failed"},
+        {"/gzip", "r:setMaxResponseSize(1048576)", "completed"}, // undecoded: about 4 KB
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.setup);
+        const auto begin = std::chrono::steady_clock::now();
+        ASSERT_EQ("", lua.run("events = {}\n"
+                              "r = kt.HTTPRequest:createWithUrl(listen, '"
+                              + url(c.path) + "', 0)\n" + c.setup + "\nr:start()"));
+        ASSERT_TRUE(runFramesUntil("finals() == 1"));
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+        EXPECT_EQ(c.final, lua.eval("last()"));
+        EXPECT_EQ("true", lua.eval("got.length <= 1048576 and got.length == #got.data"));
+        if (std::string(c.final) == "failed") {
+            EXPECT_EQ("63", lua.eval("got.code")); // CURLE_FILESIZE_EXCEEDED
+            EXPECT_EQ("Maximum file size exceeded", lua.eval("got.message"));
+        }
+    }
+}
+
+TEST_F(NetworkBindingTest, ProgressFiguresStayWithinAnInt)
+{
+    // A bound of 8 GiB lets the 3 GiB announcement through; the request is
+    // cancelled once the total is seen.
+    ASSERT_EQ("", lua.run("events = {}\n"
+                          "function watch(e) events[#events + 1] = e.name\n"
+                          "  if e.name == 'progress' and e.total ~= 0 and not total then"
+                          " total = e.total now = e.dltotal e.request:cancel() end\n"
+                          "end\n"
+                          "r = kt.HTTPRequest:createWithUrl(watch, '"
+                          + url("/huge") + "', 0)\n"
+                                           "r:setMaxResponseSize(8 * 1024 ^ 3)\n"
+                                           "r:start()"));
+    ASSERT_TRUE(runFramesUntil("finals() == 1"));
+    EXPECT_EQ("cancelled", lua.eval("last()"));
+    EXPECT_EQ("2147483647", lua.eval("total"));
+    EXPECT_EQ("true", lua.eval("now >= 0 and now < total"));
+}
+
 TEST_F(NetworkBindingTest, ReachabilityFollowsTheFlags)
 {
     using extra::Network;

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 # Loopback HTTP(S) server for the network tests: prints its port, then serves
 # until stdin closes. Usage: http_server.py [certfile keyfile]
-import http.server, socketserver, ssl, sys, threading, time
+import gzip, http.server, socketserver, ssl, sys, threading, time
+
+# 4 MiB of zeros in about 4 KB: a body whose decoded size is what counts.
+GZIP_BODY = gzip.compress(bytes(4 << 20))
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -17,6 +20,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
+
+    def stream(self, chunk, pause, limit):
+        # Writes until the client goes, at most limit bytes or 20 seconds.
+        self.close_connection = True
+        sent, deadline = 0, time.monotonic() + 20
+        try:
+            while sent < limit and time.monotonic() < deadline:
+                self.wfile.write(chunk)
+                self.wfile.flush()
+                sent += len(chunk)
+                if pause:
+                    time.sleep(pause)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
 
     def handle_any(self):
         length = int(self.headers.get("Content-Length") or 0)
@@ -39,6 +56,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/cookies/set":
             self.reply(200, b"set", [("Set-Cookie", "a=1; Path=/"), ("Set-Cookie", "b=2; Path=/; Secure"),
                                      ("Set-Cookie", "evil=1; Domain=example.com")])
+        elif path == "/huge":
+            # Announces 3 GiB, then sends about 1 MB a second.
+            self.send_response(200)
+            self.send_header("Content-Length", str(3 << 30))
+            self.end_headers()
+            self.stream(bytes(65536), 0.05, 3 << 30)
+        elif path == "/endless":
+            # No length at all: the body ends when the connection does.
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.stream(bytes(65536), 0, 64 << 20)
+        elif path == "/trickle":
+            self.send_response(200)
+            self.send_header("Content-Length", "100")
+            self.end_headers()
+            self.stream(b"x", 0.1, 100)
+        elif path == "/gzip":
+            self.reply(200, GZIP_BODY, [("Content-Encoding", "gzip")])
         elif path == "/malformed":
             self.wfile.write(b"THIS IS NOT HTTP\r\n\r\n")
             self.wfile.flush()
@@ -55,6 +91,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+
+    def handle_error(self, request, client_address):
+        # A client that hangs up early (as the bounded ones do) is no fault.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
 
 
 server = Server(("127.0.0.1", 0), Handler)
