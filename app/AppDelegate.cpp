@@ -95,7 +95,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     if (files->isFileExist("src/NO_UPDATE/NO_UPDATE")) {
         result = engine->executeScriptFile("src/start/main.lua");
     } else {
-        stack->loadChunksFromZIP(UpdateFolder::chooseStartArchive(files->getWritablePath()).c_str());
+        UpdateFolder::loadStartArchive(files->getWritablePath(), [stack](const std::string& archive) {
+            return stack->loadChunksFromZIP(archive.c_str());
+        });
         result = engine->executeString("require 'start.main'");
     }
 

@@ -1,7 +1,17 @@
 #include "UpdateFolder.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
 #include "base/Log.h"
+#include "base/ZipFile.h"
 #include "platform/FileUtils.h"
+#include "scripting/lua/xxtea.h"
 
 namespace kite {
 
@@ -27,6 +37,57 @@ std::string UpdateFolder::chooseStartArchive(const std::string& writablePath)
         return archive;
     }
     return updateCopy;
+}
+
+bool UpdateFolder::loadStartArchive(const std::string& writablePath,
+                                    const std::function<bool(const std::string& archive)>& load)
+{
+    const std::string bundled = startArchiveName();
+    const std::string chosen = chooseStartArchive(writablePath);
+    if (load(chosen))
+        return true;
+    if (chosen == bundled)
+        return false;
+    log("kite-app: the update's %s cannot be read: starting from the bundle's %s", chosen.c_str(), bundled.c_str());
+    return load(bundled);
+}
+
+bool UpdateFolder::startArchiveOpens(const std::string& path, const std::string& key, const std::string& sign)
+{
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return false;
+    const unsigned char* zipBytes = reinterpret_cast<const unsigned char*>(bytes.data());
+    unsigned long zipSize = static_cast<unsigned long>(bytes.size());
+    std::unique_ptr<unsigned char, decltype(&free)> plain(nullptr, free);
+    if (!sign.empty() && bytes.compare(0, sign.size(), sign) == 0) {
+        unsigned int plainLength = 0;
+        plain.reset(xxtea_decrypt(zipBytes + sign.size(), static_cast<unsigned int>(bytes.size() - sign.size()),
+                                  reinterpret_cast<const unsigned char*>(key.data()),
+                                  static_cast<unsigned int>(key.size()), &plainLength));
+        if (!plain)
+            return false;
+        zipBytes = plain.get();
+        zipSize = plainLength;
+    }
+    std::unique_ptr<ZipFile> zip(ZipFile::createWithBuffer(zipBytes, zipSize));
+    std::vector<std::string> names;
+    if (!zip || !zip->getFilenames(&names))
+        return false;
+    for (const std::string& name : names) {
+        ssize_t size = 0;
+        unsigned char* data = zip->getFileData(name, &size);
+        if (!data)
+            return false;
+        free(data);
+    }
+    return true;
 }
 
 } // namespace kite

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "AppDelegate.h"
+#include "AppSettings.h"
 #include "UpdateFolder.h"
 #include "base/Director.h"
 #include "base/Log.h"
@@ -355,10 +357,21 @@ bool Updater::uncompressed(const char* zipPath, const char* unpackDir, bool rese
         log("Start uncompressing");
         sendStateMessage(UNCOMPRESS_START);
     };
+    const std::string key = AppSettings::scriptKey();
     // reset: the new folder holds the package alone; otherwise it starts
     // from the old one and the package's files replace theirs.
     const bool ok = PackageInstaller::install(target, !reset, kMarkerName, [&](const std::string& staging) {
-        return PackageInstaller::unzip(zipPath, staging, options);
+        if (!PackageInstaller::unzip(zipPath, staging, options))
+            return false;
+        // The marker makes start-up run this folder's start archive: one the
+        // update carries must open. Without one start-up keeps the bundle's.
+        const std::string start = staging + UpdateFolder::startArchiveName();
+        struct stat info;
+        if (lstat(start.c_str(), &info) != 0 || UpdateFolder::startArchiveOpens(start, key, AppDelegate::kScriptSign))
+            return true;
+        log("Refused package %s: its %s does not open as a start archive", zipPath,
+            UpdateFolder::startArchiveName().c_str());
+        return false;
     });
     if (!ok)
         return false;

@@ -8,7 +8,9 @@
 // The package carries the game's start scripts, so the unpacking is an
 // install (PackageInstaller): entries leaving the folder fail the package, it
 // is unpacked into a staging folder swapped in only when complete, and the
-// completion marker start-up checks (UpdateFolder) is written last.
+// completion marker start-up checks (UpdateFolder) is written last, once the
+// update's start archive (when it has one) opens; a package that carries its
+// own marker, or unpacks past PackageInstaller's size limit, fails.
 
 #include <atomic>
 #include <list>

@@ -1,5 +1,5 @@
 // kite-app started on test bundles: the start script, the frames, the
-// launch order and the choice of the start archive.
+// launch order and the choice of the start archive, with its fallback.
 
 #include <gtest/gtest.h>
 
@@ -144,31 +144,47 @@ TEST(AppStart, TheArchiveOfTheUpdateIsUsedOnlyWhenItsUpdateCompleted)
     const auto archiveSaying = [](const std::string& who) {
         return storedZip({{"start/", ""}, {"start/main.lua", "release_print('start from " + who + "')\n"}});
     };
+    const std::string passedOver = "did not complete";
+    const std::string unreadable = "cannot be read: starting from the bundle's res/lib64/start.zip";
     const struct
     {
-        bool updateCopy;
+        const char* updateCopy; // null: none; "zip": a good archive; "folder"; else its bytes
         bool marker;
         const char* expected;
-        bool passedOver;
+        const std::string* note; // the one line start-up logs about the choice, or null
     } cases[] = {
-        {false, false, "start from bundle", false},
-        {false, true, "start from bundle", false},
-        {true, false, "start from bundle", true},
-        {true, true, "start from update", false},
+        {nullptr, false, "start from bundle", nullptr},
+        {nullptr, true, "start from bundle", nullptr},
+        {"zip", false, "start from bundle", &passedOver},
+        {"zip", true, "start from update", nullptr},
+        {"not a zip", true, "start from bundle", &unreadable},
+        {"", true, "start from bundle", &unreadable},
+        {"folder", true, "start from bundle", &unreadable},
     };
     for (const auto& c : cases) {
         TempFolder bundle, documents;
         bundle.write("res/lib64/start.zip", archiveSaying("bundle"));
-        if (c.updateCopy)
-            documents.write("__kiv_update_res__/res/lib64/start.zip", archiveSaying("update"));
+        const std::string copy = "__kiv_update_res__/res/lib64/start.zip";
+        if (c.updateCopy && std::string(c.updateCopy) == "zip")
+            documents.write(copy, archiveSaying("update"));
+        else if (c.updateCopy && std::string(c.updateCopy) == "folder")
+            documents.write(copy + "/start/main.lua", "release_print('start from the folder')\n");
+        else if (c.updateCopy)
+            documents.write(copy, c.updateCopy);
         if (c.marker)
             documents.write("__kiv_update_res__/.complete", "");
         AppRun run = runApp(headless(bundle, documents, 1));
-        SCOPED_TRACE(std::string("update copy ") + (c.updateCopy ? "yes" : "no") + ", marker "
-                     + (c.marker ? "yes" : "no"));
+        SCOPED_TRACE(std::string("update copy ") + (c.updateCopy ? "'" + std::string(c.updateCopy) + "'" : "none")
+                     + ", marker " + (c.marker ? "yes" : "no"));
         EXPECT_EQ(0, run.status) << run.out << run.err;
         EXPECT_NE(std::string::npos, run.out.find(std::string("[LUA-print] ") + c.expected)) << run.out;
-        EXPECT_EQ(c.passedOver, run.out.find("did not complete") != std::string::npos) << run.out;
+        for (const std::string* note : {&passedOver, &unreadable}) {
+            int lines = 0;
+            for (const std::string& line : run.lines)
+                lines += line.find(*note) != std::string::npos;
+            EXPECT_EQ(note == c.note ? 1 : 0, lines) << *note << "\n"
+                                                     << run.out;
+        }
         EXPECT_NE(std::string::npos, run.out.find("kite-app: 1 frames drawn")) << run.out;
     }
 }

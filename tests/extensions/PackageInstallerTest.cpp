@@ -1,6 +1,7 @@
 // The package installer: which entry names stay inside their folder, Info-ZIP
-// packages, and an install killed at random points that leaves either the old
-// version or the new one whole, never a mix.
+// packages, the size limit, the marker a package may not carry, and an
+// install killed at random points that leaves either the old version or the
+// new one whole, never a mix.
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "UpdateFolder.h"
+#include "base/Log.h"
 #include "extensions/assets-manager/PackageInstaller.h"
+#include "support/TestFiles.h"
 
 namespace kite {
 namespace test {
@@ -21,6 +27,7 @@ namespace test {
 namespace {
 
 using extension::PackageInstaller;
+using test::readFile;
 
 bool exists(const std::string& path)
 {
@@ -37,6 +44,66 @@ std::string makeTemp()
 int run(const std::string& command)
 {
     return std::system(command.c_str());
+}
+
+std::string makePackages()
+{
+    const std::string root = makeTemp();
+    EXPECT_EQ(0, run("python3 " + std::string(KITE_TEST_DATA_DIR) + "/extensions/make_packages.py " + root));
+    return root;
+}
+
+// The lines logged while it lives.
+class LogRecorder
+{
+public:
+    LogRecorder() { setLogConsoleSink(record); }
+    ~LogRecorder()
+    {
+        setLogConsoleSink(nullptr);
+        std::lock_guard<std::mutex> lock(s_mutex);
+        s_lines.clear();
+    }
+    bool contains(const std::string& text) const
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        for (const std::string& line : s_lines)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+private:
+    static void record(const char* text)
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        s_lines.push_back(text);
+    }
+    static std::mutex s_mutex;
+    static std::vector<std::string> s_lines;
+};
+
+std::mutex LogRecorder::s_mutex;
+std::vector<std::string> LogRecorder::s_lines;
+
+// Sets the unpack limit for a scope.
+class UnpackLimit
+{
+public:
+    explicit UnpackLimit(uint64_t bytes)
+        : _saved(PackageInstaller::getMaxUnpackedSize())
+    {
+        PackageInstaller::setMaxUnpackedSize(bytes);
+    }
+    ~UnpackLimit() { PackageInstaller::setMaxUnpackedSize(_saved); }
+
+private:
+    uint64_t _saved;
+};
+
+bool holdsNoFile(const std::string& folder)
+{
+    return run("test -z \"$(find '" + folder + "' -type f)\"") == 0;
 }
 
 } // namespace
@@ -98,6 +165,75 @@ TEST(PackageInstallerTest, Md5OfFile)
     ASSERT_EQ(0, run("printf abc > " + root + "f"));
     EXPECT_EQ("900150983cd24fb0d6963f7d28e17f72", PackageInstaller::md5OfFile(root + "f"));
     EXPECT_EQ("", PackageInstaller::md5OfFile(root + "missing"));
+    PackageInstaller::removeTree(root);
+}
+
+// A package whose entries declare, together, more than the limit or than the
+// free space (less the margin) is refused before a byte is written; one
+// within both unpacks.
+TEST(PackageInstallerTest, PackagesPastTheSizeLimitAreRefusedBeforeAnythingIsWritten)
+{
+    EXPECT_EQ(512ull << 20, PackageInstaller::kDefaultMaxUnpackedSize);
+    const std::string root = makePackages();
+    struct Case
+    {
+        const char* package;
+        uint64_t limit;
+        const char* refusal; // the log line's reason; null: unpacks
+    };
+    const Case cases[] = {
+        // Three deflated entries of 1 MiB of zeros: 3 KiB on the wire.
+        {"zeros.zip", 3u << 20, nullptr},
+        {"zeros.zip", (3u << 20) - 1, "(the unpack limit)"},
+        // 16 entries sharing one deflate stream of 1 MiB.
+        {"bomb.zip", 8u << 20, "(the unpack limit)"},
+        {"huge.zip", PackageInstaller::kDefaultMaxUnpackedSize, "declare more than"},
+        // Declaring 16 TiB: no disk has that much room.
+        {"huge.zip", UINT64_MAX, "(the free space of its folder less the margin)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.package) + " " + std::to_string(c.limit));
+        UnpackLimit limit(c.limit);
+        LogRecorder log;
+        const std::string folder = root + "out/";
+        PackageInstaller::removeTree(folder);
+        ASSERT_TRUE(PackageInstaller::makeFolders(folder));
+        EXPECT_EQ(c.refusal == nullptr, PackageInstaller::unzip(root + c.package, folder, PackageInstaller::UnzipOptions()));
+        if (c.refusal) {
+            EXPECT_TRUE(log.contains(std::string("Refused package ") + root + c.package)) << "logged once, where it fails";
+            EXPECT_TRUE(log.contains(c.refusal));
+            EXPECT_TRUE(holdsNoFile(folder)) << "nothing written";
+        } else {
+            EXPECT_EQ(std::string(1u << 20, '\0'), readFile(folder + "z2"));
+        }
+    }
+    PackageInstaller::removeTree(root);
+}
+
+// The marker is the installer's to write: a package carrying one, as a file
+// or a folder, is refused and the installed version stays.
+TEST(PackageInstallerTest, APackageCarryingTheMarkerIsRefused)
+{
+    const std::string root = makeTemp();
+    const std::string target = root + "installed/";
+    ASSERT_TRUE(PackageInstaller::install(target, false, ".complete", [](const std::string& staging) {
+        return run("echo old > " + staging + "v") == 0;
+    }));
+    for (const char* carried : {"echo 1 > ", "mkdir "}) {
+        SCOPED_TRACE(carried);
+        LogRecorder log;
+        EXPECT_FALSE(PackageInstaller::install(target, false, ".complete", [carried](const std::string& staging) {
+            return run("echo new > " + staging + "v && " + carried + staging + ".complete") == 0;
+        }));
+        EXPECT_TRUE(log.contains("it carries its own .complete"));
+        EXPECT_EQ("old\n", readFile(target + "v"));
+        EXPECT_EQ("1", readFile(target + ".complete"));
+        EXPECT_FALSE(exists(root + "installed.staging"));
+    }
+    // Without a marker the name is any file's.
+    EXPECT_TRUE(PackageInstaller::install(target, true, "", [](const std::string& staging) {
+        return run("echo mine > " + staging + ".complete") == 0;
+    }));
     PackageInstaller::removeTree(root);
 }
 

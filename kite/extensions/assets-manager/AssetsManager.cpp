@@ -174,12 +174,35 @@ AssetsManager::VersionCheck AssetsManager::fetchVersion(const Job& job, std::str
     connection.setSrcURL(job.versionFileUrl);
     connection.setTimeouts(job.connectTimeout, 0);
     connection.setStallTimeout(kStallSeconds);
-    connection.onData = [version](const char* bytes, size_t length) { version->append(bytes, length); };
+    bool tooLong = false;
+    connection.onData = [version, &tooLong](const char* bytes, size_t length) {
+        if (tooLong || length > kMaxVersionLength - version->size())
+            tooLong = true;
+        else
+            version->append(bytes, length);
+    };
+    // A longer text, announced or arriving, ends the transfer at once.
+    connection.onProgress = [&tooLong](double total, double, double, double) {
+        tooLong = tooLong || total > static_cast<double>(kMaxVersionLength);
+        return !tooLong;
+    };
+    const bool received = connection.startRequest();
+    if (tooLong) {
+        log("AssetsManager: the version file %s is longer than %zu bytes", shown.c_str(), kMaxVersionLength);
+        version->clear();
+        return VersionCheck::FAILED;
+    }
     // An error page is no version text.
-    if (!connection.startRequest() || !isSuccessStatus(connection.getResponseCode())) {
+    if (!received || !isSuccessStatus(connection.getResponseCode())) {
         log("AssetsManager: can not get the version file %s (status %ld, curl %d)", shown.c_str(),
             connection.getResponseCode(), connection.getResultCode());
         version->clear();
+        return VersionCheck::FAILED;
+    }
+    // Empty would read as "nothing downloaded" and install a package never
+    // fetched.
+    if (version->empty()) {
+        log("AssetsManager: the version file %s is empty", shown.c_str());
         return VersionCheck::FAILED;
     }
     if (*version == job.installedVersion) {

@@ -3,7 +3,9 @@
 // when it differs from the version last installed, one zip package is
 // downloaded into the storage folder and installed there, and the folder goes
 // in front of the search paths. The installed version and that of a package
-// downloaded but not yet unpacked are kept in the user defaults.
+// downloaded but not yet unpacked are kept in the user defaults. A version
+// text is 1 to kMaxVersionLength bytes: an empty or a longer one fails the
+// check (NETWORK), and nothing is downloaded or stored.
 //
 // The version check of `update`, the download and the unpacking run on a
 // thread of their own; every delegate call and every user-default write
@@ -13,6 +15,7 @@
 // keep it by adding it to the scene.
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -85,6 +88,9 @@ public:
 
     // True while an update runs.
     bool isUpdating() const { return _isDownloading.load(); }
+
+    // The longest version text taken (it is kept in the user defaults).
+    static constexpr size_t kMaxVersionLength = 4096;
 
     static const char* const kTempPackageName; // "kite-update-temp-package.zip"
     static const char* const kCurrentVersionKey; // "current-version-code"

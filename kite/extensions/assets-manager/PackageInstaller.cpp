@@ -6,12 +6,14 @@
 #include <ftw.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <openssl/evp.h>
 #include <unzip.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +27,50 @@ namespace {
 
 const size_t kBufferSize = 8192;
 const size_t kNameBufferSize = 512;
+
+std::atomic<uint64_t> s_maxUnpackedSize(PackageInstaller::kDefaultMaxUnpackedSize);
+
+// What one package may unpack into folder: the setting, lowered to the free
+// space of the folder's file system less the margin. *byFreeSpace tells
+// which of the two it is, for the log line.
+uint64_t unpackLimit(const std::string& folder, bool* byFreeSpace)
+{
+    uint64_t limit = s_maxUnpackedSize.load(std::memory_order_relaxed);
+    *byFreeSpace = false;
+    struct statvfs fs;
+    if (statvfs(folder.c_str(), &fs) == 0) {
+        const uint64_t available = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+        const uint64_t room = available > PackageInstaller::kFreeSpaceMargin ? available - PackageInstaller::kFreeSpaceMargin : 0;
+        if (room < limit) {
+            limit = room;
+            *byFreeSpace = true;
+        }
+    }
+    return limit;
+}
+
+// Adds up the uncompressed sizes the archive's directory declares for its
+// count entries: *fits false once they pass limit. False when the directory
+// cannot be read.
+bool checkDeclaredSizes(unzFile zip, uLong count, uint64_t limit, bool* fits)
+{
+    uint64_t total = 0;
+    *fits = true;
+    int step = unzGoToFirstFile(zip);
+    for (uLong index = 0; index < count; ++index) {
+        unz_file_info64 info;
+        if (step != UNZ_OK || unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return false;
+        if (info.uncompressed_size > limit - total) {
+            *fits = false;
+            return true;
+        }
+        total += info.uncompressed_size;
+        if (index + 1 < count)
+            step = unzGoToNextFile(zip);
+    }
+    return true;
+}
 
 std::string withoutSlash(const std::string& path)
 {
@@ -126,8 +172,15 @@ bool stopped(const PackageInstaller::UnzipOptions& options)
     return options.cancel && options.cancel->load(std::memory_order_relaxed);
 }
 
+// Inflated bytes of the whole package so far, and their limit.
+struct InflatedCount
+{
+    uint64_t bytes = 0;
+    uint64_t limit = 0;
+};
+
 bool unzipEntry(unzFile zip, const std::string& name, const std::string& destination, uLong expectedSize,
-                const PackageInstaller::UnzipOptions& options)
+                const PackageInstaller::UnzipOptions& options, InflatedCount* inflated)
 {
     if (unzOpenCurrentFile(zip) != UNZ_OK) {
         log("Can not open file %s", name.c_str());
@@ -159,6 +212,13 @@ bool unzipEntry(unzFile zip, const std::string& name, const std::string& destina
         if (read == 0)
             break;
         total += static_cast<uLong>(read);
+        if (static_cast<uint64_t>(read) > inflated->limit - inflated->bytes) {
+            log("Can not unzip %s: the package inflates to more than %" PRIu64 " bytes", name.c_str(),
+                inflated->limit);
+            ok = false;
+            break;
+        }
+        inflated->bytes += static_cast<uint64_t>(read);
         if (::write(fd, buffer, static_cast<size_t>(read)) != read) {
             log("Can not write destination file %s", destination.c_str());
             ok = false;
@@ -178,6 +238,16 @@ bool unzipEntry(unzFile zip, const std::string& name, const std::string& destina
 }
 
 } // namespace
+
+void PackageInstaller::setMaxUnpackedSize(uint64_t bytes)
+{
+    s_maxUnpackedSize.store(bytes, std::memory_order_relaxed);
+}
+
+uint64_t PackageInstaller::getMaxUnpackedSize()
+{
+    return s_maxUnpackedSize.load(std::memory_order_relaxed);
+}
 
 bool PackageInstaller::isSafeEntryName(const std::string& name)
 {
@@ -205,6 +275,21 @@ bool PackageInstaller::unzip(const std::string& zipPath, const std::string& fold
     }
     if (options.onOpened)
         options.onOpened();
+    bool byFreeSpace = false;
+    InflatedCount inflated;
+    inflated.limit = unpackLimit(folder, &byFreeSpace);
+    bool fits = true;
+    if (!checkDeclaredSizes(zip, global.number_entry, inflated.limit, &fits)) {
+        log("Can not read file info");
+        unzClose(zip);
+        return false;
+    }
+    if (!fits) {
+        log("Refused package %s: its entries declare more than %" PRIu64 " bytes (%s)", zipPath.c_str(),
+            inflated.limit, byFreeSpace ? "the free space of its folder less the margin" : "the unpack limit");
+        unzClose(zip);
+        return false;
+    }
     bool ok = true;
     int step = unzGoToFirstFile(zip);
     for (uLong index = 0; ok && index < global.number_entry; ++index) {
@@ -234,7 +319,7 @@ bool PackageInstaller::unzip(const std::string& zipPath, const std::string& fold
                 ok = makeFolder(folder + name.substr(0, slash));
         }
         if (ok && !isDir)
-            ok = unzipEntry(zip, name, folder + name, info.uncompressed_size, options);
+            ok = unzipEntry(zip, name, folder + name, info.uncompressed_size, options, &inflated);
         if (ok && index + 1 < global.number_entry)
             step = unzGoToNextFile(zip);
     }
@@ -260,8 +345,15 @@ bool PackageInstaller::install(const std::string& target, bool keepExisting, con
     bool ok = !hadLive || !keepExisting || copyTree(live + "/", staging + "/", marker);
     ok = ok && fill(staging + "/");
     if (ok && !marker.empty()) {
+        // The old folder's marker is never copied: one there now came with
+        // the package, which may not say itself that it is complete.
         const std::string markerPath = staging + "/" + marker;
-        ::remove(markerPath.c_str());
+        struct stat info;
+        if (lstat(markerPath.c_str(), &info) == 0) {
+            log("Refused package for %s: it carries its own %s", live.c_str(), marker.c_str());
+            removeTree(staging);
+            return false;
+        }
         AtomicWriteError error;
         ok = writeFileAtomically(markerPath, "1", 1, &error);
         if (!ok)

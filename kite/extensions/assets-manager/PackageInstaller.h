@@ -8,10 +8,17 @@
 //     the folder is a fresh staging folder holding only what we made);
 //   - an install unpacks into a staging folder beside the target and swaps it
 //     in only when complete, so a failure, a crash or a kill at any point
-//     leaves the previous contents whole.
+//     leaves the previous contents whole;
+//   - a package may unpack to no more than a limit (getMaxUnpackedSize, and
+//     never more than the free space of its folder less kFreeSpaceMargin):
+//     both the sizes its directory declares and the bytes actually inflated
+//     count against it, so entries sharing one deflate stream cannot fill
+//     the disk;
+//   - a package carrying the install's completion marker is refused.
 // Folders are made 0755 and files 0644 (less what the process mask removes).
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -32,21 +39,35 @@ public:
         std::function<void()> onOpened;
     };
 
+    // The limit of one package's unpacked bytes when none is set: 512 MiB.
+    static constexpr uint64_t kDefaultMaxUnpackedSize = 512ull << 20;
+    // Free space an unpacking always leaves on the file system: 64 MiB.
+    static constexpr uint64_t kFreeSpaceMargin = 64ull << 20;
+
+    // The most bytes one package may unpack to, for every updater (any
+    // thread; 0 refuses every package that holds a byte).
+    static void setMaxUnpackedSize(uint64_t bytes);
+    static uint64_t getMaxUnpackedSize();
+
     // True for a relative entry name that stays below its folder.
     static bool isSafeEntryName(const std::string& name);
 
     // Unpacks every entry of the zip file into folder (which ends with "/"),
-    // checking each entry's CRC. False, logged once, on the first entry that
-    // is refused or cannot be read or written; what was written stays (the
-    // caller unpacks into a staging folder it throws away).
+    // checking each entry's CRC. False, logged once, when the sizes declared
+    // or inflated pass the limit (before anything is written when declared)
+    // and on the first entry that is refused or cannot be read or written;
+    // what was written stays (the caller unpacks into a staging folder it
+    // throws away).
     static bool unzip(const std::string& zipPath, const std::string& folder, const UnzipOptions& options);
 
     // Replaces the folder target (ending with "/") by a new one filled by fill
     // (given the staging folder, ending with "/"). With keepExisting the new
     // folder starts as a copy of the old one (hard links where possible), so
     // files the package does not carry stay. When marker is not empty, the
-    // file of that name is written last in the new folder. False when fill
-    // fails or the swap cannot be made: the old folder is then untouched.
+    // file of that name is written last in the new folder, and a package
+    // whose fill put anything of that name there is refused. False when fill
+    // fails, the package carries the marker or the swap cannot be made: the
+    // old folder is then untouched.
     static bool install(const std::string& target, bool keepExisting, const std::string& marker,
                         const std::function<bool(const std::string& staging)>& fill);
 

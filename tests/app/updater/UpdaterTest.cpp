@@ -1,6 +1,8 @@
 // "kt.Updater" run in the runtime against a loopback file server: the reports
 // one per frame and in order, the install of a package, hostile and broken
-// packages that leave the installed version whole, and the binding's errors.
+// packages (past the size limit, carrying the marker, with a start archive
+// that does not open) that leave the installed version whole, and the
+// binding's errors.
 
 #include <gtest/gtest.h>
 
@@ -13,10 +15,13 @@
 #include <sstream>
 #include <string>
 
+#include "AppSettings.h"
+#include "app/AppProcess.h"
 #include "base/AutoreleasePool.h"
 #include "extensions/assets-manager/PackageInstaller.h"
 #include "lua/GameModuleRegistrations.h"
 #include "network/LoopbackServer.h"
+#include "scripting/lua/xxtea.h"
 #include "support/TestFiles.h"
 #include "support/LuaTestHarness.h"
 #include "updater/Updater.h"
@@ -168,7 +173,22 @@ TEST_F(UpdaterTest, HostileOrBrokenPackagesFailAndLeaveTheInstalledVersionWhole)
         {"nodirs.zip", "state:downloadStart state:downloadDone state:uncompressStart error:errorUncompress"},
         // Not an archive (an HTTP error page is saved like any body).
         {"notzip.zip", "state:downloadStart state:downloadDone error:errorUncompress"},
+        // Entries sharing one deflate stream, unpacking past the limit.
+        {"bomb.zip", "state:downloadStart state:downloadDone state:uncompressStart error:errorUncompress"},
+        // The marker is the installer's to write.
+        {"marker.zip", "state:downloadStart state:downloadDone state:uncompressStart error:errorUncompress"},
+        // Start archives start-up could not read.
+        {"badstart.zip", "state:downloadStart state:downloadDone state:uncompressStart error:errorUncompress"},
+        {"emptystart.zip", "state:downloadStart state:downloadDone state:uncompressStart error:errorUncompress"},
+        {"startdir.zip", "state:downloadStart state:downloadDone state:uncompressStart error:errorUncompress"},
     };
+    // The packages here are a few KiB: the bomb's 16 MiB pass this limit.
+    struct Limit
+    {
+        const uint64_t saved = PackageInstaller::getMaxUnpackedSize();
+        Limit() { PackageInstaller::setMaxUnpackedSize(1u << 20); }
+        ~Limit() { PackageInstaller::setMaxUnpackedSize(saved); }
+    } limit;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.package);
         install(c.package, dir, true);
@@ -184,6 +204,39 @@ TEST_F(UpdaterTest, HostileOrBrokenPackagesFailAndLeaveTheInstalledVersionWhole)
     }
     EXPECT_FALSE(exists("/tmp/kite-evil.txt"));
     EXPECT_TRUE(lua.logContains("Can not open destination file " + dir + ".staging/a/x.txt"));
+    EXPECT_TRUE(lua.logContains("Refused package " + _root + "p.zip: its res/lib64/start.zip does not open"));
+}
+
+// Start archives are enciphered with the script key: one that deciphers to
+// an archive installs, one made with another key does not.
+TEST_F(UpdaterTest, AnEncipheredStartArchiveInstallsWhenTheScriptKeyOpensIt)
+{
+    const std::string dir = _root + "__kiv_update_res__";
+    const std::string inner = storedZip({{"start/", ""}, {"start/main.lua", "release_print('enciphered')\n"}});
+    struct Case
+    {
+        std::string key;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {AppSettings::scriptKey(), "success:success"},
+        {AppSettings::scriptKey() + "x", "error:errorUncompress"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outcome);
+        unsigned int length = 0;
+        unsigned char* cipher = xxtea_encrypt(reinterpret_cast<const unsigned char*>(inner.data()),
+                                              static_cast<unsigned int>(inner.size()),
+                                              reinterpret_cast<const unsigned char*>(c.key.data()),
+                                              static_cast<unsigned int>(c.key.size()), &length);
+        const std::string archive = "XXTEA" + std::string(reinterpret_cast<char*>(cipher), length);
+        free(cipher);
+        std::ofstream(s_packages + "/enciphered.zip", std::ios::binary)
+            << storedZip({{"res/", ""}, {"res/lib64/", ""}, {"res/lib64/start.zip", archive}});
+        install("enciphered.zip", dir);
+        EXPECT_EQ(c.outcome, lua.eval("last()"));
+    }
+    EXPECT_TRUE(exists(dir + "/.complete")) << "the failed install left the first one whole";
 }
 
 TEST_F(UpdaterTest, TransferFailuresReportErrorNetwork)

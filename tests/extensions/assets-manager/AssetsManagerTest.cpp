@@ -1,7 +1,8 @@
 // The single-package assets manager against a loopback file server: a whole
 // update (version check, download, install, user defaults, search path),
-// the refused and the repeated calls, hostile and broken packages, transfer
-// failures, a package downloaded earlier, and its delegates.
+// the refused and the repeated calls, hostile and broken packages, version
+// texts empty or too long, transfer failures, a package downloaded earlier,
+// and its delegates.
 
 #include <gtest/gtest.h>
 
@@ -277,6 +278,43 @@ TEST_F(AssetsManagerTest, FailuresReportTheirCodeAndInstallNothing)
     blocked->update();
     ASSERT_TRUE(runUntilDone(blocked));
     EXPECT_EQ(_recorder.outcome(), std::vector<std::string> {"error:0"});
+}
+
+// A version text is 1 to 4096 bytes: an empty one (which read as "nothing
+// downloaded") and a longer one fail as network errors with no package
+// request, and the user defaults keep what they held.
+TEST_F(AssetsManagerTest, VersionTextsThatAreEmptyOrTooLongAreRefused)
+{
+    EXPECT_EQ(4096u, AssetsManager::kMaxVersionLength);
+    struct Case
+    {
+        const char* file;
+        std::string text;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"empty.txt", "", false},
+        {"long.txt", std::string(4097, 'v'), false},
+        {"huge.txt", std::string(8 << 20, 'v'), false},
+        {"bound.txt", std::string(4096, 'v'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeFile(s_packages + c.file, c.text);
+        _recorder.calls.clear();
+        AssetsManager* manager = make("/files/good.zip", std::string("/files/") + c.file);
+        const std::string installedKey = keyWithHash("current-version-code", manager->getPackageUrl());
+        UserDefault::getInstance()->setStringForKey(installedKey.c_str(), "1.0");
+        const int count = requests();
+        manager->update();
+        ASSERT_TRUE(runUntilDone(manager));
+        EXPECT_EQ(_recorder.outcome(), std::vector<std::string> {c.taken ? "success" : "error:1"});
+        EXPECT_EQ(requests() - count, c.taken ? 3 : 2) << "the version file, the package when taken, the count";
+        EXPECT_EQ(manager->getVersion(), c.taken ? c.text : "1.0");
+        EXPECT_EQ(UserDefault::getInstance()->getStringForKey(
+                      keyWithHash("downloaded-version-code", manager->getPackageUrl()).c_str()),
+                  "");
+    }
 }
 
 TEST_F(AssetsManagerTest, APackageDownloadedEarlierIsInstalledWithoutADownload)
