@@ -1,13 +1,21 @@
 // The bundled sample game: kite-app runs it headless with fixed steps and
 // the screenshots show its scene where the script puts it, moved by its
-// frame handler and its actions; and its scripts, run in this process on a
-// test view, light a star where a touch lands.
+// frame handler and its actions, and its resident size stays flat over a
+// long run; and its scripts, run in this process on a test view, light a
+// star where a touch lands.
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +28,7 @@
 #include "support/GLTestContext.h"
 #include "support/GLTestFixture.h"
 #include "support/LuaTestHarness.h"
+#include "support/SanitizedBuild.h"
 #include "support/TestGLView.h"
 
 namespace kite {
@@ -129,6 +138,63 @@ TEST(SampleGame, KiteAppShowsTheSceneMovedByItsHandlerAndItsActions)
                                             << show(pixel);
         }
     }
+}
+
+// Appended to the sample's own start script: prints the process's resident
+// size after every thousandth frame drawn.
+constexpr char kResidentSizeProbe[] = R"lua(
+local drawn = 0
+kt.Director:getInstance():getEventDispatcher():addCustomEventListener("director_after_draw", function()
+    drawn = drawn + 1
+    if drawn % 1000 == 0 then
+        local status = io.open("/proc/self/status")
+        local text = status:read("*a")
+        status:close()
+        release_print(string.format("rss after frame %d: %s kB", drawn, text:match("VmRSS:%s*(%d+)")))
+    end
+end)
+)lua";
+
+TEST(SampleGame, KiteAppResidentSizeStaysFlatOverTenThousandFrames)
+{
+#ifdef KITE_TEST_SANITIZED
+    GTEST_SKIP() << "plain tree only: a sanitizer's own heap bookkeeping grows the resident size over the run";
+#endif
+    // The sample's scene and pictures, started by its own start script.
+    const std::string sample = KITE_TEST_DATA_DIR "/../../samples/game";
+    TempFolder bundle;
+    TempFolder documents;
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    ASSERT_EQ(0, symlink((sample + "/res").c_str(), (bundle.path() + "/res").c_str()));
+    ASSERT_EQ(0, symlink((sample + "/src/game").c_str(), (bundle.path() + "/src/game").c_str()));
+    std::ifstream start(sample + "/src/start/main.lua");
+    std::ostringstream script;
+    script << start.rdbuf();
+    ASSERT_FALSE(script.str().empty());
+    bundle.write("src/start/main.lua", script.str() + kResidentSizeProbe);
+
+    // llvmpipe with rasteriser threads, as on a player's machine: the tests'
+    // own environment has it draw on the calling thread.
+    AppProcess app;
+    ASSERT_TRUE(app.start({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "10000",
+                           "--fixed-dt"},
+                          {"LP_NUM_THREADS=2", "GALLIUM_DRIVER=llvmpipe"}));
+    ASSERT_EQ(0, app.finish(110000)) << app.out() << app.err();
+
+    std::map<int, long> residentKB;
+    for (const std::string& line : app.outLines()) {
+        const size_t at = line.find("rss after frame ");
+        int frame = 0;
+        long kb = 0;
+        if (at != std::string::npos && std::sscanf(line.c_str() + at, "rss after frame %d: %ld kB", &frame, &kb) == 2)
+            residentKB[frame] = kb;
+    }
+    ASSERT_EQ(1u, residentKB.count(1000)) << app.out();
+    ASSERT_EQ(1u, residentKB.count(10000)) << app.out();
+    const long early = residentKB[1000];
+    const long late = residentKB[10000];
+    EXPECT_LE(std::labs(late - early) * 10, early)
+        << "resident size after frame 1000: " << early << " kB, after frame 10000: " << late << " kB";
 }
 
 class SampleGameScriptsTest : public GLTestFixture

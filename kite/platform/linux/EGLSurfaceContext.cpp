@@ -431,6 +431,14 @@ bool EGLSurfaceContext::swapBuffers()
         return failMessage("swapBuffers on a context that was not created");
     if (!hasSurface())
         return failMessage("swapBuffers without a surface");
+    // A pbuffer has nothing to present, and eglSwapBuffers leaves it alone:
+    // without a flush each frame's commands stay queued in the driver, which
+    // keeps binning frame after frame into one ever larger batch (llvmpipe's
+    // threaded rasteriser holds hundreds of megabytes that way). Ending the
+    // frame here hands it to the driver as a window's swap would (glFlush
+    // acts on the current context, so only when that is this one).
+    if (!_onX11 && eglGetCurrentContext() == _context)
+        glFlush();
     if (!eglSwapBuffers(_display, _surface))
         return fail("eglSwapBuffers", eglGetError());
     return true;

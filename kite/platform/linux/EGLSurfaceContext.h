@@ -75,7 +75,8 @@ public:
     // Makes this context and its surface (or none yet) current on the
     // calling thread.
     bool makeCurrent();
-    // Presents the surface (a no-op for a pbuffer, kept so callers don't care).
+    // Presents the surface. A pbuffer shows nothing: its frame's commands are
+    // flushed to the driver, so callers need not tell the two apart.
     bool swapBuffers();
     // Releases the context and surface; safe to call at any time, also twice.
     void destroy();
