@@ -5,6 +5,8 @@
 //   KITE_STORE_APP_ID     the store platform's application id
 //   KITE_STORE_APP_KEY    the store platform's application key
 //   KITE_REACHABILITY_HOST the host whose reachability is watched
+// Also read from the environment, by its own unit: KITE_SOCKET_DEBUG, the
+// game-server wire's per-packet trace (rwstream/WireTrace.h).
 // The built-in values come from the build (CMake cache entries of the same
 // names). Keys are never logged.
 

@@ -72,7 +72,7 @@ void fuzzFrames(uint8_t settings, const uint8_t* data, size_t size)
 
 } // namespace
 
-// The reader's diagnostics go to standard output, one line per packet: not
+// The reader's failure lines go to standard output, one per bad packet: not
 // worth the time of a fuzz run.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -2,6 +2,7 @@
 
 #include "rwstream/ProtocolCheck.h"
 #include "rwstream/WireClock.h"
+#include "rwstream/WireTrace.h"
 
 #include <cstdio>
 
@@ -96,7 +97,8 @@ bool MessageRead::pushValue(RWStream& stream, int type, bool inList, lua_State* 
         value = stream.endian() == 1
             ? uint32_t(length[0]) | uint32_t(length[1]) << 8 | uint32_t(length[2]) << 16 | uint32_t(length[3]) << 24
             : uint32_t(length[3]) | uint32_t(length[2]) << 8 | uint32_t(length[1]) << 16 | uint32_t(length[0]) << 24;
-        std::printf("String32 length :: %d\n", int32_t(value));
+        if (WireTrace::enabled())
+            std::printf("String32 length :: %d\n", int32_t(value));
         return readString(stream, value, L);
     }
     default:
@@ -198,7 +200,9 @@ bool MessageRead::decodePacket(RWStream& stream, lua_State* L)
 int MessageRead::parsepacket(std::string& result, std::string& error, lua_State* L, bool validate)
 {
     result.clear();
-    std::printf("%u\n", _receive.read_available_space());
+    const bool trace = WireTrace::enabled();
+    if (trace)
+        std::printf("%u\n", _receive.read_available_space());
     _validate = validate;
     const int base = lua_gettop(L);
     if (!lua_checkstack(L, 16)) {
@@ -207,10 +211,17 @@ int MessageRead::parsepacket(std::string& result, std::string& error, lua_State*
     }
     lua_newtable(L);
     int packets = 0;
+    // A frame that fails takes nothing but itself: the packets cut before it
+    // in this parse are still delivered, as they would be had they come in an
+    // earlier chunk. Only a parse that cut none returns the failure.
     const auto fail = [&](int code, const std::string& text) {
         error = text;
         _error = false;
         _malformed = false;
+        if (packets > 0) {
+            lua_settop(L, base + 1);
+            return packets;
+        }
         lua_settop(L, base);
         return code;
     };
@@ -223,18 +234,23 @@ int MessageRead::parsepacket(std::string& result, std::string& error, lua_State*
         const uint32_t length = _receive.readUint32();
         // The whole frame, header included, must fit in the ring to be cut at all.
         if (uint64_t(kHeaderBytes) + length > uint64_t(_receive.capacity()) - 1) {
+            if (packets > 0) {
+                // Deliver what came before; the next parse finds this header again.
+                _receive.setPos(-int64_t(kHeaderBytes));
+                return packets;
+            }
             _receive.clear();
             return fail(kFrameTooLarge, "frame larger than the receive stream");
         }
         if (length == 0)
             return fail(kFailed, "malformed packet");
         if (_receive.read_available_space() < length) {
-            std::printf("received data is not enough\n");
+            if (trace)
+                std::printf("received data is not enough\n");
             _receive.setPos(-int64_t(kHeaderBytes));
             break;
         }
 
-        ++packets;
         lua_newtable(L);
         const uint8_t flag = _receive.readUint8();
         _payloadLeft = length - 1;
@@ -256,8 +272,10 @@ int MessageRead::parsepacket(std::string& result, std::string& error, lua_State*
                 return fail(kFailed, "uncompress failed!");
             }
             const double finished = wireClockSeconds();
-            std::printf("time1:%f  time2:%f  time:%f\n", started, finished, finished - started);
-            std::printf("method:%u  uncompress-->before bytes:%u  after bytes:%lu\n", _packetId, packedBytes, (unsigned long)inflatedBytes);
+            if (trace) {
+                std::printf("time1:%f  time2:%f  time:%f\n", started, finished, finished - started);
+                std::printf("method:%u  uncompress-->before bytes:%u  after bytes:%lu\n", _packetId, packedBytes, (unsigned long)inflatedBytes);
+            }
             _inflate.clear();
             if (inflatedBytes == 0 || _inflate.write(_inflated.data(), uint32_t(inflatedBytes)) != inflatedBytes)
                 return fail(kFailed, "malformed packet");
@@ -276,8 +294,9 @@ int MessageRead::parsepacket(std::string& result, std::string& error, lua_State*
         lua_setfield(L, -2, "method");
         lua_pushnumber(L, 0);
         lua_setfield(L, -2, "ver");
-        lua_rawseti(L, -2, packets);
-        std::printf("parse PACKET\n");
+        lua_rawseti(L, -2, ++packets);
+        if (trace)
+            std::printf("parse PACKET\n");
     }
     if (packets == 0)
         lua_settop(L, base);

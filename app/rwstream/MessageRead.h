@@ -3,11 +3,13 @@
 // into a Lua packet table {body = {<field name> = value, ...}, method = id,
 // ver = 0}, naming the fields from the schema. Bytes before a "Yz" marker
 // pair are skipped; an incomplete frame stays in the stream until more bytes
-// arrive. A packet that fails (validation, bad zlib data, a malformed body)
-// ends its parse with kFailed after its bytes were skipped, so the next parse
-// goes on with the frames behind it. A frame that can never fit in the
-// receive stream gives kFrameTooLarge and empties the stream: the connection
-// is out of step and must be dropped.
+// arrive. A packet that fails (validation, bad zlib data, a malformed body,
+// a length of 0) ends its parse after its bytes were skipped, so the next
+// parse goes on with the frames behind it; the packets cut before it in the
+// same parse are still delivered, so what arrives never depends on how the
+// stream was chunked. A frame that can never fit in the receive stream gives
+// kFrameTooLarge and empties the stream: the connection is out of step and
+// must be dropped.
 
 #include "rwstream/RWStream.h"
 
@@ -33,10 +35,12 @@ public:
 
     RWStream& receiveStream() { return _receive; }
 
-    // Cuts and decodes every complete frame in the receive stream. Returns the
-    // packet count and, when it is 1 or more, leaves the packet array on L's
-    // stack; 0, kFailed or kFrameTooLarge leave the stack as it was, and the
-    // failures put their text in error. result is set to the empty string.
+    // Cuts and decodes the complete frames in the receive stream, up to the
+    // first that fails. Returns the packet count and, when it is 1 or more,
+    // leaves the packet array on L's stack (a failed frame that ended the
+    // parse behind them puts its text in error); 0, kFailed or
+    // kFrameTooLarge leave the stack as it was, and the failures put their
+    // text in error. result is set to the empty string.
     int parsepacket(std::string& result, std::string& error, lua_State* L, bool validate);
 
     // Decoders of one body, one list value and one list row; each pushes one table.

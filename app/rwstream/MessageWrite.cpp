@@ -3,6 +3,7 @@
 #include "rwstream/MessageWriteList.h"
 #include "rwstream/ProtocolCheck.h"
 #include "rwstream/WireClock.h"
+#include "rwstream/WireTrace.h"
 #include "scripting/lua/LuaConversionRules.h"
 
 #include <cstdio>
@@ -157,8 +158,10 @@ std::string MessageWrite::writePacket(uint32_t messageId, uint32_t threshold)
             return std::string();
         }
         const double finished = wireClockSeconds();
-        std::printf("time1:%f  time2:%f  time:%f\n", started, finished, finished - started);
-        std::printf("compress-->before bytes:%u  datasize:%u  after bytes:%lu\n", bodyBytes, bodyBytes + 1, (unsigned long)packedBytes);
+        if (WireTrace::enabled()) {
+            std::printf("time1:%f  time2:%f  time:%f\n", started, finished, finished - started);
+            std::printf("compress-->before bytes:%u  datasize:%u  after bytes:%lu\n", bodyBytes, bodyBytes + 1, (unsigned long)packedBytes);
+        }
         putLE(frame, uint32_t(packedBytes) + 1, 4);
         frame.push_back('\1');
         frame.append(reinterpret_cast<const char*>(packed.get()), packedBytes);

@@ -9,7 +9,14 @@
 // are, also when they spell "connectStatus". Records also carry the
 // connection that added them, so the records a dropped connection still had
 // queued are passed by (0: added by the scripts, always delivered).
+//
+// Both sides are bounded against a server that floods: one drain delivers
+// records for at most its time budget (the rest waits for the next frame, in
+// order), and the received data the pool holds is at most its byte bound; the
+// chunk that would pass it is refused and its connection must close, with the
+// reason kFullReason for the scripts' disconnect handler.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -33,9 +40,14 @@ public:
         uint32_t length = 0;
         Kind kind = Kind::Data;
         uint32_t connection = 0;
+        // A close's reason for the disconnect handler; empty for an ordinary close.
+        std::string reason;
     };
 
     static constexpr uint32_t kClosed = 0xFFFFFFFF;
+    static constexpr size_t kDefaultMaxBytes = 16 * 1024 * 1024;
+    static constexpr double kDefaultDrainSeconds = 0.008;
+    static const char* const kFullReason;
 
     // The pool the socket feeds and the frame timer drains; never destroyed.
     static ReceiveMsgPool* getInstance();
@@ -48,14 +60,16 @@ public:
     // length as its status; any other text is received data, its length cut
     // to the text's size. Any thread.
     void addMsg(const std::string& text, uint32_t length);
-    // What the I/O thread of a connection adds. Any thread.
-    void addData(uint32_t connection, const char* bytes, uint32_t length);
-    void addStatus(uint32_t connection, uint32_t status);
+    // What the I/O thread of a connection adds. Any thread. addData refuses
+    // (false, nothing added) a chunk that would take the pool past its bound.
+    bool addData(uint32_t connection, const char* bytes, uint32_t length);
+    void addStatus(uint32_t connection, uint32_t status, const std::string& reason = std::string());
     void addConnectFailed(uint32_t connection);
 
-    // The drain, main thread only: every record, oldest first, also those
-    // added while it runs. A call from inside a handler returns at once and
-    // leaves the outer drain running.
+    // The drain, main thread only: records oldest first, also those added
+    // while it runs, until none is left or the drain budget is spent (at
+    // least one record a call). A call from inside a handler returns at once
+    // and leaves the outer drain running.
     void pushBack();
     // Removes every record.
     void clear();
@@ -63,6 +77,13 @@ public:
     void distroy();
 
     size_t size() const;
+    // What the records take: their bytes and the record itself, each.
+    size_t heldBytes() const;
+
+    // The bytes the records may take before received data is refused.
+    void setMaxBytes(size_t bytes);
+    // The time one drain may deliver for, in seconds. Main thread.
+    void setDrainBudget(double seconds);
 
 private:
     void add(Msg&& msg);
@@ -71,6 +92,9 @@ private:
 
     mutable std::mutex _mutex;
     std::deque<Msg> _records;
+    size_t _heldBytes = 0;
+    size_t _maxBytes = kDefaultMaxBytes;
+    double _drainSeconds = kDefaultDrainSeconds;
     bool _draining = false;
 };
 

@@ -15,6 +15,9 @@ namespace {
 std::shared_ptr<AsioClient> s_asyncClient;
 std::shared_ptr<MessageRead> s_messageRead;
 uint32_t s_lastConnection = 0;
+// Counts the times the receive stream was emptied for a new or a broken
+// connection: the rest of a chunk a handler saw that happen belongs to no one.
+uint64_t s_streamResets = 0;
 
 } // namespace
 
@@ -72,6 +75,7 @@ int SocketAsio::connect(const std::string& host, int port, int blockingRead)
     dropConnection();
     if (s_messageRead)
         s_messageRead->receiveStream().clear();
+    ++s_streamResets;
     s_asyncClient = std::make_shared<AsioClient>(++s_lastConnection);
     s_asyncClient->connect(host, port, blockingRead);
     return 0;
@@ -130,17 +134,24 @@ void SocketAsio::connectCallback(int status)
     stack->executeFunctionByHandler(_connectHandler, 1);
 }
 
-void SocketAsio::disconnectCallback()
+void SocketAsio::disconnectCallback(const std::string& reason)
 {
     LuaStack* stack = mainLuaStack();
-    if (stack)
+    if (!stack)
+        return;
+    if (reason.empty()) {
         stack->executeFunctionByHandler(_disconnectHandler, 0);
+        return;
+    }
+    stack->pushString(reason.c_str(), int(reason.size()));
+    stack->executeFunctionByHandler(_disconnectHandler, 1);
 }
 
 void SocketAsio::breakConnection()
 {
     dropConnection();
     s_messageRead->receiveStream().clear();
+    ++s_streamResets;
     disconnectCallback();
 }
 
@@ -150,27 +161,41 @@ void SocketAsio::receive(const char* bytes, uint32_t length)
     const std::shared_ptr<MessageRead> reader = s_messageRead;
     if (!reader || !_state || length == 0)
         return;
+    const uint64_t resets = s_streamResets;
     RWStream& stream = reader->receiveStream();
-    // A chunk that can't be kept would leave the stream out of step with the server.
-    if (stream.write(bytes, length) != length) {
-        breakConnection();
-        return;
-    }
     std::string result;
     std::string error;
-    int packets = 0;
-    do {
-        packets = reader->parsepacket(result, error, _state, _validate);
-        if (packets > 0) {
-            pushLua(result);
-            if (reader != s_messageRead)
-                return;
-        } else if (packets == MessageRead::kFrameTooLarge) {
+    while (length > 0) {
+        // What the frames cut so far left room for. None at all: the stream
+        // is too small to hold any frame.
+        const uint32_t room = stream.write_available_space();
+        const uint32_t piece = length < room ? length : room;
+        if (piece == 0) {
             breakConnection();
             return;
         }
-        // A failed packet was skipped: the frames behind it are cut next.
-    } while (packets == MessageRead::kFailed && stream.read_available_space() > 8);
+        stream.write(bytes, piece);
+        bytes += piece;
+        length -= piece;
+        // A failed frame was skipped and so were only its own bytes: go on
+        // with the frames behind it until nothing more can be cut.
+        for (;;) {
+            const int packets = reader->parsepacket(result, error, _state, _validate);
+            if (packets == MessageRead::kFrameTooLarge) {
+                breakConnection();
+                return;
+            }
+            if (packets == 0)
+                break;
+            if (packets > 0) {
+                pushLua(result);
+                if (reader != s_messageRead || resets != s_streamResets)
+                    return;
+            }
+            if (stream.read_available_space() <= 8)
+                break;
+        }
+    }
 }
 
 void SocketAsio::pushLua(const std::string& text)

@@ -48,8 +48,13 @@ public:
     bool isConnect() const;
 
     void connectCallback(int status);
-    void disconnectCallback();
-    // Appends a received chunk to the receive stream and delivers the packets it completes.
+    // Calls the disconnect handler: with no argument, or with the reason when
+    // the connection was ended for one (ReceiveMsgPool::kFullReason).
+    void disconnectCallback(const std::string& reason = std::string());
+    // Appends a received chunk to the receive stream and delivers the packets
+    // it completes. A chunk larger than the stream's room goes in piece by
+    // piece as the frames cut make room: the packets delivered never depend
+    // on how the bytes were chunked.
     void receive(const char* bytes, uint32_t length);
     // Calls the receive handler with the packet array on the stack and text.
     void pushLua(const std::string& text);

@@ -65,9 +65,18 @@ void session::handle_read(const boost::system::error_code& error, size_t bytes)
         do_close();
         return;
     }
-    ReceiveMsgPool::getInstance()->addData(_connection, _readBuffer, uint32_t(bytes));
-    if (_connected)
+    if (deliver(bytes) && _connected)
         startRead();
+}
+
+bool session::deliver(size_t bytes)
+{
+    if (ReceiveMsgPool::getInstance()->addData(_connection, _readBuffer, uint32_t(bytes)))
+        return true;
+    std::printf("%s\n", ReceiveMsgPool::kFullReason);
+    std::fflush(stdout);
+    do_close(ReceiveMsgPool::kFullReason);
+    return false;
 }
 
 void session::threadSyncRead()
@@ -81,11 +90,12 @@ void session::threadSyncRead()
             do_close();
             return;
         }
-        ReceiveMsgPool::getInstance()->addData(_connection, _readBuffer, uint32_t(bytes));
+        if (!deliver(bytes))
+            return;
     }
 }
 
-void session::do_close()
+void session::do_close(const std::string& reason)
 {
     if (_closed.exchange(true))
         return;
@@ -101,7 +111,7 @@ void session::do_close()
             pending.done->set_value(false);
         pending.done.reset();
     }
-    ReceiveMsgPool::getInstance()->addStatus(_connection, ReceiveMsgPool::kClosed);
+    ReceiveMsgPool::getInstance()->addStatus(_connection, ReceiveMsgPool::kClosed, reason);
 }
 
 void session::interruptRead()

@@ -1,7 +1,8 @@
 #pragma once
 // The asio side of one game-server connection: connects over the resolved
 // endpoints, reads in chunks of up to 1,024 bytes into the received-message
-// pool, and writes frames from a queue, one at a time, each whole. Runs on
+// pool (a pool that is full ends the connection: the server floods), and
+// writes frames from a queue, one at a time, each whole. Runs on
 // the connection's I/O thread; blocking sends in blocking-read mode and the
 // interruption of a blocking read come from the main thread. Closing reports
 // the close once, however many paths end the connection.
@@ -26,9 +27,9 @@ public:
 
     // Starts connecting over the endpoints in turn; nothing when connected.
     void start(int blockingRead);
-    // Clears the connected flag, closes the socket and adds the close record,
-    // the first time only. I/O thread.
-    void do_close();
+    // Clears the connected flag, closes the socket and adds the close record
+    // (with the reason the scripts hear, when given), the first time only. I/O thread.
+    void do_close(const std::string& reason = std::string());
     // Queues the frame on the I/O thread.
     void asyncWrite(const std::string& frame);
     // Joins the write queue; done (when given) hears whether it was written. I/O thread.
@@ -54,6 +55,9 @@ private:
     void startRead();
     void startWrite();
     void threadSyncRead();
+    // Hands the chunk just read to the pool; false when the pool refused it
+    // and the connection was closed.
+    bool deliver(size_t bytes);
 
     boost::asio::io_context& _ioService;
     boost::asio::ip::tcp::socket _socket;

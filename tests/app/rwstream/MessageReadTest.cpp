@@ -1,17 +1,20 @@
 // Cutting frames out of the receive stream and decoding them into Lua packet
 // tables: split and joined frames, garbage, validation, malformed and hostile
-// frames (each skipped with a clear result, the frames behind it delivered).
+// frames (each skipped with a clear result, the frames before and behind it
+// delivered), and the per-packet trace lines that only the debug setting prints.
 
 #include <gtest/gtest.h>
 
 #include "rwstream/MessageRead.h"
 #include "rwstream/MessageWrite.h"
 #include "rwstream/ProtocolCheck.h"
+#include "rwstream/WireTrace.h"
 #include "support/LuaTestHarness.h"
 #include "WireBytes.h"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 
 using kite::MessageRead;
@@ -32,6 +35,21 @@ std::string compressed(const std::string& body)
     out.resize(size);
     return out;
 }
+
+// Sets the trace lines on or off for as long as it lives.
+class TraceSetting
+{
+public:
+    explicit TraceSetting(bool on)
+        : _was(kite::WireTrace::enabled())
+    {
+        kite::WireTrace::setEnabled(on);
+    }
+    ~TraceSetting() { kite::WireTrace::setEnabled(_was); }
+
+private:
+    bool _was;
+};
 
 // An empty message of id 3003, valid under the schema.
 std::string emptyFrame()
@@ -93,6 +111,7 @@ TEST_F(MessageReadTest, EveryFieldTypeDecodes)
     const std::string body = hexBytes("05 00 09 12 1B 24  FF FF FF FF 0F  02 68 69  03"
                                       "  00 00 02 04 00 01 03 02  FF FF FF FF 0F 01 78 01  05 00 04"
                                       "  04 00 00 00 6C 6F 6E 67");
+    const TraceSetting trace(true);
     for (int flag : {0, 1}) {
         MessageRead reader(65536);
         append(reader, frameOf(3001, uint8_t(flag), flag ? compressed(body) : body));
@@ -122,6 +141,7 @@ TEST_F(MessageReadTest, AColumnTypeAboveFourEndsItsRowAndAnEmptyBodyIsAnEmptyTab
 TEST_F(MessageReadTest, AFrameSplitAnywhereIsDeliveredWithItsLastPiece)
 {
     const std::string frame = hexBytes(kSampleFrame);
+    const TraceSetting trace(true);
     for (size_t cut = 1; cut < frame.size(); ++cut) {
         MessageRead reader(65536);
         testing::internal::CaptureStdout();
@@ -172,16 +192,16 @@ TEST_F(MessageReadTest, GarbageBeforeAFrameIsSkippedButAStrayMarkerHidesIt)
     EXPECT_EQ("3003", lua.eval("packets[1].method"));
 }
 
-TEST_F(MessageReadTest, AValidationFailureDeliversNothingOfItsParseAndPoisonsNoLaterOne)
+TEST_F(MessageReadTest, AValidationFailureSkipsOnlyItsOwnFrameAndPoisonsNoLaterOne)
 {
     MessageRead reader(65536);
     // Field 2 of message 258 is a string; here it is a number.
     const std::string wrong = frameOf(258, 0, hexBytes("03 00 08 13 05 07 04 00 01 00"));
     append(reader, emptyFrame() + wrong + emptyFrame());
     testing::internal::CaptureStdout();
-    EXPECT_EQ(MessageRead::kFailed, parse(reader, true));
+    EXPECT_EQ(1, parse(reader, true)) << "the frame before the bad one is delivered";
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("Err: type is wrong:s"));
-    EXPECT_EQ("Err: type is wrong:s", error);
+    EXPECT_EQ("Err: type is wrong:s", error) << "the bad frame behind it ended the parse";
     EXPECT_EQ(1, parse(reader, true)) << "the frame behind the bad one is still there";
     EXPECT_EQ("3003", lua.eval("packets[1].method"));
     append(reader, hexBytes(kSampleFrame));
@@ -218,6 +238,15 @@ TEST_F(MessageReadTest, MalformedFramesFailCleanlyAndAreSkipped)
         EXPECT_EQ(MessageRead::kFailed, parse(reader)) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
         EXPECT_EQ(1, parse(reader)) << c.what << ": the next frame is delivered";
+        EXPECT_EQ("3003", lua.eval("packets[1].method")) << c.what;
+        EXPECT_EQ(0u, reader.receiveStream().read_available_space()) << c.what;
+
+        // A good frame just before the bad one in the same parse is delivered too.
+        append(reader, hexBytes(kSampleFrame) + c.frame + emptyFrame());
+        EXPECT_EQ(1, parse(reader)) << c.what << ": the frame before";
+        EXPECT_EQ("258", lua.eval("packets[1].method")) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_EQ(1, parse(reader)) << c.what << ": the frame behind";
         EXPECT_EQ("3003", lua.eval("packets[1].method")) << c.what;
         EXPECT_EQ(0u, reader.receiveStream().read_available_space()) << c.what;
     }
@@ -257,6 +286,38 @@ TEST_F(MessageReadTest, AFrameLargerThanTheReceiveStreamIsReportedAndTheStreamEm
     EXPECT_EQ(0u, reader.receiveStream().read_available_space());
     append(reader, emptyFrame());
     EXPECT_EQ(1, parse(reader));
+
+    // A frame just before such a header is delivered first; the next parse reports the header.
+    append(reader, emptyFrame() + hexBytes("59 7A 00 9E 0F FF FF FF FF 00 01 02"));
+    EXPECT_EQ(1, parse(reader));
+    EXPECT_EQ("3003", lua.eval("packets[1].method"));
+    EXPECT_EQ(MessageRead::kFrameTooLarge, parse(reader));
+    EXPECT_EQ(0u, reader.receiveStream().read_available_space());
+}
+
+TEST_F(MessageReadTest, PerPacketTraceLinesComeOnlyWithTheDebugSetting)
+{
+    // Two packets, one of them compressed with a 32-bit string, and half a frame.
+    const std::string stream = hexBytes(kSampleFrame) + frameOf(3001, 1, compressed(hexBytes("01 04 02 00 00 00 6F 6B")))
+        + hexBytes(kSampleFrame).substr(0, 12);
+    const std::string count = std::to_string(stream.size()) + "\n";
+    for (bool on : {false, true}) {
+        const TraceSetting trace(on);
+        MessageRead reader(65536);
+        append(reader, stream);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(2, parse(reader));
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (!on) {
+            EXPECT_EQ("", out);
+            continue;
+        }
+        // The byte count, a packet, the inflation's two lines, the string, a packet, the wait.
+        EXPECT_EQ(7, std::count(out.begin(), out.end(), '\n')) << out;
+        EXPECT_EQ(0u, out.find(count)) << out;
+        for (const char* line : {"parse PACKET\n", "uncompress-->before bytes:", "String32 length :: 2\n", "received data is not enough\n"})
+            EXPECT_NE(std::string::npos, out.find(line)) << line;
+    }
 }
 
 TEST_F(MessageReadTest, EncodedBodiesComeBackThroughTheReader)

@@ -1,6 +1,7 @@
 // The received-message pool: records come out oldest first as socket calls,
 // by their kind; a drain started inside a handler returns at once and records
-// added meanwhile, from any thread, are drained in the same call.
+// added meanwhile, from any thread, are drained in the same call. A drain
+// stops at its time budget and received data stops at the pool's bound.
 
 #include "app/rwstream/SocketTestSupport.h"
 
@@ -97,7 +98,7 @@ TEST_F(ReceiveMsgPoolTest, RecordsFromManyThreadsAllArriveInTheOrderEachThreadAd
     }
     for (std::thread& thread : threads)
         thread.join();
-    ReceiveMsgPool::getInstance()->pushBack();
+    drainAll();
 
     ASSERT_EQ(lua.run(R"(
         seen, next = 0, {}
@@ -111,6 +112,65 @@ TEST_F(ReceiveMsgPoolTest, RecordsFromManyThreadsAllArriveInTheOrderEachThreadAd
         end)"),
               "");
     EXPECT_EQ(lua.eval("seen"), std::to_string(kThreads * kFrames));
+}
+
+TEST_F(ReceiveMsgPoolTest, ADrainStopsAtItsBudgetAndTheNextDrainsTakeTheRestInOrder)
+{
+    // Every packet holds its handler 2 ms: a drain of all of them would hold the frame 80 ms.
+    ASSERT_EQ(lua.run("local noted = onReceive\n"
+                      "function onReceive(...) local t = os.clock() + 0.002 while os.clock() < t do end noted(...) end"),
+              "");
+    SocketAsio::getInstance()->addHandle(ref("onConnect"), ref("onDisconnect"), ref("onReceive"));
+    const struct
+    {
+        double budget;
+        int most; // records one drain may deliver
+    } cases[] = {
+        {0.0, 1}, // at least one a drain, however small the budget
+        {ReceiveMsgPool::kDefaultDrainSeconds, 5},
+    };
+    const int kRecords = 40;
+    ReceiveMsgPool* pool = ReceiveMsgPool::getInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.budget);
+        ASSERT_EQ(lua.run("events = {}"), "");
+        pool->setDrainBudget(c.budget);
+        std::string expected;
+        for (int i = 0; i < kRecords; ++i) {
+            const std::string frame = chatFrame(std::to_string(i));
+            pool->addMsg(frame, uint32_t(frame.size()));
+            expected += (i ? " 1002:" : "1002:") + std::to_string(i);
+        }
+        pool->pushBack();
+        const int delivered = kRecords - int(pool->size());
+        EXPECT_GE(delivered, 1);
+        EXPECT_LE(delivered, c.most);
+        drainAll();
+        EXPECT_EQ(packetsSeen(), expected);
+    }
+}
+
+TEST_F(ReceiveMsgPoolTest, ReceivedDataPastThePoolsBoundIsRefusedAndTheReasonReachesTheScripts)
+{
+    ReceiveMsgPool* pool = ReceiveMsgPool::getInstance();
+    const std::string frame = chatFrame("f" + std::string(900, '.'));
+    ASSERT_TRUE(pool->addData(0, frame.data(), uint32_t(frame.size())));
+    const size_t record = pool->heldBytes();
+    EXPECT_GT(record, frame.size());
+    pool->setMaxBytes(3 * record);
+    EXPECT_TRUE(pool->addData(0, frame.data(), uint32_t(frame.size())));
+    EXPECT_TRUE(pool->addData(0, frame.data(), uint32_t(frame.size())));
+    EXPECT_FALSE(pool->addData(0, frame.data(), uint32_t(frame.size())));
+    EXPECT_FALSE(pool->addData(0, "x", 1));
+    EXPECT_EQ(pool->heldBytes(), 3 * record);
+    // The close that follows is always taken.
+    pool->addStatus(0, ReceiveMsgPool::kClosed, ReceiveMsgPool::kFullReason);
+    EXPECT_EQ(pool->size(), 4u);
+    drainAll();
+    EXPECT_EQ(pool->heldBytes(), 0u);
+    const std::string f = "1002:f" + std::string(900, '.');
+    EXPECT_EQ(events(), "recv " + f + ";recv " + f + ";recv " + f + ";disconnect1 receive pool full");
+    EXPECT_TRUE(pool->addData(0, frame.data(), uint32_t(frame.size()))) << "room again once drained";
 }
 
 } // namespace test

@@ -1,10 +1,13 @@
 // The game-server socket against real servers on 127.0.0.1: failed connects,
 // server closes, frames cut anyhow by the network, garbage, bad frames and
-// streams that fall out of step each reach the scripts once, in order.
+// streams that fall out of step each reach the scripts once, in order; a
+// server that floods is cut off with a reason.
 
 #include "app/rwstream/SocketTestSupport.h"
+#include "app/rwstream/WireBytes.h"
 
 #include <future>
+#include <random>
 #include <vector>
 
 namespace kite {
@@ -124,16 +127,18 @@ TEST_F(SocketAsioTest, WhatTheServerSendsReachesTheScriptsOnce)
              ScriptedServer::send(s, a);
          },
          "connect 0;disconnect0"},
-        {"a chunk that no longer fits the receive stream", 64, false,
+        {"a chunk larger than the room the receive stream has left", 64, false,
          [&](tcp::socket& s) {
-             // L = 50: the frame fits the stream, but its 70 bytes do not.
-             ScriptedServer::send(s, std::string("Yz\0\xEA\x03\x32\0\0\0\0", 10) + std::string(30, 'x'));
+             // A frame of 53 bytes fits the stream (63), but its rest and the next frame do not, at once.
+             const std::string big = chatFrame(std::string(40, 'm'));
+             ScriptedServer::send(s, big.substr(0, 40));
              ScriptedServer::pause(50);
-             ScriptedServer::send(s, std::string(30, 'x'));
-             ScriptedServer::pause(50);
-             ScriptedServer::send(s, a);
+             ScriptedServer::send(s, big.substr(40) + a);
          },
-         "connect 0;disconnect0"},
+         "connect 0;recv 1002:mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm;recv 1002:a;disconnect0"},
+        {"a frame just before a zero-length header", 65536, false,
+         [&](tcp::socket& s) { ScriptedServer::send(s, a + hexBytes("59 7A 00 EA 03 00 00 00 00") + b); },
+         "connect 0;recv 1002:a;recv 1002:b;disconnect0"},
     };
     for (const ServerCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,6 +309,112 @@ TEST_F(SocketAsioTest, ANewConnectDropsTheOldConnectionAndItsHalfReadBytes)
     socket->close();
     waitForIoThread();
     EXPECT_EQ(events(), "connect 0;connect 0;recv 1002:b;disconnect0");
+}
+
+TEST_F(SocketAsioTest, TheSamePacketsArriveHoweverTheStreamIsChunked)
+{
+    // Good frames between every kind of bad one, then a header out of step.
+    const std::string pieces[] = {
+        chatFrame("a"),
+        hexBytes("59 7A 00 EA 03 00 00 00 00"), // length 0
+        chatFrame("b"),
+        "ab\x01\x02", // garbage
+        chatFrame("c"),
+        wrongTypeFrame(),
+        chatFrame(std::string(60, 'd')),
+        frameOf(1002, 1, "not zlib"),
+        chatFrame("e", 0), // compressed
+        frameOf(1002, 0, hexBytes("01 05 00")), // type code 5
+        chatFrame("f"),
+        frameOf(1002, 0, ""), // a flag and no body
+        chatFrame("g"),
+        hexBytes("59 7A 00 EA 03 FF FF 00 00 71 71 71"), // a frame no stream here can hold
+    };
+    std::string stream;
+    for (const std::string& piece : pieces)
+        stream += piece;
+    const std::string expected = "1002:a 1002:b 1002:c 1002:" + std::string(60, 'd') + " 1002:e 1002:f 1002:g";
+
+    // Chunk sizes in order, the last repeated to the end.
+    std::vector<std::vector<size_t>> chunkings = {{stream.size()}, {1}};
+    for (size_t cut = 1; cut < stream.size(); ++cut)
+        chunkings.push_back({cut, stream.size()});
+    std::mt19937 random(46);
+    for (int i = 0; i < 20; ++i) {
+        std::vector<size_t> sizes;
+        for (size_t total = 0; total < stream.size(); total += sizes.back())
+            sizes.push_back(1 + random() % 120);
+        chunkings.push_back(sizes);
+    }
+    SocketAsio* socket = SocketAsio::getInstance();
+    testing::internal::CaptureStdout(); // a failure line for every bad frame of every run
+    // 96: a stream that holds the largest frame here, and little more.
+    for (uint32_t bufferSize : {96u, 65536u}) {
+        for (size_t c = 0; c < chunkings.size() && !HasFailure(); ++c) {
+            SCOPED_TRACE("buffer " + std::to_string(bufferSize) + ", chunking " + std::to_string(c));
+            EXPECT_EQ(lua.run("events = {}"), "");
+            EXPECT_TRUE(socket->init(kSchema, "#", "|", bufferSize, lua.state(), true));
+            const std::vector<size_t>& sizes = chunkings[c];
+            for (size_t at = 0, i = 0; at < stream.size(); at += sizes[i], i += i + 1 < sizes.size() ? 1 : 0)
+                socket->receive(stream.data() + at, uint32_t(std::min(sizes[i], stream.size() - at)));
+            EXPECT_EQ(packetsSeen(), expected);
+            // The header out of step drops the connection once, after everything before it.
+            EXPECT_EQ(lua.eval("(function() local n = 0 for _, e in ipairs(events) do"
+                               " if e:find('disconnect') then n = n + 1 end end return events[#events] .. ' ' .. n end)()"),
+                      "disconnect0 1");
+        }
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(SocketAsioTest, AFloodingServerIsCutOffAtThePoolsBoundAndWhatCameBeforeArrivesInOrder)
+{
+    const size_t kBound = 256 * 1024;
+    const int kMostFrames = 20000; // 4 MB, far past the bound
+    for (int blockingRead : {0, 1}) {
+        SCOPED_TRACE(blockingRead);
+        start(65536, false);
+        ReceiveMsgPool* pool = ReceiveMsgPool::getInstance();
+        pool->setMaxBytes(kBound);
+        int framesSent = 0;
+        testing::internal::CaptureStdout();
+        {
+            ScriptedServer server([&](tcp::socket& s) {
+                for (int i = 0; i < kMostFrames; ++i) {
+                    const std::string frame = chatFrame(std::to_string(i) + "." + std::string(200, 'p'));
+                    boost::system::error_code error;
+                    boost::asio::write(s, boost::asio::buffer(frame), error);
+                    if (error)
+                        break;
+                    ++framesSent;
+                }
+            });
+            SocketAsio::getInstance()->connect("127.0.0.1", server.port(), blockingRead);
+            // The main thread is held meanwhile: nothing is drained until the client gave up.
+            std::shared_ptr<AsioClient> client = SocketAsio::currentClient();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!client->ioThreadEnded() && std::chrono::steady_clock::now() < deadline)
+                ScriptedServer::pause(5);
+            ASSERT_TRUE(client->ioThreadEnded());
+            EXPECT_LE(pool->heldBytes(), kBound);
+        }
+        drainAll();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_LT(framesSent, kMostFrames);
+        // One line for the cut, none per packet.
+        EXPECT_EQ(out, "receive pool full\n");
+        ASSERT_EQ(lua.run(R"(
+            seen = 0
+            for _, e in ipairs(events) do
+                for i in e:gmatch('1002:(%d+)%.') do
+                    assert(tonumber(i) == seen, 'frame ' .. i .. ' came as frame ' .. seen)
+                    seen = seen + 1
+                end
+            end)"),
+                  "");
+        EXPECT_GT(std::stoi(lua.eval("seen")), 0);
+        EXPECT_EQ(lua.eval("events[1] .. ';' .. events[#events]"), "connect 0;disconnect1 receive pool full");
+    }
 }
 
 } // namespace test

@@ -135,6 +135,8 @@ protected:
             waitForIoThread();
         }
         ReceiveMsgPool::getInstance()->clear();
+        ReceiveMsgPool::getInstance()->setMaxBytes(ReceiveMsgPool::kDefaultMaxBytes);
+        ReceiveMsgPool::getInstance()->setDrainBudget(ReceiveMsgPool::kDefaultDrainSeconds);
     }
 
     // Fresh socket settings and handlers that note every call in `events`.
@@ -144,7 +146,9 @@ protected:
         ASSERT_EQ(lua.run(R"(
             events = {}
             function onConnect(status) events[#events + 1] = 'connect ' .. status end
-            function onDisconnect(...) events[#events + 1] = 'disconnect' .. select('#', ...) end
+            function onDisconnect(...)
+                events[#events + 1] = 'disconnect' .. select('#', ...) .. (select('#', ...) > 0 and ' ' .. tostring((...)) or '')
+            end
             function onReceive(packets, text)
                 local parts = {}
                 for i, p in ipairs(packets) do
@@ -182,7 +186,8 @@ protected:
     }
 
     // Waits for the current connection's I/O thread to end, then drains what
-    // it left. Long enough for a name server that does not answer.
+    // it left, a frame's budget at a time. Long enough for a name server that
+    // does not answer.
     void waitForIoThread()
     {
         std::shared_ptr<AsioClient> client = SocketAsio::currentClient();
@@ -190,7 +195,21 @@ protected:
         while (client && !client->ioThreadEnded() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_TRUE(!client || client->ioThreadEnded());
-        ReceiveMsgPool::getInstance()->pushBack();
+        drainAll();
+    }
+
+    static void drainAll()
+    {
+        while (ReceiveMsgPool::getInstance()->size() > 0)
+            ReceiveMsgPool::getInstance()->pushBack();
+    }
+
+    // Every packet the receive handler was given, in order, however they were grouped.
+    std::string packetsSeen()
+    {
+        return lua.eval("(function() local all = {} for _, e in ipairs(events) do"
+                        " for p in e:gmatch('%d+:[^ ;]+') do all[#all + 1] = p end end"
+                        " return table.concat(all, ' ') end)()");
     }
 
     LuaTestHarness lua;
