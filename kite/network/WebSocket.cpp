@@ -3,9 +3,9 @@
 #include <libwebsockets.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "base/Director.h"
 #include "base/Log.h"
@@ -20,6 +20,26 @@ namespace network {
 namespace {
 
 const char* const kSystemCABundle = "/etc/ssl/certs/ca-certificates.crt";
+
+// The library's TLS start-up (OpenSSL's, and the library's own indices for
+// its data on TLS objects) runs once a process, in a context made for it
+// alone. Run again by a later context, it renumbers those indices under the
+// connections of the live ones, whose certificate checks and TLS-context
+// cleanup then miss. Each socket's TLS context comes with its own host.
+void initTlsLibraryOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        lws_context_creation_info info;
+        std::memset(&info, 0, sizeof(info));
+        info.port = CONTEXT_PORT_NO_LISTEN;
+        info.gid = -1;
+        info.uid = -1;
+        info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_EXPLICIT_VHOSTS;
+        if (lws_context* context = lws_create_context(&info))
+            lws_context_destroy(context);
+    });
+}
 
 } // namespace
 
@@ -42,6 +62,7 @@ WebSocket::WebSocket()
     , _pendingFrameDataLen(0)
     , _currentDataLen(0)
     , _currentData(nullptr)
+    , _currentDataCapacity(0)
     , _wsHelper(nullptr)
     , _wsInstance(nullptr)
     , _wsContext(nullptr)
@@ -50,6 +71,8 @@ WebSocket::WebSocket()
     , _wsProtocols(nullptr)
     , _errorQueued(false)
     , _receiveRefused(false)
+    , _established(false)
+    , _closeRequested(false)
 {
 }
 
@@ -228,27 +251,53 @@ void WebSocket::onSubThreadStarted()
     // The library's notices would fill the log; its warnings and errors stay.
     static std::once_flag quiet;
     std::call_once(quiet, [] { lws_set_log_level(LLL_ERR | LLL_WARN, nullptr); });
+    if (_SSLConnection)
+        initTlsLibraryOnce();
     lws_context_creation_info info;
     std::memset(&info, 0, sizeof(info));
     info.port = CONTEXT_PORT_NO_LISTEN;
-    info.protocols = _wsProtocols;
     info.gid = -1;
     info.uid = -1;
     info.user = this;
-    // The library's TLS set-up runs once a process: asked of every context, a
-    // context made while another lives leaks its certificate store.
-    static std::atomic<bool> sslInitialized(false);
-    info.options = sslInitialized.exchange(true) ? 0 : LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
-    if (access(kSystemCABundle, R_OK) == 0)
-        info.client_ssl_ca_filepath = kSystemCABundle;
+    info.options = LWS_SERVER_OPTION_EXPLICIT_VHOSTS;
     lws_context* context = lws_create_context(&info);
     if (!context) {
         log("WebSocket: the library context cannot be made");
+        reportFailure();
         return;
     }
     {
         std::lock_guard<std::mutex> lock(_contextMutex);
         _wsContext = context;
+    }
+
+    // The one host of the context carries the protocols and, for "wss://",
+    // the TLS context: the system's anchors or the one file set.
+    lws_context_creation_info host;
+    std::memset(&host, 0, sizeof(host));
+    host.port = CONTEXT_PORT_NO_LISTEN;
+    host.protocols = _wsProtocols;
+    host.gid = -1;
+    host.uid = -1;
+    if (_SSLConnection) {
+        host.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
+        if (!_sslFile.empty()) {
+            if (access(_sslFile.c_str(), R_OK) != 0) {
+                log("WebSocket: the certificate file \"%s\" cannot be read", _sslFile.c_str());
+                reportFailure();
+                return;
+            }
+            host.client_ssl_ca_filepath = _sslFile.c_str();
+            host.options |= LWS_SERVER_OPTION_DISABLE_OS_CA_CERTS;
+        } else if (access(kSystemCABundle, R_OK) == 0) {
+            host.client_ssl_ca_filepath = kSystemCABundle;
+        }
+    }
+    lws_vhost* vhost = lws_create_vhost(context, &host);
+    if (!vhost) {
+        log("WebSocket: the library host for %s cannot be made", _host.c_str());
+        reportFailure();
+        return;
     }
 
     std::string names;
@@ -260,6 +309,7 @@ void WebSocket::onSubThreadStarted()
     lws_client_connect_info connect;
     std::memset(&connect, 0, sizeof(connect));
     connect.context = context;
+    connect.vhost = vhost;
     connect.address = _host.c_str();
     connect.port = static_cast<int>(_port);
     // TLS verifies the peer's chain and its host name; no flag relaxes that.
@@ -270,27 +320,39 @@ void WebSocket::onSubThreadStarted()
     connect.protocol = names.c_str();
     connect.ietf_version_or_minus_one = -1;
     connect.pwsi = &_wsInstance;
-    if (!lws_client_connect_via_info(&connect) && changeState(State::CONNECTING, State::CLOSING) && !_errorQueued) {
-        _errorQueued = true;
-        queueToUIThread(WsMessage::kError);
-    }
+    if (!lws_client_connect_via_info(&connect))
+        reportFailure();
 }
 
 int WebSocket::onSubThreadLoop()
 {
     const State state = getReadyState();
-    if (state == State::CLOSING || state == State::CLOSED) {
-        // After an error the close notification follows once the library is done.
-        const bool afterError = state == State::CLOSING;
-        destroyContext();
-        if (afterError)
-            queueToUIThread(WsMessage::kClose);
+    // After an error: the thread's end destroys the context and queues the close notice.
+    if (state == State::CLOSING)
         return 1;
-    }
     lws_context* context = nullptr;
     {
         std::lock_guard<std::mutex> lock(_contextMutex);
         context = _wsContext;
+    }
+    if (state == State::CLOSED) {
+        // close(): an open connection sends a Close frame at its next writable
+        // callback and the library awaits the server's answer; the thread ends
+        // when the library reports the connection closed, or at the deadline.
+        if (!context || !_wsInstance || !_established)
+            return 1;
+        const auto now = std::chrono::steady_clock::now();
+        if (!_closeRequested) {
+            _closeRequested = true;
+            _closeDeadline = now + std::chrono::milliseconds(kCloseWaitMs);
+            lws_callback_on_writable(_wsInstance);
+        } else if (now >= _closeDeadline) {
+            return 1;
+        }
+        // No waiting inside the library, so that the deadline holds.
+        lws_service(context, -1);
+        usleep(1000);
+        return 0;
     }
     if (!context) {
         // No library context: idle until close().
@@ -304,6 +366,18 @@ int WebSocket::onSubThreadLoop()
 
 void WebSocket::onSubThreadEnded()
 {
+    // Every failure ends here in the closing state: its close notice follows the error.
+    if (getReadyState() == State::CLOSING)
+        queueToUIThread(WsMessage::kClose);
+}
+
+void WebSocket::reportFailure()
+{
+    if ((changeState(State::CONNECTING, State::CLOSING) || changeState(State::OPEN, State::CLOSING))
+        && !_errorQueued) {
+        _errorQueued = true;
+        queueToUIThread(WsMessage::kError);
+    }
 }
 
 int WebSocket::onSocketCallback(lws* wsi, int reason, void* user, void* in, ssize_t len)
@@ -313,15 +387,13 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* user, void* in, ssiz
     case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
         log("WebSocket: connection to %s failed: %s", _host.c_str(),
             in && len > 0 ? std::string(static_cast<const char*>(in), size_t(len)).c_str() : "no reason given");
-        if ((changeState(State::CONNECTING, State::CLOSING) || changeState(State::OPEN, State::CLOSING))
-            && !_errorQueued) {
-            _errorQueued = true;
-            queueToUIThread(WsMessage::kError);
-        }
+        reportFailure();
         _wsInstance = nullptr;
+        _established = false;
         break;
     case LWS_CALLBACK_CLIENT_ESTABLISHED:
         if (changeState(State::CONNECTING, State::OPEN)) {
+            _established = true;
             lws_callback_on_writable(wsi);
             queueToUIThread(WsMessage::kOpen);
         }
@@ -330,8 +402,19 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* user, void* in, ssiz
     case LWS_CALLBACK_CLIENT_CLOSED:
         _wsHelper->quitSubThread();
         _wsInstance = nullptr;
-        if (changeState(State::CONNECTING, State::CLOSED) || changeState(State::OPEN, State::CLOSED))
+        _established = false;
+        // Closed by the server or the library: a close notice; before the
+        // handshake was done it is a failure, and the error comes first.
+        if (changeState(State::OPEN, State::CLOSED))
             queueToUIThread(WsMessage::kClose);
+        else
+            reportFailure();
+        break;
+    case LWS_CALLBACK_WSI_DESTROY:
+        if (wsi == _wsInstance) {
+            _wsInstance = nullptr;
+            _established = false;
+        }
         break;
     case LWS_CALLBACK_CLIENT_RECEIVE:
         if (in && len > 0)
@@ -340,6 +423,11 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* user, void* in, ssiz
             return -1;
         break;
     case LWS_CALLBACK_CLIENT_WRITEABLE:
+        if (_closeRequested) {
+            // The library sends the Close frame with this status, then awaits the answer.
+            lws_close_reason(wsi, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
+            return -1;
+        }
         if (getReadyState() == State::OPEN)
             writeNextFragment(wsi);
         break;
@@ -358,45 +446,67 @@ void WebSocket::receive(lws* wsi, const char* in, size_t len)
 {
     if (_receiveRefused)
         return;
-    if (_currentDataLen + static_cast<ssize_t>(len) > kMaxFrameSize) {
+    // The library knows the frame's whole length from its header: what has
+    // come, this chunk and what is still to come.
+    const size_t remaining = lws_remaining_packet_payload(wsi);
+    const size_t cap = static_cast<size_t>(kMaxFrameSize);
+    const size_t have = static_cast<size_t>(_currentDataLen);
+    if (len > cap - have || remaining > cap - have - len) {
         log("WebSocket: a frame from %s exceeds %zd bytes; the connection is closed", _host.c_str(), kMaxFrameSize);
-        delete[] _currentData;
-        _currentData = nullptr;
-        _currentDataLen = 0;
+        freeReceiveBuffer();
         _receiveRefused = true;
-        if (changeState(State::OPEN, State::CLOSING) && !_errorQueued) {
-            _errorQueued = true;
-            queueToUIThread(WsMessage::kError);
-        }
+        reportFailure();
         return;
     }
-    char* grown = new char[_currentDataLen + len];
-    if (_currentDataLen)
-        std::memcpy(grown, _currentData, static_cast<size_t>(_currentDataLen));
-    std::memcpy(grown + _currentDataLen, in, len);
-    delete[] _currentData;
-    _currentData = grown;
+    // Room for the whole frame and a text's closing 0 at its first chunk;
+    // should more come than announced, the buffer doubles (up to the cap).
+    const size_t needed = have + len + remaining + 1;
+    const size_t capacity = static_cast<size_t>(_currentDataCapacity);
+    if (needed > capacity) {
+        const size_t doubled = capacity * 2 < cap + 1 ? capacity * 2 : cap + 1;
+        const size_t size = needed > doubled ? needed : doubled;
+        char* grown = new (std::nothrow) char[size];
+        if (!grown) {
+            log("WebSocket: no memory for a frame of %zu bytes from %s; the connection is closed", needed - 1,
+                _host.c_str());
+            freeReceiveBuffer();
+            _receiveRefused = true;
+            reportFailure();
+            return;
+        }
+        if (have)
+            std::memcpy(grown, _currentData, have);
+        delete[] _currentData;
+        _currentData = grown;
+        _currentDataCapacity = static_cast<ssize_t>(size);
+    }
+    std::memcpy(_currentData + have, in, len);
     _currentDataLen += static_cast<ssize_t>(len);
 
-    _pendingFrameDataLen = static_cast<ssize_t>(lws_remaining_packet_payload(wsi));
+    _pendingFrameDataLen = static_cast<ssize_t>(remaining);
     if (_pendingFrameDataLen > 0)
         return;
 
+    // The frame is whole: its buffer becomes the message's bytes.
     auto* data = new Data();
-    if (lws_frame_is_binary(wsi)) {
-        data->bytes = new char[_currentDataLen ? _currentDataLen : 1];
-        data->isBinary = true;
-    } else {
-        data->bytes = new char[_currentDataLen + 1];
-        data->bytes[_currentDataLen] = '\0';
-    }
-    if (_currentDataLen)
-        std::memcpy(data->bytes, _currentData, static_cast<size_t>(_currentDataLen));
+    data->bytes = _currentData;
     data->len = _currentDataLen;
+    data->isBinary = lws_frame_is_binary(wsi) != 0;
+    if (!data->isBinary)
+        data->bytes[data->len] = '\0';
+    _currentData = nullptr;
+    _currentDataLen = 0;
+    _currentDataCapacity = 0;
     queueToUIThread(WsMessage::kMessage, data);
+}
+
+void WebSocket::freeReceiveBuffer()
+{
     delete[] _currentData;
     _currentData = nullptr;
     _currentDataLen = 0;
+    _currentDataCapacity = 0;
+    _pendingFrameDataLen = 0;
 }
 
 void WebSocket::writeNextFragment(lws* wsi)
@@ -468,6 +578,8 @@ void WebSocket::onUIThreadReceiveMessage(WsMessage* msg)
     case WsMessage::kClose:
         if (_wsHelper)
             _wsHelper->joinSubThread();
+        // After an error too the socket ends closed.
+        setState(State::CLOSED);
         if (_delegate)
             _delegate->onClose(this);
         break;

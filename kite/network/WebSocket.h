@@ -6,6 +6,7 @@
 // call happens on the main thread.
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -65,8 +66,12 @@ public:
 
     // Outgoing messages go out in fragments of at most this many bytes.
     static const ssize_t kFragmentSize = 2048;
-    // An incoming frame longer than this is refused: error, then close.
+    // An incoming frame longer than this is refused as soon as its length is
+    // known, from its first bytes: error, then close.
     static const ssize_t kMaxFrameSize = 16 * 1024 * 1024;
+    // close() sends a Close frame and waits this long at most for the
+    // server's answer before it drops the connection.
+    static constexpr int kCloseWaitMs = 250;
 
     WebSocket();
     virtual ~WebSocket();
@@ -76,12 +81,18 @@ public:
     // when the URL names no host or a port outside 1 to 65535.
     bool init(const Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols = nullptr);
 
+    // Before init: a PEM certificate file that becomes the only trust anchor
+    // of a "wss://" server; empty (the default) means the system's anchors.
+    // A missing or unreadable file makes the connect fail: error, then close.
+    void setSslFile(const std::string& path) { _sslFile = path; }
+
     // Queued for the network thread while the socket is open; dropped otherwise.
     void send(const std::string& message);
     void send(const unsigned char* binaryMsg, unsigned int len);
 
-    // Closes the connection; the delegate hears onClose before this returns.
-    // Nothing happens once the socket is closing or closed.
+    // Closes the connection with a Close frame (status 1000); the delegate
+    // hears onClose before this returns. Nothing happens once the socket is
+    // closing (after an error, whose close notice follows) or closed.
     void close();
 
     State getReadyState() const { return static_cast<State>(_readyState.load()); }
@@ -117,7 +128,11 @@ private:
         return _readyState.compare_exchange_strong(expected, static_cast<int>(to));
     }
     void queueToUIThread(unsigned int what, Data* data = nullptr);
+    // Network thread: connecting or open becomes closing and the error is
+    // queued once; the close notice follows when the thread ends.
+    void reportFailure();
     void receive(lws* wsi, const char* in, size_t len);
+    void freeReceiveBuffer();
     void writeNextFragment(lws* wsi);
     void wakeNetworkThread();
     void destroyContext();
@@ -126,10 +141,12 @@ private:
     std::string _host;
     unsigned int _port;
     std::string _path;
+    std::string _sslFile;
 
     ssize_t _pendingFrameDataLen;
     ssize_t _currentDataLen;
     char* _currentData;
+    ssize_t _currentDataCapacity;
 
     WsThreadHelper* _wsHelper;
     lws* _wsInstance;
@@ -141,6 +158,11 @@ private:
     lws_protocols* _wsProtocols;
     bool _errorQueued;
     bool _receiveRefused;
+    // Network thread: the handshake is done; close() has asked for the
+    // Close frame, and until when its answer is awaited.
+    bool _established;
+    bool _closeRequested;
+    std::chrono::steady_clock::time_point _closeDeadline;
 };
 
 } // namespace network

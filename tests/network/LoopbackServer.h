@@ -2,6 +2,7 @@
 // A loopback test server run by python3 from tests/data/network/: started on
 // 127.0.0.1 port 0 (the script prints the port), stopped by closing its stdin.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +22,8 @@ public:
     {
         int input[2];
         int output[2];
-        if (pipe(input) != 0 || pipe(output) != 0)
+        // Close-on-exec: a later server must not hold this one's stdin open.
+        if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0)
             return;
         const std::string path = std::string(KITE_TEST_DATA_DIR) + "/network/" + script;
         _pid = fork();

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,18 @@ bool runFramesUntil(Recorder& recorder, const std::function<bool()>& done)
         ++recorder.frame;
         scheduler->update(1.0f / 60);
         usleep(1000);
+    }
+    return true;
+}
+
+// Polls cond for a few seconds: for what another process writes.
+bool eventually(const std::function<bool()>& cond)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        usleep(2000);
     }
     return true;
 }
@@ -253,6 +267,57 @@ TEST_F(WebSocketTest, CloseCallsOnCloseOnceBeforeItReturns)
     ws.close();
     ws.send("dropped");
     EXPECT_EQ(2u, recorder.events.size());
+    // The server heard a Close frame with a status code, not only the end of the stream.
+    EXPECT_TRUE(eventually([&] {
+        const std::vector<std::string> frames = serverFrames();
+        return !frames.empty() && frames.back() == "8 1 2";
+    }));
+}
+
+TEST_F(WebSocketTest, MessagesUpToTheCapArriveWhole)
+{
+    Recorder recorder;
+    WebSocket ws;
+    ASSERT_TRUE(open(ws, recorder, "/big/" + std::to_string(WebSocket::kMaxFrameSize)));
+    ASSERT_TRUE(runFramesUntil(recorder, [&] { return !recorder.messages.empty() || recorder.has("close"); }));
+    ASSERT_EQ(1u, recorder.messages.size());
+    const std::string& message = recorder.messages[0];
+    ASSERT_EQ(static_cast<size_t>(WebSocket::kMaxFrameSize), message.size());
+    size_t wrong = 0;
+    for (size_t i = 0; i < message.size(); ++i)
+        wrong += static_cast<unsigned char>(message[i]) != i % 251;
+    EXPECT_EQ(0u, wrong);
+    EXPECT_TRUE(recorder.binary[0]);
+    ws.close();
+}
+
+// Error, then close, then the state closed, whatever ended the socket. A frame
+// over the cap ends it on its announced length: the server sends only its start.
+TEST_F(WebSocketTest, EveryFailureGivesErrorThenCloseAndEndsClosed)
+{
+    struct Case
+    {
+        const char* name;
+        std::string url;
+        std::vector<std::string> events;
+    };
+    const std::vector<std::string> afterOpen = {"open", "error", "close"};
+    const Case cases[] = {
+        {"refused connect", "ws://127.0.0.1:" + std::to_string(closedPort()) + "/", {"error", "close"}},
+        {"one byte over the cap", url("/announce/" + std::to_string(WebSocket::kMaxFrameSize + 1)), afterOpen},
+        {"2^63-1 bytes", url("/announce/9223372036854775807"), afterOpen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder recorder;
+        WebSocket ws;
+        ASSERT_TRUE(ws.init(recorder, c.url));
+        ASSERT_TRUE(runFramesUntil(recorder, [&] { return recorder.has("close"); }));
+        EXPECT_EQ(c.events, recorder.events);
+        EXPECT_EQ(WebSocket::State::CLOSED, ws.getReadyState());
+        ws.close();
+        EXPECT_EQ(c.events.size(), recorder.events.size());
+    }
 }
 
 TEST_F(WebSocketTest, ServerCloseAndMalformedFramesEndTheSocket)
@@ -279,7 +344,7 @@ TEST(WebSocketRefusedTest, RefusedConnectGivesErrorThenClose)
     ASSERT_TRUE(ws.init(recorder, "ws://127.0.0.1:" + std::to_string(closedPort()) + "/"));
     ASSERT_TRUE(runFramesUntil(recorder, [&] { return recorder.has("close"); }));
     EXPECT_EQ(std::vector<std::string>({"error", "close"}), recorder.events);
-    EXPECT_EQ(WebSocket::State::CLOSING, ws.getReadyState());
+    EXPECT_EQ(WebSocket::State::CLOSED, ws.getReadyState());
     ws.close();
     EXPECT_EQ(2u, recorder.events.size());
 }
@@ -306,20 +371,118 @@ TEST(WebSocketRefusedTest, DestroyingAConnectingSocketIsSafe)
     SUCCEED();
 }
 
-TEST(WebSocketTlsTest, UntrustedServerIsRefused)
+namespace {
+
+// A test CA, a certificate from it for 127.0.0.1 and a self-signed one for
+// 127.0.0.1, made by openssl in a fresh folder.
+class WebSocketTlsTest : public ::testing::Test
 {
-    char folder[] = "/tmp/kite-wss-XXXXXX";
-    const std::string dir = mkdtemp(folder);
-    const std::string command = "cd " + dir + " && openssl req -x509 -newkey rsa:2048 -nodes -keyout self.key"
-                                              " -out self.pem -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1";
-    ASSERT_EQ(0, std::system(command.c_str()));
+protected:
+    static void SetUpTestSuite()
     {
-        LoopbackServer server("ws_server.py", {dir + "/frames.log", dir + "/self.pem", dir + "/self.key"});
+        char folder[] = "/tmp/kite-wss-XXXXXX";
+        s_dir = mkdtemp(folder);
+        const std::string q = " >/dev/null 2>&1";
+        const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+        const std::string script = "cd " + s_dir + " && openssl req -x509" + key
+            + " -keyout ca.key -out ca.pem -days 2 -subj /CN=KiteTestCA" + q
+            + " && printf 'subjectAltName=IP:127.0.0.1\\n' > good.ext && openssl req" + key
+            + " -keyout good.key -out good.csr -subj /CN=good" + q
+            + " && openssl x509 -req -in good.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out good.pem -days 2"
+              " -extfile good.ext"
+            + q + " && openssl req -x509" + key
+            + " -keyout self.key -out self.pem -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1" + q;
+        s_ready = std::system(script.c_str()) == 0;
+    }
+    static void TearDownTestSuite() { std::system(("rm -rf " + s_dir).c_str()); }
+
+    void SetUp() override { ASSERT_TRUE(s_ready) << "openssl could not make the test certificates"; }
+    // A TLS echo server with the given certificate.
+    static std::unique_ptr<LoopbackServer> server(const std::string& cert)
+    {
+        return std::unique_ptr<LoopbackServer>(new LoopbackServer(
+            "ws_server.py", {s_dir + "/frames.log", s_dir + "/" + cert + ".pem", s_dir + "/" + cert + ".key"}));
+    }
+    static std::string anchor(const char* name) { return name[0] ? s_dir + "/" + name : ""; }
+
+    static std::string s_dir;
+    static bool s_ready;
+};
+
+std::string WebSocketTlsTest::s_dir;
+bool WebSocketTlsTest::s_ready = false;
+
+} // namespace
+
+TEST_F(WebSocketTlsTest, UntrustedServerIsRefused)
+{
+    struct Case
+    {
+        const char* cert;
+        const char* anchor;
+    };
+    const Case cases[] = {
+        {"self", ""},
+        {"self", "ca.pem"},
+        {"good", ""}, // the test CA is not a system anchor
+        {"good", "missing.pem"},
+    };
+    std::map<std::string, std::unique_ptr<LoopbackServer>> servers;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cert) + " anchored by " + (c.anchor[0] ? c.anchor : "the system"));
+        std::unique_ptr<LoopbackServer>& tls = servers[c.cert];
+        if (!tls)
+            tls = server(c.cert);
         Recorder recorder;
         WebSocket ws;
-        ASSERT_TRUE(ws.init(recorder, server.url("wss", "/echo")));
+        ws.setSslFile(anchor(c.anchor));
+        ASSERT_TRUE(ws.init(recorder, tls->url("wss", "/echo")));
         ASSERT_TRUE(runFramesUntil(recorder, [&] { return recorder.has("close"); }));
         EXPECT_EQ(std::vector<std::string>({"error", "close"}), recorder.events);
+        EXPECT_EQ(WebSocket::State::CLOSED, ws.getReadyState());
     }
-    std::system(("rm -rf " + dir).c_str());
+}
+
+// Secure sockets work one after another and side by side, after plain ones
+// have come and gone.
+TEST_F(WebSocketTlsTest, TrustedServerOpensAgainAndTwoAtOnce)
+{
+    const std::unique_ptr<LoopbackServer> tls = server("good");
+    const std::string url = tls->url("wss", "/echo");
+    {
+        Recorder recorder;
+        WebSocket plain;
+        plain.init(recorder, "ws://127.0.0.1:" + std::to_string(closedPort()) + "/");
+        ASSERT_TRUE(runFramesUntil(recorder, [&] { return recorder.has("close"); }));
+    }
+    auto echo = [&](WebSocket& ws, Recorder& recorder, const std::string& text) {
+        ws.send(text);
+        return runFramesUntil(recorder, [&] { return !recorder.messages.empty(); }) && recorder.messages[0] == text;
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        Recorder recorder;
+        WebSocket ws;
+        ws.setSslFile(anchor("ca.pem"));
+        ASSERT_TRUE(ws.init(recorder, url));
+        ASSERT_TRUE(runFramesUntil(recorder, [&] { return !recorder.events.empty(); }));
+        ASSERT_EQ("open", recorder.events[0]);
+        EXPECT_TRUE(echo(ws, recorder, "round " + std::to_string(i)));
+        ws.close();
+    }
+    Recorder first;
+    Recorder second;
+    WebSocket a;
+    WebSocket b;
+    a.setSslFile(anchor("ca.pem"));
+    b.setSslFile(anchor("ca.pem"));
+    ASSERT_TRUE(a.init(first, url));
+    ASSERT_TRUE(b.init(second, url));
+    ASSERT_TRUE(runFramesUntil(first, [&] { return !first.events.empty() && !second.events.empty(); }));
+    ASSERT_EQ("open", first.events[0]);
+    ASSERT_EQ("open", second.events[0]);
+    EXPECT_TRUE(echo(a, first, "one"));
+    EXPECT_TRUE(echo(b, second, "two"));
+    a.close();
+    b.close();
 }

@@ -7,6 +7,9 @@
 #   /close     on connect sends a close frame
 #   /malformed on connect sends a frame with a reserved opcode
 #   /fragments on connect sends one message as two frames ("hel", "lo")
+#   /big/N     on connect sends one binary frame of N bytes: byte i is i % 251
+#   /announce/N on connect sends a binary frame header announcing N bytes,
+#              then only its first 64 KiB
 # Serves until stdin closes. Usage: ws_server.py logfile [certfile keyfile]
 import base64, hashlib, socket, ssl, struct, sys, threading
 
@@ -64,6 +67,11 @@ def serve(conn, log):
         conn.sendall(bytes([0x83, 3]) + b"bad")
     elif path == "/fragments":
         conn.sendall(frame(1, b"hel", fin=False) + frame(0, b"lo"))
+    elif path.startswith("/big/"):
+        n = int(path[5:])
+        conn.sendall(frame(2, (bytes(range(251)) * (n // 251 + 1))[:n]))
+    elif path.startswith("/announce/"):
+        conn.sendall(bytes([0x82, 127]) + struct.pack("!Q", int(path[10:])) + bytes(65536))
     while True:
         b0, b1 = read_exact(conn, 2)
         opcode, fin, n = b0 & 0x0F, b0 >> 7, b1 & 0x7F
@@ -90,7 +98,7 @@ def client(conn, log):
             context.load_cert_chain(sys.argv[2], sys.argv[3])
             conn = context.wrap_socket(conn, server_side=True)
         serve(conn, log)
-    except (EOFError, OSError, KeyError, IndexError, ssl.SSLError):
+    except (EOFError, OSError, KeyError, IndexError, ValueError, ssl.SSLError):
         pass
     finally:
         conn.close()
