@@ -143,6 +143,9 @@ protected:
     void start(uint32_t bufferSize, bool validate)
     {
         ReceiveMsgPool::getInstance()->clear();
+        // A drain's time budget is tested on its own; elsewhere one drain
+        // takes all that is queued, however loaded the machine is.
+        ReceiveMsgPool::getInstance()->setDrainBudget(60.0);
         ASSERT_EQ(lua.run(R"(
             events = {}
             function onConnect(status) events[#events + 1] = 'connect ' .. status end
