@@ -25,7 +25,7 @@ using namespace kite;
 
 namespace {
 
-const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* kLabelFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const int kLabels = 1000;
 
 std::string paragraph()
@@ -59,7 +59,7 @@ void BM_LabelParagraphLayoutAndAtlasFill(benchmark::State& state)
     int lines = 0;
     for (auto _ : state) {
         // The last label of an atlas takes it along, so each one fills anew.
-        Label* label = Label::createWithTTF(_ttfConfig(kFontPath, 18), text, TextHAlignment::LEFT, 400);
+        Label* label = Label::createWithTTF(_ttfConfig(kLabelFontPath, 18), text, TextHAlignment::LEFT, 400);
         if (!label) {
             state.SkipWithError("no font");
             return;
@@ -97,7 +97,7 @@ void BM_LabelsOnScreen(benchmark::State& state)
     Node* root = Node::create();
     root->retain();
     for (int i = 0; i < kLabels; ++i) {
-        Label* label = Label::createWithTTF(_ttfConfig(kFontPath, 8), shortText(i));
+        Label* label = Label::createWithTTF(_ttfConfig(kLabelFontPath, 8), shortText(i));
         if (!label) {
             state.SkipWithError("no font");
             root->release();
@@ -122,7 +122,7 @@ void BM_LabelGlyphsAsSprites(benchmark::State& state)
     root->retain();
     Label* keeper = nullptr;
     for (int i = 0; i < kLabels; ++i) {
-        Label* label = Label::createWithTTF(_ttfConfig(kFontPath, 8), shortText(i));
+        Label* label = Label::createWithTTF(_ttfConfig(kLabelFontPath, 8), shortText(i));
         if (!label) {
             state.SkipWithError("no font");
             root->release();

@@ -26,14 +26,14 @@ const int kFramesPerParse = 64;
 const uint32_t kBufferSize = 65536;
 
 // Ten fields: six numbers, three strings and a list of four cells.
-const char* kBody = "return {1001, 42, -7, 65535, 3, 1700000000, 'player-name', 'a chat line of some length', '',"
-                    " {12, 'item', 99, 'slot'}}";
+const char* kWireBody = "return {1001, 42, -7, 65535, 3, 1700000000, 'player-name', 'a chat line of some length', '',"
+                        " {12, 'item', 99, 'slot'}}";
 
 lua_State* stateWithBody()
 {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
-    luaL_dostring(L, kBody);
+    luaL_dostring(L, kWireBody);
     return L;
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-SharedSingleton<LuaStringDict>& instanceSlot()
+SharedSingleton<LuaStringDict>& stringDictSlot()
 {
     static auto* slot = new SharedSingleton<LuaStringDict>();
     return *slot;
@@ -16,12 +16,12 @@ SharedSingleton<LuaStringDict>& instanceSlot()
 
 SharedRef<LuaStringDict> LuaStringDict::getInstance()
 {
-    return instanceSlot().get();
+    return stringDictSlot().get();
 }
 
 void LuaStringDict::destroy()
 {
-    instanceSlot().destroy();
+    stringDictSlot().destroy();
 }
 
 void LuaStringDict::insert(const char* key, const char* value)

@@ -6,7 +6,7 @@
 
 namespace {
 
-SharedSingleton<MapArray>& instanceSlot()
+SharedSingleton<MapArray>& mapArraySlot()
 {
     static auto* slot = new SharedSingleton<MapArray>();
     return *slot;
@@ -16,12 +16,12 @@ SharedSingleton<MapArray>& instanceSlot()
 
 SharedRef<MapArray> MapArray::getInstance()
 {
-    return instanceSlot().get();
+    return mapArraySlot().get();
 }
 
 void MapArray::destroy()
 {
-    instanceSlot().destroy();
+    mapArraySlot().destroy();
 }
 
 void MapArray::insert(std::string name, LuaStringArray* value)

@@ -6,7 +6,7 @@
 
 namespace {
 
-SharedSingleton<MapDict>& instanceSlot()
+SharedSingleton<MapDict>& mapDictSlot()
 {
     static auto* slot = new SharedSingleton<MapDict>();
     return *slot;
@@ -16,12 +16,12 @@ SharedSingleton<MapDict>& instanceSlot()
 
 SharedRef<MapDict> MapDict::getInstance()
 {
-    return instanceSlot().get();
+    return mapDictSlot().get();
 }
 
 void MapDict::destroy()
 {
-    instanceSlot().destroy();
+    mapDictSlot().destroy();
 }
 
 void MapDict::insert(std::string name, LuaStringDict* value)

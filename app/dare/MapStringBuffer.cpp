@@ -6,7 +6,7 @@
 
 namespace {
 
-SharedSingleton<MapStringBuffer>& instanceSlot()
+SharedSingleton<MapStringBuffer>& stringBufferSlot()
 {
     static auto* slot = new SharedSingleton<MapStringBuffer>();
     return *slot;
@@ -16,12 +16,12 @@ SharedSingleton<MapStringBuffer>& instanceSlot()
 
 SharedRef<MapStringBuffer> MapStringBuffer::getInstance()
 {
-    return instanceSlot().get();
+    return stringBufferSlot().get();
 }
 
 void MapStringBuffer::destroy()
 {
-    instanceSlot().destroy();
+    stringBufferSlot().destroy();
 }
 
 void MapStringBuffer::insert(std::string name, StringBuffer* value)

@@ -75,7 +75,7 @@ const char* headerText(lua_State* L, const char* text, int position, const char*
     return text;
 }
 
-int intArgument(lua_State* L, int position)
+int networkIntArgument(lua_State* L, int position)
 {
     return kite::luaconv::toInt32Saturated(lua_tonumber(L, position));
 }
@@ -99,7 +99,7 @@ int createWithUrl(lua_State* L)
 {
     static const char* const kName = "createWithUrl";
     const char* url = requiredString(L, 3, kName);
-    const int method = intArgument(L, 4);
+    const int method = networkIntArgument(L, 4);
     const int listener = requiredFunction(L, 2, kName);
     HTTPRequest* request = HTTPRequest::createWithUrlLua(listener, url, method);
     toluafix_pushusertype_ktobject(L, static_cast<int>(request->_objectId), &request->_luaRefId, request,
@@ -170,13 +170,13 @@ int setCookieString(lua_State* L)
 
 int setAcceptEncoding(lua_State* L)
 {
-    self(L, "setAcceptEncoding")->setAcceptEncoding(intArgument(L, 2));
+    self(L, "setAcceptEncoding")->setAcceptEncoding(networkIntArgument(L, 2));
     return 0;
 }
 
 int setTimeout(lua_State* L)
 {
-    self(L, "setTimeout")->setTimeout(intArgument(L, 2));
+    self(L, "setTimeout")->setTimeout(networkIntArgument(L, 2));
     return 0;
 }
 
@@ -296,7 +296,7 @@ int getInternetConnectionStatus(lua_State* L)
 int createHTTPRequest(lua_State* L)
 {
     requiredString(L, 3, "createHTTPRequest");
-    Network::createHTTPRequestLua(0, lua_tostring(L, 3), intArgument(L, 4));
+    Network::createHTTPRequestLua(0, lua_tostring(L, 3), networkIntArgument(L, 4));
     lua_pushnil(L);
     return 1;
 }

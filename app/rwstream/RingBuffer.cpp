@@ -6,7 +6,7 @@
 namespace kite {
 
 namespace {
-const uint64_t kHeaderBytes = 8;
+const uint64_t kRecordHeaderBytes = 8;
 }
 
 RingBuffer::RingBuffer(uint64_t size)
@@ -52,12 +52,12 @@ int RingBuffer::write(uint64_t n, const void* bytes)
     if (_capacity == 0)
         return 1;
     const uint64_t free = _capacity - 1 - getWritedSpace();
-    if (n > free || kHeaderBytes > free - n)
+    if (n > free || kRecordHeaderBytes > free - n)
         return 1;
-    uint8_t header[kHeaderBytes];
-    for (uint64_t i = 0; i < kHeaderBytes; ++i)
+    uint8_t header[kRecordHeaderBytes];
+    for (uint64_t i = 0; i < kRecordHeaderBytes; ++i)
         header[i] = uint8_t(n >> (8 * i));
-    uint64_t at = writeBuffer(kHeaderBytes, _write, header);
+    uint64_t at = writeBuffer(kRecordHeaderBytes, _write, header);
     at = writeBuffer(n, at, bytes);
     _write = at;
     return 0;
@@ -65,22 +65,22 @@ int RingBuffer::write(uint64_t n, const void* bytes)
 
 uint64_t RingBuffer::peekLength() const
 {
-    if (getWritedSpace() < kHeaderBytes)
+    if (getWritedSpace() < kRecordHeaderBytes)
         return 0;
-    uint8_t header[kHeaderBytes];
-    readBuffer(kHeaderBytes, _read, header);
+    uint8_t header[kRecordHeaderBytes];
+    readBuffer(kRecordHeaderBytes, _read, header);
     uint64_t n = 0;
-    for (uint64_t i = 0; i < kHeaderBytes; ++i)
+    for (uint64_t i = 0; i < kRecordHeaderBytes; ++i)
         n |= uint64_t(header[i]) << (8 * i);
     return n;
 }
 
 int RingBuffer::read(void* bytes)
 {
-    if (getWritedSpace() < kHeaderBytes)
+    if (getWritedSpace() < kRecordHeaderBytes)
         return -1;
     const uint64_t n = peekLength();
-    const uint64_t at = (_read + kHeaderBytes) % _capacity;
+    const uint64_t at = (_read + kRecordHeaderBytes) % _capacity;
     _read = readBuffer(n, at, bytes);
     return 0;
 }

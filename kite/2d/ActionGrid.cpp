@@ -48,17 +48,12 @@ GridBase* GridAction::targetGrid() const
     return _gridNodeTarget ? _gridNodeTarget->getGrid() : nullptr;
 }
 
-namespace {
-
-// Whole cells of one side of a grid size: 0 for negative or NaN sides.
-int cells(float side)
+int GridAction::cells(float side)
 {
     if (!(side > 0.0f))
         return 0;
     return side < 65536.0f ? static_cast<int>(side) : 65536;
 }
-
-} // namespace
 
 float GridAction::randomOffset(int range)
 {

@@ -40,6 +40,10 @@ public:
 protected:
     GridAction();
 
+    // Whole cells of one side of a grid size: 0 for negative or NaN sides,
+    // at most 65536.
+    static int cells(float side);
+
     // Duration (0 becomes MIN_DURATION) and grid size; always true.
     bool initWithDuration(float duration, const Size& gridSize);
 

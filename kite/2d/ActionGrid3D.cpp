@@ -1,4 +1,5 @@
 #include "2d/ActionGrid3D.h"
+#include "math/MathBase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +12,6 @@
 namespace kite {
 
 namespace {
-
-constexpr float kPi = 3.1415927f;
 
 bool finite(float v)
 {

@@ -1,4 +1,5 @@
 #include "2d/ActionTiledGrid.h"
+#include "math/MathBase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,19 +15,11 @@ namespace kite {
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 // The most tiles a tiled grid holds (16-bit indices, four vertices a tile):
 // the random effects make no order for a larger grid, which is refused.
 constexpr unsigned int kMaxTiles = 16384;
 // Leaves the generator as it is.
 constexpr unsigned int kNoReseed = 4294967295u;
-
-int cells(float side)
-{
-    if (!(side > 0.0f))
-        return 0;
-    return side < 65536.0f ? static_cast<int>(side) : 65536;
-}
 
 // The number of tiles of a grid size the random effects order: 0 for a size
 // no tiled grid takes.

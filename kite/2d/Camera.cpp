@@ -1,4 +1,5 @@
 #include "2d/Camera.h"
+#include "math/MathBase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,6 @@ namespace kite {
 Camera* Camera::_visitingCamera = nullptr;
 
 namespace {
-
-constexpr float kRadiansToDegrees = 57.29578f;
 
 // Below this a direction has no usable length.
 constexpr float kDirectionTolerance = 1e-6f;

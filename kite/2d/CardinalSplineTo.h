@@ -8,6 +8,9 @@ namespace kite {
 
 class PointArray;
 
+// The tension of a Catmull-Rom spline, a cardinal spline of its own kind.
+constexpr float kCatmullRomTension = 0.5f;
+
 // The progress is split into count - 1 equal segments, one between each two
 // neighbouring points. The action stacks with other movers: when something
 // else moved the target since this action's last write, the summed outside

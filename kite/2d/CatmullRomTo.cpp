@@ -6,12 +6,6 @@
 
 namespace kite {
 
-namespace {
-
-constexpr float kCatmullRomTension = 0.5f;
-
-} // namespace
-
 CatmullRomTo* CatmullRomTo::create(float dt, PointArray* points)
 {
     auto* action = new (std::nothrow) CatmullRomTo();

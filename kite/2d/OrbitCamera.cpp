@@ -1,4 +1,5 @@
 #include "2d/OrbitCamera.h"
+#include "math/MathBase.h"
 
 #include <cfloat>
 #include <cmath>
@@ -7,10 +8,6 @@
 namespace kite {
 
 namespace {
-
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.29578f;
-constexpr float kPi = 3.1415927f;
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "2d/ParticleSystem.h"
+#include "math/MathBase.h"
 #include "platform/ktPathParts.h"
 
 #include <algorithm>
@@ -20,9 +21,6 @@
 namespace kite {
 
 namespace {
-
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.29578f;
 
 // Embedded images are small: inflating stops here instead of letting a few
 // bytes of a hostile list unpack into all of memory.

@@ -1,4 +1,5 @@
 #include "2d/ParticleSystemQuad.h"
+#include "math/MathBase.h"
 
 #include <algorithm>
 
@@ -21,8 +22,6 @@
 namespace kite {
 
 namespace {
-
-constexpr float kDegreesToRadians = 0.017453292f;
 
 // A colour channel 0 ... 1 as a byte, truncated; out of range and NaN are
 // held to 0 ... 255 (the particle's colour drifts past its end values when

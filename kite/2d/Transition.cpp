@@ -4,6 +4,7 @@
 
 #include "2d/ActionInterval.h"
 #include "2d/CallFunc.h"
+#include "2d/TransitionSupport.h"
 #include "2d/DelayTime.h"
 #include "2d/EaseRateAction.h"
 #include "2d/FadeIn.h"
@@ -27,6 +28,8 @@
 
 namespace kite {
 
+using transition::finishCall;
+
 namespace {
 
 // The colour layer of the fade and the cross-fade, drawn over both scenes.
@@ -35,11 +38,6 @@ constexpr int kFadeLayerZOrder = 2;
 
 // The two scenes overlap by this much while sliding, so no seam shows.
 constexpr float kSlideAdjustment = 0.5f;
-
-CallFunc* finishCall(TransitionScene* transition)
-{
-    return CallFunc::create([transition]() { transition->finish(); });
-}
 
 CallFunc* hideOutShowInCall(TransitionScene* transition)
 {

@@ -6,6 +6,7 @@
 #include "2d/ActionGrid.h"
 #include "2d/ActionTiledGrid.h"
 #include "2d/CallFunc.h"
+#include "2d/TransitionSupport.h"
 #include "2d/EaseRateAction.h"
 #include "2d/NodeGrid.h"
 #include "2d/Sequence.h"
@@ -13,37 +14,21 @@
 
 namespace kite {
 
+using transition::exitProxy;
+using transition::finishCall;
+using transition::makeProxy;
+
 namespace {
 
 constexpr float kTileRows = 12.0f;
 // 1365 x 12 tiles is the widest grid a tiled grid holds.
 constexpr float kMaxTileColumns = 1365.0f;
 
-CallFunc* finishCall(TransitionScene* transition)
-{
-    return CallFunc::create([transition]() { transition->finish(); });
-}
-
-NodeGrid* makeProxy()
-{
-    NodeGrid* proxy = NodeGrid::create();
-    if (proxy)
-        proxy->retain();
-    return proxy;
-}
-
 // The proxy draws the scene from the transition's onEnter to its onExit.
 void enterProxy(NodeGrid* proxy, Scene* target)
 {
     proxy->setTarget(target);
     proxy->onEnter();
-}
-
-void exitProxy(NodeGrid* proxy)
-{
-    proxy->setTarget(nullptr);
-    if (proxy->isRunning())
-        proxy->onExit();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "2d/ActionGrid.h"
 #include "2d/ActionGrid3D.h"
 #include "2d/CallFunc.h"
+#include "2d/TransitionSupport.h"
 #include "2d/NodeGrid.h"
 #include "2d/ReverseTime.h"
 #include "2d/Sequence.h"
@@ -13,24 +14,9 @@
 
 namespace kite {
 
-namespace {
-
-NodeGrid* makeProxy()
-{
-    NodeGrid* proxy = NodeGrid::create();
-    if (proxy)
-        proxy->retain();
-    return proxy;
-}
-
-void exitProxy(NodeGrid* proxy)
-{
-    proxy->setTarget(nullptr);
-    if (proxy->isRunning())
-        proxy->onExit();
-}
-
-} // namespace
+using transition::exitProxy;
+using transition::finishCall;
+using transition::makeProxy;
 
 TransitionPageTurn::TransitionPageTurn()
     : _inSceneProxy(makeProxy())

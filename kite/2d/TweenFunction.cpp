@@ -1,4 +1,5 @@
 #include "2d/TweenFunction.h"
+#include "math/MathBase.h"
 
 #include <math.h>
 
@@ -11,7 +12,6 @@ namespace tweenfunc {
 namespace {
 
 constexpr float kHalfPi = 1.5707964f;
-constexpr float kPi = 3.1415927f;
 constexpr float kExpoEndOffset = 0.001f;
 constexpr float kBackOvershoot = 1.70158f;
 constexpr float kBackOvershootPlusOne = 2.70158f;

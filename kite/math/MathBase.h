@@ -17,4 +17,8 @@ constexpr float kMathTolerance = MATH_TOLERANCE;
 constexpr float kMathEpsilon = MATH_EPSILON;
 constexpr float kMathFloatEpsilon = MATH_FLOAT_EPSILON;
 
+constexpr float kPi = 3.1415927f;
+constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kRadiansToDegrees = 57.29578f;
+
 } // namespace kite

@@ -46,7 +46,7 @@ std::string derToPem(const std::string& der)
     return pem;
 }
 
-std::string trim(const std::string& text)
+std::string trimHeaderText(const std::string& text)
 {
     size_t begin = 0;
     size_t end = text.size();
@@ -326,7 +326,7 @@ void HttpAsynConnection::receiveHeaderLine(const char* bytes, size_t length)
     const size_t colon = line.find(':');
     if (colon == std::string::npos)
         return;
-    _responseHeader.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+    _responseHeader.emplace_back(trimHeaderText(line.substr(0, colon)), trimHeaderText(line.substr(colon + 1)));
 }
 
 int HttpAsynConnection::progress(void* self, long long dltotal, long long dlnow, long long ultotal, long long ulnow)

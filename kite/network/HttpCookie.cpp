@@ -18,7 +18,7 @@ namespace network {
 
 namespace {
 
-std::string trim(const std::string& text)
+std::string trimCookieText(const std::string& text)
 {
     size_t begin = 0;
     size_t end = text.size();
@@ -167,8 +167,8 @@ bool HttpCookie::addSetCookie(const std::string& url, const std::string& headerV
     const size_t equals = pair.find('=');
     if (equals == std::string::npos)
         return false;
-    cookie.name = trim(pair.substr(0, equals));
-    cookie.value = trim(pair.substr(equals + 1));
+    cookie.name = trimCookieText(pair.substr(0, equals));
+    cookie.value = trimCookieText(pair.substr(equals + 1));
     if (cookie.name.empty() || cookie.name.find_first_of("\t\r\n") != std::string::npos
         || cookie.value.find_first_of("\t\r\n") != std::string::npos)
         return false;
@@ -183,8 +183,8 @@ bool HttpCookie::addSetCookie(const std::string& url, const std::string& headerV
         const std::string attribute = headerValue.substr(position + 1, next == std::string::npos ? std::string::npos : next - position - 1);
         position = next;
         const size_t attributeEquals = attribute.find('=');
-        const std::string key = lower(trim(attribute.substr(0, attributeEquals)));
-        const std::string value = attributeEquals == std::string::npos ? "" : trim(attribute.substr(attributeEquals + 1));
+        const std::string key = lower(trimCookieText(attribute.substr(0, attributeEquals)));
+        const std::string value = attributeEquals == std::string::npos ? "" : trimCookieText(attribute.substr(attributeEquals + 1));
         if (key == "domain" && !value.empty()) {
             std::string domain = lower(value);
             if (domain[0] == '.')

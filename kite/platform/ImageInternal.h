@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/Image.h"
+#include "platform/ktTextureBlocks.h"
 
 namespace kite {
 
@@ -43,15 +44,8 @@ inline bool mul(uint64_t a, uint64_t b, uint64_t* out)
     return !__builtin_mul_overflow(a, b, out);
 }
 
-inline uint32_t readLE32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-inline uint64_t readLE64(const unsigned char* p)
-{
-    return uint64_t(readLE32(p)) | (uint64_t(readLE32(p + 4)) << 32);
-}
+using texblocks::readLE32;
+using texblocks::readLE64;
 
 } // namespace imageutil
 } // namespace kite

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "platform/ktTextureBlocks.h"
+
 namespace kite {
 
 namespace {
@@ -15,11 +17,6 @@ struct Colour
 
 inline int widen4to5(uint32_t v) { return int((v << 1) | (v >> 3)); }
 inline int widen3to5(uint32_t v) { return int((v << 2) | (v >> 1)); }
-
-inline uint32_t readLE32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 // Colour A: bits 1-15 of the colour data (bit 0 is the modulation mode).
 Colour unpackColourA(uint32_t colourData)
@@ -83,8 +80,8 @@ private:
     }
 
     const unsigned char* word(uint32_t bx, uint32_t by) const { return _data + 8 * size_t(twiddle(bx, by)); }
-    uint32_t modulationData(uint32_t bx, uint32_t by) const { return readLE32(word(bx, by)); }
-    uint32_t colourData(uint32_t bx, uint32_t by) const { return readLE32(word(bx, by) + 4); }
+    uint32_t modulationData(uint32_t bx, uint32_t by) const { return texblocks::readLE32(word(bx, by)); }
+    uint32_t colourData(uint32_t bx, uint32_t by) const { return texblocks::readLE32(word(bx, by) + 4); }
 
     int modulation4(uint32_t px, uint32_t py, bool& punchThrough) const;
     int modulation2(uint32_t px, uint32_t py) const;

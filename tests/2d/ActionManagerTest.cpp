@@ -17,7 +17,7 @@ namespace kite {
 namespace {
 
 // What the test actions report, in the order it happens.
-struct Journal
+struct ActionManagerJournal
 {
     std::vector<std::string> events;
     void add(const std::string& what, int id) { events.push_back(what + std::to_string(id)); }
@@ -38,7 +38,7 @@ struct Journal
 class CountingAction : public Action
 {
 public:
-    CountingAction(int id, int finishAfter, Journal* journal)
+    CountingAction(int id, int finishAfter, ActionManagerJournal* journal)
         : _id(id)
         , _finishAfter(finishAfter)
         , _journal(journal)
@@ -93,7 +93,7 @@ public:
 private:
     int _id;
     int _finishAfter;
-    Journal* _journal;
+    ActionManagerJournal* _journal;
 };
 
 // A node whose destruction can be observed and can run code.
@@ -146,7 +146,7 @@ protected:
 
     ActionManager* manager = nullptr;
     std::vector<Node*> nodes;
-    Journal journal;
+    ActionManagerJournal journal;
 };
 
 using Events = std::vector<std::string>;

@@ -22,10 +22,10 @@ public:
     TimedAction* reverse() const override { return nullptr; }
 };
 
-class NodeProbe : public Node
+class ActionNodeProbe : public Node
 {
 public:
-    NodeProbe() { init(); }
+    ActionNodeProbe() { init(); }
 };
 
 TEST(ActionTest, BaseDefaults)
@@ -59,8 +59,8 @@ TEST(ActionTest, DescriptionHasTheTagAndNoClosingBracket)
 
 TEST(ActionTest, StartSetsBothTargetsAndStopClearsOnlyTheTarget)
 {
-    NodeProbe* node = new NodeProbe();
-    NodeProbe* other = new NodeProbe();
+    ActionNodeProbe* node = new ActionNodeProbe();
+    ActionNodeProbe* other = new ActionNodeProbe();
     const uint32_t refs = node->getReferenceCount();
     PlainAction action;
 

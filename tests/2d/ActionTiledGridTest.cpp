@@ -29,13 +29,13 @@ using namespace kite::test;
 namespace {
 
 // Sizes compared exactly, side by side.
-std::pair<float, float> wh(const Size& s)
+std::pair<float, float> actionTiledGridWh(const Size& s)
 {
     return {s.width, s.height};
 }
 
-constexpr float kPi = 3.1415927f;
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kActionTiledGridPi = 3.1415927f;
+const float kActionTiledGridNaN = std::numeric_limits<float>::quiet_NaN();
 
 bool isZero(const Quad3& q)
 {
@@ -170,7 +170,7 @@ TEST_F(TiledEffectTest, ASeedGivesTheSameOrderEveryTime)
 TEST_F(TiledEffectTest, ShuffledTilesTravelFromHomeToTheirTargetCells)
 {
     ShuffleTiles* effect = ShuffleTiles::create(1, Size(4, 4), 5);
-    EXPECT_EQ(wh(Size(0, 0)), wh(effect->getDelta(Size(1, 1)))); // before the first start
+    EXPECT_EQ(actionTiledGridWh(Size(0, 0)), actionTiledGridWh(effect->getDelta(Size(1, 1)))); // before the first start
     TiledGrid3D* grid = start(effect);
     ASSERT_NE(nullptr, grid);
     const auto& order = effect->getTilesOrder();
@@ -184,11 +184,11 @@ TEST_F(TiledEffectTest, ShuffledTilesTravelFromHomeToTheirTargetCells)
         const Vec2 home(k / 4, k % 4);
         const Vec2 target(order[k] / 4, order[k] % 4);
         const Size delta = effect->getDelta(Size(home.x, home.y));
-        EXPECT_EQ(wh(Size(target.x - home.x, target.y - home.y)), wh(delta));
+        EXPECT_EQ(actionTiledGridWh(Size(target.x - home.x, target.y - home.y)), actionTiledGridWh(delta));
         // A step of 64 points: the tile covers its target cell.
         EXPECT_TRUE(equal(grid->getOriginalTile(target), grid->getTile(home))) << "tile " << k;
         if (order[k] == static_cast<unsigned int>(k)) {
-            EXPECT_EQ(wh(Size(0, 0)), wh(delta));
+            EXPECT_EQ(actionTiledGridWh(Size(0, 0)), actionTiledGridWh(delta));
         }
     }
 
@@ -199,8 +199,8 @@ TEST_F(TiledEffectTest, ShuffledTilesTravelFromHomeToTheirTargetCells)
                              std::trunc(64 * delta.height * 0.5f));
     EXPECT_TRUE(equal(half, grid->getTile(Vec2(0, 0))));
 
-    for (const Size& outside : {Size(-1, 0), Size(4, 0), Size(0, 4), Size(kNaN, 1), Size(1e9f, 1e9f)})
-        EXPECT_EQ(wh(Size(0, 0)), wh(effect->getDelta(outside)));
+    for (const Size& outside : {Size(-1, 0), Size(4, 0), Size(0, 4), Size(kActionTiledGridNaN, 1), Size(1e9f, 1e9f)})
+        EXPECT_EQ(actionTiledGridWh(Size(0, 0)), actionTiledGridWh(effect->getDelta(outside)));
 }
 
 TEST_F(TiledEffectTest, FadingSweepsSpareTheirFirstTiles)
@@ -265,7 +265,7 @@ TEST_F(TiledEffectTest, WavesReplaceDepthAndJumpsAlternate)
     JumpTiles3D* jump = JumpTiles3D::create(1, Size(4, 4), 2, 30);
     TiledGrid3D* grid = start(jump);
     jump->update(0.1f);
-    const float sinz = std::sin(0.1f * kPi * 2 * 2) * 30;
+    const float sinz = std::sin(0.1f * kActionTiledGridPi * 2 * 2) * 30;
     EXPECT_NEAR(sinz, grid->getTile(Vec2(0, 0)).bl.z, 1e-4f);
     EXPECT_NEAR(-sinz, grid->getTile(Vec2(1, 0)).tr.z, 1e-4f);
     EXPECT_NEAR(sinz, grid->getTile(Vec2(1, 1)).tl.z, 1e-4f);
@@ -277,7 +277,7 @@ TEST_F(TiledEffectTest, WavesReplaceDepthAndJumpsAlternate)
     EXPECT_EQ(0, grid->getReuseGrid());
     waves->update(0.25f);
     const Quad3 q = grid->getTile(Vec2(2, 1));
-    const float z = std::sin(0.25f * kPi * 2 + (64 + 128) * 0.01f) * 10;
+    const float z = std::sin(0.25f * kActionTiledGridPi * 2 + (64 + 128) * 0.01f) * 10;
     for (const Vec3& v : {q.bl, q.br, q.tl, q.tr})
         EXPECT_NEAR(z, v.z, 1e-4f);
 }
@@ -304,7 +304,7 @@ TEST_F(TiledEffectTest, SplitsMoveByTheWindowSize)
     EXPECT_EQ(-64, grid->getTile(Vec2(0, 0)).bl.y);
     EXPECT_EQ(64, grid->getTile(Vec2(1, 0)).bl.y);
     EXPECT_EQ(-64 + 256, grid->getTile(Vec2(2, 0)).tr.y);
-    EXPECT_EQ(wh(Size(3, 1)), wh(cols->clone()->getGridSize()));
+    EXPECT_EQ(actionTiledGridWh(Size(3, 1)), actionTiledGridWh(cols->clone()->getGridSize()));
 }
 
 TEST_F(TiledEffectTest, ShakesStayInRangeAndShatterOnce)
@@ -344,11 +344,11 @@ TEST_F(TiledEffectTest, ShakesStayInRangeAndShatterOnce)
 
 TEST_F(TiledEffectTest, BadArgumentsAreRefusedOrIgnored)
 {
-    EXPECT_EQ(nullptr, WavesTiles3D::create(1, Size(2, 2), 1, kNaN));
+    EXPECT_EQ(nullptr, WavesTiles3D::create(1, Size(2, 2), 1, kActionTiledGridNaN));
     EXPECT_EQ(nullptr, JumpTiles3D::create(1, Size(2, 2), 1, -INFINITY));
 
     // Grids no tiled grid takes: no grid, no order, nothing written.
-    const Size sizes[] = {Size(0, 0), Size(-2, 3), Size(kNaN, 2), Size(1.5f, 2), Size(200, 200)};
+    const Size sizes[] = {Size(0, 0), Size(-2, 3), Size(kActionTiledGridNaN, 2), Size(1.5f, 2), Size(200, 200)};
     for (const Size& size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
         TurnOffTiles* off = TurnOffTiles::create(1, size, 1);
@@ -362,7 +362,7 @@ TEST_F(TiledEffectTest, BadArgumentsAreRefusedOrIgnored)
         }
         EXPECT_TRUE(off->getTilesOrder().empty());
         EXPECT_TRUE(shuffle->getTilesOrder().empty());
-        EXPECT_EQ(wh(Size(0, 0)), wh(shuffle->getDelta(Size(0, 0))));
+        EXPECT_EQ(actionTiledGridWh(Size(0, 0)), actionTiledGridWh(shuffle->getDelta(Size(0, 0))));
     }
     EXPECT_EQ(nullptr, start(SplitRows::create(1, 0)));
     EXPECT_EQ(nullptr, start(SplitCols::create(1, 4000000000u)));
@@ -372,7 +372,7 @@ TEST_F(TiledEffectTest, BadArgumentsAreRefusedOrIgnored)
     TiledGrid3D* grid = start(off);
     off->turnOffTile(Vec2(2, 0));
     off->turnOffTile(Vec2(-1, 1));
-    off->turnOffTile(Vec2(kNaN, 0));
+    off->turnOffTile(Vec2(kActionTiledGridNaN, 0));
     EXPECT_EQ(0, offTiles(grid, 2, 2));
 }
 

@@ -20,8 +20,8 @@ using namespace kite;
 
 namespace {
 
-const std::string kFonts = std::string(KITE_TEST_DATA_DIR) + "/2d/fonts/";
-const std::string kDigits = kFonts + "digits.png";
+const std::string kFontCharMapFonts = std::string(KITE_TEST_DATA_DIR) + "/2d/fonts/";
+const std::string kDigits = kFontCharMapFonts + "digits.png";
 
 void clearPool()
 {
@@ -64,7 +64,7 @@ TEST_F(FontCharMapTest, PropertyListCellsArePixelsTurnedIntoPoints)
     Director::getInstance()->setContentScaleFactor(2.0f);
     for (const char* name : {"digits.plist", "digits-strings.plist"}) {
         SCOPED_TRACE(name);
-        FontCharMap* font = FontCharMap::create(kFonts + name);
+        FontCharMap* font = FontCharMap::create(kFontCharMapFonts + name);
         ASSERT_NE(nullptr, font);
         EXPECT_EQ(digits(), font->getTexture());
         EXPECT_EQ(20, font->getItemWidth());
@@ -169,17 +169,17 @@ TEST_F(FontCharMapTest, HostilePropertyListsFailOrGiveNoLetters)
     for (const char* name : {"bad/no-image.plist", "bad/missing-image.plist", "bad/wrong-version.plist",
                              "bad/root-array.plist", "bad/truncated.plist", "bad/nowhere.plist"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(nullptr, FontCharMap::create(kFonts + name));
-        EXPECT_EQ(nullptr, FontAtlasCache::getFontAtlasCharMap(kFonts + name));
-        EXPECT_EQ(nullptr, FontAtlasCache::getCachedFontAtlas(kFonts + name + "_CUSTOM_0"));
+        EXPECT_EQ(nullptr, FontCharMap::create(kFontCharMapFonts + name));
+        EXPECT_EQ(nullptr, FontAtlasCache::getFontAtlasCharMap(kFontCharMapFonts + name));
+        EXPECT_EQ(nullptr, FontAtlasCache::getCachedFontAtlas(kFontCharMapFonts + name + "_CUSTOM_0"));
     }
-    EXPECT_EQ(nullptr, FontCharMap::create(kFonts + "nowhere.png", 40, 64, 48));
+    EXPECT_EQ(nullptr, FontCharMap::create(kFontCharMapFonts + "nowhere.png", 40, 64, 48));
 
     // Cells of no size are refused, from a property list or given directly.
     for (const char* name : {"bad/no-width.plist", "bad/zero-height.plist", "bad/negative-width.plist"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(nullptr, FontCharMap::create(kFonts + name));
-        EXPECT_EQ(nullptr, FontAtlasCache::getFontAtlasCharMap(kFonts + name));
+        EXPECT_EQ(nullptr, FontCharMap::create(kFontCharMapFonts + name));
+        EXPECT_EQ(nullptr, FontAtlasCache::getFontAtlasCharMap(kFontCharMapFonts + name));
     }
     const struct
     {
@@ -191,11 +191,11 @@ TEST_F(FontCharMapTest, HostilePropertyListsFailOrGiveNoLetters)
     }
     // Fewer pixels than the content scale factor make no whole point.
     Director::getInstance()->setContentScaleFactor(400.0f);
-    EXPECT_EQ(nullptr, FontCharMap::create(kFonts + "digits.plist"));
+    EXPECT_EQ(nullptr, FontCharMap::create(kFontCharMapFonts + "digits.plist"));
     Director::getInstance()->setContentScaleFactor(1.0f);
 
     // Cells larger than the image make a font without letters.
-    FontAtlas* atlas = atlasOf(FontCharMap::create(kFonts + "bad/huge-width.plist"));
+    FontAtlas* atlas = atlasOf(FontCharMap::create(kFontCharMapFonts + "bad/huge-width.plist"));
     ASSERT_NE(nullptr, atlas);
     EXPECT_FALSE(hasLetter(atlas, u'0'));
     EXPECT_FALSE(hasLetter(atlas, 0));
@@ -206,7 +206,7 @@ TEST_F(FontCharMapTest, HostilePropertyListsFailOrGiveNoLetters)
 TEST_F(FontCharMapTest, CacheSharesCharMapAtlasesUnderTheirKeys)
 {
     Texture2D* texture = digits();
-    const std::string plist = kFonts + "digits.plist";
+    const std::string plist = kFontCharMapFonts + "digits.plist";
     const std::string byTexture = "name:" + std::to_string(texture->getName()) + "_40_64_48_CUSTOM_0";
     const std::string byFile = "name:" + kDigits + "_40_64_48_CUSTOM_0";
     struct Case
@@ -245,13 +245,13 @@ TEST_F(FontCharMapTest, CacheSharesCharMapAtlasesUnderTheirKeys)
     EXPECT_TRUE(FontAtlasCache::releaseFontAtlas(a));
     EXPECT_TRUE(FontAtlasCache::releaseFontAtlas(b));
     EXPECT_EQ(nullptr, FontAtlasCache::getFontAtlasCharMap(static_cast<Texture2D*>(nullptr), 40, 64, 48));
-    EXPECT_EQ(nullptr, FontAtlasCache::getFontAtlasCharMap(kFonts + "nowhere.png", 40, 64, 48));
-    EXPECT_EQ(nullptr, FontAtlasCache::getCachedFontAtlas("name:" + kFonts + "nowhere.png_40_64_48_CUSTOM_0"));
+    EXPECT_EQ(nullptr, FontAtlasCache::getFontAtlasCharMap(kFontCharMapFonts + "nowhere.png", 40, 64, 48));
+    EXPECT_EQ(nullptr, FontAtlasCache::getCachedFontAtlas("name:" + kFontCharMapFonts + "nowhere.png_40_64_48_CUSTOM_0"));
 }
 
 TEST_F(FontCharMapTest, ImageFileKeysAreCutTo249Characters)
 {
-    std::string longName = kFonts;
+    std::string longName = kFontCharMapFonts;
     for (int i = 0; i < 150; ++i)
         longName += "./";
     longName += "digits.png";

@@ -22,7 +22,7 @@ using namespace kite;
 
 namespace {
 
-const std::string kFonts = std::string(KITE_TEST_DATA_DIR) + "/2d/fonts/";
+const std::string kFontFNTFonts = std::string(KITE_TEST_DATA_DIR) + "/2d/fonts/";
 
 class FontFNTTest : public GLTestFixture
 {
@@ -36,15 +36,15 @@ protected:
         FontFNT::purgeCachedData();
         Director* director = Director::getInstance();
         director->setContentScaleFactor(1.0f);
-        director->getTextureCache()->removeTextureForKey(kFonts + "basic.png");
-        director->getTextureCache()->removeTextureForKey(kFonts + "bad/../basic.png");
+        director->getTextureCache()->removeTextureForKey(kFontFNTFonts + "basic.png");
+        director->getTextureCache()->removeTextureForKey(kFontFNTFonts + "bad/../basic.png");
         GLTestFixture::TearDown();
     }
 
     // The font's atlas, released after the test; null when none is made.
     FontAtlas* atlasOf(const std::string& name, const Vec2& offset = Vec2::ZERO)
     {
-        FontFNT* font = FontFNT::create(kFonts + name, offset);
+        FontFNT* font = FontFNT::create(kFontFNTFonts + name, offset);
         if (!font)
             return nullptr;
         FontAtlas* atlas = font->createFontAtlas();
@@ -95,7 +95,7 @@ TEST_F(FontFNTTest, TheAtlasHoldsEveryLetterOnOnePage)
         ASSERT_NE(nullptr, atlas);
         EXPECT_EQ(18.0f, atlas->getCommonLineHeight());
         ASSERT_EQ(1u, atlas->getTextures().size());
-        EXPECT_EQ(Director::getInstance()->getTextureCache()->getTextureForKey(kFonts + "basic.png"),
+        EXPECT_EQ(Director::getInstance()->getTextureCache()->getTextureForKey(kFontFNTFonts + "basic.png"),
                   atlas->getTexture(0));
         for (const Letter& l : letters) {
             SCOPED_TRACE(static_cast<int>(l.code));
@@ -168,7 +168,7 @@ TEST_F(FontFNTTest, KerningArrayAdjustsEachLetterAfterItsPredecessor)
         {u"\u9C40A", {0, 0}},
     };
     for (const char* name : {"basic.fnt", "basic-binary.fnt"}) {
-        FontFNT* font = FontFNT::create(kFonts + name);
+        FontFNT* font = FontFNT::create(kFontFNTFonts + name);
         ASSERT_NE(nullptr, font);
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << name << " " << c.kerning.size());
@@ -221,7 +221,7 @@ TEST_F(FontFNTTest, LaterDefinitionsAndPagesWin)
 
     FontAtlas* twoPages = atlasOf("two-pages.fnt");
     ASSERT_NE(nullptr, twoPages);
-    EXPECT_EQ(Director::getInstance()->getTextureCache()->getTextureForKey(kFonts + "basic.png"),
+    EXPECT_EQ(Director::getInstance()->getTextureCache()->getTextureForKey(kFontFNTFonts + "basic.png"),
               twoPages->getTexture(0));
 }
 
@@ -246,7 +246,7 @@ TEST_F(FontFNTTest, FilesThatMakeNoFont)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FontFNT* font = FontFNT::create(kFonts + c.name);
+        FontFNT* font = FontFNT::create(kFontFNTFonts + c.name);
         ASSERT_EQ(c.font, font != nullptr);
         if (font) {
             EXPECT_EQ(nullptr, font->createFontAtlas());

@@ -18,7 +18,7 @@
 namespace kite {
 namespace {
 
-const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* kFontFreeTypeDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* kDejaVuMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 std::vector<char> readFile(const std::string& path)
@@ -52,7 +52,7 @@ FontPtr makeFont(const std::string& path, float size, bool distanceField = false
 
 TEST(FontFreeTypeTest, FilesThatAreNotUsableFontsFailCleanly)
 {
-    const std::vector<char> dejavu = readFile(kDejaVu);
+    const std::vector<char> dejavu = readFile(kFontFreeTypeDejaVu);
     ASSERT_GT(dejavu.size(), 4096u);
     std::vector<char> headerOnly(dejavu.begin(), dejavu.begin() + 12);
     std::vector<char> truncated(dejavu.begin(), dejavu.begin() + 2000);
@@ -107,31 +107,31 @@ TEST(FontFreeTypeTest, SizesThatAreNotUsableAreRefused)
     for (float size : {0.0f, -12.0f, 1e12f, std::numeric_limits<float>::quiet_NaN(),
                        std::numeric_limits<float>::infinity()}) {
         SCOPED_TRACE(size);
-        EXPECT_FALSE(makeFont(kDejaVu, size));
+        EXPECT_FALSE(makeFont(kFontFreeTypeDejaVu, size));
     }
-    EXPECT_EQ(0, FontFreeType::getCachedFontDataReferenceCount(kDejaVu));
+    EXPECT_EQ(0, FontFreeType::getCachedFontDataReferenceCount(kFontFreeTypeDejaVu));
     // Nor is an outline too large to stroke.
-    EXPECT_FALSE(makeFont(kDejaVu, 20, false, 1e12f));
-    EXPECT_FALSE(makeFont(kDejaVu, 20, false, std::numeric_limits<float>::infinity()));
-    EXPECT_EQ(0, FontFreeType::getCachedFontDataReferenceCount(kDejaVu));
+    EXPECT_FALSE(makeFont(kFontFreeTypeDejaVu, 20, false, 1e12f));
+    EXPECT_FALSE(makeFont(kFontFreeTypeDejaVu, 20, false, std::numeric_limits<float>::infinity()));
+    EXPECT_EQ(0, FontFreeType::getCachedFontDataReferenceCount(kFontFreeTypeDejaVu));
 }
 
 TEST(FontFreeTypeTest, FontsOfOneFileShareItsBytesUntilTheLastIsGone)
 {
-    EXPECT_EQ(0, FontFreeType::getCachedFontDataReferenceCount(kDejaVu));
-    FontPtr small = makeFont(kDejaVu, 12);
-    FontPtr large = makeFont(kDejaVu, 48, false, 2.0f);
+    EXPECT_EQ(0, FontFreeType::getCachedFontDataReferenceCount(kFontFreeTypeDejaVu));
+    FontPtr small = makeFont(kFontFreeTypeDejaVu, 12);
+    FontPtr large = makeFont(kFontFreeTypeDejaVu, 48, false, 2.0f);
     ASSERT_TRUE(small && large);
-    EXPECT_EQ(2, FontFreeType::getCachedFontDataReferenceCount(kDejaVu));
+    EXPECT_EQ(2, FontFreeType::getCachedFontDataReferenceCount(kFontFreeTypeDejaVu));
     small.reset();
-    EXPECT_EQ(1, FontFreeType::getCachedFontDataReferenceCount(kDejaVu));
+    EXPECT_EQ(1, FontFreeType::getCachedFontDataReferenceCount(kFontFreeTypeDejaVu));
     large.reset();
-    EXPECT_EQ(0, FontFreeType::getCachedFontDataReferenceCount(kDejaVu));
+    EXPECT_EQ(0, FontFreeType::getCachedFontDataReferenceCount(kFontFreeTypeDejaVu));
 }
 
 TEST(FontFreeTypeTest, ShuttingFreeTypeDownWaitsForTheLastFont)
 {
-    FontPtr font = makeFont(kDejaVu, 20, false, 1.0f);
+    FontPtr font = makeFont(kFontFreeTypeDejaVu, 20, false, 1.0f);
     ASSERT_TRUE(font);
     FontFreeType::shutdownFreeType();
     // The face and stroker still work: the library outlives them.
@@ -140,15 +140,15 @@ TEST(FontFreeTypeTest, ShuttingFreeTypeDownWaitsForTheLastFont)
     int advance = 0;
     EXPECT_NE(nullptr, font->getGlyphBitmap(u'B', w, h, rect, advance));
     font.reset();
-    FontPtr again = makeFont(kDejaVu, 20, false, 1.0f);
+    FontPtr again = makeFont(kFontFreeTypeDejaVu, 20, false, 1.0f);
     ASSERT_TRUE(again);
     EXPECT_NE(nullptr, again->getGlyphBitmap(u'B', w, h, rect, advance));
 }
 
 TEST(FontFreeTypeTest, MetricsFollowTheSizeAndTheContentScale)
 {
-    FontPtr font20 = makeFont(kDejaVu, 20);
-    FontPtr font40 = makeFont(kDejaVu, 40);
+    FontPtr font20 = makeFont(kFontFreeTypeDejaVu, 20);
+    FontPtr font40 = makeFont(kFontFreeTypeDejaVu, 40);
     ASSERT_TRUE(font20 && font40);
     // DejaVu Sans: line height 1.164 em, ascender 0.928 em.
     EXPECT_NEAR(23, font20->getFontMaxHeight(), 1);
@@ -158,7 +158,7 @@ TEST(FontFreeTypeTest, MetricsFollowTheSizeAndTheContentScale)
     Director* director = Director::getInstance();
     const float savedScale = director->getContentScaleFactor();
     director->setContentScaleFactor(2.0f);
-    FontPtr scaled = makeFont(kDejaVu, 20, false, 1.5f);
+    FontPtr scaled = makeFont(kFontFreeTypeDejaVu, 20, false, 1.5f);
     director->setContentScaleFactor(savedScale);
     ASSERT_TRUE(scaled);
     EXPECT_EQ(font40->getFontMaxHeight(), scaled->getFontMaxHeight());
@@ -167,7 +167,7 @@ TEST(FontFreeTypeTest, MetricsFollowTheSizeAndTheContentScale)
 
 TEST(FontFreeTypeTest, KerningArrayKeepsTheContract)
 {
-    FontPtr sans = makeFont(kDejaVu, 40);
+    FontPtr sans = makeFont(kFontFreeTypeDejaVu, 40);
     FontPtr mono = makeFont(kDejaVuMono, 40);
     ASSERT_TRUE(sans && mono);
 
@@ -195,8 +195,8 @@ TEST(FontFreeTypeTest, KerningArrayKeepsTheContract)
 
 TEST(FontFreeTypeTest, GlyphBitmapsReportImageRectangleAndAdvance)
 {
-    FontPtr plain = makeFont(kDejaVu, 30);
-    FontPtr outlined = makeFont(kDejaVu, 30, false, 2.0f);
+    FontPtr plain = makeFont(kFontFreeTypeDejaVu, 30);
+    FontPtr outlined = makeFont(kFontFreeTypeDejaVu, 30, false, 2.0f);
     ASSERT_TRUE(plain && outlined);
 
     struct Case

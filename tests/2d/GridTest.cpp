@@ -21,7 +21,7 @@ using namespace kite::test;
 
 namespace {
 
-const std::array<uint8_t, 4> kRed = {255, 0, 0, 255};
+const std::array<uint8_t, 4> kGridRed = {255, 0, 0, 255};
 
 class GridTest : public TransitionFixture
 {
@@ -257,7 +257,7 @@ TEST_F(GridTest, DepthStateForTheBlitIsRestoredAfterIt)
 TEST_F(GridTest, GrabberCapturesADrawnNodeIntoTheTexture)
 {
     NodeGrid* node = startRedHalfScene();
-    EXPECT_EQ(kRed, pixel(64, 128));
+    EXPECT_EQ(kGridRed, pixel(64, 128));
 
     // A plain grid captures but draws nothing: the subtree lands in the texture only.
     GridBase* grid = GridBase::create(Size(1, 1));
@@ -266,8 +266,8 @@ TEST_F(GridTest, GrabberCapturesADrawnNodeIntoTheTexture)
     node->setGrid(grid);
     grid->setActive(true);
     frame();
-    EXPECT_NE(kRed, pixel(64, 128));
-    EXPECT_EQ(kRed, texturePixel(grid->getTexture(), 64, 128));
+    EXPECT_NE(kGridRed, pixel(64, 128));
+    EXPECT_EQ(kGridRed, texturePixel(grid->getTexture(), 64, 128));
     EXPECT_EQ(0, texturePixel(grid->getTexture(), 192, 128)[3]);
 
     // The grabber on its own: its framebuffer draws into the texture it holds.
@@ -299,17 +299,17 @@ TEST_F(GridTest, NodeGridDrawsItsSubtreeThroughTheMesh)
     grid->setActive(true);
     frame();
     // Undistorted, the mesh gives back the picture.
-    EXPECT_EQ(kRed, pixel(64, 128));
-    EXPECT_EQ(kRed, pixel(100, 200));
-    EXPECT_NE(kRed, pixel(160, 128));
+    EXPECT_EQ(kGridRed, pixel(64, 128));
+    EXPECT_EQ(kGridRed, pixel(100, 200));
+    EXPECT_NE(kGridRed, pixel(160, 128));
     EXPECT_EQ(projection, director->getProjection());
 
     // The right edge pulled to the middle squeezes the red half into the left quarter.
     grid->setVertex(Vec2(1, 0), Vec3(kSize / 2, 0, 0));
     grid->setVertex(Vec2(1, 1), Vec3(kSize / 2, kSize, 0));
     frame();
-    EXPECT_EQ(kRed, pixel(32, 128));
-    EXPECT_NE(kRed, pixel(96, 128));
+    EXPECT_EQ(kGridRed, pixel(32, 128));
+    EXPECT_NE(kGridRed, pixel(96, 128));
 
     // Inactive, the node draws exactly as a plain one.
     grid->setActive(false);

@@ -98,7 +98,7 @@ Texture2D* mapTexture(bool premultiplied)
         EXPECT_TRUE(got_.equals(Size(w, h))) << got_.width << " x " << got_.height; \
     } while (0)
 
-void clearPool()
+void labelAtlasClearPool()
 {
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
@@ -122,7 +122,7 @@ protected:
     void TearDown() override
     {
         renderer->clean();
-        clearPool();
+        labelAtlasClearPool();
         KT_SAFE_RELEASE(map);
         director->setContentScaleFactor(1.0f);
         if (!dir.empty()) {

@@ -34,8 +34,8 @@ using namespace kite;
 
 namespace {
 
-const std::string kFonts = std::string(KITE_TEST_DATA_DIR) + "/2d/fonts/";
-const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string kLabelEffectsFonts = std::string(KITE_TEST_DATA_DIR) + "/2d/fonts/";
+const char* kLabelEffectsDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 using Pixel = std::array<uint8_t, 4>;
 
 bool near(const Pixel& expected, const Pixel& got, int tolerance = 2)
@@ -78,8 +78,8 @@ protected:
         DirectorAccess::setWinSize(savedWinSize);
         PoolManager::getInstance()->getCurrentPool()->clear();
         FontFNT::purgeCachedData();
-        director->getTextureCache()->removeTextureForKey(kFonts + "basic.png");
-        director->getTextureCache()->removeTextureForKey(kFonts + "digits.png");
+        director->getTextureCache()->removeTextureForKey(kLabelEffectsFonts + "basic.png");
+        director->getTextureCache()->removeTextureForKey(kLabelEffectsFonts + "digits.png");
         GLTestFixture::TearDown();
     }
 
@@ -98,7 +98,7 @@ protected:
 
     static Label* ttf(const std::string& text, int size = 20)
     {
-        Label* label = Label::createWithTTF(_ttfConfig(kDejaVu, size), text);
+        Label* label = Label::createWithTTF(_ttfConfig(kLabelEffectsDejaVu, size), text);
         EXPECT_NE(nullptr, label);
         return label;
     }
@@ -123,7 +123,7 @@ protected:
 
 TEST_F(LabelEffectsTest, EachKindAndEffectPicksItsShader)
 {
-    Label* bitmap = Label::createWithBMFont(kFonts + "basic.fnt", "AB");
+    Label* bitmap = Label::createWithBMFont(kLabelEffectsFonts + "basic.fnt", "AB");
     ASSERT_NE(nullptr, bitmap);
     EXPECT_TRUE(uses(bitmap, GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR));
     // Outline and glow are accepted on bitmap fonts and change nothing drawn.
@@ -172,7 +172,7 @@ TEST_F(LabelEffectsTest, EachKindAndEffectPicksItsShader)
 
 TEST_F(LabelEffectsTest, BitmapFontLettersAndTheirShadowReachTheScreen)
 {
-    Label* label = Label::createWithBMFont(kFonts + "basic.fnt", "AB");
+    Label* label = Label::createWithBMFont(kLabelEffectsFonts + "basic.fnt", "AB");
     ASSERT_NE(nullptr, label);
     label->setAnchorPoint(Vec2::ZERO);
     label->setPosition(Vec2(10, 20));
@@ -207,7 +207,7 @@ TEST_F(LabelEffectsTest, BitmapFontLettersAndTheirShadowReachTheScreen)
 
 TEST_F(LabelEffectsTest, CharacterMapLabelDrawsItsCells)
 {
-    Label* label = Label::createWithCharMap(kFonts + "digits.png", 40, 64, '0');
+    Label* label = Label::createWithCharMap(kLabelEffectsFonts + "digits.png", 40, 64, '0');
     ASSERT_NE(nullptr, label);
     EXPECT_EQ(Label::LabelType::CHARMAP, label->getLabelType());
     label->setString("10");
@@ -217,7 +217,7 @@ TEST_F(LabelEffectsTest, CharacterMapLabelDrawsItsCells)
     EXPECT_PIXEL((Pixel {12, 243, 37, 255}), 20, 30);
     EXPECT_PIXEL((Pixel {0, 255, 0, 255}), 60, 30);
     EXPECT_PIXEL((Pixel {0, 0, 0, 255}), 100, 30);
-    EXPECT_EQ(nullptr, Label::createWithCharMap(kFonts + "no-such.png", 40, 64, '0'));
+    EXPECT_EQ(nullptr, Label::createWithCharMap(kLabelEffectsFonts + "no-such.png", 40, 64, '0'));
 }
 
 TEST_F(LabelEffectsTest, TrueTypeTextColourAndOutlineReachTheScreen)

@@ -28,7 +28,7 @@ namespace {
 
 const std::string kBasic = std::string(KITE_TEST_DATA_DIR) + "/2d/fonts/basic.fnt";
 const std::string kCJK = std::string(KITE_TEST_DATA_DIR) + "/2d/label/cjk.fnt";
-const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* kLabelDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 std::string utf8(const std::u16string& text)
 {
@@ -236,8 +236,8 @@ TEST_F(LabelTest, MissingOrUnusableFontsFailCleanly)
 {
     EXPECT_EQ(nullptr, Label::createWithBMFont("no-such.fnt", "A"));
     EXPECT_EQ(nullptr, Label::createWithTTF("A", "no-such.ttf", 12));
-    EXPECT_EQ(nullptr, Label::createWithTTF("A", kDejaVu, 1.0e12f));
-    EXPECT_EQ(nullptr, Label::createWithTTF("A", kDejaVu, -4));
+    EXPECT_EQ(nullptr, Label::createWithTTF("A", kLabelDejaVu, 1.0e12f));
+    EXPECT_EQ(nullptr, Label::createWithTTF("A", kLabelDejaVu, -4));
 
     // A failed font change resets the label to the system font.
     Label* label = bm("AB");
@@ -288,7 +288,7 @@ TEST_F(LabelTest, LettersAreSpritesOnDemand)
 
 TEST_F(LabelTest, DistanceFieldScaleIsHiddenFromTheCaller)
 {
-    _ttfConfig config(kDejaVu, 25, GlyphCollection::DYNAMIC, nullptr, true);
+    _ttfConfig config(kLabelDejaVu, 25, GlyphCollection::DYNAMIC, nullptr, true);
     Label* label = Label::createWithTTF(config, "A");
     ASSERT_NE(nullptr, label);
     EXPECT_FLOAT_EQ(0.5f, label->getFontScale());

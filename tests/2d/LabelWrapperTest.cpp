@@ -28,7 +28,7 @@ using namespace kite;
 
 namespace {
 
-const std::string kBasic = std::string(KITE_TEST_DATA_DIR) + "/2d/fonts/basic.fnt";
+const std::string kLabelWrapperBasic = std::string(KITE_TEST_DATA_DIR) + "/2d/fonts/basic.fnt";
 const std::string kBinary = std::string(KITE_TEST_DATA_DIR) + "/2d/fonts/basic-binary.fnt";
 
 #define EXPECT_SIZE_EQ(expected, actual)                                                                          \
@@ -52,7 +52,7 @@ protected:
 
 TEST_F(LabelWrapperTest, BMFontWrapperOwnsOneLabelAndTakesItsSize)
 {
-    LabelBMFont* wrapper = LabelBMFont::create("AB", kBasic);
+    LabelBMFont* wrapper = LabelBMFont::create("AB", kLabelWrapperBasic);
     ASSERT_NE(nullptr, wrapper);
     Label* label = wrapper->getLabel();
     ASSERT_NE(nullptr, label);
@@ -62,7 +62,7 @@ TEST_F(LabelWrapperTest, BMFontWrapperOwnsOneLabelAndTakesItsSize)
     EXPECT_EQ(Vec2::ANCHOR_MIDDLE, wrapper->getAnchorPoint());
     EXPECT_TRUE(wrapper->isCascadeOpacityEnabled());
     EXPECT_EQ(Label::LabelType::BMFONT, label->getLabelType());
-    EXPECT_EQ(kBasic, wrapper->getFntFile());
+    EXPECT_EQ(kLabelWrapperBasic, wrapper->getFntFile());
     EXPECT_EQ("AB", wrapper->getString());
 
     const Size two = label->getContentSize();
@@ -95,7 +95,7 @@ TEST_F(LabelWrapperTest, BMFontWrapperOwnsOneLabelAndTakesItsSize)
 
 TEST_F(LabelWrapperTest, BMFontTagsReachLettersAndCallsReachTheLabel)
 {
-    LabelBMFont* wrapper = LabelBMFont::create("AVB", kBasic, 0, TextHAlignment::CENTER, Vec2(2, 4));
+    LabelBMFont* wrapper = LabelBMFont::create("AVB", kLabelWrapperBasic, 0, TextHAlignment::CENTER, Vec2(2, 4));
     ASSERT_NE(nullptr, wrapper);
     Label* label = wrapper->getLabel();
     EXPECT_EQ(TextHAlignment::CENTER, label->getHorizontalAlignment());
@@ -128,17 +128,17 @@ TEST_F(LabelWrapperTest, BMFontTagsReachLettersAndCallsReachTheLabel)
 
 TEST_F(LabelWrapperTest, BMFontFileChangesAndFailures)
 {
-    EXPECT_EQ(nullptr, LabelBMFont::create("A", kBasic + ".missing"));
+    EXPECT_EQ(nullptr, LabelBMFont::create("A", kLabelWrapperBasic + ".missing"));
     EXPECT_EQ(nullptr, LabelBMFont::create("A", ""));
 
-    LabelBMFont* wrapper = LabelBMFont::create("AB", kBasic);
+    LabelBMFont* wrapper = LabelBMFont::create("AB", kLabelWrapperBasic);
     ASSERT_NE(nullptr, wrapper);
     Label* label = wrapper->getLabel();
     FontAtlas* atlas = label->getFontAtlas();
     ASSERT_NE(nullptr, atlas);
 
     // The current name does nothing, even with another offset.
-    wrapper->setFntFile(kBasic, Vec2(5, 5));
+    wrapper->setFntFile(kLabelWrapperBasic, Vec2(5, 5));
     EXPECT_EQ(atlas, label->getFontAtlas());
 
     wrapper->setFntFile(kBinary);
@@ -147,8 +147,8 @@ TEST_F(LabelWrapperTest, BMFontFileChangesAndFailures)
     EXPECT_NE(atlas, label->getFontAtlas());
 
     // A file that cannot be loaded resets the label; the name is kept.
-    wrapper->setFntFile(kBasic + ".missing");
-    EXPECT_EQ(kBasic + ".missing", wrapper->getFntFile());
+    wrapper->setFntFile(kLabelWrapperBasic + ".missing");
+    EXPECT_EQ(kLabelWrapperBasic + ".missing", wrapper->getFntFile());
     EXPECT_EQ(nullptr, label->getFontAtlas());
     EXPECT_EQ(Label::LabelType::SYSTEM_FONT, label->getLabelType());
 
@@ -314,7 +314,7 @@ TEST_F(LabelWrapperTest, BMFontWrapperDrawsItsLabelAboutItsCentre)
 
     // "A" is a red 10 x 12 image in the font's page; the wrapper's centre
     // sits at (40, 40), so the red pixels gather around it.
-    LabelBMFont* wrapper = LabelBMFont::create("A", kBasic);
+    LabelBMFont* wrapper = LabelBMFont::create("A", kLabelWrapperBasic);
     ASSERT_NE(nullptr, wrapper);
     wrapper->setPosition(Vec2(40, 40));
     wrapper->visit(renderer, Mat4::IDENTITY, Node::VISIT_TRANSFORM_DIRTY);

@@ -18,9 +18,9 @@
 namespace kite {
 namespace {
 
-const std::string kMaps = std::string(KITE_TEST_DATA_DIR) + "/2d/tmx/";
-const std::string kFolder = kMaps.substr(0, kMaps.size() - 1);
-constexpr uint32_t H = TMXTileFlipHorizontal, V = TMXTileFlipVertical, D = TMXTileFlipDiagonal;
+const std::string kTMXTiledMapMaps = std::string(KITE_TEST_DATA_DIR) + "/2d/tmx/";
+const std::string kFolder = kTMXTiledMapMaps.substr(0, kTMXTiledMapMaps.size() - 1);
+constexpr uint32_t TMXTiledMapH = TMXTileFlipHorizontal, TMXTiledMapV = TMXTileFlipVertical, TMXTiledMapD = TMXTileFlipDiagonal;
 
 std::string csvOf(int cells, uint32_t gid)
 {
@@ -46,7 +46,7 @@ class TMXTiledMapTest : public SpriteFixture
 protected:
     void TearDown() override
     {
-        Director::getInstance()->getTextureCache()->removeTextureForKey(kMaps + "tiles.png");
+        Director::getInstance()->getTextureCache()->removeTextureForKey(kTMXTiledMapMaps + "tiles.png");
         SpriteFixture::TearDown();
     }
 
@@ -126,7 +126,7 @@ TEST_F(TMXTiledMapTest, FlipBitsDrawAsTheEditorShowsThem)
 {
     for (const char* name : {"ortho-csv.tmx", "ortho-zlib.tmx", "ortho-xml.tmx"}) {
         SCOPED_TRACE(name);
-        TMXTiledMap* map = TMXTiledMap::create(kMaps + name);
+        TMXTiledMap* map = TMXTiledMap::create(kTMXTiledMapMaps + name);
         ASSERT_NE(nullptr, map);
         map->setPosition(16, 16);
         drawFrame(map);
@@ -164,7 +164,7 @@ TEST_F(TMXTiledMapTest, EveryOrientationDraws)
         {"staggered.tmx", {{4, 20, 'R'}, {28, 20, 'G'}, {12, 4, 'B'}, {36, 4, 'Y'}, {2, 2, 'K'}}},
     };
     for (const Case& c : cases) {
-        TMXTiledMap* map = TMXTiledMap::create(kMaps + c.file);
+        TMXTiledMap* map = TMXTiledMap::create(kTMXTiledMapMaps + c.file);
         ASSERT_NE(nullptr, map) << c.file;
         map->setPosition(32, 32);
         drawFrame(map);
@@ -175,14 +175,14 @@ TEST_F(TMXTiledMapTest, EveryOrientationDraws)
 
 TEST_F(TMXTiledMapTest, TilesAreReadSetAndRemoved)
 {
-    TMXTiledMap* map = mapOf(mapXml("orthogonal", 3, 1, 16, 16, layerXml("l", 3, 1, "1,0," + std::to_string(3u | H))));
+    TMXTiledMap* map = mapOf(mapXml("orthogonal", 3, 1, 16, 16, layerXml("l", 3, 1, "1,0," + std::to_string(3u | TMXTiledMapH))));
     ASSERT_NE(nullptr, map);
     TMXLayer* layer = map->getLayer("l");
     ASSERT_NE(nullptr, layer);
 
     TMXTileFlags_ flags = 0;
     EXPECT_EQ(3u, layer->getTileGIDAt(Vec2(2, 0), &flags));
-    EXPECT_EQ(H, flags);
+    EXPECT_EQ(TMXTiledMapH, flags);
     for (const Vec2& outside : {Vec2(-1, 0), Vec2(3, 0), Vec2(0, 1), Vec2(0.5f, -0.5f)}) {
         EXPECT_EQ(0u, layer->getTileGIDAt(outside, &flags));
         EXPECT_EQ(nullptr, layer->getTileAt(outside));
@@ -212,9 +212,9 @@ TEST_F(TMXTiledMapTest, TilesAreReadSetAndRemoved)
     EXPECT_EQ(1, right->getAtlasIndex());
 
     // Changing a drawn tile rewrites its quad in place.
-    layer->setTileGID(4, Vec2(1, 0), V);
+    layer->setTileGID(4, Vec2(1, 0), TMXTiledMapV);
     EXPECT_EQ(4u, layer->getTileGIDAt(Vec2(1, 0), &flags));
-    EXPECT_EQ(V, flags);
+    EXPECT_EQ(TMXTiledMapV, flags);
     EXPECT_EQ(2, layer->getTextureAtlas()->getTotalQuads());
 
     // Removing the tile sprite empties its cell.
@@ -268,7 +268,7 @@ TEST_F(TMXTiledMapTest, GidsOutsideTheTilesetGetNoQuad)
 
 TEST_F(TMXTiledMapTest, LayersGroupsAndLookups)
 {
-    TMXTiledMap* map = TMXTiledMap::create(kMaps + "ortho-csv.tmx");
+    TMXTiledMap* map = TMXTiledMap::create(kTMXTiledMapMaps + "ortho-csv.tmx");
     ASSERT_NE(nullptr, map);
     // The hidden layer gets no node and no index.
     ASSERT_EQ(2, map->getChildrenCount());
@@ -304,7 +304,7 @@ TEST_F(TMXTiledMapTest, SameNamedLayersAndMaxContentSize)
 
 TEST_F(TMXTiledMapTest, MapsThatCannotBeDrawn)
 {
-    EXPECT_EQ(nullptr, TMXTiledMap::create(kMaps + "missing.tmx"));
+    EXPECT_EQ(nullptr, TMXTiledMap::create(kTMXTiledMapMaps + "missing.tmx"));
     EXPECT_EQ(nullptr, TMXTiledMap::createWithXML("", kFolder));
 
     // A tileset image that does not load, data that does not decode, a
@@ -324,7 +324,7 @@ TEST_F(TMXTiledMapTest, MapsThatCannotBeDrawn)
         EXPECT_EQ(0, map->getChildrenCount());
         EXPECT_TRUE(Size::ZERO.equals(map->getContentSize()));
     }
-    TMXTiledMap* escape = TMXTiledMap::create(kMaps + "bad/escape.tmx");
+    TMXTiledMap* escape = TMXTiledMap::create(kTMXTiledMapMaps + "bad/escape.tmx");
     ASSERT_NE(nullptr, escape);
     EXPECT_EQ(0, escape->getChildrenCount());
 }

@@ -22,7 +22,7 @@ namespace {
 using Pixel = std::array<uint8_t, 4>;
 using Factory = std::function<TransitionScene*(float, Scene*)>;
 
-char colourOf(const Pixel& p)
+char transitionProgressColourOf(const Pixel& p)
 {
     if (p[0] == 255 && p[1] == 0 && p[2] == 0)
         return 'R';
@@ -33,13 +33,13 @@ char colourOf(const Pixel& p)
     return '?';
 }
 
-struct Named
+struct TransitionProgressNamed
 {
     const char* name;
     Factory make;
 };
 
-const Named kAll[] = {
+const TransitionProgressNamed kTransitionProgressAll[] = {
     {"Progress", [](float t, Scene* s) { return TransitionProgress::create(t, s); }},
     {"RadialCCW", [](float t, Scene* s) { return TransitionProgressRadialCCW::create(t, s); }},
     {"RadialCW", [](float t, Scene* s) { return TransitionProgressRadialCW::create(t, s); }},
@@ -78,7 +78,7 @@ protected:
         std::string seen;
         for (const auto& xy : {std::make_pair(48, 128), std::make_pair(208, 128), std::make_pair(128, 48),
                                std::make_pair(128, 208), std::make_pair(128, 128), std::make_pair(8, 8)})
-            seen += colourOf(pixel(xy.first, xy.second));
+            seen += transitionProgressColourOf(pixel(xy.first, xy.second));
         return seen;
     }
 
@@ -91,7 +91,7 @@ protected:
 TEST_F(TransitionProgressTest, EveryWipeEndsWithTheInSceneAndNoWipeNode)
 {
     for (bool push : {false, true}) {
-        for (const Named& named : kAll) {
+        for (const TransitionProgressNamed& named : kTransitionProgressAll) {
             SCOPED_TRACE(std::string(named.name) + (push ? " pushed" : " replaced"));
             TransitionScene* transition = named.make(0.5f, in);
             ASSERT_NE(nullptr, transition);
@@ -134,8 +134,8 @@ TEST_F(TransitionProgressTest, HalfwayEachWipeHasUncoveredItsHalf)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Named* named = nullptr;
-        for (const Named& n : kAll) {
+        const TransitionProgressNamed* named = nullptr;
+        for (const TransitionProgressNamed& n : kTransitionProgressAll) {
             if (std::string(n.name) == c.name)
                 named = &n;
         }
@@ -164,8 +164,8 @@ TEST_F(TransitionProgressTest, ThePictureIsUprightAndTakenOnceAtTheStart)
     frame();
     in = ColorScene::create("B", Color3B::BLUE);
     install(TransitionProgressRadialCCW::create(1, in));
-    EXPECT_EQ('G', colourOf(pixel(200, 240)));
-    EXPECT_EQ('R', colourOf(pixel(200, 16)));
+    EXPECT_EQ('G', transitionProgressColourOf(pixel(200, 240)));
+    EXPECT_EQ('R', transitionProgressColourOf(pixel(200, 16)));
 
     // Later changes of the out scene do not reach the picture.
     advanceTo(0.25f);
@@ -175,14 +175,14 @@ TEST_F(TransitionProgressTest, ThePictureIsUprightAndTakenOnceAtTheStart)
             child->setColor(Color3B::GREEN);
     }
     advanceTo(0.5f);
-    EXPECT_EQ('G', colourOf(pixel(200, 240)));
-    EXPECT_EQ('R', colourOf(pixel(200, 16)));
+    EXPECT_EQ('G', transitionProgressColourOf(pixel(200, 240)));
+    EXPECT_EQ('R', transitionProgressColourOf(pixel(200, 16)));
     framesUntilRunning(in, 70);
 }
 
 TEST_F(TransitionProgressTest, NullForANullOrTheRunningScene)
 {
-    for (const Named& named : kAll) {
+    for (const TransitionProgressNamed& named : kTransitionProgressAll) {
         EXPECT_EQ(nullptr, named.make(1, nullptr)) << named.name;
         EXPECT_EQ(nullptr, named.make(1, out)) << named.name;
     }

@@ -29,13 +29,13 @@ using Factory = std::function<TransitionScene*(float, Scene*)>;
 const int kFadeTag = static_cast<int>(0xFADEFADEu);
 const float kEaseHalf = std::sqrt(0.5f); // EaseOut rate 2 at progress 0.5
 
-struct Named
+struct TransitionNamed
 {
     const char* name;
     Factory make;
 };
 
-const Named kAll[] = {
+const TransitionNamed kTransitionAll[] = {
     {"RotoZoom", [](float t, Scene* s) { return TransitionRotoZoom::create(t, s); }},
     {"JumpZoom", [](float t, Scene* s) { return TransitionJumpZoom::create(t, s); }},
     {"MoveInL", [](float t, Scene* s) { return TransitionMoveInL::create(t, s); }},
@@ -97,9 +97,9 @@ void expectColorNear(const std::array<uint8_t, 4>& expected, const std::array<ui
             << when << ", channel " << i << ": " << int(actual[0]) << " " << int(actual[1]) << " " << int(actual[2]);
 }
 
-constexpr std::array<uint8_t, 4> kRed {255, 0, 0, 255};
-constexpr std::array<uint8_t, 4> kBlue {0, 0, 255, 255};
-constexpr std::array<uint8_t, 4> kBlack {0, 0, 0, 255};
+constexpr std::array<uint8_t, 4> kTransitionRed {255, 0, 0, 255};
+constexpr std::array<uint8_t, 4> kTransitionBlue {0, 0, 255, 255};
+constexpr std::array<uint8_t, 4> kTransitionBlack {0, 0, 0, 255};
 
 class TransitionTest : public TransitionFixture
 {
@@ -129,7 +129,7 @@ protected:
 TEST_F(TransitionTest, EveryTransitionEndsWithTheInSceneAtRest)
 {
     for (bool push : {false, true}) {
-        for (const Named& named : kAll) {
+        for (const TransitionNamed& named : kTransitionAll) {
             SCOPED_TRACE(std::string(named.name) + (push ? " pushed" : " replaced"));
             out->retain();
             TransitionScene* transition = named.make(0.5f, in);
@@ -145,7 +145,7 @@ TEST_F(TransitionTest, EveryTransitionEndsWithTheInSceneAtRest)
             }
             EXPECT_TRUE(in->isRunning());
             EXPECT_FALSE(out->isRunning());
-            expectColorNear(kBlue, pixel(128, 128), 0, "end");
+            expectColorNear(kTransitionBlue, pixel(128, 128), 0, "end");
 
             // Back to a red scene for the next case.
             out->release();
@@ -174,66 +174,66 @@ TEST_F(TransitionTest, ScenesMoveAsTheEffectSays)
         std::function<void(TransitionScene*, Scene* in, Scene* out)> check;
     };
     const Case cases[] = {
-        {"MoveInL", kAll[2].make, 0.5f,
+        {"MoveInL", kTransitionAll[2].make, 0.5f,
          [&](TransitionScene*, Scene* i, Scene* o) {
              EXPECT_NEAR(-w * (1 - kEaseHalf), i->getPositionX(), 0.01f);
              EXPECT_EQ(Vec2::ZERO, o->getPosition());
          }},
-        {"MoveInR", kAll[3].make, 0.5f,
+        {"MoveInR", kTransitionAll[3].make, 0.5f,
          [&](TransitionScene*, Scene* i, Scene*) { EXPECT_NEAR(w * (1 - kEaseHalf), i->getPositionX(), 0.01f); }},
-        {"MoveInT", kAll[4].make, 0.5f,
+        {"MoveInT", kTransitionAll[4].make, 0.5f,
          [&](TransitionScene*, Scene* i, Scene*) { EXPECT_NEAR(w * (1 - kEaseHalf), i->getPositionY(), 0.01f); }},
-        {"MoveInB", kAll[5].make, 0.5f,
+        {"MoveInB", kTransitionAll[5].make, 0.5f,
          [&](TransitionScene*, Scene* i, Scene*) { EXPECT_NEAR(-w * (1 - kEaseHalf), i->getPositionY(), 0.01f); }},
-        {"SlideInL", kAll[6].make, 0.5f,
+        {"SlideInL", kTransitionAll[6].make, 0.5f,
          [&](TransitionScene*, Scene* i, Scene* o) {
              EXPECT_NEAR(-slide * (1 - kEaseHalf), i->getPositionX(), 0.01f);
              EXPECT_NEAR(slide * kEaseHalf, o->getPositionX(), 0.01f);
          }},
-        {"SlideInR", kAll[7].make, 0.5f,
+        {"SlideInR", kTransitionAll[7].make, 0.5f,
          [&](TransitionScene*, Scene* i, Scene* o) {
              EXPECT_NEAR(slide * (1 - kEaseHalf), i->getPositionX(), 0.01f);
              EXPECT_NEAR(-slide * kEaseHalf, o->getPositionX(), 0.01f);
          }},
-        {"SlideInT", kAll[8].make, 0.5f,
+        {"SlideInT", kTransitionAll[8].make, 0.5f,
          [&](TransitionScene*, Scene* i, Scene* o) {
              EXPECT_NEAR(slide * (1 - kEaseHalf), i->getPositionY(), 0.01f);
              EXPECT_NEAR(-slide * kEaseHalf, o->getPositionY(), 0.01f);
          }},
-        {"SlideInB", kAll[9].make, 0.5f,
+        {"SlideInB", kTransitionAll[9].make, 0.5f,
          [&](TransitionScene*, Scene* i, Scene* o) {
              EXPECT_NEAR(-slide * (1 - kEaseHalf), i->getPositionY(), 0.01f);
              EXPECT_NEAR(slide * kEaseHalf, o->getPositionY(), 0.01f);
          }},
-        {"RotoZoom first half", kAll[0].make, 0.25f,
+        {"RotoZoom first half", kTransitionAll[0].make, 0.25f,
          [&](TransitionScene*, Scene* i, Scene* o) {
              EXPECT_NEAR(0.5005f, o->getScaleX(), 1e-4f);
              EXPECT_NEAR(360, o->getRotation(), 1e-3f);
              EXPECT_NEAR(0.001f, i->getScaleX(), 1e-6f);
              EXPECT_EQ(0, i->getRotation());
          }},
-        {"RotoZoom second half", kAll[0].make, 0.75f,
+        {"RotoZoom second half", kTransitionAll[0].make, 0.75f,
          [&](TransitionScene*, Scene* i, Scene* o) {
              EXPECT_NEAR(0.001f, o->getScaleX(), 1e-6f);
              EXPECT_NEAR(720, o->getRotation(), 1e-3f);
              EXPECT_NEAR(0.5005f, i->getScaleX(), 1e-3f);
              EXPECT_NEAR(-360, i->getRotation(), 1e-3f);
          }},
-        {"JumpZoom", kAll[1].make, 0.25f,
+        {"JumpZoom", kTransitionAll[1].make, 0.25f,
          [&](TransitionScene*, Scene* i, Scene* o) {
              EXPECT_FLOAT_EQ(0.5f, o->getScaleX());
              EXPECT_EQ(Vec2::ZERO, o->getPosition());
              EXPECT_FLOAT_EQ(0.5f, i->getScaleX());
              EXPECT_EQ(Vec2(w, 0), i->getPosition());
          }},
-        {"JumpZoom jumped", kAll[1].make, 0.75f,
+        {"JumpZoom jumped", kTransitionAll[1].make, 0.75f,
          [&](TransitionScene*, Scene* i, Scene* o) {
              EXPECT_NEAR(-w, o->getPositionX(), 1e-3f);
              EXPECT_NEAR(0, i->getPositionX(), 1e-3f);
              EXPECT_NEAR(0, i->getPositionY(), 1e-3f);
              EXPECT_FLOAT_EQ(0.5f, i->getScaleX());
          }},
-        {"ShrinkGrow", kAll[10].make, 0.5f,
+        {"ShrinkGrow", kTransitionAll[10].make, 0.5f,
          [&](TransitionScene*, Scene* i, Scene* o) {
              EXPECT_NEAR(1 + (0.01f - 1) * kEaseHalf, o->getScaleX(), 1e-4f);
              EXPECT_NEAR(0.001f + (1 - 0.001f) * kEaseHalf, i->getScaleX(), 1e-4f);
@@ -241,7 +241,7 @@ TEST_F(TransitionTest, ScenesMoveAsTheEffectSays)
              EXPECT_EQ(Vec2(2 / 3.0f, 0.5f), i->getAnchorPoint());
              EXPECT_EQ(Vec2::ZERO, o->getPosition());
          }},
-        {"Fade first half", kAll[11].make, 0.25f,
+        {"Fade first half", kTransitionAll[11].make, 0.25f,
          [&](TransitionScene* t, Scene* i, Scene* o) {
              Node* layer = t->getChildByTag(kFadeTag);
              ASSERT_NE(nullptr, layer);
@@ -249,19 +249,19 @@ TEST_F(TransitionTest, ScenesMoveAsTheEffectSays)
              EXPECT_FALSE(i->isVisible());
              EXPECT_TRUE(o->isVisible());
          }},
-        {"Fade second half", kAll[11].make, 0.5f + 1 / 64.0f,
+        {"Fade second half", kTransitionAll[11].make, 0.5f + 1 / 64.0f,
          [&](TransitionScene* t, Scene* i, Scene* o) {
              EXPECT_NEAR(255 * (1 - 1 / 32.0f), t->getChildByTag(kFadeTag)->getOpacity(), 1);
              EXPECT_TRUE(i->isVisible());
              EXPECT_FALSE(o->isVisible());
          }},
-        {"ZoomFlipX first half", kAll[16].make, 0.25f,
+        {"ZoomFlipX first half", kTransitionAll[16].make, 0.25f,
          [&](TransitionScene*, Scene* i, Scene* o) {
              EXPECT_FLOAT_EQ(0.75f, o->getScaleX());
              EXPECT_FLOAT_EQ(0.5f, i->getScaleX());
              EXPECT_FALSE(i->isVisible());
          }},
-        {"ZoomFlipX second half", kAll[16].make, 0.75f,
+        {"ZoomFlipX second half", kTransitionAll[16].make, 0.75f,
          [&](TransitionScene*, Scene* i, Scene* o) {
              EXPECT_FLOAT_EQ(0.75f, i->getScaleX());
              EXPECT_TRUE(i->isVisible());
@@ -290,15 +290,15 @@ TEST_F(TransitionTest, FlipsTurnTheScenesWithTheOrbitCamera)
         Factory make;
         float outZenith, outAzimuth, inZenith, inAzimuth;
     } cases[] = {
-        {"FlipX", kAll[13].make, 45, 0, 315, 0},
+        {"FlipX", kTransitionAll[13].make, 45, 0, 315, 0},
         {"FlipX left over", [](float t, Scene* s) { return TransitionFlipX::create(t, s, Orientation::LEFT_OVER); },
          -45, 0, 45, 0},
         {"FlipX other value",
          [](float t, Scene* s) { return TransitionFlipX::create(t, s, static_cast<Orientation>(7)); }, -45, 0, 45, 0},
-        {"FlipY", kAll[14].make, 45, 90, 315, 90},
+        {"FlipY", kTransitionAll[14].make, 45, 90, 315, 90},
         {"FlipY down over", [](float t, Scene* s) { return TransitionFlipY::create(t, s, Orientation::DOWN_OVER); },
          -45, 90, 45, 90},
-        {"FlipAngular", kAll[15].make, 45, 45, 315, -45},
+        {"FlipAngular", kTransitionAll[15].make, 45, 45, 315, -45},
         {"FlipAngular left over",
          [](float t, Scene* s) { return TransitionFlipAngular::create(t, s, Orientation::LEFT_OVER); }, -45, 45, 45,
          -45},
@@ -331,10 +331,10 @@ TEST_F(TransitionTest, PixelsAtTheStartMiddleAndEnd)
         std::array<uint8_t, 4> atStart, halfway;
         int tolerance;
     } cases[] = {
-        {"CrossFade", kAll[12].make, kRed, {128, 0, 128, 255}, 3},
-        {"Fade", kAll[11].make, kRed, kBlack, 4},
-        {"FlipX", kAll[13].make, kRed, kRed, 0}, // edge-on: nothing covers the centre line but itself
-        {"MoveInL", kAll[2].make, kRed, kBlue, 0},
+        {"CrossFade", kTransitionAll[12].make, kTransitionRed, {128, 0, 128, 255}, 3},
+        {"Fade", kTransitionAll[11].make, kTransitionRed, kTransitionBlack, 4},
+        {"FlipX", kTransitionAll[13].make, kTransitionRed, kTransitionRed, 0}, // edge-on: nothing covers the centre line but itself
+        {"MoveInL", kTransitionAll[2].make, kTransitionRed, kTransitionBlue, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,7 +344,7 @@ TEST_F(TransitionTest, PixelsAtTheStartMiddleAndEnd)
         if (std::string(c.name) != "FlipX")
             expectColorNear(c.halfway, pixel(128, 128), c.tolerance, "halfway");
         ASSERT_GT(framesUntilRunning(in, 40), 0);
-        expectColorNear(kBlue, pixel(128, 128), 0, "end");
+        expectColorNear(kTransitionBlue, pixel(128, 128), 0, "end");
         again();
     }
 
@@ -352,8 +352,8 @@ TEST_F(TransitionTest, PixelsAtTheStartMiddleAndEnd)
     // part, the still out scene shows on the right.
     install(TransitionMoveInL::create(1.0f, in));
     advanceTo(0.5f);
-    expectColorNear(kBlue, pixel(10, 128), 0, "left");
-    expectColorNear(kRed, pixel(250, 128), 0, "right");
+    expectColorNear(kTransitionBlue, pixel(10, 128), 0, "left");
+    expectColorNear(kTransitionRed, pixel(250, 128), 0, "right");
     ASSERT_GT(framesUntilRunning(in, 40), 0);
 }
 

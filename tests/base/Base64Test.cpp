@@ -8,7 +8,7 @@
 
 namespace {
 
-struct Decoded
+struct Base64Decoded
 {
     int length = 0;
     std::string bytes;
@@ -17,9 +17,9 @@ struct Decoded
     std::string err;
 };
 
-Decoded decode(const std::string& text)
+Base64Decoded decode(const std::string& text)
 {
-    Decoded d;
+    Base64Decoded d;
     unsigned char* buffer = reinterpret_cast<unsigned char*>(0x1);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -55,7 +55,7 @@ TEST(Base64Test, DecodesValidText)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
-        Decoded d = decode(c.first);
+        Base64Decoded d = decode(c.first);
         EXPECT_EQ(static_cast<int>(c.second.size()), d.length);
         EXPECT_FALSE(d.nullBuffer); // the caller owns the buffer, even when empty
         EXPECT_EQ(c.second, d.bytes);
@@ -68,7 +68,7 @@ TEST(Base64Test, SingleTrailingCharacterIsAnError)
 {
     for (const std::string text : {"Q===", "QUJDR=", "QUJD\nR="}) {
         SCOPED_TRACE(text);
-        Decoded d = decode(text);
+        Base64Decoded d = decode(text);
         EXPECT_EQ(0, d.length);
         EXPECT_TRUE(d.nullBuffer);
         EXPECT_EQ("base64Decode: encoding incomplete: at least 2 bits missing", d.err);
@@ -99,7 +99,7 @@ TEST(Base64Test, EveryPrefixOfAnEncodingDecodesWithinItsBuffer)
     // Under ASan, a write past the inputLength * 3 / 4 + 1 buffer would abort.
     const std::string text = "S2l0ZSBlbmdpbmU=";
     for (size_t n = 0; n <= text.size(); ++n) {
-        Decoded d = decode(text.substr(0, n));
+        Base64Decoded d = decode(text.substr(0, n));
         EXPECT_LE(d.bytes.size(), n * 3 / 4 + 1);
         EXPECT_EQ(std::string("Kite engine").substr(0, d.bytes.size()), d.bytes);
     }

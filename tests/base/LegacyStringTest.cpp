@@ -19,7 +19,7 @@ protected:
     void TearDown() override { PoolManager::getInstance()->getCurrentPool()->clear(); }
 };
 
-std::string dataPath(const char* name)
+std::string legacyStringDataPath(const char* name)
 {
     return std::string(KITE_TEST_DATA_DIR) + "/base/" + name;
 }
@@ -100,11 +100,11 @@ TEST_F(LegacyStringTest, CreateWithDataStopsAtTheFirstNul)
 
 TEST_F(LegacyStringTest, CreateWithContentsOfFile)
 {
-    __String* s = __String::createWithContentsOfFile(dataPath("legacy_text.txt"));
+    __String* s = __String::createWithContentsOfFile(legacyStringDataPath("legacy_text.txt"));
     ASSERT_NE(s, nullptr);
     EXPECT_STREQ(s->getCString(), "first line\nsecond line\n");
 
-    __String* missing = __String::createWithContentsOfFile(dataPath("no_such_file.txt"));
+    __String* missing = __String::createWithContentsOfFile(legacyStringDataPath("no_such_file.txt"));
     ASSERT_NE(missing, nullptr);
     EXPECT_EQ(missing->length(), 0u);
 }

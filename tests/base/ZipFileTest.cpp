@@ -28,7 +28,7 @@ struct Entry
     int method; // 0 stored, Z_DEFLATED
 };
 
-Bytes readFile(const std::string& path)
+Bytes zipFileReadFile(const std::string& path)
 {
     Bytes out;
     FILE* f = fopen(path.c_str(), "rb");
@@ -64,7 +64,7 @@ Bytes makeZip(const std::vector<Entry>& entries, std::string* pathOut = nullptr)
     }
     EXPECT_EQ(ZIP_OK, zipClose(zf, nullptr));
 
-    Bytes bytes = readFile(path);
+    Bytes bytes = zipFileReadFile(path);
     if (pathOut)
         *pathOut = path;
     else
@@ -160,7 +160,7 @@ TEST(ZipFileTest, ReadsEntriesOfAnArchiveFile)
     std::string path;
     Bytes bytes = makeZip(sampleEntries(), &path);
     // The archive as it lies on disk, read into memory by the caller.
-    Bytes fromDisk = readFile(path);
+    Bytes fromDisk = zipFileReadFile(path);
     unlink(path.c_str());
     ASSERT_EQ(bytes, fromDisk);
 

@@ -8,7 +8,7 @@ using namespace kite;
 
 namespace {
 
-const float kPi = 3.14159265358979f;
+const float kAffineTransformPi = 3.14159265358979f;
 
 void expectTransform(const AffineTransform& expected, const AffineTransform& actual, float tolerance = 1e-5f)
 {
@@ -59,7 +59,7 @@ TEST(AffineTransformTest, RectBoundsUnderRotation)
     expectRectNear(RectApplyAffineTransform(Rect(1, 1, 2, 3), shifted), 6, -4, 2, 3);
 
     Mat4 rotation;
-    Mat4::createRotation(Vec3(0, 0, 1), kPi / 2, &rotation);
+    Mat4::createRotation(Vec3(0, 0, 1), kAffineTransformPi / 2, &rotation);
     expectRectNear(RectApplyTransform(Rect(0, 0, 2, 1), rotation), -1, 0, 1, 2);
 
     // A 45-degree turn of the unit square spans sqrt(2) on both axes.
@@ -75,9 +75,9 @@ TEST(AffineTransformTest, TranslateAndRotateApplyBeforeTheTransform)
     expectTransform({2, 0, 0, 3, 12, 23}, AffineTransformTranslate(scale2, 1, 1));
 
     // Rotating the identity by 90 degrees gives a = cos, b = sin, c = -sin, d = cos.
-    expectTransform({0, 1, -1, 0, 0, 0}, AffineTransformRotate(AffineTransform::IDENTITY, kPi / 2));
+    expectTransform({0, 1, -1, 0, 0, 0}, AffineTransformRotate(AffineTransform::IDENTITY, kAffineTransformPi / 2));
     // The translation stays put; the point (1, 0) first turns to (0, 1) then scales to (0, 3).
-    const AffineTransform turned = AffineTransformRotate(scale2, kPi / 2);
+    const AffineTransform turned = AffineTransformRotate(scale2, kAffineTransformPi / 2);
     EXPECT_NEAR(10.0f, turned.tx, 1e-6f);
     EXPECT_NEAR(20.0f, turned.ty, 1e-6f);
     const Vec2 p = __KTPointApplyAffineTransform(Vec2(1, 0), turned);

@@ -13,7 +13,7 @@ using kite::Vec4;
 
 namespace {
 
-const float kPi = 3.14159265358979f;
+const float kMat4Pi = 3.14159265358979f;
 
 void expectMatNear(const Mat4& a, const Mat4& b, float tol = 1e-5f)
 {
@@ -153,7 +153,7 @@ TEST(Mat4Test, PostMultiplyingModifiers)
     Mat4 r;
     Mat4::createTranslation(0, 0, 10, &r);
     Quaternion qz;
-    Quaternion::createFromAxisAngle(Vec3::UNIT_Z, kPi / 2, &qz);
+    Quaternion::createFromAxisAngle(Vec3::UNIT_Z, kMat4Pi / 2, &qz);
     r.rotate(qz);
     expectVecNear(point(r, Vec3(1, 0, 0)), Vec3(0, 1, 10));
 
@@ -260,7 +260,7 @@ TEST(Mat4Test, PerspectiveKnownValues)
         EXPECT_NEAR(clip.w, -d[0], 1e-4f);
     }
     // A point on the top edge of the view at the near plane maps to y = 1.
-    Vec4 top(0, 10 * std::tan(30 * kPi / 180), -10, 1);
+    Vec4 top(0, 10 * std::tan(30 * kMat4Pi / 180), -10, 1);
     p.transformVector(&top);
     EXPECT_NEAR(top.y / top.w, 1.0f, 1e-5f);
 }
@@ -387,13 +387,13 @@ TEST(Mat4Test, ScaleTranslationAndAxisRotation)
         Vec3 in, out;
     };
     const Case cases[] = {
-        {{0, 0, 1}, kPi / 2, {1, 0, 0}, {0, 1, 0}},
-        {{1, 0, 0}, kPi / 2, {0, 1, 0}, {0, 0, 1}},
-        {{0, 1, 0}, kPi / 2, {0, 0, 1}, {1, 0, 0}},
-        {{0, 0, 5}, kPi / 2, {1, 0, 0}, {0, 1, 0}}, // axis normalised
-        {{1, 1, 1}, 2 * kPi / 3, {1, 0, 0}, {0, 1, 0}},
-        {{0, 0, -1}, kPi / 2, {1, 0, 0}, {0, -1, 0}},
-        {{3, 0, 0}, kPi, {0, 1, 0}, {0, -1, 0}},
+        {{0, 0, 1}, kMat4Pi / 2, {1, 0, 0}, {0, 1, 0}},
+        {{1, 0, 0}, kMat4Pi / 2, {0, 1, 0}, {0, 0, 1}},
+        {{0, 1, 0}, kMat4Pi / 2, {0, 0, 1}, {1, 0, 0}},
+        {{0, 0, 5}, kMat4Pi / 2, {1, 0, 0}, {0, 1, 0}}, // axis normalised
+        {{1, 1, 1}, 2 * kMat4Pi / 3, {1, 0, 0}, {0, 1, 0}},
+        {{0, 0, -1}, kMat4Pi / 2, {1, 0, 0}, {0, -1, 0}},
+        {{3, 0, 0}, kMat4Pi, {0, 1, 0}, {0, -1, 0}},
     };
     for (const Case& c : cases) {
         Mat4 r = sentinel();
@@ -413,7 +413,7 @@ TEST(Mat4Test, ScaleTranslationAndAxisRotation)
 
     // An axis shorter than 1e-6 is used as given (not rescaled).
     Mat4 shortAxis;
-    Mat4::createRotation(Vec3(0, 0, 1e-7f), kPi / 2, &shortAxis);
+    Mat4::createRotation(Vec3(0, 0, 1e-7f), kMat4Pi / 2, &shortAxis);
     EXPECT_NEAR(shortAxis.m[0], 0.0f, 1e-6f); // c + t z^2 with z tiny
     EXPECT_NEAR(shortAxis.m[1], 1e-7f, 1e-9f); // s z
 }
@@ -440,15 +440,15 @@ TEST(Mat4Test, DecomposeTable)
         {{2, 3, 4}, {0, 0, 1}, 0.5f, {1, -2, 3}},
         {{0.5f, 0.5f, 2}, {1, 2, 3}, 1.2f, {10, 20, 30}},
         {{1, 2, -3}, {0, 1, 0}, 0.7f, {0, 0, 0}}, // mirrored: the flip goes to z
-        {{1, 1, 1}, {1, 0, 0}, kPi, {0, 0, 0}}, // trace 0: x branch
-        {{1, 1, 1}, {0, 1, 0}, kPi, {0, 0, 0}}, // y branch
-        {{2, 2, 2}, {0, 0, 1}, kPi, {0, 0, 0}}, // z branch
+        {{1, 1, 1}, {1, 0, 0}, kMat4Pi, {0, 0, 0}}, // trace 0: x branch
+        {{1, 1, 1}, {0, 1, 0}, kMat4Pi, {0, 0, 0}}, // y branch
+        {{2, 2, 2}, {0, 0, 1}, kMat4Pi, {0, 0, 0}}, // z branch
         {{1, 1, 1}, {1, 1, 0}, 3.0f, {4, 5, 6}},
         // Half turns about oblique axes reach each trace-0 branch with off-diagonal terms.
-        {{1, 1, 1}, {2, 1, 0}, kPi, {0, 0, 0}}, // x branch
-        {{1, 1, 1}, {1, 2, 0.5f}, kPi, {0, 0, 0}}, // y branch
-        {{1, 1, 1}, {1, 0, 1}, kPi, {0, 0, 0}}, // z branch
-        {{3, 1, 2}, {0.5f, 1, 2}, kPi, {1, 1, 1}}, // z branch
+        {{1, 1, 1}, {2, 1, 0}, kMat4Pi, {0, 0, 0}}, // x branch
+        {{1, 1, 1}, {1, 2, 0.5f}, kMat4Pi, {0, 0, 0}}, // y branch
+        {{1, 1, 1}, {1, 0, 1}, kMat4Pi, {0, 0, 0}}, // z branch
+        {{3, 1, 2}, {0.5f, 1, 2}, kMat4Pi, {1, 1, 1}}, // z branch
     };
     for (const Case& c : cases) {
         Mat4 m;

@@ -13,7 +13,7 @@ using kite::Vec3;
 
 namespace {
 
-const float kPi = 3.14159265358979f;
+const float kQuaternionPi = 3.14159265358979f;
 
 void expectNear(const Quaternion& a, const Quaternion& b, float tol = 1e-6f)
 {
@@ -24,7 +24,7 @@ void expectNear(const Quaternion& a, const Quaternion& b, float tol = 1e-6f)
 }
 
 // q and -q are the same rotation.
-void expectSameRotation(const Quaternion& a, const Quaternion& b, float tol = 1e-5f)
+void quaternionExpectSameRotation(const Quaternion& a, const Quaternion& b, float tol = 1e-5f)
 {
     const float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
     const float sign = dot < 0 ? -1.0f : 1.0f;
@@ -68,12 +68,12 @@ TEST(QuaternionTest, CreateFromAxisAngleTable)
         Quaternion expected;
     };
     const Case cases[] = {
-        {{0, 0, 1}, kPi / 2, {0, 0, h, h}},
-        {{1, 0, 0}, kPi, {1, 0, 0, 0}},
-        {{0, 5, 0}, kPi / 2, {0, h, 0, h}}, // axis is normalised
+        {{0, 0, 1}, kQuaternionPi / 2, {0, 0, h, h}},
+        {{1, 0, 0}, kQuaternionPi, {1, 0, 0, 0}},
+        {{0, 5, 0}, kQuaternionPi / 2, {0, h, 0, h}}, // axis is normalised
         {{0, 0, 1}, 0, {0, 0, 0, 1}},
-        {{0, 0, 0}, kPi / 2, {0, 0, 0, h}}, // zero axis stays zero
-        {{1, 1, 1}, 2 * kPi / 3, {0.5f, 0.5f, 0.5f, 0.5f}},
+        {{0, 0, 0}, kQuaternionPi / 2, {0, 0, 0, h}}, // zero axis stays zero
+        {{1, 1, 1}, 2 * kQuaternionPi / 3, {0.5f, 0.5f, 0.5f, 0.5f}},
     };
     for (const Case& c : cases) {
         Quaternion q;
@@ -85,7 +85,7 @@ TEST(QuaternionTest, CreateFromAxisAngleTable)
     }
     // 120 degrees around (1, 1, 1) cycles the axes: X -> Y -> Z.
     Quaternion q;
-    Quaternion::createFromAxisAngle(Vec3(1, 1, 1), 2 * kPi / 3, &q);
+    Quaternion::createFromAxisAngle(Vec3(1, 1, 1), 2 * kQuaternionPi / 3, &q);
     const Vec3 r = rotate(q, Vec3::UNIT_X);
     EXPECT_NEAR(r.x, 0, 1e-6f);
     EXPECT_NEAR(r.y, 1, 1e-6f);
@@ -168,8 +168,8 @@ TEST(QuaternionTest, MultiplyIsHamiltonProduct)
 TEST(QuaternionTest, ProductComposesRotationsRightFirst)
 {
     Quaternion qx, qz;
-    Quaternion::createFromAxisAngle(Vec3::UNIT_X, kPi / 2, &qx);
-    Quaternion::createFromAxisAngle(Vec3::UNIT_Z, kPi / 2, &qz);
+    Quaternion::createFromAxisAngle(Vec3::UNIT_X, kQuaternionPi / 2, &qx);
+    Quaternion::createFromAxisAngle(Vec3::UNIT_Z, kQuaternionPi / 2, &qz);
     // (qz * qx) rotates by qx first: Y -> Z (about X), Z stays under Z rotation.
     const Vec3 r = rotate(qz * qx, Vec3::UNIT_Y);
     EXPECT_NEAR(r.x, 0, 1e-6f);
@@ -251,9 +251,9 @@ TEST(QuaternionTest, CreateFromRotationMatrixRoundTrip)
         {{0, 0, 1}, 0.3f},
         {{1, 2, 3}, 1.1f},
         {{-1, 0.5f, 0.25f}, 2.5f},
-        {{1, 0, 0}, kPi}, // trace 0: off-diagonal branches
-        {{0, 1, 0}, kPi},
-        {{0, 0, 1}, kPi},
+        {{1, 0, 0}, kQuaternionPi}, // trace 0: off-diagonal branches
+        {{0, 1, 0}, kQuaternionPi},
+        {{0, 0, 1}, kQuaternionPi},
         {{0, 1, 1}, 3.0f},
     };
     for (const Case& c : cases) {
@@ -263,6 +263,6 @@ TEST(QuaternionTest, CreateFromRotationMatrixRoundTrip)
         Mat4::createRotation(c.axis, c.angle, &m);
         Quaternion back;
         Quaternion::createFromRotationMatrix(m, &back);
-        expectSameRotation(back, q);
+        quaternionExpectSameRotation(back, q);
     }
 }

@@ -87,7 +87,7 @@ bool eventually(const std::function<bool()>& cond)
     return true;
 }
 
-int closedPort()
+int webSocketClosedPort()
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address {};
@@ -186,10 +186,10 @@ TEST(WebSocketUrlTest, ProtocolNames)
     const std::vector<std::string> none;
     const std::vector<std::string> two = {"chat", "superchat"};
     WebSocket a;
-    a.init(recorder, "ws://127.0.0.1:" + std::to_string(closedPort()), &none);
+    a.init(recorder, "ws://127.0.0.1:" + std::to_string(webSocketClosedPort()), &none);
     EXPECT_EQ(std::vector<std::string>({"default-protocol"}), a.getProtocolNames());
     WebSocket b;
-    b.init(recorder, "ws://127.0.0.1:" + std::to_string(closedPort()), &two);
+    b.init(recorder, "ws://127.0.0.1:" + std::to_string(webSocketClosedPort()), &two);
     EXPECT_EQ(two, b.getProtocolNames());
 }
 
@@ -303,7 +303,7 @@ TEST_F(WebSocketTest, EveryFailureGivesErrorThenCloseAndEndsClosed)
     };
     const std::vector<std::string> afterOpen = {"open", "error", "close"};
     const Case cases[] = {
-        {"refused connect", "ws://127.0.0.1:" + std::to_string(closedPort()) + "/", {"error", "close"}},
+        {"refused connect", "ws://127.0.0.1:" + std::to_string(webSocketClosedPort()) + "/", {"error", "close"}},
         {"one byte over the cap", url("/announce/" + std::to_string(WebSocket::kMaxFrameSize + 1)), afterOpen},
         {"2^63-1 bytes", url("/announce/9223372036854775807"), afterOpen},
     };
@@ -341,7 +341,7 @@ TEST(WebSocketRefusedTest, RefusedConnectGivesErrorThenClose)
 {
     Recorder recorder;
     WebSocket ws;
-    ASSERT_TRUE(ws.init(recorder, "ws://127.0.0.1:" + std::to_string(closedPort()) + "/"));
+    ASSERT_TRUE(ws.init(recorder, "ws://127.0.0.1:" + std::to_string(webSocketClosedPort()) + "/"));
     ASSERT_TRUE(runFramesUntil(recorder, [&] { return recorder.has("close"); }));
     EXPECT_EQ(std::vector<std::string>({"error", "close"}), recorder.events);
     EXPECT_EQ(WebSocket::State::CLOSED, ws.getReadyState());
@@ -355,7 +355,7 @@ TEST(WebSocketRefusedTest, ClosingFromTheErrorHandlerStillGivesTheClose)
     Recorder recorder;
     recorder.closeOnError = true;
     WebSocket ws;
-    ASSERT_TRUE(ws.init(recorder, "ws://127.0.0.1:" + std::to_string(closedPort()) + "/"));
+    ASSERT_TRUE(ws.init(recorder, "ws://127.0.0.1:" + std::to_string(webSocketClosedPort()) + "/"));
     ASSERT_TRUE(runFramesUntil(recorder, [&] { return recorder.has("close"); }));
     EXPECT_EQ(std::vector<std::string>({"error", "close"}), recorder.events);
 }
@@ -365,7 +365,7 @@ TEST(WebSocketRefusedTest, DestroyingAConnectingSocketIsSafe)
     Recorder recorder;
     for (int i = 0; i < 5; ++i) {
         auto* ws = new WebSocket();
-        ws->init(recorder, "ws://127.0.0.1:" + std::to_string(closedPort()) + "/");
+        ws->init(recorder, "ws://127.0.0.1:" + std::to_string(webSocketClosedPort()) + "/");
         delete ws;
     }
     SUCCEED();
@@ -452,7 +452,7 @@ TEST_F(WebSocketTlsTest, TrustedServerOpensAgainAndTwoAtOnce)
     {
         Recorder recorder;
         WebSocket plain;
-        plain.init(recorder, "ws://127.0.0.1:" + std::to_string(closedPort()) + "/");
+        plain.init(recorder, "ws://127.0.0.1:" + std::to_string(webSocketClosedPort()) + "/");
         ASSERT_TRUE(runFramesUntil(recorder, [&] { return recorder.has("close"); }));
     }
     auto echo = [&](WebSocket& ws, Recorder& recorder, const std::string& text) {

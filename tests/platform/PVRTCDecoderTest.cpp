@@ -20,7 +20,7 @@ uint32_t opaqueA(uint32_t r5, uint32_t g5, uint32_t b4) { return 0x8000 | r5 << 
 uint32_t opaqueB(uint32_t r5, uint32_t g5, uint32_t b5) { return (0x8000 | r5 << 10 | g5 << 5 | b5) << 16; }
 uint32_t translucentA(uint32_t a3, uint32_t r4, uint32_t g4, uint32_t b3) { return a3 << 12 | r4 << 8 | g4 << 4 | b3 << 1; }
 uint32_t translucentB(uint32_t a3, uint32_t r4, uint32_t g4, uint32_t b4) { return (a3 << 12 | r4 << 8 | g4 << 4 | b4) << 16; }
-constexpr uint32_t kModeBit = 1;
+constexpr uint32_t kPVRTCDecoderModeBit = 1;
 
 void putWord(Bytes& out, uint32_t modulation, uint32_t colour)
 {
@@ -37,7 +37,7 @@ Bytes uniformWords(int count, uint32_t modulation, uint32_t colour)
     return data;
 }
 
-Pixel pixelAt(const Bytes& image, int width, int x, int y)
+Pixel pVRTCDecoderPixelAt(const Bytes& image, int width, int x, int y)
 {
     const unsigned char* p = &image[(size_t(y) * width + x) * 4];
     return {p[0], p[1], p[2], p[3]};
@@ -64,17 +64,17 @@ TEST(PVRTCDecoderTest, UniformFourBitImageBlendsByModulation)
     const Pixel expected[4] = {{255, 0, 0, 255}, {159, 0, 95, 255}, {95, 0, 159, 255}, {0, 0, 255, 255}};
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            EXPECT_EQ(expected[x % 4], pixelAt(image, 8, x, y)) << x << "," << y;
+            EXPECT_EQ(expected[x % 4], pVRTCDecoderPixelAt(image, 8, x, y)) << x << "," << y;
 }
 
 TEST(PVRTCDecoderTest, PunchThroughModeClearsAlphaOfCodeTwo)
 {
-    const Bytes data = uniformWords(4, kCodeByColumn, opaqueA(31, 0, 0) | opaqueB(0, 0, 31) | kModeBit);
+    const Bytes data = uniformWords(4, kCodeByColumn, opaqueA(31, 0, 0) | opaqueB(0, 0, 31) | kPVRTCDecoderModeBit);
     const Bytes image = decode(data, 8, 8, false);
     const Pixel expected[4] = {{255, 0, 0, 255}, {127, 0, 127, 255}, {127, 0, 127, 0}, {0, 0, 255, 255}};
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            EXPECT_EQ(expected[x % 4], pixelAt(image, 8, x, y)) << x << "," << y;
+            EXPECT_EQ(expected[x % 4], pVRTCDecoderPixelAt(image, 8, x, y)) << x << "," << y;
 }
 
 TEST(PVRTCDecoderTest, ColourLayouts)
@@ -94,8 +94,8 @@ TEST(PVRTCDecoderTest, ColourLayouts)
     for (const Case& c : cases) {
         // Column 0 shows A alone, column 3 B alone.
         const Bytes image = decode(uniformWords(4, kCodeByColumn, c.colour), 8, 8, false);
-        EXPECT_EQ(c.a, pixelAt(image, 8, 4, 5)) << std::hex << c.colour;
-        EXPECT_EQ(c.b, pixelAt(image, 8, 7, 5)) << std::hex << c.colour;
+        EXPECT_EQ(c.a, pVRTCDecoderPixelAt(image, 8, 4, 5)) << std::hex << c.colour;
+        EXPECT_EQ(c.b, pVRTCDecoderPixelAt(image, 8, 7, 5)) << std::hex << c.colour;
     }
 }
 
@@ -124,7 +124,7 @@ TEST(PVRTCDecoderTest, WordsAreTwiddledAndColoursUpscaledBilinearly)
         for (const auto& block : s.order) {
             const uint32_t r = red5(block.first, block.second);
             EXPECT_EQ((Pixel {int(r << 3 | r >> 2), 0, 0, 255}),
-                      pixelAt(image, s.width, block.first * 4 + 2, block.second * 4 + 2))
+                      pVRTCDecoderPixelAt(image, s.width, block.first * 4 + 2, block.second * 4 + 2))
                 << s.width << "x" << s.height << " block " << block.first << "," << block.second;
         }
     }
@@ -138,11 +138,11 @@ TEST(PVRTCDecoderTest, WordsAreTwiddledAndColoursUpscaledBilinearly)
     for (const auto& block : order)
         putWord(data, 0, opaqueA(uint32_t(4 * (block.first + 4 * block.second)), 0, 0) | opaqueB(0, 0, 0));
     const Bytes image = decode(data, 16, 8, false);
-    EXPECT_EQ(16, pixelAt(image, 16, 4, 2)[0]);
-    EXPECT_EQ(49, pixelAt(image, 16, 0, 2)[0]);
-    EXPECT_EQ(66, pixelAt(image, 16, 2, 0)[0]);
-    EXPECT_EQ(8, pixelAt(image, 16, 3, 2)[0]);
-    EXPECT_EQ(82, pixelAt(image, 16, 4, 4)[0]);
+    EXPECT_EQ(16, pVRTCDecoderPixelAt(image, 16, 4, 2)[0]);
+    EXPECT_EQ(49, pVRTCDecoderPixelAt(image, 16, 0, 2)[0]);
+    EXPECT_EQ(66, pVRTCDecoderPixelAt(image, 16, 2, 0)[0]);
+    EXPECT_EQ(8, pVRTCDecoderPixelAt(image, 16, 3, 2)[0]);
+    EXPECT_EQ(82, pVRTCDecoderPixelAt(image, 16, 4, 4)[0]);
 }
 
 TEST(PVRTCDecoderTest, SquareGridInterleavesAllBits)
@@ -154,8 +154,8 @@ TEST(PVRTCDecoderTest, SquareGridInterleavesAllBits)
     putWord(word, 0, opaqueA(0, 31, 0) | opaqueB(0, 0, 0));
     std::copy(word.begin(), word.end(), data.begin() + 39 * 8);
     const Bytes image = decode(data, 32, 32, false);
-    EXPECT_EQ((Pixel {0, 255, 0, 255}), pixelAt(image, 32, 22, 14));
-    EXPECT_EQ((Pixel {0, 0, 0, 255}), pixelAt(image, 32, 14, 22));
+    EXPECT_EQ((Pixel {0, 255, 0, 255}), pVRTCDecoderPixelAt(image, 32, 22, 14));
+    EXPECT_EQ((Pixel {0, 0, 0, 255}), pVRTCDecoderPixelAt(image, 32, 14, 22));
 }
 
 TEST(PVRTCDecoderTest, TwoBitDirectModeUsesOneBitPerPixel)
@@ -165,7 +165,7 @@ TEST(PVRTCDecoderTest, TwoBitDirectModeUsesOneBitPerPixel)
     const Bytes image = decode(data, 16, 8, true);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x)
-            EXPECT_EQ(x % 2 ? (Pixel {0, 0, 255, 255}) : (Pixel {255, 0, 0, 255}), pixelAt(image, 16, x, y))
+            EXPECT_EQ(x % 2 ? (Pixel {0, 0, 255, 255}) : (Pixel {255, 0, 0, 255}), pVRTCDecoderPixelAt(image, 16, x, y))
                 << x << "," << y;
 }
 
@@ -189,7 +189,7 @@ TEST(PVRTCDecoderTest, TwoBitInterpolatedModesFillTheCheckerboard)
     };
     const Case cases[] = {{kAllFour, 0x00FF00FE}, {kHorizontal, 0x00EF00FF}, {kVertical, 0x00FF00FF}};
     for (const Case& c : cases) {
-        const Bytes data = uniformWords(4, c.modulation, opaqueA(0, 0, 0) | opaqueB(31, 31, 31) | kModeBit);
+        const Bytes data = uniformWords(4, c.modulation, opaqueA(0, 0, 0) | opaqueB(31, 31, 31) | kPVRTCDecoderModeBit);
         const Bytes image = decode(data, 16, 8, true);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 16; ++x) {
@@ -203,7 +203,7 @@ TEST(PVRTCDecoderTest, TwoBitInterpolatedModesFillTheCheckerboard)
                     expected = evenRow ? 255 : 0; // left and right share the row
                 else
                     expected = evenRow ? 0 : 255; // up and down are the other rows
-                EXPECT_EQ((Pixel {expected, expected, expected, 255}), pixelAt(image, 16, x, y))
+                EXPECT_EQ((Pixel {expected, expected, expected, 255}), pVRTCDecoderPixelAt(image, 16, x, y))
                     << "kind " << c.kind << " at " << x << "," << y;
             }
     }
@@ -232,7 +232,7 @@ TEST(PVRTCDecoderTest, SmallImagesUseTheMinimumGrid)
         Bytes image(size_t(c.width) * c.height * 4, 0);
         EXPECT_EQ(c.bytes, PVRTDecompressPVRTC(data.data(), data.size(), c.width, c.height, image.data(), c.twoBit))
             << c.width << "x" << c.height;
-        EXPECT_EQ((Pixel {0, 255, 0, 255}), pixelAt(image, c.width, c.width - 1, c.height - 1));
+        EXPECT_EQ((Pixel {0, 255, 0, 255}), pVRTCDecoderPixelAt(image, c.width, c.width - 1, c.height - 1));
         EXPECT_EQ(0, PVRTDecompressPVRTC(data.data(), data.size() - 1, c.width, c.height, image.data(), c.twoBit));
     }
 }

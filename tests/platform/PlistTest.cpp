@@ -32,7 +32,7 @@ void recordLog(const char* text)
     s_logLines.emplace_back(text);
 }
 
-int removeEntry(const char* path, const struct stat*, int, struct FTW*)
+int plistRemoveEntry(const char* path, const struct stat*, int, struct FTW*)
 {
     return remove(path);
 }
@@ -204,7 +204,7 @@ protected:
     void TearDown() override
     {
         kite::setLogConsoleSink(nullptr);
-        nftw(_dir.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+        nftw(_dir.c_str(), plistRemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
     }
 
     ValueMap fromData(const std::string& bytes)

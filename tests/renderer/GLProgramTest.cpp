@@ -48,7 +48,7 @@ int totalUniformCalls()
 }
 
 // Counting versions of the uniform entries; each forwards to the GL.
-void GL_APIENTRY count1i(GLint l, GLint v)
+void GL_APIENTRY gLProgramCount1i(GLint l, GLint v)
 {
     ++g_uniformCalls["1i"];
     realGLCalls().uniform1i(l, v);
@@ -68,22 +68,22 @@ void GL_APIENTRY count4iv(GLint l, GLsizei n, const GLint* v)
     ++g_uniformCalls["4iv"];
     realGLCalls().uniform4iv(l, n, v);
 }
-void GL_APIENTRY count1f(GLint l, GLfloat a)
+void GL_APIENTRY gLProgramCount1f(GLint l, GLfloat a)
 {
     ++g_uniformCalls["1f"];
     realGLCalls().uniform1f(l, a);
 }
-void GL_APIENTRY count2f(GLint l, GLfloat a, GLfloat b)
+void GL_APIENTRY gLProgramCount2f(GLint l, GLfloat a, GLfloat b)
 {
     ++g_uniformCalls["2f"];
     realGLCalls().uniform2f(l, a, b);
 }
-void GL_APIENTRY count3f(GLint l, GLfloat a, GLfloat b, GLfloat c)
+void GL_APIENTRY gLProgramCount3f(GLint l, GLfloat a, GLfloat b, GLfloat c)
 {
     ++g_uniformCalls["3f"];
     realGLCalls().uniform3f(l, a, b, c);
 }
-void GL_APIENTRY count4f(GLint l, GLfloat a, GLfloat b, GLfloat c, GLfloat d)
+void GL_APIENTRY gLProgramCount4f(GLint l, GLfloat a, GLfloat b, GLfloat c, GLfloat d)
 {
     ++g_uniformCalls["4f"];
     realGLCalls().uniform4f(l, a, b, c, d);
@@ -108,12 +108,12 @@ void GL_APIENTRY countM2(GLint l, GLsizei n, GLboolean t, const GLfloat* v)
     ++g_uniformCalls["m2"];
     realGLCalls().uniformMatrix2fv(l, n, t, v);
 }
-void GL_APIENTRY countM3(GLint l, GLsizei n, GLboolean t, const GLfloat* v)
+void GL_APIENTRY gLProgramCountM3(GLint l, GLsizei n, GLboolean t, const GLfloat* v)
 {
     ++g_uniformCalls["m3"];
     realGLCalls().uniformMatrix3fv(l, n, t, v);
 }
-void GL_APIENTRY countM4(GLint l, GLsizei n, GLboolean t, const GLfloat* v)
+void GL_APIENTRY gLProgramCountM4(GLint l, GLsizei n, GLboolean t, const GLfloat* v)
 {
     ++g_uniformCalls["m4"];
     realGLCalls().uniformMatrix4fv(l, n, t, v);
@@ -180,20 +180,20 @@ protected:
     {
         ASSERT_NE(nullptr, GLTestContext::get()) << "no headless GL context";
         GL::invalidateStateCache();
-        ktGL.uniform1i = count1i;
+        ktGL.uniform1i = gLProgramCount1i;
         ktGL.uniform2iv = count2iv;
         ktGL.uniform3iv = count3iv;
         ktGL.uniform4iv = count4iv;
-        ktGL.uniform1f = count1f;
-        ktGL.uniform2f = count2f;
-        ktGL.uniform3f = count3f;
-        ktGL.uniform4f = count4f;
+        ktGL.uniform1f = gLProgramCount1f;
+        ktGL.uniform2f = gLProgramCount2f;
+        ktGL.uniform3f = gLProgramCount3f;
+        ktGL.uniform4f = gLProgramCount4f;
         ktGL.uniform1fv = count1fv;
         ktGL.uniform3fv = count3fv;
         ktGL.uniform4fv = count4fv;
         ktGL.uniformMatrix2fv = countM2;
-        ktGL.uniformMatrix3fv = countM3;
-        ktGL.uniformMatrix4fv = countM4;
+        ktGL.uniformMatrix3fv = gLProgramCountM3;
+        ktGL.uniformMatrix4fv = gLProgramCountM4;
         g_uniformCalls.clear();
     }
 

@@ -22,13 +22,13 @@ namespace {
 
 using CallLog = std::vector<std::string>;
 
-CallLog g_calls;
+CallLog gLStateCacheG_calls;
 
 void record(const char* format, unsigned a, unsigned b = 0)
 {
     char text[64];
     snprintf(text, sizeof(text), format, a, b);
-    g_calls.push_back(text);
+    gLStateCacheG_calls.push_back(text);
 }
 
 void GL_APIENTRY recUseProgram(GLuint p) { record("useProgram %u", p); }
@@ -82,7 +82,7 @@ protected:
         // (as the cache believes after invalidation) and unit 0 active.
         GL::enableVertexAttribs(0);
         GL::bindTexture2DN(0, 0);
-        g_calls.clear();
+        gLStateCacheG_calls.clear();
     }
 
     void TearDown() override
@@ -95,7 +95,7 @@ protected:
     CallLog take()
     {
         CallLog calls;
-        calls.swap(g_calls);
+        calls.swap(gLStateCacheG_calls);
         return calls;
     }
 };

@@ -101,14 +101,14 @@ struct Counts
 };
 Counts g_counts;
 
-void GL_APIENTRY countEnable(GLenum cap)
+void GL_APIENTRY meshCommandCountEnable(GLenum cap)
 {
     char text[32];
     snprintf(text, sizeof(text), "enable 0x%X", cap);
     g_counts.caps.push_back(text);
     realGLCalls().enable(cap);
 }
-void GL_APIENTRY countDisable(GLenum cap)
+void GL_APIENTRY meshCommandCountDisable(GLenum cap)
 {
     char text[32];
     snprintf(text, sizeof(text), "disable 0x%X", cap);
@@ -234,8 +234,8 @@ protected:
         _savedLimits = {conf->getMaxSupportDirLightInShader(), conf->getMaxSupportPointLightInShader(),
                         conf->getMaxSupportSpotLightInShader()};
         g_counts = Counts();
-        ktGL.enable = countEnable;
-        ktGL.disable = countDisable;
+        ktGL.enable = meshCommandCountEnable;
+        ktGL.disable = meshCommandCountDisable;
         ktGL.genVertexArraysOES = countGenVAO;
         ktGL.deleteVertexArraysOES = countDeleteVAO;
         ktGL.uniform4fv = countUniform4fv;

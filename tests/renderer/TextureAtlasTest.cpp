@@ -46,11 +46,11 @@ public:
 
 // The configuration has no setter for vertex array support; tests switch it
 // through the field.
-struct ConfigurationAccess : Configuration
+struct TextureAtlasConfigurationAccess : Configuration
 {
     static void setSupportsShareableVAO(bool supported)
     {
-        Configuration::getInstance()->*(&ConfigurationAccess::_supportsShareableVAO) = supported;
+        Configuration::getInstance()->*(&TextureAtlasConfigurationAccess::_supportsShareableVAO) = supported;
     }
 };
 
@@ -315,7 +315,7 @@ protected:
     {
         TextureAtlasTest::SetUp();
         ASSERT_TRUE(Configuration::getInstance()->supportsShareableVAO()) << "the test GL has vertex arrays";
-        ConfigurationAccess::setSupportsShareableVAO(GetParam());
+        TextureAtlasConfigurationAccess::setSupportsShareableVAO(GetParam());
 
         // Texel 0 red, texel 1 blue.
         const unsigned char texels[] = {255, 0, 0, 255, 0, 0, 255, 255};

@@ -21,7 +21,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string bind(GLenum target, GLuint name)
+std::string vertexIndexBufferBind(GLenum target, GLuint name)
 {
     char text[64];
     snprintf(text, sizeof(text), "bindBuffer 0x%X %u", target, name);
@@ -71,7 +71,7 @@ TEST_F(VertexBufferTest, CreateAllocatesTheWholeBufferWithoutData)
 
     char data[64];
     snprintf(data, sizeof(data), "bufferData 0x%X 2400 null 0x%X", unsigned(GL_ARRAY_BUFFER), unsigned(GL_DYNAMIC_DRAW));
-    EXPECT_EQ((Lines {"genBuffers 1", bind(GL_ARRAY_BUFFER, buffer->getVBO()), data, bind(GL_ARRAY_BUFFER, 0)}),
+    EXPECT_EQ((Lines {"genBuffers 1", vertexIndexBufferBind(GL_ARRAY_BUFFER, buffer->getVBO()), data, vertexIndexBufferBind(GL_ARRAY_BUFFER, 0)}),
               GLBufferCallLog::take());
 
     GLint size = 0;
@@ -143,8 +143,8 @@ TEST_F(VertexBufferTest, UpdateVerticesClampsTheRangeToTheBuffer)
         SCOPED_TRACE(testing::Message() << "begin " << c.begin << " count " << c.count);
         GLBufferCallRecording recording;
         EXPECT_EQ(c.ok, buffer->updateVertices(source.data(), c.count, c.begin));
-        const Lines expected = c.ok ? Lines {bind(GL_ARRAY_BUFFER, buffer->getVBO()),
-                                             subData(GL_ARRAY_BUFFER, c.offset, c.size), bind(GL_ARRAY_BUFFER, 0)}
+        const Lines expected = c.ok ? Lines {vertexIndexBufferBind(GL_ARRAY_BUFFER, buffer->getVBO()),
+                                             subData(GL_ARRAY_BUFFER, c.offset, c.size), vertexIndexBufferBind(GL_ARRAY_BUFFER, 0)}
                                     : Lines {};
         EXPECT_EQ(expected, GLBufferCallLog::take());
     }
@@ -172,8 +172,8 @@ TEST_F(IndexBufferTest, CreateSizesTheBufferByIndexType)
         char data[64];
         snprintf(data, sizeof(data), "bufferData 0x%X %d null 0x%X", unsigned(GL_ELEMENT_ARRAY_BUFFER),
                  30 * c.sizePerIndex, unsigned(GL_STATIC_DRAW));
-        EXPECT_EQ((Lines {"genBuffers 1", bind(GL_ELEMENT_ARRAY_BUFFER, buffer->getVBO()), data,
-                          bind(GL_ELEMENT_ARRAY_BUFFER, 0)}),
+        EXPECT_EQ((Lines {"genBuffers 1", vertexIndexBufferBind(GL_ELEMENT_ARRAY_BUFFER, buffer->getVBO()), data,
+                          vertexIndexBufferBind(GL_ELEMENT_ARRAY_BUFFER, 0)}),
                   GLBufferCallLog::take());
     }
 }
@@ -202,8 +202,8 @@ TEST_F(IndexBufferTest, UpdateIndicesUsesTheSizePerIndex)
     GLBufferCallLog::take();
     // Cut at the end: 2 of 6 indices fit after index 10.
     EXPECT_TRUE(buffer->updateIndices(indices, 6, 10));
-    EXPECT_EQ((Lines {bind(GL_ELEMENT_ARRAY_BUFFER, buffer->getVBO()), subData(GL_ELEMENT_ARRAY_BUFFER, 40, 8),
-                      bind(GL_ELEMENT_ARRAY_BUFFER, 0)}),
+    EXPECT_EQ((Lines {vertexIndexBufferBind(GL_ELEMENT_ARRAY_BUFFER, buffer->getVBO()), subData(GL_ELEMENT_ARRAY_BUFFER, 40, 8),
+                      vertexIndexBufferBind(GL_ELEMENT_ARRAY_BUFFER, 0)}),
               GLBufferCallLog::take());
     EXPECT_FALSE(buffer->updateIndices(indices, 1, 12));
     EXPECT_FALSE(buffer->updateIndices(nullptr, 1, 0));

@@ -29,7 +29,7 @@ struct SampleRun
     std::string err;
 };
 
-std::string readFile(const std::string& path)
+std::string kiteSampleReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -90,8 +90,8 @@ protected:
             waited = waitpid(pid, &status, 0);
         } while (waited < 0 && errno == EINTR);
         result.status = waited == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = readFile(outPath);
-        result.err = readFile(errPath);
+        result.out = kiteSampleReadFile(outPath);
+        result.err = kiteSampleReadFile(errPath);
         return result;
     }
 
@@ -101,7 +101,7 @@ protected:
         const std::string file = path(name);
         const SampleRun r = run({"--frames", "180", "--fixed-dt", "--screenshot", file});
         EXPECT_EQ(0, r.status) << r.out << r.err;
-        const std::string png = readFile(file);
+        const std::string png = kiteSampleReadFile(file);
         EXPECT_FALSE(png.empty()) << file;
         return png;
     }
@@ -167,7 +167,7 @@ TEST_F(KiteSampleTest, FixedStepRunsGiveTheSamePictureAsTheKeptOne)
     // The picture kept for review is what the sample draws now; after a
     // change to what it draws, regenerate it with
     //   kite-sample --frames 180 --fixed-dt --screenshot samples/native/kite-sample.png
-    const std::string kept = readFile(KITE_SAMPLE_PICTURE);
+    const std::string kept = kiteSampleReadFile(KITE_SAMPLE_PICTURE);
     ASSERT_FALSE(kept.empty()) << KITE_SAMPLE_PICTURE;
     EXPECT_TRUE(first == kept) << "a fresh run differs from " << KITE_SAMPLE_PICTURE;
 }

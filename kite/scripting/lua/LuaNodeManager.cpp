@@ -7,20 +7,20 @@ namespace kite {
 
 namespace {
 
-LuaNodeManager* s_instance = nullptr;
+LuaNodeManager* s_nodeManager = nullptr;
 
 } // namespace
 
 LuaNodeManager* LuaNodeManager::getInstance()
 {
-    if (!s_instance)
-        s_instance = new LuaNodeManager();
-    return s_instance;
+    if (!s_nodeManager)
+        s_nodeManager = new LuaNodeManager();
+    return s_nodeManager;
 }
 
 LuaNodeManager* LuaNodeManager::getInstanceIfExists()
 {
-    return s_instance;
+    return s_nodeManager;
 }
 
 LuaNodeManager::LuaNodeManager()
@@ -30,8 +30,8 @@ LuaNodeManager::LuaNodeManager()
 
 LuaNodeManager::~LuaNodeManager()
 {
-    if (s_instance == this)
-        s_instance = nullptr;
+    if (s_nodeManager == this)
+        s_nodeManager = nullptr;
 }
 
 LuaEventNode* LuaNodeManager::getLuaNodeByNode(Node* node, bool create)
@@ -61,15 +61,15 @@ void LuaNodeManager::removeLuaNode(LuaEventNode* luaNode)
 
 void LuaNodeManager::removeAllLuaNodes()
 {
-    if (!s_instance)
+    if (!s_nodeManager)
         return;
     // The copy holds each entry; the last removal destroys the manager.
-    const Vector<LuaEventNode*> luaNodes(s_instance->_eventNodes);
+    const Vector<LuaEventNode*> luaNodes(s_nodeManager->_eventNodes);
     for (LuaEventNode* luaNode : luaNodes) {
         luaNode->setLuaTouchEnabled(false);
         luaNode->detachNode();
-        if (s_instance)
-            s_instance->removeLuaNode(luaNode);
+        if (s_nodeManager)
+            s_nodeManager->removeLuaNode(luaNode);
     }
 }
 

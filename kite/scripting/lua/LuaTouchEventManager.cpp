@@ -18,7 +18,7 @@ namespace kite {
 
 namespace {
 
-LuaTouchEventManager* s_instance = nullptr;
+LuaTouchEventManager* s_touchEventManager = nullptr;
 
 constexpr long kPathCapacity = 10;
 constexpr long kTargetCapacity = 10;
@@ -98,17 +98,17 @@ private:
 
 LuaTouchEventManager* LuaTouchEventManager::getInstance()
 {
-    if (!s_instance) {
-        s_instance = new (std::nothrow) LuaTouchEventManager();
-        if (s_instance)
-            s_instance->init();
+    if (!s_touchEventManager) {
+        s_touchEventManager = new (std::nothrow) LuaTouchEventManager();
+        if (s_touchEventManager)
+            s_touchEventManager->init();
     }
-    return s_instance;
+    return s_touchEventManager;
 }
 
 LuaTouchEventManager* LuaTouchEventManager::getInstanceIfExists()
 {
-    return s_instance;
+    return s_touchEventManager;
 }
 
 LuaTouchEventManager::LuaTouchEventManager()
@@ -127,8 +127,8 @@ LuaTouchEventManager::~LuaTouchEventManager()
 {
     if (_running)
         cleanup();
-    if (s_instance == this)
-        s_instance = nullptr;
+    if (s_touchEventManager == this)
+        s_touchEventManager = nullptr;
 }
 
 bool LuaTouchEventManager::init()
@@ -198,8 +198,8 @@ void LuaTouchEventManager::removeTouchableNode(LuaEventNode* luaNode)
         _dispatchEnabled = false;
         // The destructor removes the listener; the next registration makes a
         // new manager. Inside a listener callback the callback's hold defers it.
-        if (s_instance == this)
-            s_instance = nullptr;
+        if (s_touchEventManager == this)
+            s_touchEventManager = nullptr;
         release();
     }
 }

@@ -39,12 +39,12 @@ using Error = AssetsManager::ErrorCode;
 using kite::test::readFile;
 namespace {
 
-void writeFile(const std::string& path, const std::string& bytes)
+void assetsManagerWriteFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-bool exists(const std::string& path)
+bool assetsManagerExists(const std::string& path)
 {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
@@ -78,7 +78,7 @@ protected:
         s_packages = std::string(mkdtemp(folder)) + "/";
         const std::string command = "python3 " + std::string(KITE_TEST_DATA_DIR) + "/extensions/make_packages.py " + s_packages;
         ASSERT_EQ(0, std::system(command.c_str()));
-        writeFile(s_packages + "version.txt", "2.0\n");
+        assetsManagerWriteFile(s_packages + "version.txt", "2.0\n");
         s_server = new LoopbackServer("package_server.py", {s_packages});
     }
     static void TearDownTestSuite()
@@ -170,8 +170,8 @@ TEST_F(AssetsManagerTest, UpdateInstallsThePackageStoresTheVersionAndPrependsThe
     ASSERT_GE(_recorder.calls.size(), 2u);
     EXPECT_EQ(_recorder.calls[_recorder.calls.size() - 2], "progress:100");
     EXPECT_EQ(readFile(_storage + "/src/start.lua").substr(0, 24), "contents of src/start.lu");
-    EXPECT_TRUE(exists(_storage + "/res/lib64/start.zip"));
-    EXPECT_FALSE(exists(_storage + "/kite-update-temp-package.zip"));
+    EXPECT_TRUE(assetsManagerExists(_storage + "/res/lib64/start.zip"));
+    EXPECT_FALSE(assetsManagerExists(_storage + "/kite-update-temp-package.zip"));
     // The version text exactly as fetched, its newline included.
     EXPECT_EQ(manager->getVersion(), "2.0\n");
     const std::string hashKey = keyWithHash("downloaded-version-code", manager->getPackageUrl());
@@ -251,7 +251,7 @@ TEST_F(AssetsManagerTest, FailuresReportTheirCodeAndInstallNothing)
         SCOPED_TRACE(c.name);
         PackageInstaller::removeTree(_storage);
         PackageInstaller::makeFolders(_storage + "/old");
-        writeFile(_storage + "/old/kept.txt", "kept");
+        assetsManagerWriteFile(_storage + "/old/kept.txt", "kept");
         _recorder.calls.clear();
         AssetsManager* manager = make(c.package, c.version);
         manager->update();
@@ -262,13 +262,13 @@ TEST_F(AssetsManagerTest, FailuresReportTheirCodeAndInstallNothing)
                       keyWithHash("downloaded-version-code", manager->getPackageUrl()).c_str()),
                   "");
         EXPECT_EQ(readFile(_storage + "/old/kept.txt"), "kept");
-        EXPECT_FALSE(exists(_storage + "/ok.txt"));
-        EXPECT_FALSE(exists(_root + "evil.txt"));
-        EXPECT_FALSE(exists("/tmp/kite-evil.txt"));
+        EXPECT_FALSE(assetsManagerExists(_storage + "/ok.txt"));
+        EXPECT_FALSE(assetsManagerExists(_root + "evil.txt"));
+        EXPECT_FALSE(assetsManagerExists("/tmp/kite-evil.txt"));
     }
 
     // The package file can not be created.
-    writeFile(_root + "plain", "a file");
+    assetsManagerWriteFile(_root + "plain", "a file");
     _recorder.calls.clear();
     auto* blocked = new AssetsManager(url("/files/good.zip").c_str(), url("/files/version.txt").c_str(),
                                       (_root + "plain/storage").c_str());
@@ -300,7 +300,7 @@ TEST_F(AssetsManagerTest, VersionTextsThatAreEmptyOrTooLongAreRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        writeFile(s_packages + c.file, c.text);
+        assetsManagerWriteFile(s_packages + c.file, c.text);
         _recorder.calls.clear();
         AssetsManager* manager = make("/files/good.zip", std::string("/files/") + c.file);
         const std::string installedKey = keyWithHash("current-version-code", manager->getPackageUrl());
@@ -321,7 +321,7 @@ TEST_F(AssetsManagerTest, APackageDownloadedEarlierIsInstalledWithoutADownload)
 {
     AssetsManager* manager = make("/files/second.zip");
     PackageInstaller::makeFolders(_storage);
-    writeFile(_storage + "/kite-update-temp-package.zip", readFile(s_packages + "good.zip"));
+    assetsManagerWriteFile(_storage + "/kite-update-temp-package.zip", readFile(s_packages + "good.zip"));
     UserDefault::getInstance()->setStringForKey(
         keyWithHash("downloaded-version-code", manager->getPackageUrl()).c_str(), "2.0\n");
     const int count = requests();
@@ -329,13 +329,13 @@ TEST_F(AssetsManagerTest, APackageDownloadedEarlierIsInstalledWithoutADownload)
     ASSERT_TRUE(runUntilDone(manager));
     EXPECT_EQ(_recorder.outcome(), std::vector<std::string> {"success"});
     EXPECT_EQ(requests() - count, 2); // the version file only, and the count itself
-    EXPECT_TRUE(exists(_storage + "/res/lib64/start.zip")); // good.zip's, not second.zip's
+    EXPECT_TRUE(assetsManagerExists(_storage + "/res/lib64/start.zip")); // good.zip's, not second.zip's
 
     // After a failed unpacking the next update downloads again.
     forget(manager->getPackageUrl());
     UserDefault::getInstance()->setStringForKey(
         keyWithHash("downloaded-version-code", manager->getPackageUrl()).c_str(), "2.0\n");
-    writeFile(_storage + "/kite-update-temp-package.zip", "broken");
+    assetsManagerWriteFile(_storage + "/kite-update-temp-package.zip", "broken");
     _recorder.calls.clear();
     manager->update();
     ASSERT_TRUE(runUntilDone(manager));
@@ -346,7 +346,7 @@ TEST_F(AssetsManagerTest, APackageDownloadedEarlierIsInstalledWithoutADownload)
     ASSERT_TRUE(runUntilDone(manager));
     EXPECT_EQ(_recorder.outcome(), std::vector<std::string> {"success"});
     EXPECT_EQ(requests() - again, 3);
-    EXPECT_TRUE(exists(_storage + "/src/extra.lua"));
+    EXPECT_TRUE(assetsManagerExists(_storage + "/src/extra.lua"));
 }
 
 TEST_F(AssetsManagerTest, CreatedManagersForwardToTheirFunctionsAndSetDelegateTakesOver)

@@ -29,19 +29,19 @@ using kite::test::md5Hex;
 using kite::test::readFile;
 namespace {
 
-void writeFile(const std::string& path, const std::string& bytes)
+void downloaderWriteFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-bool exists(const std::string& path)
+bool downloaderExists(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
 }
 
 // Distinct contents per name, long enough to arrive in several writes.
-std::string contentFor(const std::string& name, size_t size = 40000)
+std::string downloaderContentFor(const std::string& name, size_t size = 40000)
 {
     std::string bytes;
     bytes.reserve(size);
@@ -51,7 +51,7 @@ std::string contentFor(const std::string& name, size_t size = 40000)
 }
 
 // What reached the three callbacks, in order.
-struct Recorder
+struct DownloaderRecorder
 {
     std::vector<std::string> successes; // custom ids ("" path for the batch)
     std::map<std::string, std::string> successPaths;
@@ -120,8 +120,8 @@ protected:
     // Serves a file under `name` and returns its contents.
     static std::string serve(const std::string& name, size_t size = 40000)
     {
-        const std::string bytes = contentFor(name, size);
-        writeFile(s_served + "/" + name, bytes);
+        const std::string bytes = downloaderContentFor(name, size);
+        downloaderWriteFile(s_served + "/" + name, bytes);
         return bytes;
     }
     static std::string url(const std::string& kind, const std::string& name)
@@ -171,7 +171,7 @@ protected:
     static LoopbackServer* s_server;
     std::string _storage;
     std::shared_ptr<Downloader> _downloader;
-    Recorder _recorder;
+    DownloaderRecorder _recorder;
 };
 
 std::string DownloaderTest::s_served;
@@ -195,7 +195,7 @@ TEST_F(DownloaderTest, BatchOf45RunsAtMost20AtOnceAndReportsEachFileBeforeTheBat
     ASSERT_EQ(_recorder.successes.size(), 45u);
     for (const auto& entry : contents) {
         EXPECT_EQ(readFile(_storage + entry.first), entry.second) << entry.first;
-        EXPECT_FALSE(exists(_storage + entry.first + ".temp"));
+        EXPECT_FALSE(downloaderExists(_storage + entry.first + ".temp"));
         EXPECT_EQ(_recorder.successPaths[entry.first], _storage + entry.first);
     }
     rapidjson::Document json = stats();
@@ -232,8 +232,8 @@ TEST_F(DownloaderTest, ResumeContinuesATempFileWithARangeRequest)
         const std::string name = std::string("resume") + std::to_string(index++) + ".bin";
         const std::string bytes = serve(name, 50000);
         // A partial file left by an earlier run; the tail would be wrong if appended twice.
-        writeFile(_storage + name + ".temp", bytes.substr(0, 12345));
-        _recorder = Recorder();
+        downloaderWriteFile(_storage + name + ".temp", bytes.substr(0, 12345));
+        _recorder = DownloaderRecorder();
         _recorder.attach(_downloader.get());
         runBatch({{name, unit(c.kind, name, md5Hex(bytes), c.resume)}});
 
@@ -254,12 +254,12 @@ TEST_F(DownloaderTest, ServerDroppingMidFileLeavesThePartForALaterResume)
     EXPECT_EQ(_recorder.errors[0].message, "Unable to download file");
     EXPECT_EQ(_recorder.errors[0].customId, "dropped.bin");
     EXPECT_TRUE(_recorder.successes.empty());
-    EXPECT_FALSE(exists(_storage + "dropped.bin"));
+    EXPECT_FALSE(downloaderExists(_storage + "dropped.bin"));
     const std::string part = readFile(_storage + "dropped.bin.temp");
     ASSERT_EQ(part, bytes.substr(0, 30000));
 
     // The retry asks for the rest only and completes the file.
-    _recorder = Recorder();
+    _recorder = DownloaderRecorder();
     _recorder.attach(_downloader.get());
     runBatch({{"dropped.bin", unit("files", "dropped.bin", md5Hex(bytes), true)}});
     EXPECT_TRUE(_recorder.errors.empty());
@@ -300,9 +300,9 @@ TEST_F(DownloaderTest, FailedFilesAreReportedAndNeverPutInPlace)
     std::sort(_recorder.successes.begin(), _recorder.successes.end());
     EXPECT_EQ(_recorder.successes, (std::vector<std::string> {"good.bin", "upper"}));
     for (const char* name : {"missing.bin", "wrong.bin", "lying.bin"})
-        EXPECT_FALSE(exists(_storage + name)) << name;
+        EXPECT_FALSE(downloaderExists(_storage + name)) << name;
     // A file that failed its digest is not kept for a resume either.
-    EXPECT_FALSE(exists(_storage + std::string("wrong.bin.temp")));
+    EXPECT_FALSE(downloaderExists(_storage + std::string("wrong.bin.temp")));
     EXPECT_EQ(readFile(_storage + "upper.bin"), good);
 }
 
@@ -317,7 +317,7 @@ TEST_F(DownloaderTest, SingleDownloads)
     EXPECT_EQ(_recorder.progress.back(), std::make_pair(100000.0, 100000.0));
 
     // An HTTP error status fails the transfer and removes the partial file.
-    _recorder = Recorder();
+    _recorder = DownloaderRecorder();
     _recorder.attach(_downloader.get());
     _downloader->downloadAsync(url("files", "nothing.bin"), _storage + "nothing.bin", "two");
     runFramesUntil([this] { return _recorder.singleDone; });
@@ -325,7 +325,7 @@ TEST_F(DownloaderTest, SingleDownloads)
     EXPECT_EQ(_recorder.errors[0].code, Downloader::ErrorCode::CURL_EASY_ERROR);
     EXPECT_EQ(_recorder.errors[0].curleCode, 22); // CURLE_HTTP_RETURNED_ERROR
     EXPECT_EQ(_recorder.errors[0].message.rfind("Unable to download file: [curl error]", 0), 0u);
-    EXPECT_FALSE(exists(_storage + "nothing.bin.temp"));
+    EXPECT_FALSE(downloaderExists(_storage + "nothing.bin.temp"));
 }
 
 TEST_F(DownloaderTest, PreparationErrorsOfASingleDownloadArriveBeforeItReturns)
@@ -341,7 +341,7 @@ TEST_F(DownloaderTest, PreparationErrorsOfASingleDownloadArriveBeforeItReturns)
         {_storage + "no/such/folder.bin", Downloader::ErrorCode::CREATE_FILE, "Can not create file "},
     };
     for (const Case& c : cases) {
-        _recorder = Recorder();
+        _recorder = DownloaderRecorder();
         _recorder.attach(_downloader.get());
         _downloader->downloadAsync(url("files", "x"), c.storagePath, "id");
         ASSERT_EQ(_recorder.errors.size(), 1u) << c.storagePath;
@@ -360,7 +360,7 @@ TEST_F(DownloaderTest, ReportsAfterTheOwnerReleasedTheDownloaderAreDropped)
     _downloader->batchDownloadAsync({{"orphan.bin", unit("files", "orphan.bin", md5Hex(bytes))}}, "batch");
     _downloader.reset();
     EXPECT_TRUE(weak.expired()); // the batch thread holds no strong reference
-    runFramesUntil([this] { return exists(_storage + "orphan.bin"); });
+    runFramesUntil([this] { return downloaderExists(_storage + "orphan.bin"); });
     // A few more frames pass while the thread posts its last reports.
     for (int frame = 0; frame < 100; ++frame) {
         kite::Director::getInstance()->getScheduler()->update(1.0f / 60);

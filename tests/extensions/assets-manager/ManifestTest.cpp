@@ -35,7 +35,7 @@ const char kFull[] = R"({
     "extra": {"kept": true}
 })";
 
-std::string readFile(const std::string& path)
+std::string manifestReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -195,7 +195,7 @@ TEST_F(ManifestTest, DownloadStatesAreSavedAndResumed)
     m->setAssetDownloadState("nokey", Manifest::DownloadState::SUCCEEDED);
     ASSERT_TRUE(m->saveToFile(_dir + "saved.manifest"));
 
-    const std::string text = readFile(_dir + "saved.manifest");
+    const std::string text = manifestReadFile(_dir + "saved.manifest");
     EXPECT_NE(text.find("\n    \"packageUrl\": \"http://example.com/pkg\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"extra\""), std::string::npos); // unknown members are written back
     EXPECT_EQ(text.back(), '\n');

@@ -14,7 +14,7 @@ using kite::GLTestContext;
 
 namespace {
 
-using Pixel = std::array<uint8_t, 4>;
+using EGLSurfaceContextPixel = std::array<uint8_t, 4>;
 
 GLuint compile(GLenum type, const char* source)
 {
@@ -65,8 +65,8 @@ TEST(EGLSurfaceContextTest, ClearReadsBack)
     glViewport(0, 0, GLTestContext::kWidth, GLTestContext::kHeight);
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_EQ((Pixel {255, 0, 0, 255}), GLTestContext::readPixel(0, 0));
-    EXPECT_EQ((Pixel {255, 0, 0, 255}), GLTestContext::readPixel(GLTestContext::kWidth - 1, GLTestContext::kHeight - 1));
+    EXPECT_EQ((EGLSurfaceContextPixel {255, 0, 0, 255}), GLTestContext::readPixel(0, 0));
+    EXPECT_EQ((EGLSurfaceContextPixel {255, 0, 0, 255}), GLTestContext::readPixel(GLTestContext::kWidth - 1, GLTestContext::kHeight - 1));
 
     glClearColor(0.0f, 0.0f, 1.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -116,8 +116,8 @@ TEST(EGLSurfaceContextTest, DrawsTriangle)
     glUseProgram(0);
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 
-    EXPECT_EQ((Pixel {0, 255, 0, 255}), GLTestContext::readPixel(32, 32)); // inside
-    EXPECT_EQ((Pixel {0, 0, 0, 255}), GLTestContext::readPixel(224, 224)); // outside
+    EXPECT_EQ((EGLSurfaceContextPixel {0, 255, 0, 255}), GLTestContext::readPixel(32, 32)); // inside
+    EXPECT_EQ((EGLSurfaceContextPixel {0, 0, 0, 255}), GLTestContext::readPixel(224, 224)); // outside
 
     glDeleteProgram(program);
     glDeleteShader(v);
@@ -141,7 +141,7 @@ TEST(EGLSurfaceContextTest, SecondContextLivesAndDiesBesideTheShared)
         glViewport(0, 0, 64, 32);
         glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        EXPECT_EQ((Pixel {255, 255, 255, 255}), GLTestContext::readPixel(63, 31));
+        EXPECT_EQ((EGLSurfaceContextPixel {255, 255, 255, 255}), GLTestContext::readPixel(63, 31));
         EXPECT_TRUE(own.swapBuffers());
 
         // Re-initialising replaces the old surface.
@@ -159,7 +159,7 @@ TEST(EGLSurfaceContextTest, SecondContextLivesAndDiesBesideTheShared)
     glViewport(0, 0, GLTestContext::kWidth, GLTestContext::kHeight);
     glClearColor(0.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_EQ((Pixel {0, 255, 255, 255}), GLTestContext::readPixel(200, 10));
+    EXPECT_EQ((EGLSurfaceContextPixel {0, 255, 255, 255}), GLTestContext::readPixel(200, 10));
 }
 
 TEST(EGLSurfaceContextTest, FailuresAreReportedNotFatal)
@@ -258,7 +258,7 @@ TEST(EGLSurfaceContextTest, NewPbufferKeepsTheContextAndItsObjects)
     EXPECT_TRUE(glIsTexture(texture)) << "the new surface lost the context's objects";
     glClearColor(1, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_EQ((Pixel {255, 0, 0, 255}), GLTestContext::readPixel(7, 39));
+    EXPECT_EQ((EGLSurfaceContextPixel {255, 0, 0, 255}), GLTestContext::readPixel(7, 39));
 
     // Bad requests fail with a reason and leave the surface as it was.
     const EGLSurface surface = context.getSurface();

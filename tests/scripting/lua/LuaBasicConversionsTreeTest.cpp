@@ -18,7 +18,7 @@ extern "C" {
 namespace kite {
 namespace {
 
-std::string fmt(double value)
+std::string luaBasicConversionsTreeFmt(double value)
 {
     char text[64];
     std::snprintf(text, sizeof text, "%.9g", value);
@@ -60,7 +60,7 @@ std::string describe(const Value& value)
 {
     switch (value.getType()) {
     case Value::Type::DOUBLE:
-        return fmt(value.asDouble());
+        return luaBasicConversionsTreeFmt(value.asDouble());
     case Value::Type::STRING:
         return "'" + value.asString() + "'";
     case Value::Type::BOOLEAN:
@@ -288,9 +288,9 @@ struct FontCase
 // and flags on, so the fields left unchanged show.
 std::string describeFont(const FontDefinition& f)
 {
-    auto color = [](const Color3B& c) { return fmt(c.r) + "," + fmt(c.g) + "," + fmt(c.b); };
-    auto size = [](const Size& s) { return fmt(s.width) + "x" + fmt(s.height); };
-    return "'" + f.fontName + "' " + std::to_string(f.fontSize) + " " + std::to_string(static_cast<int>(f.fontAlignmentH)) + " " + std::to_string(static_cast<int>(f.fontAlignmentV)) + " fill " + color(f.fontFillColor) + " box " + size(f.fontDimensions) + " shadow " + (f.shadowEnabled ? "on " : "off ") + size(f.shadowOffset) + " " + fmt(f.shadowBlur) + " " + fmt(f.shadowOpacity) + " stroke " + (f.strokeEnabled ? "on " : "off ") + color(f.strokeColor) + " " + fmt(f.strokeSize) + " alpha " + fmt(f.fontAlpha) + " " + fmt(f.strokeAlpha);
+    auto color = [](const Color3B& c) { return luaBasicConversionsTreeFmt(c.r) + "," + luaBasicConversionsTreeFmt(c.g) + "," + luaBasicConversionsTreeFmt(c.b); };
+    auto size = [](const Size& s) { return luaBasicConversionsTreeFmt(s.width) + "x" + luaBasicConversionsTreeFmt(s.height); };
+    return "'" + f.fontName + "' " + std::to_string(f.fontSize) + " " + std::to_string(static_cast<int>(f.fontAlignmentH)) + " " + std::to_string(static_cast<int>(f.fontAlignmentV)) + " fill " + color(f.fontFillColor) + " box " + size(f.fontDimensions) + " shadow " + (f.shadowEnabled ? "on " : "off ") + size(f.shadowOffset) + " " + luaBasicConversionsTreeFmt(f.shadowBlur) + " " + luaBasicConversionsTreeFmt(f.shadowOpacity) + " stroke " + (f.strokeEnabled ? "on " : "off ") + color(f.strokeColor) + " " + luaBasicConversionsTreeFmt(f.strokeSize) + " alpha " + luaBasicConversionsTreeFmt(f.fontAlpha) + " " + luaBasicConversionsTreeFmt(f.strokeAlpha);
 }
 
 FontDefinition sentinelFont()

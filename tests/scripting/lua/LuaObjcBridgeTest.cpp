@@ -15,7 +15,7 @@ namespace {
 using Value = PlatformValue;
 
 // Lua's view of a value: "type:text", tables as {k=v,...} in key order.
-const char* const kDescribe = R"(
+const char* const kLuaObjcBridgeDescribe = R"(
     function describe(v)
         if type(v) ~= 'table' then return type(v) .. ':' .. tostring(v) end
         local keys = {}
@@ -60,7 +60,7 @@ protected:
         EXPECT_TRUE(LuaObjcBridge::registerStaticMethod("123", "doIt", "i", [](const Value&) {
             return Value::integer(5);
         }));
-        EXPECT_EQ(lua.run(kDescribe), "");
+        EXPECT_EQ(lua.run(kLuaObjcBridgeDescribe), "");
     }
 
     ~LuaObjcBridgeTest() override

@@ -25,7 +25,7 @@ class BoxProbe : public Ref
 {
 };
 
-class SpriteProbe : public BoxProbe
+class ToluaFixSpriteProbe : public BoxProbe
 {
 };
 
@@ -148,11 +148,11 @@ TEST_F(ObjectBoxTest, APushedObjectMovesToTheMoreSpecificTypeNeverBack)
 
 TEST_F(ObjectBoxTest, ObjectsArePushedUnderTheirMostDerivedRegisteredType)
 {
-    registerLuaType(typeid(SpriteProbe).name(), "SpriteProbe", "kt.Sprite");
-    auto* sprite = new SpriteProbe();
+    registerLuaType(typeid(ToluaFixSpriteProbe).name(), "ToluaFixSpriteProbe", "kt.Sprite");
+    auto* sprite = new ToluaFixSpriteProbe();
     lua.stack()->pushObject(sprite, "kt.Ref");
     EXPECT_EQ(typeOnTop(), "kt.Sprite");
-    EXPECT_EQ(findLuaTypeForClass("SpriteProbe"), "kt.Sprite");
+    EXPECT_EQ(findLuaTypeForClass("ToluaFixSpriteProbe"), "kt.Sprite");
     sprite->release();
 }
 

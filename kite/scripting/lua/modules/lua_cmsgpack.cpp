@@ -571,7 +571,7 @@ int mp_unpack_limit(lua_State* L)
     return mp_unpack_full(L, limit, offset);
 }
 
-const luaL_Reg kFunctions[] = {
+const luaL_Reg kMsgpackFunctions[] = {
     {"pack", mp_pack},
     {"unpack", mp_unpack},
     {"unpack_one", mp_unpack_one},
@@ -584,7 +584,7 @@ const luaL_Reg kFunctions[] = {
 int luaopen_cmsgpack(lua_State* L)
 {
     lua_createtable(L, 0, 8);
-    for (const luaL_Reg* f = kFunctions; f->name; ++f) {
+    for (const luaL_Reg* f = kMsgpackFunctions; f->name; ++f) {
         lua_pushcfunction(L, f->func);
         lua_setfield(L, -2, f->name);
     }

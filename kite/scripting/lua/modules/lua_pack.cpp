@@ -389,7 +389,7 @@ int l_unpack(lua_State* L)
     return reader.values + 1;
 }
 
-const luaL_Reg kFunctions[] = {
+const luaL_Reg kPackFunctions[] = {
     {"pack", l_pack},
     {"unpack", l_unpack},
     {nullptr, nullptr},
@@ -399,7 +399,7 @@ const luaL_Reg kFunctions[] = {
 
 int luaopen_pack(lua_State* L)
 {
-    luaL_register(L, LUA_STRLIBNAME, kFunctions);
+    luaL_register(L, LUA_STRLIBNAME, kPackFunctions);
     lua_pop(L, 1);
     return 0;
 }
