@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets in build-fuzz/ with clang and runs each for a
-# while over its seed corpus (fuzz/corpus/<target>/). Fails when a target
-# crashes; the input that did it is kept in build-fuzz/crashes/<target>/.
+# Runs each libFuzzer target for a while over its seed corpus
+# (fuzz/corpus/<target>/). The targets are built in the AddressSanitizer tree
+# (build-asan/, clang) from the objects its tests link. Fails when a target
+# crashes; the input that did it is kept in build-asan/fuzz/crashes/<target>/.
 #   scripts/fuzz.sh [seconds per target, default 10] [target ...]
 set -euo pipefail
 
@@ -10,25 +11,44 @@ seconds="${1:-10}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_image fuzz_plist fuzz_zip fuzz_wire fuzz_cmsgpack fuzz_pack fuzz_serialize fuzz_crypto fuzz_fnt fuzz_audio fuzz_tmx fuzz_manifest fuzz_particle)
-build="$root/build-fuzz"
+tree="$root/build-asan"
+build="$tree/fuzz"
 
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
-CC=clang CXX=clang++ cmake -S "$root/fuzz" -B "$build" -G Ninja >/dev/null
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+bash "$root/scripts/setup.sh" build-asan >/dev/null
+cmake --build "$tree" -j"$(nproc)" --target "${targets[@]}"
+
+# One target a core at a time; each reports when all have run.
+run_target()
+{
+    local target="$1"
+    local seeds="$root/fuzz/corpus/$target"
+    local work="$build/corpus/$target"
+    local crashes="$build/crashes/$target"
+    mkdir -p "$work" "$crashes"
+    local rc=0
+    # New inputs go to the scratch corpus; the committed seeds stay as they are.
+    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}" \
+    UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
+        "$build/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+        -artifact_prefix="$crashes/" -print_final_stats=1 "$work" "$seeds" >"$build/$target.log" 2>&1 || rc=$?
+    echo "$rc" >"$build/$target.rc"
+}
+
+jobs="$(nproc)"
+for target in "${targets[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+        wait -n || true
+    done
+    rm -f "$build/$target.rc"
+    run_target "$target" &
+done
+wait
 
 status=0
 for target in "${targets[@]}"; do
-    seeds="$root/fuzz/corpus/$target"
-    work="$build/corpus/$target"
-    crashes="$build/crashes/$target"
-    mkdir -p "$work" "$crashes"
     echo "== $target: ${seconds}s"
-    # New inputs go to the scratch corpus; the committed seeds stay as they are.
-    if ! ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}" \
-        UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
-        "$build/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=1024 \
-        -artifact_prefix="$crashes/" -print_final_stats=1 "$work" "$seeds" >"$build/$target.log" 2>&1; then
-        echo "FAILED: $target (see $build/$target.log, inputs in $crashes)"
+    if [ "$(cat "$build/$target.rc" 2>/dev/null)" != 0 ]; then
+        echo "FAILED: $target (see $build/$target.log, inputs in $build/crashes/$target)"
         tail -n 40 "$build/$target.log"
         status=1
     else

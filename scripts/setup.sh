@@ -95,11 +95,22 @@ fi
 for tree in "$@"; do
   case "$tree" in
     build) options=() ;;
-    build-asan) options=(-DKITE_SANITIZE=ON) ;;
-    build-tsan) options=(-DKITE_SANITIZE_THREAD=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+    # clang, so that the fuzz targets build from the same objects
+    build-asan) options=(-DKITE_SANITIZE=ON -DKITE_FUZZ=ON -DKITE_BUILD_BENCH=OFF
+                         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+    # only the test files that start threads
+    build-tsan) options=(-DKITE_SANITIZE_THREAD=ON -DKITE_TESTS_THREADS_ONLY=ON -DKITE_BUILD_BENCH=OFF
+                         -DKITE_BUILD_SAMPLES=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
     *) echo "setup: unknown build tree '$tree' (build, build-asan or build-tsan)" >&2; exit 2 ;;
   esac
+  # A tree configured with other options (another compiler, say) is made anew.
+  stamp="$tree/.kite-options"
+  if [ -f "$tree/build.ninja" ] && [ "$(cat "$stamp" 2>/dev/null)" != "${options[*]-}" ]; then
+    echo "setup: $tree was configured with other options; configuring it anew"
+    rm -rf "$tree"
+  fi
   if [ ! -f "$tree/build.ninja" ]; then
-    cmake -S . -B "$tree" -G Ninja "${options[@]}"
+    cmake -S . -B "$tree" -G Ninja ${options[@]+"${options[@]}"}
+    echo "${options[*]-}" > "$stamp"
   fi
 done

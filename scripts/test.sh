@@ -1,21 +1,35 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: in the plain optimised
-# build (build/, what users run), under AddressSanitizer + UBSan (build-asan/),
-# and under ThreadSanitizer (build-tsan/), then the fuzz
-# targets when scripts/fuzz.sh is there. Tests run once: a test that fails now
+# Installs what is missing, builds and runs the tests: every test in the plain
+# optimised build (build/, what users run) and under AddressSanitizer + UBSan
+# (build-asan/, clang), the test files that start threads under
+# ThreadSanitizer (build-tsan/), then a few seconds of each fuzz target (built
+# in build-asan/ from the same objects). Tests run once: a test that fails now
 # and then is a fault to find, not to retry.
 # Extra arguments go to every ctest run (e.g. -R Scheduler).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+start=$SECONDS
+stage=$SECONDS
+timing=()
+lap()
+{
+  timing+=("$1: $((SECONDS - stage)) s")
+  stage=$SECONDS
+}
+
 bash scripts/setup.sh build build-asan build-tsan
+lap setup
 jobs="$(nproc)"
 
 # The plain tree builds everything (sample, runtime, benchmarks) so all of it
-# keeps compiling; the sanitizer trees build only the tests.
+# keeps compiling; the sanitizer trees build what their tests run.
 cmake --build build -j"$jobs"
-cmake --build build-asan --target kite_tests -j"$jobs"
-cmake --build build-tsan --target kite_tests -j"$jobs"
+lap "build/"
+cmake --build build-asan -j"$jobs"
+lap "build-asan/"
+cmake --build build-tsan -j"$jobs"
+lap "build-tsan/"
 
 # The window tests need a display server: every run gets its own Xvfb, kept
 # from resetting when its last client leaves (a window test connecting during
@@ -27,6 +41,7 @@ run_ctest()
   local tree="$1"; shift
   echo "test: $tree"
   (cd "$tree" && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --no-tests=error -j"$jobs" "$@") || failed+=("$tree")
+  lap "tests in $tree/"
 }
 
 run_ctest build "$@"
@@ -37,11 +52,12 @@ UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
 TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp}" \
   run_ctest build-tsan "$@"
 
-if [ -f scripts/fuzz.sh ]; then
-  echo "test: fuzz targets"
-  bash scripts/fuzz.sh || failed+=(fuzz)
-fi
+echo "test: fuzz targets"
+bash scripts/fuzz.sh || failed+=(fuzz)
+lap "fuzz targets"
 
+echo "test: times"
+printf '  %s\n' "${timing[@]}" "all: $((SECONDS - start)) s"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "test: failed in ${failed[*]}" >&2
   exit 1

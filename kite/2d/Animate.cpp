@@ -154,10 +154,15 @@ void Animate::update(float t)
     if (!_animation) {
         return;
     }
+    // A time before the start (or not a number, from a script) is the start.
+    if (!(t >= 0.0f)) {
+        t = 0.0f;
+    }
     // At t = 1 the loop arithmetic is skipped, so every frame not yet shown is.
     if (t < 1.0f) {
         t *= static_cast<float>(_animation->getLoops());
-        const unsigned int loopNumber = static_cast<unsigned int>(t);
+        // Below 2^32 as a float, so the conversion is defined for any loop count.
+        const unsigned int loopNumber = t < 4294967040.0f ? static_cast<unsigned int>(t) : 4294967295u;
         if (loopNumber > _executedLoops) {
             _nextFrame = 0;
             _executedLoops++;

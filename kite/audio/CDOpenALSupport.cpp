@@ -162,21 +162,35 @@ void* CDloadCafAudioData(const std::string& path, int32_t* outDataSize, int32_t*
         kite::log("CDSoundEngine: %s is too long to decode whole", path.c_str());
         return nullptr;
     }
-    size_t frames = size_t(file.frames());
-    int16_t* out = static_cast<int16_t*>(calloc(frames ? frames * 2 * channels : 1, 1));
+    // The header's frame count only bounds the decoding: the buffer grows
+    // with the frames that really decode, so a small file that claims hours
+    // of sound takes no more memory than what it holds.
+    const size_t declared = size_t(file.frames());
+    size_t capacity = std::min<size_t>(declared, 1u << 16);
+    int16_t* out = static_cast<int16_t*>(calloc(capacity ? capacity * 2 * channels : 1, 1));
     if (!out) {
         return nullptr;
     }
     // A compressed file may hold a little less than its header says.
-    size_t done = 0;
-    while (done < frames) {
-        uint32_t got = file.read(out + done * channels, uint32_t(std::min<size_t>(frames - done, 1u << 20)));
+    size_t frames = 0;
+    while (frames < declared) {
+        if (frames == capacity) {
+            const size_t grown = std::min(declared, capacity * 2);
+            auto* bigger = static_cast<int16_t*>(realloc(out, grown * 2 * channels));
+            if (!bigger) {
+                free(out);
+                kite::log("CDSoundEngine: %s is too long to decode whole", path.c_str());
+                return nullptr;
+            }
+            out = bigger;
+            capacity = grown;
+        }
+        uint32_t got = file.read(out + frames * channels, uint32_t(std::min<size_t>(capacity - frames, 1u << 20)));
         if (got == 0) {
             break;
         }
-        done += got;
+        frames += got;
     }
-    frames = done;
     *outDataSize = int32_t(frames * 2 * channels);
     *outDataFormat = channels == 2 ? kCDFormatStereo16 : kCDFormatMono16;
     *outSampleRate = int32_t(file.sampleRate());

@@ -142,10 +142,19 @@ TEST_F(CDAudioPlayerTest, TenMinuteTrackStartsAtOnceInBoundedMemory)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
     EXPECT_TRUE(player->streamed());
     EXPECT_NEAR(player->duration(), 600.0, 1e-6);
-    // The first block sounds at once; three blocks are queued, no more.
+    // The first block sounds at once; three blocks are queued, no more
+    // (the refill thread may be between taking the played block off and
+    // queueing it again, with two queued for that moment).
     EXPECT_GT(audio.render(4410), 0.2f);
     ALint queued = 0;
-    alGetSourcei(player->source(), AL_BUFFERS_QUEUED, &queued);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    do {
+        alGetSourcei(player->source(), AL_BUFFERS_QUEUED, &queued);
+        ASSERT_LE(queued, CDAudioPlayer::kStreamBufferCount);
+        if (queued == CDAudioPlayer::kStreamBufferCount)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < deadline);
     EXPECT_EQ(queued, CDAudioPlayer::kStreamBufferCount);
     EXPECT_LT(residentKiB() - before, 16 * 1024);
     EXPECT_TRUE(player->isPlaying());

@@ -33,7 +33,7 @@ std::string fromHex(const std::string& hex)
     return bytes;
 }
 
-std::string toHex(const std::string& bytes)
+std::string cryptoHex(const std::string& bytes)
 {
     char* text = Crypto::bin2hex(reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
     std::string hex(text);
@@ -64,7 +64,7 @@ std::string md5(const std::string& bytes)
 {
     unsigned char digest[Crypto::kMD5Length];
     Crypto::MD5(bytes.data(), int(bytes.size()), digest);
-    return toHex(std::string(reinterpret_cast<char*>(digest), sizeof digest));
+    return cryptoHex(std::string(reinterpret_cast<char*>(digest), sizeof digest));
 }
 
 } // namespace
@@ -93,7 +93,7 @@ TEST(Crypto, AES256ECBMatchesPublishedVectorsWithAWholePaddingBlock)
     for (const Case& c : cases) {
         const std::string key = fromHex(c.key);
         const std::string plain = fromHex(c.plain);
-        EXPECT_EQ(c.cipher, toHex(aes(false, plain, key))) << c.plain;
+        EXPECT_EQ(c.cipher, cryptoHex(aes(false, plain, key))) << c.plain;
         if (!plain.empty()) {
             EXPECT_EQ(plain, aes(true, fromHex(c.cipher), key)) << c.plain;
         }
@@ -180,7 +180,7 @@ TEST(Crypto, Base64DecodingStopsAtTheFirstCharacterOutsideTheAlphabet)
     for (const Case& c : cases) {
         std::string bytes(extra::Base64decode_len(c.text), '#');
         const int length = extra::Base64decode(&bytes[0], c.text);
-        EXPECT_EQ(c.bytesHex, toHex(bytes.substr(0, length))) << c.text;
+        EXPECT_EQ(c.bytesHex, cryptoHex(bytes.substr(0, length))) << c.text;
         EXPECT_EQ('\0', bytes[length]) << c.text;
     }
     EXPECT_EQ(7, extra::Base64decode_len("Zm9vY"));
@@ -218,7 +218,7 @@ TEST(Crypto, FileDigestReadsEveryPieceAndRefusesWhatIsNoFile)
         const std::string path = folder.write(file.name, file.bytes);
         unsigned char digest[Crypto::kMD5Length] = {};
         ASSERT_TRUE(Crypto::MD5File(path.c_str(), digest)) << file.name;
-        EXPECT_EQ(md5(file.bytes), toHex(std::string(reinterpret_cast<char*>(digest), sizeof digest))) << file.name;
+        EXPECT_EQ(md5(file.bytes), cryptoHex(std::string(reinterpret_cast<char*>(digest), sizeof digest))) << file.name;
     }
 
     unsigned char digest[Crypto::kMD5Length];
@@ -256,7 +256,7 @@ TEST(Crypto, XXTEAMatchesFixedVectorsAndRoundTrips)
         {"0123456789abcdef", "0123456789abcdefIGNORED", "9e2e5f8c1185cf3459e92890d8e6da3c86515146"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.cipherHex, toHex(xxtea(false, c.plain, c.key))) << c.cipherHex;
+        EXPECT_EQ(c.cipherHex, cryptoHex(xxtea(false, c.plain, c.key))) << c.cipherHex;
         EXPECT_EQ(c.plain, xxtea(true, fromHex(c.cipherHex), c.key)) << c.cipherHex;
     }
     const std::string plain("\0\x01\x02zero bytes\0", 14);
@@ -271,8 +271,8 @@ TEST(Crypto, XXTEAMatchesFixedVectorsAndRoundTrips)
 
 TEST(Crypto, HexDigitsAreLowerCaseHighNibbleFirst)
 {
-    EXPECT_EQ("00019aff10", toHex(fromHex("00019aff10")));
-    EXPECT_EQ("", toHex(""));
+    EXPECT_EQ("00019aff10", cryptoHex(fromHex("00019aff10")));
+    EXPECT_EQ("", cryptoHex(""));
 }
 
 } // namespace test

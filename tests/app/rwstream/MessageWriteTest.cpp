@@ -15,7 +15,7 @@
 using kite::MessageWrite;
 using kite::test::frameOf;
 using kite::test::hexBytes;
-using kite::test::toHex;
+using kite::test::wireHex;
 
 namespace {
 
@@ -52,7 +52,7 @@ std::string manyFields(int n, const char* value)
 TEST_F(MessageWriteTest, ABodyOfANumberAStringAndAListGivesTheDocumentedFrame)
 {
     EXPECT_EQ("59 7A 00 02 01 12 00 00 00 00 03 00 09 13 05 02 61 62 09 00 01 02 00 09 01 01 78",
-              toHex(encode("{5, 'ab', {1, 'x'}}")));
+              wireHex(encode("{5, 'ab', {1, 'x'}}")));
 }
 
 TEST_F(MessageWriteTest, FieldValuesByLuaType)
@@ -78,7 +78,7 @@ TEST_F(MessageWriteTest, FieldValuesByLuaType)
     for (const auto& c : cases) {
         const std::string frame = encode(c.body);
         ASSERT_GE(frame.size(), 10u) << c.body;
-        EXPECT_EQ(toHex(frameOf(0x0102, 0, hexBytes(c.bytes))), toHex(frame)) << c.body;
+        EXPECT_EQ(wireHex(frameOf(0x0102, 0, hexBytes(c.bytes))), wireHex(frame)) << c.body;
     }
     EXPECT_EQ("", encode("'not a table'"));
     EXPECT_EQ("", encode("7"));
@@ -86,7 +86,7 @@ TEST_F(MessageWriteTest, FieldValuesByLuaType)
 
 TEST_F(MessageWriteTest, TheIdTravelsAsItsLow16Bits)
 {
-    EXPECT_EQ("59 7A 00 34 12 02 00 00 00 00 00", toHex(encode("{}", 0x51234)));
+    EXPECT_EQ("59 7A 00 34 12 02 00 00 00 00 00", wireHex(encode("{}", 0x51234)));
 }
 
 TEST_F(MessageWriteTest, BodiesReachingTheThresholdAreCompressed)
@@ -112,7 +112,7 @@ TEST_F(MessageWriteTest, BodiesReachingTheThresholdAreCompressed)
             ASSERT_EQ(Z_OK, uncompress(reinterpret_cast<Bytef*>(&inflated[0]), &size, reinterpret_cast<const Bytef*>(payload.data()), payload.size()));
             payload = inflated.substr(0, size);
         }
-        EXPECT_EQ(toHex(plain), toHex(payload)) << c.threshold;
+        EXPECT_EQ(wireHex(plain), wireHex(payload)) << c.threshold;
     }
 }
 

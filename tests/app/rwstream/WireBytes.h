@@ -22,7 +22,7 @@ inline std::string hexBytes(const std::string& hex)
     return bytes;
 }
 
-inline std::string toHex(const std::string& bytes)
+inline std::string wireHex(const std::string& bytes)
 {
     static const char digits[] = "0123456789ABCDEF";
     std::string hex;

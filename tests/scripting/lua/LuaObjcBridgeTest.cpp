@@ -194,8 +194,11 @@ TEST_F(LuaObjcBridgeTest, ARefusedArgumentTableRetainsNoFunction)
 
 TEST_F(LuaObjcBridgeTest, DeeplyNestedResultsStopAtTheStackLimit)
 {
+    // Deeper than the Lua stack takes (three slots a level of its 8,000),
+    // shallow enough that copying the value itself stays within the C stack
+    // of a sanitized build.
     Value deep = Value::integer(1);
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 5000; ++i)
         deep = Value::dictionary({{"x", deep}});
     LuaObjcBridge::registerStaticMethod("KiteBridgeProbe", "deep", "@", [deep](const Value&) { return deep; });
     EXPECT_EQ(lua.eval("select(2, LuaObjcBridge.callStaticMethod('KiteBridgeProbe', 'deep', nil)) ~= nil"), "true");
