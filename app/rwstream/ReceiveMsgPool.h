@@ -77,7 +77,9 @@ public:
     void distroy();
 
     size_t size() const;
-    // What the records take: their bytes and the record itself, each.
+    // What the records take: their bytes and the record itself, each. Changes
+    // of connection state are always taken, so the notice of a cut connection
+    // may take this past the bound by its own record.
     size_t heldBytes() const;
 
     // The bytes the records may take before received data is refused.

@@ -49,7 +49,7 @@ int run(const std::string& command)
 std::string makePackages()
 {
     const std::string root = makeTemp();
-    EXPECT_EQ(0, run("python3 " + std::string(KITE_TEST_DATA_DIR) + "/extensions/make_packages.py " + root));
+    EXPECT_EQ(0, run(std::string(KITE_PYTHON) + " " + std::string(KITE_TEST_DATA_DIR) + "/extensions/make_packages.py " + root));
     return root;
 }
 
@@ -257,7 +257,7 @@ TEST(PackageInstallerTest, KilledInstallLeavesAWholeVersion)
 {
     const std::string root = makeTemp();
     const std::string zip = root + "large.zip";
-    ASSERT_EQ(0, run("python3 " + std::string(KITE_TEST_DATA_DIR) + "/extensions/make_packages.py " + root));
+    ASSERT_EQ(0, run(std::string(KITE_PYTHON) + " " + std::string(KITE_TEST_DATA_DIR) + "/extensions/make_packages.py " + root));
     const std::string target = root + "__kiv_update_res__/";
     // The old version: a file the package replaces, one it keeps, the marker.
     ASSERT_TRUE(PackageInstaller::install(target, false, UpdateFolder::kMarkerName, [](const std::string& staging) {

@@ -33,12 +33,12 @@ public:
             close(input[1]);
             close(output[0]);
             std::vector<char*> argv;
-            argv.push_back(const_cast<char*>("python3"));
+            argv.push_back(const_cast<char*>(KITE_PYTHON));
             argv.push_back(const_cast<char*>(path.c_str()));
             for (const std::string& arg : args)
                 argv.push_back(const_cast<char*>(arg.c_str()));
             argv.push_back(nullptr);
-            execvp("python3", argv.data());
+            execv(KITE_PYTHON, argv.data());
             _exit(127);
         }
         close(input[0]);

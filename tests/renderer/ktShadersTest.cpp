@@ -293,7 +293,7 @@ protected:
     // printed in `output`.
     int run(std::string& output)
     {
-        const std::string command = "python3 '" + kGenerator.string() + "' '" + (_dir / "shaders/builtins.txt").string()
+        const std::string command = std::string(KITE_PYTHON) + " '" + kGenerator.string() + "' '" + (_dir / "shaders/builtins.txt").string()
             + "' '" + out().string() + "' 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe)

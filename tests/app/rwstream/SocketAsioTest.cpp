@@ -6,6 +6,7 @@
 #include "app/rwstream/SocketTestSupport.h"
 #include "app/rwstream/WireBytes.h"
 
+#include <cstring>
 #include <future>
 #include <random>
 #include <vector>
@@ -367,10 +368,12 @@ TEST_F(SocketAsioTest, TheSamePacketsArriveHoweverTheStreamIsChunked)
     testing::internal::GetCapturedStdout();
 }
 
-// Off until the cause of its occasional failure (about 1 run in 5) is found.
-TEST_F(SocketAsioTest, DISABLED_AFloodingServerIsCutOffAtThePoolsBoundAndWhatCameBeforeArrivesInOrder)
+TEST_F(SocketAsioTest, AFloodingServerIsCutOffAtThePoolsBoundAndWhatCameBeforeArrivesInOrder)
 {
     const size_t kBound = 256 * 1024;
+    // The closing notice is always taken: it may pass the bound by its record.
+    const size_t kNotice = sizeof(ReceiveMsgPool::Msg) + std::strlen("connectStatus")
+        + std::strlen(ReceiveMsgPool::kFullReason);
     const int kMostFrames = 20000; // 4 MB, far past the bound
     for (int blockingRead : {0, 1}) {
         SCOPED_TRACE(blockingRead);
@@ -397,7 +400,7 @@ TEST_F(SocketAsioTest, DISABLED_AFloodingServerIsCutOffAtThePoolsBoundAndWhatCam
             while (!client->ioThreadEnded() && std::chrono::steady_clock::now() < deadline)
                 ScriptedServer::pause(5);
             ASSERT_TRUE(client->ioThreadEnded());
-            EXPECT_LE(pool->heldBytes(), kBound);
+            EXPECT_LE(pool->heldBytes(), kBound + kNotice);
         }
         drainAll();
         const std::string out = testing::internal::GetCapturedStdout();

@@ -81,7 +81,7 @@ protected:
     {
         char pattern[] = "/tmp/kite-amex-served-XXXXXX";
         s_served = std::string(mkdtemp(pattern)) + "/";
-        const std::string command = "python3 " + std::string(KITE_TEST_DATA_DIR) + "/extensions/make_packages.py " + s_served;
+        const std::string command = std::string(KITE_PYTHON) + " " + std::string(KITE_TEST_DATA_DIR) + "/extensions/make_packages.py " + s_served;
         ASSERT_EQ(0, std::system(command.c_str()));
         s_server = new LoopbackServer("range_server.py", {s_served});
     }

@@ -76,7 +76,7 @@ protected:
     {
         char folder[] = "/tmp/kite-am-packages-XXXXXX";
         s_packages = std::string(mkdtemp(folder)) + "/";
-        const std::string command = "python3 " + std::string(KITE_TEST_DATA_DIR) + "/extensions/make_packages.py " + s_packages;
+        const std::string command = std::string(KITE_PYTHON) + " " + std::string(KITE_TEST_DATA_DIR) + "/extensions/make_packages.py " + s_packages;
         ASSERT_EQ(0, std::system(command.c_str()));
         assetsManagerWriteFile(s_packages + "version.txt", "2.0\n");
         s_server = new LoopbackServer("package_server.py", {s_packages});
