@@ -12,6 +12,8 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   # toolchain; clang for the fuzz targets and ThreadSanitizer, clang-format for the tree's format
   cmake ninja-build g++ ccache pkg-config git clang libclang-rt-14-dev clang-format
+  # the package tests write archives with Info-ZIP too
+  zip
   # the build generates the shader texts and the Lua bindings with Python
   python3
   # tests and benchmarks

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -149,21 +150,34 @@ TEST_F(AudioCacheTest, StreamsAboveOneMebibyteOfPcm)
 TEST_F(AudioCacheTest, DestroyedCacheIsNeverTouchedByItsTask)
 {
     std::string path = folder.wave("f.wav", 44100, 2, 200000);
+    // A task queued before its cache went runs nothing: no decoding, so no
+    // callback of the cache's.
+    std::atomic<int> calls {0};
     std::function<void()> queued;
     {
         AudioCache cache;
         cache.setFullPath(path);
+        cache.addCallbacks([&calls]() { ++calls; });
         queued = cache.decodingTask();
     }
-    queued(); // runs nothing
+    queued();
+    EXPECT_EQ(calls.load(), 0);
 
+    // Destroyed at any moment of its decoding: the cache waits for a running
+    // one to stop, and a task that starts later leaves it alone.
     for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        std::atomic<int> ready {0};
         auto cache = std::make_unique<AudioCache>();
         cache->setFullPath(path);
+        cache->addCallbacks([&ready]() { ++ready; });
         std::thread worker(cache->decodingTask());
         std::this_thread::sleep_for(std::chrono::microseconds(200 * i));
-        cache.reset(); // waits for a running decoding to stop
+        cache.reset();
+        const int atDestruction = ready.load();
         worker.join();
+        EXPECT_LE(atDestruction, 1);
+        EXPECT_EQ(ready.load(), atDestruction);
     }
 }
 

@@ -141,8 +141,7 @@ TEST(PackageInstallerTest, EntryNames)
 // symbolic link (zip -y) is refused, and so nothing is installed.
 TEST(PackageInstallerTest, InfoZipPackages)
 {
-    if (run("command -v zip >/dev/null") != 0)
-        GTEST_SKIP() << "Info-ZIP zip is not installed";
+    ASSERT_EQ(run("command -v zip >/dev/null"), 0) << "Info-ZIP zip is missing (scripts/setup.sh installs it)";
     const std::string root = makeTemp();
     ASSERT_EQ(0, run("cd " + root + " && mkdir -p in/src && echo hi > in/src/a.lua && ln -s /etc in/src/etc"
                                     " && (cd in && zip -q ../plain.zip src/ src/a.lua && zip -qry ../link.zip src) </dev/null"));

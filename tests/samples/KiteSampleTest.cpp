@@ -172,13 +172,6 @@ TEST_F(KiteSampleTest, FixedStepRunsGiveTheSamePictureAsTheKeptOne)
     EXPECT_TRUE(first == kept) << "a fresh run differs from " << KITE_SAMPLE_PICTURE;
 }
 
-#else
-
-TEST(KiteSampleTest, NeedsTheBuiltSample)
-{
-    GTEST_SKIP() << "kite-sample is not part of this build";
-}
-
 #endif
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "extensions/assets-manager/AssetsManagerEx.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <new>
 
@@ -22,16 +24,6 @@ const char kTempManifestFilename[] = "project.manifest.temp";
 // The downloader's own connect limit for this manager's transfers.
 const int kConnectTimeout = 8;
 
-bool allDigits(const std::string& text)
-{
-    if (text.empty())
-        return false;
-    for (char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
 // Compares two decimal numbers of any length, without converting them.
 int compareNumbers(const std::string& a, const std::string& b)
 {
@@ -42,6 +34,26 @@ int compareNumbers(const std::string& a, const std::string& b)
     if (x.size() != y.size())
         return x.size() < y.size() ? -1 : 1;
     return x.compare(y) < 0 ? -1 : (x == y ? 0 : 1);
+}
+
+int sign(int value)
+{
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+// One dotted part against another: its leading digits as a number (none
+// count as 0), then the rest as text, then the part as written, so that
+// "1" and "01" are still told apart. One total order: "1a" < "9" < "10".
+int compareParts(const std::string& p, const std::string& q)
+{
+    const size_t pEnd = std::min(p.find_first_not_of("0123456789"), p.size());
+    const size_t qEnd = std::min(q.find_first_not_of("0123456789"), q.size());
+    int order = compareNumbers(p.substr(0, pEnd), q.substr(0, qEnd));
+    if (order == 0)
+        order = sign(p.compare(pEnd, std::string::npos, q, qEnd, std::string::npos));
+    if (order == 0)
+        order = sign(p.compare(q));
+    return order;
 }
 
 std::vector<std::string> splitDots(const std::string& text)
@@ -70,9 +82,9 @@ int AssetsManagerEx::compareVersions(const std::string& a, const std::string& b)
     for (size_t i = 0; i < x.size() || i < y.size(); ++i) {
         const std::string p = i < x.size() ? x[i] : "0";
         const std::string q = i < y.size() ? y[i] : "0";
-        const int order = allDigits(p) && allDigits(q) ? compareNumbers(p, q) : p.compare(q);
+        const int order = compareParts(p, q);
         if (order != 0)
-            return order < 0 ? -1 : 1;
+            return order;
     }
     return 0;
 }

@@ -80,9 +80,10 @@ public:
     // The name its events are dispatched under.
     const std::string& getEventName() const { return _eventName; }
 
-    // Version texts compared per dotted component as numbers ("1.10" is
-    // newer than "1.9"); a component that is not a number compares as text.
-    // Negative, 0 or positive like strcmp.
+    // Version texts compared per dotted part, a missing part counting as
+    // "0": a part's leading digits as a number ("1.10" is newer than "1.9"),
+    // then the rest of it as text ("1.0.0b" after "1.0.0a"), then the part as
+    // written ("01" before "1"). A total order; -1, 0 or 1.
     static int compareVersions(const std::string& a, const std::string& b);
 
 protected:

@@ -537,3 +537,28 @@ TEST_F(AssetsManagerExTest, CachedManifestAgainstTheGamesOwn)
     EXPECT_EQ(AssetsManagerEx::compareVersions("1.0", "1"), 0);
     EXPECT_GT(AssetsManagerEx::compareVersions("1.0.0b", "1.0.0a"), 0);
 }
+
+// Version texts are in one total order: every pair answers the same both
+// ways round, and the answers chain, whatever mix of numbers and text.
+TEST(AssetsManagerExVersionOrder, IsATotalOrder)
+{
+    const char* versions[] = {"1", "1.0", "01", "1.0.0", "1.0.1a", "1.0.9", "1.0.10", "1.0.0a", "1.0.0b", "9", "10",
+                              "1a", "a", "", "1.a", "1..2", "2.0", "1.00", "1.0.10a", "1.0.1b"};
+    auto cmp = [](const char* a, const char* b) { return AssetsManagerEx::compareVersions(a, b); };
+    for (const char* a : versions) {
+        EXPECT_EQ(cmp(a, a), 0) << a;
+        for (const char* b : versions) {
+            EXPECT_EQ(cmp(a, b), -cmp(b, a)) << a << " / " << b;
+            for (const char* c : versions)
+                if (cmp(a, b) <= 0 && cmp(b, c) <= 0)
+                    EXPECT_LE(cmp(a, c), 0) << a << " <= " << b << " <= " << c;
+        }
+    }
+    // What the old pairwise rules got wrong: a cached 1.0.1a beat a shipped
+    // 1.0.10, and 9 < 10 < 1a < 9 went round.
+    EXPECT_LT(cmp("1.0.1a", "1.0.9"), 0);
+    EXPECT_LT(cmp("1.0.9", "1.0.10"), 0);
+    EXPECT_LT(cmp("1a", "9"), 0);
+    EXPECT_LT(cmp("9", "10"), 0);
+    EXPECT_NE(cmp("1", "01"), 0);
+}
