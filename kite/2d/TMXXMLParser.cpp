@@ -369,9 +369,15 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
         if (_tilesets.empty())
             return;
         const std::string source = attribute(attributes, "source").asString();
-        // A reference that leaves the map's folder is not followed: the
-        // tileset keeps no image and its layers are not drawn.
-        if (staysInside(source))
+        // An external tileset's image is found from the tileset's own folder,
+        // as the map editor saves it, else from the map's folder. A reference
+        // that leaves the map's folder is not followed: the tileset keeps no
+        // image and its layers are not drawn.
+        const std::string fromTileset = _externalFolder + source;
+        if (_externalDepth > 0 && !_externalFolder.empty() && staysInside(fromTileset)
+            && FileUtils::getInstance()->isFileExist(referenceFolder() + fromTileset))
+            _tilesets.back()->sourceImage = referenceFolder() + fromTileset;
+        else if (staysInside(source))
             _tilesets.back()->sourceImage = referenceFolder() + source;
     } else if (element == "data") {
         startData(attributes);
@@ -425,9 +431,12 @@ void TMXMapInfo::startExternalTileset(const ValueMap& attributes)
 
     _currentFirstGID = std::max(0, attribute(attributes, "firstgid").asInt());
     _recordFirstGID = false;
+    const size_t folderEnd = source.find_last_of("/\\");
+    _externalFolder = folderEnd == std::string::npos ? std::string() : source.substr(0, folderEnd + 1);
     ++_externalDepth;
     parseXMLFile(path);
     --_externalDepth;
+    _externalFolder.clear();
 }
 
 void TMXMapInfo::startData(const ValueMap& attributes)

@@ -197,6 +197,9 @@ private:
 
     // External tileset files being read inside this parse (nesting depth).
     int _externalDepth;
+    // The folder of the external tileset being read, relative to the map's
+    // folder ("tilesets/"): its image is found from there first.
+    std::string _externalFolder;
 };
 
 } // namespace kite

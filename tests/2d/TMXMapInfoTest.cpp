@@ -242,6 +242,21 @@ TEST_F(TMXMapInfoTest, FirstGidOfExternalAndInlineTilesets)
     EXPECT_EQ(1u, info->getTileProperties().count(9));
 }
 
+TEST_F(TMXMapInfoTest, ExternalTilesetImagesAreFoundFromTheTilesetsFolder)
+{
+    const std::string xml = mapWith("<tileset firstgid=\"1\" source=\"tilesets/nested.tsx\"/>"
+                                    "<tileset firstgid=\"20\" source=\"tilesets/legacy.tsx\"/>"
+                                    "<tileset firstgid=\"40\" source=\"tiles.tsx\"/>");
+    TMXMapInfo* info = TMXMapInfo::createWithXML(xml, kMaps.substr(0, kMaps.size() - 1));
+    ASSERT_NE(nullptr, info);
+    ASSERT_EQ(3, info->getTilesets().size());
+    // Beside the tileset, as the map editor saves it.
+    EXPECT_EQ(kMaps + "tilesets/nested.png", info->getTilesets().at(0)->sourceImage);
+    // Not there: the map's folder, as before.
+    EXPECT_EQ(kMaps + "tiles.png", info->getTilesets().at(1)->sourceImage);
+    EXPECT_EQ(kMaps + "tiles.png", info->getTilesets().at(2)->sourceImage);
+}
+
 TEST_F(TMXMapInfoTest, RectForGidCountsColumnsWithSpacingAndMargin)
 {
     TMXTilesetInfo tileset;

@@ -119,6 +119,17 @@ def main():
         f.write(image)
     with open(os.path.join(HERE, 'tiles.tsx'), 'w') as f:
         f.write(tileset_xml())
+    # A tileset kept in a folder of its own, its image beside it: the image
+    # is found from the tileset's folder, as the map editor finds it.
+    nested = os.path.join(HERE, 'tilesets')
+    os.makedirs(nested, exist_ok=True)
+    with open(os.path.join(nested, 'nested.png'), 'wb') as f:
+        f.write(image)
+    with open(os.path.join(nested, 'nested.tsx'), 'w') as f:
+        f.write(tileset_xml().replace('name="tiles"', 'name="nested"').replace('"tiles.png"', '"nested.png"'))
+    # One written relative to the map's folder, as earlier tools did.
+    with open(os.path.join(nested, 'legacy.tsx'), 'w') as f:
+        f.write(tileset_xml().replace('name="tiles"', 'name="legacy"'))
 
     props = '  <properties><property name="depth" value="2"/></properties>\n'
     maps = {}
