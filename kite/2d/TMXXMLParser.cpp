@@ -2,6 +2,7 @@
 
 #include "base/Base64.h"
 #include "base/Director.h"
+#include "base/Log.h"
 #include "platform/FileUtils.h"
 
 #include <algorithm>
@@ -237,13 +238,43 @@ void TMXMapInfo::internalInit(const std::string& tmxFileName, const std::string&
 bool TMXMapInfo::initWithTMXFile(const std::string& tmxFile)
 {
     internalInit(tmxFile, "");
-    return parseXMLFile(_tmxFileName);
+    return parseXMLFile(_tmxFileName) && !_tooLarge;
 }
 
 bool TMXMapInfo::initWithXML(const std::string& tmxString, const std::string& resourcePath)
 {
     internalInit("", resourcePath);
-    return parseXMLString(tmxString);
+    return parseXMLString(tmxString) && !_tooLarge;
+}
+
+namespace {
+
+uint64_t s_maxMapCells = TMXMapInfo::kDefaultMaxMapCells;
+
+} // namespace
+
+void TMXMapInfo::setMaxMapCells(uint64_t cells)
+{
+    s_maxMapCells = cells ? cells : kDefaultMaxMapCells;
+}
+
+uint64_t TMXMapInfo::getMaxMapCells()
+{
+    return s_maxMapCells;
+}
+
+bool TMXMapInfo::reserveCells(uint32_t cells)
+{
+    if (_tooLarge)
+        return false;
+    if (_mapCells + cells > s_maxMapCells) {
+        kite::log("TMX: the layers of %s hold more than %llu cells; the map is refused",
+                  _tmxFileName.empty() ? "a map" : _tmxFileName.c_str(), static_cast<unsigned long long>(s_maxMapCells));
+        _tooLarge = true;
+        return false;
+    }
+    _mapCells += cells;
+    return true;
 }
 
 bool TMXMapInfo::parseXMLFile(const std::string& xmlFilename)
@@ -457,7 +488,8 @@ void TMXMapInfo::startData(const ValueMap& attributes)
         if (layer->ownsTiles && layer->tiles)
             free(layer->tiles);
         layer->tiles = nullptr;
-        if (const uint32_t cells = layer->cellCount())
+        const uint32_t cells = layer->cellCount();
+        if (cells && reserveCells(cells))
             layer->tiles = static_cast<uint32_t*>(calloc(cells, sizeof(uint32_t)));
     } else if (encoding == "base64") {
         _layerAttribs = TMXLayerAttribBase64;
@@ -492,7 +524,7 @@ void TMXMapInfo::endData()
         return;
     TMXLayerInfo* layer = _layers.back();
     const uint32_t cells = layer->cellCount();
-    if (cells == 0)
+    if (cells == 0 || !reserveCells(cells))
         return;
     auto* tiles = static_cast<uint32_t*>(calloc(cells, sizeof(uint32_t)));
     if (!tiles)

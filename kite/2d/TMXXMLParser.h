@@ -121,6 +121,12 @@ public:
     static TMXMapInfo* create(const std::string& tmxFile);
     static TMXMapInfo* createWithXML(const std::string& tmxString, const std::string& resourcePath);
 
+    // The most cells the layers of one map may hold together (four GID
+    // bytes each): a map past it is refused. 0 restores the default.
+    static constexpr uint64_t kDefaultMaxMapCells = uint64_t(1) << 24;
+    static void setMaxMapCells(uint64_t cells);
+    static uint64_t getMaxMapCells();
+
     TMXMapInfo();
     ~TMXMapInfo() override;
 
@@ -195,8 +201,15 @@ private:
     void addShape(const ValueMap& attributes, const char* key);
     void addProperty(const ValueMap& attributes);
 
+    // Takes `cells` more from the map's bound; false (and the map refused)
+    // past it.
+    bool reserveCells(uint32_t cells);
+
     // External tileset files being read inside this parse (nesting depth).
     int _externalDepth;
+    // The cells this map's layers hold so far, and whether it went past the bound.
+    uint64_t _mapCells = 0;
+    bool _tooLarge = false;
     // The folder of the external tileset being read, relative to the map's
     // folder ("tilesets/"): its image is found from there first.
     std::string _externalFolder;

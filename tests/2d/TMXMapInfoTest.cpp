@@ -257,6 +257,31 @@ TEST_F(TMXMapInfoTest, ExternalTilesetImagesAreFoundFromTheTilesetsFolder)
     EXPECT_EQ(kMaps + "tiles.png", info->getTilesets().at(2)->sourceImage);
 }
 
+// The layers of one map hold at most the map bound of cells together: a
+// small file of many large empty layers is refused before it takes the memory.
+TEST_F(TMXMapInfoTest, MapsPastTheCellBoundAreRefused)
+{
+    auto layers = [](int count, const char* data) {
+        std::string body;
+        for (int i = 0; i < count; ++i)
+            body += "<layer name=\"l\" width=\"2048\" height=\"2048\">" + std::string(data) + "</layer>";
+        return mapWith(body, "width=\"2048\" height=\"2048\"");
+    };
+    EXPECT_EQ(TMXMapInfo::getMaxMapCells(), TMXMapInfo::kDefaultMaxMapCells);
+    for (const char* data : {"<data encoding=\"csv\"></data>", "<data encoding=\"csv\">1,2</data>", "<data></data>"}) {
+        SCOPED_TRACE(data);
+        EXPECT_EQ(nullptr, TMXMapInfo::createWithXML(layers(40, data), ""));
+        TMXMapInfo* info = TMXMapInfo::createWithXML(layers(4, data), "");
+        ASSERT_NE(nullptr, info);
+        EXPECT_EQ(4, info->getLayers().size());
+    }
+    TMXMapInfo::setMaxMapCells(8);
+    EXPECT_EQ(nullptr, TMXMapInfo::createWithXML(mapWith(layerWith("<data encoding=\"csv\">1,2,3,4</data>") + layerWith("<data encoding=\"csv\">1,2,3,4</data>") + layerWith("<data encoding=\"csv\">1</data>")), ""));
+    EXPECT_NE(nullptr, TMXMapInfo::createWithXML(mapWith(layerWith("<data encoding=\"csv\">1,2,3,4</data>") + layerWith("<data encoding=\"csv\">1,2,3,4</data>")), ""));
+    TMXMapInfo::setMaxMapCells(0);
+    EXPECT_EQ(TMXMapInfo::getMaxMapCells(), TMXMapInfo::kDefaultMaxMapCells);
+}
+
 TEST_F(TMXMapInfoTest, RectForGidCountsColumnsWithSpacingAndMargin)
 {
     TMXTilesetInfo tileset;
