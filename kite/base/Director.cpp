@@ -709,22 +709,23 @@ Vec2 Director::convertToGL(const Vec2& uiPoint) const
     // Without a view there is no design size to map against.
     if (!_openGLView)
         return uiPoint;
-    const Mat4 transform = GLToClipTransform();
-    Mat4 inverse = transform;
-    if (!inverse.inverse())
-        return uiPoint;
-
-    const float zClip = transform.m[14] / transform.m[15];
     const Size glSize = _openGLView->getDesignResolutionSize();
     if (glSize.width <= 0 || glSize.height <= 0)
         return uiPoint;
-    const Vec4 clipCoord(2.0f * uiPoint.x / glSize.width - 1.0f, 1.0f - 2.0f * uiPoint.y / glSize.height, zClip, 1);
-    Vec4 glCoord;
-    inverse.transformVector(clipCoord, &glCoord);
-    if (glCoord.w == 0.0f)
+    // The point of the z = 0 plane that projects onto the view point: with
+    // clip = M (x, y, 0, 1), clip.xy = ndc * clip.w is two linear equations
+    // in x and y, solved in double. Inverting a perspective matrix in float
+    // instead is off by a fifth of a point.
+    const Mat4 transform = GLToClipTransform();
+    const float* m = transform.m;
+    const double nx = 2.0 * uiPoint.x / glSize.width - 1.0;
+    const double ny = 1.0 - 2.0 * uiPoint.y / glSize.height;
+    const double a = m[0] - nx * m[3], b = m[4] - nx * m[7], e = nx * m[15] - m[12];
+    const double c = m[1] - ny * m[3], d = m[5] - ny * m[7], f = ny * m[15] - m[13];
+    const double det = a * d - b * c;
+    if (det == 0.0 || !std::isfinite(det))
         return uiPoint;
-    const float factor = 1.0f / glCoord.w;
-    return Vec2(glCoord.x * factor, glCoord.y * factor);
+    return Vec2(static_cast<float>((e * d - b * f) / det), static_cast<float>((a * f - e * c) / det));
 }
 
 Vec2 Director::convertToUI(const Vec2& glPoint) const

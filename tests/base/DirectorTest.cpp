@@ -485,12 +485,29 @@ TEST_F(DirectorTest, ProjectionsFollowTheDesignSize)
     EXPECT_NEAR(0.0f, ui.x, 1e-3f);
     EXPECT_NEAR(0.0f, ui.y, 1e-3f);
 
-    // The 3D projection converts the same way on the z = 0 plane (to float
-    // precision of the inverted perspective).
-    director->setProjection(Director::Projection::_3D);
-    const Vec2 gl3 = director->convertToGL(Vec2(240, 160));
-    EXPECT_NEAR(240.0f, gl3.x, 0.5f);
-    EXPECT_NEAR(480.0f, gl3.y, 0.5f);
+    // Under the 3D projection a touch lands on the point of the z = 0 plane
+    // drawn under it, to a thousandth of a point, over the whole view (the
+    // plane shows a little less than the design size: the eye sits at the
+    // height / 1.1566 scripts know, not at the exact 60 degree distance).
+    for (const Size& design : {Size(960, 640), Size(480, 320), Size(2048, 1536), Size(1334, 750), Size(640, 1136)}) {
+        SCOPED_TRACE(std::to_string(design.width) + " x " + std::to_string(design.height));
+        view->setDesignResolutionSize(design.width, design.height, ResolutionPolicy::STRETCH);
+        director->setProjection(Director::Projection::_3D);
+        const Vec2 centre = director->convertToGL(Vec2(design.width / 2, design.height / 2));
+        EXPECT_NEAR(design.width / 2, centre.x, 1e-3f);
+        EXPECT_NEAR(design.height / 2, centre.y, 1e-3f);
+        for (float fx : {0.0f, 0.001f, 0.25f, 0.4995f, 0.81f, 0.999f, 1.0f}) {
+            for (float fy : {0.0f, 0.0008f, 0.25f, 0.5016f, 0.999f, 1.0f}) {
+                const float x = fx * design.width, y = fy * design.height;
+                const Vec2 point = director->convertToGL(Vec2(x, y));
+                EXPECT_NEAR(x, point.x, 0.002f * design.width) << x << "," << y;
+                EXPECT_NEAR(design.height - y, point.y, 0.002f * design.height) << x << "," << y;
+                const Vec2 back = director->convertToUI(point);
+                EXPECT_NEAR(x, back.x, 1e-3f) << x << "," << y;
+                EXPECT_NEAR(y, back.y, 1e-3f) << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST_F(DirectorTest, StatisticsLabelsShowTheFrame)
