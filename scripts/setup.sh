@@ -18,8 +18,9 @@ PACKAGES=(
   python3
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  # the network tests make their TLS certificates with openssl
-  openssl
+  # the network tests make their TLS certificates with openssl, and talk to a
+  # library WebSocket server
+  openssl python3-websockets
   # script layer
   libluajit-5.1-dev libtolua++5.1-dev lua-socket-dev lua-cjson-dev lua-filesystem-dev lua-zlib-dev
   # compression, network, crypto

@@ -337,6 +337,37 @@ TEST_F(WebSocketTest, ServerCloseAndMalformedFramesEndTheSocket)
     }
 }
 
+// Against a library implementation of the protocol (Debian's
+// python3-websockets): text and bytes come back as sent, a message the
+// client sent in fragments comes back whole, and the server's close ends the
+// socket.
+TEST(WebSocketInteropTest, ALibraryServerEchoesAndCloses)
+{
+    LoopbackServer server("websockets_echo.py", {});
+    ASSERT_GT(server.port(), 0) << "python3-websockets is missing (scripts/setup.sh installs it)";
+    Recorder recorder;
+    WebSocket ws;
+    ASSERT_TRUE(ws.init(recorder, server.url("ws", "/")));
+    ASSERT_TRUE(runFramesUntil(recorder, [&] { return !recorder.events.empty(); }));
+    ASSERT_EQ("open", recorder.events[0]);
+    std::vector<unsigned char> bytes(256);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(i);
+    ws.send(std::string("hello"));
+    ws.send(bytes.data(), static_cast<unsigned>(bytes.size()));
+    ws.send(std::string(5000, 'f'));
+    ASSERT_TRUE(runFramesUntil(recorder, [&] { return recorder.messages.size() == 3; }));
+    EXPECT_EQ("hello", recorder.messages[0]);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), recorder.messages[1]);
+    EXPECT_EQ(std::string(5000, 'f'), recorder.messages[2]);
+    EXPECT_EQ(std::vector<bool>({false, true, false}), recorder.binary);
+    EXPECT_TRUE(recorder.terminated);
+    ws.send(std::string("close"));
+    ASSERT_TRUE(runFramesUntil(recorder, [&] { return recorder.has("close"); }));
+    EXPECT_EQ(std::vector<std::string>({"open", "message", "message", "message", "close"}), recorder.events);
+    EXPECT_EQ(WebSocket::State::CLOSED, ws.getReadyState());
+}
+
 TEST(WebSocketRefusedTest, RefusedConnectGivesErrorThenClose)
 {
     Recorder recorder;
