@@ -1,7 +1,9 @@
 // The MessagePack decoder over bytes from outside, in a fresh Lua state per
 // input: everything at once, then object by object. Both walks must agree,
-// offsets must only grow, and whatever was read must pack again.
+// offsets must only grow, and whatever was read must pack again and read
+// back as the same values.
 
+#include "LuaSameValues.h"
 #include "scripting/lua/modules/lua_cmsgpack.h"
 
 #include <cstdint>
@@ -9,12 +11,15 @@
 
 extern "C" {
 #include <lauxlib.h>
+#include <lualib.h>
 }
 
 namespace {
 
 // Fewer objects than this always pack again in one call.
 const int kRepackable = 7000;
+// Tables this deep below an argument pack as nil.
+const int kPackedDepth = 16;
 
 } // namespace
 
@@ -23,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     lua_State* L = luaL_newstate();
     if (!L)
         return 0;
+    lua_pushcfunction(L, luaopen_base);
+    lua_call(L, 0, 0);
+    if (!kite::fuzz::loadSameValues(L))
+        abort();
+    lua_settop(L, 0);
     luaopen_cmsgpack(L);
     const int module = lua_gettop(L);
     lua_pushlstring(L, reinterpret_cast<const char*>(data), size);
@@ -31,12 +41,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     lua_getfield(L, module, "unpack");
     lua_pushvalue(L, input);
     const bool whole = lua_pcall(L, 1, LUA_MULTRET, 0) == 0;
-    const int count = whole ? lua_gettop(L) - input : -1;
-    if (whole && count > 0 && count < kRepackable) {
+    const int values = whole ? lua_gettop(L) - input : -1;
+    if (whole && values > 0 && values < kRepackable) {
+        // The values stay below the packed text for the comparison.
         lua_getfield(L, module, "pack");
-        lua_insert(L, input + 1);
-        if (lua_pcall(L, count, 1, 0) != 0 || lua_type(L, -1) != LUA_TSTRING)
+        for (int i = 1; i <= values; ++i)
+            lua_pushvalue(L, input + i);
+        if (lua_pcall(L, values, 1, 0) != 0 || lua_type(L, -1) != LUA_TSTRING)
             abort();
+        const int packed = lua_gettop(L);
+        // Values within the packing depth (deeper tables pack as nil) read
+        // back the same.
+        bool shallow = true;
+        for (int i = 1; i <= values && shallow; ++i) {
+            lua_getglobal(L, "tabledepth");
+            lua_pushvalue(L, input + i);
+            if (lua_pcall(L, 1, 1, 0) != 0)
+                abort();
+            shallow = lua_tonumber(L, -1) <= kPackedDepth;
+            lua_pop(L, 1);
+        }
+        if (shallow) {
+            lua_getfield(L, module, "unpack");
+            lua_pushvalue(L, packed);
+            if (lua_pcall(L, 1, LUA_MULTRET, 0) != 0 || lua_gettop(L) - packed != values)
+                abort();
+            for (int i = 1; i <= values; ++i) {
+                lua_getglobal(L, "same");
+                lua_pushvalue(L, input + i);
+                lua_pushvalue(L, packed + i);
+                lua_pushinteger(L, kPackedDepth);
+                if (lua_pcall(L, 3, 1, 0) != 0 || !lua_toboolean(L, -1))
+                    abort();
+                lua_pop(L, 1);
+            }
+        }
     }
     lua_settop(L, input);
 
@@ -69,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         offset = next;
     }
-    if (whole && seen != count)
+    if (whole && seen != values)
         abort();
     lua_close(L);
     return 0;

@@ -1,10 +1,12 @@
 // A particle list (any property-list document) loaded into a quad particle
 // system, then a few seconds of frames: loading must fail cleanly or give a
 // system whose particles stay within its slots, whatever the numbers.
-// Textures need GL: a headless context is made once.
+// Textures need GL: a headless context is made once, and its limits read,
+// so that an embedded image is decoded and made a texture.
 
 #include "2d/ParticleSystemQuad.h"
 #include "base/AutoreleasePool.h"
+#include "base/Configuration.h"
 #include "base/Director.h"
 #include "platform/linux/EGLSurfaceContext.h"
 #include "platform/linux/PropertyList.h"
@@ -20,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto* c = new kite::EGLSurfaceContext();
         if (!c->initPbuffer(16, 16))
             abort();
+        kite::Configuration::getInstance()->gatherGPUInfo();
         return c;
     }();
     (void)context;

@@ -2,9 +2,10 @@
 // fresh Lua state. Whatever reads back must also go through every other
 // shape: packed again as a chain, flattened into a buffer, read from the
 // buffer and from the chain, written and read again as a string. Those must
-// all succeed with the same number of values (what a reader accepts, the
-// writer can write), so a failure there aborts like a crash.
+// all succeed with the same values (what a reader accepts, the writer can
+// write), so a failure there aborts like a crash.
 
+#include "LuaSameValues.h"
 #include "scripting/lua/modules/lua_serialize.h"
 
 #include <cstdint>
@@ -39,6 +40,12 @@ const char* const kRoundTrip = "local input = ...\n"
                                "local fromString = pack(serialize.deseristring_string(again))\n"
                                "if fromBuffer.n ~= n or fromChain.n ~= n or fromString.n ~= n or #again ~= size then\n"
                                "  error('round trip lost values')\n"
+                               "end\n"
+                               "for i = 1, n do\n"
+                               "  if not (same(values[i], fromBuffer[i]) and same(values[i], fromChain[i])\n"
+                               "          and same(values[i], fromString[i])) then\n"
+                               "    error('round trip changed value ' .. i)\n"
+                               "  end\n"
                                "end\n";
 
 } // namespace
@@ -50,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     lua_pushcfunction(L, luaopen_serialize);
     lua_call(L, 0, 1);
     lua_setglobal(L, "serialize");
+    if (!kite::fuzz::loadSameValues(L))
+        abort();
     if (luaL_loadstring(L, kRoundTrip) != 0) {
         fprintf(stderr, "fuzz_serialize: %s\n", lua_tostring(L, -1));
         abort();
