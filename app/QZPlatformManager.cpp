@@ -8,7 +8,7 @@ namespace kite {
 
 namespace {
 
-void callHandler(int handler, const std::string* argument)
+void qzPlatformManagerCallHandler(int handler, const std::string* argument)
 {
     LuaStack* stack = mainLuaStack();
     if (!handler || !stack)
@@ -40,17 +40,17 @@ void QZPlatformManager::qzLogin()
 
 void QZPlatformManager::pushBackLua(const std::string& token)
 {
-    callHandler(_loginHandler, &token);
+    qzPlatformManagerCallHandler(_loginHandler, &token);
 }
 
 void QZPlatformManager::logoutPushBackLua()
 {
-    callHandler(_logoutHandler, nullptr);
+    qzPlatformManagerCallHandler(_logoutHandler, nullptr);
 }
 
 void QZPlatformManager::backGamePushLua()
 {
-    callHandler(_backGameHandler, nullptr);
+    qzPlatformManagerCallHandler(_backGameHandler, nullptr);
 }
 
 } // namespace kite

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs the tests: every test in the plain
-# optimised build (build/, what users run) and under AddressSanitizer + UBSan
+# Installs what is missing, builds, checks that every batched source compiles
+# beside all the others (tools/check_unity.py) and runs the tests: every test
+# in the plain optimised build (build/, what users run) and under AddressSanitizer + UBSan
 # (build-asan/, clang), the test files that start threads under
 # ThreadSanitizer (build-tsan/), then a few seconds of each fuzz target (built
 # in build-asan/ from the same objects). Tests run once: a test that fails now
@@ -31,11 +32,19 @@ lap "build-asan/"
 cmake --build build-tsan -j"$jobs"
 lap "build-tsan/"
 
+failed=()
+# Sources compile in batches whose neighbours change as files come and go:
+# every batched source of a target is compiled beside all the others, in the
+# order batches keep, and a name two files both declare fails the run.
+for target in kite kite_app kite_tests; do
+  python3 tools/check_unity.py build-asan "$target" --forward || failed+=("batches of $target")
+done
+lap "batch check"
+
 # The window tests need a display server: every run gets its own Xvfb, kept
 # from resetting when its last client leaves (a window test connecting during
 # the reset would be refused). Every tree runs even when one fails, and the
 # script then fails.
-failed=()
 run_ctest()
 {
   local tree="$1"; shift

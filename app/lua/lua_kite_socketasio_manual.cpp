@@ -16,7 +16,7 @@ int lua_kite_socketasio_SocketAsio_init(lua_State* L);
 
 namespace {
 
-thread_local kite::lua::ReceiverCache s_receiver;
+thread_local kite::lua::ReceiverCache s_socketAsioReceiver;
 
 constexpr int kDefaultThreshold = 500;
 
@@ -27,7 +27,7 @@ using SendFunction = void (kite::SocketAsio::*)(int, int, lua_State*);
 int send(lua_State* L, SendFunction function, const char* label, const char* binding)
 {
     kite::SocketAsio* cobj = nullptr;
-    if (!kite::lua::toReceiver(L, "SocketAsio", s_receiver, &cobj))
+    if (!kite::lua::toReceiver(L, "SocketAsio", s_socketAsioReceiver, &cobj))
         return kite::lua::invalidArguments(L, binding);
     const int argc = lua_gettop(L) - 1;
     int id = 0;
@@ -66,7 +66,7 @@ int lua_kite_socketasio_SocketAsio_receive(lua_State* L)
 {
     static const char* const kBinding = "lua_kite_socketasio_SocketAsio_receive";
     kite::SocketAsio* cobj = nullptr;
-    if (!kite::lua::toReceiver(L, "SocketAsio", s_receiver, &cobj))
+    if (!kite::lua::toReceiver(L, "SocketAsio", s_socketAsioReceiver, &cobj))
         return kite::lua::invalidArguments(L, kBinding);
     const int argc = lua_gettop(L) - 1;
     if (argc != 2)
@@ -89,7 +89,7 @@ int lua_kite_socketasio_SocketAsio_receive(lua_State* L)
 int lua_kite_socketasio_SocketAsio_addHandle(lua_State* L)
 {
     kite::SocketAsio* cobj = nullptr;
-    if (!kite::lua::toReceiver(L, "SocketAsio", s_receiver, &cobj))
+    if (!kite::lua::toReceiver(L, "SocketAsio", s_socketAsioReceiver, &cobj))
         return kite::lua::invalidArguments(L, "lua_kite_socketasio_SocketAsio_addHandle");
     const int argc = lua_gettop(L) - 1;
     if (argc != 3)
@@ -112,7 +112,7 @@ int lua_kite_socketasio_SocketAsio_init(lua_State* L)
     static const char* const kBinding = "lua_kite_socketasio_SocketAsio_init";
     static const char* const kLabel = "SocketAsio:init";
     kite::SocketAsio* cobj = nullptr;
-    if (!kite::lua::toReceiver(L, "SocketAsio", s_receiver, &cobj))
+    if (!kite::lua::toReceiver(L, "SocketAsio", s_socketAsioReceiver, &cobj))
         return kite::lua::invalidArguments(L, kBinding);
     const int argc = lua_gettop(L) - 1;
     if (argc != 4 && argc != 5)

@@ -50,7 +50,7 @@ constexpr float kRadToDeg = 57.29578f;
 constexpr int kNodeScriptNone = 0;
 constexpr int kNodeScriptLua = 1;
 // A script kind that keeps its own peer for every native object.
-constexpr int kNodeScriptWithPeers = 2;
+constexpr int kNodeScriptKeepsPeers = 2;
 
 ScriptEngineProtocol* scriptEngine()
 {
@@ -1331,7 +1331,7 @@ void Node::onEnter()
     if (_onEnterCallback)
         _onEnterCallback();
 
-    if (_scriptType == kNodeScriptWithPeers) {
+    if (_scriptType == kNodeScriptKeepsPeers) {
         if (ScriptEngineManager::sendNodeEventToJS(this, kNodeOnEnter))
             return;
     }
@@ -1353,7 +1353,7 @@ void Node::onEnterTransitionDidFinish()
     if (_onEnterTransitionDidFinishCallback)
         _onEnterTransitionDidFinishCallback();
 
-    if (_scriptType == kNodeScriptWithPeers) {
+    if (_scriptType == kNodeScriptKeepsPeers) {
         if (ScriptEngineManager::sendNodeEventToJS(this, kNodeOnEnterTransitionDidFinish))
             return;
     }
@@ -1371,7 +1371,7 @@ void Node::onExitTransitionDidStart()
     if (_onExitTransitionDidStartCallback)
         _onExitTransitionDidStartCallback();
 
-    if (_scriptType == kNodeScriptWithPeers) {
+    if (_scriptType == kNodeScriptKeepsPeers) {
         if (ScriptEngineManager::sendNodeEventToJS(this, kNodeOnExitTransitionDidStart))
             return;
     }
@@ -1388,7 +1388,7 @@ void Node::onExit()
     if (_onExitCallback)
         _onExitCallback();
 
-    if (_scriptType == kNodeScriptWithPeers) {
+    if (_scriptType == kNodeScriptKeepsPeers) {
         if (ScriptEngineManager::sendNodeEventToJS(this, kNodeOnExit))
             return;
     }

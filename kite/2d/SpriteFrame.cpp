@@ -10,7 +10,7 @@ namespace kite {
 
 namespace {
 
-float contentScale()
+float spriteFrameContentScale()
 {
     return Director::getInstance()->getContentScaleFactor();
 }
@@ -84,13 +84,13 @@ SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect
 
 bool SpriteFrame::initWithTexture(Texture2D* texture, const Rect& rect)
 {
-    const Rect inPixels = scaled(rect, contentScale());
+    const Rect inPixels = scaled(rect, spriteFrameContentScale());
     return initWithTexture(texture, inPixels, false, Vec2::ZERO, inPixels.size);
 }
 
 bool SpriteFrame::initWithTextureFilename(const std::string& filename, const Rect& rect)
 {
-    const Rect inPixels = scaled(rect, contentScale());
+    const Rect inPixels = scaled(rect, spriteFrameContentScale());
     return initWithTextureFilename(filename, inPixels, false, Vec2::ZERO, inPixels.size);
 }
 
@@ -98,7 +98,7 @@ bool SpriteFrame::initWithTexture(Texture2D* texture, const Rect& rect, bool rot
                                   const Size& originalSize)
 {
     setTexture(texture);
-    const float s = contentScale();
+    const float s = spriteFrameContentScale();
     _rectInPixels = rect;
     _rect = divided(rect, s);
     _offsetInPixels = offset;
@@ -120,25 +120,25 @@ bool SpriteFrame::initWithTextureFilename(const std::string& filename, const Rec
 void SpriteFrame::setRect(const Rect& rect)
 {
     _rect = rect;
-    _rectInPixels = scaled(rect, contentScale());
+    _rectInPixels = scaled(rect, spriteFrameContentScale());
 }
 
 void SpriteFrame::setRectInPixels(const Rect& rectInPixels)
 {
     _rectInPixels = rectInPixels;
-    _rect = divided(rectInPixels, contentScale());
+    _rect = divided(rectInPixels, spriteFrameContentScale());
 }
 
 void SpriteFrame::setOffset(const Vec2& offset)
 {
-    const float s = contentScale();
+    const float s = spriteFrameContentScale();
     _offset = offset;
     _offsetInPixels = Vec2(offset.x * s, offset.y * s);
 }
 
 void SpriteFrame::setOffsetInPixels(const Vec2& offsetInPixels)
 {
-    const float s = contentScale();
+    const float s = spriteFrameContentScale();
     _offsetInPixels = offsetInPixels;
     _offset = Vec2(offsetInPixels.x / s, offsetInPixels.y / s);
 }

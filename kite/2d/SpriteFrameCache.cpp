@@ -18,7 +18,7 @@ SpriteFrameCache* s_sharedSpriteFrameCache = nullptr;
 
 // The value under the key, or the null value (0, false, "") when the key is
 // missing; never inserts.
-const Value& valueFor(const ValueMap& map, const char* key)
+const Value& spriteFrameCacheValueFor(const ValueMap& map, const char* key)
 {
     auto it = map.find(key);
     return it == map.end() ? Value::Null : it->second;
@@ -27,12 +27,12 @@ const Value& valueFor(const ValueMap& map, const char* key)
 // The dictionary under the key; empty when missing or of another kind.
 const ValueMap& mapFor(const ValueMap& map, const char* key)
 {
-    return valueFor(map, key).asValueMap();
+    return spriteFrameCacheValueFor(map, key).asValueMap();
 }
 
 const ValueVector& vectorFor(const ValueMap& map, const char* key)
 {
-    return valueFor(map, key).asValueVector();
+    return spriteFrameCacheValueFor(map, key).asValueVector();
 }
 
 ValueMap readFile(const std::string& plist)
@@ -106,7 +106,7 @@ void SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& dictionary,
 {
     const ValueMap& framesDict = mapFor(dictionary, "frames");
     const ValueMap& metadataDict = mapFor(dictionary, "metadata");
-    const int format = valueFor(metadataDict, "format").asInt();
+    const int format = spriteFrameCacheValueFor(metadataDict, "format").asInt();
     if (format < 0 || format > 3) {
         return;
     }
@@ -123,24 +123,24 @@ void SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& dictionary,
         Vec2 offset;
         Size originalSize;
         if (format == 0) {
-            rect = Rect(valueFor(frameDict, "x").asFloat(), valueFor(frameDict, "y").asFloat(),
-                        valueFor(frameDict, "width").asFloat(), valueFor(frameDict, "height").asFloat());
-            offset = Vec2(valueFor(frameDict, "offsetX").asFloat(), valueFor(frameDict, "offsetY").asFloat());
+            rect = Rect(spriteFrameCacheValueFor(frameDict, "x").asFloat(), spriteFrameCacheValueFor(frameDict, "y").asFloat(),
+                        spriteFrameCacheValueFor(frameDict, "width").asFloat(), spriteFrameCacheValueFor(frameDict, "height").asFloat());
+            offset = Vec2(spriteFrameCacheValueFor(frameDict, "offsetX").asFloat(), spriteFrameCacheValueFor(frameDict, "offsetY").asFloat());
             // Widened first: the absolute value of INT_MIN does not fit an int.
-            originalSize = Size(static_cast<float>(std::llabs(valueFor(frameDict, "originalWidth").asInt())),
-                                static_cast<float>(std::llabs(valueFor(frameDict, "originalHeight").asInt())));
+            originalSize = Size(static_cast<float>(std::llabs(spriteFrameCacheValueFor(frameDict, "originalWidth").asInt())),
+                                static_cast<float>(std::llabs(spriteFrameCacheValueFor(frameDict, "originalHeight").asInt())));
         } else if (format == 1 || format == 2) {
-            rect = RectFromString(valueFor(frameDict, "frame").asString());
-            rotated = format == 2 && valueFor(frameDict, "rotated").asBool();
-            offset = PointFromString(valueFor(frameDict, "offset").asString());
-            originalSize = SizeFromString(valueFor(frameDict, "sourceSize").asString());
+            rect = RectFromString(spriteFrameCacheValueFor(frameDict, "frame").asString());
+            rotated = format == 2 && spriteFrameCacheValueFor(frameDict, "rotated").asBool();
+            offset = PointFromString(spriteFrameCacheValueFor(frameDict, "offset").asString());
+            originalSize = SizeFromString(spriteFrameCacheValueFor(frameDict, "sourceSize").asString());
         } else {
-            const Size spriteSize = SizeFromString(valueFor(frameDict, "spriteSize").asString());
-            const Rect textureRect = RectFromString(valueFor(frameDict, "textureRect").asString());
+            const Size spriteSize = SizeFromString(spriteFrameCacheValueFor(frameDict, "spriteSize").asString());
+            const Rect textureRect = RectFromString(spriteFrameCacheValueFor(frameDict, "textureRect").asString());
             rect = Rect(textureRect.origin.x, textureRect.origin.y, spriteSize.width, spriteSize.height);
-            rotated = valueFor(frameDict, "textureRotated").asBool();
-            offset = PointFromString(valueFor(frameDict, "spriteOffset").asString());
-            originalSize = SizeFromString(valueFor(frameDict, "spriteSourceSize").asString());
+            rotated = spriteFrameCacheValueFor(frameDict, "textureRotated").asBool();
+            offset = PointFromString(spriteFrameCacheValueFor(frameDict, "spriteOffset").asString());
+            originalSize = SizeFromString(spriteFrameCacheValueFor(frameDict, "spriteSourceSize").asString());
             for (const Value& alias : vectorFor(frameDict, "aliases")) {
                 _spriteFramesAliases[alias.asString()] = Value(frameName);
             }
@@ -190,7 +190,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist)
     std::string texturePath;
     auto metadata = dictionary.find("metadata");
     if (metadata != dictionary.end()) {
-        const std::string textureFileName = valueFor(metadata->second.asValueMap(), "textureFileName").asString();
+        const std::string textureFileName = spriteFrameCacheValueFor(metadata->second.asValueMap(), "textureFileName").asString();
         if (!textureFileName.empty()) {
             texturePath = fileUtils->fullPathFromRelativeFile(textureFileName, plist);
         }

@@ -17,7 +17,7 @@ namespace kite {
 namespace {
 
 // 16-bit indices reach this many tiles of four vertices.
-constexpr double kMaxTiles = 16384.0;
+constexpr double kTiledGrid3DMaxTiles = 16384.0;
 
 Quad3 quadAt(const GLfloat* v)
 {
@@ -43,9 +43,9 @@ bool TiledGrid3D::acceptsGridSize(const Size& gridSize) const
     if (!GridBase::acceptsGridSize(gridSize))
         return false;
     const double tiles = static_cast<double>(gridSize.width) * static_cast<double>(gridSize.height);
-    if (tiles > kMaxTiles) {
+    if (tiles > kTiledGrid3DMaxTiles) {
         log("TiledGrid3D: grid size %g x %g refused: %.0f tiles exceed the %.0f that 16-bit indices reach",
-            gridSize.width, gridSize.height, tiles, kMaxTiles);
+            gridSize.width, gridSize.height, tiles, kTiledGrid3DMaxTiles);
         return false;
     }
     return true;

@@ -11,7 +11,7 @@ namespace kite {
 namespace {
 
 // 2 pi as a single-precision constant.
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kCurveTwoPi = 6.2831855f;
 
 } // namespace
 
@@ -29,7 +29,7 @@ std::unique_ptr<Vec2[]> ktAllocCurvePoints(unsigned int segments, unsigned int e
 void ktCirclePoints(const Vec2& center, float radius, float angle, unsigned int segments, float scaleX,
                     float scaleY, Vec2* out)
 {
-    const float coef = kTwoPi / static_cast<float>(segments);
+    const float coef = kCurveTwoPi / static_cast<float>(segments);
     for (unsigned int i = 0; i <= segments; ++i) {
         const float rads = static_cast<float>(i) * coef + angle;
         out[i] = Vec2(center.x + std::cos(rads) * radius * scaleX, center.y + std::sin(rads) * radius * scaleY);

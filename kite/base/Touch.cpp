@@ -6,7 +6,7 @@ namespace kite {
 
 namespace {
 
-Vec2 toGL(const Vec2& point)
+Vec2 touchToGL(const Vec2& point)
 {
     return Director::getInstance()->convertToGL(point);
 }
@@ -36,17 +36,17 @@ void Touch::setTouchInfo(int id, float x, float y)
 
 Vec2 Touch::getLocation() const
 {
-    return toGL(_location);
+    return touchToGL(_location);
 }
 
 Vec2 Touch::getPreviousLocation() const
 {
-    return toGL(_previousLocation);
+    return touchToGL(_previousLocation);
 }
 
 Vec2 Touch::getStartLocation() const
 {
-    return toGL(_startLocation);
+    return touchToGL(_startLocation);
 }
 
 Vec2 Touch::getDelta() const

@@ -36,7 +36,7 @@ uint32_t readBE32(const unsigned char* p)
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-uint32_t readLE32(const unsigned char* p)
+uint32_t zipUtilsReadLE32(const unsigned char* p)
 {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
@@ -392,13 +392,13 @@ void ZipUtils::decodeEncodedPvr(unsigned char* data, ssize_t words)
     ssize_t i = 0;
     for (; i < words && i < securedWords; ++i) {
         unsigned char* word = data + i * 4;
-        writeLE32(word, readLE32(word) ^ s_uEncryptionKey[b++]);
+        writeLE32(word, zipUtilsReadLE32(word) ^ s_uEncryptionKey[b++]);
         if (b >= tableLength)
             b = 0;
     }
     for (; i < words; i += distance) {
         unsigned char* word = data + i * 4;
-        writeLE32(word, readLE32(word) ^ s_uEncryptionKey[b++]);
+        writeLE32(word, zipUtilsReadLE32(word) ^ s_uEncryptionKey[b++]);
         if (b >= tableLength)
             b = 0;
     }

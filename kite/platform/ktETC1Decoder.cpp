@@ -28,7 +28,7 @@ inline unsigned char clamp255(int v)
 
 inline int expand5(int c) { return (c << 3) | (c >> 2); }
 
-inline unsigned int readBE16(const unsigned char* p) { return (unsigned(p[0]) << 8) | p[1]; }
+inline unsigned int etc1ReadBE16(const unsigned char* p) { return (unsigned(p[0]) << 8) | p[1]; }
 
 // Fills one half of a decoded block: the left or right 2 × 4 pixels, or the
 // top or bottom 4 × 2 when flipped. Pixel (x, y) takes its index bits at
@@ -126,22 +126,22 @@ bool etc1_pkm_is_valid(const unsigned char* header, size_t length)
 {
     if (header == nullptr || length < ETC_PKM_HEADER_SIZE || memcmp(header, "PKM 10", 6) != 0)
         return false;
-    const unsigned int format = readBE16(header + 6);
-    const unsigned int encodedWidth = readBE16(header + 8);
-    const unsigned int encodedHeight = readBE16(header + 10);
-    const unsigned int width = readBE16(header + 12);
-    const unsigned int height = readBE16(header + 14);
+    const unsigned int format = etc1ReadBE16(header + 6);
+    const unsigned int encodedWidth = etc1ReadBE16(header + 8);
+    const unsigned int encodedHeight = etc1ReadBE16(header + 10);
+    const unsigned int width = etc1ReadBE16(header + 12);
+    const unsigned int height = etc1ReadBE16(header + 14);
     return format == 0 && encodedWidth >= width && encodedWidth - width < 4 && encodedHeight >= height && encodedHeight - height < 4;
 }
 
 unsigned int etc1_pkm_get_width(const unsigned char* header)
 {
-    return readBE16(header + 12);
+    return etc1ReadBE16(header + 12);
 }
 
 unsigned int etc1_pkm_get_height(const unsigned char* header)
 {
-    return readBE16(header + 14);
+    return etc1ReadBE16(header + 14);
 }
 
 } // namespace kite

@@ -28,7 +28,7 @@ std::pair<float, float> wh(const Size& s)
     return {s.width, s.height};
 }
 
-constexpr float kPi = 3.1415927f;
+constexpr float kActionGrid3DPi = 3.1415927f;
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 class GridEffect3DTest : public TransitionFixture
@@ -81,17 +81,17 @@ Vec3 twirled(const Vec2& v, const Vec2& c, float angle)
                 c.y + (std::cos(angle) * (v.y - c.y) - std::sin(angle) * (v.x - c.x)), 0);
 }
 
-const float kFlipD = 256 * (1 - std::cos(kPi / 4)); // dx or dy of a flip at t = 0.5
+const float kFlipD = 256 * (1 - std::cos(kActionGrid3DPi / 4)); // dx or dy of a flip at t = 0.5
 const float kRippleR = std::sqrt(2.0f) * 64; // vertex (1, 1) to the centre
 const float kRippleS = 100 - kRippleR;
-const float kTwirlAngle = 10 * 0.1f * (std::sqrt(8.0f) * std::cos(0.25f * kPi * 2 + 1.5707964f));
-const float kWavesX = 64 + std::sin(128 * 0.01f + 0.25f * kPi * 2) * 8;
+const float kTwirlAngle = 10 * 0.1f * (std::sqrt(8.0f) * std::cos(0.25f * kActionGrid3DPi * 2 + 1.5707964f));
+const float kWavesX = 64 + std::sin(128 * 0.01f + 0.25f * kActionGrid3DPi * 2) * 8;
 
 const VertexCase kVertexCases[] = {
     {"Waves3D at 0 is already displaced", [] { return Waves3D::create(1, k4x4, 2, 10); }, 0, Vec2(2, 3),
      Vec3(128, 192, std::sin(320 * 0.01f) * 10)},
     {"Waves3D at 0.25", [] { return Waves3D::create(1, k4x4, 2, 10); }, 0.25f, Vec2(1, 2),
-     Vec3(64, 128, std::sin(0.25f * kPi * 2 * 2 + 192 * 0.01f) * 10)},
+     Vec3(64, 128, std::sin(0.25f * kActionGrid3DPi * 2 * 2 + 192 * 0.01f) * 10)},
     {"FlipX3D at 0 leaves the corner", [] { return FlipX3D::create(1); }, 0, Vec2(1, 0), Vec3(256, 0, 0)},
     {"FlipX3D at 0.5, near corner", [] { return FlipX3D::create(1); }, 0.5f, Vec2(0, 0), Vec3(kFlipD, 0, 64)},
     {"FlipX3D at 0.5, near top", [] { return FlipX3D::create(1); }, 0.5f, Vec2(0, 1), Vec3(kFlipD, 256, 64)},
@@ -108,22 +108,22 @@ const VertexCase kVertexCases[] = {
     {"Lens3D outside the radius", [] { return Lens3D::create(1, k4x4, Vec2(128, 128), 100); }, 0, Vec2(0, 0),
      Vec3(0, 0, 0)},
     {"Ripple3D inside the radius", [] { return Ripple3D::create(1, k4x4, Vec2(128, 128), 100, 1, 5); }, 0.5f,
-     Vec2(1, 1), Vec3(64, 64, std::sin(kRippleS * 0.1f + 0.5f * kPi * 2) * 5 * std::pow(kRippleS / 100, 2.0f))},
+     Vec2(1, 1), Vec3(64, 64, std::sin(kRippleS * 0.1f + 0.5f * kActionGrid3DPi * 2) * 5 * std::pow(kRippleS / 100, 2.0f))},
     {"Ripple3D outside the radius", [] { return Ripple3D::create(1, k4x4, Vec2(128, 128), 100, 1, 5); }, 0.5f,
      Vec2(0, 0), Vec3(0, 0, 0)},
     {"Ripple3D with radius 0", [] { return Ripple3D::create(1, k4x4, Vec2(128, 128), 0, 1, 5); }, 0.3f,
      Vec2(2, 2), Vec3(128, 128, 0)},
     {"Liquid interior", [] { return Liquid::create(1, k4x4, 1, 8); }, 0.25f, Vec2(1, 2),
-     Vec3(64 + std::sin(0.25f * kPi * 2 + 0.64f) * 8, 128 + std::sin(0.25f * kPi * 2 + 1.28f) * 8, 0)},
+     Vec3(64 + std::sin(0.25f * kActionGrid3DPi * 2 + 0.64f) * 8, 128 + std::sin(0.25f * kActionGrid3DPi * 2 + 1.28f) * 8, 0)},
     {"Liquid border", [] { return Liquid::create(1, k4x4, 1, 8); }, 0.25f, Vec2(0, 2), Vec3(0, 128, 0)},
     {"Liquid on a 1 x n grid", [] { return Liquid::create(1, Size(1, 4), 1, 8); }, 0.25f, Vec2(1, 2),
      Vec3(256, 128, 0)},
     {"Waves horizontal", [] { return Waves::create(1, k4x4, 1, 8, true, false); }, 0.25f, Vec2(1, 2),
-     Vec3(64, 128 + std::sin(64 * 0.01f + 0.25f * kPi * 2) * 8, 0)},
+     Vec3(64, 128 + std::sin(64 * 0.01f + 0.25f * kActionGrid3DPi * 2) * 8, 0)},
     {"Waves vertical", [] { return Waves::create(1, k4x4, 1, 8, false, true); }, 0.25f, Vec2(1, 2),
      Vec3(kWavesX, 128, 0)},
     {"Waves both, y from the moved x", [] { return Waves::create(1, k4x4, 1, 8, true, true); }, 0.25f, Vec2(1, 2),
-     Vec3(kWavesX, 128 + std::sin(kWavesX * 0.01f + 0.25f * kPi * 2) * 8, 0)},
+     Vec3(kWavesX, 128 + std::sin(kWavesX * 0.01f + 0.25f * kActionGrid3DPi * 2) * 8, 0)},
     {"Waves neither", [] { return Waves::create(1, k4x4, 1, 8, false, false); }, 0.25f, Vec2(1, 2),
      Vec3(64, 128, 0)},
     {"Twirl grid centre", [] { return Twirl::create(1, k4x4, Vec2(100, 90), 1, 10); }, 0.25f, Vec2(2, 2),

@@ -42,7 +42,7 @@ std::vector<float> box(const Rect& rect)
     return {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
 }
 
-std::vector<unsigned char> readFile(const std::string& path)
+std::vector<unsigned char> bmFontConfigurationReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -242,7 +242,7 @@ TEST_F(BMFontConfigurationTest, HostileFilesFailCleanly)
 TEST_F(BMFontConfigurationTest, TruncatedAtEveryByteReadsOnlyWhatIsComplete)
 {
     // Binary: a block counts once all of it is present.
-    const std::vector<unsigned char> binary = readFile(kFonts + "basic-binary.fnt");
+    const std::vector<unsigned char> binary = bmFontConfigurationReadFile(kFonts + "basic-binary.fnt");
     ASSERT_GT(binary.size(), 100u);
     size_t charsEnd = 0;
     for (size_t offset = 4; offset + 5 <= binary.size();) {
@@ -268,7 +268,7 @@ TEST_F(BMFontConfigurationTest, TruncatedAtEveryByteReadsOnlyWhatIsComplete)
     }
 
     // Text: a line counts once its line feed is present.
-    const std::vector<unsigned char> text = readFile(kFonts + "basic.fnt");
+    const std::vector<unsigned char> text = bmFontConfigurationReadFile(kFonts + "basic.fnt");
     for (size_t length = 1; length <= text.size(); ++length) {
         SCOPED_TRACE(length);
         size_t letters = 0;

@@ -25,7 +25,7 @@ using namespace kite;
 
 namespace {
 
-const std::string kFonts = std::string(KITE_TEST_DATA_DIR) + "/2d/fonts/";
+const std::string kFontAtlasCacheFonts = std::string(KITE_TEST_DATA_DIR) + "/2d/fonts/";
 const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 class FontAtlasCacheTest : public GLTestFixture
@@ -36,7 +36,7 @@ protected:
         PoolManager::getInstance()->getCurrentPool()->clear();
         FontFNT::purgeCachedData();
         Director::getInstance()->setContentScaleFactor(1.0f);
-        Director::getInstance()->getTextureCache()->removeTextureForKey(kFonts + "basic.png");
+        Director::getInstance()->getTextureCache()->removeTextureForKey(kFontAtlasCacheFonts + "basic.png");
         GLTestFixture::TearDown();
     }
 };
@@ -101,7 +101,7 @@ TEST_F(FontAtlasCacheTest, TrueTypeAtlasesAreSharedPerFileSizeAndOutline)
 
 TEST_F(FontAtlasCacheTest, BitmapFontAtlasesAreSharedWhateverTheImageOffset)
 {
-    const std::string path = kFonts + "basic.fnt";
+    const std::string path = kFontAtlasCacheFonts + "basic.fnt";
     FontAtlas* first = FontAtlasCache::getFontAtlasFNT(path, Vec2(2, 4));
     ASSERT_NE(nullptr, first);
     EXPECT_EQ(first, FontAtlasCache::getCachedFontAtlas(path + "_CUSTOM_0"));
@@ -113,7 +113,7 @@ TEST_F(FontAtlasCacheTest, BitmapFontAtlasesAreSharedWhateverTheImageOffset)
     EXPECT_EQ(3.0f, a.u);
 
     // The binary file is another font under its own key.
-    FontAtlas* binary = FontAtlasCache::getFontAtlasFNT(kFonts + "basic-binary.fnt");
+    FontAtlas* binary = FontAtlasCache::getFontAtlasFNT(kFontAtlasCacheFonts + "basic-binary.fnt");
     ASSERT_NE(nullptr, binary);
     EXPECT_NE(first, binary);
 
@@ -121,7 +121,7 @@ TEST_F(FontAtlasCacheTest, BitmapFontAtlasesAreSharedWhateverTheImageOffset)
     EXPECT_TRUE(FontAtlasCache::releaseFontAtlas(second));
     EXPECT_EQ(nullptr, FontAtlasCache::getCachedFontAtlas(path + "_CUSTOM_0"));
     EXPECT_TRUE(FontAtlasCache::releaseFontAtlas(binary));
-    EXPECT_EQ(nullptr, FontAtlasCache::getCachedFontAtlas(kFonts + "basic-binary.fnt_CUSTOM_0"));
+    EXPECT_EQ(nullptr, FontAtlasCache::getCachedFontAtlas(kFontAtlasCacheFonts + "basic-binary.fnt_CUSTOM_0"));
 }
 
 TEST_F(FontAtlasCacheTest, FailuresAreNotStoredAndForeignAtlasesNotReleased)
@@ -129,14 +129,14 @@ TEST_F(FontAtlasCacheTest, FailuresAreNotStoredAndForeignAtlasesNotReleased)
     const char* failing[] = {"bad/missing.fnt", "bad/missing-page.fnt", "bad/no-letters.fnt", "bad/long-line.fnt"};
     for (const char* name : failing) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(nullptr, FontAtlasCache::getFontAtlasFNT(kFonts + name));
-        EXPECT_EQ(nullptr, FontAtlasCache::getCachedFontAtlas(kFonts + name + "_CUSTOM_0"));
+        EXPECT_EQ(nullptr, FontAtlasCache::getFontAtlasFNT(kFontAtlasCacheFonts + name));
+        EXPECT_EQ(nullptr, FontAtlasCache::getCachedFontAtlas(kFontAtlasCacheFonts + name + "_CUSTOM_0"));
     }
-    EXPECT_EQ(nullptr, FontAtlasCache::getFontAtlasTTF(_ttfConfig((kFonts + "basic.fnt").c_str(), 12)));
+    EXPECT_EQ(nullptr, FontAtlasCache::getFontAtlasTTF(_ttfConfig((kFontAtlasCacheFonts + "basic.fnt").c_str(), 12)));
     EXPECT_EQ(nullptr, FontAtlasCache::getFontAtlasTTF(_ttfConfig("/nowhere/font.ttf", 12)));
 
     EXPECT_FALSE(FontAtlasCache::releaseFontAtlas(nullptr));
-    FontFNT* font = FontFNT::create(kFonts + "basic.fnt");
+    FontFNT* font = FontFNT::create(kFontAtlasCacheFonts + "basic.fnt");
     ASSERT_NE(nullptr, font);
     FontAtlas* foreign = font->createFontAtlas();
     ASSERT_NE(nullptr, foreign);
@@ -148,17 +148,17 @@ TEST_F(FontAtlasCacheTest, FailuresAreNotStoredAndForeignAtlasesNotReleased)
 TEST_F(FontAtlasCacheTest, PurgeKeepsSinglePageAtlasesAndTheDirectorDropsDescriptions)
 {
     FontAtlas* ttf = FontAtlasCache::getFontAtlasTTF(_ttfConfig(kDejaVu, 16));
-    FontAtlas* fnt = FontAtlasCache::getFontAtlasFNT(kFonts + "basic.fnt");
+    FontAtlas* fnt = FontAtlasCache::getFontAtlasFNT(kFontAtlasCacheFonts + "basic.fnt");
     ASSERT_NE(nullptr, ttf);
     ASSERT_NE(nullptr, fnt);
-    BMFontConfiguration* description = FNTConfigLoadFile(kFonts + "basic.fnt");
+    BMFontConfiguration* description = FNTConfigLoadFile(kFontAtlasCacheFonts + "basic.fnt");
     ASSERT_NE(nullptr, description);
     description->retain();
     PoolManager::getInstance()->getCurrentPool()->clear();
 
     Director::getInstance()->purgeCachedData();
     EXPECT_EQ(ttf, FontAtlasCache::getCachedFontAtlas(std::string(kDejaVu) + "_DYNAMIC_16_outline_0"));
-    EXPECT_EQ(fnt, FontAtlasCache::getCachedFontAtlas(kFonts + "basic.fnt_CUSTOM_0"));
+    EXPECT_EQ(fnt, FontAtlasCache::getCachedFontAtlas(kFontAtlasCacheFonts + "basic.fnt_CUSTOM_0"));
     EXPECT_EQ(1u, ttf->getReferenceCount());
     EXPECT_EQ(1u, fnt->getReferenceCount());
     // The description cache let go; the font keeps its own reference.

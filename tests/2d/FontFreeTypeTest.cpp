@@ -21,7 +21,7 @@ namespace {
 const char* kFontFreeTypeDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* kDejaVuMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
-std::vector<char> readFile(const std::string& path)
+std::vector<char> fontFreeTypeReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -52,7 +52,7 @@ FontPtr makeFont(const std::string& path, float size, bool distanceField = false
 
 TEST(FontFreeTypeTest, FilesThatAreNotUsableFontsFailCleanly)
 {
-    const std::vector<char> dejavu = readFile(kFontFreeTypeDejaVu);
+    const std::vector<char> dejavu = fontFreeTypeReadFile(kFontFreeTypeDejaVu);
     ASSERT_GT(dejavu.size(), 4096u);
     std::vector<char> headerOnly(dejavu.begin(), dejavu.begin() + 12);
     std::vector<char> truncated(dejavu.begin(), dejavu.begin() + 2000);

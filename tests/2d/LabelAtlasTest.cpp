@@ -33,7 +33,7 @@ using namespace kite;
 
 namespace {
 
-using Pixel = std::array<uint8_t, 4>;
+using LabelAtlasPixel = std::array<uint8_t, 4>;
 
 constexpr int kCell = 16;
 constexpr int kMapWide = 256;
@@ -42,7 +42,7 @@ constexpr int kMapHigh = 64;
 // Map cells: 0 red, 1 green, 2 blue, 16 (first of the second row) yellow,
 // every other cell grey; the top 4 pixel rows of every cell are white so
 // that a cell drawn upside down shows.
-Pixel cellColour(int cell)
+LabelAtlasPixel cellColour(int cell)
 {
     switch (cell) {
     case 0:
@@ -64,7 +64,7 @@ std::vector<uint8_t> mapPixels()
     for (int y = 0; y < kMapHigh; ++y) {
         for (int x = 0; x < kMapWide; ++x) {
             const int cell = (y / kCell) * (kMapWide / kCell) + x / kCell;
-            const Pixel p = (y % kCell) < 4 ? Pixel {255, 255, 255, 255} : cellColour(cell);
+            const LabelAtlasPixel p = (y % kCell) < 4 ? LabelAtlasPixel {255, 255, 255, 255} : cellColour(cell);
             std::copy(p.begin(), p.end(), data.begin() + (y * kMapWide + x) * 4);
         }
     }
@@ -315,11 +315,11 @@ TEST_F(LabelAtlasTest, LongerTextGrowsTheQuadsAndShorterDrawsOnlyItsOwn)
     drawAlone(l);
     EXPECT_EQ(1, renderer->getDrawCallCount());
     EXPECT_EQ(2 * 6, renderer->getDrawnVertexCount());
-    EXPECT_EQ(Pixel({0, 255, 0, 255}), GLTestContext::readPixel(8, 6));
-    EXPECT_EQ(Pixel({255, 0, 0, 255}), GLTestContext::readPixel(24, 6));
+    EXPECT_EQ(LabelAtlasPixel({0, 255, 0, 255}), GLTestContext::readPixel(8, 6));
+    EXPECT_EQ(LabelAtlasPixel({255, 0, 0, 255}), GLTestContext::readPixel(24, 6));
     // The third and fourth cells of the longer text are gone.
-    EXPECT_EQ(Pixel({0, 0, 0, 255}), GLTestContext::readPixel(40, 6));
-    EXPECT_EQ(Pixel({0, 0, 0, 255}), GLTestContext::readPixel(56, 6));
+    EXPECT_EQ(LabelAtlasPixel({0, 0, 0, 255}), GLTestContext::readPixel(40, 6));
+    EXPECT_EQ(LabelAtlasPixel({0, 0, 0, 255}), GLTestContext::readPixel(56, 6));
 }
 
 TEST_F(LabelAtlasTest, TextTooLongForTheAtlasLeavesTheLabelAsItWas)
@@ -423,16 +423,16 @@ TEST_F(LabelAtlasTest, DrawnLabelShowsItsCellsUprightSideBySide)
     EXPECT_EQ(1, renderer->getDrawCallCount());
 
     // Cell middles: green, red, yellow (second row of the map).
-    EXPECT_EQ(Pixel({0, 255, 0, 255}), GLTestContext::readPixel(18, 24));
-    EXPECT_EQ(Pixel({255, 0, 0, 255}), GLTestContext::readPixel(34, 24));
-    EXPECT_EQ(Pixel({255, 255, 0, 255}), GLTestContext::readPixel(50, 24));
+    EXPECT_EQ(LabelAtlasPixel({0, 255, 0, 255}), GLTestContext::readPixel(18, 24));
+    EXPECT_EQ(LabelAtlasPixel({255, 0, 0, 255}), GLTestContext::readPixel(34, 24));
+    EXPECT_EQ(LabelAtlasPixel({255, 255, 0, 255}), GLTestContext::readPixel(50, 24));
     // The white band of each cell is at its top.
-    EXPECT_EQ(Pixel({255, 255, 255, 255}), GLTestContext::readPixel(18, 34));
-    EXPECT_EQ(Pixel({255, 255, 255, 255}), GLTestContext::readPixel(50, 34));
+    EXPECT_EQ(LabelAtlasPixel({255, 255, 255, 255}), GLTestContext::readPixel(18, 34));
+    EXPECT_EQ(LabelAtlasPixel({255, 255, 255, 255}), GLTestContext::readPixel(50, 34));
     // Nothing outside the label.
-    EXPECT_EQ(Pixel({0, 0, 0, 255}), GLTestContext::readPixel(8, 24));
-    EXPECT_EQ(Pixel({0, 0, 0, 255}), GLTestContext::readPixel(60, 24));
-    EXPECT_EQ(Pixel({0, 0, 0, 255}), GLTestContext::readPixel(18, 38));
+    EXPECT_EQ(LabelAtlasPixel({0, 0, 0, 255}), GLTestContext::readPixel(8, 24));
+    EXPECT_EQ(LabelAtlasPixel({0, 0, 0, 255}), GLTestContext::readPixel(60, 24));
+    EXPECT_EQ(LabelAtlasPixel({0, 0, 0, 255}), GLTestContext::readPixel(18, 38));
 }
 
 // ---- Maps from property lists ------------------------------------------------------------------

@@ -36,9 +36,9 @@ namespace {
 
 const std::string kLabelEffectsFonts = std::string(KITE_TEST_DATA_DIR) + "/2d/fonts/";
 const char* kLabelEffectsDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-using Pixel = std::array<uint8_t, 4>;
+using LabelEffectsPixel = std::array<uint8_t, 4>;
 
-bool near(const Pixel& expected, const Pixel& got, int tolerance = 2)
+bool near(const LabelEffectsPixel& expected, const LabelEffectsPixel& got, int tolerance = 2)
 {
     for (size_t i = 0; i < 4; ++i) {
         if (std::abs(int(expected[i]) - int(got[i])) > tolerance)
@@ -49,7 +49,7 @@ bool near(const Pixel& expected, const Pixel& got, int tolerance = 2)
 
 #define EXPECT_PIXEL(expected, x, y)                                                                     \
     do {                                                                                                 \
-        const Pixel got_ = GLTestContext::readPixel(x, y);                                               \
+        const LabelEffectsPixel got_ = GLTestContext::readPixel(x, y);                                   \
         EXPECT_TRUE(near(expected, got_)) << "at " << (x) << "," << (y) << ": " << int(got_[0]) << " "   \
                                           << int(got_[1]) << " " << int(got_[2]) << " " << int(got_[3]); \
     } while (0)
@@ -181,19 +181,19 @@ TEST_F(LabelEffectsTest, BitmapFontLettersAndTheirShadowReachTheScreen)
     drawAlone(label);
     EXPECT_EQ(1, renderer->getDrawCallCount());
     // A covers x 10..20 and B 23..32, both y 24..36, white top rows.
-    EXPECT_PIXEL((Pixel {255, 0, 0, 255}), 15, 28);
-    EXPECT_PIXEL((Pixel {0, 0, 255, 255}), 27, 28);
-    EXPECT_PIXEL((Pixel {255, 255, 255, 255}), 15, 35);
-    EXPECT_PIXEL((Pixel {0, 0, 0, 255}), 21, 28);
-    EXPECT_PIXEL((Pixel {0, 0, 0, 255}), 15, 38);
+    EXPECT_PIXEL((LabelEffectsPixel {255, 0, 0, 255}), 15, 28);
+    EXPECT_PIXEL((LabelEffectsPixel {0, 0, 255, 255}), 27, 28);
+    EXPECT_PIXEL((LabelEffectsPixel {255, 255, 255, 255}), 15, 35);
+    EXPECT_PIXEL((LabelEffectsPixel {0, 0, 0, 255}), 21, 28);
+    EXPECT_PIXEL((LabelEffectsPixel {0, 0, 0, 255}), 15, 38);
 
     // The shadow is the same quads moved and tinted, drawn first.
     label->enableShadow(Color4B(128, 128, 128, 255), Size(40, 0));
     drawAlone(label);
     EXPECT_EQ(2, renderer->getDrawCallCount());
-    EXPECT_PIXEL((Pixel {128, 0, 0, 255}), 55, 28);
-    EXPECT_PIXEL((Pixel {0, 0, 128, 255}), 67, 28);
-    EXPECT_PIXEL((Pixel {255, 0, 0, 255}), 15, 28);
+    EXPECT_PIXEL((LabelEffectsPixel {128, 0, 0, 255}), 55, 28);
+    EXPECT_PIXEL((LabelEffectsPixel {0, 0, 128, 255}), 67, 28);
+    EXPECT_PIXEL((LabelEffectsPixel {255, 0, 0, 255}), 15, 28);
 
     // The label's own colour is back after the shadow pass.
     EXPECT_EQ(Color3B::WHITE, label->getColor());
@@ -214,9 +214,9 @@ TEST_F(LabelEffectsTest, CharacterMapLabelDrawsItsCells)
     label->setAnchorPoint(Vec2::ZERO);
     EXPECT_TRUE(label->getContentSize().equals(Size(80, 64)));
     drawAlone(label);
-    EXPECT_PIXEL((Pixel {12, 243, 37, 255}), 20, 30);
-    EXPECT_PIXEL((Pixel {0, 255, 0, 255}), 60, 30);
-    EXPECT_PIXEL((Pixel {0, 0, 0, 255}), 100, 30);
+    EXPECT_PIXEL((LabelEffectsPixel {12, 243, 37, 255}), 20, 30);
+    EXPECT_PIXEL((LabelEffectsPixel {0, 255, 0, 255}), 60, 30);
+    EXPECT_PIXEL((LabelEffectsPixel {0, 0, 0, 255}), 100, 30);
     EXPECT_EQ(nullptr, Label::createWithCharMap(kLabelEffectsFonts + "no-such.png", 40, 64, '0'));
 }
 

@@ -38,7 +38,7 @@ using kite::test::ScriptEngineLog;
 namespace {
 
 using Log = std::vector<std::string>;
-using Pixel = std::array<uint8_t, 4>;
+using LayerPixel = std::array<uint8_t, 4>;
 
 // A layer that records the calls it gets from its listeners and its life.
 class RecordingLayer : public Layer
@@ -143,7 +143,7 @@ struct ColorPeer : LayerColor
                                          << ", " << expected.b << ", " << expected.a << ")";
 }
 
-::testing::AssertionResult pixelNear(const Pixel& actual, const Pixel& expected, int tolerance = 2)
+::testing::AssertionResult pixelNear(const LayerPixel& actual, const LayerPixel& expected, int tolerance = 2)
 {
     for (int i = 0; i < 4; ++i) {
         if (std::abs(actual[i] - expected[i]) > tolerance) {
@@ -603,9 +603,9 @@ TEST_F(LayerTest, GradientRunsFromTheTopToTheBottomOnScreen)
     LayerGradient* layer = LayerGradient::create(Color4B(255, 0, 0, 255), Color4B(0, 0, 255, 255));
     layer->changeWidthAndHeight(64, 200);
     drawAlone(layer);
-    const Pixel top = GLTestContext::readPixel(32, 198);
-    const Pixel middle = GLTestContext::readPixel(32, 100);
-    const Pixel bottom = GLTestContext::readPixel(32, 1);
+    const LayerPixel top = GLTestContext::readPixel(32, 198);
+    const LayerPixel middle = GLTestContext::readPixel(32, 100);
+    const LayerPixel bottom = GLTestContext::readPixel(32, 1);
     EXPECT_GT(top[0], 245);
     EXPECT_LT(top[2], 10);
     EXPECT_GT(bottom[2], 245);

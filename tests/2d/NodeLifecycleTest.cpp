@@ -63,10 +63,10 @@ protected:
 };
 
 // Steps forever; counts its steps.
-class CountingAction : public Action
+class NodeLifecycleCountingAction : public Action
 {
 public:
-    explicit CountingAction(int tag) { setTag(tag); }
+    explicit NodeLifecycleCountingAction(int tag) { setTag(tag); }
     bool isDone() const override { return false; }
     void step(float dt) override { ++steps; }
     int steps = 0;
@@ -221,7 +221,7 @@ TEST_F(NodeLifecycleTest, CleanupStopsActionsAndTimersAndTellsTheScripts)
     node->onEnter();
     node->scheduleUpdate();
     child->schedule(test::tickSelector());
-    auto* action = new CountingAction(1);
+    auto* action = new NodeLifecycleCountingAction(1);
     node->runAction(action);
     action->release();
 
@@ -331,7 +331,7 @@ TEST_F(NodeLifecycleTest, PauseAndResumeCoverOnlyTheNodeItself)
     node->onEnter();
     node->scheduleUpdate();
     child->scheduleUpdate();
-    auto* action = new CountingAction(3);
+    auto* action = new NodeLifecycleCountingAction(3);
     node->runAction(action);
     action->release();
 
@@ -410,9 +410,9 @@ TEST_F(NodeLifecycleTest, ChangingTheSchedulerMovesNothingAlong)
 TEST_F(NodeLifecycleTest, ActionsRunThroughTheActionManager)
 {
     auto* node = make<RecordingNode>("n");
-    auto* first = new CountingAction(1);
-    auto* second = new CountingAction(2);
-    auto* third = new CountingAction(2);
+    auto* first = new NodeLifecycleCountingAction(1);
+    auto* second = new NodeLifecycleCountingAction(2);
+    auto* third = new NodeLifecycleCountingAction(2);
     EXPECT_EQ(node->runAction(first), first);
     node->runAction(second);
     node->runAction(third);
@@ -434,16 +434,16 @@ TEST_F(NodeLifecycleTest, ActionsRunThroughTheActionManager)
     EXPECT_EQ(node->getNumberOfRunningActions(), 2);
     node->stopActionByTag(2);
     EXPECT_EQ(node->getActionByTag(2), third);
-    node->runAction(new CountingAction(2))->release();
+    node->runAction(new NodeLifecycleCountingAction(2))->release();
     node->stopAllActionsByTag(2);
     EXPECT_EQ(node->getNumberOfRunningActions(), 0);
 
-    node->runAction(new CountingAction(5))->release();
+    node->runAction(new NodeLifecycleCountingAction(5))->release();
     node->stopAllActions();
     EXPECT_EQ(node->getNumberOfRunningActions(), 0);
 
     // A new manager takes over: the old one forgets the node.
-    node->runAction(new CountingAction(6))->release();
+    node->runAction(new NodeLifecycleCountingAction(6))->release();
     auto* own = new ActionManager();
     ActionManager* directors = node->getActionManager();
     node->setActionManager(own);

@@ -17,7 +17,7 @@ using namespace kite;
 
 namespace {
 
-std::vector<std::pair<float, float>> pointsOf(const PointArray* points)
+std::vector<std::pair<float, float>> pointArrayPointsOf(const PointArray* points)
 {
     std::vector<std::pair<float, float>> out;
     for (ssize_t i = 0; i < points->count(); ++i) {
@@ -78,14 +78,14 @@ TEST_F(PointArrayTest, EditsAtIndicesInsideTheirRangeAndRefusedOutside)
     for (const auto& c : cases) {
         PointArray* points = threePoints();
         EXPECT_EQ(c.accepted, c.edit(points)) << c.what;
-        EXPECT_EQ(c.after, pointsOf(points)) << c.what;
+        EXPECT_EQ(c.after, pointArrayPointsOf(points)) << c.what;
     }
 
     PointArray* empty = PointArray::create(0);
     EXPECT_FALSE(empty->removeControlPointAtIndex(0));
     EXPECT_FALSE(empty->replaceControlPoint(Vec2(1, 1), 0));
     EXPECT_TRUE(empty->insertControlPoint(Vec2(1, 1), 0));
-    EXPECT_EQ(Points({{1, 1}}), pointsOf(empty));
+    EXPECT_EQ(Points({{1, 1}}), pointArrayPointsOf(empty));
 }
 
 TEST_F(PointArrayTest, ReadsAreClampedToTheEnds)
@@ -103,9 +103,9 @@ TEST_F(PointArrayTest, CopiesShareNoPointWithTheirSource)
     PointArray* reversed = points->reverse();
     PointArray* copy = points->clone();
     using Points = std::vector<std::pair<float, float>>;
-    EXPECT_EQ(Points({{2, 2}, {1, 1}, {0, 0}}), pointsOf(reversed));
-    EXPECT_EQ(pointsOf(points), pointsOf(copy));
-    EXPECT_EQ(pointsOf(points), pointsOf(reversed->reverse()));
+    EXPECT_EQ(Points({{2, 2}, {1, 1}, {0, 0}}), pointArrayPointsOf(reversed));
+    EXPECT_EQ(pointArrayPointsOf(points), pointArrayPointsOf(copy));
+    EXPECT_EQ(pointArrayPointsOf(points), pointArrayPointsOf(reversed->reverse()));
 
     points->replaceControlPoint(Vec2(7, 7), 0);
     EXPECT_EQ(Vec2(0, 0), reversed->getControlPointAtIndex(2));

@@ -109,8 +109,8 @@ std::array<int, 4> pixelAt(Image* image, int x, int y)
     return {p[0], p[1], p[2], p[3]};
 }
 
-const std::array<int, 4> kRed = {255, 0, 0, 255};
-const std::array<int, 4> kGreen = {0, 255, 0, 255};
+const std::array<int, 4> kRenderTextureRed = {255, 0, 0, 255};
+const std::array<int, 4> kRenderTextureGreen = {0, 255, 0, 255};
 const std::array<int, 4> kBlue = {0, 0, 255, 255};
 const std::array<int, 4> kBlack = {0, 0, 0, 255};
 const std::array<int, 4> kWhite = {255, 255, 255, 255};
@@ -267,7 +267,7 @@ TEST_F(RenderTextureTest, PowerOfTwoTextureStillDrawsExactlyTheRequestedPixels)
     ASSERT_EQ(200, pixels->getWidth());
     ASSERT_EQ(100, pixels->getHeight());
     for (auto xy : {std::array<int, 2> {0, 0}, {199, 0}, {0, 99}, {199, 99}, {100, 50}})
-        EXPECT_EQ(kGreen, pixelAt(pixels.get(), xy[0], xy[1])) << xy[0] << ", " << xy[1];
+        EXPECT_EQ(kRenderTextureGreen, pixelAt(pixels.get(), xy[0], xy[1])) << xy[0] << ", " << xy[1];
 }
 
 TEST_F(RenderTextureTest, PassDrawsIntoTheTextureAndPutsEveryStateBack)
@@ -298,11 +298,11 @@ TEST_F(RenderTextureTest, PassDrawsIntoTheTextureAndPutsEveryStateBack)
     // Flipped, the GL's bottom rows are the image's last ones.
     ImagePtr flipped = image(rt, true);
     EXPECT_EQ(kBlue, pixelAt(flipped.get(), 4, 31));
-    EXPECT_EQ(kRed, pixelAt(flipped.get(), 4, 0));
-    EXPECT_EQ(kRed, pixelAt(flipped.get(), 20, 31));
+    EXPECT_EQ(kRenderTextureRed, pixelAt(flipped.get(), 4, 0));
+    EXPECT_EQ(kRenderTextureRed, pixelAt(flipped.get(), 20, 31));
     ImagePtr asRead = image(rt, false);
     EXPECT_EQ(kBlue, pixelAt(asRead.get(), 4, 0));
-    EXPECT_EQ(kRed, pixelAt(asRead.get(), 4, 31));
+    EXPECT_EQ(kRenderTextureRed, pixelAt(asRead.get(), 4, 31));
 }
 
 // A scene pictured with the argument-free visit (as transitions take their
@@ -318,7 +318,7 @@ TEST_F(RenderTextureTest, VisitWithoutArgumentsDrawsThroughTheDirectorsRenderer)
     renderer->render();
     ImagePtr asRead = image(rt, false);
     EXPECT_EQ(kBlue, pixelAt(asRead.get(), 4, 0));
-    EXPECT_EQ(kRed, pixelAt(asRead.get(), 20, 20));
+    EXPECT_EQ(kRenderTextureRed, pixelAt(asRead.get(), 20, 20));
 }
 
 TEST_F(RenderTextureTest, NestedPassGivesTheEnclosingTargetBack)
@@ -339,13 +339,13 @@ TEST_F(RenderTextureTest, NestedPassGivesTheEnclosingTargetBack)
     expectSameState(before, StateSnapshot::take());
 
     ImagePtr outerPixels = image(outer, false);
-    EXPECT_EQ(kRed, pixelAt(outerPixels.get(), 33, 33));
-    EXPECT_EQ(kRed, pixelAt(outerPixels.get(), 63, 63));
+    EXPECT_EQ(kRenderTextureRed, pixelAt(outerPixels.get(), 33, 33));
+    EXPECT_EQ(kRenderTextureRed, pixelAt(outerPixels.get(), 63, 63));
     EXPECT_EQ(kBlack, pixelAt(outerPixels.get(), 31, 31));
     EXPECT_EQ(kBlack, pixelAt(outerPixels.get(), 8, 8));
     ImagePtr innerPixels = image(inner, false);
-    EXPECT_EQ(kGreen, pixelAt(innerPixels.get(), 0, 0));
-    EXPECT_EQ(kGreen, pixelAt(innerPixels.get(), 15, 15));
+    EXPECT_EQ(kRenderTextureGreen, pixelAt(innerPixels.get(), 0, 0));
+    EXPECT_EQ(kRenderTextureGreen, pixelAt(innerPixels.get(), 15, 15));
 }
 
 TEST_F(RenderTextureTest, EveryPassOfAFrameIsDrawnOnce)
@@ -454,7 +454,7 @@ TEST_F(RenderTextureTest, AutoDrawRendersTheOtherChildrenIntoTheTextureEveryVisi
         const std::array<uint8_t, 4> upperOnScreen = GLTestContext::readPixel(16, 48);
         if (autoDraw) {
             EXPECT_EQ(kBlue, pixelAt(pixels.get(), 16, 8));
-            EXPECT_EQ(kRed, pixelAt(pixels.get(), 16, 48));
+            EXPECT_EQ(kRenderTextureRed, pixelAt(pixels.get(), 16, 48));
             EXPECT_EQ((std::array<uint8_t, 4> {0, 0, 255, 255}), lowerOnScreen);
             EXPECT_EQ((std::array<uint8_t, 4> {255, 0, 0, 255}), upperOnScreen);
         } else {
@@ -585,7 +585,7 @@ TEST_F(RenderTextureTest, SavesEveryRequestOfAFrameAsPngOrJpeg)
         EXPECT_EQ(32, saved->getWidth());
         if (c.alpha && saved->getData()) {
             // Top row first: the block drawn at the bottom is in the last rows.
-            EXPECT_EQ(kRed, pixelAt(saved, 16, 0));
+            EXPECT_EQ(kRenderTextureRed, pixelAt(saved, 16, 0));
             EXPECT_EQ(kBlue, pixelAt(saved, 16, 31));
         }
         saved->release();

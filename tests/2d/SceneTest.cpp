@@ -26,12 +26,12 @@ std::vector<std::string> g_log;
 
 // Logs the camera it is visited under and queues a command that logs when
 // the renderer executes it.
-class ProbeNode : public Node
+class SceneProbeNode : public Node
 {
 public:
-    static ProbeNode* create()
+    static SceneProbeNode* create()
     {
-        auto* node = new ProbeNode();
+        auto* node = new SceneProbeNode();
         node->init();
         node->autorelease();
         return node;
@@ -75,7 +75,7 @@ protected:
         scene = Scene::create();
         scene->retain();
         scene->getDefaultCamera()->setName("default");
-        scene->addChild(ProbeNode::create());
+        scene->addChild(SceneProbeNode::create());
         scene->onEnter();
         return scene;
     }

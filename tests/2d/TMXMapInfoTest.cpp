@@ -15,9 +15,9 @@
 namespace kite {
 namespace {
 
-const std::string kMaps = std::string(KITE_TEST_DATA_DIR) + "/2d/tmx/";
-constexpr uint32_t H = TMXTileFlipHorizontal, V = TMXTileFlipVertical, D = TMXTileFlipDiagonal;
-const std::vector<uint32_t> kOrthoGids = {1, 2, 3, 4, 5, 0, 5 | H, 5 | V, 5 | D, 5 | H | D, 5 | H | V | D, 6};
+const std::string kTMXMapInfoMaps = std::string(KITE_TEST_DATA_DIR) + "/2d/tmx/";
+constexpr uint32_t kTileFlipH = TMXTileFlipHorizontal, kTileFlipV = TMXTileFlipVertical, kTileFlipD = TMXTileFlipDiagonal;
+const std::vector<uint32_t> kOrthoGids = {1, 2, 3, 4, 5, 0, 5 | kTileFlipH, 5 | kTileFlipV, 5 | kTileFlipD, 5 | kTileFlipH | kTileFlipD, 5 | kTileFlipH | kTileFlipV | kTileFlipD, 6};
 
 std::vector<uint32_t> gidsOf(const TMXLayerInfo* layer)
 {
@@ -84,7 +84,7 @@ TEST_F(TMXMapInfoTest, EveryEncodingTheEditorWritesGivesTheSameMap)
 {
     for (const char* name : {"ortho-csv.tmx", "ortho-base64.tmx", "ortho-zlib.tmx", "ortho-gzip.tmx", "ortho-xml.tmx"}) {
         SCOPED_TRACE(name);
-        TMXMapInfo* info = TMXMapInfo::create(kMaps + name);
+        TMXMapInfo* info = TMXMapInfo::create(kTMXMapInfoMaps + name);
         ASSERT_NE(nullptr, info);
         EXPECT_EQ(TMXOrientationOrthogonal, info->getOrientation());
         EXPECT_TRUE(Size(4, 3).equals(info->getMapSize()));
@@ -109,7 +109,7 @@ TEST_F(TMXMapInfoTest, EveryEncodingTheEditorWritesGivesTheSameMap)
         EXPECT_EQ("tiles", tileset->name);
         EXPECT_EQ(1, tileset->firstGid);
         EXPECT_TRUE(Size(16, 16).equals(tileset->tileSize));
-        EXPECT_EQ(kMaps + "tiles.png", tileset->sourceImage);
+        EXPECT_EQ(kTMXMapInfoMaps + "tiles.png", tileset->sourceImage);
         EXPECT_EQ("quadrants", info->getTileProperties()[5].asValueMap()["kind"].asString());
         EXPECT_EQ("true", info->getTileProperties()[6].asValueMap()["solid"].asString());
     }
@@ -124,7 +124,7 @@ TEST_F(TMXMapInfoTest, OrientationWords)
         {"ortho-csv.tmx", TMXOrientationOrthogonal},
     };
     for (const auto& [name, code] : cases) {
-        TMXMapInfo* info = TMXMapInfo::create(kMaps + name);
+        TMXMapInfo* info = TMXMapInfo::create(kTMXMapInfoMaps + name);
         ASSERT_NE(nullptr, info) << name;
         EXPECT_EQ(code, info->getOrientation()) << name;
         if (code != TMXOrientationOrthogonal) {
@@ -137,7 +137,7 @@ TEST_F(TMXMapInfoTest, OrientationWords)
 
 TEST_F(TMXMapInfoTest, ObjectsWithTheirShapesAndProperties)
 {
-    TMXMapInfo* info = TMXMapInfo::create(kMaps + "ortho-csv.tmx");
+    TMXMapInfo* info = TMXMapInfo::create(kTMXMapInfoMaps + "ortho-csv.tmx");
     ASSERT_NE(nullptr, info);
     ASSERT_EQ(1, info->getObjectGroups().size());
     TMXObjectGroup* group = info->getObjectGroups().at(0);
@@ -230,12 +230,12 @@ TEST_F(TMXMapInfoTest, FirstGidOfExternalAndInlineTilesets)
     const std::string xml = mapWith("<tileset firstgid=\"5\" source=\"tiles.tsx\"/>"
                                     "<tileset firstgid=\"40\" name=\"inline\" tilewidth=\"8\" tileheight=\"8\"/>"
                                     "<tileset firstgid=\"-3\" name=\"negative\"/>");
-    TMXMapInfo* info = TMXMapInfo::createWithXML(xml, kMaps.substr(0, kMaps.size() - 1));
+    TMXMapInfo* info = TMXMapInfo::createWithXML(xml, kTMXMapInfoMaps.substr(0, kTMXMapInfoMaps.size() - 1));
     ASSERT_NE(nullptr, info);
     ASSERT_EQ(3, info->getTilesets().size());
     EXPECT_EQ("tiles", info->getTilesets().at(0)->name);
     EXPECT_EQ(5, info->getTilesets().at(0)->firstGid);
-    EXPECT_EQ(kMaps + "tiles.png", info->getTilesets().at(0)->sourceImage);
+    EXPECT_EQ(kTMXMapInfoMaps + "tiles.png", info->getTilesets().at(0)->sourceImage);
     EXPECT_EQ(40, info->getTilesets().at(1)->firstGid);
     EXPECT_EQ(0, info->getTilesets().at(2)->firstGid);
     // Tile properties of the external file count from its first GID.
@@ -247,14 +247,14 @@ TEST_F(TMXMapInfoTest, ExternalTilesetImagesAreFoundFromTheTilesetsFolder)
     const std::string xml = mapWith("<tileset firstgid=\"1\" source=\"tilesets/nested.tsx\"/>"
                                     "<tileset firstgid=\"20\" source=\"tilesets/legacy.tsx\"/>"
                                     "<tileset firstgid=\"40\" source=\"tiles.tsx\"/>");
-    TMXMapInfo* info = TMXMapInfo::createWithXML(xml, kMaps.substr(0, kMaps.size() - 1));
+    TMXMapInfo* info = TMXMapInfo::createWithXML(xml, kTMXMapInfoMaps.substr(0, kTMXMapInfoMaps.size() - 1));
     ASSERT_NE(nullptr, info);
     ASSERT_EQ(3, info->getTilesets().size());
     // Beside the tileset, as the map editor saves it.
-    EXPECT_EQ(kMaps + "tilesets/nested.png", info->getTilesets().at(0)->sourceImage);
+    EXPECT_EQ(kTMXMapInfoMaps + "tilesets/nested.png", info->getTilesets().at(0)->sourceImage);
     // Not there: the map's folder, as before.
-    EXPECT_EQ(kMaps + "tiles.png", info->getTilesets().at(1)->sourceImage);
-    EXPECT_EQ(kMaps + "tiles.png", info->getTilesets().at(2)->sourceImage);
+    EXPECT_EQ(kTMXMapInfoMaps + "tiles.png", info->getTilesets().at(1)->sourceImage);
+    EXPECT_EQ(kTMXMapInfoMaps + "tiles.png", info->getTilesets().at(2)->sourceImage);
 }
 
 // The layers of one map hold at most the map bound of cells together: a
@@ -312,13 +312,13 @@ TEST_F(TMXMapInfoTest, EachLayerIsDecodedWithItsOwnEncoding)
     std::string broken;
     for (size_t i = 0; i < plain.size(); ++i)
         broken += (i % 5 == 0 ? "\n   " : "") + std::string(1, plain[i]);
-    const std::string xml = mapWith(layerWith("<data encoding=\"base64\" compression=\"zlib\">" + base64Of(zlibOf(gids)) + "</data>") + layerWith("<data encoding=\"base64\">" + broken + "</data>") + layerWith("<data><tile gid=\"" + std::to_string(1u | H | D) + "\"/><tile/></data>") + layerWith("<data encoding=\"csv\">\n4,3,\n2,1\n</data>"));
+    const std::string xml = mapWith(layerWith("<data encoding=\"base64\" compression=\"zlib\">" + base64Of(zlibOf(gids)) + "</data>") + layerWith("<data encoding=\"base64\">" + broken + "</data>") + layerWith("<data><tile gid=\"" + std::to_string(1u | kTileFlipH | kTileFlipD) + "\"/><tile/></data>") + layerWith("<data encoding=\"csv\">\n4,3,\n2,1\n</data>"));
     TMXMapInfo* info = TMXMapInfo::createWithXML(xml, "");
     ASSERT_NE(nullptr, info);
     ASSERT_EQ(4, info->getLayers().size());
     EXPECT_EQ((std::vector<uint32_t> {1, 2, 3, 4}), gidsOf(info->getLayers().at(0)));
     EXPECT_EQ((std::vector<uint32_t> {1, 2, 3, 4}), gidsOf(info->getLayers().at(1)));
-    EXPECT_EQ((std::vector<uint32_t> {1u | H | D, 0, 0, 0}), gidsOf(info->getLayers().at(2)));
+    EXPECT_EQ((std::vector<uint32_t> {1u | kTileFlipH | kTileFlipD, 0, 0, 0}), gidsOf(info->getLayers().at(2)));
     EXPECT_EQ((std::vector<uint32_t> {4, 3, 2, 1}), gidsOf(info->getLayers().at(3)));
 }
 
@@ -398,14 +398,14 @@ TEST_F(TMXMapInfoTest, ElementsWithoutTheirOwnerAreIgnored)
 TEST_F(TMXMapInfoTest, ReferencesThatLeaveTheMapFolderOrNestAreRefused)
 {
     // The tileset file names itself: it is read once, its nested reference is not followed.
-    TMXMapInfo* loop = TMXMapInfo::create(kMaps + "bad/loop.tmx");
+    TMXMapInfo* loop = TMXMapInfo::create(kTMXMapInfoMaps + "bad/loop.tmx");
     ASSERT_NE(nullptr, loop);
     ASSERT_EQ(1, loop->getTilesets().size());
     EXPECT_EQ("loop", loop->getTilesets().at(0)->name);
     // Its image climbs out of the folder: no image.
     EXPECT_EQ("", loop->getTilesets().at(0)->sourceImage);
 
-    TMXMapInfo* escape = TMXMapInfo::create(kMaps + "bad/escape.tmx");
+    TMXMapInfo* escape = TMXMapInfo::create(kTMXMapInfoMaps + "bad/escape.tmx");
     ASSERT_NE(nullptr, escape);
     EXPECT_TRUE(escape->getTilesets().empty());
 
@@ -421,7 +421,7 @@ TEST_F(TMXMapInfoTest, ReferencesThatLeaveTheMapFolderOrNestAreRefused)
 
 TEST_F(TMXMapInfoTest, UnreadableInputGivesNoRecord)
 {
-    EXPECT_EQ(nullptr, TMXMapInfo::create(kMaps + "missing.tmx"));
+    EXPECT_EQ(nullptr, TMXMapInfo::create(kTMXMapInfoMaps + "missing.tmx"));
     EXPECT_EQ(nullptr, TMXMapInfo::createWithXML("", ""));
     EXPECT_EQ(nullptr, TMXMapInfo::createWithXML("<map><layer>", ""));
 }

@@ -19,10 +19,10 @@ namespace kite {
 namespace {
 
 const std::string kTMXTiledMapMaps = std::string(KITE_TEST_DATA_DIR) + "/2d/tmx/";
-const std::string kFolder = kTMXTiledMapMaps.substr(0, kTMXTiledMapMaps.size() - 1);
+const std::string kTMXTiledMapFolder = kTMXTiledMapMaps.substr(0, kTMXTiledMapMaps.size() - 1);
 constexpr uint32_t TMXTiledMapH = TMXTileFlipHorizontal, TMXTiledMapV = TMXTileFlipVertical, TMXTiledMapD = TMXTileFlipDiagonal;
 
-std::string csvOf(int cells, uint32_t gid)
+std::string tmxTiledMapCsvOf(int cells, uint32_t gid)
 {
     std::string csv;
     for (int i = 0; i < cells; ++i)
@@ -31,7 +31,7 @@ std::string csvOf(int cells, uint32_t gid)
 }
 
 // A map over the fixture tileset (first GID 1, 8 tiles of 16 pixels).
-std::string mapXml(const char* orientation, int w, int h, int tw, int th, const std::string& layers)
+std::string tmxTiledMapMapXml(const char* orientation, int w, int h, int tw, int th, const std::string& layers)
 {
     return "<map orientation=\"" + std::string(orientation) + "\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" tilewidth=\"" + std::to_string(tw) + "\" tileheight=\"" + std::to_string(th) + "\"><tileset firstgid=\"1\" source=\"tiles.tsx\"/>" + layers + "</map>";
 }
@@ -50,7 +50,7 @@ protected:
         SpriteFixture::TearDown();
     }
 
-    static TMXTiledMap* mapOf(const std::string& xml) { return TMXTiledMap::createWithXML(xml, kFolder); }
+    static TMXTiledMap* mapOf(const std::string& xml) { return TMXTiledMap::createWithXML(xml, kTMXTiledMapFolder); }
 
     // The bottom-left corners of the layer's quads, in atlas order.
     static std::vector<Vec2> quadCorners(TMXLayer* layer)
@@ -86,7 +86,7 @@ TEST_F(TMXTiledMapTest, CellPositionsInEveryOrientation)
         {"hexagonal", 32, 32, Vec2(1, 0), Vec2(24, 272)},
     };
     for (const Case& c : cases) {
-        TMXTiledMap* map = mapOf(mapXml(c.orientation, 10, 10, c.tw, c.th, layerXml("l", 10, 10, csvOf(100, 1))));
+        TMXTiledMap* map = mapOf(tmxTiledMapMapXml(c.orientation, 10, 10, c.tw, c.th, layerXml("l", 10, 10, tmxTiledMapCsvOf(100, 1))));
         ASSERT_NE(nullptr, map) << c.orientation;
         TMXLayer* layer = map->getLayer("l");
         ASSERT_NE(nullptr, layer) << c.orientation;
@@ -94,19 +94,19 @@ TEST_F(TMXTiledMapTest, CellPositionsInEveryOrientation)
         EXPECT_FLOAT_EQ(c.position.x, at.x) << c.orientation << " " << c.cell.x << "," << c.cell.y;
         EXPECT_FLOAT_EQ(c.position.y, at.y) << c.orientation << " " << c.cell.x << "," << c.cell.y;
     }
-    TMXTiledMap* map = mapOf(mapXml("orthogonal", 10, 10, 32, 32, layerXml("l", 10, 10, csvOf(100, 1))));
+    TMXTiledMap* map = mapOf(tmxTiledMapMapXml("orthogonal", 10, 10, 32, 32, layerXml("l", 10, 10, tmxTiledMapCsvOf(100, 1))));
     EXPECT_TRUE(Size(320, 320).equals(map->getContentSize()));
 }
 
 TEST_F(TMXTiledMapTest, LayerOffsetAndDepth)
 {
-    TMXTiledMap* map = mapOf(mapXml(
+    TMXTiledMap* map = mapOf(tmxTiledMapMapXml(
         "orthogonal", 10, 10, 32, 32,
-        layerXml("moved", 10, 10, csvOf(100, 1), " x=\"1\" y=\"2\"") + "<layer name=\"fixed\" width=\"10\" height=\"10\"><properties><property name=\"kt_vertexz\" value=\"-5\"/>"
-                                                                       "</properties><data encoding=\"csv\">"
-            + csvOf(100, 1) + "</data></layer><layer name=\"auto\" width=\"10\" height=\"10\"><properties>"
-                              "<property name=\"kt_vertexz\" value=\"automatic\"/></properties><data encoding=\"csv\">"
-            + csvOf(100, 1) + "</data></layer>"));
+        layerXml("moved", 10, 10, tmxTiledMapCsvOf(100, 1), " x=\"1\" y=\"2\"") + "<layer name=\"fixed\" width=\"10\" height=\"10\"><properties><property name=\"kt_vertexz\" value=\"-5\"/>"
+                                                                                  "</properties><data encoding=\"csv\">"
+            + tmxTiledMapCsvOf(100, 1) + "</data></layer><layer name=\"auto\" width=\"10\" height=\"10\"><properties>"
+                                         "<property name=\"kt_vertexz\" value=\"automatic\"/></properties><data encoding=\"csv\">"
+            + tmxTiledMapCsvOf(100, 1) + "</data></layer>"));
     ASSERT_NE(nullptr, map);
     EXPECT_EQ(Vec2(32, -64), map->getLayer("moved")->getPosition());
 
@@ -175,7 +175,7 @@ TEST_F(TMXTiledMapTest, EveryOrientationDraws)
 
 TEST_F(TMXTiledMapTest, TilesAreReadSetAndRemoved)
 {
-    TMXTiledMap* map = mapOf(mapXml("orthogonal", 3, 1, 16, 16, layerXml("l", 3, 1, "1,0," + std::to_string(3u | TMXTiledMapH))));
+    TMXTiledMap* map = mapOf(tmxTiledMapMapXml("orthogonal", 3, 1, 16, 16, layerXml("l", 3, 1, "1,0," + std::to_string(3u | TMXTiledMapH))));
     ASSERT_NE(nullptr, map);
     TMXLayer* layer = map->getLayer("l");
     ASSERT_NE(nullptr, layer);
@@ -295,8 +295,8 @@ TEST_F(TMXTiledMapTest, LayersGroupsAndLookups)
 
 TEST_F(TMXTiledMapTest, SameNamedLayersAndMaxContentSize)
 {
-    TMXTiledMap* map = mapOf(mapXml("orthogonal", 20, 20, 16, 16,
-                                    layerXml("twin", 20, 10, csvOf(200, 1)) + layerXml("twin", 10, 20, csvOf(200, 2))));
+    TMXTiledMap* map = mapOf(tmxTiledMapMapXml("orthogonal", 20, 20, 16, 16,
+                                               layerXml("twin", 20, 10, tmxTiledMapCsvOf(200, 1)) + layerXml("twin", 10, 20, tmxTiledMapCsvOf(200, 2))));
     ASSERT_NE(nullptr, map);
     EXPECT_EQ(map->getChildByTag(0), map->getLayer("twin"));
     EXPECT_TRUE(Size(320, 320).equals(map->getContentSize()));
@@ -305,7 +305,7 @@ TEST_F(TMXTiledMapTest, SameNamedLayersAndMaxContentSize)
 TEST_F(TMXTiledMapTest, MapsThatCannotBeDrawn)
 {
     EXPECT_EQ(nullptr, TMXTiledMap::create(kTMXTiledMapMaps + "missing.tmx"));
-    EXPECT_EQ(nullptr, TMXTiledMap::createWithXML("", kFolder));
+    EXPECT_EQ(nullptr, TMXTiledMap::createWithXML("", kTMXTiledMapFolder));
 
     // A tileset image that does not load, data that does not decode, a
     // tileset outside the map's folder: the map is built without those layers.

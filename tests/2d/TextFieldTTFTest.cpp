@@ -29,7 +29,7 @@ public:
 };
 
 // Records what it is asked and refuses what it is told to.
-class Recorder : public TextFieldDelegate
+class TextFieldTTFRecorder : public TextFieldDelegate
 {
 public:
     bool refuseAttach = false, refuseDetach = false, refuseLineFeed = false, refuseDelete = false, drawsItself = false;
@@ -110,7 +110,7 @@ TEST_F(TextFieldTTFTest, TypingThroughTheDispatcherUntilALineFeed)
 
 TEST_F(TextFieldTTFTest, DelegateRefusals)
 {
-    Recorder delegate;
+    TextFieldTTFRecorder delegate;
     field.setDelegate(&delegate);
 
     delegate.refuseAttach = true;
@@ -219,7 +219,7 @@ TEST_F(TextFieldTTFTest, PlaceholderAndItsColour)
 
 TEST_F(TextFieldTTFTest, DelegateMayDrawTheFieldItself)
 {
-    Recorder delegate;
+    TextFieldTTFRecorder delegate;
     field.setDelegate(&delegate);
     Renderer* renderer = Director::getInstance()->getRenderer();
     delegate.drawsItself = true;

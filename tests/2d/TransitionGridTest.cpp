@@ -23,17 +23,17 @@ using namespace kite::test;
 namespace {
 
 // Sizes compared exactly, side by side.
-std::pair<float, float> wh(const Size& s)
+std::pair<float, float> transitionGridWh(const Size& s)
 {
     return {s.width, s.height};
 }
 
 using Factory = std::function<TransitionScene*(float, Scene*)>;
-using Pixel = std::array<uint8_t, 4>;
+using TransitionGridPixel = std::array<uint8_t, 4>;
 
-const Pixel kRed {255, 0, 0, 255};
-const Pixel kBlue {0, 0, 255, 255};
-const Pixel kBlack {0, 0, 0, 255};
+const TransitionGridPixel kTransitionGridRed {255, 0, 0, 255};
+const TransitionGridPixel kTransitionGridBlue {0, 0, 255, 255};
+const TransitionGridPixel kTransitionGridBlack {0, 0, 0, 255};
 
 struct Named
 {
@@ -51,12 +51,12 @@ const Named kAll[] = {
     {"FadeDown", [](float t, Scene* s) { return TransitionFadeDown::create(t, s); }},
 };
 
-bool sameColour(const Pixel& a, const Pixel& b)
+bool sameColour(const TransitionGridPixel& a, const TransitionGridPixel& b)
 {
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
 }
 
-std::string show(const Pixel& p)
+std::string show(const TransitionGridPixel& p)
 {
     return std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]);
 }
@@ -83,17 +83,17 @@ protected:
         in = ColorScene::create("B", Color3B::BLUE);
     }
 
-    void expectPixel(const Pixel& expected, int x, int y, const std::string& when)
+    void expectPixel(const TransitionGridPixel& expected, int x, int y, const std::string& when)
     {
-        const Pixel p = pixel(x, y);
+        const TransitionGridPixel p = pixel(x, y);
         EXPECT_TRUE(sameColour(expected, p))
             << when << " at (" << x << ", " << y << "): " << show(p);
     }
 
     // The colour at the centre of each tile of the 12 x 12 grid, column by column.
-    std::vector<Pixel> tileCentres()
+    std::vector<TransitionGridPixel> tileCentres()
     {
-        std::vector<Pixel> pixels;
+        std::vector<TransitionGridPixel> pixels;
         for (int i = 0; i < 12; ++i) {
             for (int j = 0; j < 12; ++j)
                 pixels.push_back(pixel(static_cast<int>((i + 0.5f) * 256 / 12), static_cast<int>((j + 0.5f) * 256 / 12)));
@@ -124,7 +124,7 @@ TEST(TransitionGridSize, TwelveRowsAndColumnsByTheWindowsShape)
         {Size(1e9f, 1), Size(1365, 12)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(wh(c.grid), wh(transitionTileGridSize(c.window))) << c.window.width << " x " << c.window.height;
+        EXPECT_EQ(transitionGridWh(c.grid), transitionGridWh(transitionTileGridSize(c.window))) << c.window.width << " x " << c.window.height;
 }
 
 TEST_F(TransitionGridTest, EveryGridTransitionEndsWithTheInSceneDrawnPlainly)
@@ -145,7 +145,7 @@ TEST_F(TransitionGridTest, EveryGridTransitionEndsWithTheInSceneDrawnPlainly)
             frame();
             for (const auto& xy : {std::make_pair(3, 3), std::make_pair(128, 128), std::make_pair(252, 252),
                                    std::make_pair(40, 250), std::make_pair(128, 3)})
-                expectPixel(kBlue, xy.first, xy.second, "end");
+                expectPixel(kTransitionGridBlue, xy.first, xy.second, "end");
             out->release();
             if (push) {
                 director->popScene();
@@ -158,10 +158,10 @@ TEST_F(TransitionGridTest, EveryGridTransitionEndsWithTheInSceneDrawnPlainly)
 
 TEST_F(TransitionGridTest, TilesSwitchOffInTheSameOrderEveryRun)
 {
-    std::vector<Pixel> runs[2];
+    std::vector<TransitionGridPixel> runs[2];
     for (auto& run : runs) {
         install(TransitionTurnOffTiles::create(1, in));
-        expectPixel(kRed, 128, 128, "start");
+        expectPixel(kTransitionGridRed, 128, 128, "start");
         advanceTo(0.5f);
         run = tileCentres();
         framesUntilRunning(in, 64);
@@ -169,9 +169,9 @@ TEST_F(TransitionGridTest, TilesSwitchOffInTheSameOrderEveryRun)
     }
     EXPECT_EQ(runs[0], runs[1]);
     int red = 0, blue = 0;
-    for (const Pixel& p : runs[0]) {
-        red += sameColour(p, kRed) ? 1 : 0;
-        blue += sameColour(p, kBlue) ? 1 : 0;
+    for (const TransitionGridPixel& p : runs[0]) {
+        red += sameColour(p, kTransitionGridRed) ? 1 : 0;
+        blue += sameColour(p, kTransitionGridBlue) ? 1 : 0;
     }
     EXPECT_EQ(144, red + blue);
     EXPECT_NEAR(72, blue, 3); // half the tiles off, give or take a frame
@@ -199,11 +199,11 @@ TEST_F(TransitionGridTest, SplitsShowOneSceneAtATimePulledApart)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         install(c.make(1, in));
-        for (const auto& phase : {std::make_pair(0.25f, kRed), std::make_pair(0.75f, kBlue)}) {
+        for (const auto& phase : {std::make_pair(0.25f, kTransitionGridRed), std::make_pair(0.75f, kTransitionGridBlue)}) {
             advanceTo(phase.first);
             const std::string when = std::to_string(phase.first);
-            expectPixel(kBlack, c.gapLow.x, c.gapLow.y, when);
-            expectPixel(kBlack, c.gapHigh.x, c.gapHigh.y, when);
+            expectPixel(kTransitionGridBlack, c.gapLow.x, c.gapLow.y, when);
+            expectPixel(kTransitionGridBlack, c.gapHigh.x, c.gapHigh.y, when);
             expectPixel(phase.second, c.shown.x, c.shown.y, when);
         }
         framesUntilRunning(in, 64);
@@ -227,10 +227,10 @@ TEST_F(TransitionGridTest, FadesUncoverTheInSceneFromTheirStartingSide)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         install(c.make(1, in));
-        expectPixel(kRed, c.blueX, c.blueY, "start");
+        expectPixel(kTransitionGridRed, c.blueX, c.blueY, "start");
         advanceTo(0.5f);
-        expectPixel(kBlue, c.blueX, c.blueY, "half");
-        expectPixel(kRed, c.redX, c.redY, "half");
+        expectPixel(kTransitionGridBlue, c.blueX, c.blueY, "half");
+        expectPixel(kTransitionGridRed, c.redX, c.redY, "half");
         framesUntilRunning(in, 64);
         again();
     }

@@ -20,7 +20,7 @@ using namespace kite::test;
 
 namespace {
 
-using Pixel = std::array<uint8_t, 4>;
+using TransitionPageTurnPixel = std::array<uint8_t, 4>;
 
 // A page turn whose proxies the test can look at.
 class PeekPageTurn : public TransitionPageTurn
@@ -41,7 +41,7 @@ public:
     Node* outProxyTarget() const { return _outSceneProxy->getTarget(); }
 };
 
-char colourOf(const Pixel& p)
+char colourOf(const TransitionPageTurnPixel& p)
 {
     if (p[0] == 255 && p[1] == 0 && p[2] == 0)
         return 'R';

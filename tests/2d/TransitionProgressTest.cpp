@@ -19,10 +19,10 @@ using namespace kite::test;
 
 namespace {
 
-using Pixel = std::array<uint8_t, 4>;
+using TransitionProgressPixel = std::array<uint8_t, 4>;
 using Factory = std::function<TransitionScene*(float, Scene*)>;
 
-char transitionProgressColourOf(const Pixel& p)
+char transitionProgressColourOf(const TransitionProgressPixel& p)
 {
     if (p[0] == 255 && p[1] == 0 && p[2] == 0)
         return 'R';

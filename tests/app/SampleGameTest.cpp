@@ -36,26 +36,26 @@ namespace test {
 
 namespace {
 
-using Pixel = std::array<int, 3>;
+using SampleGamePixel = std::array<int, 3>;
 
 // What the sample's images look like in the middle of a shape.
-bool isSky(const Pixel& p)
+bool isSky(const SampleGamePixel& p)
 {
     return p[0] <= 80 && p[1] <= 50 && p[2] >= 55 && p[2] <= 95;
 }
-bool isKite(const Pixel& p)
+bool isKite(const SampleGamePixel& p)
 {
     return p[0] >= 140 && p[2] <= 70;
 }
-bool isCloud(const Pixel& p)
+bool isCloud(const SampleGamePixel& p)
 {
     return p[0] >= 240 && p[1] >= 240 && p[2] >= 240;
 }
-bool isSunCore(const Pixel& p)
+bool isSunCore(const SampleGamePixel& p)
 {
     return p[0] >= 240 && p[1] >= 220 && p[2] >= 140 && p[2] <= 200;
 }
-bool isStar(const Pixel& p)
+bool isStar(const SampleGamePixel& p)
 {
     return p[0] >= 240 && p[1] >= 220;
 }
@@ -71,7 +71,7 @@ public:
     }
     ~Screenshot() { _image->release(); }
     bool loaded() const { return _loaded; }
-    Pixel at(int x, int y) const
+    SampleGamePixel at(int x, int y) const
     {
         const int bytes = _image->hasAlpha() ? 4 : 3;
         const unsigned char* p = _image->getData() + ((319 - y) * 480 + x) * bytes;
@@ -83,7 +83,7 @@ private:
     bool _loaded = false;
 };
 
-std::string show(const Pixel& p)
+std::string show(const SampleGamePixel& p)
 {
     return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
 }
@@ -99,7 +99,7 @@ TEST(SampleGame, KiteAppShowsTheSceneMovedByItsHandlerAndItsActions)
     struct Expected
     {
         int x, y;
-        bool (*looks)(const Pixel&);
+        bool (*looks)(const SampleGamePixel&);
         const char* what;
     };
     const struct
@@ -133,7 +133,7 @@ TEST(SampleGame, KiteAppShowsTheSceneMovedByItsHandlerAndItsActions)
         Screenshot screenshot(picture);
         ASSERT_TRUE(screenshot.loaded()) << picture;
         for (const Expected& point : shot.points) {
-            const Pixel pixel = screenshot.at(point.x, point.y);
+            const SampleGamePixel pixel = screenshot.at(point.x, point.y);
             EXPECT_TRUE(point.looks(pixel)) << point.what << " at " << point.x << ", " << point.y << ": "
                                             << show(pixel);
         }
@@ -243,7 +243,7 @@ protected:
         const Vec2 framebuffer = framebufferPoint(scene);
         return Vec2(framebuffer.x, _view->getFrameSize().height - framebuffer.y);
     }
-    Pixel pixelAt(const Vec2& scene) const
+    SampleGamePixel pixelAt(const Vec2& scene) const
     {
         const Vec2 framebuffer = framebufferPoint(scene);
         auto p = GLTestContext::readPixel(static_cast<int>(framebuffer.x), static_cast<int>(framebuffer.y));

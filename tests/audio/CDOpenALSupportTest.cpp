@@ -42,15 +42,15 @@ std::string readAll(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class TempFolder
+class CDOpenALSupportTempFolder
 {
 public:
-    TempFolder()
+    CDOpenALSupportTempFolder()
     {
         char name[] = "/tmp/kite_audio_XXXXXX";
         _path = mkdtemp(name);
     }
-    ~TempFolder() { std::system(("rm -rf " + _path).c_str()); }
+    ~CDOpenALSupportTempFolder() { std::system(("rm -rf " + _path).c_str()); }
     std::string write(const std::string& name, const std::string& bytes) const
     {
         std::string path = _path + "/" + name;
@@ -166,7 +166,7 @@ TEST(CDOpenALSupport, ConvertingDecoderReadsCompressedFormats)
         {"tone.caf", SF_FORMAT_CAF | SF_FORMAT_ALAC_16, 44100},
         {"tone.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 22050},
     };
-    TempFolder folder;
+    CDOpenALSupportTempFolder folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = folder.path() + "/" + c.name;
@@ -210,7 +210,7 @@ TEST(CDOpenALSupport, ConvertingDecoderReadsCompressedFormats)
 
 TEST(CDOpenALSupport, TruncatedFilesFailCleanly)
 {
-    TempFolder folder;
+    CDOpenALSupportTempFolder folder;
     for (const char* name : {"sine_16_stereo.wav", "sine_16_stereo.caf"}) {
         std::string bytes = readAll(audioFixture(name));
         // Cut inside the magic, the header, the format chunk and the samples.
@@ -227,7 +227,7 @@ TEST(CDOpenALSupport, TruncatedFilesFailCleanly)
 
 TEST(CDOpenALSupport, ChoosesTheDecoderByExtension)
 {
-    TempFolder folder;
+    CDOpenALSupportTempFolder folder;
     std::string bytes = readAll(audioFixture("sine_8_mono.wav"));
     struct Case
     {
@@ -254,7 +254,7 @@ TEST(CDOpenALSupport, ChoosesTheDecoderByExtension)
 
 TEST(CDUtilities, ResolvesAgainstTheBundle)
 {
-    TempFolder folder;
+    CDOpenALSupportTempFolder folder;
     ASSERT_EQ(0, system(("mkdir -p " + folder.path() + "/sounds").c_str()));
     std::string click = folder.write("sounds/click.wav", "x");
     folder.write("top.wav", "x");

@@ -193,7 +193,7 @@ size_t openDescriptors()
     return count;
 }
 
-std::string readFile(const fs::path& path)
+std::string consoleReadFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream content;
@@ -592,7 +592,7 @@ TEST_F(ConsoleTest, UploadWritesDecodedBytesIntoTheWritableFolder)
     auto client = connectClient();
     for (const auto& c : cases) {
         EXPECT_EQ(exchange(*client, c.line), kPrompt) << c.line;
-        EXPECT_EQ(readFile(writable / c.file), c.content) << c.line;
+        EXPECT_EQ(consoleReadFile(writable / c.file), c.content) << c.line;
     }
 }
 
@@ -636,10 +636,10 @@ TEST_F(ConsoleTest, UploadRefusesNamesOutsideTheWritableFolder)
         EXPECT_EQ(replies.substr(0, c.reply.size() + 2), c.reply + kPrompt) << c.name;
     }
 
-    EXPECT_EQ(readFile(root / "outside.txt"), "keep");
-    EXPECT_EQ(readFile(root / "outside2.txt"), "keep");
+    EXPECT_EQ(consoleReadFile(root / "outside.txt"), "keep");
+    EXPECT_EQ(consoleReadFile(root / "outside2.txt"), "keep");
     EXPECT_FALSE(fs::exists(root / "x"));
-    EXPECT_FALSE(fs::exists("/tmp/x") && readFile("/tmp/x") == "ABC");
+    EXPECT_FALSE(fs::exists("/tmp/x") && consoleReadFile("/tmp/x") == "ABC");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(writable))
         names.push_back(entry.path().filename().string());
@@ -653,7 +653,7 @@ TEST_F(ConsoleTest, UploadOverTheSizeCapLeavesNoFile)
     auto client = connectClient();
 
     EXPECT_EQ(exchange(*client, "upload fits.bin QUJD"), kPrompt);
-    EXPECT_EQ(readFile(writable / "fits.bin"), "ABC");
+    EXPECT_EQ(consoleReadFile(writable / "fits.bin"), "ABC");
 
     // The rest of the data is dropped, not read as commands.
     EXPECT_EQ(exchange(*client, "upload big.bin QUJDREVGR0hJ"), "upload: file too large!\n> ");

@@ -33,7 +33,7 @@ using namespace kite;
 
 namespace {
 
-std::vector<std::string> g_log;
+std::vector<std::string> g_directorLog;
 
 // A scene that logs its lifecycle calls and its visits.
 class LoggingScene : public Scene
@@ -50,32 +50,32 @@ public:
 
     void onEnter() override
     {
-        g_log.push_back(getName() + " enter");
+        g_directorLog.push_back(getName() + " enter");
         Scene::onEnter();
     }
     void onEnterTransitionDidFinish() override
     {
-        g_log.push_back(getName() + " enterDone");
+        g_directorLog.push_back(getName() + " enterDone");
         Scene::onEnterTransitionDidFinish();
     }
     void onExitTransitionDidStart() override
     {
-        g_log.push_back(getName() + " exitStart");
+        g_directorLog.push_back(getName() + " exitStart");
         Scene::onExitTransitionDidStart();
     }
     void onExit() override
     {
-        g_log.push_back(getName() + " exit");
+        g_directorLog.push_back(getName() + " exit");
         Scene::onExit();
     }
     void cleanup() override
     {
-        g_log.push_back(getName() + " cleanup");
+        g_directorLog.push_back(getName() + " cleanup");
         Scene::cleanup();
     }
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override
     {
-        g_log.push_back(getName() + " visit");
+        g_directorLog.push_back(getName() + " visit");
         Scene::draw(renderer, transform, flags);
     }
 };
@@ -85,7 +85,7 @@ class LoggingView : public TestGLView
 public:
     void swapBuffers() override
     {
-        g_log.push_back("swap");
+        g_directorLog.push_back("swap");
         TestGLView::swapBuffers();
     }
 };
@@ -110,7 +110,7 @@ protected:
     void SetUp() override
     {
         GLTestFixture::SetUp();
-        g_log.clear();
+        g_directorLog.clear();
         director = Director::getInstance();
         view = new LoggingView();
         view->setFrameSize(GLTestContext::kWidth, GLTestContext::kHeight);
@@ -136,7 +136,7 @@ protected:
     void listen(const char* event, const std::string& name)
     {
         director->getEventDispatcher()->addCustomEventListener(
-            event, [name](EventCustom*) { g_log.push_back(name); });
+            event, [name](EventCustom*) { g_directorLog.push_back(name); });
     }
 
     Director* director = nullptr;
@@ -148,14 +148,14 @@ TEST_F(DirectorTest, OneFrameRunsInOrder)
     LoggingScene* scene = LoggingScene::create("A");
     director->runWithScene(scene);
     frame();
-    g_log.clear();
+    g_directorLog.clear();
 
     listen(Director::EVENT_AFTER_UPDATE, "afterUpdate");
     listen(Director::EVENT_AFTER_VISIT, "afterVisit");
     listen(Director::EVENT_AFTER_DRAW, "afterDraw");
     int updateTarget = 0;
     int poolTarget = 0;
-    director->getScheduler()->schedulePerFrame([](float) { g_log.push_back("update"); }, &updateTarget, 0, false);
+    director->getScheduler()->schedulePerFrame([](float) { g_directorLog.push_back("update"); }, &updateTarget, 0, false);
 
     // The notification node draws after the scene, and its commands are
     // drawn by the Director's own render after the scene's cameras.
@@ -163,9 +163,9 @@ TEST_F(DirectorTest, OneFrameRunsInOrder)
     {
         void draw(Renderer* renderer, const Mat4&, uint32_t) override
         {
-            g_log.push_back("notification");
+            g_directorLog.push_back("notification");
             command.init(0);
-            command.callback = []() { g_log.push_back("notification drawn"); };
+            command.callback = []() { g_directorLog.push_back("notification drawn"); };
             renderer->addCommand(&command);
         }
         CustomCommand command;
@@ -178,7 +178,7 @@ TEST_F(DirectorTest, OneFrameRunsInOrder)
     // An object autoreleased during the frame is freed when the frame ends.
     struct Probe : Ref
     {
-        ~Probe() override { g_log.push_back("pool drained"); }
+        ~Probe() override { g_directorLog.push_back("pool drained"); }
     };
     director->getScheduler()->schedulePerFrame([](float) { (new Probe())->autorelease(); }, &poolTarget, 1, false);
 
@@ -195,7 +195,7 @@ TEST_F(DirectorTest, OneFrameRunsInOrder)
         "swap",
         "pool drained",
     };
-    EXPECT_EQ(expected, g_log);
+    EXPECT_EQ(expected, g_directorLog);
     EXPECT_EQ(frames + 1, director->getTotalFrames());
     director->getScheduler()->unscheduleUpdate(&updateTarget);
     director->getScheduler()->unscheduleUpdate(&poolTarget);
@@ -213,29 +213,29 @@ TEST_F(DirectorTest, PushPopAndReplaceSwitchScenesAtTheNextFrame)
     EXPECT_EQ(a, director->getRunningScene());
     LoggingScene* b = LoggingScene::create("B");
 
-    g_log.clear();
+    g_directorLog.clear();
     director->pushScene(b);
     frame();
-    EXPECT_EQ((std::vector<std::string> {"A exitStart", "A exit", "B enter", "B enterDone", "B visit", "swap"}), g_log);
+    EXPECT_EQ((std::vector<std::string> {"A exitStart", "A exit", "B enter", "B enterDone", "B visit", "swap"}), g_directorLog);
 
-    g_log.clear();
+    g_directorLog.clear();
     director->popScene();
     frame();
     EXPECT_EQ((std::vector<std::string> {"B exitStart", "B exit", "B cleanup", "A enter", "A enterDone", "A visit", "swap"}),
-              g_log);
+              g_directorLog);
 
     // Replacing twice with one scene does it once; a pending scene that is
     // replaced again is cleaned up without ever entering.
     LoggingScene* c = LoggingScene::create("C");
     LoggingScene* d = LoggingScene::create("D");
-    g_log.clear();
+    g_directorLog.clear();
     director->replaceScene(c);
     director->replaceScene(c);
     director->replaceScene(d);
     frame();
     EXPECT_EQ((std::vector<std::string> {"C cleanup", "A exitStart", "A exit", "A cleanup", "D enter", "D enterDone",
                                          "D visit", "swap"}),
-              g_log);
+              g_directorLog);
     EXPECT_EQ(d, director->getRunningScene());
 }
 
@@ -251,10 +251,10 @@ TEST_F(DirectorTest, AReplaceFromAnUpdateLandsInTheSameFrame)
             director->getScheduler()->unscheduleUpdate(&target);
         },
         &target, 0, false);
-    g_log.clear();
+    g_directorLog.clear();
     frame();
     EXPECT_EQ(b, director->getRunningScene());
-    EXPECT_EQ("B visit", g_log[g_log.size() - 2]);
+    EXPECT_EQ("B visit", g_directorLog[g_directorLog.size() - 2]);
 }
 
 TEST_F(DirectorTest, DeltaTimeIsZeroAfterStartAndResume)
@@ -280,10 +280,10 @@ TEST_F(DirectorTest, DeltaTimeIsZeroAfterStartAndResume)
     listen(Director::EVENT_AFTER_DRAW, "afterDraw");
     director->pause();
     seen = -1;
-    g_log.clear();
+    g_directorLog.clear();
     frame();
     EXPECT_EQ(-1.0f, seen);
-    EXPECT_EQ((std::vector<std::string> {"A visit", "afterDraw", "swap"}), g_log);
+    EXPECT_EQ((std::vector<std::string> {"A visit", "afterDraw", "swap"}), g_directorLog);
 
     director->resume();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -393,11 +393,11 @@ TEST_F(DirectorTest, PoppingTheLastSceneEndsTheDirectorAndItsView)
     EXPECT_EQ(Director::getInstance(), director);
 
     view->retain();
-    g_log.clear();
+    g_directorLog.clear();
     director->popScene();
     frame();
     // The purge exited the running scene, ended the view and deleted the Director.
-    EXPECT_EQ((std::vector<std::string> {"A exit", "A cleanup"}), g_log);
+    EXPECT_EQ((std::vector<std::string> {"A exit", "A cleanup"}), g_directorLog);
     EXPECT_TRUE(view->ended);
     view->release();
     Director* fresh = Director::getInstance();
@@ -410,13 +410,13 @@ TEST_F(DirectorTest, ViewEndedWhileShownEndsTheDirectorFirst)
     director->runWithScene(LoggingScene::create("A"));
     frame();
     view->retain();
-    g_log.clear();
+    g_directorLog.clear();
     // Ending the view the Director draws to must not free it under the Director.
     view->end();
     EXPECT_FALSE(view->ended);
     EXPECT_EQ(view, director->getOpenGLView());
     frame();
-    EXPECT_EQ((std::vector<std::string> {"A exit", "A cleanup"}), g_log);
+    EXPECT_EQ((std::vector<std::string> {"A exit", "A cleanup"}), g_directorLog);
     EXPECT_TRUE(view->ended);
     EXPECT_EQ(1u, view->getReferenceCount());
     view->release();
@@ -453,10 +453,10 @@ TEST_F(DirectorTest, PopToLevelExitsTheScenesAbove)
     LoggingScene* c = LoggingScene::create("C");
     director->pushScene(c);
     frame();
-    g_log.clear();
+    g_directorLog.clear();
     director->popToRootScene();
     // C (running) is only popped now and cleaned up at the switch; B never ran again.
-    EXPECT_EQ((std::vector<std::string> {"B cleanup"}), g_log);
+    EXPECT_EQ((std::vector<std::string> {"B cleanup"}), g_directorLog);
     frame();
     EXPECT_EQ("A", director->getRunningScene()->getName());
 }

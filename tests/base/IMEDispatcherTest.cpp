@@ -17,10 +17,10 @@ typedef std::vector<std::string> Log;
 
 // A text field stand-in that records every call it gets into a shared log as
 // "<name>:<call>", and lets a test hook one handler.
-class Recorder : public IMEDelegate
+class IMEDispatcherRecorder : public IMEDelegate
 {
 public:
-    Recorder(Log& log, std::string name, bool canAttach = true, bool canDetach = true)
+    IMEDispatcherRecorder(Log& log, std::string name, bool canAttach = true, bool canDetach = true)
         : _log(log)
         , _name(std::move(name))
         , _canAttach(canAttach)
@@ -90,23 +90,23 @@ class RecorderSlot
 public:
     ~RecorderSlot() { destroy(); }
 
-    Recorder* make(Log& log, const std::string& name)
+    IMEDispatcherRecorder* make(Log& log, const std::string& name)
     {
         destroy();
-        _live = new (&_storage) Recorder(log, name);
+        _live = new (&_storage) IMEDispatcherRecorder(log, name);
         return _live;
     }
 
     void destroy()
     {
         if (_live)
-            _live->~Recorder();
+            _live->~IMEDispatcherRecorder();
         _live = nullptr;
     }
 
 private:
-    alignas(Recorder) unsigned char _storage[sizeof(Recorder)];
-    Recorder* _live = nullptr;
+    alignas(IMEDispatcherRecorder) unsigned char _storage[sizeof(IMEDispatcherRecorder)];
+    IMEDispatcherRecorder* _live = nullptr;
 };
 
 class IMEDispatcherTest : public ::testing::Test
@@ -143,8 +143,8 @@ TEST_F(IMEDispatcherTest, BaseDelegateNeverAttachesAndHasEmptyText)
 
 TEST_F(IMEDispatcherTest, SwitchingFieldsDetachesTheOldOneFirst)
 {
-    Recorder first(log, "A");
-    Recorder second(log, "B");
+    IMEDispatcherRecorder first(log, "A");
+    IMEDispatcherRecorder second(log, "B");
 
     ASSERT_TRUE(first.attachWithIME());
     ASSERT_TRUE(second.attachWithIME());
@@ -160,7 +160,7 @@ TEST_F(IMEDispatcherTest, SwitchingFieldsDetachesTheOldOneFirst)
 
 TEST_F(IMEDispatcherTest, ReattachingTheAttachedDelegateDetachesThenAttaches)
 {
-    Recorder field(log, "A");
+    IMEDispatcherRecorder field(log, "A");
     ASSERT_TRUE(field.attachWithIME());
     ASSERT_TRUE(field.attachWithIME());
     EXPECT_EQ(log, (Log {"A:didAttach", "A:didDetach", "A:didAttach"}));
@@ -185,8 +185,8 @@ TEST_F(IMEDispatcherTest, RefusedAttachKeepsTheCurrentDelegate)
         SCOPED_TRACE(testing::Message() << "old can detach " << c.oldCanDetach << ", new can attach "
                                         << c.newCanAttach);
         log.clear();
-        Recorder current(log, "A", true, c.oldCanDetach);
-        Recorder next(log, "B", c.newCanAttach, true);
+        IMEDispatcherRecorder current(log, "A", true, c.oldCanDetach);
+        IMEDispatcherRecorder next(log, "B", c.newCanAttach, true);
         ASSERT_TRUE(current.attachWithIME());
 
         EXPECT_EQ(next.attachWithIME(), c.attached);
@@ -205,7 +205,7 @@ TEST_F(IMEDispatcherTest, RefusedAttachKeepsTheCurrentDelegate)
 
 TEST_F(IMEDispatcherTest, AttachWithoutCurrentDelegateNeedsCanAttach)
 {
-    Recorder shy(log, "A", false, true);
+    IMEDispatcherRecorder shy(log, "A", false, true);
     EXPECT_FALSE(shy.attachWithIME());
     EXPECT_FALSE(ime()->isAnyDelegateAttachedWithIME());
 
@@ -220,7 +220,7 @@ TEST_F(IMEDispatcherTest, AttachRefusesNullAndUnregisteredDelegates)
 {
     EXPECT_FALSE(ime()->attachDelegateWithIME(nullptr));
 
-    Recorder field(log, "A");
+    IMEDispatcherRecorder field(log, "A");
     ime()->removeDelegate(&field);
     EXPECT_FALSE(field.attachWithIME());
     EXPECT_TRUE(log.empty());
@@ -238,8 +238,8 @@ TEST_F(IMEDispatcherTest, AttachRefusesNullAndUnregisteredDelegates)
 
 TEST_F(IMEDispatcherTest, DetachRules)
 {
-    Recorder attached(log, "A", true, false);
-    Recorder other(log, "B");
+    IMEDispatcherRecorder attached(log, "A", true, false);
+    IMEDispatcherRecorder other(log, "B");
     ASSERT_TRUE(attached.attachWithIME());
     log.clear();
 
@@ -258,9 +258,9 @@ TEST_F(IMEDispatcherTest, DetachRules)
 
 TEST_F(IMEDispatcherTest, DestroyedAttachedDelegateLeavesNoneAttached)
 {
-    Recorder survivor(log, "B");
+    IMEDispatcherRecorder survivor(log, "B");
     {
-        Recorder doomed(log, "A");
+        IMEDispatcherRecorder doomed(log, "A");
         ASSERT_TRUE(doomed.attachWithIME());
     }
     EXPECT_EQ(log, (Log {"A:didAttach"})); // no didDetach on destruction
@@ -276,7 +276,7 @@ TEST_F(IMEDispatcherTest, DestroyedAttachedDelegateLeavesNoneAttached)
 
 TEST_F(IMEDispatcherTest, InsertTextPassesExactBytesAndDropsEmptyText)
 {
-    Recorder field(log, "A");
+    IMEDispatcherRecorder field(log, "A");
     ASSERT_TRUE(field.attachWithIME());
     log.clear();
 
@@ -298,9 +298,9 @@ TEST_F(IMEDispatcherTest, InsertTextPassesExactBytesAndDropsEmptyText)
 
 TEST_F(IMEDispatcherTest, KeyboardNoticesReachEveryDelegateNewestFirst)
 {
-    Recorder oldest(log, "A");
-    Recorder attached(log, "B");
-    Recorder newest(log, "C");
+    IMEDispatcherRecorder oldest(log, "A");
+    IMEDispatcherRecorder attached(log, "B");
+    IMEDispatcherRecorder newest(log, "C");
     ASSERT_TRUE(attached.attachWithIME());
     log.clear();
 
@@ -335,13 +335,13 @@ TEST_F(IMEDispatcherTest, KeyboardNoticesReachEveryDelegateNewestFirst)
 
 TEST_F(IMEDispatcherTest, DelegatesMayDieOrBeBornDuringANotice)
 {
-    Recorder* victim = new Recorder(log, "A");
-    std::unique_ptr<Recorder> late;
-    Recorder killer(log, "B");
+    IMEDispatcherRecorder* victim = new IMEDispatcherRecorder(log, "A");
+    std::unique_ptr<IMEDispatcherRecorder> late;
+    IMEDispatcherRecorder killer(log, "B");
     killer.onWillShow = [&] {
         delete victim;
         victim = nullptr;
-        late.reset(new Recorder(log, "C"));
+        late.reset(new IMEDispatcherRecorder(log, "C"));
     };
 
     IMEKeyboardNotificationInfo info;
@@ -359,12 +359,12 @@ TEST_F(IMEDispatcherTest, ADelegateBornAtADeadOnesAddressWaitsForTheNextNotice)
 {
     // The newborn is built in the dead one's storage, so it has its address
     // in every build (an allocator may or may not hand the address out again).
-    alignas(Recorder) unsigned char storage[sizeof(Recorder)];
-    Recorder* victim = new (storage) Recorder(log, "A");
-    Recorder killer(log, "B");
+    alignas(IMEDispatcherRecorder) unsigned char storage[sizeof(IMEDispatcherRecorder)];
+    IMEDispatcherRecorder* victim = new (storage) IMEDispatcherRecorder(log, "A");
+    IMEDispatcherRecorder killer(log, "B");
     killer.onWillShow = [&] {
-        victim->~Recorder();
-        victim = new (storage) Recorder(log, "C");
+        victim->~IMEDispatcherRecorder();
+        victim = new (storage) IMEDispatcherRecorder(log, "C");
     };
 
     IMEKeyboardNotificationInfo info;
@@ -375,13 +375,13 @@ TEST_F(IMEDispatcherTest, ADelegateBornAtADeadOnesAddressWaitsForTheNextNotice)
     killer.onWillShow = nullptr;
     ime()->dispatchKeyboardWillShow(info);
     EXPECT_EQ(log, (Log {"C:willShow", "B:willShow"}));
-    victim->~Recorder();
+    victim->~IMEDispatcherRecorder();
 }
 
 TEST_F(IMEDispatcherTest, AttachFailsWhenTheNewDelegateDiesDuringTheSwitch)
 {
-    Recorder current(log, "A");
-    Recorder* next = new Recorder(log, "B");
+    IMEDispatcherRecorder current(log, "A");
+    IMEDispatcherRecorder* next = new IMEDispatcherRecorder(log, "B");
     current.onDidDetach = [&] { delete next; };
     ASSERT_TRUE(current.attachWithIME());
 
@@ -398,9 +398,9 @@ namespace {
 TEST_F(IMEDispatcherTest, DelegateBornAtADeadOnesAddressDuringANoticeWaitsForTheNext)
 {
     RecorderSlot slot;
-    Recorder* victim = slot.make(log, "A");
-    Recorder killer(log, "B");
-    Recorder* late = nullptr;
+    IMEDispatcherRecorder* victim = slot.make(log, "A");
+    IMEDispatcherRecorder killer(log, "B");
+    IMEDispatcherRecorder* late = nullptr;
     killer.onWillShow = [&] {
         slot.destroy();
         late = slot.make(log, "C");
@@ -419,10 +419,10 @@ TEST_F(IMEDispatcherTest, DelegateBornAtADeadOnesAddressDuringANoticeWaitsForThe
 
 TEST_F(IMEDispatcherTest, AttachFailsWhenTheNewDelegateIsReplacedAtItsAddressDuringTheSwitch)
 {
-    Recorder current(log, "A");
+    IMEDispatcherRecorder current(log, "A");
     RecorderSlot slot;
-    Recorder* next = slot.make(log, "B");
-    Recorder* replacement = nullptr;
+    IMEDispatcherRecorder* next = slot.make(log, "B");
+    IMEDispatcherRecorder* replacement = nullptr;
     current.onDidDetach = [&] {
         slot.destroy();
         replacement = slot.make(log, "C");

@@ -5,7 +5,7 @@
 
 using namespace kite;
 
-static bool isIdentity(const Mat4& m)
+static bool legacyMatrixStackIsIdentity(const Mat4& m)
 {
     for (int i = 0; i < 16; ++i)
         if (m.m[i] != Mat4::IDENTITY.m[i])
@@ -31,9 +31,9 @@ TEST(LegacyMatrixStackTest, ActsOnTheModelViewStackOfTheDirector)
     EXPECT_FLOAT_EQ(p.x, 2);
     EXPECT_FLOAT_EQ(p.y, 4);
     EXPECT_FLOAT_EQ(p.z, 6);
-    EXPECT_TRUE(isIdentity(director->getMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION)));
+    EXPECT_TRUE(legacyMatrixStackIsIdentity(director->getMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION)));
 
     kmGLPopMatrix();
-    EXPECT_TRUE(isIdentity(director->getMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW)));
+    EXPECT_TRUE(legacyMatrixStackIsIdentity(director->getMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW)));
     director->resetMatrixStack();
 }

@@ -15,12 +15,12 @@ const MATRIX_STACK_TYPE PROJ = MATRIX_STACK_TYPE::STACK_PROJECTION;
 const MATRIX_STACK_TYPE TEX = MATRIX_STACK_TYPE::STACK_TEXTURE;
 const MATRIX_STACK_TYPE BOGUS = static_cast<MATRIX_STACK_TYPE>(5);
 
-bool same(const Mat4& a, const Mat4& b)
+bool matrixStacksSame(const Mat4& a, const Mat4& b)
 {
     return std::memcmp(a.m, b.m, sizeof(a.m)) == 0;
 }
 
-Mat4 translation(float x, float y, float z)
+Mat4 matrixStacksTranslation(float x, float y, float z)
 {
     Mat4 m;
     Mat4::createTranslation(x, y, z, &m);
@@ -47,58 +47,58 @@ TEST(MatrixStacksTest, StartsWithIdentityOnEachStack)
 {
     MatrixStacks stacks;
     for (MATRIX_STACK_TYPE t : {MV, PROJ, TEX}) {
-        EXPECT_TRUE(same(stacks.getMatrix(t), Mat4::IDENTITY));
+        EXPECT_TRUE(matrixStacksSame(stacks.getMatrix(t), Mat4::IDENTITY));
         stacks.popMatrix(t); // never empties
-        EXPECT_TRUE(same(stacks.getMatrix(t), Mat4::IDENTITY));
+        EXPECT_TRUE(matrixStacksSame(stacks.getMatrix(t), Mat4::IDENTITY));
     }
 }
 
 TEST(MatrixStacksTest, StacksAreIndependent)
 {
     MatrixStacks stacks;
-    stacks.loadMatrix(MV, translation(1, 0, 0));
-    stacks.loadMatrix(PROJ, translation(0, 2, 0));
-    stacks.loadMatrix(TEX, translation(0, 0, 3));
-    EXPECT_TRUE(same(stacks.getMatrix(MV), translation(1, 0, 0)));
-    EXPECT_TRUE(same(stacks.getMatrix(PROJ), translation(0, 2, 0)));
-    EXPECT_TRUE(same(stacks.getMatrix(TEX), translation(0, 0, 3)));
+    stacks.loadMatrix(MV, matrixStacksTranslation(1, 0, 0));
+    stacks.loadMatrix(PROJ, matrixStacksTranslation(0, 2, 0));
+    stacks.loadMatrix(TEX, matrixStacksTranslation(0, 0, 3));
+    EXPECT_TRUE(matrixStacksSame(stacks.getMatrix(MV), matrixStacksTranslation(1, 0, 0)));
+    EXPECT_TRUE(matrixStacksSame(stacks.getMatrix(PROJ), matrixStacksTranslation(0, 2, 0)));
+    EXPECT_TRUE(matrixStacksSame(stacks.getMatrix(TEX), matrixStacksTranslation(0, 0, 3)));
 }
 
 TEST(MatrixStacksTest, PushCopiesTopAndPopRestores)
 {
     MatrixStacks stacks;
-    const Mat4 a = translation(1, 2, 3);
+    const Mat4 a = matrixStacksTranslation(1, 2, 3);
     stacks.loadMatrix(PROJ, a);
     stacks.pushMatrix(PROJ);
-    EXPECT_TRUE(same(stacks.getMatrix(PROJ), a));
+    EXPECT_TRUE(matrixStacksSame(stacks.getMatrix(PROJ), a));
     stacks.loadIdentityMatrix(PROJ);
-    EXPECT_TRUE(same(stacks.getMatrix(PROJ), Mat4::IDENTITY));
+    EXPECT_TRUE(matrixStacksSame(stacks.getMatrix(PROJ), Mat4::IDENTITY));
     // Many pushes (the storage grows) keep every level.
     for (int i = 0; i < 40; ++i) {
         stacks.pushMatrix(PROJ);
-        stacks.loadMatrix(PROJ, translation(float(i), 0, 0));
+        stacks.loadMatrix(PROJ, matrixStacksTranslation(float(i), 0, 0));
     }
     for (int i = 39; i >= 0; --i) {
-        EXPECT_TRUE(same(stacks.getMatrix(PROJ), translation(float(i), 0, 0)));
+        EXPECT_TRUE(matrixStacksSame(stacks.getMatrix(PROJ), matrixStacksTranslation(float(i), 0, 0)));
         stacks.popMatrix(PROJ);
     }
-    EXPECT_TRUE(same(stacks.getMatrix(PROJ), Mat4::IDENTITY));
+    EXPECT_TRUE(matrixStacksSame(stacks.getMatrix(PROJ), Mat4::IDENTITY));
     stacks.popMatrix(PROJ);
-    EXPECT_TRUE(same(stacks.getMatrix(PROJ), a));
+    EXPECT_TRUE(matrixStacksSame(stacks.getMatrix(PROJ), a));
     // The last matrix stays in place.
     stacks.popMatrix(PROJ);
     stacks.popMatrix(PROJ);
-    EXPECT_TRUE(same(stacks.getMatrix(PROJ), a));
+    EXPECT_TRUE(matrixStacksSame(stacks.getMatrix(PROJ), a));
 }
 
 TEST(MatrixStacksTest, MultiplyPutsGivenMatrixOnTheRight)
 {
     MatrixStacks stacks;
-    const Mat4 m = translation(5, 0, 0);
+    const Mat4 m = matrixStacksTranslation(5, 0, 0);
     const Mat4 t = scaling(2);
     stacks.loadMatrix(MV, m);
     stacks.multiplyMatrix(MV, t);
-    EXPECT_TRUE(same(stacks.getMatrix(MV), m * t));
+    EXPECT_TRUE(matrixStacksSame(stacks.getMatrix(MV), m * t));
     // M x T scales first: (1, 0, 0) -> (7, 0, 0), not (12, 0, 0).
     kite::Vec3 p;
     stacks.getMatrix(MV).transformVector(1, 0, 0, 1, &p);
@@ -108,22 +108,22 @@ TEST(MatrixStacksTest, MultiplyPutsGivenMatrixOnTheRight)
 TEST(MatrixStacksTest, UnknownTypeIgnoredButReadsModelView)
 {
     MatrixStacks stacks;
-    const Mat4 mv = translation(1, 1, 1);
+    const Mat4 mv = matrixStacksTranslation(1, 1, 1);
     stacks.loadMatrix(MV, mv);
     stacks.loadMatrix(PROJ, scaling(3));
-    EXPECT_TRUE(same(stacks.getMatrix(BOGUS), mv));
+    EXPECT_TRUE(matrixStacksSame(stacks.getMatrix(BOGUS), mv));
 
     stacks.pushMatrix(BOGUS);
     stacks.loadMatrix(BOGUS, scaling(9));
     stacks.loadIdentityMatrix(BOGUS);
     stacks.multiplyMatrix(BOGUS, scaling(9));
     stacks.popMatrix(BOGUS);
-    EXPECT_TRUE(same(stacks.getMatrix(MV), mv));
-    EXPECT_TRUE(same(stacks.getMatrix(PROJ), scaling(3)));
-    EXPECT_TRUE(same(stacks.getMatrix(TEX), Mat4::IDENTITY));
+    EXPECT_TRUE(matrixStacksSame(stacks.getMatrix(MV), mv));
+    EXPECT_TRUE(matrixStacksSame(stacks.getMatrix(PROJ), scaling(3)));
+    EXPECT_TRUE(matrixStacksSame(stacks.getMatrix(TEX), Mat4::IDENTITY));
     // pushMatrix(5) added no level anywhere: one pop keeps the single matrix.
     stacks.popMatrix(MV);
-    EXPECT_TRUE(same(stacks.getMatrix(MV), mv));
+    EXPECT_TRUE(matrixStacksSame(stacks.getMatrix(MV), mv));
 }
 
 TEST(MatrixStacksTest, ResetLeavesOneIdentityEach)
@@ -136,12 +136,12 @@ TEST(MatrixStacksTest, ResetLeavesOneIdentityEach)
     }
     stacks.resetMatrixStack();
     for (MATRIX_STACK_TYPE t : {MV, PROJ, TEX}) {
-        EXPECT_TRUE(same(stacks.getMatrix(t), Mat4::IDENTITY));
+        EXPECT_TRUE(matrixStacksSame(stacks.getMatrix(t), Mat4::IDENTITY));
         // Exactly one level: a pop after loading keeps the loaded matrix.
         stacks.loadMatrix(t, scaling(2));
         stacks.popMatrix(t);
-        EXPECT_TRUE(same(stacks.getMatrix(t), scaling(2)));
+        EXPECT_TRUE(matrixStacksSame(stacks.getMatrix(t), scaling(2)));
     }
     stacks.initMatrixStack();
-    EXPECT_TRUE(same(stacks.getMatrix(MV), Mat4::IDENTITY));
+    EXPECT_TRUE(matrixStacksSame(stacks.getMatrix(MV), Mat4::IDENTITY));
 }

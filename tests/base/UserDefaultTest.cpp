@@ -38,13 +38,13 @@ void removeTree(const std::string& path)
     nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-bool exists(const std::string& path)
+bool userDefaultExists(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
 }
 
-std::string readFile(const std::string& path)
+std::string userDefaultReadFile(const std::string& path)
 {
     std::string text;
     FILE* f = fopen(path.c_str(), "rb");
@@ -241,7 +241,7 @@ TEST_F(DefaultsStoreTest, DamagedFileIsRefusedAsAWhole)
         DefaultsStore store(_path);
         EXPECT_FALSE(store.hasKey("keep"));
         // Reading never rewrites the file.
-        EXPECT_EQ(readFile(_path), text);
+        EXPECT_EQ(userDefaultReadFile(_path), text);
     }
     writeFile(_path, good);
     DefaultsStore store(_path);
@@ -254,18 +254,18 @@ TEST_F(DefaultsStoreTest, SynchronizeWritesThroughARenamedTemporaryFile)
 {
     DefaultsStore store(_path);
     EXPECT_TRUE(store.synchronize()); // nothing to write
-    EXPECT_FALSE(exists(_path));
+    EXPECT_FALSE(userDefaultExists(_path));
 
     store.setInteger("a", 1);
     EXPECT_TRUE(store.synchronize());
     EXPECT_EQ(folderEntries(_root), std::vector<std::string> {"UserDefaults.store"});
-    const std::string first = readFile(_path);
+    const std::string first = userDefaultReadFile(_path);
 
     // Replacing a value rewrites the file; a second store sees the change.
     store.setString("a", "one");
     EXPECT_TRUE(store.synchronize());
     EXPECT_EQ(folderEntries(_root), std::vector<std::string> {"UserDefaults.store"});
-    EXPECT_NE(readFile(_path), first);
+    EXPECT_NE(userDefaultReadFile(_path), first);
     std::string s;
     EXPECT_TRUE(DefaultsStore(_path).getString("a", &s));
     EXPECT_EQ(s, "one");
@@ -489,7 +489,7 @@ protected:
 
     void installLegacyFixture()
     {
-        writeFile(_legacy, readFile(std::string(KITE_TEST_DATA_DIR) + "/base/UserDefault.xml"));
+        writeFile(_legacy, userDefaultReadFile(std::string(KITE_TEST_DATA_DIR) + "/base/UserDefault.xml"));
     }
 
     // As after a restart of the process: both singletons made again, the
@@ -504,7 +504,7 @@ protected:
     // What the file on disk holds, through a store of its own.
     std::unique_ptr<DefaultsStore> onDisk() { return std::make_unique<DefaultsStore>(_storePath); }
 
-    bool legacyHas(const char* key) { return readFile(_legacy).find(std::string("<") + key + ">") != std::string::npos; }
+    bool legacyHas(const char* key) { return userDefaultReadFile(_legacy).find(std::string("<") + key + ">") != std::string::npos; }
 
     UserDefault* _ud = nullptr;
     std::string _legacy;
@@ -584,9 +584,9 @@ TEST_F(UserDefaultTest, LegacyValueMovesIntoTheStoreOnFirstRead)
     EXPECT_TRUE(onDisk()->getInteger("level", &onFile));
     EXPECT_EQ(onFile, 12);
 
-    const std::string legacyAfter = readFile(_legacy);
+    const std::string legacyAfter = userDefaultReadFile(_legacy);
     EXPECT_EQ(_ud->getIntegerForKey("level", 0), 12);
-    EXPECT_EQ(readFile(_legacy), legacyAfter);
+    EXPECT_EQ(userDefaultReadFile(_legacy), legacyAfter);
     restart();
     EXPECT_EQ(_ud->getIntegerForKey("level", 0), 12);
 }
@@ -673,7 +673,7 @@ TEST_F(UserDefaultTest, DamagedLegacyFileIsLeftAlone)
         writeFile(_legacy, text);
         EXPECT_EQ(_ud->getIntegerForKey("level", 0), 3);
         _ud->setIntegerForKey("level", 3);
-        EXPECT_EQ(readFile(_legacy), text);
+        EXPECT_EQ(userDefaultReadFile(_legacy), text);
     }
 }
 

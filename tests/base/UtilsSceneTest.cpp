@@ -110,9 +110,9 @@ protected:
     bool ranScene = false;
 };
 
-const std::array<int, 3> kBlue {0, 0, 255};
-const std::array<int, 3> kRed {255, 0, 0};
-const std::array<int, 3> kGreen {0, 255, 0};
+const std::array<int, 3> kUtilsSceneBlue {0, 0, 255};
+const std::array<int, 3> kUtilsSceneRed {255, 0, 0};
+const std::array<int, 3> kUtilsSceneGreen {0, 255, 0};
 
 TEST_F(UtilsSceneCaptureTest, SavesUprightFrameAfterEverythingDrawn)
 {
@@ -136,13 +136,13 @@ TEST_F(UtilsSceneCaptureTest, SavesUprightFrameAfterEverythingDrawn)
     EXPECT_EQ(256, image.getWidth());
     EXPECT_EQ(256, image.getHeight());
     EXPECT_FALSE(image.hasAlpha()) << "saved without alpha";
-    EXPECT_EQ(kBlue, pixelAt(image, 128, 0));
-    EXPECT_EQ(kBlue, pixelAt(image, 0, 191));
-    EXPECT_EQ(kRed, pixelAt(image, 128, 192));
-    EXPECT_EQ(kRed, pixelAt(image, 255, 255));
-    EXPECT_EQ(kGreen, pixelAt(image, 0, 255));
-    EXPECT_EQ(kGreen, pixelAt(image, 31, 224));
-    EXPECT_EQ(kRed, pixelAt(image, 32, 255));
+    EXPECT_EQ(kUtilsSceneBlue, pixelAt(image, 128, 0));
+    EXPECT_EQ(kUtilsSceneBlue, pixelAt(image, 0, 191));
+    EXPECT_EQ(kUtilsSceneRed, pixelAt(image, 128, 192));
+    EXPECT_EQ(kUtilsSceneRed, pixelAt(image, 255, 255));
+    EXPECT_EQ(kUtilsSceneGreen, pixelAt(image, 0, 255));
+    EXPECT_EQ(kUtilsSceneGreen, pixelAt(image, 31, 224));
+    EXPECT_EQ(kUtilsSceneRed, pixelAt(image, 32, 255));
 
     GLint alignment = 0;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
@@ -209,10 +209,10 @@ TEST_F(UtilsSceneCaptureTest, ReadsTheViewFrameTruncatedToWholePixels)
     EXPECT_EQ(100, image.getWidth());
     EXPECT_EQ(50, image.getHeight());
     // The bottom 50 rows of the frame, upright.
-    EXPECT_EQ(kRed, pixelAt(image, 99, 0));
-    EXPECT_EQ(kGreen, pixelAt(image, 0, 49));
-    EXPECT_EQ(kGreen, pixelAt(image, 31, 18));
-    EXPECT_EQ(kRed, pixelAt(image, 31, 17));
+    EXPECT_EQ(kUtilsSceneRed, pixelAt(image, 99, 0));
+    EXPECT_EQ(kUtilsSceneGreen, pixelAt(image, 0, 49));
+    EXPECT_EQ(kUtilsSceneGreen, pixelAt(image, 31, 18));
+    EXPECT_EQ(kUtilsSceneRed, pixelAt(image, 31, 17));
 }
 
 TEST_F(UtilsSceneCaptureTest, CallbackMayAskForAnotherCapture)

@@ -20,7 +20,7 @@ Value vectorOf(std::initializer_list<Value> items)
 }
 
 const float kNaNf = std::numeric_limits<float>::quiet_NaN();
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kValueNaN = std::numeric_limits<double>::quiet_NaN();
 
 } // namespace
 
@@ -66,7 +66,7 @@ TEST(ValueTest, SharedNullInstancesAreEmpty)
     EXPECT_TRUE(kite::ValueMapIntKeyNull.empty());
 }
 
-struct ConversionCase
+struct ValueConversionCase
 {
     const char* name;
     Value value;
@@ -81,7 +81,7 @@ TEST(ValueTest, ConversionTable)
 {
     ValueMap map;
     map["a"] = Value(1);
-    const ConversionCase cases[] = {
+    const ValueConversionCase cases[] = {
         {"none", Value(), 0, 0.0f, 0.0, false, ""},
         {"byte 65", Value(static_cast<unsigned char>(65)), 65, 65.0f, 65.0, true, "A"},
         {"byte 255", Value(static_cast<unsigned char>(255)), 255, 255.0f, 255.0, true, "\xFF"},
@@ -135,11 +135,11 @@ TEST(ValueTest, TruncationClampsToIntRangeAndNaNGivesZero)
     EXPECT_EQ(2147483647, Value(2147483647.9).asInt());
     EXPECT_EQ(-2147483647 - 1, Value(-2147483648.9).asInt());
     EXPECT_EQ(0, Value(kNaNf).asInt());
-    EXPECT_EQ(0, Value(kNaN).asInt());
+    EXPECT_EQ(0, Value(kValueNaN).asInt());
 
     // NaN is not equal to 0, so it is true.
     EXPECT_TRUE(Value(kNaNf).asBool());
-    EXPECT_TRUE(Value(kNaN).asBool());
+    EXPECT_TRUE(Value(kValueNaN).asBool());
 }
 
 TEST(ValueTest, ConversionsDoNotChangeTheValue)
@@ -324,7 +324,7 @@ TEST(ValueTest, EqualityTable)
         {"double within float epsilon", Value(1.0), Value(1.0000001), true},
         {"double beyond float epsilon", Value(1.0), Value(1.000001), false},
         {"float NaN", Value(kNaNf), Value(kNaNf), false},
-        {"double NaN", Value(kNaN), Value(kNaN), false},
+        {"double NaN", Value(kValueNaN), Value(kValueNaN), false},
         {"string equal", Value("ab"), Value(std::string("ab")), true},
         {"string prefix", Value("ab"), Value("abc"), false},
         {"string embedded zero", Value(std::string("a\0b", 3)), Value(std::string("a\0c", 3)), false},
@@ -348,7 +348,7 @@ TEST(ValueTest, EqualityTable)
     }
 
     // The same object is equal to itself, even a NaN.
-    Value nan(kNaN);
+    Value nan(kValueNaN);
     EXPECT_TRUE(nan == nan);
 }
 

@@ -114,7 +114,7 @@ uint32_t le32(const Bytes& b, size_t at)
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
 }
 
-void putLE32(Bytes& b, size_t at, uint32_t v)
+void zipFilePutLE32(Bytes& b, size_t at, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         b[at + i] = static_cast<unsigned char>(v >> (8 * i));
@@ -278,7 +278,7 @@ TEST(ZipFileTest, FilenamesInDirectoryOrder)
     const size_t cd = centralRecord(good);
     const size_t second = cd + 46 + (good[cd + 28] | good[cd + 29] << 8) + (good[cd + 30] | good[cd + 31] << 8)
         + (good[cd + 32] | good[cd + 33] << 8);
-    putLE32(good, second, 0x12345678u);
+    zipFilePutLE32(good, second, 0x12345678u);
     zip.reset(ZipFile::createWithBuffer(good.data(), good.size()));
     ASSERT_NE(nullptr, zip);
     EXPECT_FALSE(zip->getFilenames(&names));
@@ -349,42 +349,42 @@ TEST(ZipFileTest, LyingHeadersGiveNull)
     const Case cases[] = {
         {"uncompressed size larger, both headers", deflated,
          [](Bytes& z) {
-             putLE32(z, centralRecord(z) + 24, le32(z, centralRecord(z) + 24) + 100);
-             putLE32(z, localHeader(z) + 22, le32(z, localHeader(z) + 22) + 100);
+             zipFilePutLE32(z, centralRecord(z) + 24, le32(z, centralRecord(z) + 24) + 100);
+             zipFilePutLE32(z, localHeader(z) + 22, le32(z, localHeader(z) + 22) + 100);
          }},
         {"uncompressed size smaller, both headers", deflated,
          [](Bytes& z) {
-             putLE32(z, centralRecord(z) + 24, le32(z, centralRecord(z) + 24) - 100);
-             putLE32(z, localHeader(z) + 22, le32(z, localHeader(z) + 22) - 100);
+             zipFilePutLE32(z, centralRecord(z) + 24, le32(z, centralRecord(z) + 24) - 100);
+             zipFilePutLE32(z, localHeader(z) + 22, le32(z, localHeader(z) + 22) - 100);
          }},
         {"uncompressed size larger, directory only", deflated,
-         [](Bytes& z) { putLE32(z, centralRecord(z) + 24, le32(z, centralRecord(z) + 24) + 1); }},
+         [](Bytes& z) { zipFilePutLE32(z, centralRecord(z) + 24, le32(z, centralRecord(z) + 24) + 1); }},
         {"uncompressed size huge", deflated,
          [](Bytes& z) {
-             putLE32(z, centralRecord(z) + 24, 0x7ffffff0u);
-             putLE32(z, localHeader(z) + 22, 0x7ffffff0u);
+             zipFilePutLE32(z, centralRecord(z) + 24, 0x7ffffff0u);
+             zipFilePutLE32(z, localHeader(z) + 22, 0x7ffffff0u);
          }},
         {"stored size larger than the data", stored,
          [](Bytes& z) {
              for (size_t at : {centralRecord(z) + 20, centralRecord(z) + 24})
-                 putLE32(z, at, le32(z, at) + 5000);
+                 zipFilePutLE32(z, at, le32(z, at) + 5000);
              for (size_t at : {localHeader(z) + 18, localHeader(z) + 22})
-                 putLE32(z, at, le32(z, at) + 5000);
+                 zipFilePutLE32(z, at, le32(z, at) + 5000);
          }},
         {"compressed size beyond the archive", deflated,
          [](Bytes& z) {
-             putLE32(z, centralRecord(z) + 20, 0x00ffffffu);
-             putLE32(z, localHeader(z) + 18, 0x00ffffffu);
+             zipFilePutLE32(z, centralRecord(z) + 20, 0x00ffffffu);
+             zipFilePutLE32(z, localHeader(z) + 18, 0x00ffffffu);
          }},
         {"wrong CRC, both headers", stored,
          [](Bytes& z) {
-             putLE32(z, centralRecord(z) + 16, le32(z, centralRecord(z) + 16) ^ 1);
-             putLE32(z, localHeader(z) + 14, le32(z, localHeader(z) + 14) ^ 1);
+             zipFilePutLE32(z, centralRecord(z) + 16, le32(z, centralRecord(z) + 16) ^ 1);
+             zipFilePutLE32(z, localHeader(z) + 14, le32(z, localHeader(z) + 14) ^ 1);
          }},
         {"stored data changed", stored, [](Bytes& z) { z[localHeader(z) + 30 + 8 + 10] ^= 0x20; }},
         {"deflated data changed", deflated, [](Bytes& z) { z[localHeader(z) + 30 + 8 + 40] ^= 0x20; }},
         {"local header offset beyond the archive", deflated,
-         [](Bytes& z) { putLE32(z, centralRecord(z) + 42, 0x0fffffffu); }},
+         [](Bytes& z) { zipFilePutLE32(z, centralRecord(z) + 42, 0x0fffffffu); }},
         {"local header name length beyond the archive", deflated,
          [](Bytes& z) { z[localHeader(z) + 26] = 0xff; z[localHeader(z) + 27] = 0xff; }},
     };

@@ -29,7 +29,7 @@ namespace {
 using extension::PackageInstaller;
 using test::readFile;
 
-bool exists(const std::string& path)
+bool packageInstallerExists(const std::string& path)
 {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
@@ -151,10 +151,10 @@ TEST(PackageInstallerTest, InfoZipPackages)
         };
     };
     EXPECT_TRUE(PackageInstaller::install(root + "out/", false, ".complete", fill(root + "plain.zip")));
-    EXPECT_TRUE(exists(root + "out/src/a.lua"));
+    EXPECT_TRUE(packageInstallerExists(root + "out/src/a.lua"));
     EXPECT_FALSE(PackageInstaller::install(root + "out2/", false, ".complete", fill(root + "link.zip")));
-    EXPECT_FALSE(exists(root + "out2"));
-    EXPECT_FALSE(exists(root + "out2.staging"));
+    EXPECT_FALSE(packageInstallerExists(root + "out2"));
+    EXPECT_FALSE(packageInstallerExists(root + "out2.staging"));
     PackageInstaller::removeTree(root);
 }
 
@@ -227,7 +227,7 @@ TEST(PackageInstallerTest, APackageCarryingTheMarkerIsRefused)
         EXPECT_TRUE(log.contains("it carries its own .complete"));
         EXPECT_EQ("old\n", readFile(target + "v"));
         EXPECT_EQ("1", readFile(target + ".complete"));
-        EXPECT_FALSE(exists(root + "installed.staging"));
+        EXPECT_FALSE(packageInstallerExists(root + "installed.staging"));
     }
     // Without a marker the name is any file's.
     EXPECT_TRUE(PackageInstaller::install(target, true, "", [](const std::string& staging) {
@@ -278,11 +278,11 @@ TEST(PackageInstallerTest, KilledInstallLeavesAWholeVersion)
         int status = 0;
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status));
-        ASSERT_TRUE(exists(target + UpdateFolder::kMarkerName));
+        ASSERT_TRUE(packageInstallerExists(target + UpdateFolder::kMarkerName));
         // The install keeps what the package does not carry (old.txt); the
         // package replaces f000.lua and adds f199.lua.
-        EXPECT_TRUE(exists(target + "old.txt"));
-        const bool isNew = exists(target + "src/f199.lua");
+        EXPECT_TRUE(packageInstallerExists(target + "old.txt"));
+        const bool isNew = packageInstallerExists(target + "src/f199.lua");
         struct stat info;
         ASSERT_EQ(0, stat((target + "src/f000.lua").c_str(), &info));
         EXPECT_EQ(isNew ? 20000 : 4, info.st_size) << "one whole version, never a mix";

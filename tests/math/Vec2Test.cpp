@@ -8,7 +8,7 @@
 using kite::Vec2;
 
 namespace {
-const float kPi = 3.14159265358979f;
+const float kVec2Pi = 3.14159265358979f;
 }
 
 TEST(Vec2Test, ConstantsAndDefault)
@@ -114,14 +114,14 @@ TEST(Vec2Test, RotateByAngleTable)
         Vec2 expected;
     };
     const Case cases[] = {
-        {{1, 0}, {0, 0}, kPi / 2, {0, 1}},
-        {{1, 0}, {0, 0}, kPi, {-1, 0}},
-        {{0, 1}, {0, 0}, kPi / 2, {-1, 0}},
-        {{3, 1}, {1, 1}, -kPi / 2, {1, -1}},
-        {{2, 1}, {1, 1}, kPi, {0, 1}},
+        {{1, 0}, {0, 0}, kVec2Pi / 2, {0, 1}},
+        {{1, 0}, {0, 0}, kVec2Pi, {-1, 0}},
+        {{0, 1}, {0, 0}, kVec2Pi / 2, {-1, 0}},
+        {{3, 1}, {1, 1}, -kVec2Pi / 2, {1, -1}},
+        {{2, 1}, {1, 1}, kVec2Pi, {0, 1}},
         {{5, 5}, {5, 5}, 1.234f, {5, 5}},
-        {{1, 0}, {0, 0}, kPi / 4, {std::sqrt(0.5f), std::sqrt(0.5f)}},
-        {{4, 2}, {2, 2}, 2 * kPi, {4, 2}},
+        {{1, 0}, {0, 0}, kVec2Pi / 4, {std::sqrt(0.5f), std::sqrt(0.5f)}},
+        {{4, 2}, {2, 2}, 2 * kVec2Pi, {4, 2}},
     };
     for (const Case& c : cases) {
         const Vec2 r = c.p.rotateByAngle(c.centre, c.angle);

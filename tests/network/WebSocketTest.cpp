@@ -24,7 +24,7 @@ using kite::test::LoopbackServer;
 namespace {
 
 // Records every delegate call, with the frame it came in.
-struct Recorder : WebSocket::Delegate
+struct WebSocketRecorder : WebSocket::Delegate
 {
     void onOpen(WebSocket*) override { events.push_back("open"); }
     void onMessage(WebSocket*, const WebSocket::Data& data) override
@@ -61,7 +61,7 @@ struct Recorder : WebSocket::Delegate
 };
 
 // Runs frames until done() holds; the deadline only bounds a failing run.
-bool runFramesUntil(Recorder& recorder, const std::function<bool()>& done)
+bool runFramesUntil(WebSocketRecorder& recorder, const std::function<bool()>& done)
 {
     kite::Scheduler* scheduler = kite::Director::getInstance()->getScheduler();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -127,7 +127,7 @@ protected:
             lines.push_back(line);
         return lines;
     }
-    bool open(WebSocket& ws, Recorder& recorder, const std::string& path)
+    bool open(WebSocket& ws, WebSocketRecorder& recorder, const std::string& path)
     {
         return ws.init(recorder, url(path)) && runFramesUntil(recorder, [&] { return !recorder.events.empty(); })
             && recorder.events[0] == "open";
@@ -173,7 +173,7 @@ TEST(WebSocketUrlTest, HostPortAndPathComeFromTheUrl)
         EXPECT_EQ(c.port, port);
         EXPECT_EQ(c.path, path);
     }
-    Recorder recorder;
+    WebSocketRecorder recorder;
     WebSocket refused;
     EXPECT_FALSE(refused.init(recorder, "ws://:80/"));
     refused.send("dropped");
@@ -182,7 +182,7 @@ TEST(WebSocketUrlTest, HostPortAndPathComeFromTheUrl)
 
 TEST(WebSocketUrlTest, ProtocolNames)
 {
-    Recorder recorder;
+    WebSocketRecorder recorder;
     const std::vector<std::string> none;
     const std::vector<std::string> two = {"chat", "superchat"};
     WebSocket a;
@@ -195,7 +195,7 @@ TEST(WebSocketUrlTest, ProtocolNames)
 
 TEST_F(WebSocketTest, LongMessagesGoOutInFragments)
 {
-    Recorder recorder;
+    WebSocketRecorder recorder;
     WebSocket ws;
     ASSERT_TRUE(open(ws, recorder, "/echo"));
     ws.send(std::string(5000, 't'));
@@ -219,8 +219,8 @@ TEST_F(WebSocketTest, LongMessagesGoOutInFragments)
 TEST_F(WebSocketTest, TwoSocketsOpenAtOnceEachEcho)
 {
     // Two library contexts alive together: each echoes and lets go of all it made.
-    Recorder first;
-    Recorder second;
+    WebSocketRecorder first;
+    WebSocketRecorder second;
     WebSocket a;
     WebSocket b;
     ASSERT_TRUE(open(a, first, "/echo"));
@@ -236,7 +236,7 @@ TEST_F(WebSocketTest, TwoSocketsOpenAtOnceEachEcho)
 
 TEST_F(WebSocketTest, OneMessageIsDeliveredAFrame)
 {
-    Recorder recorder;
+    WebSocketRecorder recorder;
     WebSocket ws;
     ASSERT_TRUE(open(ws, recorder, "/burst"));
     ASSERT_TRUE(runFramesUntil(recorder, [&] { return recorder.messages.size() == 3; }));
@@ -248,7 +248,7 @@ TEST_F(WebSocketTest, OneMessageIsDeliveredAFrame)
 
 TEST_F(WebSocketTest, FramesOfOneMessageArriveAsMessagesOfTheirOwn)
 {
-    Recorder recorder;
+    WebSocketRecorder recorder;
     WebSocket ws;
     ASSERT_TRUE(open(ws, recorder, "/fragments"));
     ASSERT_TRUE(runFramesUntil(recorder, [&] { return recorder.messages.size() == 2; }));
@@ -258,7 +258,7 @@ TEST_F(WebSocketTest, FramesOfOneMessageArriveAsMessagesOfTheirOwn)
 
 TEST_F(WebSocketTest, CloseCallsOnCloseOnceBeforeItReturns)
 {
-    Recorder recorder;
+    WebSocketRecorder recorder;
     WebSocket ws;
     ASSERT_TRUE(open(ws, recorder, "/echo"));
     ws.close();
@@ -276,7 +276,7 @@ TEST_F(WebSocketTest, CloseCallsOnCloseOnceBeforeItReturns)
 
 TEST_F(WebSocketTest, MessagesUpToTheCapArriveWhole)
 {
-    Recorder recorder;
+    WebSocketRecorder recorder;
     WebSocket ws;
     ASSERT_TRUE(open(ws, recorder, "/big/" + std::to_string(WebSocket::kMaxFrameSize)));
     ASSERT_TRUE(runFramesUntil(recorder, [&] { return !recorder.messages.empty() || recorder.has("close"); }));
@@ -309,7 +309,7 @@ TEST_F(WebSocketTest, EveryFailureGivesErrorThenCloseAndEndsClosed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Recorder recorder;
+        WebSocketRecorder recorder;
         WebSocket ws;
         ASSERT_TRUE(ws.init(recorder, c.url));
         ASSERT_TRUE(runFramesUntil(recorder, [&] { return recorder.has("close"); }));
@@ -324,7 +324,7 @@ TEST_F(WebSocketTest, ServerCloseAndMalformedFramesEndTheSocket)
 {
     for (const char* path : {"/close", "/malformed"}) {
         SCOPED_TRACE(path);
-        Recorder recorder;
+        WebSocketRecorder recorder;
         WebSocket ws;
         ASSERT_TRUE(open(ws, recorder, path));
         ASSERT_TRUE(runFramesUntil(recorder, [&] { return recorder.has("close"); }));
@@ -345,7 +345,7 @@ TEST(WebSocketInteropTest, ALibraryServerEchoesAndCloses)
 {
     LoopbackServer server("websockets_echo.py", {});
     ASSERT_GT(server.port(), 0) << "python3-websockets is missing (scripts/setup.sh installs it)";
-    Recorder recorder;
+    WebSocketRecorder recorder;
     WebSocket ws;
     ASSERT_TRUE(ws.init(recorder, server.url("ws", "/")));
     ASSERT_TRUE(runFramesUntil(recorder, [&] { return !recorder.events.empty(); }));
@@ -370,7 +370,7 @@ TEST(WebSocketInteropTest, ALibraryServerEchoesAndCloses)
 
 TEST(WebSocketRefusedTest, RefusedConnectGivesErrorThenClose)
 {
-    Recorder recorder;
+    WebSocketRecorder recorder;
     WebSocket ws;
     ASSERT_TRUE(ws.init(recorder, "ws://127.0.0.1:" + std::to_string(webSocketClosedPort()) + "/"));
     ASSERT_TRUE(runFramesUntil(recorder, [&] { return recorder.has("close"); }));
@@ -383,7 +383,7 @@ TEST(WebSocketRefusedTest, RefusedConnectGivesErrorThenClose)
 // The usual handler closes the socket on an error: the close notice still follows.
 TEST(WebSocketRefusedTest, ClosingFromTheErrorHandlerStillGivesTheClose)
 {
-    Recorder recorder;
+    WebSocketRecorder recorder;
     recorder.closeOnError = true;
     WebSocket ws;
     ASSERT_TRUE(ws.init(recorder, "ws://127.0.0.1:" + std::to_string(webSocketClosedPort()) + "/"));
@@ -393,7 +393,7 @@ TEST(WebSocketRefusedTest, ClosingFromTheErrorHandlerStillGivesTheClose)
 
 TEST(WebSocketRefusedTest, DestroyingAConnectingSocketIsSafe)
 {
-    Recorder recorder;
+    WebSocketRecorder recorder;
     for (int i = 0; i < 5; ++i) {
         auto* ws = new WebSocket();
         ws->init(recorder, "ws://127.0.0.1:" + std::to_string(webSocketClosedPort()) + "/");
@@ -464,7 +464,7 @@ TEST_F(WebSocketTlsTest, UntrustedServerIsRefused)
         std::unique_ptr<LoopbackServer>& tls = servers[c.cert];
         if (!tls)
             tls = server(c.cert);
-        Recorder recorder;
+        WebSocketRecorder recorder;
         WebSocket ws;
         ws.setSslFile(anchor(c.anchor));
         ASSERT_TRUE(ws.init(recorder, tls->url("wss", "/echo")));
@@ -481,18 +481,18 @@ TEST_F(WebSocketTlsTest, TrustedServerOpensAgainAndTwoAtOnce)
     const std::unique_ptr<LoopbackServer> tls = server("good");
     const std::string url = tls->url("wss", "/echo");
     {
-        Recorder recorder;
+        WebSocketRecorder recorder;
         WebSocket plain;
         plain.init(recorder, "ws://127.0.0.1:" + std::to_string(webSocketClosedPort()) + "/");
         ASSERT_TRUE(runFramesUntil(recorder, [&] { return recorder.has("close"); }));
     }
-    auto echo = [&](WebSocket& ws, Recorder& recorder, const std::string& text) {
+    auto echo = [&](WebSocket& ws, WebSocketRecorder& recorder, const std::string& text) {
         ws.send(text);
         return runFramesUntil(recorder, [&] { return !recorder.messages.empty(); }) && recorder.messages[0] == text;
     };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        Recorder recorder;
+        WebSocketRecorder recorder;
         WebSocket ws;
         ws.setSslFile(anchor("ca.pem"));
         ASSERT_TRUE(ws.init(recorder, url));
@@ -501,8 +501,8 @@ TEST_F(WebSocketTlsTest, TrustedServerOpensAgainAndTwoAtOnce)
         EXPECT_TRUE(echo(ws, recorder, "round " + std::to_string(i)));
         ws.close();
     }
-    Recorder first;
-    Recorder second;
+    WebSocketRecorder first;
+    WebSocketRecorder second;
     WebSocket a;
     WebSocket b;
     a.setSslFile(anchor("ca.pem"));

@@ -46,14 +46,14 @@ public:
     mutable std::vector<std::string> probes;
 };
 
-int removeEntry(const char* path, const struct stat*, int, struct FTW*)
+int fileUtilsRemoveEntry(const char* path, const struct stat*, int, struct FTW*)
 {
     return remove(path);
 }
 
-void removeTree(const std::string& path)
+void fileUtilsRemoveTree(const std::string& path)
 {
-    nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    nftw(path.c_str(), fileUtilsRemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 bool exists(const std::string& path)
@@ -127,7 +127,7 @@ protected:
     {
         _fu.reset();
         FileUtilsLinux::setBundleRoot("");
-        removeTree(_root);
+        fileUtilsRemoveTree(_root);
     }
 
     // A file under the bundle root.

@@ -121,7 +121,7 @@ std::string tempPath(const std::string& name)
     return dir + "kite_image_test_" + std::to_string(getpid()) + "_" + name;
 }
 
-Bytes readFile(const std::string& path)
+Bytes imageReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -156,7 +156,7 @@ Bytes encodeTiff(const Bytes& pixels, int width, int height, int samples, uint16
     for (int y = 0; y < height; ++y)
         TIFFWriteScanline(tif, const_cast<unsigned char*>(pixels.data()) + size_t(y) * width * samples, uint32_t(y), 0);
     TIFFClose(tif);
-    Bytes out = readFile(path);
+    Bytes out = imageReadFile(path);
     remove(path.c_str());
     return out;
 }
@@ -243,7 +243,7 @@ void fixPngChunkCrc(Bytes& png, size_t chunkStart)
     png[at + 3] = uint8_t(crc);
 }
 
-void putBE32(Bytes& b, size_t at, uint32_t v)
+void imagePutBE32(Bytes& b, size_t at, uint32_t v)
 {
     putBE16(b, at, v >> 16);
     putBE16(b, at + 2, v & 0xFFFF);
@@ -789,8 +789,8 @@ TEST(ImageTest, HeadersThatLieAreRefused)
     const Bytes png = encodePng(rgba.data(), 4, 4, PNG_FORMAT_RGBA);
     for (uint32_t size : {0u, 100000u, 0x7FFFFFFFu}) {
         Bytes lie = png;
-        putBE32(lie, 16, size);
-        putBE32(lie, 20, size);
+        imagePutBE32(lie, 16, size);
+        imagePutBE32(lie, 20, size);
         fixPngChunkCrc(lie, 8);
         cases.push_back({"png size " + std::to_string(size), lie});
     }
@@ -911,7 +911,7 @@ TEST(ImageTest, SavesPngAndJpeg)
     // A .jpg name is a JPEG of three components.
     const std::string jpgPath = tempPath("save.jpg");
     ASSERT_TRUE(image.saveToFile(jpgPath, false));
-    const Bytes jpeg = readFile(jpgPath);
+    const Bytes jpeg = imageReadFile(jpgPath);
     ASSERT_GE(jpeg.size(), 2u);
     EXPECT_EQ(0xFF, jpeg[0]);
     EXPECT_EQ(0xD8, jpeg[1]);
@@ -1024,7 +1024,7 @@ TEST(ImageTest, FailedSaveReportsFailureAndKeepsTheOldFile)
     EXPECT_FALSE(big.saveToFile(dir + "/missing/x.png", false));
 
     // The old file is whole and nothing else was left behind.
-    EXPECT_EQ(old, readFile(path));
+    EXPECT_EQ(old, imageReadFile(path));
     std::vector<std::string> names = listDir(dir);
     std::sort(names.begin(), names.end());
     EXPECT_EQ((std::vector<std::string> {".", "..", "old.png"}), names);

@@ -11,7 +11,7 @@ using kite::PVRTDecompressPVRTC;
 
 namespace {
 
-using Pixel = std::array<int, 4>;
+using PVRTCDecoderPixel = std::array<int, 4>;
 using Bytes = std::vector<unsigned char>;
 
 // Colour data halves. Colour A sits in bits 1-15 (bit 0 is the mode bit),
@@ -37,7 +37,7 @@ Bytes uniformWords(int count, uint32_t modulation, uint32_t colour)
     return data;
 }
 
-Pixel pVRTCDecoderPixelAt(const Bytes& image, int width, int x, int y)
+PVRTCDecoderPixel pVRTCDecoderPixelAt(const Bytes& image, int width, int x, int y)
 {
     const unsigned char* p = &image[(size_t(y) * width + x) * 4];
     return {p[0], p[1], p[2], p[3]};
@@ -61,7 +61,7 @@ TEST(PVRTCDecoderTest, UniformFourBitImageBlendsByModulation)
     // uses weight 0, 3, 5 or 8 eighths of B.
     const Bytes data = uniformWords(4, kCodeByColumn, opaqueA(31, 0, 0) | opaqueB(0, 0, 31));
     const Bytes image = decode(data, 8, 8, false);
-    const Pixel expected[4] = {{255, 0, 0, 255}, {159, 0, 95, 255}, {95, 0, 159, 255}, {0, 0, 255, 255}};
+    const PVRTCDecoderPixel expected[4] = {{255, 0, 0, 255}, {159, 0, 95, 255}, {95, 0, 159, 255}, {0, 0, 255, 255}};
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
             EXPECT_EQ(expected[x % 4], pVRTCDecoderPixelAt(image, 8, x, y)) << x << "," << y;
@@ -71,7 +71,7 @@ TEST(PVRTCDecoderTest, PunchThroughModeClearsAlphaOfCodeTwo)
 {
     const Bytes data = uniformWords(4, kCodeByColumn, opaqueA(31, 0, 0) | opaqueB(0, 0, 31) | kPVRTCDecoderModeBit);
     const Bytes image = decode(data, 8, 8, false);
-    const Pixel expected[4] = {{255, 0, 0, 255}, {127, 0, 127, 255}, {127, 0, 127, 0}, {0, 0, 255, 255}};
+    const PVRTCDecoderPixel expected[4] = {{255, 0, 0, 255}, {127, 0, 127, 255}, {127, 0, 127, 0}, {0, 0, 255, 255}};
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
             EXPECT_EQ(expected[x % 4], pVRTCDecoderPixelAt(image, 8, x, y)) << x << "," << y;
@@ -82,7 +82,7 @@ TEST(PVRTCDecoderTest, ColourLayouts)
     struct Case
     {
         uint32_t colour;
-        Pixel a, b;
+        PVRTCDecoderPixel a, b;
     };
     const Case cases[] = {
         // Opaque: A's 4-bit blue widens to 5 bits; B is 5:5:5.
@@ -123,7 +123,7 @@ TEST(PVRTCDecoderTest, WordsAreTwiddledAndColoursUpscaledBilinearly)
         // Block centres show their own word exactly.
         for (const auto& block : s.order) {
             const uint32_t r = red5(block.first, block.second);
-            EXPECT_EQ((Pixel {int(r << 3 | r >> 2), 0, 0, 255}),
+            EXPECT_EQ((PVRTCDecoderPixel {int(r << 3 | r >> 2), 0, 0, 255}),
                       pVRTCDecoderPixelAt(image, s.width, block.first * 4 + 2, block.second * 4 + 2))
                 << s.width << "x" << s.height << " block " << block.first << "," << block.second;
         }
@@ -154,8 +154,8 @@ TEST(PVRTCDecoderTest, SquareGridInterleavesAllBits)
     putWord(word, 0, opaqueA(0, 31, 0) | opaqueB(0, 0, 0));
     std::copy(word.begin(), word.end(), data.begin() + 39 * 8);
     const Bytes image = decode(data, 32, 32, false);
-    EXPECT_EQ((Pixel {0, 255, 0, 255}), pVRTCDecoderPixelAt(image, 32, 22, 14));
-    EXPECT_EQ((Pixel {0, 0, 0, 255}), pVRTCDecoderPixelAt(image, 32, 14, 22));
+    EXPECT_EQ((PVRTCDecoderPixel {0, 255, 0, 255}), pVRTCDecoderPixelAt(image, 32, 22, 14));
+    EXPECT_EQ((PVRTCDecoderPixel {0, 0, 0, 255}), pVRTCDecoderPixelAt(image, 32, 14, 22));
 }
 
 TEST(PVRTCDecoderTest, TwoBitDirectModeUsesOneBitPerPixel)
@@ -165,7 +165,7 @@ TEST(PVRTCDecoderTest, TwoBitDirectModeUsesOneBitPerPixel)
     const Bytes image = decode(data, 16, 8, true);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x)
-            EXPECT_EQ(x % 2 ? (Pixel {0, 0, 255, 255}) : (Pixel {255, 0, 0, 255}), pVRTCDecoderPixelAt(image, 16, x, y))
+            EXPECT_EQ(x % 2 ? (PVRTCDecoderPixel {0, 0, 255, 255}) : (PVRTCDecoderPixel {255, 0, 0, 255}), pVRTCDecoderPixelAt(image, 16, x, y))
                 << x << "," << y;
 }
 
@@ -203,7 +203,7 @@ TEST(PVRTCDecoderTest, TwoBitInterpolatedModesFillTheCheckerboard)
                     expected = evenRow ? 255 : 0; // left and right share the row
                 else
                     expected = evenRow ? 0 : 255; // up and down are the other rows
-                EXPECT_EQ((Pixel {expected, expected, expected, 255}), pVRTCDecoderPixelAt(image, 16, x, y))
+                EXPECT_EQ((PVRTCDecoderPixel {expected, expected, expected, 255}), pVRTCDecoderPixelAt(image, 16, x, y))
                     << "kind " << c.kind << " at " << x << "," << y;
             }
     }
@@ -232,7 +232,7 @@ TEST(PVRTCDecoderTest, SmallImagesUseTheMinimumGrid)
         Bytes image(size_t(c.width) * c.height * 4, 0);
         EXPECT_EQ(c.bytes, PVRTDecompressPVRTC(data.data(), data.size(), c.width, c.height, image.data(), c.twoBit))
             << c.width << "x" << c.height;
-        EXPECT_EQ((Pixel {0, 255, 0, 255}), pVRTCDecoderPixelAt(image, c.width, c.width - 1, c.height - 1));
+        EXPECT_EQ((PVRTCDecoderPixel {0, 255, 0, 255}), pVRTCDecoderPixelAt(image, c.width, c.width - 1, c.height - 1));
         EXPECT_EQ(0, PVRTDecompressPVRTC(data.data(), data.size() - 1, c.width, c.height, image.data(), c.twoBit));
     }
 }

@@ -37,7 +37,7 @@ int plistRemoveEntry(const char* path, const struct stat*, int, struct FTW*)
     return remove(path);
 }
 
-std::string dataPath(const std::string& name)
+std::string plistDataPath(const std::string& name)
 {
     return std::string(KITE_TEST_DATA_DIR) + "/platform/" + name;
 }
@@ -54,7 +54,7 @@ void writeText(const std::string& path, const std::string& text)
     out << text;
 }
 
-std::vector<std::string> folderEntries(const std::string& path)
+std::vector<std::string> plistFolderEntries(const std::string& path)
 {
     std::vector<std::string> names;
     if (DIR* d = opendir(path.c_str())) {
@@ -225,7 +225,7 @@ protected:
 
 TEST_F(PlistTest, XmlElementsBecomeValuesByKind)
 {
-    ValueMap map = _fu.getValueMapFromFile(dataPath("kinds.plist"));
+    ValueMap map = _fu.getValueMapFromFile(plistDataPath("kinds.plist"));
     ASSERT_FALSE(map.empty());
 
     struct Case
@@ -412,7 +412,7 @@ TEST_F(PlistTest, FailedWriteReportsFalseAndLeavesNoFiles)
     writeText(folder + "/inside", "keep");
     EXPECT_FALSE(_fu.writeToFile(map, folder));
     EXPECT_EQ(readText(folder + "/inside"), "keep");
-    EXPECT_EQ(folderEntries(_dir), std::vector<std::string> {"taken.plist"});
+    EXPECT_EQ(plistFolderEntries(_dir), std::vector<std::string> {"taken.plist"});
     EXPECT_EQ(s_logLines.size(), 3u);
 
     // Replacing an existing file leaves only the new file.
@@ -420,7 +420,7 @@ TEST_F(PlistTest, FailedWriteReportsFalseAndLeavesNoFiles)
     writeText(target, "old");
     EXPECT_TRUE(_fu.writeToFile(map, target));
     EXPECT_EQ(_fu.getValueMapFromFile(target).at("k").asString(), "v");
-    EXPECT_EQ(folderEntries(_dir).size(), 2u);
+    EXPECT_EQ(plistFolderEntries(_dir).size(), 2u);
 }
 
 TEST_F(PlistTest, BinaryPlistFromHandBuiltBytes)
@@ -508,8 +508,8 @@ TEST_F(PlistTest, BinaryPlistFromHandBuiltBytes)
 // same tree (a sprite-sheet-like dictionary, numbers, a date and data).
 TEST_F(PlistTest, FilesFromAnotherWriterReadAlikeInBothForms)
 {
-    ValueMap xml = _fu.getValueMapFromFile(dataPath("python_xml.plist"));
-    ValueMap binary = _fu.getValueMapFromFile(dataPath("python_binary.plist"));
+    ValueMap xml = _fu.getValueMapFromFile(plistDataPath("python_xml.plist"));
+    ValueMap binary = _fu.getValueMapFromFile(plistDataPath("python_binary.plist"));
     ASSERT_EQ(xml.size(), 5u); // the date and the data are left out
     EXPECT_TRUE(Value(xml) == Value(binary));
 
@@ -536,7 +536,7 @@ TEST_F(PlistTest, FilesFromAnotherWriterReadAlikeInBothForms)
 
 TEST_F(PlistTest, MalformedXmlFailsCleanly)
 {
-    const std::string good = readText(dataPath("kinds.plist"));
+    const std::string good = readText(plistDataPath("kinds.plist"));
     ASSERT_FALSE(fromData(good).empty());
 
     // Every cut before the closing tag is complete fails.

@@ -16,10 +16,10 @@ using kite::SAXParser;
 namespace {
 
 // Writes every call down as one line, and checks the context of each.
-class Recorder : public SAXDelegator
+class SAXParserRecorder : public SAXDelegator
 {
 public:
-    explicit Recorder(const SAXParser* parser)
+    explicit SAXParserRecorder(const SAXParser* parser)
         : _parser(parser)
     {}
 
@@ -63,7 +63,7 @@ struct ParseResult
 ParseResult parseText(const std::string& xml)
 {
     SAXParser parser;
-    Recorder recorder(&parser);
+    SAXParserRecorder recorder(&parser);
     EXPECT_TRUE(parser.init("UTF-8"));
     parser.setDelegator(&recorder);
     bool ok = parser.parse(xml.data(), xml.size());
@@ -71,9 +71,9 @@ ParseResult parseText(const std::string& xml)
     return {ok, recorder.calls};
 }
 
-using Calls = std::vector<std::string>;
+using SAXParserCalls = std::vector<std::string>;
 
-void writeFile(const std::string& path, const std::string& bytes)
+void saxParserWriteFile(const std::string& path, const std::string& bytes)
 {
     FILE* f = fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -88,7 +88,7 @@ TEST(SAXParserTest, ReportsElementsTextAndAttributesInDocumentOrder)
     struct Case
     {
         const char* xml;
-        Calls calls;
+        SAXParserCalls calls;
     } cases[] = {
         {"<root><child/>hello</root>", {"start root", "start child", "end child", "text hello|5", "end root"}},
         {"<map version=\"1.0\" orientation=\"ortho\"><layer/></map>",
@@ -141,14 +141,14 @@ TEST(SAXParserTest, LengthBoundsTheInput)
     const std::string xml = "<a>kept</a><b>ignored</b>";
     ParseResult run = parseText(xml.substr(0, 11));
     EXPECT_TRUE(run.ok);
-    EXPECT_EQ(run.calls, (Calls {"start a", "text kept|4", "end a"}));
+    EXPECT_EQ(run.calls, (SAXParserCalls {"start a", "text kept|4", "end a"}));
 
     SAXParser parser;
-    Recorder recorder(&parser);
+    SAXParserRecorder recorder(&parser);
     parser.setDelegator(&recorder);
     const char unterminated[] = {'<', 'x', '/', '>'};
     EXPECT_TRUE(parser.parse(unterminated, sizeof unterminated));
-    EXPECT_EQ(recorder.calls, (Calls {"start x", "end x"}));
+    EXPECT_EQ(recorder.calls, (SAXParserCalls {"start x", "end x"}));
 }
 
 TEST(SAXParserTest, MalformedOrEmptyDocumentFailsWithoutAnyCall)
@@ -170,7 +170,7 @@ TEST(SAXParserTest, MalformedOrEmptyDocumentFailsWithoutAnyCall)
     }
 
     SAXParser parser;
-    Recorder recorder(&parser);
+    SAXParserRecorder recorder(&parser);
     parser.setDelegator(&recorder);
     EXPECT_FALSE(parser.parse(nullptr, 10));
 }
@@ -178,14 +178,14 @@ TEST(SAXParserTest, MalformedOrEmptyDocumentFailsWithoutAnyCall)
 TEST(SAXParserTest, ParserIsReusableAcrossDocuments)
 {
     SAXParser parser;
-    Recorder recorder(&parser);
+    SAXParserRecorder recorder(&parser);
     parser.setDelegator(&recorder);
     const std::string bad = "<a><b></a>";
     const std::string good = "<c/>";
     EXPECT_FALSE(parser.parse(bad.data(), bad.size()));
     EXPECT_TRUE(parser.parse(good.data(), good.size()));
     EXPECT_TRUE(parser.parse(good.data(), good.size()));
-    EXPECT_EQ(recorder.calls, (Calls {"start c", "end c", "start c", "end c"}));
+    EXPECT_EQ(recorder.calls, (SAXParserCalls {"start c", "end c", "start c", "end c"}));
 }
 
 TEST(SAXParserTest, ParsesFilesFoundThroughTheSearchPaths)
@@ -195,18 +195,18 @@ TEST(SAXParserTest, ParsesFilesFoundThroughTheSearchPaths)
     char dirTemplate[] = "/tmp/kite-sax-XXXXXX";
     ASSERT_NE(mkdtemp(dirTemplate), nullptr);
     const std::string dir = dirTemplate;
-    writeFile(dir + "/map.tmx",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- a small map -->\n"
-              "<map version=\"1.0\" tilewidth=\"32\">\n  <layer name=\"ground\">a&amp;b</layer>\n</map>\n");
-    writeFile(dir + "/empty.xml", "");
+    saxParserWriteFile(dir + "/map.tmx",
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- a small map -->\n"
+                       "<map version=\"1.0\" tilewidth=\"32\">\n  <layer name=\"ground\">a&amp;b</layer>\n</map>\n");
+    saxParserWriteFile(dir + "/empty.xml", "");
     const std::vector<std::string> savedPaths = fileUtils->getSearchPaths();
     fileUtils->setSearchPaths({dir});
 
     SAXParser parser;
-    Recorder recorder(&parser);
+    SAXParserRecorder recorder(&parser);
     parser.setDelegator(&recorder);
     EXPECT_TRUE(parser.parse(std::string("map.tmx")));
-    EXPECT_EQ(recorder.calls, (Calls {"start map version 1.0 tilewidth 32", "start layer name ground", "text a&b|3", "end layer", "end map"}));
+    EXPECT_EQ(recorder.calls, (SAXParserCalls {"start map version 1.0 tilewidth 32", "start layer name ground", "text a&b|3", "end layer", "end map"}));
 
     recorder.calls.clear();
     EXPECT_FALSE(parser.parse(std::string("no_such_map.tmx")));

@@ -25,7 +25,7 @@ using namespace kite;
 
 namespace {
 
-using Pixel = std::array<uint8_t, 4>;
+using GLProgramCachePixel = std::array<uint8_t, 4>;
 
 // Every built-in key with its type number.
 const char* const kBuiltinKeys[27] = {
@@ -317,16 +317,16 @@ TEST_F(GLProgramCacheTest, PositionColorProgramDraws)
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, greenToBlue);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 
-    EXPECT_EQ((Pixel {255, 0, 0, 255}), GLTestContext::readPixel(64, 128));
-    EXPECT_EQ((Pixel {255, 0, 0, 255}), GLTestContext::readPixel(1, 254));
-    const Pixel bottomRight = GLTestContext::readPixel(200, 1);
+    EXPECT_EQ((GLProgramCachePixel {255, 0, 0, 255}), GLTestContext::readPixel(64, 128));
+    EXPECT_EQ((GLProgramCachePixel {255, 0, 0, 255}), GLTestContext::readPixel(1, 254));
+    const GLProgramCachePixel bottomRight = GLTestContext::readPixel(200, 1);
     EXPECT_EQ(0, bottomRight[0]);
     EXPECT_GT(bottomRight[1], 250);
     EXPECT_LT(bottomRight[2], 5);
-    const Pixel topRight = GLTestContext::readPixel(200, 254);
+    const GLProgramCachePixel topRight = GLTestContext::readPixel(200, 254);
     EXPECT_LT(topRight[1], 5);
     EXPECT_GT(topRight[2], 250);
-    const Pixel middleRight = GLTestContext::readPixel(200, 128);
+    const GLProgramCachePixel middleRight = GLTestContext::readPixel(200, 128);
     EXPECT_NEAR(128, middleRight[1], 3);
     EXPECT_NEAR(128, middleRight[2], 3);
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
@@ -369,11 +369,11 @@ TEST_F(GLProgramCacheTest, PositionTextureColorProgramModulatesTheTexture)
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, colour);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 
-    const Pixel left = GLTestContext::readPixel(60, 128);
+    const GLProgramCachePixel left = GLTestContext::readPixel(60, 128);
     EXPECT_NEAR(128, left[0], 2);
     EXPECT_NEAR(128, left[1], 2);
     EXPECT_EQ(255, left[2]);
-    const Pixel right = GLTestContext::readPixel(200, 128);
+    const GLProgramCachePixel right = GLTestContext::readPixel(200, 128);
     EXPECT_NEAR(128, right[0], 2);
     EXPECT_NEAR(128, right[1], 2);
     EXPECT_EQ(0, right[2]);

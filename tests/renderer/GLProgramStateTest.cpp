@@ -37,7 +37,7 @@ using namespace kite;
 
 namespace {
 
-using Pixel = std::array<uint8_t, 4>;
+using GLProgramStatePixel = std::array<uint8_t, 4>;
 
 // ---- counting GL entries --------------------------------------------------------------------------
 
@@ -770,7 +770,7 @@ TEST_F(GLProgramStateTest, SharedStateDrawsBeforeAndAfterReloadingTheBuiltins)
         return GLTestContext::readPixel(GLTestContext::kWidth / 2, GLTestContext::kHeight / 2);
     };
 
-    EXPECT_EQ((Pixel {255, 0, 0, 255}), drawWith(Vec4(1, 0, 0, 1)));
+    EXPECT_EQ((GLProgramStatePixel {255, 0, 0, 255}), drawWith(Vec4(1, 0, 0, 1)));
 
     std::vector<GLuint> oldNames;
     for (const char* key : kBuiltinProgramKeys)
@@ -789,8 +789,8 @@ TEST_F(GLProgramStateTest, SharedStateDrawsBeforeAndAfterReloadingTheBuiltins)
 
     // The same colour again reaches the new program (its cache was emptied),
     // then a new one.
-    EXPECT_EQ((Pixel {255, 0, 0, 255}), drawWith(Vec4(1, 0, 0, 1)));
-    EXPECT_EQ((Pixel {0, 255, 0, 255}), drawWith(Vec4(0, 1, 0, 1)));
+    EXPECT_EQ((GLProgramStatePixel {255, 0, 0, 255}), drawWith(Vec4(1, 0, 0, 1)));
+    EXPECT_EQ((GLProgramStatePixel {0, 255, 0, 255}), drawWith(Vec4(0, 1, 0, 1)));
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 

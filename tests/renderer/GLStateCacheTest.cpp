@@ -20,9 +20,9 @@ using namespace kite;
 
 namespace {
 
-using CallLog = std::vector<std::string>;
+using GLStateCacheCallLog = std::vector<std::string>;
 
-CallLog gLStateCacheG_calls;
+GLStateCacheCallLog gLStateCacheG_calls;
 
 void record(const char* format, unsigned a, unsigned b = 0)
 {
@@ -92,9 +92,9 @@ protected:
         GL::invalidateStateCache();
     }
 
-    CallLog take()
+    GLStateCacheCallLog take()
     {
-        CallLog calls;
+        GLStateCacheCallLog calls;
         calls.swap(gLStateCacheG_calls);
         return calls;
     }
@@ -105,44 +105,44 @@ TEST_F(GLStateCacheTest, UseProgramSkipsTheCurrentOneAndForgetsItWhenDeleted)
     GL::useProgram(3);
     GL::useProgram(3);
     GL::useProgram(4);
-    EXPECT_EQ((CallLog {"useProgram 3", "useProgram 4"}), take());
+    EXPECT_EQ((GLStateCacheCallLog {"useProgram 3", "useProgram 4"}), take());
 
     // Deleting another program keeps 4 current; deleting 4 forgets it.
     GL::deleteProgram(3);
     GL::useProgram(4);
     GL::deleteProgram(4);
     GL::useProgram(4);
-    EXPECT_EQ((CallLog {"deleteProgram 3", "deleteProgram 4", "useProgram 4"}), take());
+    EXPECT_EQ((GLStateCacheCallLog {"deleteProgram 3", "deleteProgram 4", "useProgram 4"}), take());
 }
 
 TEST_F(GLStateCacheTest, BlendFuncSwitchesBlendingByPair)
 {
     GL::blendFunc(GL_ONE, GL_ZERO);
     GL::blendFunc(GL_ONE, GL_ZERO);
-    EXPECT_EQ((CallLog {hex("disable", kBlend)}), take());
+    EXPECT_EQ((GLStateCacheCallLog {hex("disable", kBlend)}), take());
 
     GL::blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     GL::blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     char pair[64];
     snprintf(pair, sizeof(pair), "blendFunc 0x%X 0x%X", unsigned(GL_SRC_ALPHA), unsigned(GL_ONE_MINUS_SRC_ALPHA));
-    EXPECT_EQ((CallLog {hex("enable", kBlend), pair}), take());
+    EXPECT_EQ((GLStateCacheCallLog {hex("enable", kBlend), pair}), take());
 
     // Only one half of the pair changes: still a change.
     GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     snprintf(pair, sizeof(pair), "blendFunc 0x%X 0x%X", unsigned(GL_ONE), unsigned(GL_ONE_MINUS_SRC_ALPHA));
-    EXPECT_EQ((CallLog {hex("enable", kBlend), pair}), take());
+    EXPECT_EQ((GLStateCacheCallLog {hex("enable", kBlend), pair}), take());
 }
 
 TEST_F(GLStateCacheTest, TextureBindingsAreCachedPerUnit)
 {
     GL::bindTexture2DN(1, 7);
     GL::bindTexture2DN(1, 7);
-    EXPECT_EQ((CallLog {"activeTexture 1", bind2D(7)}), take());
+    EXPECT_EQ((GLStateCacheCallLog {"activeTexture 1", bind2D(7)}), take());
 
     // Unit 0 does not hold 7 yet: switch back and bind.
     GL::bindTexture2DN(0, 7);
     GL::bindTexture2D(7);
-    EXPECT_EQ((CallLog {"activeTexture 0", bind2D(7)}), take());
+    EXPECT_EQ((GLStateCacheCallLog {"activeTexture 0", bind2D(7)}), take());
 
     // A cube map shares the unit's slot with 2D textures.
     GL::bindTextureN(0, 9, GL_TEXTURE_CUBE_MAP);
@@ -150,7 +150,7 @@ TEST_F(GLStateCacheTest, TextureBindingsAreCachedPerUnit)
     GL::bindTexture2D(9);
     char cube[64];
     snprintf(cube, sizeof(cube), "bindTexture 0x%X 9", unsigned(GL_TEXTURE_CUBE_MAP));
-    EXPECT_EQ((CallLog {cube}), take());
+    EXPECT_EQ((GLStateCacheCallLog {cube}), take());
 }
 
 TEST_F(GLStateCacheTest, DeletedTextureIsBoundAgain)
@@ -161,30 +161,30 @@ TEST_F(GLStateCacheTest, DeletedTextureIsBoundAgain)
     take();
 
     GL::deleteTexture(5);
-    EXPECT_EQ((CallLog {"deleteTextures 1 5"}), take());
+    EXPECT_EQ((GLStateCacheCallLog {"deleteTextures 1 5"}), take());
 
     // A new texture that the GL gives the same name: bound again on every
     // unit that held the old one; the unit holding another texture keeps it.
     GL::bindTexture2DN(3, 5);
     GL::bindTexture2DN(2, 5);
     GL::bindTexture2DN(4, 6);
-    EXPECT_EQ((CallLog {"activeTexture 3", bind2D(5), "activeTexture 2", bind2D(5)}), take());
+    EXPECT_EQ((GLStateCacheCallLog {"activeTexture 3", bind2D(5), "activeTexture 2", bind2D(5)}), take());
 }
 
 TEST_F(GLStateCacheTest, UnitsPastTheCacheAreAlwaysBound)
 {
     GL::bindTexture2DN(GL::MAX_TEXTURE_UNITS + 4, 8);
     GL::bindTexture2DN(GL::MAX_TEXTURE_UNITS + 4, 8);
-    EXPECT_EQ((CallLog {"activeTexture 20", bind2D(8), bind2D(8)}), take());
+    EXPECT_EQ((GLStateCacheCallLog {"activeTexture 20", bind2D(8), bind2D(8)}), take());
 }
 
 TEST_F(GLStateCacheTest, VertexAttribsSwitchOnlyTheBitsThatDiffer)
 {
     GL::enableVertexAttribs(0b110);
-    EXPECT_EQ((CallLog {"enableAttrib 1", "enableAttrib 2"}), take());
+    EXPECT_EQ((GLStateCacheCallLog {"enableAttrib 1", "enableAttrib 2"}), take());
 
     GL::enableVertexAttribs(0b011);
-    EXPECT_EQ((CallLog {"enableAttrib 0", "disableAttrib 2"}), take());
+    EXPECT_EQ((GLStateCacheCallLog {"enableAttrib 0", "disableAttrib 2"}), take());
 
     GL::enableVertexAttribs(0b011);
     EXPECT_TRUE(take().empty());
@@ -192,7 +192,7 @@ TEST_F(GLStateCacheTest, VertexAttribsSwitchOnlyTheBitsThatDiffer)
     // The highest cached array.
     GL::enableVertexAttribs(0b011 | (1u << 15));
     GL::enableVertexAttribs(0);
-    EXPECT_EQ((CallLog {"enableAttrib 15", "disableAttrib 0", "disableAttrib 1", "disableAttrib 15"}), take());
+    EXPECT_EQ((GLStateCacheCallLog {"enableAttrib 15", "disableAttrib 0", "disableAttrib 1", "disableAttrib 15"}), take());
 }
 
 TEST_F(GLStateCacheTest, VertexArrayObjectsAreCachedAndUnboundBeforeAttribs)
@@ -201,12 +201,12 @@ TEST_F(GLStateCacheTest, VertexArrayObjectsAreCachedAndUnboundBeforeAttribs)
 
     GL::bindVAO(5);
     GL::bindVAO(5);
-    EXPECT_EQ((CallLog {"bindVAO 5"}), take());
+    EXPECT_EQ((GLStateCacheCallLog {"bindVAO 5"}), take());
 
     // Attribute arrays belong to the default vertex array.
     GL::enableVertexAttribs(0b1);
     GL::enableVertexAttribs(0b1);
-    EXPECT_EQ((CallLog {"bindVAO 0", "enableAttrib 0"}), take());
+    EXPECT_EQ((GLStateCacheCallLog {"bindVAO 0", "enableAttrib 0"}), take());
 }
 
 TEST_F(GLStateCacheTest, BindVAODoesNothingWithoutVertexArraySupport)
@@ -221,7 +221,7 @@ TEST_F(GLStateCacheTest, BindVAODoesNothingWithoutVertexArraySupport)
 
     GL::bindVAO(5);
     GL::enableVertexAttribs(0b1);
-    EXPECT_EQ((CallLog {"enableAttrib 0"}), take());
+    EXPECT_EQ((GLStateCacheCallLog {"enableAttrib 0"}), take());
 
     Configuration::getInstance()->gatherGPUInfo();
     EXPECT_TRUE(Configuration::getInstance()->supportsShareableVAO());
@@ -255,8 +255,8 @@ TEST_F(GLStateCacheTest, InvalidateForgetsEverythingButTheActiveUnit)
     GL::bindVAO(4);
     // The mask is taken as all off, so the arrays are enabled again.
     GL::enableVertexAttribs(0b101);
-    EXPECT_EQ((CallLog {"useProgram 3", hex("disable", kBlend), bind2D(7), "bindVAO 4", "bindVAO 0",
-                        "enableAttrib 0", "enableAttrib 2"}),
+    EXPECT_EQ((GLStateCacheCallLog {"useProgram 3", hex("disable", kBlend), bind2D(7), "bindVAO 4", "bindVAO 0",
+                                    "enableAttrib 0", "enableAttrib 2"}),
               take());
 }
 

@@ -31,7 +31,7 @@ using kite::test::GLBufferCallRecording;
 namespace {
 
 using Lines = std::vector<std::string>;
-using Pixel = std::array<uint8_t, 4>;
+using PrimitivePixel = std::array<uint8_t, 4>;
 
 class PrimitiveTest : public GLTestFixture
 {
@@ -220,12 +220,12 @@ TEST_F(PrimitiveTest, DrawnRangesReachTheFramebuffer)
     primitive->setStart(6);
     primitive->setCount(6);
     primitive->draw();
-    EXPECT_EQ((Pixel {0, 0, 0, 255}), GLTestContext::readPixel(64, 128));
-    EXPECT_EQ((Pixel {0, 255, 0, 255}), GLTestContext::readPixel(192, 128));
+    EXPECT_EQ((PrimitivePixel {0, 0, 0, 255}), GLTestContext::readPixel(64, 128));
+    EXPECT_EQ((PrimitivePixel {0, 255, 0, 255}), GLTestContext::readPixel(192, 128));
 
     primitive->setStart(0);
     primitive->setCount(6);
     primitive->draw();
-    EXPECT_EQ((Pixel {255, 0, 0, 255}), GLTestContext::readPixel(64, 128));
-    EXPECT_EQ((Pixel {0, 255, 0, 255}), GLTestContext::readPixel(192, 128));
+    EXPECT_EQ((PrimitivePixel {255, 0, 0, 255}), GLTestContext::readPixel(64, 128));
+    EXPECT_EQ((PrimitivePixel {0, 255, 0, 255}), GLTestContext::readPixel(192, 128));
 }

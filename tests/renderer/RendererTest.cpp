@@ -39,7 +39,7 @@ using kite::test::GLBufferCallLog;
 
 namespace {
 
-constexpr int kSize = GLTestContext::kWidth;
+constexpr int kRendererSize = GLTestContext::kWidth;
 
 // A quad covering [x, x + w] x [y, y + h] in one colour.
 V3F_C4B_T2F_Quad makeQuad(float x, float y, float w, float h, const Color4B& color)
@@ -62,7 +62,7 @@ protected:
         renderer = Director::getInstance()->getRenderer();
         // Batched vertices are in world space; project pixels to clip space.
         Mat4 projection;
-        Mat4::createOrthographicOffCenter(0, kSize, 0, kSize, -1024, 1024, &projection);
+        Mat4::createOrthographicOffCenter(0, kRendererSize, 0, kRendererSize, -1024, 1024, &projection);
         Director::getInstance()->loadMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, projection);
 
         const uint8_t white[4] = {255, 255, 255, 255};
@@ -515,14 +515,14 @@ TEST_F(RendererTest, CheckVisibilityTestsTheBoxAgainstTheWindow)
 
 // The configuration has no setter for vertex array support; tests switch it
 // through the field.
-struct ConfigurationAccess : Configuration
+struct RendererConfigurationAccess : Configuration
 {
-    static bool& shareableVAO() { return Configuration::getInstance()->*(&ConfigurationAccess::_supportsShareableVAO); }
+    static bool& shareableVAO() { return Configuration::getInstance()->*(&RendererConfigurationAccess::_supportsShareableVAO); }
 };
 
 TEST_F(RendererTest, BatchesDrawWithoutVertexArrayObjectsToo)
 {
-    bool& shareable = ConfigurationAccess::shareableVAO();
+    bool& shareable = RendererConfigurationAccess::shareableVAO();
     const bool saved = shareable;
     shareable = false;
     {

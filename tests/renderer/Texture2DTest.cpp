@@ -27,10 +27,10 @@
 using namespace kite;
 using PF = Texture2D::PixelFormat;
 using Bytes = std::vector<uint8_t>;
-using Pixel = std::array<uint8_t, 4>;
+using Texture2DPixel = std::array<uint8_t, 4>;
 
 // Sizes have no operator==.
-#define EXPECT_SIZE(size, w, h)              \
+#define EXPECT_TEXTURE_SIZE(size, w, h)      \
     do {                                     \
         const Size actual_ = (size);         \
         EXPECT_EQ(float(w), actual_.width);  \
@@ -204,7 +204,7 @@ protected:
 
 // ---- Format conversion ------------------------------------------------------
 
-struct ConversionCase
+struct Texture2DConversionCase
 {
     const char* what;
     PF from;
@@ -225,7 +225,7 @@ TEST(Texture2DConversionTest, EveryCellOfTheTableByteByByte)
     const Bytes i8 = {200, 7};
     const Bytes ai = {200, 0x80, 7, 0x7F, 9};
 
-    const ConversionCase cases[] = {
+    const Texture2DConversionCase cases[] = {
         {"rgba>rgb", PF::RGBA8888, rgba, PF::RGB888, PF::RGB888, {255, 0, 0, 60, 165, 90}},
         {"rgba>565", PF::RGBA8888, rgba, PF::RGB565, PF::RGB565, u16({0xF800, 0x3D2B})},
         {"rgba>a8", PF::RGBA8888, rgba, PF::A8, PF::A8, {255, 127}},
@@ -266,7 +266,7 @@ TEST(Texture2DConversionTest, EveryCellOfTheTableByteByByte)
         {"source without converters", PF::RGB565, rgba, PF::RGBA8888, PF::RGB565, {}},
         {"a8 source", PF::A8, i8, PF::RGBA8888, PF::A8, {}},
     };
-    for (const ConversionCase& c : cases) {
+    for (const Texture2DConversionCase& c : cases) {
         SCOPED_TRACE(c.what);
         unsigned char* out = nullptr;
         ssize_t outLen = -1;
@@ -331,8 +331,8 @@ TEST_F(Texture2DTest, InitWithDataUploadsAndDrawInRectShowsIt)
     EXPECT_EQ(2, texture->getPixelsWide());
     EXPECT_EQ(2, texture->getPixelsHigh());
     // The content-size argument is not used.
-    EXPECT_SIZE(texture->getContentSizeInPixels(), 2, 2);
-    EXPECT_SIZE(texture->getContentSize(), 2, 2);
+    EXPECT_TEXTURE_SIZE(texture->getContentSizeInPixels(), 2, 2);
+    EXPECT_TEXTURE_SIZE(texture->getContentSize(), 2, 2);
     EXPECT_EQ(1.0f, texture->getMaxS());
     EXPECT_EQ(1.0f, texture->getMaxT());
     EXPECT_FALSE(texture->hasPremultipliedAlpha());
@@ -350,22 +350,22 @@ TEST_F(Texture2DTest, InitWithDataUploadsAndDrawInRectShowsIt)
 
     texture->setAliasTexParameters();
     texture->drawInRect(Rect(20, 40, 64, 32));
-    EXPECT_EQ((Pixel {255, 0, 0, 255}), GLTestContext::readPixel(30, 66)); // top left
-    EXPECT_EQ((Pixel {0, 255, 0, 255}), GLTestContext::readPixel(80, 66)); // top right
-    EXPECT_EQ((Pixel {0, 0, 255, 255}), GLTestContext::readPixel(30, 45)); // bottom left
-    EXPECT_EQ((Pixel {255, 255, 255, 255}), GLTestContext::readPixel(80, 45));
+    EXPECT_EQ((Texture2DPixel {255, 0, 0, 255}), GLTestContext::readPixel(30, 66)); // top left
+    EXPECT_EQ((Texture2DPixel {0, 255, 0, 255}), GLTestContext::readPixel(80, 66)); // top right
+    EXPECT_EQ((Texture2DPixel {0, 0, 255, 255}), GLTestContext::readPixel(30, 45)); // bottom left
+    EXPECT_EQ((Texture2DPixel {255, 255, 255, 255}), GLTestContext::readPixel(80, 45));
     // Outside the rectangle: the clear colour.
-    EXPECT_EQ((Pixel {0, 0, 128, 255}), GLTestContext::readPixel(19, 50));
-    EXPECT_EQ((Pixel {0, 0, 128, 255}), GLTestContext::readPixel(50, 72));
+    EXPECT_EQ((Texture2DPixel {0, 0, 128, 255}), GLTestContext::readPixel(19, 50));
+    EXPECT_EQ((Texture2DPixel {0, 0, 128, 255}), GLTestContext::readPixel(50, 72));
 
     // drawAtPoint covers the pixel size times maxS and maxT.
     clear();
     texture->setMaxS(0.5f);
     texture->drawAtPoint(Vec2(100, 100));
-    EXPECT_EQ((Pixel {255, 0, 0, 255}), GLTestContext::readPixel(100, 101));
-    EXPECT_EQ((Pixel {0, 0, 255, 255}), GLTestContext::readPixel(100, 100));
-    EXPECT_EQ((Pixel {0, 0, 128, 255}), GLTestContext::readPixel(101, 100));
-    EXPECT_EQ((Pixel {0, 0, 128, 255}), GLTestContext::readPixel(100, 102));
+    EXPECT_EQ((Texture2DPixel {255, 0, 0, 255}), GLTestContext::readPixel(100, 101));
+    EXPECT_EQ((Texture2DPixel {0, 0, 255, 255}), GLTestContext::readPixel(100, 100));
+    EXPECT_EQ((Texture2DPixel {0, 0, 128, 255}), GLTestContext::readPixel(101, 100));
+    EXPECT_EQ((Texture2DPixel {0, 0, 128, 255}), GLTestContext::readPixel(100, 102));
 
     const GLuint name = texture->getName();
     texture->release();
@@ -381,8 +381,8 @@ struct FormatCase
 {
     PF format;
     Bytes data; // two pixels, left then right
-    Pixel left;
-    Pixel right;
+    Texture2DPixel left;
+    Texture2DPixel right;
 };
 
 TEST_F(Texture2DTest, ContentSizeIsInPointsOfTheDirectorsScale)
@@ -463,7 +463,7 @@ TEST_F(Texture2DTest, UnpackAlignmentIsTheLargestTheRowLengthAllows)
 
 TEST_F(Texture2DTest, MipmapLevelsAreHalvedAndAllUploaded)
 {
-    auto solid = [](int pixels, Pixel colour) {
+    auto solid = [](int pixels, Texture2DPixel colour) {
         Bytes out;
         for (int i = 0; i < pixels; ++i)
             out.insert(out.end(), colour.begin(), colour.end());
@@ -495,10 +495,10 @@ TEST_F(Texture2DTest, MipmapLevelsAreHalvedAndAllUploaded)
     texture.drawInRect(Rect(20, 0, 4, 2));
     texture.drawInRect(Rect(40, 0, 2, 1));
     texture.drawInRect(Rect(60, 0, 1, 1));
-    EXPECT_EQ((Pixel {255, 0, 0, 255}), GLTestContext::readPixel(3, 1));
-    EXPECT_EQ((Pixel {0, 255, 0, 255}), GLTestContext::readPixel(21, 1));
-    EXPECT_EQ((Pixel {0, 0, 255, 255}), GLTestContext::readPixel(40, 0));
-    EXPECT_EQ((Pixel {255, 255, 0, 255}), GLTestContext::readPixel(60, 0));
+    EXPECT_EQ((Texture2DPixel {255, 0, 0, 255}), GLTestContext::readPixel(3, 1));
+    EXPECT_EQ((Texture2DPixel {0, 255, 0, 255}), GLTestContext::readPixel(21, 1));
+    EXPECT_EQ((Texture2DPixel {0, 0, 255, 255}), GLTestContext::readPixel(40, 0));
+    EXPECT_EQ((Texture2DPixel {255, 255, 0, 255}), GLTestContext::readPixel(60, 0));
 
     // Odd sizes halve with integer division: 5 x 3, 2 x 1, 1 x 1.
     Bytes odd0 = solid(15, {255, 255, 0, 255});
@@ -508,7 +508,7 @@ TEST_F(Texture2DTest, MipmapLevelsAreHalvedAndAllUploaded)
     ASSERT_TRUE(texture.initWithMipmaps(oddLevels, 3, PF::RGBA8888, 5, 3));
     clear();
     texture.drawInRect(Rect(0, 0, 1, 1));
-    EXPECT_EQ((Pixel {255, 255, 0, 255}), GLTestContext::readPixel(0, 0));
+    EXPECT_EQ((Texture2DPixel {255, 255, 0, 255}), GLTestContext::readPixel(0, 0));
 
     // Mipmaps from the GL: linear filters pick the mipmap variant.
     Texture2D generated;
@@ -523,7 +523,7 @@ TEST_F(Texture2DTest, MipmapLevelsAreHalvedAndAllUploaded)
     EXPECT_EQ(GLint(GL_LINEAR), textureParameter(generated, GL_TEXTURE_MAG_FILTER));
     clear();
     generated.drawInRect(Rect(0, 0, 2, 1));
-    EXPECT_EQ((Pixel {255, 0, 0, 255}), GLTestContext::readPixel(0, 0));
+    EXPECT_EQ((Texture2DPixel {255, 0, 0, 255}), GLTestContext::readPixel(0, 0));
 
     // Without a GL texture there is nothing to generate from.
     Texture2D empty;
@@ -613,10 +613,10 @@ TEST_F(Texture2DTest, AGLErrorDuringUploadEmptiesTheTexture)
     EXPECT_EQ(0, texture.getPixelsWide());
     EXPECT_EQ(0, texture.getPixelsHigh());
     EXPECT_EQ(PF::AUTOMATIC, texture.getPixelFormat());
-    EXPECT_SIZE(texture.getContentSizeInPixels(), 0, 0);
+    EXPECT_TEXTURE_SIZE(texture.getContentSizeInPixels(), 0, 0);
     // Nothing is drawn from an empty texture.
     texture.drawInRect(Rect(0, 0, 16, 16));
-    EXPECT_EQ((Pixel {0, 0, 128, 255}), GLTestContext::readPixel(8, 8));
+    EXPECT_EQ((Texture2DPixel {0, 0, 128, 255}), GLTestContext::readPixel(8, 8));
 
     // The texture can be uploaded again.
     ASSERT_TRUE(texture.initWithData(pixels.data(), 16, PF::RGBA8888, 2, 2, Size(2, 2)));
@@ -659,10 +659,10 @@ TEST_F(Texture2DTest, UpdateWithDataReplacesARectangle)
     EXPECT_TRUE(texture.updateWithData(white.data(), 1, 2, 2, 1));
     texture.drawInRect(Rect(0, 0, 64, 64));
     // Row 2 from the top is the second row from the bottom.
-    EXPECT_EQ((Pixel {255, 255, 255, 255}), GLTestContext::readPixel(24, 24));
-    EXPECT_EQ((Pixel {255, 255, 255, 255}), GLTestContext::readPixel(40, 24));
-    EXPECT_EQ((Pixel {0, 0, 0, 255}), GLTestContext::readPixel(8, 24));
-    EXPECT_EQ((Pixel {0, 0, 0, 255}), GLTestContext::readPixel(24, 40));
+    EXPECT_EQ((Texture2DPixel {255, 255, 255, 255}), GLTestContext::readPixel(24, 24));
+    EXPECT_EQ((Texture2DPixel {255, 255, 255, 255}), GLTestContext::readPixel(40, 24));
+    EXPECT_EQ((Texture2DPixel {0, 0, 0, 255}), GLTestContext::readPixel(8, 24));
+    EXPECT_EQ((Texture2DPixel {0, 0, 0, 255}), GLTestContext::readPixel(24, 40));
 
     // A8 rows of 3 bytes are read tightly packed, whatever the alignment
     // of the last upload.
@@ -793,7 +793,7 @@ TEST_F(Texture2DTest, ImagesUploadInTheRequestedOrDefaultFormat)
         bool useDefault;
         PF requested;
         PF uploaded;
-        Pixel right;
+        Texture2DPixel right;
     };
     const Case cases[] = {
         {"default automatic", PF::AUTOMATIC, true, PF::AUTOMATIC, PF::RGBA8888, {0, 128, 0, 128}},
@@ -813,10 +813,10 @@ TEST_F(Texture2DTest, ImagesUploadInTheRequestedOrDefaultFormat)
         ASSERT_TRUE(c.useDefault ? texture.initWithImage(image) : texture.initWithImage(image, c.requested));
         EXPECT_EQ(c.uploaded, texture.getPixelFormat());
         EXPECT_TRUE(texture.hasPremultipliedAlpha());
-        EXPECT_SIZE(texture.getContentSize(), 2, 1);
+        EXPECT_TEXTURE_SIZE(texture.getContentSize(), 2, 1);
         clear();
         texture.drawInRect(Rect(0, 0, 64, 64));
-        const Pixel right = GLTestContext::readPixel(48, 32);
+        const Texture2DPixel right = GLTestContext::readPixel(48, 32);
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(c.right[i], right[i], 2) << "channel " << i;
     }
@@ -831,7 +831,7 @@ TEST_F(Texture2DTest, ImagesUploadInTheRequestedOrDefaultFormat)
     EXPECT_EQ(PF::RGB888, texture.getPixelFormat());
     EXPECT_FALSE(texture.hasPremultipliedAlpha());
     texture.drawInRect(Rect(0, 0, 4, 4));
-    EXPECT_EQ((Pixel {10, 20, 30, 255}), GLTestContext::readPixel(2, 2));
+    EXPECT_EQ((Texture2DPixel {10, 20, 30, 255}), GLTestContext::readPixel(2, 2));
     rgb->release();
 
     // I8 and AI88 images convert to colour formats.
@@ -839,7 +839,7 @@ TEST_F(Texture2DTest, ImagesUploadInTheRequestedOrDefaultFormat)
     ASSERT_TRUE(texture.initWithImage(grey, PF::RGBA8888));
     EXPECT_EQ(PF::RGBA8888, texture.getPixelFormat());
     texture.drawInRect(Rect(0, 0, 4, 4));
-    EXPECT_EQ((Pixel {200, 200, 200, 255}), GLTestContext::readPixel(2, 2));
+    EXPECT_EQ((Texture2DPixel {200, 200, 200, 255}), GLTestContext::readPixel(2, 2));
     grey->release();
 }
 

@@ -32,7 +32,7 @@ using kite::test::GLBufferCallRecording;
 namespace {
 
 using Lines = std::vector<std::string>;
-using Pixel = std::array<uint8_t, 4>;
+using TextureAtlasPixel = std::array<uint8_t, 4>;
 
 // Reaches the arrays and GL names the atlas keeps to itself.
 class AtlasProbe : public TextureAtlas
@@ -353,13 +353,13 @@ protected:
         return quad;
     }
 
-    static Pixel centreOf(int k) { return GLTestContext::readPixel((k % 4) * 64 + 32, (k / 4) * 128 + 64); }
+    static TextureAtlasPixel centreOf(int k) { return GLTestContext::readPixel((k % 4) * 64 + 32, (k / 4) * 128 + 64); }
 
-    static Pixel expectedColour(int k)
+    static TextureAtlasPixel expectedColour(int k)
     {
         if (k == 7)
-            return Pixel {0, 0, 128, 255};
-        return (k % 2) ? Pixel {0, 0, 255, 255} : Pixel {255, 0, 0, 255};
+            return TextureAtlasPixel {0, 0, 128, 255};
+        return (k % 2) ? TextureAtlasPixel {0, 0, 255, 255} : TextureAtlasPixel {255, 0, 0, 255};
     }
 
     void beginFrame()
@@ -443,7 +443,7 @@ TEST_P(TextureAtlasDrawTest, TheWholeAtlasDrawsWithOneCall)
         atlas->drawQuads();
         EXPECT_EQ(1, uploads());
     }
-    EXPECT_EQ((Pixel {0, 0, 255, 255}), centreOf(0));
+    EXPECT_EQ((TextureAtlasPixel {0, 0, 255, 255}), centreOf(0));
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 
@@ -458,7 +458,7 @@ TEST_P(TextureAtlasDrawTest, ARunOfQuadsDrawsFromItsFirstIndex)
     }
     for (int k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(k == 3 || k == 4 ? expectedColour(k) : (Pixel {0, 0, 0, 255}), centreOf(k));
+        EXPECT_EQ(k == 3 || k == 4 ? expectedColour(k) : (TextureAtlasPixel {0, 0, 0, 255}), centreOf(k));
     }
 }
 
@@ -487,7 +487,7 @@ TEST_P(TextureAtlasDrawTest, EmptyAndOutOfRangeDrawsDoNothing)
     atlas->drawQuads();
     EXPECT_TRUE(GLBufferCallLog::take().empty());
     for (int k = 0; k < 8; ++k)
-        EXPECT_EQ((Pixel {0, 0, 0, 255}), centreOf(k));
+        EXPECT_EQ((TextureAtlasPixel {0, 0, 0, 255}), centreOf(k));
 
     // A run up to the capacity still draws (the buffer holds the capacity).
     atlas->drawNumberOfQuads(1, 7);

@@ -34,7 +34,7 @@ using PF = Texture2D::PixelFormat;
 
 namespace {
 
-constexpr auto kTimeout = std::chrono::seconds(5);
+constexpr auto kTextureCacheTimeout = std::chrono::seconds(5);
 
 // Reads the cache's private bookkeeping under the same locks the cache uses.
 class ProbeCache : public TextureCache
@@ -73,7 +73,7 @@ bool hasTimer(Ref* target)
 // Waits, without running frames, until `done` holds; false on timeout.
 bool waitUntil(const std::function<bool()>& done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + kTextureCacheTimeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -83,9 +83,9 @@ bool waitUntil(const std::function<bool()>& done)
 }
 
 // Runs frames until `done` holds; false on timeout.
-bool runFramesUntil(const std::function<bool()>& done)
+bool textureCacheRunFramesUntil(const std::function<bool()>& done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + kTextureCacheTimeout;
     for (;;) {
         scheduler()->update(1.0f / 60);
         if (done())
@@ -102,7 +102,7 @@ void runFrames(int count)
         scheduler()->update(1.0f / 60);
 }
 
-void clearPool() { PoolManager::getInstance()->getCurrentPool()->clear(); }
+void textureCacheClearPool() { PoolManager::getInstance()->getCurrentPool()->clear(); }
 
 // A width x height image of one colour, caller-owned.
 Image* solidImage(int width, int height, std::array<uint8_t, 4> rgba)
@@ -116,7 +116,7 @@ Image* solidImage(int width, int height, std::array<uint8_t, 4> rgba)
 }
 
 // What one asynchronous callback received.
-struct Delivery
+struct TextureCacheDelivery
 {
     std::string name;
     Texture2D* texture;
@@ -149,7 +149,7 @@ protected:
             _cache->waitForQuit();
             _cache->release();
         }
-        clearPool();
+        textureCacheClearPool();
         if (!_dir.empty())
             std::filesystem::remove_all(_dir);
         GLTestFixture::TearDown();
@@ -184,7 +184,7 @@ protected:
 
     std::string _dir;
     ProbeCache* _cache = nullptr;
-    std::vector<Delivery> _delivered;
+    std::vector<TextureCacheDelivery> _delivered;
 };
 
 // ---- Synchronous loads and lookups -------------------------------------------
@@ -199,7 +199,7 @@ TEST_F(TextureCacheTest, AddImageLoadsOnceAndTheCacheIsTheOnlyHolder)
     EXPECT_EQ(GLboolean(GL_TRUE), glIsTexture(red->getName()));
 
     // Not autoreleased: clearing the pool leaves the cache's reference alone.
-    clearPool();
+    textureCacheClearPool();
     EXPECT_EQ(1u, red->getReferenceCount());
     EXPECT_EQ(red, _cache->addImage(path("red.png")));
     EXPECT_EQ(red, _cache->getTextureForKey(path("red.png")));
@@ -265,7 +265,7 @@ TEST_F(TextureCacheTest, AddImageWithAKeyCachesTheFirstImageOnly)
     Image* second = solidImage(5, 5, {5, 6, 7, 8});
     Texture2D* texture = _cache->addImage(first, "/generated");
     ASSERT_NE(nullptr, texture);
-    clearPool();
+    textureCacheClearPool();
     EXPECT_EQ(1u, texture->getReferenceCount());
 
     EXPECT_EQ(texture, _cache->addImage(second, "/generated"));
@@ -290,7 +290,7 @@ TEST_F(TextureCacheTest, RemovalReleasesTheCachesReferenceOnly)
     Image* image = solidImage(2, 2, {9, 9, 9, 9});
     ASSERT_NE(nullptr, _cache->addImage(image, "/raw"));
     image->release();
-    clearPool();
+    textureCacheClearPool();
     ASSERT_NE(nullptr, red);
     ASSERT_NE(nullptr, green);
 
@@ -353,7 +353,7 @@ TEST_F(TextureCacheTest, ReportListsEachTextureAndTheTotals)
     Texture2D* big = _cache->addImage(image, "big");
     image->release();
     ASSERT_NE(nullptr, big);
-    clearPool();
+    textureCacheClearPool();
 
     char expected[256];
     std::snprintf(expected, sizeof(expected),
@@ -409,7 +409,7 @@ TEST_F(TextureCacheTest, RequestsAreDeliveredInOrderOnePerFrame)
     ASSERT_TRUE(waitUntil([this] { return _cache->waitingResults() == 3; }));
     EXPECT_EQ(3u, _cache->decodedResults());
 
-    ASSERT_TRUE(runFramesUntil([this] { return !_delivered.empty(); }));
+    ASSERT_TRUE(textureCacheRunFramesUntil([this] { return !_delivered.empty(); }));
     EXPECT_EQ(1u, _delivered.size());
     runFrames(1);
     EXPECT_EQ(2u, _delivered.size());
@@ -424,7 +424,7 @@ TEST_F(TextureCacheTest, RequestsAreDeliveredInOrderOnePerFrame)
         const char* name;
         int width;
     } expected[] = {{"red", 4}, {"green", 2}, {"blue", 8}};
-    clearPool();
+    textureCacheClearPool();
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(expected[i].name);
         EXPECT_EQ(expected[i].name, _delivered[i].name);
@@ -437,7 +437,7 @@ TEST_F(TextureCacheTest, RequestsAreDeliveredInOrderOnePerFrame)
     // A later request schedules the delivery again.
     _cache->addImageAsync(path("broken.png"), recorder("broken"));
     EXPECT_TRUE(hasTimer(_cache));
-    ASSERT_TRUE(runFramesUntil([this] { return _delivered.size() == 4; }));
+    ASSERT_TRUE(textureCacheRunFramesUntil([this] { return _delivered.size() == 4; }));
     EXPECT_EQ(0, _cache->pending());
     EXPECT_FALSE(hasTimer(_cache));
 }
@@ -449,7 +449,7 @@ TEST_F(TextureCacheTest, FailedAsyncLoadsCompleteWithNull)
     _cache->addImageAsync(path("broken.png"), recorder("broken"));
     _cache->addImageAsync(writeTooWidePng(), recorder("wide"));
     _cache->addImageAsync(path("red.png"), recorder("red"));
-    ASSERT_TRUE(runFramesUntil([this] { return _delivered.size() == 5; }));
+    ASSERT_TRUE(textureCacheRunFramesUntil([this] { return _delivered.size() == 5; }));
 
     const char* order[] = {"empty", "absent", "broken", "wide", "red"};
     for (size_t i = 0; i < 5; ++i) {
@@ -469,7 +469,7 @@ TEST_F(TextureCacheTest, DuplicateRequestsDecodeOnceAndShareTheTexture)
     ASSERT_TRUE(waitUntil([this] { return _cache->waitingResults() == 2; }));
     EXPECT_EQ(1u, _cache->decodedResults());
 
-    ASSERT_TRUE(runFramesUntil([this] { return _delivered.size() == 2; }));
+    ASSERT_TRUE(textureCacheRunFramesUntil([this] { return _delivered.size() == 2; }));
     ASSERT_NE(nullptr, _delivered[0].texture);
     EXPECT_EQ(_delivered[0].texture, _delivered[1].texture);
     EXPECT_EQ(1u, _cache->getCachedTextureMap().size());
@@ -483,7 +483,7 @@ TEST_F(TextureCacheTest, UnbindingSuppressesTheCallbackButTheTextureIsCached)
 
     _cache->unbindImageAsync(path("absent.png")); // nothing waits for it
     _cache->unbindImageAsync(path("red.png"));
-    ASSERT_TRUE(runFramesUntil([this] { return _cache->pending() == 0; }));
+    ASSERT_TRUE(textureCacheRunFramesUntil([this] { return _cache->pending() == 0; }));
     ASSERT_EQ(1u, _delivered.size());
     EXPECT_EQ("green", _delivered[0].name);
     EXPECT_NE(nullptr, _cache->getTextureForKey(path("red.png")));
@@ -494,7 +494,7 @@ TEST_F(TextureCacheTest, UnbindingSuppressesTheCallbackButTheTextureIsCached)
     _cache->addImageAsync(path("blue.png"), recorder("blue"));
     ASSERT_TRUE(waitUntil([this] { return _cache->waitingResults() == 2; }));
     _cache->unbindAllImageAsync();
-    ASSERT_TRUE(runFramesUntil([this] { return _cache->pending() == 0; }));
+    ASSERT_TRUE(textureCacheRunFramesUntil([this] { return _cache->pending() == 0; }));
     EXPECT_TRUE(_delivered.empty());
     EXPECT_NE(nullptr, _cache->getTextureForKey(path("red.png")));
     EXPECT_NE(nullptr, _cache->getTextureForKey(path("blue.png")));
@@ -511,7 +511,7 @@ TEST_F(TextureCacheTest, WaitForQuitIsSafeWithoutAThreadAndTwice)
     // A request afterwards starts a thread and is served.
     _cache->addImageAsync(path("red.png"), recorder("red"));
     EXPECT_TRUE(_cache->hasLoaderThread());
-    ASSERT_TRUE(runFramesUntil([this] { return _delivered.size() == 1; }));
+    ASSERT_TRUE(textureCacheRunFramesUntil([this] { return _delivered.size() == 1; }));
     EXPECT_NE(nullptr, _delivered[0].texture);
     _cache->waitForQuit();
     _cache->waitForQuit();
@@ -533,7 +533,7 @@ TEST_F(TextureCacheTest, WaitForQuitDropsUndeliveredResults)
 
     // The next request gets a new thread and new queues.
     _cache->addImageAsync(path("blue.png"), recorder("blue"));
-    ASSERT_TRUE(runFramesUntil([this] { return _delivered.size() == 1; }));
+    ASSERT_TRUE(textureCacheRunFramesUntil([this] { return _delivered.size() == 1; }));
     EXPECT_EQ("blue", _delivered[0].name);
     EXPECT_NE(nullptr, _delivered[0].texture);
 }
@@ -559,7 +559,7 @@ TEST_F(TextureCacheTest, TheDirectorsCacheLoadsAsynchronously)
     TextureCache* cache = Director::getInstance()->getTextureCache();
     ASSERT_NE(nullptr, cache);
     cache->addImageAsync(path("blue.png"), recorder("blue"));
-    ASSERT_TRUE(runFramesUntil([this] { return _delivered.size() == 1; }));
+    ASSERT_TRUE(textureCacheRunFramesUntil([this] { return _delivered.size() == 1; }));
     ASSERT_NE(nullptr, _delivered[0].texture);
     EXPECT_EQ(_delivered[0].texture, cache->getTextureForKey(path("blue.png")));
     cache->removeTextureForKey(path("blue.png"));

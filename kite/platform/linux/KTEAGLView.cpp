@@ -33,7 +33,7 @@ namespace {
 // above the keyboard.
 const float kSmallSystemFontSize = 12.0f;
 
-enum TouchPhase
+enum ViewTouchPhase
 {
     PHASE_BEGAN,
     PHASE_MOVED,

@@ -25,7 +25,7 @@ using extra::Crypto;
 
 namespace {
 
-std::string fromHex(const std::string& hex)
+std::string cryptoFromHex(const std::string& hex)
 {
     std::string bytes;
     for (size_t i = 0; i + 1 < hex.size(); i += 2)
@@ -91,11 +91,11 @@ TEST(Crypto, AES256ECBMatchesPublishedVectorsWithAWholePaddingBlock)
         {"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "", "9f3b7504926f8bd36e3118e903a4cd4a"},
     };
     for (const Case& c : cases) {
-        const std::string key = fromHex(c.key);
-        const std::string plain = fromHex(c.plain);
+        const std::string key = cryptoFromHex(c.key);
+        const std::string plain = cryptoFromHex(c.plain);
         EXPECT_EQ(c.cipher, cryptoHex(aes(false, plain, key))) << c.plain;
         if (!plain.empty()) {
-            EXPECT_EQ(plain, aes(true, fromHex(c.cipher), key)) << c.plain;
+            EXPECT_EQ(plain, aes(true, cryptoFromHex(c.cipher), key)) << c.plain;
         }
     }
     EXPECT_EQ(32, Crypto::getAES256KeyLength());
@@ -155,7 +155,7 @@ TEST(Crypto, Base64MatchesRFC4648)
         EXPECT_EQ(int(plain.size()), extra::Base64decode(&bytes[0], c[1])) << c[1];
         EXPECT_EQ(plain, bytes.c_str());
     }
-    const std::string all = fromHex("00ff10fbef7f80");
+    const std::string all = cryptoFromHex("00ff10fbef7f80");
     std::string text(extra::Base64encode_len(int(all.size())), '#');
     extra::Base64encode(&text[0], all.data(), int(all.size()));
     EXPECT_STREQ("AP8Q++9/gA==", text.c_str());
@@ -257,7 +257,7 @@ TEST(Crypto, XXTEAMatchesFixedVectorsAndRoundTrips)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.cipherHex, cryptoHex(xxtea(false, c.plain, c.key))) << c.cipherHex;
-        EXPECT_EQ(c.plain, xxtea(true, fromHex(c.cipherHex), c.key)) << c.cipherHex;
+        EXPECT_EQ(c.plain, xxtea(true, cryptoFromHex(c.cipherHex), c.key)) << c.cipherHex;
     }
     const std::string plain("\0\x01\x02zero bytes\0", 14);
     EXPECT_EQ(plain, xxtea(true, xxtea(false, plain, "secret"), "secret"));
@@ -271,7 +271,7 @@ TEST(Crypto, XXTEAMatchesFixedVectorsAndRoundTrips)
 
 TEST(Crypto, HexDigitsAreLowerCaseHighNibbleFirst)
 {
-    EXPECT_EQ("00019aff10", cryptoHex(fromHex("00019aff10")));
+    EXPECT_EQ("00019aff10", cryptoHex(cryptoFromHex("00019aff10")));
     EXPECT_EQ("", cryptoHex(""));
 }
 

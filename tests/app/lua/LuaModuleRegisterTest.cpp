@@ -23,7 +23,7 @@ int openProbe(lua_State* L)
     return 1;
 }
 
-std::string run(lua_State* L, const char* chunk)
+std::string luaModuleRegisterRun(lua_State* L, const char* chunk)
 {
     if (luaL_dostring(L, chunk) != 0)
         return std::string("error: ") + lua_tostring(L, -1);
@@ -45,8 +45,8 @@ TEST(LuaModuleRegister, RequirefRecordsTheModuleAsLoadedAndAsAGlobalAndLeavesIt)
         EXPECT_TRUE(lua_istable(L, -1));
         lua_pop(L, 1);
         EXPECT_EQ(1, s_opens);
-        EXPECT_EQ("probe true true", run(L, "return probe.openedAs .. ' ' .. tostring(package.loaded.probe == probe)"
-                                            " .. ' ' .. tostring(require('probe') == probe)"));
+        EXPECT_EQ("probe true true", luaModuleRegisterRun(L, "return probe.openedAs .. ' ' .. tostring(package.loaded.probe == probe)"
+                                                             " .. ' ' .. tostring(require('probe') == probe)"));
         EXPECT_EQ(1, s_opens) << "require must find the recorded module";
         lua_close(L);
     }

@@ -38,20 +38,20 @@ using kite::extension::EventAssetsManagerEx;
 using kite::extension::EventListenerAssetsManagerEx;
 using kite::extension::PackageInstaller;
 using kite::test::LoopbackServer;
-using Code = EventAssetsManagerEx::EventCode;
+using AssetsManagerExCode = EventAssetsManagerEx::EventCode;
 using State = AssetsManagerEx::State;
 
 using kite::test::md5Hex;
 using kite::test::readFile;
 namespace {
 
-void writeFile(const std::string& path, const std::string& bytes)
+void assetsManagerExWriteFile(const std::string& path, const std::string& bytes)
 {
     PackageInstaller::makeFolders(path.substr(0, path.find_last_of('/')));
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-bool exists(const std::string& path)
+bool assetsManagerExExists(const std::string& path)
 {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
@@ -67,7 +67,7 @@ std::string contentFor(const std::string& name, size_t size = 30000)
 
 struct Heard
 {
-    Code code;
+    AssetsManagerExCode code;
     std::string assetId;
     std::string message;
     float percent;
@@ -142,13 +142,13 @@ protected:
     // Serves a file below the served folder and returns its asset entry.
     static AssetSpec serve(const std::string& folder, const std::string& key, const std::string& bytes)
     {
-        writeFile(s_served + folder + key, bytes);
+        assetsManagerExWriteFile(s_served + folder + key, bytes);
         return {key, md5Hex(bytes)};
     }
 
     void makeManager(const std::string& localManifest)
     {
-        writeFile(_root + "app/project.manifest", localManifest);
+        assetsManagerExWriteFile(_root + "app/project.manifest", localManifest);
         makeManagerOnly();
     }
     void makeManagerOnly()
@@ -176,13 +176,13 @@ protected:
 
     // Frames until an event of one of the codes arrives (the deadline only
     // bounds a failing run); then a few more frames, for anything that follows.
-    bool runUntil(std::vector<Code> codes)
+    bool runUntil(std::vector<AssetsManagerExCode> codes)
     {
         kite::Scheduler* scheduler = kite::Director::getInstance()->getScheduler();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         auto done = [&] {
             for (const Heard& heard : _heard)
-                for (Code code : codes)
+                for (AssetsManagerExCode code : codes)
                     if (heard.code == code)
                         return true;
             return false;
@@ -197,15 +197,15 @@ protected:
     }
 
     // The codes heard, without byte progress.
-    std::vector<Code> codes(bool withProgress = false) const
+    std::vector<AssetsManagerExCode> codes(bool withProgress = false) const
     {
-        std::vector<Code> list;
+        std::vector<AssetsManagerExCode> list;
         for (const Heard& heard : _heard)
-            if (withProgress || heard.code != Code::UPDATE_PROGRESS)
+            if (withProgress || heard.code != AssetsManagerExCode::UPDATE_PROGRESS)
                 list.push_back(heard.code);
         return list;
     }
-    const Heard* find(Code code, const std::string& assetId = "") const
+    const Heard* find(AssetsManagerExCode code, const std::string& assetId = "") const
     {
         for (const Heard& heard : _heard)
             if (heard.code == code && (assetId.empty() || heard.assetId == assetId))
@@ -262,25 +262,25 @@ TEST_F(AssetsManagerExTest, UpdateFetchesChangesDeletesUnpacksAndPrependsTheSear
     AssetSpec packed = serve(folder, "pack/good.zip", archive);
     packed.compressed = true;
     const std::vector<AssetSpec> remoteAssets = {same, changed, added, packed};
-    writeFile(s_served + folder + "project.manifest",
-              manifest("1.1", remoteAssets, folder + "project.manifest", folder + "version.manifest",
-                       "[\"src\", \"res/\"]", folder));
-    writeFile(s_served + folder + "version.manifest", "{\"version\": \"1.1\"}");
+    assetsManagerExWriteFile(s_served + folder + "project.manifest",
+                             manifest("1.1", remoteAssets, folder + "project.manifest", folder + "version.manifest",
+                                      "[\"src\", \"res/\"]", folder));
+    assetsManagerExWriteFile(s_served + folder + "version.manifest", "{\"version\": \"1.1\"}");
 
     const std::vector<AssetSpec> localAssets = {same, {"img/changed.png", md5Hex("old")}, {"gone.txt", md5Hex("g")}};
-    writeFile(_storage + "gone.txt", "g");
+    assetsManagerExWriteFile(_storage + "gone.txt", "g");
     makeManager(manifest("1.0", localAssets, folder + "project.manifest", folder + "version.manifest", "[]", folder));
     EXPECT_EQ(_manager->getState(), State::UNCHECKED);
 
     _manager->update();
-    ASSERT_TRUE(runUntil({Code::UPDATE_FINISHED, Code::UPDATE_FAILED}));
+    ASSERT_TRUE(runUntil({AssetsManagerExCode::UPDATE_FINISHED, AssetsManagerExCode::UPDATE_FAILED}));
 
     // A new version found by the version file and again by the manifest,
     // then the three files one by one, then the end.
-    EXPECT_EQ(codes(), (std::vector<Code> {Code::NEW_VERSION_FOUND, Code::NEW_VERSION_FOUND, Code::ASSET_UPDATED, Code::ASSET_UPDATED, Code::ASSET_UPDATED, Code::UPDATE_FINISHED}));
+    EXPECT_EQ(codes(), (std::vector<AssetsManagerExCode> {AssetsManagerExCode::NEW_VERSION_FOUND, AssetsManagerExCode::NEW_VERSION_FOUND, AssetsManagerExCode::ASSET_UPDATED, AssetsManagerExCode::ASSET_UPDATED, AssetsManagerExCode::ASSET_UPDATED, AssetsManagerExCode::UPDATE_FINISHED}));
     const Heard* start = nullptr;
     for (const Heard& heard : _heard)
-        if (heard.code == Code::UPDATE_PROGRESS && !heard.message.empty())
+        if (heard.code == AssetsManagerExCode::UPDATE_PROGRESS && !heard.message.empty())
             start = &heard;
     ASSERT_NE(start, nullptr);
     EXPECT_EQ(start->message, "Start to update 3 files from remote package.");
@@ -289,12 +289,12 @@ TEST_F(AssetsManagerExTest, UpdateFetchesChangesDeletesUnpacksAndPrependsTheSear
 
     EXPECT_EQ(readFile(_storage + "img/changed.png"), contentFor("changed-new"));
     EXPECT_EQ(readFile(_storage + "img/added.png"), contentFor("added"));
-    EXPECT_FALSE(exists(_storage + "same.txt")); // unchanged: not fetched
-    EXPECT_FALSE(exists(_storage + "gone.txt"));
+    EXPECT_FALSE(assetsManagerExExists(_storage + "same.txt")); // unchanged: not fetched
+    EXPECT_FALSE(assetsManagerExExists(_storage + "gone.txt"));
     // The archive was unpacked beside itself and removed.
     EXPECT_EQ(readFile(_storage + "pack/src/start.lua").substr(0, 24), "contents of src/start.lu");
-    EXPECT_FALSE(exists(_storage + "pack/good.zip"));
-    EXPECT_FALSE(exists(_storage + "project.manifest.temp"));
+    EXPECT_FALSE(assetsManagerExExists(_storage + "pack/good.zip"));
+    EXPECT_FALSE(assetsManagerExExists(_storage + "project.manifest.temp"));
     ASSERT_NE(_manager->getLocalManifest(), nullptr);
     EXPECT_EQ(_manager->getLocalManifest()->getVersion(), "1.1");
     EXPECT_EQ(_manager->getRemoteManifest(), nullptr);
@@ -311,12 +311,12 @@ TEST_F(AssetsManagerExTest, UpdateFetchesChangesDeletesUnpacksAndPrependsTheSear
     EXPECT_EQ(_manager->getLocalManifest()->getVersion(), "1.1");
     const int before = stats()["requests"].GetInt();
     _manager->checkUpdate();
-    ASSERT_TRUE(runUntil({Code::ALREADY_UP_TO_DATE, Code::NEW_VERSION_FOUND}));
-    EXPECT_EQ(codes(), std::vector<Code> {Code::ALREADY_UP_TO_DATE});
+    ASSERT_TRUE(runUntil({AssetsManagerExCode::ALREADY_UP_TO_DATE, AssetsManagerExCode::NEW_VERSION_FOUND}));
+    EXPECT_EQ(codes(), std::vector<AssetsManagerExCode> {AssetsManagerExCode::ALREADY_UP_TO_DATE});
     const int afterCheck = stats()["requests"].GetInt();
     EXPECT_EQ(afterCheck - before, 1); // the version file
     _manager->checkUpdate();
-    EXPECT_EQ(codes(), (std::vector<Code> {Code::ALREADY_UP_TO_DATE, Code::ALREADY_UP_TO_DATE}));
+    EXPECT_EQ(codes(), (std::vector<AssetsManagerExCode> {AssetsManagerExCode::ALREADY_UP_TO_DATE, AssetsManagerExCode::ALREADY_UP_TO_DATE}));
     EXPECT_EQ(stats()["requests"].GetInt(), afterCheck);
 }
 
@@ -326,16 +326,16 @@ TEST_F(AssetsManagerExTest, BatchOf45RunsInGroupsOfAtMost20)
     std::vector<AssetSpec> assets;
     for (int i = 0; i < 45; ++i)
         assets.push_back(serve(folder, "f" + std::to_string(i) + ".bin", contentFor("many" + std::to_string(i), 8000)));
-    writeFile(s_served + folder + "project.manifest", manifest("2", assets, "", "", "[]", folder));
+    assetsManagerExWriteFile(s_served + folder + "project.manifest", manifest("2", assets, "", "", "[]", folder));
     makeManager(manifest("1", {}, folder + "project.manifest", "", "[]", folder));
 
     const int before = stats()["requests"].GetInt();
     _manager->update();
-    ASSERT_TRUE(runUntil({Code::UPDATE_FINISHED, Code::UPDATE_FAILED}));
-    ASSERT_NE(find(Code::UPDATE_FINISHED), nullptr);
+    ASSERT_TRUE(runUntil({AssetsManagerExCode::UPDATE_FINISHED, AssetsManagerExCode::UPDATE_FAILED}));
+    ASSERT_NE(find(AssetsManagerExCode::UPDATE_FINISHED), nullptr);
     int updated = 0;
     for (const Heard& heard : _heard)
-        updated += heard.code == Code::ASSET_UPDATED;
+        updated += heard.code == AssetsManagerExCode::ASSET_UPDATED;
     EXPECT_EQ(updated, 45);
     for (const AssetSpec& asset : assets)
         EXPECT_EQ(md5Hex(readFile(_storage + asset.key)), asset.md5) << asset.key;
@@ -345,7 +345,7 @@ TEST_F(AssetsManagerExTest, BatchOf45RunsInGroupsOfAtMost20)
     // The byte percent rose to 100 once every file had reported its size.
     float highest = 0;
     for (const Heard& heard : _heard)
-        if (heard.code == Code::UPDATE_PROGRESS && !heard.assetId.empty() && heard.assetId[0] != '@')
+        if (heard.code == AssetsManagerExCode::UPDATE_PROGRESS && !heard.assetId.empty() && heard.assetId[0] != '@')
             highest = std::max(highest, heard.percent);
     EXPECT_GE(highest, 99.0f);
 }
@@ -359,21 +359,21 @@ TEST_F(AssetsManagerExTest, FailedFilesAreRetriedAndAnInterruptedUpdateResumes)
     const std::string wrongBytes = contentFor("wrong");
     const AssetSpec wrong = serve(folder, "wrong.bin", wrongBytes + "tampered");
     const AssetSpec wrongEntry = {"wrong.bin", md5Hex(wrongBytes)};
-    writeFile(s_served + folder + "project.manifest", manifest("3", {good, missing, wrongEntry}, "", "", "[]", folder));
+    assetsManagerExWriteFile(s_served + folder + "project.manifest", manifest("3", {good, missing, wrongEntry}, "", "", "[]", folder));
     makeManager(manifest("1", {}, folder + "project.manifest", "", "[]", folder));
 
     _manager->update();
-    ASSERT_TRUE(runUntil({Code::UPDATE_FINISHED, Code::UPDATE_FAILED}));
-    EXPECT_EQ(codes().back(), Code::UPDATE_FAILED);
+    ASSERT_TRUE(runUntil({AssetsManagerExCode::UPDATE_FINISHED, AssetsManagerExCode::UPDATE_FAILED}));
+    EXPECT_EQ(codes().back(), AssetsManagerExCode::UPDATE_FAILED);
     EXPECT_EQ(_manager->getState(), State::FAILED_TO_UPDATE);
-    const Heard* missed = find(Code::ERROR_UPDATING, "missing.bin");
+    const Heard* missed = find(AssetsManagerExCode::ERROR_UPDATING, "missing.bin");
     ASSERT_NE(missed, nullptr);
     EXPECT_EQ(missed->message, "Unable to download file");
-    const Heard* mismatch = find(Code::ERROR_UPDATING, "wrong.bin");
+    const Heard* mismatch = find(AssetsManagerExCode::ERROR_UPDATING, "wrong.bin");
     ASSERT_NE(mismatch, nullptr);
     EXPECT_EQ(mismatch->message.rfind("File md5 mismatch", 0), 0u) << mismatch->message;
-    EXPECT_FALSE(exists(_storage + "wrong.bin"));
-    EXPECT_FALSE(exists(_storage + "wrong.bin.temp"));
+    EXPECT_FALSE(assetsManagerExExists(_storage + "wrong.bin"));
+    EXPECT_FALSE(assetsManagerExExists(_storage + "wrong.bin.temp"));
     // The download states are saved for a later run.
     rapidjson::Document saved;
     saved.Parse(readFile(_storage + "project.manifest.temp").c_str());
@@ -384,7 +384,7 @@ TEST_F(AssetsManagerExTest, FailedFilesAreRetriedAndAnInterruptedUpdateResumes)
     // A restart: the new manager resumes from the saved states, fetching
     // only what is not done and continuing a partial file with a range.
     serve(folder, "missing.bin", missingBytes);
-    writeFile(_storage + "missing.bin.temp", missingBytes.substr(0, 1000));
+    assetsManagerExWriteFile(_storage + "missing.bin.temp", missingBytes.substr(0, 1000));
     {
         rapidjson::Document edited;
         edited.Parse(readFile(_storage + "project.manifest.temp").c_str());
@@ -394,15 +394,15 @@ TEST_F(AssetsManagerExTest, FailedFilesAreRetriedAndAnInterruptedUpdateResumes)
         rapidjson::StringBuffer buffer;
         rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
         edited.Accept(writer);
-        writeFile(_storage + "project.manifest.temp", buffer.GetString());
+        assetsManagerExWriteFile(_storage + "project.manifest.temp", buffer.GetString());
     }
     makeManagerOnly();
     const size_t goodRequests = rangesOf(folder + "good.bin").size();
     _manager->update();
-    ASSERT_TRUE(runUntil({Code::UPDATE_FINISHED, Code::UPDATE_FAILED}));
+    ASSERT_TRUE(runUntil({AssetsManagerExCode::UPDATE_FINISHED, AssetsManagerExCode::UPDATE_FAILED}));
     const Heard* resumed = nullptr;
     for (const Heard& heard : _heard)
-        if (heard.code == Code::UPDATE_PROGRESS && !heard.message.empty())
+        if (heard.code == AssetsManagerExCode::UPDATE_PROGRESS && !heard.message.empty())
             resumed = &heard;
     ASSERT_NE(resumed, nullptr);
     EXPECT_EQ(resumed->message, "Resuming from previous unfinished update, 2 files remains to be finished.");
@@ -413,15 +413,15 @@ TEST_F(AssetsManagerExTest, FailedFilesAreRetriedAndAnInterruptedUpdateResumes)
     EXPECT_EQ(ranges.back(), "bytes=1000-");
     EXPECT_EQ(readFile(_storage + "missing.bin"), missingBytes);
     // wrong.bin is still wrong on the server.
-    EXPECT_EQ(codes().back(), Code::UPDATE_FAILED);
+    EXPECT_EQ(codes().back(), AssetsManagerExCode::UPDATE_FAILED);
 
     // Retried once the server is mended: only that file, then the end.
     serve(folder, "wrong.bin", wrongBytes);
     _heard.clear();
     _manager->downloadFailedAssets();
     EXPECT_EQ(_manager->getState(), State::UPDATING);
-    ASSERT_TRUE(runUntil({Code::UPDATE_FINISHED, Code::UPDATE_FAILED}));
-    EXPECT_EQ(codes(), (std::vector<Code> {Code::ASSET_UPDATED, Code::UPDATE_FINISHED}));
+    ASSERT_TRUE(runUntil({AssetsManagerExCode::UPDATE_FINISHED, AssetsManagerExCode::UPDATE_FAILED}));
+    EXPECT_EQ(codes(), (std::vector<AssetsManagerExCode> {AssetsManagerExCode::ASSET_UPDATED, AssetsManagerExCode::UPDATE_FINISHED}));
     EXPECT_EQ(readFile(_storage + "wrong.bin"), wrongBytes);
     EXPECT_EQ(_manager->getState(), State::UP_TO_DATE);
     EXPECT_EQ(_manager->getLocalManifest()->getVersion(), "3");
@@ -435,45 +435,45 @@ TEST_F(AssetsManagerExTest, FailedFilesAreRetriedAndAnInterruptedUpdateResumes)
 
 TEST_F(AssetsManagerExTest, ManifestStepFailures)
 {
-    writeFile(s_served + "broken/project.manifest", "{\"version\": \"2\", \"assets\": {");
-    writeFile(s_served + "hostile/project.manifest",
-              "{\"version\": \"2\", \"assets\": {\"x\": {\"path\": \"../../escape.txt\"}}}");
+    assetsManagerExWriteFile(s_served + "broken/project.manifest", "{\"version\": \"2\", \"assets\": {");
+    assetsManagerExWriteFile(s_served + "hostile/project.manifest",
+                             "{\"version\": \"2\", \"assets\": {\"x\": {\"path\": \"../../escape.txt\"}}}");
     struct Case
     {
         const char* name;
         std::string remoteManifest;
         std::string remoteVersion;
-        Code expected;
+        AssetsManagerExCode expected;
         std::string assetId;
     };
     const Case cases[] = {
-        {"no remote urls", "", "", Code::ERROR_DOWNLOAD_MANIFEST, ""},
-        {"manifest missing on the server", "nowhere/project.manifest", "", Code::ERROR_DOWNLOAD_MANIFEST,
+        {"no remote urls", "", "", AssetsManagerExCode::ERROR_DOWNLOAD_MANIFEST, ""},
+        {"manifest missing on the server", "nowhere/project.manifest", "", AssetsManagerExCode::ERROR_DOWNLOAD_MANIFEST,
          "@manifest"},
         // A missing version file is skipped: the manifest step follows.
         {"version missing too", "nowhere/project.manifest", "nowhere/version.manifest",
-         Code::ERROR_DOWNLOAD_MANIFEST, "@manifest"},
-        {"manifest unparsable", "broken/project.manifest", "", Code::ERROR_PARSE_MANIFEST, ""},
-        {"manifest with an escaping path", "hostile/project.manifest", "", Code::ERROR_PARSE_MANIFEST, ""},
+         AssetsManagerExCode::ERROR_DOWNLOAD_MANIFEST, "@manifest"},
+        {"manifest unparsable", "broken/project.manifest", "", AssetsManagerExCode::ERROR_PARSE_MANIFEST, ""},
+        {"manifest with an escaping path", "hostile/project.manifest", "", AssetsManagerExCode::ERROR_PARSE_MANIFEST, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         makeManager(manifest("1", {}, c.remoteManifest, c.remoteVersion));
         _manager->update();
         ASSERT_TRUE(runUntil({c.expected}));
-        EXPECT_EQ(codes(), std::vector<Code> {c.expected});
+        EXPECT_EQ(codes(), std::vector<AssetsManagerExCode> {c.expected});
         EXPECT_EQ(_heard.back().assetId, c.assetId);
         // Back at the start: a later update tries again.
         EXPECT_EQ(_manager->getState(), State::UNCHECKED);
     }
-    EXPECT_FALSE(exists(_root + "escape.txt"));
+    EXPECT_FALSE(assetsManagerExExists(_root + "escape.txt"));
 
     // No local manifest at all.
     PackageInstaller::removeTree(_root + "app");
     makeManagerOnly();
     _manager->update();
     _manager->checkUpdate();
-    EXPECT_EQ(codes(), (std::vector<Code> {Code::ERROR_NO_LOCAL_MANIFEST, Code::ERROR_NO_LOCAL_MANIFEST}));
+    EXPECT_EQ(codes(), (std::vector<AssetsManagerExCode> {AssetsManagerExCode::ERROR_NO_LOCAL_MANIFEST, AssetsManagerExCode::ERROR_NO_LOCAL_MANIFEST}));
 }
 
 TEST_F(AssetsManagerExTest, HostileArchivesFailToUnpackAndWriteNothingOutside)
@@ -485,27 +485,27 @@ TEST_F(AssetsManagerExTest, HostileArchivesFailToUnpackAndWriteNothingOutside)
         asset.compressed = true;
         assets.push_back(asset);
     }
-    writeFile(s_served + folder + "project.manifest", manifest("2", assets, "", "", "[]", folder));
-    writeFile(_storage + "z/kept.txt", "kept");
+    assetsManagerExWriteFile(s_served + folder + "project.manifest", manifest("2", assets, "", "", "[]", folder));
+    assetsManagerExWriteFile(_storage + "z/kept.txt", "kept");
     makeManager(manifest("1", {}, folder + "project.manifest", "", "[]", folder));
     _manager->update();
-    ASSERT_TRUE(runUntil({Code::UPDATE_FINISHED, Code::UPDATE_FAILED}));
+    ASSERT_TRUE(runUntil({AssetsManagerExCode::UPDATE_FINISHED, AssetsManagerExCode::UPDATE_FAILED}));
 
     int failures = 0;
     for (const Heard& heard : _heard) {
-        if (heard.code != Code::ERROR_DECOMPRESS)
+        if (heard.code != AssetsManagerExCode::ERROR_DECOMPRESS)
             continue;
         ++failures;
         EXPECT_EQ(heard.message.rfind("Unable to decompress file " + _storage + "z/", 0), 0u) << heard.message;
     }
     EXPECT_EQ(failures, 5);
-    EXPECT_EQ(codes().back(), Code::UPDATE_FINISHED);
+    EXPECT_EQ(codes().back(), AssetsManagerExCode::UPDATE_FINISHED);
     for (const AssetSpec& asset : assets)
-        EXPECT_FALSE(exists(_storage + asset.key)) << asset.key;
-    EXPECT_FALSE(exists(_storage + "evil.txt"));
-    EXPECT_FALSE(exists(_root + "evil.txt"));
-    EXPECT_FALSE(exists(_storage + "z/ok.txt")); // a refused archive installs nothing
-    EXPECT_FALSE(exists("/tmp/kite-evil.txt"));
+        EXPECT_FALSE(assetsManagerExExists(_storage + asset.key)) << asset.key;
+    EXPECT_FALSE(assetsManagerExExists(_storage + "evil.txt"));
+    EXPECT_FALSE(assetsManagerExExists(_root + "evil.txt"));
+    EXPECT_FALSE(assetsManagerExExists(_storage + "z/ok.txt")); // a refused archive installs nothing
+    EXPECT_FALSE(assetsManagerExExists("/tmp/kite-evil.txt"));
     EXPECT_EQ(readFile(_storage + "z/kept.txt"), "kept");
 }
 
@@ -526,12 +526,12 @@ TEST_F(AssetsManagerExTest, CachedManifestAgainstTheGamesOwn)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.game) + " vs " + c.cached);
         PackageInstaller::removeTree(_storage);
-        writeFile(_storage + "project.manifest", manifest(c.cached, {}));
-        writeFile(_storage + "updated.txt", "u");
+        assetsManagerExWriteFile(_storage + "project.manifest", manifest(c.cached, {}));
+        assetsManagerExWriteFile(_storage + "updated.txt", "u");
         makeManager(manifest(c.game, {}));
         EXPECT_EQ(_manager->getLocalManifest()->getVersion(), c.wiped ? c.game : c.cached);
-        EXPECT_EQ(exists(_storage + "updated.txt"), !c.wiped);
-        EXPECT_TRUE(exists(_storage));
+        EXPECT_EQ(assetsManagerExExists(_storage + "updated.txt"), !c.wiped);
+        EXPECT_TRUE(assetsManagerExExists(_storage));
     }
     EXPECT_LT(AssetsManagerEx::compareVersions("1.9", "1.10"), 0);
     EXPECT_EQ(AssetsManagerEx::compareVersions("1.0", "1"), 0);

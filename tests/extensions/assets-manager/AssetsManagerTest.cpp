@@ -51,7 +51,7 @@ bool assetsManagerExists(const std::string& path)
 }
 
 // What reached the delegate, in order: "error:N", "progress:N", "success".
-struct Recorder : AssetsManagerDelegateProtocol
+struct AssetsManagerRecorder : AssetsManagerDelegateProtocol
 {
     std::vector<std::string> calls;
     void onError(AssetsManager::ErrorCode code) override { calls.push_back("error:" + std::to_string(int(code))); }
@@ -149,7 +149,7 @@ protected:
     std::string _storage;
     std::vector<std::string> _searchPaths;
     std::vector<AssetsManager*> _managers;
-    Recorder _recorder;
+    AssetsManagerRecorder _recorder;
 };
 
 std::string AssetsManagerTest::s_packages;

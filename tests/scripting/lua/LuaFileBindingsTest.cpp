@@ -40,7 +40,7 @@ void writeFile(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-bool exists(const std::string& path)
+bool luaFileBindingsExists(const std::string& path)
 {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
@@ -263,11 +263,11 @@ TEST_F(LuaFileBindingsTest, ChangesOutsideTheWritableFolderAreRefused)
     }
     EXPECT_EQ(0, lua_gettop(lua.state()));
     // Nothing outside changed, and the folder and the links are still there.
-    EXPECT_TRUE(exists(outside + "victim"));
-    EXPECT_FALSE(exists(outside + "x.plist"));
-    EXPECT_FALSE(exists(outside + "made"));
-    EXPECT_FALSE(exists(outside + "moved") || exists(outside + "renamed") || exists(writable + "stolen"));
-    EXPECT_TRUE(exists(writable + "victimlink") && exists(writable + "out"));
+    EXPECT_TRUE(luaFileBindingsExists(outside + "victim"));
+    EXPECT_FALSE(luaFileBindingsExists(outside + "x.plist"));
+    EXPECT_FALSE(luaFileBindingsExists(outside + "made"));
+    EXPECT_FALSE(luaFileBindingsExists(outside + "moved") || luaFileBindingsExists(outside + "renamed") || luaFileBindingsExists(writable + "stolen"));
+    EXPECT_TRUE(luaFileBindingsExists(writable + "victimlink") && luaFileBindingsExists(writable + "out"));
     EXPECT_EQ(writable, FileUtils::getInstance()->getWritablePath());
     // Reading is not confined.
     expectValues({{"fu:getStringFromFile(OUT .. 'victim')", "keep me"}, {"fu:isFileExist(OUT .. 'victim')", "true"}});

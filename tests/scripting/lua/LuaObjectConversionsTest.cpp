@@ -23,7 +23,7 @@ extern "C" {
 namespace kite {
 namespace {
 
-class NodeProbe : public Node
+class LuaObjectConversionsNodeProbe : public Node
 {
 };
 
@@ -36,11 +36,11 @@ class UnregisteredNode : public Node
 {
 };
 
-class TimedAction : public FiniteTimeAction
+class LuaObjectConversionsTimedAction : public FiniteTimeAction
 {
 public:
-    TimedAction* clone() const override { return nullptr; }
-    TimedAction* reverse() const override { return nullptr; }
+    LuaObjectConversionsTimedAction* clone() const override { return nullptr; }
+    LuaObjectConversionsTimedAction* reverse() const override { return nullptr; }
 };
 
 // Classes outside kite::Ref: one without virtual functions, one with.
@@ -65,10 +65,10 @@ protected:
     void SetUp() override
     {
         registerLuaType(typeid(Node).name(), "Node", "kt.Node");
-        registerLuaType(typeid(NodeProbe).name(), "NodeProbe", "kt.Node");
+        registerLuaType(typeid(LuaObjectConversionsNodeProbe).name(), "NodeProbe", "kt.Node");
         registerLuaType(typeid(SpriteProbe).name(), "SpriteProbe", "kt.Sprite");
         registerLuaType(typeid(FiniteTimeAction).name(), "FiniteTimeAction", "kt.FiniteTimeAction");
-        registerLuaType(typeid(TimedAction).name(), "TimedAction", "kt.FiniteTimeAction");
+        registerLuaType(typeid(LuaObjectConversionsTimedAction).name(), "TimedAction", "kt.FiniteTimeAction");
         registerLuaType(typeid(PlainDerived).name(), "PlainDerived", "kt.Layer");
         lua_State* L = lua.state();
         tolua_module(L, nullptr, 0);
@@ -80,10 +80,10 @@ protected:
         tolua_endmodule(L);
         lua_settop(L, 0);
 
-        node = new NodeProbe();
+        node = new LuaObjectConversionsNodeProbe();
         sprite = new SpriteProbe();
-        action1 = new TimedAction();
-        action2 = new TimedAction();
+        action1 = new LuaObjectConversionsTimedAction();
+        action2 = new LuaObjectConversionsTimedAction();
         setGlobal("node", node, "kt.Node");
         setGlobal("sprite", sprite, "kt.Node");
         setGlobal("action1", action1, "kt.Action");
@@ -119,15 +119,15 @@ protected:
     }
 
     test::LuaTestHarness lua;
-    NodeProbe* node = nullptr;
+    LuaObjectConversionsNodeProbe* node = nullptr;
     SpriteProbe* sprite = nullptr;
-    TimedAction* action1 = nullptr;
-    TimedAction* action2 = nullptr;
+    LuaObjectConversionsTimedAction* action1 = nullptr;
+    LuaObjectConversionsTimedAction* action2 = nullptr;
 };
 
 TEST_F(ObjectConversionsTest, ReadingAnObjectChecksItsTypeAndLeavesTheStackAsItWas)
 {
-    auto* dead = new NodeProbe();
+    auto* dead = new LuaObjectConversionsNodeProbe();
     setGlobal("dead", dead, "kt.Node");
     dead->release();
 
@@ -289,7 +289,7 @@ TEST_F(ObjectConversionsTest, AVectorOfObjectsArrivesDenseWithoutUnregisteredOne
 
 TEST_F(ObjectConversionsTest, AnArrayOfObjectsIsAppendedUntilABoxOfTheWrongType)
 {
-    auto* dead = new TimedAction();
+    auto* dead = new LuaObjectConversionsTimedAction();
     setGlobal("dead", dead, "kt.FiniteTimeAction");
     dead->release();
 
