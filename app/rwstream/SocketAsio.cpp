@@ -159,10 +159,21 @@ void SocketAsio::receive(const char* bytes, uint32_t length)
     std::string result;
     std::string error;
     int packets = 0;
-    do {
+    // Parsing builds the packets' tables with the Lua API: on the main state
+    // it runs protected, with the delivery.
+    LuaStack* stack = mainLuaStack();
+    const auto parseAndDeliver = [&](lua_State*) {
         packets = reader->parsepacket(result, error, _state, _validate);
-        if (packets > 0) {
+        if (packets > 0)
             pushLua(result);
+    };
+    do {
+        packets = MessageRead::kFailed;
+        if (stack && stack->getLuaState() == _state)
+            stack->callProtected(parseAndDeliver);
+        else
+            parseAndDeliver(_state);
+        if (packets > 0) {
             if (reader != s_messageRead)
                 return;
         } else if (packets == MessageRead::kFrameTooLarge) {
