@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <thread>
 
 namespace kite {
 namespace {
@@ -226,7 +228,9 @@ TEST_P(LuaStackTest, LoadersAreInsertedAtIndexTwo)
     stack()->addLuaLoader(nullptr);
     lua_getglobal(L(), "package");
     lua_getfield(L(), -1, "loaders");
-    EXPECT_EQ(lua_objlen(L(), -1), 7u);
+    // After package.preload's searcher and the engine's own: the standard
+    // file searchers are not there.
+    EXPECT_EQ(lua_objlen(L(), -1), 4u);
     const lua_CFunction expected[] = {second, first, kite_lua_loader};
     for (int i = 0; i < 3; ++i) {
         lua_rawgeti(L(), -1, i + 2);
@@ -310,6 +314,23 @@ TEST_P(LuaStackTest, LuaValuesArePushedAsTablesAndScalars)
     EXPECT_EQ(lua.eval("pushed.a.flag"), "true");
     EXPECT_EQ(lua.eval("pushed.n"), "text");
     EXPECT_EQ(lua_gettop(L()), 0);
+}
+
+// interrupt() stops interpreted code, also from another thread (as the
+// terminate signal's handler does), until clearInterrupt().
+TEST(LuaStackInterrupt, RunningCodeStopsUntilTheInterruptIsCleared)
+{
+    test::LuaTestHarness lua(false);
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        lua.stack()->interrupt();
+    });
+    EXPECT_EQ(lua.stack()->executeString("while true do end"), 0);
+    other.join();
+    EXPECT_TRUE(lua.logContains("interrupted"));
+    EXPECT_EQ(lua.stack()->executeString("return 1"), 0) << "what runs next stops too";
+    lua.stack()->clearInterrupt();
+    EXPECT_EQ(lua.stack()->executeString("return 7"), 7);
 }
 
 } // namespace
