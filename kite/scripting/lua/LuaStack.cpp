@@ -849,9 +849,9 @@ int LuaStack::luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, cons
                                              reinterpret_cast<const unsigned char*>(_xxteaKey),
                                              static_cast<unsigned int>(_xxteaKeyLen), &plainLength);
         if (!plain) {
-            // A wrong key or damaged data must not run as an empty chunk.
+            // A wrong key or damaged data must not run as an empty chunk. The
+            // caller reports the message, as it does a compile error.
             lua_pushfstring(L, "cannot decipher chunk %s: wrong key or damaged data", chunkName ? chunkName : "?");
-            log("[LUA ERROR] %s", lua_tostring(L, -1));
             return LUA_ERRSYNTAX;
         }
         int status = luaL_loadbuffer(L, reinterpret_cast<const char*>(plain), plainLength, chunkName);
