@@ -57,36 +57,36 @@ public:
 };
 
 // The configuration has no setters for these; tests switch the fields.
-struct ConfigurationAccess : Configuration
+struct MeshCommandConfigurationAccess : Configuration
 {
     static void setSupportsShareableVAO(bool supported)
     {
-        Configuration::getInstance()->*(&ConfigurationAccess::_supportsShareableVAO) = supported;
+        Configuration::getInstance()->*(&MeshCommandConfigurationAccess::_supportsShareableVAO) = supported;
     }
     static void setLightLimits(int dir, int point, int spot)
     {
         Configuration* conf = Configuration::getInstance();
-        conf->*(&ConfigurationAccess::_maxDirLightInShader) = dir;
-        conf->*(&ConfigurationAccess::_maxPointLightInShader) = point;
-        conf->*(&ConfigurationAccess::_maxSpotLightInShader) = spot;
+        conf->*(&MeshCommandConfigurationAccess::_maxDirLightInShader) = dir;
+        conf->*(&MeshCommandConfigurationAccess::_maxPointLightInShader) = point;
+        conf->*(&MeshCommandConfigurationAccess::_maxSpotLightInShader) = spot;
     }
 };
 
 // Makes a scene the Director's running one for a scope, without a frame
 // (the scene's own onEnter is the test's business).
-struct DirectorAccess : Director
+struct MeshCommandDirectorAccess : Director
 {
-    static Scene*& runningScene() { return Director::getInstance()->*(&DirectorAccess::_runningScene); }
+    static Scene*& runningScene() { return Director::getInstance()->*(&MeshCommandDirectorAccess::_runningScene); }
 };
 
 struct RunningScene
 {
     explicit RunningScene(Scene* scene)
-        : _previous(DirectorAccess::runningScene())
+        : _previous(MeshCommandDirectorAccess::runningScene())
     {
-        DirectorAccess::runningScene() = scene;
+        MeshCommandDirectorAccess::runningScene() = scene;
     }
-    ~RunningScene() { DirectorAccess::runningScene() = _previous; }
+    ~RunningScene() { MeshCommandDirectorAccess::runningScene() = _previous; }
     Scene* _previous;
 };
 
@@ -246,7 +246,7 @@ protected:
     {
         for (Scene* scene : _scenes)
             scene->onExit();
-        ConfigurationAccess::setLightLimits(_savedLimits[0], _savedLimits[1], _savedLimits[2]);
+        MeshCommandConfigurationAccess::setLightLimits(_savedLimits[0], _savedLimits[1], _savedLimits[2]);
         // Reading the GPU again restores the real vertex array support.
         Configuration::getInstance()->gatherGPUInfo();
         glDisable(GL_CULL_FACE);
@@ -491,7 +491,7 @@ protected:
     {
         MeshCommandTest::SetUp();
         ASSERT_TRUE(Configuration::getInstance()->supportsShareableVAO()) << "the test GL has vertex arrays";
-        ConfigurationAccess::setSupportsShareableVAO(GetParam());
+        MeshCommandConfigurationAccess::setSupportsShareableVAO(GetParam());
         _program = program(kFlatVert, kFlatFrag);
         ASSERT_NE(nullptr, _program);
         _state = stateFor(_program, false);
@@ -760,7 +760,7 @@ protected:
 
 TEST_F(MeshCommandLightTest, WithNormalsEachKindFillsItsArrays)
 {
-    ConfigurationAccess::setLightLimits(2, 2, 2);
+    MeshCommandConfigurationAccess::setLightLimits(2, 2, 2);
     Node* turned = Node::create();
     turned->setRotation3D(Vec3(0, 90, 0)); // -Z turns to -X
     _scene->addChild(turned);
@@ -798,7 +798,7 @@ TEST_F(MeshCommandLightTest, WithNormalsEachKindFillsItsArrays)
 
 TEST_F(MeshCommandLightTest, LightsPastTheLimitAreIgnoredAndKindsWithoutRoomAreNotSent)
 {
-    ConfigurationAccess::setLightLimits(1, 0, 0);
+    MeshCommandConfigurationAccess::setLightLimits(1, 0, 0);
     const Vec3 directions[] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1), Vec3(-1, 0, 0)};
     for (int i = 0; i < 4; ++i)
         add(DirectionLight::create(directions[i], Color3B(static_cast<uint8_t>(51 * (i + 1)), 0, 0)));
@@ -822,7 +822,7 @@ TEST_F(MeshCommandLightTest, LightsPastTheLimitAreIgnoredAndKindsWithoutRoomAreN
 
 TEST_F(MeshCommandLightTest, LightMaskZeroIgnoresEveryLight)
 {
-    ConfigurationAccess::setLightLimits(2, 2, 2);
+    MeshCommandConfigurationAccess::setLightLimits(2, 2, 2);
     add(DirectionLight::create(Vec3(0, 0, -1), Color3B::WHITE));
     add(PointLight::create(Vec3(1, 1, 1), Color3B::WHITE, 2.0f));
     add(SpotLight::create(Vec3(0, 0, -1), Vec3(), Color3B::WHITE, 0.1f, 0.2f, 2.0f));

@@ -515,14 +515,14 @@ TEST_F(RendererTest, CheckVisibilityTestsTheBoxAgainstTheWindow)
 
 // The configuration has no setter for vertex array support; tests switch it
 // through the field.
-struct ConfigurationAccess : Configuration
+struct RendererConfigurationAccess : Configuration
 {
-    static bool& shareableVAO() { return Configuration::getInstance()->*(&ConfigurationAccess::_supportsShareableVAO); }
+    static bool& shareableVAO() { return Configuration::getInstance()->*(&RendererConfigurationAccess::_supportsShareableVAO); }
 };
 
 TEST_F(RendererTest, BatchesDrawWithoutVertexArrayObjectsToo)
 {
-    bool& shareable = ConfigurationAccess::shareableVAO();
+    bool& shareable = RendererConfigurationAccess::shareableVAO();
     const bool saved = shareable;
     shareable = false;
     {

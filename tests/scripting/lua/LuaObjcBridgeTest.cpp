@@ -12,7 +12,7 @@
 namespace kite {
 namespace {
 
-using Value = PlatformValue;
+using BridgeValue = PlatformValue;
 
 // Lua's view of a value: "type:text", tables as {k=v,...} in key order.
 const char* const kLuaObjcBridgeDescribe = R"(
@@ -40,25 +40,25 @@ protected:
         auto reg = [](const char* method, const char* returnType, LuaObjcBridge::StaticMethod fn) {
             EXPECT_TRUE(LuaObjcBridge::registerStaticMethod("KiteBridgeProbe", method, returnType, fn));
         };
-        reg("doIt", "v", [this](const Value& args) { lastArguments = args; ++calls; return Value(); });
-        reg("doIt:", "v", [this](const Value& args) { lastArguments = args; ++calls; return Value(); });
-        reg("echo:", "@", [](const Value& args) { return args; });
-        reg("count", "i", [](const Value&) { return Value::integer(42); });
-        reg("ratio", "f", [](const Value&) { return Value::number(0.25f); });
-        reg("flag", "c", [](const Value&) { return Value::integer(1); });
-        reg("isReady", "B", [](const Value&) { return Value::boolean(true); });
-        reg("fail", "v", [](const Value&) -> Value { throw std::runtime_error("probe failed"); });
-        reg("failOddly", "i", [](const Value&) -> Value { throw 3; });
-        reg("info", "@", [](const Value&) {
-            Value::Dictionary inner = {{"deep", Value::boolean(false)}};
-            return Value::dictionary({{"a", Value::integer(1)},
-                                      {"b", Value::string("x")},
-                                      {"c", Value::described("(1, 2)")},
-                                      {"d", Value::number(0.5f)},
-                                      {"e", Value::dictionary(inner)}});
+        reg("doIt", "v", [this](const BridgeValue& args) { lastArguments = args; ++calls; return BridgeValue(); });
+        reg("doIt:", "v", [this](const BridgeValue& args) { lastArguments = args; ++calls; return BridgeValue(); });
+        reg("echo:", "@", [](const BridgeValue& args) { return args; });
+        reg("count", "i", [](const BridgeValue&) { return BridgeValue::integer(42); });
+        reg("ratio", "f", [](const BridgeValue&) { return BridgeValue::number(0.25f); });
+        reg("flag", "c", [](const BridgeValue&) { return BridgeValue::integer(1); });
+        reg("isReady", "B", [](const BridgeValue&) { return BridgeValue::boolean(true); });
+        reg("fail", "v", [](const BridgeValue&) -> BridgeValue { throw std::runtime_error("probe failed"); });
+        reg("failOddly", "i", [](const BridgeValue&) -> BridgeValue { throw 3; });
+        reg("info", "@", [](const BridgeValue&) {
+            BridgeValue::Dictionary inner = {{"deep", BridgeValue::boolean(false)}};
+            return BridgeValue::dictionary({{"a", BridgeValue::integer(1)},
+                                            {"b", BridgeValue::string("x")},
+                                            {"c", BridgeValue::described("(1, 2)")},
+                                            {"d", BridgeValue::number(0.5f)},
+                                            {"e", BridgeValue::dictionary(inner)}});
         });
-        EXPECT_TRUE(LuaObjcBridge::registerStaticMethod("123", "doIt", "i", [](const Value&) {
-            return Value::integer(5);
+        EXPECT_TRUE(LuaObjcBridge::registerStaticMethod("123", "doIt", "i", [](const BridgeValue&) {
+            return BridgeValue::integer(5);
         }));
         EXPECT_EQ(lua.run(kLuaObjcBridgeDescribe), "");
     }
@@ -70,7 +70,7 @@ protected:
     }
 
     test::LuaTestHarness lua;
-    Value lastArguments = Value::string("not called");
+    BridgeValue lastArguments = BridgeValue::string("not called");
     int calls = 0;
 };
 
@@ -123,7 +123,7 @@ TEST_F(LuaObjcBridgeTest, TheArgumentTableSelectsTheMethodWithTheColon)
     EXPECT_EQ(lua.eval("call('KiteBridgeProbe', 'doIt', nil)"), "2 true nil:nil");
     EXPECT_TRUE(lastArguments.isNil());
     EXPECT_EQ(lua.eval("call('KiteBridgeProbe', 'doIt', {n = 1})"), "2 true nil:nil");
-    EXPECT_EQ(lastArguments.kind(), Value::Kind::Dictionary);
+    EXPECT_EQ(lastArguments.kind(), BridgeValue::Kind::Dictionary);
     ASSERT_NE(lastArguments.find("n"), nullptr);
 }
 
@@ -136,34 +136,34 @@ TEST_F(LuaObjcBridgeTest, ArgumentsCrossByTheirLuaType)
              big = 1e300, exact = 16777217, nan = 0/0})
     )"),
               "");
-    const Value& args = lastArguments;
-    ASSERT_EQ(args.kind(), Value::Kind::Dictionary);
+    const BridgeValue& args = lastArguments;
+    ASSERT_EQ(args.kind(), BridgeValue::Kind::Dictionary);
     struct Case
     {
         const char* key;
-        Value::Kind kind;
+        BridgeValue::Kind kind;
         std::string text;
     };
     const Case cases[] = {
-        {"count", Value::Kind::Float, "3"},
-        {"ok", Value::Kind::Boolean, "1"},
-        {"name", Value::Kind::String, "a"},
-        {"2", Value::Kind::String, "two"},
-        {"1.5", Value::Kind::String, "half"},
-        {"big", Value::Kind::Float, "inf"},
-        {"exact", Value::Kind::Float, "16777216"},
-        {"nan", Value::Kind::Float, "nan"},
+        {"count", BridgeValue::Kind::Float, "3"},
+        {"ok", BridgeValue::Kind::Boolean, "1"},
+        {"name", BridgeValue::Kind::String, "a"},
+        {"2", BridgeValue::Kind::String, "two"},
+        {"1.5", BridgeValue::Kind::String, "half"},
+        {"big", BridgeValue::Kind::Float, "inf"},
+        {"exact", BridgeValue::Kind::Float, "16777216"},
+        {"nan", BridgeValue::Kind::Float, "nan"},
     };
     for (const Case& c : cases) {
-        const Value* value = args.find(c.key);
+        const BridgeValue* value = args.find(c.key);
         ASSERT_NE(value, nullptr) << c.key;
         EXPECT_EQ(value->kind(), c.kind) << c.key;
         std::string text;
-        if (c.kind == Value::Kind::Float) {
+        if (c.kind == BridgeValue::Kind::Float) {
             char buffer[32];
             snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value->floatValue()));
             text = std::isnan(value->floatValue()) ? "nan" : buffer;
-        } else if (c.kind == Value::Kind::Boolean) {
+        } else if (c.kind == BridgeValue::Kind::Boolean) {
             text = value->booleanValue() ? "1" : "0";
         } else {
             text = value->stringValue();
@@ -174,9 +174,9 @@ TEST_F(LuaObjcBridgeTest, ArgumentsCrossByTheirLuaType)
     EXPECT_EQ(args.dictionaryValue().size(), 9u);
 
     // A function crosses as its bridge id, retained once per call.
-    const Value* cb = args.find("cb");
+    const BridgeValue* cb = args.find("cb");
     ASSERT_NE(cb, nullptr);
-    EXPECT_EQ(cb->kind(), Value::Kind::Integer);
+    EXPECT_EQ(cb->kind(), BridgeValue::Kind::Integer);
     lua_getglobal(lua.state(), "cb");
     int count = 0;
     EXPECT_EQ(LuaBridge::retainLuaFunction(lua.state(), -1, &count), cb->intValue());
@@ -197,18 +197,18 @@ TEST_F(LuaObjcBridgeTest, DeeplyNestedResultsStopAtTheStackLimit)
     // Deeper than the Lua stack takes (three slots a level of its 8,000),
     // shallow enough that copying the value itself stays within the C stack
     // of a sanitized build.
-    Value deep = Value::integer(1);
+    BridgeValue deep = BridgeValue::integer(1);
     for (int i = 0; i < 5000; ++i)
-        deep = Value::dictionary({{"x", deep}});
-    LuaObjcBridge::registerStaticMethod("KiteBridgeProbe", "deep", "@", [deep](const Value&) { return deep; });
+        deep = BridgeValue::dictionary({{"x", deep}});
+    LuaObjcBridge::registerStaticMethod("KiteBridgeProbe", "deep", "@", [deep](const BridgeValue&) { return deep; });
     EXPECT_EQ(lua.eval("select(2, LuaObjcBridge.callStaticMethod('KiteBridgeProbe', 'deep', nil)) ~= nil"), "true");
     EXPECT_EQ(lua_gettop(lua.state()), 0);
 }
 
 TEST_F(LuaObjcBridgeTest, RegistrationNeedsNamesAndAMethod)
 {
-    EXPECT_FALSE(LuaObjcBridge::registerStaticMethod("", "doIt", "v", [](const Value&) { return Value(); }));
-    EXPECT_FALSE(LuaObjcBridge::registerStaticMethod("KiteBridgeProbe", "", "v", [](const Value&) { return Value(); }));
+    EXPECT_FALSE(LuaObjcBridge::registerStaticMethod("", "doIt", "v", [](const BridgeValue&) { return BridgeValue(); }));
+    EXPECT_FALSE(LuaObjcBridge::registerStaticMethod("KiteBridgeProbe", "", "v", [](const BridgeValue&) { return BridgeValue(); }));
     EXPECT_FALSE(LuaObjcBridge::registerStaticMethod("KiteBridgeProbe", "x", "v", nullptr));
     LuaObjcBridge::unregisterClass("KiteBridgeProbe");
     EXPECT_EQ(lua.eval("call('KiteBridgeProbe', 'doIt', nil)"), "2 false number:-2");
