@@ -60,7 +60,7 @@ const int kExtraTerminateSignal = SIGINT;
 
 // The first terminate signal stops the running scripts and starts the
 // watchdog's count; later ones only mark TERMINATE again.
-void beginEnding(int signalNumber)
+void signalsBeginEnding(int signalNumber)
 {
     s_pending.fetch_or(LifecycleSignals::TERMINATE);
     s_interruptUsers.fetch_add(1);
@@ -77,7 +77,7 @@ void onSignal(int signalNumber)
 {
     if (signalNumber == LifecycleSignals::signalFor(LifecycleSignals::TERMINATE)
         || signalNumber == kExtraTerminateSignal) {
-        beginEnding(signalNumber);
+        signalsBeginEnding(signalNumber);
         return;
     }
     for (LifecycleSignals::Notification notification : kOrder) {
@@ -88,13 +88,13 @@ void onSignal(int signalNumber)
     }
 }
 
-void waitForNoInterruptUsers()
+void signalsWaitForNoInterruptUsers()
 {
     while (s_interruptUsers.load() != 0)
         std::this_thread::yield();
 }
 
-void writeError(const std::string& text)
+void signalsWriteError(const std::string& text)
 {
     size_t written = 0;
     while (written < text.size()) {
@@ -106,7 +106,7 @@ void writeError(const std::string& text)
     }
 }
 
-void watchdog()
+void signalsWatchdog()
 {
     // The life-cycle signals go to the other threads.
     sigset_t all;
@@ -123,8 +123,8 @@ void watchdog()
     const int signalNumber = s_ending.load();
     if (s_watchdogQuit.load() || signalNumber <= 0)
         return;
-    writeError("kite-app: the run did not end within " + std::to_string(LifecycleSignals::kStopGraceSeconds)
-               + " s of " + (signalNumber == SIGINT ? "SIGINT" : "SIGTERM") + "; it ends at once\n");
+    signalsWriteError("kite-app: the run did not end within " + std::to_string(LifecycleSignals::kStopGraceSeconds)
+                      + " s of " + (signalNumber == SIGINT ? "SIGINT" : "SIGTERM") + "; it ends at once\n");
     // Ended by the signal's default action, as if it had not been handled.
     signal(signalNumber, SIG_DFL);
     kill(getpid(), signalNumber);
@@ -171,7 +171,7 @@ bool LifecycleSignals::install()
     if (!s_watchdog.joinable()) {
         s_watchdogQuit.store(false);
         sem_init(&s_wakeWatchdog, 0, 0);
-        s_watchdog = std::thread(watchdog);
+        s_watchdog = std::thread(signalsWatchdog);
     }
     bool ok = true;
     for (Notification notification : kOrder)
@@ -209,7 +209,7 @@ unsigned LifecycleSignals::takePending()
 void LifecycleSignals::setInterruptibleStack(LuaStack* stack)
 {
     s_interruptible.store(stack);
-    waitForNoInterruptUsers();
+    signalsWaitForNoInterruptUsers();
     // A terminate signal that came before the stack stops what it will run.
     if (stack && s_ending.load() > 0)
         stack->interrupt();
@@ -218,7 +218,7 @@ void LifecycleSignals::setInterruptibleStack(LuaStack* stack)
 void LifecycleSignals::terminationTaken()
 {
     s_ending.store(kTaken);
-    waitForNoInterruptUsers();
+    signalsWaitForNoInterruptUsers();
     if (LuaStack* stack = s_interruptible.load())
         stack->clearInterrupt();
 }

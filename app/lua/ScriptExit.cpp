@@ -13,7 +13,7 @@ namespace kite {
 namespace {
 
 // os.exit([status]): true or nothing is success, false failure, a number itself.
-int requestExit(lua_State* L)
+int scriptExitRequest(lua_State* L)
 {
     int status = EXIT_SUCCESS;
     if (lua_isboolean(L, 1))
@@ -30,7 +30,7 @@ void replaceScriptExit(lua_State* L)
 {
     lua_getglobal(L, "os");
     if (lua_istable(L, -1)) {
-        lua_pushcfunction(L, requestExit);
+        lua_pushcfunction(L, scriptExitRequest);
         lua_setfield(L, -2, "exit");
     }
     lua_pop(L, 1);

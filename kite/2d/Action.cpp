@@ -9,7 +9,7 @@ namespace {
 
 // Retains the new node before the old one is released: the old node's end
 // may run code that reads the slot.
-void holdNode(Node*& slot, Node* node)
+void actionHoldNode(Node*& slot, Node* node)
 {
     if (node == slot)
         return;
@@ -59,12 +59,12 @@ bool Action::isDone() const
 
 void Action::setTarget(Node* target)
 {
-    holdNode(_target, target);
+    actionHoldNode(_target, target);
 }
 
 void Action::setOriginalTarget(Node* originalTarget)
 {
-    holdNode(_originalTarget, originalTarget);
+    actionHoldNode(_originalTarget, originalTarget);
 }
 
 void Action::startWithTarget(Node* target)

@@ -33,7 +33,7 @@ bool endsWithSlash(const std::string& s)
 // Opens a regular file for reading. Anything else (a folder, a FIFO, a
 // device) is refused before it is opened: opening a FIFO waits for a writer.
 // The open itself does not wait either, should the name change in between.
-FILE* openRegularFile(const std::string& fullPath, const char* mode, struct stat* st)
+FILE* fileUtilsOpenRegularFile(const std::string& fullPath, const char* mode, struct stat* st)
 {
     if (stat(fullPath.c_str(), st) != 0 || !S_ISREG(st->st_mode))
         return nullptr;
@@ -58,7 +58,7 @@ Data readWholeFile(const std::string& fullPath, bool forString)
     if (fullPath.empty())
         return Data::Null;
     struct stat st;
-    FILE* fp = openRegularFile(fullPath, forString ? "rt" : "rb", &st);
+    FILE* fp = fileUtilsOpenRegularFile(fullPath, forString ? "rt" : "rb", &st);
     if (!fp)
         return Data::Null;
     if (st.st_size <= 0) {
@@ -147,7 +147,7 @@ unsigned char* FileUtils::getFileData(const std::string& filename, const char* m
         return nullptr;
     // Only regular files have a size to read.
     struct stat st;
-    FILE* fp = openRegularFile(fullPath, mode, &st);
+    FILE* fp = fileUtilsOpenRegularFile(fullPath, mode, &st);
     if (!fp)
         return nullptr;
     size_t length = static_cast<size_t>(st.st_size);

@@ -86,7 +86,7 @@ TEST(AppLifecycle, SignalsPauseResumeBackgroundForegroundAndTerminate)
 namespace {
 
 // Starts a bundle whose start script never returns; true once it runs.
-bool startLooping(AppProcess* app, const TempFolder& bundle, const TempFolder& documents, const char* jit)
+bool lifecycleStartLooping(AppProcess* app, const TempFolder& bundle, const TempFolder& documents, const char* jit)
 {
     bundle.write("src/NO_UPDATE/NO_UPDATE", "");
     bundle.write("src/start/main.lua", "release_print('looping') while true do end\n");
@@ -104,7 +104,7 @@ TEST(AppLifecycle, TheFirstTerminateSignalStopsAScriptThatNeverReturns)
     for (int signalNumber : {SIGTERM, SIGINT}) {
         TempFolder bundle, documents;
         AppProcess app;
-        ASSERT_TRUE(startLooping(&app, bundle, documents, "off")) << app.out() << app.err();
+        ASSERT_TRUE(lifecycleStartLooping(&app, bundle, documents, "off")) << app.out() << app.err();
         app.sendSignal(signalNumber);
         EXPECT_EQ(0, app.finish(10000)) << signalNumber << "\n"
                                         << app.out() << app.err();
@@ -120,7 +120,7 @@ TEST(AppLifecycle, AScriptStuckInCompiledCodeEndsByTheSignalAfterTheGraceTime)
 {
     TempFolder bundle, documents;
     AppProcess app;
-    ASSERT_TRUE(startLooping(&app, bundle, documents, "on")) << app.out() << app.err();
+    ASSERT_TRUE(lifecycleStartLooping(&app, bundle, documents, "on")) << app.out() << app.err();
     // Long enough for the loop to be compiled.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto signalled = std::chrono::steady_clock::now();

@@ -77,7 +77,7 @@ void forgetPushedObjects(lua_State* L)
 // the Lua API (and the collector those pushes may start) raises nothing into
 // native code.
 template <typename Route>
-int routeProtected(LuaStack* stack, Route route)
+int engineRouteProtected(LuaStack* stack, Route route)
 {
     if (!stack)
         return 0;
@@ -209,7 +209,7 @@ int LuaEngine::executeNotificationEvent(__NotificationCenter* notificationCenter
     int handler = notificationCenter->getObserverHandlerByName(name);
     if (!handler)
         return 0;
-    return routeProtected(_stack, [&] {
+    return engineRouteProtected(_stack, [&] {
         _stack->pushString(name);
         return _stack->executeFunctionByHandler(handler, 1);
     });
@@ -224,7 +224,7 @@ int LuaEngine::executeSchedule(int handler, float dt, Node*)
 {
     if (!handler)
         return 0;
-    return routeProtected(_stack, [&] {
+    return engineRouteProtected(_stack, [&] {
         _stack->pushFloat(dt);
         return _stack->executeFunctionByHandler(handler, 1);
     });
@@ -252,7 +252,7 @@ int LuaEngine::executeAccelerometerEvent(Ref*, void*)
 
 int LuaEngine::executeEvent(int handler, const char* eventName, Ref* object, const char* typeName)
 {
-    return routeProtected(_stack, [&] {
+    return engineRouteProtected(_stack, [&] {
         _stack->pushString(eventName);
         if (object)
             _stack->pushObject(object, typeName ? typeName : "kt.Ref");
@@ -268,7 +268,7 @@ bool LuaEngine::handleAssert(const char* msg)
 
 bool LuaEngine::parseConfig(ConfigType type, const std::string& text)
 {
-    return routeProtected(_stack, [&] {
+    return engineRouteProtected(_stack, [&] {
                lua_State* L = _stack->getLuaState();
                lua_getglobal(L, "__onParseConfig");
                if (!lua_isfunction(L, -1)) {
@@ -286,7 +286,7 @@ int LuaEngine::sendEvent(ScriptEvent* evt)
 {
     if (!evt)
         return 0;
-    return routeProtected(_stack, [&] { return routeScriptEvent(evt); });
+    return engineRouteProtected(_stack, [&] { return routeScriptEvent(evt); });
 }
 
 int LuaEngine::routeScriptEvent(ScriptEvent* evt)
@@ -537,7 +537,7 @@ int LuaEngine::handleControlEvent(void* data)
 
 int LuaEngine::handleEvent(ScriptHandlerMgr::HandlerType type, void* data)
 {
-    return routeProtected(_stack, [&] { return routeHandlerEvent(type, data); });
+    return engineRouteProtected(_stack, [&] { return routeHandlerEvent(type, data); });
 }
 
 int LuaEngine::routeHandlerEvent(ScriptHandlerMgr::HandlerType type, void* data)
@@ -583,7 +583,7 @@ int LuaEngine::handleEvent(ScriptHandlerMgr::HandlerType type, void* data, int n
     case ScriptHandlerMgr::HandlerType::TABLECELL_SIZE_FOR_INDEX:
     case ScriptHandlerMgr::HandlerType::TABLECELL_AT_INDEX:
     case ScriptHandlerMgr::HandlerType::TABLEVIEW_NUMS_OF_CELLS:
-        return routeProtected(_stack, [&] { return handleTableViewEvent(type, data, numResults, func); });
+        return engineRouteProtected(_stack, [&] { return handleTableViewEvent(type, data, numResults, func); });
     default:
         return 0;
     }

@@ -56,7 +56,7 @@ LuaStack* mainStack()
 
 // Prepares the call and calls the node's dispatcher with the table fill
 // makes, all inside one protected call; false when nothing was called.
-bool dispatchProtected(LuaEventNode* luaNode, int phase, const std::function<void(LuaValueDict&)>& fill)
+bool eventNodeDispatchProtected(LuaEventNode* luaNode, int phase, const std::function<void(LuaValueDict&)>& fill)
 {
     LuaStack* stack = mainStack();
     if (!stack)
@@ -206,7 +206,7 @@ bool LuaEventNode::executeScriptTouchHandler(int eventCode, Touch* touch, int ph
 {
     if (!touch || eventCode < kBegan || eventCode > kCancelled)
         return false;
-    return dispatchProtected(this, phase, [&](LuaValueDict& table) {
+    return eventNodeDispatchProtected(this, phase, [&](LuaValueDict& table) {
         table.emplace("name", LuaValue::stringValue(kStepNames[eventCode]));
         table.emplace("mode", LuaValue::intValue(kOneTouch));
         table.emplace("phase", LuaValue::stringValue(phaseName(phase)));
@@ -218,7 +218,7 @@ bool LuaEventNode::executeScriptTouchHandler(int eventCode, const std::vector<To
 {
     if (eventCode < kBegan || eventCode > kRemoved)
         return false;
-    return dispatchProtected(this, phase, [&](LuaValueDict& table) {
+    return eventNodeDispatchProtected(this, phase, [&](LuaValueDict& table) {
         LuaValueDict points;
         for (Touch* touch : touches) {
             if (!touch)

@@ -138,7 +138,7 @@ int runProtectedWork(lua_State* L)
 
 // Raised by interrupt(). A C hook adds no frame of its own: level 0 is the
 // code that was running.
-void interruptHook(lua_State* L, lua_Debug*)
+void stackInterruptHook(lua_State* L, lua_Debug*)
 {
     luaL_where(L, 0);
     lua_pushfstring(L, "%sinterrupted", lua_tostring(L, -1));
@@ -147,7 +147,7 @@ void interruptHook(lua_State* L, lua_Debug*)
 
 // Leaves only package.preload (index 1) in package.loaders: the standard Lua
 // and C searchers read the current folder and the system's Lua folders.
-void keepOnlyPreloadSearcher(lua_State* L)
+void stackKeepOnlyPreloadSearcher(lua_State* L)
 {
     lua_getglobal(L, "package");
     lua_getfield(L, -1, "loaders");
@@ -167,7 +167,7 @@ void keepOnlyPreloadSearcher(lua_State* L)
     lua_pop(L, 1);
 }
 
-void insertLoader(lua_State* L, lua_CFunction func)
+void stackInsertLoader(lua_State* L, lua_CFunction func)
 {
     lua_getglobal(L, "package");
     lua_getfield(L, -1, "loaders");
@@ -299,7 +299,7 @@ int LuaStack::openState(lua_State* L)
 void LuaStack::openLibrariesAndBindings(lua_State* L)
 {
     luaL_openlibs(L);
-    keepOnlyPreloadSearcher(L);
+    stackKeepOnlyPreloadSearcher(L);
     setJitEnabled(isJitEnabledBySetting());
     lua_pushvalue(L, LUA_REGISTRYINDEX);
     _registryIdentity = lua_topointer(L, -1);
@@ -345,7 +345,7 @@ void LuaStack::openLibrariesAndBindings(lua_State* L)
     tolua_script_handler_mgr_open(L);
     lua_settop(L, 0);
 
-    insertLoader(L, kite_lua_loader);
+    stackInsertLoader(L, kite_lua_loader);
 }
 
 bool LuaStack::callProtected(const std::function<void(lua_State*)>& work, int numArgs, int numResults)
@@ -394,7 +394,7 @@ void LuaStack::pushProtected(const std::function<void(lua_State*)>& push)
 
 void LuaStack::interrupt()
 {
-    lua_sethook(_state, interruptHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+    lua_sethook(_state, stackInterruptHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
 }
 
 void LuaStack::clearInterrupt()
@@ -429,7 +429,7 @@ void LuaStack::addLuaLoader(lua_CFunction func)
 {
     if (!func)
         return;
-    callProtected([func](lua_State* L) { insertLoader(L, func); });
+    callProtected([func](lua_State* L) { stackInsertLoader(L, func); });
 }
 
 int LuaStack::reload(const char* moduleFileName)

@@ -13,7 +13,7 @@ extern "C" {
 namespace {
 
 // Old scripts name classes as "KTSprite"; these names keep their prefix.
-bool keepsPrefix(const std::string& name)
+bool deprecatedKeepsPrefix(const std::string& name)
 {
     for (const char* kept : {"KTBAnimationManager", "KTString", "KTPoint", "KTRect", "KTSize", "KTArray"}) {
         if (name.find(kept) != std::string::npos)
@@ -25,7 +25,7 @@ bool keepsPrefix(const std::string& name)
 // The native address of argument 1: a light userdata as it is, a tolua box
 // (or table instance) of any class; null for anything else, so that no other
 // userdata (a file handle, say) is read as an object.
-void* castObject(lua_State* L)
+void* deprecatedCastObject(lua_State* L)
 {
     if (lua_islightuserdata(L, 1))
         return lua_touserdata(L, 1);
@@ -53,12 +53,12 @@ int tolua_bnd_cast_deprecated00(lua_State* L)
         return 1;
     }
     std::string name = lua_tostring(L, 2);
-    if (name.compare(0, 2, "KT") == 0 && !keepsPrefix(name))
+    if (name.compare(0, 2, "KT") == 0 && !deprecatedKeepsPrefix(name))
         name.erase(0, 2);
     std::string mapped = kite::findLuaTypeForClass(name);
     if (!mapped.empty())
         name = mapped;
-    void* object = castObject(L);
+    void* object = deprecatedCastObject(L);
     if (!object || name.empty()) {
         lua_pushnil(L);
         return 1;
