@@ -1,5 +1,6 @@
 #include "LifecycleSignals.h"
 
+#include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
 #include <unistd.h>
@@ -37,6 +38,11 @@ std::atomic<int> s_interruptUsers {0};
 // The exit status the scripts asked for, when they did.
 std::atomic<bool> s_exitRequested {false};
 std::atomic<int> s_exitStatus {0};
+
+// The thread that installed the handlers, the one running the main state:
+// terminate signals that reach another thread are passed on to it.
+pthread_t s_mainThread;
+std::atomic<bool> s_hasMainThread {false};
 
 // Ends the process when the run has not come back to the frame loop soon
 // after the first terminate signal (compiled script code does not see the
@@ -77,6 +83,14 @@ void onSignal(int signalNumber)
 {
     if (signalNumber == LifecycleSignals::signalFor(LifecycleSignals::TERMINATE)
         || signalNumber == kExtraTerminateSignal) {
+        // The interruption is set where the scripts run: a debug hook may only
+        // be set from the state's own thread (a signal there is fine).
+        if (s_hasMainThread.load() && !pthread_equal(pthread_self(), s_mainThread)) {
+            const int savedErrno = errno;
+            pthread_kill(s_mainThread, signalNumber);
+            errno = savedErrno;
+            return;
+        }
         signalsBeginEnding(signalNumber);
         return;
     }
@@ -168,6 +182,8 @@ bool LifecycleSignals::install()
 {
     s_ending.store(0);
     s_exitRequested.store(false);
+    s_mainThread = pthread_self();
+    s_hasMainThread.store(true);
     if (!s_watchdog.joinable()) {
         s_watchdogQuit.store(false);
         sem_init(&s_wakeWatchdog, 0, 0);

@@ -5,7 +5,8 @@
 // thread and calls the controller's handlers, in the order the system would
 // send them. The first SIGTERM or SIGINT also stops the Lua code running on
 // the interruptible stack, so that a script that never returns cannot keep
-// the run from ending; a run that has not come back to the frame loop
+// the run from ending (a terminate signal that reaches another thread is
+// passed on to the thread that installed the handlers, which runs it); a run that has not come back to the frame loop
 // kStopGraceSeconds later (code compiled by the JIT does not see the
 // interruption) is ended by the signal's default action.
 

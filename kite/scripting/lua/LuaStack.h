@@ -50,8 +50,9 @@ public:
 
     // Makes the Lua code running on this state stop: from the next call,
     // return or instruction on, it raises "interrupted" until clearInterrupt.
-    // Safe to call from a signal handler or another thread (code compiled by
-    // the JIT only stops when it leaves its trace).
+    // On the stack's own thread, also from a signal handler that interrupted
+    // the running code (code compiled by the JIT only stops when it leaves
+    // its trace).
     void interrupt();
     // Lets the state run code again; on the stack's own thread.
     void clearInterrupt();

@@ -11,10 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
-#include <thread>
 
 namespace kite {
 namespace {
@@ -316,21 +315,45 @@ TEST_P(LuaStackTest, LuaValuesArePushedAsTablesAndScalars)
     EXPECT_EQ(lua_gettop(L()), 0);
 }
 
-// interrupt() stops interpreted code, also from another thread (as the
-// terminate signal's handler does), until clearInterrupt().
+// The stack the signal handler of the interrupt test stops.
+LuaStack* s_stackTestInterrupted = nullptr;
+
+void stackTestOnSignal(int)
+{
+    s_stackTestInterrupted->interrupt();
+}
+
+// interrupt() from a signal handler stops the code the signal interrupted at
+// its next instruction, a pcall inside it included, and what runs after it,
+// until clearInterrupt().
 TEST(LuaStackInterrupt, RunningCodeStopsUntilTheInterruptIsCleared)
 {
     test::LuaTestHarness lua(false);
-    std::thread other([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        lua.stack()->interrupt();
+    s_stackTestInterrupted = lua.stack();
+    struct sigaction action = {}, saved = {};
+    action.sa_handler = stackTestOnSignal;
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR2, &action, &saved), 0);
+    lua_pushcfunction(lua.state(), [](lua_State*) {
+        raise(SIGUSR2);
+        return 0;
     });
-    EXPECT_EQ(lua.stack()->executeString("while true do end"), 0);
-    other.join();
-    EXPECT_TRUE(lua.logContains("interrupted"));
-    EXPECT_EQ(lua.stack()->executeString("return 1"), 0) << "what runs next stops too";
-    lua.stack()->clearInterrupt();
-    EXPECT_EQ(lua.stack()->executeString("return 7"), 7);
+    lua_setglobal(lua.state(), "signalMe");
+    const char* const loops[] = {
+        "local n = 0 while true do n = n + 1 if n == 100 then signalMe() end end",
+        "signalMe() while true do end",
+        "while true do pcall(function() signalMe() while true do end end) end",
+    };
+    for (const char* loop : loops) {
+        lua.clearLog();
+        EXPECT_EQ(lua.stack()->executeString(loop), 0) << loop;
+        EXPECT_TRUE(lua.logContains("interrupted")) << loop;
+        EXPECT_EQ(lua.stack()->executeString("return 1"), 0) << loop << ": what runs next stops too";
+        lua.stack()->clearInterrupt();
+        EXPECT_EQ(lua.stack()->executeString("return 7"), 7) << loop;
+    }
+    sigaction(SIGUSR2, &saved, nullptr);
+    s_stackTestInterrupted = nullptr;
 }
 
 } // namespace
