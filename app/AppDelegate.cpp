@@ -4,11 +4,13 @@
 #include <string>
 
 #include "AppSettings.h"
+#include "LifecycleSignals.h"
 #include "UpdateFolder.h"
 #include "base/Director.h"
 #include "base/Log.h"
 #include "base/Scheduler.h"
 #include "dare/MainThreadTask.h"
+#include "lua/ScriptExit.h"
 #include "lua/lua_module_register.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
@@ -60,18 +62,24 @@ bool AppDelegate::applicationDidFinishLaunching()
     director->setAnimationInterval(1.0 / 60);
 
     LuaEngine* engine = LuaEngine::getInstance();
-    if (!engine) {
+    if (!engine || !engine->getLuaStack()) {
         log("kite-app: the Lua engine could not be started");
         KTDirectorCaller::sharedDirectorCaller()->stopMainLoop();
         return false;
     }
     ScriptEngineManager::getInstance()->setScriptEngine(engine);
     LuaStack* stack = engine->getLuaStack();
-    lua_State* L = stack->getLuaState();
-    lua_module_register(L);
-    register_all_quick_manual(L);
-    lua_module_register_proj(L);
-    lua_module_register_kiv(L, engine);
+    // The first SIGTERM or SIGINT stops the scripts this stack runs.
+    LifecycleSignals::setInterruptibleStack(stack);
+    stack->callProtected([engine](lua_State* L) {
+        lua_module_register(L);
+        register_all_quick_manual(L);
+        lua_module_register_proj(L);
+        lua_module_register_kiv(L, engine);
+        replaceScriptExit(L);
+        lua_pushinteger(L, 1);
+        lua_setglobal(L, "__IS64BIT__");
+    });
 
     // Timers do not keep their target: this one lives as long as the process.
     static PushLuaTimer* timer = new PushLuaTimer(this);
@@ -82,8 +90,6 @@ bool AppDelegate::applicationDidFinishLaunching()
     stack->setXXTEAKeyAndSign(key.data(), static_cast<int>(key.size()), kScriptSign, 5);
 
     std::printf("lua jit version:%s%s\n", "2.1.0-beta1", "Lua 5.1");
-    lua_pushinteger(L, 1);
-    lua_setglobal(L, "__IS64BIT__");
     std::printf("os bits(__arm64__:64\n");
     std::printf("os bits(__LP64__:64\n");
     std::printf("os bits(__SIZEOF_POINTER__:64\n");

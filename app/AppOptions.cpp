@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "LifecycleSignals.h"
 #include "StandInEvents.h"
 
 #ifndef KITE_GAME_BUNDLE_DIR
@@ -142,6 +143,10 @@ std::string AppOptions::usage()
           "  SIGRTMIN    resign active (the Director pauses)    SIGRTMIN+1  become active (it resumes)\n"
           "  SIGUSR1     enter background (animation stops)    SIGUSR2     enter foreground (it restarts)\n"
           "  SIGRTMIN+2  memory warning                         SIGTERM, SIGINT  terminate (the run ends)\n"
+          "The first SIGTERM or SIGINT also stops the running script; a run that has not ended "
+        + std::to_string(LifecycleSignals::kStopGraceSeconds)
+        + " s later\n"
+          "is ended at once.\n"
           "\n"
           "Settings (environment; empty counts as unset):\n"
           "  KITE_SCRIPT_KEY         key of enciphered scripts and archives (default: built in)\n"
@@ -149,7 +154,8 @@ std::string AppOptions::usage()
           "  KITE_REACHABILITY_HOST  host whose reachability is watched (default: built in)\n"
           "\n"
           "Exit status: 0 when the run ended normally, 1 when the game could not be shown or the screenshot\n"
-          "could not be saved, 2 for a bad command line.\n";
+          "could not be saved, 2 for a bad command line; the status given to os.exit when the scripts\n"
+          "ended the run with one other than 0.\n";
 }
 
 } // namespace kite

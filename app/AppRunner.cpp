@@ -11,6 +11,7 @@
 #include "AppController.h"
 #include "LifecycleSignals.h"
 #include "StandInEvents.h"
+#include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListenerCustom.h"
@@ -64,7 +65,10 @@ void reportState(const char* notification, unsigned long framesDrawn)
         isAnimationStopped() ? "stopped" : "running", director->getAnimationInterval(), framesDrawn);
 }
 
-// Ends the Director; the next frame call purges it and ends the view.
+// Ends the Director; the next frame call purges it and ends the view. What
+// was autoreleased since the last frame (everything, when the run ended before
+// its first frame: the view among it) goes now, as at the end of a frame, and
+// not at exit, after the objects it uses have gone.
 void endDirector()
 {
     if (KTDirectorCaller::sharedDirectorCaller()->isRunning()) {
@@ -72,6 +76,7 @@ void endDirector()
         KTDirectorCaller::runLoop(1, KTDirectorCaller::Clock::FIXED_STEP);
     }
     KTDirectorCaller::destroy();
+    PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
 } // namespace
@@ -91,6 +96,7 @@ int AppRunner::run(const AppOptions& options)
 
     AppController controller;
     if (!controller.didFinishLaunchingWithOptions(ValueMap())) {
+        LifecycleSignals::terminationTaken();
         endDirector();
         LifecycleSignals::uninstall();
         return 1;
@@ -158,6 +164,8 @@ int AppRunner::run(const AppOptions& options)
                 ++drawn;
         }
     }
+    // Out of the scripts for good: what the shutdown runs in Lua runs again.
+    LifecycleSignals::terminationTaken();
 
     std::printf("kite-app: %lu frames drawn, %lu message pushes\n", drawn, LifecycleHooks::getReceivedMessagePushes());
     int status = 0;
@@ -168,6 +176,9 @@ int AppRunner::run(const AppOptions& options)
             std::printf("kite-app: screenshot %s: %s\n", options.screenshot.c_str(), saved ? "saved" : "FAILED");
         status = captured && saved ? 0 : 1;
     }
+    int requested = 0;
+    if (LifecycleSignals::exitRequested(&requested) && requested != 0)
+        status = requested;
     std::fflush(stdout);
 
     if (afterDraw && KTDirectorCaller::sharedDirectorCaller()->isRunning())

@@ -1,13 +1,19 @@
 #pragma once
 // The application life-cycle notifications of this platform arrive as
-// signals (see kite-app --help for the mapping). The signal handler only
-// sets a bit in an atomic word; the frame loop takes the pending bits on the
-// main thread and calls the controller's handlers, in the order the system
-// would send them.
+// signals (see kite-app --help for the mapping). The signal handler sets a
+// bit in an atomic word; the frame loop takes the pending bits on the main
+// thread and calls the controller's handlers, in the order the system would
+// send them. The first SIGTERM or SIGINT also stops the Lua code running on
+// the interruptible stack, so that a script that never returns cannot keep
+// the run from ending (a terminate signal that reaches another thread is
+// passed on to the thread that installed the handlers, which runs it); a run that has not come back to the frame loop
+// kStopGraceSeconds later (code compiled by the JIT does not see the
+// interruption) is ended by the signal's default action.
 
 namespace kite {
 
 class AppController;
+class LuaStack;
 
 class LifecycleSignals
 {
@@ -22,10 +28,24 @@ public:
         TERMINATE = 1u << 5,
     };
 
+    static constexpr int kStopGraceSeconds = 2;
+
     // Installs the handlers; false (logged) when one cannot be installed.
     static bool install();
-    // Puts the default handlers back.
+    // Puts the default handlers back and forgets the interruptible stack.
     static void uninstall();
+
+    // The stack whose running code the first terminate signal interrupts
+    // (the main one); null for none.
+    static void setInterruptibleStack(LuaStack* stack);
+    // Called by the frame loop once it is out of the scripts for good: the
+    // stack runs code again (for the shutdown) and no deadline is kept.
+    static void terminationTaken();
+    // The scripts' os.exit: TERMINATE becomes pending, and the run ends with
+    // this status. From any thread.
+    static void requestExit(int status);
+    // Whether the scripts asked to end the run, and with which status.
+    static bool exitRequested(int* status);
 
     // The signal that stands for a notification.
     static int signalFor(Notification notification);

@@ -5,7 +5,6 @@
 #include "dare/TaskQueueArray.h"
 #include "dare/WorkerFiles.h"
 #include "scripting/lua/LuaStack.h"
-#include "scripting/lua/tolua_fix.h"
 
 #include <cstdio>
 #include <utility>
@@ -140,7 +139,7 @@ void TaskQueue::handle(DataStruct& item)
         const int ret = stack->executeFunctionByHandler(item.replyHandler, 1);
         // Every message with a reply refers its function anew: the one reply
         // drops the reference, so replies do not pile up functions.
-        toluafix_remove_function_by_refid(state, item.replyHandler);
+        stack->removeScriptHandler(item.replyHandler);
         lua_settop(state, top);
         if (ret != 0)
             std::printf("err4: C++回调lua函数失败，ret ＝ %d\n", ret);
@@ -172,29 +171,31 @@ void TaskQueue::handle(DataStruct& item)
 
 void TaskQueue::receive(DataStruct& item)
 {
-    lua_getglobal(state, "__DARE_RECEIVE__");
-    lua_pushinteger(state, item.from);
-    lua_pushinteger(state, item.to);
-    lua_pushlstring(state, item.text.data(), item.text.size());
-    int handler = 0;
-    lua_getglobal(state, "__G__TRACKBACK__");
-    if (lua_isfunction(state, -1)) {
-        lua_insert(state, -5);
-        handler = lua_gettop(state) - 4;
-    } else {
-        lua_pop(state, 1);
-    }
-    const int status = lua_pcall(state, 3, 1, handler);
-    if (status != 0)
-        std::printf("err3: C++调用lua函数失败，ret ＝ %d\n", status);
-    if (item.handle == 0)
-        return;
-    // The reply: the first result, or the error (the message handler's
-    // result) after a failure; a result without a text form replies "".
-    size_t length = 0;
-    const char* text = lua_isstring(state, -1) ? lua_tolstring(state, -1, &length) : "";
-    if (item.from == 1)
-        MainThreadTask::getInstance()->addHandle(item.handle, text, length);
-    else
-        TaskQueueArray::getInstance()->addHandle(item.from, item.handle, text, length);
+    stack->callProtected([&](lua_State* L) {
+        lua_getglobal(L, "__DARE_RECEIVE__");
+        lua_pushinteger(L, item.from);
+        lua_pushinteger(L, item.to);
+        lua_pushlstring(L, item.text.data(), item.text.size());
+        int handler = 0;
+        lua_getglobal(L, "__G__TRACKBACK__");
+        if (lua_isfunction(L, -1)) {
+            lua_insert(L, -5);
+            handler = lua_gettop(L) - 4;
+        } else {
+            lua_pop(L, 1);
+        }
+        const int status = lua_pcall(L, 3, 1, handler);
+        if (status != 0)
+            std::printf("err3: C++调用lua函数失败，ret ＝ %d\n", status);
+        if (item.handle == 0)
+            return;
+        // The reply: the first result, or the error (the message handler's
+        // result) after a failure; a result without a text form replies "".
+        size_t length = 0;
+        const char* text = lua_isstring(L, -1) ? lua_tolstring(L, -1, &length) : "";
+        if (item.from == 1)
+            MainThreadTask::getInstance()->addHandle(item.handle, text, length);
+        else
+            TaskQueueArray::getInstance()->addHandle(item.from, item.handle, text, length);
+    });
 }

@@ -142,10 +142,11 @@ void TaskThread::openWorkerModules()
         std::lock_guard<std::mutex> lock(_mutex);
         stack = _stack;
     }
-    lua_State* L = stack->getLuaState();
-    kite::dare::registerWorkerModules(L);
-    lua_pushnumber(L, _id.load());
-    lua_setglobal(L, "__DARE_THREAD_ID__");
+    stack->callProtected([this](lua_State* L) {
+        kite::dare::registerWorkerModules(L);
+        lua_pushnumber(L, _id.load());
+        lua_setglobal(L, "__DARE_THREAD_ID__");
+    });
 }
 
 // Forgets the queue and the stack in the registries, then frees them (which

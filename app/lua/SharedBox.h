@@ -6,6 +6,7 @@
 // classes push and collect through these.
 
 #include "dare/SharedRef.h"
+#include "scripting/lua/tolua_fix.h"
 
 #include <tolua++.h>
 
@@ -59,14 +60,11 @@ void pushSharedBox(lua_State* L, SharedRef<T> object, const char* type)
     }
     const int top = lua_gettop(L);
     const bool boxed = pushExistingBox(L, object.get(), type);
-    tolua_pushusertype(L, object.get(), type);
+    toluafix_pushusertype(L, object.get(), type);
     if (boxed)
         lua_remove(L, top + 1);
-    if (lua_gettop(L) == top) {
-        lua_pushnil(L);
-        return;
-    }
-    if (!boxed)
+    // An unregistered type pushes nil: the hold goes with object.
+    if (!boxed && !lua_isnil(L, -1))
         object.release();
 }
 

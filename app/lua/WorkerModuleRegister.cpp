@@ -2,6 +2,7 @@
 
 #include "dare/AtomDict.h"
 #include "lua/GameModuleRegistrations.h"
+#include "lua/ScriptExit.h"
 #include "lua/lua_module_register.h"
 #include "scripting/lua/LuaRegistrations.h"
 #include "scripting/lua/modules/lua_cmsgpack.h"
@@ -40,6 +41,8 @@ void registerWorkerModules(lua_State* L)
     register_all_kite_stringbuffer(L);
     register_all_kite_bytebuffer(L);
     lua_settop(L, 0);
+
+    replaceScriptExit(L);
 }
 
 } // namespace dare

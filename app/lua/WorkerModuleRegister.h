@@ -2,9 +2,10 @@
 // What a worker thread's Lua state gets on top of the engine bindings its
 // stack registers: the MessagePack table, "atomdict" and "snapshot", the
 // preloads "pack" and "cjson", the network module, the HelperFunc and Crypto
-// bindings, the classes of module "dAre", Common and ByteBuffer. Not the main
-// state's "serialize", "zlib", "lfs", socket, updater, network-status, push or
-// store bindings. The Lua stack is empty afterwards.
+// bindings, the classes of module "dAre", Common and ByteBuffer, and the
+// game's os.exit (ScriptExit.h). Not the main state's "serialize", "zlib",
+// "lfs", socket, updater, network-status, push or store bindings. The Lua
+// stack is empty afterwards.
 
 extern "C" {
 #include <lua.h>

@@ -165,6 +165,15 @@ void SocketAsio::receive(const char* bytes, uint32_t length)
     RWStream& stream = reader->receiveStream();
     std::string result;
     std::string error;
+    int packets = MessageRead::kFailed;
+    // Parsing builds the packets' tables with the Lua API: on the main state
+    // it runs protected, with the delivery.
+    LuaStack* stack = mainLuaStack();
+    const auto parseAndDeliver = [&](lua_State*) {
+        packets = reader->parsepacket(result, error, _state, _validate);
+        if (packets > 0)
+            pushLua(result);
+    };
     while (length > 0) {
         // What the frames cut so far left room for. None at all: the stream
         // is too small to hold any frame.
@@ -180,7 +189,17 @@ void SocketAsio::receive(const char* bytes, uint32_t length)
         // A failed frame was skipped and so were only its own bytes: go on
         // with the frames behind it until nothing more can be cut.
         for (;;) {
-            const int packets = reader->parsepacket(result, error, _state, _validate);
+            packets = MessageRead::kFailed;
+            if (stack && stack->getLuaState() == _state) {
+                // A frame that failed half way leaves the stream where nobody
+                // can tell: start over with a new connection.
+                if (!stack->callProtected(parseAndDeliver)) {
+                    breakConnection();
+                    return;
+                }
+            } else {
+                parseAndDeliver(_state);
+            }
             if (packets == MessageRead::kFrameTooLarge) {
                 breakConnection();
                 return;
@@ -188,7 +207,6 @@ void SocketAsio::receive(const char* bytes, uint32_t length)
             if (packets == 0)
                 break;
             if (packets > 0) {
-                pushLua(result);
                 if (reader != s_messageRead || resets != s_streamResets)
                     return;
             }

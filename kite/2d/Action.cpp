@@ -1,8 +1,27 @@
 #include "2d/Action.h"
 
+#include "2d/Node.h"
 #include "base/StringUtils.h"
 
 namespace kite {
+
+namespace {
+
+// Retains the new node before the old one is released: the old node's end
+// may run code that reads the slot.
+void actionHoldNode(Node*& slot, Node* node)
+{
+    if (node == slot)
+        return;
+    if (node)
+        node->retain();
+    Node* previous = slot;
+    slot = node;
+    if (previous)
+        previous->release();
+}
+
+} // namespace
 
 Action::Action()
     : _originalTarget(nullptr)
@@ -14,6 +33,8 @@ Action::Action()
 
 Action::~Action()
 {
+    setTarget(nullptr);
+    setOriginalTarget(nullptr);
 }
 
 std::string Action::description() const
@@ -36,15 +57,25 @@ bool Action::isDone() const
     return true;
 }
 
+void Action::setTarget(Node* target)
+{
+    actionHoldNode(_target, target);
+}
+
+void Action::setOriginalTarget(Node* originalTarget)
+{
+    actionHoldNode(_originalTarget, originalTarget);
+}
+
 void Action::startWithTarget(Node* target)
 {
-    _originalTarget = target;
-    _target = target;
+    setOriginalTarget(target);
+    setTarget(target);
 }
 
 void Action::stop()
 {
-    _target = nullptr;
+    setTarget(nullptr);
 }
 
 void Action::step(float dt)

@@ -13,10 +13,11 @@ class Node;
 
 // An action is attached to one target node by the action manager, stepped
 // once per frame with the frame's delta time, and removed when `isDone`
-// reports true. It holds no reference to its target; the manager's entry for
-// the target does. An action runs on one target at a time and may be in at
-// most one action list, once: a manager refuses an action that is already
-// listed by any manager.
+// reports true. It retains the nodes it names, its target (until `stop`) and
+// its original target, so neither a step nor a script asking for them reaches
+// a freed node; a node's cleanup removes its actions, which lets them go. An
+// action runs on one target at a time and may be in at most one action list,
+// once: a manager refuses an action that is already listed by any manager.
 class Action : public Ref, public Clonable
 {
 public:
@@ -33,7 +34,7 @@ public:
     virtual bool isDone() const;
     // Sets the original target and the target to the node.
     virtual void startWithTarget(Node* target);
-    // Clears the target; the original target is kept.
+    // Clears (and releases) the target; the original target is kept.
     virtual void stop();
     // Called once per frame with the delta time in seconds.
     virtual void step(float dt);
@@ -44,9 +45,11 @@ public:
     virtual bool containsAction(const Action* action) const { return action == this; }
 
     Node* getTarget() const { return _target; }
-    void setTarget(Node* target) { _target = target; }
+    // Retains the node and releases the previous target.
+    void setTarget(Node* target);
     Node* getOriginalTarget() const { return _originalTarget; }
-    void setOriginalTarget(Node* originalTarget) { _originalTarget = originalTarget; }
+    // Retains the node and releases the previous original target.
+    void setOriginalTarget(Node* originalTarget);
     int getTag() const { return _tag; }
     void setTag(int tag) { _tag = tag; }
 
@@ -56,9 +59,11 @@ protected:
     Action();
 
     // The node the action was started with; the manager finds the action's
-    // list through it. Not retained, not cleared by `stop`.
+    // list through it. Retained, not cleared by `stop`. Set through
+    // `setOriginalTarget` only.
     Node* _originalTarget;
-    // The node being changed; cleared by `stop`. Not retained.
+    // The node being changed, retained; cleared by `stop`. Set through
+    // `setTarget` only.
     Node* _target;
     int _tag;
 

@@ -104,9 +104,9 @@ FontAtlas* FontAtlasCache::getFontAtlasCharMap(Texture2D* texture, int itemWidth
 FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
                                                int startCharMap)
 {
-    // The name text is cut to its first 249 characters.
-    const std::string name = StringUtils::format("name:%s_%d_%d_%d", charMapFile.c_str(), itemWidth, itemHeight, startCharMap)
-                                 .substr(0, 249);
+    // The whole file name is in the key: files whose names start alike are
+    // different fonts.
+    const std::string name = "name:" + charMapFile + StringUtils::format("_%d_%d_%d", itemWidth, itemHeight, startCharMap);
     const std::string key = generateFontName(name, 0, GlyphCollection::CUSTOM, false);
     return getOrAddFontAtlas(key, [&]() -> Font* { return FontCharMap::create(charMapFile, itemWidth, itemHeight, startCharMap); });
 }

@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,26 @@ bool endsWithSlash(const std::string& s)
     return !s.empty() && s.back() == '/';
 }
 
+// Opens a regular file for reading. Anything else (a folder, a FIFO, a
+// device) is refused before it is opened: opening a FIFO waits for a writer.
+// The open itself does not wait either, should the name change in between.
+FILE* fileUtilsOpenRegularFile(const std::string& fullPath, const char* mode, struct stat* st)
+{
+    if (stat(fullPath.c_str(), st) != 0 || !S_ISREG(st->st_mode))
+        return nullptr;
+    int fd = open(fullPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* fp = fdopen(fd, mode);
+    if (!fp)
+        close(fd);
+    return fp;
+}
+
 // The file behind a full path, read whole. For text a zero byte follows the
 // bytes read (not counted in the size). Empty, unreadable and non-regular
 // files give a null Data.
@@ -35,12 +57,11 @@ Data readWholeFile(const std::string& fullPath, bool forString)
 {
     if (fullPath.empty())
         return Data::Null;
-    FILE* fp = fopen(fullPath.c_str(), forString ? "rt" : "rb");
+    struct stat st;
+    FILE* fp = fileUtilsOpenRegularFile(fullPath, forString ? "rt" : "rb", &st);
     if (!fp)
         return Data::Null;
-
-    struct stat st;
-    if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+    if (st.st_size <= 0) {
         fclose(fp);
         return Data::Null;
     }
@@ -124,17 +145,11 @@ unsigned char* FileUtils::getFileData(const std::string& filename, const char* m
     std::string fullPath = fullPathForFilename(filename);
     if (fullPath.empty())
         return nullptr;
-    FILE* fp = fopen(fullPath.c_str(), mode);
+    // Only regular files have a size to read.
+    struct stat st;
+    FILE* fp = fileUtilsOpenRegularFile(fullPath, mode, &st);
     if (!fp)
         return nullptr;
-
-    // A folder opens too on this system; only regular files have a size to
-    // read.
-    struct stat st;
-    if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) {
-        fclose(fp);
-        return nullptr;
-    }
     size_t length = static_cast<size_t>(st.st_size);
     auto* buffer = static_cast<unsigned char*>(malloc(length));
     if (!buffer && length > 0) {

@@ -151,6 +151,10 @@ protected:
 
 using Events = std::vector<std::string>;
 
+// The references an action holds on the node it runs on (its target and its
+// original target); the manager's entry holds one more.
+constexpr uint32_t kActionHolds = 2;
+
 TEST_F(ActionManagerTest, AddRetainsActionAndTargetAndStartsTheAction)
 {
     Node* node = makeNode();
@@ -160,7 +164,7 @@ TEST_F(ActionManagerTest, AddRetainsActionAndTargetAndStartsTheAction)
     manager->addAction(action, node, false);
 
     EXPECT_EQ(action->getReferenceCount(), 2u);
-    EXPECT_EQ(node->getReferenceCount(), nodeRefs + 1);
+    EXPECT_EQ(node->getReferenceCount(), nodeRefs + 1 + kActionHolds);
     EXPECT_EQ(action->starts, 1);
     EXPECT_EQ(action->getTarget(), node);
     EXPECT_EQ(action->getOriginalTarget(), node);
@@ -168,19 +172,21 @@ TEST_F(ActionManagerTest, AddRetainsActionAndTargetAndStartsTheAction)
 
     // A second action on the same target shares the one entry and reference.
     run(2, node);
-    EXPECT_EQ(node->getReferenceCount(), nodeRefs + 1);
+    EXPECT_EQ(node->getReferenceCount(), nodeRefs + 1 + 2 * kActionHolds);
     EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 2);
 
     manager->removeAction(action);
     EXPECT_EQ(action->getReferenceCount(), 1u);
     EXPECT_EQ(action->stops, 0) << "removal never stops an action";
     EXPECT_EQ(action->getTarget(), node);
-    EXPECT_EQ(node->getReferenceCount(), nodeRefs + 1);
+    EXPECT_EQ(node->getReferenceCount(), nodeRefs + 1 + 2 * kActionHolds);
 
     manager->removeAllActionsFromTarget(node);
-    EXPECT_EQ(node->getReferenceCount(), nodeRefs) << "the last action gone, the target is released";
+    EXPECT_EQ(node->getReferenceCount(), nodeRefs + kActionHolds)
+        << "the last action gone, the entry releases the target; the removed action still holds it";
     EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 0);
     action->release();
+    EXPECT_EQ(node->getReferenceCount(), nodeRefs);
 }
 
 TEST_F(ActionManagerTest, NullArgumentsAndUnknownTargetsDoNothing)
@@ -380,7 +386,8 @@ TEST_F(ActionManagerTest, RemovingAllActionsOfTheTargetBeingStepped)
 
     manager->update(0.1f);
 
-    EXPECT_EQ(refsDuringStep, 1u) << "the emptied entry keeps its target until its steps end";
+    EXPECT_EQ(refsDuringStep, 1u + kActionHolds)
+        << "the emptied entry (and the action being stepped) keep the target until its steps end";
     EXPECT_EQ(steps(), Events {"s1"});
     EXPECT_EQ(journal.only('x'), Events {});
     EXPECT_TRUE(nodeDestroyed) << "the entry is deleted after its steps";
@@ -405,7 +412,7 @@ TEST_F(ActionManagerTest, EntryEmptiedDuringItsStepsSurvivesWhenAnActionIsAddedB
     EXPECT_EQ(added->starts, 1);
     EXPECT_EQ(added->steps, 0) << "the walk already passed its index";
     EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 1);
-    EXPECT_EQ(node->getReferenceCount(), nodeRefs + 1);
+    EXPECT_EQ(node->getReferenceCount(), nodeRefs + 1 + kActionHolds);
 
     manager->update(0.1f);
     EXPECT_EQ(added->steps, 1);
@@ -505,7 +512,7 @@ TEST_F(ActionManagerTest, TagLookupsAndRemovals)
     actions[1]->setTag(5);
     manager->removeAllActionsByTag(5, node);
     EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(node), 0);
-    EXPECT_EQ(node->getReferenceCount(), refs - 1);
+    EXPECT_EQ(node->getReferenceCount(), refs - 1 - 2 * kActionHolds) << "the entry and its last two actions are gone";
 }
 
 TEST_F(ActionManagerTest, ActionWithAChangedOriginalTargetCannotBeRemovedThroughIt)

@@ -25,7 +25,19 @@ public:
 class ActionNodeProbe : public Node
 {
 public:
-    ActionNodeProbe() { init(); }
+    explicit ActionNodeProbe(bool* gone = nullptr)
+        : _gone(gone)
+    {
+        init();
+    }
+    ~ActionNodeProbe() override
+    {
+        if (_gone)
+            *_gone = true;
+    }
+
+private:
+    bool* _gone;
 };
 
 TEST(ActionTest, BaseDefaults)
@@ -59,33 +71,41 @@ TEST(ActionTest, DescriptionHasTheTagAndNoClosingBracket)
 
 TEST(ActionTest, StartSetsBothTargetsAndStopClearsOnlyTheTarget)
 {
-    ActionNodeProbe* node = new ActionNodeProbe();
-    ActionNodeProbe* other = new ActionNodeProbe();
-    const uint32_t refs = node->getReferenceCount();
-    PlainAction action;
+    bool nodeGone = false;
+    bool otherGone = false;
+    ActionNodeProbe* node = new ActionNodeProbe(&nodeGone);
+    ActionNodeProbe* other = new ActionNodeProbe(&otherGone);
+    PlainAction* action = new PlainAction();
 
-    action.startWithTarget(node);
-    EXPECT_EQ(action.getTarget(), node);
-    EXPECT_EQ(action.getOriginalTarget(), node);
-    EXPECT_EQ(node->getReferenceCount(), refs) << "an action does not retain its target";
-
-    action.stop();
-    EXPECT_EQ(action.getTarget(), nullptr);
-    EXPECT_EQ(action.getOriginalTarget(), node);
-
-    // The setters store what they are given and retain nothing.
-    action.setTarget(other);
-    action.setOriginalTarget(nullptr);
-    EXPECT_EQ(action.getTarget(), other);
-    EXPECT_EQ(action.getOriginalTarget(), nullptr);
-    EXPECT_EQ(other->getReferenceCount(), refs);
-
-    // A stopped action can be started again, on another node.
-    action.startWithTarget(other);
-    EXPECT_EQ(action.getOriginalTarget(), other);
-
+    // The action holds the nodes it names: the caller may let them go.
+    action->startWithTarget(node);
     node->release();
+    EXPECT_FALSE(nodeGone);
+    EXPECT_EQ(action->getTarget(), node);
+    EXPECT_EQ(action->getOriginalTarget(), node);
+
+    action->stop();
+    EXPECT_EQ(action->getTarget(), nullptr);
+    EXPECT_EQ(action->getOriginalTarget(), node);
+    EXPECT_FALSE(nodeGone) << "the original target is kept";
+
+    // The setters hold what they are given, once, and let the old node go.
+    action->setTarget(other);
+    action->setTarget(other);
+    action->setOriginalTarget(nullptr);
+    EXPECT_TRUE(nodeGone);
+    EXPECT_EQ(action->getTarget(), other);
+    EXPECT_EQ(action->getOriginalTarget(), nullptr);
+    EXPECT_EQ(other->getReferenceCount(), 2u);
+
+    // A stopped action can be started again, on another node; its end lets
+    // the node go.
+    action->startWithTarget(other);
+    EXPECT_EQ(action->getOriginalTarget(), other);
     other->release();
+    EXPECT_FALSE(otherGone);
+    action->release();
+    EXPECT_TRUE(otherGone);
 }
 
 TEST(ActionTest, FiniteTimeDurationIsStoredUnchanged)

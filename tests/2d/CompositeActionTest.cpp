@@ -152,7 +152,8 @@ TEST_F(CompositeActionTest, TargetedActionDrivesTheForcedTarget)
     RecordingInterval* inner = RecordingInterval::create(1, "a", &journal);
     TargetedAction* targeted = run(TargetedAction::create(other, inner));
     targeted->retain();
-    EXPECT_EQ(other->getReferenceCount(), otherRefs + 1) << "the forced target is retained";
+    EXPECT_EQ(other->getReferenceCount(), otherRefs + 3)
+        << "the forced target is retained, and held by the inner action as its target and original target";
     EXPECT_EQ(inner->getTarget(), other);
     EXPECT_EQ(targeted->getTarget(), node);
     EXPECT_EQ(targeted->getDuration(), 1.0f);
@@ -166,7 +167,8 @@ TEST_F(CompositeActionTest, TargetedActionDrivesTheForcedTarget)
     EXPECT_EQ(targeted->clone()->getForcedTarget(), other);
     EXPECT_EQ(targeted->reverse()->getForcedTarget(), other);
     targeted->setForcedTarget(node);
-    EXPECT_EQ(other->getReferenceCount(), otherRefs + 2) << "the clone and the reverse, not yet drained";
+    EXPECT_EQ(other->getReferenceCount(), otherRefs + 3)
+        << "the clone and the reverse, not yet drained, and the stopped inner action's original target";
     targeted->release();
 }
 

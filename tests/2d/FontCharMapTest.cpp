@@ -249,16 +249,35 @@ TEST_F(FontCharMapTest, CacheSharesCharMapAtlasesUnderTheirKeys)
     EXPECT_EQ(nullptr, FontAtlasCache::getCachedFontAtlas("name:" + kFontCharMapFonts + "nowhere.png_40_64_48_CUSTOM_0"));
 }
 
-TEST_F(FontCharMapTest, ImageFileKeysAreCutTo249Characters)
+TEST_F(FontCharMapTest, ImageFileKeysAreWholeHoweverLongTheName)
 {
-    std::string longName = kFontCharMapFonts;
+    // Two long names that start alike, and one name with two cell layouts.
+    std::string folder = kFontCharMapFonts;
     for (int i = 0; i < 150; ++i)
-        longName += "./";
-    longName += "digits.png";
-    FontAtlas* atlas = FontAtlasCache::getFontAtlasCharMap(longName, 40, 64, 48);
-    ASSERT_NE(nullptr, atlas);
-    const std::string text = ("name:" + longName + "_40_64_48").substr(0, 249);
-    EXPECT_EQ(atlas, FontAtlasCache::getCachedFontAtlas(text + "_CUSTOM_0"));
-    EXPECT_TRUE(FontAtlasCache::releaseFontAtlas(atlas));
-    Director::getInstance()->getTextureCache()->removeTextureForKey(longName);
+        folder += "./";
+    const struct
+    {
+        std::string file;
+        int startCharMap;
+        int textureWidth;
+    } cases[] = {
+        {folder + "digits.png", 48, 400},
+        {folder + "basic.png", 48, 64},
+        {folder + "basic.png", 49, 64},
+    };
+    FontAtlas* atlases[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.file.substr(c.file.size() - 10) + " " + std::to_string(c.startCharMap));
+        atlases[i] = FontAtlasCache::getFontAtlasCharMap(c.file, 16, 16, c.startCharMap);
+        ASSERT_NE(nullptr, atlases[i]);
+        const std::string key = "name:" + c.file + "_16_16_" + std::to_string(c.startCharMap) + "_CUSTOM_0";
+        EXPECT_EQ(atlases[i], FontAtlasCache::getCachedFontAtlas(key));
+        EXPECT_EQ(1u, atlases[i]->getReferenceCount());
+        EXPECT_EQ(c.textureWidth, atlases[i]->getTexture(0)->getPixelsWide());
+    }
+    for (FontAtlas* atlas : atlases)
+        EXPECT_TRUE(FontAtlasCache::releaseFontAtlas(atlas));
+    Director::getInstance()->getTextureCache()->removeTextureForKey(folder + "digits.png");
+    Director::getInstance()->getTextureCache()->removeTextureForKey(folder + "basic.png");
 }

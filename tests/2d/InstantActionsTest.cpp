@@ -178,9 +178,8 @@ TEST_F(InstantActions, RemoveSelfLeavesTheParentWithOrWithoutCleanup)
 
         EXPECT_TRUE(parent->getChildren().empty());
         if (cleanup) {
-            // Every action of the child went with it; the manager let go of
-            // it after its steps and it is gone.
-            EXPECT_TRUE(gone);
+            // Every action of the child went with it.
+            EXPECT_EQ(running(child), 0);
         } else {
             // The move stays but is paused by the child's exit.
             ASSERT_FALSE(gone);
@@ -190,9 +189,12 @@ TEST_F(InstantActions, RemoveSelfLeavesTheParentWithOrWithoutCleanup)
             frames(1, 0.5f);
             EXPECT_EQ(child->getPosition(), Vec2(0, 0));
             manager->removeAllActionsFromTarget(child);
-            EXPECT_TRUE(gone);
         }
         parent->onExit();
+        // The manager let go of the child after its steps, and the actions
+        // (the last of them in the pool) at the frame's end: it is gone.
+        pool.clear();
+        EXPECT_TRUE(gone);
     }
 
     // A node without a parent: nothing happens, the action ends.
@@ -253,8 +255,9 @@ TEST_F(InstantActions, InsideSequencesTheyRunWhenTheSequenceReachesThem)
     EXPECT_EQ(running(child), 3);
     frames(1, 0.5f);
     EXPECT_TRUE(parent->getChildren().empty());
-    EXPECT_TRUE(gone) << "no action kept the node";
     parent->onExit();
+    pool.clear();
+    EXPECT_TRUE(gone) << "no action kept the node past the frame's end";
 }
 
 } // namespace

@@ -33,11 +33,11 @@ namespace {
 
 constexpr int kWindow = GLTestContext::kWidth;
 
-struct ConfigurationAccess : Configuration
+struct RenderTextureConfigurationAccess : Configuration
 {
     static void setSupportsNPOT(bool supported)
     {
-        Configuration::getInstance()->*(&ConfigurationAccess::_supportsNPOT) = supported;
+        Configuration::getInstance()->*(&RenderTextureConfigurationAccess::_supportsNPOT) = supported;
     }
 };
 
@@ -247,9 +247,9 @@ TEST_F(RenderTextureTest, NewTargetShowsItsTextureThroughAFlippedSprite)
 TEST_F(RenderTextureTest, PowerOfTwoTextureStillDrawsExactlyTheRequestedPixels)
 {
     director->setContentScaleFactor(2);
-    ConfigurationAccess::setSupportsNPOT(false);
+    RenderTextureConfigurationAccess::setSupportsNPOT(false);
     RenderTexture* rt = RenderTexture::create(100, 50);
-    ConfigurationAccess::setSupportsNPOT(true);
+    RenderTextureConfigurationAccess::setSupportsNPOT(true);
     ASSERT_NE(nullptr, rt);
     EXPECT_EQ(256, rt->getSprite()->getTexture()->getPixelsWide());
     EXPECT_EQ(128, rt->getSprite()->getTexture()->getPixelsHigh());

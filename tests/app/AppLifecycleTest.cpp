@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <thread>
 
@@ -80,6 +81,56 @@ TEST(AppLifecycle, SignalsPauseResumeBackgroundForegroundAndTerminate)
     ASSERT_TRUE(app.waitForText("applicationWillTerminate:")) << app.out();
     EXPECT_EQ(0, app.finish()) << app.out() << app.err();
     EXPECT_NE(std::string::npos, app.out().find("frames drawn")) << app.out();
+}
+
+namespace {
+
+// Starts a bundle whose start script never returns; true once it runs.
+bool lifecycleStartLooping(AppProcess* app, const TempFolder& bundle, const TempFolder& documents, const char* jit)
+{
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    bundle.write("src/start/main.lua", "release_print('looping') while true do end\n");
+    return app->start({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "5", "--fixed-dt"},
+                      {std::string("KITE_LUA_JIT=") + jit})
+        && app->waitForText("[LUA-print] looping");
+}
+
+} // namespace
+
+// The first SIGTERM or SIGINT stops an interpreted script that never returns,
+// and the run ends through the normal shutdown.
+TEST(AppLifecycle, TheFirstTerminateSignalStopsAScriptThatNeverReturns)
+{
+    for (int signalNumber : {SIGTERM, SIGINT}) {
+        TempFolder bundle, documents;
+        AppProcess app;
+        ASSERT_TRUE(lifecycleStartLooping(&app, bundle, documents, "off")) << app.out() << app.err();
+        app.sendSignal(signalNumber);
+        EXPECT_EQ(0, app.finish(10000)) << signalNumber << "\n"
+                                        << app.out() << app.err();
+        EXPECT_NE(std::string::npos, app.out().find("interrupted")) << app.out();
+        EXPECT_NE(std::string::npos, app.out().find("applicationWillTerminate: ")) << app.out();
+        EXPECT_NE(std::string::npos, app.out().find("kite-app: 0 frames drawn")) << app.out();
+    }
+}
+
+// Code compiled by the JIT never sees the interruption: the run is ended by
+// the signal's default action once the grace time has passed.
+TEST(AppLifecycle, AScriptStuckInCompiledCodeEndsByTheSignalAfterTheGraceTime)
+{
+    TempFolder bundle, documents;
+    AppProcess app;
+    ASSERT_TRUE(lifecycleStartLooping(&app, bundle, documents, "on")) << app.out() << app.err();
+    // Long enough for the loop to be compiled.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto signalled = std::chrono::steady_clock::now();
+    app.sendSignal(SIGTERM);
+    EXPECT_EQ(-1, app.finish(10000)) << app.out() << app.err();
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    EXPECT_EQ(SIGTERM, app.endingSignal()) << app.err();
+    EXPECT_GE(took, std::chrono::milliseconds(1900));
+    EXPECT_LT(took, std::chrono::seconds(6));
+    EXPECT_NE(std::string::npos, app.err().find("the run did not end within 2 s of SIGTERM")) << app.err();
 }
 
 } // namespace test

@@ -45,8 +45,10 @@ public:
     }
 
     // Starts kite-app with the arguments; extra "NAME=value" entries are
-    // added to (or replace in) the environment.
-    bool start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {})
+    // added to (or replace in) the environment; a working folder other than
+    // the test's when given.
+    bool start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
+               const std::string& workingFolder = std::string())
     {
         int out[2], err[2];
         if (pipe(out) != 0 || pipe(err) != 0)
@@ -57,6 +59,8 @@ public:
         posix_spawn_file_actions_adddup2(&actions, err[1], 2);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         posix_spawn_file_actions_addclose(&actions, err[0]);
+        if (!workingFolder.empty())
+            posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
 
         std::vector<std::string> argvText = {KITE_APP_PATH};
         argvText.insert(argvText.end(), args.begin(), args.end());
@@ -134,10 +138,13 @@ public:
         int status = 0;
         waitpid(_pid, &status, 0);
         _pid = -1;
+        _waitStatus = status;
         closeFd(_out);
         closeFd(_err);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // The signal that ended the child, 0 when it exited (after finish).
+    int endingSignal() const { return WIFSIGNALED(_waitStatus) ? WTERMSIG(_waitStatus) : 0; }
 
     std::string out() const { return join(_stdoutLines) + _stdoutPartial; }
     std::string err() const { return _stderr; }
@@ -194,6 +201,7 @@ private:
     }
 
     pid_t _pid = -1;
+    int _waitStatus = 0;
     int _out = -1;
     int _err = -1;
     std::vector<std::string> _stdoutLines;
@@ -211,11 +219,12 @@ struct AppRun
     std::vector<std::string> lines;
 };
 
-inline AppRun runApp(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {})
+inline AppRun runApp(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
+                     const std::string& workingFolder = std::string())
 {
     AppProcess process;
     AppRun run;
-    if (!process.start(args, extraEnv))
+    if (!process.start(args, extraEnv, workingFolder))
         return run;
     run.status = process.finish();
     run.out = process.out();

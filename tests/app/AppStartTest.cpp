@@ -214,6 +214,57 @@ TEST(AppStart, AMissingOrBrokenArchiveStillStartsTheFrames)
     }
 }
 
+// A start archive that is not a zip leaves require 'start.main' to the script
+// search path, which holds neither the working folder, nor LUA_PATH, nor the
+// system's Lua folders.
+TEST(AppStart, ABrokenArchiveRunsNoStartScriptFromOutsideTheBundle)
+{
+    TempFolder bundle, documents, working;
+    bundle.write("res/lib64/start.zip", "not a zip");
+    working.write("start/main.lua", "release_print('ran the working folder start')\n");
+    working.write("env/start/main.lua", "release_print('ran the LUA_PATH start')\n");
+    AppRun run = runApp(headless(bundle, documents, 1), {"LUA_PATH=" + working.path() + "/env/?.lua;;"},
+                        working.path());
+    EXPECT_EQ(0, run.status) << run.out << run.err;
+    EXPECT_EQ(std::string::npos, run.out.find("[LUA-print] ran")) << run.out;
+    const std::string output = run.out + run.err;
+    const size_t report = output.find("module 'start.main' not found");
+    ASSERT_NE(std::string::npos, report) << output;
+    const std::string searched = output.substr(report, output.find("stack traceback", report) - report);
+    for (const char* place : {"/usr/", "./", working.path().c_str()})
+        EXPECT_EQ(std::string::npos, searched.find(place)) << searched;
+    EXPECT_NE(std::string::npos, run.out.find("kite-app: 1 frames drawn")) << run.out;
+}
+
+// A start script or start archive that is a FIFO is refused before it is
+// opened (opening it would wait for a writer): the run goes on as with an
+// unreadable one.
+TEST(AppStart, AStartScriptThatIsNotARegularFileIsRefusedWithoutWaiting)
+{
+    const struct
+    {
+        const char* fifo;
+        const char* report;
+    } cases[] = {
+        {"src/start/main.lua", "cannot read script file src/start/main.lua"},
+        {"res/lib64/start.zip", "cannot read script archive"},
+    };
+    for (const auto& c : cases) {
+        TempFolder bundle, documents;
+        if (std::string(c.fifo) == "src/start/main.lua")
+            bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+        const std::string fifo = bundle.write(c.fifo, "");
+        ASSERT_EQ(0, unlink(fifo.c_str()));
+        ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+        AppProcess app;
+        ASSERT_TRUE(app.start(headless(bundle, documents, 1)));
+        EXPECT_EQ(0, app.finish(10000)) << c.fifo << "\n"
+                                        << app.out() << app.err();
+        EXPECT_NE(std::string::npos, (app.out() + app.err()).find(c.report)) << app.out() << app.err();
+        EXPECT_NE(std::string::npos, app.out().find("kite-app: 1 frames drawn")) << app.out();
+    }
+}
+
 TEST(AppStart, EncipheredStartScriptNeedsTheKeyInUseAndTheKeyIsNeverShown)
 {
     const std::string script = "release_print('deciphered start')\n";

@@ -73,6 +73,19 @@ void forgetPushedObjects(lua_State* L)
     lua_settop(L, top);
 }
 
+// Runs a route inside one protected call of the stack: what it pushes with
+// the Lua API (and the collector those pushes may start) raises nothing into
+// native code.
+template <typename Route>
+int engineRouteProtected(LuaStack* stack, Route route)
+{
+    if (!stack)
+        return 0;
+    int ret = 0;
+    stack->callProtected([&](lua_State*) { ret = route(); });
+    return ret;
+}
+
 } // namespace
 
 LuaEngine* LuaEngine::getInstance()
@@ -109,7 +122,7 @@ LuaEngine::~LuaEngine()
     // touch settings would outlive them.
     LuaNodeManager::removeAllLuaNodes();
     if (_stack) {
-        forgetPushedObjects(_stack->getLuaState());
+        _stack->callProtected(forgetPushedObjects);
         _stack->release();
     }
     _stack = nullptr;
@@ -191,16 +204,15 @@ int LuaEngine::executeMenuItemEvent(Ref*)
 
 int LuaEngine::executeNotificationEvent(__NotificationCenter* notificationCenter, const char* name)
 {
-    const int top = lua_gettop(_stack->getLuaState());
     if (!notificationCenter || !name)
         return 0;
     int handler = notificationCenter->getObserverHandlerByName(name);
     if (!handler)
         return 0;
-    _stack->pushString(name);
-    int ret = _stack->executeFunctionByHandler(handler, 1);
-    lua_settop(_stack->getLuaState(), top);
-    return ret;
+    return engineRouteProtected(_stack, [&] {
+        _stack->pushString(name);
+        return _stack->executeFunctionByHandler(handler, 1);
+    });
 }
 
 int LuaEngine::executeCallFuncActionEvent(Ref*, Ref*)
@@ -210,13 +222,12 @@ int LuaEngine::executeCallFuncActionEvent(Ref*, Ref*)
 
 int LuaEngine::executeSchedule(int handler, float dt, Node*)
 {
-    const int top = lua_gettop(_stack->getLuaState());
     if (!handler)
         return 0;
-    _stack->pushFloat(dt);
-    int ret = _stack->executeFunctionByHandler(handler, 1);
-    lua_settop(_stack->getLuaState(), top);
-    return ret;
+    return engineRouteProtected(_stack, [&] {
+        _stack->pushFloat(dt);
+        return _stack->executeFunctionByHandler(handler, 1);
+    });
 }
 
 int LuaEngine::executeLayerTouchesEvent(Ref*, int, void*)
@@ -241,13 +252,12 @@ int LuaEngine::executeAccelerometerEvent(Ref*, void*)
 
 int LuaEngine::executeEvent(int handler, const char* eventName, Ref* object, const char* typeName)
 {
-    const int top = lua_gettop(_stack->getLuaState());
-    _stack->pushString(eventName);
-    if (object)
-        _stack->pushObject(object, typeName ? typeName : "kt.Ref");
-    int ret = _stack->executeFunctionByHandler(handler, object ? 2 : 1);
-    lua_settop(_stack->getLuaState(), top);
-    return ret;
+    return engineRouteProtected(_stack, [&] {
+        _stack->pushString(eventName);
+        if (object)
+            _stack->pushObject(object, typeName ? typeName : "kt.Ref");
+        return _stack->executeFunctionByHandler(handler, object ? 2 : 1);
+    });
 }
 
 bool LuaEngine::handleAssert(const char* msg)
@@ -258,21 +268,29 @@ bool LuaEngine::handleAssert(const char* msg)
 
 bool LuaEngine::parseConfig(ConfigType type, const std::string& text)
 {
-    lua_State* L = _stack->getLuaState();
-    lua_getglobal(L, "__onParseConfig");
-    if (!lua_isfunction(L, -1)) {
-        lua_pop(L, 1);
-        return false;
-    }
-    _stack->pushInt(static_cast<int>(type));
-    _stack->pushString(text.c_str(), static_cast<int>(text.size()));
-    return _stack->executeFunction(2) != 0;
+    return engineRouteProtected(_stack, [&] {
+               lua_State* L = _stack->getLuaState();
+               lua_getglobal(L, "__onParseConfig");
+               if (!lua_isfunction(L, -1)) {
+                   lua_pop(L, 1);
+                   return 0;
+               }
+               _stack->pushInt(static_cast<int>(type));
+               _stack->pushString(text.c_str(), static_cast<int>(text.size()));
+               return _stack->executeFunction(2);
+           })
+        != 0;
 }
 
 int LuaEngine::sendEvent(ScriptEvent* evt)
 {
     if (!evt)
         return 0;
+    return engineRouteProtected(_stack, [&] { return routeScriptEvent(evt); });
+}
+
+int LuaEngine::routeScriptEvent(ScriptEvent* evt)
+{
     switch (evt->type) {
     case kNodeEvent:
         return handleNodeEvent(evt->data);
@@ -519,6 +537,11 @@ int LuaEngine::handleControlEvent(void* data)
 
 int LuaEngine::handleEvent(ScriptHandlerMgr::HandlerType type, void* data)
 {
+    return engineRouteProtected(_stack, [&] { return routeHandlerEvent(type, data); });
+}
+
+int LuaEngine::routeHandlerEvent(ScriptHandlerMgr::HandlerType type, void* data)
+{
     int value = static_cast<int>(type);
     switch (type) {
     case ScriptHandlerMgr::HandlerType::SCROLLVIEW_SCROLL:
@@ -560,7 +583,7 @@ int LuaEngine::handleEvent(ScriptHandlerMgr::HandlerType type, void* data, int n
     case ScriptHandlerMgr::HandlerType::TABLECELL_SIZE_FOR_INDEX:
     case ScriptHandlerMgr::HandlerType::TABLECELL_AT_INDEX:
     case ScriptHandlerMgr::HandlerType::TABLEVIEW_NUMS_OF_CELLS:
-        return handleTableViewEvent(type, data, numResults, func);
+        return engineRouteProtected(_stack, [&] { return handleTableViewEvent(type, data, numResults, func); });
     default:
         return 0;
     }

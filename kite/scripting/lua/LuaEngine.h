@@ -4,7 +4,8 @@
 // as handler-type events (handleEvent); each looks up the object's handler
 // id, pushes the event's arguments, calls the handler and leaves the Lua stack
 // as high as it found it, so an event sent from inside a binding's call keeps
-// that call's values. Main thread only.
+// that call's values. Each event runs inside one protected call, its pushes
+// included. Main thread only.
 
 #include "base/ScriptSupport.h"
 #include "scripting/lua/LuaStack.h"
@@ -65,6 +66,10 @@ public:
 private:
     LuaEngine();
     bool init();
+
+    // The routes of sendEvent and handleEvent, inside their protected call.
+    int routeScriptEvent(ScriptEvent* event);
+    int routeHandlerEvent(ScriptHandlerMgr::HandlerType type, void* data);
 
     int handleNodeEvent(void* data);
     int handleMenuClickedEvent(void* data);

@@ -8,6 +8,7 @@
 #include "scripting/lua/LuaStack.h"
 #include "scripting/lua/LuaTouchEventManager.h"
 
+#include <functional>
 #include <new>
 #include <string>
 
@@ -51,6 +52,24 @@ LuaStack* mainStack()
 {
     LuaEngine* engine = LuaEngine::peekInstance();
     return engine ? engine->getLuaStack() : nullptr;
+}
+
+// Prepares the call and calls the node's dispatcher with the table fill
+// makes, all inside one protected call; false when nothing was called.
+bool eventNodeDispatchProtected(LuaEventNode* luaNode, int phase, const std::function<void(LuaValueDict&)>& fill)
+{
+    LuaStack* stack = mainStack();
+    if (!stack)
+        return false;
+    bool handled = false;
+    stack->callProtected([&](lua_State*) {
+        if (!initExecParam(stack, luaNode, phase))
+            return;
+        LuaValueDict table;
+        fill(table);
+        handled = callNodeEventDispatcher(stack, table);
+    });
+    return handled;
 }
 
 } // namespace
@@ -187,40 +206,34 @@ bool LuaEventNode::executeScriptTouchHandler(int eventCode, Touch* touch, int ph
 {
     if (!touch || eventCode < kBegan || eventCode > kCancelled)
         return false;
-    LuaStack* stack = mainStack();
-    if (!initExecParam(stack, this, phase))
-        return false;
-    LuaValueDict table;
-    table.emplace("name", LuaValue::stringValue(kStepNames[eventCode]));
-    table.emplace("mode", LuaValue::intValue(kOneTouch));
-    table.emplace("phase", LuaValue::stringValue(phaseName(phase)));
-    addLocations(table, touch);
-    return callNodeEventDispatcher(stack, table);
+    return eventNodeDispatchProtected(this, phase, [&](LuaValueDict& table) {
+        table.emplace("name", LuaValue::stringValue(kStepNames[eventCode]));
+        table.emplace("mode", LuaValue::intValue(kOneTouch));
+        table.emplace("phase", LuaValue::stringValue(phaseName(phase)));
+        addLocations(table, touch);
+    });
 }
 
 bool LuaEventNode::executeScriptTouchHandler(int eventCode, const std::vector<Touch*>& touches, int phase)
 {
     if (eventCode < kBegan || eventCode > kRemoved)
         return false;
-    LuaStack* stack = mainStack();
-    if (!initExecParam(stack, this, phase))
-        return false;
-    LuaValueDict points;
-    for (Touch* touch : touches) {
-        if (!touch)
-            continue;
-        const std::string id = std::to_string(touch->getID());
-        LuaValueDict point;
-        point.emplace("id", LuaValue::stringValue(id));
-        addLocations(point, touch);
-        points.emplace(id, LuaValue::dictValue(point));
-    }
-    LuaValueDict table;
-    table.emplace("name", LuaValue::stringValue(kStepNames[eventCode]));
-    table.emplace("mode", LuaValue::intValue(kAllTouches));
-    table.emplace("phase", LuaValue::stringValue(phaseName(phase)));
-    table.emplace("points", LuaValue::dictValue(points));
-    return callNodeEventDispatcher(stack, table);
+    return eventNodeDispatchProtected(this, phase, [&](LuaValueDict& table) {
+        LuaValueDict points;
+        for (Touch* touch : touches) {
+            if (!touch)
+                continue;
+            const std::string id = std::to_string(touch->getID());
+            LuaValueDict point;
+            point.emplace("id", LuaValue::stringValue(id));
+            addLocations(point, touch);
+            points.emplace(id, LuaValue::dictValue(point));
+        }
+        table.emplace("name", LuaValue::stringValue(kStepNames[eventCode]));
+        table.emplace("mode", LuaValue::intValue(kAllTouches));
+        table.emplace("phase", LuaValue::stringValue(phaseName(phase)));
+        table.emplace("points", LuaValue::dictValue(points));
+    });
 }
 
 bool LuaEventNode::ktTouchCaptureBegan(Touch* touch, LuaEventNode*)

@@ -100,14 +100,7 @@ void object_to_luaval(lua_State* L, const char* type, T* ret)
         toluafix_pushusertype_ktobject(L, static_cast<int>(ref->_objectId), &ref->_luaRefId,
                                        kite::detail::boxAddress(ret), luaType.c_str());
     } else {
-        // tolua++ pushes nothing for a type without a class table.
-        luaL_getmetatable(L, luaType.c_str());
-        bool registered = lua_istable(L, -1);
-        lua_pop(L, 1);
-        if (registered)
-            tolua_pushusertype(L, kite::detail::boxAddress(ret), luaType.c_str());
-        else
-            lua_pushnil(L);
+        toluafix_pushusertype(L, kite::detail::boxAddress(ret), luaType.c_str());
     }
 }
 

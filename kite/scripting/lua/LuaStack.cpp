@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +108,84 @@ int heightBelowArguments(lua_State* L, int numArgs)
     return below > 0 ? below : 0;
 }
 
+// What one protected call runs, handed to runProtectedWork as a light userdata.
+struct ProtectedWork
+{
+    const std::function<void(lua_State*)>* work;
+    int numResults;
+};
+
+// The function every protected call calls: argument 1 is the work, the rest
+// are the values handed to it; it returns the work's results.
+int runProtectedWork(lua_State* L)
+{
+    auto* protectedWork = static_cast<ProtectedWork*>(lua_touserdata(L, 1));
+    lua_remove(L, 1);
+    bool failed = false;
+    try {
+        (*protectedWork->work)(L);
+    } catch (const std::exception& e) {
+        lua_pushfstring(L, "native exception: %s", e.what());
+        failed = true;
+    }
+    // Raised outside the catch block: the exception object is gone by now.
+    if (failed)
+        return lua_error(L);
+    if (lua_gettop(L) < protectedWork->numResults)
+        lua_settop(L, protectedWork->numResults);
+    return protectedWork->numResults;
+}
+
+// Raised by interrupt(). A C hook adds no frame of its own: level 0 is the
+// code that was running.
+void stackInterruptHook(lua_State* L, lua_Debug*)
+{
+    luaL_where(L, 0);
+    lua_pushfstring(L, "%sinterrupted", lua_tostring(L, -1));
+    lua_error(L);
+}
+
+// Leaves only package.preload (index 1) in package.loaders: the standard Lua
+// and C searchers read the current folder and the system's Lua folders.
+void stackKeepOnlyPreloadSearcher(lua_State* L)
+{
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "loaders");
+    if (lua_istable(L, -1)) {
+        for (int i = static_cast<int>(lua_objlen(L, -1)); i >= 2; --i) {
+            lua_pushnil(L);
+            lua_rawseti(L, -2, i);
+        }
+    }
+    lua_pop(L, 1);
+    // Modules are found through the file layer's search paths (the bundle's
+    // and the writable folder's), never through LUA_PATH or LUA_CPATH.
+    lua_pushliteral(L, "?.lua");
+    lua_setfield(L, -2, "path");
+    lua_pushliteral(L, "");
+    lua_setfield(L, -2, "cpath");
+    lua_pop(L, 1);
+}
+
+void stackInsertLoader(lua_State* L, lua_CFunction func)
+{
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "loaders");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 2);
+        return;
+    }
+    // Entries 2..n move up by one, from the last down.
+    int n = static_cast<int>(lua_objlen(L, -1));
+    for (int i = n; i >= 2; --i) {
+        lua_rawgeti(L, -1, i);
+        lua_rawseti(L, -2, i + 1);
+    }
+    lua_pushcfunction(L, func);
+    lua_rawseti(L, -2, 2);
+    lua_pop(L, 2);
+}
+
 // A buffer of the file and zip layers, which hand out malloc memory.
 typedef std::unique_ptr<unsigned char, void (*)(void*)> MallocBuffer;
 
@@ -168,6 +247,10 @@ LuaStack::LuaStack()
     , _xxteaKeyLen(0)
     , _xxteaSign(nullptr)
     , _xxteaSignLen(0)
+    , _protectedDepth(0)
+    , _protectedEntryRef(LUA_NOREF)
+    , _defaultTracebackRef(LUA_NOREF)
+    , _tracebackNameRef(LUA_NOREF)
     , _countedInTypeMaps(false)
     , _lifetime(std::make_shared<int>(0))
 {
@@ -178,6 +261,8 @@ LuaStack::~LuaStack()
     cleanupXXTEAKeyAndSign();
     _lifetime.reset();
     if (_state) {
+        // Closing runs the remaining finalizers protected: one that fails is
+        // skipped.
         lua_close(_state);
         _state = nullptr;
     }
@@ -194,18 +279,47 @@ bool LuaStack::init()
         log("[LUA ERROR] cannot create a Lua state");
         return false;
     }
-    luaL_openlibs(_state);
+    if (lua_cpcall(_state, openState, this) != 0) {
+        log("[LUA ERROR] cannot set up a Lua state: %s", lua_tostring(_state, -1));
+        lua_settop(_state, 0);
+        return false;
+    }
+    return true;
+}
+
+int LuaStack::openState(lua_State* L)
+{
+    auto* stack = static_cast<LuaStack*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    stack->openLibrariesAndBindings(L);
+    lua_settop(L, 0);
+    return 0;
+}
+
+void LuaStack::openLibrariesAndBindings(lua_State* L)
+{
+    luaL_openlibs(L);
+    stackKeepOnlyPreloadSearcher(L);
     setJitEnabled(isJitEnabledBySetting());
-    lua_pushvalue(_state, LUA_REGISTRYINDEX);
-    _registryIdentity = lua_topointer(_state, -1);
-    lua_pop(_state, 1);
+    lua_pushvalue(L, LUA_REGISTRYINDEX);
+    _registryIdentity = lua_topointer(L, -1);
+    lua_pop(L, 1);
 
-    toluafix_open(_state);
+    // What every protected call pushes, kept where it can be fetched without
+    // allocating.
+    lua_pushcfunction(L, runProtectedWork);
+    _protectedEntryRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushcfunction(L, lua_default_traceback);
+    _defaultTracebackRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushliteral(L, "__G__TRACKBACK__");
+    _tracebackNameRef = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    toluafix_open(L);
     // The class, box and super tables every binding and object push uses.
-    tolua_open(_state);
+    tolua_open(L);
 
-    luaL_register(_state, "_G", kGlobalFunctions);
-    lua_pop(_state, 1);
+    luaL_register(L, "_G", kGlobalFunctions);
+    lua_pop(L, 1);
 
     {
         std::lock_guard<std::mutex> lock(luaTypeMapsMutex());
@@ -215,24 +329,77 @@ bool LuaStack::init()
         _countedInTypeMaps = true;
     }
 
-    register_all_kite(_state);
-    tolua_opengl_open(_state);
-    register_all_kite_manual(_state);
-    register_all_kite_module_manual(_state);
-    register_all_kite_math_manual(_state);
-    register_all_kite_experimental(_state);
-    register_all_kite_experimental_manual(_state);
-    register_glnode_manual(_state);
-    register_all_kite_physics(_state);
-    register_all_kite_physics_manual(_state);
-    LuaObjcBridge::luaopen_luaoc(_state);
-    register_all_kite_deprecated(_state);
-    register_all_kite_manual_deprecated(_state);
-    tolua_script_handler_mgr_open(_state);
-    lua_settop(_state, 0);
+    register_all_kite(L);
+    tolua_opengl_open(L);
+    register_all_kite_manual(L);
+    register_all_kite_module_manual(L);
+    register_all_kite_math_manual(L);
+    register_all_kite_experimental(L);
+    register_all_kite_experimental_manual(L);
+    register_glnode_manual(L);
+    register_all_kite_physics(L);
+    register_all_kite_physics_manual(L);
+    LuaObjcBridge::luaopen_luaoc(L);
+    register_all_kite_deprecated(L);
+    register_all_kite_manual_deprecated(L);
+    tolua_script_handler_mgr_open(L);
+    lua_settop(L, 0);
 
-    addLuaLoader(kite_lua_loader);
+    stackInsertLoader(L, kite_lua_loader);
+}
+
+bool LuaStack::callProtected(const std::function<void(lua_State*)>& work, int numArgs, int numResults)
+{
+    lua_State* L = _state;
+    if (numArgs < 0)
+        numArgs = 0;
+    if (numArgs > lua_gettop(L))
+        numArgs = lua_gettop(L);
+    if (numResults < 0)
+        numResults = 0;
+    const int base = lua_gettop(L) - numArgs;
+    ProtectedWork protectedWork = {&work, numResults};
+    // Nothing pushed here allocates: the collector cannot run before the
+    // protected call has begun.
+    pushMessageHandler();
+    lua_rawgeti(L, LUA_REGISTRYINDEX, _protectedEntryRef);
+    lua_pushlightuserdata(L, &protectedWork);
+    for (int i = 0; i < 3; ++i)
+        lua_insert(L, base + 1);
+    const int handlerIndex = base + 1;
+    ++_protectedDepth;
+    const int status = lua_pcall(L, numArgs + 1, numResults, handlerIndex);
+    --_protectedDepth;
+    if (status != 0) {
+        if (status == LUA_ERRERR)
+            log("[LUA ERROR] error in the error handler: %s", lua_tostring(L, -1));
+        else if (status == LUA_ERRMEM)
+            log("[LUA ERROR] out of memory");
+        lua_settop(L, base);
+        for (int i = 0; i < numResults; ++i)
+            lua_pushnil(L);
+        return false;
+    }
+    lua_remove(L, handlerIndex);
     return true;
+}
+
+void LuaStack::pushProtected(const std::function<void(lua_State*)>& push)
+{
+    if (_protectedDepth > 0)
+        push(_state);
+    else
+        callProtected(push, 0, 1);
+}
+
+void LuaStack::interrupt()
+{
+    lua_sethook(_state, stackInterruptHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+}
+
+void LuaStack::clearInterrupt()
+{
+    lua_sethook(_state, nullptr, 0, 0);
 }
 
 void LuaStack::setJitEnabled(bool enabled)
@@ -245,51 +412,36 @@ void LuaStack::addSearchPath(const char* path)
 {
     if (!path)
         return;
-    lua_getglobal(_state, "package");
-    lua_getfield(_state, -1, "path");
-    const char* current = lua_tostring(_state, -1);
-    std::string updated = current ? current : "";
-    updated += ";";
-    updated += path;
-    updated += "/?.lua";
-    lua_pushstring(_state, updated.c_str());
-    lua_setfield(_state, -3, "path");
-    lua_pop(_state, 2);
+    callProtected([path](lua_State* L) {
+        lua_getglobal(L, "package");
+        lua_getfield(L, -1, "path");
+        const char* current = lua_tostring(L, -1);
+        std::string updated = current ? current : "";
+        updated += ";";
+        updated += path;
+        updated += "/?.lua";
+        lua_pushstring(L, updated.c_str());
+        lua_setfield(L, -3, "path");
+    });
 }
 
 void LuaStack::addLuaLoader(lua_CFunction func)
 {
     if (!func)
         return;
-    lua_getglobal(_state, "package");
-    lua_getfield(_state, -1, "loaders");
-    if (!lua_istable(_state, -1)) {
-        lua_pop(_state, 2);
-        return;
-    }
-    // Entries 2..n move up by one, from the last down.
-    int n = static_cast<int>(lua_objlen(_state, -1));
-    for (int i = n; i >= 2; --i) {
-        lua_rawgeti(_state, -1, i);
-        lua_rawseti(_state, -2, i + 1);
-    }
-    lua_pushcfunction(_state, func);
-    lua_rawseti(_state, -2, 2);
-    lua_pop(_state, 2);
+    callProtected([func](lua_State* L) { stackInsertLoader(L, func); });
 }
 
 int LuaStack::reload(const char* moduleFileName)
 {
     if (!moduleFileName || !*moduleFileName)
         return 1;
-    lua_getglobal(_state, "package");
-    lua_getfield(_state, -1, "loaded");
-    lua_getfield(_state, -1, moduleFileName);
-    if (!lua_isnil(_state, -1)) {
-        lua_pushnil(_state);
-        lua_setfield(_state, -3, moduleFileName);
-    }
-    lua_pop(_state, 3);
+    callProtected([moduleFileName](lua_State* L) {
+        lua_getglobal(L, "package");
+        lua_getfield(L, -1, "loaded");
+        lua_pushnil(L);
+        lua_setfield(L, -2, moduleFileName);
+    });
     std::string require = "require '";
     require += moduleFileName;
     require += "'";
@@ -299,19 +451,22 @@ int LuaStack::reload(const char* moduleFileName)
 void LuaStack::removeScriptObjectByObject(Ref* object)
 {
     if (object)
-        toluafix_remove_ktobject_by_refid(_state, object->_luaRefId);
+        callProtected([object](lua_State* L) { toluafix_remove_ktobject_by_refid(L, object->_luaRefId); });
 }
 
 void LuaStack::removeScriptHandler(int handler)
 {
-    toluafix_remove_function_by_refid(_state, handler);
+    callProtected([handler](lua_State* L) { toluafix_remove_function_by_refid(L, handler); });
 }
 
 int LuaStack::reallocateScriptHandler(int handler)
 {
-    toluafix_get_function_by_refid(_state, handler);
-    int newHandler = lua_isfunction(_state, -1) ? toluafix_ref_function(_state, -1, 0) : -1;
-    lua_pop(_state, 1);
+    int newHandler = -1;
+    callProtected([&](lua_State* L) {
+        toluafix_get_function_by_refid(L, handler);
+        if (lua_isfunction(L, -1))
+            newHandler = toluafix_ref_function(L, -1, 0);
+    });
     return newHandler;
 }
 
@@ -319,9 +474,18 @@ int LuaStack::executeString(const char* codes)
 {
     if (!codes)
         return 0;
-    if (luaL_loadstring(_state, codes) != 0)
-        log("[LUA ERROR] %s", lua_tostring(_state, -1));
-    return executeFunction(0);
+    int ret = 0;
+    ++_callFromLua;
+    callProtected([&](lua_State* L) {
+        if (luaL_loadstring(L, codes) != 0) {
+            log("[LUA ERROR] %s", lua_tostring(L, -1));
+            return;
+        }
+        lua_call(L, 0, 1);
+        ret = luaResultToInt(L, -1);
+    });
+    --_callFromLua;
+    return ret;
 }
 
 int LuaStack::executeScriptFile(const char* filename)
@@ -352,24 +516,41 @@ int LuaStack::executeScriptFile(const char* filename)
         log("[LUA ERROR] cannot read script file %s", filename);
         return 0;
     }
-    if (luaLoadBuffer(_state, reinterpret_cast<const char*>(data.getBytes()), static_cast<int>(data.getSize()),
-                      fullPath.c_str())
-        != 0) {
-        log("[LUA ERROR] %s", lua_tostring(_state, -1));
-        return 0;
-    }
-    return executeFunction(0);
+    int ret = 0;
+    ++_callFromLua;
+    callProtected([&](lua_State* L) {
+        if (luaLoadBuffer(L, reinterpret_cast<const char*>(data.getBytes()), static_cast<int>(data.getSize()),
+                          fullPath.c_str())
+            != 0) {
+            log("[LUA ERROR] %s", lua_tostring(L, -1));
+            return;
+        }
+        lua_call(L, 0, 1);
+        ret = luaResultToInt(L, -1);
+    });
+    --_callFromLua;
+    return ret;
 }
 
 int LuaStack::executeGlobalFunction(const char* functionName)
 {
-    lua_getglobal(_state, functionName);
-    if (!lua_isfunction(_state, -1)) {
-        log("[LUA ERROR] name '%s' does not represent a Lua function", functionName ? functionName : "(null)");
-        lua_pop(_state, 1);
+    if (!functionName) {
+        log("[LUA ERROR] no function name given");
         return 0;
     }
-    return executeFunction(0);
+    int ret = 0;
+    ++_callFromLua;
+    callProtected([&](lua_State* L) {
+        lua_getglobal(L, functionName);
+        if (!lua_isfunction(L, -1)) {
+            log("[LUA ERROR] name '%s' does not represent a Lua function", functionName);
+            return;
+        }
+        lua_call(L, 0, 1);
+        ret = luaResultToInt(L, -1);
+    });
+    --_callFromLua;
+    return ret;
 }
 
 void LuaStack::clean()
@@ -399,7 +580,11 @@ void LuaStack::pushBoolean(bool boolValue)
 
 void LuaStack::pushString(const char* stringValue)
 {
-    lua_pushstring(_state, stringValue);
+    if (!stringValue) {
+        lua_pushnil(_state);
+        return;
+    }
+    pushProtected([stringValue](lua_State* L) { lua_pushstring(L, stringValue); });
 }
 
 void LuaStack::pushString(const char* stringValue, int length)
@@ -408,7 +593,8 @@ void LuaStack::pushString(const char* stringValue, int length)
         lua_pushnil(_state);
         return;
     }
-    lua_pushlstring(_state, stringValue, static_cast<size_t>(length));
+    pushProtected(
+        [stringValue, length](lua_State* L) { lua_pushlstring(L, stringValue, static_cast<size_t>(length)); });
 }
 
 void LuaStack::pushNil()
@@ -422,9 +608,11 @@ void LuaStack::pushObject(Ref* objectValue, const char* typeName)
         lua_pushnil(_state);
         return;
     }
-    std::string luaType = getLuaTypeName(objectValue, typeName);
-    toluafix_pushusertype_ktobject(_state, static_cast<int>(objectValue->_objectId), &objectValue->_luaRefId,
-                                   objectValue, luaType.c_str());
+    pushProtected([objectValue, typeName](lua_State* L) {
+        std::string luaType = getLuaTypeName(objectValue, typeName);
+        toluafix_pushusertype_ktobject(L, static_cast<int>(objectValue->_objectId), &objectValue->_luaRefId,
+                                       objectValue, luaType.c_str());
+    });
 }
 
 void LuaStack::pushLuaValue(const LuaValue& value)
@@ -456,27 +644,31 @@ void LuaStack::pushLuaValue(const LuaValue& value)
 
 void LuaStack::pushLuaValueDict(const LuaValueDict& dict)
 {
-    lua_newtable(_state);
-    for (const auto& entry : dict) {
-        lua_pushlstring(_state, entry.first.c_str(), entry.first.size());
-        pushLuaValue(entry.second);
-        lua_rawset(_state, -3);
-    }
+    pushProtected([this, &dict](lua_State* L) {
+        lua_newtable(L);
+        for (const auto& entry : dict) {
+            lua_pushlstring(L, entry.first.c_str(), entry.first.size());
+            pushLuaValue(entry.second);
+            lua_rawset(L, -3);
+        }
+    });
 }
 
 void LuaStack::pushLuaValueArray(const LuaValueArray& array)
 {
-    lua_newtable(_state);
-    int index = 1;
-    for (const auto& element : array) {
-        pushLuaValue(element);
-        lua_rawseti(_state, -2, index++);
-    }
+    pushProtected([this, &array](lua_State* L) {
+        lua_newtable(L);
+        int index = 1;
+        for (const auto& element : array) {
+            pushLuaValue(element);
+            lua_rawseti(L, -2, index++);
+        }
+    });
 }
 
 bool LuaStack::pushFunctionByHandler(int handler)
 {
-    toluafix_get_function_by_refid(_state, handler);
+    pushProtected([handler](lua_State* L) { toluafix_get_function_by_refid(L, handler); });
     if (!lua_isfunction(_state, -1)) {
         lua_pop(_state, 1);
         return false;
@@ -484,46 +676,31 @@ bool LuaStack::pushFunctionByHandler(int handler)
     return true;
 }
 
-int LuaStack::pushMessageHandler(int functionIndex)
+void LuaStack::pushMessageHandler()
 {
-    int absFunction = lua_gettop(_state) + functionIndex + 1;
-    lua_getglobal(_state, "__G__TRACKBACK__");
+    lua_rawgeti(_state, LUA_REGISTRYINDEX, _tracebackNameRef);
+    lua_rawget(_state, LUA_GLOBALSINDEX);
     if (!lua_isfunction(_state, -1)) {
         lua_pop(_state, 1);
-        lua_pushcfunction(_state, lua_default_traceback);
+        lua_rawgeti(_state, LUA_REGISTRYINDEX, _defaultTracebackRef);
     }
-    lua_insert(_state, absFunction);
-    return absFunction;
-}
-
-int LuaStack::protectedCall(int numArgs, int numResults, int handlerIndex)
-{
-    ++_callFromLua;
-    int error = lua_pcall(_state, numArgs, numResults, handlerIndex);
-    --_callFromLua;
-    if (error != 0) {
-        if (error == LUA_ERRERR)
-            log("[LUA ERROR] error in the error handler: %s", lua_tostring(_state, -1));
-        else if (error == LUA_ERRMEM)
-            log("[LUA ERROR] out of memory");
-    }
-    return error;
 }
 
 int LuaStack::executeFunction(int numArgs)
 {
-    int functionIndex = -(numArgs + 1);
-    if (!lua_isfunction(_state, functionIndex)) {
-        lua_pop(_state, numArgs + 1);
-        return 0;
-    }
-    int handlerIndex = pushMessageHandler(functionIndex);
-    if (protectedCall(numArgs, 1, handlerIndex) != 0) {
-        lua_settop(_state, handlerIndex - 1);
-        return 0;
-    }
-    int ret = luaResultToInt(_state, -1);
-    lua_settop(_state, handlerIndex - 1);
+    if (numArgs < 0)
+        numArgs = 0;
+    int ret = 0;
+    ++_callFromLua;
+    callProtected(
+        [&](lua_State* L) {
+            if (!lua_isfunction(L, 1))
+                return;
+            lua_call(L, lua_gettop(L) - 1, 1);
+            ret = luaResultToInt(L, -1);
+        },
+        numArgs + 1);
+    --_callFromLua;
     return ret;
 }
 
@@ -531,81 +708,93 @@ int LuaStack::executeFunctionByHandler(int handler, int numArgs)
 {
     // What lies below the arguments belongs to the caller (a binding that
     // dispatches inside its own call): it stays.
-    int below = heightBelowArguments(_state, numArgs);
+    const int below = heightBelowArguments(_state, numArgs);
     int ret = 0;
-    if (pushFunctionByHandler(handler)) {
-        if (numArgs > 0)
-            lua_insert(_state, -(numArgs + 1));
-        ret = executeFunction(numArgs);
-    }
+    ++_callFromLua;
+    callProtected(
+        [&](lua_State* L) {
+            toluafix_get_function_by_refid(L, handler);
+            if (!lua_isfunction(L, -1))
+                return;
+            lua_insert(L, 1);
+            lua_call(L, lua_gettop(L) - 1, 1);
+            ret = luaResultToInt(L, -1);
+        },
+        lua_gettop(_state) - below);
+    --_callFromLua;
     lua_settop(_state, below);
     return ret;
 }
 
 int LuaStack::executeFunctionReturnArray(int handler, int numArgs, int numResults, __Array& resultArray)
 {
-    int top = heightBelowArguments(_state, numArgs);
-    if (!pushFunctionByHandler(handler)) {
-        lua_settop(_state, top);
-        return 1;
-    }
-    if (numArgs > 0)
-        lua_insert(_state, -(numArgs + 1));
-    int functionIndex = -(numArgs + 1);
-    int handlerIndex = pushMessageHandler(functionIndex);
-    if (protectedCall(numArgs, numResults, handlerIndex) != 0 || numResults <= 0) {
-        lua_settop(_state, top);
-        return 0;
-    }
-    for (int i = 0; i < numResults; i++) {
-        if (lua_type(_state, -1) == LUA_TBOOLEAN) {
-            resultArray.addObject(__Bool::create(lua_toboolean(_state, -1) != 0));
-        } else if (lua_type(_state, -1) == LUA_TNUMBER) {
-            resultArray.addObject(__Double::create(lua_tonumber(_state, -1)));
-        } else if (lua_type(_state, -1) == LUA_TSTRING) {
-            size_t length = 0;
-            const char* text = lua_tolstring(_state, -1, &length);
-            resultArray.addObject(__String::create(std::string(text, length)));
-        } else if (lua_type(_state, -1) == LUA_TUSERDATA) {
-            // Only tolua boxes hold a native object; other userdata are skipped.
-            bool isBox = false;
-            if (lua_getmetatable(_state, -1)) {
-                lua_rawget(_state, LUA_REGISTRYINDEX);
-                isBox = lua_isstring(_state, -1) != 0;
-                lua_pop(_state, 1);
+    const int top = heightBelowArguments(_state, numArgs);
+    int ret = 0;
+    ++_callFromLua;
+    callProtected(
+        [&](lua_State* L) {
+            toluafix_get_function_by_refid(L, handler);
+            if (!lua_isfunction(L, -1)) {
+                ret = 1;
+                return;
             }
-            void* object = isBox ? tolua_tousertype(_state, -1, nullptr) : nullptr;
-            if (object)
-                resultArray.addObject(static_cast<Ref*>(object));
-        }
-        lua_pop(_state, 1);
-    }
+            lua_insert(L, 1);
+            lua_call(L, lua_gettop(L) - 1, numResults > 0 ? numResults : 0);
+            if (numResults <= 0)
+                return;
+            for (int i = 0; i < numResults; i++) {
+                if (lua_type(L, -1) == LUA_TBOOLEAN) {
+                    resultArray.addObject(__Bool::create(lua_toboolean(L, -1) != 0));
+                } else if (lua_type(L, -1) == LUA_TNUMBER) {
+                    resultArray.addObject(__Double::create(lua_tonumber(L, -1)));
+                } else if (lua_type(L, -1) == LUA_TSTRING) {
+                    size_t length = 0;
+                    const char* text = lua_tolstring(L, -1, &length);
+                    resultArray.addObject(__String::create(std::string(text, length)));
+                } else if (lua_type(L, -1) == LUA_TUSERDATA) {
+                    // Only tolua boxes hold a native object; other userdata are skipped.
+                    bool isBox = false;
+                    if (lua_getmetatable(L, -1)) {
+                        lua_rawget(L, LUA_REGISTRYINDEX);
+                        isBox = lua_isstring(L, -1) != 0;
+                        lua_pop(L, 1);
+                    }
+                    void* object = isBox ? tolua_tousertype(L, -1, nullptr) : nullptr;
+                    if (object)
+                        resultArray.addObject(static_cast<Ref*>(object));
+                }
+                lua_pop(L, 1);
+            }
+            ret = 1;
+        },
+        lua_gettop(_state) - top);
+    --_callFromLua;
     lua_settop(_state, top);
-    return 1;
+    return ret;
 }
 
 int LuaStack::executeFunction(int handler, int numArgs, int numResults, const std::function<void(lua_State*, int)>& func)
 {
-    if (!pushFunctionByHandler(handler)) {
-        lua_settop(_state, heightBelowArguments(_state, numArgs));
-        return 1;
-    }
-    if (numArgs > 0)
-        lua_insert(_state, -(numArgs + 1));
-    int functionIndex = -(numArgs + 1);
-    if (!lua_isfunction(_state, functionIndex)) {
-        lua_pop(_state, numArgs + 1);
-        return 0;
-    }
-    int handlerIndex = pushMessageHandler(functionIndex);
-    if (protectedCall(numArgs, numResults, handlerIndex) != 0) {
-        lua_settop(_state, handlerIndex - 1);
-        return 0;
-    }
-    if (numResults >= 1 && func)
-        func(_state, numResults);
-    lua_settop(_state, handlerIndex - 1);
-    return 1;
+    const int below = heightBelowArguments(_state, numArgs);
+    int ret = 0;
+    ++_callFromLua;
+    callProtected(
+        [&](lua_State* L) {
+            toluafix_get_function_by_refid(L, handler);
+            if (!lua_isfunction(L, -1)) {
+                ret = 1;
+                return;
+            }
+            lua_insert(L, 1);
+            lua_call(L, lua_gettop(L) - 1, numResults > 0 ? numResults : 0);
+            if (numResults >= 1 && func)
+                func(L, numResults);
+            ret = 1;
+        },
+        lua_gettop(_state) - below);
+    --_callFromLua;
+    lua_settop(_state, below);
+    return ret;
 }
 
 bool LuaStack::handleAssert(const char* msg)
@@ -660,9 +849,9 @@ int LuaStack::luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, cons
                                              reinterpret_cast<const unsigned char*>(_xxteaKey),
                                              static_cast<unsigned int>(_xxteaKeyLen), &plainLength);
         if (!plain) {
-            // A wrong key or damaged data must not run as an empty chunk.
+            // A wrong key or damaged data must not run as an empty chunk. The
+            // caller reports the message, as it does a compile error.
             lua_pushfstring(L, "cannot decipher chunk %s: wrong key or damaged data", chunkName ? chunkName : "?");
-            log("[LUA ERROR] %s", lua_tostring(L, -1));
             return LUA_ERRSYNTAX;
         }
         int status = luaL_loadbuffer(L, reinterpret_cast<const char*>(plain), plainLength, chunkName);
@@ -674,11 +863,12 @@ int LuaStack::luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, cons
 
 bool LuaStack::loadChunksFromZIP(const char* zipFilePath)
 {
-    int top = lua_gettop(_state);
-    pushString(zipFilePath);
-    luaLoadChunksFromZIP(_state);
-    bool ok = lua_toboolean(_state, -1) != 0;
-    lua_settop(_state, top);
+    bool ok = false;
+    callProtected([&](lua_State* L) {
+        lua_pushstring(L, zipFilePath);
+        luaLoadChunksFromZIP(L);
+        ok = lua_toboolean(L, -1) != 0;
+    });
     return ok;
 }
 

@@ -3,8 +3,11 @@
 // Every call into Lua is protected: the first return value becomes an int
 // (number -> integer, boolean -> 1/0, anything else 0), an error answers 0
 // and is reported through the script's __G__TRACKBACK__, or logged with a
-// traceback when the scripts have not defined one. A stack and its state
-// belong to the thread that made them.
+// traceback when the scripts have not defined one. The other operations, and
+// the pushes that allocate (where the collector may run a failing __gc
+// finalizer), are protected as well: no Lua error ever reaches native code.
+// Native code that works on the state with the Lua API itself does so inside
+// callProtected. A stack and its state belong to the thread that made them.
 
 #include "base/Ref.h"
 #include "scripting/lua/LuaValue.h"
@@ -36,6 +39,23 @@ public:
     // the registry's address, taken once at init so that other threads can
     // compare without touching this state's stack.
     const void* getRegistryIdentity() const { return _registryIdentity; }
+
+    // Runs work inside a protected call on this stack's state. The numArgs
+    // values on top are moved into the call (work sees them at 1..numArgs);
+    // work leaves numResults values on top, which are handed back in their
+    // place. Whatever is raised inside (by a call, a push, a finalizer the
+    // collector runs) ends work and is reported like a script error; the
+    // answer is then false and the results are nils.
+    bool callProtected(const std::function<void(lua_State*)>& work, int numArgs = 0, int numResults = 0);
+
+    // Makes the Lua code running on this state stop: from the next call,
+    // return or instruction on, it raises "interrupted" until clearInterrupt.
+    // On the stack's own thread, also from a signal handler that interrupted
+    // the running code (code compiled by the JIT only stops when it leaves
+    // its trace).
+    void interrupt();
+    // Lets the state run code again; on the stack's own thread.
+    void clearInterrupt();
 
     // Appends "<path>/?.lua" to package.path.
     virtual void addSearchPath(const char* path);
@@ -122,10 +142,20 @@ protected:
     int _xxteaSignLen;
 
 private:
-    // Pushes the message handler below the function at functionIndex; returns
-    // the handler's absolute index.
-    int pushMessageHandler(int functionIndex);
-    int protectedCall(int numArgs, int numResults, int handlerIndex);
+    static int openState(lua_State* L);
+    // The body of init, inside a protected call.
+    void openLibrariesAndBindings(lua_State* L);
+    // Pushes __G__TRACKBACK__, or the default handler when the scripts have
+    // none, without allocating.
+    void pushMessageHandler();
+    // Runs push (which leaves one value) protected unless a protected call of
+    // this stack is already running.
+    void pushProtected(const std::function<void(lua_State*)>& push);
+
+    int _protectedDepth;
+    int _protectedEntryRef;
+    int _defaultTracebackRef;
+    int _tracebackNameRef;
     bool _countedInTypeMaps;
     std::shared_ptr<const void> _lifetime;
 };

@@ -11,6 +11,7 @@
 #include "scripting/lua/LuaManualBinding.h"
 #include "scripting/lua/LuaManualRegistrations.h"
 #include "scripting/lua/LuaNativeConversions.h"
+#include "scripting/lua/tolua_fix.h"
 
 #include <climits>
 #include <deque>
@@ -190,11 +191,7 @@ int tolua_kite_UserDefault_getInstance(lua_State* L)
     const int argc = lua_gettop(L) - 1;
     if (argc != 0)
         return manualWrongNumberOfArguments(L, ManualWrongNumberForm::A, "kt.UserDefault:getInstance", argc, 0);
-    UserDefault* defaults = UserDefault::getInstance();
-    if (defaults)
-        tolua_pushusertype(L, defaults, "kt.UserDefault");
-    else
-        lua_pushnil(L);
+    toluafix_pushusertype(L, UserDefault::getInstance(), "kt.UserDefault");
     return 1;
 }
 

@@ -201,17 +201,16 @@ void runCallFunc(const std::shared_ptr<CallFuncData>& data, void* action, Node* 
     if (!engine || !engine->getLuaStack())
         return;
     LuaStack* stack = engine->getLuaStack();
-    lua_State* L = stack->getLuaState();
-    const int top = lua_gettop(L);
-    int count = 1;
-    if (target)
-        stack->pushObject(target, "kt.Node");
-    else
-        stack->pushNil();
-    if (data && data->take(L))
-        count = 2;
-    stack->executeFunctionByHandler(handler, count);
-    lua_settop(L, top);
+    stack->callProtected([&](lua_State* L) {
+        int count = 1;
+        if (target)
+            stack->pushObject(target, "kt.Node");
+        else
+            stack->pushNil();
+        if (data && data->take(L))
+            count = 2;
+        stack->executeFunctionByHandler(handler, count);
+    });
 }
 
 int tolua_kite_CallFunc_create(lua_State* L)

@@ -39,7 +39,7 @@ int tolua_Kite_ScriptHandlerMgr_getInstance00(lua_State* L)
         tolua_error(L, "#ferror in function 'getInstance'.", &err);
         return 0;
     }
-    tolua_pushusertype(L, ScriptHandlerMgr::getInstance(), "ScriptHandlerMgr");
+    toluafix_pushusertype(L, ScriptHandlerMgr::getInstance(), "ScriptHandlerMgr");
     return 1;
 }
 

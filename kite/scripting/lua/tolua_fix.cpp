@@ -216,7 +216,7 @@ int toluafix_remove_ktobject_by_refid(lua_State* L, int refid)
     return 0;
 }
 
-void tolua_pushusertype_and_addtoroot(lua_State* L, void* object, const char* typeName)
+void toluafix_pushusertype(lua_State* L, void* object, const char* typeName)
 {
     if (object && !isRegisteredType(L, typeName)) {
         kite::log("[LUA ERROR] push of an object of unregistered type %s", typeName ? typeName : "(null)");
@@ -224,7 +224,12 @@ void tolua_pushusertype_and_addtoroot(lua_State* L, void* object, const char* ty
         return;
     }
     tolua_pushusertype(L, object, typeName);
-    if (!object)
+}
+
+void tolua_pushusertype_and_addtoroot(lua_State* L, void* object, const char* typeName)
+{
+    toluafix_pushusertype(L, object, typeName);
+    if (!object || lua_isnil(L, -1))
         return;
     lua_pushvalue(L, -1);
     tolua_add_value_to_root(L, object);

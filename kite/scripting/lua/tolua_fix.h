@@ -32,7 +32,12 @@ int toluafix_pushusertype_ktobject(lua_State* L, int refid, int* luaIdField, voi
 // was already collected.
 int toluafix_remove_ktobject_by_refid(lua_State* L, int refid);
 
-// tolua_pushusertype, then the box is stored in the value root. An unknown
+// tolua_pushusertype for any type name: a type with no class table in the
+// state (which tolua++ itself would crash on) pushes nil and is logged. Every
+// hand-written push by type name goes through here; generated code pushes
+// only the class whose table holds the function pushing it.
+void toluafix_pushusertype(lua_State* L, void* object, const char* typeName);
+// toluafix_pushusertype, then the box is stored in the value root. An unknown
 // type pushes nil.
 void tolua_pushusertype_and_addtoroot(lua_State* L, void* object, const char* typeName);
 // Pops the value on top into the value root under the object's address.

@@ -25,6 +25,7 @@
 #include "extensions/assets-manager/PackageInstaller.h"
 #include "network/HttpAsynConnection.h"
 #include "network/LoopbackServer.h"
+#include "support/LegacyDefaultsFolder.h"
 #include "support/TestFiles.h"
 #include "platform/FileUtils.h"
 
@@ -74,6 +75,9 @@ class AssetsManagerTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        // The user defaults keep the versions: their legacy file goes into the
+        // folder every suite of the process shares.
+        ASSERT_FALSE(kite::test::legacyDefaultsRoot().empty());
         char folder[] = "/tmp/kite-am-packages-XXXXXX";
         s_packages = std::string(mkdtemp(folder)) + "/";
         const std::string command = std::string(KITE_PYTHON) + " " + std::string(KITE_TEST_DATA_DIR) + "/extensions/make_packages.py " + s_packages;

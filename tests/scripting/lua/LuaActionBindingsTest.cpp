@@ -132,6 +132,36 @@ TEST_F(LuaActionBindingsTest, UpdateAndStepChangeTheTarget)
     EXPECT_EQ(Vec2(5, 2), node->getPosition());
 }
 
+TEST_F(LuaActionBindingsTest, ActionsHoldTheNodesTheScriptLetsGo)
+{
+    // Targets only the autorelease pool holds, handed to an action the
+    // manager runs (setTarget) and to one the script steps (startWithTarget).
+    ASSERT_EQ("", lua.run(R"(
+        manager = kt.Director:getInstance():getActionManager()
+        moved = kt.MoveBy:create(1, {x = 10})
+        manager:addAction(moved, node, false)
+        moved:setTarget(kt.Node:create())
+        movedTarget = moved:getTarget()
+        stepped = kt.MoveBy:create(1, {x = 10})
+        stepped:retain()
+        stepped:startWithTarget(kt.Node:create())
+        steppedTarget = stepped:getTarget()
+        looping = kt.Node:create()
+        manager:addAction(kt.RepeatForever:create(kt.RotateBy:create(1, 90)), looping, false)
+    )"));
+    drainPool();
+    EXPECT_EQ("false false", lua.eval("tostring(boxIsNull(movedTarget)) .. ' ' .. tostring(boxIsNull(steppedTarget))"));
+    ASSERT_EQ("", lua.run("manager:update(0) manager:update(0.5) stepped:step(0) stepped:step(0.5)"));
+    EXPECT_EQ("5 5", lua.eval("movedTarget:getPositionX() .. ' ' .. steppedTarget:getPositionX()"));
+    EXPECT_EQ(0.0f, node->getPositionX());
+
+    // The holds end with the run: the action finished, or stopped and
+    // released, or removed with its node's actions (what cleanup does).
+    ASSERT_EQ("", lua.run("manager:update(1) stepped:stop() stepped:release() manager:removeAllActionsFromTarget(looping)"));
+    EXPECT_EQ("true true true", lua.eval("tostring(boxIsNull(movedTarget)) .. ' ' .. tostring(boxIsNull(steppedTarget)) "
+                                         ".. ' ' .. tostring(boxIsNull(looping))"));
+}
+
 TEST_F(LuaActionBindingsTest, SpeedAndFollow)
 {
     expectValues({

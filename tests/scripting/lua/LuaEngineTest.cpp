@@ -5,6 +5,7 @@
 #include "base/Event.h"
 #include "base/EventAcceleration.h"
 #include "base/EventCustom.h"
+#include "base/Log.h"
 #include "base/NotificationCenter.h"
 #include "base/Touch.h"
 #include "scripting/lua/LuaEngine.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace kite {
 namespace {
@@ -351,6 +354,86 @@ TEST_F(LuaEngineRoutes, ADyingObjectTakesItsHandlersAndBoxWithIt)
     EXPECT_EQ(ScriptHandlerMgr::getInstance()->getObjectHandler(dying, HT::NODE), 0);
     EXPECT_EQ(lua.eval("boxIsNull(box)"), "true");
     EXPECT_FALSE(lua.stack()->pushFunctionByHandler(id)) << "the handler id was freed in the state";
+}
+
+// Leaves an unreachable object whose __gc fails and makes the collector run
+// a whole cycle at the next allocation check: the next push of a string,
+// table or object (or anything else that allocates) calls the finalizer.
+const char* const kArmFailingFinalizer = R"(
+    collectgarbage('collect')
+    collectgarbage('setstepmul', 0)
+    local function arm() getmetatable(newproxy(true)).__gc = function() error('finalizer fails') end end
+    arm()
+    collectgarbage('restart')
+)";
+
+// Each way native code enters the main state: the finalizer's error is
+// reported once, the process goes on and the state still answers.
+TEST_F(LuaEngineRoutes, AFailingFinalizerDuringANativeCallIsReportedAndContained)
+{
+    int action = kNodeOnEnter;
+    ScriptObjectData enter(node, &action);
+    auto* custom = new EventCustom("custom");
+    ScriptObjectData customData(node, custom);
+    struct Case
+    {
+        const char* label;
+        std::function<void(int handler)> enterLua;
+    };
+    const Case cases[] = {
+        {"script event", [&](int) { send(kNodeEvent, &enter); }},
+        {"handler event", [&](int) { lua.engine()->handleEvent(HT::EVENT_CUSTIOM, &customData); }},
+        {"string pushed before a handler call",
+         [&](int handler) {
+             lua.stack()->pushString("argument");
+             lua.stack()->executeFunctionByHandler(handler, 1);
+         }},
+        {"object pushed before a handler call",
+         [&](int handler) {
+             lua.stack()->pushObject(node, "kt.Node");
+             lua.stack()->executeFunctionByHandler(handler, 1);
+         }},
+        {"table pushed", [&](int) { lua.stack()->pushLuaValueDict({{"key", LuaValue::intValue(1)}}); }},
+        {"handler removed", [&](int handler) { lua.stack()->removeScriptHandler(handler); }},
+        {"handler reallocated", [&](int handler) { lua.stack()->reallocateScriptHandler(handler); }},
+        {"search path added", [&](int) { lua.stack()->addSearchPath("somewhere"); }},
+        {"archive loaded", [&](int) { lua.stack()->loadChunksFromZIP("no-such-archive.zip"); }},
+    };
+    handle(node, HT::NODE);
+    handle(node, HT::EVENT_CUSTIOM);
+    for (const Case& c : cases) {
+        // Nothing in the test itself may allocate between arming and the call.
+        const int handler = newRecorder();
+        ASSERT_EQ(lua.run(kArmFailingFinalizer), "") << c.label;
+        lua.clearLog();
+        c.enterLua(handler);
+        lua_settop(lua.state(), 0);
+        ASSERT_EQ(lua.run("collectgarbage('setstepmul', 200) calls = {}"), "") << c.label;
+        int reports = 0;
+        for (const std::string& line : lua.logLines())
+            reports += line.find("finalizer fails") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(reports, 1) << c.label;
+        EXPECT_EQ(send(kNodeEvent, &enter), 1) << c.label;
+        EXPECT_EQ(calledWith(), "enter") << c.label;
+    }
+    custom->release();
+}
+
+std::vector<std::string> s_shutdownLog;
+
+TEST(LuaEngineShutdown, AFailingFinalizerWhileTheEngineEndsIsReported)
+{
+    {
+        test::LuaTestHarness lua;
+        ASSERT_EQ(lua.run(kArmFailingFinalizer), "");
+        s_shutdownLog.clear();
+        setLogConsoleSink([](const char* line) { s_shutdownLog.push_back(line); });
+    } // the engine ends here
+    setLogConsoleSink(nullptr);
+    bool reported = false;
+    for (const std::string& line : s_shutdownLog)
+        reported = reported || line.find("finalizer fails") != std::string::npos;
+    EXPECT_TRUE(reported);
 }
 
 TEST(ScriptHandlerMgr, OneHandlerPerTypeAndCustomTypesCountOn)

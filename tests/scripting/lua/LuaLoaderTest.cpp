@@ -2,11 +2,16 @@
 #include "support/LuaTestHarness.h"
 
 #include "platform/FileUtils.h"
+#include "platform/linux/FileUtilsLinux.h"
 #include "scripting/lua/LuaEngine.h"
 #include "scripting/lua/LuaRegistrations.h"
 #include "scripting/lua/LuaStack.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace kite {
 namespace {
@@ -154,6 +159,67 @@ TEST_F(LoaderFixture, ScriptsLoadArchivesThroughKt)
     EXPECT_EQ(lua.eval("require 'game.init'"), "game");
     EXPECT_EQ(lua.eval("kt.LuaLoadChunksFromZIP({})"), "false");
     EXPECT_EQ(lua.eval("select('#', kt.LuaLoadChunksFromZIP())"), "0");
+}
+
+// Runs with the bundle in files/bundle, the working folder files/cwd and
+// LUA_PATH / LUA_CPATH pointing into files/env and files/cwd; puts them and
+// the file layer's search paths back.
+class ForeignModuleFolders
+{
+public:
+    explicit ForeignModuleFolders(const test::LuaScriptFiles& files)
+        : _savedPaths(FileUtils::getInstance()->getSearchPaths())
+    {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd))
+            _savedCwd = cwd;
+        setenv("LUA_PATH", (files.path("env") + "/?.lua;;").c_str(), 1);
+        setenv("LUA_CPATH", (files.path("cwd") + "/?.so;;").c_str(), 1);
+        _moved = chdir(files.path("cwd").c_str()) == 0;
+        FileUtilsLinux::setBundleRoot(files.path("bundle"));
+    }
+    ~ForeignModuleFolders()
+    {
+        unsetenv("LUA_PATH");
+        unsetenv("LUA_CPATH");
+        if (!_savedCwd.empty() && chdir(_savedCwd.c_str()) != 0)
+            ADD_FAILURE() << "cannot go back to " << _savedCwd;
+        FileUtilsLinux::setBundleRoot("");
+        FileUtils::getInstance()->setSearchPaths(_savedPaths);
+        FileUtils::getInstance()->purgeCachedEntries();
+    }
+    bool moved() const { return _moved; }
+
+private:
+    std::vector<std::string> _savedPaths;
+    std::string _savedCwd;
+    bool _moved = false;
+};
+
+// Modules come from package.preload and the file layer's search paths only:
+// never from the working folder, LUA_PATH or LUA_CPATH, or the system's Lua
+// folders, for Lua files and C modules alike.
+TEST(LuaLoaderSearch, ModulesComeOnlyFromPreloadAndTheSearchPaths)
+{
+    test::LuaScriptFiles files;
+    files.write("cwd/start/main.lua", "ran = 'working folder'");
+    files.write("cwd/native.so", "not a library");
+    files.write("env/start/main.lua", "ran = 'LUA_PATH'");
+    files.write("bundle/game/piece.lua", "return 'bundle'");
+    ForeignModuleFolders folders(files);
+    ASSERT_TRUE(folders.moved());
+    test::LuaTestHarness lua;
+
+    EXPECT_EQ(lua.eval("package.path"), "?.lua");
+    EXPECT_EQ(lua.eval("package.cpath"), "");
+    for (const char* module : {"start.main", "native"}) {
+        std::string failure = lua.run(std::string("require '") + module + "'");
+        EXPECT_NE(failure.find(std::string("module '") + module + "' not found"), std::string::npos) << failure;
+        EXPECT_EQ(failure.find("/usr/"), std::string::npos) << failure;
+        EXPECT_EQ(failure.find("./"), std::string::npos) << failure;
+    }
+    EXPECT_EQ(lua.eval("ran"), "nil");
+    EXPECT_EQ(lua.eval("require 'game.piece'"), "bundle");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 
@@ -226,7 +227,9 @@ TEST_P(LuaStackTest, LoadersAreInsertedAtIndexTwo)
     stack()->addLuaLoader(nullptr);
     lua_getglobal(L(), "package");
     lua_getfield(L(), -1, "loaders");
-    EXPECT_EQ(lua_objlen(L(), -1), 7u);
+    // After package.preload's searcher and the engine's own: the standard
+    // file searchers are not there.
+    EXPECT_EQ(lua_objlen(L(), -1), 4u);
     const lua_CFunction expected[] = {second, first, kite_lua_loader};
     for (int i = 0; i < 3; ++i) {
         lua_rawgeti(L(), -1, i + 2);
@@ -310,6 +313,47 @@ TEST_P(LuaStackTest, LuaValuesArePushedAsTablesAndScalars)
     EXPECT_EQ(lua.eval("pushed.a.flag"), "true");
     EXPECT_EQ(lua.eval("pushed.n"), "text");
     EXPECT_EQ(lua_gettop(L()), 0);
+}
+
+// The stack the signal handler of the interrupt test stops.
+LuaStack* s_stackTestInterrupted = nullptr;
+
+void stackTestOnSignal(int)
+{
+    s_stackTestInterrupted->interrupt();
+}
+
+// interrupt() from a signal handler stops the code the signal interrupted at
+// its next instruction, a pcall inside it included, and what runs after it,
+// until clearInterrupt().
+TEST(LuaStackInterrupt, RunningCodeStopsUntilTheInterruptIsCleared)
+{
+    test::LuaTestHarness lua(false);
+    s_stackTestInterrupted = lua.stack();
+    struct sigaction action = {}, saved = {};
+    action.sa_handler = stackTestOnSignal;
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR2, &action, &saved), 0);
+    lua_pushcfunction(lua.state(), [](lua_State*) {
+        raise(SIGUSR2);
+        return 0;
+    });
+    lua_setglobal(lua.state(), "signalMe");
+    const char* const loops[] = {
+        "local n = 0 while true do n = n + 1 if n == 100 then signalMe() end end",
+        "signalMe() while true do end",
+        "while true do pcall(function() signalMe() while true do end end) end",
+    };
+    for (const char* loop : loops) {
+        lua.clearLog();
+        EXPECT_EQ(lua.stack()->executeString(loop), 0) << loop;
+        EXPECT_TRUE(lua.logContains("interrupted")) << loop;
+        EXPECT_EQ(lua.stack()->executeString("return 1"), 0) << loop << ": what runs next stops too";
+        lua.stack()->clearInterrupt();
+        EXPECT_EQ(lua.stack()->executeString("return 7"), 7) << loop;
+    }
+    sigaction(SIGUSR2, &saved, nullptr);
+    s_stackTestInterrupted = nullptr;
 }
 
 } // namespace

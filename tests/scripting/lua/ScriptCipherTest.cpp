@@ -34,6 +34,14 @@ protected:
         return status;
     }
 
+    int errorLines() const
+    {
+        int count = 0;
+        for (const std::string& line : lua.logLines())
+            count += line.find("[LUA ERROR]") != std::string::npos;
+        return count;
+    }
+
     test::LuaScriptFiles files;
     test::LuaTestHarness lua;
 };
@@ -69,11 +77,10 @@ TEST_F(ScriptCipherTest, SignedChunksAreDecipheredAndDamagedOnesFailToLoad)
         ASSERT_EQ(lua.run("ran = nil"), "");
         lua.clearLog();
         EXPECT_EQ(lua.engine()->executeScriptFile(files.path(name).c_str()), c.result) << c.label;
+        if (!c.loads)
+            EXPECT_EQ(errorLines(), 1) << c.label << ": the failure is logged once";
         EXPECT_EQ(lua.eval("ran"), c.loads ? "true" : "nil") << c.label;
         EXPECT_EQ(loadStatus(c.bytes) == 0, c.loads) << c.label;
-        if (!c.loads) {
-            EXPECT_FALSE(lua.logLines().empty()) << c.label << ": the failure is logged";
-        }
     }
 }
 
@@ -96,6 +103,9 @@ TEST_F(ScriptCipherTest, RequireDeciphersModulesWithTheMainKey)
     files.write("sealed/mod.luac", test::LuaScriptFiles::encipher("return 'sealed module'", kKey));
     ASSERT_EQ(lua.run("package.path = [[" + files.path("sealed/?.lua") + "]]"), "");
     EXPECT_EQ(lua.eval("require 'mod'"), "sealed module");
+    // A module under another key fails its require with the reason.
+    files.write("sealed/other.luac", test::LuaScriptFiles::encipher("return 'other'", "wrong!"));
+    EXPECT_NE(lua.eval("select(2, pcall(require, 'other'))").find("cannot decipher chunk"), std::string::npos);
 }
 
 TEST_F(ScriptCipherTest, WholeArchivesAndSingleEntriesMayBeEnciphered)
@@ -107,7 +117,9 @@ TEST_F(ScriptCipherTest, WholeArchivesAndSingleEntriesMayBeEnciphered)
 
     EXPECT_FALSE(lua.stack()->loadChunksFromZIP(files.path("wrong.zip").c_str()));
     EXPECT_EQ(lua.eval("package.preload['a.one']"), "nil");
+    lua.clearLog();
     EXPECT_TRUE(lua.stack()->loadChunksFromZIP(files.path("sealed.zip").c_str()));
+    EXPECT_EQ(errorLines(), 1) << "the entry with the wrong key is logged once";
     EXPECT_EQ(lua.eval("require 'a.one'"), "one");
     EXPECT_EQ(lua.eval("require 'a.two'"), "two");
     EXPECT_EQ(lua.eval("package.preload['a.bad']"), "nil");

@@ -170,9 +170,44 @@ TEST_F(ObjectBoxTest, AnUnregisteredTypePushesNilAndKeepsTheStackBalanced)
     EXPECT_EQ(lua_gettop(L), 3);
     lua.stack()->pushObject(nullptr, "kt.Ref");
     EXPECT_EQ(lua_gettop(L), 4);
+    int plain = 0;
+    const char* const unknownTypes[] = {"kt.NoSuchClass", "", nullptr};
+    for (const char* type : unknownTypes) {
+        toluafix_pushusertype(L, &plain, type);
+        EXPECT_TRUE(lua_isnil(L, -1));
+    }
+    EXPECT_EQ(lua_gettop(L), 7);
     EXPECT_TRUE(lua.logContains("kt.NoSuchClass"));
     lua_settop(L, 0);
     probe->release();
+}
+
+TEST_F(ObjectBoxTest, TheCastAnswersNilForAnyTypeOrObjectItCannotUse)
+{
+    ASSERT_EQ(lua.run("node = kt.Node:create() sprite = kt.Sprite:create()"), "");
+    const struct
+    {
+        const char* expression;
+        const char* expected;
+    } cases[] = {
+        {"tolua.cast(sprite, 'SomeUnknownName')", "nil"},
+        {"select('#', tolua.cast(sprite, 'SomeUnknownName'))", "1"},
+        {"tolua.cast(sprite, 'kt.NoSuchClass')", "nil"},
+        {"tolua.cast(sprite, 5)", "nil"},
+        {"tolua.cast(sprite, '')", "nil"},
+        {"tolua.cast(sprite)", "nil"},
+        {"tolua.cast(nil, 'kt.Node')", "nil"},
+        {"tolua.cast(io.stdout, 'kt.Node')", "nil"},
+        {"tolua.cast({}, 'kt.Node')", "nil"},
+        {"tolua.cast(42, 'kt.Node')", "nil"},
+        // Known names: full, short (the class map) and with the old prefix.
+        {"rawequal(tolua.cast(node, 'kt.Node'), node)", "true"},
+        {"tolua.type(tolua.cast(node, 'Node'))", "kt.Node"},
+        {"tolua.type(tolua.cast(node, 'KTNode'))", "kt.Node"},
+        {"tolua.cast(sprite, 'kt.Node'):getTag()", "-1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lua.eval(c.expression), c.expected) << c.expression;
 }
 
 TEST_F(ObjectBoxTest, TheValueRootKeepsTheBoxOfALiveObject)
