@@ -140,6 +140,9 @@ TEST(SampleGame, KiteAppShowsTheSceneMovedByItsHandlerAndItsActions)
     }
 }
 
+// Built in the plain tree only: a sanitizer's own heap bookkeeping grows the
+// resident size over the run.
+#ifndef KITE_TEST_SANITIZED
 // Appended to the sample's own start script: prints the process's resident
 // size after every thousandth frame drawn.
 constexpr char kResidentSizeProbe[] = R"lua(
@@ -157,9 +160,6 @@ end)
 
 TEST(SampleGame, KiteAppResidentSizeStaysFlatOverTenThousandFrames)
 {
-#ifdef KITE_TEST_SANITIZED
-    GTEST_SKIP() << "plain tree only: a sanitizer's own heap bookkeeping grows the resident size over the run";
-#endif
     // The sample's scene and pictures, started by its own start script.
     const std::string sample = KITE_TEST_DATA_DIR "/../../samples/game";
     TempFolder bundle;
@@ -196,6 +196,7 @@ TEST(SampleGame, KiteAppResidentSizeStaysFlatOverTenThousandFrames)
     EXPECT_LE(std::labs(late - early) * 10, early)
         << "resident size after frame 1000: " << early << " kB, after frame 10000: " << late << " kB";
 }
+#endif
 
 class SampleGameScriptsTest : public GLTestFixture
 {
