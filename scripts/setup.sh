@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(
   # toolchain; clang for the fuzz targets and ThreadSanitizer, clang-format for the tree's format
-  cmake ninja-build g++ ccache pkg-config git clang libclang-rt-14-dev clang-format
+  cmake ninja-build g++ ccache pkg-config git clang libclang-rt-14-dev clang-format lld
   # the package tests write archives with Info-ZIP too
   zip
   # the build generates the shader texts and the Lua bindings with Python
@@ -98,9 +98,10 @@ fi
 for tree in "$@"; do
   case "$tree" in
     build) options=() ;;
-    # clang, so that the fuzz targets build from the same objects
-    build-asan) options=(-DKITE_SANITIZE=ON -DKITE_FUZZ=ON -DKITE_BUILD_BENCH=OFF
-                         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+    # clang, so that the fuzz targets build from the same objects; only the
+    # test files of code that owns memory
+    build-asan) options=(-DKITE_SANITIZE=ON -DKITE_FUZZ=ON -DKITE_TESTS_MEMORY_ONLY=ON -DKITE_BUILD_BENCH=OFF
+                         -DKITE_BUILD_SAMPLES=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
     # only the test files that start threads
     build-tsan) options=(-DKITE_SANITIZE_THREAD=ON -DKITE_TESTS_THREADS_ONLY=ON -DKITE_BUILD_BENCH=OFF
                          -DKITE_BUILD_SAMPLES=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;

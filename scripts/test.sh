@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, checks that every batched source compiles
 # beside all the others (tools/check_unity.py) and runs the tests: every test
-# in the plain optimised build (build/, what users run) and under AddressSanitizer + UBSan
-# (build-asan/, clang), the test files that start threads under
+# in the plain optimised build (build/, what users run), the test files of
+# code that owns memory (parsers, containers, lifetimes, network, audio, app,
+# scripts: tests/CMakeLists.txt) under AddressSanitizer + UBSan (build-asan/,
+# clang), the test files that start threads under
 # ThreadSanitizer (build-tsan/), then a few seconds of each fuzz target (built
 # in build-asan/ from the same objects). Tests run once: a test that fails now
 # and then is a fault to find, not to retry.
@@ -36,8 +38,16 @@ failed=()
 # Sources compile in batches whose neighbours change as files come and go:
 # every batched source of a target is compiled beside all the others, in the
 # order batches keep, and a name two files both declare fails the run.
-for target in kite kite_app kite_tests; do
-  python3 tools/check_unity.py build-asan "$target" --forward || failed+=("batches of $target")
+# The AddressSanitizer tree builds a share of the test files but has compile
+# commands for all of them (kite_tests_batches).
+# The three checks run side by side.
+checks=()
+for target in kite kite_app kite_tests_batches; do
+  python3 tools/check_unity.py build-asan "$target" --forward &
+  checks+=("$!:$target")
+done
+for check in "${checks[@]}"; do
+  wait "${check%%:*}" || failed+=("batches of ${check#*:}")
 done
 lap "batch check"
 

@@ -15,7 +15,8 @@ another file's name) is a clash.
 Usage: check_unity.py BUILD_DIR TARGET [--forward | --reverse] [--keep]
   BUILD_DIR  a configured and built tree (its compile_commands.json and the
              generated Unity/ files; clang trees give every error)
-  TARGET     kite, kite_app or kite_tests (any target built in batches)
+  TARGET     kite, kite_app, kite_tests or kite_tests_batches (all the test
+             files, in a tree that builds a share of them)
   --forward  check only the order of the batches, which any batch keeps
              however files come and go (scripts/test.sh)
   --reverse  check only the reverse order (a file moved or renamed meets
@@ -66,6 +67,11 @@ def sources(batch_file):
 def syntax_command(entry, unit):
     """The entry's compile command, checking syntax of `unit` instead."""
     args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+    # The compiler launcher: env with its settings, then ccache.
+    if os.path.basename(args[0]) == "env":
+        args = args[1:]
+        while args and "=" in args[0]:
+            args = args[1:]
     if os.path.basename(args[0]) in ("ccache", "sccache"):
         args = args[1:]
     out = [args[0]]

@@ -8,7 +8,7 @@
 // "size" is whatever lies there and, depending on the binary's layout, the
 // scan reads a wild range and its tracer crashes after every test passed.
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KITE_TEST_ADDRESS_SANITIZER) || defined(__SANITIZE_ADDRESS__)
 extern "C" const char* __asan_default_options()
 {
     return "intercept_tls_get_addr=0";
