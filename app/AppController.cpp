@@ -1,23 +1,23 @@
-#include "AppController.h"
+#include "app/AppController.h"
 
 #include <EGL/egl.h>
 
 #include <cstdlib>
 
-#include "AppSettings.h"
-#include "GetNetStatus.h"
-#include "Push.h"
-#include "RootViewController.h"
-#include "base/Director.h"
-#include "base/Log.h"
-#include "platform/ApplicationShell.h"
-#include "platform/LifecycleHooks.h"
-#include "platform/PushService.h"
-#include "platform/ReachabilityMonitor.h"
-#include "platform/StorePlatform.h"
-#include "platform/linux/Application.h"
-#include "platform/linux/GLViewImpl.h"
-#include "platform/linux/KTEAGLView.h"
+#include "app/AppSettings.h"
+#include "app/GetNetStatus.h"
+#include "app/Push.h"
+#include "app/RootViewController.h"
+#include "kite/base/Director.h"
+#include "kite/base/Log.h"
+#include "app/platform/ApplicationShell.h"
+#include "app/platform/LifecycleHooks.h"
+#include "app/platform/PushService.h"
+#include "app/platform/ReachabilityMonitor.h"
+#include "app/platform/StorePlatform.h"
+#include "kite/platform/linux/Application.h"
+#include "kite/platform/linux/GLViewImpl.h"
+#include "kite/platform/linux/KTEAGLView.h"
 
 namespace kite {
 

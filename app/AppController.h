@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "base/Value.h"
+#include "kite/base/Value.h"
 
 namespace kite {
 

@@ -1,24 +1,24 @@
-#include "AppDelegate.h"
+#include "app/AppDelegate.h"
 
 #include <cstdio>
 #include <string>
 
-#include "AppSettings.h"
-#include "LifecycleSignals.h"
-#include "UpdateFolder.h"
-#include "base/Director.h"
-#include "base/Log.h"
-#include "base/Scheduler.h"
-#include "dare/MainThreadTask.h"
-#include "lua/ScriptExit.h"
-#include "lua/lua_module_register.h"
-#include "platform/FileUtils.h"
-#include "platform/GLView.h"
-#include "platform/LifecycleHooks.h"
-#include "platform/linux/KTDirectorCaller.h"
-#include "scripting/lua/LuaEngine.h"
-#include "scripting/lua/LuaRegistrations.h"
-#include "scripting/lua/LuaStack.h"
+#include "app/AppSettings.h"
+#include "app/LifecycleSignals.h"
+#include "app/UpdateFolder.h"
+#include "kite/base/Director.h"
+#include "kite/base/Log.h"
+#include "kite/base/Scheduler.h"
+#include "app/dare/MainThreadTask.h"
+#include "app/lua/ScriptExit.h"
+#include "app/lua/lua_module_register.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/platform/GLView.h"
+#include "app/platform/LifecycleHooks.h"
+#include "kite/platform/linux/KTDirectorCaller.h"
+#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/LuaStack.h"
 
 namespace kite {
 

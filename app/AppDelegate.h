@@ -3,7 +3,7 @@
 // Its launch brings up the Lua engine, registers the game's modules and runs
 // the start script from the bundle or from a completed update.
 
-#include "platform/linux/Application.h"
+#include "kite/platform/linux/Application.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "AppOptions.h"
+#include "app/AppOptions.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "LifecycleSignals.h"
-#include "StandInEvents.h"
+#include "app/LifecycleSignals.h"
+#include "app/StandInEvents.h"
 
 #ifndef KITE_GAME_BUNDLE_DIR
 #define KITE_GAME_BUNDLE_DIR "samples/game"

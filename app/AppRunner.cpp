@@ -1,4 +1,4 @@
-#include "AppRunner.h"
+#include "app/AppRunner.h"
 
 #include <GLES2/gl2.h>
 
@@ -8,20 +8,20 @@
 #include <thread>
 #include <vector>
 
-#include "AppController.h"
-#include "LifecycleSignals.h"
-#include "StandInEvents.h"
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/EventListenerCustom.h"
-#include "base/Log.h"
-#include "platform/GLView.h"
-#include "platform/Image.h"
-#include "platform/LifecycleHooks.h"
-#include "platform/linux/FileUtilsLinux.h"
-#include "platform/linux/KTDirectorCaller.h"
-#include "platform/linux/KTEAGLView.h"
+#include "app/AppController.h"
+#include "app/LifecycleSignals.h"
+#include "app/StandInEvents.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/EventListenerCustom.h"
+#include "kite/base/Log.h"
+#include "kite/platform/GLView.h"
+#include "kite/platform/Image.h"
+#include "app/platform/LifecycleHooks.h"
+#include "kite/platform/linux/FileUtilsLinux.h"
+#include "kite/platform/linux/KTDirectorCaller.h"
+#include "kite/platform/linux/KTEAGLView.h"
 
 namespace kite {
 

@@ -1,14 +1,14 @@
-#include "CachedTexture.h"
+#include "app/CachedTexture.h"
 
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 
-#include "base/Director.h"
-#include "renderer/Texture2D.h"
-#include "renderer/TextureCache.h"
-#include "lua/MainLuaState.h"
-#include "scripting/lua/LuaStack.h"
+#include "kite/base/Director.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/TextureCache.h"
+#include "app/lua/MainLuaState.h"
+#include "kite/scripting/lua/LuaStack.h"
 
 namespace kite {
 

@@ -1,10 +1,10 @@
-#include "GetNetStatus.h"
+#include "app/GetNetStatus.h"
 
 #include <cstdio>
 
-#include "lua/MainLuaState.h"
-#include "platform/DeviceInfo.h"
-#include "scripting/lua/LuaStack.h"
+#include "app/lua/MainLuaState.h"
+#include "app/platform/DeviceInfo.h"
+#include "kite/scripting/lua/LuaStack.h"
 
 namespace kite {
 

@@ -1,12 +1,12 @@
-#include "HelperFunc.h"
+#include "app/HelperFunc.h"
 
 #include <cstdlib>
 #include <memory>
 
-#include "base/Log.h"
-#include "dare/MapStateStack.h"
-#include "platform/FileUtils.h"
-#include "scripting/lua/LuaStack.h"
+#include "kite/base/Log.h"
+#include "app/dare/MapStateStack.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/scripting/lua/LuaStack.h"
 
 namespace kite {
 

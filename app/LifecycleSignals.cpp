@@ -1,4 +1,4 @@
-#include "LifecycleSignals.h"
+#include "app/LifecycleSignals.h"
 
 #include <pthread.h>
 #include <semaphore.h>
@@ -13,9 +13,9 @@
 #include <string>
 #include <thread>
 
-#include "AppController.h"
-#include "base/Log.h"
-#include "scripting/lua/LuaStack.h"
+#include "app/AppController.h"
+#include "kite/base/Log.h"
+#include "kite/scripting/lua/LuaStack.h"
 
 namespace kite {
 

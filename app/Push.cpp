@@ -1,8 +1,8 @@
-#include "Push.h"
+#include "app/Push.h"
 
 #include <cstdio>
 
-#include "platform/PushService.h"
+#include "app/platform/PushService.h"
 
 namespace kite {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "base/Value.h"
+#include "kite/base/Value.h"
 
 namespace kite {
 

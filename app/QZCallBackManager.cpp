@@ -1,7 +1,7 @@
-#include "QZCallBackManager.h"
+#include "app/QZCallBackManager.h"
 
-#include "QZPlatformManager.h"
-#include "base/Log.h"
+#include "app/QZPlatformManager.h"
+#include "kite/base/Log.h"
 
 namespace kite {
 

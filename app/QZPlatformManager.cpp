@@ -1,8 +1,8 @@
-#include "QZPlatformManager.h"
+#include "app/QZPlatformManager.h"
 
-#include "lua/MainLuaState.h"
-#include "platform/StorePlatform.h"
-#include "scripting/lua/LuaStack.h"
+#include "app/lua/MainLuaState.h"
+#include "app/platform/StorePlatform.h"
+#include "kite/scripting/lua/LuaStack.h"
 
 namespace kite {
 

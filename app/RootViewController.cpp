@@ -1,13 +1,13 @@
-#include "RootViewController.h"
+#include "app/RootViewController.h"
 
-#include "QZPlatformManager.h"
-#include "SimpleConfigParser.h"
-#include "base/Director.h"
-#include "platform/FileUtils.h"
-#include "platform/GLView.h"
-#include "platform/StorePlatform.h"
-#include "platform/linux/Application.h"
-#include "platform/linux/KTEAGLView.h"
+#include "app/QZPlatformManager.h"
+#include "app/SimpleConfigParser.h"
+#include "kite/base/Director.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/platform/GLView.h"
+#include "app/platform/StorePlatform.h"
+#include "kite/platform/linux/Application.h"
+#include "kite/platform/linux/KTEAGLView.h"
 
 namespace kite {
 

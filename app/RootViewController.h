@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "QZCallBackManager.h"
-#include "math/Geometry.h"
+#include "app/QZCallBackManager.h"
+#include "kite/math/Geometry.h"
 
 namespace kite {
 

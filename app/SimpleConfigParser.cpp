@@ -1,9 +1,9 @@
-#include "SimpleConfigParser.h"
+#include "app/SimpleConfigParser.h"
 
 #include <rapidjson/error/en.h>
 
-#include "base/Log.h"
-#include "platform/FileUtils.h"
+#include "kite/base/Log.h"
+#include "kite/platform/FileUtils.h"
 
 SimpleConfigParser* SimpleConfigParser::getInstance()
 {

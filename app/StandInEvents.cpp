@@ -1,14 +1,14 @@
-#include "StandInEvents.h"
+#include "app/StandInEvents.h"
 
 #include <rapidjson/document.h>
 
 #include <cstdlib>
 
-#include "AppController.h"
-#include "RootViewController.h"
-#include "platform/NativeIOS.h"
-#include "platform/PushService.h"
-#include "platform/StorePlatform.h"
+#include "app/AppController.h"
+#include "app/RootViewController.h"
+#include "app/platform/NativeIOS.h"
+#include "app/platform/PushService.h"
+#include "app/platform/StorePlatform.h"
 
 namespace kite {
 

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "base/Value.h"
+#include "kite/base/Value.h"
 
 namespace kite {
 

@@ -1,9 +1,9 @@
-#include "SwitchBackground.h"
+#include "app/SwitchBackground.h"
 
 #include <cstdio>
 
-#include "lua/MainLuaState.h"
-#include "scripting/lua/LuaStack.h"
+#include "app/lua/MainLuaState.h"
+#include "kite/scripting/lua/LuaStack.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "UpdateFolder.h"
+#include "app/UpdateFolder.h"
 
 #include <sys/stat.h>
 
@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "base/Log.h"
-#include "base/ZipFile.h"
-#include "platform/FileUtils.h"
-#include "scripting/lua/xxtea.h"
+#include "kite/base/Log.h"
+#include "kite/base/ZipFile.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/scripting/lua/xxtea.h"
 
 namespace kite {
 

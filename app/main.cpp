@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "AppDelegate.h"
-#include "AppOptions.h"
-#include "AppRunner.h"
+#include "app/AppDelegate.h"
+#include "app/AppOptions.h"
+#include "app/AppRunner.h"
 
 // The one application object, made before main runs.
 static kite::AppDelegate s_sharedApplication;

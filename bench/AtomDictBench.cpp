@@ -6,8 +6,8 @@
 // call where the barrier was), and as the floor the loop calling two empty
 // native functions. On 1 and 4 threads; items/s counts operations of all
 // threads together.
-#include "dare/AtomDict.h"
-#include "lua/lua_module_register.h"
+#include "app/dare/AtomDict.h"
+#include "app/lua/lua_module_register.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,10 +2,10 @@
 // its first sound, and decoding throughput of a 60-second file against
 // libsndfile's read of the same file and a plain read of its bytes (the
 // floors), in the same run.
-#include "audio/AudioDecoder.h"
-#include "audio/AudioEngine.h"
-#include "base/Director.h"
-#include "base/Scheduler.h"
+#include "kite/audio/AudioDecoder.h"
+#include "kite/audio/AudioEngine.h"
+#include "kite/base/Director.h"
+#include "kite/base/Scheduler.h"
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>

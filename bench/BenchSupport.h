@@ -2,9 +2,9 @@
 // What the benchmarks share: one headless GL view given to the Director, so
 // every benchmark draws in the same context with the same program cache.
 
-#include "base/Director.h"
-#include "platform/linux/GLViewImpl.h"
-#include "platform/linux/KTEAGLView.h"
+#include "kite/base/Director.h"
+#include "kite/platform/linux/GLViewImpl.h"
+#include "kite/platform/linux/KTEAGLView.h"
 
 #include <fcntl.h>
 #include <unistd.h>

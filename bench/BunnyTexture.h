@@ -3,7 +3,7 @@
 // benchmark: a bunny-like shape (two ears over a round body) on a clear
 // ground, in one colour, premultiplied.
 
-#include "renderer/Texture2D.h"
+#include "kite/renderer/Texture2D.h"
 
 #include <vector>
 

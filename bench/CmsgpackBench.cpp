@@ -3,7 +3,7 @@
 // in messages per second; against two floors measured in the same run: a
 // Lua string made from the same bytes, and a Lua function building the same
 // table from its literal (what any decoder has to make at least).
-#include "scripting/lua/modules/lua_cmsgpack.h"
+#include "kite/scripting/lua/modules/lua_cmsgpack.h"
 
 #include <benchmark/benchmark.h>
 

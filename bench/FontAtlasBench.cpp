@@ -5,9 +5,9 @@
 // (FT_Load_Glyph with rendering) on a face made once; "x_freetype" is the
 // atlas fill's time over that floor.
 
-#include "2d/FontAtlas.h"
-#include "2d/FontFreeType.h"
-#include "BenchSupport.h"
+#include "kite/2d/FontAtlas.h"
+#include "kite/2d/FontFreeType.h"
+#include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <ft2build.h>

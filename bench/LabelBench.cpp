@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "2d/FontAtlas.h"
-#include "2d/Label.h"
-#include "2d/Node.h"
-#include "2d/Sprite.h"
-#include "BenchSupport.h"
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "renderer/Renderer.h"
+#include "kite/2d/FontAtlas.h"
+#include "kite/2d/Label.h"
+#include "kite/2d/Node.h"
+#include "kite/2d/Sprite.h"
+#include "bench/BenchSupport.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/renderer/Renderer.h"
 
 using namespace kite;
 

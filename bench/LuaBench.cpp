@@ -2,9 +2,9 @@
 // function, a native call of an empty Lua function by handler id through the
 // stack's protocol, each against a bare lua_CFunction call in the same run;
 // with the JIT on and off. Also the start-up time of a LuaStack.
-#include "base/AutoreleasePool.h"
-#include "scripting/lua/LuaStack.h"
-#include "scripting/lua/tolua_fix.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/tolua_fix.h"
 
 #include <benchmark/benchmark.h>
 

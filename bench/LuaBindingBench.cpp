@@ -6,10 +6,10 @@
 // function with no checks, "generated" the binding through a local, "method"
 // the binding with method syntax (node:setPosition), which adds tolua's
 // class lookup. The ratio generated / bare is the figure to watch.
-#include "2d/Node.h"
-#include "scripting/lua/LuaNativeConversions.h"
-#include "scripting/lua/LuaObjectConversions.h"
-#include "scripting/lua/LuaStack.h"
+#include "kite/2d/Node.h"
+#include "kite/scripting/lua/LuaNativeConversions.h"
+#include "kite/scripting/lua/LuaObjectConversions.h"
+#include "kite/scripting/lua/LuaStack.h"
 
 #include <benchmark/benchmark.h>
 

@@ -17,18 +17,18 @@
 #include <string>
 #include <vector>
 
-#include "2d/Scene.h"
-#include "2d/Sprite.h"
-#include "BenchSupport.h"
-#include "BunnyTexture.h"
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "base/Scheduler.h"
-#include "base/ScriptSupport.h"
-#include "renderer/Texture2D.h"
-#include "scripting/lua/LuaEngine.h"
-#include "scripting/lua/LuaObjectConversions.h"
-#include "scripting/lua/LuaStack.h"
+#include "kite/2d/Scene.h"
+#include "kite/2d/Sprite.h"
+#include "bench/BenchSupport.h"
+#include "bench/BunnyTexture.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/base/Scheduler.h"
+#include "kite/base/ScriptSupport.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/LuaObjectConversions.h"
+#include "kite/scripting/lua/LuaStack.h"
 
 extern "C" {
 #include <lauxlib.h>

@@ -15,15 +15,15 @@
 #include <cstdlib>
 #include <vector>
 
-#include "2d/Node.h"
-#include "2d/ParticleBatchNode.h"
-#include "2d/ParticleExamples.h"
-#include "BenchSupport.h"
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "math/Mat4.h"
-#include "renderer/Renderer.h"
-#include "renderer/TextureAtlas.h"
+#include "kite/2d/Node.h"
+#include "kite/2d/ParticleBatchNode.h"
+#include "kite/2d/ParticleExamples.h"
+#include "bench/BenchSupport.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/math/Mat4.h"
+#include "kite/renderer/Renderer.h"
+#include "kite/renderer/TextureAtlas.h"
 
 using namespace kite;
 

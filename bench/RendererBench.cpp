@@ -9,15 +9,15 @@
 #include <memory>
 #include <vector>
 
-#include "BenchSupport.h"
-#include "base/Director.h"
-#include "base/VertexTypes.h"
-#include "math/Mat4.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramState.h"
-#include "renderer/QuadCommand.h"
-#include "renderer/Renderer.h"
-#include "renderer/Texture2D.h"
+#include "bench/BenchSupport.h"
+#include "kite/base/Director.h"
+#include "kite/base/VertexTypes.h"
+#include "kite/math/Mat4.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramState.h"
+#include "kite/renderer/QuadCommand.h"
+#include "kite/renderer/Renderer.h"
+#include "kite/renderer/Texture2D.h"
 
 using namespace kite;
 

@@ -3,14 +3,14 @@
 // receive handler; round trips per second and their latency. The floor,
 // measured in the same run: the same bytes echoed over a plain blocking TCP
 // socket pair, polled the same way, with no I/O thread, pool or decoding.
-#include "rwstream/AsioClient.h"
-#include "rwstream/MessageWrite.h"
-#include "rwstream/ReceiveMsgPool.h"
-#include "rwstream/SocketAsio.h"
-#include "scripting/lua/LuaEngine.h"
-#include "scripting/lua/tolua_fix.h"
+#include "app/rwstream/AsioClient.h"
+#include "app/rwstream/MessageWrite.h"
+#include "app/rwstream/ReceiveMsgPool.h"
+#include "app/rwstream/SocketAsio.h"
+#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/tolua_fix.h"
 
-#include "BenchSupport.h"
+#include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio.hpp>

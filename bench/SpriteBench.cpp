@@ -12,16 +12,16 @@
 #include <cstring>
 #include <vector>
 
-#include "2d/Node.h"
-#include "2d/Sprite.h"
-#include "2d/SpriteBatchNode.h"
-#include "BenchSupport.h"
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "base/VertexTypes.h"
-#include "math/Mat4.h"
-#include "renderer/Renderer.h"
-#include "renderer/TextureAtlas.h"
+#include "kite/2d/Node.h"
+#include "kite/2d/Sprite.h"
+#include "kite/2d/SpriteBatchNode.h"
+#include "bench/BenchSupport.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/base/VertexTypes.h"
+#include "kite/math/Mat4.h"
+#include "kite/renderer/Renderer.h"
+#include "kite/renderer/TextureAtlas.h"
 
 using namespace kite;
 

@@ -3,12 +3,12 @@
 // against a floor measured in the same run: the same frame bytes copied
 // through the receive ring without decoding; and against the MessagePack
 // module packing and unpacking the same ten values.
-#include "rwstream/MessageRead.h"
-#include "rwstream/MessageWrite.h"
-#include "rwstream/RWStream.h"
-#include "scripting/lua/modules/lua_cmsgpack.h"
+#include "app/rwstream/MessageRead.h"
+#include "app/rwstream/MessageWrite.h"
+#include "app/rwstream/RWStream.h"
+#include "kite/scripting/lua/modules/lua_cmsgpack.h"
 
-#include "BenchSupport.h"
+#include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 

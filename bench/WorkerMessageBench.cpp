@@ -3,11 +3,11 @@
 // main state's queue runs the reply), against a plain pair of mutex and
 // condition-variable string queues between two native threads.
 
-#include "BenchSupport.h"
-#include "dare/MainThreadTask.h"
-#include "lua/GameModuleRegistrations.h"
-#include "scripting/lua/LuaEngine.h"
-#include "scripting/lua/LuaStack.h"
+#include "bench/BenchSupport.h"
+#include "app/dare/MainThreadTask.h"
+#include "app/lua/GameModuleRegistrations.h"
+#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/LuaStack.h"
 
 #include <benchmark/benchmark.h>
 

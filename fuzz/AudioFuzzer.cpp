@@ -1,7 +1,7 @@
 // The sound-file decoders, wave and converting: whatever they accept gives a
 // size that fits the format's frames and bytes that can all be read.
 
-#include "audio/CDOpenALSupport.h"
+#include "kite/audio/CDOpenALSupport.h"
 
 #include <cstdint>
 #include <cstdio>

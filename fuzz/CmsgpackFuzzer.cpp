@@ -3,8 +3,8 @@
 // offsets must only grow, and whatever was read must pack again and read
 // back as the same values.
 
-#include "LuaSameValues.h"
-#include "scripting/lua/modules/lua_cmsgpack.h"
+#include "fuzz/LuaSameValues.h"
+#include "kite/scripting/lua/modules/lua_cmsgpack.h"
 
 #include <cstdint>
 #include <cstdlib>

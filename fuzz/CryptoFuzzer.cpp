@@ -2,8 +2,8 @@
 // ciphertexts, with round trips as the oracle. The first byte picks the mode,
 // the second the key length; the key follows, then the data.
 
-#include "crypto/Base64.h"
-#include "crypto/Crypto.h"
+#include "app/crypto/Base64.h"
+#include "app/crypto/Crypto.h"
 
 #include <algorithm>
 #include <cstdint>

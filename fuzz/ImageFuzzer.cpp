@@ -1,7 +1,7 @@
 // Every image reader behind Image::initWithImageData: PNG, JPEG, TIFF, WebP,
 // TGA, PVR, PKM, DDS, KTX, and the gzip and KTZ wrappers around them.
 
-#include "platform/Image.h"
+#include "kite/platform/Image.h"
 
 #include <cstddef>
 #include <cstdint>

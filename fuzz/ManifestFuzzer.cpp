@@ -2,7 +2,7 @@
 // paths that stay inside its root and only http or https URLs, and every
 // operation of the updater runs on it.
 
-#include "extensions/assets-manager/Manifest.h"
+#include "kite/extensions/assets-manager/Manifest.h"
 
 #include <unistd.h>
 

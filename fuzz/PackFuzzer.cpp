@@ -17,8 +17,8 @@
 //          the terminator.
 // The values read back the same in every case (NaN as NaN).
 
-#include "LuaSameValues.h"
-#include "scripting/lua/modules/lua_pack.h"
+#include "fuzz/LuaSameValues.h"
+#include "kite/scripting/lua/modules/lua_pack.h"
 
 #include <algorithm>
 #include <cstdint>

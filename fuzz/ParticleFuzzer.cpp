@@ -4,13 +4,13 @@
 // Textures need GL: a headless context is made once, and its limits read,
 // so that an embedded image is decoded and made a texture.
 
-#include "2d/ParticleSystemQuad.h"
-#include "base/AutoreleasePool.h"
-#include "base/Configuration.h"
-#include "base/Director.h"
-#include "platform/linux/EGLSurfaceContext.h"
-#include "platform/linux/PropertyList.h"
-#include "renderer/TextureCache.h"
+#include "kite/2d/ParticleSystemQuad.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Configuration.h"
+#include "kite/base/Director.h"
+#include "kite/platform/linux/EGLSurfaceContext.h"
+#include "kite/platform/linux/PropertyList.h"
+#include "kite/renderer/TextureCache.h"
 
 #include <cstdint>
 #include <cstdlib>

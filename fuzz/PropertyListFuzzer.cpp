@@ -1,7 +1,7 @@
 // The property-list readers (XML and binary), and the XML writer over what
 // they read: its output must read back.
 
-#include "platform/linux/PropertyList.h"
+#include "kite/platform/linux/PropertyList.h"
 
 #include <cstdint>
 #include <cstdlib>

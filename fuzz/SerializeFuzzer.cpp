@@ -5,8 +5,8 @@
 // all succeed with the same values (what a reader accepts, the writer can
 // write), so a failure there aborts like a crash.
 
-#include "LuaSameValues.h"
-#include "scripting/lua/modules/lua_serialize.h"
+#include "fuzz/LuaSameValues.h"
+#include "kite/scripting/lua/modules/lua_serialize.h"
 
 #include <cstdint>
 #include <cstdio>

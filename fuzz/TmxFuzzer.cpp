@@ -4,8 +4,8 @@
 // holding a tileset "tiles.tsx" (in a "sets" folder too) and the input itself
 // as "input.tsx", so external tilesets are read, the fuzzed one included.
 
-#include "2d/TMXXMLParser.h"
-#include "base/AutoreleasePool.h"
+#include "kite/2d/TMXXMLParser.h"
+#include "kite/base/AutoreleasePool.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -9,12 +9,12 @@
 // back as one packet with the same id and body. The packets the writer
 // cannot carry exactly are passed by (wireBody and wireList say which).
 
-#include "LuaSameValues.h"
-#include "rwstream/MessageRead.h"
-#include "rwstream/MessageWrite.h"
-#include "rwstream/MessageWriteList.h"
-#include "rwstream/ProtocolCheck.h"
-#include "scripting/lua/LuaConversionRules.h"
+#include "fuzz/LuaSameValues.h"
+#include "app/rwstream/MessageRead.h"
+#include "app/rwstream/MessageWrite.h"
+#include "app/rwstream/MessageWriteList.h"
+#include "app/rwstream/ProtocolCheck.h"
+#include "kite/scripting/lua/LuaConversionRules.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // packages): the directory walk, the name index and every entry's data. The
 // walk and the index must agree on what a readable archive holds.
 
-#include "base/ZipFile.h"
+#include "kite/base/ZipFile.h"
 
 #include <cstdint>
 #include <cstdlib>

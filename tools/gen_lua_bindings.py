@@ -848,14 +848,14 @@ def section_file(desc, section, src):
     w("// Module \"%s\", section \"%s\"." % (desc.module, section.title))
     if section.pending:
         w("// Not bound yet: %s." % ", ".join(section.pending))
-    w('#include "scripting/lua/LuaBindingFrame.h"')
-    w('#include "scripting/lua/LuaBasicConversions.h"')
-    w('#include "scripting/lua/LuaNativeConversions.h"')
-    w('#include "scripting/lua/LuaObjectConversions.h"')
-    w('#include "scripting/lua/LuaTypeMaps.h"')
+    w('#include "kite/scripting/lua/LuaBindingFrame.h"')
+    w('#include "kite/scripting/lua/LuaBasicConversions.h"')
+    w('#include "kite/scripting/lua/LuaNativeConversions.h"')
+    w('#include "kite/scripting/lua/LuaObjectConversions.h"')
+    w('#include "kite/scripting/lua/LuaTypeMaps.h"')
     headers = []
     if any(cls.shared for cls in section.classes):
-        headers.append("lua/SharedBox.h")
+        headers.append("app/lua/SharedBox.h")
     for cls in section.classes:
         for h in cls.headers:
             if h not in headers:

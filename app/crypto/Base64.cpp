@@ -1,4 +1,4 @@
-#include "crypto/Base64.h"
+#include "app/crypto/Base64.h"
 
 #include <climits>
 

@@ -1,4 +1,4 @@
-#include "crypto/Crypto.h"
+#include "app/crypto/Crypto.h"
 
 #include <openssl/evp.h>
 
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <memory>
 
-#include "crypto/Base64.h"
-#include "platform/AesCipher.h"
-#include "scripting/lua/xxtea.h"
+#include "app/crypto/Base64.h"
+#include "app/platform/AesCipher.h"
+#include "kite/scripting/lua/xxtea.h"
 
 namespace kite {
 namespace extra {

@@ -1,4 +1,4 @@
-#include "dare/AtomDict.h"
+#include "app/dare/AtomDict.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -12,7 +12,7 @@ extern "C" {
 #include <new>
 #include <thread>
 
-#include "scripting/lua/LuaConversionRules.h"
+#include "kite/scripting/lua/LuaConversionRules.h"
 
 // How the versions are shared. Every version has a hold count: the state
 // objects that read it in their current epoch, the writer that claimed it and,

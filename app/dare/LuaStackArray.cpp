@@ -1,4 +1,4 @@
-#include "dare/LuaStackArray.h"
+#include "app/dare/LuaStackArray.h"
 
 #include <cstdio>
 

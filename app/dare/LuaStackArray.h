@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "dare/LockedPointerMap.h"
+#include "app/dare/LockedPointerMap.h"
 
 namespace kite {
 class LuaStack;

@@ -1,4 +1,4 @@
-#include "dare/LuaStringArray.h"
+#include "app/dare/LuaStringArray.h"
 
 #include <cstdio>
 #include <utility>

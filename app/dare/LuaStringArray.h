@@ -3,8 +3,8 @@
 // of module "dAre"). Indices are 0-based; strings are copied in and out and
 // keep their zero bytes. Every operation holds the array's own mutex.
 
-#include "base/Value.h"
-#include "dare/SharedCount.h"
+#include "kite/base/Value.h"
+#include "app/dare/SharedCount.h"
 
 #include <cstdint>
 #include <mutex>

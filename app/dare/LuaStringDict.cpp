@@ -1,6 +1,6 @@
-#include "dare/LuaStringDict.h"
+#include "app/dare/LuaStringDict.h"
 
-#include "dare/SharedSingleton.h"
+#include "app/dare/SharedSingleton.h"
 
 #include <cstdio>
 

@@ -5,9 +5,9 @@
 // operation holds the dictionary's own mutex. Its life is counted by
 // SharedCount (any thread), not by kite::Ref's count (main thread only).
 
-#include "base/Ref.h"
-#include "dare/SharedCount.h"
-#include "dare/SharedRef.h"
+#include "kite/base/Ref.h"
+#include "app/dare/SharedCount.h"
+#include "app/dare/SharedRef.h"
 
 #include <cstdint>
 #include <mutex>

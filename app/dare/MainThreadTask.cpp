@@ -1,7 +1,7 @@
-#include "dare/MainThreadTask.h"
+#include "app/dare/MainThreadTask.h"
 
-#include "dare/TaskThread.h"
-#include "scripting/lua/LuaEngine.h"
+#include "app/dare/TaskThread.h"
+#include "kite/scripting/lua/LuaEngine.h"
 
 MainThreadTask* MainThreadTask::getInstance()
 {

@@ -3,7 +3,7 @@
 // the main state sent. The application runs a pass of it once a frame on the
 // main thread (AppDelegate::_pushLua).
 
-#include "dare/TaskQueue.h"
+#include "app/dare/TaskQueue.h"
 
 class MainThreadTask : public TaskQueue
 {

@@ -1,6 +1,6 @@
-#include "dare/MapArray.h"
+#include "app/dare/MapArray.h"
 
-#include "dare/SharedSingleton.h"
+#include "app/dare/SharedSingleton.h"
 
 #include <cstdio>
 

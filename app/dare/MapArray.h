@@ -4,10 +4,10 @@
 // exact byte strings. The directory holds each registered container until
 // its name is removed.
 
-#include "dare/LuaStringArray.h"
-#include "dare/SharedCount.h"
-#include "dare/SharedNameMap.h"
-#include "dare/SharedRef.h"
+#include "app/dare/LuaStringArray.h"
+#include "app/dare/SharedCount.h"
+#include "app/dare/SharedNameMap.h"
+#include "app/dare/SharedRef.h"
 
 #include <cstdint>
 #include <string>

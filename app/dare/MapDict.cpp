@@ -1,6 +1,6 @@
-#include "dare/MapDict.h"
+#include "app/dare/MapDict.h"
 
-#include "dare/SharedSingleton.h"
+#include "app/dare/SharedSingleton.h"
 
 #include <cstdio>
 

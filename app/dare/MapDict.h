@@ -4,11 +4,11 @@
 // exact byte strings. The directory holds each registered container until
 // its name is removed.
 
-#include "base/Ref.h"
-#include "dare/LuaStringDict.h"
-#include "dare/SharedCount.h"
-#include "dare/SharedNameMap.h"
-#include "dare/SharedRef.h"
+#include "kite/base/Ref.h"
+#include "app/dare/LuaStringDict.h"
+#include "app/dare/SharedCount.h"
+#include "app/dare/SharedNameMap.h"
+#include "app/dare/SharedRef.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "dare/MapStateStack.h"
+#include "app/dare/MapStateStack.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 // only the state. Process-wide and safe to use from any thread; the registry
 // does not own the stacks or the states. Scripts cannot reach it.
 
-#include "dare/LockedPointerMap.h"
+#include "app/dare/LockedPointerMap.h"
 
 extern "C" {
 #include <lua.h>

@@ -1,6 +1,6 @@
-#include "dare/MapStringBuffer.h"
+#include "app/dare/MapStringBuffer.h"
 
-#include "dare/SharedSingleton.h"
+#include "app/dare/SharedSingleton.h"
 
 #include <cstdio>
 

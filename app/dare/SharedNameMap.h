@@ -6,7 +6,7 @@
 // after the mutex is released: a container's destructor never runs under a
 // directory lock.
 
-#include "dare/SharedRef.h"
+#include "app/dare/SharedRef.h"
 
 #include <cstdint>
 #include <mutex>

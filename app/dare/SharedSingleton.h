@@ -5,7 +5,7 @@
 // one hold and every caller gets a hold of its own, so destroy never frees an
 // instance that a state still reaches.
 
-#include "dare/SharedRef.h"
+#include "app/dare/SharedRef.h"
 
 #include <mutex>
 #include <utility>

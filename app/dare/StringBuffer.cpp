@@ -1,4 +1,4 @@
-#include "dare/StringBuffer.h"
+#include "app/dare/StringBuffer.h"
 
 #include <cstdio>
 #include <utility>

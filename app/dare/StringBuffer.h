@@ -5,7 +5,7 @@
 // Slots are made as the ring first reaches them, so a size from a script
 // costs memory only for the strings actually stored.
 
-#include "dare/SharedCount.h"
+#include "app/dare/SharedCount.h"
 
 #include <cstdint>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "dare/SubThreadTask.h"
+#include "app/dare/SubThreadTask.h"
 
 SubThreadTask::SubThreadTask(int threadId, kite::LuaStack* stack)
     : TaskQueue(stack)

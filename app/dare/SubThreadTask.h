@@ -2,7 +2,7 @@
 // The task queue of one worker script thread; its worker (TaskThread) owns
 // and frees it.
 
-#include "dare/TaskQueue.h"
+#include "app/dare/TaskQueue.h"
 
 class SubThreadTask : public TaskQueue
 {

@@ -1,10 +1,10 @@
-#include "dare/TaskQueue.h"
+#include "app/dare/TaskQueue.h"
 
-#include "Common.h"
-#include "dare/MainThreadTask.h"
-#include "dare/TaskQueueArray.h"
-#include "dare/WorkerFiles.h"
-#include "scripting/lua/LuaStack.h"
+#include "app/Common.h"
+#include "app/dare/MainThreadTask.h"
+#include "app/dare/TaskQueueArray.h"
+#include "app/dare/WorkerFiles.h"
+#include "kite/scripting/lua/LuaStack.h"
 
 #include <cstdio>
 #include <utility>

@@ -1,6 +1,6 @@
-#include "dare/TaskQueueArray.h"
+#include "app/dare/TaskQueueArray.h"
 
-#include "dare/SubThreadTask.h"
+#include "app/dare/SubThreadTask.h"
 
 #include <cstdio>
 

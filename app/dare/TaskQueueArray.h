@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dare/LockedPointerMap.h"
+#include "app/dare/LockedPointerMap.h"
 
 class SubThreadTask;
 

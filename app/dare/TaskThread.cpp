@@ -1,15 +1,15 @@
-#include "dare/TaskThread.h"
+#include "app/dare/TaskThread.h"
 
-#include "dare/LuaStackArray.h"
-#include "dare/MapStateStack.h"
-#include "dare/SharedRef.h"
-#include "dare/SubThreadTask.h"
-#include "dare/TaskQueueArray.h"
-#include "dare/ThreadManager.h"
-#include "dare/WorkerFiles.h"
-#include "lua/WorkerModuleRegister.h"
-#include "platform/FileUtils.h"
-#include "scripting/lua/LuaStack.h"
+#include "app/dare/LuaStackArray.h"
+#include "app/dare/MapStateStack.h"
+#include "app/dare/SharedRef.h"
+#include "app/dare/SubThreadTask.h"
+#include "app/dare/TaskQueueArray.h"
+#include "app/dare/ThreadManager.h"
+#include "app/dare/WorkerFiles.h"
+#include "app/lua/WorkerModuleRegister.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/scripting/lua/LuaStack.h"
 
 #include <chrono>
 #include <cstdio>

@@ -6,7 +6,7 @@
 // (SharedCount): whichever drops the last hold frees it. The worker frees its
 // queue and its state when its loop ends, and forgets them in the registries.
 
-#include "dare/SharedCount.h"
+#include "app/dare/SharedCount.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "dare/ThreadManager.h"
+#include "app/dare/ThreadManager.h"
 
-#include "dare/MainThreadTask.h"
-#include "dare/SharedSingleton.h"
+#include "app/dare/MainThreadTask.h"
+#include "app/dare/SharedSingleton.h"
 
 #include <atomic>
 #include <cstdio>

@@ -8,9 +8,9 @@
 // it; a worker removed by a thread that is not a worker is also waited for,
 // so nothing keeps running that no one can address.
 
-#include "dare/SharedCount.h"
-#include "dare/SharedRef.h"
-#include "dare/TaskThread.h"
+#include "app/dare/SharedCount.h"
+#include "app/dare/SharedRef.h"
+#include "app/dare/TaskThread.h"
 
 #include <cstdint>
 #include <map>

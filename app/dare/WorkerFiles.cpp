@@ -1,7 +1,7 @@
-#include "dare/WorkerFiles.h"
+#include "app/dare/WorkerFiles.h"
 
-#include "platform/FileUtils.h"
-#include "scripting/lua/LuaStack.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/scripting/lua/LuaStack.h"
 
 namespace kite {
 namespace dare {

@@ -14,12 +14,12 @@ extern "C" {
 #include <cstring>
 #include <typeinfo>
 
-#include "crypto/Crypto.h"
-#include "lua/GameModuleRegistrations.h"
-#include "lua/HandWrittenClass.h"
-#include "scripting/lua/LuaConversionRules.h"
-#include "scripting/lua/LuaTypeMaps.h"
-#include "scripting/lua/tolua_fix.h"
+#include "app/crypto/Crypto.h"
+#include "app/lua/GameModuleRegistrations.h"
+#include "app/lua/HandWrittenClass.h"
+#include "kite/scripting/lua/LuaConversionRules.h"
+#include "kite/scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/tolua_fix.h"
 
 using kite::extra::Crypto;
 

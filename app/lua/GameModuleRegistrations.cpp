@@ -1,4 +1,4 @@
-#include "lua/GameModuleRegistrations.h"
+#include "app/lua/GameModuleRegistrations.h"
 
 // Empty until their modules are built: each registers nothing. The built
 // ones live beside their bindings (HelperFunc_luabinding.cpp).

@@ -1,11 +1,11 @@
-#include "lua/HandWrittenClass.h"
+#include "app/lua/HandWrittenClass.h"
 
 #include <tolua++.h>
 
 #include <cassert>
 
-#include "scripting/lua/LuaTypeMaps.h"
-#include "scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/tolua_fix.h"
 
 namespace kite {
 namespace lua {

@@ -11,12 +11,12 @@ extern "C" {
 #include <cstring>
 #include <typeinfo>
 
-#include "scripting/lua/tolua_fix.h"
-#include "HelperFunc.h"
-#include "base/Log.h"
-#include "lua/GameModuleRegistrations.h"
-#include "lua/HandWrittenClass.h"
-#include "scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/tolua_fix.h"
+#include "app/HelperFunc.h"
+#include "kite/base/Log.h"
+#include "app/lua/GameModuleRegistrations.h"
+#include "app/lua/HandWrittenClass.h"
+#include "kite/scripting/lua/LuaTypeMaps.h"
 
 namespace {
 

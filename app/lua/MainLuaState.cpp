@@ -1,7 +1,7 @@
-#include "lua/MainLuaState.h"
+#include "app/lua/MainLuaState.h"
 
-#include "scripting/lua/LuaEngine.h"
-#include "scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/LuaStack.h"
 
 namespace kite {
 

@@ -6,12 +6,12 @@
 
 #include <typeinfo>
 
-#include "base/ScriptSupport.h"
-#include "lua/GameModuleRegistrations.h"
-#include "lua/HandWrittenClass.h"
-#include "native/Native.h"
-#include "platform/NativeIOS.h"
-#include "scripting/lua/tolua_fix.h"
+#include "kite/base/ScriptSupport.h"
+#include "app/lua/GameModuleRegistrations.h"
+#include "app/lua/HandWrittenClass.h"
+#include "app/native/Native.h"
+#include "app/platform/NativeIOS.h"
+#include "kite/scripting/lua/tolua_fix.h"
 
 using kite::extra::Native;
 

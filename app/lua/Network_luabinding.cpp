@@ -16,14 +16,14 @@ extern "C" {
 #include <string>
 #include <typeinfo>
 
-#include "lua/GameModuleRegistrations.h"
-#include "lua/HandWrittenClass.h"
-#include "reachability/HTTPRequest.h"
-#include "reachability/Network.h"
-#include "scripting/lua/LuaBindingFrame.h"
-#include "scripting/lua/LuaConversionRules.h"
-#include "scripting/lua/LuaTypeMaps.h"
-#include "scripting/lua/tolua_fix.h"
+#include "app/lua/GameModuleRegistrations.h"
+#include "app/lua/HandWrittenClass.h"
+#include "app/reachability/HTTPRequest.h"
+#include "app/reachability/Network.h"
+#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/LuaConversionRules.h"
+#include "kite/scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/tolua_fix.h"
 
 using kite::extra::HTTPRequest;
 using kite::extra::Network;

@@ -1,6 +1,6 @@
-#include "lua/ScriptExit.h"
+#include "app/lua/ScriptExit.h"
 
-#include "LifecycleSignals.h"
+#include "app/LifecycleSignals.h"
 
 #include <cstdlib>
 

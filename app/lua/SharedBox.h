@@ -5,8 +5,8 @@
 // and whatever a directory forgets. The generated bindings of kind=shared
 // classes push and collect through these.
 
-#include "dare/SharedRef.h"
-#include "scripting/lua/tolua_fix.h"
+#include "app/dare/SharedRef.h"
+#include "kite/scripting/lua/tolua_fix.h"
 
 #include <tolua++.h>
 

@@ -1,13 +1,13 @@
-#include "lua/WorkerModuleRegister.h"
+#include "app/lua/WorkerModuleRegister.h"
 
-#include "dare/AtomDict.h"
-#include "lua/GameModuleRegistrations.h"
-#include "lua/ScriptExit.h"
-#include "lua/lua_module_register.h"
-#include "scripting/lua/LuaRegistrations.h"
-#include "scripting/lua/modules/lua_cmsgpack.h"
-#include "scripting/lua/modules/lua_pack.h"
-#include "scripting/lua/modules/lua_snapshot.h"
+#include "app/dare/AtomDict.h"
+#include "app/lua/GameModuleRegistrations.h"
+#include "app/lua/ScriptExit.h"
+#include "app/lua/lua_module_register.h"
+#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/modules/lua_cmsgpack.h"
+#include "kite/scripting/lua/modules/lua_pack.h"
+#include "kite/scripting/lua/modules/lua_snapshot.h"
 
 extern "C" int luaopen_cjson_safe(lua_State* L);
 

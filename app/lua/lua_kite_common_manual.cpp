@@ -4,10 +4,10 @@
 // state, so only the main state (or one of its coroutines) may hand them in:
 // from a worker state these calls change nothing.
 
-#include "CachedTexture.h"
-#include "SwitchBackground.h"
-#include "lua/MainLuaState.h"
-#include "scripting/lua/LuaBindingFrame.h"
+#include "app/CachedTexture.h"
+#include "app/SwitchBackground.h"
+#include "app/lua/MainLuaState.h"
+#include "kite/scripting/lua/LuaBindingFrame.h"
 
 int lua_kite_common_SwitchBackground_addHandle(lua_State* L);
 int lua_kite_common_CachedTexture_addMemoryWarningHandle(lua_State* L);

@@ -3,9 +3,9 @@
 // handler is called on the main Lua state, so from a worker state the call
 // changes nothing.
 
-#include "GetNetStatus.h"
-#include "lua/MainLuaState.h"
-#include "scripting/lua/LuaBindingFrame.h"
+#include "app/GetNetStatus.h"
+#include "app/lua/MainLuaState.h"
+#include "kite/scripting/lua/LuaBindingFrame.h"
 
 int lua_kite_getnetstatus_GetNetStatus_RegisterHandle(lua_State* L);
 

@@ -1,8 +1,8 @@
 // LuaStringArray:getAllAndClear, which builds its table in the calling state;
 // the rest of the class is generated from app/lua/bindings/luastringarray.bindings.
 
-#include "dare/LuaStringArray.h"
-#include "scripting/lua/LuaBindingFrame.h"
+#include "app/dare/LuaStringArray.h"
+#include "kite/scripting/lua/LuaBindingFrame.h"
 
 int lua_kite_luastringarray_LuaStringArray_getAllAndClear(lua_State* L);
 

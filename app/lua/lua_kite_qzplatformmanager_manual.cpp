@@ -3,9 +3,9 @@
 // handlers are called on the main Lua state, so from a worker state the call
 // changes nothing.
 
-#include "QZPlatformManager.h"
-#include "lua/MainLuaState.h"
-#include "scripting/lua/LuaBindingFrame.h"
+#include "app/QZPlatformManager.h"
+#include "app/lua/MainLuaState.h"
+#include "kite/scripting/lua/LuaBindingFrame.h"
 
 int lua_kite_qzplatformmanager_QZPlatformManager_addHandle(lua_State* L);
 

@@ -1,10 +1,10 @@
 // The methods of "SocketAsio" that read the Lua stack in their own way; the
 // rest of the class is generated from app/lua/bindings/socketasio.bindings.
 
-#include "lua/MainLuaState.h"
-#include "rwstream/SocketAsio.h"
-#include "scripting/lua/LuaBindingFrame.h"
-#include "scripting/lua/tolua_fix.h"
+#include "app/lua/MainLuaState.h"
+#include "app/rwstream/SocketAsio.h"
+#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/tolua_fix.h"
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // a handler id of the calling state; the rest of the class is generated from
 // app/lua/bindings/taskthread.bindings.
 
-#include "dare/TaskThread.h"
-#include "scripting/lua/LuaBindingFrame.h"
+#include "app/dare/TaskThread.h"
+#include "kite/scripting/lua/LuaBindingFrame.h"
 
 #include <string>
 

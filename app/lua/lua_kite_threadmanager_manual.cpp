@@ -2,8 +2,8 @@
 // calling state; the rest of the class is generated from
 // app/lua/bindings/threadmanager.bindings.
 
-#include "dare/ThreadManager.h"
-#include "scripting/lua/LuaBindingFrame.h"
+#include "app/dare/ThreadManager.h"
+#include "kite/scripting/lua/LuaBindingFrame.h"
 
 #include <string>
 

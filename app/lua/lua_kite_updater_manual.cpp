@@ -2,9 +2,9 @@
 // that takes a Lua function; the rest is generated from
 // app/lua/bindings/updater.bindings.
 
-#include "scripting/lua/LuaBindingFrame.h"
-#include "scripting/lua/tolua_fix.h"
-#include "updater/Updater.h"
+#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/tolua_fix.h"
+#include "app/updater/Updater.h"
 
 int lua_kite_updater_Updater_registerScriptHandler(lua_State* L);
 

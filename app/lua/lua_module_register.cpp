@@ -1,19 +1,19 @@
-#include "lua/lua_module_register.h"
+#include "app/lua/lua_module_register.h"
 
 extern "C" {
 #include <lauxlib.h>
 }
 
-#include "dare/AtomDict.h"
-#include "dare/LuaStackArray.h"
-#include "dare/MapStateStack.h"
-#include "lua/GameModuleRegistrations.h"
-#include "scripting/lua/LuaEngine.h"
-#include "scripting/lua/LuaRegistrations.h"
-#include "scripting/lua/modules/lua_cmsgpack.h"
-#include "scripting/lua/modules/lua_pack.h"
-#include "scripting/lua/modules/lua_serialize.h"
-#include "scripting/lua/modules/lua_snapshot.h"
+#include "app/dare/AtomDict.h"
+#include "app/dare/LuaStackArray.h"
+#include "app/dare/MapStateStack.h"
+#include "app/lua/GameModuleRegistrations.h"
+#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/modules/lua_cmsgpack.h"
+#include "kite/scripting/lua/modules/lua_pack.h"
+#include "kite/scripting/lua/modules/lua_serialize.h"
+#include "kite/scripting/lua/modules/lua_snapshot.h"
 
 // The Lua modules' own open functions (their archives are linked with the
 // engine, against LuaJIT).

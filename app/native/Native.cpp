@@ -1,7 +1,7 @@
-#include "native/Native.h"
+#include "app/native/Native.h"
 
-#include "platform/DeviceInfo.h"
-#include "platform/NativeIOS.h"
+#include "app/platform/DeviceInfo.h"
+#include "app/platform/NativeIOS.h"
 
 namespace kite {
 namespace extra {

@@ -1,4 +1,4 @@
-#include "platform/AesCipher.h"
+#include "app/platform/AesCipher.h"
 
 #include <openssl/evp.h>
 

@@ -1,8 +1,8 @@
-#include "platform/ApplicationShell.h"
+#include "app/platform/ApplicationShell.h"
 
 #include <cstdio>
 
-#include "platform/StandInLog.h"
+#include "app/platform/StandInLog.h"
 
 namespace kite {
 

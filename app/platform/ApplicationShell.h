@@ -5,7 +5,7 @@
 // platform view's (KTEAGLView); the shell records each call and keeps the
 // few values the game can read back.
 
-#include "math/Geometry.h"
+#include "kite/math/Geometry.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "platform/DeviceInfo.h"
+#include "app/platform/DeviceInfo.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -14,8 +14,8 @@
 #include <fstream>
 #include <random>
 
-#include "platform/FileUtils.h"
-#include "platform/linux/KTEAGLView.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/platform/linux/KTEAGLView.h"
 
 namespace kite {
 

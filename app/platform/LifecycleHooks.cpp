@@ -1,11 +1,11 @@
-#include "platform/LifecycleHooks.h"
+#include "app/platform/LifecycleHooks.h"
 
 #include <atomic>
 
-#include "CachedTexture.h"
-#include "SwitchBackground.h"
-#include "audio/SimpleAudioEngine.h"
-#include "rwstream/ReceiveMsgPool.h"
+#include "app/CachedTexture.h"
+#include "app/SwitchBackground.h"
+#include "kite/audio/SimpleAudioEngine.h"
+#include "app/rwstream/ReceiveMsgPool.h"
 
 namespace kite {
 

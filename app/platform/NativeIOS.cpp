@@ -1,10 +1,10 @@
-#include "platform/NativeIOS.h"
+#include "app/platform/NativeIOS.h"
 
-#include "base/ScriptSupport.h"
-#include "lua/MainLuaState.h"
-#include "platform/StandInLog.h"
-#include "scripting/lua/LuaStack.h"
-#include "scripting/lua/LuaValue.h"
+#include "kite/base/ScriptSupport.h"
+#include "app/lua/MainLuaState.h"
+#include "app/platform/StandInLog.h"
+#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/LuaValue.h"
 
 namespace kite {
 

@@ -1,9 +1,9 @@
-#include "platform/PushService.h"
+#include "app/platform/PushService.h"
 
 #include <cstdlib>
 
-#include "platform/StandInLog.h"
-#include "platform/linux/KTEAGLView.h"
+#include "app/platform/StandInLog.h"
+#include "kite/platform/linux/KTEAGLView.h"
 
 namespace kite {
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "base/Value.h"
+#include "kite/base/Value.h"
 
 namespace kite {
 

@@ -1,15 +1,15 @@
-#include "platform/ReachabilityMonitor.h"
+#include "app/platform/ReachabilityMonitor.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "base/Director.h"
-#include "base/Log.h"
-#include "base/Scheduler.h"
-#include "platform/StandInLog.h"
-#include "platform/linux/KTEAGLView.h"
-#include "reachability/Network.h"
+#include "kite/base/Director.h"
+#include "kite/base/Log.h"
+#include "kite/base/Scheduler.h"
+#include "app/platform/StandInLog.h"
+#include "kite/platform/linux/KTEAGLView.h"
+#include "app/reachability/Network.h"
 
 namespace kite {
 

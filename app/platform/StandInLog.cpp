@@ -1,6 +1,6 @@
-#include "platform/StandInLog.h"
+#include "app/platform/StandInLog.h"
 
-#include "base/Log.h"
+#include "kite/base/Log.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
-#include "platform/StorePlatform.h"
+#include "app/platform/StorePlatform.h"
 
-#include "QZCallBackManager.h"
-#include "platform/StandInLog.h"
+#include "app/QZCallBackManager.h"
+#include "app/platform/StandInLog.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "reachability/HTTPRequest.h"
+#include "app/reachability/HTTPRequest.h"
 
 #include <curl/curl.h>
 
@@ -7,15 +7,15 @@
 #include <cstring>
 #include <thread>
 
-#include "base/Director.h"
-#include "base/Log.h"
-#include "base/Scheduler.h"
-#include "base/ScriptSupport.h"
-#include "network/HttpAsynConnection.h"
-#include "scripting/lua/LuaConversionRules.h"
-#include "scripting/lua/LuaEngine.h"
-#include "scripting/lua/LuaStack.h"
-#include "scripting/lua/LuaValue.h"
+#include "kite/base/Director.h"
+#include "kite/base/Log.h"
+#include "kite/base/Scheduler.h"
+#include "kite/base/ScriptSupport.h"
+#include "kite/network/HttpAsynConnection.h"
+#include "kite/scripting/lua/LuaConversionRules.h"
+#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/LuaValue.h"
 
 namespace kite {
 namespace extra {

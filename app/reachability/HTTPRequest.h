@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "base/Ref.h"
+#include "kite/base/Ref.h"
 
 typedef struct curl_mime curl_mime;
 

@@ -1,4 +1,4 @@
-#include "reachability/Network.h"
+#include "app/reachability/Network.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

@@ -1,7 +1,7 @@
-#include "rwstream/AsioClient.h"
+#include "app/rwstream/AsioClient.h"
 
-#include "rwstream/ReceiveMsgPool.h"
-#include "rwstream/session.h"
+#include "app/rwstream/ReceiveMsgPool.h"
+#include "app/rwstream/session.h"
 
 #include <cstdio>
 #include <future>

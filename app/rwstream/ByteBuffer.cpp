@@ -1,4 +1,4 @@
-#include "rwstream/ByteBuffer.h"
+#include "app/rwstream/ByteBuffer.h"
 
 #include <cstring>
 #include <vector>

@@ -2,7 +2,7 @@
 // A FIFO of strings for the scripts (class "ByteBuffer" of module "dAre"):
 // each string is one record of its bytes and a zero byte in an owned ring.
 
-#include "rwstream/RingBuffer.h"
+#include "app/rwstream/RingBuffer.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "rwstream/MessageRead.h"
+#include "app/rwstream/MessageRead.h"
 
-#include "rwstream/ProtocolCheck.h"
-#include "rwstream/WireClock.h"
-#include "rwstream/WireTrace.h"
+#include "app/rwstream/ProtocolCheck.h"
+#include "app/rwstream/WireClock.h"
+#include "app/rwstream/WireTrace.h"
 
 #include <cstdio>
 

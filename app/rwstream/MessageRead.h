@@ -11,7 +11,7 @@
 // kFrameTooLarge and empties the stream: the connection is out of step and
 // must be dropped.
 
-#include "rwstream/RWStream.h"
+#include "app/rwstream/RWStream.h"
 
 #include <cstdint>
 #include <string>

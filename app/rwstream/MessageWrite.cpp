@@ -1,10 +1,10 @@
-#include "rwstream/MessageWrite.h"
+#include "app/rwstream/MessageWrite.h"
 
-#include "rwstream/MessageWriteList.h"
-#include "rwstream/ProtocolCheck.h"
-#include "rwstream/WireClock.h"
-#include "rwstream/WireTrace.h"
-#include "scripting/lua/LuaConversionRules.h"
+#include "app/rwstream/MessageWriteList.h"
+#include "app/rwstream/ProtocolCheck.h"
+#include "app/rwstream/WireClock.h"
+#include "app/rwstream/WireTrace.h"
+#include "kite/scripting/lua/LuaConversionRules.h"
 
 #include <cstdio>
 #include <cstring>

@@ -7,7 +7,7 @@
 // fields, a payload larger than the writer's stream) is refused whole: the
 // writer stays refused and writePacket gives nothing.
 
-#include "rwstream/RWStream.h"
+#include "app/rwstream/RWStream.h"
 
 #include <cstdint>
 #include <string>

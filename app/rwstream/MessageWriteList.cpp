@@ -1,4 +1,4 @@
-#include "rwstream/MessageWriteList.h"
+#include "app/rwstream/MessageWriteList.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 //   T (16 bits, whole value) | R = 1 | F | F column types | cells.
 // More than 33 cells or a value over 65,535 bytes is refused.
 
-#include "rwstream/MessageWrite.h"
+#include "app/rwstream/MessageWrite.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "rwstream/ProtocolCheck.h"
+#include "app/rwstream/ProtocolCheck.h"
 
 #include <sstream>
 

@@ -1,4 +1,4 @@
-#include "rwstream/RWStream.h"
+#include "app/rwstream/RWStream.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "rwstream/ReceiveMsgPool.h"
+#include "app/rwstream/ReceiveMsgPool.h"
 
-#include "rwstream/SocketAsio.h"
+#include "app/rwstream/SocketAsio.h"
 
 #include <chrono>
 

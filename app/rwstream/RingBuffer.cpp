@@ -1,4 +1,4 @@
-#include "rwstream/RingBuffer.h"
+#include "app/rwstream/RingBuffer.h"
 
 #include <cstring>
 #include <new>

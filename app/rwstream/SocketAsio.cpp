@@ -1,11 +1,11 @@
-#include "rwstream/SocketAsio.h"
+#include "app/rwstream/SocketAsio.h"
 
-#include "lua/MainLuaState.h"
-#include "rwstream/AsioClient.h"
-#include "rwstream/MessageRead.h"
-#include "rwstream/MessageWrite.h"
-#include "rwstream/ProtocolCheck.h"
-#include "scripting/lua/LuaStack.h"
+#include "app/lua/MainLuaState.h"
+#include "app/rwstream/AsioClient.h"
+#include "app/rwstream/MessageRead.h"
+#include "app/rwstream/MessageWrite.h"
+#include "app/rwstream/ProtocolCheck.h"
+#include "kite/scripting/lua/LuaStack.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "rwstream/WireTrace.h"
+#include "app/rwstream/WireTrace.h"
 
 #include <cstdlib>
 #include <cstring>

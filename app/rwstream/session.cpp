@@ -1,6 +1,6 @@
-#include "rwstream/session.h"
+#include "app/rwstream/session.h"
 
-#include "rwstream/ReceiveMsgPool.h"
+#include "app/rwstream/ReceiveMsgPool.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "updater/Updater.h"
+#include "app/updater/Updater.h"
 
 #include <stdio.h>
 #include <sys/stat.h>
@@ -7,18 +7,18 @@
 #include <cerrno>
 #include <cstring>
 
-#include "AppDelegate.h"
-#include "AppSettings.h"
-#include "UpdateFolder.h"
-#include "base/Director.h"
-#include "base/Log.h"
-#include "base/Scheduler.h"
-#include "base/ScriptSupport.h"
-#include "base/ktString.h"
-#include "extensions/assets-manager/PackageInstaller.h"
-#include "network/HttpAsynConnection.h"
-#include "scripting/lua/LuaEngine.h"
-#include "scripting/lua/LuaStack.h"
+#include "app/AppDelegate.h"
+#include "app/AppSettings.h"
+#include "app/UpdateFolder.h"
+#include "kite/base/Director.h"
+#include "kite/base/Log.h"
+#include "kite/base/Scheduler.h"
+#include "kite/base/ScriptSupport.h"
+#include "kite/base/ktString.h"
+#include "kite/extensions/assets-manager/PackageInstaller.h"
+#include "kite/network/HttpAsynConnection.h"
+#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/LuaStack.h"
 
 extern "C" {
 #include <lauxlib.h>

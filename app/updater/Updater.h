@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "base/Ref.h"
+#include "kite/base/Ref.h"
 
 namespace kite {
 

@@ -22,20 +22,20 @@
 #include <string>
 #include <vector>
 
-#include "../BunnyTexture.h"
-#include "2d/Camera.h"
-#include "2d/Scene.h"
-#include "2d/Sprite.h"
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "base/Scheduler.h"
-#include "platform/linux/GLViewImpl.h"
-#include "platform/linux/KTEAGLView.h"
-#include "platform/linux/KTES2Renderer.h"
-#include "renderer/GLProgram.h"
-#include "renderer/Renderer.h"
-#include "renderer/Texture2D.h"
-#include "renderer/ktGLStateCache.h"
+#include "bench/BunnyTexture.h"
+#include "kite/2d/Camera.h"
+#include "kite/2d/Scene.h"
+#include "kite/2d/Sprite.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/base/Scheduler.h"
+#include "kite/platform/linux/GLViewImpl.h"
+#include "kite/platform/linux/KTEAGLView.h"
+#include "kite/platform/linux/KTES2Renderer.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/Renderer.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/ktGLStateCache.h"
 
 using namespace kite;
 

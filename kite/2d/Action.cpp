@@ -1,7 +1,7 @@
-#include "2d/Action.h"
+#include "kite/2d/Action.h"
 
-#include "2d/Node.h"
-#include "base/StringUtils.h"
+#include "kite/2d/Node.h"
+#include "kite/base/StringUtils.h"
 
 namespace kite {
 

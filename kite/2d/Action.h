@@ -1,8 +1,8 @@
 #pragma once
 // The root of every action: a small object that changes one node over time.
 
-#include "base/Clonable.h"
-#include "base/Ref.h"
+#include "kite/base/Clonable.h"
+#include "kite/base/Ref.h"
 
 #include <string>
 

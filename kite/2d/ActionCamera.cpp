@@ -1,11 +1,11 @@
-#include "2d/ActionCamera.h"
+#include "kite/2d/ActionCamera.h"
 
 #include <cfloat>
 #include <new>
 
-#include "2d/Node.h"
-#include "2d/ReverseTime.h"
-#include "math/Mat4.h"
+#include "kite/2d/Node.h"
+#include "kite/2d/ReverseTime.h"
+#include "kite/math/Mat4.h"
 
 namespace kite {
 

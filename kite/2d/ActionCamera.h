@@ -4,8 +4,8 @@
 // is written into the target's additional transform, pivoting about the
 // target's anchor point.
 
-#include "2d/ActionInterval.h"
-#include "math/Vec3.h"
+#include "kite/2d/ActionInterval.h"
+#include "kite/math/Vec3.h"
 
 namespace kite {
 

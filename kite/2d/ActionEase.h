@@ -2,7 +2,7 @@
 // The base of the ease actions: wraps one interval action and runs it along a
 // reshaped time curve.
 
-#include "2d/ActionInterval.h"
+#include "kite/2d/ActionInterval.h"
 
 #include <new>
 

@@ -1,10 +1,10 @@
-#include "2d/ActionGrid.h"
+#include "kite/2d/ActionGrid.h"
 
-#include "2d/Grid3D.h"
-#include "2d/NodeGrid.h"
-#include "2d/ReverseTime.h"
-#include "2d/TiledGrid3D.h"
-#include "base/Log.h"
+#include "kite/2d/Grid3D.h"
+#include "kite/2d/NodeGrid.h"
+#include "kite/2d/ReverseTime.h"
+#include "kite/2d/TiledGrid3D.h"
+#include "kite/base/Log.h"
 
 #include <algorithm>
 #include <climits>

@@ -7,9 +7,9 @@
 // On a target that is not a NodeGrid an effect runs its time and changes
 // nothing. Main thread only.
 
-#include "2d/ActionInstant.h"
-#include "2d/ActionInterval.h"
-#include "2d/GridBase.h"
+#include "kite/2d/ActionInstant.h"
+#include "kite/2d/ActionInterval.h"
+#include "kite/2d/GridBase.h"
 
 #include <cmath>
 

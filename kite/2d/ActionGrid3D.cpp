@@ -1,5 +1,5 @@
-#include "2d/ActionGrid3D.h"
-#include "math/MathBase.h"
+#include "kite/2d/ActionGrid3D.h"
+#include "kite/math/MathBase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "2d/Grid3D.h"
+#include "kite/2d/Grid3D.h"
 
 namespace kite {
 

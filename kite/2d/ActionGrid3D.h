@@ -9,8 +9,8 @@
 // numbers are refused by create (null) and ignored by the setters: they
 // would turn every vertex into a NaN.
 
-#include "2d/ActionGrid.h"
-#include "math/Vec2.h"
+#include "kite/2d/ActionGrid.h"
+#include "kite/math/Vec2.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "2d/ActionInstant.h"
+#include "kite/2d/ActionInstant.h"
 
 namespace kite {
 

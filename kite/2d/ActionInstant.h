@@ -1,7 +1,7 @@
 #pragma once
 // An action without duration: it does its one thing on the first step.
 
-#include "2d/FiniteTimeAction.h"
+#include "kite/2d/FiniteTimeAction.h"
 
 namespace kite {
 

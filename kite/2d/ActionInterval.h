@@ -2,7 +2,7 @@
 // The base of every action that lasts a given time: turns the per-frame
 // delta times into a progress from 0 to 1 handed to `update`.
 
-#include "2d/FiniteTimeAction.h"
+#include "kite/2d/FiniteTimeAction.h"
 
 namespace kite {
 

@@ -1,9 +1,9 @@
-#include "2d/ActionManager.h"
+#include "kite/2d/ActionManager.h"
 
-#include "2d/Action.h"
-#include "2d/Node.h"
-#include "base/Log.h"
-#include "base/ktCArray.h"
+#include "kite/2d/Action.h"
+#include "kite/2d/Node.h"
+#include "kite/base/Log.h"
+#include "kite/base/ktCArray.h"
 
 #include <uthash.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Runs the actions of every node that has some: one list per target node.
 
-#include "base/Ref.h"
-#include "base/Vector.h"
+#include "kite/base/Ref.h"
+#include "kite/base/Vector.h"
 
 #include <sys/types.h>
 

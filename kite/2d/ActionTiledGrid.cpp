@@ -1,5 +1,5 @@
-#include "2d/ActionTiledGrid.h"
-#include "math/MathBase.h"
+#include "kite/2d/ActionTiledGrid.h"
+#include "kite/math/MathBase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include <new>
 #include <utility>
 
-#include "2d/TiledGrid3D.h"
-#include "base/Director.h"
+#include "kite/2d/TiledGrid3D.h"
+#include "kite/base/Director.h"
 
 namespace kite {
 

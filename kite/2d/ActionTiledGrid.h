@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "2d/ActionGrid.h"
+#include "kite/2d/ActionGrid.h"
 
 namespace kite {
 

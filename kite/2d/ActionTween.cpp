@@ -1,9 +1,9 @@
-#include "2d/ActionTween.h"
+#include "kite/2d/ActionTween.h"
 
 #include <new>
 
-#include "2d/ActionTweenDelegate.h"
-#include "2d/Node.h"
+#include "kite/2d/ActionTweenDelegate.h"
+#include "kite/2d/Node.h"
 
 namespace kite {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "2d/ActionInterval.h"
+#include "kite/2d/ActionInterval.h"
 
 namespace kite {
 

@@ -1,9 +1,9 @@
-#include "2d/Animate.h"
+#include "kite/2d/Animate.h"
 
-#include "2d/Sprite.h"
-#include "base/Director.h"
-#include "base/EventCustom.h"
-#include "base/EventDispatcher.h"
+#include "kite/2d/Sprite.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventCustom.h"
+#include "kite/base/EventDispatcher.h"
 
 #include <cmath>
 #include <new>

@@ -5,8 +5,8 @@
 // "KTAnimationFrameDisplayedNotification" (user data: an
 // AnimationFrame::DisplayedEventInfo). Main thread only.
 
-#include "2d/ActionInterval.h"
-#include "2d/Animation.h"
+#include "kite/2d/ActionInterval.h"
+#include "kite/2d/Animation.h"
 
 #include <vector>
 

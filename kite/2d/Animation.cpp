@@ -1,8 +1,8 @@
-#include "2d/Animation.h"
+#include "kite/2d/Animation.h"
 
-#include "base/Director.h"
-#include "renderer/Texture2D.h"
-#include "renderer/TextureCache.h"
+#include "kite/base/Director.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/TextureCache.h"
 
 #include <new>
 

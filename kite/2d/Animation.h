@@ -3,10 +3,10 @@
 // delay unit, a loop count and whether the sprite gets its first frame back
 // at the end. Played on sprites by kite::Animate.
 
-#include "2d/AnimationFrame.h"
-#include "base/Clonable.h"
-#include "base/Ref.h"
-#include "base/Vector.h"
+#include "kite/2d/AnimationFrame.h"
+#include "kite/base/Clonable.h"
+#include "kite/base/Ref.h"
+#include "kite/base/Vector.h"
 
 namespace kite {
 

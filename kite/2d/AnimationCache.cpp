@@ -1,7 +1,7 @@
-#include "2d/AnimationCache.h"
+#include "kite/2d/AnimationCache.h"
 
-#include "2d/SpriteFrameCache.h"
-#include "platform/FileUtils.h"
+#include "kite/2d/SpriteFrameCache.h"
+#include "kite/platform/FileUtils.h"
 
 #include <new>
 

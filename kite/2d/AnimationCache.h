@@ -3,10 +3,10 @@
 // by scripts and from animation property lists (formats 1 and 2). Main
 // thread only; nothing is logged.
 
-#include "2d/Animation.h"
-#include "base/Map.h"
-#include "base/Ref.h"
-#include "base/Value.h"
+#include "kite/2d/Animation.h"
+#include "kite/base/Map.h"
+#include "kite/base/Ref.h"
+#include "kite/base/Value.h"
 
 #include <string>
 

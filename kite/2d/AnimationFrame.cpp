@@ -1,4 +1,4 @@
-#include "2d/AnimationFrame.h"
+#include "kite/2d/AnimationFrame.h"
 
 #include <new>
 

@@ -2,10 +2,10 @@
 // kite::AnimationFrame: one sprite frame of a frame animation, shown for a
 // number of delay units, with the user information announced when it shows.
 
-#include "2d/SpriteFrame.h"
-#include "base/Clonable.h"
-#include "base/Ref.h"
-#include "base/Value.h"
+#include "kite/2d/SpriteFrame.h"
+#include "kite/base/Clonable.h"
+#include "kite/base/Ref.h"
+#include "kite/base/Value.h"
 
 namespace kite {
 

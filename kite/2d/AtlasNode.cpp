@@ -1,16 +1,16 @@
-#include "2d/AtlasNode.h"
+#include "kite/2d/AtlasNode.h"
 
 #include <algorithm>
 #include <new>
 
-#include "base/Director.h"
-#include "base/Macros.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramState.h"
-#include "renderer/Renderer.h"
-#include "renderer/Texture2D.h"
-#include "renderer/TextureAtlas.h"
-#include "renderer/TextureCache.h"
+#include "kite/base/Director.h"
+#include "kite/base/Macros.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramState.h"
+#include "kite/renderer/Renderer.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/TextureAtlas.h"
+#include "kite/renderer/TextureCache.h"
 
 namespace kite {
 

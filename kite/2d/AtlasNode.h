@@ -6,10 +6,10 @@
 #include <string>
 #include <sys/types.h>
 
-#include "2d/Node.h"
-#include "2d/TextureProtocol.h"
-#include "base/Types.h"
-#include "renderer/QuadCommand.h"
+#include "kite/2d/Node.h"
+#include "kite/2d/TextureProtocol.h"
+#include "kite/base/Types.h"
+#include "kite/renderer/QuadCommand.h"
 
 namespace kite {
 

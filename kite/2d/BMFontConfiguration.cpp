@@ -1,8 +1,8 @@
-#include "2d/BMFontConfiguration.h"
+#include "kite/2d/BMFontConfiguration.h"
 
-#include "base/Log.h"
-#include "base/Map.h"
-#include "platform/FileUtils.h"
+#include "kite/base/Log.h"
+#include "kite/base/Map.h"
+#include "kite/platform/FileUtils.h"
 
 #include <cctype>
 #include <climits>

@@ -5,8 +5,8 @@
 // the page image. kite::FNTConfigLoadFile keeps one per file name. Main
 // thread only.
 
-#include "base/Ref.h"
-#include "math/Geometry.h"
+#include "kite/base/Ref.h"
+#include "kite/math/Geometry.h"
 
 #include <uthash.h>
 

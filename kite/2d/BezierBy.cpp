@@ -1,6 +1,6 @@
-#include "2d/BezierBy.h"
+#include "kite/2d/BezierBy.h"
 
-#include "2d/Node.h"
+#include "kite/2d/Node.h"
 
 #include <new>
 

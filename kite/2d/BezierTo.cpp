@@ -1,6 +1,6 @@
-#include "2d/BezierTo.h"
+#include "kite/2d/BezierTo.h"
 
-#include "2d/Node.h"
+#include "kite/2d/Node.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Moves the target along a cubic Bézier path given in absolute points.
 
-#include "2d/BezierBy.h"
+#include "kite/2d/BezierBy.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Blinks the target a number of times by toggling its visibility.
 
-#include "2d/ActionInterval.h"
+#include "kite/2d/ActionInterval.h"
 
 namespace kite {
 

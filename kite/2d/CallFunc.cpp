@@ -1,4 +1,4 @@
-#include "2d/CallFunc.h"
+#include "kite/2d/CallFunc.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #pragma once
 // An instant action that calls a function.
 
-#include "2d/ActionInstant.h"
+#include "kite/2d/ActionInstant.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "2d/CallFuncN.h"
+#include "kite/2d/CallFuncN.h"
 
 namespace kite {
 

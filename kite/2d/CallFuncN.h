@@ -1,7 +1,7 @@
 #pragma once
 // A call-function action whose function receives the action's target.
 
-#include "2d/CallFunc.h"
+#include "kite/2d/CallFunc.h"
 
 namespace kite {
 

@@ -1,16 +1,16 @@
-#include "2d/Camera.h"
-#include "math/MathBase.h"
+#include "kite/2d/Camera.h"
+#include "kite/math/MathBase.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 
-#include "base/Director.h"
-#include "math/Quaternion.h"
-#include "math/Vec4.h"
+#include "kite/base/Director.h"
+#include "kite/math/Quaternion.h"
+#include "kite/math/Vec4.h"
 
-#include "2d/Scene.h"
+#include "kite/2d/Scene.h"
 
 namespace kite {
 

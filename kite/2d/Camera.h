@@ -10,13 +10,13 @@
 
 #include <cstdint>
 
-#include "2d/Node.h"
-#include "math/AABB.h"
-#include "math/Frustum.h"
-#include "math/Geometry.h"
-#include "math/Mat4.h"
-#include "math/Vec2.h"
-#include "math/Vec3.h"
+#include "kite/2d/Node.h"
+#include "kite/math/AABB.h"
+#include "kite/math/Frustum.h"
+#include "kite/math/Geometry.h"
+#include "kite/math/Mat4.h"
+#include "kite/math/Vec2.h"
+#include "kite/math/Vec3.h"
 
 namespace kite {
 

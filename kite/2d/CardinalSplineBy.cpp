@@ -1,9 +1,9 @@
-#include "2d/CardinalSplineBy.h"
+#include "kite/2d/CardinalSplineBy.h"
 
 #include <new>
 
-#include "2d/Node.h"
-#include "2d/PointArray.h"
+#include "kite/2d/Node.h"
+#include "kite/2d/PointArray.h"
 
 namespace kite {
 

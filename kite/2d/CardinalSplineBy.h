@@ -2,7 +2,7 @@
 // Moves the target along a cardinal spline through points given relative to
 // where the target stood when the action started.
 
-#include "2d/CardinalSplineTo.h"
+#include "kite/2d/CardinalSplineTo.h"
 
 namespace kite {
 

@@ -1,10 +1,10 @@
-#include "2d/CardinalSplineTo.h"
+#include "kite/2d/CardinalSplineTo.h"
 
 #include <cmath>
 #include <new>
 
-#include "2d/Node.h"
-#include "2d/PointArray.h"
+#include "kite/2d/Node.h"
+#include "kite/2d/PointArray.h"
 
 namespace kite {
 

@@ -1,8 +1,8 @@
 #pragma once
 // Moves the target along a cardinal spline through absolute points.
 
-#include "2d/ActionInterval.h"
-#include "math/Vec2.h"
+#include "kite/2d/ActionInterval.h"
+#include "kite/math/Vec2.h"
 
 namespace kite {
 

@@ -1,8 +1,8 @@
-#include "2d/CatmullRomBy.h"
+#include "kite/2d/CatmullRomBy.h"
 
 #include <new>
 
-#include "2d/PointArray.h"
+#include "kite/2d/PointArray.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A CardinalSplineBy with the tension fixed at 0.5.
 
-#include "2d/CardinalSplineBy.h"
+#include "kite/2d/CardinalSplineBy.h"
 
 namespace kite {
 

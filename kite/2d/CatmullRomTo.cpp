@@ -1,8 +1,8 @@
-#include "2d/CatmullRomTo.h"
+#include "kite/2d/CatmullRomTo.h"
 
 #include <new>
 
-#include "2d/PointArray.h"
+#include "kite/2d/PointArray.h"
 
 namespace kite {
 

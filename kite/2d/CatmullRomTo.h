@@ -1,7 +1,7 @@
 #pragma once
 // A CardinalSplineTo with the tension fixed at 0.5.
 
-#include "2d/CardinalSplineTo.h"
+#include "kite/2d/CardinalSplineTo.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
-#include "2d/CharMapFile.h"
+#include "kite/2d/CharMapFile.h"
 
-#include "base/Value.h"
-#include "platform/FileUtils.h"
+#include "kite/base/Value.h"
+#include "kite/platform/FileUtils.h"
 
 namespace kite {
 

@@ -1,14 +1,14 @@
-#include "2d/ClippingNode.h"
+#include "kite/2d/ClippingNode.h"
 
-#include "base/Director.h"
-#include "base/Log.h"
-#include "base/Macros.h"
-#include "base/ScriptSupport.h"
-#include "renderer/GLCalls.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramCache.h"
-#include "renderer/Renderer.h"
-#include "renderer/ktGLStateCache.h"
+#include "kite/base/Director.h"
+#include "kite/base/Log.h"
+#include "kite/base/Macros.h"
+#include "kite/base/ScriptSupport.h"
+#include "kite/renderer/GLCalls.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramCache.h"
+#include "kite/renderer/Renderer.h"
+#include "kite/renderer/ktGLStateCache.h"
 
 #include <new>
 

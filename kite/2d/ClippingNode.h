@@ -17,9 +17,9 @@
 // children are clipped by the enclosing nodes only. All GL state it changes
 // is back as it was after its children. Main thread only.
 
-#include "2d/Node.h"
-#include "renderer/CustomCommand.h"
-#include "renderer/GroupCommand.h"
+#include "kite/2d/Node.h"
+#include "kite/renderer/CustomCommand.h"
+#include "kite/renderer/GroupCommand.h"
 
 #include <GLES2/gl2.h>
 

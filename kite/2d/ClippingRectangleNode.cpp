@@ -1,9 +1,9 @@
-#include "2d/ClippingRectangleNode.h"
+#include "kite/2d/ClippingRectangleNode.h"
 
-#include "base/Director.h"
-#include "math/AffineTransform.h"
-#include "platform/GLView.h"
-#include "renderer/Renderer.h"
+#include "kite/base/Director.h"
+#include "kite/math/AffineTransform.h"
+#include "kite/platform/GLView.h"
+#include "kite/renderer/Renderer.h"
 
 #include <algorithm>
 #include <new>

@@ -10,9 +10,9 @@
 // order selects; a child with another global Z order is drawn elsewhere in
 // the frame, outside the bracket, and is not clipped. Main thread only.
 
-#include "2d/Node.h"
-#include "math/Geometry.h"
-#include "renderer/CustomCommand.h"
+#include "kite/2d/Node.h"
+#include "kite/math/Geometry.h"
+#include "kite/renderer/CustomCommand.h"
 
 #include <GLES2/gl2.h>
 

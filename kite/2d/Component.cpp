@@ -1,8 +1,8 @@
-#include "2d/Component.h"
+#include "kite/2d/Component.h"
 
 #include <new>
 
-#include "base/ScriptSupport.h"
+#include "kite/base/ScriptSupport.h"
 
 namespace kite {
 

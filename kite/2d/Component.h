@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "base/Ref.h"
+#include "kite/base/Ref.h"
 
 namespace kite {
 

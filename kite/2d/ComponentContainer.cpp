@@ -1,11 +1,11 @@
-#include "2d/ComponentContainer.h"
+#include "kite/2d/ComponentContainer.h"
 
 #include <new>
 #include <utility>
 #include <vector>
 
-#include "2d/Component.h"
-#include "2d/Node.h"
+#include "kite/2d/Component.h"
+#include "kite/2d/Node.h"
 
 namespace kite {
 

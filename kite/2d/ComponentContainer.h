@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "base/Map.h"
+#include "kite/base/Map.h"
 
 namespace kite {
 

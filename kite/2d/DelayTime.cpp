@@ -1,4 +1,4 @@
-#include "2d/DelayTime.h"
+#include "kite/2d/DelayTime.h"
 
 #include <new>
 

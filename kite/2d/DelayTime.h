@@ -1,7 +1,7 @@
 #pragma once
 // An action that only takes time.
 
-#include "2d/ActionInterval.h"
+#include "kite/2d/ActionInterval.h"
 
 namespace kite {
 

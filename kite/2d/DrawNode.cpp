@@ -1,4 +1,4 @@
-#include "2d/DrawNode.h"
+#include "kite/2d/DrawNode.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,16 +7,16 @@
 #include <memory>
 #include <new>
 
-#include "2d/PointArray.h"
-#include "2d/ktCurvePoints.h"
-#include "base/Configuration.h"
-#include "base/Director.h"
-#include "renderer/GLCalls.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramCache.h"
-#include "renderer/GLProgramState.h"
-#include "renderer/Renderer.h"
-#include "renderer/ktGLStateCache.h"
+#include "kite/2d/PointArray.h"
+#include "kite/2d/ktCurvePoints.h"
+#include "kite/base/Configuration.h"
+#include "kite/base/Director.h"
+#include "kite/renderer/GLCalls.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramCache.h"
+#include "kite/renderer/GLProgramState.h"
+#include "kite/renderer/Renderer.h"
+#include "kite/renderer/ktGLStateCache.h"
 
 namespace kite {
 

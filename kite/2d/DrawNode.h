@@ -13,10 +13,10 @@
 
 #include <GLES2/gl2.h>
 
-#include "2d/Node.h"
-#include "base/Types.h"
-#include "base/VertexTypes.h"
-#include "renderer/CustomCommand.h"
+#include "kite/2d/Node.h"
+#include "kite/base/Types.h"
+#include "kite/base/VertexTypes.h"
+#include "kite/renderer/CustomCommand.h"
 
 namespace kite {
 

@@ -1,15 +1,15 @@
-#include "2d/DrawPrimitives.h"
+#include "kite/2d/DrawPrimitives.h"
 
 #include <memory>
 
-#include "2d/PointArray.h"
-#include "2d/ktCurvePoints.h"
-#include "base/Director.h"
-#include "renderer/GLCalls.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramCache.h"
-#include "renderer/Renderer.h"
-#include "renderer/ktGLStateCache.h"
+#include "kite/2d/PointArray.h"
+#include "kite/2d/ktCurvePoints.h"
+#include "kite/base/Director.h"
+#include "kite/renderer/GLCalls.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramCache.h"
+#include "kite/renderer/Renderer.h"
+#include "kite/renderer/ktGLStateCache.h"
 
 namespace kite {
 namespace DrawPrimitives {

@@ -6,8 +6,8 @@
 // go by free(), which the Director's purge and reset call. Counts of 0, too
 // few points for the shape and an empty spline draw nothing. Main thread only.
 
-#include "base/Types.h"
-#include "math/Vec2.h"
+#include "kite/base/Types.h"
+#include "kite/math/Vec2.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 // The back eases: the target first moves the wrong way (In) or overshoots its
 // end (Out) by about a tenth.
 
-#include "2d/ActionEase.h"
+#include "kite/2d/ActionEase.h"
 
 namespace kite {
 

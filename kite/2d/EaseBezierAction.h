@@ -1,7 +1,7 @@
 #pragma once
 // An ease along a cubic Bezier time curve of four scalar control values.
 
-#include "2d/ActionEase.h"
+#include "kite/2d/ActionEase.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
-#include "2d/EaseBounce.h"
+#include "kite/2d/EaseBounce.h"
 
-#include "2d/TweenFunction.h"
+#include "kite/2d/TweenFunction.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 // The bounce eases: the target bounces against its end (Out), its start (In)
 // or both, in four arcs.
 
-#include "2d/ActionEase.h"
+#include "kite/2d/ActionEase.h"
 
 namespace kite {
 

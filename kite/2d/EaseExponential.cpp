@@ -1,6 +1,6 @@
-#include "2d/EaseExponential.h"
+#include "kite/2d/EaseExponential.h"
 
-#include "2d/TweenFunction.h"
+#include "kite/2d/TweenFunction.h"
 
 namespace kite {
 

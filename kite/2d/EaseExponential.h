@@ -1,7 +1,7 @@
 #pragma once
 // The exponential eases: progress along powers of two.
 
-#include "2d/ActionEase.h"
+#include "kite/2d/ActionEase.h"
 
 namespace kite {
 

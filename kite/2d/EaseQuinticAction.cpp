@@ -1,6 +1,6 @@
-#include "2d/EaseQuinticAction.h"
+#include "kite/2d/EaseQuinticAction.h"
 
-#include "2d/TweenFunction.h"
+#include "kite/2d/TweenFunction.h"
 
 namespace kite {
 

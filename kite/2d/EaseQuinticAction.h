@@ -1,7 +1,7 @@
 #pragma once
 // The quintic eases. Each reverses to its own class, In to In.
 
-#include "2d/ActionEase.h"
+#include "kite/2d/ActionEase.h"
 
 namespace kite {
 

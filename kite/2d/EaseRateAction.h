@@ -1,7 +1,7 @@
 #pragma once
 // The power eases: progress raised to a free exponent, the rate.
 
-#include "2d/ActionEase.h"
+#include "kite/2d/ActionEase.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The sine eases: progress along a quarter or half cosine wave.
 
-#include "2d/ActionEase.h"
+#include "kite/2d/ActionEase.h"
 
 namespace kite {
 

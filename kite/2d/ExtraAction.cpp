@@ -1,4 +1,4 @@
-#include "2d/ExtraAction.h"
+#include "kite/2d/ExtraAction.h"
 
 #include <new>
 

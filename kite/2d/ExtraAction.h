@@ -1,7 +1,7 @@
 #pragma once
 // An empty filler action: no duration, no effect.
 
-#include "2d/FiniteTimeAction.h"
+#include "kite/2d/FiniteTimeAction.h"
 
 namespace kite {
 

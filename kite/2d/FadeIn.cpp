@@ -1,7 +1,7 @@
-#include "2d/FadeIn.h"
+#include "kite/2d/FadeIn.h"
 
-#include "2d/FadeOut.h"
-#include "2d/Node.h"
+#include "kite/2d/FadeOut.h"
+#include "kite/2d/Node.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Fades the target out to transparency.
 
-#include "2d/FadeTo.h"
+#include "kite/2d/FadeTo.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
-#include "2d/FadeTo.h"
+#include "kite/2d/FadeTo.h"
 
-#include "2d/Node.h"
+#include "kite/2d/Node.h"
 
 #include <new>
 

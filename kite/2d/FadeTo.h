@@ -1,7 +1,7 @@
 #pragma once
 // Fades the target's opacity to a value.
 
-#include "2d/ActionInterval.h"
+#include "kite/2d/ActionInterval.h"
 
 #include <cstdint>
 

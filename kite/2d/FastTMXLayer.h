@@ -9,12 +9,12 @@
 // non-empty cells: larger layers are refused, and so are tile changes past
 // the limit. Main thread only.
 
-#include "2d/Node.h"
-#include "2d/TMXXMLParser.h"
-#include "base/Map.h"
-#include "base/Value.h"
-#include "base/VertexTypes.h"
-#include "renderer/PrimitiveCommand.h"
+#include "kite/2d/Node.h"
+#include "kite/2d/TMXXMLParser.h"
+#include "kite/base/Map.h"
+#include "kite/base/Value.h"
+#include "kite/base/VertexTypes.h"
+#include "kite/renderer/PrimitiveCommand.h"
 
 #include <map>
 #include <string>

@@ -1,9 +1,9 @@
-#include "2d/FastTMXTiledMap.h"
+#include "kite/2d/FastTMXTiledMap.h"
 
-#include "2d/FastTMXLayer.h"
-#include "2d/TMXXMLParser.h"
-#include "2d/ktTMXTiles.h"
-#include "base/StringUtils.h"
+#include "kite/2d/FastTMXLayer.h"
+#include "kite/2d/TMXXMLParser.h"
+#include "kite/2d/ktTMXTiles.h"
+#include "kite/base/StringUtils.h"
 
 #include <algorithm>
 #include <new>

@@ -5,10 +5,10 @@
 // keeps the map's object groups, properties and per-tile properties for
 // look-ups. Main thread only.
 
-#include "2d/Node.h"
-#include "2d/TMXObjectGroup.h"
-#include "base/Value.h"
-#include "base/Vector.h"
+#include "kite/2d/Node.h"
+#include "kite/2d/TMXObjectGroup.h"
+#include "kite/base/Value.h"
+#include "kite/base/Vector.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "2d/FiniteTimeAction.h"
+#include "kite/2d/FiniteTimeAction.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #pragma once
 // An action with a duration; the base of interval and instant actions.
 
-#include "2d/Action.h"
+#include "kite/2d/Action.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
-#include "2d/FlipX.h"
+#include "kite/2d/FlipX.h"
 
-#include "2d/Sprite.h"
+#include "kite/2d/Sprite.h"
 
 #include <new>
 

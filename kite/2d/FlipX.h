@@ -1,7 +1,7 @@
 #pragma once
 // Flips a sprite target along its X axis, or unflips it.
 
-#include "2d/ActionInstant.h"
+#include "kite/2d/ActionInstant.h"
 
 namespace kite {
 

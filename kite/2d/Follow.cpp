@@ -1,7 +1,7 @@
-#include "2d/Follow.h"
+#include "kite/2d/Follow.h"
 
-#include "2d/Node.h"
-#include "base/Director.h"
+#include "kite/2d/Node.h"
+#include "kite/base/Director.h"
 
 #include <new>
 #include <utility>

@@ -2,9 +2,9 @@
 // The camera of a scrolling scene: keeps a followed node at the centre of
 // the screen by moving the container the action runs on.
 
-#include "2d/Action.h"
-#include "math/Geometry.h"
-#include "math/Vec2.h"
+#include "kite/2d/Action.h"
+#include "kite/math/Geometry.h"
+#include "kite/math/Vec2.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "2d/Font.h"
+#include "kite/2d/Font.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,8 +3,8 @@
 // FreeType, bitmap fonts, character maps). A font makes the atlas that holds
 // its letters and answers the layout's kerning questions.
 
-#include "2d/GlyphCollection.h"
-#include "base/Ref.h"
+#include "kite/2d/GlyphCollection.h"
+#include "kite/base/Ref.h"
 
 #include <memory>
 #include <string>

@@ -1,12 +1,12 @@
-#include "2d/FontAtlas.h"
+#include "kite/2d/FontAtlas.h"
 
-#include "2d/Font.h"
-#include "2d/FontFreeType.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/Log.h"
-#include "base/Macros.h"
-#include "renderer/Texture2D.h"
+#include "kite/2d/Font.h"
+#include "kite/2d/FontFreeType.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/Log.h"
+#include "kite/base/Macros.h"
+#include "kite/renderer/Texture2D.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 // uploaded, and a full page opens the next one. Letters never move once
 // placed. Main thread only.
 
-#include "base/Ref.h"
+#include "kite/base/Ref.h"
 
 #include <sys/types.h>
 

@@ -1,12 +1,12 @@
-#include "2d/FontAtlasCache.h"
+#include "kite/2d/FontAtlasCache.h"
 
-#include "2d/FontAtlas.h"
-#include "2d/FontCharMap.h"
-#include "2d/FontFNT.h"
-#include "2d/FontFreeType.h"
-#include "base/Director.h"
-#include "base/StringUtils.h"
-#include "renderer/Texture2D.h"
+#include "kite/2d/FontAtlas.h"
+#include "kite/2d/FontCharMap.h"
+#include "kite/2d/FontFNT.h"
+#include "kite/2d/FontFreeType.h"
+#include "kite/base/Director.h"
+#include "kite/base/StringUtils.h"
+#include "kite/renderer/Texture2D.h"
 
 #include <utility>
 #include <vector>

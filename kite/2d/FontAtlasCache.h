@@ -5,9 +5,9 @@
 // reference of its own: an atlas's count is the number of its users, and its
 // entry lives exactly as long as it. Main thread only.
 
-#include "2d/GlyphCollection.h"
-#include "2d/TTFConfig.h"
-#include "math/Vec2.h"
+#include "kite/2d/GlyphCollection.h"
+#include "kite/2d/TTFConfig.h"
+#include "kite/math/Vec2.h"
 
 #include <functional>
 #include <string>

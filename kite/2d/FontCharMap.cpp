@@ -1,10 +1,10 @@
-#include "2d/FontCharMap.h"
+#include "kite/2d/FontCharMap.h"
 
-#include "2d/CharMapFile.h"
-#include "2d/FontAtlas.h"
-#include "base/Director.h"
-#include "renderer/Texture2D.h"
-#include "renderer/TextureCache.h"
+#include "kite/2d/CharMapFile.h"
+#include "kite/2d/FontAtlas.h"
+#include "kite/base/Director.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/TextureCache.h"
 
 #include <cmath>
 #include <new>

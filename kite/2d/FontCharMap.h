@@ -6,7 +6,7 @@
 // property list ("textureFilename", "itemWidth", "itemHeight", "firstChar").
 // Main thread only.
 
-#include "2d/Font.h"
+#include "kite/2d/Font.h"
 
 #include <memory>
 #include <string>

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "base/Types.h"
-#include "math/Geometry.h"
+#include "kite/base/Types.h"
+#include "kite/math/Geometry.h"
 
 namespace kite {
 

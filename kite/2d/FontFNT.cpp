@@ -1,11 +1,11 @@
-#include "2d/FontFNT.h"
+#include "kite/2d/FontFNT.h"
 
-#include "2d/BMFontConfiguration.h"
-#include "2d/FontAtlas.h"
-#include "base/Director.h"
-#include "base/Log.h"
-#include "renderer/Texture2D.h"
-#include "renderer/TextureCache.h"
+#include "kite/2d/BMFontConfiguration.h"
+#include "kite/2d/FontAtlas.h"
+#include "kite/base/Director.h"
+#include "kite/base/Log.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/TextureCache.h"
 
 namespace kite {
 

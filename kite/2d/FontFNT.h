@@ -3,8 +3,8 @@
 // plus its one page image. Its atlas holds every letter from the start;
 // kerning comes from the description's pairs. Main thread only.
 
-#include "2d/Font.h"
-#include "math/Vec2.h"
+#include "kite/2d/Font.h"
+#include "kite/math/Vec2.h"
 
 #include <memory>
 #include <string>

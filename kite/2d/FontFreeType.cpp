@@ -1,10 +1,10 @@
-#include "2d/FontFreeType.h"
+#include "kite/2d/FontFreeType.h"
 
-#include "2d/FontAtlas.h"
-#include "base/Director.h"
-#include "base/Log.h"
-#include "base/StringUtils.h"
-#include "platform/FileUtils.h"
+#include "kite/2d/FontAtlas.h"
+#include "kite/base/Director.h"
+#include "kite/base/Log.h"
+#include "kite/base/StringUtils.h"
+#include "kite/platform/FileUtils.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

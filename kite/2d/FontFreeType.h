@@ -6,9 +6,9 @@
 // glyph) or a signed distance field. Each file is read once for every size
 // and setting that uses it. Main thread only.
 
-#include "2d/Font.h"
-#include "base/Data.h"
-#include "math/Geometry.h"
+#include "kite/2d/Font.h"
+#include "kite/base/Data.h"
+#include "kite/math/Geometry.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
-#include "2d/Grabber.h"
+#include "kite/2d/Grabber.h"
 
-#include "base/Log.h"
-#include "renderer/Texture2D.h"
+#include "kite/base/Log.h"
+#include "kite/renderer/Texture2D.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 // One framebuffer object that redirects drawing into a texture: a grid's
 // capture of its node's subtree. Main thread only.
 
-#include "base/Ref.h"
+#include "kite/base/Ref.h"
 
 #include <GLES2/gl2.h>
 

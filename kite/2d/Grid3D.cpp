@@ -1,10 +1,10 @@
-#include "2d/Grid3D.h"
+#include "kite/2d/Grid3D.h"
 
-#include "base/Log.h"
-#include "renderer/GLCalls.h"
-#include "renderer/GLProgram.h"
-#include "renderer/Texture2D.h"
-#include "renderer/ktGLStateCache.h"
+#include "kite/base/Log.h"
+#include "kite/renderer/GLCalls.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/ktGLStateCache.h"
 
 #include <cstdlib>
 #include <cstring>

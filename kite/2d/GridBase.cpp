@@ -1,14 +1,14 @@
-#include "2d/GridBase.h"
+#include "kite/2d/GridBase.h"
 
-#include "2d/Grabber.h"
-#include "base/Log.h"
-#include "base/ktUtils.h"
-#include "math/Mat4.h"
-#include "renderer/GLCalls.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramCache.h"
-#include "renderer/Texture2D.h"
-#include "renderer/ktGLStateCache.h"
+#include "kite/2d/Grabber.h"
+#include "kite/base/Log.h"
+#include "kite/base/ktUtils.h"
+#include "kite/math/Mat4.h"
+#include "kite/renderer/GLCalls.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramCache.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/ktGLStateCache.h"
 
 #include <cmath>
 #include <cstdlib>

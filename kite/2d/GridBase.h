@@ -9,11 +9,11 @@
 // A grid whose capture framebuffer cannot be completed is kept but never
 // captures: its node then draws plainly. Main thread only.
 
-#include "base/Director.h"
-#include "base/Ref.h"
-#include "math/Geometry.h"
-#include "math/Vec2.h"
-#include "math/Vec3.h"
+#include "kite/base/Director.h"
+#include "kite/base/Ref.h"
+#include "kite/math/Geometry.h"
+#include "kite/math/Vec2.h"
+#include "kite/math/Vec3.h"
 
 #include <GLES2/gl2.h>
 

@@ -1,7 +1,7 @@
-#include "2d/Hide.h"
+#include "kite/2d/Hide.h"
 
-#include "2d/Show.h"
-#include "2d/Node.h"
+#include "kite/2d/Show.h"
+#include "kite/2d/Node.h"
 
 #include <new>
 

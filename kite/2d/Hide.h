@@ -1,7 +1,7 @@
 #pragma once
 // Makes the target invisible.
 
-#include "2d/ActionInstant.h"
+#include "kite/2d/ActionInstant.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
-#include "2d/JumpBy.h"
+#include "kite/2d/JumpBy.h"
 
-#include "2d/Node.h"
+#include "kite/2d/Node.h"
 
 #include <cmath>
 #include <new>

@@ -1,8 +1,8 @@
 #pragma once
 // Moves the target by an offset in a number of parabolic hops.
 
-#include "2d/ActionInterval.h"
-#include "math/Vec2.h"
+#include "kite/2d/ActionInterval.h"
+#include "kite/math/Vec2.h"
 
 namespace kite {
 

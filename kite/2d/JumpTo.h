@@ -1,7 +1,7 @@
 #pragma once
 // Jumps the target to an absolute position.
 
-#include "2d/JumpBy.h"
+#include "kite/2d/JumpBy.h"
 
 namespace kite {
 

@@ -10,16 +10,16 @@
 // Letters can be taken out as sprites (getLetter) that move, scale and tint
 // their own quad. Main thread only.
 
-#include "2d/FontAtlas.h"
-#include "2d/FontDefinition.h"
-#include "2d/LabelProtocol.h"
-#include "2d/SpriteBatchNode.h"
-#include "2d/TTFConfig.h"
-#include "base/Types.h"
-#include "math/Geometry.h"
-#include "math/Mat4.h"
-#include "math/Vec2.h"
-#include "renderer/CustomCommand.h"
+#include "kite/2d/FontAtlas.h"
+#include "kite/2d/FontDefinition.h"
+#include "kite/2d/LabelProtocol.h"
+#include "kite/2d/SpriteBatchNode.h"
+#include "kite/2d/TTFConfig.h"
+#include "kite/base/Types.h"
+#include "kite/math/Geometry.h"
+#include "kite/math/Mat4.h"
+#include "kite/math/Vec2.h"
+#include "kite/renderer/CustomCommand.h"
 
 #include <memory>
 #include <string>

@@ -1,14 +1,14 @@
-#include "2d/LabelAtlas.h"
+#include "kite/2d/LabelAtlas.h"
 
 #include <algorithm>
 #include <new>
 
-#include "2d/CharMapFile.h"
-#include "base/Director.h"
-#include "base/StringUtils.h"
-#include "renderer/Texture2D.h"
-#include "renderer/TextureAtlas.h"
-#include "renderer/TextureCache.h"
+#include "kite/2d/CharMapFile.h"
+#include "kite/base/Director.h"
+#include "kite/base/StringUtils.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/TextureAtlas.h"
+#include "kite/renderer/TextureCache.h"
 
 namespace kite {
 

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "2d/AtlasNode.h"
-#include "2d/LabelProtocol.h"
+#include "kite/2d/AtlasNode.h"
+#include "kite/2d/LabelProtocol.h"
 
 namespace kite {
 

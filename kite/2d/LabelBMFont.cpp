@@ -1,8 +1,8 @@
-#include "2d/LabelBMFont.h"
+#include "kite/2d/LabelBMFont.h"
 
-#include "2d/Label.h"
-#include "2d/Sprite.h"
-#include "base/StringUtils.h"
+#include "kite/2d/Label.h"
+#include "kite/2d/Sprite.h"
+#include "kite/base/StringUtils.h"
 
 #include <new>
 

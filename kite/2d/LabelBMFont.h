@@ -4,11 +4,11 @@
 // forwards every call to it, copying the label's content size into its own
 // so that anchoring and bounding boxes work on the wrapper. Main thread only.
 
-#include "2d/FontDefinition.h"
-#include "2d/LabelProtocol.h"
-#include "2d/Layer.h"
-#include "2d/Node.h"
-#include "math/Vec2.h"
+#include "kite/2d/FontDefinition.h"
+#include "kite/2d/LabelProtocol.h"
+#include "kite/2d/Layer.h"
+#include "kite/2d/Node.h"
+#include "kite/math/Vec2.h"
 
 #include <string>
 

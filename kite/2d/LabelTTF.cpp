@@ -1,7 +1,7 @@
-#include "2d/LabelTTF.h"
+#include "kite/2d/LabelTTF.h"
 
-#include "2d/Label.h"
-#include "base/StringUtils.h"
+#include "kite/2d/Label.h"
+#include "kite/base/StringUtils.h"
 
 #include <cmath>
 #include <new>

@@ -5,10 +5,10 @@
 // that change the text's size mark the wrapper; its content size follows
 // the label's at the next visit or size query. Main thread only.
 
-#include "2d/FontDefinition.h"
-#include "2d/LabelProtocol.h"
-#include "2d/Layer.h"
-#include "2d/Node.h"
+#include "kite/2d/FontDefinition.h"
+#include "kite/2d/LabelProtocol.h"
+#include "kite/2d/Layer.h"
+#include "kite/2d/Node.h"
 
 #include <string>
 

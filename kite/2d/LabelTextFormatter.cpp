@@ -2,12 +2,12 @@
 // alignment over the label's own fields. Pen positions are pixels; letter
 // records hold points.
 
-#include "2d/Label.h"
+#include "kite/2d/Label.h"
 
-#include "base/Director.h"
-#include "base/Log.h"
-#include "base/Macros.h"
-#include "base/StringUtils.h"
+#include "kite/base/Director.h"
+#include "kite/base/Log.h"
+#include "kite/base/Macros.h"
+#include "kite/base/StringUtils.h"
 
 #include <algorithm>
 #include <vector>

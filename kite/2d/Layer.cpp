@@ -1,25 +1,25 @@
-#include "2d/Layer.h"
+#include "kite/2d/Layer.h"
 
 #include <cmath>
 #include <new>
 
-#include "base/Director.h"
-#include "base/EventAcceleration.h"
-#include "base/EventDispatcher.h"
-#include "base/EventListenerAcceleration.h"
-#include "base/EventListenerKeyboard.h"
-#include "base/EventListenerTouchAllAtOnce.h"
-#include "base/EventListenerTouchOneByOne.h"
-#include "base/Macros.h"
-#include "base/ScriptSupport.h"
-#include "base/StringUtils.h"
-#include "math/Vec4.h"
-#include "platform/Device.h"
-#include "renderer/GLCalls.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramState.h"
-#include "renderer/Renderer.h"
-#include "renderer/ktGLStateCache.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventAcceleration.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/EventListenerAcceleration.h"
+#include "kite/base/EventListenerKeyboard.h"
+#include "kite/base/EventListenerTouchAllAtOnce.h"
+#include "kite/base/EventListenerTouchOneByOne.h"
+#include "kite/base/Macros.h"
+#include "kite/base/ScriptSupport.h"
+#include "kite/base/StringUtils.h"
+#include "kite/math/Vec4.h"
+#include "kite/platform/Device.h"
+#include "kite/renderer/GLCalls.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramState.h"
+#include "kite/renderer/Renderer.h"
+#include "kite/renderer/ktGLStateCache.h"
 
 namespace kite {
 

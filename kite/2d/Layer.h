@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "2d/Node.h"
-#include "base/EventKeyboard.h"
-#include "base/EventTouch.h"
-#include "base/Types.h"
-#include "base/Vector.h"
-#include "math/Vec2.h"
-#include "math/Vec3.h"
-#include "renderer/CustomCommand.h"
+#include "kite/2d/Node.h"
+#include "kite/base/EventKeyboard.h"
+#include "kite/base/EventTouch.h"
+#include "kite/base/Types.h"
+#include "kite/base/Vector.h"
+#include "kite/math/Vec2.h"
+#include "kite/math/Vec3.h"
+#include "kite/renderer/CustomCommand.h"
 
 namespace kite {
 

@@ -1,8 +1,8 @@
-#include "2d/MarchingSquare.h"
+#include "kite/2d/MarchingSquare.h"
 
-#include "base/Director.h"
-#include "base/Log.h"
-#include "platform/Image.h"
+#include "kite/base/Director.h"
+#include "kite/base/Log.h"
+#include "kite/platform/Image.h"
 
 #include <cmath>
 #include <new>

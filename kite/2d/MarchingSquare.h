@@ -6,7 +6,7 @@
 // Points are in points, y up from the image's bottom edge. A plain object,
 // main thread only (it reads the content scale factor and loads images).
 
-#include "math/Vec2.h"
+#include "kite/math/Vec2.h"
 
 #include <cstdint>
 #include <string>

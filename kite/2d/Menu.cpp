@@ -1,4 +1,4 @@
-#include "2d/Menu.h"
+#include "kite/2d/Menu.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,12 +6,12 @@
 #include <new>
 #include <vector>
 
-#include "2d/MenuItem.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/EventListenerTouchOneByOne.h"
-#include "base/StringUtils.h"
-#include "base/Touch.h"
+#include "kite/2d/MenuItem.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/EventListenerTouchOneByOne.h"
+#include "kite/base/StringUtils.h"
+#include "kite/base/Touch.h"
 
 namespace kite {
 

@@ -9,9 +9,9 @@
 #include <cstdarg>
 #include <string>
 
-#include "2d/Layer.h"
-#include "base/Value.h"
-#include "base/Vector.h"
+#include "kite/2d/Layer.h"
+#include "kite/base/Value.h"
+#include "kite/base/Vector.h"
 
 namespace kite {
 

@@ -1,13 +1,13 @@
-#include "2d/MenuItem.h"
+#include "kite/2d/MenuItem.h"
 
 #include <new>
 
-#include "2d/LabelProtocol.h"
-#include "2d/ScaleTo.h"
-#include "2d/Sprite.h"
-#include "base/Log.h"
-#include "base/ScriptSupport.h"
-#include "base/StringUtils.h"
+#include "kite/2d/LabelProtocol.h"
+#include "kite/2d/ScaleTo.h"
+#include "kite/2d/Sprite.h"
+#include "kite/base/Log.h"
+#include "kite/base/ScriptSupport.h"
+#include "kite/base/StringUtils.h"
 
 namespace kite {
 

@@ -16,9 +16,9 @@
 #include <functional>
 #include <string>
 
-#include "2d/Node.h"
-#include "base/Types.h"
-#include "base/Vector.h"
+#include "kite/2d/Node.h"
+#include "kite/base/Types.h"
+#include "kite/base/Vector.h"
 
 namespace kite {
 

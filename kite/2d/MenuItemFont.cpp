@@ -1,10 +1,10 @@
 // kite::MenuItemFont (declared in MenuItem.h): a label item over a
 // system-font kite::Label.
-#include "2d/MenuItem.h"
+#include "kite/2d/MenuItem.h"
 
 #include <new>
 
-#include "2d/Label.h"
+#include "kite/2d/Label.h"
 
 namespace kite {
 

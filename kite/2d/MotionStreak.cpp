@@ -1,19 +1,19 @@
-#include "2d/MotionStreak.h"
+#include "kite/2d/MotionStreak.h"
 
 #include <cfloat>
 #include <cmath>
 #include <functional>
 #include <new>
 
-#include "base/Director.h"
-#include "base/Vertex.h"
-#include "renderer/GLCalls.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramState.h"
-#include "renderer/Renderer.h"
-#include "renderer/Texture2D.h"
-#include "renderer/TextureCache.h"
-#include "renderer/ktGLStateCache.h"
+#include "kite/base/Director.h"
+#include "kite/base/Vertex.h"
+#include "kite/renderer/GLCalls.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramState.h"
+#include "kite/renderer/Renderer.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/TextureCache.h"
+#include "kite/renderer/ktGLStateCache.h"
 
 namespace kite {
 

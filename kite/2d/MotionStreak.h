@@ -9,11 +9,11 @@
 
 #include <string>
 
-#include "2d/Node.h"
-#include "2d/TextureProtocol.h"
-#include "base/Types.h"
-#include "base/VertexTypes.h"
-#include "renderer/CustomCommand.h"
+#include "kite/2d/Node.h"
+#include "kite/2d/TextureProtocol.h"
+#include "kite/base/Types.h"
+#include "kite/base/VertexTypes.h"
+#include "kite/renderer/CustomCommand.h"
 
 namespace kite {
 

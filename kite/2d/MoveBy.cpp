@@ -1,6 +1,6 @@
-#include "2d/MoveBy.h"
+#include "kite/2d/MoveBy.h"
 
-#include "2d/Node.h"
+#include "kite/2d/Node.h"
 
 #include <new>
 

@@ -1,9 +1,9 @@
 #pragma once
 // Moves the target by a relative offset over the duration.
 
-#include "2d/ActionInterval.h"
-#include "math/Vec2.h"
-#include "math/Vec3.h"
+#include "kite/2d/ActionInterval.h"
+#include "kite/math/Vec2.h"
+#include "kite/math/Vec3.h"
 
 namespace kite {
 

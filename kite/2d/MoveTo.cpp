@@ -1,6 +1,6 @@
-#include "2d/MoveTo.h"
+#include "kite/2d/MoveTo.h"
 
-#include "2d/Node.h"
+#include "kite/2d/Node.h"
 
 #include <new>
 

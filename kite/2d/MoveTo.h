@@ -1,7 +1,7 @@
 #pragma once
 // Moves the target to an absolute position over the duration.
 
-#include "2d/MoveBy.h"
+#include "kite/2d/MoveBy.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "2d/Node.h"
+#include "kite/2d/Node.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,29 +13,29 @@
 #pragma GCC diagnostic pop
 #endif
 
-#include "2d/ActionManager.h"
-#include "2d/Camera.h"
-#include "2d/Component.h"
-#include "2d/ComponentContainer.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/Macros.h"
-#include "base/Scheduler.h"
-#include "base/ScriptSupport.h"
-#include "base/StringUtils.h"
-#include "base/Touch.h"
+#include "kite/2d/ActionManager.h"
+#include "kite/2d/Camera.h"
+#include "kite/2d/Component.h"
+#include "kite/2d/ComponentContainer.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/Macros.h"
+#include "kite/base/Scheduler.h"
+#include "kite/base/ScriptSupport.h"
+#include "kite/base/StringUtils.h"
+#include "kite/base/Touch.h"
 
-#include "renderer/GLProgramState.h"
+#include "kite/renderer/GLProgramState.h"
 
-#include "2d/Scene.h"
+#include "kite/2d/Scene.h"
 
 // The physics subsystem is not in the engine yet: no physics body can be
 // made, so the node's work with bodies is compiled out. The switch turns on
 // (with its includes) when the subsystem is added.
 #define KT_NODE_WITH_PHYSICS 0
 #if KT_NODE_WITH_PHYSICS
-#include "physics/PhysicsBody.h"
-#include "physics/PhysicsWorld.h"
+#include "kite/physics/PhysicsBody.h"
+#include "kite/physics/PhysicsWorld.h"
 #endif
 
 namespace kite {

@@ -9,16 +9,16 @@
 #include <string>
 #include <sys/types.h>
 
-#include "base/Ref.h"
-#include "base/Scheduler.h"
-#include "base/Types.h"
-#include "base/Vector.h"
-#include "math/AffineTransform.h"
-#include "math/Geometry.h"
-#include "math/Mat4.h"
-#include "math/Quaternion.h"
-#include "math/Vec2.h"
-#include "math/Vec3.h"
+#include "kite/base/Ref.h"
+#include "kite/base/Scheduler.h"
+#include "kite/base/Types.h"
+#include "kite/base/Vector.h"
+#include "kite/math/AffineTransform.h"
+#include "kite/math/Geometry.h"
+#include "kite/math/Mat4.h"
+#include "kite/math/Quaternion.h"
+#include "kite/math/Vec2.h"
+#include "kite/math/Vec3.h"
 
 namespace kite {
 

@@ -1,8 +1,8 @@
-#include "2d/NodeGrid.h"
+#include "kite/2d/NodeGrid.h"
 
-#include "2d/GridBase.h"
-#include "base/Director.h"
-#include "renderer/Renderer.h"
+#include "kite/2d/GridBase.h"
+#include "kite/base/Director.h"
+#include "kite/renderer/Renderer.h"
 
 #include <new>
 

@@ -4,9 +4,9 @@
 // drawn onto the screen through the grid's mesh. Without a grid, or with an
 // inactive one, the subtree draws as under a plain node. Main thread only.
 
-#include "2d/Node.h"
-#include "renderer/CustomCommand.h"
-#include "renderer/GroupCommand.h"
+#include "kite/2d/Node.h"
+#include "kite/renderer/CustomCommand.h"
+#include "kite/renderer/GroupCommand.h"
 
 namespace kite {
 

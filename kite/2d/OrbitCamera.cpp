@@ -1,5 +1,5 @@
-#include "2d/OrbitCamera.h"
-#include "math/MathBase.h"
+#include "kite/2d/OrbitCamera.h"
+#include "kite/math/MathBase.h"
 
 #include <cfloat>
 #include <cmath>

@@ -6,7 +6,7 @@
 // FLT_EPSILON, which keeps the look-at translation negligible: the transform
 // is in effect a rotation.
 
-#include "2d/ActionCamera.h"
+#include "kite/2d/ActionCamera.h"
 
 namespace kite {
 

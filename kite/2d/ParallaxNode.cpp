@@ -1,6 +1,6 @@
-#include "2d/ParallaxNode.h"
+#include "kite/2d/ParallaxNode.h"
 
-#include "base/ktCArray.h"
+#include "kite/base/ktCArray.h"
 
 #include <new>
 

@@ -6,9 +6,9 @@
 // the node and one of ratio 0 stays where its offset puts it. Main thread
 // only.
 
-#include "2d/Node.h"
-#include "base/Ref.h"
-#include "math/Vec2.h"
+#include "kite/2d/Node.h"
+#include "kite/base/Ref.h"
+#include "kite/math/Vec2.h"
 
 namespace kite {
 

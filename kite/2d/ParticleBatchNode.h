@@ -12,10 +12,10 @@
 #include <string>
 #include <sys/types.h>
 
-#include "2d/Node.h"
-#include "2d/TextureProtocol.h"
-#include "base/Types.h"
-#include "renderer/BatchCommand.h"
+#include "kite/2d/Node.h"
+#include "kite/2d/TextureProtocol.h"
+#include "kite/base/Types.h"
+#include "kite/renderer/BatchCommand.h"
 
 namespace kite {
 

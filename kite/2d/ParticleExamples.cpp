@@ -1,13 +1,13 @@
-#include "2d/ParticleExamples.h"
+#include "kite/2d/ParticleExamples.h"
 
 #include <new>
 
-#include "2d/ktFirePngData.h"
-#include "base/Director.h"
-#include "base/Macros.h"
-#include "platform/Image.h"
-#include "renderer/Texture2D.h"
-#include "renderer/TextureCache.h"
+#include "kite/2d/ktFirePngData.h"
+#include "kite/base/Director.h"
+#include "kite/base/Macros.h"
+#include "kite/platform/Image.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/TextureCache.h"
 
 namespace kite {
 

@@ -5,7 +5,7 @@
 // create() uses each effect's own particle count; createWithTotalParticles
 // takes another, the emission rate following it except for snow and rain.
 
-#include "2d/ParticleSystemQuad.h"
+#include "kite/2d/ParticleSystemQuad.h"
 
 namespace kite {
 

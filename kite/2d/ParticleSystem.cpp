@@ -1,6 +1,6 @@
-#include "2d/ParticleSystem.h"
-#include "math/MathBase.h"
-#include "platform/ktPathParts.h"
+#include "kite/2d/ParticleSystem.h"
+#include "kite/math/MathBase.h"
+#include "kite/platform/ktPathParts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,15 +8,15 @@
 #include <cstring>
 #include <new>
 
-#include "2d/ParticleBatchNode.h"
-#include "base/Base64.h"
-#include "base/Director.h"
-#include "base/Log.h"
-#include "base/ZipUtils.h"
-#include "platform/FileUtils.h"
-#include "platform/Image.h"
-#include "renderer/Texture2D.h"
-#include "renderer/TextureCache.h"
+#include "kite/2d/ParticleBatchNode.h"
+#include "kite/base/Base64.h"
+#include "kite/base/Director.h"
+#include "kite/base/Log.h"
+#include "kite/base/ZipUtils.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/platform/Image.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/TextureCache.h"
 
 namespace kite {
 

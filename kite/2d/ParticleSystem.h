@@ -18,11 +18,11 @@
 #include <cstdint>
 #include <string>
 
-#include "2d/Node.h"
-#include "2d/TextureProtocol.h"
-#include "base/Types.h"
-#include "base/Value.h"
-#include "math/Vec2.h"
+#include "kite/2d/Node.h"
+#include "kite/2d/TextureProtocol.h"
+#include "kite/base/Types.h"
+#include "kite/base/Value.h"
+#include "kite/math/Vec2.h"
 
 namespace kite {
 

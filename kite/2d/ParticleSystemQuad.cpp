@@ -1,5 +1,5 @@
-#include "2d/ParticleSystemQuad.h"
-#include "math/MathBase.h"
+#include "kite/2d/ParticleSystemQuad.h"
+#include "kite/math/MathBase.h"
 
 #include <algorithm>
 
@@ -9,15 +9,15 @@
 #include <cstring>
 #include <new>
 
-#include "2d/ParticleBatchNode.h"
-#include "2d/SpriteFrame.h"
-#include "base/Director.h"
-#include "base/Log.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramState.h"
-#include "renderer/Renderer.h"
-#include "renderer/Texture2D.h"
-#include "renderer/TextureAtlas.h"
+#include "kite/2d/ParticleBatchNode.h"
+#include "kite/2d/SpriteFrame.h"
+#include "kite/base/Director.h"
+#include "kite/base/Log.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramState.h"
+#include "kite/renderer/Renderer.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/TextureAtlas.h"
 
 namespace kite {
 

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <string>
 
-#include "2d/ParticleSystem.h"
-#include "base/VertexTypes.h"
-#include "math/Geometry.h"
-#include "renderer/QuadCommand.h"
+#include "kite/2d/ParticleSystem.h"
+#include "kite/base/VertexTypes.h"
+#include "kite/math/Geometry.h"
+#include "kite/renderer/QuadCommand.h"
 
 namespace kite {
 

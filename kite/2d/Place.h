@@ -1,8 +1,8 @@
 #pragma once
 // Puts the target at a position.
 
-#include "2d/ActionInstant.h"
-#include "math/Vec2.h"
+#include "kite/2d/ActionInstant.h"
+#include "kite/math/Vec2.h"
 
 namespace kite {
 

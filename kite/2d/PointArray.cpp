@@ -1,4 +1,4 @@
-#include "2d/PointArray.h"
+#include "kite/2d/PointArray.h"
 
 #include <algorithm>
 #include <new>

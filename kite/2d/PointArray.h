@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "base/Clonable.h"
-#include "base/Ref.h"
-#include "math/Vec2.h"
+#include "kite/base/Clonable.h"
+#include "kite/base/Ref.h"
+#include "kite/math/Vec2.h"
 
 namespace kite {
 

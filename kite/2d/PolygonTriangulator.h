@@ -7,7 +7,7 @@
 // (a zero-width spike) and outlines with no area. A point lying straight
 // between its neighbours is kept on the outline but gets no triangle corner.
 
-#include "math/Vec2.h"
+#include "kite/math/Vec2.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "2d/ProgressFromTo.h"
+#include "kite/2d/ProgressFromTo.h"
 
 #include <new>
 
-#include "2d/ProgressTimer.h"
+#include "kite/2d/ProgressTimer.h"
 
 namespace kite {
 

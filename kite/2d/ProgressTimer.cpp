@@ -1,18 +1,18 @@
-#include "2d/ProgressTimer.h"
+#include "kite/2d/ProgressTimer.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <functional>
 #include <new>
 
-#include "2d/Sprite.h"
-#include "base/Director.h"
-#include "renderer/GLCalls.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramState.h"
-#include "renderer/Renderer.h"
-#include "renderer/Texture2D.h"
-#include "renderer/ktGLStateCache.h"
+#include "kite/2d/Sprite.h"
+#include "kite/base/Director.h"
+#include "kite/renderer/GLCalls.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramState.h"
+#include "kite/renderer/Renderer.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/ktGLStateCache.h"
 
 namespace kite {
 

@@ -5,10 +5,10 @@
 // rate is 1. The geometry is rebuilt from the sprite's quad when the
 // percentage changes, and drawn by one custom command. Main thread only.
 
-#include "2d/Node.h"
-#include "base/Types.h"
-#include "base/VertexTypes.h"
-#include "renderer/CustomCommand.h"
+#include "kite/2d/Node.h"
+#include "kite/base/Types.h"
+#include "kite/base/VertexTypes.h"
+#include "kite/renderer/CustomCommand.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Drives a ProgressTimer's percentage from its current value to a target.
 
-#include "2d/ActionInterval.h"
+#include "kite/2d/ActionInterval.h"
 
 namespace kite {
 

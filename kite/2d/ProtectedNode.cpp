@@ -1,18 +1,18 @@
-#include "2d/ProtectedNode.h"
+#include "kite/2d/ProtectedNode.h"
 
 #include <algorithm>
 #include <new>
 
-#include "2d/Scene.h"
-#include "base/Director.h"
-#include "base/MatrixStacks.h"
-#include "base/ScriptSupport.h"
+#include "kite/2d/Scene.h"
+#include "kite/base/Director.h"
+#include "kite/base/MatrixStacks.h"
+#include "kite/base/ScriptSupport.h"
 
 // Physics bodies need the physics subsystem, which the engine does not have
 // yet; the body hand-off turns on with it, as in Node.
 #define KT_PROTECTED_NODE_WITH_PHYSICS 0
 #if KT_PROTECTED_NODE_WITH_PHYSICS
-#include "physics/PhysicsBody.h"
+#include "kite/physics/PhysicsBody.h"
 #endif
 
 namespace kite {

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "2d/Node.h"
-#include "base/Vector.h"
+#include "kite/2d/Node.h"
+#include "kite/base/Vector.h"
 
 namespace kite {
 

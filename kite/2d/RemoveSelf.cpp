@@ -1,6 +1,6 @@
-#include "2d/RemoveSelf.h"
+#include "kite/2d/RemoveSelf.h"
 
-#include "2d/Node.h"
+#include "kite/2d/Node.h"
 
 #include <new>
 

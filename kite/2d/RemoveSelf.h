@@ -1,7 +1,7 @@
 #pragma once
 // Removes the target from its parent.
 
-#include "2d/ActionInstant.h"
+#include "kite/2d/ActionInstant.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "2d/RenderTexture.h"
+#include "kite/2d/RenderTexture.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,13 +7,13 @@
 #include <cstring>
 #include <new>
 
-#include "2d/Sprite.h"
-#include "base/Configuration.h"
-#include "base/Director.h"
-#include "base/Macros.h"
-#include "base/ktUtils.h"
-#include "platform/FileUtils.h"
-#include "renderer/Renderer.h"
+#include "kite/2d/Sprite.h"
+#include "kite/base/Configuration.h"
+#include "kite/base/Director.h"
+#include "kite/base/Macros.h"
+#include "kite/base/ktUtils.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/renderer/Renderer.h"
 
 namespace kite {
 

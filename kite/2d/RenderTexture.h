@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "2d/Node.h"
-#include "base/Types.h"
-#include "math/Geometry.h"
-#include "math/Mat4.h"
-#include "platform/Image.h"
-#include "renderer/CustomCommand.h"
-#include "renderer/GroupCommand.h"
-#include "renderer/Texture2D.h"
+#include "kite/2d/Node.h"
+#include "kite/base/Types.h"
+#include "kite/math/Geometry.h"
+#include "kite/math/Mat4.h"
+#include "kite/platform/Image.h"
+#include "kite/renderer/CustomCommand.h"
+#include "kite/renderer/GroupCommand.h"
+#include "kite/renderer/Texture2D.h"
 
 // The packed depth-stencil renderbuffer format, under its plain name.
 #ifndef GL_DEPTH24_STENCIL8

@@ -1,6 +1,6 @@
-#include "2d/Repeat.h"
+#include "kite/2d/Repeat.h"
 
-#include "2d/ActionInstant.h"
+#include "kite/2d/ActionInstant.h"
 
 #include <cmath>
 #include <new>

@@ -1,8 +1,8 @@
 #pragma once
 // Runs one action a given number of times.
 
-#include "2d/ActionInterval.h"
-#include "base/Macros.h"
+#include "kite/2d/ActionInterval.h"
+#include "kite/base/Macros.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "2d/RepeatForever.h"
+#include "kite/2d/RepeatForever.h"
 
 #include <cmath>
 #include <new>

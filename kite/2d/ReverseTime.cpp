@@ -1,8 +1,8 @@
-#include "2d/ReverseTime.h"
+#include "kite/2d/ReverseTime.h"
 
-#include "2d/ExtraAction.h"
-#include "2d/Sequence.h"
-#include "base/Macros.h"
+#include "kite/2d/ExtraAction.h"
+#include "kite/2d/Sequence.h"
+#include "kite/base/Macros.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Runs an action backwards in time.
 
-#include "2d/ActionInterval.h"
+#include "kite/2d/ActionInterval.h"
 
 namespace kite {
 

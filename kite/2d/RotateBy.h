@@ -1,8 +1,8 @@
 #pragma once
 // Turns the target by a relative angle.
 
-#include "2d/ActionInterval.h"
-#include "math/Vec3.h"
+#include "kite/2d/ActionInterval.h"
+#include "kite/math/Vec3.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
-#include "2d/RotateTo.h"
+#include "kite/2d/RotateTo.h"
 
-#include "2d/Node.h"
+#include "kite/2d/Node.h"
 
 #include <cmath>
 #include <new>

@@ -1,8 +1,8 @@
 #pragma once
 // Turns the target to an absolute angle the short way round.
 
-#include "2d/ActionInterval.h"
-#include "math/Vec3.h"
+#include "kite/2d/ActionInterval.h"
+#include "kite/math/Vec3.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
-#include "2d/ScaleBy.h"
+#include "kite/2d/ScaleBy.h"
 
-#include "2d/Node.h"
+#include "kite/2d/Node.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Multiplies the target's scale by factors.
 
-#include "2d/ScaleTo.h"
+#include "kite/2d/ScaleTo.h"
 
 namespace kite {
 

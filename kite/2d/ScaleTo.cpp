@@ -1,6 +1,6 @@
-#include "2d/ScaleTo.h"
+#include "kite/2d/ScaleTo.h"
 
-#include "2d/Node.h"
+#include "kite/2d/Node.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Scales the target to absolute scale factors.
 
-#include "2d/ActionInterval.h"
+#include "kite/2d/ActionInterval.h"
 
 namespace kite {
 

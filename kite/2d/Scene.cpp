@@ -1,24 +1,24 @@
-#include "2d/Scene.h"
+#include "kite/2d/Scene.h"
 
 #include <algorithm>
 #include <new>
 
-#include "2d/Camera.h"
-#include "base/Director.h"
-#include "base/EventCustom.h"
-#include "base/EventDispatcher.h"
-#include "base/EventListenerCustom.h"
-#include "base/Macros.h"
-#include "base/StringUtils.h"
-#include "renderer/Renderer.h"
+#include "kite/2d/Camera.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventCustom.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/EventListenerCustom.h"
+#include "kite/base/Macros.h"
+#include "kite/base/StringUtils.h"
+#include "kite/renderer/Renderer.h"
 
 // The physics subsystem is not in the engine yet: no world can be made, so a
 // scene asked for physics reports failure. The switch turns on (with its
 // includes) when the subsystem is added.
 #define KT_SCENE_WITH_PHYSICS 0
 #if KT_SCENE_WITH_PHYSICS
-#include "physics/PhysicsBody.h"
-#include "physics/PhysicsWorld.h"
+#include "kite/physics/PhysicsBody.h"
+#include "kite/physics/PhysicsWorld.h"
 #endif
 
 namespace kite {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "2d/Node.h"
-#include "base/Vector.h"
+#include "kite/2d/Node.h"
+#include "kite/base/Vector.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
-#include "2d/Sequence.h"
+#include "kite/2d/Sequence.h"
 
-#include "2d/ExtraAction.h"
+#include "kite/2d/ExtraAction.h"
 
 #include <new>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Runs two actions one after the other; longer chains nest pairs.
 
-#include "2d/ActionInterval.h"
-#include "base/Vector.h"
+#include "kite/2d/ActionInterval.h"
+#include "kite/base/Vector.h"
 
 #include <cstdarg>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Makes the target visible.
 
-#include "2d/ActionInstant.h"
+#include "kite/2d/ActionInstant.h"
 
 namespace kite {
 

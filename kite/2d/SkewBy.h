@@ -1,7 +1,7 @@
 #pragma once
 // Skews the target by relative angles.
 
-#include "2d/SkewTo.h"
+#include "kite/2d/SkewTo.h"
 
 namespace kite {
 

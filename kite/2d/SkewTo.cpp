@@ -1,6 +1,6 @@
-#include "2d/SkewTo.h"
+#include "kite/2d/SkewTo.h"
 
-#include "2d/Node.h"
+#include "kite/2d/Node.h"
 
 #include <cmath>
 #include <new>

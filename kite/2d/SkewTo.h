@@ -1,7 +1,7 @@
 #pragma once
 // Skews the target to absolute skew angles.
 
-#include "2d/ActionInterval.h"
+#include "kite/2d/ActionInterval.h"
 
 namespace kite {
 

@@ -1,8 +1,8 @@
-#include "2d/Spawn.h"
+#include "kite/2d/Spawn.h"
 
-#include "2d/DelayTime.h"
-#include "2d/ExtraAction.h"
-#include "2d/Sequence.h"
+#include "kite/2d/DelayTime.h"
+#include "kite/2d/ExtraAction.h"
+#include "kite/2d/Sequence.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
-#include "2d/Speed.h"
+#include "kite/2d/Speed.h"
 
-#include "2d/ActionInterval.h"
-#include "base/Macros.h"
+#include "kite/2d/ActionInterval.h"
+#include "kite/base/Macros.h"
 
 #include <new>
 

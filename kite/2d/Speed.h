@@ -1,7 +1,7 @@
 #pragma once
 // Runs an interval action at another rate.
 
-#include "2d/Action.h"
+#include "kite/2d/Action.h"
 
 namespace kite {
 

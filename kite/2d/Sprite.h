@@ -6,13 +6,13 @@
 // of the batch's texture atlas in the batch's space, recomputed by
 // updateTransform when dirty, and the batch draws it. Main thread only.
 
-#include "2d/Node.h"
-#include "2d/TextureProtocol.h"
-#include "base/Types.h"
-#include "base/VertexTypes.h"
-#include "math/Geometry.h"
-#include "math/Mat4.h"
-#include "renderer/QuadCommand.h"
+#include "kite/2d/Node.h"
+#include "kite/2d/TextureProtocol.h"
+#include "kite/base/Types.h"
+#include "kite/base/VertexTypes.h"
+#include "kite/math/Geometry.h"
+#include "kite/math/Mat4.h"
+#include "kite/renderer/QuadCommand.h"
 
 #include <string>
 #include <sys/types.h>

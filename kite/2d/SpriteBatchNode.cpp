@@ -1,18 +1,18 @@
-#include "2d/SpriteBatchNode.h"
+#include "kite/2d/SpriteBatchNode.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <new>
 
-#include "2d/Sprite.h"
-#include "base/Director.h"
-#include "base/Macros.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramState.h"
-#include "renderer/Renderer.h"
-#include "renderer/Texture2D.h"
-#include "renderer/TextureAtlas.h"
-#include "renderer/TextureCache.h"
+#include "kite/2d/Sprite.h"
+#include "kite/base/Director.h"
+#include "kite/base/Macros.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramState.h"
+#include "kite/renderer/Renderer.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/TextureAtlas.h"
+#include "kite/renderer/TextureCache.h"
 
 namespace kite {
 

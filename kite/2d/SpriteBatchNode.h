@@ -9,10 +9,10 @@
 // The atlas has a fixed largest capacity (TextureAtlas::MAX_CAPACITY): a
 // sprite for which no room can be made is refused and stays standalone.
 
-#include "2d/Node.h"
-#include "2d/TextureProtocol.h"
-#include "base/Types.h"
-#include "renderer/BatchCommand.h"
+#include "kite/2d/Node.h"
+#include "kite/2d/TextureProtocol.h"
+#include "kite/base/Types.h"
+#include "kite/renderer/BatchCommand.h"
 
 #include <string>
 #include <sys/types.h>

@@ -5,10 +5,10 @@
 // points x the Director's content scale factor, read at each conversion.
 // Main thread only.
 
-#include "base/Clonable.h"
-#include "base/Ref.h"
-#include "math/Geometry.h"
-#include "math/Vec2.h"
+#include "kite/base/Clonable.h"
+#include "kite/base/Ref.h"
+#include "kite/math/Geometry.h"
+#include "kite/math/Vec2.h"
 
 #include <string>
 

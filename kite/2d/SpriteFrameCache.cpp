@@ -1,10 +1,10 @@
-#include "2d/SpriteFrameCache.h"
+#include "kite/2d/SpriteFrameCache.h"
 
-#include "base/Director.h"
-#include "base/GeometryStrings.h"
-#include "platform/FileUtils.h"
-#include "renderer/Texture2D.h"
-#include "renderer/TextureCache.h"
+#include "kite/base/Director.h"
+#include "kite/base/GeometryStrings.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/TextureCache.h"
 
 #include <cstdlib>
 #include <new>

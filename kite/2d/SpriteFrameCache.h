@@ -3,10 +3,10 @@
 // filled from sprite-sheet property lists (formats 0 to 3, aliases) and read
 // by sprites and animations. Main thread only; nothing is logged.
 
-#include "2d/SpriteFrame.h"
-#include "base/Map.h"
-#include "base/Ref.h"
-#include "base/Value.h"
+#include "kite/2d/SpriteFrame.h"
+#include "kite/base/Map.h"
+#include "kite/base/Ref.h"
+#include "kite/base/Value.h"
 
 #include <set>
 #include <string>

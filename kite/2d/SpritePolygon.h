@@ -7,9 +7,9 @@
 // SpritePolygonCache, shared by every polygon sprite of the same image and
 // rectangle. Main thread only; nothing is logged.
 
-#include "2d/Node.h"
-#include "base/Types.h"
-#include "renderer/TrianglesCommand.h"
+#include "kite/2d/Node.h"
+#include "kite/base/Types.h"
+#include "kite/renderer/TrianglesCommand.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "2d/SpritePolygonCache.h"
+#include "kite/2d/SpritePolygonCache.h"
 
-#include "platform/FileUtils.h"
+#include "kite/platform/FileUtils.h"
 
 #include <algorithm>
 #include <new>

@@ -4,9 +4,9 @@
 // keyed by their full path (the name as given when it resolves to nothing),
 // for adding, looking up and removing alike. Main thread only.
 
-#include "base/Ref.h"
-#include "math/Geometry.h"
-#include "renderer/TrianglesCommand.h"
+#include "kite/base/Ref.h"
+#include "kite/math/Geometry.h"
+#include "kite/renderer/TrianglesCommand.h"
 
 #include <string>
 #include <unordered_map>

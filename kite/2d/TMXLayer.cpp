@@ -1,15 +1,15 @@
-#include "2d/TMXLayer.h"
+#include "kite/2d/TMXLayer.h"
 
-#include "2d/Sprite.h"
-#include "2d/ktTMXTiles.h"
-#include "base/Director.h"
-#include "base/StringUtils.h"
-#include "base/ktCArray.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramState.h"
-#include "renderer/Texture2D.h"
-#include "renderer/TextureAtlas.h"
-#include "renderer/TextureCache.h"
+#include "kite/2d/Sprite.h"
+#include "kite/2d/ktTMXTiles.h"
+#include "kite/base/Director.h"
+#include "kite/base/StringUtils.h"
+#include "kite/base/ktCArray.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramState.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/TextureAtlas.h"
+#include "kite/renderer/TextureCache.h"
 
 #include <cmath>
 #include <cstdint>

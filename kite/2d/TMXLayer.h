@@ -7,9 +7,9 @@
 // every quad, ascending. Cells are (x, y) with y growing downwards, row 0
 // being the top row as in the file. Main thread only.
 
-#include "2d/SpriteBatchNode.h"
-#include "2d/TMXXMLParser.h"
-#include "base/Value.h"
+#include "kite/2d/SpriteBatchNode.h"
+#include "kite/2d/TMXXMLParser.h"
+#include "kite/base/Value.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "2d/TMXObjectGroup.h"
+#include "kite/2d/TMXObjectGroup.h"
 
 namespace kite {
 

@@ -4,9 +4,9 @@
 // "type", "gid", "x", "y", "width", "height", optional "points" or
 // "polylinePoints", and one entry per object property).
 
-#include "base/Ref.h"
-#include "base/Value.h"
-#include "math/Vec2.h"
+#include "kite/base/Ref.h"
+#include "kite/base/Value.h"
+#include "kite/math/Vec2.h"
 
 #include <string>
 

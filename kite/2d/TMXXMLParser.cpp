@@ -1,9 +1,9 @@
-#include "2d/TMXXMLParser.h"
+#include "kite/2d/TMXXMLParser.h"
 
-#include "base/Base64.h"
-#include "base/Director.h"
-#include "base/Log.h"
-#include "platform/FileUtils.h"
+#include "kite/base/Base64.h"
+#include "kite/base/Director.h"
+#include "kite/base/Log.h"
+#include "kite/platform/FileUtils.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,13 +10,13 @@
 // array, external tilesets nest one level only, and referenced files must
 // stay inside the map's folder.
 
-#include "2d/TMXObjectGroup.h"
-#include "base/Ref.h"
-#include "base/Value.h"
-#include "base/Vector.h"
-#include "math/Vec2.h"
-#include "math/Geometry.h"
-#include "platform/SAXParser.h"
+#include "kite/2d/TMXObjectGroup.h"
+#include "kite/base/Ref.h"
+#include "kite/base/Value.h"
+#include "kite/base/Vector.h"
+#include "kite/math/Vec2.h"
+#include "kite/math/Geometry.h"
+#include "kite/platform/SAXParser.h"
 
 #include <cstdint>
 #include <string>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "2d/GlyphCollection.h"
+#include "kite/2d/GlyphCollection.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
-#include "2d/TargetedAction.h"
+#include "kite/2d/TargetedAction.h"
 
-#include "2d/Node.h"
-#include "base/Macros.h"
+#include "kite/2d/Node.h"
+#include "kite/base/Macros.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Runs an action on another node than the one it was added to.
 
-#include "2d/ActionInterval.h"
+#include "kite/2d/ActionInterval.h"
 
 namespace kite {
 

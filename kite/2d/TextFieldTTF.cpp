@@ -1,8 +1,8 @@
-#include "2d/TextFieldTTF.h"
+#include "kite/2d/TextFieldTTF.h"
 
-#include "base/Director.h"
-#include "base/IMEDispatcher.h"
-#include "platform/GLView.h"
+#include "kite/base/Director.h"
+#include "kite/base/IMEDispatcher.h"
+#include "kite/platform/GLView.h"
 
 #include <cstring>
 

@@ -5,8 +5,8 @@
 // bullet per byte for secret entry, and asks an optional delegate before
 // every change. Main thread only; nothing is logged.
 
-#include "2d/Label.h"
-#include "base/IMEDelegate.h"
+#include "kite/2d/Label.h"
+#include "kite/base/IMEDelegate.h"
 
 #include <string>
 

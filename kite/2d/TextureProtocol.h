@@ -2,7 +2,7 @@
 // What a node drawn from one texture offers: the texture and the blend
 // function its draw command uses.
 
-#include "base/Types.h"
+#include "kite/base/Types.h"
 
 namespace kite {
 

@@ -1,11 +1,11 @@
-#include "2d/TileMapAtlas.h"
+#include "kite/2d/TileMapAtlas.h"
 
-#include "base/Director.h"
-#include "base/StringUtils.h"
-#include "platform/FileUtils.h"
-#include "platform/ImageTGA.h"
-#include "renderer/Texture2D.h"
-#include "renderer/TextureAtlas.h"
+#include "kite/base/Director.h"
+#include "kite/base/StringUtils.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/platform/ImageTGA.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/TextureAtlas.h"
 
 #include <cmath>
 #include <new>

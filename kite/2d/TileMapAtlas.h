@@ -6,8 +6,8 @@
 // with the cell. Every non-empty cell is one quad of the atlas node, all
 // drawn with one command. Main thread only; nothing is logged.
 
-#include "2d/AtlasNode.h"
-#include "base/Value.h"
+#include "kite/2d/AtlasNode.h"
+#include "kite/base/Value.h"
 
 #include <string>
 

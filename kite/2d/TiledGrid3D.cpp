@@ -1,12 +1,12 @@
-#include "2d/TiledGrid3D.h"
+#include "kite/2d/TiledGrid3D.h"
 
-#include "base/Director.h"
-#include "base/Log.h"
-#include "renderer/GLCalls.h"
-#include "renderer/GLProgram.h"
-#include "renderer/Renderer.h"
-#include "renderer/Texture2D.h"
-#include "renderer/ktGLStateCache.h"
+#include "kite/base/Director.h"
+#include "kite/base/Log.h"
+#include "kite/renderer/GLCalls.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/Renderer.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/ktGLStateCache.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "2d/TintBy.h"
+#include "kite/2d/TintBy.h"
 
-#include "2d/Node.h"
-#include "base/Types.h"
+#include "kite/2d/Node.h"
+#include "kite/base/Types.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Tints the target by adding signed amounts to its colour channels.
 
-#include "2d/ActionInterval.h"
+#include "kite/2d/ActionInterval.h"
 
 #include <cstdint>
 

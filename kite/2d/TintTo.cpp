@@ -1,6 +1,6 @@
-#include "2d/TintTo.h"
+#include "kite/2d/TintTo.h"
 
-#include "2d/Node.h"
+#include "kite/2d/Node.h"
 
 #include <new>
 

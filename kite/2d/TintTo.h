@@ -1,8 +1,8 @@
 #pragma once
 // Tints the target to a colour.
 
-#include "2d/ActionInterval.h"
-#include "base/Types.h"
+#include "kite/2d/ActionInterval.h"
+#include "kite/base/Types.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Flips the target's visibility.
 
-#include "2d/ActionInstant.h"
+#include "kite/2d/ActionInstant.h"
 
 namespace kite {
 

@@ -7,8 +7,8 @@
 // chain ends by calling finish(). All are made with create(duration, scene)
 // and are null for a null scene.
 
-#include "2d/TransitionScene.h"
-#include "base/Types.h"
+#include "kite/2d/TransitionScene.h"
+#include "kite/base/Types.h"
 
 namespace kite {
 

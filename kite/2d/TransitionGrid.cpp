@@ -1,16 +1,16 @@
-#include "2d/TransitionGrid.h"
+#include "kite/2d/TransitionGrid.h"
 
 #include <cmath>
 #include <new>
 
-#include "2d/ActionGrid.h"
-#include "2d/ActionTiledGrid.h"
-#include "2d/CallFunc.h"
-#include "2d/TransitionSupport.h"
-#include "2d/EaseRateAction.h"
-#include "2d/NodeGrid.h"
-#include "2d/Sequence.h"
-#include "base/Director.h"
+#include "kite/2d/ActionGrid.h"
+#include "kite/2d/ActionTiledGrid.h"
+#include "kite/2d/CallFunc.h"
+#include "kite/2d/TransitionSupport.h"
+#include "kite/2d/EaseRateAction.h"
+#include "kite/2d/NodeGrid.h"
+#include "kite/2d/Sequence.h"
+#include "kite/base/Director.h"
 
 namespace kite {
 

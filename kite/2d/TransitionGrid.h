@@ -12,8 +12,8 @@
 // itself. The turn-off and fade grids have 12 rows and (window width /
 // window height) * 12 columns, truncated.
 
-#include "2d/TransitionScene.h"
-#include "math/Geometry.h"
+#include "kite/2d/TransitionScene.h"
+#include "kite/math/Geometry.h"
 
 namespace kite {
 

@@ -1,16 +1,16 @@
-#include "2d/TransitionPageTurn.h"
+#include "kite/2d/TransitionPageTurn.h"
 
 #include <new>
 
-#include "2d/ActionGrid.h"
-#include "2d/ActionGrid3D.h"
-#include "2d/CallFunc.h"
-#include "2d/TransitionSupport.h"
-#include "2d/NodeGrid.h"
-#include "2d/ReverseTime.h"
-#include "2d/Sequence.h"
-#include "2d/Show.h"
-#include "base/Director.h"
+#include "kite/2d/ActionGrid.h"
+#include "kite/2d/ActionGrid3D.h"
+#include "kite/2d/CallFunc.h"
+#include "kite/2d/TransitionSupport.h"
+#include "kite/2d/NodeGrid.h"
+#include "kite/2d/ReverseTime.h"
+#include "kite/2d/Sequence.h"
+#include "kite/2d/Show.h"
+#include "kite/base/Director.h"
 
 namespace kite {
 

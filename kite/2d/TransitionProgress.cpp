@@ -1,15 +1,15 @@
-#include "2d/TransitionProgress.h"
+#include "kite/2d/TransitionProgress.h"
 
 #include <new>
 
-#include "2d/CallFunc.h"
-#include "2d/DelayTime.h"
-#include "2d/ProgressFromTo.h"
-#include "2d/ProgressTimer.h"
-#include "2d/RenderTexture.h"
-#include "2d/Sequence.h"
-#include "2d/Sprite.h"
-#include "base/Director.h"
+#include "kite/2d/CallFunc.h"
+#include "kite/2d/DelayTime.h"
+#include "kite/2d/ProgressFromTo.h"
+#include "kite/2d/ProgressTimer.h"
+#include "kite/2d/RenderTexture.h"
+#include "kite/2d/Sequence.h"
+#include "kite/2d/Sprite.h"
+#include "kite/base/Director.h"
 
 namespace kite {
 

@@ -1,12 +1,12 @@
-#include "2d/TransitionScene.h"
+#include "kite/2d/TransitionScene.h"
 
 #include <cmath>
 #include <new>
 
-#include "2d/Action.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/Log.h"
+#include "kite/2d/Action.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/Log.h"
 
 namespace kite {
 

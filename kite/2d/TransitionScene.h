@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <new>
 
-#include "2d/Scene.h"
-#include "base/Vector.h"
+#include "kite/2d/Scene.h"
+#include "kite/base/Vector.h"
 
 namespace kite {
 

@@ -2,9 +2,9 @@
 // Small pieces the transition scenes share: the call that ends a transition
 // and the grid proxies that draw a scene through a grid effect.
 
-#include "2d/CallFunc.h"
-#include "2d/NodeGrid.h"
-#include "2d/Transition.h"
+#include "kite/2d/CallFunc.h"
+#include "kite/2d/NodeGrid.h"
+#include "kite/2d/Transition.h"
 
 namespace kite {
 namespace transition {

@@ -1,5 +1,5 @@
-#include "2d/TweenFunction.h"
-#include "math/MathBase.h"
+#include "kite/2d/TweenFunction.h"
+#include "kite/math/MathBase.h"
 
 #include <math.h>
 

@@ -1,10 +1,10 @@
-#include "2d/ktCurvePoints.h"
+#include "kite/2d/ktCurvePoints.h"
 
 #include <cmath>
 #include <new>
 
-#include "2d/PointArray.h"
-#include "base/Log.h"
+#include "kite/2d/PointArray.h"
+#include "kite/base/Log.h"
 
 namespace kite {
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "math/Vec2.h"
+#include "kite/math/Vec2.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
-#include "2d/ktTMXTiles.h"
+#include "kite/2d/ktTMXTiles.h"
 
-#include "2d/Sprite.h"
-#include "2d/TMXXMLParser.h"
+#include "kite/2d/Sprite.h"
+#include "kite/2d/TMXXMLParser.h"
 
 namespace kite {
 

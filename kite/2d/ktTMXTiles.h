@@ -2,7 +2,7 @@
 // What both kinds of TMX map and layer share: the tileset a layer draws
 // from, and how a tile sprite shows the flip bits of its GID.
 
-#include "math/Vec2.h"
+#include "kite/math/Vec2.h"
 
 #include <cstdint>
 

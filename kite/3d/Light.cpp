@@ -1,11 +1,11 @@
-#include "3d/Light.h"
+#include "kite/3d/Light.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 
-#include "2d/Scene.h"
-#include "math/Mat4.h"
+#include "kite/2d/Scene.h"
+#include "kite/math/Mat4.h"
 
 namespace kite {
 

@@ -5,9 +5,9 @@
 // direction and spot lights shine along their local -Z axis, so their
 // direction is the node's orientation. Main thread only.
 
-#include "2d/Node.h"
-#include "base/Types.h"
-#include "math/Vec3.h"
+#include "kite/2d/Node.h"
+#include "kite/base/Types.h"
+#include "kite/math/Vec3.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
-#include "audio/AudioCache.h"
+#include "kite/audio/AudioCache.h"
 
-#include "audio/AudioDecoder.h"
+#include "kite/audio/AudioDecoder.h"
 
 #include <AL/alc.h>
 

@@ -1,4 +1,4 @@
-#include "audio/AudioDecoder.h"
+#include "kite/audio/AudioDecoder.h"
 
 #include <sndfile.h>
 

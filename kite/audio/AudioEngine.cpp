@@ -1,9 +1,9 @@
-#include "audio/AudioEngine.h"
+#include "kite/audio/AudioEngine.h"
 
-#include "audio/AudioEngineImpl.h"
-#include "base/Log.h"
-#include "base/ktUtils.h"
-#include "platform/FileUtils.h"
+#include "kite/audio/AudioEngineImpl.h"
+#include "kite/base/Log.h"
+#include "kite/base/ktUtils.h"
+#include "kite/platform/FileUtils.h"
 
 #include <new>
 

@@ -4,7 +4,7 @@
 // finish callback. A global limit caps simultaneous instances; named profiles
 // add a per-profile limit and a least delay between starts. Main thread only;
 // the sound work is done by one AudioEngineImpl made on first use.
-#include "audio/AudioProfile.h"
+#include "kite/audio/AudioProfile.h"
 
 #include <functional>
 #include <list>

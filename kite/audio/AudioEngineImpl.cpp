@@ -1,11 +1,11 @@
-#include "audio/AudioEngineImpl.h"
+#include "kite/audio/AudioEngineImpl.h"
 
-#include "audio/AudioEngine.h"
-#include "audio/AudioEngineThreadPool.h"
-#include "audio/CDSoundEngine.h"
-#include "base/Director.h"
-#include "base/Scheduler.h"
-#include "platform/FileUtils.h"
+#include "kite/audio/AudioEngine.h"
+#include "kite/audio/AudioEngineThreadPool.h"
+#include "kite/audio/CDSoundEngine.h"
+#include "kite/base/Director.h"
+#include "kite/base/Scheduler.h"
+#include "kite/platform/FileUtils.h"
 
 #include <cstdio>
 #include <new>

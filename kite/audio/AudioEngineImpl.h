@@ -5,9 +5,9 @@
 // finishes the ids whose sound ended or failed. Decodings finishing on a pool
 // thread hand their result to the main thread; nothing here runs on a pool
 // thread but the decoding itself.
-#include "audio/AudioCache.h"
-#include "audio/AudioPlayer.h"
-#include "base/Ref.h"
+#include "kite/audio/AudioCache.h"
+#include "kite/audio/AudioPlayer.h"
+#include "kite/base/Ref.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>

@@ -1,4 +1,4 @@
-#include "audio/AudioEngineThreadPool.h"
+#include "kite/audio/AudioEngineThreadPool.h"
 
 namespace kite::experimental {
 

@@ -1,7 +1,7 @@
-#include "audio/AudioPlayer.h"
+#include "kite/audio/AudioPlayer.h"
 
-#include "audio/AudioCache.h"
-#include "audio/AudioDecoder.h"
+#include "kite/audio/AudioCache.h"
+#include "kite/audio/AudioDecoder.h"
 
 #include <cstdio>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "audio/CDAudioInterruptTargetGroup.h"
+#include "kite/audio/CDAudioInterruptTargetGroup.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Passes mute and enable on to its members, in the order they were added.
-#include "audio/CDAudioInterruptProtocol.h"
+#include "kite/audio/CDAudioInterruptProtocol.h"
 
 #include <memory>
 #include <vector>

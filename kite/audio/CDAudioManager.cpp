@@ -1,10 +1,10 @@
-#include "audio/CDAudioManager.h"
+#include "kite/audio/CDAudioManager.h"
 
-#include "audio/CDNotificationCenter.h"
-#include "audio/CDSoundEngine.h"
-#include "base/Director.h"
-#include "base/Log.h"
-#include "base/Scheduler.h"
+#include "kite/audio/CDNotificationCenter.h"
+#include "kite/audio/CDSoundEngine.h"
+#include "kite/base/Director.h"
+#include "kite/base/Log.h"
+#include "kite/base/Scheduler.h"
 
 #include <AL/alc.h>
 

@@ -2,10 +2,10 @@
 // Ties the simple audio engine to the platform: chooses the audio-session
 // category from a mode, owns the sound engine and two long audio source
 // channels (channel 0 plays background music) and handles interruptions.
-#include "audio/CDAudioInterruptProtocol.h"
-#include "audio/CDAudioSession.h"
-#include "audio/CDLongAudioSource.h"
-#include "base/Ref.h"
+#include "kite/audio/CDAudioInterruptProtocol.h"
+#include "kite/audio/CDAudioSession.h"
+#include "kite/audio/CDLongAudioSource.h"
+#include "kite/base/Ref.h"
 
 #include <functional>
 #include <memory>

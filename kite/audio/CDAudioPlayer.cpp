@@ -1,8 +1,8 @@
-#include "audio/CDAudioPlayer.h"
+#include "kite/audio/CDAudioPlayer.h"
 
-#include "audio/AudioDecoder.h"
-#include "audio/CDOpenALSupport.h"
-#include "base/Log.h"
+#include "kite/audio/AudioDecoder.h"
+#include "kite/audio/CDOpenALSupport.h"
+#include "kite/base/Log.h"
 
 #include <AL/alext.h>
 

@@ -1,4 +1,4 @@
-#include "audio/CDAudioSession.h"
+#include "kite/audio/CDAudioSession.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
-#include "audio/CDBufferManager.h"
+#include "kite/audio/CDBufferManager.h"
 
-#include "audio/CDSoundEngine.h"
+#include "kite/audio/CDSoundEngine.h"
 
 namespace kite {
 

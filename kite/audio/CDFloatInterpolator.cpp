@@ -1,4 +1,4 @@
-#include "audio/CDFloatInterpolator.h"
+#include "kite/audio/CDFloatInterpolator.h"
 
 #include <cmath>
 

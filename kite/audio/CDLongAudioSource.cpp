@@ -1,7 +1,7 @@
-#include "audio/CDLongAudioSource.h"
+#include "kite/audio/CDLongAudioSource.h"
 
-#include "audio/CDAudioManager.h"
-#include "audio/CDUtilities.h"
+#include "kite/audio/CDAudioManager.h"
+#include "kite/audio/CDUtilities.h"
 
 namespace kite {
 

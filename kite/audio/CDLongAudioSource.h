@@ -1,9 +1,9 @@
 #pragma once
 // One long sound (background music) on a player of its own, with transport
 // state, volume, mute and enable.
-#include "audio/CDAudioInterruptProtocol.h"
-#include "audio/CDAudioPlayer.h"
-#include "audio/CDAudioTransportProtocol.h"
+#include "kite/audio/CDAudioInterruptProtocol.h"
+#include "kite/audio/CDAudioPlayer.h"
+#include "kite/audio/CDAudioTransportProtocol.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
-#include "audio/CDLongAudioSourceFader.h"
+#include "kite/audio/CDLongAudioSourceFader.h"
 
-#include "audio/CDLongAudioSource.h"
+#include "kite/audio/CDLongAudioSource.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Fades a long audio source's volume; completing pauses it rather than stopping.
-#include "audio/CDPropertyModifier.h"
+#include "kite/audio/CDPropertyModifier.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "audio/CDNotificationCenter.h"
+#include "kite/audio/CDNotificationCenter.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "audio/CDOpenALSupport.h"
+#include "kite/audio/CDOpenALSupport.h"
 
-#include "audio/AudioDecoder.h"
-#include "base/Log.h"
+#include "kite/audio/AudioDecoder.h"
+#include "kite/base/Log.h"
 
 #include <algorithm>
 #include <cctype>

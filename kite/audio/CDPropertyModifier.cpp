@@ -1,4 +1,4 @@
-#include "audio/CDPropertyModifier.h"
+#include "kite/audio/CDPropertyModifier.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 // Moves one float property of an audio object from a start to an end value
 // along a curve, as the caller steps t from 0 to 1 with modify(). It keeps no
 // clock. Subclasses say which property of which target is driven.
-#include "audio/CDFloatInterpolator.h"
+#include "kite/audio/CDFloatInterpolator.h"
 
 namespace kite {
 

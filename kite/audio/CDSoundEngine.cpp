@@ -1,10 +1,10 @@
-#include "audio/CDSoundEngine.h"
+#include "kite/audio/CDSoundEngine.h"
 
-#include "audio/CDNotificationCenter.h"
-#include "audio/CDOpenALSupport.h"
-#include "audio/CDSoundSource.h"
-#include "audio/CDUtilities.h"
-#include "base/Log.h"
+#include "kite/audio/CDNotificationCenter.h"
+#include "kite/audio/CDOpenALSupport.h"
+#include "kite/audio/CDSoundSource.h"
+#include "kite/audio/CDUtilities.h"
+#include "kite/base/Log.h"
 
 #include <AL/alext.h>
 

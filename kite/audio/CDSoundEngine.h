@@ -2,8 +2,8 @@
 // Short sounds through OpenAL: one device and context, a table of buffers
 // addressed by sound id that grows on demand, up to 32 sources divided into
 // source groups, and a round-robin choice of source within a group.
-#include "audio/CDAudioInterruptProtocol.h"
-#include "audio/CDBufferLoadRequest.h"
+#include "kite/audio/CDAudioInterruptProtocol.h"
+#include "kite/audio/CDBufferLoadRequest.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>

@@ -1,6 +1,6 @@
-#include "audio/CDSoundEngineFader.h"
+#include "kite/audio/CDSoundEngineFader.h"
 
-#include "audio/CDSoundEngine.h"
+#include "kite/audio/CDSoundEngine.h"
 
 namespace kite {
 

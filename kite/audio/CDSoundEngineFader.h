@@ -1,6 +1,6 @@
 #pragma once
 // Fades the sound engine's master gain; stopping stops every sound.
-#include "audio/CDPropertyModifier.h"
+#include "kite/audio/CDPropertyModifier.h"
 
 #include <memory>
 

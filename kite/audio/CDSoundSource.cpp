@@ -1,7 +1,7 @@
-#include "audio/CDSoundSource.h"
+#include "kite/audio/CDSoundSource.h"
 
-#include "audio/CDNotificationCenter.h"
-#include "audio/CDSoundEngine.h"
+#include "kite/audio/CDNotificationCenter.h"
+#include "kite/audio/CDSoundEngine.h"
 
 #include <AL/alc.h>
 

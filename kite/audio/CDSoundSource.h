@@ -2,8 +2,8 @@
 // A handle on one OpenAL source of the sound engine. While the handle lives
 // its source is held: the engine's round-robin choice passes it over.
 // Releasing the handle frees the source without stopping its sound.
-#include "audio/CDAudioInterruptProtocol.h"
-#include "audio/CDAudioTransportProtocol.h"
+#include "kite/audio/CDAudioInterruptProtocol.h"
+#include "kite/audio/CDAudioTransportProtocol.h"
 
 #include <AL/al.h>
 

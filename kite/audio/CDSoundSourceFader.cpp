@@ -1,6 +1,6 @@
-#include "audio/CDSoundSourceFader.h"
+#include "kite/audio/CDSoundSourceFader.h"
 
-#include "audio/CDSoundSource.h"
+#include "kite/audio/CDSoundSource.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Fades a sound source handle's gain.
-#include "audio/CDPropertyModifier.h"
+#include "kite/audio/CDPropertyModifier.h"
 
 #include <memory>
 

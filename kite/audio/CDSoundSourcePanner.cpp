@@ -1,6 +1,6 @@
-#include "audio/CDSoundSourcePanner.h"
+#include "kite/audio/CDSoundSourcePanner.h"
 
-#include "audio/CDSoundSource.h"
+#include "kite/audio/CDSoundSource.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Pans a sound source handle.
-#include "audio/CDPropertyModifier.h"
+#include "kite/audio/CDPropertyModifier.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "audio/CDSoundSourcePitchBender.h"
+#include "kite/audio/CDSoundSourcePitchBender.h"
 
-#include "audio/CDSoundSource.h"
+#include "kite/audio/CDSoundSource.h"
 
 namespace kite {
 

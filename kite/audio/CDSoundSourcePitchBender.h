@@ -1,6 +1,6 @@
 #pragma once
 // Bends a sound source handle's pitch.
-#include "audio/CDPropertyModifier.h"
+#include "kite/audio/CDPropertyModifier.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "audio/CDUtilities.h"
+#include "kite/audio/CDUtilities.h"
 
 #include <mutex>
 #include <sys/stat.h>

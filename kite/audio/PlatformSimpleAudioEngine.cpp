@@ -1,8 +1,8 @@
-#include "audio/PlatformSimpleAudioEngine.h"
+#include "kite/audio/PlatformSimpleAudioEngine.h"
 
-#include "audio/CDAudioManager.h"
-#include "audio/CDBufferManager.h"
-#include "audio/CDSoundSource.h"
+#include "kite/audio/CDAudioManager.h"
+#include "kite/audio/CDBufferManager.h"
+#include "kite/audio/CDSoundSource.h"
 
 #include <cmath>
 #include <mutex>

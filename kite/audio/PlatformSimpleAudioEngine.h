@@ -2,7 +2,7 @@
 // The platform side of the simple audio engine: music through the audio
 // manager's music channel, effects decoded once into sound-engine buffers
 // and played on source group 0.
-#include "audio/CDSoundEngine.h"
+#include "kite/audio/CDSoundEngine.h"
 
 #include <memory>
 #include <string>

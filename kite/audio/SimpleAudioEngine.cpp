@@ -1,7 +1,7 @@
-#include "audio/SimpleAudioEngine.h"
+#include "kite/audio/SimpleAudioEngine.h"
 
-#include "audio/PlatformSimpleAudioEngine.h"
-#include "platform/FileUtils.h"
+#include "kite/audio/PlatformSimpleAudioEngine.h"
+#include "kite/platform/FileUtils.h"
 
 #include <new>
 #include <string>

@@ -1,7 +1,7 @@
-#include "base/AsyncTaskPool.h"
+#include "kite/base/AsyncTaskPool.h"
 
-#include "base/Director.h"
-#include "base/Scheduler.h"
+#include "kite/base/Director.h"
+#include "kite/base/Scheduler.h"
 
 #include <system_error>
 

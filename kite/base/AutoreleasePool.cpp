@@ -1,6 +1,6 @@
-#include "base/AutoreleasePool.h"
+#include "kite/base/AutoreleasePool.h"
 
-#include "base/Ref.h"
+#include "kite/base/Ref.h"
 
 namespace kite {
 

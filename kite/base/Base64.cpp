@@ -1,4 +1,4 @@
-#include "base/Base64.h"
+#include "kite/base/Base64.h"
 
 #include <cstdio>
 #include <cstdlib>

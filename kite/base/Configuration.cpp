@@ -1,7 +1,7 @@
-#include "base/Configuration.h"
+#include "kite/base/Configuration.h"
 
-#include "base/Macros.h"
-#include "base/ktUtils.h"
+#include "kite/base/Macros.h"
+#include "kite/base/ktUtils.h"
 
 #include <GLES2/gl2.h>
 

@@ -4,8 +4,8 @@
 // plus typed capability fields for the hot paths of the renderer, textures
 // and image decoders.
 
-#include "base/Ref.h"
-#include "base/Value.h"
+#include "kite/base/Ref.h"
+#include "kite/base/Value.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "base/Console.h"
+#include "kite/base/Console.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -24,16 +24,16 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "2d/Node.h"
-#include "2d/Scene.h"
-#include "base/Base64.h"
-#include "base/Configuration.h"
-#include "base/Director.h"
-#include "base/Log.h"
-#include "base/ktUtils.h"
-#include "platform/FileUtils.h"
-#include "platform/GLView.h"
-#include "renderer/TextureCache.h"
+#include "kite/2d/Node.h"
+#include "kite/2d/Scene.h"
+#include "kite/base/Base64.h"
+#include "kite/base/Configuration.h"
+#include "kite/base/Director.h"
+#include "kite/base/Log.h"
+#include "kite/base/ktUtils.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/platform/GLView.h"
+#include "kite/renderer/TextureCache.h"
 
 namespace kite {
 

@@ -24,7 +24,7 @@
 
 #include <sys/select.h>
 
-#include "base/Ref.h"
+#include "kite/base/Ref.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "base/Data.h"
+#include "kite/base/Data.h"
 
 #include <cstdlib>
 #include <cstring>

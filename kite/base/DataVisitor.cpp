@@ -1,12 +1,12 @@
-#include "base/DataVisitor.h"
+#include "kite/base/DataVisitor.h"
 
-#include "base/ktArray.h"
-#include "base/ktBool.h"
-#include "base/ktDictionary.h"
-#include "base/ktDouble.h"
-#include "base/ktFloat.h"
-#include "base/ktInteger.h"
-#include "base/ktString.h"
+#include "kite/base/ktArray.h"
+#include "kite/base/ktBool.h"
+#include "kite/base/ktDictionary.h"
+#include "kite/base/ktDouble.h"
+#include "kite/base/ktFloat.h"
+#include "kite/base/ktInteger.h"
+#include "kite/base/ktString.h"
 
 namespace kite {
 

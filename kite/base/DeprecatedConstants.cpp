@@ -1,6 +1,6 @@
-#include "base/DeprecatedConstants.h"
+#include "kite/base/DeprecatedConstants.h"
 
-#include "renderer/GLProgram.h"
+#include "kite/renderer/GLProgram.h"
 
 namespace kite {
 

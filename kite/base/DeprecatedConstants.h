@@ -3,10 +3,10 @@
 // interface. Each is a copy of (or, for the texts, points at the same text
 // as) its current name, made before main starts.
 
-#include "base/Types.h"
-#include "math/Geometry.h"
-#include "math/Vec2.h"
-#include "math/Vec3.h"
+#include "kite/base/Types.h"
+#include "kite/math/Geometry.h"
+#include "kite/math/Vec2.h"
+#include "kite/math/Vec3.h"
 
 namespace kite {
 

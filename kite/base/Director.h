@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <string>
 
-#include "base/MatrixStacks.h"
-#include "base/Ref.h"
-#include "base/Types.h"
-#include "base/Vector.h"
-#include "math/Geometry.h"
-#include "math/Mat4.h"
-#include "math/Vec2.h"
+#include "kite/base/MatrixStacks.h"
+#include "kite/base/Ref.h"
+#include "kite/base/Types.h"
+#include "kite/base/Vector.h"
+#include "kite/math/Geometry.h"
+#include "kite/math/Mat4.h"
+#include "kite/math/Vec2.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "base/Event.h"
+#include "kite/base/Event.h"
 
 namespace kite {
 

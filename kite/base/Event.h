@@ -1,7 +1,7 @@
 #pragma once
 // The base of every event handed to an event dispatcher.
 
-#include "base/Ref.h"
+#include "kite/base/Ref.h"
 
 #include <cstdint>
 

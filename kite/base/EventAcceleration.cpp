@@ -1,4 +1,4 @@
-#include "base/EventAcceleration.h"
+#include "kite/base/EventAcceleration.h"
 
 namespace kite {
 

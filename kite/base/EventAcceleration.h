@@ -1,7 +1,7 @@
 #pragma once
 // An accelerometer sample.
 
-#include "base/Event.h"
+#include "kite/base/Event.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "base/EventCustom.h"
+#include "kite/base/EventCustom.h"
 
 namespace kite {
 

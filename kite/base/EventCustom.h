@@ -1,7 +1,7 @@
 #pragma once
 // A named occurrence with optional user data.
 
-#include "base/Event.h"
+#include "kite/base/Event.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Keeps the registered event listeners and delivers events to them in order.
 
-#include "base/EventListener.h"
-#include "base/Ref.h"
+#include "kite/base/EventListener.h"
+#include "kite/base/Ref.h"
 
 #include <cstddef>
 #include <functional>

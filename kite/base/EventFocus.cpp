@@ -1,4 +1,4 @@
-#include "base/EventFocus.h"
+#include "kite/base/EventFocus.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A change of focus between two UI widgets.
 
-#include "base/Event.h"
+#include "kite/base/Event.h"
 
 namespace kite {
 

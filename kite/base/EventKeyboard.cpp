@@ -1,4 +1,4 @@
-#include "base/EventKeyboard.h"
+#include "kite/base/EventKeyboard.h"
 
 namespace kite {
 

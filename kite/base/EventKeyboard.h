@@ -1,7 +1,7 @@
 #pragma once
 // A key press or release.
 
-#include "base/Event.h"
+#include "kite/base/Event.h"
 
 #include <cstdint>
 

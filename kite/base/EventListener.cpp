@@ -1,4 +1,4 @@
-#include "base/EventListener.h"
+#include "kite/base/EventListener.h"
 
 namespace kite {
 

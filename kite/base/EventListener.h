@@ -1,7 +1,7 @@
 #pragma once
 // The base of the listener classes registered with an event dispatcher.
 
-#include "base/Ref.h"
+#include "kite/base/Ref.h"
 
 #include <cstdint>
 #include <functional>

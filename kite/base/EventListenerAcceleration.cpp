@@ -1,7 +1,7 @@
-#include "base/EventListenerAcceleration.h"
+#include "kite/base/EventListenerAcceleration.h"
 
-#include "base/EventAcceleration.h"
-#include "base/Macros.h"
+#include "kite/base/EventAcceleration.h"
+#include "kite/base/Macros.h"
 
 #include <new>
 

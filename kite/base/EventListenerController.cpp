@@ -1,4 +1,4 @@
-#include "base/EventListenerController.h"
+#include "kite/base/EventListenerController.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
-#include "base/EventListenerCustom.h"
+#include "kite/base/EventListenerCustom.h"
 
-#include "base/EventCustom.h"
-#include "base/Macros.h"
+#include "kite/base/EventCustom.h"
+#include "kite/base/Macros.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Listener for the custom events of one name.
 
-#include "base/EventListener.h"
+#include "kite/base/EventListener.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
-#include "base/EventListenerFocus.h"
+#include "kite/base/EventListenerFocus.h"
 
-#include "base/EventFocus.h"
-#include "base/Macros.h"
+#include "kite/base/EventFocus.h"
+#include "kite/base/Macros.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Listener for focus changes between UI widgets.
 
-#include "base/EventListener.h"
+#include "kite/base/EventListener.h"
 
 #include <functional>
 #include <string>

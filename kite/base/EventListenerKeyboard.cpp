@@ -1,6 +1,6 @@
-#include "base/EventListenerKeyboard.h"
+#include "kite/base/EventListenerKeyboard.h"
 
-#include "base/Macros.h"
+#include "kite/base/Macros.h"
 
 #include <new>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Listener for key presses and releases.
 
-#include "base/EventKeyboard.h"
-#include "base/EventListener.h"
+#include "kite/base/EventKeyboard.h"
+#include "kite/base/EventListener.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
-#include "base/EventListenerMouse.h"
+#include "kite/base/EventListenerMouse.h"
 
-#include "base/EventMouse.h"
-#include "base/Macros.h"
+#include "kite/base/EventMouse.h"
+#include "kite/base/Macros.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Listener for mouse actions.
 
-#include "base/EventListener.h"
+#include "kite/base/EventListener.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
-#include "base/EventListenerTouchAllAtOnce.h"
+#include "kite/base/EventListenerTouchAllAtOnce.h"
 
-#include "base/Macros.h"
+#include "kite/base/Macros.h"
 
 #include <new>
 

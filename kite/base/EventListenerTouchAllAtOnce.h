@@ -1,7 +1,7 @@
 #pragma once
 // Touch listener that gets the touches of an event together.
 
-#include "base/EventListener.h"
+#include "kite/base/EventListener.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
-#include "base/EventListenerTouchOneByOne.h"
+#include "kite/base/EventListenerTouchOneByOne.h"
 
-#include "base/Macros.h"
+#include "kite/base/Macros.h"
 
 #include <new>
 

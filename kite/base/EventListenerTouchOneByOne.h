@@ -1,7 +1,7 @@
 #pragma once
 // Touch listener that gets the touches one at a time and may claim and swallow them.
 
-#include "base/EventListener.h"
+#include "kite/base/EventListener.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
-#include "base/EventMouse.h"
+#include "kite/base/EventMouse.h"
 
-#include "base/Director.h"
+#include "kite/base/Director.h"
 
 namespace kite {
 

@@ -1,8 +1,8 @@
 #pragma once
 // A mouse action: button down or up, move, scroll.
 
-#include "base/Event.h"
-#include "math/Vec2.h"
+#include "kite/base/Event.h"
+#include "kite/math/Vec2.h"
 
 #include <cstdint>
 

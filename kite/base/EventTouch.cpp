@@ -1,4 +1,4 @@
-#include "base/EventTouch.h"
+#include "kite/base/EventTouch.h"
 
 namespace kite {
 

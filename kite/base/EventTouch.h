@@ -1,7 +1,7 @@
 #pragma once
 // A batch of touches in one phase.
 
-#include "base/Event.h"
+#include "kite/base/Event.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "base/GeometryStrings.h"
+#include "kite/base/GeometryStrings.h"
 
 #include <vector>
 
-#include "base/ktUtils.h"
+#include "kite/base/ktUtils.h"
 
 namespace kite {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "math/Geometry.h"
-#include "math/Vec2.h"
+#include "kite/math/Geometry.h"
+#include "kite/math/Vec2.h"
 
 namespace kite {
 

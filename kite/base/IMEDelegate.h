@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "math/Geometry.h"
+#include "kite/math/Geometry.h"
 
 namespace kite {
 

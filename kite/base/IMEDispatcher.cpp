@@ -1,4 +1,4 @@
-#include "base/IMEDispatcher.h"
+#include "kite/base/IMEDispatcher.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,7 +6,7 @@
 #include <list>
 #include <vector>
 
-#include "base/Types.h"
+#include "kite/base/Types.h"
 
 namespace kite {
 

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "base/IMEDelegate.h"
+#include "kite/base/IMEDelegate.h"
 
 namespace kite {
 

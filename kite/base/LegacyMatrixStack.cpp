@@ -1,6 +1,6 @@
-#include "base/LegacyMatrixStack.h"
+#include "kite/base/LegacyMatrixStack.h"
 
-#include "base/Director.h"
+#include "kite/base/Director.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 // The legacy matrix-stack calls: each acts on the Director's stack named by
 // currentActiveStackType, which starts as (and stays) the model-view stack.
 
-#include "base/MatrixStacks.h"
+#include "kite/base/MatrixStacks.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "base/Log.h"
+#include "kite/base/Log.h"
 
 #include <atomic>
 #include <cstdarg>

@@ -1,8 +1,8 @@
 #pragma once
 // A hash map from a key to a reference-counted object pointer.
 
-#include "base/Macros.h"
-#include "base/Ref.h"
+#include "kite/base/Macros.h"
+#include "kite/base/Ref.h"
 
 #include <cstddef>
 #include <type_traits>

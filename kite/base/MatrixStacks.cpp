@@ -1,4 +1,4 @@
-#include "base/MatrixStacks.h"
+#include "kite/base/MatrixStacks.h"
 
 namespace kite {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "math/Mat4.h"
+#include "kite/math/Mat4.h"
 
 namespace kite {
 

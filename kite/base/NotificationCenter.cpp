@@ -1,6 +1,6 @@
-#include "base/NotificationCenter.h"
+#include "kite/base/NotificationCenter.h"
 
-#include "base/ktArray.h"
+#include "kite/base/ktArray.h"
 
 #include <new>
 

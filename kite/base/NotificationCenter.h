@@ -1,7 +1,7 @@
 #pragma once
 // What remains of the named-observer registry: the script handler lookup.
 
-#include "base/Ref.h"
+#include "kite/base/Ref.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "base/ObjectFactory.h"
+#include "kite/base/ObjectFactory.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "base/RandomHelper.h"
+#include "kite/base/RandomHelper.h"
 
 #include <chrono>
 

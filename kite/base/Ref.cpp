@@ -1,10 +1,10 @@
-#include "base/Ref.h"
+#include "kite/base/Ref.h"
 
 #include <atomic>
 
-#include "base/AutoreleasePool.h"
-#include "base/Macros.h"
-#include "base/ScriptSupport.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Macros.h"
+#include "kite/base/ScriptSupport.h"
 
 namespace kite {
 

@@ -1,8 +1,8 @@
-#include "base/Scheduler.h"
+#include "kite/base/Scheduler.h"
 
-#include "base/Macros.h"
-#include "base/ScriptSupport.h"
-#include "base/ktCArray.h"
+#include "kite/base/Macros.h"
+#include "kite/base/ScriptSupport.h"
+#include "kite/base/ktCArray.h"
 
 #include <uthash.h>
 #include <utlist.h>

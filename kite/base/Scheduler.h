@@ -2,8 +2,8 @@
 // The engine's clock: per-frame updates by priority, interval timers, script
 // timers and the queue of functions other threads hand to the main thread.
 
-#include "base/Ref.h"
-#include "base/Vector.h"
+#include "kite/base/Ref.h"
+#include "kite/base/Vector.h"
 
 #include <atomic>
 #include <climits>

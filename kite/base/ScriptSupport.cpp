@@ -1,6 +1,6 @@
-#include "base/ScriptSupport.h"
+#include "kite/base/ScriptSupport.h"
 
-#include "base/Scheduler.h"
+#include "kite/base/Scheduler.h"
 
 #include <cstring>
 

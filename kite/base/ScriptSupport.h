@@ -2,7 +2,7 @@
 // The interface through which native code calls the script layer, the
 // events it sends there, and the manager that holds the one active engine.
 
-#include "base/Ref.h"
+#include "kite/base/Ref.h"
 
 #include <cstdint>
 #include <string>

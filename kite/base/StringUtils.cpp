@@ -1,4 +1,4 @@
-#include "base/StringUtils.h"
+#include "kite/base/StringUtils.h"
 
 #include <cstdarg>
 #include <cstdio>

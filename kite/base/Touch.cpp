@@ -1,6 +1,6 @@
-#include "base/Touch.h"
+#include "kite/base/Touch.h"
 
-#include "base/Director.h"
+#include "kite/base/Director.h"
 
 namespace kite {
 

@@ -1,8 +1,8 @@
 #pragma once
 // One finger on the screen, from the moment it goes down until it lifts.
 
-#include "base/Ref.h"
-#include "math/Vec2.h"
+#include "kite/base/Ref.h"
+#include "kite/math/Vec2.h"
 
 namespace kite {
 

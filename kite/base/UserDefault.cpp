@@ -1,4 +1,4 @@
-#include "base/UserDefault.h"
+#include "kite/base/UserDefault.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,11 +8,11 @@
 
 #include <tinyxml2.h>
 
-#include "base/Base64.h"
-#include "base/Log.h"
-#include "platform/AtomicFile.h"
-#include "platform/DefaultsStoreProtocol.h"
-#include "platform/FileUtils.h"
+#include "kite/base/Base64.h"
+#include "kite/base/Log.h"
+#include "kite/platform/AtomicFile.h"
+#include "kite/platform/DefaultsStoreProtocol.h"
+#include "kite/platform/FileUtils.h"
 
 namespace kite {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "base/Data.h"
+#include "kite/base/Data.h"
 
 namespace kite {
 

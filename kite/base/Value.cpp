@@ -1,4 +1,4 @@
-#include "base/Value.h"
+#include "kite/base/Value.h"
 
 #include <cfloat>
 #include <climits>
@@ -8,7 +8,7 @@
 #include <iomanip>
 #include <sstream>
 
-#include "base/ktUtils.h"
+#include "kite/base/ktUtils.h"
 
 namespace kite {
 

@@ -1,8 +1,8 @@
 #pragma once
 // An ordered array of reference-counted object pointers.
 
-#include "base/Macros.h"
-#include "base/Ref.h"
+#include "kite/base/Macros.h"
+#include "kite/base/Ref.h"
 
 #include <algorithm>
 #include <cstddef>

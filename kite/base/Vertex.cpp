@@ -1,4 +1,4 @@
-#include "base/Vertex.h"
+#include "kite/base/Vertex.h"
 
 #include <algorithm>
 #include <cmath>

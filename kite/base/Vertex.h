@@ -1,7 +1,7 @@
 #pragma once
 // Outline of a polyline as a triangle strip (used by motion streaks).
 
-#include "math/Vec2.h"
+#include "kite/math/Vec2.h"
 
 namespace kite {
 

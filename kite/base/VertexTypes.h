@@ -5,9 +5,9 @@
 
 #include <cstddef>
 
-#include "base/Types.h"
-#include "math/Vec2.h"
-#include "math/Vec3.h"
+#include "kite/base/Types.h"
+#include "kite/math/Vec2.h"
+#include "kite/math/Vec3.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
-#include "base/ZipFile.h"
+#include "kite/base/ZipFile.h"
 
-#include "base/Log.h"
-#include "base/ZipUtils.h"
+#include "kite/base/Log.h"
+#include "kite/base/ZipUtils.h"
 
 #include <unzip.h>
 

@@ -1,6 +1,6 @@
-#include "base/ZipUtils.h"
+#include "kite/base/ZipUtils.h"
 
-#include "base/Log.h"
+#include "kite/base/Log.h"
 
 #include <zlib.h>
 

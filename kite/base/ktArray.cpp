@@ -1,8 +1,8 @@
-#include "base/ktArray.h"
+#include "kite/base/ktArray.h"
 
-#include "base/DataVisitor.h"
-#include "base/ktString.h"
-#include "platform/FileUtils.h"
+#include "kite/base/DataVisitor.h"
+#include "kite/base/ktString.h"
+#include "kite/platform/FileUtils.h"
 
 #include <cstdlib>
 #include <new>

@@ -1,9 +1,9 @@
 #pragma once
 // The legacy reference-counted array of objects.
 
-#include "base/Clonable.h"
-#include "base/Ref.h"
-#include "base/ktCArray.h"
+#include "kite/base/Clonable.h"
+#include "kite/base/Ref.h"
+#include "kite/base/ktCArray.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "base/ktCArray.h"
+#include "kite/base/ktCArray.h"
 
-#include "base/Macros.h"
-#include "base/Ref.h"
+#include "kite/base/Macros.h"
+#include "kite/base/Ref.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -12,13 +12,13 @@ void* dictionaryAllocate(size_t size);
 #define HASH_NONFATAL_OOM 1
 #define uthash_malloc(sz) ::kite::detail::dictionaryAllocate(sz)
 
-#include "base/ktDictionary.h"
+#include "kite/base/ktDictionary.h"
 
 #if !HASH_NONFATAL_OOM
 #error "the dictionary's hash table must not end the process when memory runs out"
 #endif
 
-#include "base/DataVisitor.h"
+#include "kite/base/DataVisitor.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,9 +1,9 @@
 #pragma once
 // The legacy boxed integer.
 
-#include "base/Clonable.h"
-#include "base/DataVisitor.h"
-#include "base/Ref.h"
+#include "kite/base/Clonable.h"
+#include "kite/base/DataVisitor.h"
+#include "kite/base/Ref.h"
 
 #include <new>
 

@@ -1,8 +1,8 @@
-#include "base/ktString.h"
+#include "kite/base/ktString.h"
 
-#include "base/DataVisitor.h"
-#include "base/ktUtils.h"
-#include "platform/FileUtils.h"
+#include "kite/base/DataVisitor.h"
+#include "kite/base/ktUtils.h"
+#include "kite/platform/FileUtils.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #pragma once
 // The legacy reference-counted text object.
 
-#include "base/Clonable.h"
-#include "base/Ref.h"
+#include "kite/base/Clonable.h"
+#include "kite/base/Ref.h"
 
 #include <cstddef>
 #include <string>

@@ -1,4 +1,4 @@
-#include "base/ktUtils.h"
+#include "kite/base/ktUtils.h"
 
 #include <cstdlib>
 #include <cstring>

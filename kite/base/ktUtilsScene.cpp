@@ -1,4 +1,4 @@
-#include "base/ktUtilsScene.h"
+#include "kite/base/ktUtilsScene.h"
 
 #include <GLES2/gl2.h>
 
@@ -7,15 +7,15 @@
 #include <deque>
 #include <utility>
 
-#include "2d/Node.h"
-#include "base/Director.h"
-#include "base/Log.h"
-#include "math/AffineTransform.h"
-#include "platform/FileUtils.h"
-#include "platform/GLView.h"
-#include "platform/Image.h"
-#include "renderer/CustomCommand.h"
-#include "renderer/Renderer.h"
+#include "kite/2d/Node.h"
+#include "kite/base/Director.h"
+#include "kite/base/Log.h"
+#include "kite/math/AffineTransform.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/platform/GLView.h"
+#include "kite/platform/Image.h"
+#include "kite/renderer/CustomCommand.h"
+#include "kite/renderer/Renderer.h"
 
 namespace kite {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "math/Geometry.h"
+#include "kite/math/Geometry.h"
 
 namespace kite {
 

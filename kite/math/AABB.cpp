@@ -1,4 +1,4 @@
-#include "math/AABB.h"
+#include "kite/math/AABB.h"
 
 #include <algorithm>
 

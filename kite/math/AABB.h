@@ -1,8 +1,8 @@
 #pragma once
 // Axis-aligned bounding box.
 
-#include "math/Mat4.h"
-#include "math/Vec3.h"
+#include "kite/math/Mat4.h"
+#include "kite/math/Vec3.h"
 
 namespace kite {
 

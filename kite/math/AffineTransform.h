@@ -1,9 +1,9 @@
 #pragma once
 // 2-D affine transforms and their conversion to and from 4x4 matrices.
 
-#include "math/Geometry.h"
-#include "math/Mat4.h"
-#include "math/Vec2.h"
+#include "kite/math/Geometry.h"
+#include "kite/math/Mat4.h"
+#include "kite/math/Vec2.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
-#include "math/Frustum.h"
+#include "kite/math/Frustum.h"
 
-#include "math/Vec4.h"
+#include "kite/math/Vec4.h"
 
 namespace kite {
 

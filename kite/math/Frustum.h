@@ -1,9 +1,9 @@
 #pragma once
 // The six planes of a camera's view volume, used to cull boxes.
 
-#include "math/AABB.h"
-#include "math/Mat4.h"
-#include "math/Plane.h"
+#include "kite/math/AABB.h"
+#include "kite/math/Mat4.h"
+#include "kite/math/Plane.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "math/Geometry.h"
+#include "kite/math/Geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // Sizes and axis-aligned rectangles.
 
-#include "math/Vec2.h"
+#include "kite/math/Vec2.h"
 
 namespace kite {
 

@@ -1,8 +1,8 @@
-#include "math/Mat4.h"
+#include "kite/math/Mat4.h"
 
 #include <cstring>
 
-#include "math/MathUtil.h"
+#include "kite/math/MathUtil.h"
 
 namespace kite {
 

@@ -2,10 +2,10 @@
 // 4x4 float matrix, column-major, acting on column vectors: the element in
 // row r and column c is m[4c + r]; a x b applies b to a vector first.
 
-#include "math/MathBase.h"
-#include "math/Quaternion.h"
-#include "math/Vec3.h"
-#include "math/Vec4.h"
+#include "kite/math/MathBase.h"
+#include "kite/math/Quaternion.h"
+#include "kite/math/Vec3.h"
+#include "kite/math/Vec4.h"
 
 namespace kite {
 

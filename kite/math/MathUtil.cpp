@@ -1,4 +1,4 @@
-#include "math/MathUtil.h"
+#include "kite/math/MathUtil.h"
 
 // Portable scalar kernels. Each one computes into a local first so that dst
 // may alias an input.

@@ -1,4 +1,4 @@
-#include "math/Plane.h"
+#include "kite/math/Plane.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A plane: the points p with _normal . p = _dist.
 
-#include "math/Vec3.h"
+#include "kite/math/Vec3.h"
 
 namespace kite {
 

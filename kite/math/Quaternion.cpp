@@ -1,6 +1,6 @@
-#include "math/Quaternion.h"
+#include "kite/math/Quaternion.h"
 
-#include "math/Mat4.h"
+#include "kite/math/Mat4.h"
 
 namespace kite {
 

@@ -1,8 +1,8 @@
 #pragma once
 // Rotation quaternion (x, y, z vector part, w scalar part).
 
-#include "math/MathBase.h"
-#include "math/Vec3.h"
+#include "kite/math/MathBase.h"
+#include "kite/math/Vec3.h"
 
 namespace kite {
 

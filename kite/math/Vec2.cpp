@@ -1,4 +1,4 @@
-#include "math/Vec2.h"
+#include "kite/math/Vec2.h"
 
 namespace kite {
 

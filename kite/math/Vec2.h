@@ -1,7 +1,7 @@
 #pragma once
 // Two-component float vector; also used for points and anchors.
 
-#include "math/MathBase.h"
+#include "kite/math/MathBase.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
-#include "math/Vec3.h"
+#include "kite/math/Vec3.h"
 
-#include "math/MathUtil.h"
+#include "kite/math/MathUtil.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Three-component float vector.
 
-#include "math/MathBase.h"
+#include "kite/math/MathBase.h"
 
 namespace kite {
 

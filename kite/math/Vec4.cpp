@@ -1,4 +1,4 @@
-#include "math/Vec4.h"
+#include "kite/math/Vec4.h"
 
 namespace kite {
 

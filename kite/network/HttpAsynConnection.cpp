@@ -1,4 +1,4 @@
-#include "network/HttpAsynConnection.h"
+#include "kite/network/HttpAsynConnection.h"
 
 #include <curl/curl.h>
 
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <new>
 
-#include "base/Log.h"
+#include "kite/base/Log.h"
 
 namespace kite {
 namespace network {

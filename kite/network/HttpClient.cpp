@@ -1,16 +1,16 @@
-#include "network/HttpClient.h"
+#include "kite/network/HttpClient.h"
 
 #include <strings.h>
 
 #include <new>
 #include <thread>
 
-#include "base/Director.h"
-#include "base/Scheduler.h"
-#include "network/HttpAsynConnection.h"
-#include "network/HttpCookie.h"
-#include "network/HttpRequest.h"
-#include "network/HttpResponse.h"
+#include "kite/base/Director.h"
+#include "kite/base/Scheduler.h"
+#include "kite/network/HttpAsynConnection.h"
+#include "kite/network/HttpCookie.h"
+#include "kite/network/HttpRequest.h"
+#include "kite/network/HttpResponse.h"
 
 namespace kite {
 namespace network {

@@ -1,4 +1,4 @@
-#include "network/HttpCookie.h"
+#include "kite/network/HttpCookie.h"
 
 #include <curl/curl.h>
 #include <strings.h>
@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "base/Log.h"
-#include "platform/AtomicFile.h"
+#include "kite/base/Log.h"
+#include "kite/platform/AtomicFile.h"
 
 namespace kite {
 namespace network {

@@ -1,4 +1,4 @@
-#include "network/HttpRequest.h"
+#include "kite/network/HttpRequest.h"
 
 namespace kite {
 namespace network {

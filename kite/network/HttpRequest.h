@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/Ref.h"
+#include "kite/base/Ref.h"
 
 namespace kite {
 namespace network {

@@ -1,4 +1,4 @@
-#include "network/HttpResponse.h"
+#include "kite/network/HttpResponse.h"
 
 namespace kite {
 namespace network {

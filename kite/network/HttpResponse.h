@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "base/Ref.h"
-#include "network/HttpRequest.h"
+#include "kite/base/Ref.h"
+#include "kite/network/HttpRequest.h"
 
 namespace kite {
 namespace network {

@@ -1,4 +1,4 @@
-#include "network/WebSocket.h"
+#include "kite/network/WebSocket.h"
 
 #include <libwebsockets.h>
 #include <unistd.h>
@@ -7,12 +7,12 @@
 #include <cstring>
 #include <new>
 
-#include "base/Director.h"
-#include "base/Log.h"
-#include "base/Scheduler.h"
-#include "network/HttpAsynConnection.h"
-#include "network/WsMessage.h"
-#include "network/WsThreadHelper.h"
+#include "kite/base/Director.h"
+#include "kite/base/Log.h"
+#include "kite/base/Scheduler.h"
+#include "kite/network/HttpAsynConnection.h"
+#include "kite/network/WsMessage.h"
+#include "kite/network/WsThreadHelper.h"
 
 namespace kite {
 namespace network {

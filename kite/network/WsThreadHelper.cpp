@@ -1,9 +1,9 @@
-#include "network/WsThreadHelper.h"
+#include "kite/network/WsThreadHelper.h"
 
-#include "base/Director.h"
-#include "base/Scheduler.h"
-#include "network/WebSocket.h"
-#include "network/WsMessage.h"
+#include "kite/base/Director.h"
+#include "kite/base/Scheduler.h"
+#include "kite/network/WebSocket.h"
+#include "kite/network/WsMessage.h"
 
 namespace kite {
 namespace network {

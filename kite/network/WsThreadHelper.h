@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "base/Ref.h"
+#include "kite/base/Ref.h"
 
 namespace kite {
 namespace network {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "base/AutoreleasePool.h"
-#include "base/ScriptSupport.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/ScriptSupport.h"
 
 namespace kite {
 

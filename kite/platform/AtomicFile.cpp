@@ -1,4 +1,4 @@
-#include "platform/AtomicFile.h"
+#include "kite/platform/AtomicFile.h"
 
 #include <errno.h>
 #include <fcntl.h>

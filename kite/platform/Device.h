@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "2d/FontDefinition.h"
-#include "base/Data.h"
+#include "kite/2d/FontDefinition.h"
+#include "kite/base/Data.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "platform/FileUtils.h"
+#include "kite/platform/FileUtils.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -13,9 +13,9 @@
 #include <cstring>
 #include <memory>
 
-#include "base/Log.h"
-#include "base/Macros.h"
-#include "base/ZipFile.h"
+#include "kite/base/Log.h"
+#include "kite/base/Macros.h"
+#include "kite/base/ZipFile.h"
 
 namespace kite {
 

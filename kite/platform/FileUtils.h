@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/Data.h"
-#include "base/Value.h"
+#include "kite/base/Data.h"
+#include "kite/base/Value.h"
 
 namespace kite {
 

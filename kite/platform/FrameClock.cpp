@@ -1,4 +1,4 @@
-#include "platform/FrameClock.h"
+#include "kite/platform/FrameClock.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "platform/GLView.h"
+#include "kite/platform/GLView.h"
 
 #include <GLES2/gl2.h>
 
@@ -6,9 +6,9 @@
 #include <cmath>
 #include <map>
 
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/Touch.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/Touch.h"
 
 namespace kite {
 

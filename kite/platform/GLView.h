@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "base/EventTouch.h"
-#include "base/Ref.h"
-#include "math/Geometry.h"
-#include "math/Vec2.h"
+#include "kite/base/EventTouch.h"
+#include "kite/base/Ref.h"
+#include "kite/math/Geometry.h"
+#include "kite/math/Vec2.h"
 
 namespace kite {
 

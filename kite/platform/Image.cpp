@@ -1,13 +1,13 @@
-#include "platform/Image.h"
+#include "kite/platform/Image.h"
 
-#include "base/Data.h"
-#include "base/Log.h"
-#include "base/ZipUtils.h"
-#include "platform/AtomicFile.h"
-#include "platform/FileUtils.h"
-#include "platform/ImageInternal.h"
-#include "platform/ImageTGA.h"
-#include "platform/ktETC1Decoder.h"
+#include "kite/base/Data.h"
+#include "kite/base/Log.h"
+#include "kite/base/ZipUtils.h"
+#include "kite/platform/AtomicFile.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/platform/ImageInternal.h"
+#include "kite/platform/ImageTGA.h"
+#include "kite/platform/ktETC1Decoder.h"
 
 #include <unistd.h>
 

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <string>
 
-#include "base/Ref.h"
-#include "platform/PixelFormat.h"
+#include "kite/base/Ref.h"
+#include "kite/platform/PixelFormat.h"
 
 namespace kite {
 

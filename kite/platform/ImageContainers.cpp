@@ -5,15 +5,15 @@
 // and mipmap table. The headers come from downloads: every size, count and
 // offset in them is checked against the bytes present before it is used.
 
-#include "platform/Image.h"
+#include "kite/platform/Image.h"
 
-#include "base/Configuration.h"
-#include "base/ktUtils.h"
-#include "platform/ImageInternal.h"
-#include "platform/ktATITCDecoder.h"
-#include "platform/ktETC1Decoder.h"
-#include "platform/ktPVRTCDecoder.h"
-#include "platform/ktS3TCDecoder.h"
+#include "kite/base/Configuration.h"
+#include "kite/base/ktUtils.h"
+#include "kite/platform/ImageInternal.h"
+#include "kite/platform/ktATITCDecoder.h"
+#include "kite/platform/ktETC1Decoder.h"
+#include "kite/platform/ktPVRTCDecoder.h"
+#include "kite/platform/ktS3TCDecoder.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/Image.h"
-#include "platform/ktTextureBlocks.h"
+#include "kite/platform/Image.h"
+#include "kite/platform/ktTextureBlocks.h"
 
 namespace kite {
 

@@ -1,8 +1,8 @@
-#include "platform/ImageTGA.h"
+#include "kite/platform/ImageTGA.h"
 
-#include "base/Data.h"
-#include "platform/FileUtils.h"
-#include "platform/Image.h"
+#include "kite/base/Data.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/platform/Image.h"
 
 #include <cstdlib>
 #include <cstring>

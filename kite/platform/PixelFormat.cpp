@@ -1,4 +1,4 @@
-#include "platform/PixelFormat.h"
+#include "kite/platform/PixelFormat.h"
 
 #include <iterator>
 

@@ -1,12 +1,12 @@
-#include "platform/SAXParser.h"
+#include "kite/platform/SAXParser.h"
 
 #include <climits>
 #include <cstring>
 #include <vector>
 
-#include "base/Data.h"
-#include "base/Log.h"
-#include "platform/FileUtils.h"
+#include "kite/base/Data.h"
+#include "kite/base/Log.h"
+#include "kite/platform/FileUtils.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
-#include "platform/ktATITCDecoder.h"
+#include "kite/platform/ktATITCDecoder.h"
 
-#include "platform/ktTextureBlocks.h"
+#include "kite/platform/ktTextureBlocks.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "platform/ktETC1Decoder.h"
+#include "kite/platform/ktETC1Decoder.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "platform/ktPVRTCDecoder.h"
+#include "kite/platform/ktPVRTCDecoder.h"
 
 #include <climits>
 #include <cstdint>
 
-#include "platform/ktTextureBlocks.h"
+#include "kite/platform/ktTextureBlocks.h"
 
 namespace kite {
 

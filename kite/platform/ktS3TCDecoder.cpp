@@ -1,6 +1,6 @@
-#include "platform/ktS3TCDecoder.h"
+#include "kite/platform/ktS3TCDecoder.h"
 
-#include "platform/ktTextureBlocks.h"
+#include "kite/platform/ktTextureBlocks.h"
 
 namespace kite {
 

@@ -1,9 +1,9 @@
-#include "renderer/BatchCommand.h"
+#include "kite/renderer/BatchCommand.h"
 
-#include "renderer/GLProgram.h"
-#include "renderer/Texture2D.h"
-#include "renderer/TextureAtlas.h"
-#include "renderer/ktGLStateCache.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/TextureAtlas.h"
+#include "kite/renderer/ktGLStateCache.h"
 
 namespace kite {
 

@@ -4,8 +4,8 @@
 
 #include <GLES2/gl2.h>
 
-#include "base/Types.h"
-#include "renderer/RenderCommand.h"
+#include "kite/base/Types.h"
+#include "kite/renderer/RenderCommand.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "renderer/CustomCommand.h"
+#include "kite/renderer/CustomCommand.h"
 
 namespace kite {
 

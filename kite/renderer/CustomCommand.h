@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "renderer/RenderCommand.h"
+#include "kite/renderer/RenderCommand.h"
 
 namespace kite {
 

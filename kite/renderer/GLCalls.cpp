@@ -1,4 +1,4 @@
-#include "renderer/GLCalls.h"
+#include "kite/renderer/GLCalls.h"
 
 #include <EGL/egl.h>
 

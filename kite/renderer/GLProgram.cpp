@@ -1,10 +1,10 @@
-#include "renderer/GLProgram.h"
+#include "kite/renderer/GLProgram.h"
 
-#include "base/Director.h"
-#include "math/Mat4.h"
-#include "platform/FileUtils.h"
-#include "renderer/GLCalls.h"
-#include "renderer/ktGLStateCache.h"
+#include "kite/base/Director.h"
+#include "kite/math/Mat4.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/renderer/GLCalls.h"
+#include "kite/renderer/ktGLStateCache.h"
 
 #include <cmath>
 #include <cstdio>

@@ -6,7 +6,7 @@
 // of the last value sent to each uniform location so that unchanged values
 // cost no GL call. Main thread only.
 
-#include "base/Ref.h"
+#include "kite/base/Ref.h"
 
 #include <GLES2/gl2.h>
 

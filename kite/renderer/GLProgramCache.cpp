@@ -1,9 +1,9 @@
-#include "renderer/GLProgramCache.h"
+#include "kite/renderer/GLProgramCache.h"
 
-#include "base/Configuration.h"
-#include "base/Macros.h"
-#include "renderer/GLProgram.h"
-#include "renderer/ktShaders.h"
+#include "kite/base/Configuration.h"
+#include "kite/base/Macros.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/ktShaders.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 // GLProgram, filled on first use with the engine's built-in programs.
 // Main thread only (it compiles on the current GL context).
 
-#include "base/Ref.h"
+#include "kite/base/Ref.h"
 
 #include <string>
 #include <unordered_map>

@@ -1,12 +1,12 @@
-#include "renderer/GLProgramState.h"
+#include "kite/renderer/GLProgramState.h"
 
-#include "base/Macros.h"
-#include "math/Mat4.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramCache.h"
-#include "renderer/GLProgramStateCache.h"
-#include "renderer/Texture2D.h"
-#include "renderer/ktGLStateCache.h"
+#include "kite/base/Macros.h"
+#include "kite/math/Mat4.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramCache.h"
+#include "kite/renderer/GLProgramStateCache.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/ktGLStateCache.h"
 
 #include <utility>
 

@@ -11,9 +11,9 @@
 // place (as after a context loss): it notices the new link and looks its
 // uniforms and attributes up again by name. Main thread only.
 
-#include "base/Ref.h"
-#include "renderer/UniformValue.h"
-#include "renderer/VertexAttribValue.h"
+#include "kite/base/Ref.h"
+#include "kite/renderer/UniformValue.h"
+#include "kite/renderer/VertexAttribValue.h"
 
 #include <GLES2/gl2.h>
 

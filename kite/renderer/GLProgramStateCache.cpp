@@ -1,7 +1,7 @@
-#include "renderer/GLProgramStateCache.h"
+#include "kite/renderer/GLProgramStateCache.h"
 
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramState.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramState.h"
 
 namespace kite {
 

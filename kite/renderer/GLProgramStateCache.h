@@ -4,7 +4,7 @@
 // keys are not retained, each state retains its own program. Main thread
 // only.
 
-#include "base/Map.h"
+#include "kite/base/Map.h"
 
 namespace kite {
 

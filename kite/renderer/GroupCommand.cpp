@@ -1,7 +1,7 @@
-#include "renderer/GroupCommand.h"
+#include "kite/renderer/GroupCommand.h"
 
-#include "base/Director.h"
-#include "renderer/Renderer.h"
+#include "kite/base/Director.h"
+#include "kite/renderer/Renderer.h"
 
 namespace kite {
 

@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "base/Ref.h"
-#include "renderer/RenderCommand.h"
+#include "kite/base/Ref.h"
+#include "kite/renderer/RenderCommand.h"
 
 namespace kite {
 

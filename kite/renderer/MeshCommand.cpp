@@ -1,20 +1,20 @@
-#include "renderer/MeshCommand.h"
+#include "kite/renderer/MeshCommand.h"
 
 #include <xxhash.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "2d/Scene.h"
-#include "3d/Light.h"
-#include "base/Configuration.h"
-#include "base/Director.h"
-#include "math/Vec3.h"
-#include "renderer/GLCalls.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramState.h"
-#include "renderer/Renderer.h"
-#include "renderer/ktGLStateCache.h"
+#include "kite/2d/Scene.h"
+#include "kite/3d/Light.h"
+#include "kite/base/Configuration.h"
+#include "kite/base/Director.h"
+#include "kite/math/Vec3.h"
+#include "kite/renderer/GLCalls.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramState.h"
+#include "kite/renderer/Renderer.h"
+#include "kite/renderer/ktGLStateCache.h"
 
 namespace kite {
 

@@ -11,10 +11,10 @@
 
 #include <vector>
 
-#include "base/Types.h"
-#include "math/Mat4.h"
-#include "math/Vec4.h"
-#include "renderer/RenderCommand.h"
+#include "kite/base/Types.h"
+#include "kite/math/Mat4.h"
+#include "kite/math/Vec4.h"
+#include "kite/renderer/RenderCommand.h"
 
 namespace kite {
 

@@ -1,8 +1,8 @@
-#include "renderer/Primitive.h"
+#include "kite/renderer/Primitive.h"
 
-#include "renderer/GLCalls.h"
-#include "renderer/VertexIndexData.h"
-#include "renderer/ktVertexIndexBuffer.h"
+#include "kite/renderer/GLCalls.h"
+#include "kite/renderer/VertexIndexData.h"
+#include "kite/renderer/ktVertexIndexBuffer.h"
 
 #include <cstdint>
 

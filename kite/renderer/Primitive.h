@@ -3,7 +3,7 @@
 // and a range of indices (or vertices), drawn with one GL call.
 // Main (GL) thread only.
 
-#include "base/Ref.h"
+#include "kite/base/Ref.h"
 
 #include <GLES2/gl2.h>
 

@@ -1,9 +1,9 @@
-#include "renderer/PrimitiveCommand.h"
+#include "kite/renderer/PrimitiveCommand.h"
 
-#include "base/Director.h"
-#include "renderer/GLProgramState.h"
-#include "renderer/Primitive.h"
-#include "renderer/Renderer.h"
+#include "kite/base/Director.h"
+#include "kite/renderer/GLProgramState.h"
+#include "kite/renderer/Primitive.h"
+#include "kite/renderer/Renderer.h"
 
 namespace kite {
 

@@ -1,9 +1,9 @@
-#include "renderer/QuadCommand.h"
+#include "kite/renderer/QuadCommand.h"
 
 #include <xxhash.h>
 
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramState.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramState.h"
 
 namespace kite {
 

@@ -6,9 +6,9 @@
 #include <GLES2/gl2.h>
 #include <sys/types.h>
 
-#include "base/Types.h"
-#include "base/VertexTypes.h"
-#include "renderer/RenderCommand.h"
+#include "kite/base/Types.h"
+#include "kite/base/VertexTypes.h"
+#include "kite/renderer/RenderCommand.h"
 
 namespace kite {
 

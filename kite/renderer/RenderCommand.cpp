@@ -1,9 +1,9 @@
-#include "renderer/RenderCommand.h"
+#include "kite/renderer/RenderCommand.h"
 
-#include "2d/Camera.h"
-#include "2d/Node.h"
-#include "renderer/GLProgramState.h"
-#include "renderer/ktGLStateCache.h"
+#include "kite/2d/Camera.h"
+#include "kite/2d/Node.h"
+#include "kite/renderer/GLProgramState.h"
+#include "kite/renderer/ktGLStateCache.h"
 
 namespace kite {
 

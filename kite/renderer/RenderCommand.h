@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "base/Types.h"
-#include "math/Mat4.h"
+#include "kite/base/Types.h"
+#include "kite/math/Mat4.h"
 
 namespace kite {
 

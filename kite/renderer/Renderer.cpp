@@ -1,23 +1,23 @@
-#include "renderer/Renderer.h"
+#include "kite/renderer/Renderer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "2d/Camera.h"
-#include "2d/Scene.h"
-#include "base/Configuration.h"
-#include "base/Director.h"
-#include "renderer/BatchCommand.h"
-#include "renderer/CustomCommand.h"
-#include "renderer/GLCalls.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GroupCommand.h"
-#include "renderer/MeshCommand.h"
-#include "renderer/PrimitiveCommand.h"
-#include "renderer/QuadCommand.h"
-#include "renderer/TrianglesCommand.h"
-#include "renderer/ktGLStateCache.h"
+#include "kite/2d/Camera.h"
+#include "kite/2d/Scene.h"
+#include "kite/base/Configuration.h"
+#include "kite/base/Director.h"
+#include "kite/renderer/BatchCommand.h"
+#include "kite/renderer/CustomCommand.h"
+#include "kite/renderer/GLCalls.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GroupCommand.h"
+#include "kite/renderer/MeshCommand.h"
+#include "kite/renderer/PrimitiveCommand.h"
+#include "kite/renderer/QuadCommand.h"
+#include "kite/renderer/TrianglesCommand.h"
+#include "kite/renderer/ktGLStateCache.h"
 
 namespace kite {
 

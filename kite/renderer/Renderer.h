@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/Types.h"
-#include "base/VertexTypes.h"
-#include "math/Geometry.h"
-#include "math/Mat4.h"
+#include "kite/base/Types.h"
+#include "kite/base/VertexTypes.h"
+#include "kite/math/Geometry.h"
+#include "kite/math/Mat4.h"
 
 namespace kite {
 

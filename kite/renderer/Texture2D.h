@@ -15,11 +15,11 @@
 // Everything that touches the GL is main-thread only; the table and the
 // converters may be used from any thread.
 
-#include "2d/FontDefinition.h"
-#include "base/Ref.h"
-#include "math/Geometry.h"
-#include "math/Vec2.h"
-#include "platform/PixelFormat.h"
+#include "kite/2d/FontDefinition.h"
+#include "kite/base/Ref.h"
+#include "kite/math/Geometry.h"
+#include "kite/math/Vec2.h"
+#include "kite/platform/PixelFormat.h"
 
 #include <GLES2/gl2.h>
 #include <sys/types.h>

@@ -1,12 +1,12 @@
-#include "renderer/TextureAtlas.h"
+#include "kite/renderer/TextureAtlas.h"
 
-#include "base/Configuration.h"
-#include "base/Director.h"
-#include "renderer/GLCalls.h"
-#include "renderer/GLProgram.h"
-#include "renderer/Renderer.h"
-#include "renderer/Texture2D.h"
-#include "renderer/ktGLStateCache.h"
+#include "kite/base/Configuration.h"
+#include "kite/base/Director.h"
+#include "kite/renderer/GLCalls.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/Renderer.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/ktGLStateCache.h"
 
 #include <cstdint>
 #include <cstdio>

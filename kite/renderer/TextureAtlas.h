@@ -9,8 +9,8 @@
 // not lie inside the atlas is ignored (or answers false) instead of touching
 // memory outside it. Main thread only.
 
-#include "base/Ref.h"
-#include "base/VertexTypes.h"
+#include "kite/base/Ref.h"
+#include "kite/base/VertexTypes.h"
 
 #include <GLES2/gl2.h>
 

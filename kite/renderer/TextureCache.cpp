@@ -1,9 +1,9 @@
-#include "renderer/TextureCache.h"
+#include "kite/renderer/TextureCache.h"
 
-#include "base/Director.h"
-#include "base/Scheduler.h"
-#include "platform/FileUtils.h"
-#include "platform/Image.h"
+#include "kite/base/Director.h"
+#include "kite/base/Scheduler.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/platform/Image.h"
 
 #include <cstdarg>
 #include <cstdio>

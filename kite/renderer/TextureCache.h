@@ -16,8 +16,8 @@
 // loader's sleep and the flags beside it, `_texturesMutex` for changes to the
 // map against the loader's lookups. No two of them are ever held at once.
 
-#include "base/Ref.h"
-#include "renderer/Texture2D.h"
+#include "kite/base/Ref.h"
+#include "kite/renderer/Texture2D.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "renderer/TrianglesCommand.h"
+#include "kite/renderer/TrianglesCommand.h"
 
-#include "renderer/QuadCommand.h"
+#include "kite/renderer/QuadCommand.h"
 
 namespace kite {
 

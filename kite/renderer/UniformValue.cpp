@@ -1,11 +1,11 @@
-#include "renderer/UniformValue.h"
+#include "kite/renderer/UniformValue.h"
 
-#include "math/Mat4.h"
-#include "math/Vec2.h"
-#include "math/Vec3.h"
-#include "math/Vec4.h"
-#include "renderer/GLProgram.h"
-#include "renderer/ktGLStateCache.h"
+#include "kite/math/Mat4.h"
+#include "kite/math/Vec2.h"
+#include "kite/math/Vec3.h"
+#include "kite/math/Vec4.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/ktGLStateCache.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "renderer/VertexAttribValue.h"
+#include "kite/renderer/VertexAttribValue.h"
 
-#include "renderer/GLCalls.h"
-#include "renderer/GLProgram.h"
+#include "kite/renderer/GLCalls.h"
+#include "kite/renderer/GLProgram.h"
 
 namespace kite {
 

@@ -1,8 +1,8 @@
-#include "renderer/VertexIndexData.h"
+#include "kite/renderer/VertexIndexData.h"
 
-#include "renderer/GLCalls.h"
-#include "renderer/ktGLStateCache.h"
-#include "renderer/ktVertexIndexBuffer.h"
+#include "kite/renderer/GLCalls.h"
+#include "kite/renderer/ktGLStateCache.h"
+#include "kite/renderer/ktVertexIndexBuffer.h"
 
 #include <algorithm>
 #include <climits>

@@ -4,7 +4,7 @@
 // `use` enables exactly those attributes and points each at its buffer.
 // Main (GL) thread only.
 
-#include "base/Ref.h"
+#include "kite/base/Ref.h"
 
 #include <GLES2/gl2.h>
 

@@ -1,8 +1,8 @@
-#include "renderer/ktGLStateCache.h"
+#include "kite/renderer/ktGLStateCache.h"
 
-#include "base/Configuration.h"
-#include "base/Director.h"
-#include "renderer/GLCalls.h"
+#include "kite/base/Configuration.h"
+#include "kite/base/Director.h"
+#include "kite/renderer/GLCalls.h"
 
 namespace kite {
 namespace GL {

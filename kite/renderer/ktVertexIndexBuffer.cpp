@@ -1,6 +1,6 @@
-#include "renderer/ktVertexIndexBuffer.h"
+#include "kite/renderer/ktVertexIndexBuffer.h"
 
-#include "renderer/GLCalls.h"
+#include "kite/renderer/GLCalls.h"
 
 #include <climits>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // fixed capacity chosen at creation; updates replace a range of it.
 // Main (GL) thread only.
 
-#include "base/Ref.h"
+#include "kite/base/Ref.h"
 
 #include <GLES2/gl2.h>
 

@@ -1,4 +1,4 @@
-#include "SampleOptions.h"
+#include "samples/native/SampleOptions.h"
 
 namespace sample {
 

@@ -1,11 +1,11 @@
-#include "SpinningQuad.h"
+#include "samples/native/SpinningQuad.h"
 
 #include <new>
 
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramState.h"
-#include "renderer/Renderer.h"
-#include "renderer/Texture2D.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramState.h"
+#include "kite/renderer/Renderer.h"
+#include "kite/renderer/Texture2D.h"
 
 using namespace kite;
 

@@ -2,9 +2,9 @@
 // A coloured square that turns a little every frame: a node drawing one quad
 // command with a 1 x 1 white texture, tinted by its vertex colour.
 
-#include "2d/Node.h"
-#include "base/VertexTypes.h"
-#include "renderer/QuadCommand.h"
+#include "kite/2d/Node.h"
+#include "kite/base/VertexTypes.h"
+#include "kite/renderer/QuadCommand.h"
 
 namespace kite {
 class Texture2D;

@@ -1,22 +1,22 @@
 // The ease actions: the eased progress each hands its inner action, reverse
 // and clone rules, stepping, ownership and refusals.
 
-#include "2d/ActionEase.h"
-#include "2d/ActionManager.h"
-#include "2d/EaseBack.h"
-#include "2d/EaseBezierAction.h"
-#include "2d/EaseBounce.h"
-#include "2d/EaseCircleAction.h"
-#include "2d/EaseCubicAction.h"
-#include "2d/EaseElastic.h"
-#include "2d/EaseExponential.h"
-#include "2d/EaseQuadraticAction.h"
-#include "2d/EaseQuarticAction.h"
-#include "2d/EaseQuinticAction.h"
-#include "2d/EaseRateAction.h"
-#include "2d/EaseSine.h"
-#include "2d/Node.h"
-#include "base/AutoreleasePool.h"
+#include "kite/2d/ActionEase.h"
+#include "kite/2d/ActionManager.h"
+#include "kite/2d/EaseBack.h"
+#include "kite/2d/EaseBezierAction.h"
+#include "kite/2d/EaseBounce.h"
+#include "kite/2d/EaseCircleAction.h"
+#include "kite/2d/EaseCubicAction.h"
+#include "kite/2d/EaseElastic.h"
+#include "kite/2d/EaseExponential.h"
+#include "kite/2d/EaseQuadraticAction.h"
+#include "kite/2d/EaseQuarticAction.h"
+#include "kite/2d/EaseQuinticAction.h"
+#include "kite/2d/EaseRateAction.h"
+#include "kite/2d/EaseSine.h"
+#include "kite/2d/Node.h"
+#include "kite/base/AutoreleasePool.h"
 
 #include <gtest/gtest.h>
 

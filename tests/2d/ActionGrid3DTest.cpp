@@ -4,11 +4,11 @@
 // frame, clones, and bad arguments (non-finite amplitudes refused, grid
 // sizes no grid takes, a reused grid smaller than the effect).
 
-#include "2d/ActionGrid3D.h"
+#include "kite/2d/ActionGrid3D.h"
 
-#include "2d/Grid3D.h"
-#include "2d/NodeGrid.h"
-#include "2d/TransitionTestSupport.h"
+#include "kite/2d/Grid3D.h"
+#include "kite/2d/NodeGrid.h"
+#include "tests/2d/TransitionTestSupport.h"
 
 #include <gtest/gtest.h>
 

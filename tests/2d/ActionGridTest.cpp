@@ -2,12 +2,12 @@
 // grid left for reuse, refused reuses, StopGrid and ReuseGrid, the reverse,
 // and targets that are not NodeGrids or hold a grid of the other kind.
 
-#include "2d/ActionGrid.h"
-#include "2d/Grid3D.h"
-#include "2d/NodeGrid.h"
-#include "2d/Sequence.h"
-#include "2d/TiledGrid3D.h"
-#include "2d/TransitionTestSupport.h"
+#include "kite/2d/ActionGrid.h"
+#include "kite/2d/Grid3D.h"
+#include "kite/2d/NodeGrid.h"
+#include "kite/2d/Sequence.h"
+#include "kite/2d/TiledGrid3D.h"
+#include "tests/2d/TransitionTestSupport.h"
 
 #include <gtest/gtest.h>
 

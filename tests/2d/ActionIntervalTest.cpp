@@ -1,9 +1,9 @@
 // Interval stepping: frame deltas become a progress from 0 to 1, and the
 // manager stops and removes the action in the frame it reaches its end.
 
-#include "2d/ActionInterval.h"
+#include "kite/2d/ActionInterval.h"
 
-#include "2d/ActionTestSupport.h"
+#include "tests/2d/ActionTestSupport.h"
 
 #include <limits>
 

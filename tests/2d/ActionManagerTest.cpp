@@ -1,11 +1,11 @@
 // The action manager: per-target lists, the frame step, pausing, and the
 // removals and additions that actions make while they are being stepped.
 
-#include "2d/ActionManager.h"
+#include "kite/2d/ActionManager.h"
 
-#include "2d/Action.h"
-#include "2d/Node.h"
-#include "base/Log.h"
+#include "kite/2d/Action.h"
+#include "kite/2d/Node.h"
+#include "kite/base/Log.h"
 
 #include <gtest/gtest.h>
 

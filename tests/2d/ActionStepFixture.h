@@ -2,10 +2,10 @@
 // A fixture that drives actions through an action manager of its own, frame
 // by frame with chosen delta times, on plain nodes that use that manager.
 
-#include "2d/Action.h"
-#include "2d/ActionManager.h"
-#include "2d/Node.h"
-#include "base/AutoreleasePool.h"
+#include "kite/2d/Action.h"
+#include "kite/2d/ActionManager.h"
+#include "kite/2d/Node.h"
+#include "kite/base/AutoreleasePool.h"
 
 #include <gtest/gtest.h>
 

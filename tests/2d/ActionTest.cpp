@@ -1,8 +1,8 @@
 // The action base classes: defaults, targets, description.
 
-#include "2d/Action.h"
-#include "2d/FiniteTimeAction.h"
-#include "2d/Node.h"
+#include "kite/2d/Action.h"
+#include "kite/2d/FiniteTimeAction.h"
+#include "kite/2d/Node.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // Small actions that record what the composites do to them, and a fixture
 // with its own manager, node and autorelease pool.
 
-#include "2d/ActionInstant.h"
-#include "2d/ActionInterval.h"
-#include "2d/ActionManager.h"
-#include "2d/Node.h"
-#include "base/AutoreleasePool.h"
+#include "kite/2d/ActionInstant.h"
+#include "kite/2d/ActionInterval.h"
+#include "kite/2d/ActionManager.h"
+#include "kite/2d/Node.h"
+#include "kite/base/AutoreleasePool.h"
 
 #include <gtest/gtest.h>
 

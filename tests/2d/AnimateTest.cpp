@@ -2,14 +2,14 @@
 // one step, the last step, the original frame put back, the reverse, and the
 // notification of frames that carry user info.
 
-#include "2d/Animate.h"
+#include "kite/2d/Animate.h"
 
-#include "2d/ActionManager.h"
-#include "2d/Sprite.h"
-#include "2d/SheetTestSupport.h"
-#include "base/EventCustom.h"
-#include "base/EventDispatcher.h"
-#include "base/EventListenerCustom.h"
+#include "kite/2d/ActionManager.h"
+#include "kite/2d/Sprite.h"
+#include "tests/2d/SheetTestSupport.h"
+#include "kite/base/EventCustom.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/EventListenerCustom.h"
 
 #include <gtest/gtest.h>
 

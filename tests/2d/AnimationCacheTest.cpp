@@ -1,9 +1,9 @@
 // Animation frames, animations and the animation cache with both animation
 // list formats, including lists that name missing frames or sheets.
 
-#include "2d/AnimationCache.h"
+#include "kite/2d/AnimationCache.h"
 
-#include "2d/SheetTestSupport.h"
+#include "tests/2d/SheetTestSupport.h"
 
 #include <gtest/gtest.h>
 

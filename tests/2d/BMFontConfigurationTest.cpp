@@ -3,10 +3,10 @@
 // and hostile files (long lines and names, blocks that lie about their size,
 // truncation at every byte, values past their fields) fail cleanly.
 
-#include "2d/BMFontConfiguration.h"
-#include "2d/FontFNT.h"
+#include "kite/2d/BMFontConfiguration.h"
+#include "kite/2d/FontFNT.h"
 
-#include "base/AutoreleasePool.h"
+#include "kite/base/AutoreleasePool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "2d/CallFuncN.h"
-#include "2d/Node.h"
-#include "base/AutoreleasePool.h"
+#include "kite/2d/CallFuncN.h"
+#include "kite/2d/Node.h"
+#include "kite/base/AutoreleasePool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "2d/Camera.h"
+#include "kite/2d/Camera.h"
 
-#include "NodeTestSupport.h"
+#include "tests/2d/NodeTestSupport.h"
 
-#include "base/Director.h"
-#include "support/DirectorAccess.h"
+#include "kite/base/Director.h"
+#include "tests/support/DirectorAccess.h"
 
-#include "math/AABB.h"
-#include "math/Vec4.h"
+#include "kite/math/AABB.h"
+#include "kite/math/Vec4.h"
 
 #include <gtest/gtest.h>
 

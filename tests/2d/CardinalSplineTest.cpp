@@ -2,14 +2,14 @@
 // stacking with other movers, the relative forms, reverses and clones, and
 // the arrays of fewer than two points or none at all.
 
-#include "2d/CardinalSplineBy.h"
-#include "2d/CardinalSplineTo.h"
-#include "2d/CatmullRomBy.h"
-#include "2d/CatmullRomTo.h"
-#include "2d/MoveBy.h"
-#include "2d/PointArray.h"
+#include "kite/2d/CardinalSplineBy.h"
+#include "kite/2d/CardinalSplineTo.h"
+#include "kite/2d/CatmullRomBy.h"
+#include "kite/2d/CatmullRomTo.h"
+#include "kite/2d/MoveBy.h"
+#include "kite/2d/PointArray.h"
 
-#include "ActionStepFixture.h"
+#include "tests/2d/ActionStepFixture.h"
 
 #include <cmath>
 #include <limits>

@@ -3,22 +3,22 @@
 // scissor clipping (world transform, nesting, global Z order), with the GL
 // state each node changes checked to be back after its children.
 
-#include "2d/ClippingNode.h"
-#include "2d/ClippingRectangleNode.h"
+#include "kite/2d/ClippingNode.h"
+#include "kite/2d/ClippingRectangleNode.h"
 
-#include "2d/Action.h"
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "renderer/CustomCommand.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramCache.h"
-#include "renderer/GLProgramState.h"
-#include "renderer/QuadCommand.h"
-#include "renderer/Renderer.h"
-#include "renderer/Texture2D.h"
-#include "support/GLTestContext.h"
-#include "support/GLTestFixture.h"
-#include "support/TestGLView.h"
+#include "kite/2d/Action.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/renderer/CustomCommand.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramCache.h"
+#include "kite/renderer/GLProgramState.h"
+#include "kite/renderer/QuadCommand.h"
+#include "kite/renderer/Renderer.h"
+#include "kite/renderer/Texture2D.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/GLTestFixture.h"
+#include "tests/support/TestGLView.h"
 
 #include <gtest/gtest.h>
 

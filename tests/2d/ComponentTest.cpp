@@ -2,13 +2,13 @@
 // scheduled update, the owner's destruction, hooks that change the table
 // while it is walked, and the script notifications of the base component.
 
-#include "2d/Component.h"
-#include "2d/ComponentContainer.h"
-#include "2d/Node.h"
+#include "kite/2d/Component.h"
+#include "kite/2d/ComponentContainer.h"
+#include "kite/2d/Node.h"
 
-#include "2d/NodeTestSupport.h"
-#include "base/RecordingScriptEngine.h"
-#include "base/ScriptSupport.h"
+#include "tests/2d/NodeTestSupport.h"
+#include "tests/base/RecordingScriptEngine.h"
+#include "kite/base/ScriptSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,18 @@
 // Reverse-time, targeted and speed actions, delays and fillers; the clone
 // and reverse of every composite; and a frame step that allocates nothing.
 
-#include "2d/DelayTime.h"
-#include "2d/ExtraAction.h"
-#include "2d/Repeat.h"
-#include "2d/RepeatForever.h"
-#include "2d/ReverseTime.h"
-#include "2d/Sequence.h"
-#include "2d/Spawn.h"
-#include "2d/Speed.h"
-#include "2d/TargetedAction.h"
+#include "kite/2d/DelayTime.h"
+#include "kite/2d/ExtraAction.h"
+#include "kite/2d/Repeat.h"
+#include "kite/2d/RepeatForever.h"
+#include "kite/2d/ReverseTime.h"
+#include "kite/2d/Sequence.h"
+#include "kite/2d/Spawn.h"
+#include "kite/2d/Speed.h"
+#include "kite/2d/TargetedAction.h"
 
-#include "2d/ActionTestSupport.h"
-#include "support/AllocationCounter.h"
+#include "tests/2d/ActionTestSupport.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <functional>
 #include <typeinfo>

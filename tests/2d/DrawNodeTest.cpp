@@ -3,10 +3,10 @@
 // arithmetic the edges rely on, and degenerate shapes that must add nothing
 // (or stay finite) instead of dividing by zero or reading past an array.
 
-#include "2d/DrawNode.h"
+#include "kite/2d/DrawNode.h"
 
-#include "2d/PointArray.h"
-#include "2d/SpriteTestSupport.h"
+#include "kite/2d/PointArray.h"
+#include "tests/2d/SpriteTestSupport.h"
 
 #include <gtest/gtest.h>
 

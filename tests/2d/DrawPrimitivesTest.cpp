@@ -3,12 +3,12 @@
 // program let go by free() and by the Director's purge, and counts that give
 // nothing to draw.
 
-#include "2d/DrawPrimitives.h"
+#include "kite/2d/DrawPrimitives.h"
 
-#include "2d/PointArray.h"
-#include "2d/SpriteTestSupport.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramCache.h"
+#include "kite/2d/PointArray.h"
+#include "tests/2d/SpriteTestSupport.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramCache.h"
 
 #include <gtest/gtest.h>
 

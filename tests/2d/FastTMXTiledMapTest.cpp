@@ -4,14 +4,14 @@
 // the layer, more tiles than 16-bit indices address). Maps are the fixtures
 // of tests/data/2d/tmx/ or small documents over their tileset image.
 
-#include "2d/FastTMXLayer.h"
-#include "2d/FastTMXTiledMap.h"
-#include "2d/Sprite.h"
-#include "2d/TMXXMLParser.h"
-#include "renderer/GLCalls.h"
-#include "renderer/TextureCache.h"
+#include "kite/2d/FastTMXLayer.h"
+#include "kite/2d/FastTMXTiledMap.h"
+#include "kite/2d/Sprite.h"
+#include "kite/2d/TMXXMLParser.h"
+#include "kite/renderer/GLCalls.h"
+#include "kite/renderer/TextureCache.h"
 
-#include "SpriteTestSupport.h"
+#include "tests/2d/SpriteTestSupport.h"
 
 #include <algorithm>
 #include <limits>

@@ -2,10 +2,10 @@
 // centre of the screen, clamped to a world rectangle when one is given, until
 // the followed node leaves the running scene.
 
-#include "2d/Follow.h"
+#include "kite/2d/Follow.h"
 
-#include "ActionStepFixture.h"
-#include "support/DirectorAccess.h"
+#include "tests/2d/ActionStepFixture.h"
+#include "tests/support/DirectorAccess.h"
 
 #include <string>
 

@@ -2,19 +2,19 @@
 // by reference count, entries gone with the last user, failures not stored,
 // the purge, and the Director's purge of the description cache.
 
-#include "2d/BMFontConfiguration.h"
-#include "2d/FontAtlas.h"
-#include "2d/FontAtlasCache.h"
-#include "2d/FontFNT.h"
-#include "2d/FontFreeType.h"
+#include "kite/2d/BMFontConfiguration.h"
+#include "kite/2d/FontAtlas.h"
+#include "kite/2d/FontAtlasCache.h"
+#include "kite/2d/FontFNT.h"
+#include "kite/2d/FontFreeType.h"
 
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "base/EventCustom.h"
-#include "base/EventDispatcher.h"
-#include "base/EventListenerCustom.h"
-#include "renderer/TextureCache.h"
-#include "support/GLTestFixture.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventCustom.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/EventListenerCustom.h"
+#include "kite/renderer/TextureCache.h"
+#include "tests/support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
 

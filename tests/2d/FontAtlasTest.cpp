@@ -2,16 +2,16 @@
 // definitions, row and page packing, the bytes that reach each page texture,
 // glyph collections and the purge events.
 
-#include "2d/FontAtlas.h"
+#include "kite/2d/FontAtlas.h"
 
-#include "2d/FontFreeType.h"
-#include "base/Director.h"
-#include "base/EventCustom.h"
-#include "base/EventDispatcher.h"
-#include "base/EventListenerCustom.h"
-#include "base/StringUtils.h"
-#include "renderer/Texture2D.h"
-#include "support/GLTestFixture.h"
+#include "kite/2d/FontFreeType.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventCustom.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/EventListenerCustom.h"
+#include "kite/base/StringUtils.h"
+#include "kite/renderer/Texture2D.h"
+#include "tests/support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 // image files and textures, 16-bit codes, zero kerning, hostile property
 // lists and cells of no size, and the atlas cache's three character-map forms.
 
-#include "2d/FontAtlas.h"
-#include "2d/FontAtlasCache.h"
-#include "2d/FontCharMap.h"
+#include "kite/2d/FontAtlas.h"
+#include "kite/2d/FontAtlasCache.h"
+#include "kite/2d/FontCharMap.h"
 
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "renderer/Texture2D.h"
-#include "renderer/TextureCache.h"
-#include "support/GLTestFixture.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/TextureCache.h"
+#include "tests/support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
 

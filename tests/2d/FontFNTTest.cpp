@@ -2,15 +2,15 @@
 // rectangles, offsets and advances in points and pixels, the image offset),
 // the kerning array, what the page holds, and the files that make no font.
 
-#include "2d/BMFontConfiguration.h"
-#include "2d/FontAtlas.h"
-#include "2d/FontFNT.h"
+#include "kite/2d/BMFontConfiguration.h"
+#include "kite/2d/FontAtlas.h"
+#include "kite/2d/FontFNT.h"
 
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "renderer/Texture2D.h"
-#include "renderer/TextureCache.h"
-#include "support/GLTestFixture.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/TextureCache.h"
+#include "tests/support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
 

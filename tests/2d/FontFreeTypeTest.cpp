@@ -1,9 +1,9 @@
 // FontFreeType without GL: loading and failing to load, shared file bytes,
 // metrics, kerning, glyph bitmaps (plain and outlined) and distance maps.
 
-#include "2d/FontFreeType.h"
+#include "kite/2d/FontFreeType.h"
 
-#include "base/Director.h"
+#include "kite/base/Director.h"
 
 #include <gtest/gtest.h>
 

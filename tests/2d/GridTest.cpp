@@ -2,13 +2,13 @@
 // vertex and tile accessors, the capture into the texture and the NodeGrid
 // drawing its subtree through the mesh, read back from the screen.
 
-#include "2d/Grabber.h"
-#include "2d/Grid3D.h"
-#include "2d/GridBase.h"
-#include "2d/NodeGrid.h"
-#include "2d/TiledGrid3D.h"
-#include "2d/TransitionTestSupport.h"
-#include "renderer/Texture2D.h"
+#include "kite/2d/Grabber.h"
+#include "kite/2d/Grid3D.h"
+#include "kite/2d/GridBase.h"
+#include "kite/2d/NodeGrid.h"
+#include "kite/2d/TiledGrid3D.h"
+#include "tests/2d/TransitionTestSupport.h"
+#include "kite/renderer/Texture2D.h"
 
 #include <gtest/gtest.h>
 

@@ -2,21 +2,21 @@
 // added and is removed in that frame; reverses and clones; RemoveSelf with
 // and without cleanup; flips only on sprites.
 
-#include "2d/CallFuncN.h"
-#include "2d/FlipX.h"
-#include "2d/FlipY.h"
-#include "2d/Hide.h"
-#include "2d/MoveBy.h"
-#include "2d/Place.h"
-#include "2d/RemoveSelf.h"
-#include "2d/RotateBy.h"
-#include "2d/ScaleTo.h"
-#include "2d/Sequence.h"
-#include "2d/Show.h"
-#include "2d/Sprite.h"
-#include "2d/ToggleVisibility.h"
+#include "kite/2d/CallFuncN.h"
+#include "kite/2d/FlipX.h"
+#include "kite/2d/FlipY.h"
+#include "kite/2d/Hide.h"
+#include "kite/2d/MoveBy.h"
+#include "kite/2d/Place.h"
+#include "kite/2d/RemoveSelf.h"
+#include "kite/2d/RotateBy.h"
+#include "kite/2d/ScaleTo.h"
+#include "kite/2d/Sequence.h"
+#include "kite/2d/Show.h"
+#include "kite/2d/Sprite.h"
+#include "kite/2d/ToggleVisibility.h"
 
-#include "ActionStepFixture.h"
+#include "tests/2d/ActionStepFixture.h"
 
 #include <functional>
 #include <string>

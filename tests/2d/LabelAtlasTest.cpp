@@ -3,20 +3,20 @@
 // and shrinking texts, premultiplied colours, what reaches the screen, and
 // the built-in statistics map.
 
-#include "2d/AtlasNode.h"
-#include "2d/LabelAtlas.h"
-#include "2d/LabelTestSupport.h"
-#include "2d/ktFPSImages.h"
+#include "kite/2d/AtlasNode.h"
+#include "kite/2d/LabelAtlas.h"
+#include "tests/2d/LabelTestSupport.h"
+#include "kite/2d/ktFPSImages.h"
 
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "platform/Image.h"
-#include "renderer/Renderer.h"
-#include "renderer/Texture2D.h"
-#include "renderer/TextureAtlas.h"
-#include "renderer/TextureCache.h"
-#include "support/GLTestContext.h"
-#include "support/GLTestFixture.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/platform/Image.h"
+#include "kite/renderer/Renderer.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/TextureAtlas.h"
+#include "kite/renderer/TextureCache.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
 

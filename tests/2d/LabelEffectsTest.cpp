@@ -3,25 +3,25 @@
 // letter quads, the system-font sprites, the atlas purge, and pixels read
 // back from bitmap-font, character-map and TrueType labels.
 
-#include "2d/FontAtlas.h"
-#include "2d/FontAtlasCache.h"
-#include "2d/FontFNT.h"
-#include "2d/Label.h"
-#include "2d/LabelTestSupport.h"
-#include "2d/Sprite.h"
+#include "kite/2d/FontAtlas.h"
+#include "kite/2d/FontAtlasCache.h"
+#include "kite/2d/FontFNT.h"
+#include "kite/2d/Label.h"
+#include "tests/2d/LabelTestSupport.h"
+#include "kite/2d/Sprite.h"
 
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramCache.h"
-#include "renderer/Renderer.h"
-#include "renderer/Texture2D.h"
-#include "renderer/TextureAtlas.h"
-#include "renderer/TextureCache.h"
-#include "support/DirectorAccess.h"
-#include "support/GLTestContext.h"
-#include "support/GLTestFixture.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramCache.h"
+#include "kite/renderer/Renderer.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/TextureAtlas.h"
+#include "kite/renderer/TextureCache.h"
+#include "tests/support/DirectorAccess.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,17 +5,17 @@
 // letter places, kerning, wrapping (word, anywhere, CJK), alignment, fixed
 // heights, line counts, letters as sprites, and bad input.
 
-#include "2d/FontAtlasCache.h"
-#include "2d/FontFNT.h"
-#include "2d/Label.h"
-#include "2d/LabelTestSupport.h"
-#include "2d/Sprite.h"
+#include "kite/2d/FontAtlasCache.h"
+#include "kite/2d/FontFNT.h"
+#include "kite/2d/Label.h"
+#include "tests/2d/LabelTestSupport.h"
+#include "kite/2d/Sprite.h"
 
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "base/StringUtils.h"
-#include "renderer/TextureAtlas.h"
-#include "support/GLTestFixture.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/base/StringUtils.h"
+#include "kite/renderer/TextureAtlas.h"
+#include "tests/support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 // readying the renderer to draw into the test view, and a fixture that
 // starts at content scale 1 and gives back the labels and fonts it made.
 
-#include "2d/FontFNT.h"
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "math/Mat4.h"
-#include "renderer/Renderer.h"
-#include "support/GLTestContext.h"
-#include "support/GLTestFixture.h"
+#include "kite/2d/FontFNT.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/math/Mat4.h"
+#include "kite/renderer/Renderer.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/GLTestFixture.h"
 
 namespace kite {
 namespace test {

@@ -3,19 +3,19 @@
 // wrapper at once, the system-font wrapper at the next visit or size query),
 // hand out letters for tags, and switch the system-font effects.
 
-#include "2d/FontFNT.h"
-#include "2d/Label.h"
-#include "2d/LabelBMFont.h"
-#include "2d/LabelTTF.h"
-#include "2d/LabelTestSupport.h"
-#include "2d/Sprite.h"
+#include "kite/2d/FontFNT.h"
+#include "kite/2d/Label.h"
+#include "kite/2d/LabelBMFont.h"
+#include "kite/2d/LabelTTF.h"
+#include "tests/2d/LabelTestSupport.h"
+#include "kite/2d/Sprite.h"
 
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "renderer/Renderer.h"
-#include "support/DirectorAccess.h"
-#include "support/GLTestContext.h"
-#include "support/GLTestFixture.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/renderer/Renderer.h"
+#include "tests/support/DirectorAccess.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,25 +3,25 @@
 // what reaches the screen), and the multiplexer that shows one layer of its
 // list.
 
-#include "2d/Layer.h"
+#include "kite/2d/Layer.h"
 
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "base/EventAcceleration.h"
-#include "base/EventDispatcher.h"
-#include "base/EventKeyboard.h"
-#include "base/EventListenerTouchAllAtOnce.h"
-#include "base/EventTouch.h"
-#include "base/ScriptSupport.h"
-#include "base/Touch.h"
-#include "platform/Device.h"
-#include "platform/linux/DeviceLinux.h"
-#include "renderer/Renderer.h"
-#include "support/GLTestContext.h"
-#include "support/GLTestFixture.h"
-#include "support/TestGLView.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventAcceleration.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/EventKeyboard.h"
+#include "kite/base/EventListenerTouchAllAtOnce.h"
+#include "kite/base/EventTouch.h"
+#include "kite/base/ScriptSupport.h"
+#include "kite/base/Touch.h"
+#include "kite/platform/Device.h"
+#include "kite/platform/linux/DeviceLinux.h"
+#include "kite/renderer/Renderer.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/GLTestFixture.h"
+#include "tests/support/TestGLView.h"
 
-#include "../base/RecordingScriptEngine.h"
+#include "tests/base/RecordingScriptEngine.h"
 
 #include <gtest/gtest.h>
 

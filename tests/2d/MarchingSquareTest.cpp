@@ -2,10 +2,10 @@
 // (none of which may end the program), scaling, the threshold and the
 // simplification.
 
-#include "2d/MarchingSquare.h"
+#include "kite/2d/MarchingSquare.h"
 
-#include "2d/PolygonTestSupport.h"
-#include "base/Director.h"
+#include "tests/2d/PolygonTestSupport.h"
+#include "kite/base/Director.h"
 
 #include <gtest/gtest.h>
 

@@ -3,19 +3,19 @@
 // items from files and frames, and the toggle's cycling, refused indices and
 // the cleanup of its sub-items.
 
-#include "2d/ActionManager.h"
-#include "2d/DelayTime.h"
-#include "2d/Label.h"
-#include "2d/LabelProtocol.h"
-#include "2d/MenuItem.h"
-#include "2d/SpriteFrame.h"
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "base/ScriptSupport.h"
-#include "support/GLTestFixture.h"
-#include "support/TestGLView.h"
+#include "kite/2d/ActionManager.h"
+#include "kite/2d/DelayTime.h"
+#include "kite/2d/Label.h"
+#include "kite/2d/LabelProtocol.h"
+#include "kite/2d/MenuItem.h"
+#include "kite/2d/SpriteFrame.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/base/ScriptSupport.h"
+#include "tests/support/GLTestFixture.h"
+#include "tests/support/TestGLView.h"
 
-#include "../base/RecordingScriptEngine.h"
+#include "tests/base/RecordingScriptEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -3,16 +3,16 @@
 // below), and the column, row and grid layouts against their formulas,
 // including grid counts that do not match the children.
 
-#include "2d/Menu.h"
-#include "2d/MenuItem.h"
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/EventListenerTouchOneByOne.h"
-#include "base/EventTouch.h"
-#include "base/Touch.h"
-#include "support/GLTestFixture.h"
-#include "support/TestGLView.h"
+#include "kite/2d/Menu.h"
+#include "kite/2d/MenuItem.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/EventListenerTouchOneByOne.h"
+#include "kite/base/EventTouch.h"
+#include "kite/base/Touch.h"
+#include "tests/support/GLTestFixture.h"
+#include "tests/support/TestGLView.h"
 
 #include <gtest/gtest.h>
 

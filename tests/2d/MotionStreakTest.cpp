@@ -2,9 +2,9 @@
 // back: the ribbon along the path, ageing and compaction, the point bounds,
 // colour and opacity, reset, and fade times that leave nothing to keep.
 
-#include "2d/MotionStreak.h"
+#include "kite/2d/MotionStreak.h"
 
-#include "2d/SpriteTestSupport.h"
+#include "tests/2d/SpriteTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // local Z order and order of arrival (sorted lazily), look-up by tag, name and
 // name pattern, and the visit.
 
-#include "2d/Node.h"
+#include "kite/2d/Node.h"
 
-#include "2d/Camera.h"
-#include "2d/NodeTestSupport.h"
+#include "kite/2d/Camera.h"
+#include "tests/2d/NodeTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // per-frame updates and timers through the Director's Scheduler, pausing,
 // actions through the action manager, and colour and opacity cascading.
 
-#include "2d/Node.h"
+#include "kite/2d/Node.h"
 
-#include "2d/Action.h"
-#include "2d/ActionManager.h"
-#include "2d/NodeTestSupport.h"
-#include "base/RecordingScriptEngine.h"
-#include "base/Scheduler.h"
+#include "kite/2d/Action.h"
+#include "kite/2d/ActionManager.h"
+#include "tests/2d/NodeTestSupport.h"
+#include "tests/base/RecordingScriptEngine.h"
+#include "kite/base/Scheduler.h"
 
 #include <gtest/gtest.h>
 

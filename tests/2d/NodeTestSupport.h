@@ -2,14 +2,14 @@
 // Helpers shared by the node tests: a node that records what happens to it,
 // a fixture with its own autorelease pool, and matrix comparison.
 
-#include "2d/Node.h"
+#include "kite/2d/Node.h"
 
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "base/MatrixStacks.h"
-#include "base/Scheduler.h"
-#include "base/ScriptSupport.h"
-#include "math/Mat4.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/base/MatrixStacks.h"
+#include "kite/base/Scheduler.h"
+#include "kite/base/ScriptSupport.h"
+#include "kite/math/Mat4.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // size, scale, rotation and skew; its cache; world matrices along the parent
 // chain; and point conversion between spaces.
 
-#include "2d/Node.h"
+#include "kite/2d/Node.h"
 
-#include "2d/NodeTestSupport.h"
-#include "base/Touch.h"
-#include "math/AffineTransform.h"
+#include "tests/2d/NodeTestSupport.h"
+#include "kite/base/Touch.h"
+#include "kite/math/AffineTransform.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // anchor point, the orbit's eye over the duration against its spherical
 // formula, values taken from the eye when not given, clones and reverses.
 
-#include "2d/ActionCamera.h"
-#include "2d/OrbitCamera.h"
+#include "kite/2d/ActionCamera.h"
+#include "kite/2d/OrbitCamera.h"
 
-#include "2d/ActionStepFixture.h"
-#include "2d/Node.h"
-#include "math/Mat4.h"
+#include "tests/2d/ActionStepFixture.h"
+#include "kite/2d/Node.h"
+#include "kite/math/Mat4.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // ParallaxNode: children placed at offset + p * ratio - p for the node's
 // accumulated position p, once when added and again whenever p changes.
 
-#include "2d/ParallaxNode.h"
-#include "base/AutoreleasePool.h"
-#include "base/ktCArray.h"
+#include "kite/2d/ParallaxNode.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/ktCArray.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // reordering, dead particles' quads disabled, children it refuses, and every
 // child's particles drawn with one call and read back headless.
 
-#include "2d/ParticleBatchNode.h"
+#include "kite/2d/ParticleBatchNode.h"
 
-#include "2d/ParticleSystemQuad.h"
-#include "2d/ParticleTestSupport.h"
-#include "renderer/TextureAtlas.h"
+#include "kite/2d/ParticleSystemQuad.h"
+#include "tests/2d/ParticleTestSupport.h"
+#include "kite/renderer/TextureAtlas.h"
 
 #include <gtest/gtest.h>
 

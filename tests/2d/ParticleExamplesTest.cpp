@@ -2,11 +2,11 @@
 // the shared built-in texture, and every effect emitting and drawing alone
 // and all of them together in one batch.
 
-#include "2d/ParticleExamples.h"
+#include "kite/2d/ParticleExamples.h"
 
-#include "2d/ParticleBatchNode.h"
-#include "2d/ParticleTestSupport.h"
-#include "renderer/TextureAtlas.h"
+#include "kite/2d/ParticleBatchNode.h"
+#include "tests/2d/ParticleTestSupport.h"
+#include "kite/renderer/TextureAtlas.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // rotation, colour bytes), texture coordinates, resizing, drawing read back
 // headless, and moving into and out of a batch node.
 
-#include "2d/ParticleSystemQuad.h"
+#include "kite/2d/ParticleSystemQuad.h"
 
-#include "2d/ParticleBatchNode.h"
-#include "2d/ParticleTestSupport.h"
-#include "2d/SpriteFrame.h"
-#include "renderer/TextureAtlas.h"
+#include "kite/2d/ParticleBatchNode.h"
+#include "tests/2d/ParticleTestSupport.h"
+#include "kite/2d/SpriteFrame.h"
+#include "kite/renderer/TextureAtlas.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // folders), emission timing, duration, the two motion modes, the three
 // position types, reset and removal when finished.
 
-#include "2d/ParticleSystem.h"
+#include "kite/2d/ParticleSystem.h"
 
-#include "2d/ParticleSystemQuad.h"
-#include "2d/ParticleTestSupport.h"
-#include "base/Scheduler.h"
+#include "kite/2d/ParticleSystemQuad.h"
+#include "tests/2d/ParticleTestSupport.h"
+#include "kite/base/Scheduler.h"
 
 #include <gtest/gtest.h>
 

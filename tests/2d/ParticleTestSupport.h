@@ -5,11 +5,11 @@
 // compression for embedded image data, and a dictionary of a plain gravity
 // system that each test changes as it needs.
 
-#include "2d/ParticleSystem.h"
-#include "2d/SpriteTestSupport.h"
-#include "base/Value.h"
-#include "platform/FileUtils.h"
-#include "renderer/TextureCache.h"
+#include "kite/2d/ParticleSystem.h"
+#include "tests/2d/SpriteTestSupport.h"
+#include "kite/base/Value.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/renderer/TextureCache.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

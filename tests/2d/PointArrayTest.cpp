@@ -2,9 +2,9 @@
 // clamped reads (an empty array included), copies that share no point, the
 // hand-over of a point list, and the segment function at its ends.
 
-#include "2d/PointArray.h"
+#include "kite/2d/PointArray.h"
 
-#include "base/AutoreleasePool.h"
+#include "kite/base/AutoreleasePool.h"
 
 #include <gtest/gtest.h>
 

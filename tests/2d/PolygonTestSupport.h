@@ -3,8 +3,8 @@
 // of text ('#' opaque white, anything else fully transparent), written to a
 // folder of the test's own and removed with it.
 
-#include "math/Vec2.h"
-#include "platform/Image.h"
+#include "kite/math/Vec2.h"
+#include "kite/platform/Image.h"
 
 #include <gtest/gtest.h>
 

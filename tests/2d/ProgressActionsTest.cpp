@@ -2,15 +2,15 @@
 // frame by frame: start values, ends, clamping, reverses and clones, and
 // targets of the wrong kind left alone.
 
-#include "2d/ActionTween.h"
-#include "2d/ActionTweenDelegate.h"
-#include "2d/ProgressFromTo.h"
-#include "2d/ProgressTo.h"
-#include "2d/ProgressTimer.h"
-#include "2d/Sprite.h"
-#include "2d/SpriteTestSupport.h"
+#include "kite/2d/ActionTween.h"
+#include "kite/2d/ActionTweenDelegate.h"
+#include "kite/2d/ProgressFromTo.h"
+#include "kite/2d/ProgressTo.h"
+#include "kite/2d/ProgressTimer.h"
+#include "kite/2d/Sprite.h"
+#include "tests/2d/SpriteTestSupport.h"
 
-#include "ActionStepFixture.h"
+#include "tests/2d/ActionStepFixture.h"
 
 #include <string>
 #include <utility>

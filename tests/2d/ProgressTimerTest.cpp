@@ -3,10 +3,10 @@
 // midpoints, their vertices, when the geometry is rebuilt, rotated frames,
 // and the midpoints where the sweep has no length.
 
-#include "2d/ProgressTimer.h"
+#include "kite/2d/ProgressTimer.h"
 
-#include "2d/Sprite.h"
-#include "2d/SpriteTestSupport.h"
+#include "kite/2d/Sprite.h"
+#include "tests/2d/SpriteTestSupport.h"
 
 #include <gtest/gtest.h>
 

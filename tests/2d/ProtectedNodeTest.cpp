@@ -2,14 +2,14 @@
 // do not see, its order in the drawing, its life cycle, colour and opacity,
 // camera masks and its share of the node's destruction.
 
-#include "2d/ProtectedNode.h"
+#include "kite/2d/ProtectedNode.h"
 
-#include "2d/Camera.h"
-#include "2d/NodeTestSupport.h"
-#include "base/RecordingScriptEngine.h"
-#include "renderer/CustomCommand.h"
-#include "renderer/Renderer.h"
-#include "support/GLTestFixture.h"
+#include "kite/2d/Camera.h"
+#include "tests/2d/NodeTestSupport.h"
+#include "tests/base/RecordingScriptEngine.h"
+#include "kite/renderer/CustomCommand.h"
+#include "kite/renderer/Renderer.h"
+#include "tests/support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
 

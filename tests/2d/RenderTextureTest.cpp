@@ -3,19 +3,19 @@
 // nested or repeated in one frame), projections, virtual viewports, auto
 // draw, depth and stencil clears, read-back and saving to the writable folder.
 
-#include "2d/RenderTexture.h"
+#include "kite/2d/RenderTexture.h"
 
-#include "2d/Sprite.h"
-#include "base/AutoreleasePool.h"
-#include "base/Configuration.h"
-#include "base/Director.h"
-#include "platform/FileUtils.h"
-#include "platform/Image.h"
-#include "renderer/CustomCommand.h"
-#include "renderer/Renderer.h"
-#include "support/GLTestContext.h"
-#include "support/GLTestFixture.h"
-#include "support/TestGLView.h"
+#include "kite/2d/Sprite.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Configuration.h"
+#include "kite/base/Director.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/platform/Image.h"
+#include "kite/renderer/CustomCommand.h"
+#include "kite/renderer/Renderer.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/GLTestFixture.h"
+#include "tests/support/TestGLView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Repeats: boundaries and restarts, instant inner actions, the last
 // execution, and the overshoot of a repeat-forever.
 
-#include "2d/Repeat.h"
-#include "2d/RepeatForever.h"
-#include "2d/Sequence.h"
-#include "2d/Spawn.h"
+#include "kite/2d/Repeat.h"
+#include "kite/2d/RepeatForever.h"
+#include "kite/2d/Sequence.h"
+#include "kite/2d/Spawn.h"
 
-#include "2d/ActionTestSupport.h"
+#include "tests/2d/ActionTestSupport.h"
 
 #include <algorithm>
 #include <string>

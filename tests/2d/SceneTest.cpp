@@ -1,17 +1,17 @@
 // Scenes: the default camera, the camera list, rendering once per visible
 // camera in depth order, and following the Director's projection.
 
-#include "2d/Scene.h"
+#include "kite/2d/Scene.h"
 
-#include "2d/Camera.h"
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "base/EventCustom.h"
-#include "base/EventDispatcher.h"
-#include "renderer/CustomCommand.h"
-#include "renderer/Renderer.h"
-#include "support/DirectorAccess.h"
-#include "support/GLTestFixture.h"
+#include "kite/2d/Camera.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventCustom.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/renderer/CustomCommand.h"
+#include "kite/renderer/Renderer.h"
+#include "tests/support/DirectorAccess.h"
+#include "tests/support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Sequences: when each part starts, runs and stops, the creators' shapes,
 // and reverse and clone.
 
-#include "2d/Sequence.h"
+#include "kite/2d/Sequence.h"
 
-#include "2d/ActionTestSupport.h"
-#include "2d/ExtraAction.h"
+#include "tests/2d/ActionTestSupport.h"
+#include "kite/2d/ExtraAction.h"
 
 #include <functional>
 

@@ -4,18 +4,18 @@
 // its own images and property lists, and which leaves the frame and
 // animation caches and the texture cache empty behind it.
 
-#include "2d/AnimationCache.h"
-#include "2d/SpriteFrameCache.h"
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "base/Value.h"
-#include "platform/FileUtils.h"
-#include "platform/Image.h"
-#include "platform/linux/PropertyList.h"
-#include "renderer/Texture2D.h"
-#include "renderer/TextureCache.h"
-#include "support/GLTestFixture.h"
-#include "support/TestGLView.h"
+#include "kite/2d/AnimationCache.h"
+#include "kite/2d/SpriteFrameCache.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/base/Value.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/platform/Image.h"
+#include "kite/platform/linux/PropertyList.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/TextureCache.h"
+#include "tests/support/GLTestFixture.h"
+#include "tests/support/TestGLView.h"
 
 #include <gtest/gtest.h>
 

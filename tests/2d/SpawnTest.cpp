@@ -1,9 +1,9 @@
 // Spawns: both parts together, the shorter lengthened by a delay, and the
 // creators' shapes.
 
-#include "2d/Spawn.h"
+#include "kite/2d/Spawn.h"
 
-#include "2d/ActionTestSupport.h"
+#include "tests/2d/ActionTestSupport.h"
 
 namespace kite {
 namespace test {

@@ -2,13 +2,13 @@
 // and reordering, quads placed by their callers, sprites refused when the
 // atlas can't grow, and the whole batch drawn with one call and read back.
 
-#include "2d/SpriteBatchNode.h"
+#include "kite/2d/SpriteBatchNode.h"
 
-#include "2d/Sprite.h"
-#include "2d/SpriteFrame.h"
-#include "2d/SpriteFrameCache.h"
-#include "2d/SpriteTestSupport.h"
-#include "renderer/TextureAtlas.h"
+#include "kite/2d/Sprite.h"
+#include "kite/2d/SpriteFrame.h"
+#include "kite/2d/SpriteFrameCache.h"
+#include "tests/2d/SpriteTestSupport.h"
+#include "kite/renderer/TextureAtlas.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 // sprite, meshes shared and kept alive while drawn, one key form for a file,
 // the 16-bit vertex limit, the debug wireframe, and a mesh drawn on screen.
 
-#include "2d/SpritePolygon.h"
+#include "kite/2d/SpritePolygon.h"
 
-#include "2d/DrawNode.h"
-#include "2d/PolygonTestSupport.h"
-#include "2d/SpritePolygonCache.h"
-#include "2d/SpriteTestSupport.h"
-#include "platform/FileUtils.h"
-#include "renderer/TextureCache.h"
+#include "kite/2d/DrawNode.h"
+#include "tests/2d/PolygonTestSupport.h"
+#include "kite/2d/SpritePolygonCache.h"
+#include "tests/2d/SpriteTestSupport.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/renderer/TextureCache.h"
 
 #include <gtest/gtest.h>
 

@@ -3,23 +3,23 @@
 // its quad reaching the screen with its blend function; the creators, trimmed
 // and rotated frames, flips and colours read back from the screen.
 
-#include "2d/Sprite.h"
+#include "kite/2d/Sprite.h"
 
-#include "2d/Animation.h"
-#include "2d/AnimationCache.h"
-#include "2d/SpriteFrame.h"
-#include "2d/SpriteFrameCache.h"
-#include "2d/SpriteTestSupport.h"
-#include "renderer/TextureAtlas.h"
+#include "kite/2d/Animation.h"
+#include "kite/2d/AnimationCache.h"
+#include "kite/2d/SpriteFrame.h"
+#include "kite/2d/SpriteFrameCache.h"
+#include "tests/2d/SpriteTestSupport.h"
+#include "kite/renderer/TextureAtlas.h"
 
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "renderer/Renderer.h"
-#include "renderer/Texture2D.h"
-#include "renderer/TextureCache.h"
-#include "support/GLTestContext.h"
-#include "support/GLTestFixture.h"
-#include "support/TestGLView.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/renderer/Renderer.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/TextureCache.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/GLTestFixture.h"
+#include "tests/support/TestGLView.h"
 
 #include <gtest/gtest.h>
 

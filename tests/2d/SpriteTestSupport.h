@@ -4,15 +4,15 @@
 // quadrants that make rotation and flips visible on screen, PNG files of
 // them, and one frame drawn from a root node and read back.
 
-#include "2d/Node.h"
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "platform/Image.h"
-#include "renderer/Renderer.h"
-#include "renderer/Texture2D.h"
-#include "support/GLTestContext.h"
-#include "support/GLTestFixture.h"
-#include "support/TestGLView.h"
+#include "kite/2d/Node.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/platform/Image.h"
+#include "kite/renderer/Renderer.h"
+#include "kite/renderer/Texture2D.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/GLTestFixture.h"
+#include "tests/support/TestGLView.h"
 
 #include <gtest/gtest.h>
 

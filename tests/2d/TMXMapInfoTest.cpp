@@ -2,8 +2,8 @@
 // made by make_fixtures.py) and over small documents that show one rule or
 // one kind of bad input each.
 
-#include "2d/TMXXMLParser.h"
-#include "base/AutoreleasePool.h"
+#include "kite/2d/TMXXMLParser.h"
+#include "kite/base/AutoreleasePool.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -3,14 +3,14 @@
 // for each layer record. Maps are the editor-written fixtures of
 // tests/data/2d/tmx/ or small documents over their tileset image.
 
-#include "2d/Sprite.h"
-#include "2d/TMXLayer.h"
-#include "2d/TMXTiledMap.h"
-#include "2d/TMXXMLParser.h"
-#include "renderer/TextureAtlas.h"
-#include "renderer/TextureCache.h"
+#include "kite/2d/Sprite.h"
+#include "kite/2d/TMXLayer.h"
+#include "kite/2d/TMXTiledMap.h"
+#include "kite/2d/TMXXMLParser.h"
+#include "kite/renderer/TextureAtlas.h"
+#include "kite/renderer/TextureCache.h"
 
-#include "SpriteTestSupport.h"
+#include "tests/2d/SpriteTestSupport.h"
 
 #include <string>
 #include <vector>

@@ -2,14 +2,14 @@
 // the line feed that ends input, the delegate's refusals, the placeholder and
 // its colour, secret entry, and the keyboard shown and hidden.
 
-#include "2d/TextFieldTTF.h"
+#include "kite/2d/TextFieldTTF.h"
 
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "base/IMEDispatcher.h"
-#include "renderer/Renderer.h"
-#include "support/GLTestFixture.h"
-#include "support/TestGLView.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/base/IMEDispatcher.h"
+#include "kite/renderer/Renderer.h"
+#include "tests/support/GLTestFixture.h"
+#include "tests/support/TestGLView.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // maps refused (only 24-bit true colour is a map), fractional positions that
 // must not reach another tile's quad, and one draw for all tiles.
 
-#include "2d/TileMapAtlas.h"
+#include "kite/2d/TileMapAtlas.h"
 
-#include "2d/SpriteTestSupport.h"
-#include "renderer/TextureAtlas.h"
+#include "tests/2d/SpriteTestSupport.h"
+#include "kite/renderer/TextureAtlas.h"
 
 #include <gtest/gtest.h>
 

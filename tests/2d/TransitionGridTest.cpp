@@ -5,10 +5,10 @@
 // the in scene, pulled apart over the empty background; the fades uncover
 // the in scene from their starting side.
 
-#include "2d/TransitionGrid.h"
+#include "kite/2d/TransitionGrid.h"
 
-#include "2d/TransitionTestSupport.h"
-#include "base/EventDispatcher.h"
+#include "tests/2d/TransitionTestSupport.h"
+#include "kite/base/EventDispatcher.h"
 
 #include <gtest/gtest.h>
 

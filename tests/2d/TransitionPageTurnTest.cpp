@@ -4,11 +4,11 @@
 // until its curl begins, and both scenes drawn plainly and let go of by the
 // proxies at the end.
 
-#include "2d/TransitionPageTurn.h"
+#include "kite/2d/TransitionPageTurn.h"
 
-#include "2d/NodeGrid.h"
-#include "2d/TransitionTestSupport.h"
-#include "base/EventDispatcher.h"
+#include "kite/2d/NodeGrid.h"
+#include "tests/2d/TransitionTestSupport.h"
+#include "kite/base/EventDispatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 // picture is upright and taken once at the start; a wipe without a progress
 // node still finishes on time.
 
-#include "2d/TransitionProgress.h"
+#include "kite/2d/TransitionProgress.h"
 
-#include "2d/TransitionTestSupport.h"
-#include "base/EventDispatcher.h"
+#include "tests/2d/TransitionTestSupport.h"
+#include "kite/base/EventDispatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -3,20 +3,20 @@
 // event dispatch off while it runs, refused scenes, durations below zero,
 // and transitions that another scene change cuts short.
 
-#include "2d/TransitionScene.h"
+#include "kite/2d/TransitionScene.h"
 
-#include "2d/CallFunc.h"
-#include "2d/DelayTime.h"
-#include "2d/MoveBy.h"
-#include "2d/RepeatForever.h"
-#include "2d/RotateBy.h"
-#include "2d/ScaleTo.h"
-#include "2d/Sequence.h"
-#include "2d/Transition.h"
-#include "2d/TransitionTestSupport.h"
-#include "base/EventCustom.h"
-#include "base/EventDispatcher.h"
-#include "base/EventListenerCustom.h"
+#include "kite/2d/CallFunc.h"
+#include "kite/2d/DelayTime.h"
+#include "kite/2d/MoveBy.h"
+#include "kite/2d/RepeatForever.h"
+#include "kite/2d/RotateBy.h"
+#include "kite/2d/ScaleTo.h"
+#include "kite/2d/Sequence.h"
+#include "kite/2d/Transition.h"
+#include "tests/2d/TransitionTestSupport.h"
+#include "kite/base/EventCustom.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/EventListenerCustom.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,12 @@
 // chosen times; pixels read back at the start, middle and end of a few; and
 // a cross-fade that cannot make its pictures.
 
-#include "2d/Transition.h"
+#include "kite/2d/Transition.h"
 
-#include "2d/TransitionTestSupport.h"
-#include "base/EventDispatcher.h"
-#include "math/Mat4.h"
-#include "support/DirectorAccess.h"
+#include "tests/2d/TransitionTestSupport.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/math/Mat4.h"
+#include "tests/support/DirectorAccess.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 // delta of 1/64 second, and scenes that log their enter and exit calls and
 // fill the window with one colour.
 
-#include "2d/Layer.h"
-#include "2d/Scene.h"
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "platform/FrameClock.h"
-#include "support/GLTestContext.h"
-#include "support/GLTestFixture.h"
-#include "support/TestGLView.h"
+#include "kite/2d/Layer.h"
+#include "kite/2d/Scene.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/platform/FrameClock.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/GLTestFixture.h"
+#include "tests/support/TestGLView.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // the direction read back in parent and world space, the spot angles with
 // their cosines, and the scene's light list kept from onEnter to onExit.
 
-#include "3d/Light.h"
+#include "kite/3d/Light.h"
 
-#include "2d/Scene.h"
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "math/Vec3.h"
+#include "kite/2d/Scene.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/math/Vec3.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <csignal>
 #include <thread>
 
-#include "app/AppProcess.h"
+#include "tests/app/AppProcess.h"
 
 namespace kite {
 namespace test {

@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "app/AppProcess.h"
-#include "scripting/lua/xxtea.h"
+#include "tests/app/AppProcess.h"
+#include "kite/scripting/lua/xxtea.h"
 
 namespace kite {
 namespace test {

@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-#include "app/AppProcess.h"
+#include "tests/app/AppProcess.h"
 
 namespace kite {
 namespace test {

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "Common.h"
+#include "app/Common.h"
 
 using kite::Common;
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "HelperFunc.h"
-#include "app/AppProcess.h"
-#include "dare/MapStateStack.h"
-#include "lua/GameModuleRegistrations.h"
-#include "platform/FileUtils.h"
-#include "scripting/lua/LuaStack.h"
-#include "support/LuaTestHarness.h"
+#include "app/HelperFunc.h"
+#include "tests/app/AppProcess.h"
+#include "app/dare/MapStateStack.h"
+#include "app/lua/GameModuleRegistrations.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/scripting/lua/LuaStack.h"
+#include "tests/support/LuaTestHarness.h"
 
 extern "C" {
 #include <lauxlib.h>

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/AudioTestSupport.h"
-#include "audio/CDAudioManager.h"
-#include "audio/CDAudioSession.h"
-#include "audio/SimpleAudioEngine.h"
-#include "platform/LifecycleHooks.h"
+#include "tests/audio/AudioTestSupport.h"
+#include "kite/audio/CDAudioManager.h"
+#include "kite/audio/CDAudioSession.h"
+#include "kite/audio/SimpleAudioEngine.h"
+#include "app/platform/LifecycleHooks.h"
 
 namespace kite {
 namespace test {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "RootViewController.h"
+#include "app/RootViewController.h"
 
 namespace kite {
 

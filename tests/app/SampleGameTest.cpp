@@ -19,17 +19,17 @@
 #include <string>
 #include <vector>
 
-#include "app/AppProcess.h"
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "platform/GLView.h"
-#include "platform/Image.h"
-#include "platform/linux/FileUtilsLinux.h"
-#include "support/GLTestContext.h"
-#include "support/GLTestFixture.h"
-#include "support/LuaTestHarness.h"
-#include "support/SanitizedBuild.h"
-#include "support/TestGLView.h"
+#include "tests/app/AppProcess.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/platform/GLView.h"
+#include "kite/platform/Image.h"
+#include "kite/platform/linux/FileUtilsLinux.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/GLTestFixture.h"
+#include "tests/support/LuaTestHarness.h"
+#include "tests/support/SanitizedBuild.h"
+#include "tests/support/TestGLView.h"
 
 namespace kite {
 namespace test {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "RootViewController.h"
-#include "SimpleConfigParser.h"
-#include "app/AppProcess.h"
-#include "platform/FileUtils.h"
+#include "app/RootViewController.h"
+#include "app/SimpleConfigParser.h"
+#include "tests/app/AppProcess.h"
+#include "kite/platform/FileUtils.h"
 
 namespace kite {
 namespace test {

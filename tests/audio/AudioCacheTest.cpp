@@ -1,10 +1,10 @@
-#include "audio/AudioCache.h"
+#include "kite/audio/AudioCache.h"
 
-#include "audio/AudioDecoder.h"
-#include "audio/AudioEngineTestSupport.h"
-#include "audio/AudioPlayer.h"
-#include "audio/AudioTestSupport.h"
-#include "audio/CDOpenALSupport.h"
+#include "kite/audio/AudioDecoder.h"
+#include "tests/audio/AudioEngineTestSupport.h"
+#include "kite/audio/AudioPlayer.h"
+#include "tests/audio/AudioTestSupport.h"
+#include "kite/audio/CDOpenALSupport.h"
 
 #include <gtest/gtest.h>
 

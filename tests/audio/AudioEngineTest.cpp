@@ -1,11 +1,11 @@
-#include "audio/AudioEngine.h"
+#include "kite/audio/AudioEngine.h"
 
-#include "audio/AudioEngineImpl.h"
-#include "audio/AudioEngineTestSupport.h"
-#include "audio/AudioEngineThreadPool.h"
-#include "audio/AudioTestSupport.h"
-#include "base/Director.h"
-#include "base/Scheduler.h"
+#include "kite/audio/AudioEngineImpl.h"
+#include "tests/audio/AudioEngineTestSupport.h"
+#include "kite/audio/AudioEngineThreadPool.h"
+#include "tests/audio/AudioTestSupport.h"
+#include "kite/base/Director.h"
+#include "kite/base/Scheduler.h"
 
 #include <gtest/gtest.h>
 

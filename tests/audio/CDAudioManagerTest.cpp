@@ -1,12 +1,12 @@
-#include "audio/CDAudioManager.h"
+#include "kite/audio/CDAudioManager.h"
 
-#include "audio/AudioTestSupport.h"
-#include "audio/CDAudioSession.h"
-#include "audio/CDBufferManager.h"
-#include "audio/CDLongAudioSource.h"
-#include "audio/CDNotificationCenter.h"
-#include "audio/CDSoundEngine.h"
-#include "base/Scheduler.h"
+#include "tests/audio/AudioTestSupport.h"
+#include "kite/audio/CDAudioSession.h"
+#include "kite/audio/CDBufferManager.h"
+#include "kite/audio/CDLongAudioSource.h"
+#include "kite/audio/CDNotificationCenter.h"
+#include "kite/audio/CDSoundEngine.h"
+#include "kite/base/Scheduler.h"
 
 #include <gtest/gtest.h>
 

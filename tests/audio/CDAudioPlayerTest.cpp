@@ -1,8 +1,8 @@
-#include "audio/CDAudioPlayer.h"
+#include "kite/audio/CDAudioPlayer.h"
 
-#include "audio/AudioEngineTestSupport.h"
-#include "audio/AudioTestSupport.h"
-#include "audio/CDSoundEngine.h"
+#include "tests/audio/AudioEngineTestSupport.h"
+#include "tests/audio/AudioTestSupport.h"
+#include "kite/audio/CDSoundEngine.h"
 
 #include <gtest/gtest.h>
 

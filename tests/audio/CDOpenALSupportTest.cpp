@@ -1,7 +1,7 @@
-#include "audio/CDOpenALSupport.h"
-#include "audio/AudioDecoder.h"
-#include "audio/CDUtilities.h"
-#include "audio/AudioTestSupport.h"
+#include "kite/audio/CDOpenALSupport.h"
+#include "kite/audio/AudioDecoder.h"
+#include "kite/audio/CDUtilities.h"
+#include "tests/audio/AudioTestSupport.h"
 
 #include <gtest/gtest.h>
 

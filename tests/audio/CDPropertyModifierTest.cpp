@@ -1,15 +1,15 @@
-#include "audio/CDPropertyModifier.h"
+#include "kite/audio/CDPropertyModifier.h"
 
-#include "audio/AudioTestSupport.h"
-#include "audio/CDFloatInterpolator.h"
-#include "audio/CDLongAudioSource.h"
-#include "audio/CDLongAudioSourceFader.h"
-#include "audio/CDSoundEngine.h"
-#include "audio/CDSoundEngineFader.h"
-#include "audio/CDSoundSource.h"
-#include "audio/CDSoundSourceFader.h"
-#include "audio/CDSoundSourcePanner.h"
-#include "audio/CDSoundSourcePitchBender.h"
+#include "tests/audio/AudioTestSupport.h"
+#include "kite/audio/CDFloatInterpolator.h"
+#include "kite/audio/CDLongAudioSource.h"
+#include "kite/audio/CDLongAudioSourceFader.h"
+#include "kite/audio/CDSoundEngine.h"
+#include "kite/audio/CDSoundEngineFader.h"
+#include "kite/audio/CDSoundSource.h"
+#include "kite/audio/CDSoundSourceFader.h"
+#include "kite/audio/CDSoundSourcePanner.h"
+#include "kite/audio/CDSoundSourcePitchBender.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "audio/CDSoundEngine.h"
+#include "kite/audio/CDSoundEngine.h"
 
-#include "audio/AudioTestSupport.h"
-#include "audio/CDNotificationCenter.h"
-#include "audio/CDOpenALSupport.h"
-#include "audio/CDSoundSource.h"
+#include "tests/audio/AudioTestSupport.h"
+#include "kite/audio/CDNotificationCenter.h"
+#include "kite/audio/CDOpenALSupport.h"
+#include "kite/audio/CDSoundSource.h"
 
 #include <gtest/gtest.h>
 

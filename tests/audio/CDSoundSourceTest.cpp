@@ -1,9 +1,9 @@
-#include "audio/CDSoundSource.h"
+#include "kite/audio/CDSoundSource.h"
 
-#include "audio/AudioTestSupport.h"
-#include "audio/CDAudioInterruptTargetGroup.h"
-#include "audio/CDNotificationCenter.h"
-#include "audio/CDSoundEngine.h"
+#include "tests/audio/AudioTestSupport.h"
+#include "kite/audio/CDAudioInterruptTargetGroup.h"
+#include "kite/audio/CDNotificationCenter.h"
+#include "kite/audio/CDSoundEngine.h"
 
 #include <gtest/gtest.h>
 

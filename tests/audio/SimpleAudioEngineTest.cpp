@@ -1,11 +1,11 @@
-#include "audio/SimpleAudioEngine.h"
+#include "kite/audio/SimpleAudioEngine.h"
 
-#include "audio/AudioTestSupport.h"
-#include "audio/CDAudioManager.h"
-#include "audio/CDAudioSession.h"
-#include "audio/CDSoundSource.h"
-#include "audio/PlatformSimpleAudioEngine.h"
-#include "base/Scheduler.h"
+#include "tests/audio/AudioTestSupport.h"
+#include "kite/audio/CDAudioManager.h"
+#include "kite/audio/CDAudioSession.h"
+#include "kite/audio/CDSoundSource.h"
+#include "kite/audio/PlatformSimpleAudioEngine.h"
+#include "kite/base/Scheduler.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "base/Base64.h"
+#include "kite/base/Base64.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "base/ktCArray.h"
-#include "base/RefProbe.h"
+#include "kite/base/ktCArray.h"
+#include "tests/base/RefProbe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "base/Configuration.h"
-#include "base/ktUtils.h"
-#include "support/GLTestContext.h"
+#include "kite/base/Configuration.h"
+#include "kite/base/ktUtils.h"
+#include "tests/support/GLTestContext.h"
 
 #include <EGL/egl.h>
 #include <gtest/gtest.h>

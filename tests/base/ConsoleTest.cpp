@@ -2,20 +2,20 @@
 // exact replies, the main-thread queue, touch injection, uploads confined to
 // the writable folder, log forwarding, client handling and listening.
 
-#include "base/Console.h"
+#include "kite/base/Console.h"
 
-#include "2d/Node.h"
-#include "2d/Scene.h"
-#include "base/AutoreleasePool.h"
-#include "base/Configuration.h"
-#include "base/Director.h"
-#include "base/Log.h"
-#include "base/ktUtils.h"
-#include "platform/FileUtils.h"
-#include "renderer/TextureCache.h"
-#include "support/GLTestContext.h"
-#include "support/GLTestFixture.h"
-#include "support/TestGLView.h"
+#include "kite/2d/Node.h"
+#include "kite/2d/Scene.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Configuration.h"
+#include "kite/base/Director.h"
+#include "kite/base/Log.h"
+#include "kite/base/ktUtils.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/renderer/TextureCache.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/GLTestFixture.h"
+#include "tests/support/TestGLView.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/Data.h"
+#include "kite/base/Data.h"
 
 using kite::Data;
 

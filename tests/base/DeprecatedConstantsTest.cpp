@@ -1,5 +1,5 @@
-#include "base/DeprecatedConstants.h"
-#include "renderer/GLProgram.h"
+#include "kite/base/DeprecatedConstants.h"
+#include "kite/renderer/GLProgram.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 // and shuts FreeType down. Run in a fresh process: a reset tears down the
 // engine's singletons, which the other tests of this binary keep using.
 
-#include "2d/Animation.h"
-#include "2d/AnimationCache.h"
-#include "2d/SpriteFrame.h"
-#include "2d/SpriteFrameCache.h"
-#include "2d/BMFontConfiguration.h"
-#include "base/Director.h"
+#include "kite/2d/Animation.h"
+#include "kite/2d/AnimationCache.h"
+#include "kite/2d/SpriteFrame.h"
+#include "kite/2d/SpriteFrameCache.h"
+#include "kite/2d/BMFontConfiguration.h"
+#include "kite/base/Director.h"
 
 #include <gtest/gtest.h>
 

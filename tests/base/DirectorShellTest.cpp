@@ -1,7 +1,7 @@
-#include "2d/ActionManager.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/Scheduler.h"
+#include "kite/2d/ActionManager.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/Scheduler.h"
 
 #include <gtest/gtest.h>
 

@@ -2,23 +2,23 @@
 // enter/exit calls, delta time, pausing, ending, projections, coordinate
 // conversion and the statistics labels.
 
-#include "base/Director.h"
+#include "kite/base/Director.h"
 
-#include "2d/ActionManager.h"
-#include "2d/LabelAtlas.h"
-#include "2d/Scene.h"
-#include "base/AutoreleasePool.h"
-#include "base/EventCustom.h"
-#include "base/EventDispatcher.h"
-#include "base/EventListenerCustom.h"
-#include "base/Scheduler.h"
-#include "platform/FrameClock.h"
-#include "platform/linux/KTDirectorCaller.h"
-#include "renderer/CustomCommand.h"
-#include "renderer/Renderer.h"
-#include "support/GLTestContext.h"
-#include "support/GLTestFixture.h"
-#include "support/TestGLView.h"
+#include "kite/2d/ActionManager.h"
+#include "kite/2d/LabelAtlas.h"
+#include "kite/2d/Scene.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/EventCustom.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/EventListenerCustom.h"
+#include "kite/base/Scheduler.h"
+#include "kite/platform/FrameClock.h"
+#include "kite/platform/linux/KTDirectorCaller.h"
+#include "kite/renderer/CustomCommand.h"
+#include "kite/renderer/Renderer.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/GLTestFixture.h"
+#include "tests/support/TestGLView.h"
 
 #include <gtest/gtest.h>
 

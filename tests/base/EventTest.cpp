@@ -1,8 +1,8 @@
-#include "base/EventCustom.h"
-#include "base/EventKeyboard.h"
-#include "base/EventMouse.h"
-#include "base/EventTouch.h"
-#include "base/Touch.h"
+#include "kite/base/EventCustom.h"
+#include "kite/base/EventKeyboard.h"
+#include "kite/base/EventMouse.h"
+#include "kite/base/EventTouch.h"
+#include "kite/base/Touch.h"
 
 #include <gtest/gtest.h>
 

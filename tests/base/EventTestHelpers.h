@@ -1,9 +1,9 @@
 #pragma once
 // Access to the dispatcher's and listeners' bookkeeping for the event tests.
 
-#include "base/EventDispatcher.h"
-#include "base/EventListener.h"
-#include "base/EventListenerTouchOneByOne.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/EventListener.h"
+#include "kite/base/EventListenerTouchOneByOne.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "base/GeometryStrings.h"
+#include "kite/base/GeometryStrings.h"
 
 using kite::PointFromString;
 using kite::RectFromString;

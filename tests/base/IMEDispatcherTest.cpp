@@ -1,5 +1,5 @@
-#include "base/IMEDispatcher.h"
-#include "base/Types.h"
+#include "kite/base/IMEDispatcher.h"
+#include "kite/base/Types.h"
 
 #include <gtest/gtest.h>
 

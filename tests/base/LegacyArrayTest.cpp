@@ -1,7 +1,7 @@
-#include "base/AutoreleasePool.h"
-#include "base/RefProbe.h"
-#include "base/ktArray.h"
-#include "base/ktString.h"
+#include "kite/base/AutoreleasePool.h"
+#include "tests/base/RefProbe.h"
+#include "kite/base/ktArray.h"
+#include "kite/base/ktString.h"
 
 #include <gtest/gtest.h>
 

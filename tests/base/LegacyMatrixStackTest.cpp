@@ -1,5 +1,5 @@
-#include "base/Director.h"
-#include "base/LegacyMatrixStack.h"
+#include "kite/base/Director.h"
+#include "kite/base/LegacyMatrixStack.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "base/AutoreleasePool.h"
-#include "base/ktInteger.h"
-#include "base/ktString.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/ktInteger.h"
+#include "kite/base/ktString.h"
 
 #include <gtest/gtest.h>
 

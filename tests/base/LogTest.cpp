@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/Log.h"
+#include "kite/base/Log.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "base/Map.h"
-#include "base/RefProbe.h"
+#include "kite/base/Map.h"
+#include "tests/base/RefProbe.h"
 
 #include <gtest/gtest.h>
 

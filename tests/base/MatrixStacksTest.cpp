@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/MatrixStacks.h"
+#include "kite/base/MatrixStacks.h"
 
 using kite::Mat4;
 using kite::MATRIX_STACK_TYPE;

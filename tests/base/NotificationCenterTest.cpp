@@ -1,4 +1,4 @@
-#include "base/NotificationCenter.h"
+#include "kite/base/NotificationCenter.h"
 
 #include <gtest/gtest.h>
 

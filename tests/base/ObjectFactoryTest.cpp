@@ -1,5 +1,5 @@
-#include "base/ObjectFactory.h"
-#include "base/RefProbe.h"
+#include "kite/base/ObjectFactory.h"
+#include "tests/base/RefProbe.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <set>
 #include <thread>
 
-#include "base/RandomHelper.h"
+#include "kite/base/RandomHelper.h"
 
 TEST(RandomHelperTest, OneEngineForTheProcess)
 {

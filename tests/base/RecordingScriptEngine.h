@@ -4,7 +4,7 @@
 // owns it); the records live in a log the test keeps, so they can be read
 // after the engine is gone.
 
-#include "base/ScriptSupport.h"
+#include "kite/base/ScriptSupport.h"
 
 #include <functional>
 #include <string>

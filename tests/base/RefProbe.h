@@ -2,7 +2,7 @@
 // A Ref that reports its own destruction, for the reference-counting tests,
 // and a set of four of them for the container tests.
 
-#include "base/Ref.h"
+#include "kite/base/Ref.h"
 
 #include <functional>
 #include <vector>

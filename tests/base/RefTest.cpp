@@ -1,7 +1,7 @@
-#include "base/AutoreleasePool.h"
-#include "base/Ref.h"
-#include "base/ScriptSupport.h"
-#include "base/RefProbe.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Ref.h"
+#include "kite/base/ScriptSupport.h"
+#include "tests/base/RefProbe.h"
 
 #include <gtest/gtest.h>
 

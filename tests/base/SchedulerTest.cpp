@@ -1,7 +1,7 @@
-#include "base/AutoreleasePool.h"
-#include "base/RecordingScriptEngine.h"
-#include "base/Scheduler.h"
-#include "base/ScriptSupport.h"
+#include "kite/base/AutoreleasePool.h"
+#include "tests/base/RecordingScriptEngine.h"
+#include "kite/base/Scheduler.h"
+#include "kite/base/ScriptSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "base/AutoreleasePool.h"
-#include "base/RecordingScriptEngine.h"
-#include "base/RefProbe.h"
-#include "base/Scheduler.h"
-#include "base/ScriptSupport.h"
+#include "kite/base/AutoreleasePool.h"
+#include "tests/base/RecordingScriptEngine.h"
+#include "tests/base/RefProbe.h"
+#include "kite/base/Scheduler.h"
+#include "kite/base/ScriptSupport.h"
 
 #include <gtest/gtest.h>
 

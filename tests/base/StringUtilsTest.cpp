@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "base/StringUtils.h"
+#include "kite/base/StringUtils.h"
 
 namespace su = kite::StringUtils;
 

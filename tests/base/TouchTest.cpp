@@ -1,4 +1,4 @@
-#include "base/Touch.h"
+#include "kite/base/Touch.h"
 
 #include <gtest/gtest.h>
 

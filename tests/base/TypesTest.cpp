@@ -1,4 +1,4 @@
-#include "base/Types.h"
+#include "kite/base/Types.h"
 
 #include <gtest/gtest.h>
 

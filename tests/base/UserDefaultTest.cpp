@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "base/Data.h"
-#include "base/UserDefault.h"
-#include "platform/FileUtils.h"
-#include "platform/linux/DefaultsStore.h"
-#include "support/LegacyDefaultsFolder.h"
+#include "kite/base/Data.h"
+#include "kite/base/UserDefault.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/platform/linux/DefaultsStore.h"
+#include "tests/support/LegacyDefaultsFolder.h"
 
 using kite::Data;
 using kite::DefaultsStore;

@@ -1,19 +1,19 @@
 // Scene utilities: screen capture through the Renderer, collecting children
 // by name pattern, and the cascade bounding box of a subtree.
 
-#include "base/ktUtilsScene.h"
+#include "kite/base/ktUtilsScene.h"
 
-#include "2d/Node.h"
-#include "2d/Scene.h"
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "platform/FileUtils.h"
-#include "platform/GLView.h"
-#include "platform/Image.h"
-#include "renderer/CustomCommand.h"
-#include "renderer/Renderer.h"
-#include "support/GLTestFixture.h"
-#include "support/TestGLView.h"
+#include "kite/2d/Node.h"
+#include "kite/2d/Scene.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/platform/GLView.h"
+#include "kite/platform/Image.h"
+#include "kite/renderer/CustomCommand.h"
+#include "kite/renderer/Renderer.h"
+#include "tests/support/GLTestFixture.h"
+#include "tests/support/TestGLView.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "base/Value.h"
+#include "kite/base/Value.h"
 
 using kite::Value;
 using kite::ValueMap;

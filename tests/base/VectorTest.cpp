@@ -1,5 +1,5 @@
-#include "base/Vector.h"
-#include "base/RefProbe.h"
+#include "kite/base/Vector.h"
+#include "tests/base/RefProbe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "base/ZipFile.h"
-#include "base/ZipUtils.h"
+#include "kite/base/ZipFile.h"
+#include "kite/base/ZipUtils.h"
 
 #include <gtest/gtest.h>
 #include <unzip.h>

@@ -1,4 +1,4 @@
-#include "base/ZipUtils.h"
+#include "kite/base/ZipUtils.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -3,7 +3,7 @@
 #include <string>
 #include <sys/time.h>
 
-#include "base/ktUtils.h"
+#include "kite/base/ktUtils.h"
 
 TEST(ktUtilsTest, AtofKeepsSevenDecimals)
 {

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "UpdateFolder.h"
-#include "base/Log.h"
-#include "extensions/assets-manager/PackageInstaller.h"
-#include "support/TestFiles.h"
+#include "app/UpdateFolder.h"
+#include "kite/base/Log.h"
+#include "kite/extensions/assets-manager/PackageInstaller.h"
+#include "tests/support/TestFiles.h"
 
 namespace kite {
 namespace test {

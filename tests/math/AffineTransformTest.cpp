@@ -1,4 +1,4 @@
-#include "math/AffineTransform.h"
+#include "kite/math/AffineTransform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "math/Frustum.h"
+#include "kite/math/Frustum.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "math/Mat4.h"
+#include "kite/math/Mat4.h"
 
 using kite::Mat4;
 using kite::Quaternion;

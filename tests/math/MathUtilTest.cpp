@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "math/MathUtil.h"
+#include "kite/math/MathUtil.h"
 
 using kite::MathUtil;
 

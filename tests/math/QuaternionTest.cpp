@@ -4,8 +4,8 @@
 #include <cstring>
 #include <limits>
 
-#include "math/Mat4.h"
-#include "math/Quaternion.h"
+#include "kite/math/Mat4.h"
+#include "kite/math/Quaternion.h"
 
 using kite::Mat4;
 using kite::Quaternion;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "math/Vec2.h"
+#include "kite/math/Vec2.h"
 
 using kite::Vec2;
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "math/Vec3.h"
+#include "kite/math/Vec3.h"
 
 using kite::Vec3;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "math/Vec4.h"
+#include "kite/math/Vec4.h"
 
 using kite::Vec4;
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "base/Director.h"
-#include "base/Scheduler.h"
-#include "network/HttpAsynConnection.h"
-#include "network/HttpClient.h"
-#include "network/HttpCookie.h"
-#include "network/HttpRequest.h"
-#include "network/HttpResponse.h"
-#include "network/LoopbackServer.h"
+#include "kite/base/Director.h"
+#include "kite/base/Scheduler.h"
+#include "kite/network/HttpAsynConnection.h"
+#include "kite/network/HttpClient.h"
+#include "kite/network/HttpCookie.h"
+#include "kite/network/HttpRequest.h"
+#include "kite/network/HttpResponse.h"
+#include "tests/network/LoopbackServer.h"
 
 using kite::network::HttpAsynConnection;
 using kite::network::HttpClient;

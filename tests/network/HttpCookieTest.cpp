@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "network/HttpCookie.h"
+#include "kite/network/HttpCookie.h"
 
 using kite::network::CookiesInfo;
 using kite::network::HttpCookie;

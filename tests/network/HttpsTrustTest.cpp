@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "network/HttpAsynConnection.h"
-#include "network/LoopbackServer.h"
+#include "kite/network/HttpAsynConnection.h"
+#include "tests/network/LoopbackServer.h"
 
 using kite::network::HttpAsynConnection;
 using kite::test::LoopbackServer;

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "base/Director.h"
-#include "base/Scheduler.h"
-#include "network/LoopbackServer.h"
-#include "network/WebSocket.h"
+#include "kite/base/Director.h"
+#include "kite/base/Scheduler.h"
+#include "tests/network/LoopbackServer.h"
+#include "kite/network/WebSocket.h"
 
 using kite::network::WebSocket;
 using kite::test::LoopbackServer;

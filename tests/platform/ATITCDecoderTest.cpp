@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "platform/ktATITCDecoder.h"
+#include "kite/platform/ktATITCDecoder.h"
 
-#include "platform/DecoderTestSupport.h"
+#include "tests/platform/DecoderTestSupport.h"
 
 using kite::atitc_decode;
 using kite::ATITCDecodeFlag;

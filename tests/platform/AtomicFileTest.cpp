@@ -3,7 +3,7 @@
 // and no temporary file is left behind. (A write cut short is covered by the
 // image-saving tests.)
 
-#include "platform/AtomicFile.h"
+#include "kite/platform/AtomicFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/Device.h"
+#include "kite/platform/Device.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "base/Director.h"
-#include "base/EventAcceleration.h"
-#include "base/EventDispatcher.h"
-#include "base/EventListenerAcceleration.h"
-#include "platform/Image.h"
-#include "platform/linux/DeviceLinux.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventAcceleration.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/EventListenerAcceleration.h"
+#include "kite/platform/Image.h"
+#include "kite/platform/linux/DeviceLinux.h"
 
 using namespace kite;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/ktETC1Decoder.h"
+#include "kite/platform/ktETC1Decoder.h"
 
 using namespace kite;
 

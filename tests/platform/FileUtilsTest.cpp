@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileUtils.h"
-#include "platform/linux/FileUtilsLinux.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/platform/linux/FileUtilsLinux.h"
 
 using kite::Data;
 using kite::FileUtils;

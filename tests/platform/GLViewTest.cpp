@@ -1,15 +1,15 @@
 // The GL view: resolution policies, viewport and scissor in design points,
 // and the mapping of platform touches to the 15 touch slots.
 
-#include "platform/GLView.h"
+#include "kite/platform/GLView.h"
 
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/EventListenerTouchAllAtOnce.h"
-#include "base/Touch.h"
-#include "support/GLTestFixture.h"
-#include "support/TestGLView.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/EventListenerTouchAllAtOnce.h"
+#include "kite/base/Touch.h"
+#include "tests/support/GLTestFixture.h"
+#include "tests/support/TestGLView.h"
 
 #include <gtest/gtest.h>
 

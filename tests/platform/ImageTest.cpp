@@ -1,6 +1,6 @@
-#include "platform/Image.h"
-#include "platform/ImageTGA.h"
-#include "platform/ImageTestUtils.h"
+#include "kite/platform/Image.h"
+#include "kite/platform/ImageTGA.h"
+#include "tests/platform/ImageTestUtils.h"
 
 #include <dirent.h>
 #include <sys/resource.h>

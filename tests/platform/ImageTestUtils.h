@@ -2,8 +2,8 @@
 // Helpers of the image and texture-container tests: byte builders, the
 // compressed wrappers, and a check that a refused image was left empty.
 
-#include "platform/Image.h"
-#include "renderer/Texture2D.h"
+#include "kite/platform/Image.h"
+#include "kite/renderer/Texture2D.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ktPVRTCDecoder.h"
+#include "kite/platform/ktPVRTCDecoder.h"
 
 using kite::PVRTDecompressPVRTC;
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "base/Log.h"
-#include "platform/linux/FileUtilsLinux.h"
-#include "platform/linux/PropertyList.h"
+#include "kite/base/Log.h"
+#include "kite/platform/linux/FileUtilsLinux.h"
+#include "kite/platform/linux/PropertyList.h"
 
 using kite::FileUtilsLinux;
 using kite::Value;

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "platform/ktS3TCDecoder.h"
+#include "kite/platform/ktS3TCDecoder.h"
 
-#include "platform/DecoderTestSupport.h"
+#include "tests/platform/DecoderTestSupport.h"
 
 using kite::s3tc_decode;
 using kite::S3TCDecodeFlag;

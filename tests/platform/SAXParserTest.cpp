@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileUtils.h"
-#include "platform/SAXParser.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/platform/SAXParser.h"
 
 using kite::SAXDelegator;
 using kite::SAXParser;

@@ -1,10 +1,10 @@
-#include "base/Configuration.h"
-#include "platform/Image.h"
-#include "platform/ImageTestUtils.h"
-#include "platform/ktATITCDecoder.h"
-#include "platform/ktETC1Decoder.h"
-#include "platform/ktPVRTCDecoder.h"
-#include "platform/ktS3TCDecoder.h"
+#include "kite/base/Configuration.h"
+#include "kite/platform/Image.h"
+#include "tests/platform/ImageTestUtils.h"
+#include "kite/platform/ktATITCDecoder.h"
+#include "kite/platform/ktETC1Decoder.h"
+#include "kite/platform/ktPVRTCDecoder.h"
+#include "kite/platform/ktS3TCDecoder.h"
 
 #include <gtest/gtest.h>
 

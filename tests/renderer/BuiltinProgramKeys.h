@@ -2,7 +2,7 @@
 // The keys of the built-in programs, by their named constants, in the order
 // of their type numbers.
 
-#include "renderer/GLProgram.h"
+#include "kite/renderer/GLProgram.h"
 
 namespace kite {
 namespace programtest {

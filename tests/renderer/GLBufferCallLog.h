@@ -7,7 +7,7 @@
 // Logged: genBuffers, deleteBuffers, bindBuffer, bufferData, bufferSubData,
 // vertexAttribPointer, drawElements, drawArrays.
 
-#include "renderer/GLCalls.h"
+#include "kite/renderer/GLCalls.h"
 
 #include <cstdarg>
 #include <cstdint>

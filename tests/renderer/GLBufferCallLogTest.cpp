@@ -1,9 +1,9 @@
 // The buffer call log: it sees the calls made through ktGL while recording,
 // forwards them to the GL, and hands the real entries back when it stops.
 
-#include "renderer/GLBufferCallLog.h"
+#include "tests/renderer/GLBufferCallLog.h"
 
-#include "support/GLTestContext.h"
+#include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
 

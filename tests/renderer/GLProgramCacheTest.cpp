@@ -2,17 +2,17 @@
 // on the headless context, the programs expose what drawing code relies on,
 // and two of them draw.
 
-#include "renderer/GLProgramCache.h"
+#include "kite/renderer/GLProgramCache.h"
 
-#include "base/AutoreleasePool.h"
-#include "base/Configuration.h"
-#include "base/Director.h"
-#include "renderer/BuiltinProgramKeys.h"
-#include "renderer/GLProgram.h"
-#include "renderer/ktGLStateCache.h"
-#include "renderer/ktShaders.h"
-#include "support/GLTestContext.h"
-#include "support/GLTestFixture.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Configuration.h"
+#include "kite/base/Director.h"
+#include "tests/renderer/BuiltinProgramKeys.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/ktGLStateCache.h"
+#include "kite/renderer/ktShaders.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
 

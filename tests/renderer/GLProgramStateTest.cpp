@@ -5,24 +5,24 @@
 // state, shared states are one per program, and states keep working when
 // their program is linked again in place.
 
-#include "renderer/GLProgramState.h"
+#include "kite/renderer/GLProgramState.h"
 
-#include "2d/Node.h"
-#include "base/AutoreleasePool.h"
-#include "base/Configuration.h"
-#include "base/Director.h"
-#include "math/Mat4.h"
-#include "math/Vec2.h"
-#include "math/Vec3.h"
-#include "math/Vec4.h"
-#include "renderer/BuiltinProgramKeys.h"
-#include "renderer/GLCalls.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramCache.h"
-#include "renderer/GLProgramStateCache.h"
-#include "renderer/Texture2D.h"
-#include "renderer/ktGLStateCache.h"
-#include "support/GLTestContext.h"
+#include "kite/2d/Node.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Configuration.h"
+#include "kite/base/Director.h"
+#include "kite/math/Mat4.h"
+#include "kite/math/Vec2.h"
+#include "kite/math/Vec3.h"
+#include "kite/math/Vec4.h"
+#include "tests/renderer/BuiltinProgramKeys.h"
+#include "kite/renderer/GLCalls.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramCache.h"
+#include "kite/renderer/GLProgramStateCache.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/ktGLStateCache.h"
+#include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 // cache and the built-in uniforms. The glUniform* calls that reach the GL
 // are counted through the call table.
 
-#include "renderer/GLProgram.h"
+#include "kite/renderer/GLProgram.h"
 
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "math/Mat4.h"
-#include "renderer/GLCalls.h"
-#include "renderer/ktGLStateCache.h"
-#include "support/GLTestContext.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/math/Mat4.h"
+#include "kite/renderer/GLCalls.h"
+#include "kite/renderer/ktGLStateCache.h"
+#include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The GL state cache: what reaches the GL is observed through the call
 // table, whose state entries are swapped for recorders here.
 
-#include "renderer/ktGLStateCache.h"
+#include "kite/renderer/ktGLStateCache.h"
 
-#include "base/Configuration.h"
-#include "base/Director.h"
-#include "renderer/GLCalls.h"
-#include "support/GLTestContext.h"
+#include "kite/base/Configuration.h"
+#include "kite/base/Director.h"
+#include "kite/renderer/GLCalls.h"
+#include "tests/support/GLTestContext.h"
 
 #include <EGL/egl.h>
 #include <gtest/gtest.h>

@@ -2,13 +2,13 @@
 // pool drain at shutdown frees them), their queue ids must not reach the
 // next Director's renderer, whose own groups keep drawing.
 
-#include "renderer/GroupCommand.h"
+#include "kite/renderer/GroupCommand.h"
 
-#include "base/Director.h"
-#include "renderer/CustomCommand.h"
-#include "renderer/Renderer.h"
-#include "support/GLTestFixture.h"
-#include "support/TestGLView.h"
+#include "kite/base/Director.h"
+#include "kite/renderer/CustomCommand.h"
+#include "kite/renderer/Renderer.h"
+#include "tests/support/GLTestFixture.h"
+#include "tests/support/TestGLView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "renderer/Texture2D.h"
+#include "kite/renderer/Texture2D.h"
 
 #include <gtest/gtest.h>
 

@@ -1,20 +1,20 @@
 // Primitives: the draw call made for a range, with and without indices, and
 // the pixels it produces.
 
-#include "renderer/Primitive.h"
+#include "kite/renderer/Primitive.h"
 
-#include "base/AutoreleasePool.h"
-#include "base/Configuration.h"
-#include "base/Director.h"
-#include "base/VertexTypes.h"
-#include "renderer/GLBufferCallLog.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramCache.h"
-#include "renderer/VertexIndexData.h"
-#include "renderer/ktGLStateCache.h"
-#include "renderer/ktVertexIndexBuffer.h"
-#include "support/GLTestContext.h"
-#include "support/GLTestFixture.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Configuration.h"
+#include "kite/base/Director.h"
+#include "kite/base/VertexTypes.h"
+#include "tests/renderer/GLBufferCallLog.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramCache.h"
+#include "kite/renderer/VertexIndexData.h"
+#include "kite/renderer/ktGLStateCache.h"
+#include "kite/renderer/ktVertexIndexBuffer.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,18 +2,18 @@
 // through the GL's own state and by drawing into the headless surface and
 // reading the pixels back; the format converters byte by byte.
 
-#include "renderer/Texture2D.h"
+#include "kite/renderer/Texture2D.h"
 
-#include "base/Configuration.h"
-#include "base/Director.h"
-#include "base/Log.h"
-#include "math/Mat4.h"
-#include "platform/Image.h"
-#include "renderer/GLCalls.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramCache.h"
-#include "renderer/ktGLStateCache.h"
-#include "support/GLTestContext.h"
+#include "kite/base/Configuration.h"
+#include "kite/base/Director.h"
+#include "kite/base/Log.h"
+#include "kite/math/Mat4.h"
+#include "kite/platform/Image.h"
+#include "kite/renderer/GLCalls.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramCache.h"
+#include "kite/renderer/ktGLStateCache.h"
+#include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

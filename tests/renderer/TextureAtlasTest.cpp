@@ -2,20 +2,20 @@
 // index pattern, lazy uploads, and drawing any run of quads with one call
 // both with and without vertex array objects.
 
-#include "renderer/TextureAtlas.h"
+#include "kite/renderer/TextureAtlas.h"
 
-#include "base/AutoreleasePool.h"
-#include "base/Configuration.h"
-#include "base/Director.h"
-#include "math/Geometry.h"
-#include "renderer/GLBufferCallLog.h"
-#include "renderer/GLCalls.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramCache.h"
-#include "renderer/Texture2D.h"
-#include "renderer/ktGLStateCache.h"
-#include "support/GLTestContext.h"
-#include "support/GLTestFixture.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Configuration.h"
+#include "kite/base/Director.h"
+#include "kite/math/Geometry.h"
+#include "tests/renderer/GLBufferCallLog.h"
+#include "kite/renderer/GLCalls.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramCache.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/ktGLStateCache.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
 

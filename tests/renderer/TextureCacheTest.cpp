@@ -3,16 +3,16 @@
 // by the Director's Scheduler one result per frame. Image files are written
 // into a temporary folder for each test.
 
-#include "renderer/TextureCache.h"
+#include "kite/renderer/TextureCache.h"
 
-#include "base/AutoreleasePool.h"
-#include "base/Configuration.h"
-#include "base/Director.h"
-#include "base/Scheduler.h"
-#include "platform/FileUtils.h"
-#include "platform/Image.h"
-#include "renderer/Texture2D.h"
-#include "support/GLTestFixture.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Configuration.h"
+#include "kite/base/Director.h"
+#include "kite/base/Scheduler.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/platform/Image.h"
+#include "kite/renderer/Texture2D.h"
+#include "tests/support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

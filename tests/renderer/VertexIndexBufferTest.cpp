@@ -1,10 +1,10 @@
 // Vertex and index buffers: creation, range updates and the GL calls they make.
 
-#include "renderer/ktVertexIndexBuffer.h"
+#include "kite/renderer/ktVertexIndexBuffer.h"
 
-#include "base/AutoreleasePool.h"
-#include "renderer/GLBufferCallLog.h"
-#include "support/GLTestContext.h"
+#include "kite/base/AutoreleasePool.h"
+#include "tests/renderer/GLBufferCallLog.h"
+#include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
 

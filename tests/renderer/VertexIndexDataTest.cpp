@@ -1,14 +1,14 @@
 // Vertex data: streams keyed by semantic, and what `use` sends to the GL.
 
-#include "renderer/VertexIndexData.h"
+#include "kite/renderer/VertexIndexData.h"
 
-#include "base/AutoreleasePool.h"
-#include "base/Configuration.h"
-#include "renderer/GLBufferCallLog.h"
-#include "renderer/ktGLStateCache.h"
-#include "renderer/ktVertexIndexBuffer.h"
-#include "support/GLTestContext.h"
-#include "support/GLTestFixture.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Configuration.h"
+#include "tests/renderer/GLBufferCallLog.h"
+#include "kite/renderer/ktGLStateCache.h"
+#include "kite/renderer/ktVertexIndexBuffer.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
 

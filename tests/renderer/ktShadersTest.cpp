@@ -3,15 +3,15 @@
 // that uses it; the generator that embeds the texts refuses broken inputs
 // with a message naming the file and line, and leaves no output behind.
 
-#include "renderer/ktShaders.h"
+#include "kite/renderer/ktShaders.h"
 
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramCache.h"
-#include "renderer/ktGLStateCache.h"
-#include "support/GLTestContext.h"
-#include "support/GLTestFixture.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramCache.h"
+#include "kite/renderer/ktGLStateCache.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
 

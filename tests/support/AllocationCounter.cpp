@@ -1,10 +1,10 @@
-#include "support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <cstddef>
 #include <cstdlib>
 #include <new>
 
-#include "support/SanitizedBuild.h"
+#include "tests/support/SanitizedBuild.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Sets the Director's window size without a GL view, for tests of code that
 // only reads the size (cameras, culling, scenes).
 
-#include "base/Director.h"
+#include "kite/base/Director.h"
 
 namespace kite {
 

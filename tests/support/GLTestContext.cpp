@@ -1,6 +1,6 @@
-#include "support/GLTestContext.h"
+#include "tests/support/GLTestContext.h"
 
-#include "platform/linux/EGLSurfaceContext.h"
+#include "kite/platform/linux/EGLSurfaceContext.h"
 
 #include <GLES2/gl2.h>
 

@@ -6,11 +6,11 @@
 // table, matrix stacks, vertex attributes, blend function, that context state
 // and the state cache are back to their defaults.
 
-#include "base/Configuration.h"
-#include "base/Director.h"
-#include "renderer/GLCalls.h"
-#include "renderer/ktGLStateCache.h"
-#include "support/GLTestContext.h"
+#include "kite/base/Configuration.h"
+#include "kite/base/Director.h"
+#include "kite/renderer/GLCalls.h"
+#include "kite/renderer/ktGLStateCache.h"
+#include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
 

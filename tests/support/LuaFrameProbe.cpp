@@ -1,4 +1,4 @@
-#include "support/LuaFrameProbe.h"
+#include "tests/support/LuaFrameProbe.h"
 
 namespace kite {
 

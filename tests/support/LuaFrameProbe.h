@@ -5,14 +5,14 @@
 // methods without result, overloaded statics, failing factories, enumerations,
 // fields and types without a Lua form).
 
-#include "base/Ref.h"
-#include "base/Types.h"
-#include "base/Value.h"
-#include "math/Geometry.h"
-#include "math/Mat4.h"
-#include "math/Vec2.h"
-#include "math/Vec3.h"
-#include "math/Vec4.h"
+#include "kite/base/Ref.h"
+#include "kite/base/Types.h"
+#include "kite/base/Value.h"
+#include "kite/math/Geometry.h"
+#include "kite/math/Mat4.h"
+#include "kite/math/Vec2.h"
+#include "kite/math/Vec3.h"
+#include "kite/math/Vec4.h"
 
 #include <string>
 #include <vector>

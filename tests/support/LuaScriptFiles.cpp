@@ -1,6 +1,6 @@
-#include "support/LuaScriptFiles.h"
+#include "tests/support/LuaScriptFiles.h"
 
-#include "scripting/lua/xxtea.h"
+#include "kite/scripting/lua/xxtea.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>

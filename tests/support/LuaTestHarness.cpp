@@ -1,12 +1,12 @@
-#include "support/LuaTestHarness.h"
+#include "tests/support/LuaTestHarness.h"
 
-#include "base/Director.h"
-#include "base/Log.h"
-#include "base/Scheduler.h"
-#include "base/ScriptSupport.h"
-#include "scripting/lua/LuaEngine.h"
-#include "scripting/lua/LuaStack.h"
-#include "scripting/lua/tolua_fix.h"
+#include "kite/base/Director.h"
+#include "kite/base/Log.h"
+#include "kite/base/Scheduler.h"
+#include "kite/base/ScriptSupport.h"
+#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/tolua_fix.h"
 
 #include <tolua++.h>
 

@@ -3,9 +3,9 @@
 // framebuffer is current, counts presents, and ends by releasing itself as a
 // platform view does. Giving one to the Director sets its window size.
 
-#include "base/Director.h"
-#include "platform/GLView.h"
-#include "support/GLTestContext.h"
+#include "kite/base/Director.h"
+#include "kite/platform/GLView.h"
+#include "tests/support/GLTestContext.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "extensions/assets-manager/AssetsManager.h"
+#include "kite/extensions/assets-manager/AssetsManager.h"
 
 #include <unistd.h>
 
@@ -7,14 +7,14 @@
 #include <new>
 #include <thread>
 
-#include "base/Director.h"
-#include "base/Log.h"
-#include "base/Scheduler.h"
-#include "base/StringUtils.h"
-#include "base/UserDefault.h"
-#include "extensions/assets-manager/PackageInstaller.h"
-#include "network/HttpAsynConnection.h"
-#include "platform/FileUtils.h"
+#include "kite/base/Director.h"
+#include "kite/base/Log.h"
+#include "kite/base/Scheduler.h"
+#include "kite/base/StringUtils.h"
+#include "kite/base/UserDefault.h"
+#include "kite/extensions/assets-manager/PackageInstaller.h"
+#include "kite/network/HttpAsynConnection.h"
+#include "kite/platform/FileUtils.h"
 
 namespace kite {
 namespace extension {

@@ -19,7 +19,7 @@
 #include <functional>
 #include <string>
 
-#include "2d/Node.h"
+#include "kite/2d/Node.h"
 
 namespace kite {
 class Scheduler;

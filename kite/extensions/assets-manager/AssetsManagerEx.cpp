@@ -1,17 +1,17 @@
-#include "extensions/assets-manager/AssetsManagerEx.h"
+#include "kite/extensions/assets-manager/AssetsManagerEx.h"
 
 #include <algorithm>
 
 #include <cstdio>
 #include <new>
 
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/Log.h"
-#include "base/StringUtils.h"
-#include "extensions/assets-manager/EventListenerAssetsManagerEx.h"
-#include "extensions/assets-manager/PackageInstaller.h"
-#include "platform/FileUtils.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/Log.h"
+#include "kite/base/StringUtils.h"
+#include "kite/extensions/assets-manager/EventListenerAssetsManagerEx.h"
+#include "kite/extensions/assets-manager/PackageInstaller.h"
+#include "kite/platform/FileUtils.h"
 
 namespace kite {
 namespace extension {

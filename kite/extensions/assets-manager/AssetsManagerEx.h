@@ -24,10 +24,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/Ref.h"
-#include "extensions/assets-manager/Downloader.h"
-#include "extensions/assets-manager/EventAssetsManagerEx.h"
-#include "extensions/assets-manager/Manifest.h"
+#include "kite/base/Ref.h"
+#include "kite/extensions/assets-manager/Downloader.h"
+#include "kite/extensions/assets-manager/EventAssetsManagerEx.h"
+#include "kite/extensions/assets-manager/Manifest.h"
 
 namespace kite {
 

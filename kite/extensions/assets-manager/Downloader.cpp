@@ -1,4 +1,4 @@
-#include "extensions/assets-manager/Downloader.h"
+#include "kite/extensions/assets-manager/Downloader.h"
 
 #include <curl/curl.h>
 #include <openssl/evp.h>
@@ -11,11 +11,11 @@
 #include <cstring>
 #include <thread>
 
-#include "base/Director.h"
-#include "base/Log.h"
-#include "base/Scheduler.h"
-#include "base/StringUtils.h"
-#include "network/HttpAsynConnection.h"
+#include "kite/base/Director.h"
+#include "kite/base/Log.h"
+#include "kite/base/Scheduler.h"
+#include "kite/base/StringUtils.h"
+#include "kite/network/HttpAsynConnection.h"
 
 namespace kite {
 namespace extension {

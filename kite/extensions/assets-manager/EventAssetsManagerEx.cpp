@@ -1,4 +1,4 @@
-#include "extensions/assets-manager/EventAssetsManagerEx.h"
+#include "kite/extensions/assets-manager/EventAssetsManagerEx.h"
 
 namespace kite {
 namespace extension {

@@ -1,7 +1,7 @@
-#include "extensions/assets-manager/EventListenerAssetsManagerEx.h"
+#include "kite/extensions/assets-manager/EventListenerAssetsManagerEx.h"
 
-#include "base/Macros.h"
-#include "extensions/assets-manager/EventAssetsManagerEx.h"
+#include "kite/base/Macros.h"
+#include "kite/extensions/assets-manager/EventAssetsManagerEx.h"
 
 #include <cstdio>
 #include <new>

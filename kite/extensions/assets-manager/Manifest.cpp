@@ -1,5 +1,5 @@
-#include "extensions/assets-manager/Manifest.h"
-#include "platform/ktPathParts.h"
+#include "kite/extensions/assets-manager/Manifest.h"
+#include "kite/platform/ktPathParts.h"
 
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
@@ -7,9 +7,9 @@
 #include <cctype>
 #include <cstring>
 
-#include "base/Log.h"
-#include "platform/AtomicFile.h"
-#include "platform/FileUtils.h"
+#include "kite/base/Log.h"
+#include "kite/platform/AtomicFile.h"
+#include "kite/platform/FileUtils.h"
 
 namespace kite {
 namespace extension {

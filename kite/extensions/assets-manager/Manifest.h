@@ -10,7 +10,7 @@
 // https, or which exceeds the size and count limits below is refused as a
 // whole (it reads as not loaded).
 
-#include "base/Ref.h"
+#include "kite/base/Ref.h"
 
 #include <rapidjson/document.h>
 
@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "extensions/assets-manager/Downloader.h"
+#include "kite/extensions/assets-manager/Downloader.h"
 
 namespace kite {
 

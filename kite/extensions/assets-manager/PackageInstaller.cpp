@@ -1,5 +1,5 @@
-#include "extensions/assets-manager/PackageInstaller.h"
-#include "platform/ktPathParts.h"
+#include "kite/extensions/assets-manager/PackageInstaller.h"
+#include "kite/platform/ktPathParts.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,8 +17,8 @@
 #include <cstring>
 #include <vector>
 
-#include "base/Log.h"
-#include "platform/AtomicFile.h"
+#include "kite/base/Log.h"
+#include "kite/platform/AtomicFile.h"
 
 namespace kite {
 namespace extension {

@@ -1,4 +1,4 @@
-#include "platform/linux/Application.h"
+#include "kite/platform/linux/Application.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <thread>
 
-#include "base/Log.h"
-#include "platform/linux/KTDirectorCaller.h"
+#include "kite/base/Log.h"
+#include "kite/platform/linux/KTDirectorCaller.h"
 
 extern char** environ;
 

@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "platform/ApplicationProtocol.h"
+#include "kite/platform/ApplicationProtocol.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/DefaultsStore.h"
+#include "kite/platform/linux/DefaultsStore.h"
 
 #include <errno.h>
 
@@ -8,10 +8,10 @@
 #include <cstring>
 #include <limits>
 
-#include "base/Log.h"
-#include "platform/AtomicFile.h"
-#include "platform/FileUtils.h"
-#include "platform/linux/FileUtilsLinux.h"
+#include "kite/base/Log.h"
+#include "kite/platform/AtomicFile.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/platform/linux/FileUtilsLinux.h"
 
 namespace kite {
 

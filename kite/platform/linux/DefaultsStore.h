@@ -33,7 +33,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/DefaultsStoreProtocol.h"
+#include "kite/platform/DefaultsStoreProtocol.h"
 
 namespace kite {
 

@@ -1,11 +1,11 @@
-#include "platform/linux/DeviceLinux.h"
+#include "kite/platform/linux/DeviceLinux.h"
 
 #include <cmath>
 
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "platform/Device.h"
-#include "platform/linux/FreeTypeTextRenderer.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/platform/Device.h"
+#include "kite/platform/linux/FreeTypeTextRenderer.h"
 
 namespace kite {
 

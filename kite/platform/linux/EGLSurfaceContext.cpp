@@ -1,6 +1,6 @@
-#include "platform/linux/EGLSurfaceContext.h"
+#include "kite/platform/linux/EGLSurfaceContext.h"
 
-#include "base/Log.h"
+#include "kite/base/Log.h"
 
 #include <EGL/eglext.h>
 #include <GLES2/gl2ext.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/FileUtilsLinux.h"
+#include "kite/platform/linux/FileUtilsLinux.h"
 
 #include <errno.h>
 #include <pwd.h>
@@ -9,8 +9,8 @@
 #include <new>
 #include <vector>
 
-#include "base/Log.h"
-#include "platform/linux/PropertyList.h"
+#include "kite/base/Log.h"
+#include "kite/platform/linux/PropertyList.h"
 
 namespace kite {
 

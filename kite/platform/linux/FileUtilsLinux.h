@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/FileUtils.h"
+#include "kite/platform/FileUtils.h"
 
 namespace kite {
 

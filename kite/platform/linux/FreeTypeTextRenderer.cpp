@@ -1,4 +1,4 @@
-#include "platform/linux/FreeTypeTextRenderer.h"
+#include "kite/platform/linux/FreeTypeTextRenderer.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -16,9 +16,9 @@
 #include FT_GLYPH_H
 #include FT_STROKER_H
 
-#include "base/Configuration.h"
-#include "base/StringUtils.h"
-#include "platform/FileUtils.h"
+#include "kite/base/Configuration.h"
+#include "kite/base/StringUtils.h"
+#include "kite/platform/FileUtils.h"
 
 namespace kite {
 

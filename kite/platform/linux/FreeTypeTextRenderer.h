@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "2d/FontDefinition.h"
-#include "base/Data.h"
+#include "kite/2d/FontDefinition.h"
+#include "kite/base/Data.h"
 
 struct FT_LibraryRec_;
 struct FT_FaceRec_;

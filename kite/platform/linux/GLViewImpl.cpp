@@ -1,11 +1,11 @@
-#include "platform/linux/GLViewImpl.h"
+#include "kite/platform/linux/GLViewImpl.h"
 
 #include <GLES2/gl2ext.h>
 
 #include <cmath>
 
-#include "platform/linux/KTDirectorCaller.h"
-#include "platform/linux/KTEAGLView.h"
+#include "kite/platform/linux/KTDirectorCaller.h"
+#include "kite/platform/linux/KTEAGLView.h"
 
 namespace kite {
 

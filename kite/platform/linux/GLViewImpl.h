@@ -6,7 +6,7 @@
 
 #include <GLES2/gl2.h>
 
-#include "platform/GLView.h"
+#include "kite/platform/GLView.h"
 
 namespace kite {
 

@@ -1,14 +1,14 @@
-#include "platform/linux/KTDirectorCaller.h"
+#include "kite/platform/linux/KTDirectorCaller.h"
 
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <thread>
 
-#include "base/Director.h"
-#include "platform/FrameClock.h"
-#include "platform/GLView.h"
-#include "platform/linux/KTEAGLView.h"
+#include "kite/base/Director.h"
+#include "kite/platform/FrameClock.h"
+#include "kite/platform/GLView.h"
+#include "kite/platform/linux/KTEAGLView.h"
 
 namespace kite {
 

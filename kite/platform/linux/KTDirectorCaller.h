@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/FrameDriver.h"
+#include "kite/platform/FrameDriver.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/KTEAGLView.h"
+#include "kite/platform/linux/KTEAGLView.h"
 
 #include <GLES2/gl2ext.h>
 
@@ -9,13 +9,13 @@
 #include <cstring>
 #include <utility>
 
-#include "base/Director.h"
-#include "base/IMEDispatcher.h"
-#include "base/Log.h"
-#include "platform/GLView.h"
-#include "platform/linux/DeviceLinux.h"
-#include "platform/linux/KTES2Renderer.h"
-#include "platform/linux/X11Window.h"
+#include "kite/base/Director.h"
+#include "kite/base/IMEDispatcher.h"
+#include "kite/base/Log.h"
+#include "kite/platform/GLView.h"
+#include "kite/platform/linux/DeviceLinux.h"
+#include "kite/platform/linux/KTES2Renderer.h"
+#include "kite/platform/linux/X11Window.h"
 
 namespace kite {
 

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "base/Ref.h"
-#include "math/Geometry.h"
-#include "math/Vec2.h"
+#include "kite/base/Ref.h"
+#include "kite/math/Geometry.h"
+#include "kite/math/Vec2.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/KTES2Renderer.h"
+#include "kite/platform/linux/KTES2Renderer.h"
 
 #include <EGL/eglext.h>
 #include <GLES2/gl2ext.h>
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "base/Log.h"
-#include "platform/linux/X11Window.h"
+#include "kite/base/Log.h"
+#include "kite/platform/linux/X11Window.h"
 
 namespace kite {
 

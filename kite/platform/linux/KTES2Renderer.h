@@ -21,9 +21,9 @@
 
 #include <string>
 
-#include "math/Geometry.h"
-#include "platform/linux/EGLSurfaceContext.h"
-#include "platform/linux/X11ShmPresenter.h"
+#include "kite/math/Geometry.h"
+#include "kite/platform/linux/EGLSurfaceContext.h"
+#include "kite/platform/linux/X11ShmPresenter.h"
 
 namespace kite {
 

@@ -1,11 +1,11 @@
 // Choosing the property-list form to read, and writing files safely.
 
-#include "platform/linux/PropertyList.h"
+#include "kite/platform/linux/PropertyList.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "platform/AtomicFile.h"
+#include "kite/platform/AtomicFile.h"
 
 namespace kite {
 

@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <string>
 
-#include "base/Value.h"
+#include "kite/base/Value.h"
 
 namespace kite {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/PropertyList.h"
+#include "kite/platform/linux/PropertyList.h"
 
 namespace kite {
 

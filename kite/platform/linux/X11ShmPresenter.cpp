@@ -1,4 +1,4 @@
-#include "platform/linux/X11ShmPresenter.h"
+#include "kite/platform/linux/X11ShmPresenter.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "base/Log.h"
+#include "kite/base/Log.h"
 
 namespace kite {
 

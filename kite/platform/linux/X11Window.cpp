@@ -1,4 +1,4 @@
-#include "platform/linux/X11Window.h"
+#include "kite/platform/linux/X11Window.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -7,7 +7,7 @@
 
 #include <type_traits>
 
-#include "base/Log.h"
+#include "kite/base/Log.h"
 
 namespace kite {
 

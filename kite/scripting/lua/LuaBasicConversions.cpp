@@ -1,6 +1,6 @@
-#include "scripting/lua/LuaBasicConversions.h"
+#include "kite/scripting/lua/LuaBasicConversions.h"
 
-#include "scripting/lua/LuaConversionRules.h"
+#include "kite/scripting/lua/LuaConversionRules.h"
 
 using namespace kite::luaconv;
 

@@ -26,19 +26,19 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "2d/FontDefinition.h"
-#include "2d/TTFConfig.h"
-#include "base/Types.h"
-#include "base/Value.h"
-#include "base/VertexTypes.h"
-#include "math/AffineTransform.h"
-#include "math/Geometry.h"
-#include "math/Mat4.h"
-#include "math/Quaternion.h"
-#include "math/Vec2.h"
-#include "math/Vec3.h"
-#include "math/Vec4.h"
-#include "physics/PhysicsMaterial.h"
+#include "kite/2d/FontDefinition.h"
+#include "kite/2d/TTFConfig.h"
+#include "kite/base/Types.h"
+#include "kite/base/Value.h"
+#include "kite/base/VertexTypes.h"
+#include "kite/math/AffineTransform.h"
+#include "kite/math/Geometry.h"
+#include "kite/math/Mat4.h"
+#include "kite/math/Quaternion.h"
+#include "kite/math/Vec2.h"
+#include "kite/math/Vec3.h"
+#include "kite/math/Vec4.h"
+#include "kite/physics/PhysicsMaterial.h"
 
 extern "C" {
 #include <lua.h>

@@ -1,10 +1,10 @@
-#include "scripting/lua/LuaBindingChecks.h"
+#include "kite/scripting/lua/LuaBindingChecks.h"
 
-#include "2d/ActionManager.h"
-#include "2d/ActionTiledGrid.h"
-#include "2d/AtlasNode.h"
-#include "2d/CardinalSplineTo.h"
-#include "renderer/TextureAtlas.h"
+#include "kite/2d/ActionManager.h"
+#include "kite/2d/ActionTiledGrid.h"
+#include "kite/2d/AtlasNode.h"
+#include "kite/2d/CardinalSplineTo.h"
+#include "kite/renderer/TextureAtlas.h"
 
 namespace kite {
 namespace lua {

@@ -4,7 +4,7 @@
 // takes the receiver and the arguments passed and answers whether the call may
 // go ahead; a refused call raises the binding's invalid-arguments error.
 
-#include "math/Vec2.h"
+#include "kite/math/Vec2.h"
 
 #include <sys/types.h>
 

@@ -1,4 +1,4 @@
-#include "scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/LuaBindingFrame.h"
 
 namespace kite {
 namespace lua {

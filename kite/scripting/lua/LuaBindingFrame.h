@@ -4,8 +4,8 @@
 // call only these, the luaval_to_ conversions and the pushes, so the frame is
 // written once here.
 
-#include "scripting/lua/LuaBasicConversions.h"
-#include "scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/LuaBasicConversions.h"
+#include "kite/scripting/lua/tolua_fix.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "scripting/lua/LuaBridge.h"
+#include "kite/scripting/lua/LuaBridge.h"
 
 #include <atomic>
 

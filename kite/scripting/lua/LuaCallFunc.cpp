@@ -1,7 +1,7 @@
-#include "scripting/lua/LuaCallFunc.h"
+#include "kite/scripting/lua/LuaCallFunc.h"
 
-#include "base/ScriptSupport.h"
-#include "scripting/lua/ScriptHandlerMgr.h"
+#include "kite/base/ScriptSupport.h"
+#include "kite/scripting/lua/ScriptHandlerMgr.h"
 
 namespace kite {
 

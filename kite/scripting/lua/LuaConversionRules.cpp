@@ -1,4 +1,4 @@
-#include "scripting/lua/LuaConversionRules.h"
+#include "kite/scripting/lua/LuaConversionRules.h"
 
 #include <cfloat>
 #include <cmath>

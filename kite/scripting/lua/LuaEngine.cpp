@@ -1,14 +1,14 @@
-#include "scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/LuaEngine.h"
 
-#include "2d/Node.h"
-#include "base/Director.h"
-#include "base/EventAcceleration.h"
-#include "base/NotificationCenter.h"
-#include "base/Touch.h"
-#include "scripting/lua/LuaEventData.h"
-#include "scripting/lua/LuaNodeManager.h"
-#include "scripting/lua/LuaRegistrations.h"
-#include "scripting/lua/tolua_fix.h"
+#include "kite/2d/Node.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventAcceleration.h"
+#include "kite/base/NotificationCenter.h"
+#include "kite/base/Touch.h"
+#include "kite/scripting/lua/LuaEventData.h"
+#include "kite/scripting/lua/LuaNodeManager.h"
+#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/tolua_fix.h"
 
 #include <cmath>
 

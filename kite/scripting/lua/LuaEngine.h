@@ -7,9 +7,9 @@
 // that call's values. Each event runs inside one protected call, its pushes
 // included. Main thread only.
 
-#include "base/ScriptSupport.h"
-#include "scripting/lua/LuaStack.h"
-#include "scripting/lua/ScriptHandlerMgr.h"
+#include "kite/base/ScriptSupport.h"
+#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/ScriptHandlerMgr.h"
 
 #include <functional>
 #include <string>

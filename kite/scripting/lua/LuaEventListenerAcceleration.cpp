@@ -1,10 +1,10 @@
-#include "scripting/lua/LuaEventListenerAcceleration.h"
+#include "kite/scripting/lua/LuaEventListenerAcceleration.h"
 
-#include "base/EventAcceleration.h"
-#include "base/EventListenerAcceleration.h"
-#include "base/ScriptSupport.h"
-#include "scripting/lua/LuaEngine.h"
-#include "scripting/lua/LuaEventData.h"
+#include "kite/base/EventAcceleration.h"
+#include "kite/base/EventListenerAcceleration.h"
+#include "kite/base/ScriptSupport.h"
+#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/LuaEventData.h"
 
 namespace kite {
 

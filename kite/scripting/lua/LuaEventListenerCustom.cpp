@@ -1,9 +1,9 @@
-#include "scripting/lua/LuaEventListenerCustom.h"
+#include "kite/scripting/lua/LuaEventListenerCustom.h"
 
-#include "base/EventCustom.h"
-#include "base/EventListenerCustom.h"
-#include "base/ScriptSupport.h"
-#include "scripting/lua/LuaEngine.h"
+#include "kite/base/EventCustom.h"
+#include "kite/base/EventListenerCustom.h"
+#include "kite/base/ScriptSupport.h"
+#include "kite/scripting/lua/LuaEngine.h"
 
 namespace kite {
 

@@ -1,12 +1,12 @@
-#include "scripting/lua/LuaEventNode.h"
+#include "kite/scripting/lua/LuaEventNode.h"
 
-#include "2d/Node.h"
-#include "base/Director.h"
-#include "base/Touch.h"
-#include "scripting/lua/LuaEngine.h"
-#include "scripting/lua/LuaNodeManager.h"
-#include "scripting/lua/LuaStack.h"
-#include "scripting/lua/LuaTouchEventManager.h"
+#include "kite/2d/Node.h"
+#include "kite/base/Director.h"
+#include "kite/base/Touch.h"
+#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/LuaNodeManager.h"
+#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/LuaTouchEventManager.h"
 
 #include <functional>
 #include <new>

@@ -6,8 +6,8 @@
 // points report each touch step of the node touch manager to the script
 // function EventDispatcher of the class table "kt.Node". Main thread only.
 
-#include "base/Ref.h"
-#include "scripting/lua/LuaValue.h"
+#include "kite/base/Ref.h"
+#include "kite/scripting/lua/LuaValue.h"
 
 #include <cstdint>
 #include <vector>

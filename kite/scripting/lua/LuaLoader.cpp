@@ -1,9 +1,9 @@
-#include "scripting/lua/LuaLoader.h"
+#include "kite/scripting/lua/LuaLoader.h"
 
-#include "platform/FileUtils.h"
-#include "scripting/lua/LuaEngine.h"
-#include "scripting/lua/LuaGuard.h"
-#include "scripting/lua/LuaStack.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/LuaGuard.h"
+#include "kite/scripting/lua/LuaStack.h"
 
 #include <cstdlib>
 #include <string>

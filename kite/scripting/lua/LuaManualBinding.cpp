@@ -1,4 +1,4 @@
-#include "scripting/lua/LuaManualBinding.h"
+#include "kite/scripting/lua/LuaManualBinding.h"
 
 namespace kite {
 namespace lua {

@@ -7,8 +7,8 @@
 // widened to double), strings end at their first zero byte. The object
 // templates (object_to_luaval and its kin) come with this header.
 
-#include "base/Value.h"
-#include "scripting/lua/LuaObjectConversions.h"
+#include "kite/base/Value.h"
+#include "kite/scripting/lua/LuaObjectConversions.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "scripting/lua/LuaNodeManager.h"
+#include "kite/scripting/lua/LuaNodeManager.h"
 
-#include "2d/Node.h"
-#include "scripting/lua/LuaEventNode.h"
+#include "kite/2d/Node.h"
+#include "kite/scripting/lua/LuaEventNode.h"
 
 namespace kite {
 

@@ -3,8 +3,8 @@
 // some, found by node object id. The list holds each settings object; the
 // manager deletes itself when its list becomes empty. Main thread only.
 
-#include "base/Ref.h"
-#include "base/Vector.h"
+#include "kite/base/Ref.h"
+#include "kite/base/Vector.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
-#include "scripting/lua/LuaObjcBridge.h"
+#include "kite/scripting/lua/LuaObjcBridge.h"
 
-#include "base/Log.h"
-#include "base/StringUtils.h"
+#include "kite/base/Log.h"
+#include "kite/base/StringUtils.h"
 
 #include <cassert>
 #include <cfloat>

@@ -5,8 +5,8 @@
 // called (an allow-list), with the argument and result kinds the platform
 // methods have always had, and the same result codes.
 
-#include "scripting/lua/LuaBridge.h"
-#include "scripting/lua/PlatformValue.h"
+#include "kite/scripting/lua/LuaBridge.h"
+#include "kite/scripting/lua/PlatformValue.h"
 
 #include <functional>
 #include <string>

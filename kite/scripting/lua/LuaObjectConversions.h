@@ -8,10 +8,10 @@
 // raises a Lua error, and each leaves the Lua stack as it found it apart from
 // the one value a push adds.
 
-#include "base/Ref.h"
-#include "base/Vector.h"
-#include "scripting/lua/LuaTypeMaps.h"
-#include "scripting/lua/tolua_fix.h"
+#include "kite/base/Ref.h"
+#include "kite/base/Vector.h"
+#include "kite/scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/tolua_fix.h"
 
 #include <string>
 #include <type_traits>

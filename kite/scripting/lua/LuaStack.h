@@ -9,8 +9,8 @@
 // Native code that works on the state with the Lua API itself does so inside
 // callProtected. A stack and its state belong to the thread that made them.
 
-#include "base/Ref.h"
-#include "scripting/lua/LuaValue.h"
+#include "kite/base/Ref.h"
+#include "kite/scripting/lua/LuaValue.h"
 
 #include <functional>
 #include <memory>

@@ -1,14 +1,14 @@
-#include "scripting/lua/LuaTouchEventManager.h"
+#include "kite/scripting/lua/LuaTouchEventManager.h"
 
-#include "2d/Scene.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/EventListenerTouchAllAtOnce.h"
-#include "base/StringUtils.h"
-#include "base/Touch.h"
-#include "base/ktUtilsScene.h"
-#include "scripting/lua/LuaEventNode.h"
-#include "scripting/lua/LuaTouchTargetNode.h"
+#include "kite/2d/Scene.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/EventListenerTouchAllAtOnce.h"
+#include "kite/base/StringUtils.h"
+#include "kite/base/Touch.h"
+#include "kite/base/ktUtilsScene.h"
+#include "kite/scripting/lua/LuaEventNode.h"
+#include "kite/scripting/lua/LuaTouchTargetNode.h"
 
 #include <algorithm>
 #include <cmath>

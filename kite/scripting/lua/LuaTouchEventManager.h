@@ -14,8 +14,8 @@
 // removals wait until the step is over, and a node whose node went away is
 // no longer called.
 
-#include "2d/Node.h"
-#include "base/Vector.h"
+#include "kite/2d/Node.h"
+#include "kite/base/Vector.h"
 
 #include <cstdint>
 #include <map>

@@ -1,7 +1,7 @@
-#include "scripting/lua/LuaTouchTargetNode.h"
+#include "kite/scripting/lua/LuaTouchTargetNode.h"
 
-#include "base/Touch.h"
-#include "scripting/lua/LuaEventNode.h"
+#include "kite/base/Touch.h"
+#include "kite/scripting/lua/LuaEventNode.h"
 
 #include <new>
 

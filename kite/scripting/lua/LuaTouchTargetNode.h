@@ -4,7 +4,7 @@
 // alive for the gesture and remembers the touch mode the node had when it
 // became a target, and in one-touch mode the touch it follows. Main thread only.
 
-#include "base/Ref.h"
+#include "kite/base/Ref.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/LuaTypeMaps.h"
 
-#include "base/Ref.h"
+#include "kite/base/Ref.h"
 
 namespace kite {
 

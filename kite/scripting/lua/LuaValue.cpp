@@ -1,6 +1,6 @@
-#include "scripting/lua/LuaValue.h"
+#include "kite/scripting/lua/LuaValue.h"
 
-#include "base/Ref.h"
+#include "kite/base/Ref.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "scripting/lua/PlatformValue.h"
+#include "kite/scripting/lua/PlatformValue.h"
 
 #include <climits>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/ScriptHandlerMgr.h"
 
-#include "base/Ref.h"
-#include "base/ScriptSupport.h"
+#include "kite/base/Ref.h"
+#include "kite/base/ScriptSupport.h"
 
 namespace kite {
 

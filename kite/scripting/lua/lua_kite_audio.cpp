@@ -1,5 +1,5 @@
 // Filled by the audio bindings (the simple audio engine, "ktexp.AudioEngine").
-#include "scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/LuaRegistrations.h"
 
 int register_kitesound_module(lua_State*)
 {

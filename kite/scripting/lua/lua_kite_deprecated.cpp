@@ -1,8 +1,8 @@
 // The deprecated-API bindings; so far the script-facing cast, tolua.cast.
-#include "scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/LuaRegistrations.h"
 
-#include "scripting/lua/LuaTypeMaps.h"
-#include "scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/tolua_fix.h"
 
 #include <string>
 

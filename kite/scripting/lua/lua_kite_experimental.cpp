@@ -1,5 +1,5 @@
 // Filled by the experimental bindings of module "ktexp".
-#include "scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/LuaRegistrations.h"
 
 int register_all_kite_experimental(lua_State*)
 {

@@ -1,5 +1,5 @@
 // Filled by the extension bindings.
-#include "scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/LuaRegistrations.h"
 
 int register_extension_module(lua_State*)
 {

@@ -4,14 +4,14 @@
 // (symbolic links followed, "." and ".." applied) before it is compared, so
 // neither ".." nor a link can lead out. The generated frame is kept otherwise:
 // receiver, counts, conversions and error texts.
-#include "base/UserDefault.h"
-#include "platform/FileUtils.h"
-#include "scripting/lua/LuaBasicConversions.h"
-#include "scripting/lua/LuaBindingFrame.h"
-#include "scripting/lua/LuaManualBinding.h"
-#include "scripting/lua/LuaManualRegistrations.h"
-#include "scripting/lua/LuaNativeConversions.h"
-#include "scripting/lua/tolua_fix.h"
+#include "kite/base/UserDefault.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/scripting/lua/LuaBasicConversions.h"
+#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/LuaManualBinding.h"
+#include "kite/scripting/lua/LuaManualRegistrations.h"
+#include "kite/scripting/lua/LuaNativeConversions.h"
+#include "kite/scripting/lua/tolua_fix.h"
 
 #include <climits>
 #include <deque>

@@ -1,15 +1,15 @@
 // Script handlers of nodes, menu items, call-function actions and the scheduler.
-#include "2d/MenuItem.h"
-#include "2d/Node.h"
-#include "base/Scheduler.h"
-#include "scripting/lua/LuaCallFunc.h"
-#include "scripting/lua/LuaEngine.h"
-#include "scripting/lua/LuaManualBinding.h"
-#include "scripting/lua/LuaManualRegistrations.h"
-#include "scripting/lua/LuaObjectConversions.h"
-#include "scripting/lua/LuaTypeMaps.h"
-#include "scripting/lua/ScriptHandlerMgr.h"
-#include "scripting/lua/tolua_fix.h"
+#include "kite/2d/MenuItem.h"
+#include "kite/2d/Node.h"
+#include "kite/base/Scheduler.h"
+#include "kite/scripting/lua/LuaCallFunc.h"
+#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/LuaManualBinding.h"
+#include "kite/scripting/lua/LuaManualRegistrations.h"
+#include "kite/scripting/lua/LuaObjectConversions.h"
+#include "kite/scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/tolua_fix.h"
 
 #include <climits>
 #include <memory>

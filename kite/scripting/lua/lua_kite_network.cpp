@@ -1,6 +1,6 @@
 // LuaSocket's C cores as preloaded modules; the WebSocket and XMLHttpRequest
 // bindings are added here by the network bindings.
-#include "scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/LuaRegistrations.h"
 
 extern "C" {
 int luaopen_socket_core(lua_State* L);

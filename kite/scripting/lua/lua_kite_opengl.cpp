@@ -1,5 +1,5 @@
 // Filled by the OpenGL bindings ("kt.GLNode", "kt.DrawPrimitives", module "gl").
-#include "scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/LuaRegistrations.h"
 
 int tolua_opengl_open(lua_State*)
 {

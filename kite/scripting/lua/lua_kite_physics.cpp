@@ -1,5 +1,5 @@
 // Filled by the physics bindings.
-#include "scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/LuaRegistrations.h"
 
 int register_all_kite_physics(lua_State*)
 {

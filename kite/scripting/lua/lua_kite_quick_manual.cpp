@@ -1,18 +1,18 @@
 // The node touch switches of "kt.Node" (stored in each node's LuaEventNode),
 // its cascade bounding box, and kt.LuaLoadChunksFromZIP.
-#include "scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/LuaRegistrations.h"
 
-#include "2d/Node.h"
-#include "base/ktUtilsScene.h"
-#include "scripting/lua/LuaBindingFrame.h"
-#include "scripting/lua/LuaConversionRules.h"
-#include "scripting/lua/LuaEngine.h"
-#include "scripting/lua/LuaEventNode.h"
-#include "scripting/lua/LuaGuard.h"
-#include "scripting/lua/LuaManualBinding.h"
-#include "scripting/lua/LuaNativeConversions.h"
-#include "scripting/lua/LuaNodeManager.h"
-#include "scripting/lua/LuaStack.h"
+#include "kite/2d/Node.h"
+#include "kite/base/ktUtilsScene.h"
+#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/LuaConversionRules.h"
+#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/LuaEventNode.h"
+#include "kite/scripting/lua/LuaGuard.h"
+#include "kite/scripting/lua/LuaManualBinding.h"
+#include "kite/scripting/lua/LuaNativeConversions.h"
+#include "kite/scripting/lua/LuaNodeManager.h"
+#include "kite/scripting/lua/LuaStack.h"
 
 #include <tolua++.h>
 

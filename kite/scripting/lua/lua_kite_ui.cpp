@@ -1,5 +1,5 @@
 // Filled by the UI widget bindings of module "ktui".
-#include "scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/LuaRegistrations.h"
 
 int register_ui_moudle(lua_State*)
 {

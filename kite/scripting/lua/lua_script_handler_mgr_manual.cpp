@@ -1,9 +1,9 @@
 // The Lua class "ScriptHandlerMgr": scripts register, replace and remove the
 // handlers of native objects by handler type.
 
-#include "scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/ScriptHandlerMgr.h"
 
-#include "scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/tolua_fix.h"
 
 #include <tolua++.h>
 

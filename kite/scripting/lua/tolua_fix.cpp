@@ -1,6 +1,6 @@
-#include "scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/tolua_fix.h"
 
-#include "base/Log.h"
+#include "kite/base/Log.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "scripting/lua/xxtea.h"
+#include "kite/scripting/lua/xxtea.h"
 
 #include <cstdint>
 #include <cstdlib>

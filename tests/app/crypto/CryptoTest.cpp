@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/AppProcess.h"
-#include "crypto/Base64.h"
-#include "crypto/Crypto.h"
+#include "tests/app/AppProcess.h"
+#include "app/crypto/Base64.h"
+#include "app/crypto/Crypto.h"
 
 extern "C" {
 #include <lauxlib.h>

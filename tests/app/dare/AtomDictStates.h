@@ -16,8 +16,8 @@ extern "C" {
 #include <lualib.h>
 }
 
-#include "dare/AtomDict.h"
-#include "lua/lua_module_register.h"
+#include "app/dare/AtomDict.h"
+#include "app/lua/lua_module_register.h"
 
 namespace kite {
 namespace test {

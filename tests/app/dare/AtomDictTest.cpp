@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/dare/AtomDictStates.h"
-#include "support/LuaTestHarness.h"
+#include "tests/app/dare/AtomDictStates.h"
+#include "tests/support/LuaTestHarness.h"
 
 using kite::test::AtomState;
 

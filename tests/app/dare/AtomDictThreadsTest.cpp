@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dare/AtomDictStates.h"
+#include "tests/app/dare/AtomDictStates.h"
 
 using kite::test::AtomState;
 using kite::test::AtomThread;

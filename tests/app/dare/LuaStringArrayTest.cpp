@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "dare/LuaStringArray.h"
-#include "dare/SharedRef.h"
+#include "app/dare/LuaStringArray.h"
+#include "app/dare/SharedRef.h"
 
 extern "C" {
 #include <lauxlib.h>

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "dare/LuaStringDict.h"
+#include "app/dare/LuaStringDict.h"
 
 TEST(LuaStringDict, TheFirstValueOfAKeyStaysAndMissingKeysHaveNone)
 {

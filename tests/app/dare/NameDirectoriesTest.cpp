@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "dare/MapArray.h"
-#include "dare/MapDict.h"
-#include "dare/MapStringBuffer.h"
+#include "app/dare/MapArray.h"
+#include "app/dare/MapDict.h"
+#include "app/dare/MapStringBuffer.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "dare/LuaStackArray.h"
-#include "dare/MapStateStack.h"
-#include "dare/TaskQueueArray.h"
-#include "lua/lua_module_register.h"
-#include "support/LuaTestHarness.h"
+#include "app/dare/LuaStackArray.h"
+#include "app/dare/MapStateStack.h"
+#include "app/dare/TaskQueueArray.h"
+#include "app/lua/lua_module_register.h"
+#include "tests/support/LuaTestHarness.h"
 
 namespace {
 

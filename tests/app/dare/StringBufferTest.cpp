@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "dare/SharedRef.h"
-#include "dare/StringBuffer.h"
+#include "app/dare/SharedRef.h"
+#include "app/dare/StringBuffer.h"
 
 namespace {
 

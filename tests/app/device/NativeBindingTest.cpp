@@ -6,13 +6,13 @@
 
 #include <fstream>
 
-#include "app/AppProcess.h"
-#include "lua/GameModuleRegistrations.h"
-#include "platform/DeviceInfo.h"
-#include "platform/FileUtils.h"
-#include "platform/NativeIOS.h"
-#include "platform/StandInLog.h"
-#include "scripting/lua/LuaBindingCases.h"
+#include "tests/app/AppProcess.h"
+#include "app/lua/GameModuleRegistrations.h"
+#include "app/platform/DeviceInfo.h"
+#include "kite/platform/FileUtils.h"
+#include "app/platform/NativeIOS.h"
+#include "app/platform/StandInLog.h"
+#include "tests/scripting/lua/LuaBindingCases.h"
 
 namespace kite {
 namespace test {

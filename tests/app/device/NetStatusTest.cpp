@@ -5,15 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include "AppController.h"
-#include "GetNetStatus.h"
-#include "app/AppProcess.h"
-#include "lua/GameModuleRegistrations.h"
-#include "platform/DeviceInfo.h"
-#include "platform/FileUtils.h"
-#include "platform/ReachabilityMonitor.h"
-#include "reachability/Network.h"
-#include "scripting/lua/LuaBindingCases.h"
+#include "app/AppController.h"
+#include "app/GetNetStatus.h"
+#include "tests/app/AppProcess.h"
+#include "app/lua/GameModuleRegistrations.h"
+#include "app/platform/DeviceInfo.h"
+#include "kite/platform/FileUtils.h"
+#include "app/platform/ReachabilityMonitor.h"
+#include "app/reachability/Network.h"
+#include "tests/scripting/lua/LuaBindingCases.h"
 
 namespace kite {
 namespace test {

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "AppController.h"
-#include "Push.h"
-#include "lua/GameModuleRegistrations.h"
-#include "platform/PushService.h"
-#include "platform/StandInLog.h"
-#include "scripting/lua/LuaBindingCases.h"
+#include "app/AppController.h"
+#include "app/Push.h"
+#include "app/lua/GameModuleRegistrations.h"
+#include "app/platform/PushService.h"
+#include "app/platform/StandInLog.h"
+#include "tests/scripting/lua/LuaBindingCases.h"
 
 namespace kite {
 namespace test {

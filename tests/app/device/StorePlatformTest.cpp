@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AppProcess.h"
-#include "QZPlatformManager.h"
-#include "RootViewController.h"
-#include "lua/GameModuleRegistrations.h"
-#include "platform/FileUtils.h"
-#include "platform/StandInLog.h"
-#include "platform/StorePlatform.h"
-#include "scripting/lua/LuaBindingCases.h"
+#include "tests/app/AppProcess.h"
+#include "app/QZPlatformManager.h"
+#include "app/RootViewController.h"
+#include "app/lua/GameModuleRegistrations.h"
+#include "kite/platform/FileUtils.h"
+#include "app/platform/StandInLog.h"
+#include "app/platform/StorePlatform.h"
+#include "tests/scripting/lua/LuaBindingCases.h"
 
 namespace kite {
 namespace test {

@@ -2,16 +2,16 @@
 // the life-cycle handlers, the texture-memory reports over the Director's
 // texture cache, and their wrong calls.
 
-#include "CachedTexture.h"
-#include "SwitchBackground.h"
-#include "base/Director.h"
-#include "lua/GameModuleRegistrations.h"
-#include "platform/Image.h"
-#include "platform/LifecycleHooks.h"
-#include "renderer/TextureCache.h"
-#include "scripting/lua/LuaBindingCases.h"
-#include "scripting/lua/tolua_fix.h"
-#include "support/GLTestFixture.h"
+#include "app/CachedTexture.h"
+#include "app/SwitchBackground.h"
+#include "kite/base/Director.h"
+#include "app/lua/GameModuleRegistrations.h"
+#include "kite/platform/Image.h"
+#include "app/platform/LifecycleHooks.h"
+#include "kite/renderer/TextureCache.h"
+#include "tests/scripting/lua/LuaBindingCases.h"
+#include "kite/scripting/lua/tolua_fix.h"
+#include "tests/support/GLTestFixture.h"
 
 #include <vector>
 

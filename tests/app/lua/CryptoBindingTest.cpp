@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/AppProcess.h"
-#include "lua/GameModuleRegistrations.h"
-#include "lua/lua_module_register.h"
-#include "support/LuaTestHarness.h"
+#include "tests/app/AppProcess.h"
+#include "app/lua/GameModuleRegistrations.h"
+#include "app/lua/lua_module_register.h"
+#include "tests/support/LuaTestHarness.h"
 
 extern "C" {
 #include <lauxlib.h>

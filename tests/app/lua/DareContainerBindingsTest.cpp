@@ -3,16 +3,16 @@
 // that made them while another state holds them, and two states on their own
 // threads sharing containers by name.
 
-#include "dare/LuaStringArray.h"
-#include "dare/LuaStringDict.h"
-#include "dare/MapArray.h"
-#include "dare/MapDict.h"
-#include "dare/MapStringBuffer.h"
-#include "dare/StringBuffer.h"
-#include "lua/GameModuleRegistrations.h"
-#include "lua/SharedBox.h"
-#include "scripting/lua/LuaBindingCases.h"
-#include "scripting/lua/LuaTypeMaps.h"
+#include "app/dare/LuaStringArray.h"
+#include "app/dare/LuaStringDict.h"
+#include "app/dare/MapArray.h"
+#include "app/dare/MapDict.h"
+#include "app/dare/MapStringBuffer.h"
+#include "app/dare/StringBuffer.h"
+#include "app/lua/GameModuleRegistrations.h"
+#include "app/lua/SharedBox.h"
+#include "tests/scripting/lua/LuaBindingCases.h"
+#include "kite/scripting/lua/LuaTypeMaps.h"
 
 #include <string>
 #include <thread>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lua/lua_module_register.h"
+#include "app/lua/lua_module_register.h"
 
 extern "C" {
 #include <lauxlib.h>

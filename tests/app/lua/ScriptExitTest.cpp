@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AppProcess.h"
+#include "tests/app/AppProcess.h"
 
 namespace kite {
 namespace test {

@@ -2,10 +2,10 @@
 // "ReceiveMsgPool" of module "kt" and "ByteBuffer" of module "dAre", driven
 // from Lua against real servers on 127.0.0.1 and drained by the frame hook.
 
-#include "app/rwstream/SocketTestSupport.h"
-#include "lua/GameModuleRegistrations.h"
-#include "platform/LifecycleHooks.h"
-#include "scripting/lua/LuaBindingCases.h"
+#include "tests/app/rwstream/SocketTestSupport.h"
+#include "app/lua/GameModuleRegistrations.h"
+#include "app/platform/LifecycleHooks.h"
+#include "tests/scripting/lua/LuaBindingCases.h"
 
 #include <future>
 

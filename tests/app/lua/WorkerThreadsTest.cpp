@@ -5,17 +5,17 @@
 // clean and destroy wait for the workers they remove, which free their
 // states and queues and leave the registries.
 
-#include "app/AppProcess.h"
-#include "dare/LuaStackArray.h"
-#include "dare/MainThreadTask.h"
-#include "dare/MapArray.h"
-#include "dare/MapStateStack.h"
-#include "dare/TaskQueueArray.h"
-#include "dare/ThreadManager.h"
-#include "lua/GameModuleRegistrations.h"
-#include "scripting/lua/LuaBindingCases.h"
-#include "scripting/lua/LuaStack.h"
-#include "scripting/lua/LuaTypeMaps.h"
+#include "tests/app/AppProcess.h"
+#include "app/dare/LuaStackArray.h"
+#include "app/dare/MainThreadTask.h"
+#include "app/dare/MapArray.h"
+#include "app/dare/MapStateStack.h"
+#include "app/dare/TaskQueueArray.h"
+#include "app/dare/ThreadManager.h"
+#include "app/lua/GameModuleRegistrations.h"
+#include "tests/scripting/lua/LuaBindingCases.h"
+#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/LuaTypeMaps.h"
 
 #include <chrono>
 #include <cstring>

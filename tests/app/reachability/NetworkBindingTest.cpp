@@ -8,12 +8,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "base/AutoreleasePool.h"
-#include "lua/GameModuleRegistrations.h"
-#include "network/LoopbackServer.h"
-#include "reachability/Network.h"
-#include "scripting/lua/tolua_fix.h"
-#include "support/LuaTestHarness.h"
+#include "kite/base/AutoreleasePool.h"
+#include "app/lua/GameModuleRegistrations.h"
+#include "tests/network/LoopbackServer.h"
+#include "app/reachability/Network.h"
+#include "kite/scripting/lua/tolua_fix.h"
+#include "tests/support/LuaTestHarness.h"
 
 extern "C" {
 #include <lauxlib.h>

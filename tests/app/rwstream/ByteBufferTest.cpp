@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "rwstream/ByteBuffer.h"
-#include "rwstream/RingBuffer.h"
+#include "app/rwstream/ByteBuffer.h"
+#include "app/rwstream/RingBuffer.h"
 
 #include <string>
 

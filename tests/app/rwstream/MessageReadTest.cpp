@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "rwstream/MessageRead.h"
-#include "rwstream/MessageWrite.h"
-#include "rwstream/ProtocolCheck.h"
-#include "rwstream/WireTrace.h"
-#include "support/LuaTestHarness.h"
-#include "WireBytes.h"
+#include "app/rwstream/MessageRead.h"
+#include "app/rwstream/MessageWrite.h"
+#include "app/rwstream/ProtocolCheck.h"
+#include "app/rwstream/WireTrace.h"
+#include "tests/support/LuaTestHarness.h"
+#include "tests/app/rwstream/WireBytes.h"
 
 #include <zlib.h>
 

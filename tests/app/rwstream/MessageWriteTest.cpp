@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "rwstream/MessageWrite.h"
-#include "rwstream/ProtocolCheck.h"
-#include "support/LuaTestHarness.h"
-#include "WireBytes.h"
+#include "app/rwstream/MessageWrite.h"
+#include "app/rwstream/ProtocolCheck.h"
+#include "tests/support/LuaTestHarness.h"
+#include "tests/app/rwstream/WireBytes.h"
 
 #include <zlib.h>
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "rwstream/ProtocolCheck.h"
+#include "app/rwstream/ProtocolCheck.h"
 
 #include <string>
 #include <vector>

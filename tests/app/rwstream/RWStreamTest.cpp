@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "rwstream/RWStream.h"
+#include "app/rwstream/RWStream.h"
 
 #include <string>
 #include <vector>

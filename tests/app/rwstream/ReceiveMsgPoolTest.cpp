@@ -3,7 +3,7 @@
 // added meanwhile, from any thread, are drained in the same call. A drain
 // stops at its time budget and received data stops at the pool's bound.
 
-#include "app/rwstream/SocketTestSupport.h"
+#include "tests/app/rwstream/SocketTestSupport.h"
 
 #include <vector>
 

@@ -3,8 +3,8 @@
 // streams that fall out of step each reach the scripts once, in order; a
 // server that floods is cut off with a reason.
 
-#include "app/rwstream/SocketTestSupport.h"
-#include "app/rwstream/WireBytes.h"
+#include "tests/app/rwstream/SocketTestSupport.h"
+#include "tests/app/rwstream/WireBytes.h"
 
 #include <cstring>
 #include <future>

@@ -13,12 +13,12 @@
 #include <string>
 #include <thread>
 
-#include "rwstream/AsioClient.h"
-#include "rwstream/MessageWrite.h"
-#include "rwstream/ReceiveMsgPool.h"
-#include "rwstream/SocketAsio.h"
-#include "scripting/lua/tolua_fix.h"
-#include "support/LuaTestHarness.h"
+#include "app/rwstream/AsioClient.h"
+#include "app/rwstream/MessageWrite.h"
+#include "app/rwstream/ReceiveMsgPool.h"
+#include "app/rwstream/SocketAsio.h"
+#include "kite/scripting/lua/tolua_fix.h"
+#include "tests/support/LuaTestHarness.h"
 
 namespace kite {
 namespace test {

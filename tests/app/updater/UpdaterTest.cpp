@@ -15,16 +15,16 @@
 #include <sstream>
 #include <string>
 
-#include "AppSettings.h"
-#include "app/AppProcess.h"
-#include "base/AutoreleasePool.h"
-#include "extensions/assets-manager/PackageInstaller.h"
-#include "lua/GameModuleRegistrations.h"
-#include "network/LoopbackServer.h"
-#include "scripting/lua/xxtea.h"
-#include "support/TestFiles.h"
-#include "support/LuaTestHarness.h"
-#include "updater/Updater.h"
+#include "app/AppSettings.h"
+#include "tests/app/AppProcess.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/extensions/assets-manager/PackageInstaller.h"
+#include "app/lua/GameModuleRegistrations.h"
+#include "tests/network/LoopbackServer.h"
+#include "kite/scripting/lua/xxtea.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/LuaTestHarness.h"
+#include "app/updater/Updater.h"
 
 namespace kite {
 namespace test {

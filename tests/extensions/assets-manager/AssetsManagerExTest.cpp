@@ -22,16 +22,16 @@
 #include <string>
 #include <vector>
 
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/Scheduler.h"
-#include "extensions/assets-manager/AssetsManagerEx.h"
-#include "extensions/assets-manager/EventListenerAssetsManagerEx.h"
-#include "extensions/assets-manager/PackageInstaller.h"
-#include "network/HttpAsynConnection.h"
-#include "network/LoopbackServer.h"
-#include "support/TestFiles.h"
-#include "platform/FileUtils.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/Scheduler.h"
+#include "kite/extensions/assets-manager/AssetsManagerEx.h"
+#include "kite/extensions/assets-manager/EventListenerAssetsManagerEx.h"
+#include "kite/extensions/assets-manager/PackageInstaller.h"
+#include "kite/network/HttpAsynConnection.h"
+#include "tests/network/LoopbackServer.h"
+#include "tests/support/TestFiles.h"
+#include "kite/platform/FileUtils.h"
 
 using kite::extension::AssetsManagerEx;
 using kite::extension::EventAssetsManagerEx;

@@ -17,17 +17,17 @@
 #include <string>
 #include <vector>
 
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "base/Scheduler.h"
-#include "base/UserDefault.h"
-#include "extensions/assets-manager/AssetsManager.h"
-#include "extensions/assets-manager/PackageInstaller.h"
-#include "network/HttpAsynConnection.h"
-#include "network/LoopbackServer.h"
-#include "support/LegacyDefaultsFolder.h"
-#include "support/TestFiles.h"
-#include "platform/FileUtils.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/base/Scheduler.h"
+#include "kite/base/UserDefault.h"
+#include "kite/extensions/assets-manager/AssetsManager.h"
+#include "kite/extensions/assets-manager/PackageInstaller.h"
+#include "kite/network/HttpAsynConnection.h"
+#include "tests/network/LoopbackServer.h"
+#include "tests/support/LegacyDefaultsFolder.h"
+#include "tests/support/TestFiles.h"
+#include "kite/platform/FileUtils.h"
 
 using kite::UserDefault;
 using kite::extension::AssetsManager;

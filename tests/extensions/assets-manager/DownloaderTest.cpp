@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "base/Director.h"
-#include "base/Scheduler.h"
-#include "extensions/assets-manager/Downloader.h"
-#include "network/HttpAsynConnection.h"
-#include "network/LoopbackServer.h"
-#include "support/TestFiles.h"
+#include "kite/base/Director.h"
+#include "kite/base/Scheduler.h"
+#include "kite/extensions/assets-manager/Downloader.h"
+#include "kite/network/HttpAsynConnection.h"
+#include "tests/network/LoopbackServer.h"
+#include "tests/support/TestFiles.h"
 
 using kite::extension::Downloader;
 using kite::test::LoopbackServer;

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "base/AutoreleasePool.h"
-#include "base/EventDispatcher.h"
-#include "extensions/assets-manager/EventAssetsManagerEx.h"
-#include "extensions/assets-manager/EventListenerAssetsManagerEx.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/extensions/assets-manager/EventAssetsManagerEx.h"
+#include "kite/extensions/assets-manager/EventListenerAssetsManagerEx.h"
 
 using kite::extension::AssetsManagerEx;
 using kite::extension::EventAssetsManagerEx;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "extensions/assets-manager/Manifest.h"
-#include "platform/FileUtils.h"
+#include "kite/extensions/assets-manager/Manifest.h"
+#include "kite/platform/FileUtils.h"
 
 using kite::extension::Downloader;
 using kite::extension::Manifest;

@@ -1,4 +1,4 @@
-#include "platform/linux/Application.h"
+#include "kite/platform/linux/Application.h"
 
 #include <fstream>
 #include <functional>
@@ -11,16 +11,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "2d/Scene.h"
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "base/Scheduler.h"
-#include "base/Ref.h"
-#include "base/ScriptSupport.h"
-#include "platform/linux/GLViewImpl.h"
-#include "platform/linux/KTDirectorCaller.h"
-#include "support/GLTestContext.h"
-#include "base/RecordingScriptEngine.h"
+#include "kite/2d/Scene.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/base/Scheduler.h"
+#include "kite/base/Ref.h"
+#include "kite/base/ScriptSupport.h"
+#include "kite/platform/linux/GLViewImpl.h"
+#include "kite/platform/linux/KTDirectorCaller.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/base/RecordingScriptEngine.h"
 
 namespace kite {
 namespace {

@@ -1,5 +1,5 @@
-#include "platform/linux/EGLSurfaceContext.h"
-#include "support/GLTestContext.h"
+#include "kite/platform/linux/EGLSurfaceContext.h"
+#include "tests/support/GLTestContext.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/FreeTypeTextRenderer.h"
+#include "kite/platform/linux/FreeTypeTextRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/linux/FileUtilsLinux.h"
+#include "kite/platform/linux/FileUtilsLinux.h"
 
 using namespace kite;
 

@@ -1,4 +1,4 @@
-#include "platform/linux/KTDirectorCaller.h"
+#include "kite/platform/linux/KTDirectorCaller.h"
 
 #include <chrono>
 #include <climits>
@@ -9,12 +9,12 @@
 #include <EGL/egl.h>
 #include <gtest/gtest.h>
 
-#include "base/Director.h"
-#include "base/Scheduler.h"
-#include "platform/FrameClock.h"
-#include "platform/linux/GLViewImpl.h"
-#include "platform/linux/KTEAGLView.h"
-#include "support/GLTestContext.h"
+#include "kite/base/Director.h"
+#include "kite/base/Scheduler.h"
+#include "kite/platform/FrameClock.h"
+#include "kite/platform/linux/GLViewImpl.h"
+#include "kite/platform/linux/KTEAGLView.h"
+#include "tests/support/GLTestContext.h"
 
 namespace kite {
 namespace {

@@ -1,21 +1,21 @@
 // The platform view and its GL surface, the GL view over it, touches from
 // the platform, and the keyboard half of text input.
 
-#include "platform/linux/KTEAGLView.h"
+#include "kite/platform/linux/KTEAGLView.h"
 
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/EventListenerTouchAllAtOnce.h"
-#include "base/IMEDispatcher.h"
-#include "base/Log.h"
-#include "base/Touch.h"
-#include "platform/linux/DeviceLinux.h"
-#include "platform/linux/GLViewImpl.h"
-#include "platform/linux/KTES2Renderer.h"
-#include "platform/linux/X11Window.h"
-#include "support/GLTestFixture.h"
-#include "support/TestGLView.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/EventListenerTouchAllAtOnce.h"
+#include "kite/base/IMEDispatcher.h"
+#include "kite/base/Log.h"
+#include "kite/base/Touch.h"
+#include "kite/platform/linux/DeviceLinux.h"
+#include "kite/platform/linux/GLViewImpl.h"
+#include "kite/platform/linux/KTES2Renderer.h"
+#include "kite/platform/linux/X11Window.h"
+#include "tests/support/GLTestFixture.h"
+#include "tests/support/TestGLView.h"
 
 #include <GLES2/gl2ext.h>
 #include <X11/Xlib.h>

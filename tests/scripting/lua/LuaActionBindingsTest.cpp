@@ -3,9 +3,9 @@
 // as the end of the message, after the script position), required and
 // nil-able objects, and the frame arrays.
 
-#include "scripting/lua/LuaBindingTestSupport.h"
+#include "tests/scripting/lua/LuaBindingTestSupport.h"
 
-#include "2d/Node.h"
+#include "kite/2d/Node.h"
 
 #include <gtest/gtest.h>
 

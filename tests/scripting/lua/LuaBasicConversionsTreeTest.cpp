@@ -1,6 +1,6 @@
-#include "support/LuaTestHarness.h"
+#include "tests/support/LuaTestHarness.h"
 
-#include "scripting/lua/LuaBasicConversions.h"
+#include "kite/scripting/lua/LuaBasicConversions.h"
 
 #include <gtest/gtest.h>
 

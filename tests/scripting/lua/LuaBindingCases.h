@@ -5,7 +5,7 @@
 // the error it raises, matched as the end of the message (the VM puts the
 // script position in front).
 
-#include "support/LuaTestHarness.h"
+#include "tests/support/LuaTestHarness.h"
 
 #include <gtest/gtest.h>
 

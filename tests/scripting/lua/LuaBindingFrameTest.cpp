@@ -1,15 +1,15 @@
 // The frame of the generated bindings, run from Lua: receiver, argument
 // counts, conversions, overloads, defaults, results and the error texts,
 // through module "kt" (kt.Ref, kt.Node) and the test module "kttest".
-#include "support/LuaFrameProbe.h"
-#include "support/LuaTestHarness.h"
+#include "tests/support/LuaFrameProbe.h"
+#include "tests/support/LuaTestHarness.h"
 
-#include "2d/Node.h"
-#include "base/AutoreleasePool.h"
-#include "base/Touch.h"
-#include "scripting/lua/LuaStack.h"
-#include "scripting/lua/LuaTypeMaps.h"
-#include "scripting/lua/tolua_fix.h"
+#include "kite/2d/Node.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Touch.h"
+#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/tolua_fix.h"
 
 #include <gtest/gtest.h>
 

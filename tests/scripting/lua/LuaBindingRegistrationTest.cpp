@@ -1,12 +1,12 @@
 // Module "kt" registered again in worker-like Lua states on their own
 // threads while the main thread pushes objects, which reads the type maps.
-#include "support/LuaTestHarness.h"
+#include "tests/support/LuaTestHarness.h"
 
-#include "2d/Node.h"
-#include "scripting/lua/LuaObjectConversions.h"
-#include "scripting/lua/LuaRegistrations.h"
-#include "scripting/lua/LuaTypeMaps.h"
-#include "scripting/lua/tolua_fix.h"
+#include "kite/2d/Node.h"
+#include "kite/scripting/lua/LuaObjectConversions.h"
+#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/tolua_fix.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,12 @@
 // and checks of tables of expressions (their tostring) and of error texts,
 // matched as the end of the message (the VM puts the script position first).
 
-#include "2d/Sequence.h"
-#include "2d/Spawn.h"
-#include "base/AutoreleasePool.h"
-#include "scripting/lua/LuaObjectConversions.h"
-#include "scripting/lua/tolua_fix.h"
-#include "support/LuaTestHarness.h"
+#include "kite/2d/Sequence.h"
+#include "kite/2d/Spawn.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/scripting/lua/LuaObjectConversions.h"
+#include "kite/scripting/lua/tolua_fix.h"
+#include "tests/support/LuaTestHarness.h"
 
 #include <gtest/gtest.h>
 #include <tolua++.h>

@@ -4,9 +4,9 @@
 // update from inside the manager's own update, what every ease's create makes,
 // and the error texts (matched as the end of the message).
 
-#include "scripting/lua/LuaBindingTestSupport.h"
+#include "tests/scripting/lua/LuaBindingTestSupport.h"
 
-#include "2d/Node.h"
+#include "kite/2d/Node.h"
 
 #include <gtest/gtest.h>
 

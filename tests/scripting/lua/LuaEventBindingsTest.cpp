@@ -2,21 +2,21 @@
 // error texts of representative calls, the dispatcher's refusals, pausing by
 // target, the mouse event's points, and the type maps.
 
-#include "base/EventAcceleration.h"
-#include "base/EventCustom.h"
-#include "base/EventDispatcher.h"
-#include "base/EventFocus.h"
-#include "base/EventListener.h"
-#include "base/EventListenerAcceleration.h"
-#include "base/EventListenerCustom.h"
-#include "base/EventListenerFocus.h"
-#include "base/EventListenerKeyboard.h"
-#include "base/EventListenerMouse.h"
-#include "base/EventListenerTouchAllAtOnce.h"
-#include "base/EventListenerTouchOneByOne.h"
-#include "base/EventMouse.h"
-#include "scripting/lua/LuaEventTestSupport.h"
-#include "scripting/lua/LuaTypeMaps.h"
+#include "kite/base/EventAcceleration.h"
+#include "kite/base/EventCustom.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/EventFocus.h"
+#include "kite/base/EventListener.h"
+#include "kite/base/EventListenerAcceleration.h"
+#include "kite/base/EventListenerCustom.h"
+#include "kite/base/EventListenerFocus.h"
+#include "kite/base/EventListenerKeyboard.h"
+#include "kite/base/EventListenerMouse.h"
+#include "kite/base/EventListenerTouchAllAtOnce.h"
+#include "kite/base/EventListenerTouchOneByOne.h"
+#include "kite/base/EventMouse.h"
+#include "tests/scripting/lua/LuaEventTestSupport.h"
+#include "kite/scripting/lua/LuaTypeMaps.h"
 
 #include <tolua++.h>
 

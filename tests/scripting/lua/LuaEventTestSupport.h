@@ -5,14 +5,14 @@
 // disp (its event dispatcher). frame() runs one main-loop pass, which ends
 // with the autorelease pool being emptied.
 
-#include "2d/Scene.h"
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "scripting/lua/LuaBindingCases.h"
-#include "scripting/lua/LuaObjectConversions.h"
-#include "support/GLTestContext.h"
-#include "support/GLTestFixture.h"
-#include "support/TestGLView.h"
+#include "kite/2d/Scene.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "tests/scripting/lua/LuaBindingCases.h"
+#include "kite/scripting/lua/LuaObjectConversions.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/GLTestFixture.h"
+#include "tests/support/TestGLView.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 // what removes, renames, creates or writes (".." and symbolic links
 // included), and boxes kept past destroyInstance.
 
-#include "scripting/lua/LuaBindingTestSupport.h"
+#include "tests/scripting/lua/LuaBindingTestSupport.h"
 
-#include "base/UserDefault.h"
-#include "platform/FileUtils.h"
-#include "platform/linux/DefaultsStore.h"
-#include "scripting/lua/LuaTypeMaps.h"
-#include "support/LegacyDefaultsFolder.h"
+#include "kite/base/UserDefault.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/platform/linux/DefaultsStore.h"
+#include "kite/scripting/lua/LuaTypeMaps.h"
+#include "tests/support/LegacyDefaultsFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 // refusal of transformTile without a grid, grid sizes with a side of 0, and
 // the error texts (matched as the end of the message).
 
-#include "scripting/lua/LuaBindingTestSupport.h"
+#include "tests/scripting/lua/LuaBindingTestSupport.h"
 
-#include "2d/ActionTiledGrid.h"
-#include "2d/Grid3D.h"
-#include "2d/NodeGrid.h"
-#include "2d/TiledGrid3D.h"
-#include "2d/TransitionTestSupport.h"
+#include "kite/2d/ActionTiledGrid.h"
+#include "kite/2d/Grid3D.h"
+#include "kite/2d/NodeGrid.h"
+#include "kite/2d/TiledGrid3D.h"
+#include "tests/2d/TransitionTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 // and shorts, required objects, the three error forms, the classes that
 // register a type only, and both type maps.
 
-#include "scripting/lua/LuaBindingTestSupport.h"
+#include "tests/scripting/lua/LuaBindingTestSupport.h"
 
-#include "2d/Node.h"
-#include "2d/Sequence.h"
-#include "2d/Spawn.h"
-#include "scripting/lua/LuaTypeMaps.h"
+#include "kite/2d/Node.h"
+#include "kite/2d/Sequence.h"
+#include "kite/2d/Spawn.h"
+#include "kite/scripting/lua/LuaTypeMaps.h"
 
 #include <gtest/gtest.h>
 

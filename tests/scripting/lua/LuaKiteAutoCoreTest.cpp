@@ -3,19 +3,19 @@
 // textures drawn from a script, and an event read by a script during its
 // dispatch.
 
-#include "2d/Node.h"
-#include "base/AutoreleasePool.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/EventListenerTouchOneByOne.h"
-#include "base/EventTouch.h"
-#include "base/Touch.h"
-#include "renderer/Texture2D.h"
-#include "scripting/lua/LuaBindingCases.h"
-#include "scripting/lua/LuaObjectConversions.h"
-#include "support/GLTestContext.h"
-#include "support/GLTestFixture.h"
-#include "support/TestGLView.h"
+#include "kite/2d/Node.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/EventListenerTouchOneByOne.h"
+#include "kite/base/EventTouch.h"
+#include "kite/base/Touch.h"
+#include "kite/renderer/Texture2D.h"
+#include "tests/scripting/lua/LuaBindingCases.h"
+#include "kite/scripting/lua/LuaObjectConversions.h"
+#include "tests/support/GLTestContext.h"
+#include "tests/support/GLTestFixture.h"
+#include "tests/support/TestGLView.h"
 
 #include <gtest/gtest.h>
 

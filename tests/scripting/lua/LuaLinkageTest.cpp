@@ -1,6 +1,6 @@
-#include "support/LuaTestHarness.h"
+#include "tests/support/LuaTestHarness.h"
 
-#include "scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/LuaRegistrations.h"
 
 #include <gtest/gtest.h>
 

@@ -3,17 +3,17 @@
 // and acceleration events; clones and the lifetimes of listeners and of
 // their Lua functions.
 
-#include "base/AutoreleasePool.h"
-#include "base/EventAcceleration.h"
-#include "base/EventCustom.h"
-#include "base/EventListenerCustom.h"
-#include "base/EventDispatcher.h"
-#include "base/EventKeyboard.h"
-#include "base/EventListener.h"
-#include "scripting/lua/LuaEventListenerCustom.h"
-#include "scripting/lua/LuaEventTestSupport.h"
-#include "scripting/lua/ScriptHandlerMgr.h"
-#include "scripting/lua/tolua_fix.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/EventAcceleration.h"
+#include "kite/base/EventCustom.h"
+#include "kite/base/EventListenerCustom.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/EventKeyboard.h"
+#include "kite/base/EventListener.h"
+#include "kite/scripting/lua/LuaEventListenerCustom.h"
+#include "tests/scripting/lua/LuaEventTestSupport.h"
+#include "kite/scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/tolua_fix.h"
 
 #include <cstdint>
 #include <string>

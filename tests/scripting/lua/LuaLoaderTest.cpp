@@ -1,11 +1,11 @@
-#include "support/LuaScriptFiles.h"
-#include "support/LuaTestHarness.h"
+#include "tests/support/LuaScriptFiles.h"
+#include "tests/support/LuaTestHarness.h"
 
-#include "platform/FileUtils.h"
-#include "platform/linux/FileUtilsLinux.h"
-#include "scripting/lua/LuaEngine.h"
-#include "scripting/lua/LuaRegistrations.h"
-#include "scripting/lua/LuaStack.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/platform/linux/FileUtilsLinux.h"
+#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/LuaStack.h"
 
 #include <gtest/gtest.h>
 

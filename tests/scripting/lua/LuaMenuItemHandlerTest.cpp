@@ -3,17 +3,17 @@
 // the item's tag and the item; replacing and unregistering it take effect;
 // wrong argument counts are script errors.
 
-#include "scripting/lua/LuaBindingTestSupport.h"
+#include "tests/scripting/lua/LuaBindingTestSupport.h"
 
-#include "2d/Menu.h"
-#include "2d/MenuItem.h"
-#include "base/Director.h"
-#include "base/EventDispatcher.h"
-#include "base/EventTouch.h"
-#include "base/Touch.h"
-#include "scripting/lua/LuaManualRegistrations.h"
-#include "support/GLTestFixture.h"
-#include "support/TestGLView.h"
+#include "kite/2d/Menu.h"
+#include "kite/2d/MenuItem.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/EventTouch.h"
+#include "kite/base/Touch.h"
+#include "kite/scripting/lua/LuaManualRegistrations.h"
+#include "tests/support/GLTestFixture.h"
+#include "tests/support/TestGLView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,21 +1,21 @@
 // Native values pushed to scripts: every record, array and value tree arrives
 // as one Lua value of the agreed shape.
 
-#include "support/LuaTestHarness.h"
+#include "tests/support/LuaTestHarness.h"
 
-#include "2d/FontDefinition.h"
-#include "2d/TTFConfig.h"
-#include "physics/PhysicsMaterial.h"
-#include "base/Types.h"
-#include "math/AffineTransform.h"
-#include "math/Geometry.h"
-#include "math/Mat4.h"
-#include "math/Quaternion.h"
-#include "math/Vec2.h"
-#include "math/Vec3.h"
-#include "math/Vec4.h"
-#include "renderer/GLProgram.h"
-#include "scripting/lua/LuaNativeConversions.h"
+#include "kite/2d/FontDefinition.h"
+#include "kite/2d/TTFConfig.h"
+#include "kite/physics/PhysicsMaterial.h"
+#include "kite/base/Types.h"
+#include "kite/math/AffineTransform.h"
+#include "kite/math/Geometry.h"
+#include "kite/math/Mat4.h"
+#include "kite/math/Quaternion.h"
+#include "kite/math/Vec2.h"
+#include "kite/math/Vec3.h"
+#include "kite/math/Vec4.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/scripting/lua/LuaNativeConversions.h"
 
 #include <gtest/gtest.h>
 

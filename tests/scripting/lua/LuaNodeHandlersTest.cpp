@@ -4,10 +4,10 @@
 // functions are released (no longer in the handler table), and that objects
 // destroyed by their own handlers are not touched afterwards (ASan).
 
-#include "scripting/lua/LuaBindingTestSupport.h"
+#include "tests/scripting/lua/LuaBindingTestSupport.h"
 
-#include "2d/Node.h"
-#include "scripting/lua/ScriptHandlerMgr.h"
+#include "kite/2d/Node.h"
+#include "kite/scripting/lua/ScriptHandlerMgr.h"
 
 #include <gtest/gtest.h>
 

@@ -5,17 +5,17 @@
 // tables, and handlers that remove, switch off, destroy or add nodes while a
 // step is delivered.
 
-#include "scripting/lua/LuaEventTestSupport.h"
+#include "tests/scripting/lua/LuaEventTestSupport.h"
 
-#include "2d/Node.h"
-#include "base/EventListenerTouchAllAtOnce.h"
-#include "base/EventTestHelpers.h"
-#include "base/Touch.h"
-#include "scripting/lua/LuaEventNode.h"
-#include "scripting/lua/LuaNodeManager.h"
-#include "scripting/lua/LuaRegistrations.h"
-#include "scripting/lua/LuaTouchEventManager.h"
-#include "scripting/lua/LuaTouchTargetNode.h"
+#include "kite/2d/Node.h"
+#include "kite/base/EventListenerTouchAllAtOnce.h"
+#include "tests/base/EventTestHelpers.h"
+#include "kite/base/Touch.h"
+#include "kite/scripting/lua/LuaEventNode.h"
+#include "kite/scripting/lua/LuaNodeManager.h"
+#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/LuaTouchEventManager.h"
+#include "kite/scripting/lua/LuaTouchTargetNode.h"
 
 #include <gtest/gtest.h>
 

@@ -3,16 +3,16 @@
 // lifetimes of the settings, the manager and its listener when nodes go
 // away, and the cascade bounding box.
 
-#include "scripting/lua/LuaBindingCases.h"
-#include "scripting/lua/LuaBindingTestSupport.h"
+#include "tests/scripting/lua/LuaBindingCases.h"
+#include "tests/scripting/lua/LuaBindingTestSupport.h"
 
-#include "2d/Node.h"
-#include "base/EventListenerTouchAllAtOnce.h"
-#include "base/EventTestHelpers.h"
-#include "scripting/lua/LuaEventNode.h"
-#include "scripting/lua/LuaNodeManager.h"
-#include "scripting/lua/LuaRegistrations.h"
-#include "scripting/lua/LuaTouchEventManager.h"
+#include "kite/2d/Node.h"
+#include "kite/base/EventListenerTouchAllAtOnce.h"
+#include "tests/base/EventTestHelpers.h"
+#include "kite/scripting/lua/LuaEventNode.h"
+#include "kite/scripting/lua/LuaNodeManager.h"
+#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/LuaTouchEventManager.h"
 
 #include <gtest/gtest.h>
 

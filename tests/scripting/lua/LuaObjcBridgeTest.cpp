@@ -1,7 +1,7 @@
-#include "support/LuaTestHarness.h"
+#include "tests/support/LuaTestHarness.h"
 
-#include "scripting/lua/LuaObjcBridge.h"
-#include "scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/LuaObjcBridge.h"
+#include "kite/scripting/lua/LuaStack.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // derived registered type, read back with a type check, stale boxes and
 // wrong values refused without touching the Lua stack.
 
-#include "scripting/lua/tolua_fix.h"
-#include "support/LuaTestHarness.h"
+#include "kite/scripting/lua/tolua_fix.h"
+#include "tests/support/LuaTestHarness.h"
 
-#include "2d/FiniteTimeAction.h"
-#include "2d/Node.h"
-#include "2d/Sprite.h"
-#include "scripting/lua/LuaObjectConversions.h"
+#include "kite/2d/FiniteTimeAction.h"
+#include "kite/2d/Node.h"
+#include "kite/2d/Sprite.h"
+#include "kite/scripting/lua/LuaObjectConversions.h"
 
 #include <gtest/gtest.h>
 

@@ -4,17 +4,17 @@
 // the refusal of updatePosition on an action that is not running, and the
 // error texts (matched as the end of the message).
 
-#include "scripting/lua/LuaBindingTestSupport.h"
+#include "tests/scripting/lua/LuaBindingTestSupport.h"
 
-#include "2d/ActionTweenDelegate.h"
-#include "2d/CardinalSplineTo.h"
-#include "2d/CatmullRomBy.h"
-#include "2d/CatmullRomTo.h"
-#include "2d/Node.h"
-#include "2d/PointArray.h"
-#include "2d/ProgressTimer.h"
-#include "2d/Sprite.h"
-#include "support/GLTestFixture.h"
+#include "kite/2d/ActionTweenDelegate.h"
+#include "kite/2d/CardinalSplineTo.h"
+#include "kite/2d/CatmullRomBy.h"
+#include "kite/2d/CatmullRomTo.h"
+#include "kite/2d/Node.h"
+#include "kite/2d/PointArray.h"
+#include "kite/2d/ProgressTimer.h"
+#include "kite/2d/Sprite.h"
+#include "tests/support/GLTestFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,15 +4,15 @@
 // the atlas node's texture, blend function and the range of its quad count,
 // required objects, and the error texts (matched as the end of the message).
 
-#include "scripting/lua/LuaBindingTestSupport.h"
+#include "tests/scripting/lua/LuaBindingTestSupport.h"
 
-#include "2d/AtlasNode.h"
-#include "2d/ProtectedNode.h"
-#include "2d/SpriteTestSupport.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramCache.h"
-#include "renderer/GLProgramState.h"
-#include "renderer/TextureAtlas.h"
+#include "kite/2d/AtlasNode.h"
+#include "kite/2d/ProtectedNode.h"
+#include "tests/2d/SpriteTestSupport.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramCache.h"
+#include "kite/renderer/GLProgramState.h"
+#include "kite/renderer/TextureAtlas.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // (matched as the end of the message) and what the instant actions do to
 // their targets.
 
-#include "scripting/lua/LuaBindingTestSupport.h"
+#include "tests/scripting/lua/LuaBindingTestSupport.h"
 
-#include "2d/Node.h"
-#include "base/Scheduler.h"
-#include "scripting/lua/tolua_fix.h"
+#include "kite/2d/Node.h"
+#include "kite/base/Scheduler.h"
+#include "kite/scripting/lua/tolua_fix.h"
 
 #include <gtest/gtest.h>
 

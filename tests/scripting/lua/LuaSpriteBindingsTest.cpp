@@ -3,16 +3,16 @@
 // scripts that build sprites, run interval actions on them through the
 // action manager for some frames, and draw them.
 
-#include "scripting/lua/tolua_fix.h"
-#include "scripting/lua/LuaBindingTestSupport.h"
+#include "kite/scripting/lua/tolua_fix.h"
+#include "tests/scripting/lua/LuaBindingTestSupport.h"
 
-#include "2d/Animation.h"
-#include "2d/ActionManager.h"
-#include "2d/AnimationCache.h"
-#include "2d/Sprite.h"
-#include "2d/SpriteFrame.h"
-#include "2d/SpriteFrameCache.h"
-#include "2d/SpriteTestSupport.h"
+#include "kite/2d/Animation.h"
+#include "kite/2d/ActionManager.h"
+#include "kite/2d/AnimationCache.h"
+#include "kite/2d/Sprite.h"
+#include "kite/2d/SpriteFrame.h"
+#include "kite/2d/SpriteFrameCache.h"
+#include "tests/2d/SpriteTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <tolua++.h>

@@ -1,13 +1,13 @@
-#include "support/LuaTestHarness.h"
+#include "tests/support/LuaTestHarness.h"
 
-#include "base/ktArray.h"
-#include "base/ktBool.h"
-#include "base/ktDouble.h"
-#include "base/ktString.h"
-#include "scripting/lua/LuaEngine.h"
-#include "scripting/lua/LuaLoader.h"
-#include "scripting/lua/LuaStack.h"
-#include "scripting/lua/tolua_fix.h"
+#include "kite/base/ktArray.h"
+#include "kite/base/ktBool.h"
+#include "kite/base/ktDouble.h"
+#include "kite/base/ktString.h"
+#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/LuaLoader.h"
+#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/tolua_fix.h"
 
 #include <gtest/gtest.h>
 

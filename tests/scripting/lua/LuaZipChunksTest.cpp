@@ -3,11 +3,11 @@
 // every entry of a sound archive is visited once, duplicates and empty
 // archives included; hostile package tables fail cleanly.
 
-#include "support/LuaScriptFiles.h"
-#include "support/LuaTestHarness.h"
+#include "tests/support/LuaScriptFiles.h"
+#include "tests/support/LuaTestHarness.h"
 
-#include "scripting/lua/LuaRegistrations.h"
-#include "scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/LuaStack.h"
 
 #include <gtest/gtest.h>
 

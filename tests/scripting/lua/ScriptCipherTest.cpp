@@ -1,9 +1,9 @@
-#include "support/LuaScriptFiles.h"
-#include "support/LuaTestHarness.h"
+#include "tests/support/LuaScriptFiles.h"
+#include "tests/support/LuaTestHarness.h"
 
-#include "platform/FileUtils.h"
-#include "scripting/lua/LuaEngine.h"
-#include "scripting/lua/LuaStack.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/LuaStack.h"
 
 #include <gtest/gtest.h>
 

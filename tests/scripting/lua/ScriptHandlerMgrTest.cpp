@@ -1,12 +1,12 @@
-#include "support/LuaTestHarness.h"
+#include "tests/support/LuaTestHarness.h"
 
-#include "2d/Node.h"
-#include "base/AutoreleasePool.h"
-#include "base/ScriptSupport.h"
-#include "scripting/lua/LuaCallFunc.h"
-#include "scripting/lua/LuaEngine.h"
-#include "scripting/lua/ScriptHandlerMgr.h"
-#include "scripting/lua/tolua_fix.h"
+#include "kite/2d/Node.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/ScriptSupport.h"
+#include "kite/scripting/lua/LuaCallFunc.h"
+#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/tolua_fix.h"
 
 #include <gtest/gtest.h>
 

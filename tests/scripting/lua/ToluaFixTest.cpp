@@ -1,9 +1,9 @@
-#include "support/LuaTestHarness.h"
+#include "tests/support/LuaTestHarness.h"
 
-#include "scripting/lua/LuaBridge.h"
-#include "scripting/lua/LuaStack.h"
-#include "scripting/lua/LuaTypeMaps.h"
-#include "scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/LuaBridge.h"
+#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/tolua_fix.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "scripting/lua/modules/lua_cmsgpack.h"
+#include "kite/scripting/lua/modules/lua_cmsgpack.h"
 
-#include "scripting/lua/LuaConversionRules.h"
+#include "kite/scripting/lua/LuaConversionRules.h"
 
 #include <climits>
 #include <cmath>

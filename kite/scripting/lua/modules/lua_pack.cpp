@@ -1,6 +1,6 @@
-#include "scripting/lua/modules/lua_pack.h"
+#include "kite/scripting/lua/modules/lua_pack.h"
 
-#include "scripting/lua/LuaConversionRules.h"
+#include "kite/scripting/lua/LuaConversionRules.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "scripting/lua/modules/lua_serialize.h"
+#include "kite/scripting/lua/modules/lua_serialize.h"
 
 extern "C" {
 #include <lauxlib.h>

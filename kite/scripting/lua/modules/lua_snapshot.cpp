@@ -1,4 +1,4 @@
-#include "scripting/lua/modules/lua_snapshot.h"
+#include "kite/scripting/lua/modules/lua_snapshot.h"
 
 extern "C" {
 #include <lauxlib.h>

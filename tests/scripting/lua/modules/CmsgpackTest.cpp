@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "lua/lua_module_register.h"
-#include "scripting/lua/modules/lua_cmsgpack.h"
-#include "scripting/lua/modules/ModuleTestState.h"
-#include "support/LuaTestHarness.h"
+#include "app/lua/lua_module_register.h"
+#include "kite/scripting/lua/modules/lua_cmsgpack.h"
+#include "tests/scripting/lua/modules/ModuleTestState.h"
+#include "tests/support/LuaTestHarness.h"
 
 namespace kite {
 namespace test {

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "lua/lua_module_register.h"
-#include "scripting/lua/modules/lua_pack.h"
-#include "scripting/lua/modules/ModuleTestState.h"
-#include "support/LuaTestHarness.h"
+#include "app/lua/lua_module_register.h"
+#include "kite/scripting/lua/modules/lua_pack.h"
+#include "tests/scripting/lua/modules/ModuleTestState.h"
+#include "tests/support/LuaTestHarness.h"
 
 namespace kite {
 namespace test {

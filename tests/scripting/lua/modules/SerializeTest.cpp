@@ -1,10 +1,10 @@
 // The serialize module in a bare LuaJIT state: byte-exact streams, round trips
 // through the three shapes, chain ownership, and malformed streams.
 
-#include "scripting/lua/modules/lua_serialize.h"
+#include "kite/scripting/lua/modules/lua_serialize.h"
 
-#include "lua/lua_module_register.h"
-#include "scripting/lua/modules/ModuleTestState.h"
+#include "app/lua/lua_module_register.h"
+#include "tests/scripting/lua/modules/ModuleTestState.h"
 
 extern "C" {
 #include <lauxlib.h>

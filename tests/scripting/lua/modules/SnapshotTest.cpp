@@ -1,8 +1,8 @@
 // The snapshot module on small known object graphs in a bare LuaJIT state.
 
-#include "scripting/lua/modules/lua_snapshot.h"
+#include "kite/scripting/lua/modules/lua_snapshot.h"
 
-#include "lua/lua_module_register.h"
+#include "app/lua/lua_module_register.h"
 
 extern "C" {
 #include <lauxlib.h>
