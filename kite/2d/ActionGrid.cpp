@@ -2,7 +2,7 @@
 
 #include "kite/2d/Grid3D.h"
 #include "kite/2d/NodeGrid.h"
-#include "kite/2d/ReverseTime.h"
+#include "kite/2d/actions/ReverseTime.h"
 #include "kite/2d/TiledGrid3D.h"
 #include "kite/base/Log.h"
 

@@ -7,8 +7,8 @@
 // On a target that is not a NodeGrid an effect runs its time and changes
 // nothing. Main thread only.
 
-#include "kite/2d/ActionInstant.h"
-#include "kite/2d/ActionInterval.h"
+#include "kite/2d/actions/ActionInstant.h"
+#include "kite/2d/actions/ActionInterval.h"
 #include "kite/2d/GridBase.h"
 
 #include <cmath>

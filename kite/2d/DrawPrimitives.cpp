@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "kite/2d/PointArray.h"
-#include "kite/2d/ktCurvePoints.h"
+#include "kite/2d/actions/PointArray.h"
+#include "kite/2d/actions/ktCurvePoints.h"
 #include "kite/base/Director.h"
 #include "kite/renderer/GLCalls.h"
 #include "kite/renderer/GLProgram.h"

@@ -13,7 +13,7 @@
 #pragma GCC diagnostic pop
 #endif
 
-#include "kite/2d/ActionManager.h"
+#include "kite/2d/actions/ActionManager.h"
 #include "kite/2d/Camera.h"
 #include "kite/2d/Component.h"
 #include "kite/2d/ComponentContainer.h"

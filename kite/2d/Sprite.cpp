@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "kite/2d/AnimationCache.h"
+#include "kite/2d/actions/AnimationCache.h"
 #include "kite/2d/SpriteBatchNode.h"
 #include "kite/2d/SpriteFrame.h"
 #include "kite/2d/SpriteFrameCache.h"

@@ -5,11 +5,11 @@
 
 #include "kite/2d/ActionGrid.h"
 #include "kite/2d/ActionTiledGrid.h"
-#include "kite/2d/CallFunc.h"
+#include "kite/2d/actions/CallFunc.h"
 #include "kite/2d/TransitionSupport.h"
-#include "kite/2d/EaseRateAction.h"
+#include "kite/2d/actions/EaseRateAction.h"
 #include "kite/2d/NodeGrid.h"
-#include "kite/2d/Sequence.h"
+#include "kite/2d/actions/Sequence.h"
 #include "kite/base/Director.h"
 
 namespace kite {

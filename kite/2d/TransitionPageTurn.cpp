@@ -4,12 +4,12 @@
 
 #include "kite/2d/ActionGrid.h"
 #include "kite/2d/ActionGrid3D.h"
-#include "kite/2d/CallFunc.h"
+#include "kite/2d/actions/CallFunc.h"
 #include "kite/2d/TransitionSupport.h"
 #include "kite/2d/NodeGrid.h"
-#include "kite/2d/ReverseTime.h"
-#include "kite/2d/Sequence.h"
-#include "kite/2d/Show.h"
+#include "kite/2d/actions/ReverseTime.h"
+#include "kite/2d/actions/Sequence.h"
+#include "kite/2d/actions/Show.h"
 #include "kite/base/Director.h"
 
 namespace kite {

@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "kite/2d/CallFunc.h"
-#include "kite/2d/DelayTime.h"
-#include "kite/2d/ProgressFromTo.h"
+#include "kite/2d/actions/CallFunc.h"
+#include "kite/2d/actions/DelayTime.h"
+#include "kite/2d/actions/ProgressFromTo.h"
 #include "kite/2d/ProgressTimer.h"
 #include "kite/2d/RenderTexture.h"
-#include "kite/2d/Sequence.h"
+#include "kite/2d/actions/Sequence.h"
 #include "kite/2d/Sprite.h"
 #include "kite/base/Director.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "kite/2d/Action.h"
+#include "kite/2d/actions/Action.h"
 #include "kite/base/Director.h"
 #include "kite/base/EventDispatcher.h"
 #include "kite/base/Log.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "kite/2d/ActionManager.h"
-#include "kite/2d/AnimationCache.h"
+#include "kite/2d/actions/ActionManager.h"
+#include "kite/2d/actions/AnimationCache.h"
 #include "kite/2d/Camera.h"
 #include "kite/2d/DrawPrimitives.h"
 #include "kite/2d/FontAtlasCache.h"

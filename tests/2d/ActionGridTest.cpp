@@ -5,7 +5,7 @@
 #include "kite/2d/ActionGrid.h"
 #include "kite/2d/Grid3D.h"
 #include "kite/2d/NodeGrid.h"
-#include "kite/2d/Sequence.h"
+#include "kite/2d/actions/Sequence.h"
 #include "kite/2d/TiledGrid3D.h"
 #include "tests/2d/TransitionTestSupport.h"
 

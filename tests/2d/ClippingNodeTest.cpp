@@ -6,7 +6,7 @@
 #include "kite/2d/ClippingNode.h"
 #include "kite/2d/ClippingRectangleNode.h"
 
-#include "kite/2d/Action.h"
+#include "kite/2d/actions/Action.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Director.h"
 #include "kite/renderer/CustomCommand.h"

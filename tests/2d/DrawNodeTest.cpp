@@ -5,7 +5,7 @@
 
 #include "kite/2d/DrawNode.h"
 
-#include "kite/2d/PointArray.h"
+#include "kite/2d/actions/PointArray.h"
 #include "tests/2d/SpriteTestSupport.h"
 
 #include <gtest/gtest.h>

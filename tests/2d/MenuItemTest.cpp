@@ -3,8 +3,8 @@
 // items from files and frames, and the toggle's cycling, refused indices and
 // the cleanup of its sub-items.
 
-#include "kite/2d/ActionManager.h"
-#include "kite/2d/DelayTime.h"
+#include "kite/2d/actions/ActionManager.h"
+#include "kite/2d/actions/DelayTime.h"
 #include "kite/2d/Label.h"
 #include "kite/2d/LabelProtocol.h"
 #include "kite/2d/MenuItem.h"

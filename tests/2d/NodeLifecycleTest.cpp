@@ -4,8 +4,8 @@
 
 #include "kite/2d/Node.h"
 
-#include "kite/2d/Action.h"
-#include "kite/2d/ActionManager.h"
+#include "kite/2d/actions/Action.h"
+#include "kite/2d/actions/ActionManager.h"
 #include "tests/2d/NodeTestSupport.h"
 #include "tests/base/RecordingScriptEngine.h"
 #include "kite/base/Scheduler.h"

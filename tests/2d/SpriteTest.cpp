@@ -5,8 +5,8 @@
 
 #include "kite/2d/Sprite.h"
 
-#include "kite/2d/Animation.h"
-#include "kite/2d/AnimationCache.h"
+#include "kite/2d/actions/Animation.h"
+#include "kite/2d/actions/AnimationCache.h"
 #include "kite/2d/SpriteFrame.h"
 #include "kite/2d/SpriteFrameCache.h"
 #include "tests/2d/SpriteTestSupport.h"

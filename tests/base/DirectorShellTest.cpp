@@ -1,4 +1,4 @@
-#include "kite/2d/ActionManager.h"
+#include "kite/2d/actions/ActionManager.h"
 #include "kite/base/Director.h"
 #include "kite/base/EventDispatcher.h"
 #include "kite/base/Scheduler.h"

@@ -4,7 +4,7 @@
 
 #include "kite/base/Director.h"
 
-#include "kite/2d/ActionManager.h"
+#include "kite/2d/actions/ActionManager.h"
 #include "kite/2d/LabelAtlas.h"
 #include "kite/2d/Scene.h"
 #include "kite/base/AutoreleasePool.h"

@@ -1,9 +1,9 @@
 #include "kite/scripting/lua/LuaBindingChecks.h"
 
-#include "kite/2d/ActionManager.h"
+#include "kite/2d/actions/ActionManager.h"
 #include "kite/2d/ActionTiledGrid.h"
 #include "kite/2d/AtlasNode.h"
-#include "kite/2d/CardinalSplineTo.h"
+#include "kite/2d/actions/CardinalSplineTo.h"
 #include "kite/renderer/TextureAtlas.h"
 
 namespace kite {

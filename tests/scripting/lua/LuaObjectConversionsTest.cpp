@@ -5,7 +5,7 @@
 #include "kite/scripting/lua/tolua_fix.h"
 #include "tests/support/LuaTestHarness.h"
 
-#include "kite/2d/FiniteTimeAction.h"
+#include "kite/2d/actions/FiniteTimeAction.h"
 #include "kite/2d/Node.h"
 #include "kite/2d/Sprite.h"
 #include "kite/scripting/lua/LuaObjectConversions.h"

@@ -6,12 +6,12 @@
 
 #include "tests/scripting/lua/LuaBindingTestSupport.h"
 
-#include "kite/2d/ActionTweenDelegate.h"
-#include "kite/2d/CardinalSplineTo.h"
-#include "kite/2d/CatmullRomBy.h"
-#include "kite/2d/CatmullRomTo.h"
+#include "kite/2d/actions/ActionTweenDelegate.h"
+#include "kite/2d/actions/CardinalSplineTo.h"
+#include "kite/2d/actions/CatmullRomBy.h"
+#include "kite/2d/actions/CatmullRomTo.h"
 #include "kite/2d/Node.h"
-#include "kite/2d/PointArray.h"
+#include "kite/2d/actions/PointArray.h"
 #include "kite/2d/ProgressTimer.h"
 #include "kite/2d/Sprite.h"
 #include "tests/support/GLTestFixture.h"

@@ -6,9 +6,9 @@
 #include "kite/scripting/lua/tolua_fix.h"
 #include "tests/scripting/lua/LuaBindingTestSupport.h"
 
-#include "kite/2d/Animation.h"
-#include "kite/2d/ActionManager.h"
-#include "kite/2d/AnimationCache.h"
+#include "kite/2d/actions/Animation.h"
+#include "kite/2d/actions/ActionManager.h"
+#include "kite/2d/actions/AnimationCache.h"
 #include "kite/2d/Sprite.h"
 #include "kite/2d/SpriteFrame.h"
 #include "kite/2d/SpriteFrameCache.h"
