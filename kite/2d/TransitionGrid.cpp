@@ -3,12 +3,12 @@
 #include <cmath>
 #include <new>
 
-#include "kite/2d/ActionGrid.h"
-#include "kite/2d/ActionTiledGrid.h"
+#include "kite/2d/grid/ActionGrid.h"
+#include "kite/2d/grid/ActionTiledGrid.h"
 #include "kite/2d/actions/CallFunc.h"
 #include "kite/2d/TransitionSupport.h"
 #include "kite/2d/actions/EaseRateAction.h"
-#include "kite/2d/NodeGrid.h"
+#include "kite/2d/grid/NodeGrid.h"
 #include "kite/2d/actions/Sequence.h"
 #include "kite/base/Director.h"
 

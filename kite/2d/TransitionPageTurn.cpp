@@ -2,11 +2,11 @@
 
 #include <new>
 
-#include "kite/2d/ActionGrid.h"
-#include "kite/2d/ActionGrid3D.h"
+#include "kite/2d/grid/ActionGrid.h"
+#include "kite/2d/grid/ActionGrid3D.h"
 #include "kite/2d/actions/CallFunc.h"
 #include "kite/2d/TransitionSupport.h"
-#include "kite/2d/NodeGrid.h"
+#include "kite/2d/grid/NodeGrid.h"
 #include "kite/2d/actions/ReverseTime.h"
 #include "kite/2d/actions/Sequence.h"
 #include "kite/2d/actions/Show.h"

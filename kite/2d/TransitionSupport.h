@@ -3,7 +3,7 @@
 // and the grid proxies that draw a scene through a grid effect.
 
 #include "kite/2d/actions/CallFunc.h"
-#include "kite/2d/NodeGrid.h"
+#include "kite/2d/grid/NodeGrid.h"
 #include "kite/2d/Transition.h"
 
 namespace kite {

@@ -6,7 +6,7 @@
 
 #include "kite/2d/TransitionPageTurn.h"
 
-#include "kite/2d/NodeGrid.h"
+#include "kite/2d/grid/NodeGrid.h"
 #include "tests/2d/TransitionTestSupport.h"
 #include "kite/base/EventDispatcher.h"
 

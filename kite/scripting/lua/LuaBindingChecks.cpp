@@ -1,7 +1,7 @@
 #include "kite/scripting/lua/LuaBindingChecks.h"
 
 #include "kite/2d/actions/ActionManager.h"
-#include "kite/2d/ActionTiledGrid.h"
+#include "kite/2d/grid/ActionTiledGrid.h"
 #include "kite/2d/AtlasNode.h"
 #include "kite/2d/actions/CardinalSplineTo.h"
 #include "kite/renderer/TextureAtlas.h"

@@ -6,10 +6,10 @@
 
 #include "tests/scripting/lua/LuaBindingTestSupport.h"
 
-#include "kite/2d/ActionTiledGrid.h"
-#include "kite/2d/Grid3D.h"
-#include "kite/2d/NodeGrid.h"
-#include "kite/2d/TiledGrid3D.h"
+#include "kite/2d/grid/ActionTiledGrid.h"
+#include "kite/2d/grid/Grid3D.h"
+#include "kite/2d/grid/NodeGrid.h"
+#include "kite/2d/grid/TiledGrid3D.h"
 #include "tests/2d/TransitionTestSupport.h"
 
 #include <gtest/gtest.h>

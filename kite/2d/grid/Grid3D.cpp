@@ -1,4 +1,4 @@
-#include "kite/2d/Grid3D.h"
+#include "kite/2d/grid/Grid3D.h"
 
 #include "kite/base/Log.h"
 #include "kite/renderer/GLCalls.h"

@@ -4,10 +4,10 @@
 // frame, clones, and bad arguments (non-finite amplitudes refused, grid
 // sizes no grid takes, a reused grid smaller than the effect).
 
-#include "kite/2d/ActionGrid3D.h"
+#include "kite/2d/grid/ActionGrid3D.h"
 
-#include "kite/2d/Grid3D.h"
-#include "kite/2d/NodeGrid.h"
+#include "kite/2d/grid/Grid3D.h"
+#include "kite/2d/grid/NodeGrid.h"
 #include "tests/2d/TransitionTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "kite/2d/ActionGrid3D.h"
+#include "kite/2d/grid/ActionGrid3D.h"
 #include "kite/math/MathBase.h"
 
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "kite/2d/Grid3D.h"
+#include "kite/2d/grid/Grid3D.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
-#include "kite/2d/NodeGrid.h"
+#include "kite/2d/grid/NodeGrid.h"
 
-#include "kite/2d/GridBase.h"
+#include "kite/2d/grid/GridBase.h"
 #include "kite/base/Director.h"
 #include "kite/renderer/Renderer.h"
 

@@ -9,7 +9,7 @@
 // numbers are refused by create (null) and ignored by the setters: they
 // would turn every vertex into a NaN.
 
-#include "kite/2d/ActionGrid.h"
+#include "kite/2d/grid/ActionGrid.h"
 #include "kite/math/Vec2.h"
 
 namespace kite {

@@ -1,6 +1,6 @@
-#include "kite/2d/GridBase.h"
+#include "kite/2d/grid/GridBase.h"
 
-#include "kite/2d/Grabber.h"
+#include "kite/2d/grid/Grabber.h"
 #include "kite/base/Log.h"
 #include "kite/base/ktUtils.h"
 #include "kite/math/Mat4.h"

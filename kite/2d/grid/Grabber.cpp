@@ -1,4 +1,4 @@
-#include "kite/2d/Grabber.h"
+#include "kite/2d/grid/Grabber.h"
 
 #include "kite/base/Log.h"
 #include "kite/renderer/Texture2D.h"

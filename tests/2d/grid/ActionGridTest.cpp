@@ -2,11 +2,11 @@
 // grid left for reuse, refused reuses, StopGrid and ReuseGrid, the reverse,
 // and targets that are not NodeGrids or hold a grid of the other kind.
 
-#include "kite/2d/ActionGrid.h"
-#include "kite/2d/Grid3D.h"
-#include "kite/2d/NodeGrid.h"
+#include "kite/2d/grid/ActionGrid.h"
+#include "kite/2d/grid/Grid3D.h"
+#include "kite/2d/grid/NodeGrid.h"
 #include "kite/2d/actions/Sequence.h"
-#include "kite/2d/TiledGrid3D.h"
+#include "kite/2d/grid/TiledGrid3D.h"
 #include "tests/2d/TransitionTestSupport.h"
 
 #include <gtest/gtest.h>

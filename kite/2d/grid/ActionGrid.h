@@ -9,7 +9,7 @@
 
 #include "kite/2d/actions/ActionInstant.h"
 #include "kite/2d/actions/ActionInterval.h"
-#include "kite/2d/GridBase.h"
+#include "kite/2d/grid/GridBase.h"
 
 #include <cmath>
 

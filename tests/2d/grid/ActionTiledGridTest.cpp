@@ -5,11 +5,11 @@
 // and bad arguments (grids no tiled grid takes, positions outside the grid,
 // non-finite amplitudes, a reused grid of another size or kind).
 
-#include "kite/2d/ActionTiledGrid.h"
+#include "kite/2d/grid/ActionTiledGrid.h"
 
-#include "kite/2d/ActionGrid3D.h"
-#include "kite/2d/NodeGrid.h"
-#include "kite/2d/TiledGrid3D.h"
+#include "kite/2d/grid/ActionGrid3D.h"
+#include "kite/2d/grid/NodeGrid.h"
+#include "kite/2d/grid/TiledGrid3D.h"
 #include "tests/2d/TransitionTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "kite/2d/ActionGrid.h"
+#include "kite/2d/grid/ActionGrid.h"
 
 namespace kite {
 

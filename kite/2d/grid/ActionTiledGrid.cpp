@@ -1,4 +1,4 @@
-#include "kite/2d/ActionTiledGrid.h"
+#include "kite/2d/grid/ActionTiledGrid.h"
 #include "kite/math/MathBase.h"
 
 #include <algorithm>
@@ -8,7 +8,7 @@
 #include <new>
 #include <utility>
 
-#include "kite/2d/TiledGrid3D.h"
+#include "kite/2d/grid/TiledGrid3D.h"
 #include "kite/base/Director.h"
 
 namespace kite {

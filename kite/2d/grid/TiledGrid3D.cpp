@@ -1,4 +1,4 @@
-#include "kite/2d/TiledGrid3D.h"
+#include "kite/2d/grid/TiledGrid3D.h"
 
 #include "kite/base/Director.h"
 #include "kite/base/Log.h"

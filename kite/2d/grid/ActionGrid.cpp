@@ -1,9 +1,9 @@
-#include "kite/2d/ActionGrid.h"
+#include "kite/2d/grid/ActionGrid.h"
 
-#include "kite/2d/Grid3D.h"
-#include "kite/2d/NodeGrid.h"
+#include "kite/2d/grid/Grid3D.h"
+#include "kite/2d/grid/NodeGrid.h"
 #include "kite/2d/actions/ReverseTime.h"
-#include "kite/2d/TiledGrid3D.h"
+#include "kite/2d/grid/TiledGrid3D.h"
 #include "kite/base/Log.h"
 
 #include <algorithm>

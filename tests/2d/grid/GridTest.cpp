@@ -2,11 +2,11 @@
 // vertex and tile accessors, the capture into the texture and the NodeGrid
 // drawing its subtree through the mesh, read back from the screen.
 
-#include "kite/2d/Grabber.h"
-#include "kite/2d/Grid3D.h"
-#include "kite/2d/GridBase.h"
-#include "kite/2d/NodeGrid.h"
-#include "kite/2d/TiledGrid3D.h"
+#include "kite/2d/grid/Grabber.h"
+#include "kite/2d/grid/Grid3D.h"
+#include "kite/2d/grid/GridBase.h"
+#include "kite/2d/grid/NodeGrid.h"
+#include "kite/2d/grid/TiledGrid3D.h"
 #include "tests/2d/TransitionTestSupport.h"
 #include "kite/renderer/Texture2D.h"
 

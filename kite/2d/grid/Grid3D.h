@@ -3,7 +3,7 @@
 // that bend the picture continuously. Vertex (i, j), 0 <= i <= columns,
 // 0 <= j <= rows, starts at (i * step.x, j * step.y, 0).
 
-#include "kite/2d/GridBase.h"
+#include "kite/2d/grid/GridBase.h"
 
 namespace kite {
 

@@ -3,7 +3,7 @@
 // apart. Tile (i, j) starts as the cell from (i * step.x, j * step.y) to
 // ((i + 1) * step.x, (j + 1) * step.y).
 
-#include "kite/2d/GridBase.h"
+#include "kite/2d/grid/GridBase.h"
 
 namespace kite {
 
