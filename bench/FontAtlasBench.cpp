@@ -5,8 +5,8 @@
 // (FT_Load_Glyph with rendering) on a face made once; "x_freetype" is the
 // atlas fill's time over that floor.
 
-#include "kite/2d/FontAtlas.h"
-#include "kite/2d/FontFreeType.h"
+#include "kite/2d/label/FontAtlas.h"
+#include "kite/2d/label/FontFreeType.h"
 #include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>

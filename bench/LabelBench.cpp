@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "kite/2d/FontAtlas.h"
-#include "kite/2d/Label.h"
+#include "kite/2d/label/FontAtlas.h"
+#include "kite/2d/label/Label.h"
 #include "kite/2d/Node.h"
 #include "kite/2d/Sprite.h"
 #include "bench/BenchSupport.h"

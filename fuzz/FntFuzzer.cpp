@@ -2,7 +2,7 @@
 // accepts must be self-consistent (every letter listed once in the table
 // and the character set, every lookup answering).
 
-#include "kite/2d/BMFontConfiguration.h"
+#include "kite/2d/label/BMFontConfiguration.h"
 
 #include <cstdint>
 #include <cstdlib>

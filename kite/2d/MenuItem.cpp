@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "kite/2d/LabelProtocol.h"
+#include "kite/2d/label/LabelProtocol.h"
 #include "kite/2d/actions/ScaleTo.h"
 #include "kite/2d/Sprite.h"
 #include "kite/base/Log.h"

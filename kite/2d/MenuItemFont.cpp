@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "kite/2d/Label.h"
+#include "kite/2d/label/Label.h"
 
 namespace kite {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "kite/2d/FontDefinition.h"
+#include "kite/2d/label/FontDefinition.h"
 #include "kite/base/Data.h"
 
 namespace kite {

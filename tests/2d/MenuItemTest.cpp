@@ -5,8 +5,8 @@
 
 #include "kite/2d/actions/ActionManager.h"
 #include "kite/2d/actions/DelayTime.h"
-#include "kite/2d/Label.h"
-#include "kite/2d/LabelProtocol.h"
+#include "kite/2d/label/Label.h"
+#include "kite/2d/label/LabelProtocol.h"
 #include "kite/2d/MenuItem.h"
 #include "kite/2d/SpriteFrame.h"
 #include "kite/base/AutoreleasePool.h"

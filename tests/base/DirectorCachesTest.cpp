@@ -7,7 +7,7 @@
 #include "kite/2d/actions/AnimationCache.h"
 #include "kite/2d/SpriteFrame.h"
 #include "kite/2d/SpriteFrameCache.h"
-#include "kite/2d/BMFontConfiguration.h"
+#include "kite/2d/label/BMFontConfiguration.h"
 #include "kite/base/Director.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "kite/base/Director.h"
 
 #include "kite/2d/actions/ActionManager.h"
-#include "kite/2d/LabelAtlas.h"
+#include "kite/2d/label/LabelAtlas.h"
 #include "kite/2d/Scene.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/EventCustom.h"

@@ -26,8 +26,8 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "kite/2d/FontDefinition.h"
-#include "kite/2d/TTFConfig.h"
+#include "kite/2d/label/FontDefinition.h"
+#include "kite/2d/label/TTFConfig.h"
 #include "kite/base/Types.h"
 #include "kite/base/Value.h"
 #include "kite/base/VertexTypes.h"

@@ -3,8 +3,8 @@
 
 #include "tests/support/LuaTestHarness.h"
 
-#include "kite/2d/FontDefinition.h"
-#include "kite/2d/TTFConfig.h"
+#include "kite/2d/label/FontDefinition.h"
+#include "kite/2d/label/TTFConfig.h"
 #include "kite/physics/PhysicsMaterial.h"
 #include "kite/base/Types.h"
 #include "kite/math/AffineTransform.h"

@@ -1,0 +1,274 @@
+#include "kite/2d/label/LabelTTF.h"
+
+#include "kite/2d/label/Label.h"
+#include "kite/base/StringUtils.h"
+
+#include <cmath>
+#include <new>
+
+namespace kite {
+
+namespace {
+
+// Script-given numbers truncated to an int, kept inside the int range
+// (NaN gives 0).
+int truncated(float value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483647.0f)
+        return 2147483647;
+    if (value <= -2147483648.0f)
+        return -2147483647 - 1;
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+LabelTTF* LabelTTF::create()
+{
+    LabelTTF* wrapper = new (std::nothrow) LabelTTF();
+    if (wrapper && wrapper->init()) {
+        wrapper->autorelease();
+        return wrapper;
+    }
+    delete wrapper;
+    return nullptr;
+}
+
+LabelTTF* LabelTTF::create(const std::string& string, const std::string& fontName, float fontSize,
+                           const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment)
+{
+    LabelTTF* wrapper = create();
+    if (wrapper)
+        wrapper->initWithString(string, fontName, fontSize, dimensions, hAlignment, vAlignment);
+    return wrapper;
+}
+
+LabelTTF* LabelTTF::createWithFontDefinition(const std::string& string, const FontDefinition& textDefinition)
+{
+    LabelTTF* wrapper = create();
+    if (wrapper)
+        wrapper->initWithStringAndTextDefinition(string, textDefinition);
+    return wrapper;
+}
+
+LabelTTF::LabelTTF()
+    : _renderLabel(nullptr)
+    , _contentDirty(false)
+{
+}
+
+LabelTTF::~LabelTTF() {}
+
+bool LabelTTF::init()
+{
+    if (_renderLabel)
+        return true;
+    if (!Node::init())
+        return false;
+    Label* label = Label::create();
+    if (!label)
+        return false;
+    label->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    addChild(label);
+    _renderLabel = label;
+    setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
+    return true;
+}
+
+bool LabelTTF::initWithString(const std::string& string, const std::string& fontName, float fontSize,
+                              const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment)
+{
+    if (!_renderLabel && !init())
+        return false;
+    _renderLabel->setString(string);
+    _renderLabel->setSystemFontSize(fontSize);
+    _renderLabel->setDimensions(dimensions.width, dimensions.height);
+    _renderLabel->setAlignment(hAlignment, vAlignment);
+    _renderLabel->setSystemFontName(fontName);
+    _contentDirty = true;
+    return true;
+}
+
+bool LabelTTF::initWithStringAndTextDefinition(const std::string& string, const FontDefinition& textDefinition)
+{
+    if (!_renderLabel && !init())
+        return false;
+    _renderLabel->setFontDefinition(textDefinition);
+    _renderLabel->setString(string);
+    _contentDirty = true;
+    return true;
+}
+
+void LabelTTF::takeLabelSize() const
+{
+    // getContentSize is const in the node interface: the copy is made
+    // through a non-const self.
+    if (_renderLabel)
+        const_cast<LabelTTF*>(this)->setContentSize(_renderLabel->getContentSize());
+    _contentDirty = false;
+}
+
+void LabelTTF::setString(const std::string& label)
+{
+    _renderLabel->setString(label);
+    _contentDirty = true;
+}
+
+const std::string& LabelTTF::getString() const
+{
+    return _renderLabel->getString();
+}
+
+void LabelTTF::setHorizontalAlignment(TextHAlignment alignment)
+{
+    _renderLabel->setAlignment(alignment, _renderLabel->getVerticalAlignment());
+    _contentDirty = true;
+}
+
+TextHAlignment LabelTTF::getHorizontalAlignment() const
+{
+    return _renderLabel->getHorizontalAlignment();
+}
+
+void LabelTTF::setVerticalAlignment(TextVAlignment verticalAlignment)
+{
+    _renderLabel->setAlignment(_renderLabel->getHorizontalAlignment(), verticalAlignment);
+    _contentDirty = true;
+}
+
+TextVAlignment LabelTTF::getVerticalAlignment() const
+{
+    return _renderLabel->getVerticalAlignment();
+}
+
+void LabelTTF::setDimensions(const Size& dimensions)
+{
+    _renderLabel->setDimensions(dimensions.width, dimensions.height);
+    _contentDirty = true;
+}
+
+const Size& LabelTTF::getDimensions() const
+{
+    return _renderLabel->getDimensions();
+}
+
+void LabelTTF::setFontSize(float fontSize)
+{
+    _renderLabel->setSystemFontSize(fontSize);
+    _contentDirty = true;
+}
+
+float LabelTTF::getFontSize() const
+{
+    return _renderLabel->getSystemFontSize();
+}
+
+void LabelTTF::setFontName(const std::string& fontName)
+{
+    _renderLabel->setSystemFontName(fontName);
+    _contentDirty = true;
+}
+
+const std::string& LabelTTF::getFontName() const
+{
+    return _renderLabel->getSystemFontName();
+}
+
+void LabelTTF::enableShadow(const Size& shadowOffset, float shadowOpacity, float shadowBlur, bool mustUpdateTexture)
+{
+    (void)mustUpdateTexture;
+    // An opacity outside 0 to 1 would not fit the colour's byte.
+    const float alpha = shadowOpacity > 1.0f ? 255.0f : shadowOpacity > 0.0f ? shadowOpacity * 255.0f
+                                                                             : 0.0f;
+    _renderLabel->enableShadow(Color4B(0, 0, 0, static_cast<uint8_t>(alpha)), shadowOffset, truncated(shadowBlur));
+    _contentDirty = true;
+}
+
+void LabelTTF::disableShadow(bool mustUpdateTexture)
+{
+    (void)mustUpdateTexture;
+    _renderLabel->disableEffect();
+    _contentDirty = true;
+}
+
+void LabelTTF::enableStroke(const Color3B& strokeColor, float strokeSize, bool mustUpdateTexture)
+{
+    (void)mustUpdateTexture;
+    _renderLabel->enableOutline(Color4B(strokeColor.r, strokeColor.g, strokeColor.b, 255), truncated(strokeSize));
+    _contentDirty = true;
+}
+
+void LabelTTF::disableStroke(bool mustUpdateTexture)
+{
+    (void)mustUpdateTexture;
+    _renderLabel->disableEffect();
+    _contentDirty = true;
+}
+
+void LabelTTF::setFontFillColor(const Color3B& tintColor, bool mustUpdateTexture)
+{
+    (void)mustUpdateTexture;
+    _renderLabel->setTextColor(Color4B(tintColor.r, tintColor.g, tintColor.b, 255));
+}
+
+void LabelTTF::setTextDefinition(const FontDefinition& textDefinition)
+{
+    _renderLabel->setFontDefinition(textDefinition);
+    _contentDirty = true;
+}
+
+const FontDefinition& LabelTTF::getTextDefinition() const
+{
+    return _renderLabel->getFontDefinition();
+}
+
+void LabelTTF::setBlendFunc(const BlendFunc& blendFunc)
+{
+    _renderLabel->setBlendFunc(blendFunc);
+}
+
+const BlendFunc& LabelTTF::getBlendFunc() const
+{
+    return _renderLabel->getBlendFunc();
+}
+
+void LabelTTF::setFlippedX(bool flippedX)
+{
+    _renderLabel->setScaleX(flippedX ? -1.0f : 1.0f);
+}
+
+void LabelTTF::setFlippedY(bool flippedY)
+{
+    _renderLabel->setScaleY(flippedY ? -1.0f : 1.0f);
+}
+
+void LabelTTF::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (_contentDirty)
+        takeLabelSize();
+    Node::visit(renderer, parentTransform, parentFlags);
+}
+
+const Size& LabelTTF::getContentSize() const
+{
+    takeLabelSize();
+    return Node::getContentSize();
+}
+
+Rect LabelTTF::getBoundingBox() const
+{
+    takeLabelSize();
+    return Node::getBoundingBox();
+}
+
+std::string LabelTTF::getDescription() const
+{
+    return StringUtils::format("<LabelTTF | FontName = %s, FontSize = %f, Label = '%s'>", getFontName().c_str(),
+                               getFontSize(), getString().c_str());
+}
+
+} // namespace kite
