@@ -4,7 +4,7 @@
 // holding a tileset "tiles.tsx" (in a "sets" folder too) and the input itself
 // as "input.tsx", so external tilesets are read, the fuzzed one included.
 
-#include "kite/2d/TMXXMLParser.h"
+#include "kite/2d/tilemap/TMXXMLParser.h"
 #include "kite/base/AutoreleasePool.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "kite/2d/TMXObjectGroup.h"
+#include "kite/2d/tilemap/TMXObjectGroup.h"
 
 namespace kite {
 

@@ -8,7 +8,7 @@
 // being the top row as in the file. Main thread only.
 
 #include "kite/2d/SpriteBatchNode.h"
-#include "kite/2d/TMXXMLParser.h"
+#include "kite/2d/tilemap/TMXXMLParser.h"
 #include "kite/base/Value.h"
 
 #include <string>

@@ -10,7 +10,7 @@
 // the limit. Main thread only.
 
 #include "kite/2d/Node.h"
-#include "kite/2d/TMXXMLParser.h"
+#include "kite/2d/tilemap/TMXXMLParser.h"
 #include "kite/base/Map.h"
 #include "kite/base/Value.h"
 #include "kite/base/VertexTypes.h"

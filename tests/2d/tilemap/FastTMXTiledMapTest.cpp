@@ -4,10 +4,10 @@
 // the layer, more tiles than 16-bit indices address). Maps are the fixtures
 // of tests/data/2d/tmx/ or small documents over their tileset image.
 
-#include "kite/2d/FastTMXLayer.h"
-#include "kite/2d/FastTMXTiledMap.h"
+#include "kite/2d/tilemap/FastTMXLayer.h"
+#include "kite/2d/tilemap/FastTMXTiledMap.h"
 #include "kite/2d/Sprite.h"
-#include "kite/2d/TMXXMLParser.h"
+#include "kite/2d/tilemap/TMXXMLParser.h"
 #include "kite/renderer/GLCalls.h"
 #include "kite/renderer/TextureCache.h"
 

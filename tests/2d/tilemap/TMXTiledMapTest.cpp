@@ -4,9 +4,9 @@
 // tests/data/2d/tmx/ or small documents over their tileset image.
 
 #include "kite/2d/Sprite.h"
-#include "kite/2d/TMXLayer.h"
-#include "kite/2d/TMXTiledMap.h"
-#include "kite/2d/TMXXMLParser.h"
+#include "kite/2d/tilemap/TMXLayer.h"
+#include "kite/2d/tilemap/TMXTiledMap.h"
+#include "kite/2d/tilemap/TMXXMLParser.h"
 #include "kite/renderer/TextureAtlas.h"
 #include "kite/renderer/TextureCache.h"
 

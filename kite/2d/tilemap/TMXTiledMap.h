@@ -5,7 +5,7 @@
 // properties and per-tile properties for look-ups. Main thread only.
 
 #include "kite/2d/Node.h"
-#include "kite/2d/TMXObjectGroup.h"
+#include "kite/2d/tilemap/TMXObjectGroup.h"
 #include "kite/base/Value.h"
 #include "kite/base/Vector.h"
 

@@ -1,4 +1,4 @@
-#include "kite/2d/TMXXMLParser.h"
+#include "kite/2d/tilemap/TMXXMLParser.h"
 
 #include "kite/base/Base64.h"
 #include "kite/base/Director.h"

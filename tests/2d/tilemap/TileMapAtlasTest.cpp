@@ -3,7 +3,7 @@
 // maps refused (only 24-bit true colour is a map), fractional positions that
 // must not reach another tile's quad, and one draw for all tiles.
 
-#include "kite/2d/TileMapAtlas.h"
+#include "kite/2d/tilemap/TileMapAtlas.h"
 
 #include "tests/2d/SpriteTestSupport.h"
 #include "kite/renderer/TextureAtlas.h"

@@ -1,4 +1,4 @@
-#include "kite/2d/TileMapAtlas.h"
+#include "kite/2d/tilemap/TileMapAtlas.h"
 
 #include "kite/base/Director.h"
 #include "kite/base/StringUtils.h"

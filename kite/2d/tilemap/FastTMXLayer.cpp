@@ -1,7 +1,7 @@
-#include "kite/2d/FastTMXLayer.h"
+#include "kite/2d/tilemap/FastTMXLayer.h"
 
 #include "kite/2d/Sprite.h"
-#include "kite/2d/ktTMXTiles.h"
+#include "kite/2d/tilemap/ktTMXTiles.h"
 #include "kite/base/Director.h"
 #include "kite/base/Log.h"
 #include "kite/base/StringUtils.h"

@@ -1,7 +1,7 @@
-#include "kite/2d/TMXLayer.h"
+#include "kite/2d/tilemap/TMXLayer.h"
 
 #include "kite/2d/Sprite.h"
-#include "kite/2d/ktTMXTiles.h"
+#include "kite/2d/tilemap/ktTMXTiles.h"
 #include "kite/base/Director.h"
 #include "kite/base/StringUtils.h"
 #include "kite/base/ktCArray.h"

@@ -10,7 +10,7 @@
 // array, external tilesets nest one level only, and referenced files must
 // stay inside the map's folder.
 
-#include "kite/2d/TMXObjectGroup.h"
+#include "kite/2d/tilemap/TMXObjectGroup.h"
 #include "kite/base/Ref.h"
 #include "kite/base/Value.h"
 #include "kite/base/Vector.h"

@@ -2,7 +2,7 @@
 // made by make_fixtures.py) and over small documents that show one rule or
 // one kind of bad input each.
 
-#include "kite/2d/TMXXMLParser.h"
+#include "kite/2d/tilemap/TMXXMLParser.h"
 #include "kite/base/AutoreleasePool.h"
 
 #include <gtest/gtest.h>

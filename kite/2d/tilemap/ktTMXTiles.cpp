@@ -1,7 +1,7 @@
-#include "kite/2d/ktTMXTiles.h"
+#include "kite/2d/tilemap/ktTMXTiles.h"
 
 #include "kite/2d/Sprite.h"
-#include "kite/2d/TMXXMLParser.h"
+#include "kite/2d/tilemap/TMXXMLParser.h"
 
 namespace kite {
 

@@ -1,15 +1,14 @@
-#include "kite/2d/FastTMXTiledMap.h"
+#include "kite/2d/tilemap/TMXTiledMap.h"
 
-#include "kite/2d/FastTMXLayer.h"
-#include "kite/2d/TMXXMLParser.h"
-#include "kite/2d/ktTMXTiles.h"
+#include "kite/2d/tilemap/TMXLayer.h"
+#include "kite/2d/tilemap/TMXXMLParser.h"
+#include "kite/2d/tilemap/ktTMXTiles.h"
 #include "kite/base/StringUtils.h"
 
 #include <algorithm>
 #include <new>
 
 namespace kite {
-namespace experimental {
 
 TMXTiledMap* TMXTiledMap::create(const std::string& tmxFile)
 {
@@ -82,7 +81,11 @@ void TMXTiledMap::buildWithMapInfo(TMXMapInfo* mapInfo)
 
 TMXLayer* TMXTiledMap::parseLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
 {
+    if (!layerInfo->tiles || layerInfo->cellCount() == 0)
+        return nullptr;
     TMXTilesetInfo* tileset = tilesetForLayer(layerInfo, mapInfo);
+    if (!tileset)
+        return nullptr;
     TMXLayer* layer = TMXLayer::create(tileset, layerInfo, mapInfo);
     if (!layer)
         return nullptr;
@@ -129,8 +132,7 @@ Value TMXTiledMap::getPropertiesForGID(int gid) const
 
 std::string TMXTiledMap::getDescription() const
 {
-    return StringUtils::format("<FastTMXTiledMap | Tag = %d, Layers = %d", _tag, static_cast<int>(_children.size()));
+    return StringUtils::format("<TMXTiledMap | Tag = %d, Layers = %d", _tag, static_cast<int>(_children.size()));
 }
 
-} // namespace experimental
 } // namespace kite
