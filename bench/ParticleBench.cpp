@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "kite/2d/Node.h"
-#include "kite/2d/ParticleBatchNode.h"
-#include "kite/2d/ParticleExamples.h"
+#include "kite/2d/particles/ParticleBatchNode.h"
+#include "kite/2d/particles/ParticleExamples.h"
 #include "bench/BenchSupport.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Director.h"

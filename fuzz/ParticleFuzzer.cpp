@@ -4,7 +4,7 @@
 // Textures need GL: a headless context is made once, and its limits read,
 // so that an embedded image is decoded and made a texture.
 
-#include "kite/2d/ParticleSystemQuad.h"
+#include "kite/2d/particles/ParticleSystemQuad.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Configuration.h"
 #include "kite/base/Director.h"

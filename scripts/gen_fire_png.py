@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes kite/2d/ktFirePngData.cpp: the built-in particle texture.
+"""Writes kite/2d/particles/ktFirePngData.cpp: the built-in particle texture.
 
 The image is 32 x 32 pixels, 8-bit RGBA: a white disc whose alpha falls
 smoothly from opaque at the centre to clear at a radius of 16 pixels, so that

@@ -1,4 +1,4 @@
-#include "kite/2d/ParticleSystemQuad.h"
+#include "kite/2d/particles/ParticleSystemQuad.h"
 #include "kite/math/MathBase.h"
 
 #include <algorithm>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "kite/2d/ParticleBatchNode.h"
+#include "kite/2d/particles/ParticleBatchNode.h"
 #include "kite/2d/SpriteFrame.h"
 #include "kite/base/Director.h"
 #include "kite/base/Log.h"

@@ -5,7 +5,7 @@
 // compression for embedded image data, and a dictionary of a plain gravity
 // system that each test changes as it needs.
 
-#include "kite/2d/ParticleSystem.h"
+#include "kite/2d/particles/ParticleSystem.h"
 #include "tests/2d/SpriteTestSupport.h"
 #include "kite/base/Value.h"
 #include "kite/platform/FileUtils.h"

@@ -2,10 +2,10 @@
 // rotation, colour bytes), texture coordinates, resizing, drawing read back
 // headless, and moving into and out of a batch node.
 
-#include "kite/2d/ParticleSystemQuad.h"
+#include "kite/2d/particles/ParticleSystemQuad.h"
 
-#include "kite/2d/ParticleBatchNode.h"
-#include "tests/2d/ParticleTestSupport.h"
+#include "kite/2d/particles/ParticleBatchNode.h"
+#include "tests/2d/particles/ParticleTestSupport.h"
 #include "kite/2d/SpriteFrame.h"
 #include "kite/renderer/TextureAtlas.h"
 

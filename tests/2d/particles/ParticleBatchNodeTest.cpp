@@ -2,10 +2,10 @@
 // reordering, dead particles' quads disabled, children it refuses, and every
 // child's particles drawn with one call and read back headless.
 
-#include "kite/2d/ParticleBatchNode.h"
+#include "kite/2d/particles/ParticleBatchNode.h"
 
-#include "kite/2d/ParticleSystemQuad.h"
-#include "tests/2d/ParticleTestSupport.h"
+#include "kite/2d/particles/ParticleSystemQuad.h"
+#include "tests/2d/particles/ParticleTestSupport.h"
 #include "kite/renderer/TextureAtlas.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // folders), emission timing, duration, the two motion modes, the three
 // position types, reset and removal when finished.
 
-#include "kite/2d/ParticleSystem.h"
+#include "kite/2d/particles/ParticleSystem.h"
 
-#include "kite/2d/ParticleSystemQuad.h"
-#include "tests/2d/ParticleTestSupport.h"
+#include "kite/2d/particles/ParticleSystemQuad.h"
+#include "tests/2d/particles/ParticleTestSupport.h"
 #include "kite/base/Scheduler.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // create() uses each effect's own particle count; createWithTotalParticles
 // takes another, the emission rate following it except for snow and rain.
 
-#include "kite/2d/ParticleSystemQuad.h"
+#include "kite/2d/particles/ParticleSystemQuad.h"
 
 namespace kite {
 

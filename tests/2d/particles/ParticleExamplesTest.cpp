@@ -2,10 +2,10 @@
 // the shared built-in texture, and every effect emitting and drawing alone
 // and all of them together in one batch.
 
-#include "kite/2d/ParticleExamples.h"
+#include "kite/2d/particles/ParticleExamples.h"
 
-#include "kite/2d/ParticleBatchNode.h"
-#include "tests/2d/ParticleTestSupport.h"
+#include "kite/2d/particles/ParticleBatchNode.h"
+#include "tests/2d/particles/ParticleTestSupport.h"
 #include "kite/renderer/TextureAtlas.h"
 
 #include <gtest/gtest.h>

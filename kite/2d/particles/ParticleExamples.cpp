@@ -1,8 +1,8 @@
-#include "kite/2d/ParticleExamples.h"
+#include "kite/2d/particles/ParticleExamples.h"
 
 #include <new>
 
-#include "kite/2d/ktFirePngData.h"
+#include "kite/2d/particles/ktFirePngData.h"
 #include "kite/base/Director.h"
 #include "kite/base/Macros.h"
 #include "kite/platform/Image.h"

@@ -1,8 +1,8 @@
-#include "kite/2d/ParticleBatchNode.h"
+#include "kite/2d/particles/ParticleBatchNode.h"
 
 #include <new>
 
-#include "kite/2d/ParticleSystem.h"
+#include "kite/2d/particles/ParticleSystem.h"
 #include "kite/base/Director.h"
 #include "kite/base/Log.h"
 #include "kite/base/Macros.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kite/2d/ParticleSystem.h"
+#include "kite/2d/particles/ParticleSystem.h"
 #include "kite/base/VertexTypes.h"
 #include "kite/math/Geometry.h"
 #include "kite/renderer/QuadCommand.h"

@@ -1,4 +1,4 @@
-#include "kite/2d/ParticleSystem.h"
+#include "kite/2d/particles/ParticleSystem.h"
 #include "kite/math/MathBase.h"
 #include "kite/platform/ktPathParts.h"
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "kite/2d/ParticleBatchNode.h"
+#include "kite/2d/particles/ParticleBatchNode.h"
 #include "kite/base/Base64.h"
 #include "kite/base/Director.h"
 #include "kite/base/Log.h"
