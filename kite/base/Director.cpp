@@ -13,7 +13,7 @@
 #include "kite/2d/label/LabelAtlas.h"
 #include "kite/2d/Scene.h"
 #include "kite/2d/SpriteFrameCache.h"
-#include "kite/2d/TransitionScene.h"
+#include "kite/2d/transitions/TransitionScene.h"
 #include "kite/2d/ktFPSImages.h"
 #include "kite/base/AsyncTaskPool.h"
 #include "kite/base/AutoreleasePool.h"

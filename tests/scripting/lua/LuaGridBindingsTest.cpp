@@ -10,7 +10,7 @@
 #include "kite/2d/grid/Grid3D.h"
 #include "kite/2d/grid/NodeGrid.h"
 #include "kite/2d/grid/TiledGrid3D.h"
-#include "tests/2d/TransitionTestSupport.h"
+#include "tests/2d/transitions/TransitionTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 // the in scene, pulled apart over the empty background; the fades uncover
 // the in scene from their starting side.
 
-#include "kite/2d/TransitionGrid.h"
+#include "kite/2d/transitions/TransitionGrid.h"
 
-#include "tests/2d/TransitionTestSupport.h"
+#include "tests/2d/transitions/TransitionTestSupport.h"
 #include "kite/base/EventDispatcher.h"
 
 #include <gtest/gtest.h>

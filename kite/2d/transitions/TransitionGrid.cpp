@@ -1,4 +1,4 @@
-#include "kite/2d/TransitionGrid.h"
+#include "kite/2d/transitions/TransitionGrid.h"
 
 #include <cmath>
 #include <new>
@@ -6,7 +6,7 @@
 #include "kite/2d/grid/ActionGrid.h"
 #include "kite/2d/grid/ActionTiledGrid.h"
 #include "kite/2d/actions/CallFunc.h"
-#include "kite/2d/TransitionSupport.h"
+#include "kite/2d/transitions/TransitionSupport.h"
 #include "kite/2d/actions/EaseRateAction.h"
 #include "kite/2d/grid/NodeGrid.h"
 #include "kite/2d/actions/Sequence.h"

@@ -4,7 +4,7 @@
 
 #include "kite/2d/actions/CallFunc.h"
 #include "kite/2d/grid/NodeGrid.h"
-#include "kite/2d/Transition.h"
+#include "kite/2d/transitions/Transition.h"
 
 namespace kite {
 namespace transition {

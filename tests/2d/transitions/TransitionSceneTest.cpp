@@ -3,7 +3,7 @@
 // event dispatch off while it runs, refused scenes, durations below zero,
 // and transitions that another scene change cuts short.
 
-#include "kite/2d/TransitionScene.h"
+#include "kite/2d/transitions/TransitionScene.h"
 
 #include "kite/2d/actions/CallFunc.h"
 #include "kite/2d/actions/DelayTime.h"
@@ -12,8 +12,8 @@
 #include "kite/2d/actions/RotateBy.h"
 #include "kite/2d/actions/ScaleTo.h"
 #include "kite/2d/actions/Sequence.h"
-#include "kite/2d/Transition.h"
-#include "tests/2d/TransitionTestSupport.h"
+#include "kite/2d/transitions/Transition.h"
+#include "tests/2d/transitions/TransitionTestSupport.h"
 #include "kite/base/EventCustom.h"
 #include "kite/base/EventDispatcher.h"
 #include "kite/base/EventListenerCustom.h"

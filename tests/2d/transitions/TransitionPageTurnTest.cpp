@@ -4,10 +4,10 @@
 // until its curl begins, and both scenes drawn plainly and let go of by the
 // proxies at the end.
 
-#include "kite/2d/TransitionPageTurn.h"
+#include "kite/2d/transitions/TransitionPageTurn.h"
 
 #include "kite/2d/grid/NodeGrid.h"
-#include "tests/2d/TransitionTestSupport.h"
+#include "tests/2d/transitions/TransitionTestSupport.h"
 #include "kite/base/EventDispatcher.h"
 
 #include <gtest/gtest.h>

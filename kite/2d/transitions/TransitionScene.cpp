@@ -1,4 +1,4 @@
-#include "kite/2d/TransitionScene.h"
+#include "kite/2d/transitions/TransitionScene.h"
 
 #include <cmath>
 #include <new>

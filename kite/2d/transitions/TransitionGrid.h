@@ -12,7 +12,7 @@
 // itself. The turn-off and fade grids have 12 rows and (window width /
 // window height) * 12 columns, truncated.
 
-#include "kite/2d/TransitionScene.h"
+#include "kite/2d/transitions/TransitionScene.h"
 #include "kite/math/Geometry.h"
 
 namespace kite {

@@ -1,10 +1,10 @@
-#include "kite/2d/Transition.h"
+#include "kite/2d/transitions/Transition.h"
 
 #include <new>
 
 #include "kite/2d/actions/ActionInterval.h"
 #include "kite/2d/actions/CallFunc.h"
-#include "kite/2d/TransitionSupport.h"
+#include "kite/2d/transitions/TransitionSupport.h"
 #include "kite/2d/actions/DelayTime.h"
 #include "kite/2d/actions/EaseRateAction.h"
 #include "kite/2d/actions/FadeIn.h"

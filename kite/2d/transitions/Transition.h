@@ -7,7 +7,7 @@
 // chain ends by calling finish(). All are made with create(duration, scene)
 // and are null for a null scene.
 
-#include "kite/2d/TransitionScene.h"
+#include "kite/2d/transitions/TransitionScene.h"
 #include "kite/base/Types.h"
 
 namespace kite {

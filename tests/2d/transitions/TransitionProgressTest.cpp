@@ -4,9 +4,9 @@
 // picture is upright and taken once at the start; a wipe without a progress
 // node still finishes on time.
 
-#include "kite/2d/TransitionProgress.h"
+#include "kite/2d/transitions/TransitionProgress.h"
 
-#include "tests/2d/TransitionTestSupport.h"
+#include "tests/2d/transitions/TransitionTestSupport.h"
 #include "kite/base/EventDispatcher.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "kite/2d/TransitionProgress.h"
+#include "kite/2d/transitions/TransitionProgress.h"
 
 #include <new>
 

@@ -4,9 +4,9 @@
 // chosen times; pixels read back at the start, middle and end of a few; and
 // a cross-fade that cannot make its pictures.
 
-#include "kite/2d/Transition.h"
+#include "kite/2d/transitions/Transition.h"
 
-#include "tests/2d/TransitionTestSupport.h"
+#include "tests/2d/transitions/TransitionTestSupport.h"
 #include "kite/base/EventDispatcher.h"
 #include "kite/math/Mat4.h"
 #include "tests/support/DirectorAccess.h"

@@ -1,11 +1,11 @@
-#include "kite/2d/TransitionPageTurn.h"
+#include "kite/2d/transitions/TransitionPageTurn.h"
 
 #include <new>
 
 #include "kite/2d/grid/ActionGrid.h"
 #include "kite/2d/grid/ActionGrid3D.h"
 #include "kite/2d/actions/CallFunc.h"
-#include "kite/2d/TransitionSupport.h"
+#include "kite/2d/transitions/TransitionSupport.h"
 #include "kite/2d/grid/NodeGrid.h"
 #include "kite/2d/actions/ReverseTime.h"
 #include "kite/2d/actions/Sequence.h"

@@ -11,7 +11,7 @@
 // window too small for a picture) shows the in scene and still finishes after
 // its duration.
 
-#include "kite/2d/TransitionScene.h"
+#include "kite/2d/transitions/TransitionScene.h"
 
 namespace kite {
 

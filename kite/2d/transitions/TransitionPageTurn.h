@@ -6,7 +6,7 @@
 // children: the transition draws them and gives them onEnter and onExit
 // itself. The curl's grid is 16 x 12 for a landscape window, else 12 x 16.
 
-#include "kite/2d/TransitionScene.h"
+#include "kite/2d/transitions/TransitionScene.h"
 #include "kite/math/Geometry.h"
 
 namespace kite {
