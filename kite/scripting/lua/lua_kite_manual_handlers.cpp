@@ -1,5 +1,5 @@
 // Script handlers of nodes, menu items, call-function actions and the scheduler.
-#include "kite/2d/MenuItem.h"
+#include "kite/2d/menu/MenuItem.h"
 #include "kite/2d/Node.h"
 #include "kite/base/Scheduler.h"
 #include "kite/scripting/lua/LuaCallFunc.h"

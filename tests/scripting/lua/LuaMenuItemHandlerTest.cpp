@@ -5,8 +5,8 @@
 
 #include "tests/scripting/lua/LuaBindingTestSupport.h"
 
-#include "kite/2d/Menu.h"
-#include "kite/2d/MenuItem.h"
+#include "kite/2d/menu/Menu.h"
+#include "kite/2d/menu/MenuItem.h"
 #include "kite/base/Director.h"
 #include "kite/base/EventDispatcher.h"
 #include "kite/base/EventTouch.h"

@@ -3,8 +3,8 @@
 // below), and the column, row and grid layouts against their formulas,
 // including grid counts that do not match the children.
 
-#include "kite/2d/Menu.h"
-#include "kite/2d/MenuItem.h"
+#include "kite/2d/menu/Menu.h"
+#include "kite/2d/menu/MenuItem.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Director.h"
 #include "kite/base/EventDispatcher.h"

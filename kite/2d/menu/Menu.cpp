@@ -1,4 +1,4 @@
-#include "kite/2d/Menu.h"
+#include "kite/2d/menu/Menu.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "kite/2d/MenuItem.h"
+#include "kite/2d/menu/MenuItem.h"
 #include "kite/base/Director.h"
 #include "kite/base/EventDispatcher.h"
 #include "kite/base/EventListenerTouchOneByOne.h"

@@ -1,6 +1,6 @@
 // kite::MenuItemFont (declared in MenuItem.h): a label item over a
 // system-font kite::Label.
-#include "kite/2d/MenuItem.h"
+#include "kite/2d/menu/MenuItem.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "kite/2d/MenuItem.h"
+#include "kite/2d/menu/MenuItem.h"
 
 #include <new>
 
