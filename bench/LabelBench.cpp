@@ -15,7 +15,7 @@
 #include "kite/2d/label/FontAtlas.h"
 #include "kite/2d/label/Label.h"
 #include "kite/2d/Node.h"
-#include "kite/2d/Sprite.h"
+#include "kite/2d/sprite/Sprite.h"
 #include "bench/BenchSupport.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Director.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "kite/2d/Scene.h"
-#include "kite/2d/Sprite.h"
+#include "kite/2d/sprite/Sprite.h"
 #include "bench/BenchSupport.h"
 #include "bench/BunnyTexture.h"
 #include "kite/base/AutoreleasePool.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "kite/2d/Node.h"
-#include "kite/2d/Sprite.h"
-#include "kite/2d/SpriteBatchNode.h"
+#include "kite/2d/sprite/Sprite.h"
+#include "kite/2d/sprite/SpriteBatchNode.h"
 #include "bench/BenchSupport.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Director.h"

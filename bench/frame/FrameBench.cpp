@@ -25,7 +25,7 @@
 #include "bench/BunnyTexture.h"
 #include "kite/2d/Camera.h"
 #include "kite/2d/Scene.h"
-#include "kite/2d/Sprite.h"
+#include "kite/2d/sprite/Sprite.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Director.h"
 #include "kite/base/Scheduler.h"

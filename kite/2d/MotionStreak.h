@@ -10,7 +10,7 @@
 #include <string>
 
 #include "kite/2d/Node.h"
-#include "kite/2d/TextureProtocol.h"
+#include "kite/2d/sprite/TextureProtocol.h"
 #include "kite/base/Types.h"
 #include "kite/base/VertexTypes.h"
 #include "kite/renderer/CustomCommand.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <new>
 
-#include "kite/2d/Sprite.h"
+#include "kite/2d/sprite/Sprite.h"
 #include "kite/base/Director.h"
 #include "kite/renderer/GLCalls.h"
 #include "kite/renderer/GLProgram.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "kite/2d/Sprite.h"
+#include "kite/2d/sprite/Sprite.h"
 #include "kite/base/Configuration.h"
 #include "kite/base/Director.h"
 #include "kite/base/Macros.h"

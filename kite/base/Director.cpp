@@ -12,7 +12,7 @@
 #include "kite/2d/label/FontFreeType.h"
 #include "kite/2d/label/LabelAtlas.h"
 #include "kite/2d/Scene.h"
-#include "kite/2d/SpriteFrameCache.h"
+#include "kite/2d/sprite/SpriteFrameCache.h"
 #include "kite/2d/transitions/TransitionScene.h"
 #include "kite/2d/ktFPSImages.h"
 #include "kite/base/AsyncTaskPool.h"

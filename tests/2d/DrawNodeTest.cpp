@@ -6,7 +6,7 @@
 #include "kite/2d/DrawNode.h"
 
 #include "kite/2d/actions/PointArray.h"
-#include "tests/2d/SpriteTestSupport.h"
+#include "tests/2d/sprite/SpriteTestSupport.h"
 
 #include <gtest/gtest.h>
 

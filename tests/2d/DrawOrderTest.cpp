@@ -3,9 +3,9 @@
 // and of one local Z order in a batch, while other sprites keep moving
 // around them and force a re-sort every frame.
 
-#include "kite/2d/Sprite.h"
-#include "kite/2d/SpriteBatchNode.h"
-#include "tests/2d/SpriteTestSupport.h"
+#include "kite/2d/sprite/Sprite.h"
+#include "kite/2d/sprite/SpriteBatchNode.h"
+#include "tests/2d/sprite/SpriteTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "kite/2d/MotionStreak.h"
 
-#include "tests/2d/SpriteTestSupport.h"
+#include "tests/2d/sprite/SpriteTestSupport.h"
 
 #include <gtest/gtest.h>
 

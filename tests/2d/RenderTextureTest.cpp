@@ -5,7 +5,7 @@
 
 #include "kite/2d/RenderTexture.h"
 
-#include "kite/2d/Sprite.h"
+#include "kite/2d/sprite/Sprite.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Configuration.h"
 #include "kite/base/Director.h"

@@ -5,8 +5,8 @@
 
 #include "kite/2d/actions/Animation.h"
 #include "kite/2d/actions/AnimationCache.h"
-#include "kite/2d/SpriteFrame.h"
-#include "kite/2d/SpriteFrameCache.h"
+#include "kite/2d/sprite/SpriteFrame.h"
+#include "kite/2d/sprite/SpriteFrameCache.h"
 #include "kite/2d/label/BMFontConfiguration.h"
 #include "kite/base/Director.h"
 

@@ -1,6 +1,6 @@
 #include "kite/2d/actions/Animate.h"
 
-#include "kite/2d/Sprite.h"
+#include "kite/2d/sprite/Sprite.h"
 #include "kite/base/Director.h"
 #include "kite/base/EventCustom.h"
 #include "kite/base/EventDispatcher.h"

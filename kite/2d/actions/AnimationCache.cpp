@@ -1,6 +1,6 @@
 #include "kite/2d/actions/AnimationCache.h"
 
-#include "kite/2d/SpriteFrameCache.h"
+#include "kite/2d/sprite/SpriteFrameCache.h"
 #include "kite/platform/FileUtils.h"
 
 #include <new>

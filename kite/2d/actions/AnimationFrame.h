@@ -2,7 +2,7 @@
 // kite::AnimationFrame: one sprite frame of a frame animation, shown for a
 // number of delay units, with the user information announced when it shows.
 
-#include "kite/2d/SpriteFrame.h"
+#include "kite/2d/sprite/SpriteFrame.h"
 #include "kite/base/Clonable.h"
 #include "kite/base/Ref.h"
 #include "kite/base/Value.h"

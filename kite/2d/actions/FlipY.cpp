@@ -1,6 +1,6 @@
 #include "kite/2d/actions/FlipY.h"
 
-#include "kite/2d/Sprite.h"
+#include "kite/2d/sprite/Sprite.h"
 
 #include <new>
 

@@ -2,7 +2,7 @@
 
 #include "kite/2d/label/Font.h"
 #include "kite/2d/label/FontAtlasCache.h"
-#include "kite/2d/Sprite.h"
+#include "kite/2d/sprite/Sprite.h"
 #include "kite/base/Director.h"
 #include "kite/base/EventCustom.h"
 #include "kite/base/EventDispatcher.h"

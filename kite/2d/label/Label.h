@@ -13,7 +13,7 @@
 #include "kite/2d/label/FontAtlas.h"
 #include "kite/2d/label/FontDefinition.h"
 #include "kite/2d/label/LabelProtocol.h"
-#include "kite/2d/SpriteBatchNode.h"
+#include "kite/2d/sprite/SpriteBatchNode.h"
 #include "kite/2d/label/TTFConfig.h"
 #include "kite/base/Types.h"
 #include "kite/math/Geometry.h"

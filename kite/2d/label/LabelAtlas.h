@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "kite/2d/AtlasNode.h"
+#include "kite/2d/sprite/AtlasNode.h"
 #include "kite/2d/label/LabelProtocol.h"
 
 namespace kite {

@@ -1,7 +1,7 @@
 #include "kite/2d/label/LabelBMFont.h"
 
 #include "kite/2d/label/Label.h"
-#include "kite/2d/Sprite.h"
+#include "kite/2d/sprite/Sprite.h"
 #include "kite/base/StringUtils.h"
 
 #include <new>

@@ -4,7 +4,7 @@
 
 #include "kite/2d/label/LabelProtocol.h"
 #include "kite/2d/actions/ScaleTo.h"
-#include "kite/2d/Sprite.h"
+#include "kite/2d/sprite/Sprite.h"
 #include "kite/base/Log.h"
 #include "kite/base/ScriptSupport.h"
 #include "kite/base/StringUtils.h"

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "kite/2d/Node.h"
-#include "kite/2d/TextureProtocol.h"
+#include "kite/2d/sprite/TextureProtocol.h"
 #include "kite/base/Types.h"
 #include "kite/base/Value.h"
 #include "kite/math/Vec2.h"

@@ -10,7 +10,7 @@
 #include <new>
 
 #include "kite/2d/particles/ParticleBatchNode.h"
-#include "kite/2d/SpriteFrame.h"
+#include "kite/2d/sprite/SpriteFrame.h"
 #include "kite/base/Director.h"
 #include "kite/base/Log.h"
 #include "kite/renderer/GLProgram.h"

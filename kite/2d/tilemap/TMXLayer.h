@@ -7,7 +7,7 @@
 // every quad, ascending. Cells are (x, y) with y growing downwards, row 0
 // being the top row as in the file. Main thread only.
 
-#include "kite/2d/SpriteBatchNode.h"
+#include "kite/2d/sprite/SpriteBatchNode.h"
 #include "kite/2d/tilemap/TMXXMLParser.h"
 #include "kite/base/Value.h"
 

@@ -6,7 +6,7 @@
 // with the cell. Every non-empty cell is one quad of the atlas node, all
 // drawn with one command. Main thread only; nothing is logged.
 
-#include "kite/2d/AtlasNode.h"
+#include "kite/2d/sprite/AtlasNode.h"
 #include "kite/base/Value.h"
 
 #include <string>

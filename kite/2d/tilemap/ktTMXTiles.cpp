@@ -1,6 +1,6 @@
 #include "kite/2d/tilemap/ktTMXTiles.h"
 
-#include "kite/2d/Sprite.h"
+#include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/tilemap/TMXXMLParser.h"
 
 namespace kite {

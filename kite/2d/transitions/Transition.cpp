@@ -23,7 +23,7 @@
 #include "kite/2d/actions/Sequence.h"
 #include "kite/2d/actions/Show.h"
 #include "kite/2d/actions/Spawn.h"
-#include "kite/2d/Sprite.h"
+#include "kite/2d/sprite/Sprite.h"
 #include "kite/base/Director.h"
 
 namespace kite {

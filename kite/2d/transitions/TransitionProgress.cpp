@@ -8,7 +8,7 @@
 #include "kite/2d/ProgressTimer.h"
 #include "kite/2d/RenderTexture.h"
 #include "kite/2d/actions/Sequence.h"
-#include "kite/2d/Sprite.h"
+#include "kite/2d/sprite/Sprite.h"
 #include "kite/base/Director.h"
 
 namespace kite {

@@ -2,7 +2,7 @@
 
 #include "kite/2d/actions/ActionManager.h"
 #include "kite/2d/grid/ActionTiledGrid.h"
-#include "kite/2d/AtlasNode.h"
+#include "kite/2d/sprite/AtlasNode.h"
 #include "kite/2d/actions/CardinalSplineTo.h"
 #include "kite/renderer/TextureAtlas.h"
 

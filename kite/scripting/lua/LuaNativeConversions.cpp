@@ -1,6 +1,6 @@
 #include "kite/scripting/lua/LuaNativeConversions.h"
 
-#include "kite/2d/AtlasNode.h"
+#include "kite/2d/sprite/AtlasNode.h"
 #include "kite/2d/Camera.h"
 #include "kite/2d/ClippingNode.h"
 #include "kite/2d/ClippingRectangleNode.h"
@@ -14,7 +14,7 @@
 #include "kite/2d/ProtectedNode.h"
 #include "kite/2d/RenderTexture.h"
 #include "kite/2d/Scene.h"
-#include "kite/2d/Sprite.h"
+#include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/actions/Action.h"
 #include "kite/2d/actions/ActionManager.h"
 #include "kite/3d/Light.h"

@@ -5,8 +5,8 @@
 #include "kite/2d/actions/Animate.h"
 
 #include "kite/2d/actions/ActionManager.h"
-#include "kite/2d/Sprite.h"
-#include "tests/2d/SheetTestSupport.h"
+#include "kite/2d/sprite/Sprite.h"
+#include "tests/2d/sprite/SheetTestSupport.h"
 #include "kite/base/EventCustom.h"
 #include "kite/base/EventDispatcher.h"
 #include "kite/base/EventListenerCustom.h"

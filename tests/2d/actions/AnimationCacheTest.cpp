@@ -3,7 +3,7 @@
 
 #include "kite/2d/actions/AnimationCache.h"
 
-#include "tests/2d/SheetTestSupport.h"
+#include "tests/2d/sprite/SheetTestSupport.h"
 
 #include <gtest/gtest.h>
 

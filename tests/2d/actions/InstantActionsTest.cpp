@@ -13,7 +13,7 @@
 #include "kite/2d/actions/ScaleTo.h"
 #include "kite/2d/actions/Sequence.h"
 #include "kite/2d/actions/Show.h"
-#include "kite/2d/Sprite.h"
+#include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/actions/ToggleVisibility.h"
 
 #include "tests/2d/actions/ActionStepFixture.h"

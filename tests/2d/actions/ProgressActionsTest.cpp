@@ -7,8 +7,8 @@
 #include "kite/2d/actions/ProgressFromTo.h"
 #include "kite/2d/actions/ProgressTo.h"
 #include "kite/2d/ProgressTimer.h"
-#include "kite/2d/Sprite.h"
-#include "tests/2d/SpriteTestSupport.h"
+#include "kite/2d/sprite/Sprite.h"
+#include "tests/2d/sprite/SpriteTestSupport.h"
 
 #include "tests/2d/actions/ActionStepFixture.h"
 

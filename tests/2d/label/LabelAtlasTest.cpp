@@ -3,7 +3,7 @@
 // and shrinking texts, premultiplied colours, what reaches the screen, and
 // the built-in statistics map.
 
-#include "kite/2d/AtlasNode.h"
+#include "kite/2d/sprite/AtlasNode.h"
 #include "kite/2d/label/LabelAtlas.h"
 #include "tests/2d/label/LabelTestSupport.h"
 #include "kite/2d/ktFPSImages.h"

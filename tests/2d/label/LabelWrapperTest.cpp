@@ -8,7 +8,7 @@
 #include "kite/2d/label/LabelBMFont.h"
 #include "kite/2d/label/LabelTTF.h"
 #include "tests/2d/label/LabelTestSupport.h"
-#include "kite/2d/Sprite.h"
+#include "kite/2d/sprite/Sprite.h"
 
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Director.h"

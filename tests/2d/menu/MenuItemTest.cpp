@@ -8,7 +8,7 @@
 #include "kite/2d/label/Label.h"
 #include "kite/2d/label/LabelProtocol.h"
 #include "kite/2d/menu/MenuItem.h"
-#include "kite/2d/SpriteFrame.h"
+#include "kite/2d/sprite/SpriteFrame.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Director.h"
 #include "kite/base/ScriptSupport.h"

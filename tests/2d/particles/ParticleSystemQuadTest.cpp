@@ -6,7 +6,7 @@
 
 #include "kite/2d/particles/ParticleBatchNode.h"
 #include "tests/2d/particles/ParticleTestSupport.h"
-#include "kite/2d/SpriteFrame.h"
+#include "kite/2d/sprite/SpriteFrame.h"
 #include "kite/renderer/TextureAtlas.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 // system that each test changes as it needs.
 
 #include "kite/2d/particles/ParticleSystem.h"
-#include "tests/2d/SpriteTestSupport.h"
+#include "tests/2d/sprite/SpriteTestSupport.h"
 #include "kite/base/Value.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/renderer/TextureCache.h"

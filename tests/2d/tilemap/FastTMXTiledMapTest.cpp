@@ -6,12 +6,12 @@
 
 #include "kite/2d/tilemap/FastTMXLayer.h"
 #include "kite/2d/tilemap/FastTMXTiledMap.h"
-#include "kite/2d/Sprite.h"
+#include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/tilemap/TMXXMLParser.h"
 #include "kite/renderer/GLCalls.h"
 #include "kite/renderer/TextureCache.h"
 
-#include "tests/2d/SpriteTestSupport.h"
+#include "tests/2d/sprite/SpriteTestSupport.h"
 
 #include <algorithm>
 #include <limits>

@@ -3,14 +3,14 @@
 // for each layer record. Maps are the editor-written fixtures of
 // tests/data/2d/tmx/ or small documents over their tileset image.
 
-#include "kite/2d/Sprite.h"
+#include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/tilemap/TMXLayer.h"
 #include "kite/2d/tilemap/TMXTiledMap.h"
 #include "kite/2d/tilemap/TMXXMLParser.h"
 #include "kite/renderer/TextureAtlas.h"
 #include "kite/renderer/TextureCache.h"
 
-#include "tests/2d/SpriteTestSupport.h"
+#include "tests/2d/sprite/SpriteTestSupport.h"
 
 #include <string>
 #include <vector>

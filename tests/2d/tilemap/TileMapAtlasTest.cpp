@@ -5,7 +5,7 @@
 
 #include "kite/2d/tilemap/TileMapAtlas.h"
 
-#include "tests/2d/SpriteTestSupport.h"
+#include "tests/2d/sprite/SpriteTestSupport.h"
 #include "kite/renderer/TextureAtlas.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 
 #include "kite/2d/actions/FiniteTimeAction.h"
 #include "kite/2d/Node.h"
-#include "kite/2d/Sprite.h"
+#include "kite/2d/sprite/Sprite.h"
 #include "kite/scripting/lua/LuaObjectConversions.h"
 
 #include <gtest/gtest.h>

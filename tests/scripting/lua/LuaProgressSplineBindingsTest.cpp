@@ -13,7 +13,7 @@
 #include "kite/2d/Node.h"
 #include "kite/2d/actions/PointArray.h"
 #include "kite/2d/ProgressTimer.h"
-#include "kite/2d/Sprite.h"
+#include "kite/2d/sprite/Sprite.h"
 #include "tests/support/GLTestFixture.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 
 #include "tests/scripting/lua/LuaBindingTestSupport.h"
 
-#include "kite/2d/AtlasNode.h"
+#include "kite/2d/sprite/AtlasNode.h"
 #include "kite/2d/ProtectedNode.h"
-#include "tests/2d/SpriteTestSupport.h"
+#include "tests/2d/sprite/SpriteTestSupport.h"
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/GLProgramCache.h"
 #include "kite/renderer/GLProgramState.h"

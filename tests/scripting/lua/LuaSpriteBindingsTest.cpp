@@ -9,10 +9,10 @@
 #include "kite/2d/actions/Animation.h"
 #include "kite/2d/actions/ActionManager.h"
 #include "kite/2d/actions/AnimationCache.h"
-#include "kite/2d/Sprite.h"
-#include "kite/2d/SpriteFrame.h"
-#include "kite/2d/SpriteFrameCache.h"
-#include "tests/2d/SpriteTestSupport.h"
+#include "kite/2d/sprite/Sprite.h"
+#include "kite/2d/sprite/SpriteFrame.h"
+#include "kite/2d/sprite/SpriteFrameCache.h"
+#include "tests/2d/sprite/SpriteTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <tolua++.h>

@@ -7,7 +7,7 @@
 // updateTransform when dirty, and the batch draws it. Main thread only.
 
 #include "kite/2d/Node.h"
-#include "kite/2d/TextureProtocol.h"
+#include "kite/2d/sprite/TextureProtocol.h"
 #include "kite/base/Types.h"
 #include "kite/base/VertexTypes.h"
 #include "kite/math/Geometry.h"

@@ -7,7 +7,7 @@
 #include <sys/types.h>
 
 #include "kite/2d/Node.h"
-#include "kite/2d/TextureProtocol.h"
+#include "kite/2d/sprite/TextureProtocol.h"
 #include "kite/base/Types.h"
 #include "kite/renderer/QuadCommand.h"
 

@@ -10,7 +10,7 @@
 // sprite for which no room can be made is refused and stays standalone.
 
 #include "kite/2d/Node.h"
-#include "kite/2d/TextureProtocol.h"
+#include "kite/2d/sprite/TextureProtocol.h"
 #include "kite/base/Types.h"
 #include "kite/renderer/BatchCommand.h"
 

@@ -1,4 +1,4 @@
-#include "kite/2d/SpriteFrame.h"
+#include "kite/2d/sprite/SpriteFrame.h"
 
 #include "kite/base/Director.h"
 #include "kite/renderer/Texture2D.h"

@@ -1,4 +1,4 @@
-#include "kite/2d/MarchingSquare.h"
+#include "kite/2d/sprite/MarchingSquare.h"
 
 #include "kite/base/Director.h"
 #include "kite/base/Log.h"

@@ -2,9 +2,9 @@
 // (none of which may end the program), scaling, the threshold and the
 // simplification.
 
-#include "kite/2d/MarchingSquare.h"
+#include "kite/2d/sprite/MarchingSquare.h"
 
-#include "tests/2d/PolygonTestSupport.h"
+#include "tests/2d/sprite/PolygonTestSupport.h"
 #include "kite/base/Director.h"
 
 #include <gtest/gtest.h>

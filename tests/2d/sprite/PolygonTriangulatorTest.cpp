@@ -3,9 +3,9 @@
 // points inside lie in exactly one triangle, points outside in none), and the
 // outlines it cannot cut are refused.
 
-#include "kite/2d/PolygonTriangulator.h"
+#include "kite/2d/sprite/PolygonTriangulator.h"
 
-#include "tests/2d/PolygonTestSupport.h"
+#include "tests/2d/sprite/PolygonTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // texture a sheet names, the record of loaded sheets, the remove operations
 // and sheets that are broken in every way we could think of.
 
-#include "kite/2d/SpriteFrameCache.h"
+#include "kite/2d/sprite/SpriteFrameCache.h"
 
-#include "tests/2d/SheetTestSupport.h"
+#include "tests/2d/sprite/SheetTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // and reordering, quads placed by their callers, sprites refused when the
 // atlas can't grow, and the whole batch drawn with one call and read back.
 
-#include "kite/2d/SpriteBatchNode.h"
+#include "kite/2d/sprite/SpriteBatchNode.h"
 
-#include "kite/2d/Sprite.h"
-#include "kite/2d/SpriteFrame.h"
-#include "kite/2d/SpriteFrameCache.h"
-#include "tests/2d/SpriteTestSupport.h"
+#include "kite/2d/sprite/Sprite.h"
+#include "kite/2d/sprite/SpriteFrame.h"
+#include "kite/2d/sprite/SpriteFrameCache.h"
+#include "tests/2d/sprite/SpriteTestSupport.h"
 #include "kite/renderer/TextureAtlas.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "kite/2d/Sprite.h"
+#include "kite/2d/sprite/Sprite.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "kite/2d/actions/AnimationCache.h"
-#include "kite/2d/SpriteBatchNode.h"
-#include "kite/2d/SpriteFrame.h"
-#include "kite/2d/SpriteFrameCache.h"
+#include "kite/2d/sprite/SpriteBatchNode.h"
+#include "kite/2d/sprite/SpriteFrame.h"
+#include "kite/2d/sprite/SpriteFrameCache.h"
 #include "kite/base/Director.h"
 #include "kite/base/Macros.h"
 #include "kite/platform/Image.h"

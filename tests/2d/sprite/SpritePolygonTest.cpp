@@ -3,12 +3,12 @@
 // sprite, meshes shared and kept alive while drawn, one key form for a file,
 // the 16-bit vertex limit, the debug wireframe, and a mesh drawn on screen.
 
-#include "kite/2d/SpritePolygon.h"
+#include "kite/2d/sprite/SpritePolygon.h"
 
 #include "kite/2d/DrawNode.h"
-#include "tests/2d/PolygonTestSupport.h"
-#include "kite/2d/SpritePolygonCache.h"
-#include "tests/2d/SpriteTestSupport.h"
+#include "tests/2d/sprite/PolygonTestSupport.h"
+#include "kite/2d/sprite/SpritePolygonCache.h"
+#include "tests/2d/sprite/SpriteTestSupport.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/renderer/TextureCache.h"
 

@@ -1,4 +1,4 @@
-#include "kite/2d/AtlasNode.h"
+#include "kite/2d/sprite/AtlasNode.h"
 
 #include <algorithm>
 #include <new>

@@ -1,4 +1,4 @@
-#include "kite/2d/SpritePolygonCache.h"
+#include "kite/2d/sprite/SpritePolygonCache.h"
 
 #include "kite/platform/FileUtils.h"
 

@@ -1,4 +1,4 @@
-#include "kite/2d/SpriteFrameCache.h"
+#include "kite/2d/sprite/SpriteFrameCache.h"
 
 #include "kite/base/Director.h"
 #include "kite/base/GeometryStrings.h"

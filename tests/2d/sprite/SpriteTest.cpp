@@ -3,13 +3,13 @@
 // its quad reaching the screen with its blend function; the creators, trimmed
 // and rotated frames, flips and colours read back from the screen.
 
-#include "kite/2d/Sprite.h"
+#include "kite/2d/sprite/Sprite.h"
 
 #include "kite/2d/actions/Animation.h"
 #include "kite/2d/actions/AnimationCache.h"
-#include "kite/2d/SpriteFrame.h"
-#include "kite/2d/SpriteFrameCache.h"
-#include "tests/2d/SpriteTestSupport.h"
+#include "kite/2d/sprite/SpriteFrame.h"
+#include "kite/2d/sprite/SpriteFrameCache.h"
+#include "tests/2d/sprite/SpriteTestSupport.h"
 #include "kite/renderer/TextureAtlas.h"
 
 #include "kite/base/AutoreleasePool.h"

@@ -1,4 +1,4 @@
-#include "kite/2d/PolygonTriangulator.h"
+#include "kite/2d/sprite/PolygonTriangulator.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // animation caches and the texture cache empty behind it.
 
 #include "kite/2d/actions/AnimationCache.h"
-#include "kite/2d/SpriteFrameCache.h"
+#include "kite/2d/sprite/SpriteFrameCache.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Director.h"
 #include "kite/base/Value.h"

@@ -1,9 +1,9 @@
 // Sprite frames at a content scale of 2: points and pixels, the setters that
 // change one form or both, texture- and file-backed frames and their clones.
 
-#include "kite/2d/SpriteFrame.h"
+#include "kite/2d/sprite/SpriteFrame.h"
 
-#include "tests/2d/SheetTestSupport.h"
+#include "tests/2d/sprite/SheetTestSupport.h"
 
 #include <gtest/gtest.h>
 

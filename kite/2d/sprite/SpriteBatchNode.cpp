@@ -1,10 +1,10 @@
-#include "kite/2d/SpriteBatchNode.h"
+#include "kite/2d/sprite/SpriteBatchNode.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <new>
 
-#include "kite/2d/Sprite.h"
+#include "kite/2d/sprite/Sprite.h"
 #include "kite/base/Director.h"
 #include "kite/base/Macros.h"
 #include "kite/renderer/GLProgram.h"

@@ -3,7 +3,7 @@
 // filled from sprite-sheet property lists (formats 0 to 3, aliases) and read
 // by sprites and animations. Main thread only; nothing is logged.
 
-#include "kite/2d/SpriteFrame.h"
+#include "kite/2d/sprite/SpriteFrame.h"
 #include "kite/base/Map.h"
 #include "kite/base/Ref.h"
 #include "kite/base/Value.h"
