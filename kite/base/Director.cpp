@@ -6,7 +6,7 @@
 #include "kite/2d/actions/ActionManager.h"
 #include "kite/2d/actions/AnimationCache.h"
 #include "kite/2d/Camera.h"
-#include "kite/2d/DrawPrimitives.h"
+#include "kite/2d/draw/DrawPrimitives.h"
 #include "kite/2d/label/FontAtlasCache.h"
 #include "kite/2d/label/FontFNT.h"
 #include "kite/2d/label/FontFreeType.h"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "kite/2d/ClippingNode.h"
+#include "kite/2d/draw/ClippingNode.h"
 #include "kite/2d/Layer.h"
-#include "kite/2d/RenderTexture.h"
+#include "kite/2d/draw/RenderTexture.h"
 #include "kite/2d/Scene.h"
 #include "samples/native/SampleOptions.h"
 #include "samples/native/SpinningQuad.h"

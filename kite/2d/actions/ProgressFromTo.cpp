@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "kite/2d/ProgressTimer.h"
+#include "kite/2d/draw/ProgressTimer.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
 #include "kite/2d/sprite/SpritePolygon.h"
 
-#include "kite/2d/DrawNode.h"
+#include "kite/2d/draw/DrawNode.h"
 #include "kite/2d/sprite/MarchingSquare.h"
 #include "kite/2d/sprite/PolygonTriangulator.h"
 #include "kite/2d/sprite/Sprite.h"

@@ -6,7 +6,7 @@
 #include "kite/2d/actions/ActionTweenDelegate.h"
 #include "kite/2d/actions/ProgressFromTo.h"
 #include "kite/2d/actions/ProgressTo.h"
-#include "kite/2d/ProgressTimer.h"
+#include "kite/2d/draw/ProgressTimer.h"
 #include "kite/2d/sprite/Sprite.h"
 #include "tests/2d/sprite/SpriteTestSupport.h"
 

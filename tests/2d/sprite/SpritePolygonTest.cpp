@@ -5,7 +5,7 @@
 
 #include "kite/2d/sprite/SpritePolygon.h"
 
-#include "kite/2d/DrawNode.h"
+#include "kite/2d/draw/DrawNode.h"
 #include "tests/2d/sprite/PolygonTestSupport.h"
 #include "kite/2d/sprite/SpritePolygonCache.h"
 #include "tests/2d/sprite/SpriteTestSupport.h"

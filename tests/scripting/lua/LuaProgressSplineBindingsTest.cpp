@@ -12,7 +12,7 @@
 #include "kite/2d/actions/CatmullRomTo.h"
 #include "kite/2d/Node.h"
 #include "kite/2d/actions/PointArray.h"
-#include "kite/2d/ProgressTimer.h"
+#include "kite/2d/draw/ProgressTimer.h"
 #include "kite/2d/sprite/Sprite.h"
 #include "tests/support/GLTestFixture.h"
 

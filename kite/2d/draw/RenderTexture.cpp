@@ -1,4 +1,4 @@
-#include "kite/2d/RenderTexture.h"
+#include "kite/2d/draw/RenderTexture.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "kite/2d/ClippingRectangleNode.h"
+#include "kite/2d/draw/ClippingRectangleNode.h"
 
 #include "kite/base/Director.h"
 #include "kite/math/AffineTransform.h"

@@ -3,7 +3,7 @@
 // nested or repeated in one frame), projections, virtual viewports, auto
 // draw, depth and stencil clears, read-back and saving to the writable folder.
 
-#include "kite/2d/RenderTexture.h"
+#include "kite/2d/draw/RenderTexture.h"
 
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/base/AutoreleasePool.h"

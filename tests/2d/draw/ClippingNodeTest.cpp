@@ -3,8 +3,8 @@
 // scissor clipping (world transform, nesting, global Z order), with the GL
 // state each node changes checked to be back after its children.
 
-#include "kite/2d/ClippingNode.h"
-#include "kite/2d/ClippingRectangleNode.h"
+#include "kite/2d/draw/ClippingNode.h"
+#include "kite/2d/draw/ClippingRectangleNode.h"
 
 #include "kite/2d/actions/Action.h"
 #include "kite/base/AutoreleasePool.h"

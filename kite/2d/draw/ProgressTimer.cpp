@@ -1,4 +1,4 @@
-#include "kite/2d/ProgressTimer.h"
+#include "kite/2d/draw/ProgressTimer.h"
 
 #include <algorithm>
 #include <cfloat>

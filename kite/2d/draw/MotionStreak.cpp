@@ -1,4 +1,4 @@
-#include "kite/2d/MotionStreak.h"
+#include "kite/2d/draw/MotionStreak.h"
 
 #include <cfloat>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "kite/2d/DrawPrimitives.h"
+#include "kite/2d/draw/DrawPrimitives.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "kite/2d/DrawNode.h"
+#include "kite/2d/draw/DrawNode.h"
 
 #include <algorithm>
 #include <climits>

@@ -3,7 +3,7 @@
 // arithmetic the edges rely on, and degenerate shapes that must add nothing
 // (or stay finite) instead of dividing by zero or reading past an array.
 
-#include "kite/2d/DrawNode.h"
+#include "kite/2d/draw/DrawNode.h"
 
 #include "kite/2d/actions/PointArray.h"
 #include "tests/2d/sprite/SpriteTestSupport.h"

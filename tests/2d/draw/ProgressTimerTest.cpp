@@ -3,7 +3,7 @@
 // midpoints, their vertices, when the geometry is rebuilt, rotated frames,
 // and the midpoints where the sweep has no length.
 
-#include "kite/2d/ProgressTimer.h"
+#include "kite/2d/draw/ProgressTimer.h"
 
 #include "kite/2d/sprite/Sprite.h"
 #include "tests/2d/sprite/SpriteTestSupport.h"

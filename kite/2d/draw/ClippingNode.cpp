@@ -1,4 +1,4 @@
-#include "kite/2d/ClippingNode.h"
+#include "kite/2d/draw/ClippingNode.h"
 
 #include "kite/base/Director.h"
 #include "kite/base/Log.h"

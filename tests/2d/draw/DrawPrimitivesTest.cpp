@@ -3,7 +3,7 @@
 // program let go by free() and by the Director's purge, and counts that give
 // nothing to draw.
 
-#include "kite/2d/DrawPrimitives.h"
+#include "kite/2d/draw/DrawPrimitives.h"
 
 #include "kite/2d/actions/PointArray.h"
 #include "tests/2d/sprite/SpriteTestSupport.h"

@@ -2,7 +2,7 @@
 // back: the ribbon along the path, ageing and compaction, the point bounds,
 // colour and opacity, reset, and fade times that leave nothing to keep.
 
-#include "kite/2d/MotionStreak.h"
+#include "kite/2d/draw/MotionStreak.h"
 
 #include "tests/2d/sprite/SpriteTestSupport.h"
 
