@@ -6,7 +6,6 @@
 #include "dare/SubThreadTask.h"
 #include "dare/TaskQueueArray.h"
 #include "dare/ThreadManager.h"
-#include "dare/WorkerFiles.h"
 #include "lua/WorkerModuleRegister.h"
 #include "platform/FileUtils.h"
 #include "scripting/lua/LuaStack.h"
@@ -19,6 +18,13 @@
 namespace {
 
 thread_local int t_workerId = 0;
+
+// The line of a refused post; false.
+bool refusedWork(const char* operation, int id)
+{
+    std::printf("err: TaskThread::%s() id = %d: the worker takes no more work\n", operation, id);
+    return false;
+}
 
 // Workers stopped by a worker thread, kept (with a hold) until a thread that
 // is not a worker joins them.
@@ -75,15 +81,12 @@ int TaskThread::currentWorkerId()
 
 bool TaskThread::create(int id, int time)
 {
-    {
-        std::lock_guard<std::recursive_mutex> files(kite::dare::fileUtilsMutex());
-        kite::FileUtils::getInstance()->addSearchPath("src");
-    }
     std::lock_guard<std::mutex> lock(_mutex);
     if (_stack) {
         std::printf("err: TaskThread::create() 已创建 id = %d\n", _id.load());
         return false;
     }
+    kite::FileUtils::getInstance()->addSearchPath("src");
     _id.store(id);
     _time.store(time);
     _stop.store(false);
@@ -130,6 +133,8 @@ void TaskThread::workThread()
         if (pause > 0 && !_stop.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     }
+    // What was queued before the stop still runs; the queue then refuses more.
+    queue->drain();
     release();
     t_workerId = 0;
     _ended.store(true);
@@ -166,6 +171,9 @@ void TaskThread::release()
     const int32_t id = _id.load();
     if (queue) {
         TaskQueueArray::getInstance()->remove(id, queue);
+        // Only a worker that never ran has work left here: nothing will run it.
+        if (const size_t unrun = queue->pending())
+            std::printf("err: TaskThread id = %d freed with %zu tasks it never ran\n", id, unrun);
         delete queue;
     }
     if (stack) {
@@ -175,25 +183,34 @@ void TaskThread::release()
     }
 }
 
-void TaskThread::addTaskByFile(const std::string& path)
+bool TaskThread::addTaskByFile(const std::string& path)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (_queue)
-        _queue->addFile(path.c_str());
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_queue && _queue->addFile(path.c_str()))
+            return true;
+    }
+    return refusedWork("addTaskByFile", _id.load());
 }
 
-void TaskThread::addTaskByStr(std::string code)
+bool TaskThread::addTaskByStr(std::string code)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (_queue)
-        _queue->addStr(std::move(code));
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_queue && _queue->addStr(std::move(code)))
+            return true;
+    }
+    return refusedWork("addTaskByStr", _id.load());
 }
 
-void TaskThread::setData(int from, int to, std::string text, int handle)
+bool TaskThread::setData(int from, int to, std::string text, int handle)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (_queue)
-        _queue->addData(from, to, std::move(text), handle);
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_queue && _queue->addData(from, to, std::move(text), handle))
+            return true;
+    }
+    return refusedWork("setData", _id.load());
 }
 
 int TaskThread::addSchedule(int handler)

@@ -3,8 +3,9 @@
 // its own, built with the engine bindings and the worker modules, and a loop
 // that runs passes of its task queue until it is stopped. Shared by the
 // manager's maps, the thread itself and the Lua boxes of any state
-// (SharedCount): whichever drops the last hold frees it. The worker frees its
-// queue and its state when its loop ends, and forgets them in the registries.
+// (SharedCount): whichever drops the last hold frees it. When its loop ends
+// the worker runs what is still queued, closes its queue (later work is
+// refused), frees its queue and its state and forgets them in the registries.
 
 #include "dare/SharedCount.h"
 
@@ -32,17 +33,19 @@ public:
     // Starts the worker loop on a thread of its own; once only, after create.
     void beginThread();
 
-    // Queue work on the worker; without a queue (before create, after the
-    // loop ended) nothing is queued.
-    void addTaskByFile(const std::string& path);
-    void addTaskByStr(std::string code);
-    void setData(int from, int to, std::string text, int handle);
+    // Queue work on the worker; true when queued. False, with one line
+    // printed, without a queue (before create) and once the worker has run
+    // its last work (after its loop ended): nothing is queued then.
+    bool addTaskByFile(const std::string& path);
+    bool addTaskByStr(std::string code);
+    bool setData(int from, int to, std::string text, int handle);
     int addSchedule(int handler);
     bool removeSchedule(int scheduleId);
     // A data message from this worker (ThreadManager::sendStr).
     bool sendStr(int to, std::string text, int handle);
 
-    // Sets the stop flag: the loop ends after its current pass.
+    // Sets the stop flag: the loop ends after its current pass, then runs
+    // what is still queued.
     TaskThread* destroy();
     // Sets the stop flag and, unless called from a worker thread, waits for
     // the loop to end. A worker never waits for another (two workers closing

@@ -116,18 +116,22 @@ SharedRef<TaskThread> ThreadManager::getThreadByID(int id)
     return worker;
 }
 
+// A worker found can still refuse the work: one stopped by its own destroy
+// stays in the map after its loop has ended (it printed why).
 bool ThreadManager::doFile(int id, const std::string& path)
 {
-    if (withWorker(_work, id, [&](TaskThread* worker) { worker->addTaskByFile(path); }))
-        return true;
+    bool queued = false;
+    if (withWorker(_work, id, [&](TaskThread* worker) { queued = worker->addTaskByFile(path); }))
+        return queued;
     std::printf("err: ThreadManager::doFile() not found\n");
     return false;
 }
 
 bool ThreadManager::doStr(int id, const std::string& code)
 {
-    if (withWorker(_work, id, [&](TaskThread* worker) { worker->addTaskByStr(code); }))
-        return true;
+    bool queued = false;
+    if (withWorker(_work, id, [&](TaskThread* worker) { queued = worker->addTaskByStr(code); }))
+        return queued;
     std::printf("err: ThreadManager::doStr() not found\n");
     return false;
 }
@@ -146,8 +150,10 @@ bool ThreadManager::sendStr(int from, int to, std::string text, int handle)
         return true;
     }
     SharedRef<ThreadManager> manager = getInstance();
-    if (withWorker(manager->_work, to, [&](TaskThread* worker) { worker->setData(from, to, std::move(text), handle); }))
-        return true;
+    bool queued = false;
+    if (withWorker(manager->_work, to,
+                   [&](TaskThread* worker) { queued = worker->setData(from, to, std::move(text), handle); }))
+        return queued;
     std::printf("err: ThreadManager::sendStr() not found\n");
     return false;
 }
