@@ -10,6 +10,7 @@
 #include "platform/FileUtils.h"
 #include "scripting/lua/LuaStack.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <utility>
@@ -18,6 +19,9 @@
 namespace {
 
 thread_local int t_workerId = 0;
+
+// Places taken by workers that exist, and reserved for workers being made.
+std::atomic<int> s_workerPlaces {0};
 
 // The line of a refused post; false.
 bool refusedWork(const char* operation, int id)
@@ -79,10 +83,52 @@ int TaskThread::currentWorkerId()
     return t_workerId;
 }
 
+bool TaskThread::reserveWorkers(int count)
+{
+    if (count < 1)
+        return true;
+    int used = s_workerPlaces.load();
+    do {
+        if (count > kMaxWorkers - used)
+            return false;
+    } while (!s_workerPlaces.compare_exchange_weak(used, used + count));
+    return true;
+}
+
+void TaskThread::unreserveWorkers(int count)
+{
+    if (count > 0)
+        s_workerPlaces.fetch_sub(count);
+}
+
+int TaskThread::existingWorkers()
+{
+    return s_workerPlaces.load();
+}
+
 bool TaskThread::create(int id, int time)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_stack) {
+            std::printf("err: TaskThread::create() 已创建 id = %d\n", _id.load());
+            return false;
+        }
+    }
+    if (!reserveWorkers(1)) {
+        std::printf("err: TaskThread::create() id = %d: %d workers exist, at most %d may\n", id, existingWorkers(),
+                    kMaxWorkers);
+        return false;
+    }
+    return createReserved(id, time);
+}
+
+bool TaskThread::createReserved(int id, int time)
+{
+    std::unique_lock<std::mutex> lock(_mutex);
     if (_stack) {
+        lock.unlock();
+        unreserveWorkers(1);
         std::printf("err: TaskThread::create() 已创建 id = %d\n", _id.load());
         return false;
     }
@@ -91,8 +137,12 @@ bool TaskThread::create(int id, int time)
     _time.store(time);
     _stop.store(false);
     kite::LuaStack* stack = WorkerLuaStack::make();
-    if (!stack)
+    if (!stack) {
+        lock.unlock();
+        unreserveWorkers(1);
         return false;
+    }
+    _hasPlace = true;
     _stack = stack;
     LuaStackArray::getInstance()->insert(id, stack);
     MapStateStack::getInstance()->insert(stack->getLuaState(), stack);
@@ -155,18 +205,21 @@ void TaskThread::openWorkerModules()
 }
 
 // Forgets the queue and the stack in the registries, then frees them (which
-// closes the state). Runs on the loop's thread, or where the last hold of a
-// worker that never started is dropped.
+// closes the state) and gives back the worker's place. Runs on the loop's
+// thread, or where the last hold of a worker that never started is dropped.
 void TaskThread::release()
 {
     SubThreadTask* queue = nullptr;
     kite::LuaStack* stack = nullptr;
+    bool hadPlace = false;
     {
         std::lock_guard<std::mutex> lock(_mutex);
         queue = _queue;
         stack = _stack;
+        hadPlace = _hasPlace;
         _queue = nullptr;
         _stack = nullptr;
+        _hasPlace = false;
     }
     const int32_t id = _id.load();
     if (queue) {
@@ -181,6 +234,8 @@ void TaskThread::release()
         MapStateStack::getInstance()->remove(stack->getLuaState());
         stack->release();
     }
+    if (hadPlace)
+        unreserveWorkers(1);
 }
 
 bool TaskThread::addTaskByFile(const std::string& path)

@@ -24,12 +24,31 @@ class SubThreadTask;
 class TaskThread : public SharedCount<TaskThread>
 {
 public:
+    // The most workers that exist at once: objects made by create, from then
+    // until their loop has ended (or, never started, until they are freed).
+    // Each holds a Lua state with the full engine bindings and, started, a
+    // thread; a game uses a handful. A fixed number, so that scripts meet
+    // the same bound on every device.
+    static constexpr int kMaxWorkers = 64;
+
+    // Reserves the places of count new workers at once; false, reserving
+    // none, when they would pass kMaxWorkers.
+    static bool reserveWorkers(int count);
+    // Gives back places reserved and not used.
+    static void unreserveWorkers(int count);
+    // The places taken now: workers that exist and those being made.
+    static int existingWorkers();
+
     // Id 0, time 0, no state and no queue.
     TaskThread();
 
     // Makes the worker's state, stack and queue and registers them under id.
-    // False, changing nothing, on an object that has been created before.
+    // False, changing nothing, on an object that has been created before,
+    // and, with one line printed, when kMaxWorkers workers exist.
     bool create(int id, int time);
+    // create for a worker whose place was reserved (reserveWorkers): the
+    // place is the worker's from now on, or given back when create refuses.
+    bool createReserved(int id, int time);
     // Starts the worker loop on a thread of its own; once only, after create.
     void beginThread();
 
@@ -75,9 +94,10 @@ private:
     void openWorkerModules();
     void release();
 
-    std::mutex _mutex; // guards _queue and _stack against the loop's release
+    std::mutex _mutex; // guards _queue, _stack and _hasPlace against the loop's release
     SubThreadTask* _queue = nullptr;
     kite::LuaStack* _stack = nullptr;
+    bool _hasPlace = false; // holds one of the kMaxWorkers places
     std::atomic<bool> _stop {false};
     std::atomic<bool> _ended {false};
     std::atomic<int32_t> _id {0};

@@ -74,11 +74,18 @@ ThreadManager::~ThreadManager()
 
 bool ThreadManager::startThread(int count, int time)
 {
+    // All places at once: a call that would pass the bound makes no worker.
+    if (!TaskThread::reserveWorkers(count)) {
+        std::printf("err: ThreadManager::startThread() count = %d: %d workers exist, at most %d may\n", count,
+                    TaskThread::existingWorkers(), TaskThread::kMaxWorkers);
+        return false;
+    }
     for (int i = 0; i < count; ++i) {
         const int32_t id = s_waitId.fetch_add(1) + 1;
         SharedRef<TaskThread> worker = SharedRef<TaskThread>::adopt(new TaskThread());
-        if (!worker->create(id, time)) {
+        if (!worker->createReserved(id, time)) {
             std::printf("错误: startThread id = %d\n", i + 1);
+            TaskThread::unreserveWorkers(count - i - 1);
             return false;
         }
         std::lock_guard<std::mutex> lock(waitMutex());

@@ -26,6 +26,8 @@ public:
     static SharedRef<ThreadManager> getInstance();
 
     // Makes count workers (none below 1), waiting; true when all were made.
+    // False, with one line printed and no worker made, when that would pass
+    // TaskThread::kMaxWorkers workers at once.
     bool startThread(int count, int time);
     // Starts a waiting worker (the lowest id) and returns it; null, with one
     // line printed, when none is waiting.

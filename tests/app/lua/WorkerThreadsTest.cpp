@@ -4,8 +4,8 @@
 // without a receive function, the binding error texts, and stopping: close,
 // clean and destroy wait for the workers they remove, which run what was
 // queued on them, free their states and queues and leave the registries; a
-// worker that has ended refuses work. File access from workers while the
-// main thread changes the search paths.
+// worker that has ended refuses work. The bound on workers, and file access
+// from workers while the main thread changes the search paths.
 
 #include "app/AppProcess.h"
 #include "dare/LuaStackArray.h"
@@ -321,6 +321,42 @@ TEST_F(WorkerThreads, CloseRunsEverythingQueuedBeforeItAndEndedWorkersRefuseWork
         EXPECT_NE(std::string::npos, out.find("err: TaskThread::" + refusal + ": the worker takes no more work\n"))
             << refusal << "\n"
             << out;
+}
+
+TEST_F(WorkerThreads, StartThreadStopsAtTheBoundAndAFailedCallMakesNoWorker)
+{
+    const int bound = TaskThread::kMaxWorkers;
+    const int room = bound - TaskThread::existingWorkers();
+    ASSERT_GT(room, 2);
+    auto chunk = [&](const std::string& code) { return lua.eval("probe([==[" + code + "]==])"); };
+    auto startThread = [&](long long count) {
+        return chunk("return tostring(TM:startThread(" + std::to_string(count) + ", 0)) .. ' ' .. TM:allCount()");
+    };
+    const std::string full = std::to_string(room - 1);
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> results = {
+        startThread(room + 1),
+        startThread(2147483647),
+        startThread(room - 1),
+        startThread(2),
+        // A worker made by hand takes the last place; then nothing more is made.
+        chunk("spare = dAre.TaskThread:new() return spare:create(1000000, 0)"),
+        startThread(1),
+        chunk("return dAre.TaskThread:new():create(1000001, 0)"),
+        // A closed worker gives its place back.
+        chunk("return tostring(TM:close(TM:getNewThread():getID())) .. ' ' .. TM:allCount()"),
+        startThread(1),
+    };
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ((std::vector<std::string> {"false 0", "false 0", "true " + full, "false " + full, "true",
+                                         "false " + full, "false", "true " + std::to_string(room - 2),
+                                         "true " + full}),
+              results);
+    const std::string limit = " workers exist, at most " + std::to_string(bound) + " may\n";
+    for (const std::string& line :
+         {"err: ThreadManager::startThread() count = " + std::to_string(room + 1) + ": " + std::to_string(bound - room) + limit,
+          "err: TaskThread::create() id = 1000001: " + std::to_string(bound) + limit})
+        EXPECT_NE(std::string::npos, out.find(line)) << line << out;
 }
 
 TEST_F(WorkerThreads, WorkersResolveAndReadFilesWhileTheMainThreadChangesTheSearchPaths)
