@@ -20,17 +20,22 @@ void TaskQueue::bind(kite::LuaStack* newStack)
     state = newStack ? newStack->getLuaState() : nullptr;
 }
 
-void TaskQueue::push(DataStruct item)
+bool TaskQueue::push(DataStruct item)
 {
     std::lock_guard<std::mutex> lock(taskMutex);
+    if (closed)
+        return false;
     tasks.push_front(std::move(item));
+    return true;
 }
 
-bool TaskQueue::take(DataStruct* item)
+bool TaskQueue::take(DataStruct* item, bool closeWhenEmpty)
 {
     std::lock_guard<std::mutex> lock(taskMutex);
-    if (tasks.empty())
+    if (tasks.empty()) {
+        closed = closed || closeWhenEmpty;
         return false;
+    }
     *item = std::move(tasks.back());
     tasks.pop_back();
     return true;
@@ -42,23 +47,23 @@ size_t TaskQueue::pending()
     return tasks.size();
 }
 
-void TaskQueue::addFile(const char* path)
+bool TaskQueue::addFile(const char* path)
 {
     DataStruct item;
     item.type = 1;
     item.text = path ? path : "";
-    push(std::move(item));
+    return push(std::move(item));
 }
 
-void TaskQueue::addStr(std::string code)
+bool TaskQueue::addStr(std::string code)
 {
     DataStruct item;
     item.type = 2;
     item.text = std::move(code);
-    push(std::move(item));
+    return push(std::move(item));
 }
 
-void TaskQueue::addData(int from, int to, std::string text, int handle)
+bool TaskQueue::addData(int from, int to, std::string text, int handle)
 {
     DataStruct item;
     item.type = 3;
@@ -66,17 +71,17 @@ void TaskQueue::addData(int from, int to, std::string text, int handle)
     item.from = from;
     item.to = to;
     item.handle = handle;
-    push(std::move(item));
+    return push(std::move(item));
 }
 
-void TaskQueue::addHandle(int replyHandler, const char* text, size_t length)
+bool TaskQueue::addHandle(int replyHandler, const char* text, size_t length)
 {
     DataStruct item;
     item.type = 4;
     if (text)
         item.text.assign(text, length);
     item.replyHandler = replyHandler;
-    push(std::move(item));
+    return push(std::move(item));
 }
 
 int TaskQueue::addSchedule(int handler)
@@ -107,9 +112,16 @@ bool TaskQueue::doTask()
         return true;
     runSchedules();
     DataStruct item;
-    while (take(&item))
+    while (take(&item, false))
         handle(item);
     return true;
+}
+
+void TaskQueue::drain()
+{
+    DataStruct item;
+    while (take(&item, true))
+        handle(item);
 }
 
 void TaskQueue::runSchedules()

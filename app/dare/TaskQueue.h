@@ -3,7 +3,8 @@
 // (files, strings), data messages from other states, replies to messages this
 // state sent, and schedule handlers run on every pass. Any thread may append;
 // only the queue's own thread runs a pass (doTask) and calls into its state.
-// Texts keep their zero bytes.
+// Texts keep their zero bytes. A worker's queue is closed when the worker
+// ends (drain): what was queued before runs, what comes after is refused.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,10 +42,11 @@ public:
 
     explicit TaskQueue(kite::LuaStack* stack);
 
-    void addFile(const char* path);
-    void addStr(std::string code);
-    void addData(int from, int to, std::string text, int handle);
-    void addHandle(int replyHandler, const char* text, size_t length);
+    // Each queues one item; false, queuing nothing, once the queue is closed.
+    bool addFile(const char* path);
+    bool addStr(std::string code);
+    bool addData(int from, int to, std::string text, int handle);
+    bool addHandle(int replyHandler, const char* text, size_t length);
 
     // The new schedule's id (1, 2, ... a queue, never reused); 0, adding
     // nothing, for handler 0.
@@ -56,6 +58,11 @@ public:
     // every queued item, also those queued meanwhile, oldest first. Returns true.
     bool doTask();
 
+    // The last run of a worker's queue: every item still queued, also those
+    // queued meanwhile, oldest first, without the schedules; the step that
+    // finds the queue empty also closes it, so no item is left unhandled.
+    void drain();
+
     // Items waiting; for diagnostics and tests.
     size_t pending();
 
@@ -64,14 +71,15 @@ protected:
     void bind(kite::LuaStack* stack);
 
 private:
-    void push(DataStruct item);
-    bool take(DataStruct* item);
+    bool push(DataStruct item);
+    bool take(DataStruct* item, bool closeWhenEmpty);
     void runSchedules();
     void handle(DataStruct& item);
     void receive(DataStruct& item);
 
     int32_t scheduleCounter = 0;
     std::mutex taskMutex;
+    bool closed = false; // guarded by taskMutex
     std::mutex scheduleMutex;
     std::deque<DataStruct> tasks;
     std::vector<ScheduleStruct> schedules;

@@ -37,8 +37,10 @@ bool TaskQueueArray::remove(int32_t id, SubThreadTask* queue)
 
 bool TaskQueueArray::addHandle(int32_t id, int replyHandler, const char* text, size_t length)
 {
-    const bool found = _queues.withValue(id, [&](SubThreadTask* queue) { queue->addHandle(replyHandler, text, length); });
-    if (!found)
+    bool queued = false;
+    _queues.withValue(id, [&](SubThreadTask* queue) { queued = queue->addHandle(replyHandler, text, length); });
+    // A worker that has run its last work takes no reply either.
+    if (!queued)
         std::printf("err: TaskQueueArray::get() 没有此键值\n");
-    return found;
+    return queued;
 }

@@ -29,7 +29,7 @@ public:
     bool remove(int32_t id, SubThreadTask* queue);
     // Queues a reply on the queue of the id while the registry holds it, so
     // its worker cannot free it in between; false, with the absent line,
-    // when the id has no queue.
+    // when the id has no queue or its queue is closed.
     bool addHandle(int32_t id, int replyHandler, const char* text, size_t length);
 
 private:

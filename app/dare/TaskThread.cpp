@@ -6,11 +6,11 @@
 #include "app/dare/SubThreadTask.h"
 #include "app/dare/TaskQueueArray.h"
 #include "app/dare/ThreadManager.h"
-#include "app/dare/WorkerFiles.h"
 #include "app/lua/WorkerModuleRegister.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/scripting/lua/LuaStack.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <utility>
@@ -19,6 +19,16 @@
 namespace {
 
 thread_local int t_workerId = 0;
+
+// Places taken by workers that exist, and reserved for workers being made.
+std::atomic<int> s_workerPlaces {0};
+
+// The line of a refused post; false.
+bool refusedWork(const char* operation, int id)
+{
+    std::printf("err: TaskThread::%s() id = %d: the worker takes no more work\n", operation, id);
+    return false;
+}
 
 // Workers stopped by a worker thread, kept (with a hold) until a thread that
 // is not a worker joins them.
@@ -73,23 +83,66 @@ int TaskThread::currentWorkerId()
     return t_workerId;
 }
 
+bool TaskThread::reserveWorkers(int count)
+{
+    if (count < 1)
+        return true;
+    int used = s_workerPlaces.load();
+    do {
+        if (count > kMaxWorkers - used)
+            return false;
+    } while (!s_workerPlaces.compare_exchange_weak(used, used + count));
+    return true;
+}
+
+void TaskThread::unreserveWorkers(int count)
+{
+    if (count > 0)
+        s_workerPlaces.fetch_sub(count);
+}
+
+int TaskThread::existingWorkers()
+{
+    return s_workerPlaces.load();
+}
+
 bool TaskThread::create(int id, int time)
 {
     {
-        std::lock_guard<std::recursive_mutex> files(kite::dare::fileUtilsMutex());
-        kite::FileUtils::getInstance()->addSearchPath("src");
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_stack) {
+            std::printf("err: TaskThread::create() 已创建 id = %d\n", _id.load());
+            return false;
+        }
     }
-    std::lock_guard<std::mutex> lock(_mutex);
+    if (!reserveWorkers(1)) {
+        std::printf("err: TaskThread::create() id = %d: %d workers exist, at most %d may\n", id, existingWorkers(),
+                    kMaxWorkers);
+        return false;
+    }
+    return createReserved(id, time);
+}
+
+bool TaskThread::createReserved(int id, int time)
+{
+    std::unique_lock<std::mutex> lock(_mutex);
     if (_stack) {
+        lock.unlock();
+        unreserveWorkers(1);
         std::printf("err: TaskThread::create() 已创建 id = %d\n", _id.load());
         return false;
     }
+    kite::FileUtils::getInstance()->addSearchPath("src");
     _id.store(id);
     _time.store(time);
     _stop.store(false);
     kite::LuaStack* stack = WorkerLuaStack::make();
-    if (!stack)
+    if (!stack) {
+        lock.unlock();
+        unreserveWorkers(1);
         return false;
+    }
+    _hasPlace = true;
     _stack = stack;
     LuaStackArray::getInstance()->insert(id, stack);
     MapStateStack::getInstance()->insert(stack->getLuaState(), stack);
@@ -130,6 +183,8 @@ void TaskThread::workThread()
         if (pause > 0 && !_stop.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     }
+    // What was queued before the stop still runs; the queue then refuses more.
+    queue->drain();
     release();
     t_workerId = 0;
     _ended.store(true);
@@ -150,22 +205,28 @@ void TaskThread::openWorkerModules()
 }
 
 // Forgets the queue and the stack in the registries, then frees them (which
-// closes the state). Runs on the loop's thread, or where the last hold of a
-// worker that never started is dropped.
+// closes the state) and gives back the worker's place. Runs on the loop's
+// thread, or where the last hold of a worker that never started is dropped.
 void TaskThread::release()
 {
     SubThreadTask* queue = nullptr;
     kite::LuaStack* stack = nullptr;
+    bool hadPlace = false;
     {
         std::lock_guard<std::mutex> lock(_mutex);
         queue = _queue;
         stack = _stack;
+        hadPlace = _hasPlace;
         _queue = nullptr;
         _stack = nullptr;
+        _hasPlace = false;
     }
     const int32_t id = _id.load();
     if (queue) {
         TaskQueueArray::getInstance()->remove(id, queue);
+        // Only a worker that never ran has work left here: nothing will run it.
+        if (const size_t unrun = queue->pending())
+            std::printf("err: TaskThread id = %d freed with %zu tasks it never ran\n", id, unrun);
         delete queue;
     }
     if (stack) {
@@ -173,27 +234,38 @@ void TaskThread::release()
         MapStateStack::getInstance()->remove(stack->getLuaState());
         stack->release();
     }
+    if (hadPlace)
+        unreserveWorkers(1);
 }
 
-void TaskThread::addTaskByFile(const std::string& path)
+bool TaskThread::addTaskByFile(const std::string& path)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (_queue)
-        _queue->addFile(path.c_str());
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_queue && _queue->addFile(path.c_str()))
+            return true;
+    }
+    return refusedWork("addTaskByFile", _id.load());
 }
 
-void TaskThread::addTaskByStr(std::string code)
+bool TaskThread::addTaskByStr(std::string code)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (_queue)
-        _queue->addStr(std::move(code));
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_queue && _queue->addStr(std::move(code)))
+            return true;
+    }
+    return refusedWork("addTaskByStr", _id.load());
 }
 
-void TaskThread::setData(int from, int to, std::string text, int handle)
+bool TaskThread::setData(int from, int to, std::string text, int handle)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (_queue)
-        _queue->addData(from, to, std::move(text), handle);
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_queue && _queue->addData(from, to, std::move(text), handle))
+            return true;
+    }
+    return refusedWork("setData", _id.load());
 }
 
 int TaskThread::addSchedule(int handler)

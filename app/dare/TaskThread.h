@@ -3,8 +3,9 @@
 // its own, built with the engine bindings and the worker modules, and a loop
 // that runs passes of its task queue until it is stopped. Shared by the
 // manager's maps, the thread itself and the Lua boxes of any state
-// (SharedCount): whichever drops the last hold frees it. The worker frees its
-// queue and its state when its loop ends, and forgets them in the registries.
+// (SharedCount): whichever drops the last hold frees it. When its loop ends
+// the worker runs what is still queued, closes its queue (later work is
+// refused), frees its queue and its state and forgets them in the registries.
 
 #include "app/dare/SharedCount.h"
 
@@ -23,26 +24,47 @@ class SubThreadTask;
 class TaskThread : public SharedCount<TaskThread>
 {
 public:
+    // The most workers that exist at once: objects made by create, from then
+    // until their loop has ended (or, never started, until they are freed).
+    // Each holds a Lua state with the full engine bindings and, started, a
+    // thread; a game uses a handful. A fixed number, so that scripts meet
+    // the same bound on every device.
+    static constexpr int kMaxWorkers = 64;
+
+    // Reserves the places of count new workers at once; false, reserving
+    // none, when they would pass kMaxWorkers.
+    static bool reserveWorkers(int count);
+    // Gives back places reserved and not used.
+    static void unreserveWorkers(int count);
+    // The places taken now: workers that exist and those being made.
+    static int existingWorkers();
+
     // Id 0, time 0, no state and no queue.
     TaskThread();
 
     // Makes the worker's state, stack and queue and registers them under id.
-    // False, changing nothing, on an object that has been created before.
+    // False, changing nothing, on an object that has been created before,
+    // and, with one line printed, when kMaxWorkers workers exist.
     bool create(int id, int time);
+    // create for a worker whose place was reserved (reserveWorkers): the
+    // place is the worker's from now on, or given back when create refuses.
+    bool createReserved(int id, int time);
     // Starts the worker loop on a thread of its own; once only, after create.
     void beginThread();
 
-    // Queue work on the worker; without a queue (before create, after the
-    // loop ended) nothing is queued.
-    void addTaskByFile(const std::string& path);
-    void addTaskByStr(std::string code);
-    void setData(int from, int to, std::string text, int handle);
+    // Queue work on the worker; true when queued. False, with one line
+    // printed, without a queue (before create) and once the worker has run
+    // its last work (after its loop ended): nothing is queued then.
+    bool addTaskByFile(const std::string& path);
+    bool addTaskByStr(std::string code);
+    bool setData(int from, int to, std::string text, int handle);
     int addSchedule(int handler);
     bool removeSchedule(int scheduleId);
     // A data message from this worker (ThreadManager::sendStr).
     bool sendStr(int to, std::string text, int handle);
 
-    // Sets the stop flag: the loop ends after its current pass.
+    // Sets the stop flag: the loop ends after its current pass, then runs
+    // what is still queued.
     TaskThread* destroy();
     // Sets the stop flag and, unless called from a worker thread, waits for
     // the loop to end. A worker never waits for another (two workers closing
@@ -72,9 +94,10 @@ private:
     void openWorkerModules();
     void release();
 
-    std::mutex _mutex; // guards _queue and _stack against the loop's release
+    std::mutex _mutex; // guards _queue, _stack and _hasPlace against the loop's release
     SubThreadTask* _queue = nullptr;
     kite::LuaStack* _stack = nullptr;
+    bool _hasPlace = false; // holds one of the kMaxWorkers places
     std::atomic<bool> _stop {false};
     std::atomic<bool> _ended {false};
     std::atomic<int32_t> _id {0};

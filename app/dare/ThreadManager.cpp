@@ -74,11 +74,18 @@ ThreadManager::~ThreadManager()
 
 bool ThreadManager::startThread(int count, int time)
 {
+    // All places at once: a call that would pass the bound makes no worker.
+    if (!TaskThread::reserveWorkers(count)) {
+        std::printf("err: ThreadManager::startThread() count = %d: %d workers exist, at most %d may\n", count,
+                    TaskThread::existingWorkers(), TaskThread::kMaxWorkers);
+        return false;
+    }
     for (int i = 0; i < count; ++i) {
         const int32_t id = s_waitId.fetch_add(1) + 1;
         SharedRef<TaskThread> worker = SharedRef<TaskThread>::adopt(new TaskThread());
-        if (!worker->create(id, time)) {
+        if (!worker->createReserved(id, time)) {
             std::printf("错误: startThread id = %d\n", i + 1);
+            TaskThread::unreserveWorkers(count - i - 1);
             return false;
         }
         std::lock_guard<std::mutex> lock(waitMutex());
@@ -116,18 +123,22 @@ SharedRef<TaskThread> ThreadManager::getThreadByID(int id)
     return worker;
 }
 
+// A worker found can still refuse the work: one stopped by its own destroy
+// stays in the map after its loop has ended (it printed why).
 bool ThreadManager::doFile(int id, const std::string& path)
 {
-    if (withWorker(_work, id, [&](TaskThread* worker) { worker->addTaskByFile(path); }))
-        return true;
+    bool queued = false;
+    if (withWorker(_work, id, [&](TaskThread* worker) { queued = worker->addTaskByFile(path); }))
+        return queued;
     std::printf("err: ThreadManager::doFile() not found\n");
     return false;
 }
 
 bool ThreadManager::doStr(int id, const std::string& code)
 {
-    if (withWorker(_work, id, [&](TaskThread* worker) { worker->addTaskByStr(code); }))
-        return true;
+    bool queued = false;
+    if (withWorker(_work, id, [&](TaskThread* worker) { queued = worker->addTaskByStr(code); }))
+        return queued;
     std::printf("err: ThreadManager::doStr() not found\n");
     return false;
 }
@@ -146,8 +157,10 @@ bool ThreadManager::sendStr(int from, int to, std::string text, int handle)
         return true;
     }
     SharedRef<ThreadManager> manager = getInstance();
-    if (withWorker(manager->_work, to, [&](TaskThread* worker) { worker->setData(from, to, std::move(text), handle); }))
-        return true;
+    bool queued = false;
+    if (withWorker(manager->_work, to,
+                   [&](TaskThread* worker) { queued = worker->setData(from, to, std::move(text), handle); }))
+        return queued;
     std::printf("err: ThreadManager::sendStr() not found\n");
     return false;
 }

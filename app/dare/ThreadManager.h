@@ -26,23 +26,30 @@ public:
     static SharedRef<ThreadManager> getInstance();
 
     // Makes count workers (none below 1), waiting; true when all were made.
+    // False, with one line printed and no worker made, when that would pass
+    // TaskThread::kMaxWorkers workers at once.
     bool startThread(int count, int time);
     // Starts a waiting worker (the lowest id) and returns it; null, with one
     // line printed, when none is waiting.
     SharedRef<TaskThread> getNewThread();
     // The started worker of the id; null, with one line printed, when absent.
     SharedRef<TaskThread> getThreadByID(int id);
+    // Queue a file or string task on the started worker; false, with one
+    // line printed, when it is absent or takes no more work.
     bool doFile(int id, const std::string& path);
     bool doStr(int id, const std::string& code);
     // Bytes before the first zero byte.
     static int len(const std::string& text);
     // A data message from thread from to thread to (1 is the main state);
-    // false, with one line printed, when to is neither 1 nor a started worker.
+    // false, with one line printed, when to is neither 1 nor a started worker
+    // that takes work.
     static bool sendStr(int from, int to, std::string text, int handle);
     int workCount();
     // The waiting workers only.
     int allCount();
-    // Stops the started worker and forgets it; false when absent.
+    // Stops the started worker and forgets it; false when absent. The worker
+    // still runs what was queued on it; from a thread that is not a worker
+    // this waits until it has.
     bool close(int id);
     // Stops and forgets every started worker. True.
     bool clean();

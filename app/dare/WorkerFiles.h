@@ -1,17 +1,14 @@
 #pragma once
-// The file utilities are not safe for concurrent use: the worker threads'
-// uses of them (a new worker's search path, a file task's lookup and read)
-// take one process-wide lock (recursive: a file task may make a worker), so workers do not race one another there.
+// A worker's file task. The file utilities are safe to use from the worker
+// threads while the main thread changes their search paths and caches, so
+// nothing here holds a lock while the script runs.
 
-#include <mutex>
 #include <string>
 
 namespace kite {
 class LuaStack;
 
 namespace dare {
-
-std::recursive_mutex& fileUtilsMutex();
 
 // Resolves the name through the search paths and runs the file in the stack;
 // the stack's result (0 on success).

@@ -73,7 +73,9 @@ int lua_kite_taskthread_TaskThread_setData(lua_State* L)
     const int handler = toluafix_ref_function(L, 5, 0);
     if (!ok)
         return kite::lua::invalidArguments(L, "lua_kite_taskthread_TaskThread_setData");
-    cobj->setData(from, to, std::move(text), handler);
+    // No reply will come for a message the worker refused.
+    if (!cobj->setData(from, to, std::move(text), handler) && handler != 0)
+        toluafix_remove_function_by_refid(L, handler);
     lua_settop(L, 1);
     return 1;
 }

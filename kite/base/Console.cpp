@@ -238,11 +238,14 @@ std::string printSceneGraphBoot()
     return out;
 }
 
-// Reads the file utilities' lookup cache, which they keep protected.
+// Copies the file utilities' lookup cache, which they keep protected, under
+// their lock: worker threads add to it.
 struct FileUtilsCacheReader : FileUtils
 {
-    static const std::unordered_map<std::string, std::string>& cacheOf(const FileUtils* fileUtils)
+    static std::unordered_map<std::string, std::string> cacheOf(const FileUtils* fileUtils)
     {
+        // A member reached through a member pointer is const here, mutable or not.
+        std::lock_guard<std::mutex> lock(const_cast<std::mutex&>(fileUtils->*(&FileUtilsCacheReader::_mutex)));
         return fileUtils->*(&FileUtilsCacheReader::_fullPathCache);
     }
 };

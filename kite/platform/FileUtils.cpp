@@ -19,11 +19,11 @@
 
 namespace kite {
 
-FileUtils* FileUtils::s_sharedFileUtils = nullptr;
+std::atomic<FileUtils*> FileUtils::s_sharedFileUtils {nullptr};
 
 namespace {
 
-bool s_popupNotify = true;
+std::atomic<bool> s_popupNotify {true};
 
 bool endsWithSlash(const std::string& s)
 {
@@ -108,11 +108,12 @@ FileUtils::~FileUtils() = default;
 
 void FileUtils::destroyInstance()
 {
-    KT_SAFE_DELETE(s_sharedFileUtils);
+    delete s_sharedFileUtils.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 bool FileUtils::init()
 {
+    std::lock_guard<std::mutex> lock(_mutex);
     _searchPathArray.push_back(_defaultResRootPath);
     _searchResolutionsOrderArray.push_back("");
     return true;
@@ -120,7 +121,16 @@ bool FileUtils::init()
 
 void FileUtils::purgeCachedEntries()
 {
+    std::lock_guard<std::mutex> lock(_mutex);
     _fullPathCache.clear();
+    ++_cacheGeneration;
+}
+
+void FileUtils::rememberFullPath(const std::string& name, const std::string& path, uint64_t generation) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (generation == _cacheGeneration)
+        _fullPathCache.emplace(name, path);
 }
 
 std::string FileUtils::getStringFromFile(const std::string& filename)
@@ -182,6 +192,7 @@ unsigned char* FileUtils::getFileDataFromZip(const std::string& zipFilePath, con
 
 std::string FileUtils::getNewFilename(const std::string& filename) const
 {
+    std::lock_guard<std::mutex> lock(_mutex);
     auto it = _filenameLookupDict.find(filename);
     if (it == _filenameLookupDict.end())
         return filename;
@@ -211,16 +222,25 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const
     if (isAbsolutePath(filename))
         return filename;
 
-    auto cached = _fullPathCache.find(filename);
-    if (cached != _fullPathCache.end())
-        return cached->second;
+    std::vector<std::string> searchPaths;
+    std::vector<std::string> resolutions;
+    uint64_t generation = 0;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        auto cached = _fullPathCache.find(filename);
+        if (cached != _fullPathCache.end())
+            return cached->second;
+        searchPaths = _searchPathArray;
+        resolutions = _searchResolutionsOrderArray;
+        generation = _cacheGeneration;
+    }
 
     const std::string newFilename = getNewFilename(filename);
-    for (const auto& searchPath : _searchPathArray) {
-        for (const auto& resolution : _searchResolutionsOrderArray) {
+    for (const auto& searchPath : searchPaths) {
+        for (const auto& resolution : resolutions) {
             std::string fullpath = getPathForFilename(newFilename, resolution, searchPath);
             if (!fullpath.empty()) {
-                _fullPathCache.insert(std::make_pair(filename, fullpath));
+                rememberFullPath(filename, fullpath, generation);
                 return fullpath;
             }
         }
@@ -241,18 +261,21 @@ std::string FileUtils::fullPathFromRelativeFile(const std::string& filename, con
 void FileUtils::setSearchResolutionsOrder(const std::vector<std::string>& searchResolutionsOrder)
 {
     bool existDefault = false;
-    _fullPathCache.clear();
-    _searchResolutionsOrderArray.clear();
+    std::vector<std::string> orders;
     for (const auto& entry : searchResolutionsOrder) {
         std::string resolutionDirectory = entry;
         if (!existDefault && resolutionDirectory.empty())
             existDefault = true;
         if (!resolutionDirectory.empty() && !endsWithSlash(resolutionDirectory))
             resolutionDirectory += "/";
-        _searchResolutionsOrderArray.push_back(resolutionDirectory);
+        orders.push_back(resolutionDirectory);
     }
     if (!existDefault)
-        _searchResolutionsOrderArray.push_back("");
+        orders.push_back("");
+    std::lock_guard<std::mutex> lock(_mutex);
+    _searchResolutionsOrderArray.swap(orders);
+    _fullPathCache.clear();
+    ++_cacheGeneration;
 }
 
 void FileUtils::addSearchResolutionsOrder(const std::string& order, const bool front)
@@ -260,24 +283,28 @@ void FileUtils::addSearchResolutionsOrder(const std::string& order, const bool f
     std::string resOrder = order;
     if (!resOrder.empty() && !endsWithSlash(resOrder))
         resOrder += "/";
+    std::lock_guard<std::mutex> lock(_mutex);
     if (front)
         _searchResolutionsOrderArray.insert(_searchResolutionsOrderArray.begin(), resOrder);
     else
         _searchResolutionsOrderArray.push_back(resOrder);
 }
 
-const std::vector<std::string>& FileUtils::getSearchResolutionsOrder() const
+std::vector<std::string> FileUtils::getSearchResolutionsOrder() const
 {
+    std::lock_guard<std::mutex> lock(_mutex);
     return _searchResolutionsOrderArray;
 }
 
-const std::vector<std::string>& FileUtils::getSearchPaths() const
+std::vector<std::string> FileUtils::getSearchPaths() const
 {
+    std::lock_guard<std::mutex> lock(_mutex);
     return _searchPathArray;
 }
 
 void FileUtils::setWritablePath(const std::string& writablePath)
 {
+    std::lock_guard<std::mutex> lock(_mutex);
     _writablePath = writablePath;
 }
 
@@ -286,31 +313,42 @@ void FileUtils::setDefaultResourceRootPath(const std::string& path)
     // Stored with its trailing "/" so that relative entries joined to it form
     // folder paths, and the root itself compares equal to the entries made
     // from it.
-    _defaultResRootPath = path;
-    if (!_defaultResRootPath.empty() && !endsWithSlash(_defaultResRootPath))
-        _defaultResRootPath += "/";
+    std::string root = path;
+    if (!root.empty() && !endsWithSlash(root))
+        root += "/";
+    std::lock_guard<std::mutex> lock(_mutex);
+    _defaultResRootPath = root;
 }
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& searchPaths)
 {
+    std::vector<bool> absolute;
+    for (const auto& entry : searchPaths)
+        absolute.push_back(isAbsolutePath(entry));
+    std::lock_guard<std::mutex> lock(_mutex);
     bool existDefaultRootPath = false;
-    _fullPathCache.clear();
-    _searchPathArray.clear();
-    for (const auto& entry : searchPaths) {
-        std::string path = isAbsolutePath(entry) ? entry : _defaultResRootPath + entry;
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < searchPaths.size(); ++i) {
+        const std::string& entry = searchPaths[i];
+        std::string path = absolute[i] ? entry : _defaultResRootPath + entry;
         if (!path.empty() && !endsWithSlash(path))
             path += "/";
         if (!existDefaultRootPath && path == _defaultResRootPath)
             existDefaultRootPath = true;
-        _searchPathArray.push_back(path);
+        paths.push_back(path);
     }
     if (!existDefaultRootPath)
-        _searchPathArray.push_back(_defaultResRootPath);
+        paths.push_back(_defaultResRootPath);
+    _searchPathArray.swap(paths);
+    _fullPathCache.clear();
+    ++_cacheGeneration;
 }
 
 void FileUtils::addSearchPath(const std::string& searchpath, const bool front)
 {
-    std::string path = isAbsolutePath(searchpath) ? searchpath : _defaultResRootPath + searchpath;
+    const bool absolute = isAbsolutePath(searchpath);
+    std::lock_guard<std::mutex> lock(_mutex);
+    std::string path = absolute ? searchpath : _defaultResRootPath + searchpath;
     if (!path.empty() && !endsWithSlash(path))
         path += "/";
     if (front)
@@ -321,7 +359,9 @@ void FileUtils::addSearchPath(const std::string& searchpath, const bool front)
 
 void FileUtils::setFilenameLookupDictionary(const ValueMap& filenameLookupDict)
 {
+    std::lock_guard<std::mutex> lock(_mutex);
     _fullPathCache.clear();
+    ++_cacheGeneration;
     _filenameLookupDict = filenameLookupDict;
 }
 
@@ -393,15 +433,31 @@ bool FileUtils::isDirectoryExist(const std::string& dirPath) const
     if (isAbsolutePath(dirPath))
         return isDirectoryExistInternal(dirPath);
 
-    auto cached = _fullPathCache.find(dirPath);
-    if (cached != _fullPathCache.end())
-        return isDirectoryExistInternal(cached->second);
+    std::vector<std::string> searchPaths;
+    std::vector<std::string> resolutions;
+    uint64_t generation = 0;
+    std::string cachedPath;
+    bool isCached = false;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        auto cached = _fullPathCache.find(dirPath);
+        if (cached != _fullPathCache.end()) {
+            cachedPath = cached->second;
+            isCached = true;
+        } else {
+            searchPaths = _searchPathArray;
+            resolutions = _searchResolutionsOrderArray;
+            generation = _cacheGeneration;
+        }
+    }
+    if (isCached)
+        return isDirectoryExistInternal(cachedPath);
 
-    for (const auto& searchPath : _searchPathArray) {
-        for (const auto& resolution : _searchResolutionsOrderArray) {
+    for (const auto& searchPath : searchPaths) {
+        for (const auto& resolution : resolutions) {
             std::string fullpath = searchPath + dirPath + resolution;
             if (isDirectoryExistInternal(fullpath)) {
-                _fullPathCache.insert(std::make_pair(dirPath, fullpath));
+                rememberFullPath(dirPath, fullpath, generation);
                 return true;
             }
         }

@@ -5,9 +5,18 @@
 // paths outermost); the first hit is remembered in the full-path cache under
 // the name as requested. The platform subclass answers the existence tests,
 // the writable path and the property-list operations.
+//
+// The Lua worker threads use the singleton while the main thread changes it:
+// the lists, the lookup dictionary, the cache and the paths are guarded by
+// one mutex, held only to read or change them. A search runs on copies of the
+// lists, outside the lock, and a result found after the cache was emptied (so
+// under lists or a dictionary since replaced) is returned but not cached.
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,7 +34,7 @@ public:
     static FileUtils* getInstance();
 
     // The singleton when it exists, else null; makes nothing.
-    static FileUtils* peekInstance() { return s_sharedFileUtils; }
+    static FileUtils* peekInstance() { return s_sharedFileUtils.load(std::memory_order_acquire); }
 
     // Deletes the singleton; the next getInstance makes a fresh one with the
     // default lists and an empty cache.
@@ -75,7 +84,8 @@ public:
     // Adds one resolution order at the front or the back; the cache stays.
     virtual void addSearchResolutionsOrder(const std::string& order, const bool front = false);
 
-    virtual const std::vector<std::string>& getSearchResolutionsOrder() const;
+    // A copy: the list may change on another thread.
+    virtual std::vector<std::string> getSearchResolutionsOrder() const;
 
     // Replaces the search paths (relative ones get the default resource root
     // in front, each gets a trailing "/"; the root itself is kept or appended
@@ -89,7 +99,8 @@ public:
     // test; the cache stays, so names already resolved keep their paths.
     void addSearchPath(const std::string& path, const bool front = false);
 
-    virtual const std::vector<std::string>& getSearchPaths() const;
+    // A copy: the list may change on another thread.
+    virtual std::vector<std::string> getSearchPaths() const;
 
     // A writable folder, ending in "/".
     virtual std::string getWritablePath() const = 0;
@@ -161,15 +172,23 @@ protected:
     // fullPathForFilename, with "" for a relative name not found.
     virtual std::string searchFullPathForFilename(const std::string& filename) const;
 
+    // Caches path under name unless the cache was emptied since generation
+    // was read (with the lists the search used).
+    void rememberFullPath(const std::string& name, const std::string& path, uint64_t generation) const;
+
+    // Guards every field below.
+    mutable std::mutex _mutex;
     ValueMap _filenameLookupDict;
     std::vector<std::string> _searchResolutionsOrderArray;
     std::vector<std::string> _searchPathArray;
     std::string _defaultResRootPath;
     // Requested name -> full path; lookups from const operations fill it.
     mutable std::unordered_map<std::string, std::string> _fullPathCache;
+    // Counts the times the cache was emptied.
+    uint64_t _cacheGeneration = 0;
     std::string _writablePath;
 
-    static FileUtils* s_sharedFileUtils;
+    static std::atomic<FileUtils*> s_sharedFileUtils;
 };
 
 } // namespace kite

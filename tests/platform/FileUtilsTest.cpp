@@ -6,10 +6,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kite/platform/FileUtils.h"
@@ -23,8 +26,9 @@ using kite::ValueMap;
 
 namespace {
 
-// Opens the protected parts for the tests and can record every candidate
-// the resolution asks the platform about.
+// Opens the protected parts for the tests, can record every candidate the
+// resolution asks the platform about, and can act once in the middle of a
+// search (duringProbe).
 class TestFileUtils : public FileUtilsLinux
 {
 public:
@@ -39,11 +43,17 @@ public:
     {
         if (recording)
             probes.push_back(directory + "|" + filename);
+        if (duringProbe) {
+            std::function<void()> act;
+            act.swap(duringProbe);
+            act();
+        }
         return FileUtilsLinux::getFullPathForDirectoryAndFilename(directory, filename);
     }
 
     bool recording = false;
     mutable std::vector<std::string> probes;
+    mutable std::function<void()> duringProbe;
 };
 
 int fileUtilsRemoveEntry(const char* path, const struct stat*, int, struct FTW*)
@@ -277,6 +287,83 @@ TEST_F(FileUtilsTest, CacheKeepsAnswersUntilEmptied)
     FileUtilsLinux::setBundleRoot(_root + "bundle2");
     EXPECT_EQ(FileUtilsLinux::getBundleRoot(), _root + "bundle2/");
     EXPECT_EQ(shared->fullPathForFilename("pic.png"), _root + "bundle2/pic.png");
+    FileUtils::destroyInstance();
+}
+
+TEST_F(FileUtilsTest, ASearchThatOutlivesAChangeOfItsListsAnswersButIsNotCached)
+{
+    const std::string a = bundleFile("a/x.png");
+    const std::string b = bundleFile("b/x.png");
+    // Another thread replaces the lists, or empties the cache, while a search runs.
+    const std::vector<std::function<void()>> changes = {
+        [&] { _fu->setSearchPaths({"b"}); },
+        [&] { _fu->setFilenameLookupDictionary({}); },
+        [&] { _fu->purgeCachedEntries(); },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        _fu->setSearchPaths({"a"});
+        _fu->duringProbe = changes[i];
+        EXPECT_EQ(_fu->fullPathForFilename("x.png"), a) << i;
+        EXPECT_EQ(_fu->cache().count("x.png"), 0u) << i;
+        EXPECT_EQ(_fu->fullPathForFilename("x.png"), i == 0 ? b : a) << i;
+        EXPECT_EQ(_fu->cache().count("x.png"), 1u) << i;
+    }
+}
+
+// Threads resolve and read files (as the Lua workers do) while the main
+// thread changes the lists, the dictionary, the cache and the paths: every
+// answer stays right.
+TEST_F(FileUtilsTest, ThreadsResolveAndReadWhileTheListsAndTheCacheChange)
+{
+    const std::string x = bundleFile("data/x.png", "x");
+    bundleFile("data/dir/keep", "");
+    const std::string writable = _root + "writable/";
+    const ValueMap lookup = {{"y.png", Value("x.png")}};
+    _fu->setSearchPaths({"data"});
+    _fu->setFilenameLookupDictionary(lookup);
+    _fu->setWritablePath(writable);
+
+    // Threads asking for the singleton at once get one.
+    FileUtils::destroyInstance();
+    std::atomic<int> done {0};
+    std::atomic<int> wrong {0};
+    std::atomic<FileUtils*> seen[3] = {};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t) {
+        readers.emplace_back([&, t] {
+            seen[t] = FileUtils::getInstance();
+            for (int i = 0; i < 300; ++i) {
+                const bool right = _fu->fullPathForFilename("x.png") == x && _fu->fullPathForFilename("y.png") == x
+                    && _fu->getStringFromFile("y.png") == "x" && _fu->isFileExist("x.png")
+                    && _fu->isDirectoryExist("dir") && !_fu->getSearchPaths().empty()
+                    && !_fu->getSearchResolutionsOrder().empty() && _fu->getWritablePath() == writable
+                    && FileUtilsLinux::getBundleRoot() == _bundle;
+                _fu->isPopupNotify();
+                if (!right)
+                    ++wrong;
+            }
+            ++done;
+        });
+    }
+    for (int change = 0; done.load() < 3; ++change) {
+        _fu->addSearchPath("extra" + std::to_string(change % 4), change % 2 == 0);
+        _fu->addSearchResolutionsOrder("hd", change % 2 == 1);
+        _fu->purgeCachedEntries();
+        if (change % 8 == 7) {
+            _fu->setSearchPaths({"data"});
+            _fu->setSearchResolutionsOrder({"sd", ""});
+            _fu->setFilenameLookupDictionary(lookup);
+        }
+        _fu->setWritablePath(writable);
+        _fu->setPopupNotify(true);
+        FileUtilsLinux::setBundleRoot(_bundle);
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_NE(seen[0].load(), nullptr);
+    EXPECT_EQ(seen[1].load(), seen[0].load());
+    EXPECT_EQ(seen[2].load(), seen[0].load());
     FileUtils::destroyInstance();
 }
 

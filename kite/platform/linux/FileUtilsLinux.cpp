@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -16,10 +17,24 @@ namespace kite {
 
 namespace {
 
+// The bundle root and the singleton's making are reached from the worker
+// threads too.
+std::mutex& fileUtilsBundleRootMutex()
+{
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+
 std::string& bundleRootSetting()
 {
-    static std::string root;
-    return root;
+    static auto* root = new std::string();
+    return *root;
+}
+
+std::mutex& fileUtilsSingletonMutex()
+{
+    static auto* mutex = new std::mutex();
+    return *mutex;
 }
 
 std::string withTrailingSlash(std::string path)
@@ -107,16 +122,20 @@ bool pathExists(const std::string& path)
 
 FileUtils* FileUtils::getInstance()
 {
-    if (!s_sharedFileUtils) {
-        s_sharedFileUtils = new (std::nothrow) FileUtilsLinux();
-        if (!s_sharedFileUtils)
-            return nullptr;
-        if (!s_sharedFileUtils->init()) {
-            delete s_sharedFileUtils;
-            s_sharedFileUtils = nullptr;
-        }
+    if (FileUtils* instance = s_sharedFileUtils.load(std::memory_order_acquire))
+        return instance;
+    std::lock_guard<std::mutex> lock(fileUtilsSingletonMutex());
+    if (FileUtils* instance = s_sharedFileUtils.load(std::memory_order_acquire))
+        return instance;
+    auto* made = new (std::nothrow) FileUtilsLinux();
+    if (!made)
+        return nullptr;
+    if (!made->init()) {
+        delete made;
+        return nullptr;
     }
-    return s_sharedFileUtils;
+    s_sharedFileUtils.store(made, std::memory_order_release);
+    return made;
 }
 
 FileUtilsLinux::FileUtilsLinux() = default;
@@ -125,13 +144,18 @@ FileUtilsLinux::~FileUtilsLinux() = default;
 
 void FileUtilsLinux::setBundleRoot(const std::string& path)
 {
-    bundleRootSetting() = path.empty() ? std::string() : withTrailingSlash(absolutePath(path));
-    if (s_sharedFileUtils)
-        s_sharedFileUtils->purgeCachedEntries();
+    std::string root = path.empty() ? std::string() : withTrailingSlash(absolutePath(path));
+    {
+        std::lock_guard<std::mutex> lock(fileUtilsBundleRootMutex());
+        bundleRootSetting() = root;
+    }
+    if (FileUtils* instance = peekInstance())
+        instance->purgeCachedEntries();
 }
 
 std::string FileUtilsLinux::getBundleRoot()
 {
+    std::lock_guard<std::mutex> lock(fileUtilsBundleRootMutex());
     std::string& root = bundleRootSetting();
     if (root.empty()) {
         std::string dir = environment("KITE_BUNDLE_DIR");
@@ -149,8 +173,13 @@ std::string FileUtilsLinux::getCachesPath()
 
 std::string FileUtilsLinux::getWritablePath() const
 {
-    std::string path = _writablePath.empty() ? perUserFolder("KITE_WRITABLE_DIR", "XDG_DATA_HOME", ".local/share")
-                                             : withTrailingSlash(_writablePath);
+    std::string setting;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        setting = _writablePath;
+    }
+    std::string path = setting.empty() ? perUserFolder("KITE_WRITABLE_DIR", "XDG_DATA_HOME", ".local/share")
+                                       : withTrailingSlash(setting);
     makeFolders(path);
     return path;
 }

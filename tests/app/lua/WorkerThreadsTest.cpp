@@ -2,8 +2,10 @@
 // workers, data messages and replies between the main state and workers and
 // between workers (zero bytes included), schedules, the error of a worker
 // without a receive function, the binding error texts, and stopping: close,
-// clean and destroy wait for the workers they remove, which free their
-// states and queues and leave the registries.
+// clean and destroy wait for the workers they remove, which run what was
+// queued on them, free their states and queues and leave the registries; a
+// worker that has ended refuses work. The bound on workers, and file access
+// from workers while the main thread changes the search paths.
 
 #include "tests/app/AppProcess.h"
 #include "app/dare/LuaStackArray.h"
@@ -13,6 +15,7 @@
 #include "app/dare/TaskQueueArray.h"
 #include "app/dare/ThreadManager.h"
 #include "app/lua/GameModuleRegistrations.h"
+#include "kite/platform/FileUtils.h"
 #include "tests/scripting/lua/LuaBindingCases.h"
 #include "kite/scripting/lua/LuaStack.h"
 #include "kite/scripting/lua/LuaTypeMaps.h"
@@ -20,6 +23,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <vector>
 #include <string>
 #include <thread>
 #include <typeinfo>
@@ -258,6 +262,161 @@ TEST_F(WorkerThreads, BindingErrorsNameTheMethodAndItsCount)
                             {"local t = dAre.TaskThread:new() return tostring(t:create(100000, 0)) .. tostring(t:create(100001, 0)) .. t:getID()", "truefalse100000"},
                             {"TM:startThread(1, 0) local t = TM:getNewThread() return tostring(t:create(100002, 0)) .. ' ' .. tostring(TM:close(t:getID()))", "false true"},
                         });
+}
+
+TEST_F(WorkerThreads, CloseRunsEverythingQueuedBeforeItAndEndedWorkersRefuseWork)
+{
+    ASSERT_EQ("", lua.run(R"lua(
+        function refs()
+            local n = 0
+            for _ in pairs(debug.getregistry().toluafix_refid_function_mapping or {}) do n = n + 1 end
+            return n
+        end
+        -- 50 ms between passes: the work below reaches the worker while it waits.
+        assert(TM:startThread(1, 50))
+        t = TM:getNewThread()
+        id = t:getID()
+        TM:doStr(id, [[
+            ran = 0
+            function __DARE_RECEIVE__(from, to, text) ran = ran + 1 return text end
+            dAre.ThreadManager:getInstance():sendStr(__DARE_THREAD_ID__, 1, "ready", nil)
+        ]])
+    )lua"));
+    ASSERT_TRUE(waitUntil("got[1] ~= nil"));
+    testing::internal::CaptureStdout();
+    ASSERT_EQ("", lua.run(R"lua(
+        replies = 0
+        for i = 1, 100 do
+            TM:doStr(id, "ran = ran + 1")
+            t:addTaskByStr("ran = ran + 1")
+            TM:sendStr(1, id, "q", function() replies = replies + 1 end)
+        end
+        TM:doStr(id, "dAre.ThreadManager:getInstance():sendStr(__DARE_THREAD_ID__, 1, 'ran ' .. ran, nil)")
+        closed = TM:close(id)
+        before = refs()
+        late = {TM:doStr(id, "x"), TM:sendStr(1, id, "x", function() end), t:addTaskByStr("x") == t,
+                t:setData(1, id, "x", function() end) == t, refs() - before}
+    )lua"));
+    // close waited for the worker: everything it ran has been sent back.
+    const bool all = waitUntil("got[2] ~= nil and replies == 100");
+    // An id whose loop ended but that stays in the work map (stopped by its
+    // own destroy) refuses work too, instead of taking it into a dead queue.
+    ASSERT_EQ("", lua.run("stopped = TM:getThreadByID(startWorker()) stopped:destroy()"));
+    const int stopped = std::stoi(lua.eval("stopped:getID()"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (TaskQueueArray::getInstance()->get(stopped) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    const std::string refused = lua.eval("tostring(TM:doStr(stopped:getID(), 'x')) .. ' ' .. "
+                                         "tostring(TM:sendStr(1, stopped:getID(), 'x', nil)) .. ' ' .. TM:workCount()");
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(all) << lua.eval("got[2]") << " " << lua.eval("replies");
+    EXPECT_EQ("true", lua.eval("closed"));
+    EXPECT_EQ(lua.eval("id .. ' 1 ran 300'"), lua.eval("got[2]"));
+    EXPECT_EQ("false false true true 0", lua.eval("table.concat({tostring(late[1]), tostring(late[2]), "
+                                                  "tostring(late[3]), tostring(late[4]), late[5]}, ' ')"));
+    EXPECT_EQ("false false 1", refused);
+    const std::string closedId = lua.eval("id");
+    for (const std::string& refusal : {"addTaskByStr() id = " + closedId, "setData() id = " + closedId,
+                                       "addTaskByStr() id = " + std::to_string(stopped)})
+        EXPECT_NE(std::string::npos, out.find("err: TaskThread::" + refusal + ": the worker takes no more work\n"))
+            << refusal << "\n"
+            << out;
+}
+
+TEST_F(WorkerThreads, StartThreadStopsAtTheBoundAndAFailedCallMakesNoWorker)
+{
+    const int bound = TaskThread::kMaxWorkers;
+    const int room = bound - TaskThread::existingWorkers();
+    ASSERT_GT(room, 2);
+    auto chunk = [&](const std::string& code) { return lua.eval("probe([==[" + code + "]==])"); };
+    auto startThread = [&](long long count) {
+        return chunk("return tostring(TM:startThread(" + std::to_string(count) + ", 0)) .. ' ' .. TM:allCount()");
+    };
+    const std::string full = std::to_string(room - 1);
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> results = {
+        startThread(room + 1),
+        startThread(2147483647),
+        startThread(room - 1),
+        startThread(2),
+        // A worker made by hand takes the last place; then nothing more is made.
+        chunk("spare = dAre.TaskThread:new() return spare:create(1000000, 0)"),
+        startThread(1),
+        chunk("return dAre.TaskThread:new():create(1000001, 0)"),
+        // A closed worker gives its place back.
+        chunk("return tostring(TM:close(TM:getNewThread():getID())) .. ' ' .. TM:allCount()"),
+        startThread(1),
+    };
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ((std::vector<std::string> {"false 0", "false 0", "true " + full, "false " + full, "true",
+                                         "false " + full, "false", "true " + std::to_string(room - 2),
+                                         "true " + full}),
+              results);
+    const std::string limit = " workers exist, at most " + std::to_string(bound) + " may\n";
+    for (const std::string& line :
+         {"err: ThreadManager::startThread() count = " + std::to_string(room + 1) + ": " + std::to_string(bound - room) + limit,
+          "err: TaskThread::create() id = 1000001: " + std::to_string(bound) + limit})
+        EXPECT_NE(std::string::npos, out.find(line)) << line << out;
+}
+
+TEST_F(WorkerThreads, WorkersResolveAndReadFilesWhileTheMainThreadChangesTheSearchPaths)
+{
+    FileUtils* files = FileUtils::getInstance();
+    const std::vector<std::string> savedPaths = files->getSearchPaths();
+    TempFolder folder;
+    for (int i = 1; i <= 8; ++i)
+        folder.write("data/n" + std::to_string(i) + ".txt", "v" + std::to_string(i));
+    folder.write("data/task.lua", "fileTasks = (fileTasks or 0) + 1\n");
+    const std::vector<std::string> basePaths = {folder.path() + "/data/"};
+    files->setSearchPaths(basePaths);
+
+    // Each worker reads every file through the search many times (its file
+    // tasks too), and reports the reads that came out wrong.
+    ASSERT_EQ("", lua.run(R"lua(
+        workers = {startWorker(), startWorker(), startWorker()}
+        for _, id in ipairs(workers) do
+            for i = 1, 5 do TM:doFile(id, "task.lua") end
+            TM:doStr(id, [[
+                local files = kt.FileUtils:getInstance()
+                local wrong = {}
+                for round = 1, 40 do
+                    for i = 1, 8 do
+                        local name = "n" .. i .. ".txt"
+                        local path = files:fullPathForFilename(name)
+                        if files:getStringFromFile(name) ~= "v" .. i or path:sub(-#name) ~= name
+                            or not files:isFileExist(name) or #files:getSearchPaths() < 1 then
+                            wrong[#wrong + 1] = name .. "=" .. path
+                        end
+                    end
+                end
+                dAre.ThreadManager:getInstance():sendStr(__DARE_THREAD_ID__, 1,
+                    (fileTasks or 0) .. " " .. table.concat(wrong, ","), nil)
+            ]])
+        end
+    )lua"));
+    // Meanwhile the main thread adds paths, empties the cache and sets the
+    // paths anew, as updates and new workers do.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int changes = 0;
+    while (lua.eval("#got") != "3" && std::chrono::steady_clock::now() < deadline) {
+        files->addSearchPath(folder.path() + "/extra" + std::to_string(changes % 4), changes % 2 == 0);
+        files->purgeCachedEntries();
+        if (++changes % 8 == 0)
+            files->setSearchPaths(basePaths);
+        EXPECT_EQ(folder.path() + "/data/n1.txt", files->fullPathForFilename("n1.txt"));
+        MainThreadTask::getInstance()->doTask();
+    }
+    files->setSearchPaths(savedPaths);
+    ASSERT_EQ("3", lua.eval("#got"));
+    // Every worker ran its five file tasks and read nothing wrong.
+    EXPECT_EQ("5 |5 |5 ", lua.eval(R"lua((function()
+        local by = {}
+        for _, line in ipairs(got) do
+            local from, rest = line:match("^(%d+) 1 (.*)$")
+            by[tonumber(from)] = rest
+        end
+        return table.concat({tostring(by[workers[1]]), tostring(by[workers[2]]), tostring(by[workers[3]])}, "|")
+    end)())lua"));
 }
 
 TEST_F(WorkerThreads, RegistrationNamesTypesWithoutBases)
