@@ -26,6 +26,7 @@
 #include "kite/base/Touch.h"
 
 #include "kite/renderer/GLProgramState.h"
+#include "kite/renderer/RenderCommand.h"
 
 #include "kite/2d/Scene.h"
 
@@ -39,6 +40,8 @@
 #endif
 
 namespace kite {
+
+static_assert(Node::VISIT_RENDER_AS_3D == RenderCommand::FLAGS_RENDER_AS_3D, "the renderer reads the nodes' 3D flag");
 
 namespace {
 

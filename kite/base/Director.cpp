@@ -151,6 +151,20 @@ bool Director::init()
     initTextureCache();
     initMatrixStack();
     _renderer = new Renderer();
+    // What the renderer takes from the cameras: only the running scene's
+    // default camera culls to the window, and a 3D command's depth is in the
+    // view of the camera being visited.
+    _renderer->setCullsToWindow([]() {
+        const Scene* scene = Director::getInstance()->getRunningScene();
+        return !scene || scene->getDefaultCamera() == Camera::getVisitingCamera();
+    });
+    RenderCommand::setVisitingDepth([](const Mat4& modelViewTransform, float* depth) {
+        const Camera* camera = Camera::getVisitingCamera();
+        if (!camera)
+            return false;
+        *depth = camera->getDepthInView(modelViewTransform);
+        return true;
+    });
     return true;
 }
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "kite/2d/label/FontDefinition.h"
+#include "kite/platform/FontDefinition.h"
 #include "kite/base/Data.h"
 
 namespace kite {

@@ -1,11 +1,18 @@
 #include "kite/renderer/RenderCommand.h"
 
-#include "kite/2d/Camera.h"
-#include "kite/2d/Node.h"
 #include "kite/renderer/GLProgramState.h"
 #include "kite/renderer/ktGLStateCache.h"
 
 namespace kite {
+
+namespace {
+RenderCommand::VisitingDepth renderCommandVisitingDepth = nullptr;
+} // namespace
+
+void RenderCommand::setVisitingDepth(VisitingDepth visitingDepth)
+{
+    renderCommandVisitingDepth = visitingDepth;
+}
 
 RenderCommand::RenderCommand()
     : _type(Type::Unknown)
@@ -22,9 +29,10 @@ RenderCommand::~RenderCommand() = default;
 void RenderCommand::init(float globalZOrder, const Mat4& modelViewTransform, uint32_t flags)
 {
     _globalOrder = globalZOrder;
-    if (flags & Node::VISIT_RENDER_AS_3D) {
-        if (Camera::_visitingCamera)
-            _depth = Camera::_visitingCamera->getDepthInView(modelViewTransform);
+    if (flags & FLAGS_RENDER_AS_3D) {
+        float depth = 0.0f;
+        if (renderCommandVisitingDepth && renderCommandVisitingDepth(modelViewTransform, &depth))
+            _depth = depth;
         _is3D = true;
     } else {
         _is3D = false;

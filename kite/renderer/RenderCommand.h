@@ -34,6 +34,16 @@ public:
 
     virtual ~RenderCommand();
 
+    // The visit flag of init() that makes a command 3D (the nodes'
+    // VISIT_RENDER_AS_3D).
+    static constexpr uint32_t FLAGS_RENDER_AS_3D = 8;
+
+    // Gives a 3D command its depth in the view of the camera being visited;
+    // false while no camera visits. The scene loop installs it: the renderer
+    // knows no cameras. With none installed no camera ever visits.
+    using VisitingDepth = bool (*)(const Mat4& modelViewTransform, float* depth);
+    static void setVisitingDepth(VisitingDepth visitingDepth);
+
     // Stores the global order. With the render-as-3D visit flag the command
     // is 3D and takes its depth from the visiting camera (kept when no camera
     // visits); without it, it is 2D with depth 0.

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "kite/2d/Camera.h"
-#include "kite/2d/Scene.h"
 #include "kite/base/Configuration.h"
 #include "kite/base/Director.h"
 #include "kite/renderer/BatchCommand.h"
@@ -638,13 +636,10 @@ void Renderer::flush()
 
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
 {
-    Director* director = Director::getInstance();
-    Scene* scene = director->getRunningScene();
-    // Only the default camera culls.
-    if (scene && scene->getDefaultCamera() != Camera::_visitingCamera)
+    if (_cullsToWindow && !_cullsToWindow())
         return true;
 
-    const Size& winSize = director->getWinSize();
+    const Size& winSize = Director::getInstance()->getWinSize();
     const float hw = winSize.width * 0.5f;
     const float hh = winSize.height * 0.5f;
     const float sx = size.width * 0.5f;

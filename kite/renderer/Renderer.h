@@ -94,9 +94,12 @@ public:
     void setDepthTest(bool enable);
     bool isDepthTestFor2D() const { return _isDepthTestFor2D; }
 
-    // Whether a box of `size` under `transform` lies in the window; only the
-    // running scene's default camera culls.
+    // Whether a box of `size` under `transform` lies in the window, when the
+    // rule the scene loop installs says the visit culls now (only the running
+    // scene's default camera does); with no rule installed every check culls.
     bool checkVisibility(const Mat4& transform, const Size& size);
+    using CullsToWindow = bool (*)();
+    void setCullsToWindow(CullsToWindow cullsToWindow) { _cullsToWindow = cullsToWindow; }
 
     GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
 
@@ -166,6 +169,7 @@ protected:
     bool _isDepthTestFor2D;
 
     GroupCommandManager* _groupCommandManager;
+    CullsToWindow _cullsToWindow = nullptr;
 };
 
 } // namespace kite

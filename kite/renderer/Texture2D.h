@@ -15,7 +15,7 @@
 // Everything that touches the GL is main-thread only; the table and the
 // converters may be used from any thread.
 
-#include "kite/2d/label/FontDefinition.h"
+#include "kite/platform/FontDefinition.h"
 #include "kite/base/Ref.h"
 #include "kite/math/Geometry.h"
 #include "kite/math/Vec2.h"

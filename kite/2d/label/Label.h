@@ -11,7 +11,7 @@
 // their own quad. Main thread only.
 
 #include "kite/2d/label/FontAtlas.h"
-#include "kite/2d/label/FontDefinition.h"
+#include "kite/platform/FontDefinition.h"
 #include "kite/2d/label/LabelProtocol.h"
 #include "kite/2d/sprite/SpriteBatchNode.h"
 #include "kite/2d/label/TTFConfig.h"

@@ -4,7 +4,7 @@
 // forwards every call to it, copying the label's content size into its own
 // so that anchoring and bounding boxes work on the wrapper. Main thread only.
 
-#include "kite/2d/label/FontDefinition.h"
+#include "kite/platform/FontDefinition.h"
 #include "kite/2d/label/LabelProtocol.h"
 #include "kite/2d/Layer.h"
 #include "kite/2d/Node.h"

@@ -5,7 +5,7 @@
 // that change the text's size mark the wrapper; its content size follows
 // the label's at the next visit or size query. Main thread only.
 
-#include "kite/2d/label/FontDefinition.h"
+#include "kite/platform/FontDefinition.h"
 #include "kite/2d/label/LabelProtocol.h"
 #include "kite/2d/Layer.h"
 #include "kite/2d/Node.h"

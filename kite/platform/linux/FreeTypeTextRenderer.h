@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "kite/2d/label/FontDefinition.h"
+#include "kite/platform/FontDefinition.h"
 #include "kite/base/Data.h"
 
 struct FT_LibraryRec_;

@@ -26,7 +26,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "kite/2d/label/FontDefinition.h"
+#include "kite/platform/FontDefinition.h"
 #include "kite/2d/label/TTFConfig.h"
 #include "kite/base/Types.h"
 #include "kite/base/Value.h"

@@ -6,7 +6,7 @@
 #include "kite/2d/draw/ClippingRectangleNode.h"
 #include "kite/2d/Component.h"
 #include "kite/2d/actions/FiniteTimeAction.h"
-#include "kite/2d/label/FontDefinition.h"
+#include "kite/platform/FontDefinition.h"
 #include "kite/2d/label/TTFConfig.h"
 #include "kite/2d/label/LabelAtlas.h"
 #include "kite/2d/Layer.h"

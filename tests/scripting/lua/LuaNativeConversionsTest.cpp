@@ -3,7 +3,7 @@
 
 #include "tests/support/LuaTestHarness.h"
 
-#include "kite/2d/label/FontDefinition.h"
+#include "kite/platform/FontDefinition.h"
 #include "kite/2d/label/TTFConfig.h"
 #include "kite/physics/PhysicsMaterial.h"
 #include "kite/base/Types.h"
