@@ -116,8 +116,39 @@ Director::Director()
 {
 }
 
+// What the views send the Director: touches go to its event dispatcher, the
+// end of the window it shows ends it, and a new design size is its window
+// size in points.
+class DirectorViewSink final : public GLView::Sink
+{
+public:
+    void dispatchEvent(Event* event) override { Director::getInstance()->getEventDispatcher()->dispatchEvent(event); }
+
+    bool endFromView(GLView* view) override
+    {
+        Director* director = Director::getInstance();
+        if (director->getOpenGLView() != view)
+            return false;
+        director->end();
+        return true;
+    }
+
+    void designSizeChanged(GLView*, const Size& designSize) override
+    {
+        Director* director = Director::getInstance();
+        director->_winSizeInPoints = designSize;
+        director->setStatsLabelsDirty();
+        director->setGLDefaultValues();
+    }
+};
+
+namespace {
+DirectorViewSink directorViewSink;
+} // namespace
+
 bool Director::init()
 {
+    GLView::setSink(&directorViewSink);
     setDefaultValues();
 
     _lastUpdate = frameClock()->getTicks();
@@ -195,8 +226,10 @@ Director::~Director()
     KT_SAFE_RELEASE(_openGLView);
 
     Configuration::destroyInstance();
-    if (s_sharedDirector == this)
+    if (s_sharedDirector == this) {
         s_sharedDirector = nullptr;
+        GLView::setSink(nullptr);
+    }
 }
 
 void Director::setDefaultValues()

@@ -25,6 +25,7 @@ class EventCustom;
 class EventDispatcher;
 class FrameClock;
 class GLView;
+class DirectorViewSink;
 class LabelAtlas;
 class Node;
 class Renderer;
@@ -252,7 +253,7 @@ protected:
     unsigned long _prevDrawCalls;
     unsigned long _prevVertices;
 
-    friend class GLView;
+    friend class DirectorViewSink;
 };
 
 // The Director driven by the display link: the main loop draws a frame per

@@ -6,8 +6,6 @@
 #include <cmath>
 #include <map>
 
-#include "kite/base/Director.h"
-#include "kite/base/EventDispatcher.h"
 #include "kite/base/Touch.h"
 
 namespace kite {
@@ -32,15 +30,24 @@ int takeFreeSlot()
     return -1;
 }
 
+GLView::Sink* glViewSink = nullptr;
+
 void dispatchTouches(EventTouch::EventCode code, const std::vector<Touch*>& touches)
 {
+    if (!glViewSink)
+        return;
     EventTouch event;
     event.setEventCode(code);
     event.setTouches(touches);
-    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+    glViewSink->dispatchEvent(&event);
 }
 
 } // namespace
+
+void GLView::setSink(Sink* sink)
+{
+    glViewSink = sink;
+}
 
 GLContextAttrs GLView::_glContextAttrs = {5, 6, 5, 0, 16, 0};
 
@@ -65,11 +72,7 @@ GLView::~GLView() {}
 
 bool GLView::deferEndToDirector()
 {
-    Director* director = Director::getInstance();
-    if (director->getOpenGLView() != this)
-        return false;
-    director->end();
-    return true;
+    return glViewSink && glViewSink->endFromView(this);
 }
 
 void GLView::pollInputEvents()
@@ -121,10 +124,8 @@ void GLView::updateDesignResolutionSize()
     _viewPortRect.setRect((_frameSize.width - viewPortW) / 2, (_frameSize.height - viewPortH) / 2, viewPortW,
                           viewPortH);
 
-    Director* director = Director::getInstance();
-    director->_winSizeInPoints = _designSize;
-    director->setStatsLabelsDirty();
-    director->setGLDefaultValues();
+    if (glViewSink)
+        glViewSink->designSizeChanged(this, _designSize);
 }
 
 void GLView::setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy)

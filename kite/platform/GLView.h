@@ -51,6 +51,20 @@ enum class ResolutionPolicy : int
 class GLView : public Ref
 {
 public:
+    // Where every view sends what reaches it from the platform: its touches,
+    // the end of its window and the changes of its design size. The scene
+    // loop installs it (the Director); with none installed they go nowhere.
+    class Sink
+    {
+    public:
+        virtual ~Sink() = default;
+        virtual void dispatchEvent(Event* event) = 0;
+        // True when the sink takes over ending the view (it shows it).
+        virtual bool endFromView(GLView* view) = 0;
+        virtual void designSizeChanged(GLView* view, const Size& designSize) = 0;
+    };
+    static void setSink(Sink* sink);
+
     GLView();
     ~GLView() override;
 
@@ -123,9 +137,9 @@ public:
     ResolutionPolicy getResolutionPolicy() const { return _resolutionPolicy; }
 
 protected:
-    // For end(): a view the Director still shows is not released under it;
-    // the Director is asked to end instead, and ends the view at its next
-    // main loop. True when that was done.
+    // For end(): a view the sink (the Director) still shows is not released
+    // under it; the sink is asked to end instead, and ends the view at its
+    // next main loop. True when that was done.
     bool deferEndToDirector();
 
     void updateDesignResolutionSize();
