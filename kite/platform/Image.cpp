@@ -9,7 +9,7 @@
 #include "kite/platform/ImageTGA.h"
 #include "kite/platform/ktETC1Decoder.h"
 
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <cctype>

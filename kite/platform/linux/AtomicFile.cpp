@@ -1,3 +1,4 @@
+// The POSIX implementation of the atomic file write (kite/platform/AtomicFile.h).
 #include "kite/platform/AtomicFile.h"
 
 #include <errno.h>
