@@ -1,7 +1,5 @@
 #include "app/crypto/Crypto.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +8,13 @@
 
 #include "app/crypto/Base64.h"
 #include "app/platform/AesCipher.h"
+#include "kite/platform/FileMd5.h"
 #include "kite/scripting/lua/xxtea.h"
 
 namespace kite {
 namespace extra {
+
+static_assert(Crypto::kMD5Length == Md5::kLength, "an MD5 digest is 16 bytes");
 
 namespace {
 
@@ -24,16 +25,6 @@ struct FreeBuffer
 };
 template <typename T>
 using Buffer = std::unique_ptr<T, FreeBuffer>;
-
-struct FreeDigestContext
-{
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
-struct CloseFile
-{
-    void operator()(FILE* file) const { fclose(file); }
-};
 
 void pushHex(lua_State* L, const unsigned char* bytes, int length)
 {
@@ -71,36 +62,12 @@ int Crypto::cryptAES256(bool isDecrypt, const unsigned char* input, int inputLen
 
 void Crypto::MD5(const void* input, int inputLength, unsigned char* output)
 {
-    static const unsigned char kNothing = 0;
-    unsigned int length = 0;
-    EVP_Digest(inputLength > 0 && input ? input : &kNothing, inputLength > 0 && input ? size_t(inputLength) : 0,
-               output, &length, EVP_md5(), nullptr);
+    Md5::digest(input, inputLength > 0 ? size_t(inputLength) : 0, output);
 }
 
 bool Crypto::MD5File(const char* path, unsigned char* output)
 {
-    if (!path)
-        return false;
-    std::unique_ptr<FILE, CloseFile> file(fopen(path, "rb"));
-    if (!file)
-        return false;
-    std::unique_ptr<EVP_MD_CTX, FreeDigestContext> context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1)
-        return false;
-    unsigned char piece[1024];
-    size_t read = 0;
-    while ((read = fread(piece, 1, sizeof piece, file.get())) > 0)
-        EVP_DigestUpdate(context.get(), piece, read);
-    // A read that fails is not the end of the file: its digest would name
-    // bytes the file does not hold.
-    if (ferror(file.get()))
-        return false;
-    unsigned char digest[kMD5Length];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
-        return false;
-    std::memcpy(output, digest, kMD5Length);
-    return true;
+    return path && fileMd5(path, output);
 }
 
 char* Crypto::bin2hex(const unsigned char* input, int length)

@@ -1084,28 +1084,12 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
 
     const bool visibleByCamera = isVisitableByVisitingCamera();
 
-    if (!_children.empty()) {
+    if (!_children.empty())
         sortAllChildren();
-        // Children are taken by index and the count is read afresh, so a
-        // visit that changes the list cannot run past its end.
-        long i = 0;
-        for (; i < _children.size(); ++i) {
-            Node* child = _children.at(i);
-            if (child && child->_localZOrder < 0)
-                child->visit(renderer, _modelViewTransform, flags);
-            else
-                break;
-        }
+    visitChildrenAround(_children, renderer, flags, [&] {
         if (visibleByCamera)
             draw(renderer, _modelViewTransform, flags);
-        for (; i < _children.size(); ++i) {
-            Node* child = _children.at(i);
-            if (child)
-                child->visit(renderer, _modelViewTransform, flags);
-        }
-    } else if (visibleByCamera) {
-        draw(renderer, _modelViewTransform, flags);
-    }
+    });
 
     _director->popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
 }

@@ -379,6 +379,28 @@ public:
 protected:
     Node();
 
+    // Visits `children`, sorted by z, around `between`: those of negative z
+    // first, then `between()`, then the rest, with this node's model-view
+    // transform. Children are taken by index with the count read afresh, so a
+    // visit that changes the list cannot run past its end.
+    template <typename Between>
+    void visitChildrenAround(const Vector<Node*>& children, Renderer* renderer, uint32_t flags, Between&& between)
+    {
+        long i = 0;
+        for (; i < children.size(); ++i) {
+            Node* child = children.at(i);
+            if (!child || child->_localZOrder >= 0)
+                break;
+            child->visit(renderer, _modelViewTransform, flags);
+        }
+        between();
+        for (; i < children.size(); ++i) {
+            Node* child = children.at(i);
+            if (child)
+                child->visit(renderer, _modelViewTransform, flags);
+        }
+    }
+
     virtual void updateCascadeOpacity();
     virtual void disableCascadeOpacity();
     virtual void updateCascadeColor();

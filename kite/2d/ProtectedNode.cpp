@@ -239,40 +239,14 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     sortAllChildren();
     sortAllProtectedChildren();
 
-    // Both lists are read by index with the count taken afresh, so a visit
-    // that changes a list cannot run past its end.
-    long i = 0;
-    for (; i < _children.size(); ++i) {
-        Node* child = _children.at(i);
-        if (child && child->getLocalZOrder() < 0)
-            child->visit(renderer, _modelViewTransform, flags);
-        else
-            break;
-    }
-
-    long j = 0;
-    for (; j < _protectedChildren.size(); ++j) {
-        Node* child = _protectedChildren.at(j);
-        if (child && child->getLocalZOrder() < 0)
-            child->visit(renderer, _modelViewTransform, flags);
-        else
-            break;
-    }
-
-    if (isVisitableByVisitingCamera())
-        draw(renderer, _modelViewTransform, flags);
-
-    for (; j < _protectedChildren.size(); ++j) {
-        Node* child = _protectedChildren.at(j);
-        if (child)
-            child->visit(renderer, _modelViewTransform, flags);
-    }
-
-    for (; i < _children.size(); ++i) {
-        Node* child = _children.at(i);
-        if (child)
-            child->visit(renderer, _modelViewTransform, flags);
-    }
+    // Children of negative z, then protected children of negative z, the node
+    // itself, the other protected children and the other children.
+    visitChildrenAround(_children, renderer, flags, [&] {
+        visitChildrenAround(_protectedChildren, renderer, flags, [&] {
+            if (isVisitableByVisitingCamera())
+                draw(renderer, _modelViewTransform, flags);
+        });
+    });
 
     _director->popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
 }

@@ -1,29 +1,14 @@
 #pragma once
 // Fades a long audio source's volume; completing pauses it rather than stopping.
+#include "kite/audio/CDLongAudioSource.h"
 #include "kite/audio/CDPropertyModifier.h"
-
-#include <memory>
 
 namespace kite {
 
-class CDLongAudioSource;
-
-class CDLongAudioSourceFader : public CDPropertyModifier
+class CDLongAudioSourceFader : public CDTargetPropertyModifier<CDLongAudioSource, &CDLongAudioSource::setVolume, &CDLongAudioSource::volume, &CDLongAudioSource::pause>
 {
 public:
-    CDLongAudioSourceFader(std::shared_ptr<CDLongAudioSource> target, int interpolationType, float startVal, float endVal)
-        : CDPropertyModifier(interpolationType, startVal, endVal)
-        , _target(std::move(target))
-    {}
-    const std::shared_ptr<CDLongAudioSource>& target() const { return _target; }
-
-protected:
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
-
-private:
-    std::shared_ptr<CDLongAudioSource> _target;
+    using CDTargetPropertyModifier::CDTargetPropertyModifier;
 };
 
 } // namespace kite

@@ -4,6 +4,9 @@
 // clock. Subclasses say which property of which target is driven.
 #include "kite/audio/CDFloatInterpolator.h"
 
+#include <memory>
+#include <utility>
+
 namespace kite {
 
 class CDPropertyModifier
@@ -35,6 +38,28 @@ private:
     float _endValue;
     CDFloatInterpolator _interpolator;
     bool _stopTargetWhenComplete = false;
+};
+
+// A modifier of one property of a shared target: `Set` and `Get` are the
+// target's setter and getter of the property, `Stop` what ends the target
+// when the modifier completes.
+template <typename Target, auto Set, auto Get, auto Stop>
+class CDTargetPropertyModifier : public CDPropertyModifier
+{
+public:
+    CDTargetPropertyModifier(std::shared_ptr<Target> target, int interpolationType, float startVal, float endVal)
+        : CDPropertyModifier(interpolationType, startVal, endVal)
+        , _target(std::move(target))
+    {}
+    const std::shared_ptr<Target>& target() const { return _target; }
+
+protected:
+    void _setTargetProperty(float value) override { ((*_target).*Set)(value); }
+    float _getTargetProperty() override { return ((*_target).*Get)(); }
+    void _stopTarget() override { ((*_target).*Stop)(); }
+
+private:
+    std::shared_ptr<Target> _target;
 };
 
 } // namespace kite

@@ -1,29 +1,14 @@
 #pragma once
 // Fades the sound engine's master gain; stopping stops every sound.
+#include "kite/audio/CDSoundEngine.h"
 #include "kite/audio/CDPropertyModifier.h"
-
-#include <memory>
 
 namespace kite {
 
-class CDSoundEngine;
-
-class CDSoundEngineFader : public CDPropertyModifier
+class CDSoundEngineFader : public CDTargetPropertyModifier<CDSoundEngine, &CDSoundEngine::setMasterGain, &CDSoundEngine::masterGain, &CDSoundEngine::stopAllSounds>
 {
 public:
-    CDSoundEngineFader(std::shared_ptr<CDSoundEngine> target, int interpolationType, float startVal, float endVal)
-        : CDPropertyModifier(interpolationType, startVal, endVal)
-        , _target(std::move(target))
-    {}
-    const std::shared_ptr<CDSoundEngine>& target() const { return _target; }
-
-protected:
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
-
-private:
-    std::shared_ptr<CDSoundEngine> _target;
+    using CDTargetPropertyModifier::CDTargetPropertyModifier;
 };
 
 } // namespace kite

@@ -1,29 +1,14 @@
 #pragma once
 // Bends a sound source handle's pitch.
+#include "kite/audio/CDSoundSource.h"
 #include "kite/audio/CDPropertyModifier.h"
-
-#include <memory>
 
 namespace kite {
 
-class CDSoundSource;
-
-class CDSoundSourcePitchBender : public CDPropertyModifier
+class CDSoundSourcePitchBender : public CDTargetPropertyModifier<CDSoundSource, &CDSoundSource::setPitch, &CDSoundSource::pitch, &CDSoundSource::stop>
 {
 public:
-    CDSoundSourcePitchBender(std::shared_ptr<CDSoundSource> target, int interpolationType, float startVal, float endVal)
-        : CDPropertyModifier(interpolationType, startVal, endVal)
-        , _target(std::move(target))
-    {}
-    const std::shared_ptr<CDSoundSource>& target() const { return _target; }
-
-protected:
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
-
-private:
-    std::shared_ptr<CDSoundSource> _target;
+    using CDTargetPropertyModifier::CDTargetPropertyModifier;
 };
 
 } // namespace kite

@@ -199,21 +199,10 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
 
     const bool visibleByCamera = isVisitableByVisitingCamera();
     sortAllChildren();
-    long i = 0;
-    for (; i < _children.size(); ++i) {
-        Node* child = _children.at(i);
-        if (child && child->getLocalZOrder() < 0)
-            child->visit(renderer, _modelViewTransform, flags);
-        else
-            break;
-    }
-    if (visibleByCamera)
-        draw(renderer, _modelViewTransform, flags);
-    for (; i < _children.size(); ++i) {
-        Node* child = _children.at(i);
-        if (child)
-            child->visit(renderer, _modelViewTransform, flags);
-    }
+    visitChildrenAround(_children, renderer, flags, [&] {
+        if (visibleByCamera)
+            draw(renderer, _modelViewTransform, flags);
+    });
 
     _afterVisitCmd.init(_globalZOrder);
     renderer->addCommand(&_afterVisitCmd);

@@ -97,28 +97,12 @@ void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
         _gridTarget->visit(renderer, _modelViewTransform, flags);
 
     const bool visibleByCamera = isVisitableByVisitingCamera();
-    if (!_children.empty()) {
+    if (!_children.empty())
         sortAllChildren();
-        // By index with the count read afresh: a visit that changes the list
-        // cannot run past its end.
-        long i = 0;
-        for (; i < _children.size(); ++i) {
-            Node* child = _children.at(i);
-            if (child && child->getLocalZOrder() < 0)
-                child->visit(renderer, _modelViewTransform, flags);
-            else
-                break;
-        }
+    visitChildrenAround(_children, renderer, flags, [&] {
         if (visibleByCamera)
             draw(renderer, _modelViewTransform, flags);
-        for (; i < _children.size(); ++i) {
-            Node* child = _children.at(i);
-            if (child)
-                child->visit(renderer, _modelViewTransform, flags);
-        }
-    } else if (visibleByCamera) {
-        draw(renderer, _modelViewTransform, flags);
-    }
+    });
 
     if (capturing)
         _director->setProjection(beforeProjection);

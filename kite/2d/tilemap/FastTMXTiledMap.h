@@ -1,69 +1,28 @@
 #pragma once
 // kite::experimental::TMXTiledMap: a TMX map shown with the fast layers of
-// FastTMXLayer.h. It reads the map with TMXMapInfo, makes one layer child for
-// every visible layer (tag and local z-order count the layers made), and
-// keeps the map's object groups, properties and per-tile properties for
-// look-ups. Main thread only.
+// FastTMXLayer.h, one for every visible layer (TMXTiledMapBase reads the map
+// and keeps its look-ups). Main thread only.
 
-#include "kite/2d/Node.h"
-#include "kite/2d/tilemap/TMXObjectGroup.h"
-#include "kite/base/Value.h"
-#include "kite/base/Vector.h"
+#include "kite/2d/tilemap/TMXTiledMapBase.h"
 
 #include <string>
 
 namespace kite {
-
-class TMXLayerInfo;
-class TMXMapInfo;
-class TMXTilesetInfo;
-
 namespace experimental {
 
 class TMXLayer;
 
-class TMXTiledMap : public Node
+class TMXTiledMap : public TMXTiledMapBase<TMXTiledMap, TMXLayer>
 {
 public:
-    // Null when the map cannot be read.
-    static TMXTiledMap* create(const std::string& tmxFile);
-    static TMXTiledMap* createWithXML(const std::string& tmxString, const std::string& resourcePath);
-
     TMXTiledMap();
     ~TMXTiledMap() override;
 
-    bool initWithTMXFile(const std::string& tmxFile);
-
-    TMXLayer* getLayer(const std::string& layerName) const;
-    TMXObjectGroup* getObjectGroup(const std::string& groupName) const;
-    Value getProperty(const std::string& propertyName) const;
-    Value getPropertiesForGID(int gid) const;
-
     std::string getDescription() const override;
 
-    const Size& getMapSize() const { return _mapSize; }
-    void setMapSize(const Size& mapSize) { _mapSize = mapSize; }
-    const Size& getTileSize() const { return _tileSize; }
-    void setTileSize(const Size& tileSize) { _tileSize = tileSize; }
-    int getMapOrientation() const { return _mapOrientation; }
-    void setMapOrientation(int orientation) { _mapOrientation = orientation; }
-    Vector<TMXObjectGroup*>& getObjectGroups() { return _objectGroups; }
-    void setObjectGroups(const Vector<TMXObjectGroup*>& groups) { _objectGroups = groups; }
-    ValueMap& getProperties() { return _properties; }
-    void setProperties(const ValueMap& properties) { _properties = properties; }
-
 protected:
-    void buildWithMapInfo(TMXMapInfo* mapInfo);
     // Null (logged by the layer) for a layer the fast layer refuses.
-    TMXLayer* parseLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo);
-    TMXTilesetInfo* tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo);
-
-    Size _mapSize;
-    Size _tileSize;
-    int _mapOrientation;
-    Vector<TMXObjectGroup*> _objectGroups;
-    ValueMap _properties;
-    ValueMapIntKey _tileProperties;
+    TMXLayer* parseLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) override;
 };
 
 } // namespace experimental

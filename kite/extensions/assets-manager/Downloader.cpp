@@ -1,7 +1,6 @@
 #include "kite/extensions/assets-manager/Downloader.h"
 
 #include <curl/curl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "kite/base/Scheduler.h"
 #include "kite/base/StringUtils.h"
 #include "kite/network/HttpAsynConnection.h"
+#include "kite/platform/FileMd5.h"
 
 namespace kite {
 namespace extension {
@@ -34,35 +34,6 @@ long long fileSize(const std::string& path)
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return -1;
     return info.st_size;
-}
-
-// The md5 of a file as lower-case hex; "" when it cannot be read.
-std::string md5OfFile(const std::string& path)
-{
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file)
-        return "";
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    bool ok = context && EVP_DigestInit_ex(context, EVP_md5(), nullptr) == 1;
-    char buffer[16384];
-    size_t read = 0;
-    while (ok && (read = fread(buffer, 1, sizeof(buffer), file)) > 0)
-        ok = EVP_DigestUpdate(context, buffer, read) == 1;
-    ok = ok && !ferror(file);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    ok = ok && EVP_DigestFinal_ex(context, digest, &length) == 1;
-    EVP_MD_CTX_free(context);
-    fclose(file);
-    if (!ok)
-        return "";
-    static const char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += kHex[digest[i] >> 4];
-        text += kHex[digest[i] & 15];
-    }
-    return text;
 }
 
 bool sameDigest(const std::string& expected, const std::string& actual)
@@ -255,7 +226,7 @@ bool Downloader::finishFile(Transfer* transfer)
 {
     const ProgressData& data = transfer->progress;
     if (!transfer->md5.empty()) {
-        const std::string actual = md5OfFile(transfer->tempPath);
+        const std::string actual = fileMd5Hex(transfer->tempPath);
         if (!sameDigest(transfer->md5, actual)) {
             // A wrong file is never kept, nor continued later.
             unlink(transfer->tempPath.c_str());

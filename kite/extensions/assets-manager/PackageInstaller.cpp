@@ -9,7 +9,6 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
 #include <unzip.h>
 
 #include <cerrno>
@@ -19,6 +18,7 @@
 
 #include "kite/base/Log.h"
 #include "kite/platform/AtomicFile.h"
+#include "kite/platform/FileMd5.h"
 
 namespace kite {
 namespace extension {
@@ -416,33 +416,7 @@ bool PackageInstaller::makeFolders(const std::string& path)
     return makeFolder(root);
 }
 
-std::string PackageInstaller::md5OfFile(const std::string& path)
-{
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file)
-        return "";
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    bool ok = context && EVP_DigestInit_ex(context, EVP_md5(), nullptr) == 1;
-    char buffer[kBufferSize];
-    size_t length = 0;
-    while (ok && (length = fread(buffer, 1, sizeof(buffer), file)) > 0)
-        ok = EVP_DigestUpdate(context, buffer, length) == 1;
-    ok = ok && !ferror(file);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int digestLength = 0;
-    ok = ok && EVP_DigestFinal_ex(context, digest, &digestLength) == 1;
-    EVP_MD_CTX_free(context);
-    fclose(file);
-    if (!ok)
-        return "";
-    static const char* const kHex = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < digestLength; ++i) {
-        text += kHex[digest[i] >> 4];
-        text += kHex[digest[i] & 15];
-    }
-    return text;
-}
+std::string PackageInstaller::md5OfFile(const std::string& path) { return fileMd5Hex(path); }
 
 } // namespace extension
 } // namespace kite
