@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -16,7 +13,7 @@
 #include "kite/network/HttpCookie.h"
 #include "kite/network/HttpRequest.h"
 #include "kite/network/HttpResponse.h"
-#include "tests/network/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 using kite::network::HttpAsynConnection;
 using kite::network::HttpClient;
@@ -70,19 +67,6 @@ Result exchange(HttpRequest::Type type, const std::string& url, const std::vecto
     Result result = exchange(request);
     request->release();
     return result;
-}
-
-int closedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
 }
 
 class HttpClientTest : public ::testing::Test
@@ -153,7 +137,7 @@ TEST_F(HttpClientTest, ErrorStatusIsAnAnswerWithItsBody)
 TEST_F(HttpClientTest, FailedExchangesGiveTheErrorResult)
 {
     const std::string urls[] = {
-        "http://127.0.0.1:" + std::to_string(closedPort()) + "/",
+        "http://127.0.0.1:" + std::to_string(kite::test::closedLoopbackPort()) + "/",
         "http://bad host/",
         url("/malformed"),
         "ftp://127.0.0.1/file",

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "kite/network/HttpAsynConnection.h"
-#include "tests/network/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 using kite::network::HttpAsynConnection;
 using kite::test::LoopbackServer;

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,7 +13,7 @@
 
 #include "kite/base/Director.h"
 #include "kite/base/Scheduler.h"
-#include "tests/network/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "kite/network/WebSocket.h"
 
 using kite::network::WebSocket;
@@ -85,19 +83,6 @@ bool eventually(const std::function<bool()>& cond)
         usleep(2000);
     }
     return true;
-}
-
-int webSocketClosedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
 }
 
 class WebSocketTest : public ::testing::Test
@@ -186,10 +171,10 @@ TEST(WebSocketUrlTest, ProtocolNames)
     const std::vector<std::string> none;
     const std::vector<std::string> two = {"chat", "superchat"};
     WebSocket a;
-    a.init(recorder, "ws://127.0.0.1:" + std::to_string(webSocketClosedPort()), &none);
+    a.init(recorder, "ws://127.0.0.1:" + std::to_string(kite::test::closedLoopbackPort()), &none);
     EXPECT_EQ(std::vector<std::string>({"default-protocol"}), a.getProtocolNames());
     WebSocket b;
-    b.init(recorder, "ws://127.0.0.1:" + std::to_string(webSocketClosedPort()), &two);
+    b.init(recorder, "ws://127.0.0.1:" + std::to_string(kite::test::closedLoopbackPort()), &two);
     EXPECT_EQ(two, b.getProtocolNames());
 }
 
@@ -303,7 +288,7 @@ TEST_F(WebSocketTest, EveryFailureGivesErrorThenCloseAndEndsClosed)
     };
     const std::vector<std::string> afterOpen = {"open", "error", "close"};
     const Case cases[] = {
-        {"refused connect", "ws://127.0.0.1:" + std::to_string(webSocketClosedPort()) + "/", {"error", "close"}},
+        {"refused connect", "ws://127.0.0.1:" + std::to_string(kite::test::closedLoopbackPort()) + "/", {"error", "close"}},
         {"one byte over the cap", url("/announce/" + std::to_string(WebSocket::kMaxFrameSize + 1)), afterOpen},
         {"2^63-1 bytes", url("/announce/9223372036854775807"), afterOpen},
     };
@@ -372,7 +357,7 @@ TEST(WebSocketRefusedTest, RefusedConnectGivesErrorThenClose)
 {
     WebSocketRecorder recorder;
     WebSocket ws;
-    ASSERT_TRUE(ws.init(recorder, "ws://127.0.0.1:" + std::to_string(webSocketClosedPort()) + "/"));
+    ASSERT_TRUE(ws.init(recorder, "ws://127.0.0.1:" + std::to_string(kite::test::closedLoopbackPort()) + "/"));
     ASSERT_TRUE(runFramesUntil(recorder, [&] { return recorder.has("close"); }));
     EXPECT_EQ(std::vector<std::string>({"error", "close"}), recorder.events);
     EXPECT_EQ(WebSocket::State::CLOSED, ws.getReadyState());
@@ -386,7 +371,7 @@ TEST(WebSocketRefusedTest, ClosingFromTheErrorHandlerStillGivesTheClose)
     WebSocketRecorder recorder;
     recorder.closeOnError = true;
     WebSocket ws;
-    ASSERT_TRUE(ws.init(recorder, "ws://127.0.0.1:" + std::to_string(webSocketClosedPort()) + "/"));
+    ASSERT_TRUE(ws.init(recorder, "ws://127.0.0.1:" + std::to_string(kite::test::closedLoopbackPort()) + "/"));
     ASSERT_TRUE(runFramesUntil(recorder, [&] { return recorder.has("close"); }));
     EXPECT_EQ(std::vector<std::string>({"error", "close"}), recorder.events);
 }
@@ -396,7 +381,7 @@ TEST(WebSocketRefusedTest, DestroyingAConnectingSocketIsSafe)
     WebSocketRecorder recorder;
     for (int i = 0; i < 5; ++i) {
         auto* ws = new WebSocket();
-        ws->init(recorder, "ws://127.0.0.1:" + std::to_string(webSocketClosedPort()) + "/");
+        ws->init(recorder, "ws://127.0.0.1:" + std::to_string(kite::test::closedLoopbackPort()) + "/");
         delete ws;
     }
     SUCCEED();
@@ -483,7 +468,7 @@ TEST_F(WebSocketTlsTest, TrustedServerOpensAgainAndTwoAtOnce)
     {
         WebSocketRecorder recorder;
         WebSocket plain;
-        plain.init(recorder, "ws://127.0.0.1:" + std::to_string(webSocketClosedPort()) + "/");
+        plain.init(recorder, "ws://127.0.0.1:" + std::to_string(kite::test::closedLoopbackPort()) + "/");
         ASSERT_TRUE(runFramesUntil(recorder, [&] { return recorder.has("close"); }));
     }
     auto echo = [&](WebSocket& ws, WebSocketRecorder& recorder, const std::string& text) {

@@ -1,6 +1,7 @@
 #pragma once
 // The built-in particle texture: a PNG of 32 x 32 pixels, 8-bit RGBA, a white
-// disc fading to clear at its edge (scripts/gen_fire_png.py makes it).
+// disc fading to clear at its edge. tools/gen_fire_png.py writes its
+// definition into the build tree.
 
 namespace kite {
 

@@ -5,7 +5,9 @@
 #include "kite/2d/particles/ParticleExamples.h"
 
 #include "kite/2d/particles/ParticleBatchNode.h"
+#include "kite/2d/particles/ktFirePngData.h"
 #include "tests/2d/particles/ParticleTestSupport.h"
+#include "kite/platform/Image.h"
 #include "kite/renderer/TextureAtlas.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +98,42 @@ TEST_F(ParticleExamplesTest, EachPresetHasItsSettingsAndTheSharedTexture)
                       system->getBlendFunc());
         }
     }
+}
+
+// The texture the build draws: a white disc, opaque in the middle, clear at
+// the corners, its alpha falling outward and the same in every quadrant.
+TEST_F(ParticleExamplesTest, BuiltInTextureIsAWhiteDiscFadingToItsEdge)
+{
+    Image* image = new Image();
+    const bool rgba32 = image->initWithImageData(__firePngData, kt_fire_png_len()) && image->getWidth() == 32
+        && image->getHeight() == 32 && image->getRenderFormat() == Texture2D::PixelFormat::RGBA8888;
+    const bool premultiplied = image->hasPremultipliedAlpha();
+    std::vector<unsigned char> px;
+    if (rgba32)
+        px.assign(image->getData(), image->getData() + 32 * 32 * 4);
+    image->release();
+    ASSERT_TRUE(rgba32) << "a 32 x 32 RGBA8888 image";
+    auto at = [&](int x, int y) { return px.data() + (y * 32 + x) * 4; };
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+            const unsigned char* p = at(x, y);
+            // White, with its alpha multiplied in when the decoder does that.
+            const int white = premultiplied ? p[3] : 255;
+            ASSERT_EQ(white, p[0]);
+            ASSERT_EQ(white, p[1]);
+            ASSERT_EQ(white, p[2]);
+            ASSERT_EQ(p[3], at(31 - x, y)[3]);
+            ASSERT_EQ(p[3], at(x, 31 - y)[3]);
+            if (x > 0 && x <= 15) {
+                ASSERT_GE(p[3], at(x - 1, y)[3]);
+            }
+        }
+    }
+    EXPECT_GE(at(15, 15)[3], 250);
+    EXPECT_EQ(0, at(0, 0)[3]);
+    EXPECT_EQ(0, at(31, 31)[3]);
+    EXPECT_LE(at(0, 15)[3], 8);
 }
 
 TEST_F(ParticleExamplesTest, RatesFollowTheCountGivenExceptForSnowAndRain)

@@ -10,7 +10,7 @@
 
 #include "kite/base/AutoreleasePool.h"
 #include "app/lua/GameModuleRegistrations.h"
-#include "tests/network/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "app/reachability/Network.h"
 #include "kite/scripting/lua/tolua_fix.h"
 #include "tests/support/LuaTestHarness.h"

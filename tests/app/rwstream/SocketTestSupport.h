@@ -2,7 +2,8 @@
 // What the socket and pool tests share: a real TCP server on 127.0.0.1 (port
 // 0) whose thread runs a script over the one connection it accepts, and a
 // fixture whose Lua handlers write every call into a list of events, with the
-// pool drained the way the frame timer drains it.
+// pool drained the way the frame timer drains it. ClosedPort comes from
+// tests/support/LoopbackServer.h.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "app/rwstream/ReceiveMsgPool.h"
 #include "app/rwstream/SocketAsio.h"
 #include "kite/scripting/lua/tolua_fix.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/LuaTestHarness.h"
 
 namespace kite {
@@ -89,26 +91,6 @@ private:
     Script _script;
     int _port;
     std::thread _thread;
-};
-
-// A port nothing listens on: bound, not listening, for as long as the object
-// lives, so that no server of another test process can be given it meanwhile
-// (a port bound once and let go can be handed out again at once).
-class ClosedPort
-{
-public:
-    ClosedPort()
-        : _socket(_io)
-    {
-        _socket.open(boost::asio::ip::tcp::v4());
-        _socket.bind(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
-    }
-
-    int port() const { return _socket.local_endpoint().port(); }
-
-private:
-    boost::asio::io_context _io;
-    boost::asio::ip::tcp::socket _socket;
 };
 
 // The frame of message 1002 (chat) with one text field.

@@ -20,7 +20,7 @@
 #include "kite/base/AutoreleasePool.h"
 #include "kite/extensions/assets-manager/PackageInstaller.h"
 #include "app/lua/GameModuleRegistrations.h"
-#include "tests/network/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "kite/scripting/lua/xxtea.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/LuaTestHarness.h"
@@ -45,17 +45,12 @@ class UpdaterTest : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        char folder[] = "/tmp/kite-updater-packages-XXXXXX";
-        s_packages = mkdtemp(folder);
-        const std::string command = std::string(KITE_PYTHON) + " " + std::string(KITE_TEST_DATA_DIR) + "/extensions/make_packages.py " + s_packages;
-        ASSERT_EQ(0, std::system(command.c_str()));
-        s_server = new LoopbackServer("package_server.py", {s_packages});
+        s_files = new ServedFolder("package_server.py", "updater-packages", ServedFolder::kPackages);
     }
     static void TearDownTestSuite()
     {
-        delete s_server;
-        s_server = nullptr;
-        PackageInstaller::removeTree(s_packages);
+        delete s_files;
+        s_files = nullptr;
     }
 
     UpdaterTest()
@@ -83,7 +78,7 @@ protected:
         PackageInstaller::removeTree(_root);
     }
 
-    std::string url(const std::string& path) { return s_server->url("http", path); }
+    std::string url(const std::string& path) { return s_files->url(path); }
 
     // Frames until the run's last report (success or error) has been
     // delivered; the deadline only bounds a failing run.
@@ -111,12 +106,10 @@ protected:
 
     LuaTestHarness lua;
     std::string _root;
-    static std::string s_packages;
-    static LoopbackServer* s_server;
+    static ServedFolder* s_files;
 };
 
-std::string UpdaterTest::s_packages;
-LoopbackServer* UpdaterTest::s_server = nullptr;
+ServedFolder* UpdaterTest::s_files = nullptr;
 
 } // namespace
 
@@ -231,7 +224,7 @@ TEST_F(UpdaterTest, AnEncipheredStartArchiveInstallsWhenTheScriptKeyOpensIt)
                                               static_cast<unsigned int>(c.key.size()), &length);
         const std::string archive = "XXTEA" + std::string(reinterpret_cast<char*>(cipher), length);
         free(cipher);
-        std::ofstream(s_packages + "/enciphered.zip", std::ios::binary)
+        std::ofstream(s_files->folder() + "enciphered.zip", std::ios::binary)
             << storedZip({{"res/", ""}, {"res/lib64/", ""}, {"res/lib64/start.zip", archive}});
         install("enciphered.zip", dir);
         EXPECT_EQ(c.outcome, lua.eval("last()"));
@@ -285,12 +278,12 @@ TEST_F(UpdaterTest, RefusedCallsQueueNothingAndALaterGoodCallRuns)
     ASSERT_EQ("", lua.run("events = {} u:update('" + url("/files/good.zip") + "', '" + _root + "only.zip')"));
     ASSERT_TRUE(runUntilFinished());
     EXPECT_EQ("state:downloadStart state:downloadDone success:success", lua.eval("trail(false)"));
-    EXPECT_EQ(readFile(s_packages + "/good.zip"), readFile(_root + "only.zip"));
+    EXPECT_EQ(readFile(s_files->folder() + "good.zip"), readFile(_root + "only.zip"));
 }
 
 TEST_F(UpdaterTest, UpdateInfoAndDirectories)
 {
-    EXPECT_EQ(readFile(s_packages + "/notzip.zip"), lua.eval("u:getUpdateInfo('" + url("/files/notzip.zip") + "')"));
+    EXPECT_EQ(readFile(s_files->folder() + "notzip.zip"), lua.eval("u:getUpdateInfo('" + url("/files/notzip.zip") + "')"));
     EXPECT_EQ("", lua.eval("u:getUpdateInfo('http://127.0.0.1:1/v')"));
     lua.stepFrames(1);
     EXPECT_EQ("error:errorNetwork", lua.eval("last()"));

@@ -28,8 +28,8 @@
 #include "kite/extensions/assets-manager/AssetsManagerEx.h"
 #include "kite/extensions/assets-manager/EventListenerAssetsManagerEx.h"
 #include "kite/extensions/assets-manager/PackageInstaller.h"
-#include "kite/network/HttpAsynConnection.h"
-#include "tests/network/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/RangeServerStats.h"
 #include "tests/support/TestFiles.h"
 #include "kite/platform/FileUtils.h"
 
@@ -37,7 +37,7 @@ using kite::extension::AssetsManagerEx;
 using kite::extension::EventAssetsManagerEx;
 using kite::extension::EventListenerAssetsManagerEx;
 using kite::extension::PackageInstaller;
-using kite::test::LoopbackServer;
+using kite::test::ServedFolder;
 using AssetsManagerExCode = EventAssetsManagerEx::EventCode;
 using State = AssetsManagerEx::State;
 
@@ -79,17 +79,12 @@ class AssetsManagerExTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        char pattern[] = "/tmp/kite-amex-served-XXXXXX";
-        s_served = std::string(mkdtemp(pattern)) + "/";
-        const std::string command = std::string(KITE_PYTHON) + " " + std::string(KITE_TEST_DATA_DIR) + "/extensions/make_packages.py " + s_served;
-        ASSERT_EQ(0, std::system(command.c_str()));
-        s_server = new LoopbackServer("range_server.py", {s_served});
+        s_files = new ServedFolder("range_server.py", "amex-served", ServedFolder::kPackages);
     }
     static void TearDownTestSuite()
     {
-        delete s_server;
-        s_server = nullptr;
-        PackageInstaller::removeTree(s_served);
+        delete s_files;
+        s_files = nullptr;
     }
 
     void SetUp() override
@@ -110,7 +105,7 @@ protected:
         PackageInstaller::removeTree(_root);
     }
 
-    static std::string url(const std::string& path) { return s_server->url("http", "/files/" + path); }
+    static std::string url(const std::string& path) { return s_files->url("/files/" + path); }
 
     // A manifest text: version, remote URLs (empty ones left out), assets
     // (key -> path, md5, compressed) and search paths.
@@ -142,7 +137,7 @@ protected:
     // Serves a file below the served folder and returns its asset entry.
     static AssetSpec serve(const std::string& folder, const std::string& key, const std::string& bytes)
     {
-        assetsManagerExWriteFile(s_served + folder + key, bytes);
+        assetsManagerExWriteFile(s_files->folder() + folder + key, bytes);
         return {key, md5Hex(bytes)};
     }
 
@@ -213,29 +208,13 @@ protected:
         return nullptr;
     }
 
-    static rapidjson::Document stats()
-    {
-        kite::network::HttpAsynConnection connection;
-        connection.setSrcURL(s_server->url("http", "/stats"));
-        connection.startRequest();
-        const std::vector<char>& body = connection.getResponseData();
-        rapidjson::Document json;
-        json.Parse(std::string(body.begin(), body.end()).c_str());
-        return json;
-    }
-    // The Range headers of the file requests for a served name, in order.
+    static rapidjson::Document stats() { return kite::test::rangeServerStats(*s_files); }
     static std::vector<std::string> rangesOf(const std::string& name)
     {
-        rapidjson::Document json = stats();
-        std::vector<std::string> ranges;
-        for (const auto& entry : json["ranges"].GetArray())
-            if (name == entry[0].GetString())
-                ranges.push_back(entry[1].GetString());
-        return ranges;
+        return kite::test::rangeServerRangesOf(*s_files, name);
     }
 
-    static std::string s_served;
-    static LoopbackServer* s_server;
+    static ServedFolder* s_files;
     std::string _root;
     std::string _storage;
     std::vector<std::string> _searchPaths;
@@ -247,8 +226,7 @@ protected:
     std::function<void(EventAssetsManagerEx*)> _onEvent;
 };
 
-std::string AssetsManagerExTest::s_served;
-LoopbackServer* AssetsManagerExTest::s_server = nullptr;
+ServedFolder* AssetsManagerExTest::s_files = nullptr;
 
 } // namespace
 
@@ -258,14 +236,14 @@ TEST_F(AssetsManagerExTest, UpdateFetchesChangesDeletesUnpacksAndPrependsTheSear
     const AssetSpec same = serve(folder, "same.txt", contentFor("same"));
     const AssetSpec changed = serve(folder, "img/changed.png", contentFor("changed-new"));
     const AssetSpec added = serve(folder, "img/added.png", contentFor("added"));
-    std::string archive = readFile(s_served + "good.zip");
+    std::string archive = readFile(s_files->folder() + "good.zip");
     AssetSpec packed = serve(folder, "pack/good.zip", archive);
     packed.compressed = true;
     const std::vector<AssetSpec> remoteAssets = {same, changed, added, packed};
-    assetsManagerExWriteFile(s_served + folder + "project.manifest",
+    assetsManagerExWriteFile(s_files->folder() + folder + "project.manifest",
                              manifest("1.1", remoteAssets, folder + "project.manifest", folder + "version.manifest",
                                       "[\"src\", \"res/\"]", folder));
-    assetsManagerExWriteFile(s_served + folder + "version.manifest", "{\"version\": \"1.1\"}");
+    assetsManagerExWriteFile(s_files->folder() + folder + "version.manifest", "{\"version\": \"1.1\"}");
 
     const std::vector<AssetSpec> localAssets = {same, {"img/changed.png", md5Hex("old")}, {"gone.txt", md5Hex("g")}};
     assetsManagerExWriteFile(_storage + "gone.txt", "g");
@@ -326,7 +304,7 @@ TEST_F(AssetsManagerExTest, BatchOf45RunsInGroupsOfAtMost20)
     std::vector<AssetSpec> assets;
     for (int i = 0; i < 45; ++i)
         assets.push_back(serve(folder, "f" + std::to_string(i) + ".bin", contentFor("many" + std::to_string(i), 8000)));
-    assetsManagerExWriteFile(s_served + folder + "project.manifest", manifest("2", assets, "", "", "[]", folder));
+    assetsManagerExWriteFile(s_files->folder() + folder + "project.manifest", manifest("2", assets, "", "", "[]", folder));
     makeManager(manifest("1", {}, folder + "project.manifest", "", "[]", folder));
 
     const int before = stats()["requests"].GetInt();
@@ -359,7 +337,7 @@ TEST_F(AssetsManagerExTest, FailedFilesAreRetriedAndAnInterruptedUpdateResumes)
     const std::string wrongBytes = contentFor("wrong");
     const AssetSpec wrong = serve(folder, "wrong.bin", wrongBytes + "tampered");
     const AssetSpec wrongEntry = {"wrong.bin", md5Hex(wrongBytes)};
-    assetsManagerExWriteFile(s_served + folder + "project.manifest", manifest("3", {good, missing, wrongEntry}, "", "", "[]", folder));
+    assetsManagerExWriteFile(s_files->folder() + folder + "project.manifest", manifest("3", {good, missing, wrongEntry}, "", "", "[]", folder));
     makeManager(manifest("1", {}, folder + "project.manifest", "", "[]", folder));
 
     _manager->update();
@@ -435,8 +413,8 @@ TEST_F(AssetsManagerExTest, FailedFilesAreRetriedAndAnInterruptedUpdateResumes)
 
 TEST_F(AssetsManagerExTest, ManifestStepFailures)
 {
-    assetsManagerExWriteFile(s_served + "broken/project.manifest", "{\"version\": \"2\", \"assets\": {");
-    assetsManagerExWriteFile(s_served + "hostile/project.manifest",
+    assetsManagerExWriteFile(s_files->folder() + "broken/project.manifest", "{\"version\": \"2\", \"assets\": {");
+    assetsManagerExWriteFile(s_files->folder() + "hostile/project.manifest",
                              "{\"version\": \"2\", \"assets\": {\"x\": {\"path\": \"../../escape.txt\"}}}");
     struct Case
     {
@@ -481,11 +459,11 @@ TEST_F(AssetsManagerExTest, HostileArchivesFailToUnpackAndWriteNothingOutside)
     const std::string folder = "zips/";
     std::vector<AssetSpec> assets;
     for (const char* name : {"slip.zip", "deepslip.zip", "absolute.zip", "symlink.zip", "notzip.zip"}) {
-        AssetSpec asset = serve(folder, std::string("z/") + name, readFile(s_served + name));
+        AssetSpec asset = serve(folder, std::string("z/") + name, readFile(s_files->folder() + name));
         asset.compressed = true;
         assets.push_back(asset);
     }
-    assetsManagerExWriteFile(s_served + folder + "project.manifest", manifest("2", assets, "", "", "[]", folder));
+    assetsManagerExWriteFile(s_files->folder() + folder + "project.manifest", manifest("2", assets, "", "", "[]", folder));
     assetsManagerExWriteFile(_storage + "z/kept.txt", "kept");
     makeManager(manifest("1", {}, folder + "project.manifest", "", "[]", folder));
     _manager->update();

@@ -24,7 +24,7 @@
 #include "kite/extensions/assets-manager/AssetsManager.h"
 #include "kite/extensions/assets-manager/PackageInstaller.h"
 #include "kite/network/HttpAsynConnection.h"
-#include "tests/network/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/LegacyDefaultsFolder.h"
 #include "tests/support/TestFiles.h"
 #include "kite/platform/FileUtils.h"
@@ -34,7 +34,7 @@ using kite::extension::AssetsManager;
 using kite::extension::AssetsManagerDelegateProtocol;
 using kite::extension::keyWithHash;
 using kite::extension::PackageInstaller;
-using kite::test::LoopbackServer;
+using kite::test::ServedFolder;
 using Error = AssetsManager::ErrorCode;
 
 using kite::test::readFile;
@@ -78,18 +78,13 @@ protected:
         // The user defaults keep the versions: their legacy file goes into the
         // folder every suite of the process shares.
         ASSERT_FALSE(kite::test::legacyDefaultsRoot().empty());
-        char folder[] = "/tmp/kite-am-packages-XXXXXX";
-        s_packages = std::string(mkdtemp(folder)) + "/";
-        const std::string command = std::string(KITE_PYTHON) + " " + std::string(KITE_TEST_DATA_DIR) + "/extensions/make_packages.py " + s_packages;
-        ASSERT_EQ(0, std::system(command.c_str()));
-        assetsManagerWriteFile(s_packages + "version.txt", "2.0\n");
-        s_server = new LoopbackServer("package_server.py", {s_packages});
+        s_files = new ServedFolder("package_server.py", "am-packages", ServedFolder::kPackages);
+        assetsManagerWriteFile(s_files->folder() + "version.txt", "2.0\n");
     }
     static void TearDownTestSuite()
     {
-        delete s_server;
-        s_server = nullptr;
-        PackageInstaller::removeTree(s_packages);
+        delete s_files;
+        s_files = nullptr;
     }
 
     void SetUp() override
@@ -109,7 +104,7 @@ protected:
         PackageInstaller::removeTree(_root);
     }
 
-    static std::string url(const std::string& path) { return s_server->url("http", path); }
+    static std::string url(const std::string& path) { return s_files->url(path); }
     static int requests()
     {
         kite::network::HttpAsynConnection connection;
@@ -147,8 +142,7 @@ protected:
         return !manager->isUpdating();
     }
 
-    static std::string s_packages;
-    static LoopbackServer* s_server;
+    static ServedFolder* s_files;
     std::string _root;
     std::string _storage;
     std::vector<std::string> _searchPaths;
@@ -156,8 +150,7 @@ protected:
     AssetsManagerRecorder _recorder;
 };
 
-std::string AssetsManagerTest::s_packages;
-LoopbackServer* AssetsManagerTest::s_server = nullptr;
+ServedFolder* AssetsManagerTest::s_files = nullptr;
 
 } // namespace
 
@@ -304,7 +297,7 @@ TEST_F(AssetsManagerTest, VersionTextsThatAreEmptyOrTooLongAreRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        assetsManagerWriteFile(s_packages + c.file, c.text);
+        assetsManagerWriteFile(s_files->folder() + c.file, c.text);
         _recorder.calls.clear();
         AssetsManager* manager = make("/files/good.zip", std::string("/files/") + c.file);
         const std::string installedKey = keyWithHash("current-version-code", manager->getPackageUrl());
@@ -325,7 +318,7 @@ TEST_F(AssetsManagerTest, APackageDownloadedEarlierIsInstalledWithoutADownload)
 {
     AssetsManager* manager = make("/files/second.zip");
     PackageInstaller::makeFolders(_storage);
-    assetsManagerWriteFile(_storage + "/kite-update-temp-package.zip", readFile(s_packages + "good.zip"));
+    assetsManagerWriteFile(_storage + "/kite-update-temp-package.zip", readFile(s_files->folder() + "good.zip"));
     UserDefault::getInstance()->setStringForKey(
         keyWithHash("downloaded-version-code", manager->getPackageUrl()).c_str(), "2.0\n");
     const int count = requests();

@@ -18,12 +18,12 @@
 #include "kite/base/Director.h"
 #include "kite/base/Scheduler.h"
 #include "kite/extensions/assets-manager/Downloader.h"
-#include "kite/network/HttpAsynConnection.h"
-#include "tests/network/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/RangeServerStats.h"
 #include "tests/support/TestFiles.h"
 
 using kite::extension::Downloader;
-using kite::test::LoopbackServer;
+using kite::test::ServedFolder;
 
 using kite::test::md5Hex;
 using kite::test::readFile;
@@ -97,15 +97,12 @@ class DownloaderTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        char pattern[] = "/tmp/kite-downloader-XXXXXX";
-        s_served = mkdtemp(pattern);
-        s_server = new LoopbackServer("range_server.py", {s_served});
+        s_files = new ServedFolder("range_server.py", "downloader", ServedFolder::kEmpty);
     }
     static void TearDownTestSuite()
     {
-        delete s_server;
-        s_server = nullptr;
-        system(("rm -rf " + s_served).c_str());
+        delete s_files;
+        s_files = nullptr;
     }
 
     void SetUp() override
@@ -121,32 +118,17 @@ protected:
     static std::string serve(const std::string& name, size_t size = 40000)
     {
         const std::string bytes = downloaderContentFor(name, size);
-        downloaderWriteFile(s_served + "/" + name, bytes);
+        downloaderWriteFile(s_files->folder() + "" + name, bytes);
         return bytes;
     }
     static std::string url(const std::string& kind, const std::string& name)
     {
-        return s_server->url("http", "/" + kind + "/" + name);
+        return s_files->url("/" + kind + "/" + name);
     }
-    static rapidjson::Document stats()
-    {
-        kite::network::HttpAsynConnection connection;
-        connection.setSrcURL(s_server->url("http", "/stats"));
-        connection.startRequest();
-        const std::vector<char>& body = connection.getResponseData();
-        rapidjson::Document json;
-        json.Parse(std::string(body.begin(), body.end()).c_str());
-        return json;
-    }
-    // The Range headers of the GET requests for a name, in order.
+    static rapidjson::Document stats() { return kite::test::rangeServerStats(*s_files); }
     static std::vector<std::string> rangesOf(const std::string& name)
     {
-        rapidjson::Document json = stats();
-        std::vector<std::string> ranges;
-        for (const auto& entry : json["ranges"].GetArray())
-            if (name == entry[0].GetString())
-                ranges.push_back(entry[1].GetString());
-        return ranges;
+        return kite::test::rangeServerRangesOf(*s_files, name);
     }
 
     Downloader::DownloadUnit unit(const std::string& kind, const std::string& name, const std::string& md5 = "",
@@ -167,15 +149,13 @@ protected:
         ASSERT_TRUE(_recorder.batchDone);
     }
 
-    static std::string s_served;
-    static LoopbackServer* s_server;
+    static ServedFolder* s_files;
     std::string _storage;
     std::shared_ptr<Downloader> _downloader;
     DownloaderRecorder _recorder;
 };
 
-std::string DownloaderTest::s_served;
-LoopbackServer* DownloaderTest::s_server = nullptr;
+ServedFolder* DownloaderTest::s_files = nullptr;
 
 } // namespace
 

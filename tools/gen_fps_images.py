@@ -1,19 +1,20 @@
 #!/usr/bin/env python3
-"""Writes kite/2d/ktFPSImages.cpp: the character map of the statistics display.
+"""Writes ktFPSImages.cpp, the character map of the statistics display
+(kt_fps_images_png, declared in kite/2d/ktFPSImages.h); the build runs it
+into the build tree.
 
 The image is 999 x 54 pixels, 8-bit RGBA. Its first row holds 12 x 32 cells
 for the characters from "." (46) upward; "." "/" "0" to "9" ":" and the letters
-of "GL calls" and "GL verts" are drawn from
-5 x 7 bitmaps, each bitmap pixel 2 wide and 4 high, in opaque white on a clear
-ground. The file is padded with a tEXt "Comment" chunk before IEND to exactly
+of "GL calls" and "GL verts" are drawn from the 5 x 7 bitmaps below, each
+bitmap pixel 2 wide and 4 high, in opaque white on a clear ground. The file is padded with a tEXt "Comment" chunk before IEND to exactly
 28,127 bytes, the length the engine expects of it.
 
-Usage: scripts/gen_fps_images.py [output.cpp]
+Usage: tools/gen_fps_images.py OUTPUT.cpp
 """
-import os
 import sys
 
-from embedded_png import chunk, rgba_head, write_cpp
+import embedded_png
+from embedded_png import chunk, rgba_head
 
 WIDTH, HEIGHT = 999, 54
 CELL_W, CELL_H = 12, 32
@@ -73,17 +74,13 @@ def png():
     note = b"Kite statistics character map. "
     room = TARGET_LEN - len(head) - len(tail) - 12 - len(keyword)
     if room < len(note):
-        raise SystemExit("image data too large to pad to %d bytes" % TARGET_LEN)
+        raise ValueError("image data too large to pad to %d bytes" % TARGET_LEN)
     text = (note * (room // len(note) + 1))[:room]
     data = head + chunk(b"tEXt", keyword + text) + tail
     assert len(data) == TARGET_LEN
     return data
 
 
-def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "kite", "2d", "ktFPSImages.cpp")
-    write_cpp(out, "gen_fps_images.py", "2d/ktFPSImages.h", "kt_fps_images_png", "kt_fps_images_len", png())
-
 if __name__ == "__main__":
-    main()
+    sys.exit(embedded_png.main("tools/gen_fps_images.py", "kite/2d/ktFPSImages.h", "kt_fps_images_png",
+                               "kt_fps_images_len", png))

@@ -1,26 +1,15 @@
 #!/usr/bin/env python3
 # Loopback HTTP(S) server for the network tests: prints its port, then serves
 # until stdin closes. Usage: http_server.py [certfile keyfile]
-import gzip, http.server, socketserver, ssl, sys, threading, time
+import gzip, sys, time
+
+import loopback
 
 # 4 MiB of zeros in about 4 KB: a body whose decoded size is what counts.
 GZIP_BODY = gzip.compress(bytes(4 << 20))
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, *args):
-        pass
-
-    def reply(self, code, body, headers=()):
-        self.send_response(code)
-        for name, value in headers:
-            self.send_header(name, value)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
+class Handler(loopback.Handler):
     def stream(self, chunk, pause, limit):
         # Writes until the client goes, at most limit bytes or 20 seconds.
         self.close_connection = True
@@ -88,21 +77,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = handle_any
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
-    def handle_error(self, request, client_address):
-        # A client that hangs up early (as the bounded ones do) is no fault.
-        if not isinstance(sys.exc_info()[1], ConnectionError):
-            super().handle_error(request, client_address)
-
-
-server = Server(("127.0.0.1", 0), Handler)
 if len(sys.argv) == 3:
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(sys.argv[1], sys.argv[2])
-    server.socket = context.wrap_socket(server.socket, server_side=True)
-print(server.server_address[1], flush=True)
-threading.Thread(target=server.serve_forever, daemon=True).start()
-sys.stdin.read()
+    loopback.serve_http(Handler, sys.argv[1], sys.argv[2])
+else:
+    loopback.serve_http(Handler)

@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
-"""Writes kite/2d/particles/ktFirePngData.cpp: the built-in particle texture.
+"""Writes ktFirePngData.cpp, the built-in particle texture (__firePngData,
+declared in kite/2d/particles/ktFirePngData.h); the build runs it into the
+build tree.
 
 The image is 32 x 32 pixels, 8-bit RGBA: a white disc whose alpha falls
 smoothly from opaque at the centre to clear at a radius of 16 pixels, so that
 a particle takes its colour from its vertices and blends out at its edge.
 
-Usage: scripts/gen_fire_png.py [output.cpp]
+Usage: tools/gen_fire_png.py OUTPUT.cpp
 """
-import os
 import sys
 
-from embedded_png import chunk, rgba_head, write_cpp
+import embedded_png
+from embedded_png import chunk, rgba_head
 
 SIZE = 32
 
@@ -34,10 +36,6 @@ def png():
     return rgba_head(SIZE, SIZE, raw) + chunk(b"IEND", b"")
 
 
-def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "kite", "2d", "ktFirePngData.cpp")
-    write_cpp(out, "gen_fire_png.py", "2d/ktFirePngData.h", "__firePngData", "kt_fire_png_len", png())
-
 if __name__ == "__main__":
-    main()
+    sys.exit(embedded_png.main("tools/gen_fire_png.py", "kite/2d/particles/ktFirePngData.h", "__firePngData",
+                               "kt_fire_png_len", png))

@@ -5,27 +5,16 @@
 #   /drop/<name>   announces the whole file, sends half of it, closes
 #   /slow/<name>   sends the headers, then nothing for 30 s
 #   /count         the number of requests served so far
-import http.server, os, socketserver, sys, threading, time
+import os, sys, threading, time
+
+import loopback
 
 root = sys.argv[1]
 lock = threading.Lock()
 requests = [0]
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, *args):
-        pass
-
-    def reply(self, code, body, headers=()):
-        self.send_response(code)
-        for name, value in headers:
-            self.send_header(name, value)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
+class Handler(loopback.Handler):
     def do_GET(self):
         with lock:
             requests[0] += 1
@@ -59,12 +48,4 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(200, data)
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
-
-server = Server(("127.0.0.1", 0), Handler)
-print(server.server_address[1], flush=True)
-threading.Thread(target=server.serve_forever, daemon=True).start()
-sys.stdin.read()
+loopback.serve_http(Handler)

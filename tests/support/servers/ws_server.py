@@ -13,6 +13,8 @@
 # Serves until stdin closes. Usage: ws_server.py logfile [certfile keyfile]
 import base64, hashlib, socket, ssl, struct, sys, threading
 
+import loopback
+
 GUID = b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
 log_lock = threading.Lock()
 
@@ -109,7 +111,6 @@ listener = socket.socket()
 listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 listener.bind(("127.0.0.1", 0))
 listener.listen(16)
-print(listener.getsockname()[1], flush=True)
 
 
 def accept_loop():
@@ -118,5 +119,4 @@ def accept_loop():
         threading.Thread(target=client, args=(conn, log), daemon=True).start()
 
 
-threading.Thread(target=accept_loop, daemon=True).start()
-sys.stdin.read()
+loopback.run_until_stdin_closes(listener.getsockname()[1], accept_loop)

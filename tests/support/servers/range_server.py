@@ -8,37 +8,25 @@
 #   /stats         JSON: requests served, most files in flight at once, and
 #                  the Range header of every file request ("" when none)
 # Every file request waits a little first, so parallel transfers overlap.
-import http.server, json, os, socketserver, sys, threading, time
+import json, os, sys, threading, time
+
+import loopback
 
 root = sys.argv[1]
 lock = threading.Lock()
 stats = {"requests": 0, "active": 0, "maxActive": 0, "ranges": []}
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, *args):
-        pass
-
-    def send(self, code, body, headers=(), length=None):
-        self.send_response(code)
-        for name, value in headers:
-            self.send_header(name, value)
-        self.send_header("Content-Length", str(len(body) if length is None else length))
-        self.end_headers()
-        if self.command != "HEAD":
-            self.wfile.write(body)
-
+class Handler(loopback.Handler):
     def serve(self):
         if self.path == "/stats":
             with lock:
                 body = json.dumps(stats).encode()
-            self.send(200, body)
+            self.reply(200, body)
             return
         parts = self.path.split("/", 2)
         if len(parts) != 3 or parts[1] not in ("files", "norange", "drop", "wrong"):
-            self.send(404, b"no such path")
+            self.reply(404, b"no such path")
             return
         kind, name = parts[1], parts[2]
         with lock:
@@ -51,24 +39,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(0.05)
             path = os.path.join(root, name)
             if ".." in name or not os.path.isfile(path):
-                self.send(404, b"missing")
+                self.reply(404, b"missing")
                 return
             data = open(path, "rb").read()
             rng = self.headers.get("Range")
             if kind == "drop":
-                self.send(200, data[: len(data) // 2], length=len(data))
+                self.reply(200, data[: len(data) // 2], length=len(data))
                 self.wfile.flush()
                 self.close_connection = True
             elif kind == "wrong":
-                self.send(200, bytes([data[0] ^ 0xFF]) + data[1:])
+                self.reply(200, bytes([data[0] ^ 0xFF]) + data[1:])
             elif kind == "files" and rng and rng.startswith("bytes=") and rng.endswith("-"):
                 start = int(rng[6:-1])
                 if start >= len(data):
-                    self.send(416, b"", [("Content-Range", "bytes */%d" % len(data))])
+                    self.reply(416, b"", [("Content-Range", "bytes */%d" % len(data))])
                 else:
-                    self.send(206, data[start:], [("Content-Range", "bytes %d-%d/%d" % (start, len(data) - 1, len(data)))])
+                    self.reply(206, data[start:], [("Content-Range", "bytes %d-%d/%d" % (start, len(data) - 1, len(data)))])
             else:
-                self.send(200, data)
+                self.reply(200, data)
         finally:
             with lock:
                 stats["active"] -= 1
@@ -76,14 +64,4 @@ class Handler(http.server.BaseHTTPRequestHandler):
     do_GET = do_HEAD = serve
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-    request_queue_size = 64
-
-
-server = Server(("127.0.0.1", 0), Handler)
-threading.Thread(target=server.serve_forever, daemon=True).start()
-print(server.server_address[1], flush=True)
-sys.stdin.read()
-server.shutdown()
+loopback.serve_http(Handler)
