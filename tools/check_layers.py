@@ -9,12 +9,13 @@ an upward include. An include of a platform library or system interface
 include of a backend folder's own headers outside it (other than from the
 `entry` files that pick the backend) is one too.
 
-Usage: check_layers.py ROOT [--known FILE] [--write-known FILE]
+Usage: check_layers.py ROOT [--known=FILE] [--write-known=FILE]
   ROOT           the top of the tree
-  --known FILE   faults already known (one "file -> include" a line): they
+  --known=FILE   faults already known (one "file -> include" a line): they
                  are reported but pass; a known fault that is gone fails the
                  run until its line is taken out, so the list only shrinks
-  --write-known  write the faults found into FILE
+  --write-known=FILE
+                 write the faults found into FILE
 Exits 1 on a fault that is not known, or a known one that is gone.
 """
 import os
@@ -93,11 +94,11 @@ def faults(root, layers, backends, entries):
 def main(argv):
     args = [a for a in argv if not a.startswith("--")]
     opts = dict(a.split("=", 1) if "=" in a else (a, None) for a in argv if a.startswith("--"))
-    if len(args) < 1:
+    if len(args) != 1 or set(opts) - {"--known", "--write-known"} or None in opts.values():
         sys.stderr.write(__doc__)
         return 2
     root = os.path.abspath(args[0])
-    known_path = opts.get("--known") or (args[1] if len(args) > 1 else None)
+    known_path = opts.get("--known")
     layers, backends, entries = read_layers(os.path.join(root, "tools", "layers.txt"))
     found = faults(root, layers, backends, entries)
     keys = ["%s -> %s" % (f, inc) for f, inc, _ in found]
