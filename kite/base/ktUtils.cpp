@@ -1,8 +1,8 @@
 #include "kite/base/ktUtils.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <sys/time.h>
 
 namespace kite {
 
@@ -28,9 +28,12 @@ double atof(const char* text)
 
 double gettime()
 {
-    struct timeval tv;
-    gettimeofday(&tv, nullptr);
-    return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1000000.0;
+    // The time of day: whole seconds plus microseconds of the wall clock.
+    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now);
+    const auto micros = now - seconds;
+    return static_cast<double>(seconds.count()) + static_cast<double>(micros.count()) / 1000000.0;
 }
 
 } // namespace utils
