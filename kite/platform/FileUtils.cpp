@@ -1,13 +1,6 @@
 #include "kite/platform/FileUtils.h"
 
-#include <dirent.h>
-#include <errno.h>
-#include <fcntl.h>
-#include <ftw.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +9,7 @@
 #include "kite/base/Log.h"
 #include "kite/base/Macros.h"
 #include "kite/base/ZipFile.h"
+#include "kite/platform/FileSystem.h"
 
 namespace kite {
 
@@ -30,26 +24,6 @@ bool endsWithSlash(const std::string& s)
     return !s.empty() && s.back() == '/';
 }
 
-// Opens a regular file for reading. Anything else (a folder, a FIFO, a
-// device) is refused before it is opened: opening a FIFO waits for a writer.
-// The open itself does not wait either, should the name change in between.
-FILE* fileUtilsOpenRegularFile(const std::string& fullPath, const char* mode, struct stat* st)
-{
-    if (stat(fullPath.c_str(), st) != 0 || !S_ISREG(st->st_mode))
-        return nullptr;
-    int fd = open(fullPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
-        close(fd);
-        return nullptr;
-    }
-    FILE* fp = fdopen(fd, mode);
-    if (!fp)
-        close(fd);
-    return fp;
-}
-
 // The file behind a full path, read whole. For text a zero byte follows the
 // bytes read (not counted in the size). Empty, unreadable and non-regular
 // files give a null Data.
@@ -57,15 +31,15 @@ Data readWholeFile(const std::string& fullPath, bool forString)
 {
     if (fullPath.empty())
         return Data::Null;
-    struct stat st;
-    FILE* fp = fileUtilsOpenRegularFile(fullPath, forString ? "rt" : "rb", &st);
+    int64_t fileSize = 0;
+    FILE* fp = FileSystem::openRegularFile(fullPath, forString ? "rt" : "rb", &fileSize);
     if (!fp)
         return Data::Null;
-    if (st.st_size <= 0) {
+    if (fileSize <= 0) {
         fclose(fp);
         return Data::Null;
     }
-    size_t size = static_cast<size_t>(st.st_size);
+    size_t size = static_cast<size_t>(fileSize);
     auto* buffer = static_cast<unsigned char*>(malloc(forString ? size + 1 : size));
     if (!buffer) {
         fclose(fp);
@@ -92,12 +66,9 @@ Data getData(const FileUtils* fileUtils, const std::string& filename, bool forSt
     return readWholeFile(fileUtils->fullPathForFilename(filename), forString);
 }
 
-int removeTreeEntry(const char* fpath, const struct stat* sb, int typeflag, struct FTW* ftwbuf)
+void logRemoveFailure(const char* path)
 {
-    int rv = remove(fpath);
-    if (rv != 0)
-        log("Fail to remove: %s ", fpath);
-    return rv;
+    log("Fail to remove: %s ", path);
 }
 
 } // namespace
@@ -156,11 +127,11 @@ unsigned char* FileUtils::getFileData(const std::string& filename, const char* m
     if (fullPath.empty())
         return nullptr;
     // Only regular files have a size to read.
-    struct stat st;
-    FILE* fp = fileUtilsOpenRegularFile(fullPath, mode, &st);
+    int64_t fileSize = 0;
+    FILE* fp = FileSystem::openRegularFile(fullPath, mode, &fileSize);
     if (!fp)
         return nullptr;
-    size_t length = static_cast<size_t>(st.st_size);
+    size_t length = static_cast<size_t>(fileSize);
     auto* buffer = static_cast<unsigned char*>(malloc(length));
     if (!buffer && length > 0) {
         fclose(fp);
@@ -424,8 +395,7 @@ bool FileUtils::isAbsolutePath(const std::string& path) const
 
 bool FileUtils::isDirectoryExistInternal(const std::string& dirPath) const
 {
-    struct stat st;
-    return stat(dirPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return FileSystem::typeOf(dirPath) == FileSystem::EntryType::FOLDER;
 }
 
 bool FileUtils::isDirectoryExist(const std::string& dirPath) const
@@ -487,12 +457,9 @@ bool FileUtils::createDirectory(const std::string& path)
     std::string subpath;
     for (const auto& dir : dirs) {
         subpath += dir;
-        DIR* d = opendir(subpath.c_str());
-        if (d) {
-            closedir(d);
+        if (FileSystem::typeOf(subpath) == FileSystem::EntryType::FOLDER)
             continue;
-        }
-        if (mkdir(subpath.c_str(), S_IRWXU | S_IRWXG | S_IRWXO) != 0) {
+        if (!FileSystem::makeFolder(subpath, 0777)) {
             // An existing entry counts only when it is a folder; a plain file
             // in the way is a failure, not a made directory.
             if (errno != EEXIST || !isDirectoryExistInternal(subpath))
@@ -506,7 +473,7 @@ bool FileUtils::removeDirectory(const std::string& path)
 {
     if (!path.empty() && path.back() != '/')
         return false;
-    return nftw(path.c_str(), removeTreeEntry, 64, FTW_DEPTH | FTW_PHYS) == 0;
+    return FileSystem::removeTree(path, logRemoveFailure);
 }
 
 bool FileUtils::removeFile(const std::string& filepath)
@@ -529,10 +496,7 @@ long FileUtils::getFileSize(const std::string& filepath)
         if (fullpath.empty())
             return 0;
     }
-    struct stat info;
-    if (stat(fullpath.c_str(), &info) != 0)
-        return -1;
-    return static_cast<long>(info.st_size);
+    return static_cast<long>(FileSystem::sizeOf(fullpath));
 }
 
 void FileUtils::setPopupNotify(bool notify)

@@ -1,6 +1,5 @@
 #include "kite/platform/linux/FileUtilsLinux.h"
 
-#include <errno.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,9 +7,9 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
-#include <vector>
 
 #include "kite/base/Log.h"
+#include "kite/platform/FileSystem.h"
 #include "kite/platform/linux/PropertyList.h"
 
 namespace kite {
@@ -46,13 +45,8 @@ std::string withTrailingSlash(std::string path)
 
 std::string workingDirectory()
 {
-    std::vector<char> buf(4096);
-    while (!getcwd(buf.data(), buf.size())) {
-        if (errno != ERANGE || buf.size() > (1u << 20))
-            return "/";
-        buf.resize(buf.size() * 2);
-    }
-    return buf.data();
+    std::string path;
+    return FileSystem::currentFolder(&path) ? path : "/";
 }
 
 std::string absolutePath(const std::string& path)
