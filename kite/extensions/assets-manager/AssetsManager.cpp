@@ -1,7 +1,5 @@
 #include "kite/extensions/assets-manager/AssetsManager.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -14,6 +12,7 @@
 #include "kite/base/UserDefault.h"
 #include "kite/extensions/assets-manager/PackageInstaller.h"
 #include "kite/network/HttpAsynConnection.h"
+#include "kite/platform/FileSystem.h"
 #include "kite/platform/FileUtils.h"
 
 namespace kite {
@@ -332,7 +331,7 @@ bool AssetsManager::downLoad(const Job& job, ErrorCode* failure)
         };
     }
     const bool received = written && connection.startRequest() && isSuccessStatus(connection.getResponseCode());
-    written = fflush(file) == 0 && fsync(fileno(file)) == 0 && written;
+    written = fflush(file) == 0 && FileSystem::syncStream(file) && written;
     written = fclose(file) == 0 && written;
     if (!received || !written) {
         log("AssetsManager: error when downloading the package %s (status %ld, curl %d)",

@@ -1,24 +1,18 @@
 #include "kite/extensions/assets-manager/PackageInstaller.h"
 #include "kite/platform/ktPathParts.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <ftw.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <unzip.h>
 
 #include <cerrno>
 #include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "kite/base/Log.h"
 #include "kite/platform/AtomicFile.h"
 #include "kite/platform/FileMd5.h"
+#include "kite/platform/FileSystem.h"
 
 namespace kite {
 namespace extension {
@@ -27,6 +21,9 @@ namespace {
 
 const size_t kBufferSize = 8192;
 const size_t kNameBufferSize = 512;
+// The file type in the Unix mode bits a zip entry's external attributes carry.
+const unsigned kZipUnixTypeMask = 0170000;
+const unsigned kZipUnixSymbolicLink = 0120000;
 
 std::atomic<uint64_t> s_maxUnpackedSize(PackageInstaller::kDefaultMaxUnpackedSize);
 
@@ -37,9 +34,8 @@ uint64_t unpackLimit(const std::string& folder, bool* byFreeSpace)
 {
     uint64_t limit = s_maxUnpackedSize.load(std::memory_order_relaxed);
     *byFreeSpace = false;
-    struct statvfs fs;
-    if (statvfs(folder.c_str(), &fs) == 0) {
-        const uint64_t available = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+    uint64_t available = 0;
+    if (FileSystem::freeSpace(folder, &available)) {
         const uint64_t room = available > PackageInstaller::kFreeSpaceMargin ? available - PackageInstaller::kFreeSpaceMargin : 0;
         if (room < limit) {
             limit = room;
@@ -82,30 +78,22 @@ std::string withoutSlash(const std::string& path)
 
 bool isFolder(const std::string& path)
 {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return FileSystem::typeOfEntry(path) == FileSystem::EntryType::FOLDER;
 }
 
 bool makeFolder(const std::string& path)
 {
-    if (mkdir(path.c_str(), 0755) == 0 || (errno == EEXIST && isFolder(path)))
+    if (FileSystem::makeFolder(path, 0755) || (errno == EEXIST && isFolder(path)))
         return true;
     log("Can not create directory %s", path.c_str());
     return false;
 }
 
-int removeEntry(const char* path, const struct stat*, int, struct FTW*)
+// Something is at the path itself, a symbolic link included.
+bool hasEntry(const std::string& path)
 {
-    return ::remove(path) == 0 ? 0 : -1;
-}
-
-void syncFolder(const std::string& path)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    const FileSystem::EntryType type = FileSystem::typeOfEntry(path);
+    return type != FileSystem::EntryType::MISSING && type != FileSystem::EntryType::UNKNOWN;
 }
 
 // A symbolic link recorded by a Unix zip: the made-by host in the high byte
@@ -113,7 +101,7 @@ void syncFolder(const std::string& path)
 bool isLinkEntry(const unz_file_info& info)
 {
     const unsigned mode = static_cast<unsigned>(info.external_fa >> 16);
-    return (info.version >> 8) == 3 && (mode & S_IFMT) == S_IFLNK;
+    return (info.version >> 8) == 3 && (mode & kZipUnixTypeMask) == kZipUnixSymbolicLink;
 }
 
 bool copyFile(const std::string& from, const std::string& to)
@@ -142,28 +130,24 @@ bool copyFile(const std::string& from, const std::string& to)
 // kinds left out. The marker file is left out too: the new tree gets its own.
 bool copyTree(const std::string& from, const std::string& to, const std::string& marker)
 {
-    DIR* dir = opendir(from.c_str());
-    if (!dir)
+    std::vector<std::string> names;
+    if (!FileSystem::listFolder(from, &names))
         return false;
     bool ok = true;
-    while (struct dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == ".." || (!marker.empty() && name == marker))
+    for (const std::string& name : names) {
+        if (!marker.empty() && name == marker)
             continue;
-        struct stat info;
         const std::string source = from + name;
-        if (lstat(source.c_str(), &info) != 0)
-            continue;
-        if (S_ISDIR(info.st_mode))
+        const FileSystem::EntryType type = FileSystem::typeOfEntry(source);
+        if (type == FileSystem::EntryType::FOLDER)
             ok = makeFolder(to + name) && copyTree(source + "/", to + name + "/", "");
-        else if (S_ISREG(info.st_mode))
-            ok = ::link(source.c_str(), (to + name).c_str()) == 0 || copyFile(source, to + name);
+        else if (type == FileSystem::EntryType::REGULAR)
+            ok = FileSystem::hardLink(source, to + name) || copyFile(source, to + name);
         if (!ok) {
             log("Can not copy %s into the new update folder", source.c_str());
             break;
         }
     }
-    closedir(dir);
     return ok;
 }
 
@@ -188,9 +172,9 @@ bool unzipEntry(unzFile zip, const std::string& name, const std::string& destina
     }
     // A file already there (written before, or a hard link to the old
     // version's file) is replaced by a new one, never written through.
-    ::unlink(destination.c_str());
-    int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    FileSystem::unlinkFile(destination);
+    FileSystem::OutputFile file;
+    if (!file.create(destination)) {
         log("Can not open destination file %s", destination.c_str());
         unzCloseCurrentFile(zip);
         return false;
@@ -219,14 +203,14 @@ bool unzipEntry(unzFile zip, const std::string& name, const std::string& destina
             break;
         }
         inflated->bytes += static_cast<uint64_t>(read);
-        if (::write(fd, buffer, static_cast<size_t>(read)) != read) {
+        if (!file.write(buffer, static_cast<size_t>(read))) {
             log("Can not write destination file %s", destination.c_str());
             ok = false;
             break;
         }
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
+    ok = ok && file.sync();
+    ok = file.close() && ok;
     // The entry's CRC is checked when it is closed after a complete read;
     // damaged data can also end the read early, which the size shows.
     int closed = unzCloseCurrentFile(zip);
@@ -348,8 +332,7 @@ bool PackageInstaller::install(const std::string& target, bool keepExisting, con
         // The old folder's marker is never copied: one there now came with
         // the package, which may not say itself that it is complete.
         const std::string markerPath = staging + "/" + marker;
-        struct stat info;
-        if (lstat(markerPath.c_str(), &info) == 0) {
+        if (hasEntry(markerPath)) {
             log("Refused package for %s: it carries its own %s", live.c_str(), marker.c_str());
             removeTree(staging);
             return false;
@@ -360,7 +343,7 @@ bool PackageInstaller::install(const std::string& target, bool keepExisting, con
             log("%s", describeAtomicWriteError(markerPath, error).c_str());
     }
     if (ok)
-        syncFolder(staging);
+        FileSystem::syncFolder(staging);
     if (!ok) {
         removeTree(staging);
         return false;
@@ -371,7 +354,7 @@ bool PackageInstaller::install(const std::string& target, bool keepExisting, con
             removeTree(staging);
             return false;
         }
-    } else if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, live.c_str(), RENAME_EXCHANGE) == 0) {
+    } else if (FileSystem::exchange(staging, live)) {
         // The new folder is live in one step; the old one now sits at staging.
         ::rename(staging.c_str(), old.c_str());
     } else {
@@ -389,7 +372,7 @@ bool PackageInstaller::install(const std::string& target, bool keepExisting, con
         }
     }
     if (parentEnd != std::string::npos)
-        syncFolder(parentEnd == 0 ? "/" : live.substr(0, parentEnd));
+        FileSystem::syncFolder(parentEnd == 0 ? "/" : live.substr(0, parentEnd));
     removeTree(old);
     return true;
 }
@@ -397,10 +380,9 @@ bool PackageInstaller::install(const std::string& target, bool keepExisting, con
 bool PackageInstaller::removeTree(const std::string& path)
 {
     const std::string root = withoutSlash(path);
-    struct stat info;
-    if (root.empty() || lstat(root.c_str(), &info) != 0)
+    if (root.empty() || !hasEntry(root))
         return false;
-    return nftw(root.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
+    return FileSystem::removeTree(root);
 }
 
 bool PackageInstaller::makeFolders(const std::string& path)
@@ -410,7 +392,7 @@ bool PackageInstaller::makeFolders(const std::string& path)
         return false;
     for (size_t slash = root.find('/', 1); slash != std::string::npos; slash = root.find('/', slash + 1)) {
         const std::string part = root.substr(0, slash);
-        if (!isFolder(part) && mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+        if (!isFolder(part) && !FileSystem::makeFolder(part, 0755) && errno != EEXIST)
             break;
     }
     return makeFolder(root);
