@@ -1,8 +1,8 @@
 #include "kite/audio/CDUtilities.h"
 
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "kite/platform/FileSystem.h"
 
 namespace kite {
 
@@ -15,20 +15,12 @@ std::string s_bundlePath;
 // application's folder.
 std::string programFolder()
 {
-    char buffer[4096];
-    ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (length <= 0) {
+    const std::string path = FileSystem::executablePath();
+    if (path.empty()) {
         return ".";
     }
-    std::string path(buffer, size_t(length));
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-bool isRegularFile(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 } // namespace
@@ -57,7 +49,7 @@ std::string CDUtilities::fullPathFromRelativePath(const std::string& path)
         return path;
     }
     std::string candidate = bundlePath() + "/" + (directory.empty() ? "" : directory + "/") + name;
-    return isRegularFile(candidate) ? candidate : path;
+    return FileSystem::typeOf(candidate) == FileSystem::EntryType::REGULAR ? candidate : path;
 }
 
 } // namespace kite

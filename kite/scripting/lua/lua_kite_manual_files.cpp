@@ -5,6 +5,7 @@
 // neither ".." nor a link can lead out. The generated frame is kept otherwise:
 // receiver, counts, conversions and error texts.
 #include "kite/base/UserDefault.h"
+#include "kite/platform/FileSystem.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/scripting/lua/LuaBasicConversions.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
@@ -17,10 +18,6 @@
 #include <deque>
 #include <initializer_list>
 #include <string>
-
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kite {
 namespace lua {
@@ -57,8 +54,8 @@ bool resolvePath(const std::string& path, std::string* out)
         return false;
     std::deque<std::string> parts;
     if (path[0] != '/') {
-        char cwd[PATH_MAX];
-        if (!getcwd(cwd, sizeof cwd))
+        std::string cwd;
+        if (!FileSystem::currentFolder(&cwd))
             return false;
         appendComponents(cwd, &parts, false);
     }
@@ -75,19 +72,17 @@ bool resolvePath(const std::string& path, std::string* out)
         }
         std::string next = resolved + "/" + part;
         if (exists) {
-            struct stat info;
-            if (::lstat(next.c_str(), &info) != 0) {
-                if (errno != ENOENT && errno != ENOTDIR)
-                    return false;
+            const FileSystem::EntryType type = FileSystem::typeOfEntry(next);
+            if (type == FileSystem::EntryType::UNKNOWN) {
+                return false;
+            } else if (type == FileSystem::EntryType::MISSING) {
                 exists = false;
-            } else if (S_ISLNK(info.st_mode)) {
+            } else if (type == FileSystem::EntryType::LINK) {
                 if (++links > 40)
                     return false;
-                char target[PATH_MAX];
-                ssize_t length = ::readlink(next.c_str(), target, sizeof target - 1);
-                if (length <= 0)
+                std::string link;
+                if (!FileSystem::readLink(next, &link))
                     return false;
-                std::string link(target, static_cast<size_t>(length));
                 if (link[0] == '/')
                     resolved.clear();
                 appendComponents(link, &parts, true);
