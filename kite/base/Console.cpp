@@ -1,17 +1,8 @@
 #include "kite/base/Console.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/types.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -31,6 +22,8 @@
 #include "kite/base/Director.h"
 #include "kite/base/Log.h"
 #include "kite/base/ktUtils.h"
+#include "kite/platform/ConsoleSockets.h"
+#include "kite/platform/FileSystem.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/platform/GLView.h"
 #include "kite/renderer/TextureCache.h"
@@ -68,16 +61,7 @@ void consoleLogSink(const char* text)
 
 void sendAll(int fd, const char* data, size_t length)
 {
-    while (length > 0) {
-        ssize_t sent = send(fd, data, length, MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        data += sent;
-        length -= static_cast<size_t>(sent);
-    }
+    ConsoleSockets::sendAll(fd, data, length);
 }
 
 void sendText(int fd, const std::string& text)
@@ -150,19 +134,10 @@ std::string trim(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
-// Receives one byte, retrying interrupted calls: 1, 0 at the end of the
-// connection, -1 on an error.
+// Receives one byte: 1, 0 at the end of the connection, -1 on an error.
 int recvByte(int fd, char* c)
 {
-    for (;;) {
-        ssize_t n = recv(fd, c, 1, 0);
-        if (n == 1)
-            return 1;
-        if (n == 0)
-            return 0;
-        if (errno != EINTR)
-            return -1;
-    }
+    return ConsoleSockets::receiveByte(fd, c);
 }
 
 // Reads up to maxlen bytes. After a newline: the count before it, more =
@@ -207,14 +182,6 @@ ssize_t readline(int fd, char* buffer, size_t maxlen)
     }
     buffer[n] = '\0';
     return static_cast<ssize_t>(n);
-}
-
-void setTimeout(int fd, int option, int milliseconds)
-{
-    timeval tv;
-    tv.tv_sec = milliseconds / 1000;
-    tv.tv_usec = (milliseconds % 1000) * 1000;
-    setsockopt(fd, SOL_SOCKET, option, &tv, sizeof(tv));
 }
 
 int printSceneGraph(std::string& out, Node* node, int level)
@@ -312,7 +279,6 @@ void injectTouch(TouchPhase phase, intptr_t id, float x, float y)
 
 Console::Console()
     : _listenfd(-1)
-    , _maxfd(-1)
     , _running(false)
     , _endThread(false)
     , _sendDebugStrings(false)
@@ -320,7 +286,6 @@ Console::Console()
     , _nextSerial(1)
     , _maxUploadSize(DEFAULT_MAX_UPLOAD_SIZE)
 {
-    FD_ZERO(&_read_set);
     _writablePath = FileUtils::getInstance()->getWritablePath();
 
     auto add = [this](const char* name, const char* help, std::function<void(int, const std::string&)> callback) {
@@ -400,65 +365,11 @@ bool Console::listenOnTCP(int port)
     // address was asked for; an address that does not parse is refused
     // rather than widened to every interface.
     const std::string address = _bindAddress.empty() ? DEFAULT_BIND_ADDRESS : _bindAddress;
-    in_addr bindAddress;
-    if (inet_pton(AF_INET, address.c_str(), &bindAddress) != 1) {
-        kite::log("Console: invalid bind address '%s'", address.c_str());
+    const int listenfd = ConsoleSockets::listen(address, port);
+    if (listenfd < 0)
         return false;
-    }
-
-    char serv[30];
-    snprintf(serv, sizeof(serv), "%d", port);
-
-    addrinfo hints;
-    memset(&hints, 0, sizeof(hints));
-    hints.ai_flags = AI_PASSIVE;
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-
-    addrinfo* res = nullptr;
-    int n = getaddrinfo(nullptr, serv, &hints, &res);
-    if (n != 0) {
-        fprintf(stderr, "net_listen error for %s: %s", serv, gai_strerror(n));
-        return false;
-    }
-
-    int listenfd = -1;
-    for (addrinfo* ai = res; ai != nullptr; ai = ai->ai_next) {
-        listenfd = socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
-        if (listenfd < 0)
-            continue;
-        const int on = 1;
-        setsockopt(listenfd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-        if (ai->ai_family == AF_INET)
-            reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_addr = bindAddress;
-        if (bind(listenfd, ai->ai_addr, ai->ai_addrlen) == 0)
-            break;
-        close(listenfd);
-        listenfd = -1;
-    }
-
-    if (listenfd < 0) {
-        perror("net_listen:");
-        freeaddrinfo(res);
-        return false;
-    }
-
-    if (listen(listenfd, 50) != 0) {
-        perror("net_listen:");
-        close(listenfd);
-        freeaddrinfo(res);
-        return false;
-    }
-
-    char text[INET_ADDRSTRLEN] = "";
-    if (inet_ntop(AF_INET, &bindAddress, text, sizeof(text)) != nullptr)
-        kite::log("Console: listening on  %s : %d", text, port);
-    else
-        perror("inet_ntop");
-
-    freeaddrinfo(res);
     if (!listenOnFileDescriptor(listenfd)) {
-        close(listenfd);
+        ConsoleSockets::close(listenfd);
         return false;
     }
     return true;
@@ -471,17 +382,10 @@ bool Console::listenOnFileDescriptor(int fd)
         kite::log("Console already started. 'stop' it before calling 'listen' again");
         return false;
     }
-    // The read set holds descriptors 0 to FD_SETSIZE - 1 only.
-    if (fd < 0 || fd >= FD_SETSIZE) {
-        _running = false;
-        return false;
-    }
     // Only a listening socket can be served: any other descriptor (a file, a
     // pipe, the standard streams) would spin the network thread on failed
     // accepts and be closed by stop().
-    int listening = 0;
-    socklen_t length = sizeof(listening);
-    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) != 0 || !listening) {
+    if (!ConsoleSockets::isListening(fd)) {
         _running = false;
         return false;
     }
@@ -579,28 +483,13 @@ void Console::drainMainThreadQueue()
 
 void Console::addClient()
 {
-    sockaddr_storage address;
-    socklen_t length = sizeof(address);
-    int fd = accept4(_listenfd, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
+    int fd = ConsoleSockets::accept(_listenfd, kSendTimeoutMs, kReceiveTimeoutMs);
     if (fd < 0)
         return;
-    if (fd >= FD_SETSIZE) {
-        close(fd);
-        return;
-    }
-    // Replies and prompts go out as separate small sends; do not hold them back.
-    const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-    setTimeout(fd, SO_SNDTIMEO, kSendTimeoutMs);
-    setTimeout(fd, SO_RCVTIMEO, kReceiveTimeoutMs);
-
-    FD_SET(fd, &_read_set);
     {
         std::lock_guard<std::mutex> lock(_clientsMutex);
         _clients.push_back(Client {fd, _nextSerial++});
     }
-    if (fd > _maxfd)
-        _maxfd = fd;
     sendAll(fd, kPrompt, 2);
 }
 
@@ -609,8 +498,7 @@ void Console::removeClient(int fd)
     std::lock_guard<std::mutex> lock(_clientsMutex);
     for (auto it = _clients.begin(); it != _clients.end(); ++it) {
         if (it->fd == fd) {
-            FD_CLR(fd, &_read_set);
-            close(fd);
+            ConsoleSockets::close(fd);
             _clients.erase(it);
             return;
         }
@@ -619,17 +507,17 @@ void Console::removeClient(int fd)
 
 void Console::loop()
 {
-    FD_ZERO(&_read_set);
-    FD_SET(_listenfd, &_read_set);
-    _maxfd = _listenfd;
+    std::vector<int> watched;
+    std::vector<int> ready;
+    auto isReady = [&ready](int fd) { return std::find(ready.begin(), ready.end(), fd) != ready.end(); };
 
     while (!_endThread.load()) {
-        fd_set copy_set = _read_set;
-        timeval timeout;
-        timeout.tv_sec = 0;
-        timeout.tv_usec = 16000;
+        // The listening socket and every client.
+        watched.assign(1, _listenfd);
+        for (const Client& client : _clients)
+            watched.push_back(client.fd);
 
-        int nready = select(_maxfd + 1, &copy_set, nullptr, nullptr, &timeout);
+        int nready = ConsoleSockets::waitReadable(watched, 16000, &ready);
         if (nready == -1) {
             if (errno != EINTR) {
                 log("Abnormal error in select()\n");
@@ -639,7 +527,7 @@ void Console::loop()
             continue;
         }
 
-        if (nready > 0 && FD_ISSET(_listenfd, &copy_set)) {
+        if (nready > 0 && isReady(_listenfd)) {
             addClient();
             --nready;
         }
@@ -651,11 +539,10 @@ void Console::loop()
             for (const Client& client : clients) {
                 if (nready <= 0)
                     break;
-                if (!FD_ISSET(client.fd, &copy_set))
+                if (!isReady(client.fd))
                     continue;
                 --nready;
-                int waiting = 0;
-                if (ioctl(client.fd, FIONREAD, &waiting) < 0 || waiting == 0) {
+                if (ConsoleSockets::bytesWaiting(client.fd) <= 0) {
                     // Readable with nothing to read: the peer closed it.
                     toRemove.push_back(client.fd);
                     continue;
@@ -683,13 +570,11 @@ void Console::loop()
     {
         std::lock_guard<std::mutex> lock(_clientsMutex);
         for (const Client& client : _clients)
-            close(client.fd);
+            ConsoleSockets::close(client.fd);
         _clients.clear();
     }
-    close(_listenfd);
+    ConsoleSockets::close(_listenfd);
     _listenfd = -1;
-    FD_ZERO(&_read_set);
-    _maxfd = -1;
     _endThread = false;
     _running = false;
 }
@@ -1056,13 +941,8 @@ void Console::commandUpload(int fd)
     // 2. The file, never through a symbolic link nor into a file that is also
     // linked elsewhere, and only a regular file.
     const std::string path = _writablePath + name;
-    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    struct stat info;
-    if (file >= 0 && (fstat(file, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 || ftruncate(file, 0) != 0)) {
-        close(file);
-        file = -1;
-    }
-    if (file < 0) {
+    FileSystem::OutputFile file;
+    if (!file.openEmptied(path)) {
         sendWithZero(fd, "can't create file!\n");
         return;
     }
@@ -1083,7 +963,7 @@ void Console::commandUpload(int fd)
         if (length > 0) {
             if (total + static_cast<size_t>(length) > limit) {
                 failure = "upload: file too large!\n";
-            } else if (write(file, decoded, static_cast<size_t>(length)) != length) {
+            } else if (!file.write(decoded, static_cast<size_t>(length))) {
                 failure = "upload: can't write file!\n";
             }
             total += static_cast<size_t>(length);
@@ -1100,9 +980,9 @@ void Console::commandUpload(int fd)
     }
 
     // 4. Done; a refused upload leaves no file.
-    close(file);
+    file.close();
     if (failed) {
-        unlink(path.c_str());
+        FileSystem::unlinkFile(path);
         mydprintf(fd, "%s", failure);
     }
 }

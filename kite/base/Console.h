@@ -22,8 +22,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/select.h>
-
 #include "kite/base/Ref.h"
 
 namespace kite {
@@ -115,10 +113,8 @@ protected:
     void setForwarding(bool on);
 
     int _listenfd;
-    int _maxfd;
     std::vector<Client> _clients;
     std::thread _thread;
-    fd_set _read_set;
     std::atomic<bool> _running;
     std::atomic<bool> _endThread;
     std::string _writablePath;
