@@ -1,11 +1,9 @@
 #include "kite/network/WebSocket.h"
 
-#include <libwebsockets.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "kite/base/Director.h"
 #include "kite/base/Log.h"
@@ -17,45 +15,6 @@
 namespace kite {
 namespace network {
 
-namespace {
-
-const char* const kSystemCABundle = "/etc/ssl/certs/ca-certificates.crt";
-
-// The library's TLS start-up (OpenSSL's, and the library's own indices for
-// its data on TLS objects) runs once a process, in a context made for it
-// alone. Run again by a later context, it renumbers those indices under the
-// connections of the live ones, whose certificate checks and TLS-context
-// cleanup then miss. Each socket's TLS context comes with its own host.
-void initTlsLibraryOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        lws_context_creation_info info;
-        std::memset(&info, 0, sizeof(info));
-        info.port = CONTEXT_PORT_NO_LISTEN;
-        info.gid = -1;
-        info.uid = -1;
-        info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_EXPLICIT_VHOSTS;
-        if (lws_context* context = lws_create_context(&info))
-            lws_context_destroy(context);
-    });
-}
-
-} // namespace
-
-class WebSocketCallbackWrapper
-{
-public:
-    static int onSocketCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len)
-    {
-        lws_context* context = lws_get_context(wsi);
-        auto* ws = context ? static_cast<WebSocket*>(lws_context_user(context)) : nullptr;
-        if (ws)
-            return ws->onSocketCallback(wsi, reason, user, in, static_cast<ssize_t>(len));
-        return 0;
-    }
-};
-
 WebSocket::WebSocket()
     : _readyState(static_cast<int>(State::CONNECTING))
     , _port(80)
@@ -64,11 +23,8 @@ WebSocket::WebSocket()
     , _currentData(nullptr)
     , _currentDataCapacity(0)
     , _wsHelper(nullptr)
-    , _wsInstance(nullptr)
-    , _wsContext(nullptr)
     , _delegate(nullptr)
     , _SSLConnection(0)
-    , _wsProtocols(nullptr)
     , _errorQueued(false)
     , _receiveRefused(false)
     , _established(false)
@@ -84,11 +40,6 @@ WebSocket::~WebSocket()
         _wsHelper->_ws = nullptr;
         _wsHelper->release();
         _wsHelper = nullptr;
-    }
-    if (_wsProtocols) {
-        for (int i = 0; _wsProtocols[i].name; ++i)
-            free(const_cast<char*>(_wsProtocols[i].name));
-        delete[] _wsProtocols;
     }
     delete[] _currentData;
 }
@@ -115,12 +66,8 @@ bool WebSocket::init(const Delegate& delegate, const std::string& url, const std
                 names.push_back(name);
     if (names.empty())
         names.push_back("default-protocol");
-    _wsProtocols = new lws_protocols[names.size() + 1];
-    std::memset(_wsProtocols, 0, sizeof(lws_protocols) * (names.size() + 1));
-    for (size_t i = 0; i < names.size(); ++i) {
-        _wsProtocols[i].name = strdup(names[i].c_str());
-        _wsProtocols[i].callback = &WebSocketCallbackWrapper::onSocketCallback;
-    }
+    _protocolNames = names;
+    _transport = makeWebSocketTransport(*this);
 
     _wsHelper = new WsThreadHelper();
     _wsHelper->createThread(*this);
@@ -160,10 +107,7 @@ bool WebSocket::parseUrl(const std::string& url, std::string* host, unsigned int
 
 std::vector<std::string> WebSocket::getProtocolNames() const
 {
-    std::vector<std::string> names;
-    for (int i = 0; _wsProtocols && _wsProtocols[i].name; ++i)
-        names.push_back(_wsProtocols[i].name);
-    return names;
+    return _protocolNames;
 }
 
 void WebSocket::send(const std::string& message)
@@ -220,22 +164,13 @@ void WebSocket::close()
 
 void WebSocket::wakeNetworkThread()
 {
-    std::lock_guard<std::mutex> lock(_contextMutex);
-    if (_wsContext)
-        lws_cancel_service(_wsContext);
+    if (_transport)
+        _transport->wake();
 }
 
 void WebSocket::destroyContext()
 {
-    lws_context* context = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(_contextMutex);
-        context = _wsContext;
-        _wsContext = nullptr;
-    }
-    if (context)
-        lws_context_destroy(context);
-    _wsInstance = nullptr;
+    _transport->end();
 }
 
 void WebSocket::queueToUIThread(unsigned int what, Data* data)
@@ -248,79 +183,14 @@ void WebSocket::queueToUIThread(unsigned int what, Data* data)
 
 void WebSocket::onSubThreadStarted()
 {
-    // The library's notices would fill the log; its warnings and errors stay.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { lws_set_log_level(LLL_ERR | LLL_WARN, nullptr); });
-    if (_SSLConnection)
-        initTlsLibraryOnce();
-    lws_context_creation_info info;
-    std::memset(&info, 0, sizeof(info));
-    info.port = CONTEXT_PORT_NO_LISTEN;
-    info.gid = -1;
-    info.uid = -1;
-    info.user = this;
-    info.options = LWS_SERVER_OPTION_EXPLICIT_VHOSTS;
-    lws_context* context = lws_create_context(&info);
-    if (!context) {
-        log("WebSocket: the library context cannot be made");
-        reportFailure();
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(_contextMutex);
-        _wsContext = context;
-    }
-
-    // The one host of the context carries the protocols and, for "wss://",
-    // the TLS context: the system's anchors or the one file set.
-    lws_context_creation_info host;
-    std::memset(&host, 0, sizeof(host));
-    host.port = CONTEXT_PORT_NO_LISTEN;
-    host.protocols = _wsProtocols;
-    host.gid = -1;
-    host.uid = -1;
-    if (_SSLConnection) {
-        host.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
-        if (!_sslFile.empty()) {
-            if (access(_sslFile.c_str(), R_OK) != 0) {
-                log("WebSocket: the certificate file \"%s\" cannot be read", _sslFile.c_str());
-                reportFailure();
-                return;
-            }
-            host.client_ssl_ca_filepath = _sslFile.c_str();
-            host.options |= LWS_SERVER_OPTION_DISABLE_OS_CA_CERTS;
-        } else if (access(kSystemCABundle, R_OK) == 0) {
-            host.client_ssl_ca_filepath = kSystemCABundle;
-        }
-    }
-    lws_vhost* vhost = lws_create_vhost(context, &host);
-    if (!vhost) {
-        log("WebSocket: the library host for %s cannot be made", _host.c_str());
-        reportFailure();
-        return;
-    }
-
-    std::string names;
-    for (int i = 0; _wsProtocols[i].name; ++i) {
-        if (i)
-            names += ", ";
-        names += _wsProtocols[i].name;
-    }
-    lws_client_connect_info connect;
-    std::memset(&connect, 0, sizeof(connect));
-    connect.context = context;
-    connect.vhost = vhost;
-    connect.address = _host.c_str();
-    connect.port = static_cast<int>(_port);
-    // TLS verifies the peer's chain and its host name; no flag relaxes that.
-    connect.ssl_connection = _SSLConnection ? LCCSCF_USE_SSL : 0;
-    connect.path = _path.c_str();
-    connect.host = _host.c_str();
-    connect.origin = _host.c_str();
-    connect.protocol = names.c_str();
-    connect.ietf_version_or_minus_one = -1;
-    connect.pwsi = &_wsInstance;
-    if (!lws_client_connect_via_info(&connect))
+    WebSocketTransport::Endpoint endpoint;
+    endpoint.host = _host;
+    endpoint.port = _port;
+    endpoint.path = _path;
+    endpoint.secure = _SSLConnection != 0;
+    endpoint.certificateFile = _sslFile;
+    endpoint.protocols = _protocolNames;
+    if (!_transport->connect(endpoint))
         reportFailure();
 }
 
@@ -330,37 +200,33 @@ int WebSocket::onSubThreadLoop()
     // After an error: the thread's end destroys the context and queues the close notice.
     if (state == State::CLOSING)
         return 1;
-    lws_context* context = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(_contextMutex);
-        context = _wsContext;
-    }
+    const bool serving = _transport->isServing();
     if (state == State::CLOSED) {
         // close(): an open connection sends a Close frame at its next writable
         // callback and the library awaits the server's answer; the thread ends
         // when the library reports the connection closed, or at the deadline.
-        if (!context || !_wsInstance || !_established)
+        if (!serving || !_transport->hasConnection() || !_established)
             return 1;
         const auto now = std::chrono::steady_clock::now();
         if (!_closeRequested) {
             _closeRequested = true;
             _closeDeadline = now + std::chrono::milliseconds(kCloseWaitMs);
-            lws_callback_on_writable(_wsInstance);
+            _transport->requestWritable();
         } else if (now >= _closeDeadline) {
             return 1;
         }
         // No waiting inside the library, so that the deadline holds.
-        lws_service(context, -1);
-        usleep(1000);
+        _transport->serve(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return 0;
     }
-    if (!context) {
+    if (!serving) {
         // No library context: idle until close().
-        usleep(50 * 1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return 0;
     }
     // Sleeps until traffic, a library timer, or a wake-up from the main thread.
-    lws_service(context, 0);
+    _transport->serve(true);
     return 0;
 }
 
@@ -380,75 +246,68 @@ void WebSocket::reportFailure()
     }
 }
 
-int WebSocket::onSocketCallback(lws* wsi, int reason, void* user, void* in, ssize_t len)
+void WebSocket::onTransportConnectFailed(const char* reason)
 {
-    (void)user;
-    switch (reason) {
-    case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
-        log("WebSocket: connection to %s failed: %s", _host.c_str(),
-            in && len > 0 ? std::string(static_cast<const char*>(in), size_t(len)).c_str() : "no reason given");
-        reportFailure();
-        _wsInstance = nullptr;
-        _established = false;
-        break;
-    case LWS_CALLBACK_CLIENT_ESTABLISHED:
-        if (changeState(State::CONNECTING, State::OPEN)) {
-            _established = true;
-            lws_callback_on_writable(wsi);
-            queueToUIThread(WsMessage::kOpen);
-        }
-        break;
-    case LWS_CALLBACK_CLOSED:
-    case LWS_CALLBACK_CLIENT_CLOSED:
-        _wsHelper->quitSubThread();
-        _wsInstance = nullptr;
-        _established = false;
-        // Closed by the server or the library: a close notice; before the
-        // handshake was done it is a failure, and the error comes first.
-        if (changeState(State::OPEN, State::CLOSED))
-            queueToUIThread(WsMessage::kClose);
-        else
-            reportFailure();
-        break;
-    case LWS_CALLBACK_WSI_DESTROY:
-        if (wsi == _wsInstance) {
-            _wsInstance = nullptr;
-            _established = false;
-        }
-        break;
-    case LWS_CALLBACK_CLIENT_RECEIVE:
-        if (in && len > 0)
-            receive(wsi, static_cast<const char*>(in), static_cast<size_t>(len));
-        if (_receiveRefused)
-            return -1;
-        break;
-    case LWS_CALLBACK_CLIENT_WRITEABLE:
-        if (_closeRequested) {
-            // The library sends the Close frame with this status, then awaits the answer.
-            lws_close_reason(wsi, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
-            return -1;
-        }
-        if (getReadyState() == State::OPEN)
-            writeNextFragment(wsi);
-        break;
-    case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
-        // A wake-up from the main thread: new messages to send, or close().
-        if (_wsInstance && getReadyState() == State::OPEN && _wsHelper->hasMessageForSubThread())
-            lws_callback_on_writable(_wsInstance);
-        break;
-    default:
-        break;
-    }
-    return 0;
+    log("WebSocket: connection to %s failed: %s", _host.c_str(), reason ? reason : "no reason given");
+    reportFailure();
+    _established = false;
 }
 
-void WebSocket::receive(lws* wsi, const char* in, size_t len)
+void WebSocket::onTransportOpened()
+{
+    if (changeState(State::CONNECTING, State::OPEN)) {
+        _established = true;
+        _transport->requestWritable();
+        queueToUIThread(WsMessage::kOpen);
+    }
+}
+
+void WebSocket::onTransportClosed()
+{
+    _wsHelper->quitSubThread();
+    _established = false;
+    // Closed by the server or the library: a close notice; before the
+    // handshake was done it is a failure, and the error comes first.
+    if (changeState(State::OPEN, State::CLOSED))
+        queueToUIThread(WsMessage::kClose);
+    else
+        reportFailure();
+}
+
+void WebSocket::onTransportGone()
+{
+    _established = false;
+}
+
+bool WebSocket::onTransportReceived(const char* bytes, size_t length, size_t remaining, bool binary)
+{
+    if (bytes && length > 0)
+        receive(bytes, length, remaining, binary);
+    return !_receiveRefused;
+}
+
+bool WebSocket::onTransportWritable()
+{
+    if (_closeRequested)
+        return false;
+    if (getReadyState() == State::OPEN)
+        writeNextFragment();
+    return true;
+}
+
+void WebSocket::onTransportWoken()
+{
+    // A wake-up from the main thread: new messages to send, or close().
+    if (_transport->hasConnection() && getReadyState() == State::OPEN && _wsHelper->hasMessageForSubThread())
+        _transport->requestWritable();
+}
+
+void WebSocket::receive(const char* in, size_t len, size_t remaining, bool binary)
 {
     if (_receiveRefused)
         return;
-    // The library knows the frame's whole length from its header: what has
-    // come, this chunk and what is still to come.
-    const size_t remaining = lws_remaining_packet_payload(wsi);
+    // The frame's whole length is known from its header: what has come, this
+    // chunk and what is still to come.
     const size_t cap = static_cast<size_t>(kMaxFrameSize);
     const size_t have = static_cast<size_t>(_currentDataLen);
     if (len > cap - have || remaining > cap - have - len) {
@@ -491,7 +350,7 @@ void WebSocket::receive(lws* wsi, const char* in, size_t len)
     auto* data = new Data();
     data->bytes = _currentData;
     data->len = _currentDataLen;
-    data->isBinary = lws_frame_is_binary(wsi) != 0;
+    data->isBinary = binary;
     if (!data->isBinary)
         data->bytes[data->len] = '\0';
     _currentData = nullptr;
@@ -509,7 +368,7 @@ void WebSocket::freeReceiveBuffer()
     _pendingFrameDataLen = 0;
 }
 
-void WebSocket::writeNextFragment(lws* wsi)
+void WebSocket::writeNextFragment()
 {
     bool more = false;
     {
@@ -520,23 +379,12 @@ void WebSocket::writeNextFragment(lws* wsi)
             auto* data = static_cast<Data*>(msg->obj);
             const ssize_t remaining = data->len - data->issued;
             const ssize_t n = remaining < kFragmentSize ? remaining : kFragmentSize;
-            auto* frame = new unsigned char[LWS_PRE + static_cast<size_t>(n) + 1];
-            if (n)
-                std::memcpy(frame + LWS_PRE, data->bytes + data->issued, static_cast<size_t>(n));
-            int type;
-            if (data->issued == 0) {
-                type = msg->what == WsMessage::kSendString ? LWS_WRITE_TEXT : LWS_WRITE_BINARY;
-                if (data->len > kFragmentSize)
-                    type |= LWS_WRITE_NO_FIN;
-            } else {
-                type = LWS_WRITE_CONTINUATION;
-                if (n < remaining)
-                    type |= LWS_WRITE_NO_FIN;
-            }
-            const int written = lws_write(wsi, frame + LWS_PRE, static_cast<size_t>(n),
-                                          static_cast<lws_write_protocol>(type));
-            delete[] frame;
-            if (written >= 0) {
+            WebSocketTransport::FrameKind kind = WebSocketTransport::FrameKind::CONTINUATION;
+            if (data->issued == 0)
+                kind = msg->what == WsMessage::kSendString ? WebSocketTransport::FrameKind::TEXT
+                                                           : WebSocketTransport::FrameKind::BINARY;
+            // The last fragment ends the message.
+            if (_transport->write(data->bytes + data->issued, static_cast<size_t>(n), kind, n == remaining)) {
                 if (n < remaining) {
                     data->issued += n;
                 } else {
@@ -552,7 +400,7 @@ void WebSocket::writeNextFragment(lws* wsi)
     // One write a writable callback, as the library asks; the next fragment
     // or message goes at the next one.
     if (more)
-        lws_callback_on_writable(wsi);
+        _transport->requestWritable();
 }
 
 void WebSocket::onUIThreadReceiveMessage(WsMessage* msg)

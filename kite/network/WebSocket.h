@@ -1,5 +1,6 @@
 #pragma once
-// The engine's WebSocket client over libwebsockets. Each socket has a network
+// The engine's WebSocket client over the platform's WebSocket transport
+// (kite/platform/WebSocketTransport.h). Each socket has a network
 // thread of its own; messages cross between it and the main thread through two
 // queues, each under its own lock, and the main thread hands the delegate at
 // most one message a frame (through the Director's scheduler). Every delegate
@@ -7,13 +8,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-struct lws;
-struct lws_context;
-struct lws_protocols;
+#include "kite/platform/WebSocketTransport.h"
 
 namespace kite {
 namespace network {
@@ -21,7 +21,7 @@ namespace network {
 class WsThreadHelper;
 class WsMessage;
 
-class WebSocket
+class WebSocket : private WebSocketTransport::Listener
 {
 public:
     struct Data
@@ -74,7 +74,7 @@ public:
     static constexpr int kCloseWaitMs = 250;
 
     WebSocket();
-    virtual ~WebSocket();
+    ~WebSocket() override;
 
     // "ws://host[:port][/path]" or "wss://..." (TLS, peer and host verified);
     // without a port, 80 for ws and 443 for wss. False, with nothing started,
@@ -114,8 +114,6 @@ public:
     // Main thread: one message from the network thread.
     virtual void onUIThreadReceiveMessage(WsMessage* msg);
 
-    int onSocketCallback(lws* wsi, int reason, void* user, void* in, ssize_t len);
-
 private:
     friend class WsThreadHelper;
 
@@ -131,9 +129,18 @@ private:
     // Network thread: connecting or open becomes closing and the error is
     // queued once; the close notice follows when the thread ends.
     void reportFailure();
-    void receive(lws* wsi, const char* in, size_t len);
+    // The transport's events, on the network thread.
+    void onTransportConnectFailed(const char* reason) override;
+    void onTransportOpened() override;
+    void onTransportClosed() override;
+    void onTransportGone() override;
+    bool onTransportReceived(const char* bytes, size_t length, size_t remaining, bool binary) override;
+    bool onTransportWritable() override;
+    void onTransportWoken() override;
+
+    void receive(const char* in, size_t len, size_t remaining, bool binary);
     void freeReceiveBuffer();
-    void writeNextFragment(lws* wsi);
+    void writeNextFragment();
     void wakeNetworkThread();
     void destroyContext();
 
@@ -149,13 +156,11 @@ private:
     ssize_t _currentDataCapacity;
 
     WsThreadHelper* _wsHelper;
-    lws* _wsInstance;
-    lws_context* _wsContext;
-    // Guards _wsContext between the main thread's wake-ups and its destruction.
-    std::mutex _contextMutex;
+    // Made by init; wake is the only call from the main thread.
+    std::unique_ptr<WebSocketTransport> _transport;
     Delegate* _delegate;
     int _SSLConnection;
-    lws_protocols* _wsProtocols;
+    std::vector<std::string> _protocolNames;
     bool _errorQueued;
     bool _receiveRefused;
     // Network thread: the handshake is done; close() has asked for the
