@@ -1,5 +1,5 @@
 #pragma once
-// One HTTP or HTTPS request of the scripts, on the engine's transfer layer
+// One HTTP or HTTPS request of the scripts, on the platform's HTTP transport
 // (kite::network::HttpAsynConnection): the transfer runs on a detached thread;
 // a per-frame update on the main thread reports progress and then exactly one
 // final event to the Lua listener.
@@ -13,8 +13,6 @@
 #include <vector>
 
 #include "kite/base/Ref.h"
-
-typedef struct curl_mime curl_mime;
 
 namespace kite {
 namespace network {
@@ -60,8 +58,8 @@ public:
     void setAcceptEncoding(int encoding);
     void setTimeout(int seconds);
     // The most body bytes the response may bring (counted decoded); one that
-    // announces or delivers more fails the request with CURLE_FILESIZE_EXCEEDED
-    // ("Maximum file size exceeded"). 0 or less restores the default, 64 MiB.
+    // announces or delivers more fails the request with error 63 ("Maximum
+    // file size exceeded"). 0 or less restores the default, 64 MiB.
     void setMaxResponseSize(int64_t bytes);
     int64_t getMaxResponseSize() const { return _maxResponseSize; }
 
@@ -108,8 +106,9 @@ private:
     std::string _url;
     int _listener;
     std::atomic<int> _curlState;
+    // The transfer and its multipart form, made by initWithUrl and gone when
+    // the transfer ends.
     std::unique_ptr<network::HttpAsynConnection> _connection;
-    curl_mime* _form;
     std::atomic<int> _state;
     int _errorCode;
     std::string _errorMessage;
@@ -125,7 +124,6 @@ private:
     size_t _responseBufferCapacity;
     int _responseCode;
     std::string _cookies;
-    std::string _cookieHeader;
     int64_t _maxResponseSize;
     std::atomic<double> _dltotal;
     std::atomic<double> _dlnow;
