@@ -10,10 +10,6 @@
 #include "kite/base/Scheduler.h"
 #include "kite/base/ScriptSupport.h"
 #include "kite/platform/HttpAsynConnection.h"
-#include "kite/scripting/lua/LuaConversionRules.h"
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/LuaStack.h"
-#include "kite/scripting/lua/LuaValue.h"
 
 namespace kite {
 namespace extra {
@@ -21,6 +17,9 @@ namespace extra {
 namespace {
 
 using network::HttpAsynConnection;
+
+// Set by the Lua layer with the scripts' class; main thread only.
+HTTPRequest::ListenerCall s_httpRequestListenerCall = nullptr;
 
 const char* orEmpty(const char* text)
 {
@@ -326,25 +325,17 @@ size_t HTTPRequest::saveResponseData(const char* path)
     return written;
 }
 
+void HTTPRequest::setListenerCall(ListenerCall call)
+{
+    s_httpRequestListenerCall = call;
+}
+
 void HTTPRequest::callListener(const char* name)
 {
-    if (!_listener)
+    if (!_listener || !s_httpRequestListenerCall)
         return;
-    auto* engine = dynamic_cast<LuaEngine*>(ScriptEngineManager::getInstance()->getScriptEngine());
-    if (!engine)
-        return;
-    LuaValueDict event;
-    event["name"] = LuaValue::stringValue(name);
-    if (std::strcmp(name, "progress") == 0) {
-        // The event's figures are ints: past INT_MAX they stay there.
-        event["total"] = LuaValue::intValue(luaconv::toInt32Saturated(_dltotal.load()));
-        event["dltotal"] = LuaValue::intValue(luaconv::toInt32Saturated(_dlnow.load()));
-    }
-    event["request"] = LuaValue::ktobjectValue(this, "HTTPRequest");
-    LuaStack* stack = engine->getLuaStack();
-    stack->clean();
-    stack->pushLuaValueDict(event);
-    stack->executeFunctionByHandler(_listener, 1);
+    const ListenerEvent event {name, std::strcmp(name, "progress") == 0, _dltotal.load(), _dlnow.load(), this};
+    s_httpRequestListenerCall(_listener, event);
 }
 
 void HTTPRequest::update(float dt)

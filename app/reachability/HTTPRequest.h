@@ -2,7 +2,7 @@
 // One HTTP or HTTPS request of the scripts, on the platform's HTTP transport
 // (kite::network::HttpAsynConnection): the transfer runs on a detached thread;
 // a per-frame update on the main thread reports progress and then exactly one
-// final event to the Lua listener.
+// final event to the Lua listener, through the call the Lua layer installs.
 
 #include <atomic>
 #include <climits>
@@ -92,6 +92,22 @@ public:
     void cleanup();
 
     int getListener() const { return _listener; }
+
+    // What a request hands its script listener: the event's name
+    // ("progress", "completed", "cancelled", "failed"), for "progress" the
+    // download total and the bytes so far, and the request.
+    struct ListenerEvent
+    {
+        const char* name;
+        bool hasProgress;
+        double total;
+        double downloaded;
+        HTTPRequest* request;
+    };
+    // Delivers an event to a listener (a script handler id). The game's Lua
+    // layer installs it with the scripts' class; until then events go nowhere.
+    using ListenerCall = void (*)(int listener, const ListenerEvent& event);
+    static void setListenerCall(ListenerCall call);
 
 private:
     explicit HTTPRequest(int listener);
