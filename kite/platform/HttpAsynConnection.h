@@ -37,8 +37,8 @@ public:
     HttpAsynConnection(const HttpAsynConnection&) = delete;
     HttpAsynConnection& operator=(const HttpAsynConnection&) = delete;
 
-    // False when the backend could not make the exchange: the setters then
-    // do nothing and startRequest fails with kFailedInit.
+    // False when the backend could not make the exchange: the options set
+    // then are dropped and startRequest fails with kFailedInit.
     bool isReady() const { return _handle != nullptr; }
 
     // The URL text fetched and named in log lines.
