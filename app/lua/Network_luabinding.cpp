@@ -20,9 +20,13 @@ extern "C" {
 #include "app/lua/HandWrittenClass.h"
 #include "app/reachability/HTTPRequest.h"
 #include "app/reachability/Network.h"
+#include "kite/base/ScriptSupport.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
 #include "kite/scripting/lua/LuaConversionRules.h"
+#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/LuaStack.h"
 #include "kite/scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/LuaValue.h"
 #include "kite/scripting/lua/tolua_fix.h"
 
 using kite::extra::HTTPRequest;
@@ -307,6 +311,27 @@ struct Constant
     int value;
 };
 
+// A request's event reaches its listener as one table: "name", for
+// "progress" "total" and "dltotal", and "request".
+void callHTTPRequestListener(int listener, const HTTPRequest::ListenerEvent& event)
+{
+    auto* engine = dynamic_cast<kite::LuaEngine*>(kite::ScriptEngineManager::getInstance()->getScriptEngine());
+    if (!engine)
+        return;
+    kite::LuaValueDict table;
+    table["name"] = kite::LuaValue::stringValue(event.name);
+    if (event.hasProgress) {
+        // The event's figures are ints: past INT_MAX they stay there.
+        table["total"] = kite::LuaValue::intValue(kite::luaconv::toInt32Saturated(event.total));
+        table["dltotal"] = kite::LuaValue::intValue(kite::luaconv::toInt32Saturated(event.downloaded));
+    }
+    table["request"] = kite::LuaValue::ktobjectValue(event.request, "HTTPRequest");
+    kite::LuaStack* stack = engine->getLuaStack();
+    stack->clean();
+    stack->pushLuaValueDict(table);
+    stack->executeFunctionByHandler(listener, 1);
+}
+
 } // namespace
 
 int luaopen_Network_luabinding(lua_State* L)
@@ -370,6 +395,7 @@ int luaopen_Network_luabinding(lua_State* L)
     tolua_endmodule(L);
     tolua_endmodule(L);
     kite::registerLuaType(typeid(HTTPRequest).name(), "HTTPRequest", "HTTPRequest");
+    HTTPRequest::setListenerCall(callHTTPRequestListener);
     assert(lua_gettop(L) == top);
     (void)top;
 

@@ -1,7 +1,5 @@
 #include "app/reachability/HTTPRequest.h"
 
-#include <curl/curl.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,16 +9,17 @@
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
 #include "kite/base/ScriptSupport.h"
-#include "kite/network/HttpAsynConnection.h"
-#include "kite/scripting/lua/LuaConversionRules.h"
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/LuaStack.h"
-#include "kite/scripting/lua/LuaValue.h"
+#include "kite/platform/HttpAsynConnection.h"
 
 namespace kite {
 namespace extra {
 
 namespace {
+
+using network::HttpAsynConnection;
+
+// Set by the Lua layer with the scripts' class; main thread only.
+HTTPRequest::ListenerCall s_httpRequestListenerCall = nullptr;
 
 const char* orEmpty(const char* text)
 {
@@ -32,14 +31,6 @@ const char* orEmpty(const char* text)
 bool isHeaderText(const char* text)
 {
     return std::strpbrk(orEmpty(text), "\r\n") == nullptr;
-}
-
-std::string escape(CURL* handle, const std::string& text)
-{
-    char* escaped = curl_easy_escape(handle, text.data(), static_cast<int>(text.size()));
-    std::string result = escaped ? escaped : "";
-    curl_free(escaped);
-    return result;
 }
 
 } // namespace
@@ -55,7 +46,6 @@ HTTPRequest* HTTPRequest::createWithUrlLua(int listener, const char* url, int me
 HTTPRequest::HTTPRequest(int listener)
     : _listener(listener)
     , _curlState(0)
-    , _form(nullptr)
     , _state(kKTHTTPRequestStateIdle)
     , _errorCode(0)
     , _hasPostData(false)
@@ -63,7 +53,7 @@ HTTPRequest::HTTPRequest(int listener)
     , _responseDataLength(0)
     , _responseBufferCapacity(0)
     , _responseCode(0)
-    , _maxResponseSize(network::HttpAsynConnection::kDefaultMaxBodySize)
+    , _maxResponseSize(HttpAsynConnection::kDefaultMaxBodySize)
     , _dltotal(0)
     , _dlnow(0)
     , _ultotal(0)
@@ -83,13 +73,10 @@ HTTPRequest::~HTTPRequest()
 
 bool HTTPRequest::initWithUrl(const char* url, int method)
 {
-    _connection.reset(new network::HttpAsynConnection());
-    CURL* handle = _connection->handle();
+    _connection.reset(new HttpAsynConnection());
     _connection->setSrcURL(orEmpty(url));
-    if (handle) {
-        curl_easy_setopt(handle, CURLOPT_USERAGENT, "libcurl");
-        curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
-    }
+    _connection->setUserAgent("libcurl");
+    _connection->setCookieFile("");
     _connection->setTimeouts(10, 10);
     _connection->setMaxBodySize(_maxResponseSize);
     if (method == kKTHTTPRequestMethodPOST) {
@@ -152,27 +139,18 @@ bool HTTPRequest::addFormFile(const char* name, const char* filePath, const char
         log("HTTPRequest: content type \"%s\" holds CR or LF and is refused", escapeForLog(orEmpty(contentType)).c_str());
         return false;
     }
-    if (!_connection || !_connection->handle() || _curlState.load() != 0)
+    if (!_connection || !_connection->isReady() || _curlState.load() != 0)
         return true;
-    if (!_form)
-        _form = curl_mime_init(_connection->handle());
-    curl_mimepart* part = curl_mime_addpart(_form);
-    curl_mime_name(part, orEmpty(name));
-    if (curl_mime_filedata(part, orEmpty(filePath)) != CURLE_OK)
+    if (!_connection->addFormFile(orEmpty(name), orEmpty(filePath), contentType ? contentType : "application/octet-stream"))
         log("HTTPRequest: form file \"%s\" cannot be read", escapeForLog(orEmpty(filePath)).c_str());
-    curl_mime_type(part, contentType ? contentType : "application/octet-stream");
     return true;
 }
 
 void HTTPRequest::addFormContents(const char* name, const char* value)
 {
-    if (!_connection || !_connection->handle() || _curlState.load() != 0)
+    if (!_connection || !_connection->isReady() || _curlState.load() != 0)
         return;
-    if (!_form)
-        _form = curl_mime_init(_connection->handle());
-    curl_mimepart* part = curl_mime_addpart(_form);
-    curl_mime_name(part, orEmpty(name));
-    curl_mime_data(part, orEmpty(value), CURL_ZERO_TERMINATED);
+    _connection->addFormText(orEmpty(name), orEmpty(value));
 }
 
 bool HTTPRequest::setCookieString(const char* cookie)
@@ -181,24 +159,22 @@ bool HTTPRequest::setCookieString(const char* cookie)
         log("HTTPRequest: a cookie holding CR or LF is refused"); // its text may be a credential
         return false;
     }
-    // The handle keeps a pointer to the text: it changes only while no
-    // transfer runs.
+    // The transfer thread reads it: it changes only while no transfer runs.
     if (_curlState.load() != 0)
         return true;
-    _cookieHeader = orEmpty(cookie);
-    if (_connection && _connection->handle())
-        curl_easy_setopt(_connection->handle(), CURLOPT_COOKIE, _cookieHeader.c_str());
+    if (_connection)
+        _connection->setCookie(orEmpty(cookie));
     return true;
 }
 
 void HTTPRequest::setAcceptEncoding(int encoding)
 {
-    if (!_connection || !_connection->handle() || _curlState.load() != 0)
+    if (!_connection || _curlState.load() != 0)
         return;
     const char* name = encoding == kKTHTTPRequestAcceptEncodingGzip
         ? "gzip"
         : (encoding == kKTHTTPRequestAcceptEncodingDeflate ? "deflate" : "identity");
-    curl_easy_setopt(_connection->handle(), CURLOPT_ACCEPT_ENCODING, name);
+    _connection->setAcceptEncoding(name);
 }
 
 void HTTPRequest::setTimeout(int seconds)
@@ -211,7 +187,7 @@ void HTTPRequest::setMaxResponseSize(int64_t bytes)
 {
     if (_curlState.load() != 0)
         return;
-    _maxResponseSize = bytes > 0 ? bytes : network::HttpAsynConnection::kDefaultMaxBodySize;
+    _maxResponseSize = bytes > 0 ? bytes : HttpAsynConnection::kDefaultMaxBodySize;
     if (_connection)
         _connection->setMaxBodySize(_maxResponseSize);
 }
@@ -244,15 +220,15 @@ void HTTPRequest::requestCURL(HTTPRequest* request)
 
 void HTTPRequest::onRequest()
 {
-    CURL* handle = _connection->handle();
-    if (!_postFields.empty() && handle) {
+    if (!_postFields.empty() && _connection->isReady()) {
         std::string body;
         for (const auto& field : _postFields)
-            body += escape(handle, field.first) + "=" + escape(handle, field.second) + "&";
+            body += HttpAsynConnection::escape(field.first) + "="
+                + HttpAsynConnection::escape(field.second) + "&";
         _connection->setMethod("POST");
         _connection->setBody(body.data(), body.size());
     }
-    std::vector<network::HttpAsynConnection::Header> headers;
+    std::vector<HttpAsynConnection::Header> headers;
     for (const std::string& line : _headers) {
         const size_t colon = line.find(':');
         if (colon == std::string::npos)
@@ -261,33 +237,23 @@ void HTTPRequest::onRequest()
             headers.emplace_back(line.substr(0, colon), line.substr(colon + 1));
     }
     _connection->setHeaders(headers);
-    if (_form && handle)
-        curl_easy_setopt(handle, CURLOPT_MIMEPOST, _form);
 
     const bool answered = _connection->startRequest();
-    long code = 0;
-    if (answered && handle)
-        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
-    _responseCode = static_cast<int>(code);
-    curl_slist* cookies = nullptr;
-    if (handle && curl_easy_getinfo(handle, CURLINFO_COOKIELIST, &cookies) == CURLE_OK && cookies) {
+    _responseCode = answered ? static_cast<int>(_connection->getResponseCode()) : 0;
+    const std::vector<std::string> cookies = _connection->getCookieList();
+    if (!cookies.empty()) {
         std::string text;
-        for (curl_slist* line = cookies; line; line = line->next)
-            text += std::string(line->data) + "\n";
+        for (const std::string& line : cookies)
+            text += line + "\n";
         _cookies = text;
     }
-    curl_slist_free_all(cookies);
     const int result = _connection->getResultCode();
     _connection.reset();
-    if (_form) {
-        curl_mime_free(_form);
-        _form = nullptr;
-    }
     _errorCode = result;
-    _errorMessage = result == CURLE_OK ? "" : curl_easy_strerror(static_cast<CURLcode>(result));
+    _errorMessage = result == HttpAsynConnection::kOk ? "" : HttpAsynConnection::errorText(result);
     // A cancel already recorded stays: the listener hears "cancelled".
     int expected = kKTHTTPRequestStateInProgress;
-    _state.compare_exchange_strong(expected, result == CURLE_OK ? kKTHTTPRequestStateCompleted : kKTHTTPRequestStateFailed,
+    _state.compare_exchange_strong(expected, result == HttpAsynConnection::kOk ? kKTHTTPRequestStateCompleted : kKTHTTPRequestStateFailed,
                                    std::memory_order_acq_rel);
     _curlState.store(2, std::memory_order_release);
 }
@@ -304,7 +270,7 @@ void HTTPRequest::onWriteData(const char* bytes, size_t length)
         if (!grown) {
             // The body cannot be kept whole: the request fails, it does not
             // complete with bytes missing.
-            _connection->abortTransfer(CURLE_OUT_OF_MEMORY);
+            _connection->abortTransfer(HttpAsynConnection::kOutOfMemory);
             return;
         }
         _responseBuffer = grown;
@@ -359,25 +325,17 @@ size_t HTTPRequest::saveResponseData(const char* path)
     return written;
 }
 
+void HTTPRequest::setListenerCall(ListenerCall call)
+{
+    s_httpRequestListenerCall = call;
+}
+
 void HTTPRequest::callListener(const char* name)
 {
-    if (!_listener)
+    if (!_listener || !s_httpRequestListenerCall)
         return;
-    auto* engine = dynamic_cast<LuaEngine*>(ScriptEngineManager::getInstance()->getScriptEngine());
-    if (!engine)
-        return;
-    LuaValueDict event;
-    event["name"] = LuaValue::stringValue(name);
-    if (std::strcmp(name, "progress") == 0) {
-        // The event's figures are ints: past INT_MAX they stay there.
-        event["total"] = LuaValue::intValue(luaconv::toInt32Saturated(_dltotal.load()));
-        event["dltotal"] = LuaValue::intValue(luaconv::toInt32Saturated(_dlnow.load()));
-    }
-    event["request"] = LuaValue::ktobjectValue(this, "HTTPRequest");
-    LuaStack* stack = engine->getLuaStack();
-    stack->clean();
-    stack->pushLuaValueDict(event);
-    stack->executeFunctionByHandler(_listener, 1);
+    const ListenerEvent event {name, std::strcmp(name, "progress") == 0, _dltotal.load(), _dlnow.load(), this};
+    s_httpRequestListenerCall(_listener, event);
 }
 
 void HTTPRequest::update(float dt)
@@ -423,10 +381,6 @@ void HTTPRequest::cleanup()
     _responseBuffer = nullptr;
     _responseDataLength = 0;
     _responseBufferCapacity = 0;
-    if (_form) {
-        curl_mime_free(_form);
-        _form = nullptr;
-    }
     _connection.reset();
 }
 

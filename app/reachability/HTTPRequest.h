@@ -1,8 +1,8 @@
 #pragma once
-// One HTTP or HTTPS request of the scripts, on the engine's transfer layer
+// One HTTP or HTTPS request of the scripts, on the platform's HTTP transport
 // (kite::network::HttpAsynConnection): the transfer runs on a detached thread;
 // a per-frame update on the main thread reports progress and then exactly one
-// final event to the Lua listener.
+// final event to the Lua listener, through the call the Lua layer installs.
 
 #include <atomic>
 #include <climits>
@@ -13,8 +13,6 @@
 #include <vector>
 
 #include "kite/base/Ref.h"
-
-typedef struct curl_mime curl_mime;
 
 namespace kite {
 namespace network {
@@ -60,8 +58,8 @@ public:
     void setAcceptEncoding(int encoding);
     void setTimeout(int seconds);
     // The most body bytes the response may bring (counted decoded); one that
-    // announces or delivers more fails the request with CURLE_FILESIZE_EXCEEDED
-    // ("Maximum file size exceeded"). 0 or less restores the default, 64 MiB.
+    // announces or delivers more fails the request with error 63 ("Maximum
+    // file size exceeded"). 0 or less restores the default, 64 MiB.
     void setMaxResponseSize(int64_t bytes);
     int64_t getMaxResponseSize() const { return _maxResponseSize; }
 
@@ -95,6 +93,22 @@ public:
 
     int getListener() const { return _listener; }
 
+    // What a request hands its script listener: the event's name
+    // ("progress", "completed", "cancelled", "failed"), for "progress" the
+    // download total and the bytes so far, and the request.
+    struct ListenerEvent
+    {
+        const char* name;
+        bool hasProgress;
+        double total;
+        double downloaded;
+        HTTPRequest* request;
+    };
+    // Delivers an event to a listener (a script handler id). The game's Lua
+    // layer installs it with the scripts' class; until then events go nowhere.
+    using ListenerCall = void (*)(int listener, const ListenerEvent& event);
+    static void setListenerCall(ListenerCall call);
+
 private:
     explicit HTTPRequest(int listener);
 
@@ -108,8 +122,9 @@ private:
     std::string _url;
     int _listener;
     std::atomic<int> _curlState;
+    // The transfer and its multipart form, made by initWithUrl and gone when
+    // the transfer ends.
     std::unique_ptr<network::HttpAsynConnection> _connection;
-    curl_mime* _form;
     std::atomic<int> _state;
     int _errorCode;
     std::string _errorMessage;
@@ -125,7 +140,6 @@ private:
     size_t _responseBufferCapacity;
     int _responseCode;
     std::string _cookies;
-    std::string _cookieHeader;
     int64_t _maxResponseSize;
     std::atomic<double> _dltotal;
     std::atomic<double> _dlnow;

@@ -16,7 +16,7 @@
 #include "kite/base/ScriptSupport.h"
 #include "kite/base/ktString.h"
 #include "kite/extensions/assets-manager/PackageInstaller.h"
-#include "kite/network/HttpAsynConnection.h"
+#include "kite/platform/HttpAsynConnection.h"
 #include "kite/scripting/lua/LuaEngine.h"
 #include "kite/scripting/lua/LuaStack.h"
 
@@ -218,7 +218,7 @@ std::string Updater::getUpdateInfo(const char* url)
     const std::string shown = network::HttpAsynConnection::loggableURL(target);
     log("Updater::getUpdateInfo(%s)", shown.c_str());
     network::HttpAsynConnection connection;
-    if (!connection.handle()) {
+    if (!connection.isReady()) {
         sendErrorMessage(NETWORK);
         log("Updater::getUpdateInfo(%s) Can not init curl", shown.c_str());
         return "";
@@ -315,7 +315,7 @@ bool Updater::download(const char* url, const char* zipPath)
         return false;
     }
     network::HttpAsynConnection connection;
-    if (!connection.handle()) {
+    if (!connection.isReady()) {
         sendErrorMessage(NETWORK);
         log("Updater::download(%s, %s) Can not init curl!", network::HttpAsynConnection::loggableURL(url).c_str(),
             zipPath);

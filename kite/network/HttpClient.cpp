@@ -7,10 +7,10 @@
 
 #include "kite/base/Director.h"
 #include "kite/base/Scheduler.h"
-#include "kite/network/HttpAsynConnection.h"
 #include "kite/network/HttpCookie.h"
 #include "kite/network/HttpRequest.h"
 #include "kite/network/HttpResponse.h"
+#include "kite/platform/HttpAsynConnection.h"
 
 namespace kite {
 namespace network {

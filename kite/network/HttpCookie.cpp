@@ -1,8 +1,6 @@
 #include "kite/network/HttpCookie.h"
 
-#include <curl/curl.h>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +10,8 @@
 
 #include "kite/base/Log.h"
 #include "kite/platform/AtomicFile.h"
+#include "kite/platform/FileAccess.h"
+#include "kite/platform/HttpAsynConnection.h"
 
 namespace kite {
 namespace network {
@@ -214,9 +214,9 @@ bool HttpCookie::addSetCookie(const std::string& url, const std::string& headerV
                 maxAgeSeen = true;
             }
         } else if (key == "expires" && !maxAgeSeen) {
-            const time_t when = curl_getdate(value.c_str(), nullptr);
+            const long long when = HttpAsynConnection::parseDate(value);
             if (when > 0)
-                cookie.expires = std::to_string(static_cast<long long>(when));
+                cookie.expires = std::to_string(when);
         }
     }
     updateOrAddCookie(cookie);
@@ -248,7 +248,7 @@ bool HttpCookie::writeFile() const
         log("HttpCookie: %s", describeAtomicWriteError(_cookieFileName, error).c_str());
         return false;
     }
-    chmod(_cookieFileName.c_str(), 0600);
+    makeOwnerOnly(_cookieFileName);
     return true;
 }
 

@@ -8,7 +8,7 @@
 #include "kite/base/Director.h"
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
-#include "kite/network/HttpAsynConnection.h"
+#include "kite/platform/HttpAsynConnection.h"
 #include "kite/network/WsMessage.h"
 #include "kite/network/WsThreadHelper.h"
 

@@ -8,11 +8,11 @@
 
 #include "kite/base/Director.h"
 #include "kite/base/Scheduler.h"
-#include "kite/network/HttpAsynConnection.h"
 #include "kite/network/HttpClient.h"
 #include "kite/network/HttpCookie.h"
 #include "kite/network/HttpRequest.h"
 #include "kite/network/HttpResponse.h"
+#include "kite/platform/HttpAsynConnection.h"
 #include "tests/support/LoopbackServer.h"
 
 using kite::network::HttpAsynConnection;

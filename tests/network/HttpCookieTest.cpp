@@ -90,15 +90,21 @@ TEST(HttpCookieTest, SetCookieValuesAreReadOrRefused)
         {"=empty", false},
         {"", false},
         {"tab=a\tb", false},
+        {"dated=1; Expires=Wed, 09 Jun 2021 10:18:14 GMT", true},
+        {"undated=1; Expires=some day", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.stored, store.addSetCookie("https://www.example.com/app/page", c.value)) << c.value;
     const auto cookies = store.getCookies();
-    ASSERT_EQ(4u, cookies.size());
+    ASSERT_EQ(6u, cookies.size());
     EXPECT_TRUE(cookies[0].secure);
     EXPECT_NE("0", cookies[0].expires);
     // A huge age does not wrap into the past.
     EXPECT_EQ("9223372036854775807", cookies[3].expires);
+    // An Expires date is read as seconds since 1970; one that is no date
+    // leaves a session cookie.
+    EXPECT_EQ("1623233894", cookies[4].expires);
+    EXPECT_EQ("0", cookies[5].expires);
     EXPECT_EQ("www.example.com", cookies[1].domain);
     EXPECT_FALSE(cookies[1].tailmatch);
     EXPECT_EQ("/app", cookies[1].path);

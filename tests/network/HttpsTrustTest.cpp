@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "kite/network/HttpAsynConnection.h"
+#include "kite/platform/HttpAsynConnection.h"
 #include "tests/support/LoopbackServer.h"
 
 using kite::network::HttpAsynConnection;

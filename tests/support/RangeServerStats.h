@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kite/network/HttpAsynConnection.h"
+#include "kite/platform/HttpAsynConnection.h"
 #include "tests/support/LoopbackServer.h"
 
 namespace kite {

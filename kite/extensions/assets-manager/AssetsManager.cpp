@@ -11,8 +11,8 @@
 #include "kite/base/StringUtils.h"
 #include "kite/base/UserDefault.h"
 #include "kite/extensions/assets-manager/PackageInstaller.h"
-#include "kite/network/HttpAsynConnection.h"
 #include "kite/platform/FileSystem.h"
+#include "kite/platform/HttpAsynConnection.h"
 #include "kite/platform/FileUtils.h"
 
 namespace kite {
@@ -166,7 +166,7 @@ AssetsManager::VersionCheck AssetsManager::fetchVersion(const Job& job, std::str
     const std::string shown = network::HttpAsynConnection::loggableURL(job.versionFileUrl);
     version->clear();
     network::HttpAsynConnection connection;
-    if (!connection.handle()) {
+    if (!connection.isReady()) {
         log("AssetsManager: can not init curl for %s", shown.c_str());
         return VersionCheck::FAILED;
     }
@@ -316,7 +316,7 @@ bool AssetsManager::downLoad(const Job& job, ErrorCode* failure)
         return false;
     }
     network::HttpAsynConnection connection;
-    bool written = connection.handle() != nullptr;
+    bool written = connection.isReady();
     if (written) {
         connection.setSrcURL(job.packageUrl);
         connection.setTimeouts(job.connectTimeout, 0);

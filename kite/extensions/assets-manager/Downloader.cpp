@@ -1,9 +1,5 @@
 #include "kite/extensions/assets-manager/Downloader.h"
 
-#include <curl/curl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -14,27 +10,21 @@
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
 #include "kite/base/StringUtils.h"
-#include "kite/network/HttpAsynConnection.h"
+#include "kite/platform/FileAccess.h"
 #include "kite/platform/FileMd5.h"
+#include "kite/platform/HttpAsynConnection.h"
 
 namespace kite {
 namespace extension {
 
 namespace {
 
-const char kTempExt[] = ".temp";
-// libcurl aborts a transfer that moves less than a byte per second for this
-// many seconds.
-const long kLowSpeedTime = 5;
-const int kWaitMilliseconds = 30000;
+using network::HttpAsynConnection;
 
-long long fileSize(const std::string& path)
-{
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return -1;
-    return info.st_size;
-}
+const char kTempExt[] = ".temp";
+// A transfer that moves less than a byte per second for this many seconds
+// is ended.
+const long kLowSpeedTime = 5;
 
 bool sameDigest(const std::string& expected, const std::string& actual)
 {
@@ -49,8 +39,7 @@ bool sameDigest(const std::string& expected, const std::string& actual)
 } // namespace
 
 // One file being fetched: its reported progress, the open temporary file and
-// the connection whose libcurl handle does the transfer. Owned by the thread
-// that runs it.
+// the connection that does the transfer. Owned by the thread that runs it.
 struct Downloader::Transfer
 {
     ProgressData progress;
@@ -59,7 +48,7 @@ struct Downloader::Transfer
     std::string tempPath;
     std::string md5;
     FILE* file = nullptr;
-    std::unique_ptr<network::HttpAsynConnection> connection;
+    std::unique_ptr<HttpAsynConnection> connection;
     Scheduler* scheduler = nullptr;
     // Appending to a partial file after a range request.
     bool resumed = false;
@@ -84,29 +73,27 @@ struct Downloader::Batch
     std::vector<std::unique_ptr<Transfer>> transfers;
 };
 
-// libcurl's write function: appends the data to the temporary file. A short
-// count makes libcurl end the transfer with a write error.
-size_t Downloader::fileWriteFunc(void* data, size_t size, size_t count, void* userdata)
+// The connection's body hook: appends the data to the temporary file. Bytes
+// it cannot write end the transfer with a write error.
+void Downloader::fileWriteFunc(Transfer* transfer, const char* data, size_t length)
 {
-    auto* transfer = static_cast<Transfer*>(userdata);
     if (!transfer->statusChecked) {
         transfer->statusChecked = true;
-        long code = 0;
-        curl_easy_getinfo(transfer->connection->handle(), CURLINFO_RESPONSE_CODE, &code);
         // The server sent the whole file instead of the rest: start afresh
         // rather than append it to the part already there.
-        if (transfer->resumed && code == 200) {
+        if (transfer->resumed && transfer->connection->receivedStatus() == 200) {
             transfer->resumed = false;
-            if (fflush(transfer->file) != 0 || ftruncate(fileno(transfer->file), 0) != 0) {
+            if (!emptyOpenFile(transfer->file)) {
                 transfer->writeFailed = true;
-                return 0;
+                transfer->connection->abortTransfer(HttpAsynConnection::kWriteError);
+                return;
             }
         }
     }
-    const size_t written = fwrite(data, size, count, transfer->file);
-    if (written != count)
+    if (fwrite(data, 1, length, transfer->file) != length) {
         transfer->writeFailed = true;
-    return written * size;
+        transfer->connection->abortTransfer(HttpAsynConnection::kWriteError);
+    }
 }
 
 Downloader::Downloader()
@@ -174,7 +161,7 @@ bool Downloader::prepareDownload(const std::weak_ptr<Downloader>& owner, const D
     data.path = unit.storagePath.substr(0, found + 1);
     transfer->tempPath = unit.storagePath + kTempExt;
 
-    transfer->resumed = resumeSupported && unit.resumeDownload && fileSize(transfer->tempPath) > 0;
+    transfer->resumed = resumeSupported && unit.resumeDownload && regularFileSize(transfer->tempPath) > 0;
     transfer->file = fopen(transfer->tempPath.c_str(), transfer->resumed ? "ab" : "wb");
     if (!transfer->file) {
         notifyError(owner, transfer->scheduler, syncOwner, ErrorCode::CREATE_FILE,
@@ -187,24 +174,22 @@ bool Downloader::prepareDownload(const std::weak_ptr<Downloader>& owner, const D
 
 bool Downloader::configure(Transfer* transfer, int connectTimeout, bool followRedirects)
 {
-    transfer->connection.reset(new network::HttpAsynConnection());
-    CURL* curl = transfer->connection->handle();
-    if (!curl)
+    transfer->connection.reset(new HttpAsynConnection());
+    HttpAsynConnection* connection = transfer->connection.get();
+    if (!connection->isReady())
         return false;
-    transfer->connection->setSrcURL(transfer->srcUrl);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Downloader::fileWriteFunc);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer);
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    connection->setSrcURL(transfer->srcUrl);
+    connection->onData = [transfer](const char* data, size_t length) { fileWriteFunc(transfer, data, length); };
+    connection->setFailOnHttpError(true);
     if (connectTimeout)
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout));
-    transfer->connection->setStallTimeout(kLowSpeedTime);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 2L);
+        connection->setTimeouts(connectTimeout, 0);
+    connection->setStallTimeout(kLowSpeedTime);
+    connection->setRedirects(followRedirects, 2);
     if (transfer->resumed)
-        curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(fileSize(transfer->tempPath)));
+        connection->setResumeFrom(regularFileSize(transfer->tempPath));
 
     // Reports only changes of the downloaded count; never aborts.
-    transfer->connection->onProgress = [transfer](double total, double downloaded, double, double) {
+    connection->onProgress = [transfer](double total, double downloaded, double, double) {
         ProgressData& data = transfer->progress;
         if (data.totalToDownload == 0)
             data.totalToDownload = total;
@@ -229,7 +214,7 @@ bool Downloader::finishFile(Transfer* transfer)
         const std::string actual = fileMd5Hex(transfer->tempPath);
         if (!sameDigest(transfer->md5, actual)) {
             // A wrong file is never kept, nor continued later.
-            unlink(transfer->tempPath.c_str());
+            std::remove(transfer->tempPath.c_str());
             notifyError(data.downloader, transfer->scheduler, nullptr, ErrorCode::MD5_MISMATCH,
                         "File md5 mismatch: expected " + transfer->md5 + ", got " + (actual.empty() ? "nothing" : actual),
                         data.customId);
@@ -275,10 +260,10 @@ void Downloader::download(Transfer* transfer)
     fclose(transfer->file);
     transfer->file = nullptr;
     transfer->connection.reset();
-    if (!ok || result != CURLE_OK) {
-        unlink(transfer->tempPath.c_str());
+    if (!ok || result != HttpAsynConnection::kOk) {
+        std::remove(transfer->tempPath.c_str());
         notifyError(data.downloader, transfer->scheduler, nullptr, ErrorCode::CURL_EASY_ERROR,
-                    std::string("Unable to download file: [curl error]") + curl_easy_strerror(CURLcode(result)),
+                    std::string("Unable to download file: [curl error]") + HttpAsynConnection::errorText(result),
                     data.customId, result, 0);
         return;
     }
@@ -300,19 +285,18 @@ void Downloader::batchDownloadSync(const DownloadUnits& units, const std::string
     runBatch(weak_from_this(), units, batchId, _connectionTimeout, _scheduler);
 }
 
-bool Downloader::prepareHeader(network::HttpAsynConnection* probe, const std::string& url, int connectTimeout)
+bool Downloader::prepareHeader(HttpAsynConnection* probe, const std::string& url, int connectTimeout)
 {
-    CURL* curl = probe->handle();
-    if (!curl)
+    if (!probe->isReady())
         return false;
     probe->setSrcURL(url);
-    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    probe->setNoBody();
     // Asks for a range: a server that honours ranges answers 206.
-    curl_easy_setopt(curl, CURLOPT_RANGE, "0-");
+    probe->setRange("0-");
     if (connectTimeout)
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout));
+        probe->setTimeouts(connectTimeout, 0);
     probe->setStallTimeout(kLowSpeedTime);
-    return probe->startRequest() && probe->getResultCode() == CURLE_OK;
+    return probe->startRequest() && probe->getResultCode() == HttpAsynConnection::kOk;
 }
 
 void Downloader::runBatch(const std::weak_ptr<Downloader>& owner, const DownloadUnits& units,
@@ -323,7 +307,7 @@ void Downloader::runBatch(const std::weak_ptr<Downloader>& owner, const Download
     batch.scheduler = scheduler;
     batch.connectTimeout = connectTimeout;
     if (!units.empty()) {
-        network::HttpAsynConnection probe;
+        HttpAsynConnection probe;
         if (prepareHeader(&probe, units.begin()->second.srcUrl, connectTimeout) && probe.getResponseCode() == 206)
             batch.resumeSupported = true;
         std::vector<const DownloadUnit*> group;
@@ -342,80 +326,61 @@ void Downloader::runBatch(const std::weak_ptr<Downloader>& owner, const Download
 
 void Downloader::groupBatchDownload(Batch* batch, const std::vector<const DownloadUnit*>& group)
 {
-    CURLM* multi = curl_multi_init();
-    if (!multi) {
-        for (const DownloadUnit* unit : group)
-            notifyError(batch->owner, batch->scheduler, nullptr, ErrorCode::CURL_MULTI_ERROR,
-                        "Can not init curl with curl_multi_init", unit->customId);
-        return;
-    }
-    for (const DownloadUnit* unit : group) {
-        std::unique_ptr<Transfer> transfer(new Transfer());
-        transfer->scheduler = batch->scheduler;
-        if (!prepareDownload(batch->owner, *unit, batch->resumeSupported, transfer.get(), nullptr))
-            continue;
-        if (!configure(transfer.get(), batch->connectTimeout, true)) {
-            notifyError(batch->owner, batch->scheduler, nullptr, ErrorCode::CURL_EASY_ERROR,
-                        "Can not init curl with curl_easy_init", unit->customId);
-            continue;
+    {
+        HttpAsynConnection::Group parallel;
+        if (!parallel.isReady()) {
+            for (const DownloadUnit* unit : group)
+                notifyError(batch->owner, batch->scheduler, nullptr, ErrorCode::CURL_MULTI_ERROR,
+                            "Can not init curl with curl_multi_init", unit->customId);
+            return;
         }
-        const CURLMcode added = curl_multi_add_handle(multi, transfer->connection->handle());
-        if (added != CURLM_OK) {
-            notifyError(batch->owner, batch->scheduler, nullptr, ErrorCode::CURL_MULTI_ERROR,
-                        StringUtils::format("Unable to add curl handler for %s: [curl error]%s", unit->customId.c_str(),
-                                            curl_multi_strerror(added)),
-                        unit->customId, 0, added);
-            continue;
+        for (const DownloadUnit* unit : group) {
+            std::unique_ptr<Transfer> transfer(new Transfer());
+            transfer->scheduler = batch->scheduler;
+            if (!prepareDownload(batch->owner, *unit, batch->resumeSupported, transfer.get(), nullptr))
+                continue;
+            if (!configure(transfer.get(), batch->connectTimeout, true)) {
+                notifyError(batch->owner, batch->scheduler, nullptr, ErrorCode::CURL_EASY_ERROR,
+                            "Can not init curl with curl_easy_init", unit->customId);
+                continue;
+            }
+            const int added = parallel.add(transfer->connection.get());
+            if (added != HttpAsynConnection::Group::kGroupOk) {
+                notifyError(batch->owner, batch->scheduler, nullptr, ErrorCode::CURL_MULTI_ERROR,
+                            StringUtils::format("Unable to add curl handler for %s: [curl error]%s",
+                                                unit->customId.c_str(), HttpAsynConnection::Group::errorText(added)),
+                            unit->customId, 0, added);
+                continue;
+            }
+            batch->transfers.push_back(std::move(transfer));
         }
-        batch->transfers.push_back(std::move(transfer));
-    }
 
-    int running = 0;
-    CURLMcode code;
-    do {
-        code = curl_multi_perform(multi, &running);
-    } while (code == CURLM_CALL_MULTI_PERFORM);
-    // A multi interface that keeps failing would spin: the group ends, and
-    // its unfinished files are reported below.
-    while (code == CURLM_OK && running > 0) {
-        if (curl_multi_wait(multi, nullptr, 0, kWaitMilliseconds, nullptr) != CURLM_OK)
-            break;
-        do {
-            code = curl_multi_perform(multi, &running);
-        } while (code == CURLM_CALL_MULTI_PERFORM);
-    }
-    if (code != CURLM_OK)
-        notifyError(batch->owner, batch->scheduler, nullptr, ErrorCode::CURL_MULTI_ERROR,
-                    std::string("Unable to continue the download process: [curl error]") + curl_multi_strerror(code), "",
-                    0, code);
-
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-        if (message->msg != CURLMSG_DONE)
-            continue;
-        for (const std::unique_ptr<Transfer>& transfer : batch->transfers)
-            if (transfer->connection->handle() == message->easy_handle)
-                transfer->result = message->data.result;
-    }
-    for (const std::unique_ptr<Transfer>& transfer : batch->transfers) {
-        fclose(transfer->file);
-        transfer->file = nullptr;
-        curl_multi_remove_handle(multi, transfer->connection->handle());
-    }
-    curl_multi_cleanup(multi);
+        const int code = parallel.run();
+        if (code != HttpAsynConnection::Group::kGroupOk)
+            notifyError(batch->owner, batch->scheduler, nullptr, ErrorCode::CURL_MULTI_ERROR,
+                        std::string("Unable to continue the download process: [curl error]")
+                            + HttpAsynConnection::Group::errorText(code),
+                        "", 0, code);
+        for (const std::unique_ptr<Transfer>& transfer : batch->transfers) {
+            if (transfer->connection->isFinished())
+                transfer->result = transfer->connection->getResultCode();
+            fclose(transfer->file);
+            transfer->file = nullptr;
+        }
+    } // the group lets go of the connections here, before they go
 
     for (const std::unique_ptr<Transfer>& transfer : batch->transfers) {
         Transfer* t = transfer.get();
         const ProgressData& data = t->progress;
-        long status = 0;
-        curl_easy_getinfo(t->connection->handle(), CURLINFO_RESPONSE_CODE, &status);
+        const long status = t->connection->receivedStatus();
         t->connection.reset();
-        const bool complete = t->result == CURLE_OK && !t->writeFailed && data.totalToDownload > 0 && data.downloaded >= data.totalToDownload;
+        const bool complete = t->result == HttpAsynConnection::kOk && !t->writeFailed && data.totalToDownload > 0
+            && data.downloaded >= data.totalToDownload;
         if (!complete) {
             // The part already there stays for a later resume, unless the
             // server says there is nothing left to fetch from it.
             if (t->resumed && status == 416)
-                unlink(t->tempPath.c_str());
+                std::remove(t->tempPath.c_str());
             notifyError(batch->owner, batch->scheduler, nullptr, ErrorCode::NETWORK, "Unable to download file",
                         data.customId);
             continue;

@@ -1,8 +1,8 @@
 #pragma once
 // Fetches files over HTTP or HTTPS into given paths: single files on a thread
 // each, or a batch on one thread that runs its files in groups of 20 in
-// parallel (libcurl's multi interface), continuing partial files when the
-// server honours range requests. Transfers go through the engine's HTTP layer
+// parallel, continuing partial files when the server honours range requests.
+// Transfers go through the platform's HTTP transport
 // (network::HttpAsynConnection): servers verified, http and https only.
 //
 // A transfer writes to the storage path + ".temp" and renames it to the
@@ -92,7 +92,7 @@ public:
     Downloader();
     ~Downloader();
 
-    // Seconds to connect (0: libcurl's default); a negative value is ignored.
+    // Seconds to connect (0: the transport's default); a negative value is ignored.
     // Read when a download starts.
     void setConnectionTimeout(int timeout);
     int getConnectionTimeout() const { return _connectionTimeout; }
@@ -125,7 +125,7 @@ private:
 
     // The transfer steps hold only a weak reference to the downloader, so
     // that its owner may release it while they run.
-    static size_t fileWriteFunc(void* data, size_t size, size_t count, void* transfer);
+    static void fileWriteFunc(Transfer* transfer, const char* data, size_t length);
     static void runBatch(const std::weak_ptr<Downloader>& owner, const DownloadUnits& units,
                          const std::string& batchId, int connectTimeout, Scheduler* scheduler);
     // Fills the transfer's record and opens its temporary file. A failure is

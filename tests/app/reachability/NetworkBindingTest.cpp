@@ -155,6 +155,48 @@ TEST_F(NetworkBindingTest, BodiesKeepEveryByte)
     rmdir(dir.c_str());
 }
 
+TEST_F(NetworkBindingTest, FormPartsGoAsTheBodyAndTheServersCookiesAreKept)
+{
+    char folder[] = "/tmp/kite-httpform-XXXXXX";
+    const std::string dir = mkdtemp(folder);
+    const std::string file = dir + "/part.txt";
+    FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(nullptr, out);
+    std::fputs("file text", out);
+    std::fclose(out);
+    ASSERT_EQ("", lua.run("r = kt.HTTPRequest:createWithUrl(listen, '" + url("/echo") + "', kt.kKTHTTPRequestMethodPOST)\n"
+                                                                                        "r:setPOSTData('replaced by the form')\n"
+                                                                                        "r:addFormContents('field', 'value one')\n"
+                                                                                        "r:addFormFile('upload', '"
+                          + file + "', 'text/plain')\n"
+                                   "r:start()"));
+    ASSERT_TRUE(runFramesUntil("finals() == 1"));
+    EXPECT_EQ("completed", lua.eval("last()"));
+    const std::string body = lua.eval("got.body");
+    EXPECT_EQ(0u, body.find("POST /echo\n")) << body;
+    EXPECT_NE(std::string::npos, body.find("Content-Type: multipart/form-data; boundary=")) << body;
+    EXPECT_NE(std::string::npos, body.find("name=\"field\"\r\n\r\nvalue one\r\n")) << body;
+    EXPECT_NE(std::string::npos,
+              body.find("name=\"upload\"; filename=\"part.txt\"\r\nContent-Type: text/plain\r\n\r\nfile text\r\n"))
+        << body;
+    EXPECT_EQ(std::string::npos, body.find("replaced by the form")) << body;
+
+    // The cookies the server sets come back one Netscape line each; one for
+    // another domain is refused.
+    ASSERT_EQ("", lua.run("events = {}\n"
+                          "function jar(e) events[#events + 1] = e.name\n"
+                          "  if e.name ~= 'progress' then cookies = e.request:getCookieString() end\n"
+                          "end\n"
+                          "kt.HTTPRequest:createWithUrl(jar, '"
+                          + url("/cookies/set") + "', 0):start()"));
+    ASSERT_TRUE(runFramesUntil("finals() == 1"));
+    const std::string cookies = lua.eval("cookies");
+    EXPECT_NE(std::string::npos, cookies.find("127.0.0.1\tFALSE\t/\tFALSE\t0\ta\t1\n")) << cookies;
+    EXPECT_EQ(std::string::npos, cookies.find("evil")) << cookies;
+    std::remove(file.c_str());
+    rmdir(dir.c_str());
+}
+
 TEST_F(NetworkBindingTest, CancelFailureAndUnstartedRequests)
 {
     const int handlers = handlerCount();

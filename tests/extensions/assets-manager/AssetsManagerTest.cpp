@@ -23,7 +23,7 @@
 #include "kite/base/UserDefault.h"
 #include "kite/extensions/assets-manager/AssetsManager.h"
 #include "kite/extensions/assets-manager/PackageInstaller.h"
-#include "kite/network/HttpAsynConnection.h"
+#include "kite/platform/HttpAsynConnection.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/LegacyDefaultsFolder.h"
 #include "tests/support/TestFiles.h"
