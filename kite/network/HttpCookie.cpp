@@ -10,7 +10,7 @@
 
 #include "kite/base/Log.h"
 #include "kite/platform/AtomicFile.h"
-#include "kite/platform/FileAccess.h"
+#include "kite/platform/FileSystem.h"
 #include "kite/platform/HttpAsynConnection.h"
 
 namespace kite {
@@ -248,7 +248,7 @@ bool HttpCookie::writeFile() const
         log("HttpCookie: %s", describeAtomicWriteError(_cookieFileName, error).c_str());
         return false;
     }
-    makeOwnerOnly(_cookieFileName);
+    FileSystem::makeOwnerOnly(_cookieFileName);
     return true;
 }
 

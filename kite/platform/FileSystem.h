@@ -37,6 +37,17 @@ public:
     // cannot be examined.
     static int64_t sizeOf(const std::string& path);
 
+    // The size in bytes of the regular file the path names (links followed);
+    // -1 for anything else: nothing there, a folder, a device.
+    static int64_t regularFileSize(const std::string& path);
+
+    // Flushes the stream and cuts its file to nothing: a stream opened to
+    // append then writes from the start. False when either step fails.
+    static bool emptyStream(FILE* stream);
+
+    // Lets only the file's owner read and write it (mode 0600).
+    static bool makeOwnerOnly(const std::string& path);
+
     // Opens a regular file for reading with the given fopen mode; *size is its
     // size. Anything else (a folder, a FIFO, a device) is refused before it is
     // opened, and the open does not wait should the name change in between.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,48 @@ TEST_F(FileSystemTest, ExchangeSwapsTwoFolders)
     EXPECT_EQ("a", kite::test::readFile(_dir + "b/which"));
     EXPECT_TRUE(FileSystem::syncFolder(_dir));
     EXPECT_FALSE(FileSystem::exchange(_dir + "a", _dir + "missing"));
+}
+
+TEST_F(FileSystemTest, RegularFileSizeFollowsLinksAndRefusesTheRest)
+{
+    write("file", "12345");
+    write("empty", "");
+    ASSERT_EQ(0, mkdir((_dir + "folder").c_str(), 0755));
+    ASSERT_EQ(0, symlink((_dir + "file").c_str(), (_dir + "link").c_str()));
+    struct Case
+    {
+        const char* name;
+        int64_t size;
+    };
+    const Case cases[] = {{"file", 5}, {"empty", 0}, {"link", 5}, {"folder", -1}, {"missing", -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.size, FileSystem::regularFileSize(_dir + c.name)) << c.name;
+    EXPECT_EQ(-1, FileSystem::regularFileSize("/dev/null"));
+}
+
+TEST_F(FileSystemTest, AnEmptiedAppendStreamWritesFromTheStart)
+{
+    write("file", "old part");
+    FILE* file = fopen((_dir + "file").c_str(), "ab");
+    ASSERT_NE(nullptr, file);
+    fputs("buffered", file);
+    ASSERT_TRUE(FileSystem::emptyStream(file));
+    fputs("new", file);
+    fclose(file);
+    std::ifstream in(_dir + "file", std::ios::binary);
+    EXPECT_EQ("new", std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+TEST_F(FileSystemTest, OwnerOnlyFiles)
+{
+    write("file", "secret");
+    ASSERT_EQ(0, chmod((_dir + "file").c_str(), 0644));
+    ASSERT_TRUE(FileSystem::makeOwnerOnly(_dir + "file"));
+    struct stat info
+    {};
+    ASSERT_EQ(0, stat((_dir + "file").c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 0777);
+    EXPECT_FALSE(FileSystem::makeOwnerOnly(_dir + "missing"));
 }
 
 } // namespace

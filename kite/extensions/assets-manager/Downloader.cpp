@@ -10,7 +10,7 @@
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
 #include "kite/base/StringUtils.h"
-#include "kite/platform/FileAccess.h"
+#include "kite/platform/FileSystem.h"
 #include "kite/platform/FileMd5.h"
 #include "kite/platform/HttpAsynConnection.h"
 
@@ -83,7 +83,7 @@ void Downloader::fileWriteFunc(Transfer* transfer, const char* data, size_t leng
         // rather than append it to the part already there.
         if (transfer->resumed && transfer->connection->receivedStatus() == 200) {
             transfer->resumed = false;
-            if (!emptyOpenFile(transfer->file)) {
+            if (!FileSystem::emptyStream(transfer->file)) {
                 transfer->writeFailed = true;
                 transfer->connection->abortTransfer(HttpAsynConnection::kWriteError);
                 return;
@@ -161,7 +161,7 @@ bool Downloader::prepareDownload(const std::weak_ptr<Downloader>& owner, const D
     data.path = unit.storagePath.substr(0, found + 1);
     transfer->tempPath = unit.storagePath + kTempExt;
 
-    transfer->resumed = resumeSupported && unit.resumeDownload && regularFileSize(transfer->tempPath) > 0;
+    transfer->resumed = resumeSupported && unit.resumeDownload && FileSystem::regularFileSize(transfer->tempPath) > 0;
     transfer->file = fopen(transfer->tempPath.c_str(), transfer->resumed ? "ab" : "wb");
     if (!transfer->file) {
         notifyError(owner, transfer->scheduler, syncOwner, ErrorCode::CREATE_FILE,
@@ -186,7 +186,7 @@ bool Downloader::configure(Transfer* transfer, int connectTimeout, bool followRe
     connection->setStallTimeout(kLowSpeedTime);
     connection->setRedirects(followRedirects, 2);
     if (transfer->resumed)
-        connection->setResumeFrom(regularFileSize(transfer->tempPath));
+        connection->setResumeFrom(FileSystem::regularFileSize(transfer->tempPath));
 
     // Reports only changes of the downloaded count; never aborts.
     connection->onProgress = [transfer](double total, double downloaded, double, double) {

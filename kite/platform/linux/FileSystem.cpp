@@ -69,6 +69,24 @@ int64_t FileSystem::sizeOf(const std::string& path)
     return static_cast<int64_t>(info.st_size);
 }
 
+int64_t FileSystem::regularFileSize(const std::string& path)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return -1;
+    return static_cast<int64_t>(info.st_size);
+}
+
+bool FileSystem::emptyStream(FILE* stream)
+{
+    return fflush(stream) == 0 && ::ftruncate(fileno(stream), 0) == 0;
+}
+
+bool FileSystem::makeOwnerOnly(const std::string& path)
+{
+    return ::chmod(path.c_str(), 0600) == 0;
+}
+
 FILE* FileSystem::openRegularFile(const std::string& path, const char* mode, int64_t* size)
 {
     struct stat info;
