@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "app/AppDelegate.h"
 #include "app/AppSettings.h"
@@ -57,6 +58,11 @@ void removeHandler(int handler)
 const char* const Updater::kMarkerName = UpdateFolder::kMarkerName;
 
 // ---- Helper -----------------------------------------------------------------
+
+namespace {
+// The outcome of the run on this thread, held until the run ends (see run()).
+thread_local std::vector<Updater::_Message*>* t_updaterRunOutcome = nullptr;
+} // namespace
 
 Updater::Helper::Helper(Updater* updater)
     : _updater(updater)
@@ -289,6 +295,11 @@ void Updater::update(const char*)
 
 void Updater::run()
 {
+    // The run's outcome (its errors, then success) reaches the scripts after
+    // the mode is back to 0, so a handler that starts the next update at once
+    // is not refused as still running.
+    std::vector<_Message*> outcome;
+    t_updaterRunOutcome = &outcome;
     const bool unpack = getMode() == 1;
     bool ok = download(_packageUrl.c_str(), _zipPath.c_str());
     if (ok && unpack) {
@@ -301,9 +312,12 @@ void Updater::run()
         message->what = SUCCESS;
         if (unpack)
             message->zipToClear = _zipPath;
-        _helper->sendMessage(message);
+        outcome.push_back(message);
     }
+    t_updaterRunOutcome = nullptr;
     _mode.store(0, std::memory_order_release);
+    for (_Message* message : outcome)
+        _helper->sendMessage(message);
 }
 
 bool Updater::download(const char* url, const char* zipPath)
@@ -426,7 +440,10 @@ void Updater::sendErrorMessage(ErrorCode code)
     auto* message = new _Message;
     message->what = ERROR;
     message->code = code;
-    _helper->sendMessage(message);
+    if (t_updaterRunOutcome)
+        t_updaterRunOutcome->push_back(message);
+    else
+        _helper->sendMessage(message);
 }
 
 void Updater::sendStateMessage(StateCode code)

@@ -258,6 +258,27 @@ TEST_F(UpdaterTest, TransferFailuresReportErrorNetwork)
     EXPECT_EQ("error:errorCreateFile", lua.eval("trail(false)"));
 }
 
+// The outcome reaches the scripts after the run has ended: the handler of an
+// error may start the next update at once.
+TEST_F(UpdaterTest, AnErrorHandlerStartsTheNextUpdateAtOnce)
+{
+    const std::string retry = "u:update('http://127.0.0.1:1/again.zip', '" + _root + "p.zip', '" + _root + "d')";
+    ASSERT_EQ("", lua.run("again = false\n"
+                          "u:registerScriptHandler(function(name, detail)\n"
+                          "  listen(name, detail)\n"
+                          "  if name == 'error' and not again then again = true "
+                          + retry + " end\n"
+                                    "end)\n"
+                                    "events = {} u:update('http://127.0.0.1:1/none.zip', '"
+                          + _root + "p.zip', '" + _root + "d')"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (lua.eval("trail(false)") != "state:downloadStart error:errorNetwork state:downloadStart error:errorNetwork") {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << lua.eval("trail(false)");
+        lua.stepFrames(1);
+        usleep(1000);
+    }
+}
+
 TEST_F(UpdaterTest, RefusedCallsQueueNothingAndALaterGoodCallRuns)
 {
     const std::string dir = _root + "d";
