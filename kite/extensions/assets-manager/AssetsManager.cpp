@@ -11,10 +11,10 @@
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
 #include "kite/base/StringUtils.h"
-#include "kite/base/UserDefault.h"
 #include "kite/extensions/assets-manager/PackageInstaller.h"
 #include "kite/network/HttpAsynConnection.h"
 #include "kite/platform/FileUtils.h"
+#include "kite/platform/UserDefault.h"
 
 namespace kite {
 namespace extension {
