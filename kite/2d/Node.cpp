@@ -28,16 +28,8 @@
 #include "kite/renderer/GLProgramState.h"
 #include "kite/renderer/RenderCommand.h"
 
+#include "kite/2d/NodePhysicsHook.h"
 #include "kite/2d/Scene.h"
-
-// The physics subsystem is not in the engine yet: no physics body can be
-// made, so the node's work with bodies is compiled out. The switch turns on
-// (with its includes) when the subsystem is added.
-#define KT_NODE_WITH_PHYSICS 0
-#if KT_NODE_WITH_PHYSICS
-#include "kite/physics/PhysicsBody.h"
-#include "kite/physics/PhysicsWorld.h"
-#endif
 
 namespace kite {
 
@@ -273,10 +265,10 @@ float Node::getGlobalZOrder() const
 
 void Node::notifyPhysicsTransformChanged()
 {
-#if KT_NODE_WITH_PHYSICS
-    if (_physicsWorld && _physicsBodyCount > 0)
-        _physicsWorld->_bodyTransformDirty = true;
-#endif
+    if (_physicsWorld && _physicsBodyCount > 0) {
+        if (NodePhysicsHook* physics = NodePhysicsHook::installed())
+            physics->setBodyTransformDirty(_physicsWorld, true);
+    }
 }
 
 // ---- scale ------------------------------------------------------------------------
@@ -707,14 +699,15 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
 
     for (Node* node = this; node; node = node->_parent)
         node->_physicsBodyCount += child->_physicsBodyCount;
-#if KT_NODE_WITH_PHYSICS
-    Node* root = this;
-    while (root->_parent)
-        root = root->_parent;
-    Scene* scene = dynamic_cast<Scene*>(root);
-    if (scene && scene->getPhysicsWorld())
-        scene->addChildToPhysicsWorld(child);
-#endif
+    // Only a hook makes worlds: without one no scene has any.
+    if (NodePhysicsHook::installed()) {
+        Node* root = this;
+        while (root->_parent)
+            root = root->_parent;
+        Scene* scene = dynamic_cast<Scene*>(root);
+        if (scene && scene->getPhysicsWorld())
+            scene->addChildToPhysicsWorld(child);
+    }
 
     if (_running) {
         child->onEnter();
@@ -1769,14 +1762,14 @@ void Node::setCameraMask(unsigned short mask, bool applyChildren)
 
 void Node::setPhysicsBody(PhysicsBody* body)
 {
-#if KT_NODE_WITH_PHYSICS
-    if (_physicsBody == body)
+    // Without a hook no body can exist: there is nothing to take or give up.
+    NodePhysicsHook* physics = NodePhysicsHook::installed();
+    if (!physics || _physicsBody == body)
         return;
 
     if (_physicsBody) {
-        _physicsBody->removeFromWorld();
-        _physicsBody->_node = nullptr;
-        _physicsBody->release();
+        physics->removeBody(_physicsBody);
+        physics->setBodyNode(_physicsBody, nullptr);
         _physicsBody = nullptr;
         for (Node* node = this; node; node = node->_parent)
             --node->_physicsBodyCount;
@@ -1785,11 +1778,11 @@ void Node::setPhysicsBody(PhysicsBody* body)
     if (!body)
         return;
 
-    if (body->_node && body->_node != this)
-        body->_node->setPhysicsBody(nullptr);
+    Node* previousNode = physics->getBodyNode(body);
+    if (previousNode && previousNode != this)
+        previousNode->setPhysicsBody(nullptr);
 
-    body->_node = this;
-    body->retain();
+    physics->setBodyNode(body, this);
 
     // The body is not stored yet, so the middle anchor is accepted.
     if (!_anchorPoint.equals(Vec2::ANCHOR_MIDDLE))
@@ -1809,50 +1802,44 @@ void Node::setPhysicsBody(PhysicsBody* body)
     Scene* scene = dynamic_cast<Scene*>(root);
     if (scene && scene->getPhysicsWorld()) {
         _physicsTransformDirty = true;
-        scene->getPhysicsWorld()->addBody(body);
+        physics->addBody(scene->getPhysicsWorld(), body);
     }
-#else
-    // No physics body can exist without the physics subsystem.
-    KT_UNUSED_PARAM(body);
-#endif
 }
 
 void Node::removeFromPhysicsWorld()
 {
-#if KT_NODE_WITH_PHYSICS
-    if (_physicsBody)
-        _physicsBody->removeFromWorld();
-#endif
+    // A body exists only through a hook.
+    if (_physicsBody) {
+        if (NodePhysicsHook* physics = NodePhysicsHook::installed())
+            physics->removeBody(_physicsBody);
+    }
     for (long i = 0; i < _children.size(); ++i)
         _children.at(i)->removeFromPhysicsWorld();
 }
 
 void Node::updateTransformFromPhysics(const Mat4& parentTransform, uint32_t parentFlags)
 {
-#if KT_NODE_WITH_PHYSICS
-    if (!_physicsBody || !_physicsWorld)
+    NodePhysicsHook* physics = NodePhysicsHook::installed();
+    if (!physics || !_physicsBody || !_physicsWorld)
         return;
 
-    const Vec2& bodyPosition = _physicsBody->getPosition();
-    const bool bodyTransformDirty = _physicsWorld->_bodyTransformDirty;
+    Vec2 bodyPosition;
+    float bodyRotation = 0.0f;
+    const bool bodyMoved = physics->getBodyPlace(_physicsBody, &bodyPosition, &bodyRotation);
+    const bool bodyTransformDirty = physics->isBodyTransformDirty(_physicsWorld);
 
-    if (parentFlags || _physicsBody->_recordedPosition != bodyPosition) {
-        _physicsBody->_recordedPosition = bodyPosition;
+    if (parentFlags || bodyMoved) {
         Vec3 local;
         parentTransform.getInversed().transformVector(bodyPosition.x, bodyPosition.y, 0.0f, 1.0f, &local);
         setPosition(local.x, local.y);
     }
 
-    _physicsRotation = _physicsBody->getRotation();
+    _physicsRotation = bodyRotation;
     const float parentRotation = _parent ? _parent->_physicsRotation : 0.0f;
     setRotation(_physicsRotation - parentRotation + _physicsRotationOffset);
 
     // The setters above must not ask for another body update.
-    _physicsWorld->_bodyTransformDirty = bodyTransformDirty;
-#else
-    KT_UNUSED_PARAM(parentTransform);
-    KT_UNUSED_PARAM(parentFlags);
-#endif
+    physics->setBodyTransformDirty(_physicsWorld, bodyTransformDirty);
 }
 
 void Node::updatePhysicsBodyTransform(const Mat4& parentTransform, uint32_t parentFlags,
@@ -1868,16 +1855,14 @@ void Node::updatePhysicsBodyTransform(const Mat4& parentTransform, uint32_t pare
     if (_parent)
         _physicsRotation = _parent->_physicsRotation + _rotationSkewX;
 
-#if KT_NODE_WITH_PHYSICS
-    if (_physicsBody && ((flags & VISIT_DIRTY_MASK) || _physicsTransformDirty)) {
+    NodePhysicsHook* physics = NodePhysicsHook::installed();
+    if (physics && _physicsBody && ((flags & VISIT_DIRTY_MASK) || _physicsTransformDirty)) {
         _physicsTransformDirty = false;
         Vec3 position;
         parentTransform.transformVector(_position.x, _position.y, 0.0f, 1.0f, &position);
-        _physicsBody->setPosition(Vec2(position.x, position.y));
-        _physicsBody->setScale(scaleX / _physicsScaleStartX, scaleY / _physicsScaleStartY);
-        _physicsBody->setRotation(_physicsRotation - _physicsRotationOffset);
+        physics->setBodyPlace(_physicsBody, Vec2(position.x, position.y), scaleX / _physicsScaleStartX,
+                              scaleY / _physicsScaleStartY, _physicsRotation - _physicsRotationOffset);
     }
-#endif
 
     for (long i = 0; i < _children.size(); ++i)
         _children.at(i)->updatePhysicsBodyTransform(_modelViewTransform, flags, scaleX, scaleY);

@@ -321,7 +321,8 @@ public:
     // The physics world calls this on its scene before a step so that bodies follow their nodes.
     virtual void updatePhysicsBodyTransform(const Mat4& parentTransform, uint32_t parentFlags,
                                             float parentScaleX, float parentScaleY);
-    // Retains the body and forces the anchor to the middle; null detaches the current one.
+    // Takes the body (kept through the physics hook, kite/2d/NodePhysicsHook.h) and forces the
+    // anchor to the middle; null gives the current one up. Nothing without a hook.
     void setPhysicsBody(PhysicsBody* body);
     PhysicsBody* getPhysicsBody() const { return _physicsBody; }
     // Takes the bodies of this subtree out of their world (they stay attached).

@@ -3,17 +3,11 @@
 #include <algorithm>
 #include <new>
 
+#include "kite/2d/NodePhysicsHook.h"
 #include "kite/2d/Scene.h"
 #include "kite/base/Director.h"
 #include "kite/base/MatrixStacks.h"
 #include "kite/base/ScriptSupport.h"
-
-// Physics bodies need the physics subsystem, which the engine does not have
-// yet; the body hand-off turns on with it, as in Node.
-#define KT_PROTECTED_NODE_WITH_PHYSICS 0
-#if KT_PROTECTED_NODE_WITH_PHYSICS
-#include "kite/physics/PhysicsBody.h"
-#endif
 
 namespace kite {
 
@@ -117,11 +111,11 @@ void ProtectedNode::detachProtectedChild(Node* child, bool cleanup)
         child->onExitTransitionDidStart();
         child->onExit();
     }
-#if KT_PROTECTED_NODE_WITH_PHYSICS
     // The child's own body only; its subtree's bodies stay in the world.
-    if (PhysicsBody* body = child->getPhysicsBody())
-        body->removeFromWorld();
-#endif
+    if (PhysicsBody* body = child->getPhysicsBody()) {
+        if (NodePhysicsHook* physics = NodePhysicsHook::installed())
+            physics->removeBody(body);
+    }
     if (cleanup)
         child->cleanup();
     child->setParent(nullptr);

@@ -1,9 +1,11 @@
 #include "kite/2d/Scene.h"
 
 #include <algorithm>
+#include <functional>
 #include <new>
 
 #include "kite/2d/Camera.h"
+#include "kite/2d/NodePhysicsHook.h"
 #include "kite/base/Director.h"
 #include "kite/base/EventCustom.h"
 #include "kite/base/EventDispatcher.h"
@@ -11,15 +13,6 @@
 #include "kite/base/Macros.h"
 #include "kite/base/StringUtils.h"
 #include "kite/renderer/Renderer.h"
-
-// The physics subsystem is not in the engine yet: no world can be made, so a
-// scene asked for physics reports failure. The switch turns on (with its
-// includes) when the subsystem is added.
-#define KT_SCENE_WITH_PHYSICS 0
-#if KT_SCENE_WITH_PHYSICS
-#include "kite/physics/PhysicsBody.h"
-#include "kite/physics/PhysicsWorld.h"
-#endif
 
 namespace kite {
 
@@ -42,9 +35,11 @@ Scene::Scene()
 
 Scene::~Scene()
 {
-#if KT_SCENE_WITH_PHYSICS
-    delete _physicsWorld;
-#endif
+    // A world exists only through a hook.
+    if (_physicsWorld) {
+        if (NodePhysicsHook* physics = NodePhysicsHook::installed())
+            physics->destroyWorld(_physicsWorld);
+    }
     _physicsWorld = nullptr;
     Director::getInstance()->getEventDispatcher()->removeEventListener(_projectionChangedListener);
     KT_SAFE_RELEASE(_projectionChangedListener);
@@ -94,9 +89,9 @@ bool Scene::initWithPhysics()
     if (!director)
         return false;
     setContentSize(director->getWinSize());
-#if KT_SCENE_WITH_PHYSICS
-    _physicsWorld = PhysicsWorld::construct(*this);
-#endif
+    // Without a hook no world can be made, and the scene reports failure.
+    if (NodePhysicsHook* physics = NodePhysicsHook::installed())
+        _physicsWorld = physics->createWorld(*this);
     return _physicsWorld != nullptr;
 }
 
@@ -137,20 +132,17 @@ void Scene::removeAllChildren()
 
 void Scene::addChildToPhysicsWorld(Node* child)
 {
-#if KT_SCENE_WITH_PHYSICS
-    if (!_physicsWorld || !child)
+    NodePhysicsHook* physics = NodePhysicsHook::installed();
+    if (!physics || !_physicsWorld || !child)
         return;
     std::function<void(Node*)> addToWorld = [&](Node* node) {
         node->_physicsWorld = _physicsWorld;
         if (PhysicsBody* body = node->getPhysicsBody())
-            _physicsWorld->addBody(body);
+            physics->addBody(_physicsWorld, body);
         for (Node* n : node->getChildren())
             addToWorld(n);
     };
     addToWorld(child);
-#else
-    KT_UNUSED_PARAM(child);
-#endif
 }
 
 void Scene::render(Renderer* renderer)

@@ -27,7 +27,8 @@ public:
     static Scene* create();
     // A scene of the given size; init() does not run.
     static Scene* createWithSize(const Size& size);
-    // A scene with a physics world; null when no world can be made.
+    // A scene with a physics world; null when no world can be made (always,
+    // without a physics hook: kite/2d/NodePhysicsHook.h).
     static Scene* createWithPhysics();
 
     std::string getDescription() const override;

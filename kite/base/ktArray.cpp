@@ -1,8 +1,6 @@
 #include "kite/base/ktArray.h"
 
 #include "kite/base/DataVisitor.h"
-#include "kite/base/ktString.h"
-#include "kite/platform/FileUtils.h"
 
 #include <cstdlib>
 #include <new>
@@ -59,35 +57,6 @@ __Array* __Array::createWithCapacity(long capacity)
 __Array* __Array::createWithArray(__Array* otherArray)
 {
     return otherArray ? otherArray->clone() : nullptr;
-}
-
-__Array* __Array::createWithContentsOfFile(const std::string& filename)
-{
-    return autoreleased(createWithContentsOfFileThreadSafe(filename));
-}
-
-__Array* __Array::createWithContentsOfFileThreadSafe(const std::string& filename)
-{
-    FileUtils* fileUtils = FileUtils::getInstance();
-    const ValueVector values = fileUtils ? fileUtils->getValueVectorFromFile(filename) : ValueVector();
-
-    __Array* array = newWithCapacity(static_cast<long>(values.size()));
-    if (!array)
-        return nullptr;
-    for (const Value& value : values) {
-        // Made without the autorelease pool: the array's reference is the
-        // only one, and no thread but the main one touches the pool.
-        __String* text = nullptr;
-        try {
-            text = new __String(value.asString());
-        } catch (const std::bad_alloc&) {
-            array->release();
-            return nullptr;
-        }
-        array->addObject(text);
-        text->release();
-    }
-    return array;
 }
 
 Ref* __Array::getLastObject() const

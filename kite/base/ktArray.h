@@ -28,7 +28,8 @@ public:
     static __Array* createWithArray(__Array* otherArray);
     // One __String per value of the property-list array in the file, holding
     // the value's text; an empty array (capacity 7) when the file gives no
-    // values.
+    // values. The two file creators are defined in
+    // kite/platform/ktContainerFiles.cpp, beside the file utilities.
     static __Array* createWithContentsOfFile(const std::string& filename);
     // The same, but the caller owns the result (count 1, not autoreleased),
     // and nothing in it goes through the autorelease pool, so a loader thread

@@ -2,7 +2,6 @@
 
 #include "kite/base/DataVisitor.h"
 #include "kite/base/ktUtils.h"
-#include "kite/platform/FileUtils.h"
 
 #include <climits>
 #include <cstdlib>
@@ -65,12 +64,6 @@ __String* __String::createWithData(const unsigned char* data, unsigned long leng
     __String* result = makeString(static_cast<const char*>(buffer));
     free(buffer);
     return result;
-}
-
-__String* __String::createWithContentsOfFile(const std::string& filename)
-{
-    FileUtils* fileUtils = FileUtils::getInstance();
-    return create(fileUtils ? fileUtils->getStringFromFile(filename) : std::string());
 }
 
 int __String::intValue() const

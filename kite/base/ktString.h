@@ -26,7 +26,8 @@ public:
     // there is none). Null for null data or when no copy can be allocated.
     static __String* createWithData(const unsigned char* data, unsigned long length);
     // The file's whole text as the file utilities read it; an unreadable
-    // file gives the empty text.
+    // file gives the empty text. Defined in
+    // kite/platform/ktContainerFiles.cpp, beside the file utilities.
     static __String* createWithContentsOfFile(const std::string& filename);
 
     const char* getCString() const { return _string.c_str(); }

@@ -1,25 +1,25 @@
 #include "kite/renderer/GLCalls.h"
 
-#include <EGL/egl.h>
+#include "kite/platform/GLFunctionLookup.h"
 
 namespace kite {
 
 namespace {
 
 // The vertex-array-object entries are extension functions: the GL library
-// does not export them, so each is looked up through EGL on its first call.
-// A missing entry leaves the call without effect.
+// does not export them, so each is looked up through the platform's GL
+// loader on its first call. A missing entry leaves the call without effect.
 
 void GL_APIENTRY lazyBindVertexArrayOES(GLuint array)
 {
-    static auto fn = reinterpret_cast<PFNGLBINDVERTEXARRAYOESPROC>(eglGetProcAddress("glBindVertexArrayOES"));
+    static auto fn = reinterpret_cast<PFNGLBINDVERTEXARRAYOESPROC>(lookupGLFunction("glBindVertexArrayOES"));
     if (fn)
         fn(array);
 }
 
 void GL_APIENTRY lazyGenVertexArraysOES(GLsizei n, GLuint* arrays)
 {
-    static auto fn = reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(eglGetProcAddress("glGenVertexArraysOES"));
+    static auto fn = reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(lookupGLFunction("glGenVertexArraysOES"));
     if (fn) {
         fn(n, arrays);
         return;
@@ -31,7 +31,7 @@ void GL_APIENTRY lazyGenVertexArraysOES(GLsizei n, GLuint* arrays)
 
 void GL_APIENTRY lazyDeleteVertexArraysOES(GLsizei n, const GLuint* arrays)
 {
-    static auto fn = reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(eglGetProcAddress("glDeleteVertexArraysOES"));
+    static auto fn = reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(lookupGLFunction("glDeleteVertexArraysOES"));
     if (fn)
         fn(n, arrays);
 }
@@ -40,13 +40,13 @@ void GL_APIENTRY lazyDeleteVertexArraysOES(GLsizei n, const GLuint* arrays)
 // always be unmapped again.
 PFNGLUNMAPBUFFEROESPROC unmapBufferEntry()
 {
-    static auto fn = reinterpret_cast<PFNGLUNMAPBUFFEROESPROC>(eglGetProcAddress("glUnmapBufferOES"));
+    static auto fn = reinterpret_cast<PFNGLUNMAPBUFFEROESPROC>(lookupGLFunction("glUnmapBufferOES"));
     return fn;
 }
 
 void* GL_APIENTRY lazyMapBufferOES(GLenum target, GLenum access)
 {
-    static auto fn = reinterpret_cast<PFNGLMAPBUFFEROESPROC>(eglGetProcAddress("glMapBufferOES"));
+    static auto fn = reinterpret_cast<PFNGLMAPBUFFEROESPROC>(lookupGLFunction("glMapBufferOES"));
     return fn && unmapBufferEntry() ? fn(target, access) : nullptr;
 }
 

@@ -14,10 +14,12 @@
 #include "kite/base/Director.h"
 #include "kite/base/Scheduler.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/TestCertificates.h"
 #include "kite/network/WebSocket.h"
 
 using kite::network::WebSocket;
 using kite::test::LoopbackServer;
+using kite::test::TestCertificates;
 
 namespace {
 
@@ -396,37 +398,23 @@ class WebSocketTlsTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        char folder[] = "/tmp/kite-wss-XXXXXX";
-        s_dir = mkdtemp(folder);
-        const std::string q = " >/dev/null 2>&1";
-        const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-        const std::string script = "cd " + s_dir + " && openssl req -x509" + key
-            + " -keyout ca.key -out ca.pem -days 2 -subj /CN=KiteTestCA" + q
-            + " && printf 'subjectAltName=IP:127.0.0.1\\n' > good.ext && openssl req" + key
-            + " -keyout good.key -out good.csr -subj /CN=good" + q
-            + " && openssl x509 -req -in good.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out good.pem -days 2"
-              " -extfile good.ext"
-            + q + " && openssl req -x509" + key
-            + " -keyout self.key -out self.pem -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1" + q;
-        s_ready = std::system(script.c_str()) == 0;
+        s_certs.reset(new TestCertificates("wss", TestCertificates::Key::EC_P256, {{"good", "IP:127.0.0.1"}}));
     }
-    static void TearDownTestSuite() { std::system(("rm -rf " + s_dir).c_str()); }
+    static void TearDownTestSuite() { s_certs.reset(); }
 
-    void SetUp() override { ASSERT_TRUE(s_ready) << "openssl could not make the test certificates"; }
+    void SetUp() override { ASSERT_TRUE(s_certs->ready()) << "openssl could not make the test certificates"; }
     // A TLS echo server with the given certificate.
     static std::unique_ptr<LoopbackServer> server(const std::string& cert)
     {
         return std::unique_ptr<LoopbackServer>(new LoopbackServer(
-            "ws_server.py", {s_dir + "/frames.log", s_dir + "/" + cert + ".pem", s_dir + "/" + cert + ".key"}));
+            "ws_server.py", {s_certs->path("frames.log"), s_certs->path(cert + ".pem"), s_certs->path(cert + ".key")}));
     }
-    static std::string anchor(const char* name) { return name[0] ? s_dir + "/" + name : ""; }
+    static std::string anchor(const char* name) { return s_certs->path(name); }
 
-    static std::string s_dir;
-    static bool s_ready;
+    static std::unique_ptr<TestCertificates> s_certs;
 };
 
-std::string WebSocketTlsTest::s_dir;
-bool WebSocketTlsTest::s_ready = false;
+std::unique_ptr<TestCertificates> WebSocketTlsTest::s_certs;
 
 } // namespace
 

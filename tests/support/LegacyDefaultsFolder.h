@@ -3,7 +3,7 @@
 // the whole process. Every suite that uses the user defaults takes this one
 // temporary folder, made once, so suites pass in one process in any order.
 
-#include "kite/base/UserDefault.h"
+#include "kite/platform/UserDefault.h"
 
 #include <cstdlib>
 #include <string>

@@ -9,11 +9,11 @@
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
 #include "kite/base/StringUtils.h"
-#include "kite/base/UserDefault.h"
 #include "kite/extensions/assets-manager/PackageInstaller.h"
 #include "kite/platform/FileSystem.h"
 #include "kite/platform/HttpAsynConnection.h"
 #include "kite/platform/FileUtils.h"
+#include "kite/platform/UserDefault.h"
 
 namespace kite {
 namespace extension {

@@ -4,9 +4,9 @@
 // (symbolic links followed, "." and ".." applied) before it is compared, so
 // neither ".." nor a link can lead out. The generated frame is kept otherwise:
 // receiver, counts, conversions and error texts.
-#include "kite/base/UserDefault.h"
 #include "kite/platform/FileSystem.h"
 #include "kite/platform/FileUtils.h"
+#include "kite/platform/UserDefault.h"
 #include "kite/scripting/lua/LuaBasicConversions.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
 #include "kite/scripting/lua/LuaManualBinding.h"

@@ -20,14 +20,14 @@
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Director.h"
 #include "kite/base/Scheduler.h"
-#include "kite/base/UserDefault.h"
 #include "kite/extensions/assets-manager/AssetsManager.h"
 #include "kite/extensions/assets-manager/PackageInstaller.h"
 #include "kite/platform/HttpAsynConnection.h"
-#include "tests/support/LoopbackServer.h"
-#include "tests/support/LegacyDefaultsFolder.h"
-#include "tests/support/TestFiles.h"
 #include "kite/platform/FileUtils.h"
+#include "kite/platform/UserDefault.h"
+#include "tests/support/LegacyDefaultsFolder.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TestFiles.h"
 
 using kite::UserDefault;
 using kite::extension::AssetsManager;

@@ -6,8 +6,8 @@
 
 #include "tests/scripting/lua/LuaBindingTestSupport.h"
 
-#include "kite/base/UserDefault.h"
 #include "kite/platform/FileUtils.h"
+#include "kite/platform/UserDefault.h"
 #include "kite/platform/linux/DefaultsStore.h"
 #include "kite/scripting/lua/LuaTypeMaps.h"
 #include "tests/support/LegacyDefaultsFolder.h"

@@ -1,4 +1,4 @@
-#include "kite/base/UserDefault.h"
+#include "kite/platform/UserDefault.h"
 
 #include <cstdio>
 #include <cstdlib>

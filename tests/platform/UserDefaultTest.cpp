@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "kite/base/Data.h"
-#include "kite/base/UserDefault.h"
 #include "kite/platform/FileUtils.h"
+#include "kite/platform/UserDefault.h"
 #include "kite/platform/linux/DefaultsStore.h"
 #include "tests/support/LegacyDefaultsFolder.h"
 
@@ -489,7 +489,7 @@ protected:
 
     void installLegacyFixture()
     {
-        writeFile(_legacy, userDefaultReadFile(std::string(KITE_TEST_DATA_DIR) + "/base/UserDefault.xml"));
+        writeFile(_legacy, userDefaultReadFile(std::string(KITE_TEST_DATA_DIR) + "/platform/UserDefault.xml"));
     }
 
     // As after a restart of the process: both singletons made again, the
