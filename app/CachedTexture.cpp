@@ -7,7 +7,7 @@
 #include "kite/base/Director.h"
 #include "kite/renderer/Texture2D.h"
 #include "kite/renderer/TextureCache.h"
-#include "app/lua/MainLuaState.h"
+#include "app/platform/MainLuaState.h"
 #include "kite/scripting/lua/LuaStack.h"
 
 namespace kite {

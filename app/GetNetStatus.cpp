@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/lua/MainLuaState.h"
+#include "app/platform/MainLuaState.h"
 #include "app/platform/DeviceInfo.h"
 #include "kite/scripting/lua/LuaStack.h"
 

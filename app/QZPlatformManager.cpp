@@ -1,6 +1,6 @@
 #include "app/QZPlatformManager.h"
 
-#include "app/lua/MainLuaState.h"
+#include "app/platform/MainLuaState.h"
 #include "app/platform/StorePlatform.h"
 #include "kite/scripting/lua/LuaStack.h"
 

@@ -6,7 +6,7 @@
 
 #include "app/CachedTexture.h"
 #include "app/SwitchBackground.h"
-#include "app/lua/MainLuaState.h"
+#include "app/platform/MainLuaState.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
 
 int lua_kite_common_SwitchBackground_addHandle(lua_State* L);

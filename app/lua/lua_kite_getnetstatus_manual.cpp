@@ -4,7 +4,7 @@
 // changes nothing.
 
 #include "app/GetNetStatus.h"
-#include "app/lua/MainLuaState.h"
+#include "app/platform/MainLuaState.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
 
 int lua_kite_getnetstatus_GetNetStatus_RegisterHandle(lua_State* L);

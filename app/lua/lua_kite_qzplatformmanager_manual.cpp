@@ -4,7 +4,7 @@
 // changes nothing.
 
 #include "app/QZPlatformManager.h"
-#include "app/lua/MainLuaState.h"
+#include "app/platform/MainLuaState.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
 
 int lua_kite_qzplatformmanager_QZPlatformManager_addHandle(lua_State* L);

@@ -1,4 +1,4 @@
-#include "app/lua/MainLuaState.h"
+#include "app/platform/MainLuaState.h"
 
 #include "kite/scripting/lua/LuaEngine.h"
 #include "kite/scripting/lua/LuaStack.h"

@@ -1,7 +1,8 @@
 #pragma once
-// The engine's main Lua state, as the game's bindings see it: handler ids
-// they keep are called on it, so a call from one of its coroutines counts as
-// the main state and a call from a worker state does not.
+// The engine's main Lua state, as the game's bindings and services see it:
+// handler ids they keep are called on it, so a call from one of its
+// coroutines counts as the main state and a call from a worker state does
+// not. It reads only the engine's LuaEngine, so every app layer may use it.
 
 extern "C" {
 #include <lua.h>
