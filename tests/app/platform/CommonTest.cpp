@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "app/Common.h"
+#include "app/platform/Common.h"
 
 using kite::Common;
 
@@ -12,16 +12,18 @@ TEST(Common, TimeKeepsTheMicrosecondsAsTheFraction)
 {
     const struct
     {
-        timeval time;
-        double seconds;
+        long long seconds;
+        long microseconds;
+        double expected;
     } cases[] = {
-        {{0, 0}, 0.0},
-        {{1, 250000}, 1.25},
-        {{1700000000, 250000}, 1700000000.25},
-        {{1700000000, 999999}, 1700000000.999999},
+        {0, 0, 0.0},
+        {1, 250000, 1.25},
+        {1700000000, 250000, 1700000000.25},
+        {1700000000, 999999, 1700000000.999999},
     };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(c.seconds, Common::secondsOf(c.time)) << c.time.tv_sec << " s " << c.time.tv_usec << " us";
+        EXPECT_DOUBLE_EQ(c.expected, Common::secondsOf(std::chrono::seconds(c.seconds) + std::chrono::microseconds(c.microseconds)))
+            << c.seconds << " s " << c.microseconds << " us";
 
     auto wallClock = [] {
         return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();

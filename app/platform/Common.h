@@ -4,7 +4,7 @@
 // registered by register_all_kite_common together with the life-cycle and
 // texture-memory classes, and is bound there.
 
-#include <sys/time.h>
+#include <chrono>
 
 namespace kite {
 
@@ -16,8 +16,8 @@ public:
 
     // Seconds since 1970 with the microseconds as the fraction. Any thread.
     static double getTime();
-    // The same reading of a time of day.
-    static double secondsOf(const timeval& time);
+    // The same reading of a time since 1970 in whole microseconds.
+    static double secondsOf(std::chrono::microseconds sinceEpoch);
 
     // Lua may also make objects of its own (they have nothing to hold).
     Common() = default;
