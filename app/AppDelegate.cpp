@@ -71,6 +71,8 @@ bool AppDelegate::applicationDidFinishLaunching()
     LuaStack* stack = engine->getLuaStack();
     // The first SIGTERM or SIGINT stops the scripts this stack runs.
     LifecycleSignals::setInterruptibleStack(stack);
+    // os.exit of the main state and of the workers ends the run.
+    setScriptExitHandler(&LifecycleSignals::requestExit);
     stack->callProtected([engine](lua_State* L) {
         lua_module_register(L);
         register_all_quick_manual(L);
