@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "app/CachedTexture.h"
-#include "app/SwitchBackground.h"
+#include "app/platform/CachedTexture.h"
+#include "app/platform/SwitchBackground.h"
 #include "kite/audio/SimpleAudioEngine.h"
 #include "app/rwstream/ReceiveMsgPool.h"
 

@@ -1,4 +1,4 @@
-#include "app/SwitchBackground.h"
+#include "app/platform/SwitchBackground.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "app/CachedTexture.h"
+#include "app/platform/CachedTexture.h"
 
 #include <cstdint>
 #include <string>
