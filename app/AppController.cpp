@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "app/AppSettings.h"
-#include "app/GetNetStatus.h"
+#include "app/platform/GetNetStatus.h"
 #include "app/Push.h"
 #include "app/RootViewController.h"
 #include "kite/base/Director.h"

@@ -3,7 +3,7 @@
 // handler is called on the main Lua state, so from a worker state the call
 // changes nothing.
 
-#include "app/GetNetStatus.h"
+#include "app/platform/GetNetStatus.h"
 #include "app/platform/MainLuaState.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
 

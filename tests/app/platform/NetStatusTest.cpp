@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppController.h"
-#include "app/GetNetStatus.h"
+#include "app/platform/GetNetStatus.h"
 #include "tests/app/AppProcess.h"
 #include "app/lua/GameModuleRegistrations.h"
 #include "app/platform/DeviceInfo.h"

@@ -1,4 +1,4 @@
-#include "app/GetNetStatus.h"
+#include "app/platform/GetNetStatus.h"
 
 #include <cstdio>
 
