@@ -6,7 +6,7 @@
 
 #include "app/AppSettings.h"
 #include "app/platform/GetNetStatus.h"
-#include "app/Push.h"
+#include "app/platform/Push.h"
 #include "app/RootViewController.h"
 #include "kite/base/Director.h"
 #include "kite/base/Log.h"

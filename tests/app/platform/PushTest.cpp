@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppController.h"
-#include "app/Push.h"
+#include "app/platform/Push.h"
 #include "app/lua/GameModuleRegistrations.h"
 #include "app/platform/PushService.h"
 #include "app/platform/StandInLog.h"

@@ -1,4 +1,4 @@
-#include "app/Push.h"
+#include "app/platform/Push.h"
 
 #include <cstdio>
 
