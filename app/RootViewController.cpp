@@ -1,6 +1,6 @@
 #include "app/RootViewController.h"
 
-#include "app/QZPlatformManager.h"
+#include "app/platform/QZPlatformManager.h"
 #include "app/SimpleConfigParser.h"
 #include "kite/base/Director.h"
 #include "kite/platform/FileUtils.h"

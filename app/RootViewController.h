@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/QZCallBackManager.h"
+#include "app/platform/QZCallBackManager.h"
 #include "kite/math/Geometry.h"
 
 namespace kite {

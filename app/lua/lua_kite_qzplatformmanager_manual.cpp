@@ -3,7 +3,7 @@
 // handlers are called on the main Lua state, so from a worker state the call
 // changes nothing.
 
-#include "app/QZPlatformManager.h"
+#include "app/platform/QZPlatformManager.h"
 #include "app/platform/MainLuaState.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
 

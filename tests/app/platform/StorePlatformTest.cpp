@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/AppProcess.h"
-#include "app/QZPlatformManager.h"
+#include "app/platform/QZPlatformManager.h"
 #include "app/RootViewController.h"
 #include "app/lua/GameModuleRegistrations.h"
 #include "kite/platform/FileUtils.h"

@@ -1,6 +1,6 @@
-#include "app/QZCallBackManager.h"
+#include "app/platform/QZCallBackManager.h"
 
-#include "app/QZPlatformManager.h"
+#include "app/platform/QZPlatformManager.h"
 #include "kite/base/Log.h"
 
 namespace kite {

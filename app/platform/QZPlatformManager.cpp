@@ -1,4 +1,4 @@
-#include "app/QZPlatformManager.h"
+#include "app/platform/QZPlatformManager.h"
 
 #include "app/platform/MainLuaState.h"
 #include "app/platform/StorePlatform.h"
