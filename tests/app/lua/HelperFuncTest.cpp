@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/HelperFunc.h"
+#include "app/lua/HelperFunc.h"
 #include "tests/app/AppProcess.h"
 #include "app/dare/MapStateStack.h"
 #include "app/lua/GameModuleRegistrations.h"

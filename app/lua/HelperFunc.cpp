@@ -1,4 +1,4 @@
-#include "app/HelperFunc.h"
+#include "app/lua/HelperFunc.h"
 
 #include <cstdlib>
 #include <memory>
