@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "app/AppSettings.h"
+#include "app/platform/AppSettings.h"
 #include "app/platform/GetNetStatus.h"
 #include "app/platform/Push.h"
 #include "app/RootViewController.h"

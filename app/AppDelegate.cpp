@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/AppSettings.h"
+#include "app/platform/AppSettings.h"
 #include "app/LifecycleSignals.h"
 #include "app/UpdateFolder.h"
 #include "kite/base/Director.h"
@@ -21,8 +21,6 @@
 #include "kite/scripting/lua/LuaStack.h"
 
 namespace kite {
-
-const char* const AppDelegate::kScriptSign = "XXTEA";
 
 namespace {
 

@@ -3,6 +3,7 @@
 // Its launch brings up the Lua engine, registers the game's modules and runs
 // the start script from the bundle or from a completed update.
 
+#include "app/platform/AppSettings.h"
 #include "kite/platform/linux/Application.h"
 
 namespace kite {
@@ -29,7 +30,7 @@ public:
     void _pushLua(float dt);
 
     // The sign that marks enciphered scripts and archives.
-    static const char* const kScriptSign; // "XXTEA"
+    static constexpr const char* kScriptSign = AppSettings::kScriptSign; // "XXTEA"
 };
 
 } // namespace kite

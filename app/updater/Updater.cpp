@@ -7,8 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/AppDelegate.h"
-#include "app/AppSettings.h"
+#include "app/platform/AppSettings.h"
 #include "app/UpdateFolder.h"
 #include "kite/base/Director.h"
 #include "kite/base/Log.h"
@@ -367,7 +366,7 @@ bool Updater::uncompressed(const char* zipPath, const char* unpackDir, bool rese
         // update carries must open. Without one start-up keeps the bundle's.
         const std::string start = staging + UpdateFolder::startArchiveName();
         struct stat info;
-        if (lstat(start.c_str(), &info) != 0 || UpdateFolder::startArchiveOpens(start, key, AppDelegate::kScriptSign))
+        if (lstat(start.c_str(), &info) != 0 || UpdateFolder::startArchiveOpens(start, key, AppSettings::kScriptSign))
             return true;
         log("Refused package %s: its %s does not open as a start archive", zipPath,
             UpdateFolder::startArchiveName().c_str());

@@ -1,4 +1,4 @@
-#include "app/AppSettings.h"
+#include "app/platform/AppSettings.h"
 
 #include <cstdlib>
 

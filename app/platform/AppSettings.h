@@ -22,6 +22,9 @@ public:
     static std::string storeAppKey();
     static std::string reachabilityHost();
 
+    // The sign that marks enciphered scripts and archives.
+    static constexpr const char* kScriptSign = "XXTEA";
+
     // The variable's value when set and not empty, else the built-in value.
     static std::string fromEnvironment(const char* variable, const char* builtIn);
 };
