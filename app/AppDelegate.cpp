@@ -5,7 +5,7 @@
 
 #include "app/platform/AppSettings.h"
 #include "app/LifecycleSignals.h"
-#include "app/UpdateFolder.h"
+#include "app/updater/UpdateFolder.h"
 #include "kite/base/Director.h"
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"

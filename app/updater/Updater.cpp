@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "app/platform/AppSettings.h"
-#include "app/UpdateFolder.h"
+#include "app/updater/UpdateFolder.h"
 #include "kite/base/Director.h"
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"

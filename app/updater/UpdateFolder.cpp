@@ -1,4 +1,4 @@
-#include "app/UpdateFolder.h"
+#include "app/updater/UpdateFolder.h"
 
 #include <sys/stat.h>
 
