@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/AppDelegate.h"
-#include "app/AppOptions.h"
-#include "app/AppRunner.h"
+#include "app/startup/AppDelegate.h"
+#include "app/startup/AppOptions.h"
+#include "app/startup/AppRunner.h"
 
 // The one application object, made before main runs.
 static kite::AppDelegate s_sharedApplication;

@@ -7,7 +7,7 @@
 #include "kite/base/Director.h"
 #include "app/lua/GameModuleRegistrations.h"
 #include "kite/platform/Image.h"
-#include "app/platform/LifecycleHooks.h"
+#include "app/startup/LifecycleHooks.h"
 #include "kite/renderer/TextureCache.h"
 #include "tests/scripting/lua/LuaBindingCases.h"
 #include "kite/scripting/lua/tolua_fix.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AppController.h"
+#include "app/startup/AppController.h"
 #include "app/platform/GetNetStatus.h"
 #include "tests/app/AppProcess.h"
 #include "app/lua/GameModuleRegistrations.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AppController.h"
+#include "app/startup/AppController.h"
 #include "app/platform/Push.h"
 #include "app/lua/GameModuleRegistrations.h"
 #include "app/platform/PushService.h"

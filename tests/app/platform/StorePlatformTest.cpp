@@ -6,7 +6,7 @@
 
 #include "tests/app/AppProcess.h"
 #include "app/platform/QZPlatformManager.h"
-#include "app/RootViewController.h"
+#include "app/startup/RootViewController.h"
 #include "app/lua/GameModuleRegistrations.h"
 #include "kite/platform/FileUtils.h"
 #include "app/platform/StandInLog.h"

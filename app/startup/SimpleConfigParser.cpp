@@ -1,4 +1,4 @@
-#include "app/SimpleConfigParser.h"
+#include "app/startup/SimpleConfigParser.h"
 
 #include <rapidjson/error/en.h>
 

@@ -1,4 +1,4 @@
-#include "app/AppOptions.h"
+#include "app/startup/AppOptions.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "app/LifecycleSignals.h"
-#include "app/StandInEvents.h"
+#include "app/startup/LifecycleSignals.h"
+#include "app/startup/StandInEvents.h"
 
 #ifndef KITE_GAME_BUNDLE_DIR
 #define KITE_GAME_BUNDLE_DIR "samples/game"

@@ -1,7 +1,7 @@
-#include "app/RootViewController.h"
+#include "app/startup/RootViewController.h"
 
 #include "app/platform/QZPlatformManager.h"
-#include "app/SimpleConfigParser.h"
+#include "app/startup/SimpleConfigParser.h"
 #include "kite/base/Director.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/platform/GLView.h"

@@ -1,4 +1,4 @@
-#include "app/AppRunner.h"
+#include "app/startup/AppRunner.h"
 
 #include <GLES2/gl2.h>
 
@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/AppController.h"
-#include "app/LifecycleSignals.h"
-#include "app/StandInEvents.h"
+#include "app/startup/AppController.h"
+#include "app/startup/LifecycleSignals.h"
+#include "app/startup/StandInEvents.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Director.h"
 #include "kite/base/EventDispatcher.h"
@@ -18,7 +18,7 @@
 #include "kite/base/Log.h"
 #include "kite/platform/GLView.h"
 #include "kite/platform/Image.h"
-#include "app/platform/LifecycleHooks.h"
+#include "app/startup/LifecycleHooks.h"
 #include "kite/platform/linux/FileUtilsLinux.h"
 #include "kite/platform/linux/KTDirectorCaller.h"
 #include "kite/platform/linux/KTEAGLView.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/RootViewController.h"
-#include "app/SimpleConfigParser.h"
+#include "app/startup/RootViewController.h"
+#include "app/startup/SimpleConfigParser.h"
 #include "tests/app/AppProcess.h"
 #include "kite/platform/FileUtils.h"
 

@@ -1,4 +1,4 @@
-#include "app/AppController.h"
+#include "app/startup/AppController.h"
 
 #include <EGL/egl.h>
 
@@ -7,11 +7,11 @@
 #include "app/platform/AppSettings.h"
 #include "app/platform/GetNetStatus.h"
 #include "app/platform/Push.h"
-#include "app/RootViewController.h"
+#include "app/startup/RootViewController.h"
 #include "kite/base/Director.h"
 #include "kite/base/Log.h"
 #include "app/platform/ApplicationShell.h"
-#include "app/platform/LifecycleHooks.h"
+#include "app/startup/LifecycleHooks.h"
 #include "app/platform/PushService.h"
 #include "app/platform/ReachabilityMonitor.h"
 #include "app/platform/StorePlatform.h"

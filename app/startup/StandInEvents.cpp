@@ -1,11 +1,11 @@
-#include "app/StandInEvents.h"
+#include "app/startup/StandInEvents.h"
 
 #include <rapidjson/document.h>
 
 #include <cstdlib>
 
-#include "app/AppController.h"
-#include "app/RootViewController.h"
+#include "app/startup/AppController.h"
+#include "app/startup/RootViewController.h"
 #include "app/platform/NativeIOS.h"
 #include "app/platform/PushService.h"
 #include "app/platform/StorePlatform.h"

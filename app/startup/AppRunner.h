@@ -4,7 +4,7 @@
 // frame limit, a terminate notification or the end of the Director, taking
 // the pending life-cycle notifications between frames.
 
-#include "app/AppOptions.h"
+#include "app/startup/AppOptions.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/RootViewController.h"
+#include "app/startup/RootViewController.h"
 
 namespace kite {
 

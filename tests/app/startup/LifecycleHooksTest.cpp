@@ -7,7 +7,7 @@
 #include "kite/audio/CDAudioManager.h"
 #include "kite/audio/CDAudioSession.h"
 #include "kite/audio/SimpleAudioEngine.h"
-#include "app/platform/LifecycleHooks.h"
+#include "app/startup/LifecycleHooks.h"
 
 namespace kite {
 namespace test {

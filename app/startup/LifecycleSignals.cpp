@@ -1,4 +1,4 @@
-#include "app/LifecycleSignals.h"
+#include "app/startup/LifecycleSignals.h"
 
 #include <pthread.h>
 #include <semaphore.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "app/AppController.h"
+#include "app/startup/AppController.h"
 #include "kite/base/Log.h"
 #include "kite/scripting/lua/LuaStack.h"
 

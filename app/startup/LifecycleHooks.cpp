@@ -1,4 +1,4 @@
-#include "app/platform/LifecycleHooks.h"
+#include "app/startup/LifecycleHooks.h"
 
 #include <atomic>
 

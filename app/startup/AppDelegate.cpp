@@ -1,10 +1,10 @@
-#include "app/AppDelegate.h"
+#include "app/startup/AppDelegate.h"
 
 #include <cstdio>
 #include <string>
 
 #include "app/platform/AppSettings.h"
-#include "app/LifecycleSignals.h"
+#include "app/startup/LifecycleSignals.h"
 #include "app/updater/UpdateFolder.h"
 #include "kite/base/Director.h"
 #include "kite/base/Log.h"
@@ -14,7 +14,7 @@
 #include "app/lua/lua_module_register.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/platform/GLView.h"
-#include "app/platform/LifecycleHooks.h"
+#include "app/startup/LifecycleHooks.h"
 #include "kite/platform/linux/KTDirectorCaller.h"
 #include "kite/scripting/lua/LuaEngine.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
