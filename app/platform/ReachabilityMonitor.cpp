@@ -7,9 +7,9 @@
 #include "kite/base/Director.h"
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
+#include "app/platform/ReachabilityProbe.h"
 #include "app/platform/StandInLog.h"
 #include "kite/platform/linux/KTEAGLView.h"
-#include "app/reachability/Network.h"
 
 namespace kite {
 
@@ -55,7 +55,7 @@ ReachabilityMonitor::ReachabilityMonitor(const std::string& target, bool alwaysR
 std::unique_ptr<ReachabilityMonitor> ReachabilityMonitor::reachabilityWithHostName(const std::string& hostName)
 {
     unsigned flags = 0;
-    if (!extra::Network::flagsFor(hostName, &flags))
+    if (!ReachabilityProbe::flagsFor(hostName, &flags))
         return nullptr;
     return std::unique_ptr<ReachabilityMonitor>(new ReachabilityMonitor(hostName, false));
 }
@@ -78,7 +78,7 @@ ReachabilityMonitor::~ReachabilityMonitor()
 bool ReachabilityMonitor::readFlags(unsigned* flags) const
 {
     *flags = 0;
-    return extra::Network::flagsFor(_target, flags);
+    return ReachabilityProbe::flagsFor(_target, flags);
 }
 
 bool ReachabilityMonitor::startNotifier()
