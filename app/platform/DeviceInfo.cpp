@@ -14,8 +14,8 @@
 #include <fstream>
 #include <random>
 
+#include "app/platform/AppPlatform.h"
 #include "kite/platform/FileUtils.h"
-#include "kite/platform/linux/KTEAGLView.h"
 
 namespace kite {
 
@@ -111,7 +111,7 @@ std::string DeviceInfo::systemName()
 
 std::string DeviceInfo::systemVersion()
 {
-    return KTEAGLView::getSystemVersion();
+    return AppPlatform::getInstance()->systemVersion();
 }
 
 std::string DeviceInfo::identifierPath(const char* name)

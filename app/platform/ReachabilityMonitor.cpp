@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/platform/AppPlatform.h"
 #include "kite/base/Director.h"
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
 #include "app/platform/ReachabilityProbe.h"
 #include "app/platform/StandInLog.h"
-#include "kite/platform/linux/KTEAGLView.h"
 
 namespace kite {
 
@@ -139,7 +139,7 @@ int ReachabilityMonitor::currentReachabilityStatus() const
         return NotReachable;
     if (_alwaysReturnLocalWiFiStatus)
         return localWiFiStatusForFlags(flags);
-    return networkStatusForFlags(flags, std::strtof(KTEAGLView::getSystemVersion().c_str(), nullptr),
+    return networkStatusForFlags(flags, std::strtof(AppPlatform::getInstance()->systemVersion().c_str(), nullptr),
                                  currentRadioAccessTechnology());
 }
 

@@ -1,7 +1,5 @@
 #include "app/startup/AppController.h"
 
-#include <EGL/egl.h>
-
 #include <cstdlib>
 
 #include "app/platform/AppSettings.h"
@@ -10,14 +8,13 @@
 #include "app/startup/RootViewController.h"
 #include "kite/base/Director.h"
 #include "kite/base/Log.h"
+#include "app/platform/AppPlatform.h"
 #include "app/platform/ApplicationShell.h"
 #include "app/startup/LifecycleHooks.h"
 #include "app/platform/PushService.h"
 #include "app/platform/ReachabilityMonitor.h"
 #include "app/platform/StorePlatform.h"
-#include "kite/platform/linux/Application.h"
-#include "kite/platform/linux/GLViewImpl.h"
-#include "kite/platform/linux/KTEAGLView.h"
+#include "kite/platform/ApplicationProtocol.h"
 
 namespace kite {
 
@@ -47,29 +44,28 @@ AppController::~AppController()
 
 bool AppController::didFinishLaunchingWithOptions(const ValueMap& launchOptions)
 {
-    Application* application = Application::getInstance();
+    ApplicationProtocol* application = ApplicationProtocol::getInstance();
     if (!application) {
         log("kite-app: no application object to launch");
         return false;
     }
+    AppPlatform* platform = AppPlatform::getInstance();
 
     // 1. The GL context attributes and the view's formats made from them.
     application->initGLContextAttrs();
-    GLViewImpl::convertAttrs();
+    platform->convertGLContextAttrs();
 
     // 2. The window over the main screen.
     ApplicationShell* shell = ApplicationShell::getInstance();
-    const Rect bounds = KTEAGLView::getMainScreenBounds();
+    const Rect bounds = platform->mainScreenBounds();
     shell->makeWindow(bounds);
 
     // 3. The GL view: no kept back buffer, no share group, no multisampling.
-    KTEAGLView* eaglView = KTEAGLView::viewWithFrame(bounds, GLViewImpl::_pixelFormat, GLViewImpl::_depthFormat,
-                                                     false, EGL_NO_CONTEXT, false, 0);
+    KTEAGLView* eaglView = platform->makeView(bounds);
     if (!eaglView) {
         log("kite-app: the GL view could not be made; the game cannot be shown");
         return false;
     }
-    eaglView->setMultipleTouchEnabled(true);
 
     // 4. The root view controller shows the GL view.
     _viewController.reset(new RootViewController());
@@ -78,7 +74,7 @@ bool AppController::didFinishLaunchingWithOptions(const ValueMap& launchOptions)
     _viewController->viewDidLoad();
 
     // 5. Older systems take the view as a subview, newer ones the controller.
-    if (std::strtof(KTEAGLView::getSystemVersion().c_str(), nullptr) < 6.0f)
+    if (std::strtof(platform->systemVersion().c_str(), nullptr) < 6.0f)
         shell->addSubviewToWindow();
     else
         shell->setRootViewController();
@@ -90,7 +86,7 @@ bool AppController::didFinishLaunchingWithOptions(const ValueMap& launchOptions)
     shell->setIdleTimerDisabled(true);
 
     // 7. The Director draws through a GL view over the platform view.
-    GLViewImpl* glView = GLViewImpl::createWithEAGLView(eaglView);
+    GLView* glView = platform->makeGLView(eaglView);
     if (!glView) {
         log("kite-app: the GL view could not be made; the game cannot be shown");
         return false;
@@ -129,7 +125,7 @@ bool AppController::didFinishLaunchingWithOptions(const ValueMap& launchOptions)
     store->start();
 
     // 14. The script start; the frames begin when it lets them.
-    application->run();
+    platform->runApplication();
 
     // 15.
     return true;
@@ -147,14 +143,14 @@ void AppController::applicationDidBecomeActive()
 
 void AppController::applicationDidEnterBackground()
 {
-    if (Application* application = Application::getInstance())
+    if (ApplicationProtocol* application = ApplicationProtocol::getInstance())
         application->applicationDidEnterBackground();
 }
 
 void AppController::applicationWillEnterForeground()
 {
     clearNotificationsAndBadges();
-    if (Application* application = Application::getInstance())
+    if (ApplicationProtocol* application = ApplicationProtocol::getInstance())
         application->applicationWillEnterForeground();
 }
 

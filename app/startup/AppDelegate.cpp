@@ -13,9 +13,9 @@
 #include "app/lua/ScriptExit.h"
 #include "app/lua/lua_module_register.h"
 #include "kite/platform/FileUtils.h"
+#include "kite/platform/FrameDriver.h"
 #include "kite/platform/GLView.h"
 #include "app/startup/LifecycleHooks.h"
-#include "kite/platform/linux/KTDirectorCaller.h"
 #include "kite/scripting/lua/LuaEngine.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
 #include "kite/scripting/lua/LuaStack.h"
@@ -62,7 +62,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     LuaEngine* engine = LuaEngine::getInstance();
     if (!engine || !engine->getLuaStack()) {
         log("kite-app: the Lua engine could not be started");
-        KTDirectorCaller::sharedDirectorCaller()->stopMainLoop();
+        FrameDriver::getInstance()->stopMainLoop();
         return false;
     }
     ScriptEngineManager::getInstance()->setScriptEngine(engine);
@@ -110,7 +110,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     if (result != 0) {
         // The interval set above already started the frame driver: stop it,
         // so that a start script that asks for no frames gets none.
-        KTDirectorCaller::sharedDirectorCaller()->stopMainLoop();
+        FrameDriver::getInstance()->stopMainLoop();
         return false;
     }
     return true;

@@ -1,18 +1,20 @@
 #pragma once
-// The game's application object: the one kite::Application of the process.
-// Its launch brings up the Lua engine, registers the game's modules and runs
-// the start script from the bundle or from a completed update.
+// The game's answers to the one application object of the process (the
+// platform's, AppPlatform::makeApplication). Its launch brings up the Lua
+// engine, registers the game's modules and runs the start script from the
+// bundle or from a completed update.
 
+#include "app/platform/AppPlatform.h"
 #include "app/platform/AppSettings.h"
-#include "kite/platform/linux/Application.h"
 
 namespace kite {
 
-class AppDelegate : private Application
+class AppDelegate : public ApplicationDelegate
 {
 public:
     AppDelegate();
-    // Ends the audio engine, then the application (script engine, pools).
+    // Ends the audio engine; the application then ends the script engine
+    // and the pools.
     ~AppDelegate() override;
 
     // The script start. True lets the frames begin: always, except when the

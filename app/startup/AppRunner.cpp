@@ -16,12 +16,12 @@
 #include "kite/base/EventDispatcher.h"
 #include "kite/base/EventListenerCustom.h"
 #include "kite/base/Log.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/platform/FrameDriver.h"
 #include "kite/platform/GLView.h"
 #include "kite/platform/Image.h"
+#include "app/platform/AppPlatform.h"
 #include "app/startup/LifecycleHooks.h"
-#include "kite/platform/linux/FileUtilsLinux.h"
-#include "kite/platform/linux/KTDirectorCaller.h"
-#include "kite/platform/linux/KTEAGLView.h"
 
 namespace kite {
 
@@ -71,11 +71,11 @@ void reportState(const char* notification, unsigned long framesDrawn)
 // not at exit, after the objects it uses have gone.
 void endDirector()
 {
-    if (KTDirectorCaller::sharedDirectorCaller()->isRunning()) {
+    if (FrameDriver::getInstance()->isRunning()) {
         Director::getInstance()->end();
-        KTDirectorCaller::runLoop(1, KTDirectorCaller::Clock::FIXED_STEP);
+        AppPlatform::getInstance()->runFrames(1, true);
     }
-    KTDirectorCaller::destroy();
+    FrameDriver::destroyInstance();
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
@@ -83,10 +83,11 @@ void endDirector()
 
 int AppRunner::run(const AppOptions& options)
 {
-    FileUtilsLinux::setBundleRoot(options.bundle);
+    AppPlatform* platform = AppPlatform::getInstance();
+    platform->setBundleRoot(options.bundle);
     if (!options.documents.empty())
         FileUtils::getInstance()->setWritablePath(options.documents);
-    KTEAGLView::setSurfaceKind(options.window ? KTEAGLView::SurfaceKind::WINDOW : KTEAGLView::SurfaceKind::PBUFFER);
+    platform->setWindowed(options.window);
     LifecycleSignals::install();
 
     const unsigned long limit = options.framesGiven || !options.window ? options.frames : 0;
@@ -121,15 +122,14 @@ int AppRunner::run(const AppOptions& options)
     }
 
     unsigned long drawn = 0;
-    if (!KTDirectorCaller::sharedDirectorCaller()->isRunning()) {
+    if (!FrameDriver::getInstance()->isRunning()) {
         log("kite-app: the start script asked for no frames");
     } else {
         log("kite-app: frame loop started");
         // The Director takes each frame's time from the driver's clock: fixed
         // steps give every frame exactly 1/60 s.
-        KTDirectorCaller::setClock(options.fixedStep ? KTDirectorCaller::Clock::FIXED_STEP
-                                                     : KTDirectorCaller::Clock::REAL_TIME);
-        const auto period = std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(1.0 / KTDirectorCaller::REFRESH_RATE));
+        platform->setFixedStep(options.fixedStep);
+        const auto period = std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(1.0 / platform->refreshRate()));
         Steady::time_point next = Steady::now();
         for (;;) {
             const unsigned pending = LifecycleSignals::takePending();
@@ -144,7 +144,7 @@ int AppRunner::run(const AppOptions& options)
             if (terminate)
                 break;
             // The driver is gone when the Director ended (its window closed).
-            if (!KTDirectorCaller::sharedDirectorCaller()->isRunning())
+            if (!FrameDriver::getInstance()->isRunning())
                 break;
             if (limit != 0 && drawn >= limit)
                 break;
@@ -159,7 +159,7 @@ int AppRunner::run(const AppOptions& options)
                     std::this_thread::sleep_until(next);
             }
             const unsigned int before = Director::getInstance()->getTotalFrames();
-            if (KTDirectorCaller::refresh() && KTDirectorCaller::sharedDirectorCaller()->isRunning()
+            if (platform->refresh() && FrameDriver::getInstance()->isRunning()
                 && Director::getInstance()->getTotalFrames() != before)
                 ++drawn;
         }
@@ -181,7 +181,7 @@ int AppRunner::run(const AppOptions& options)
         status = requested;
     std::fflush(stdout);
 
-    if (afterDraw && KTDirectorCaller::sharedDirectorCaller()->isRunning())
+    if (afterDraw && FrameDriver::getInstance()->isRunning())
         Director::getInstance()->getEventDispatcher()->removeEventListener(afterDraw);
     endDirector();
     LifecycleSignals::uninstall();

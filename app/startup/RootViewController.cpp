@@ -5,9 +5,8 @@
 #include "kite/base/Director.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/platform/GLView.h"
+#include "app/platform/AppPlatform.h"
 #include "app/platform/StorePlatform.h"
-#include "kite/platform/linux/Application.h"
-#include "kite/platform/linux/KTEAGLView.h"
 
 namespace kite {
 
@@ -37,10 +36,7 @@ void RootViewController::didRotateFromInterfaceOrientation(int fromOrientation)
     GLView* glView = Director::getInstance()->getOpenGLView();
     if (!glView)
         return;
-    KTEAGLView* eaglView = glView->getEAGLView();
-    Application* application = Application::getInstance();
-    if (eaglView && application)
-        application->applicationScreenSizeChanged(eaglView->getWidth(), eaglView->getHeight());
+    AppPlatform::getInstance()->screenSizeChanged(glView->getEAGLView());
 }
 
 // ---------------------------------------------------------------------------
@@ -76,7 +72,7 @@ RootViewController::~RootViewController()
 
 Rect RootViewController::getBounds() const
 {
-    return _bounds ? *_bounds : KTEAGLView::getMainScreenBounds();
+    return _bounds ? *_bounds : AppPlatform::getInstance()->mainScreenBounds();
 }
 
 void RootViewController::viewDidLoad()
