@@ -1,11 +1,8 @@
 #include "app/startup/AppOptions.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 
+#include "app/platform/LocalFiles.h"
 #include "app/startup/LifecycleSignals.h"
 #include "app/startup/StandInEvents.h"
 
@@ -17,20 +14,14 @@ namespace kite {
 
 namespace {
 
-bool isFolder(const std::string& path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 // Makes the folder and the folders on its way; true when it then is a
 // folder this process can write in.
 bool makeWritableFolder(const std::string& path)
 {
     for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        mkdir(path.substr(0, slash).c_str(), 0755);
-    mkdir(path.c_str(), 0755);
-    return isFolder(path) && access(path.c_str(), W_OK | X_OK) == 0;
+        LocalFiles::makeFolder(path.substr(0, slash));
+    LocalFiles::makeFolder(path);
+    return LocalFiles::isFolder(path) && LocalFiles::canWriteIn(path);
 }
 
 // A whole decimal number from 1 to the limit, nothing around it.
@@ -105,7 +96,7 @@ bool AppOptions::parse(int argc, char** argv, AppOptions* options, std::string* 
             return false;
         }
     }
-    if (!options->help && !isFolder(options->bundle)) {
+    if (!options->help && !LocalFiles::isFolder(options->bundle)) {
         *error = "--bundle needs an existing folder, got '" + options->bundle + "'";
         return false;
     }

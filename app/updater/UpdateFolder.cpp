@@ -1,13 +1,12 @@
 #include "app/updater/UpdateFolder.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <vector>
 
+#include "app/platform/LocalFiles.h"
 #include "kite/base/Log.h"
 #include "kite/base/ZipFile.h"
 #include "kite/platform/FileUtils.h"
@@ -54,8 +53,7 @@ bool UpdateFolder::loadStartArchive(const std::string& writablePath,
 
 bool UpdateFolder::startArchiveOpens(const std::string& path, const std::string& key, const std::string& sign)
 {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!LocalFiles::isPlainFile(path))
         return false;
     std::ifstream in(path, std::ios::binary);
     if (!in)
