@@ -1,18 +1,11 @@
 #include "app/startup/LifecycleSignals.h"
 
-#include <pthread.h>
-#include <semaphore.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstring>
 #include <string>
 #include <thread>
 
+#include "app/platform/ProcessSignals.h"
 #include "app/startup/AppController.h"
 #include "kite/base/Log.h"
 #include "kite/scripting/lua/LuaStack.h"
@@ -39,15 +32,9 @@ std::atomic<int> s_interruptUsers {0};
 std::atomic<bool> s_exitRequested {false};
 std::atomic<int> s_exitStatus {0};
 
-// The thread that installed the handlers, the one running the main state:
-// terminate signals that reach another thread are passed on to it.
-pthread_t s_mainThread;
-std::atomic<bool> s_hasMainThread {false};
-
 // Ends the process when the run has not come back to the frame loop soon
 // after the first terminate signal (compiled script code does not see the
-// interruption). Woken by the signal handler through the semaphore.
-sem_t s_wakeWatchdog;
+// interruption). Woken by the signal handler (ProcessSignals' wake-up).
 std::thread s_watchdog;
 std::atomic<bool> s_watchdogQuit {false};
 
@@ -62,7 +49,7 @@ const LifecycleSignals::Notification kOrder[] = {
 
 // SIGINT also ends the run (a second signal of the same kind before the
 // first is taken changes nothing).
-const int kExtraTerminateSignal = SIGINT;
+const int kExtraTerminateSignal = ProcessSignals::numberOf(ProcessSignals::INTERRUPT);
 
 // The first terminate signal stops the running scripts and starts the
 // watchdog's count; later ones only mark TERMINATE again.
@@ -74,7 +61,7 @@ void signalsBeginEnding(int signalNumber)
     if (s_ending.compare_exchange_strong(running, signalNumber)) {
         if (LuaStack* stack = s_interruptible.load())
             stack->interrupt();
-        sem_post(&s_wakeWatchdog);
+        ProcessSignals::postWake();
     }
     s_interruptUsers.fetch_sub(1);
 }
@@ -84,13 +71,10 @@ void onSignal(int signalNumber)
     if (signalNumber == LifecycleSignals::signalFor(LifecycleSignals::TERMINATE)
         || signalNumber == kExtraTerminateSignal) {
         // The interruption is set where the scripts run: a debug hook may only
-        // be set from the state's own thread (a signal there is fine).
-        if (s_hasMainThread.load() && !pthread_equal(pthread_self(), s_mainThread)) {
-            const int savedErrno = errno;
-            pthread_kill(s_mainThread, signalNumber);
-            errno = savedErrno;
+        // be set from the state's own thread (a signal there is fine). Terminate
+        // signals that reach another thread are passed on to it.
+        if (ProcessSignals::passToMainThread(signalNumber))
             return;
-        }
         signalsBeginEnding(signalNumber);
         return;
     }
@@ -108,26 +92,11 @@ void signalsWaitForNoInterruptUsers()
         std::this_thread::yield();
 }
 
-void signalsWriteError(const std::string& text)
-{
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t n = write(STDERR_FILENO, text.data() + written, text.size() - written);
-        if (n <= 0 && errno != EINTR)
-            return;
-        if (n > 0)
-            written += static_cast<size_t>(n);
-    }
-}
-
 void signalsWatchdog()
 {
     // The life-cycle signals go to the other threads.
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, nullptr);
-    while (sem_wait(&s_wakeWatchdog) != 0 && errno == EINTR) {
-    }
+    ProcessSignals::blockAllOnThisThread();
+    ProcessSignals::waitWake();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(LifecycleSignals::kStopGraceSeconds);
     while (std::chrono::steady_clock::now() < deadline) {
         if (s_watchdogQuit.load() || s_ending.load() == kTaken)
@@ -137,24 +106,10 @@ void signalsWatchdog()
     const int signalNumber = s_ending.load();
     if (s_watchdogQuit.load() || signalNumber <= 0)
         return;
-    signalsWriteError("kite-app: the run did not end within " + std::to_string(LifecycleSignals::kStopGraceSeconds)
-                      + " s of " + (signalNumber == SIGINT ? "SIGINT" : "SIGTERM") + "; it ends at once\n");
-    // Ended by the signal's default action, as if it had not been handled.
-    signal(signalNumber, SIG_DFL);
-    kill(getpid(), signalNumber);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    _exit(128 + signalNumber);
-}
-
-bool setHandler(int signalNumber, void (*handler)(int))
-{
-    struct sigaction action;
-    std::memset(&action, 0, sizeof(action));
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    // Interrupted waits come back; the loop looks at the flags after each.
-    action.sa_flags = SA_RESTART;
-    return sigaction(signalNumber, &action, nullptr) == 0;
+    ProcessSignals::writeError("kite-app: the run did not end within "
+                               + std::to_string(LifecycleSignals::kStopGraceSeconds) + " s of "
+                               + (signalNumber == kExtraTerminateSignal ? "SIGINT" : "SIGTERM") + "; it ends at once\n");
+    ProcessSignals::endByDefaultAction(signalNumber);
 }
 
 } // namespace
@@ -163,17 +118,17 @@ int LifecycleSignals::signalFor(Notification notification)
 {
     switch (notification) {
     case RESIGN_ACTIVE:
-        return SIGRTMIN;
+        return ProcessSignals::numberOf(ProcessSignals::RESIGN_ACTIVE);
     case BECOME_ACTIVE:
-        return SIGRTMIN + 1;
+        return ProcessSignals::numberOf(ProcessSignals::BECOME_ACTIVE);
     case ENTER_BACKGROUND:
-        return SIGUSR1;
+        return ProcessSignals::numberOf(ProcessSignals::ENTER_BACKGROUND);
     case ENTER_FOREGROUND:
-        return SIGUSR2;
+        return ProcessSignals::numberOf(ProcessSignals::ENTER_FOREGROUND);
     case MEMORY_WARNING:
-        return SIGRTMIN + 2;
+        return ProcessSignals::numberOf(ProcessSignals::MEMORY_WARNING);
     case TERMINATE:
-        return SIGTERM;
+        return ProcessSignals::numberOf(ProcessSignals::TERMINATE);
     }
     return 0;
 }
@@ -182,17 +137,16 @@ bool LifecycleSignals::install()
 {
     s_ending.store(0);
     s_exitRequested.store(false);
-    s_mainThread = pthread_self();
-    s_hasMainThread.store(true);
+    ProcessSignals::rememberMainThread();
     if (!s_watchdog.joinable()) {
         s_watchdogQuit.store(false);
-        sem_init(&s_wakeWatchdog, 0, 0);
+        ProcessSignals::openWake();
         s_watchdog = std::thread(signalsWatchdog);
     }
     bool ok = true;
     for (Notification notification : kOrder)
-        ok = setHandler(signalFor(notification), onSignal) && ok;
-    ok = setHandler(kExtraTerminateSignal, onSignal) && ok;
+        ok = ProcessSignals::setHandler(signalFor(notification), onSignal) && ok;
+    ok = ProcessSignals::setHandler(kExtraTerminateSignal, onSignal) && ok;
     if (!ok)
         log("kite-app: the life-cycle signal handlers could not all be installed");
     return ok;
@@ -201,14 +155,14 @@ bool LifecycleSignals::install()
 void LifecycleSignals::uninstall()
 {
     for (Notification notification : kOrder)
-        setHandler(signalFor(notification), SIG_DFL);
-    setHandler(kExtraTerminateSignal, SIG_DFL);
+        ProcessSignals::setHandler(signalFor(notification), nullptr);
+    ProcessSignals::setHandler(kExtraTerminateSignal, nullptr);
     setInterruptibleStack(nullptr);
     if (s_watchdog.joinable()) {
         s_watchdogQuit.store(true);
-        sem_post(&s_wakeWatchdog);
+        ProcessSignals::postWake();
         s_watchdog.join();
-        sem_destroy(&s_wakeWatchdog);
+        ProcessSignals::closeWake();
     }
 }
 
