@@ -3,14 +3,17 @@
 // lists the options, the life-cycle signals and the settings.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
-#include "app/AppDelegate.h"
-#include "app/AppOptions.h"
-#include "app/AppRunner.h"
+#include "app/platform/AppPlatform.h"
+#include "app/startup/AppDelegate.h"
+#include "app/startup/AppOptions.h"
+#include "app/startup/AppRunner.h"
 
 // The one application object, made before main runs.
-static kite::AppDelegate s_sharedApplication;
+static const std::unique_ptr<kite::ApplicationProtocol> s_sharedApplication
+    = kite::AppPlatform::getInstance()->makeApplication(std::make_unique<kite::AppDelegate>());
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,6 @@
 #include "app/dare/TaskQueue.h"
 
-#include "app/Common.h"
+#include "app/platform/Common.h"
 #include "app/dare/MainThreadTask.h"
 #include "app/dare/TaskQueueArray.h"
 #include "app/dare/WorkerFiles.h"

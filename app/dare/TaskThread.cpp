@@ -6,7 +6,6 @@
 #include "app/dare/SubThreadTask.h"
 #include "app/dare/TaskQueueArray.h"
 #include "app/dare/ThreadManager.h"
-#include "app/lua/WorkerModuleRegister.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/scripting/lua/LuaStack.h"
 
@@ -22,6 +21,9 @@ thread_local int t_workerId = 0;
 
 // Places taken by workers that exist, and reserved for workers being made.
 std::atomic<int> s_workerPlaces {0};
+
+// What a new worker's state gets before its first task (setStateSetup).
+std::atomic<void (*)(lua_State*)> s_taskThreadStateSetup {nullptr};
 
 // The line of a refused post; false.
 bool refusedWork(const char* operation, int id)
@@ -81,6 +83,11 @@ TaskThread::~TaskThread()
 int TaskThread::currentWorkerId()
 {
     return t_workerId;
+}
+
+void TaskThread::setStateSetup(void (*setup)(lua_State* L))
+{
+    s_taskThreadStateSetup.store(setup);
 }
 
 bool TaskThread::reserveWorkers(int count)
@@ -198,7 +205,8 @@ void TaskThread::openWorkerModules()
         stack = _stack;
     }
     stack->callProtected([this](lua_State* L) {
-        kite::dare::registerWorkerModules(L);
+        if (void (*setup)(lua_State*) = s_taskThreadStateSetup.load())
+            setup(L);
         lua_pushnumber(L, _id.load());
         lua_setglobal(L, "__DARE_THREAD_ID__");
     });

@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+struct lua_State;
+
 namespace kite {
 class LuaStack;
 }
@@ -82,6 +84,12 @@ public:
 
     // The id of the worker whose loop runs on the calling thread; 0 elsewhere.
     static int currentWorkerId();
+
+    // What each worker's state gets on top of the engine bindings before its
+    // first task, called on the worker's thread: the script layer installs
+    // its worker modules at start (lua_module_register_kiv); null, the
+    // default, adds nothing.
+    static void setStateSetup(void (*setup)(lua_State* L));
 
 protected:
     // Frees nothing the running loop uses: the loop holds the object.

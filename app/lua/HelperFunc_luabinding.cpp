@@ -12,7 +12,7 @@ extern "C" {
 #include <typeinfo>
 
 #include "kite/scripting/lua/tolua_fix.h"
-#include "app/HelperFunc.h"
+#include "app/lua/HelperFunc.h"
 #include "kite/base/Log.h"
 #include "app/lua/GameModuleRegistrations.h"
 #include "app/lua/HandWrittenClass.h"

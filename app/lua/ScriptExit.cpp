@@ -1,7 +1,6 @@
 #include "app/lua/ScriptExit.h"
 
-#include "app/LifecycleSignals.h"
-
+#include <atomic>
 #include <cstdlib>
 
 extern "C" {
@@ -12,6 +11,9 @@ namespace kite {
 
 namespace {
 
+// Read by any thread whose state calls os.exit.
+std::atomic<void (*)(int)> s_scriptExitHandler {nullptr};
+
 // os.exit([status]): true or nothing is success, false failure, a number itself.
 int scriptExitRequest(lua_State* L)
 {
@@ -20,11 +22,17 @@ int scriptExitRequest(lua_State* L)
         status = lua_toboolean(L, 1) ? EXIT_SUCCESS : EXIT_FAILURE;
     else
         status = static_cast<int>(luaL_optinteger(L, 1, EXIT_SUCCESS));
-    LifecycleSignals::requestExit(status);
+    if (void (*handler)(int) = s_scriptExitHandler.load())
+        handler(status);
     return 0;
 }
 
 } // namespace
+
+void setScriptExitHandler(void (*handler)(int status))
+{
+    s_scriptExitHandler.store(handler);
+}
 
 void replaceScriptExit(lua_State* L)
 {

@@ -4,9 +4,9 @@
 // state, so only the main state (or one of its coroutines) may hand them in:
 // from a worker state these calls change nothing.
 
-#include "app/CachedTexture.h"
-#include "app/SwitchBackground.h"
-#include "app/lua/MainLuaState.h"
+#include "app/platform/CachedTexture.h"
+#include "app/platform/SwitchBackground.h"
+#include "app/platform/MainLuaState.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
 
 int lua_kite_common_SwitchBackground_addHandle(lua_State* L);

@@ -3,8 +3,8 @@
 // handler is called on the main Lua state, so from a worker state the call
 // changes nothing.
 
-#include "app/GetNetStatus.h"
-#include "app/lua/MainLuaState.h"
+#include "app/platform/GetNetStatus.h"
+#include "app/platform/MainLuaState.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
 
 int lua_kite_getnetstatus_GetNetStatus_RegisterHandle(lua_State* L);

@@ -3,8 +3,8 @@
 // handlers are called on the main Lua state, so from a worker state the call
 // changes nothing.
 
-#include "app/QZPlatformManager.h"
-#include "app/lua/MainLuaState.h"
+#include "app/platform/QZPlatformManager.h"
+#include "app/platform/MainLuaState.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
 
 int lua_kite_qzplatformmanager_QZPlatformManager_addHandle(lua_State* L);

@@ -1,7 +1,7 @@
 // The methods of "SocketAsio" that read the Lua stack in their own way; the
 // rest of the class is generated from app/lua/bindings/socketasio.bindings.
 
-#include "app/lua/MainLuaState.h"
+#include "app/platform/MainLuaState.h"
 #include "app/rwstream/SocketAsio.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
 #include "kite/scripting/lua/tolua_fix.h"

@@ -7,7 +7,9 @@ extern "C" {
 #include "app/dare/AtomDict.h"
 #include "app/dare/LuaStackArray.h"
 #include "app/dare/MapStateStack.h"
+#include "app/dare/TaskThread.h"
 #include "app/lua/GameModuleRegistrations.h"
+#include "app/lua/WorkerModuleRegister.h"
 #include "kite/scripting/lua/LuaEngine.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
 #include "kite/scripting/lua/modules/lua_cmsgpack.h"
@@ -81,6 +83,8 @@ void lua_module_register_kiv(lua_State* L, kite::LuaEngine* engine)
 {
     lua_pushinteger(L, 1);
     lua_setglobal(L, "__DARE_THREAD_ID__");
+    // The states of the workers started from here on get the worker modules.
+    TaskThread::setStateSetup(&kite::dare::registerWorkerModules);
     if (kite::LuaStack* stack = engine ? engine->getLuaStack() : nullptr) {
         LuaStackArray::getInstance()->insert(1, stack);
         MapStateStack::getInstance()->insert(L, stack);

@@ -17,7 +17,8 @@ int lua_module_register(lua_State* L);
 // into package.preload, then the game's native service bindings. Returns 1.
 int lua_module_register_proj(lua_State* L);
 // The main state becomes script thread 1 (__DARE_THREAD_ID__ = 1, and the
-// engine's stack is registered as thread 1's and as the state's), the
+// engine's stack is registered as thread 1's and as the state's), workers
+// started from then on get the worker modules (WorkerModuleRegister.h), the
 // extension modules become globals ("zlib"), then the game's classes are
 // registered with _G on top. The Lua stack is empty afterwards.
 void lua_module_register_kiv(lua_State* L, kite::LuaEngine* engine);

@@ -1,21 +1,13 @@
 #include "app/platform/DeviceInfo.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 
+#include "app/platform/AppPlatform.h"
 #include "kite/platform/FileUtils.h"
-#include "kite/platform/linux/KTEAGLView.h"
 
 namespace kite {
 
@@ -68,31 +60,7 @@ std::string makeIdentifier(bool uuidForm)
     return text;
 }
 
-// Written beside the final name, then renamed over it, readable by the owner only.
-bool writePrivately(const std::string& path, const std::string& text)
-{
-    const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-    ::close(fd);
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 } // namespace
-
-std::string DeviceInfo::deviceName()
-{
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0 || !name[0])
-        return "kite";
-    return name;
-}
 
 std::string DeviceInfo::model()
 {
@@ -111,7 +79,7 @@ std::string DeviceInfo::systemName()
 
 std::string DeviceInfo::systemVersion()
 {
-    return KTEAGLView::getSystemVersion();
+    return AppPlatform::getInstance()->systemVersion();
 }
 
 std::string DeviceInfo::identifierPath(const char* name)
@@ -157,24 +125,6 @@ std::string DeviceInfo::wifiIPv4AddressOf(const std::vector<std::pair<std::strin
     if (!en0.empty())
         return en0;
     return other.empty() ? "error" : other;
-}
-
-std::string DeviceInfo::wifiIPv4Address()
-{
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return "error";
-    std::vector<std::pair<std::string, std::string>> interfaces;
-    for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || (entry->ifa_flags & IFF_LOOPBACK))
-            continue;
-        char text[INET_ADDRSTRLEN] = {};
-        const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-        if (inet_ntop(AF_INET, &address->sin_addr, text, sizeof text))
-            interfaces.emplace_back(entry->ifa_name, text);
-    }
-    freeifaddrs(list);
-    return wifiIPv4AddressOf(interfaces);
 }
 
 } // namespace kite

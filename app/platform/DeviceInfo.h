@@ -39,6 +39,9 @@ public:
     // and writes it there. A file holding something else than an id of the
     // expected shape is replaced.
     static std::string keptIdentifier(const std::string& path, bool uuidForm);
+    // Writes the text beside the file, then renames it over the file,
+    // readable by the owner only; false when that fails.
+    static bool writePrivately(const std::string& path, const std::string& text);
 };
 
 } // namespace kite

@@ -1,7 +1,7 @@
 #include "app/platform/NativeIOS.h"
 
 #include "kite/base/ScriptSupport.h"
-#include "app/lua/MainLuaState.h"
+#include "app/platform/MainLuaState.h"
 #include "app/platform/StandInLog.h"
 #include "kite/scripting/lua/LuaStack.h"
 #include "kite/scripting/lua/LuaValue.h"

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "app/platform/AppPlatform.h"
 #include "app/platform/StandInLog.h"
-#include "kite/platform/linux/KTEAGLView.h"
 
 namespace kite {
 
@@ -30,7 +30,7 @@ void PushService::registerForAPNS(const ValueMap& launchOptions)
 
 void PushService::registerForAPNS()
 {
-    const std::string category = categoryFor(std::strtof(KTEAGLView::getSystemVersion().c_str(), nullptr));
+    const std::string category = categoryFor(std::strtof(AppPlatform::getInstance()->systemVersion().c_str(), nullptr));
     StandInLog::record("PushService: registerForAPNS types " + std::to_string(kNotificationTypes) + ", category "
                        + (category.empty() ? "none" : category) + ", " + std::to_string(_launchOptions.size())
                        + " launch options (no push service on this platform)");

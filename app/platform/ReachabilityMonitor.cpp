@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/platform/AppPlatform.h"
 #include "kite/base/Director.h"
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
+#include "app/platform/ReachabilityProbe.h"
 #include "app/platform/StandInLog.h"
-#include "kite/platform/linux/KTEAGLView.h"
-#include "app/reachability/Network.h"
 
 namespace kite {
 
@@ -55,7 +55,7 @@ ReachabilityMonitor::ReachabilityMonitor(const std::string& target, bool alwaysR
 std::unique_ptr<ReachabilityMonitor> ReachabilityMonitor::reachabilityWithHostName(const std::string& hostName)
 {
     unsigned flags = 0;
-    if (!extra::Network::flagsFor(hostName, &flags))
+    if (!ReachabilityProbe::flagsFor(hostName, &flags))
         return nullptr;
     return std::unique_ptr<ReachabilityMonitor>(new ReachabilityMonitor(hostName, false));
 }
@@ -78,7 +78,7 @@ ReachabilityMonitor::~ReachabilityMonitor()
 bool ReachabilityMonitor::readFlags(unsigned* flags) const
 {
     *flags = 0;
-    return extra::Network::flagsFor(_target, flags);
+    return ReachabilityProbe::flagsFor(_target, flags);
 }
 
 bool ReachabilityMonitor::startNotifier()
@@ -139,7 +139,7 @@ int ReachabilityMonitor::currentReachabilityStatus() const
         return NotReachable;
     if (_alwaysReturnLocalWiFiStatus)
         return localWiFiStatusForFlags(flags);
-    return networkStatusForFlags(flags, std::strtof(KTEAGLView::getSystemVersion().c_str(), nullptr),
+    return networkStatusForFlags(flags, std::strtof(AppPlatform::getInstance()->systemVersion().c_str(), nullptr),
                                  currentRadioAccessTechnology());
 }
 

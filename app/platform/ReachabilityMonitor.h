@@ -2,7 +2,7 @@
 // Watches whether a target (a probe host, the internet or the local Wi-Fi
 // network) can be reached and posts the reachability-changed notification
 // when its flags change. This platform has no reachability service: the
-// flags come from the scripts' reachability probe (extra::Network, the local
+// flags come from the reachability probe (ReachabilityProbe, the local
 // interfaces and the default route, replaceable by tests), polled once a
 // second on the main thread while the notifier runs. There is no radio
 // information here: cellular answers follow the rule for systems without it.

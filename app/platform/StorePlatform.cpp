@@ -1,6 +1,6 @@
 #include "app/platform/StorePlatform.h"
 
-#include "app/QZCallBackManager.h"
+#include "app/platform/QZCallBackManager.h"
 #include "app/platform/StandInLog.h"
 
 namespace kite {

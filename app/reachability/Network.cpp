@@ -1,23 +1,9 @@
 #include "app/reachability/Network.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-
-#include <cctype>
-#include <cstring>
-#include <fstream>
-#include <mutex>
-#include <sstream>
-
 namespace kite {
 namespace extra {
 
 namespace {
-
-std::mutex s_probeMutex;
-Network::Probe s_probe;
 
 bool isReachable(unsigned flags)
 {
@@ -25,109 +11,7 @@ bool isReachable(unsigned flags)
         && !((flags & Network::kConnectionRequired) && (flags & Network::kTransientConnection));
 }
 
-bool isCellularName(const std::string& name)
-{
-    return name.compare(0, 4, "wwan") == 0 || name.compare(0, 2, "ww") == 0 || name.compare(0, 5, "rmnet") == 0;
-}
-
-// The interface of the IPv4 default route, "" when there is none.
-std::string defaultRouteInterface()
-{
-    std::ifstream routes("/proc/net/route");
-    std::string line;
-    std::getline(routes, line);
-    while (std::getline(routes, line)) {
-        std::istringstream fields(line);
-        std::string name, destination, gateway;
-        unsigned flags = 0;
-        fields >> name >> destination >> gateway >> std::hex >> flags;
-        if (destination == "00000000" && (flags & 0x1))
-            return name;
-    }
-    return "";
-}
-
-bool validHostName(const std::string& name)
-{
-    if (name.empty() || name.size() > 253)
-        return false;
-    for (char c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.' && c != ':' && c != '_')
-            return false;
-    return true;
-}
-
-bool loopbackUp()
-{
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return false;
-    bool up = false;
-    for (ifaddrs* entry = list; entry; entry = entry->ifa_next)
-        if ((entry->ifa_flags & IFF_LOOPBACK) && (entry->ifa_flags & IFF_UP))
-            up = true;
-    freeifaddrs(list);
-    return up;
-}
-
-bool localNetworkUp()
-{
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return false;
-    bool up = false;
-    for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET)
-            continue;
-        if ((entry->ifa_flags & IFF_UP) && (entry->ifa_flags & IFF_RUNNING) && !(entry->ifa_flags & IFF_LOOPBACK)
-            && !isCellularName(entry->ifa_name))
-            up = true;
-    }
-    freeifaddrs(list);
-    return up;
-}
-
 } // namespace
-
-bool Network::probeLocal(const std::string& target, unsigned* flags)
-{
-    *flags = 0;
-    if (target == "169.254.0.0") {
-        if (localNetworkUp())
-            *flags = kReachable;
-        return true;
-    }
-    in_addr address;
-    const bool numeric = inet_pton(AF_INET, target.c_str(), &address) == 1;
-    if (!numeric && !validHostName(target))
-        return false;
-    const bool loopback = target == "localhost" || (numeric && (ntohl(address.s_addr) >> 24) == 127);
-    if (loopback) {
-        if (loopbackUp())
-            *flags = kReachable;
-        return true;
-    }
-    const std::string route = defaultRouteInterface();
-    if (!route.empty())
-        *flags = kReachable | (isCellularName(route) ? kIsWWAN : 0u);
-    return true;
-}
-
-void Network::setProbe(const Probe& probe)
-{
-    std::lock_guard<std::mutex> lock(s_probeMutex);
-    s_probe = probe;
-}
-
-bool Network::flagsFor(const std::string& target, unsigned* flags)
-{
-    Probe probe;
-    {
-        std::lock_guard<std::mutex> lock(s_probeMutex);
-        probe = s_probe;
-    }
-    return probe ? probe(target, flags) : probeLocal(target, flags);
-}
 
 bool Network::isLocalWiFiAvailable()
 {

@@ -1,6 +1,6 @@
 #include "app/rwstream/SocketAsio.h"
 
-#include "app/lua/MainLuaState.h"
+#include "app/platform/MainLuaState.h"
 #include "app/rwstream/AsioClient.h"
 #include "app/rwstream/MessageRead.h"
 #include "app/rwstream/MessageWrite.h"

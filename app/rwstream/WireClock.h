@@ -2,15 +2,13 @@
 // Wall-clock seconds (with microseconds) for the compression and inflation
 // timing lines of the message writer and reader.
 
-#include <sys/time.h>
+#include "app/platform/Common.h"
 
 namespace kite {
 
 inline double wireClockSeconds()
 {
-    timeval now = {};
-    gettimeofday(&now, nullptr);
-    return double(now.tv_sec) + double(now.tv_usec) / 1000000.0;
+    return Common::getTime();
 }
 
 } // namespace kite

@@ -1,16 +1,13 @@
 #include "app/updater/Updater.h"
 
 #include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
-#include "app/AppDelegate.h"
-#include "app/AppSettings.h"
-#include "app/UpdateFolder.h"
+#include "app/platform/AppSettings.h"
+#include "app/platform/LocalFiles.h"
+#include "app/updater/UpdateFolder.h"
 #include "kite/base/Director.h"
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
@@ -350,7 +347,7 @@ bool Updater::download(const char* url, const char* zipPath)
         return !_cancel.load(std::memory_order_relaxed);
     };
     const bool received = connection.startRequest();
-    written = fflush(file) == 0 && fsync(fileno(file)) == 0 && written;
+    written = LocalFiles::flushToDisk(file) && written;
     written = fclose(file) == 0 && written;
     if (!received || !written) {
         sendErrorMessage(NETWORK);
@@ -380,8 +377,7 @@ bool Updater::uncompressed(const char* zipPath, const char* unpackDir, bool rese
         // The marker makes start-up run this folder's start archive: one the
         // update carries must open. Without one start-up keeps the bundle's.
         const std::string start = staging + UpdateFolder::startArchiveName();
-        struct stat info;
-        if (lstat(start.c_str(), &info) != 0 || UpdateFolder::startArchiveOpens(start, key, AppDelegate::kScriptSign))
+        if (!LocalFiles::exists(start) || UpdateFolder::startArchiveOpens(start, key, AppSettings::kScriptSign))
             return true;
         log("Refused package %s: its %s does not open as a start archive", zipPath,
             UpdateFolder::startArchiveName().c_str());
@@ -403,10 +399,7 @@ bool Updater::createDirectory(const char* path)
 {
     if (!path || !*path)
         return false;
-    if (mkdir(path, 0755) == 0)
-        return true;
-    struct stat info;
-    return errno == EEXIST && lstat(path, &info) == 0 && S_ISDIR(info.st_mode);
+    return LocalFiles::makeFolder(path);
 }
 
 void Updater::checkUnZIPTmpDir()

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UpdateFolder.h"
+#include "app/updater/UpdateFolder.h"
 #include "kite/base/Log.h"
 #include "kite/extensions/assets-manager/PackageInstaller.h"
 #include "tests/support/TestFiles.h"

@@ -2,12 +2,12 @@
 // the life-cycle handlers, the texture-memory reports over the Director's
 // texture cache, and their wrong calls.
 
-#include "app/CachedTexture.h"
-#include "app/SwitchBackground.h"
+#include "app/platform/CachedTexture.h"
+#include "app/platform/SwitchBackground.h"
 #include "kite/base/Director.h"
 #include "app/lua/GameModuleRegistrations.h"
 #include "kite/platform/Image.h"
-#include "app/platform/LifecycleHooks.h"
+#include "app/startup/LifecycleHooks.h"
 #include "kite/renderer/TextureCache.h"
 #include "tests/scripting/lua/LuaBindingCases.h"
 #include "kite/scripting/lua/tolua_fix.h"

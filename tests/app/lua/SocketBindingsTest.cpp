@@ -4,7 +4,7 @@
 
 #include "tests/app/rwstream/SocketTestSupport.h"
 #include "app/lua/GameModuleRegistrations.h"
-#include "app/platform/LifecycleHooks.h"
+#include "app/startup/LifecycleHooks.h"
 #include "tests/scripting/lua/LuaBindingCases.h"
 
 #include <future>

@@ -13,8 +13,10 @@
 #include "app/dare/MapArray.h"
 #include "app/dare/MapStateStack.h"
 #include "app/dare/TaskQueueArray.h"
+#include "app/dare/TaskThread.h"
 #include "app/dare/ThreadManager.h"
 #include "app/lua/GameModuleRegistrations.h"
+#include "app/lua/WorkerModuleRegister.h"
 #include "kite/platform/FileUtils.h"
 #include "tests/scripting/lua/LuaBindingCases.h"
 #include "kite/scripting/lua/LuaStack.h"
@@ -48,6 +50,8 @@ protected:
         register_all_kite_threadmanager(L);
         register_all_kite_taskthread(L);
         lua_settop(L, 0);
+        // What the game's start installs: the workers' states get the worker modules.
+        TaskThread::setStateSetup(&dare::registerWorkerModules);
         defineLuaProbe(lua);
         ASSERT_EQ("", lua.run(R"lua(
             TM = dAre.ThreadManager:getInstance()

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/AppSettings.h"
+#include "app/platform/AppSettings.h"
 #include "tests/app/AppProcess.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/extensions/assets-manager/PackageInstaller.h"

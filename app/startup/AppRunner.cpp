@@ -1,0 +1,191 @@
+#include "app/startup/AppRunner.h"
+
+#include <GLES2/gl2.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "app/startup/AppController.h"
+#include "app/startup/LifecycleSignals.h"
+#include "app/startup/StandInEvents.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Director.h"
+#include "kite/base/EventDispatcher.h"
+#include "kite/base/EventListenerCustom.h"
+#include "kite/base/Log.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/platform/FrameDriver.h"
+#include "kite/platform/GLView.h"
+#include "kite/platform/Image.h"
+#include "app/platform/AppPlatform.h"
+#include "app/startup/LifecycleHooks.h"
+
+namespace kite {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// Reads the current framebuffer (bottom-up rows) into a top-down PNG.
+bool saveFramebuffer(const Size& pixels, const std::string& path)
+{
+    const int width = static_cast<int>(pixels.width);
+    const int height = static_cast<int>(pixels.height);
+    if (width <= 0 || height <= 0)
+        return false;
+    const size_t stride = static_cast<size_t>(width) * 4;
+    std::vector<unsigned char> rows(stride * height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    std::vector<unsigned char> flipped(rows.size());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&flipped[stride * y], &rows[stride * (height - 1 - y)], stride);
+
+    auto* image = new Image();
+    bool saved = image->initWithRawData(flipped.data(), static_cast<ssize_t>(flipped.size()), width, height, 8)
+        && image->saveToFile(path, false);
+    image->release();
+    return saved;
+}
+
+bool isAnimationStopped()
+{
+    auto* director = dynamic_cast<DisplayLinkDirector*>(Director::getInstance());
+    return director && director->isAnimationStopped();
+}
+
+// One line of state after a notification, for whoever watches the run.
+void reportState(const char* notification, unsigned long framesDrawn)
+{
+    Director* director = Director::getInstance();
+    log("kite-app: %s: paused=%d animation=%s interval=%.4f frames=%lu", notification, director->isPaused() ? 1 : 0,
+        isAnimationStopped() ? "stopped" : "running", director->getAnimationInterval(), framesDrawn);
+}
+
+// Ends the Director; the next frame call purges it and ends the view. What
+// was autoreleased since the last frame (everything, when the run ended before
+// its first frame: the view among it) goes now, as at the end of a frame, and
+// not at exit, after the objects it uses have gone.
+void endDirector()
+{
+    if (FrameDriver::getInstance()->isRunning()) {
+        Director::getInstance()->end();
+        AppPlatform::getInstance()->runFrames(1, true);
+    }
+    FrameDriver::destroyInstance();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+} // namespace
+
+int AppRunner::run(const AppOptions& options)
+{
+    AppPlatform* platform = AppPlatform::getInstance();
+    platform->setBundleRoot(options.bundle);
+    if (!options.documents.empty())
+        FileUtils::getInstance()->setWritablePath(options.documents);
+    platform->setWindowed(options.window);
+    LifecycleSignals::install();
+
+    const unsigned long limit = options.framesGiven || !options.window ? options.frames : 0;
+    unsigned long startFrames = 0;
+    bool captured = false;
+    bool saved = false;
+
+    AppController controller;
+    if (!controller.didFinishLaunchingWithOptions(ValueMap())) {
+        LifecycleSignals::terminationTaken();
+        endDirector();
+        LifecycleSignals::uninstall();
+        return 1;
+    }
+
+    for (const std::string& event : options.standIns)
+        StandInEvents::play(event, &controller);
+
+    Director* director = Director::getInstance();
+    startFrames = director->getTotalFrames();
+    EventListenerCustom* afterDraw = nullptr;
+    if (!options.screenshot.empty() && limit != 0) {
+        // The picture is read after the last frame is drawn, before it is presented.
+        afterDraw = director->getEventDispatcher()->addCustomEventListener(
+            Director::EVENT_AFTER_DRAW, [&](EventCustom*) {
+                Director* d = Director::getInstance();
+                if (!captured && d->getTotalFrames() + 1 - startFrames >= limit) {
+                    captured = true;
+                    saved = saveFramebuffer(d->getOpenGLView()->getFrameSize(), options.screenshot);
+                }
+            });
+    }
+
+    unsigned long drawn = 0;
+    if (!FrameDriver::getInstance()->isRunning()) {
+        log("kite-app: the start script asked for no frames");
+    } else {
+        log("kite-app: frame loop started");
+        // The Director takes each frame's time from the driver's clock: fixed
+        // steps give every frame exactly 1/60 s.
+        platform->setFixedStep(options.fixedStep);
+        const auto period = std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(1.0 / platform->refreshRate()));
+        Steady::time_point next = Steady::now();
+        for (;;) {
+            const unsigned pending = LifecycleSignals::takePending();
+            bool terminate = false;
+            for (unsigned bit = 1; bit <= LifecycleSignals::TERMINATE; bit <<= 1) {
+                if (!(pending & bit))
+                    continue;
+                auto notification = static_cast<LifecycleSignals::Notification>(bit);
+                terminate = LifecycleSignals::dispatch(bit, &controller) || terminate;
+                reportState(LifecycleSignals::nameOf(notification), drawn);
+            }
+            if (terminate)
+                break;
+            // The driver is gone when the Director ended (its window closed).
+            if (!FrameDriver::getInstance()->isRunning())
+                break;
+            if (limit != 0 && drawn >= limit)
+                break;
+            // Real time paces the refreshes; so does the background, where
+            // nothing is drawn and a fixed step would only spin.
+            if (!options.fixedStep || isAnimationStopped()) {
+                next += period;
+                const Steady::time_point now = Steady::now();
+                if (now > next + period)
+                    next = now;
+                else
+                    std::this_thread::sleep_until(next);
+            }
+            const unsigned int before = Director::getInstance()->getTotalFrames();
+            if (platform->refresh() && FrameDriver::getInstance()->isRunning()
+                && Director::getInstance()->getTotalFrames() != before)
+                ++drawn;
+        }
+    }
+    // Out of the scripts for good: what the shutdown runs in Lua runs again.
+    LifecycleSignals::terminationTaken();
+
+    std::printf("kite-app: %lu frames drawn, %lu message pushes\n", drawn, LifecycleHooks::getReceivedMessagePushes());
+    int status = 0;
+    if (!options.screenshot.empty()) {
+        if (!captured)
+            std::printf("kite-app: screenshot %s not taken: the frame limit was not reached\n", options.screenshot.c_str());
+        else
+            std::printf("kite-app: screenshot %s: %s\n", options.screenshot.c_str(), saved ? "saved" : "FAILED");
+        status = captured && saved ? 0 : 1;
+    }
+    int requested = 0;
+    if (LifecycleSignals::exitRequested(&requested) && requested != 0)
+        status = requested;
+    std::fflush(stdout);
+
+    if (afterDraw && FrameDriver::getInstance()->isRunning())
+        Director::getInstance()->getEventDispatcher()->removeEventListener(afterDraw);
+    endDirector();
+    LifecycleSignals::uninstall();
+    return status;
+}
+
+} // namespace kite

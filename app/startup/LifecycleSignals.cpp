@@ -1,0 +1,260 @@
+#include "app/startup/LifecycleSignals.h"
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "app/platform/ProcessSignals.h"
+#include "app/startup/AppController.h"
+#include "kite/base/Log.h"
+#include "kite/scripting/lua/LuaStack.h"
+
+namespace kite {
+
+namespace {
+
+std::atomic<unsigned> s_pending {0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "the signal handler needs a lock-free flag word");
+
+// How far the run is on its way out: 0 while it runs, then the number of the
+// first terminate signal, then kTaken once the frame loop has taken it.
+constexpr int kTaken = -1;
+std::atomic<int> s_ending {0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free ending word");
+
+// The stack whose scripts the first terminate signal stops, and the signal
+// handlers using it at this moment (it is replaced only when none is).
+std::atomic<LuaStack*> s_interruptible {nullptr};
+std::atomic<int> s_interruptUsers {0};
+
+// The exit status the scripts asked for, when they did.
+std::atomic<bool> s_exitRequested {false};
+std::atomic<int> s_exitStatus {0};
+
+// Ends the process when the run has not come back to the frame loop soon
+// after the first terminate signal (compiled script code does not see the
+// interruption). Woken by the signal handler (ProcessSignals' wake-up).
+std::thread s_watchdog;
+std::atomic<bool> s_watchdogQuit {false};
+
+const LifecycleSignals::Notification kOrder[] = {
+    LifecycleSignals::RESIGN_ACTIVE,
+    LifecycleSignals::ENTER_BACKGROUND,
+    LifecycleSignals::ENTER_FOREGROUND,
+    LifecycleSignals::BECOME_ACTIVE,
+    LifecycleSignals::MEMORY_WARNING,
+    LifecycleSignals::TERMINATE,
+};
+
+// SIGINT also ends the run (a second signal of the same kind before the
+// first is taken changes nothing).
+const int kExtraTerminateSignal = ProcessSignals::numberOf(ProcessSignals::INTERRUPT);
+
+// The first terminate signal stops the running scripts and starts the
+// watchdog's count; later ones only mark TERMINATE again.
+void signalsBeginEnding(int signalNumber)
+{
+    s_pending.fetch_or(LifecycleSignals::TERMINATE);
+    s_interruptUsers.fetch_add(1);
+    int running = 0;
+    if (s_ending.compare_exchange_strong(running, signalNumber)) {
+        if (LuaStack* stack = s_interruptible.load())
+            stack->interrupt();
+        ProcessSignals::postWake();
+    }
+    s_interruptUsers.fetch_sub(1);
+}
+
+void onSignal(int signalNumber)
+{
+    if (signalNumber == LifecycleSignals::signalFor(LifecycleSignals::TERMINATE)
+        || signalNumber == kExtraTerminateSignal) {
+        // The interruption is set where the scripts run: a debug hook may only
+        // be set from the state's own thread (a signal there is fine). Terminate
+        // signals that reach another thread are passed on to it.
+        if (ProcessSignals::passToMainThread(signalNumber))
+            return;
+        signalsBeginEnding(signalNumber);
+        return;
+    }
+    for (LifecycleSignals::Notification notification : kOrder) {
+        if (LifecycleSignals::signalFor(notification) == signalNumber) {
+            s_pending.fetch_or(notification, std::memory_order_relaxed);
+            return;
+        }
+    }
+}
+
+void signalsWaitForNoInterruptUsers()
+{
+    while (s_interruptUsers.load() != 0)
+        std::this_thread::yield();
+}
+
+void signalsWatchdog()
+{
+    // The life-cycle signals go to the other threads.
+    ProcessSignals::blockAllOnThisThread();
+    ProcessSignals::waitWake();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(LifecycleSignals::kStopGraceSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (s_watchdogQuit.load() || s_ending.load() == kTaken)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const int signalNumber = s_ending.load();
+    if (s_watchdogQuit.load() || signalNumber <= 0)
+        return;
+    ProcessSignals::writeError("kite-app: the run did not end within "
+                               + std::to_string(LifecycleSignals::kStopGraceSeconds) + " s of "
+                               + (signalNumber == kExtraTerminateSignal ? "SIGINT" : "SIGTERM") + "; it ends at once\n");
+    ProcessSignals::endByDefaultAction(signalNumber);
+}
+
+} // namespace
+
+int LifecycleSignals::signalFor(Notification notification)
+{
+    switch (notification) {
+    case RESIGN_ACTIVE:
+        return ProcessSignals::numberOf(ProcessSignals::RESIGN_ACTIVE);
+    case BECOME_ACTIVE:
+        return ProcessSignals::numberOf(ProcessSignals::BECOME_ACTIVE);
+    case ENTER_BACKGROUND:
+        return ProcessSignals::numberOf(ProcessSignals::ENTER_BACKGROUND);
+    case ENTER_FOREGROUND:
+        return ProcessSignals::numberOf(ProcessSignals::ENTER_FOREGROUND);
+    case MEMORY_WARNING:
+        return ProcessSignals::numberOf(ProcessSignals::MEMORY_WARNING);
+    case TERMINATE:
+        return ProcessSignals::numberOf(ProcessSignals::TERMINATE);
+    }
+    return 0;
+}
+
+bool LifecycleSignals::install()
+{
+    s_ending.store(0);
+    s_exitRequested.store(false);
+    ProcessSignals::rememberMainThread();
+    if (!s_watchdog.joinable()) {
+        s_watchdogQuit.store(false);
+        ProcessSignals::openWake();
+        s_watchdog = std::thread(signalsWatchdog);
+    }
+    bool ok = true;
+    for (Notification notification : kOrder)
+        ok = ProcessSignals::setHandler(signalFor(notification), onSignal) && ok;
+    ok = ProcessSignals::setHandler(kExtraTerminateSignal, onSignal) && ok;
+    if (!ok)
+        log("kite-app: the life-cycle signal handlers could not all be installed");
+    return ok;
+}
+
+void LifecycleSignals::uninstall()
+{
+    for (Notification notification : kOrder)
+        ProcessSignals::setHandler(signalFor(notification), nullptr);
+    ProcessSignals::setHandler(kExtraTerminateSignal, nullptr);
+    setInterruptibleStack(nullptr);
+    if (s_watchdog.joinable()) {
+        s_watchdogQuit.store(true);
+        ProcessSignals::postWake();
+        s_watchdog.join();
+        ProcessSignals::closeWake();
+    }
+}
+
+void LifecycleSignals::post(Notification notification)
+{
+    s_pending.fetch_or(notification, std::memory_order_relaxed);
+}
+
+unsigned LifecycleSignals::takePending()
+{
+    return s_pending.exchange(0, std::memory_order_relaxed);
+}
+
+void LifecycleSignals::setInterruptibleStack(LuaStack* stack)
+{
+    s_interruptible.store(stack);
+    signalsWaitForNoInterruptUsers();
+    // A terminate signal that came before the stack stops what it will run.
+    if (stack && s_ending.load() > 0)
+        stack->interrupt();
+}
+
+void LifecycleSignals::terminationTaken()
+{
+    s_ending.store(kTaken);
+    signalsWaitForNoInterruptUsers();
+    if (LuaStack* stack = s_interruptible.load())
+        stack->clearInterrupt();
+}
+
+void LifecycleSignals::requestExit(int status)
+{
+    s_exitStatus.store(status);
+    s_exitRequested.store(true);
+    s_pending.fetch_or(TERMINATE);
+}
+
+bool LifecycleSignals::exitRequested(int* status)
+{
+    if (!s_exitRequested.load())
+        return false;
+    if (status)
+        *status = s_exitStatus.load();
+    return true;
+}
+
+const char* LifecycleSignals::nameOf(Notification notification)
+{
+    switch (notification) {
+    case RESIGN_ACTIVE:
+        return "applicationWillResignActive";
+    case ENTER_BACKGROUND:
+        return "applicationDidEnterBackground";
+    case ENTER_FOREGROUND:
+        return "applicationWillEnterForeground";
+    case BECOME_ACTIVE:
+        return "applicationDidBecomeActive";
+    case MEMORY_WARNING:
+        return "applicationDidReceiveMemoryWarning";
+    case TERMINATE:
+        return "applicationWillTerminate";
+    }
+    return "";
+}
+
+bool LifecycleSignals::dispatch(unsigned notifications, AppController* controller)
+{
+    for (Notification notification : kOrder) {
+        if (!(notifications & notification))
+            continue;
+        switch (notification) {
+        case RESIGN_ACTIVE:
+            controller->applicationWillResignActive();
+            break;
+        case ENTER_BACKGROUND:
+            controller->applicationDidEnterBackground();
+            break;
+        case ENTER_FOREGROUND:
+            controller->applicationWillEnterForeground();
+            break;
+        case BECOME_ACTIVE:
+            controller->applicationDidBecomeActive();
+            break;
+        case MEMORY_WARNING:
+            controller->applicationDidReceiveMemoryWarning();
+            break;
+        case TERMINATE:
+            controller->applicationWillTerminate();
+            break;
+        }
+    }
+    return (notifications & TERMINATE) != 0;
+}
+
+} // namespace kite
