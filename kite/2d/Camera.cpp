@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/math/Quaternion.h"
 #include "kite/math/Vec4.h"
 
@@ -92,20 +92,20 @@ Camera* Camera::createOrthographic(float zoomX, float zoomY, float nearPlane, fl
 
 Camera* Camera::getDefaultCamera()
 {
-    Scene* scene = Director::getInstance()->getRunningScene();
+    Scene* scene = NodeContext::current()->getRunningScene();
     return scene ? scene->getDefaultCamera() : nullptr;
 }
 
 bool Camera::initDefault()
 {
-    Director* director = Director::getInstance();
-    const Size& size = director->getWinSize();
+    NodeContext* context = NodeContext::current();
+    const Size& size = context->getWinSize();
     const float w = size.width;
     const float h = size.height;
 
-    switch (director->getProjection()) {
-    case Director::Projection::_3D: {
-        const float zEye = director->getZEye();
+    switch (context->getProjection()) {
+    case NodeContext::Projection::_3D: {
+        const float zEye = context->getZEye();
         _type = Type::PERSPECTIVE;
         _fieldOfView = 60.0f;
         _aspectRatio = w / h;
@@ -118,7 +118,7 @@ bool Camera::initDefault()
         lookAt(Vec3(w * 0.5f, h * 0.5f, 0.0f), Vec3(0.0f, 1.0f, 0.0f));
         break;
     }
-    case Director::Projection::_2D:
+    case NodeContext::Projection::_2D:
         _type = Type::ORTHOGRAPHIC;
         _zoom[0] = w;
         _zoom[1] = h;
@@ -130,7 +130,7 @@ bool Camera::initDefault()
         setPosition3D(Vec3(0.0f, 0.0f, 0.0f));
         setRotation3D(Vec3(0.0f, 0.0f, 0.0f));
         break;
-    case Director::Projection::CUSTOM:
+    case NodeContext::Projection::CUSTOM:
         // Whoever set the custom projection also places the cameras.
         break;
     }
@@ -218,7 +218,7 @@ Vec2 Camera::project(const Vec3& src) const
     Vec4 clip;
     getViewProjectionMatrix().transformVector(Vec4(src.x, src.y, src.z, 1.0f), &clip);
 
-    const Size& size = Director::getInstance()->getWinSize();
+    const Size& size = NodeContext::current()->getWinSize();
     const float ndcX = clip.x / clip.w;
     const float ndcY = clip.y / clip.w;
     return Vec2((ndcX + 1.0f) * 0.5f * size.width, (1.0f - (ndcY + 1.0f) * 0.5f) * size.height);
@@ -250,7 +250,7 @@ void Camera::unproject(const Size& viewport, const Vec3* src, Vec3* dst) const
 Vec3 Camera::unproject(const Vec3& src) const
 {
     Vec3 dst;
-    unproject(Director::getInstance()->getWinSize(), &src, &dst);
+    unproject(NodeContext::current()->getWinSize(), &src, &dst);
     return dst;
 }
 

@@ -26,7 +26,7 @@ class Action;
 class ActionManager;
 class Component;
 class ComponentContainer;
-class Director;
+class NodeContext;
 class EventDispatcher;
 class GLProgram;
 class GLProgramState;
@@ -462,7 +462,7 @@ protected:
 
     Vector<Node*> _children;
     Node* _parent;
-    Director* _director;
+    NodeContext* _context;
 
     int _tag;
     std::string _name;

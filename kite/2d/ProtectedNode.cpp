@@ -4,7 +4,7 @@
 #include <new>
 
 #include "kite/2d/Scene.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/MatrixStacks.h"
 #include "kite/base/ScriptSupport.h"
 
@@ -233,8 +233,8 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
 
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
 
-    _director->pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
-    _director->loadMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW, _modelViewTransform);
+    _context->getMatrixStacks().pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    _context->getMatrixStacks().loadMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW, _modelViewTransform);
 
     sortAllChildren();
     sortAllProtectedChildren();
@@ -248,7 +248,7 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
         });
     });
 
-    _director->popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    _context->getMatrixStacks().popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
 }
 
 // ---- colour, opacity, camera mask ----------------------------------------------------------

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "kite/2d/Camera.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/EventCustom.h"
 #include "kite/base/EventDispatcher.h"
 #include "kite/base/EventListenerCustom.h"
@@ -35,8 +35,8 @@ Scene::Scene()
     _defaultCamera = Camera::create();
     addChild(_defaultCamera);
 
-    _projectionChangedListener = Director::getInstance()->getEventDispatcher()->addCustomEventListener(
-        Director::EVENT_PROJECTION_CHANGED, [this](EventCustom* event) { onProjectionChanged(event); });
+    _projectionChangedListener = NodeContext::current()->getEventDispatcher()->addCustomEventListener(
+        NodeContext::EVENT_PROJECTION_CHANGED, [this](EventCustom* event) { onProjectionChanged(event); });
     _projectionChangedListener->retain();
 }
 
@@ -46,7 +46,7 @@ Scene::~Scene()
     delete _physicsWorld;
 #endif
     _physicsWorld = nullptr;
-    Director::getInstance()->getEventDispatcher()->removeEventListener(_projectionChangedListener);
+    NodeContext::current()->getEventDispatcher()->removeEventListener(_projectionChangedListener);
     KT_SAFE_RELEASE(_projectionChangedListener);
 }
 
@@ -84,16 +84,16 @@ Scene* Scene::createWithPhysics()
 
 bool Scene::init()
 {
-    setContentSize(Director::getInstance()->getWinSize());
+    setContentSize(NodeContext::current()->getWinSize());
     return true;
 }
 
 bool Scene::initWithPhysics()
 {
-    Director* director = Director::getInstance();
-    if (!director)
+    NodeContext* context = NodeContext::current();
+    if (!context)
         return false;
-    setContentSize(director->getWinSize());
+    setContentSize(context->getWinSize());
 #if KT_SCENE_WITH_PHYSICS
     _physicsWorld = PhysicsWorld::construct(*this);
 #endif
@@ -155,7 +155,7 @@ void Scene::addChildToPhysicsWorld(Node* child)
 
 void Scene::render(Renderer* renderer)
 {
-    Director* director = Director::getInstance();
+    NodeContext* context = NodeContext::current();
     const Mat4 transform = getNodeToParentTransform();
 
     if (_cameraOrderDirty) {
@@ -172,12 +172,12 @@ void Scene::render(Renderer* renderer)
         if (!camera->isVisible())
             continue;
         Camera::_visitingCamera = camera;
-        director->pushMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
-        director->loadMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, camera->getViewProjectionMatrix());
+        context->getMatrixStacks().pushMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
+        context->getMatrixStacks().loadMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, camera->getViewProjectionMatrix());
         visit(renderer, transform, 0);
         if (renderer)
             renderer->render();
-        director->popMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
+        context->getMatrixStacks().popMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
     }
     Camera::_visitingCamera = nullptr;
     _renderingCameras.clear();

@@ -46,6 +46,10 @@ namespace {
 
 Director* s_sharedDirector = nullptr;
 
+// The layers below reach the Director through their contexts: the first
+// reach makes it, as the first getInstance does.
+[[maybe_unused]] const bool s_directorIsContextMaker = (BaseContext::setMaker([] { Director::getInstance(); }), true);
+
 const char* const kFPSImageKey = "/kt_fps_images";
 
 // projection top x model-view top of the Director's stacks.
@@ -58,7 +62,6 @@ Mat4 GLToClipTransform()
 
 } // namespace
 
-const char* Director::EVENT_PROJECTION_CHANGED = "director_projection_changed";
 const char* Director::EVENT_AFTER_DRAW = "director_after_draw";
 const char* Director::EVENT_AFTER_VISIT = "director_after_visit";
 const char* Director::EVENT_AFTER_UPDATE = "director_after_update";
@@ -149,6 +152,7 @@ DirectorViewSink directorViewSink;
 bool Director::init()
 {
     GLView::setSink(&directorViewSink);
+    NodeContext::install(this);
     setDefaultValues();
 
     _lastUpdate = frameClock()->getTicks();
@@ -229,6 +233,7 @@ Director::~Director()
     if (s_sharedDirector == this) {
         s_sharedDirector = nullptr;
         GLView::setSink(nullptr);
+        NodeContext::install(nullptr);
     }
 }
 

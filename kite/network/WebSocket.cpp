@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "kite/base/Director.h"
+#include "kite/base/BaseContext.h"
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
 #include "kite/network/HttpAsynConnection.h"
@@ -207,7 +207,7 @@ void WebSocket::close()
     if (state == State::CLOSING || state == State::CLOSED)
         return;
     if (_wsHelper)
-        Director::getInstance()->getScheduler()->unscheduleAllForTarget(_wsHelper);
+        BaseContext::current()->getScheduler()->unscheduleAllForTarget(_wsHelper);
     setState(State::CLOSED);
     if (_wsHelper) {
         wakeNetworkThread();
