@@ -119,9 +119,10 @@ Director::Director()
 {
 }
 
-// What the views send the Director: touches go to its event dispatcher, the
-// end of the window it shows ends it, and a new design size is its window
-// size in points.
+// What the views and the platform send the Director: touches and device
+// events go to its event dispatcher, the end of the window it shows ends it,
+// a new design size is its window size in points, and the frame driver's
+// ticks run its main loop.
 class DirectorViewSink final : public GLView::Sink
 {
 public:
@@ -142,6 +143,17 @@ public:
         director->_winSizeInPoints = designSize;
         director->setStatsLabelsDirty();
         director->setGLDefaultValues();
+    }
+
+    GLView* getShownView() override { return Director::getInstance()->getOpenGLView(); }
+
+    void drawFrame() override { Director::getInstance()->drawScene(); }
+
+    void mainLoop(FrameClock* clock) override
+    {
+        Director* director = Director::getInstance();
+        director->setFrameClock(clock);
+        director->mainLoop();
     }
 };
 
