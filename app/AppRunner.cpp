@@ -13,7 +13,7 @@
 #include "app/StandInEvents.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Director.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerCustom.h"
 #include "kite/base/Log.h"
 #include "kite/platform/GLView.h"

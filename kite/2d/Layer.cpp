@@ -5,7 +5,7 @@
 
 #include "kite/2d/NodeContext.h"
 #include "kite/base/EventAcceleration.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerAcceleration.h"
 #include "kite/base/EventListenerKeyboard.h"
 #include "kite/base/EventListenerTouchAllAtOnce.h"

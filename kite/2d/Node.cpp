@@ -18,7 +18,7 @@
 #include "kite/2d/Component.h"
 #include "kite/2d/ComponentContainer.h"
 #include "kite/2d/NodeContext.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/Macros.h"
 #include "kite/base/Scheduler.h"
 #include "kite/base/ScriptSupport.h"

@@ -6,7 +6,7 @@
 #include "kite/2d/Camera.h"
 #include "kite/2d/NodeContext.h"
 #include "kite/base/EventCustom.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerCustom.h"
 #include "kite/base/Macros.h"
 #include "kite/base/StringUtils.h"

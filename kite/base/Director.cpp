@@ -20,7 +20,7 @@
 #include "kite/base/Configuration.h"
 #include "kite/base/Console.h"
 #include "kite/base/EventCustom.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/Log.h"
 #include "kite/base/Macros.h"
 #include "kite/base/Scheduler.h"

@@ -24,7 +24,7 @@
 #include "samples/native/SampleOptions.h"
 #include "samples/native/SpinningQuad.h"
 #include "kite/base/Director.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerCustom.h"
 #include "kite/base/Log.h"
 #include "kite/platform/FileUtils.h"

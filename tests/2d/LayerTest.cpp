@@ -8,7 +8,7 @@
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Director.h"
 #include "kite/base/EventAcceleration.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventKeyboard.h"
 #include "kite/base/EventListenerTouchAllAtOnce.h"
 #include "kite/base/EventTouch.h"

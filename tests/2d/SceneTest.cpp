@@ -7,7 +7,7 @@
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Director.h"
 #include "kite/base/EventCustom.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/renderer/CustomCommand.h"
 #include "kite/renderer/Renderer.h"
 #include "tests/support/DirectorAccess.h"

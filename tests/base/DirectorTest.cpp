@@ -9,7 +9,7 @@
 #include "kite/2d/Scene.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/EventCustom.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerCustom.h"
 #include "kite/base/Scheduler.h"
 #include "kite/platform/FrameClock.h"

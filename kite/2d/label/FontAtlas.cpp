@@ -3,7 +3,7 @@
 #include "kite/2d/label/Font.h"
 #include "kite/2d/label/FontFreeType.h"
 #include "kite/2d/NodeContext.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/Log.h"
 #include "kite/base/Macros.h"
 #include "kite/renderer/Texture2D.h"

@@ -5,7 +5,7 @@
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/NodeContext.h"
 #include "kite/base/EventCustom.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerCustom.h"
 #include "kite/base/Log.h"
 #include "kite/base/Macros.h"

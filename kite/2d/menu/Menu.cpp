@@ -8,7 +8,7 @@
 
 #include "kite/2d/menu/MenuItem.h"
 #include "kite/2d/NodeContext.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerTouchOneByOne.h"
 #include "kite/base/StringUtils.h"
 #include "kite/base/Touch.h"

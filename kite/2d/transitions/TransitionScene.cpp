@@ -5,7 +5,7 @@
 
 #include "kite/2d/actions/Action.h"
 #include "kite/2d/NodeContext.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/Log.h"
 
 namespace kite {

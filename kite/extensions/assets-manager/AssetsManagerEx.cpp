@@ -6,7 +6,7 @@
 #include <new>
 
 #include "kite/base/Director.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/Log.h"
 #include "kite/base/StringUtils.h"
 #include "kite/extensions/assets-manager/EventListenerAssetsManagerEx.h"

@@ -24,7 +24,7 @@
 #include "kite/base/Director.h"
 #include "kite/base/Event.h"
 #include "kite/base/EventCustom.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListener.h"
 #include "kite/base/EventListenerCustom.h"
 #include "kite/base/Scheduler.h"

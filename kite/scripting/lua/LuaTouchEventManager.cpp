@@ -2,7 +2,7 @@
 
 #include "kite/2d/Scene.h"
 #include "kite/base/Director.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerTouchAllAtOnce.h"
 #include "kite/base/StringUtils.h"
 #include "kite/base/Touch.h"

@@ -11,7 +11,7 @@
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Director.h"
 #include "kite/base/EventCustom.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerCustom.h"
 #include "kite/renderer/TextureCache.h"
 #include "tests/support/GLTestFixture.h"

@@ -7,7 +7,7 @@
 #include "kite/2d/label/FontFreeType.h"
 #include "kite/base/Director.h"
 #include "kite/base/EventCustom.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerCustom.h"
 #include "kite/base/StringUtils.h"
 #include "kite/renderer/Texture2D.h"

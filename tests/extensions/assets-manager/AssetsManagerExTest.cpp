@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "kite/base/Director.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/Scheduler.h"
 #include "kite/extensions/assets-manager/AssetsManagerEx.h"
 #include "kite/extensions/assets-manager/EventListenerAssetsManagerEx.h"

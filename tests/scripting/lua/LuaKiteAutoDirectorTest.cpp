@@ -8,7 +8,7 @@
 #include "kite/base/Console.h"
 #include "kite/base/Director.h"
 #include "kite/base/Event.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventKeyboard.h"
 #include "kite/base/EventListenerTouchOneByOne.h"
 #include "kite/base/EventTouch.h"
