@@ -9,6 +9,7 @@
 #include "kite/2d/NodeContext.h"
 #include "kite/math/Quaternion.h"
 #include "kite/math/Vec4.h"
+#include "kite/renderer/RenderCommand.h"
 
 #include "kite/2d/Scene.h"
 
@@ -42,7 +43,16 @@ Camera::Camera()
 Camera::~Camera()
 {
     if (_visitingCamera == this)
-        _visitingCamera = nullptr;
+        setVisitingCamera(nullptr);
+}
+
+void Camera::setVisitingCamera(Camera* camera)
+{
+    _visitingCamera = camera;
+    if (camera)
+        RenderCommand::setVisitingView(camera->getNodeToWorldTransform().getInversed());
+    else
+        RenderCommand::clearVisitingView();
 }
 
 Camera* Camera::create()
@@ -268,10 +278,7 @@ bool Camera::isVisibleInFrustum(const AABB* aabb) const
 
 float Camera::getDepthInView(const Mat4& transform) const
 {
-    const Mat4 view = getNodeToWorldTransform().getInversed();
-    const float* v = view.m;
-    const float* t = transform.m;
-    return -(v[2] * t[12] + v[6] * t[13] + v[10] * t[14] + v[14]);
+    return RenderCommand::depthInView(getNodeToWorldTransform().getInversed(), transform);
 }
 
 void Camera::setDepth(int depth)

@@ -171,7 +171,7 @@ void Scene::render(Renderer* renderer)
     for (Camera* camera : _renderingCameras) {
         if (!camera->isVisible())
             continue;
-        Camera::_visitingCamera = camera;
+        Camera::setVisitingCamera(camera);
         context->getMatrixStacks().pushMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
         context->getMatrixStacks().loadMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, camera->getViewProjectionMatrix());
         visit(renderer, transform, 0);
@@ -179,7 +179,7 @@ void Scene::render(Renderer* renderer)
             renderer->render();
         context->getMatrixStacks().popMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
     }
-    Camera::_visitingCamera = nullptr;
+    Camera::setVisitingCamera(nullptr);
     _renderingCameras.clear();
 }
 

@@ -14,6 +14,7 @@
 #include "kite/2d/Scene.h"
 #include "kite/2d/sprite/SpriteFrameCache.h"
 #include "kite/2d/transitions/TransitionScene.h"
+#include "kite/3d/Light.h"
 #include "kite/2d/ktFPSImages.h"
 #include "kite/base/AsyncTaskPool.h"
 #include "kite/base/AutoreleasePool.h"
@@ -35,6 +36,7 @@
 #include "kite/platform/FrameDriver.h"
 #include "kite/renderer/GLProgramCache.h"
 #include "kite/renderer/GLProgramStateCache.h"
+#include "kite/renderer/MeshCommand.h"
 #include "kite/renderer/Renderer.h"
 #include "kite/renderer/Texture2D.h"
 #include "kite/renderer/TextureCache.h"
@@ -199,17 +201,20 @@ bool Director::init()
     initMatrixStack();
     _renderer = new Renderer();
     // What the renderer takes from the cameras: only the running scene's
-    // default camera culls to the window, and a 3D command's depth is in the
-    // view of the camera being visited.
-    _renderer->setCullsToWindow([]() {
-        const Scene* scene = Director::getInstance()->getRunningScene();
-        return !scene || scene->getDefaultCamera() == Camera::getVisitingCamera();
+    // default camera culls to the window (the window size in points).
+    // The mesh commands are lit by the running scene's lights.
+    MeshCommand::setLightSource([](std::vector<MeshLight>* lights) {
+        if (const Scene* scene = Director::getInstance()->getRunningScene()) {
+            for (const BaseLight* light : scene->getLights())
+                lights->push_back(light->getMeshLight());
+        }
     });
-    RenderCommand::setVisitingDepth([](const Mat4& modelViewTransform, float* depth) {
-        const Camera* camera = Camera::getVisitingCamera();
-        if (!camera)
+    _renderer->setCullsToWindow([](Size* window) {
+        const Director* director = Director::getInstance();
+        const Scene* scene = director->getRunningScene();
+        if (scene && scene->getDefaultCamera() != Camera::getVisitingCamera())
             return false;
-        *depth = camera->getDepthInView(modelViewTransform);
+        *window = director->getWinSize();
         return true;
     });
     return true;

@@ -744,7 +744,10 @@ protected:
         command.setDisplayColor(displayColour);
         command.setLightMask(lightMask);
         _lit->use();
-        command.setLightUniforms(_scene->getLights());
+        std::vector<MeshLight> lights;
+        for (const BaseLight* light : _scene->getLights())
+            lights.push_back(light->getMeshLight());
+        command.setLightUniforms(lights);
     }
 
     template <class L>
