@@ -19,7 +19,7 @@
 #include "kite/base/AsyncTaskPool.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Configuration.h"
-#include "kite/base/Console.h"
+#include "kite/director/Console.h"
 #include "kite/base/EventCustom.h"
 #include "kite/2d/EventDispatcher.h"
 #include "kite/base/Log.h"

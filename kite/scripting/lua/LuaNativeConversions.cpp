@@ -20,7 +20,7 @@
 #include "kite/3d/Light.h"
 #include "kite/physics/PhysicsMaterial.h"
 #include "kite/base/AsyncTaskPool.h"
-#include "kite/base/Console.h"
+#include "kite/director/Console.h"
 #include "kite/base/Director.h"
 #include "kite/base/Event.h"
 #include "kite/base/EventCustom.h"

@@ -5,7 +5,7 @@
 
 #include "kite/2d/Scene.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Console.h"
+#include "kite/director/Console.h"
 #include "kite/base/Director.h"
 #include "kite/base/Event.h"
 #include "kite/2d/EventDispatcher.h"

@@ -1,4 +1,4 @@
-#include "kite/base/Console.h"
+#include "kite/director/Console.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

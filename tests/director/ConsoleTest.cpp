@@ -2,7 +2,7 @@
 // exact replies, the main-thread queue, touch injection, uploads confined to
 // the writable folder, log forwarding, client handling and listening.
 
-#include "kite/base/Console.h"
+#include "kite/director/Console.h"
 
 #include "kite/2d/Node.h"
 #include "kite/2d/Scene.h"
