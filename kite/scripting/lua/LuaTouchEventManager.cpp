@@ -6,7 +6,7 @@
 #include "kite/base/EventListenerTouchAllAtOnce.h"
 #include "kite/base/StringUtils.h"
 #include "kite/base/Touch.h"
-#include "kite/base/ktUtilsScene.h"
+#include "kite/director/ktUtilsScene.h"
 #include "kite/scripting/lua/LuaEventNode.h"
 #include "kite/scripting/lua/LuaTouchTargetNode.h"
 

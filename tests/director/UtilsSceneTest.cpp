@@ -1,7 +1,7 @@
 // Scene utilities: screen capture through the Renderer, collecting children
 // by name pattern, and the cascade bounding box of a subtree.
 
-#include "kite/base/ktUtilsScene.h"
+#include "kite/director/ktUtilsScene.h"
 
 #include "kite/2d/Node.h"
 #include "kite/2d/Scene.h"

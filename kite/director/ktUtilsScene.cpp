@@ -1,4 +1,4 @@
-#include "kite/base/ktUtilsScene.h"
+#include "kite/director/ktUtilsScene.h"
 
 #include <GLES2/gl2.h>
 
