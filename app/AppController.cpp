@@ -8,7 +8,7 @@
 #include "app/GetNetStatus.h"
 #include "app/Push.h"
 #include "app/RootViewController.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Log.h"
 #include "app/platform/ApplicationShell.h"
 #include "app/platform/LifecycleHooks.h"

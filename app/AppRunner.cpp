@@ -12,7 +12,7 @@
 #include "app/LifecycleSignals.h"
 #include "app/StandInEvents.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerCustom.h"
 #include "kite/base/Log.h"

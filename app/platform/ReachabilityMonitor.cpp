@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
 #include "app/platform/StandInLog.h"

@@ -10,7 +10,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppSettings.h"
 #include "app/UpdateFolder.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
 #include "kite/base/ScriptSupport.h"

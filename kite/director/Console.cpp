@@ -28,7 +28,7 @@
 #include "kite/2d/Scene.h"
 #include "kite/base/Base64.h"
 #include "kite/base/Configuration.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Log.h"
 #include "kite/base/ktUtils.h"
 #include "kite/platform/FileUtils.h"

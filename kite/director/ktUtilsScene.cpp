@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "kite/2d/Node.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Log.h"
 #include "kite/math/AffineTransform.h"
 #include "kite/platform/FileUtils.h"

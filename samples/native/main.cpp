@@ -23,7 +23,7 @@
 #include "kite/2d/Scene.h"
 #include "samples/native/SampleOptions.h"
 #include "samples/native/SpinningQuad.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerCustom.h"
 #include "kite/base/Log.h"

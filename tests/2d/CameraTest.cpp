@@ -2,7 +2,7 @@
 
 #include "tests/2d/NodeTestSupport.h"
 
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "tests/support/DirectorAccess.h"
 
 #include "kite/math/AABB.h"

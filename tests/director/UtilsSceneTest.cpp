@@ -6,7 +6,7 @@
 #include "kite/2d/Node.h"
 #include "kite/2d/Scene.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/platform/GLView.h"
 #include "kite/platform/Image.h"

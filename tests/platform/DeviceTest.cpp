@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/EventAcceleration.h"
 #include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerAcceleration.h"

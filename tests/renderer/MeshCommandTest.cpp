@@ -11,7 +11,7 @@
 #include "kite/3d/Light.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Configuration.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/math/Mat4.h"
 #include "kite/math/Vec3.h"
 #include "kite/math/Vec4.h"

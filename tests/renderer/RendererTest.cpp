@@ -6,7 +6,7 @@
 
 #include "kite/2d/Camera.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/renderer/CustomCommand.h"
 #include "tests/renderer/GLBufferCallLog.h"
 #include "kite/renderer/GLProgram.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <new>
 
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/2d/EventDispatcher.h"
 #include "kite/base/Log.h"
 #include "kite/base/StringUtils.h"

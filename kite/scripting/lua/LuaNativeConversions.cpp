@@ -21,7 +21,7 @@
 #include "kite/physics/PhysicsMaterial.h"
 #include "kite/base/AsyncTaskPool.h"
 #include "kite/director/Console.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Event.h"
 #include "kite/base/EventCustom.h"
 #include "kite/2d/EventDispatcher.h"

@@ -1,7 +1,7 @@
 #include "kite/scripting/lua/LuaTouchEventManager.h"
 
 #include "kite/2d/Scene.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerTouchAllAtOnce.h"
 #include "kite/base/StringUtils.h"

@@ -6,7 +6,7 @@
 #include "kite/2d/menu/Menu.h"
 #include "kite/2d/menu/MenuItem.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerTouchOneByOne.h"
 #include "kite/base/EventTouch.h"

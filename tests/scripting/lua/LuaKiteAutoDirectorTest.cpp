@@ -6,7 +6,7 @@
 #include "kite/2d/Scene.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/director/Console.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Event.h"
 #include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventKeyboard.h"

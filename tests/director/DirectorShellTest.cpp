@@ -1,5 +1,5 @@
 #include "kite/2d/actions/ActionManager.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/2d/EventDispatcher.h"
 #include "kite/base/Scheduler.h"
 

@@ -2,7 +2,7 @@
 // enter/exit calls, delta time, pausing, ending, projections, coordinate
 // conversion and the statistics labels.
 
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 
 #include "kite/2d/actions/ActionManager.h"
 #include "kite/2d/label/LabelAtlas.h"
