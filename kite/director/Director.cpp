@@ -15,7 +15,7 @@
 #include "kite/2d/sprite/SpriteFrameCache.h"
 #include "kite/2d/transitions/TransitionScene.h"
 #include "kite/3d/Light.h"
-#include "kite/2d/ktFPSImages.h"
+#include "kite/director/ktFPSImages.h"
 #include "kite/base/AsyncTaskPool.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Configuration.h"

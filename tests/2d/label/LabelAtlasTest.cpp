@@ -6,7 +6,7 @@
 #include "kite/2d/sprite/AtlasNode.h"
 #include "kite/2d/label/LabelAtlas.h"
 #include "tests/2d/label/LabelTestSupport.h"
-#include "kite/2d/ktFPSImages.h"
+#include "kite/director/ktFPSImages.h"
 
 #include "kite/base/AutoreleasePool.h"
 #include "kite/director/Director.h"
