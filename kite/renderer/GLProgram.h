@@ -17,9 +17,9 @@
 
 namespace kite {
 
-class RendererContext;
 class GLProgramState;
 class Mat4;
+class RendererContext;
 
 // One active user uniform of a linked program.
 struct Uniform
