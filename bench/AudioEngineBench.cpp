@@ -4,7 +4,7 @@
 // floors), in the same run.
 #include "kite/audio/AudioDecoder.h"
 #include "kite/audio/AudioEngine.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Scheduler.h"
 
 #include <benchmark/benchmark.h>

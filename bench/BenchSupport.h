@@ -2,7 +2,7 @@
 // What the benchmarks share: one headless GL view given to the Director, so
 // every benchmark draws in the same context with the same program cache.
 
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/platform/linux/GLViewImpl.h"
 #include "kite/platform/linux/KTEAGLView.h"
 

@@ -18,7 +18,7 @@
 #include "kite/2d/sprite/Sprite.h"
 #include "bench/BenchSupport.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/renderer/Renderer.h"
 
 using namespace kite;

@@ -22,7 +22,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/BunnyTexture.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Scheduler.h"
 #include "kite/base/ScriptSupport.h"
 #include "kite/renderer/Texture2D.h"

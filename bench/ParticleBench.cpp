@@ -20,7 +20,7 @@
 #include "kite/2d/particles/ParticleExamples.h"
 #include "bench/BenchSupport.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/math/Mat4.h"
 #include "kite/renderer/Renderer.h"
 #include "kite/renderer/TextureAtlas.h"

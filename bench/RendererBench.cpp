@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/VertexTypes.h"
 #include "kite/math/Mat4.h"
 #include "kite/renderer/GLProgram.h"

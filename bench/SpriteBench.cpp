@@ -17,7 +17,7 @@
 #include "kite/2d/sprite/SpriteBatchNode.h"
 #include "bench/BenchSupport.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/VertexTypes.h"
 #include "kite/math/Mat4.h"
 #include "kite/renderer/Renderer.h"

@@ -7,7 +7,7 @@
 #include "kite/2d/particles/ParticleSystemQuad.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Configuration.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/platform/linux/EGLSurfaceContext.h"
 #include "kite/platform/linux/PropertyList.h"
 #include "kite/renderer/TextureCache.h"

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes ktFPSImages.cpp, the character map of the statistics display
-(kt_fps_images_png, declared in kite/2d/ktFPSImages.h); the build runs it
+(kt_fps_images_png, declared in kite/director/ktFPSImages.h); the build runs it
 into the build tree.
 
 The image is 999 x 54 pixels, 8-bit RGBA. Its first row holds 12 x 32 cells
@@ -82,5 +82,5 @@ def png():
 
 
 if __name__ == "__main__":
-    sys.exit(embedded_png.main("tools/gen_fps_images.py", "kite/2d/ktFPSImages.h", "kt_fps_images_png",
+    sys.exit(embedded_png.main("tools/gen_fps_images.py", "kite/director/ktFPSImages.h", "kt_fps_images_png",
                                "kt_fps_images_len", png))

@@ -4,7 +4,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/renderer/Texture2D.h"
 #include "kite/renderer/TextureCache.h"
 #include "app/platform/MainLuaState.h"

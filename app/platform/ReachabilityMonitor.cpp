@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/platform/AppPlatform.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
 #include "app/platform/ReachabilityProbe.h"

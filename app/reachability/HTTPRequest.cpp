@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
 #include "kite/base/ScriptSupport.h"

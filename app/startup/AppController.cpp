@@ -6,7 +6,7 @@
 #include "app/platform/GetNetStatus.h"
 #include "app/platform/Push.h"
 #include "app/startup/RootViewController.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Log.h"
 #include "app/platform/AppPlatform.h"
 #include "app/platform/ApplicationShell.h"

@@ -6,7 +6,7 @@
 #include "app/platform/AppSettings.h"
 #include "app/startup/LifecycleSignals.h"
 #include "app/updater/UpdateFolder.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
 #include "app/dare/MainThreadTask.h"

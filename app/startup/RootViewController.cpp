@@ -2,7 +2,7 @@
 
 #include "app/platform/QZPlatformManager.h"
 #include "app/startup/SimpleConfigParser.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/platform/GLView.h"
 #include "app/platform/AppPlatform.h"

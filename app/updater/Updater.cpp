@@ -8,7 +8,7 @@
 #include "app/platform/AppSettings.h"
 #include "app/platform/LocalFiles.h"
 #include "app/updater/UpdateFolder.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
 #include "kite/base/ScriptSupport.h"

@@ -27,7 +27,7 @@
 #include "kite/2d/Scene.h"
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Scheduler.h"
 #include "kite/platform/linux/GLViewImpl.h"
 #include "kite/platform/linux/KTEAGLView.h"

@@ -6,9 +6,10 @@
 #include <cstring>
 #include <new>
 
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/math/Quaternion.h"
 #include "kite/math/Vec4.h"
+#include "kite/renderer/RenderCommand.h"
 
 #include "kite/2d/Scene.h"
 
@@ -42,7 +43,16 @@ Camera::Camera()
 Camera::~Camera()
 {
     if (_visitingCamera == this)
-        _visitingCamera = nullptr;
+        setVisitingCamera(nullptr);
+}
+
+void Camera::setVisitingCamera(Camera* camera)
+{
+    _visitingCamera = camera;
+    if (camera)
+        RenderCommand::setVisitingView(camera->getNodeToWorldTransform().getInversed());
+    else
+        RenderCommand::clearVisitingView();
 }
 
 Camera* Camera::create()
@@ -92,20 +102,20 @@ Camera* Camera::createOrthographic(float zoomX, float zoomY, float nearPlane, fl
 
 Camera* Camera::getDefaultCamera()
 {
-    Scene* scene = Director::getInstance()->getRunningScene();
+    Scene* scene = NodeContext::current()->getRunningScene();
     return scene ? scene->getDefaultCamera() : nullptr;
 }
 
 bool Camera::initDefault()
 {
-    Director* director = Director::getInstance();
-    const Size& size = director->getWinSize();
+    NodeContext* context = NodeContext::current();
+    const Size& size = context->getWinSize();
     const float w = size.width;
     const float h = size.height;
 
-    switch (director->getProjection()) {
-    case Director::Projection::_3D: {
-        const float zEye = director->getZEye();
+    switch (context->getProjection()) {
+    case NodeContext::Projection::_3D: {
+        const float zEye = context->getZEye();
         _type = Type::PERSPECTIVE;
         _fieldOfView = 60.0f;
         _aspectRatio = w / h;
@@ -118,7 +128,7 @@ bool Camera::initDefault()
         lookAt(Vec3(w * 0.5f, h * 0.5f, 0.0f), Vec3(0.0f, 1.0f, 0.0f));
         break;
     }
-    case Director::Projection::_2D:
+    case NodeContext::Projection::_2D:
         _type = Type::ORTHOGRAPHIC;
         _zoom[0] = w;
         _zoom[1] = h;
@@ -130,7 +140,7 @@ bool Camera::initDefault()
         setPosition3D(Vec3(0.0f, 0.0f, 0.0f));
         setRotation3D(Vec3(0.0f, 0.0f, 0.0f));
         break;
-    case Director::Projection::CUSTOM:
+    case NodeContext::Projection::CUSTOM:
         // Whoever set the custom projection also places the cameras.
         break;
     }
@@ -218,7 +228,7 @@ Vec2 Camera::project(const Vec3& src) const
     Vec4 clip;
     getViewProjectionMatrix().transformVector(Vec4(src.x, src.y, src.z, 1.0f), &clip);
 
-    const Size& size = Director::getInstance()->getWinSize();
+    const Size& size = NodeContext::current()->getWinSize();
     const float ndcX = clip.x / clip.w;
     const float ndcY = clip.y / clip.w;
     return Vec2((ndcX + 1.0f) * 0.5f * size.width, (1.0f - (ndcY + 1.0f) * 0.5f) * size.height);
@@ -250,7 +260,7 @@ void Camera::unproject(const Size& viewport, const Vec3* src, Vec3* dst) const
 Vec3 Camera::unproject(const Vec3& src) const
 {
     Vec3 dst;
-    unproject(Director::getInstance()->getWinSize(), &src, &dst);
+    unproject(NodeContext::current()->getWinSize(), &src, &dst);
     return dst;
 }
 
@@ -268,10 +278,7 @@ bool Camera::isVisibleInFrustum(const AABB* aabb) const
 
 float Camera::getDepthInView(const Mat4& transform) const
 {
-    const Mat4 view = getNodeToWorldTransform().getInversed();
-    const float* v = view.m;
-    const float* t = transform.m;
-    return -(v[2] * t[12] + v[6] * t[13] + v[10] * t[14] + v[14]);
+    return RenderCommand::depthInView(getNodeToWorldTransform().getInversed(), transform);
 }
 
 void Camera::setDepth(int depth)

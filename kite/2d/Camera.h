@@ -35,6 +35,9 @@ public:
     // The camera being rendered; null outside a scene's render.
     static Camera* _visitingCamera;
     static Camera* getVisitingCamera() { return _visitingCamera; }
+    // Makes `camera` the one being rendered (null for none) and hands its
+    // view to the render commands, whose 3D depth is taken in it.
+    static void setVisitingCamera(Camera* camera);
 
     // The default camera of a scene: follows the window's projection, depth 0.
     static Camera* create();

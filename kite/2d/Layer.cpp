@@ -3,9 +3,9 @@
 #include <cmath>
 #include <new>
 
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/EventAcceleration.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerAcceleration.h"
 #include "kite/base/EventListenerKeyboard.h"
 #include "kite/base/EventListenerTouchAllAtOnce.h"
@@ -66,7 +66,7 @@ std::string Layer::getDescription() const
 
 bool Layer::init()
 {
-    setContentSize(_director->getWinSize());
+    setContentSize(_context->getWinSize());
     return true;
 }
 
@@ -402,7 +402,7 @@ std::string LayerColor::getDescription() const
 
 bool LayerColor::init()
 {
-    const Size& winSize = _director->getWinSize();
+    const Size& winSize = _context->getWinSize();
     return initWithColor(Color4B(0, 0, 0, 0), winSize.width, winSize.height);
 }
 
@@ -429,7 +429,7 @@ bool LayerColor::initWithColor(const Color4B& color, GLfloat width, GLfloat heig
 
 bool LayerColor::initWithColor(const Color4B& color)
 {
-    const Size& winSize = _director->getWinSize();
+    const Size& winSize = _context->getWinSize();
     return initWithColor(color, winSize.width, winSize.height);
 }
 

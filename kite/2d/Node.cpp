@@ -17,8 +17,8 @@
 #include "kite/2d/Camera.h"
 #include "kite/2d/Component.h"
 #include "kite/2d/ComponentContainer.h"
-#include "kite/base/Director.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/NodeContext.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/Macros.h"
 #include "kite/base/Scheduler.h"
 #include "kite/base/ScriptSupport.h"
@@ -101,7 +101,7 @@ Node::Node()
     , _localZOrder(0)
     , _globalZOrder(0.0f)
     , _parent(nullptr)
-    , _director(Director::getInstance())
+    , _context(NodeContext::current())
     , _tag(-1)
     , _nameHash(0)
     , _userData(nullptr)
@@ -136,11 +136,11 @@ Node::Node()
     , _cascadeOpacityEnabled(false)
     , _cameraMask(1)
 {
-    _scheduler = _director->getScheduler();
+    _scheduler = _context->getScheduler();
     KT_SAFE_RETAIN(_scheduler);
-    _actionManager = _director->getActionManager();
+    _actionManager = _context->getActionManager();
     KT_SAFE_RETAIN(_actionManager);
-    _eventDispatcher = _director->getEventDispatcher();
+    _eventDispatcher = _context->getEventDispatcher();
     KT_SAFE_RETAIN(_eventDispatcher);
 
     ScriptEngineProtocol* engine = scriptEngine();
@@ -1014,12 +1014,12 @@ void Node::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 
 void Node::draw()
 {
-    draw(_director->getRenderer(), _modelViewTransform, VISIT_TRANSFORM_DIRTY);
+    draw(_context->getRenderer(), _modelViewTransform, VISIT_TRANSFORM_DIRTY);
 }
 
 void Node::visit()
 {
-    visit(_director->getRenderer(), _director->getMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW), VISIT_TRANSFORM_DIRTY);
+    visit(_context->getRenderer(), _context->getMatrixStacks().getMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW), VISIT_TRANSFORM_DIRTY);
 }
 
 bool Node::isVisitableByVisitingCamera() const
@@ -1072,8 +1072,8 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
 
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
 
-    _director->pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
-    _director->loadMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW, _modelViewTransform);
+    _context->getMatrixStacks().pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    _context->getMatrixStacks().loadMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW, _modelViewTransform);
 
     const bool visibleByCamera = isVisitableByVisitingCamera();
 
@@ -1084,7 +1084,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
             draw(renderer, _modelViewTransform, flags);
     });
 
-    _director->popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    _context->getMatrixStacks().popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
 }
 
 Rect Node::getBoundingBox() const

@@ -26,10 +26,10 @@ class Action;
 class ActionManager;
 class Component;
 class ComponentContainer;
-class Director;
 class EventDispatcher;
 class GLProgram;
 class GLProgramState;
+class NodeContext;
 class PhysicsBody;
 class PhysicsWorld;
 class Renderer;
@@ -463,7 +463,7 @@ protected:
 
     Vector<Node*> _children;
     Node* _parent;
-    Director* _director;
+    NodeContext* _context;
 
     int _tag;
     std::string _name;

@@ -5,7 +5,7 @@
 
 #include "kite/2d/NodePhysicsHook.h"
 #include "kite/2d/Scene.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/MatrixStacks.h"
 #include "kite/base/ScriptSupport.h"
 
@@ -227,8 +227,8 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
 
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
 
-    _director->pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
-    _director->loadMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW, _modelViewTransform);
+    _context->getMatrixStacks().pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    _context->getMatrixStacks().loadMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW, _modelViewTransform);
 
     sortAllChildren();
     sortAllProtectedChildren();
@@ -242,7 +242,7 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
         });
     });
 
-    _director->popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    _context->getMatrixStacks().popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
 }
 
 // ---- colour, opacity, camera mask ----------------------------------------------------------

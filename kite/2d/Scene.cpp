@@ -5,10 +5,10 @@
 #include <new>
 
 #include "kite/2d/Camera.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/2d/NodePhysicsHook.h"
-#include "kite/base/Director.h"
 #include "kite/base/EventCustom.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerCustom.h"
 #include "kite/base/Macros.h"
 #include "kite/base/StringUtils.h"
@@ -28,8 +28,8 @@ Scene::Scene()
     _defaultCamera = Camera::create();
     addChild(_defaultCamera);
 
-    _projectionChangedListener = Director::getInstance()->getEventDispatcher()->addCustomEventListener(
-        Director::EVENT_PROJECTION_CHANGED, [this](EventCustom* event) { onProjectionChanged(event); });
+    _projectionChangedListener = NodeContext::current()->getEventDispatcher()->addCustomEventListener(
+        NodeContext::EVENT_PROJECTION_CHANGED, [this](EventCustom* event) { onProjectionChanged(event); });
     _projectionChangedListener->retain();
 }
 
@@ -41,7 +41,7 @@ Scene::~Scene()
             physics->destroyWorld(_physicsWorld);
     }
     _physicsWorld = nullptr;
-    Director::getInstance()->getEventDispatcher()->removeEventListener(_projectionChangedListener);
+    NodeContext::current()->getEventDispatcher()->removeEventListener(_projectionChangedListener);
     KT_SAFE_RELEASE(_projectionChangedListener);
 }
 
@@ -79,16 +79,16 @@ Scene* Scene::createWithPhysics()
 
 bool Scene::init()
 {
-    setContentSize(Director::getInstance()->getWinSize());
+    setContentSize(NodeContext::current()->getWinSize());
     return true;
 }
 
 bool Scene::initWithPhysics()
 {
-    Director* director = Director::getInstance();
-    if (!director)
+    NodeContext* context = NodeContext::current();
+    if (!context)
         return false;
-    setContentSize(director->getWinSize());
+    setContentSize(context->getWinSize());
     // Without a hook no world can be made, and the scene reports failure.
     if (NodePhysicsHook* physics = NodePhysicsHook::installed())
         _physicsWorld = physics->createWorld(*this);
@@ -147,7 +147,7 @@ void Scene::addChildToPhysicsWorld(Node* child)
 
 void Scene::render(Renderer* renderer)
 {
-    Director* director = Director::getInstance();
+    NodeContext* context = NodeContext::current();
     const Mat4 transform = getNodeToParentTransform();
 
     if (_cameraOrderDirty) {
@@ -163,15 +163,15 @@ void Scene::render(Renderer* renderer)
     for (Camera* camera : _renderingCameras) {
         if (!camera->isVisible())
             continue;
-        Camera::_visitingCamera = camera;
-        director->pushMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
-        director->loadMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, camera->getViewProjectionMatrix());
+        Camera::setVisitingCamera(camera);
+        context->getMatrixStacks().pushMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
+        context->getMatrixStacks().loadMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, camera->getViewProjectionMatrix());
         visit(renderer, transform, 0);
         if (renderer)
             renderer->render();
-        director->popMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
+        context->getMatrixStacks().popMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
     }
-    Camera::_visitingCamera = nullptr;
+    Camera::setVisitingCamera(nullptr);
     _renderingCameras.clear();
 }
 

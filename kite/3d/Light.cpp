@@ -44,6 +44,44 @@ BaseLight::BaseLight()
 
 BaseLight::~BaseLight() = default;
 
+MeshLight BaseLight::getMeshLight() const
+{
+    MeshLight light;
+    light.enabled = _enabled;
+    light.flag = _lightFlag;
+    light.color = getDisplayedColor();
+    light.intensity = _intensity;
+    auto worldPosition = [this]() {
+        const Mat4 transform = getNodeToWorldTransform();
+        return Vec3(transform.m[12], transform.m[13], transform.m[14]);
+    };
+    switch (getLightType()) {
+    case LightType::DIRECTIONAL:
+        light.type = MeshLight::Type::DIRECTIONAL;
+        light.direction = static_cast<const DirectionLight*>(this)->getDirectionInWorld();
+        break;
+    case LightType::POINT:
+        light.type = MeshLight::Type::POINT;
+        light.position = worldPosition();
+        light.range = static_cast<const PointLight*>(this)->getRange();
+        break;
+    case LightType::SPOT: {
+        const auto* spot = static_cast<const SpotLight*>(this);
+        light.type = MeshLight::Type::SPOT;
+        light.position = worldPosition();
+        light.direction = spot->getDirectionInWorld();
+        light.range = spot->getRange();
+        light.cosInnerAngle = spot->getCosInnerAngle();
+        light.cosOuterAngle = spot->getCosOuterAngle();
+        break;
+    }
+    case LightType::AMBIENT:
+        light.type = MeshLight::Type::AMBIENT;
+        break;
+    }
+    return light;
+}
+
 void BaseLight::onEnter()
 {
     if (Scene* scene = getScene()) {

@@ -1,13 +1,14 @@
 #pragma once
 // Scene lights: nodes that put themselves in their scene's light list while
-// they are inside its tree (onEnter to onExit), where the mesh command reads
-// them to feed the lit shaders. A light's colour is the node's colour;
+// they are inside its tree (onEnter to onExit), from where the scene loop
+// hands them to the mesh commands to feed the lit shaders. A light's colour is the node's colour;
 // direction and spot lights shine along their local -Z axis, so their
 // direction is the node's orientation. Main thread only.
 
 #include "kite/2d/Node.h"
 #include "kite/base/Types.h"
 #include "kite/math/Vec3.h"
+#include "kite/renderer/MeshLight.h"
 
 namespace kite {
 
@@ -39,6 +40,9 @@ public:
     void onEnter() override;
     // Takes the light out of its scene's list, then exits as a node.
     void onExit() override;
+
+    // The light as the mesh commands take it, as it is now.
+    MeshLight getMeshLight() const;
 
     // Turns the node so that its local -Z axis points along `direction`
     // (pitch about X, then yaw about Y, no roll).

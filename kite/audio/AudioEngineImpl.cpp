@@ -3,7 +3,7 @@
 #include "kite/audio/AudioEngine.h"
 #include "kite/audio/AudioEngineThreadPool.h"
 #include "kite/audio/CDSoundEngine.h"
-#include "kite/base/Director.h"
+#include "kite/base/BaseContext.h"
 #include "kite/base/Scheduler.h"
 #include "kite/platform/FileUtils.h"
 
@@ -24,7 +24,7 @@ const char* const kErrorFormat = "%s: audio id = %d, error = %x\n";
 
 Scheduler* scheduler()
 {
-    return Director::getInstance()->getScheduler();
+    return BaseContext::current()->getScheduler();
 }
 
 } // namespace

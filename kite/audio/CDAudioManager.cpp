@@ -2,7 +2,7 @@
 
 #include "kite/audio/CDNotificationCenter.h"
 #include "kite/audio/CDSoundEngine.h"
-#include "kite/base/Director.h"
+#include "kite/base/BaseContext.h"
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
 
@@ -107,7 +107,7 @@ void CDAudioManager::setScheduler(Scheduler* scheduler)
 Scheduler* CDAudioManager::scheduler() const
 {
     std::lock_guard<std::recursive_mutex> lock(s_managerMutex);
-    return s_scheduler ? s_scheduler : Director::getInstance()->getScheduler();
+    return s_scheduler ? s_scheduler : BaseContext::current()->getScheduler();
 }
 
 CDAudioManager::CDAudioManager(int mode)

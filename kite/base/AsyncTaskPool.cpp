@@ -1,6 +1,6 @@
 #include "kite/base/AsyncTaskPool.h"
 
-#include "kite/base/Director.h"
+#include "kite/base/BaseContext.h"
 #include "kite/base/Scheduler.h"
 
 #include <system_error>
@@ -23,7 +23,7 @@ void AsyncTaskPool::destoryInstance()
 }
 
 AsyncTaskPool::AsyncTaskPool()
-    : _scheduler(Director::getInstance()->getScheduler())
+    : _scheduler(BaseContext::current()->getScheduler())
 {
     _scheduler->retain();
     for (int i = 0; i < TASK_MAX_TYPE; ++i)

@@ -1,6 +1,6 @@
 #include "kite/base/EventMouse.h"
 
-#include "kite/base/Director.h"
+#include "kite/base/BaseContext.h"
 
 namespace kite {
 
@@ -8,7 +8,7 @@ namespace {
 
 Vec2 toGL(const Vec2& point)
 {
-    return Director::getInstance()->convertToGL(point);
+    return BaseContext::current()->convertToGL(point);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "kite/base/LegacyMatrixStack.h"
 
-#include "kite/base/Director.h"
+#include "kite/base/BaseContext.h"
 
 namespace kite {
 
@@ -8,24 +8,24 @@ MATRIX_STACK_TYPE currentActiveStackType = MATRIX_STACK_TYPE::STACK_MODELVIEW;
 
 void kmGLPushMatrix()
 {
-    Director::getInstance()->pushMatrix(currentActiveStackType);
+    BaseContext::current()->getMatrixStacks().pushMatrix(currentActiveStackType);
 }
 
 void kmGLPopMatrix()
 {
-    Director::getInstance()->popMatrix(currentActiveStackType);
+    BaseContext::current()->getMatrixStacks().popMatrix(currentActiveStackType);
 }
 
 void kmGLLoadMatrix(const Mat4* m)
 {
-    Director::getInstance()->loadMatrix(currentActiveStackType, *m);
+    BaseContext::current()->getMatrixStacks().loadMatrix(currentActiveStackType, *m);
 }
 
 void kmGLTranslatef(float x, float y, float z)
 {
     Mat4 translation;
     Mat4::createTranslation(x, y, z, &translation);
-    Director::getInstance()->multiplyMatrix(currentActiveStackType, translation);
+    BaseContext::current()->getMatrixStacks().multiplyMatrix(currentActiveStackType, translation);
 }
 
 } // namespace kite

@@ -5,7 +5,7 @@
 #include <new>
 #include <thread>
 
-#include "kite/base/Director.h"
+#include "kite/base/BaseContext.h"
 #include "kite/base/Scheduler.h"
 #include "kite/network/HttpCookie.h"
 #include "kite/network/HttpRequest.h"
@@ -196,14 +196,14 @@ void HttpClient::sendImmediate(HttpRequest* request)
     // request thread never makes the Director nor reads what the main thread
     // may change, and a Director torn down meanwhile cannot free the
     // scheduler the answer is queued on.
-    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    Scheduler* scheduler = BaseContext::current()->getScheduler();
     scheduler->retain();
     std::thread(exchange, this, request, response, scheduler, currentSettings(this)).detach();
 }
 
 void HttpClient::networkThreadAlone(HttpRequest* request, HttpResponse* response)
 {
-    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    Scheduler* scheduler = BaseContext::current()->getScheduler();
     scheduler->retain();
     exchange(this, request, response, scheduler, currentSettings(this));
 }

@@ -5,7 +5,7 @@
 #include <new>
 #include <thread>
 
-#include "kite/base/Director.h"
+#include "kite/base/BaseContext.h"
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
 #include "kite/platform/HttpAsynConnection.h"
@@ -151,7 +151,7 @@ void WebSocket::close()
     if (state == State::CLOSING || state == State::CLOSED)
         return;
     if (_wsHelper)
-        Director::getInstance()->getScheduler()->unscheduleAllForTarget(_wsHelper);
+        BaseContext::current()->getScheduler()->unscheduleAllForTarget(_wsHelper);
     setState(State::CLOSED);
     if (_wsHelper) {
         wakeNetworkThread();

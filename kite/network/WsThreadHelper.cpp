@@ -1,6 +1,6 @@
 #include "kite/network/WsThreadHelper.h"
 
-#include "kite/base/Director.h"
+#include "kite/base/BaseContext.h"
 #include "kite/base/Scheduler.h"
 #include "kite/network/WebSocket.h"
 #include "kite/network/WsMessage.h"
@@ -13,12 +13,12 @@ WsThreadHelper::WsThreadHelper()
     , _ws(nullptr)
     , _needQuit(false)
 {
-    Director::getInstance()->getScheduler()->schedulePerFrame([this](float dt) { update(dt); }, this, 0, false);
+    BaseContext::current()->getScheduler()->schedulePerFrame([this](float dt) { update(dt); }, this, 0, false);
 }
 
 WsThreadHelper::~WsThreadHelper()
 {
-    Director::getInstance()->getScheduler()->unscheduleAllForTarget(this);
+    BaseContext::current()->getScheduler()->unscheduleAllForTarget(this);
     joinSubThread();
     delete _subThreadInstance;
     for (WsMessage* msg : _UIWsMessageQueue)

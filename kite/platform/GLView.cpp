@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 
+#include "kite/base/BaseContext.h"
 #include "kite/base/Touch.h"
 
 namespace kite {
@@ -47,6 +48,12 @@ void dispatchTouches(EventTouch::EventCode code, const std::vector<Touch*>& touc
 void GLView::setSink(Sink* sink)
 {
     glViewSink = sink;
+}
+
+GLView::Sink* GLView::getSink()
+{
+    BaseContext::makeIfNone();
+    return glViewSink;
 }
 
 GLContextAttrs GLView::_glContextAttrs = {5, 6, 5, 0, 16, 0};

@@ -17,6 +17,7 @@
 
 namespace kite {
 
+class FrameClock;
 class KTEAGLView;
 class Touch;
 
@@ -51,9 +52,10 @@ enum class ResolutionPolicy : int
 class GLView : public Ref
 {
 public:
-    // Where every view sends what reaches it from the platform: its touches,
-    // the end of its window and the changes of its design size. The scene
-    // loop installs it (the Director); with none installed they go nowhere.
+    // Where every view and the platform's backend send what reaches them:
+    // touches and device events, the end of a window, the changes of a
+    // design size, and the frame driver's ticks. The scene loop installs it
+    // (the Director); with none installed a view's touches go nowhere.
     class Sink
     {
     public:
@@ -62,8 +64,18 @@ public:
         // True when the sink takes over ending the view (it shows it).
         virtual bool endFromView(GLView* view) = 0;
         virtual void designSizeChanged(GLView* view, const Size& designSize) = 0;
+        // The view the sink shows; null for none.
+        virtual GLView* getShownView() = 0;
+        // Draws one frame at once (the shown view was resized).
+        virtual void drawFrame() = 0;
+        // One tick of the frame driver, timed by `clock`.
+        virtual void mainLoop(FrameClock* clock) = 0;
     };
     static void setSink(Sink* sink);
+    // The installed sink, for the backend. Before one is installed the call
+    // makes the scene loop, which installs it (the scene loop is made on
+    // first use); null when there is none to make.
+    static Sink* getSink();
 
     GLView();
     ~GLView() override;

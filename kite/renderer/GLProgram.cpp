@@ -1,6 +1,6 @@
 #include "kite/renderer/GLProgram.h"
 
-#include "kite/base/Director.h"
+#include "kite/renderer/RendererContext.h"
 #include "kite/math/Mat4.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/renderer/GLCalls.h"
@@ -121,7 +121,7 @@ GLProgram::GLProgram()
     , _vertexShaderName(0)
     , _fragmentShaderName(0)
     , _builtinFlags {}
-    , _director(Director::getInstance())
+    , _context(RendererContext::current())
     , _linkCount(0)
 {
     // -1: no built-in uniform is known until updateUniforms looks them up.
@@ -432,12 +432,12 @@ std::string GLProgram::getFragmentShaderLog() const
 
 void GLProgram::setUniformsForBuiltins()
 {
-    setUniformsForBuiltins(_director->getMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW));
+    setUniformsForBuiltins(_context->getMatrixStacks().getMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW));
 }
 
 void GLProgram::setUniformsForBuiltins(const Mat4& modelView)
 {
-    const Mat4& projection = _director->getMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
+    const Mat4& projection = _context->getMatrixStacks().getMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
 
     if (_builtinFlags.projectionUsed)
         setUniformLocationWithMatrix4fv(_builtinUniformLocations[UNIFORM_P_MATRIX], projection.m, 1);
@@ -472,7 +472,7 @@ void GLProgram::setUniformsForBuiltins(const Mat4& modelView)
 
     if (_builtinFlags.timeUsed) {
         // Animation time advances with the frames drawn, not with the clock.
-        const float time = static_cast<float>(_director->getTotalFrames() * _director->getAnimationInterval());
+        const float time = static_cast<float>(_context->getTotalFrames() * _context->getAnimationInterval());
         setUniformLocationWith4f(_builtinUniformLocations[UNIFORM_TIME], time / 10.0f, time, time * 2.0f,
                                  time * 4.0f);
         setUniformLocationWith4f(_builtinUniformLocations[UNIFORM_SIN_TIME], time / 8.0f, time / 4.0f,

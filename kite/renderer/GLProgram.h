@@ -17,9 +17,9 @@
 
 namespace kite {
 
-class Director;
 class GLProgramState;
 class Mat4;
+class RendererContext;
 
 // One active user uniform of a linked program.
 struct Uniform
@@ -244,7 +244,7 @@ protected:
     std::unordered_map<std::string, VertexAttrib> _attributesByName;
     // Last value sent per location; the stored size is the buffer's length.
     std::unordered_map<GLint, std::vector<uint8_t>> _uniformValueCache;
-    Director* _director;
+    RendererContext* _context;
     uint32_t _linkCount;
 };
 

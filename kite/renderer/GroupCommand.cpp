@@ -1,6 +1,6 @@
 #include "kite/renderer/GroupCommand.h"
 
-#include "kite/base/Director.h"
+#include "kite/renderer/RendererContext.h"
 #include "kite/renderer/Renderer.h"
 
 namespace kite {
@@ -16,7 +16,7 @@ int GroupCommandManager::getGroupID()
         _unusedIDs.pop_back();
         return groupID;
     }
-    return Director::getInstance()->getRenderer()->createRenderQueue();
+    return RendererContext::current()->getRenderer()->createRenderQueue();
 }
 
 void GroupCommandManager::releaseGroupID(int groupID)
@@ -25,7 +25,7 @@ void GroupCommandManager::releaseGroupID(int groupID)
 }
 
 GroupCommand::GroupCommand()
-    : _manager(Director::getInstance()->getRenderer()->getGroupCommandManager())
+    : _manager(RendererContext::current()->getRenderer()->getGroupCommandManager())
 {
     _type = Type::Group;
     _manager->retain();
@@ -42,7 +42,7 @@ void GroupCommand::init(float globalOrder)
 {
     _globalOrder = globalOrder;
     _manager->releaseGroupID(_renderQueueID);
-    GroupCommandManager* current = Director::getInstance()->getRenderer()->getGroupCommandManager();
+    GroupCommandManager* current = RendererContext::current()->getRenderer()->getGroupCommandManager();
     if (current != _manager) {
         current->retain();
         _manager->release();

@@ -5,15 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kite/2d/Scene.h"
-#include "kite/3d/Light.h"
 #include "kite/base/Configuration.h"
-#include "kite/base/Director.h"
 #include "kite/math/Vec3.h"
 #include "kite/renderer/GLCalls.h"
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/GLProgramState.h"
 #include "kite/renderer/Renderer.h"
+#include "kite/renderer/RendererContext.h"
 #include "kite/renderer/ktGLStateCache.h"
 
 namespace kite {
@@ -57,6 +55,10 @@ struct LightUniformValues
 
 LightUniformValues s_lightValues;
 
+MeshCommand::LightSource s_meshLightSource = nullptr;
+// The source's lights, refilled at each draw; kept for its storage.
+std::vector<MeshLight> s_meshLights;
+
 template <class T>
 void resetTo(std::vector<T>& values, int count)
 {
@@ -68,18 +70,12 @@ const GLfloat* floats(const std::vector<Vec3>& values)
     return reinterpret_cast<const GLfloat*>(values.data());
 }
 
-// Displayed colour over 255 times the intensity.
-Vec3 lightColor(const BaseLight* light)
+// Colour over 255 times the intensity.
+Vec3 lightColor(const MeshLight& light)
 {
-    const Color3B& color = light->getDisplayedColor();
-    const float intensity = light->getIntensity();
+    const Color3B& color = light.color;
+    const float intensity = light.intensity;
     return Vec3(color.r / 255.0f * intensity, color.g / 255.0f * intensity, color.b / 255.0f * intensity);
-}
-
-Vec3 worldPosition(const BaseLight* light)
-{
-    const Mat4 transform = light->getNodeToWorldTransform();
-    return Vec3(transform.m[12], transform.m[13], transform.m[14]);
 }
 
 Vec3 normalized(Vec3 direction)
@@ -90,7 +86,7 @@ Vec3 normalized(Vec3 direction)
 
 void countDraw(ssize_t indexCount)
 {
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    Renderer* renderer = RendererContext::current()->getRenderer();
     if (renderer) {
         renderer->addDrawCalls(1);
         renderer->addDrawnVertexCount(indexCount);
@@ -325,9 +321,7 @@ void MeshCommand::batchDraw()
     _glProgramState->applyGLProgram(_mv);
     _glProgramState->applyUniforms();
 
-    Scene* scene = Director::getInstance()->getRunningScene();
-    if (scene && !scene->getLights().empty())
-        setLightUniforms();
+    setLightUniforms();
 
     ktGL.drawElements(_primitive, static_cast<GLsizei>(_indexCount), _indexFormat, nullptr);
     countDraw(_indexCount);
@@ -362,9 +356,7 @@ void MeshCommand::execute()
     }
     _glProgramState->apply(_mv);
 
-    Scene* scene = Director::getInstance()->getRunningScene();
-    if (scene && !scene->getLights().empty())
-        setLightUniforms();
+    setLightUniforms();
 
     ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
     ktGL.drawElements(_primitive, static_cast<GLsizei>(_indexCount), _indexFormat, nullptr);
@@ -404,22 +396,28 @@ void MeshCommand::resetLightUniformValues()
     resetTo(s_lightValues.spotLightUniformRangeInverseValues, maxSpotLight);
 }
 
-void MeshCommand::setLightUniforms()
+void MeshCommand::setLightSource(LightSource source)
 {
-    Scene* scene = Director::getInstance()->getRunningScene();
-    if (scene)
-        setLightUniforms(scene->getLights());
+    s_meshLightSource = source;
 }
 
-void MeshCommand::setLightUniforms(const std::vector<BaseLight*>& lights)
+void MeshCommand::setLightUniforms()
+{
+    if (!s_meshLightSource)
+        return;
+    s_meshLights.clear();
+    s_meshLightSource(&s_meshLights);
+    if (!s_meshLights.empty())
+        setLightUniforms(s_meshLights);
+}
+
+void MeshCommand::setLightUniforms(const std::vector<MeshLight>& lights)
 {
     if (!_glProgramState || !_glProgramState->getGLProgram())
         return;
     GLProgram* glProgram = _glProgramState->getGLProgram();
 
-    auto inUse = [this](const BaseLight* light) {
-        return light->isEnabled() && (light->getLightFlag() & _lightMask) != 0;
-    };
+    auto inUse = [this](const MeshLight& light) { return light.enabled && (light.flag & _lightMask) != 0; };
 
     if (_glProgramState->getVertexAttribsFlags() & (1u << GLProgram::VERTEX_ATTRIB_NORMAL)) {
         resetLightUniformValues();
@@ -432,40 +430,37 @@ void MeshCommand::setLightUniforms(const std::vector<BaseLight*>& lights)
         size_t pointIndex = 0;
         size_t spotIndex = 0;
         Vec3 ambientColor(0.0f, 0.0f, 0.0f);
-        for (const BaseLight* light : lights) {
+        for (const MeshLight& light : lights) {
             if (!inUse(light))
                 continue;
-            switch (light->getLightType()) {
-            case LightType::DIRECTIONAL:
+            switch (light.type) {
+            case MeshLight::Type::DIRECTIONAL:
                 if (dirIndex < maxDirLight) {
-                    const auto* dirLight = static_cast<const DirectionLight*>(light);
                     v.dirLightUniformColorValues[dirIndex] = lightColor(light);
-                    v.dirLightUniformDirValues[dirIndex] = normalized(dirLight->getDirectionInWorld());
+                    v.dirLightUniformDirValues[dirIndex] = normalized(light.direction);
                     ++dirIndex;
                 }
                 break;
-            case LightType::POINT:
+            case MeshLight::Type::POINT:
                 if (pointIndex < maxPointLight) {
-                    const auto* pointLight = static_cast<const PointLight*>(light);
                     v.pointLightUniformColorValues[pointIndex] = lightColor(light);
-                    v.pointLightUniformPositionValues[pointIndex] = worldPosition(light);
-                    v.pointLightUniformRangeInverseValues[pointIndex] = 1.0f / pointLight->getRange();
+                    v.pointLightUniformPositionValues[pointIndex] = light.position;
+                    v.pointLightUniformRangeInverseValues[pointIndex] = 1.0f / light.range;
                     ++pointIndex;
                 }
                 break;
-            case LightType::SPOT:
+            case MeshLight::Type::SPOT:
                 if (spotIndex < maxSpotLight) {
-                    const auto* spotLight = static_cast<const SpotLight*>(light);
                     v.spotLightUniformColorValues[spotIndex] = lightColor(light);
-                    v.spotLightUniformPositionValues[spotIndex] = worldPosition(light);
-                    v.spotLightUniformDirValues[spotIndex] = normalized(spotLight->getDirectionInWorld());
-                    v.spotLightUniformInnerAngleCosValues[spotIndex] = spotLight->getCosInnerAngle();
-                    v.spotLightUniformOuterAngleCosValues[spotIndex] = spotLight->getCosOuterAngle();
-                    v.spotLightUniformRangeInverseValues[spotIndex] = 1.0f / spotLight->getRange();
+                    v.spotLightUniformPositionValues[spotIndex] = light.position;
+                    v.spotLightUniformDirValues[spotIndex] = normalized(light.direction);
+                    v.spotLightUniformInnerAngleCosValues[spotIndex] = light.cosInnerAngle;
+                    v.spotLightUniformOuterAngleCosValues[spotIndex] = light.cosOuterAngle;
+                    v.spotLightUniformRangeInverseValues[spotIndex] = 1.0f / light.range;
                     ++spotIndex;
                 }
                 break;
-            case LightType::AMBIENT:
+            case MeshLight::Type::AMBIENT:
                 ambientColor += lightColor(light);
                 break;
             }
@@ -508,12 +503,12 @@ void MeshCommand::setLightUniforms(const std::vector<BaseLight*>& lights)
         // No normals: only ambient light can tint the mesh.
         Vec3 ambient(0.0f, 0.0f, 0.0f);
         bool hasAmbient = false;
-        for (const BaseLight* light : lights) {
-            if (!inUse(light) || light->getLightType() != LightType::AMBIENT)
+        for (const MeshLight& light : lights) {
+            if (!inUse(light) || light.type != MeshLight::Type::AMBIENT)
                 continue;
             hasAmbient = true;
-            const Color3B& color = light->getDisplayedColor();
-            const float intensity = light->getIntensity();
+            const Color3B& color = light.color;
+            const float intensity = light.intensity;
             ambient.x += color.r * intensity;
             ambient.y += color.g * intensity;
             ambient.z += color.b * intensity;

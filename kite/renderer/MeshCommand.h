@@ -2,7 +2,7 @@
 // Draws one indexed 3D mesh from GL buffers its owner keeps. Carries its own
 // cull-face, depth-test and depth-write settings, applied around its draw and
 // undone after; feeds the shader the display colour, an optional skinning
-// matrix palette and the running scene's lights. Consecutive meshes with one
+// matrix palette and the lights the scene loop hands over. Consecutive meshes with one
 // material id are drawn as a batch that binds texture, blend and vertex layout
 // once (preBatchDraw, then batchDraw per mesh, then postBatchDraw).
 
@@ -14,11 +14,11 @@
 #include "kite/base/Types.h"
 #include "kite/math/Mat4.h"
 #include "kite/math/Vec4.h"
+#include "kite/renderer/MeshLight.h"
 #include "kite/renderer/RenderCommand.h"
 
 namespace kite {
 
-class BaseLight;
 class GLProgram;
 class GLProgramState;
 struct Uniform;
@@ -26,6 +26,11 @@ struct Uniform;
 class MeshCommand : public RenderCommand
 {
 public:
+    // Fills `lights` with the lights meshes are lit by now (the running
+    // scene's). The scene loop installs it; with none, meshes are unlit.
+    using LightSource = void (*)(std::vector<MeshLight>* lights);
+    static void setLightSource(LightSource source);
+
     MeshCommand();
     ~MeshCommand() override;
 
@@ -64,12 +69,12 @@ protected:
     void buildVAO();
     void applyRenderState();
     void restoreRenderState();
-    // The running scene's lights (nothing without a running scene).
+    // The lights of the installed source; nothing is sent when there are none.
     void setLightUniforms();
     // Sends the lights of `lights` that this mesh takes: with a normal
     // attribute as per-kind arrays plus the ambient sum, without one folded
     // into "u_color". The program must be current.
-    void setLightUniforms(const std::vector<BaseLight*>& lights);
+    void setLightUniforms(const std::vector<MeshLight>& lights);
     void resetLightUniformValues();
     void MatrixPalleteCallBack(GLProgram* glProgram, Uniform* uniform);
 

@@ -1,6 +1,6 @@
 #include "kite/renderer/PrimitiveCommand.h"
 
-#include "kite/base/Director.h"
+#include "kite/renderer/RendererContext.h"
 #include "kite/renderer/GLProgramState.h"
 #include "kite/renderer/Primitive.h"
 #include "kite/renderer/Renderer.h"
@@ -34,7 +34,7 @@ void PrimitiveCommand::execute() const
     applyMaterial(_textureID, _blendType, _glProgramState, _mv);
     _primitive->draw();
 
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    Renderer* renderer = RendererContext::current()->getRenderer();
     renderer->addDrawCalls(1);
     renderer->addDrawnVertexCount(_primitive->getCount());
 }

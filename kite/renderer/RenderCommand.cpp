@@ -6,12 +6,26 @@
 namespace kite {
 
 namespace {
-RenderCommand::VisitingDepth renderCommandVisitingDepth = nullptr;
+Mat4 renderCommandVisitingView;
+bool renderCommandHasVisitingView = false;
 } // namespace
 
-void RenderCommand::setVisitingDepth(VisitingDepth visitingDepth)
+void RenderCommand::setVisitingView(const Mat4& view)
 {
-    renderCommandVisitingDepth = visitingDepth;
+    renderCommandVisitingView = view;
+    renderCommandHasVisitingView = true;
+}
+
+void RenderCommand::clearVisitingView()
+{
+    renderCommandHasVisitingView = false;
+}
+
+float RenderCommand::depthInView(const Mat4& view, const Mat4& modelViewTransform)
+{
+    const float* v = view.m;
+    const float* t = modelViewTransform.m;
+    return -(v[2] * t[12] + v[6] * t[13] + v[10] * t[14] + v[14]);
 }
 
 RenderCommand::RenderCommand()
@@ -30,9 +44,8 @@ void RenderCommand::init(float globalZOrder, const Mat4& modelViewTransform, uin
 {
     _globalOrder = globalZOrder;
     if (flags & FLAGS_RENDER_AS_3D) {
-        float depth = 0.0f;
-        if (renderCommandVisitingDepth && renderCommandVisitingDepth(modelViewTransform, &depth))
-            _depth = depth;
+        if (renderCommandHasVisitingView)
+            _depth = depthInView(renderCommandVisitingView, modelViewTransform);
         _is3D = true;
     } else {
         _is3D = false;

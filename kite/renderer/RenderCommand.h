@@ -38,11 +38,13 @@ public:
     // VISIT_RENDER_AS_3D).
     static constexpr uint32_t FLAGS_RENDER_AS_3D = 8;
 
-    // Gives a 3D command its depth in the view of the camera being visited;
-    // false while no camera visits. The scene loop installs it: the renderer
-    // knows no cameras. With none installed no camera ever visits.
-    using VisitingDepth = bool (*)(const Mat4& modelViewTransform, float* depth);
-    static void setVisitingDepth(VisitingDepth visitingDepth);
+    // The view (world to eye) of the camera being visited, in which a 3D
+    // command takes its depth. The scene hands it over once per camera it
+    // visits, since the renderer knows no cameras; cleared after the visit.
+    static void setVisitingView(const Mat4& view);
+    static void clearVisitingView();
+    // How far in front of the eye of `view` the origin of `modelViewTransform` lies.
+    static float depthInView(const Mat4& view, const Mat4& modelViewTransform);
 
     // Stores the global order. With the render-as-3D visit flag the command
     // is 3D and takes its depth from the visiting camera (kept when no camera

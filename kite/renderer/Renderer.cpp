@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "kite/base/Configuration.h"
-#include "kite/base/Director.h"
 #include "kite/renderer/BatchCommand.h"
 #include "kite/renderer/CustomCommand.h"
 #include "kite/renderer/GLCalls.h"
@@ -636,10 +635,10 @@ void Renderer::flush()
 
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
 {
-    if (_cullsToWindow && !_cullsToWindow())
+    Size winSize;
+    if (!_cullsToWindow || !_cullsToWindow(&winSize))
         return true;
 
-    const Size& winSize = Director::getInstance()->getWinSize();
     const float hw = winSize.width * 0.5f;
     const float hh = winSize.height * 0.5f;
     const float sx = size.width * 0.5f;

@@ -96,9 +96,10 @@ public:
 
     // Whether a box of `size` under `transform` lies in the window, when the
     // rule the scene loop installs says the visit culls now (only the running
-    // scene's default camera does); with no rule installed every check culls.
+    // scene's default camera does); with no rule installed nothing is culled.
     bool checkVisibility(const Mat4& transform, const Size& size);
-    using CullsToWindow = bool (*)();
+    // True when the visit culls, with the window's size in points in *window.
+    using CullsToWindow = bool (*)(Size* window);
     void setCullsToWindow(CullsToWindow cullsToWindow) { _cullsToWindow = cullsToWindow; }
 
     GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }

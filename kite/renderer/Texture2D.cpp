@@ -2,7 +2,7 @@
 
 #include "kite/base/Configuration.h"
 #include "kite/base/Data.h"
-#include "kite/base/Director.h"
+#include "kite/renderer/RendererContext.h"
 #include "kite/base/Log.h"
 #include "kite/base/Macros.h"
 #include "kite/platform/Device.h"
@@ -40,7 +40,7 @@ Texture2D::PixelFormat g_defaultAlphaPixelFormat = Texture2D::PixelFormat::AUTOM
 // Scale from points to pixels: the Director's content scale factor.
 float contentScaleFactor()
 {
-    return Director::getInstance()->getContentScaleFactor();
+    return RendererContext::current()->getContentScaleFactor();
 }
 
 // The largest unpack alignment (8, 4, 2 or 1) that divides a row length.
@@ -541,7 +541,7 @@ void Texture2D::drawInRect(const Rect& rect)
     ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0, coordinates);
     ktGL.drawArrays(GL_TRIANGLE_STRIP, 0, 4);
 
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    Renderer* renderer = RendererContext::current()->getRenderer();
     renderer->addDrawCalls(1);
     renderer->addDrawnVertexCount(4);
 }

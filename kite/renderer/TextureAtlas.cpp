@@ -1,7 +1,7 @@
 #include "kite/renderer/TextureAtlas.h"
 
 #include "kite/base/Configuration.h"
-#include "kite/base/Director.h"
+#include "kite/renderer/RendererContext.h"
 #include "kite/renderer/GLCalls.h"
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/Renderer.h"
@@ -351,7 +351,7 @@ namespace {
 // Own draws count in the renderer's statistics.
 void countDraw(GLsizei indexCount)
 {
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    Renderer* renderer = RendererContext::current()->getRenderer();
     renderer->addDrawCalls(1);
     renderer->addDrawnVertexCount(indexCount);
 }

@@ -1,6 +1,6 @@
 #include "kite/renderer/TextureCache.h"
 
-#include "kite/base/Director.h"
+#include "kite/renderer/RendererContext.h"
 #include "kite/base/Scheduler.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/platform/Image.h"
@@ -456,7 +456,7 @@ void TextureCache::scheduleDelivery()
 {
     if (_deliveryScheduler)
         return;
-    _deliveryScheduler = Director::getInstance()->getScheduler();
+    _deliveryScheduler = RendererContext::current()->getScheduler();
     if (!_deliveryScheduler)
         return;
     _deliveryScheduler->retain();

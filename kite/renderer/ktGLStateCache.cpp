@@ -1,7 +1,7 @@
 #include "kite/renderer/ktGLStateCache.h"
 
 #include "kite/base/Configuration.h"
-#include "kite/base/Director.h"
+#include "kite/renderer/RendererContext.h"
 #include "kite/renderer/GLCalls.h"
 
 namespace kite {
@@ -61,7 +61,7 @@ void activateUnit(GLuint textureUnit)
 
 void invalidateStateCache()
 {
-    Director::getInstance()->resetMatrixStack();
+    RendererContext::current()->getMatrixStacks().resetMatrixStack();
     s_enabledAttributes = 0;
     s_currentProgram = -1;
     s_blendSource = -1;

@@ -2,7 +2,7 @@
 
 #include "tests/2d/NodeTestSupport.h"
 
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "tests/support/DirectorAccess.h"
 
 #include "kite/math/AABB.h"
@@ -74,7 +74,7 @@ protected:
     {
         DirectorAccess::setWinSize(_savedSize);
         Director::getInstance()->setProjection(_savedProjection);
-        Camera::_visitingCamera = nullptr;
+        Camera::setVisitingCamera(nullptr);
         NodeFixture::TearDown();
     }
 
@@ -529,9 +529,9 @@ TEST_F(CameraTest, NodeIsDrawnOnlyByCamerasItsMaskNames)
         EventLog log;
         auto* node = make<RecordingNode>("n", &log);
         node->setCameraMask(c.mask);
-        Camera::_visitingCamera = c.camera;
+        Camera::setVisitingCamera(c.camera);
         node->visit(nullptr, Mat4::IDENTITY, 0);
-        Camera::_visitingCamera = nullptr;
+        Camera::setVisitingCamera(nullptr);
         EXPECT_EQ(node->draws, c.drawn ? 1 : 0)
             << "flag " << (c.camera ? c.camera->getCameraFlag() : 0) << " mask " << c.mask;
     }
@@ -541,7 +541,7 @@ TEST_F(CameraTest, NodeIsDrawnOnlyByCamerasItsMaskNames)
 TEST_F(CameraTest, DestroyedVisitingCameraIsForgotten)
 {
     auto* camera = new ProbeCamera();
-    Camera::_visitingCamera = camera;
+    Camera::setVisitingCamera(camera);
     camera->release();
     EXPECT_EQ(Camera::getVisitingCamera(), nullptr);
 }

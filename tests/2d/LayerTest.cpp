@@ -6,9 +6,9 @@
 #include "kite/2d/Layer.h"
 
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/EventAcceleration.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventKeyboard.h"
 #include "kite/base/EventListenerTouchAllAtOnce.h"
 #include "kite/base/EventTouch.h"

@@ -443,10 +443,10 @@ TEST_F(NodeHierarchyTest, CameraMaskDecidesDrawingButChildrenAreStillVisited)
     unseen->setCameraMask(4, false);
 
     auto* camera = make<TestCamera>(2);
-    Camera::_visitingCamera = camera;
+    Camera::setVisitingCamera(camera);
     parent->setPosition(3, 0);
     parent->visit(nullptr, Mat4::IDENTITY, 0);
-    Camera::_visitingCamera = nullptr;
+    Camera::setVisitingCamera(nullptr);
 
     EXPECT_EQ(log, EventLog {"seen:draw"});
     // The unseen parent's matrix was not refreshed, and its marks wait for a later pass.

@@ -5,7 +5,7 @@
 #include "kite/2d/Node.h"
 
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/MatrixStacks.h"
 #include "kite/base/Scheduler.h"
 #include "kite/base/ScriptSupport.h"

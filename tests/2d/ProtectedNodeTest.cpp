@@ -107,7 +107,7 @@ protected:
     // The test's nodes go while the logs they write to and the engine still exist.
     void TearDown() override
     {
-        Camera::_visitingCamera = nullptr;
+        Camera::setVisitingCamera(nullptr);
         _pool.clear();
         test::NodeFixture::TearDown();
     }
@@ -349,7 +349,7 @@ TEST_F(ProtectedNodeTest, ANodeTheCameraDoesNotSeeSkipsItsWholeSubtree)
     Camera* camera = Camera::create();
     ASSERT_NE(nullptr, camera);
     camera->setCameraFlag(2);
-    Camera::_visitingCamera = camera;
+    Camera::setVisitingCamera(camera);
 
     // Both parents have mask 1; their children's masks include the camera.
     auto* protectedParent = make<RecordingProtectedNode>("P", &log);

@@ -5,9 +5,9 @@
 
 #include "kite/2d/Camera.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/EventCustom.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/renderer/CustomCommand.h"
 #include "kite/renderer/Renderer.h"
 #include "tests/support/DirectorAccess.h"

@@ -6,7 +6,7 @@
 
 #include "kite/2d/Scene.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/math/Vec3.h"
 
 #include <gtest/gtest.h>

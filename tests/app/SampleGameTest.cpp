@@ -21,7 +21,7 @@
 
 #include "tests/app/AppProcess.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/platform/GLView.h"
 #include "kite/platform/Image.h"
 #include "kite/platform/linux/FileUtilsLinux.h"

@@ -4,7 +4,7 @@
 #include "tests/audio/AudioEngineTestSupport.h"
 #include "kite/audio/AudioEngineThreadPool.h"
 #include "tests/audio/AudioTestSupport.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Scheduler.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "kite/base/AsyncTaskPool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Scheduler.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 // Access to the dispatcher's and listeners' bookkeeping for the event tests.
 
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListener.h"
 #include "kite/base/EventListenerTouchOneByOne.h"
 

@@ -1,4 +1,4 @@
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/LegacyMatrixStack.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Scheduler.h"
 #include "kite/network/HttpClient.h"
 #include "kite/network/HttpCookie.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Scheduler.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestCertificates.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/EventAcceleration.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerAcceleration.h"
 #include "kite/platform/Image.h"
 #include "kite/platform/linux/DeviceLinux.h"

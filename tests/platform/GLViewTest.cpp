@@ -4,8 +4,8 @@
 #include "kite/platform/GLView.h"
 
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/director/Director.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerTouchAllAtOnce.h"
 #include "kite/base/Touch.h"
 #include "tests/support/GLTestFixture.h"

@@ -6,7 +6,7 @@
 
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Configuration.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "tests/renderer/BuiltinProgramKeys.h"
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/ktGLStateCache.h"

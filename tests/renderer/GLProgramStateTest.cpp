@@ -10,7 +10,7 @@
 #include "kite/2d/Node.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Configuration.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/math/Mat4.h"
 #include "kite/math/Vec2.h"
 #include "kite/math/Vec3.h"

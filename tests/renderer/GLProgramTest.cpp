@@ -6,7 +6,7 @@
 #include "kite/renderer/GLProgram.h"
 
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/math/Mat4.h"
 #include "kite/renderer/GLCalls.h"
 #include "kite/renderer/ktGLStateCache.h"

@@ -4,7 +4,7 @@
 #include "kite/renderer/ktGLStateCache.h"
 
 #include "kite/base/Configuration.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/renderer/GLCalls.h"
 #include "tests/support/GLTestContext.h"
 

@@ -4,7 +4,7 @@
 
 #include "kite/renderer/GroupCommand.h"
 
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/renderer/CustomCommand.h"
 #include "kite/renderer/Renderer.h"
 #include "tests/support/GLTestFixture.h"

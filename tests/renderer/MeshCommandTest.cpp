@@ -11,7 +11,7 @@
 #include "kite/3d/Light.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Configuration.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/math/Mat4.h"
 #include "kite/math/Vec3.h"
 #include "kite/math/Vec4.h"
@@ -744,7 +744,10 @@ protected:
         command.setDisplayColor(displayColour);
         command.setLightMask(lightMask);
         _lit->use();
-        command.setLightUniforms(_scene->getLights());
+        std::vector<MeshLight> lights;
+        for (const BaseLight* light : _scene->getLights())
+            lights.push_back(light->getMeshLight());
+        command.setLightUniforms(lights);
     }
 
     template <class L>

@@ -5,7 +5,7 @@
 
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Configuration.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/VertexTypes.h"
 #include "tests/renderer/GLBufferCallLog.h"
 #include "kite/renderer/GLProgram.h"

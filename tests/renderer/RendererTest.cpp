@@ -6,7 +6,7 @@
 
 #include "kite/2d/Camera.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/renderer/CustomCommand.h"
 #include "tests/renderer/GLBufferCallLog.h"
 #include "kite/renderer/GLProgram.h"
@@ -168,7 +168,7 @@ TEST_F(RendererTest, GroupsRunInGlobalOrderWith3DBefore2DAtZero)
 TEST_F(RendererTest, TransparentCommandsDrawFarthestFirst)
 {
     Camera* camera = Camera::createPerspective(60, 1, 1, 1000);
-    Camera::_visitingCamera = camera;
+    Camera::setVisitingCamera(camera);
     for (float z : {-10.0f, -300.0f, -50.0f}) {
         Mat4 mv;
         Mat4::createTranslation(0, 0, z, &mv);
@@ -176,7 +176,7 @@ TEST_F(RendererTest, TransparentCommandsDrawFarthestFirst)
         cmd->init(0, mv, Node::VISIT_RENDER_AS_3D);
         renderer->addCommand(cmd);
     }
-    Camera::_visitingCamera = nullptr;
+    Camera::setVisitingCamera(nullptr);
     renderer->render();
     EXPECT_EQ((std::vector<std::string> {"-300", "-50", "-10"}), log);
 }
@@ -187,9 +187,9 @@ TEST_F(RendererTest, CommandInitTakesDepthOnlyFor3D)
     Mat4 mv;
     Mat4::createTranslation(0, 0, -42, &mv);
     CustomCommand cmd;
-    Camera::_visitingCamera = camera;
+    Camera::setVisitingCamera(camera);
     cmd.init(0, mv, Node::VISIT_RENDER_AS_3D);
-    Camera::_visitingCamera = nullptr;
+    Camera::setVisitingCamera(nullptr);
     EXPECT_TRUE(cmd.is3D());
     EXPECT_NEAR(42.0f, cmd.getDepth(), 1e-3f);
 
@@ -205,6 +205,29 @@ TEST_F(RendererTest, CommandInitTakesDepthOnlyFor3D)
     cmd.init(0, mv, 0);
     EXPECT_FALSE(cmd.is3D());
     EXPECT_EQ(0.0f, cmd.getDepth());
+
+    // The view is taken when the camera's visit begins: moving the camera
+    // during the visit changes no command's depth.
+    Camera::setVisitingCamera(camera);
+    camera->setPositionZ(10);
+    cmd.init(0, mv, Node::VISIT_RENDER_AS_3D);
+    Camera::setVisitingCamera(nullptr);
+    EXPECT_NEAR(42.0f, cmd.getDepth(), 1e-3f);
+    EXPECT_NEAR(52.0f, camera->getDepthInView(mv), 1e-3f);
+}
+
+TEST_F(RendererTest, ARendererWithoutACullingRuleCullsNothing)
+{
+    Renderer plain;
+    Mat4 farAway;
+    Mat4::createTranslation(1.0e6f, 1.0e6f, 0, &farAway);
+    EXPECT_TRUE(plain.checkVisibility(farAway, Size(10, 10)));
+    plain.setCullsToWindow([](Size* window) {
+        *window = Size(100, 100);
+        return true;
+    });
+    EXPECT_FALSE(plain.checkVisibility(farAway, Size(10, 10)));
+    EXPECT_TRUE(plain.checkVisibility(Mat4::IDENTITY, Size(10, 10)));
 }
 
 TEST_F(RendererTest, EqualMaterialsShareOneDrawAndMaterialZeroNeverMerges)

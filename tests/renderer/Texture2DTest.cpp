@@ -5,7 +5,7 @@
 #include "kite/renderer/Texture2D.h"
 
 #include "kite/base/Configuration.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Log.h"
 #include "kite/math/Mat4.h"
 #include "kite/platform/Image.h"

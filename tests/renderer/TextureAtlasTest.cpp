@@ -6,7 +6,7 @@
 
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Configuration.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/math/Geometry.h"
 #include "tests/renderer/GLBufferCallLog.h"
 #include "kite/renderer/GLCalls.h"

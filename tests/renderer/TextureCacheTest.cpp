@@ -7,7 +7,7 @@
 
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Configuration.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Scheduler.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/platform/Image.h"

@@ -6,7 +6,7 @@
 #include "kite/renderer/ktShaders.h"
 
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/GLProgramCache.h"
 #include "kite/renderer/ktGLStateCache.h"

@@ -2,7 +2,7 @@
 // Sets the Director's window size without a GL view, for tests of code that
 // only reads the size (cameras, culling, scenes).
 
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 
 namespace kite {
 

@@ -7,7 +7,7 @@
 // and the state cache are back to their defaults.
 
 #include "kite/base/Configuration.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/renderer/GLCalls.h"
 #include "kite/renderer/ktGLStateCache.h"
 #include "tests/support/GLTestContext.h"

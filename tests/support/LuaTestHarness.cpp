@@ -1,6 +1,6 @@
 #include "tests/support/LuaTestHarness.h"
 
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
 #include "kite/base/ScriptSupport.h"

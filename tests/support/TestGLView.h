@@ -3,7 +3,7 @@
 // framebuffer is current, counts presents, and ends by releasing itself as a
 // platform view does. Giving one to the Director sets its window size.
 
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/platform/GLView.h"
 #include "tests/support/GLTestContext.h"
 

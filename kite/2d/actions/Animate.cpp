@@ -1,9 +1,9 @@
 #include "kite/2d/actions/Animate.h"
 
 #include "kite/2d/sprite/Sprite.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/EventCustom.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 
 #include <cmath>
 #include <new>
@@ -205,7 +205,7 @@ void Animate::update(float t)
                 _frameDisplayedEventInfo.target = target;
                 _frameDisplayedEventInfo.userInfo = &userInfo;
                 _frameDisplayedEvent->setUserData(&_frameDisplayedEventInfo);
-                Director::getInstance()->getEventDispatcher()->dispatchEvent(_frameDisplayedEvent);
+                NodeContext::current()->getEventDispatcher()->dispatchEvent(_frameDisplayedEvent);
             }
         }
         frame->release();

@@ -1,6 +1,6 @@
 #include "kite/2d/actions/Animation.h"
 
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/renderer/Texture2D.h"
 #include "kite/renderer/TextureCache.h"
 
@@ -95,7 +95,7 @@ void Animation::addSpriteFrame(SpriteFrame* spriteFrame)
 
 void Animation::addSpriteFrameWithFile(const std::string& filename)
 {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(filename);
+    Texture2D* texture = NodeContext::current()->getTextureCache()->addImage(filename);
     if (!texture) {
         return;
     }

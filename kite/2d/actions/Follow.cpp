@@ -1,7 +1,7 @@
 #include "kite/2d/actions/Follow.h"
 
 #include "kite/2d/Node.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 
 #include <new>
 #include <utility>
@@ -62,7 +62,7 @@ bool Follow::initWithTarget(Node* followedNode, const Rect& rect)
     _boundarySet = !rect.equals(Rect::ZERO);
     _boundaryFullyCovered = false;
 
-    const Size& winSize = Director::getInstance()->getWinSize();
+    const Size& winSize = NodeContext::current()->getWinSize();
     _fullScreenSize = Vec2(winSize.width, winSize.height);
     _halfScreenSize = _fullScreenSize * 0.5f;
 

@@ -1,6 +1,6 @@
 #include "kite/2d/draw/ClippingNode.h"
 
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/Log.h"
 #include "kite/base/Macros.h"
 #include "kite/base/ScriptSupport.h"
@@ -175,8 +175,8 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
 
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
 
-    _director->pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
-    _director->loadMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW, _modelViewTransform);
+    _context->getMatrixStacks().pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    _context->getMatrixStacks().loadMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW, _modelViewTransform);
 
     // Everything below goes to the node's own queue, drawn where the group
     // command sorts.
@@ -208,7 +208,7 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     renderer->addCommand(&_afterVisitCmd);
 
     renderer->popGroup();
-    _director->popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    _context->getMatrixStacks().popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
 }
 
 void ClippingNode::applyAlphaTestProgram()
@@ -321,11 +321,11 @@ void ClippingNode::onAfterVisit()
 
 void ClippingNode::drawFullScreenQuadClearStencil()
 {
-    Director* director = Director::getInstance();
-    director->pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
-    director->loadIdentityMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
-    director->pushMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
-    director->loadIdentityMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
+    NodeContext* context = NodeContext::current();
+    context->getMatrixStacks().pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    context->getMatrixStacks().loadIdentityMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    context->getMatrixStacks().pushMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
+    context->getMatrixStacks().loadIdentityMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
 
     GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR);
     if (program) {
@@ -341,14 +341,14 @@ void ClippingNode::drawFullScreenQuadClearStencil()
         ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, vertices);
         ktGL.drawArrays(GL_TRIANGLE_FAN, 0, 4);
 
-        if (Renderer* renderer = director->getRenderer()) {
+        if (Renderer* renderer = context->getRenderer()) {
             renderer->addDrawCalls(1);
             renderer->addDrawnVertexCount(4);
         }
     }
 
-    director->popMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
-    director->popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    context->getMatrixStacks().popMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
+    context->getMatrixStacks().popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
 }
 
 } // namespace kite

@@ -1,6 +1,6 @@
 #include "kite/2d/draw/ClippingRectangleNode.h"
 
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/math/AffineTransform.h"
 #include "kite/platform/GLView.h"
 #include "kite/renderer/Renderer.h"
@@ -56,7 +56,7 @@ void ClippingRectangleNode::onBeforeVisitScissor()
     _scissorApplied = false;
     if (!_clippingEnabled)
         return;
-    GLView* view = Director::getInstance()->getOpenGLView();
+    GLView* view = NodeContext::current()->getOpenGLView();
     if (!view)
         return;
 

@@ -10,7 +10,7 @@
 #include "kite/2d/actions/PointArray.h"
 #include "kite/2d/actions/ktCurvePoints.h"
 #include "kite/base/Configuration.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/renderer/GLCalls.h"
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/GLProgramCache.h"
@@ -518,7 +518,7 @@ void DrawNode::drawArray(GLuint vao, GLuint vbo, const V2F_C4B_T2F* buffer, int 
     if (Configuration::getInstance()->supportsShareableVAO())
         GL::bindVAO(0);
 
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    Renderer* renderer = NodeContext::current()->getRenderer();
     renderer->addDrawCalls(1);
     renderer->addDrawnVertexCount(count);
 }

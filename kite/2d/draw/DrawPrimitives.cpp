@@ -4,7 +4,7 @@
 
 #include "kite/2d/actions/PointArray.h"
 #include "kite/2d/actions/ktCurvePoints.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/renderer/GLCalls.h"
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/GLProgramCache.h"
@@ -53,7 +53,7 @@ void drawVertices(GLenum mode, const Vec2* vertices, unsigned int count, const C
     ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, vertices);
     ktGL.drawArrays(mode, 0, static_cast<GLsizei>(count));
 
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    Renderer* renderer = NodeContext::current()->getRenderer();
     renderer->addDrawCalls(1);
     renderer->addDrawnVertexCount(count);
 }
@@ -183,7 +183,7 @@ void setDrawColor4B(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 
 void setPointSize(float pointSize)
 {
-    s_pointSize = pointSize * Director::getInstance()->getContentScaleFactor();
+    s_pointSize = pointSize * NodeContext::current()->getContentScaleFactor();
 }
 
 void free()

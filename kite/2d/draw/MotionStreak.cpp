@@ -5,7 +5,7 @@
 #include <functional>
 #include <new>
 
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/Vertex.h"
 #include "kite/renderer/GLCalls.h"
 #include "kite/renderer/GLProgram.h"
@@ -100,7 +100,7 @@ MotionStreak* MotionStreak::create(float fade, float minSeg, float stroke, const
 bool MotionStreak::initWithFade(float fade, float minSeg, float stroke, const Color3B& color,
                                 const std::string& path)
 {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = NodeContext::current()->getTextureCache();
     Texture2D* texture = cache ? cache->addImage(path) : nullptr;
     return initWithFade(fade, minSeg, stroke, color, texture);
 }
@@ -321,7 +321,7 @@ void MotionStreak::onDraw(const Mat4& transform, uint32_t /*flags*/)
     ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, _colorPointer);
     ktGL.drawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(_nuPoints * 2));
 
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    Renderer* renderer = NodeContext::current()->getRenderer();
     renderer->addDrawCalls(1);
     renderer->addDrawnVertexCount(_nuPoints * 2);
 }

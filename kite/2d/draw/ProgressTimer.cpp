@@ -6,7 +6,7 @@
 #include <new>
 
 #include "kite/2d/sprite/Sprite.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/renderer/GLCalls.h"
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/GLProgramState.h"
@@ -382,7 +382,7 @@ void ProgressTimer::onDraw(const Mat4& transform, uint32_t /*flags*/)
     ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
                              base + offsetof(V2F_C4B_T2F, texCoords));
 
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    Renderer* renderer = NodeContext::current()->getRenderer();
     if (_type == Type::RADIAL) {
         ktGL.drawArrays(GL_TRIANGLE_FAN, 0, _vertexDataCount);
         renderer->addDrawCalls(1);

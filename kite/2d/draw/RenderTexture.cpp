@@ -9,7 +9,7 @@
 
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/base/Configuration.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/Macros.h"
 #include "kite/base/ktUtils.h"
 #include "kite/platform/FileUtils.h"
@@ -119,7 +119,7 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     if (w <= 0 || h <= 0 || _FBO)
         return false;
 
-    const float scale = _director->getContentScaleFactor();
+    const float scale = _context->getContentScaleFactor();
     const float pixelsW = std::floor(w * scale);
     const float pixelsH = std::floor(h * scale);
     Configuration* configuration = Configuration::getInstance();
@@ -249,7 +249,7 @@ void RenderTexture::setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect
 
 RenderTexture::Pass* RenderTexture::nextPass()
 {
-    const unsigned int frame = _director->getTotalFrames();
+    const unsigned int frame = _context->getTotalFrames();
     for (auto& pass : _passes) {
         if (!pass->inFlight || pass->frame != frame)
             return pass.get();
@@ -260,7 +260,7 @@ RenderTexture::Pass* RenderTexture::nextPass()
 
 void RenderTexture::adjustProjection()
 {
-    const Size window = _director->getWinSizeInPixels();
+    const Size window = _context->getWinSizeInPixels();
     if (window.width <= 0 || window.height <= 0 || _sizeInPixels.width <= 0 || _sizeInPixels.height <= 0)
         return;
     const float widthRatio = window.width / _sizeInPixels.width;
@@ -268,31 +268,31 @@ void RenderTexture::adjustProjection()
     Mat4 orthoMatrix;
     Mat4::createOrthographicOffCenter(-1.0f / widthRatio, 1.0f / widthRatio, -1.0f / heightRatio,
                                       1.0f / heightRatio, -1, 1, &orthoMatrix);
-    _director->multiplyMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, orthoMatrix);
+    _context->getMatrixStacks().multiplyMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, orthoMatrix);
 }
 
 void RenderTexture::begin()
 {
     Pass* pass = nextPass();
-    pass->frame = _director->getTotalFrames();
+    pass->frame = _context->getTotalFrames();
     pass->inFlight = true;
 
-    _director->pushMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
-    pass->projectionMatrix = _director->getMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
-    _director->pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
-    pass->transformMatrix = _director->getMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    _context->getMatrixStacks().pushMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
+    pass->projectionMatrix = _context->getMatrixStacks().getMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
+    _context->getMatrixStacks().pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    pass->transformMatrix = _context->getMatrixStacks().getMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
 
     if (!_keepMatrix) {
         // Resetting the projection also sets the window's viewport; at visit
         // time GL state must stay as it is, so the viewport is put back.
         GLint viewport[4] = {0, 0, 0, 0};
         glGetIntegerv(GL_VIEWPORT, viewport);
-        _director->setProjection(_director->getProjection());
+        _context->setProjection(_context->getProjection());
         adjustProjection();
         glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     }
 
-    Renderer* renderer = _director->getRenderer();
+    Renderer* renderer = _context->getRenderer();
     pass->groupCommand.init(_globalZOrder);
     renderer->addCommand(&pass->groupCommand);
     renderer->pushGroup(pass->groupCommand.getRenderQueueID());
@@ -315,7 +315,7 @@ void RenderTexture::addClear(GLbitfield flags, const Color4F& color, float depth
     pass->clearStencil = stencil;
     pass->clearCommand.init(_globalZOrder);
     pass->clearCommand.callback = [this, pass]() { onClear(pass); };
-    _director->getRenderer()->addCommand(&pass->clearCommand);
+    _context->getRenderer()->addCommand(&pass->clearCommand);
 }
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a)
@@ -353,14 +353,14 @@ void RenderTexture::end()
     Pass* pass = _openPasses.back();
     _openPasses.pop_back();
 
-    Renderer* renderer = _director->getRenderer();
+    Renderer* renderer = _context->getRenderer();
     pass->endCommand.init(_globalZOrder);
     pass->endCommand.callback = [this, pass]() { onEnd(pass); };
     renderer->addCommand(&pass->endCommand);
     renderer->popGroup();
 
-    _director->popMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
-    _director->popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    _context->getMatrixStacks().popMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
+    _context->getMatrixStacks().popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
 }
 
 void RenderTexture::clear(float r, float g, float b, float a)
@@ -398,17 +398,17 @@ void RenderTexture::clearCopyAttachment()
 
 void RenderTexture::onBegin(Pass* pass)
 {
-    pass->oldProjMatrix = _director->getMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
-    _director->loadMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, pass->projectionMatrix);
-    pass->oldTransMatrix = _director->getMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
-    _director->loadMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW, pass->transformMatrix);
+    pass->oldProjMatrix = _context->getMatrixStacks().getMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
+    _context->getMatrixStacks().loadMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, pass->projectionMatrix);
+    pass->oldTransMatrix = _context->getMatrixStacks().getMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    _context->getMatrixStacks().loadMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW, pass->transformMatrix);
 
     // The viewport in force now (the window's, or an enclosing render
     // texture's) is the one onEnd puts back.
     glGetIntegerv(GL_VIEWPORT, pass->oldViewport);
 
     if (!_keepMatrix) {
-        _director->setProjection(_director->getProjection());
+        _context->setProjection(_context->getProjection());
         adjustProjection();
     }
 
@@ -431,8 +431,8 @@ void RenderTexture::onEnd(Pass* pass)
 {
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(pass->oldFBO));
     glViewport(pass->oldViewport[0], pass->oldViewport[1], pass->oldViewport[2], pass->oldViewport[3]);
-    _director->loadMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, pass->oldProjMatrix);
-    _director->loadMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW, pass->oldTransMatrix);
+    _context->getMatrixStacks().loadMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, pass->oldProjMatrix);
+    _context->getMatrixStacks().loadMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW, pass->oldTransMatrix);
     pass->inFlight = false;
 }
 
@@ -495,7 +495,7 @@ void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint3
 
     // Requests whose commands have run, or whose frame is over, are gone
     // from the renderer's queues.
-    const unsigned int frame = _director->getTotalFrames();
+    const unsigned int frame = _context->getTotalFrames();
     _saveRequests.erase(std::remove_if(_saveRequests.begin(), _saveRequests.end(),
                                        [frame](const std::unique_ptr<SaveRequest>& request) {
                                            return request->done || request->frame != frame;
@@ -504,14 +504,14 @@ void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint3
 
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
 
-    _director->pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
-    _director->loadMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW, _modelViewTransform);
+    _context->getMatrixStacks().pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    _context->getMatrixStacks().loadMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW, _modelViewTransform);
 
     if (_sprite)
         _sprite->visit(renderer, _modelViewTransform, flags);
     draw(renderer, _modelViewTransform, flags);
 
-    _director->popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    _context->getMatrixStacks().popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
 }
 
 void RenderTexture::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
@@ -600,10 +600,10 @@ bool RenderTexture::saveToFile(const std::string& fileName, Image::Format /*form
     request->fullPath = FileUtils::getInstance()->getWritablePath() + fileName;
     request->isRGBA = isRGBA;
     request->callback = std::move(callback);
-    request->frame = _director->getTotalFrames();
+    request->frame = _context->getTotalFrames();
     request->command.init(_globalZOrder);
     request->command.callback = [this, request]() { onSaveToFile(request); };
-    _director->getRenderer()->addCommand(&request->command);
+    _context->getRenderer()->addCommand(&request->command);
     return true;
 }
 

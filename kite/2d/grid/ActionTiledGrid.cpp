@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "kite/2d/grid/TiledGrid3D.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 
 namespace kite {
 
@@ -520,7 +520,7 @@ SplitRows* SplitRows::clone() const
 void SplitRows::startWithTarget(Node* target)
 {
     GridAction::startWithTarget(target);
-    _winSize = Director::getInstance()->getWinSizeInPixels();
+    _winSize = NodeContext::current()->getWinSizeInPixels();
 }
 
 void SplitRows::update(float time)
@@ -560,7 +560,7 @@ SplitCols* SplitCols::clone() const
 void SplitCols::startWithTarget(Node* target)
 {
     GridAction::startWithTarget(target);
-    _winSize = Director::getInstance()->getWinSizeInPixels();
+    _winSize = NodeContext::current()->getWinSizeInPixels();
 }
 
 void SplitCols::update(float time)

@@ -49,7 +49,7 @@ GridBase::GridBase()
     , _grabber(nullptr)
     , _isTextureFlipped(false)
     , _shaderProgram(nullptr)
-    , _directorProjection(Director::Projection::DEFAULT)
+    , _directorProjection(NodeContext::Projection::DEFAULT)
     , _captureReady(false)
     , _texCoordinates(nullptr)
     , _vertices(nullptr)
@@ -89,8 +89,8 @@ bool GridBase::initWithSize(const Size& gridSize)
     if (!acceptsGridSize(gridSize))
         return false;
 
-    Director* director = Director::getInstance();
-    const Size sizeInPixels = director->getWinSizeInPixels();
+    NodeContext* context = NodeContext::current();
+    const Size sizeInPixels = context->getWinSizeInPixels();
     const int potWide = ktNextPOT(static_cast<int>(static_cast<unsigned int>(sizeInPixels.width)));
     const int potHigh = ktNextPOT(static_cast<int>(static_cast<unsigned int>(sizeInPixels.height)));
     if (potWide <= 0 || potHigh <= 0) {
@@ -147,7 +147,7 @@ bool GridBase::initWithSize(const Size& gridSize, Texture2D* texture, bool flipp
     _isTextureFlipped = flipped;
     _contentSizeInPixels = contentSizeInPixels;
 
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = NodeContext::current()->getContentScaleFactor();
     _step.x = contentSizeInPixels.width / scale / gridSize.width;
     _step.y = contentSizeInPixels.height / scale / gridSize.height;
 
@@ -165,8 +165,8 @@ void GridBase::setActive(bool active)
 {
     _active = active;
     if (!active) {
-        Director* director = Director::getInstance();
-        director->setProjection(director->getProjection());
+        NodeContext* context = NodeContext::current();
+        context->setProjection(context->getProjection());
     }
 }
 
@@ -186,15 +186,15 @@ void GridBase::setTextureFlipped(bool flipped)
 
 void GridBase::set2DProjection()
 {
-    Director* director = Director::getInstance();
-    const Size size = director->getWinSizeInPixels();
+    NodeContext* context = NodeContext::current();
+    const Size size = context->getWinSizeInPixels();
     glViewport(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height));
 
-    director->loadIdentityMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
+    context->getMatrixStacks().loadIdentityMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
     Mat4 orthoMatrix;
     Mat4::createOrthographicOffCenter(0, size.width, 0, size.height, -1, 1, &orthoMatrix);
-    director->multiplyMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, orthoMatrix);
-    director->loadIdentityMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    context->getMatrixStacks().multiplyMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, orthoMatrix);
+    context->getMatrixStacks().loadIdentityMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
     GL::setProjectionMatrixDirty();
 }
 
@@ -202,7 +202,7 @@ void GridBase::beforeDraw()
 {
     if (!canCapture())
         return;
-    _directorProjection = Director::getInstance()->getProjection();
+    _directorProjection = NodeContext::current()->getProjection();
     set2DProjection();
     _grabber->beforeRender(_texture);
 }
@@ -212,7 +212,7 @@ void GridBase::afterDraw(Node*)
     if (!canCapture())
         return;
     _grabber->afterRender(_texture);
-    Director::getInstance()->setProjection(_directorProjection);
+    NodeContext::current()->setProjection(_directorProjection);
     GL::bindTexture2D(_texture->getName());
     beforeBlit();
     blit();

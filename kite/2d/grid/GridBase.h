@@ -9,7 +9,7 @@
 // A grid whose capture framebuffer cannot be completed is kept but never
 // captures: its node then draws plainly. Main thread only.
 
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/Ref.h"
 #include "kite/math/Geometry.h"
 #include "kite/math/Vec2.h"
@@ -151,7 +151,7 @@ protected:
     Grabber* _grabber;
     bool _isTextureFlipped;
     GLProgram* _shaderProgram;
-    Director::Projection _directorProjection;
+    NodeContext::Projection _directorProjection;
     // The part of the texture the window fills, in pixels.
     Size _contentSizeInPixels;
     bool _captureReady;

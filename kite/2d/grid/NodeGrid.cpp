@@ -1,7 +1,7 @@
 #include "kite/2d/grid/NodeGrid.h"
 
 #include "kite/2d/grid/GridBase.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/renderer/Renderer.h"
 
 #include <new>
@@ -81,12 +81,12 @@ void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
     renderer->addCommand(&_groupCommand);
     renderer->pushGroup(_groupCommand.getRenderQueueID());
 
-    _director->pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
-    _director->loadMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW, _modelViewTransform);
+    _context->getMatrixStacks().pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    _context->getMatrixStacks().loadMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW, _modelViewTransform);
 
     // While visiting, the subtree sees the pixel projection it is captured in.
     const bool capturing = gridDraws();
-    Director::Projection beforeProjection = _director->getProjection();
+    NodeContext::Projection beforeProjection = _context->getProjection();
     if (capturing)
         _nodeGrid->set2DProjection();
 
@@ -105,13 +105,13 @@ void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
     });
 
     if (capturing)
-        _director->setProjection(beforeProjection);
+        _context->setProjection(beforeProjection);
 
     _gridEndCommand.init(_globalZOrder);
     renderer->addCommand(&_gridEndCommand);
 
     renderer->popGroup();
-    _director->popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    _context->getMatrixStacks().popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
 }
 
 } // namespace kite

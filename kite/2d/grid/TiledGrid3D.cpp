@@ -1,6 +1,6 @@
 #include "kite/2d/grid/TiledGrid3D.h"
 
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/Log.h"
 #include "kite/renderer/GLCalls.h"
 #include "kite/renderer/GLProgram.h"
@@ -141,7 +141,7 @@ void TiledGrid3D::blit()
         return;
     const int indexCount = _meshColumns * _meshRows * 6;
     drawMesh(static_cast<GLsizei>(indexCount));
-    if (Renderer* renderer = Director::getInstance()->getRenderer()) {
+    if (Renderer* renderer = NodeContext::current()->getRenderer()) {
         renderer->addDrawCalls(1);
         renderer->addDrawnVertexCount(indexCount);
     }

@@ -2,8 +2,8 @@
 
 #include "kite/2d/label/Font.h"
 #include "kite/2d/label/FontFreeType.h"
-#include "kite/base/Director.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/NodeContext.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/Log.h"
 #include "kite/base/Macros.h"
 #include "kite/renderer/Texture2D.h"
@@ -121,7 +121,7 @@ bool FontAtlas::prepareLetterDefinitions(const std::u16string& utf16String)
     if (!_fontFreeType || !_currentPageData)
         return false;
 
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = NodeContext::current()->getContentScaleFactor();
     const int bottomHeight = static_cast<int>(_commonLineHeight - _fontAscender);
     const float offsetAdjust = _letterPadding / 2;
     float startY = _currentPageOrigY;
@@ -229,7 +229,7 @@ void FontAtlas::purgeTexturesAtlas()
         return;
     // A listener of the first event may destroy this atlas: from then on
     // only the dispatcher and the address are used.
-    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    EventDispatcher* dispatcher = NodeContext::current()->getEventDispatcher();
     void* self = this;
     dispatcher->dispatchCustomEvent(CMD_PURGE_FONTATLAS, self);
     dispatcher->dispatchCustomEvent(CMD_RESET_FONTATLAS, self);

@@ -4,7 +4,7 @@
 #include "kite/2d/label/FontCharMap.h"
 #include "kite/2d/label/FontFNT.h"
 #include "kite/2d/label/FontFreeType.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/StringUtils.h"
 #include "kite/renderer/Texture2D.h"
 
@@ -54,7 +54,7 @@ FontAtlas* FontAtlasCache::getFontAtlasTTF(const _ttfConfig& config)
     const bool useDistanceField = config.distanceFieldEnabled && config.outlineSize <= 0;
     int size = config.fontSize;
     if (useDistanceField)
-        size = static_cast<int>(DistanceFieldFontSize / Director::getInstance()->getContentScaleFactor());
+        size = static_cast<int>(DistanceFieldFontSize / NodeContext::current()->getContentScaleFactor());
     const std::string key = generateFontName(config.fontFilePath, size, GlyphCollection::DYNAMIC, useDistanceField)
         + "_outline_" + std::to_string(config.outlineSize);
 

@@ -2,7 +2,7 @@
 
 #include "kite/2d/label/CharMapFile.h"
 #include "kite/2d/label/FontAtlas.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/renderer/Texture2D.h"
 #include "kite/renderer/TextureCache.h"
 
@@ -30,17 +30,17 @@ FontCharMap* FontCharMap::create(const std::string& plistFile)
     CharMapFile file;
     if (!file.read(plistFile) || file.textureFilename.empty())
         return nullptr;
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = NodeContext::current()->getContentScaleFactor();
     const int width = pixelsToPoints(file.itemWidth, scale);
     const int height = pixelsToPoints(file.itemHeight, scale);
 
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(file.folder + file.textureFilename);
+    Texture2D* texture = NodeContext::current()->getTextureCache()->addImage(file.folder + file.textureFilename);
     return create(texture, width, height, file.firstChar);
 }
 
 FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap)
 {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(charMapFile);
+    Texture2D* texture = NodeContext::current()->getTextureCache()->addImage(charMapFile);
     return create(texture, itemWidth, itemHeight, startCharMap);
 }
 
@@ -99,7 +99,7 @@ FontAtlas* FontCharMap::createFontAtlas()
         letter.height = static_cast<float>(_itemHeight);
         // A cell fits the image whenever there are columns, so this stays small.
         if (columns > 0)
-            letter.xAdvance = static_cast<int>(_itemWidth * Director::getInstance()->getContentScaleFactor());
+            letter.xAdvance = static_cast<int>(_itemWidth * NodeContext::current()->getContentScaleFactor());
         for (long long r = 0; r < rows; ++r) {
             for (long long c = 0; c < columns; ++c) {
                 // Codes are 16-bit: a map running past U+FFFF wraps to 0.

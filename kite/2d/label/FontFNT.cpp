@@ -2,7 +2,7 @@
 
 #include "kite/2d/label/BMFontConfiguration.h"
 #include "kite/2d/label/FontAtlas.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/Log.h"
 #include "kite/renderer/Texture2D.h"
 #include "kite/renderer/TextureCache.h"
@@ -14,7 +14,7 @@ FontFNT* FontFNT::create(const std::string& fntFilePath, const Vec2& imageOffset
     BMFontConfiguration* configuration = FNTConfigLoadFile(fntFilePath);
     if (!configuration)
         return nullptr;
-    if (!Director::getInstance()->getTextureCache()->addImage(configuration->getAtlasName())) {
+    if (!NodeContext::current()->getTextureCache()->addImage(configuration->getAtlasName())) {
         log("FontFNT: cannot load the page image '%s' of '%s'", configuration->getAtlasName().c_str(),
             fntFilePath.c_str());
         return nullptr;
@@ -30,7 +30,7 @@ FontFNT::FontFNT(BMFontConfiguration* configuration, const Vec2& imageOffset)
     : _configuration(configuration)
 {
     _configuration->retain();
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = NodeContext::current()->getContentScaleFactor();
     _imageOffset = Vec2(imageOffset.x / scale, imageOffset.y / scale);
 }
 
@@ -63,7 +63,7 @@ FontAtlas* FontFNT::createFontAtlas()
     }
     atlas->setCommonLineHeight(static_cast<float>(_configuration->getCommonHeight()));
 
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = NodeContext::current()->getContentScaleFactor();
     int wideLetters = 0;
     for (auto* element = _configuration->getFontDefDictionary(); element;
          element = static_cast<const BMFontConfiguration::BMFontDefHashElement*>(element->hh.next)) {
@@ -91,7 +91,7 @@ FontAtlas* FontFNT::createFontAtlas()
     if (wideLetters > 0)
         log("FontFNT: '%s' skips %d letters above U+FFFF", _configuration->getAtlasName().c_str(), wideLetters);
 
-    Texture2D* page = Director::getInstance()->getTextureCache()->addImage(_configuration->getAtlasName());
+    Texture2D* page = NodeContext::current()->getTextureCache()->addImage(_configuration->getAtlasName());
     if (!page) {
         log("FontFNT: cannot load the page image '%s'", _configuration->getAtlasName().c_str());
         atlas->release();

@@ -1,7 +1,7 @@
 #include "kite/2d/label/FontFreeType.h"
 
 #include "kite/2d/label/FontAtlas.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/Log.h"
 #include "kite/base/StringUtils.h"
 #include "kite/platform/FileUtils.h"
@@ -98,7 +98,7 @@ FontFreeType::FontFreeType(bool distanceFieldEnabled, float outlineSize)
     , _fontDataHeld(false)
 {
     if (outlineSize > 0.0f) {
-        _outlineSize = outlineSize * Director::getInstance()->getContentScaleFactor();
+        _outlineSize = outlineSize * NodeContext::current()->getContentScaleFactor();
         FT_Library library = getFTLibrary();
         // Without a stroker createFontObject fails.
         if (!(static_cast<double>(_outlineSize) * 64 <= kMaxFixedSize)) {
@@ -180,7 +180,7 @@ bool FontFreeType::createFontObject(const std::string& fontName, float fontSize)
         return false;
     }
     // Sizes come from scripts: one that does not convert to 26.6 fixed point is refused.
-    const double scaledSize = static_cast<double>(fontSize) * 64 * Director::getInstance()->getContentScaleFactor();
+    const double scaledSize = static_cast<double>(fontSize) * 64 * NodeContext::current()->getContentScaleFactor();
     if (!(scaledSize >= 1.0 && scaledSize <= kMaxFixedSize)) {
         log("FontFreeType: font '%s' cannot be set to size %g", fontName.c_str(), fontSize);
         return false;

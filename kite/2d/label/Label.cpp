@@ -3,9 +3,9 @@
 #include "kite/2d/label/Font.h"
 #include "kite/2d/label/FontAtlasCache.h"
 #include "kite/2d/sprite/Sprite.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/EventCustom.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerCustom.h"
 #include "kite/base/Log.h"
 #include "kite/base/Macros.h"
@@ -31,7 +31,7 @@ const int kNoTag = -1;
 
 float contentScale()
 {
-    return Director::getInstance()->getContentScaleFactor();
+    return NodeContext::current()->getContentScaleFactor();
 }
 
 Color4F toColor4F(const Color4B& color)
@@ -106,7 +106,7 @@ Label::Label(FontAtlas* atlas, TextHAlignment hAlignment, TextVAlignment vAlignm
     setAnchorPoint(Vec2(0.5f, 0.5f));
     reset();
 
-    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    EventDispatcher* dispatcher = NodeContext::current()->getEventDispatcher();
     if (dispatcher) {
         _purgeListener = EventListenerCustom::create(FontAtlas::CMD_PURGE_FONTATLAS,
                                                      [this](EventCustom* event) { onFontAtlasPurged(event->getUserData()); });
@@ -124,7 +124,7 @@ Label::Label(FontAtlas* atlas, TextHAlignment hAlignment, TextVAlignment vAlignm
 Label::~Label()
 {
     // The listeners call into this label: they go first.
-    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    EventDispatcher* dispatcher = NodeContext::current()->getEventDispatcher();
     if (dispatcher) {
         dispatcher->removeEventListener(_purgeListener);
         dispatcher->removeEventListener(_resetListener);
@@ -911,8 +911,8 @@ void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t pare
     if (!_textSprite && !isVisitableByVisitingCamera())
         return;
 
-    _director->pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
-    _director->loadMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW, _modelViewTransform);
+    _context->getMatrixStacks().pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    _context->getMatrixStacks().loadMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW, _modelViewTransform);
     if (_textSprite) {
         if (_shadowNode)
             _shadowNode->visit(renderer, _modelViewTransform, flags);
@@ -920,7 +920,7 @@ void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t pare
     } else {
         draw(renderer, _modelViewTransform, flags);
     }
-    _director->popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    _context->getMatrixStacks().popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
 }
 
 void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "kite/2d/label/CharMapFile.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/StringUtils.h"
 #include "kite/renderer/Texture2D.h"
 #include "kite/renderer/TextureAtlas.h"
@@ -71,7 +71,7 @@ LabelAtlas::~LabelAtlas()
 bool LabelAtlas::initWithString(const std::string& string, const std::string& charMapFile, int itemWidth,
                                 int itemHeight, int startCharMap)
 {
-    TextureCache* cache = _director->getTextureCache();
+    TextureCache* cache = _context->getTextureCache();
     Texture2D* texture = cache ? cache->addImage(charMapFile) : nullptr;
     return initWithString(string, texture, itemWidth, itemHeight, startCharMap);
 }
@@ -91,7 +91,7 @@ bool LabelAtlas::initWithString(const std::string& string, const std::string& fn
     CharMapFile file;
     if (!file.read(fntFile))
         return false;
-    const float scale = _director->getContentScaleFactor();
+    const float scale = _context->getContentScaleFactor();
     const int width = cellPoints(file.itemWidth, scale);
     const int height = cellPoints(file.itemHeight, scale);
     return initWithString(string, file.folder + file.textureFilename, width, height, file.firstChar);
@@ -133,7 +133,7 @@ void LabelAtlas::updateAtlasValues()
 
     const float texWide = static_cast<float>(texture->getPixelsWide());
     const float texHigh = static_cast<float>(texture->getPixelsHigh());
-    const float scale = _ignoreContentScaleFactor ? 1.0f : _director->getContentScaleFactor();
+    const float scale = _ignoreContentScaleFactor ? 1.0f : _context->getContentScaleFactor();
     const float cellW = _itemWidth * scale;
     const float cellH = _itemHeight * scale;
 

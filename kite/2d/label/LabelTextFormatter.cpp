@@ -4,7 +4,7 @@
 
 #include "kite/2d/label/Label.h"
 
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/Log.h"
 #include "kite/base/Macros.h"
 #include "kite/base/StringUtils.h"
@@ -37,7 +37,7 @@ bool LabelTextFormatter::createStringSprites(Label* label)
     if (length < 1)
         return false;
 
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = NodeContext::current()->getContentScaleFactor();
     const float lineHeight = label->_commonLineHeight;
     float totalHeight = lineHeight * static_cast<float>(label->_lineCount);
     float penY = totalHeight;

@@ -1,6 +1,6 @@
 #include "kite/2d/label/TextFieldTTF.h"
 
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/IMEDispatcher.h"
 #include "kite/platform/GLView.h"
 
@@ -28,7 +28,7 @@ int utf8CharCount(const std::string& text)
 
 void setKeyboard(bool open)
 {
-    if (GLView* view = Director::getInstance()->getOpenGLView())
+    if (GLView* view = NodeContext::current()->getOpenGLView())
         view->setIMEKeyboardState(open);
 }
 

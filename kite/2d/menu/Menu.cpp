@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "kite/2d/menu/MenuItem.h"
-#include "kite/base/Director.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/NodeContext.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerTouchOneByOne.h"
 #include "kite/base/StringUtils.h"
 #include "kite/base/Touch.h"
@@ -105,7 +105,7 @@ bool Menu::initWithArray(const Vector<MenuItem*>& items)
         return false;
 
     _enabled = true;
-    const Size winSize = _director->getWinSize();
+    const Size winSize = _context->getWinSize();
     ignoreAnchorPointForPosition(true);
     setAnchorPoint(Vec2(0.5f, 0.5f));
     setContentSize(winSize);
@@ -319,7 +319,7 @@ void Menu::alignItemsInColumnsWithArray(const ValueVector& rows)
         rowHeight = std::max(rowHeight, itemHeight);
     }
 
-    const Size winSize = _director->getWinSize();
+    const Size winSize = _context->getWinSize();
     float y = static_cast<float>(height / 2);
     float x = 0.0f;
     float w = 0.0f;
@@ -366,7 +366,7 @@ void Menu::alignItemsInRowsWithArray(const ValueVector& columns)
         columnHeights[c] += static_cast<long long>(wholeUnits(size.height + 5));
     }
 
-    const Size winSize = _director->getWinSize();
+    const Size winSize = _context->getWinSize();
     long long x = -width / 2;
     float y = 0.0f;
     for (long i = 0; i < count; ++i) {

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "kite/2d/particles/ParticleSystem.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/Log.h"
 #include "kite/base/Macros.h"
 #include "kite/renderer/GLProgram.h"
@@ -70,7 +70,7 @@ bool ParticleBatchNode::initWithTexture(Texture2D* texture, int capacity)
 
 bool ParticleBatchNode::initWithFile(const std::string& fileImage, int capacity)
 {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = NodeContext::current()->getTextureCache();
     Texture2D* texture = cache ? cache->addImage(fileImage) : nullptr;
     if (!texture)
         return false;
@@ -300,10 +300,10 @@ void ParticleBatchNode::visit(Renderer* renderer, const Mat4& parentTransform, u
     if (!_visible || !isVisitableByVisitingCamera())
         return;
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-    _director->pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
-    _director->loadMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW, _modelViewTransform);
+    _context->getMatrixStacks().pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    _context->getMatrixStacks().loadMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW, _modelViewTransform);
     draw(renderer, _modelViewTransform, flags);
-    _director->popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    _context->getMatrixStacks().popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
 }
 
 void ParticleBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)

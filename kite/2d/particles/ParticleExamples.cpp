@@ -3,7 +3,7 @@
 #include <new>
 
 #include "kite/2d/particles/ktFirePngData.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/Macros.h"
 #include "kite/platform/Image.h"
 #include "kite/renderer/Texture2D.h"
@@ -39,14 +39,14 @@ void finishPreset(ParticleSystemQuad* system, bool additive)
 
 const Size& winSize()
 {
-    return Director::getInstance()->getWinSize();
+    return NodeContext::current()->getWinSize();
 }
 
 } // namespace
 
 Texture2D* getDefaultTexture()
 {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = NodeContext::current()->getTextureCache();
     if (!cache)
         return nullptr;
     if (Texture2D* texture = cache->getTextureForKey(kDefaultTextureKey))

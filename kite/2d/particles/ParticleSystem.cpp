@@ -10,7 +10,7 @@
 
 #include "kite/2d/particles/ParticleBatchNode.h"
 #include "kite/base/Base64.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/Log.h"
 #include "kite/base/ZipUtils.h"
 #include "kite/platform/FileUtils.h"
@@ -284,8 +284,8 @@ std::string ParticleSystem::resolveTextureName(const std::string& textureName, c
 bool ParticleSystem::loadTexture(const ValueMap& dictionary, const std::string& dirname)
 {
     const std::string textureName = resolveTextureName(valueOf(dictionary, "textureFileName").asString(), dirname);
-    Director* director = Director::getInstance();
-    TextureCache* cache = director ? director->getTextureCache() : nullptr;
+    NodeContext* context = NodeContext::current();
+    TextureCache* cache = context ? context->getTextureCache() : nullptr;
     if (!cache)
         return false;
 

@@ -11,7 +11,7 @@
 
 #include "kite/2d/particles/ParticleBatchNode.h"
 #include "kite/2d/sprite/SpriteFrame.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/Log.h"
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/GLProgramState.h"
@@ -154,7 +154,7 @@ void ParticleSystemQuad::initIndices()
 
 void ParticleSystemQuad::initTexCoordsWithRect(const Rect& pointRect)
 {
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = NodeContext::current()->getContentScaleFactor();
     const Rect rect(pointRect.origin.x * scale, pointRect.origin.y * scale, pointRect.size.width * scale,
                     pointRect.size.height * scale);
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/Macros.h"
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/GLProgramState.h"
@@ -46,7 +46,7 @@ AtlasNode::~AtlasNode()
 
 bool AtlasNode::initWithTileFile(const std::string& tileFile, int tileWidth, int tileHeight, int itemsToRender)
 {
-    TextureCache* cache = _director->getTextureCache();
+    TextureCache* cache = _context->getTextureCache();
     Texture2D* texture = cache ? cache->addImage(tileFile) : nullptr;
     return initWithTexture(texture, tileWidth, tileHeight, itemsToRender);
 }
@@ -78,7 +78,7 @@ bool AtlasNode::initWithTexture(Texture2D* texture, int tileWidth, int tileHeigh
     // The texture's size in points is its pixel size over the Director's
     // content scale factor.
     Size size = texture->getContentSizeInPixels();
-    const float scale = _director->getContentScaleFactor();
+    const float scale = _context->getContentScaleFactor();
     if (!_ignoreContentScaleFactor && scale > 0.0f)
         size = Size(size.width / scale, size.height / scale);
     _itemsPerColumn = static_cast<int>(size.height / _itemHeight);

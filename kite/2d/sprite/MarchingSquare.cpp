@@ -1,6 +1,6 @@
 #include "kite/2d/sprite/MarchingSquare.h"
 
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/Log.h"
 #include "kite/platform/Image.h"
 
@@ -15,7 +15,7 @@ MarchingSquare::MarchingSquare(const std::string& filename, unsigned int thresho
     : _filename(filename)
     , _threshold(threshold)
 {
-    _scaleFactor = Director::getInstance()->getContentScaleFactor();
+    _scaleFactor = NodeContext::current()->getContentScaleFactor();
     _image = new (std::nothrow) Image();
     if (!_image)
         return;

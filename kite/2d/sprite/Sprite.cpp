@@ -9,7 +9,7 @@
 #include "kite/2d/sprite/SpriteBatchNode.h"
 #include "kite/2d/sprite/SpriteFrame.h"
 #include "kite/2d/sprite/SpriteFrameCache.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/Macros.h"
 #include "kite/platform/Image.h"
 #include "kite/renderer/GLProgram.h"
@@ -49,7 +49,7 @@ const unsigned char kt_2x2_white_image[16] = {
 
 Texture2D* ktSpriteWhiteTexture()
 {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = NodeContext::current()->getTextureCache();
     if (!cache)
         return nullptr;
     if (Texture2D* texture = cache->getTextureForKey(kWhiteImageKey))
@@ -68,7 +68,7 @@ namespace {
 
 Texture2D* loadTexture(const std::string& filename)
 {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = NodeContext::current()->getTextureCache();
     return cache ? cache->addImage(filename) : nullptr;
 }
 
@@ -336,7 +336,7 @@ void Sprite::setTextureCoords(Rect rect)
     Texture2D* texture = _batchNode && _textureAtlas ? _textureAtlas->getTexture() : _texture;
     if (!texture)
         return;
-    rect = toPixels(rect, Director::getInstance()->getContentScaleFactor());
+    rect = toPixels(rect, NodeContext::current()->getContentScaleFactor());
 
     const float atlasWidth = static_cast<float>(texture->getPixelsWide());
     const float atlasHeight = static_cast<float>(texture->getPixelsHigh());
@@ -400,7 +400,7 @@ void Sprite::setSpriteFrame(SpriteFrame* newFrame)
 
 SpriteFrame* Sprite::getSpriteFrame() const
 {
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = NodeContext::current()->getContentScaleFactor();
     return SpriteFrame::createWithTexture(_texture, toPixels(_rect, scale), _rectRotated,
                                           _unflippedOffsetPositionFromCenter * scale,
                                           Size(_contentSize.width * scale, _contentSize.height * scale));

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "kite/2d/sprite/Sprite.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/Macros.h"
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/GLProgramState.h"
@@ -111,7 +111,7 @@ bool SpriteBatchNode::initWithTexture(Texture2D* texture, ssize_t capacity)
 
 bool SpriteBatchNode::initWithFile(const std::string& fileImage, ssize_t capacity)
 {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = NodeContext::current()->getTextureCache();
     Texture2D* texture = cache ? cache->addImage(fileImage) : nullptr;
     return initWithTexture(texture, capacity);
 }
@@ -465,10 +465,10 @@ void SpriteBatchNode::visit(Renderer* renderer, const Mat4& parentTransform, uin
         return;
     sortAllChildren();
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-    _director->pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
-    _director->loadMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW, _modelViewTransform);
+    _context->getMatrixStacks().pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    _context->getMatrixStacks().loadMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW, _modelViewTransform);
     draw(renderer, _modelViewTransform, flags);
-    _director->popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    _context->getMatrixStacks().popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
 }
 
 void SpriteBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)

@@ -1,6 +1,6 @@
 #include "kite/2d/sprite/SpriteFrame.h"
 
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/renderer/Texture2D.h"
 #include "kite/renderer/TextureCache.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 float spriteFrameContentScale()
 {
-    return Director::getInstance()->getContentScaleFactor();
+    return NodeContext::current()->getContentScaleFactor();
 }
 
 Rect scaled(const Rect& r, float s)
@@ -163,7 +163,7 @@ Texture2D* SpriteFrame::getTexture()
         return _texture;
     }
     if (!_textureFilename.empty()) {
-        return Director::getInstance()->getTextureCache()->addImage(_textureFilename);
+        return NodeContext::current()->getTextureCache()->addImage(_textureFilename);
     }
     return nullptr;
 }

@@ -1,6 +1,6 @@
 #include "kite/2d/sprite/SpriteFrameCache.h"
 
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/GeometryStrings.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/renderer/Texture2D.h"
@@ -59,7 +59,7 @@ ValueMap readContent(const std::string& plistContent)
 
 TextureCache* textureCache()
 {
-    return Director::getInstance()->getTextureCache();
+    return NodeContext::current()->getTextureCache();
 }
 
 } // namespace

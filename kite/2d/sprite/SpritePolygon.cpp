@@ -5,7 +5,7 @@
 #include "kite/2d/sprite/PolygonTriangulator.h"
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/sprite/SpritePolygonCache.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/platform/Image.h"
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/GLProgramState.h"
@@ -24,13 +24,13 @@ namespace {
 
 Texture2D* loadTexture(const std::string& file)
 {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = NodeContext::current()->getTextureCache();
     return cache ? cache->addImage(file) : nullptr;
 }
 
 float contentScale()
 {
-    return Director::getInstance()->getContentScaleFactor();
+    return NodeContext::current()->getContentScaleFactor();
 }
 
 // Every index addresses a vertex.

@@ -2,7 +2,7 @@
 
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/tilemap/ktTMXTiles.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/Log.h"
 #include "kite/base/StringUtils.h"
 #include "kite/math/AffineTransform.h"
@@ -87,7 +87,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     }
 
     if (tilesetInfo && !tilesetInfo->sourceImage.empty()) {
-        _texture = Director::getInstance()->getTextureCache()->addImage(tilesetInfo->sourceImage);
+        _texture = NodeContext::current()->getTextureCache()->addImage(tilesetInfo->sourceImage);
         KT_SAFE_RETAIN(_texture);
     }
     _layerName = layerInfo->name;
@@ -96,7 +96,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     _quadsDirty = true;
     setOpacity(layerInfo->opacity);
     setProperties(layerInfo->getProperties());
-    _contentScaleFactor = Director::getInstance()->getContentScaleFactor();
+    _contentScaleFactor = NodeContext::current()->getContentScaleFactor();
     setTileSet(tilesetInfo);
     _mapTileSize = mapInfo->getTileSize();
     _layerOrientation = mapInfo->getOrientation();
@@ -433,7 +433,7 @@ void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
     updateTotalQuads();
     if (flags != 0 || _dirty || _quadsDirty) {
-        const Size winSize = Director::getInstance()->getWinSize();
+        const Size winSize = NodeContext::current()->getWinSize();
         const Rect window(0, 0, winSize.width, winSize.height);
         updateTiles(RectApplyTransform(window, transform.getInversed()));
         updateIndexBuffer();

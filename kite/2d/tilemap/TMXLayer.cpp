@@ -2,7 +2,7 @@
 
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/tilemap/ktTMXTiles.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/StringUtils.h"
 #include "kite/base/ktCArray.h"
 #include "kite/renderer/GLProgram.h"
@@ -82,7 +82,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     const float cells = layerInfo->layerSize.width * layerInfo->layerSize.height;
     Texture2D* texture = nullptr;
     if (tilesetInfo && !tilesetInfo->sourceImage.empty())
-        texture = Director::getInstance()->getTextureCache()->addImage(tilesetInfo->sourceImage);
+        texture = NodeContext::current()->getTextureCache()->addImage(tilesetInfo->sourceImage);
     if (!SpriteBatchNode::initWithTexture(texture, static_cast<ssize_t>(cells * 0.35f + 1)))
         return false;
 
@@ -94,7 +94,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
         _layerSize = Size::ZERO;
     _opacity = layerInfo->opacity;
     setProperties(layerInfo->getProperties());
-    _contentScaleFactor = Director::getInstance()->getContentScaleFactor();
+    _contentScaleFactor = NodeContext::current()->getContentScaleFactor();
     setTileSet(tilesetInfo);
     _mapTileSize = mapInfo->getTileSize();
     _layerOrientation = mapInfo->getOrientation();

@@ -1,7 +1,7 @@
 #include "kite/2d/tilemap/TMXXMLParser.h"
 
 #include "kite/base/Base64.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/Log.h"
 #include "kite/platform/FileUtils.h"
 
@@ -425,7 +425,7 @@ void TMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** atts
         const int height = attribute(attributes, "height").asInt();
         const Vec2 offset = group->getPositionOffset();
         const double mapHeight = static_cast<double>(_mapSize.height) * _tileSize.height;
-        const double scale = Director::getInstance()->getContentScaleFactor();
+        const double scale = NodeContext::current()->getContentScaleFactor();
         object["x"] = Value(static_cast<float>((static_cast<double>(x) + offset.x) / scale));
         object["y"] = Value(
             static_cast<float>((mapHeight - static_cast<double>(y) - offset.y - static_cast<double>(height)) / scale));

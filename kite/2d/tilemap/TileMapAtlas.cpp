@@ -1,6 +1,6 @@
 #include "kite/2d/tilemap/TileMapAtlas.h"
 
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/base/StringUtils.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/platform/ImageTGA.h"
@@ -140,7 +140,7 @@ void TileMapAtlas::updateAtlasValueAt(const Vec2& position, const Color3B& value
 
     const float w = static_cast<float>(_itemWidth);
     const float h = static_cast<float>(_itemHeight);
-    const float s = _director->getContentScaleFactor();
+    const float s = _context->getContentScaleFactor();
     const float texWide = static_cast<float>(texture->getPixelsWide());
     const float texHigh = static_cast<float>(texture->getPixelsHigh());
     const float left = column * w * s / texWide;

@@ -24,7 +24,7 @@
 #include "kite/2d/actions/Show.h"
 #include "kite/2d/actions/Spawn.h"
 #include "kite/2d/sprite/Sprite.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 
 namespace kite {
 
@@ -82,7 +82,7 @@ void TransitionJumpZoom::onEnter()
 {
     TransitionScene::onEnter();
 
-    const Size size = _director->getWinSize();
+    const Size size = _context->getWinSize();
     _inScene->setScale(0.5f);
     _inScene->setPosition(size.width, 0.0f);
     _inScene->setAnchorPoint(Vec2(0.5f, 0.5f));
@@ -125,7 +125,7 @@ ActionInterval* TransitionMoveInL::easeActionWithAction(ActionInterval* action)
 
 void TransitionMoveInL::initScenes()
 {
-    _inScene->setPosition(-_director->getWinSize().width, 0.0f);
+    _inScene->setPosition(-_context->getWinSize().width, 0.0f);
 }
 
 TransitionMoveInR* TransitionMoveInR::create(float t, Scene* scene)
@@ -135,7 +135,7 @@ TransitionMoveInR* TransitionMoveInR::create(float t, Scene* scene)
 
 void TransitionMoveInR::initScenes()
 {
-    _inScene->setPosition(_director->getWinSize().width, 0.0f);
+    _inScene->setPosition(_context->getWinSize().width, 0.0f);
 }
 
 TransitionMoveInT* TransitionMoveInT::create(float t, Scene* scene)
@@ -145,7 +145,7 @@ TransitionMoveInT* TransitionMoveInT::create(float t, Scene* scene)
 
 void TransitionMoveInT::initScenes()
 {
-    _inScene->setPosition(0.0f, _director->getWinSize().height);
+    _inScene->setPosition(0.0f, _context->getWinSize().height);
 }
 
 TransitionMoveInB* TransitionMoveInB::create(float t, Scene* scene)
@@ -155,7 +155,7 @@ TransitionMoveInB* TransitionMoveInB::create(float t, Scene* scene)
 
 void TransitionMoveInB::initScenes()
 {
-    _inScene->setPosition(0.0f, -_director->getWinSize().height);
+    _inScene->setPosition(0.0f, -_context->getWinSize().height);
 }
 
 // ---- slide in -------------------------------------------------------------------------
@@ -187,12 +187,12 @@ ActionInterval* TransitionSlideInL::easeActionWithAction(ActionInterval* action)
 
 ActionInterval* TransitionSlideInL::action()
 {
-    return MoveBy::create(_duration, Vec2(_director->getWinSize().width - kSlideAdjustment, 0.0f));
+    return MoveBy::create(_duration, Vec2(_context->getWinSize().width - kSlideAdjustment, 0.0f));
 }
 
 void TransitionSlideInL::initScenes()
 {
-    _inScene->setPosition(-(_director->getWinSize().width - kSlideAdjustment), 0.0f);
+    _inScene->setPosition(-(_context->getWinSize().width - kSlideAdjustment), 0.0f);
 }
 
 TransitionSlideInR* TransitionSlideInR::create(float t, Scene* scene)
@@ -207,12 +207,12 @@ void TransitionSlideInR::sceneOrder()
 
 ActionInterval* TransitionSlideInR::action()
 {
-    return MoveBy::create(_duration, Vec2(-(_director->getWinSize().width - kSlideAdjustment), 0.0f));
+    return MoveBy::create(_duration, Vec2(-(_context->getWinSize().width - kSlideAdjustment), 0.0f));
 }
 
 void TransitionSlideInR::initScenes()
 {
-    _inScene->setPosition(_director->getWinSize().width - kSlideAdjustment, 0.0f);
+    _inScene->setPosition(_context->getWinSize().width - kSlideAdjustment, 0.0f);
 }
 
 TransitionSlideInT* TransitionSlideInT::create(float t, Scene* scene)
@@ -227,12 +227,12 @@ void TransitionSlideInT::sceneOrder()
 
 ActionInterval* TransitionSlideInT::action()
 {
-    return MoveBy::create(_duration, Vec2(0.0f, -(_director->getWinSize().height - kSlideAdjustment)));
+    return MoveBy::create(_duration, Vec2(0.0f, -(_context->getWinSize().height - kSlideAdjustment)));
 }
 
 void TransitionSlideInT::initScenes()
 {
-    _inScene->setPosition(0.0f, _director->getWinSize().height - kSlideAdjustment);
+    _inScene->setPosition(0.0f, _context->getWinSize().height - kSlideAdjustment);
 }
 
 TransitionSlideInB* TransitionSlideInB::create(float t, Scene* scene)
@@ -247,12 +247,12 @@ void TransitionSlideInB::sceneOrder()
 
 ActionInterval* TransitionSlideInB::action()
 {
-    return MoveBy::create(_duration, Vec2(0.0f, _director->getWinSize().height - kSlideAdjustment));
+    return MoveBy::create(_duration, Vec2(0.0f, _context->getWinSize().height - kSlideAdjustment));
 }
 
 void TransitionSlideInB::initScenes()
 {
-    _inScene->setPosition(0.0f, -(_director->getWinSize().height - kSlideAdjustment));
+    _inScene->setPosition(0.0f, -(_context->getWinSize().height - kSlideAdjustment));
 }
 
 // ---- shrink and grow ------------------------------------------------------------------
@@ -353,11 +353,11 @@ void TransitionCrossFade::onEnter()
 {
     TransitionScene::onEnter();
 
-    const Size size = _director->getWinSize();
+    const Size size = _context->getWinSize();
     LayerColor* layer = LayerColor::create(Color4B(0, 0, 0, 0));
     // A still picture of a scene as it is now, centred on the window.
-    Director* director = _director;
-    auto takePicture = [&size, director](Scene* scene) -> RenderTexture* {
+    NodeContext* context = _context;
+    auto takePicture = [&size, context](Scene* scene) -> RenderTexture* {
         RenderTexture* picture = RenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height),
                                                        Texture2D::PixelFormat::RGBA8888, GL_DEPTH24_STENCIL8);
         if (!picture)
@@ -366,7 +366,7 @@ void TransitionCrossFade::onEnter()
         picture->setPosition(size.width / 2, size.height / 2);
         picture->setAnchorPoint(Vec2(0.5f, 0.5f));
         picture->begin();
-        scene->visit(director->getRenderer(), director->getMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW),
+        scene->visit(context->getRenderer(), context->getMatrixStacks().getMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW),
                      Node::VISIT_TRANSFORM_DIRTY);
         picture->end();
         return picture;

@@ -10,7 +10,7 @@
 #include "kite/2d/actions/EaseRateAction.h"
 #include "kite/2d/grid/NodeGrid.h"
 #include "kite/2d/actions/Sequence.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 
 namespace kite {
 
@@ -69,7 +69,7 @@ void TransitionOutSceneTiles::onEnter()
     TransitionScene::onEnter();
     enterProxy(_outSceneProxy, _outScene);
 
-    const Size size = transitionTileGridSize(_director->getWinSize());
+    const Size size = transitionTileGridSize(_context->getWinSize());
     ActionInterval* action = easeActionWithAction(actionWithSize(size));
     runTransitionAction(_outSceneProxy, Sequence::create(action, finishCall(this), StopGrid::create(), nullptr));
 }

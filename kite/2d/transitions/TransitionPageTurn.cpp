@@ -10,7 +10,7 @@
 #include "kite/2d/actions/ReverseTime.h"
 #include "kite/2d/actions/Sequence.h"
 #include "kite/2d/actions/Show.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 
 namespace kite {
 
@@ -75,7 +75,7 @@ void TransitionPageTurn::onEnter()
     _inSceneProxy->onEnter();
     _outSceneProxy->onEnter();
 
-    ActionInterval* action = actionWithSize(gridSizeForWindow(_director->getWinSize()));
+    ActionInterval* action = actionWithSize(gridSizeForWindow(_context->getWinSize()));
     TransitionScene* self = this;
     CallFunc* finishCall = CallFunc::create([self]() { self->finish(); });
     if (!_back) {

@@ -9,7 +9,7 @@
 #include "kite/2d/draw/RenderTexture.h"
 #include "kite/2d/actions/Sequence.h"
 #include "kite/2d/sprite/Sprite.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
 
 namespace kite {
 
@@ -77,7 +77,7 @@ void TransitionProgress::onEnter()
     TransitionScene::onEnter();
     setupTransition();
 
-    const Size size = _director->getWinSize();
+    const Size size = _context->getWinSize();
     // The picture is taken once, now; it lives until the end of this frame,
     // after its drawing commands have run, and its texture as long as the
     // progress node's sprite holds it.
@@ -125,7 +125,7 @@ TransitionProgressRadialCCW* TransitionProgressRadialCCW::create(float t, Scene*
 
 ProgressTimer* TransitionProgressRadialCCW::progressTimerNodeWithRenderTexture(RenderTexture* texture)
 {
-    ProgressTimer* node = makeProgressNode(texture, ProgressTimer::Type::RADIAL, _director->getWinSize());
+    ProgressTimer* node = makeProgressNode(texture, ProgressTimer::Type::RADIAL, _context->getWinSize());
     if (!node)
         return nullptr;
     node->setReverseDirection(false);
@@ -140,7 +140,7 @@ TransitionProgressRadialCW* TransitionProgressRadialCW::create(float t, Scene* s
 
 ProgressTimer* TransitionProgressRadialCW::progressTimerNodeWithRenderTexture(RenderTexture* texture)
 {
-    ProgressTimer* node = makeProgressNode(texture, ProgressTimer::Type::RADIAL, _director->getWinSize());
+    ProgressTimer* node = makeProgressNode(texture, ProgressTimer::Type::RADIAL, _context->getWinSize());
     if (!node)
         return nullptr;
     node->setReverseDirection(true);
@@ -173,7 +173,7 @@ TransitionProgressHorizontal* TransitionProgressHorizontal::create(float t, Scen
 
 ProgressTimer* TransitionProgressHorizontal::progressTimerNodeWithRenderTexture(RenderTexture* texture)
 {
-    return makeBar(texture, _director->getWinSize(), Vec2(1, 0), Vec2(1, 0), 100);
+    return makeBar(texture, _context->getWinSize(), Vec2(1, 0), Vec2(1, 0), 100);
 }
 
 TransitionProgressVertical* TransitionProgressVertical::create(float t, Scene* scene)
@@ -183,7 +183,7 @@ TransitionProgressVertical* TransitionProgressVertical::create(float t, Scene* s
 
 ProgressTimer* TransitionProgressVertical::progressTimerNodeWithRenderTexture(RenderTexture* texture)
 {
-    return makeBar(texture, _director->getWinSize(), Vec2(0, 0), Vec2(0, 1), 100);
+    return makeBar(texture, _context->getWinSize(), Vec2(0, 0), Vec2(0, 1), 100);
 }
 
 TransitionProgressInOut* TransitionProgressInOut::create(float t, Scene* scene)
@@ -205,7 +205,7 @@ void TransitionProgressInOut::setupTransition()
 
 ProgressTimer* TransitionProgressInOut::progressTimerNodeWithRenderTexture(RenderTexture* texture)
 {
-    return makeBar(texture, _director->getWinSize(), Vec2(0.5f, 0.5f), Vec2(1, 1), 0);
+    return makeBar(texture, _context->getWinSize(), Vec2(0.5f, 0.5f), Vec2(1, 1), 0);
 }
 
 TransitionProgressOutIn* TransitionProgressOutIn::create(float t, Scene* scene)
@@ -215,7 +215,7 @@ TransitionProgressOutIn* TransitionProgressOutIn::create(float t, Scene* scene)
 
 ProgressTimer* TransitionProgressOutIn::progressTimerNodeWithRenderTexture(RenderTexture* texture)
 {
-    return makeBar(texture, _director->getWinSize(), Vec2(0.5f, 0.5f), Vec2(1, 1), 100);
+    return makeBar(texture, _context->getWinSize(), Vec2(0.5f, 0.5f), Vec2(1, 1), 100);
 }
 
 } // namespace kite

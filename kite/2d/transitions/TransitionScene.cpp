@@ -4,8 +4,8 @@
 #include <new>
 
 #include "kite/2d/actions/Action.h"
-#include "kite/base/Director.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/NodeContext.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/Log.h"
 
 namespace kite {
@@ -45,8 +45,8 @@ bool TransitionScene::initWithDuration(float t, Scene* scene)
         log("TransitionScene: no scene to change to");
         return false;
     }
-    Director* director = Director::getInstance();
-    Scene* running = director->getRunningScene();
+    NodeContext* context = NodeContext::current();
+    Scene* running = context->getRunningScene();
     if (scene == running) {
         log("TransitionScene: the scene to change to is the running scene");
         return false;
@@ -130,12 +130,12 @@ void TransitionScene::setNewScene(float /*dt*/)
     // another one still running, or was replaced and leaves with the scene
     // that took its place. The timer asks again each frame until this
     // transition runs or exits.
-    if (_director->getRunningScene() != this)
+    if (_context->getRunningScene() != this)
         return;
     unschedule(static_cast<SEL_SCHEDULE>(&TransitionScene::setNewScene));
     // True when installed by replaceScene, false by pushScene.
-    _isSendCleanupToScene = _director->isSendCleanupToScene();
-    _director->replaceScene(_inScene);
+    _isSendCleanupToScene = _context->isSendCleanupToScene();
+    _context->replaceScene(_inScene);
     _outScene->setVisible(true);
 }
 
@@ -150,7 +150,7 @@ void TransitionScene::onEnter()
     Scene::onEnter();
     // Until this transition is cleaned up, an exit without hand-over cleans
     // the out scene up only when it is off the scene stack.
-    _isSendCleanupToScene = _director->isSendCleanupToScene();
+    _isSendCleanupToScene = _context->isSendCleanupToScene();
     _handedOver = false;
     _finished = false;
     _eventDispatcher->setEnabled(false);

@@ -5,7 +5,7 @@
 #include <new>
 #include <thread>
 
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
 #include "kite/base/StringUtils.h"

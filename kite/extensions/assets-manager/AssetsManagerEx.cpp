@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <new>
 
-#include "kite/base/Director.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/director/Director.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/Log.h"
 #include "kite/base/StringUtils.h"
 #include "kite/extensions/assets-manager/EventListenerAssetsManagerEx.h"

@@ -2,9 +2,8 @@
 
 #include <cmath>
 
-#include "kite/base/Director.h"
-#include "kite/base/EventDispatcher.h"
 #include "kite/platform/Device.h"
+#include "kite/platform/GLView.h"
 #include "kite/platform/linux/FreeTypeTextRenderer.h"
 
 namespace kite {
@@ -141,7 +140,8 @@ void KTAccelerometerDispatcher::accelerometer(double x, double y, double z, doub
     }
 
     EventAcceleration event(*acceleration);
-    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+    if (GLView::Sink* sink = GLView::getSink())
+        sink->dispatchEvent(&event);
 }
 
 // ---------------------------------------------------------------------------

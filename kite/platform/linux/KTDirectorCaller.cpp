@@ -5,7 +5,6 @@
 #include <cmath>
 #include <thread>
 
-#include "kite/base/Director.h"
 #include "kite/platform/FrameClock.h"
 #include "kite/platform/GLView.h"
 #include "kite/platform/linux/KTEAGLView.h"
@@ -127,13 +126,13 @@ void KTDirectorCaller::setInterval(int interval)
 void KTDirectorCaller::doCaller(KTDisplayLink* displayLink)
 {
     ++_callDepth;
-    Director* director = Director::getInstance();
-    director->setFrameClock(getFrameClock(s_clock));
-    if (GLView* glView = director->getOpenGLView()) {
-        if (KTEAGLView* view = glView->getEAGLView())
-            view->makeContextCurrent();
+    if (GLView::Sink* sink = GLView::getSink()) {
+        if (GLView* glView = sink->getShownView()) {
+            if (KTEAGLView* view = glView->getEAGLView())
+                view->makeContextCurrent();
+        }
+        sink->mainLoop(getFrameClock(s_clock));
     }
-    director->mainLoop();
     --_callDepth;
 
     if (_callDepth == 0) {

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <utility>
 
-#include "kite/base/Director.h"
 #include "kite/base/IMEDispatcher.h"
 #include "kite/base/Log.h"
 #include "kite/platform/GLView.h"
@@ -81,10 +80,17 @@ int toPixels(float points, float scale)
     return static_cast<int>(std::min(pixels, 1.0e6));
 }
 
-// The Director's GL view when its platform view is this one.
+// The view the sink shows (the Director's), null for none.
+GLView* shownGLView()
+{
+    GLView::Sink* sink = GLView::getSink();
+    return sink ? sink->getShownView() : nullptr;
+}
+
+// The shown GL view when its platform view is this one.
 bool isDirectorView(const KTEAGLView* view)
 {
-    GLView* glView = Director::getInstance()->getOpenGLView();
+    GLView* glView = shownGLView();
     return glView && glView->getEAGLView() == view;
 }
 
@@ -342,7 +348,7 @@ void KTEAGLView::layoutSubviews()
 
     // The resized surface shows a fresh frame at once.
     if (isDirectorView(this))
-        Director::getInstance()->drawScene();
+        GLView::getSink()->drawFrame();
 }
 
 void KTEAGLView::layoutIfNeeded(bool drawFrame)
@@ -477,7 +483,7 @@ void KTEAGLView::pollEvents()
                 break;
             case X11Window::Event::Type::CLOSE:
                 if (isDirectorView(this))
-                    Director::getInstance()->end();
+                    GLView::getSink()->endFromView(shownGLView());
                 break;
             case X11Window::Event::Type::RESIZED:
                 break;
@@ -511,7 +517,7 @@ void KTEAGLView::handleTouches(int phase, const std::vector<KTPlatformTouch>& to
     if (count == 0)
         return;
 
-    GLView* glView = Director::getInstance()->getOpenGLView();
+    GLView* glView = shownGLView();
     if (!glView)
         return;
     switch (phase) {
@@ -666,7 +672,7 @@ void KTEAGLView::onUIKeyboardNotification(const KTKeyboardNotification& notifica
     float scaleX = 1.0f;
     float scaleY = 1.0f;
     float offsetY = 0.0f;
-    if (GLView* glView = Director::getInstance()->getOpenGLView()) {
+    if (GLView* glView = shownGLView()) {
         scaleX = glView->getScaleX();
         scaleY = glView->getScaleY();
         offsetY = glView->getViewPortRect().origin.y;
@@ -728,7 +734,7 @@ void KTEAGLView::doAnimationWhenKeyboardMoveWithDuration(float duration, float d
     if (!std::isfinite(distance) || distance < 0.0f)
         distance = 0.0f;
     float scaleY = 1.0f;
-    if (GLView* glView = Director::getInstance()->getOpenGLView())
+    if (GLView* glView = shownGLView())
         scaleY = glView->getScaleY();
     distance = distance * scaleY / _contentScaleFactor;
 

@@ -1,7 +1,7 @@
 #include "kite/scripting/lua/LuaEventNode.h"
 
 #include "kite/2d/Node.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Touch.h"
 #include "kite/scripting/lua/LuaEngine.h"
 #include "kite/scripting/lua/LuaNodeManager.h"

@@ -1,12 +1,12 @@
 #include "kite/scripting/lua/LuaTouchEventManager.h"
 
 #include "kite/2d/Scene.h"
-#include "kite/base/Director.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/director/Director.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerTouchAllAtOnce.h"
 #include "kite/base/StringUtils.h"
 #include "kite/base/Touch.h"
-#include "kite/base/ktUtilsScene.h"
+#include "kite/director/ktUtilsScene.h"
 #include "kite/scripting/lua/LuaEventNode.h"
 #include "kite/scripting/lua/LuaTouchTargetNode.h"
 

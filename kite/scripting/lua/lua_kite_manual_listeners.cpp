@@ -2,7 +2,7 @@
 // A listener's Lua functions live in the handler registry under the listener
 // and a handler type; its native callbacks hold only the listener and the
 // type and ask the Lua engine to look the function up at each event.
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerAcceleration.h"
 #include "kite/base/EventListenerCustom.h"
 #include "kite/base/EventListenerKeyboard.h"

@@ -3,7 +3,7 @@
 #include "kite/scripting/lua/LuaRegistrations.h"
 
 #include "kite/2d/Node.h"
-#include "kite/base/ktUtilsScene.h"
+#include "kite/director/ktUtilsScene.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
 #include "kite/scripting/lua/LuaConversionRules.h"
 #include "kite/scripting/lua/LuaEngine.h"

@@ -8,7 +8,7 @@
 #include "kite/2d/sprite/Sprite.h"
 #include "tests/2d/sprite/SheetTestSupport.h"
 #include "kite/base/EventCustom.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerCustom.h"
 
 #include <gtest/gtest.h>

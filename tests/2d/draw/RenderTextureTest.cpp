@@ -8,7 +8,7 @@
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Configuration.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/platform/Image.h"
 #include "kite/renderer/CustomCommand.h"

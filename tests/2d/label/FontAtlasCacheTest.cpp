@@ -9,9 +9,9 @@
 #include "kite/2d/label/FontFreeType.h"
 
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/EventCustom.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerCustom.h"
 #include "kite/renderer/TextureCache.h"
 #include "tests/support/GLTestFixture.h"

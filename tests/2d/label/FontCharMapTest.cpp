@@ -7,7 +7,7 @@
 #include "kite/2d/label/FontCharMap.h"
 
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/renderer/Texture2D.h"
 #include "kite/renderer/TextureCache.h"
 #include "tests/support/GLTestFixture.h"

@@ -3,7 +3,7 @@
 
 #include "kite/2d/label/FontFreeType.h"
 
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 
 #include <gtest/gtest.h>
 

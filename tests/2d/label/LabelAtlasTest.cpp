@@ -6,10 +6,10 @@
 #include "kite/2d/sprite/AtlasNode.h"
 #include "kite/2d/label/LabelAtlas.h"
 #include "tests/2d/label/LabelTestSupport.h"
-#include "kite/2d/ktFPSImages.h"
+#include "kite/director/ktFPSImages.h"
 
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/platform/Image.h"
 #include "kite/renderer/Renderer.h"
 #include "kite/renderer/Texture2D.h"

@@ -11,8 +11,8 @@
 #include "kite/2d/sprite/Sprite.h"
 
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/director/Director.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/GLProgramCache.h"
 #include "kite/renderer/Renderer.h"

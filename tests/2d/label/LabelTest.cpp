@@ -12,7 +12,7 @@
 #include "kite/2d/sprite/Sprite.h"
 
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/StringUtils.h"
 #include "kite/renderer/TextureAtlas.h"
 #include "tests/support/GLTestFixture.h"

@@ -5,7 +5,7 @@
 
 #include "kite/2d/label/FontFNT.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/math/Mat4.h"
 #include "kite/renderer/Renderer.h"
 #include "tests/support/GLTestContext.h"

@@ -11,7 +11,7 @@
 #include "kite/2d/sprite/Sprite.h"
 
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/renderer/Renderer.h"
 #include "tests/support/DirectorAccess.h"
 #include "tests/support/GLTestContext.h"

@@ -5,7 +5,7 @@
 #include "kite/2d/label/TextFieldTTF.h"
 
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/IMEDispatcher.h"
 #include "kite/renderer/Renderer.h"
 #include "tests/support/GLTestFixture.h"

@@ -10,7 +10,7 @@
 #include "kite/2d/menu/MenuItem.h"
 #include "kite/2d/sprite/SpriteFrame.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/ScriptSupport.h"
 #include "tests/support/GLTestFixture.h"
 #include "tests/support/TestGLView.h"

@@ -5,7 +5,7 @@
 #include "kite/2d/sprite/MarchingSquare.h"
 
 #include "tests/2d/sprite/PolygonTestSupport.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 
 #include <gtest/gtest.h>
 

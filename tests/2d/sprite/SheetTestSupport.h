@@ -7,7 +7,7 @@
 #include "kite/2d/actions/AnimationCache.h"
 #include "kite/2d/sprite/SpriteFrameCache.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Value.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/platform/Image.h"

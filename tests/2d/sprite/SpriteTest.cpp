@@ -13,7 +13,7 @@
 #include "kite/renderer/TextureAtlas.h"
 
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/renderer/Renderer.h"
 #include "kite/renderer/Texture2D.h"
 #include "kite/renderer/TextureCache.h"

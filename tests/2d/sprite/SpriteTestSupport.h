@@ -6,7 +6,7 @@
 
 #include "kite/2d/Node.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/platform/Image.h"
 #include "kite/renderer/Renderer.h"
 #include "kite/renderer/Texture2D.h"

@@ -8,7 +8,7 @@
 
 #include "kite/2d/grid/NodeGrid.h"
 #include "tests/2d/transitions/TransitionTestSupport.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include "kite/2d/transitions/Transition.h"
 #include "tests/2d/transitions/TransitionTestSupport.h"
 #include "kite/base/EventCustom.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerCustom.h"
 
 #include <gtest/gtest.h>

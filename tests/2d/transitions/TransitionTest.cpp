@@ -7,7 +7,7 @@
 #include "kite/2d/transitions/Transition.h"
 
 #include "tests/2d/transitions/TransitionTestSupport.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/math/Mat4.h"
 #include "tests/support/DirectorAccess.h"
 

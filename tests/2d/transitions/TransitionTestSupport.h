@@ -6,7 +6,7 @@
 #include "kite/2d/Layer.h"
 #include "kite/2d/Scene.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/platform/FrameClock.h"
 #include "tests/support/GLTestContext.h"
 #include "tests/support/GLTestFixture.h"

@@ -4,7 +4,7 @@
 
 #include "app/platform/CachedTexture.h"
 #include "app/platform/SwitchBackground.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "app/lua/GameModuleRegistrations.h"
 #include "kite/platform/Image.h"
 #include "app/startup/LifecycleHooks.h"

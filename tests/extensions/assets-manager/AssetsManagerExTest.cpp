@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "kite/base/Director.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/director/Director.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/Scheduler.h"
 #include "kite/extensions/assets-manager/AssetsManagerEx.h"
 #include "kite/extensions/assets-manager/EventListenerAssetsManagerEx.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Scheduler.h"
 #include "kite/extensions/assets-manager/AssetsManager.h"
 #include "kite/extensions/assets-manager/PackageInstaller.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Scheduler.h"
 #include "kite/extensions/assets-manager/Downloader.h"
 #include "tests/support/LoopbackServer.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/extensions/assets-manager/EventAssetsManagerEx.h"
 #include "kite/extensions/assets-manager/EventListenerAssetsManagerEx.h"
 

@@ -13,7 +13,7 @@
 
 #include "kite/2d/Scene.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Scheduler.h"
 #include "kite/base/Ref.h"
 #include "kite/base/ScriptSupport.h"

@@ -9,7 +9,7 @@
 #include <EGL/egl.h>
 #include <gtest/gtest.h>
 
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Scheduler.h"
 #include "kite/platform/FrameClock.h"
 #include "kite/platform/linux/GLViewImpl.h"

@@ -1,7 +1,7 @@
 #include "tests/support/LuaTestHarness.h"
 
 #include "kite/2d/Node.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Event.h"
 #include "kite/base/EventAcceleration.h"
 #include "kite/base/EventCustom.h"

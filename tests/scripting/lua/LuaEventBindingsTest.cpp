@@ -4,7 +4,7 @@
 
 #include "kite/base/EventAcceleration.h"
 #include "kite/base/EventCustom.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventFocus.h"
 #include "kite/base/EventListener.h"
 #include "kite/base/EventListenerAcceleration.h"

@@ -7,7 +7,7 @@
 
 #include "kite/2d/Scene.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "tests/scripting/lua/LuaBindingCases.h"
 #include "kite/scripting/lua/LuaObjectConversions.h"
 #include "tests/support/GLTestContext.h"

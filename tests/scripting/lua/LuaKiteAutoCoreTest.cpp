@@ -5,8 +5,8 @@
 
 #include "kite/2d/Node.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/director/Director.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerTouchOneByOne.h"
 #include "kite/base/EventTouch.h"
 #include "kite/base/Touch.h"

@@ -5,10 +5,10 @@
 
 #include "kite/2d/Scene.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Console.h"
-#include "kite/base/Director.h"
+#include "kite/director/Console.h"
+#include "kite/director/Director.h"
 #include "kite/base/Event.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventKeyboard.h"
 #include "kite/base/EventListenerTouchOneByOne.h"
 #include "kite/base/EventTouch.h"

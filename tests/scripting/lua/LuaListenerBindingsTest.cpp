@@ -7,7 +7,7 @@
 #include "kite/base/EventAcceleration.h"
 #include "kite/base/EventCustom.h"
 #include "kite/base/EventListenerCustom.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventKeyboard.h"
 #include "kite/base/EventListener.h"
 #include "kite/scripting/lua/LuaEventListenerCustom.h"

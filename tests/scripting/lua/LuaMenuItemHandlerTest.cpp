@@ -7,8 +7,8 @@
 
 #include "kite/2d/menu/Menu.h"
 #include "kite/2d/menu/MenuItem.h"
-#include "kite/base/Director.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/director/Director.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventTouch.h"
 #include "kite/base/Touch.h"
 #include "kite/scripting/lua/LuaManualRegistrations.h"

@@ -1,6 +1,6 @@
 #include "kite/2d/actions/ActionManager.h"
-#include "kite/base/Director.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/director/Director.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/Scheduler.h"
 
 #include <gtest/gtest.h>

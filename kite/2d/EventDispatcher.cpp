@@ -1,7 +1,8 @@
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 
 #include "kite/2d/Node.h"
-#include "kite/base/Director.h"
+#include "kite/2d/NodeContext.h"
+#include "kite/2d/Scene.h"
 #include "kite/base/EventCustom.h"
 #include "kite/base/EventListenerAcceleration.h"
 #include "kite/base/EventListenerController.h"
@@ -13,8 +14,6 @@
 #include "kite/base/EventListenerTouchOneByOne.h"
 #include "kite/base/EventTouch.h"
 #include "kite/base/Macros.h"
-
-#include "kite/2d/Scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,7 +67,7 @@ std::string listenerIDOf(Event* event)
 // The root of the drawing order for scene-graph sorting: the running scene.
 Node* runningSceneRoot()
 {
-    return Director::getInstance()->getRunningScene();
+    return NodeContext::current()->getRunningScene();
 }
 
 } // namespace

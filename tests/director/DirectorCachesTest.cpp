@@ -8,7 +8,7 @@
 #include "kite/2d/sprite/SpriteFrame.h"
 #include "kite/2d/sprite/SpriteFrameCache.h"
 #include "kite/2d/label/BMFontConfiguration.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,15 @@
 // enter/exit calls, delta time, pausing, ending, projections, coordinate
 // conversion and the statistics labels.
 
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 
 #include "kite/2d/actions/ActionManager.h"
 #include "kite/2d/label/LabelAtlas.h"
+#include "kite/2d/NodeContext.h"
 #include "kite/2d/Scene.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/EventCustom.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerCustom.h"
 #include "kite/base/Scheduler.h"
 #include "kite/platform/FrameClock.h"
@@ -200,6 +201,24 @@ TEST_F(DirectorTest, OneFrameRunsInOrder)
     director->getScheduler()->unscheduleUpdate(&updateTarget);
     director->getScheduler()->unscheduleUpdate(&poolTarget);
     director->setNotificationNode(nullptr);
+}
+
+// The layers below reach the Director through their contexts and the views'
+// sink; after a purge the first reach makes the next Director.
+TEST_F(DirectorTest, TheLayersContextsAndTheSinkAreTheDirector)
+{
+    EXPECT_EQ(static_cast<BaseContext*>(director), BaseContext::current());
+    EXPECT_EQ(static_cast<RendererContext*>(director), RendererContext::current());
+    EXPECT_EQ(static_cast<NodeContext*>(director), NodeContext::current());
+    ASSERT_NE(nullptr, GLView::getSink());
+    EXPECT_EQ(view, GLView::getSink()->getShownView());
+
+    director->end();
+    frame();
+    NodeContext* next = NodeContext::current();
+    ASSERT_NE(nullptr, next);
+    EXPECT_EQ(static_cast<NodeContext*>(Director::getInstance()), next);
+    EXPECT_EQ(nullptr, GLView::getSink()->getShownView());
 }
 
 TEST_F(DirectorTest, PushPopAndReplaceSwitchScenesAtTheNextFrame)

@@ -4,11 +4,13 @@
 // debug console) and the three matrix stacks, keeps the stack of scenes and
 // switches between them at a safe point of the frame, measures the time
 // between frames, sets up the projection from the design size, and draws one
-// frame each time the display-link driver calls its main loop.
+// frame each time the display-link driver calls its main loop. It is the
+// context every layer below reaches it through (NodeContext and its bases).
 
 #include <cstdint>
 #include <string>
 
+#include "kite/2d/NodeContext.h"
 #include "kite/base/MatrixStacks.h"
 #include "kite/base/Ref.h"
 #include "kite/base/Types.h"
@@ -33,22 +35,14 @@ class Scene;
 class Scheduler;
 class TextureCache;
 
-class Director : public Ref
+class Director : public Ref, public NodeContext
 {
 public:
-    // Names of the Director's custom events; each carries the Director.
-    static const char* EVENT_PROJECTION_CHANGED;
+    // Names of the Director's custom events; each carries the Director
+    // (EVENT_PROJECTION_CHANGED and Projection come from NodeContext).
     static const char* EVENT_AFTER_DRAW;
     static const char* EVENT_AFTER_VISIT;
     static const char* EVENT_AFTER_UPDATE;
-
-    enum class Projection : int
-    {
-        _2D = 0,
-        _3D = 1,
-        CUSTOM = 2,
-        DEFAULT = _3D,
-    };
 
     // Creates the Director on first use (a DisplayLinkDirector).
     static Director* getInstance();
@@ -63,28 +57,28 @@ public:
     void setDefaultValues();
 
     // ---- managers ------------------------------------------------------------
-    Scheduler* getScheduler() const { return _scheduler; }
+    Scheduler* getScheduler() const override { return _scheduler; }
     void setScheduler(Scheduler* scheduler);
-    ActionManager* getActionManager() const { return _actionManager; }
+    ActionManager* getActionManager() const override { return _actionManager; }
     void setActionManager(ActionManager* actionManager);
-    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    EventDispatcher* getEventDispatcher() const override { return _eventDispatcher; }
     void setEventDispatcher(EventDispatcher* dispatcher);
-    TextureCache* getTextureCache() const { return _textureCache; }
-    Renderer* getRenderer() const { return _renderer; }
+    TextureCache* getTextureCache() const override { return _textureCache; }
+    Renderer* getRenderer() const override { return _renderer; }
     Console* getConsole() const { return _console; }
 
     // ---- view ------------------------------------------------------------------
-    GLView* getOpenGLView() const { return _openGLView; }
+    GLView* getOpenGLView() const override { return _openGLView; }
     // Reads the GPU's capabilities, takes the view's design size, sets the
     // GL defaults, prepares the Renderer's buffers and enables the event
     // dispatcher.
     void setOpenGLView(GLView* openGLView);
 
     // ---- scenes ---------------------------------------------------------------
-    Scene* getRunningScene() const { return _runningScene; }
+    Scene* getRunningScene() const override { return _runningScene; }
     void runWithScene(Scene* scene);
     void pushScene(Scene* scene);
-    void replaceScene(Scene* scene);
+    void replaceScene(Scene* scene) override;
     void popScene();
     void popToRootScene();
     void popToSceneStackLevel(int level);
@@ -100,7 +94,7 @@ public:
     void pause();
     void resume();
     bool isPaused() const { return _paused; }
-    double getAnimationInterval() const { return _animationInterval; }
+    double getAnimationInterval() const override { return _animationInterval; }
     virtual void setAnimationInterval(double interval) = 0;
     virtual void stopAnimation() = 0;
     virtual void startAnimation() = 0;
@@ -115,8 +109,8 @@ public:
     FrameClock* getFrameClock() const { return _frameClock; }
 
     float getDeltaTime() const { return _deltaTime; }
-    unsigned int getTotalFrames() const { return _totalFrames; }
-    bool isSendCleanupToScene() const { return _sendCleanupToScene; }
+    unsigned int getTotalFrames() const override { return _totalFrames; }
+    bool isSendCleanupToScene() const override { return _sendCleanupToScene; }
     bool isNextDeltaTimeZero() const { return _nextDeltaTimeZero; }
     void setNextDeltaTimeZero(bool nextDeltaTimeZero) { _nextDeltaTimeZero = nextDeltaTimeZero; }
 
@@ -127,10 +121,10 @@ public:
     void initTextureCache();
 
     // ---- projection and GL defaults --------------------------------------------------
-    void setProjection(Projection projection);
-    Projection getProjection() const { return _projection; }
+    void setProjection(Projection projection) override;
+    Projection getProjection() const override { return _projection; }
     // The eye distance of the 3D projection: the window height / 1.1566.
-    float getZEye() const;
+    float getZEye() const override;
     void setViewport();
     void setGLDefaultValues();
     void setAlphaBlending(bool on);
@@ -139,14 +133,14 @@ public:
 
     // ---- sizes and coordinates --------------------------------------------------------
     // The design size in points.
-    const Size& getWinSize() const { return _winSizeInPoints; }
-    Size getWinSizeInPixels() const;
+    const Size& getWinSize() const override { return _winSizeInPoints; }
+    Size getWinSizeInPixels() const override;
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
-    float getContentScaleFactor() const { return _contentScaleFactor; }
+    float getContentScaleFactor() const override { return _contentScaleFactor; }
     void setContentScaleFactor(float scaleFactor);
     // View points (origin top left) to GL points (origin bottom left) and back.
-    Vec2 convertToGL(const Vec2& point) const;
+    Vec2 convertToGL(const Vec2& point) const override;
     Vec2 convertToUI(const Vec2& point) const;
 
     // ---- statistics ------------------------------------------------------------------------
@@ -164,6 +158,7 @@ public:
     // ---- matrix stacks ------------------------------------------------------------------------
     // A type other than the three known ones is ignored, except by getMatrix,
     // which then answers the model-view top.
+    MatrixStacks& getMatrixStacks() override { return _matrixStacks; }
     void initMatrixStack();
     void resetMatrixStack();
     void pushMatrix(MATRIX_STACK_TYPE type);

@@ -1,4 +1,4 @@
-#include "kite/base/ktUtilsScene.h"
+#include "kite/director/ktUtilsScene.h"
 
 #include <GLES2/gl2.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "kite/2d/Node.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Log.h"
 #include "kite/math/AffineTransform.h"
 #include "kite/platform/FileUtils.h"

@@ -2,13 +2,13 @@
 // exact replies, the main-thread queue, touch injection, uploads confined to
 // the writable folder, log forwarding, client handling and listening.
 
-#include "kite/base/Console.h"
+#include "kite/director/Console.h"
 
 #include "kite/2d/Node.h"
 #include "kite/2d/Scene.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Configuration.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Log.h"
 #include "kite/base/ktUtils.h"
 #include "kite/platform/FileUtils.h"

@@ -1,5 +1,7 @@
 #pragma once
 // Keeps the registered event listeners and delivers events to them in order.
+// Scene-graph listeners go in their nodes' drawing order in the running
+// scene, so the dispatcher sits with the nodes.
 
 #include "kite/base/EventListener.h"
 #include "kite/base/Ref.h"

@@ -1,4 +1,4 @@
-#include "kite/base/Console.h"
+#include "kite/director/Console.h"
 
 #include <sys/types.h>
 
@@ -19,7 +19,7 @@
 #include "kite/2d/Scene.h"
 #include "kite/base/Base64.h"
 #include "kite/base/Configuration.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/base/Log.h"
 #include "kite/base/ktUtils.h"
 #include "kite/platform/ConsoleSockets.h"

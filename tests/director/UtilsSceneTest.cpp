@@ -1,12 +1,12 @@
 // Scene utilities: screen capture through the Renderer, collecting children
 // by name pattern, and the cascade bounding box of a subtree.
 
-#include "kite/base/ktUtilsScene.h"
+#include "kite/director/ktUtilsScene.h"
 
 #include "kite/2d/Node.h"
 #include "kite/2d/Scene.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/platform/GLView.h"
 #include "kite/platform/Image.h"

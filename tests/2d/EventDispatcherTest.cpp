@@ -1,7 +1,7 @@
 #include "kite/2d/Node.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/EventCustom.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventKeyboard.h"
 #include "kite/base/EventListenerCustom.h"
 #include "kite/base/EventListenerKeyboard.h"

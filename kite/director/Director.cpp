@@ -1,4 +1,4 @@
-#include "kite/base/Director.h"
+#include "kite/director/Director.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,13 +14,14 @@
 #include "kite/2d/Scene.h"
 #include "kite/2d/sprite/SpriteFrameCache.h"
 #include "kite/2d/transitions/TransitionScene.h"
-#include "kite/2d/ktFPSImages.h"
+#include "kite/3d/Light.h"
+#include "kite/director/ktFPSImages.h"
 #include "kite/base/AsyncTaskPool.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Configuration.h"
-#include "kite/base/Console.h"
+#include "kite/director/Console.h"
 #include "kite/base/EventCustom.h"
-#include "kite/base/EventDispatcher.h"
+#include "kite/2d/EventDispatcher.h"
 #include "kite/base/Log.h"
 #include "kite/base/Macros.h"
 #include "kite/base/Scheduler.h"
@@ -35,6 +36,7 @@
 #include "kite/platform/FrameDriver.h"
 #include "kite/renderer/GLProgramCache.h"
 #include "kite/renderer/GLProgramStateCache.h"
+#include "kite/renderer/MeshCommand.h"
 #include "kite/renderer/Renderer.h"
 #include "kite/renderer/Texture2D.h"
 #include "kite/renderer/TextureCache.h"
@@ -45,6 +47,10 @@ namespace kite {
 namespace {
 
 Director* s_sharedDirector = nullptr;
+
+// The layers below reach the Director through their contexts: the first
+// reach makes it, as the first getInstance does.
+[[maybe_unused]] const bool s_directorIsContextMaker = (BaseContext::setMaker([] { Director::getInstance(); }), true);
 
 const char* const kFPSImageKey = "/kt_fps_images";
 
@@ -58,7 +64,6 @@ Mat4 GLToClipTransform()
 
 } // namespace
 
-const char* Director::EVENT_PROJECTION_CHANGED = "director_projection_changed";
 const char* Director::EVENT_AFTER_DRAW = "director_after_draw";
 const char* Director::EVENT_AFTER_VISIT = "director_after_visit";
 const char* Director::EVENT_AFTER_UPDATE = "director_after_update";
@@ -116,9 +121,10 @@ Director::Director()
 {
 }
 
-// What the views send the Director: touches go to its event dispatcher, the
-// end of the window it shows ends it, and a new design size is its window
-// size in points.
+// What the views and the platform send the Director: touches and device
+// events go to its event dispatcher, the end of the window it shows ends it,
+// a new design size is its window size in points, and the frame driver's
+// ticks run its main loop.
 class DirectorViewSink final : public GLView::Sink
 {
 public:
@@ -140,6 +146,17 @@ public:
         director->setStatsLabelsDirty();
         director->setGLDefaultValues();
     }
+
+    GLView* getShownView() override { return Director::getInstance()->getOpenGLView(); }
+
+    void drawFrame() override { Director::getInstance()->drawScene(); }
+
+    void mainLoop(FrameClock* clock) override
+    {
+        Director* director = Director::getInstance();
+        director->setFrameClock(clock);
+        director->mainLoop();
+    }
 };
 
 namespace {
@@ -149,6 +166,7 @@ DirectorViewSink directorViewSink;
 bool Director::init()
 {
     GLView::setSink(&directorViewSink);
+    NodeContext::install(this);
     setDefaultValues();
 
     _lastUpdate = frameClock()->getTicks();
@@ -183,17 +201,20 @@ bool Director::init()
     initMatrixStack();
     _renderer = new Renderer();
     // What the renderer takes from the cameras: only the running scene's
-    // default camera culls to the window, and a 3D command's depth is in the
-    // view of the camera being visited.
-    _renderer->setCullsToWindow([]() {
-        const Scene* scene = Director::getInstance()->getRunningScene();
-        return !scene || scene->getDefaultCamera() == Camera::getVisitingCamera();
+    // default camera culls to the window (the window size in points).
+    // The mesh commands are lit by the running scene's lights.
+    MeshCommand::setLightSource([](std::vector<MeshLight>* lights) {
+        if (const Scene* scene = Director::getInstance()->getRunningScene()) {
+            for (const BaseLight* light : scene->getLights())
+                lights->push_back(light->getMeshLight());
+        }
     });
-    RenderCommand::setVisitingDepth([](const Mat4& modelViewTransform, float* depth) {
-        const Camera* camera = Camera::getVisitingCamera();
-        if (!camera)
+    _renderer->setCullsToWindow([](Size* window) {
+        const Director* director = Director::getInstance();
+        const Scene* scene = director->getRunningScene();
+        if (scene && scene->getDefaultCamera() != Camera::getVisitingCamera())
             return false;
-        *depth = camera->getDepthInView(modelViewTransform);
+        *window = director->getWinSize();
         return true;
     });
     return true;
@@ -229,6 +250,7 @@ Director::~Director()
     if (s_sharedDirector == this) {
         s_sharedDirector = nullptr;
         GLView::setSink(nullptr);
+        NodeContext::install(nullptr);
     }
 }
 
