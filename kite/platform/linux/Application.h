@@ -1,8 +1,9 @@
 #pragma once
-// kite::Application on Linux: the one application object. The game's
-// delegate derives from it and constructs it once before the run loop
-// starts; run() launches the game and starts the frame driver
-// (KTDirectorCaller), whose run loop then draws the frames.
+// kite::Application on Linux: the one application object. The app's
+// backend derives from it (handing its calls to the game's delegate) and
+// constructs it once before the run loop starts; run() launches the game
+// and starts the frame driver (KTDirectorCaller), whose run loop then draws
+// the frames.
 //
 // Platform answers come from the environment:
 // - the language from LANG ("zh_CN.UTF-8" gives "zh"; "C", "POSIX", unset,
