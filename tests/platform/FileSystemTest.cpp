@@ -19,7 +19,7 @@
 #include "tests/support/TestFiles.h"
 
 using kite::FileSystem;
-using Type = kite::FileSystem::EntryType;
+using EntryType = kite::FileSystem::EntryType;
 
 namespace {
 
@@ -54,17 +54,17 @@ TEST_F(FileSystemTest, TypesWithAndWithoutFollowingLinks)
     struct Case
     {
         const char* name;
-        Type followed;
-        Type itself;
+        EntryType followed;
+        EntryType itself;
     };
     const Case cases[] = {
-        {"file", Type::REGULAR, Type::REGULAR},
-        {"folder", Type::FOLDER, Type::FOLDER},
-        {"linkToFolder", Type::FOLDER, Type::LINK},
-        {"danglingLink", Type::MISSING, Type::LINK},
-        {"fifo", Type::OTHER, Type::OTHER},
-        {"missing", Type::MISSING, Type::MISSING},
-        {"file/child", Type::MISSING, Type::MISSING},
+        {"file", EntryType::REGULAR, EntryType::REGULAR},
+        {"folder", EntryType::FOLDER, EntryType::FOLDER},
+        {"linkToFolder", EntryType::FOLDER, EntryType::LINK},
+        {"danglingLink", EntryType::MISSING, EntryType::LINK},
+        {"fifo", EntryType::OTHER, EntryType::OTHER},
+        {"missing", EntryType::MISSING, EntryType::MISSING},
+        {"file/child", EntryType::MISSING, EntryType::MISSING},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.followed, FileSystem::typeOf(_dir + c.name)) << c.name;
@@ -117,7 +117,7 @@ TEST_F(FileSystemTest, OutputFilesRefuseLinksAndOtherNames)
             EXPECT_EQ("xy", kite::test::readFile(_dir + c.name)) << c.name;
         }
     }
-    EXPECT_EQ(Type::LINK, FileSystem::typeOfEntry(_dir + "link"));
+    EXPECT_EQ(EntryType::LINK, FileSystem::typeOfEntry(_dir + "link"));
     EXPECT_EQ("shared", kite::test::readFile(_dir + "shared"));
 }
 
@@ -143,7 +143,7 @@ TEST_F(FileSystemTest, RemoveTreeNeverFollowsALinkOut)
     auto record = [](const char* path) { s_fileSystemTestFailures.push_back(path); };
     EXPECT_TRUE(FileSystem::removeTree(_dir + "tree", record));
     EXPECT_TRUE(s_fileSystemTestFailures.empty());
-    EXPECT_EQ(Type::MISSING, FileSystem::typeOfEntry(_dir + "tree"));
+    EXPECT_EQ(EntryType::MISSING, FileSystem::typeOfEntry(_dir + "tree"));
     EXPECT_EQ("kept", kite::test::readFile(_dir + "outside/kept"));
     EXPECT_FALSE(FileSystem::removeTree(_dir + "tree", record));
 }
