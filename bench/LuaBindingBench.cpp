@@ -1,8 +1,10 @@
 // Generated bindings of kt.Node against bare lua_CFunctions doing the same
-// native call: 10^6 calls of setPosition(x, y), getAnchorPoint(), getPositionX()
-// and setTag(n) from one Lua loop, with the JIT on and off (kt.Node has no
-// getPosition binding: getAnchorPoint stands in for a call that returns a
-// point table, getPositionX for one that returns a number). "bare" calls a hand-written
+// native call: 10^6 calls of setPosition(x, y), getAnchorPoint(), getPositionX(),
+// setTag(n) and getParent() from one Lua loop, with the JIT on and off (kt.Node
+// has no getPosition binding: getAnchorPoint stands in for a call that returns a
+// point table, getPositionX for one that returns a number; getParent pushes an
+// object, which the generated binding looks up in the type maps and the bare
+// one pushes under a fixed type). "bare" calls a hand-written
 // function with no checks, "generated" the binding through a local, "method"
 // the binding with method syntax (node:setPosition), which adds tolua's
 // class lookup. The ratio generated / bare is the figure to watch.
@@ -10,6 +12,7 @@
 #include "kite/scripting/lua/LuaNativeConversions.h"
 #include "kite/scripting/lua/LuaObjectConversions.h"
 #include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/tolua_fix.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,6 +55,13 @@ int bareSetTag(lua_State* L)
     return 1;
 }
 
+int bareGetParent(lua_State* L)
+{
+    kite::Node* parent = receiver(L)->getParent();
+    toluafix_pushusertype_ktobject(L, static_cast<int>(parent->_objectId), &parent->_luaRefId, parent, "kt.Node");
+    return 1;
+}
+
 enum Kind
 {
     Bare,
@@ -64,8 +74,9 @@ const char* const kCalls[][3] = {
     {"bareGetAnchorPoint(node)", "getAnchorPoint(node)", "node:getAnchorPoint()"},
     {"bareGetPositionX(node)", "getPositionX(node)", "node:getPositionX()"},
     {"bareSetTag(node, i)", "setTag(node, i)", "node:setTag(i)"},
+    {"bareGetParent(node)", "getParent(node)", "node:getParent()"},
 };
-const char* const kNames[] = {"setPosition", "getAnchorPoint", "getPositionX", "setTag"};
+const char* const kNames[] = {"setPosition", "getAnchorPoint", "getPositionX", "setTag", "getParent"};
 
 // range(0): the call (an index of kCalls); range(1): Kind; range(2): JIT.
 void BM_NodeBinding(benchmark::State& state)
@@ -79,16 +90,22 @@ void BM_NodeBinding(benchmark::State& state)
     lua_register(L, "bareGetAnchorPoint", bareGetAnchorPoint);
     lua_register(L, "bareGetPositionX", bareGetPositionX);
     lua_register(L, "bareSetTag", bareSetTag);
+    lua_register(L, "bareGetParent", bareGetParent);
     kite::Node* node = kite::Node::create();
     node->retain();
+    kite::Node* parent = kite::Node::create();
+    parent->addChild(node);
+    parent->retain();
     object_to_luaval<kite::Node>(L, "kt.Node", node);
     lua_setglobal(L, "node");
 
     const char* call = kCalls[state.range(0)][state.range(1)];
-    std::string code = std::string("local node, bareSetPosition, bareGetAnchorPoint, bareGetPositionX, bareSetTag = "
-                                   "node, bareSetPosition, bareGetAnchorPoint, bareGetPositionX, bareSetTag "
-                                   "local setPosition, getAnchorPoint, getPositionX, setTag = kt.Node.setPosition, "
-                                   "kt.Node.getAnchorPoint, kt.Node.getPositionX, kt.Node.setTag "
+    std::string code = std::string("local node, bareSetPosition, bareGetAnchorPoint, bareGetPositionX, bareSetTag, "
+                                   "bareGetParent = node, bareSetPosition, bareGetAnchorPoint, bareGetPositionX, "
+                                   "bareSetTag, bareGetParent "
+                                   "local setPosition, getAnchorPoint, getPositionX, setTag, getParent = "
+                                   "kt.Node.setPosition, kt.Node.getAnchorPoint, kt.Node.getPositionX, kt.Node.setTag, "
+                                   "kt.Node.getParent "
                                    "return function() for i = 1, ")
         + std::to_string(calls) + " do " + call + " end end";
     if (luaL_dostring(L, code.c_str()) != 0) {
@@ -108,10 +125,11 @@ void BM_NodeBinding(benchmark::State& state)
     static const char* const kinds[] = {"bare", "generated", "method"};
     state.SetLabel(std::string(kNames[state.range(0)]) + " " + kinds[state.range(1)] + (state.range(2) ? " jit on" : " jit off"));
     node->release();
+    parent->release();
     stack->release();
 }
 BENCHMARK(BM_NodeBinding)
-    ->ArgsProduct({{0, 1, 2, 3}, {Bare, Generated, Method}, {1, 0}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {Bare, Generated, Method}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -716,7 +716,9 @@ def emit_call(w, desc, cls, method, cand, args, receiver):
         w("%s;" % expr)
         w("lua_settop(L, 1);")
     elif r.kind == "nolua":
+        # No Lua form: the script gets nil, never what was left on the stack.
         w("(void)%s;" % expr)
+        w("lua_pushnil(L);")
     elif r.text == "bool":
         w("tolua_pushboolean(L, %s);" % expr)
     elif r.text in NUMBER_RESULTS:

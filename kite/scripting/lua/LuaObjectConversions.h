@@ -44,21 +44,28 @@ void* boxAddress(T* obj)
 } // namespace detail
 
 // The Lua type registered for the object's class (its dynamic class when the
-// class has virtual functions, T itself otherwise), else type; "" for a null
-// object. Extends the kite::Ref overload of LuaTypeMaps.h to every class.
+// class has virtual functions, T itself otherwise), else type. Copies nothing:
+// what the pushes use.
+template <class T>
+const char* luaTypeNameOf(T* ret, const char* type)
+{
+    const char* found = nullptr;
+    if constexpr (std::is_polymorphic<T>::value)
+        found = luaTypeForRtti(typeid(*ret).name());
+    else
+        found = luaTypeForRtti(typeid(T).name());
+    return found ? found : type;
+}
+
+// luaTypeNameOf as a string; "" for a null object or none. Extends the
+// kite::Ref overload of LuaTypeMaps.h to every class.
 template <class T>
 std::string getLuaTypeName(T* ret, const char* type)
 {
     if (!ret)
         return std::string();
-    std::string found;
-    if constexpr (std::is_polymorphic<T>::value)
-        found = findLuaTypeForRtti(typeid(*ret).name());
-    else
-        found = findLuaTypeForRtti(typeid(T).name());
-    if (!found.empty())
-        return found;
-    return type ? type : "";
+    const char* found = luaTypeNameOf(ret, type);
+    return found ? found : "";
 }
 
 } // namespace kite
@@ -94,13 +101,13 @@ void object_to_luaval(lua_State* L, const char* type, T* ret)
         lua_pushnil(L);
         return;
     }
-    std::string luaType = kite::getLuaTypeName(ret, type);
+    const char* luaType = kite::luaTypeNameOf(ret, type);
     if constexpr (std::is_base_of<kite::Ref, T>::value) {
         auto* ref = const_cast<kite::Ref*>(static_cast<const kite::Ref*>(ret));
         toluafix_pushusertype_ktobject(L, static_cast<int>(ref->_objectId), &ref->_luaRefId,
-                                       kite::detail::boxAddress(ret), luaType.c_str());
+                                       kite::detail::boxAddress(ret), luaType);
     } else {
-        toluafix_pushusertype(L, kite::detail::boxAddress(ret), luaType.c_str());
+        toluafix_pushusertype(L, kite::detail::boxAddress(ret), luaType);
     }
 }
 
@@ -116,12 +123,12 @@ void ktvector_to_luaval(lua_State* L, const kite::Vector<T*>& inValue)
     for (T* obj : inValue) {
         if (!obj)
             continue;
-        std::string luaType = kite::findLuaTypeForRtti(typeid(*obj).name());
-        if (luaType.empty())
+        const char* luaType = kite::luaTypeForRtti(typeid(*obj).name());
+        if (!luaType)
             continue;
         lua_pushnumber(L, index);
         toluafix_pushusertype_ktobject(L, static_cast<int>(obj->_objectId), &obj->_luaRefId,
-                                       kite::detail::boxAddress(obj), luaType.c_str());
+                                       kite::detail::boxAddress(obj), luaType);
         if (lua_isnil(L, -1)) {
             lua_pop(L, 2);
             continue;

@@ -609,9 +609,9 @@ void LuaStack::pushObject(Ref* objectValue, const char* typeName)
         return;
     }
     pushProtected([objectValue, typeName](lua_State* L) {
-        std::string luaType = getLuaTypeName(objectValue, typeName);
+        const char* luaType = luaTypeForRtti(typeid(*objectValue).name());
         toluafix_pushusertype_ktobject(L, static_cast<int>(objectValue->_objectId), &objectValue->_luaRefId,
-                                       objectValue, luaType.c_str());
+                                       objectValue, luaType ? luaType : typeName);
     });
 }
 

@@ -2,10 +2,12 @@
 
 #include "kite/base/Ref.h"
 
+#include <unordered_set>
+
 namespace kite {
 
-std::unordered_map<std::string, std::string> g_luaType;
-std::unordered_map<std::string, std::string> g_typeCast;
+std::unordered_map<std::string_view, const char*> g_luaType;
+std::unordered_map<std::string_view, const char*> g_typeCast;
 
 std::mutex& luaTypeMapsMutex()
 {
@@ -13,11 +15,42 @@ std::mutex& luaTypeMapsMutex()
     return mutex;
 }
 
+namespace {
+
+// Every key and name the maps have held; never shrinks, so the views and
+// pointers into it stay valid (set nodes do not move on rehash). Guarded by
+// the maps' mutex.
+std::unordered_set<std::string>& luaTypeMapsNames()
+{
+    static std::unordered_set<std::string> names;
+    return names;
+}
+
+const std::string& keepLuaTypeMapsName(const std::string& text)
+{
+    return *luaTypeMapsNames().insert(text).first;
+}
+
+void storeLuaTypeMapsEntry(std::unordered_map<std::string_view, const char*>& map, const std::string& key,
+                           const std::string& value)
+{
+    auto it = map.find(key);
+    if (it != map.end() && value == it->second)
+        return;
+    const char* name = keepLuaTypeMapsName(value).c_str();
+    if (it != map.end())
+        it->second = name;
+    else
+        map.emplace(keepLuaTypeMapsName(key), name);
+}
+
+} // namespace
+
 void registerLuaType(const std::string& rttiName, const std::string& className, const std::string& luaTypeName)
 {
     std::lock_guard<std::mutex> lock(luaTypeMapsMutex());
-    g_luaType[rttiName] = luaTypeName;
-    g_typeCast[className] = luaTypeName;
+    storeLuaTypeMapsEntry(g_luaType, rttiName, luaTypeName);
+    storeLuaTypeMapsEntry(g_typeCast, className, luaTypeName);
 }
 
 void clearLuaTypes()
@@ -26,11 +59,17 @@ void clearLuaTypes()
     g_luaType.clear();
 }
 
-std::string findLuaTypeForRtti(const std::string& rttiName)
+const char* luaTypeForRtti(std::string_view rttiName)
 {
     std::lock_guard<std::mutex> lock(luaTypeMapsMutex());
     auto it = g_luaType.find(rttiName);
-    return it == g_luaType.end() ? std::string() : it->second;
+    return it == g_luaType.end() ? nullptr : it->second;
+}
+
+std::string findLuaTypeForRtti(const std::string& rttiName)
+{
+    const char* found = luaTypeForRtti(rttiName);
+    return found ? found : "";
 }
 
 std::string findLuaTypeForClass(const std::string& className)
@@ -43,8 +82,7 @@ std::string findLuaTypeForClass(const std::string& className)
 std::string getLuaTypeName(const Ref* object, const char* fallback)
 {
     if (object) {
-        std::string found = findLuaTypeForRtti(typeid(*object).name());
-        if (!found.empty())
+        if (const char* found = luaTypeForRtti(typeid(*object).name()))
             return found;
     }
     return fallback ? fallback : "";

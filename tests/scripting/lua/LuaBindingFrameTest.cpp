@@ -330,8 +330,11 @@ TEST_P(LuaBindingFrameTest, ResultsReceiversAndObjects)
     EXPECT_EQ(eval("kttest.FrameProbe:create(true)"), "nil");
     EXPECT_EQ(eval("tolua.type(kttest.FrameProbe:create(false))"), "kttest.FrameProbe");
     EXPECT_EQ(eval("kttest.FrameProbe:new(4, true):getNumber()"), "4");
-    // A result without a Lua form is dropped: the receiver stays on top.
-    EXPECT_EQ(eval("(function() local p = kttest.FrameProbe:new(0, false) return p:makeOpaque() == p end)()"), "true");
+    // A result without a Lua form is dropped: the one result is nil, never the
+    // receiver or what else is on the stack.
+    EXPECT_EQ(eval("(function() local p = kttest.FrameProbe:new(0, false) "
+                   "return select('#', p:makeOpaque()) .. tostring(p:makeOpaque()) end)()"),
+              "1nil");
     // Fields are read and written directly.
     EXPECT_EQ(eval("kttest.FrameProbe:new(0, false):setField(8):getField()"), "8");
 

@@ -1,5 +1,6 @@
 // Module "kt" registered again in worker-like Lua states on their own
-// threads while the main thread pushes objects, which reads the type maps.
+// threads while the main thread pushes objects, which reads the type maps:
+// the registrations find their entries in place and change nothing.
 #include "tests/support/LuaTestHarness.h"
 
 #include "kite/2d/Node.h"
@@ -24,10 +25,13 @@ extern "C" {
 namespace kite {
 namespace {
 
-std::map<std::string, std::string> snapshot(const std::unordered_map<std::string, std::string>& map)
+std::map<std::string, std::string> snapshot(const std::unordered_map<std::string_view, const char*>& map)
 {
     std::lock_guard<std::mutex> lock(luaTypeMapsMutex());
-    return std::map<std::string, std::string>(map.begin(), map.end());
+    std::map<std::string, std::string> copy;
+    for (const auto& entry : map)
+        copy.emplace(entry.first, entry.second);
+    return copy;
 }
 
 std::string run(lua_State* L, const char* code)
@@ -49,6 +53,9 @@ TEST(LuaTypeMaps, WorkerStatesRegisterModuleKtWhileTheMainThreadPushesObjects)
     auto luaTypes = snapshot(g_luaType);
     auto typeCasts = snapshot(g_typeCast);
     ASSERT_EQ(typeCasts["Node"], "kt.Node");
+    // The name a push reads is the one kept at the first registration.
+    const char* nodeType = luaTypeForRtti(typeid(Node).name());
+    ASSERT_STREQ(nodeType, "kt.Node");
 
     Node* node = Node::create();
     std::atomic<int> registered {0};
@@ -94,6 +101,7 @@ TEST(LuaTypeMaps, WorkerStatesRegisterModuleKtWhileTheMainThreadPushesObjects)
     }
     EXPECT_EQ(snapshot(g_luaType), luaTypes);
     EXPECT_EQ(snapshot(g_typeCast), typeCasts);
+    EXPECT_EQ(luaTypeForRtti(typeid(Node).name()), nodeType);
 }
 
 } // namespace

@@ -206,7 +206,7 @@ TEST_F(LuaKiteAutoDirectorTest, ViewCallsAnswerAndRefuseAsBound)
          "error: kt.GLView:setScissorInPoints has wrong number of arguments: 3, was expecting 4 \n"},
         {"return kt.GLView.getFrameSize(d)", "error: invalid arguments in function 'lua_kite_GLView_getFrameSize'"},
         // The context attributes have no Lua form.
-        {"return kt.GLView:getGLContextAttrs() == kt.GLView", "true"},
+        {"return select('#', kt.GLView:getGLContextAttrs()) .. tostring(kt.GLView:getGLContextAttrs())", "1nil"},
         {"return kt.GLView:setGLContextAttrs({})",
          "error: invalid arguments in function 'lua_kite_GLView_setGLContextAttrs'"},
         {"return kt.GLView:setGLContextAttrs()",

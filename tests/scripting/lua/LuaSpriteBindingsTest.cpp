@@ -9,9 +9,12 @@
 #include "kite/2d/actions/Animation.h"
 #include "kite/2d/actions/ActionManager.h"
 #include "kite/2d/actions/AnimationCache.h"
+#include "kite/2d/sprite/AtlasNode.h"
 #include "kite/2d/sprite/Sprite.h"
+#include "kite/2d/sprite/SpriteBatchNode.h"
 #include "kite/2d/sprite/SpriteFrame.h"
 #include "kite/2d/sprite/SpriteFrameCache.h"
+#include "kite/renderer/TextureAtlas.h"
 #include "tests/2d/sprite/SpriteTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +201,38 @@ TEST_F(LuaSpriteBindingsTest, MethodsAndTheirReadings)
         {"kt.Sprite.setFlippedX(plain, true)", "invalid arguments in function 'lua_kite_Sprite_setFlippedX'"},
         {"kt.Sprite.getTexture(yellow)", "invalid arguments in function 'lua_kite_Sprite_getTexture'"},
     });
+}
+
+// Module "kt" has no class for texture atlases: their getters give nil
+// (never the receiver), the sprite's setter takes only nil and the atlas
+// node's, which must keep its atlas, takes nothing.
+TEST_F(LuaSpriteBindingsTest, TextureAtlasesHaveNoLuaTypeGettersGiveNilSettersRefuseObjects)
+{
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(quadrantTexture(16, 8, kUpright));
+    Sprite* batched = Sprite::createWithTexture(batch->getTexture());
+    batched->setBatchNode(batch);
+    ASSERT_NE(nullptr, batched->getTextureAtlas());
+    setGlobal("batched", batched, "kt.Sprite");
+    setText("cells", quadrantFile("cells.png", 16, 8, kUpright));
+    ASSERT_EQ("", lua.run("a = kt.AtlasNode:create(cells, 8, 4, 3)"));
+    AtlasNode* atlasNode = global<AtlasNode>("a", "kt.AtlasNode");
+    ASSERT_NE(nullptr, atlasNode);
+    TextureAtlas* atlas = atlasNode->getTextureAtlas();
+    expectValues({
+        {"select('#', batched:getTextureAtlas()) .. tostring(batched:getTextureAtlas())", "1nil"},
+        {"select('#', a:getTextureAtlas()) .. tostring(a:getTextureAtlas())", "1nil"},
+    });
+    expectErrors({
+        {"batched:setTextureAtlas(batched)", "invalid arguments in function 'lua_kite_Sprite_setTextureAtlas'"},
+        {"batched:setTextureAtlas(texture)", "invalid arguments in function 'lua_kite_Sprite_setTextureAtlas'"},
+        {"batched:setTextureAtlas(5)", "invalid arguments in function 'lua_kite_Sprite_setTextureAtlas'"},
+        {"batched:setTextureAtlas({})", "invalid arguments in function 'lua_kite_Sprite_setTextureAtlas'"},
+        {"a:setTextureAtlas(nil)", "invalid arguments in function 'lua_kite_AtlasNode_setTextureAtlas'"},
+        {"a:setTextureAtlas(a)", "invalid arguments in function 'lua_kite_AtlasNode_setTextureAtlas'"},
+        {"a:setTextureAtlas('atlas')", "invalid arguments in function 'lua_kite_AtlasNode_setTextureAtlas'"},
+    });
+    EXPECT_EQ(batch->getTextureAtlas(), batched->getTextureAtlas());
+    EXPECT_EQ(atlas, atlasNode->getTextureAtlas());
 }
 
 TEST_F(LuaSpriteBindingsTest, IntervalActionsRunOnSpritesFrameByFrame)
