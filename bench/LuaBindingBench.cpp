@@ -1,14 +1,16 @@
 // Generated bindings of kt.Node against bare lua_CFunctions doing the same
 // native call: 10^6 calls of setPosition(x, y), getAnchorPoint(), getPositionX(),
-// setTag(n) and getParent() from one Lua loop, with the JIT on and off (kt.Node
+// setTag(n), getParent() and setColor({r, g, b}) from one Lua loop, with the JIT on and off (kt.Node
 // has no getPosition binding: getAnchorPoint stands in for a call that returns a
 // point table, getPositionX for one that returns a number; getParent pushes an
 // object, which the generated binding looks up in the type maps and the bare
-// one pushes under a fixed type). "bare" calls a hand-written
+// one pushes under a fixed type; setColor reads a colour table, the bare one
+// with luaval_to_color3b unchecked). "bare" calls a hand-written
 // function with no checks, "generated" the binding through a local, "method"
 // the binding with method syntax (node:setPosition), which adds tolua's
 // class lookup. The ratio generated / bare is the figure to watch.
 #include "kite/2d/Node.h"
+#include "kite/scripting/lua/LuaBasicConversions.h"
 #include "kite/scripting/lua/LuaNativeConversions.h"
 #include "kite/scripting/lua/LuaObjectConversions.h"
 #include "kite/scripting/lua/LuaStack.h"
@@ -62,6 +64,15 @@ int bareGetParent(lua_State* L)
     return 1;
 }
 
+int bareSetColor(lua_State* L)
+{
+    kite::Color3B color;
+    luaval_to_color3b(L, 2, &color);
+    receiver(L)->setColor(color);
+    lua_settop(L, 1);
+    return 1;
+}
+
 enum Kind
 {
     Bare,
@@ -75,8 +86,9 @@ const char* const kCalls[][3] = {
     {"bareGetPositionX(node)", "getPositionX(node)", "node:getPositionX()"},
     {"bareSetTag(node, i)", "setTag(node, i)", "node:setTag(i)"},
     {"bareGetParent(node)", "getParent(node)", "node:getParent()"},
+    {"bareSetColor(node, colour)", "setColor(node, colour)", "node:setColor(colour)"},
 };
-const char* const kNames[] = {"setPosition", "getAnchorPoint", "getPositionX", "setTag", "getParent"};
+const char* const kNames[] = {"setPosition", "getAnchorPoint", "getPositionX", "setTag", "getParent", "setColor"};
 
 // range(0): the call (an index of kCalls); range(1): Kind; range(2): JIT.
 void BM_NodeBinding(benchmark::State& state)
@@ -91,6 +103,7 @@ void BM_NodeBinding(benchmark::State& state)
     lua_register(L, "bareGetPositionX", bareGetPositionX);
     lua_register(L, "bareSetTag", bareSetTag);
     lua_register(L, "bareGetParent", bareGetParent);
+    lua_register(L, "bareSetColor", bareSetColor);
     kite::Node* node = kite::Node::create();
     node->retain();
     kite::Node* parent = kite::Node::create();
@@ -101,11 +114,12 @@ void BM_NodeBinding(benchmark::State& state)
 
     const char* call = kCalls[state.range(0)][state.range(1)];
     std::string code = std::string("local node, bareSetPosition, bareGetAnchorPoint, bareGetPositionX, bareSetTag, "
-                                   "bareGetParent = node, bareSetPosition, bareGetAnchorPoint, bareGetPositionX, "
-                                   "bareSetTag, bareGetParent "
-                                   "local setPosition, getAnchorPoint, getPositionX, setTag, getParent = "
+                                   "bareGetParent, bareSetColor = node, bareSetPosition, bareGetAnchorPoint, "
+                                   "bareGetPositionX, bareSetTag, bareGetParent, bareSetColor "
+                                   "local setPosition, getAnchorPoint, getPositionX, setTag, getParent, setColor = "
                                    "kt.Node.setPosition, kt.Node.getAnchorPoint, kt.Node.getPositionX, kt.Node.setTag, "
-                                   "kt.Node.getParent "
+                                   "kt.Node.getParent, kt.Node.setColor "
+                                   "local colour = {r = 10, g = 20, b = 30} "
                                    "return function() for i = 1, ")
         + std::to_string(calls) + " do " + call + " end end";
     if (luaL_dostring(L, code.c_str()) != 0) {
@@ -129,7 +143,7 @@ void BM_NodeBinding(benchmark::State& state)
     stack->release();
 }
 BENCHMARK(BM_NodeBinding)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {Bare, Generated, Method}, {1, 0}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {Bare, Generated, Method}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
