@@ -445,6 +445,19 @@ void MenuItemToggle::addSubItem(MenuItem* item)
     _subItems.pushBack(item);
 }
 
+void MenuItemToggle::setSubItems(const Vector<MenuItem*>& items)
+{
+    if (Node* current = getChildByTag(kCurrentItemTag))
+        removeChild(current, false);
+    _selectedIndex = kNoIndex;
+    Vector<MenuItem*> kept;
+    for (MenuItem* item : items) {
+        if (item)
+            kept.pushBack(item);
+    }
+    _subItems = kept;
+}
+
 void MenuItemToggle::setSelectedIndex(unsigned int index)
 {
     if (index == _selectedIndex || _subItems.empty())

@@ -244,6 +244,10 @@ public:
     // Appends (retained); a null item is refused. The selection is unchanged.
     void addSubItem(MenuItem* item);
     const Vector<MenuItem*>& getSubItems() const { return _subItems; }
+    // Replaces the sub-items (null entries are dropped). The one on show
+    // leaves the toggle and nothing is selected: setSelectedIndex shows one
+    // of the new sub-items.
+    void setSubItems(const Vector<MenuItem*>& items);
 
     // Shows sub-item `index` in place of the current one and takes its size.
     // An index outside the sub-items is refused: nothing changes.
