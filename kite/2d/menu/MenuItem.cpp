@@ -126,6 +126,10 @@ MenuItemLabel::MenuItemLabel()
 
 MenuItemLabel::~MenuItemLabel() {}
 
+MenuItemAtlasFont::MenuItemAtlasFont() {}
+
+MenuItemAtlasFont::~MenuItemAtlasFont() {}
+
 MenuItemLabel* MenuItemLabel::create(Node* label)
 {
     return made(new (std::nothrow) MenuItemLabel(),
@@ -450,12 +454,7 @@ void MenuItemToggle::setSubItems(const Vector<MenuItem*>& items)
     if (Node* current = getChildByTag(kCurrentItemTag))
         removeChild(current, false);
     _selectedIndex = kNoIndex;
-    Vector<MenuItem*> kept;
-    for (MenuItem* item : items) {
-        if (item)
-            kept.pushBack(item);
-    }
-    _subItems = kept;
+    _subItems = items;
 }
 
 void MenuItemToggle::setSelectedIndex(unsigned int index)

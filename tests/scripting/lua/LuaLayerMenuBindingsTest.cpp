@@ -19,6 +19,19 @@ namespace kite {
 namespace test {
 namespace {
 
+// The engine makes no character-map items of its own: this one shows a label.
+class LuaLayerMenuAtlasFontItem : public MenuItemAtlasFont
+{
+public:
+    static LuaLayerMenuAtlasFontItem* create(Node* label)
+    {
+        auto* item = new LuaLayerMenuAtlasFontItem();
+        item->initWithLabel(label, nullptr);
+        item->autorelease();
+        return item;
+    }
+};
+
 class LuaLayerMenuBindingsTest : public LuaViewBindingFixture
 {
 protected:
@@ -37,7 +50,8 @@ protected:
     // made here. label (a node 30 x 10) is shown by labelItem; font is a font
     // item; normal (20 x 20) and pressed are the images of sprite; image is an
     // item without images; toggle has the sub-items on and off (on shown);
-    // menu holds labelItem and sprite; other is a free node 5 x 6.
+    // menu holds labelItem and sprite; other is a free node 5 x 6; atlasItem
+    // is a character-map item.
     void makeMenu()
     {
         Node* label = Node::create();
@@ -68,6 +82,7 @@ protected:
         setGlobal("on", on, "kt.MenuItem");
         setGlobal("toggle", toggle, "kt.MenuItemToggle");
         setGlobal("menu", Menu::createWithArray(items), "kt.Menu");
+        setGlobal("atlasItem", LuaLayerMenuAtlasFontItem::create(Node::create()), "kt.MenuItemAtlasFont");
     }
 };
 
@@ -188,6 +203,10 @@ TEST_F(LuaLayerMenuBindingsTest, MenusAndItems)
         {"tolua.type(font) .. ' ' .. tolua.type(toggle) .. ' ' .. tolua.type(menu)",
          "kt.MenuItemFont kt.MenuItemToggle kt.Menu"},
         {"tolua.type(on)", "kt.MenuItemFont"},
+        // The character-map item has the methods of its bases only.
+        {"tolua.type(atlasItem) .. ' ' .. tostring(rawget(kt.MenuItemAtlasFont, 'getLabel'))", "kt.MenuItemAtlasFont nil"},
+        {"tolua.type(atlasItem:getLabel()) .. ' ' .. tostring(atlasItem:setEnabled(false):isEnabled())",
+         "kt.Node false"},
         // Item state, through the base table and through the item's own.
         {"tostring(labelItem:isEnabled()) .. ' ' .. tostring(labelItem:isSelected())", "true false"},
         {"rawequal(labelItem:selected(), labelItem) and labelItem:isSelected()", "true"},
