@@ -73,10 +73,9 @@ void LuaTestHarness::declareTestClasses(lua_State* L)
     tolua_open(L);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
-    // "kt.Ref", "kt.Node" and "kt.Sprite" are real classes of module "kt".
+    // "kt.Ref", "kt.Node", "kt.Sprite", "kt.Layer" and "kt.MenuItem" are real
+    // classes of module "kt".
     const char* classes[][2] = {
-        {"kt.Layer", "kt.Node"},
-        {"kt.MenuItem", "kt.Node"},
         {"kt.Touch", "kt.Ref"},
         {"kt.Event", "kt.Ref"},
         {"kt.EventCustom", "kt.Event"},

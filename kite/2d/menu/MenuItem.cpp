@@ -126,6 +126,10 @@ MenuItemLabel::MenuItemLabel()
 
 MenuItemLabel::~MenuItemLabel() {}
 
+MenuItemAtlasFont::MenuItemAtlasFont() {}
+
+MenuItemAtlasFont::~MenuItemAtlasFont() {}
+
 MenuItemLabel* MenuItemLabel::create(Node* label)
 {
     return made(new (std::nothrow) MenuItemLabel(),
@@ -443,6 +447,14 @@ void MenuItemToggle::addSubItem(MenuItem* item)
         return;
     }
     _subItems.pushBack(item);
+}
+
+void MenuItemToggle::setSubItems(const Vector<MenuItem*>& items)
+{
+    if (Node* current = getChildByTag(kCurrentItemTag))
+        removeChild(current, false);
+    _selectedIndex = kNoIndex;
+    _subItems = items;
 }
 
 void MenuItemToggle::setSelectedIndex(unsigned int index)

@@ -7,6 +7,7 @@
 // the item's tag and the item).
 // - MenuItem: state, callback, activation.
 // - MenuItemLabel: a label that zooms while pressed and greys out while disabled.
+// - MenuItemAtlasFont: a label item on a character map (no behaviour of its own).
 // - MenuItemFont: a system-font label item with class-wide font defaults.
 // - MenuItemSprite: three image nodes for normal, pressed and disabled.
 // - MenuItemImage: the same from image files or sprite frames.
@@ -110,6 +111,21 @@ protected:
 private:
     MenuItemLabel(const MenuItemLabel&) = delete;
     MenuItemLabel& operator=(const MenuItemLabel&) = delete;
+};
+
+// Scripts know this kind by its type; it adds nothing to MenuItemLabel and
+// the engine makes none of its own.
+class MenuItemAtlasFont : public MenuItemLabel
+{
+public:
+    ~MenuItemAtlasFont() override;
+
+protected:
+    MenuItemAtlasFont();
+
+private:
+    MenuItemAtlasFont(const MenuItemAtlasFont&) = delete;
+    MenuItemAtlasFont& operator=(const MenuItemAtlasFont&) = delete;
 };
 
 class MenuItemFont : public MenuItemLabel
@@ -244,6 +260,9 @@ public:
     // Appends (retained); a null item is refused. The selection is unchanged.
     void addSubItem(MenuItem* item);
     const Vector<MenuItem*>& getSubItems() const { return _subItems; }
+    // Replaces the sub-items. The one on show leaves the toggle and nothing
+    // is selected: setSelectedIndex shows one of the new sub-items.
+    void setSubItems(const Vector<MenuItem*>& items);
 
     // Shows sub-item `index` in place of the current one and takes its size.
     // An index outside the sub-items is refused: nothing changes.

@@ -1,7 +1,9 @@
 #include "kite/scripting/lua/LuaBindingChecks.h"
 
+#include "kite/2d/Layer.h"
 #include "kite/2d/actions/ActionManager.h"
 #include "kite/2d/grid/ActionTiledGrid.h"
+#include "kite/2d/menu/MenuItem.h"
 #include "kite/2d/sprite/AtlasNode.h"
 #include "kite/2d/actions/CardinalSplineTo.h"
 #include "kite/renderer/TextureAtlas.h"
@@ -21,6 +23,12 @@ struct ActionManagerPeek : ActionManager
 struct GridActionPeek : GridAction
 {
     using GridAction::targetGrid;
+};
+
+struct LayerMultiplexPeek : LayerMultiplex
+{
+    using LayerMultiplex::_enabledLayer;
+    using LayerMultiplex::isShowable;
 };
 
 } // namespace
@@ -44,9 +52,24 @@ bool fadeTilesHaveGrid(const FadeOutTRTiles* effect, const Vec2&, float)
     return effect->getTarget() && (effect->*(&GridActionPeek::targetGrid))();
 }
 
+bool multiplexCanSwitchTo(const LayerMultiplex* multiplex, int n)
+{
+    return (multiplex->*(&LayerMultiplexPeek::isShowable))(n);
+}
+
+bool multiplexCanReleaseTo(const LayerMultiplex* multiplex, int n)
+{
+    return multiplexCanSwitchTo(multiplex, n) && static_cast<uint32_t>(n) != multiplex->*(&LayerMultiplexPeek::_enabledLayer);
+}
+
 bool splineHasTarget(const CardinalSplineTo* action, const Vec2&)
 {
     return action->getTarget() != nullptr;
+}
+
+bool toggleHasSubItem(const MenuItemToggle* toggle, unsigned int index)
+{
+    return index < static_cast<unsigned int>(toggle->getSubItems().size());
 }
 
 } // namespace lua

@@ -14,6 +14,8 @@ class ActionManager;
 class AtlasNode;
 class CardinalSplineTo;
 class FadeOutTRTiles;
+class LayerMultiplex;
+class MenuItemToggle;
 
 namespace lua {
 
@@ -28,9 +30,19 @@ bool atlasNodeQuadsFit(const AtlasNode* node, ssize_t quadsToDraw);
 // the effect must be running on a NodeGrid that holds a grid.
 bool fadeTilesHaveGrid(const FadeOutTRTiles* effect, const Vec2& position, float distance);
 
+// The index names a layer of the multiplex that is still held (not a slot a
+// release emptied).
+bool multiplexCanSwitchTo(const LayerMultiplex* multiplex, int n);
+// As multiplexCanSwitchTo, and not the layer shown now, which the switch
+// releases.
+bool multiplexCanReleaseTo(const LayerMultiplex* multiplex, int n);
+
 // The spline places its target: the action must be running (started and not
 // stopped).
 bool splineHasTarget(const CardinalSplineTo* action, const Vec2& position);
+
+// The index names one of the toggle's sub-items.
+bool toggleHasSubItem(const MenuItemToggle* toggle, unsigned int index);
 
 } // namespace lua
 } // namespace kite

@@ -451,6 +451,32 @@ TEST_F(MenuItemTest, ToggleCyclesThroughItsSubItemsAndRefusesIndicesOutsideThem)
     EXPECT_TRUE(toggle->getContentSize().equals(Size(30, 20)));
 }
 
+TEST_F(MenuItemTest, ReplacedSubItemsTakeTheOnShowOneOffAndLeaveNothingSelected)
+{
+    MenuItemToggle* toggle = MenuItemToggle::create();
+    MenuItemLabel* old = MenuItemLabel::create(TextNode::make("old"));
+    toggle->addSubItem(old);
+    toggle->setSelectedIndex(0);
+    ASSERT_EQ(old, toggle->getChildByTag(MenuItemToggle::kCurrentItemTag));
+
+    Vector<MenuItem*> replacement;
+    replacement.pushBack(MenuItemLabel::create(TextNode::make("a")));
+    replacement.pushBack(MenuItemLabel::create(TextNode::make("b")));
+    toggle->setSubItems(replacement);
+    EXPECT_EQ(2, toggle->getSubItems().size());
+    EXPECT_EQ(nullptr, old->getParent());
+    EXPECT_EQ(0, toggle->getChildrenCount());
+    EXPECT_EQ(MenuItemToggle::kNoIndex, toggle->getSelectedIndex());
+    EXPECT_EQ(nullptr, toggle->getSelectedItem());
+    toggle->setSelectedIndex(0);
+    EXPECT_EQ(replacement.at(0), toggle->getChildByTag(MenuItemToggle::kCurrentItemTag));
+
+    toggle->setSubItems(Vector<MenuItem*>());
+    EXPECT_EQ(0, toggle->getSubItems().size());
+    EXPECT_EQ(0, toggle->getChildrenCount());
+    EXPECT_EQ(nullptr, toggle->getSelectedItem());
+}
+
 TEST_F(MenuItemTest, TogglePassesPressesAndEnablingOnAndCleansItsSubItemsUp)
 {
     MenuItemToggle* toggle = MenuItemToggle::create();

@@ -3,7 +3,7 @@
 // the item's tag and the item; replacing and unregistering it take effect;
 // wrong argument counts are script errors.
 
-#include "tests/scripting/lua/LuaBindingTestSupport.h"
+#include "tests/scripting/lua/LuaViewBindingFixture.h"
 
 #include "kite/2d/menu/Menu.h"
 #include "kite/2d/menu/MenuItem.h"
@@ -11,7 +11,6 @@
 #include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventTouch.h"
 #include "kite/base/Touch.h"
-#include "kite/scripting/lua/LuaManualRegistrations.h"
 #include "tests/support/GLTestFixture.h"
 #include "tests/support/TestGLView.h"
 
@@ -24,17 +23,14 @@ namespace kite {
 namespace test {
 namespace {
 
-class LuaMenuItemHandlerTest : public LuaBindingFixtureOn<GLTestFixture>
+class LuaMenuItemHandlerTest : public LuaViewBindingFixture
 {
 protected:
     void SetUp() override
     {
-        LuaBindingFixtureOn<GLTestFixture>::SetUp();
+        LuaViewBindingFixture::SetUp();
         if (HasFatalFailure())
             return;
-        ensureDirectorHasTestView();
-        // The item class of this state is a stand-in: its functions go on it here.
-        lua::registerMenuItemHandlerFunctions(lua.state());
 
         Node* image = Node::create();
         image->setContentSize(Size(40, 40));
@@ -53,7 +49,7 @@ protected:
     {
         root->onExit();
         root->release();
-        LuaBindingFixtureOn<GLTestFixture>::TearDown();
+        LuaViewBindingFixture::TearDown();
     }
 
     // A press and release at the item (which sits at the window centre).
@@ -90,7 +86,7 @@ TEST_F(LuaMenuItemHandlerTest, TapCallsTheHandlerWithTheTagAndTheItem)
         end)
     )"));
     tap();
-    EXPECT_EQ("7 kt.MenuItem true nil", heard());
+    EXPECT_EQ("7 kt.MenuItemSprite true nil", heard());
     EXPECT_EQ((std::vector<std::string> {"native"}), native);
 
     // A second registration replaces the first; unregistering leaves only the native callback.
