@@ -155,6 +155,8 @@ TEST_F(LuaDrawBatchBindingsTest, SpriteBatchNodesTakeAndIndexSprites)
     EXPECT_EQ(29, capacityOf("u"));
     Sprite* first = Sprite::createWithTexture(b->getTexture());
     Sprite* second = Sprite::createWithTexture(b->getTexture());
+    b->addChild(first);
+    b->addChild(second);
     setGlobal("first", first, "kt.Sprite");
     setGlobal("second", second, "kt.Sprite");
     expectValues({
@@ -162,22 +164,25 @@ TEST_F(LuaDrawBatchBindingsTest, SpriteBatchNodesTakeAndIndexSprites)
         {"rawequal(b:getTexture(), t:getTexture()) and 'shared'", "shared"},
         {"tostring(kt.SpriteBatchNode:create('no such picture.png'))", "nil"},
         {"tostring(kt.SpriteBatchNode:createWithTexture(nil))", "nil"},
-        {"rawequal(b:appendChild(first):appendChild(second):appendChild(nil), b) and 'self'", "self"},
         {"first:getAtlasIndex() .. ' ' .. second:getAtlasIndex()", "0 1"},
         {"rawequal(first:getBatchNode(), b) and 'batched'", "batched"},
         {"b:lowestAtlasIndexInChild(second) .. ' ' .. b:highestAtlasIndexInChild(first)", "1 0"},
         {"b:lowestAtlasIndexInChild(nil)", "-1"},
+        {"b:atlasIndexForChild(second, 0)", "1"},
         {"b:rebuildIndexInOrder(first, 5)", "6"},
-        {"b:atlasIndexForChild(second, 0)", "-1"},
         {"blendText(b:setBlendFunc({src = 1, dst = 0}):getBlendFunc())", "1 0"},
         // Module "kt" has no class for texture atlases.
         {"select('#', b:getTextureAtlas()) .. tostring(b:getTextureAtlas())", "1nil"},
         {"rawequal(b:reorderBatch(true):setTexture(t:getTexture()), b) and 'self'", "self"},
     });
+    // A child taken out of the atlas goes back in by appendChild or at an index.
     ASSERT_EQ("", lua.run("b:removeSpriteFromAtlas(second)"));
     EXPECT_EQ(nullptr, second->getBatchNode());
     EXPECT_EQ(1, b->getTextureAtlas()->getTotalQuads());
-    ASSERT_EQ("", lua.run("b:insertQuadFromSprite(second, 1)"));
+    EXPECT_EQ("self", lua.eval("rawequal(b:appendChild(second):appendChild(nil), b) and 'self'"));
+    EXPECT_EQ(b, second->getBatchNode());
+    EXPECT_EQ(2, b->getTextureAtlas()->getTotalQuads());
+    ASSERT_EQ("", lua.run("b:removeSpriteFromAtlas(second):insertQuadFromSprite(second, 1)"));
     EXPECT_EQ(b, second->getBatchNode());
     EXPECT_EQ(2, b->getTextureAtlas()->getTotalQuads());
     ASSERT_EQ("", lua.run("b:removeAllChildrenWithCleanup(true):increaseAtlasCapacity()"));
@@ -209,6 +214,10 @@ TEST_F(LuaDrawBatchBindingsTest, SpriteBatchNodeErrorsAndRefusedAtlases)
     EXPECT_EQ(other->getTextureAtlas(), b->getTextureAtlas());
     TextureAtlas* atlas = b->getTextureAtlas();
     Texture2D* texture = b->getTexture();
+    Sprite* drawn = Sprite::createWithTexture(texture);
+    b->addChild(drawn);
+    setGlobal("drawn", drawn, "kt.Sprite");
+    setGlobal("loose", Sprite::createWithTexture(texture), "kt.Sprite");
     expectErrors({
         {"kt.SpriteBatchNode:create(digitsImage, 10, 1)",
          "kt.SpriteBatchNode:create has wrong number of arguments: 3, was expecting 1\n "},
@@ -221,6 +230,11 @@ TEST_F(LuaDrawBatchBindingsTest, SpriteBatchNodeErrorsAndRefusedAtlases)
         {"b:setTextureAtlas(b)", "invalid arguments in function 'lua_kite_SpriteBatchNode_setTextureAtlas'"},
         {"b:setTexture(nil)", "invalid arguments in function 'lua_kite_SpriteBatchNode_setTexture'"},
         {"b:appendChild(node)", "invalid arguments in function 'lua_kite_SpriteBatchNode_appendChild'"},
+        // The batch keeps no hold on its sprites: it draws only those of its
+        // tree, each once.
+        {"b:appendChild(loose)", "invalid arguments in function 'lua_kite_SpriteBatchNode_appendChild'"},
+        {"b:appendChild(drawn)", "invalid arguments in function 'lua_kite_SpriteBatchNode_appendChild'"},
+        {"other:appendChild(drawn)", "invalid arguments in function 'lua_kite_SpriteBatchNode_appendChild'"},
         {"b:removeChildAtIndex(0)",
          "kt.SpriteBatchNode:removeChildAtIndex has wrong number of arguments: 1, was expecting 2 \n"},
         {"b:insertQuadFromSprite(nil, 'x')", "invalid arguments in function 'lua_kite_SpriteBatchNode_insertQuadFromSprite'"},
@@ -228,6 +242,8 @@ TEST_F(LuaDrawBatchBindingsTest, SpriteBatchNodeErrorsAndRefusedAtlases)
     });
     EXPECT_EQ(atlas, b->getTextureAtlas());
     EXPECT_EQ(texture, b->getTexture());
+    EXPECT_EQ(1u, b->getDescendants().size());
+    EXPECT_EQ(0u, other->getDescendants().size());
 }
 
 TEST_F(LuaDrawBatchBindingsTest, LabelAtlasFromCharacterMaps)
