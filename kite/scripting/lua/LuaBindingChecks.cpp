@@ -61,6 +61,11 @@ bool batchNodeCanAppend(const SpriteBatchNode* batch, const Sprite* sprite)
     return parentSprite && parentSprite->getBatchNode() == batch;
 }
 
+bool batchNodeCanAdopt(const SpriteBatchNode*, const Sprite* sprite, int, int)
+{
+    return !sprite || !sprite->getParent();
+}
+
 bool fadeTilesHaveGrid(const FadeOutTRTiles* effect, const Vec2&, float)
 {
     // A stopped effect has no target, and its NodeGrid may be gone.

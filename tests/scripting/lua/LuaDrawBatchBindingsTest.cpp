@@ -235,6 +235,10 @@ TEST_F(LuaDrawBatchBindingsTest, SpriteBatchNodeErrorsAndRefusedAtlases)
         {"b:appendChild(loose)", "invalid arguments in function 'lua_kite_SpriteBatchNode_appendChild'"},
         {"b:appendChild(drawn)", "invalid arguments in function 'lua_kite_SpriteBatchNode_appendChild'"},
         {"other:appendChild(drawn)", "invalid arguments in function 'lua_kite_SpriteBatchNode_appendChild'"},
+        {"b:addSpriteWithoutQuad(drawn, 0, 1)",
+         "invalid arguments in function 'lua_kite_SpriteBatchNode_addSpriteWithoutQuad'"},
+        {"other:addSpriteWithoutQuad(drawn, 0, 1)",
+         "invalid arguments in function 'lua_kite_SpriteBatchNode_addSpriteWithoutQuad'"},
         {"b:removeChildAtIndex(0)",
          "kt.SpriteBatchNode:removeChildAtIndex has wrong number of arguments: 1, was expecting 2 \n"},
         {"b:insertQuadFromSprite(nil, 'x')", "invalid arguments in function 'lua_kite_SpriteBatchNode_insertQuadFromSprite'"},
@@ -244,6 +248,7 @@ TEST_F(LuaDrawBatchBindingsTest, SpriteBatchNodeErrorsAndRefusedAtlases)
     EXPECT_EQ(texture, b->getTexture());
     EXPECT_EQ(1u, b->getDescendants().size());
     EXPECT_EQ(0u, other->getDescendants().size());
+    EXPECT_EQ(0, other->getChildrenCount());
 }
 
 TEST_F(LuaDrawBatchBindingsTest, LabelAtlasFromCharacterMaps)
