@@ -5,6 +5,8 @@
 #include "kite/2d/grid/ActionTiledGrid.h"
 #include "kite/2d/menu/MenuItem.h"
 #include "kite/2d/sprite/AtlasNode.h"
+#include "kite/2d/sprite/Sprite.h"
+#include "kite/2d/sprite/SpriteBatchNode.h"
 #include "kite/2d/actions/CardinalSplineTo.h"
 #include "kite/renderer/TextureAtlas.h"
 
@@ -44,6 +46,24 @@ bool atlasNodeQuadsFit(const AtlasNode* node, ssize_t quadsToDraw)
     const TextureAtlas* atlas = node->getTextureAtlas();
     const ssize_t capacity = atlas ? atlas->getCapacity() : 0;
     return quadsToDraw >= 0 && quadsToDraw <= capacity;
+}
+
+bool batchNodeCanAppend(const SpriteBatchNode* batch, const Sprite* sprite)
+{
+    if (!sprite)
+        return true;
+    if (sprite->getBatchNode() == batch)
+        return false;
+    const Node* parent = sprite->getParent();
+    if (parent == batch)
+        return true;
+    const Sprite* parentSprite = dynamic_cast<const Sprite*>(parent);
+    return parentSprite && parentSprite->getBatchNode() == batch;
+}
+
+bool batchNodeCanAdopt(const SpriteBatchNode*, const Sprite* sprite, int, int)
+{
+    return !sprite || !sprite->getParent();
 }
 
 bool fadeTilesHaveGrid(const FadeOutTRTiles* effect, const Vec2&, float)

@@ -16,6 +16,8 @@ class CardinalSplineTo;
 class FadeOutTRTiles;
 class LayerMultiplex;
 class MenuItemToggle;
+class Sprite;
+class SpriteBatchNode;
 
 namespace lua {
 
@@ -36,6 +38,14 @@ bool multiplexCanSwitchTo(const LayerMultiplex* multiplex, int n);
 // As multiplexCanSwitchTo, and not the layer shown now, which the switch
 // releases.
 bool multiplexCanReleaseTo(const LayerMultiplex* multiplex, int n);
+
+// The batch keeps a plain pointer to every sprite it draws, which only its
+// tree keeps alive: a sprite is appended once, and only where it hangs in
+// that tree (a child of the batch or of a sprite it draws). Nil is ignored.
+bool batchNodeCanAppend(const SpriteBatchNode* batch, const Sprite* sprite);
+// For the same reason a sprite added without its quad must become the
+// batch's child: one without a parent. Nil is ignored.
+bool batchNodeCanAdopt(const SpriteBatchNode* batch, const Sprite* sprite, int z, int tag);
 
 // The spline places its target: the action must be running (started and not
 // stopped).
