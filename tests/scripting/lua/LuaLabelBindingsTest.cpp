@@ -150,17 +150,21 @@ TEST_F(LuaLabelBindingsTest, EffectsTakeTheirDefaults)
 TEST_F(LuaLabelBindingsTest, TTFConfigOutlivesTheScriptsStrings)
 {
     ASSERT_EQ("", lua.run("local path = table.concat({ttf:sub(1, 5), ttf:sub(6)}) "
-                          "local glyphs = string.rep('Hi', 3) .. tostring(os.time()) "
+                          "stamp = os.time() % 1000000 + 1000000000 local glyphs = string.rep('Hi', 3) .. stamp "
                           "kept = kt.Label:create() assert(kept:setTTFConfig({fontFilePath = path, fontSize = 16, "
                           "glyphs = 3, customGlyphs = glyphs})) path, glyphs = nil, nil"));
     lua_gc(lua.state(), LUA_GCCOLLECT, 0);
     lua_gc(lua.state(), LUA_GCCOLLECT, 0);
+    // New strings of the same lengths take the freed memory.
+    ASSERT_EQ("", lua.run("local t = {} for i = 1, 2000 do t[i], t[-i] = string.rep('#', #ttf - 4) .. (1000 + i), "
+                          "string.rep('#', 12) .. (1000 + i) end"));
     // The outline rebuilds the font from the kept configuration.
     ASSERT_EQ("", lua.run("kept:enableOutline({r = 1, g = 2, b = 3, a = 255}, 2) kept:setString('Hi') "
                           "kept:updateContent()"));
     expectValues({
-        {"tostring(kept:getTTFConfig().fontFilePath == ttf) .. ' ' .. kept:getTTFConfig().customGlyphs:sub(1, 6)",
-         "true HiHiHi"},
+        {"tostring(kept:getTTFConfig().fontFilePath == ttf) .. ' ' .. "
+         "tostring(kept:getTTFConfig().customGlyphs == 'HiHiHi' .. stamp)",
+         "true true"},
         {"kept:getTTFConfig().outlineSize", "2"},
     });
     Label* kept = global<Label>("kept", "kt.Label");
