@@ -174,6 +174,13 @@ TEST_F(LuaLabelBindingsTest, TTFConfigOutlivesTheScriptsStrings)
 
 TEST_F(LuaLabelBindingsTest, MisuseRaisesTheErrors)
 {
+    // gone: the box of a label that no longer lives.
+    Label* sys = global<Label>("sys", "kt.Label");
+    ASSERT_NE(nullptr, sys);
+    sys->retain();
+    setGlobal("gone", Label::create(), "kt.Label");
+    drainPool();
+    ASSERT_EQ("true", lua.eval("boxIsNull(gone)"));
     expectErrors({
         {"sys:enableShadow({}, {width = 1, height = 1}, 0, 1)",
          "kt.Label:enableShadow has wrong number of arguments: 4, was expecting 0 \n"},
@@ -201,10 +208,12 @@ TEST_F(LuaLabelBindingsTest, MisuseRaisesTheErrors)
         {"kt.Label:createWithSystemFont('a', 'Arial')",
          "kt.Label:createWithSystemFont has wrong number of arguments: 2, was expecting 3\n "},
         {"kt.Label.create()", "kt.Label:create has wrong number of arguments: -1, was expecting 0\n "},
-        // Receivers of another class, or none.
+        // Receivers of another class, none, or destroyed.
         {"kt.Label.getString(kt.Node:create())", "invalid arguments in function 'lua_kite_Label_getString'"},
         {"kt.Label.setString(nil, 'a')", "invalid arguments in function 'lua_kite_Label_setString'"},
+        {"gone:setString('a')", "invalid arguments in function 'lua_kite_Label_setString'"},
     });
+    sys->release();
 }
 
 } // namespace
