@@ -1,15 +1,19 @@
-// Generated bindings of kt.Node against bare lua_CFunctions doing the same
-// native call: 10^6 calls of setPosition(x, y), getAnchorPoint(), getPositionX(),
-// setTag(n), getParent() and setColor({r, g, b}) from one Lua loop, with the JIT on and off (kt.Node
+// Generated bindings of kt.Node and kt.Label against bare lua_CFunctions
+// doing the same native call: 10^6 calls of setPosition(x, y),
+// getAnchorPoint(), getPositionX(), setTag(n), getParent(), setColor({r, g, b})
+// and label:setString(text) from one Lua loop, with the JIT on and off (kt.Node
 // has no getPosition binding: getAnchorPoint stands in for a call that returns a
 // point table, getPositionX for one that returns a number; getParent pushes an
 // object, which the generated binding looks up in the type maps and the bare
 // one pushes under a fixed type; setColor reads a colour table, the bare one
-// with luaval_to_color3b unchecked). "bare" calls a hand-written
-// function with no checks, "generated" the binding through a local, "method"
-// the binding with method syntax (node:setPosition), which adds tolua's
-// class lookup. The ratio generated / bare is the figure to watch.
+// with luaval_to_color3b unchecked; setString alternates two texts, so every
+// call changes the label's text, the bare one reading it with
+// luaval_to_std_string unchecked). "bare" calls a hand-written function with
+// no checks, "generated" the binding through a local, "method" the binding
+// with method syntax (node:setPosition), which adds tolua's class lookup. The
+// ratio generated / bare is the figure to watch.
 #include "kite/2d/Node.h"
+#include "kite/2d/label/Label.h"
 #include "kite/scripting/lua/LuaBasicConversions.h"
 #include "kite/scripting/lua/LuaNativeConversions.h"
 #include "kite/scripting/lua/LuaObjectConversions.h"
@@ -73,6 +77,15 @@ int bareSetColor(lua_State* L)
     return 1;
 }
 
+int bareSetString(lua_State* L)
+{
+    std::string text;
+    luaval_to_std_string(L, 2, &text);
+    (*static_cast<kite::Label**>(lua_touserdata(L, 1)))->setString(text);
+    lua_settop(L, 1);
+    return 1;
+}
+
 enum Kind
 {
     Bare,
@@ -87,8 +100,11 @@ const char* const kCalls[][3] = {
     {"bareSetTag(node, i)", "setTag(node, i)", "node:setTag(i)"},
     {"bareGetParent(node)", "getParent(node)", "node:getParent()"},
     {"bareSetColor(node, colour)", "setColor(node, colour)", "node:setColor(colour)"},
+    {"bareSetString(label, texts[i % 2 + 1])", "setString(label, texts[i % 2 + 1])",
+     "label:setString(texts[i % 2 + 1])"},
 };
-const char* const kNames[] = {"setPosition", "getAnchorPoint", "getPositionX", "setTag", "getParent", "setColor"};
+const char* const kNames[] = {"setPosition", "getAnchorPoint", "getPositionX", "setTag",
+                              "getParent", "setColor", "setString"};
 
 // range(0): the call (an index of kCalls); range(1): Kind; range(2): JIT.
 void BM_NodeBinding(benchmark::State& state)
@@ -104,6 +120,7 @@ void BM_NodeBinding(benchmark::State& state)
     lua_register(L, "bareSetTag", bareSetTag);
     lua_register(L, "bareGetParent", bareGetParent);
     lua_register(L, "bareSetColor", bareSetColor);
+    lua_register(L, "bareSetString", bareSetString);
     kite::Node* node = kite::Node::create();
     node->retain();
     kite::Node* parent = kite::Node::create();
@@ -111,6 +128,10 @@ void BM_NodeBinding(benchmark::State& state)
     parent->retain();
     object_to_luaval<kite::Node>(L, "kt.Node", node);
     lua_setglobal(L, "node");
+    kite::Label* label = kite::Label::create();
+    label->retain();
+    object_to_luaval<kite::Label>(L, "kt.Label", label);
+    lua_setglobal(L, "label");
 
     const char* call = kCalls[state.range(0)][state.range(1)];
     std::string code = std::string("local node, bareSetPosition, bareGetAnchorPoint, bareGetPositionX, bareSetTag, "
@@ -120,6 +141,8 @@ void BM_NodeBinding(benchmark::State& state)
                                    "kt.Node.setPosition, kt.Node.getAnchorPoint, kt.Node.getPositionX, kt.Node.setTag, "
                                    "kt.Node.getParent, kt.Node.setColor "
                                    "local colour = {r = 10, g = 20, b = 30} "
+                                   "local label, bareSetString, setString = label, bareSetString, kt.Label.setString "
+                                   "local texts = {'Score 100', 'Score 200'} "
                                    "return function() for i = 1, ")
         + std::to_string(calls) + " do " + call + " end end";
     if (luaL_dostring(L, code.c_str()) != 0) {
@@ -140,10 +163,11 @@ void BM_NodeBinding(benchmark::State& state)
     state.SetLabel(std::string(kNames[state.range(0)]) + " " + kinds[state.range(1)] + (state.range(2) ? " jit on" : " jit off"));
     node->release();
     parent->release();
+    label->release();
     stack->release();
 }
 BENCHMARK(BM_NodeBinding)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {Bare, Generated, Method}, {1, 0}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {Bare, Generated, Method}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

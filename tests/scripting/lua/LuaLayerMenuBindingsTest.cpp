@@ -216,6 +216,7 @@ TEST_F(LuaLayerMenuBindingsTest, MenusAndItems)
         {"rectText(sprite:rect())", "-10 -10 20 20"},
         // Label items.
         {"rawequal(labelItem:getLabel(), label)", "true"},
+        {"tolua.type(labelItem:setLabel(kt.Label:create()):getLabel())", "kt.Label"},
         {"colourText(labelItem:setDisabledColor({r = 9, g = 8, b = 7}):getDisabledColor())", "9 8 7"},
         {"rawequal(labelItem:setLabel(other):getLabel(), other) and sizeText(labelItem:getContentSize())", "5 6"},
         {"rawequal(labelItem:setString('ignored by a plain node'), labelItem)", "true"},
