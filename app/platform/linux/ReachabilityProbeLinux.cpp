@@ -46,34 +46,33 @@ bool validHostName(const std::string& name)
     return true;
 }
 
-bool loopbackUp()
+// True when any interface passes the test; false also when the list cannot be read.
+template <typename Test>
+bool anyInterface(Test test)
 {
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0)
         return false;
-    bool up = false;
-    for (ifaddrs* entry = list; entry; entry = entry->ifa_next)
-        if ((entry->ifa_flags & IFF_LOOPBACK) && (entry->ifa_flags & IFF_UP))
-            up = true;
+    bool found = false;
+    for (ifaddrs* entry = list; entry && !found; entry = entry->ifa_next)
+        found = test(*entry);
     freeifaddrs(list);
-    return up;
+    return found;
+}
+
+bool loopbackUp()
+{
+    return anyInterface([](const ifaddrs& entry) {
+        return (entry.ifa_flags & IFF_LOOPBACK) && (entry.ifa_flags & IFF_UP);
+    });
 }
 
 bool localNetworkUp()
 {
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return false;
-    bool up = false;
-    for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET)
-            continue;
-        if ((entry->ifa_flags & IFF_UP) && (entry->ifa_flags & IFF_RUNNING) && !(entry->ifa_flags & IFF_LOOPBACK)
-            && !isCellularName(entry->ifa_name))
-            up = true;
-    }
-    freeifaddrs(list);
-    return up;
+    return anyInterface([](const ifaddrs& entry) {
+        return entry.ifa_addr && entry.ifa_addr->sa_family == AF_INET && (entry.ifa_flags & IFF_UP)
+            && (entry.ifa_flags & IFF_RUNNING) && !(entry.ifa_flags & IFF_LOOPBACK) && !isCellularName(entry.ifa_name);
+    });
 }
 
 } // namespace
