@@ -218,6 +218,8 @@ class Description:
         self.classes = []
         self.uses = {}  # classes of other descriptions named here: name -> (native, shared)
         self.use_types = {}  # their Lua type names where type= gives one
+        self.order = []  # the order register_all_<module> registers classes in; empty: description order
+        self.order_line = 0
 
 
 def strip_comment(line):
@@ -450,6 +452,19 @@ def parse(path, text):
             desc.uses[m.group(1)] = (options.get("native", "kite::" + m.group(1)), options.get("kind") == "shared")
             if "type" in options:
                 desc.use_types[m.group(1)] = options["type"]
+        elif word == "order":
+            if section is not None:
+                fail("'order' comes before the first section")
+            names = rest.split()
+            if not names:
+                fail("'order' lists class names")
+            for name in names:
+                if not re.fullmatch(IDENT, name):
+                    fail("bad class name '%s'" % name)
+                if name in desc.order:
+                    fail("class '%s' is named twice by 'order'" % name)
+                desc.order.append(name)
+            desc.order_line = desc.order_line or number
         elif word == "pending":
             close_method()
             method = None
@@ -519,6 +534,8 @@ def parse(path, text):
     close_method()
     if desc.module is None:
         raise DescriptionError(path, 1, "the description starts with 'module <name>'")
+    if desc.order:
+        check_order(path, desc)
     for c in desc.classes:
         seen = {}
         for m in c.methods:
@@ -529,6 +546,25 @@ def parse(path, text):
                                        % (binding_name(desc, c, m), seen[m.bind]))
             seen[m.bind] = m.line
     return desc
+
+
+def check_order(path, desc):
+    """Every described class is named by 'order', after its base."""
+    position = {name: i for i, name in enumerate(desc.order)}
+    for c in desc.classes:
+        if c.name not in position:
+            raise DescriptionError(path, c.line, "class '%s' is missing from 'order'" % c.name)
+        if c.base and "." not in c.base and position[c.base] > position[c.name]:
+            raise DescriptionError(path, c.line, "'order' names '%s' before its base '%s'" % (c.name, c.base))
+
+
+def registration_order(desc):
+    """The classes in the order their module registers them, and the names 'order' gives that no
+    class describes yet."""
+    if not desc.order:
+        return desc.classes, []
+    by_name = {c.name: c for c in desc.classes}
+    return [by_name[n] for n in desc.order if n in by_name], [n for n in desc.order if n not in by_name]
 
 
 # ---- code ---------------------------------------------------------------------
@@ -909,11 +945,14 @@ def section_file(desc, section, src):
 def module_file(desc, src):
     w = Writer()
     w(GENERATED_LINE.format(src=src))
+    classes, unbound = registration_order(desc)
     w("// %s: module \"%s\", every class after its base." % (desc.register, desc.module))
+    if unbound:
+        w("// Not bound yet: %s." % ", ".join(unbound))
     w("#include <tolua++.h>")
     w()
     w("int %s(lua_State* L);" % desc.register)
-    for cls in desc.classes:
+    for cls in classes:
         w("int %s(lua_State* L);" % register_name(desc, cls))
     w()
     w("int %s(lua_State* L)" % desc.register)
@@ -924,7 +963,7 @@ def module_file(desc, src):
     w("    tolua_beginmodule(L, nullptr);")
     w("    tolua_module(L, %s, 0);" % cpp_string(desc.module))
     w("    tolua_beginmodule(L, %s);" % cpp_string(desc.module))
-    for cls in desc.classes:
+    for cls in classes:
         w("    %s(L);" % register_name(desc, cls))
     w("    tolua_endmodule(L);")
     w("    tolua_endmodule(L);")

@@ -285,24 +285,51 @@ int classNewIndex(lua_State* L)
     return 0;
 }
 
+// Puts wrapper in place of the C function under key of the table on top,
+// unless it is already there (a class registered again in the same state).
+void wrapClassEvent(lua_State* L, const char* key, lua_CFunction wrapper)
+{
+    lua_pushstring(L, key);
+    lua_rawget(L, -2);
+    if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != wrapper) {
+        lua_pushstring(L, key);
+        lua_insert(L, -2);
+        lua_pushcclosure(L, wrapper, 1);
+        lua_rawset(L, -3);
+    } else {
+        lua_pop(L, 1);
+    }
+}
+
 } // namespace
 
 void toluafix_cclass(lua_State* L, const char* lname, const char* name, const char* base, lua_CFunction col)
 {
     tolua_cclass(L, lname, name, base, col);
     luaL_getmetatable(L, name);
-    if (lua_istable(L, -1)) {
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    wrapClassEvent(L, "__newindex", classNewIndex);
+    // tolua makes the base's metatable the class table's metatable, and its
+    // __index looks a class table's key up among that table's own static
+    // variables only. A link table between the two, which instances' method
+    // look-up passes by, sends a class table's missing keys on to its base's
+    // table (kt.LabelAtlas.create finds kt.AtlasNode's) with plain Lua
+    // indexing, and its assignments to the same setter as before.
+    if (base && *base && lua_getmetatable(L, -1)) {
+        lua_createtable(L, 0, 2);
+        lua_pushstring(L, "__index");
+        lua_pushvalue(L, -3);
+        lua_rawset(L, -3);
         lua_pushstring(L, "__newindex");
-        lua_rawget(L, -2);
-        // Registered again in the same state: already wrapped.
-        if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != classNewIndex) {
-            lua_pushstring(L, "__newindex");
-            lua_insert(L, -2);
-            lua_pushcclosure(L, classNewIndex, 1);
-            lua_rawset(L, -3);
-        } else {
-            lua_pop(L, 1);
-        }
+        lua_pushnil(L);
+        lua_pushcclosure(L, classNewIndex, 1);
+        lua_rawset(L, -3);
+        lua_insert(L, -2);
+        lua_setmetatable(L, -2);
+        lua_setmetatable(L, -2);
     }
     lua_pop(L, 1);
 }

@@ -49,7 +49,9 @@ void tolua_remove_value_from_root(lua_State* L, void* object);
 // tolua's own __newindex, given a class table two or more classes down from
 // its root, calls itself again with the same table until the Lua stack
 // overflows. The class table gets the field; instances keep tolua's
-// behaviour.
+// behaviour. Reading a field of a class table also looks through its bases'
+// tables (kt.LabelAtlas.create finds kt.AtlasNode's), as an instance's
+// method look-up does.
 void toluafix_cclass(lua_State* L, const char* lname, const char* name, const char* base, lua_CFunction col);
 
 // Keys of the registry tables.

@@ -430,9 +430,17 @@ TEST_P(LuaBindingFrameTest, RegistrationFillsTheTypeMapsAndTheClassTables)
         {"type(kt.Node.removeAllChildren)", "function"},
         {"type(kt.Node.removeAllChildrenWithCleanup)", "nil"},
         {"type(kt.Node.new)", "nil"},
-        {"type(kt.Node.retain)", "nil"},
+        {"type(rawget(kt.Node, 'retain'))", "nil"}, // kt.Ref holds it
         {"type(kt.Node:create().retain)", "function"}, // inherited from kt.Ref
         {"tolua.type(kt.Node:create():retain())", "kt.Node"},
+        // A class table finds what its bases' tables hold, as instances do,
+        // and a field a script adds to a base later.
+        {"tostring(kt.LabelAtlas.create == kt.AtlasNode.create)", "true"},
+        {"tostring(kt.Sprite.setVisible == kt.Node.setVisible)", "true"},
+        {"tostring(kt.Sprite.retain == kt.Ref.retain)", "true"},
+        {"type(kt.Sprite.noSuchMember)", "nil"},
+        {"(function() kt.Node.addedLater = 7; local v = kt.Sprite.addedLater; kt.Node.addedLater = nil; return v end)()", "7"},
+        {"select(2, pcall(kt.LabelAtlas.create, kt.LabelAtlas)):match('kt%.%a+:create')", "kt.AtlasNode:create"},
     };
     for (const auto& c : checks)
         EXPECT_EQ(eval(c[0]), c[1]) << c[0];
@@ -491,6 +499,12 @@ TEST(LuaBindingGenerator, RefusesMalformedDescriptionsWithFileAndLine)
         {"method a static check=f : void a()\n", "check= and protected belong to an instance method with one candidate", 4},
         {"method a protected\n    void a()\n    void a(int x)\n", "check= and protected belong to an instance method", 4},
         {"method a check=1x : void a()\n", "bad check= name '1x'", 4},
+        {"order Ref\n", "'order' comes before the first section", 4},
+        {"module kt\norder Ref Node Ref\n", "class 'Ref' is named twice by 'order'", 2},
+        {"module kt\norder Node Ref\nsection s \"S\"\nclass Ref : - header=x.h\nclass Node : Ref header=x.h\n",
+         "'order' names 'Node' before its base 'Ref'", 5},
+        {"module kt\norder Ref\nsection s \"S\"\nclass Ref : - header=x.h\nclass Node : Ref header=x.h\n",
+         "class 'Node' is missing from 'order'", 5},
     };
     // Named after this process: other test runs share the temporary folder.
     std::string stem = ::testing::TempDir() + "kite_malformed_" + std::to_string(getpid());
