@@ -73,12 +73,8 @@ void LuaTestHarness::declareTestClasses(lua_State* L)
     tolua_open(L);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
-    // "kt.Ref", "kt.Node", "kt.Sprite", "kt.Layer" and "kt.MenuItem" are real
-    // classes of module "kt".
+    // The table views are not bound yet; their bases are classes of module "kt".
     const char* classes[][2] = {
-        {"kt.Touch", "kt.Ref"},
-        {"kt.Event", "kt.Ref"},
-        {"kt.EventCustom", "kt.Event"},
         {"kt.TableView", "kt.Layer"},
         {"kt.TableViewCell", "kt.Node"},
     };
