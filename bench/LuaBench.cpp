@@ -1,7 +1,9 @@
 // Calls across the Lua boundary: a Lua loop calling a trivial native
 // function, a native call of an empty Lua function by handler id through the
 // stack's protocol, each against a bare lua_CFunction call in the same run;
-// with the JIT on and off. Also the start-up time of a LuaStack.
+// with the JIT on and off. Also what a new Lua state costs: the standard
+// libraries alone, with module "kt" registered, and a whole LuaStack (every
+// registration, as the main state and each worker state run it).
 #include "kite/base/AutoreleasePool.h"
 #include "kite/scripting/lua/LuaStack.h"
 #include "kite/scripting/lua/tolua_fix.h"
@@ -10,7 +12,10 @@
 
 extern "C" {
 #include <lauxlib.h>
+#include <lualib.h>
 }
+
+int register_all_kite(lua_State* L);
 
 namespace {
 
@@ -106,5 +111,19 @@ void BM_LuaStackStartUp(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LuaStackStartUp)->Unit(benchmark::kMicrosecond);
+
+// range(0): 1 registers module "kt" after the standard libraries.
+void BM_NewStateOpenLibs(benchmark::State& state)
+{
+    for (auto _ : state) {
+        lua_State* L = luaL_newstate();
+        luaL_openlibs(L);
+        if (state.range(0))
+            register_all_kite(L);
+        lua_close(L);
+    }
+    state.SetLabel(state.range(0) ? "openlibs + register_all_kite" : "openlibs alone");
+}
+BENCHMARK(BM_NewStateOpenLibs)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
