@@ -219,7 +219,6 @@ class Description:
         self.uses = {}  # classes of other descriptions named here: name -> (native, shared)
         self.use_types = {}  # their Lua type names where type= gives one
         self.order = []  # the order register_all_<module> registers classes in; empty: description order
-        self.order_line = 0
 
 
 def strip_comment(line):
@@ -317,6 +316,17 @@ def parse_candidate(text, module, fail, line):
         if not params and result.kind == "void":
             fail("a field read needs the field's type as result")
     return Candidate(result, call, params, line)
+
+
+def class_list(word, rest, fail):
+    """The class names an 'order' or 'pending' line lists."""
+    names = rest.split()
+    if not names:
+        fail("'%s' lists class names" % word)
+    for name in names:
+        if not re.fullmatch(IDENT, name):
+            fail("bad class name '%s'" % name)
+    return names
 
 
 def parse(path, text):
@@ -455,28 +465,17 @@ def parse(path, text):
         elif word == "order":
             if section is not None:
                 fail("'order' comes before the first section")
-            names = rest.split()
-            if not names:
-                fail("'order' lists class names")
-            for name in names:
-                if not re.fullmatch(IDENT, name):
-                    fail("bad class name '%s'" % name)
+            for name in class_list(word, rest, fail):
                 if name in desc.order:
                     fail("class '%s' is named twice by 'order'" % name)
                 desc.order.append(name)
-            desc.order_line = desc.order_line or number
         elif word == "pending":
             close_method()
             method = None
             cls = None
             if section is None:
                 fail("'pending' belongs to a section")
-            names = rest.split()
-            if not names:
-                fail("'pending' lists class names")
-            for name in names:
-                if not re.fullmatch(IDENT, name):
-                    fail("bad class name '%s'" % name)
+            for name in class_list(word, rest, fail):
                 if name in class_names:
                     fail("pending class '%s' is registered on line %d" % (name, class_names[name]))
                 section.pending.append(name)
