@@ -94,18 +94,30 @@ bool nodeGridCanTarget(const NodeGrid* grid, const Node* target)
     return true;
 }
 
+namespace {
+
+// A run of `total` quads from `index` lies inside the batch node's atlas.
+bool particleRunFitsAtlas(const ParticleBatchNode* batch, int index, int total)
+{
+    const TextureAtlas* atlas = batch->getTextureAtlas();
+    return atlas && index >= 0 && total >= 0 && static_cast<ssize_t>(index) + total <= atlas->getCapacity();
+}
+
+} // namespace
+
 bool particleSystemCanJoinBatch(const ParticleSystem* system, const ParticleBatchNode* batch)
 {
-    return !batch || system->getParent() == batch;
+    if (!batch || system->getBatchNode() == batch)
+        return true;
+    // Outside the batch its total may have changed since the batch laid out its run.
+    return system->getParent() == batch
+        && particleRunFitsAtlas(batch, system->getAtlasIndex(), system->getTotalParticles());
 }
 
 bool particleRunFitsBatch(const ParticleSystem* system, int index)
 {
     const ParticleBatchNode* batch = system->getBatchNode();
-    if (!batch)
-        return true;
-    const TextureAtlas* atlas = batch->getTextureAtlas();
-    return atlas && index >= 0 && static_cast<ssize_t>(index) + system->getTotalParticles() <= atlas->getCapacity();
+    return !batch || particleRunFitsAtlas(batch, index, system->getTotalParticles());
 }
 
 bool particleBatchCanInsert(const ParticleBatchNode* batch, const ParticleSystem* system, int)

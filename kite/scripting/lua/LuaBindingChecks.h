@@ -59,7 +59,7 @@ bool nodeGridCanTarget(const NodeGrid* grid, const Node* target);
 // A batched particle system writes its quads into its batch node's atlas at
 // its atlas index, a run as long as its total:
 // - it joins only the batch node it is a child of (which laid out its run),
-//   or leaves with nil;
+//   and only while that run still fits the atlas; nil lets it leave;
 bool particleSystemCanJoinBatch(const ParticleSystem* system, const ParticleBatchNode* batch);
 // - its run stays inside the atlas (any index while it is not batched);
 bool particleRunFitsBatch(const ParticleSystem* system, int index);

@@ -101,7 +101,7 @@ TEST_F(LuaNodeGridBindingsTest, GridAccessors)
          "false true false"},
         {"tostring(g:isTextureFlipped()) .. ' ' .. tostring(g:setTextureFlipped(true):isTextureFlipped())", "false true"},
         {"rawequal(g:beforeBlit():blit():afterBlit():reuse():calculateVertexPoints(), g) and 'self'", "self"},
-        {"rawequal(g:beforeDraw():afterDraw(nil):beforeDraw():afterDraw(node), g) and 'self'", "self"},
+        {"rawequal(g:set2DProjection():beforeDraw():afterDraw(nil):beforeDraw():afterDraw(node), g) and 'self'", "self"},
         // Initialised again: over a new texture, or over the one given.
         {"tostring(g:initWithSize({width = 2, height = 2})) .. ' ' .. sizeText(g:getGridSize())", "true 2 2"},
         {"tostring(g:initWithSize({width = 0, height = 2}))", "false"},

@@ -171,6 +171,7 @@ TEST_F(LuaParticleBindingsTest, BatchNodesLayOutTheirSystems)
         // A batched system keeps its batch node and its place in the atlas.
         {"rawequal(first:setBatchNode(b):getBatchNode(), b) and first:setAtlasIndex(460):getAtlasIndex()", "460"},
         {"first:setAtlasIndex(0):getAtlasIndex()", "0"},
+        {"rawequal(second:setBatchNode(nil):setBatchNode(b):getBatchNode(), b) and second:getAtlasIndex()", "40"},
         {"b:removeChildAtIndex(0, true):getChildrenCount() .. ' ' .. second:getAtlasIndex()", "1 0"},
         {"b:removeChildAtIndex(5, true):getChildrenCount() .. ' ' .. tostring(first:getBatchNode())", "1 nil"},
         {"b:removeAllChildrenWithCleanup(true):getChildrenCount() .. ' ' .. tostring(second:getBatchNode())", "0 nil"},
@@ -190,6 +191,10 @@ TEST_F(LuaParticleBindingsTest, ParticleErrors)
         other = kt.ParticleBatchNode:create(dotImage)
         batched = kt.ParticleSystemQuad:create(redDots)
         b:addChild(batched)
+        -- Left its batch node, then grown past the atlas.
+        grown = kt.ParticleSystemQuad:create(redDots)
+        b:addChild(grown)
+        grown:setBatchNode(nil):setTotalParticles(1000)
         small = kt.SpriteBatchNode:create(dotImage, 10):getTextureAtlas()
         large = kt.SpriteBatchNode:create(dotImage, 100):getTextureAtlas()
     )"));
@@ -209,6 +214,7 @@ TEST_F(LuaParticleBindingsTest, ParticleErrors)
         {"p:setStartColor(1)", "invalid arguments in function 'lua_kite_ParticleSystem_setStartColor'"},
         {"p:setGravity()", "kt.ParticleSystem:setGravity has wrong number of arguments: 0, was expecting 1 \n"},
         {"p:setBlendFunc(1)", "invalid arguments in function 'lua_kite_ParticleSystem_setBlendFunc'"},
+        {"p:setBlendFunc()", "kt.ParticleSystem:setBlendFunc has wrong number of arguments: 0, was expecting 1 \n"},
         {"p:getBlendFunc(1)", "kt.ParticleSystem:getBlendFunc has wrong number of arguments: 1, was expecting 0 \n"},
         {"p:setTexture(node)", "invalid arguments in function 'lua_kite_ParticleSystem_setTexture'"},
         {"p:setDisplayFrame(node)", "invalid arguments in function 'lua_kite_ParticleSystemQuad_setDisplayFrame'"},
@@ -221,6 +227,7 @@ TEST_F(LuaParticleBindingsTest, ParticleErrors)
         // only the batch node it is a child of, and its run stays inside.
         {"p:setBatchNode(b)", "invalid arguments in function 'lua_kite_ParticleSystem_setBatchNode'"},
         {"batched:setBatchNode(other)", "invalid arguments in function 'lua_kite_ParticleSystem_setBatchNode'"},
+        {"grown:setBatchNode(b)", "invalid arguments in function 'lua_kite_ParticleSystem_setBatchNode'"},
         {"batched:setAtlasIndex(461)", "invalid arguments in function 'lua_kite_ParticleSystem_setAtlasIndex'"},
         {"batched:setAtlasIndex(-1)", "invalid arguments in function 'lua_kite_ParticleSystem_setAtlasIndex'"},
         // The batch node's own errors.
@@ -237,13 +244,15 @@ TEST_F(LuaParticleBindingsTest, ParticleErrors)
         {"other:insertChild(batched, 0)", "invalid arguments in function 'lua_kite_ParticleBatchNode_insertChild'"},
         {"b:removeChildAtIndex(0, 'x')", "invalid arguments in function 'lua_kite_ParticleBatchNode_removeChildAtIndex'"},
         {"b:disableParticle('x')", "invalid arguments in function 'lua_kite_ParticleBatchNode_disableParticle'"},
+        {"b:setBlendFunc('x')", "invalid arguments in function 'lua_kite_ParticleBatchNode_setBlendFunc'"},
+        {"b:setBlendFunc()", "kt.ParticleBatchNode:setBlendFunc has wrong number of arguments: 0, was expecting 1 \n"},
         {"b:setTextureAtlas(nil)", "invalid arguments in function 'lua_kite_ParticleBatchNode_setTextureAtlas'"},
         // Forty particles need forty quads.
         {"b:setTextureAtlas(small)", "invalid arguments in function 'lua_kite_ParticleBatchNode_setTextureAtlas'"},
         {"kt.ParticleBatchNode.getTexture(node)", "invalid arguments in function 'lua_kite_ParticleBatchNode_getTexture'"},
     });
     EXPECT_EQ(atlas, b->getTextureAtlas());
-    EXPECT_EQ("0 nil", lua.eval("batched:getAtlasIndex() .. ' ' .. tostring(p:getBatchNode())"));
+    EXPECT_EQ("0 nil nil", lua.eval("batched:getAtlasIndex() .. ' ' .. tostring(p:getBatchNode()) .. ' ' .. tostring(grown:getBatchNode())"));
     EXPECT_EQ("true", lua.eval("tostring(rawequal(b:setTextureAtlas(large), b))"));
     EXPECT_EQ(100, b->getTextureAtlas()->getCapacity());
 }
