@@ -3,7 +3,10 @@
 #include "kite/2d/Layer.h"
 #include "kite/2d/actions/ActionManager.h"
 #include "kite/2d/grid/ActionTiledGrid.h"
+#include "kite/2d/grid/NodeGrid.h"
 #include "kite/2d/menu/MenuItem.h"
+#include "kite/2d/particles/ParticleBatchNode.h"
+#include "kite/2d/particles/ParticleSystem.h"
 #include "kite/2d/sprite/AtlasNode.h"
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/sprite/SpriteBatchNode.h"
@@ -80,6 +83,57 @@ bool multiplexCanSwitchTo(const LayerMultiplex* multiplex, int n)
 bool multiplexCanReleaseTo(const LayerMultiplex* multiplex, int n)
 {
     return multiplexCanSwitchTo(multiplex, n) && static_cast<uint32_t>(n) != multiplex->*(&LayerMultiplexPeek::_enabledLayer);
+}
+
+bool nodeGridCanTarget(const NodeGrid* grid, const Node* target)
+{
+    for (const Node* node = grid; node; node = node->getParent()) {
+        if (node == target)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// A run of `total` quads from `index` lies inside the batch node's atlas.
+bool particleRunFitsAtlas(const ParticleBatchNode* batch, int index, int total)
+{
+    const TextureAtlas* atlas = batch->getTextureAtlas();
+    return atlas && index >= 0 && total >= 0 && static_cast<ssize_t>(index) + total <= atlas->getCapacity();
+}
+
+} // namespace
+
+bool particleSystemCanJoinBatch(const ParticleSystem* system, const ParticleBatchNode* batch)
+{
+    if (!batch || system->getBatchNode() == batch)
+        return true;
+    // Outside the batch its total may have changed since the batch laid out its run.
+    return system->getParent() == batch
+        && particleRunFitsAtlas(batch, system->getAtlasIndex(), system->getTotalParticles());
+}
+
+bool particleRunFitsBatch(const ParticleSystem* system, int index)
+{
+    const ParticleBatchNode* batch = system->getBatchNode();
+    return !batch || particleRunFitsAtlas(batch, index, system->getTotalParticles());
+}
+
+bool particleBatchCanInsert(const ParticleBatchNode* batch, const ParticleSystem* system, int)
+{
+    return !system->getBatchNode() || system->getBatchNode() == batch;
+}
+
+bool particleBatchAtlasFits(const ParticleBatchNode* batch, const TextureAtlas* atlas)
+{
+    for (const Node* child : batch->getChildren()) {
+        const auto* system = static_cast<const ParticleSystem*>(child);
+        if (system->getBatchNode() == batch
+            && static_cast<ssize_t>(system->getAtlasIndex()) + system->getTotalParticles() > atlas->getCapacity())
+            return false;
+    }
+    return true;
 }
 
 bool splineHasTarget(const CardinalSplineTo* action, const Vec2&)

@@ -16,8 +16,13 @@ class CardinalSplineTo;
 class FadeOutTRTiles;
 class LayerMultiplex;
 class MenuItemToggle;
+class Node;
+class NodeGrid;
+class ParticleBatchNode;
+class ParticleSystem;
 class Sprite;
 class SpriteBatchNode;
+class TextureAtlas;
 
 namespace lua {
 
@@ -46,6 +51,22 @@ bool batchNodeCanAppend(const SpriteBatchNode* batch, const Sprite* sprite);
 // For the same reason a sprite added without its quad must become the
 // batch's child: one without a parent. Nil is ignored.
 bool batchNodeCanAdopt(const SpriteBatchNode* batch, const Sprite* sprite, int z, int tag);
+
+// A node grid draws its target inside its own visit: the target may be
+// neither the node grid nor one of its ancestors. Nil clears the target.
+bool nodeGridCanTarget(const NodeGrid* grid, const Node* target);
+
+// A batched particle system writes its quads into its batch node's atlas at
+// its atlas index, a run as long as its total:
+// - it joins only the batch node it is a child of (which laid out its run),
+//   and only while that run still fits the atlas; nil lets it leave;
+bool particleSystemCanJoinBatch(const ParticleSystem* system, const ParticleBatchNode* batch);
+// - its run stays inside the atlas (any index while it is not batched);
+bool particleRunFitsBatch(const ParticleSystem* system, int index);
+// - a batch node lays out no system another batch node draws;
+bool particleBatchCanInsert(const ParticleBatchNode* batch, const ParticleSystem* system, int index);
+// - a new atlas has room for every child's run.
+bool particleBatchAtlasFits(const ParticleBatchNode* batch, const TextureAtlas* atlas);
 
 // The spline places its target: the action must be running (started and not
 // stopped).
