@@ -10,6 +10,10 @@ namespace kite {
 class Grid3D : public GridBase
 {
 public:
+    // Uninitialised: no texture and no mesh, so it captures and draws
+    // nothing until initWithSize succeeds.
+    Grid3D() = default;
+
     // Autoreleased; null for a size beyond 65,536 vertices, a refused size
     // or a failed allocation.
     static Grid3D* create(const Size& gridSize);
@@ -30,8 +34,6 @@ public:
     void calculateVertexPoints() override;
 
 protected:
-    Grid3D() = default;
-
     bool acceptsGridSize(const Size& gridSize) const override;
     // The first float of the vertex in the arrays, or -1 outside the mesh.
     long vertexOffset(const Vec2& position) const;

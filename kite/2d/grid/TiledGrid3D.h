@@ -10,6 +10,10 @@ namespace kite {
 class TiledGrid3D : public GridBase
 {
 public:
+    // Uninitialised: no texture and no mesh, so it captures and draws
+    // nothing until initWithSize succeeds.
+    TiledGrid3D() = default;
+
     // Autoreleased; null for a size beyond 16,384 tiles, a refused size or a
     // failed allocation.
     static TiledGrid3D* create(const Size& gridSize);
@@ -26,8 +30,6 @@ public:
     void calculateVertexPoints() override;
 
 protected:
-    TiledGrid3D() = default;
-
     bool acceptsGridSize(const Size& gridSize) const override;
     // The first float of the tile in the vertex arrays, or -1 outside.
     long tileOffset(const Vec2& position) const;
