@@ -228,6 +228,20 @@ TEST_F(LuaCacheParallaxBindingsTest, CacheMisuseRaisesErrors)
         {"kt.AnimationCache.getAnimation(nil, 'x')", "invalid arguments in function 'lua_kite_AnimationCache_getAnimation'"},
         {"kt.AnimationCache.init(frames)", "invalid arguments in function 'lua_kite_AnimationCache_init'"},
     });
+    // Lists of the wrong shapes add no frames (format 2 keeps an animation
+    // whose frames were all missing).
+    const LuaValueCase hostileLists[] = {
+        {"{animations = 5}", "nil"},
+        {"{animations = {walk = 5}}", "nil"},
+        {"{animations = {walk = {frames = {1, 'two'}}}, properties = {format = 2}}", "0"},
+        {"{animations = {walk = {frames = 'red.png', delay = {}}}}", "nil"},
+        {"{animations = {}, properties = 7}", "nil"},
+        {"{animations = {walk = {frames = {{spriteframe = {}}}}}, properties = {format = 2, spritesheets = {{}, 3}}}",
+         "0"},
+    };
+    for (const LuaValueCase& c : hostileLists)
+        EXPECT_EQ(c.expected, lua.eval("tostring(anims:removeAnimation('walk'):addAnimationsWithDictionary(" + c.expression + ", sheet):getAnimation('walk') and #anims:getAnimation('walk'):getFrames())"))
+            << c.expression;
     // Hostile sheet text loads nothing.
     EXPECT_EQ("nil", lua.eval("tostring(frames:addSpriteFramesWithFileContent('<plist><dict><key>frames', "
                               "kt.Sprite:create(digits):getTexture()):getSpriteFrame('frames'))"));
