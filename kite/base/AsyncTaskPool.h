@@ -36,6 +36,8 @@ public:
     // Main thread. Stops the workers in reverse order, waiting for the task
     // each is running, then frees the pool; nothing when there is none.
     static void destoryInstance();
+    // Main thread. The pool, or null when there is none; never makes one.
+    static AsyncTaskPool* peekInstance() { return s_asyncTaskPool; }
 
     // Drops the queued tasks of one worker (no callbacks for them); the task
     // it is running finishes and its callback is still posted. A type outside

@@ -94,7 +94,7 @@ void AnimationCache::parseVersion1(const ValueMap& animations)
             continue;
         }
         const float delay = valueFor(animationDict, "delay").asFloat();
-        getInstance()->addAnimation(Animation::create(frames, delay, 1), entry.first);
+        addAnimation(Animation::create(frames, delay, 1), entry.first);
     }
 }
 
@@ -128,7 +128,7 @@ void AnimationCache::parseVersion2(const ValueMap& animations)
         Animation* animation = Animation::create(frames, delayPerUnit, loops);
         if (animation) {
             animation->setRestoreOriginalFrame(valueFor(animationDict, "restoreOriginalFrame").asBool());
-            getInstance()->addAnimation(animation, entry.first);
+            addAnimation(animation, entry.first);
         }
     }
 }

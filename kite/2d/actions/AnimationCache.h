@@ -18,6 +18,8 @@ public:
     static AnimationCache* getInstance();
     static void destroyInstance();
 
+    // A cache of its own, apart from the instance (reference count 1).
+    AnimationCache();
     ~AnimationCache() override;
 
     bool init();
@@ -28,13 +30,12 @@ public:
     // Not retained for the caller; null when not cached.
     Animation* getAnimation(const std::string& name);
 
-    // Sheets named by the list are loaded into the sprite-frame cache first.
+    // Sheets named by the list are loaded into the sprite-frame cache first;
+    // the animations go into this cache.
     void addAnimationsWithFile(const std::string& plist);
     void addAnimationsWithDictionary(const ValueMap& dictionary, const std::string& plist);
 
 protected:
-    AnimationCache();
-
     void parseVersion1(const ValueMap& animations);
     void parseVersion2(const ValueMap& animations);
 

@@ -1,6 +1,8 @@
 #include "kite/scripting/lua/LuaBindingChecks.h"
 
+#include "kite/2d/Component.h"
 #include "kite/2d/Layer.h"
+#include "kite/2d/Node.h"
 #include "kite/2d/actions/ActionManager.h"
 #include "kite/2d/grid/ActionTiledGrid.h"
 #include "kite/2d/grid/NodeGrid.h"
@@ -11,6 +13,7 @@
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/sprite/SpriteBatchNode.h"
 #include "kite/2d/actions/CardinalSplineTo.h"
+#include "kite/base/AsyncTaskPool.h"
 #include "kite/renderer/TextureAtlas.h"
 
 namespace kite {
@@ -139,6 +142,16 @@ bool particleBatchAtlasFits(const ParticleBatchNode* batch, const TextureAtlas* 
 bool splineHasTarget(const CardinalSplineTo* action, const Vec2&)
 {
     return action->getTarget() != nullptr;
+}
+
+bool componentCanBeOwnedBy(const Component* component, const Node* owner)
+{
+    return !owner || owner->getComponent(component->getName()) == component;
+}
+
+bool taskPoolHasType(const AsyncTaskPool*, int type)
+{
+    return type >= AsyncTaskPool::TASK_IO && type < AsyncTaskPool::TASK_MAX_TYPE;
 }
 
 bool toggleHasSubItem(const MenuItemToggle* toggle, unsigned int index)

@@ -11,8 +11,10 @@
 namespace kite {
 
 class ActionManager;
+class AsyncTaskPool;
 class AtlasNode;
 class CardinalSplineTo;
+class Component;
 class FadeOutTRTiles;
 class LayerMultiplex;
 class MenuItemToggle;
@@ -44,6 +46,10 @@ bool multiplexCanSwitchTo(const LayerMultiplex* multiplex, int n);
 // releases.
 bool multiplexCanReleaseTo(const LayerMultiplex* multiplex, int n);
 
+// A component keeps a plain pointer to its owner, which only a node holding
+// the component clears when it lets go: the owner is nil or such a node.
+bool componentCanBeOwnedBy(const Component* component, const Node* owner);
+
 // The batch keeps a plain pointer to every sprite it draws, which only its
 // tree keeps alive: a sprite is appended once, and only where it hangs in
 // that tree (a child of the batch or of a sprite it draws). Nil is ignored.
@@ -71,6 +77,9 @@ bool particleBatchAtlasFits(const ParticleBatchNode* batch, const TextureAtlas* 
 // The spline places its target: the action must be running (started and not
 // stopped).
 bool splineHasTarget(const CardinalSplineTo* action, const Vec2& position);
+
+// The type names one of the pool's task queues.
+bool taskPoolHasType(const AsyncTaskPool* pool, int type);
 
 // The index names one of the toggle's sub-items.
 bool toggleHasSubItem(const MenuItemToggle* toggle, unsigned int index);

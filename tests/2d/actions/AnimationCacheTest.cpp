@@ -219,6 +219,23 @@ TEST_F(AnimationCacheTest, AnimationsAreStoredReplacedAndRemovedByName)
     second->release();
 }
 
+TEST_F(AnimationCacheTest, ACacheOfItsOwnKeepsWhatItsListsAdd)
+{
+    const ValueMap walk1 {{"frames", Value(strings({"a"}))}, {"delay", Value(1)}};
+    const ValueMap walk2 {{"frames", Value(ValueVector {Value(format2Frame("a", 1))})}};
+    for (int format : {1, 2}) {
+        SCOPED_TRACE(format);
+        const ValueMap list {{"animations", Value(ValueMap {{"walk", Value(format == 1 ? walk1 : walk2)}})},
+                             {"properties", Value(ValueMap {{"format", Value(format)}})}};
+        AnimationCache* own = new AnimationCache();
+        own->addAnimationsWithDictionary(list, "anims.plist");
+        ASSERT_NE(nullptr, own->getAnimation("walk"));
+        EXPECT_EQ((std::vector<std::string> {"a"}), names(own->getAnimation("walk")));
+        EXPECT_EQ(nullptr, cache()->getAnimation("walk"));
+        own->release();
+    }
+}
+
 TEST_F(AnimationCacheTest, AnimationsCountTheirDelayUnits)
 {
     Vector<SpriteFrame*> four;
