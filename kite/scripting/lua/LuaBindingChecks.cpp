@@ -8,6 +8,7 @@
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/sprite/SpriteBatchNode.h"
 #include "kite/2d/actions/CardinalSplineTo.h"
+#include "kite/2d/transitions/TransitionPageTurn.h"
 #include "kite/renderer/TextureAtlas.h"
 
 namespace kite {
@@ -80,6 +81,20 @@ bool multiplexCanSwitchTo(const LayerMultiplex* multiplex, int n)
 bool multiplexCanReleaseTo(const LayerMultiplex* multiplex, int n)
 {
     return multiplexCanSwitchTo(multiplex, n) && static_cast<uint32_t>(n) != multiplex->*(&LayerMultiplexPeek::_enabledLayer);
+}
+
+bool pageTurnCanInit(const TransitionPageTurn* pageTurn, float, const Scene* scene, bool)
+{
+    if (pageTurn->isRunning())
+        return false;
+    // No chain of in scenes loops: this is the one call that could close one.
+    while (scene) {
+        if (scene == pageTurn)
+            return false;
+        const auto* transition = dynamic_cast<const TransitionScene*>(scene);
+        scene = transition ? transition->getInScene() : nullptr;
+    }
+    return true;
 }
 
 bool splineHasTarget(const CardinalSplineTo* action, const Vec2&)

@@ -16,8 +16,10 @@ class CardinalSplineTo;
 class FadeOutTRTiles;
 class LayerMultiplex;
 class MenuItemToggle;
+class Scene;
 class Sprite;
 class SpriteBatchNode;
+class TransitionPageTurn;
 
 namespace lua {
 
@@ -46,6 +48,11 @@ bool batchNodeCanAppend(const SpriteBatchNode* batch, const Sprite* sprite);
 // For the same reason a sprite added without its quad must become the
 // batch's child: one without a parent. Nil is ignored.
 bool batchNodeCanAdopt(const SpriteBatchNode* batch, const Sprite* sprite, int z, int tag);
+
+// A page turn is set up anew only off stage (its scenes are entered and drawn
+// while it runs), and never with a scene that is the page turn or reaches it
+// through the in scenes of transitions: it would draw itself inside itself.
+bool pageTurnCanInit(const TransitionPageTurn* pageTurn, float t, const Scene* scene, bool backwards);
 
 // The spline places its target: the action must be running (started and not
 // stopped).
