@@ -44,8 +44,14 @@ TransitionPageTurn* TransitionPageTurn::create(float t, Scene* scene, bool backw
 
 bool TransitionPageTurn::initWithDuration(float t, Scene* scene, bool backwards)
 {
+    // The base initialisation reads the direction (sceneOrder); a failed one
+    // leaves the page turn as it was.
+    const bool previous = _back;
     _back = backwards;
-    return _inSceneProxy && _outSceneProxy && TransitionScene::initWithDuration(t, scene);
+    if (_inSceneProxy && _outSceneProxy && TransitionScene::initWithDuration(t, scene))
+        return true;
+    _back = previous;
+    return false;
 }
 
 void TransitionPageTurn::sceneOrder()

@@ -53,16 +53,18 @@ bool TransitionScene::initWithDuration(float t, Scene* scene)
     }
     if (!Scene::init())
         return false;
+    Scene* outScene = running ? running : Scene::create();
+    if (!outScene)
+        return false;
 
     _duration = (t > 0.0f) ? t : 0.0f; // also turns NaN into 0
+    // Initialised again: the scenes of the last initialisation are let go.
+    scene->retain();
+    outScene->retain();
+    KT_SAFE_RELEASE(_inScene);
+    KT_SAFE_RELEASE(_outScene);
     _inScene = scene;
-    _inScene->retain();
-    _outScene = running ? running : Scene::create();
-    if (!_outScene) {
-        KT_SAFE_RELEASE_NULL(_inScene);
-        return false;
-    }
-    _outScene->retain();
+    _outScene = outScene;
     sceneOrder();
     return true;
 }

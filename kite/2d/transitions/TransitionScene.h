@@ -54,7 +54,8 @@ public:
     void cleanup() override;
 
     // A negative or NaN duration counts as 0. False for a null scene and for
-    // the Director's running scene, which cannot be left for itself.
+    // the Director's running scene, which cannot be left for itself. Called
+    // again, it lets the scenes of the last initialisation go.
     bool initWithDuration(float t, Scene* scene);
 
 protected:

@@ -13,6 +13,7 @@
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/sprite/SpriteBatchNode.h"
 #include "kite/2d/actions/CardinalSplineTo.h"
+#include "kite/2d/transitions/TransitionPageTurn.h"
 #include "kite/base/AsyncTaskPool.h"
 #include "kite/renderer/TextureAtlas.h"
 
@@ -135,6 +136,20 @@ bool particleBatchAtlasFits(const ParticleBatchNode* batch, const TextureAtlas* 
         if (system->getBatchNode() == batch
             && static_cast<ssize_t>(system->getAtlasIndex()) + system->getTotalParticles() > atlas->getCapacity())
             return false;
+    }
+    return true;
+}
+
+bool pageTurnCanInit(const TransitionPageTurn* pageTurn, float, const Scene* scene, bool)
+{
+    if (pageTurn->isRunning())
+        return false;
+    // No chain of in scenes loops: this is the one call that could close one.
+    while (scene) {
+        if (scene == pageTurn)
+            return false;
+        const auto* transition = dynamic_cast<const TransitionScene*>(scene);
+        scene = transition ? transition->getInScene() : nullptr;
     }
     return true;
 }

@@ -22,9 +22,11 @@ class Node;
 class NodeGrid;
 class ParticleBatchNode;
 class ParticleSystem;
+class Scene;
 class Sprite;
 class SpriteBatchNode;
 class TextureAtlas;
+class TransitionPageTurn;
 
 namespace lua {
 
@@ -73,6 +75,11 @@ bool particleRunFitsBatch(const ParticleSystem* system, int index);
 bool particleBatchCanInsert(const ParticleBatchNode* batch, const ParticleSystem* system, int index);
 // - a new atlas has room for every child's run.
 bool particleBatchAtlasFits(const ParticleBatchNode* batch, const TextureAtlas* atlas);
+
+// A page turn is set up anew only off stage (its scenes are entered and drawn
+// while it runs), and never with a scene that is the page turn or reaches it
+// through the in scenes of transitions: it would draw itself inside itself.
+bool pageTurnCanInit(const TransitionPageTurn* pageTurn, float t, const Scene* scene, bool backwards);
 
 // The spline places its target: the action must be running (started and not
 // stopped).

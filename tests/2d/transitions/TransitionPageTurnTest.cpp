@@ -39,6 +39,8 @@ public:
 
     Node* inProxyTarget() const { return _inSceneProxy->getTarget(); }
     Node* outProxyTarget() const { return _outSceneProxy->getTarget(); }
+    bool backwards() const { return _back; }
+    bool inSceneOnTop() const { return _isInSceneOnTop; }
 };
 
 char colourOf(const TransitionPageTurnPixel& p)
@@ -100,6 +102,26 @@ TEST_F(TransitionPageTurnTest, NullForANullOrTheRunningScene)
 {
     EXPECT_EQ(nullptr, TransitionPageTurn::create(1, nullptr, false));
     EXPECT_EQ(nullptr, TransitionPageTurn::create(1, out, true));
+}
+
+TEST_F(TransitionPageTurnTest, SetUpAgainItTakesTheNewSceneAndDirectionOrStaysAsItWas)
+{
+    PeekPageTurn* transition = PeekPageTurn::create(1, in, false);
+    ASSERT_NE(nullptr, transition);
+    Scene* other = ColorScene::create("C", Color3B::GREEN);
+    const unsigned int inHolds = in->getReferenceCount();
+
+    // The running scene cannot be entered: direction and draw order stay.
+    EXPECT_FALSE(transition->initWithDuration(2, out, true));
+    EXPECT_FALSE(transition->backwards());
+    EXPECT_FALSE(transition->inSceneOnTop());
+    EXPECT_EQ(in, transition->getInScene());
+
+    EXPECT_TRUE(transition->initWithDuration(2, other, true));
+    EXPECT_TRUE(transition->backwards());
+    EXPECT_TRUE(transition->inSceneOnTop());
+    EXPECT_EQ(other, transition->getInScene());
+    EXPECT_EQ(inHolds - 1, in->getReferenceCount());
 }
 
 TEST_F(TransitionPageTurnTest, TheCurlUncoversTheInSceneAndEndsWithItDrawnPlainly)
