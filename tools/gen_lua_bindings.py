@@ -83,6 +83,7 @@ VALUE_RESULTS = {
     "AffineTransform": "affinetransform_to_luaval",
     "FontDefinition": "fontdefinition_to_luaval",
     "TTFConfig": "ttfconfig_to_luaval",
+    "Value": "ktvalue_to_luaval",
     "ValueMap": "ktvaluemap_to_luaval",
     "ValueMapIntKey": "ktvaluemapintkey_to_luaval",
     "ValueVector": "ktvaluevector_to_luaval",
@@ -125,6 +126,10 @@ def parse_type(text, module, fail, is_result, quiet=False):
         if not is_result:
             fail("'std::optional<std::string>' is a result type only")
         return Type("scalar", text)
+    if text == "Value":
+        if not is_result:
+            fail("'Value' is a result type only")
+        return Type("value", text)
     if text == "any":
         if is_result:
             fail("'any' is not a result type")

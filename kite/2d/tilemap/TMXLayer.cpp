@@ -11,6 +11,7 @@
 #include "kite/renderer/TextureAtlas.h"
 #include "kite/renderer/TextureCache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -89,7 +90,15 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     _layerName = layerInfo->name;
     _layerSize = layerInfo->layerSize;
     // A record whose GID array does not cover the whole layer gives none.
-    _tiles = layerInfo->cellCount() > 0 ? layerInfo->tiles : nullptr;
+    // The array is taken from the record, so that no two owners free it.
+    free(_tiles);
+    _tiles = nullptr;
+    _tileCells = 0;
+    if (layerInfo->ownsTiles && layerInfo->tiles && layerInfo->cellCount() > 0) {
+        _tiles = layerInfo->tiles;
+        _tileCells = layerInfo->cellCount();
+        layerInfo->tiles = nullptr;
+    }
     if (!_tiles)
         _layerSize = Size::ZERO;
     _opacity = layerInfo->opacity;
@@ -102,6 +111,8 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     const Vec2 offset = calculateLayerOffset(layerInfo->offset);
     setPosition(offset.x / _contentScaleFactor, offset.y / _contentScaleFactor);
 
+    if (_atlasIndexArray)
+        ktCArrayFree(_atlasIndexArray);
     _atlasIndexArray = ktCArrayNew(static_cast<long>(_layerSize.width * _layerSize.height));
     if (!_atlasIndexArray)
         return false;
@@ -118,6 +129,7 @@ void TMXLayer::setTiles(uint32_t* tiles)
     if (tiles != _tiles)
         free(_tiles);
     _tiles = tiles;
+    _tileCells = tiles ? cellCount() : 0;
 }
 
 void TMXLayer::setTileSet(TMXTilesetInfo* info)
@@ -131,6 +143,7 @@ void TMXLayer::releaseMap()
 {
     free(_tiles);
     _tiles = nullptr;
+    _tileCells = 0;
     if (_atlasIndexArray) {
         ktCArrayFree(_atlasIndexArray);
         _atlasIndexArray = nullptr;
@@ -150,7 +163,7 @@ long TMXLayer::cellIndex(const Vec2& pos) const
     if (!(pos.x >= 0.0f) || !(pos.y >= 0.0f) || pos.x >= _layerSize.width || pos.y >= _layerSize.height)
         return -1;
     const long index = static_cast<long>(pos.x + pos.y * _layerSize.width);
-    return index < static_cast<long>(cellCount()) ? index : -1;
+    return index < static_cast<long>(std::min(cellCount(), _tileCells)) ? index : -1;
 }
 
 bool TMXLayer::drawable(uint32_t gid) const
@@ -181,7 +194,7 @@ void TMXLayer::setupTiles()
     const auto width = static_cast<uint32_t>(_layerSize.width);
     const auto height = static_cast<uint32_t>(_layerSize.height);
     for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
+        for (uint32_t x = 0; x < width && x + width * y < _tileCells; ++x) {
             const uint32_t gid = _tiles[x + width * y];
             if (gid != 0)
                 appendTileForGID(gid, Vec2(static_cast<float>(x), static_cast<float>(y)));
@@ -486,7 +499,7 @@ void TMXLayer::removeChild(Node* node, bool cleanup)
     const long index = sprite->getAtlasIndex();
     if (_atlasIndexArray && index >= 0 && index < _atlasIndexArray->count) {
         const long cell = cellOf(_atlasIndexArray->items[index]);
-        if (_tiles && cell >= 0 && cell < static_cast<long>(cellCount()))
+        if (_tiles && cell >= 0 && cell < static_cast<long>(std::min(cellCount(), _tileCells)))
             _tiles[cell] = 0;
         ktCArrayRemoveValueAtIndex(_atlasIndexArray, index);
     }

@@ -27,8 +27,9 @@ public:
     ~TMXLayer() override;
 
     // Fails only when the batch node cannot be made (no tileset, or its
-    // image does not load). The layer takes over the record's GID array;
-    // the caller sets the record's ownsTiles to false and calls setupTiles.
+    // image does not load). The layer takes over the GID array the record
+    // owns, which the record then no longer holds (a record that owns none
+    // gives a layer without tiles); the caller then calls setupTiles.
     bool initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo);
     void setupTiles();
     // Frees the GID and atlas-index arrays; the quads built stay drawn, the
@@ -59,7 +60,8 @@ public:
     const Size& getMapTileSize() const { return _mapTileSize; }
     void setMapTileSize(const Size& size) { _mapTileSize = size; }
     uint32_t* getTiles() const { return _tiles; }
-    // Takes the array over; it must hold layer width x height cells.
+    // Takes the array over; it must hold layer width x height cells, and
+    // the layer reads no more cells than that even when its size changes.
     void setTiles(uint32_t* tiles);
     TMXTilesetInfo* getTileSet() const { return _tileSet; }
     void setTileSet(TMXTilesetInfo* info);
@@ -90,6 +92,8 @@ protected:
     Size _layerSize;
     Size _mapTileSize;
     uint32_t* _tiles;
+    // The cells _tiles holds: setLayerSize may change the size it was made for.
+    uint32_t _tileCells = 0;
     TMXTilesetInfo* _tileSet;
     int _layerOrientation;
     ValueMap _properties;

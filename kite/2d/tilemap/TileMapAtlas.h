@@ -22,6 +22,8 @@ public:
     // 24-bit true-colour TGA) or the tile image cannot be loaded.
     static TileMapAtlas* create(const std::string& tile, const std::string& mapFile, int tileWidth, int tileHeight);
 
+    // An empty node: initWithTileFile gives it its map and tiles.
+    TileMapAtlas() = default;
     ~TileMapAtlas() override;
 
     bool initWithTileFile(const std::string& tile, const std::string& mapFile, int tileWidth, int tileHeight);
@@ -39,8 +41,6 @@ public:
     const ValueMap& getPositionToAtlasIndex() const { return _posToAtlasIndex; }
 
 protected:
-    TileMapAtlas() = default;
-
     bool loadTGAfile(const std::string& file);
     void calculateItemsToRender();
     void updateAtlasValueAt(const Vec2& position, const Color3B& value, int index);

@@ -13,6 +13,7 @@
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/sprite/SpriteBatchNode.h"
 #include "kite/2d/actions/CardinalSplineTo.h"
+#include "kite/2d/tilemap/TMXLayer.h"
 #include "kite/2d/transitions/TransitionPageTurn.h"
 #include "kite/base/AsyncTaskPool.h"
 #include "kite/renderer/TextureAtlas.h"
@@ -172,6 +173,17 @@ bool taskPoolHasType(const AsyncTaskPool*, int type)
 bool toggleHasSubItem(const MenuItemToggle* toggle, unsigned int index)
 {
     return index < static_cast<unsigned int>(toggle->getSubItems().size());
+}
+
+bool tmxLayerCanInit(const TMXLayer* layer, const TMXTilesetInfo*, const TMXLayerInfo*, const TMXMapInfo*)
+{
+    return layer->getTextureAtlas() == nullptr;
+}
+
+bool tmxLayerCanSetUpTiles(const TMXLayer* layer)
+{
+    const TextureAtlas* atlas = layer->getTextureAtlas();
+    return atlas && atlas->getTexture() && layer->getTileSet();
 }
 
 } // namespace lua

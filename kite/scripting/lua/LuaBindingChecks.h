@@ -25,6 +25,10 @@ class ParticleSystem;
 class Scene;
 class Sprite;
 class SpriteBatchNode;
+class TMXLayer;
+class TMXLayerInfo;
+class TMXMapInfo;
+class TMXTilesetInfo;
 class TextureAtlas;
 class TransitionPageTurn;
 
@@ -90,6 +94,14 @@ bool taskPoolHasType(const AsyncTaskPool* pool, int type);
 
 // The index names one of the toggle's sub-items.
 bool toggleHasSubItem(const MenuItemToggle* toggle, unsigned int index);
+
+// A layer is made once: its tile sprites draw into the atlas it made then,
+// which a second init would free under them.
+bool tmxLayerCanInit(const TMXLayer* layer, const TMXTilesetInfo* tilesetInfo, const TMXLayerInfo* layerInfo,
+                     const TMXMapInfo* mapInfo);
+// The layer's quads are cut from its tileset's image: a layer set up must
+// have been made with a tileset whose image loaded (not one from "new").
+bool tmxLayerCanSetUpTiles(const TMXLayer* layer);
 
 } // namespace lua
 } // namespace kite

@@ -494,6 +494,7 @@ TEST(LuaBindingGenerator, RefusesMalformedDescriptionsWithFileAndLine)
         {"module kt\nuses Widget colour=1\n", "unknown uses option 'colour'", 2},
         {"module kt\nuses Widget\nsection s \"S\"\nclass Widget : - header=x.h\n", "also named by 'uses'", 4},
         {"method a : void a(std::optional<std::string> s)\n", "is a result type only", 4},
+        {"method a : void a(Value v)\n", "'Value' is a result type only", 4},
         {"module kt\nsection s \"S\"\nclass Ref : - kind=weak header=x.h\n", "kind= takes 'ref', 'plain' or 'shared'", 3},
         {"module kt\nsection s \"S\"\nclass Ref : - live=a::b header=x.h\n", "bad live= name 'a::b'", 3},
         {"method a static check=f : void a()\n", "check= and protected belong to an instance method with one candidate", 4},
