@@ -20,5 +20,8 @@ void registerListenerFunctions(lua_State* L); // the six listener classes
 // lua_kite_manual_files.cpp
 void registerFileFunctions(lua_State* L); // "kt.FileUtils": getStringFromFile; "kt.UserDefault": getInstance
 
+// lua_kite_manual_textures.cpp
+void registerTextureCacheFunctions(lua_State* L); // "kt.TextureCache": addImageAsync
+
 } // namespace lua
 } // namespace kite
