@@ -255,6 +255,11 @@ TEST_F(LuaDeviceApplicationViewBindingsTest, ViewCreatorsMakePlatformViews)
          "40 20"},
         {"sizeText(kt.GLViewImpl:create('main'):getFrameSize())", "480 320"},
         {"tolua.type(kt.GLViewImpl:createWithFullScreen('main'))", "kt.GLViewImpl"},
+        // Frames that are no rectangle of pixels still end in a view or nil.
+        {"tostring(pcall(kt.GLViewImpl.createWithRect, kt.GLViewImpl, 'v', {x = 0, y = 0, width = -5, height = 10}))",
+         "true"},
+        {"tostring(pcall(kt.GLViewImpl.createWithRect, kt.GLViewImpl, 'v', {x = 0, y = 0, width = 0/0, height = 0}))",
+         "true"},
         // Views use the methods of "kt.GLView"; the class has no constructor.
         {"tostring(kt.GLViewImpl.new) .. ' ' .. type(kt.GLViewImpl:create('main').getFrameSize)", "nil function"},
     });

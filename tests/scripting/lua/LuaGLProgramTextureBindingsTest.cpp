@@ -318,6 +318,8 @@ TEST_F(LuaGLProgramTextureBindingsTest, AsynchronousLoadsCallTheirFunctionOnceOn
         tc:removeTextureForKey(basicImage)
         tc:addImageAsync(basicImage, record('basic'))
         tc:addImageAsync('no such picture.png', record('missing'))
+        -- Not a function: the load runs and calls nothing.
+        tc:addImageAsync(digitsImage, 42)
     )"));
     ASSERT_TRUE(framesUntil("#calls == 2"));
     lua.stepFrames(3);
