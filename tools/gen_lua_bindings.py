@@ -196,6 +196,7 @@ class Class:
         self.plain = False  # not reference counted: owned by the Lua box it was made for
         self.shared = False  # counted by SharedCount: every Lua box of any state holds it
         self.live = None  # static member giving the one live object (a singleton), or None
+        self.rtti = None  # static member giving the run-time type name to register, or None
         self.name = name
         self.base = base
         self.native = native
@@ -420,10 +421,10 @@ def parse(path, text):
             name, base = m.group(1), m.group(2)
             options = dict(opt.split("=", 1) for opt in m.group(3).split())
             for key in options:
-                if key not in ("native", "header", "kind", "live"):
+                if key not in ("native", "header", "kind", "live", "rtti"):
                     fail("unknown class option '%s'" % key)
-                if key == "live" and not re.fullmatch(IDENT, options[key]):
-                    fail("bad live= name '%s'" % options[key])
+                if key in ("live", "rtti") and not re.fullmatch(IDENT, options[key]):
+                    fail("bad %s= name '%s'" % (key, options[key]))
                 if key == "kind" and options[key] not in ("ref", "plain", "shared"):
                     fail("kind= takes 'ref', 'plain' or 'shared'")
             if name in class_names:
@@ -440,6 +441,7 @@ def parse(path, text):
             cls.plain = options.get("kind") == "plain"
             cls.shared = options.get("kind") == "shared"
             cls.live = options.get("live")
+            cls.rtti = options.get("rtti")
             class_names[name] = number
             section.classes.append(cls)
             desc.classes.append(cls)
@@ -617,13 +619,13 @@ class Writer:
 
 def object_class(desc, name):
     """The C++ class of an object type and whether it is counted by SharedCount:
-    a 'uses' line or a kind=shared class of the description says; any other
-    is kite::<name>, not shared."""
+    a 'uses' line or a class of the description says; any other is
+    kite::<name>, not shared."""
     if name in desc.uses:
         return desc.uses[name]
     for cls in desc.classes:
-        if cls.name == name and cls.shared:
-            return cls.native, True
+        if cls.name == name:
+            return cls.native, cls.shared
     return "kite::" + name, False
 
 
@@ -877,7 +879,8 @@ def emit_registration(w, desc, cls):
     for m in cls.methods:
         w("tolua_function(L, %s, %s);" % (cpp_string(m.lua_name), binding_name(desc, cls, m)))
     w("tolua_endmodule(L);")
-    w("kite::registerLuaType(typeid(%s).name(), %s, %s);" % (cls.native, cpp_string(cls.name), cpp_string(lt)))
+    rtti = "%s::%s()" % (cls.native, cls.rtti) if cls.rtti else "typeid(%s).name()" % cls.native
+    w("kite::registerLuaType(%s, %s, %s);" % (rtti, cpp_string(cls.name), cpp_string(lt)))
     w("return 1;")
     w.dedent()
     w("}")

@@ -3,9 +3,11 @@
 #include <GLES2/gl2ext.h>
 
 #include <cmath>
+#include <typeinfo>
 
 #include "kite/platform/linux/KTDirectorCaller.h"
 #include "kite/platform/linux/KTEAGLView.h"
+#include "kite/platform/PlatformGLView.h"
 
 namespace kite {
 
@@ -154,6 +156,29 @@ void GLViewImpl::pollEvents()
 {
     if (_eaglView)
         _eaglView->pollEvents();
+}
+
+// ---------------------------------------------------------------------------
+// The neutral face of this view class
+
+GLView* PlatformGLView::create(const std::string& viewName)
+{
+    return GLViewImpl::create(viewName);
+}
+
+GLView* PlatformGLView::createWithFullScreen(const std::string& viewName)
+{
+    return GLViewImpl::createWithFullScreen(viewName);
+}
+
+GLView* PlatformGLView::createWithRect(const std::string& viewName, Rect rect, float frameZoomFactor)
+{
+    return GLViewImpl::createWithRect(viewName, rect, frameZoomFactor);
+}
+
+const char* PlatformGLView::runtimeTypeName()
+{
+    return typeid(GLViewImpl).name();
 }
 
 } // namespace kite

@@ -14,6 +14,7 @@ int register_all_kite_manual(lua_State* L)
     kite::lua::registerListenerFunctions(L);
     kite::lua::registerFileFunctions(L);
     kite::lua::registerTileMapFunctions(L);
+    kite::lua::registerTextureCacheFunctions(L);
     return 0;
 }
 

@@ -21,36 +21,12 @@
 #include "kite/platform/linux/KTDirectorCaller.h"
 #include "tests/support/GLTestContext.h"
 #include "tests/base/RecordingScriptEngine.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace kite {
 namespace {
 
-// Sets (or, with no value, unsets) an environment variable for one scope.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value)
-        : _name(name)
-    {
-        if (const char* old = getenv(name))
-            _old = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (_old)
-            setenv(_name.c_str(), _old->c_str(), 1);
-        else
-            unsetenv(_name.c_str());
-    }
-
-private:
-    std::string _name;
-    std::optional<std::string> _old;
-};
+using test::ScopedEnv;
 
 class TestApplication : public Application
 {
