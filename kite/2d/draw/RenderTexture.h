@@ -49,6 +49,8 @@ public:
     static RenderTexture* create(int w, int h, Texture2D::PixelFormat format);
     static RenderTexture* create(int w, int h, Texture2D::PixelFormat format, GLuint depthStencilFormat);
 
+    // Without a target until initWithWidthAndHeight; scripts make one with "new".
+    RenderTexture();
     ~RenderTexture() override;
 
     bool initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat format);
@@ -133,8 +135,6 @@ public:
     GLuint getFramebuffer() const { return _FBO; }
 
 protected:
-    RenderTexture();
-
     // One begin/end pair: its queue, its commands, the matrices captured at
     // visit time and the state saved at render time to be put back.
     struct Pass
