@@ -249,6 +249,10 @@ TEST_F(LuaClippingBindingsTest, MisuseAndNilObjectsRaiseErrors)
         {"c:setAlphaThreshold('high')", "invalid arguments in function 'lua_kite_ClippingNode_setAlphaThreshold'"},
         {"c:setStencil(nil)", "invalid arguments in function 'lua_kite_ClippingNode_setStencil'"},
         {"c:setStencil(kt.Texture2D:new())", "invalid arguments in function 'lua_kite_ClippingNode_setStencil'"},
+        // Its own stencil, or an ancestor's, would be visited without end.
+        {"c:setStencil(c)", "invalid arguments in function 'lua_kite_ClippingNode_setStencil'"},
+        {"node:addChild(kt.Node:create():addChild(c)) c:setStencil(node)",
+         "invalid arguments in function 'lua_kite_ClippingNode_setStencil'"},
         {"kt.ClippingNode:create(node, node)", "kt.ClippingNode:create has wrong number of arguments: 2, was expecting 0"},
         {"kt.ClippingNode:create(nil)", "kt.ClippingNode:create has wrong number of arguments: 1, was expecting 0"},
         {"kt.ClippingNode.isInverted(node)", "invalid arguments in function 'lua_kite_ClippingNode_isInverted'"},

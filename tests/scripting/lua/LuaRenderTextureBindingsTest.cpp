@@ -139,6 +139,32 @@ TEST_F(LuaRenderTextureBindingsTest, ADrawnTargetShowsAndSavesWithOneCallbackAft
     EXPECT_EQ((std::array<uint8_t, 3> {0, 255, 0}), rgbAt(128, 128));
 }
 
+TEST_F(LuaRenderTextureBindingsTest, ATargetTheScriptDropsWithWorkQueuedStillDrawsSavesAndCallsBack)
+{
+    // After a frame the scene holds the target alone; the script queues a
+    // pass and a save and drops it in the same update.
+    frames(1);
+    ASSERT_EQ("", lua.run(R"(
+        heard = 'nothing'
+        rt:beginWithClear(0, 1, 0, 1)
+        strip:visit()
+        rt:endToLua()
+        rt:saveToFile('dropped.png', true, function(from, path) heard = tolua.type(from) .. ' ' .. path end)
+        rt:removeFromParent()
+    )"));
+    frames(2);
+    EXPECT_EQ("kt.RenderTexture " + writable + "dropped.png", lua.eval("heard"));
+    Image* image = decoded("dropped.png");
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ((std::array<uint8_t, 4> {0, 255, 0, 255}), imagePixel(image, 16, 0));
+    EXPECT_EQ(kTargetBlue, imagePixel(image, 16, 31));
+    image->release();
+    // Gone once the script has been called back.
+    frames(1);
+    EXPECT_EQ("invalid arguments in function 'lua_kite_RenderTexture_isAutoDraw'",
+              lua.eval("errorOf(function() rt:isAutoDraw() end):match('invalid.*')"));
+}
+
 TEST_F(LuaRenderTextureBindingsTest, SaveToFileTriesItsSixArgumentListsInOrder)
 {
     // A number second is the format (the member with a format), a boolean
@@ -275,6 +301,13 @@ TEST_F(LuaRenderTextureBindingsTest, MisuseRaisesErrors)
         {"kt.Image:new(1)", "kt.Image:Image has wrong number of arguments: 1, was expecting 0 \n"},
         {"image:saveToFile()", "kt.Image:saveToFile has wrong number of arguments: 0, was expecting 1 \n"},
         {"image:saveToFile('a.png', 5)", "invalid arguments in function 'lua_kite_Image_saveToFile'"},
+        {"image:saveToFile(W .. 'a.png', true, 1)",
+         "kt.Image:saveToFile has wrong number of arguments: 3, was expecting 1 \n"},
+        {"kt.Image.saveToFile(node, W .. 'a.png')", "invalid arguments in function 'lua_kite_Image_saveToFile'"},
+        // Only inside the writable folder.
+        {"image:saveToFile('/tmp/kite-outside.png')",
+         "kt.Image:saveToFile: '/tmp/kite-outside.png' is outside the writable folder"},
+        {"image:saveToFile(W .. '../kite-outside.png', false)", "is outside the writable folder"},
         {"image:initWithImageFile({})", "invalid arguments in function 'lua_kite_Image_initWithImageFile'"},
         {"kt.Image:setPVRImagesHavePremultipliedAlpha()",
          "kt.Image:setPVRImagesHavePremultipliedAlpha has wrong number of arguments: 0, was expecting 1\n "},
