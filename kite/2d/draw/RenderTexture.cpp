@@ -247,6 +247,15 @@ void RenderTexture::setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect
 
 // ---- passes (visit time) ------------------------------------------------------
 
+void RenderTexture::keepUntilRendered()
+{
+    // Queued commands call back into this object: released by its last owner
+    // before the render that runs them, it would be gone by then. The frame's
+    // pool is drained after that render.
+    retain();
+    autorelease();
+}
+
 RenderTexture::Pass* RenderTexture::nextPass()
 {
     const unsigned int frame = _context->getTotalFrames();
@@ -273,6 +282,7 @@ void RenderTexture::adjustProjection()
 
 void RenderTexture::begin()
 {
+    keepUntilRendered();
     Pass* pass = nextPass();
     pass->frame = _context->getTotalFrames();
     pass->inFlight = true;
@@ -604,6 +614,7 @@ bool RenderTexture::saveToFile(const std::string& fileName, Image::Format /*form
     request->command.init(_globalZOrder);
     request->command.callback = [this, request]() { onSaveToFile(request); };
     _context->getRenderer()->addCommand(&request->command);
+    keepUntilRendered();
     return true;
 }
 

@@ -49,6 +49,8 @@ public:
     static RenderTexture* create(int w, int h, Texture2D::PixelFormat format);
     static RenderTexture* create(int w, int h, Texture2D::PixelFormat format, GLuint depthStencilFormat);
 
+    // Without a target until initWithWidthAndHeight; scripts make one with "new".
+    RenderTexture();
     ~RenderTexture() override;
 
     bool initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat format);
@@ -59,7 +61,8 @@ public:
 
     // Opens a pass (visit time): commands queued until end() go to the
     // texture. Passes must balance within one visit; several per frame are
-    // fine, each drawn once in order.
+    // fine, each drawn once in order. The render texture stays alive until
+    // the frame's pool is drained, after the render that draws the pass.
     virtual void begin();
     virtual void beginWithClear(float r, float g, float b, float a);
     virtual void beginWithClear(float r, float g, float b, float a, float depthValue);
@@ -96,7 +99,8 @@ public:
     // in ".jpg" or ".jpeg" (any case) saves JPEG without alpha; any other
     // saves PNG, with alpha when isRGBA (Image::formatForSavePath). False,
     // with nothing queued, for an empty name, an absolute one or one with a
-    // ".." part.
+    // ".." part. Once queued, the render texture stays alive until the
+    // frame's pool is drained.
     bool saveToFile(const std::string& filename, bool isRGBA = true, SaveCallback callback = nullptr);
     // The format selects the branch above; the file type follows the name.
     bool saveToFile(const std::string& fileName, Image::Format format, bool isRGBA = true,
@@ -133,8 +137,6 @@ public:
     GLuint getFramebuffer() const { return _FBO; }
 
 protected:
-    RenderTexture();
-
     // One begin/end pair: its queue, its commands, the matrices captured at
     // visit time and the state saved at render time to be put back.
     struct Pass
@@ -178,6 +180,9 @@ protected:
     void onClear(Pass* pass);
     void onSaveToFile(SaveRequest* request);
 
+    // Keeps this object alive until the frame's pool is drained, so that the
+    // commands it queued find it when the renderer runs them.
+    void keepUntilRendered();
     // The pass the next begin() opens, and the open one.
     Pass* nextPass();
     // Queues a clear of the open pass with the given values.

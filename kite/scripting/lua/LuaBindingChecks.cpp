@@ -4,6 +4,7 @@
 #include "kite/2d/Layer.h"
 #include "kite/2d/Node.h"
 #include "kite/2d/actions/ActionManager.h"
+#include "kite/2d/draw/ClippingNode.h"
 #include "kite/2d/grid/ActionTiledGrid.h"
 #include "kite/2d/grid/NodeGrid.h"
 #include "kite/2d/menu/MenuItem.h"
@@ -72,6 +73,15 @@ bool batchNodeCanAppend(const SpriteBatchNode* batch, const Sprite* sprite)
 bool batchNodeCanAdopt(const SpriteBatchNode*, const Sprite* sprite, int, int)
 {
     return !sprite || !sprite->getParent();
+}
+
+bool clippingStencilIsOutside(const ClippingNode* clip, const Node* stencil)
+{
+    for (const Node* node = clip; node; node = node->getParent()) {
+        if (node == stencil)
+            return false;
+    }
+    return true;
 }
 
 bool fadeTilesHaveGrid(const FadeOutTRTiles* effect, const Vec2&, float)

@@ -14,6 +14,7 @@ class ActionManager;
 class AsyncTaskPool;
 class AtlasNode;
 class CardinalSplineTo;
+class ClippingNode;
 class Component;
 class FadeOutTRTiles;
 class LayerMultiplex;
@@ -40,6 +41,11 @@ bool actionManagerIsIdle(const ActionManager* manager, float dt);
 
 // The node draws that many quads of its atlas: 0 up to the atlas's capacity.
 bool atlasNodeQuadsFit(const AtlasNode* node, ssize_t quadsToDraw);
+
+// The clipping node visits its stencil: the stencil may be neither the node
+// itself nor one of its ancestors, whose visit would come round to the
+// clipping node again without end.
+bool clippingStencilIsOutside(const ClippingNode* clip, const Node* stencil);
 
 // The tile is transformed with the step of the grid on the effect's target:
 // the effect must be running on a NodeGrid that holds a grid.

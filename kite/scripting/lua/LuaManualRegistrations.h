@@ -22,6 +22,7 @@ void registerFileFunctions(lua_State* L); // "kt.FileUtils": getStringFromFile; 
 
 // lua_kite_manual_tilemaps.cpp
 void registerTileMapFunctions(lua_State* L); // "kt.TMXLayer": getTileGIDAt, setTiles; "kt.TMXTiledMap": getPropertiesForGID
+
 // lua_kite_manual_textures.cpp
 void registerTextureCacheFunctions(lua_State* L); // "kt.TextureCache": addImageAsync
 

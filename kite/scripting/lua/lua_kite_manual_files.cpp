@@ -1,11 +1,13 @@
-// Hand-written functions of "kt.FileUtils" and "kt.UserDefault". Scripts may
-// come from downloaded updates, so the functions that remove, rename, create
-// or write act only inside the writable folder: every path is resolved
+// Hand-written functions of "kt.FileUtils" and "kt.UserDefault", and the
+// saveToFile of "kt.Image". Scripts may come from downloaded updates, so the
+// functions that remove, rename, create or write act only inside the writable
+// folder: every path is resolved
 // (symbolic links followed, "." and ".." applied) before it is compared, so
 // neither ".." nor a link can lead out. The generated frame is kept otherwise:
 // receiver, counts, conversions and error texts.
 #include "kite/platform/FileSystem.h"
 #include "kite/platform/FileUtils.h"
+#include "kite/platform/Image.h"
 #include "kite/platform/UserDefault.h"
 #include "kite/scripting/lua/LuaBasicConversions.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
@@ -339,4 +341,32 @@ int lua_kite_FileUtils_createDirectory(lua_State* L)
 {
     return confinedPathCall(L, "lua_kite_FileUtils_createDirectory", "kt.FileUtils:createDirectory", true,
                             [L](kite::FileUtils* files, const std::string& path) { tolua_pushboolean(L, files->createDirectory(path)); });
+}
+
+// saveToFile(path[, isToRGB]) of "kt.Image": written only inside the writable
+// folder, like the files above.
+int lua_kite_Image_saveToFile(lua_State* L)
+{
+    static thread_local kite::lua::ReceiverCache receiver;
+    static const char kBinding[] = "lua_kite_Image_saveToFile";
+    static const char kName[] = "kt.Image:saveToFile";
+    kite::Image* image = nullptr;
+    if (!kite::lua::toReceiver(L, "kt.Image", receiver, &image))
+        return kite::lua::invalidArguments(L, kBinding);
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1 && argc != 2)
+        return kite::lua::wrongCount(L, kName, argc, 1);
+    Outcome outcome = Outcome::BadArguments;
+    {
+        std::string path;
+        bool isToRGB = true;
+        if (luaval_to_std_string(L, 2, &path, kName) && (argc == 1 || luaval_to_boolean(L, 3, &isToRGB, kName))) {
+            outcome = Outcome::Refused;
+            if (kite::lua::insideWritableFolder(L, kite::FileUtils::getInstance(), kName, {path}, false)) {
+                tolua_pushboolean(L, image->saveToFile(path, isToRGB));
+                outcome = Outcome::Returned;
+            }
+        }
+    }
+    return kite::lua::finish(L, outcome, kBinding);
 }

@@ -592,6 +592,32 @@ TEST_F(RenderTextureTest, SavesEveryRequestOfAFrameAsPngOrJpeg)
     }
 }
 
+TEST_F(RenderTextureTest, ATargetItsOwnerDropsWithWorkQueuedLivesToDoIt)
+{
+    Node* owner = Node::create();
+    owner->retain();
+    RenderTexture* rt = RenderTexture::create(16, 16);
+    owner->addChild(rt);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    ASSERT_EQ(1u, rt->getReferenceCount());
+
+    rt->beginWithClear(0, 0, 1, 1);
+    rt->end();
+    std::string written;
+    EXPECT_TRUE(rt->saveToFile("dropped.png", true, [&](RenderTexture*, const std::string& path) { written = path; }));
+    owner->removeChild(rt);
+    owner->release();
+    // The pass and the save each keep it until the frame's pool is drained.
+    EXPECT_EQ(2u, rt->getReferenceCount());
+    renderer->render();
+
+    EXPECT_EQ(writableDir + "dropped.png", written);
+    Image* saved = new Image();
+    ASSERT_TRUE(saved->initWithImageFile(written));
+    EXPECT_EQ(kBlue, pixelAt(saved, 8, 8));
+    saved->release();
+}
+
 TEST_F(RenderTextureTest, SaveRefusesNamesOutsideTheWritableFolderAndReportsFailedWrites)
 {
     RenderTexture* rt = RenderTexture::create(8, 8);
