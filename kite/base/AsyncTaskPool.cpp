@@ -32,6 +32,11 @@ AsyncTaskPool::AsyncTaskPool()
 
 AsyncTaskPool::~AsyncTaskPool()
 {
+    // Every worker drops its queue before any is joined: a join waits for a
+    // running task, and a worker still taking tasks meanwhile would start
+    // one of those the pool is dropping.
+    for (ThreadTasks* worker : _threadTasks)
+        worker->stop();
     for (int i = TASK_MAX_TYPE - 1; i >= 0; --i) {
         delete _threadTasks[i];
         _threadTasks[i] = nullptr;
@@ -72,13 +77,7 @@ AsyncTaskPool::ThreadTasks::ThreadTasks(Scheduler* scheduler)
 
 AsyncTaskPool::ThreadTasks::~ThreadTasks()
 {
-    {
-        std::lock_guard<std::mutex> lock(tasksMutex);
-        stopping = true;
-        taskQueue = {};
-        callbackQueue = {};
-    }
-    tasksCondition.notify_all();
+    stop();
     if (workerThread.joinable())
         workerThread.join();
 }
@@ -89,11 +88,24 @@ bool AsyncTaskPool::ThreadTasks::enqueue(const std::function<void()>& task, cons
         return false;
     {
         std::lock_guard<std::mutex> lock(tasksMutex);
+        if (stopping)
+            return false;
         taskQueue.push(task);
         callbackQueue.push(callback);
     }
     tasksCondition.notify_one();
     return true;
+}
+
+void AsyncTaskPool::ThreadTasks::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(tasksMutex);
+        stopping = true;
+        taskQueue = {};
+        callbackQueue = {};
+    }
+    tasksCondition.notify_all();
 }
 
 void AsyncTaskPool::ThreadTasks::clear()

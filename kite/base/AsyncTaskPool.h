@@ -72,6 +72,8 @@ public:
         // False when the worker has no thread (the system refused one).
         bool enqueue(const std::function<void()>& task, const AsyncTaskCallBack& callback);
         void clear();
+        // Drops the queued tasks and takes no more; the running one finishes.
+        void stop();
 
     private:
         void run();
