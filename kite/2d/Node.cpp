@@ -674,11 +674,22 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name)
     addChildHelper(child, localZOrder, -1, name, false);
 }
 
+bool Node::isSelfOrAncestor(const Node* node) const
+{
+    for (const Node* ancestor = this; ancestor; ancestor = ancestor->_parent) {
+        if (ancestor == node)
+            return true;
+    }
+    return false;
+}
+
 void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag)
 {
     // A null child, or one that already has a parent, would leave the tree
-    // inconsistent (a node in two child lists): ignored.
-    if (!child || child->_parent)
+    // inconsistent (a node in two child lists), and the node itself or an
+    // ancestor would make the tree a loop that every visit follows for ever:
+    // ignored.
+    if (!child || child->_parent || isSelfOrAncestor(child))
         return;
 
     if (_children.empty())

@@ -410,6 +410,9 @@ protected:
     virtual void updateColor() {}
 
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
+    // Whether node is this node or one of its ancestors: a child that would
+    // close a loop in the tree.
+    bool isSelfOrAncestor(const Node* node) const;
     bool doEnumerate(std::string name, std::function<bool(Node*)> callback) const;
     bool doEnumerateRecursive(const Node* node, const std::string& name,
                               std::function<bool(Node*)> callback) const;

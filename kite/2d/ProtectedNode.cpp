@@ -61,8 +61,9 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder)
 void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag)
 {
     // A null child, or one that already has a parent, would leave the tree
-    // inconsistent (a node in two child lists): ignored.
-    if (!child || child->getParent())
+    // inconsistent (a node in two child lists), and the node itself or an
+    // ancestor would make it a loop: ignored.
+    if (!child || child->getParent() || isSelfOrAncestor(child))
         return;
 
     if (_protectedChildren.empty())

@@ -77,6 +77,25 @@ TEST_F(NodeHierarchyTest, AddingANullChildOrOneThatHasAParentChangesNothing)
     EXPECT_EQ(child->getReferenceCount(), 2u);
 }
 
+TEST_F(NodeHierarchyTest, AddingTheNodeItselfOrAnAncestorChangesNothing)
+{
+    // Either would make the tree a loop that every visit follows for ever.
+    Node* root = make<RecordingNode>("root");
+    Node* middle = make<RecordingNode>("middle");
+    Node* leaf = make<RecordingNode>("leaf");
+    root->addChild(middle);
+    middle->addChild(leaf);
+
+    root->addChild(root);
+    leaf->addChild(root, 1, 2);
+    leaf->addChild(leaf, 1, "self");
+
+    EXPECT_EQ(root->getParent(), nullptr);
+    EXPECT_EQ(root->getChildrenCount(), 1);
+    EXPECT_EQ(leaf->getChildrenCount(), 0);
+    EXPECT_EQ(root->getReferenceCount(), 1u);
+}
+
 TEST_F(NodeHierarchyTest, RemovingChildrenReleasesThemAndClearsTheirParent)
 {
     std::vector<std::string> destroyed;

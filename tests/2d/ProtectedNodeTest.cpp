@@ -191,6 +191,14 @@ TEST_F(ProtectedNodeTest, OrdinaryChildFunctionsDoNotSeeProtectedChildren)
     other->addProtectedChild(nullptr);
     EXPECT_TRUE(other->protectedChildren().empty());
     EXPECT_EQ(node, hidden->getParent());
+    // So is the node itself or an ancestor, which would close a loop.
+    auto* inner = make<RecordingProtectedNode>("inner");
+    other->addProtectedChild(inner);
+    other->addProtectedChild(other);
+    inner->addProtectedChild(other);
+    EXPECT_EQ(names(other->protectedChildren()), std::vector<std::string> {"inner"});
+    EXPECT_TRUE(inner->protectedChildren().empty());
+    EXPECT_EQ(nullptr, other->getParent());
 }
 
 TEST_F(ProtectedNodeTest, ProtectedChildrenFollowTheNodesLifeCycle)
