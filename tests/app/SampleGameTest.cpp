@@ -1,8 +1,9 @@
 // The bundled sample game: kite-app runs it headless with fixed steps and
 // the screenshots show its scene where the script puts it, moved by its
-// frame handler and its actions, and its resident size stays flat over a
+// actions, and its resident size stays flat over a
 // long run; and its scripts, run in this process on a test view, light a
-// star where a touch lands.
+// star where a touch lands and move the kites and clouds along their chained
+// actions.
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,7 @@ std::string show(const SampleGamePixel& p)
 
 } // namespace
 
-TEST(SampleGame, KiteAppShowsTheSceneMovedByItsHandlerAndItsActions)
+TEST(SampleGame, KiteAppShowsTheSceneMovedByItsActions)
 {
     // With fixed steps frame n shows the scene (n - 1) / 60 s after it began:
     // frame 1 where the script places everything, frame 61 one second on,
@@ -272,6 +273,52 @@ TEST_F(SampleGameScriptsTest, ATouchLightsAStarWhereItLands)
     EXPECT_TRUE(isStar(pixelAt(target))) << show(pixelAt(target));
     // The star's call-function action ran in that frame with its data.
     EXPECT_TRUE(_lua->logContains("star 1 lit at 120, 80"));
+}
+
+TEST_F(SampleGameScriptsTest, KitesAndCloudsFollowTheirSequencesAndSpawns)
+{
+    // The scene's children: its camera, then in the order the script adds
+    // them the sky, the sun, the two clouds, the three kites.
+    ASSERT_EQ("", _lua->run(R"(
+        package.path = 'src/?.lua;' .. package.path
+        local children = require('game.scene').start():getChildren()
+        cloud, kite, slowKite = children[4], children[6], children[7]
+        local function round(v) return math.floor(v + 0.5) end
+        function place(node) return string.format('%d %d %d', round(node:getPositionX()), round(node:getPositionY()), round(node:getRotation())) end
+    )"));
+    drawFrame();
+    // The actions' first step starts them; from there on each step is a
+    // quarter of a second.
+    _lua->stepFrames(1, 0);
+    const struct
+    {
+        int steps;
+        const char* expression;
+        const char* expected;
+    } rows[] = {
+        {0, "place(kite) .. ', ' .. place(cloud)", "100 180 0, 60 276 0"},
+        // A quarter swing: the first kite is out to the right, tilted, and
+        // back on its height after one bob; the cloud has drifted 24 points.
+        {4, "place(kite) .. ', ' .. place(cloud)", "140 180 -12, 84 276 0"},
+        {1, "place(slowKite)", "270 130 -12"},
+        {3, "place(kite)", "100 180 0"},
+        {2, "place(kite)", "72 188 8"},
+        {2, "place(kite)", "60 180 12"},
+        {4, "place(kite)", "100 180 0"},
+        // Near the right edge at 19.75 s; at 20 s the cloud is put back beyond
+        // the left one and drifts on to its start, which it reaches at 25 s,
+        // and goes round again.
+        {63, "place(cloud)", "534 276 0"},
+        {11, "place(cloud)", "0 276 0"},
+        {10, "place(cloud)", "60 276 0"},
+        {20, "place(cloud) .. ', ' .. place(kite)", "180 276 0, 100 180 0"},
+    };
+    int steps = 0;
+    for (const auto& row : rows) {
+        _lua->stepFrames(row.steps, 0.25f);
+        steps += row.steps;
+        EXPECT_EQ(row.expected, _lua->eval(row.expression)) << row.expression << " after " << steps << " steps";
+    }
 }
 
 } // namespace test

@@ -1,5 +1,6 @@
 #include "kite/2d/actions/Sequence.h"
 
+#include "kite/2d/actions/ActionPairs.h"
 #include "kite/2d/actions/ExtraAction.h"
 
 #include <new>
@@ -61,10 +62,7 @@ Sequence* Sequence::create(const Vector<FiniteTimeAction*>& actions)
     if (count == 1)
         return createWithTwoActions(actions.at(0), ExtraAction::create());
 
-    Sequence* chain = createWithTwoActions(actions.at(0), actions.at(1));
-    for (long i = 2; chain && i < count; ++i)
-        chain = createWithTwoActions(chain, actions.at(i));
-    return chain;
+    return static_cast<Sequence*>(nestActionPairs<Sequence>(actions, 0, count));
 }
 
 bool Sequence::initWithTwoActions(FiniteTimeAction* actionOne, FiniteTimeAction* actionTwo)

@@ -19,7 +19,9 @@ public:
     // chain ((a1, a2), a3) ...
     static Sequence* create(FiniteTimeAction* action1, ...) __attribute__((sentinel));
     static Sequence* createWithVariableList(FiniteTimeAction* action1, va_list args);
-    // As above, in vector order: null for an empty vector or a null element.
+    // As above, in vector order, but nested as balanced pairs ((a1, a2),
+    // (a3, a4)) ... (see nestActionPairs): a list of any length runs within a
+    // small depth. Null for an empty vector or a null element.
     static Sequence* create(const Vector<FiniteTimeAction*>& actions);
     // Duration = the sum of both (0 becomes MIN_DURATION). Null when either
     // part is null.

@@ -1,5 +1,6 @@
 #include "kite/2d/actions/Spawn.h"
 
+#include "kite/2d/actions/ActionPairs.h"
 #include "kite/2d/actions/DelayTime.h"
 #include "kite/2d/actions/ExtraAction.h"
 #include "kite/2d/actions/Sequence.h"
@@ -62,10 +63,7 @@ Spawn* Spawn::create(const Vector<FiniteTimeAction*>& actions)
     if (count == 1)
         return createWithTwoActions(actions.at(0), ExtraAction::create());
 
-    Spawn* group = createWithTwoActions(actions.at(0), actions.at(1));
-    for (long i = 2; group && i < count; ++i)
-        group = createWithTwoActions(group, actions.at(i));
-    return group;
+    return static_cast<Spawn*>(nestActionPairs<Spawn>(actions, 0, count));
 }
 
 bool Spawn::initWithTwoActions(FiniteTimeAction* action1, FiniteTimeAction* action2)

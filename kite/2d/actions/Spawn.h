@@ -18,6 +18,7 @@ public:
     // part is paired with an ExtraAction, several make left-nested spawns.
     static Spawn* create(FiniteTimeAction* action1, ...) __attribute__((sentinel));
     static Spawn* createWithVariableList(FiniteTimeAction* action1, va_list args);
+    // In vector order, nested as balanced pairs like Sequence's vector form.
     static Spawn* create(const Vector<FiniteTimeAction*>& actions);
     // Duration = the longer of the two (0 becomes MIN_DURATION). Null when
     // either part is null.

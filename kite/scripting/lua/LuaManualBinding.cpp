@@ -20,6 +20,12 @@ bool setClassFunctions(lua_State* L, const char* luaType, const luaL_Reg* functi
     return true;
 }
 
+bool setClassCreate(lua_State* L, const char* luaType, lua_CFunction create)
+{
+    const luaL_Reg functions[] = {{"create", create}, {nullptr, nullptr}};
+    return setClassFunctions(L, luaType, functions);
+}
+
 int manualWrongNumberOfArguments(lua_State* L, ManualWrongNumberForm form, const char* name, int argc, int count)
 {
     switch (form) {

@@ -17,6 +17,8 @@ namespace lua {
 // in the registry under luaType (raw writes, replacing generated functions of
 // the same name). A class that is not registered is skipped silently: false.
 bool setClassFunctions(lua_State* L, const char* luaType, const luaL_Reg* functions);
+// setClassFunctions with the one function "create".
+bool setClassCreate(lua_State* L, const char* luaType, lua_CFunction create);
 
 // The endings of the hand-written wrong-number texts.
 enum class ManualWrongNumberForm

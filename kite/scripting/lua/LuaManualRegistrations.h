@@ -14,6 +14,13 @@ void registerMenuItemHandlerFunctions(lua_State* L); // "kt.MenuItem": tap handl
 void registerSchedulerScriptFunctions(lua_State* L); // "kt.Scheduler": script entries
 void registerCallFuncCreate(lua_State* L); // "kt.CallFunc": create
 
+// lua_kite_manual_menus.cpp
+void registerMenuCreateFunctions(lua_State* L); // the five menu item classes: create; "kt.Menu": create, grid layouts
+void registerLayerMultiplexCreate(lua_State* L); // "kt.LayerMultiplex": create
+
+// lua_kite_manual_actions.cpp
+void registerActionCreateFunctions(lua_State* L); // "kt.Sequence", "kt.Spawn", the spline and Bezier actions: create
+
 // lua_kite_manual_listeners.cpp
 void registerListenerFunctions(lua_State* L); // the six listener classes
 

@@ -9,8 +9,11 @@ int register_all_kite_manual(lua_State* L)
         return 0;
     kite::lua::registerNodeHandlerFunctions(L);
     kite::lua::registerMenuItemHandlerFunctions(L);
+    kite::lua::registerMenuCreateFunctions(L);
     kite::lua::registerSchedulerScriptFunctions(L);
     kite::lua::registerCallFuncCreate(L);
+    kite::lua::registerActionCreateFunctions(L);
+    kite::lua::registerLayerMultiplexCreate(L);
     kite::lua::registerListenerFunctions(L);
     kite::lua::registerFileFunctions(L);
     kite::lua::registerTileMapFunctions(L);

@@ -163,10 +163,10 @@ TEST_F(LuaIntervalBindingsTest, ResultsAndAccessors)
          "true"},
         {"rawequal(kt.TargetedAction:create(target, kt.DelayTime:create(1)):getForcedTarget(), target)",
          "true"},
-        // Type only: no function of their own; their objects reach the
-        // inherited ones.
-        {"type(kt.Sequence) .. ' ' .. tostring(kt.Sequence.create) .. ' ' .. tostring(kt.Spawn.create) .. ' ' .. tostring(kt.BezierBy.create) .. ' ' .. tostring(kt.BezierTo.create)",
-         "table nil nil nil nil"},
+        // Type only: no generated function of their own (their creators are
+        // written by hand); their objects reach the inherited ones.
+        {"type(kt.Sequence) .. ' ' .. type(kt.Sequence.create) .. ' ' .. type(kt.Spawn.create) .. ' ' .. type(kt.BezierBy.create) .. ' ' .. type(kt.BezierTo.create)",
+         "table function function function function"},
         {"makeSequence({kt.DelayTime:create(1), kt.DelayTime:create(2)}):getDuration()", "3"},
         {"makeSpawn({kt.DelayTime:create(1), kt.DelayTime:create(2)}):setTag(4):getTag()", "4"},
     });

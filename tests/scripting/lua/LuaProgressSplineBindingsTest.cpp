@@ -132,9 +132,9 @@ TEST_F(LuaProgressSplineBindingsTest, SplineActions)
          "y = node:getPositionY()})",
          "1 2"},
         {"spline:update(1) and pointText({x = node:getPositionX(), y = node:getPositionY()})", "10 10"},
-        // The Catmull-Rom kinds have neither new nor create of their own: new
-        // is their bases', which makes a cardinal spline.
-        {"tostring(rawget(kt.CatmullRomTo, 'new')) .. ' ' .. tostring(kt.CatmullRomBy.create)", "nil nil"},
+        // The Catmull-Rom kinds have no new of their own: new is their bases',
+        // which makes a cardinal spline; create is written by hand.
+        {"tostring(rawget(kt.CatmullRomTo, 'new')) .. ' ' .. type(rawget(kt.CatmullRomBy, 'create'))", "nil function"},
         {"tolua.type(kt.CatmullRomTo:new())", "kt.CardinalSplineTo"},
         {"tolua.type(catmullTo) .. ' ' .. tolua.type(catmullBy)", "kt.CatmullRomTo kt.CatmullRomBy"},
         {"catmullTo:initWithDuration(3, nil)", "false"},

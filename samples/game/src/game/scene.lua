@@ -1,8 +1,9 @@
 -- The sample game's scene: kites flying under a turning sun, clouds drifting
 -- across, and a star lit wherever the player touches the sky. It shows the
--- three ways a script drives a scene: a per-frame update handler (the kites
--- and the wrap-around of the clouds), actions (the sun, the clouds, the
--- stars), and a touch listener on the event dispatcher (the stars).
+-- ways a script drives a scene: actions, single, repeated and chained into
+-- sequences and spawns (the kites' sway, the clouds' drift and wrap-around,
+-- the sun, the stars), and a touch listener on the event dispatcher (the
+-- stars).
 
 local scene = {}
 
@@ -50,6 +51,42 @@ local function lightStar(layer, stars, point)
     end, { number = #stars }))
 end
 
+-- One full swing of a sine, as four eased quarters: out to +size, back, out
+-- to -size and back, in the given seconds. by(seconds, amount) makes the
+-- move or turn of one quarter.
+local function swing(seconds, by, size)
+    local quarter = seconds / 4
+    return kt.Sequence:create(
+        kt.EaseSineOut:create(by(quarter, size)),
+        kt.EaseSineIn:create(by(quarter, -size)),
+        kt.EaseSineOut:create(by(quarter, -size)),
+        kt.EaseSineIn:create(by(quarter, size)))
+end
+
+local function across(seconds, dx) return kt.MoveBy:create(seconds, { x = dx, y = 0 }) end
+local function upwards(seconds, dy) return kt.MoveBy:create(seconds, { x = 0, y = dy }) end
+local function turn(seconds, angle) return kt.RotateBy:create(seconds, angle) end
+
+-- A kite's flight, for ever: in each swing it sways to either side, bobs up
+-- and down twice and tilts against the sway, all at once.
+local function flight(place)
+    local seconds = 4 / place.speed
+    return kt.RepeatForever:create(kt.Spawn:create(
+        swing(seconds, across, place.sway),
+        kt.Sequence:create(swing(seconds / 2, upwards, 8), swing(seconds / 2, upwards, 8)),
+        swing(seconds, turn, -12)))
+end
+
+-- A cloud's drift, for ever: to the right edge, back to the left one, and on
+-- to where it started.
+local function drift(place)
+    local right, left = scene.WIDTH + 60, -60
+    return kt.RepeatForever:create(kt.Sequence:create(
+        across((right - place.x) / scene.WIND, right - place.x),
+        kt.Place:create({ x = left, y = place.y }),
+        across((place.x - left) / scene.WIND, place.x - left)))
+end
+
 -- Builds the scene and shows it (replacing the one running, if any).
 -- Returns the scene.
 function scene.start()
@@ -67,40 +104,21 @@ function scene.start()
     sun:runAction(kt.RepeatForever:create(kt.RotateBy:create(12, 360)))
     root:addChild(sun)
 
-    local clouds = {}
-    for i, place in ipairs(scene.CLOUDS) do
-        clouds[i] = sprite("cloud.png", place.x, place.y)
-        clouds[i]:runAction(kt.RepeatForever:create(kt.MoveBy:create(1, { x = scene.WIND, y = 0 })))
-        root:addChild(clouds[i])
+    for _, place in ipairs(scene.CLOUDS) do
+        local cloud = sprite("cloud.png", place.x, place.y)
+        cloud:runAction(drift(place))
+        root:addChild(cloud)
     end
 
-    local kites = {}
-    for i, place in ipairs(scene.KITES) do
-        kites[i] = sprite("kite.png", place.x, place.y)
-        root:addChild(kites[i])
+    for _, place in ipairs(scene.KITES) do
+        local kite = sprite("kite.png", place.x, place.y)
+        kite:runAction(flight(place))
+        root:addChild(kite)
     end
 
     local stars = {}
     local starLayer = kt.Node:create()
     root:addChild(starLayer)
-
-    -- Every frame: the kites sway with the time flown, and a cloud that has
-    -- left on the right comes back on the left.
-    local flown = 0
-    root:scheduleUpdateWithPriorityLua(function(dt)
-        flown = flown + dt
-        for i, kite in ipairs(kites) do
-            local place = scene.KITES[i]
-            local phase = flown * place.speed * math.pi / 2
-            kite:setPosition(place.x + place.sway * math.sin(phase), place.y + 8 * math.sin(2 * phase))
-            kite:setRotation(-12 * math.sin(phase))
-        end
-        for _, cloud in ipairs(clouds) do
-            if cloud:getPositionX() > scene.WIDTH + 60 then
-                cloud:setPositionX(cloud:getPositionX() - scene.WIDTH - 120)
-            end
-        end
-    end, 0)
 
     -- A touch anywhere lights a star at its point.
     local listener = kt.EventListenerTouchOneByOne:create()
