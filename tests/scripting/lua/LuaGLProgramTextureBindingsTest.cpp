@@ -321,6 +321,8 @@ TEST_F(LuaGLProgramTextureBindingsTest, AsynchronousLoadsCallTheirFunctionOnceOn
         -- Not a function: the load runs and calls nothing.
         tc:addImageAsync(digitsImage, 42)
     )"));
+    // A path that is no string names no file.
+    EXPECT_EQ("", lua.run("tc:addImageAsync({}, 42) tc:addImageAsync(true, 42)"));
     ASSERT_TRUE(framesUntil("#calls == 2"));
     lua.stepFrames(3);
     EXPECT_EQ("2 basic kt.Texture2D true|missing nil true", lua.eval("#calls .. ' ' .. table.concat(calls, '|')"));
