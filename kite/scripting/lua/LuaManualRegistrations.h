@@ -14,6 +14,15 @@ void registerMenuItemHandlerFunctions(lua_State* L); // "kt.MenuItem": tap handl
 void registerSchedulerScriptFunctions(lua_State* L); // "kt.Scheduler": script entries
 void registerCallFuncCreate(lua_State* L); // "kt.CallFunc": create
 
+// lua_kite_manual_drawnode.cpp
+void registerDrawNodeFunctions(lua_State* L); // "kt.DrawNode": polygons, points, splines
+
+// lua_kite_manual_blendfuncs.cpp
+void registerBlendFuncFunctions(lua_State* L); // setBlendFunc(source, destination) of eight classes
+
+// lua_kite_manual_glprograms.cpp
+void registerGLProgramFunctions(lua_State* L); // "kt.GLProgram", "kt.Texture2D", "kt.GLProgramState"
+
 // lua_kite_manual_listeners.cpp
 void registerListenerFunctions(lua_State* L); // the six listener classes
 

@@ -11,6 +11,9 @@ int register_all_kite_manual(lua_State* L)
     kite::lua::registerMenuItemHandlerFunctions(L);
     kite::lua::registerSchedulerScriptFunctions(L);
     kite::lua::registerCallFuncCreate(L);
+    kite::lua::registerDrawNodeFunctions(L);
+    kite::lua::registerBlendFuncFunctions(L);
+    kite::lua::registerGLProgramFunctions(L);
     kite::lua::registerListenerFunctions(L);
     kite::lua::registerFileFunctions(L);
     kite::lua::registerTileMapFunctions(L);
