@@ -53,12 +53,19 @@ void VertexAttribValue::apply()
 {
     if (!_enabled || !_vertexAttrib)
         return;
-    if (_source == Source::Buffer)
-        ktGL.bindBuffer(GL_ARRAY_BUFFER, _buffer);
-    else if (_source == Source::Data)
-        ktGL.bindBuffer(GL_ARRAY_BUFFER, 0);
+    if (_source == Source::Given) {
+        ktGL.vertexAttribPointer(_vertexAttrib->index, _pointer.size, _pointer.type, _pointer.normalized,
+                                 _pointer.stride, _pointer.pointer);
+        return;
+    }
+    // The value's own buffer (or none, for its own data) only for this call:
+    // the caller's binding stays as it was for the pointers it sets itself.
+    GLint bound = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    ktGL.bindBuffer(GL_ARRAY_BUFFER, _source == Source::Buffer ? _buffer : 0);
     ktGL.vertexAttribPointer(_vertexAttrib->index, _pointer.size, _pointer.type, _pointer.normalized, _pointer.stride,
                              _pointer.pointer);
+    ktGL.bindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(bound));
 }
 
 } // namespace kite

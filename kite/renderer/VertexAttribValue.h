@@ -24,11 +24,13 @@ public:
     // the bound array buffer) and enables the value.
     void setPointer(GLint size, GLenum type, GLboolean normalized, GLsizei stride, GLvoid* pointer);
     // The pointer is an offset into `buffer`: apply binds that array buffer
-    // first, so the offset is never read as an address of client memory.
+    // for its call, so the offset is never read as an address of client
+    // memory.
     void setPointerInBuffer(GLint size, GLenum type, GLboolean normalized, GLsizei stride, GLuint buffer,
                             intptr_t offset);
     // The value keeps the data it points at: apply unbinds the array buffer
-    // first, so the data's address is never read as an offset into a buffer.
+    // for its call, so the data's address is never read as an offset into a
+    // buffer.
     // The data lives until the pointer is set again or the value goes.
     void setPointerToData(GLint size, GLenum type, GLboolean normalized, GLsizei stride, std::vector<GLfloat> data);
 

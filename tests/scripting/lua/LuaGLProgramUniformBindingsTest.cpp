@@ -84,7 +84,7 @@ protected:
     }
 
     // The centre pixel after the program state s draws one triangle over
-    // black, with another buffer bound when the state is applied.
+    // black, with boundBuffer bound when the state is applied.
     std::array<uint8_t, 4> drawnCentre(GLuint boundBuffer)
     {
         GLProgramState* state = global<GLProgramState>("s", "kt.GLProgramState");
@@ -96,6 +96,11 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT);
         glBindBuffer(GL_ARRAY_BUFFER, boundBuffer);
         state->apply(Mat4::IDENTITY);
+        // The state's pointer keeps its own buffer; the caller's binding
+        // stays for what the caller draws.
+        GLint bound = -1;
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+        EXPECT_EQ(static_cast<GLint>(boundBuffer), bound);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         return GLTestContext::readPixel(GLTestContext::kWidth / 2, GLTestContext::kHeight / 2);
     }
