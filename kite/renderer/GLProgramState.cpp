@@ -229,10 +229,36 @@ VertexAttribValue* GLProgramState::getVertexAttribValue(const std::string& attri
 VertexAttribValue* GLProgramState::setVertexAttribPointer(const std::string& name, GLint size, GLenum type,
                                                           GLboolean normalized, GLsizei stride, GLvoid* pointer)
 {
+    VertexAttribValue* value = attributeToPoint(name);
+    if (value)
+        value->setPointer(size, type, normalized, stride, pointer);
+    return value;
+}
+
+VertexAttribValue* GLProgramState::setVertexAttribPointerInBuffer(const std::string& name, GLint size, GLenum type,
+                                                                  GLboolean normalized, GLsizei stride, GLuint buffer,
+                                                                  intptr_t offset)
+{
+    VertexAttribValue* value = attributeToPoint(name);
+    if (value)
+        value->setPointerInBuffer(size, type, normalized, stride, buffer, offset);
+    return value;
+}
+
+VertexAttribValue* GLProgramState::setVertexAttribData(const std::string& name, GLint size, GLenum type,
+                                                       GLboolean normalized, GLsizei stride, std::vector<GLfloat> data)
+{
+    VertexAttribValue* value = attributeToPoint(name);
+    if (value)
+        value->setPointerToData(size, type, normalized, stride, std::move(data));
+    return value;
+}
+
+VertexAttribValue* GLProgramState::attributeToPoint(const std::string& name)
+{
     VertexAttribValue* value = getVertexAttribValue(name);
     if (!value || !value->_vertexAttrib)
         return nullptr;
-    value->setPointer(size, type, normalized, stride, pointer);
     _enabledAttributeMask |= attributeBit(value->_vertexAttrib->index);
     return value;
 }

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 #include <sys/types.h>
 
 namespace kite {
@@ -85,6 +86,15 @@ public:
     // program has no attribute of that name.
     VertexAttribValue* setVertexAttribPointer(const std::string& name, GLint size, GLenum type, GLboolean normalized,
                                               GLsizei stride, GLvoid* pointer);
+    // The same for an offset into `buffer`, which apply binds first
+    // (VertexAttribValue::setPointerInBuffer).
+    VertexAttribValue* setVertexAttribPointerInBuffer(const std::string& name, GLint size, GLenum type,
+                                                      GLboolean normalized, GLsizei stride, GLuint buffer,
+                                                      intptr_t offset);
+    // The same for data the state keeps until the attribute's pointer is set
+    // again or the state goes (VertexAttribValue::setPointerToData).
+    VertexAttribValue* setVertexAttribData(const std::string& name, GLint size, GLenum type, GLboolean normalized,
+                                           GLsizei stride, std::vector<GLfloat> data);
 
     // A callback that sends the uniform's value itself at every apply.
     void setUniformCallback(const std::string& uniformName, const UniformValue::Callback& callback);
@@ -123,6 +133,9 @@ protected:
     void updateUniformsAndAttributes();
     // The unit for a sampler name: the one it had, or a new one.
     GLuint textureUnitFor(const std::string& uniformName);
+    // The named attribute's value, enabled in the mask; null when the program
+    // has no attribute of that name.
+    VertexAttribValue* attributeToPoint(const std::string& name);
 
     bool _bindingsDirty;
     std::unordered_map<std::string, GLint> _uniformLocationsByName;

@@ -13,6 +13,8 @@ VertexAttribValue::VertexAttribValue()
 VertexAttribValue::VertexAttribValue(VertexAttrib* vertexAttrib)
     : _vertexAttrib(vertexAttrib)
     , _enabled(false)
+    , _source(Source::Given)
+    , _buffer(0)
     , _pointer {0, 0, GL_FALSE, 0, nullptr}
 {
 }
@@ -25,14 +27,45 @@ void VertexAttribValue::setPointer(GLint size, GLenum type, GLboolean normalized
     _pointer.stride = stride;
     _pointer.pointer = pointer;
     _enabled = true;
+    _source = Source::Given;
+    _buffer = 0;
+    _data.reset();
+}
+
+void VertexAttribValue::setPointerInBuffer(GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                                           GLuint buffer, intptr_t offset)
+{
+    setPointer(size, type, normalized, stride, reinterpret_cast<GLvoid*>(offset));
+    _source = Source::Buffer;
+    _buffer = buffer;
+}
+
+void VertexAttribValue::setPointerToData(GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                                         std::vector<GLfloat> data)
+{
+    auto owned = std::make_shared<const std::vector<GLfloat>>(std::move(data));
+    setPointer(size, type, normalized, stride, const_cast<GLfloat*>(owned->data()));
+    _source = Source::Data;
+    _data = std::move(owned);
 }
 
 void VertexAttribValue::apply()
 {
     if (!_enabled || !_vertexAttrib)
         return;
+    if (_source == Source::Given) {
+        ktGL.vertexAttribPointer(_vertexAttrib->index, _pointer.size, _pointer.type, _pointer.normalized,
+                                 _pointer.stride, _pointer.pointer);
+        return;
+    }
+    // The value's own buffer (or none, for its own data) only for this call:
+    // the caller's binding stays as it was for the pointers it sets itself.
+    GLint bound = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    ktGL.bindBuffer(GL_ARRAY_BUFFER, _source == Source::Buffer ? _buffer : 0);
     ktGL.vertexAttribPointer(_vertexAttrib->index, _pointer.size, _pointer.type, _pointer.normalized, _pointer.stride,
                              _pointer.pointer);
+    ktGL.bindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(bound));
 }
 
 } // namespace kite

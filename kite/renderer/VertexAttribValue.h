@@ -5,6 +5,10 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 namespace kite {
 
 struct VertexAttrib;
@@ -19,6 +23,16 @@ public:
     // Stores the pointer description (a client pointer, or an offset into
     // the bound array buffer) and enables the value.
     void setPointer(GLint size, GLenum type, GLboolean normalized, GLsizei stride, GLvoid* pointer);
+    // The pointer is an offset into `buffer`: apply binds that array buffer
+    // for its call, so the offset is never read as an address of client
+    // memory.
+    void setPointerInBuffer(GLint size, GLenum type, GLboolean normalized, GLsizei stride, GLuint buffer,
+                            intptr_t offset);
+    // The value keeps the data it points at: apply unbinds the array buffer
+    // for its call, so the data's address is never read as an offset into a
+    // buffer.
+    // The data lives until the pointer is set again or the value goes.
+    void setPointerToData(GLint size, GLenum type, GLboolean normalized, GLsizei stride, std::vector<GLfloat> data);
 
     // glVertexAttribPointer at the attribute's location with the stored
     // description; nothing while disabled or without an attribute record.
@@ -30,8 +44,22 @@ public:
 protected:
     friend class GLProgramState;
 
+    // Where the pointer points: as given (the caller's rule), into a buffer
+    // the value binds, or into the value's own data.
+    enum class Source
+    {
+        Given,
+        Buffer,
+        Data,
+    };
+
     VertexAttrib* _vertexAttrib;
     bool _enabled;
+    Source _source;
+    GLuint _buffer;
+    // Shared by the copies a program state makes when its program is linked
+    // again, so the address stays the same.
+    std::shared_ptr<const std::vector<GLfloat>> _data;
     struct
     {
         GLint size;

@@ -21,6 +21,15 @@ void registerLayerMultiplexCreate(lua_State* L); // "kt.LayerMultiplex": create
 // lua_kite_manual_actions.cpp
 void registerActionCreateFunctions(lua_State* L); // "kt.Sequence", "kt.Spawn", the spline and Bezier actions: create
 
+// lua_kite_manual_drawnode.cpp
+void registerDrawNodeFunctions(lua_State* L); // "kt.DrawNode": polygons, points, splines
+
+// lua_kite_manual_blendfuncs.cpp
+void registerBlendFuncFunctions(lua_State* L); // setBlendFunc(source, destination) of eight classes
+
+// lua_kite_manual_glprograms.cpp
+void registerGLProgramFunctions(lua_State* L); // "kt.GLProgram", "kt.Texture2D", "kt.GLProgramState"
+
 // lua_kite_manual_listeners.cpp
 void registerListenerFunctions(lua_State* L); // the six listener classes
 

@@ -12,6 +12,9 @@ int register_all_kite_manual(lua_State* L)
     kite::lua::registerMenuCreateFunctions(L);
     kite::lua::registerSchedulerScriptFunctions(L);
     kite::lua::registerCallFuncCreate(L);
+    kite::lua::registerDrawNodeFunctions(L);
+    kite::lua::registerBlendFuncFunctions(L);
+    kite::lua::registerGLProgramFunctions(L);
     kite::lua::registerActionCreateFunctions(L);
     kite::lua::registerLayerMultiplexCreate(L);
     kite::lua::registerListenerFunctions(L);

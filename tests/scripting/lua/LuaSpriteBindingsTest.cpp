@@ -191,7 +191,7 @@ TEST_F(LuaSpriteBindingsTest, MethodsAndTheirReadings)
         {"s:setTextureRect({}, true)", "kt.Sprite:setTextureRect has wrong number of arguments: 2, was expecting 1 \n"},
         {"s:setTextureRect({}, true, 5)", "kt.Sprite:setTextureRect has wrong number of arguments: 3, was expecting 1 \n"},
         {"s:setBlendFunc(5)", "invalid arguments in function 'lua_kite_Sprite_setBlendFunc'"},
-        {"s:setBlendFunc(1, 771)", "kt.Sprite:setBlendFunc has wrong number of arguments: 2, was expecting 1 \n"},
+        {"s:setBlendFunc(1, 771, 3)", "kt.Sprite:setBlendFunc has wrong number of arguments: 3, was expecting 1 \n"},
         {"s:setDisplayFrameWithAnimationName('walk')",
          "kt.Sprite:setDisplayFrameWithAnimationName has wrong number of arguments: 1, was expecting 2 \n"},
         {"s:setDisplayFrameWithAnimationName('walk', 'first')",
