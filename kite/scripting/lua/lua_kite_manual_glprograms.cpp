@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -166,8 +167,7 @@ struct UniformArraySetter
 
 // setUniformLocationWith...(location, values, count): entries 1 to
 // width x count of the values table (a missing or non-number entry reads
-// as 0) go to the uniform. A count that needs more entries than the table
-// holds is refused, so GL never reads numbers the script did not give.
+// as 0, so GL reads only the buffer filled here) go to the uniform.
 template <class Value>
 int glProgramUniformArray(lua_State* L, const UniformArraySetter<Value>& setter)
 {
@@ -180,11 +180,10 @@ int glProgramUniformArray(lua_State* L, const UniformArraySetter<Value>& setter)
     if (!luaval_to_int32(L, 2, &location, setter.name) || !luaval_to_uint32(L, 4, &count, setter.name))
         return luaL_error(L, "Parse params error in the %s", setter.binding);
     const uint64_t needed = static_cast<uint64_t>(setter.width) * count;
-    const size_t length = lua_istable(L, 3) ? lua_objlen(L, 3) : 0;
-    if (needed > length)
-        return glProgramsError(L, "%s: %u items of %d numbers need %llu numbers, the table has %llu", setter.binding,
-                               count, setter.width, static_cast<unsigned long long>(needed),
-                               static_cast<unsigned long long>(length));
+    // Past this the entries cannot be indexed: the buffer is refused as one
+    // that cannot be had.
+    if (needed > static_cast<uint64_t>(std::numeric_limits<int>::max()))
+        return luaL_error(L, "Allocate %s in the %s failed!", setter.buffer, setter.binding);
     std::unique_ptr<Value[]> values(new (std::nothrow) Value[needed > 0 ? needed : 1]);
     if (!values)
         return luaL_error(L, "Allocate %s in the %s failed!", setter.buffer, setter.binding);

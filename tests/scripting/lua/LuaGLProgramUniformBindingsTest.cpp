@@ -140,25 +140,26 @@ TEST_F(LuaGLProgramUniformBindingsTest, UniformsSetFromScriptsReachTheProgram)
     EXPECT_EQ((std::vector<float> {3, 4, 5}), floats("u_f3", 3));
     EXPECT_EQ((std::vector<float> {0.25f, 0.5f, 0.75f, 1}), floats("u_colour", 4));
 
-    // A count that needs more numbers than the table holds is refused
-    // before GL is called: the uniforms keep their values.
+    // Entries past the end of the table read as 0, so GL reads only what
+    // the binding filled; a count past what can be indexed is refused as a
+    // buffer that cannot be had, and the uniform keeps its values.
+    ASSERT_EQ("", lua.run(R"(
+        p:setUniformLocationWithMatrix2fv(at('u_m2'), {9, 9, 9, 9, 9}, 2)
+        p:setUniformLocationWith2iv(at('u_i2'), {9, 9, 9}, 2)
+        p:setUniformLocationWithMatrix3fv(at('u_m3'), {}, 1)
+    )"));
+    EXPECT_EQ((std::vector<float> {9, 9, 9, 9}), floats("u_m2[0]", 4));
+    EXPECT_EQ((std::vector<float> {9, 0, 0, 0}), floats("u_m2[1]", 4));
+    EXPECT_EQ((std::vector<int> {9, 0}), ints("u_i2[1]", 2));
+    EXPECT_EQ(0.0f, floats("u_m3", 9)[0]);
     expectErrors({
-        {"p:setUniformLocationWithMatrix2fv(at('u_m2'), {9, 9, 9, 9, 9}, 2)",
-         "lua_kite_GLProgram_setUniformLocationWithMatrix2fv: 2 items of 4 numbers need 8 numbers, the table has 5"},
-        {"p:setUniformLocationWithMatrix3fv(at('u_m3'), {}, 1)",
-         "lua_kite_GLProgram_setUniformLocationWithMatrix3fv: 1 items of 9 numbers need 9 numbers, the table has 0"},
-        {"p:setUniformLocationWithMatrix4fv(at('u_m4'), 'sixteen numbers', 1)",
-         "lua_kite_GLProgram_setUniformLocationWithMatrix4fv: 1 items of 16 numbers need 16 numbers, the table has 0"},
-        {"p:setUniformLocationWith2iv(at('u_i2'), {9, 9, 9}, 2)",
-         "lua_kite_GLProgram_setUniformLocationWith2iv: 2 items of 2 numbers need 4 numbers, the table has 3"},
         {"p:setUniformLocationWith4iv(at('u_i4'), {9, 9, 9, 9}, 4294967295)",
-         "lua_kite_GLProgram_setUniformLocationWith4iv: 4294967295 items of 4 numbers need 17179869180 numbers, "
-         "the table has 4"},
+         "Allocate intArray in the lua_kite_GLProgram_setUniformLocationWith4iv failed!"},
+        {"p:setUniformLocationWithMatrix4fv(at('u_m4'), {}, 4294967295)",
+         "Allocate matrixArry in the lua_kite_GLProgram_setUniformLocationWithMatrix4fv failed!"},
     });
-    EXPECT_EQ((std::vector<float> {5, 6, 7, 8}), floats("u_m2[1]", 4));
-    EXPECT_EQ(1.0f, floats("u_m3", 9)[0]);
-    EXPECT_EQ((std::vector<int> {3, 4}), ints("u_i2[1]", 2));
     EXPECT_EQ((std::vector<int> {8, 9, 10, 11}), ints("u_i4", 4));
+    EXPECT_EQ(16.0f, floats("u_m4", 16)[15]);
 }
 
 TEST_F(LuaGLProgramUniformBindingsTest, ProgramsAnswerWithTheirRecords)
