@@ -14,6 +14,9 @@ void registerMenuItemHandlerFunctions(lua_State* L); // "kt.MenuItem": tap handl
 void registerSchedulerScriptFunctions(lua_State* L); // "kt.Scheduler": script entries
 void registerCallFuncCreate(lua_State* L); // "kt.CallFunc": create
 
+// lua_kite_manual_layer.cpp
+void registerLayerInputFunctions(lua_State* L); // "kt.Layer": touch, keypad, accelerometer handlers
+
 // lua_kite_manual_listeners.cpp
 void registerListenerFunctions(lua_State* L); // the six listener classes
 
