@@ -2,14 +2,16 @@
 // the screenshots show its scene where the script puts it, moved by its
 // actions, and its resident size stays flat over a
 // long run; and its scripts, run in this process on a test view, light a
-// star where a touch lands and move the kites and clouds along their chained
-// actions.
+// star where a touch lands, move the kites and clouds along their chained
+// actions, tug a kite that is touched, and pause and resume the game on the
+// back key.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,8 @@
 
 #include "tests/app/AppProcess.h"
 #include "kite/base/AutoreleasePool.h"
+#include "kite/2d/EventDispatcher.h"
+#include "kite/base/EventKeyboard.h"
 #include "kite/director/Director.h"
 #include "kite/platform/GLView.h"
 #include "kite/platform/Image.h"
@@ -252,6 +256,26 @@ protected:
         return {p[0], p[1], p[2]};
     }
 
+    // A finger put on the view at a scene point and lifted.
+    void tap(const Vec2& scene)
+    {
+        const Vec2 touch = touchPoint(scene);
+        intptr_t ids[] = {1};
+        float xs[] = {touch.x};
+        float ys[] = {touch.y};
+        _view->handleTouchesBegin(1, ids, xs, ys);
+        _view->handleTouchesEnd(1, ids, xs, ys);
+    }
+
+    // The back key of the script API (key code 7), pressed and released.
+    static void pressBack()
+    {
+        EventKeyboard down(static_cast<EventKeyboard::KeyCode>(7), true);
+        EventKeyboard up(static_cast<EventKeyboard::KeyCode>(7), false);
+        Director::getInstance()->getEventDispatcher()->dispatchEvent(&down);
+        Director::getInstance()->getEventDispatcher()->dispatchEvent(&up);
+    }
+
     TestGLView* _view = nullptr;
     std::unique_ptr<LuaTestHarness> _lua;
 };
@@ -263,12 +287,7 @@ TEST_F(SampleGameScriptsTest, ATouchLightsAStarWhereItLands)
     const Vec2 target(120, 80); // open sky below the kites
     ASSERT_TRUE(isSky(pixelAt(target))) << show(pixelAt(target));
 
-    const Vec2 touch = touchPoint(target);
-    intptr_t ids[] = {1};
-    float xs[] = {touch.x};
-    float ys[] = {touch.y};
-    _view->handleTouchesBegin(1, ids, xs, ys);
-    _view->handleTouchesEnd(1, ids, xs, ys);
+    tap(target);
     drawFrame();
     EXPECT_TRUE(isStar(pixelAt(target))) << show(pixelAt(target));
     // The star's call-function action ran in that frame with its data.
@@ -319,6 +338,44 @@ TEST_F(SampleGameScriptsTest, KitesAndCloudsFollowTheirSequencesAndSpawns)
         steps += row.steps;
         EXPECT_EQ(row.expected, _lua->eval(row.expression)) << row.expression << " after " << steps << " steps";
     }
+}
+
+TEST_F(SampleGameScriptsTest, ATouchOnAKiteTugsItAndTheBackKeyPausesTheGame)
+{
+    ASSERT_EQ("", _lua->run("package.path = 'src/?.lua;' .. package.path; require('game.scene').start()"));
+    drawFrame();
+    // The first kite: the sprite swaying about its place.
+    ASSERT_EQ("", _lua->run(R"lua(
+        for _, node in ipairs(kt.Director:getInstance():getRunningScene():getChildren()) do
+            if math.abs(node:getPositionX() - 100) < 45 and math.abs(node:getPositionY() - 180) < 10 then
+                kite = node
+            end
+        end
+    )lua"));
+    ASSERT_EQ("1", _lua->eval("kite:getScale()"));
+
+    // On the first kite, where it flies now: the play layer claims the
+    // touch, so no star is lit, and the kite grows over the next frames.
+    tap(Vec2(std::stof(_lua->eval("kite:getPositionX()")), std::stof(_lua->eval("kite:getPositionY()"))));
+    drawFrame();
+    EXPECT_TRUE(_lua->logContains("kite 1 tugged"));
+    EXPECT_FALSE(_lua->logContains("star 1 lit"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (_lua->eval("kite:getScale()") != "1.5" && std::chrono::steady_clock::now() < deadline)
+        drawFrame();
+    EXPECT_EQ("1.5", _lua->eval("kite:getScale()"));
+
+    // The back key pauses: the kites stop; again, and they fly on.
+    pressBack();
+    EXPECT_TRUE(_lua->logContains("game paused"));
+    EXPECT_TRUE(Director::getInstance()->isPaused());
+    const std::string before = _lua->eval("kite:getPositionX()");
+    for (int i = 0; i < 5; ++i)
+        drawFrame();
+    EXPECT_EQ(before, _lua->eval("kite:getPositionX()"));
+    pressBack();
+    EXPECT_TRUE(_lua->logContains("game resumed"));
+    EXPECT_FALSE(Director::getInstance()->isPaused());
 }
 
 } // namespace test

@@ -30,6 +30,9 @@ void registerBlendFuncFunctions(lua_State* L); // setBlendFunc(source, destinati
 // lua_kite_manual_glprograms.cpp
 void registerGLProgramFunctions(lua_State* L); // "kt.GLProgram", "kt.Texture2D", "kt.GLProgramState"
 
+// lua_kite_manual_layer.cpp
+void registerLayerInputFunctions(lua_State* L); // "kt.Layer": touch, keypad, accelerometer handlers
+
 // lua_kite_manual_listeners.cpp
 void registerListenerFunctions(lua_State* L); // the six listener classes
 

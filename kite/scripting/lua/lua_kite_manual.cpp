@@ -8,6 +8,7 @@ int register_all_kite_manual(lua_State* L)
     if (!L)
         return 0;
     kite::lua::registerNodeHandlerFunctions(L);
+    kite::lua::registerLayerInputFunctions(L);
     kite::lua::registerMenuItemHandlerFunctions(L);
     kite::lua::registerMenuCreateFunctions(L);
     kite::lua::registerSchedulerScriptFunctions(L);

@@ -1,9 +1,11 @@
 -- The sample game's scene: kites flying under a turning sun, clouds drifting
--- across, and a star lit wherever the player touches the sky. It shows the
--- ways a script drives a scene: actions, single, repeated and chained into
--- sequences and spawns (the kites' sway, the clouds' drift and wrap-around,
--- the sun, the stars), and a touch listener on the event dispatcher (the
--- stars).
+-- across, and a star lit wherever the player touches the sky. A touch on a
+-- kite tugs it instead (it grows, or shrinks back), and the back key pauses
+-- the game and resumes it. It shows the ways a script drives a scene:
+-- actions, single, repeated and chained into sequences and spawns (the kites'
+-- sway, the clouds' drift and wrap-around, the sun, the stars, the tugged
+-- kites), a touch listener on the event dispatcher (the stars), and a layer's
+-- own touch and keypad handlers (the tugs and the pause).
 
 local scene = {}
 
@@ -24,6 +26,8 @@ scene.CLOUDS = { { x = 60, y = 276 }, { x = 300, y = 230 } }
 scene.WIND = 24
 -- At most this many stars are lit; the oldest goes out for a new one.
 scene.MAX_STARS = 8
+-- A tugged kite grows to this scale.
+scene.TUGGED_SCALE = 1.5
 
 -- The handler type of a one-by-one touch listener's "began" function.
 local TOUCH_BEGAN = 40
@@ -87,6 +91,54 @@ local function drift(place)
         across((place.x - left) / scene.WIND, place.x - left)))
 end
 
+-- The kite whose box holds the point, and its number; nil when none does.
+local function kiteAt(kites, x, y)
+    for i, kite in ipairs(kites) do
+        local box = kite:getBoundingBox()
+        if x >= box.x and x <= box.x + box.width and y >= box.y and y <= box.y + box.height then
+            return kite, i
+        end
+    end
+end
+
+-- The play layer above the scene: a touch that lands on a kite is claimed
+-- (and so lights no star): the kite grows, or shrinks back when it was
+-- grown. The back key pauses the game, and resumes it.
+local function addPlayLayer(root, kites)
+    local play = kt.Layer:create()
+    root:addChild(play)
+
+    play:registerScriptTouchHandler(function(phase, x, y)
+        if phase ~= "began" then
+            return false
+        end
+        local kite, number = kiteAt(kites, x, y)
+        if not kite then
+            return false
+        end
+        local grown = kite:getScale() > 1
+        kite:runAction(kt.ScaleTo:create(0.25, grown and 1 or scene.TUGGED_SCALE))
+        release_print(string.format("kite %d tugged", number))
+        return true
+    end)
+    play:setTouchEnabled(true)
+
+    play:registerScriptKeypadHandler(function(key)
+        if key ~= "backClicked" then
+            return
+        end
+        local director = kt.Director:getInstance()
+        if director:isPaused() then
+            director:resume()
+            release_print("game resumed")
+        else
+            director:pause()
+            release_print("game paused")
+        end
+    end)
+    play:setKeyboardEnabled(true)
+end
+
 -- Builds the scene and shows it (replacing the one running, if any).
 -- Returns the scene.
 function scene.start()
@@ -110,10 +162,12 @@ function scene.start()
         root:addChild(cloud)
     end
 
+    local kites = {}
     for _, place in ipairs(scene.KITES) do
         local kite = sprite("kite.png", place.x, place.y)
         kite:runAction(flight(place))
         root:addChild(kite)
+        kites[#kites + 1] = kite
     end
 
     local stars = {}
@@ -127,6 +181,8 @@ function scene.start()
         return true
     end, TOUCH_BEGAN)
     root:getEventDispatcher():addEventListenerWithSceneGraphPriority(listener, root)
+
+    addPlayLayer(root, kites)
 
     if director:getRunningScene() then
         director:replaceScene(root)
