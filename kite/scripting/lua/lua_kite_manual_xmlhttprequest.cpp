@@ -33,6 +33,16 @@ int xmlHttpRequestWrongCount(lua_State* L, const char* name, int argc, int expec
                       expected);
 }
 
+// The receiver of a call that takes exactly `expected` arguments after it.
+LuaMinXmlHttpRequest* xmlHttpRequestCall(lua_State* L, const char* operation, const char* name, int expected)
+{
+    LuaMinXmlHttpRequest* self = xmlHttpRequestSelf(L, operation);
+    const int argc = lua_gettop(L) - 1;
+    if (argc != expected)
+        xmlHttpRequestWrongCount(L, name, argc, expected);
+    return self;
+}
+
 // A header name or value may not end its line early: CR, LF and NUL are
 // refused, so a script cannot add header lines of its own.
 bool xmlHttpRequestHeaderTextIsSafe(const char* text, size_t length)
@@ -63,10 +73,7 @@ int lua_get_XMLHttpRequest_responseType(lua_State* L)
 
 int lua_set_XMLHttpRequest_responseType(lua_State* L)
 {
-    LuaMinXmlHttpRequest* self = xmlHttpRequestSelf(L, "kt.XMLHttpRequest:responseType");
-    const int argc = lua_gettop(L) - 1;
-    if (argc != 1)
-        return xmlHttpRequestWrongCount(L, "setResponseType", argc, 1);
+    LuaMinXmlHttpRequest* self = xmlHttpRequestCall(L, "kt.XMLHttpRequest:responseType", "setResponseType", 1);
     self->setResponseType(kite::luaconv::toInt32Saturated(tolua_tonumber(L, 2, 0)));
     return 0;
 }
@@ -79,10 +86,7 @@ int lua_get_XMLHttpRequest_withCredentials(lua_State* L)
 
 int lua_set_XMLHttpRequest_withCredentials(lua_State* L)
 {
-    LuaMinXmlHttpRequest* self = xmlHttpRequestSelf(L, "kt.XMLHttpRequest:withCredentials");
-    const int argc = lua_gettop(L) - 1;
-    if (argc != 1)
-        return xmlHttpRequestWrongCount(L, "setWithCredentials", argc, 1);
+    LuaMinXmlHttpRequest* self = xmlHttpRequestCall(L, "kt.XMLHttpRequest:withCredentials", "setWithCredentials", 1);
     self->setWithCredentialsValue(lua_toboolean(L, 2) != 0);
     return 0;
 }
@@ -95,10 +99,7 @@ int lua_get_XMLHttpRequest_timeout(lua_State* L)
 
 int lua_set_XMLHttpRequest_timeout(lua_State* L)
 {
-    LuaMinXmlHttpRequest* self = xmlHttpRequestSelf(L, "kt.XMLHttpRequest:timeout");
-    const int argc = lua_gettop(L) - 1;
-    if (argc != 1)
-        return xmlHttpRequestWrongCount(L, "setTimeout", argc, 1);
+    LuaMinXmlHttpRequest* self = xmlHttpRequestCall(L, "kt.XMLHttpRequest:timeout", "setTimeout", 1);
     self->setTimeout(kite::luaconv::toUint32(tolua_tonumber(L, 2, 0)));
     return 0;
 }
@@ -206,10 +207,7 @@ int lua_kite_XMLHttpRequest_abort(lua_State* L)
 
 int lua_kite_XMLHttpRequest_setRequestHeader(lua_State* L)
 {
-    LuaMinXmlHttpRequest* self = xmlHttpRequestSelf(L, "kt.XMLHttpRequest:setRequestHeader");
-    const int argc = lua_gettop(L) - 1;
-    if (argc != 2)
-        return xmlHttpRequestWrongCount(L, "setRequestHeader", argc, 2);
+    LuaMinXmlHttpRequest* self = xmlHttpRequestCall(L, "kt.XMLHttpRequest:setRequestHeader", "setRequestHeader", 2);
     size_t nameLength = 0;
     size_t valueLength = 0;
     const char* name = lua_isstring(L, 2) ? lua_tolstring(L, 2, &nameLength) : "";
@@ -222,10 +220,7 @@ int lua_kite_XMLHttpRequest_setRequestHeader(lua_State* L)
 
 int lua_kite_XMLHttpRequest_getAllResponseHeaders(lua_State* L)
 {
-    LuaMinXmlHttpRequest* self = xmlHttpRequestSelf(L, "kt.XMLHttpRequest:getAllResponseHeaders");
-    const int argc = lua_gettop(L) - 1;
-    if (argc != 0)
-        return xmlHttpRequestWrongCount(L, "getAllResponseHeaders", argc, 0);
+    LuaMinXmlHttpRequest* self = xmlHttpRequestCall(L, "kt.XMLHttpRequest:getAllResponseHeaders", "getAllResponseHeaders", 0);
     const std::string text = self->getAllResponseHeaders();
     lua_pushlstring(L, text.data(), text.size());
     return 1;
@@ -233,10 +228,7 @@ int lua_kite_XMLHttpRequest_getAllResponseHeaders(lua_State* L)
 
 int lua_kite_XMLHttpRequest_getResponseHeader(lua_State* L)
 {
-    LuaMinXmlHttpRequest* self = xmlHttpRequestSelf(L, "kt.XMLHttpRequest:getResponseHeader");
-    const int argc = lua_gettop(L) - 1;
-    if (argc != 1)
-        return xmlHttpRequestWrongCount(L, "getResponseHeader", argc, 1);
+    LuaMinXmlHttpRequest* self = xmlHttpRequestCall(L, "kt.XMLHttpRequest:getResponseHeader", "getResponseHeader", 1);
     const std::string* value = self->getResponseHeader(tolua_tostring(L, 2, ""));
     if (value)
         lua_pushlstring(L, value->data(), value->size());
@@ -247,10 +239,7 @@ int lua_kite_XMLHttpRequest_getResponseHeader(lua_State* L)
 
 int lua_kite_XMLHttpRequest_registerScriptHandler(lua_State* L)
 {
-    LuaMinXmlHttpRequest* self = xmlHttpRequestSelf(L, "kt.XMLHttpRequest:registerScriptHandler");
-    const int argc = lua_gettop(L) - 1;
-    if (argc != 1)
-        return xmlHttpRequestWrongCount(L, "registerScriptHandler", argc, 1);
+    LuaMinXmlHttpRequest* self = xmlHttpRequestCall(L, "kt.XMLHttpRequest:registerScriptHandler", "registerScriptHandler", 1);
     const int handler = toluafix_ref_function(L, 2, 0);
     ScriptHandlerMgr::getInstance()->addObjectHandler(self, handler,
                                                       ScriptHandlerMgr::HandlerType::XMLHTTPREQUEST_READY_STATE_CHANGE);
@@ -259,10 +248,7 @@ int lua_kite_XMLHttpRequest_registerScriptHandler(lua_State* L)
 
 int lua_kite_XMLHttpRequest_unregisterScriptHandler(lua_State* L)
 {
-    LuaMinXmlHttpRequest* self = xmlHttpRequestSelf(L, "kt.XMLHttpRequest:unregisterScriptHandler");
-    const int argc = lua_gettop(L) - 1;
-    if (argc != 0)
-        return xmlHttpRequestWrongCount(L, "unregisterScriptHandler", argc, 0);
+    LuaMinXmlHttpRequest* self = xmlHttpRequestCall(L, "kt.XMLHttpRequest:unregisterScriptHandler", "unregisterScriptHandler", 0);
     ScriptHandlerMgr::getInstance()->removeObjectHandler(self,
                                                          ScriptHandlerMgr::HandlerType::XMLHTTPREQUEST_READY_STATE_CHANGE);
     return 0;
