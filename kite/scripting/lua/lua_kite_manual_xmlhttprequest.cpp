@@ -254,6 +254,37 @@ int lua_kite_XMLHttpRequest_unregisterScriptHandler(lua_State* L)
     return 0;
 }
 
+// In registration order; a null setter makes a read-only property.
+struct XmlHttpRequestProperty
+{
+    const char* name;
+    lua_CFunction get;
+    lua_CFunction set;
+};
+
+const XmlHttpRequestProperty kXmlHttpRequestProperties[] = {
+    {"responseType", lua_get_XMLHttpRequest_responseType, lua_set_XMLHttpRequest_responseType},
+    {"withCredentials", lua_get_XMLHttpRequest_withCredentials, lua_set_XMLHttpRequest_withCredentials},
+    {"timeout", lua_get_XMLHttpRequest_timeout, lua_set_XMLHttpRequest_timeout},
+    {"readyState", lua_get_XMLHttpRequest_readyState, nullptr},
+    {"status", lua_get_XMLHttpRequest_status, nullptr},
+    {"statusText", lua_get_XMLHttpRequest_statusText, nullptr},
+    {"responseText", lua_get_XMLHttpRequest_responseText, nullptr},
+    {"response", lua_get_XMLHttpRequest_response, nullptr},
+};
+
+const luaL_Reg kXmlHttpRequestFunctions[] = {
+    {"new", lua_kite_XMLHttpRequest_constructor},
+    {"open", lua_kite_XMLHttpRequest_open},
+    {"send", lua_kite_XMLHttpRequest_send},
+    {"abort", lua_kite_XMLHttpRequest_abort},
+    {"setRequestHeader", lua_kite_XMLHttpRequest_setRequestHeader},
+    {"getAllResponseHeaders", lua_kite_XMLHttpRequest_getAllResponseHeaders},
+    {"getResponseHeader", lua_kite_XMLHttpRequest_getResponseHeader},
+    {"registerScriptHandler", lua_kite_XMLHttpRequest_registerScriptHandler},
+    {"unregisterScriptHandler", lua_kite_XMLHttpRequest_unregisterScriptHandler},
+};
+
 } // namespace
 
 int register_xml_http_request(lua_State* L)
@@ -266,24 +297,10 @@ int register_xml_http_request(lua_State* L)
     tolua_beginmodule(L, "kt");
     toluafix_cclass(L, "XMLHttpRequest", kXmlHttpRequestType, "kt.Ref", lua_collect_xml_http_request);
     tolua_beginmodule(L, "XMLHttpRequest");
-    tolua_variable(L, "responseType", lua_get_XMLHttpRequest_responseType, lua_set_XMLHttpRequest_responseType);
-    tolua_variable(L, "withCredentials", lua_get_XMLHttpRequest_withCredentials,
-                   lua_set_XMLHttpRequest_withCredentials);
-    tolua_variable(L, "timeout", lua_get_XMLHttpRequest_timeout, lua_set_XMLHttpRequest_timeout);
-    tolua_variable(L, "readyState", lua_get_XMLHttpRequest_readyState, nullptr);
-    tolua_variable(L, "status", lua_get_XMLHttpRequest_status, nullptr);
-    tolua_variable(L, "statusText", lua_get_XMLHttpRequest_statusText, nullptr);
-    tolua_variable(L, "responseText", lua_get_XMLHttpRequest_responseText, nullptr);
-    tolua_variable(L, "response", lua_get_XMLHttpRequest_response, nullptr);
-    tolua_function(L, "new", lua_kite_XMLHttpRequest_constructor);
-    tolua_function(L, "open", lua_kite_XMLHttpRequest_open);
-    tolua_function(L, "send", lua_kite_XMLHttpRequest_send);
-    tolua_function(L, "abort", lua_kite_XMLHttpRequest_abort);
-    tolua_function(L, "setRequestHeader", lua_kite_XMLHttpRequest_setRequestHeader);
-    tolua_function(L, "getAllResponseHeaders", lua_kite_XMLHttpRequest_getAllResponseHeaders);
-    tolua_function(L, "getResponseHeader", lua_kite_XMLHttpRequest_getResponseHeader);
-    tolua_function(L, "registerScriptHandler", lua_kite_XMLHttpRequest_registerScriptHandler);
-    tolua_function(L, "unregisterScriptHandler", lua_kite_XMLHttpRequest_unregisterScriptHandler);
+    for (const XmlHttpRequestProperty& property : kXmlHttpRequestProperties)
+        tolua_variable(L, property.name, property.get, property.set);
+    for (const luaL_Reg& function : kXmlHttpRequestFunctions)
+        tolua_function(L, function.name, function.func);
     tolua_endmodule(L);
     tolua_endmodule(L);
     tolua_endmodule(L);
