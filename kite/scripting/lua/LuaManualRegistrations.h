@@ -47,3 +47,7 @@ void registerTextureCacheFunctions(lua_State* L); // "kt.TextureCache": addImage
 
 } // namespace lua
 } // namespace kite
+
+// lua_kite_manual_xmlhttprequest.cpp: the class "kt.XMLHttpRequest" in module
+// "kt" (register_network_module calls it); returns 1.
+int register_xml_http_request(lua_State* L);

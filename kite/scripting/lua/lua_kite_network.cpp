@@ -1,5 +1,6 @@
 // LuaSocket's C cores as preloaded modules; the WebSocket and XMLHttpRequest
 // bindings are added here by the network bindings.
+#include "kite/scripting/lua/LuaManualRegistrations.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
 
 extern "C" {
@@ -22,6 +23,7 @@ int register_network_module(lua_State* L)
                 lua_setfield(L, -2, "mime.core");
             }
         }
+        register_xml_http_request(L);
     }
     lua_settop(L, top);
     return 1;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # Loopback HTTP(S) server for the network tests: prints its port, then serves
 # until stdin closes. Usage: http_server.py [certfile keyfile]
-import gzip, sys, time
+import gzip, socket, struct, sys, time
 
 import loopback
 
@@ -39,6 +39,15 @@ class Handler(loopback.Handler):
             self.reply(200, bytes((i * 7) % 251 for i in range(n)))
         elif path == "/zero":
             self.reply(200, b"ab\x00cd")
+        elif path == "/bytes":
+            self.reply(200, b"\x00\xff\n")
+        elif path == "/doc.json":
+            self.reply(200, b'{"name": "kite", "sizes": [1, 2, 3]}', [("Content-Type", "application/json")])
+        elif path == "/reset":
+            # The request read, the connection is reset: no answer at all.
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.connection.close()
+            self.close_connection = True
         elif path == "/slow":
             time.sleep(4)
             self.reply(200, b"late")
