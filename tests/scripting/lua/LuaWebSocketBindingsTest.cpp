@@ -7,6 +7,7 @@
 
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/LuaTestHarness.h"
+#include "tests/support/TestCertificates.h"
 
 #include "kite/base/ktArray.h"
 #include "kite/base/ktString.h"
@@ -175,11 +176,16 @@ TEST_F(LuaWebSocketBindingsTest, ServerMessagesArriveOneAFrame)
     }
 }
 
-// A refused connect, a reset handshake and a frame over the receive bound
-// (announced by its header; the server sends only its start) each reach the
-// script as one error, then one close, and the socket ends closed.
+// A refused connect, a reset handshake, a self-signed wss server (peers are
+// verified) and a frame over the receive bound (announced by its header; the
+// server sends only its start) each reach the script as one error, then one
+// close, and the socket ends closed.
 TEST_F(LuaWebSocketBindingsTest, EveryFailureGivesOneErrorThenOneClose)
 {
+    TestCertificates certs("luawss", TestCertificates::Key::EC_P256, {});
+    ASSERT_TRUE(certs.ready()) << "openssl could not make the test certificates";
+    LoopbackServer tls("ws_server.py", {certs.path("frames.log"), certs.path("self.pem"), certs.path("self.key")});
+    ASSERT_GT(tls.port(), 0);
     struct Case
     {
         const char* name;
@@ -190,6 +196,7 @@ TEST_F(LuaWebSocketBindingsTest, EveryFailureGivesOneErrorThenOneClose)
         {"closed port", "ws://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/",
          "error:connection failure|close:"},
         {"reset", _server->url("ws", "/reset"), "error:connection failure|close:"},
+        {"self-signed wss", tls.url("wss", "/echo"), "error:connection failure|close:"},
         {"over the bound", _server->url("ws", "/announce/" + std::to_string(network::WebSocket::kMaxFrameSize + 1)),
          "open:|error:connection failure|close:"},
     };
