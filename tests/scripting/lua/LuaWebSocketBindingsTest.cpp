@@ -73,7 +73,9 @@ protected:
     }
     void TearDown() override
     {
-        // Collects the sockets (closing them) while the server still runs.
+        // Collects the socket (closing it) while the server still runs.
+        if (_lua)
+            _lua->run("ws = nil; collectgarbage(); collectgarbage()");
         _lua.reset();
         _server.reset();
         std::remove(_log.c_str());
