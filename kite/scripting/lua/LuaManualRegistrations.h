@@ -48,6 +48,14 @@ void registerTextureCacheFunctions(lua_State* L); // "kt.TextureCache": addImage
 } // namespace lua
 } // namespace kite
 
+// The network module's parts, in the order register_network_module calls them.
+// lua_kite_network.cpp: LuaSocket's C cores and Lua modules as preloads.
+int luaopen_lua_extensions(lua_State* L);
+// lua_socket_scripts.cpp (generated): LuaSocket's Lua modules as preloads.
+int luaopen_luasocket_scripts(lua_State* L);
+// lua_kite_manual_websocket.cpp: "kt.WebSocket" and its handler functions.
+int tolua_web_socket_open(lua_State* L);
+int register_web_socket_manual(lua_State* L);
 // lua_kite_manual_xmlhttprequest.cpp: the class "kt.XMLHttpRequest" in module
-// "kt" (register_network_module calls it); returns 1.
+// "kt"; returns 1.
 int register_xml_http_request(lua_State* L);

@@ -10,6 +10,9 @@
 #   /big/N     on connect sends one binary frame of N bytes: byte i is i % 251
 #   /announce/N on connect sends a binary frame header announcing N bytes,
 #              then only its first 64 KiB
+#   /protocol  on connect sends a text frame of the Sec-WebSocket-Protocol
+#              header the client asked with ("" without one)
+#   /reset     answers the handshake with a TCP reset
 # Serves until stdin closes. Usage: ws_server.py logfile [certfile keyfile]
 import base64, hashlib, socket, ssl, struct, sys, threading
 
@@ -55,6 +58,9 @@ def serve(conn, log):
         if ":" in line:
             name, value = line.split(":", 1)
             headers[name.strip().lower()] = value.strip()
+    if path == "/reset":
+        conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        return
     accept = base64.b64encode(hashlib.sha1(headers["sec-websocket-key"].encode() + GUID).digest()).decode()
     reply = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
     reply += "Sec-WebSocket-Accept: %s\r\n" % accept
@@ -63,6 +69,8 @@ def serve(conn, log):
     conn.sendall((reply + "\r\n").encode())
     if path == "/burst":
         conn.sendall(frame(1, b"one") + frame(1, b"two") + frame(1, b"three"))
+    elif path == "/protocol":
+        conn.sendall(frame(1, headers.get("sec-websocket-protocol", "").encode()))
     elif path == "/close":
         conn.sendall(frame(8, struct.pack("!H", 1000)))
     elif path == "/malformed":
