@@ -45,6 +45,12 @@ void registerTileMapFunctions(lua_State* L); // "kt.TMXLayer": getTileGIDAt, set
 // lua_kite_manual_textures.cpp
 void registerTextureCacheFunctions(lua_State* L); // "kt.TextureCache": addImageAsync
 
+// lua_kite_manual_utils.cpp, for register_all_kite_module_manual
+void registerUtilsModule(lua_State* L); // table "utils" of "kt": captureScreen, findChildren
+
+// lua_kite_manual_math.cpp, for register_all_kite_math_manual
+void registerMathFunctions(lua_State* L); // the global mat4_* functions and vec3_cross
+
 } // namespace lua
 } // namespace kite
 

@@ -25,12 +25,16 @@ int register_all_kite_manual(lua_State* L)
     return 0;
 }
 
-int register_all_kite_module_manual(lua_State*)
+int register_all_kite_module_manual(lua_State* L)
 {
+    if (L)
+        kite::lua::registerUtilsModule(L);
     return 0;
 }
 
-int register_all_kite_math_manual(lua_State*)
+int register_all_kite_math_manual(lua_State* L)
 {
+    if (L)
+        kite::lua::registerMathFunctions(L);
     return 0;
 }
