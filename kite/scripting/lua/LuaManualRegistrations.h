@@ -14,6 +14,19 @@ void registerMenuItemHandlerFunctions(lua_State* L); // "kt.MenuItem": tap handl
 void registerSchedulerScriptFunctions(lua_State* L); // "kt.Scheduler": script entries
 void registerCallFuncCreate(lua_State* L); // "kt.CallFunc": create
 
+// lua_kite_manual_nodes.cpp
+void registerNodeFunctions(lua_State* L); // "kt.Node", "kt.Scene": two-form setters, enumeration, physics
+
+// lua_kite_manual_methods.cpp
+void registerSpriteBatchNodeFunctions(lua_State* L); // "kt.SpriteBatchNode": getDescendants
+void registerActionReverseFunctions(lua_State* L); // "kt.ActionCamera", "kt.GridAction": reverse
+void registerLabelTTFFunctions(lua_State* L); // "kt.Label": createWithTTF
+void registerOrbitCameraFunctions(lua_State* L); // "kt.OrbitCamera": sphericalRadius
+void registerPlatformQueryFunctions(lua_State* L); // "kt.Application", "kt.GLView", "kt.Camera"
+
+// lua_kite_manual_console.cpp
+void registerConsoleFunctions(lua_State* L); // "kt.Console": wait, send, addCommand
+
 // lua_kite_manual_listeners.cpp
 void registerListenerFunctions(lua_State* L); // the six listener classes
 
