@@ -133,7 +133,12 @@ int lua_kite_Node_enumerateChildren(lua_State* L)
     if (argc != 2)
         return manualWrongNumberOfArguments(L, kNodesForm, kName, argc, 2);
     const std::string name = tolua_tostring(L, 2, "");
-    const int handler = toluafix_ref_function(L, 3, 0);
+    // Handlers run on the main stack: a function of any other state is not
+    // kept, and the children are only collected.
+    LuaEngine* engine = LuaEngine::peekInstance();
+    LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
+    const bool mainState = stack && stack->getLuaState() == L;
+    const int handler = mainState ? toluafix_ref_function(L, 3, 0) : 0;
     const int top = lua_gettop(L);
 
     Vector<Node*> matches;
@@ -144,20 +149,16 @@ int lua_kite_Node_enumerateChildren(lua_State* L)
     node->retain();
     node->autorelease();
 
-    LuaEngine* engine = LuaEngine::peekInstance();
-    LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
-    if (handler != 0 && stack) {
-        lua_State* main = stack->getLuaState();
+    if (handler != 0) {
         for (Node* child : matches) {
             child->retain();
             child->autorelease();
-            object_to_luaval<Node>(main, "kt.Node", child);
+            object_to_luaval<Node>(L, "kt.Node", child);
             if (stack->executeFunctionByHandler(handler, 1) != 0)
                 break;
         }
-    }
-    if (handler != 0 && engine)
         engine->removeScriptHandler(handler);
+    }
     lua_settop(L, top);
     return nodesReturnReceiver(L);
 }

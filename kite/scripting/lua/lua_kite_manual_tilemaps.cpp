@@ -87,7 +87,8 @@ int lua_kite_TMXLayer_setTiles(lua_State* L)
     return 1;
 }
 
-// getPropertiesForGID(gid): the tile's property table, nil when it has none.
+// getPropertiesForGID(gid): the tile's property table, nil when it has none;
+// nothing when the gid does not read.
 int lua_kite_TMXTiledMap_getPropertiesForGID(lua_State* L)
 {
     static const char kName[] = "kt.TMXTiledMap:getPropertiesForGID";
@@ -95,7 +96,7 @@ int lua_kite_TMXTiledMap_getPropertiesForGID(lua_State* L)
     TMXTiledMap* map = tileMapReceiverOfOne<TMXTiledMap>(L, "kt.TMXTiledMap", cache, kName);
     int gid = 0;
     if (!luaval_to_int32(L, 2, &gid, kName))
-        return invalidArguments(L, "lua_kite_TMXTiledMap_getPropertiesForGID");
+        return 0;
     ktvalue_to_luaval(L, map->getPropertiesForGID(gid));
     return 1;
 }

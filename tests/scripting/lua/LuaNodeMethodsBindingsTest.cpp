@@ -14,8 +14,13 @@
 #include "kite/2d/NodePhysicsHook.h"
 #include "kite/director/Director.h"
 #include "kite/platform/GLView.h"
+#include "kite/scripting/lua/LuaRegistrations.h"
 
 #include <gtest/gtest.h>
+
+extern "C" {
+#include <lualib.h>
+}
 
 #include <array>
 #include <cstdint>
@@ -188,6 +193,26 @@ TEST_F(LuaNodeMethodsBindingsTest, EnumerationKeepsItsStackAndSurvivesTheTreeCha
         {"rawequal(result, parent) and parent:getChildrenCount()", "1"},
         {"tostring(parent:getParent())", "nil"},
     });
+}
+
+TEST_F(LuaNodeMethodsBindingsTest, EnumerationFromAnotherStateCallsNothing)
+{
+    // Handlers run on the main stack only: a function of another state (a
+    // worker's) is never called there, and the call still returns the node.
+    lua_State* other = luaL_newstate();
+    luaL_openlibs(other);
+    toluafix_open(other);
+    tolua_open(other);
+    register_all_kite(other);
+    register_all_kite_manual(other);
+    lua_settop(other, 0);
+    object_to_luaval<Node>(other, "kt.Node", global<Node>("parent", "kt.Node"));
+    lua_setglobal(other, "parent");
+    ASSERT_EQ(0, luaL_dostring(other, "calls = 0 result = parent:enumerateChildren('kid', function() calls = calls + 1 end) "
+                                      "answer = calls .. ' ' .. tostring(rawequal(result, parent))"));
+    lua_getglobal(other, "answer");
+    EXPECT_STREQ("0 true", lua_tostring(other, -1));
+    lua_close(other);
 }
 
 TEST_F(LuaNodeMethodsBindingsTest, AdditionalTransformMovesWhatTheNodeDraws)

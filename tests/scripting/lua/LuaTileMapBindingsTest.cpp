@@ -357,9 +357,10 @@ TEST_F(LuaTileMapBindingsTest, Misuse)
         {"ground:setTiles({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})", "kt.TMXLayer:setTiles: 11 tiles for the 12 cells of the layer"},
         {"ground:setTiles(5)", "invalid arguments in function 'lua_kite_TMXLayer_setTiles'"},
         {"ground:setTiles({1}, 2)", "kt.TMXLayer:setTiles has wrong number of arguments: 2, was expecting 1 \n"},
-        {"map:getPropertiesForGID('five')", "invalid arguments in function 'lua_kite_TMXTiledMap_getPropertiesForGID'"},
         {"kt.TMXTiledMap.getPropertiesForGID(ground, 5)", "invalid 'self' in function 'kt.TMXTiledMap:getPropertiesForGID'"},
     });
+    // A gid that does not read gives nothing.
+    EXPECT_EQ("0", lua.eval("select('#', map:getPropertiesForGID('five'))"));
     // Nothing refused reached the layer.
     EXPECT_EQ("5 kt.TMXTilesetInfo", lua.eval("(ground:getTileGIDAt({x = 0, y = 1})) .. ' ' .. tolua.type(ground:getTileSet())"));
 }
