@@ -457,6 +457,18 @@ void Console::sendToClient(int fd, uint64_t serial, const std::string& text)
     }
 }
 
+bool Console::sendToClient(int fd, const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(_clientsMutex);
+    for (const Client& client : _clients) {
+        if (client.fd == fd) {
+            sendText(fd, text);
+            return true;
+        }
+    }
+    return false;
+}
+
 void Console::runOnMainThread(int fd, std::function<std::string()> work)
 {
     const uint64_t serial = serialOf(fd);

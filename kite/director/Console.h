@@ -62,6 +62,10 @@ public:
     // Adds the command, replacing one of the same name.
     void addCommand(const Command& cmd);
 
+    // Sends the text to the client connected under fd; false, and nothing
+    // sent, when fd is none of the console's clients. Any thread.
+    bool sendToClient(int fd, const std::string& text);
+
     // Queues a text for the clients when forwarding is on. Any thread.
     void log(const char* text);
 

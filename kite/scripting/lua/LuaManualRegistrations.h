@@ -33,6 +33,19 @@ void registerGLProgramFunctions(lua_State* L); // "kt.GLProgram", "kt.Texture2D"
 // lua_kite_manual_layer.cpp
 void registerLayerInputFunctions(lua_State* L); // "kt.Layer": touch, keypad, accelerometer handlers
 
+// lua_kite_manual_nodes.cpp
+void registerNodeFunctions(lua_State* L); // "kt.Node", "kt.Scene": two-form setters, enumeration, physics
+
+// lua_kite_manual_methods.cpp
+void registerSpriteBatchNodeFunctions(lua_State* L); // "kt.SpriteBatchNode": getDescendants
+void registerActionReverseFunctions(lua_State* L); // "kt.ActionCamera", "kt.GridAction": reverse
+void registerLabelTTFFunctions(lua_State* L); // "kt.Label": createWithTTF
+void registerOrbitCameraFunctions(lua_State* L); // "kt.OrbitCamera": sphericalRadius
+void registerPlatformQueryFunctions(lua_State* L); // "kt.Application", "kt.GLView", "kt.Camera"
+
+// lua_kite_manual_console.cpp
+void registerConsoleFunctions(lua_State* L); // "kt.Console": wait, send, addCommand
+
 // lua_kite_manual_listeners.cpp
 void registerListenerFunctions(lua_State* L); // the six listener classes
 
@@ -59,9 +72,11 @@ void registerMathFunctions(lua_State* L); // the global mat4_* functions and vec
 int luaopen_lua_extensions(lua_State* L);
 // lua_socket_scripts.cpp (generated): LuaSocket's Lua modules as preloads.
 int luaopen_luasocket_scripts(lua_State* L);
+
 // lua_kite_manual_websocket.cpp: "kt.WebSocket" and its handler functions.
 int tolua_web_socket_open(lua_State* L);
 int register_web_socket_manual(lua_State* L);
+
 // lua_kite_manual_xmlhttprequest.cpp: the class "kt.XMLHttpRequest" in module
 // "kt"; returns 1.
 int register_xml_http_request(lua_State* L);

@@ -9,6 +9,7 @@ int register_all_kite_manual(lua_State* L)
         return 0;
     kite::lua::registerNodeHandlerFunctions(L);
     kite::lua::registerLayerInputFunctions(L);
+    kite::lua::registerNodeFunctions(L);
     kite::lua::registerMenuItemHandlerFunctions(L);
     kite::lua::registerMenuCreateFunctions(L);
     kite::lua::registerSchedulerScriptFunctions(L);
@@ -20,8 +21,14 @@ int register_all_kite_manual(lua_State* L)
     kite::lua::registerLayerMultiplexCreate(L);
     kite::lua::registerListenerFunctions(L);
     kite::lua::registerFileFunctions(L);
+    kite::lua::registerSpriteBatchNodeFunctions(L);
+    kite::lua::registerActionReverseFunctions(L);
+    kite::lua::registerLabelTTFFunctions(L);
+    kite::lua::registerConsoleFunctions(L);
+    kite::lua::registerOrbitCameraFunctions(L);
     kite::lua::registerTileMapFunctions(L);
     kite::lua::registerTextureCacheFunctions(L);
+    kite::lua::registerPlatformQueryFunctions(L);
     return 0;
 }
 

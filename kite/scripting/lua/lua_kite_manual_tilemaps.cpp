@@ -1,7 +1,7 @@
 // Hand-written functions of "kt.TMXLayer" and "kt.TMXTiledMap": a cell's GID
 // with its flip flags as two results, a whole new GID array from a Lua array,
 // and the properties of a tile. A layer's array always covers every cell of
-// the layer, whatever length the script's array has.
+// the layer.
 #include "kite/2d/tilemap/TMXLayer.h"
 #include "kite/2d/tilemap/TMXTiledMap.h"
 #include "kite/scripting/lua/LuaBasicConversions.h"
@@ -55,9 +55,9 @@ int lua_kite_TMXLayer_getTileGIDAt(lua_State* L)
     return 2;
 }
 
-// setTiles(array): the layer's new GIDs, row by row from the top row. Cells
-// past the array's end are empty; entries past the layer's last cell are
-// left out.
+// setTiles(array): the layer's new GIDs, row by row from the top row. The
+// array covers every cell: a shorter one is refused, and entries past the
+// layer's last cell are left out.
 int lua_kite_TMXLayer_setTiles(lua_State* L)
 {
     static const char kName[] = "kt.TMXLayer:setTiles";
@@ -73,6 +73,9 @@ int lua_kite_TMXLayer_setTiles(lua_State* L)
     uint32_t* tiles = nullptr;
     if (cells > 0.0 && cells <= kMaxLayerCells) {
         const auto count = static_cast<size_t>(cells);
+        if (length < count)
+            return luaL_error(L, "%s: %d tiles for the %d cells of the layer", kName, static_cast<int>(length),
+                              static_cast<int>(count));
         tiles = static_cast<uint32_t*>(calloc(count, sizeof(uint32_t)));
         if (!tiles)
             return luaL_error(L, "%s: no memory for %d tiles", kName, static_cast<int>(count));
@@ -84,7 +87,8 @@ int lua_kite_TMXLayer_setTiles(lua_State* L)
     return 1;
 }
 
-// getPropertiesForGID(gid): the tile's property table, nil when it has none.
+// getPropertiesForGID(gid): the tile's property table, nil when it has none;
+// nothing when the gid does not read.
 int lua_kite_TMXTiledMap_getPropertiesForGID(lua_State* L)
 {
     static const char kName[] = "kt.TMXTiledMap:getPropertiesForGID";
@@ -92,7 +96,7 @@ int lua_kite_TMXTiledMap_getPropertiesForGID(lua_State* L)
     TMXTiledMap* map = tileMapReceiverOfOne<TMXTiledMap>(L, "kt.TMXTiledMap", cache, kName);
     int gid = 0;
     if (!luaval_to_int32(L, 2, &gid, kName))
-        return invalidArguments(L, "lua_kite_TMXTiledMap_getPropertiesForGID");
+        return 0;
     ktvalue_to_luaval(L, map->getPropertiesForGID(gid));
     return 1;
 }

@@ -456,8 +456,9 @@ TEST_P(LuaBindingFrameTest, RegistrationFillsTheTypeMapsAndTheClassTables)
     }
     lua_pop(L(), 2);
     // The 132 generated methods of kt.Node itself (inherited ones live in
-    // kt.Ref) and the four handler functions the hand-written bindings add.
-    EXPECT_EQ(count, 132 + 4);
+    // kt.Ref), the four handler functions the hand-written bindings add and
+    // their nine other node methods.
+    EXPECT_EQ(count, 132 + 4 + 9);
 }
 
 // The generator refuses a malformed description with its file and line, and

@@ -173,6 +173,8 @@ TEST_F(LuaDeviceApplicationViewBindingsTest, ApplicationAnswersFromThePlatform)
         ScopedEnv lang("LANG", c.lang);
         EXPECT_EQ(c.answers, lua.eval("app:getTargetPlatform() .. ' ' .. app:getCurrentLanguage() .. ' ' .. "
                                       "app:getCurrentLanguageCode()"));
+        // Every device of the platform is a 64-bit phone or tablet.
+        EXPECT_EQ("true true", lua.eval("tostring(app:isIOS64bit()) .. ' ' .. tostring(app:is64BitIOSDevice())"));
     }
     expectValues({
         {"tolua.type(app)", "kt.Application"},
@@ -196,6 +198,8 @@ TEST_F(LuaDeviceApplicationViewBindingsTest, ApplicationAnswersFromThePlatform)
         {"kt.Application:getInstance(1)", "kt.Application:getInstance has wrong number of arguments: 1, was expecting 0\n "},
         {"kt.Application.getCurrentLanguage(kt.Node:create())",
          "invalid arguments in function 'lua_kite_Application_getCurrentLanguage'"},
+        {"app:isIOS64bit(1)", "kt.Application:isIOS64bit has wrong number of arguments: 1, was expecting 0 \n"},
+        {"kt.Application.is64BitIOSDevice(kt.Node:create())", "invalid 'self' in function 'kt.Application:is64BitIOSDevice'"},
     });
 
     // A box kept past the application's end is no receiver any more.
@@ -204,6 +208,7 @@ TEST_F(LuaDeviceApplicationViewBindingsTest, ApplicationAnswersFromThePlatform)
     expectErrors({
         {"app:getTargetPlatform()", "invalid arguments in function 'lua_kite_Application_getTargetPlatform'"},
         {"app:openURL('https://example.com/')", "invalid arguments in function 'lua_kite_Application_openURL'"},
+        {"app:isIOS64bit()", "invalid 'self' in function 'kt.Application:isIOS64bit'"},
     });
 }
 

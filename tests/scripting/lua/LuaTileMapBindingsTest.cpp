@@ -246,11 +246,11 @@ TEST_F(LuaTileMapBindingsTest, LayersBuiltFromRecords)
         {"empty:setProperties({a = 'b'}):getProperty('a') .. ' ' .. sizeText(empty:setMapTileSize({width = 8, height = 8}):getMapTileSize())", "b 8 8"},
     });
     // A larger size never reaches past the tiles the layer holds; a new
-    // array covers every cell, the missing ones empty.
+    // array covers every cell.
     expectValues({
         {"cellsText(layer:setLayerSize({width = 40, height = 30}):setTileGID(1, {x = 30, y = 20}), 1, 1)", "1:0"},
         {"(layer:getTileGIDAt({x = 30, y = 20})) .. ' ' .. tostring(layer:getTileAt({x = 30, y = 20}))", "0 nil"},
-        {"cellsText(layer:setLayerSize({width = 4, height = 3}):setTiles({7, 8, 2147483654}), 4, 1)", "7:0 8:0 6:-2147483648 0:0"},
+        {"cellsText(layer:setLayerSize({width = 4, height = 3}):setTiles({7, 8, 2147483654, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 4, 1)", "7:0 8:0 6:-2147483648 0:0"},
         {"cellsText(layer:setTiles({1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5}), 4, 3)", "1:0 2:0 3:0 4:0 / 5:0 6:0 7:0 8:0 / 1:0 2:0 3:0 4:0"},
         {"select('#', layer:getTileGIDAt({x = 0, y = 0})) .. ' ' .. select(2, layer:getTileGIDAt({x = 0, y = 0}))", "2 0"},
         {"select('#', layer:getTileGIDAt({x = 0, y = 0}, 'x'))", "0"},
@@ -353,11 +353,14 @@ TEST_F(LuaTileMapBindingsTest, Misuse)
         {"ground:getTileGIDAt()", "kt.TMXLayer:getTileGIDAt has wrong number of arguments: 0, was expecting 1 \n"},
         {"kt.TMXLayer.getTileGIDAt(map, p)", "invalid 'self' in function 'kt.TMXLayer:getTileGIDAt'"},
         {"ground:setTiles({})", "Table's len equal 0"},
+        {"ground:setTiles({1, 2, 3})", "kt.TMXLayer:setTiles: 3 tiles for the 12 cells of the layer"},
+        {"ground:setTiles({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})", "kt.TMXLayer:setTiles: 11 tiles for the 12 cells of the layer"},
         {"ground:setTiles(5)", "invalid arguments in function 'lua_kite_TMXLayer_setTiles'"},
         {"ground:setTiles({1}, 2)", "kt.TMXLayer:setTiles has wrong number of arguments: 2, was expecting 1 \n"},
-        {"map:getPropertiesForGID('five')", "invalid arguments in function 'lua_kite_TMXTiledMap_getPropertiesForGID'"},
         {"kt.TMXTiledMap.getPropertiesForGID(ground, 5)", "invalid 'self' in function 'kt.TMXTiledMap:getPropertiesForGID'"},
     });
+    // A gid that does not read gives nothing.
+    EXPECT_EQ("0", lua.eval("select('#', map:getPropertiesForGID('five'))"));
     // Nothing refused reached the layer.
     EXPECT_EQ("5 kt.TMXTilesetInfo", lua.eval("(ground:getTileGIDAt({x = 0, y = 1})) .. ' ' .. tolua.type(ground:getTileSet())"));
 }
