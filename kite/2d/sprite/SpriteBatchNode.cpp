@@ -123,6 +123,10 @@ void SpriteBatchNode::setTextureAtlas(TextureAtlas* textureAtlas)
     KT_SAFE_RETAIN(textureAtlas);
     KT_SAFE_RELEASE(_textureAtlas);
     _textureAtlas = textureAtlas;
+    // The sprites write their quads into the batch's atlas: the old one may
+    // be gone with the release above.
+    for (Sprite* sprite : _descendants)
+        sprite->setTextureAtlas(_textureAtlas);
 }
 
 Texture2D* SpriteBatchNode::getTexture() const

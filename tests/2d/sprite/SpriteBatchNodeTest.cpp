@@ -492,6 +492,22 @@ TEST_F(SpriteBatchNodeTest, AnInvisibleSpriteCollapsesItsQuadAndItsChildren)
     EXPECT_EQ('Y', letterAt(136, 60));
 }
 
+TEST_F(SpriteBatchNodeTest, ANewAtlasIsTheOneItsSpritesWriteTo)
+{
+    Texture2D* texture = plain();
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
+    Sprite* child = sprite(texture);
+    batch->addChild(child);
+    drawFrame(batch);
+    auto* atlas = new TextureAtlas();
+    ASSERT_TRUE(atlas->initWithTexture(texture, 4));
+    // The batch held the only reference to its first atlas, which goes now.
+    batch->setTextureAtlas(atlas);
+    atlas->release();
+    EXPECT_EQ(atlas, child->getTextureAtlas());
+    EXPECT_EQ(atlas, batch->getTextureAtlas());
+}
+
 TEST_F(SpriteBatchNodeTest, SpritesOutlivingTheirBatchAreStandalone)
 {
     Texture2D* texture = plain();
