@@ -20,6 +20,16 @@ bool setClassFunctions(lua_State* L, const char* luaType, const luaL_Reg* functi
     return true;
 }
 
+std::string manualTextArgument(lua_State* L, int index)
+{
+    const int type = lua_type(L, index);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+        return std::string();
+    size_t length = 0;
+    const char* text = lua_tolstring(L, index, &length);
+    return std::string(text, length);
+}
+
 bool setClassCreate(lua_State* L, const char* luaType, lua_CFunction create)
 {
     const luaL_Reg functions[] = {{"create", create}, {nullptr, nullptr}};

@@ -5,6 +5,8 @@
 
 #include "kite/scripting/lua/LuaBindingFrame.h"
 
+#include <string>
+
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
@@ -19,6 +21,10 @@ namespace lua {
 bool setClassFunctions(lua_State* L, const char* luaType, const luaL_Reg* functions);
 // setClassFunctions with the one function "create".
 bool setClassCreate(lua_State* L, const char* luaType, lua_CFunction create);
+
+// A text argument read directly: a string or a number as its text (embedded
+// zeros kept); absent and values of any other kind read as "".
+std::string manualTextArgument(lua_State* L, int index);
 
 // The endings of the hand-written wrong-number texts.
 enum class ManualWrongNumberForm

@@ -22,14 +22,6 @@ constexpr ManualWrongNumberForm kMenuForm = ManualWrongNumberForm::A;
 
 thread_local ReceiverCache s_menuReceiver;
 
-// A text argument read directly: absent and values that are neither strings
-// nor numbers read as the empty string.
-std::string textArgument(lua_State* L, int index)
-{
-    const char* text = lua_isstring(L, index) ? lua_tostring(L, index) : nullptr;
-    return text ? std::string(text) : std::string();
-}
-
 // A node argument of a menu item: a node (of any node class) or nil (none);
 // anything else raises the invalid-arguments error naming the operation.
 Node* nodeArgument(lua_State* L, int index, const char* name)
@@ -60,9 +52,9 @@ int tolua_kite_MenuItemImage_create(lua_State* L)
     if (argc == 0)
         item = MenuItemImage::create();
     else if (argc == 2)
-        item = MenuItemImage::create(textArgument(L, 2), textArgument(L, 3));
+        item = MenuItemImage::create(manualTextArgument(L, 2), manualTextArgument(L, 3));
     else if (argc == 3)
-        item = MenuItemImage::create(textArgument(L, 2), textArgument(L, 3), textArgument(L, 4));
+        item = MenuItemImage::create(manualTextArgument(L, 2), manualTextArgument(L, 3), manualTextArgument(L, 4));
     else
         return manualWrongNumberOfArguments(L, kMenuForm, kName, argc, 0);
     object_to_luaval<MenuItemImage>(L, "kt.MenuItemImage", item);
@@ -86,7 +78,7 @@ int tolua_kite_MenuItemFont_create(lua_State* L)
     const int argc = lua_gettop(L) - 1;
     if (argc != 1)
         return manualWrongNumberOfArguments(L, kMenuForm, kName, argc, 1);
-    object_to_luaval<MenuItemFont>(L, "kt.MenuItemFont", MenuItemFont::create(textArgument(L, 2)));
+    object_to_luaval<MenuItemFont>(L, "kt.MenuItemFont", MenuItemFont::create(manualTextArgument(L, 2)));
     return 1;
 }
 

@@ -69,8 +69,7 @@ int lua_kite_TextureCache_addImageAsync(lua_State* L)
         return luaL_error(L, "%s function of TextureCache has wrong number of arguments: %d, was expecting %d\n", kName,
                           argc, 2);
     // A value that is no string (a table, a boolean) names no file.
-    const char* text = lua_tostring(L, 2);
-    const std::string path = text ? text : "";
+    const std::string path = manualTextArgument(L, 2);
     auto handler = std::make_shared<TextureLoadHandler>(toluafix_ref_function(L, 3, 0));
     cache->addImageAsync(path, [handler](Texture2D* texture) { handler->call(texture); });
     return 0;

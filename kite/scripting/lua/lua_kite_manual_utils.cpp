@@ -3,6 +3,7 @@
 #include "kite/2d/Node.h"
 #include "kite/director/ktUtilsScene.h"
 #include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/LuaManualBinding.h"
 #include "kite/scripting/lua/LuaManualRegistrations.h"
 #include "kite/scripting/lua/LuaNativeConversions.h"
 #include "kite/scripting/lua/LuaStack.h"
@@ -23,17 +24,6 @@ namespace kite {
 namespace lua {
 
 namespace {
-
-// A string argument read directly: "" when absent or of another kind.
-std::string utilsStringArgument(lua_State* L, int index)
-{
-    const int type = lua_type(L, index);
-    if (type != LUA_TSTRING && type != LUA_TNUMBER)
-        return std::string();
-    size_t length = 0;
-    const char* text = lua_tolstring(L, index, &length);
-    return std::string(text, length);
-}
 
 // The script function of one capture request, held until it has been called
 // once or the request was replaced; its handler id is released then.
@@ -96,7 +86,7 @@ int tolua_kite_utils_captureScreen(lua_State* L)
     LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
     const bool mainState = stack && stack->getLuaState() == L;
     auto request = std::make_shared<CaptureScreenHandler>(stack, mainState ? toluafix_ref_function(L, 2, 0) : 0);
-    const std::string name = utilsStringArgument(L, 3);
+    const std::string name = manualTextArgument(L, 3);
 
     if (auto replaced = pendingScriptCapture().lock())
         replaced->forget();
@@ -128,7 +118,7 @@ int tolua_kite_utils_findChildren(lua_State* L)
         tolua_error(L, "invalid 'node' in function 'findChildren'", nullptr);
         return 0;
     }
-    const std::vector<Node*> found = utils::findChildren(*node, utilsStringArgument(L, 3));
+    const std::vector<Node*> found = utils::findChildren(*node, manualTextArgument(L, 3));
     lua_newtable(L);
     int index = 0;
     const int array = lua_gettop(L);
