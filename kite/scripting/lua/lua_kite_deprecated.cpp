@@ -1,4 +1,5 @@
 // The deprecated-API bindings; so far the script-facing cast, tolua.cast.
+#include "kite/scripting/lua/LuaDeprecatedRegistrations.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
 
 #include "kite/scripting/lua/LuaTypeMaps.h"
@@ -69,9 +70,24 @@ int tolua_bnd_cast_deprecated00(lua_State* L)
 
 } // namespace
 
-int register_all_kite_deprecated(lua_State*)
+int register_all_kite_deprecated(lua_State* L)
 {
+    tolua_open(L);
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    tolua_kite_deprecated_values_open(L);
+    tolua_kite_deprecated_labels_open(L);
+    tolua_kite_deprecated_matrix_open(L);
+    tolua_endmodule(L);
     return 0;
+}
+
+void tolua_kite_deprecated_values_open(lua_State*)
+{
+}
+
+void tolua_kite_deprecated_matrix_open(lua_State*)
+{
 }
 
 int register_all_kite_manual_deprecated(lua_State* L)

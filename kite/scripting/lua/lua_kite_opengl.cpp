@@ -1,12 +1,21 @@
-// Filled by the OpenGL bindings ("kt.GLNode", "kt.DrawPrimitives", module "gl").
+// tolua_opengl_open: "kt.GLNode", "kt.DrawPrimitives" and the module "gl" in one pass.
+#include "kite/scripting/lua/LuaOpenGLRegistrations.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
 
-int tolua_opengl_open(lua_State*)
-{
-    return 0;
-}
+#include "kite/scripting/lua/tolua_fix.h"
 
-int register_glnode_manual(lua_State*)
+int tolua_opengl_open(lua_State* L)
 {
-    return 0;
+    tolua_open(L);
+    tolua_usertype(L, "kt.GLNode");
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    tolua_module(L, "kt", 0);
+    tolua_beginmodule(L, "kt");
+    tolua_kite_glnode_open(L);
+    tolua_kite_draw_primitives_open(L);
+    tolua_endmodule(L);
+    tolua_kite_gl_open(L);
+    tolua_endmodule(L);
+    return 1;
 }
