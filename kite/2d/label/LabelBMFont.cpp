@@ -58,7 +58,8 @@ bool LabelBMFont::init()
 bool LabelBMFont::initWithString(const std::string& str, const std::string& fntFile, float width,
                                  TextHAlignment alignment, const Vec2& imageOffset)
 {
-    if (!_label || !_label->setBMFontFilePath(fntFile, imageOffset))
+    // A wrapper made by its constructor alone gets its label here.
+    if (!init() || !_label->setBMFontFilePath(fntFile, imageOffset))
         return false;
     _fntFile = fntFile;
     _label->setMaxLineWidth(width);

@@ -26,6 +26,9 @@ public:
     static LabelBMFont* create(const std::string& str, const std::string& fntFile, float width = 0.0f,
                                TextHAlignment alignment = TextHAlignment::LEFT, const Vec2& imageOffset = Vec2::ZERO);
 
+    // An empty wrapper without its inner label, as scripts' "new" makes it:
+    // initWithString gives it the label; calls before do nothing.
+    LabelBMFont();
     ~LabelBMFont() override;
 
     bool initWithString(const std::string& str, const std::string& fntFile, float width = 0.0f,
@@ -69,7 +72,6 @@ public:
     Label* getLabel() const { return _label; }
 
 protected:
-    LabelBMFont();
     bool init() override;
 
     // Copies the label's content size into the wrapper's.

@@ -114,72 +114,88 @@ void LabelTTF::takeLabelSize() const
 
 void LabelTTF::setString(const std::string& label)
 {
+    if (!_renderLabel)
+        return;
     _renderLabel->setString(label);
     _contentDirty = true;
 }
 
 const std::string& LabelTTF::getString() const
 {
-    return _renderLabel->getString();
+    static const std::string empty;
+    return _renderLabel ? _renderLabel->getString() : empty;
 }
 
 void LabelTTF::setHorizontalAlignment(TextHAlignment alignment)
 {
+    if (!_renderLabel)
+        return;
     _renderLabel->setAlignment(alignment, _renderLabel->getVerticalAlignment());
     _contentDirty = true;
 }
 
 TextHAlignment LabelTTF::getHorizontalAlignment() const
 {
-    return _renderLabel->getHorizontalAlignment();
+    return _renderLabel ? _renderLabel->getHorizontalAlignment() : TextHAlignment::LEFT;
 }
 
 void LabelTTF::setVerticalAlignment(TextVAlignment verticalAlignment)
 {
+    if (!_renderLabel)
+        return;
     _renderLabel->setAlignment(_renderLabel->getHorizontalAlignment(), verticalAlignment);
     _contentDirty = true;
 }
 
 TextVAlignment LabelTTF::getVerticalAlignment() const
 {
-    return _renderLabel->getVerticalAlignment();
+    return _renderLabel ? _renderLabel->getVerticalAlignment() : TextVAlignment::TOP;
 }
 
 void LabelTTF::setDimensions(const Size& dimensions)
 {
+    if (!_renderLabel)
+        return;
     _renderLabel->setDimensions(dimensions.width, dimensions.height);
     _contentDirty = true;
 }
 
 const Size& LabelTTF::getDimensions() const
 {
-    return _renderLabel->getDimensions();
+    return _renderLabel ? _renderLabel->getDimensions() : Size::ZERO;
 }
 
 void LabelTTF::setFontSize(float fontSize)
 {
+    if (!_renderLabel)
+        return;
     _renderLabel->setSystemFontSize(fontSize);
     _contentDirty = true;
 }
 
 float LabelTTF::getFontSize() const
 {
-    return _renderLabel->getSystemFontSize();
+    return _renderLabel ? _renderLabel->getSystemFontSize() : 0.0f;
 }
 
 void LabelTTF::setFontName(const std::string& fontName)
 {
+    if (!_renderLabel)
+        return;
     _renderLabel->setSystemFontName(fontName);
     _contentDirty = true;
 }
 
 const std::string& LabelTTF::getFontName() const
 {
-    return _renderLabel->getSystemFontName();
+    static const std::string empty;
+    return _renderLabel ? _renderLabel->getSystemFontName() : empty;
 }
 
 void LabelTTF::enableShadow(const Size& shadowOffset, float shadowOpacity, float shadowBlur, bool mustUpdateTexture)
 {
+    if (!_renderLabel)
+        return;
     (void)mustUpdateTexture;
     // An opacity outside 0 to 1 would not fit the colour's byte.
     const float alpha = shadowOpacity > 1.0f ? 255.0f : shadowOpacity > 0.0f ? shadowOpacity * 255.0f
@@ -190,6 +206,8 @@ void LabelTTF::enableShadow(const Size& shadowOffset, float shadowOpacity, float
 
 void LabelTTF::disableShadow(bool mustUpdateTexture)
 {
+    if (!_renderLabel)
+        return;
     (void)mustUpdateTexture;
     _renderLabel->disableEffect();
     _contentDirty = true;
@@ -197,6 +215,8 @@ void LabelTTF::disableShadow(bool mustUpdateTexture)
 
 void LabelTTF::enableStroke(const Color3B& strokeColor, float strokeSize, bool mustUpdateTexture)
 {
+    if (!_renderLabel)
+        return;
     (void)mustUpdateTexture;
     _renderLabel->enableOutline(Color4B(strokeColor.r, strokeColor.g, strokeColor.b, 255), truncated(strokeSize));
     _contentDirty = true;
@@ -204,6 +224,8 @@ void LabelTTF::enableStroke(const Color3B& strokeColor, float strokeSize, bool m
 
 void LabelTTF::disableStroke(bool mustUpdateTexture)
 {
+    if (!_renderLabel)
+        return;
     (void)mustUpdateTexture;
     _renderLabel->disableEffect();
     _contentDirty = true;
@@ -211,38 +233,49 @@ void LabelTTF::disableStroke(bool mustUpdateTexture)
 
 void LabelTTF::setFontFillColor(const Color3B& tintColor, bool mustUpdateTexture)
 {
+    if (!_renderLabel)
+        return;
     (void)mustUpdateTexture;
     _renderLabel->setTextColor(Color4B(tintColor.r, tintColor.g, tintColor.b, 255));
 }
 
 void LabelTTF::setTextDefinition(const FontDefinition& textDefinition)
 {
+    if (!_renderLabel)
+        return;
     _renderLabel->setFontDefinition(textDefinition);
     _contentDirty = true;
 }
 
 const FontDefinition& LabelTTF::getTextDefinition() const
 {
-    return _renderLabel->getFontDefinition();
+    static const FontDefinition none;
+    return _renderLabel ? _renderLabel->getFontDefinition() : none;
 }
 
 void LabelTTF::setBlendFunc(const BlendFunc& blendFunc)
 {
+    if (!_renderLabel)
+        return;
     _renderLabel->setBlendFunc(blendFunc);
 }
 
 const BlendFunc& LabelTTF::getBlendFunc() const
 {
-    return _renderLabel->getBlendFunc();
+    return _renderLabel ? _renderLabel->getBlendFunc() : BlendFunc::ALPHA_PREMULTIPLIED;
 }
 
 void LabelTTF::setFlippedX(bool flippedX)
 {
+    if (!_renderLabel)
+        return;
     _renderLabel->setScaleX(flippedX ? -1.0f : 1.0f);
 }
 
 void LabelTTF::setFlippedY(bool flippedY)
 {
+    if (!_renderLabel)
+        return;
     _renderLabel->setScaleY(flippedY ? -1.0f : 1.0f);
 }
 

@@ -28,6 +28,10 @@ public:
                             TextVAlignment vAlignment = TextVAlignment::TOP);
     static LabelTTF* createWithFontDefinition(const std::string& string, const FontDefinition& textDefinition);
 
+    // An empty wrapper without its inner label, as scripts' "new" makes it:
+    // calls do nothing and getters give defaults until an initWithString
+    // gives it the label.
+    LabelTTF();
     ~LabelTTF() override;
 
     bool initWithString(const std::string& string, const std::string& fontName, float fontSize,
@@ -84,7 +88,6 @@ public:
     Label* getRenderLabel() const { return _renderLabel; }
 
 protected:
-    LabelTTF();
     bool init() override;
 
     // Copies the label's content size into the wrapper's and clears the mark.
