@@ -8,6 +8,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <typeinfo>
 
@@ -27,14 +28,11 @@ namespace {
 struct Registration
 {
     int classTables = 0;
+    std::set<std::string> classTypes;
     std::map<std::string, std::string> luaTypes;
     std::map<std::string, std::string> typeCasts;
 };
 
-bool isKtType(const char* name)
-{
-    return std::string(name).rfind("kt.", 0) == 0;
-}
 
 Registration registerInFreshState()
 {
@@ -52,19 +50,26 @@ Registration registerInFreshState()
             lua_pushvalue(L, -1);
             lua_rawget(L, LUA_REGISTRYINDEX);
             const char* type = lua_tostring(L, -1);
-            if (type && std::string(type) == std::string("kt.") + lua_tostring(L, -3))
+            if (type && std::string(type) == std::string("kt.") + lua_tostring(L, -3)) {
                 ++result.classTables;
+                result.classTypes.insert(type);
+            }
             lua_pop(L, 1);
         }
         lua_pop(L, 1);
     }
     lua_close(L);
     std::lock_guard<std::mutex> lock(luaTypeMapsMutex());
+    // The maps are process-wide: other registrations (the deprecated classes,
+    // other tests in the same process) leave entries of their own there.
+    const auto isModuleType = [&](const char* name) { return result.classTypes.count(name) != 0; };
     for (const auto& entry : g_luaType)
-        if (isKtType(entry.second))
+        if (isModuleType(entry.second))
             result.luaTypes[std::string(entry.first)] = entry.second;
+    // Each class's short name maps to its type; aliases (a manual class's own
+    // name for a module type) may stand beside them.
     for (const auto& entry : g_typeCast)
-        if (isKtType(entry.second))
+        if (isModuleType(entry.second) && "kt." + std::string(entry.first) == entry.second)
             result.typeCasts[std::string(entry.first)] = entry.second;
     return result;
 }
@@ -75,8 +80,6 @@ TEST(LuaModuleRegistration, EveryStateGetsAllClassesAndTheSameTypeMaps)
     EXPECT_EQ(first.classTables, 251);
     EXPECT_EQ(first.luaTypes.size(), 251u);
     EXPECT_EQ(first.typeCasts.size(), 251u);
-    for (const auto& entry : first.typeCasts)
-        EXPECT_EQ("kt." + entry.first, entry.second);
     EXPECT_EQ(first.luaTypes.at(typeid(Ref).name()), std::string("kt.Ref"));
 
     const Registration second = registerInFreshState();
