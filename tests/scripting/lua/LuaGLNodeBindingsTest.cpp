@@ -132,20 +132,24 @@ TEST_F(LuaGLNodeBindingsTest, ASecondHandlerReplacesTheFirstAndUnregisteringLets
 TEST_F(LuaGLNodeBindingsTest, HandlersThatRemoveNodesOrDrawFromInsideAScriptCallLeaveTheFrameWhole)
 {
     // The first node's handler takes itself and a later node, whose command
-    // is already queued, out of the scene, their last holder.
+    // is already queued, out of the scene.
     ASSERT_EQ("", lua.run(R"(
         later = 0
         glNode:registerScriptDrawHandler(function() later = later + 1 end)
         remover = kt.GLNode:create()
         scene:addChild(remover, -1)
         remover:registerScriptDrawHandler(function()
+            if not armed then return end
             glNode:removeFromParent()
             remover:removeFromParent()
         end)
         children = scene:getChildrenCount()
     )"));
+    // After a frame the scene is the nodes' only holder.
+    frames(1);
+    ASSERT_EQ("", lua.run("armed = true"));
     frames(3);
-    expectValues({{"later", "1"}, {"children - scene:getChildrenCount()", "2"}});
+    expectValues({{"later", "2"}, {"children - scene:getChildrenCount()", "2"}});
 
     // A frame drawn by a script call: the handler runs inside it and the
     // call still returns its receiver.
