@@ -4,6 +4,7 @@
 // tools/gen_ui_fixtures.py), from a file, a texture rectangle, a batch node's
 // texture and each kind of sprite-sheet frame.
 
+#include "kite/2d/Layer.h"
 #include "kite/2d/sprite/SpriteBatchNode.h"
 #include "kite/2d/sprite/SpriteFrame.h"
 #include "kite/2d/sprite/SpriteFrameCache.h"
@@ -412,6 +413,7 @@ TEST_F(Scale9SpriteTest, ColourAndOpacityReachTheSlices)
         {"red tint", [&] { node->setColor(Color3B(255, 0, 0)); }, {255, 0, 0}, {255, 0, 0}},
         {"half opacity", [&] { node->setOpacity(128); }, {128, 0, 0}, {128, 0, 0}},
         {"parent's opacity", [&] { parent->setOpacity(128); }, {64, 0, 0}, {64, 0, 0}},
+        {"a rebuild", [&] { node->setCapInsets(kScale9FileCaps); }, {64, 0, 0}, {64, 0, 0}},
         {"parent's colour", [&] {
              node->setOpacity(255);
              parent->setOpacity(255);
@@ -433,6 +435,24 @@ TEST_F(Scale9SpriteTest, ColourAndOpacityReachTheSlices)
         }
     }
     parent->removeAllChildren();
+}
+
+// Ordinary children of negative z go under the slices, the others over them.
+TEST_F(Scale9SpriteTest, ChildrenDrawAroundTheSlicesByZ)
+{
+    Scale9Sprite* node = placed(Scale9Sprite::create(kScale9File, Rect::ZERO, kScale9FileCaps));
+    ASSERT_NE(nullptr, node);
+    node->setPreferredSize(Size(120, 60));
+    LayerColor* under = LayerColor::create(Color4B(0, 0, 255, 255), 20, 20);
+    LayerColor* over = LayerColor::create(Color4B(0, 0, 255, 255), 20, 20);
+    under->setPosition(Vec2(20, 20));
+    over->setPosition(Vec2(80, 20));
+    node->addChild(under, -1);
+    node->addChild(over, 1);
+    drawFrame(node);
+    const int left = GLTestContext::kWidth / 2 - 60, bottom = GLTestContext::kHeight / 2 - 30;
+    EXPECT_EQ('W', scale9LetterAt(left + 30, bottom + 30));
+    EXPECT_EQ('B', scale9LetterAt(left + 90, bottom + 30));
 }
 
 // An empty node draws nothing; a null sprite frame makes no node and leaves a
