@@ -83,17 +83,33 @@ int tolua_collect_KTPoint(lua_State* L)
     return 0;
 }
 
+// The "_local" forms are the same constructors.
+constexpr lua_CFunction tolua_Kite_KTPoint_new00 = deprecatedValueNew00<kKTPoint, 2, pushKTPoint>;
+constexpr lua_CFunction tolua_Kite_KTPoint_new01 = deprecatedValueNew01<kKTPoint, 2, pushKTPoint>;
+constexpr lua_CFunction tolua_Kite_KTPoint_new00_local = tolua_Kite_KTPoint_new00;
+constexpr lua_CFunction tolua_Kite_KTPoint_new01_local = tolua_Kite_KTPoint_new01;
+constexpr lua_CFunction tolua_Kite_KTRect_new00 = deprecatedValueNew00<kKTRect, 4, pushKTRect>;
+constexpr lua_CFunction tolua_Kite_KTRect_new01 = deprecatedValueNew01<kKTRect, 4, pushKTRect>;
+constexpr lua_CFunction tolua_Kite_KTRect_new00_local = tolua_Kite_KTRect_new00;
+constexpr lua_CFunction tolua_Kite_KTRect_new01_local = tolua_Kite_KTRect_new01;
+constexpr lua_CFunction tolua_Kite_KTSize_new00 = deprecatedValueNew00<kKTSize, 2, pushKTSize>;
+constexpr lua_CFunction tolua_Kite_KTSize_new01 = deprecatedValueNew01<kKTSize, 2, pushKTSize>;
+constexpr lua_CFunction tolua_Kite_KTSize_new00_local = tolua_Kite_KTSize_new00;
+constexpr lua_CFunction tolua_Kite_KTSize_new01_local = tolua_Kite_KTSize_new01;
+
 // "new", "new_local" and ".call" (which makes KTPoint(1, 2) work), each set
 // first to the constructor without numbers and then to the one with them.
-template <const char* Type, int Fields, void (*Push)(lua_State*, const lua_Number*)>
-void openDeprecatedValueClass(lua_State* L, lua_CFunction collector)
+void openDeprecatedValueClass(lua_State* L, const char* type, lua_CFunction collector, lua_CFunction new00,
+                              lua_CFunction new01, lua_CFunction new00Local, lua_CFunction new01Local)
 {
-    toluafix_cclass(L, Type, Type, "", collector);
-    tolua_beginmodule(L, Type);
-    for (const char* name : {"new", "new_local", ".call"}) {
-        tolua_function(L, name, deprecatedValueNew00<Type, Fields, Push>);
-        tolua_function(L, name, deprecatedValueNew01<Type, Fields, Push>);
-    }
+    toluafix_cclass(L, type, type, "", collector);
+    tolua_beginmodule(L, type);
+    tolua_function(L, "new", new00);
+    tolua_function(L, "new", new01);
+    tolua_function(L, "new_local", new00Local);
+    tolua_function(L, "new_local", new01Local);
+    tolua_function(L, ".call", new00Local);
+    tolua_function(L, ".call", new01Local);
     tolua_endmodule(L);
 }
 
@@ -539,9 +555,12 @@ void tolua_kite_deprecated_values_open(lua_State* L)
 {
     for (const char* type : {kKTPoint, kKTRect, kKTSize, kKTArray, kKTString})
         tolua_usertype(L, type);
-    openDeprecatedValueClass<kKTPoint, 2, pushKTPoint>(L, tolua_collect_KTPoint);
-    openDeprecatedValueClass<kKTRect, 4, pushKTRect>(L, nullptr);
-    openDeprecatedValueClass<kKTSize, 2, pushKTSize>(L, nullptr);
+    openDeprecatedValueClass(L, kKTPoint, tolua_collect_KTPoint, tolua_Kite_KTPoint_new00, tolua_Kite_KTPoint_new01,
+                             tolua_Kite_KTPoint_new00_local, tolua_Kite_KTPoint_new01_local);
+    openDeprecatedValueClass(L, kKTRect, nullptr, tolua_Kite_KTRect_new00, tolua_Kite_KTRect_new01,
+                             tolua_Kite_KTRect_new00_local, tolua_Kite_KTRect_new01_local);
+    openDeprecatedValueClass(L, kKTSize, nullptr, tolua_Kite_KTSize_new00, tolua_Kite_KTSize_new01,
+                             tolua_Kite_KTSize_new00_local, tolua_Kite_KTSize_new01_local);
     // No "KTObject" is registered: an array is no "kt.Ref" to the type tests.
     openDeprecatedObjectClass(L, kKTArray, "KTObject", kKTArrayFunctions);
     openDeprecatedObjectClass(L, kKTString, kRefType, kKTStringFunctions);
