@@ -18,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace kite {
 namespace test {
@@ -179,6 +182,22 @@ TEST_F(LuaDeprecatedBindingsTest, ArrayMisuseIsRefused)
         {"gone:count()", "invalid 'self' in function 'count'"},
     });
     EXPECT_EQ("1 2 3 12", lua.eval("tags(a)"));
+}
+
+TEST_F(LuaDeprecatedBindingsTest, FilesReadAsArraysAndStrings)
+{
+    const std::string path = ::testing::TempDir() + "kite_deprecated_" + std::to_string(getpid()) + ".plist";
+    std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>"
+                           "<string>one</string><integer>2</integer><real>3.5</real></array></plist>\n";
+    lua_State* L = lua.state();
+    lua_pushstring(L, path.c_str());
+    lua_setglobal(L, "path");
+    expectValues({
+        {"tags(KTArray:createWithContentsOfFile(path))", "one 2 3.5000000000000000"},
+        {"KTArray:createWithContentsOfFile('/no/such/file'):count()", "0"},
+        {"KTString:createWithContentsOfFile(path):getCString() == io.open(path):read('*a')", "true"},
+    });
+    std::remove(path.c_str());
 }
 
 TEST_F(LuaDeprecatedBindingsTest, StringsReadTheirText)
