@@ -15,6 +15,7 @@
 #include <string>
 
 namespace tinyxml2 {
+class XMLDocument;
 class XMLElement;
 } // namespace tinyxml2
 
@@ -61,6 +62,7 @@ private:
     float getNumber(const Element& element, const char* name, float valueIfAbsent, float valueIfNaN);
     // The plain ways: absent or unparsable text reads 0; a number outside
     // the type's range fails the parse.
+    long long readInteger(const Element& element, const char* name, long long lowest, long long highest);
     int readInt(const Element& element, const char* name);
     unsigned readUnsigned(const Element& element, const char* name);
     float readFloat(const Element& element, const char* name);
@@ -76,18 +78,23 @@ private:
     TextData* parseTextData(const Element& element);
     AnimationData* parseAnimationData(const Element& element, ArmatureData* armatureData);
     TransformTimeline* parseTransformTimeline(const Element& element, int duration);
-    Frame* parseMainFrame(const Element& element);
     TransformFrame* parseTransformFrame(const Element& element);
-    IAreaData* parseRectangleData(const Element& element);
-    IAreaData* parseEllipseData(const Element& element);
+    // A RectangleData or an EllipseData.
+    template <typename Area>
+    IAreaData* parseArea(const Element& element);
     TextureData* parseTextureData(const Element& element);
     void parseTransform(const Element& element, Transform& transform, Point* pivot);
     void parseFrame(const Element& element, Frame& frame);
     // Positions of frames from their durations; false when they overflow.
     bool setFramePositions(const Element& owner, Timeline& timeline);
 
+    // The document's root element, or null with the error set.
+    const Element* parseDocument(tinyxml2::XMLDocument& document, const char* bytes, size_t size);
+    // Clears the error and checks the root, the scale and every name below.
+    bool startDocument(const Element* root, float scale);
     bool checkKeywords(const Element& root);
-    bool fail(const Element& element, const std::string& message);
+    // Keeps the first failure's message (with the element and its line); false.
+    bool fail(const Element* element, const std::string& message);
     bool failed() const { return !_error.empty(); }
 
     std::string _error;
