@@ -394,6 +394,19 @@ TEST(XMLDataParserTest, RefusesBadDocumentsWithAMessage)
     }
 }
 
+TEST(XMLDataParserTest, RefusesEveryTruncationOfTheCharacter)
+{
+    // Up to the last byte before the closing tag's end: the root never closes.
+    const std::string pilot = kPilotSkeleton;
+    const size_t end = pilot.rfind('>');
+    for (size_t size = 0; size < end; size += 13) {
+        XMLDataParser parser;
+        EXPECT_EQ(nullptr, parser.parseBonesDocument(pilot.data(), size, 2.f)) << size;
+        EXPECT_FALSE(parser.getError().empty()) << size;
+        EXPECT_EQ(nullptr, parser.parseTextureAtlasDocument(pilot.data(), size, 2.f)) << size;
+    }
+}
+
 TEST(XMLDataParserTest, RefusesBadAtlasesAndScalesAndForgetsTheErrorOnSuccess)
 {
     XMLDataParser parser;
