@@ -1,0 +1,91 @@
+#include "app/bones/ArmatureData.h"
+
+#include "app/bones/AnimationData.h"
+#include "app/bones/AreaData.h"
+#include "app/bones/BoneData.h"
+#include "app/bones/DisposeList.h"
+#include "app/bones/SkinData.h"
+
+#include <algorithm>
+
+namespace bones {
+
+ArmatureData::~ArmatureData()
+{
+    dispose();
+}
+
+BoneData* ArmatureData::getBoneData(const std::string& name) const
+{
+    return findByName(boneDataList, name);
+}
+
+SkinData* ArmatureData::getSkinData(const std::string& name) const
+{
+    if (skinDataList.empty())
+        return nullptr;
+    if (name.empty())
+        return getDefaultSkinData();
+    return findByName(skinDataList, name);
+}
+
+SkinData* ArmatureData::getDefaultSkinData() const
+{
+    if (skinDataList.empty())
+        return nullptr;
+    for (SkinData* skin : skinDataList)
+        if (skin->name.empty() || skin->name == "default")
+            return skin;
+    return skinDataList.front();
+}
+
+AnimationData* ArmatureData::getAnimationData(const std::string& name) const
+{
+    return findByName(animationDataList, name);
+}
+
+BoneData* ArmatureData::findParentCycle() const
+{
+    // A chain longer than the list visits some bone twice.
+    const size_t limit = boneDataList.size();
+    for (BoneData* bone : boneDataList) {
+        size_t steps = 0;
+        for (BoneData* up = getBoneData(bone->parent); up; up = getBoneData(up->parent))
+            if (++steps > limit)
+                return bone;
+    }
+    return nullptr;
+}
+
+bool ArmatureData::sortBoneDataList()
+{
+    if (findParentCycle())
+        return false;
+    std::vector<std::pair<int, BoneData*>> sorted;
+    sorted.reserve(boneDataList.size());
+    for (BoneData* bone : boneDataList) {
+        int depth = 1;
+        for (BoneData* up = getBoneData(bone->parent); up; up = getBoneData(up->parent))
+            ++depth;
+        sorted.emplace_back(depth, bone);
+    }
+    std::sort(sorted.begin(), sorted.end(), sortBone);
+    for (size_t i = 0; i < sorted.size(); ++i)
+        boneDataList[i] = sorted[i].second;
+    return true;
+}
+
+bool ArmatureData::sortBone(const std::pair<int, BoneData*>& a, const std::pair<int, BoneData*>& b)
+{
+    return a.first < b.first;
+}
+
+void ArmatureData::dispose()
+{
+    disposeList(areaDataList);
+    disposeList(boneDataList);
+    disposeList(skinDataList);
+    disposeList(animationDataList);
+}
+
+} // namespace bones
