@@ -10,9 +10,6 @@ namespace bones {
 class ConstValues
 {
 public:
-    // Whether name is one of the words below.
-    static bool isKeyword(const char* name);
-
     static const std::string BONES;
     static const std::string ARMATURE;
     static const std::string SKIN;

@@ -61,28 +61,6 @@ bool XMLDataParser::fail(const Element* element, const std::string& message)
     return false;
 }
 
-bool XMLDataParser::checkKeywords(const Element& root)
-{
-    // Every element (the root's name aside) and every attribute, walked
-    // without recursion so depth costs nothing.
-    const Element* element = &root;
-    while (element) {
-        if (element != &root && !ConstValues::isKeyword(element->Name()))
-            return fail(element, "unknown element");
-        for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next())
-            if (!ConstValues::isKeyword(attribute->Name()))
-                return fail(element, std::string("unknown attribute '") + attribute->Name() + "'");
-        if (const Element* child = element->FirstChildElement()) {
-            element = child;
-            continue;
-        }
-        while (element != &root && !element->NextSiblingElement())
-            element = element->Parent()->ToElement();
-        element = element == &root ? nullptr : element->NextSiblingElement();
-    }
-    return true;
-}
-
 long long XMLDataParser::readInteger(const Element& element, const char* name, long long lowest, long long highest)
 {
     const char* text = element.Attribute(name);
@@ -198,7 +176,9 @@ bool XMLDataParser::startDocument(const Element* root, float scale)
         return fail(nullptr, "no root element");
     if (!(scale > 0.f) || !std::isfinite(scale))
         return fail(nullptr, "the scale must be a positive number");
-    return checkKeywords(*root);
+    // Elements and attributes the format does not name are ignored, so
+    // documents from newer tools still load.
+    return true;
 }
 
 BonesData* XMLDataParser::parseBonesData(const void* rawBonesData, float scale)

@@ -90,9 +90,8 @@ private:
 
     // The document's root element, or null with the error set.
     const Element* parseDocument(tinyxml2::XMLDocument& document, const char* bytes, size_t size);
-    // Clears the error and checks the root, the scale and every name below.
+    // Clears the error and checks the root and the scale.
     bool startDocument(const Element* root, float scale);
-    bool checkKeywords(const Element& root);
     // Keeps the first failure's message (with the element and its line); false.
     bool fail(const Element* element, const std::string& message);
     bool failed() const { return !_error.empty(); }

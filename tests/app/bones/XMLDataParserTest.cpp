@@ -373,9 +373,6 @@ TEST(XMLDataParserTest, RefusesBadDocumentsWithAMessage)
         {R"(<bones><armature><animation name="idle" duration="0"/></armature></bones>)", "<animation> at line 1: animation 'idle' has no duration"},
         {R"(<bones><armature><animation name="idle"/></armature></bones>)", "animation 'idle' has no duration"},
         {R"(<bones frameRate="3000"><armature><animation name="blink" duration="1"/></armature></bones>)", "animation 'blink' has no duration"}, // 0.3 ms
-        {"<bones>\n<armature>\n<bnoe name=\"a\"/></armature></bones>", "<bnoe> at line 3: unknown element"},
-        {R"(<bones><armature><skin><slot colour="red"/></skin></armature></bones>)", "<slot> at line 1: unknown attribute 'colour'"},
-        {R"(<bones speed="2"/>)", "unknown attribute 'speed'"},
         {R"(<bones><armature><animation duration="99999999999"/></armature></bones>)", "'duration' is out of range: 99999999999"},
         {R"(<bones><armature><animation duration="-3"/></armature></bones>)", "'duration' is negative"},
         {R"(<bones frameRate="1"><armature><animation duration="2147484"/></armature></bones>)", "'duration' is out of range in milliseconds"},
@@ -392,6 +389,18 @@ TEST(XMLDataParserTest, RefusesBadDocumentsWithAMessage)
         EXPECT_FALSE(parseSkeletonText(c.xml, 1.f, &error)) << c.xml;
         EXPECT_NE(std::string::npos, error.find(c.message)) << c.xml << "\ngave: " << error;
     }
+}
+
+TEST(XMLDataParserTest, IgnoresNamesTheFormatDoesNotHave)
+{
+    std::string error;
+    const auto plain = parseSkeletonText(R"(<bones><armature name="a"><bone name="b"/></armature></bones>)", 1.f, &error);
+    const auto extra = parseSkeletonText(
+        R"(<bones speed="2"><note/><armature name="a"><bnoe name="x"/><bone name="b" colour="red"/></armature></bones>)",
+        1.f, &error);
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(extra) << error;
+    EXPECT_EQ(parserDump(*plain), parserDump(*extra));
 }
 
 TEST(XMLDataParserTest, RefusesEveryTruncationOfTheCharacter)
@@ -413,9 +422,11 @@ TEST(XMLDataParserTest, RefusesBadAtlasesAndScalesAndForgetsTheErrorOnSuccess)
     const std::string wide = R"(<TextureAtlas><SubTexture name="a" width="1e39"/></TextureAtlas>)";
     EXPECT_FALSE(parser.parseTextureAtlasDocument(wide.data(), wide.size(), 1.f));
     EXPECT_EQ("<SubTexture> at line 1: 'width' is out of range: 1e39", parser.getError());
-    const std::string unknown = R"(<TextureAtlas><SubTexture name="a" angle="3"/></TextureAtlas>)";
-    EXPECT_FALSE(parser.parseTextureAtlasDocument(unknown.data(), unknown.size(), 1.f));
-    EXPECT_EQ("<SubTexture> at line 1: unknown attribute 'angle'", parser.getError());
+    // Names the format does not have are ignored.
+    const std::string unknown = R"(<TextureAtlas><SubTexture name="a" angle="3"/><Note/></TextureAtlas>)";
+    std::unique_ptr<TextureAtlasData> atlas(parser.parseTextureAtlasDocument(unknown.data(), unknown.size(), 1.f));
+    ASSERT_NE(nullptr, atlas) << parser.getError();
+    EXPECT_EQ(1u, atlas->textureDataList.size());
     const std::string good = R"(<TextureAtlas name="t"/>)";
     for (float scale : {0.f, -1.f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
         EXPECT_FALSE(parser.parseTextureAtlasDocument(good.data(), good.size(), scale)) << scale;
