@@ -13,7 +13,6 @@
 #include "kite/renderer/Renderer.h"
 #include "kite/renderer/ktGLStateCache.h"
 #include "kite/scripting/lua/LuaGLModule.h"
-#include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
 
@@ -130,8 +129,11 @@ protected:
         LuaViewBindingFixture::SetUp();
         if (HasFatalFailure())
             return;
-        // No vertex array object or buffers of earlier draws.
+        // No vertex array object or buffers of earlier draws, and GL's row
+        // alignment of client pixels (texture uploads change it).
         GL::bindVAO(0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         ASSERT_EQ("", lua.run(kGLModuleScriptPrelude));
@@ -442,12 +444,17 @@ TEST_F(LuaGLModuleBindingsTest, QueriesGiveTheRecordsOfGL)
     ASSERT_EQ("", lua.run("gl._useProgram(0) gl._deleteProgram(up) gl._deleteProgram(fresh) gl._deleteShader(broken)"));
 }
 
-TEST_F(LuaGLModuleBindingsTest, ExtensionsAndTheEngineAttributeSwitch)
+TEST_F(LuaGLModuleBindingsTest, TheModuleListsExtensionsAndSwitchesTheEnginesAttributes)
 {
     const std::vector<std::string> names = lua::splitGLExtensions(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)));
     ASSERT_FALSE(names.empty());
-    ASSERT_EQ("", lua.run("extensions = gl.getSupportedExtensions()"));
+    ASSERT_EQ("", lua.run(R"(
+        extensions = gl.getSupportedExtensions()
+        functions = 0
+        for _, f in pairs(gl) do if type(f) == 'function' then functions = functions + 1 end end
+    )"));
     expectValues({
+        {"functions", "128"},
         {"#extensions", std::to_string(names.size())},
         {"extensions[1]", names.front()},
         {"extensions[#extensions]", names.back()},
