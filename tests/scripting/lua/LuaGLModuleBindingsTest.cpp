@@ -527,6 +527,27 @@ TEST_F(LuaGLModuleBindingsTest, CountsThatDoNotCoverTheCallAreRefused)
     EXPECT_EQ("0", lua.eval("gl.getError()")) << "no refused call reached GL";
 }
 
+// Where the context has row lengths and skips (OpenGL ES 3), GL walks client
+// pixels with them, and so do the size checks.
+TEST_F(LuaGLModuleBindingsTest, RowLengthsAndSkipsCountWhereTheContextHasThem)
+{
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (!version || std::string(version).rfind("OpenGL ES 3", 0) != 0)
+        GTEST_SKIP() << "no row lengths in " << (version ? version : "this context");
+    const GLenum kUnpackRowLength = 0x0CF2, kPackSkipRows = 0x0D03;
+    ASSERT_EQ("", lua.run("t = {} for i = 1, 64 do t[i] = i end"));
+    glPixelStorei(kUnpackRowLength, 8);
+    glPixelStorei(kPackSkipRows, 1);
+    expectErrors({
+        {"gl._texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, 16, t)",
+         glModuleRefusal("glTexImage2D", 9, "number", "number of at least 40")},
+        {"gl.readPixels(0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, 16)",
+         glModuleRefusal("glReadPixels", 7, "number", "number of at least 24")},
+    });
+    glPixelStorei(kUnpackRowLength, 0);
+    glPixelStorei(kPackSkipRows, 0);
+}
+
 } // namespace
 } // namespace test
 } // namespace kite
