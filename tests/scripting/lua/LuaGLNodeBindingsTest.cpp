@@ -157,6 +157,49 @@ TEST_F(LuaGLNodeBindingsTest, HandlersThatRemoveNodesOrDrawFromInsideAScriptCall
     expectValues({{"tolua.type(d:drawScene())", "kt.Director"}, {"#heard", "1"}});
 }
 
+TEST_F(LuaGLNodeBindingsTest, AHandlerDrawsWithRawGLCallsAndReadsItsColourBack)
+{
+    // The handler clears, builds a program and a vertex buffer once, draws a
+    // triangle over the view and reads the centre back, all through "gl".
+    ASSERT_EQ("", lua.run(R"(
+        local GL_COLOR_BUFFER_BIT, GL_TRIANGLES, GL_FLOAT = 0x4000, 4, 0x1406
+        local GL_ARRAY_BUFFER, GL_STATIC_DRAW = 0x8892, 0x88E4
+        local GL_RGBA, GL_UNSIGNED_BYTE = 0x1908, 0x1401
+        local function shader(kind, source)
+            local s = gl._createShader(kind)
+            gl._shaderSource(s, source)
+            gl._compileShader(s)
+            return s
+        end
+        glNode:registerScriptDrawHandler(function()
+            if not program then
+                program = gl._createProgram()
+                gl._attachShader(program, shader(0x8B31,
+                    'attribute vec2 a_position; void main() { gl_Position = vec4(a_position, 0.0, 1.0); }'))
+                gl._attachShader(program, shader(0x8B30,
+                    'precision mediump float; void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }'))
+                gl._bindAttribLocation(program, 0, 'a_position')
+                gl._linkProgram(program)
+                buffer = gl._createBuffer()
+            end
+            gl.clearColor(1, 0, 0, 1)
+            gl.clear(GL_COLOR_BUFFER_BIT)
+            before = gl.readPixels(128, 128, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, 4)
+            gl._useProgram(program)
+            gl._bindBuffer(GL_ARRAY_BUFFER, buffer)
+            gl.bufferData(GL_ARRAY_BUFFER, 6, {-1, -1, 3, -1, -1, 3}, GL_STATIC_DRAW)
+            gl.glEnableVertexAttribs(1)
+            gl.vertexAttribPointer(0, 2, GL_FLOAT, false, 0, 0)
+            gl.drawArrays(GL_TRIANGLES, 0, 3)
+            gl._bindBuffer(GL_ARRAY_BUFFER, 0)
+            after = gl.readPixels(128, 128, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, 4)
+        end)
+    )"));
+    frames(1);
+    expectValues({{"table.concat(before, ' ')", "255 0 0 255"}, {"table.concat(after, ' ')", "0 255 0 255"}});
+    EXPECT_EQ((std::array<uint8_t, 3> {0, 255, 0}), rgbAt(128, 128));
+}
+
 TEST_F(LuaGLNodeBindingsTest, MisusesRaiseToluaErrors)
 {
     ASSERT_EQ("", lua.run("node = kt.Node:create() f = function() end"));
