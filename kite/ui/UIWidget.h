@@ -1,0 +1,339 @@
+#pragma once
+// The base of every UI widget: a protected node (its renderers are protected
+// children) that takes touches through a listener of its own, with a
+// highlight that follows the finger and each phase passed up to its widget
+// ancestors; enabled, bright and highlighted states driving three look hooks;
+// a size and position absolute or in percent of the parent, kept in step when
+// the parent's size changes; ignoring the content size for the renderer's,
+// flipping, cloning; one layout parameter per layout type; and an optional
+// layout component that takes over the percent work.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "kite/2d/ProtectedNode.h"
+#include "kite/base/Map.h"
+#include "kite/ui/UILayoutParameter.h"
+
+namespace kite {
+
+class Event;
+class EventListenerTouchOneByOne;
+class GLProgramState;
+class Touch;
+
+namespace ui {
+
+class LayoutComponent;
+
+class Widget : public ProtectedNode, public LayoutParameterProtocol
+{
+public:
+    enum class FocusDirection
+    {
+        LEFT,
+        RIGHT,
+        UP,
+        DOWN
+    };
+
+    enum class PositionType
+    {
+        ABSOLUTE,
+        PERCENT
+    };
+
+    enum class SizeType
+    {
+        ABSOLUTE,
+        PERCENT
+    };
+
+    enum class TouchEventType
+    {
+        BEGAN,
+        MOVED,
+        ENDED,
+        CANCELLED
+    };
+
+    enum class TextureResType
+    {
+        FILE = 0,
+        SPRITE_FRAME = 1
+    };
+
+    enum class BrightStyle
+    {
+        NONE = -1,
+        NORMAL,
+        HIGHLIGHTED
+    };
+
+    typedef std::function<void(Ref*, TouchEventType)> ktWidgetTouchCallback;
+    typedef std::function<void(Ref*)> ktWidgetClickCallback;
+    typedef std::function<void(Ref*, int)> ktWidgetEventCallback;
+
+    // Moves the keyboard focus among widgets; see the focus functions below.
+    class FocusNavigationController;
+
+    Widget();
+    ~Widget() override;
+
+    // A new autoreleased widget, or null when init() fails.
+    static Widget* create();
+
+    // ---- states ------------------------------------------------------------------
+
+    // The flag only: the widget and its widget descendants take touches.
+    virtual void setEnabled(bool enabled);
+    bool isEnabled() const;
+
+    // True shows the normal look, false the disabled one.
+    void setBright(bool bright);
+    bool isBright() const;
+
+    // Creates or removes the touch listener.
+    virtual void setTouchEnabled(bool enabled);
+    bool isTouchEnabled() const;
+
+    // The integer-coded event callback derived widgets call after their typed
+    // ones; replaces the stored one (an empty function clears it).
+    virtual void addKTSEventListener(const ktWidgetEventCallback& callback);
+
+    void setBrightStyle(BrightStyle style);
+
+    bool isHighlighted() const;
+    void setHighlighted(bool highlight);
+
+    // ---- geometry in the parent's coordinates ---------------------------------------
+
+    float getLeftBoundary() const;
+    float getBottomBoundary() const;
+    float getRightBoundary() const;
+    float getTopBoundary() const;
+
+    // Records the position percent while running under a widget parent.
+    void setPosition(const Vec2& pos) override;
+    using Node::setPosition;
+    void setPositionPercent(const Vec2& percent);
+    const Vec2& getPositionPercent();
+    void setPositionType(PositionType type);
+    PositionType getPositionType() const;
+
+    // The flips live in the sign of the node's scale; the scale getters give
+    // the logical, unsigned-by-flip scale.
+    virtual void setFlippedX(bool flippedX);
+    virtual bool isFlippedX() const;
+    virtual void setFlippedY(bool flippedY);
+    virtual bool isFlippedY() const;
+
+    void setScaleX(float scaleX) override;
+    void setScaleY(float scaleY) override;
+    void setScale(float scale) override;
+    void setScale(float scalex, float scaley) override;
+    float getScaleX() const override;
+    float getScaleY() const override;
+    float getScale() const override;
+
+    // Whether every clipping layout above lets the world point through.
+    bool isClippingParentContainsPoint(const Vec2& pt);
+
+    // The last world location of each phase of the current touch.
+    const Vec2& getTouchBeganPosition() const;
+    const Vec2& getTouchMovePosition() const;
+    const Vec2& getTouchEndPosition() const;
+
+    // ---- size --------------------------------------------------------------------
+
+    virtual void setSize(const Size& size);
+    void setContentSize(const Size& contentSize) override;
+    virtual void setSizePercent(const Vec2& percent);
+    void setSizeType(SizeType type);
+    SizeType getSizeType() const;
+    // The size last requested.
+    const Size& getCustomSize() const;
+    virtual const Size& getLayoutSize();
+    const Vec2& getSizePercent();
+
+    // Whether the world point is inside the widget's rectangle, edges included.
+    virtual bool hitTest(const Vec2& pt);
+
+    // ---- touch -------------------------------------------------------------------
+
+    virtual bool onTouchBegan(Touch* touch, Event* unusedEvent);
+    virtual void onTouchMoved(Touch* touch, Event* unusedEvent);
+    virtual void onTouchEnded(Touch* touch, Event* unusedEvent);
+    virtual void onTouchCancelled(Touch* touch, Event* unusedEvent);
+
+    // ---- layout data -------------------------------------------------------------
+
+    // Keeps the parameter under its type (null is ignored); the type set last
+    // is the one getLayoutParameter() gives.
+    void setLayoutParameter(LayoutParameter* parameter);
+    LayoutParameter* getLayoutParameter() const override;
+
+    // True: the content size is the renderer's size, not the custom size.
+    virtual void ignoreContentAdaptWithSize(bool ignore);
+    bool isIgnoreContentAdaptWithSize() const;
+
+    // The anchor point of the widget in world coordinates.
+    Vec2 getWorldPosition() const;
+
+    virtual Node* getVirtualRenderer();
+    virtual Size getVirtualRendererSize() const;
+
+    std::string getDescription() const override;
+
+    // A new autoreleased widget of this one's class with its properties and
+    // clones of its widget children.
+    Widget* clone();
+
+    void onEnter() override;
+    void onExit() override;
+
+    // Against the parent's content size.
+    void updateSizeAndPosition();
+    void updateSizeAndPosition(const Size& parentSize);
+
+    void setActionTag(int tag);
+    int getActionTag() const;
+
+    // Whether began, moved and ended are also passed to the widget parent.
+    void setPropagateTouchEvents(bool isPropagate);
+    bool isPropagateTouchEvents() const;
+
+    // Forward to the touch listener; nothing, and false, without one.
+    void setSwallowTouches(bool swallow);
+    bool isSwallowTouches() const;
+
+    // ---- focus -------------------------------------------------------------------
+
+    bool isFocused() const;
+    void setFocused(bool focus);
+    bool isFocusEnabled() const;
+    void setFocusEnabled(bool enable);
+    // The widget that gets the focus when it moves in the direction from current.
+    virtual Widget* findNextFocusedWidget(FocusDirection direction, Widget* current);
+    static Widget* getCurrentFocusedWidget();
+
+    // ---- callbacks and ancestors -------------------------------------------------
+
+    // Told of a touch phase of the sender, a widget below this one; the base
+    // passes it on to its own widget parent.
+    virtual void interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch);
+
+    // The parent when it is a widget, else null.
+    Widget* getWidgetParent();
+
+    // Replace the stored callback; an empty function clears it.
+    void addTouchEventListener(const ktWidgetTouchCallback& callback);
+    void addClickEventListener(const ktWidgetClickCallback& callback);
+
+    // On: the requested size always wins over the renderer's.
+    void setUnifySizeEnabled(bool enable);
+    bool isUnifySizeEnabled() const;
+
+    // Free text for editors and scripts.
+    void setCallbackName(const std::string& callbackName);
+    const std::string& getCallbackName() const;
+    void setCallbackType(const std::string& callbackType);
+    const std::string& getCallbackType() const;
+
+    // On: the "__ui_layout" component owns percent size and position.
+    void setLayoutComponentEnabled(bool enable);
+    bool isLayoutComponentEnabled() const;
+
+    // Nothing when hidden; re-fits the renderers before drawing.
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    using Node::visit;
+
+    bool init() override;
+
+protected:
+    // Re-lays the widget children against this widget's new size.
+    virtual void onSizeChanged();
+    virtual void initRenderer();
+
+    // The look hooks, driven by the bright and highlighted states.
+    virtual void onPressStateChangedToNormal();
+    virtual void onPressStateChangedToPressed();
+    virtual void onPressStateChangedToDisabled();
+
+    // Touch events to the callbacks, the widget retained meanwhile.
+    void pushDownEvent();
+    void moveEvent();
+    virtual void releaseUpEvent();
+    virtual void cancelUpEvent();
+
+    // Derived widgets re-lay their renderers here when their size changed.
+    virtual void adaptRenderers();
+    // Calls setColor and setOpacity again so later renderers inherit them.
+    void updateChildrenDisplayedRGBA();
+
+    void copyProperties(Widget* model);
+    virtual Widget* createCloneInstance();
+    virtual void copySpecialProperties(Widget* model);
+    virtual void copyClonedWidgetChildren(Widget* model);
+
+    // The nearest ancestor of the node that is a widget, or null.
+    Widget* getAncensterWidget(Node* node);
+
+    void cleanupWidget();
+    LayoutComponent* getOrCreateLayoutComponent();
+
+    // For derived widgets after loading a texture or text.
+    void updateContentSizeWithTextureSize(const Size& size);
+
+    GLProgramState* getNormalGLProgramState() const;
+    GLProgramState* getGrayGLProgramState() const;
+
+    bool _usingLayoutComponent;
+    bool _unifySize;
+    bool _enabled;
+    bool _bright;
+    bool _touchEnabled;
+    bool _highlight;
+    bool _ignoreSize;
+    bool _propagateTouchEvents;
+
+    BrightStyle _brightStyle;
+    SizeType _sizeType;
+    PositionType _positionType;
+
+    int _actionTag;
+
+    Size _customSize;
+    Vec2 _sizePercent;
+    Vec2 _positionPercent;
+
+    bool _hitted;
+    EventListenerTouchOneByOne* _touchListener;
+    Vec2 _touchBeganPosition;
+    Vec2 _touchMovePosition;
+    Vec2 _touchEndPosition;
+
+    bool _flippedX;
+    bool _flippedY;
+
+    Map<int, LayoutParameter*> _layoutParameterDictionary;
+    int _layoutParameterType;
+
+    bool _focused;
+    bool _focusEnabled;
+
+    ktWidgetTouchCallback _touchEventCallback;
+    ktWidgetClickCallback _clickEventListener;
+    ktWidgetEventCallback _ktsEventCallback;
+
+    std::string _callbackType;
+    std::string _callbackName;
+
+    // The widget that holds the keyboard focus, not retained; null when none.
+    static Widget* _focusedWidget;
+    static FocusNavigationController* _focusNavigationController;
+};
+
+} // namespace ui
+} // namespace kite
