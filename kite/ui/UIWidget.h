@@ -189,6 +189,9 @@ public:
     // A new autoreleased widget of this one's class with its properties and
     // clones of its widget children.
     Widget* clone();
+    // Takes the model's widget properties, then its class's special ones
+    // (copySpecialProperties) and clones of its layout parameters.
+    void copyProperties(Widget* model);
 
     void onEnter() override;
     void onExit() override;
@@ -226,6 +229,8 @@ public:
 
     // The parent when it is a widget, else null.
     Widget* getWidgetParent();
+    // The nearest ancestor of the node that is a widget, or null.
+    Widget* getAncensterWidget(Node* node);
 
     // Replace the stored callback; an empty function clears it.
     void addTouchEventListener(const ktWidgetTouchCallback& callback);
@@ -244,6 +249,8 @@ public:
     // On: the "__ui_layout" component owns percent size and position.
     void setLayoutComponentEnabled(bool enable);
     bool isLayoutComponentEnabled() const;
+    // The "__ui_layout" component, made and added when there is none.
+    LayoutComponent* getOrCreateLayoutComponent();
 
     // Nothing when hidden; re-fits the renderers before drawing.
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
@@ -272,16 +279,11 @@ protected:
     // Calls setColor and setOpacity again so later renderers inherit them.
     void updateChildrenDisplayedRGBA();
 
-    void copyProperties(Widget* model);
     virtual Widget* createCloneInstance();
     virtual void copySpecialProperties(Widget* model);
     virtual void copyClonedWidgetChildren(Widget* model);
 
-    // The nearest ancestor of the node that is a widget, or null.
-    Widget* getAncensterWidget(Node* node);
-
     void cleanupWidget();
-    LayoutComponent* getOrCreateLayoutComponent();
 
     // For derived widgets after loading a texture or text.
     void updateContentSizeWithTextureSize(const Size& size);
