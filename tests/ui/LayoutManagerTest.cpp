@@ -41,7 +41,7 @@ Layout* layoutOf(Layout::Type type, const Size& size)
     return layout;
 }
 
-class UILayoutManagerTest : public ::testing::Test
+class LayoutManagerTest : public ::testing::Test
 {
 protected:
     void TearDown() override { PoolManager::getInstance()->getCurrentPool()->clear(); }
@@ -58,7 +58,7 @@ struct LinearCase
 };
 
 // A 200 x 100 layout, one 20 x 10 child.
-TEST_F(UILayoutManagerTest, LinearGravityAndMarginPlaceTheFirstChild)
+TEST_F(LayoutManagerTest, LinearGravityAndMarginPlaceTheFirstChild)
 {
     const Margin m(1, 2, 3, 4);
     const Vec2 centre(0.5f, 0.5f);
@@ -92,7 +92,7 @@ TEST_F(UILayoutManagerTest, LinearGravityAndMarginPlaceTheFirstChild)
     }
 }
 
-TEST_F(UILayoutManagerTest, LinearChildrenFollowEachOtherAndOthersTakeNoRoom)
+TEST_F(LayoutManagerTest, LinearChildrenFollowEachOtherAndOthersTakeNoRoom)
 {
     for (Layout::Type type : {Layout::Type::VERTICAL, Layout::Type::HORIZONTAL}) {
         const bool vertical = type == Layout::Type::VERTICAL;
@@ -134,7 +134,7 @@ struct RelativeCase
 // A 200 x 100 layout; the widget is 20 x 10 with anchor (0.25, 0.75) and
 // margins left 1, top 2, right 3, bottom 4. The sibling, after it in the
 // child order, is 40 x 20 with its lower-left corner at (80, 40).
-TEST_F(UILayoutManagerTest, RelativeAlignsPlaceAgainstTheParentAndTheSibling)
+TEST_F(LayoutManagerTest, RelativeAlignsPlaceAgainstTheParentAndTheSibling)
 {
     const std::vector<RelativeCase> cases = {
         {Align::NONE, Vec2(6, 95.5f)},
@@ -186,7 +186,7 @@ TEST_F(UILayoutManagerTest, RelativeAlignsPlaceAgainstTheParentAndTheSibling)
     }
 }
 
-TEST_F(UILayoutManagerTest, RelativeToAMissingSiblingGoesToTheOriginMovedByTheMargin)
+TEST_F(LayoutManagerTest, RelativeToAMissingSiblingGoesToTheOriginMovedByTheMargin)
 {
     Layout* layout = layoutOf(Layout::Type::RELATIVE, Size(200, 100));
     Widget* widget = sizedWidget(Size(20, 10), Vec2(0.5f, 0.5f));
@@ -203,7 +203,7 @@ TEST_F(UILayoutManagerTest, RelativeToAMissingSiblingGoesToTheOriginMovedByTheMa
 
 // Widget i is placed below widget i + 1, the last one at the top left: the
 // whole chain, given in the worst order, resolves in one pass.
-TEST_F(UILayoutManagerTest, RelativeChainResolvesWhateverTheChildOrder)
+TEST_F(LayoutManagerTest, RelativeChainResolvesWhateverTheChildOrder)
 {
     const int count = 40;
     Layout* layout = layoutOf(Layout::Type::RELATIVE, Size(100, 1000));
@@ -237,7 +237,7 @@ struct CycleCase
     std::vector<bool> stuck;
 };
 
-TEST_F(UILayoutManagerTest, RulesThatCanNeverBeMetEndThePassAndLeaveTheirWidgets)
+TEST_F(LayoutManagerTest, RulesThatCanNeverBeMetEndThePassAndLeaveTheirWidgets)
 {
     const std::vector<CycleCase> cases = {
         {"two refer to each other", {"b", "a"}, {true, true}},
