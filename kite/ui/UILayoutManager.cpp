@@ -32,11 +32,6 @@ Vector<Widget*> linearLayoutWidgets(LayoutProtocol* layout)
     return widgets;
 }
 
-LinearLayoutParameter::LinearGravity linearGravityOf(Widget* widget)
-{
-    return static_cast<LinearLayoutParameter*>(widget->getLayoutParameter())->getGravity();
-}
-
 // An anchor coordinate that puts an extent of `size` at the start, the middle
 // or the end of the span [low, low + span].
 float alignedAtStart(float low, float anchor, float size)
@@ -81,11 +76,12 @@ void LinearVerticalLayoutManager::doLayout(LayoutProtocol* layout)
     const Size layoutSize = layout->getLayoutContentSize();
     float topBoundary = layoutSize.height;
     for (Widget* child : linearLayoutWidgets(layout)) {
+        const auto* parameter = static_cast<LinearLayoutParameter*>(child->getLayoutParameter());
         const Vec2 ap = child->getAnchorPoint();
         const Size cs = child->getContentSize();
         float y = alignedAtEnd(topBoundary, ap.y, cs.height);
         float x;
-        switch (linearGravityOf(child)) {
+        switch (parameter->getGravity()) {
         case LinearLayoutParameter::LinearGravity::RIGHT:
             x = alignedAtEnd(layoutSize.width, ap.x, cs.width);
             break;
@@ -96,7 +92,7 @@ void LinearVerticalLayoutManager::doLayout(LayoutProtocol* layout)
             x = alignedAtStart(0, ap.x, cs.width);
             break;
         }
-        const Margin& margin = child->getLayoutParameter()->getMargin();
+        const Margin& margin = parameter->getMargin();
         x += margin.left;
         y -= margin.top;
         // The node's setter: the position percent is left as it is.
@@ -117,11 +113,12 @@ void LinearHorizontalLayoutManager::doLayout(LayoutProtocol* layout)
     const Size layoutSize = layout->getLayoutContentSize();
     float leftBoundary = 0;
     for (Widget* child : linearLayoutWidgets(layout)) {
+        const auto* parameter = static_cast<LinearLayoutParameter*>(child->getLayoutParameter());
         const Vec2 ap = child->getAnchorPoint();
         const Size cs = child->getContentSize();
         float x = alignedAtStart(leftBoundary, ap.x, cs.width);
         float y;
-        switch (linearGravityOf(child)) {
+        switch (parameter->getGravity()) {
         case LinearLayoutParameter::LinearGravity::BOTTOM:
             y = alignedAtStart(0, ap.y, cs.height);
             break;
@@ -132,7 +129,7 @@ void LinearHorizontalLayoutManager::doLayout(LayoutProtocol* layout)
             y = alignedAtEnd(layoutSize.height, ap.y, cs.height);
             break;
         }
-        const Margin& margin = child->getLayoutParameter()->getMargin();
+        const Margin& margin = parameter->getMargin();
         // The top margin moves every gravity down, the bottom one included.
         x += margin.left;
         y -= margin.top;
@@ -171,6 +168,8 @@ Vector<Widget*> RelativeLayoutManager::getAllWidgets(LayoutProtocol* layout)
         parameter->_placed = false;
         ++_widgetChildrenCount;
         widgets.pushBack(widget);
+        // The first widget of a name is the one found.
+        _widgetsByRelativeName.emplace(parameter->getRelativeName(), widget);
     }
     return widgets;
 }
@@ -182,14 +181,11 @@ Widget* RelativeLayoutManager::getRelativeWidget(Widget* widget)
     const std::string& relativeName = parameter->getRelativeToWidgetName();
     if (relativeName.empty())
         return nullptr;
-    for (Widget* sibling : _widgetChildren) {
-        auto* siblingParameter = static_cast<RelativeLayoutParameter*>(sibling->getLayoutParameter());
-        if (siblingParameter->getRelativeName() == relativeName) {
-            _relativeWidgetLP = siblingParameter;
-            return sibling;
-        }
-    }
-    return nullptr;
+    const auto found = _widgetsByRelativeName.find(relativeName);
+    if (found == _widgetsByRelativeName.end())
+        return nullptr;
+    _relativeWidgetLP = static_cast<RelativeLayoutParameter*>(found->second->getLayoutParameter());
+    return found->second;
 }
 
 bool RelativeLayoutManager::caculateFinalPositionWithRelativeWidget(LayoutProtocol* layout)
@@ -304,8 +300,10 @@ void RelativeLayoutManager::doLayout(LayoutProtocol* layout)
 {
     _widgetChildren = getAllWidgets(layout);
     // One sweep per widget: enough for the longest chain of references, and
-    // a cycle ends with the sweeps, its widgets not moved.
+    // a cycle ends with the sweeps, its widgets not moved. A sweep that
+    // places nothing leaves the next one nothing to do either.
     while (_widgetChildrenCount > 0) {
+        bool placedAny = false;
         for (Widget* child : _widgetChildren) {
             auto* parameter = static_cast<RelativeLayoutParameter*>(child->getLayoutParameter());
             if (parameter->_placed)
@@ -316,10 +314,14 @@ void RelativeLayoutManager::doLayout(LayoutProtocol* layout)
             caculateFinalPositionWithRelativeAlign();
             _widget->setPosition(Vec2(_finalPositionX, _finalPositionY));
             parameter->_placed = true;
+            placedAny = true;
         }
         --_widgetChildrenCount;
+        if (!placedAny)
+            _widgetChildrenCount = 0;
     }
     _widgetChildren.clear();
+    _widgetsByRelativeName.clear();
     _widget = nullptr;
     _relativeWidgetLP = nullptr;
 }

@@ -10,6 +10,9 @@
 #include "kite/base/Vector.h"
 #include "kite/math/Geometry.h"
 
+#include <string>
+#include <unordered_map>
+
 namespace kite {
 
 class Node;
@@ -84,7 +87,6 @@ public:
     RelativeLayoutManager();
 
 protected:
-
     // The widget elements of the pass, their placed flags cleared.
     Vector<Widget*> getAllWidgets(LayoutProtocol* layout);
     // The sibling the widget is placed against, or null.
@@ -99,6 +101,8 @@ protected:
     float _finalPositionX;
     float _finalPositionY;
     RelativeLayoutParameter* _relativeWidgetLP;
+    // The pass's widgets by relative name, the first of each name.
+    std::unordered_map<std::string, Widget*> _widgetsByRelativeName;
 };
 
 } // namespace ui
