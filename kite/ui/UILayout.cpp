@@ -9,6 +9,7 @@
 #include "kite/platform/GLView.h"
 #include "kite/renderer/Renderer.h"
 #include "kite/ui/UILayoutParameter.h"
+#include "kite/ui/UIScale9Sprite.h"
 
 #include <new>
 
@@ -22,7 +23,14 @@ const ObjectFactory::TInfo s_layoutFactoryInfo("Layout", &Layout::createInstance
 } // namespace
 
 Layout::Layout()
-    : _colorType(BackGroundColorType::NONE)
+    : _backGroundScale9Enabled(false)
+    , _backGroundImage(nullptr)
+    , _backGroundImageCapInsets(Rect::ZERO)
+    , _colorType(BackGroundColorType::NONE)
+    , _bgImageTexType(TextureResType::FILE)
+    , _backGroundImageTextureSize(Size::ZERO)
+    , _backGroundImageColor(Color3B::WHITE)
+    , _backGroundImageOpacity(255)
     , _colorRender(nullptr)
     , _gradientRender(nullptr)
     , _cColor(Color3B::WHITE)
@@ -251,6 +259,11 @@ void Layout::onSizeChanged()
     setStencilClippingSize(_contentSize);
     _doLayoutDirty = true;
     _clippingRectDirty = true;
+    if (_backGroundImage) {
+        _backGroundImage->setPosition(_contentSize.width / 2.0f, _contentSize.height / 2.0f);
+        if (_backGroundScale9Enabled)
+            _backGroundImage->setPreferredSize(_contentSize);
+    }
     if (_colorRender)
         _colorRender->setContentSize(_contentSize);
     if (_gradientRender)
@@ -474,6 +487,129 @@ Layout::ClippingType Layout::getClippingType() const
     return _clippingType;
 }
 
+// ---- background image ----------------------------------------------------------------------
+
+void Layout::addBackGroundImage()
+{
+    _backGroundImage = Scale9Sprite::create();
+    if (!_backGroundImage)
+        return;
+    _backGroundImage->setScale9Enabled(false);
+    addProtectedChild(_backGroundImage, -1, -1);
+    _backGroundImage->setPosition(_contentSize.width / 2.0f, _contentSize.height / 2.0f);
+}
+
+void Layout::setBackGroundImage(const std::string& fileName, TextureResType texType)
+{
+    if (fileName.empty())
+        return;
+    if (!_backGroundImage) {
+        addBackGroundImage();
+        if (!_backGroundImage)
+            return;
+        _backGroundImage->setScale9Enabled(_backGroundScale9Enabled);
+    }
+    _backGroundImageFileName = fileName;
+    _bgImageTexType = texType;
+    switch (texType) {
+    case TextureResType::FILE:
+        _backGroundImage->initWithFile(fileName);
+        break;
+    case TextureResType::SPRITE_FRAME:
+        _backGroundImage->initWithSpriteFrameName(fileName);
+        break;
+    default:
+        break;
+    }
+    if (_backGroundScale9Enabled)
+        _backGroundImage->setPreferredSize(_contentSize);
+    _backGroundImageTextureSize = _backGroundImage->getContentSize();
+    _backGroundImage->setPosition(_contentSize.width / 2.0f, _contentSize.height / 2.0f);
+    updateBackGroundImageColor();
+    updateBackGroundImageOpacity();
+}
+
+void Layout::removeBackGroundImage()
+{
+    if (!_backGroundImage)
+        return;
+    removeProtectedChild(_backGroundImage, true);
+    _backGroundImage = nullptr;
+    _backGroundImageFileName = "";
+    _backGroundImageTextureSize = Size::ZERO;
+}
+
+void Layout::setBackGroundImageScale9Enabled(bool enabled)
+{
+    if (_backGroundScale9Enabled == enabled)
+        return;
+    _backGroundScale9Enabled = enabled;
+    if (!_backGroundImage) {
+        addBackGroundImage();
+        if (!_backGroundImage)
+            return;
+        setBackGroundImage(_backGroundImageFileName, _bgImageTexType);
+    }
+    _backGroundImage->setScale9Enabled(_backGroundScale9Enabled);
+    setBackGroundImageCapInsets(_backGroundImageCapInsets);
+}
+
+bool Layout::isBackGroundImageScale9Enabled() const
+{
+    return _backGroundScale9Enabled;
+}
+
+void Layout::setBackGroundImageCapInsets(const Rect& capInsets)
+{
+    _backGroundImageCapInsets = capInsets;
+    if (_backGroundScale9Enabled && _backGroundImage)
+        _backGroundImage->setCapInsets(capInsets);
+}
+
+const Rect& Layout::getBackGroundImageCapInsets() const
+{
+    return _backGroundImageCapInsets;
+}
+
+void Layout::setBackGroundImageColor(const Color3B& color)
+{
+    _backGroundImageColor = color;
+    updateBackGroundImageColor();
+}
+
+const Color3B& Layout::getBackGroundImageColor() const
+{
+    return _backGroundImageColor;
+}
+
+void Layout::setBackGroundImageOpacity(GLubyte opacity)
+{
+    _backGroundImageOpacity = opacity;
+    updateBackGroundImageOpacity();
+}
+
+GLubyte Layout::getBackGroundImageOpacity() const
+{
+    return _backGroundImageOpacity;
+}
+
+void Layout::updateBackGroundImageColor()
+{
+    if (_backGroundImage)
+        _backGroundImage->setColor(_backGroundImageColor);
+}
+
+void Layout::updateBackGroundImageOpacity()
+{
+    if (_backGroundImage)
+        _backGroundImage->setOpacity(_backGroundImageOpacity);
+}
+
+const Size& Layout::getBackGroundImageTextureSize() const
+{
+    return _backGroundImageTextureSize;
+}
+
 // ---- background colour ------------------------------------------------------------------------
 
 void Layout::setBackGroundColorType(BackGroundColorType type)
@@ -635,6 +771,9 @@ void Layout::copySpecialProperties(Widget* model)
     auto* layout = dynamic_cast<Layout*>(model);
     if (!layout)
         return;
+    setBackGroundImageScale9Enabled(layout->_backGroundScale9Enabled);
+    setBackGroundImage(layout->_backGroundImageFileName, layout->_bgImageTexType);
+    setBackGroundImageCapInsets(layout->_backGroundImageCapInsets);
     setBackGroundColorType(layout->_colorType);
     setBackGroundColor(layout->_cColor);
     setBackGroundColor(layout->_gStartColor, layout->_gEndColor);

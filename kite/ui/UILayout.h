@@ -4,8 +4,9 @@
 // lazily: a change marks the layout dirty and the pass runs when it is next
 // visited, at most once a frame. It can clip its children to its own
 // rectangle, by the stencil buffer or by the scissor test, nested to any
-// depth with the GL state put back after it; and it can draw a background of
-// a solid colour or a two-colour gradient.
+// depth with the GL state put back after it; and it can draw a background: a
+// solid colour or a two-colour gradient, and an image (nine-sliced or not)
+// over the colour.
 
 #include <GLES2/gl2.h>
 
@@ -26,6 +27,8 @@ class LayerColor;
 class LayerGradient;
 
 namespace ui {
+
+class Scale9Sprite;
 
 class Layout : public Widget, public LayoutProtocol
 {
@@ -99,6 +102,21 @@ public:
 
     // ---- background --------------------------------------------------------------
 
+    // The image over the colour, centred; an empty name is ignored.
+    void setBackGroundImage(const std::string& fileName, TextureResType texType = TextureResType::FILE);
+    void removeBackGroundImage();
+    // Nine-sliced, the image takes the layout's size.
+    void setBackGroundImageScale9Enabled(bool enabled);
+    bool isBackGroundImageScale9Enabled() const;
+    void setBackGroundImageCapInsets(const Rect& capInsets);
+    const Rect& getBackGroundImageCapInsets() const;
+    void setBackGroundImageColor(const Color3B& color);
+    const Color3B& getBackGroundImageColor() const;
+    void setBackGroundImageOpacity(GLubyte opacity);
+    GLubyte getBackGroundImageOpacity() const;
+    // The image's size once loaded.
+    const Size& getBackGroundImageTextureSize() const;
+
     void setBackGroundColorType(BackGroundColorType type);
     BackGroundColorType getBackGroundColorType() const;
     // The solid colour.
@@ -148,6 +166,10 @@ protected:
 
     // A layout parameter for the layout type, when the widget lacks one.
     void supplyTheLayoutParameterLackToChild(Widget* child);
+    // The image sprite, empty, not nine-sliced.
+    void addBackGroundImage();
+    void updateBackGroundImageColor();
+    void updateBackGroundImageOpacity();
     void addBackGroundColorLayer();
     void removeBackGroundColorLayers(BackGroundColorType type);
 
@@ -183,7 +205,15 @@ protected:
     // init() then the size.
     bool initBoxWithSize(const Size& size);
 
+    bool _backGroundScale9Enabled;
+    Scale9Sprite* _backGroundImage;
+    std::string _backGroundImageFileName;
+    Rect _backGroundImageCapInsets;
     BackGroundColorType _colorType;
+    TextureResType _bgImageTexType;
+    Size _backGroundImageTextureSize;
+    Color3B _backGroundImageColor;
+    GLubyte _backGroundImageOpacity;
     LayerColor* _colorRender;
     LayerGradient* _gradientRender;
     Color3B _cColor;

@@ -9,13 +9,17 @@
 #include "kite/ui/UIRelativeBox.h"
 #include "kite/ui/UIVBox.h"
 
+#include "kite/2d/draw/ClippingNode.h"
+#include "kite/2d/draw/DrawNode.h"
 #include "kite/2d/sprite/Sprite.h"
+#include "kite/2d/sprite/SpriteFrameCache.h"
 #include "kite/base/Log.h"
 #include "kite/base/ObjectFactory.h"
 #include "tests/ui/UITestKit.h"
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -67,9 +71,17 @@ Layout* solid(const Rect& rect, const Color3B& color)
     return layout;
 }
 
+const std::string kLayoutData = std::string(KITE_TEST_DATA_DIR) + "/ui/";
+
+// Primaries, black, and the slice picture's white centre (W) and violet
+// bottom-right corner (V).
 char colourName(const std::array<uint8_t, 4>& p)
 {
     const bool r = p[0] > 200, g = p[1] > 200, b = p[2] > 200;
+    if (r && g && b)
+        return 'W';
+    if (p[0] > 100 && p[0] < 160 && p[1] < 30 && b)
+        return 'V';
     if (r && !g && !b)
         return 'R';
     if (!r && g && !b)
@@ -126,6 +138,14 @@ class LayoutTest : public test::UITestFixture
 {
 protected:
     char colourAt(float x, float y) const { return colourName(pixelAt(Vec2(x, y))); }
+    // One letter a point.
+    std::string coloursAt(std::initializer_list<Vec2> points) const
+    {
+        std::string names;
+        for (const Vec2& point : points)
+            names += colourAt(point.x, point.y);
+        return names;
+    }
 };
 
 TEST_F(LayoutTest, NestedBoxesLayOutAtVisitOnlyWhenDirty)
@@ -228,15 +248,7 @@ TEST_F(LayoutTest, NestedClippingThreeDeepRestoresTheStateForWhatFollows)
         scene->addChild(after);
 
         frame();
-        EXPECT_EQ('R', colourAt(82, 82));
-        EXPECT_EQ('R', colourAt(174, 174));
-        EXPECT_EQ('K', colourAt(78, 120));
-        EXPECT_EQ('K', colourAt(120, 178));
-        EXPECT_EQ('K', colourAt(200, 200));
-        EXPECT_EQ('B', colourAt(150, 20));
-        EXPECT_EQ('K', colourAt(200, 20));
-        EXPECT_EQ('G', colourAt(4, 4));
-        EXPECT_EQ('G', colourAt(250, 8));
+        EXPECT_EQ("RRKKKBKGG", coloursAt({Vec2(82, 82), Vec2(174, 174), Vec2(78, 120), Vec2(120, 178), Vec2(200, 200), Vec2(150, 20), Vec2(200, 20), Vec2(4, 4), Vec2(250, 8)}));
         EXPECT_EQ(before.text(), ClipState::take().text());
         EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 
@@ -276,10 +288,7 @@ TEST_F(LayoutTest, StencilNestingPastTheStencilBitsIsCappedWithOneLogLine)
     frames(3);
     setLogConsoleSink(previous);
 
-    EXPECT_EQ('R', colourAt(4, 4));
-    EXPECT_EQ('R', colourAt(100, 200));
-    EXPECT_EQ('K', colourAt(140, 60));
-    EXPECT_EQ('K', colourAt(250, 250));
+    EXPECT_EQ("RRKK", coloursAt({Vec2(4, 4), Vec2(100, 200), Vec2(140, 60), Vec2(250, 250)}));
     EXPECT_EQ(before.text(), ClipState::take().text());
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     int stencilLines = 0;
@@ -327,6 +336,76 @@ TEST_F(LayoutTest, ColourBackgroundsFillTheLayout)
     layout->setContentSize(Size(160, 160));
     frame();
     EXPECT_EQ('R', colourAt(220, 220));
+}
+
+// A clipping node inside a stencil layout takes the next stencil bit, so
+// the layout's later children stay clipped to the layout.
+TEST_F(LayoutTest, ClippingNodesInsideStencilLayoutsTakeTheNextStencilBit)
+{
+    Layout* layout = Layout::create();
+    layout->setContentSize(Size(128, 256));
+    layout->setClippingEnabled(true);
+    scene->addChild(layout);
+    DrawNode* everywhere = DrawNode::create();
+    const Vec2 corners[4] = {Vec2(0, 0), Vec2(256, 0), Vec2(256, 256), Vec2(0, 256)};
+    everywhere->drawPolygon(corners, 4, Color4F::WHITE, 0, Color4F::WHITE);
+    ClippingNode* clip = ClippingNode::create(everywhere);
+    clip->addChild(solid(Rect(0, 0, 256, 128), Color3B::GREEN));
+    layout->addChild(clip);
+    layout->addChild(solid(Rect(0, 128, 256, 128), Color3B::RED));
+
+    frame();
+    EXPECT_EQ("GKRK", coloursAt({Vec2(60, 60), Vec2(200, 60), Vec2(60, 200), Vec2(200, 200)}));
+}
+
+// A 128-point layout with a blue colour under the 40 x 24 slice picture.
+TEST_F(LayoutTest, TheBackgroundImageShowsOverTheColourWholeOrNineSliced)
+{
+    const std::string picture = kLayoutData + "slice9.png";
+    Layout* layout = solid(Rect(64, 64, 128, 128), Color3B::BLUE);
+    scene->addChild(layout);
+
+    layout->setBackGroundImage("");
+    layout->setBackGroundImage(picture);
+    frame();
+    EXPECT_TRUE(Size(40, 24).equals(layout->getBackGroundImageTextureSize()));
+    EXPECT_EQ("WRB", coloursAt({Vec2(128, 128), Vec2(110, 138), Vec2(70, 70)}));
+
+    // Tinted, then transparent.
+    layout->setBackGroundImageColor(Color3B::RED);
+    frame();
+    EXPECT_EQ('R', colourAt(128, 128));
+    layout->setBackGroundImageOpacity(0);
+    frame();
+    EXPECT_EQ('B', colourAt(128, 128));
+    layout->removeBackGroundImage();
+    EXPECT_TRUE(Size::ZERO.equals(layout->getBackGroundImageTextureSize()));
+    layout->setBackGroundImageColor(Color3B::WHITE);
+    layout->setBackGroundImageOpacity(255);
+
+    // Nine-slicing asked for before the image: the image takes the layout's
+    // size, corners kept; so does a sprite-frame image, and a clone.
+    SpriteFrameCache::getInstance()->addSpriteFramesWithFile(kLayoutData + "slice9-sheet.plist");
+    Layout* framed = solid(Rect(64, 64, 128, 128), Color3B::BLUE);
+    framed->setBackGroundImageScale9Enabled(true);
+    framed->setBackGroundImageCapInsets(Rect(8, 6, 24, 12));
+    framed->setBackGroundImage("slice9-trimmed.png", Widget::TextureResType::SPRITE_FRAME);
+    layout->setBackGroundImageScale9Enabled(true);
+    layout->setBackGroundImageCapInsets(Rect(8, 6, 24, 12));
+    layout->setBackGroundImage(picture);
+    Layout* copy = dynamic_cast<Layout*>(layout->clone());
+    ASSERT_NE(nullptr, copy);
+    // Kept while they come off and on the scene in turn.
+    Vector<Layout*> kept;
+    kept.pushBack(layout);
+    kept.pushBack(framed);
+    kept.pushBack(copy);
+    for (Layout* nineSliced : kept) {
+        scene->removeAllChildren();
+        scene->addChild(nineSliced);
+        frame();
+        EXPECT_EQ("RVWW", coloursAt({Vec2(68, 188), Vec2(186, 68), Vec2(128, 128), Vec2(80, 176)}));
+    }
 }
 
 TEST_F(LayoutTest, TheFactoryMakesLayoutsAndClonesKeepTheirSettings)
