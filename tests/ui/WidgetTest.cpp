@@ -297,14 +297,16 @@ TEST_F(WidgetTest, PhasesClimbThroughEveryWidgetAncestorUnlessPropagationIsOff)
 TEST_F(WidgetTest, ACallbackMayLetGoOfTheWidgetWhileItsEventsAreDelivered)
 {
     Widget* widget = touchable("w");
-    widget->addTouchEventListener([this](Ref* sender, Widget::TouchEventType type) {
+    // The callback clears itself while it runs, then reads what it captured
+    // (a text too long to live inside the function object).
+    const std::string suffix = " as the callback still running sees it";
+    widget->addTouchEventListener([this, suffix](Ref* sender, Widget::TouchEventType type) {
         auto* self = static_cast<Widget*>(sender);
         if (type == Widget::TouchEventType::ENDED) {
             self->removeFromParent();
-            // The listener in place while it runs is replaced by itself.
             self->addTouchEventListener(nullptr);
         }
-        log.push_back(widgetTouchName(type));
+        log.push_back(widgetTouchName(type) + suffix);
     });
     widget->addClickEventListener([this](Ref* sender) {
         log.push_back(static_cast<Widget*>(sender)->getParent() ? "click in scene" : "click removed");
@@ -313,7 +315,7 @@ TEST_F(WidgetTest, ACallbackMayLetGoOfTheWidgetWhileItsEventsAreDelivered)
     frame();
     ASSERT_EQ(1u, widget->getReferenceCount());
     touches.tap(Vec2(100, 100));
-    EXPECT_EQ((WidgetLog {"w pressed", "began", "w normal", "ended", "click removed"}), log);
+    EXPECT_EQ((WidgetLog {"w pressed", "began" + suffix, "w normal", "ended" + suffix, "click removed"}), log);
 }
 
 TEST_F(WidgetTest, LooksFollowTheBrightAndHighlightedStates)
@@ -394,14 +396,21 @@ TEST_F(WidgetTest, IgnoringTheContentSizeTakesTheRendererSize)
 {
     ProbeWidget* widget = ProbeWidget::make("", nullptr, Size(100, 100));
     EXPECT_FALSE(widget->isIgnoreContentAdaptWithSize());
+    // On and off again: the renderer's size stays, the one requested before
+    // is forgotten.
     widget->ignoreContentAdaptWithSize(true);
     EXPECT_EQ(widgetExtent(Size(30, 20)), widgetExtent(widget->getContentSize()));
+    widget->ignoreContentAdaptWithSize(false);
+    EXPECT_EQ(widgetExtent(Size(30, 20)), widgetExtent(widget->getContentSize()));
+
+    // While ignoring, a requested size is recorded and the renderer's used,
+    // anchored as the renderer's.
+    widget->ignoreContentAdaptWithSize(true);
+    widget->setPosition(Vec2(100, 100));
     widget->setContentSize(Size(70, 70));
     EXPECT_EQ(widgetExtent(Size(30, 20)), widgetExtent(widget->getContentSize()));
     EXPECT_EQ(widgetExtent(Size(70, 70)), widgetExtent(widget->getCustomSize()));
-    // Turning it off again keeps the renderer's size, which the custom size
-    // took when ignoring was turned on.
-    widget->ignoreContentAdaptWithSize(true);
+    EXPECT_TRUE(widget->getBoundingBox().equals(Rect(85, 90, 30, 20)));
     widget->ignoreContentAdaptWithSize(false);
     EXPECT_EQ(widgetExtent(Size(70, 70)), widgetExtent(widget->getContentSize()));
 
