@@ -210,6 +210,7 @@ TEST_F(WidgetTest, RefusesTouchesBlockedByAncestorsOrAClippingLayout)
         grandparent->addChild(plain);
         Layout* clipper = Layout::create();
         clipper->setContentSize(Size(60, 60));
+        clipper->setAnchorPoint(Vec2(0.5f, 0.5f));
         clipper->setPosition(Vec2(80, 80));
         plain->addChild(clipper);
         ProbeWidget* widget = touchable("w", clipper, Vec2(50, 50));

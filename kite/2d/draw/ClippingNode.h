@@ -18,6 +18,7 @@
 // is back as it was after its children. Main thread only.
 
 #include "kite/2d/Node.h"
+#include "kite/2d/draw/StencilClippingLevel.h"
 #include "kite/renderer/CustomCommand.h"
 #include "kite/renderer/GroupCommand.h"
 
@@ -75,8 +76,6 @@ protected:
     void onBeforeVisit();
     void onAfterDrawStencil();
     void onAfterVisit();
-    // Draws a quad over the whole viewport with the current stencil settings.
-    void drawFullScreenQuadClearStencil();
 
     // Gives the alpha-test program to every node of the stencil's subtree;
     // its threshold is sent by onBeforeVisit, at render time.
@@ -86,30 +85,13 @@ protected:
     GLfloat _alphaThreshold;
     bool _inverted;
 
-    // Stencil state found before this node's steps, put back after them.
-    GLboolean _currentStencilEnabled;
-    GLuint _currentStencilWriteMask;
-    GLenum _currentStencilFunc;
-    GLint _currentStencilRef;
-    GLuint _currentStencilValueMask;
-    GLenum _currentStencilFail;
-    GLenum _currentStencilPassDepthFail;
-    GLenum _currentStencilPassDepthPass;
-    GLboolean _currentDepthWriteMask;
-
-    // Bits of this node's layer and of every enclosing layer.
-    GLint _mask_layer_le;
+    // This node's stencil bit while it draws, and the state found before.
+    StencilClippingLevel _stencilLevel;
 
     GroupCommand _groupCommand;
     CustomCommand _beforeVisitCmd;
     CustomCommand _afterDrawStencilCmd;
     CustomCommand _afterVisitCmd;
-
-    // Set when this node's layer lies past the stencil buffer's bits: the
-    // stencil is then drawn nowhere (colour writes off) and only the
-    // enclosing layers clip the children.
-    bool _layerUnavailable;
-    GLboolean _currentColorWriteMask[4];
 
 private:
     ClippingNode(const ClippingNode&) = delete;
