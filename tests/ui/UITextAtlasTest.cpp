@@ -105,5 +105,33 @@ TEST_F(UITextAtlasTest, ACloneDrawsTheSameCells)
     EXPECT_EQ(findPixels(test::pixelNear(test::charMapCellColour(0), 3)).minX, 128);
 }
 
+TEST_F(UITextAtlasTest, UnusableMapsDrawNoCells)
+{
+    const struct
+    {
+        const char* name;
+        std::string file;
+        int width, height;
+    } cases[] = {
+        {"zero cells", test::kTextCharMapFile, 0, 0},
+        {"negative cells", test::kTextCharMapFile, -40, -64},
+        {"cells larger than the map", test::kTextCharMapFile, 4000, 6400},
+        {"missing file", "no/such/map.png", 40, 64},
+        {"not an image", test::kTextBMFontFile, 40, 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextAtlas* atlas = TextAtlas::create("0123", c.file, c.width, c.height, "0");
+        ASSERT_NE(atlas, nullptr);
+        atlas->setPosition(kAtlasCentre);
+        scene->addChild(atlas);
+        frame();
+        EXPECT_EQ(atlas->getString(), "0123");
+        for (int cell = 0; cell < 4; ++cell)
+            EXPECT_EQ(findPixels(test::pixelNear(test::charMapCellColour(cell), 3)).count, 0);
+        atlas->removeFromParent();
+    }
+}
+
 } // namespace
 } // namespace kite

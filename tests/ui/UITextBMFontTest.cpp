@@ -104,5 +104,36 @@ TEST_F(UITextBMFontTest, ACloneDrawsTheSameLetters)
     EXPECT_LT(findPixels(pixelNear(kBMFontB, 3)).minX, findPixels(pixelNear(kBMFontA, 3)).minX);
 }
 
+TEST_F(UITextBMFontTest, BrokenFontFilesDrawOnlyTheLettersTheyDescribe)
+{
+    const std::string bad = std::string(KITE_TEST_DATA_DIR) + "/2d/fonts/bad/";
+    const struct
+    {
+        const char* file;
+        bool loads;
+    } cases[] = {
+        {"empty.fnt", false},
+        {"header-only.fnt", false},
+        {"chars-lie.fnt", false},
+        {"missing-page.fnt", false},
+        {"zero-height.fnt", false},
+        // The font's own letters with junk around them.
+        {"huge-values.fnt", true},
+        {"odd-records.fnt", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TextBMFont* text = TextBMFont::create("AVB", bad + c.file);
+        ASSERT_NE(text, nullptr);
+        text->ignoreContentAdaptWithSize(false);
+        text->setContentSize(Size(60, 20));
+        showAtCentre(text);
+        EXPECT_EQ(text->getString(), "AVB");
+        for (const Color3B& letter : {kBMFontA, kBMFontV, kBMFontB})
+            EXPECT_EQ(findPixels(pixelNear(letter, 3)).count > 0, c.loads);
+        text->removeFromParent();
+    }
+}
+
 } // namespace
 } // namespace kite

@@ -342,6 +342,14 @@ TEST_F(UITextTest, TheFontNameChoosesSystemOrTrueType)
     // The stored size carries over to a font file named afterwards.
     text->setFontName(test::kTextTTFFile);
     EXPECT_EQ(label->getTTFConfig().fontSize, 26);
+
+    // A file that is no font still counts as a font file.
+    text->setFontName(test::kTextBMFontFile);
+    text->setFontSize(30);
+    EXPECT_EQ(text->getType(), Text::Type::TTF);
+    text->setPosition(kTextCentre);
+    scene->addChild(text);
+    frame();
 }
 
 TEST_F(UITextTest, ACloneCopiesTheTextAndItsSettings)
