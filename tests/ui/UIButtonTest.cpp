@@ -6,6 +6,7 @@
 // nine-slicing, cloning and the object factory.
 
 #include "kite/2d/label/Label.h"
+#include "kite/2d/sprite/SpriteFrame.h"
 #include "kite/2d/sprite/SpriteFrameCache.h"
 #include "kite/base/ObjectFactory.h"
 #include "kite/ui/UIButton.h"
@@ -213,6 +214,13 @@ TEST_F(ButtonTest, AnImageThatCannotBeLoadedShowsNothingForItsLook)
             button->removeFromParent();
         }
     }
+    // A null frame is refused the same way.
+    Button* nullFramed = fullButton();
+    nullFramed->loadTextureDisabled(static_cast<SpriteFrame*>(nullptr));
+    nullFramed->setBright(false);
+    frame();
+    EXPECT_EQ('g', buttonLookAt(kButtonCentre));
+    nullFramed->removeFromParent();
     // A frame from a sheet loads by name; an unknown one leaves a new button
     // empty and sized zero.
     Button* framed = Button::create("slice9-plain.png", "", "", Widget::TextureResType::SPRITE_FRAME);
@@ -444,6 +452,8 @@ TEST_F(ButtonTest, SizesFollowTheImagesTheTitleAndNineSlicing)
     button->setContentSize(Size(64, 32));
     frame();
     EXPECT_EQ('R', buttonLookAt(Vec2(128 + 31, 128 + 15)));
+    EXPECT_EQ('K', buttonLookAt(Vec2(128 + 33, 128)));
+    EXPECT_EQ('K', buttonLookAt(Vec2(128, 128 + 17)));
     EXPECT_FLOAT_EQ(2, button->getVirtualRenderer()->getScaleX());
     Button* unified = placed(kButtonNormal);
     unified->setUnifySizeEnabled(true);
