@@ -13,6 +13,9 @@
                                  clockwise;
     "slice9-rotated-trimmed.png" the trimmed picture stored turned.
   Each draws the same picture as the plain frame.
+- button-normal.png, button-pressed.png, button-disabled.png: 32 x 16
+  pictures of one colour each (BUTTON_LOOKS below), so that the look a button
+  shows is known by its colour on screen.
 
 Run from anywhere: tools/gen_ui_fixtures.py [OUTPUT_FOLDER]; the outputs are
 committed, so run it again only when the pictures change.
@@ -128,6 +131,19 @@ def plist():
             "    </dict>\n</dict>\n</plist>\n" % (SCRIPT, "".join(entries), SHEET_SIZE, SHEET_SIZE))
 
 
+# Button looks: file name and colour.
+BUTTON_SIZE = (32, 16)
+BUTTON_LOOKS = [
+    ("button-normal.png", (255, 0, 0)),
+    ("button-pressed.png", (0, 255, 0)),
+    ("button-disabled.png", (0, 0, 255)),
+]
+
+
+def button_look(colour):
+    return [[colour + (255,)] * BUTTON_SIZE[0] for _ in range(BUTTON_SIZE[1])]
+
+
 def write(path, data):
     partial = path + ".tmp"
     with open(partial, "wb") as f:
@@ -141,6 +157,8 @@ def main():
     write(os.path.join(out, "slice9.png"), png(slices()))
     write(os.path.join(out, "slice9-sheet.png"), png(sheet()))
     write(os.path.join(out, "slice9-sheet.plist"), plist().encode())
+    for name, colour in BUTTON_LOOKS:
+        write(os.path.join(out, name), png(button_look(colour)))
     return 0
 
 
