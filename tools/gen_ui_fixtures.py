@@ -13,6 +13,8 @@
                                  clockwise;
     "slice9-rotated-trimmed.png" the trimmed picture stored turned.
   Each draws the same picture as the plain frame.
+- checkbox-*.png: the check box's five images, each of one colour
+  (CHECKBOX_IMAGES below): 32 x 32 boxes and 16 x 16 marks.
 
 Run from anywhere: tools/gen_ui_fixtures.py [OUTPUT_FOLDER]; the outputs are
 committed, so run it again only when the pictures change.
@@ -75,6 +77,20 @@ def png(rows):
     # The text chunk goes after the header, before the image data.
     ihdr_end = len(embedded_png.SIGNATURE) + 25
     return head[:ihdr_end] + software + head[ihdr_end:] + chunk(b"IEND", b"")
+
+
+# name: (width, height, colour); the tests name the colours the same way.
+CHECKBOX_IMAGES = [
+    ("checkbox-box.png", 32, 32, (0, 0, 255)),
+    ("checkbox-box-pressed.png", 32, 32, (0, 255, 0)),
+    ("checkbox-cross.png", 16, 16, (255, 0, 0)),
+    ("checkbox-box-disabled.png", 32, 32, (255, 255, 0)),
+    ("checkbox-cross-disabled.png", 16, 16, (255, 0, 255)),
+]
+
+
+def solid(width, height, colour):
+    return [[colour + (255,)] * width for _ in range(height)]
 
 
 SHEET_SIZE = 128
@@ -141,6 +157,8 @@ def main():
     write(os.path.join(out, "slice9.png"), png(slices()))
     write(os.path.join(out, "slice9-sheet.png"), png(sheet()))
     write(os.path.join(out, "slice9-sheet.plist"), plist().encode())
+    for name, width, height, colour in CHECKBOX_IMAGES:
+        write(os.path.join(out, name), png(solid(width, height, colour)))
     return 0
 
 
