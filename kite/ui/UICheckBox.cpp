@@ -226,22 +226,12 @@ void CheckBox::releaseUpEvent()
     Widget::releaseUpEvent();
     if (_isSelected) {
         setSelected(false);
-        unSelectedEvent();
+        sendSelectionEvent(EventType::UNSELECTED);
     } else {
         setSelected(true);
-        selectedEvent();
+        sendSelectionEvent(EventType::SELECTED);
     }
     release();
-}
-
-void CheckBox::selectedEvent()
-{
-    sendSelectionEvent(EventType::SELECTED);
-}
-
-void CheckBox::unSelectedEvent()
-{
-    sendSelectionEvent(EventType::UNSELECTED);
 }
 
 void CheckBox::sendSelectionEvent(EventType type)

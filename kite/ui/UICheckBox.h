@@ -87,9 +87,6 @@ protected:
     void onSizeChanged() override;
     void adaptRenderers() override;
 
-    void selectedEvent();
-    void unSelectedEvent();
-
     Widget* createCloneInstance() override;
     void copySpecialProperties(Widget* model) override;
 

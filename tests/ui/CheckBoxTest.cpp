@@ -124,6 +124,26 @@ TEST_F(CheckBoxTest, TogglesOnAReleaseInsideAfterTheTouchAndClickCallbacks)
     EXPECT_EQ('R', checkBoxLetter(pixelAt(kCheckBoxCentre)));
 }
 
+// The scene is the check box's only owner; the click lets go of it, and the
+// selection is still reported, to a live check box.
+TEST_F(CheckBoxTest, AClickThatLetsGoOfTheCheckBoxStillGetsTheSelection)
+{
+    CheckBox* box = centred(CheckBox::create(kCheckBoxBox, kCheckBoxCross));
+    frame();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    ASSERT_EQ(1u, box->getReferenceCount());
+    std::vector<std::string> log;
+    box->addClickEventListener([&](Ref*) {
+        log.push_back("click");
+        box->removeFromParent();
+    });
+    box->addEventListener([&](Ref* sender, CheckBox::EventType type) {
+        log.push_back(std::string(static_cast<CheckBox*>(sender)->getDescription()) + " " + std::to_string(static_cast<int>(type)));
+    });
+    touches.tap(kCheckBoxCentre);
+    EXPECT_EQ((std::vector<std::string> {"click", "CheckBox 0"}), log);
+}
+
 // Every look in pixels: the mark at the centre, the box near its edge and
 // just outside the unscaled box (where only a zoomed box reaches).
 TEST_F(CheckBoxTest, EachStateDrawsItsLook)
