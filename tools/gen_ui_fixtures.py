@@ -16,6 +16,8 @@
 - button-normal.png, button-pressed.png, button-disabled.png: 32 x 16
   pictures of one colour each (BUTTON_LOOKS below), so that the look a button
   shows is known by its colour on screen.
+- checkbox-*.png: the check box's five images, each of one colour
+  (CHECKBOX_IMAGES below): 32 x 32 boxes and 16 x 16 marks.
 
 Run from anywhere: tools/gen_ui_fixtures.py [OUTPUT_FOLDER]; the outputs are
 committed, so run it again only when the pictures change.
@@ -80,6 +82,20 @@ def png(rows):
     return head[:ihdr_end] + software + head[ihdr_end:] + chunk(b"IEND", b"")
 
 
+# name: (width, height, colour); the tests name the colours the same way.
+CHECKBOX_IMAGES = [
+    ("checkbox-box.png", 32, 32, (0, 0, 255)),
+    ("checkbox-box-pressed.png", 32, 32, (0, 255, 0)),
+    ("checkbox-cross.png", 16, 16, (255, 0, 0)),
+    ("checkbox-box-disabled.png", 32, 32, (255, 255, 0)),
+    ("checkbox-cross-disabled.png", 16, 16, (255, 0, 255)),
+]
+
+
+def solid(width, height, colour):
+    return [[colour + (255,)] * width for _ in range(height)]
+
+
 SHEET_SIZE = 128
 # name: (picture, x, y, rotated, offset, trimmed)
 OFFSET = ((MARGIN_RIGHT - MARGIN_LEFT) / -2.0, (MARGIN_BOTTOM - MARGIN_TOP) / 2.0)
@@ -140,10 +156,6 @@ BUTTON_LOOKS = [
 ]
 
 
-def button_look(colour):
-    return [[colour + (255,)] * BUTTON_SIZE[0] for _ in range(BUTTON_SIZE[1])]
-
-
 def write(path, data):
     partial = path + ".tmp"
     with open(partial, "wb") as f:
@@ -158,7 +170,9 @@ def main():
     write(os.path.join(out, "slice9-sheet.png"), png(sheet()))
     write(os.path.join(out, "slice9-sheet.plist"), plist().encode())
     for name, colour in BUTTON_LOOKS:
-        write(os.path.join(out, name), png(button_look(colour)))
+        write(os.path.join(out, name), png(solid(BUTTON_SIZE[0], BUTTON_SIZE[1], colour)))
+    for name, width, height, colour in CHECKBOX_IMAGES:
+        write(os.path.join(out, name), png(solid(width, height, colour)))
     return 0
 
 
