@@ -33,11 +33,15 @@ std::vector<cpVect> counterClockwise(const Vec2* points, int count, const Vec2& 
     return verts;
 }
 
-// What Chipmunk 7 no longer keeps on its bodies: the velocity limits.
+// What Chipmunk 7 no longer keeps on its bodies: the velocity limits, and
+// force and torque that last until reset (Chipmunk 7 clears them after
+// every step).
 struct ChipmunkAdapterLimits
 {
     double velocityLimit = std::numeric_limits<double>::infinity();
     double angularVelocityLimit = std::numeric_limits<double>::infinity();
+    cpVect force = cpvzero;
+    double torque = 0.0;
 };
 
 ChipmunkAdapterLimits& limitsOf(cpBody* body)
@@ -52,8 +56,16 @@ void clampVelocity(cpBody* body)
     body->w = cpfclamp(body->w, -limits.angularVelocityLimit, limits.angularVelocityLimit);
 }
 
+void restoreForces(cpBody* body)
+{
+    const ChipmunkAdapterLimits& limits = limitsOf(body);
+    body->f = limits.force;
+    body->t = limits.torque;
+}
+
 void updateVelocityLimited(cpBody* body, cpVect gravity, cpFloat damping, cpFloat dt)
 {
+    restoreForces(body);
     cpBodyUpdateVelocity(body, gravity, damping, dt);
     clampVelocity(body);
 }
@@ -62,6 +74,7 @@ void updateVelocityLimited(cpBody* body, cpVect gravity, cpFloat damping, cpFloa
 // forces and the space's damping.
 void cpBodyUpdateVelocityWithoutGravity(cpBody* body, cpVect /*gravity*/, cpFloat damping, cpFloat dt)
 {
+    restoreForces(body);
     cpBodyUpdateVelocity(body, cpvzero, damping, dt);
     clampVelocity(body);
 }
@@ -430,7 +443,11 @@ void bodySetGravityEnabled(cpBody* body, bool enabled)
 
 void bodyApplyForce(cpBody* body, const Vec2& force, const Vec2& offset)
 {
-    cpBodyApplyForceAtWorldPoint(body, toCp(force), cpvadd(cpBodyGetPosition(body), toCp(offset)));
+    cpBodyActivate(body);
+    ChipmunkAdapterLimits& limits = limitsOf(body);
+    limits.force = cpvadd(limits.force, toCp(force));
+    limits.torque += cpvcross(toCp(offset), toCp(force));
+    restoreForces(body);
 }
 
 void bodyApplyImpulse(cpBody* body, const Vec2& impulse, const Vec2& offset)
@@ -440,23 +457,27 @@ void bodyApplyImpulse(cpBody* body, const Vec2& impulse, const Vec2& offset)
 
 void bodyResetForces(cpBody* body)
 {
-    cpBodySetForce(body, cpvzero);
-    cpBodySetTorque(body, 0.0);
+    cpBodyActivate(body);
+    limitsOf(body).force = cpvzero;
+    limitsOf(body).torque = 0.0;
+    restoreForces(body);
 }
 
 void bodySetTorque(cpBody* body, double torque)
 {
-    cpBodySetTorque(body, torque);
+    cpBodyActivate(body);
+    limitsOf(body).torque = torque;
+    restoreForces(body);
 }
 
 Vec2 bodyGetForce(cpBody* body)
 {
-    return toVec2(cpBodyGetForce(body));
+    return toVec2(limitsOf(body).force);
 }
 
 double bodyGetTorque(cpBody* body)
 {
-    return cpBodyGetTorque(body);
+    return limitsOf(body).torque;
 }
 
 void bodyActivate(cpBody* body)
