@@ -701,6 +701,82 @@ void recenterPoly(Vec2* points, int count)
         points[i] -= centroid;
 }
 
+// ---- constraints ------------------------------------------------------------------------
+
+void constraintFree(cpConstraint* constraint)
+{
+    cpConstraintFree(constraint);
+}
+
+ConstraintKind constraintGetKind(cpConstraint* constraint)
+{
+    if (cpConstraintIsPinJoint(constraint))
+        return ConstraintKind::PIN;
+    if (cpConstraintIsSlideJoint(constraint))
+        return ConstraintKind::SLIDE;
+    if (cpConstraintIsPivotJoint(constraint))
+        return ConstraintKind::PIVOT;
+    if (cpConstraintIsGrooveJoint(constraint))
+        return ConstraintKind::GROOVE;
+    if (cpConstraintIsDampedSpring(constraint))
+        return ConstraintKind::DAMPED_SPRING;
+    return ConstraintKind::OTHER;
+}
+
+cpBody* constraintGetBodyA(cpConstraint* constraint)
+{
+    return cpConstraintGetBodyA(constraint);
+}
+
+cpBody* constraintGetBodyB(cpConstraint* constraint)
+{
+    return cpConstraintGetBodyB(constraint);
+}
+
+Vec2 constraintGetAnchorA(cpConstraint* constraint)
+{
+    switch (constraintGetKind(constraint)) {
+    case ConstraintKind::PIN:
+        return toVec2(cpPinJointGetAnchorA(constraint));
+    case ConstraintKind::SLIDE:
+        return toVec2(cpSlideJointGetAnchorA(constraint));
+    case ConstraintKind::PIVOT:
+        return toVec2(cpPivotJointGetAnchorA(constraint));
+    case ConstraintKind::DAMPED_SPRING:
+        return toVec2(cpDampedSpringGetAnchorA(constraint));
+    default:
+        return Vec2::ZERO;
+    }
+}
+
+Vec2 constraintGetAnchorB(cpConstraint* constraint)
+{
+    switch (constraintGetKind(constraint)) {
+    case ConstraintKind::PIN:
+        return toVec2(cpPinJointGetAnchorB(constraint));
+    case ConstraintKind::SLIDE:
+        return toVec2(cpSlideJointGetAnchorB(constraint));
+    case ConstraintKind::PIVOT:
+        return toVec2(cpPivotJointGetAnchorB(constraint));
+    case ConstraintKind::GROOVE:
+        return toVec2(cpGrooveJointGetAnchorB(constraint));
+    case ConstraintKind::DAMPED_SPRING:
+        return toVec2(cpDampedSpringGetAnchorB(constraint));
+    default:
+        return Vec2::ZERO;
+    }
+}
+
+Vec2 grooveJointGetGrooveA(cpConstraint* constraint)
+{
+    return toVec2(cpGrooveJointGetGrooveA(constraint));
+}
+
+Vec2 grooveJointGetGrooveB(cpConstraint* constraint)
+{
+    return toVec2(cpGrooveJointGetGrooveB(constraint));
+}
+
 // ---- arbiters ---------------------------------------------------------------------------
 
 void arbiterGetShapes(cpArbiter* arbiter, cpShape** a, cpShape** b)

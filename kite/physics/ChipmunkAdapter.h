@@ -174,6 +174,29 @@ Vec2 centroidForPoly(const Vec2* points, int count);
 // Moves the points so that their centroid is the origin.
 void recenterPoly(Vec2* points, int count);
 
+// ---- constraints --------------------------------------------------------------------
+
+enum class ConstraintKind
+{
+    PIN,
+    SLIDE,
+    PIVOT,
+    GROOVE,
+    DAMPED_SPRING,
+    OTHER
+};
+void constraintFree(cpConstraint* constraint);
+ConstraintKind constraintGetKind(cpConstraint* constraint);
+cpBody* constraintGetBodyA(cpConstraint* constraint);
+cpBody* constraintGetBodyB(cpConstraint* constraint);
+// The anchors in their bodies' coordinates, for the kinds that have them
+// (a groove has only the second); (0, 0) otherwise.
+Vec2 constraintGetAnchorA(cpConstraint* constraint);
+Vec2 constraintGetAnchorB(cpConstraint* constraint);
+// A groove's ends, in body A's coordinates.
+Vec2 grooveJointGetGrooveA(cpConstraint* constraint);
+Vec2 grooveJointGetGrooveB(cpConstraint* constraint);
+
 // ---- arbiters -----------------------------------------------------------------------
 
 // The two shapes in the order the handler's pair has them.

@@ -72,9 +72,39 @@ void PhysicsDebugDraw::drawShape(PhysicsShape& shape)
     }
 }
 
-void PhysicsDebugDraw::drawJoint(PhysicsJoint& /*joint*/)
+void PhysicsDebugDraw::drawJoint(PhysicsJoint& joint)
 {
-    // Joints draw once their constraints exist (the joints' own share).
+    const Color4F lineColor(0.0f, 0.0f, 1.0f, 1.0f);
+    const Color4F pointColor(0.0f, 1.0f, 0.0f, 1.0f);
+    for (cpConstraint* constraint : joint.getChipmunkConstraints()) {
+        cpBody* bodyA = chipmunk::constraintGetBodyA(constraint);
+        cpBody* bodyB = chipmunk::constraintGetBodyB(constraint);
+        const Vec2 anchorB = chipmunk::bodyLocalToWorld(bodyB, chipmunk::constraintGetAnchorB(constraint));
+        switch (chipmunk::constraintGetKind(constraint)) {
+        case chipmunk::ConstraintKind::PIN:
+        case chipmunk::ConstraintKind::SLIDE:
+        case chipmunk::ConstraintKind::DAMPED_SPRING: {
+            const Vec2 anchorA = chipmunk::bodyLocalToWorld(bodyA, chipmunk::constraintGetAnchorA(constraint));
+            _drawNode->drawSegment(anchorA, anchorB, 1.0f, lineColor);
+            _drawNode->drawDot(anchorA, 2.0f, pointColor);
+            _drawNode->drawDot(anchorB, 2.0f, pointColor);
+            break;
+        }
+        case chipmunk::ConstraintKind::PIVOT:
+            _drawNode->drawDot(chipmunk::bodyLocalToWorld(bodyA, chipmunk::constraintGetAnchorA(constraint)), 2.0f,
+                               pointColor);
+            _drawNode->drawDot(anchorB, 2.0f, pointColor);
+            break;
+        case chipmunk::ConstraintKind::GROOVE:
+            _drawNode->drawSegment(chipmunk::bodyLocalToWorld(bodyA, chipmunk::grooveJointGetGrooveA(constraint)),
+                                   chipmunk::bodyLocalToWorld(bodyA, chipmunk::grooveJointGetGrooveB(constraint)),
+                                   1.0f, lineColor);
+            _drawNode->drawDot(anchorB, 2.0f, pointColor);
+            break;
+        case chipmunk::ConstraintKind::OTHER:
+            break;
+        }
+    }
 }
 
 void PhysicsDebugDraw::drawContact() {}

@@ -21,7 +21,11 @@ PhysicsJoint::PhysicsJoint()
 {
 }
 
-PhysicsJoint::~PhysicsJoint() = default;
+PhysicsJoint::~PhysicsJoint()
+{
+    for (cpConstraint* constraint : _chipmunkConstraints)
+        chipmunk::constraintFree(constraint);
+}
 
 bool PhysicsJoint::init(PhysicsBody* a, PhysicsBody* b)
 {

@@ -181,6 +181,26 @@ TEST_F(PhysicsBodyTest, AStaticBodyMadeDynamicRejoinsTheSimulation)
     }
 }
 
+TEST_F(PhysicsBodyTest, RequestsChipmunkWouldStopOnAreHarmless)
+{
+    // Chipmunk stops the process on putting a body to sleep in a space that
+    // does not let bodies sleep, or out of a space, and on a negative
+    // elasticity or friction.
+    PhysicsBody* body = PhysicsBody::createCircle(5, PhysicsMaterial(1, -0.5f, -2));
+    ASSERT_NE(nullptr, body);
+    EXPECT_EQ(-0.5f, body->getFirstShape()->getRestitution());
+    body->setResting(true);
+    EXPECT_FALSE(body->isResting());
+    carry(body, Vec2(50, 50));
+    frames(1);
+    body->setResting(true);
+    EXPECT_FALSE(body->isResting());
+    body->getFirstShape()->setRestitution(-1);
+    body->getFirstShape()->setFriction(-1);
+    frames(1);
+    EXPECT_LT(body->getVelocity().y, 0.0f);
+}
+
 TEST_F(PhysicsBodyTest, OffsetsMoveTheChipmunkBodyButNotTheNode)
 {
     PhysicsBody* body = PhysicsBody::create();

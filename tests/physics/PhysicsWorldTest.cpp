@@ -6,9 +6,11 @@
 
 #include "kite/physics/PhysicsWorld.h"
 
+#include "kite/physics/PhysicsJoint.h"
 #include "kite/physics/PhysicsShapeCircle.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
+#include <chipmunk/chipmunk.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +22,29 @@ namespace {
 
 class PhysicsWorldTest : public PhysicsFixture
 {
+};
+
+// A joint of one pin between the bodies' centres; counts its deletions.
+class PhysicsWorldTestPin : public PhysicsJoint
+{
+public:
+    static PhysicsWorldTestPin* construct(PhysicsBody* a, PhysicsBody* b, int* deaths)
+    {
+        auto* joint = new PhysicsWorldTestPin();
+        joint->_deaths = deaths;
+        joint->init(a, b);
+        return joint;
+    }
+    ~PhysicsWorldTestPin() override { ++*_deaths; }
+
+    bool createConstraints() override
+    {
+        _chipmunkConstraints.push_back(cpPinJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), cpvzero, cpvzero));
+        return true;
+    }
+
+private:
+    int* _deaths = nullptr;
 };
 
 // Chipmunk moves a body by its speed, then speeds it up: after n steps of dt
@@ -381,6 +406,56 @@ TEST_F(PhysicsWorldTest, DebugDrawShowsTheShapesOnScreen)
     drawFrame(scene);
     EXPECT_EQ('K', letterAt(60, 120));
     EXPECT_EQ('K', letterAt(120, 230));
+}
+
+TEST_F(PhysicsWorldTest, JointsWaitForTheUpdateAndGoWithTheirBodies)
+{
+    world->setGravity(Vec2::ZERO);
+    PhysicsBody* a = PhysicsBody::createCircle(5);
+    PhysicsBody* b = PhysicsBody::createCircle(5);
+    PhysicsBody* c = PhysicsBody::createCircle(5);
+    carry(a, Vec2(40, 128));
+    carry(b, Vec2(200, 128));
+    carry(c, Vec2(120, 40));
+    int deaths = 0;
+
+    // A joint still waiting when one of its bodies leaves is dropped, never
+    // activated on a body that may be gone.
+    PhysicsJoint* waiting = PhysicsWorldTestPin::construct(a, c, &deaths);
+    world->addJoint(waiting);
+    world->removeBody(c);
+    EXPECT_EQ(1, deaths);
+    EXPECT_TRUE(a->getJoints().empty());
+    EXPECT_TRUE(c->getJoints().empty());
+    frames(1);
+    EXPECT_TRUE(world->getJoints().empty());
+
+    // An active joint holds the bodies at their distance and is drawn.
+    PhysicsJoint* pin = PhysicsWorldTestPin::construct(a, b, &deaths);
+    world->addJoint(pin);
+    EXPECT_EQ(nullptr, pin->getWorld());
+    frames(1);
+    ASSERT_EQ(1u, world->getJoints().size());
+    EXPECT_EQ(world, pin->getWorld());
+    a->setVelocity(Vec2(-30, 0));
+    frames(30);
+    EXPECT_NEAR(160.0f, (b->getPosition() - a->getPosition()).length(), 0.5f);
+
+    world->setDebugDrawMask(PhysicsWorld::DEBUGDRAW_JOINT);
+    a->setVelocity(Vec2::ZERO);
+    b->setVelocity(Vec2::ZERO);
+    a->setPosition(Vec2(40, 128));
+    b->setPosition(Vec2(200, 128));
+    frames(1);
+    drawFrame(scene);
+    EXPECT_EQ('B', letterAt(120, 128));
+    EXPECT_EQ('G', letterAt(40, 128));
+
+    // Removing a body removes and deletes its joints.
+    world->removeBody(a);
+    EXPECT_EQ(2, deaths);
+    EXPECT_TRUE(world->getJoints().empty());
+    EXPECT_TRUE(b->getJoints().empty());
 }
 
 } // namespace
