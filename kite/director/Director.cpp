@@ -16,6 +16,8 @@
 #include "kite/2d/transitions/TransitionScene.h"
 #include "kite/3d/Light.h"
 #include "kite/director/ktFPSImages.h"
+#include "kite/physics/PhysicsNodeHook.h"
+#include "kite/physics/PhysicsWorld.h"
 #include "kite/base/AsyncTaskPool.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Configuration.h"
@@ -167,6 +169,9 @@ bool Director::init()
 {
     GLView::setSink(&directorViewSink);
     NodeContext::install(this);
+    // Scenes made with physics own a world; nodes carry bodies.
+    if (!NodePhysicsHook::installed())
+        NodePhysicsHook::install(PhysicsNodeHook::getInstance());
     setDefaultValues();
 
     _lastUpdate = frameClock()->getTicks();
@@ -581,7 +586,10 @@ void Director::drawScene()
     pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
 
     if (_runningScene) {
-        // The physics step joins here when scenes can own a physics world.
+        // The world steps after the scheduler, also while paused.
+        PhysicsWorld* world = _runningScene->getPhysicsWorld();
+        if (world && world->isAutoStep())
+            world->update(_deltaTime, false);
         _renderer->resetDrawCounters();
         _runningScene->render(_renderer);
         _eventDispatcher->dispatchEvent(_afterVisitEvent);

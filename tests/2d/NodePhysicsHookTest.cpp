@@ -108,12 +108,13 @@ protected:
     void SetUp() override
     {
         GLTestFixture::SetUp();
+        previousHook = NodePhysicsHook::installed();
         NodePhysicsHook::install(&hook);
     }
     void TearDown() override
     {
         PoolManager::getInstance()->getCurrentPool()->clear();
-        NodePhysicsHook::install(nullptr);
+        NodePhysicsHook::install(previousHook);
         GLTestFixture::TearDown();
     }
 
@@ -125,6 +126,7 @@ protected:
     }
 
     RecordingPhysicsHook hook;
+    NodePhysicsHook* previousHook = nullptr;
 };
 
 TEST_F(NodePhysicsHookTest, WithoutAHookNoWorldIsMadeAndNoBodyTaken)

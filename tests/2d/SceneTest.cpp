@@ -179,8 +179,11 @@ TEST_F(SceneTest, CreatorsSizeTheScene)
     EXPECT_TRUE(Scene::create()->getContentSize().equals(Size(320, 240)));
     // createWithSize does not run init, so the window size is not applied.
     EXPECT_TRUE(Scene::createWithSize(Size(64, 32))->getContentSize().equals(Size(64, 32)));
-    // No physics world can be made in this build.
-    EXPECT_EQ(nullptr, Scene::createWithPhysics());
+    // The Director's physics makes the world of a scene with physics.
+    Scene* withPhysics = Scene::createWithPhysics();
+    ASSERT_NE(nullptr, withPhysics);
+    EXPECT_TRUE(withPhysics->getContentSize().equals(Size(320, 240)));
+    EXPECT_NE(nullptr, withPhysics->getPhysicsWorld());
     DirectorAccess::setWinSize(savedSize);
 }
 

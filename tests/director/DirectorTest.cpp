@@ -13,6 +13,8 @@
 #include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventListenerCustom.h"
 #include "kite/base/Scheduler.h"
+#include "kite/physics/PhysicsBody.h"
+#include "kite/physics/PhysicsWorld.h"
 #include "kite/platform/FrameClock.h"
 #include "kite/platform/linux/KTDirectorCaller.h"
 #include "kite/renderer/CustomCommand.h"
@@ -609,6 +611,47 @@ TEST(DirectorPurgeTest, PurgingWithoutAViewStopsTheFrameDriver)
     EXPECT_EQ(1u, KTDirectorCaller::runLoop(5, KTDirectorCaller::Clock::FIXED_STEP));
     // The purge ended the loop: no further tick made a new Director.
     EXPECT_EQ(0u, KTDirectorCaller::runLoop(5, KTDirectorCaller::Clock::FIXED_STEP));
+}
+
+TEST_F(DirectorTest, TheRunningScenesWorldStepsAfterTheSchedulerAlsoWhilePaused)
+{
+    ManualClock clock(KTDirectorCaller::REFRESH_RATE);
+    director->setFrameClock(&clock);
+    Scene* scene = Scene::createWithPhysics();
+    ASSERT_NE(nullptr, scene);
+    PhysicsBody* body = PhysicsBody::createCircle(5);
+    Node* node = Node::create();
+    node->setPhysicsBody(body);
+    scene->addChild(node);
+    // The scheduler sees the speed the world left at the frame before.
+    std::vector<float> seen;
+    int target = 0;
+    director->getScheduler()->schedulePerFrame([&](float) { seen.push_back(body->getVelocity().y); }, &target, 0,
+                                               false);
+    director->runWithScene(scene);
+    frame();
+    const float step = static_cast<float>(1.0 / KTDirectorCaller::REFRESH_RATE);
+    for (int i = 0; i < 3; ++i) {
+        clock.ticks += 1;
+        frame();
+    }
+    EXPECT_EQ(std::vector<float>({0.0f, 0.0f, -98.0f * step, -98.0f * 2 * step}), seen);
+    EXPECT_NEAR(-98.0f * 3 * step, body->getVelocity().y, 1e-5f);
+
+    // Paused (frames every quarter second, the first of them still), the
+    // scheduler stops but the world goes on; a world out of auto-step waits.
+    director->pause();
+    frame();
+    clock.ticks += KTDirectorCaller::REFRESH_RATE / 4;
+    frame();
+    EXPECT_EQ(4u, seen.size());
+    EXPECT_NEAR(-98.0f * (3 * step + 0.25f), body->getVelocity().y, 1e-4f);
+    scene->getPhysicsWorld()->setAutoStep(false);
+    clock.ticks += KTDirectorCaller::REFRESH_RATE / 4;
+    frame();
+    EXPECT_NEAR(-98.0f * (3 * step + 0.25f), body->getVelocity().y, 1e-4f);
+    director->resume();
+    director->getScheduler()->unscheduleUpdate(&target);
 }
 
 } // namespace

@@ -107,9 +107,12 @@ protected:
     void TearDown() override
     {
         lua.run("parent:release()");
-        NodePhysicsHook::install(nullptr);
+        NodePhysicsHook::install(previousHook);
         LuaSceneBindingFixture::TearDown();
     }
+
+    // The Director's own physics, put back after a test replaced it.
+    NodePhysicsHook* previousHook = NodePhysicsHook::installed();
 };
 
 TEST_F(LuaNodeMethodsBindingsTest, TwoFormSettersAndThePositionAsTwoResults)
@@ -259,6 +262,7 @@ TEST_F(LuaNodeMethodsBindingsTest, AdditionalTransformMovesWhatTheNodeDraws)
 TEST_F(LuaNodeMethodsBindingsTest, PhysicsBodiesAndWorldsThroughThePhysicsLayer)
 {
     // Without a physics layer there is no world and no body.
+    NodePhysicsHook::install(nullptr);
     expectValues({
         {"tostring(kt.Scene:createWithPhysics())", "nil"},
         {"tostring(kt.Scene:create():getPhysicsWorld())", "nil"},

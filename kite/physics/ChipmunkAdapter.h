@@ -1,0 +1,208 @@
+#pragma once
+// kite::chipmunk: every call the physics classes make into Chipmunk 7, in
+// one place. The physics classes name Chipmunk's objects only through the
+// opaque types below and never include Chipmunk themselves. Where Chipmunk 7
+// asks for something the classes do not (counter-clockwise polygons, finite
+// masses, no velocity limits of its own, sleeping only when the space allows
+// it), the functions here make up the difference.
+
+#include "kite/math/Vec2.h"
+
+#include <functional>
+
+struct cpArbiter;
+struct cpBody;
+struct cpConstraint;
+struct cpShape;
+struct cpSpace;
+
+namespace kite {
+namespace chipmunk {
+
+// ---- space --------------------------------------------------------------------------
+
+// Callbacks of the space's default collision handler; the data is the one
+// given to setDefaultCollisionHandler.
+using BeginFunc = bool (*)(cpArbiter* arbiter, cpSpace* space, void* data);
+using PreSolveFunc = bool (*)(cpArbiter* arbiter, cpSpace* space, void* data);
+using PostSolveFunc = void (*)(cpArbiter* arbiter, cpSpace* space, void* data);
+using SeparateFunc = void (*)(cpArbiter* arbiter, cpSpace* space, void* data);
+
+cpSpace* spaceNew();
+void spaceFree(cpSpace* space);
+void spaceSetGravity(cpSpace* space, const Vec2& gravity);
+void spaceSetDefaultCollisionHandler(cpSpace* space, BeginFunc begin, PreSolveFunc preSolve,
+                                     PostSolveFunc postSolve, SeparateFunc separate, void* data);
+void spaceStep(cpSpace* space, double dt);
+bool spaceIsLocked(cpSpace* space);
+bool spaceContainsBody(cpSpace* space, cpBody* body);
+bool spaceContainsShape(cpSpace* space, cpShape* shape);
+bool spaceContainsConstraint(cpSpace* space, cpConstraint* constraint);
+// A body enters the space with its current type; shapes enter after their
+// body (Chipmunk 7 keeps static bodies in the space too).
+void spaceAddBody(cpSpace* space, cpBody* body);
+void spaceRemoveBody(cpSpace* space, cpBody* body);
+void spaceAddShape(cpSpace* space, cpShape* shape);
+void spaceRemoveShape(cpSpace* space, cpShape* shape);
+void spaceAddConstraint(cpSpace* space, cpConstraint* constraint);
+void spaceRemoveConstraint(cpSpace* space, cpConstraint* constraint);
+
+// Queries over every shape (all categories, no group). A callback is called
+// once a shape found, in Chipmunk's order.
+using SegmentQueryFunc = std::function<void(cpShape* shape, const Vec2& normal, double fraction)>;
+using ShapeQueryFunc = std::function<void(cpShape* shape)>;
+void spaceSegmentQuery(cpSpace* space, const Vec2& from, const Vec2& to, const SegmentQueryFunc& func);
+void spaceBBQuery(cpSpace* space, double left, double bottom, double right, double top,
+                  const ShapeQueryFunc& func);
+void spacePointQuery(cpSpace* space, const Vec2& point, double maxDistance, const ShapeQueryFunc& func);
+cpShape* spacePointQueryNearest(cpSpace* space, const Vec2& point, double maxDistance);
+
+// ---- bodies -------------------------------------------------------------------------
+
+// New bodies carry an unlimited velocity and angular velocity and feel
+// gravity; bodyFree also frees what the adapter keeps for the body.
+cpBody* bodyNew(double mass, double moment);
+cpBody* bodyNewStatic();
+void bodyFree(cpBody* body);
+cpSpace* bodyGetSpace(cpBody* body);
+
+bool bodyIsDynamic(cpBody* body);
+// Static: infinite mass and moment, no velocity. Dynamic: mass and moment
+// as given. A body in a space stays there and changes its part of it.
+void bodyConvertToStatic(cpBody* body);
+void bodyConvertToDynamic(cpBody* body, double mass, double moment);
+
+// An infinite mass or moment makes the body immovable but keeps it dynamic.
+void bodySetMass(cpBody* body, double mass);
+double bodyGetMass(cpBody* body);
+void bodySetMoment(cpBody* body, double moment);
+double bodyGetMoment(cpBody* body);
+
+Vec2 bodyGetPosition(cpBody* body);
+void bodySetPosition(cpBody* body, const Vec2& position);
+double bodyGetAngle(cpBody* body);
+void bodySetAngle(cpBody* body, double radians);
+// The rotation as (cos, sin) of the angle.
+Vec2 bodyGetRotation(cpBody* body);
+Vec2 bodyLocalToWorld(cpBody* body, const Vec2& point);
+Vec2 bodyWorldToLocal(cpBody* body, const Vec2& point);
+
+Vec2 bodyGetVelocity(cpBody* body);
+void bodySetVelocity(cpBody* body, const Vec2& velocity);
+double bodyGetAngularVelocity(cpBody* body);
+void bodySetAngularVelocity(cpBody* body, double velocity);
+Vec2 bodyGetVelocityAtLocalPoint(cpBody* body, const Vec2& point);
+Vec2 bodyGetVelocityAtWorldPoint(cpBody* body, const Vec2& point);
+// Applied by the body's velocity update after every step.
+void bodySetVelocityLimit(cpBody* body, double limit);
+double bodyGetVelocityLimit(cpBody* body);
+void bodySetAngularVelocityLimit(cpBody* body, double limit);
+double bodyGetAngularVelocityLimit(cpBody* body);
+void bodySetGravityEnabled(cpBody* body, bool enabled);
+
+// Force and impulse at an offset from the body's centre, in world axes.
+void bodyApplyForce(cpBody* body, const Vec2& force, const Vec2& offset);
+void bodyApplyImpulse(cpBody* body, const Vec2& impulse, const Vec2& offset);
+void bodyResetForces(cpBody* body);
+void bodySetTorque(cpBody* body, double torque);
+Vec2 bodyGetForce(cpBody* body);
+double bodyGetTorque(cpBody* body);
+
+void bodyActivate(cpBody* body);
+// Puts the body to sleep when its space lets bodies sleep and is not
+// stepping; otherwise nothing.
+void bodySleep(cpBody* body);
+bool bodyIsSleeping(cpBody* body);
+
+// ---- shapes -------------------------------------------------------------------------
+
+// The polygon functions take and give vertices clockwise, in the caller's
+// order; Chipmunk 7 holds them counter-clockwise.
+bool isConvexClockwise(const Vec2* points, int count);
+
+cpShape* circleShapeNew(cpBody* body, double radius, const Vec2& offset);
+// Null unless the vertices (offset added) are convex and clockwise.
+cpShape* polyShapeNew(cpBody* body, const Vec2* points, int count, const Vec2& offset);
+cpShape* segmentShapeNew(cpBody* body, const Vec2& a, const Vec2& b, double radius);
+void shapeFree(cpShape* shape);
+
+cpBody* shapeGetBody(cpShape* shape);
+void shapeSetBody(cpShape* shape, cpBody* body);
+void shapeSetGroup(cpShape* shape, int group);
+// Chipmunk 7 takes no negative elasticity or friction: those reach it as 0.
+void shapeSetElasticity(cpShape* shape, double elasticity);
+void shapeSetFriction(cpShape* shape, double friction);
+bool shapeContainsPoint(cpShape* shape, const Vec2& point);
+
+enum class ShapeKind
+{
+    CIRCLE,
+    SEGMENT,
+    POLYGON
+};
+ShapeKind shapeGetKind(cpShape* shape);
+
+double circleShapeGetRadius(cpShape* shape);
+Vec2 circleShapeGetOffset(cpShape* shape);
+void circleShapeSetRadius(cpShape* shape, double radius);
+void circleShapeSetOffset(cpShape* shape, const Vec2& offset);
+
+// Local endpoints, and the world ones as Chipmunk last computed them.
+Vec2 segmentShapeGetA(cpShape* shape);
+Vec2 segmentShapeGetB(cpShape* shape);
+Vec2 segmentShapeGetWorldA(cpShape* shape);
+Vec2 segmentShapeGetWorldB(cpShape* shape);
+double segmentShapeGetRadius(cpShape* shape);
+void segmentShapeSetEndpoints(cpShape* shape, const Vec2& a, const Vec2& b);
+
+int polyShapeGetCount(cpShape* shape);
+// Local vertex i, clockwise order.
+Vec2 polyShapeGetVert(cpShape* shape, int index);
+// World vertex i as Chipmunk last computed it, clockwise order.
+Vec2 polyShapeGetWorldVert(cpShape* shape, int index);
+// Replaces the local vertices (clockwise); Chipmunk rebuilds its edges.
+void polyShapeSetVerts(cpShape* shape, const Vec2* points, int count);
+
+// ---- geometry -----------------------------------------------------------------------
+
+double areaForCircle(double innerRadius, double outerRadius);
+double momentForCircle(double mass, double innerRadius, double outerRadius, const Vec2& offset);
+// Clockwise points give a positive area.
+double areaForPoly(const Vec2* points, int count);
+double momentForPoly(double mass, const Vec2* points, int count, const Vec2& offset);
+Vec2 centroidForPoly(const Vec2* points, int count);
+// Moves the points so that their centroid is the origin.
+void recenterPoly(Vec2* points, int count);
+
+// ---- constraints --------------------------------------------------------------------
+
+enum class ConstraintKind
+{
+    PIN,
+    SLIDE,
+    PIVOT,
+    GROOVE,
+    DAMPED_SPRING,
+    OTHER
+};
+void constraintFree(cpConstraint* constraint);
+ConstraintKind constraintGetKind(cpConstraint* constraint);
+cpBody* constraintGetBodyA(cpConstraint* constraint);
+cpBody* constraintGetBodyB(cpConstraint* constraint);
+// The anchors in their bodies' coordinates, for the kinds that have them
+// (a groove has only the second); (0, 0) otherwise.
+Vec2 constraintGetAnchorA(cpConstraint* constraint);
+Vec2 constraintGetAnchorB(cpConstraint* constraint);
+// A groove's ends, in body A's coordinates.
+Vec2 grooveJointGetGrooveA(cpConstraint* constraint);
+Vec2 grooveJointGetGrooveB(cpConstraint* constraint);
+
+// ---- arbiters -----------------------------------------------------------------------
+
+// The two shapes in the order the handler's pair has them.
+void arbiterGetShapes(cpArbiter* arbiter, cpShape** a, cpShape** b);
+void* arbiterGetUserData(cpArbiter* arbiter);
+void arbiterSetUserData(cpArbiter* arbiter, void* data);
+
+} // namespace chipmunk
+} // namespace kite
