@@ -14,7 +14,7 @@
 
 namespace bones {
 
-std::vector<AnimationState*> AnimationState::_pool;
+ObjectPool<AnimationState> AnimationState::_pool;
 
 namespace {
 

@@ -5,6 +5,8 @@
 
 #include "app/bones/Frame.h"
 
+#include "app/bones/ObjectPool.h"
+
 #include <string>
 #include <vector>
 
@@ -156,7 +158,7 @@ private:
     void walkMixingTransform(const std::string& timelineName, bool recursive, bool add);
     void queue(int eventType);
 
-    static std::vector<AnimationState*> _pool;
+    static ObjectPool<AnimationState> _pool;
 };
 
 } // namespace bones

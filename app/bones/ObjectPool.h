@@ -1,10 +1,25 @@
 #pragma once
-// The free lists the runtime's pooled states share: unbounded, never shrunk.
+// The free lists the runtime's pooled objects share: unbounded, never
+// shrunk while the program runs; what is free when it exits is deleted.
 
 #include <algorithm>
 #include <vector>
 
 namespace bones {
+
+template <typename T>
+class ObjectPool : public std::vector<T*>
+{
+public:
+    ObjectPool() = default;
+    ObjectPool(const ObjectPool&) = delete;
+    ObjectPool& operator=(const ObjectPool&) = delete;
+    ~ObjectPool()
+    {
+        for (T* object : *this)
+            delete object;
+    }
+};
 
 // The last free object, or a new one.
 template <typename T>

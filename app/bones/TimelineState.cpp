@@ -11,7 +11,7 @@
 
 namespace bones {
 
-std::vector<TimelineState*> TimelineState::_pool;
+ObjectPool<TimelineState> TimelineState::_pool;
 
 TimelineState* TimelineState::borrowObject()
 {

@@ -6,6 +6,8 @@
 #include "app/bones/Geometry.h"
 #include "app/bones/Transform.h"
 
+#include "app/bones/ObjectPool.h"
+
 #include <string>
 #include <vector>
 
@@ -72,7 +74,7 @@ private:
     void setPoseOfFrame(int frameIndex, bool wholePose);
     void clear();
 
-    static std::vector<TimelineState*> _pool;
+    static ObjectPool<TimelineState> _pool;
 };
 
 } // namespace bones

@@ -149,9 +149,8 @@ TEST(AnimationTest, ClockAnimationAndStateTimeScalesMultiply)
 TEST(AnimationTest, SteadyPlaybackAllocatesNothing)
 {
     const auto data = readSkeleton(walkerSkeleton(animationClips()));
-    std::vector<std::string> unused;
     BuiltArmature walker(data->armatureDataList.front(), nullptr);
-    walker.dispatcher->handler = [&unused](EventData*) {}; // events are borrowed and delivered
+    walker.dispatcher->handler = [](EventData*) {}; // events are borrowed and delivered
     walker.animation().gotoAndPlay("run");
     walker.animation().gotoAndPlay("idle", 0.3f, -1.f, 0, 1, "", Animation::KEEP_OTHERS);
     for (int frame = 0; frame < 120; ++frame)

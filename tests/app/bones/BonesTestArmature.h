@@ -20,7 +20,6 @@
 #include "app/bones/XMLDataParser.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
