@@ -150,6 +150,38 @@ TEST(ArmatureTest, ADisposeFromAHandlerWaitsForTheEndOfTheAdvance)
     delete walker;
 }
 
+TEST(ArmatureTest, AChildArmatureFollowsItsSlotAndTheParentsTimeScale)
+{
+    const auto data = readSkeleton(walkerSkeleton(walkClips()));
+    // The rider keeps its displays; the walker's slot owns its armature.
+    BuiltArmature rider(data->armatureDataList.front(), nullptr);
+    BuiltArmature walker(data->armatureDataList.front(), nullptr);
+    Slot* body = walker.armature->getSlot("body");
+    Armature* child = rider.armature;
+    body->setChildArmature(child, false);
+    rider.armature = nullptr;
+    EXPECT_EQ(child, body->getChildArmature());
+
+    // The child plays the parent's clip, at the parent animation's speed.
+    walker.animation().setTimeScale(0.5f);
+    walker.animation().gotoAndPlay("walk");
+    walker.armature->advanceTime(0.2f);
+    AnimationState* childState = child->getAnimation()->getLastAnimationState();
+    ASSERT_TRUE(childState);
+    EXPECT_EQ("walk", childState->name);
+    EXPECT_NEAR(0.1f, childState->time, 1e-6f);
+    EXPECT_EQ("walker", walker.armature->container.names()); // the child's own container
+
+    // Hidden, it is stopped and no longer advanced; shown again, it restarts.
+    body->changeDisplay(-1);
+    EXPECT_FALSE(child->getAnimation()->isPlaying);
+    walker.armature->advanceTime(0.2f);
+    EXPECT_NEAR(0.1f, childState->time, 1e-6f);
+    body->changeDisplay(0);
+    EXPECT_TRUE(child->getAnimation()->isPlaying);
+    EXPECT_EQ("walk", child->getAnimation()->getLastAnimationState()->name);
+}
+
 TEST(ArmatureTest, ArmaturesHoldTheDataTheyWereBuiltFrom)
 {
     auto data = readSkeleton(walkerSkeleton(walkClips()));

@@ -36,7 +36,8 @@ struct TestDisplay
     Matrix matrix;
 };
 
-struct TestContainer
+// An armature's container; as a child armature's display it is a display too.
+struct TestContainer : TestDisplay
 {
     std::vector<TestDisplay*> children;
 
@@ -75,7 +76,7 @@ public:
         if (!display || !container)
             return;
         removeDisplayFromContainer();
-        _container = static_cast<TestContainer*>(container);
+        _container = static_cast<TestContainer*>(static_cast<TestDisplay*>(container));
         auto& children = _container->children;
         auto* shown = static_cast<TestDisplay*>(display);
         if (zIndex < 0 || static_cast<size_t>(zIndex) >= children.size())
@@ -131,8 +132,9 @@ class TestArmature : public Armature
 {
 public:
     TestArmature(ArmatureData* data, IEventDispatcher* dispatcher)
-        : Armature(data, new Animation(), dispatcher, &container)
+        : Armature(data, new Animation(), dispatcher, static_cast<TestDisplay*>(&container))
     {
+        container.name = data->name;
     }
     ~TestArmature() override { Armature::dispose(); }
     Rectangle getBoundingBox() override { return Rectangle(); }
