@@ -82,10 +82,30 @@ bool ArmatureData::sortBone(const std::pair<int, BoneData*>& a, const std::pair<
 
 void ArmatureData::dispose()
 {
+    if (_holds > 0)
+        return;
     disposeList(areaDataList);
     disposeList(boneDataList);
     disposeList(skinDataList);
     disposeList(animationDataList);
+}
+
+void ArmatureData::release(ArmatureData* data)
+{
+    if (!data || data->_holds <= 0)
+        return;
+    if (--data->_holds == 0 && data->_unloaded)
+        delete data;
+}
+
+void ArmatureData::unload(ArmatureData* data)
+{
+    if (!data)
+        return;
+    if (data->_holds > 0)
+        data->_unloaded = true;
+    else
+        delete data;
 }
 
 } // namespace bones

@@ -40,14 +40,29 @@ public:
     // The sort's comparator over (depth, bone) pairs.
     static bool sortBone(const std::pair<int, BoneData*>& a, const std::pair<int, BoneData*>& b);
 
-    // Deletes areas, bones, skins and animations; the record stays usable, empty.
+    // Deletes areas, bones, skins and animations; the record stays usable,
+    // empty. Refused (nothing changes) while armatures hold the record.
     void dispose();
+
+    // Armatures built from the record hold it while they live, so it and
+    // everything in it outlives them even when its owner unloads it.
+    void retain() { ++_holds; }
+    int getHolds() const { return _holds; }
+    // Drops one hold; the last one deletes a record its owner has unloaded.
+    static void release(ArmatureData* data);
+    // What an owner does instead of delete: the record goes now when no
+    // armature holds it, else with the last hold.
+    static void unload(ArmatureData* data);
 
     std::string name;
     std::vector<IAreaData*> areaDataList;
     std::vector<BoneData*> boneDataList;
     std::vector<SkinData*> skinDataList;
     std::vector<AnimationData*> animationDataList;
+
+private:
+    int _holds = 0;
+    bool _unloaded = false;
 };
 
 } // namespace bones

@@ -17,7 +17,10 @@ ArmatureData* BonesData::getArmatureData(const std::string& name) const
 
 void BonesData::dispose()
 {
-    disposeList(armatureDataList);
+    // Armatures still built on a record keep it until the last of them goes.
+    for (ArmatureData* armatureData : armatureDataList)
+        ArmatureData::unload(armatureData);
+    armatureDataList.clear();
 }
 
 } // namespace bones

@@ -17,7 +17,7 @@ const std::string EventData::FADE_IN_COMPLETE = "fadeInComplete";
 const std::string EventData::FADE_OUT_COMPLETE = "fadeOutComplete";
 const std::string EventData::_ERROR = "error";
 
-std::vector<EventData*> EventData::_pool;
+ObjectPool<EventData> EventData::_pool;
 
 const std::string& EventData::typeToString(EventType eventType)
 {

@@ -3,6 +3,8 @@
 // frame it concerns, and a frame label or sound name. Events are borrowed
 // from a static pool and returned reset after their dispatch.
 
+#include "app/bones/ObjectPool.h"
+
 #include <string>
 #include <vector>
 
@@ -77,7 +79,7 @@ public:
     EventType type = EventType::_ERROR;
 
 private:
-    static std::vector<EventData*> _pool;
+    static ObjectPool<EventData> _pool;
 };
 
 } // namespace bones

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-using namespace bones;
+namespace bones {
 
 namespace {
 
@@ -133,3 +133,5 @@ TEST(ArmatureDataTest, BoneLookupFindsTheFirstOfANameInTheCurrentOrder)
     EXPECT_NE(child, armature.getBoneData("b")) << "the root b comes before the child b now";
     EXPECT_TRUE(armature.getBoneData("b")->parent.empty());
 }
+
+} // namespace bones

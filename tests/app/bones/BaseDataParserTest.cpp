@@ -10,7 +10,7 @@
 #include "app/bones/TransformFrame.h"
 #include "app/bones/TransformTimeline.h"
 
-using namespace bones;
+namespace bones {
 
 namespace {
 
@@ -135,3 +135,5 @@ TEST(BaseDataParserTest, UnwrapsTurnsBetweenFramesAsThePreviousFrameAsks)
         EXPECT_NEAR(c.expected, second->transform.skewY, 1e-5f);
     }
 }
+
+} // namespace bones

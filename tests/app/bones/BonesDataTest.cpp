@@ -20,7 +20,7 @@
 #include <functional>
 #include <string>
 
-using namespace bones;
+namespace bones {
 
 namespace {
 
@@ -133,3 +133,5 @@ TEST(BonesDataTest, DisposeEmptiesEveryRecordAndMayRunAgain)
     EXPECT_EQ("", text.face);
     EXPECT_EQ(ALIGN_V_TOP, text.alignV);
 }
+
+} // namespace bones

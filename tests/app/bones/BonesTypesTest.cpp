@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-using namespace bones;
+namespace bones {
 
 TEST(BonesTypesTest, NormalizeAngleBringsAnglesIntoHalfATurnEitherWay)
 {
@@ -54,3 +54,5 @@ TEST(BonesTypesTest, BlendModeWordsGiveTheirModesAndAnyOtherWordNormal)
     EXPECT_EQ(9, BLEND_MULTIPLY);
     EXPECT_EQ(14, BLEND_SUBTRACT);
 }
+
+} // namespace bones

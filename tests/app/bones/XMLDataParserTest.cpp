@@ -27,7 +27,7 @@
 #include <sstream>
 #include <string>
 
-using namespace bones;
+namespace bones {
 
 namespace {
 
@@ -438,3 +438,5 @@ TEST(XMLDataParserTest, RefusesBadAtlasesAndScalesAndForgetsTheErrorOnSuccess)
     delete parser.parseTextureAtlasDocument(good.data(), good.size(), 1.f);
     EXPECT_EQ("", parser.getError());
 }
+
+} // namespace bones
