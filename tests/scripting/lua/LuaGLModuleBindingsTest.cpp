@@ -532,8 +532,9 @@ TEST_F(LuaGLModuleBindingsTest, CountsThatDoNotCoverTheCallAreRefused)
 TEST_F(LuaGLModuleBindingsTest, RowLengthsAndSkipsCountWhereTheContextHasThem)
 {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    if (!version || std::string(version).rfind("OpenGL ES 3", 0) != 0)
-        GTEST_SKIP() << "no row lengths in " << (version ? version : "this context");
+    // The test contexts (Mesa through EGL) are OpenGL ES 3.
+    ASSERT_TRUE(version && std::string(version).rfind("OpenGL ES 3", 0) == 0)
+        << "no row lengths in " << (version ? version : "this context");
     const GLenum kUnpackRowLength = 0x0CF2, kPackSkipRows = 0x0D03;
     ASSERT_EQ("", lua.run("t = {} for i = 1, 64 do t[i] = i end"));
     glPixelStorei(kUnpackRowLength, 8);
