@@ -105,6 +105,17 @@ protected:
         named["y"]->setFocusEnabled(false);
     }
 
+    // A column holding a widget over a row of three.
+    void buildColumn()
+    {
+        VBox* outer = box<VBox>("outer", scene, Size(150, 70));
+        outer->setPosition(Vec2(20, 60));
+        add("s", outer, focusBlock());
+        HBox* row = box<HBox>("row", outer, Size(150, 40));
+        for (const char* name : {"x1", "x2", "x3"})
+            add(name, row, focusBlock());
+    }
+
     // A column of two widgets and a plain node after them.
     void buildTail()
     {
@@ -152,6 +163,10 @@ TEST_F(UIFocusTest, DpadKeysMoveTheFocusThroughNestedLayouts)
         {"grid", {"root"}, {}, "a1", {kLeft, kRight}, {"r1", "r1"}},
         // A column none of whose widgets may take the focus hands it back.
         {"grid", {"root"}, {"b1", "b2", "b3"}, "a3", {kRight}, {"a3"}},
+        // Into a row from above: its child nearest the widget the focus comes
+        // from; wrapped round from below it: the farthest.
+        {"column", {}, {}, "s", {kDown, kUp}, {"x1", "s"}},
+        {"column", {"outer"}, {}, "s", {kUp}, {"x3"}},
         // Layouts that hand the focus to each other without end, and a column
         // whose widgets may not take it: the focus stays where it was.
         {"cycle", {}, {}, "s", {kDown, kUp, kLeft, kRight}, {"s", "s", "s", "s"}},
@@ -162,8 +177,10 @@ TEST_F(UIFocusTest, DpadKeysMoveTheFocusThroughNestedLayouts)
         SCOPED_TRACE(std::string(c.tree) + " from " + c.start);
         named.clear();
         scene->removeAllChildren();
-        std::string(c.tree) == "grid" ? buildGrid() : std::string(c.tree) == "cycle" ? buildCycle()
-                                                                                     : buildTail();
+        const std::string tree = c.tree;
+        tree == "grid" ? buildGrid() : tree == "cycle" ? buildCycle()
+            : tree == "column"                         ? buildColumn()
+                                                       : buildTail();
         for (const char* name : c.looping)
             static_cast<Layout*>(named[name])->setLoopFocus(true);
         frame();
