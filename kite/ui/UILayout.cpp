@@ -11,7 +11,12 @@
 #include "kite/ui/UILayoutParameter.h"
 #include "kite/ui/UIScale9Sprite.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <new>
+#include <set>
+#include <tuple>
 
 namespace kite {
 namespace ui {
@@ -742,12 +747,267 @@ bool Layout::isPassFocusToChild() const
     return _passFocusToChild;
 }
 
-Widget* Layout::findNextFocusedWidget(FocusDirection direction, Widget* current)
+namespace {
+
+// The steps of the focus search that runs now. A search only moves on from
+// a layout, the widget it starts from and the layout's passing flag, so a step
+// taken twice would repeat for ever (layouts handing the focus back and forth
+// when none of them holds a widget that may take it): the search then stops
+// and the focus stays with the widget it started from.
+struct LayoutFocusSearch
 {
-    return Widget::findNextFocusedWidget(direction, current);
+    Widget* start = nullptr;
+    std::set<std::tuple<Layout*, Widget*, bool>> steps;
+};
+
+LayoutFocusSearch* activeLayoutFocusSearch = nullptr;
+
+// Opens the search on the outermost layout step and closes it there.
+class LayoutFocusSearchScope
+{
+public:
+    explicit LayoutFocusSearchScope(Widget* start)
+        : _outermost(activeLayoutFocusSearch == nullptr)
+    {
+        if (_outermost) {
+            _search.start = start;
+            activeLayoutFocusSearch = &_search;
+        }
+    }
+    LayoutFocusSearchScope(const LayoutFocusSearchScope&) = delete;
+    LayoutFocusSearchScope& operator=(const LayoutFocusSearchScope&) = delete;
+    ~LayoutFocusSearchScope()
+    {
+        if (_outermost)
+            activeLayoutFocusSearch = nullptr;
+    }
+
+    // False when the search took this step before.
+    bool enter(Layout* layout, Widget* current, bool passing)
+    {
+        return activeLayoutFocusSearch->steps.insert(std::make_tuple(layout, current, passing)).second;
+    }
+    Widget* start() const { return activeLayoutFocusSearch->start; }
+
+private:
+    bool _outermost;
+    LayoutFocusSearch _search;
+};
+
+// Focus listeners run inside the search and may start searches of their own.
+class LayoutFocusSearchPause
+{
+public:
+    LayoutFocusSearchPause()
+        : _paused(activeLayoutFocusSearch)
+    {
+        activeLayoutFocusSearch = nullptr;
+    }
+    LayoutFocusSearchPause(const LayoutFocusSearchPause&) = delete;
+    LayoutFocusSearchPause& operator=(const LayoutFocusSearchPause&) = delete;
+    ~LayoutFocusSearchPause() { activeLayoutFocusSearch = _paused; }
+
+private:
+    LayoutFocusSearch* _paused;
+};
+
+float focusCenterDistance(const Vec2& a, const Vec2& b)
+{
+    return (a - b).length();
 }
 
-int Layout::findNearestChildWidgetIndex(FocusDirection, Widget*)
+} // namespace
+
+Widget* Layout::findNextFocusedWidget(FocusDirection direction, Widget* current)
+{
+    LayoutFocusSearchScope search(_focusedWidget ? _focusedWidget : current);
+    if (!search.enter(this, current, _isFocusPassing))
+        return search.start();
+
+    // The focus arrives at the layout as a whole, or leaves it.
+    if (_isFocusPassing || isFocused()) {
+        auto* parent = dynamic_cast<Layout*>(getParent());
+        _isFocusPassing = false;
+        if (_passFocusToChild) {
+            Widget* widget = passFocusToChild(direction, current);
+            if (!dynamic_cast<Layout*>(widget) || !parent)
+                return widget;
+        }
+        if (!parent)
+            return this;
+        parent->_isFocusPassing = true;
+        return parent->findNextFocusedWidget(direction, this);
+    }
+
+    if (!current)
+        return nullptr;
+    if (!current->isFocused() && !dynamic_cast<Layout*>(current))
+        return current;
+
+    bool across = false;
+    switch (_layoutType) {
+    case Type::VERTICAL:
+        if (direction == FocusDirection::DOWN)
+            return getNextFocusedWidget(direction, current);
+        if (direction == FocusDirection::UP)
+            return getPreviousFocusedWidget(direction, current);
+        across = true;
+        break;
+    case Type::HORIZONTAL:
+        if (direction == FocusDirection::RIGHT)
+            return getNextFocusedWidget(direction, current);
+        if (direction == FocusDirection::LEFT)
+            return getPreviousFocusedWidget(direction, current);
+        across = true;
+        break;
+    default:
+        break;
+    }
+    if (!across)
+        return current;
+    if (!isLastWidgetInContainer(this, direction) || isWidgetAncestorSupportLoopFocus(current, direction))
+        return Widget::findNextFocusedWidget(direction, this);
+    return current;
+}
+
+Widget* Layout::getNextFocusedWidget(FocusDirection direction, Widget* current)
+{
+    return stepFocusedWidget(direction, current, true);
+}
+
+Widget* Layout::getPreviousFocusedWidget(FocusDirection direction, Widget* current)
+{
+    return stepFocusedWidget(direction, current, false);
+}
+
+Widget* Layout::stepFocusedWidget(FocusDirection direction, Widget* current, bool forward)
+{
+    const long count = _children.size();
+    // Each step moves on by a child: more steps than that have come round.
+    for (long step = 0; step <= 2 * count + 1; ++step) {
+        const long index = _children.getIndex(current);
+        Widget* widget = nullptr;
+        if (forward ? index + 1 < count : index >= 1) {
+            widget = getChildWidgetByIndex(forward ? index + 1 : index - 1);
+            if (!widget)
+                return current;
+        } else if (_loopFocus) {
+            if (!checkFocusEnabledChild())
+                break;
+            widget = getChildWidgetByIndex(forward ? 0 : count - 1);
+        } else {
+            if (!isLastWidgetInContainer(current, direction) || isWidgetAncestorSupportLoopFocus(this, direction))
+                return Widget::findNextFocusedWidget(direction, this);
+            break;
+        }
+        if (widget->isFocusEnabled())
+            return moveFocusInto(direction, current, widget);
+        current = widget;
+    }
+    return dynamic_cast<Layout*>(current) ? current : _focusedWidget;
+}
+
+Widget* Layout::moveFocusInto(FocusDirection direction, Widget* current, Widget* target)
+{
+    if (auto* layout = dynamic_cast<Layout*>(target)) {
+        layout->_isFocusPassing = true;
+        return layout->findNextFocusedWidget(direction, layout);
+    }
+    LayoutFocusSearchPause pause;
+    dispatchFocusEvent(current, target);
+    return target;
+}
+
+Widget* Layout::passFocusToChild(FocusDirection direction, Widget* current)
+{
+    if (!checkFocusEnabledChild())
+        return this;
+    Widget* base = _focusedWidget;
+    findProperSearchingFunctor(direction, base);
+    const int index = onPassFocusToChild ? onPassFocusToChild(direction, base) : findNearestChildWidgetIndex(direction, base);
+    Widget* widget = getChildWidgetByIndex(index);
+    return moveFocusInto(direction, current, widget);
+}
+
+bool Layout::isLastWidgetInContainer(Widget* widget, FocusDirection direction) const
+{
+    Widget* child = widget;
+    auto* parent = child ? dynamic_cast<Layout*>(child->getParent()) : nullptr;
+    while (parent) {
+        const long index = parent->_children.getIndex(child);
+        const long last = parent->_children.size() - 1;
+        const bool vertical = parent->_layoutType == Type::VERTICAL;
+        if (!vertical && parent->_layoutType != Type::HORIZONTAL)
+            return false;
+        // Along the layout's axis a move leaves it only from the end it moves towards.
+        const FocusDirection forward = vertical ? FocusDirection::DOWN : FocusDirection::RIGHT;
+        const FocusDirection backward = vertical ? FocusDirection::UP : FocusDirection::LEFT;
+        if ((direction == forward && index != last) || (direction == backward && index != 0))
+            return false;
+        child = parent;
+        parent = dynamic_cast<Layout*>(child->getParent());
+    }
+    return true;
+}
+
+bool Layout::isWidgetAncestorSupportLoopFocus(Widget* widget, FocusDirection direction) const
+{
+    auto* parent = widget ? dynamic_cast<Layout*>(widget->getParent()) : nullptr;
+    const bool vertical = direction == FocusDirection::UP || direction == FocusDirection::DOWN;
+    for (; parent; parent = dynamic_cast<Layout*>(parent->getParent())) {
+        if (!parent->_loopFocus)
+            continue;
+        if (parent->_layoutType == Type::VERTICAL) {
+            if (vertical)
+                return true;
+        } else if (parent->_layoutType == Type::HORIZONTAL) {
+            if (!vertical)
+                return true;
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool Layout::checkFocusEnabledChild() const
+{
+    for (Node* child : _children) {
+        auto* widget = dynamic_cast<Widget*>(child);
+        if (widget && widget->isFocusEnabled())
+            return true;
+    }
+    return false;
+}
+
+Widget* Layout::getChildWidgetByIndex(long index) const
+{
+    const long count = _children.size();
+    for (long i = std::max(index, 0L); i < count; ++i) {
+        if (auto* widget = dynamic_cast<Widget*>(_children.at(i)))
+            return widget;
+    }
+    for (long i = 0; i < index && i < count; ++i) {
+        if (auto* widget = dynamic_cast<Widget*>(_children.at(i)))
+            return widget;
+    }
+    return nullptr;
+}
+
+Widget* Layout::findFirstNonLayoutWidget()
+{
+    for (Node* child : _children) {
+        if (auto* layout = dynamic_cast<Layout*>(child)) {
+            if (Widget* found = layout->findFirstNonLayoutWidget())
+                return found;
+        } else if (auto* widget = dynamic_cast<Widget*>(child)) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+int Layout::findFirstFocusEnabledWidgetIndex()
 {
     int index = 0;
     for (Node* child : _children) {
@@ -757,6 +1017,146 @@ int Layout::findNearestChildWidgetIndex(FocusDirection, Widget*)
         ++index;
     }
     return 0;
+}
+
+void Layout::findProperSearchingFunctor(FocusDirection direction, Widget* baseWidget)
+{
+    if (!baseWidget)
+        return;
+    const Vec2 base = getWorldCenterPoint(baseWidget);
+    // Without a plain widget inside there is no far side: the nearest search.
+    Widget* first = findFirstNonLayoutWidget();
+    const Vec2 reference = first ? getWorldCenterPoint(first) : base;
+    bool nearest = true;
+    switch (direction) {
+    case FocusDirection::LEFT:
+        nearest = base.x > reference.x;
+        break;
+    case FocusDirection::RIGHT:
+        nearest = base.x <= reference.x;
+        break;
+    case FocusDirection::UP:
+        nearest = base.y < reference.y;
+        break;
+    case FocusDirection::DOWN:
+        nearest = base.y > reference.y;
+        break;
+    default:
+        return;
+    }
+    if (!first)
+        nearest = true;
+    if (nearest) {
+        onPassFocusToChild = [this](FocusDirection d, Widget* b) { return findNearestChildWidgetIndex(d, b); };
+    } else {
+        onPassFocusToChild = [this](FocusDirection d, Widget* b) { return findFarthestChildWidgetIndex(d, b); };
+    }
+}
+
+int Layout::findNearestChildWidgetIndex(FocusDirection direction, Widget* baseWidget)
+{
+    return findChildWidgetIndexByDistance(direction, baseWidget, false);
+}
+
+int Layout::findFarthestChildWidgetIndex(FocusDirection direction, Widget* baseWidget)
+{
+    return findChildWidgetIndexByDistance(direction, baseWidget, true);
+}
+
+int Layout::findChildWidgetIndexByDistance(FocusDirection direction, Widget* baseWidget, bool farthest)
+{
+    if (!baseWidget || baseWidget == this)
+        return findFirstFocusEnabledWidgetIndex();
+    const int code = static_cast<int>(direction);
+    if (code < 0 || code > 3)
+        return 0;
+    const Vec2 base = getWorldCenterPoint(baseWidget);
+    int found = -1;
+    float best = 0;
+    int index = 0;
+    for (Node* child : _children) {
+        auto* widget = dynamic_cast<Widget*>(child);
+        if (widget && widget->isFocusEnabled()) {
+            auto* layout = dynamic_cast<Layout*>(widget);
+            const float distance = layout ? layout->calculateDistance(baseWidget, farthest)
+                                          : focusCenterDistance(getWorldCenterPoint(widget), base);
+            // The first candidate always counts, so the focus never lands on a
+            // disabled child; a tie keeps the earlier one.
+            if (found < 0 || (farthest ? distance > best : distance < best)) {
+                best = distance;
+                found = index;
+            }
+        }
+        ++index;
+    }
+    return found < 0 ? 0 : found;
+}
+
+float Layout::calculateNearestDistance(Widget* baseWidget)
+{
+    return calculateDistance(baseWidget, false);
+}
+
+float Layout::calculateFarthestDistance(Widget* baseWidget)
+{
+    return calculateDistance(baseWidget, true);
+}
+
+float Layout::calculateDistance(Widget* baseWidget, bool farthest)
+{
+    const Vec2 base = getWorldCenterPoint(baseWidget);
+    float best = farthest ? -FLT_MAX : FLT_MAX;
+    for (Node* child : _children) {
+        float distance;
+        if (auto* layout = dynamic_cast<Layout*>(child)) {
+            distance = layout->calculateDistance(baseWidget, farthest);
+        } else {
+            auto* widget = dynamic_cast<Widget*>(child);
+            if (!widget || !widget->isFocusEnabled())
+                continue;
+            distance = focusCenterDistance(getWorldCenterPoint(widget), base);
+        }
+        distance = std::trunc(distance);
+        best = farthest ? std::max(best, distance) : std::min(best, distance);
+    }
+    return best;
+}
+
+Vec2 Layout::getWorldCenterPoint(Widget* widget) const
+{
+    if (!widget)
+        return Vec2::ZERO;
+    auto* layout = dynamic_cast<Layout*>(widget);
+    const Size size = layout ? layout->getLayoutAccumulatedSize() : widget->getContentSize();
+    return widget->convertToWorldSpace(Vec2(size.width / 2, size.height / 2));
+}
+
+Size Layout::getLayoutAccumulatedSize() const
+{
+    Size sum = Size::ZERO;
+    int counted = 0;
+    for (Node* child : _children) {
+        if (auto* layout = dynamic_cast<Layout*>(child)) {
+            const Size inner = layout->getLayoutAccumulatedSize();
+            sum.width += inner.width;
+            sum.height += inner.height;
+        } else if (auto* widget = dynamic_cast<Widget*>(child)) {
+            const LayoutParameter* parameter = widget->getLayoutParameter();
+            const Margin margin = parameter ? parameter->getMargin() : Margin::ZERO;
+            const Size size = widget->getContentSize();
+            sum.width += size.width + (margin.left + margin.right) / 2;
+            sum.height += size.height + (margin.top + margin.bottom) / 2;
+            ++counted;
+        }
+    }
+    // A line of children is as wide (or as high) as its average child across.
+    if (counted > 0) {
+        if (_layoutType == Type::VERTICAL)
+            sum.width -= (counted - 1) * (sum.width / counted);
+        else if (_layoutType == Type::HORIZONTAL)
+            sum.height -= (counted - 1) * (sum.height / counted);
+    }
+    return sum;
 }
 
 // ---- cloning ----------------------------------------------------------------------------------

@@ -186,9 +186,43 @@ protected:
     void onBeforeVisitScissor();
     void onAfterVisitScissor();
 
-    // The search that picks the child a focus arriving at the layout goes
-    // to; so far the first focus-enabled widget child (index 0 when none).
+    // ---- focus search ------------------------------------------------------------
+
+    // The next focus-enabled child after current (wrapping with loop focus,
+    // else leaving the layout); the previous one for the mirror move.
+    Widget* getNextFocusedWidget(FocusDirection direction, Widget* current);
+    Widget* getPreviousFocusedWidget(FocusDirection direction, Widget* current);
+    // The child a focus arriving at the layout goes to; the layout itself
+    // when no child may take it.
+    Widget* passFocusToChild(FocusDirection direction, Widget* current);
+    // True when a move in the direction leaves every enclosing layout from the widget.
+    bool isLastWidgetInContainer(Widget* widget, FocusDirection direction) const;
+    // True when the first enclosing layout with loop focus wraps along the direction.
+    bool isWidgetAncestorSupportLoopFocus(Widget* widget, FocusDirection direction) const;
+    bool checkFocusEnabledChild() const;
+    // The first widget child at the index or later, else the first one before
+    // it; null when the layout holds no widget.
+    Widget* getChildWidgetByIndex(long index) const;
+    // Depth first: the first widget that is not a layout.
+    Widget* findFirstNonLayoutWidget();
+    int findFirstFocusEnabledWidgetIndex();
+    // The nearest-child search, or the farthest when the base lies on the far side.
+    void findProperSearchingFunctor(FocusDirection direction, Widget* baseWidget);
     int findNearestChildWidgetIndex(FocusDirection direction, Widget* baseWidget);
+    int findFarthestChildWidgetIndex(FocusDirection direction, Widget* baseWidget);
+    float calculateNearestDistance(Widget* baseWidget);
+    float calculateFarthestDistance(Widget* baseWidget);
+    // The world point of the widget's centre; a layout measures its children.
+    Vec2 getWorldCenterPoint(Widget* widget) const;
+    Size getLayoutAccumulatedSize() const;
+    // The last step of a move: into a layout target (searched from itself),
+    // or onto a plain widget, which takes the focus from current.
+    Widget* moveFocusInto(FocusDirection direction, Widget* current, Widget* target);
+    // The steps of the next (forward) and the previous search.
+    Widget* stepFocusedWidget(FocusDirection direction, Widget* current, bool forward);
+    // The nearest and the farthest searches and distances.
+    int findChildWidgetIndexByDistance(FocusDirection direction, Widget* baseWidget, bool farthest);
+    float calculateDistance(Widget* baseWidget, bool farthest);
 
     // The boxes' creators: a box of a fixed layout type, sized or not.
     template <class Box>

@@ -3,9 +3,12 @@
 #include <new>
 
 #include "kite/2d/EventDispatcher.h"
+#include "kite/base/EventFocus.h"
+#include "kite/base/EventListenerKeyboard.h"
 #include "kite/base/EventListenerTouchOneByOne.h"
 #include "kite/base/Macros.h"
 #include "kite/base/Touch.h"
+#include "kite/director/Director.h"
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/GLProgramState.h"
 #include "kite/ui/UILayout.h"
@@ -13,11 +16,6 @@
 
 namespace kite {
 namespace ui {
-
-// Key navigation among widgets is not built yet: the controller holds nothing.
-class Widget::FocusNavigationController
-{
-};
 
 Widget* Widget::_focusedWidget = nullptr;
 Widget::FocusNavigationController* Widget::_focusNavigationController = nullptr;
@@ -820,8 +818,11 @@ bool Widget::isFocused() const
 void Widget::setFocused(bool focus)
 {
     _focused = focus;
-    if (focus)
+    if (focus) {
         _focusedWidget = this;
+        if (_focusNavigationController)
+            _focusNavigationController->_firstFocusedWidget = this;
+    }
 }
 
 bool Widget::isFocusEnabled() const
@@ -834,9 +835,62 @@ void Widget::setFocusEnabled(bool enable)
     _focusEnabled = enable;
 }
 
-Widget* Widget::findNextFocusedWidget(FocusDirection, Widget* current)
+Widget* Widget::findNextFocusedWidget(FocusDirection direction, Widget* current)
 {
+    if (!isFocused() && !dynamic_cast<Layout*>(current))
+        return current;
+    if (auto* layout = dynamic_cast<Layout*>(getParent()))
+        return layout->findNextFocusedWidget(direction, current);
+    // No enclosing layout: a layout searches itself, anything else stays.
+    if (auto* layout = dynamic_cast<Layout*>(current))
+        return layout->findNextFocusedWidget(direction, current);
     return current;
+}
+
+void Widget::requestFocus()
+{
+    if (this == _focusedWidget)
+        return;
+    dispatchFocusEvent(_focusedWidget, this);
+}
+
+void Widget::dispatchFocusEvent(Widget* widgetLoseFocus, Widget* widgetGetFocus)
+{
+    // A widget named as losing that does not hold the focus stands for the one that does.
+    Widget* lost = nullptr;
+    if (widgetLoseFocus)
+        lost = widgetLoseFocus->isFocused() ? widgetLoseFocus : _focusedWidget;
+    if (lost == widgetGetFocus)
+        return;
+    if (widgetGetFocus)
+        widgetGetFocus->onFocusChange(lost, widgetGetFocus);
+    if (lost)
+        lost->onFocusChange(lost, widgetGetFocus);
+    EventFocus event(lost, widgetGetFocus);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+}
+
+void Widget::onFocusChange(Widget* widgetLostFocus, Widget* widgetGetFocus)
+{
+    if (widgetLostFocus)
+        widgetLostFocus->setFocused(false);
+    if (widgetGetFocus)
+        widgetGetFocus->setFocused(true);
+}
+
+void Widget::enableDpadNavigation(bool enable)
+{
+    if (enable) {
+        if (!_focusNavigationController) {
+            _focusNavigationController = new FocusNavigationController();
+            if (_focusedWidget)
+                _focusNavigationController->_firstFocusedWidget = _focusedWidget;
+        }
+        _focusNavigationController->enableFocusNavigation(true);
+    } else {
+        delete _focusNavigationController;
+        _focusNavigationController = nullptr;
+    }
 }
 
 Widget* Widget::getCurrentFocusedWidget()
@@ -961,6 +1015,84 @@ void Widget::copyProperties(Widget* widget)
     }
     if (current)
         setLayoutParameter(current->clone());
+}
+
+// ---- focus navigation controller ----------------------------------------------------
+
+Widget::FocusNavigationController::FocusNavigationController()
+    : _keyboardListener(nullptr)
+    , _firstFocusedWidget(nullptr)
+    , _enableFocusNavigation(false)
+    , _keyboardEventPriority(1)
+{
+}
+
+Widget::FocusNavigationController::~FocusNavigationController()
+{
+    removeKeyboardEventListener();
+}
+
+void Widget::FocusNavigationController::enableFocusNavigation(bool flag)
+{
+    if (_enableFocusNavigation == flag)
+        return;
+    _enableFocusNavigation = flag;
+    if (flag)
+        addKeyboardEventListener();
+    else
+        removeKeyboardEventListener();
+}
+
+void Widget::FocusNavigationController::addKeyboardEventListener()
+{
+    if (_keyboardListener)
+        return;
+    // Held here as well: the dispatcher may go before the controller.
+    _keyboardListener = EventListenerKeyboard::create();
+    _keyboardListener->retain();
+    _keyboardListener->onKeyPressed = [this](EventKeyboard::KeyCode keyCode, Event* event) {
+        onKeypadKeyPressed(keyCode, event);
+    };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(_keyboardListener,
+                                                                                     _keyboardEventPriority);
+}
+
+void Widget::FocusNavigationController::removeKeyboardEventListener()
+{
+    if (!_keyboardListener)
+        return;
+    if (Director* director = Director::getInstance())
+        director->getEventDispatcher()->removeEventListener(_keyboardListener);
+    _keyboardListener->release();
+    _keyboardListener = nullptr;
+}
+
+void Widget::FocusNavigationController::onKeypadKeyPressed(EventKeyboard::KeyCode keyCode, Event*)
+{
+    if (!_enableFocusNavigation || !_firstFocusedWidget)
+        return;
+    FocusDirection direction;
+    switch (keyCode) {
+    case EventKeyboard::KeyCode::KEY_DPAD_LEFT:
+        direction = FocusDirection::LEFT;
+        break;
+    case EventKeyboard::KeyCode::KEY_DPAD_RIGHT:
+        direction = FocusDirection::RIGHT;
+        break;
+    case EventKeyboard::KeyCode::KEY_DPAD_UP:
+        direction = FocusDirection::UP;
+        break;
+    case EventKeyboard::KeyCode::KEY_DPAD_DOWN:
+        direction = FocusDirection::DOWN;
+        break;
+    default:
+        return;
+    }
+    // The search moves the focus itself, which also moves the start here. A
+    // focus listener may switch navigation off meanwhile, deleting this controller.
+    Widget* next = _firstFocusedWidget->findNextFocusedWidget(direction, _firstFocusedWidget);
+    if (_focusNavigationController == this)
+        _firstFocusedWidget = next;
 }
 
 } // namespace ui

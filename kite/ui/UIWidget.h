@@ -13,12 +13,14 @@
 #include <string>
 
 #include "kite/2d/ProtectedNode.h"
+#include "kite/base/EventKeyboard.h"
 #include "kite/base/Map.h"
 #include "kite/ui/UILayoutParameter.h"
 
 namespace kite {
 
 class Event;
+class EventListenerKeyboard;
 class EventListenerTouchOneByOne;
 class GLProgramState;
 class Touch;
@@ -214,12 +216,22 @@ public:
     // ---- focus -------------------------------------------------------------------
 
     bool isFocused() const;
+    // True also makes this the focused widget, where key navigation starts.
     void setFocused(bool focus);
+    // Whether navigation may move the focus to this widget.
     bool isFocusEnabled() const;
     void setFocusEnabled(bool enable);
     // The widget that gets the focus when it moves in the direction from current.
     virtual Widget* findNextFocusedWidget(FocusDirection direction, Widget* current);
+    // Moves the focus here; nothing when this widget holds it already.
+    void requestFocus();
     static Widget* getCurrentFocusedWidget();
+    // Key navigation by the directional-pad keys, off until enabled.
+    static void enableDpadNavigation(bool enable);
+    // Moves the focus and announces it to both widgets and as a focus event.
+    void dispatchFocusEvent(Widget* widgetLoseFocus, Widget* widgetGetFocus);
+    // Updates the two widgets' flags and the focused widget.
+    void onFocusChange(Widget* widgetLostFocus, Widget* widgetGetFocus);
 
     // ---- callbacks and ancestors -------------------------------------------------
 
@@ -335,6 +347,32 @@ protected:
     // The widget that holds the keyboard focus, not retained; null when none.
     static Widget* _focusedWidget;
     static FocusNavigationController* _focusNavigationController;
+};
+
+// Listens to the directional-pad keys while navigation is on and moves the
+// focus from the widget the last move left it on.
+class Widget::FocusNavigationController
+{
+public:
+    FocusNavigationController();
+    FocusNavigationController(const FocusNavigationController&) = delete;
+    FocusNavigationController& operator=(const FocusNavigationController&) = delete;
+    ~FocusNavigationController();
+
+    void enableFocusNavigation(bool flag);
+
+protected:
+    void onKeypadKeyPressed(EventKeyboard::KeyCode keyCode, Event* event);
+    void addKeyboardEventListener();
+    void removeKeyboardEventListener();
+
+private:
+    friend class Widget;
+
+    EventListenerKeyboard* _keyboardListener;
+    Widget* _firstFocusedWidget;
+    bool _enableFocusNavigation;
+    const int _keyboardEventPriority;
 };
 
 } // namespace ui
