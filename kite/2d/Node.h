@@ -524,6 +524,7 @@ private:
 
     friend class Scene;
     friend class PhysicsWorld;
+    friend class SpriteBatchNode;
 };
 
 // a before b: lower local Z order, then earlier order of arrival.

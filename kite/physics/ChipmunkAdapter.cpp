@@ -703,6 +703,62 @@ void recenterPoly(Vec2* points, int count)
 
 // ---- constraints ------------------------------------------------------------------------
 
+cpConstraint* pivotJointNew(cpBody* a, cpBody* b, const Vec2& pivot)
+{
+    return cpPivotJointNew(a, b, toCp(pivot));
+}
+
+cpConstraint* pivotJointNew2(cpBody* a, cpBody* b, const Vec2& anchorA, const Vec2& anchorB)
+{
+    return cpPivotJointNew2(a, b, toCp(anchorA), toCp(anchorB));
+}
+
+cpConstraint* gearJointNew(cpBody* a, cpBody* b, double phase, double ratio)
+{
+    return cpGearJointNew(a, b, phase, ratio);
+}
+
+cpConstraint* slideJointNew(cpBody* a, cpBody* b, const Vec2& anchorA, const Vec2& anchorB, double min, double max)
+{
+    return cpSlideJointNew(a, b, toCp(anchorA), toCp(anchorB), min, max);
+}
+
+cpConstraint* pinJointNew(cpBody* a, cpBody* b, const Vec2& anchorA, const Vec2& anchorB)
+{
+    return cpPinJointNew(a, b, toCp(anchorA), toCp(anchorB));
+}
+
+cpConstraint* dampedSpringNew(cpBody* a, cpBody* b, const Vec2& anchorA, const Vec2& anchorB, double restLength,
+                              double stiffness, double damping)
+{
+    return cpDampedSpringNew(a, b, toCp(anchorA), toCp(anchorB), restLength, stiffness, damping);
+}
+
+cpConstraint* grooveJointNew(cpBody* a, cpBody* b, const Vec2& grooveA, const Vec2& grooveB, const Vec2& anchorB)
+{
+    return cpGrooveJointNew(a, b, toCp(grooveA), toCp(grooveB), toCp(anchorB));
+}
+
+cpConstraint* dampedRotarySpringNew(cpBody* a, cpBody* b, double restAngle, double stiffness, double damping)
+{
+    return cpDampedRotarySpringNew(a, b, restAngle, stiffness, damping);
+}
+
+cpConstraint* rotaryLimitJointNew(cpBody* a, cpBody* b, double min, double max)
+{
+    return cpRotaryLimitJointNew(a, b, min, max);
+}
+
+cpConstraint* ratchetJointNew(cpBody* a, cpBody* b, double phase, double ratchet)
+{
+    return cpRatchetJointNew(a, b, phase, ratchet);
+}
+
+cpConstraint* simpleMotorNew(cpBody* a, cpBody* b, double rate)
+{
+    return cpSimpleMotorNew(a, b, rate);
+}
+
 void constraintFree(cpConstraint* constraint)
 {
     cpConstraintFree(constraint);
@@ -777,6 +833,174 @@ Vec2 grooveJointGetGrooveB(cpConstraint* constraint)
     return toVec2(cpGrooveJointGetGrooveB(constraint));
 }
 
+void constraintSetMaxForce(cpConstraint* constraint, double force)
+{
+    cpConstraintSetMaxForce(constraint, force);
+}
+
+double constraintGetMaxForce(cpConstraint* constraint)
+{
+    return cpConstraintGetMaxForce(constraint);
+}
+
+void constraintSetErrorBias(cpConstraint* constraint, double bias)
+{
+    cpConstraintSetErrorBias(constraint, bias);
+}
+
+double constraintGetImpulse(cpConstraint* constraint)
+{
+    return cpConstraintGetImpulse(constraint);
+}
+
+double constraintGetValue(cpConstraint* c, ConstraintValue which)
+{
+    switch (which) {
+    case ConstraintValue::SLIDE_MIN:
+        return cpSlideJointGetMin(c);
+    case ConstraintValue::SLIDE_MAX:
+        return cpSlideJointGetMax(c);
+    case ConstraintValue::PIN_DISTANCE:
+        return cpPinJointGetDist(c);
+    case ConstraintValue::SPRING_REST_LENGTH:
+        return cpDampedSpringGetRestLength(c);
+    case ConstraintValue::SPRING_STIFFNESS:
+        return cpDampedSpringGetStiffness(c);
+    case ConstraintValue::SPRING_DAMPING:
+        return cpDampedSpringGetDamping(c);
+    case ConstraintValue::ROTARY_SPRING_REST_ANGLE:
+        return cpDampedRotarySpringGetRestAngle(c);
+    case ConstraintValue::ROTARY_SPRING_STIFFNESS:
+        return cpDampedRotarySpringGetStiffness(c);
+    case ConstraintValue::ROTARY_SPRING_DAMPING:
+        return cpDampedRotarySpringGetDamping(c);
+    case ConstraintValue::ROTARY_LIMIT_MIN:
+        return cpRotaryLimitJointGetMin(c);
+    case ConstraintValue::ROTARY_LIMIT_MAX:
+        return cpRotaryLimitJointGetMax(c);
+    case ConstraintValue::RATCHET_ANGLE:
+        return cpRatchetJointGetAngle(c);
+    case ConstraintValue::RATCHET_PHASE:
+        return cpRatchetJointGetPhase(c);
+    case ConstraintValue::RATCHET_RATCHET:
+        return cpRatchetJointGetRatchet(c);
+    case ConstraintValue::GEAR_PHASE:
+        return cpGearJointGetPhase(c);
+    case ConstraintValue::GEAR_RATIO:
+        return cpGearJointGetRatio(c);
+    case ConstraintValue::MOTOR_RATE:
+        return cpSimpleMotorGetRate(c);
+    }
+    return 0.0;
+}
+
+void constraintSetValue(cpConstraint* c, ConstraintValue which, double value)
+{
+    // Chipmunk 7's setters wake both bodies themselves.
+    switch (which) {
+    case ConstraintValue::SLIDE_MIN:
+        cpSlideJointSetMin(c, value);
+        break;
+    case ConstraintValue::SLIDE_MAX:
+        cpSlideJointSetMax(c, value);
+        break;
+    case ConstraintValue::PIN_DISTANCE:
+        cpPinJointSetDist(c, value);
+        break;
+    case ConstraintValue::SPRING_REST_LENGTH:
+        cpDampedSpringSetRestLength(c, value);
+        break;
+    case ConstraintValue::SPRING_STIFFNESS:
+        cpDampedSpringSetStiffness(c, value);
+        break;
+    case ConstraintValue::SPRING_DAMPING:
+        cpDampedSpringSetDamping(c, value);
+        break;
+    case ConstraintValue::ROTARY_SPRING_REST_ANGLE:
+        cpDampedRotarySpringSetRestAngle(c, value);
+        break;
+    case ConstraintValue::ROTARY_SPRING_STIFFNESS:
+        cpDampedRotarySpringSetStiffness(c, value);
+        break;
+    case ConstraintValue::ROTARY_SPRING_DAMPING:
+        cpDampedRotarySpringSetDamping(c, value);
+        break;
+    case ConstraintValue::ROTARY_LIMIT_MIN:
+        cpRotaryLimitJointSetMin(c, value);
+        break;
+    case ConstraintValue::ROTARY_LIMIT_MAX:
+        cpRotaryLimitJointSetMax(c, value);
+        break;
+    case ConstraintValue::RATCHET_ANGLE:
+        cpRatchetJointSetAngle(c, value);
+        break;
+    case ConstraintValue::RATCHET_PHASE:
+        cpRatchetJointSetPhase(c, value);
+        break;
+    case ConstraintValue::RATCHET_RATCHET:
+        cpRatchetJointSetRatchet(c, value);
+        break;
+    case ConstraintValue::GEAR_PHASE:
+        cpGearJointSetPhase(c, value);
+        break;
+    case ConstraintValue::GEAR_RATIO:
+        cpGearJointSetRatio(c, value);
+        break;
+    case ConstraintValue::MOTOR_RATE:
+        cpSimpleMotorSetRate(c, value);
+        break;
+    }
+}
+
+Vec2 constraintGetPoint(cpConstraint* c, ConstraintPoint which)
+{
+    switch (which) {
+    case ConstraintPoint::SLIDE_ANCHOR_A:
+        return toVec2(cpSlideJointGetAnchorA(c));
+    case ConstraintPoint::SLIDE_ANCHOR_B:
+        return toVec2(cpSlideJointGetAnchorB(c));
+    case ConstraintPoint::SPRING_ANCHOR_A:
+        return toVec2(cpDampedSpringGetAnchorA(c));
+    case ConstraintPoint::SPRING_ANCHOR_B:
+        return toVec2(cpDampedSpringGetAnchorB(c));
+    case ConstraintPoint::GROOVE_A:
+        return toVec2(cpGrooveJointGetGrooveA(c));
+    case ConstraintPoint::GROOVE_B:
+        return toVec2(cpGrooveJointGetGrooveB(c));
+    case ConstraintPoint::GROOVE_ANCHOR_B:
+        return toVec2(cpGrooveJointGetAnchorB(c));
+    }
+    return Vec2::ZERO;
+}
+
+void constraintSetPoint(cpConstraint* c, ConstraintPoint which, const Vec2& point)
+{
+    const cpVect p = toCp(point);
+    switch (which) {
+    case ConstraintPoint::SLIDE_ANCHOR_A:
+        cpSlideJointSetAnchorA(c, p);
+        break;
+    case ConstraintPoint::SLIDE_ANCHOR_B:
+        cpSlideJointSetAnchorB(c, p);
+        break;
+    case ConstraintPoint::SPRING_ANCHOR_A:
+        cpDampedSpringSetAnchorA(c, p);
+        break;
+    case ConstraintPoint::SPRING_ANCHOR_B:
+        cpDampedSpringSetAnchorB(c, p);
+        break;
+    case ConstraintPoint::GROOVE_A:
+        cpGrooveJointSetGrooveA(c, p);
+        break;
+    case ConstraintPoint::GROOVE_B:
+        cpGrooveJointSetGrooveB(c, p);
+        break;
+    case ConstraintPoint::GROOVE_ANCHOR_B:
+        cpGrooveJointSetAnchorB(c, p);
+        break;
+    }
+}
+
 // ---- arbiters ---------------------------------------------------------------------------
 
 void arbiterGetShapes(cpArbiter* arbiter, cpShape** a, cpShape** b)
@@ -792,6 +1016,57 @@ void* arbiterGetUserData(cpArbiter* arbiter)
 void arbiterSetUserData(cpArbiter* arbiter, void* data)
 {
     cpArbiterSetUserData(arbiter, data);
+}
+
+int arbiterGetCount(cpArbiter* arbiter)
+{
+    return cpArbiterGetCount(arbiter);
+}
+
+Vec2 arbiterGetPoint(cpArbiter* arbiter, int index)
+{
+    // Chipmunk 7 keeps a point on each shape; their middle is the contact.
+    return toVec2(cpvlerp(cpArbiterGetPointA(arbiter, index), cpArbiterGetPointB(arbiter, index), 0.5));
+}
+
+Vec2 arbiterGetNormal(cpArbiter* arbiter)
+{
+    return toVec2(cpArbiterGetNormal(arbiter));
+}
+
+double arbiterGetElasticity(cpArbiter* arbiter)
+{
+    return cpArbiterGetRestitution(arbiter);
+}
+
+void arbiterSetElasticity(cpArbiter* arbiter, double elasticity)
+{
+    cpArbiterSetRestitution(arbiter, elasticity);
+}
+
+double arbiterGetFriction(cpArbiter* arbiter)
+{
+    return cpArbiterGetFriction(arbiter);
+}
+
+void arbiterSetFriction(cpArbiter* arbiter, double friction)
+{
+    cpArbiterSetFriction(arbiter, friction);
+}
+
+Vec2 arbiterGetSurfaceVelocity(cpArbiter* arbiter)
+{
+    return toVec2(cpArbiterGetSurfaceVelocity(arbiter));
+}
+
+void arbiterSetSurfaceVelocity(cpArbiter* arbiter, const Vec2& velocity)
+{
+    cpArbiterSetSurfaceVelocity(arbiter, toCp(velocity));
+}
+
+void arbiterIgnore(cpArbiter* arbiter)
+{
+    cpArbiterIgnore(arbiter);
 }
 
 } // namespace chipmunk

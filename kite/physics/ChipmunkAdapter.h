@@ -196,6 +196,62 @@ Vec2 constraintGetAnchorB(cpConstraint* constraint);
 // A groove's ends, in body A's coordinates.
 Vec2 grooveJointGetGrooveA(cpConstraint* constraint);
 Vec2 grooveJointGetGrooveB(cpConstraint* constraint);
+// Anchors are local to their body, pivots and the groove's world points in
+// world coordinates; angles in radians.
+cpConstraint* pivotJointNew(cpBody* a, cpBody* b, const Vec2& pivot);
+cpConstraint* pivotJointNew2(cpBody* a, cpBody* b, const Vec2& anchorA, const Vec2& anchorB);
+cpConstraint* gearJointNew(cpBody* a, cpBody* b, double phase, double ratio);
+cpConstraint* slideJointNew(cpBody* a, cpBody* b, const Vec2& anchorA, const Vec2& anchorB, double min, double max);
+// The distance is the anchors' current distance in the world.
+cpConstraint* pinJointNew(cpBody* a, cpBody* b, const Vec2& anchorA, const Vec2& anchorB);
+cpConstraint* dampedSpringNew(cpBody* a, cpBody* b, const Vec2& anchorA, const Vec2& anchorB, double restLength,
+                              double stiffness, double damping);
+cpConstraint* grooveJointNew(cpBody* a, cpBody* b, const Vec2& grooveA, const Vec2& grooveB, const Vec2& anchorB);
+cpConstraint* dampedRotarySpringNew(cpBody* a, cpBody* b, double restAngle, double stiffness, double damping);
+cpConstraint* rotaryLimitJointNew(cpBody* a, cpBody* b, double min, double max);
+cpConstraint* ratchetJointNew(cpBody* a, cpBody* b, double phase, double ratchet);
+cpConstraint* simpleMotorNew(cpBody* a, cpBody* b, double rate);
+void constraintSetMaxForce(cpConstraint* constraint, double force);
+double constraintGetMaxForce(cpConstraint* constraint);
+void constraintSetErrorBias(cpConstraint* constraint, double bias);
+double constraintGetImpulse(cpConstraint* constraint);
+
+// One number or point of a constraint, read or written; the constraint must
+// be of the kind the property names. Writing wakes both bodies.
+enum class ConstraintValue
+{
+    SLIDE_MIN,
+    SLIDE_MAX,
+    PIN_DISTANCE,
+    SPRING_REST_LENGTH,
+    SPRING_STIFFNESS,
+    SPRING_DAMPING,
+    ROTARY_SPRING_REST_ANGLE,
+    ROTARY_SPRING_STIFFNESS,
+    ROTARY_SPRING_DAMPING,
+    ROTARY_LIMIT_MIN,
+    ROTARY_LIMIT_MAX,
+    RATCHET_ANGLE,
+    RATCHET_PHASE,
+    RATCHET_RATCHET,
+    GEAR_PHASE,
+    GEAR_RATIO,
+    MOTOR_RATE
+};
+enum class ConstraintPoint
+{
+    SLIDE_ANCHOR_A,
+    SLIDE_ANCHOR_B,
+    SPRING_ANCHOR_A,
+    SPRING_ANCHOR_B,
+    GROOVE_A,
+    GROOVE_B,
+    GROOVE_ANCHOR_B
+};
+double constraintGetValue(cpConstraint* constraint, ConstraintValue which);
+void constraintSetValue(cpConstraint* constraint, ConstraintValue which, double value);
+Vec2 constraintGetPoint(cpConstraint* constraint, ConstraintPoint which);
+void constraintSetPoint(cpConstraint* constraint, ConstraintPoint which, const Vec2& point);
 
 // ---- arbiters -----------------------------------------------------------------------
 
@@ -203,6 +259,18 @@ Vec2 grooveJointGetGrooveB(cpConstraint* constraint);
 void arbiterGetShapes(cpArbiter* arbiter, cpShape** a, cpShape** b);
 void* arbiterGetUserData(cpArbiter* arbiter);
 void arbiterSetUserData(cpArbiter* arbiter, void* data);
+int arbiterGetCount(cpArbiter* arbiter);
+Vec2 arbiterGetPoint(cpArbiter* arbiter, int index);
+// The normal of the pair in the handler's order, pointing from A to B.
+Vec2 arbiterGetNormal(cpArbiter* arbiter);
+double arbiterGetElasticity(cpArbiter* arbiter);
+void arbiterSetElasticity(cpArbiter* arbiter, double elasticity);
+double arbiterGetFriction(cpArbiter* arbiter);
+void arbiterSetFriction(cpArbiter* arbiter, double friction);
+Vec2 arbiterGetSurfaceVelocity(cpArbiter* arbiter);
+void arbiterSetSurfaceVelocity(cpArbiter* arbiter, const Vec2& velocity);
+// The pair is left alone until it separates.
+void arbiterIgnore(cpArbiter* arbiter);
 
 } // namespace chipmunk
 } // namespace kite

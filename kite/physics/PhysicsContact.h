@@ -2,8 +2,11 @@
 // kite::PhysicsContact: the touch of two shapes, dispatched as a custom
 // event on the scene's dispatcher at each stage of the touch. The world
 // makes one when the shapes first touch and deletes it when they part.
+// PhysicsContactPreSolve and PhysicsContactPostSolve let a listener read,
+// and in pre-solve change, how the pair collides in this step.
 
 #include "kite/base/EventCustom.h"
+#include "kite/math/Vec2.h"
 
 struct cpArbiter;
 
@@ -13,6 +16,15 @@ class PhysicsShape;
 class PhysicsWorld;
 
 extern const char* PHYSICSCONTACT_EVENT_NAME;
+
+// The touch geometry of one stage, in world coordinates.
+struct PhysicsContactData
+{
+    static const int POINT_MAX = 4;
+    Vec2 points[POINT_MAX];
+    int count = 0;
+    Vec2 normal;
+};
 
 class PhysicsContact : public EventCustom
 {
@@ -34,6 +46,12 @@ public:
     PhysicsShape* getShapeA() const { return _shapeA; }
     PhysicsShape* getShapeB() const { return _shapeB; }
     EventCode getEventCode() const { return _eventCode; }
+    const PhysicsContactData* getContactData() const { return _contactData; }
+    const PhysicsContactData* getPreContactData() const { return _preContactData; }
+
+    // Reads the arbiter's points and normal into a new contactData; the
+    // previous one becomes preContactData.
+    void generateContactData();
 
 protected:
     PhysicsContact();
@@ -46,9 +64,53 @@ protected:
     bool _notificationEnabled;
     bool _result;
     cpArbiter* _arbiter;
+    PhysicsContactData* _contactData;
+    PhysicsContactData* _preContactData;
 
+    friend class EventListenerPhysicsContact;
     friend class PhysicsWorld;
     friend class PhysicsWorldCallback;
+};
+
+// The pair's collision in this step, for a pre-solve callback.
+class PhysicsContactPreSolve
+{
+public:
+    float getRestitution() const;
+    float getFriction() const;
+    Vec2 getSurfaceVelocity() const;
+    void setRestitution(float restitution);
+    void setFriction(float friction);
+    void setSurfaceVelocity(const Vec2& velocity);
+    // Chipmunk leaves the pair alone until it separates.
+    void ignore();
+
+protected:
+    explicit PhysicsContactPreSolve(cpArbiter* arbiter)
+        : _arbiter(arbiter)
+    {}
+
+    cpArbiter* _arbiter;
+
+    friend class EventListenerPhysicsContact;
+};
+
+// The pair's collision once solved, for a post-solve callback.
+class PhysicsContactPostSolve
+{
+public:
+    float getRestitution() const;
+    float getFriction() const;
+    Vec2 getSurfaceVelocity() const;
+
+protected:
+    explicit PhysicsContactPostSolve(cpArbiter* arbiter)
+        : _arbiter(arbiter)
+    {}
+
+    cpArbiter* _arbiter;
+
+    friend class EventListenerPhysicsContact;
 };
 
 } // namespace kite

@@ -1,12 +1,18 @@
 #include "kite/physics/PhysicsJoint.h"
 
-#include "kite/physics/ChipmunkAdapter.h"
 #include "kite/physics/PhysicsBody.h"
 #include "kite/physics/PhysicsWorld.h"
 
 #include <algorithm>
 
 namespace kite {
+
+namespace {
+
+// 0.85 (single precision) to the power 60, in double precision.
+const double kJointErrorBias = 5.8228589989465796e-05;
+
+} // namespace
 
 PhysicsJoint::PhysicsJoint()
     : _bodyA(nullptr)
@@ -18,17 +24,24 @@ PhysicsJoint::PhysicsJoint()
     , _tag(0)
     , _maxForce(PHYSICS_INFINITY)
     , _constraintsPending(true)
+    , _queuedWorld(nullptr)
 {
 }
 
 PhysicsJoint::~PhysicsJoint()
 {
+    if (_queuedWorld) {
+        auto& queue = _queuedWorld->_pendingAddJoints;
+        queue.erase(std::remove(queue.begin(), queue.end(), this), queue.end());
+    }
     for (cpConstraint* constraint : _chipmunkConstraints)
         chipmunk::constraintFree(constraint);
 }
 
 bool PhysicsJoint::init(PhysicsBody* a, PhysicsBody* b)
 {
+    if (!a || !b || a == b)
+        return false;
     _bodyA = a;
     _bodyB = b;
     a->addJointToList(this);
@@ -38,20 +51,93 @@ bool PhysicsJoint::init(PhysicsBody* a, PhysicsBody* b)
 
 bool PhysicsJoint::initJoint()
 {
-    if (!_constraintsPending)
-        return true;
-    if (!createConstraints())
-        return false;
-    for (cpConstraint* constraint : _chipmunkConstraints)
-        chipmunk::spaceAddConstraint(_world->getSpace(), constraint);
-    _constraintsPending = false;
+    if (_constraintsPending) {
+        if (!createConstraints())
+            return false;
+        for (cpConstraint* constraint : _chipmunkConstraints) {
+            chipmunk::constraintSetMaxForce(constraint, static_cast<double>(_maxForce));
+            chipmunk::constraintSetErrorBias(constraint, kJointErrorBias);
+        }
+        _constraintsPending = false;
+    }
+    // A joint removed and added back left the space and its bodies' lists.
+    for (cpConstraint* constraint : _chipmunkConstraints) {
+        if (!chipmunk::spaceContainsConstraint(_world->getSpace(), constraint))
+            chipmunk::spaceAddConstraint(_world->getSpace(), constraint);
+    }
+    _bodyA->addJointToList(this);
+    _bodyB->addJointToList(this);
     return true;
+}
+
+void PhysicsJoint::setEnable(bool enable)
+{
+    if (enable == _enabled)
+        return;
+    _enabled = enable;
+    if (!_world)
+        return;
+    if (enable)
+        _world->addJoint(this);
+    else
+        _world->removeJoint(this, false);
+}
+
+void PhysicsJoint::setMaxForce(float force)
+{
+    _maxForce = force;
+    for (cpConstraint* constraint : _chipmunkConstraints)
+        chipmunk::constraintSetMaxForce(constraint, static_cast<double>(force));
 }
 
 void PhysicsJoint::removeFormWorld()
 {
     if (_world)
         _world->removeJoint(this, false);
+}
+
+bool PhysicsJoint::addConstraint(cpConstraint* constraint)
+{
+    if (!constraint)
+        return false;
+    _chipmunkConstraints.push_back(constraint);
+    return true;
+}
+
+float PhysicsJoint::readValue(chipmunk::ConstraintValue which, float fallback) const
+{
+    if (_chipmunkConstraints.empty())
+        return fallback;
+    return static_cast<float>(chipmunk::constraintGetValue(_chipmunkConstraints.front(), which));
+}
+
+void PhysicsJoint::writeValue(chipmunk::ConstraintValue which, float value)
+{
+    if (!_chipmunkConstraints.empty())
+        chipmunk::constraintSetValue(_chipmunkConstraints.front(), which, static_cast<double>(value));
+}
+
+Vec2 PhysicsJoint::readPoint(chipmunk::ConstraintPoint which, const Vec2& fallback) const
+{
+    if (_chipmunkConstraints.empty())
+        return fallback;
+    return chipmunk::constraintGetPoint(_chipmunkConstraints.front(), which);
+}
+
+void PhysicsJoint::writePoint(chipmunk::ConstraintPoint which, const Vec2& point)
+{
+    if (!_chipmunkConstraints.empty())
+        chipmunk::constraintSetPoint(_chipmunkConstraints.front(), which, point);
+}
+
+cpBody* PhysicsJoint::cpBodyA() const
+{
+    return _bodyA->getCPBody();
+}
+
+cpBody* PhysicsJoint::cpBodyB() const
+{
+    return _bodyB->getCPBody();
 }
 
 } // namespace kite

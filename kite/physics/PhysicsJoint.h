@@ -1,10 +1,13 @@
 #pragma once
 // kite::PhysicsJoint: ties two bodies with Chipmunk constraints. Joints are
 // not reference counted: their bodies and world own them. The constraints
-// are made when the world first activates the joint.
+// are made when the world first activates the joint; accessors of the kinds
+// read the first constraint and answer their construct values before that.
 
+#include "kite/physics/ChipmunkAdapter.h"
 #include "kite/physics/PhysicsMaterial.h"
 
+#include <new>
 #include <vector>
 
 struct cpConstraint;
@@ -27,12 +30,16 @@ public:
     bool isEnabled() const { return _enabled; }
     bool isCollisionEnabled() const { return _collisionEnabled; }
     float getMaxForce() const { return _maxForce; }
+    void setEnable(bool enable);
     void setCollisionEnable(bool enable) { _collisionEnabled = enable; }
+    void setMaxForce(float force);
     void removeFormWorld();
 
+    // False for a missing body or twice the same body.
     bool init(PhysicsBody* a, PhysicsBody* b);
     // Makes the constraints on first activation and puts them into the
-    // world's space; false when Chipmunk cannot make one.
+    // world's space (again, for a joint that was removed and added back);
+    // false when Chipmunk cannot make one.
     bool initJoint();
     virtual bool createConstraints() { return false; }
 
@@ -40,6 +47,29 @@ public:
 
 protected:
     PhysicsJoint();
+
+    // A new joint of the kind linked to both bodies, or null when it cannot
+    // be made or the bodies are missing or one and the same.
+    template <typename Kind>
+    static Kind* makeJoint(PhysicsBody* a, PhysicsBody* b)
+    {
+        auto* joint = new (std::nothrow) Kind();
+        if (joint && joint->init(a, b))
+            return joint;
+        delete joint;
+        return nullptr;
+    }
+
+    // Appends a constraint createConstraints made; false for none.
+    bool addConstraint(cpConstraint* constraint);
+    // The first constraint's property, or the fallback before activation.
+    float readValue(chipmunk::ConstraintValue which, float fallback) const;
+    void writeValue(chipmunk::ConstraintValue which, float value);
+    Vec2 readPoint(chipmunk::ConstraintPoint which, const Vec2& fallback) const;
+    void writePoint(chipmunk::ConstraintPoint which, const Vec2& point);
+    // Both bodies' Chipmunk bodies, for the kinds' constraints.
+    cpBody* cpBodyA() const;
+    cpBody* cpBodyB() const;
 
     std::vector<cpConstraint*> _chipmunkConstraints;
     PhysicsBody* _bodyA;
@@ -51,6 +81,9 @@ protected:
     int _tag;
     float _maxForce;
     bool _constraintsPending;
+    // The world whose queue of joints to add holds the joint, so that a
+    // joint deleted with its body leaves that queue.
+    PhysicsWorld* _queuedWorld;
 
     friend class PhysicsWorld;
 };

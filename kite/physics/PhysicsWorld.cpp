@@ -187,6 +187,9 @@ bool PhysicsWorld::init(Scene& scene)
 
 PhysicsWorld::~PhysicsWorld()
 {
+    for (PhysicsJoint* joint : _pendingAddJoints)
+        joint->_queuedWorld = nullptr;
+    _pendingAddJoints.clear();
     removeAllJoints(true);
     removeAllBodies();
     if (_space) {
@@ -335,6 +338,7 @@ void PhysicsWorld::removeBody(PhysicsBody* body)
         // never be activated on a body that may be gone.
         if (physicsWorldContains(_pendingAddJoints, joint) && joint->getWorld() == nullptr) {
             physicsWorldErase(_pendingAddJoints, joint);
+            joint->_queuedWorld = nullptr;
             PhysicsBody* other = joint->getBodyA() == body ? joint->getBodyB() : joint->getBodyA();
             if (other)
                 other->removeJointFromList(joint);
@@ -449,6 +453,7 @@ void PhysicsWorld::addJoint(PhysicsJoint* joint)
     }
     if (!physicsWorldContains(_pendingAddJoints, joint))
         _pendingAddJoints.push_back(joint);
+    joint->_queuedWorld = this;
 }
 
 void PhysicsWorld::removeJoint(PhysicsJoint* joint, bool destroy)
@@ -461,6 +466,7 @@ void PhysicsWorld::removeJoint(PhysicsJoint* joint, bool destroy)
     if (chipmunk::spaceIsLocked(_space)) {
         if (physicsWorldContains(_pendingAddJoints, joint)) {
             physicsWorldErase(_pendingAddJoints, joint);
+            joint->_queuedWorld = nullptr;
             return;
         }
         if (!physicsWorldContains(_pendingRemoveJoints, joint))
@@ -468,6 +474,7 @@ void PhysicsWorld::removeJoint(PhysicsJoint* joint, bool destroy)
         return;
     }
     physicsWorldErase(_pendingAddJoints, joint);
+    joint->_queuedWorld = nullptr;
     doRemoveJoint(joint);
 }
 
@@ -484,8 +491,11 @@ void PhysicsWorld::updateJoints()
     std::vector<PhysicsJoint*> adds;
     adds.swap(_pendingAddJoints);
     for (PhysicsJoint* joint : adds) {
+        joint->_queuedWorld = nullptr;
         joint->_world = this;
-        if (joint->initJoint()) {
+        // A joint whose body is not (or no longer) in this world is dropped.
+        const bool bodiesHere = joint->getBodyA()->getWorld() == this && joint->getBodyB()->getWorld() == this;
+        if (bodiesHere && joint->initJoint()) {
             _joints.push_back(joint);
         } else {
             // The joint's bodies forget it before it goes.

@@ -479,8 +479,14 @@ void SpriteBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t f
 {
     if (!_textureAtlas || _textureAtlas->getTotalQuads() == 0)
         return;
-    for (long i = 0; i < _children.size(); ++i)
-        _children.at(i)->updateTransform();
+    // The batch draws its sprites without visiting them: those with a body
+    // take its position and rotation here.
+    for (long i = 0; i < _children.size(); ++i) {
+        Node* child = _children.at(i);
+        if (child->getPhysicsBody())
+            child->updateTransformFromPhysics(transform, flags);
+        child->updateTransform();
+    }
     _batchCommand.init(_globalZOrder, getGLProgram(), _blendFunc, _textureAtlas, transform, flags);
     renderer->addCommand(&_batchCommand);
 }

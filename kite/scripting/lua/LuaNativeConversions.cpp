@@ -18,7 +18,10 @@
 #include "kite/2d/actions/Action.h"
 #include "kite/2d/actions/ActionManager.h"
 #include "kite/3d/Light.h"
+#include "kite/physics/PhysicsContact.h"
 #include "kite/physics/PhysicsMaterial.h"
+#include "kite/physics/PhysicsShape.h"
+#include "kite/physics/PhysicsWorld.h"
 #include "kite/base/AsyncTaskPool.h"
 #include "kite/director/Console.h"
 #include "kite/director/Director.h"
@@ -50,6 +53,8 @@
 #include "kite/math/Vec3.h"
 #include "kite/math/Vec4.h"
 #include "kite/renderer/GLProgram.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -342,6 +347,37 @@ void physics_material_to_luaval(lua_State* L, const kite::PhysicsMaterial& pm)
     setNumber(L, "density", pm.density);
     setNumber(L, "restitution", pm.restitution);
     setNumber(L, "friction", pm.friction);
+}
+
+void physics_raycastinfo_to_luaval(lua_State* L, const kite::PhysicsRayCastInfo& info)
+{
+    if (!L)
+        return;
+    lua_newtable(L);
+    lua_pushstring(L, "shape");
+    object_to_luaval<kite::Ref>(L, "kt.PhysicsShape", info.shape);
+    lua_rawset(L, -3);
+    setRecord(L, "start", info.start, vec2_to_luaval);
+    setRecord(L, "ended", info.end, vec2_to_luaval);
+    setRecord(L, "contact", info.contact, vec2_to_luaval);
+    setRecord(L, "normal", info.normal, vec2_to_luaval);
+    setNumber(L, "fraction", info.fraction);
+}
+
+void physics_contactdata_to_luaval(lua_State* L, const kite::PhysicsContactData* data)
+{
+    if (!L)
+        return;
+    if (!data) {
+        lua_pushnil(L);
+        return;
+    }
+    lua_newtable(L);
+    lua_pushstring(L, "points");
+    vec2_array_to_luaval(L, data->points, std::min(data->count, static_cast<int>(kite::PhysicsContactData::POINT_MAX)));
+    lua_rawset(L, -3);
+    setRecord(L, "normal", data->normal, vec2_to_luaval);
+    setNumber(L, "POINT_MAX", kite::PhysicsContactData::POINT_MAX);
 }
 
 void fontdefinition_to_luaval(lua_State* L, const kite::FontDefinition& inValue)

@@ -34,6 +34,8 @@ struct Uniform;
 struct VertexAttrib;
 struct FontDefinition;
 struct PhysicsMaterial;
+struct PhysicsRayCastInfo;
+struct PhysicsContactData;
 struct _ttfConfig;
 } // namespace kite
 
@@ -59,6 +61,12 @@ void fontdefinition_to_luaval(lua_State* L, const kite::FontDefinition& inValue)
 // empty text when there is none), distanceFieldEnabled, outlineSize.
 void ttfconfig_to_luaval(lua_State* L, const kite::_ttfConfig& config);
 void physics_material_to_luaval(lua_State* L, const kite::PhysicsMaterial& pm); // density, restitution, friction
+// shape (the hit shape's object, or nil), start, ended (the ray's end),
+// contact, normal, fraction.
+void physics_raycastinfo_to_luaval(lua_State* L, const kite::PhysicsRayCastInfo& info);
+// points (an array of the first count points), normal, POINT_MAX; nil for
+// a null pointer.
+void physics_contactdata_to_luaval(lua_State* L, const kite::PhysicsContactData* data);
 
 // Arrays: keys 1 to n.
 // Point tables of points[0 .. count-1]; a count of 0 or less (or no points)

@@ -5,7 +5,9 @@
 
 #include "kite/platform/FontDefinition.h"
 #include "kite/2d/label/TTFConfig.h"
+#include "kite/physics/PhysicsContact.h"
 #include "kite/physics/PhysicsMaterial.h"
+#include "kite/physics/PhysicsWorld.h"
 #include "kite/base/Types.h"
 #include "kite/math/AffineTransform.h"
 #include "kite/math/Geometry.h"
@@ -135,6 +137,31 @@ TEST_F(NativeConversionsTest, RecordsArriveAsTablesOfTheirFields)
          "{customGlyphs=,distanceFieldEnabled=false,fontFilePath=,fontSize=12,glyphs=0,outlineSize=0}"},
         {"physics material", [](lua_State* L) { physics_material_to_luaval(L, PhysicsMaterial(1, 0.5f, 0.25f)); },
          "{density=1,friction=0.25,restitution=0.5}"},
+        {"ray-cast info without a shape",
+         [](lua_State* L) {
+             const PhysicsRayCastInfo info = {nullptr, Vec2(1, 2), Vec2(3, 4), Vec2(2, 3), Vec2(0, 1), 0.5f, nullptr};
+             physics_raycastinfo_to_luaval(L, info);
+         },
+         "{contact={x=2,y=3},ended={x=3,y=4},fraction=0.5,normal={x=0,y=1},start={x=1,y=2}}"},
+        {"contact data of three points",
+         [](lua_State* L) {
+             PhysicsContactData data;
+             data.count = 3;
+             data.points[0] = Vec2(1, 1);
+             data.points[1] = Vec2(2, 2);
+             data.points[2] = Vec2(3, 0.5f);
+             data.normal = Vec2(0, -1);
+             physics_contactdata_to_luaval(L, &data);
+         },
+         "{POINT_MAX=4,normal={x=0,y=-1},points={[1]={x=1,y=1},[2]={x=2,y=2},[3]={x=3,y=0.5}}}"},
+        {"contact data counting past its points",
+         [](lua_State* L) {
+             PhysicsContactData data;
+             data.count = 9;
+             physics_contactdata_to_luaval(L, &data);
+         },
+         "{POINT_MAX=4,normal={x=0,y=0},points={[1]={x=0,y=0},[2]={x=0,y=0},[3]={x=0,y=0},[4]={x=0,y=0}}}"},
+        {"no contact data", [](lua_State* L) { physics_contactdata_to_luaval(L, nullptr); }, "nil"},
         {"mat4", [&mat](lua_State* L) { mat4_to_luaval(L, mat); },
          "{[1]=1,[2]=2,[3]=3,[4]=4,[5]=5,[6]=6,[7]=7,[8]=8,[9]=9,[10]=10,[11]=11,[12]=12,[13]=13,[14]=14,"
          "[15]=15,[16]=16}"},
