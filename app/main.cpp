@@ -10,6 +10,7 @@
 #include "app/startup/AppDelegate.h"
 #include "app/startup/AppOptions.h"
 #include "app/startup/AppRunner.h"
+#include "app/startup/LifecycleSignals.h"
 
 // The one application object, made before main runs.
 static const std::unique_ptr<kite::ApplicationProtocol> s_sharedApplication
@@ -17,6 +18,8 @@ static const std::unique_ptr<kite::ApplicationProtocol> s_sharedApplication
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts, so that every thread inherits the block.
+    kite::LifecycleSignals::holdNotificationsForTheFrameLoop();
     kite::AppOptions options;
     std::string error;
     if (!kite::AppOptions::parse(argc, argv, &options, &error)) {

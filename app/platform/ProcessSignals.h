@@ -38,6 +38,11 @@ public:
     static bool passToMainThread(int signalNumber);
     // Blocks every signal on the calling thread.
     static void blockAllOnThisThread();
+    // Blocks the signals on the calling thread; threads it starts later
+    // inherit the block, so the signals stay pending for takeBlocked.
+    static void block(const int* signalNumbers, int count);
+    // One pending signal of the set, taken without waiting; 0 when none is.
+    static int takeBlocked(const int* signalNumbers, int count);
 
     // One wake-up a handler may post and a thread wait for.
     static void openWake();

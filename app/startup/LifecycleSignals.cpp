@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/platform/ProcessSignals.h"
 #include "app/startup/AppController.h"
@@ -171,8 +172,33 @@ void LifecycleSignals::post(Notification notification)
     s_pending.fetch_or(notification, std::memory_order_relaxed);
 }
 
+namespace {
+
+// The notification signals, terminate aside: a terminate signal must still
+// stop a script that never comes back to the frame loop.
+std::vector<int> notificationSignals()
+{
+    std::vector<int> signals;
+    for (LifecycleSignals::Notification notification : kOrder) {
+        if (notification != LifecycleSignals::TERMINATE)
+            signals.push_back(LifecycleSignals::signalFor(notification));
+    }
+    return signals;
+}
+
+} // namespace
+
+void LifecycleSignals::holdNotificationsForTheFrameLoop()
+{
+    const std::vector<int> signals = notificationSignals();
+    ProcessSignals::block(signals.data(), static_cast<int>(signals.size()));
+}
+
 unsigned LifecycleSignals::takePending()
 {
+    static const std::vector<int> signals = notificationSignals();
+    while (const int signalNumber = ProcessSignals::takeBlocked(signals.data(), static_cast<int>(signals.size())))
+        onSignal(signalNumber);
     return s_pending.exchange(0, std::memory_order_relaxed);
 }
 

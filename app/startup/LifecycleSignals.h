@@ -53,6 +53,11 @@ public:
     static void post(Notification notification);
     // Takes and clears every pending notification.
     static unsigned takePending();
+    // Blocks the notification signals (all but the terminate ones) on the
+    // calling thread before any other thread starts: they then reach no
+    // thread at a random moment (a thread that cannot run its handler soon
+    // would hold them) and takePending collects them where the frame loop is.
+    static void holdNotificationsForTheFrameLoop();
 
     // Calls the controller's handler of each notification in the set, in
     // the order of the enum; returns true when TERMINATE was among them.

@@ -78,6 +78,38 @@ void ProcessSignals::blockAllOnThisThread()
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
 }
 
+namespace {
+
+sigset_t processSignalsSet(const int* signalNumbers, int count)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int i = 0; i < count; ++i)
+        sigaddset(&set, signalNumbers[i]);
+    return set;
+}
+
+} // namespace
+
+void ProcessSignals::block(const int* signalNumbers, int count)
+{
+    const sigset_t set = processSignalsSet(signalNumbers, count);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+int ProcessSignals::takeBlocked(const int* signalNumbers, int count)
+{
+    const sigset_t set = processSignalsSet(signalNumbers, count);
+    const struct timespec none = {0, 0};
+    for (;;) {
+        const int signalNumber = sigtimedwait(&set, nullptr, &none);
+        if (signalNumber > 0)
+            return signalNumber;
+        if (errno != EINTR)
+            return 0;
+    }
+}
+
 void ProcessSignals::openWake()
 {
     sem_init(&s_processSignalsWake, 0, 0);
