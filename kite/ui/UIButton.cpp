@@ -4,9 +4,7 @@
 #include "kite/2d/label/Label.h"
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/sprite/SpriteFrame.h"
-#include "kite/director/Director.h"
 #include "kite/platform/FileUtils.h"
-#include "kite/renderer/TextureCache.h"
 #include "kite/ui/UIHelper.h"
 #include "kite/ui/UIScale9Sprite.h"
 
@@ -185,23 +183,7 @@ void Button::emptyRenderer(Scale9Sprite*& renderer)
 
 bool Button::loadRendererImage(Scale9Sprite*& renderer, const std::string& name, TextureResType texType)
 {
-    bool loaded = true;
-    switch (texType) {
-    case TextureResType::FILE: {
-        // The nine-slice sprite keeps its old image for a file it cannot read,
-        // so the file is tried through the texture cache first.
-        Director* director = Director::getInstance();
-        TextureCache* cache = director ? director->getTextureCache() : nullptr;
-        loaded = cache && cache->addImage(name) && renderer->initWithFile(name);
-        break;
-    }
-    case TextureResType::SPRITE_FRAME:
-        loaded = renderer->initWithSpriteFrameName(name);
-        break;
-    default:
-        // Any other type loads nothing; the bookkeeping still runs.
-        return true;
-    }
+    const bool loaded = loadNineSliceImage(renderer, name, texType);
     if (!loaded)
         emptyRenderer(renderer);
     return loaded;

@@ -1,8 +1,6 @@
 #include "kite/ui/UIImageView.h"
 
-#include "kite/2d/NodeContext.h"
 #include "kite/2d/sprite/Sprite.h"
-#include "kite/renderer/TextureCache.h"
 #include "kite/ui/UIHelper.h"
 #include "kite/ui/UIScale9Sprite.h"
 
@@ -95,22 +93,7 @@ void ImageView::loadTexture(const std::string& fileName, TextureResType texType)
         return;
     _textureFile = fileName;
     _imageTexType = texType;
-    bool loaded = true;
-    switch (texType) {
-    case TextureResType::FILE: {
-        // The renderer keeps its old picture when the file is missing: check first.
-        TextureCache* cache = NodeContext::current()->getTextureCache();
-        loaded = cache && cache->addImage(fileName) && _imageRenderer->initWithFile(fileName);
-        break;
-    }
-    case TextureResType::SPRITE_FRAME:
-        loaded = _imageRenderer->initWithSpriteFrameName(fileName);
-        break;
-    default:
-        // An unknown kind keeps the name and loads nothing.
-        break;
-    }
-    if (!loaded) {
+    if (!loadNineSliceImage(_imageRenderer, fileName, texType)) {
         _textureFile.clear();
         emptyRenderer();
     }

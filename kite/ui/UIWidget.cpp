@@ -11,8 +11,10 @@
 #include "kite/director/Director.h"
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/GLProgramState.h"
+#include "kite/renderer/TextureCache.h"
 #include "kite/ui/UILayout.h"
 #include "kite/ui/UILayoutComponent.h"
+#include "kite/ui/UIScale9Sprite.h"
 
 namespace kite {
 namespace ui {
@@ -1093,6 +1095,20 @@ void Widget::FocusNavigationController::onKeypadKeyPressed(EventKeyboard::KeyCod
     Widget* next = _firstFocusedWidget->findNextFocusedWidget(direction, _firstFocusedWidget);
     if (_focusNavigationController == this)
         _firstFocusedWidget = next;
+}
+
+bool Widget::loadNineSliceImage(Scale9Sprite* renderer, const std::string& name, TextureResType texType)
+{
+    switch (texType) {
+    case TextureResType::FILE: {
+        Director* director = Director::getInstance();
+        TextureCache* cache = director ? director->getTextureCache() : nullptr;
+        return cache && cache->addImage(name) && renderer->initWithFile(name);
+    }
+    case TextureResType::SPRITE_FRAME:
+        return renderer->initWithSpriteFrameName(name);
+    }
+    return true;
 }
 
 } // namespace ui

@@ -28,6 +28,7 @@ class Touch;
 namespace ui {
 
 class LayoutComponent;
+class Scale9Sprite;
 
 class Widget : public ProtectedNode, public LayoutParameterProtocol
 {
@@ -271,6 +272,12 @@ public:
     bool init() override;
 
 protected:
+    // Loads an image by name into a nine-slice renderer: a file (tried
+    // through the texture cache first, since the renderer keeps its old
+    // picture for a file it cannot read) or a sprite-frame name. False when
+    // nothing could be loaded; another type loads nothing and answers true.
+    static bool loadNineSliceImage(Scale9Sprite* renderer, const std::string& name, TextureResType texType);
+
     // Re-lays the widget children against this widget's new size.
     virtual void onSizeChanged();
     virtual void initRenderer();
