@@ -1179,7 +1179,7 @@ void Layout::copySpecialProperties(Widget* model)
     setBackGroundColor(layout->_gStartColor, layout->_gEndColor);
     setBackGroundColorOpacity(layout->_cOpacity);
     setBackGroundColorVector(layout->_alongVector);
-    setLayoutType(layout->_layoutType);
+    setLayoutType(layout->getLayoutType());
     setClippingEnabled(layout->_clippingEnabled);
     setClippingType(layout->_clippingType);
     _loopFocus = layout->_loopFocus;
