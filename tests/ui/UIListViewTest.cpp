@@ -258,4 +258,23 @@ TEST_F(ListViewTest, ADirectionChangeRelaysItemsAtTheNextRefresh)
     EXPECT_FLOAT_EQ(list->getItem(1)->getLeftBoundary(), kListSide + 10);
 }
 
+TEST_F(ListViewTest, FocusMovesAlongTheItemsOfTheInnerContainer)
+{
+    ListView* list = placed();
+    for (int i = 0; i < 3; ++i) {
+        Widget* item = Widget::create();
+        item->ignoreContentAdaptWithSize(false);
+        item->setContentSize(Size(kListSide, 40));
+        item->setFocusEnabled(true);
+        list->pushBackCustomItem(item);
+    }
+    frame();
+    Widget* first = list->getItem(0);
+    Widget* second = list->getItem(1);
+    first->setFocused(true);
+    EXPECT_EQ(list->findNextFocusedWidget(Widget::FocusDirection::DOWN, first), second);
+    second->setFocused(true);
+    EXPECT_EQ(list->findNextFocusedWidget(Widget::FocusDirection::UP, second), first);
+}
+
 } // namespace
