@@ -160,6 +160,24 @@ TEST_F(ScrollViewTest, AFlingGlidesAtMostAThousandPointsASecondAndSlowsByAThousa
     EXPECT_NEAR(innerPosition(view).y - slow, 45, 1.0);
 }
 
+TEST_F(ScrollViewTest, AFlingPastAnEdgeStopsAThirdBeyondItAndSpringsBack)
+{
+    ScrollView* view = vertical(400);
+    view->setBounceEnabled(true);
+    Layout* inner = view->getInnerContainer();
+    // Fast upwards: the glide would carry the bottom edge far above the view.
+    drag({Vec2(0, 30), Vec2(0, 60), Vec2(0, 90)});
+    const int glide = framesUntil([&] { return count(ScrollEvent::SCROLL_TO_BOTTOM) > 0; });
+    ASSERT_GT(glide, 0);
+    // The glide stopped at a third above the view's bottom, and the spring
+    // back took its first twelfth in the same frame.
+    EXPECT_NEAR(inner->getBottomBoundary(), kScrollSide / 3.0f * 11 / 12, 1e-3);
+    const int spring = framesUntil([this] { return count(ScrollEvent::BOUNCE_BOTTOM) > 0; });
+    EXPECT_GE(spring, 11);
+    EXPECT_LE(spring, 12);
+    EXPECT_FLOAT_EQ(inner->getBottomBoundary(), 0);
+}
+
 TEST_F(ScrollViewTest, ATapWithoutAFrameDownOrInertiaOffStartsNoGlide)
 {
     ScrollView* view = vertical(4000);
