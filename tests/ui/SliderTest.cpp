@@ -5,6 +5,7 @@
 // sliders without images or length keeping defined values, and clones.
 
 #include "kite/2d/sprite/Sprite.h"
+#include "kite/2d/sprite/SpriteFrameCache.h"
 #include "kite/base/ObjectFactory.h"
 #include "kite/ui/UIScale9Sprite.h"
 #include "kite/ui/UISlider.h"
@@ -98,6 +99,21 @@ TEST_F(SliderTest, NewSliderTakesTheBarSizeAndStretchesTheProgressBar)
 
     auto* made = dynamic_cast<Slider*>(ObjectFactory::getInstance()->createObject("Slider"));
     ASSERT_NE(nullptr, made);
+}
+
+TEST_F(SliderTest, ImagesLoadAsSpriteFrames)
+{
+    const std::string sheet = uiBarData("slice9-sheet.plist");
+    SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
+    SliderProbe* slider = SliderProbe::make();
+    slider->loadBarTexture("slice9-plain.png", Widget::TextureResType::SPRITE_FRAME);
+    slider->loadSlidBallTextureNormal("slice9-trimmed.png", Widget::TextureResType::SPRITE_FRAME);
+    EXPECT_EQ(uiBarExtent(Size(46, 28)), uiBarExtent(slider->getContentSize()));
+    EXPECT_EQ(uiBarExtent(Size(46, 28)), uiBarExtent(slider->_slidBallNormalRenderer->getContentSize()));
+    // A frame the cache does not know leaves the ball empty.
+    slider->loadSlidBallTextureNormal("no-such-frame.png", Widget::TextureResType::SPRITE_FRAME);
+    EXPECT_EQ(uiBarExtent(Size(0, 0)), uiBarExtent(slider->_slidBallNormalRenderer->getContentSize()));
+    SpriteFrameCache::getInstance()->removeSpriteFramesFromFile(sheet);
 }
 
 TEST_F(SliderTest, PercentFromCodeMovesTheBallAndCutsTheProgressWithoutEvents)

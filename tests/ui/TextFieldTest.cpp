@@ -23,6 +23,8 @@ using kite::test::uiBarExtent;
 
 namespace {
 
+const char* const kTextFieldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
 // Every line logged while a test runs.
 std::vector<std::string>* textFieldLogLines = nullptr;
 
@@ -222,11 +224,21 @@ TEST_F(TextFieldTest, TypedAndPasswordTextIsNeverLogged)
     auto* copy = dynamic_cast<TextField*>(field->clone());
     ASSERT_NE(nullptr, copy);
     step();
+    // A font file without a picture for a letter (a zero-width space) lays
+    // the text out without naming it.
+    field->setFontName(kTextFieldFont);
+    field->attachWithIME();
+    type("s3cret\xe2\x80\x8bPW");
+    step();
 
     setLogConsoleSink(before);
     textFieldLogLines = nullptr;
-    for (const std::string& line : lines)
-        EXPECT_EQ(std::string::npos, line.find("s3cret")) << line;
+    // Neither the text nor the zero-width space, by any of its bytes or its
+    // UTF-16 unit's low byte.
+    for (const std::string& line : lines) {
+        for (const char* part : {"s3cret", "\xe2", "\x80", "\x8b", "\x0b"})
+            EXPECT_EQ(std::string::npos, line.find(part)) << line;
+    }
 }
 
 TEST_F(TextFieldTest, TouchAreaIsPlacedAroundTheNodeOrigin)
