@@ -84,11 +84,6 @@ Ref* Slider::createInstance()
     return create();
 }
 
-bool Slider::init()
-{
-    return Widget::init();
-}
-
 void Slider::initRenderer()
 {
     _barRenderer = Scale9Sprite::create();
@@ -294,16 +289,6 @@ void Slider::onTouchMoved(Touch* touch, Event*)
     _touchMovePosition = touch->getLocation();
     setPercent(getPercentWithBallPos(convertToNodeSpace(_touchMovePosition)));
     percentChangedEvent();
-}
-
-void Slider::onTouchEnded(Touch* touch, Event* unusedEvent)
-{
-    Widget::onTouchEnded(touch, unusedEvent);
-}
-
-void Slider::onTouchCancelled(Touch* touch, Event* unusedEvent)
-{
-    Widget::onTouchCancelled(touch, unusedEvent);
 }
 
 // ---- nine-slicing and cap insets ------------------------------------------------------

@@ -80,15 +80,13 @@ public:
     // Only the normal ball counts.
     bool hitTest(const Vec2& pt) override;
     bool onTouchBegan(Touch* touch, Event* unusedEvent) override;
+    // The value follows the finger; no highlight change and nothing passed
+    // to the parent, so a drag ends with a click wherever it ends.
     void onTouchMoved(Touch* touch, Event* unusedEvent) override;
-    void onTouchEnded(Touch* touch, Event* unusedEvent) override;
-    void onTouchCancelled(Touch* touch, Event* unusedEvent) override;
 
     Size getVirtualRendererSize() const override;
     Node* getVirtualRenderer() override;
     std::string getDescription() const override;
-
-    bool init() override;
 
 protected:
     void initRenderer() override;
