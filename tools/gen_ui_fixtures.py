@@ -18,6 +18,12 @@
   shows is known by its colour on screen.
 - checkbox-*.png: the check box's five images, each of one colour
   (CHECKBOX_IMAGES below): 32 x 32 boxes and 16 x 16 marks.
+- loadingbar.png: a 64 x 8 bar of four 16-pixel bands, left to right red,
+  green, blue, yellow (LOADING_BAR_BANDS below), so that how much of the bar
+  shows, and whether it is mirrored, is known by the colours on screen.
+- slider-*.png: the slider's images, each of one colour (SLIDER_IMAGES
+  below): a 200 x 8 bar, a 100 x 4 progress bar (half the bar's size, so it
+  shows stretched) and 16 x 16 balls.
 
 Run from anywhere: tools/gen_ui_fixtures.py [OUTPUT_FOLDER]; the outputs are
 committed, so run it again only when the pictures change.
@@ -156,6 +162,26 @@ BUTTON_LOOKS = [
 ]
 
 
+# Loading bar bands, left to right: width and colour.
+LOADING_BAR_HEIGHT = 8
+LOADING_BAR_BANDS = [(16, (255, 0, 0)), (16, (0, 255, 0)), (16, (0, 0, 255)), (16, (255, 255, 0))]
+
+
+def loading_bar():
+    row = [colour + (255,) for width, colour in LOADING_BAR_BANDS for _ in range(width)]
+    return [list(row) for _ in range(LOADING_BAR_HEIGHT)]
+
+
+# name: (width, height, colour)
+SLIDER_IMAGES = [
+    ("slider-bar.png", 200, 8, (0, 0, 255)),
+    ("slider-progress.png", 100, 4, (0, 255, 0)),
+    ("slider-ball-normal.png", 16, 16, (255, 0, 0)),
+    ("slider-ball-pressed.png", 16, 16, (255, 255, 0)),
+    ("slider-ball-disabled.png", 16, 16, (255, 0, 255)),
+]
+
+
 def write(path, data):
     partial = path + ".tmp"
     with open(partial, "wb") as f:
@@ -172,6 +198,9 @@ def main():
     for name, colour in BUTTON_LOOKS:
         write(os.path.join(out, name), png(solid(BUTTON_SIZE[0], BUTTON_SIZE[1], colour)))
     for name, width, height, colour in CHECKBOX_IMAGES:
+        write(os.path.join(out, name), png(solid(width, height, colour)))
+    write(os.path.join(out, "loadingbar.png"), png(loading_bar()))
+    for name, width, height, colour in SLIDER_IMAGES:
         write(os.path.join(out, name), png(solid(width, height, colour)))
     return 0
 

@@ -305,13 +305,7 @@ void Button::setScale9Enabled(bool enable)
     _buttonClickedRenderer->setScale9Enabled(_scale9Enabled);
     _buttonDisabledRenderer->setScale9Enabled(_scale9Enabled);
 
-    if (_scale9Enabled) {
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    switchIgnoreSizeForScale9(_scale9Enabled, _prevIgnoreSize);
 
     setCapInsetsNormalRenderer(_capInsetsNormal);
     setCapInsetsPressedRenderer(_capInsetsPressed);

@@ -117,13 +117,7 @@ void ImageView::setScale9Enabled(bool enabled)
         return;
     _scale9Enabled = enabled;
     _imageRenderer->setScale9Enabled(_scale9Enabled);
-    if (_scale9Enabled) {
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    switchIgnoreSizeForScale9(_scale9Enabled, _prevIgnoreSize);
     setCapInsets(_capInsets);
     _imageRendererAdaptDirty = true;
 }

@@ -107,18 +107,7 @@ int Text::getStringLength() const
 
 void Text::setFontName(const std::string& name)
 {
-    if (FileUtils::getInstance()->isFileExist(name)) {
-        _ttfConfig config = _labelRenderer->getTTFConfig();
-        config.fontFilePath = name;
-        config.fontSize = _fontSize;
-        _labelRenderer->setTTFConfig(config);
-        _type = Type::TTF;
-    } else {
-        _labelRenderer->setSystemFontName(name);
-        if (_type == Type::TTF)
-            _labelRenderer->requestSystemFontRefresh();
-        _type = Type::SYSTEM;
-    }
+    detail::setLabelFontName(_labelRenderer, name, _fontSize, _type);
     _fontName = name;
     updateContentSizeWithTextureSize(_labelRenderer->getContentSize());
     _labelRendererAdaptDirty = true;
@@ -131,13 +120,7 @@ const std::string& Text::getFontName() const
 
 void Text::setFontSize(int size)
 {
-    if (_type == Type::TTF) {
-        _ttfConfig config = _labelRenderer->getTTFConfig();
-        config.fontSize = size;
-        _labelRenderer->setTTFConfig(config);
-    } else {
-        _labelRenderer->setSystemFontSize(static_cast<float>(size));
-    }
+    detail::setLabelFontSize(_labelRenderer, size, _type);
     _fontSize = size;
     updateContentSizeWithTextureSize(_labelRenderer->getContentSize());
     _labelRendererAdaptDirty = true;
@@ -358,6 +341,37 @@ void Text::copySpecialProperties(Widget* widget)
     setTextAreaSize(label->_labelRenderer->getDimensions());
     setContentSize(label->getContentSize());
 }
+
+namespace detail {
+
+void setLabelFontName(Label* label, const std::string& name, int size, Text::Type& type)
+{
+    if (FileUtils::getInstance()->isFileExist(name)) {
+        _ttfConfig config = label->getTTFConfig();
+        config.fontFilePath = name;
+        config.fontSize = size;
+        label->setTTFConfig(config);
+        type = Text::Type::TTF;
+        return;
+    }
+    label->setSystemFontName(name);
+    if (type == Text::Type::TTF)
+        label->requestSystemFontRefresh();
+    type = Text::Type::SYSTEM;
+}
+
+void setLabelFontSize(Label* label, int size, Text::Type type)
+{
+    if (type == Text::Type::TTF) {
+        _ttfConfig config = label->getTTFConfig();
+        config.fontSize = size;
+        label->setTTFConfig(config);
+    } else {
+        label->setSystemFontSize(static_cast<float>(size));
+    }
+}
+
+} // namespace detail
 
 } // namespace ui
 } // namespace kite

@@ -109,6 +109,13 @@ namespace detail {
 // applied is left in scale.
 bool fitLabelToWidget(Label* label, const Size& contentSize, bool ignoreSize, Vec2& scale);
 
+// Gives a text widget's label its font: a name that is an existing file as a
+// TrueType font at the size, any other as a system font name (the label is
+// asked to refresh when it used a file). type receives the kind now in use.
+void setLabelFontName(Label* label, const std::string& name, int size, Text::Type& type);
+// The size, for the kind of font the label uses.
+void setLabelFontSize(Label* label, int size, Text::Type type);
+
 } // namespace detail
 
 } // namespace ui

@@ -1097,6 +1097,17 @@ void Widget::FocusNavigationController::onKeypadKeyPressed(EventKeyboard::KeyCod
         _firstFocusedWidget = next;
 }
 
+void Widget::switchIgnoreSizeForScale9(bool scale9Enabled, bool& prevIgnoreSize)
+{
+    if (scale9Enabled) {
+        const bool ignoreBefore = _ignoreSize;
+        ignoreContentAdaptWithSize(false);
+        prevIgnoreSize = ignoreBefore;
+    } else {
+        ignoreContentAdaptWithSize(prevIgnoreSize);
+    }
+}
+
 bool Widget::loadNineSliceImage(Scale9Sprite* renderer, const std::string& name, TextureResType texType)
 {
     switch (texType) {

@@ -278,6 +278,11 @@ protected:
     // nothing could be loaded; another type loads nothing and answers true.
     static bool loadNineSliceImage(Scale9Sprite* renderer, const std::string& name, TextureResType texType);
 
+    // The ignore-size side of a nine-slice switch: turning nine-slicing on
+    // stops the widget from ignoring its content size and keeps the earlier
+    // setting in prevIgnoreSize; turning it off restores that setting.
+    void switchIgnoreSizeForScale9(bool scale9Enabled, bool& prevIgnoreSize);
+
     // Re-lays the widget children against this widget's new size.
     virtual void onSizeChanged();
     virtual void initRenderer();

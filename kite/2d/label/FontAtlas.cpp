@@ -145,8 +145,9 @@ bool FontAtlas::prepareLetterDefinitions(const std::u16string& utf16String)
         // A glyph larger than a page cannot be placed: it lays out as an
         // advance only.
         if (bitmap && (width > CacheTextureWidth || height > CacheTextureHeight)) {
-            log("FontAtlas: letter U+%04X of font '%s' (%.0f x %.0f pixels) does not fit a page",
-                static_cast<unsigned>(code), _fontFreeType->getFontName().c_str(), width, height);
+            // Which letter stays out of the log: it may be typed text.
+            log("FontAtlas: a letter of font '%s' (%.0f x %.0f pixels) does not fit a page",
+                _fontFreeType->getFontName().c_str(), width, height);
             bitmap = nullptr;
         }
 

@@ -113,7 +113,8 @@ bool LabelTextFormatter::createStringSprites(Label* label)
             longestLine = std::max(longestLine, penX);
             penX += label->_additionalKerning;
         } else {
-            log("WARNING: can't find letter definition in font file for letter: %c", static_cast<int>(c));
+            // The letter itself stays out of the log: it may be typed text.
+            log("WARNING: can't find letter definition in font file for a letter of the text");
         }
     }
 
