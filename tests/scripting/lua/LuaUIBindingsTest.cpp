@@ -154,6 +154,62 @@ TEST_F(LuaUIBindingsTest, ValuesCrossWithTheFrameConversions)
     EXPECT_FLOAT_EQ(32.0f, button->getVirtualRendererSize().width) << "the normal image of loadTextures";
 }
 
+// Default arguments and overloads reach the native forms they stand for:
+// texture kind 0 loads files, 1 sprite frames.
+TEST_F(LuaUIBindingsTest, DefaultsAndOverloadsReachTheNativeForms)
+{
+    ASSERT_EQ("", lua.run(R"(
+        kt.SpriteFrameCache:getInstance():addSpriteFrames(dataDir .. 'slice9-sheet.plist')
+        local box, cross = dataDir .. 'checkbox-box.png', dataDir .. 'checkbox-cross.png'
+        file = ktui.Layout:create():setBackGroundImage(dataDir .. 'slice9.png')
+        frame = ktui.Layout:create():setBackGroundImage('slice9-plain.png', 1)
+        none = ktui.Button:create()
+        one = ktui.Button:create(dataDir .. 'button-normal.png')
+        four = ktui.Button:create('slice9-plain.png', '', '', 1)
+        two = ktui.CheckBox:create(box, cross)
+        five = ktui.CheckBox:create(box, box, cross, box, cross)
+        six = ktui.CheckBox:create('slice9-plain.png', '', '', '', '', 1)
+        image = ktui.ImageView:create('slice9-plain.png', 1)
+        shadow = ktui.Text:create('a', fontFile, 10):enableShadow()
+        red = ktui.Text:create('a', fontFile, 10):enableShadow({r = 255, a = 255})
+        outline = ktui.Text:create('a', fontFile, 10):enableOutline({b = 255})
+        plain = ktui.Text:create('a', fontFile, 10):enableShadow():disableEffect()
+    )"));
+    expectValues({
+        {"sizeText(file:getBackGroundImageTextureSize())", "40 24"},
+        {"sizeText(frame:getBackGroundImageTextureSize())", "46 28"},
+        {"sizeText(none:getVirtualRendererSize())", "0 0"},
+        {"sizeText(one:getVirtualRendererSize())", "32 16"},
+        {"sizeText(four:getVirtualRendererSize())", "46 28"},
+        {"sizeText(two:getVirtualRendererSize()) .. ' ' .. sizeText(five:getVirtualRendererSize())", "32 32 32 32"},
+        {"sizeText(six:getVirtualRendererSize())", "46 28"},
+        {"sizeText(image:getVirtualRendererSize())", "46 28"},
+    });
+    struct ShadowRow
+    {
+        const char* name;
+        bool shadow;
+        float red;
+    };
+    for (const ShadowRow& row : {ShadowRow {"shadow", true, 0.0f}, ShadowRow {"red", true, 1.0f},
+                                 ShadowRow {"plain", false, 0.0f}}) {
+        auto* text = global<ui::Text>(row.name, "ktui.Text");
+        ASSERT_TRUE(text) << row.name;
+        auto* label = static_cast<Label*>(text->getVirtualRenderer());
+        EXPECT_EQ(row.shadow, label->isShadowEnabled()) << row.name;
+        if (!row.shadow)
+            continue;
+        EXPECT_FLOAT_EQ(2.0f, label->getShadowOffset().width) << row.name;
+        EXPECT_FLOAT_EQ(-2.0f, label->getShadowOffset().height) << row.name;
+        EXPECT_EQ(0, label->getShadowBlurRadius()) << row.name;
+        EXPECT_FLOAT_EQ(row.red, label->getShadowColor().r) << row.name;
+        EXPECT_FLOAT_EQ(1.0f, label->getShadowColor().a) << row.name;
+    }
+    auto* outline = global<ui::Text>("outline", "ktui.Text");
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(1, static_cast<Label*>(outline->getVirtualRenderer())->getTTFConfig().outlineSize) << "a TrueType outline";
+}
+
 TEST_F(LuaUIBindingsTest, ReturnedObjectsHaveTheirRunTimeType)
 {
     ASSERT_EQ("", lua.run(R"(
