@@ -3,8 +3,8 @@
 // actions, and its resident size stays flat over a
 // long run; and its scripts, run in this process on a test view, light a
 // star where a touch lands, move the kites and clouds along their chained
-// actions, tug a kite that is touched, and pause and resume the game on the
-// back key.
+// actions, tug a kite that is touched, pause and resume the game on the
+// back key, and show a TrueType title and a button that restarts the scene.
 
 #include <gtest/gtest.h>
 
