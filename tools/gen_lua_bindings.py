@@ -197,6 +197,7 @@ class Class:
         self.shared = False  # counted by SharedCount: every Lua box of any state holds it
         self.live = None  # static member giving the one live object (a singleton), or None
         self.rtti = None  # static member giving the run-time type name to register, or None
+        self.ready = None  # member telling whether the object's set-up has run, or None
         self.name = name
         self.base = base
         self.native = native
@@ -421,9 +422,9 @@ def parse(path, text):
             name, base = m.group(1), m.group(2)
             options = dict(opt.split("=", 1) for opt in m.group(3).split())
             for key in options:
-                if key not in ("native", "header", "kind", "live", "rtti"):
+                if key not in ("native", "header", "kind", "live", "rtti", "ready"):
                     fail("unknown class option '%s'" % key)
-                if key in ("live", "rtti") and not re.fullmatch(IDENT, options[key]):
+                if key in ("live", "rtti", "ready") and not re.fullmatch(IDENT, options[key]):
                     fail("bad %s= name '%s'" % (key, options[key]))
                 if key == "kind" and options[key] not in ("ref", "plain", "shared"):
                     fail("kind= takes 'ref', 'plain' or 'shared'")
@@ -442,6 +443,9 @@ def parse(path, text):
             cls.shared = options.get("kind") == "shared"
             cls.live = options.get("live")
             cls.rtti = options.get("rtti")
+            # ready= holds for the subclasses described here too.
+            base_cls = next((c for c in desc.classes if c.name == base), None)
+            cls.ready = options.get("ready") or (base_cls.ready if base_cls else None)
             class_names[name] = number
             section.classes.append(cls)
             desc.classes.append(cls)
@@ -817,6 +821,9 @@ def emit_method(w, desc, cls, method):
             # only the live object is a receiver (the address is compared,
             # never followed).
             test += " || cobj != %s::%s()" % (cls.native, cls.live)
+        if cls.ready:
+            # An object made by "new" whose set-up has not run.
+            test += " || !cobj->%s()" % cls.ready
         w("if (%s)" % test)
         w("    return kite::lua::invalidArguments(L, \"%s\");" % name)
     w("const int argc = lua_gettop(L) - 1;")

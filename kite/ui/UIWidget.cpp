@@ -49,7 +49,8 @@ void deliverWidgetTouchEvent(Widget* widget, const Widget::ktWidgetTouchCallback
 } // namespace
 
 Widget::Widget()
-    : _usingLayoutComponent(false)
+    : _initialized(false)
+    , _usingLayoutComponent(false)
     , _unifySize(false)
     , _enabled(true)
     , _bright(true)
@@ -113,6 +114,7 @@ bool Widget::init()
     if (!ProtectedNode::init())
         return false;
     initRenderer();
+    _initialized = true;
     setBright(true);
     setAnchorPoint(Vec2(0.5f, 0.5f));
     ignoreContentAdaptWithSize(true);
@@ -136,7 +138,9 @@ void Widget::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t par
 {
     if (!_visible)
         return;
-    adaptRenderers();
+    // A widget whose init has not run has no renderers to fit.
+    if (_initialized)
+        adaptRenderers();
     ProtectedNode::visit(renderer, parentTransform, parentFlags);
 }
 
@@ -973,7 +977,9 @@ void Widget::copyClonedWidgetChildren(Widget* model)
 
 void Widget::copyProperties(Widget* widget)
 {
-    if (!widget)
+    // A model whose init has not run has no renderers to copy from: the copy
+    // keeps its own defaults.
+    if (!widget || !widget->_initialized)
         return;
     setEnabled(widget->isEnabled());
     setVisible(widget->isVisible());

@@ -270,6 +270,9 @@ public:
     using Node::visit;
 
     bool init() override;
+    // False for a widget made by its constructor alone (init has not run): it
+    // has no renderers, so it draws nothing and scripts may not use it.
+    bool isInitialized() const { return _initialized; }
 
 protected:
     // Loads an image by name into a nine-slice renderer: a file (tried
@@ -315,6 +318,7 @@ protected:
     GLProgramState* getNormalGLProgramState() const;
     GLProgramState* getGrayGLProgramState() const;
 
+    bool _initialized;
     bool _usingLayoutComponent;
     bool _unifySize;
     bool _enabled;

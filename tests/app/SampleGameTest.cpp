@@ -3,8 +3,8 @@
 // actions, and its resident size stays flat over a
 // long run; and its scripts, run in this process on a test view, light a
 // star where a touch lands, move the kites and clouds along their chained
-// actions, tug a kite that is touched, and pause and resume the game on the
-// back key.
+// actions, tug a kite that is touched, pause and resume the game on the
+// back key, and show a TrueType title and a button that restarts the scene.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +30,7 @@
 #include "kite/platform/GLView.h"
 #include "kite/platform/Image.h"
 #include "kite/platform/linux/FileUtilsLinux.h"
+#include "kite/scripting/lua/LuaRegistrations.h"
 #include "tests/support/GLTestContext.h"
 #include "tests/support/GLTestFixture.h"
 #include "tests/support/LuaTestHarness.h"
@@ -376,6 +377,39 @@ TEST_F(SampleGameScriptsTest, ATouchOnAKiteTugsItAndTheBackKeyPausesTheGame)
     pressBack();
     EXPECT_TRUE(_lua->logContains("game resumed"));
     EXPECT_FALSE(Director::getInstance()->isPaused());
+}
+
+// With module "ktui" registered, as kite-app does, the scene shows a title
+// in a TrueType font and a button that starts the scene again.
+TEST_F(SampleGameScriptsTest, TheTitleAndTheRestartButtonWork)
+{
+    ASSERT_EQ(1, register_ui_moudle(_lua->state()));
+    ASSERT_EQ("", _lua->run(R"lua(
+        package.path = 'src/?.lua;' .. package.path
+        hud = require('game.hud')
+        first = require('game.scene').start()
+        title, button = first:getChildByName('title'), first:getChildByName('restart')
+    )lua"));
+    drawFrame();
+    EXPECT_EQ("ktui.Text Kite sample game 1", _lua->eval("tolua.type(title) .. ' ' .. title:getString() .. ' ' .. title:getType()"))
+        << "a TrueType text";
+    EXPECT_EQ("ktui.Button Restart", _lua->eval("tolua.type(button) .. ' ' .. button:getTitleText()"));
+    // The title's white letters are drawn where it stands.
+    int white = 0;
+    for (int x = 14; x < 150; x += 2) {
+        const SampleGamePixel p = pixelAt(Vec2(static_cast<float>(x), 18));
+        white += p[0] >= 230 && p[1] >= 230 && p[2] >= 230;
+    }
+    EXPECT_GT(white, 3) << "white title pixels along its base line";
+
+    const Vec2 place(std::stof(_lua->eval("hud.BUTTON_PLACE.x")), std::stof(_lua->eval("hud.BUTTON_PLACE.y")));
+    tap(place);
+    drawFrame();
+    EXPECT_TRUE(_lua->logContains("scene restarted"));
+    EXPECT_FALSE(_lua->logContains("star 1 lit")) << "the button took the touch";
+    ASSERT_EQ("true", _lua->eval("kt.Director:getInstance():getRunningScene() ~= first"));
+    EXPECT_EQ("ktui.Button", _lua->eval("tolua.type(kt.Director:getInstance():getRunningScene():getChildByName('restart'))"))
+        << "the new scene has its own button";
 }
 
 } // namespace test

@@ -125,12 +125,22 @@ bool luaval_to_ulong(lua_State* L, int lo, unsigned long* outValue, const char* 
 
 bool luaval_to_boolean(lua_State* L, int lo, bool* outValue, const char* funcName)
 {
-    if (!L || !outValue || !hasValue(L, lo))
+    if (!L || !outValue)
         return false;
-    if (!lua_isboolean(L, lo) && !lua_isnil(L, lo))
+    // A positive position past the top reads as LUA_TNONE; the others take
+    // the full test. One type look-up: setters of flags are hot.
+    if (lo <= 0 && !hasValue(L, lo))
         return false;
-    *outValue = lua_toboolean(L, lo) != 0;
-    return true;
+    switch (lua_type(L, lo)) {
+    case LUA_TBOOLEAN:
+        *outValue = lua_toboolean(L, lo) != 0;
+        return true;
+    case LUA_TNIL:
+        *outValue = false;
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool luaval_to_std_string(lua_State* L, int lo, std::string* outValue, const char* funcName)

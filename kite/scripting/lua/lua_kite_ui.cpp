@@ -1,7 +1,22 @@
-// Filled by the UI widget bindings of module "ktui".
+// Module "ktui": the generated widget bindings (ktui.bindings) and the
+// hand-written listeners (lua_kite_ui_manual.cpp), registered in that order.
 #include "kite/scripting/lua/LuaRegistrations.h"
 
-int register_ui_moudle(lua_State*)
+// Written by tools/gen_lua_bindings.py from ktui.bindings.
+int register_all_kite_ui(lua_State* L);
+// lua_kite_ui_manual.cpp.
+int register_all_kite_ui_manual(lua_State* L);
+
+int register_ui_moudle(lua_State* L)
 {
+    const int top = lua_gettop(L);
+    // The module is made in the globals, which stay on the stack meanwhile.
+    lua_getglobal(L, "_G");
+    if (lua_istable(L, -1)) {
+        register_all_kite_ui(L);
+        // Replaces the generated listener setters that cannot take a function.
+        register_all_kite_ui_manual(L);
+    }
+    lua_settop(L, top);
     return 1;
 }

@@ -84,6 +84,23 @@ def star(x, y, size=24):
     return (255, 230, 40, 255)
 
 
+def button(x, y, width=96, height=32, fill=(40, 110, 200)):
+    # A rounded bar with a light rim: the restart button (pressed: darker).
+    r = 8
+    cx = min(max(x, r), width - 1 - r)
+    cy = min(max(y, r), height - 1 - r)
+    d = math.hypot(x - cx, y - cy)
+    if d > r:
+        return (0, 0, 0, 0)
+    if d > r - 2 or x < 2 or y < 2 or x > width - 3 or y > height - 3:
+        return (230, 240, 255, 255)
+    return fill + (255,)
+
+
+def button_pressed(x, y):
+    return button(x, y, fill=(20, 60, 120))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_png(os.path.join(OUT, "kite.png"), 64, 64, kite)
@@ -91,6 +108,8 @@ def main():
     write_png(os.path.join(OUT, "sun.png"), 64, 64, sun)
     write_png(os.path.join(OUT, "cloud.png"), 96, 48, cloud)
     write_png(os.path.join(OUT, "star.png"), 24, 24, star)
+    write_png(os.path.join(OUT, "button.png"), 96, 32, button)
+    write_png(os.path.join(OUT, "button-pressed.png"), 96, 32, button_pressed)
 
 
 if __name__ == "__main__":

@@ -184,6 +184,9 @@ function scene.start()
 
     addPlayLayer(root, kites)
 
+    -- The title and the restart button (game/hud.lua).
+    require("game.hud").add(root, scene.start)
+
     if director:getRunningScene() then
         director:replaceScene(root)
     else
