@@ -1,9 +1,9 @@
 #include "kite/particle3d/FxAffector.h"
 
-#include "kite/math/Mat4.h"
 #include "kite/particle3d/FxEmitter.h"
 #include "kite/particle3d/FxParticle3D.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/FxUtil.h"
 
 #include <algorithm>
 
@@ -80,12 +80,8 @@ const Vec3& FxAffector::getDerivedPosition()
         _derivedPosition = _position;
         return _derivedPosition;
     }
-    Mat4 rotation;
-    Mat4::createRotation(system->getDerivedOrientation(), &rotation);
     Vec3 local(_position.x * _affectorScale.x, _position.y * _affectorScale.y, _position.z * _affectorScale.z);
-    Vec3 turned;
-    rotation.transformVector(local, &turned);
-    _derivedPosition = system->getDerivedPosition() + turned;
+    _derivedPosition = system->getDerivedPosition() + FxUtil::rotated(system->getDerivedOrientation(), local);
     return _derivedPosition;
 }
 

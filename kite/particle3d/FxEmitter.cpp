@@ -1,7 +1,6 @@
 #include "kite/particle3d/FxEmitter.h"
 
 #include "kite/base/RandomHelper.h"
-#include "kite/math/Mat4.h"
 #include "kite/particle3d/FxDynamicAttribute.h"
 #include "kite/particle3d/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxDynamicAttributeHelper.h"
@@ -259,22 +258,14 @@ const Vec3& FxEmitter::getDerivedPosition()
         _derivedPosition = _localPosition;
         return _derivedPosition;
     }
-    Mat4 rotation;
-    Mat4::createRotation(technique->getDerivedOrientation(), &rotation);
-    Vec3 turned;
-    rotation.transformVector(fxEmitterScaled(_localPosition, _emitterScale), &turned);
-    _derivedPosition = technique->getDerivedPosition() + turned;
+    _derivedPosition = technique->getDerivedPosition()
+        + FxUtil::rotated(technique->getDerivedOrientation(), fxEmitterScaled(_localPosition, _emitterScale));
     return _derivedPosition;
 }
 
 bool FxEmitter::makeParticleLocal(FxParticle3D* particle)
 {
-    if (!particle)
-        return true;
-    if (!_keepLocal)
-        return false;
-    particle->position += _latestPositionDiff;
-    return true;
+    return FxParticle3D::followOwner(particle, _keepLocal, _latestPositionDiff);
 }
 
 void FxEmitter::generateAngle(float& angle)
@@ -291,14 +282,16 @@ void FxEmitter::initParticlePosition(FxParticle3D* particle)
     particle->latestPosition = particle->position;
 }
 
-void FxEmitter::initParticleDirection(FxParticle3D* particle)
+Vec3 FxEmitter::spreadDirection(const Vec3& base)
 {
     float angle = 0.f;
     generateAngle(angle);
-    if (angle != 0.f)
-        particle->direction = FxUtil::randomDeviant(_particleDirection, angle, _upVector);
-    else
-        particle->direction = _particleDirection;
+    return angle != 0.f ? FxUtil::randomDeviant(base, angle, _upVector) : base;
+}
+
+void FxEmitter::initParticleDirection(FxParticle3D* particle)
+{
+    particle->direction = spreadDirection(_particleDirection);
     particle->emissionDirection = particle->direction;
     particle->emissionDirectionLength = particle->direction.length();
 }

@@ -72,6 +72,8 @@ public:
     bool makeParticleLocal(FxParticle3D* particle);
     // The spread angle in radians for one particle.
     void generateAngle(float& angle);
+    // base, or base turned by a spread angle in a random direction.
+    Vec3 spreadDirection(const Vec3& base);
 
     void setEnabled(bool enabled);
     bool isEnabled() const { return _enabled; }

@@ -74,6 +74,16 @@ void FxParticle3D::setOwnDimensions(float newWidth, float newHeight, float newDe
     calculateBoundingSphereRadius();
 }
 
+bool FxParticle3D::followOwner(FxParticle3D* particle, bool keepLocal, const Vec3& ownerMovement)
+{
+    if (!particle)
+        return true;
+    if (!keepLocal)
+        return false;
+    particle->position += ownerMovement;
+    return true;
+}
+
 void FxParticle3D::calculateBoundingSphereRadius()
 {
     radius = 0.5f * std::max(depth, std::max(width, height));

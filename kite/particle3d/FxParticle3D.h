@@ -50,6 +50,10 @@ public:
     void setOwnDimensions(float newWidth, float newHeight, float newDepth);
     // Half of the largest dimension.
     void calculateBoundingSphereRadius();
+    // What an emitter or a system that keeps its particles local does: moves
+    // the particle by how far the owner moved (true), or nothing (false).
+    // True for a null particle.
+    static bool followOwner(FxParticle3D* particle, bool keepLocal, const Vec3& ownerMovement);
 
     void setEventFlags(uint32_t flags) { eventFlags = flags; }
     void addEventFlags(uint32_t flags) { eventFlags |= flags; }

@@ -8,6 +8,7 @@
 #include "kite/particle3d/FxListener.h"
 #include "kite/particle3d/FxObserver.h"
 #include "kite/particle3d/FxRender.h"
+#include "kite/particle3d/FxUtil.h"
 
 #include <algorithm>
 #include <new>
@@ -739,21 +740,12 @@ void FxParticleSystem3D::calulateRotationOffset()
 
 void FxParticleSystem3D::rotationOffset(Vec3& pos)
 {
-    Mat4 rotation;
-    Mat4::createRotation(_offsetRotation, &rotation);
-    Vec3 turned;
-    rotation.transformVector(pos - _rotationCentre, &turned);
-    pos = _rotationCentre + turned;
+    pos = _rotationCentre + FxUtil::rotated(_offsetRotation, pos - _rotationCentre);
 }
 
 bool FxParticleSystem3D::makeParticleLocal(FxParticle3D* particle)
 {
-    if (!particle)
-        return true;
-    if (!_keepLocal)
-        return false;
-    particle->position += _latestPositionDiff;
-    return true;
+    return FxParticle3D::followOwner(particle, _keepLocal, _latestPositionDiff);
 }
 
 void FxParticleSystem3D::notifyRescaled(const Vec3& scale)

@@ -1,6 +1,5 @@
 #include "kite/particle3d/FxSphereSurfaceEmitter.h"
 
-#include "kite/math/Mat4.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/FxUtil.h"
 
@@ -44,14 +43,8 @@ void FxSphereSurfaceEmitter::initParticlePosition(FxParticle3D* particle)
     _randomVector.normalize();
     Vec3 offset(_randomVector.x * _emitterScale.x * _radius, _randomVector.y * _emitterScale.y * _radius,
                 _randomVector.z * _emitterScale.z * _radius);
-    FxParticleSystem3D* technique = getFxParticleSystem();
-    if (technique) {
-        Mat4 rotation;
-        Mat4::createRotation(technique->getDerivedOrientation(), &rotation);
-        Vec3 turned;
-        rotation.transformVector(offset, &turned);
-        offset = turned;
-    }
+    if (FxParticleSystem3D* technique = getFxParticleSystem())
+        offset = FxUtil::rotated(technique->getDerivedOrientation(), offset);
     particle->position = getDerivedPosition() + offset;
     particle->emissionPosition = particle->position;
 }
@@ -62,12 +55,7 @@ void FxSphereSurfaceEmitter::initParticleDirection(FxParticle3D* particle)
         FxEmitter::initParticleDirection(particle);
         return;
     }
-    float angle = 0.f;
-    generateAngle(angle);
-    if (angle != 0.f)
-        particle->direction = FxUtil::randomDeviant(_randomVector, angle, _upVector);
-    else
-        particle->direction = _randomVector;
+    particle->direction = spreadDirection(_randomVector);
     particle->emissionDirection = particle->direction;
 }
 

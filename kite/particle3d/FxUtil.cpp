@@ -13,14 +13,19 @@ Vec3 fxUtilRotated(const Vec3& v, const Vec3& axis, float angle)
 {
     Quaternion q;
     Quaternion::createFromAxisAngle(axis, angle, &q);
+    return FxUtil::rotated(q, v);
+}
+
+} // namespace
+
+Vec3 FxUtil::rotated(const Quaternion& q, const Vec3& v)
+{
     Mat4 rotation;
     Mat4::createRotation(q, &rotation);
     Vec3 result;
     rotation.transformVector(v, &result);
     return result;
 }
-
-} // namespace
 
 Vec3 FxUtil::perpendicular(const Vec3& v)
 {
