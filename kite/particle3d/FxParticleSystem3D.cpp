@@ -604,6 +604,16 @@ void FxParticleSystem3D::addEmitter(FxEmitter* emitter)
 
 void FxParticleSystem3D::removeAllEmitter()
 {
+    // Live particles keep moving after their emitters are gone.
+    auto forget = [](const ParticlePool& pool) {
+        for (const ParticlePool::PoolList* list : {&pool.getActiveDataList(), &pool.getFreeDataList()})
+            for (Particle3D* particle : *list)
+                fxSystemParticle(particle)->parentEmitter = nullptr;
+    };
+    forget(_particlePool);
+    for (const ParticlePoolMap* pools : {&_emittedEmitterParticlePool, &_emittedSystemParticlePool})
+        for (const auto& entry : *pools)
+            forget(entry.second);
     fxSystemReleaseAll(_emitters);
 }
 

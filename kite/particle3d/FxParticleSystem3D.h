@@ -85,6 +85,7 @@ public:
     void clearAllParticles();
 
     void addEmitter(FxEmitter* emitter);
+    // Releases the emitters; live particles forget the one that made them.
     void removeAllEmitter();
     FxEmitter* getEmitter(const std::string& name) const;
     const std::vector<FxEmitter*>& getEmitters() const { return _emitters; }

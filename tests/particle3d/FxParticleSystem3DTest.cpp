@@ -333,6 +333,27 @@ TEST_F(FxParticleSystem3DTest, TechniquesCarryingEachOtherStopAtTheFirstRepeat)
     root->stopParticleSystem();
 }
 
+TEST_F(FxParticleSystem3DTest, ParticlesOutliveTheEmittersRemovedUnderThem)
+{
+    FxPositionEmitter* emitter = upwardEmitter(10.f);
+    emitter->setKeepLocal(true);
+    FxParticleSystem3D* system = technique(emitter);
+    system->addAffector(CountingFxAffector::create(&calls));
+    static_cast<FxAffector*>(system->getAffectors()[0])->addEmitterToExclude("other");
+    system->startParticleSystem();
+    scheduler->update(0.5f);
+    ASSERT_EQ(5, system->getAliveParticleCount());
+
+    system->removeAllEmitter(); // the emitter is destroyed now
+    for (Particle3D* particle : system->getParticlePool().getActiveDataList())
+        EXPECT_EQ(nullptr, static_cast<FxParticle3D*>(particle)->parentEmitter);
+    system->addEmitter(upwardEmitter(0.f, "idle"));
+    const float before = system->getParticlePool().getActiveDataList().front()->position.y;
+    scheduler->update(0.1f);
+    EXPECT_EQ(5, system->getAliveParticleCount());
+    EXPECT_NEAR(before + 10.f, system->getParticlePool().getActiveDataList().front()->position.y, 1e-3f);
+}
+
 TEST_F(FxParticleSystem3DTest, EmittedQuotasAboveTheirBoundsAreRefused)
 {
     FxParticleSystem3D* system = FxParticleSystem3D::create();
