@@ -5,6 +5,7 @@
 
 #include "kite/particle3d/FxEmitter.h"
 
+#include "kite/base/RandomHelper.h"
 #include "kite/particle3d/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxPositionEmitter.h"
 #include "kite/particle3d/FxSphereSurfaceEmitter.h"
@@ -164,6 +165,28 @@ TEST_F(FxEmitterTest, TextureFrameRangeYieldsEveryFrameOfIt)
         frames.insert(particle.textureCoordsCurrent);
     }
     EXPECT_EQ((std::set<int> {2, 3, 4, 5}), frames);
+}
+
+TEST_F(FxEmitterTest, ColourRangeDrawsEachComponentFromTheSeededEngine)
+{
+    FxPositionEmitter* emitter = rateEmitter();
+    emitter->setParticleColorRangeStart(Vec4(1.f, 0.f, 0.5f, 1.f));
+    emitter->setParticleColorRangeEnd(Vec4(0.f, 0.5f, 0.5f, 1.f));
+    std::vector<Vec4> runs[2];
+    for (auto& colours : runs) {
+        RandomHelper::getEngine().seed(5);
+        for (int i = 0; i < 20; ++i) {
+            FxParticle3D particle;
+            emitter->initParticleForEmission(&particle);
+            EXPECT_TRUE(particle.color.x >= 0.f && particle.color.x < 1.f);
+            EXPECT_TRUE(particle.color.y >= 0.f && particle.color.y < 0.5f);
+            EXPECT_EQ(0.5f, particle.color.z);
+            EXPECT_EQ(1.f, particle.color.w);
+            EXPECT_EQ(particle.color, particle.emissionColor);
+            colours.push_back(particle.color);
+        }
+    }
+    EXPECT_EQ(runs[0], runs[1]);
 }
 
 TEST_F(FxEmitterTest, DimensionsComeFromTheTechniqueOrTheEmitter)

@@ -155,6 +155,29 @@ TEST_F(FxParticleSystem3DTest, StoppedSystemFinishesItsParticlesThenUnschedules)
     EXPECT_EQ(2, calls.notifyStop);
 }
 
+TEST_F(FxParticleSystem3DTest, PausingTheRootHoldsItsTechniques)
+{
+    FxParticleSystem3D* root = onScheduler(FxParticleSystem3D::create());
+    FxParticleSystem3D* fire = technique(upwardEmitter(10.f), false);
+    root->addChild(fire);
+    driven(root);
+    root->startParticleSystem();
+    scheduler->update(0.5f);
+    const float before = fire->getParticlePool().getActiveDataList().front()->position.y;
+
+    root->pauseParticleSystem();
+    EXPECT_EQ(ParticleSystem3D::State::Paused, fire->getState());
+    scheduler->update(0.5f);
+    EXPECT_EQ(5, fire->getAliveParticleCount());
+    EXPECT_EQ(before, fire->getParticlePool().getActiveDataList().front()->position.y);
+
+    root->resumeParticleSystem();
+    EXPECT_EQ(ParticleSystem3D::State::Running, fire->getState());
+    scheduler->update(0.25f);
+    EXPECT_NEAR(before + 25.f, fire->getParticlePool().getActiveDataList().front()->position.y, 1e-3f);
+    root->stopParticleSystem();
+}
+
 TEST_F(FxParticleSystem3DTest, StartingARunningSystemRestartsItEmpty)
 {
     FxPositionEmitter* emitter = upwardEmitter(25.f);
