@@ -178,6 +178,25 @@ TEST_F(FxParticleSystem3DTest, PausingTheRootHoldsItsTechniques)
     root->stopParticleSystem();
 }
 
+TEST_F(FxParticleSystem3DTest, ATechniqueKeepingItsParticlesLocalTakesThemAlong)
+{
+    FxPositionEmitter* emitter = upwardEmitter(3.f);
+    emitter->setForceEmission(true);
+    emitter->setDynVelocity(new FxDynamicAttributeFixed(0.f));
+    FxParticleSystem3D* system = technique(emitter);
+    system->setKeepLocal(true);
+    system->startParticleSystem();
+    scheduler->update(0.1f);
+    system->setPosition3D(Vec3(10, 0, 0));
+    // The move is measured at the end of the frame it happened in and
+    // applied to the particles in the next.
+    for (int frame = 0; frame < 3; ++frame)
+        scheduler->update(0.1f);
+    ASSERT_EQ(3, system->getAliveParticleCount());
+    for (Particle3D* particle : system->getParticlePool().getActiveDataList())
+        EXPECT_EQ(Vec3(10, 0, 0), particle->position);
+}
+
 TEST_F(FxParticleSystem3DTest, StartingARunningSystemRestartsItEmpty)
 {
     FxPositionEmitter* emitter = upwardEmitter(25.f);
