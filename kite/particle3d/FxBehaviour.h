@@ -1,0 +1,44 @@
+#pragma once
+// Base of particle behaviours: a system clones each of its behaviour
+// templates into every particle it makes, and the particle runs its clones.
+
+#include "kite/base/Ref.h"
+#include "kite/math/Vec3.h"
+
+#include <string>
+
+namespace kite {
+
+class FxParticle3D;
+class FxParticleSystem3D;
+
+class FxBehaviour : public Ref
+{
+public:
+    ~FxBehaviour() override;
+
+    virtual void notifyRescaled(const Vec3& scale);
+    virtual void prepare();
+    virtual void unPrepare();
+    virtual void updateBehaviour(FxParticle3D* particle, float deltaTime);
+    virtual void initParticleForEmission(FxParticle3D* particle);
+    virtual void initParticleForExpiration(FxParticle3D* particle, float timeElapsed);
+    // A new autoreleased behaviour with the same settings.
+    virtual FxBehaviour* clone() = 0;
+    virtual void copyAttributesTo(FxBehaviour* behaviour);
+
+    void setParticleSystem(FxParticleSystem3D* system) { _particleSystem = system; }
+    FxParticleSystem3D* getParticleSystem() const { return _particleSystem; }
+    const std::string& getBehaviourType() const { return _behaviourType; }
+    void setBehaviourType(const std::string& behaviourType) { _behaviourType = behaviourType; }
+
+protected:
+    FxBehaviour();
+
+    // Not a reference.
+    FxParticleSystem3D* _particleSystem;
+    std::string _behaviourType;
+    Vec3 _behaviourScale;
+};
+
+} // namespace kite

@@ -1,0 +1,23 @@
+#pragma once
+// A dynamic attribute with one value for every x.
+
+#include "kite/particle3d/FxDynamicAttribute.h"
+
+namespace kite {
+
+class FxDynamicAttributeFixed : public FxDynamicAttribute
+{
+public:
+    FxDynamicAttributeFixed();
+    explicit FxDynamicAttributeFixed(float value);
+    ~FxDynamicAttributeFixed() override;
+
+    float getValue(float x = 0.f) override;
+    void setValue(float value) { _value = value; }
+    FxDynamicAttribute* clone() override;
+
+private:
+    float _value;
+};
+
+} // namespace kite

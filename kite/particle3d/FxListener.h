@@ -1,0 +1,19 @@
+#pragma once
+// What is told of every particle a script-driven system emits and expires.
+// Listeners are not owned by the system.
+
+namespace kite {
+
+class FxParticle3D;
+class FxParticleSystem3D;
+
+class FxListener
+{
+public:
+    virtual ~FxListener() {}
+
+    virtual void particleEmitted(FxParticleSystem3D* particleSystem, FxParticle3D* particle) = 0;
+    virtual void particleExpired(FxParticleSystem3D* particleSystem, FxParticle3D* particle) = 0;
+};
+
+} // namespace kite

@@ -1,0 +1,857 @@
+#include "kite/particle3d/FxParticleSystem3D.h"
+
+#include "kite/base/Log.h"
+#include "kite/math/Mat4.h"
+#include "kite/particle3d/FxAffector.h"
+#include "kite/particle3d/FxBehaviour.h"
+#include "kite/particle3d/FxEmitter.h"
+#include "kite/particle3d/FxListener.h"
+#include "kite/particle3d/FxObserver.h"
+#include "kite/particle3d/FxRender.h"
+#include "kite/particle3d/FxUtil.h"
+
+#include <algorithm>
+#include <new>
+
+namespace kite {
+
+namespace {
+
+Vec3 fxSystemScaled(const Vec3& v, const Vec3& scale)
+{
+    return Vec3(v.x * scale.x, v.y * scale.y, v.z * scale.z);
+}
+
+FxParticle3D* fxSystemParticle(Particle3D* particle)
+{
+    return static_cast<FxParticle3D*>(particle);
+}
+
+// The names of the techniques whose carried-system pools are being filled,
+// outermost first: a technique that (through others) carries itself would
+// clone without end.
+std::vector<std::string>& fxSystemFillingTechniques()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+
+template <typename T>
+bool fxSystemAddUnique(std::vector<T*>& list, T* item)
+{
+    if (!item || std::find(list.begin(), list.end(), item) != list.end())
+        return false;
+    list.push_back(item);
+    return true;
+}
+
+template <typename T>
+void fxSystemReleaseAll(std::vector<T*>& list)
+{
+    for (T* item : list)
+        item->release();
+    list.clear();
+}
+
+template <typename T>
+T* fxSystemFindByName(const std::vector<T*>& list, const std::string& name)
+{
+    for (T* item : list)
+        if (item->getName() == name)
+            return item;
+    return nullptr;
+}
+
+} // namespace
+
+FxParticleSystem3D::FxParticleSystem3D()
+    : _emittedEmitterQuota(50)
+    , _emittedSystemQuota(10)
+    , _prepared(false)
+    , _poolPrepared(false)
+    , _particleSystemScaleVelocity(1.f)
+    , _timeElapsedSinceStart(0.f)
+    , _offsetRotation(Quaternion::identity())
+    , _rotationCentre(0.f, 0.f, 0.f)
+    , _defaultWidth(50.f)
+    , _defaultHeight(50.f)
+    , _defaultDepth(50.f)
+    , _maxVelocity(9999.f)
+    , _maxVelocitySet(false)
+    , _isMarkedForEmission(false)
+    , _latestPositionDiff(0.f, 0.f, 0.f)
+    , _latestPosition(0.f, 0.f, 0.f)
+    , _latestOrientation(Quaternion::identity())
+    , _parentParticleSystem(nullptr)
+    , _derivedPosition(0.f, 0.f, 0.f)
+    , _derivedOrientation(Quaternion::identity())
+    , _derivedScale(1.f, 1.f, 1.f)
+{
+    _particleQuota = 500;
+}
+
+FxParticleSystem3D::~FxParticleSystem3D()
+{
+    stopParticleSystem();
+    unPrepared();
+    destroyAllParticles();
+    removeAllEmitter();
+    removerAllObserver();
+    removeAllBehaviourTemplate();
+}
+
+FxParticleSystem3D* FxParticleSystem3D::create()
+{
+    auto* system = new (std::nothrow) FxParticleSystem3D();
+    if (system && system->init()) {
+        system->autorelease();
+        return system;
+    }
+    delete system;
+    return nullptr;
+}
+
+FxAffector* FxParticleSystem3D::fxAffectorAt(size_t i) const
+{
+    return dynamic_cast<FxAffector*>(_affectors[i]);
+}
+
+FxRender* FxParticleSystem3D::fxRender() const
+{
+    return dynamic_cast<FxRender*>(_render);
+}
+
+// ---- state ----------------------------------------------------------------
+
+void FxParticleSystem3D::startParticleSystem()
+{
+    stopParticleSystem();
+    if (_state != State::Running) {
+        forceStopParticleSystem();
+        if (_render)
+            _render->notifyStart();
+        for (FxObserver* observer : _observers)
+            observer->notifyStart();
+        for (FxEmitter* emitter : _emitters)
+            emitter->notifyStart();
+        for (size_t i = 0; i < _affectors.size(); ++i)
+            if (FxAffector* affector = fxAffectorAt(i))
+                affector->notifyStart();
+        scheduleUpdate();
+        _state = State::Running;
+    }
+    for (Node* child : _children) {
+        if (auto* technique = dynamic_cast<FxParticleSystem3D*>(child)) {
+            technique->_parentParticleSystem = this;
+            technique->startParticleSystem();
+        }
+    }
+}
+
+void FxParticleSystem3D::stopParticleSystem()
+{
+    _state = State::Stopped;
+    for (Node* child : _children)
+        if (auto* technique = dynamic_cast<FxParticleSystem3D*>(child))
+            technique->stopParticleSystem();
+}
+
+void FxParticleSystem3D::forceStopParticleSystem()
+{
+    if (_render)
+        _render->notifyStop();
+    for (FxObserver* observer : _observers)
+        observer->notifyStop();
+    for (FxEmitter* emitter : _emitters)
+        emitter->notifyStop();
+    for (size_t i = 0; i < _affectors.size(); ++i)
+        if (FxAffector* affector = fxAffectorAt(i))
+            affector->notifyStop();
+    unscheduleUpdate();
+    unPrepared();
+}
+
+void FxParticleSystem3D::pauseParticleSystem()
+{
+    if (_state == State::Running) {
+        for (FxEmitter* emitter : _emitters)
+            emitter->notifyPause();
+        for (size_t i = 0; i < _affectors.size(); ++i)
+            if (FxAffector* affector = fxAffectorAt(i))
+                affector->notifyPause();
+        _state = State::Paused;
+    }
+    for (Node* child : _children)
+        if (auto* technique = dynamic_cast<FxParticleSystem3D*>(child))
+            technique->pauseParticleSystem();
+}
+
+void FxParticleSystem3D::resumeParticleSystem()
+{
+    if (_state == State::Paused) {
+        for (FxEmitter* emitter : _emitters)
+            emitter->notifyResume();
+        for (size_t i = 0; i < _affectors.size(); ++i)
+            if (FxAffector* affector = fxAffectorAt(i))
+                affector->notifyResume();
+        _state = State::Running;
+    }
+    for (Node* child : _children)
+        if (auto* technique = dynamic_cast<FxParticleSystem3D*>(child))
+            technique->resumeParticleSystem();
+}
+
+int FxParticleSystem3D::getAliveParticleCount() const
+{
+    size_t count = _particlePool.getActiveDataList().size();
+    for (const auto& entry : _emittedEmitterParticlePool)
+        count += entry.second.getActiveDataList().size();
+    for (const auto& entry : _emittedSystemParticlePool) {
+        for (Particle3D* particle : entry.second.getActiveDataList()) {
+            ++count;
+            auto* carried = static_cast<FxParticleSystem3D*>(fxSystemParticle(particle)->entity);
+            count += static_cast<size_t>(carried->getAliveParticleCount());
+        }
+    }
+    return static_cast<int>(count);
+}
+
+// ---- the frame ------------------------------------------------------------
+
+void FxParticleSystem3D::update(float delta)
+{
+    if (_isMarkedForEmission || _state == State::Paused)
+        return;
+    if (_state == State::Running || getAliveParticleCount() > 0)
+        forceUpdate(delta);
+    else
+        forceStopParticleSystem();
+}
+
+void FxParticleSystem3D::forceUpdate(float delta)
+{
+    if (!_emitters.empty())
+        calulateRotationOffset();
+    prepared();
+    if (!_emitters.empty()) {
+        emitParticles(delta);
+        preUpdator(delta);
+        updator(delta);
+        postUpdator(delta);
+    }
+    const Vec3 position = getDerivedPosition();
+    _latestPositionDiff = position - _latestPosition;
+    _latestPosition = position;
+    _latestOrientation = getDerivedOrientation();
+    _timeElapsedSinceStart += delta;
+}
+
+void FxParticleSystem3D::prepared()
+{
+    if (!_prepared) {
+        if (FxRender* render = fxRender())
+            render->prepare();
+        for (FxBehaviour* behaviour : _behaviourTemplates)
+            behaviour->prepare();
+        for (FxEmitter* emitter : _emitters)
+            emitter->prepare();
+        for (size_t i = 0; i < _affectors.size(); ++i)
+            if (FxAffector* affector = fxAffectorAt(i))
+                affector->prepare();
+        if (!_poolPrepared) {
+            fillPools();
+            _poolPrepared = true;
+        }
+        _prepared = true;
+        _timeElapsedSinceStart = 0.f;
+        _latestPosition = getDerivedPosition();
+        if (_parentParticleSystem)
+            _particleSystemScaleVelocity = _parentParticleSystem->getParticleSystemScaleVelocity();
+    }
+    if (!_emitters.empty())
+        notifyRescaled(getDerivedScale());
+}
+
+void FxParticleSystem3D::copyBehaviourTemplatesTo(FxParticle3D* particle) const
+{
+    for (FxBehaviour* behaviour : _behaviourTemplates) {
+        FxBehaviour* copy = behaviour->clone();
+        if (!copy)
+            continue;
+        copy->retain();
+        particle->behaviours.push_back(copy);
+    }
+}
+
+void FxParticleSystem3D::fillPools()
+{
+    for (FxEmitter* emitter : _emitters) {
+        if (emitter->getEmitsType() == FxParticle3D::PT_TECHNIQUE) {
+            auto* carried = dynamic_cast<FxParticleSystem3D*>(emitter->getEmitsEntityPtr());
+            if (!carried)
+                continue;
+            std::vector<std::string>& filling = fxSystemFillingTechniques();
+            if (carried == this || carried->getName() == getName()
+                || std::find(filling.begin(), filling.end(), carried->getName()) != filling.end()) {
+                log("FxParticleSystem3D: technique %s would carry itself through %s; no particles carry it",
+                    carried->getName().c_str(), getName().c_str());
+                continue;
+            }
+            filling.push_back(getName());
+            ParticlePool& pool = _emittedSystemParticlePool[carried->getName()];
+            for (unsigned int i = 0; i < _emittedSystemQuota; ++i) {
+                FxParticleSystem3D* copy = carried->clone();
+                auto* particle = copy ? new (std::nothrow) FxParticle3D() : nullptr;
+                if (!particle)
+                    break;
+                particle->particleType = FxParticle3D::PT_TECHNIQUE;
+                copy->retain();
+                particle->entity = copy;
+                copyBehaviourTemplatesTo(particle);
+                pool.addFreeData(particle);
+                copy->prepared();
+            }
+            filling.pop_back();
+        } else if (emitter->getEmitsType() == FxParticle3D::PT_EMITTER) {
+            auto* carried = dynamic_cast<FxEmitter*>(emitter->getEmitsEntityPtr());
+            if (!carried)
+                continue;
+            ParticlePool& pool = _emittedEmitterParticlePool[carried->getName()];
+            for (unsigned int i = 0; i < _emittedEmitterQuota; ++i) {
+                FxEmitter* copy = carried->clone();
+                auto* particle = copy ? new (std::nothrow) FxParticle3D() : nullptr;
+                if (!particle)
+                    break;
+                particle->particleType = FxParticle3D::PT_EMITTER;
+                copy->retain();
+                particle->entity = copy;
+                copyBehaviourTemplatesTo(particle);
+                pool.addFreeData(particle);
+            }
+        }
+    }
+    for (unsigned int i = 0; i < _particleQuota; ++i) {
+        auto* particle = new (std::nothrow) FxParticle3D();
+        if (!particle)
+            break;
+        copyBehaviourTemplatesTo(particle);
+        _particlePool.addFreeData(particle);
+    }
+}
+
+void FxParticleSystem3D::unPrepared()
+{
+    if (!_prepared)
+        return;
+    if (FxRender* render = fxRender())
+        render->unPrepare();
+    for (FxBehaviour* behaviour : _behaviourTemplates)
+        behaviour->unPrepare();
+    for (FxEmitter* emitter : _emitters)
+        if (emitter->isEnabled())
+            emitter->unPrepare();
+    for (size_t i = 0; i < _affectors.size(); ++i) {
+        FxAffector* affector = fxAffectorAt(i);
+        if (affector && affector->isEnabled())
+            affector->unPrepare();
+    }
+    _particlePool.lockAllActiveDatas();
+    for (auto& entry : _emittedEmitterParticlePool) {
+        for (Particle3D* particle : entry.second.getActiveDataList())
+            static_cast<FxEmitter*>(fxSystemParticle(particle)->entity)->unPrepare();
+        entry.second.lockAllActiveDatas();
+    }
+    for (auto& entry : _emittedSystemParticlePool) {
+        for (Particle3D* particle : entry.second.getActiveDataList())
+            static_cast<FxParticleSystem3D*>(fxSystemParticle(particle)->entity)->unPrepared();
+        entry.second.lockAllActiveDatas();
+    }
+    _prepared = false;
+}
+
+void FxParticleSystem3D::emitParticles(float elapsedTime)
+{
+    for (FxEmitter* emitter : _emitters)
+        if (!emitter->isMarkedForEmission())
+            executeEmitParticles(emitter, emitter->calculateRequestedParticles(elapsedTime), elapsedTime);
+}
+
+void FxParticleSystem3D::executeEmitParticles(FxEmitter* emitter, unsigned int requested, float elapsedTime)
+{
+    if (_state == State::Stopped)
+        return;
+    switch (emitter->getEmitsType()) {
+    case FxParticle3D::PT_VISUAL:
+        emitParticles(_particlePool, emitter, requested, elapsedTime);
+        break;
+    case FxParticle3D::PT_TECHNIQUE:
+        emitParticles(_emittedSystemParticlePool[emitter->getEmitsName()], emitter, requested, elapsedTime);
+        break;
+    case FxParticle3D::PT_EMITTER:
+        emitParticles(_emittedEmitterParticlePool[emitter->getEmitsName()], emitter, requested, elapsedTime);
+        break;
+    default:
+        break;
+    }
+}
+
+void FxParticleSystem3D::emitParticles(ParticlePool& pool, FxEmitter* emitter, unsigned int requested,
+                                       float elapsedTime)
+{
+    if (requested == 0)
+        return;
+    const Vec3 scale = getDerivedScale();
+    Mat4 rotation;
+    Mat4::createRotation(getDerivedOrientation(), &rotation);
+    float timePoint = 0.f;
+    const float timeIncrement = elapsedTime / static_cast<float>(requested);
+    for (unsigned int i = 0; i < requested; ++i) {
+        FxParticle3D* particle = fxSystemParticle(pool.activateData());
+        if (!particle)
+            return;
+        particle->timeFraction = 0.f;
+        particle->eventFlags = FxParticle3D::PEF_EMITTED;
+        particle->frozen = false;
+        for (FxBehaviour* behaviour : particle->behaviours)
+            behaviour->initParticleForEmission(particle);
+        emitter->initParticleForEmission(particle);
+        rotation.transformVector(particle->direction, &particle->direction);
+        rotation.transformVector(particle->emissionDirection, &particle->emissionDirection);
+        for (size_t a = 0; a < _affectors.size(); ++a) {
+            FxAffector* affector = fxAffectorAt(a);
+            if (affector && affector->isEnabled())
+                affector->initParticleForEmission(particle);
+        }
+        for (FxListener* listener : _listeners)
+            listener->particleEmitted(this, particle);
+        particle->position += fxSystemScaled(particle->direction, scale) * _particleSystemScaleVelocity * timePoint;
+        timePoint += timeIncrement;
+    }
+}
+
+void FxParticleSystem3D::preUpdator(float elapsedTime)
+{
+    for (FxEmitter* emitter : _emitters)
+        if (!emitter->isEmitterDone())
+            emitter->preUpdateEmitter(elapsedTime);
+    for (size_t i = 0; i < _affectors.size(); ++i) {
+        FxAffector* affector = fxAffectorAt(i);
+        if (affector && affector->isEnabled())
+            affector->preUpdateAffector(elapsedTime);
+    }
+    for (FxObserver* observer : _observers)
+        if (observer->isEnabled())
+            observer->preUpdateObserver(elapsedTime);
+    for (auto& entry : _emittedEmitterParticlePool)
+        for (Particle3D* particle : entry.second.getActiveDataList())
+            static_cast<FxEmitter*>(fxSystemParticle(particle)->entity)->preUpdateEmitter(elapsedTime);
+    for (auto& entry : _emittedSystemParticlePool)
+        for (Particle3D* particle : entry.second.getActiveDataList())
+            static_cast<FxParticleSystem3D*>(fxSystemParticle(particle)->entity)->preUpdator(elapsedTime);
+}
+
+void FxParticleSystem3D::updator(float elapsedTime)
+{
+    bool firstActiveParticle = true;
+    bool firstParticle = true;
+    processParticle(_particlePool, firstActiveParticle, firstParticle, elapsedTime);
+    for (auto& entry : _emittedEmitterParticlePool)
+        processParticle(entry.second, firstActiveParticle, firstParticle, elapsedTime);
+    for (auto& entry : _emittedSystemParticlePool)
+        processParticle(entry.second, firstActiveParticle, firstParticle, elapsedTime);
+}
+
+void FxParticleSystem3D::processParticle(ParticlePool& pool, bool& firstActiveParticle, bool& firstParticle,
+                                         float elapsedTime)
+{
+    FxRender* render = fxRender();
+    for (FxParticle3D* particle = fxSystemParticle(pool.firstActiveData()); particle;
+         particle = fxSystemParticle(pool.nextActiveData())) {
+        if (particle->timeToLive < elapsedTime) {
+            particle->addEventFlags(FxParticle3D::PEF_EXPIRED);
+            initParticleForExpiration(particle, elapsedTime);
+            pool.lockLatestData();
+        } else {
+            particle->process(elapsedTime);
+            for (FxEmitter* emitter : _emitters)
+                if (emitter->isEnabled() && !emitter->isMarkedForEmission())
+                    emitter->updateEmitter(particle, elapsedTime);
+            for (size_t i = 0; i < _affectors.size(); ++i) {
+                FxAffector* affector = fxAffectorAt(i);
+                if (affector && affector->isEnabled())
+                    affector->process(particle, elapsedTime, firstActiveParticle);
+            }
+            if (render)
+                render->updateRender(particle, elapsedTime, firstActiveParticle);
+            if (_isEnabled) {
+                if (particle->particleType == FxParticle3D::PT_TECHNIQUE) {
+                    auto* carried = static_cast<FxParticleSystem3D*>(particle->entity);
+                    carried->setPosition3D(particle->position);
+                    carried->setRotationQuat(particle->orientation);
+                    carried->forceUpdate(elapsedTime);
+                } else if (particle->particleType == FxParticle3D::PT_EMITTER) {
+                    auto* carried = static_cast<FxEmitter*>(particle->entity);
+                    carried->setLocalPosition(particle->position);
+                    executeEmitParticles(carried, carried->calculateRequestedParticles(elapsedTime), elapsedTime);
+                }
+            }
+            firstActiveParticle = false;
+            particle->latestPosition = particle->position;
+            processMotion(particle, elapsedTime, false);
+        }
+        for (FxObserver* observer : _observers)
+            if (observer->isEnabled())
+                observer->updateObserver(particle, elapsedTime, firstParticle);
+        particle->eventFlags &= FxParticle3D::PEF_EXPIRED;
+        particle->timeToLive -= elapsedTime;
+        firstParticle = false;
+    }
+}
+
+void FxParticleSystem3D::processMotion(FxParticle3D* particle, float timeElapsed, bool /*firstParticle*/)
+{
+    if (particle->frozen)
+        return;
+    const bool justEmitted = particle->hasEventFlags(FxParticle3D::PEF_EMITTED);
+    if (!justEmitted) {
+        if (!particle->parentEmitter || !particle->parentEmitter->makeParticleLocal(particle)) {
+            if (!makeParticleLocal(particle) && _parentParticleSystem)
+                _parentParticleSystem->makeParticleLocal(particle);
+        }
+    }
+    if (_parentParticleSystem && _parentParticleSystem->isKeepLocal() && !_keepLocal) {
+        FxRender* render = fxRender();
+        if (render && !render->autoRotate())
+            _parentParticleSystem->rotationOffset(particle->position);
+    }
+    if (justEmitted)
+        return;
+    if (_maxVelocitySet && particle->calculateVelocity() > _maxVelocity) {
+        particle->direction.normalize();
+        particle->direction *= _maxVelocity;
+    }
+    particle->position += fxSystemScaled(particle->direction, getDerivedScale()) * _particleSystemScaleVelocity * timeElapsed;
+}
+
+void FxParticleSystem3D::initParticleForExpiration(FxParticle3D* particle, float timeElapsed)
+{
+    if (particle->particleType == FxParticle3D::PT_TECHNIQUE)
+        static_cast<FxParticleSystem3D*>(particle->entity)->unPrepared();
+    else if (particle->particleType == FxParticle3D::PT_EMITTER)
+        static_cast<FxEmitter*>(particle->entity)->unPrepare();
+    for (FxBehaviour* behaviour : particle->behaviours)
+        behaviour->initParticleForExpiration(particle, timeElapsed);
+    for (FxListener* listener : _listeners)
+        listener->particleExpired(this, particle);
+}
+
+void FxParticleSystem3D::postUpdator(float elapsedTime)
+{
+    for (FxEmitter* emitter : _emitters)
+        if (emitter->isEnabled())
+            emitter->postUpdateEmitter(elapsedTime);
+    for (size_t i = 0; i < _affectors.size(); ++i) {
+        FxAffector* affector = fxAffectorAt(i);
+        if (affector && affector->isEnabled())
+            affector->postUpdateAffector(elapsedTime);
+    }
+    for (FxObserver* observer : _observers)
+        if (observer->isEnabled())
+            observer->postUpdateObserver(elapsedTime);
+    for (auto& entry : _emittedEmitterParticlePool)
+        for (Particle3D* particle : entry.second.getActiveDataList())
+            static_cast<FxEmitter*>(fxSystemParticle(particle)->entity)->postUpdateEmitter(elapsedTime);
+    for (auto& entry : _emittedSystemParticlePool)
+        for (Particle3D* particle : entry.second.getActiveDataList())
+            static_cast<FxParticleSystem3D*>(fxSystemParticle(particle)->entity)->postUpdator(elapsedTime);
+}
+
+void FxParticleSystem3D::forceEmission(FxEmitter* emitter, unsigned int requested)
+{
+    if (_isEnabled && emitter)
+        executeEmitParticles(emitter, requested, 0.f);
+}
+
+void FxParticleSystem3D::clearAllParticles()
+{
+    _particlePool.lockAllActiveDatas();
+    for (auto& entry : _emittedEmitterParticlePool)
+        entry.second.lockAllActiveDatas();
+    for (auto& entry : _emittedSystemParticlePool)
+        entry.second.lockAllActiveDatas();
+}
+
+void FxParticleSystem3D::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
+{
+    if (getAliveParticleCount() <= 0)
+        return;
+    if (_render)
+        _render->render(renderer, transform, this);
+    for (auto& entry : _emittedSystemParticlePool)
+        for (Particle3D* particle : entry.second.getActiveDataList())
+            static_cast<FxParticleSystem3D*>(fxSystemParticle(particle)->entity)->draw(renderer, transform, flags);
+}
+
+// ---- components -----------------------------------------------------------
+
+void FxParticleSystem3D::addEmitter(FxEmitter* emitter)
+{
+    if (!fxSystemAddUnique(_emitters, emitter))
+        return;
+    emitter->setParticleSystem(this);
+    emitter->retain();
+}
+
+void FxParticleSystem3D::removeAllEmitter()
+{
+    // Live particles keep moving after their emitters are gone.
+    auto forget = [](const ParticlePool& pool) {
+        for (const ParticlePool::PoolList* list : {&pool.getActiveDataList(), &pool.getFreeDataList()})
+            for (Particle3D* particle : *list)
+                fxSystemParticle(particle)->parentEmitter = nullptr;
+    };
+    forget(_particlePool);
+    for (const ParticlePoolMap* pools : {&_emittedEmitterParticlePool, &_emittedSystemParticlePool})
+        for (const auto& entry : *pools)
+            forget(entry.second);
+    fxSystemReleaseAll(_emitters);
+}
+
+FxEmitter* FxParticleSystem3D::getEmitter(const std::string& name) const
+{
+    return fxSystemFindByName(_emitters, name);
+}
+
+FxAffector* FxParticleSystem3D::getAffector(const std::string& name) const
+{
+    for (size_t i = 0; i < _affectors.size(); ++i) {
+        FxAffector* affector = fxAffectorAt(i);
+        if (affector && affector->getName() == name)
+            return affector;
+    }
+    return nullptr;
+}
+
+void FxParticleSystem3D::addObserver(FxObserver* observer)
+{
+    if (!fxSystemAddUnique(_observers, observer))
+        return;
+    observer->retain();
+    observer->setParticleSystem(this);
+}
+
+void FxParticleSystem3D::removerAllObserver()
+{
+    fxSystemReleaseAll(_observers);
+}
+
+FxObserver* FxParticleSystem3D::getObserver(const std::string& name) const
+{
+    return fxSystemFindByName(_observers, name);
+}
+
+void FxParticleSystem3D::addBehaviourTemplate(FxBehaviour* behaviour)
+{
+    if (!fxSystemAddUnique(_behaviourTemplates, behaviour))
+        return;
+    behaviour->retain();
+    behaviour->setParticleSystem(this);
+}
+
+void FxParticleSystem3D::removeAllBehaviourTemplate()
+{
+    fxSystemReleaseAll(_behaviourTemplates);
+}
+
+void FxParticleSystem3D::addListener(FxListener* listener)
+{
+    fxSystemAddUnique(_listeners, listener);
+}
+
+void FxParticleSystem3D::removeListener(FxListener* listener)
+{
+    auto it = std::find(_listeners.begin(), _listeners.end(), listener);
+    if (it != _listeners.end())
+        _listeners.erase(it);
+}
+
+void FxParticleSystem3D::removeAllListener()
+{
+    _listeners.clear();
+}
+
+void FxParticleSystem3D::setMaxVelocity(float maxVelocity)
+{
+    _maxVelocity = maxVelocity;
+    _maxVelocitySet = true;
+}
+
+bool FxParticleSystem3D::setEmittedEmitterQuota(unsigned int quota)
+{
+    if (quota > MAX_EMITTED_EMITTER_QUOTA) {
+        log("FxParticleSystem3D: emitted emitter quota %u is above the limit %u", quota, MAX_EMITTED_EMITTER_QUOTA);
+        return false;
+    }
+    _emittedEmitterQuota = quota;
+    return true;
+}
+
+bool FxParticleSystem3D::setEmittedSystemQuota(unsigned int quota)
+{
+    if (quota > MAX_EMITTED_SYSTEM_QUOTA) {
+        log("FxParticleSystem3D: emitted system quota %u is above the limit %u", quota, MAX_EMITTED_SYSTEM_QUOTA);
+        return false;
+    }
+    _emittedSystemQuota = quota;
+    return true;
+}
+
+// ---- geometry -------------------------------------------------------------
+
+const Vec3& FxParticleSystem3D::getDerivedPosition()
+{
+    if (_isMarkedForEmission) {
+        _derivedPosition = getPosition3D();
+    } else {
+        const Mat4 world = getNodeToWorldTransform();
+        _derivedPosition.set(world.m[12], world.m[13], world.m[14]);
+    }
+    return _derivedPosition;
+}
+
+const Quaternion& FxParticleSystem3D::getDerivedOrientation()
+{
+    if (_isMarkedForEmission)
+        _derivedOrientation = getRotationQuat();
+    else
+        getNodeToWorldTransform().decompose(nullptr, &_derivedOrientation, nullptr);
+    return _derivedOrientation;
+}
+
+const Vec3& FxParticleSystem3D::getDerivedScale()
+{
+    if (_isMarkedForEmission)
+        _derivedScale.set(getScaleX(), getScaleY(), getScaleZ());
+    else
+        getNodeToWorldTransform().decompose(&_derivedScale, nullptr, nullptr);
+    return _derivedScale;
+}
+
+void FxParticleSystem3D::calulateRotationOffset()
+{
+    if (_isMarkedForEmission && _parentParticleSystem)
+        _rotationCentre = _parentParticleSystem->getDerivedPosition();
+    else
+        _rotationCentre = getDerivedPosition();
+    Quaternion latestInverse = _latestOrientation;
+    latestInverse.inverse();
+    _offsetRotation = getDerivedOrientation() * latestInverse;
+}
+
+void FxParticleSystem3D::rotationOffset(Vec3& pos)
+{
+    pos = _rotationCentre + FxUtil::rotated(_offsetRotation, pos - _rotationCentre);
+}
+
+bool FxParticleSystem3D::makeParticleLocal(FxParticle3D* particle)
+{
+    return FxParticle3D::followOwner(particle, _keepLocal, _latestPositionDiff);
+}
+
+void FxParticleSystem3D::notifyRescaled(const Vec3& scale)
+{
+    if (_render)
+        _render->notifyRescaled(scale);
+    for (FxEmitter* emitter : _emitters)
+        emitter->notifyRescaled(scale);
+    for (size_t i = 0; i < _affectors.size(); ++i)
+        if (FxAffector* affector = fxAffectorAt(i))
+            affector->notifyRescaled(scale);
+    for (FxObserver* observer : _observers)
+        observer->notifyRescaled(scale);
+    for (auto& entry : _emittedEmitterParticlePool)
+        for (Particle3D* particle : entry.second.getActiveDataList())
+            static_cast<FxEmitter*>(fxSystemParticle(particle)->entity)->notifyRescaled(scale);
+    for (auto& entry : _emittedSystemParticlePool)
+        for (Particle3D* particle : entry.second.getActiveDataList())
+            static_cast<FxParticleSystem3D*>(fxSystemParticle(particle)->entity)->notifyRescaled(scale);
+}
+
+// ---- copies ---------------------------------------------------------------
+
+void FxParticleSystem3D::destroyAllParticles()
+{
+    _particlePool.removeAllDatas();
+    for (ParticlePoolMap* pools : {&_emittedEmitterParticlePool, &_emittedSystemParticlePool}) {
+        for (auto& entry : *pools) {
+            entry.second.lockAllActiveDatas();
+            for (Particle3D* particle : entry.second.getFreeDataList()) {
+                Ref* entity = fxSystemParticle(particle)->entity;
+                if (entity)
+                    entity->release();
+                fxSystemParticle(particle)->entity = nullptr;
+            }
+            entry.second.removeAllDatas();
+        }
+    }
+}
+
+FxParticleSystem3D* FxParticleSystem3D::clone()
+{
+    FxParticleSystem3D* system = create();
+    if (!system)
+        return nullptr;
+    copyAttributesTo(system);
+    for (Node* child : _children) {
+        auto* technique = dynamic_cast<FxParticleSystem3D*>(child);
+        if (!technique)
+            continue;
+        if (FxParticleSystem3D* copy = technique->clone())
+            system->addChild(copy);
+    }
+    return system;
+}
+
+void FxParticleSystem3D::copyAttributesTo(FxParticleSystem3D* system)
+{
+    system->removeAllEmitter();
+    system->removeAllAffector();
+    system->removerAllObserver();
+    system->removeAllBehaviourTemplate();
+    system->removeAllListener();
+    system->unPrepared();
+    system->destroyAllParticles();
+    // The pools are gone: the next prepare makes them anew.
+    system->_poolPrepared = false;
+
+    system->setName(getName());
+    system->_state = _state;
+    if (FxRender* render = fxRender())
+        system->setRender(render->clone());
+    system->_particleQuota = _particleQuota;
+    system->_blend = _blend;
+    system->_keepLocal = _keepLocal;
+    system->_isEnabled = _isEnabled;
+
+    // A copy takes no affectors or observers: those are made by type name
+    // through their managers, which come with the concrete kinds.
+    for (FxEmitter* emitter : _emitters)
+        system->addEmitter(emitter->clone());
+    for (FxBehaviour* behaviour : _behaviourTemplates)
+        system->addBehaviourTemplate(behaviour->clone());
+
+    system->_emittedEmitterQuota = _emittedEmitterQuota;
+    system->_emittedSystemQuota = _emittedSystemQuota;
+    system->_prepared = false;
+    system->_particleSystemScaleVelocity = _particleSystemScaleVelocity;
+    system->_defaultWidth = _defaultWidth;
+    system->_defaultHeight = _defaultHeight;
+    system->_defaultDepth = _defaultDepth;
+    system->_maxVelocity = _maxVelocity;
+    system->_maxVelocitySet = _maxVelocitySet;
+    system->_matName = _matName;
+    system->_isMarkedForEmission = _isMarkedForEmission;
+    system->_parentParticleSystem = _parentParticleSystem;
+}
+
+} // namespace kite

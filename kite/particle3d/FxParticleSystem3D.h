@@ -1,0 +1,183 @@
+#pragma once
+// The script-driven particle system. A loaded script becomes a root system
+// whose children are techniques; each technique is one of these with its
+// emitters, affectors, observers, behaviour templates, render and pools. A
+// technique's frame emits (spreading each frame's particles over the frame),
+// runs the pre-updates, processes every particle (expiry, behaviours,
+// emitters, affectors, render, carried entities, motion, observers) and runs
+// the post-updates. Besides visual particles an emitter may emit particles
+// that carry a clone of another emitter or of another technique; those live
+// in pools of their own, keyed by the carried entity's name. Every particle
+// is made once, when the technique is first prepared; afterwards emission
+// and expiry only move pointers between a pool's lists. Main thread only.
+
+#include "kite/math/Quaternion.h"
+#include "kite/math/Vec3.h"
+#include "kite/particle3d/FxParticle3D.h"
+#include "kite/particle3d/ParticleSystem3D.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kite {
+
+class FxAffector;
+class FxBehaviour;
+class FxEmitter;
+class FxListener;
+class FxObserver;
+class FxRender;
+
+class FxParticleSystem3D : public ParticleSystem3D
+{
+public:
+    typedef std::map<std::string, ParticlePool> ParticlePoolMap;
+
+    // Each emitting emitter makes this many particles of its kind up front:
+    // an emitter particle carries an emitter clone, a technique particle a
+    // whole system clone with its own pools.
+    static constexpr unsigned int MAX_EMITTED_EMITTER_QUOTA = 1024;
+    static constexpr unsigned int MAX_EMITTED_SYSTEM_QUOTA = 64;
+
+    // A new empty autoreleased system, or null.
+    static FxParticleSystem3D* create();
+
+    // Runs the frame while running, and while stopped until the last live
+    // particle expired; then stops the components and unschedules itself.
+    void update(float delta) override;
+    // The render draws the system, then every carried system draws itself.
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+
+    // Restarts from an empty system, then starts the child techniques.
+    void startParticleSystem() override;
+    // Emission stops; live particles finish. Stops the child techniques.
+    void stopParticleSystem() override;
+    void pauseParticleSystem() override;
+    void resumeParticleSystem() override;
+    // Live particles of every pool, with those of the carried systems.
+    int getAliveParticleCount() const override;
+
+    // A new autoreleased copy with clones of the child techniques.
+    virtual FxParticleSystem3D* clone();
+    virtual void copyAttributesTo(FxParticleSystem3D* system);
+
+    void forceStopParticleSystem();
+    // One frame regardless of the state.
+    void forceUpdate(float delta);
+    // Prepares the components and, the first time, fills the pools.
+    void prepared();
+    // Unprepares the components and recycles every particle.
+    void unPrepared();
+    void emitParticles(float elapsedTime);
+    void preUpdator(float elapsedTime);
+    void updator(float elapsedTime);
+    void postUpdator(float elapsedTime);
+    void executeEmitParticles(FxEmitter* emitter, unsigned int requested, float elapsedTime);
+    void emitParticles(ParticlePool& pool, FxEmitter* emitter, unsigned int requested, float elapsedTime);
+    void processParticle(ParticlePool& pool, bool& firstActiveParticle, bool& firstParticle, float elapsedTime);
+    void processMotion(FxParticle3D* particle, float timeElapsed, bool firstParticle);
+    void initParticleForExpiration(FxParticle3D* particle, float timeElapsed);
+    // Emits count particles of the emitter at once, all where the emitter
+    // placed them; nothing when the system is disabled or stopped.
+    void forceEmission(FxEmitter* emitter, unsigned int requested);
+    // Recycles every live particle, without notifications.
+    void clearAllParticles();
+
+    void addEmitter(FxEmitter* emitter);
+    // Releases the emitters; live particles forget the one that made them.
+    void removeAllEmitter();
+    FxEmitter* getEmitter(const std::string& name) const;
+    const std::vector<FxEmitter*>& getEmitters() const { return _emitters; }
+    FxAffector* getAffector(const std::string& name) const;
+    void addObserver(FxObserver* observer);
+    void removerAllObserver();
+    FxObserver* getObserver(const std::string& name) const;
+    void addBehaviourTemplate(FxBehaviour* behaviour);
+    void removeAllBehaviourTemplate();
+    // Listeners are not retained.
+    void addListener(FxListener* listener);
+    void removeListener(FxListener* listener);
+    void removeAllListener();
+
+    const Vec3& getDerivedPosition();
+    const Quaternion& getDerivedOrientation();
+    const Vec3& getDerivedScale();
+    void calulateRotationOffset();
+    void rotationOffset(Vec3& pos);
+    bool makeParticleLocal(FxParticle3D* particle);
+    void notifyRescaled(const Vec3& scale);
+
+    float getDefaultWidth() const { return _defaultWidth; }
+    void setDefaultWidth(float width) { _defaultWidth = width; }
+    float getDefaultHeight() const { return _defaultHeight; }
+    void setDefaultHeight(float height) { _defaultHeight = height; }
+    float getDefaultDepth() const { return _defaultDepth; }
+    void setDefaultDepth(float depth) { _defaultDepth = depth; }
+    float getMaxVelocity() const { return _maxVelocity; }
+    void setMaxVelocity(float maxVelocity);
+    float getParticleSystemScaleVelocity() const { return _particleSystemScaleVelocity; }
+    void setParticleSystemScaleVelocity(float scaleVelocity) { _particleSystemScaleVelocity = scaleVelocity; }
+    // False (and a log line, the quota unchanged) above the bound.
+    bool setEmittedEmitterQuota(unsigned int quota);
+    unsigned int getEmittedEmitterQuota() const { return _emittedEmitterQuota; }
+    bool setEmittedSystemQuota(unsigned int quota);
+    unsigned int getEmittedSystemQuota() const { return _emittedSystemQuota; }
+    const std::string& getMaterialName() const { return _matName; }
+    void setMaterialName(const std::string& name) { _matName = name; }
+    float getTimeElapsedSinceStart() const { return _timeElapsedSinceStart; }
+    bool isMarkedForEmission() const { return _isMarkedForEmission; }
+    void setMarkedForEmission(bool isMarked) { _isMarkedForEmission = isMarked; }
+    FxParticleSystem3D* getParentParticleSystem() const { return _parentParticleSystem; }
+
+    const ParticlePoolMap& getEmittedEmitterParticlePool() const { return _emittedEmitterParticlePool; }
+    const ParticlePoolMap& getEmittedSystemParticlePool() const { return _emittedSystemParticlePool; }
+
+protected:
+    FxParticleSystem3D();
+    ~FxParticleSystem3D() override;
+
+    // The affector at i as the frame drives it (null for an affector of
+    // another kind).
+    FxAffector* fxAffectorAt(size_t i) const;
+    FxRender* fxRender() const;
+    // Makes the carried-entity pools and the visual particles.
+    void fillPools();
+    void copyBehaviourTemplatesTo(FxParticle3D* particle) const;
+    // Destroys every particle and releases the carried entities.
+    void destroyAllParticles();
+
+    std::vector<FxEmitter*> _emitters;
+    std::vector<FxObserver*> _observers;
+    ParticlePoolMap _emittedEmitterParticlePool;
+    ParticlePoolMap _emittedSystemParticlePool;
+    unsigned int _emittedEmitterQuota;
+    unsigned int _emittedSystemQuota;
+    std::vector<FxBehaviour*> _behaviourTemplates;
+    std::vector<FxListener*> _listeners;
+    bool _prepared;
+    bool _poolPrepared;
+    float _particleSystemScaleVelocity;
+    float _timeElapsedSinceStart;
+    Quaternion _offsetRotation;
+    Vec3 _rotationCentre;
+    float _defaultWidth;
+    float _defaultHeight;
+    float _defaultDepth;
+    float _maxVelocity;
+    bool _maxVelocitySet;
+    std::string _matName;
+    bool _isMarkedForEmission;
+    Vec3 _latestPositionDiff;
+    Vec3 _latestPosition;
+    Quaternion _latestOrientation;
+    // Not owned.
+    FxParticleSystem3D* _parentParticleSystem;
+
+    // Results of the derived-geometry queries.
+    Vec3 _derivedPosition;
+    Quaternion _derivedOrientation;
+    Vec3 _derivedScale;
+};
+
+} // namespace kite

@@ -1,0 +1,14 @@
+#include "kite/particle3d/Particle3DAffector.h"
+
+namespace kite {
+
+Particle3DAffector::Particle3DAffector()
+    : _particleSystem(nullptr)
+    , _enabled(true)
+{}
+
+Particle3DAffector::~Particle3DAffector() {}
+
+void Particle3DAffector::updateAffector(Particle3D* /*particle*/, float /*deltaTime*/) {}
+
+} // namespace kite

@@ -1,0 +1,47 @@
+#pragma once
+// Base of the renderers of a 3D particle system: the system draws through
+// its renderer only when it has live particles. A system without a renderer
+// draws nothing.
+
+#include "kite/base/Ref.h"
+#include "kite/math/Vec3.h"
+
+namespace kite {
+
+class Mat4;
+class ParticleSystem3D;
+class Renderer;
+
+class Particle3DRender : public Ref
+{
+public:
+    ~Particle3DRender() override;
+
+    virtual void render(Renderer* renderer, const Mat4& transform, ParticleSystem3D* particleSystem) = 0;
+    // Shows the particles (the system started).
+    virtual void notifyStart();
+    // Hides them (the system stopped).
+    virtual void notifyStop();
+    virtual void notifyRescaled(const Vec3& scale);
+    virtual void setDepthTest(bool isDepthTest);
+    virtual void setDepthWrite(bool isDepthWrite);
+
+    void setParticleSystem(ParticleSystem3D* system) { _particleSystem = system; }
+    ParticleSystem3D* getParticleSystem() const { return _particleSystem; }
+    bool isVisible() const { return _isVisible; }
+    const Vec3& getRendererScale() const { return _rendererScale; }
+    bool isDepthTest() const { return _depthTest; }
+    bool isDepthWrite() const { return _depthWrite; }
+
+protected:
+    Particle3DRender();
+
+    // Not a reference: the system owns the renderer.
+    ParticleSystem3D* _particleSystem;
+    bool _isVisible;
+    Vec3 _rendererScale;
+    bool _depthTest;
+    bool _depthWrite;
+};
+
+} // namespace kite

@@ -1,0 +1,179 @@
+#pragma once
+// What the 3D particle tests share: a render, an affector, a behaviour and a
+// listener that count what the system asks of them, and a fixture with its
+// own autorelease pool, a fixed rand() seed and a private scheduler that
+// drives only the systems the test gives it.
+
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Scheduler.h"
+#include "kite/particle3d/FxAffector.h"
+#include "kite/particle3d/FxBehaviour.h"
+#include "kite/particle3d/FxListener.h"
+#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/FxRender.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace kite {
+namespace test {
+
+struct Particle3DCalls
+{
+    int render = 0;
+    int notifyStart = 0;
+    int notifyStop = 0;
+    int prepare = 0;
+    int unPrepare = 0;
+    int updateRender = 0;
+    int affectorUpdates = 0;
+    int affectorEmissions = 0;
+    int behaviourClones = 0;
+    int behaviourUpdates = 0;
+    int emitted = 0;
+    int expired = 0;
+};
+
+class CountingFxRender : public FxRender
+{
+public:
+    static CountingFxRender* create(Particle3DCalls* calls)
+    {
+        auto* render = new (std::nothrow) CountingFxRender(calls);
+        render->autorelease();
+        return render;
+    }
+    void render(Renderer*, const Mat4&, ParticleSystem3D*) override { ++_calls->render; }
+    void notifyStart() override
+    {
+        FxRender::notifyStart();
+        ++_calls->notifyStart;
+    }
+    void notifyStop() override
+    {
+        FxRender::notifyStop();
+        ++_calls->notifyStop;
+    }
+    void prepare() override { ++_calls->prepare; }
+    void unPrepare() override { ++_calls->unPrepare; }
+    void updateRender(FxParticle3D*, float, bool) override { ++_calls->updateRender; }
+    FxRender* clone() override
+    {
+        CountingFxRender* copy = create(_calls);
+        copyAttributesTo(copy);
+        return copy;
+    }
+
+private:
+    explicit CountingFxRender(Particle3DCalls* calls)
+        : _calls(calls)
+    {}
+    Particle3DCalls* _calls;
+};
+
+class CountingFxAffector : public FxAffector
+{
+public:
+    static CountingFxAffector* create(Particle3DCalls* calls)
+    {
+        auto* affector = new (std::nothrow) CountingFxAffector(calls);
+        affector->autorelease();
+        return affector;
+    }
+    void updateAffector(Particle3D*, float) override { ++_calls->affectorUpdates; }
+    void updateFxAffector(FxParticle3D*, float) override { ++_calls->affectorUpdates; }
+    void initParticleForEmission(FxParticle3D*) override { ++_calls->affectorEmissions; }
+
+private:
+    explicit CountingFxAffector(Particle3DCalls* calls)
+        : _calls(calls)
+    {}
+    Particle3DCalls* _calls;
+};
+
+class CountingFxBehaviour : public FxBehaviour
+{
+public:
+    static CountingFxBehaviour* create(Particle3DCalls* calls)
+    {
+        auto* behaviour = new (std::nothrow) CountingFxBehaviour(calls);
+        behaviour->autorelease();
+        return behaviour;
+    }
+    void updateBehaviour(FxParticle3D*, float) override { ++_calls->behaviourUpdates; }
+    FxBehaviour* clone() override
+    {
+        ++_calls->behaviourClones;
+        CountingFxBehaviour* copy = create(_calls);
+        copyAttributesTo(copy);
+        return copy;
+    }
+
+private:
+    explicit CountingFxBehaviour(Particle3DCalls* calls)
+        : _calls(calls)
+    {}
+    Particle3DCalls* _calls;
+};
+
+class CountingFxListener : public FxListener
+{
+public:
+    explicit CountingFxListener(Particle3DCalls* calls)
+        : _calls(calls)
+    {}
+    void particleEmitted(FxParticleSystem3D*, FxParticle3D*) override { ++_calls->emitted; }
+    void particleExpired(FxParticleSystem3D*, FxParticle3D*) override { ++_calls->expired; }
+
+private:
+    Particle3DCalls* _calls;
+};
+
+class Particle3DFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::srand(11);
+        scheduler = new Scheduler();
+    }
+
+    void TearDown() override
+    {
+        for (Node* node : _entered)
+            node->onExit();
+        _pool.clear();
+        scheduler->release();
+    }
+
+    // Puts the system on the private scheduler.
+    template <typename T>
+    T* onScheduler(T* system)
+    {
+        system->setScheduler(scheduler);
+        return system;
+    }
+
+    // Puts the system on the private scheduler and lets it run there, as
+    // inside a running scene (its children too).
+    template <typename T>
+    T* driven(T* system)
+    {
+        onScheduler(system)->onEnter();
+        _entered.push_back(system);
+        return system;
+    }
+
+    Scheduler* scheduler = nullptr;
+    Particle3DCalls calls;
+
+private:
+    AutoreleasePool _pool {"Particle3DFixture"};
+    std::vector<Node*> _entered;
+};
+
+} // namespace test
+} // namespace kite
