@@ -30,7 +30,7 @@ public:
 
 // A 100 x 100 view at (50, 50) onto a 100 x 400 content: offsets y run from
 // -300 to 0.
-class ScrollViewTest : public test::UITestFixture
+class ExtensionScrollViewTest : public test::UITestFixture
 {
 protected:
     void SetUp() override
@@ -53,7 +53,7 @@ protected:
     ScrollViewTestDelegate delegate;
 };
 
-TEST_F(ScrollViewTest, ADragStartsPastSevenHundredthsOfAnInchAndThenFollowsTheFinger)
+TEST_F(ExtensionScrollViewTest, ADragStartsPastSevenHundredthsOfAnInchAndThenFollowsTheFinger)
 {
     EXPECT_EQ(view->getContentSize().height, 400);
     EXPECT_EQ(view->getViewSize().height, 100);
@@ -78,7 +78,7 @@ TEST_F(ScrollViewTest, ADragStartsPastSevenHundredthsOfAnInchAndThenFollowsTheFi
     EXPECT_GT(delegate.scrolls, 0);
 }
 
-TEST_F(ScrollViewTest, PastItsBoundsTheContentMovesAtAThirdOfTheFinger)
+TEST_F(ExtensionScrollViewTest, PastItsBoundsTheContentMovesAtAThirdOfTheFinger)
 {
     touches.began(Vec2(100, 100));
     touches.moved(Vec2(100, 110));
@@ -91,7 +91,7 @@ TEST_F(ScrollViewTest, PastItsBoundsTheContentMovesAtAThirdOfTheFinger)
     touches.cancelled(Vec2(100, 110));
 }
 
-TEST_F(ScrollViewTest, ReleasingGlidesByNineteenTwentiethsAFrameAndSettles)
+TEST_F(ExtensionScrollViewTest, ReleasingGlidesByNineteenTwentiethsAFrameAndSettles)
 {
     touches.began(Vec2(100, 140));
     touches.moved(Vec2(100, 130));
@@ -125,7 +125,7 @@ TEST_F(ScrollViewTest, ReleasingGlidesByNineteenTwentiethsAFrameAndSettles)
     EXPECT_NEAR(offsetY(), -20 - 10 * (1 - std::pow(0.95, 45)) / 0.05, 2.0);
 }
 
-TEST_F(ScrollViewTest, ContentPulledPastTheTopSettlesBackInAFifteenthOfASecond)
+TEST_F(ExtensionScrollViewTest, ContentPulledPastTheTopSettlesBackInAFifteenthOfASecond)
 {
     touches.began(Vec2(100, 100));
     touches.moved(Vec2(100, 110));
@@ -145,7 +145,7 @@ TEST_F(ScrollViewTest, ContentPulledPastTheTopSettlesBackInAFifteenthOfASecond)
     EXPECT_LE(settleFrames, 11);
 }
 
-TEST_F(ScrollViewTest, WithoutBounceOffsetsAreClampedAndSmallContentSettlesTopLeft)
+TEST_F(ExtensionScrollViewTest, WithoutBounceOffsetsAreClampedAndSmallContentSettlesTopLeft)
 {
     view->setBounceable(false);
     view->setContentOffset(Vec2(20, -500));
@@ -161,7 +161,7 @@ TEST_F(ScrollViewTest, WithoutBounceOffsetsAreClampedAndSmallContentSettlesTopLe
     EXPECT_EQ(view->getContentOffset(), Vec2(0, 50)) << "left-aligned and top-aligned";
 }
 
-TEST_F(ScrollViewTest, ZoomKeepsItsLimitsAndAPinchScales)
+TEST_F(ExtensionScrollViewTest, ZoomKeepsItsLimitsAndAPinchScales)
 {
     delegate.scrolls = 0;
     view->setZoomScale(2);
@@ -195,7 +195,7 @@ TEST_F(ScrollViewTest, ZoomKeepsItsLimitsAndAPinchScales)
     EXPECT_FLOAT_EQ(view->getZoomScale(), 1);
 }
 
-TEST_F(ScrollViewTest, DrawingIsClippedToTheViewRectangle)
+TEST_F(ExtensionScrollViewTest, DrawingIsClippedToTheViewRectangle)
 {
     LayerColor* fill = LayerColor::create(Color4B(0, 0, 255, 255), 256, 256);
     fill->setPosition(Vec2(-50, -50));
@@ -212,6 +212,29 @@ TEST_F(ScrollViewTest, DrawingIsClippedToTheViewRectangle)
     view->setClippingToBounds(false);
     frame();
     EXPECT_TRUE(blue(pixelAt(Vec2(200, 200))));
+}
+
+TEST_F(ExtensionScrollViewTest, ANestedViewIsClippedToBothRectangles)
+{
+    // The inner view spans world (100, 100) to (200, 200); the outer one ends at 150.
+    ScrollView* inner = ScrollView::create(Size(100, 100), nullptr);
+    ASSERT_NE(inner, nullptr);
+    inner->setPosition(Vec2(50, 50));
+    view->addChild(inner);
+    inner->addChild(LayerColor::create(Color4B(0, 0, 255, 255), 100, 100));
+    frame();
+    const auto blue = [](const std::array<uint8_t, 4>& p) { return p[2] > 200 && p[0] < 40 && p[1] < 40; };
+    const auto green = [](const std::array<uint8_t, 4>& p) { return p[1] > 200 && p[0] < 40 && p[2] < 40; };
+    EXPECT_TRUE(blue(pixelAt(Vec2(125, 125))));
+    EXPECT_FALSE(blue(pixelAt(Vec2(175, 175)))) << "outside the outer view";
+    EXPECT_FALSE(blue(pixelAt(Vec2(75, 75)))) << "outside the inner view";
+    // After the inner view the outer rectangle is in force again.
+    LayerColor* later = LayerColor::create(Color4B(0, 255, 0, 255), 256, 256);
+    later->setPosition(Vec2(-50, -50));
+    view->addChild(later, 1);
+    frame();
+    EXPECT_TRUE(green(pixelAt(Vec2(75, 75))));
+    EXPECT_FALSE(green(pixelAt(Vec2(175, 175))));
 }
 
 } // namespace
