@@ -62,6 +62,9 @@ public:
 
     // Whether the node's box meets the visible part of the container.
     bool isNodeVisible(Node* node);
+    // The container and its children; the node's own pause and resume stay.
+    using Layer::pause;
+    using Layer::resume;
     void pause(Ref* sender);
     void resume(Ref* sender);
 

@@ -155,7 +155,8 @@ TEST_F(ControlButtonTest, TheBackgroundIsDrawnAtTheLaidOutSize)
 
 TEST_F(ControlButtonTest, StatesFallBackToNormalEntries)
 {
-    ControlButton* button = ControlButton::create("Play", "Arial", 12);
+    // In the scene: the highlight's zoom action holds the button until it is cleaned up.
+    ControlButton* button = placed(ControlButton::create("Play", "Arial", 12));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->getCurrentTitle(), "Play");
     button->setTitleColorForState(Color3B::RED, ControlButtonState::NORMAL);
