@@ -246,4 +246,21 @@ TEST_F(TableViewTest, AnEmptySourceHasNoSizeAndNoCells)
     EXPECT_EQ(table->getContainer()->getChildrenCount(), 0);
 }
 
+TEST_F(TableViewTest, AHorizontalTableLaysItsRowsOutLeftToRight)
+{
+    // Cells 100 wide along x in a 440-wide view: rows 0 to 4 fill it.
+    TableViewTestSource source(20);
+    TableView* table = TableView::create(&source, Size(440, 44));
+    ASSERT_NE(table, nullptr);
+    scene->addChild(table);
+    table->setDirection(ScrollView::Direction::HORIZONTAL);
+    table->reloadData();
+    EXPECT_EQ(table->getContentSize().width, 2000);
+    EXPECT_EQ(table->getContentOffset(), Vec2(0, 0));
+    EXPECT_EQ(shown(table), range(0, 4));
+    EXPECT_EQ(table->cellAtIndex(3)->getPosition().x, 300);
+    table->setContentOffset(Vec2(-250, 0));
+    EXPECT_EQ(shown(table), range(2, 6));
+}
+
 } // namespace
