@@ -1,7 +1,8 @@
 #pragma once
 // What the bindings of the extension, physics, experimental and audio
 // modules add to the frame of LuaBindingFrame.h: the invalid-self error
-// (self=label) and the main-thread rule (thread=main).
+// (self=label), the main-thread rule (thread=main), and the module entries
+// with their hand-written additions.
 
 #include "kite/scripting/lua/LuaBindingFrame.h"
 
@@ -30,6 +31,25 @@ inline int offMainThread(lua_State* L, const char* label)
 {
     return luaL_error(L, "%s can only be called on the main thread", label);
 }
+
+// A property of a class: reading the field of an object calls get, assigning
+// it calls set (tolua's ".get" and ".set" tables).
+struct ClassProperty
+{
+    const char* name;
+    lua_CFunction get;
+    lua_CFunction set;
+};
+
+// Adds the properties (the list ends at a null name) to the class table stored
+// in the registry under luaType. A class that is not registered is skipped
+// silently: false.
+bool setClassProperties(lua_State* L, const char* luaType, const ClassProperty* properties);
+
+// A module entry (register_<name>_module): when the global "_G" is a table,
+// runs the family's registration with it on top, then its hand-written
+// additions (registerManual, may be null). Returns 1.
+int runModuleEntry(lua_State* L, lua_CFunction registerFamily, lua_CFunction registerManual);
 
 } // namespace lua
 } // namespace kite

@@ -7,10 +7,9 @@
 #include "kite/scripting/lua/LuaAudioChecks.h"
 #include "kite/scripting/lua/LuaModuleFrame.h"
 #include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/LuaManualBinding.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
 #include "kite/scripting/lua/LuaStack.h"
-
-#include <tolua++.h>
 
 #include <cmath>
 #include <memory>
@@ -193,45 +192,33 @@ int lua_kite_audioengine_AudioEngine_setFinishCallback(lua_State* L)
     return 0;
 }
 
-// Runs `add` on the class table of `type` when the state has it.
-template <class Add>
-void luaKiteAudioAddToClass(lua_State* L, const char* type, Add add)
-{
-    lua_pushstring(L, type);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1))
-        add();
-    lua_pop(L, 1);
-}
+const kite::lua::ClassProperty kLuaKiteAudioProfileProperties[] = {
+    {"name", lua_get_AudioProfile_name, lua_set_AudioProfile_name},
+    {"maxInstances", lua_get_AudioProfile_maxInstances, lua_set_AudioProfile_maxInstances},
+    {"minDelay", lua_get_AudioProfile_minDelay, lua_set_AudioProfile_minDelay},
+    {nullptr, nullptr, nullptr},
+};
 
-// Runs the family registration (and its additions) with the globals on top.
-template <class Register>
-int luaKiteAudioModuleEntry(lua_State* L, Register registerFamily)
+const luaL_Reg kLuaKiteAudioEngineFunctions[] = {
+    {"setFinishCallback", lua_kite_audioengine_AudioEngine_setFinishCallback},
+    {nullptr, nullptr},
+};
+
+int register_all_kite_audioengine_manual(lua_State* L)
 {
-    lua_getglobal(L, "_G");
-    if (lua_istable(L, -1))
-        registerFamily();
-    lua_pop(L, 1);
-    return 1;
+    kite::lua::setClassProperties(L, kLuaKiteAudioProfileType, kLuaKiteAudioProfileProperties);
+    kite::lua::setClassFunctions(L, "ktexp.AudioEngine", kLuaKiteAudioEngineFunctions);
+    return 0;
 }
 
 } // namespace
 
 int register_kitesound_module(lua_State* L)
 {
-    return luaKiteAudioModuleEntry(L, [L] { register_all_kite_kitesound(L); });
+    return kite::lua::runModuleEntry(L, register_all_kite_kitesound, nullptr);
 }
 
 int register_audioengine_module(lua_State* L)
 {
-    return luaKiteAudioModuleEntry(L, [L] {
-        register_all_kite_audioengine(L);
-        luaKiteAudioAddToClass(L, kLuaKiteAudioProfileType, [L] {
-            tolua_variable(L, "name", lua_get_AudioProfile_name, lua_set_AudioProfile_name);
-            tolua_variable(L, "maxInstances", lua_get_AudioProfile_maxInstances, lua_set_AudioProfile_maxInstances);
-            tolua_variable(L, "minDelay", lua_get_AudioProfile_minDelay, lua_set_AudioProfile_minDelay);
-        });
-        luaKiteAudioAddToClass(L, "ktexp.AudioEngine",
-                               [L] { tolua_function(L, "setFinishCallback", lua_kite_audioengine_AudioEngine_setFinishCallback); });
-    });
+    return kite::lua::runModuleEntry(L, register_all_kite_audioengine, register_all_kite_audioengine_manual);
 }
