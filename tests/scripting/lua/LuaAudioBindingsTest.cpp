@@ -21,6 +21,7 @@ extern "C" {
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -191,6 +192,17 @@ TEST_F(LuaAudioEngineBindingsTest, PlaysBothFormatsAndTheFinishCallbackRunsOnce)
         {"ktexp.AudioEngine:play2d(wave .. '.missing')", "-1"},
     });
 
+    // A file that is no sound: its play is abandoned, and the callback tells it.
+    const std::string bad = folder + "/bad.wav";
+    std::ofstream(bad, std::ios::binary) << "RIFF but nothing after it";
+    ASSERT_EQ("", lua.run("bad = ktexp.AudioEngine:play2d('" + bad + "')\n"
+                                                                     "ktexp.AudioEngine:setFinishCallback(bad, function(audioID, path) calls[#calls + 1] = "
+                                                                     "audioID .. ' ' .. path end)"));
+    ASSERT_NE("-1", lua.eval("bad"));
+    ASSERT_TRUE(frameUntil("#calls == 2"));
+    EXPECT_EQ(lua.eval("bad") + " " + bad, lua.eval("calls[2]"));
+    EXPECT_EQ(before, lua.handlerCount());
+
     // Callbacks the engine drops uncalled give their ids back: one replaced
     // by a second registration, one of a stopped id, one for an id it does
     // not hold.
@@ -204,7 +216,7 @@ TEST_F(LuaAudioEngineBindingsTest, PlaysBothFormatsAndTheFinishCallbackRunsOnce)
     ASSERT_EQ("", lua.run("ktexp.AudioEngine:setFinishCallback(123456, function() end)"));
     EXPECT_EQ(before, lua.handlerCount());
     lua.stepFrames(4, 0.05f);
-    EXPECT_EQ("1", lua.eval("#calls"));
+    EXPECT_EQ("2", lua.eval("#calls"));
 }
 
 TEST_F(LuaAudioEngineBindingsTest, BadCallsRaiseTheirMessages)
