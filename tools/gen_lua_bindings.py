@@ -198,6 +198,7 @@ class Class:
         self.live = None  # static member giving the one live object (a singleton), or None
         self.rtti = None  # static member giving the run-time type name to register, or None
         self.ready = None  # member telling whether the object's set-up has run, or None
+        self.valid = None  # function telling whether a boxed address is a live object, or None
         self.name = name
         self.base = base
         self.native = native
@@ -221,6 +222,8 @@ class Description:
         self.register = None
         self.binding = None  # the game's modules: functions lua_kite_<binding>_<Class>_<method>
         self.bare_types = False  # Lua type names without the module name
+        self.self_error = False  # self=label: an invalid receiver raises the invalid-self error
+        self.main_thread = False  # thread=main: every binding refuses a call off the main thread
         self.sections = []
         self.classes = []
         self.uses = {}  # classes of other descriptions named here: name -> (native, shared)
@@ -385,7 +388,8 @@ def parse(path, text):
                 fail("'module' appears twice")
             m = re.fullmatch(r"(%s)((?:\s+%s=\S+)*)" % (IDENT, IDENT), rest)
             if not m:
-                fail("'module <name> [register=<function>] [binding=<name>] [types=bare]'")
+                fail("'module <name> [register=<function>] [binding=<name>] [types=bare] [self=label] "
+                     "[thread=main]'")
             desc.module = m.group(1)
             options = dict(opt.split("=", 1) for opt in m.group(2).split())
             for key, value in options.items():
@@ -395,11 +399,19 @@ def parse(path, text):
                 elif key == "types":
                     if value != "bare":
                         fail("types= takes 'bare'")
+                elif key == "self":
+                    if value != "label":
+                        fail("self= takes 'label'")
+                elif key == "thread":
+                    if value != "main":
+                        fail("thread= takes 'main'")
                 else:
                     fail("unknown module option '%s'" % key)
             desc.register = options.get("register", "register_all_kite")
             desc.binding = options.get("binding")
             desc.bare_types = options.get("types") == "bare"
+            desc.self_error = options.get("self") == "label"
+            desc.main_thread = options.get("thread") == "main"
         elif word == "section":
             close_method()
             method = None
@@ -422,8 +434,10 @@ def parse(path, text):
             name, base = m.group(1), m.group(2)
             options = dict(opt.split("=", 1) for opt in m.group(3).split())
             for key in options:
-                if key not in ("native", "header", "kind", "live", "rtti", "ready"):
+                if key not in ("native", "header", "kind", "live", "rtti", "ready", "valid"):
                     fail("unknown class option '%s'" % key)
+                if key == "valid" and not re.fullmatch(QUALIFIED, options[key]):
+                    fail("bad valid= name '%s'" % options[key])
                 if key in ("live", "rtti", "ready") and not re.fullmatch(IDENT, options[key]):
                     fail("bad %s= name '%s'" % (key, options[key]))
                 if key == "kind" and options[key] not in ("ref", "plain", "shared"):
@@ -446,6 +460,7 @@ def parse(path, text):
             # ready= holds for the subclasses described here too.
             base_cls = next((c for c in desc.classes if c.name == base), None)
             cls.ready = options.get("ready") or (base_cls.ready if base_cls else None)
+            cls.valid = options.get("valid")
             class_names[name] = number
             section.classes.append(cls)
             desc.classes.append(cls)
@@ -633,6 +648,14 @@ def object_class(desc, name):
     return "kite::" + name, False
 
 
+def object_validity(desc, name):
+    """The valid= function of a class of the description, or None."""
+    for cls in desc.classes:
+        if cls.name == name:
+            return cls.valid
+    return None
+
+
 def binding_name(desc, cls, method):
     return "lua_%s%s_%s" % (prefix(desc), cls.name, method.bind)
 
@@ -690,6 +713,10 @@ def emit_candidate_body(w, desc, cls, method, cand, argc_used, receiver):
             cond = "luaval_to_object<%s>(L, %d, %s, &%s)" % (native, index, cpp_string(lua_type(desc, t.cpp)), var)
             if t.required:
                 cond += " && %s" % var
+            valid = object_validity(desc, t.cpp)
+            if valid:
+                # A box whose object the native side deleted is refused.
+                cond += " && (!%s || %s(L, %s))" % (var, valid, var)
             conditions.append(cond)
             args.append(var)
         elif t.kind == "vector":
@@ -813,6 +840,9 @@ def emit_method(w, desc, cls, method):
     w("int %s(lua_State* L)" % name)
     w("{")
     w.indent()
+    if desc.main_thread:
+        w("if (!kite::lua::onMainThread())")
+        w("    return kite::lua::offMainThread(L, %s);" % msg)
     if instance:
         w("%s* cobj = nullptr;" % cls.native)
         test = "!kite::lua::toReceiver(L, %s, s_%sReceiver, &cobj)" % (cpp_string(lua_type(desc, cls.name)), cls.name)
@@ -824,8 +854,13 @@ def emit_method(w, desc, cls, method):
         if cls.ready:
             # An object made by "new" whose set-up has not run.
             test += " || !cobj->%s()" % cls.ready
+        if cls.valid:
+            test += " || !%s(L, cobj)" % cls.valid
         w("if (%s)" % test)
-        w("    return kite::lua::invalidArguments(L, \"%s\");" % name)
+        if desc.self_error:
+            w("    return kite::lua::invalidSelf(L, %s);" % msg)
+        else:
+            w("    return kite::lua::invalidArguments(L, \"%s\");" % name)
     w("const int argc = lua_gettop(L) - 1;")
     if overloaded:
         count = method.count if method.count is not None else len(method.candidates[-1].params)
@@ -905,6 +940,8 @@ def section_file(desc, section, src):
     w('#include "kite/scripting/lua/LuaNativeConversions.h"')
     w('#include "kite/scripting/lua/LuaObjectConversions.h"')
     w('#include "kite/scripting/lua/LuaTypeMaps.h"')
+    if desc.self_error or desc.main_thread or any(cls.valid for cls in desc.classes):
+        w('#include "kite/scripting/lua/LuaModuleFrame.h"')
     headers = []
     if any(cls.shared for cls in section.classes):
         headers.append("app/lua/SharedBox.h")

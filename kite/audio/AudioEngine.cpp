@@ -365,6 +365,22 @@ AudioProfile* AudioEngine::getDefaultProfile()
     return _defaultProfileHelper ? &_defaultProfileHelper->profile : nullptr;
 }
 
+bool AudioEngine::holdsProfile(const AudioProfile* profile)
+{
+    if (!profile) {
+        return false;
+    }
+    if (_defaultProfileHelper && profile == &_defaultProfileHelper->profile) {
+        return true;
+    }
+    for (const auto& entry : _audioPathProfileHelperMap) {
+        if (profile == &entry.second.profile) {
+            return true;
+        }
+    }
+    return false;
+}
+
 AudioProfile* AudioEngine::getProfile(const std::string& profileName)
 {
     auto it = _audioPathProfileHelperMap.find(profileName);

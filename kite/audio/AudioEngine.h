@@ -37,6 +37,9 @@ public:
     static AudioProfile* getDefaultProfile();
     static AudioProfile* getProfile(int audioID);
     static AudioProfile* getProfile(const std::string& profileName);
+    // Whether the profile is one the engine holds now (the default one or a
+    // named one): what a script may still reach through a profile it was given.
+    static bool holdsProfile(const AudioProfile* profile);
 
     static int play2d(const std::string& filePath, bool loop = false, float volume = 1.0f,
                       const AudioProfile* profile = nullptr);

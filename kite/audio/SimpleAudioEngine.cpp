@@ -33,6 +33,11 @@ SimpleAudioEngine* SimpleAudioEngine::getInstance()
     return s_instance;
 }
 
+SimpleAudioEngine* SimpleAudioEngine::peekInstance()
+{
+    return s_instance;
+}
+
 void SimpleAudioEngine::end()
 {
     delete s_instance;

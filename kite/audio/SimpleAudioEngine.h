@@ -10,6 +10,8 @@ class SimpleAudioEngine
 public:
     // Made on first call; does not make the platform side.
     static SimpleAudioEngine* getInstance();
+    // The instance when there is one; never makes it.
+    static SimpleAudioEngine* peekInstance();
     // Deletes the instance, then ends the platform side.
     static void end();
 

@@ -1,10 +1,18 @@
 // A running kite-app without a sound device: the background and foreground
 // notifications reach the audio engine, which plays on a silent device, and
-// the run ends cleanly with the engine.
+// the run ends cleanly with the engine. The sample game's music, mixed into
+// openal-soft's wave-file writer, is heard.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "tests/app/AppProcess.h"
 
@@ -38,6 +46,31 @@ TEST(AppAudio, LifecycleReachesTheAudioEngineWithoutASoundDevice)
     ASSERT_TRUE(app.waitForText("applicationWillTerminate:")) << app.out();
     EXPECT_EQ(0, app.finish()) << app.out() << app.err();
     EXPECT_EQ(std::string::npos, app.out().find("no audio engine yet")) << app.out();
+}
+
+TEST(AppAudio, SampleGameMusicReachesTheMix)
+{
+    TempFolder documents, settings;
+    const std::string mix = settings.path() + "/mix.wav";
+    const std::string conf = settings.write(
+        "alsoft.conf", "[general]\nsample-type = int16\nchannels = stereo\n[wave]\nfile = " + mix + "\n");
+    // About a second and a half of frames: the music starts with the scene.
+    AppRun run = runApp({"--documents", documents.path(), "--frames", "90"},
+                        {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf});
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+
+    std::ifstream in(mix, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t data = bytes.find("data");
+    ASSERT_NE(std::string::npos, data) << "no wave file written: " << run.out;
+    int peak = 0;
+    for (size_t i = data + 8; i + 1 < bytes.size(); i += 2) {
+        int16_t sample = 0;
+        std::memcpy(&sample, bytes.data() + i, 2);
+        peak = std::max(peak, std::abs(int(sample)));
+    }
+    EXPECT_GT(bytes.size() - data, 44100u) << "under a quarter of a second mixed";
+    EXPECT_GT(peak, 3000) << "the mix is silent";
 }
 
 } // namespace test

@@ -4,7 +4,8 @@
 // long run; and its scripts, run in this process on a test view, light a
 // star where a touch lands, move the kites and clouds along their chained
 // actions, tug a kite that is touched, pause and resume the game on the
-// back key, and show a TrueType title and a button that restarts the scene.
+// back key, show a TrueType title and a button that restarts the scene, and
+// ask for their music and the touch chime.
 
 #include <gtest/gtest.h>
 
@@ -410,6 +411,34 @@ TEST_F(SampleGameScriptsTest, TheTitleAndTheRestartButtonWork)
     ASSERT_EQ("true", _lua->eval("kt.Director:getInstance():getRunningScene() ~= first"));
     EXPECT_EQ("ktui.Button", _lua->eval("tolua.type(kt.Director:getInstance():getRunningScene():getChildByName('restart'))"))
         << "the new scene has its own button";
+}
+
+// The sounds module is the sample's one way to the audio engine: a recorder
+// put in its place hears what the scene asks for.
+TEST_F(SampleGameScriptsTest, TheSceneStartsItsMusicAndATouchPlaysTheChime)
+{
+    ASSERT_EQ("", _lua->run(R"lua(
+        package.path = 'src/?.lua;' .. package.path
+        asked = {}
+        local recorder = setmetatable({}, { __index = function(_, name)
+            return function(_, ...)
+                local parts = { name }
+                for _, value in ipairs({ ... }) do parts[#parts + 1] = tostring(value) end
+                asked[#asked + 1] = table.concat(parts, " ")
+            end
+        end })
+        require('game.sounds').engine = function() return recorder end
+        require('game.scene').start()
+    )lua"));
+    drawFrame();
+    EXPECT_EQ("playMusic res/sounds/music.wav true", _lua->eval("table.concat(asked, '|')"));
+    tap(Vec2(120, 80));
+    drawFrame();
+    EXPECT_EQ("playMusic res/sounds/music.wav true|playEffect res/sounds/touch.wav",
+              _lua->eval("table.concat(asked, '|')"));
+    // The files are in the bundle, where the engine looks for them.
+    EXPECT_EQ("true true", _lua->eval("tostring(kt.FileUtils:getInstance():isFileExist('res/sounds/music.wav')) .. ' ' "
+                                      ".. tostring(kt.FileUtils:getInstance():isFileExist('res/sounds/touch.wav'))"));
 }
 
 } // namespace test

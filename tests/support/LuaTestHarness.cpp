@@ -145,6 +145,17 @@ bool LuaTestHarness::logContains(const std::string& text) const
     return false;
 }
 
+int LuaTestHarness::handlerCount() const
+{
+    lua_State* L = state();
+    lua_getfield(L, LUA_REGISTRYINDEX, TOLUA_REFID_FUNCTION_MAPPING);
+    int count = 0;
+    for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1))
+        ++count;
+    lua_pop(L, 1);
+    return count;
+}
+
 void LuaTestHarness::clearLog()
 {
     std::lock_guard<std::mutex> lock(s_logMutex);

@@ -39,6 +39,8 @@ public:
     std::string eval(const std::string& expression);
     // Advances the Director's scheduler by frames steps of dt seconds.
     void stepFrames(int frames, float dt = 1.0f / 60);
+    // How many Lua functions the main state holds under handler ids.
+    int handlerCount() const;
 
     // Lines logged since the harness was made (or since clearLog).
     std::vector<std::string> logLines() const;

@@ -164,7 +164,9 @@ inline void markOwnedByLua(lua_State* L, void* object, const char* type)
     lua_pop(L, 1);
 }
 
-inline bool takeOwnedByLua(lua_State* L, void* object, const char* type)
+// Whether a box of `type` made by "new" owns the object (it lives while that
+// box does).
+inline bool isOwnedByLua(lua_State* L, const void* object, const char* type)
 {
     if (!object)
         return false;
@@ -173,18 +175,24 @@ inline bool takeOwnedByLua(lua_State* L, void* object, const char* type)
         lua_pop(L, 1);
         return false;
     }
-    lua_pushlightuserdata(L, object);
+    lua_pushlightuserdata(L, const_cast<void*>(object));
     lua_rawget(L, -2);
     const char* owner = lua_tostring(L, -1);
     const bool ours = owner && std::strcmp(owner, type) == 0;
-    lua_pop(L, 1);
-    if (ours) {
-        lua_pushlightuserdata(L, object);
-        lua_pushnil(L);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 1);
+    lua_pop(L, 2);
     return ours;
+}
+
+inline bool takeOwnedByLua(lua_State* L, void* object, const char* type)
+{
+    if (!isOwnedByLua(L, object, type))
+        return false;
+    lua_getfield(L, LUA_REGISTRYINDEX, "kite.owned");
+    lua_pushlightuserdata(L, object);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    return true;
 }
 
 // Raises "invalid arguments in function '<binding>'". Does not return.

@@ -6,6 +6,7 @@
 #include "kite/base/NotificationCenter.h"
 #include "kite/base/Touch.h"
 #include "kite/scripting/lua/LuaEventData.h"
+#include "kite/scripting/lua/LuaModuleFrame.h"
 #include "kite/scripting/lua/LuaNodeManager.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
 #include "kite/scripting/lua/tolua_fix.h"
@@ -109,6 +110,7 @@ LuaEngine::LuaEngine()
 
 bool LuaEngine::init()
 {
+    kite::lua::rememberMainThread();
     _stack = LuaStack::create();
     if (!_stack)
         return false;

@@ -98,18 +98,9 @@ TEST_F(CommonBindingsTest, TheTextureReportsCountTheCachedTextures)
     addTexture("/small", 64, 32);
     expectLuaCases(lua, {{memory, "{2,4104,4}"}});
     // A report handler is let go once it has been called.
-    const auto handlerCount = [&]() {
-        lua_State* L = lua.state();
-        lua_getfield(L, LUA_REGISTRYINDEX, TOLUA_REFID_FUNCTION_MAPPING);
-        int count = 0;
-        for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1))
-            ++count;
-        lua_pop(L, 1);
-        return count;
-    };
-    const int before = handlerCount();
+    const int before = lua.handlerCount();
     ASSERT_EQ(lua.run("kt.CachedTexture:getInstance():getCachTextureMemory(function() end)"), "");
-    EXPECT_EQ(before, handlerCount());
+    EXPECT_EQ(before, lua.handlerCount());
 }
 
 TEST_F(CommonBindingsTest, TimeAndWrongCalls)

@@ -7,6 +7,8 @@
 -- kites), a touch listener on the event dispatcher (the stars), and a layer's
 -- own touch and keypad handlers (the tugs and the pause).
 
+local sounds = require("game.sounds")
+
 local scene = {}
 
 -- The scene is laid out for this size; the view fits it to the screen.
@@ -178,11 +180,13 @@ function scene.start()
     local listener = kt.EventListenerTouchOneByOne:create()
     listener:registerScriptHandler(function(touch)
         lightStar(starLayer, stars, touch:getLocation())
+        sounds.touched()
         return true
     end, TOUCH_BEGAN)
     root:getEventDispatcher():addEventListenerWithSceneGraphPriority(listener, root)
 
     addPlayLayer(root, kites)
+    sounds.startMusic()
 
     -- The title and the restart button (game/hud.lua).
     require("game.hud").add(root, scene.start)
