@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -19,13 +20,27 @@ namespace {
 constexpr int kModelBenchVertices = 65000;
 constexpr int kModelBenchMeshes = 5;
 
+// The generated files' folder, removed with them at exit.
+struct ModelBenchFolder
+{
+    std::string path;
+    ModelBenchFolder()
+    {
+        char name[] = "/tmp/kite-model-bench-XXXXXX";
+        if (mkdtemp(name))
+            path = std::string(name) + "/";
+    }
+    ~ModelBenchFolder()
+    {
+        if (!path.empty())
+            std::filesystem::remove_all(path);
+    }
+};
+
 const std::string& modelBenchFolder()
 {
-    static const std::string folder = [] {
-        char name[] = "/tmp/kite-model-bench-XXXXXX";
-        return std::string(mkdtemp(name) ? name : "/tmp") + "/";
-    }();
-    return folder;
+    static const ModelBenchFolder folder;
+    return folder.path;
 }
 
 // Columns of a grid; each vertex has its own position, normal and texture
@@ -99,7 +114,7 @@ const std::string& modelBenchBundle()
         modelBenchU32(file, 1);
         modelBenchText(file, "meshes");
         modelBenchU32(file, 34);
-        modelBenchU32(file, static_cast<uint32_t>(file.size() + 8));
+        modelBenchU32(file, static_cast<uint32_t>(file.size() + 4));
         file += mesh;
         const std::string name = modelBenchFolder() + "grid.c3b";
         std::ofstream(name, std::ios::binary) << file;

@@ -90,7 +90,10 @@ void Bundle3D::clear()
         referenceCount = 0;
         reader.init(nullptr, 0);
     } else {
-        document.SetNull();
+        // A fresh document gives back the parsed values' memory, which the
+        // document's pool would otherwise keep.
+        rapidjson::Document empty;
+        document.Swap(empty);
         jsonText.reset();
     }
 }
