@@ -234,6 +234,36 @@ TEST(Bundle3DMalformedTest, BinaryBundlesThatLie)
     EXPECT_TRUE(model.nodeDatas.nodes.empty());
 }
 
+TEST(Bundle3DMalformedTest, VersionBranchesOfTheBinaryForm)
+{
+    // The same later-form mesh (its stored box all zeros) in three versions:
+    // 0.5 computes the box, 0.6 and 1.2 read it; 1.2 builds its nodes from
+    // the skin.
+    const std::string mesh = malformedMesh(9, {0, 0, 0, 1, 0, 0, 0, 2, 0}, 3, {0, 1, 2});
+    MalformedBytes skin;
+    skin.str("skin").matrix().u32(1).str("bone").matrix().str("bone").matrix(4).u32(0);
+    struct Case
+    {
+        uint8_t major, minor;
+        float boxMaxY;
+        size_t skeletons;
+    } cases[] = {{0, 5, 2, 0}, {0, 6, 0, 0}, {1, 2, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.minor);
+        std::string bytes = malformedBundle(c.minor, {{"m", 34, mesh}, {"s", 36, skin.bytes}});
+        bytes[4] = static_cast<char>(c.major);
+        MalformedModel model;
+        malformedRead(malformedTestFolder().write("version.c3b", bytes), model);
+        ASSERT_TRUE(model.meshes);
+        EXPECT_EQ(model.meshDatas.meshDatas[0]->partBoxes.at(0)._max.y, c.boxMaxY);
+        EXPECT_EQ(model.meshDatas.meshDatas[0]->partIds.at(0), "part");
+        ASSERT_EQ(model.nodeDatas.skeleton.size(), c.skeletons);
+        if (c.skeletons) {
+            EXPECT_EQ(model.nodeDatas.skeleton[0]->transform.m[13], 4.0f);
+        }
+    }
+}
+
 TEST(Bundle3DMalformedTest, BoneLinksOfAnyOrderBuildATree)
 {
     // Node bones named as parents before they are children, a link back to
