@@ -7,18 +7,33 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace kite {
 namespace fuzz {
 
+// The inputs' folder, in memory where the system has it (every input is
+// written and read back), removed at exit.
+struct ModelFuzzFolder
+{
+    std::string path = "/nonexistent-fuzz-folder/";
+    ModelFuzzFolder()
+    {
+        char shared[] = "/dev/shm/kite-fuzz-model-XXXXXX";
+        char name[] = "/tmp/kite-fuzz-model-XXXXXX";
+        if (mkdtemp(shared))
+            path = std::string(shared) + "/";
+        else if (mkdtemp(name))
+            path = std::string(name) + "/";
+    }
+    ~ModelFuzzFolder() { std::filesystem::remove_all(path); }
+};
+
 inline const std::string& modelFuzzFolder()
 {
-    static const std::string folder = [] {
-        char name[] = "/tmp/kite-fuzz-model-XXXXXX";
-        return std::string(mkdtemp(name) ? name : "/nonexistent-fuzz-folder") + "/";
-    }();
-    return folder;
+    static const ModelFuzzFolder folder;
+    return folder.path;
 }
 
 inline std::string writeModelFuzzInput(const std::string& name, const uint8_t* data, size_t size)
