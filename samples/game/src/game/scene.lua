@@ -182,6 +182,9 @@ function scene.start()
     end, TOUCH_BEGAN)
     root:getEventDispatcher():addEventListenerWithSceneGraphPriority(listener, root)
 
+    -- The walker, a bones character (game.character).
+    require("game.character").add(root)
+
     addPlayLayer(root, kites)
 
     if director:getRunningScene() then
