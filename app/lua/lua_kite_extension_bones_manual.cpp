@@ -2,7 +2,8 @@
 // registrations of bones.KiteArmature and bones.KiteArmatureNode, the
 // constructors of bones.EventData (two forms) and bones.KiteArmature (which
 // takes a reference to its container node and its animation from the
-// script), and bones.BaseFactory:getTextureDisplay. The rest of the module is
+// script), bones.EventData:returnObject (the pool takes over an event the
+// script made) and bones.BaseFactory:getTextureDisplay. The rest of the module is
 // generated from app/lua/bindings/bones.bindings.
 
 #include "app/bones/Animation.h"
@@ -28,6 +29,7 @@ int lua_kite_extension_bones_KiteArmature_registerFrameEventHandler(lua_State* L
 int lua_kite_extension_bones_KiteArmatureNode_registerAnimationEventHandler(lua_State* L);
 int lua_kite_extension_bones_KiteArmatureNode_registerFrameEventHandler(lua_State* L);
 int lua_kite_extension_bones_BaseFactory_getTextureDisplay(lua_State* L);
+int lua_kite_extension_bones_EventData_returnObject(lua_State* L);
 
 namespace {
 
@@ -83,6 +85,22 @@ int lua_kite_extension_bones_EventData_constructor(lua_State* L)
             return bonesManualPushOwned(L, new bones::EventData(static_cast<bones::EventData::EventType>(type), armature), "bones.EventData");
     }
     return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, "bones.EventData:EventData", argc, 0);
+}
+
+// returnObject(event): the event goes back to the pool, which owns it from
+// now on (its box, if the script made it, no longer deletes it).
+int lua_kite_extension_bones_EventData_returnObject(lua_State* L)
+{
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Static, "bones.EventData:returnObject", argc, 1);
+    bones::EventData* event = nullptr;
+    if (!luaval_to_object<bones::EventData>(L, 2, "bones.EventData", &event))
+        return kite::lua::invalidArguments(L, "lua_kite_extension_bones_EventData_returnObject");
+    kite::lua::takeOwnedByLua(L, event, "bones.EventData");
+    bones::EventData::returnObject(event);
+    lua_settop(L, 1);
+    return 1;
 }
 
 // new(armature data, animation, event dispatcher, container node).

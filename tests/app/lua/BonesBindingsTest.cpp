@@ -119,6 +119,11 @@ TEST_F(BonesBindingsTest, DefaultsAndErrorTextsFollowTheConvention)
         {"tostring(factory:hasBones(nil)) .. ' ' .. tostring(factory:hasBones('hero', nil, 5))", "false true"},
         {"bones.EventData:new(7, node:getArmature()):getStringType() .. ' ' .. bones.EventData:typeToString(8)", "complete loopComplete"},
         {"table.concat(node:getAnimation():getAnimationList(), ',')", "walk"},
+        // An event the script made and gave to the pool is the pool's: the
+        // box's collection deletes nothing.
+        {"(function() local e = bones.EventData:new() bones.EventData:returnObject(e) e = nil collectgarbage() collectgarbage() "
+         "return bones.EventData:borrowObject(7):getStringType() end)()",
+         "complete"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.result, lua->eval(c.call)) << c.call;
