@@ -35,7 +35,9 @@ KiteArmatureNode* KiteArmatureNode::createWithWorldClock(KiteArmature* armature,
 KiteArmatureNode::~KiteArmatureNode()
 {
     if (clock) {
-        clock->remove(this);
+        // A script's clock may have been collected before this node.
+        if (WorldClock::isAlive(clock))
+            clock->remove(this);
         clock = nullptr;
     } else {
         unscheduleUpdate();

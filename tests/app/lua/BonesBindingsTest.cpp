@@ -154,6 +154,10 @@ TEST_F(BonesBindingsTest, BoxesOfEndedObjectsRaiseAnError)
          "invalid arguments in function 'lua_kite_extension_bones_KiteArmature_registerFrameEventHandler'"},
         // The armature a script made belongs to the node that took it.
         {"tostring(adopted:getArmature() == made)", "true"},
+        // A node outliving the script's clock that advanced it lets it go.
+        {"(function() local clock = bones.WorldClock:new() local n = bones.KiteArmatureNode:createWithWorldClock(factory:buildArmature('hero'), clock) "
+         "n:retain() clock:advanceTime(0.1) clock = nil collectgarbage() collectgarbage() n:release() return 'gone' end)()",
+         "gone"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.result, lua->eval(c.call)) << c.call;
