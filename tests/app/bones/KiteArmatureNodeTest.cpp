@@ -54,6 +54,7 @@ TEST_F(KiteArmatureNodeTest, SlotNodesTakeTheirBonesPlaceColourAndOrder)
 {
     KiteArmatureNode* node = factory.buildArmatureNode("hero");
     ASSERT_NE(nullptr, node);
+    node->retain();
     KiteSlot* arm = node->getKTSlot("arm");
     KiteSlot* body = node->getKTSlot("body");
     ASSERT_TRUE(arm && body && arm->getKTDisplay() && body->getKTDisplay());
@@ -87,12 +88,29 @@ TEST_F(KiteArmatureNodeTest, SlotNodesTakeTheirBonesPlaceColourAndOrder)
     armature->sortSlotsByZOrder();
     EXPECT_EQ(2, arm->getKTDisplay()->getLocalZOrder());
 
+    // A new image takes the old one's place and its reference: the old node
+    // leaves the container and the display list lets it go.
+    kite::PoolManager::getInstance()->getCurrentPool()->clear(); // the build's pending releases
+    kite::Node* old = arm->getKTDisplay();
+    old->retain();
+    kite::Node* fresh = kite::Node::create();
+    arm->setDisplayImage(fresh, true);
+    arm->setDisplayImage(fresh, true); // the same node again: nothing changes
+    EXPECT_EQ(fresh, arm->getKTDisplay());
+    EXPECT_EQ(armature->getKTDisplay(), fresh->getParent());
+    EXPECT_EQ(nullptr, old->getParent());
+    EXPECT_EQ(1u, old->getReferenceCount());
+    old->release();
+    kite::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(2u, fresh->getReferenceCount()); // the display list's and the container's
+
     EXPECT_FLOAT_EQ(-1.f, node->getAnimationScale("run"));
     EXPECT_EQ(1, node->getAnimationPlayTimes("run"));
     EXPECT_EQ(-1, node->getAnimationDuration("run"));
     EXPECT_EQ(1000, node->getAnimationDuration("walk"));
     EXPECT_EQ(0, node->getAnimationPlayTimes("walk"));
     EXPECT_TRUE(node->hasAnimationName("walk"));
+    node->release();
 }
 
 TEST_F(KiteArmatureNodeTest, EventsReachTheDispatcherAndAHandlerMayDropTheNode)
