@@ -138,6 +138,8 @@ TEST_F(BonesBindingsTest, BoxesOfEndedObjectsRaiseAnError)
         made = bones.KiteArmature:new(nil, bones.Animation:new(), nil, kt.Node:create())
         adopted = bones.KiteArmatureNode:create(made)
         adopted:retain()
+        -- Script-owned objects still alive when the state closes: collected then.
+        kept = { bones.KiteFactory:new(), bones.KiteSlot:new(nil), bones.KiteArmature:new(nil, nil, nil, nil), bones.Animation:new() }
     )"));
     PoolManager::getInstance()->getCurrentPool()->clear(); // the node goes, and its armature with it
     struct Case
