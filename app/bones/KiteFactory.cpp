@@ -37,9 +37,16 @@ float kiteFactoryScale()
     return context ? context->getContentScaleFactor() : 1.f;
 }
 
-std::string kiteFactoryRead(const std::string& path)
+// The document at path read by one of the parser's document readers; null
+// for a missing, empty or unreadable file.
+template <typename Record>
+Record* kiteFactoryParse(const std::string& path, Record* (XMLDataParser::*parse)(const char*, size_t, float))
 {
-    return kite::FileUtils::getInstance()->getStringFromFile(path);
+    const std::string bytes = kite::FileUtils::getInstance()->getStringFromFile(path);
+    if (bytes.empty())
+        return nullptr;
+    XMLDataParser parser;
+    return (parser.*parse)(bytes.data(), bytes.size(), kiteFactoryScale());
 }
 
 } // namespace
@@ -115,11 +122,7 @@ BonesData* KiteFactory::loadBonesData(const std::string& bonesFilePath, const st
 {
     if (BonesData* existing = getBonesData(name))
         return existing;
-    const std::string bytes = kiteFactoryRead(bonesFilePath);
-    if (bytes.empty())
-        return nullptr;
-    XMLDataParser parser;
-    BonesData* data = parser.parseBonesDocument(bytes.data(), bytes.size(), kiteFactoryScale());
+    BonesData* data = kiteFactoryParse(bonesFilePath, &XMLDataParser::parseBonesDocument);
     if (!data)
         return nullptr;
     addBonesData(data, name);
@@ -132,11 +135,7 @@ ITextureAtlas* KiteFactory::loadTextureAtlas(const std::string& textureAtlasFile
         refreshTextureAtlasTexture(name.empty() && existing->textureAtlasData ? existing->textureAtlasData->name : name);
         return existing;
     }
-    const std::string bytes = kiteFactoryRead(textureAtlasFilePath);
-    if (bytes.empty())
-        return nullptr;
-    XMLDataParser parser;
-    TextureAtlasData* data = parser.parseTextureAtlasDocument(bytes.data(), bytes.size(), kiteFactoryScale());
+    TextureAtlasData* data = kiteFactoryParse(textureAtlasFilePath, &XMLDataParser::parseTextureAtlasDocument);
     if (!data)
         return nullptr;
     // Atlases come with updates: their image is found through the search
