@@ -3,7 +3,8 @@
 // constructors of bones.EventData (two forms) and bones.KiteArmature (which
 // takes a reference to its container node and its animation from the
 // script), bones.EventData:returnObject (the pool takes over an event the
-// script made) and bones.BaseFactory:getTextureDisplay. The rest of the module is
+// script made), bones.Armature:removeSlot (the removed slot is the
+// script's) and bones.BaseFactory:getTextureDisplay. The rest of the module is
 // generated from app/lua/bindings/bones.bindings.
 
 #include "app/bones/Animation.h"
@@ -16,6 +17,7 @@
 #include "app/bones/KiteArmature.h"
 #include "app/bones/KiteArmatureNode.h"
 #include "app/bones/KiteLuaUtils.h"
+#include "app/bones/KiteSlot.h"
 #include "kite/2d/Node.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
 #include "kite/scripting/lua/LuaObjectConversions.h"
@@ -30,12 +32,14 @@ int lua_kite_extension_bones_KiteArmatureNode_registerAnimationEventHandler(lua_
 int lua_kite_extension_bones_KiteArmatureNode_registerFrameEventHandler(lua_State* L);
 int lua_kite_extension_bones_BaseFactory_getTextureDisplay(lua_State* L);
 int lua_kite_extension_bones_EventData_returnObject(lua_State* L);
+int lua_kite_extension_bones_Armature_removeSlot(lua_State* L);
 
 namespace {
 
 thread_local kite::lua::ReceiverCache s_bonesManualArmature;
 thread_local kite::lua::ReceiverCache s_bonesManualArmatureNode;
 thread_local kite::lua::ReceiverCache s_bonesManualFactory;
+thread_local kite::lua::ReceiverCache s_bonesManualRemoving;
 
 // A new object of a plain class, owned by its box (the class's collector
 // deletes it), as the generated constructors push theirs.
@@ -85,6 +89,41 @@ int lua_kite_extension_bones_EventData_constructor(lua_State* L)
             return bonesManualPushOwned(L, new bones::EventData(static_cast<bones::EventData::EventType>(type), armature), "bones.EventData");
     }
     return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, "bones.EventData:EventData", argc, 0);
+}
+
+// removeSlot(slot name): the removed slot, nil for none; removeSlot(slot):
+// the armature. A removed engine slot belongs to the script from then on:
+// collecting its box deletes it, unless an armature took it again.
+int lua_kite_extension_bones_Armature_removeSlot(lua_State* L)
+{
+    bones::Armature* cobj = nullptr;
+    if (!kite::lua::toReceiver(L, "bones.Armature", s_bonesManualRemoving, &cobj))
+        return kite::lua::invalidArguments(L, "lua_kite_extension_bones_Armature_removeSlot");
+    const int argc = lua_gettop(L) - 1;
+    std::string name;
+    bones::Slot* slot = nullptr;
+    bool byName = false;
+    if (argc == 1 && luaval_to_std_string(L, 2, &name, "bones.Armature:removeSlot")) {
+        byName = true;
+        slot = cobj->removeSlot(name);
+        object_to_luaval<bones::Slot>(L, "bones.Slot", slot);
+    } else if (argc == 1 && luaval_to_object<bones::Slot>(L, 2, "bones.Slot", &slot)) {
+        if (slot && slot->getArmature() != cobj)
+            slot = nullptr; // not this armature's: nothing removed
+        cobj->removeSlot(slot);
+        lua_pushvalue(L, 2);
+    } else {
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, "bones.Armature:removeSlot", argc, 1);
+    }
+    if (auto* kiteSlot = dynamic_cast<bones::KiteSlot*>(slot)) {
+        if (lua_isuserdata(L, -1)) {
+            tolua_register_gc(L, lua_gettop(L));
+            kite::lua::markOwnedByLua(L, kiteSlot, "bones.KiteSlot");
+        }
+    }
+    if (!byName)
+        lua_settop(L, 1);
+    return 1;
 }
 
 // returnObject(event): the event goes back to the pool, which owns it from

@@ -116,6 +116,10 @@ TEST_F(BonesBindingsTest, DefaultsAndErrorTextsFollowTheConvention)
         {"bones.WorldClock:new():getTime() .. ' ' .. bones.WorldClock:new():getTimeScale() .. ' ' .. bones.WorldClock:new(5):getTime()", "0 1 0"},
         {"node:getAnimation():gotoAndStop('walk', 0.5):getCurrentTime() .. ' ' .. node:getAnimation():gotoAndPlay('walk'):getLayer()", "0.5 0"},
         {"tolua.type(node:getArmature():removeSlot('arm')) .. ' ' .. tostring(node:getArmature():getSlot('arm'))", "bones.KiteSlot nil"},
+        // A removed slot is the script's until an armature takes it back.
+        {"(function() local a = node:getArmature() local s = a:removeSlot('body') a:addSlot(s, 'body') s = nil "
+         "collectgarbage() collectgarbage() return a:getSlot('body'):getZOrder() .. ' ' .. tostring(a:removeSlot(bones.KiteSlot:new(nil)) == a) end)()",
+         "0 true"},
         {"tostring(factory:hasBones(nil)) .. ' ' .. tostring(factory:hasBones('hero', nil, 5))", "false true"},
         {"bones.EventData:new(7, node:getArmature()):getStringType() .. ' ' .. bones.EventData:typeToString(8)", "complete loopComplete"},
         {"table.concat(node:getAnimation():getAnimationList(), ',')", "walk"},
