@@ -3,8 +3,9 @@
 // constructors of bones.EventData (two forms) and bones.KiteArmature (which
 // takes a reference to its container node and its animation from the
 // script), bones.EventData:returnObject (the pool takes over an event the
-// script made), bones.Armature:removeSlot (the removed slot is the
-// script's) and bones.BaseFactory:getTextureDisplay. The rest of the module is
+// script made), bones.Armature:removeSlot and bones.BaseFactory:buildArmature
+// (the removed slot and the new armature are the script's) and
+// bones.BaseFactory:getTextureDisplay. The rest of the module is
 // generated from app/lua/bindings/bones.bindings.
 
 #include "app/bones/Animation.h"
@@ -33,6 +34,7 @@ int lua_kite_extension_bones_KiteArmatureNode_registerFrameEventHandler(lua_Stat
 int lua_kite_extension_bones_BaseFactory_getTextureDisplay(lua_State* L);
 int lua_kite_extension_bones_EventData_returnObject(lua_State* L);
 int lua_kite_extension_bones_Armature_removeSlot(lua_State* L);
+int lua_kite_extension_bones_BaseFactory_buildArmature(lua_State* L);
 
 namespace {
 
@@ -41,14 +43,23 @@ thread_local kite::lua::ReceiverCache s_bonesManualArmatureNode;
 thread_local kite::lua::ReceiverCache s_bonesManualFactory;
 thread_local kite::lua::ReceiverCache s_bonesManualRemoving;
 
+// The object on top of the stack (its box) belongs to the script from now
+// on: collecting the box deletes it, unless native code takes it first.
+void bonesManualGiveToScript(lua_State* L, void* object, const char* type)
+{
+    if (!object || !lua_isuserdata(L, -1))
+        return;
+    tolua_register_gc(L, lua_gettop(L));
+    kite::lua::markOwnedByLua(L, object, type);
+}
+
 // A new object of a plain class, owned by its box (the class's collector
 // deletes it), as the generated constructors push theirs.
 template <class T>
 int bonesManualPushOwned(lua_State* L, T* cobj, const char* type)
 {
     tolua_pushusertype(L, cobj, type);
-    tolua_register_gc(L, lua_gettop(L));
-    kite::lua::markOwnedByLua(L, cobj, type);
+    bonesManualGiveToScript(L, cobj, type);
     return 1;
 }
 
@@ -115,14 +126,32 @@ int lua_kite_extension_bones_Armature_removeSlot(lua_State* L)
     } else {
         return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, "bones.Armature:removeSlot", argc, 1);
     }
-    if (auto* kiteSlot = dynamic_cast<bones::KiteSlot*>(slot)) {
-        if (lua_isuserdata(L, -1)) {
-            tolua_register_gc(L, lua_gettop(L));
-            kite::lua::markOwnedByLua(L, kiteSlot, "bones.KiteSlot");
-        }
-    }
+    bonesManualGiveToScript(L, dynamic_cast<bones::KiteSlot*>(slot), "bones.KiteSlot");
     if (!byName)
         lua_settop(L, 1);
+    return 1;
+}
+
+// buildArmature(armature name), (armature name, data name) or (armature,
+// skin, animation, data and atlas names): the new armature, the script's
+// until a node takes it; nil when it cannot be built.
+int lua_kite_extension_bones_BaseFactory_buildArmature(lua_State* L)
+{
+    bones::BaseFactory* cobj = nullptr;
+    if (!kite::lua::toReceiver(L, "bones.BaseFactory", s_bonesManualFactory, &cobj))
+        return kite::lua::invalidArguments(L, "lua_kite_extension_bones_BaseFactory_buildArmature");
+    const int argc = lua_gettop(L) - 1;
+    std::string names[5];
+    bool ok = argc == 1 || argc == 2 || argc == 5;
+    for (int i = 0; ok && i < argc; ++i)
+        ok = luaval_to_std_string(L, 2 + i, &names[i], "bones.BaseFactory:buildArmature");
+    if (!ok)
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, "bones.BaseFactory:buildArmature", argc, 5);
+    bones::Armature* armature = argc == 1 ? cobj->buildArmature(names[0])
+        : argc == 2                       ? cobj->buildArmature(names[0], names[1])
+                                          : cobj->buildArmature(names[0], names[1], names[2], names[3], names[4]);
+    object_to_luaval<bones::Armature>(L, "bones.Armature", armature);
+    bonesManualGiveToScript(L, dynamic_cast<bones::KiteArmature*>(armature), "bones.KiteArmature");
     return 1;
 }
 

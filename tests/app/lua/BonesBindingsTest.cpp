@@ -116,6 +116,10 @@ TEST_F(BonesBindingsTest, DefaultsAndErrorTextsFollowTheConvention)
         {"bones.WorldClock:new():getTime() .. ' ' .. bones.WorldClock:new():getTimeScale() .. ' ' .. bones.WorldClock:new(5):getTime()", "0 1 0"},
         {"node:getAnimation():gotoAndStop('walk', 0.5):getCurrentTime() .. ' ' .. node:getAnimation():gotoAndPlay('walk'):getLayer()", "0.5 0"},
         {"tolua.type(node:getArmature():removeSlot('arm')) .. ' ' .. tostring(node:getArmature():getSlot('arm'))", "bones.KiteSlot nil"},
+        // A built armature is the script's until a node takes it: dropped, it is deleted.
+        {"(function() local a = factory:buildArmature('hero', 'hero') local t = tolua.type(a) a = nil collectgarbage() collectgarbage() "
+         "return t .. ' ' .. tostring(factory:buildArmature('nobody')) end)()",
+         "bones.KiteArmature nil"},
         // A removed slot is the script's until an armature takes it back.
         {"(function() local a = node:getArmature() local s = a:removeSlot('body') a:addSlot(s, 'body') s = nil "
          "collectgarbage() collectgarbage() return a:getSlot('body'):getZOrder() .. ' ' .. tostring(a:removeSlot(bones.KiteSlot:new(nil)) == a) end)()",
