@@ -110,7 +110,7 @@ def parse_type(text, module, fail, is_result, quiet=False):
     if text.endswith("!"):
         required = True
         text = text[:-1].rstrip()
-    m_enum = re.fullmatch(r"enum\((%s)\)" % QUALIFIED, text)
+    m_enum = re.fullmatch(r"enum\(((?:::)?%s)\)" % QUALIFIED, text)
     m_nolua = re.fullmatch(r"nolua\(([^()]+)\)", text)
     m_vector = re.fullmatch(r"Vector<\s*(%s)\s*\*\s*>" % IDENT, text)
     m_object = re.fullmatch(r"(%s)\s*\*" % IDENT, text)
@@ -141,7 +141,8 @@ def parse_type(text, module, fail, is_result, quiet=False):
         return Type("scalar", text)
     if m_enum:
         cpp = m_enum.group(1)
-        if not cpp.startswith("kite::"):
+        # A name from the global namespace ("::bones::Mode") is taken as written.
+        if not cpp.startswith("kite::") and not cpp.startswith("::"):
             cpp = "kite::" + cpp
         return Type("enum", text, cpp)
     if m_nolua:
@@ -895,7 +896,9 @@ def emit_registration(w, desc, cls):
     if cls.base:
         base = cls.base if "." in cls.base else lua_type(desc, cls.base)
     collector = "nullptr"
-    if cls.plain and any(m.candidates and m.candidates[0].call == "new" for m in cls.methods):
+    # A hand-written "new" of a plain class also hands its object to the box.
+    if cls.plain and any((m.candidates and m.candidates[0].call == "new") or (m.manual and m.lua_name == "new")
+                         for m in cls.methods):
         # tolua's own collector would free() what new made.
         collector = collector_name(desc, cls)
         w("static int %s(lua_State* L)" % collector)

@@ -12,6 +12,14 @@ float validScale(float value)
     return (std::isnan(value) || value < 0.f) ? 1.f : value;
 }
 
+// Every clock alive. Never destroyed: the shared clock leaves it at exit,
+// after other statics may be gone.
+std::vector<const WorldClock*>& worldClocksAlive()
+{
+    static auto* alive = new std::vector<const WorldClock*>();
+    return *alive;
+}
+
 } // namespace
 
 WorldClock WorldClock::clock;
@@ -24,9 +32,20 @@ WorldClock* WorldClock::getInstance()
 WorldClock::WorldClock(float, float timeScale)
     : timeScale(validScale(timeScale))
 {
+    worldClocksAlive().push_back(this);
 }
 
-WorldClock::~WorldClock() = default;
+WorldClock::~WorldClock()
+{
+    auto& alive = worldClocksAlive();
+    alive.erase(std::remove(alive.begin(), alive.end(), this), alive.end());
+}
+
+bool WorldClock::isAlive(const WorldClock* clock)
+{
+    const auto& alive = worldClocksAlive();
+    return clock && std::find(alive.begin(), alive.end(), clock) != alive.end();
+}
 
 void WorldClock::setTimeScale(float value)
 {

@@ -16,6 +16,9 @@ public:
     // The shared clock of the program.
     static WorldClock clock;
     static WorldClock* getInstance();
+    // Whether the clock has been made and not yet deleted: what holds a
+    // clock it does not own (an armature node) asks before it touches it.
+    static bool isAlive(const WorldClock* clock);
 
     // The clock starts at time 0 whatever time says; a negative or NaN scale is 1.
     explicit WorldClock(float time = -1.f, float timeScale = 1.f);

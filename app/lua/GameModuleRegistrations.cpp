@@ -1,14 +1,10 @@
 #include "app/lua/GameModuleRegistrations.h"
 
 // Empty until their modules are built: each registers nothing. The built
-// ones live beside their bindings (HelperFunc_luabinding.cpp).
+// ones live beside their bindings (HelperFunc_luabinding.cpp), or are generated
+// (register_all_kite_extension_bones, from app/lua/bindings/bones.bindings).
 
 int register_all_kite_extension_filter(lua_State* L)
-{
-    return 0;
-}
-
-int register_all_kite_extension_bones(lua_State* L)
 {
     return 0;
 }

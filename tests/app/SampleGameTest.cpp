@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "tests/app/AppProcess.h"
+#include "app/lua/GameModuleRegistrations.h"
+#include "app/bones/KiteFactory.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventKeyboard.h"
@@ -65,6 +67,10 @@ bool isSunCore(const SampleGamePixel& p)
 bool isStar(const SampleGamePixel& p)
 {
     return p[0] >= 240 && p[1] >= 220;
+}
+bool isWalker(const SampleGamePixel& p)
+{
+    return p[0] <= 80 && p[1] >= 170 && p[2] <= 120;
 }
 
 // A screenshot of the 480 x 320 view, read at scene points (y up).
@@ -120,6 +126,7 @@ TEST(SampleGame, KiteAppShowsTheSceneMovedByItsActions)
           {60, 276, isCloud, "first cloud at its start"},
           {30, 276, isCloud, "first cloud's left side"},
           {140, 180, isSky, "sky right of the first kite"},
+          {40, 34, isWalker, "walker at its place (low on its body, below the arm)"},
           {120, 60, isSky, "sky"}}},
         {61,
          {{420, 262, isSunCore, "sun, turned on its centre"},
@@ -219,12 +226,14 @@ protected:
         Director::getInstance()->setOpenGLView(_view);
         FileUtilsLinux::setBundleRoot(KITE_TEST_DATA_DIR "/../../samples/game");
         _lua = std::make_unique<LuaTestHarness>();
+        register_all_kite_extension_bones(_lua->state());
     }
 
     void TearDown() override
     {
         _lua.reset();
         endDirector();
+        bones::KiteFactory::destroyInstance();
         FileUtilsLinux::setBundleRoot("");
         GLTestFixture::TearDown();
     }
@@ -294,6 +303,25 @@ TEST_F(SampleGameScriptsTest, ATouchLightsAStarWhereItLands)
     EXPECT_TRUE(isStar(pixelAt(target))) << show(pixelAt(target));
     // The star's call-function action ran in that frame with its data.
     EXPECT_TRUE(_lua->logContains("star 1 lit at 120, 80"));
+}
+
+TEST_F(SampleGameScriptsTest, TheWalkerWalksToAndFroAndSaysSo)
+{
+    ASSERT_EQ("", _lua->run("package.path = 'src/?.lua;' .. package.path; require('game.scene').start()"));
+    drawFrame();
+    const Vec2 start(40, 34); // low on the body, below the swinging arm
+    const Vec2 halfWay(80, 34);
+    EXPECT_TRUE(isWalker(pixelAt(start))) << show(pixelAt(start));
+    EXPECT_FALSE(isWalker(pixelAt(halfWay))) << show(pixelAt(halfWay));
+    // Half a second on the walk has carried it 40 points to the right.
+    _lua->stepFrames(30);
+    drawFrame();
+    EXPECT_FALSE(isWalker(pixelAt(start))) << show(pixelAt(start));
+    EXPECT_TRUE(isWalker(pixelAt(halfWay))) << show(pixelAt(halfWay));
+    _lua->stepFrames(31);
+    EXPECT_TRUE(_lua->logContains("walker step"));
+    EXPECT_TRUE(_lua->logContains("walker stride"));
+    EXPECT_TRUE(_lua->logContains("walker walked 1 times (walk)"));
 }
 
 TEST_F(SampleGameScriptsTest, KitesAndCloudsFollowTheirSequencesAndSpawns)

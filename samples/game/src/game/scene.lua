@@ -185,6 +185,9 @@ function scene.start()
     end, TOUCH_BEGAN)
     root:getEventDispatcher():addEventListenerWithSceneGraphPriority(listener, root)
 
+    -- The walker, a bones character (game.character).
+    require("game.character").add(root)
+
     addPlayLayer(root, kites)
     sounds.startMusic()
 

@@ -1,0 +1,244 @@
+// The hand-written bindings of module "bones": the event-handler
+// registrations of bones.KiteArmature and bones.KiteArmatureNode, the
+// constructors of bones.EventData (two forms) and bones.KiteArmature (which
+// takes a reference to its container node and its animation from the
+// script), bones.EventData:returnObject (the pool takes over an event the
+// script made), bones.Armature:removeSlot and bones.BaseFactory:buildArmature
+// (the removed slot and the new armature are the script's) and
+// bones.BaseFactory:getTextureDisplay. The rest of the module is
+// generated from app/lua/bindings/bones.bindings.
+
+#include "app/bones/Animation.h"
+#include "app/bones/Armature.h"
+#include "app/bones/ArmatureData.h"
+#include "app/bones/BaseFactory.h"
+#include "app/bones/DisplayData.h"
+#include "app/bones/EventData.h"
+#include "app/bones/IEventDispatcher.h"
+#include "app/bones/KiteArmature.h"
+#include "app/bones/KiteArmatureNode.h"
+#include "app/bones/KiteLuaUtils.h"
+#include "app/bones/KiteSlot.h"
+#include "kite/2d/Node.h"
+#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/LuaObjectConversions.h"
+
+#include <string>
+
+int lua_kite_extension_bones_EventData_constructor(lua_State* L);
+int lua_kite_extension_bones_KiteArmature_constructor(lua_State* L);
+int lua_kite_extension_bones_KiteArmature_registerAnimationEventHandler(lua_State* L);
+int lua_kite_extension_bones_KiteArmature_registerFrameEventHandler(lua_State* L);
+int lua_kite_extension_bones_KiteArmatureNode_registerAnimationEventHandler(lua_State* L);
+int lua_kite_extension_bones_KiteArmatureNode_registerFrameEventHandler(lua_State* L);
+int lua_kite_extension_bones_BaseFactory_getTextureDisplay(lua_State* L);
+int lua_kite_extension_bones_EventData_returnObject(lua_State* L);
+int lua_kite_extension_bones_Armature_removeSlot(lua_State* L);
+int lua_kite_extension_bones_BaseFactory_buildArmature(lua_State* L);
+
+namespace {
+
+thread_local kite::lua::ReceiverCache s_bonesManualArmature;
+thread_local kite::lua::ReceiverCache s_bonesManualArmatureNode;
+thread_local kite::lua::ReceiverCache s_bonesManualFactory;
+thread_local kite::lua::ReceiverCache s_bonesManualRemoving;
+
+// The object on top of the stack (its box) belongs to the script from now
+// on: collecting the box deletes it, unless native code takes it first.
+void bonesManualGiveToScript(lua_State* L, void* object, const char* type)
+{
+    if (!object || !lua_isuserdata(L, -1))
+        return;
+    tolua_register_gc(L, lua_gettop(L));
+    kite::lua::markOwnedByLua(L, object, type);
+}
+
+// A new object of a plain class, owned by its box (the class's collector
+// deletes it), as the generated constructors push theirs.
+template <class T>
+int bonesManualPushOwned(lua_State* L, T* cobj, const char* type)
+{
+    tolua_pushusertype(L, cobj, type);
+    bonesManualGiveToScript(L, cobj, type);
+    return 1;
+}
+
+// registerFrameEventHandler / registerAnimationEventHandler on a receiver of
+// Lua type `type`: one Lua function, kept as a handler id for the native
+// registration; anything else registers nothing.
+template <class T, size_t N>
+int bonesManualRegisterHandler(lua_State* L, const char (&type)[N], kite::lua::ReceiverCache& cache, const char* binding, const char* name, void (T::*registration)(int))
+{
+    T* cobj = nullptr;
+    if (!kite::lua::toReceiver(L, type, cache, &cobj))
+        return kite::lua::invalidArguments(L, binding);
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, name, argc, 1);
+    if (!lua_isfunction(L, 2))
+        return kite::lua::invalidArguments(L, binding);
+    const int handler = toluafix_ref_function(L, 2, 0);
+    if (handler == 0)
+        return kite::lua::invalidArguments(L, binding);
+    (cobj->*registration)(handler);
+    lua_settop(L, 1);
+    return 1;
+}
+
+} // namespace
+
+// new() or new(event type, bones.Armature).
+int lua_kite_extension_bones_EventData_constructor(lua_State* L)
+{
+    const int argc = lua_gettop(L) - 1;
+    if (argc == 0)
+        return bonesManualPushOwned(L, new bones::EventData(), "bones.EventData");
+    if (argc == 2) {
+        int type = 0;
+        bones::Armature* armature = nullptr;
+        if (kite::lua::toInt32(L, 2, &type, "bones.EventData:EventData") && luaval_to_object<bones::Armature>(L, 3, "bones.Armature", &armature))
+            return bonesManualPushOwned(L, new bones::EventData(static_cast<bones::EventData::EventType>(type), armature), "bones.EventData");
+    }
+    return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, "bones.EventData:EventData", argc, 0);
+}
+
+// removeSlot(slot name): the removed slot, nil for none; removeSlot(slot):
+// the armature. A removed engine slot belongs to the script from then on:
+// collecting its box deletes it, unless an armature took it again.
+int lua_kite_extension_bones_Armature_removeSlot(lua_State* L)
+{
+    bones::Armature* cobj = nullptr;
+    if (!kite::lua::toReceiver(L, "bones.Armature", s_bonesManualRemoving, &cobj))
+        return kite::lua::invalidArguments(L, "lua_kite_extension_bones_Armature_removeSlot");
+    const int argc = lua_gettop(L) - 1;
+    std::string name;
+    bones::Slot* slot = nullptr;
+    bool byName = false;
+    if (argc == 1 && luaval_to_std_string(L, 2, &name, "bones.Armature:removeSlot")) {
+        byName = true;
+        slot = cobj->removeSlot(name);
+        object_to_luaval<bones::Slot>(L, "bones.Slot", slot);
+    } else if (argc == 1 && luaval_to_object<bones::Slot>(L, 2, "bones.Slot", &slot)) {
+        if (slot && slot->getArmature() != cobj)
+            slot = nullptr; // not this armature's: nothing removed
+        cobj->removeSlot(slot);
+        lua_pushvalue(L, 2);
+    } else {
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, "bones.Armature:removeSlot", argc, 1);
+    }
+    bonesManualGiveToScript(L, dynamic_cast<bones::KiteSlot*>(slot), "bones.KiteSlot");
+    if (!byName)
+        lua_settop(L, 1);
+    return 1;
+}
+
+// buildArmature(armature name), (armature name, data name) or (armature,
+// skin, animation, data and atlas names): the new armature, the script's
+// until a node takes it; nil when it cannot be built.
+int lua_kite_extension_bones_BaseFactory_buildArmature(lua_State* L)
+{
+    bones::BaseFactory* cobj = nullptr;
+    if (!kite::lua::toReceiver(L, "bones.BaseFactory", s_bonesManualFactory, &cobj))
+        return kite::lua::invalidArguments(L, "lua_kite_extension_bones_BaseFactory_buildArmature");
+    const int argc = lua_gettop(L) - 1;
+    std::string names[5];
+    bool ok = argc == 1 || argc == 2 || argc == 5;
+    for (int i = 0; ok && i < argc; ++i)
+        ok = luaval_to_std_string(L, 2 + i, &names[i], "bones.BaseFactory:buildArmature");
+    if (!ok)
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, "bones.BaseFactory:buildArmature", argc, 5);
+    bones::Armature* armature = argc == 1 ? cobj->buildArmature(names[0])
+        : argc == 2                       ? cobj->buildArmature(names[0], names[1])
+                                          : cobj->buildArmature(names[0], names[1], names[2], names[3], names[4]);
+    object_to_luaval<bones::Armature>(L, "bones.Armature", armature);
+    bonesManualGiveToScript(L, dynamic_cast<bones::KiteArmature*>(armature), "bones.KiteArmature");
+    return 1;
+}
+
+// returnObject(event): the event goes back to the pool, which owns it from
+// now on (its box, if the script made it, no longer deletes it).
+int lua_kite_extension_bones_EventData_returnObject(lua_State* L)
+{
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Static, "bones.EventData:returnObject", argc, 1);
+    bones::EventData* event = nullptr;
+    if (!luaval_to_object<bones::EventData>(L, 2, "bones.EventData", &event))
+        return kite::lua::invalidArguments(L, "lua_kite_extension_bones_EventData_returnObject");
+    kite::lua::takeOwnedByLua(L, event, "bones.EventData");
+    bones::EventData::returnObject(event);
+    lua_settop(L, 1);
+    return 1;
+}
+
+// new(armature data, animation, event dispatcher, container node).
+int lua_kite_extension_bones_KiteArmature_constructor(lua_State* L)
+{
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 4)
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, "bones.KiteArmature:KiteArmature", argc, 4);
+    bones::ArmatureData* data = nullptr;
+    bones::Animation* animation = nullptr;
+    bones::IEventDispatcher* dispatcher = nullptr;
+    kite::Node* display = nullptr;
+    if (!luaval_to_object<bones::ArmatureData>(L, 2, "bones.ArmatureData", &data) || !luaval_to_object<bones::Animation>(L, 3, "bones.Animation", &animation) || !luaval_to_object<bones::IEventDispatcher>(L, 4, "bones.IEventDispatcher", &dispatcher) || !luaval_to_object<kite::Node>(L, 5, "kt.Node", &display))
+        return kite::lua::invalidArguments(L, "lua_kite_extension_bones_KiteArmature_constructor");
+    // The armature releases its container and deletes its animation when
+    // it goes: it takes a reference to the one and the other from its box.
+    if (display)
+        display->retain();
+    bones::KiteLuaUtils::takeFromScript(animation, "bones.Animation");
+    return bonesManualPushOwned(L, new bones::KiteArmature(data, animation, dispatcher, display), "bones.KiteArmature");
+}
+
+int lua_kite_extension_bones_KiteArmature_registerAnimationEventHandler(lua_State* L)
+{
+    return bonesManualRegisterHandler(L, "bones.KiteArmature", s_bonesManualArmature, "lua_kite_extension_bones_KiteArmature_registerAnimationEventHandler",
+                                      "bones.KiteArmature:registerAnimationEventHandler", &bones::KiteArmature::registerAnimationEventHandler);
+}
+
+int lua_kite_extension_bones_KiteArmature_registerFrameEventHandler(lua_State* L)
+{
+    return bonesManualRegisterHandler(L, "bones.KiteArmature", s_bonesManualArmature, "lua_kite_extension_bones_KiteArmature_registerFrameEventHandler",
+                                      "bones.KiteArmature:registerFrameEventHandler", &bones::KiteArmature::registerFrameEventHandler);
+}
+
+int lua_kite_extension_bones_KiteArmatureNode_registerAnimationEventHandler(lua_State* L)
+{
+    return bonesManualRegisterHandler(L, "bones.KiteArmatureNode", s_bonesManualArmatureNode, "lua_kite_extension_bones_KiteArmatureNode_registerAnimationEventHandler",
+                                      "bones.KiteArmatureNode:registerAnimationEventHandler", &bones::KiteArmatureNode::registerAnimationEventHandler);
+}
+
+int lua_kite_extension_bones_KiteArmatureNode_registerFrameEventHandler(lua_State* L)
+{
+    return bonesManualRegisterHandler(L, "bones.KiteArmatureNode", s_bonesManualArmatureNode, "lua_kite_extension_bones_KiteArmatureNode_registerFrameEventHandler",
+                                      "bones.KiteArmatureNode:registerFrameEventHandler", &bones::KiteArmatureNode::registerFrameEventHandler);
+}
+
+// getTextureDisplay(texture name, atlas name = "", display data = nil): the
+// display is made (as the native call does) but has no script form: it is
+// released again and the script gets nil. getKTDisplay gives slot displays.
+int lua_kite_extension_bones_BaseFactory_getTextureDisplay(lua_State* L)
+{
+    bones::BaseFactory* cobj = nullptr;
+    if (!kite::lua::toReceiver(L, "bones.BaseFactory", s_bonesManualFactory, &cobj))
+        return kite::lua::invalidArguments(L, "lua_kite_extension_bones_BaseFactory_getTextureDisplay");
+    const int argc = lua_gettop(L) - 1;
+    if (argc < 1 || argc > 3)
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, "bones.BaseFactory:getTextureDisplay", argc, 1);
+    std::string textureName;
+    std::string atlasName;
+    bones::DisplayData* displayData = nullptr;
+    bool ok = luaval_to_std_string(L, 2, &textureName, "bones.BaseFactory:getTextureDisplay");
+    if (ok && argc >= 2)
+        ok = luaval_to_std_string(L, 3, &atlasName, "bones.BaseFactory:getTextureDisplay");
+    if (ok && argc >= 3)
+        ok = luaval_to_object<bones::DisplayData>(L, 4, "bones.DisplayData", &displayData);
+    if (!ok)
+        return kite::lua::invalidArguments(L, "lua_kite_extension_bones_BaseFactory_getTextureDisplay");
+    // The engine factories' displays are nodes, one reference the caller's.
+    if (void* display = cobj->getTextureDisplay(textureName, atlasName, displayData))
+        static_cast<kite::Node*>(display)->release();
+    lua_pushnil(L);
+    return 1;
+}
