@@ -21,8 +21,11 @@ EditBox::EditBox() = default;
 
 EditBox::~EditBox()
 {
-    delete _editBoxImpl;
+    // Cleared first: deleting it may hide the keyboard, whose notice
+    // reaches this box too.
+    EditBoxImpl* impl = _editBoxImpl;
     _editBoxImpl = nullptr;
+    delete impl;
     unregisterScriptEditBoxHandler();
 }
 

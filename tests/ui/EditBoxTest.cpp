@@ -212,6 +212,27 @@ TEST_F(EditBoxTest, EditingThroughTheFieldSendsTheEventsInOrder)
     EXPECT_EQ((std::vector<int> {7, 8}), scriptLog.removedHandlers);
 }
 
+TEST_F(EditBoxTest, ABoxDestroyedWhileEditingTakesTheKeyboardDown)
+{
+    installEngine();
+    KTSoftKeyboard::setFrame(Rect(0, 0, 256, 300));
+    EditBox* other = addBox(Vec2(20, 20));
+    EditBox* box = EditBox::create(Size(100, 30), uiBarData("slider-bar.png"));
+    ASSERT_NE(nullptr, box);
+    ASSERT_NE(nullptr, other);
+    box->retain();
+    frame();
+    box->registerScriptEditBoxHandler(5);
+    box->getImpl()->openKeyboard();
+    ASSERT_TRUE(KTSoftKeyboard::isShown());
+    box->release();
+    EXPECT_FALSE(KTSoftKeyboard::isShown());
+    EXPECT_EQ(nullptr, KTSoftKeyboard::getFirstResponder());
+    EXPECT_EQ(std::vector<int> {5}, scriptLog.removedHandlers);
+    KTSoftKeyboard::typeText("x");
+    EXPECT_STREQ("", other->getText());
+}
+
 TEST_F(EditBoxTest, NoHandlerMeansNoEvents)
 {
     installEngine();
