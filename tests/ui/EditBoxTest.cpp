@@ -8,11 +8,13 @@
 #include "kite/base/Log.h"
 #include "kite/base/ScriptSupport.h"
 #include "kite/platform/linux/KTSoftKeyboard.h"
+#include "kite/scripting/lua/tolua_fix.h"
 #include "kite/platform/linux/KTTextFieldLinux.h"
 #include "kite/ui/UIEditBox.h"
 #include "kite/ui/UIEditBoxImplLinux.h"
 #include "kite/ui/UIScale9Sprite.h"
 #include "tests/base/RecordingScriptEngine.h"
+#include "tests/support/LuaTestHarness.h"
 #include "tests/ui/UIBarTestSupport.h"
 #include "tests/ui/UITestKit.h"
 
@@ -210,6 +212,29 @@ TEST_F(EditBoxTest, EditingThroughTheFieldSendsTheEventsInOrder)
     box->release();
     frame();
     EXPECT_EQ((std::vector<int> {7, 8}), scriptLog.removedHandlers);
+}
+
+TEST_F(EditBoxTest, TheLuaHandlerHearsTheEventNameAndTheBox)
+{
+    kite::test::LuaTestHarness lua;
+    ASSERT_EQ("", lua.run(R"(
+        heard = {}
+        function onEditBox(name, box) heard[#heard + 1] = name .. ' ' .. tolua.type(box) end
+    )"));
+    lua_getglobal(lua.state(), "onEditBox");
+    const int handler = toluafix_ref_function(lua.state(), -1, 0);
+    lua_settop(lua.state(), 0);
+    ASSERT_NE(0, handler);
+
+    EditBox* box = addBox();
+    ASSERT_NE(nullptr, box);
+    box->registerScriptEditBoxHandler(handler);
+    touches.tap(Vec2(60, 115));
+    KTSoftKeyboard::typeText("q");
+    KTSoftKeyboard::pressReturn();
+    EXPECT_EQ("began kt.Ref,changed kt.Ref,ended kt.Ref,return kt.Ref", lua.eval("table.concat(heard, ',')"));
+    box->unregisterScriptEditBoxHandler();
+    EXPECT_EQ(0, box->getScriptEditBoxHandler());
 }
 
 TEST_F(EditBoxTest, ABoxDestroyedWhileEditingTakesTheKeyboardDown)
