@@ -134,6 +134,23 @@ TEST_F(EditBoxTest, AFontReachesTheFieldOnlyWithBothNameAndSize)
     EXPECT_EQ("Serif", field(box)->getFontName());
 }
 
+TEST_F(EditBoxTest, TheNativeFieldFollowsTheBoxOnTheScreen)
+{
+    EditBox* box = addBox(Vec2(20, 100));
+    ASSERT_NE(nullptr, box);
+    // View points, origin top-left: the box's top-left corner.
+    EXPECT_TRUE(field(box)->getFrame().equals(Rect(20, 256 - 130, 100, 30)));
+
+    box->setPosition(Vec2(40, 50));
+    EXPECT_TRUE(field(box)->getFrame().equals(Rect(40, 256 - 80, 100, 30)));
+    // A move of the parent is caught up within a tenth of a second.
+    scene->setPosition(Vec2(10, 0));
+    frames(7);
+    EXPECT_TRUE(field(box)->getFrame().equals(Rect(50, 256 - 80, 100, 30)));
+    box->setContentSize(Size(60, 20));
+    EXPECT_EQ(kite::test::uiBarExtent(Size(60, 20)), kite::test::uiBarExtent(field(box)->getFrame().size));
+}
+
 TEST_F(EditBoxTest, KeyboardSettingsMapOntoTheField)
 {
     EditBox* box = addBox();
