@@ -9,6 +9,8 @@ namespace kite {
 namespace experimental {
 namespace ui {
 
+ObjectFactory::TInfo VideoPlayer::__Type("VideoPlayer", &VideoPlayer::createInstance);
+
 VideoPlayer::VideoPlayer()
     : _isPlaying(false)
     , _keepAspectRatioEnabled(false)
@@ -28,6 +30,11 @@ VideoPlayer* VideoPlayer::create()
     }
     delete player;
     return nullptr;
+}
+
+Ref* VideoPlayer::createInstance()
+{
+    return create();
 }
 
 void VideoPlayer::setFileName(const std::string& videoPath)

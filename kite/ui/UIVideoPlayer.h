@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kite/platform/NativeVideoPlayer.h"
+#include "kite/base/ObjectFactory.h"
 #include "kite/ui/UIWidget.h"
 
 namespace kite {
@@ -32,6 +33,9 @@ public:
     ~VideoPlayer() override;
 
     static VideoPlayer* create();
+    // For the object factory: create().
+    static Ref* createInstance();
+    static ObjectFactory::TInfo __Type;
 
     // A file resolved through the search paths (a name that resolves to
     // nothing finishes at once, stopped); a URL is streamed.

@@ -9,6 +9,8 @@ namespace kite {
 namespace experimental {
 namespace ui {
 
+ObjectFactory::TInfo WebView::__Type("WebView", &WebView::createInstance);
+
 WebView::WebView()
     : _impl(new WebViewImpl(this))
 {
@@ -25,6 +27,11 @@ WebView* WebView::create()
     }
     delete view;
     return nullptr;
+}
+
+Ref* WebView::createInstance()
+{
+    return create();
 }
 
 void WebView::setJavascriptInterfaceScheme(const std::string& scheme)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "kite/base/ObjectFactory.h"
 #include "kite/ui/UIWidget.h"
 
 namespace kite {
@@ -28,6 +29,9 @@ public:
     ~WebView() override;
 
     static WebView* create();
+    // For the object factory: create().
+    static Ref* createInstance();
+    static ObjectFactory::TInfo __Type;
 
     void setJavascriptInterfaceScheme(const std::string& scheme);
     void loadHTMLString(const std::string& string, const std::string& baseURL);

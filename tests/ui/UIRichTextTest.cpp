@@ -5,6 +5,7 @@
 
 #include "kite/2d/draw/DrawNode.h"
 #include "kite/2d/label/Label.h"
+#include "kite/base/ObjectFactory.h"
 #include "kite/base/StringUtils.h"
 #include "kite/platform/Image.h"
 #include "kite/ui/UIRichText.h"
@@ -272,6 +273,10 @@ TEST_F(UIRichTextTest, ReformatsAfterAnElementChangeButNotAfterASizeChange)
     rich->ignoreContentAdaptWithSize(true);
     frame();
     EXPECT_TRUE(sameSize(rich->getContentSize(), Size(95, 10)));
+
+    auto* made = dynamic_cast<ui::RichText*>(ObjectFactory::getInstance()->createObject("RichText"));
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ("RichText", made->getDescription());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // before and after a video, placement over the widget, and clones with
 // players of their own.
 
+#include "kite/base/ObjectFactory.h"
 #include "kite/ui/UIVideoPlayer.h"
 #include "tests/ui/UITestKit.h"
 
@@ -186,6 +187,7 @@ TEST_F(UIVideoPlayerTest, AClonePlaysItsOwnPlayer)
     ASSERT_TRUE(waitForEvents(1));
     EXPECT_TRUE(clone->isPlaying());
     clone->release();
+    EXPECT_NE(nullptr, dynamic_cast<VideoPlayer*>(ObjectFactory::getInstance()->createObject("VideoPlayer")));
 }
 
 } // namespace

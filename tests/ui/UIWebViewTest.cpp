@@ -4,6 +4,7 @@
 // history, the native view's placement over the widget, and clones that
 // keep platform views of their own.
 
+#include "kite/base/ObjectFactory.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/ui/UIWebView.h"
 #include "kite/ui/UIWebViewImpl.h"
@@ -175,6 +176,7 @@ TEST_F(UIWebViewTest, AClonesHasItsOwnNativeViewAndTheSameCallbacks)
     clone->loadFile(page);
     EXPECT_EQ((std::vector<std::string> {"start file://" + page, "finish file://" + page}), events);
     clone->release();
+    EXPECT_NE(nullptr, dynamic_cast<WebView*>(ObjectFactory::getInstance()->createObject("WebView")));
 }
 
 } // namespace
