@@ -54,10 +54,7 @@ RichText::RichText()
 {
 }
 
-RichText::~RichText()
-{
-    _richElements.clear();
-}
+RichText::~RichText() = default;
 
 RichText* RichText::create()
 {

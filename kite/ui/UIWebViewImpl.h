@@ -4,10 +4,10 @@
 // strings, places the view over the widget's screen rectangle and hands the
 // view's reports to the widget's callbacks.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
-#include "kite/math/Mat4.h"
 #include "kite/platform/NativeWebView.h"
 
 namespace kite {
