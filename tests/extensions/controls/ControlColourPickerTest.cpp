@@ -1,5 +1,5 @@
 // The colour pickers on the sheet that tools/gen_control_fixtures.py draws:
-// a fresh panel at hue 0, setColor placing the hue slider and the dragger,
+// a fresh panel at hue 0 (read back in pixels), setColor placing the hue slider and the dragger,
 // the hue ring's touch band, hue drags that recolour the field and the
 // panel, the field's values from its box, disabling, and a panel that
 // fails without its sheet.
@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,15 @@ TEST_F(ControlColourPickerTest, AFreshPanelShowsHueZero)
     EXPECT_EQ(field->getBackground()->getColor(), Color3B(255, 0, 0));
     // Saturation 0 and value 0 are the box's lower right (25, -25), inside the disc.
     expectAt(field->getSlider()->getPosition(), Vec2(25, -25), "dragger");
+
+    // Drawn through the batch: the ring red at its left, cyan at its right, the panel grey outside it.
+    frame();
+    const auto near = [](const std::array<uint8_t, 4>& p, int r, int g, int b) {
+        return std::abs(p[0] - r) < 16 && std::abs(p[1] - g) < 16 && std::abs(p[2] - b) < 16;
+    };
+    EXPECT_TRUE(near(pixelAt(origin + Vec2(-85, 0)), 255, 0, 0));
+    EXPECT_TRUE(near(pixelAt(origin + Vec2(65, 0)), 0, 255, 255));
+    EXPECT_TRUE(near(pixelAt(origin + Vec2(-95, 80)), 96, 96, 104));
 }
 
 TEST_F(ControlColourPickerTest, SetColorPlacesTheSliderAndTheDragger)
