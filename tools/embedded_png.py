@@ -21,6 +21,25 @@ def rgba_head(width, height, raw):
     return head
 
 
+def tagged_png(rows, script):
+    """A whole RGBA PNG of rows (top row first, RGBA tuples) whose text chunk
+    names the script that drew it; the same bytes every run."""
+    raw = b"".join(b"\x00" + bytes(v for pixel in row for v in pixel) for row in rows)
+    software = chunk(b"tEXt", b"Software\x00" + script.encode())
+    head = rgba_head(len(rows[0]), len(rows), raw)
+    # The text chunk goes after the header, before the image data.
+    ihdr_end = len(SIGNATURE) + 25
+    return head[:ihdr_end] + software + head[ihdr_end:] + chunk(b"IEND", b"")
+
+
+def write_file(path, data):
+    """Writes the bytes whole or not at all."""
+    partial = path + ".tmp"
+    with open(partial, "wb") as f:
+        f.write(data)
+    os.replace(partial, path)
+
+
 def cpp_text(script, header, array, length_function, data):
     """The C++ file defining `array` (the bytes of data) and `length_function`."""
     lines = []

@@ -32,7 +32,6 @@ import os
 import sys
 
 import embedded_png
-from embedded_png import chunk
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_OUT = os.path.join(HERE, "..", "tests", "data", "ui")
@@ -80,12 +79,7 @@ def turned(rows):
 
 
 def png(rows):
-    raw = b"".join(b"\x00" + bytes(v for pixel in row for v in pixel) for row in rows)
-    software = chunk(b"tEXt", b"Software\x00" + SCRIPT.encode())
-    head = embedded_png.rgba_head(len(rows[0]), len(rows), raw)
-    # The text chunk goes after the header, before the image data.
-    ihdr_end = len(embedded_png.SIGNATURE) + 25
-    return head[:ihdr_end] + software + head[ihdr_end:] + chunk(b"IEND", b"")
+    return embedded_png.tagged_png(rows, SCRIPT)
 
 
 # name: (width, height, colour); the tests name the colours the same way.
@@ -183,10 +177,7 @@ SLIDER_IMAGES = [
 
 
 def write(path, data):
-    partial = path + ".tmp"
-    with open(partial, "wb") as f:
-        f.write(data)
-    os.replace(partial, path)
+    embedded_png.write_file(path, data)
 
 
 def main():

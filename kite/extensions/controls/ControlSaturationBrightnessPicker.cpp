@@ -1,0 +1,143 @@
+#include "kite/extensions/controls/ControlSaturationBrightnessPicker.h"
+
+#include "kite/2d/sprite/Sprite.h"
+#include "kite/base/Touch.h"
+
+#include <cmath>
+#include <new>
+
+namespace kite {
+namespace extension {
+
+namespace {
+
+// The box's corner inside the field's image.
+const int kControlSaturationBrightnessPickerBoxOffset = 35;
+
+} // namespace
+
+ControlSaturationBrightnessPicker* ControlSaturationBrightnessPicker::create(Node* target, Vec2 pos)
+{
+    auto* picker = new (std::nothrow) ControlSaturationBrightnessPicker();
+    if (picker && picker->initWithTargetAndPos(target, pos)) {
+        picker->autorelease();
+        return picker;
+    }
+    delete picker;
+    return nullptr;
+}
+
+ControlSaturationBrightnessPicker::ControlSaturationBrightnessPicker()
+    : _saturation(0)
+    , _brightness(0)
+    , _background(nullptr)
+    , _overlay(nullptr)
+    , _shadow(nullptr)
+    , _slider(nullptr)
+    , _boxPos(0)
+    , _boxSize(0)
+{
+}
+
+ControlSaturationBrightnessPicker::~ControlSaturationBrightnessPicker()
+{
+    removeAllChildrenWithCleanup(true);
+    _background = _overlay = _shadow = _slider = nullptr;
+}
+
+bool ControlSaturationBrightnessPicker::initWithTargetAndPos(Node* target, Vec2 pos)
+{
+    if (!Control::init())
+        return false;
+    _background = ControlUtils::addSpriteToTargetWithPosAndAnchor("colourPickerBackground.png", target, pos, Vec2::ZERO);
+    _overlay = ControlUtils::addSpriteToTargetWithPosAndAnchor("colourPickerOverlay.png", target, pos, Vec2::ZERO);
+    _shadow = ControlUtils::addSpriteToTargetWithPosAndAnchor("colourPickerShadow.png", target, pos, Vec2::ZERO);
+    _slider = ControlUtils::addSpriteToTargetWithPosAndAnchor("colourPicker.png", target, pos, Vec2(0.5f, 0.5f));
+    if (!_background || !_overlay || !_shadow || !_slider)
+        return false;
+    _startPos = pos;
+    _boxPos = kControlSaturationBrightnessPickerBoxOffset;
+    _boxSize = static_cast<int>(_background->getContentSize().width * 0.5f);
+    return true;
+}
+
+void ControlSaturationBrightnessPicker::setEnabled(bool enabled)
+{
+    Control::setEnabled(enabled);
+    if (_slider)
+        _slider->setOpacity(enabled ? 255 : 128);
+}
+
+void ControlSaturationBrightnessPicker::updateWithHSV(HSV hsv)
+{
+    HSV full = hsv;
+    full.s = 1;
+    full.v = 1;
+    const RGBA rgb = ControlUtils::RGBfromHSV(full);
+    _background->setColor(Color3B(static_cast<GLubyte>(rgb.r * 255), static_cast<GLubyte>(rgb.g * 255),
+                                  static_cast<GLubyte>(rgb.b * 255)));
+}
+
+void ControlSaturationBrightnessPicker::updateDraggerWithHSV(HSV hsv)
+{
+    const double x = _startPos.x + _boxPos + _boxSize * (1 - hsv.s);
+    const double y = _startPos.y + _boxPos + _boxSize * hsv.v;
+    updateSliderPosition(Vec2(static_cast<float>(x), static_cast<float>(y)));
+}
+
+void ControlSaturationBrightnessPicker::updateSliderPosition(Vec2 sliderPosition)
+{
+    const Size size = _background->getBoundingBox().size;
+    const Vec2 centre(_startPos.x + size.width * 0.5f, _startPos.y + size.height * 0.5f);
+    const float dx = sliderPosition.x - centre.x;
+    const float dy = sliderPosition.y - centre.y;
+    const float distance = std::sqrt(dx * dx + dy * dy);
+    const float angle = std::atan2(dy, dx);
+    const float limit = size.width * 0.5f;
+    if (distance > limit)
+        sliderPosition = Vec2(centre.x + limit * std::cos(angle), centre.y + limit * std::sin(angle));
+    _slider->setPosition(sliderPosition);
+
+    const float left = _startPos.x + _boxPos;
+    const float bottom = _startPos.y + _boxPos;
+    if (sliderPosition.x < left)
+        sliderPosition.x = left;
+    else if (sliderPosition.x > left + _boxSize - 1)
+        sliderPosition.x = left + _boxSize - 1;
+    if (sliderPosition.y < bottom)
+        sliderPosition.y = bottom;
+    else if (sliderPosition.y > bottom + _boxSize)
+        sliderPosition.y = bottom + _boxSize;
+
+    _saturation = 1.0f - std::fabs((left - sliderPosition.x) / _boxSize);
+    _brightness = std::fabs((bottom - sliderPosition.y) / _boxSize);
+}
+
+bool ControlSaturationBrightnessPicker::checkSliderPosition(Vec2 location)
+{
+    const Size size = _background->getBoundingBox().size;
+    const Vec2 centre(_startPos.x + size.width * 0.5f, _startPos.y + size.height * 0.5f);
+    const float dx = location.x - centre.x;
+    const float dy = location.y - centre.y;
+    if (std::sqrt(dx * dx + dy * dy) <= size.width * 0.5f) {
+        updateSliderPosition(location);
+        sendActionsForControlEvents(EventType::VALUE_CHANGED);
+        return true;
+    }
+    return false;
+}
+
+bool ControlSaturationBrightnessPicker::onTouchBegan(Touch* touch, Event*)
+{
+    if (!isEnabled() || !isVisible())
+        return false;
+    return checkSliderPosition(getTouchLocation(touch));
+}
+
+void ControlSaturationBrightnessPicker::onTouchMoved(Touch* touch, Event*)
+{
+    checkSliderPosition(getTouchLocation(touch));
+}
+
+} // namespace extension
+} // namespace kite
