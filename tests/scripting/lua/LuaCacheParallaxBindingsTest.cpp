@@ -8,6 +8,7 @@
 #include "tests/scripting/lua/LuaViewBindingFixture.h"
 
 #include "kite/2d/Component.h"
+#include "kite/2d/Node.h"
 #include "kite/2d/actions/AnimationCache.h"
 #include "kite/2d/sprite/SpriteFrameCache.h"
 #include "kite/2d/sprite/SpritePolygonCache.h"
