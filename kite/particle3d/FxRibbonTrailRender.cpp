@@ -77,7 +77,9 @@ void FxRibbonTrailRender::prepare()
         Node* parent = system->getParent();
         if (!parent)
             return;
+        // Retained: the parent may go before the system does.
         _childNode = Node::create();
+        _childNode->retain();
         parent->addChild(_childNode);
     }
 
@@ -132,9 +134,9 @@ void FxRibbonTrailRender::destroyAll()
 {
     // Only a prepared renderer touches its system: the destructor may run
     // while the system itself is being destroyed.
-    auto* system = static_cast<FxParticleSystem3D*>(_particleSystem);
-    if (!system || !_listening)
+    if (!_particleSystem || !_listening)
         return;
+    auto* system = static_cast<FxParticleSystem3D*>(_particleSystem);
     // The listener goes even when no trail was made (no parent node).
     system->removeListener(this);
     _listening = false;
@@ -156,6 +158,7 @@ void FxRibbonTrailRender::destroyAll()
     _visualDataPool.clear();
     _childNode->removeAllChildren();
     _childNode->removeFromParent();
+    _childNode->release();
     _childNode = nullptr;
 }
 

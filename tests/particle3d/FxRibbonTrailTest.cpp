@@ -277,3 +277,31 @@ TEST_F(FxRibbonTrailRenderTest, WithoutAParentNoTrailAndCopiesKeepTheirOwnSizes)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FxRibbonTrailRenderTest, SystemOutlivingItsParentTearsDownSafely)
+{
+    Node* parent = Node::create();
+    parent->retain();
+    FxPositionEmitter* emitter = FxPositionEmitter::create();
+    emitter->addPosition(Vec3(0, 0, 0));
+    emitter->setDynEmissionRate(new FxDynamicAttributeFixed(10.f));
+    FxParticleSystem3D* system = onScheduler(FxParticleSystem3D::create());
+    system->retain();
+    system->setParticleQuota(2);
+    system->addEmitter(emitter);
+    system->setRender(FxRibbonTrailRender::create());
+    parent->addChild(system);
+    system->onEnter();
+    system->startParticleSystem();
+    scheduler->update(0.2f);
+    system->draw(nullptr, Mat4::IDENTITY, 0);
+    ASSERT_EQ(2, parent->getChildrenCount());
+
+    parent->release(); // the system and the ribbons' node holder are orphans
+    system->onExit();
+    system->release();
+}
+
+} // namespace
