@@ -13,6 +13,7 @@ FxDoPlacementParticleEventHandler::FxDoPlacementParticleEventHandler()
     , _system(nullptr)
     , _emitter(nullptr)
     , _found(false)
+    , _systemRetained(false)
     , _alwaysUsePosition(true)
     , _baseParticle(nullptr)
     , _inheritPosition(true)
@@ -28,7 +29,15 @@ FxDoPlacementParticleEventHandler::FxDoPlacementParticleEventHandler()
 {
 }
 
-FxDoPlacementParticleEventHandler::~FxDoPlacementParticleEventHandler() {}
+FxDoPlacementParticleEventHandler::~FxDoPlacementParticleEventHandler()
+{
+    // A sibling must not call a handler that is gone; the handler's own
+    // observer takes it off its own system.
+    if (_systemRetained) {
+        _system->removeListener(this);
+        _system->release();
+    }
+}
 
 FxDoPlacementParticleEventHandler* FxDoPlacementParticleEventHandler::create()
 {
@@ -66,6 +75,12 @@ void FxDoPlacementParticleEventHandler::handle(FxParticleSystem3D* particleSyste
         _system = owner;
         _emitter = emitter;
         _system->addListener(this);
+        // A sibling technique is kept alive while it may call this handler;
+        // the handler's own system outlives it anyway.
+        if (owner != particleSystem) {
+            owner->retain();
+            _systemRetained = true;
+        }
         _found = true;
     }
     if (!_system)

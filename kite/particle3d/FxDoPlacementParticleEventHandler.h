@@ -46,10 +46,13 @@ protected:
 
     std::string _forceEmitterName;
     unsigned int _numberOfParticles;
-    // Not references.
+    // The emitter's system: a reference when it is a sibling technique.
     FxParticleSystem3D* _system;
+    // Not a reference.
     FxEmitter* _emitter;
     bool _found;
+    // _system is a sibling technique, retained.
+    bool _systemRetained;
     bool _alwaysUsePosition;
     // The observed particle, only while the forced emission runs.
     FxParticle3D* _baseParticle;

@@ -2,6 +2,8 @@
 
 #include "kite/particle3d/FxEventHandler.h"
 #include "kite/particle3d/FxEventHandlerManager.h"
+#include "kite/particle3d/FxListener.h"
+#include "kite/particle3d/FxParticleSystem3D.h"
 
 namespace kite {
 
@@ -115,8 +117,13 @@ void FxObserver::addEventHandler(FxEventHandler* eventHandler)
 
 void FxObserver::destroyAllEventHandlers()
 {
-    for (FxEventHandler* handler : _eventHandlers)
+    for (FxEventHandler* handler : _eventHandlers) {
+        // A handler that listens to this observer's system stops first.
+        if (auto* listener = dynamic_cast<FxListener*>(handler))
+            if (_particleSystem)
+                _particleSystem->removeListener(listener);
         handler->release();
+    }
     _eventHandlers.clear();
 }
 

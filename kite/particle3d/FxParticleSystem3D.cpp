@@ -644,6 +644,12 @@ void FxParticleSystem3D::addObserver(FxObserver* observer)
 
 void FxParticleSystem3D::removerAllObserver()
 {
+    // Their handlers stop listening here; an observer kept elsewhere no
+    // longer points at this system.
+    for (FxObserver* observer : _observers) {
+        observer->destroyAllEventHandlers();
+        observer->setParticleSystem(nullptr);
+    }
     fxSystemReleaseAll(_observers);
 }
 

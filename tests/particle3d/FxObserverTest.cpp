@@ -362,3 +362,64 @@ TEST_F(FxObserverTest, CopiesRebuildTheHandlersAndFactoriesKnowTheirNames)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FxObserverTest, PlacementHandlerGoneBeforeItsSiblingIsNoLongerCalled)
+{
+    FxParticleSystem3D* root = driven(FxParticleSystem3D::create());
+    FxParticleSystem3D* watched = technique("watched", emitterAt("up", 0.f));
+    FxEmitter* spark = emitterAt("spark", 0.f, Vec3(0, -3, 0));
+    FxParticleSystem3D* sparks = technique("sparks", spark);
+    root->addChild(watched);
+    root->addChild(sparks);
+    root->startParticleSystem();
+    scheduler->update(0.1f);
+    const unsigned int references = sparks->getReferenceCount();
+    FxParticle3D base;
+    base.position = Vec3(7, 8, 9);
+    {
+        AutoreleasePool scope("FxObserverTest.placement");
+        FxDoPlacementParticleEventHandler* handler = FxDoPlacementParticleEventHandler::create();
+        handler->setForceEmitterName("spark");
+        handler->handle(watched, &base, 0.1f);
+        EXPECT_EQ(references + 1, sparks->getReferenceCount()) << "the sibling is held while bound";
+    }
+    EXPECT_EQ(references, sparks->getReferenceCount());
+    sparks->forceEmission(spark, 1);
+    ASSERT_EQ(2, sparks->getAliveParticleCount());
+    EXPECT_EQ(Vec3(0, -3, 0), sparks->getParticlePool().getActiveDataList().back()->position);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FxObserverTest, PlacementHandlerOfARemovedObserverNoLongerListensToItsSystem)
+{
+    FxPositionEmitter* up = emitterAt("up", 0.f);
+    FxEmitter* spark = emitterAt("spark", 0.f, Vec3(0, -3, 0));
+    FxParticleSystem3D* system = driven(technique("fire", up));
+    system->addEmitter(spark);
+    {
+        AutoreleasePool scope("FxObserverTest.ownSystem");
+        FxOnCountObserver* observer = FxOnCountObserver::create();
+        observer->setCompare(FxOnCountObserver::CO_EQUALS);
+        observer->setThreshold(1);
+        observer->setParticleTypeToObserve(FxParticle3D::PT_VISUAL);
+        FxDoPlacementParticleEventHandler* handler = FxDoPlacementParticleEventHandler::create();
+        handler->setForceEmitterName("spark");
+        observer->addEventHandler(handler);
+        system->addObserver(observer);
+        system->startParticleSystem();
+        scheduler->update(0.1f);
+        system->forceEmission(up, 1);
+        scheduler->update(0.1f);
+        EXPECT_EQ(2, system->getAliveParticleCount()) << "the first emitted particle placed one spark";
+        system->removerAllObserver();
+    }
+    system->forceEmission(spark, 1);
+    EXPECT_EQ(3, system->getAliveParticleCount());
+}
+
+} // namespace
