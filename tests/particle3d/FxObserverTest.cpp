@@ -72,6 +72,27 @@ protected:
         return system;
     }
 
+    struct Siblings
+    {
+        FxParticleSystem3D* watched;
+        FxEmitter* spark;
+        FxParticleSystem3D* sparks;
+    };
+
+    // Two running techniques under one root: "watched" and "sparks", whose
+    // emitter "spark" at (0, -3, 0) emits only when forced.
+    Siblings siblings()
+    {
+        FxParticleSystem3D* root = driven(FxParticleSystem3D::create());
+        Siblings s {technique("watched", emitterAt("up", 0.f)), emitterAt("spark", 0.f, Vec3(0, -3, 0)), nullptr};
+        s.sparks = technique("sparks", s.spark);
+        root->addChild(s.watched);
+        root->addChild(s.sparks);
+        root->startParticleSystem();
+        scheduler->update(0.1f); // the first frame fills the pools
+        return s;
+    }
+
     std::vector<FxParticle3D*> seen;
 };
 
@@ -219,14 +240,10 @@ TEST_F(FxObserverTest, ObserveUntilEventRunsTheHandlersOnceBetweenStarts)
 
 TEST_F(FxObserverTest, PlacementFindsTheEmitterInASiblingAndPlacesOnlyItsForcedParticles)
 {
-    FxParticleSystem3D* root = driven(FxParticleSystem3D::create());
-    FxParticleSystem3D* watched = technique("watched", emitterAt("up", 0.f));
-    FxEmitter* spark = emitterAt("spark", 0.f, Vec3(0, -3, 0));
-    FxParticleSystem3D* sparks = technique("sparks", spark);
-    root->addChild(watched);
-    root->addChild(sparks);
-    root->startParticleSystem();
-    scheduler->update(0.1f); // the first frame fills the pools
+    Siblings s = siblings();
+    FxParticleSystem3D* watched = s.watched;
+    FxEmitter* spark = s.spark;
+    FxParticleSystem3D* sparks = s.sparks;
 
     FxDoPlacementParticleEventHandler* handler = FxDoPlacementParticleEventHandler::create();
     handler->setForceEmitterName("spark");
@@ -367,14 +384,10 @@ namespace {
 
 TEST_F(FxObserverTest, PlacementHandlerGoneBeforeItsSiblingIsNoLongerCalled)
 {
-    FxParticleSystem3D* root = driven(FxParticleSystem3D::create());
-    FxParticleSystem3D* watched = technique("watched", emitterAt("up", 0.f));
-    FxEmitter* spark = emitterAt("spark", 0.f, Vec3(0, -3, 0));
-    FxParticleSystem3D* sparks = technique("sparks", spark);
-    root->addChild(watched);
-    root->addChild(sparks);
-    root->startParticleSystem();
-    scheduler->update(0.1f);
+    Siblings s = siblings();
+    FxParticleSystem3D* watched = s.watched;
+    FxEmitter* spark = s.spark;
+    FxParticleSystem3D* sparks = s.sparks;
     const unsigned int references = sparks->getReferenceCount();
     FxParticle3D base;
     base.position = Vec3(7, 8, 9);
