@@ -3,10 +3,12 @@
 #include "kite/base/Log.h"
 #include "kite/math/Mat4.h"
 #include "kite/particle3d/FxAffector.h"
+#include "kite/particle3d/FxAffectorManager.h"
 #include "kite/particle3d/FxBehaviour.h"
 #include "kite/particle3d/FxEmitter.h"
 #include "kite/particle3d/FxListener.h"
 #include "kite/particle3d/FxObserver.h"
+#include "kite/particle3d/FxObserverManager.h"
 #include "kite/particle3d/FxRender.h"
 #include "kite/particle3d/FxUtil.h"
 
@@ -642,6 +644,12 @@ void FxParticleSystem3D::addObserver(FxObserver* observer)
 
 void FxParticleSystem3D::removerAllObserver()
 {
+    // Their handlers stop listening here; an observer kept elsewhere no
+    // longer points at this system.
+    for (FxObserver* observer : _observers) {
+        observer->destroyAllEventHandlers();
+        observer->setParticleSystem(nullptr);
+    }
     fxSystemReleaseAll(_observers);
 }
 
@@ -833,10 +841,27 @@ void FxParticleSystem3D::copyAttributesTo(FxParticleSystem3D* system)
     system->_keepLocal = _keepLocal;
     system->_isEnabled = _isEnabled;
 
-    // A copy takes no affectors or observers: those are made by type name
-    // through their managers, which come with the concrete kinds.
+    // Affectors and observers are made anew by their type names; a kind the
+    // managers do not know is left out of the copy.
+    for (size_t i = 0; i < _affectors.size(); ++i) {
+        FxAffector* affector = fxAffectorAt(i);
+        if (!affector)
+            continue;
+        FxAffector* copy = FxAffectorManager::Instance()->createAffector(affector->getAffectorType());
+        if (!copy)
+            continue;
+        affector->copyAttributesTo(copy);
+        system->addAffector(copy);
+    }
     for (FxEmitter* emitter : _emitters)
         system->addEmitter(emitter->clone());
+    for (FxObserver* observer : _observers) {
+        FxObserver* copy = FxObserverManager::Instance()->createObserver(observer->getObserverType());
+        if (!copy)
+            continue;
+        observer->copyAttributesTo(copy);
+        system->addObserver(copy);
+    }
     for (FxBehaviour* behaviour : _behaviourTemplates)
         system->addBehaviourTemplate(behaviour->clone());
 

@@ -18,6 +18,11 @@ Vec3 fxUtilRotated(const Vec3& v, const Vec3& axis, float angle)
 
 } // namespace
 
+float FxUtil::randomUnit()
+{
+    return static_cast<float>(std::rand()) * (1.f / 2147483648.f);
+}
+
 Vec3 FxUtil::rotated(const Quaternion& q, const Vec3& v)
 {
     Mat4 rotation;
@@ -40,7 +45,7 @@ Vec3 FxUtil::perpendicular(const Vec3& v)
 Vec3 FxUtil::randomDeviant(const Vec3& src, float angle, const Vec3& up)
 {
     Vec3 newUp = up == Vec3(0.f, 0.f, 0.f) ? perpendicular(src) : up;
-    const float u = static_cast<float>(std::rand()) * (1.f / 2147483648.f);
+    const float u = randomUnit();
     const float spin = static_cast<float>(static_cast<double>(u) * 3.14159265358979323846 * 2.0);
     newUp = fxUtilRotated(newUp, src, spin);
     return fxUtilRotated(src, newUp, angle);

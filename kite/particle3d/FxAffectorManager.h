@@ -1,0 +1,23 @@
+#pragma once
+// Makes affectors by their script type name.
+
+#include <string>
+
+namespace kite {
+
+class FxAffector;
+
+class FxAffectorManager
+{
+public:
+    static FxAffectorManager* Instance();
+
+    // A new autoreleased affector of the type, or null for a name without
+    // an affector class here.
+    FxAffector* createAffector(const std::string& type) const;
+
+private:
+    FxAffectorManager() = default;
+};
+
+} // namespace kite

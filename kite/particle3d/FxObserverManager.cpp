@@ -1,0 +1,29 @@
+#include "kite/particle3d/FxObserverManager.h"
+
+#include "kite/particle3d/FxOnClearObserver.h"
+#include "kite/particle3d/FxOnCountObserver.h"
+#include "kite/particle3d/FxOnEmissionObserver.h"
+#include "kite/particle3d/FxOnRandomObserver.h"
+
+namespace kite {
+
+FxObserverManager* FxObserverManager::Instance()
+{
+    static FxObserverManager manager;
+    return &manager;
+}
+
+FxObserver* FxObserverManager::createObserver(const std::string& type) const
+{
+    if (type == "OnClear")
+        return FxOnClearObserver::create();
+    if (type == "OnCount")
+        return FxOnCountObserver::create();
+    if (type == "OnEmission")
+        return FxOnEmissionObserver::create();
+    if (type == "OnRandom")
+        return FxOnRandomObserver::create();
+    return nullptr;
+}
+
+} // namespace kite
