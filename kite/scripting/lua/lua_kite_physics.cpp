@@ -5,6 +5,8 @@
 // checks the generated bindings make (kite/scripting/lua/LuaPhysicsChecks.h).
 #include "kite/2d/Scene.h"
 #include "kite/base/Log.h"
+#include "kite/physics/EventListenerPhysicsContact.h"
+#include "kite/physics/PhysicsContact.h"
 #include "kite/physics/PhysicsBody.h"
 #include "kite/physics/PhysicsShapeBox.h"
 #include "kite/physics/PhysicsShapeEdgeBox.h"
@@ -21,8 +23,10 @@
 #include "kite/scripting/lua/LuaPhysicsChecks.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
 #include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/ScriptHandlerMgr.h"
 #include "kite/scripting/lua/tolua_fix.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -39,7 +43,48 @@ bool isLivePhysicsWorld(lua_State*, const PhysicsWorld* world)
     return PhysicsWorld::isLive(world);
 }
 
+namespace {
+
+// The solve objects of the handler calls running now (main thread only).
+std::vector<const void*>& physicsLiveSolves()
+{
+    static std::vector<const void*> solves;
+    return solves;
+}
+
+bool physicsSolveIsLive(const void* solve)
+{
+    const auto& solves = physicsLiveSolves();
+    return solve && std::find(solves.begin(), solves.end(), solve) != solves.end();
+}
+
+} // namespace
+
+bool isLivePhysicsContactPreSolve(lua_State*, const PhysicsContactPreSolve* solve)
+{
+    return physicsSolveIsLive(solve);
+}
+
+bool isLivePhysicsContactPostSolve(lua_State*, const PhysicsContactPostSolve* solve)
+{
+    return physicsSolveIsLive(solve);
+}
+
+// Marks a solve object live for one handler call.
+class PhysicsLiveSolve
+{
+public:
+    explicit PhysicsLiveSolve(const void* solve) { physicsLiveSolves().push_back(solve); }
+    ~PhysicsLiveSolve() { physicsLiveSolves().pop_back(); }
+    PhysicsLiveSolve(const PhysicsLiveSolve&) = delete;
+    PhysicsLiveSolve& operator=(const PhysicsLiveSolve&) = delete;
+};
+
 } // namespace kite::lua
+
+// The generated contact bindings declare these.
+int lua_kite_physics_PhysicsContact_getContactData(lua_State* L);
+int lua_kite_physics_PhysicsContact_getPreContactData(lua_State* L);
 
 namespace {
 
@@ -464,6 +509,129 @@ int lua_kite_physics_PhysicsWorld_queryPoint(lua_State* L)
     });
 }
 
+// ---- contacts ----
+
+thread_local kite::lua::ReceiverCache s_luaKitePhysicsContactReceiver;
+thread_local kite::lua::ReceiverCache s_luaKitePhysicsListenerReceiver;
+
+template <class Data>
+int luaKitePhysicsContactData(lua_State* L, const char* label, Data data)
+{
+    if (!kite::lua::onMainThread())
+        return kite::lua::offMainThread(L, label);
+    kite::PhysicsContact* contact = nullptr;
+    if (!kite::lua::toReceiver(L, "kt.PhysicsContact", s_luaKitePhysicsContactReceiver, &contact))
+        return kite::lua::invalidSelf(L, label);
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 0)
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, label, argc, 0);
+    const kite::PhysicsContactData* contactData = data(contact);
+    if (contactData)
+        physics_contactdata_to_luaval(L, contactData);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+} // namespace
+
+int lua_kite_physics_PhysicsContact_getContactData(lua_State* L)
+{
+    return luaKitePhysicsContactData(L, "kt.PhysicsContact:getContactData",
+                                     [](kite::PhysicsContact* c) { return c->getContactData(); });
+}
+
+int lua_kite_physics_PhysicsContact_getPreContactData(lua_State* L)
+{
+    return luaKitePhysicsContactData(L, "kt.PhysicsContact:getPreContactData",
+                                     [](kite::PhysicsContact* c) { return c->getPreContactData(); });
+}
+
+namespace {
+
+// Calls the listener's handler of the type with the contact (and the solve
+// object, live for the call only); the handler's result, 0 without one.
+int luaKitePhysicsRunContactHandler(kite::EventListenerPhysicsContact* listener, uint32_t objectId,
+                                    kite::ScriptHandlerMgr::HandlerType type, kite::PhysicsContact& contact,
+                                    const void* solve, const char* solveType)
+{
+    kite::ScriptHandlerMgr* handlers = kite::ScriptHandlerMgr::getInstance();
+    kite::LuaEngine* engine = kite::LuaEngine::peekInstance();
+    if (!engine || !handlers->isHandlerOfObject(listener, objectId, type))
+        return 0;
+    const int handler = handlers->getObjectHandler(listener, type);
+    kite::LuaStack* stack = engine->getLuaStack();
+    stack->pushObject(&contact, "kt.PhysicsContact");
+    int result = 0;
+    if (solve) {
+        kite::lua::PhysicsLiveSolve live(solve);
+        toluafix_pushusertype(stack->getLuaState(), const_cast<void*>(solve), solveType);
+        result = stack->executeFunctionByHandler(handler, 2);
+    } else {
+        result = stack->executeFunctionByHandler(handler, 1);
+    }
+    stack->clean();
+    return result;
+}
+
+int tolua_kite_EventListenerPhysicsContact_registerScriptHandler(lua_State* L)
+{
+    static const char kLabel[] = "kt.EventListenerPhysicsContact:registerScriptHandler";
+    if (!kite::lua::onMainThread())
+        return kite::lua::offMainThread(L, kLabel);
+    kite::EventListenerPhysicsContact* listener = nullptr;
+    if (!kite::lua::toReceiver(L, "kt.EventListenerPhysicsContact", s_luaKitePhysicsListenerReceiver, &listener))
+        return kite::lua::invalidSelf(L, kLabel);
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 2)
+        return luaL_error(L, "'registerScriptHandler' has wrong number of arguments: %d, was expecting %d\n", argc, 2);
+    using Type = kite::ScriptHandlerMgr::HandlerType;
+    const int type = lua_isnumber(L, 3) ? static_cast<int>(lua_tonumber(L, 3)) : 0;
+    if (type < static_cast<int>(Type::EVENT_PHYSICS_CONTACT_BEGIN) || type > static_cast<int>(Type::EVENT_PHYSICS_CONTACT_SEPARATE))
+        return 0;
+    const int handler = toluafix_ref_function(L, 2, 0);
+    if (handler == 0)
+        return 0;
+    kite::ScriptHandlerMgr::getInstance()->addObjectHandler(listener, handler, static_cast<Type>(type));
+    const uint32_t objectId = listener->_objectId;
+    switch (static_cast<Type>(type)) {
+    case Type::EVENT_PHYSICS_CONTACT_BEGIN:
+        listener->onBeginCallback = [listener, objectId](kite::PhysicsContact& contact) {
+            return luaKitePhysicsRunContactHandler(listener, objectId, Type::EVENT_PHYSICS_CONTACT_BEGIN, contact,
+                                                   nullptr, nullptr)
+                != 0;
+        };
+        break;
+    case Type::EVENT_PHYSICS_CONTACT_PRESOLVE:
+        listener->onPreSolveCallback = [listener, objectId](kite::PhysicsContact& contact,
+                                                            kite::PhysicsContactPreSolve& solve) {
+            return luaKitePhysicsRunContactHandler(listener, objectId, Type::EVENT_PHYSICS_CONTACT_PRESOLVE, contact,
+                                                   &solve, "kt.PhysicsContactPreSolve")
+                != 0;
+        };
+        break;
+    case Type::EVENT_PHYSICS_CONTACT_POSTSOLVE:
+        listener->onPostSolveCallback = [listener, objectId](kite::PhysicsContact& contact,
+                                                             const kite::PhysicsContactPostSolve& solve) {
+            luaKitePhysicsRunContactHandler(listener, objectId, Type::EVENT_PHYSICS_CONTACT_POSTSOLVE, contact, &solve,
+                                            "kt.PhysicsContactPostSolve");
+        };
+        break;
+    default:
+        listener->onSeparateCallback = [listener, objectId](kite::PhysicsContact& contact) {
+            luaKitePhysicsRunContactHandler(listener, objectId, Type::EVENT_PHYSICS_CONTACT_SEPARATE, contact, nullptr,
+                                            nullptr);
+        };
+        break;
+    }
+    return 0;
+}
+
+const luaL_Reg kLuaKitePhysicsListenerFunctions[] = {
+    {"registerScriptHandler", tolua_kite_EventListenerPhysicsContact_registerScriptHandler},
+    {nullptr, nullptr},
+};
+
 const luaL_Reg kLuaKitePhysicsBodyFunctions[] = {
     {"createPolygon", lua_kite_physics_PhysicsBody_createPolygon},
     {"createEdgeChain", lua_kite_physics_PhysicsBody_createEdgeChain},
@@ -553,6 +721,7 @@ int register_all_kite_physics_manual(lua_State* L)
     kite::lua::setClassFunctions(L, "kt.PhysicsShapeEdgeChain", kLuaKitePhysicsShapeEdgeChainFunctions);
     kite::lua::setClassFunctions(L, "kt.PhysicsWorld", kLuaKitePhysicsWorldFunctions);
     luaKitePhysicsSetWorldConstants(L);
+    kite::lua::setClassFunctions(L, "kt.EventListenerPhysicsContact", kLuaKitePhysicsListenerFunctions);
     // Into the table on top (the global table), or the globals when the stack
     // holds no table.
     const lua_Number infinity = static_cast<lua_Number>(std::numeric_limits<float>::infinity());

@@ -5,6 +5,8 @@
 
 #include "tests/scripting/lua/LuaBindingTestSupport.h"
 
+#include "kite/2d/EventDispatcher.h"
+#include "kite/physics/EventListenerPhysicsContact.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
@@ -36,6 +38,16 @@ int luaPhysicsBindingsCarry(lua_State* L)
     return 0;
 }
 
+// listen(listener): adds the contact listener to the test scene's dispatcher.
+int luaPhysicsBindingsListen(lua_State* L)
+{
+    EventListenerPhysicsContact* listener = nullptr;
+    if (!luaval_to_object<EventListenerPhysicsContact>(L, 1, "kt.EventListenerPhysicsContact", &listener) || !listener)
+        return luaL_error(L, "listen: a contact listener");
+    s_luaPhysicsBindingsScene->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+    return 0;
+}
+
 class LuaPhysicsBindingsTest : public LuaBindingFixtureOn<PhysicsFixture>
 {
 protected:
@@ -46,6 +58,7 @@ protected:
             return;
         s_luaPhysicsBindingsScene = scene;
         lua_register(lua.state(), "carry", luaPhysicsBindingsCarry);
+        lua_register(lua.state(), "listen", luaPhysicsBindingsListen);
         setGlobal<PhysicsWorld>("world", world, "kt.PhysicsWorld");
     }
 
@@ -283,6 +296,77 @@ TEST_F(LuaPhysicsBindingsTest, PointListsInAndOut)
         {"box:getPoints(1)", "getPoints has wrong number of arguments: 1, was expecting 0 \n"},
         {"box.getPoints(poly)", "invalid self in function 'kt.PhysicsShapeBox:getPoints'"},
     });
+}
+
+// Contact handlers from Lua: begin sees the contact, a rejected pair passes
+// through, an accepted one rests; solve objects are dead once their call ends.
+TEST_F(LuaPhysicsBindingsTest, ContactHandlersAcceptRejectAndSolveObjectsDie)
+{
+    ASSERT_EQ("", lua.run(R"(
+        ground = kt.PhysicsBody:createBox({width = 400, height = 20})
+        ground:setDynamic(false)
+        carry(ground, 0, 0)
+        kept = kt.PhysicsBody:createCircle(5)
+        kept:setContactTestBitmask(-1)
+        carry(kept, -50, 30)
+        dropped = kt.PhysicsBody:createCircle(5)
+        dropped:setContactTestBitmask(-1)
+        dropped:setTag(9)
+        carry(dropped, 50, 30)
+        ground:setContactTestBitmask(-1)
+        events = {}
+        listener = kt.EventListenerPhysicsContact:create()
+        listener:registerScriptHandler(function(contact)
+            local data = contact:getContactData()
+            events[#events + 1] = 'begin ' .. contact:getEventCode() .. ' ' .. tostring(data and data.POINT_MAX)
+            local a, b = contact:getShapeA():getBody(), contact:getShapeB():getBody()
+            return a:getTag() ~= 9 and b:getTag() ~= 9
+        end, 53)
+        listener:registerScriptHandler(function(contact, solve)
+            keptPre = solve
+            solve:setFriction(0)
+            preFriction = solve:getFriction()
+            return solve:setRestitution(0) == solve
+        end, 54)
+        listener:registerScriptHandler(function(contact, solve) keptPost = solve postType = tolua.type(solve) end, 55)
+        listener:registerScriptHandler(function(contact) events[#events + 1] = 'separate' end, 56)
+        listen(listener)
+        world:setAutoStep(false)
+        for i = 1, 120 do world:step(1 / 60) end
+    )"));
+    expectValues({
+        {"events[1]", "begin 1 4"},
+        {"kept:getPosition().y > 5", "true"},
+        {"dropped:getPosition().y < -20", "true"},
+        {"preFriction", "0"},
+        {"postType", "kt.PhysicsContactPostSolve"},
+        {"tolua.type(keptPre)", "kt.PhysicsContactPreSolve"},
+    });
+    expectErrors({
+        {"keptPre:getFriction()", "invalid self in function 'kt.PhysicsContactPreSolve:getFriction'"},
+        {"keptPre:setRestitution(1)", "invalid self in function 'kt.PhysicsContactPreSolve:setRestitution'"},
+        {"keptPost:getRestitution()", "invalid self in function 'kt.PhysicsContactPostSolve:getRestitution'"},
+        {"listener:registerScriptHandler(print)", "'registerScriptHandler' has wrong number of arguments: 1, was expecting 2\n"},
+        {"kt.EventListenerPhysicsContact:create(1)",
+         "kt.EventListenerPhysicsContact:create has wrong number of arguments: 1, was expecting 0\n "},
+        {"kt.EventListenerPhysicsContactWithGroup:create('x')",
+         "invalid arguments in function 'lua_kite_physics_EventListenerPhysicsContactWithGroup_create'"},
+        {"kt.EventListenerPhysicsContactWithGroup:create(5):hitTest(nil, nil)",
+         "invalid arguments in function 'lua_kite_physics_EventListenerPhysicsContactWithGroup_hitTest'"},
+    });
+    ASSERT_EQ("", lua.run(R"(
+        a = kt.PhysicsShapeCircle:create(1)
+        b = kt.PhysicsShapeCircle:create(1)
+        a:setGroup(5)
+        group = kt.EventListenerPhysicsContactWithGroup:create(5)
+        bodies = kt.EventListenerPhysicsContactWithBodies:create(kept, dropped)
+    )"));
+    expectValues({
+        {"group:hitTest(b, a) and not group:hitTest(b, b)", "true"},
+        {"bodies:hitTest(dropped:getFirstShape(), kept:getFirstShape())", "true"},
+        {"tolua.type(bodies)", "kt.EventListenerPhysicsContactWithBodies"},
+    });
+    scene->getEventDispatcher()->removeEventListener(global<EventListenerPhysicsContact>("listener", "kt.EventListenerPhysicsContact"));
 }
 
 // The world goes with its scene; its box then refuses every call.
