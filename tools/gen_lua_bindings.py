@@ -63,6 +63,7 @@ PARAM_TYPES = {
     "ValueMap": ("kite::ValueMap", "luaval_to_ktvaluemap", "{v}"),
     "ValueMapIntKey": ("kite::ValueMapIntKey", "luaval_to_ktvaluemapintkey", "{v}"),
     "ValueVector": ("kite::ValueVector", "luaval_to_ktvaluevector", "{v}"),
+    "PhysicsMaterial": ("kite::PhysicsMaterial", "luaval_to_physics_material", "{v}"),
 }
 
 NUMBER_RESULTS = {"int", "short", "unsigned int", "unsigned char", "unsigned short", "long", "ssize_t", "float",
@@ -88,6 +89,7 @@ VALUE_RESULTS = {
     "ValueMapIntKey": "ktvaluemapintkey_to_luaval",
     "ValueVector": "ktvaluevector_to_luaval",
     "std::vector<std::string>": "ktvector_std_string_to_luaval",
+    "PhysicsMaterial": "physics_material_to_luaval",
 }
 
 IDENT = r"[A-Za-z_][A-Za-z0-9_]*"

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <mutex>
+#include <unordered_set>
 
 namespace kite {
 
@@ -146,6 +148,29 @@ public:
 
 // ---- creation ---------------------------------------------------------------------------
 
+namespace {
+
+// Every world that exists, for the script boxes that outlive theirs.
+std::mutex& physicsWorldLiveMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::unordered_set<const PhysicsWorld*>& physicsWorldLiveSet()
+{
+    static std::unordered_set<const PhysicsWorld*> worlds;
+    return worlds;
+}
+
+} // namespace
+
+bool PhysicsWorld::isLive(const PhysicsWorld* world)
+{
+    std::lock_guard<std::mutex> lock(physicsWorldLiveMutex());
+    return world && physicsWorldLiveSet().count(world) != 0;
+}
+
 PhysicsWorld::PhysicsWorld()
     : _gravity(0.0f, -98.0f)
     , _speed(1.0f)
@@ -160,6 +185,8 @@ PhysicsWorld::PhysicsWorld()
     , _debugDrawer(nullptr)
     , _debugDrawMask(DEBUGDRAW_NONE)
 {
+    std::lock_guard<std::mutex> lock(physicsWorldLiveMutex());
+    physicsWorldLiveSet().insert(this);
 }
 
 PhysicsWorld* PhysicsWorld::construct(Scene& scene)
@@ -187,6 +214,10 @@ bool PhysicsWorld::init(Scene& scene)
 
 PhysicsWorld::~PhysicsWorld()
 {
+    {
+        std::lock_guard<std::mutex> lock(physicsWorldLiveMutex());
+        physicsWorldLiveSet().erase(this);
+    }
     for (PhysicsJoint* joint : _pendingAddJoints)
         joint->_queuedWorld = nullptr;
     _pendingAddJoints.clear();

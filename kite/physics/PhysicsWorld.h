@@ -56,6 +56,9 @@ public:
 
     // A new world for the scene, or null.
     static PhysicsWorld* construct(Scene& scene);
+    // Whether the address is a world that has not been deleted (compared,
+    // never followed).
+    static bool isLive(const PhysicsWorld* world);
 
     // ---- joints, bodies and shapes ----------------------------------------------------
 
