@@ -353,8 +353,11 @@ void Sprite3D::genGLProgramState(bool useLight)
                 log("Sprite3D: a vertex attribute of unknown slot %d is not bound", attrib.semantic);
             } else {
                 const char* name = kSprite3DAttributeNames[attrib.semantic];
+                // Unlit programs take no normals: that one is expected.
+                const bool expected = attrib.semantic == MODEL_ATTRIB_NORMAL && !lit;
                 if (!state->setVertexAttribPointer(name, attrib.size, attrib.type, GL_FALSE, stride,
-                                                   reinterpret_cast<GLvoid*>(offset)))
+                                                   reinterpret_cast<GLvoid*>(offset))
+                    && !expected)
                     log("Sprite3D: program \"%s\" has no attribute \"%s\"; it is not bound", key, name);
             }
             offset += static_cast<size_t>(attrib.byteSize);
