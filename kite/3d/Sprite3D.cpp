@@ -157,8 +157,14 @@ bool Sprite3D::initWithFile(const std::string& path)
 
     auto* data = new Sprite3DCache::Sprite3DData();
     data->meshVertexDatas = _meshVertexDatas;
-    for (Mesh* mesh : _meshes)
+    for (Mesh* mesh : _meshes) {
+        // A mesh without a program leaves the states out: later sprites make their own.
+        if (!mesh->getGLProgramState()) {
+            data->glProgramStates.clear();
+            break;
+        }
         data->glProgramStates.pushBack(mesh->getGLProgramState());
+    }
     data->nodedatas = nodedatas;
     data->materialdatas = materialdatas;
     if (!Sprite3DCache::getInstance()->addSprite3DData(path, data))
@@ -204,7 +210,11 @@ bool Sprite3D::loadFromCache(const std::string& path)
         if (node)
             createAttachSprite3DNode(node, *data->materialdatas);
     }
-    for (long i = 0; i < _meshes.size() && i < data->glProgramStates.size(); ++i)
+    if (data->glProgramStates.size() != _meshes.size()) {
+        genGLProgramState(false);
+        return true;
+    }
+    for (long i = 0; i < _meshes.size(); ++i)
         _meshes.at(i)->setGLProgramState(data->glProgramStates.at(i));
     return true;
 }
