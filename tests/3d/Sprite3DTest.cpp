@@ -13,6 +13,7 @@
 #include "kite/3d/Bundle3DData.h"
 #include "kite/3d/Light.h"
 #include "kite/3d/Mesh.h"
+#include "kite/3d/MeshSkin.h"
 #include "kite/3d/MeshVertexData.h"
 #include "kite/3d/Skeleton3D.h"
 #include "kite/base/AutoreleasePool.h"
@@ -378,6 +379,28 @@ TEST_F(Sprite3DTest, AnAttributeOfUnknownSlotIsNotBoundButKeepsItsPlace)
     EXPECT_EQ(20, Sprite3DTestAttribAccess::offsetOf(texCoord));
     EXPECT_EQ(0, Sprite3DTestAttribAccess::offsetOf(state->getVertexAttribValue("a_position")));
     drawFrame(sprite);
+}
+
+TEST_F(Sprite3DTest, ASkinOfMoreBonesThanTheProgramsHoldIsNotDrawn)
+{
+    Sprite3D* strip = Sprite3D::create(kSprite3DTestData + "strip.c3b");
+    ASSERT_NE(nullptr, strip);
+    Mesh* mesh = strip->getMeshByIndex(0);
+    NodeDatas nodes;
+    std::vector<std::string> names;
+    std::vector<Mat4> poses;
+    for (int i = 0; i <= MeshSkin::SKINNING_JOINT_COUNT; ++i) {
+        auto* node = new NodeData();
+        node->id = "bone" + std::to_string(i);
+        nodes.skeleton.push_back(node);
+        names.push_back(node->id);
+        poses.push_back(Mat4::IDENTITY);
+    }
+    Skeleton3D* skeleton = Skeleton3D::create(nodes.skeleton);
+    mesh->setSkin(MeshSkin::create(skeleton, names, poses));
+    ASSERT_EQ(MeshSkin::SKINNING_JOINT_COUNT + 1, mesh->getSkin()->getBoneCount());
+    drawFrame(strip);
+    EXPECT_EQ(0, _renderer->getDrawCallCount());
 }
 
 } // namespace
