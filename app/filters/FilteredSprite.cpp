@@ -1,8 +1,12 @@
 #include "app/filters/FilteredSprite.h"
 
+#include "kite/2d/draw/RenderTexture.h"
 #include "kite/director/Director.h"
+#include "kite/platform/Image.h"
 #include "kite/renderer/Renderer.h"
 #include "kite/renderer/Texture2D.h"
+
+#include <new>
 
 namespace kite::extension {
 
@@ -38,6 +42,22 @@ void FilteredSprite::draw(kite::Renderer* renderer, const kite::Mat4& transform,
 void FilteredSprite::renderQueuedNow()
 {
     kite::Director::getInstance()->getRenderer()->render();
+}
+
+kite::Texture2D* FilteredSprite::textureOfTarget(kite::RenderTexture* target)
+{
+    kite::Image* image = target ? target->newImage(true) : nullptr;
+    if (!image)
+        return nullptr;
+    auto* texture = new (std::nothrow) kite::Texture2D();
+    const bool made = texture && texture->initWithImage(image);
+    image->release();
+    if (!made) {
+        delete texture;
+        return nullptr;
+    }
+    texture->autorelease();
+    return texture;
 }
 
 } // namespace kite::extension

@@ -7,6 +7,10 @@
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/base/Vector.h"
 
+namespace kite {
+class RenderTexture;
+}
+
 namespace kite::extension {
 
 class FilteredSprite : public kite::Sprite
@@ -27,6 +31,8 @@ public:
     // Draws what is queued now (a render target's pass), so that a read-back
     // that follows sees it.
     static void renderQueuedNow();
+    // An autoreleased texture of what the target holds (upright), or null.
+    static kite::Texture2D* textureOfTarget(kite::RenderTexture* target);
 
 protected:
     kite::Vector<Filter*> filters;

@@ -14,27 +14,6 @@
 
 namespace kite::extension {
 
-namespace {
-
-// A texture of what the target holds now.
-kite::Texture2D* filteredSpriteWithMultiTargetTexture(kite::RenderTexture* target)
-{
-    kite::Image* image = target->newImage(true);
-    if (!image)
-        return nullptr;
-    auto* texture = new (std::nothrow) kite::Texture2D();
-    const bool made = texture && texture->initWithImage(image);
-    image->release();
-    if (!made) {
-        delete texture;
-        return nullptr;
-    }
-    texture->autorelease();
-    return texture;
-}
-
-} // namespace
-
 FilteredSpriteWithMulti::FilteredSpriteWithMulti()
     : tsTexture(nullptr)
     , tsFrame(nullptr)
@@ -174,7 +153,7 @@ void FilteredSpriteWithMulti::update(float)
         return;
     if (passIndex >= static_cast<int>(filters.size())) {
         passIndex = -1;
-        kite::Texture2D* result = filteredSpriteWithMultiTargetTexture(passTarget);
+        kite::Texture2D* result = textureOfTarget(passTarget);
         if (result)
             initWithTexture(result);
         KT_SAFE_RELEASE_NULL(passSprite);
@@ -187,7 +166,7 @@ void FilteredSpriteWithMulti::update(float)
         input = tsTexture ? FilteredSpriteWithOne::createWithTexture(tsTexture)
                           : FilteredSpriteWithOne::createWithSpriteFrame(tsFrame);
     else
-        input = FilteredSpriteWithOne::createWithTexture(filteredSpriteWithMultiTargetTexture(passTarget));
+        input = FilteredSpriteWithOne::createWithTexture(textureOfTarget(passTarget));
     ++passIndex;
     if (!input)
         return;

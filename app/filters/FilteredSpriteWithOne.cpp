@@ -43,18 +43,7 @@ kite::Texture2D* filteredSpriteWithOneUpright(kite::SpriteFrame* frame)
     temp->visit();
     target->end();
     FilteredSprite::renderQueuedNow();
-    kite::Image* image = target->newImage(true);
-    if (!image)
-        return nullptr;
-    auto* texture = new (std::nothrow) kite::Texture2D();
-    const bool made = texture && texture->initWithImage(image);
-    image->release();
-    if (!made) {
-        delete texture;
-        return nullptr;
-    }
-    texture->autorelease();
-    return texture;
+    return FilteredSprite::textureOfTarget(target);
 }
 
 } // namespace

@@ -234,18 +234,9 @@ void MaskFilter::initSprite(FilteredSprite* sprite)
     target->end();
     // The composition is read back once the renderer has drawn it.
     FilteredSprite::renderQueuedNow();
-    kite::Image* image = target->newImage(true);
-    if (!image)
-        return;
-    auto* texture = new (std::nothrow) kite::Texture2D();
-    const bool made = texture && texture->initWithImage(image);
-    image->release();
-    if (!made) {
-        delete texture;
-        return;
-    }
-    texture->autorelease();
-    sprite->setTexture(texture);
+    kite::Texture2D* texture = FilteredSprite::textureOfTarget(target);
+    if (texture)
+        sprite->setTexture(texture);
 }
 
 } // namespace kite::extension
