@@ -1,0 +1,80 @@
+// The hand-written bindings of the shader filters: the filtered sprites'
+// getFilters and setFilters, whose arrays hold filters of any kind (each
+// pushed under its own class's type) and skip values that are not filters.
+// The rest is generated from app/lua/bindings/filter.bindings.
+
+#include "app/filters/FilteredSpriteWithOne.h"
+#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/LuaObjectConversions.h"
+
+int lua_kite_extension_filter_FilteredSprite_getFilters(lua_State* L);
+int lua_kite_extension_filter_FilteredSprite_setFilters(lua_State* L);
+int lua_kite_extension_filter_FilteredSpriteWithOne_setFilters_one(lua_State* L);
+
+namespace {
+
+kite::lua::ReceiverCache s_filterManualGet;
+kite::lua::ReceiverCache s_filterManualSet;
+kite::lua::ReceiverCache s_filterManualSetOne;
+
+// The filters of the table at index 2, in order, other values skipped.
+bool filterManualReadList(lua_State* L, kite::Vector<kite::extension::Filter*>* out)
+{
+    if (!lua_istable(L, 2))
+        return false;
+    const int n = static_cast<int>(lua_objlen(L, 2));
+    for (int i = 1; i <= n; ++i) {
+        lua_rawgeti(L, 2, i);
+        kite::extension::Filter* filter = nullptr;
+        if (!lua_isnil(L, -1) && lua_isuserdata(L, -1) && luaval_to_object<kite::extension::Filter>(L, lua_gettop(L), "kt.Filter", &filter) && filter)
+            out->pushBack(filter);
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
+template <size_t N>
+int filterManualSetFilters(lua_State* L, const char (&type)[N], kite::lua::ReceiverCache& cache, const char* binding,
+                           const char* name)
+{
+    kite::extension::FilteredSprite* cobj = nullptr;
+    if (!kite::lua::toReceiver(L, type, cache, &cobj))
+        return kite::lua::invalidArguments(L, binding);
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, name, argc, 1);
+    kite::Vector<kite::extension::Filter*> list;
+    if (!filterManualReadList(L, &list))
+        return kite::lua::invalidArguments(L, binding);
+    cobj->setFilters(list);
+    lua_settop(L, 1);
+    return 1;
+}
+
+} // namespace
+
+int lua_kite_extension_filter_FilteredSprite_getFilters(lua_State* L)
+{
+    kite::extension::FilteredSprite* cobj = nullptr;
+    if (!kite::lua::toReceiver(L, "kt.FilteredSprite", s_filterManualGet, &cobj))
+        return kite::lua::invalidArguments(L, "lua_kite_extension_filter_FilteredSprite_getFilters");
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 0)
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance,
+                                                 "kt.FilteredSprite:getFilters", argc, 0);
+    ktvector_to_luaval(L, cobj->getFilters());
+    return 1;
+}
+
+int lua_kite_extension_filter_FilteredSprite_setFilters(lua_State* L)
+{
+    return filterManualSetFilters(L, "kt.FilteredSprite", s_filterManualSet,
+                                  "lua_kite_extension_filter_FilteredSprite_setFilters", "kt.FilteredSprite:setFilters");
+}
+
+int lua_kite_extension_filter_FilteredSpriteWithOne_setFilters_one(lua_State* L)
+{
+    return filterManualSetFilters(L, "kt.FilteredSpriteWithOne", s_filterManualSetOne,
+                                  "lua_kite_extension_filter_FilteredSpriteWithOne_setFilters",
+                                  "kt.FilteredSpriteWithOne:setFilters");
+}
