@@ -123,7 +123,7 @@ bool isFloat(const std::string& text)
     return !stream.fail() && stream.eof();
 }
 
-std::string trim(const std::string& text)
+std::string trimConsoleWord(const std::string& text)
 {
     size_t begin = 0;
     size_t end = text.size();
@@ -634,7 +634,7 @@ bool Console::parseCommand(int fd)
     bool found = false;
     {
         std::lock_guard<std::mutex> lock(_commandsMutex);
-        auto it = _commands.find(trim(tokens[0]));
+        auto it = _commands.find(trimConsoleWord(tokens[0]));
         if (it != _commands.end()) {
             command = it->second;
             found = true;
@@ -648,7 +648,7 @@ bool Console::parseCommand(int fd)
         for (size_t i = 1; i < tokens.size(); ++i) {
             if (i > 1)
                 args += ' ';
-            args += trim(tokens[i]);
+            args += trimConsoleWord(tokens[i]);
         }
         if (command.callback)
             command.callback(fd, args);

@@ -246,7 +246,16 @@ protected:
         PoolManager::getInstance()->getCurrentPool()->clear();
     }
 
-    static void drawFrame() { static_cast<DisplayLinkDirector*>(Director::getInstance())->mainLoop(); }
+    // One frame drawn without moving time on: the scene's clocks move only by
+    // stepFrames, so what a frame shows does not depend on how long the
+    // machine took between two frames.
+    // A frame in real time instead shows what the Director's own clock does
+    // (nothing moves while it is paused).
+    static void drawFrame(bool inRealTime = false)
+    {
+        Director::getInstance()->setNextDeltaTimeZero(!inRealTime);
+        static_cast<DisplayLinkDirector*>(Director::getInstance())->mainLoop();
+    }
 
     // Where a scene point is in the view's framebuffer (y up) and in the
     // coordinates a touch on the view comes in (y down).
@@ -391,8 +400,10 @@ TEST_F(SampleGameScriptsTest, ATouchOnAKiteTugsItAndTheBackKeyPausesTheGame)
     EXPECT_TRUE(_lua->logContains("kite 1 tugged"));
     EXPECT_FALSE(_lua->logContains("star 1 lit"));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (_lua->eval("kite:getScale()") != "1.5" && std::chrono::steady_clock::now() < deadline)
+    while (_lua->eval("kite:getScale()") != "1.5" && std::chrono::steady_clock::now() < deadline) {
+        _lua->stepFrames(1);
         drawFrame();
+    }
     EXPECT_EQ("1.5", _lua->eval("kite:getScale()"));
 
     // The back key pauses: the kites stop; again, and they fly on.
@@ -401,7 +412,7 @@ TEST_F(SampleGameScriptsTest, ATouchOnAKiteTugsItAndTheBackKeyPausesTheGame)
     EXPECT_TRUE(Director::getInstance()->isPaused());
     const std::string before = _lua->eval("kite:getPositionX()");
     for (int i = 0; i < 5; ++i)
-        drawFrame();
+        drawFrame(true);
     EXPECT_EQ(before, _lua->eval("kite:getPositionX()"));
     pressBack();
     EXPECT_TRUE(_lua->logContains("game resumed"));

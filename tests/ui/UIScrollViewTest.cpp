@@ -21,7 +21,7 @@ using namespace kite::ui;
 
 namespace {
 
-typedef ScrollView::EventType ScrollEvent;
+typedef ui::ScrollView::EventType ScrollEvent;
 
 // The view: 200 x 200 points with its bottom-left corner at (28, 28).
 const Vec2 kScrollOrigin(28, 28);
@@ -38,9 +38,9 @@ class ScrollViewTest : public test::UITestFixture
 {
 protected:
     // A vertical view over content of the given height, logging its events.
-    ScrollView* placed(float innerWidth, float innerHeight, ScrollView::Direction direction)
+    ui::ScrollView* placed(float innerWidth, float innerHeight, ui::ScrollView::Direction direction)
     {
-        ScrollView* view = ScrollView::create();
+        ui::ScrollView* view = ui::ScrollView::create();
         view->setContentSize(Size(kScrollSide, kScrollSide));
         view->setPosition(kScrollOrigin);
         view->setDirection(direction);
@@ -52,9 +52,9 @@ protected:
         return view;
     }
 
-    ScrollView* vertical(float innerHeight) { return placed(kScrollSide, innerHeight, ScrollView::Direction::VERTICAL); }
+    ui::ScrollView* vertical(float innerHeight) { return placed(kScrollSide, innerHeight, ui::ScrollView::Direction::VERTICAL); }
 
-    static Vec2 innerPosition(ScrollView* view) { return view->getInnerContainer()->getPosition(); }
+    static Vec2 innerPosition(ui::ScrollView* view) { return view->getInnerContainer()->getPosition(); }
 
     // A drag from the centre by the offsets, one move a frame.
     void drag(const std::vector<Vec2>& offsets, bool release = true)
@@ -92,7 +92,7 @@ protected:
 
 TEST_F(ScrollViewTest, ContentNoLargerThanTheViewDoesNotMove)
 {
-    ScrollView* view = vertical(100);
+    ui::ScrollView* view = vertical(100);
     ASSERT_EQ(view->getInnerContainerSize().height, kScrollSide);
 
     // Dragging up stops at the bottom limit, dragging down at the top one.
@@ -109,7 +109,7 @@ TEST_F(ScrollViewTest, ContentNoLargerThanTheViewDoesNotMove)
 
 TEST_F(ScrollViewTest, BouncePullsATopEdgeToTwoThirdsAndSpringsBackInAFifthOfASecond)
 {
-    ScrollView* view = vertical(400);
+    ui::ScrollView* view = vertical(400);
     view->setBounceEnabled(true);
     view->setInertiaScrollEnabled(false);
     Layout* inner = view->getInnerContainer();
@@ -135,7 +135,7 @@ TEST_F(ScrollViewTest, BouncePullsATopEdgeToTwoThirdsAndSpringsBackInAFifthOfASe
 
 TEST_F(ScrollViewTest, AFlingGlidesAtMostAThousandPointsASecondAndSlowsByAThousand)
 {
-    ScrollView* view = vertical(4000);
+    ui::ScrollView* view = vertical(4000);
     const float start = innerPosition(view).y;
 
     // 90 points up in 3 frames (1800 points a second) is capped at 1000.
@@ -162,7 +162,7 @@ TEST_F(ScrollViewTest, AFlingGlidesAtMostAThousandPointsASecondAndSlowsByAThousa
 
 TEST_F(ScrollViewTest, AFlingPastAnEdgeStopsAThirdBeyondItAndSpringsBack)
 {
-    ScrollView* view = vertical(400);
+    ui::ScrollView* view = vertical(400);
     view->setBounceEnabled(true);
     Layout* inner = view->getInnerContainer();
     // Fast upwards: the glide would carry the bottom edge far above the view.
@@ -180,7 +180,7 @@ TEST_F(ScrollViewTest, AFlingPastAnEdgeStopsAThirdBeyondItAndSpringsBack)
 
 TEST_F(ScrollViewTest, ATapWithoutAFrameDownOrInertiaOffStartsNoGlide)
 {
-    ScrollView* view = vertical(4000);
+    ui::ScrollView* view = vertical(4000);
     // Down and up within one frame: no time down, no glide.
     drag({}, false);
     touches.moved(kScrollCentre + Vec2(0, 40));
@@ -198,7 +198,7 @@ TEST_F(ScrollViewTest, ATapWithoutAFrameDownOrInertiaOffStartsNoGlide)
 
 TEST_F(ScrollViewTest, AChildKeepsItsTouchForFivePointsThenTheViewScrolls)
 {
-    ScrollView* view = vertical(400);
+    ui::ScrollView* view = vertical(400);
     auto* child = Widget::create();
     child->setTouchEnabled(true);
     child->ignoreContentAdaptWithSize(false);
@@ -233,31 +233,31 @@ TEST_F(ScrollViewTest, AChildKeepsItsTouchForFivePointsThenTheViewScrolls)
 struct ScrollToCase
 {
     const char* name;
-    ScrollView::Direction direction;
-    std::function<void(ScrollView*)> act;
+    ui::ScrollView::Direction direction;
+    std::function<void(ui::ScrollView*)> act;
     Vec2 destination;
 };
 
 TEST_F(ScrollViewTest, ScrollToLandsOnItsDestinationInItsTime)
 {
-    typedef ScrollView::Direction D;
+    typedef ui::ScrollView::Direction D;
     // Content 600 x 600 in a 200 x 200 view starts at (0, -400).
     const ScrollToCase cases[] = {
-        {"bottom", D::VERTICAL, [](ScrollView* v) { v->scrollToBottom(0.5f, false); }, Vec2(0, 0)},
-        {"right", D::HORIZONTAL, [](ScrollView* v) { v->scrollToRight(0.5f, false); }, Vec2(-400, -400)},
-        {"bottom right", D::BOTH, [](ScrollView* v) { v->scrollToBottomRight(0.5f, false); }, Vec2(-400, 0)},
-        {"percent vertical 100", D::VERTICAL, [](ScrollView* v) { v->scrollToPercentVertical(100, 0.5f, false); },
+        {"bottom", D::VERTICAL, [](ui::ScrollView* v) { v->scrollToBottom(0.5f, false); }, Vec2(0, 0)},
+        {"right", D::HORIZONTAL, [](ui::ScrollView* v) { v->scrollToRight(0.5f, false); }, Vec2(-400, -400)},
+        {"bottom right", D::BOTH, [](ui::ScrollView* v) { v->scrollToBottomRight(0.5f, false); }, Vec2(-400, 0)},
+        {"percent vertical 100", D::VERTICAL, [](ui::ScrollView* v) { v->scrollToPercentVertical(100, 0.5f, false); },
          Vec2(0, 0)},
-        {"percent vertical 25", D::VERTICAL, [](ScrollView* v) { v->scrollToPercentVertical(25, 0.5f, false); },
+        {"percent vertical 25", D::VERTICAL, [](ui::ScrollView* v) { v->scrollToPercentVertical(25, 0.5f, false); },
          Vec2(0, -300)},
         {"percent horizontal 100", D::HORIZONTAL,
-         [](ScrollView* v) { v->scrollToPercentHorizontal(100, 0.5f, false); }, Vec2(-400, -400)},
+         [](ui::ScrollView* v) { v->scrollToPercentHorizontal(100, 0.5f, false); }, Vec2(-400, -400)},
         {"percent both", D::BOTH,
-         [](ScrollView* v) { v->scrollToPercentBothDirection(Vec2(50, 50), 0.5f, false); }, Vec2(-200, -200)},
+         [](ui::ScrollView* v) { v->scrollToPercentBothDirection(Vec2(50, 50), 0.5f, false); }, Vec2(-200, -200)},
     };
     for (const ScrollToCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ScrollView* view = placed(600, 600, c.direction);
+        ui::ScrollView* view = placed(600, 600, c.direction);
         ASSERT_EQ(innerPosition(view), Vec2(0, -400));
         c.act(view);
         // Linear: half way after half the time.
@@ -275,7 +275,7 @@ TEST_F(ScrollViewTest, ScrollToLandsOnItsDestinationInItsTime)
 
 TEST_F(ScrollViewTest, AttenuatedScrollToSlowsDownToItsDestination)
 {
-    ScrollView* view = vertical(600);
+    ui::ScrollView* view = vertical(600);
     view->scrollToBottom(1.0f, true);
     // Travelled after t of T seconds: D (1 - (1 - t/T)^2).
     frames(30);
@@ -286,7 +286,7 @@ TEST_F(ScrollViewTest, AttenuatedScrollToSlowsDownToItsDestination)
 
 TEST_F(ScrollViewTest, ScrollToWithNoTimeJumpsAndStopsAGlide)
 {
-    ScrollView* view = vertical(600);
+    ui::ScrollView* view = vertical(600);
     for (float time : {0.0f, -1.0f, NAN}) {
         SCOPED_TRACE(time);
         view->jumpToTop();
@@ -301,7 +301,7 @@ TEST_F(ScrollViewTest, ScrollToWithNoTimeJumpsAndStopsAGlide)
 
 TEST_F(ScrollViewTest, CornerAndBothAxisOperationsNeedTheBothDirection)
 {
-    ScrollView* view = placed(600, 600, ScrollView::Direction::VERTICAL);
+    ui::ScrollView* view = placed(600, 600, ui::ScrollView::Direction::VERTICAL);
     view->jumpToBottomRight();
     view->jumpToPercentBothDirection(Vec2(100, 100));
     view->scrollToBottomLeft(0.1f, false);
@@ -316,7 +316,7 @@ TEST_F(ScrollViewTest, CornerAndBothAxisOperationsNeedTheBothDirection)
     EXPECT_EQ(innerPosition(view), Vec2(0, -400));
     EXPECT_TRUE(events.empty());
 
-    view->setDirection(ScrollView::Direction::BOTH);
+    view->setDirection(ui::ScrollView::Direction::BOTH);
     view->jumpToBottomRight();
     EXPECT_EQ(innerPosition(view), Vec2(-400, 0));
     view->jumpToPercentBothDirection(Vec2(0, 0));
@@ -327,7 +327,7 @@ TEST_F(ScrollViewTest, CornerAndBothAxisOperationsNeedTheBothDirection)
 
 TEST_F(ScrollViewTest, GrowingTheContentKeepsItsTopEdge)
 {
-    ScrollView* view = vertical(400);
+    ui::ScrollView* view = vertical(400);
     view->jumpToPercentVertical(50);
     const float top = view->getInnerContainer()->getTopBoundary();
     view->setInnerContainerSize(Size(kScrollSide, 700));
@@ -343,7 +343,7 @@ TEST_F(ScrollViewTest, GrowingTheContentKeepsItsTopEdge)
 
 TEST_F(ScrollViewTest, ContentIsClippedToTheViewAndMovesWithTheScroll)
 {
-    ScrollView* view = vertical(400);
+    ui::ScrollView* view = vertical(400);
     // A red lower half and a green upper half of the content.
     for (int band = 0; band < 2; ++band) {
         Layout* layout = Layout::create();
@@ -370,15 +370,15 @@ TEST_F(ScrollViewTest, ContentIsClippedToTheViewAndMovesWithTheScroll)
 
 TEST_F(ScrollViewTest, ClonesCarryTheSettingsAndTheContent)
 {
-    ScrollView* view = placed(300, 500, ScrollView::Direction::BOTH);
+    ui::ScrollView* view = placed(300, 500, ui::ScrollView::Direction::BOTH);
     view->setBounceEnabled(true);
     view->setInertiaScrollEnabled(false);
     view->setLayoutType(Layout::Type::VERTICAL);
     view->addChild(Widget::create());
 
-    auto* copy = dynamic_cast<ScrollView*>(view->clone());
+    auto* copy = dynamic_cast<ui::ScrollView*>(view->clone());
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->getDirection(), ScrollView::Direction::BOTH);
+    EXPECT_EQ(copy->getDirection(), ui::ScrollView::Direction::BOTH);
     EXPECT_TRUE(copy->isBounceEnabled());
     EXPECT_FALSE(copy->isInertiaScrollEnabled());
     EXPECT_EQ(scrollExtent(copy->getInnerContainerSize()), scrollExtent(Size(300, 500)));
@@ -386,7 +386,7 @@ TEST_F(ScrollViewTest, ClonesCarryTheSettingsAndTheContent)
     EXPECT_EQ(copy->getChildrenCount(), 1);
     EXPECT_EQ(copy->getDescription(), "ScrollView");
 
-    EXPECT_NE(dynamic_cast<ScrollView*>(ObjectFactory::getInstance()->createObject("ScrollView")), nullptr);
+    EXPECT_NE(dynamic_cast<ui::ScrollView*>(ObjectFactory::getInstance()->createObject("ScrollView")), nullptr);
 }
 
 } // namespace
