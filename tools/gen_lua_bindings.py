@@ -693,8 +693,9 @@ def emit_candidate_body(w, desc, cls, method, cand, argc_used, receiver):
             conditions.append(cond)
             args.append(var)
         elif t.kind == "vector":
-            declarations.append("kite::Vector<kite::%s*> %s;" % (t.cpp, var))
-            conditions.append("luaval_to_ktvector<kite::%s>(L, %d, &%s, %s)" % (t.cpp, index, var, msg))
+            native = object_class(desc, t.cpp)[0]
+            declarations.append("kite::Vector<%s*> %s;" % (native, var))
+            conditions.append("luaval_to_ktvector<%s>(L, %d, &%s, %s)" % (native, index, var, msg))
             args.append(var)
         index += 1
     if method.check:
@@ -792,7 +793,7 @@ def emit_call(w, desc, cls, method, cand, args, receiver):
         native = object_class(desc, r.cpp)[0]
         w("object_to_luaval<%s>(L, %s, const_cast<%s*>(%s));" % (native, cpp_string(lua_type(desc, r.cpp)), native, expr))
     elif r.kind == "vector":
-        w("ktvector_to_luaval<kite::%s>(L, %s);" % (r.cpp, expr))
+        w("ktvector_to_luaval<%s>(L, %s);" % (object_class(desc, r.cpp)[0], expr))
     else:
         raise AssertionError(r.text)
     w("return 1;")

@@ -18,6 +18,7 @@
 #include "kite/2d/transitions/TransitionPageTurn.h"
 #include "kite/base/AsyncTaskPool.h"
 #include "kite/renderer/TextureAtlas.h"
+#include "kite/ui/UIListView.h"
 
 namespace kite {
 namespace lua {
@@ -194,6 +195,16 @@ bool tmxLayerCanSetUpTiles(const TMXLayer* layer)
 {
     const TextureAtlas* atlas = layer->getTextureAtlas();
     return atlas && atlas->getTexture() && layer->getTileSet();
+}
+
+bool listViewCanInsertAt(const ui::ListView* list, ssize_t index)
+{
+    return index >= 0 && index <= static_cast<ssize_t>(const_cast<ui::ListView*>(list)->getItems().size());
+}
+
+bool listViewCanInsertItemAt(const ui::ListView* list, const ui::Widget* item, ssize_t index)
+{
+    return item && listViewCanInsertAt(list, index);
 }
 
 } // namespace lua
