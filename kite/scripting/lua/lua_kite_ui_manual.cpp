@@ -4,14 +4,14 @@
 // id with the widget so that it is released when the widget goes (or when a
 // later listener of the same kind replaces it). Also the margins of layout
 // parameters as tables, and the focus listeners' Lua handlers.
+#include "kite/base/EventListenerFocus.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
 #include "kite/scripting/lua/LuaEngine.h"
 #include "kite/scripting/lua/LuaManualBinding.h"
+#include "kite/scripting/lua/LuaObjectConversions.h"
 #include "kite/scripting/lua/LuaStack.h"
 #include "kite/scripting/lua/ScriptHandlerMgr.h"
 #include "kite/scripting/lua/tolua_fix.h"
-#include "kite/base/EventListenerFocus.h"
-#include "kite/scripting/lua/LuaObjectConversions.h"
 #include "kite/ui/UICheckBox.h"
 #include "kite/ui/UILayoutParameter.h"
 #include "kite/ui/UIListView.h"
@@ -115,19 +115,6 @@ int lua_kite_Widget_addClickEventListener(lua_State* L)
     return 0;
 }
 
-int lua_kite_CheckBox_addEventListener(lua_State* L)
-{
-    auto* checkBox = uiListenerReceiver<ui::CheckBox>(
-        L, "ktui.CheckBox", s_uiManualCheckBoxReceiver, "ktui.CheckBox:addEventListener",
-        "'addEventListener' function of CheckBox has wrong number of arguments: %d, was expecting %d\n");
-    const int handler = uiListenerHandler(L, checkBox, kUIListenerEvent);
-    checkBox->addEventListener([handler](Ref* sender, ui::CheckBox::EventType type) {
-        const int event = static_cast<int>(type);
-        handleUIEvent(handler, sender, &event);
-    });
-    return 0;
-}
-
 // The event listener of a widget class whose callback is (sender, its own
 // EventType): delivers the event number.
 template <class T, class EventType, size_t N>
@@ -142,6 +129,14 @@ int uiAddEventListener(lua_State* L, const char (&type)[N], ReceiverCache& cache
         handleUIEvent(handler, sender, &number);
     });
     return 0;
+}
+
+int lua_kite_CheckBox_addEventListener(lua_State* L)
+{
+    return uiAddEventListener<ui::CheckBox, ui::CheckBox::EventType>(
+        L, "ktui.CheckBox", s_uiManualCheckBoxReceiver, "ktui.CheckBox:addEventListener",
+        "'addEventListener' function of CheckBox has wrong number of arguments: %d, was expecting %d\n",
+        kUIListenerEvent, &ui::CheckBox::addEventListener);
 }
 
 int lua_kite_Slider_addEventListener(lua_State* L)
@@ -168,8 +163,8 @@ int lua_kite_PageView_addEventListener(lua_State* L)
         kUIListenerEvent, &ui::PageView::addEventListener);
 }
 
-// The scroll view's setter is virtual: through the member pointer a list
-// view runs its own override too.
+// The scroll view's setter is virtual: the member pointer reaches an
+// override of a subclass too.
 int lua_kite_ScrollView_addEventListener(lua_State* L)
 {
     return uiAddEventListener<ui::ScrollView, ui::ScrollView::EventType>(
