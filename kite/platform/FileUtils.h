@@ -94,6 +94,8 @@ public:
 
     // Prefix for relative entries of later setSearchPaths/addSearchPath calls.
     void setDefaultResourceRootPath(const std::string& path);
+    // The root, with its trailing "/" (empty when none was set).
+    const std::string& getDefaultResourceRootPath() const { return _defaultResRootPath; }
 
     // Adds one search path at the front or the back, without a duplicate
     // test; the cache stays, so names already resolved keep their paths.

@@ -1,0 +1,82 @@
+#pragma once
+// kite::NativeVideoPlayer: the platform's movie player laid over the GL
+// view, as the video player widget drives it. A source makes a new player
+// (the old one is dropped unheard); commands change its playback state,
+// and each change is posted to the delegate as a notice, delivered on the
+// main thread at the end of the next scheduler update, as is the notice
+// that playback finished. The platform backend makes it
+// (kite/platform/linux/NativeVideoPlayerLinux.cpp: a stand-in that decodes
+// and shows nothing; playback ends only when finishPlayback is called, and
+// a source that names no file finishes at once, stopped).
+
+#include <memory>
+#include <string>
+
+namespace kite {
+
+class NativeVideoPlayer
+{
+public:
+    enum class PlaybackState
+    {
+        STOPPED = 0,
+        PLAYING = 1,
+        PAUSED = 2,
+        INTERRUPTED = 3,
+    };
+
+    enum class SourceKind
+    {
+        FILE = 0,
+        URL = 1,
+    };
+
+    class Delegate
+    {
+    public:
+        virtual ~Delegate() = default;
+        virtual void onNativePlaybackStateChanged(PlaybackState state) = 0;
+        // Read getPlaybackState() to tell the end of playback from a stop.
+        virtual void onNativePlaybackFinished() = 0;
+    };
+
+    struct Frame
+    {
+        int left = 0, top = 0, width = 0, height = 0;
+    };
+
+    virtual ~NativeVideoPlayer() = default;
+
+    // A file's full path (empty when it was not found) or a URL.
+    virtual void setSource(SourceKind kind, const std::string& path) = 0;
+    // In view points; the player's view takes it at once when there is one,
+    // and again at every play.
+    virtual void setFrame(const Frame& frame) = 0;
+    virtual void setFullScreenEnabled(bool enabled) = 0;
+    virtual bool isFullScreenEnabled() const = 0;
+    virtual void setVisible(bool visible) = 0;
+    // Scale to fit without distortion, or fill the frame.
+    virtual void setKeepRatioEnabled(bool enabled) = 0;
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    // Plays again only a paused player.
+    virtual void resume() = 0;
+    virtual void stop() = 0;
+    virtual void seekTo(float seconds) = 0;
+    virtual PlaybackState getPlaybackState() const = 0;
+
+    // The end of the media, as the player would report it.
+    virtual void finishPlayback() = 0;
+    // What the player shows now, for the glue and tests.
+    virtual bool hasPlayer() const = 0;
+    virtual bool isKeepRatioApplied() const = 0;
+    virtual bool isVisible() const = 0;
+    virtual float getPlaybackTime() const = 0;
+    virtual Frame getFrame() const = 0;
+    virtual int getFrameCalls() const = 0;
+};
+
+// The platform's player, reporting to delegate (which outlives it).
+std::unique_ptr<NativeVideoPlayer> makeNativeVideoPlayer(NativeVideoPlayer::Delegate& delegate);
+
+} // namespace kite

@@ -1,0 +1,203 @@
+#include "kite/ui/UIVideoPlayer.h"
+
+#include <new>
+
+#include "kite/platform/FileUtils.h"
+#include "kite/ui/UIWidgetScreenRect.h"
+
+namespace kite {
+namespace experimental {
+namespace ui {
+
+ObjectFactory::TInfo VideoPlayer::__Type("VideoPlayer", &VideoPlayer::createInstance);
+
+VideoPlayer::VideoPlayer()
+    : _isPlaying(false)
+    , _keepAspectRatioEnabled(false)
+    , _videoSource(NativeVideoPlayer::SourceKind::FILE)
+    , _native(makeNativeVideoPlayer(*this))
+{
+}
+
+VideoPlayer::~VideoPlayer() = default;
+
+VideoPlayer* VideoPlayer::create()
+{
+    auto* player = new (std::nothrow) VideoPlayer();
+    if (player && player->init()) {
+        player->autorelease();
+        return player;
+    }
+    delete player;
+    return nullptr;
+}
+
+Ref* VideoPlayer::createInstance()
+{
+    return create();
+}
+
+void VideoPlayer::setFileName(const std::string& videoPath)
+{
+    _videoURL = videoPath;
+    _videoSource = NativeVideoPlayer::SourceKind::FILE;
+    _native->setSource(_videoSource, FileUtils::getInstance()->fullPathForFilename(videoPath));
+}
+
+const std::string& VideoPlayer::getFileName() const
+{
+    return _videoURL;
+}
+
+void VideoPlayer::setURL(const std::string& videoURL)
+{
+    _videoURL = videoURL;
+    _videoSource = NativeVideoPlayer::SourceKind::URL;
+    _native->setSource(_videoSource, videoURL);
+}
+
+const std::string& VideoPlayer::getURL() const
+{
+    return _videoURL;
+}
+
+void VideoPlayer::play()
+{
+    if (!_videoURL.empty())
+        _native->play();
+}
+
+void VideoPlayer::pause()
+{
+    if (!_videoURL.empty())
+        _native->pause();
+}
+
+void VideoPlayer::resume()
+{
+    if (!_videoURL.empty())
+        _native->resume();
+}
+
+void VideoPlayer::stop()
+{
+    if (!_videoURL.empty())
+        _native->stop();
+}
+
+void VideoPlayer::seekTo(float seconds)
+{
+    if (!_videoURL.empty())
+        _native->seekTo(seconds);
+}
+
+bool VideoPlayer::isPlaying() const
+{
+    return _isPlaying;
+}
+
+void VideoPlayer::setVisible(bool visible)
+{
+    Widget::setVisible(visible);
+    if (!_videoURL.empty())
+        _native->setVisible(visible);
+}
+
+void VideoPlayer::setKeepAspectRatioEnabled(bool enable)
+{
+    if (enable == _keepAspectRatioEnabled)
+        return;
+    _keepAspectRatioEnabled = enable;
+    _native->setKeepRatioEnabled(enable);
+}
+
+bool VideoPlayer::isKeepAspectRatioEnabled() const
+{
+    return _keepAspectRatioEnabled;
+}
+
+void VideoPlayer::setFullScreenEnabled(bool enabled)
+{
+    _native->setFullScreenEnabled(enabled);
+}
+
+bool VideoPlayer::isFullScreenEnabled() const
+{
+    return _native->isFullScreenEnabled();
+}
+
+void VideoPlayer::addEventListener(const ktVideoPlayerCallback& callback)
+{
+    _eventCallback = callback;
+}
+
+void VideoPlayer::onPlayEvent(int event)
+{
+    _isPlaying = event == static_cast<int>(EventType::VIDEO_PLAYING);
+    if (_eventCallback)
+        _eventCallback(this, static_cast<EventType>(event));
+}
+
+void VideoPlayer::onNativePlaybackStateChanged(NativeVideoPlayer::PlaybackState state)
+{
+    switch (state) {
+    case NativeVideoPlayer::PlaybackState::STOPPED:
+        onPlayEvent(static_cast<int>(EventType::VIDEO_STOPPED));
+        break;
+    case NativeVideoPlayer::PlaybackState::PLAYING:
+        onPlayEvent(static_cast<int>(EventType::VIDEO_PLAYING));
+        break;
+    case NativeVideoPlayer::PlaybackState::PAUSED:
+        onPlayEvent(static_cast<int>(EventType::VIDEO_PAUSED));
+        break;
+    default:
+        break;
+    }
+}
+
+void VideoPlayer::onNativePlaybackFinished()
+{
+    // An explicit stop reports only the stopped event.
+    if (_native->getPlaybackState() != NativeVideoPlayer::PlaybackState::STOPPED)
+        onPlayEvent(static_cast<int>(EventType::VIDEO_COMPLETED));
+}
+
+void VideoPlayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
+{
+    Widget::draw(renderer, transform, flags);
+    if (!(flags & VISIT_TRANSFORM_DIRTY))
+        return;
+    const kite::ui::WidgetScreenRect rect = kite::ui::widgetScreenRect(this);
+    NativeVideoPlayer::Frame frame;
+    frame.left = static_cast<int>(rect.left);
+    frame.top = static_cast<int>(rect.top);
+    frame.width = static_cast<int>(rect.width);
+    frame.height = static_cast<int>(rect.height);
+    _native->setFrame(frame);
+}
+
+kite::ui::Widget* VideoPlayer::createCloneInstance()
+{
+    return VideoPlayer::create();
+}
+
+void VideoPlayer::copySpecialProperties(kite::ui::Widget* model)
+{
+    auto* source = dynamic_cast<VideoPlayer*>(model);
+    if (!source)
+        return;
+    // The clone loads the source's video into a player of its own, which
+    // starts stopped.
+    setKeepAspectRatioEnabled(source->_keepAspectRatioEnabled);
+    _eventCallback = source->_eventCallback;
+    if (source->_videoURL.empty())
+        return;
+    if (source->_videoSource == NativeVideoPlayer::SourceKind::URL)
+        setURL(source->_videoURL);
+    else
+        setFileName(source->_videoURL);
+}
+
+} // namespace ui
+} // namespace experimental
+} // namespace kite
