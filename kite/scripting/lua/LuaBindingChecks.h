@@ -35,6 +35,8 @@ class TransitionPageTurn;
 
 namespace ui {
 class ListView;
+class RichElement;
+class RichText;
 class Widget;
 } // namespace ui
 
@@ -118,6 +120,15 @@ bool tmxLayerCanSetUpTiles(const TMXLayer* layer);
 // the item itself must be given (module "ktui").
 bool listViewCanInsertAt(const ui::ListView* list, ssize_t index);
 bool listViewCanInsertItemAt(const ui::ListView* list, const ui::Widget* item, ssize_t index);
+
+// A rich text takes only text, image and custom-node elements whose init has
+// run (never a bare element, which is of no kind), inserted at a position
+// from 0 up to its element count; it removes at a position that holds an
+// element (any element, or nil, by identity).
+bool richTextCanPushBack(const ui::RichText* text, const ui::RichElement* element);
+bool richTextCanInsertAt(const ui::RichText* text, const ui::RichElement* element, int index);
+bool richTextCanRemove(const ui::RichText* text, const ui::RichElement* element);
+bool richTextCanRemove(const ui::RichText* text, int index);
 
 } // namespace lua
 } // namespace kite

@@ -3,7 +3,8 @@
 // widget a callback that calls the function through the id, and records the
 // id with the widget so that it is released when the widget goes (or when a
 // later listener of the same kind replaces it). Also the margins of layout
-// parameters as tables, and the focus listeners' Lua handlers.
+// parameters as tables, the edit box's script handler, and the focus
+// listeners' Lua handlers.
 #include "kite/base/EventListenerFocus.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
 #include "kite/scripting/lua/LuaEngine.h"
@@ -13,6 +14,7 @@
 #include "kite/scripting/lua/ScriptHandlerMgr.h"
 #include "kite/scripting/lua/tolua_fix.h"
 #include "kite/ui/UICheckBox.h"
+#include "kite/ui/UIEditBox.h"
 #include "kite/ui/UILayoutParameter.h"
 #include "kite/ui/UIListView.h"
 #include "kite/ui/UIPageView.h"
@@ -42,6 +44,7 @@ thread_local ReceiverCache s_uiManualScrollViewReceiver;
 thread_local ReceiverCache s_uiManualListViewReceiver;
 thread_local ReceiverCache s_uiManualLayoutParameterReceiver;
 thread_local ReceiverCache s_uiManualFocusReceiver;
+thread_local ReceiverCache s_uiManualEditBoxReceiver;
 
 // The kinds of widget listener: a new listener of a kind replaces the
 // widget's callback of that kind and frees the id of the one before.
@@ -231,6 +234,34 @@ int lua_kite_LayoutParameter_getMargin(lua_State* L)
     return 1;
 }
 
+// The edit box holds its one handler id itself and frees the one before
+// when given another, or none.
+ui::EditBox* uiEditBoxHandlerReceiver(lua_State* L, const char* operation, int expected)
+{
+    auto* box = manualReceiver<ui::EditBox>(L, "ktui.EditBox", s_uiManualEditBoxReceiver, operation);
+    if (!box->isInitialized())
+        manualInvalidReceiver(L, operation);
+    const int argc = lua_gettop(L) - 1;
+    if (argc != expected)
+        luaL_error(L, "%s function of EditBox  has wrong number of arguments: %d, was expecting %d\n", operation, argc,
+                   expected);
+    return box;
+}
+
+int tolua_kite_EditBox_registerScriptEditBoxHandler(lua_State* L)
+{
+    ui::EditBox* box = uiEditBoxHandlerReceiver(L, "ktui.EditBox:registerScriptEditBoxHandler", 1);
+    box->registerScriptEditBoxHandler(toluafix_ref_function(L, 2, 0));
+    return 0;
+}
+
+int tolua_kite_EditBox_unregisterScriptEditBoxHandler(lua_State* L)
+{
+    ui::EditBox* box = uiEditBoxHandlerReceiver(L, "ktui.EditBox:unregisterScriptEditBoxHandler", 0);
+    box->unregisterScriptEditBoxHandler();
+    return 0;
+}
+
 // A focus listener's callback: calls the function of the id with the widget
 // losing focus and the one gaining it (nil where there is none).
 void setUIFocusCallback(EventListenerFocus* listener, int handler)
@@ -361,7 +392,11 @@ int register_all_kite_ui_manual(lua_State* L)
         {"getMargin", kite::lua::lua_kite_LayoutParameter_getMargin},
         {nullptr, nullptr},
     };
-    // The edit box's handler methods join once the edit box is bound.
+    static const luaL_Reg editBox[] = {
+        {"registerScriptEditBoxHandler", kite::lua::tolua_kite_EditBox_registerScriptEditBoxHandler},
+        {"unregisterScriptEditBoxHandler", kite::lua::tolua_kite_EditBox_unregisterScriptEditBoxHandler},
+        {nullptr, nullptr},
+    };
     kite::lua::setClassFunctions(L, "ktui.Widget", widget);
     kite::lua::setClassFunctions(L, "ktui.CheckBox", checkBox);
     kite::lua::setClassFunctions(L, "ktui.Slider", slider);
@@ -370,5 +405,6 @@ int register_all_kite_ui_manual(lua_State* L)
     kite::lua::setClassFunctions(L, "ktui.ScrollView", scrollView);
     kite::lua::setClassFunctions(L, "ktui.ListView", listView);
     kite::lua::setClassFunctions(L, "ktui.LayoutParameter", layoutParameter);
+    kite::lua::setClassFunctions(L, "ktui.EditBox", editBox);
     return 0;
 }
