@@ -369,11 +369,14 @@ def parse(path, text):
                 raise DescriptionError(path, method.line, "a constructor is registered as 'new'")
         if method.static and any(c.call.startswith("@") for c in method.candidates):
             raise DescriptionError(path, method.line, "a field belongs to an instance")
-        if method.check or method.protected:
+        if method.protected:
             if method.static or len(method.candidates) != 1 or method.candidates[0].call == "new" \
                     or method.candidates[0].call.startswith("@"):
                 raise DescriptionError(path, method.line, "check= and protected belong to an instance method "
                                        "with one candidate")
+        if method.check:
+            if method.static or any(c.call == "new" or c.call.startswith("@") for c in method.candidates):
+                raise DescriptionError(path, method.line, "check= belongs to an instance method")
 
     for number, raw in enumerate(text.splitlines(), 1):
         def fail(message, number=number):
@@ -723,13 +726,24 @@ def emit_candidate_body(w, desc, cls, method, cand, argc_used, receiver):
             conditions.append(cond)
             args.append(var)
         elif t.kind == "vector":
-            declarations.append("kite::Vector<kite::%s*> %s;" % (t.cpp, var))
-            conditions.append("luaval_to_ktvector<kite::%s>(L, %d, &%s, %s)" % (t.cpp, index, var, msg))
+            native = object_class(desc, t.cpp)[0]
+            declarations.append("kite::Vector<%s*> %s;" % (native, var))
+            conditions.append("luaval_to_ktvector<%s>(L, %d, &%s, %s)" % (native, index, var, msg))
             args.append(var)
         index += 1
-    if method.check:
+    overload_check = None
+    if method.check and len(method.candidates) > 1:
+        # The form whose conversions pass is the one meant: a failed check
+        # raises the invalid-arguments error instead of trying the next form.
+        overload_check = "%s(cobj%s)" % (method.check, "".join(", " + a for a in args))
+    elif method.check:
         # Runs last: on the receiver and the converted arguments.
         conditions.append("%s(cobj%s)" % (method.check, "".join(", " + a for a in args)))
+    if overload_check and not conditions:
+        w("if (!%s)" % overload_check)
+        w("    return kite::lua::invalidArguments(L, \"%s\");" % binding_name(desc, cls, method))
+        emit_call(w, desc, cls, method, cand, args, receiver)
+        return False
     if not conditions:
         emit_call(w, desc, cls, method, cand, args, receiver)
         return False
@@ -741,6 +755,9 @@ def emit_candidate_body(w, desc, cls, method, cand, argc_used, receiver):
         w(d)
     w("if (%s) {" % (" &&\n" + "    " * (w.depth + 1)).join(conditions))
     w.indent()
+    if overload_check:
+        w("if (!%s)" % overload_check)
+        w("    return kite::lua::invalidArguments(L, \"%s\");" % binding_name(desc, cls, method))
     emit_call(w, desc, cls, method, cand, args, receiver)
     w.dedent()
     w("}")
@@ -822,7 +839,7 @@ def emit_call(w, desc, cls, method, cand, args, receiver):
         native = object_class(desc, r.cpp)[0]
         w("object_to_luaval<%s>(L, %s, const_cast<%s*>(%s));" % (native, cpp_string(lua_type(desc, r.cpp)), native, expr))
     elif r.kind == "vector":
-        w("ktvector_to_luaval<kite::%s>(L, %s);" % (r.cpp, expr))
+        w("ktvector_to_luaval<%s>(L, %s);" % (object_class(desc, r.cpp)[0], expr))
     else:
         raise AssertionError(r.text)
     w("return 1;")

@@ -35,6 +35,7 @@ public:
     bool removeElement(int index);
     // Its first occurrence; false when it is not there.
     bool removeElement(RichElement* element);
+    ssize_t getElementCount() const { return _richElements.size(); }
 
     // Space above every line in wrapping mode; takes effect at the next
     // format.

@@ -51,6 +51,8 @@ public:
     static Scale9Sprite* createWithSpriteFrameName(const std::string& spriteFrameName);
     static Scale9Sprite* createWithSpriteFrameName(const std::string& spriteFrameName, const Rect& capInsets);
 
+    // Empty until an init runs; scripts make one with "new".
+    Scale9Sprite();
     ~Scale9Sprite() override;
 
     // ---- inits: a zero rect is the whole texture, zero cap insets are thirds -----------------
@@ -156,8 +158,6 @@ public:
     void disableCascadeColor() override;
 
 protected:
-    Scale9Sprite();
-
     // Exits the running slices and releases all nine.
     void cleanupSlicedSprites();
     void createSlicedSprites();

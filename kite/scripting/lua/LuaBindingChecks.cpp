@@ -18,6 +18,9 @@
 #include "kite/2d/transitions/TransitionPageTurn.h"
 #include "kite/base/AsyncTaskPool.h"
 #include "kite/renderer/TextureAtlas.h"
+#include "kite/ui/UIListView.h"
+#include "kite/ui/UIRichElement.h"
+#include "kite/ui/UIRichText.h"
 
 namespace kite {
 namespace lua {
@@ -194,6 +197,37 @@ bool tmxLayerCanSetUpTiles(const TMXLayer* layer)
 {
     const TextureAtlas* atlas = layer->getTextureAtlas();
     return atlas && atlas->getTexture() && layer->getTileSet();
+}
+
+bool listViewCanInsertAt(const ui::ListView* list, ssize_t index)
+{
+    return index >= 0 && index <= static_cast<ssize_t>(const_cast<ui::ListView*>(list)->getItems().size());
+}
+
+bool listViewCanInsertItemAt(const ui::ListView* list, const ui::Widget* item, ssize_t index)
+{
+    return item && listViewCanInsertAt(list, index);
+}
+
+bool richTextCanPushBack(const ui::RichText*, const ui::RichElement* element)
+{
+    // A bare element is of no kind: the rich text has nothing to draw it with.
+    return element && element->isInitialised() && (dynamic_cast<const ui::RichElementText*>(element) || dynamic_cast<const ui::RichElementImage*>(element) || dynamic_cast<const ui::RichElementCustomNode*>(element));
+}
+
+bool richTextCanInsertAt(const ui::RichText* text, const ui::RichElement* element, int index)
+{
+    return richTextCanPushBack(text, element) && index >= 0 && index <= text->getElementCount();
+}
+
+bool richTextCanRemove(const ui::RichText*, const ui::RichElement*)
+{
+    return true;
+}
+
+bool richTextCanRemove(const ui::RichText* text, int index)
+{
+    return index >= 0 && index < text->getElementCount();
 }
 
 } // namespace lua

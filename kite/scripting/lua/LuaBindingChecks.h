@@ -1,5 +1,5 @@
 #pragma once
-// The checks some generated bindings of module "kt" make between converting
+// The checks some generated bindings of modules "kt" and "ktui" make between converting
 // their arguments and calling the native method (check= in kt.bindings): each
 // takes the receiver and the arguments passed and answers whether the call may
 // go ahead; a refused call raises the binding's invalid-arguments error.
@@ -32,6 +32,13 @@ class TMXMapInfo;
 class TMXTilesetInfo;
 class TextureAtlas;
 class TransitionPageTurn;
+
+namespace ui {
+class ListView;
+class RichElement;
+class RichText;
+class Widget;
+} // namespace ui
 
 namespace lua {
 
@@ -108,6 +115,20 @@ bool tmxLayerCanInit(const TMXLayer* layer, const TMXTilesetInfo* tilesetInfo, c
 // The layer's quads are cut from its tileset's image: a layer set up must
 // have been made with a tileset whose image loaded (not one from "new").
 bool tmxLayerCanSetUpTiles(const TMXLayer* layer);
+
+// A list view inserts an item at a position from 0 up to its item count;
+// the item itself must be given (module "ktui").
+bool listViewCanInsertAt(const ui::ListView* list, ssize_t index);
+bool listViewCanInsertItemAt(const ui::ListView* list, const ui::Widget* item, ssize_t index);
+
+// A rich text takes only text, image and custom-node elements whose init has
+// run (never a bare element, which is of no kind), inserted at a position
+// from 0 up to its element count; it removes at a position that holds an
+// element (any element, or nil, by identity).
+bool richTextCanPushBack(const ui::RichText* text, const ui::RichElement* element);
+bool richTextCanInsertAt(const ui::RichText* text, const ui::RichElement* element, int index);
+bool richTextCanRemove(const ui::RichText* text, const ui::RichElement* element);
+bool richTextCanRemove(const ui::RichText* text, int index);
 
 } // namespace lua
 } // namespace kite

@@ -55,10 +55,13 @@ void ScriptHandlerMgr::removeObjectAllHandlers(void* object)
     if (!object)
         return;
     auto it = _mapObjectHandlers.find(object);
-    if (it == _mapObjectHandlers.end())
+    if (it == _mapObjectHandlers.end()) {
+        _customListeners.erase(object);
         return;
+    }
     VecHandlerPairs pairs = std::move(it->second);
     _mapObjectHandlers.erase(it);
+    _customListeners.erase(object);
     for (const HandlerPair& pair : pairs)
         freeHandler(pair.second);
 }
@@ -90,6 +93,31 @@ ScriptHandlerMgr::HandlerType ScriptHandlerMgr::addCustomHandler(void* object, i
         // Wraps past INT_MAX (a script may register that type) instead of overflowing.
         type = static_cast<HandlerType>(static_cast<int>(static_cast<unsigned>(pairs.back().first) + 1u));
     pairs.push_back(HandlerPair(type, handler));
+    return type;
+}
+
+ScriptHandlerMgr::HandlerType ScriptHandlerMgr::replaceCustomHandler(void* object, int kind, int handler)
+{
+    std::map<int, HandlerPair>& kinds = _customListeners[object];
+    auto previous = kinds.find(kind);
+    if (previous != kinds.end()) {
+        // Only the very record made then: a script may have removed it since
+        // through the registry's own methods, and its type be in use again.
+        auto it = _mapObjectHandlers.find(object);
+        if (it != _mapObjectHandlers.end()) {
+            VecHandlerPairs& pairs = it->second;
+            for (auto pair = pairs.begin(); pair != pairs.end(); ++pair) {
+                if (*pair == previous->second) {
+                    const int old = pair->second;
+                    pairs.erase(pair);
+                    freeHandler(old);
+                    break;
+                }
+            }
+        }
+    }
+    const HandlerType type = addCustomHandler(object, handler);
+    kinds[kind] = HandlerPair(type, handler);
     return type;
 }
 

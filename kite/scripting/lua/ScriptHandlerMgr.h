@@ -97,10 +97,16 @@ public:
     // Appends under a new type: 10000 for an object without handlers, else
     // one more than its last handler's type.
     HandlerType addCustomHandler(void* object, int handler);
+    // addCustomHandler for the object's listener of one kind (a number the
+    // caller chooses): the id recorded before for the same kind is freed at
+    // once, as the listener that called it has been replaced.
+    HandlerType replaceCustomHandler(void* object, int kind, int handler);
 
 private:
     ScriptHandlerMgr() = default;
     MapObjectHandlers _mapObjectHandlers;
+    // Per object and listener kind: the record replaceCustomHandler made last.
+    std::map<void*, std::map<int, HandlerPair>> _customListeners;
 };
 
 } // namespace kite

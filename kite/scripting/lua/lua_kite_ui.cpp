@@ -6,6 +6,9 @@
 int register_all_kite_ui(lua_State* L);
 // lua_kite_ui_manual.cpp.
 int register_all_kite_ui_manual(lua_State* L);
+// lua_kite_ui_manual.cpp: "create", "registerScriptHandler" and "clone" of
+// "kt.EventListenerFocus".
+void register_ui_focus_listener_manual(lua_State* L);
 
 int register_ui_moudle(lua_State* L)
 {
@@ -16,6 +19,7 @@ int register_ui_moudle(lua_State* L)
         register_all_kite_ui(L);
         // Replaces the generated listener setters that cannot take a function.
         register_all_kite_ui_manual(L);
+        register_ui_focus_listener_manual(L);
     }
     lua_settop(L, top);
     return 1;
