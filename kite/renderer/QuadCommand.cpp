@@ -2,6 +2,8 @@
 
 #include <xxhash.h>
 
+#include <cstring>
+
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/GLProgramState.h"
 
@@ -28,6 +30,8 @@ QuadCommand::QuadCommand()
     , _blendType(BlendFunc::DISABLE)
     , _quads(nullptr)
     , _quadsCount(0)
+    , _modelViewProgram(false)
+    , _colorLocation(-1)
 {
     _type = Type::Quad;
 }
@@ -48,12 +52,56 @@ void QuadCommand::init(float globalOrder, GLuint textureID, GLProgramState* glPr
 
 void QuadCommand::generateMaterialID()
 {
-    _materialID = ktBatchMaterialID(_glProgramState, _textureID, _blendType);
+    if (!_modelViewProgram) {
+        _materialID = ktBatchMaterialID(_glProgramState, _textureID, _blendType);
+        return;
+    }
+    // Commands of one shared program state see the same uniform values, so
+    // here the state itself (and the colour) joins the key instead of its
+    // uniforms keeping it out of every batch.
+    if (!_glProgramState || !_glProgramState->getGLProgram()) {
+        _materialID = 0;
+        return;
+    }
+    const uintptr_t state = reinterpret_cast<uintptr_t>(_glProgramState);
+    uint32_t key[11] = {
+        static_cast<uint32_t>(_glProgramState->getGLProgram()->getProgram()),
+        static_cast<uint32_t>(_textureID),
+        static_cast<uint32_t>(_blendType.src),
+        static_cast<uint32_t>(_blendType.dst),
+        static_cast<uint32_t>(state),
+        static_cast<uint32_t>(static_cast<uint64_t>(state) >> 32),
+        static_cast<uint32_t>(_colorLocation),
+    };
+    if (_colorLocation >= 0) {
+        const float color[4] = {_color.x, _color.y, _color.z, _color.w};
+        std::memcpy(key + 7, color, sizeof(color));
+    }
+    _materialID = XXH32(key, sizeof(key), 0);
+    if (_materialID == 0)
+        _materialID = 1;
+}
+
+void QuadCommand::setModelViewProgram(GLint colorLocation, const Vec4& color)
+{
+    if (_modelViewProgram && colorLocation == _colorLocation && (colorLocation < 0 || color == _color))
+        return;
+    _modelViewProgram = true;
+    _colorLocation = colorLocation;
+    _color = color;
+    generateMaterialID();
 }
 
 void QuadCommand::useMaterial() const
 {
-    applyMaterial(_textureID, _blendType, _glProgramState, _mv);
+    if (!_modelViewProgram) {
+        applyMaterial(_textureID, _blendType, _glProgramState, _mv);
+        return;
+    }
+    applyMaterial(_textureID, _blendType, _glProgramState, Mat4::IDENTITY);
+    if (_colorLocation >= 0 && _glProgramState && _glProgramState->getGLProgram())
+        _glProgramState->getGLProgram()->setUniformLocationWith4f(_colorLocation, _color.x, _color.y, _color.z,
+                                                                   _color.w);
 }
 
 } // namespace kite

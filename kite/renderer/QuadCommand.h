@@ -29,6 +29,13 @@ public:
     // Binds the texture, sets the blend function and applies the program state.
     void useMaterial() const;
 
+    // For programs that transform by the modelview themselves (the label
+    // programs): the renderer hands them vertices already in view space, so
+    // the program is applied with the identity. A colour uniform the program
+    // reads (colorLocation >= 0) becomes part of the material: quads of
+    // different colours never share a draw.
+    void setModelViewProgram(GLint colorLocation, const Vec4& color);
+
     uint32_t getMaterialID() const { return _materialID; }
     GLuint getTextureID() const { return _textureID; }
     V3F_C4B_T2F_Quad* getQuads() const { return _quads; }
@@ -47,6 +54,9 @@ protected:
     V3F_C4B_T2F_Quad* _quads;
     ssize_t _quadsCount;
     Mat4 _mv;
+    bool _modelViewProgram;
+    GLint _colorLocation;
+    Vec4 _color;
 };
 
 // Material id of a program state, texture and blend: 0 (never merged) when

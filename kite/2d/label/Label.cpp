@@ -929,10 +929,50 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
         _lastVisible = renderer->checkVisibility(transform, _contentSize);
     if (!_lastVisible)
         return;
+    if (!_shadowEnabled && _currentEffect == LabelEffect::NORMAL) {
+        drawPages(renderer, transform, flags);
+        return;
+    }
     _customCommand.init(_globalZOrder, transform, flags);
     const bool transformUpdated = (flags & VISIT_TRANSFORM_DIRTY) != 0;
     _customCommand.callback = [this, transform, transformUpdated]() { onDraw(transform, transformUpdated); };
     renderer->addCommand(&_customCommand);
+}
+
+void Label::updateLetterTransforms(bool taggedOnly)
+{
+    for (SpriteBatchNode* batchNode : _batchNodes) {
+        for (Node* child : batchNode->getChildren()) {
+            if (child == _textSprite || child == _shadowNode || (taggedOnly && child->getTag() < 0))
+                continue;
+            if (dynamic_cast<Sprite*>(child))
+                child->updateTransform();
+        }
+    }
+}
+
+void Label::drawPages(Renderer* renderer, const Mat4& transform, uint32_t flags)
+{
+    if (!_textureAtlas || (_batchNodes.size() == 1 && _textureAtlas->getTotalQuads() == 0))
+        return;
+    GLProgramState* state = getGLProgramState();
+    if (!state || !state->getGLProgram())
+        return;
+    updateLetterTransforms(true);
+    while (_pageCommands.size() < _batchNodes.size())
+        _pageCommands.push_back(std::make_unique<QuadCommand>());
+    const GLint colorLocation = _currentLabelType == LabelType::TTF ? _uniformTextColor : -1;
+    const Vec4 color(_textColorF.r, _textColorF.g, _textColorF.b, _textColorF.a);
+    for (size_t page = 0; page < _batchNodes.size(); ++page) {
+        TextureAtlas* atlas = _batchNodes[page]->getTextureAtlas();
+        if (!atlas || atlas->getTotalQuads() == 0 || !atlas->getTexture())
+            continue;
+        QuadCommand& command = *_pageCommands[page];
+        command.init(_globalZOrder, atlas->getTexture()->getName(), state, _blendFunc, atlas->getQuads(),
+                     atlas->getTotalQuads(), transform, flags);
+        command.setModelViewProgram(colorLocation, color);
+        renderer->addCommand(&command);
+    }
 }
 
 void Label::onDraw(const Mat4& transform, bool transformUpdated)
@@ -947,17 +987,7 @@ void Label::onDraw(const Mat4& transform, bool transformUpdated)
     GL::blendFunc(_blendFunc.src, _blendFunc.dst);
 
     const bool ttf = _currentLabelType == LabelType::TTF;
-    auto updateLetterTransforms = [this](bool taggedOnly) {
-        for (SpriteBatchNode* batchNode : _batchNodes) {
-            for (Node* child : batchNode->getChildren()) {
-                if (child == _textSprite || child == _shadowNode || (taggedOnly && child->getTag() < 0))
-                    continue;
-                if (dynamic_cast<Sprite*>(child))
-                    child->updateTransform();
-            }
-        }
-    };
-    auto drawPages = [this]() {
+    auto drawAtlases = [this]() {
         for (SpriteBatchNode* batchNode : _batchNodes) {
             if (batchNode->getTextureAtlas())
                 batchNode->getTextureAtlas()->drawQuads();
@@ -978,7 +1008,7 @@ void Label::onDraw(const Mat4& transform, bool transformUpdated)
         }
         program->setUniformsForBuiltins(_shadowTransform);
         updateLetterTransforms(false);
-        drawPages();
+        drawAtlases();
         if (!ttf) {
             _displayedOpacity = savedOpacity;
             setColor(savedColor);
@@ -994,7 +1024,7 @@ void Label::onDraw(const Mat4& transform, bool transformUpdated)
     }
     program->setUniformsForBuiltins(transform);
     updateLetterTransforms(true);
-    drawPages();
+    drawAtlases();
 }
 
 // ---- effects ----------------------------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "kite/math/Mat4.h"
 #include "kite/math/Vec2.h"
 #include "kite/renderer/CustomCommand.h"
+#include "kite/renderer/QuadCommand.h"
 
 #include <memory>
 #include <string>
@@ -235,6 +236,11 @@ protected:
 
     void updateColor() override;
     void onDraw(const Mat4& transform, bool transformUpdated);
+    // Plain text: one quad command per atlas page, in view space.
+    void drawPages(Renderer* renderer, const Mat4& transform, uint32_t flags);
+    // Brings the letter sprites' quads up to date (only the drawn letters,
+    // tag 0 and up, when taggedOnly).
+    void updateLetterTransforms(bool taggedOnly);
 
     // Default font settings, system-font kind, no atlas, no effects, no children.
     void reset();
@@ -295,6 +301,9 @@ protected:
     int _uniformEffectColor;
     int _uniformTextColor;
     CustomCommand _customCommand;
+    // One per atlas page, for plain text (no shadow, no effect), which the
+    // renderer merges with other labels of the same page and colour.
+    std::vector<std::unique_ptr<QuadCommand>> _pageCommands;
 
     bool _shadowDirty;
     bool _shadowEnabled;

@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace kite;
 
@@ -242,6 +243,42 @@ TEST_F(LabelEffectsTest, TrueTypeTextColourAndOutlineReachTheScreen)
     EXPECT_GT(count(10, 10, w + 10, h + 10, blue), 100);
     EXPECT_GT(count(10, 10, w + 10, h + 10, red), 50);
     EXPECT_EQ(0, count(10, 10, w + 10, h + 10, green));
+}
+
+TEST_F(LabelEffectsTest, PlainLabelsOfOnePageAndColourShareOneDraw)
+{
+    // Three labels of one font and colour, a fourth of another colour, a
+    // fifth of the first colour again: the colour splits the run.
+    Node* root = Node::create();
+    const Color4B colours[] = {{255, 0, 0, 255}, {255, 0, 0, 255}, {255, 0, 0, 255}, {0, 255, 0, 255},
+                               {255, 0, 0, 255}};
+    std::vector<Label*> labels;
+    for (int i = 0; i < 5; ++i) {
+        Label* label = ttf("Hp" + std::to_string(i), 16);
+        ASSERT_NE(nullptr, label);
+        label->setAnchorPoint(Vec2::ZERO);
+        label->setPosition(Vec2(10.0f + 40.0f * i, 20.0f + 7.5f * i));
+        label->setRotation(i == 2 ? 30.0f : 0.0f);
+        label->setTextColor(colours[i]);
+        root->addChild(label);
+        labels.push_back(label);
+    }
+    drawAlone(root);
+    EXPECT_EQ(3, renderer->getDrawCallCount());
+    const std::vector<uint8_t> batched = GLTestContext::readPixels(0, 0, 240, 80);
+    auto red = [](int r, int g, int b) { return r > 200 && g < 30 && b < 30; };
+    auto green = [](int r, int g, int b) { return g > 200 && r < 30 && b < 30; };
+    EXPECT_GT(count(0, 0, 240, 80, red), 50);
+    EXPECT_GT(count(0, 0, 240, 80, green), 10);
+
+    // The same letters drawn one label at a time through the label's own
+    // program (a clear shadow sends each label down that path and adds
+    // nothing to the picture) give the same picture, byte for byte.
+    for (Label* label : labels)
+        label->enableShadow(Color4B(0, 0, 0, 0), Size(0, 0));
+    drawAlone(root);
+    EXPECT_EQ(10, renderer->getDrawCallCount());
+    EXPECT_EQ(batched, GLTestContext::readPixels(0, 0, 240, 80));
 }
 
 TEST_F(LabelEffectsTest, SystemFontTextAndShadowSprites)
