@@ -1,8 +1,8 @@
 #pragma once
 // Registration entry points of the game's own Lua modules and of the engine
-// extensions start-up registers after the core (filters, bones, web view).
-// They exist so that start-up registers everything in its final order; those
-// whose module is not built yet do nothing (GameModuleRegistrations.cpp).
+// extensions start-up registers after the core (filters, bones; the web
+// view's are the engine's, kite/scripting/lua/LuaRegistrations.h).
+// They exist so that start-up registers everything in its final order.
 
 extern "C" {
 #include <lua.h>
@@ -15,7 +15,6 @@ int luaopen_Crypto_luabinding(lua_State* L);
 int luaopen_Native_luabinding(lua_State* L);
 int register_all_kite_extension_filter(lua_State* L);
 int register_all_kite_extension_bones(lua_State* L);
-int register_all_kite_experimental_webview(lua_State* L);
 
 // The classes of lua_module_register_kiv, registered with _G on top.
 int register_all_kite_luastringarray(lua_State* L);

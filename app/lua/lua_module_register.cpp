@@ -54,7 +54,10 @@ int lua_module_register_proj(lua_State* L)
     luaopen_Native_luabinding(L);
     register_all_kite_extension_filter(L);
     register_all_kite_extension_bones(L);
+    // Registered again here: the generated setters are stored anew, so the
+    // hand-written ones are put back after them.
     register_all_kite_experimental_webview(L);
+    register_all_kite_experimental_webview_manual(L);
     return 1;
 }
 

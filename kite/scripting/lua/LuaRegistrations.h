@@ -22,6 +22,13 @@ int register_all_kite_manual_deprecated(lua_State* L);
 // Module "ktexp" and its hand-written methods.
 int register_all_kite_experimental(lua_State* L);
 int register_all_kite_experimental_manual(lua_State* L);
+// "ktexp.VideoPlayer" and "ktexp.WebView" (generated from videoplayer.bindings
+// and webview.bindings) and their hand-written listeners
+// (lua_kite_experimental_ui_manual.cpp).
+int register_all_kite_experimental_video(lua_State* L);
+int register_all_kite_experimental_video_manual(lua_State* L);
+int register_all_kite_experimental_webview(lua_State* L);
+int register_all_kite_experimental_webview_manual(lua_State* L);
 // The physics classes of "kt".
 int register_all_kite_physics(lua_State* L);
 int register_all_kite_physics_manual(lua_State* L);

@@ -1,5 +1,6 @@
 // Module "ktui": the generated widget bindings (ktui.bindings) and the
-// hand-written listeners (lua_kite_ui_manual.cpp), registered in that order.
+// hand-written listeners (lua_kite_ui_manual.cpp), registered in that order;
+// then the video player and the web view of "ktexp", each with its own.
 #include "kite/scripting/lua/LuaRegistrations.h"
 
 // Written by tools/gen_lua_bindings.py from ktui.bindings.
@@ -19,6 +20,10 @@ int register_ui_moudle(lua_State* L)
         register_all_kite_ui(L);
         // Replaces the generated listener setters that cannot take a function.
         register_all_kite_ui_manual(L);
+        register_all_kite_experimental_video(L);
+        register_all_kite_experimental_video_manual(L);
+        register_all_kite_experimental_webview(L);
+        register_all_kite_experimental_webview_manual(L);
         register_ui_focus_listener_manual(L);
     }
     lua_settop(L, top);
