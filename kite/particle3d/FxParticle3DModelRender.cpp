@@ -83,7 +83,9 @@ bool FxParticle3DModelRender::fillSprites(unsigned int quota)
 
 void FxParticle3DModelRender::render(Renderer* renderer, const Mat4& transform, ParticleSystem3D* particleSystem)
 {
-    if (!_isVisible || _modelFailed || !particleSystem)
+    if (_modelFailed)
+        _isVisible = false;
+    if (!_isVisible || !particleSystem)
         return;
     if (_spriteList.size() < particleSystem->getParticleQuota() && !fillSprites(particleSystem->getParticleQuota())) {
         // Nothing to draw with, now or later.
@@ -117,6 +119,8 @@ void FxParticle3DModelRender::render(Renderer* renderer, const Mat4& transform, 
         sprite->setColor(Color3B(modelRenderByte(particle->color.x), modelRenderByte(particle->color.y),
                                  modelRenderByte(particle->color.z)));
         sprite->setOpacity(modelRenderByte(particle->color.w));
+        // The sprite's own transform too: its frustum test reads its box there.
+        sprite->setNodeToParentTransform(model);
         sprite->draw(renderer, model, 0);
     }
 }
