@@ -206,8 +206,7 @@ void FxBeamRender::updateRender(FxParticle3D* particle, float timeElapsed, bool 
             Vec3 side;
             Vec3::cross(end, Vec3(rx, ry, rz), &side);
             side.normalize();
-            visualData->targetOffsets[k] =
-                end * (static_cast<float>(k + 1) / static_cast<float>(segments + 1))
+            visualData->targetOffsets[k] = end * (static_cast<float>(k + 1) / static_cast<float>(segments + 1))
                 + Vec3(_rendererScale.x * _deviation * side.x, _rendererScale.y * _deviation * side.y,
                        _rendererScale.z * _deviation * side.z);
         }

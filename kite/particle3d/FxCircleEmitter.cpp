@@ -43,6 +43,9 @@ FxCircleEmitter* FxCircleEmitter::create()
 
 void FxCircleEmitter::notifyStart()
 {
+    // The base's reset too, so that a forced emission fires again after a
+    // restart and an emitter switched off restarts in its first state.
+    FxEmitter::notifyStart();
     _circleAngle = _originalCircleAngle;
 }
 

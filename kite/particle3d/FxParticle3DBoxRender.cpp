@@ -52,16 +52,15 @@ void FxParticle3DBoxRender::buildVertices(ParticleSystem3D* system, const Mat4& 
     _vertices.resize(count * VERTICES_PER_PARTICLE);
 
     const Vec3 backward(cameraTransform.m[8], cameraTransform.m[9], cameraTransform.m[10]);
-    static const float kUV[VERTICES_PER_PARTICLE][2] = {{0.f, 0.75f}, {0.f, 0.25f}, {0.5f, 0.25f}, {0.5f, 0.75f},
-                                                        {0.f, 0.f},   {0.f, 1.f},   {0.5f, 1.f},   {0.5f, 0.f}};
+    static const float kUV[VERTICES_PER_PARTICLE][2] = {{0.f, 0.75f}, {0.f, 0.25f}, {0.5f, 0.25f}, {0.5f, 0.75f}, {0.f, 0.f}, {0.f, 1.f}, {0.5f, 1.f}, {0.5f, 0.f}};
     size_t vertex = 0;
     for (Particle3D* p : particles) {
         auto* particle = static_cast<FxParticle3D*>(p);
         const float hw = particle->width * 0.5f;
         const float hh = particle->height * 0.5f;
         const float hd = particle->depth * 0.5f;
-        const Vec3 corners[VERTICES_PER_PARTICLE] = {Vec3(-hw, -hh, hd), Vec3(hw, -hh, hd),  Vec3(hw, hh, hd),
-                                                     Vec3(-hw, hh, hd),  Vec3(hw, -hh, -hd), Vec3(-hw, -hh, -hd),
+        const Vec3 corners[VERTICES_PER_PARTICLE] = {Vec3(-hw, -hh, hd), Vec3(hw, -hh, hd), Vec3(hw, hh, hd),
+                                                     Vec3(-hw, hh, hd), Vec3(hw, -hh, -hd), Vec3(-hw, -hh, -hd),
                                                      Vec3(-hw, hh, -hd), Vec3(hw, hh, -hd)};
         Mat4 turn;
         Mat4::createRotation(backward, particle->zRotation, &turn);

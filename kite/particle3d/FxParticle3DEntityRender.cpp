@@ -81,7 +81,7 @@ void FxParticle3DEntityRender::queueParticles(Renderer* renderer, const Mat4& tr
         if (!_meshDraw.reserve(draw, capacity * verticesPerParticle, capacity * indicesPerParticle))
             return;
         if (!_meshDraw.queue(draw, renderer, transform, system->getBlendFunc(), &_vertices[first * verticesPerParticle],
-                        count * verticesPerParticle, &_indices[first * indicesPerParticle],
+                             count * verticesPerParticle, &_indices[first * indicesPerParticle],
                              count * indicesPerParticle))
             return;
         ++_queuedDraws;

@@ -109,8 +109,7 @@ bool FxParticleMeshDraw::reserve(size_t index, size_t vertexCapacity, size_t ind
     }
     Draw& draw = _draws[index];
     if (!draw.vertexBuffer || static_cast<size_t>(draw.vertexBuffer->getVertexNumber()) < vertexCapacity) {
-        VertexBuffer* buffer =
-            VertexBuffer::create(sizeof(VertexInfo), static_cast<int>(vertexCapacity), GL_DYNAMIC_DRAW);
+        VertexBuffer* buffer = VertexBuffer::create(sizeof(VertexInfo), static_cast<int>(vertexCapacity), GL_DYNAMIC_DRAW);
         if (!buffer)
             return false;
         buffer->retain();
@@ -120,8 +119,7 @@ bool FxParticleMeshDraw::reserve(size_t index, size_t vertexCapacity, size_t ind
     if (!draw.indexBuffer || static_cast<size_t>(draw.indexBuffer->getIndexNumber()) < indexCapacity) {
         if (indexCapacity > static_cast<size_t>(INT32_MAX / 2))
             return false;
-        IndexBuffer* buffer =
-            IndexBuffer::create(IndexBuffer::IndexType::Index16, static_cast<int>(indexCapacity), GL_DYNAMIC_DRAW);
+        IndexBuffer* buffer = IndexBuffer::create(IndexBuffer::IndexType::Index16, static_cast<int>(indexCapacity), GL_DYNAMIC_DRAW);
         if (!buffer)
             return false;
         buffer->retain();

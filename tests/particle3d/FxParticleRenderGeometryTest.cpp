@@ -92,9 +92,9 @@ TEST_F(FxParticleRenderGeometryTest, AtlasCellsRunAlongUThenTowardsSmallerV)
         {4, 4, 0, Vec2(0.f, 0.75f), Vec2(0.25f, 1.f)},
         {4, 4, 5, Vec2(0.25f, 0.5f), Vec2(0.5f, 0.75f)},
         {4, 4, 16, Vec2(0.f, 0.75f), Vec2(0.25f, 1.f)}, // past the last cell: the atlas starts over
-        {0, 4, 1, Vec2(0.25f, 0.f), Vec2(0.5f, 1.f)},   // no rows counts as one
-        {2, 0, 1, Vec2(0.f, 0.f), Vec2(1.f, 0.5f)},     // no columns counts as one
-        {1, 1, 7, Vec2(0.1f, 0.2f), Vec2(0.3f, 0.4f)},  // one cell: the particle's own coordinates
+        {0, 4, 1, Vec2(0.25f, 0.f), Vec2(0.5f, 1.f)}, // no rows counts as one
+        {2, 0, 1, Vec2(0.f, 0.f), Vec2(1.f, 0.5f)}, // no columns counts as one
+        {1, 1, 7, Vec2(0.1f, 0.2f), Vec2(0.3f, 0.4f)}, // one cell: the particle's own coordinates
     };
     for (const Case& c : cases) {
         FxGeometryQuad* render = FxGeometryQuad::make();
@@ -459,6 +459,16 @@ TEST_F(FxParticleRenderGeometryTest, CircleEmittersWalkOrDrawTheirAngles)
     EXPECT_NEAR(1.f, std::fabs(half.x), 1e-5f) << "a half turn about x";
     emitter->setNormal(Vec3(0, 0, 0));
     EXPECT_NEAR(1.f, emitter->getOrientation().w, 1e-6f) << "no normal, no turn";
+
+    FxCircleEmitter* forced = FxCircleEmitter::create();
+    technique->addEmitter(forced);
+    forced->setDynEmissionRate(new FxDynamicAttributeFixed(25.f));
+    forced->setForceEmission(true);
+    forced->notifyStart();
+    EXPECT_EQ(25, forced->calculateRequestedParticles(0.1f));
+    forced->unPrepare();
+    forced->notifyStart();
+    EXPECT_EQ(25, forced->calculateRequestedParticles(0.1f)) << "the one shot fires again after a restart";
 
     emitter->setRandom(true);
     for (int i = 0; i < 20; ++i) {
