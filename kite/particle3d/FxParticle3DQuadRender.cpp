@@ -154,7 +154,14 @@ void FxParticle3DQuadRender::buildVertices(ParticleSystem3D* system, const Mat4&
         const Vec2 uvs[4] = {Vec2(a.x, a.y), Vec2(b.x, a.y), Vec2(a.x, b.y), Vec2(b.x, b.y)};
         VertexInfo* out = &_vertices[vertex];
 
-        if (_rotateType == TEXTURE_COORDS) {
+        if (particle->zRotation == 0.f) {
+            // Unturned, in either mode: the corners and coordinates as they are.
+            for (int k = 0; k < 4; ++k) {
+                out[k].position = particle->position + corners[k] + offset;
+                out[k].uv = uvs[k];
+                out[k].color = particle->color;
+            }
+        } else if (_rotateType == TEXTURE_COORDS) {
             const float angle = -particle->zRotation;
             const float c = std::cos(angle);
             const float s = std::sin(angle);
