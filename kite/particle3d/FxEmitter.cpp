@@ -339,8 +339,9 @@ void FxEmitter::initParticleColor(FxParticle3D* particle)
 void FxEmitter::initParticleTextureCoords(FxParticle3D* particle)
 {
     if (_particleTextureCoordsRangeSet) {
-        const float start = _particleTextureCoordsRangeStart;
-        const float end = _particleTextureCoordsRangeEnd;
+        // A range given backwards (end before start) spans the same cells.
+        const float start = std::min(_particleTextureCoordsRangeStart, _particleTextureCoordsRangeEnd);
+        const float end = std::max(_particleTextureCoordsRangeStart, _particleTextureCoordsRangeEnd);
         particle->textureCoordsCurrent = static_cast<unsigned short>(start + (end + 0.999f - start) * fxEmitterEngineRandom01());
     } else {
         particle->textureCoordsCurrent = _particleTextureCoords;
