@@ -7,6 +7,10 @@
 #include "app/filters/FilteredSpriteWithMulti.h"
 #include "app/filters/FilteredSpriteWithOne.h"
 #include "app/lua/GameModuleRegistrations.h"
+#include "kite/2d/sprite/SpriteFrame.h"
+#include "kite/2d/sprite/SpriteFrameCache.h"
+#include "kite/platform/FileUtils.h"
+#include "kite/renderer/TextureCache.h"
 #include "tests/app/filters/FilterSupport.h"
 #include "tests/support/LuaTestHarness.h"
 
@@ -138,6 +142,33 @@ TEST_F(FilterBindingsTest, ParametersClampAndWrongCallsSayWhy)
     EXPECT_NE(std::string::npos, lua->eval("caught(function() kt.SepiaFilter:create():setParameter(1) end)").find("was expecting 0"));
     EXPECT_NE(std::string::npos, lua->eval("caught(function() kt.FilteredSpriteWithMulti:create():setFilters(3) end)").find("invalid arguments in function 'lua_kite_extension_filter_FilteredSprite_setFilters'"));
     EXPECT_EQ("no error", lua->eval("caught(function() local m = kt.MaskFilter:create(); m:setMaskName('x'); m:setIsSpriteFrame(true) end)"));
+}
+
+TEST_F(FilterBindingsTest, AScriptNamesTheMaskOfAMaskFilter)
+{
+    const std::vector<std::string> savedPaths = FileUtils::getInstance()->getSearchPaths();
+    FileUtils::getInstance()->addSearchPath(KITE_TEST_DATA_DIR "/app/filters/");
+    Texture2D* picture = Director::getInstance()->getTextureCache()->addImage("helloworld.png");
+    ASSERT_NE(nullptr, picture);
+    SpriteFrameCache::getInstance()->addSpriteFrame(SpriteFrame::createWithTexture(picture, Rect(0, 0, 32, 32)), "helloworld.png");
+    ASSERT_EQ("", lua->run(R"(
+        mask = kt.MaskFilter:create()
+        mask:setIsSpriteFrame(true)
+        mask:setMaskName("mask10.png")
+        masked = kt.FilteredSpriteWithOne:create()
+        masked:setFilter(mask)
+        masked:setTextureRect({x = 0, y = 0, width = 32, height = 32})
+    )"));
+    // The picture inside mask10.png's disc, clear outside it.
+    const std::vector<uint8_t> image = drawIntoTarget(global<FilteredSpriteWithOne>("masked"), 32, 32);
+    auto* expected = new Image();
+    ASSERT_TRUE(expected->initWithImageFile(KITE_TEST_DATA_DIR "/app/filters/helloworld.png"));
+    const uint8_t* p = expected->getData() + (16 * 32 + 16) * 4;
+    expectPixel(image, 32, 16, 16, FilterPixel {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, 1.f});
+    expected->release();
+    expectPixel(image, 32, 1, 1, FilterPixel {0, 0, 0, 0});
+    SpriteFrameCache::getInstance()->removeSpriteFrameByName("helloworld.png");
+    FileUtils::getInstance()->setSearchPaths(savedPaths);
 }
 
 TEST_F(FilterBindingsTest, AScriptFiltersAnArmatureOfTheFilterFactory)
