@@ -29,16 +29,15 @@
 #include "kite/renderer/Texture2D.h"
 
 using namespace kite;
-using namespace kite::extension;
 
 namespace {
 
-constexpr int kSprites = 100;
-constexpr int kSpriteSide = 32;
-constexpr int kChainSide = 128;
+constexpr int kFilterBenchSprites = 100;
+constexpr int kFilterBenchSpriteSide = 32;
+constexpr int kFilterBenchChainSide = 128;
 
 // An opaque texture of side x side with a colour pattern, autoreleased.
-Texture2D* patternTexture(int side)
+Texture2D* filterBenchTexture(int side)
 {
     std::vector<uint8_t> pixels;
     pixels.reserve(static_cast<size_t>(side) * side * 4);
@@ -52,21 +51,21 @@ Texture2D* patternTexture(int side)
 }
 
 // Filter i of a run: one kind only, or four kinds in turn.
-Filter* filterFor(int i, bool mixed)
+extension::Filter* filterBenchFilter(int i, bool mixed)
 {
     switch (mixed ? i % 4 : 0) {
     case 1:
-        return SepiaFilter::create(0.f);
+        return extension::SepiaFilter::create(0.f);
     case 2:
-        return HBlurFilter::create(0.05f);
+        return extension::HBlurFilter::create(0.05f);
     case 3:
-        return BrightnessFilter::create(0.2f);
+        return extension::BrightnessFilter::create(0.2f);
     default:
-        return GrayFilter::create();
+        return extension::GrayFilter::create();
     }
 }
 
-void report(benchmark::State& state, int64_t drawCalls, int64_t readBacks, int64_t frames)
+void filterBenchReport(benchmark::State& state, int64_t drawCalls, int64_t readBacks, int64_t frames)
 {
     state.counters["draw_calls"] = static_cast<double>(drawCalls);
     state.counters["readbacks_per_frame"] = frames ? static_cast<double>(readBacks) / static_cast<double>(frames) : 0.0;
@@ -74,7 +73,7 @@ void report(benchmark::State& state, int64_t drawCalls, int64_t readBacks, int64
 
 // Frames of the root: update (the chains' passes), visit, render, finish.
 template <class Update>
-void runFrames(benchmark::State& state, Node* root, Update update)
+void filterBenchFrames(benchmark::State& state, Node* root, Update update)
 {
     Renderer* renderer = Director::getInstance()->getRenderer();
     int64_t drawCalls = 0;
@@ -89,18 +88,18 @@ void runFrames(benchmark::State& state, Node* root, Update update)
         drawCalls = renderer->getDrawCallCount();
         ++frames;
     }
-    report(state, drawCalls, readBacks, frames);
+    filterBenchReport(state, drawCalls, readBacks, frames);
 }
 
-Node* spriteField(bool filtered, bool mixed)
+Node* filterBenchField(bool filtered, bool mixed)
 {
     Node* root = Node::create();
-    Texture2D* texture = patternTexture(kSpriteSide);
-    for (int i = 0; i < kSprites; ++i) {
+    Texture2D* texture = filterBenchTexture(kFilterBenchSpriteSide);
+    for (int i = 0; i < kFilterBenchSprites; ++i) {
         Sprite* sprite = nullptr;
         if (filtered) {
-            FilteredSpriteWithOne* one = FilteredSpriteWithOne::createWithTexture(texture);
-            one->setFilter(filterFor(i, mixed));
+            extension::FilteredSpriteWithOne* one = extension::FilteredSpriteWithOne::createWithTexture(texture);
+            one->setFilter(filterBenchFilter(i, mixed));
             sprite = one;
         } else {
             sprite = Sprite::createWithTexture(texture);
@@ -120,13 +119,13 @@ void BM_FilterSprites(benchmark::State& state)
     }
     const int mode = static_cast<int>(state.range(0));
     state.SetLabel(mode == 0 ? "unfiltered" : (mode == 1 ? "one gray filter each" : "four filter kinds in turn"));
-    Node* root = spriteField(mode != 0, mode == 2);
+    Node* root = filterBenchField(mode != 0, mode == 2);
     root->retain();
     PoolManager::getInstance()->getCurrentPool()->clear();
     // Filtered sprites draw live: no read-back in any frame.
-    runFrames(state, root, [] { return 0; });
+    filterBenchFrames(state, root, [] { return 0; });
     root->release();
-    state.SetItemsProcessed(state.iterations() * kSprites);
+    state.SetItemsProcessed(state.iterations() * kFilterBenchSprites);
 }
 BENCHMARK(BM_FilterSprites)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
@@ -142,18 +141,18 @@ void BM_FilterMultiChain(benchmark::State& state)
     state.SetLabel(mode == 0 ? "unfiltered" : (mode == 1 ? "4-filter chain baking" : "4-filter chain baked"));
     Node* root = Node::create();
     root->retain();
-    Texture2D* texture = patternTexture(kChainSide);
-    Vector<Filter*> chain;
+    Texture2D* texture = filterBenchTexture(kFilterBenchChainSide);
+    Vector<extension::Filter*> chain;
     for (int i = 0; i < 4; ++i)
-        chain.pushBack(filterFor(i, true));
+        chain.pushBack(filterBenchFilter(i, true));
     Sprite* plain = nullptr;
-    FilteredSpriteWithMulti* multi = nullptr;
+    extension::FilteredSpriteWithMulti* multi = nullptr;
     if (mode == 0) {
         plain = Sprite::createWithTexture(texture);
         plain->setPosition(Vec2(240.f, 160.f));
         root->addChild(plain);
     } else {
-        multi = FilteredSpriteWithMulti::createWithTexture(texture);
+        multi = extension::FilteredSpriteWithMulti::createWithTexture(texture);
         multi->setPosition(Vec2(240.f, 160.f));
         root->addChild(multi);
         multi->setFilters(chain);
@@ -162,7 +161,7 @@ void BM_FilterMultiChain(benchmark::State& state)
                 multi->update(0.f);
     }
     PoolManager::getInstance()->getCurrentPool()->clear();
-    runFrames(state, root, [&]() -> int {
+    filterBenchFrames(state, root, [&]() -> int {
         if (mode != 1)
             return 0;
         if (multi->getPassIndex() < 0)
