@@ -2,6 +2,8 @@
 
 #include "app/filters/FilterCreate.h"
 #include "kite/base/Log.h"
+#include "kite/math/Vec2.h"
+#include "kite/math/Vec3.h"
 #include "kite/math/Vec4.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/renderer/GLProgram.h"

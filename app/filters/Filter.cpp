@@ -82,14 +82,4 @@ kite::GLProgram* Filter::buildProgram(const char* vertSource, const char* fragSo
     return program;
 }
 
-SingleFloatParamFilter::SingleFloatParamFilter()
-    : param(0.f)
-{}
-
-void SingleFloatParamFilter::setParameter(float value)
-{
-    param = value;
-    initProgram();
-}
-
 } // namespace kite::extension

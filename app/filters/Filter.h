@@ -45,14 +45,4 @@ protected:
     kite::GLProgramState* programState;
 };
 
-class SingleFloatParamFilter : public Filter
-{
-public:
-    SingleFloatParamFilter();
-    virtual void setParameter(float value);
-
-protected:
-    float param;
-};
-
 } // namespace kite::extension

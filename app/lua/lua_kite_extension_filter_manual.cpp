@@ -1,15 +1,23 @@
 // The hand-written bindings of the shader filters: the filtered sprites'
 // getFilters and setFilters, whose arrays hold filters of any kind (each
-// pushed under its own class's type) and skip values that are not filters.
-// The rest is generated from app/lua/bindings/filter.bindings.
+// pushed under its own class's type) and skip values that are not filters;
+// and the constructor of kt.KiteFilterArmature, which takes a reference to
+// its container node and its animation from the script. The rest is generated from app/lua/bindings/filter.bindings.
 
+#include "app/bones/Animation.h"
+#include "app/bones/ArmatureData.h"
+#include "app/bones/IEventDispatcher.h"
+#include "app/bones/KiteFilterArmature.h"
+#include "app/bones/KiteLuaUtils.h"
 #include "app/filters/FilteredSpriteWithOne.h"
+#include "kite/2d/Node.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
 #include "kite/scripting/lua/LuaObjectConversions.h"
 
 int lua_kite_extension_filter_FilteredSprite_getFilters(lua_State* L);
 int lua_kite_extension_filter_FilteredSprite_setFilters(lua_State* L);
 int lua_kite_extension_filter_FilteredSpriteWithOne_setFilters_one(lua_State* L);
+int lua_kite_extension_filter_KiteFilterArmature_constructor(lua_State* L);
 
 namespace {
 
@@ -77,4 +85,30 @@ int lua_kite_extension_filter_FilteredSpriteWithOne_setFilters_one(lua_State* L)
     return filterManualSetFilters(L, "kt.FilteredSpriteWithOne", s_filterManualSetOne,
                                   "lua_kite_extension_filter_FilteredSpriteWithOne_setFilters",
                                   "kt.FilteredSpriteWithOne:setFilters");
+}
+
+// new(armature data, animation, event dispatcher, container node): a new
+// filter armature owned by its box (the class's collector deletes it).
+int lua_kite_extension_filter_KiteFilterArmature_constructor(lua_State* L)
+{
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 4)
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, "kt.KiteFilterArmature:KiteFilterArmature", argc, 4);
+    bones::ArmatureData* data = nullptr;
+    bones::Animation* animation = nullptr;
+    bones::IEventDispatcher* dispatcher = nullptr;
+    kite::Node* display = nullptr;
+    if (!luaval_to_object<bones::ArmatureData>(L, 2, "bones.ArmatureData", &data) || !luaval_to_object<bones::Animation>(L, 3, "bones.Animation", &animation)
+        || !luaval_to_object<bones::IEventDispatcher>(L, 4, "bones.IEventDispatcher", &dispatcher) || !luaval_to_object<kite::Node>(L, 5, "kt.Node", &display))
+        return kite::lua::invalidArguments(L, "lua_kite_extension_filter_KiteFilterArmature_constructor");
+    // The armature releases its container and deletes its animation when it
+    // goes: it takes a reference to the one and the other from its box.
+    if (display)
+        display->retain();
+    bones::KiteLuaUtils::takeFromScript(animation, "bones.Animation");
+    auto* cobj = new kite::extension::KiteFilterArmature(data, animation, dispatcher, display);
+    tolua_pushusertype(L, cobj, "kt.KiteFilterArmature");
+    tolua_register_gc(L, lua_gettop(L));
+    kite::lua::markOwnedByLua(L, cobj, "kt.KiteFilterArmature");
+    return 1;
 }

@@ -52,8 +52,10 @@ int lua_module_register_proj(lua_State* L)
     luaopen_Network_luabinding(L);
     luaopen_Crypto_luabinding(L);
     luaopen_Native_luabinding(L);
-    register_all_kite_extension_filter(L);
+    // The filter armature and factory of module kt derive from classes of
+    // module bones, which is therefore registered first.
     register_all_kite_extension_bones(L);
+    register_all_kite_extension_filter(L);
     // Registered again here: the generated setters are stored anew, so the
     // hand-written ones are put back after them.
     register_all_kite_experimental_webview(L);

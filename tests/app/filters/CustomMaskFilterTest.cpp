@@ -1,15 +1,20 @@
 // The custom filter (shader files through the search paths, uniforms from
 // its description, a shared program by shader name, a failed compile
-// logged and the sprite left unfiltered) and the mask filter's composition.
+// logged and the sprite left unfiltered), the mask filter's composition,
+// and the test and mask filters with the images they name
+// (tools/make_filter_images.py).
 
 #include "app/filters/CustomFilter.h"
 #include "app/filters/FilteredSpriteWithOne.h"
-#include "app/filters/ImageFilters.h"
+#include "app/filters/MaskFilter.h"
+#include "app/filters/TestFilter.h"
 #include "kite/2d/sprite/SpriteFrame.h"
 #include "kite/2d/sprite/SpriteFrameCache.h"
 #include "kite/base/Log.h"
+#include "kite/director/Director.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/renderer/GLProgramState.h"
+#include "kite/renderer/TextureCache.h"
 #include "tests/app/filters/FilterSupport.h"
 
 #include <cstdlib>
@@ -134,6 +139,48 @@ TEST_F(CustomMaskFilterTest, MaskFilterKeepsThePictureWhereTheMaskIsOpaque)
     const std::vector<uint8_t> image = drawIntoTarget(sprite);
     expectPixel(image, kW, 4, 2, source(4, 2));
     expectPixel(image, kW, 27, 2, FilterPixel {0, 0, 0, 0});
+}
+
+TEST_F(CustomMaskFilterTest, TestAndMaskFiltersComposeTheImagesTheyName)
+{
+    const std::string images = KITE_TEST_DATA_DIR "/app/filters/";
+    FileUtils::getInstance()->addSearchPath(images);
+    auto pixelOf = [&images](const char* name, int x, int y) {
+        auto* image = new Image();
+        EXPECT_TRUE(image->initWithImageFile(images + name));
+        const uint8_t* p = image->getData() + (static_cast<size_t>(y) * image->getWidth() + x) * 4;
+        FilterPixel out {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
+        image->release();
+        return out;
+    };
+    constexpr int kSide = 32;
+    // (16, 16) lies inside mask10.png's disc of radius 10, (1, 1) and (30, 28) outside.
+
+    // The test filter: dirt.png where the mask is opaque, the sprite elsewhere.
+    FilteredSpriteWithOne* dirty = FilteredSpriteWithOne::create("helloworld.png");
+    ASSERT_NE(nullptr, dirty);
+    dirty->setFilter(TestFilter::create());
+    const std::vector<uint8_t> tested = drawIntoTarget(dirty, kSide, kSide);
+    expectPixel(tested, kSide, 16, 16, pixelOf("dirt.png", 16, 16));
+    expectPixel(tested, kSide, 1, 1, pixelOf("helloworld.png", 1, 1));
+    expectPixel(tested, kSide, 30, 28, pixelOf("helloworld.png", 30, 28));
+
+    // The mask filter: the picture frame "helloworld.png" kept inside the
+    // disc of the image file mask10.png, clear outside.
+    Texture2D* picture = Director::getInstance()->getTextureCache()->addImage("helloworld.png");
+    ASSERT_NE(nullptr, picture);
+    SpriteFrameCache::getInstance()->addSpriteFrame(SpriteFrame::createWithTexture(picture, Rect(0, 0, kSide, kSide)), "helloworld.png");
+    MaskFilter* mask = MaskFilter::create();
+    mask->setIsSpriteFrame(true);
+    mask->setMaskName("mask10.png");
+    FilteredSpriteWithOne* masked = FilteredSpriteWithOne::create();
+    masked->setFilter(mask);
+    masked->setTextureRect(Rect(0, 0, kSide, kSide));
+    const std::vector<uint8_t> composed = drawIntoTarget(masked, kSide, kSide);
+    expectPixel(composed, kSide, 16, 16, pixelOf("helloworld.png", 16, 16));
+    expectPixel(composed, kSide, 20, 12, pixelOf("helloworld.png", 20, 12));
+    expectPixel(composed, kSide, 1, 1, FilterPixel {0, 0, 0, 0});
+    expectPixel(composed, kSide, 30, 28, FilterPixel {0, 0, 0, 0});
 }
 
 } // namespace

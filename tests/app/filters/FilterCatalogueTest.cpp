@@ -1,8 +1,19 @@
 // The filter catalogue: the pixels of the sepia and blur filters against
 // references computed here, and every setter's clamps and conversions.
 
-#include "app/filters/BlurFilters.h"
-#include "app/filters/ColorFilters.h"
+#include "app/filters/BrightnessFilter.h"
+#include "app/filters/ContrastFilter.h"
+#include "app/filters/ExposureFilter.h"
+#include "app/filters/GammaFilter.h"
+#include "app/filters/GaussianHBlurFilter.h"
+#include "app/filters/GrayFilter.h"
+#include "app/filters/HBlurFilter.h"
+#include "app/filters/HazeFilter.h"
+#include "app/filters/HueFilter.h"
+#include "app/filters/MotionBlurFilter.h"
+#include "app/filters/SaturationFilter.h"
+#include "app/filters/SepiaFilter.h"
+#include "app/filters/VBlurFilter.h"
 #include "app/filters/FilteredSpriteWithOne.h"
 #include "tests/app/filters/FilterSupport.h"
 

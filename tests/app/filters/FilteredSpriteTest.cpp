@@ -3,8 +3,9 @@
 // unfiltered), the multi-filter chain one pass a frame (its result, a
 // chain cleared mid-way), and rotated frames turned upright before drawing.
 
-#include "app/filters/BlurFilters.h"
-#include "app/filters/ColorFilters.h"
+#include "app/filters/BrightnessFilter.h"
+#include "app/filters/GrayFilter.h"
+#include "app/filters/SepiaFilter.h"
 #include "app/filters/FilteredSpriteWithMulti.h"
 #include "app/filters/FilteredSpriteWithOne.h"
 #include "kite/2d/sprite/SpriteFrame.h"
