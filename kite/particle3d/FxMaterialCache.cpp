@@ -12,22 +12,20 @@
 
 namespace kite {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-const char kMaterialSuffix[] = ".material";
-constexpr size_t kMaterialSuffixLength = sizeof(kMaterialSuffix) - 1;
+const char kFxMaterialSuffix[] = ".material";
+constexpr size_t kFxMaterialSuffixLength = sizeof(kFxMaterialSuffix) - 1;
 
 bool fxMaterialIsScriptPath(const char* path)
 {
     const std::string text(path ? path : "");
     // At least one character before the suffix.
-    return text.size() > kMaterialSuffixLength && text.compare(text.size() - kMaterialSuffixLength, kMaterialSuffixLength, kMaterialSuffix) == 0;
+    return text.size() > kFxMaterialSuffixLength && text.compare(text.size() - kFxMaterialSuffixLength, kFxMaterialSuffixLength, kFxMaterialSuffix) == 0;
 }
 
 // True when path lies inside root (both canonical, compared by component).
-bool fxMaterialIsInside(const fs::path& path, const fs::path& root)
+bool fxMaterialIsInside(const std::filesystem::path& path, const std::filesystem::path& root)
 {
     auto p = path.begin();
     for (auto r = root.begin(); r != root.end(); ++r, ++p) {
@@ -40,25 +38,25 @@ bool fxMaterialIsInside(const fs::path& path, const fs::path& root)
 }
 
 // The canonical form of path, or empty when it does not exist.
-fs::path fxMaterialCanonical(const fs::path& path)
+std::filesystem::path fxMaterialCanonical(const std::filesystem::path& path)
 {
     std::error_code error;
-    fs::path canonical = fs::canonical(path, error);
-    return error ? fs::path() : canonical;
+    std::filesystem::path canonical = std::filesystem::canonical(path, error);
+    return error ? std::filesystem::path() : canonical;
 }
 
 // Collects the material scripts below folder that stay inside root,
 // bounded in depth and entries, sorted so the first-definition rule does
 // not depend on the file system's listing order.
-std::vector<std::string> fxMaterialListScripts(const fs::path& folder,
-                                               const fs::path& root)
+std::vector<std::string> fxMaterialListScripts(const std::filesystem::path& folder,
+                                               const std::filesystem::path& root)
 {
     std::vector<std::string> scripts;
     std::error_code error;
-    fs::recursive_directory_iterator it(
-        folder, fs::directory_options::skip_permission_denied, error);
+    std::filesystem::recursive_directory_iterator it(
+        folder, std::filesystem::directory_options::skip_permission_denied, error);
     int entries = 0;
-    for (const fs::recursive_directory_iterator end; !error && it != end;
+    for (const std::filesystem::recursive_directory_iterator end; !error && it != end;
          it.increment(error)) {
         if (++entries > FxMaterialCache::MAX_FOLDER_ENTRIES) {
             log("material folder %s: more than %d entries, the rest is skipped",
@@ -66,20 +64,20 @@ std::vector<std::string> fxMaterialListScripts(const fs::path& folder,
             break;
         }
         std::error_code statusError;
-        const fs::file_status status = it->status(statusError);
+        const std::filesystem::file_status status = it->status(statusError);
         if (statusError)
             continue;
-        if (fs::is_directory(status)) {
+        if (std::filesystem::is_directory(status)) {
             // Links to folders are not followed by the iterator; depth is
             // bounded for plain folders.
             if (it.depth() + 1 >= FxMaterialCache::MAX_FOLDER_DEPTH)
                 it.disable_recursion_pending();
             continue;
         }
-        if (!fs::is_regular_file(status) || !fxMaterialIsScriptPath(it->path().c_str()))
+        if (!std::filesystem::is_regular_file(status) || !fxMaterialIsScriptPath(it->path().c_str()))
             continue;
         // A link may point anywhere: only scripts inside the search path.
-        const fs::path target = fxMaterialCanonical(it->path());
+        const std::filesystem::path target = fxMaterialCanonical(it->path());
         if (target.empty() || !fxMaterialIsInside(target, root))
             continue;
         scripts.push_back(it->path().string());
@@ -137,14 +135,14 @@ bool FxMaterialCache::loadMaterialsFromSearchPaths(
     FileUtils* files = FileUtils::getInstance();
     const bool absolute = files->isAbsolutePath(folder);
     bool any = false;
-    std::vector<fs::path> walked;
+    std::vector<std::filesystem::path> walked;
     for (const std::string& searchPath : files->getSearchPaths()) {
-        const fs::path root = fxMaterialCanonical(searchPath);
+        const std::filesystem::path root = fxMaterialCanonical(searchPath);
         if (root.empty())
             continue;
-        const fs::path start = fxMaterialCanonical(
-            absolute ? fs::path(folder) : fs::path(searchPath) / folder);
-        if (start.empty() || !fxMaterialIsInside(start, root) || !fs::is_directory(start))
+        const std::filesystem::path start = fxMaterialCanonical(
+            absolute ? std::filesystem::path(folder) : std::filesystem::path(searchPath) / folder);
+        if (start.empty() || !fxMaterialIsInside(start, root) || !std::filesystem::is_directory(start))
             continue;
         // Search paths may repeat or nest: each folder is walked once.
         if (std::find(walked.begin(), walked.end(), start) != walked.end())

@@ -142,6 +142,8 @@ FxParticleSystem3D* FxParticleSystem3D::create(const std::string& filePath, cons
 bool FxParticleSystem3D::initWithFilePath(const std::string& filePath)
 {
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(filePath);
+    if (fullPath.empty())
+        return false;
     // ".../scripts/fire.pu" takes its materials from ".../materials".
     std::string materialFolder = "materials";
     const size_t scriptSlash = fullPath.rfind('/');
