@@ -1,7 +1,6 @@
 #include "kite/particle3d/FxBillboardChain.h"
 
 #include "kite/2d/Camera.h"
-#include "kite/director/Director.h"
 #include "kite/math/Mat4.h"
 #include "kite/particle3d/ParticleSystem3D.h"
 #include "kite/renderer/GLProgram.h"
@@ -9,6 +8,7 @@
 #include "kite/renderer/GLProgramState.h"
 #include "kite/renderer/MeshCommand.h"
 #include "kite/renderer/Renderer.h"
+#include "kite/renderer/RendererContext.h"
 #include "kite/renderer/Texture2D.h"
 #include "kite/renderer/TextureCache.h"
 #include "kite/renderer/ktVertexIndexBuffer.h"
@@ -255,7 +255,9 @@ bool FxBillboardChain::initRender()
         return true;
     const char* programName = GLProgram::SHADER_3D_PARTICLE_COLOR;
     if (!_texFile.empty()) {
-        _texture = Director::getInstance()->getTextureCache()->addImage(_texFile);
+        RendererContext* context = RendererContext::current();
+        TextureCache* cache = context ? context->getTextureCache() : nullptr;
+        _texture = cache ? cache->addImage(_texFile) : nullptr;
         if (_texture) {
             _texture->retain();
             programName = GLProgram::SHADER_3D_PARTICLE_TEXTURE;
@@ -308,8 +310,7 @@ bool FxBillboardChain::uploadGeometry()
             return false;
         _indexBuffer->retain();
     }
-    return _vertexBuffer->updateVertices(_vertices.data(), vertexCount, 0) &&
-           _indexBuffer->updateIndices(_indices.data(), indexCount, 0);
+    return _vertexBuffer->updateVertices(_vertices.data(), vertexCount, 0) && _indexBuffer->updateIndices(_indices.data(), indexCount, 0);
 }
 
 void FxBillboardChain::render(Renderer* renderer, const Mat4& transform, ParticleSystem3D* particleSystem)

@@ -5,8 +5,10 @@
 // system's material folder is loaded before its script. Main thread only.
 
 #include <string>
-#include <sys/stat.h>
 #include <vector>
+
+// The walk step's entry information, as the platform's file-tree walk hands it.
+struct stat;
 
 namespace kite {
 
