@@ -17,7 +17,9 @@
 #include "kite/particle3d/FxPositionEmitter.h"
 #include "kite/particle3d/FxRibbonTrail.h"
 #include "kite/renderer/MeshCommand.h"
+#include "kite/platform/Image.h"
 #include "kite/renderer/Renderer.h"
+#include "kite/renderer/TextureCache.h"
 #include "tests/support/GLTestContext.h"
 #include "tests/support/GLTestFixture.h"
 #include "tests/support/TestGLView.h"
@@ -26,6 +28,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <string>
 
 using namespace kite;
 
@@ -73,9 +76,9 @@ protected:
         GLTestFixture::TearDown();
     }
 
-    // One red ribbon 20 units wide, its particle starting at (60, 128)
+    // One red ribbon 20 units wide (white under a texture), its particle starting at (60, 128)
     // and moving right at 100 units a second.
-    FxRibbonTrailRender* makeSystem()
+    FxRibbonTrailRender* makeSystem(const std::string& texFile = "")
     {
         FxPositionEmitter* emitter = FxPositionEmitter::create();
         emitter->setName("right");
@@ -85,9 +88,9 @@ protected:
         emitter->setDynVelocity(new FxDynamicAttributeFixed(100.f));
         emitter->setDynTotalTimeToLive(new FxDynamicAttributeFixed(10.f));
         emitter->setDynEmissionRate(new FxDynamicAttributeFixed(0.f));
-        FxRibbonTrailRender* render = FxRibbonTrailRender::create();
+        FxRibbonTrailRender* render = FxRibbonTrailRender::create(texFile);
         render->setRandomInitialColor(false);
-        render->setInitialColor(Vec4(1, 0, 0, 1));
+        render->setInitialColor(texFile.empty() ? Vec4(1, 0, 0, 1) : Vec4(1, 1, 1, 1));
         render->setColorChange(Vec4(0, 0, 0, 0));
         render->setTrailWidth(20.f);
         render->setTrailLength(200.f);
@@ -156,6 +159,33 @@ TEST_F(FxRibbonTrailDrawTest, AMovingParticleLeavesARibbonDrawnWithTheSystemsBle
     EXPECT_EQ(blue, GLTestContext::readPixel(110, 111));
     EXPECT_EQ(blue, GLTestContext::readPixel(170, 128)) << "ahead of the particle";
     EXPECT_EQ(blue, GLTestContext::readPixel(45, 128)) << "behind the emitter";
+}
+
+TEST_F(FxRibbonTrailDrawTest, ATexturedRibbonTakesItsColourFromTheTexture)
+{
+    // A red texture under white vertex colours: the ribbon shows red.
+    const std::string key = KITE_TEST_DATA_DIR "/particle3d/ribbon-red-standin.png";
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    if (!cache->getTextureForKey(key)) {
+        const unsigned char red[16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+        auto* image = new Image();
+        ASSERT_TRUE(image->initWithRawData(red, 16, 2, 2, 8, false));
+        ASSERT_NE(nullptr, cache->addImage(image, key));
+        image->release();
+    }
+    makeSystem(key);
+    _system->setBlendFunc(BlendFunc {GL_ONE, GL_ONE});
+    _renderer->setClearColor(Color4F(0, 0, 1, 1));
+    _scheduler->update(0.05f);
+    _system->forceEmission(_system->getEmitter("right"), 1);
+    for (int frame = 0; frame < 10; ++frame) {
+        _scheduler->update(0.1f);
+        _system->draw(nullptr, Mat4::IDENTITY, 0);
+    }
+    ASSERT_EQ(1, _system->getAliveParticleCount());
+    drawFrame();
+    EXPECT_EQ((RibbonPixel {255, 0, 255, 255}), GLTestContext::readPixel(110, 128));
+    EXPECT_EQ((RibbonPixel {0, 0, 255, 255}), GLTestContext::readPixel(110, 145));
 }
 
 } // namespace
