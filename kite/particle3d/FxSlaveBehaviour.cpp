@@ -1,10 +1,13 @@
 #include "kite/particle3d/FxSlaveBehaviour.h"
 
+#include "kite/particle3d/FxParticle3D.h"
+
 #include <new>
 
 namespace kite {
 
 FxSlaveBehaviour::FxSlaveBehaviour()
+    : _masterParticle(nullptr)
 {
     _behaviourType = "Slave";
 }
@@ -25,6 +28,14 @@ FxBehaviour* FxSlaveBehaviour::clone()
     if (copy)
         copyAttributesTo(copy);
     return copy;
+}
+
+void FxSlaveBehaviour::updateBehaviour(FxParticle3D* particle, float /*deltaTime*/)
+{
+    if (!_masterParticle || _masterParticle->hasEventFlags(FxParticle3D::PEF_EXPIRED))
+        return;
+    particle->position = _masterParticle->position;
+    particle->direction = _masterParticle->direction;
 }
 
 } // namespace kite

@@ -1,0 +1,24 @@
+#include "kite/particle3d/FxOnExpireObserver.h"
+
+#include <new>
+
+namespace kite {
+
+FxOnExpireObserver::FxOnExpireObserver() {}
+
+FxOnExpireObserver::~FxOnExpireObserver() {}
+
+FxOnExpireObserver* FxOnExpireObserver::create()
+{
+    auto* observer = new (std::nothrow) FxOnExpireObserver();
+    if (observer)
+        observer->autorelease();
+    return observer;
+}
+
+bool FxOnExpireObserver::observe(FxParticle3D* particle, float /*deltaTime*/)
+{
+    return particle && particle->hasEventFlags(FxParticle3D::PEF_EXPIRED);
+}
+
+} // namespace kite
