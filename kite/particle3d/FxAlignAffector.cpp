@@ -10,6 +10,7 @@ FxAlignAffector::FxAlignAffector()
     : _resize(false)
     , _previousParticle(nullptr)
 {
+    _affectorType = "Align";
 }
 
 FxAlignAffector::~FxAlignAffector() {}

@@ -23,6 +23,7 @@ FxBoxCollider::FxBoxCollider()
     , _predictedPosition(0.f, 0.f, 0.f)
     , _innerCollision(false)
 {
+    _affectorType = "BoxCollider";
 }
 
 FxBoxCollider::~FxBoxCollider() {}

@@ -7,6 +7,7 @@ namespace kite {
 FxCollisionAvoidanceAffector::FxCollisionAvoidanceAffector()
     : _radius(100.f)
 {
+    _affectorType = "CollisionAvoidance";
 }
 
 FxCollisionAvoidanceAffector::~FxCollisionAvoidanceAffector() {}

@@ -9,6 +9,7 @@ namespace kite {
 FxColorAffector::FxColorAffector()
     : _colorOperation(CAO_SET)
 {
+    _affectorType = "Colour";
 }
 
 FxColorAffector::~FxColorAffector() {}

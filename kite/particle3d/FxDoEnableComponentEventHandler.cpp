@@ -37,6 +37,7 @@ FxDoEnableComponentEventHandler::FxDoEnableComponentEventHandler()
     : _componentType(CT_EMITTER)
     , _enabled(true)
 {
+    _eventHandlerType = "DoEnableComponent";
 }
 
 FxDoEnableComponentEventHandler::~FxDoEnableComponentEventHandler() {}

@@ -7,7 +7,10 @@
 
 namespace kite {
 
-FxDoExpireEventHandler::FxDoExpireEventHandler() {}
+FxDoExpireEventHandler::FxDoExpireEventHandler()
+{
+    _eventHandlerType = "DoExpire";
+}
 
 FxDoExpireEventHandler::~FxDoExpireEventHandler() {}
 

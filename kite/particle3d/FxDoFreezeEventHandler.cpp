@@ -7,7 +7,10 @@
 
 namespace kite {
 
-FxDoFreezeEventHandler::FxDoFreezeEventHandler() {}
+FxDoFreezeEventHandler::FxDoFreezeEventHandler()
+{
+    _eventHandlerType = "DoFreeze";
+}
 
 FxDoFreezeEventHandler::~FxDoFreezeEventHandler() {}
 

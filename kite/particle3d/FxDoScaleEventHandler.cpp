@@ -10,6 +10,7 @@ FxDoScaleEventHandler::FxDoScaleEventHandler()
     : _scaleFraction(0.2f)
     , _scaleType(ST_TIME_TO_LIVE)
 {
+    _eventHandlerType = "DoScale";
 }
 
 FxDoScaleEventHandler::~FxDoScaleEventHandler() {}

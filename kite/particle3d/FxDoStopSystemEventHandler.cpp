@@ -7,7 +7,10 @@
 
 namespace kite {
 
-FxDoStopSystemEventHandler::FxDoStopSystemEventHandler() {}
+FxDoStopSystemEventHandler::FxDoStopSystemEventHandler()
+{
+    _eventHandlerType = "DoStopSystem";
+}
 
 FxDoStopSystemEventHandler::~FxDoStopSystemEventHandler() {}
 

@@ -11,6 +11,7 @@ FxFlockCenteringAffector::FxFlockCenteringAffector()
     , _average(0.f, 0.f, 0.f)
     , _count(0.f)
 {
+    _affectorType = "FlockCentering";
 }
 
 FxFlockCenteringAffector::~FxFlockCenteringAffector() {}

@@ -33,6 +33,7 @@ FxForceFieldAffector::FxForceFieldAffector()
     , _basePosition(0.f, 0.f, 0.f)
     , _suppressGeneration(false)
 {
+    _affectorType = "ForceField";
 }
 
 FxForceFieldAffector::~FxForceFieldAffector() {}

@@ -21,6 +21,7 @@ FxLineAffector::FxLineAffector()
     , _update(true)
     , _first(true)
 {
+    _affectorType = "Line";
 }
 
 FxLineAffector::~FxLineAffector() {}

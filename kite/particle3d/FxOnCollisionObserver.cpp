@@ -4,7 +4,10 @@
 
 namespace kite {
 
-FxOnCollisionObserver::FxOnCollisionObserver() {}
+FxOnCollisionObserver::FxOnCollisionObserver()
+{
+    _observerType = "OnCollision";
+}
 
 FxOnCollisionObserver::~FxOnCollisionObserver() {}
 

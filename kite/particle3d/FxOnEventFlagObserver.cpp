@@ -7,6 +7,7 @@ namespace kite {
 FxOnEventFlagObserver::FxOnEventFlagObserver()
     : _eventFlag(0)
 {
+    _observerType = "OnEventFlag";
 }
 
 FxOnEventFlagObserver::~FxOnEventFlagObserver() {}

@@ -4,7 +4,10 @@
 
 namespace kite {
 
-FxOnExpireObserver::FxOnExpireObserver() {}
+FxOnExpireObserver::FxOnExpireObserver()
+{
+    _observerType = "OnExpire";
+}
 
 FxOnExpireObserver::~FxOnExpireObserver() {}
 

@@ -32,6 +32,7 @@ FxOnPositionObserver::FxOnPositionObserver()
     , _comparePositionY(CO_LESS_THAN)
     , _comparePositionZ(CO_LESS_THAN)
 {
+    _observerType = "OnPosition";
 }
 
 FxOnPositionObserver::~FxOnPositionObserver() {}

@@ -9,6 +9,7 @@ namespace kite {
 FxOnQuotaObserver::FxOnQuotaObserver()
     : _quotaReached(false)
 {
+    _observerType = "OnQuota";
 }
 
 FxOnQuotaObserver::~FxOnQuotaObserver() {}

@@ -23,6 +23,7 @@ FxOnTimeObserver::FxOnTimeObserver()
     , _compare(CO_GREATER_THAN)
     , _sinceStartSystem(false)
 {
+    _observerType = "OnTime";
 }
 
 FxOnTimeObserver::~FxOnTimeObserver() {}

@@ -22,6 +22,7 @@ FxOnVelocityObserver::FxOnVelocityObserver()
     : _threshold(0.f)
     , _compare(CO_LESS_THAN)
 {
+    _observerType = "OnVelocity";
 }
 
 FxOnVelocityObserver::~FxOnVelocityObserver() {}

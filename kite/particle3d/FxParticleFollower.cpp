@@ -15,6 +15,7 @@ FxParticleFollower::FxParticleFollower()
     , _positionPreviousParticle(0.f, 0.f, 0.f)
     , _first(false)
 {
+    _affectorType = "ParticleFollower";
 }
 
 FxParticleFollower::~FxParticleFollower() {}

@@ -7,7 +7,10 @@
 
 namespace kite {
 
-FxPathFollower::FxPathFollower() {}
+FxPathFollower::FxPathFollower()
+{
+    _affectorType = "PathFollower";
+}
 
 FxPathFollower::~FxPathFollower() {}
 

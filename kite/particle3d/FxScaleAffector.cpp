@@ -38,6 +38,7 @@ FxScaleAffector::FxScaleAffector()
     , _dynScaleXYZSet(false)
     , _sinceStartSystem(false)
 {
+    _affectorType = "Scale";
 }
 
 FxScaleAffector::~FxScaleAffector()

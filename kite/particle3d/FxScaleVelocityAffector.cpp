@@ -23,6 +23,7 @@ FxScaleVelocityAffector::FxScaleVelocityAffector()
     , _sinceStartSystem(false)
     , _stopAtFlip(false)
 {
+    _affectorType = "ScaleVelocity";
 }
 
 FxScaleVelocityAffector::~FxScaleVelocityAffector()

@@ -14,6 +14,7 @@ FxSineForceAffector::FxSineForceAffector()
     , _frequencyMax(1.f)
     , _frequency(1.f)
 {
+    _affectorType = "SineForce";
 }
 
 FxSineForceAffector::~FxSineForceAffector() {}

@@ -13,6 +13,7 @@ FxSphereCollider::FxSphereCollider()
     , _predictedPosition(0.f, 0.f, 0.f)
     , _innerCollision(false)
 {
+    _affectorType = "SphereCollider";
 }
 
 FxSphereCollider::~FxSphereCollider() {}

@@ -18,6 +18,7 @@ FxTextureAnimator::FxTextureAnimator()
     , _textureCoordsStart(0)
     , _textureCoordsEnd(0)
 {
+    _affectorType = "TextureAnimator";
 }
 
 FxTextureAnimator::~FxTextureAnimator() {}

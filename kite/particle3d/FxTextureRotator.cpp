@@ -29,6 +29,7 @@ FxTextureRotator::FxTextureRotator()
     , _dynRotation(new (std::nothrow) FxDynamicAttributeFixed(0.f))
     , _dynRotationSpeed(new (std::nothrow) FxDynamicAttributeFixed(10.f))
 {
+    _affectorType = "TextureRotator";
 }
 
 FxTextureRotator::~FxTextureRotator()

@@ -7,6 +7,7 @@ namespace kite {
 FxVelocityMatchingAffector::FxVelocityMatchingAffector()
     : _radius(100.f)
 {
+    _affectorType = "VelocityMatching";
 }
 
 FxVelocityMatchingAffector::~FxVelocityMatchingAffector() {}

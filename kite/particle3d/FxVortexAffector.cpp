@@ -17,6 +17,7 @@ FxVortexAffector::FxVortexAffector()
     , _rotation(Quaternion::identity())
     , _dynRotationSpeed(new (std::nothrow) FxDynamicAttributeFixed(1.f))
 {
+    _affectorType = "Vortex";
 }
 
 FxVortexAffector::~FxVortexAffector()

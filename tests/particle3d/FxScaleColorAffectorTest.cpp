@@ -165,6 +165,42 @@ TEST_F(FxScaleColorAffectorTest, ColourTableBlendsOverTheLifeAndSetsOrTints)
     expectScaleColour(Vec4(0.5f, 0.5f, 0.5f, 0.5f), p.color, "an empty table changes nothing");
 }
 
+TEST_F(FxScaleColorAffectorTest, ParticlesGivenNoLifeStayDefinedInFramesOfNoTime)
+{
+    FxParticle3D none;
+    none.totalTimeToLive = 0.f;
+    none.timeToLive = 0.f;
+    none.process(0.f);
+    EXPECT_EQ(1.f, none.timeFraction) << "at its end, not 0 / 0";
+
+    FxPositionEmitter* emitter = FxPositionEmitter::create();
+    emitter->addPosition(Vec3(0, 0, 0));
+    emitter->setDynTotalTimeToLive(new FxDynamicAttributeFixed(0.f));
+    emitter->setDynEmissionRate(new FxDynamicAttributeFixed(0.f));
+    FxParticleSystem3D* system = driven(FxParticleSystem3D::create());
+    system->addEmitter(emitter);
+    FxColorAffector* colour = FxColorAffector::create();
+    colour->addColor(0.f, Vec4(1, 0, 0, 1));
+    colour->addColor(1.f, Vec4(0, 1, 0, 1));
+    system->addAffector(colour);
+    FxScaleAffector* grow = FxScaleAffector::create();
+    grow->setDynScaleXYZ(new FxDynamicAttributeFixed(1.f));
+    system->addAffector(grow);
+    system->addAffector(FxScaleVelocityAffector::create());
+    system->startParticleSystem();
+    scheduler->update(0.1f);
+    system->forceEmission(emitter, 2);
+    scheduler->update(0.f);
+    for (Particle3D* particle : system->getParticlePool().getActiveDataList()) {
+        auto* fx = static_cast<FxParticle3D*>(particle);
+        EXPECT_EQ(1.f, fx->timeFraction);
+        expectScaleColour(Vec4(0, 1, 0, 1), fx->color, "the colour of the end");
+        EXPECT_FALSE(std::isnan(fx->width) || std::isnan(fx->direction.x));
+    }
+    scheduler->update(0.1f);
+    EXPECT_EQ(0, system->getAliveParticleCount()) << "gone in the next frame with time";
+}
+
 TEST_F(FxScaleColorAffectorTest, RunningTechniqueFadesAndGrowsItsParticlesFrameByFrame)
 {
     FxPositionEmitter* emitter = FxPositionEmitter::create();
@@ -199,6 +235,13 @@ TEST_F(FxScaleColorAffectorTest, RunningTechniqueFadesAndGrowsItsParticlesFrameB
     }
     EXPECT_LT(p->color.x, 0.35f);
     EXPECT_NEAR(50.f + 8 * 2.f, p->width, 1e-3f) << "the default 50 grown by 20 a second";
+
+    // Made in code, the affectors carry their type names: a copy has them.
+    FxParticleSystem3D* copy = system->clone();
+    ASSERT_NE(nullptr, copy);
+    ASSERT_EQ(2u, copy->getAffectors().size());
+    EXPECT_NE(nullptr, dynamic_cast<FxColorAffector*>(copy->getAffectors().at(0)));
+    EXPECT_NE(nullptr, dynamic_cast<FxScaleAffector*>(copy->getAffectors().at(1)));
 }
 
 } // namespace
