@@ -14,6 +14,7 @@ FxSlaveEmitter::FxSlaveEmitter()
     , _masterDirection(0.f, 0.f, 0.f)
     , _masterEmitterNameSet(false)
     , _masterTechnique(nullptr)
+    , _masterRetained(false)
     , _emitting(false)
 {
     _emitterType = "Slave";
@@ -59,9 +60,15 @@ void FxSlaveEmitter::unlink()
     FxParticleSystem3D* master = _masterTechnique;
     _masterTechnique = nullptr;
     _masterParticle = nullptr;
-    master->removeListener(this);
-    if (master != getFxParticleSystem())
+    if (_masterRetained) {
+        _masterRetained = false;
+        master->removeListener(this);
         master->release();
+    } else if (_particleSystem) {
+        // The own technique: it is alive while this emitter belongs to it
+        // (dropping its emitters also drops them as listeners).
+        master->removeListener(this);
+    }
 }
 
 void FxSlaveEmitter::prepare()
@@ -75,7 +82,8 @@ void FxSlaveEmitter::prepare()
         unlink();
         if (master) {
             master->addListener(this);
-            if (master != own)
+            _masterRetained = master != own;
+            if (_masterRetained)
                 master->retain();
             _masterTechnique = master;
         }

@@ -56,6 +56,7 @@ protected:
     // Retained while listened to (unless it is the slave's own technique),
     // so that neither outlives the other's pointer.
     FxParticleSystem3D* _masterTechnique;
+    bool _masterRetained;
     // A slave whose master is its own technique would answer its own
     // particles without end.
     bool _emitting;

@@ -5,6 +5,7 @@
 
 #include "kite/particle3d/FxSlaveEmitter.h"
 
+#include "kite/base/AutoreleasePool.h"
 #include "kite/particle3d/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxPositionEmitter.h"
 #include "kite/particle3d/FxSlaveBehaviour.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace kite;
@@ -178,27 +180,70 @@ TEST_F(FxSlaveEmitterTest, SlaveOfItsOwnTechniqueAnswersOtherEmittersOnceEach)
     EXPECT_EQ(4, both->getAliveParticleCount()) << "its own particles are not answered again";
 }
 
-TEST_F(FxSlaveEmitterTest, TheLinkEndsWithTheSlaveAndKeepsTheMasterAliveMeanwhile)
+TEST_F(FxSlaveEmitterTest, TheLinkEndsWithWhicheverTechniqueGoesFirst)
 {
-    Pair p = pair("master", true);
-    p.master->forceEmission(p.left, 1);
-    // The slaves' technique goes first: the master no longer calls it.
-    p.slaves->retain();
-    p.root->removeChild(p.slaves);
-    p.slaves->release();
-    p.master->forceEmission(p.left, 2);
-    EXPECT_EQ(3, p.master->getAliveParticleCount());
+    // The systems are made in a pool of their own, so that removing a
+    // technique really frees it.
+    struct Loaded
+    {
+        FxParticleSystem3D* root;
+        FxParticleSystem3D* master;
+        FxPositionEmitter* left;
+        FxParticleSystem3D* slaves;
+        FxSlaveEmitter* slave;
+    };
+    auto load = [this](const char* masterName) {
+        Loaded l;
+        AutoreleasePool inner("slave link");
+        l.root = onScheduler(FxParticleSystem3D::create());
+        l.root->retain();
+        l.master = named("master");
+        l.left = sideways("left", Vec3(-5, 0, 0), Vec3(-1, 0, 0));
+        l.master->addEmitter(l.left);
+        l.slaves = masterName == std::string("slaves") ? l.master : named("slaves");
+        l.slave = FxSlaveEmitter::create();
+        l.slave->setMasterTechniqueName(masterName);
+        l.slaves->addEmitter(l.slave);
+        l.slaves->addBehaviourTemplate(FxSlaveBehaviour::create());
+        l.root->addChild(l.master);
+        if (l.slaves != l.master)
+            l.root->addChild(l.slaves);
+        l.root->onEnter();
+        l.root->startParticleSystem();
+        scheduler->update(0.1f);
+        return l;
+    };
+    auto unload = [](Loaded& l) {
+        l.root->onExit();
+        l.root->release();
+    };
 
-    // The master goes first: the slave keeps it until it goes itself.
-    Pair q = pair("master", true);
-    q.master->forceEmission(q.left, 1);
-    q.master->retain();
-    q.root->removeChild(q.master);
-    EXPECT_GT(q.master->getReferenceCount(), 1u) << "held by the slave";
-    q.master->release();
+    // The slaves' technique goes first: the master no longer calls it.
+    Loaded first = load("master");
+    first.master->forceEmission(first.left, 1);
+    first.root->removeChild(first.slaves);
+    first.master->forceEmission(first.left, 2);
+    EXPECT_EQ(3, first.master->getAliveParticleCount());
+    unload(first);
+
+    // The master goes first: the slave keeps it while its particles follow.
+    Loaded second = load("master");
+    second.master->forceEmission(second.left, 1);
+    second.root->removeChild(second.master);
+    EXPECT_EQ(1u, second.master->getReferenceCount()) << "held by the slave alone";
     for (int frame = 0; frame < 3; ++frame)
         scheduler->update(0.1f);
-    EXPECT_EQ(1, q.slaves->getAliveParticleCount());
+    EXPECT_EQ(1, second.slaves->getAliveParticleCount());
+    unload(second);
+
+    // A slave of its own technique, kept after the technique has gone.
+    Loaded own = load("slaves");
+    own.slave->retain();
+    own.root->removeChild(own.master);
+    EXPECT_EQ(nullptr, own.slave->getParticleSystem());
+    own.slave->particleEmitted(nullptr, nullptr);
+    own.slave->release();
+    unload(own);
 }
 
 } // namespace
