@@ -1,12 +1,29 @@
 #include "kite/particle3d/FxAffectorManager.h"
 
+#include "kite/particle3d/FxAlignAffector.h"
+#include "kite/particle3d/FxBoxCollider.h"
+#include "kite/particle3d/FxCollisionAvoidanceAffector.h"
+#include "kite/particle3d/FxColorAffector.h"
+#include "kite/particle3d/FxFlockCenteringAffector.h"
+#include "kite/particle3d/FxForceFieldAffector.h"
 #include "kite/particle3d/FxGeometryRotator.h"
 #include "kite/particle3d/FxGravityAffector.h"
 #include "kite/particle3d/FxJetAffector.h"
+#include "kite/particle3d/FxLineAffector.h"
 #include "kite/particle3d/FxLinearForceAffector.h"
 #include "kite/particle3d/FxParticle3DInterParticleCollider.h"
+#include "kite/particle3d/FxParticleFollower.h"
+#include "kite/particle3d/FxPathFollower.h"
 #include "kite/particle3d/FxPlaneCollider.h"
 #include "kite/particle3d/FxRandomiser.h"
+#include "kite/particle3d/FxScaleAffector.h"
+#include "kite/particle3d/FxScaleVelocityAffector.h"
+#include "kite/particle3d/FxSineForceAffector.h"
+#include "kite/particle3d/FxSphereCollider.h"
+#include "kite/particle3d/FxTextureAnimator.h"
+#include "kite/particle3d/FxTextureRotator.h"
+#include "kite/particle3d/FxVelocityMatchingAffector.h"
+#include "kite/particle3d/FxVortexAffector.h"
 
 namespace kite {
 
@@ -26,13 +43,30 @@ FxAffector* fxAffectorManagerMake()
 
 // Exact, case-sensitive names; the first match wins.
 const FxAffectorManagerRow kFxAffectorManagerRows[] = {
+    {"Align", &fxAffectorManagerMake<FxAlignAffector>},
+    {"BoxCollider", &fxAffectorManagerMake<FxBoxCollider>},
+    {"CollisionAvoidance", &fxAffectorManagerMake<FxCollisionAvoidanceAffector>},
+    {"Colour", &fxAffectorManagerMake<FxColorAffector>},
+    {"FlockCentering", &fxAffectorManagerMake<FxFlockCenteringAffector>},
+    {"ForceField", &fxAffectorManagerMake<FxForceFieldAffector>},
     {"GeometryRotator", &fxAffectorManagerMake<FxGeometryRotator>},
     {"Gravity", &fxAffectorManagerMake<FxGravityAffector>},
     {"InterParticleCollider", &fxAffectorManagerMake<FxParticle3DInterParticleCollider>},
     {"Jet", &fxAffectorManagerMake<FxJetAffector>},
+    {"Line", &fxAffectorManagerMake<FxLineAffector>},
     {"LinearForce", &fxAffectorManagerMake<FxLinearForceAffector>},
+    {"ParticleFollower", &fxAffectorManagerMake<FxParticleFollower>},
+    {"PathFollower", &fxAffectorManagerMake<FxPathFollower>},
     {"PlaneCollider", &fxAffectorManagerMake<FxPlaneCollider>},
     {"Randomiser", &fxAffectorManagerMake<FxRandomiser>},
+    {"Scale", &fxAffectorManagerMake<FxScaleAffector>},
+    {"ScaleVelocity", &fxAffectorManagerMake<FxScaleVelocityAffector>},
+    {"SineForce", &fxAffectorManagerMake<FxSineForceAffector>},
+    {"SphereCollider", &fxAffectorManagerMake<FxSphereCollider>},
+    {"TextureAnimator", &fxAffectorManagerMake<FxTextureAnimator>},
+    {"TextureRotator", &fxAffectorManagerMake<FxTextureRotator>},
+    {"VelocityMatching", &fxAffectorManagerMake<FxVelocityMatchingAffector>},
+    {"Vortex", &fxAffectorManagerMake<FxVortexAffector>},
 };
 
 } // namespace

@@ -1,7 +1,12 @@
 #include "kite/particle3d/FxEventHandlerManager.h"
 
 #include "kite/particle3d/FxDoAffectorEventHandler.h"
+#include "kite/particle3d/FxDoEnableComponentEventHandler.h"
+#include "kite/particle3d/FxDoExpireEventHandler.h"
+#include "kite/particle3d/FxDoFreezeEventHandler.h"
 #include "kite/particle3d/FxDoPlacementParticleEventHandler.h"
+#include "kite/particle3d/FxDoScaleEventHandler.h"
+#include "kite/particle3d/FxDoStopSystemEventHandler.h"
 
 namespace kite {
 
@@ -15,8 +20,18 @@ FxEventHandler* FxEventHandlerManager::createEventHandler(const std::string& typ
 {
     if (type == "DoAffector")
         return FxDoAffectorEventHandler::create();
+    if (type == "DoEnableComponent")
+        return FxDoEnableComponentEventHandler::create();
+    if (type == "DoExpire")
+        return FxDoExpireEventHandler::create();
+    if (type == "DoFreeze")
+        return FxDoFreezeEventHandler::create();
     if (type == "DoPlacementParticle")
         return FxDoPlacementParticleEventHandler::create();
+    if (type == "DoScale")
+        return FxDoScaleEventHandler::create();
+    if (type == "DoStopSystem")
+        return FxDoStopSystemEventHandler::create();
     return nullptr;
 }
 

@@ -1,9 +1,16 @@
 #include "kite/particle3d/FxObserverManager.h"
 
 #include "kite/particle3d/FxOnClearObserver.h"
+#include "kite/particle3d/FxOnCollisionObserver.h"
 #include "kite/particle3d/FxOnCountObserver.h"
 #include "kite/particle3d/FxOnEmissionObserver.h"
+#include "kite/particle3d/FxOnEventFlagObserver.h"
+#include "kite/particle3d/FxOnExpireObserver.h"
+#include "kite/particle3d/FxOnPositionObserver.h"
+#include "kite/particle3d/FxOnQuotaObserver.h"
 #include "kite/particle3d/FxOnRandomObserver.h"
+#include "kite/particle3d/FxOnTimeObserver.h"
+#include "kite/particle3d/FxOnVelocityObserver.h"
 
 namespace kite {
 
@@ -17,12 +24,26 @@ FxObserver* FxObserverManager::createObserver(const std::string& type) const
 {
     if (type == "OnClear")
         return FxOnClearObserver::create();
+    if (type == "OnCollision")
+        return FxOnCollisionObserver::create();
     if (type == "OnCount")
         return FxOnCountObserver::create();
     if (type == "OnEmission")
         return FxOnEmissionObserver::create();
+    if (type == "OnEventFlag")
+        return FxOnEventFlagObserver::create();
+    if (type == "OnExpire")
+        return FxOnExpireObserver::create();
+    if (type == "OnPosition")
+        return FxOnPositionObserver::create();
+    if (type == "OnQuota")
+        return FxOnQuotaObserver::create();
     if (type == "OnRandom")
         return FxOnRandomObserver::create();
+    if (type == "OnTime")
+        return FxOnTimeObserver::create();
+    if (type == "OnVelocity")
+        return FxOnVelocityObserver::create();
     return nullptr;
 }
 

@@ -50,7 +50,8 @@ FxParticle3D::~FxParticle3D()
 
 void FxParticle3D::process(float timeElapsed)
 {
-    timeFraction = (totalTimeToLive - timeToLive) / totalTimeToLive;
+    // A particle given no life is at its end.
+    timeFraction = totalTimeToLive > 0.f ? (totalTimeToLive - timeToLive) / totalTimeToLive : 1.f;
     for (FxBehaviour* behaviour : behaviours)
         behaviour->updateBehaviour(this, timeElapsed);
 }

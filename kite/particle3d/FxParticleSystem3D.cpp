@@ -682,6 +682,13 @@ void FxParticleSystem3D::removeAllEmitter()
     for (const ParticlePoolMap* pools : {&_emittedEmitterParticlePool, &_emittedSystemParticlePool})
         for (const auto& entry : *pools)
             forget(entry.second);
+    // An emitter kept elsewhere no longer points at this system, nor does
+    // this system call it back as a listener.
+    for (FxEmitter* emitter : _emitters) {
+        if (auto* listener = dynamic_cast<FxListener*>(emitter))
+            removeListener(listener);
+        emitter->setParticleSystem(nullptr);
+    }
     fxSystemReleaseAll(_emitters);
 }
 
