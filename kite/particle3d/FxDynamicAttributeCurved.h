@@ -14,7 +14,7 @@ namespace kite {
 class FxDynamicAttributeCurved : public FxDynamicAttribute
 {
 public:
-    enum InterpolationType
+    enum InterpolationType : int
     {
         IT_LINEAR = 0,
         IT_SPLINE = 1,

@@ -10,7 +10,7 @@ namespace kite {
 class FxDynamicAttributeOscillate : public FxDynamicAttribute
 {
 public:
-    enum OscillationType
+    enum OscillationType : int
     {
         OSCT_SINE = 0,
         OSCT_SQUARE = 1,
