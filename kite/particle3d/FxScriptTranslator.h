@@ -21,7 +21,7 @@ class FxScriptTranslator
 {
 public:
     // What passValidateProperty asks of a property's values.
-    enum ValidationType
+    enum ValidationType : int
     {
         VAL_REAL = 0, // exactly one value that reads as a real
         VAL_BOOL = 1, // exactly one atom (only "true" reads as true)
