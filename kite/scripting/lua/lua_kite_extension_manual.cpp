@@ -43,16 +43,6 @@
 
 int register_all_kite_extension(lua_State* L);
 
-using kite::Ref;
-using kite::ScriptHandlerMgr;
-using kite::extension::AssetsManager;
-using kite::extension::AssetsManagerEx;
-using kite::extension::Control;
-using kite::extension::EventAssetsManagerEx;
-using kite::extension::EventListenerAssetsManagerEx;
-using kite::extension::ScrollView;
-using kite::extension::TableView;
-using kite::extension::TableViewCell;
 
 namespace kite {
 namespace lua {
@@ -78,14 +68,14 @@ namespace {
 const char kExtensionTableViewDataSourceKey[] = "TableViewDataSource";
 const char kExtensionTableViewDelegateKey[] = "TableViewDelegate";
 
-ScriptHandlerMgr::HandlerType extensionHandlerType(int type)
+kite::ScriptHandlerMgr::HandlerType extensionHandlerType(int type)
 {
-    return static_cast<ScriptHandlerMgr::HandlerType>(type);
+    return static_cast<kite::ScriptHandlerMgr::HandlerType>(type);
 }
 
-int extensionHandlerOf(void* object, ScriptHandlerMgr::HandlerType type)
+int extensionHandlerOf(void* object, kite::ScriptHandlerMgr::HandlerType type)
 {
-    return ScriptHandlerMgr::getInstance()->getObjectHandler(object, type);
+    return kite::ScriptHandlerMgr::getInstance()->getObjectHandler(object, type);
 }
 
 kite::LuaEngine* extensionEngine()
@@ -96,7 +86,7 @@ kite::LuaEngine* extensionEngine()
 // A handler may drop the last reference to the view that calls it (removing
 // it from its parent): the view stays alive until the frame ends, so the
 // native code that called the adapter goes on with a live object.
-void extensionKeepUntilFrameEnd(Ref* object)
+void extensionKeepUntilFrameEnd(kite::Ref* object)
 {
     if (object && object->getReferenceCount() > 0) {
         object->retain();
@@ -106,7 +96,7 @@ void extensionKeepUntilFrameEnd(Ref* object)
 
 // A view or manager being destroyed has a count of 0: its own pointers to an
 // adapter are gone with it, so only a live one is told.
-bool extensionIsAlive(const Ref* object)
+bool extensionIsAlive(const kite::Ref* object)
 {
     return object && object->getReferenceCount() > 0;
 }
@@ -116,10 +106,10 @@ bool extensionIsAlive(const Ref* object)
 // ---- the table view's data source and delegate ----------------------------------------
 
 // The rows of a table view from its Lua handlers (types 27 to 29 on the view).
-class LUA_TableViewDataSource : public Ref, public kite::extension::TableViewDataSource
+class LUA_TableViewDataSource : public kite::Ref, public kite::extension::TableViewDataSource
 {
 public:
-    explicit LUA_TableViewDataSource(TableView* view)
+    explicit LUA_TableViewDataSource(kite::extension::TableView* view)
         : _view(view)
     {
     }
@@ -131,18 +121,18 @@ public:
             _view->setDataSource(nullptr);
     }
 
-    kite::Size tableCellSizeForIndex(TableView* table, long idx) override
+    kite::Size tableCellSizeForIndex(kite::extension::TableView* table, long idx) override
     {
         kite::Size size = kite::Size::ZERO;
         kite::LuaEngine* engine = extensionEngine();
-        if (!table || !engine || !extensionHandlerOf(table, ScriptHandlerMgr::HandlerType::TABLECELL_SIZE_FOR_INDEX))
+        if (!table || !engine || !extensionHandlerOf(table, kite::ScriptHandlerMgr::HandlerType::TABLECELL_SIZE_FOR_INDEX))
             return size;
         extensionKeepUntilFrameEnd(table);
         ssize_t index = idx;
         kite::LuaTableViewEventData value = {&index};
         kite::ScriptObjectData data(table, &value);
         // The first result is the height, the second the width.
-        engine->handleEvent(ScriptHandlerMgr::HandlerType::TABLECELL_SIZE_FOR_INDEX, &data, 2,
+        engine->handleEvent(kite::ScriptHandlerMgr::HandlerType::TABLECELL_SIZE_FOR_INDEX, &data, 2,
                             [&size](lua_State* L, int) {
                                 size.width = static_cast<float>(tolua_tonumber(L, -1, 0));
                                 lua_pop(L, 1);
@@ -152,36 +142,36 @@ public:
         return size;
     }
 
-    TableViewCell* tableCellAtIndex(TableView* table, long idx) override
+    kite::extension::TableViewCell* tableCellAtIndex(kite::extension::TableView* table, long idx) override
     {
-        TableViewCell* cell = nullptr;
+        kite::extension::TableViewCell* cell = nullptr;
         kite::LuaEngine* engine = extensionEngine();
-        if (!table || !engine || !extensionHandlerOf(table, ScriptHandlerMgr::HandlerType::TABLECELL_AT_INDEX))
+        if (!table || !engine || !extensionHandlerOf(table, kite::ScriptHandlerMgr::HandlerType::TABLECELL_AT_INDEX))
             return nullptr;
         extensionKeepUntilFrameEnd(table);
         ssize_t index = idx;
         kite::LuaTableViewEventData value = {&index};
         kite::ScriptObjectData data(table, &value);
         // Only a cell counts: nil, any other value and a destroyed cell give none.
-        engine->handleEvent(ScriptHandlerMgr::HandlerType::TABLECELL_AT_INDEX, &data, 1, [&cell](lua_State* L, int) {
-            TableViewCell* found = nullptr;
-            if (!lua_isnil(L, -1) && luaval_to_object<TableViewCell>(L, -1, "kt.TableViewCell", &found))
+        engine->handleEvent(kite::ScriptHandlerMgr::HandlerType::TABLECELL_AT_INDEX, &data, 1, [&cell](lua_State* L, int) {
+            kite::extension::TableViewCell* found = nullptr;
+            if (!lua_isnil(L, -1) && luaval_to_object<kite::extension::TableViewCell>(L, -1, "kt.TableViewCell", &found))
                 cell = found;
             lua_pop(L, 1);
         });
         return cell;
     }
 
-    long numberOfCellsInTableView(TableView* table) override
+    long numberOfCellsInTableView(kite::extension::TableView* table) override
     {
         long count = 0;
         kite::LuaEngine* engine = extensionEngine();
-        if (!table || !engine || !extensionHandlerOf(table, ScriptHandlerMgr::HandlerType::TABLEVIEW_NUMS_OF_CELLS))
+        if (!table || !engine || !extensionHandlerOf(table, kite::ScriptHandlerMgr::HandlerType::TABLEVIEW_NUMS_OF_CELLS))
             return 0;
         extensionKeepUntilFrameEnd(table);
         kite::LuaTableViewEventData value = {nullptr};
         kite::ScriptObjectData data(table, &value);
-        engine->handleEvent(ScriptHandlerMgr::HandlerType::TABLEVIEW_NUMS_OF_CELLS, &data, 1,
+        engine->handleEvent(kite::ScriptHandlerMgr::HandlerType::TABLEVIEW_NUMS_OF_CELLS, &data, 1,
                             [&count](lua_State* L, int) {
                                 const double number = tolua_tonumber(L, -1, 0);
                                 // Truncated toward zero; what does not fit a count is none.
@@ -192,14 +182,14 @@ public:
     }
 
 private:
-    TableView* _view;
+    kite::extension::TableView* _view;
 };
 
 // Scrolls and cell events of a table view for its Lua handlers (types 21 to 26).
-class LUA_TableViewDelegate : public Ref, public kite::extension::TableViewDelegate
+class LUA_TableViewDelegate : public kite::Ref, public kite::extension::TableViewDelegate
 {
 public:
-    explicit LUA_TableViewDelegate(TableView* view)
+    explicit LUA_TableViewDelegate(kite::extension::TableView* view)
         : _view(view)
     {
     }
@@ -209,27 +199,27 @@ public:
             _view->setDelegate(nullptr);
     }
 
-    void scrollViewDidScroll(ScrollView* view) override { viewEvent(view, ScriptHandlerMgr::HandlerType::SCROLLVIEW_SCROLL); }
-    void scrollViewDidZoom(ScrollView* view) override { viewEvent(view, ScriptHandlerMgr::HandlerType::SCROLLVIEW_ZOOM); }
-    void tableCellTouched(TableView* table, TableViewCell* cell) override
+    void scrollViewDidScroll(kite::extension::ScrollView* view) override { viewEvent(view, kite::ScriptHandlerMgr::HandlerType::SCROLLVIEW_SCROLL); }
+    void scrollViewDidZoom(kite::extension::ScrollView* view) override { viewEvent(view, kite::ScriptHandlerMgr::HandlerType::SCROLLVIEW_ZOOM); }
+    void tableCellTouched(kite::extension::TableView* table, kite::extension::TableViewCell* cell) override
     {
-        cellEvent(table, cell, ScriptHandlerMgr::HandlerType::TABLECELL_TOUCHED);
+        cellEvent(table, cell, kite::ScriptHandlerMgr::HandlerType::TABLECELL_TOUCHED);
     }
-    void tableCellHighlight(TableView* table, TableViewCell* cell) override
+    void tableCellHighlight(kite::extension::TableView* table, kite::extension::TableViewCell* cell) override
     {
-        cellEvent(table, cell, ScriptHandlerMgr::HandlerType::TABLECELL_HIGHLIGHT);
+        cellEvent(table, cell, kite::ScriptHandlerMgr::HandlerType::TABLECELL_HIGHLIGHT);
     }
-    void tableCellUnhighlight(TableView* table, TableViewCell* cell) override
+    void tableCellUnhighlight(kite::extension::TableView* table, kite::extension::TableViewCell* cell) override
     {
-        cellEvent(table, cell, ScriptHandlerMgr::HandlerType::TABLECELL_UNHIGHLIGHT);
+        cellEvent(table, cell, kite::ScriptHandlerMgr::HandlerType::TABLECELL_UNHIGHLIGHT);
     }
-    void tableCellWillRecycle(TableView* table, TableViewCell* cell) override
+    void tableCellWillRecycle(kite::extension::TableView* table, kite::extension::TableViewCell* cell) override
     {
-        cellEvent(table, cell, ScriptHandlerMgr::HandlerType::TABLECELL_WILL_RECYCLE);
+        cellEvent(table, cell, kite::ScriptHandlerMgr::HandlerType::TABLECELL_WILL_RECYCLE);
     }
 
 private:
-    static void viewEvent(ScrollView* view, ScriptHandlerMgr::HandlerType type)
+    static void viewEvent(kite::extension::ScrollView* view, kite::ScriptHandlerMgr::HandlerType type)
     {
         kite::LuaEngine* engine = extensionEngine();
         if (!view || !engine || !extensionHandlerOf(view, type))
@@ -240,7 +230,7 @@ private:
         engine->handleEvent(type, &data);
     }
 
-    static void cellEvent(TableView* table, TableViewCell* cell, ScriptHandlerMgr::HandlerType type)
+    static void cellEvent(kite::extension::TableView* table, kite::extension::TableViewCell* cell, kite::ScriptHandlerMgr::HandlerType type)
     {
         kite::LuaEngine* engine = extensionEngine();
         if (!table || !cell || !engine || !extensionHandlerOf(table, type))
@@ -252,28 +242,28 @@ private:
         engine->handleEvent(type, &data);
     }
 
-    TableView* _view;
+    kite::extension::TableView* _view;
 };
 
 // Scrolls and zooms of a plain scroll view: its handlers get one empty text.
-class LuaScrollViewDelegate : public Ref, public kite::extension::ScrollViewDelegate
+class LuaScrollViewDelegate : public kite::Ref, public kite::extension::ScrollViewDelegate
 {
 public:
-    explicit LuaScrollViewDelegate(ScrollView* view)
+    explicit LuaScrollViewDelegate(kite::extension::ScrollView* view)
         : _view(view)
     {
     }
     ~LuaScrollViewDelegate() override
     {
-        if (extensionIsAlive(_view) && _view->ScrollView::getDelegate() == this)
-            _view->ScrollView::setDelegate(nullptr);
+        if (extensionIsAlive(_view) && _view->kite::extension::ScrollView::getDelegate() == this)
+            _view->kite::extension::ScrollView::setDelegate(nullptr);
     }
 
-    void scrollViewDidScroll(ScrollView* view) override { send(view, ScriptHandlerMgr::HandlerType::SCROLLVIEW_SCROLL); }
-    void scrollViewDidZoom(ScrollView* view) override { send(view, ScriptHandlerMgr::HandlerType::SCROLLVIEW_ZOOM); }
+    void scrollViewDidScroll(kite::extension::ScrollView* view) override { send(view, kite::ScriptHandlerMgr::HandlerType::SCROLLVIEW_SCROLL); }
+    void scrollViewDidZoom(kite::extension::ScrollView* view) override { send(view, kite::ScriptHandlerMgr::HandlerType::SCROLLVIEW_ZOOM); }
 
 private:
-    static void send(ScrollView* view, ScriptHandlerMgr::HandlerType type)
+    static void send(kite::extension::ScrollView* view, kite::ScriptHandlerMgr::HandlerType type)
     {
         kite::LuaEngine* engine = extensionEngine();
         if (!view || !engine)
@@ -287,17 +277,17 @@ private:
         engine->sendEvent(&event);
     }
 
-    ScrollView* _view;
+    kite::extension::ScrollView* _view;
 };
 
 // ---- the single-package asset manager's Lua delegate -------------------------------------
 
 // Reports of one manager to the handlers registered on this object (types
 // 31 to 33). The manager's user object owns it.
-class LuaAssetsManagerDelegateProtocol : public Ref, public kite::extension::AssetsManagerDelegateProtocol
+class LuaAssetsManagerDelegateProtocol : public kite::Ref, public kite::extension::AssetsManagerDelegateProtocol
 {
 public:
-    explicit LuaAssetsManagerDelegateProtocol(AssetsManager* manager)
+    explicit LuaAssetsManagerDelegateProtocol(kite::extension::AssetsManager* manager)
         : _manager(manager)
     {
     }
@@ -307,21 +297,21 @@ public:
     {
         if (extensionIsAlive(_manager) && _manager->getDelegate() == this)
             _manager->setDelegate(nullptr);
-        ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(handlerObject());
+        kite::ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(handlerObject());
     }
 
-    void onError(AssetsManager::ErrorCode code) override
+    void onError(kite::extension::AssetsManager::ErrorCode code) override
     {
-        report(ScriptHandlerMgr::HandlerType::ASSETSMANAGER_ERROR, static_cast<int>(code));
+        report(kite::ScriptHandlerMgr::HandlerType::ASSETSMANAGER_ERROR, static_cast<int>(code));
     }
-    void onProgress(int percent) override { report(ScriptHandlerMgr::HandlerType::ASSETSMANAGER_PROGRESS, percent); }
-    void onSuccess() override { report(ScriptHandlerMgr::HandlerType::ASSETSMANAGER_SUCCESS, 0); }
+    void onProgress(int percent) override { report(kite::ScriptHandlerMgr::HandlerType::ASSETSMANAGER_PROGRESS, percent); }
+    void onSuccess() override { report(kite::ScriptHandlerMgr::HandlerType::ASSETSMANAGER_SUCCESS, 0); }
 
     // The key of this delegate's handlers.
-    void* handlerObject() { return static_cast<Ref*>(this); }
+    void* handlerObject() { return static_cast<kite::Ref*>(this); }
 
 private:
-    void report(ScriptHandlerMgr::HandlerType type, int value)
+    void report(kite::ScriptHandlerMgr::HandlerType type, int value)
     {
         kite::LuaEngine* engine = extensionEngine();
         if (!engine || !extensionHandlerOf(handlerObject(), type))
@@ -333,7 +323,7 @@ private:
         engine->handleEvent(type, &data);
     }
 
-    AssetsManager* _manager;
+    kite::extension::AssetsManager* _manager;
 };
 
 namespace {
@@ -351,7 +341,7 @@ int tolua_kite_Control_registerControlEventHandler(lua_State* L)
     static const char kLabel[] = "kt.Control:registerControlEventHandler";
     if (!kite::lua::onMainThread())
         return kite::lua::offMainThread(L, kLabel);
-    Control* control = nullptr;
+    kite::extension::Control* control = nullptr;
     if (!kite::lua::toReceiver(L, "kt.Control", receiver, &control))
         return kite::lua::invalidSelf(L, kLabel);
     const int argc = lua_gettop(L) - 1;
@@ -364,8 +354,8 @@ int tolua_kite_Control_registerControlEventHandler(lua_State* L)
         if ((events & (1 << bit)) == 0)
             continue;
         const int handler = toluafix_ref_function(L, 2, 0);
-        ScriptHandlerMgr::getInstance()->addObjectHandler(
-            control, handler, extensionHandlerType(static_cast<int>(ScriptHandlerMgr::HandlerType::CONTROL_TOUCH_DOWN) + bit));
+        kite::ScriptHandlerMgr::getInstance()->addObjectHandler(
+            control, handler, extensionHandlerType(static_cast<int>(kite::ScriptHandlerMgr::HandlerType::CONTROL_TOUCH_DOWN) + bit));
     }
     return 0;
 }
@@ -378,7 +368,7 @@ int tolua_kite_control_unregisterControlEventHandler(lua_State* L)
     static const char kLabel[] = "kt.Control:unregisterControlEventHandler";
     if (!kite::lua::onMainThread())
         return kite::lua::offMainThread(L, kLabel);
-    Control* control = nullptr;
+    kite::extension::Control* control = nullptr;
     if (!kite::lua::toReceiver(L, "kt.Control", receiver, &control))
         return kite::lua::invalidSelf(L, kLabel);
     const int argc = lua_gettop(L) - 1;
@@ -389,8 +379,8 @@ int tolua_kite_control_unregisterControlEventHandler(lua_State* L)
     kite::lua::toInt32(L, 2, &events, kLabel);
     for (int bit = 0; bit < kExtensionControlEventBits; ++bit) {
         if (events & (1 << bit))
-            ScriptHandlerMgr::getInstance()->removeObjectHandler(
-                control, extensionHandlerType(static_cast<int>(ScriptHandlerMgr::HandlerType::CONTROL_TOUCH_DOWN) + bit));
+            kite::ScriptHandlerMgr::getInstance()->removeObjectHandler(
+                control, extensionHandlerType(static_cast<int>(kite::ScriptHandlerMgr::HandlerType::CONTROL_TOUCH_DOWN) + bit));
     }
     return 0;
 }
@@ -400,9 +390,9 @@ int tolua_kite_control_unregisterControlEventHandler(lua_State* L)
 // The view's delegate dictionary: its user object, made when it has none. Null
 // when the user object is something else (a script replaced it) or none can
 // be made.
-kite::__Dictionary* extensionDelegateDictionary(TableView* view)
+kite::__Dictionary* extensionDelegateDictionary(kite::extension::TableView* view)
 {
-    Ref* user = view->getUserObject();
+    kite::Ref* user = view->getUserObject();
     if (user)
         return dynamic_cast<kite::__Dictionary*>(user);
     kite::__Dictionary* dictionary = kite::__Dictionary::create();
@@ -433,7 +423,7 @@ int lua_kite_TableView_create(lua_State* L)
     if (argc == 2 && !luaval_to_object<kite::Node>(L, 3, "kt.Node", &container))
         container = nullptr;
     // The view is made first: its data source needs it.
-    auto* view = new (std::nothrow) TableView();
+    auto* view = new (std::nothrow) kite::extension::TableView();
     auto* dataSource = view ? new (std::nothrow) LUA_TableViewDataSource(view) : nullptr;
     if (!view || !dataSource || !view->initWithViewSize(size, container)) {
         delete view;
@@ -462,7 +452,7 @@ int lua_kite_TableView_setDataSource(lua_State* L)
     static const char kLabel[] = "kt.TableView:setDataSource";
     if (!kite::lua::onMainThread())
         return kite::lua::offMainThread(L, kLabel);
-    TableView* view = nullptr;
+    kite::extension::TableView* view = nullptr;
     if (!kite::lua::toReceiver(L, "kt.TableView", receiver, &view))
         return kite::lua::invalidSelf(L, kLabel);
     const int argc = lua_gettop(L) - 1;
@@ -486,7 +476,7 @@ int lua_kite_TableView_setDelegate(lua_State* L)
     static const char kLabel[] = "kt.TableView:setDelegate";
     if (!kite::lua::onMainThread())
         return kite::lua::offMainThread(L, kLabel);
-    TableView* view = nullptr;
+    kite::extension::TableView* view = nullptr;
     if (!kite::lua::toReceiver(L, "kt.TableView", receiver, &view))
         return kite::lua::invalidSelf(L, kLabel);
     const int argc = lua_gettop(L) - 1;
@@ -520,8 +510,8 @@ int extensionRegisterViewHandler(lua_State* L, const char (&type)[N], const char
         return luaL_error(L, format, label, argc, 2);
     const int handler = toluafix_ref_function(L, 2, 0);
     const int n = extensionHandlerNumber(L, 3);
-    ScriptHandlerMgr::getInstance()->addObjectHandler(
-        view, handler, extensionHandlerType(static_cast<int>(ScriptHandlerMgr::HandlerType::SCROLLVIEW_SCROLL) + n));
+    kite::ScriptHandlerMgr::getInstance()->addObjectHandler(
+        view, handler, extensionHandlerType(static_cast<int>(kite::ScriptHandlerMgr::HandlerType::SCROLLVIEW_SCROLL) + n));
     return 0;
 }
 
@@ -538,33 +528,33 @@ int extensionUnregisterViewHandler(lua_State* L, const char (&type)[N], const ch
     if (argc != 1)
         return luaL_error(L, format, label, argc, 1);
     const int n = extensionHandlerNumber(L, 2);
-    ScriptHandlerMgr::getInstance()->removeObjectHandler(
-        view, extensionHandlerType(static_cast<int>(ScriptHandlerMgr::HandlerType::SCROLLVIEW_SCROLL) + n));
+    kite::ScriptHandlerMgr::getInstance()->removeObjectHandler(
+        view, extensionHandlerType(static_cast<int>(kite::ScriptHandlerMgr::HandlerType::SCROLLVIEW_SCROLL) + n));
     return 0;
 }
 
 int lua_kite_TableView_registerScriptHandler(lua_State* L)
 {
-    return extensionRegisterViewHandler<TableView>(L, "kt.TableView", "kt.TableView:registerScriptHandler",
+    return extensionRegisterViewHandler<kite::extension::TableView>(L, "kt.TableView", "kt.TableView:registerScriptHandler",
                                                    "%s has wrong number of arguments: %d, was expecting %d\n");
 }
 
 int lua_kite_TableView_unregisterScriptHandler(lua_State* L)
 {
-    return extensionUnregisterViewHandler<TableView>(L, "kt.TableView", "kt.TableView:unregisterScriptHandler",
+    return extensionUnregisterViewHandler<kite::extension::TableView>(L, "kt.TableView", "kt.TableView:unregisterScriptHandler",
                                                      "%s has wrong number of arguments: %d, was expecting %d\n");
 }
 
 int tolua_kite_ScrollView_registerScriptHandler(lua_State* L)
 {
-    return extensionRegisterViewHandler<ScrollView>(
+    return extensionRegisterViewHandler<kite::extension::ScrollView>(
         L, "kt.ScrollView", "kt.ScrollView:registerScriptHandler",
         "%s function of ScrollView has wrong number of arguments: %d, was expecting %d\n");
 }
 
 int tolua_kite_ScrollView_unregisterScriptHandler(lua_State* L)
 {
-    return extensionUnregisterViewHandler<ScrollView>(
+    return extensionUnregisterViewHandler<kite::extension::ScrollView>(
         L, "kt.ScrollView", "kt.ScrollView:unregisterScriptHandler",
         "%s function of ScrollView  has wrong number of arguments: %d, was expecting %d\n");
 }
@@ -575,7 +565,7 @@ int tolua_kite_ScrollView_setDelegate(lua_State* L)
     static const char kLabel[] = "kt.ScrollView:setDelegate";
     if (!kite::lua::onMainThread())
         return kite::lua::offMainThread(L, kLabel);
-    ScrollView* view = nullptr;
+    kite::extension::ScrollView* view = nullptr;
     if (!kite::lua::toReceiver(L, "kt.ScrollView", receiver, &view))
         return kite::lua::invalidSelf(L, kLabel);
     const int argc = lua_gettop(L) - 1;
@@ -588,7 +578,7 @@ int tolua_kite_ScrollView_setDelegate(lua_State* L)
     // The scroll view's own delegate pointer, also for a table view reached
     // through this function: the old user object (and an adapter it held)
     // goes when it is replaced.
-    view->ScrollView::setDelegate(delegate);
+    view->kite::extension::ScrollView::setDelegate(delegate);
     view->setUserObject(delegate);
     delegate->release();
     return 0;
@@ -602,7 +592,7 @@ int lua_kite_AssetsManager_setDelegate(lua_State* L)
     static const char kLabel[] = "kt.AssetsManager:setDelegate";
     if (!kite::lua::onMainThread())
         return kite::lua::offMainThread(L, kLabel);
-    AssetsManager* manager = nullptr;
+    kite::extension::AssetsManager* manager = nullptr;
     if (!kite::lua::toReceiver(L, "kt.AssetsManager", receiver, &manager))
         return kite::lua::invalidSelf(L, kLabel);
     const int argc = lua_gettop(L) - 1;
@@ -621,9 +611,9 @@ int lua_kite_AssetsManager_setDelegate(lua_State* L)
     }
     const int handler = toluafix_ref_function(L, 2, 0);
     const int n = extensionHandlerNumber(L, 3);
-    ScriptHandlerMgr::getInstance()->addObjectHandler(
+    kite::ScriptHandlerMgr::getInstance()->addObjectHandler(
         delegate->handlerObject(), handler,
-        extensionHandlerType(static_cast<int>(ScriptHandlerMgr::HandlerType::ASSETSMANAGER_PROGRESS) + n));
+        extensionHandlerType(static_cast<int>(kite::ScriptHandlerMgr::HandlerType::ASSETSMANAGER_PROGRESS) + n));
     return 0;
 }
 
@@ -644,7 +634,7 @@ int lua_kite_extension_AssetsManagerEx_create(lua_State* L)
         std::string storagePath;
         if (luaval_to_std_string(L, 2, &manifestUrl, kLabel) && luaval_to_std_string(L, 3, &storagePath, kLabel)) {
             if (kite::lua::isStrictlyInsideWritableFolder(storagePath)) {
-                object_to_luaval<AssetsManagerEx>(L, "kt.AssetsManagerEx", AssetsManagerEx::create(manifestUrl, storagePath));
+                object_to_luaval<kite::extension::AssetsManagerEx>(L, "kt.AssetsManagerEx", kite::extension::AssetsManagerEx::create(manifestUrl, storagePath));
                 return 1;
             }
             kite::log("kt.AssetsManagerEx: the storage folder '%s' is outside the writable folder", storagePath.c_str());
@@ -688,20 +678,20 @@ int lua_kite_Extension_EventListenerAssetsManagerEx_create(lua_State* L)
     const int argc = lua_gettop(L) - 1;
     if (argc != 2)
         return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d \n", kLabel, argc, 2);
-    AssetsManagerEx* manager = nullptr;
-    if (lua_isnil(L, 2) || !luaval_to_object<AssetsManagerEx>(L, 2, "kt.AssetsManagerEx", &manager))
+    kite::extension::AssetsManagerEx* manager = nullptr;
+    if (lua_isnil(L, 2) || !luaval_to_object<kite::extension::AssetsManagerEx>(L, 2, "kt.AssetsManagerEx", &manager))
         manager = nullptr;
     auto hold = std::make_shared<ExtensionListenerHandler>(toluafix_ref_function(L, 3, 0));
-    EventListenerAssetsManagerEx* listener = EventListenerAssetsManagerEx::create(
-        manager, [hold](EventAssetsManagerEx* event) {
+    kite::extension::EventListenerAssetsManagerEx* listener = kite::extension::EventListenerAssetsManagerEx::create(
+        manager, [hold](kite::extension::EventAssetsManagerEx* event) {
             kite::LuaEngine* engine = extensionEngine();
             if (!engine || hold->handler() == 0)
                 return;
             kite::LuaStack* stack = engine->getLuaStack();
-            object_to_luaval<EventAssetsManagerEx>(stack->getLuaState(), "kt.EventAssetsManagerEx", event);
+            object_to_luaval<kite::extension::EventAssetsManagerEx>(stack->getLuaState(), "kt.EventAssetsManagerEx", event);
             stack->executeFunctionByHandler(hold->handler(), 1);
         });
-    object_to_luaval<EventListenerAssetsManagerEx>(L, "kt.EventListenerAssetsManagerEx", listener);
+    object_to_luaval<kite::extension::EventListenerAssetsManagerEx>(L, "kt.EventListenerAssetsManagerEx", listener);
     return 1;
 }
 
