@@ -191,6 +191,7 @@ class Method:
         self.manual = False
         self.protected = False  # the native member is protected: called through an access subclass
         self.check = None  # a function the converted call must pass, or the invalid-arguments error
+        self.unready = False  # an init method: takes a receiver whose set-up (ready=) has not run
         self.candidates = []
 
 
@@ -377,6 +378,9 @@ def parse(path, text):
         if method.check:
             if method.static or any(c.call == "new" or c.call.startswith("@") for c in method.candidates):
                 raise DescriptionError(path, method.line, "check= belongs to an instance method")
+        if method.unready:
+            if method.static or any(c.call == "new" for c in method.candidates):
+                raise DescriptionError(path, method.line, "unready belongs to an instance method")
 
     for number, raw in enumerate(text.splitlines(), 1):
         def fail(message, number=number):
@@ -535,6 +539,10 @@ def parse(path, text):
                     method.manual = True
                 elif opt == "protected":
                     method.protected = True
+                elif opt == "unready":
+                    if not cls.ready:
+                        fail("unready belongs to a method of a class with ready=")
+                    method.unready = True
                 elif "=" in opt:
                     key, value = opt.split("=", 1)
                     if key in ("bind", "msg"):
@@ -871,7 +879,7 @@ def emit_method(w, desc, cls, method):
             # only the live object is a receiver (the address is compared,
             # never followed).
             test += " || cobj != %s::%s()" % (cls.native, cls.live)
-        if cls.ready:
+        if cls.ready and not method.unready:
             # An object made by "new" whose set-up has not run.
             test += " || !cobj->%s()" % cls.ready
         if cls.valid:
