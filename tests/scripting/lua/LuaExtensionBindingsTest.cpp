@@ -305,6 +305,15 @@ TEST_F(LuaExtensionBindingsTest, TableTouchesAndScrollsReachTheirHandlers)
         {"tv:updateCellAtIndex('x')", "invalid arguments in function 'lua_kite_extension_TableView_updateCellAtIndex'"},
         {"tv:setZoomScale('x')", "kt.ScrollView:setZoomScale has wrong number of arguments: 1, was expecting 1 \n"},
         {"kt.ScrollView:create(1, 2, 3)", "kt.ScrollView:create has wrong number of arguments: 3, was expecting 1"},
+        // Views made by "new" take only their init methods until they have a container.
+        {"kt.ScrollView:new():getContentOffset()", "invalid self in function 'kt.ScrollView:getContentOffset'"},
+        {"kt.TableView:new():reloadData()", "invalid self in function 'kt.TableView:reloadData'"},
+    });
+    expectValues({
+        {"kt.ScrollView:new():init()", "true"},
+        {"(function() local v = kt.TableView:new() v:setDataSource() v:initWithViewSize({width = 10, height = 20}) "
+         "v:reloadData() return sizeText(v:getViewSize()) .. ' ' .. tostring(v:cellAtIndex(0)) end)()",
+         "10 20 nil"},
     });
 }
 
