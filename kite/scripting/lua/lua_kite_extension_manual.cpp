@@ -94,14 +94,42 @@ void extensionKeepUntilFrameEnd(kite::Ref* object)
     }
 }
 
-// A view or manager being destroyed has a count of 0: its own pointers to an
-// adapter are gone with it, so only a live one is told.
-bool extensionIsAlive(const kite::Ref* object)
+// A plain reference to a view or manager that an adapter may outlive (a
+// script can keep the adapter's owner): the object counts as alive while the
+// main Lua state still maps its Lua id to it (the mapping goes when the
+// object is destroyed) and it is not being destroyed (count 0). Objects
+// reach here only after they have been pushed to Lua.
+class ExtensionObjectRef
 {
-    return object && object->getReferenceCount() > 0;
-}
+public:
+    explicit ExtensionObjectRef(kite::Ref* object)
+        : _object(object)
+        , _luaId(object ? object->_luaRefId : 0)
+    {
+    }
 
-} // namespace
+    bool isAlive() const
+    {
+        kite::LuaEngine* engine = extensionEngine();
+        if (!_object || _luaId == 0 || !engine || !kite::lua::onMainThread())
+            return false;
+        lua_State* L = engine->getLuaStack()->getLuaState();
+        lua_pushstring(L, TOLUA_REFID_PTR_MAPPING);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        bool mapped = false;
+        if (lua_istable(L, -1)) {
+            lua_rawgeti(L, -1, _luaId);
+            mapped = lua_touserdata(L, -1) == static_cast<void*>(_object);
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        return mapped && _object->getReferenceCount() > 0;
+    }
+
+private:
+    kite::Ref* _object;
+    int _luaId;
+};
 
 // ---- the table view's data source and delegate ----------------------------------------
 
@@ -111,13 +139,14 @@ class LUA_TableViewDataSource : public kite::Ref, public kite::extension::TableV
 public:
     explicit LUA_TableViewDataSource(kite::extension::TableView* view)
         : _view(view)
+        , _viewRef(view)
     {
     }
     // Should the view's user object go while the view lives, the view must
     // not keep asking an adapter that is gone.
     ~LUA_TableViewDataSource() override
     {
-        if (extensionIsAlive(_view) && _view->getDataSource() == this)
+        if (_viewRef.isAlive() && _view->getDataSource() == this)
             _view->setDataSource(nullptr);
     }
 
@@ -183,6 +212,7 @@ public:
 
 private:
     kite::extension::TableView* _view;
+    ExtensionObjectRef _viewRef;
 };
 
 // Scrolls and cell events of a table view for its Lua handlers (types 21 to 26).
@@ -191,11 +221,12 @@ class LUA_TableViewDelegate : public kite::Ref, public kite::extension::TableVie
 public:
     explicit LUA_TableViewDelegate(kite::extension::TableView* view)
         : _view(view)
+        , _viewRef(view)
     {
     }
     ~LUA_TableViewDelegate() override
     {
-        if (extensionIsAlive(_view) && _view->getDelegate() == this)
+        if (_viewRef.isAlive() && _view->getDelegate() == this)
             _view->setDelegate(nullptr);
     }
 
@@ -243,6 +274,7 @@ private:
     }
 
     kite::extension::TableView* _view;
+    ExtensionObjectRef _viewRef;
 };
 
 // Scrolls and zooms of a plain scroll view: its handlers get one empty text.
@@ -251,11 +283,12 @@ class LuaScrollViewDelegate : public kite::Ref, public kite::extension::ScrollVi
 public:
     explicit LuaScrollViewDelegate(kite::extension::ScrollView* view)
         : _view(view)
+        , _viewRef(view)
     {
     }
     ~LuaScrollViewDelegate() override
     {
-        if (extensionIsAlive(_view) && _view->kite::extension::ScrollView::getDelegate() == this)
+        if (_viewRef.isAlive() && _view->kite::extension::ScrollView::getDelegate() == this)
             _view->kite::extension::ScrollView::setDelegate(nullptr);
     }
 
@@ -278,6 +311,7 @@ private:
     }
 
     kite::extension::ScrollView* _view;
+    ExtensionObjectRef _viewRef;
 };
 
 // ---- the single-package asset manager's Lua delegate -------------------------------------
@@ -289,13 +323,14 @@ class LuaAssetsManagerDelegateProtocol : public kite::Ref, public kite::extensio
 public:
     explicit LuaAssetsManagerDelegateProtocol(kite::extension::AssetsManager* manager)
         : _manager(manager)
+        , _managerRef(manager)
     {
     }
     // Never pushed to Lua, so the engine's clean-up of destroyed objects
     // does not reach it: its handler ids are given back here.
     ~LuaAssetsManagerDelegateProtocol() override
     {
-        if (extensionIsAlive(_manager) && _manager->getDelegate() == this)
+        if (_managerRef.isAlive() && _manager->getDelegate() == this)
             _manager->setDelegate(nullptr);
         kite::ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(handlerObject());
     }
@@ -324,9 +359,8 @@ private:
     }
 
     kite::extension::AssetsManager* _manager;
+    ExtensionObjectRef _managerRef;
 };
-
-namespace {
 
 // ---- kt.Control --------------------------------------------------------------------------
 
@@ -422,27 +456,27 @@ int lua_kite_TableView_create(lua_State* L)
     kite::Node* container = nullptr;
     if (argc == 2 && !luaval_to_object<kite::Node>(L, 3, "kt.Node", &container))
         container = nullptr;
-    // The view is made first: its data source needs it.
+    // The view is made and pushed first: its data source refers to it.
     auto* view = new (std::nothrow) kite::extension::TableView();
-    auto* dataSource = view ? new (std::nothrow) LUA_TableViewDataSource(view) : nullptr;
-    if (!view || !dataSource || !view->initWithViewSize(size, container)) {
+    if (!view || !view->initWithViewSize(size, container)) {
         delete view;
-        if (dataSource)
-            dataSource->release();
         return 0;
     }
     view->autorelease();
+    toluafix_pushusertype_ktobject(L, static_cast<int>(view->_objectId), &view->_luaRefId, view, "kt.TableView");
+    auto* dataSource = new (std::nothrow) LUA_TableViewDataSource(view);
+    kite::__Dictionary* dictionary = dataSource ? kite::__Dictionary::create() : nullptr;
+    if (!dictionary) {
+        if (dataSource)
+            dataSource->release();
+        lua_pop(L, 1);
+        return 0;
+    }
     view->setDataSource(dataSource);
     view->reloadData();
-    kite::__Dictionary* dictionary = kite::__Dictionary::create();
-    if (dictionary) {
-        dictionary->setObject(dataSource, kExtensionTableViewDataSourceKey);
-        view->setUserObject(dictionary);
-    } else {
-        view->setDataSource(nullptr);
-    }
+    dictionary->setObject(dataSource, kExtensionTableViewDataSourceKey);
+    view->setUserObject(dictionary);
     dataSource->release();
-    toluafix_pushusertype_ktobject(L, static_cast<int>(view->_objectId), &view->_luaRefId, view, "kt.TableView");
     return 1;
 }
 
