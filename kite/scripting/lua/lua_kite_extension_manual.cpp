@@ -43,7 +43,6 @@
 
 int register_all_kite_extension(lua_State* L);
 
-
 namespace kite {
 namespace lua {
 
@@ -570,13 +569,13 @@ int extensionUnregisterViewHandler(lua_State* L, const char (&type)[N], const ch
 int lua_kite_TableView_registerScriptHandler(lua_State* L)
 {
     return extensionRegisterViewHandler<kite::extension::TableView>(L, "kt.TableView", "kt.TableView:registerScriptHandler",
-                                                   "%s has wrong number of arguments: %d, was expecting %d\n");
+                                                                    "%s has wrong number of arguments: %d, was expecting %d\n");
 }
 
 int lua_kite_TableView_unregisterScriptHandler(lua_State* L)
 {
     return extensionUnregisterViewHandler<kite::extension::TableView>(L, "kt.TableView", "kt.TableView:unregisterScriptHandler",
-                                                     "%s has wrong number of arguments: %d, was expecting %d\n");
+                                                                      "%s has wrong number of arguments: %d, was expecting %d\n");
 }
 
 int tolua_kite_ScrollView_registerScriptHandler(lua_State* L)

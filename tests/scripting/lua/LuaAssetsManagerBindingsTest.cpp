@@ -67,8 +67,7 @@ protected:
         std::string inside = files->getWritablePath() + "kite-lua-am-XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(&inside[0]));
         _inside = inside + "/";
-        ASSERT_EQ("", lua.run("writable = '" + _inside + "' outside = '" + _outside + "outside/' root = '"
-                              + files->getWritablePath() + "'"));
+        ASSERT_EQ("", lua.run("writable = '" + _inside + "' outside = '" + _outside + "outside/' root = '" + files->getWritablePath() + "'"));
         ASSERT_EQ("", lua.run(R"(
             -- watch(manager): the delegate's reports in events, "progress:N",
             -- "success" and "error:N".
@@ -106,8 +105,7 @@ protected:
     void makeManager(const std::string& packageUrl, const std::string& versionUrl, const std::string& folder)
     {
         _packages.push_back(packageUrl);
-        ASSERT_EQ("", lua.run("m = kt.AssetsManager:new('" + packageUrl + "', '" + versionUrl + "', writable .. '" + folder
-                              + "') m:retain() kept = kept or {} kept[#kept + 1] = m watch(m)"));
+        ASSERT_EQ("", lua.run("m = kt.AssetsManager:new('" + packageUrl + "', '" + versionUrl + "', writable .. '" + folder + "') m:retain() kept = kept or {} kept[#kept + 1] = m watch(m)"));
     }
 
     // Frames until the manager's update has ended and its reports arrived.

@@ -352,7 +352,14 @@ TEST_F(LuaExtensionBindingsTest, AdaptersAndHandlerIdsGoWithTheirViews)
         sv:setContentOffset({x = -1, y = 0})
         scene:addChild(sv)
     )"));
-    expectValues({{"svArgs", "1 []"}});
+    expectValues({
+        {"svArgs", "1 []"},
+        // A container is the view's own child: a node that hangs elsewhere is refused.
+        {"kt.ScrollView:create({width = 10, height = 10}, sv)", "nil"},
+        {"select('#', kt.TableView:create({width = 10, height = 10}, sv))", "0"},
+        {"(function() local c = sv:getContainer() sv:setContainer(scene) sv:setContainer(sv) return sv:getContainer() == c end)()",
+         "true"},
+    });
     expectErrors({
         {"sv:unregisterScriptHandler()", "kt.ScrollView:unregisterScriptHandler function of ScrollView  has wrong number of arguments: 0, was expecting 1\n"},
         {"sv:registerScriptHandler()", "kt.ScrollView:registerScriptHandler function of ScrollView has wrong number of arguments: 0, was expecting 2\n"},
