@@ -191,6 +191,7 @@ class Method:
         self.manual = False
         self.protected = False  # the native member is protected: called through an access subclass
         self.check = None  # a function the converted call must pass, or the invalid-arguments error
+        self.unready = False  # an init method: takes a receiver whose set-up (ready=) has not run
         self.candidates = []
 
 
@@ -227,6 +228,7 @@ class Description:
         self.bare_types = False  # Lua type names without the module name
         self.self_error = False  # self=label: an invalid receiver raises the invalid-self error
         self.main_thread = False  # thread=main: every binding refuses a call off the main thread
+        self.prefixed_receivers = False  # receivers=prefixed: receiver caches named after the binding too
         self.sections = []
         self.classes = []
         self.uses = {}  # classes of other descriptions named here: name -> (native, shared)
@@ -377,6 +379,9 @@ def parse(path, text):
         if method.check:
             if method.static or any(c.call == "new" or c.call.startswith("@") for c in method.candidates):
                 raise DescriptionError(path, method.line, "check= belongs to an instance method")
+        if method.unready:
+            if method.static or any(c.call == "new" for c in method.candidates):
+                raise DescriptionError(path, method.line, "unready belongs to an instance method")
 
     for number, raw in enumerate(text.splitlines(), 1):
         def fail(message, number=number):
@@ -411,6 +416,11 @@ def parse(path, text):
                 elif key == "thread":
                     if value != "main":
                         fail("thread= takes 'main'")
+                elif key == "receivers":
+                    if value != "prefixed":
+                        fail("receivers= takes 'prefixed'")
+                    if "binding" not in options:
+                        fail("receivers=prefixed needs binding=")
                 else:
                     fail("unknown module option '%s'" % key)
             desc.register = options.get("register", "register_all_kite")
@@ -418,6 +428,7 @@ def parse(path, text):
             desc.bare_types = options.get("types") == "bare"
             desc.self_error = options.get("self") == "label"
             desc.main_thread = options.get("thread") == "main"
+            desc.prefixed_receivers = options.get("receivers") == "prefixed"
         elif word == "section":
             close_method()
             method = None
@@ -535,6 +546,10 @@ def parse(path, text):
                     method.manual = True
                 elif opt == "protected":
                     method.protected = True
+                elif opt == "unready":
+                    if not cls.ready:
+                        fail("unready belongs to a method of a class with ready=")
+                    method.unready = True
                 elif "=" in opt:
                     key, value = opt.split("=", 1)
                     if key in ("bind", "msg"):
@@ -612,6 +627,14 @@ def lua_type(desc, name):
 def prefix(desc):
     """What binding, collector and registration function names start with."""
     return "kite_%s_" % desc.binding if desc.binding else "kite_"
+
+
+def receiver_name(desc, cls):
+    """The file-local receiver cache of a class; receivers=prefixed puts the
+    binding name in it, for classes another module has under the same name."""
+    if desc.prefixed_receivers:
+        return "s_%s_%sReceiver" % (desc.binding, cls.name)
+    return "s_%sReceiver" % cls.name
 
 
 def register_name(desc, cls):
@@ -865,13 +888,13 @@ def emit_method(w, desc, cls, method):
         w("    return kite::lua::offMainThread(L, %s);" % msg)
     if instance:
         w("%s* cobj = nullptr;" % cls.native)
-        test = "!kite::lua::toReceiver(L, %s, s_%sReceiver, &cobj)" % (cpp_string(lua_type(desc, cls.name)), cls.name)
+        test = "!kite::lua::toReceiver(L, %s, %s, &cobj)" % (cpp_string(lua_type(desc, cls.name)), receiver_name(desc, cls))
         if cls.live:
             # A box kept past the singleton's deletion holds a stale address:
             # only the live object is a receiver (the address is compared,
             # never followed).
             test += " || cobj != %s::%s()" % (cls.native, cls.live)
-        if cls.ready:
+        if cls.ready and not method.unready:
             # An object made by "new" whose set-up has not run.
             test += " || !cobj->%s()" % cls.ready
         if cls.valid:
@@ -1006,7 +1029,7 @@ def section_file(desc, section, src):
     for cls in section.classes:
         w("// ---- %s ----" % lua_type(desc, cls.name))
         w()
-        w("static thread_local kite::lua::ReceiverCache s_%sReceiver;" % cls.name)
+        w("static thread_local kite::lua::ReceiverCache %s;" % receiver_name(desc, cls))
         w()
         for m in cls.methods:
             if not m.manual:

@@ -139,6 +139,11 @@ void HttpClient::setSslCaFilename(const std::string& fileName)
     s_sslCaFilename = fileName;
 }
 
+const std::string& HttpClient::getSslCaFilename()
+{
+    return s_sslCaFilename;
+}
+
 HttpCookie* HttpClient::getCookie()
 {
     return s_cookieFilename.empty() ? nullptr : s_cookie;

@@ -42,6 +42,9 @@ public:
     // becomes the only trust anchor of HTTPS servers.
     static void setCookieFileName(const std::string& fileName);
     static void setSslCaFilename(const std::string& fileName);
+    // The CA-certificate file set ("" for the system's anchors); the asset
+    // managers trust the same anchor. Main thread.
+    static const std::string& getSslCaFilename();
     // The store, when a cookie-file name is set; else null.
     static HttpCookie* getCookie();
 

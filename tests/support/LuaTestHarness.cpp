@@ -5,6 +5,7 @@
 #include "kite/base/Scheduler.h"
 #include "kite/base/ScriptSupport.h"
 #include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/LuaRegistrations.h"
 #include "kite/scripting/lua/LuaStack.h"
 #include "kite/scripting/lua/tolua_fix.h"
 
@@ -71,18 +72,9 @@ lua_State* LuaTestHarness::state() const
 void LuaTestHarness::declareTestClasses(lua_State* L)
 {
     tolua_open(L);
-    tolua_module(L, nullptr, 0);
-    tolua_beginmodule(L, nullptr);
-    // The table views are not bound yet; their bases are classes of module "kt".
-    const char* classes[][2] = {
-        {"kt.TableView", "kt.Layer"},
-        {"kt.TableViewCell", "kt.Node"},
-    };
-    for (const auto& entry : classes)
-        tolua_usertype(L, entry[0]);
-    for (const auto& entry : classes)
-        toluafix_cclass(L, entry[0], entry[0], entry[1], nullptr);
-    tolua_endmodule(L);
+    // The main state of the runtime has the extension classes (the table
+    // views among them) from its module registration.
+    register_extension_module(L);
     // boxIsNull(box): whether an object box has been emptied.
     lua_pushcfunction(L, [](lua_State* state) {
         void** box = static_cast<void**>(lua_touserdata(state, 1));

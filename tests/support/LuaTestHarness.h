@@ -1,8 +1,8 @@
 #pragma once
 // Runs Lua inside the runtime for tests: makes the Lua engine (and its main
 // stack, with module "kt" registered), installs it as the script engine,
-// declares a few stand-in Lua types ("kt.TableView", ...) so
-// native objects of classes not bound yet can be pushed, records logged lines, and hands script errors back as strings.
+// registers the extension module as the runtime's start-up does, records
+// logged lines, and hands script errors back as strings.
 // Destroying the harness removes the engine again.
 
 #include <string>

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "kite/director/Director.h"
+#include "kite/network/HttpClient.h"
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
 #include "kite/base/StringUtils.h"
@@ -158,6 +159,7 @@ AssetsManager::Job AssetsManager::makeJob()
     job.downloadedVersion = UserDefault::getInstance()->getStringForKey(keyWithHash(kDownloadedVersionKey, _packageUrl).c_str());
     job.connectTimeout = connectTimeout();
     job.scheduler = Director::getInstance()->getScheduler();
+    job.caFile = network::HttpClient::getSslCaFilename();
     return job;
 }
 
@@ -171,6 +173,7 @@ AssetsManager::VersionCheck AssetsManager::fetchVersion(const Job& job, std::str
         return VersionCheck::FAILED;
     }
     connection.setSrcURL(job.versionFileUrl);
+    connection.setSslFile(job.caFile);
     connection.setTimeouts(job.connectTimeout, 0);
     connection.setStallTimeout(kStallSeconds);
     bool tooLong = false;
@@ -319,6 +322,7 @@ bool AssetsManager::downLoad(const Job& job, ErrorCode* failure)
     bool written = connection.isReady();
     if (written) {
         connection.setSrcURL(job.packageUrl);
+        connection.setSslFile(job.caFile);
         connection.setTimeouts(job.connectTimeout, 0);
         connection.setStallTimeout(kStallSeconds);
         connection.onData = [file, &written](const char* bytes, size_t length) {

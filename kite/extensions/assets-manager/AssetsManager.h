@@ -107,6 +107,9 @@ protected:
         std::string installedVersion;
         std::string downloadedVersion;
         long connectTimeout = 0;
+        // The trust anchor of HTTPS servers: the HTTP client's (empty: the
+        // system's). Verification is never turned off.
+        std::string caFile;
         Scheduler* scheduler = nullptr;
     };
 

@@ -138,6 +138,9 @@ bool ControlColourPicker::onTouchBegan(Touch*, Event*)
 
 void ControlColourPicker::updateHueAndControlPicker()
 {
+    // A picker made by its constructor alone has neither part.
+    if (!_huePicker || !_colourPicker)
+        return;
     _huePicker->setHue(static_cast<float>(_hsv.h));
     _colourPicker->updateWithHSV(_hsv);
     _colourPicker->updateDraggerWithHSV(_hsv);
@@ -152,16 +155,24 @@ void ControlColourPicker::updateNodeColour()
 
 void ControlColourPicker::hueSliderValueChanged(Ref* sender, EventType)
 {
-    _hsv.h = static_cast<ControlHuePicker*>(sender)->getHue();
+    // Scripts may name any sender: only a hue picker has a hue.
+    auto* picker = dynamic_cast<ControlHuePicker*>(sender);
+    if (!picker)
+        return;
+    _hsv.h = picker->getHue();
     updateNodeColour();
     sendActionsForControlEvents(EventType::VALUE_CHANGED);
-    _huePicker->setHue(static_cast<float>(_hsv.h));
-    _colourPicker->updateWithHSV(_hsv);
+    if (_huePicker)
+        _huePicker->setHue(static_cast<float>(_hsv.h));
+    if (_colourPicker)
+        _colourPicker->updateWithHSV(_hsv);
 }
 
 void ControlColourPicker::colourSliderValueChanged(Ref* sender, EventType)
 {
-    auto* picker = static_cast<ControlSaturationBrightnessPicker*>(sender);
+    auto* picker = dynamic_cast<ControlSaturationBrightnessPicker*>(sender);
+    if (!picker)
+        return;
     _hsv.s = picker->getSaturation();
     _hsv.v = picker->getBrightness();
     updateNodeColour();

@@ -104,6 +104,9 @@ void ControlHuePicker::setEnabled(bool enabled)
 
 void ControlHuePicker::updateSliderPosition(Vec2 location)
 {
+    // Scripts may have taken the background away.
+    if (!_background)
+        return;
     const Rect box = _background->getBoundingBox();
     const Vec2 centre(_startPos.x + box.size.width * 0.5f, _startPos.y + box.size.height * 0.5f);
     const float angle = std::atan2(location.y - centre.y, location.x - centre.x);

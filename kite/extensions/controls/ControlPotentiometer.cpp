@@ -94,8 +94,12 @@ void ControlPotentiometer::setValue(float value)
         value = _maximumValue;
     _value = value;
     const float fraction = (_value - _minimumValue) / (_maximumValue - _minimumValue);
-    _progressTimer->setPercentage(fraction * 100.0f);
-    _thumbSprite->setRotation(fraction * 360.0f);
+    // A potentiometer made by its constructor alone (or given null parts)
+    // keeps its value without showing it.
+    if (_progressTimer)
+        _progressTimer->setPercentage(fraction * 100.0f);
+    if (_thumbSprite)
+        _thumbSprite->setRotation(fraction * 360.0f);
     sendActionsForControlEvents(EventType::VALUE_CHANGED);
 }
 
@@ -117,6 +121,8 @@ void ControlPotentiometer::setMaximumValue(float maximum)
 
 bool ControlPotentiometer::isTouchInside(Touch* touch)
 {
+    if (!_progressTimer)
+        return false;
     const Vec2 location = getTouchLocation(touch);
     const float distance = distanceBetweenPointAndPoint(_progressTimer->getPosition(), location);
     const Size size = getContentSize();
@@ -171,13 +177,15 @@ float ControlPotentiometer::angleInDegreesBetweenLineFromPoint_toPoint_toLineFro
 void ControlPotentiometer::potentiometerBegan(Vec2)
 {
     setSelected(true);
-    _thumbSprite->setColor(Color3B::GRAY);
+    if (_thumbSprite)
+        _thumbSprite->setColor(Color3B::GRAY);
 }
 
 void ControlPotentiometer::potentiometerMoved(Vec2 location)
 {
-    float angle = angleInDegreesBetweenLineFromPoint_toPoint_toLineFromPoint_toPoint(
-        _progressTimer->getPosition(), location, _progressTimer->getPosition(), _previousLocation);
+    const Vec2 centre = _progressTimer ? _progressTimer->getPosition() : Vec2::ZERO;
+    float angle = angleInDegreesBetweenLineFromPoint_toPoint_toLineFromPoint_toPoint(centre, location, centre,
+                                                                                     _previousLocation);
     if (angle > 180)
         angle -= 360;
     else if (angle < -180)
@@ -188,7 +196,8 @@ void ControlPotentiometer::potentiometerMoved(Vec2 location)
 
 void ControlPotentiometer::potentiometerEnded(Vec2)
 {
-    _thumbSprite->setColor(Color3B::WHITE);
+    if (_thumbSprite)
+        _thumbSprite->setColor(Color3B::WHITE);
     setSelected(false);
 }
 

@@ -70,6 +70,9 @@ void ControlSaturationBrightnessPicker::setEnabled(bool enabled)
 
 void ControlSaturationBrightnessPicker::updateWithHSV(HSV hsv)
 {
+    // A picker made by its constructor alone has no sprites to show it.
+    if (!_background)
+        return;
     HSV full = hsv;
     full.s = 1;
     full.v = 1;
@@ -87,6 +90,8 @@ void ControlSaturationBrightnessPicker::updateDraggerWithHSV(HSV hsv)
 
 void ControlSaturationBrightnessPicker::updateSliderPosition(Vec2 sliderPosition)
 {
+    if (!_background || !_slider)
+        return;
     const Size size = _background->getBoundingBox().size;
     const Vec2 centre(_startPos.x + size.width * 0.5f, _startPos.y + size.height * 0.5f);
     const float dx = sliderPosition.x - centre.x;
@@ -115,6 +120,8 @@ void ControlSaturationBrightnessPicker::updateSliderPosition(Vec2 sliderPosition
 
 bool ControlSaturationBrightnessPicker::checkSliderPosition(Vec2 location)
 {
+    if (!_background)
+        return false;
     const Size size = _background->getBoundingBox().size;
     const Vec2 centre(_startPos.x + size.width * 0.5f, _startPos.y + size.height * 0.5f);
     const float dx = location.x - centre.x;

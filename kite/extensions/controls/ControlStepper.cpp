@@ -112,10 +112,8 @@ bool ControlStepper::initWithMinusSpriteAndPlusSprite(Sprite* minusSprite, Sprit
 void ControlStepper::setWraps(bool wraps)
 {
     _wraps = wraps;
-    if (_wraps) {
-        _minusLabel->setColor(kControlStepperLabelEnabled);
-        _plusLabel->setColor(kControlStepperLabelEnabled);
-    }
+    if (_wraps)
+        colourLabels(kControlStepperLabelEnabled, kControlStepperLabelEnabled);
     setValue(_value);
 }
 
@@ -143,10 +141,9 @@ void ControlStepper::setValueWithSendingEvent(double value, bool send)
     if (value > _maximumValue)
         value = _wraps ? _minimumValue : _maximumValue;
     _value = value;
-    if (!_wraps) {
-        _minusLabel->setColor(_value == _minimumValue ? kControlStepperLabelDisabled : kControlStepperLabelEnabled);
-        _plusLabel->setColor(_value == _maximumValue ? kControlStepperLabelDisabled : kControlStepperLabelEnabled);
-    }
+    if (!_wraps)
+        colourLabels(_value == _minimumValue ? kControlStepperLabelDisabled : kControlStepperLabelEnabled,
+                     _value == _maximumValue ? kControlStepperLabelDisabled : kControlStepperLabelEnabled);
     if (send)
         sendActionsForControlEvents(EventType::VALUE_CHANGED);
 }
@@ -202,8 +199,19 @@ void ControlStepper::update(float)
         setValueWithSendingEvent(_value - _stepValue, _continuous);
 }
 
+void ControlStepper::colourLabels(const Color3B& minus, const Color3B& plus)
+{
+    // A stepper made by its constructor alone (or given null labels) has none.
+    if (_minusLabel)
+        _minusLabel->setColor(minus);
+    if (_plusLabel)
+        _plusLabel->setColor(plus);
+}
+
 void ControlStepper::updateLayoutUsingTouchLocation(Vec2 location)
 {
+    if (!_minusSprite || !_plusSprite)
+        return;
     const float minusWidth = _minusSprite->getContentSize().width;
     if (location.x < minusWidth && _value > _minimumValue) {
         _touchedPart = Part::MINUS;
@@ -221,6 +229,8 @@ void ControlStepper::updateLayoutUsingTouchLocation(Vec2 location)
 
 void ControlStepper::releaseHalves()
 {
+    if (!_minusSprite || !_plusSprite)
+        return;
     _minusSprite->setColor(Color3B::WHITE);
     _plusSprite->setColor(Color3B::WHITE);
 }
@@ -259,7 +269,7 @@ void ControlStepper::onTouchEnded(Touch* touch, Event*)
     releaseHalves();
     if (_autorepeat)
         stopAutorepeat();
-    if (isTouchInside(touch)) {
+    if (isTouchInside(touch) && _minusSprite) {
         const Vec2 location = getTouchLocation(touch);
         setValue(_value + (location.x < _minusSprite->getContentSize().width ? -_stepValue : _stepValue));
     }

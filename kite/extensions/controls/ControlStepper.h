@@ -76,6 +76,8 @@ public:
 protected:
     // Both halves white.
     void releaseHalves();
+    // The colours of the two labels, where there are labels.
+    void colourLabels(const Color3B& minus, const Color3B& plus);
 
     double _value;
     bool _continuous;

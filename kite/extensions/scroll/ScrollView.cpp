@@ -94,6 +94,10 @@ bool ScrollView::init()
 
 bool ScrollView::initWithViewSize(Size size, Node* container)
 {
+    // The view keeps its container only as its child: a node that hangs
+    // elsewhere already (or the view itself) could not become one.
+    if (container && (container->getParent() || container == this))
+        return false;
     if (!Layer::init())
         return false;
     _container = container;
@@ -271,7 +275,9 @@ void ScrollView::setViewSize(Size size)
 
 void ScrollView::setContainer(Node* container)
 {
-    if (!container)
+    // Null, a node that hangs elsewhere, or this view or one of its
+    // ancestors cannot become the child that holds the container.
+    if (!container || container->getParent() || isSelfOrAncestor(container))
         return;
     removeAllChildrenWithCleanup(true);
     _container = container;

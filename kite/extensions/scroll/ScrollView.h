@@ -40,7 +40,7 @@ public:
     ~ScrollView() override;
 
     bool init() override;
-    // A null container is a new layer.
+    // A null container is a new layer; one that already has a parent fails.
     virtual bool initWithViewSize(Size size, Node* container = nullptr);
 
     // Animated settles over 0.15 s; otherwise, without bounce, the offset is
@@ -78,7 +78,8 @@ public:
     Size getViewSize() const { return _viewSize; }
     void setViewSize(Size size);
     Node* getContainer() { return _container; }
-    // Null is ignored.
+    // Null, a node that already has a parent, and the view or one of its
+    // ancestors are ignored.
     void setContainer(Node* container);
 
     Direction getDirection() const { return _direction; }

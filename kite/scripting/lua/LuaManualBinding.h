@@ -43,6 +43,11 @@ int manualWrongNumberOfArguments(lua_State* L, ManualWrongNumberForm form, const
 // "kt.Node:registerScriptHandler"). Does not return.
 int manualInvalidReceiver(lua_State* L, const char* operation);
 
+// Whether the path, resolved as the file system takes it (symbolic links
+// followed, "." and ".." applied), names something inside the writable
+// folder: never the folder itself, never a place outside it.
+bool isStrictlyInsideWritableFolder(const std::string& path);
+
 // The receiver of a hand-written method, read with the generated frame's test
 // (an object of `type` or of a registered subclass, still alive). Anything
 // else raises manualInvalidReceiver before an argument is read, so the object

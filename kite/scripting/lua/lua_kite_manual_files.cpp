@@ -194,6 +194,17 @@ int tolua_kite_UserDefault_getInstance(lua_State* L)
 
 } // namespace
 
+bool isStrictlyInsideWritableFolder(const std::string& path)
+{
+    std::string root;
+    std::string resolved;
+    if (!resolvePath(FileUtils::getInstance()->getWritablePath(), &root) || !resolvePath(path, &resolved))
+        return false;
+    if (root != "/")
+        root += "/";
+    return resolved.size() > root.size() && resolved.compare(0, root.size(), root) == 0;
+}
+
 void registerFileFunctions(lua_State* L)
 {
     static const luaL_Reg files[] = {

@@ -221,7 +221,8 @@ TEST_F(ControlTest, LuaHandlersRunOncePerBitSent)
     handle("down", 0);
     handle("changed", 8);
     control->sendActionsForControlEvents(ControlTestEvent::TOUCH_DOWN | ControlTestEvent::VALUE_CHANGED);
-    EXPECT_EQ(lua.eval("table.concat(calls, ';')"), "down kt.Ref 1;changed 256");
+    // Pushed under its registered type.
+    EXPECT_EQ(lua.eval("table.concat(calls, ';')"), "down kt.Control 1;changed 256");
     ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(control);
     control->release();
     PoolManager::getInstance()->getCurrentPool()->clear();

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # Loopback file server for the update tests: prints its port, then serves the
-# files of a folder until stdin closes. Usage: package_server.py <folder>
+# files of a folder until stdin closes, over HTTPS when a certificate and its
+# key follow the folder. Usage: package_server.py <folder> [certfile keyfile]
 #   /files/<name>  the file, with byte ranges ("Range: bytes=N-")
 #   /drop/<name>   announces the whole file, sends half of it, closes
 #   /slow/<name>   sends the headers, then nothing for 30 s
@@ -48,4 +49,4 @@ class Handler(loopback.Handler):
             self.reply(200, data)
 
 
-loopback.serve_http(Handler)
+loopback.serve_http(Handler, *sys.argv[2:4])
