@@ -227,6 +227,7 @@ class Description:
         self.bare_types = False  # Lua type names without the module name
         self.self_error = False  # self=label: an invalid receiver raises the invalid-self error
         self.main_thread = False  # thread=main: every binding refuses a call off the main thread
+        self.binding_statics = False  # statics=binding: file-local names carry the binding name
         self.sections = []
         self.classes = []
         self.uses = {}  # classes of other descriptions named here: name -> (native, shared)
@@ -411,6 +412,9 @@ def parse(path, text):
                 elif key == "thread":
                     if value != "main":
                         fail("thread= takes 'main'")
+                elif key == "statics":
+                    if value != "binding":
+                        fail("statics= takes 'binding'")
                 else:
                     fail("unknown module option '%s'" % key)
             desc.register = options.get("register", "register_all_kite")
@@ -418,6 +422,7 @@ def parse(path, text):
             desc.bare_types = options.get("types") == "bare"
             desc.self_error = options.get("self") == "label"
             desc.main_thread = options.get("thread") == "main"
+            desc.binding_statics = options.get("statics") == "binding"
         elif word == "section":
             close_method()
             method = None
@@ -662,6 +667,13 @@ def object_validity(desc, name):
     return None
 
 
+def receiver_cache_name(desc, cls):
+    """The file-local receiver cache of a class's bindings."""
+    if desc.binding_statics and desc.binding:
+        return "s_%s_%sReceiver" % (desc.binding, cls.name)
+    return "s_%sReceiver" % cls.name
+
+
 def binding_name(desc, cls, method):
     return "lua_%s%s_%s" % (prefix(desc), cls.name, method.bind)
 
@@ -865,7 +877,8 @@ def emit_method(w, desc, cls, method):
         w("    return kite::lua::offMainThread(L, %s);" % msg)
     if instance:
         w("%s* cobj = nullptr;" % cls.native)
-        test = "!kite::lua::toReceiver(L, %s, s_%sReceiver, &cobj)" % (cpp_string(lua_type(desc, cls.name)), cls.name)
+        test = "!kite::lua::toReceiver(L, %s, %s, &cobj)" % (cpp_string(lua_type(desc, cls.name)),
+                                                              receiver_cache_name(desc, cls))
         if cls.live:
             # A box kept past the singleton's deletion holds a stale address:
             # only the live object is a receiver (the address is compared,
@@ -1006,7 +1019,7 @@ def section_file(desc, section, src):
     for cls in section.classes:
         w("// ---- %s ----" % lua_type(desc, cls.name))
         w()
-        w("static thread_local kite::lua::ReceiverCache s_%sReceiver;" % cls.name)
+        w("static thread_local kite::lua::ReceiverCache %s;" % receiver_cache_name(desc, cls))
         w()
         for m in cls.methods:
             if not m.manual:

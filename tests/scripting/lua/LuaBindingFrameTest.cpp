@@ -501,6 +501,7 @@ TEST(LuaBindingGenerator, RefusesMalformedDescriptionsWithFileAndLine)
         {"module kt\nsection s \"S\"\nclass Ref : - valid=1x header=x.h\n", "bad valid= name '1x'", 3},
         {"module kt self=name\n", "self= takes 'label'", 1},
         {"module kt thread=worker\n", "thread= takes 'main'", 1},
+        {"module kt statics=class\n", "statics= takes 'binding'", 1},
         {"method a static check=f : void a()\n", "check= belongs to an instance method", 4},
         {"method a protected\n    void a()\n    void a(int x)\n", "check= and protected belong to an instance method", 4},
         {"method a check=1x : void a()\n", "bad check= name '1x'", 4},
