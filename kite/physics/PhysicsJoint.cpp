@@ -4,6 +4,8 @@
 #include "kite/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_set>
 
 namespace kite {
 
@@ -12,7 +14,26 @@ namespace {
 // 0.85 (single precision) to the power 60, in double precision.
 const double kJointErrorBias = 5.8228589989465796e-05;
 
+// Every joint that exists, for the script boxes that outlive theirs.
+std::mutex& physicsJointLiveMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::unordered_set<const PhysicsJoint*>& physicsJointLiveSet()
+{
+    static std::unordered_set<const PhysicsJoint*> joints;
+    return joints;
+}
+
 } // namespace
+
+bool PhysicsJoint::isLive(const PhysicsJoint* joint)
+{
+    std::lock_guard<std::mutex> lock(physicsJointLiveMutex());
+    return joint && physicsJointLiveSet().count(joint) != 0;
+}
 
 PhysicsJoint::PhysicsJoint()
     : _bodyA(nullptr)
@@ -26,10 +47,16 @@ PhysicsJoint::PhysicsJoint()
     , _constraintsPending(true)
     , _queuedWorld(nullptr)
 {
+    std::lock_guard<std::mutex> lock(physicsJointLiveMutex());
+    physicsJointLiveSet().insert(this);
 }
 
 PhysicsJoint::~PhysicsJoint()
 {
+    {
+        std::lock_guard<std::mutex> lock(physicsJointLiveMutex());
+        physicsJointLiveSet().erase(this);
+    }
     if (_queuedWorld) {
         auto& queue = _queuedWorld->_pendingAddJoints;
         queue.erase(std::remove(queue.begin(), queue.end(), this), queue.end());
@@ -52,7 +79,8 @@ bool PhysicsJoint::init(PhysicsBody* a, PhysicsBody* b)
 bool PhysicsJoint::initJoint()
 {
     if (_constraintsPending) {
-        if (!createConstraints())
+        // A script may have made them already (ensureConstraints).
+        if (!ensureConstraints())
             return false;
         for (cpConstraint* constraint : _chipmunkConstraints) {
             chipmunk::constraintSetMaxForce(constraint, static_cast<double>(_maxForce));
@@ -68,6 +96,11 @@ bool PhysicsJoint::initJoint()
     _bodyA->addJointToList(this);
     _bodyB->addJointToList(this);
     return true;
+}
+
+bool PhysicsJoint::ensureConstraints()
+{
+    return !_chipmunkConstraints.empty() || createConstraints();
 }
 
 void PhysicsJoint::setEnable(bool enable)

@@ -35,6 +35,11 @@ public:
     void setMaxForce(float force);
     void removeFormWorld();
 
+    // Whether the address is that of a joint that exists now (compared,
+    // never followed): joints are deleted with their bodies or by their
+    // world, and the script boxes that hold them are not told.
+    static bool isLive(const PhysicsJoint* joint);
+
     // False for a missing body or twice the same body.
     bool init(PhysicsBody* a, PhysicsBody* b);
     // Makes the constraints on first activation and puts them into the
@@ -42,6 +47,10 @@ public:
     // false when Chipmunk cannot make one.
     bool initJoint();
     virtual bool createConstraints() { return false; }
+    // The kind's constraints, made once: true when the joint has them (made
+    // now, or before by the world or an earlier call). Calling
+    // createConstraints again would append a second set.
+    bool ensureConstraints();
 
     const std::vector<cpConstraint*>& getChipmunkConstraints() const { return _chipmunkConstraints; }
 

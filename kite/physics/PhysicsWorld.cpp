@@ -365,11 +365,11 @@ void PhysicsWorld::removeBody(PhysicsBody* body)
     if (!body || body->getWorld() != this)
         return;
     for (PhysicsJoint* joint : std::vector<PhysicsJoint*>(body->getJoints())) {
-        // A joint that waits to be activated goes with its body: it must
-        // never be activated on a body that may be gone.
-        if (physicsWorldContains(_pendingAddJoints, joint) && joint->getWorld() == nullptr) {
+        // A joint active in no world (waiting to be activated, or never
+        // added) goes with its body: it must never be activated on, nor keep
+        // pointing to, a body that may be gone.
+        if (joint->getWorld() == nullptr) {
             physicsWorldErase(_pendingAddJoints, joint);
-            joint->_queuedWorld = nullptr;
             PhysicsBody* other = joint->getBodyA() == body ? joint->getBodyB() : joint->getBodyA();
             if (other)
                 other->removeJointFromList(joint);

@@ -480,5 +480,47 @@ TEST_F(SampleGameScriptsTest, TheSceneStartsItsMusicAndATouchPlaysTheChime)
                                       ".. tostring(kt.FileUtils:getInstance():isFileExist('res/sounds/touch.wav'))"));
 }
 
+// A touch on the sky drops crates from above the top edge; the scene's world
+// moves with the scheduler's time only, so they fall as the frames step and
+// come to rest on the ground.
+TEST_F(SampleGameScriptsTest, ATouchOnTheSkyDropsCratesThatFallToTheGround)
+{
+    ASSERT_EQ("", _lua->run("package.path = 'src/?.lua;' .. package.path; scene = require('game.scene'); scene.start()"));
+    drawFrame();
+    EXPECT_EQ("0", _lua->eval("#scene.crates"));
+    tap(Vec2(120, 80));
+    drawFrame();
+    ASSERT_EQ("3", _lua->eval("#scene.crates"));
+    ASSERT_EQ("", _lua->run(R"lua(
+        function heights()
+            local out = {}
+            for i, crate in ipairs(scene.crates) do out[i] = crate:getPositionY() end
+            return out
+        end
+        start = heights()
+        function all(test)
+            for i, y in ipairs(heights()) do if not test(y, start[i]) then return false end end
+            return true
+        end
+    )lua"));
+    // A frame drawn without time moves nothing.
+    drawFrame();
+    EXPECT_EQ("true", _lua->eval("all(function(y, y0) return y == y0 and y > scene.HEIGHT end)"));
+    _lua->stepFrames(30);
+    drawFrame();
+    EXPECT_EQ("true", _lua->eval("all(function(y, y0) return y < y0 end)")) << "falling";
+    _lua->stepFrames(600);
+    drawFrame();
+    EXPECT_EQ("true", _lua->eval("all(function(y) return math.abs(y - scene.CRATE_SIZE / 2) < 2 end)"))
+        << "at rest on the ground: " << _lua->eval("table.concat(heights(), ' ')");
+    EXPECT_EQ("true", _lua->eval("scene.crates[1]:getPhysicsBody():getWorld() == "
+                                 "kt.Director:getInstance():getRunningScene():getPhysicsWorld()"));
+    // At most MAX_CRATES stay: the oldest go.
+    for (int i = 0; i < 5; ++i)
+        tap(Vec2(60.0f + 40.0f * static_cast<float>(i), 80));
+    drawFrame();
+    EXPECT_EQ("12", _lua->eval("#scene.crates"));
+}
+
 } // namespace test
 } // namespace kite

@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace kite {
@@ -73,9 +75,12 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     if (!layerInfo || !mapInfo)
         return false;
     // A record whose GID array does not cover the whole layer gives no cells.
-    uint32_t* tiles = layerInfo->cellCount() > 0 ? layerInfo->tiles : nullptr;
+    // The layer owns its array: it takes over the record's own one (the
+    // record then holds none, so no second layer or the record frees it
+    // again) and copies one the record only borrows.
+    const uint32_t cells = layerInfo->tiles ? layerInfo->cellCount() : 0;
+    uint32_t* tiles = cells > 0 ? layerInfo->tiles : nullptr;
     if (tiles) {
-        const uint32_t cells = layerInfo->cellCount();
         uint32_t filled = 0;
         for (uint32_t i = 0; i < cells; ++i)
             filled += tiles[i] != 0;
@@ -90,8 +95,18 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
         _texture = NodeContext::current()->getTextureCache()->addImage(tilesetInfo->sourceImage);
         KT_SAFE_RETAIN(_texture);
     }
+    if (tiles && layerInfo->ownsTiles) {
+        layerInfo->tiles = nullptr;
+    } else if (tiles) {
+        tiles = static_cast<uint32_t*>(malloc(cells * sizeof(uint32_t)));
+        if (!tiles)
+            return false;
+        memcpy(tiles, layerInfo->tiles, cells * sizeof(uint32_t));
+    }
     _layerName = layerInfo->name;
     _layerSize = tiles ? layerInfo->layerSize : Size::ZERO;
+    _tileGrid = _layerSize;
+    free(_tiles);
     _tiles = tiles;
     _quadsDirty = true;
     setOpacity(layerInfo->opacity);
@@ -203,7 +218,7 @@ int TMXLayer::getVertexZForPos(int x, int y) const
 
 int TMXLayer::cellCount() const
 {
-    return _tiles ? static_cast<int>(_layerSize.width) * static_cast<int>(_layerSize.height) : 0;
+    return _tiles ? static_cast<int>(_tileGrid.width) * static_cast<int>(_tileGrid.height) : 0;
 }
 
 int TMXLayer::filledCells() const
@@ -217,8 +232,11 @@ int TMXLayer::filledCells() const
 
 int TMXLayer::tileIndex(const Vec2& pos, const char* caller) const
 {
-    if (_tiles && pos.x >= 0.0f && pos.y >= 0.0f && pos.x < _layerSize.width && pos.y < _layerSize.height)
-        return static_cast<int>(pos.x) + static_cast<int>(pos.y) * static_cast<int>(_layerSize.width);
+    // The array covers the grid it was made for, whatever setLayerSize said
+    // since.
+    if (_tiles && pos.x >= 0.0f && pos.y >= 0.0f && pos.x < _layerSize.width && pos.y < _layerSize.height
+        && pos.x < _tileGrid.width && pos.y < _tileGrid.height)
+        return static_cast<int>(pos.x) + static_cast<int>(pos.y) * static_cast<int>(_tileGrid.width);
     if (caller)
         log("TMXLayer::%s: tile (%g, %g) lies outside layer '%s' of %g x %g", caller, pos.x, pos.y,
             _layerName.c_str(), _layerSize.width, _layerSize.height);
@@ -246,8 +264,8 @@ void TMXLayer::updateTotalQuads()
 {
     if (!_quadsDirty)
         return;
-    const int width = static_cast<int>(_layerSize.width);
-    const int height = static_cast<int>(_layerSize.height);
+    const int width = static_cast<int>(_tileGrid.width);
+    const int height = static_cast<int>(_tileGrid.height);
     _totalQuads.clear();
     _tileToQuadIndex.assign(static_cast<size_t>(cellCount()), -1);
     _indicesVertexZOffsets.clear();
@@ -359,8 +377,8 @@ void TMXLayer::updateTiles(const Rect& culledRect)
     }
 
     std::unordered_map<int, int> next(_indicesVertexZOffsets.begin(), _indicesVertexZOffsets.end());
-    const int width = static_cast<int>(_layerSize.width);
-    const int height = static_cast<int>(_layerSize.height);
+    const int width = static_cast<int>(_tileGrid.width);
+    const int height = static_cast<int>(_tileGrid.height);
     const int yBegin = clampToCells(originY - overY, 0, height);
     const int yEnd = clampToCells(originY + visibleH + overY, 0, height);
     const int xBegin = clampToCells(originX - overX, 0, width);

@@ -98,6 +98,9 @@ protected:
     Size _layerSize;
     Size _mapTileSize;
     uint32_t* _tiles = nullptr;
+    // The columns and rows _tiles holds: setLayerSize may change the size
+    // it was made for.
+    Size _tileGrid;
     TMXTilesetInfo* _tileSet = nullptr;
     int _layerOrientation = TMXOrientationOrthogonal;
     ValueMap _properties;

@@ -17,7 +17,6 @@ TMXLayer* TMXTiledMap::parseLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
     TMXLayer* layer = TMXLayer::create(tileset, layerInfo, mapInfo);
     if (!layer)
         return nullptr;
-    layerInfo->ownsTiles = false;
     layer->setupTiles();
     return layer;
 }

@@ -1,6 +1,9 @@
 #pragma once
 // The checks of the generated physics bindings (physics.bindings): a
-// polygon's point index in range, and whether a boxed world still lives.
+// polygon's point index in range, and whether a boxed world or joint still
+// lives.
+
+#include "kite/physics/PhysicsJoint.h"
 
 extern "C" {
 #include <lua.h>
@@ -26,6 +29,17 @@ bool isLivePhysicsWorld(lua_State* L, const PhysicsWorld* world);
 // handed to: only those of a call still running are receivers.
 bool isLivePhysicsContactPreSolve(lua_State* L, const PhysicsContactPreSolve* solve);
 bool isLivePhysicsContactPostSolve(lua_State* L, const PhysicsContactPostSolve* solve);
+
+// Joints are deleted with their bodies or by their world and their boxes are
+// not emptied: only the address of a joint that exists is a receiver, and
+// only when that joint is of the box's kind (a new joint may have been made
+// at the address of a deleted one of another kind).
+template <class Kind>
+bool isLivePhysicsJoint(lua_State*, const Kind* joint)
+{
+    const auto* live = static_cast<const PhysicsJoint*>(static_cast<const void*>(joint));
+    return PhysicsJoint::isLive(live) && dynamic_cast<const Kind*>(live) == joint;
+}
 
 } // namespace lua
 } // namespace kite

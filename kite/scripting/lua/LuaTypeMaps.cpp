@@ -50,7 +50,11 @@ void registerLuaType(const std::string& rttiName, const std::string& className, 
 {
     std::lock_guard<std::mutex> lock(luaTypeMapsMutex());
     storeLuaTypeMapsEntry(g_luaType, rttiName, luaTypeName);
-    storeLuaTypeMapsEntry(g_typeCast, className, luaTypeName);
+    // A class name two modules share ("TMXLayer" of "kt" and of "ktexp")
+    // keeps the type registered first: a state set up later, on any thread,
+    // never changes what the name stands for.
+    if (g_typeCast.find(className) == g_typeCast.end())
+        storeLuaTypeMapsEntry(g_typeCast, className, luaTypeName);
 }
 
 void clearLuaTypes()

@@ -25,6 +25,7 @@ std::mutex& luaTypeMapsMutex();
 
 // Records one class registration in both maps. An entry that already holds
 // the name is left as it is: later states register the same classes again.
+// A class name already in g_typeCast keeps the type it names there.
 void registerLuaType(const std::string& rttiName, const std::string& className, const std::string& luaTypeName);
 // Clears g_luaType (a stack's initialisation does, while it is the only one).
 void clearLuaTypes();

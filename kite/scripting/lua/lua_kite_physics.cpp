@@ -1,13 +1,15 @@
 // The hand-written part of the physics bindings: creators and calculators
-// that take point lists, the getters that return them, the world's scene and
-// its ray, rectangle and point queries (a Lua function called per shape
-// found), the world's debug-draw constants and PHYSICS_INFINITY; and the
-// checks the generated bindings make (kite/scripting/lua/LuaPhysicsChecks.h).
+// that take point lists, the getters that return them, a body's joints, the
+// world's scene and its ray, rectangle and point queries (a Lua function
+// called per shape found), the world's debug-draw constants and
+// PHYSICS_INFINITY; and the checks the generated bindings make
+// (kite/scripting/lua/LuaPhysicsChecks.h).
 #include "kite/2d/Scene.h"
 #include "kite/base/Log.h"
 #include "kite/physics/EventListenerPhysicsContact.h"
 #include "kite/physics/PhysicsContact.h"
 #include "kite/physics/PhysicsBody.h"
+#include "kite/physics/PhysicsJoint.h"
 #include "kite/physics/PhysicsShapeBox.h"
 #include "kite/physics/PhysicsShapeEdgeBox.h"
 #include "kite/physics/PhysicsShapeEdgeChain.h"
@@ -372,6 +374,31 @@ int lua_kite_physics_PhysicsShapeEdgeChain_getPoints(lua_State* L)
         [](kite::PhysicsShapeEdgeChain* s, Vec2* out) { s->getPoints(out); });
 }
 
+thread_local kite::lua::ReceiverCache s_luaKitePhysicsBodyJointsReceiver;
+
+// getJoints(): the body's joints in list order, each a plain box of its kind.
+int lua_kite_physics_PhysicsBody_getJoints(lua_State* L)
+{
+    static const char kLabel[] = "kt.PhysicsBody:getJoints";
+    if (!kite::lua::onMainThread())
+        return kite::lua::offMainThread(L, kLabel);
+    PhysicsBody* body = nullptr;
+    if (!kite::lua::toReceiver(L, "kt.PhysicsBody", s_luaKitePhysicsBodyJointsReceiver, &body))
+        return kite::lua::invalidSelf(L, kLabel);
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 0)
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, "getJoints", argc, 0);
+    lua_newtable(L);
+    int index = 1;
+    for (kite::PhysicsJoint* joint : body->getJoints()) {
+        if (!joint)
+            continue;
+        object_to_luaval<kite::PhysicsJoint>(L, "kt.PhysicsJoint", joint);
+        lua_rawseti(L, -2, index++);
+    }
+    return 1;
+}
+
 // The receiver of a world method: a world that still exists.
 PhysicsWorld* luaKitePhysicsWorldSelf(lua_State* L)
 {
@@ -633,6 +660,7 @@ const luaL_Reg kLuaKitePhysicsListenerFunctions[] = {
 };
 
 const luaL_Reg kLuaKitePhysicsBodyFunctions[] = {
+    {"getJoints", lua_kite_physics_PhysicsBody_getJoints},
     {"createPolygon", lua_kite_physics_PhysicsBody_createPolygon},
     {"createEdgeChain", lua_kite_physics_PhysicsBody_createEdgeChain},
     {"createEdgePolygon", lua_kite_physics_PhysicsBody_createEdgePolygon},

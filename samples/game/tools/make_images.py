@@ -84,6 +84,13 @@ def star(x, y, size=24):
     return (255, 230, 40, 255)
 
 
+def crate(x, y, size=16):
+    # A wooden box with a dark rim: what a touch drops from the sky.
+    if x < 1 or y < 1 or x > size - 2 or y > size - 2:
+        return (70, 40, 10, 255)
+    return (170, 110, 50, 255)
+
+
 def button(x, y, width=96, height=32, fill=(40, 110, 200)):
     # A rounded bar with a light rim: the restart button (pressed: darker).
     r = 8
@@ -108,6 +115,7 @@ def main():
     write_png(os.path.join(OUT, "sun.png"), 64, 64, sun)
     write_png(os.path.join(OUT, "cloud.png"), 96, 48, cloud)
     write_png(os.path.join(OUT, "star.png"), 24, 24, star)
+    write_png(os.path.join(OUT, "crate.png"), 16, 16, crate)
     write_png(os.path.join(OUT, "button.png"), 96, 32, button)
     write_png(os.path.join(OUT, "button-pressed.png"), 96, 32, button_pressed)
 

@@ -5,7 +5,8 @@
 -- actions, single, repeated and chained into sequences and spawns (the kites'
 -- sway, the clouds' drift and wrap-around, the sun, the stars, the tugged
 -- kites), a touch listener on the event dispatcher (the stars), and a layer's
--- own touch and keypad handlers (the tugs and the pause).
+-- own touch and keypad handlers (the tugs and the pause). A touch on the sky
+-- also drops a few crates, physics bodies that fall on the ground.
 
 local sounds = require("game.sounds")
 
@@ -30,6 +31,13 @@ scene.WIND = 24
 scene.MAX_STARS = 8
 -- A tugged kite grows to this scale.
 scene.TUGGED_SCALE = 1.5
+-- Each touch on the sky drops this many crates from above the top edge, side
+-- by side; at most MAX_CRATES lie about, the oldest goes for a new one.
+scene.CRATES_PER_TOUCH = 3
+scene.MAX_CRATES = 12
+scene.CRATE_SIZE = 16
+-- The crates of the scene started last (the tests look at them).
+scene.crates = {}
 
 -- The handler type of a one-by-one touch listener's "began" function.
 local TOUCH_BEGAN = 40
@@ -55,6 +63,34 @@ local function lightStar(layer, stars, point)
         local x, y = math.floor(node:getPositionX() + 0.5), math.floor(node:getPositionY() + 0.5)
         release_print(string.format("star %d lit at %d, %d", info.number, x, y))
     end, { number = #stars }))
+end
+
+-- Drops CRATES_PER_TOUCH crates above the top edge around x; the scene's
+-- world lets them fall until they rest on the ground.
+local function dropCrates(root, crates, x)
+    local size = scene.CRATE_SIZE
+    for i = 1, scene.CRATES_PER_TOUCH do
+        local crate = sprite("crate.png", x + (i - 2) * (size + 4), scene.HEIGHT + size * i)
+        crate:setPhysicsBody(kt.PhysicsBody:createBox({ width = size, height = size }))
+        root:addChild(crate)
+        crates[#crates + 1] = crate
+        if #crates > scene.MAX_CRATES then
+            table.remove(crates, 1):removeFromParent()
+        end
+    end
+end
+
+-- The world moves with the scheduler's time (not on its own at each frame),
+-- and the ground along the bottom edge holds what falls.
+local function setUpPhysics(root)
+    local world = root:getPhysicsWorld()
+    world:setAutoStep(false)
+    root:scheduleUpdateWithPriorityLua(function(dt) world:step(dt) end, 0)
+    local ground = kt.Node:create()
+    local edge = kt.PhysicsBody:createEdgeSegment({ x = -scene.WIDTH, y = 0 }, { x = 2 * scene.WIDTH, y = 0 })
+    edge:setDynamic(false)
+    ground:setPhysicsBody(edge)
+    root:addChild(ground)
 end
 
 -- One full swing of a sine, as four eased quarters: out to +size, back, out
@@ -147,7 +183,7 @@ function scene.start()
     local director = kt.Director:getInstance()
     director:getOpenGLView():setDesignResolutionSize(scene.WIDTH, scene.HEIGHT, 2) -- 2: fit, letterboxed
 
-    local root = kt.Scene:create()
+    local root = kt.Scene:createWithPhysics()
     -- The sky is one small gradient tile stretched over the whole view.
     local sky = sprite("sky.png", scene.WIDTH / 2, scene.HEIGHT / 2)
     sky:setScaleX(scene.WIDTH / 32)
@@ -176,10 +212,13 @@ function scene.start()
     local starLayer = kt.Node:create()
     root:addChild(starLayer)
 
-    -- A touch anywhere lights a star at its point.
+    -- A touch anywhere lights a star at its point and drops crates above it.
+    local crates = {}
+    scene.crates = crates
     local listener = kt.EventListenerTouchOneByOne:create()
     listener:registerScriptHandler(function(touch)
         lightStar(starLayer, stars, touch:getLocation())
+        dropCrates(root, crates, touch:getLocation().x)
         sounds.touched()
         return true
     end, TOUCH_BEGAN)
@@ -193,6 +232,9 @@ function scene.start()
 
     -- The title and the restart button (game/hud.lua).
     require("game.hud").add(root, scene.start)
+
+    -- The world's clock and the ground the crates fall on.
+    setUpPhysics(root)
 
     if director:getRunningScene() then
         director:replaceScene(root)
