@@ -35,9 +35,12 @@ extern "C" {
 // `current`: states on several threads writing one record do not stall on
 // each other's unrelated counters.
 //
-// Version contents are written with relaxed atomic stores: only the writer
-// that claimed a version writes it, but the debug dump of a handle prints the
-// held versions of other states too, and must not race with them.
+// Version contents are atomics: only the writer that claimed a version
+// writes it, but the debug dump of a handle prints the held versions of other
+// states too, and a writer copies the current version unheld. Contents are
+// stored with release and copied with acquire: a copier that reads anything
+// a later claimer of the version wrote also sees the publish that freed the
+// version (it happened before the claim), and so copies again.
 //
 // Lifetime: the handle table and every object bound to a dictionary hold a
 // reference on it (`users`, a plain count: the simplest scheme that needs no
@@ -152,6 +155,15 @@ void destroyDict(atomdict* d)
     delete d;
 }
 
+// The first element of the block that starts a cache line; the block has a
+// line to spare.
+template <class T>
+T* alignedToLine(T* block)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    return reinterpret_cast<T*>((address + 63) & ~uintptr_t(63));
+}
+
 // A dictionary with room for the fields and all versions, version 0 current
 // and held by the dictionary; null when memory runs out. Names and values are
 // filled in by the caller.
@@ -162,8 +174,13 @@ atomdict* makeDict(int32_t count, int32_t strings, size_t headerBytes)
         return nullptr;
     d->property_count = count;
     d->stringbuffer_cap = strings * kStringSpacePerField;
-    const size_t cellCount = size_t(kVersions) * size_t(count);
-    const size_t spaceBytes = size_t(kVersions) * size_t(d->stringbuffer_cap);
+    // Each version's cells start a cache line of their own (16 cells to a
+    // line), as do its texts (the string space is a multiple of 64 bytes):
+    // states writing and copying different versions never share a line.
+    // Both blocks get one line more, to start on a line.
+    const size_t cellStride = (size_t(count) + 15) / 16 * 16;
+    const size_t cellCount = size_t(kVersions) * cellStride + 16;
+    const size_t spaceBytes = size_t(kVersions) * size_t(d->stringbuffer_cap) + 64;
     d->header = static_cast<char*>(std::malloc(headerBytes ? headerBytes : 1));
     d->cells = new (std::nothrow) std::atomic<uint32_t>[cellCount ? cellCount : 1];
     d->space = new (std::nothrow) std::atomic<char>[spaceBytes ? spaceBytes : 1];
@@ -178,10 +195,12 @@ atomdict* makeDict(int32_t count, int32_t strings, size_t headerBytes)
     for (size_t i = 0; i < spaceBytes; ++i)
         d->space[i].store(0, std::memory_order_relaxed);
     d->keys = reinterpret_cast<atomdict_key*>(d->header);
+    std::atomic<uint32_t>* cells = alignedToLine(d->cells);
+    std::atomic<char>* space = alignedToLine(d->space);
     for (int v = 0; v < kVersions; ++v) {
         atomdict_version& version = d->versions[v];
-        version.values = d->cells + size_t(v) * size_t(count);
-        version.strings = d->stringbuffer_cap ? d->space + size_t(v) * size_t(d->stringbuffer_cap) : nullptr;
+        version.values = cells + size_t(v) * cellStride;
+        version.strings = d->stringbuffer_cap ? space + size_t(v) * size_t(d->stringbuffer_cap) : nullptr;
         version.scratch = d->scratchSpace + size_t(v) * size_t(d->stringbuffer_cap);
     }
     d->versions[0].ref.store(1, std::memory_order_relaxed);
@@ -213,12 +232,12 @@ void copyVersion(atomdict* d, int32_t from, int32_t to)
     const atomdict_version& source = d->versions[from];
     atomdict_version& target = d->versions[to];
     for (int32_t i = 0; i < d->property_count; ++i)
-        target.values[i].store(source.values[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
+        target.values[i].store(source.values[i].load(std::memory_order_acquire), std::memory_order_release);
     if (d->stringbuffer_cap > 0) {
-        const int32_t size = source.string_size.load(std::memory_order_relaxed);
+        const int32_t size = source.string_size.load(std::memory_order_acquire);
         for (int32_t i = 0; i < size; ++i)
-            target.strings[i].store(source.strings[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
-        target.string_size.store(size, std::memory_order_relaxed);
+            target.strings[i].store(source.strings[i].load(std::memory_order_acquire), std::memory_order_release);
+        target.string_size.store(size, std::memory_order_release);
     }
     target.dirty.store(0, std::memory_order_relaxed);
 }
@@ -233,13 +252,8 @@ int32_t claimFree(atomdict* d)
             if (ref.load(std::memory_order_relaxed) > 0)
                 continue;
             int32_t expected = 0;
-            if (ref.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
-                // Pairs with the acquire fence of claimCurrent: a copier that
-                // reads what this claimer writes next also sees the publish
-                // that freed the version, and copies again.
-                std::atomic_thread_fence(std::memory_order_release);
+            if (ref.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
                 return i;
-            }
         }
     }
     return -1;
@@ -266,8 +280,7 @@ int32_t claimCurrent(atomdict* d)
     for (;;) {
         const uint64_t before = d->current.load(std::memory_order_acquire);
         copyVersion(d, indexOf(before), i);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (d->current.load(std::memory_order_relaxed) == before)
+        if (d->current.load(std::memory_order_acquire) == before)
             return i;
     }
 }
@@ -278,10 +291,10 @@ void appendText(atomdict_version& version, int32_t column, const char* text, siz
 {
     const int32_t offset = version.string_size.load(std::memory_order_relaxed);
     for (size_t i = 0; i < len; ++i)
-        version.strings[offset + i].store(text[i], std::memory_order_relaxed);
-    version.strings[offset + len].store(0, std::memory_order_relaxed);
-    version.values[column].store(static_cast<uint32_t>(offset), std::memory_order_relaxed);
-    version.string_size.store(offset + static_cast<int32_t>(len) + 1, std::memory_order_relaxed);
+        version.strings[offset + i].store(text[i], std::memory_order_release);
+    version.strings[offset + len].store(0, std::memory_order_release);
+    version.values[column].store(static_cast<uint32_t>(offset), std::memory_order_release);
+    version.string_size.store(offset + static_cast<int32_t>(len) + 1, std::memory_order_release);
 }
 
 // The text of a string field in a version the caller holds (no one writes
@@ -347,7 +360,7 @@ bool writeNumber(atomdict* d, int32_t* v, int32_t column, float value)
         if (stored != value) {
             const int32_t copy = claimCurrent(d);
             if (copy >= 0) {
-                d->versions[copy].values[column].store(floatBits(value), std::memory_order_relaxed);
+                d->versions[copy].values[column].store(floatBits(value), std::memory_order_release);
                 d->versions[copy].dirty.store(kDirtyNumber, std::memory_order_relaxed);
                 *v = copy;
                 return true;
@@ -359,13 +372,13 @@ bool writeNumber(atomdict* d, int32_t* v, int32_t column, float value)
     if (bitsFloat(version.values[column].load(std::memory_order_relaxed)) == value)
         return true;
     if (version.dirty.load(std::memory_order_relaxed) != 0) {
-        version.values[column].store(floatBits(value), std::memory_order_relaxed);
+        version.values[column].store(floatBits(value), std::memory_order_release);
         return true;
     }
     const int32_t copy = claim(d, *v);
     if (copy < 0)
         return false;
-    d->versions[copy].values[column].store(floatBits(value), std::memory_order_relaxed);
+    d->versions[copy].values[column].store(floatBits(value), std::memory_order_release);
     d->versions[copy].dirty.store(kDirtyNumber, std::memory_order_relaxed);
     release(d, *v);
     *v = copy;
