@@ -1,10 +1,11 @@
 // Particles per frame: 10 fireworks systems of 1,500 particles each in one
 // batch node, timed per live particle for the whole frame (every system's
-// update, the batch's visit and the draw). The floor, in the same run: the
+// update, the batch's visit and the draw). The floors, in the same run: the
 // same particle records stepped in a plain loop (gravity motion, colour,
-// size and spin), with nothing emitted, removed or drawn. The updates alone
-// are timed too. Times per particle are CPU times of the calling thread (the
-// GL driver's own threads are not counted).
+// size and spin), with nothing emitted, removed or drawn, and the same loop
+// also writing each record's quad. The updates alone (which the second
+// floor is the measure of) are timed too. Times per particle are CPU times
+// of the calling thread (the GL driver's own threads are not counted).
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 #include "kite/2d/Node.h"
 #include "kite/2d/particles/ParticleBatchNode.h"
 #include "kite/2d/particles/ParticleExamples.h"
+#include "kite/2d/particles/ParticleQuad.h"
 #include "bench/BenchSupport.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/director/Director.h"
@@ -127,8 +129,10 @@ void BM_FireworksBatchUpdateOnly(benchmark::State& state)
     f.root->release();
 }
 
-// Floor: the same records stepped as the gravity mode does, in place.
-void BM_FireworksPlainLoopFloor(benchmark::State& state)
+// Floors: the same records stepped as the gravity mode does, in place, and
+// with their quads written into an array of their own.
+template <bool kWriteQuads>
+void plainLoopFloor(benchmark::State& state)
 {
     if (!bench::setUpDirector()) {
         state.SkipWithError("no GL view");
@@ -140,6 +144,7 @@ void BM_FireworksPlainLoopFloor(benchmark::State& state)
         records.insert(records.end(), system->getParticles(), system->getParticles() + system->getParticleCount());
     const Vec2 gravity = f.systems[0]->getGravity();
     f.root->release();
+    std::vector<V3F_C4B_T2F_Quad> quads(records.size());
 
     for (auto _ : state) {
         for (sParticle& p : records) {
@@ -158,11 +163,24 @@ void BM_FireworksPlainLoopFloor(benchmark::State& state)
             p.color.a += p.deltaColor.a * kFrame;
             p.size = std::max(0.0f, p.size + p.deltaSize * kFrame);
             p.rotation += p.deltaRotation * kFrame;
+            if (kWriteQuads)
+                fillParticleQuad(&quads[&p - records.data()], p, p.pos, false);
         }
         benchmark::DoNotOptimize(records.data());
+        benchmark::DoNotOptimize(quads.data());
         benchmark::ClobberMemory();
     }
     report(state, static_cast<int>(records.size()));
+}
+
+void BM_FireworksPlainLoopFloor(benchmark::State& state)
+{
+    plainLoopFloor<false>(state);
+}
+
+void BM_FireworksPlainLoopQuadsFloor(benchmark::State& state)
+{
+    plainLoopFloor<true>(state);
 }
 
 } // namespace
@@ -170,3 +188,4 @@ void BM_FireworksPlainLoopFloor(benchmark::State& state)
 BENCHMARK(BM_FireworksBatchFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FireworksBatchUpdateOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FireworksPlainLoopFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FireworksPlainLoopQuadsFloor)->Unit(benchmark::kMicrosecond);

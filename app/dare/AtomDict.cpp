@@ -23,9 +23,24 @@ extern "C" {
 // index sees the whole version). A published version is never written again
 // until every hold is gone, so readers read it without any lock.
 //
-// Version contents are written with relaxed atomic stores: only the writer
-// that claimed a version writes it, but the debug dump of a handle prints the
-// held versions of other states too, and must not race with them.
+// `current` holds the index in its low bits and, above it, a stamp that no
+// other publish ever used. A writer whose object holds no version yet copies
+// the current version without taking a hold on it: it reads `current`,
+// copies, and reads `current` again; the same value means nothing was
+// published meanwhile, so the version stayed current, held by the
+// dictionary, and nobody wrote it. That saves the hold and its release on
+// the path of an object that starts its epoch with a write.
+//
+// Each version's counters sit on a cache line of their own, as does
+// `current`: states on several threads writing one record do not stall on
+// each other's unrelated counters.
+//
+// Version contents are atomics: only the writer that claimed a version
+// writes it, but the debug dump of a handle prints the held versions of other
+// states too, and a writer copies the current version unheld. Contents are
+// stored with release and copied with acquire: a copier that reads anything
+// a later claimer of the version wrote also sees the publish that freed the
+// version (it happened before the claim), and so copies again.
 //
 // Lifetime: the handle table and every object bound to a dictionary hold a
 // reference on it (`users`, a plain count: the simplest scheme that needs no
@@ -48,6 +63,7 @@ const int32_t kDirtyNumber = 1;
 const int32_t kDirtyString = 2;
 
 const char* const kObjectType = "atomdict.object";
+const uint64_t kObjectMark = 0x61746f6d64696374ull; // "atomdict"
 char s_barrierKey;
 
 static_assert(sizeof(std::atomic<char>) == 1, "string spaces are read as plain bytes");
@@ -60,7 +76,7 @@ struct atomdict_key
     int32_t type;
 };
 
-struct atomdict_version
+struct alignas(64) atomdict_version
 {
     // One cell per field: the float's bits, or the offset of the text in
     // the string space.
@@ -75,8 +91,9 @@ struct atomdict_version
 
 struct atomdict
 {
-    std::atomic<int32_t> current {0};
-    int32_t property_count = 0;
+    // The current version's index (low 8 bits) and its publish stamp.
+    alignas(64) std::atomic<uint64_t> current {0};
+    alignas(64) int32_t property_count = 0;
     int32_t stringbuffer_cap = 0;
     char* type_name = nullptr;
     atomdict_key* keys = nullptr;
@@ -106,6 +123,29 @@ float bitsFloat(uint32_t bits)
     return value;
 }
 
+const uint64_t kIndexMask = 0xff;
+static_assert(kVersions <= 256, "the version index fits the low byte of current");
+
+int32_t indexOf(uint64_t current)
+{
+    return static_cast<int32_t>(current & kIndexMask);
+}
+
+// A value for `current` that names version v and that no other publish of
+// any thread gives: the thread's number and its count of publishes.
+uint64_t stampFor(int32_t v)
+{
+    static std::atomic<uint64_t> s_threads {0};
+    // Plain thread-locals (no initialiser to run): the thread's number is
+    // taken at its first publish.
+    thread_local uint64_t t_thread = 0;
+    thread_local uint64_t t_published = 0;
+    if (t_thread == 0)
+        t_thread = s_threads.fetch_add(1, std::memory_order_relaxed) + 1;
+    ++t_published;
+    return (t_thread << 40) | ((t_published & 0xffffffffull) << 8) | uint64_t(v);
+}
+
 void destroyDict(atomdict* d)
 {
     delete[] d->cells;
@@ -113,6 +153,15 @@ void destroyDict(atomdict* d)
     delete[] d->scratchSpace;
     std::free(d->header);
     delete d;
+}
+
+// The first element of the block that starts a cache line; the block has a
+// line to spare.
+template <class T>
+T* alignedToLine(T* block)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    return reinterpret_cast<T*>((address + 63) & ~uintptr_t(63));
 }
 
 // A dictionary with room for the fields and all versions, version 0 current
@@ -125,8 +174,13 @@ atomdict* makeDict(int32_t count, int32_t strings, size_t headerBytes)
         return nullptr;
     d->property_count = count;
     d->stringbuffer_cap = strings * kStringSpacePerField;
-    const size_t cellCount = size_t(kVersions) * size_t(count);
-    const size_t spaceBytes = size_t(kVersions) * size_t(d->stringbuffer_cap);
+    // Each version's cells start a cache line of their own (16 cells to a
+    // line), as do its texts (the string space is a multiple of 64 bytes):
+    // states writing and copying different versions never share a line.
+    // Both blocks get one line more, to start on a line.
+    const size_t cellStride = (size_t(count) + 15) / 16 * 16;
+    const size_t cellCount = size_t(kVersions) * cellStride + 16;
+    const size_t spaceBytes = size_t(kVersions) * size_t(d->stringbuffer_cap) + 64;
     d->header = static_cast<char*>(std::malloc(headerBytes ? headerBytes : 1));
     d->cells = new (std::nothrow) std::atomic<uint32_t>[cellCount ? cellCount : 1];
     d->space = new (std::nothrow) std::atomic<char>[spaceBytes ? spaceBytes : 1];
@@ -141,10 +195,12 @@ atomdict* makeDict(int32_t count, int32_t strings, size_t headerBytes)
     for (size_t i = 0; i < spaceBytes; ++i)
         d->space[i].store(0, std::memory_order_relaxed);
     d->keys = reinterpret_cast<atomdict_key*>(d->header);
+    std::atomic<uint32_t>* cells = alignedToLine(d->cells);
+    std::atomic<char>* space = alignedToLine(d->space);
     for (int v = 0; v < kVersions; ++v) {
         atomdict_version& version = d->versions[v];
-        version.values = d->cells + size_t(v) * size_t(count);
-        version.strings = d->stringbuffer_cap ? d->space + size_t(v) * size_t(d->stringbuffer_cap) : nullptr;
+        version.values = cells + size_t(v) * cellStride;
+        version.strings = d->stringbuffer_cap ? space + size_t(v) * size_t(d->stringbuffer_cap) : nullptr;
         version.scratch = d->scratchSpace + size_t(v) * size_t(d->stringbuffer_cap);
     }
     d->versions[0].ref.store(1, std::memory_order_relaxed);
@@ -155,10 +211,11 @@ atomdict* makeDict(int32_t count, int32_t strings, size_t headerBytes)
 int32_t grab(atomdict* d)
 {
     for (;;) {
-        const int32_t c = d->current.load(std::memory_order_acquire);
+        const uint64_t current = d->current.load(std::memory_order_acquire);
+        const int32_t c = indexOf(current);
         d->versions[c].ref.fetch_add(1, std::memory_order_acq_rel);
         // Published again in between, it may be a different version by now.
-        if (d->current.load(std::memory_order_acquire) == c)
+        if (indexOf(d->current.load(std::memory_order_acquire)) == c)
             return c;
         d->versions[c].ref.fetch_sub(1, std::memory_order_acq_rel);
     }
@@ -175,19 +232,19 @@ void copyVersion(atomdict* d, int32_t from, int32_t to)
     const atomdict_version& source = d->versions[from];
     atomdict_version& target = d->versions[to];
     for (int32_t i = 0; i < d->property_count; ++i)
-        target.values[i].store(source.values[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
+        target.values[i].store(source.values[i].load(std::memory_order_acquire), std::memory_order_release);
     if (d->stringbuffer_cap > 0) {
-        const int32_t size = source.string_size.load(std::memory_order_relaxed);
+        const int32_t size = source.string_size.load(std::memory_order_acquire);
         for (int32_t i = 0; i < size; ++i)
-            target.strings[i].store(source.strings[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
-        target.string_size.store(size, std::memory_order_relaxed);
+            target.strings[i].store(source.strings[i].load(std::memory_order_acquire), std::memory_order_release);
+        target.string_size.store(size, std::memory_order_release);
     }
     target.dirty.store(0, std::memory_order_relaxed);
 }
 
-// A free version, held once and filled from version from; -1 when none is
+// A free version, held once, its contents as they were; -1 when none is
 // free after four passes.
-int32_t claim(atomdict* d, int32_t from)
+int32_t claimFree(atomdict* d)
 {
     for (int pass = 0; pass < 4; ++pass) {
         for (int32_t i = 0; i < kVersions; ++i) {
@@ -195,13 +252,37 @@ int32_t claim(atomdict* d, int32_t from)
             if (ref.load(std::memory_order_relaxed) > 0)
                 continue;
             int32_t expected = 0;
-            if (ref.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
-                copyVersion(d, from, i);
+            if (ref.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
                 return i;
-            }
         }
     }
     return -1;
+}
+
+// A free version, held once and filled from version from (which the caller
+// holds); -1 when none is free.
+int32_t claim(atomdict* d, int32_t from)
+{
+    const int32_t i = claimFree(d);
+    if (i >= 0)
+        copyVersion(d, from, i);
+    return i;
+}
+
+// A free version, held once and filled from the current version, which the
+// caller does not hold: the copy is taken again until no publish came in
+// between (see the top of the file). -1 when none is free.
+int32_t claimCurrent(atomdict* d)
+{
+    const int32_t i = claimFree(d);
+    if (i < 0)
+        return -1;
+    for (;;) {
+        const uint64_t before = d->current.load(std::memory_order_acquire);
+        copyVersion(d, indexOf(before), i);
+        if (d->current.load(std::memory_order_acquire) == before)
+            return i;
+    }
 }
 
 // Appends the text (len bytes, then a zero) to the version's string space and
@@ -210,10 +291,10 @@ void appendText(atomdict_version& version, int32_t column, const char* text, siz
 {
     const int32_t offset = version.string_size.load(std::memory_order_relaxed);
     for (size_t i = 0; i < len; ++i)
-        version.strings[offset + i].store(text[i], std::memory_order_relaxed);
-    version.strings[offset + len].store(0, std::memory_order_relaxed);
-    version.values[column].store(static_cast<uint32_t>(offset), std::memory_order_relaxed);
-    version.string_size.store(offset + static_cast<int32_t>(len) + 1, std::memory_order_relaxed);
+        version.strings[offset + i].store(text[i], std::memory_order_release);
+    version.strings[offset + len].store(0, std::memory_order_release);
+    version.values[column].store(static_cast<uint32_t>(offset), std::memory_order_release);
+    version.string_size.store(offset + static_cast<int32_t>(len) + 1, std::memory_order_release);
 }
 
 // The text of a string field in a version the caller holds (no one writes
@@ -263,23 +344,41 @@ void commit(atomdict* d, int32_t v)
     version.dirty.store(0, std::memory_order_relaxed);
     // The writer's hold becomes the dictionary's. The exchange is a full
     // fence: whoever reads the new index sees everything written before it.
-    const int32_t replaced = d->current.exchange(v, std::memory_order_seq_cst);
-    release(d, replaced);
+    const uint64_t replaced = d->current.exchange(stampFor(v), std::memory_order_seq_cst);
+    release(d, indexOf(replaced));
 }
 
 bool writeNumber(atomdict* d, int32_t* v, int32_t column, float value)
 {
+    if (*v < 0) {
+        // The object's first access of the epoch: a write of another value
+        // claims a copy of the current version straight away; one of the
+        // stored value (or no free version) holds the current version, as
+        // any first access does.
+        const uint64_t current = d->current.load(std::memory_order_acquire);
+        const float stored = bitsFloat(d->versions[indexOf(current)].values[column].load(std::memory_order_relaxed));
+        if (stored != value) {
+            const int32_t copy = claimCurrent(d);
+            if (copy >= 0) {
+                d->versions[copy].values[column].store(floatBits(value), std::memory_order_release);
+                d->versions[copy].dirty.store(kDirtyNumber, std::memory_order_relaxed);
+                *v = copy;
+                return true;
+            }
+        }
+        *v = grab(d);
+    }
     atomdict_version& version = d->versions[*v];
     if (bitsFloat(version.values[column].load(std::memory_order_relaxed)) == value)
         return true;
     if (version.dirty.load(std::memory_order_relaxed) != 0) {
-        version.values[column].store(floatBits(value), std::memory_order_relaxed);
+        version.values[column].store(floatBits(value), std::memory_order_release);
         return true;
     }
     const int32_t copy = claim(d, *v);
     if (copy < 0)
         return false;
-    d->versions[copy].values[column].store(floatBits(value), std::memory_order_relaxed);
+    d->versions[copy].values[column].store(floatBits(value), std::memory_order_release);
     d->versions[copy].dirty.store(kDirtyNumber, std::memory_order_relaxed);
     release(d, *v);
     *v = copy;
@@ -288,6 +387,8 @@ bool writeNumber(atomdict* d, int32_t* v, int32_t column, float value)
 
 bool writeString(atomdict* d, int32_t* v, int32_t column, const char* text, size_t len)
 {
+    if (*v < 0)
+        *v = grab(d);
     atomdict_version& version = d->versions[*v];
     // A copy starts with the same string space, so the room is known before
     // a version is claimed: a failed write leaves the object where it was.
@@ -404,18 +505,30 @@ namespace {
 
 // Per Lua state: the epoch and the objects that took a version in it. The
 // objects are also kept in the barrier's environment table (upvalue 2 of the
-// module's functions), so none is collected while it holds a version.
+// module's functions), so none is collected while it holds a version. A
+// barrier leaves the slots of the epoch it ends as they are, and empties
+// only those the epoch did not fill again: an object that joins every epoch
+// at the same place is stored there once, not once an epoch. So an object
+// stays kept at most until the barrier after the epoch it last joined.
 struct AtomBarrier
 {
     // 64 bits: an epoch never comes round again, however often a state
     // calls barrier().
     int64_t epoch;
     int32_t count;
+    // Slots 1 to kept of the environment table may hold objects; kept[i] is
+    // the object in slot i + 1.
+    int32_t keptCount;
     struct AtomObject* objects[kMaxObjects];
+    struct AtomObject* kept[kMaxObjects];
 };
 
 struct AtomObject
 {
+    // kObjectMark and the object's own address: what tells the module's
+    // objects from other userdata of the same size (checkObject).
+    uint64_t mark;
+    const AtomObject* self;
     atomdict* dict;
     AtomBarrier* barrier;
     int64_t epoch;
@@ -434,13 +547,14 @@ AtomBarrier* stateBarrier(lua_State* L)
 
 AtomObject* checkObject(lua_State* L, int index)
 {
+    // Only l_new makes userdata of this size that carry the mark and their
+    // own address; anything else (another userdata, one given the module's
+    // metatable through the debug library) is refused without a metatable
+    // lookup on the way of every field access.
     void* p = lua_touserdata(L, index);
-    if (p && lua_type(L, index) == LUA_TUSERDATA && lua_objlen(L, index) == sizeof(AtomObject)
-        && lua_getmetatable(L, index)) {
-        const bool ours = lua_rawequal(L, -1, lua_upvalueindex(kMetaUpvalue));
-        lua_pop(L, 1);
-        if (ours) {
-            AtomObject* object = static_cast<AtomObject*>(p);
+    if (p && lua_objlen(L, index) == sizeof(AtomObject)) {
+        AtomObject* object = static_cast<AtomObject*>(p);
+        if (object->mark == kObjectMark && object->self == object) {
             if (!object->dict)
                 luaL_error(L, "Atomdict binding a null handle");
             return object;
@@ -472,19 +586,33 @@ int handleArg(lua_State* L, int index, int32_t* shown)
     return handle >= 0 && handle < GetG::kSlots ? handle : -1;
 }
 
-// Takes the object's version for this epoch when it has none yet.
-void enlist(lua_State* L, AtomObject* object, int index)
+// Takes the object's version for this epoch when it has none yet. With hold
+// false the object joins the epoch holding no version (-1): the write that
+// follows at once claims its copy itself, and every path that does not write
+// takes the hold first (holdCurrent).
+void enlist(lua_State* L, AtomObject* object, int index, bool hold = true)
 {
     AtomBarrier* barrier = object->barrier;
     if (object->epoch == barrier->epoch)
         return;
     if (barrier->count >= kMaxObjects)
         luaL_error(L, "Commit object too many");
-    lua_pushvalue(L, index);
-    lua_rawseti(L, lua_upvalueindex(kKeepUpvalue), barrier->count + 1);
+    if (barrier->kept[barrier->count] != object) {
+        lua_pushvalue(L, index);
+        lua_rawseti(L, lua_upvalueindex(kKeepUpvalue), barrier->count + 1);
+        barrier->kept[barrier->count] = object;
+    }
     barrier->objects[barrier->count++] = object;
+    if (barrier->count > barrier->keptCount)
+        barrier->keptCount = barrier->count;
     object->epoch = barrier->epoch;
-    object->version = grab(object->dict);
+    object->version = hold ? grab(object->dict) : -1;
+}
+
+void holdCurrent(AtomObject* object)
+{
+    if (object->version < 0)
+        object->version = grab(object->dict);
 }
 
 // The field code of a key from the object's key index: column + 1 for a
@@ -504,11 +632,9 @@ int32_t decodeCode(lua_State* L, const atomdict* d, int index)
 
 int32_t fieldCode(lua_State* L, const AtomObject* object, int objectIndex, int keyIndex)
 {
+    // A userdata's environment is always a table (debug.setfenv takes
+    // nothing else).
     lua_getfenv(L, objectIndex);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        return 0;
-    }
     lua_pushvalue(L, keyIndex);
     lua_rawget(L, -2);
     const int32_t code = decodeCode(L, object->dict, -1);
@@ -671,7 +797,7 @@ int l_dump(lua_State* L)
     const atomdict* d = object->dict;
     flockfile(stdout);
     printHeader(d);
-    std::printf(" current = %d\n", d->current.load(std::memory_order_acquire));
+    std::printf(" current = %d\n", indexOf(d->current.load(std::memory_order_acquire)));
     if (object->version >= 0 && object->version < kVersions)
         printVersion(d, object->version, " ");
     else
@@ -686,6 +812,8 @@ int l_new(lua_State* L)
     // The object exists, with its collector, before it holds anything: an
     // error below leaves garbage that gives back what it took.
     AtomObject* object = static_cast<AtomObject*>(lua_newuserdata(L, sizeof(AtomObject)));
+    object->mark = kObjectMark;
+    object->self = object;
     object->dict = nullptr;
     object->barrier = stateBarrier(L);
     object->epoch = -1;
@@ -734,13 +862,16 @@ int l_barrier(lua_State* L)
     ++barrier->epoch;
     for (int32_t i = 0; i < barrier->count; ++i) {
         AtomObject* object = barrier->objects[i];
-        if (object->dict)
+        if (object->dict && object->version >= 0)
             commit(object->dict, object->version);
     }
-    for (int32_t i = 1; i <= barrier->count; ++i) {
+    // The slots this epoch did not fill again; its own stay till the next.
+    for (int32_t i = barrier->count; i < barrier->keptCount; ++i) {
         lua_pushnil(L);
-        lua_rawseti(L, lua_upvalueindex(kKeepUpvalue), i);
+        lua_rawseti(L, lua_upvalueindex(kKeepUpvalue), i + 1);
+        barrier->kept[i] = nullptr;
     }
+    barrier->keptCount = barrier->count;
     barrier->count = 0;
     return 0;
 }
@@ -759,15 +890,23 @@ int l_object_index(lua_State* L)
 int l_object_newindex(lua_State* L)
 {
     AtomObject* object = checkObject(L, 1);
-    enlist(L, object, 1);
+    enlist(L, object, 1, false);
     const int32_t code = fieldCode(L, object, 1, 2);
-    if (code == 0)
+    if (code == 0) {
+        holdCurrent(object);
         return luaL_error(L, "Invalid key %s", keyText(L, 2));
+    }
     bool written;
     if (code > 0) {
-        const float value = kite::luaconv::toFloat(luaL_checknumber(L, 3));
+        lua_Number number = lua_tonumber(L, 3);
+        if (number == 0 && !lua_isnumber(L, 3)) {
+            holdCurrent(object);
+            number = luaL_checknumber(L, 3);
+        }
+        const float value = kite::luaconv::toFloat(number);
         written = writeNumber(object->dict, &object->version, code - 1, value);
     } else {
+        holdCurrent(object);
         const char* text = luaL_checkstring(L, 3);
         written = writeString(object->dict, &object->version, -code - 1, text, std::strlen(text));
     }
@@ -837,7 +976,7 @@ int l_object_gc(lua_State* L)
     AtomObject* object = static_cast<AtomObject*>(lua_touserdata(L, 1));
     if (!object->dict)
         return 0;
-    if (object->epoch == object->barrier->epoch)
+    if (object->epoch == object->barrier->epoch && object->version >= 0)
         release(object->dict, object->version);
     atomdictRelease(object->dict);
     object->dict = nullptr;
@@ -855,6 +994,9 @@ extern "C" int luaopen_atomdict(lua_State* L)
         AtomBarrier* barrier = static_cast<AtomBarrier*>(lua_newuserdata(L, sizeof(AtomBarrier)));
         barrier->epoch = 0;
         barrier->count = 0;
+        barrier->keptCount = 0;
+        for (AtomObject*& kept : barrier->kept)
+            kept = nullptr;
         // Sized for every object an epoch may hold: registering never
         // allocates.
         lua_createtable(L, kMaxObjects, 0);

@@ -13,7 +13,9 @@
 #include <cstring>
 #include <thread>
 
-using namespace kite::experimental;
+using kite::experimental::AudioCache;
+using kite::experimental::AudioDecoder;
+using kite::experimental::AudioPlayer;
 using kite::test::audioFixture;
 using kite::test::LoopbackAudio;
 using kite::test::SoundFolder;

@@ -15,7 +15,10 @@
 #include <map>
 #include <thread>
 
-using namespace kite::experimental;
+using kite::experimental::AudioEngine;
+using kite::experimental::AudioEngineImpl;
+using kite::experimental::AudioEngineThreadPool;
+using kite::experimental::AudioProfile;
 using kite::test::audioFixture;
 using kite::test::LoopbackAudio;
 using kite::test::SoundFolder;

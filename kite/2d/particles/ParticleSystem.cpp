@@ -9,6 +9,7 @@
 #include <new>
 
 #include "kite/2d/particles/ParticleBatchNode.h"
+#include "kite/2d/particles/ParticleQuad.h"
 #include "kite/base/Base64.h"
 #include "kite/2d/NodeContext.h"
 #include "kite/base/Log.h"
@@ -468,6 +469,11 @@ void ParticleSystem::updateQuadWithParticle(sParticle*, const Vec2&)
 {
 }
 
+ParticleSystem::QuadTarget ParticleSystem::getQuadTarget()
+{
+    return QuadTarget();
+}
+
 void ParticleSystem::postStep()
 {
 }
@@ -518,19 +524,33 @@ void ParticleSystem::update(float dt)
     }
 
     const float flip = static_cast<float>(_yCoordFlipped);
+    // Asked once: the loop writes each quad itself, no call a particle.
+    const QuadTarget target = getQuadTarget();
+    const Vec2 gravity = modeA.gravity;
     while (_particleIdx < _particleCount) {
         sParticle* p = &_particles[_particleIdx];
         p->timeToLive -= dt;
 
         if (p->timeToLive > 0.0f) {
             if (_emitterMode == Mode::GRAVITY) {
+                // Vec2::getNormalized, inline.
                 Vec2 radial = Vec2::ZERO;
-                if (p->pos.x != 0.0f || p->pos.y != 0.0f)
-                    radial = p->pos.getNormalized();
+                if (p->pos.x != 0.0f || p->pos.y != 0.0f) {
+                    radial = p->pos;
+                    float n = radial.x * radial.x + radial.y * radial.y;
+                    if (n != 1.0f) {
+                        n = std::sqrt(n);
+                        if (n >= MATH_TOLERANCE) {
+                            n = 1.0f / n;
+                            radial.x *= n;
+                            radial.y *= n;
+                        }
+                    }
+                }
                 Vec2 tangential(-radial.y, radial.x);
                 radial *= p->modeA.radialAccel;
                 tangential *= p->modeA.tangentialAccel;
-                const Vec2 accel = radial + tangential + modeA.gravity;
+                const Vec2 accel = radial + tangential + gravity;
                 p->modeA.dir += accel * dt;
                 p->pos += p->modeA.dir * (dt * flip);
             } else {
@@ -561,7 +581,12 @@ void ParticleSystem::update(float dt)
             if (_batchNode)
                 newPos += _position;
 
-            updateQuadWithParticle(p, newPos);
+            if (target.quads) {
+                const int quad = target.byAtlasIndex ? target.base + static_cast<int>(p->atlasIndex) : _particleIdx;
+                fillParticleQuad(&target.quads[quad], *p, newPos, target.opacityModifyRGB);
+            } else {
+                updateQuadWithParticle(p, newPos);
+            }
             ++_particleIdx;
         } else {
             const unsigned int currentIndex = p->atlasIndex;

@@ -4,9 +4,11 @@
 // rate, moves them every frame in the gravity or the radius mode and fades
 // their colour, size and spin toward the end values; live particles stay
 // packed at the front of the block (a dead one is replaced by the last live
-// one). Each live particle's drawing position goes to
-// updateQuadWithParticle, which the base leaves empty: ParticleSystemQuad
-// draws the particles, by itself or through a ParticleBatchNode.
+// one). Each live particle's quad is written in the same loop into the
+// quads a subclass names once an update (getQuadTarget), or, when it names
+// none, handed to updateQuadWithParticle, which the base leaves empty:
+// ParticleSystemQuad draws the particles, by itself or through a
+// ParticleBatchNode.
 //
 // Systems load from particle property lists (a dictionary of fixed keys).
 // Those come from outside: an emitter type other than 0 or 1, a particle
@@ -22,6 +24,7 @@
 #include "kite/2d/sprite/TextureProtocol.h"
 #include "kite/base/Types.h"
 #include "kite/base/Value.h"
+#include "kite/base/VertexTypes.h"
 #include "kite/math/Vec2.h"
 
 namespace kite {
@@ -122,6 +125,19 @@ public:
 
     // Writes the particle's quad; nothing in the base.
     virtual void updateQuadWithParticle(sParticle* particle, const Vec2& newPosition);
+
+    // Where an update writes the live particles' quads: a particle's quad is
+    // quads[base + its atlas index] when byAtlasIndex (a batch's atlas), else
+    // quads[its slot]. Without quads (the base) every particle goes to
+    // updateQuadWithParticle instead.
+    struct QuadTarget
+    {
+        V3F_C4B_T2F_Quad* quads = nullptr;
+        int base = 0;
+        bool byAtlasIndex = false;
+        bool opacityModifyRGB = false;
+    };
+    virtual QuadTarget getQuadTarget();
     // After each update of a visible, unbatched system; nothing in the base.
     virtual void postStep();
     virtual void updateWithNoTime();

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "kite/2d/particles/ParticleBatchNode.h"
+#include "kite/2d/particles/ParticleQuad.h"
 #include "kite/2d/sprite/SpriteFrame.h"
 #include "kite/2d/NodeContext.h"
 #include "kite/base/Log.h"
@@ -20,19 +21,6 @@
 #include "kite/renderer/TextureAtlas.h"
 
 namespace kite {
-
-namespace {
-
-// A colour channel 0 ... 1 as a byte, truncated; out of range and NaN are
-// held to 0 ... 255 (the particle's colour drifts past its end values when
-// a frame overshoots its life).
-inline uint8_t toByte(float v)
-{
-    v *= 255.0f;
-    return v > 0.0f ? (v < 255.0f ? static_cast<uint8_t>(v) : 255) : 0;
-}
-
-} // namespace
 
 ParticleSystemQuad::ParticleSystemQuad()
     : _quads(nullptr)
@@ -240,44 +228,21 @@ void ParticleSystemQuad::updateQuadWithParticle(sParticle* particle, const Vec2&
             return;
         quad = &_quads[_particleIdx];
     }
+    fillParticleQuad(quad, *particle, newPosition, _opacityModifyRGB);
+}
 
-    const Color4F& c = particle->color;
-    const Color4B color = _opacityModifyRGB ? Color4B(toByte(c.r * c.a), toByte(c.g * c.a), toByte(c.b * c.a), toByte(c.a))
-                                            : Color4B(toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a));
-    quad->bl.colors = color;
-    quad->br.colors = color;
-    quad->tl.colors = color;
-    quad->tr.colors = color;
-
-    const float half = particle->size / 2;
-    const float x = newPosition.x;
-    const float y = newPosition.y;
-    if (particle->rotation != 0.0f) {
-        const float x1 = -half;
-        const float y1 = -half;
-        const float x2 = half;
-        const float y2 = half;
-        const float r = -particle->rotation * kDegreesToRadians;
-        const float cr = std::cos(r);
-        const float sr = std::sin(r);
-        quad->bl.vertices.x = x1 * cr - y1 * sr + x;
-        quad->bl.vertices.y = x1 * sr + y1 * cr + y;
-        quad->br.vertices.x = x2 * cr - y1 * sr + x;
-        quad->br.vertices.y = x2 * sr + y1 * cr + y;
-        quad->tr.vertices.x = x2 * cr - y2 * sr + x;
-        quad->tr.vertices.y = x2 * sr + y2 * cr + y;
-        quad->tl.vertices.x = x1 * cr - y2 * sr + x;
-        quad->tl.vertices.y = x1 * sr + y2 * cr + y;
+ParticleSystem::QuadTarget ParticleSystemQuad::getQuadTarget()
+{
+    QuadTarget target;
+    target.opacityModifyRGB = _opacityModifyRGB;
+    if (_batchNode) {
+        target.quads = _batchNode->getTextureAtlas()->getQuads();
+        target.base = _atlasIndex;
+        target.byAtlasIndex = true;
     } else {
-        quad->bl.vertices.x = x - half;
-        quad->bl.vertices.y = y - half;
-        quad->br.vertices.x = x + half;
-        quad->br.vertices.y = y - half;
-        quad->tl.vertices.x = x - half;
-        quad->tl.vertices.y = y + half;
-        quad->tr.vertices.x = x + half;
-        quad->tr.vertices.y = y + half;
+        target.quads = _quads;
     }
+    return target;
 }
 
 void ParticleSystemQuad::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)

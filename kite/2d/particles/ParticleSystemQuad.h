@@ -50,6 +50,9 @@ public:
     bool allocMemory();
 
     void updateQuadWithParticle(sParticle* particle, const Vec2& newPosition) override;
+    // The batch's atlas from this system's run, or the own quads; none
+    // while a system alone has no quads.
+    QuadTarget getQuadTarget() override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     using Node::draw;
 
