@@ -1,8 +1,20 @@
 #include "kite/particle3d/FxBillboardChain.h"
 
 #include "kite/2d/Camera.h"
+#include "kite/director/Director.h"
 #include "kite/math/Mat4.h"
+#include "kite/particle3d/ParticleSystem3D.h"
+#include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramCache.h"
+#include "kite/renderer/GLProgramState.h"
+#include "kite/renderer/MeshCommand.h"
+#include "kite/renderer/Renderer.h"
+#include "kite/renderer/Texture2D.h"
+#include "kite/renderer/TextureCache.h"
+#include "kite/renderer/ktVertexIndexBuffer.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <limits>
 
 namespace kite {
@@ -42,11 +54,27 @@ FxBillboardChain::FxBillboardChain(const std::string& name, const std::string& t
     , _depthWrite(false)
     , _vertexContentDirty(true)
     , _lastEye(0.f, 0.f, 0.f)
+    , _meshCommand(nullptr)
+    , _texture(nullptr)
+    , _glProgramState(nullptr)
+    , _vertexBuffer(nullptr)
+    , _indexBuffer(nullptr)
 {
     setupChainContainers();
 }
 
-FxBillboardChain::~FxBillboardChain() {}
+FxBillboardChain::~FxBillboardChain()
+{
+    delete _meshCommand;
+    if (_glProgramState)
+        _glProgramState->release();
+    if (_texture)
+        _texture->release();
+    if (_vertexBuffer)
+        _vertexBuffer->release();
+    if (_indexBuffer)
+        _indexBuffer->release();
+}
 
 void FxBillboardChain::setupChainContainers()
 {
@@ -207,7 +235,84 @@ void FxBillboardChain::buildGeometry(const Vec3& eye)
 
 namespace kite {
 
-void FxBillboardChain::render(Renderer* /*renderer*/, const Mat4& transform, ParticleSystem3D* /*particleSystem*/)
+void FxBillboardChain::setDepthTest(bool depthTest)
+{
+    _depthTest = depthTest;
+    if (_meshCommand)
+        _meshCommand->setDepthTestEnabled(depthTest);
+}
+
+void FxBillboardChain::setDepthWrite(bool depthWrite)
+{
+    _depthWrite = depthWrite;
+    if (_meshCommand)
+        _meshCommand->setDepthWriteEnabled(depthWrite);
+}
+
+bool FxBillboardChain::initRender()
+{
+    if (_meshCommand)
+        return true;
+    const char* programName = GLProgram::SHADER_3D_PARTICLE_COLOR;
+    if (!_texFile.empty()) {
+        _texture = Director::getInstance()->getTextureCache()->addImage(_texFile);
+        if (_texture) {
+            _texture->retain();
+            programName = GLProgram::SHADER_3D_PARTICLE_TEXTURE;
+        }
+    }
+    GLProgram* program = GLProgramCache::getInstance()->getGLProgram(programName);
+    if (!program)
+        return false;
+    _glProgramState = GLProgramState::create(program);
+    if (!_glProgramState)
+        return false;
+    _glProgramState->retain();
+    static_assert(sizeof(Vertex) == 36, "position, texture coordinate and colour, packed");
+    const GLsizei stride = sizeof(Vertex);
+    _glProgramState->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
+                                            reinterpret_cast<GLvoid*>(offsetof(Vertex, position)));
+    _glProgramState->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
+                                            reinterpret_cast<GLvoid*>(offsetof(Vertex, texCoord)));
+    _glProgramState->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_COLOR, 4, GL_FLOAT, GL_FALSE, stride,
+                                            reinterpret_cast<GLvoid*>(offsetof(Vertex, colour)));
+    _meshCommand = new MeshCommand();
+    _meshCommand->setTransparent(true);
+    _meshCommand->setDepthTestEnabled(_depthTest);
+    _meshCommand->setDepthWriteEnabled(_depthWrite);
+    _meshCommand->setCullFace(GL_BACK);
+    _meshCommand->setCullFaceEnabled(true);
+    return true;
+}
+
+bool FxBillboardChain::uploadGeometry()
+{
+    const int vertexCount = static_cast<int>(_vertices.size());
+    const int indexCount = static_cast<int>(_indices.size());
+    if (!_vertexBuffer || _vertexBuffer->getVertexNumber() < vertexCount) {
+        if (_vertexBuffer)
+            _vertexBuffer->release();
+        // Room for every element of every chain, so the buffer is made once.
+        const int capacity = std::max(vertexCount, static_cast<int>(2 * _chainElementList.size()));
+        _vertexBuffer = VertexBuffer::create(sizeof(Vertex), capacity, GL_DYNAMIC_DRAW);
+        if (!_vertexBuffer)
+            return false;
+        _vertexBuffer->retain();
+    }
+    if (!_indexBuffer || _indexBuffer->getIndexNumber() < indexCount) {
+        if (_indexBuffer)
+            _indexBuffer->release();
+        const int capacity = std::max(indexCount, static_cast<int>(6 * _chainElementList.size()));
+        _indexBuffer = IndexBuffer::create(IndexBuffer::IndexType::Index16, capacity, GL_DYNAMIC_DRAW);
+        if (!_indexBuffer)
+            return false;
+        _indexBuffer->retain();
+    }
+    return _vertexBuffer->updateVertices(_vertices.data(), vertexCount, 0) &&
+           _indexBuffer->updateIndices(_indices.data(), indexCount, 0);
+}
+
+void FxBillboardChain::render(Renderer* renderer, const Mat4& transform, ParticleSystem3D* particleSystem)
 {
     bool any = false;
     for (size_t i = 0; i < _chainCount && !any; ++i)
@@ -221,6 +326,17 @@ void FxBillboardChain::render(Renderer* /*renderer*/, const Mat4& transform, Par
         toChain.transformVector(0.f, 0.f, 0.f, 1.f, &eye);
     }
     buildGeometry(eye);
+    if (!renderer || _vertices.empty() || _indices.empty())
+        return;
+    // A failed set-up or buffer skips the frame; the next draw tries again.
+    if (!initRender() || !uploadGeometry())
+        return;
+    const BlendFunc blend = particleSystem ? particleSystem->getBlendFunc() : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    _meshCommand->init(0.f, _texture ? _texture->getName() : 0, _glProgramState, blend, _vertexBuffer->getVBO(),
+                       _indexBuffer->getVBO(), GL_TRIANGLES, GL_UNSIGNED_SHORT,
+                       static_cast<ssize_t>(_indices.size()), transform, RenderCommand::FLAGS_RENDER_AS_3D);
+    _meshCommand->setTransparent(true);
+    renderer->addCommand(_meshCommand);
 }
 
 } // namespace kite

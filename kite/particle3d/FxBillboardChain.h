@@ -17,9 +17,14 @@
 
 namespace kite {
 
+class GLProgramState;
+class IndexBuffer;
 class Mat4;
+class MeshCommand;
 class ParticleSystem3D;
 class Renderer;
+class Texture2D;
+class VertexBuffer;
 
 class FxBillboardChain
 {
@@ -93,8 +98,9 @@ public:
     virtual size_t getNumChainElements(size_t chainIndex) const;
     virtual void clearChain(size_t chainIndex);
     virtual void clearAllChains();
-    virtual void setDepthTest(bool depthTest) { _depthTest = depthTest; }
-    virtual void setDepthWrite(bool depthWrite) { _depthWrite = depthWrite; }
+    // Also switch the draw command's depth test or depth write.
+    virtual void setDepthTest(bool depthTest);
+    virtual void setDepthWrite(bool depthWrite);
 
     // Rebuilds the strips facing eye (in the chain's space) when the
     // elements changed or the eye moved: two vertices an element, two
@@ -102,15 +108,25 @@ public:
     void buildGeometry(const Vec3& eye);
     const std::vector<Vertex>& getVertices() const { return _vertices; }
     const std::vector<uint16_t>& getIndices() const { return _indices; }
-    // Queues the strips facing the visiting camera, when any chain has
-    // elements.
+    // Rebuilds the strips facing the visiting camera, when any chain has
+    // elements, and queues one transparent 3D mesh command that draws them
+    // with the system's blend function (nothing is queued without a
+    // renderer or geometry).
     void render(Renderer* renderer, const Mat4& transform, ParticleSystem3D* particleSystem);
+    // The draw command, null until the first draw.
+    MeshCommand* getMeshCommand() const { return _meshCommand; }
 
     const std::string& getName() const { return _name; }
     const std::string& getTextureFile() const { return _texFile; }
 
 protected:
     virtual void setupChainContainers();
+    // Program, texture and draw command, made at the first draw so that a
+    // chain can be built and tested without a GL context.
+    bool initRender();
+    // Uploads the strips into buffers sized to hold them; false when a
+    // buffer cannot be made.
+    bool uploadGeometry();
 
     std::string _name;
     std::string _texFile;
@@ -129,6 +145,12 @@ protected:
     Vec3 _lastEye;
     std::vector<Vertex> _vertices;
     std::vector<uint16_t> _indices;
+    MeshCommand* _meshCommand;
+    // Retained: the texture cache may drop it while the chain draws.
+    Texture2D* _texture;
+    GLProgramState* _glProgramState;
+    VertexBuffer* _vertexBuffer;
+    IndexBuffer* _indexBuffer;
 };
 
 } // namespace kite

@@ -7,10 +7,14 @@
 #include "kite/particle3d/FxBehaviour.h"
 #include "kite/particle3d/FxEmitter.h"
 #include "kite/particle3d/FxListener.h"
+#include "kite/particle3d/FxMaterialCache.h"
 #include "kite/particle3d/FxObserver.h"
 #include "kite/particle3d/FxObserverManager.h"
 #include "kite/particle3d/FxRender.h"
+#include "kite/particle3d/FxScriptCompiler.h"
+#include "kite/particle3d/FxTranslateManager.h"
 #include "kite/particle3d/FxUtil.h"
+#include "kite/platform/FileUtils.h"
 
 #include <algorithm>
 #include <new>
@@ -111,6 +115,68 @@ FxParticleSystem3D* FxParticleSystem3D::create()
     }
     delete system;
     return nullptr;
+}
+
+FxParticleSystem3D* FxParticleSystem3D::create(const std::string& filePath)
+{
+    auto* system = new (std::nothrow) FxParticleSystem3D();
+    if (system && system->init() && system->initWithFilePath(filePath)) {
+        system->autorelease();
+        return system;
+    }
+    delete system;
+    return nullptr;
+}
+
+FxParticleSystem3D* FxParticleSystem3D::create(const std::string& filePath, const std::string& materialPath)
+{
+    auto* system = new (std::nothrow) FxParticleSystem3D();
+    if (system && system->init() && system->initWithFilePathAndMaterialPath(filePath, materialPath)) {
+        system->autorelease();
+        return system;
+    }
+    delete system;
+    return nullptr;
+}
+
+bool FxParticleSystem3D::initWithFilePath(const std::string& filePath)
+{
+    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(filePath);
+    if (fullPath.empty())
+        return false;
+    // ".../scripts/fire.pu" takes its materials from ".../materials".
+    std::string materialFolder = "materials";
+    const size_t scriptSlash = fullPath.rfind('/');
+    if (scriptSlash != std::string::npos && scriptSlash > 0) {
+        const size_t folderSlash = fullPath.rfind('/', scriptSlash - 1);
+        if (folderSlash != std::string::npos)
+            materialFolder = fullPath.substr(0, folderSlash + 1) + "materials";
+    }
+    // Each folder is walked once per process, found or not.
+    static std::vector<std::string> loadedMaterialFolders;
+    if (std::find(loadedMaterialFolders.begin(), loadedMaterialFolders.end(), materialFolder) ==
+        loadedMaterialFolders.end()) {
+        FxMaterialCache::Instance()->loadMaterialsFromSearchPaths(materialFolder);
+        loadedMaterialFolders.push_back(materialFolder);
+    }
+    return initSystem(fullPath);
+}
+
+bool FxParticleSystem3D::initWithFilePathAndMaterialPath(const std::string& filePath, const std::string& materialPath)
+{
+    FileUtils* files = FileUtils::getInstance();
+    FxMaterialCache::Instance()->loadMaterials(files->fullPathForFilename(materialPath));
+    return initSystem(files->fullPathForFilename(filePath));
+}
+
+bool FxParticleSystem3D::initSystem(const std::string& filePath)
+{
+    bool isFirstCompile = true;
+    const FxAbstractNodeList* nodes = FxScriptCompiler::Instance()->compile(filePath, isFirstCompile);
+    if (!nodes || nodes->empty())
+        return false;
+    FxTranslateManager::Instance()->translateParticleSystem(this, nodes);
+    return true;
 }
 
 FxAffector* FxParticleSystem3D::fxAffectorAt(size_t i) const

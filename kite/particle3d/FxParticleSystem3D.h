@@ -42,6 +42,19 @@ public:
 
     // A new empty autoreleased system, or null.
     static FxParticleSystem3D* create();
+    // A system loaded from a particle script (after the material scripts of
+    // the "materials" folder beside the script's folder), or null when the
+    // script gives no nodes.
+    static FxParticleSystem3D* create(const std::string& filePath);
+    // The same after loading the one material script materialPath.
+    static FxParticleSystem3D* create(const std::string& filePath, const std::string& materialPath);
+
+    // Loads the sibling material folder once per process, then the script.
+    bool initWithFilePath(const std::string& filePath);
+    bool initWithFilePathAndMaterialPath(const std::string& filePath, const std::string& materialPath);
+    // Compiles the script (once per path) and translates it into this
+    // system and its techniques; false when it gives no nodes.
+    bool initSystem(const std::string& filePath);
 
     // Runs the frame while running, and while stopped until the last live
     // particle expired; then stops the components and unschedules itself.

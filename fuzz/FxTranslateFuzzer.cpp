@@ -1,0 +1,52 @@
+// A particle or material script compiled and translated, as a system and as
+// materials: every input must give objects or nothing, never a crash, and
+// everything it made must go again with the system and the cache.
+
+#include "kite/base/AutoreleasePool.h"
+#include "kite/particle3d/FxAbstractNode.h"
+#include "kite/particle3d/FxMaterialCache.h"
+#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/FxScriptCompiler.h"
+#include "kite/particle3d/FxScriptLexer.h"
+#include "kite/particle3d/FxScriptParser.h"
+#include "kite/particle3d/FxTranslateManager.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <list>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // The parser's messages go to standard output; keep the run quiet.
+    static bool quiet = freopen("/dev/null", "w", stdout) != nullptr;
+    (void)quiet;
+
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::vector<kite::FxScriptToken*> tokens;
+    kite::FxScriptLexer().openLexer(text, "fuzz-translate.pu", tokens);
+    std::list<kite::FxConcreteNode*> concrete;
+    kite::FxScriptParser().parse(concrete, tokens);
+
+    // One cache entry, replaced by every input.
+    kite::FxScriptCompiler* compiler = kite::FxScriptCompiler::Instance();
+    if (compiler->compile(concrete, "fuzz-translate.pu")) {
+        bool first = true;
+        const kite::FxAbstractNodeList* nodes = compiler->compile("fuzz-translate.pu", first);
+        {
+            kite::FxMaterialCache materials;
+            kite::FxTranslateManager::Instance()->translateMaterialSystem(&materials, nodes);
+            kite::FxParticleSystem3D* system = kite::FxParticleSystem3D::create();
+            if (system)
+                kite::FxTranslateManager::Instance()->translateParticleSystem(system, nodes);
+            kite::PoolManager::getInstance()->getCurrentPool()->clear();
+        }
+    }
+
+    for (auto* node : concrete)
+        delete node;
+    for (auto* token : tokens)
+        delete token;
+    return 0;
+}

@@ -1,0 +1,182 @@
+#include "kite/particle3d/FxTranslateManager.h"
+
+#include "kite/particle3d/FxScriptCompiler.h"
+#include "kite/particle3d/FxScriptTranslator.h"
+
+// The object-class translators join the manager as their classes are part of
+// the build; a class keyword whose translator is not built gives null, so its
+// objects are skipped like unknown ones.
+#if __has_include("kite/particle3d/FxParticleSystem3DTranslator.h")
+#include "kite/particle3d/FxParticleSystem3DTranslator.h"
+#define KITE_FX_SYSTEM_TRANSLATOR 1
+#endif
+#if __has_include("kite/particle3d/KTFxMaterialTranslator.h")
+#include "kite/particle3d/KTFxMaterialTranslator.h"
+#define KITE_FX_MATERIAL_TRANSLATOR 1
+#endif
+#if __has_include("kite/particle3d/FxTechniqueTranslator.h")
+#include "kite/particle3d/FxTechniqueTranslator.h"
+#define KITE_FX_TECHNIQUE_TRANSLATOR 1
+#endif
+#if __has_include("kite/particle3d/FxRendererTranslator.h")
+#include "kite/particle3d/FxRendererTranslator.h"
+#define KITE_FX_RENDERER_TRANSLATOR 1
+#endif
+#if __has_include("kite/particle3d/FxEmitterTranslator.h")
+#include "kite/particle3d/FxEmitterTranslator.h"
+#define KITE_FX_EMITTER_TRANSLATOR 1
+#endif
+#if __has_include("kite/particle3d/FxAffectorTranslator.h")
+#include "kite/particle3d/FxAffectorTranslator.h"
+#define KITE_FX_AFFECTOR_TRANSLATOR 1
+#endif
+#if __has_include("kite/particle3d/FxBehaviourTranslator.h")
+#include "kite/particle3d/FxBehaviourTranslator.h"
+#define KITE_FX_BEHAVIOUR_TRANSLATOR 1
+#endif
+#if __has_include("kite/particle3d/FxObserverTranslator.h")
+#include "kite/particle3d/FxObserverTranslator.h"
+#define KITE_FX_OBSERVER_TRANSLATOR 1
+#endif
+#if __has_include("kite/particle3d/FxEventHandlerTranslator.h")
+#include "kite/particle3d/FxEventHandlerTranslator.h"
+#define KITE_FX_HANDLER_TRANSLATOR 1
+#endif
+
+#include <new>
+#include <string>
+
+namespace kite {
+
+namespace {
+
+using FxTranslateManagerKind = FxTranslateManager::TranslatorKind;
+
+struct FxTranslateManagerRow
+{
+    const char* cls;
+    const char* parent; // null: any parent, or none
+    FxTranslateManagerKind kind;
+};
+
+// The first matching row wins; "alias" stands in for any parent class.
+const FxTranslateManagerRow kFxTranslateManagerRows[] = {
+    {"system", nullptr, FxTranslateManagerKind::System},
+    {"material", nullptr, FxTranslateManagerKind::Material},
+    {"technique", "system", FxTranslateManagerKind::Technique},
+    {"renderer", "technique", FxTranslateManagerKind::Renderer},
+    {"emitter", "technique", FxTranslateManagerKind::Emitter},
+    {"affector", "technique", FxTranslateManagerKind::Affector},
+    {"behaviour", "technique", FxTranslateManagerKind::Behaviour},
+    {"observer", "technique", FxTranslateManagerKind::Observer},
+    {"handler", "observer", FxTranslateManagerKind::Handler},
+};
+
+template <typename T>
+std::unique_ptr<FxScriptTranslator> fxTranslateManagerMake()
+{
+    return std::unique_ptr<FxScriptTranslator>(new (std::nothrow) T());
+}
+
+} // namespace
+
+FxTranslateManager* FxTranslateManager::Instance()
+{
+    static FxTranslateManager manager;
+    return &manager;
+}
+
+FxTranslateManager::FxTranslateManager()
+{
+#ifdef KITE_FX_SYSTEM_TRANSLATOR
+    _translators[int(FxTranslateManagerKind::System)] = fxTranslateManagerMake<FxParticleSystem3DTranslator>();
+#endif
+#ifdef KITE_FX_MATERIAL_TRANSLATOR
+    _translators[int(FxTranslateManagerKind::Material)] = fxTranslateManagerMake<KTFxMaterialTranslator>();
+#endif
+#ifdef KITE_FX_TECHNIQUE_TRANSLATOR
+    _translators[int(FxTranslateManagerKind::Technique)] = fxTranslateManagerMake<FxTechniqueTranslator>();
+#endif
+#ifdef KITE_FX_RENDERER_TRANSLATOR
+    _translators[int(FxTranslateManagerKind::Renderer)] = fxTranslateManagerMake<FxRendererTranslator>();
+#endif
+#ifdef KITE_FX_EMITTER_TRANSLATOR
+    _translators[int(FxTranslateManagerKind::Emitter)] = fxTranslateManagerMake<FxEmitterTranslator>();
+#endif
+#ifdef KITE_FX_AFFECTOR_TRANSLATOR
+    _translators[int(FxTranslateManagerKind::Affector)] = fxTranslateManagerMake<FxAffectorTranslator>();
+#endif
+#ifdef KITE_FX_BEHAVIOUR_TRANSLATOR
+    _translators[int(FxTranslateManagerKind::Behaviour)] = fxTranslateManagerMake<FxBehaviourTranslator>();
+#endif
+#ifdef KITE_FX_OBSERVER_TRANSLATOR
+    _translators[int(FxTranslateManagerKind::Observer)] = fxTranslateManagerMake<FxObserverTranslator>();
+#endif
+#ifdef KITE_FX_HANDLER_TRANSLATOR
+    _translators[int(FxTranslateManagerKind::Handler)] = fxTranslateManagerMake<FxEventHandlerTranslator>();
+#endif
+}
+
+FxTranslateManager::~FxTranslateManager() {}
+
+FxTranslateManager::TranslatorKind FxTranslateManager::translatorKind(const FxAbstractNode* node)
+{
+    if (!node || node->type != FxAbstractNodeType::Object)
+        return FxTranslateManagerKind::None;
+    const std::string& cls = static_cast<const FxObjectAbstractNode*>(node)->cls;
+    const FxAbstractNode* parent = node->parent;
+    const std::string* parentCls = nullptr;
+    if (parent && parent->type == FxAbstractNodeType::Object)
+        parentCls = &static_cast<const FxObjectAbstractNode*>(parent)->cls;
+
+    for (const FxTranslateManagerRow& row : kFxTranslateManagerRows) {
+        if (cls != row.cls)
+            continue;
+        if (!row.parent)
+            return row.kind;
+        if (parentCls && (*parentCls == row.parent || *parentCls == "alias"))
+            return row.kind;
+        return FxTranslateManagerKind::None;
+    }
+    return FxTranslateManagerKind::None;
+}
+
+FxScriptTranslator* FxTranslateManager::getTranslator(FxAbstractNode* node)
+{
+    const FxTranslateManagerKind kind = translatorKind(node);
+    return kind == FxTranslateManagerKind::None ? nullptr : _translators[int(kind)].get();
+}
+
+void FxTranslateManager::translateParticleSystem(FxParticleSystem3D* system, const FxAbstractNodeList* nodes)
+{
+#ifdef KITE_FX_SYSTEM_TRANSLATOR
+    auto* translator = static_cast<FxParticleSystem3DTranslator*>(_translators[int(FxTranslateManagerKind::System)].get());
+    if (!translator || !nodes)
+        return;
+    for (FxAbstractNode* node : *nodes) {
+        translator->setParticleSystem(system);
+        translator->translate(FxScriptCompiler::Instance(), node);
+    }
+#else
+    (void)system;
+    (void)nodes;
+#endif
+}
+
+void FxTranslateManager::translateMaterialSystem(FxMaterialCache* cache, const FxAbstractNodeList* nodes)
+{
+#ifdef KITE_FX_MATERIAL_TRANSLATOR
+    auto* translator = static_cast<KTFxMaterialTranslator*>(_translators[int(FxTranslateManagerKind::Material)].get());
+    if (!translator || !nodes)
+        return;
+    for (FxAbstractNode* node : *nodes) {
+        translator->setMaterialCache(cache);
+        translator->translate(FxScriptCompiler::Instance(), node);
+    }
+#else
+    (void)cache;
+    (void)nodes;
+#endif
+}
+
+} // namespace kite
