@@ -6,6 +6,7 @@
 namespace kite {
 
 class FxBehaviour;
+class FxScriptTranslator;
 
 class FxBehaviourManager
 {
@@ -14,6 +15,9 @@ public:
 
     // A new autoreleased behaviour, or null for an unknown name.
     FxBehaviour* createBehaviour(const std::string& type) const;
+    // The translator of the type's own script properties, or null for a name
+    // without one; the manager keeps it for the program's lifetime.
+    FxScriptTranslator* getTranslator(const std::string& type) const;
 
 private:
     FxBehaviourManager() = default;

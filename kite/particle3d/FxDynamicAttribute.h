@@ -21,9 +21,13 @@ public:
     ~FxDynamicAttribute() override;
 
     virtual float getValue(float x = 0.f) = 0;
-    Type getType() const { return _type; }
-    // A new attribute with the same settings (reference count 1).
+    // Copies this attribute's settings into target when it is of the same
+    // kind; otherwise nothing.
+    virtual void copyAttributesTo(FxDynamicAttribute* target) = 0;
+    // A new attribute with the same settings (reference count 1, not
+    // autoreleased: the caller owns it), or null when out of memory.
     virtual FxDynamicAttribute* clone() = 0;
+    Type getType() const { return _type; }
 
 protected:
     explicit FxDynamicAttribute(Type type);

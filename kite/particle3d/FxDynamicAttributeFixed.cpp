@@ -21,9 +21,19 @@ float FxDynamicAttributeFixed::getValue(float /*x*/)
     return _value;
 }
 
+void FxDynamicAttributeFixed::copyAttributesTo(FxDynamicAttribute* target)
+{
+    if (!target || target->getType() != FIXED)
+        return;
+    static_cast<FxDynamicAttributeFixed*>(target)->_value = _value;
+}
+
 FxDynamicAttribute* FxDynamicAttributeFixed::clone()
 {
-    return new (std::nothrow) FxDynamicAttributeFixed(_value);
+    auto* attribute = new (std::nothrow) FxDynamicAttributeFixed();
+    if (attribute)
+        copyAttributesTo(attribute);
+    return attribute;
 }
 
 } // namespace kite

@@ -13,8 +13,9 @@ public:
     ~FxDynamicAttributeFixed() override;
 
     float getValue(float x = 0.f) override;
-    void setValue(float value) { _value = value; }
+    void copyAttributesTo(FxDynamicAttribute* target) override;
     FxDynamicAttribute* clone() override;
+    virtual void setValue(float value) { _value = value; }
 
 private:
     float _value;

@@ -21,3 +21,24 @@ FxEventHandler* FxEventHandlerManager::createEventHandler(const std::string& typ
 }
 
 } // namespace kite
+
+// The translators of the handler types' own properties, by type name.
+#include "kite/particle3d/FxDoExpireEventHandlerTranslator.h"
+
+#include <utility>
+
+namespace kite {
+
+FxScriptTranslator* FxEventHandlerManager::getTranslator(const std::string& type) const
+{
+    static FxDoExpireEventHandlerTranslator doExpire;
+    static const std::pair<const char*, FxScriptTranslator*> translators[] = {
+        {"DoExpire", &doExpire},
+    };
+    for (const auto& row : translators)
+        if (type == row.first)
+            return row.second;
+    return nullptr;
+}
+
+} // namespace kite

@@ -6,6 +6,7 @@
 namespace kite {
 
 class FxEventHandler;
+class FxScriptTranslator;
 
 class FxEventHandlerManager
 {
@@ -15,6 +16,9 @@ public:
     // A new autoreleased handler, or null for a name without a handler
     // class here. Its type name is left for the caller to set.
     FxEventHandler* createEventHandler(const std::string& type) const;
+    // The translator of the type's own script properties, or null for a name
+    // without one; the manager keeps it for the program's lifetime.
+    FxScriptTranslator* getTranslator(const std::string& type) const;
 
 private:
     FxEventHandlerManager() = default;

@@ -27,3 +27,27 @@ FxObserver* FxObserverManager::createObserver(const std::string& type) const
 }
 
 } // namespace kite
+
+// The translators of the observer types' own properties, by type name.
+#include "kite/particle3d/FxOnCountObserverTranslator.h"
+#include "kite/particle3d/FxOnRandomObserverTranslator.h"
+
+#include <utility>
+
+namespace kite {
+
+FxScriptTranslator* FxObserverManager::getTranslator(const std::string& type) const
+{
+    static FxOnCountObserverTranslator onCount;
+    static FxOnRandomObserverTranslator onRandom;
+    static const std::pair<const char*, FxScriptTranslator*> translators[] = {
+        {"OnCount", &onCount},
+        {"OnRandom", &onRandom},
+    };
+    for (const auto& row : translators)
+        if (type == row.first)
+            return row.second;
+    return nullptr;
+}
+
+} // namespace kite

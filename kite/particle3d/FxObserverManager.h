@@ -6,6 +6,7 @@
 namespace kite {
 
 class FxObserver;
+class FxScriptTranslator;
 
 class FxObserverManager
 {
@@ -15,6 +16,9 @@ public:
     // A new autoreleased observer, or null for a name without an observer
     // class here.
     FxObserver* createObserver(const std::string& type) const;
+    // The translator of the type's own script properties, or null for a name
+    // without one; the manager keeps it for the program's lifetime.
+    FxScriptTranslator* getTranslator(const std::string& type) const;
 
 private:
     FxObserverManager() = default;
