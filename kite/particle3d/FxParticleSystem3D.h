@@ -108,6 +108,7 @@ public:
     FxObserver* getObserver(const std::string& name) const;
     void addBehaviourTemplate(FxBehaviour* behaviour);
     void removeAllBehaviourTemplate();
+    const std::vector<FxBehaviour*>& getBehaviourTemplates() const { return _behaviourTemplates; }
     // Listeners are not retained.
     void addListener(FxListener* listener);
     void removeListener(FxListener* listener);

@@ -48,6 +48,12 @@ public:
     // Null until prepared under a parent node.
     FxRibbonTrail* getTrail() const { return _trail; }
     size_t getFreeVisualDataCount() const { return _visualDataPool.size(); }
+    bool isUseVertexColors() const { return _useVertexColours; }
+    size_t getMaxChainElements() const { return _maxChainElements; }
+    bool isRandomInitialColor() const { return _randomInitialColour; }
+    const Vec4& getInitialColor() const { return _initialColour; }
+    const Vec4& getColorChange() const { return _colourChange; }
+    const std::string& getTextureFile() const { return _texFile; }
 
 protected:
     explicit FxRibbonTrailRender(const std::string& texFile);

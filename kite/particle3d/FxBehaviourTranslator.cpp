@@ -1,0 +1,50 @@
+#include "kite/particle3d/FxBehaviourTranslator.h"
+
+#include "kite/particle3d/FxBehaviour.h"
+#include "kite/particle3d/FxBehaviourManager.h"
+#include "kite/particle3d/FxParticleSystem3D.h"
+
+namespace kite {
+
+FxBehaviourTranslator::FxBehaviourTranslator()
+    : _behaviour(nullptr)
+{
+}
+
+FxBehaviourTranslator::~FxBehaviourTranslator() {}
+
+void FxBehaviourTranslator::translate(FxScriptCompiler* compiler, FxAbstractNode* node)
+{
+    if (!node || node->type != FxAbstractNodeType::Object)
+        return;
+    auto* object = static_cast<FxObjectAbstractNode*>(node);
+    const std::string& type = object->name;
+    if (type.empty())
+        return;
+    FxBehaviourManager* manager = FxBehaviourManager::Instance();
+    FxScriptTranslator* typeTranslator = manager->getTranslator(type);
+    if (!typeTranslator)
+        return;
+    FxBehaviour* behaviour = manager->createBehaviour(type);
+    if (!behaviour)
+        return;
+    _behaviour = behaviour;
+    behaviour->setBehaviourType(type);
+    if (FxParticleSystem3D* system = parentContext<FxParticleSystem3D>(object))
+        system->addBehaviourTemplate(behaviour);
+    object->context = behaviour;
+
+    for (FxAbstractNode* child : object->children) {
+        if (child->type == FxAbstractNodeType::Object) {
+            if (!typeTranslator->translateChildObject(compiler, child))
+                processNode(compiler, child);
+        } else if (child->type == FxAbstractNodeType::Property) {
+            if (!typeTranslator->translateChildProperty(compiler, child))
+                errorUnexpectedProperty(compiler, static_cast<FxPropertyAbstractNode*>(child));
+        } else {
+            errorUnexpectedToken(compiler, child);
+        }
+    }
+}
+
+} // namespace kite
