@@ -836,11 +836,11 @@ def emit_call(w, desc, cls, method, cand, args, receiver):
         w("(void)%s;" % expr)
         w("lua_pushnil(L);")
     elif r.text == "bool":
-        w("tolua_pushboolean(L, %s);" % expr)
+        w("lua_pushboolean(L, %s);" % expr)
     elif r.text in NUMBER_RESULTS:
-        w("tolua_pushnumber(L, static_cast<lua_Number>(%s));" % expr)
+        w("lua_pushnumber(L, static_cast<lua_Number>(%s));" % expr)
     elif r.kind == "enum":
-        w("tolua_pushnumber(L, static_cast<lua_Number>(static_cast<long long>(%s)));" % expr)
+        w("lua_pushnumber(L, static_cast<lua_Number>(static_cast<long long>(%s)));" % expr)
     elif r.text == "std::string":
         w("tolua_pushstring(L, (%s).c_str());" % expr)
     elif r.text == "const char*":

@@ -32,68 +32,46 @@ struct ReceiverCache
     unsigned generation = 0;
 };
 
+// The receiver test past the cached metatable: `box` is lua_touserdata(L, 1)
+// and `seen` the metatable of a userdata receiver that missed the cache (or
+// null). Answers the object, or null for anything that is not an object of
+// `type` (of `length` characters) or of a class registered as its
+// descendant, and for a destroyed object.
+void* toReceiverSlow(lua_State* L, const char* type, size_t length, ReceiverCache& cache, void* box,
+                     const void* seen);
+
 // Reads the receiver at index 1 for a binding of Lua type `type`. A script
 // table standing for an object (tolua's table instance, field ".c_instance")
 // is replaced at index 1 by its userdata, so that a method returning nothing
 // returns the userdata. False for anything that is not an object of `type` or
 // of a class registered as its descendant, and for a destroyed object.
+//
+// The common case, an object of the class last seen by this binding, costs
+// one metatable comparison against the cache and is read here inline; the
+// rest (a lookup of the metatable's name, the table instance, tolua's
+// descendant test) is out of line. A metatable that passes the full test is
+// kept in the cache (the class tree does not change after registration), so
+// a run of calls on objects of one subclass (sprites calling node methods)
+// also takes the fast path.
 template <class T, size_t N>
-inline bool toReceiver(lua_State* L, const char (&type)[N], ReceiverCache& cache, T** out)
+__attribute__((always_inline)) inline bool toReceiver(lua_State* L, const char (&type)[N], ReceiverCache& cache,
+                                                      T** out)
 {
-    // The metatable of a userdata receiver that is not the cached one; kept
-    // in the cache once the full test passes (the class tree does not change
-    // after registration), so a run of calls on objects of one subclass
-    // (sprites calling node methods) also takes the fast path.
-    const void* seen = nullptr;
     void* box = lua_touserdata(L, 1);
-    if (box) {
-        // The common case, an object of the class last seen by this binding,
-        // costs one metatable comparison against the cache; else one lookup
-        // of the metatable's name (tolua keeps registry[metatable] = name).
-        if (lua_getmetatable(L, 1)) {
-            const void* metatable = lua_topointer(L, -1);
-            const unsigned generation = g_bindingGeneration.load(std::memory_order_relaxed);
-            if (metatable == cache.metatable && L == cache.state && cache.generation == generation) {
-                lua_pop(L, 1);
-                *out = *static_cast<T**>(box);
-                return *out != nullptr;
-            }
-            lua_rawget(L, LUA_REGISTRYINDEX);
-            size_t length = 0;
-            const char* name = lua_tolstring(L, -1, &length);
-            bool exact = name && length == N - 1 && std::memcmp(name, type, N - 1) == 0;
-            lua_pop(L, 1);
-            if (exact) {
-                cache.state = L;
-                cache.metatable = metatable;
-                cache.generation = generation;
-                *out = *static_cast<T**>(box);
-                return *out != nullptr;
-            }
-            seen = metatable;
+    const void* seen = nullptr;
+    if (box && lua_getmetatable(L, 1)) {
+        seen = lua_topointer(L, -1);
+        lua_pop(L, 1);
+        if (__builtin_expect(seen == cache.metatable && L == cache.state
+                                 && cache.generation == g_bindingGeneration.load(std::memory_order_relaxed),
+                             1)) {
+            *out = *static_cast<T**>(box);
+            return *out != nullptr;
         }
-    } else if (lua_istable(L, 1)) {
-        lua_getfield(L, 1, ".c_instance");
-        if (!lua_isuserdata(L, -1)) {
-            lua_pop(L, 1);
-            return false;
-        }
-        lua_replace(L, 1);
-    } else {
-        return false;
     }
-    tolua_Error err;
-    if (!tolua_isusertype(L, 1, type, 0, &err))
-        return false;
-    if (seen) {
-        cache.state = L;
-        cache.metatable = seen;
-        cache.generation = g_bindingGeneration.load(std::memory_order_relaxed);
-    }
-    *out = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+    *out = static_cast<T*>(toReceiverSlow(L, type, N - 1, cache, box, seen));
     return *out != nullptr;
 }
-
 // The number conversions of the frame with the common case read inline: a
 // number or numeric string other than 0 is what lua_tonumber gives (0 is also
 // what it gives for anything else, so a 0 is checked); an int in range is
