@@ -2,11 +2,7 @@
 
 #include "kite/particle3d/FxBaseColliderTranslator.h"
 
-// The box collider joins the build with its class.
-#if __has_include("kite/particle3d/FxBoxCollider.h")
 #include "kite/particle3d/FxBoxCollider.h"
-#define KITE_FX_BOX_COLLIDER 1
-#endif
 
 namespace kite {
 
@@ -16,7 +12,6 @@ FxBoxColliderTranslator::~FxBoxColliderTranslator() {}
 
 bool FxBoxColliderTranslator::translateChildProperty(FxScriptCompiler* compiler, FxAbstractNode* node)
 {
-#ifdef KITE_FX_BOX_COLLIDER
     FxPropertyAbstractNode* property = asProperty(node);
     auto* box = parentContext<FxBoxCollider>(node);
     if (!property || !box)
@@ -48,7 +43,6 @@ bool FxBoxColliderTranslator::translateChildProperty(FxScriptCompiler* compiler,
         box->setInnerCollision(inner);
         return true;
     }
-#endif
     FxBaseColliderTranslator colliderTranslator;
     return colliderTranslator.translateChildProperty(compiler, node);
 }

@@ -2,11 +2,7 @@
 
 #include "kite/math/Vec3.h"
 
-// The line affector joins the build with its class.
-#if __has_include("kite/particle3d/FxLineAffector.h")
 #include "kite/particle3d/FxLineAffector.h"
-#define KITE_FX_LINE_AFFECTOR 1
-#endif
 
 namespace kite {
 
@@ -16,7 +12,6 @@ FxLineAffectorTranslator::~FxLineAffectorTranslator() {}
 
 bool FxLineAffectorTranslator::translateChildProperty(FxScriptCompiler* compiler, FxAbstractNode* node)
 {
-#ifdef KITE_FX_LINE_AFFECTOR
     FxPropertyAbstractNode* property = asProperty(node);
     auto* line = parentContext<FxLineAffector>(node);
     if (!property || !line)
@@ -48,10 +43,6 @@ bool FxLineAffectorTranslator::translateChildProperty(FxScriptCompiler* compiler
         line->setDrift(value);
         return true;
     }
-#else
-    (void)compiler;
-    (void)node;
-#endif
     return false;
 }
 

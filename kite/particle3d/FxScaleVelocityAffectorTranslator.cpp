@@ -5,11 +5,7 @@
 
 #include <new>
 
-// The scale-velocity affector joins the build with its class.
-#if __has_include("kite/particle3d/FxScaleVelocityAffector.h")
 #include "kite/particle3d/FxScaleVelocityAffector.h"
-#define KITE_FX_SCALE_VELOCITY_AFFECTOR 1
-#endif
 
 namespace kite {
 
@@ -19,7 +15,6 @@ FxScaleVelocityAffectorTranslator::~FxScaleVelocityAffectorTranslator() {}
 
 bool FxScaleVelocityAffectorTranslator::translateChildProperty(FxScriptCompiler* compiler, FxAbstractNode* node)
 {
-#ifdef KITE_FX_SCALE_VELOCITY_AFFECTOR
     FxPropertyAbstractNode* property = asProperty(node);
     auto* affector = parentContext<FxScaleVelocityAffector>(node);
     if (!property || !affector)
@@ -48,16 +43,11 @@ bool FxScaleVelocityAffectorTranslator::translateChildProperty(FxScriptCompiler*
         affector->setStopAtFlip(flag);
         return true;
     }
-#else
-    (void)compiler;
-    (void)node;
-#endif
     return false;
 }
 
 bool FxScaleVelocityAffectorTranslator::translateChildObject(FxScriptCompiler* compiler, FxAbstractNode* node)
 {
-#ifdef KITE_FX_SCALE_VELOCITY_AFFECTOR
     if (!node || node->type != FxAbstractNodeType::Object || static_cast<FxObjectAbstractNode*>(node)->cls != "velocity_scale")
         return false;
     auto* affector = parentContext<FxScaleVelocityAffector>(node);
@@ -70,11 +60,6 @@ bool FxScaleVelocityAffectorTranslator::translateChildObject(FxScriptCompiler* c
         return false;
     affector->setDynScaleVelocity(scale);
     return true;
-#else
-    (void)compiler;
-    (void)node;
-    return false;
-#endif
 }
 
 } // namespace kite

@@ -1,10 +1,6 @@
 #include "kite/particle3d/FxSlaveEmitterTranslator.h"
 
-// The slave emitter joins the build with its class.
-#if __has_include("kite/particle3d/FxSlaveEmitter.h")
 #include "kite/particle3d/FxSlaveEmitter.h"
-#define KITE_FX_SLAVE_EMITTER 1
-#endif
 
 namespace kite {
 
@@ -14,7 +10,6 @@ FxSlaveEmitterTranslator::~FxSlaveEmitterTranslator() {}
 
 bool FxSlaveEmitterTranslator::translateChildProperty(FxScriptCompiler* compiler, FxAbstractNode* node)
 {
-#ifdef KITE_FX_SLAVE_EMITTER
     FxPropertyAbstractNode* property = asProperty(node);
     auto* emitter = parentContext<FxSlaveEmitter>(node);
     if (!property || !emitter)
@@ -33,10 +28,6 @@ bool FxSlaveEmitterTranslator::translateChildProperty(FxScriptCompiler* compiler
         emitter->setMasterEmitterName(value);
         return true;
     }
-#else
-    (void)compiler;
-    (void)node;
-#endif
     return false;
 }
 

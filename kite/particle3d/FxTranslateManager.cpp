@@ -2,46 +2,11 @@
 
 #include "kite/particle3d/FxScriptCompiler.h"
 #include "kite/particle3d/FxScriptTranslator.h"
-
-// The object-class translators join the manager as their classes are part of
-// the build; a class keyword whose translator is not built gives null, so its
-// objects are skipped like unknown ones.
-#if __has_include("kite/particle3d/FxParticleSystem3DTranslator.h")
-#include "kite/particle3d/FxParticleSystem3DTranslator.h"
-#define KITE_FX_SYSTEM_TRANSLATOR 1
-#endif
-#if __has_include("kite/particle3d/KTFxMaterialTranslator.h")
-#include "kite/particle3d/KTFxMaterialTranslator.h"
-#define KITE_FX_MATERIAL_TRANSLATOR 1
-#endif
-#if __has_include("kite/particle3d/FxTechniqueTranslator.h")
-#include "kite/particle3d/FxTechniqueTranslator.h"
-#define KITE_FX_TECHNIQUE_TRANSLATOR 1
-#endif
-#if __has_include("kite/particle3d/FxRendererTranslator.h")
-#include "kite/particle3d/FxRendererTranslator.h"
-#define KITE_FX_RENDERER_TRANSLATOR 1
-#endif
-#if __has_include("kite/particle3d/FxEmitterTranslator.h")
-#include "kite/particle3d/FxEmitterTranslator.h"
-#define KITE_FX_EMITTER_TRANSLATOR 1
-#endif
-#if __has_include("kite/particle3d/FxAffectorTranslator.h")
-#include "kite/particle3d/FxAffectorTranslator.h"
-#define KITE_FX_AFFECTOR_TRANSLATOR 1
-#endif
-#if __has_include("kite/particle3d/FxBehaviourTranslator.h")
 #include "kite/particle3d/FxBehaviourTranslator.h"
-#define KITE_FX_BEHAVIOUR_TRANSLATOR 1
-#endif
-#if __has_include("kite/particle3d/FxObserverTranslator.h")
-#include "kite/particle3d/FxObserverTranslator.h"
-#define KITE_FX_OBSERVER_TRANSLATOR 1
-#endif
-#if __has_include("kite/particle3d/FxEventHandlerTranslator.h")
-#include "kite/particle3d/FxEventHandlerTranslator.h"
-#define KITE_FX_HANDLER_TRANSLATOR 1
-#endif
+#include "kite/particle3d/FxParticleSystem3DTranslator.h"
+#include "kite/particle3d/FxRendererTranslator.h"
+#include "kite/particle3d/FxTechniqueTranslator.h"
+#include "kite/particle3d/KTFxMaterialTranslator.h"
 
 #include <new>
 #include <string>
@@ -86,35 +51,15 @@ FxTranslateManager* FxTranslateManager::Instance()
     return &manager;
 }
 
+// Emitter, affector, observer and event-handler sections have no
+// translator yet: getTranslator gives null for them and they are skipped.
 FxTranslateManager::FxTranslateManager()
 {
-#ifdef KITE_FX_SYSTEM_TRANSLATOR
     _translators[int(FxTranslateManagerKind::System)] = fxTranslateManagerMake<FxParticleSystem3DTranslator>();
-#endif
-#ifdef KITE_FX_MATERIAL_TRANSLATOR
     _translators[int(FxTranslateManagerKind::Material)] = fxTranslateManagerMake<KTFxMaterialTranslator>();
-#endif
-#ifdef KITE_FX_TECHNIQUE_TRANSLATOR
     _translators[int(FxTranslateManagerKind::Technique)] = fxTranslateManagerMake<FxTechniqueTranslator>();
-#endif
-#ifdef KITE_FX_RENDERER_TRANSLATOR
     _translators[int(FxTranslateManagerKind::Renderer)] = fxTranslateManagerMake<FxRendererTranslator>();
-#endif
-#ifdef KITE_FX_EMITTER_TRANSLATOR
-    _translators[int(FxTranslateManagerKind::Emitter)] = fxTranslateManagerMake<FxEmitterTranslator>();
-#endif
-#ifdef KITE_FX_AFFECTOR_TRANSLATOR
-    _translators[int(FxTranslateManagerKind::Affector)] = fxTranslateManagerMake<FxAffectorTranslator>();
-#endif
-#ifdef KITE_FX_BEHAVIOUR_TRANSLATOR
     _translators[int(FxTranslateManagerKind::Behaviour)] = fxTranslateManagerMake<FxBehaviourTranslator>();
-#endif
-#ifdef KITE_FX_OBSERVER_TRANSLATOR
-    _translators[int(FxTranslateManagerKind::Observer)] = fxTranslateManagerMake<FxObserverTranslator>();
-#endif
-#ifdef KITE_FX_HANDLER_TRANSLATOR
-    _translators[int(FxTranslateManagerKind::Handler)] = fxTranslateManagerMake<FxEventHandlerTranslator>();
-#endif
 }
 
 FxTranslateManager::~FxTranslateManager() {}
@@ -149,7 +94,6 @@ FxScriptTranslator* FxTranslateManager::getTranslator(FxAbstractNode* node)
 
 void FxTranslateManager::translateParticleSystem(FxParticleSystem3D* system, const FxAbstractNodeList* nodes)
 {
-#ifdef KITE_FX_SYSTEM_TRANSLATOR
     auto* translator = static_cast<FxParticleSystem3DTranslator*>(_translators[int(FxTranslateManagerKind::System)].get());
     if (!translator || !nodes)
         return;
@@ -157,15 +101,10 @@ void FxTranslateManager::translateParticleSystem(FxParticleSystem3D* system, con
         translator->setParticleSystem(system);
         translator->translate(FxScriptCompiler::Instance(), node);
     }
-#else
-    (void)system;
-    (void)nodes;
-#endif
 }
 
 void FxTranslateManager::translateMaterialSystem(FxMaterialCache* cache, const FxAbstractNodeList* nodes)
 {
-#ifdef KITE_FX_MATERIAL_TRANSLATOR
     auto* translator = static_cast<KTFxMaterialTranslator*>(_translators[int(FxTranslateManagerKind::Material)].get());
     if (!translator || !nodes)
         return;
@@ -173,10 +112,6 @@ void FxTranslateManager::translateMaterialSystem(FxMaterialCache* cache, const F
         translator->setMaterialCache(cache);
         translator->translate(FxScriptCompiler::Instance(), node);
     }
-#else
-    (void)cache;
-    (void)nodes;
-#endif
 }
 
 } // namespace kite
