@@ -38,42 +38,6 @@ const char* const kFxRendererOrigins[] = {
     "top_left", "top_center", "top_right", "center_left", "center", "center_right", "bottom_left", "bottom_center", "bottom_right",
 };
 
-// The property's one value as a string, a real, an unsigned or a boolean,
-// after the value check of its kind.
-bool fxRendererString(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, std::string* result)
-{
-    return FxScriptTranslator::passValidateProperty(compiler, property, property->name, FxScriptTranslator::VAL_STRING)
-        && FxScriptTranslator::getString(*property->values.front(), result);
-}
-
-bool fxRendererReal(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, float* result)
-{
-    return FxScriptTranslator::passValidateProperty(compiler, property, property->name, FxScriptTranslator::VAL_REAL)
-        && FxScriptTranslator::getFloat(*property->values.front(), result);
-}
-
-bool fxRendererUInt(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, unsigned int* result)
-{
-    return FxScriptTranslator::passValidateProperty(compiler, property, property->name, FxScriptTranslator::VAL_UINT)
-        && FxScriptTranslator::getUInt(*property->values.front(), result);
-}
-
-bool fxRendererBool(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, bool* result)
-{
-    return FxScriptTranslator::passValidateProperty(compiler, property, property->name, FxScriptTranslator::VAL_BOOL)
-        && FxScriptTranslator::getBoolean(*property->values.front(), result);
-}
-
-bool fxRendererVector3(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, Vec3* result)
-{
-    Vec3 value;
-    if (!FxScriptTranslator::passValidateProperty(compiler, property, property->name, FxScriptTranslator::VAL_VECTOR3)
-        || !FxScriptTranslator::getVector3(property->values.begin(), property->values.end(), &value))
-        return false;
-    *result = value;
-    return true;
-}
-
 // A colour needs all four numbers; three pass the check but are not applied.
 bool fxRendererColour(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, Vec4* result)
 {
@@ -184,31 +148,31 @@ void FxRendererTranslator::readBillboard(FxScriptCompiler* compiler, FxObjectAbs
         unsigned int count = 0;
         Vec3 vector;
         if (name == "billboard_type") {
-            if (fxRendererString(compiler, property, &word)) {
+            if (readPropertyString(compiler, property, &word)) {
                 const int index = fxRendererWordIndex(word, kFxRendererBillboardTypes);
                 if (index >= 0)
                     render->setType(static_cast<FxParticle3DQuadRender::Type>(index));
             }
         } else if (name == "billboard_origin") {
-            if (fxRendererString(compiler, property, &word)) {
+            if (readPropertyString(compiler, property, &word)) {
                 const int index = fxRendererWordIndex(word, kFxRendererOrigins);
                 if (index >= 0)
                     render->_origin = static_cast<FxParticle3DQuadRender::Origin>(index);
             }
         } else if (name == "common_direction") {
-            if (fxRendererVector3(compiler, property, &vector))
+            if (readPropertyVector3(compiler, property, &vector))
                 render->_commonDir = vector;
         } else if (name == "common_up_vector") {
-            if (fxRendererVector3(compiler, property, &vector))
+            if (readPropertyVector3(compiler, property, &vector))
                 render->_commonUp = vector;
         } else if (name == "texture_coords_rows") {
-            if (fxRendererUInt(compiler, property, &count))
+            if (readPropertyUInt(compiler, property, &count))
                 render->setTextureCoordsRows(static_cast<unsigned short>(count));
         } else if (name == "texture_coords_columns") {
-            if (fxRendererUInt(compiler, property, &count))
+            if (readPropertyUInt(compiler, property, &count))
                 render->setTextureCoordsColumns(static_cast<unsigned short>(count));
         } else if (name == "billboard_rotation_type") {
-            if (fxRendererString(compiler, property, &word)) {
+            if (readPropertyString(compiler, property, &word)) {
                 if (word == "vertex")
                     render->_rotateType = FxParticle3DQuadRender::VERTEX;
                 else if (word == "texcoord")
@@ -225,7 +189,7 @@ void FxRendererTranslator::readEntity(FxScriptCompiler* compiler, FxObjectAbstra
         if (!property || property->name != "mesh_name")
             continue;
         std::string mesh;
-        if (!fxRendererString(compiler, property, &mesh))
+        if (!readPropertyString(compiler, property, &mesh))
             continue;
         // Model names come from the script: only names inside the search
         // paths are loaded.
@@ -252,29 +216,29 @@ void FxRendererTranslator::readBeam(FxScriptCompiler* compiler, FxObjectAbstract
         bool flag = false;
         std::string word;
         if (name == "update_interval" || name == "beam_update_interval") {
-            if (fxRendererReal(compiler, property, &real))
+            if (readPropertyReal(compiler, property, &real))
                 render->setUpdateInterval(real);
         } else if (name == "beam_deviation") {
-            if (fxRendererReal(compiler, property, &real))
+            if (readPropertyReal(compiler, property, &real))
                 render->setDeviation(real);
         } else if (name == "number_of_segments" || name == "beam_number_segments") {
-            if (fxRendererUInt(compiler, property, &count))
+            if (readPropertyUInt(compiler, property, &count))
                 render->setNumberOfSegments(count);
         } else if (name == "beam_jump_segments") {
-            if (fxRendererBool(compiler, property, &flag))
+            if (readPropertyBool(compiler, property, &flag))
                 render->setJump(flag);
         } else if (name == "beam_texcoord_direction") {
-            if (fxRendererString(compiler, property, &word)) {
+            if (readPropertyString(compiler, property, &word)) {
                 if (word == "tcd_u")
                     render->setTexCoordDirection(FxBillboardChain::TCD_U);
                 else if (word == "tcd_v")
                     render->setTexCoordDirection(FxBillboardChain::TCD_V);
             }
         } else if (name == "use_vertex_colours" || name == "beam_vertex_colours") {
-            if (fxRendererBool(compiler, property, &flag))
+            if (readPropertyBool(compiler, property, &flag))
                 render->setUseVertexColours(flag);
         } else if (name == "max_elements" || name == "beam_max_elements") {
-            if (fxRendererUInt(compiler, property, &count))
+            if (readPropertyUInt(compiler, property, &count))
                 render->setMaxChainElements(count);
         }
     }
@@ -295,19 +259,19 @@ void FxRendererTranslator::readRibbonTrail(FxScriptCompiler* compiler, FxObjectA
         bool flag = false;
         Vec4 colour;
         if (name == "use_vertex_colours" || name == "ribbontrail_vertex_colours") {
-            if (fxRendererBool(compiler, property, &flag))
+            if (readPropertyBool(compiler, property, &flag))
                 render->setUseVertexColors(flag);
         } else if (name == "max_elements" || name == "ribbontrail_max_elements") {
-            if (fxRendererUInt(compiler, property, &count))
+            if (readPropertyUInt(compiler, property, &count))
                 render->setMaxChainElements(count);
         } else if (name == "ribbontrail_length") {
-            if (fxRendererReal(compiler, property, &real))
+            if (readPropertyReal(compiler, property, &real))
                 render->setTrailLength(real);
         } else if (name == "ribbontrail_width") {
-            if (fxRendererReal(compiler, property, &real))
+            if (readPropertyReal(compiler, property, &real))
                 render->setTrailWidth(real);
         } else if (name == "random_initial_colour" || name == "ribbontrail_random_initial_colour") {
-            if (fxRendererBool(compiler, property, &flag))
+            if (readPropertyBool(compiler, property, &flag))
                 render->setRandomInitialColor(flag);
         } else if (name == "initial_colour" || name == "ribbontrail_initial_colour") {
             if (fxRendererColour(compiler, property, &colour))
