@@ -459,7 +459,10 @@ TEST_F(LuaGLModuleBindingsTest, TheModuleListsExtensionsAndSwitchesTheEnginesAtt
         {"extensions[1]", names.front()},
         {"extensions[#extensions]", names.back()},
     });
-    ASSERT_EQ("", lua.run("gl.glEnableVertexAttribs(3)"));
+    // The switch changes only the attributes its cache holds as different;
+    // scripts of earlier tests may have enabled attributes behind it, so all
+    // three are switched on through it first.
+    ASSERT_EQ("", lua.run("gl.glEnableVertexAttribs(7) gl.glEnableVertexAttribs(3)"));
     GLint first = 0, second = 0, third = 1;
     glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &first);
     glGetVertexAttribiv(1, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &second);
