@@ -13,28 +13,6 @@ float Vec2::length() const
     return std::sqrt(x * x + y * y);
 }
 
-void Vec2::normalize()
-{
-    float n = x * x + y * y;
-    if (n == 1.0f) {
-        return;
-    }
-    n = std::sqrt(n);
-    if (n < MATH_TOLERANCE) {
-        return;
-    }
-    n = 1.0f / n;
-    x *= n;
-    y *= n;
-}
-
-Vec2 Vec2::getNormalized() const
-{
-    Vec2 v(*this);
-    v.normalize();
-    return v;
-}
-
 bool Vec2::equals(const Vec2& v) const
 {
     return std::fabs(x - v.x) < MATH_FLOAT_EPSILON && std::fabs(y - v.y) < MATH_FLOAT_EPSILON;

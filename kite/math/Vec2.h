@@ -3,6 +3,8 @@
 
 #include "kite/math/MathBase.h"
 
+#include <cmath>
+
 namespace kite {
 
 class Vec2
@@ -33,8 +35,25 @@ public:
     float length() const;
 
     // Scales to unit length; a unit or (near) zero vector is left unchanged.
-    void normalize();
-    Vec2 getNormalized() const;
+    // Inline: the particle update normalises every particle each frame.
+    void normalize()
+    {
+        float n = x * x + y * y;
+        if (n == 1.0f)
+            return;
+        n = std::sqrt(n);
+        if (n < MATH_TOLERANCE)
+            return;
+        n = 1.0f / n;
+        x *= n;
+        y *= n;
+    }
+    Vec2 getNormalized() const
+    {
+        Vec2 v(*this);
+        v.normalize();
+        return v;
+    }
 
     // Per-component difference strictly below FLT_EPSILON.
     bool equals(const Vec2& v) const;

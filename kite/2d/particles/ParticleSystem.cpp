@@ -533,20 +533,9 @@ void ParticleSystem::update(float dt)
 
         if (p->timeToLive > 0.0f) {
             if (_emitterMode == Mode::GRAVITY) {
-                // Vec2::getNormalized, inline.
                 Vec2 radial = Vec2::ZERO;
-                if (p->pos.x != 0.0f || p->pos.y != 0.0f) {
-                    radial = p->pos;
-                    float n = radial.x * radial.x + radial.y * radial.y;
-                    if (n != 1.0f) {
-                        n = std::sqrt(n);
-                        if (n >= MATH_TOLERANCE) {
-                            n = 1.0f / n;
-                            radial.x *= n;
-                            radial.y *= n;
-                        }
-                    }
-                }
+                if (p->pos.x != 0.0f || p->pos.y != 0.0f)
+                    radial = p->pos.getNormalized();
                 Vec2 tangential(-radial.y, radial.x);
                 radial *= p->modeA.radialAccel;
                 tangential *= p->modeA.tangentialAccel;
@@ -582,8 +571,7 @@ void ParticleSystem::update(float dt)
                 newPos += _position;
 
             if (target.quads) {
-                const int quad = target.byAtlasIndex ? target.base + static_cast<int>(p->atlasIndex) : _particleIdx;
-                fillParticleQuad(&target.quads[quad], *p, newPos, target.opacityModifyRGB);
+                fillParticleQuad(target.quadOf(*p, _particleIdx), *p, newPos, target.opacityModifyRGB);
             } else {
                 updateQuadWithParticle(p, newPos);
             }

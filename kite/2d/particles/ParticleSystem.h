@@ -136,6 +136,11 @@ public:
         int base = 0;
         bool byAtlasIndex = false;
         bool opacityModifyRGB = false;
+
+        V3F_C4B_T2F_Quad* quadOf(const sParticle& particle, int slot) const
+        {
+            return &quads[byAtlasIndex ? base + static_cast<int>(particle.atlasIndex) : slot];
+        }
     };
     virtual QuadTarget getQuadTarget();
     // After each update of a visible, unbatched system; nothing in the base.

@@ -219,16 +219,9 @@ void ParticleSystemQuad::setDisplayFrame(SpriteFrame* spriteFrame)
 
 void ParticleSystemQuad::updateQuadWithParticle(sParticle* particle, const Vec2& newPosition)
 {
-    V3F_C4B_T2F_Quad* quad;
-    if (_batchNode) {
-        TextureAtlas* atlas = _batchNode->getTextureAtlas();
-        quad = &atlas->getQuads()[_atlasIndex + static_cast<int>(particle->atlasIndex)];
-    } else {
-        if (!_quads)
-            return;
-        quad = &_quads[_particleIdx];
-    }
-    fillParticleQuad(quad, *particle, newPosition, _opacityModifyRGB);
+    const QuadTarget target = getQuadTarget();
+    if (target.quads)
+        fillParticleQuad(target.quadOf(*particle, _particleIdx), *particle, newPosition, _opacityModifyRGB);
 }
 
 ParticleSystem::QuadTarget ParticleSystemQuad::getQuadTarget()
