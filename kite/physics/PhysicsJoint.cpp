@@ -1,11 +1,11 @@
 #include "kite/physics/PhysicsJoint.h"
 
+#include "kite/physics/PhysicsLiveSet.h"
+
 #include "kite/physics/PhysicsBody.h"
 #include "kite/physics/PhysicsWorld.h"
 
 #include <algorithm>
-#include <mutex>
-#include <unordered_set>
 
 namespace kite {
 
@@ -15,15 +15,9 @@ namespace {
 const double kJointErrorBias = 5.8228589989465796e-05;
 
 // Every joint that exists, for the script boxes that outlive theirs.
-std::mutex& physicsJointLiveMutex()
+PhysicsLiveSet<PhysicsJoint>& physicsJointLiveSet()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::unordered_set<const PhysicsJoint*>& physicsJointLiveSet()
-{
-    static std::unordered_set<const PhysicsJoint*> joints;
+    static PhysicsLiveSet<PhysicsJoint> joints;
     return joints;
 }
 
@@ -31,8 +25,7 @@ std::unordered_set<const PhysicsJoint*>& physicsJointLiveSet()
 
 bool PhysicsJoint::isLive(const PhysicsJoint* joint)
 {
-    std::lock_guard<std::mutex> lock(physicsJointLiveMutex());
-    return joint && physicsJointLiveSet().count(joint) != 0;
+    return physicsJointLiveSet().contains(joint);
 }
 
 PhysicsJoint::PhysicsJoint()
@@ -47,16 +40,12 @@ PhysicsJoint::PhysicsJoint()
     , _constraintsPending(true)
     , _queuedWorld(nullptr)
 {
-    std::lock_guard<std::mutex> lock(physicsJointLiveMutex());
-    physicsJointLiveSet().insert(this);
+    physicsJointLiveSet().add(this);
 }
 
 PhysicsJoint::~PhysicsJoint()
 {
-    {
-        std::lock_guard<std::mutex> lock(physicsJointLiveMutex());
-        physicsJointLiveSet().erase(this);
-    }
+    physicsJointLiveSet().remove(this);
     if (_queuedWorld) {
         auto& queue = _queuedWorld->_pendingAddJoints;
         queue.erase(std::remove(queue.begin(), queue.end(), this), queue.end());

@@ -1,5 +1,7 @@
 #include "kite/physics/PhysicsWorld.h"
 
+#include "kite/physics/PhysicsLiveSet.h"
+
 #include "kite/2d/EventDispatcher.h"
 #include "kite/2d/Scene.h"
 #include "kite/physics/ChipmunkAdapter.h"
@@ -11,8 +13,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <mutex>
-#include <unordered_set>
 
 namespace kite {
 
@@ -151,15 +151,9 @@ public:
 namespace {
 
 // Every world that exists, for the script boxes that outlive theirs.
-std::mutex& physicsWorldLiveMutex()
+PhysicsLiveSet<PhysicsWorld>& physicsWorldLiveSet()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::unordered_set<const PhysicsWorld*>& physicsWorldLiveSet()
-{
-    static std::unordered_set<const PhysicsWorld*> worlds;
+    static PhysicsLiveSet<PhysicsWorld> worlds;
     return worlds;
 }
 
@@ -167,8 +161,7 @@ std::unordered_set<const PhysicsWorld*>& physicsWorldLiveSet()
 
 bool PhysicsWorld::isLive(const PhysicsWorld* world)
 {
-    std::lock_guard<std::mutex> lock(physicsWorldLiveMutex());
-    return world && physicsWorldLiveSet().count(world) != 0;
+    return physicsWorldLiveSet().contains(world);
 }
 
 PhysicsWorld::PhysicsWorld()
@@ -185,8 +178,7 @@ PhysicsWorld::PhysicsWorld()
     , _debugDrawer(nullptr)
     , _debugDrawMask(DEBUGDRAW_NONE)
 {
-    std::lock_guard<std::mutex> lock(physicsWorldLiveMutex());
-    physicsWorldLiveSet().insert(this);
+    physicsWorldLiveSet().add(this);
 }
 
 PhysicsWorld* PhysicsWorld::construct(Scene& scene)
@@ -214,10 +206,7 @@ bool PhysicsWorld::init(Scene& scene)
 
 PhysicsWorld::~PhysicsWorld()
 {
-    {
-        std::lock_guard<std::mutex> lock(physicsWorldLiveMutex());
-        physicsWorldLiveSet().erase(this);
-    }
+    physicsWorldLiveSet().remove(this);
     for (PhysicsJoint* joint : _pendingAddJoints)
         joint->_queuedWorld = nullptr;
     _pendingAddJoints.clear();
