@@ -52,6 +52,7 @@ FxBillboardChain::FxBillboardChain(const std::string& name, const std::string& t
     , _otherTexCoordRange {0.f, 1.f}
     , _depthTest(true)
     , _depthWrite(false)
+    , _cullFaceEnabled(true)
     , _vertexContentDirty(true)
     , _lastEye(0.f, 0.f, 0.f)
     , _meshCommand(nullptr)
@@ -249,6 +250,13 @@ void FxBillboardChain::setDepthWrite(bool depthWrite)
         _meshCommand->setDepthWriteEnabled(depthWrite);
 }
 
+void FxBillboardChain::setCullFaceEnabled(bool enabled)
+{
+    _cullFaceEnabled = enabled;
+    if (_meshCommand)
+        _meshCommand->setCullFaceEnabled(enabled);
+}
+
 bool FxBillboardChain::initRender()
 {
     if (_meshCommand)
@@ -283,7 +291,7 @@ bool FxBillboardChain::initRender()
     _meshCommand->setDepthTestEnabled(_depthTest);
     _meshCommand->setDepthWriteEnabled(_depthWrite);
     _meshCommand->setCullFace(GL_BACK);
-    _meshCommand->setCullFaceEnabled(true);
+    _meshCommand->setCullFaceEnabled(_cullFaceEnabled);
     return true;
 }
 

@@ -22,7 +22,9 @@
 #include "kite/base/Scheduler.h"
 #include "kite/director/Director.h"
 #include "kite/platform/FileUtils.h"
+#include "kite/platform/Image.h"
 #include "kite/renderer/Renderer.h"
+#include "kite/renderer/TextureCache.h"
 #include "kite/renderer/ktVertexIndexBuffer.h"
 #include "tests/support/GLTestContext.h"
 #include "tests/support/GLTestFixture.h"
@@ -219,12 +221,15 @@ TEST_F(FxParticleRenderDrawTest, BeamsRunFromTheSystemToEachParticle)
     render->setJump(true);
     render->setUseVertexColours(true);
     FxParticleSystem3D* root = system(render, 1, 20.f, Vec3(80, 0, 0));
+    _renderer->resetDrawCounters();
     drawFrame(root);
     EXPECT_TRUE(reddish(GLTestContext::readPixel(150, 128))) << "on the beam";
     EXPECT_TRUE(reddish(GLTestContext::readPixel(135, 128))) << "near the system";
     EXPECT_TRUE(background(GLTestContext::readPixel(150, 150))) << "beside it";
-    ASSERT_NE(nullptr, render->getMeshDraw());
-    EXPECT_EQ(1u, render->getMeshDraw()->getDrawCount());
+    ASSERT_NE(nullptr, render->getBillboardChain());
+    ASSERT_NE(nullptr, render->getBillboardChain()->getMeshCommand()) << "drawn by the chain";
+    EXPECT_FALSE(render->getBillboardChain()->isCullFaceEnabled());
+    EXPECT_EQ(1, _renderer->getDrawCallCount());
 }
 
 TEST_F(FxParticleRenderDrawTest, BeamsLookTheSameAsTheirStripsDrawnAsAParticleMesh)
@@ -323,6 +328,23 @@ TEST_F(FxParticleRenderDrawTest, TextureNamesOutsideTheSearchPathsAreNotLoaded)
     EXPECT_NE(nullptr, render->getMeshDraw().getTexture());
     auto* copy = static_cast<FxParticle3DQuadRender*>(render->clone());
     EXPECT_EQ("particle3d/white.png", copy->getTextureFile());
+
+    // A beam's too: a red texture cached under an absolute name is not
+    // used, so the white strip stays white.
+    const std::string red = std::string(KITE_TEST_DATA_DIR) + "/particle3d/beam-red-standin.png";
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    if (!cache->getTextureForKey(red)) {
+        const unsigned char pixels[16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+        auto* image = new Image();
+        ASSERT_TRUE(image->initWithRawData(pixels, 16, 2, 2, 8, false));
+        ASSERT_NE(nullptr, cache->addImage(image, red));
+        image->release();
+    }
+    FxBeamRender* beam = FxBeamRender::create(red);
+    beam->setDeviation(0.f);
+    beam->setJump(true);
+    drawFrame(system(beam, 1, 20.f, Vec3(80, 0, 0)));
+    EXPECT_EQ((FxDrawPixel {255, 255, 255, 255}), GLTestContext::readPixel(150, 128));
 }
 
 TEST_F(FxParticleRenderDrawTest, AnInvisibleRenderQueuesNothing)
