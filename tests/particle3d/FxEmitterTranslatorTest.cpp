@@ -9,6 +9,7 @@
 
 #include "kite/particle3d/FxCircleEmitter.h"
 #include "kite/particle3d/FxDynamicAttribute.h"
+#include "kite/particle3d/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxLineEmitter.h"
 #include "kite/particle3d/FxMeshSurfaceEmitter.h"
 #include "kite/particle3d/FxPointEmitter.h"
@@ -282,13 +283,22 @@ TEST_F(FxEmitterTranslatorTest, AClonedSystemKeepsItsEmittersTypesAndProperties)
                                       "    emitter Slave s\n    {\n      master_technique_name t\n      master_emitter_name b\n    }\n"
                                       "  }\n}\n");
     ASSERT_NE(nullptr, system);
+    FxParticleSystem3D* original = technique(system, "t");
+    ASSERT_NE(nullptr, original);
+    // Emitters made in code under no type name, or under another class's,
+    // copy themselves.
+    for (const char* type : {"", "Box"}) {
+        FxPointEmitter* code = FxPointEmitter::create();
+        code->setName(std::string("code") + type);
+        code->setEmitterType(type);
+        code->setDynVelocity(new FxDynamicAttributeFixed(9.f));
+        original->addEmitter(code);
+    }
     FxParticleSystem3D* copy = system->clone();
     ASSERT_NE(nullptr, copy);
-    FxParticleSystem3D* original = technique(system, "t");
     FxParticleSystem3D* cloned = technique(copy, "t");
-    ASSERT_NE(nullptr, original);
     ASSERT_NE(nullptr, cloned);
-    ASSERT_EQ(3u, original->getEmitters().size());
+    ASSERT_EQ(5u, original->getEmitters().size());
     ASSERT_EQ(original->getEmitters().size(), cloned->getEmitters().size());
     for (size_t i = 0; i < original->getEmitters().size(); ++i) {
         FxEmitter* a = original->getEmitters()[i];
@@ -299,6 +309,7 @@ TEST_F(FxEmitterTranslatorTest, AClonedSystemKeepsItsEmittersTypesAndProperties)
         EXPECT_EQ(a->getName(), b->getName());
         EXPECT_EQ(cloned, b->getParticleSystem());
     }
+    EXPECT_EQ(9.f, fxEmitterTestValue(cloned->getEmitter("codeBox")->getDynVelocity()));
     auto* box = dynamic_cast<KTFxBoxEmitter*>(cloned->getEmitter("b"));
     ASSERT_NE(nullptr, box);
     EXPECT_EQ(5.f, box->getWidth());
