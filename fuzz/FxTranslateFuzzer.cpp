@@ -1,6 +1,7 @@
 // A particle or material script compiled and translated, as a system and as
-// materials: every input must give objects or nothing, never a crash, and
-// everything it made must go again with the system and the cache.
+// materials, and the system copied: every input must give objects or
+// nothing, never a crash, and everything it made must go again with the
+// system and the cache.
 
 #include "kite/base/AutoreleasePool.h"
 #include "kite/particle3d/FxAbstractNode.h"
@@ -38,8 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             kite::FxMaterialCache materials;
             kite::FxTranslateManager::Instance()->translateMaterialSystem(&materials, nodes);
             kite::FxParticleSystem3D* system = kite::FxParticleSystem3D::create();
-            if (system)
+            if (system) {
                 kite::FxTranslateManager::Instance()->translateParticleSystem(system, nodes);
+                // A copy makes every emitter, affector and observer anew.
+                system->clone();
+            }
             kite::PoolManager::getInstance()->getCurrentPool()->clear();
         }
     }

@@ -6,6 +6,7 @@
 #include "kite/particle3d/FxParticle3DBeamVisualData.h"
 #include "kite/particle3d/FxParticle3DEntityRender.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/FxResourceNames.h"
 #include "kite/particle3d/FxSimpleSpline.h"
 #include "kite/particle3d/FxUtil.h"
 
@@ -100,7 +101,9 @@ void FxBeamRender::prepare()
 
     std::ostringstream name;
     name << "Beam" << static_cast<const void*>(this);
-    _billboardChain.reset(new FxBillboardChain(name.str(), _texFile, 20, 1, true, true, true));
+    // A texture name outside the search paths leaves the strips untextured.
+    const std::string texture = fxResourceNameAllowed(_texFile, "texture") ? _texFile : std::string();
+    _billboardChain.reset(new FxBillboardChain(name.str(), texture, 20, 1, true, true, true));
     _billboardChain->setDynamic(true);
     _billboardChain->setNumberOfChains(chains);
     _billboardChain->setMaxChainElements(_maxChainElements);
@@ -109,6 +112,8 @@ void FxBeamRender::prepare()
     _billboardChain->setOtherTextureCoordRange(0.f, 1.f);
     _billboardChain->setDepthTest(_depthTest);
     _billboardChain->setDepthWrite(_depthWrite);
+    // A beam is seen from any side.
+    _billboardChain->setCullFaceEnabled(false);
 
     const float width = _rendererScale.x * system->getDefaultWidth();
     const FxBillboardChain::Element element(Vec3(0.f, 0.f, 0.f), width, 0.f, Vec4(1.f, 1.f, 1.f, 1.f),
@@ -260,30 +265,8 @@ void FxBeamRender::render(Renderer* renderer, const Mat4& transform, ParticleSys
         return;
     const Mat4 camera = FxParticle3DEntityRender::visitingCameraTransform();
     buildBeams(particleSystem, Vec3(camera.m[12], camera.m[13], camera.m[14]));
-
-    const std::vector<FxBillboardChain::Vertex>& chainVertices = _billboardChain->getVertices();
-    const std::vector<uint16_t>& indices = _billboardChain->getIndices();
-    if (chainVertices.empty() || indices.empty())
-        return;
-    if (!_meshDraw) {
-        _meshDraw.reset(new FxParticleMeshDraw());
-        _meshDraw->init(_texFile, true, false);
-        _meshDraw->setCullFaceEnabled(false);
-    }
-    _meshDraw->setDepthTest(_depthTest);
-    _meshDraw->setDepthWrite(_depthWrite);
-    _vertices.resize(chainVertices.size());
-    for (size_t i = 0; i < chainVertices.size(); ++i) {
-        _vertices[i].position = chainVertices[i].position;
-        _vertices[i].uv = chainVertices[i].texCoord;
-        _vertices[i].color = chainVertices[i].colour;
-    }
-    // Sized for every chain full, so that the buffers are made once.
-    const size_t slots = _billboardChain->getNumberOfChains() * _billboardChain->getMaxChainElements();
-    if (!_meshDraw->reserve(0, std::max(2 * slots, _vertices.size()), std::max(6 * slots, indices.size())))
-        return;
-    _meshDraw->queue(0, renderer, transform, particleSystem->getBlendFunc(), _vertices.data(), _vertices.size(),
-                     indices.data(), indices.size());
+    // The strips face the same eye there: the chain queues them as built.
+    _billboardChain->render(renderer, transform, particleSystem);
 }
 
 FxRender* FxBeamRender::clone()

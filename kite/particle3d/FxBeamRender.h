@@ -5,7 +5,8 @@
 // interval and jump or drift to their new places. Each beam is one chain of
 // a billboard chain made at prepare, one chain a particle of the quota (as
 // many as 16-bit indices reach); a particle borrows a visual data naming its
-// chain when it is emitted and gives it back when it expires.
+// chain when it is emitted and gives it back when it expires. The chain
+// draws the strips itself, with no face culled.
 
 #include "kite/particle3d/FxBillboardChain.h"
 #include "kite/particle3d/FxListener.h"
@@ -67,8 +68,6 @@ public:
     FxBillboardChain* getBillboardChain() const { return _billboardChain.get(); }
     const std::vector<FxParticle3DBeamVisualData*>& getAllVisualData() const { return _allVisualData; }
     size_t getFreeVisualDataCount() const { return _freeVisualData.size(); }
-    // Null until the first draw.
-    FxParticleMeshDraw* getMeshDraw() const { return _meshDraw.get(); }
     // Chains one billboard chain can draw at this many elements each.
     static size_t maxChainsFor(size_t maxChainElements);
 
@@ -95,8 +94,6 @@ protected:
     bool _jump;
     FxBillboardChain::TexCoordDirection _texCoordDirection;
     bool _listening;
-    std::unique_ptr<FxParticleMeshDraw> _meshDraw;
-    std::vector<FxParticleMeshDraw::VertexInfo> _vertices;
 };
 
 } // namespace kite

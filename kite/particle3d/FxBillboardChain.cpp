@@ -52,6 +52,7 @@ FxBillboardChain::FxBillboardChain(const std::string& name, const std::string& t
     , _otherTexCoordRange {0.f, 1.f}
     , _depthTest(true)
     , _depthWrite(false)
+    , _cullFaceEnabled(true)
     , _vertexContentDirty(true)
     , _lastEye(0.f, 0.f, 0.f)
     , _meshCommand(nullptr)
@@ -249,6 +250,13 @@ void FxBillboardChain::setDepthWrite(bool depthWrite)
         _meshCommand->setDepthWriteEnabled(depthWrite);
 }
 
+void FxBillboardChain::setCullFaceEnabled(bool enabled)
+{
+    _cullFaceEnabled = enabled;
+    if (_meshCommand)
+        _meshCommand->setCullFaceEnabled(enabled);
+}
+
 bool FxBillboardChain::initRender()
 {
     if (_meshCommand)
@@ -283,7 +291,7 @@ bool FxBillboardChain::initRender()
     _meshCommand->setDepthTestEnabled(_depthTest);
     _meshCommand->setDepthWriteEnabled(_depthWrite);
     _meshCommand->setCullFace(GL_BACK);
-    _meshCommand->setCullFaceEnabled(true);
+    _meshCommand->setCullFaceEnabled(_cullFaceEnabled);
     return true;
 }
 
@@ -320,11 +328,13 @@ void FxBillboardChain::render(Renderer* renderer, const Mat4& transform, Particl
         any = getNumChainElements(i) > 0;
     if (!any)
         return;
-    // The strips face the visiting camera, seen from the chain's space.
+    // The elements are world positions (the particle shaders apply only the
+    // camera's projection): the strips face the visiting camera's world
+    // position.
     Vec3 eye(0.f, 0.f, 0.f);
     if (Camera* camera = Camera::getVisitingCamera()) {
-        const Mat4 toChain = transform.getInversed() * camera->getNodeToWorldTransform();
-        toChain.transformVector(0.f, 0.f, 0.f, 1.f, &eye);
+        const Mat4 world = camera->getNodeToWorldTransform();
+        eye = Vec3(world.m[12], world.m[13], world.m[14]);
     }
     buildGeometry(eye);
     if (!renderer || _vertices.empty() || _indices.empty())

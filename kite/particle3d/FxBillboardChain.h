@@ -101,6 +101,10 @@ public:
     // Also switch the draw command's depth test or depth write.
     virtual void setDepthTest(bool depthTest);
     virtual void setDepthWrite(bool depthWrite);
+    // Back faces are culled unless switched off (for strips seen from any
+    // side).
+    void setCullFaceEnabled(bool enabled);
+    bool isCullFaceEnabled() const { return _cullFaceEnabled; }
 
     // Rebuilds the strips facing eye (in the chain's space) when the
     // elements changed or the eye moved: two vertices an element, two
@@ -139,6 +143,7 @@ protected:
     float _otherTexCoordRange[2];
     bool _depthTest;
     bool _depthWrite;
+    bool _cullFaceEnabled;
     std::vector<Element> _chainElementList;
     std::vector<ChainSegment> _chainSegmentList;
     bool _vertexContentDirty;

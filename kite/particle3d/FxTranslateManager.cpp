@@ -4,6 +4,7 @@
 #include "kite/particle3d/FxScriptTranslator.h"
 #include "kite/particle3d/FxAffectorTranslator.h"
 #include "kite/particle3d/FxBehaviourTranslator.h"
+#include "kite/particle3d/FxEmitterTranslator.h"
 #include "kite/particle3d/FxParticleSystem3DTranslator.h"
 #include "kite/particle3d/FxRendererTranslator.h"
 #include "kite/particle3d/FxTechniqueTranslator.h"
@@ -52,7 +53,7 @@ FxTranslateManager* FxTranslateManager::Instance()
     return &manager;
 }
 
-// Emitter, observer and event-handler sections have no translator yet:
+// Observer and event-handler sections have no translator yet:
 // getTranslator gives null for them and they are skipped.
 FxTranslateManager::FxTranslateManager()
 {
@@ -60,6 +61,7 @@ FxTranslateManager::FxTranslateManager()
     _translators[int(FxTranslateManagerKind::Material)] = fxTranslateManagerMake<KTFxMaterialTranslator>();
     _translators[int(FxTranslateManagerKind::Technique)] = fxTranslateManagerMake<FxTechniqueTranslator>();
     _translators[int(FxTranslateManagerKind::Renderer)] = fxTranslateManagerMake<FxRendererTranslator>();
+    _translators[int(FxTranslateManagerKind::Emitter)] = fxTranslateManagerMake<FxEmitterTranslator>();
     _translators[int(FxTranslateManagerKind::Affector)] = fxTranslateManagerMake<FxAffectorTranslator>();
     _translators[int(FxTranslateManagerKind::Behaviour)] = fxTranslateManagerMake<FxBehaviourTranslator>();
 }

@@ -6,6 +6,8 @@
 // texture and model names outside the search paths.
 
 #include "kite/particle3d/FxBeamRender.h"
+#include "kite/particle3d/FxBillboardChain.h"
+#include "kite/particle3d/FxParticleMeshDraw.h"
 #include "kite/particle3d/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxParticle3DBoxRender.h"
 #include "kite/particle3d/FxParticle3DModelRender.h"
@@ -20,7 +22,9 @@
 #include "kite/base/Scheduler.h"
 #include "kite/director/Director.h"
 #include "kite/platform/FileUtils.h"
+#include "kite/platform/Image.h"
 #include "kite/renderer/Renderer.h"
+#include "kite/renderer/TextureCache.h"
 #include "kite/renderer/ktVertexIndexBuffer.h"
 #include "tests/support/GLTestContext.h"
 #include "tests/support/GLTestFixture.h"
@@ -217,12 +221,60 @@ TEST_F(FxParticleRenderDrawTest, BeamsRunFromTheSystemToEachParticle)
     render->setJump(true);
     render->setUseVertexColours(true);
     FxParticleSystem3D* root = system(render, 1, 20.f, Vec3(80, 0, 0));
+    _renderer->resetDrawCounters();
     drawFrame(root);
     EXPECT_TRUE(reddish(GLTestContext::readPixel(150, 128))) << "on the beam";
     EXPECT_TRUE(reddish(GLTestContext::readPixel(135, 128))) << "near the system";
     EXPECT_TRUE(background(GLTestContext::readPixel(150, 150))) << "beside it";
-    ASSERT_NE(nullptr, render->getMeshDraw());
-    EXPECT_EQ(1u, render->getMeshDraw()->getDrawCount());
+    ASSERT_NE(nullptr, render->getBillboardChain());
+    ASSERT_NE(nullptr, render->getBillboardChain()->getMeshCommand()) << "drawn by the chain";
+    EXPECT_FALSE(render->getBillboardChain()->isCullFaceEnabled());
+    EXPECT_EQ(1, _renderer->getDrawCallCount());
+}
+
+TEST_F(FxParticleRenderDrawTest, BeamsLookTheSameAsTheirStripsDrawnAsAParticleMesh)
+{
+    // Three jittering, curved, textured beams with depth test: the picture
+    // the render gives, byte for byte, is that of its chain's strips queued
+    // as one particle mesh without face culling.
+    FxBeamRender* render = FxBeamRender::create("particle3d/white.png");
+    render->setDeviation(15.f);
+    render->setNumberOfSegments(3);
+    render->setUseVertexColours(true);
+    render->setDepthTest(true);
+    FxParticleSystem3D* root = system(render, 3, 12.f, Vec3(70, 20, 0));
+    root->setRotation3D(Vec3(0, 0, 40));
+    for (int frame = 0; frame < 3; ++frame)
+        _scheduler->update(0.05f);
+    drawFrame(root);
+    const std::vector<uint8_t> drawn = GLTestContext::readPixels(0, 0, GLTestContext::kWidth, GLTestContext::kHeight);
+
+    FxBillboardChain* chain = render->getBillboardChain();
+    ASSERT_NE(nullptr, chain);
+    ASSERT_FALSE(chain->getIndices().empty());
+    std::vector<FxParticleMeshDraw::VertexInfo> vertices(chain->getVertices().size());
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        vertices[i].position = chain->getVertices()[i].position;
+        vertices[i].uv = chain->getVertices()[i].texCoord;
+        vertices[i].color = chain->getVertices()[i].colour;
+    }
+    FxParticleMeshDraw mesh;
+    mesh.init(render->getTextureFile(), true, false);
+    mesh.setCullFaceEnabled(false);
+    mesh.setDepthTest(true);
+    mesh.setDepthWrite(render->isDepthWrite());
+    ASSERT_TRUE(mesh.reserve(0, vertices.size(), chain->getIndices().size()));
+    _renderer->clear();
+    ASSERT_TRUE(mesh.queue(0, _renderer, _technique->getNodeToWorldTransform(), _technique->getBlendFunc(), vertices.data(),
+                           vertices.size(), chain->getIndices().data(), chain->getIndices().size()));
+    _renderer->render();
+    const std::vector<uint8_t> reference = GLTestContext::readPixels(0, 0, GLTestContext::kWidth, GLTestContext::kHeight);
+
+    EXPECT_TRUE(drawn == reference) << "the same bytes";
+    size_t red = 0;
+    for (size_t i = 0; i < drawn.size(); i += 4)
+        red += reddish(FxDrawPixel {drawn[i], drawn[i + 1], drawn[i + 2], drawn[i + 3]}) ? 1 : 0;
+    EXPECT_GT(red, 200u) << "the beams are drawn";
 }
 
 TEST_F(FxParticleRenderDrawTest, GeometryPastSixteenBitIndicesIsSplitIntoDraws)
@@ -276,6 +328,23 @@ TEST_F(FxParticleRenderDrawTest, TextureNamesOutsideTheSearchPathsAreNotLoaded)
     EXPECT_NE(nullptr, render->getMeshDraw().getTexture());
     auto* copy = static_cast<FxParticle3DQuadRender*>(render->clone());
     EXPECT_EQ("particle3d/white.png", copy->getTextureFile());
+
+    // A beam's too: a red texture cached under an absolute name is not
+    // used, so the white strip stays white.
+    const std::string red = std::string(KITE_TEST_DATA_DIR) + "/particle3d/beam-red-standin.png";
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    if (!cache->getTextureForKey(red)) {
+        const unsigned char pixels[16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+        auto* image = new Image();
+        ASSERT_TRUE(image->initWithRawData(pixels, 16, 2, 2, 8, false));
+        ASSERT_NE(nullptr, cache->addImage(image, red));
+        image->release();
+    }
+    FxBeamRender* beam = FxBeamRender::create(red);
+    beam->setDeviation(0.f);
+    beam->setJump(true);
+    drawFrame(system(beam, 1, 20.f, Vec3(80, 0, 0)));
+    EXPECT_EQ((FxDrawPixel {255, 255, 255, 255}), GLTestContext::readPixel(150, 128));
 }
 
 TEST_F(FxParticleRenderDrawTest, AnInvisibleRenderQueuesNothing)
