@@ -9,10 +9,8 @@
 #include "tests/ui/UITestKit.h"
 
 #include "kite/particle3d/FxColorAffector.h"
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/FxScaleAffector.h"
-#include "kite/particle3d/KTFxBoxEmitter.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
 
@@ -186,33 +184,6 @@ TEST_F(LuaParticle3DBindingsTest, RemoveAffectorTakesOnlyTheIndexOfAnAffector)
     EXPECT_TRUE(system->getAffectors().empty());
 }
 
-// Until the script's emitter and affectors reach its technique, they are
-// given to it here, as the script describes them.
-void equipLikeTheScript(FxParticleSystem3D* technique)
-{
-    if (technique->getEmitters().empty()) {
-        KTFxBoxEmitter* emitter = KTFxBoxEmitter::create();
-        emitter->setWidth(0.f);
-        emitter->setHeight(0.f);
-        emitter->setDepth(0.f);
-        emitter->setDynEmissionRate(new FxDynamicAttributeFixed(1.f));
-        emitter->setDynTotalTimeToLive(new FxDynamicAttributeFixed(2.f));
-        emitter->setDynVelocity(new FxDynamicAttributeFixed(0.f));
-        emitter->setForceEmission(true);
-        emitter->setParticleColor(Vec4(1, 0, 0, 1));
-        technique->addEmitter(emitter);
-    }
-    if (technique->getAffectors().empty()) {
-        FxColorAffector* colour = FxColorAffector::create();
-        colour->addColor(0.f, Vec4(1, 0, 0, 1));
-        colour->addColor(1.f, Vec4(0, 0, 1, 1));
-        technique->addAffector(colour);
-        FxScaleAffector* scale = FxScaleAffector::create();
-        scale->setDynScaleXYZ(new FxDynamicAttributeFixed(40.f));
-        technique->addAffector(scale);
-    }
-}
-
 TEST_F(LuaParticle3DBindingsTest, PoolAndParticleBoxesCountOnlyWhileTheirSystemAndParticleLive)
 {
     ASSERT_EQ("", lua.run(R"(
@@ -222,7 +193,6 @@ TEST_F(LuaParticle3DBindingsTest, PoolAndParticleBoxesCountOnlyWhileTheirSystemA
     )"));
     FxParticleSystem3D* technique = techniqueOf("sys");
     ASSERT_NE(nullptr, technique);
-    equipLikeTheScript(technique);
     ASSERT_EQ("", lua.run("sys:startParticleSystem()"));
     frames(2);
     ASSERT_EQ("", lua.run(R"(
@@ -267,7 +237,6 @@ TEST_F(LuaParticle3DBindingsTest, PoolAndParticleBoxesCountOnlyWhileTheirSystemA
     )"));
     FxParticleSystem3D* next = techniqueOf("again");
     ASSERT_NE(nullptr, next);
-    equipLikeTheScript(next);
     ASSERT_EQ("", lua.run("again:startParticleSystem()"));
     frames(2);
     expectErrors({
@@ -286,7 +255,9 @@ TEST_F(LuaParticle3DBindingsTest, AScriptLoadedSystemDrawsAParticleThatChangesCo
     )"));
     FxParticleSystem3D* technique = techniqueOf("fx");
     ASSERT_NE(nullptr, technique);
-    equipLikeTheScript(technique);
+    // The script's box emitter and its colour and scale affectors.
+    EXPECT_EQ(1u, technique->getEmitters().size());
+    EXPECT_EQ(2u, technique->getAffectors().size());
     ASSERT_EQ("", lua.run("fx:startParticleSystem()"));
     frames(3);
     ASSERT_EQ("1", lua.eval("technique:getAliveParticleCount()"));
