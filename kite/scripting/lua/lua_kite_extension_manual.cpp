@@ -9,7 +9,10 @@
 // - "kt.AssetsManager" setDelegate (handler types 31 to 33 on a Lua
 //   delegate), "kt.AssetsManagerEx" create and
 //   "kt.EventListenerAssetsManagerEx" create;
-// - the checks of the generated asset-manager bindings (LuaExtensionChecks.h).
+// - "kt.ParticleSystem3D" getParticlePool and "kt.ParticlePool"
+//   getActiveDataList, with the liveness of the pool and particle boxes;
+// - the checks of the generated asset-manager and particle system bindings
+//   (LuaExtensionChecks.h, LuaParticleChecks.h).
 // Everything here runs on the main thread, in the main Lua state.
 #include "kite/base/ktDictionary.h"
 #include "kite/base/Log.h"
@@ -22,6 +25,7 @@
 #include "kite/extensions/scroll/ScrollView.h"
 #include "kite/extensions/scroll/TableView.h"
 #include "kite/extensions/scroll/TableViewCell.h"
+#include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/scripting/lua/LuaBasicConversions.h"
 #include "kite/scripting/lua/LuaEngine.h"
 #include "kite/scripting/lua/LuaEventData.h"
@@ -30,6 +34,7 @@
 #include "kite/scripting/lua/LuaModuleFrame.h"
 #include "kite/scripting/lua/LuaNativeConversions.h"
 #include "kite/scripting/lua/LuaObjectConversions.h"
+#include "kite/scripting/lua/LuaParticleChecks.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
 #include "kite/scripting/lua/LuaStack.h"
 #include "kite/scripting/lua/ScriptHandlerMgr.h"
@@ -37,6 +42,8 @@
 
 #include <tolua++.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <new>
 #include <string>
@@ -57,6 +64,102 @@ bool storageIsInsideWritableFolder(const extension::AssetsManager*, const char* 
 bool assetsManagerCanUpdate(const extension::AssetsManager* manager)
 {
     return storageIsInsideWritableFolder(manager, manager->getStoragePath());
+}
+
+bool particleSystemHasAffector(const ParticleSystem3D* system, double index)
+{
+    return std::isfinite(index) && index >= 0 && index == std::floor(index)
+        && index < static_cast<double>(system->getAffectors().size());
+}
+
+bool isOtherParticleSystem(const FxParticleSystem3D* system, const FxParticleSystem3D* target)
+{
+    return target && target != system;
+}
+
+namespace {
+
+// Registry table, weak keys: pool or particle box -> the box of its system.
+const char kParticleOwnersKey[] = "kite.particle3d.owners";
+
+void pushParticleOwners(lua_State* L)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, kParticleOwnersKey);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushstring(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, kParticleOwnersKey);
+}
+
+} // namespace
+
+void rememberParticleOwner(lua_State* L, int boxIndex, int systemIndex)
+{
+    boxIndex = kite::detail::luaAbsIndex(L, boxIndex);
+    systemIndex = kite::detail::luaAbsIndex(L, systemIndex);
+    if (boxIndex == 0 || systemIndex == 0 || lua_type(L, boxIndex) != LUA_TUSERDATA)
+        return;
+    pushParticleOwners(L);
+    lua_pushvalue(L, boxIndex);
+    lua_pushvalue(L, systemIndex);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+ParticleSystem3D* particleOwnerOf(lua_State* L, int boxIndex)
+{
+    boxIndex = kite::detail::luaAbsIndex(L, boxIndex);
+    if (boxIndex == 0 || lua_type(L, boxIndex) != LUA_TUSERDATA)
+        return nullptr;
+    const int top = lua_gettop(L);
+    pushParticleOwners(L);
+    lua_pushvalue(L, boxIndex);
+    lua_rawget(L, -2);
+    // The system's box is emptied when the system is destroyed; while it is
+    // being destroyed (count 0) its members may already be gone.
+    ParticleSystem3D* system = nullptr;
+    if (lua_type(L, -1) != LUA_TUSERDATA
+        || !luaval_to_object<ParticleSystem3D>(L, -1, "kt.ParticleSystem3D", &system) || !system
+        || system->getReferenceCount() == 0)
+        system = nullptr;
+    lua_settop(L, top);
+    return system;
+}
+
+namespace {
+
+// The address the receiver's box (index 1) holds, null for anything else.
+const void* particleReceiverAddress(lua_State* L)
+{
+    void* box = lua_type(L, 1) == LUA_TUSERDATA ? lua_touserdata(L, 1) : nullptr;
+    return box ? *static_cast<void**>(box) : nullptr;
+}
+
+} // namespace
+
+bool isLiveParticlePool(lua_State* L, const ParticlePool* pool)
+{
+    if (!pool || particleReceiverAddress(L) != pool)
+        return false;
+    ParticleSystem3D* system = particleOwnerOf(L, 1);
+    return system && &system->getParticlePool() == pool;
+}
+
+bool isLiveParticle(lua_State* L, const Particle3D* particle)
+{
+    if (!particle || particleReceiverAddress(L) != particle)
+        return false;
+    ParticleSystem3D* system = particleOwnerOf(L, 1);
+    if (!system)
+        return false;
+    const ParticlePool::PoolList& active = system->getParticlePool().getActiveDataList();
+    return std::find(active.begin(), active.end(), particle) != active.end();
 }
 
 } // namespace lua
@@ -728,6 +831,63 @@ int lua_kite_Extension_EventListenerAssetsManagerEx_create(lua_State* L)
     return 1;
 }
 
+// ---- kt.ParticleSystem3D and kt.ParticlePool --------------------------------------------
+
+// getParticlePool(): the system's pool as a plain box, which counts while the
+// system lives.
+int lua_kite_extension_ParticleSystem3D_getParticlePool(lua_State* L)
+{
+    static thread_local kite::lua::ReceiverCache receiver;
+    static const char kLabel[] = "kt.ParticleSystem3D:getParticlePool";
+    if (!kite::lua::onMainThread())
+        return kite::lua::offMainThread(L, kLabel);
+    kite::ParticleSystem3D* system = nullptr;
+    if (!kite::lua::toReceiver(L, "kt.ParticleSystem3D", receiver, &system))
+        return kite::lua::invalidSelf(L, kLabel);
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 0)
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, kLabel, argc, 0);
+    toluafix_pushusertype(L, &system->getParticlePool(), "kt.ParticlePool");
+    kite::lua::rememberParticleOwner(L, -1, 1);
+    return 1;
+}
+
+// getActiveDataList(): an array of the active particles in emission order,
+// each a plain box that counts while the particle stays active.
+int lua_kite_extension_ParticlePool_getActiveDataList(lua_State* L)
+{
+    static thread_local kite::lua::ReceiverCache receiver;
+    static const char kLabel[] = "kt.ParticlePool:getActiveParticleList";
+    if (!kite::lua::onMainThread())
+        return kite::lua::offMainThread(L, kLabel);
+    kite::ParticlePool* pool = nullptr;
+    if (!kite::lua::toReceiver(L, "kt.ParticlePool", receiver, &pool) || !kite::lua::isLiveParticlePool(L, pool))
+        return kite::lua::invalidSelf(L, kLabel);
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 0)
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, kLabel, argc, 0);
+    // The system's box, which every particle box remembers.
+    lua_getfield(L, LUA_REGISTRYINDEX, kite::lua::kParticleOwnersKey);
+    lua_pushvalue(L, 1);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    const int owner = lua_gettop(L);
+    lua_newtable(L);
+    int index = 1;
+    for (kite::Particle3D* particle : pool->getActiveDataList()) {
+        if (!particle)
+            continue;
+        object_to_luaval<kite::Particle3D>(L, "kt.Particle3D", particle);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            continue;
+        }
+        kite::lua::rememberParticleOwner(L, -1, owner);
+        lua_rawseti(L, -2, index++);
+    }
+    return 1;
+}
+
 int register_all_kite_extension_manual(lua_State* L)
 {
     static const luaL_Reg control[] = {
@@ -761,7 +921,17 @@ int register_all_kite_extension_manual(lua_State* L)
     kite::lua::setClassFunctions(L, "kt.AssetsManager", assetsManager);
     kite::lua::setClassFunctions(L, "kt.ScrollView", scrollView);
     kite::lua::setClassFunctions(L, "kt.TableView", tableView);
+    static const luaL_Reg particleSystem[] = {
+        {"getParticlePool", lua_kite_extension_ParticleSystem3D_getParticlePool},
+        {nullptr, nullptr},
+    };
+    static const luaL_Reg particlePool[] = {
+        {"getActiveDataList", lua_kite_extension_ParticlePool_getActiveDataList},
+        {nullptr, nullptr},
+    };
     kite::lua::setClassFunctions(L, "kt.EventListenerAssetsManagerEx", listener);
+    kite::lua::setClassFunctions(L, "kt.ParticleSystem3D", particleSystem);
+    kite::lua::setClassFunctions(L, "kt.ParticlePool", particlePool);
     return 0;
 }
 
