@@ -3,6 +3,8 @@
 #include "kite/particle3d/FxScriptCompiler.h"
 #include "kite/particle3d/FxScriptTranslator.h"
 #include "kite/particle3d/FxBehaviourTranslator.h"
+#include "kite/particle3d/FxEventHandlerTranslator.h"
+#include "kite/particle3d/FxObserverTranslator.h"
 #include "kite/particle3d/FxParticleSystem3DTranslator.h"
 #include "kite/particle3d/FxRendererTranslator.h"
 #include "kite/particle3d/FxTechniqueTranslator.h"
@@ -51,8 +53,8 @@ FxTranslateManager* FxTranslateManager::Instance()
     return &manager;
 }
 
-// Emitter, affector, observer and event-handler sections have no
-// translator yet: getTranslator gives null for them and they are skipped.
+// Emitter and affector sections have no translator yet: getTranslator gives
+// null for them and they are skipped.
 FxTranslateManager::FxTranslateManager()
 {
     _translators[int(FxTranslateManagerKind::System)] = fxTranslateManagerMake<FxParticleSystem3DTranslator>();
@@ -60,6 +62,8 @@ FxTranslateManager::FxTranslateManager()
     _translators[int(FxTranslateManagerKind::Technique)] = fxTranslateManagerMake<FxTechniqueTranslator>();
     _translators[int(FxTranslateManagerKind::Renderer)] = fxTranslateManagerMake<FxRendererTranslator>();
     _translators[int(FxTranslateManagerKind::Behaviour)] = fxTranslateManagerMake<FxBehaviourTranslator>();
+    _translators[int(FxTranslateManagerKind::Observer)] = fxTranslateManagerMake<FxObserverTranslator>();
+    _translators[int(FxTranslateManagerKind::Handler)] = fxTranslateManagerMake<FxEventHandlerTranslator>();
 }
 
 FxTranslateManager::~FxTranslateManager() {}

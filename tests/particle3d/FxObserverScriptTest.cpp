@@ -1,0 +1,355 @@
+// Observers and handlers from particle scripts at work, frame by frame: they
+// stop the loaded system, freeze, expire and scale particles and switch named
+// parts; handlers that take their own system or observer away leave nothing
+// dangling behind.
+
+#include "kite/particle3d/FxObserverTranslator.h"
+
+#include "kite/2d/Node.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/particle3d/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/FxEventHandler.h"
+#include "kite/particle3d/FxPositionEmitter.h"
+#include "kite/particle3d/FxScriptCompiler.h"
+#include "kite/particle3d/FxTranslateManager.h"
+#include "tests/particle3d/Particle3DTestSupport.h"
+#include "tests/support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+using namespace kite;
+using namespace kite::test;
+
+namespace {
+
+// Runs an action on the observer's system at every event.
+class FxObserverScriptAction : public FxEventHandler
+{
+public:
+    static FxObserverScriptAction* create(std::function<void(FxParticleSystem3D*)> action)
+    {
+        auto* handler = new (std::nothrow) FxObserverScriptAction(std::move(action));
+        handler->autorelease();
+        return handler;
+    }
+    void handle(FxParticleSystem3D* system, FxParticle3D*, float) override
+    {
+        ++calls;
+        _action(system);
+    }
+    int calls = 0;
+
+private:
+    explicit FxObserverScriptAction(std::function<void(FxParticleSystem3D*)> action)
+        : _action(std::move(action))
+    {}
+    std::function<void(FxParticleSystem3D*)> _action;
+};
+
+class FxObserverScriptTest : public Particle3DFixture
+{
+protected:
+    // The system of a script, with its techniques on the test's scheduler.
+    FxParticleSystem3D* load(const std::string& text)
+    {
+        const std::string path = _scratch.write("s" + std::to_string(_files++) + ".pu", text);
+        bool first = false;
+        const FxAbstractNodeList* nodes = FxScriptCompiler::Instance()->compile(path, first);
+        FxParticleSystem3D* system = onScheduler(FxParticleSystem3D::create());
+        FxTranslateManager::Instance()->translateParticleSystem(system, nodes);
+        for (Node* child : system->getChildren())
+            onScheduler(child);
+        return system;
+    }
+
+    static FxParticleSystem3D* technique(FxParticleSystem3D* system, const std::string& name)
+    {
+        for (Node* child : system->getChildren())
+            if (child->getName() == name)
+                return dynamic_cast<FxParticleSystem3D*>(child);
+        return nullptr;
+    }
+
+    // Gives the technique an emitter "dots" that sends `rate` particles a
+    // second up at 10 units a second, living 10 s.
+    static FxPositionEmitter* emitDots(FxParticleSystem3D* technique, float rate)
+    {
+        FxPositionEmitter* emitter = FxPositionEmitter::create();
+        emitter->setName("dots");
+        emitter->addPosition(Vec3(0, 0, 0));
+        emitter->setDynAngle(new FxDynamicAttributeFixed(0.f));
+        emitter->setDynVelocity(new FxDynamicAttributeFixed(10.f));
+        emitter->setDynTotalTimeToLive(new FxDynamicAttributeFixed(10.f));
+        emitter->setDynEmissionRate(new FxDynamicAttributeFixed(rate));
+        technique->addEmitter(emitter);
+        return emitter;
+    }
+
+    static std::vector<FxParticle3D*> alive(FxParticleSystem3D* system)
+    {
+        std::vector<FxParticle3D*> list;
+        for (Particle3D* p : system->getParticlePool().getActiveDataList())
+            list.push_back(static_cast<FxParticle3D*>(p));
+        return list;
+    }
+
+    void frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            scheduler->update(0.1f);
+    }
+
+private:
+    ScratchFolder _scratch {"/tmp/kite-fxobscript-XXXXXX"};
+    int _files = 0;
+};
+
+TEST_F(FxObserverScriptTest, StopSystemStopsTheLoadedSystemAndItsParticlesLiveOn)
+{
+    FxParticleSystem3D* system = driven(load(R"(system stopper
+{
+    technique fire
+    {
+        observer OnTime late
+        {
+            since_start_system true
+            on_time greater_than 0.25
+            handler DoStopSystem
+            {
+            }
+        }
+    }
+}
+)"));
+    FxParticleSystem3D* fire = technique(system, "fire");
+    ASSERT_NE(nullptr, fire);
+    emitDots(fire, 10.f);
+    system->startParticleSystem();
+    frames(2);
+    EXPECT_TRUE(system->getState() == ParticleSystem3D::State::Running);
+    frames(2);
+    EXPECT_TRUE(system->getState() == ParticleSystem3D::State::Stopped);
+    EXPECT_TRUE(fire->getState() == ParticleSystem3D::State::Stopped);
+    const int count = fire->getAliveParticleCount();
+    EXPECT_GT(count, 0);
+    frames(4);
+    EXPECT_EQ(count, fire->getAliveParticleCount());
+}
+
+TEST_F(FxObserverScriptTest, FreezeExpireAndScaleHandlersActOnTheObservedParticles)
+{
+    FxParticleSystem3D* system = driven(load(R"(system handlers
+{
+    technique frozen
+    {
+        observer OnTime
+        {
+            on_time greater_than 0.15
+            handler DoFreeze
+            {
+            }
+        }
+    }
+    technique expiring
+    {
+        observer OnPosition
+        {
+            position_y greater_than 2.5
+            handler DoExpire
+            {
+            }
+        }
+    }
+    technique shortened
+    {
+        observer OnTime
+        {
+            handler DoScale
+            {
+                scale_fraction 2
+            }
+        }
+    }
+    technique faster
+    {
+        observer OnVelocity
+        {
+            velocity_threshold less_than 100
+            handler DoScale
+            {
+                scale_type st_velocity
+                scale_fraction 1
+            }
+        }
+    }
+}
+)"));
+    const char* names[] = {"frozen", "expiring", "shortened", "faster"};
+    for (const char* name : names) {
+        ASSERT_NE(nullptr, technique(system, name)) << name;
+        emitDots(technique(system, name), 0.f);
+    }
+    system->startParticleSystem();
+    frames(1);
+    for (const char* name : names)
+        technique(system, name)->forceEmission(technique(system, name)->getEmitter("dots"), 2);
+    frames(3);
+
+    std::vector<FxParticle3D*> still = alive(technique(system, "frozen"));
+    ASSERT_EQ(2u, still.size());
+    EXPECT_TRUE(still[0]->frozen);
+    const float y = still[0]->position.y;
+    frames(5);
+    EXPECT_EQ(y, still[0]->position.y);
+
+    EXPECT_EQ(0, technique(system, "expiring")->getAliveParticleCount()) << "expired once above 2.5";
+
+    std::vector<FxParticle3D*> shorter = alive(technique(system, "shortened"));
+    ASSERT_EQ(2u, shorter.size());
+    EXPECT_NEAR(1.681f, shorter[0]->timeToLive, 1e-2f) << "10 s, cut by a fifth in each of 7 frames";
+
+    // Sped up by a tenth a frame while slower than 100.
+    frames(30);
+    std::vector<FxParticle3D*> fast = alive(technique(system, "faster"));
+    ASSERT_EQ(2u, fast.size());
+    EXPECT_GE(fast[0]->direction.length(), 100.f);
+    EXPECT_LT(fast[0]->direction.length(), 110.f);
+}
+
+TEST_F(FxObserverScriptTest, EnableComponentSwitchesNamedPartsAndIgnoresMissingOnes)
+{
+    FxParticleSystem3D* system = driven(load(R"(system switches
+{
+    technique watcher
+    {
+        observer OnTime
+        {
+            since_start_system true
+            on_time greater_than 0.25
+            handler DoEnableComponent
+            {
+                enable_component emitter_component dots false
+            }
+            handler DoEnableComponent
+            {
+                enable_component affector_component wind false
+            }
+            handler DoEnableComponent
+            {
+                enable_component observer_component nowhere false
+            }
+            handler DoEnableComponent
+            {
+                enable_component technique_component nosuch false
+            }
+            handler DoEnableComponent
+            {
+                enable_component affector_component dots false
+            }
+        }
+    }
+    technique other
+    {
+    }
+}
+)"));
+    FxParticleSystem3D* watcher = technique(system, "watcher");
+    FxParticleSystem3D* other = technique(system, "other");
+    ASSERT_NE(nullptr, watcher);
+    ASSERT_NE(nullptr, other);
+    FxPositionEmitter* dots = emitDots(watcher, 10.f);
+    FxPositionEmitter* otherDots = emitDots(other, 10.f);
+    CountingFxAffector* wind = CountingFxAffector::create(&calls);
+    wind->setName("wind");
+    other->addAffector(wind);
+    system->startParticleSystem();
+    frames(5);
+    EXPECT_FALSE(dots->isEnabled());
+    EXPECT_FALSE(wind->isEnabled());
+    EXPECT_TRUE(otherDots->isEnabled());
+    EXPECT_TRUE(watcher->isEnabled());
+    EXPECT_TRUE(other->isEnabled());
+    const int emitted = watcher->getAliveParticleCount();
+    const int updates = calls.affectorUpdates;
+    EXPECT_GT(emitted, 0);
+    frames(3);
+    EXPECT_EQ(emitted, watcher->getAliveParticleCount()) << "its emitter is off";
+    EXPECT_EQ(updates, calls.affectorUpdates) << "the sibling's affector is off";
+    EXPECT_GT(other->getAliveParticleCount(), emitted);
+}
+
+TEST_F(FxObserverScriptTest, HandlersThatTakeTheirTechniqueObserverOrSystemAwayLeaveNothingDangling)
+{
+    const std::string script = R"(system gone
+{
+    technique fire
+    {
+        observer OnEmission first
+        {
+            handler DoFreeze
+            {
+            }
+        }
+        observer OnEmission second
+        {
+            handler DoScale
+            {
+            }
+        }
+    }
+    technique smoke
+    {
+    }
+}
+)";
+    struct Case
+    {
+        const char* what;
+        std::function<void(FxParticleSystem3D*)> action;
+    };
+    const Case cases[] = {
+        {"the technique", [](FxParticleSystem3D* technique) { technique->removeFromParent(); }},
+        {"every observer", [](FxParticleSystem3D* technique) { technique->removerAllObserver(); }},
+        {"the system", [](FxParticleSystem3D* technique) { technique->getParentParticleSystem()->removeFromParent(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node* holder = Node::create();
+        holder->retain();
+        FxParticleSystem3D* system = load(script);
+        holder->addChild(system);
+        FxParticleSystem3D* fire = technique(system, "fire");
+        ASSERT_NE(nullptr, fire);
+        emitDots(fire, 10.f);
+        FxObserverScriptAction* action = FxObserverScriptAction::create(c.action);
+        action->retain();
+        fire->getObserver("first")->addEventHandler(action);
+        system->startParticleSystem();
+        // Only the holder and the system keep what the script made.
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        // A technique taken away goes at the end of its frame.
+        const bool keepsTechnique = std::string(c.what) == "every observer";
+        for (int frame = 0; frame < (keepsTechnique ? 3 : 1); ++frame)
+            fire->update(0.1f);
+        EXPECT_EQ(1, action->calls) << "acted once, then the observer is no more";
+        if (keepsTechnique) {
+            EXPECT_EQ(nullptr, fire->getObserver("first"));
+            EXPECT_EQ(nullptr, fire->getObserver("second"));
+            EXPECT_GT(fire->getAliveParticleCount(), 0);
+        } else if (std::string(c.what) == "the technique") {
+            EXPECT_EQ(nullptr, technique(system, "fire"));
+            EXPECT_NE(nullptr, technique(system, "smoke"));
+        } else {
+            EXPECT_EQ(0, holder->getChildrenCount());
+        }
+        action->release();
+        holder->release();
+    }
+}
+
+} // namespace
