@@ -320,11 +320,13 @@ void FxBillboardChain::render(Renderer* renderer, const Mat4& transform, Particl
         any = getNumChainElements(i) > 0;
     if (!any)
         return;
-    // The strips face the visiting camera, seen from the chain's space.
+    // The elements are world positions (the particle shaders apply only the
+    // camera's projection): the strips face the visiting camera's world
+    // position.
     Vec3 eye(0.f, 0.f, 0.f);
     if (Camera* camera = Camera::getVisitingCamera()) {
-        const Mat4 toChain = transform.getInversed() * camera->getNodeToWorldTransform();
-        toChain.transformVector(0.f, 0.f, 0.f, 1.f, &eye);
+        const Mat4 world = camera->getNodeToWorldTransform();
+        eye = Vec3(world.m[12], world.m[13], world.m[14]);
     }
     buildGeometry(eye);
     if (!renderer || _vertices.empty() || _indices.empty())

@@ -6,6 +6,7 @@
 #include "kite/particle3d/FxAffectorManager.h"
 #include "kite/particle3d/FxBehaviour.h"
 #include "kite/particle3d/FxEmitter.h"
+#include "kite/particle3d/FxEmitterManager.h"
 #include "kite/particle3d/FxListener.h"
 #include "kite/particle3d/FxMaterialCache.h"
 #include "kite/particle3d/FxObserver.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <new>
+#include <typeinfo>
 
 namespace kite {
 
@@ -954,8 +956,17 @@ void FxParticleSystem3D::copyAttributesTo(FxParticleSystem3D* system)
         affector->copyAttributesTo(copy);
         system->addAffector(copy);
     }
-    for (FxEmitter* emitter : _emitters)
-        system->addEmitter(emitter->clone());
+    // Emitters are made anew by their type names too; one of a class the
+    // manager does not make under that name (built in code) copies itself.
+    for (FxEmitter* emitter : _emitters) {
+        FxEmitter* copy = FxEmitterManager::Instance()->createEmitter(emitter->getEmitterType());
+        if (copy && typeid(*copy) == typeid(*emitter))
+            emitter->copyAttributesTo(copy);
+        else
+            copy = emitter->clone();
+        if (copy)
+            system->addEmitter(copy);
+    }
     for (FxObserver* observer : _observers) {
         FxObserver* copy = FxObserverManager::Instance()->createObserver(observer->getObserverType());
         if (!copy)

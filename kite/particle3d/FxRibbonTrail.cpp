@@ -191,16 +191,12 @@ void FxRibbonTrail::timeUpdate(float deltaTime)
     _vertexContentDirty = true;
 }
 
+// The node holds its particle's world position, and the strips are drawn
+// in world space like every particle render's geometry: the position is
+// taken as it is, wherever the parent node stands.
 Vec3 FxRibbonTrail::trailPosition(const Node* node) const
 {
-    Vec3 position = node->getPosition3D();
-    if (_parentNode) {
-        const Mat4 toParent = _parentNode->getWorldToNodeTransform();
-        Vec3 local;
-        toParent.transformVector(position.x, position.y, position.z, 1.f, &local);
-        position = local;
-    }
-    return position;
+    return node->getPosition3D();
 }
 
 void FxRibbonTrail::updateTrail(size_t chainIndex, const Node* node)

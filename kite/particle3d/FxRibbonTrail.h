@@ -60,7 +60,7 @@ public:
 
 protected:
     void manageController();
-    // The node's position, in the parent node's space when there is one.
+    // The node's position: its particle's world position.
     Vec3 trailPosition(const Node* node) const;
     void updateElemLengths();
 

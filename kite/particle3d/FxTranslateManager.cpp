@@ -3,6 +3,7 @@
 #include "kite/particle3d/FxScriptCompiler.h"
 #include "kite/particle3d/FxScriptTranslator.h"
 #include "kite/particle3d/FxBehaviourTranslator.h"
+#include "kite/particle3d/FxEmitterTranslator.h"
 #include "kite/particle3d/FxEventHandlerTranslator.h"
 #include "kite/particle3d/FxObserverTranslator.h"
 #include "kite/particle3d/FxParticleSystem3DTranslator.h"
@@ -53,14 +54,15 @@ FxTranslateManager* FxTranslateManager::Instance()
     return &manager;
 }
 
-// Emitter and affector sections have no translator yet: getTranslator gives
-// null for them and they are skipped.
+// Affector sections have no translator yet: getTranslator gives null for
+// them and they are skipped.
 FxTranslateManager::FxTranslateManager()
 {
     _translators[int(FxTranslateManagerKind::System)] = fxTranslateManagerMake<FxParticleSystem3DTranslator>();
     _translators[int(FxTranslateManagerKind::Material)] = fxTranslateManagerMake<KTFxMaterialTranslator>();
     _translators[int(FxTranslateManagerKind::Technique)] = fxTranslateManagerMake<FxTechniqueTranslator>();
     _translators[int(FxTranslateManagerKind::Renderer)] = fxTranslateManagerMake<FxRendererTranslator>();
+    _translators[int(FxTranslateManagerKind::Emitter)] = fxTranslateManagerMake<FxEmitterTranslator>();
     _translators[int(FxTranslateManagerKind::Behaviour)] = fxTranslateManagerMake<FxBehaviourTranslator>();
     _translators[int(FxTranslateManagerKind::Observer)] = fxTranslateManagerMake<FxObserverTranslator>();
     _translators[int(FxTranslateManagerKind::Handler)] = fxTranslateManagerMake<FxEventHandlerTranslator>();

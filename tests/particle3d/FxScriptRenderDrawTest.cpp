@@ -1,10 +1,13 @@
 // A render made from a particle script draws: the script's "box" technique
 // gets a box emitter and its script-made render puts the particle on the
-// headless context, read back.
+// headless context, read back; and every render type draws the particle
+// that the script's own emitter puts out.
 
 #include "kite/particle3d/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/FxEmitter.h"
 #include "kite/particle3d/FxParticle3DBoxRender.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/FxRender.h"
 #include "kite/particle3d/KTFxBoxEmitter.h"
 
 #include "kite/2d/Camera.h"
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -40,6 +44,7 @@ protected:
         Director::getInstance()->loadMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, projection);
         _searchPaths = FileUtils::getInstance()->getSearchPaths();
         FileUtils::getInstance()->addSearchPath(KITE_TEST_DATA_DIR "/particle3d/", true);
+        FileUtils::getInstance()->addSearchPath(KITE_TEST_DATA_DIR, false);
         _camera = Camera::create();
         _camera->retain();
         _camera->setPosition3D(Vec3(128, 128, 200));
@@ -81,6 +86,10 @@ TEST_F(FxScriptRenderDrawTest, TheScriptMadeRenderDrawsTheTechniquesParticle)
     auto* render = dynamic_cast<FxParticle3DBoxRender*>(technique->getRender());
     ASSERT_NE(nullptr, render);
 
+    // The script's own box emitter makes way for one that puts the particle
+    // at the centre.
+    ASSERT_NE(nullptr, dynamic_cast<KTFxBoxEmitter*>(technique->getEmitter("")));
+    technique->removeAllEmitter();
     KTFxBoxEmitter* emitter = KTFxBoxEmitter::create();
     ASSERT_NE(nullptr, emitter);
     emitter->setWidth(0.f);
@@ -118,6 +127,63 @@ TEST_F(FxScriptRenderDrawTest, TheScriptMadeRenderDrawsTheTechniquesParticle)
     EXPECT_GT(beside[2], 100);
     EXPECT_EQ("renders/textures/white.png", render->getTextureFile());
     root->stopParticleSystem();
+}
+
+TEST_F(FxScriptRenderDrawTest, EveryRenderTypeDrawsTheParticleOfTheScriptsEmitter)
+{
+    struct Case
+    {
+        const char* technique;
+        const char* renderType;
+        int x;
+        int y;
+    };
+    // Where each render shows the particle: at the centre, along the beam
+    // from the system to the particle 80 to the right, along the ribbon
+    // behind the particle moving right from 60 to the left.
+    const Case cases[] = {
+        {"billboard", "Billboard", 128, 128}, {"entity", "Entity", 128, 128}, {"box", "Box", 128, 128},
+        {"sphere", "Sphere", 128, 128},       {"beam", "Beam", 150, 128},      {"ribbon", "RibbonTrail", 100, 128},
+    };
+    for (const Case& c : cases) {
+        FxParticleSystem3D* root = FxParticleSystem3D::create("renders/scripts/emitted.pu");
+        ASSERT_NE(nullptr, root);
+        FxParticleSystem3D* technique = nullptr;
+        for (Node* child : root->getChildren()) {
+            child->setScheduler(_scheduler);
+            child->setVisible(child->getName() == c.technique);
+            if (child->getName() == c.technique)
+                technique = dynamic_cast<FxParticleSystem3D*>(child);
+        }
+        ASSERT_NE(nullptr, technique) << c.technique;
+        auto* render = dynamic_cast<FxRender*>(technique->getRender());
+        ASSERT_NE(nullptr, render) << c.technique;
+        EXPECT_EQ(c.renderType, render->getRenderType()) << c.technique;
+        FxEmitter* emitter = technique->getEmitter("dot");
+        ASSERT_NE(nullptr, emitter) << c.technique;
+
+        root->setScheduler(_scheduler);
+        root->setPosition3D(Vec3(128, 128, 0));
+        root->onEnter();
+        root->startParticleSystem();
+        for (int frame = 0; frame < 10; ++frame) {
+            _scheduler->update(0.1f);
+            _renderer->clear();
+            root->visit(_renderer, Mat4::IDENTITY, Node::VISIT_TRANSFORM_DIRTY);
+            _renderer->render();
+        }
+        EXPECT_EQ(1, technique->getAliveParticleCount()) << c.technique;
+        EXPECT_EQ(technique, emitter->getParticleSystem()) << c.technique;
+        const std::array<uint8_t, 4> on = GLTestContext::readPixel(c.x, c.y);
+        const std::array<uint8_t, 4> beside = GLTestContext::readPixel(128, 40);
+        EXPECT_GT(on[0], 100) << c.technique << ": the red particle";
+        EXPECT_LT(on[2], 100) << c.technique;
+        EXPECT_EQ(0, beside[0]) << c.technique << ": only the particle is drawn";
+        EXPECT_GT(beside[2], 100) << c.technique;
+        root->stopParticleSystem();
+        _renderer->clean();
+        root->onExit();
+    }
 }
 
 } // namespace

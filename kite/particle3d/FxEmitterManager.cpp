@@ -1,0 +1,71 @@
+#include "kite/particle3d/FxEmitterManager.h"
+
+#include "kite/particle3d/FxCircleEmitter.h"
+#include "kite/particle3d/FxLineEmitter.h"
+#include "kite/particle3d/FxMeshSurfaceEmitter.h"
+#include "kite/particle3d/FxPointEmitter.h"
+#include "kite/particle3d/FxPositionEmitter.h"
+#include "kite/particle3d/FxSlaveEmitter.h"
+#include "kite/particle3d/FxSphereSurfaceEmitter.h"
+#include "kite/particle3d/KTFxBoxEmitter.h"
+
+namespace kite {
+
+namespace {
+
+struct FxEmitterManagerRow
+{
+    const char* type;
+    FxEmitter* (*create)();
+};
+
+template <typename T>
+FxEmitter* fxEmitterManagerMake()
+{
+    return T::create();
+}
+
+const FxEmitterManagerRow kFxEmitterManagerRows[] = {
+    {"Box", &fxEmitterManagerMake<KTFxBoxEmitter>},
+    {"Circle", &fxEmitterManagerMake<FxCircleEmitter>},
+    {"Line", &fxEmitterManagerMake<FxLineEmitter>},
+    {"MeshSurface", &fxEmitterManagerMake<FxMeshSurfaceEmitter>},
+    {"Point", &fxEmitterManagerMake<FxPointEmitter>},
+    {"Position", &fxEmitterManagerMake<FxPositionEmitter>},
+    {"Slave", &fxEmitterManagerMake<FxSlaveEmitter>},
+    {"SphereSurface", &fxEmitterManagerMake<FxSphereSurfaceEmitter>},
+};
+
+} // namespace
+
+// A function-local static: built once even when first asked from two
+// threads, destroyed at exit.
+FxEmitterManager* FxEmitterManager::Instance()
+{
+    static FxEmitterManager manager;
+    return &manager;
+}
+
+FxScriptTranslator* FxEmitterManager::getTranslator(const std::string& type)
+{
+    FxScriptTranslator* const translators[] = {
+        &_boxTranslator,      &_circleTranslator,   &_lineTranslator,  &_meshSurfaceTranslator,
+        &_pointTranslator,    &_positionTranslator, &_slaveTranslator, &_sphereSurfaceTranslator,
+    };
+    static_assert(sizeof(translators) / sizeof(translators[0]) == sizeof(kFxEmitterManagerRows) / sizeof(kFxEmitterManagerRows[0]),
+                  "one translator per emitter type");
+    for (size_t i = 0; i < sizeof(translators) / sizeof(translators[0]); ++i)
+        if (type == kFxEmitterManagerRows[i].type)
+            return translators[i];
+    return nullptr;
+}
+
+FxEmitter* FxEmitterManager::createEmitter(const std::string& type) const
+{
+    for (const FxEmitterManagerRow& row : kFxEmitterManagerRows)
+        if (type == row.type)
+            return row.create();
+    return nullptr;
+}
+
+} // namespace kite
