@@ -7,9 +7,8 @@
 
 #include "kite/2d/Node.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxEventHandler.h"
-#include "kite/particle3d/FxPositionEmitter.h"
+#include "kite/particle3d/FxEmitter.h"
 #include "kite/particle3d/FxScriptCompiler.h"
 #include "kite/particle3d/FxTranslateManager.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
@@ -75,19 +74,13 @@ protected:
         return nullptr;
     }
 
-    // Gives the technique an emitter "dots" that sends `rate` particles a
-    // second up at 10 units a second, living 10 s.
-    static FxPositionEmitter* emitDots(FxParticleSystem3D* technique, float rate)
+    // An emitter section "dots" that sends `rate` particles a second up at
+    // 10 units a second, living 10 s.
+    static std::string dots(const char* rate)
     {
-        FxPositionEmitter* emitter = FxPositionEmitter::create();
-        emitter->setName("dots");
-        emitter->addPosition(Vec3(0, 0, 0));
-        emitter->setDynAngle(new FxDynamicAttributeFixed(0.f));
-        emitter->setDynVelocity(new FxDynamicAttributeFixed(10.f));
-        emitter->setDynTotalTimeToLive(new FxDynamicAttributeFixed(10.f));
-        emitter->setDynEmissionRate(new FxDynamicAttributeFixed(rate));
-        technique->addEmitter(emitter);
-        return emitter;
+        return std::string("        emitter Point dots\n        {\n            emission_rate ") + rate
+            + "\n            angle 0\n            direction 0 1 0\n            velocity 10\n"
+              "            time_to_live 10\n        }\n";
     }
 
     static std::vector<FxParticle3D*> alive(FxParticleSystem3D* system)
@@ -115,6 +108,7 @@ TEST_F(FxObserverScriptTest, StopSystemStopsTheLoadedSystemAndItsParticlesLiveOn
 {
     technique fire
     {
+)" + dots("10") + R"(
         observer OnTime late
         {
             since_start_system true
@@ -128,7 +122,6 @@ TEST_F(FxObserverScriptTest, StopSystemStopsTheLoadedSystemAndItsParticlesLiveOn
 )"));
     FxParticleSystem3D* fire = technique(system, "fire");
     ASSERT_NE(nullptr, fire);
-    emitDots(fire, 10.f);
     system->startParticleSystem();
     frames(2);
     EXPECT_TRUE(system->getState() == ParticleSystem3D::State::Running);
@@ -147,6 +140,7 @@ TEST_F(FxObserverScriptTest, FreezeExpireAndScaleHandlersActOnTheObservedParticl
 {
     technique frozen
     {
+)" + dots("0") + R"(
         observer OnTime
         {
             on_time greater_than 0.15
@@ -157,6 +151,7 @@ TEST_F(FxObserverScriptTest, FreezeExpireAndScaleHandlersActOnTheObservedParticl
     }
     technique expiring
     {
+)" + dots("0") + R"(
         observer OnPosition
         {
             position_y greater_than 2.5
@@ -167,6 +162,7 @@ TEST_F(FxObserverScriptTest, FreezeExpireAndScaleHandlersActOnTheObservedParticl
     }
     technique shortened
     {
+)" + dots("0") + R"(
         observer OnTime
         {
             handler DoScale
@@ -177,6 +173,7 @@ TEST_F(FxObserverScriptTest, FreezeExpireAndScaleHandlersActOnTheObservedParticl
     }
     technique faster
     {
+)" + dots("0") + R"(
         observer OnVelocity
         {
             velocity_threshold less_than 100
@@ -190,10 +187,8 @@ TEST_F(FxObserverScriptTest, FreezeExpireAndScaleHandlersActOnTheObservedParticl
 }
 )"));
     const char* names[] = {"frozen", "expiring", "shortened", "faster"};
-    for (const char* name : names) {
+    for (const char* name : names)
         ASSERT_NE(nullptr, technique(system, name)) << name;
-        emitDots(technique(system, name), 0.f);
-    }
     system->startParticleSystem();
     frames(1);
     for (const char* name : names)
@@ -227,6 +222,7 @@ TEST_F(FxObserverScriptTest, EnableComponentSwitchesNamedPartsAndIgnoresMissingO
 {
     technique watcher
     {
+)" + dots("10") + R"(
         observer OnTime
         {
             since_start_system true
@@ -255,6 +251,7 @@ TEST_F(FxObserverScriptTest, EnableComponentSwitchesNamedPartsAndIgnoresMissingO
     }
     technique other
     {
+)" + dots("10") + R"(
     }
 }
 )"));
@@ -262,8 +259,10 @@ TEST_F(FxObserverScriptTest, EnableComponentSwitchesNamedPartsAndIgnoresMissingO
     FxParticleSystem3D* other = technique(system, "other");
     ASSERT_NE(nullptr, watcher);
     ASSERT_NE(nullptr, other);
-    FxPositionEmitter* dots = emitDots(watcher, 10.f);
-    FxPositionEmitter* otherDots = emitDots(other, 10.f);
+    FxEmitter* dots = watcher->getEmitter("dots");
+    FxEmitter* otherDots = other->getEmitter("dots");
+    ASSERT_NE(nullptr, dots);
+    ASSERT_NE(nullptr, otherDots);
     CountingFxAffector* wind = CountingFxAffector::create(&calls);
     wind->setName("wind");
     other->addAffector(wind);
@@ -289,6 +288,7 @@ TEST_F(FxObserverScriptTest, HandlersThatTakeTheirTechniqueObserverOrSystemAwayL
 {
     technique fire
     {
+)" + dots("10") + R"(
         observer OnEmission first
         {
             handler DoFreeze
@@ -325,7 +325,6 @@ TEST_F(FxObserverScriptTest, HandlersThatTakeTheirTechniqueObserverOrSystemAwayL
         holder->addChild(system);
         FxParticleSystem3D* fire = technique(system, "fire");
         ASSERT_NE(nullptr, fire);
-        emitDots(fire, 10.f);
         FxObserverScriptAction* action = FxObserverScriptAction::create(c.action);
         action->retain();
         fire->getObserver("first")->addEventHandler(action);
