@@ -8,7 +8,9 @@
 #include "kite/2d/Node.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/particle3d/FxEventHandler.h"
+#include "kite/particle3d/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxEmitter.h"
+#include "kite/particle3d/FxPointEmitter.h"
 #include "kite/particle3d/FxScriptCompiler.h"
 #include "kite/particle3d/FxTranslateManager.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
@@ -349,6 +351,122 @@ TEST_F(FxObserverScriptTest, HandlersThatTakeTheirTechniqueObserverOrSystemAwayL
         action->release();
         holder->release();
     }
+}
+
+TEST_F(FxObserverScriptTest, PlacementForgetsAnEmitterThatLeftItsSystemAndFindsTheNextOne)
+{
+    Node* holder = Node::create();
+    holder->retain();
+    FxParticleSystem3D* system = load(R"(system placing
+{
+    technique source
+    {
+        emitter Point sparks
+        {
+            emission_rate 0
+        }
+    }
+    technique t
+    {
+)" + dots("10") + R"(
+        observer OnEmission
+        {
+            handler DoPlacementParticle
+            {
+                force_emitter sparks
+            }
+        }
+    }
+}
+)");
+    holder->addChild(system);
+    FxParticleSystem3D* source = technique(system, "source");
+    FxParticleSystem3D* t = technique(system, "t");
+    ASSERT_NE(nullptr, source);
+    ASSERT_NE(nullptr, t);
+    system->startParticleSystem();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    // The source first, so that its pools are there for the first dot.
+    auto frame = [&] {
+        source->update(0.1f);
+        t->update(0.1f);
+    };
+    frame();
+    frame();
+    const int placed = source->getAliveParticleCount();
+    EXPECT_GT(placed, 0);
+    EXPECT_EQ(t->getAliveParticleCount(), placed) << "one spark for each dot";
+    source->removeAllEmitter();
+    frame();
+    EXPECT_EQ(placed, source->getAliveParticleCount()) << "no emitter of that name any more";
+    FxPointEmitter* again = FxPointEmitter::create();
+    again->setName("sparks");
+    again->setDynEmissionRate(new FxDynamicAttributeFixed(0.f));
+    source->addEmitter(again);
+    frame();
+    EXPECT_EQ(placed + 1, source->getAliveParticleCount());
+    holder->release();
+}
+
+TEST_F(FxObserverScriptTest, HostileValuesRunWithoutHarm)
+{
+    FxParticleSystem3D* system = driven(load(R"(system hostile
+{
+    technique t
+    {
+        visual_particle_quota 50
+)" + dots("1000") + R"(
+        observer OnTime
+        {
+            observe_interval -1
+            on_time greater_than -1
+            handler DoScale
+            {
+                scale_type velocity
+                scale_fraction 1e30
+            }
+            handler DoPlacementParticle
+            {
+                force_emitter dots
+                number_of_particles 4294967295
+            }
+        }
+        observer OnVelocity
+        {
+            observe_interval nan
+            velocity_threshold greater_than -inf
+            handler DoEnableComponent
+            {
+                enable_component technique_component t false
+            }
+        }
+        observer OnEventFlag
+        {
+            event_flag 4294967295
+            handler DoScale
+            {
+                scale_fraction -1e30
+            }
+            handler DoEnableComponent
+            {
+                enable_component observer_component
+                {
+                }
+            }
+            handler DoStopSystem
+            {
+            }
+        }
+    }
+}
+)"));
+    FxParticleSystem3D* t = technique(system, "t");
+    ASSERT_NE(nullptr, t);
+    system->startParticleSystem();
+    frames(10);
+    EXPECT_LE(t->getAliveParticleCount(), 50);
+    EXPECT_GT(t->getAliveParticleCount(), 0);
+    EXPECT_TRUE(system->getState() == ParticleSystem3D::State::Stopped);
 }
 
 } // namespace
