@@ -4,7 +4,9 @@
 #include "kite/particle3d/FxParticle3D.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 namespace kite {
 
@@ -52,6 +54,20 @@ void FxDoPlacementParticleEventHandler::handle(FxParticleSystem3D* particleSyste
 {
     if (!particle)
         return;
+    // The emitter found before may have left its system since (and be gone):
+    // forget it and search again.
+    if (_found && _system) {
+        const std::vector<FxEmitter*>& emitters = _system->getEmitters();
+        if (std::find(emitters.begin(), emitters.end(), _emitter) == emitters.end()) {
+            _system->removeListener(this);
+            if (_systemRetained)
+                _system->release();
+            _system = nullptr;
+            _emitter = nullptr;
+            _systemRetained = false;
+            _found = false;
+        }
+    }
     if (!_found) {
         if (!particleSystem)
             return;

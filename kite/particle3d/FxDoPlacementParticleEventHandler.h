@@ -38,6 +38,16 @@ public:
     void setInheritParticleWidth(bool inherit) { _inheritParticleWidth = inherit; }
     void setInheritParticleHeight(bool inherit) { _inheritParticleHeight = inherit; }
     void setInheritParticleDepth(bool inherit) { _inheritParticleDepth = inherit; }
+    bool isInheritPosition() const { return _inheritPosition; }
+    bool isInheritDirection() const { return _inheritDirection; }
+    bool isInheritOrientation() const { return _inheritOrientation; }
+    bool isInheritTimeToLive() const { return _inheritTimeToLive; }
+    bool isInheritMass() const { return _inheritMass; }
+    bool isInheritTextureCoordinate() const { return _inheritTextureCoordinate; }
+    bool isInheritColour() const { return _inheritColour; }
+    bool isInheritParticleWidth() const { return _inheritParticleWidth; }
+    bool isInheritParticleHeight() const { return _inheritParticleHeight; }
+    bool isInheritParticleDepth() const { return _inheritParticleDepth; }
     FxEmitter* getFoundEmitter() const { return _emitter; }
 
 protected:

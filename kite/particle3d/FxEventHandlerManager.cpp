@@ -38,7 +38,13 @@ FxEventHandler* FxEventHandlerManager::createEventHandler(const std::string& typ
 } // namespace kite
 
 // The translators of the handler types' own properties, by type name.
+#include "kite/particle3d/FxDoAffectorEventHandlerTranslator.h"
+#include "kite/particle3d/FxDoEnableComponentEventHandlerTranslator.h"
 #include "kite/particle3d/FxDoExpireEventHandlerTranslator.h"
+#include "kite/particle3d/FxDoFreezeEventHandlerTranslator.h"
+#include "kite/particle3d/FxDoPlacementParticleEventHandlerTranslator.h"
+#include "kite/particle3d/FxDoScaleEventHandlerTranslator.h"
+#include "kite/particle3d/FxDoStopSystemEventHandlerTranslator.h"
 
 #include <utility>
 
@@ -46,9 +52,21 @@ namespace kite {
 
 FxScriptTranslator* FxEventHandlerManager::getTranslator(const std::string& type) const
 {
+    static FxDoAffectorEventHandlerTranslator doAffector;
+    static FxDoEnableComponentEventHandlerTranslator doEnableComponent;
     static FxDoExpireEventHandlerTranslator doExpire;
+    static FxDoFreezeEventHandlerTranslator doFreeze;
+    static FxDoPlacementParticleEventHandlerTranslator doPlacementParticle;
+    static FxDoScaleEventHandlerTranslator doScale;
+    static FxDoStopSystemEventHandlerTranslator doStopSystem;
     static const std::pair<const char*, FxScriptTranslator*> translators[] = {
+        {"DoAffector", &doAffector},
+        {"DoEnableComponent", &doEnableComponent},
         {"DoExpire", &doExpire},
+        {"DoFreeze", &doFreeze},
+        {"DoPlacementParticle", &doPlacementParticle},
+        {"DoScale", &doScale},
+        {"DoStopSystem", &doStopSystem},
     };
     for (const auto& row : translators)
         if (type == row.first)

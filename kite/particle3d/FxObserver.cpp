@@ -98,11 +98,18 @@ void FxObserver::handleEvent(FxParticle3D* particle, float deltaTime)
 {
     if (_eventHandlers.empty())
         return;
-    // A handler may add handlers to this observer: walk a snapshot.
+    // A handler may add or remove handlers, or remove this observer from its
+    // system: walk a snapshot, holding the observer and every handler.
+    retain();
     const std::vector<FxEventHandler*> handlers = _eventHandlers;
     for (FxEventHandler* handler : handlers)
+        handler->retain();
+    for (FxEventHandler* handler : handlers)
         handler->handle(_particleSystem, particle, deltaTime);
+    for (FxEventHandler* handler : handlers)
+        handler->release();
     _eventHandlersExecuted = true;
+    release();
 }
 
 void FxObserver::addEventHandler(FxEventHandler* eventHandler)

@@ -50,8 +50,17 @@ FxObserver* FxObserverManager::createObserver(const std::string& type) const
 } // namespace kite
 
 // The translators of the observer types' own properties, by type name.
+#include "kite/particle3d/FxOnClearObserverTranslator.h"
+#include "kite/particle3d/FxOnCollisionObserverTranslator.h"
 #include "kite/particle3d/FxOnCountObserverTranslator.h"
+#include "kite/particle3d/FxOnEmissionObserverTranslator.h"
+#include "kite/particle3d/FxOnEventFlagObserverTranslator.h"
+#include "kite/particle3d/FxOnExpireObserverTranslator.h"
+#include "kite/particle3d/FxOnPositionObserverTranslator.h"
+#include "kite/particle3d/FxOnQuotaObserverTranslator.h"
 #include "kite/particle3d/FxOnRandomObserverTranslator.h"
+#include "kite/particle3d/FxOnTimeObserverTranslator.h"
+#include "kite/particle3d/FxOnVelocityObserverTranslator.h"
 
 #include <utility>
 
@@ -59,11 +68,29 @@ namespace kite {
 
 FxScriptTranslator* FxObserverManager::getTranslator(const std::string& type) const
 {
+    static FxOnClearObserverTranslator onClear;
+    static FxOnCollisionObserverTranslator onCollision;
     static FxOnCountObserverTranslator onCount;
+    static FxOnEmissionObserverTranslator onEmission;
+    static FxOnEventFlagObserverTranslator onEventFlag;
+    static FxOnExpireObserverTranslator onExpire;
+    static FxOnPositionObserverTranslator onPosition;
+    static FxOnQuotaObserverTranslator onQuota;
     static FxOnRandomObserverTranslator onRandom;
+    static FxOnTimeObserverTranslator onTime;
+    static FxOnVelocityObserverTranslator onVelocity;
     static const std::pair<const char*, FxScriptTranslator*> translators[] = {
+        {"OnClear", &onClear},
+        {"OnCollision", &onCollision},
         {"OnCount", &onCount},
+        {"OnEmission", &onEmission},
+        {"OnEventFlag", &onEventFlag},
+        {"OnExpire", &onExpire},
+        {"OnPosition", &onPosition},
+        {"OnQuota", &onQuota},
         {"OnRandom", &onRandom},
+        {"OnTime", &onTime},
+        {"OnVelocity", &onVelocity},
     };
     for (const auto& row : translators)
         if (type == row.first)

@@ -44,6 +44,18 @@ std::vector<std::string>& fxSystemFillingTechniques()
     return names;
 }
 
+// Runs step on an enabled observer, held for the call: its handlers may
+// remove it (and every other observer) from the system.
+template <typename Step>
+void fxSystemObserve(FxObserver* observer, const Step& step)
+{
+    if (!observer->isEnabled())
+        return;
+    observer->retain();
+    step(observer);
+    observer->release();
+}
+
 template <typename T>
 bool fxSystemAddUnique(std::vector<T*>& list, T* item)
 {
@@ -100,6 +112,11 @@ FxParticleSystem3D::FxParticleSystem3D()
 
 FxParticleSystem3D::~FxParticleSystem3D()
 {
+    // Techniques that other owners still hold no longer have this parent.
+    for (Node* child : _children)
+        if (auto* technique = dynamic_cast<FxParticleSystem3D*>(child))
+            if (technique->_parentParticleSystem == this)
+                technique->_parentParticleSystem = nullptr;
     stopParticleSystem();
     unPrepared();
     destroyAllParticles();
@@ -192,6 +209,14 @@ FxRender* FxParticleSystem3D::fxRender() const
 }
 
 // ---- state ----------------------------------------------------------------
+
+void FxParticleSystem3D::setParent(Node* parent)
+{
+    // A technique taken out of its system no longer reaches it.
+    if (_parentParticleSystem && parent != _parentParticleSystem)
+        _parentParticleSystem = nullptr;
+    ParticleSystem3D::setParent(parent);
+}
 
 void FxParticleSystem3D::startParticleSystem()
 {
@@ -300,6 +325,9 @@ void FxParticleSystem3D::update(float delta)
 
 void FxParticleSystem3D::forceUpdate(float delta)
 {
+    // An observer's handler may remove this system from its parent, dropping
+    // the last reference: keep it alive until the frame is done.
+    retain();
     if (!_emitters.empty())
         calulateRotationOffset();
     prepared();
@@ -314,6 +342,7 @@ void FxParticleSystem3D::forceUpdate(float delta)
     _latestPosition = position;
     _latestOrientation = getDerivedOrientation();
     _timeElapsedSinceStart += delta;
+    release();
 }
 
 void FxParticleSystem3D::prepared()
@@ -509,9 +538,8 @@ void FxParticleSystem3D::preUpdator(float elapsedTime)
         if (affector && affector->isEnabled())
             affector->preUpdateAffector(elapsedTime);
     }
-    for (FxObserver* observer : _observers)
-        if (observer->isEnabled())
-            observer->preUpdateObserver(elapsedTime);
+    for (size_t i = 0; i < _observers.size(); ++i)
+        fxSystemObserve(_observers[i], [elapsedTime](FxObserver* observer) { observer->preUpdateObserver(elapsedTime); });
     for (auto& entry : _emittedEmitterParticlePool)
         for (Particle3D* particle : entry.second.getActiveDataList())
             static_cast<FxEmitter*>(fxSystemParticle(particle)->entity)->preUpdateEmitter(elapsedTime);
@@ -569,9 +597,10 @@ void FxParticleSystem3D::processParticle(ParticlePool& pool, bool& firstActivePa
             particle->latestPosition = particle->position;
             processMotion(particle, elapsedTime, false);
         }
-        for (FxObserver* observer : _observers)
-            if (observer->isEnabled())
+        for (size_t i = 0; i < _observers.size(); ++i)
+            fxSystemObserve(_observers[i], [&](FxObserver* observer) {
                 observer->updateObserver(particle, elapsedTime, firstParticle);
+            });
         particle->eventFlags &= FxParticle3D::PEF_EXPIRED;
         particle->timeToLive -= elapsedTime;
         firstParticle = false;
@@ -625,9 +654,8 @@ void FxParticleSystem3D::postUpdator(float elapsedTime)
         if (affector && affector->isEnabled())
             affector->postUpdateAffector(elapsedTime);
     }
-    for (FxObserver* observer : _observers)
-        if (observer->isEnabled())
-            observer->postUpdateObserver(elapsedTime);
+    for (size_t i = 0; i < _observers.size(); ++i)
+        fxSystemObserve(_observers[i], [elapsedTime](FxObserver* observer) { observer->postUpdateObserver(elapsedTime); });
     for (auto& entry : _emittedEmitterParticlePool)
         for (Particle3D* particle : entry.second.getActiveDataList())
             static_cast<FxEmitter*>(fxSystemParticle(particle)->entity)->postUpdateEmitter(elapsedTime);

@@ -61,6 +61,8 @@ public:
     void update(float delta) override;
     // The render draws the system, then every carried system draws itself.
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    // Leaving the parent system also forgets it as the parent system.
+    void setParent(Node* parent) override;
 
     // Restarts from an empty system, then starts the child techniques.
     void startParticleSystem() override;

@@ -5,6 +5,8 @@
 #include "kite/particle3d/FxAffectorTranslator.h"
 #include "kite/particle3d/FxBehaviourTranslator.h"
 #include "kite/particle3d/FxEmitterTranslator.h"
+#include "kite/particle3d/FxEventHandlerTranslator.h"
+#include "kite/particle3d/FxObserverTranslator.h"
 #include "kite/particle3d/FxParticleSystem3DTranslator.h"
 #include "kite/particle3d/FxRendererTranslator.h"
 #include "kite/particle3d/FxTechniqueTranslator.h"
@@ -53,8 +55,8 @@ FxTranslateManager* FxTranslateManager::Instance()
     return &manager;
 }
 
-// Observer and event-handler sections have no translator yet:
-// getTranslator gives null for them and they are skipped.
+// One translator per section kind, made once; getTranslator gives null
+// for any other object, which is then skipped.
 FxTranslateManager::FxTranslateManager()
 {
     _translators[int(FxTranslateManagerKind::System)] = fxTranslateManagerMake<FxParticleSystem3DTranslator>();
@@ -64,6 +66,8 @@ FxTranslateManager::FxTranslateManager()
     _translators[int(FxTranslateManagerKind::Emitter)] = fxTranslateManagerMake<FxEmitterTranslator>();
     _translators[int(FxTranslateManagerKind::Affector)] = fxTranslateManagerMake<FxAffectorTranslator>();
     _translators[int(FxTranslateManagerKind::Behaviour)] = fxTranslateManagerMake<FxBehaviourTranslator>();
+    _translators[int(FxTranslateManagerKind::Observer)] = fxTranslateManagerMake<FxObserverTranslator>();
+    _translators[int(FxTranslateManagerKind::Handler)] = fxTranslateManagerMake<FxEventHandlerTranslator>();
 }
 
 FxTranslateManager::~FxTranslateManager() {}
