@@ -26,7 +26,10 @@ FxPlaneCollider* FxPlaneCollider::create()
 
 void FxPlaneCollider::setNormal(const Vec3& normal)
 {
+    // The bounce reflects about a unit normal; the plane itself is the same
+    // for any length.
     _normal = normal;
+    _normal.normalize();
     _plane.redefine(_normal, getDerivedPosition());
 }
 
@@ -38,6 +41,9 @@ void FxPlaneCollider::notifyRescaled(const Vec3& /*scale*/)
 void FxPlaneCollider::updateFxAffector(FxParticle3D* particle, float deltaTime)
 {
     _predictedPosition = particle->position + particle->direction * _velocityScale;
+    // Without a normal there is no plane: every point would lie on it.
+    if (_normal == Vec3(0.f, 0.f, 0.f))
+        return;
     bool collision = false;
     if (_intersectionType == IT_POINT) {
         if (_plane.getDistance(particle->position) <= 0.f) {

@@ -6,6 +6,7 @@
 #include "kite/math/Vec4.h"
 #include "kite/particle3d/FxTranslateManager.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace kite {
@@ -240,6 +241,24 @@ bool FxScriptTranslator::readPropertyVector3(FxScriptCompiler* compiler, FxPrope
         return false;
     Vec3 value = *result;
     if (!getVector3(property->values.begin(), property->values.end(), &value))
+        return false;
+    *result = value;
+    return true;
+}
+
+bool FxScriptTranslator::readPropertyFiniteReal(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, float* result)
+{
+    float value = 0.f;
+    if (!readPropertyReal(compiler, property, &value) || !std::isfinite(value))
+        return false;
+    *result = value;
+    return true;
+}
+
+bool FxScriptTranslator::readPropertyFiniteVector3(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, Vec3* result)
+{
+    Vec3 value;
+    if (!readPropertyVector3(compiler, property, &value) || !std::isfinite(value.x) || !std::isfinite(value.y) || !std::isfinite(value.z))
         return false;
     *result = value;
     return true;
