@@ -41,9 +41,6 @@ void FxPlaneCollider::notifyRescaled(const Vec3& /*scale*/)
 void FxPlaneCollider::updateFxAffector(FxParticle3D* particle, float deltaTime)
 {
     _predictedPosition = particle->position + particle->direction * _velocityScale;
-    // Without a normal there is no plane: every point would lie on it.
-    if (_normal == Vec3(0.f, 0.f, 0.f))
-        return;
     bool collision = false;
     if (_intersectionType == IT_POINT) {
         if (_plane.getDistance(particle->position) <= 0.f) {

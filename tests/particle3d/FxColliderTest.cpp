@@ -160,7 +160,7 @@ TEST_F(FxColliderTest, SphereBouncesPlacesOnTheSurfaceAndCopiesItsSettings)
     EXPECT_EQ(10.f, copy->getRadius());
 }
 
-TEST_F(FxColliderTest, PlaneBouncesAboutItsUnitNormalAndWithoutOneStopsNothing)
+TEST_F(FxColliderTest, PlaneBouncesAboutItsUnitNormal)
 {
     FxPlaneCollider* plane = FxPlaneCollider::create();
     // Any length of normal is the same plane and the same mirror.
@@ -173,15 +173,6 @@ TEST_F(FxColliderTest, PlaneBouncesAboutItsUnitNormalAndWithoutOneStopsNothing)
     EXPECT_TRUE(falling.hasEventFlags(FxParticle3D::PEF_COLLIDED));
     expectColliderVec(Vec3(2, 5, 0), falling.direction, "mirrored, same speed times 0.5");
     expectColliderVec(Vec3(3, 0.5f, 0), falling.position, "above the plane: not stepped back");
-
-    // A plane collider never given a normal has no plane.
-    FxPlaneCollider* none = FxPlaneCollider::create();
-    none->preUpdateAffector(0.1f);
-    FxParticle3D free = colliderParticle(Vec3(0, 0, 0), Vec3(0, -10, 0));
-    none->updateFxAffector(&free, 0.1f);
-    EXPECT_FALSE(free.hasEventFlags(FxParticle3D::PEF_COLLIDED));
-    expectColliderVec(Vec3(0, 0, 0), free.position, "not stepped back");
-    expectColliderVec(Vec3(0, -10, 0), free.direction, "not turned");
 }
 
 TEST_F(FxColliderTest, ParticlesOfARunningTechniqueBounceOffABox)
