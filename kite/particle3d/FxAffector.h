@@ -53,6 +53,7 @@ public:
 
     void addEmitterToExclude(const std::string& emitterName);
     void removeEmitterToExclude(const std::string& emitterName);
+    const std::vector<std::string>& getEmittersToExclude() const { return _excludedEmitters; }
 
     FxParticleSystem3D* getFxParticleSystem() const;
     void setLocalPosition(const Vec3& position) { _position = position; }

@@ -2,6 +2,7 @@
 
 #include "kite/particle3d/FxScriptCompiler.h"
 #include "kite/particle3d/FxScriptTranslator.h"
+#include "kite/particle3d/FxAffectorTranslator.h"
 #include "kite/particle3d/FxBehaviourTranslator.h"
 #include "kite/particle3d/FxParticleSystem3DTranslator.h"
 #include "kite/particle3d/FxRendererTranslator.h"
@@ -51,14 +52,15 @@ FxTranslateManager* FxTranslateManager::Instance()
     return &manager;
 }
 
-// Emitter, affector, observer and event-handler sections have no
-// translator yet: getTranslator gives null for them and they are skipped.
+// Emitter, observer and event-handler sections have no translator yet:
+// getTranslator gives null for them and they are skipped.
 FxTranslateManager::FxTranslateManager()
 {
     _translators[int(FxTranslateManagerKind::System)] = fxTranslateManagerMake<FxParticleSystem3DTranslator>();
     _translators[int(FxTranslateManagerKind::Material)] = fxTranslateManagerMake<KTFxMaterialTranslator>();
     _translators[int(FxTranslateManagerKind::Technique)] = fxTranslateManagerMake<FxTechniqueTranslator>();
     _translators[int(FxTranslateManagerKind::Renderer)] = fxTranslateManagerMake<FxRendererTranslator>();
+    _translators[int(FxTranslateManagerKind::Affector)] = fxTranslateManagerMake<FxAffectorTranslator>();
     _translators[int(FxTranslateManagerKind::Behaviour)] = fxTranslateManagerMake<FxBehaviourTranslator>();
 }
 

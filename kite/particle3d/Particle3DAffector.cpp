@@ -7,7 +7,10 @@ Particle3DAffector::Particle3DAffector()
     , _enabled(true)
 {}
 
-Particle3DAffector::~Particle3DAffector() {}
+Particle3DAffector::~Particle3DAffector()
+{
+    _particleSystem = nullptr;
+}
 
 void Particle3DAffector::updateAffector(Particle3D* /*particle*/, float /*deltaTime*/) {}
 
