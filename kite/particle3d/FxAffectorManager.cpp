@@ -106,6 +106,14 @@ FxAffector* FxAffectorManager::createAffector(const std::string& type) const
 #include "kite/particle3d/FxLinearForceAffectorTranslator.h"
 #include "kite/particle3d/FxRandomiserTranslator.h"
 #include "kite/particle3d/FxScaleVelocityAffectorTranslator.h"
+#include "kite/particle3d/FxColorAffectorTranslator.h"
+#include "kite/particle3d/FxGeometryRotatorTranslator.h"
+#include "kite/particle3d/FxJetAffectorTranslator.h"
+#include "kite/particle3d/FxScaleAffectorTranslator.h"
+#include "kite/particle3d/FxSineForceAffectorTranslator.h"
+#include "kite/particle3d/FxTextureAnimatorTranslator.h"
+#include "kite/particle3d/FxTextureRotatorTranslator.h"
+#include "kite/particle3d/FxVortexAffectorTranslator.h"
 
 #include <utility>
 
@@ -131,6 +139,14 @@ FxScriptTranslator* FxAffectorManager::getTranslator(const std::string& type) co
     static FxLineAffectorTranslator line;
     static FxLinearForceAffectorTranslator linearForce;
     static FxScaleVelocityAffectorTranslator scaleVelocity;
+    static FxSineForceAffectorTranslator sineForce;
+    static FxJetAffectorTranslator jet;
+    static FxVortexAffectorTranslator vortex;
+    static FxScaleAffectorTranslator scale;
+    static FxColorAffectorTranslator colour;
+    static FxTextureAnimatorTranslator textureAnimator;
+    static FxTextureRotatorTranslator textureRotator;
+    static FxGeometryRotatorTranslator geometryRotator;
     static const std::pair<const char*, FxScriptTranslator*> translators[] = {
         {"Randomiser", &randomiser},
         {"Dummy01", &baseForce},
@@ -150,6 +166,14 @@ FxScriptTranslator* FxAffectorManager::getTranslator(const std::string& type) co
         {"Line", &line},
         {"LinearForce", &linearForce},
         {"ScaleVelocity", &scaleVelocity},
+        {"SineForce", &sineForce},
+        {"Jet", &jet},
+        {"Vortex", &vortex},
+        {"Scale", &scale},
+        {"Colour", &colour},
+        {"TextureAnimator", &textureAnimator},
+        {"TextureRotator", &textureRotator},
+        {"GeometryRotator", &geometryRotator},
     };
     for (const auto& row : translators)
         if (type == row.first)

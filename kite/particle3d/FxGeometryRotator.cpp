@@ -74,8 +74,12 @@ void FxGeometryRotator::updateFxAffector(FxParticle3D* particle, float deltaTime
         ? particle->rotationSpeed
         : FxDynamicAttributeHelper::calculate(_dynRotationSpeed, particle->timeFraction, 0.f);
     _scaledSpeed = speed * deltaTime;
-    Quaternion::createFromAxisAngle(_rotationAxisSet ? _rotationAxis : particle->rotationAxis, _scaledSpeed,
-                                    &_workQuaternion);
+    const Vec3& axis = _rotationAxisSet ? _rotationAxis : particle->rotationAxis;
+    // A zero axis gives no turn: its quaternion would not be a unit one and
+    // would shrink the orientation frame by frame.
+    if (axis == Vec3(0.f, 0.f, 0.f))
+        return;
+    Quaternion::createFromAxisAngle(axis, _scaledSpeed, &_workQuaternion);
     particle->orientation = _workQuaternion * particle->orientation;
 }
 

@@ -75,7 +75,9 @@ bool FxScriptTranslator::getFloat(const FxAbstractNode& node, float* result)
 {
     const FxAtomAbstractNode* atom = fxScriptTranslatorAtom(node);
     float value = 0.f;
-    if (!atom || std::sscanf(atom->value.c_str(), "%f", &value) != 1)
+    // "nan", "inf" and numbers beyond the float range read, but would spread
+    // through every particle a value touches: they fail like any non-number.
+    if (!atom || std::sscanf(atom->value.c_str(), "%f", &value) != 1 || !std::isfinite(value))
         return false;
     *result = value;
     return true;

@@ -49,7 +49,8 @@ public:
 
     // Value readers. Each fails, leaving the result alone, unless the node is
     // an atom of the right form. Numbers read as scanf's "%f", "%d" and "%u"
-    // do: leading blanks skipped, text after the number ignored.
+    // do: leading blanks skipped, text after the number ignored; a real that
+    // is not finite fails.
     static bool getFloat(const FxAbstractNode& node, float* result);
     static bool getInt(const FxAbstractNode& node, int* result);
     static bool getUInt(const FxAbstractNode& node, unsigned int* result);
