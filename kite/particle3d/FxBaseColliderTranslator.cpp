@@ -17,13 +17,13 @@ bool FxBaseColliderTranslator::translateChildProperty(FxScriptCompiler* compiler
     const std::string& name = property->name;
     float value = 0.f;
     if (name == "friction" || name == "collision_friction") {
-        if (!readPropertyFiniteReal(compiler, property, &value))
+        if (!readPropertyReal(compiler, property, &value))
             return false;
         collider->setFriction(value);
         return true;
     }
     if (name == "bouncyness" || name == "collision_bouncyness") {
-        if (!readPropertyFiniteReal(compiler, property, &value))
+        if (!readPropertyReal(compiler, property, &value))
             return false;
         collider->setBouncyness(value);
         return true;

@@ -19,19 +19,19 @@ bool FxBoxColliderTranslator::translateChildProperty(FxScriptCompiler* compiler,
     const std::string& name = property->name;
     float value = 0.f;
     if (name == "box_width" || name == "box_collider_width") {
-        if (!readPropertyFiniteReal(compiler, property, &value))
+        if (!readPropertyReal(compiler, property, &value))
             return false;
         box->setWidth(value);
         return true;
     }
     if (name == "box_height" || name == "box_collider_height") {
-        if (!readPropertyFiniteReal(compiler, property, &value))
+        if (!readPropertyReal(compiler, property, &value))
             return false;
         box->setHeight(value);
         return true;
     }
     if (name == "box_depth" || name == "box_collider_depth") {
-        if (!readPropertyFiniteReal(compiler, property, &value))
+        if (!readPropertyReal(compiler, property, &value))
             return false;
         box->setDepth(value);
         return true;

@@ -16,7 +16,7 @@ bool FxCollisionAvoidanceAffectorTranslator::translateChildProperty(FxScriptComp
         return false;
     if (property->name == "avoidance_radius") {
         float radius = 0.f;
-        if (!readPropertyFiniteReal(compiler, property, &radius))
+        if (!readPropertyReal(compiler, property, &radius))
             return false;
         avoidance->setRadius(radius);
         return true;

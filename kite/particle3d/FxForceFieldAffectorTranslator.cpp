@@ -48,12 +48,12 @@ bool FxForceFieldAffectorTranslator::translateChildProperty(FxScriptCompiler* co
         return true;
     };
     if (name == "delta") {
-        if (!readPropertyFiniteReal(compiler, property, &real))
+        if (!readPropertyReal(compiler, property, &real))
             return false;
         return set([&] { field->setDelta(real); });
     }
     if (name == "force") {
-        if (!readPropertyFiniteReal(compiler, property, &real))
+        if (!readPropertyReal(compiler, property, &real))
             return false;
         return set([&] { field->setScaleForce(real); });
     }
@@ -63,17 +63,17 @@ bool FxForceFieldAffectorTranslator::translateChildProperty(FxScriptCompiler* co
         return set([&] { field->setOctaves(static_cast<unsigned short>(count)); });
     }
     if (name == "frequency") {
-        if (!readPropertyFiniteReal(compiler, property, &real))
+        if (!readPropertyReal(compiler, property, &real))
             return false;
         return set([&] { field->setFrequency(real); });
     }
     if (name == "amplitude") {
-        if (!readPropertyFiniteReal(compiler, property, &real))
+        if (!readPropertyReal(compiler, property, &real))
             return false;
         return set([&] { field->setAmplitude(real); });
     }
     if (name == "persistence") {
-        if (!readPropertyFiniteReal(compiler, property, &real))
+        if (!readPropertyReal(compiler, property, &real))
             return false;
         return set([&] { field->setPersistence(real); });
     }
@@ -83,7 +83,7 @@ bool FxForceFieldAffectorTranslator::translateChildProperty(FxScriptCompiler* co
         return set([&] { field->setForceFieldSize(count); });
     }
     if (name == "worldsize") {
-        if (!readPropertyFiniteVector3(compiler, property, &vector))
+        if (!readPropertyVector3(compiler, property, &vector))
             return false;
         return set([&] { field->setWorldSize(vector); });
     }
@@ -101,12 +101,12 @@ bool FxForceFieldAffectorTranslator::translateChildProperty(FxScriptCompiler* co
         });
     }
     if (name == "movement") {
-        if (!readPropertyFiniteVector3(compiler, property, &vector))
+        if (!readPropertyVector3(compiler, property, &vector))
             return false;
         return set([&] { field->setMovement(vector); });
     }
     if (name == "movement_frequency") {
-        if (!readPropertyFiniteReal(compiler, property, &real))
+        if (!readPropertyReal(compiler, property, &real))
             return false;
         return set([&] { field->setMovementFrequency(real); });
     }

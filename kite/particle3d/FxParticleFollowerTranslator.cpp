@@ -17,13 +17,13 @@ bool FxParticleFollowerTranslator::translateChildProperty(FxScriptCompiler* comp
     const std::string& name = property->name;
     float distance = 0.f;
     if (name == "min_distance" || name == "follower_min_distance") {
-        if (!readPropertyFiniteReal(compiler, property, &distance))
+        if (!readPropertyReal(compiler, property, &distance))
             return false;
         follower->setMinDistance(distance);
         return true;
     }
     if (name == "max_distance" || name == "follower_max_distance") {
-        if (!readPropertyFiniteReal(compiler, property, &distance))
+        if (!readPropertyReal(compiler, property, &distance))
             return false;
         follower->setMaxDistance(distance);
         return true;

@@ -17,7 +17,7 @@ bool FxPathFollowerTranslator::translateChildProperty(FxScriptCompiler* compiler
         return false;
     if (property->name == "path_follower_point") {
         Vec3 point;
-        if (!readPropertyFiniteVector3(compiler, property, &point))
+        if (!readPropertyVector3(compiler, property, &point))
             return false;
         path->addPoint(point);
         return true;

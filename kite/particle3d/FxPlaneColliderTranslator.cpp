@@ -19,7 +19,7 @@ bool FxPlaneColliderTranslator::translateChildProperty(FxScriptCompiler* compile
     const std::string& name = property->name;
     if (name == "normal" || name == "plane_collider_normal") {
         Vec3 normal;
-        if (!readPropertyFiniteVector3(compiler, property, &normal))
+        if (!readPropertyVector3(compiler, property, &normal))
             return false;
         plane->setNormal(normal);
         return true;

@@ -248,24 +248,6 @@ bool FxScriptTranslator::readPropertyVector3(FxScriptCompiler* compiler, FxPrope
     return true;
 }
 
-bool FxScriptTranslator::readPropertyFiniteReal(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, float* result)
-{
-    float value = 0.f;
-    if (!readPropertyReal(compiler, property, &value) || !std::isfinite(value))
-        return false;
-    *result = value;
-    return true;
-}
-
-bool FxScriptTranslator::readPropertyFiniteVector3(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, Vec3* result)
-{
-    Vec3 value;
-    if (!readPropertyVector3(compiler, property, &value) || !std::isfinite(value.x) || !std::isfinite(value.y) || !std::isfinite(value.z))
-        return false;
-    *result = value;
-    return true;
-}
-
 void FxScriptTranslator::errorUnexpectedToken(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/) {}
 
 void FxScriptTranslator::errorUnexpectedProperty(FxScriptCompiler* /*compiler*/, FxPropertyAbstractNode* /*property*/) {}

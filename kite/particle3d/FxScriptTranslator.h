@@ -87,10 +87,6 @@ public:
     static bool readPropertyUInt(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, unsigned int* result);
     static bool readPropertyString(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, std::string* result);
     static bool readPropertyVector3(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, Vec3* result);
-    // The same for values that must be finite numbers: a value that reads
-    // as infinity or NaN ("inf", "nan", "1e39") fails too.
-    static bool readPropertyFiniteReal(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, float* result);
-    static bool readPropertyFiniteVector3(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, Vec3* result);
 
     // Called for nodes a translator does not understand; they are ignored.
     static void errorUnexpectedToken(FxScriptCompiler* compiler, FxAbstractNode* node);

@@ -18,7 +18,7 @@ bool FxSphereColliderTranslator::translateChildProperty(FxScriptCompiler* compil
     const std::string& name = property->name;
     if (name == "radius" || name == "sphere_collider_radius") {
         float radius = 0.f;
-        if (!readPropertyFiniteReal(compiler, property, &radius))
+        if (!readPropertyReal(compiler, property, &radius))
             return false;
         sphere->setRadius(radius);
         return true;

@@ -16,7 +16,7 @@ bool FxVelocityMatchingAffectorTranslator::translateChildProperty(FxScriptCompil
         return false;
     if (property->name == "radius" || property->name == "velocity_matching_radius") {
         float radius = 0.f;
-        if (!readPropertyFiniteReal(compiler, property, &radius))
+        if (!readPropertyReal(compiler, property, &radius))
             return false;
         matching->setRadius(radius);
         return true;
