@@ -91,6 +91,15 @@ FxAffector* FxAffectorManager::createAffector(const std::string& type) const
 #include "kite/particle3d/FxBaseColliderTranslator.h"
 #include "kite/particle3d/FxBaseForceAffectorTranslator.h"
 #include "kite/particle3d/FxBoxColliderTranslator.h"
+#include "kite/particle3d/FxAlignAffectorTranslator.h"
+#include "kite/particle3d/FxCollisionAvoidanceAffectorTranslator.h"
+#include "kite/particle3d/FxFlockCenteringAffectorTranslator.h"
+#include "kite/particle3d/FxForceFieldAffectorTranslator.h"
+#include "kite/particle3d/FxParticleFollowerTranslator.h"
+#include "kite/particle3d/FxPathFollowerTranslator.h"
+#include "kite/particle3d/FxPlaneColliderTranslator.h"
+#include "kite/particle3d/FxSphereColliderTranslator.h"
+#include "kite/particle3d/FxVelocityMatchingAffectorTranslator.h"
 #include "kite/particle3d/FxGravityAffectorTranslator.h"
 #include "kite/particle3d/FxInterParticleColliderTranslator.h"
 #include "kite/particle3d/FxLineAffectorTranslator.h"
@@ -116,6 +125,15 @@ FxScriptTranslator* FxAffectorManager::getTranslator(const std::string& type) co
     static FxBaseForceAffectorTranslator baseForce;
     static FxBaseColliderTranslator baseCollider;
     static FxBoxColliderTranslator boxCollider;
+    static FxAlignAffectorTranslator align;
+    static FxCollisionAvoidanceAffectorTranslator collisionAvoidance;
+    static FxFlockCenteringAffectorTranslator flockCentering;
+    static FxForceFieldAffectorTranslator forceField;
+    static FxParticleFollowerTranslator particleFollower;
+    static FxPathFollowerTranslator pathFollower;
+    static FxPlaneColliderTranslator planeCollider;
+    static FxSphereColliderTranslator sphereCollider;
+    static FxVelocityMatchingAffectorTranslator velocityMatching;
     static FxGravityAffectorTranslator gravity;
     static FxInterParticleColliderTranslator interParticleCollider;
     static FxLineAffectorTranslator line;
@@ -134,6 +152,15 @@ FxScriptTranslator* FxAffectorManager::getTranslator(const std::string& type) co
         {"Dummy01", &baseForce},
         {"Dummy02", &baseCollider},
         {"BoxCollider", &boxCollider},
+        {"Align", &align},
+        {"CollisionAvoidance", &collisionAvoidance},
+        {"FlockCentering", &flockCentering},
+        {"ForceField", &forceField},
+        {"ParticleFollower", &particleFollower},
+        {"PathFollower", &pathFollower},
+        {"PlaneCollider", &planeCollider},
+        {"SphereCollider", &sphereCollider},
+        {"VelocityMatching", &velocityMatching},
         {"Gravity", &gravity},
         {"InterParticleCollider", &interParticleCollider},
         {"Line", &line},

@@ -143,7 +143,10 @@ void FxForceFieldAffector::updateFxAffector(FxParticle3D* particle, float deltaT
         _force.y = 0.f;
     if (_ignoreNegativeZ)
         _force.z = 0.f;
-    particle->direction += _force * (_scaleForce * deltaTime);
+    // A push too large for a float leaves the particle as it was.
+    const Vec3 push = _force * (_scaleForce * deltaTime);
+    if (std::isfinite(push.x) && std::isfinite(push.y) && std::isfinite(push.z))
+        particle->direction += push;
 }
 
 void FxForceFieldAffector::copyAttributesTo(FxAffector* affector)

@@ -71,6 +71,10 @@ double FxNoise3D::noise(double x, double y, double z) const
     double frequency = _frequency;
     double amplitude = _amplitude;
     for (unsigned short i = 0; i < _octaves; ++i) {
+        // Octaves whose frequency or weight overflowed add nothing (and no
+        // infinity times 0).
+        if (!std::isfinite(frequency) || !std::isfinite(amplitude))
+            break;
         sum += amplitude * genNoise(frequency * x, frequency * y, frequency * z);
         frequency *= 2.0;
         amplitude *= _persistence;

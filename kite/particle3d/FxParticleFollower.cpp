@@ -39,8 +39,9 @@ void FxParticleFollower::updateFxAffector(FxParticle3D* particle, float /*deltaT
         const float distance = particle->position.distance(_positionPreviousParticle);
         const float scale = (_affectorScale.x + _affectorScale.y + _affectorScale.z) * 0.3333f;
         const float minDistance = _minDistance * scale;
-        // distance > minDistance >= 0 when the particle moves: no division by 0.
-        if (distance > minDistance && distance < scale * _maxDistance) {
+        // A negative minimum distance would let a particle on the previous
+        // one through to a division by 0.
+        if (distance > minDistance && distance > 0.f && distance < scale * _maxDistance) {
             particle->position = _positionPreviousParticle
                                  + (particle->position - _positionPreviousParticle) * (minDistance / distance);
         }

@@ -26,7 +26,10 @@ FxPlaneCollider* FxPlaneCollider::create()
 
 void FxPlaneCollider::setNormal(const Vec3& normal)
 {
+    // The bounce reflects about a unit normal; the plane itself is the same
+    // for any length.
     _normal = normal;
+    _normal.normalize();
     _plane.redefine(_normal, getDerivedPosition());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Stops particles at a plane through the affector's position: they bounce
 // off it or flow along it, and are flagged as collided. The plane is placed
-// when the normal is set, on a rescale and on a copy.
+// when the normal is set (as a unit vector), on a rescale and on a copy.
 
 #include "kite/particle3d/FxBaseCollider.h"
 #include "kite/particle3d/FxPlane.h"

@@ -1,5 +1,8 @@
 #include "kite/particle3d/FxRealTimeForceFieldCalculationFactory.h"
 
+#include <cmath>
+#include <limits>
+
 namespace kite {
 
 FxRealTimeForceFieldCalculationFactory::FxRealTimeForceFieldCalculationFactory() {}
@@ -34,9 +37,17 @@ void FxRealTimeForceFieldCalculationFactory::determineForce(const Vec3& position
     const double x = m.x;
     const double y = m.y;
     const double z = m.z;
-    force.x = static_cast<float>(_noise3D.noise(m.x + delta, y, z) - _noise3D.noise(m.x - delta, y, z));
-    force.y = static_cast<float>(_noise3D.noise(x, m.y + delta, z) - _noise3D.noise(x, m.y - delta, z));
-    force.z = static_cast<float>(_noise3D.noise(x, y, m.z + delta) - _noise3D.noise(x, y, m.z - delta));
+    const double fx = _noise3D.noise(m.x + delta, y, z) - _noise3D.noise(m.x - delta, y, z);
+    const double fy = _noise3D.noise(x, m.y + delta, z) - _noise3D.noise(x, m.y - delta, z);
+    const double fz = _noise3D.noise(x, y, m.z + delta) - _noise3D.noise(x, y, m.z - delta);
+    // Settings so large that the noise overflows a float give no force
+    // rather than an infinite or NaN one.
+    const double limit = std::numeric_limits<float>::max();
+    if (!(std::fabs(fx) <= limit && std::fabs(fy) <= limit && std::fabs(fz) <= limit))
+        return;
+    force.x = static_cast<float>(fx);
+    force.y = static_cast<float>(fy);
+    force.z = static_cast<float>(fz);
 }
 
 } // namespace kite

@@ -7,6 +7,7 @@
 
 #include "kite/particle3d/FxAffectorManager.h"
 #include "kite/particle3d/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/FxPlaneCollider.h"
 #include "kite/particle3d/FxPositionEmitter.h"
 #include "kite/particle3d/FxSphereCollider.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
@@ -157,6 +158,21 @@ TEST_F(FxColliderTest, SphereBouncesPlacesOnTheSurfaceAndCopiesItsSettings)
     EXPECT_EQ(FxBaseCollider::IT_BOX, copy->getIntersectionType());
     EXPECT_EQ(FxBaseCollider::CT_BOUNCE, copy->getCollisionType());
     EXPECT_EQ(10.f, copy->getRadius());
+}
+
+TEST_F(FxColliderTest, PlaneBouncesAboutItsUnitNormal)
+{
+    FxPlaneCollider* plane = FxPlaneCollider::create();
+    // Any length of normal is the same plane and the same mirror.
+    plane->setNormal(Vec3(0, 2, 0));
+    expectColliderVec(Vec3(0, 1, 0), plane->getNormal(), "kept as a unit vector");
+    plane->setBouncyness(0.5f);
+    plane->preUpdateAffector(0.1f);
+    FxParticle3D falling = colliderParticle(Vec3(3, 0.5f, 0), Vec3(4, -10, 0));
+    plane->updateFxAffector(&falling, 0.1f);
+    EXPECT_TRUE(falling.hasEventFlags(FxParticle3D::PEF_COLLIDED));
+    expectColliderVec(Vec3(2, 5, 0), falling.direction, "mirrored, same speed times 0.5");
+    expectColliderVec(Vec3(3, 0.5f, 0), falling.position, "above the plane: not stepped back");
 }
 
 TEST_F(FxColliderTest, ParticlesOfARunningTechniqueBounceOffABox)

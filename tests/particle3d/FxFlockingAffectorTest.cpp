@@ -97,6 +97,9 @@ TEST_F(FxFlockingAffectorTest, FollowerChainsParticlesAtTheScaledMinimumDistance
         {10.f, FxParticleFollower::DEFAULT_MAX_DISTANCE, Vec3(5, 0, 0), Vec3(5, 0, 0), "closer: kept"},
         {10.f, 5.f, Vec3(30, 0, 0), Vec3(30, 0, 0), "maximum below minimum: never moved"},
         {10.f, 20.f, Vec3(30, 0, 0), Vec3(30, 0, 0), "beyond the maximum: kept"},
+        // A negative minimum and a particle right on the previous one: no
+        // division by its zero distance.
+        {-5.f, FxParticleFollower::DEFAULT_MAX_DISTANCE, Vec3(0, 0, 0), Vec3(0, 0, 0), "on the previous one: kept"},
     };
     for (const Case& c : cases) {
         FxParticleFollower* follower = FxParticleFollower::create();

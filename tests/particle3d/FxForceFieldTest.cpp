@@ -53,6 +53,40 @@ TEST_F(FxForceFieldTest, NoiseIsZeroOnTheLatticeNeverNegativeAndSumsItsOctaves)
     // Far or undefined points have no cell: 0 rather than a wild index.
     EXPECT_EQ(0.0, noise.genNoise(1e300, 0.5, 0.5));
     EXPECT_EQ(0.0, noise.genNoise(std::nan(""), 0.5, 0.5));
+    // Octaves past the point where frequency or weight overflow add nothing
+    // (no infinite weight times a zero cell).
+    FxNoise3D many;
+    many.initialise(65535, 1.0, 3e38, 3.0);
+    EXPECT_TRUE(std::isfinite(many.noise(0.3, 0.4, 0.5)));
+    EXPECT_EQ(0.0, many.noise(0.0, 0.0, 0.0));
+}
+
+TEST_F(FxForceFieldTest, SettingsTooLargeForAFloatGiveNoForce)
+{
+    struct Case
+    {
+        double amplitude;
+        double persistence;
+        float scaleForce;
+        const char* what;
+    };
+    const Case cases[] = {
+        {3e38, 3e38, 400.f, "the noise itself overflows"},
+        {3e38, 1.0, 3e38f, "the push overflows"},
+    };
+    for (const Case& c : cases) {
+        FxForceFieldAffector* field = FxForceFieldAffector::create();
+        field->setOctaves(65535);
+        field->setAmplitude(c.amplitude);
+        field->setPersistence(c.persistence);
+        field->setScaleForce(c.scaleForce);
+        field->prepare();
+        FxParticle3D p;
+        p.position = Vec3(10, -20, 30);
+        p.direction = Vec3(1, 2, 3);
+        field->updateFxAffector(&p, 0.1f);
+        EXPECT_EQ(Vec3(1, 2, 3), p.direction) << c.what;
+    }
 }
 
 TEST_F(FxForceFieldTest, BoxIsCentredOnTheAffectorAndPushesOnlyInsideAfterPrepare)
