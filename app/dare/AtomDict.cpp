@@ -14,14 +14,26 @@ extern "C" {
 
 #include "kite/scripting/lua/LuaConversionRules.h"
 
-// How the versions are shared. Every version has a hold count: the state
-// objects that read it in their current epoch, the writer that claimed it and,
-// while it is current, the dictionary itself each hold it once. A writer takes
-// a free version (count 0 -> 1 by compare-and-swap, acquire: the last readers'
-// release makes their reads happen before its writes), fills it privately and
-// publishes it by exchanging `current` (release: a state that grabs the new
-// index sees the whole version). A published version is never written again
-// until every hold is gone, so readers read it without any lock.
+// How the versions are shared. Every version is held by the state objects
+// that read it in their current epoch, by the writer that claimed it and,
+// while it is current, by the dictionary itself. The three kinds of hold are
+// kept apart, so that a write and its publish cost two atomic read-modify-
+// writes (the claim and the exchange of `current`):
+// - `ref` counts the readers' holds (atomic increment and decrement);
+// - `owned` is 1 while a writer holds the version: set by the claim's
+//   compare-and-swap, cleared by the owner alone with a plain store;
+// - the dictionary holds the version that `current` names: the exchange
+//   that publishes a version takes the hold over from the writer and drops
+//   it on the version replaced, in one step.
+// A version is free when it is neither owned, nor read, nor current. A
+// writer claims one by setting `owned` and then checking that no reader
+// holds it and that it is not current (all sequentially consistent: a reader
+// counts itself before it checks `current`, so one of the two sees the
+// other); it fills the version privately and publishes it by exchanging
+// `current` (a state that grabs the new index sees the whole version). A
+// published version is never written again until every hold is gone, so
+// readers read it without any lock. The dumps print the three holds as one
+// count.
 //
 // `current` holds the index in its low bits and, above it, a stamp that no
 // other publish ever used. A writer whose object holds no version yet copies
@@ -86,7 +98,9 @@ struct alignas(64) atomdict_version
     char* scratch = nullptr;
     std::atomic<int32_t> string_size {0};
     std::atomic<int32_t> dirty {0};
+    // Readers' holds; and whether a writer holds it (see the top of the file).
     std::atomic<int32_t> ref {0};
+    std::atomic<int32_t> owned {0};
 };
 
 struct atomdict
@@ -203,7 +217,7 @@ atomdict* makeDict(int32_t count, int32_t strings, size_t headerBytes)
         version.strings = d->stringbuffer_cap ? space + size_t(v) * size_t(d->stringbuffer_cap) : nullptr;
         version.scratch = d->scratchSpace + size_t(v) * size_t(d->stringbuffer_cap);
     }
-    d->versions[0].ref.store(1, std::memory_order_relaxed);
+    // Version 0 is current: the dictionary's hold.
     return d;
 }
 
@@ -213,17 +227,42 @@ int32_t grab(atomdict* d)
     for (;;) {
         const uint64_t current = d->current.load(std::memory_order_acquire);
         const int32_t c = indexOf(current);
-        d->versions[c].ref.fetch_add(1, std::memory_order_acq_rel);
-        // Published again in between, it may be a different version by now.
-        if (indexOf(d->current.load(std::memory_order_acquire)) == c)
+        d->versions[c].ref.fetch_add(1, std::memory_order_seq_cst);
+        // Published again in between, it may be a different version by now
+        // (and be claimed once its count is seen as 0).
+        if (indexOf(d->current.load(std::memory_order_seq_cst)) == c)
             return c;
         d->versions[c].ref.fetch_sub(1, std::memory_order_acq_rel);
     }
 }
 
+// Drops a reader's hold.
 void release(atomdict* d, int32_t v)
 {
     d->versions[v].ref.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+// Gives back an object's version: its private copy when it wrote one (only
+// a claimed version is dirty), else its reader's hold.
+void giveBack(atomdict* d, int32_t v)
+{
+    if (d->versions[v].dirty.load(std::memory_order_relaxed) != 0) {
+        d->versions[v].dirty.store(0, std::memory_order_relaxed);
+        d->versions[v].owned.store(0, std::memory_order_release);
+    } else {
+        release(d, v);
+    }
+}
+
+// The version's holds as one count, as the dumps print them: readers, and
+// the dictionary while it is current or else the writer that owns it (a
+// writer's hold becomes the dictionary's when it publishes).
+int32_t holdCount(const atomdict* d, int32_t v)
+{
+    const atomdict_version& version = d->versions[v];
+    const bool current = indexOf(d->current.load(std::memory_order_acquire)) == v;
+    return version.ref.load(std::memory_order_relaxed)
+        + (current ? 1 : version.owned.load(std::memory_order_relaxed));
 }
 
 // Copies the held version from into the claimed version to.
@@ -248,12 +287,19 @@ int32_t claimFree(atomdict* d)
 {
     for (int pass = 0; pass < 4; ++pass) {
         for (int32_t i = 0; i < kVersions; ++i) {
-            std::atomic<int32_t>& ref = d->versions[i].ref;
-            if (ref.load(std::memory_order_relaxed) > 0)
+            atomdict_version& version = d->versions[i];
+            if (version.owned.load(std::memory_order_relaxed) != 0 || version.ref.load(std::memory_order_relaxed) > 0)
                 continue;
             int32_t expected = 0;
-            if (ref.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+            if (!version.owned.compare_exchange_strong(expected, 1, std::memory_order_seq_cst,
+                                                       std::memory_order_relaxed))
+                continue;
+            // Owned now: no publish makes it current. Free only when no
+            // reader holds it and the dictionary does not either.
+            if (version.ref.load(std::memory_order_seq_cst) == 0
+                && indexOf(d->current.load(std::memory_order_seq_cst)) != i)
                 return i;
+            version.owned.store(0, std::memory_order_release);
         }
     }
     return -1;
@@ -342,10 +388,11 @@ void commit(atomdict* d, int32_t v)
     if (dirty & kDirtyString)
         compact(d, version);
     version.dirty.store(0, std::memory_order_relaxed);
-    // The writer's hold becomes the dictionary's. The exchange is a full
-    // fence: whoever reads the new index sees everything written before it.
-    const uint64_t replaced = d->current.exchange(stampFor(v), std::memory_order_seq_cst);
-    release(d, indexOf(replaced));
+    // The writer's hold becomes the dictionary's, and the dictionary's hold
+    // on the version replaced goes. The exchange is a full fence: whoever
+    // reads the new index sees everything written before it.
+    d->current.exchange(stampFor(v), std::memory_order_seq_cst);
+    version.owned.store(0, std::memory_order_release);
 }
 
 bool writeNumber(atomdict* d, int32_t* v, int32_t column, float value)
@@ -416,7 +463,7 @@ bool writeString(atomdict* d, int32_t* v, int32_t column, const char* text, size
 void printVersion(const atomdict* d, int32_t v, const char* prefix)
 {
     const atomdict_version& version = d->versions[v];
-    std::printf("%s[%d] ref=%d dirty=%d string_size=%d\n", prefix, v, version.ref.load(std::memory_order_relaxed),
+    std::printf("%s[%d] ref=%d dirty=%d string_size=%d\n", prefix, v, holdCount(d, v),
                 version.dirty.load(std::memory_order_relaxed), version.string_size.load(std::memory_order_relaxed));
     for (int32_t i = 0; i < d->property_count; ++i) {
         std::printf("  %s = ", d->keys[i].name);
@@ -781,7 +828,7 @@ int l_dump_handle(lua_State* L)
     for (int32_t v = 0; v < kVersions; ++v) {
         if (v == c)
             printVersion(d, v, " *");
-        else if (d->versions[v].ref.load(std::memory_order_relaxed) > 0)
+        else if (holdCount(d, v) > 0)
             printVersion(d, v, " ");
     }
     release(d, c);
@@ -977,7 +1024,7 @@ int l_object_gc(lua_State* L)
     if (!object->dict)
         return 0;
     if (object->epoch == object->barrier->epoch && object->version >= 0)
-        release(object->dict, object->version);
+        giveBack(object->dict, object->version);
     atomdictRelease(object->dict);
     object->dict = nullptr;
     return 0;
