@@ -677,6 +677,8 @@ int32_t decodeCode(lua_State* L, const atomdict* d, int index)
     return d->keys[column].type == (code > 0 ? kNumberField : kStringField) ? code : 0;
 }
 
+// Leaves the key index and the code on the stack: the metamethods return
+// what they push above them, so popping would only cost a call.
 int32_t fieldCode(lua_State* L, const AtomObject* object, int objectIndex, int keyIndex)
 {
     // A userdata's environment is always a table (debug.setfenv takes
@@ -684,9 +686,7 @@ int32_t fieldCode(lua_State* L, const AtomObject* object, int objectIndex, int k
     lua_getfenv(L, objectIndex);
     lua_pushvalue(L, keyIndex);
     lua_rawget(L, -2);
-    const int32_t code = decodeCode(L, object->dict, -1);
-    lua_pop(L, 2);
-    return code;
+    return decodeCode(L, object->dict, -1);
 }
 
 void pushField(lua_State* L, const atomdict* d, int32_t v, int32_t code)
