@@ -20,7 +20,7 @@ extern "C" {
 // kept apart, so that a write and its publish cost two atomic read-modify-
 // writes (the claim and the exchange of `current`):
 // - `ref` counts the readers' holds (atomic increment and decrement);
-// - `owned` is 1 while a writer holds the version: set by the claim's
+// - `owned[v]` is 1 while a writer holds version v: set by the claim's
 //   compare-and-swap, cleared by the owner alone with a plain store;
 // - the dictionary holds the version that `current` names: the exchange
 //   that publishes a version takes the hold over from the writer and drops
@@ -98,15 +98,20 @@ struct alignas(64) atomdict_version
     char* scratch = nullptr;
     std::atomic<int32_t> string_size {0};
     std::atomic<int32_t> dirty {0};
-    // Readers' holds; and whether a writer holds it (see the top of the file).
-    std::atomic<int32_t> ref {0};
-    std::atomic<int32_t> owned {0};
+    // Readers' holds (see the top of the file), on a line of their own: the
+    // scan of a writer looking for a free version reads every count, and
+    // the counts of versions that no reader takes stay in its cache while
+    // other writers fill and publish those versions.
+    alignas(64) std::atomic<int32_t> ref {0};
 };
 
 struct atomdict
 {
     // The current version's index (low 8 bits) and its publish stamp.
     alignas(64) std::atomic<uint64_t> current {0};
+    // Per version, 1 while a writer holds it: all on one line, so that a
+    // writer's scan for a free version reads one line, not one a version.
+    alignas(64) std::atomic<uint8_t> owned[kVersions] = {};
     alignas(64) int32_t property_count = 0;
     int32_t stringbuffer_cap = 0;
     char* type_name = nullptr;
@@ -248,7 +253,7 @@ void giveBack(atomdict* d, int32_t v)
 {
     if (d->versions[v].dirty.load(std::memory_order_relaxed) != 0) {
         d->versions[v].dirty.store(0, std::memory_order_relaxed);
-        d->versions[v].owned.store(0, std::memory_order_release);
+        d->owned[v].store(0, std::memory_order_release);
     } else {
         release(d, v);
     }
@@ -262,7 +267,7 @@ int32_t holdCount(const atomdict* d, int32_t v)
     const atomdict_version& version = d->versions[v];
     const bool current = indexOf(d->current.load(std::memory_order_acquire)) == v;
     return version.ref.load(std::memory_order_relaxed)
-        + (current ? 1 : version.owned.load(std::memory_order_relaxed));
+        + (current ? 1 : d->owned[v].load(std::memory_order_relaxed));
 }
 
 // Copies the held version from into the claimed version to.
@@ -288,18 +293,18 @@ int32_t claimFree(atomdict* d)
     for (int pass = 0; pass < 4; ++pass) {
         for (int32_t i = 0; i < kVersions; ++i) {
             atomdict_version& version = d->versions[i];
-            if (version.owned.load(std::memory_order_relaxed) != 0 || version.ref.load(std::memory_order_relaxed) > 0)
+            std::atomic<uint8_t>& owned = d->owned[i];
+            if (owned.load(std::memory_order_relaxed) != 0 || version.ref.load(std::memory_order_relaxed) > 0)
                 continue;
-            int32_t expected = 0;
-            if (!version.owned.compare_exchange_strong(expected, 1, std::memory_order_seq_cst,
-                                                       std::memory_order_relaxed))
+            uint8_t expected = 0;
+            if (!owned.compare_exchange_strong(expected, 1, std::memory_order_seq_cst, std::memory_order_relaxed))
                 continue;
             // Owned now: no publish makes it current. Free only when no
             // reader holds it and the dictionary does not either.
             if (version.ref.load(std::memory_order_seq_cst) == 0
                 && indexOf(d->current.load(std::memory_order_seq_cst)) != i)
                 return i;
-            version.owned.store(0, std::memory_order_release);
+            owned.store(0, std::memory_order_release);
         }
     }
     return -1;
@@ -392,7 +397,7 @@ void commit(atomdict* d, int32_t v)
     // on the version replaced goes. The exchange is a full fence: whoever
     // reads the new index sees everything written before it.
     d->current.exchange(stampFor(v), std::memory_order_seq_cst);
-    version.owned.store(0, std::memory_order_release);
+    d->owned[v].store(0, std::memory_order_release);
 }
 
 bool writeNumber(atomdict* d, int32_t* v, int32_t column, float value)
