@@ -273,14 +273,21 @@ int32_t holdCount(const atomdict* d, int32_t v)
 // Copies the held version from into the claimed version to.
 void copyVersion(atomdict* d, int32_t from, int32_t to)
 {
+    // Bounds and pointers in locals: the acquire loads would make the
+    // compiler read them from the dictionary again for every cell and byte.
     const atomdict_version& source = d->versions[from];
     atomdict_version& target = d->versions[to];
-    for (int32_t i = 0; i < d->property_count; ++i)
-        target.values[i].store(source.values[i].load(std::memory_order_acquire), std::memory_order_release);
+    const int32_t count = d->property_count;
+    const std::atomic<uint32_t>* const sourceValues = source.values;
+    std::atomic<uint32_t>* const targetValues = target.values;
+    for (int32_t i = 0; i < count; ++i)
+        targetValues[i].store(sourceValues[i].load(std::memory_order_acquire), std::memory_order_release);
     if (d->stringbuffer_cap > 0) {
+        const std::atomic<char>* const sourceStrings = source.strings;
+        std::atomic<char>* const targetStrings = target.strings;
         const int32_t size = source.string_size.load(std::memory_order_acquire);
         for (int32_t i = 0; i < size; ++i)
-            target.strings[i].store(source.strings[i].load(std::memory_order_acquire), std::memory_order_release);
+            targetStrings[i].store(sourceStrings[i].load(std::memory_order_acquire), std::memory_order_release);
         target.string_size.store(size, std::memory_order_release);
     }
     target.dirty.store(0, std::memory_order_relaxed);
