@@ -14,14 +14,26 @@ extern "C" {
 
 #include "kite/scripting/lua/LuaConversionRules.h"
 
-// How the versions are shared. Every version has a hold count: the state
-// objects that read it in their current epoch, the writer that claimed it and,
-// while it is current, the dictionary itself each hold it once. A writer takes
-// a free version (count 0 -> 1 by compare-and-swap, acquire: the last readers'
-// release makes their reads happen before its writes), fills it privately and
-// publishes it by exchanging `current` (release: a state that grabs the new
-// index sees the whole version). A published version is never written again
-// until every hold is gone, so readers read it without any lock.
+// How the versions are shared. Every version is held by the state objects
+// that read it in their current epoch, by the writer that claimed it and,
+// while it is current, by the dictionary itself. The three kinds of hold are
+// kept apart, so that a write and its publish cost two atomic read-modify-
+// writes (the claim and the exchange of `current`):
+// - `ref` counts the readers' holds (atomic increment and decrement);
+// - `owned[v]` is 1 while a writer holds version v: set by the claim's
+//   compare-and-swap, cleared by the owner alone with a plain store;
+// - the dictionary holds the version that `current` names: the exchange
+//   that publishes a version takes the hold over from the writer and drops
+//   it on the version replaced, in one step.
+// A version is free when it is neither owned, nor read, nor current. A
+// writer claims one by setting `owned` and then checking that no reader
+// holds it and that it is not current (all sequentially consistent: a reader
+// counts itself before it checks `current`, so one of the two sees the
+// other); it fills the version privately and publishes it by exchanging
+// `current` (a state that grabs the new index sees the whole version). A
+// published version is never written again until every hold is gone, so
+// readers read it without any lock. The dumps print the three holds as one
+// count.
 //
 // `current` holds the index in its low bits and, above it, a stamp that no
 // other publish ever used. A writer whose object holds no version yet copies
@@ -86,13 +98,20 @@ struct alignas(64) atomdict_version
     char* scratch = nullptr;
     std::atomic<int32_t> string_size {0};
     std::atomic<int32_t> dirty {0};
-    std::atomic<int32_t> ref {0};
+    // Readers' holds (see the top of the file), on a line of their own: the
+    // scan of a writer looking for a free version reads every count, and
+    // the counts of versions that no reader takes stay in its cache while
+    // other writers fill and publish those versions.
+    alignas(64) std::atomic<int32_t> ref {0};
 };
 
 struct atomdict
 {
     // The current version's index (low 8 bits) and its publish stamp.
     alignas(64) std::atomic<uint64_t> current {0};
+    // Per version, 1 while a writer holds it: all on one line, so that a
+    // writer's scan for a free version reads one line, not one a version.
+    alignas(64) std::atomic<uint8_t> owned[kVersions] = {};
     alignas(64) int32_t property_count = 0;
     int32_t stringbuffer_cap = 0;
     char* type_name = nullptr;
@@ -203,7 +222,7 @@ atomdict* makeDict(int32_t count, int32_t strings, size_t headerBytes)
         version.strings = d->stringbuffer_cap ? space + size_t(v) * size_t(d->stringbuffer_cap) : nullptr;
         version.scratch = d->scratchSpace + size_t(v) * size_t(d->stringbuffer_cap);
     }
-    d->versions[0].ref.store(1, std::memory_order_relaxed);
+    // Version 0 is current: the dictionary's hold.
     return d;
 }
 
@@ -213,30 +232,62 @@ int32_t grab(atomdict* d)
     for (;;) {
         const uint64_t current = d->current.load(std::memory_order_acquire);
         const int32_t c = indexOf(current);
-        d->versions[c].ref.fetch_add(1, std::memory_order_acq_rel);
-        // Published again in between, it may be a different version by now.
-        if (indexOf(d->current.load(std::memory_order_acquire)) == c)
+        d->versions[c].ref.fetch_add(1, std::memory_order_seq_cst);
+        // Published again in between, it may be a different version by now
+        // (and be claimed once its count is seen as 0).
+        if (indexOf(d->current.load(std::memory_order_seq_cst)) == c)
             return c;
         d->versions[c].ref.fetch_sub(1, std::memory_order_acq_rel);
     }
 }
 
+// Drops a reader's hold.
 void release(atomdict* d, int32_t v)
 {
     d->versions[v].ref.fetch_sub(1, std::memory_order_acq_rel);
 }
 
+// Gives back an object's version: its private copy when it wrote one (only
+// a claimed version is dirty), else its reader's hold.
+void giveBack(atomdict* d, int32_t v)
+{
+    if (d->versions[v].dirty.load(std::memory_order_relaxed) != 0) {
+        d->versions[v].dirty.store(0, std::memory_order_relaxed);
+        d->owned[v].store(0, std::memory_order_release);
+    } else {
+        release(d, v);
+    }
+}
+
+// The version's holds as one count, as the dumps print them: readers, and
+// the dictionary while it is current or else the writer that owns it (a
+// writer's hold becomes the dictionary's when it publishes).
+int32_t holdCount(const atomdict* d, int32_t v)
+{
+    const atomdict_version& version = d->versions[v];
+    const bool current = indexOf(d->current.load(std::memory_order_acquire)) == v;
+    return version.ref.load(std::memory_order_relaxed)
+        + (current ? 1 : d->owned[v].load(std::memory_order_relaxed));
+}
+
 // Copies the held version from into the claimed version to.
 void copyVersion(atomdict* d, int32_t from, int32_t to)
 {
+    // Bounds and pointers in locals: the acquire loads would make the
+    // compiler read them from the dictionary again for every cell and byte.
     const atomdict_version& source = d->versions[from];
     atomdict_version& target = d->versions[to];
-    for (int32_t i = 0; i < d->property_count; ++i)
-        target.values[i].store(source.values[i].load(std::memory_order_acquire), std::memory_order_release);
+    const int32_t count = d->property_count;
+    const std::atomic<uint32_t>* const sourceValues = source.values;
+    std::atomic<uint32_t>* const targetValues = target.values;
+    for (int32_t i = 0; i < count; ++i)
+        targetValues[i].store(sourceValues[i].load(std::memory_order_acquire), std::memory_order_release);
     if (d->stringbuffer_cap > 0) {
+        const std::atomic<char>* const sourceStrings = source.strings;
+        std::atomic<char>* const targetStrings = target.strings;
         const int32_t size = source.string_size.load(std::memory_order_acquire);
         for (int32_t i = 0; i < size; ++i)
-            target.strings[i].store(source.strings[i].load(std::memory_order_acquire), std::memory_order_release);
+            targetStrings[i].store(sourceStrings[i].load(std::memory_order_acquire), std::memory_order_release);
         target.string_size.store(size, std::memory_order_release);
     }
     target.dirty.store(0, std::memory_order_relaxed);
@@ -248,12 +299,19 @@ int32_t claimFree(atomdict* d)
 {
     for (int pass = 0; pass < 4; ++pass) {
         for (int32_t i = 0; i < kVersions; ++i) {
-            std::atomic<int32_t>& ref = d->versions[i].ref;
-            if (ref.load(std::memory_order_relaxed) > 0)
+            atomdict_version& version = d->versions[i];
+            std::atomic<uint8_t>& owned = d->owned[i];
+            if (owned.load(std::memory_order_relaxed) != 0 || version.ref.load(std::memory_order_relaxed) > 0)
                 continue;
-            int32_t expected = 0;
-            if (ref.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+            uint8_t expected = 0;
+            if (!owned.compare_exchange_strong(expected, 1, std::memory_order_seq_cst, std::memory_order_relaxed))
+                continue;
+            // Owned now: no publish makes it current. Free only when no
+            // reader holds it and the dictionary does not either.
+            if (version.ref.load(std::memory_order_seq_cst) == 0
+                && indexOf(d->current.load(std::memory_order_seq_cst)) != i)
                 return i;
+            owned.store(0, std::memory_order_release);
         }
     }
     return -1;
@@ -342,10 +400,11 @@ void commit(atomdict* d, int32_t v)
     if (dirty & kDirtyString)
         compact(d, version);
     version.dirty.store(0, std::memory_order_relaxed);
-    // The writer's hold becomes the dictionary's. The exchange is a full
-    // fence: whoever reads the new index sees everything written before it.
-    const uint64_t replaced = d->current.exchange(stampFor(v), std::memory_order_seq_cst);
-    release(d, indexOf(replaced));
+    // The writer's hold becomes the dictionary's, and the dictionary's hold
+    // on the version replaced goes. The exchange is a full fence: whoever
+    // reads the new index sees everything written before it.
+    d->current.exchange(stampFor(v), std::memory_order_seq_cst);
+    d->owned[v].store(0, std::memory_order_release);
 }
 
 bool writeNumber(atomdict* d, int32_t* v, int32_t column, float value)
@@ -416,7 +475,7 @@ bool writeString(atomdict* d, int32_t* v, int32_t column, const char* text, size
 void printVersion(const atomdict* d, int32_t v, const char* prefix)
 {
     const atomdict_version& version = d->versions[v];
-    std::printf("%s[%d] ref=%d dirty=%d string_size=%d\n", prefix, v, version.ref.load(std::memory_order_relaxed),
+    std::printf("%s[%d] ref=%d dirty=%d string_size=%d\n", prefix, v, holdCount(d, v),
                 version.dirty.load(std::memory_order_relaxed), version.string_size.load(std::memory_order_relaxed));
     for (int32_t i = 0; i < d->property_count; ++i) {
         std::printf("  %s = ", d->keys[i].name);
@@ -630,6 +689,8 @@ int32_t decodeCode(lua_State* L, const atomdict* d, int index)
     return d->keys[column].type == (code > 0 ? kNumberField : kStringField) ? code : 0;
 }
 
+// Leaves the key index and the code on the stack: the metamethods return
+// what they push above them, so popping would only cost a call.
 int32_t fieldCode(lua_State* L, const AtomObject* object, int objectIndex, int keyIndex)
 {
     // A userdata's environment is always a table (debug.setfenv takes
@@ -637,9 +698,7 @@ int32_t fieldCode(lua_State* L, const AtomObject* object, int objectIndex, int k
     lua_getfenv(L, objectIndex);
     lua_pushvalue(L, keyIndex);
     lua_rawget(L, -2);
-    const int32_t code = decodeCode(L, object->dict, -1);
-    lua_pop(L, 2);
-    return code;
+    return decodeCode(L, object->dict, -1);
 }
 
 void pushField(lua_State* L, const atomdict* d, int32_t v, int32_t code)
@@ -781,7 +840,7 @@ int l_dump_handle(lua_State* L)
     for (int32_t v = 0; v < kVersions; ++v) {
         if (v == c)
             printVersion(d, v, " *");
-        else if (d->versions[v].ref.load(std::memory_order_relaxed) > 0)
+        else if (holdCount(d, v) > 0)
             printVersion(d, v, " ");
     }
     release(d, c);
@@ -977,7 +1036,7 @@ int l_object_gc(lua_State* L)
     if (!object->dict)
         return 0;
     if (object->epoch == object->barrier->epoch && object->version >= 0)
-        release(object->dict, object->version);
+        giveBack(object->dict, object->version);
     atomdictRelease(object->dict);
     object->dict = nullptr;
     return 0;

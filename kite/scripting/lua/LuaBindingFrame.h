@@ -32,6 +32,19 @@ struct ReceiverCache
     unsigned generation = 0;
 };
 
+// The distance in bytes from a full userdata's payload back to the metatable
+// pointer in LuaJIT's object header, or 0 when receivers' metatables are read
+// through the Lua API. Set at start-up by a check of the running LuaJIT
+// against lua_getmetatable (LuaBindingFrame.cpp): a LuaJIT laid out otherwise
+// keeps the API path.
+extern std::atomic<int> g_userdataMetatableOffset;
+
+// Whether the start-up check found the header read sound.
+bool userdataMetatableReadable();
+// Turns the header read on (when the start-up check found it sound) or off;
+// answers whether it is on now. For tests of both paths.
+bool useUserdataMetatableRead(bool on);
+
 // The receiver test past the cached metatable: `box` is lua_touserdata(L, 1)
 // and `seen` the metatable of a userdata receiver that missed the cache (or
 // null). Answers the object, or null for anything that is not an object of
@@ -57,9 +70,20 @@ template <class T, size_t N>
 __attribute__((always_inline)) inline bool toReceiver(lua_State* L, const char (&type)[N], ReceiverCache& cache,
                                                       T** out)
 {
-    void* box = lua_touserdata(L, 1);
+    void* box;
     const void* seen = nullptr;
-    if (box && lua_getmetatable(L, 1)) {
+    const int offset = g_userdataMetatableOffset.load(std::memory_order_relaxed);
+    if (offset != 0 && lua_type(L, 1) == LUA_TUSERDATA) {
+        // One load instead of lua_getmetatable, lua_topointer and the pop.
+        box = lua_touserdata(L, 1);
+        seen = *reinterpret_cast<const void* const*>(static_cast<const char*>(box) - offset);
+        if (__builtin_expect(seen == cache.metatable && L == cache.state
+                                 && cache.generation == g_bindingGeneration.load(std::memory_order_relaxed),
+                             1)) {
+            *out = *static_cast<T**>(box);
+            return *out != nullptr;
+        }
+    } else if ((box = lua_touserdata(L, 1)) && lua_getmetatable(L, 1)) {
         seen = lua_topointer(L, -1);
         lua_pop(L, 1);
         if (__builtin_expect(seen == cache.metatable && L == cache.state

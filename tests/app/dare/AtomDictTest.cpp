@@ -282,6 +282,32 @@ TEST(AtomDict, DumpsPrintTheHeldVersions)
     lua.run("atomdict.delete_handle(h) atomdict.delete_handle(s)");
 }
 
+TEST(AtomDict, APublishedVersionIsFreeOnceItsLastReaderLetsGo)
+{
+    AtomState reader, writer;
+    ASSERT_EQ("", reader.run("h = atomdict.new_handle({hp = 0}) r = atomdict.new(h) x = r.hp"));
+    const std::string h = reader.eval("h");
+    // Version 0 stays held by the reader; each publish frees the version it
+    // replaces, so the writer takes turns with versions 1 and 2.
+    ASSERT_EQ("", writer.run("o = atomdict.new(" + h + ") for i = 1, 100 do o.hp = i atomdict.barrier() end"));
+    const std::string head = "ATOM DICT ADDR [(null)]\n"
+                             " current = 2\n"
+                             " property_count = 1\n"
+                             " stringbuffer_cap = 0\n";
+    EXPECT_EQ(head + " [0] ref=1 dirty=0 string_size=0\n"
+                     "  hp = 0.000000\n"
+                     " *[2] ref=2 dirty=0 string_size=0\n"
+                     "  hp = 100.000000\n",
+              dumpOf(writer, "atomdict.dump_handle(" + h + ")"));
+    EXPECT_EQ("0", reader.eval("r.hp"));
+    ASSERT_EQ("", reader.run("atomdict.barrier()"));
+    EXPECT_EQ(head + " *[2] ref=2 dirty=0 string_size=0\n"
+                     "  hp = 100.000000\n",
+              dumpOf(writer, "atomdict.dump_handle(" + h + ")"));
+    EXPECT_EQ("100", reader.eval("r.hp"));
+    reader.run("atomdict.delete_handle(h)");
+}
+
 TEST(AtomDict, ObjectsOutliveTheirDeletedHandle)
 {
     AtomState lua;
