@@ -203,7 +203,10 @@ MultiTextureQuadBatch::Span MultiTextureQuadBatch::findRun(const std::vector<Qua
 
     // Every unit the merged program tests adds a sample to each pixel of
     // the run; every texture change merged away saves a draw. Merge when
-    // that gains (small sprites); larger ones are drawn per texture.
+    // that gains (small sprites); larger ones are drawn per texture. Runs
+    // are not cut shorter to test fewer units: consecutive draws would then
+    // bind other textures on several units each, which costs more than the
+    // samples it saves.
     const double changesPerQuad = static_cast<double>(run.changes) / static_cast<double>(run.quads);
     const double areaPerQuad = run.area / static_cast<double>(run.quads);
     const int units = kUnitSteps[stepIndexFor(run.textures)];
