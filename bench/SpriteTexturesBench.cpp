@@ -156,9 +156,11 @@ void BM_SpriteTextureTurns(benchmark::State& state)
 
 } // namespace
 
-// One texture needs no units; 16 textures drawn apart and merged.
+// One texture (also with units on: what planning the runs costs it); 16
+// textures drawn apart and merged.
 void textureTurnArgs(benchmark::internal::Benchmark* b)
 {
+    b->Args({10000, 1, 4, 16});
     for (int side : {4, 8, 26}) {
         b->Args({10000, 1, side, 1});
         b->Args({10000, 16, side, 1});

@@ -143,13 +143,20 @@ Scan scanRun(const std::vector<QuadCommand*>& commands, size_t first, int maxUni
             ++scan.changes;
         previous = texture;
         scan.quads += cmd->getQuadCount();
+    }
+    scan.end = i;
+    // The area only matters to runs of several textures (a run of one is
+    // the common case and is not merged).
+    if (scan.textures < 2)
+        return scan;
+    for (i = first; i < scan.end; ++i) {
+        const QuadCommand* cmd = commands[i];
         // Local areas, scaled by the model-view's area factor on the screen plane.
         const float* m = cmd->getModelView().m;
         const double scale = std::fabs(m[0] * m[5] - m[1] * m[4]);
         for (ssize_t q = 0; q < cmd->getQuadCount(); ++q)
             scan.area += quadArea(cmd->getQuads()[q]) * scale;
     }
-    scan.end = i;
     return scan;
 }
 
