@@ -11,6 +11,7 @@
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/GroupCommand.h"
 #include "kite/renderer/MeshCommand.h"
+#include "kite/renderer/MultiTextureQuadBatch.h"
 #include "kite/renderer/PrimitiveCommand.h"
 #include "kite/renderer/QuadCommand.h"
 #include "kite/renderer/TrianglesCommand.h"
@@ -146,6 +147,7 @@ Renderer::Renderer()
     , _drawnVertices(0)
     , _isDepthTestFor2D(false)
     , _groupCommandManager(new GroupCommandManager())
+    , _multiTextureQuads(new MultiTextureQuadBatch())
 {
     _commandGroupStack.push_back(0);
     _renderGroups.emplace_back();
@@ -158,6 +160,7 @@ Renderer::~Renderer()
     _renderGroups.clear();
     _groupCommandManager->release();
     _groupCommandManager = nullptr;
+    delete _multiTextureQuads;
 
     if (_glViewAssigned) {
         ktGL.deleteBuffers(2, _buffersVBO);
@@ -533,13 +536,71 @@ void Renderer::drawBatchedCommands(const std::vector<Command*>& commands, IndexC
         drawPending();
 }
 
+void Renderer::drawBatchedQuadRuns()
+{
+    // drawBatchedCommands' walk, where a run of sprite quads of several
+    // textures that pays for it becomes one draw over several texture units.
+    const GLuint quadVAO = Configuration::getInstance()->supportsShareableVAO() ? _quadVAO : 0;
+    ssize_t start = 0;
+    ssize_t pending = 0;
+    auto drawPending = [this, &start, &pending]() {
+        ktGL.drawElements(GL_TRIANGLES, static_cast<GLsizei>(pending), GL_UNSIGNED_SHORT,
+                          reinterpret_cast<const void*>(static_cast<intptr_t>(start * sizeof(GLushort))));
+        _drawnBatches++;
+        _drawnVertices += pending;
+        start += pending;
+        pending = 0;
+    };
+    for (const MultiTextureQuadBatch::Run& run : _multiTextureQuads->planRuns(_batchQuadCommands)) {
+        if (run.merged) {
+            if (pending > 0)
+                drawPending();
+            if (_multiTextureQuads->drawRun(_batchQuadCommands[run.first], run, start, quadVAO, _quadbuffersVBO[0],
+                                            _quadbuffersVBO[1])) {
+                _drawnBatches++;
+                _drawnVertices += run.quads * 6;
+                start += run.quads * 6;
+                // The next command applies its own material again.
+                _lastMaterialID = 0;
+                continue;
+            }
+        }
+        for (size_t i = run.first; i < run.end; ++i) {
+            const QuadCommand* cmd = _batchQuadCommands[i];
+            const uint32_t materialID = cmd->getMaterialID();
+            if (materialID != _lastMaterialID || materialID == MATERIAL_ID_DO_NOT_BATCH) {
+                if (pending > 0)
+                    drawPending();
+                cmd->useMaterial();
+                _lastMaterialID = materialID;
+            }
+            pending += cmd->getQuadCount() * 6;
+        }
+    }
+    if (pending > 0)
+        drawPending();
+}
+
+void Renderer::setMaxBatchTextureUnits(int units)
+{
+    _multiTextureQuads->setMaxUnits(units);
+}
+
+int Renderer::getMaxBatchTextureUnits() const
+{
+    return _multiTextureQuads->getMaxUnits();
+}
+
 void Renderer::drawBatchedQuads()
 {
     if (_numberQuads <= 0 || _batchQuadCommands.empty())
         return;
 
     bindAndUpload(_quadVAO, _quadbuffersVBO, _quadVerts, _numberQuads * 4);
-    drawBatchedCommands(_batchQuadCommands, [](const QuadCommand* cmd) { return cmd->getQuadCount() * 6; });
+    if (_multiTextureQuads->getMaxUnits() > 1)
+        drawBatchedQuadRuns();
+    else
+        drawBatchedCommands(_batchQuadCommands, [](const QuadCommand* cmd) { return cmd->getQuadCount() * 6; });
 
     unbindBatch(_quadVAO);
     _batchQuadCommands.clear();

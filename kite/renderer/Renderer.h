@@ -22,6 +22,7 @@ class QuadCommand;
 class TrianglesCommand;
 class MeshCommand;
 class GroupCommandManager;
+class MultiTextureQuadBatch;
 
 // The commands of one render queue, kept in the five groups.
 class RenderQueue
@@ -104,6 +105,12 @@ public:
 
     GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
 
+    // Texture units one draw of sprite quads may use: consecutive sprites
+    // that differ only in their texture share a draw over up to this many
+    // textures (capped by the GL's limit). 1 draws each texture apart.
+    void setMaxBatchTextureUnits(int units);
+    int getMaxBatchTextureUnits() const;
+
     // Draw calls and drawn vertices (indices for indexed draws) since the last reset.
     int64_t getDrawCallCount() const { return _drawnBatches; }
     int64_t getDrawnVertexCount() const { return _drawnVertices; }
@@ -126,6 +133,8 @@ protected:
     // Draws the uploaded batch of `commands`, switching material where ids differ.
     template <class Command, class IndexCount>
     void drawBatchedCommands(const std::vector<Command*>& commands, IndexCount indexCount);
+    // The same for quads, merging runs of several textures where that pays.
+    void drawBatchedQuadRuns();
     // Draws what the quad and triangle batches hold.
     void flush2D();
     // flush2D, then closes an open mesh batch.
@@ -171,6 +180,7 @@ protected:
 
     GroupCommandManager* _groupCommandManager;
     CullsToWindow _cullsToWindow = nullptr;
+    MultiTextureQuadBatch* _multiTextureQuads;
 };
 
 } // namespace kite
