@@ -40,20 +40,9 @@ void FxAffectorTranslator::translate(FxScriptCompiler* compiler, FxAbstractNode*
     }
     object->context = affector;
 
-    for (FxAbstractNode* child : object->children) {
-        if (child->type == FxAbstractNodeType::Property) {
-            auto* property = static_cast<FxPropertyAbstractNode*>(child);
-            if (translateSharedProperty(compiler, property))
-                continue;
-            if (!typeTranslator->translateChildProperty(compiler, child))
-                errorUnexpectedProperty(compiler, property);
-        } else if (child->type == FxAbstractNodeType::Object) {
-            if (!typeTranslator->translateChildObject(compiler, child))
-                processNode(compiler, child);
-        } else {
-            errorUnexpectedToken(compiler, child);
-        }
-    }
+    translateSectionChildren(compiler, object, typeTranslator, [&](FxPropertyAbstractNode* property) {
+        return translateSharedProperty(compiler, property);
+    });
 }
 
 bool FxAffectorTranslator::translateSharedProperty(FxScriptCompiler* compiler, FxPropertyAbstractNode* property)

@@ -111,19 +111,10 @@ void FxEmitterTranslator::translate(FxScriptCompiler* compiler, FxAbstractNode* 
     }
     object->context = emitter;
 
-    for (FxAbstractNode* child : object->children) {
-        if (child->type == FxAbstractNodeType::Object) {
-            auto* section = static_cast<FxObjectAbstractNode*>(child);
-            if (!translateCommonObject(compiler, section, emitter) && !typeTranslator->translateChildObject(compiler, child))
-                processNode(compiler, child);
-        } else if (child->type == FxAbstractNodeType::Property) {
-            auto* property = static_cast<FxPropertyAbstractNode*>(child);
-            if (!translateCommonProperty(compiler, property, emitter) && !typeTranslator->translateChildProperty(compiler, child))
-                errorUnexpectedProperty(compiler, property);
-        } else {
-            errorUnexpectedToken(compiler, child);
-        }
-    }
+    translateSectionChildren(
+        compiler, object, typeTranslator,
+        [&](FxPropertyAbstractNode* property) { return translateCommonProperty(compiler, property, emitter); },
+        [&](FxObjectAbstractNode* section) { return translateCommonObject(compiler, section, emitter); });
 }
 
 bool FxEmitterTranslator::translateCommonObject(FxScriptCompiler* compiler, FxObjectAbstractNode* object, FxEmitter* emitter)

@@ -39,17 +39,7 @@ void FxEventHandlerTranslator::translate(FxScriptCompiler* compiler, FxAbstractN
     }
     object->context = handler;
 
-    for (FxAbstractNode* child : object->children) {
-        if (child->type == FxAbstractNodeType::Object) {
-            if (!typeTranslator->translateChildObject(compiler, child))
-                processNode(compiler, child);
-        } else if (child->type == FxAbstractNodeType::Property) {
-            if (!typeTranslator->translateChildProperty(compiler, child))
-                errorUnexpectedProperty(compiler, static_cast<FxPropertyAbstractNode*>(child));
-        } else {
-            errorUnexpectedToken(compiler, child);
-        }
-    }
+    translateSectionChildren(compiler, object, typeTranslator);
 }
 
 } // namespace kite

@@ -62,18 +62,9 @@ void FxObserverTranslator::translate(FxScriptCompiler* compiler, FxAbstractNode*
     }
     object->context = observer;
 
-    for (FxAbstractNode* child : object->children) {
-        if (child->type == FxAbstractNodeType::Object) {
-            if (!typeTranslator->translateChildObject(compiler, child))
-                processNode(compiler, child);
-        } else if (child->type == FxAbstractNodeType::Property) {
-            auto* property = static_cast<FxPropertyAbstractNode*>(child);
-            if (!translateCommonProperty(compiler, property) && !typeTranslator->translateChildProperty(compiler, child))
-                errorUnexpectedProperty(compiler, property);
-        } else {
-            errorUnexpectedToken(compiler, child);
-        }
-    }
+    translateSectionChildren(compiler, object, typeTranslator, [&](FxPropertyAbstractNode* property) {
+        return translateCommonProperty(compiler, property);
+    });
 }
 
 bool FxObserverTranslator::translateCommonProperty(FxScriptCompiler* compiler, FxPropertyAbstractNode* property)

@@ -261,4 +261,24 @@ void FxScriptTranslator::processNode(FxScriptCompiler* compiler, FxAbstractNode*
         translator->translate(compiler, node);
 }
 
+void FxScriptTranslator::translateSectionChildren(FxScriptCompiler* compiler, FxObjectAbstractNode* object,
+                                                   FxScriptTranslator* typeTranslator,
+                                                   const SharedProperty& sharedProperty,
+                                                   const SharedObject& sharedObject)
+{
+    for (FxAbstractNode* child : object->children) {
+        if (child->type == FxAbstractNodeType::Object) {
+            auto* section = static_cast<FxObjectAbstractNode*>(child);
+            if ((!sharedObject || !sharedObject(section)) && !typeTranslator->translateChildObject(compiler, child))
+                processNode(compiler, child);
+        } else if (child->type == FxAbstractNodeType::Property) {
+            auto* property = static_cast<FxPropertyAbstractNode*>(child);
+            if ((!sharedProperty || !sharedProperty(property)) && !typeTranslator->translateChildProperty(compiler, child))
+                errorUnexpectedProperty(compiler, property);
+        } else {
+            errorUnexpectedToken(compiler, child);
+        }
+    }
+}
+
 } // namespace kite

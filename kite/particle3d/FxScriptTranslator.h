@@ -7,6 +7,7 @@
 #include "kite/base/Ref.h"
 #include "kite/particle3d/FxAbstractNode.h"
 
+#include <functional>
 #include <string>
 
 namespace kite {
@@ -96,6 +97,18 @@ public:
     // parent's pick (FxTranslateManager::getTranslator); anything else, or an
     // object without a translator, is skipped with its contents.
     static void processNode(FxScriptCompiler* compiler, FxAbstractNode* node);
+
+    // Hands the children of an emitter, affector, observer, handler or
+    // behaviour section on in script order: a property to sharedProperty
+    // (when given), then to the type's own translator, else it is reported
+    // as unexpected; an object to sharedObject (when given), then to the
+    // type's translator, else to processNode; any other node is reported.
+    using SharedProperty = std::function<bool(FxPropertyAbstractNode*)>;
+    using SharedObject = std::function<bool(FxObjectAbstractNode*)>;
+    static void translateSectionChildren(FxScriptCompiler* compiler, FxObjectAbstractNode* object,
+                                         FxScriptTranslator* typeTranslator,
+                                         const SharedProperty& sharedProperty = nullptr,
+                                         const SharedObject& sharedObject = nullptr);
 
     // The object that the section holding node was translated into (the
     // parent's context) as a T, or null when there is none or it is of
