@@ -9,6 +9,7 @@
 #include "kite/renderer/CustomCommand.h"
 #include "kite/renderer/GLCalls.h"
 #include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramState.h"
 #include "kite/renderer/GroupCommand.h"
 #include "kite/renderer/MeshCommand.h"
 #include "kite/renderer/PrimitiveCommand.h"
@@ -505,15 +506,17 @@ void unbindBatch(GLuint vao)
 
 } // namespace
 
-template <class Command, class IndexCount>
-void Renderer::drawBatchedCommands(const std::vector<Command*>& commands, IndexCount indexCount)
+template <class Command, class IndexCount, class DrawRun>
+void Renderer::drawBatchedCommands(const std::vector<Command*>& commands, IndexCount indexCount, DrawRun drawRun)
 {
-    // One draw per run of equal nonzero material ids, over the uploaded indices.
+    // One draw per run of equal nonzero material ids, over the uploaded
+    // indices; drawRun(first command of the run, first index, index count)
+    // makes it.
     ssize_t start = 0;
     ssize_t pending = 0;
-    auto drawPending = [this, &start, &pending]() {
-        ktGL.drawElements(GL_TRIANGLES, static_cast<GLsizei>(pending), GL_UNSIGNED_SHORT,
-                          reinterpret_cast<const void*>(static_cast<intptr_t>(start * sizeof(GLushort))));
+    const Command* runCommand = nullptr;
+    auto drawPending = [this, &start, &pending, &runCommand, &drawRun]() {
+        drawRun(runCommand, start, pending);
         _drawnBatches++;
         _drawnVertices += pending;
         start += pending;
@@ -527,11 +530,23 @@ void Renderer::drawBatchedCommands(const std::vector<Command*>& commands, IndexC
             cmd->useMaterial();
             _lastMaterialID = materialID;
         }
+        if (pending == 0)
+            runCommand = cmd;
         pending += indexCount(cmd);
     }
     if (pending > 0)
         drawPending();
 }
+
+namespace {
+
+void drawBatchIndexRange(ssize_t start, ssize_t count)
+{
+    ktGL.drawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
+                      reinterpret_cast<const void*>(static_cast<intptr_t>(start * sizeof(GLushort))));
+}
+
+} // namespace
 
 void Renderer::drawBatchedQuads()
 {
@@ -539,7 +554,19 @@ void Renderer::drawBatchedQuads()
         return;
 
     bindAndUpload(_quadVAO, _quadbuffersVBO, _quadVerts, _numberQuads * 4);
-    drawBatchedCommands(_batchQuadCommands, [](const QuadCommand* cmd) { return cmd->getQuadCount() * 6; });
+    drawBatchedCommands(
+        _batchQuadCommands, [](const QuadCommand* cmd) { return cmd->getQuadCount() * 6; },
+        [this](const QuadCommand* cmd, ssize_t start, ssize_t count) {
+            // Six indices a quad, four vertices. A state with uniforms of its
+            // own keeps its program.
+            const GLProgramState* state = cmd->getGLProgramState();
+            const bool untinted = state && state->getUniformCount() == 0
+                && _untintedQuads.bindFor(state->getGLProgram(), _quadVerts + start / 6 * 4,
+                                          static_cast<int>(count / 6 * 4));
+            drawBatchIndexRange(start, count);
+            if (untinted)
+                _untintedQuads.restore();
+        });
 
     unbindBatch(_quadVAO);
     _batchQuadCommands.clear();
@@ -555,7 +582,9 @@ void Renderer::drawBatchedTriangles()
     ktGL.bufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * _filledIndex, _indices,
                     GL_STATIC_DRAW);
 
-    drawBatchedCommands(_batchedCommands, [](const TrianglesCommand* cmd) { return cmd->getIndexCount(); });
+    drawBatchedCommands(
+        _batchedCommands, [](const TrianglesCommand* cmd) { return cmd->getIndexCount(); },
+        [](const TrianglesCommand*, ssize_t start, ssize_t count) { drawBatchIndexRange(start, count); });
 
     unbindBatch(_buffersVAO);
     _batchedCommands.clear();
