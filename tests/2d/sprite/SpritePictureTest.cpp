@@ -39,9 +39,7 @@ protected:
                 const float dx = (x + 0.5f - w / 2.0f) / (w / 2.0f), dy = (y + 0.5f - h / 2.0f) / (h / 2.0f);
                 const float d = dx * dx + dy * dy;
                 const int a = d >= 1 ? 0 : static_cast<int>((1 - d) * 255);
-                pixels.insert(pixels.end(), {static_cast<uint8_t>(colour.r * a / 255),
-                                             static_cast<uint8_t>(colour.g * a / 255),
-                                             static_cast<uint8_t>(colour.b * a / 255), static_cast<uint8_t>(a)});
+                pixels.insert(pixels.end(), {static_cast<uint8_t>(colour.r * a / 255), static_cast<uint8_t>(colour.g * a / 255), static_cast<uint8_t>(colour.b * a / 255), static_cast<uint8_t>(a)});
             }
         }
         auto* texture = new Texture2D();
