@@ -2,7 +2,7 @@
 // The sprites' quads whose every vertex colour is opaque white drawn with a
 // program that only samples the texture. Multiplying by white changes no
 // value, so the picture is the same to the byte, and a software rasteriser
-// shades such quads with about half the instructions (no colour to
+// spends about an eighth fewer instructions on such a frame (no colour to
 // interpolate or multiply).
 //
 // It takes over a run only when the run's program is the built-in
