@@ -9,6 +9,7 @@
 #include "kite/renderer/CustomCommand.h"
 #include "kite/renderer/GLCalls.h"
 #include "kite/renderer/GLProgram.h"
+#include "kite/renderer/GLProgramState.h"
 #include "kite/renderer/GroupCommand.h"
 #include "kite/renderer/MeshCommand.h"
 #include "kite/renderer/MultiTextureQuadBatch.h"
@@ -508,15 +509,17 @@ void unbindBatch(GLuint vao)
 
 } // namespace
 
-template <class Command, class IndexCount>
-void Renderer::drawBatchedCommands(const std::vector<Command*>& commands, IndexCount indexCount)
+template <class Command, class IndexCount, class DrawRun>
+void Renderer::drawBatchedCommands(const std::vector<Command*>& commands, IndexCount indexCount, DrawRun drawRun)
 {
-    // One draw per run of equal nonzero material ids, over the uploaded indices.
+    // One draw per run of equal nonzero material ids, over the uploaded
+    // indices; drawRun(first command of the run, first index, index count)
+    // makes it.
     ssize_t start = 0;
     ssize_t pending = 0;
-    auto drawPending = [this, &start, &pending]() {
-        ktGL.drawElements(GL_TRIANGLES, static_cast<GLsizei>(pending), GL_UNSIGNED_SHORT,
-                          reinterpret_cast<const void*>(static_cast<intptr_t>(start * sizeof(GLushort))));
+    const Command* runCommand = nullptr;
+    auto drawPending = [this, &start, &pending, &runCommand, &drawRun]() {
+        drawRun(runCommand, start, pending);
         _drawnBatches++;
         _drawnVertices += pending;
         start += pending;
@@ -530,11 +533,23 @@ void Renderer::drawBatchedCommands(const std::vector<Command*>& commands, IndexC
             cmd->useMaterial();
             _lastMaterialID = materialID;
         }
+        if (pending == 0)
+            runCommand = cmd;
         pending += indexCount(cmd);
     }
     if (pending > 0)
         drawPending();
 }
+
+namespace {
+
+void drawBatchIndexRange(ssize_t start, ssize_t count)
+{
+    ktGL.drawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
+                      reinterpret_cast<const void*>(static_cast<intptr_t>(start * sizeof(GLushort))));
+}
+
+} // namespace
 
 void Renderer::drawBatchedQuadRuns()
 {
@@ -543,9 +558,9 @@ void Renderer::drawBatchedQuadRuns()
     const GLuint quadVAO = Configuration::getInstance()->supportsShareableVAO() ? _quadVAO : 0;
     ssize_t start = 0;
     ssize_t pending = 0;
-    auto drawPending = [this, &start, &pending]() {
-        ktGL.drawElements(GL_TRIANGLES, static_cast<GLsizei>(pending), GL_UNSIGNED_SHORT,
-                          reinterpret_cast<const void*>(static_cast<intptr_t>(start * sizeof(GLushort))));
+    const QuadCommand* runCommand = nullptr;
+    auto drawPending = [this, &start, &pending, &runCommand]() {
+        drawQuadIndexRange(runCommand, start, pending);
         _drawnBatches++;
         _drawnVertices += pending;
         start += pending;
@@ -574,6 +589,8 @@ void Renderer::drawBatchedQuadRuns()
                 cmd->useMaterial();
                 _lastMaterialID = materialID;
             }
+            if (pending == 0)
+                runCommand = cmd;
             pending += cmd->getQuadCount() * 6;
         }
     }
@@ -591,6 +608,18 @@ int Renderer::getMaxBatchTextureUnits() const
     return _multiTextureQuads->getMaxUnits();
 }
 
+void Renderer::drawQuadIndexRange(const QuadCommand* runCommand, ssize_t start, ssize_t count)
+{
+    // Six indices a quad, four vertices. A state with uniforms of its own
+    // keeps its program.
+    const GLProgramState* state = runCommand->getGLProgramState();
+    const bool untinted = state && state->getUniformCount() == 0
+        && _untintedQuads.bindFor(state->getGLProgram(), _quadVerts + start / 6 * 4, static_cast<int>(count / 6 * 4));
+    drawBatchIndexRange(start, count);
+    if (untinted)
+        _untintedQuads.restore();
+}
+
 void Renderer::drawBatchedQuads()
 {
     if (_numberQuads <= 0 || _batchQuadCommands.empty())
@@ -600,7 +629,9 @@ void Renderer::drawBatchedQuads()
     if (_multiTextureQuads->getMaxUnits() > 1)
         drawBatchedQuadRuns();
     else
-        drawBatchedCommands(_batchQuadCommands, [](const QuadCommand* cmd) { return cmd->getQuadCount() * 6; });
+        drawBatchedCommands(
+            _batchQuadCommands, [](const QuadCommand* cmd) { return cmd->getQuadCount() * 6; },
+            [this](const QuadCommand* cmd, ssize_t start, ssize_t count) { drawQuadIndexRange(cmd, start, count); });
 
     unbindBatch(_quadVAO);
     _batchQuadCommands.clear();
@@ -616,7 +647,9 @@ void Renderer::drawBatchedTriangles()
     ktGL.bufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * _filledIndex, _indices,
                     GL_STATIC_DRAW);
 
-    drawBatchedCommands(_batchedCommands, [](const TrianglesCommand* cmd) { return cmd->getIndexCount(); });
+    drawBatchedCommands(
+        _batchedCommands, [](const TrianglesCommand* cmd) { return cmd->getIndexCount(); },
+        [](const TrianglesCommand*, ssize_t start, ssize_t count) { drawBatchIndexRange(start, count); });
 
     unbindBatch(_buffersVAO);
     _batchedCommands.clear();

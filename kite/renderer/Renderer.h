@@ -14,6 +14,7 @@
 #include "kite/base/VertexTypes.h"
 #include "kite/math/Geometry.h"
 #include "kite/math/Mat4.h"
+#include "kite/renderer/UntintedQuadProgram.h"
 
 namespace kite {
 
@@ -131,10 +132,13 @@ protected:
     void drawBatchedQuads();
     void drawBatchedTriangles();
     // Draws the uploaded batch of `commands`, switching material where ids differ.
-    template <class Command, class IndexCount>
-    void drawBatchedCommands(const std::vector<Command*>& commands, IndexCount indexCount);
+    template <class Command, class IndexCount, class DrawRun>
+    void drawBatchedCommands(const std::vector<Command*>& commands, IndexCount indexCount, DrawRun drawRun);
     // The same for quads, merging runs of several textures where that pays.
     void drawBatchedQuadRuns();
+    // Draws count indices of the quad batch from start, for a run that began
+    // with runCommand; a run of untinted sprite quads draws texture-only.
+    void drawQuadIndexRange(const QuadCommand* runCommand, ssize_t start, ssize_t count);
     // Draws what the quad and triangle batches hold.
     void flush2D();
     // flush2D, then closes an open mesh batch.
@@ -170,6 +174,8 @@ protected:
     GLuint _quadVAO;
     GLuint _quadbuffersVBO[2];
     int _numberQuads;
+    // Draws the runs of untinted sprite quads with a texture-only program.
+    UntintedQuadProgram _untintedQuads;
 
     bool _glViewAssigned;
 

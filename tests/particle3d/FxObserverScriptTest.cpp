@@ -10,6 +10,7 @@
 #include "kite/particle3d/FxEventHandler.h"
 #include "kite/particle3d/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxEmitter.h"
+#include "kite/particle3d/FxObserver.h"
 #include "kite/particle3d/FxPointEmitter.h"
 #include "kite/particle3d/FxScriptCompiler.h"
 #include "kite/particle3d/FxTranslateManager.h"
