@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kite/base/Log.h"
+#include "kite/renderer/BatchVertexPointers.h"
 #include "kite/renderer/GLCalls.h"
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/GLProgramCache.h"
@@ -246,12 +247,7 @@ bool MultiTextureQuadBatch::setUpUnitStream(GLuint vertexBuffer, GLuint indexBuf
         ktGL.enableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
         ktGL.enableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
         ktGL.enableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
-        ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(V3F_C4B_T2F),
-                                 reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, vertices)));
-        ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V3F_C4B_T2F),
-                                 reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
-        ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, sizeof(V3F_C4B_T2F),
-                                 reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
+        setBatchVertexPointers();
         ktGL.bindBuffer(GL_ARRAY_BUFFER, _unitBuffer);
         ktGL.enableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD1);
         ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD1, 1, GL_UNSIGNED_BYTE, GL_FALSE, 1, nullptr);

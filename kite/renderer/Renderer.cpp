@@ -6,6 +6,7 @@
 
 #include "kite/base/Configuration.h"
 #include "kite/renderer/BatchCommand.h"
+#include "kite/renderer/BatchVertexPointers.h"
 #include "kite/renderer/CustomCommand.h"
 #include "kite/renderer/GLCalls.h"
 #include "kite/renderer/GLProgram.h"
@@ -34,17 +35,6 @@ bool compareRenderCommand(RenderCommand* a, RenderCommand* b)
 bool compare3DCommand(RenderCommand* a, RenderCommand* b)
 {
     return a->getDepth() > b->getDepth();
-}
-
-// Vertex pointers of the 24-byte batch vertex into the bound array buffer.
-void setBatchVertexPointers()
-{
-    ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(V3F_C4B_T2F),
-                             reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, vertices)));
-    ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V3F_C4B_T2F),
-                             reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
-    ktGL.vertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, sizeof(V3F_C4B_T2F),
-                             reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
 }
 
 // Copies `count` vertices and moves each position by `mv` (w = 1).
@@ -510,12 +500,12 @@ void unbindBatch(GLuint vao)
 } // namespace
 
 template <class Command, class IndexCount, class DrawRun>
-void Renderer::drawBatchedCommands(const std::vector<Command*>& commands, IndexCount indexCount, DrawRun drawRun)
+ssize_t Renderer::drawBatchedCommands(const std::vector<Command*>& commands, size_t first, size_t end, ssize_t start,
+                                      IndexCount indexCount, DrawRun drawRun)
 {
-    // One draw per run of equal nonzero material ids, over the uploaded
-    // indices; drawRun(first command of the run, first index, index count)
-    // makes it.
-    ssize_t start = 0;
+    // One draw per run of equal nonzero material ids among commands[first,
+    // end), over the uploaded indices from start on; drawRun(first command
+    // of the run, first index, index count) makes it.
     ssize_t pending = 0;
     const Command* runCommand = nullptr;
     auto drawPending = [this, &start, &pending, &runCommand, &drawRun]() {
@@ -525,7 +515,8 @@ void Renderer::drawBatchedCommands(const std::vector<Command*>& commands, IndexC
         start += pending;
         pending = 0;
     };
-    for (const Command* cmd : commands) {
+    for (size_t i = first; i < end; ++i) {
+        const Command* cmd = commands[i];
         const uint32_t materialID = cmd->getMaterialID();
         if (materialID != _lastMaterialID || materialID == MATERIAL_ID_DO_NOT_BATCH) {
             if (pending > 0)
@@ -539,6 +530,7 @@ void Renderer::drawBatchedCommands(const std::vector<Command*>& commands, IndexC
     }
     if (pending > 0)
         drawPending();
+    return start;
 }
 
 namespace {
@@ -549,53 +541,36 @@ void drawBatchIndexRange(ssize_t start, ssize_t count)
                       reinterpret_cast<const void*>(static_cast<intptr_t>(start * sizeof(GLushort))));
 }
 
+ssize_t quadIndexCount(const QuadCommand* cmd)
+{
+    return cmd->getQuadCount() * 6;
+}
+
 } // namespace
 
 void Renderer::drawBatchedQuadRuns()
 {
     // drawBatchedCommands' walk, where a run of sprite quads of several
     // textures that pays for it becomes one draw over several texture units.
+    // Planned runs drawn the usual way never follow one another, so each
+    // ends its own draws.
     const GLuint quadVAO = Configuration::getInstance()->supportsShareableVAO() ? _quadVAO : 0;
     ssize_t start = 0;
-    ssize_t pending = 0;
-    const QuadCommand* runCommand = nullptr;
-    auto drawPending = [this, &start, &pending, &runCommand]() {
-        drawQuadIndexRange(runCommand, start, pending);
-        _drawnBatches++;
-        _drawnVertices += pending;
-        start += pending;
-        pending = 0;
-    };
     for (const MultiTextureQuadBatch::Run& run : _multiTextureQuads->planRuns(_batchQuadCommands)) {
-        if (run.merged) {
-            if (pending > 0)
-                drawPending();
-            if (_multiTextureQuads->drawRun(_batchQuadCommands[run.first], run, start, quadVAO, _quadbuffersVBO[0],
-                                            _quadbuffersVBO[1])) {
-                _drawnBatches++;
-                _drawnVertices += run.quads * 6;
-                start += run.quads * 6;
-                // The next command applies its own material again.
-                _lastMaterialID = 0;
-                continue;
-            }
+        if (run.merged && _multiTextureQuads->drawRun(_batchQuadCommands[run.first], run, start, quadVAO,
+                                                      _quadbuffersVBO[0], _quadbuffersVBO[1])) {
+            _drawnBatches++;
+            _drawnVertices += run.quads * 6;
+            start += run.quads * 6;
+            // The next command applies its own material again.
+            _lastMaterialID = 0;
+            continue;
         }
-        for (size_t i = run.first; i < run.end; ++i) {
-            const QuadCommand* cmd = _batchQuadCommands[i];
-            const uint32_t materialID = cmd->getMaterialID();
-            if (materialID != _lastMaterialID || materialID == MATERIAL_ID_DO_NOT_BATCH) {
-                if (pending > 0)
-                    drawPending();
-                cmd->useMaterial();
-                _lastMaterialID = materialID;
-            }
-            if (pending == 0)
-                runCommand = cmd;
-            pending += cmd->getQuadCount() * 6;
-        }
+        start = drawBatchedCommands(_batchQuadCommands, run.first, run.end, start, quadIndexCount,
+                                    [this](const QuadCommand* cmd, ssize_t from, ssize_t count) {
+                                        drawQuadIndexRange(cmd, from, count);
+                                    });
     }
-    if (pending > 0)
-        drawPending();
 }
 
 void Renderer::setMaxBatchTextureUnits(int units)
@@ -629,9 +604,10 @@ void Renderer::drawBatchedQuads()
     if (_multiTextureQuads->getMaxUnits() > 1)
         drawBatchedQuadRuns();
     else
-        drawBatchedCommands(
-            _batchQuadCommands, [](const QuadCommand* cmd) { return cmd->getQuadCount() * 6; },
-            [this](const QuadCommand* cmd, ssize_t start, ssize_t count) { drawQuadIndexRange(cmd, start, count); });
+        drawBatchedCommands(_batchQuadCommands, 0, _batchQuadCommands.size(), 0, quadIndexCount,
+                            [this](const QuadCommand* cmd, ssize_t start, ssize_t count) {
+                                drawQuadIndexRange(cmd, start, count);
+                            });
 
     unbindBatch(_quadVAO);
     _batchQuadCommands.clear();
@@ -648,7 +624,8 @@ void Renderer::drawBatchedTriangles()
                     GL_STATIC_DRAW);
 
     drawBatchedCommands(
-        _batchedCommands, [](const TrianglesCommand* cmd) { return cmd->getIndexCount(); },
+        _batchedCommands, 0, _batchedCommands.size(), 0,
+        [](const TrianglesCommand* cmd) { return static_cast<ssize_t>(cmd->getIndexCount()); },
         [](const TrianglesCommand*, ssize_t start, ssize_t count) { drawBatchIndexRange(start, count); });
 
     unbindBatch(_buffersVAO);

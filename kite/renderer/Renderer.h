@@ -131,9 +131,11 @@ protected:
     void fillVerticesAndIndices(const TrianglesCommand* cmd);
     void drawBatchedQuads();
     void drawBatchedTriangles();
-    // Draws the uploaded batch of `commands`, switching material where ids differ.
+    // Draws the uploaded batch of commands[first, end) from index start on,
+    // switching material where ids differ; gives the index after the last.
     template <class Command, class IndexCount, class DrawRun>
-    void drawBatchedCommands(const std::vector<Command*>& commands, IndexCount indexCount, DrawRun drawRun);
+    ssize_t drawBatchedCommands(const std::vector<Command*>& commands, size_t first, size_t end, ssize_t start,
+                                IndexCount indexCount, DrawRun drawRun);
     // The same for quads, merging runs of several textures where that pays.
     void drawBatchedQuadRuns();
     // Draws count indices of the quad batch from start, for a run that began
