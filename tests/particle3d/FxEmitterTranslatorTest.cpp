@@ -66,15 +66,6 @@ protected:
         return FxParticleSystem3D::create(name);
     }
 
-    static FxParticleSystem3D* technique(FxParticleSystem3D* system, const std::string& name)
-    {
-        if (!system)
-            return nullptr;
-        for (Node* child : system->getChildren())
-            if (child->getName() == name)
-                return dynamic_cast<FxParticleSystem3D*>(child);
-        return nullptr;
-    }
 
     // Starts the system and lets its techniques prepare without a particle
     // emitted at the default rate.
@@ -221,7 +212,7 @@ TEST_F(FxEmitterTranslatorTest, CommonPropertiesAndTheirBadValues)
     ASSERT_NE(nullptr, system);
     start(system);
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
-        FxParticleSystem3D* t = technique(system, "c" + std::to_string(i));
+        FxParticleSystem3D* t = techniqueNamed(system, "c" + std::to_string(i));
         ASSERT_NE(nullptr, t) << cases[i].lines;
         FxEmitter* emitter = t->getEmitter("e");
         ASSERT_NE(nullptr, emitter) << cases[i].lines;
@@ -247,7 +238,7 @@ TEST_F(FxEmitterTranslatorTest, TypesNamesAndDroppedSections)
                                       "  }\n}\n");
     ASSERT_NE(nullptr, system);
     EXPECT_EQ(0u, system->getEmitters().size()) << "no emitter outside a technique";
-    FxParticleSystem3D* t = technique(system, "t");
+    FxParticleSystem3D* t = techniqueNamed(system, "t");
     ASSERT_NE(nullptr, t);
     ASSERT_EQ(3u, t->getEmitters().size()) << "a lower-case or missing type drops the section";
 
@@ -283,7 +274,7 @@ TEST_F(FxEmitterTranslatorTest, AClonedSystemKeepsItsEmittersTypesAndProperties)
                                       "    emitter Slave s\n    {\n      master_technique_name t\n      master_emitter_name b\n    }\n"
                                       "  }\n}\n");
     ASSERT_NE(nullptr, system);
-    FxParticleSystem3D* original = technique(system, "t");
+    FxParticleSystem3D* original = techniqueNamed(system, "t");
     ASSERT_NE(nullptr, original);
     // Emitters made in code under no type name, or under another class's,
     // copy themselves.
@@ -296,7 +287,7 @@ TEST_F(FxEmitterTranslatorTest, AClonedSystemKeepsItsEmittersTypesAndProperties)
     }
     FxParticleSystem3D* copy = system->clone();
     ASSERT_NE(nullptr, copy);
-    FxParticleSystem3D* cloned = technique(copy, "t");
+    FxParticleSystem3D* cloned = techniqueNamed(copy, "t");
     ASSERT_NE(nullptr, cloned);
     ASSERT_EQ(5u, original->getEmitters().size());
     ASSERT_EQ(original->getEmitters().size(), cloned->getEmitters().size());
@@ -365,7 +356,7 @@ TEST_F(FxEmitterTranslatorTest, MeshSurfacePropertiesAndNamesOutsideTheSearchPat
     FxParticleSystem3D* system = load(text);
     ASSERT_NE(nullptr, system);
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
-        FxParticleSystem3D* t = technique(system, "c" + std::to_string(i));
+        FxParticleSystem3D* t = techniqueNamed(system, "c" + std::to_string(i));
         ASSERT_NE(nullptr, t);
         auto* emitter = dynamic_cast<FxMeshSurfaceEmitter*>(t->getEmitter("e"));
         ASSERT_NE(nullptr, emitter) << cases[i].lines;
@@ -378,8 +369,8 @@ TEST_F(FxEmitterTranslatorTest, MeshSurfacePropertiesAndNamesOutsideTheSearchPat
     start(system);
     for (int frame = 0; frame < 10; ++frame)
         scheduler->update(0.1f);
-    EXPECT_GT(technique(system, "c0")->getAliveParticleCount(), 0);
-    EXPECT_EQ(0, technique(system, "c5")->getAliveParticleCount());
+    EXPECT_GT(techniqueNamed(system, "c0")->getAliveParticleCount(), 0);
+    EXPECT_EQ(0, techniqueNamed(system, "c5")->getAliveParticleCount());
 }
 
 TEST_F(FxEmitterTranslatorTest, AScriptSlaveFollowsItsMasterTechniquesParticles)
@@ -396,8 +387,8 @@ TEST_F(FxEmitterTranslatorTest, AScriptSlaveFollowsItsMasterTechniquesParticles)
                                       "      master_emitter_name right\n      velocity 1\n      time_to_live 10\n    }\n"
                                       "  }\n}\n");
     ASSERT_NE(nullptr, system);
-    FxParticleSystem3D* master = technique(system, "master");
-    FxParticleSystem3D* slaves = technique(system, "slaves");
+    FxParticleSystem3D* master = techniqueNamed(system, "master");
+    FxParticleSystem3D* slaves = techniqueNamed(system, "slaves");
     ASSERT_NE(nullptr, master);
     ASSERT_NE(nullptr, slaves);
     auto* slave = dynamic_cast<FxSlaveEmitter*>(slaves->getEmitter("follower"));

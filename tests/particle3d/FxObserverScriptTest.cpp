@@ -69,13 +69,6 @@ protected:
         return system;
     }
 
-    static FxParticleSystem3D* technique(FxParticleSystem3D* system, const std::string& name)
-    {
-        for (Node* child : system->getChildren())
-            if (child->getName() == name)
-                return dynamic_cast<FxParticleSystem3D*>(child);
-        return nullptr;
-    }
 
     // An emitter section "dots" that sends `rate` particles a second up at
     // 10 units a second, living 10 s.
@@ -123,7 +116,7 @@ TEST_F(FxObserverScriptTest, StopSystemStopsTheLoadedSystemAndItsParticlesLiveOn
     }
 }
 )"));
-    FxParticleSystem3D* fire = technique(system, "fire");
+    FxParticleSystem3D* fire = techniqueNamed(system, "fire");
     ASSERT_NE(nullptr, fire);
     system->startParticleSystem();
     frames(2);
@@ -191,29 +184,29 @@ TEST_F(FxObserverScriptTest, FreezeExpireAndScaleHandlersActOnTheObservedParticl
 )"));
     const char* names[] = {"frozen", "expiring", "shortened", "faster"};
     for (const char* name : names)
-        ASSERT_NE(nullptr, technique(system, name)) << name;
+        ASSERT_NE(nullptr, techniqueNamed(system, name)) << name;
     system->startParticleSystem();
     frames(1);
     for (const char* name : names)
-        technique(system, name)->forceEmission(technique(system, name)->getEmitter("dots"), 2);
+        techniqueNamed(system, name)->forceEmission(techniqueNamed(system, name)->getEmitter("dots"), 2);
     frames(3);
 
-    std::vector<FxParticle3D*> still = alive(technique(system, "frozen"));
+    std::vector<FxParticle3D*> still = alive(techniqueNamed(system, "frozen"));
     ASSERT_EQ(2u, still.size());
     EXPECT_TRUE(still[0]->frozen);
     const float y = still[0]->position.y;
     frames(5);
     EXPECT_EQ(y, still[0]->position.y);
 
-    EXPECT_EQ(0, technique(system, "expiring")->getAliveParticleCount()) << "expired once above 2.5";
+    EXPECT_EQ(0, techniqueNamed(system, "expiring")->getAliveParticleCount()) << "expired once above 2.5";
 
-    std::vector<FxParticle3D*> shorter = alive(technique(system, "shortened"));
+    std::vector<FxParticle3D*> shorter = alive(techniqueNamed(system, "shortened"));
     ASSERT_EQ(2u, shorter.size());
     EXPECT_NEAR(1.681f, shorter[0]->timeToLive, 1e-2f) << "10 s, cut by a fifth in each of 7 frames";
 
     // Sped up by a tenth a frame while slower than 100.
     frames(30);
-    std::vector<FxParticle3D*> fast = alive(technique(system, "faster"));
+    std::vector<FxParticle3D*> fast = alive(techniqueNamed(system, "faster"));
     ASSERT_EQ(2u, fast.size());
     EXPECT_GE(fast[0]->direction.length(), 100.f);
     EXPECT_LT(fast[0]->direction.length(), 110.f);
@@ -258,8 +251,8 @@ TEST_F(FxObserverScriptTest, EnableComponentSwitchesNamedPartsAndIgnoresMissingO
     }
 }
 )"));
-    FxParticleSystem3D* watcher = technique(system, "watcher");
-    FxParticleSystem3D* other = technique(system, "other");
+    FxParticleSystem3D* watcher = techniqueNamed(system, "watcher");
+    FxParticleSystem3D* other = techniqueNamed(system, "other");
     ASSERT_NE(nullptr, watcher);
     ASSERT_NE(nullptr, other);
     FxEmitter* dots = watcher->getEmitter("dots");
@@ -326,7 +319,7 @@ TEST_F(FxObserverScriptTest, HandlersThatTakeTheirTechniqueObserverOrSystemAwayL
         holder->retain();
         FxParticleSystem3D* system = load(script);
         holder->addChild(system);
-        FxParticleSystem3D* fire = technique(system, "fire");
+        FxParticleSystem3D* fire = techniqueNamed(system, "fire");
         ASSERT_NE(nullptr, fire);
         FxObserverScriptAction* action = FxObserverScriptAction::create(c.action);
         action->retain();
@@ -344,8 +337,8 @@ TEST_F(FxObserverScriptTest, HandlersThatTakeTheirTechniqueObserverOrSystemAwayL
             EXPECT_EQ(nullptr, fire->getObserver("second"));
             EXPECT_GT(fire->getAliveParticleCount(), 0);
         } else if (std::string(c.what) == "the technique") {
-            EXPECT_EQ(nullptr, technique(system, "fire"));
-            EXPECT_NE(nullptr, technique(system, "smoke"));
+            EXPECT_EQ(nullptr, techniqueNamed(system, "fire"));
+            EXPECT_NE(nullptr, techniqueNamed(system, "smoke"));
         } else {
             EXPECT_EQ(0, holder->getChildrenCount());
         }
@@ -381,8 +374,8 @@ TEST_F(FxObserverScriptTest, PlacementForgetsAnEmitterThatLeftItsSystemAndFindsT
 }
 )");
     holder->addChild(system);
-    FxParticleSystem3D* source = technique(system, "source");
-    FxParticleSystem3D* t = technique(system, "t");
+    FxParticleSystem3D* source = techniqueNamed(system, "source");
+    FxParticleSystem3D* t = techniqueNamed(system, "t");
     ASSERT_NE(nullptr, source);
     ASSERT_NE(nullptr, t);
     system->startParticleSystem();
@@ -461,7 +454,7 @@ TEST_F(FxObserverScriptTest, HostileValuesRunWithoutHarm)
     }
 }
 )"));
-    FxParticleSystem3D* t = technique(system, "t");
+    FxParticleSystem3D* t = techniqueNamed(system, "t");
     ASSERT_NE(nullptr, t);
     system->startParticleSystem();
     frames(10);

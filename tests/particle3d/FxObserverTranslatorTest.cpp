@@ -60,13 +60,6 @@ protected:
         return system;
     }
 
-    static FxParticleSystem3D* technique(FxParticleSystem3D* system, const std::string& name)
-    {
-        for (Node* child : system->getChildren())
-            if (child->getName() == name)
-                return dynamic_cast<FxParticleSystem3D*>(child);
-        return nullptr;
-    }
 
 private:
     ScratchFolder _scratch {"/tmp/kite-fxobserver-XXXXXX"};
@@ -299,7 +292,7 @@ TEST_F(FxObserverTranslatorTest, ScriptsGiveNamedObserversWithTheirCommonPropert
     }
 }
 )");
-    FxParticleSystem3D* main = technique(system, "main");
+    FxParticleSystem3D* main = techniqueNamed(system, "main");
     ASSERT_NE(nullptr, main);
     FxObserver* late = main->getObserver("late");
     ASSERT_NE(nullptr, late);
@@ -346,7 +339,7 @@ TEST_F(FxObserverTranslatorTest, ScriptsGiveNamedObserversWithTheirCommonPropert
     for (const char* name : {"lower", "hidden", "outside", "stray", "lost"})
         EXPECT_EQ(nullptr, main->getObserver(name)) << name;
     EXPECT_EQ(nullptr, system->getObserver("outside"));
-    EXPECT_EQ(nullptr, technique(main, "inner"));
+    EXPECT_EQ(nullptr, techniqueNamed(main, "inner"));
 }
 
 } // namespace

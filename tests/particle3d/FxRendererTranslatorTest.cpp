@@ -20,6 +20,7 @@
 #include "kite/platform/FileUtils.h"
 #include "tests/support/GLTestFixture.h"
 #include "tests/support/TestGLView.h"
+#include "tests/particle3d/Particle3DTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 #include <vector>
 
 using namespace kite;
+using kite::test::techniqueNamed;
 
 namespace {
 
@@ -51,17 +53,10 @@ protected:
     }
 
     // The technique of that name, or null.
-    static FxParticleSystem3D* technique(FxParticleSystem3D* system, const std::string& name)
-    {
-        for (Node* child : system->getChildren())
-            if (child->getName() == name)
-                return dynamic_cast<FxParticleSystem3D*>(child);
-        return nullptr;
-    }
     template <typename T>
     static T* renderOf(FxParticleSystem3D* system, const std::string& name)
     {
-        FxParticleSystem3D* t = technique(system, name);
+        FxParticleSystem3D* t = techniqueNamed(system, name);
         return t ? dynamic_cast<T*>(t->getRender()) : nullptr;
     }
 
@@ -87,7 +82,7 @@ TEST_F(FxRendererTranslatorTest, EveryRenderTypeIsMadeWithItsPropertiesTextureAn
         {"sphere", "Sphere"},       {"beam", "Beam"},                     {"ribbon", "RibbonTrail"},
     };
     for (const Case& c : cases) {
-        FxParticleSystem3D* t = technique(system, c.technique);
+        FxParticleSystem3D* t = techniqueNamed(system, c.technique);
         ASSERT_NE(nullptr, t) << c.technique;
         auto* render = dynamic_cast<FxRender*>(t->getRender());
         ASSERT_NE(nullptr, render) << c.technique;
@@ -161,10 +156,10 @@ TEST_F(FxRendererTranslatorTest, UnknownTypesMissingMaterialsAndNamesOutsideTheS
 
     // An unknown type and an Entity whose mesh names leave the search paths
     // install no render.
-    ASSERT_NE(nullptr, technique(system, "quad"));
-    EXPECT_EQ(nullptr, technique(system, "quad")->getRender());
-    ASSERT_NE(nullptr, technique(system, "entity_refused"));
-    EXPECT_EQ(nullptr, technique(system, "entity_refused")->getRender());
+    ASSERT_NE(nullptr, techniqueNamed(system, "quad"));
+    EXPECT_EQ(nullptr, techniqueNamed(system, "quad")->getRender());
+    ASSERT_NE(nullptr, techniqueNamed(system, "entity_refused"));
+    EXPECT_EQ(nullptr, techniqueNamed(system, "entity_refused")->getRender());
 
     // Without a material: the constructor's depth flags, no render-type
     // string and no texture.
@@ -218,7 +213,7 @@ TEST_F(FxRendererTranslatorTest, BehaviourObjectsOfAKnownTypeBecomeTemplates)
 {
     FxParticleSystem3D* system = FxParticleSystem3D::create("renders/scripts/renders.pu");
     ASSERT_NE(nullptr, system);
-    FxParticleSystem3D* t = technique(system, "behaviours");
+    FxParticleSystem3D* t = techniqueNamed(system, "behaviours");
     ASSERT_NE(nullptr, t);
     // "Master" and the nameless behaviour make nothing.
     ASSERT_EQ(1u, t->getBehaviourTemplates().size());

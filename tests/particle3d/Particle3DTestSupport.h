@@ -16,10 +16,22 @@
 
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace kite {
 namespace test {
+
+// The technique of system named name (a child system), or null.
+inline FxParticleSystem3D* techniqueNamed(FxParticleSystem3D* system, const std::string& name)
+{
+    if (!system)
+        return nullptr;
+    for (Node* child : system->getChildren())
+        if (child->getName() == name)
+            return dynamic_cast<FxParticleSystem3D*>(child);
+    return nullptr;
+}
 
 struct Particle3DCalls
 {
