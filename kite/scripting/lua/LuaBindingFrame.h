@@ -164,20 +164,29 @@ __attribute__((always_inline)) inline bool toReceiver(lua_State* L, const char (
     *out = static_cast<T*>(toReceiverSlow(L, type, N - 1, cache, box, seen));
     return *out != nullptr;
 }
+
+// The number in the slot of argument `index` when the stack read is on and
+// the slot holds one; false for anything else (a numeric string, another
+// type, an index past the top).
+__attribute__((always_inline)) inline bool numberInSlot(lua_State* L, int index, double* out)
+{
+    if (!g_stackSlotRead.load(std::memory_order_relaxed) || index <= 0)
+        return false;
+    const uint64_t* slot = StackSlots::base(L) + (index - 1);
+    if (slot >= StackSlots::top(L) || StackSlots::tag(*slot) >= StackSlots::kNumberTagLimit)
+        return false;
+    std::memcpy(out, slot, sizeof *out);
+    return true;
+}
+
 // The number conversions of the frame with the common case read inline: a
-// number in its stack slot (when the stack read is on), else a number or
-// numeric string that lua_tonumberx accepts; an int in range is truncated
-// here. The rest goes through luaval_to_number and luaval_to_int32, whose
-// results these equal.
+// number in its stack slot, else a number or numeric string that
+// lua_tonumberx accepts; an int in range is truncated here. The rest goes
+// through luaval_to_number and luaval_to_int32, whose results these equal.
 inline bool toNumber(lua_State* L, int index, double* out, const char* name)
 {
-    if (g_stackSlotRead.load(std::memory_order_relaxed)) {
-        const uint64_t* slot = StackSlots::base(L) + (index - 1);
-        if (index > 0 && slot < StackSlots::top(L) && StackSlots::tag(*slot) < StackSlots::kNumberTagLimit) {
-            std::memcpy(out, slot, sizeof *out);
-            return true;
-        }
-    }
+    if (numberInSlot(L, index, out))
+        return true;
     int isNumber = 0;
     const double value = lua_tonumberx(L, index, &isNumber);
     if (isNumber) {
@@ -189,17 +198,10 @@ inline bool toNumber(lua_State* L, int index, double* out, const char* name)
 
 inline bool toInt32(lua_State* L, int index, int* out, const char* name)
 {
-    double value;
-    int isNumber = 0;
-    const uint64_t* slot = nullptr;
-    if (g_stackSlotRead.load(std::memory_order_relaxed))
-        slot = StackSlots::base(L) + (index - 1);
-    if (slot && index > 0 && slot < StackSlots::top(L) && StackSlots::tag(*slot) < StackSlots::kNumberTagLimit) {
-        std::memcpy(&value, slot, sizeof value);
-        isNumber = 1;
-    } else {
+    double value = 0;
+    int isNumber = numberInSlot(L, index, &value);
+    if (!isNumber)
         value = lua_tonumberx(L, index, &isNumber);
-    }
     // Truncation toward zero stays inside the int range here (NaN fails the test).
     if (isNumber && value > -2147483649.0 && value < 2147483648.0) {
         *out = static_cast<int>(value);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 extern "C" {
@@ -118,11 +119,14 @@ TEST(LuaReceiverMetatableRead, TheStackSlotsReadAsTheApiSees)
         bool same = top == lua_gettop(L);
         for (int index = 1; same && index <= top; ++index) {
             double viaSlot = 0;
-            const bool number = lua::toNumber(L, index, &viaSlot, "probe");
-            same = number == (lua_type(L, index) == LUA_TNUMBER || lua_isnumber(L, index))
-                && (!number || viaSlot == lua_tonumber(L, index) || (viaSlot != viaSlot && lua_tonumber(L, index) != lua_tonumber(L, index)));
+            const bool inSlot = lua::numberInSlot(L, index, &viaSlot);
+            const double viaApi = lua_tonumber(L, index);
+            same = inSlot == (lua_type(L, index) == LUA_TNUMBER)
+                && (!inSlot || std::memcmp(&viaSlot, &viaApi, sizeof viaApi) == 0);
         }
-        lua_pushboolean(L, same);
+        double past = 0;
+        lua_pushboolean(L, same && !lua::numberInSlot(L, top + 1, &past) && !lua::numberInSlot(L, 0, &past)
+                               && !lua::numberInSlot(L, -1, &past));
         return 1;
     });
     lua_setglobal(L, "probe");
