@@ -109,18 +109,12 @@ bool slotsMatchApi(lua_State* L)
             if (std::memcmp(&value, &slot, sizeof value) != 0)
                 return false;
         } else if (type == LUA_TUSERDATA) {
+            // The payload is compared before anything behind the address is
+            // read; the header check then reads the metatable where the
+            // frame does (kUserdataMetatable bytes past the address).
             const char* header = reinterpret_cast<const char*>(slot & StackSlots::kAddressMask);
-            const void* metatable = nullptr;
-            std::memcpy(&metatable, header + StackSlots::kUserdataMetatable, sizeof metatable);
             if (header + StackSlots::kUserdataHeaderSize != lua_touserdata(L, index)
                 || !headerHoldsMetatable(L, index))
-                return false;
-            const void* viaApi = nullptr;
-            if (lua_getmetatable(L, index)) {
-                viaApi = lua_topointer(L, -1);
-                lua_pop(L, 1);
-            }
-            if (metatable != viaApi)
                 return false;
         }
     }
@@ -154,7 +148,11 @@ const char kSlotProbes[] =
 // already confirmed).
 bool checkStackSlots()
 {
-    if (userdataHeaderOffset() != StackSlots::kUserdataHeaderSize - StackSlots::kUserdataMetatable)
+    // headerHoldsMetatable reads kUserdataHeaderMetatableOffset bytes before
+    // the payload: the same word as kUserdataMetatable past the header.
+    static_assert(StackSlots::kUserdataHeaderSize - StackSlots::kUserdataMetatable == kUserdataHeaderMetatableOffset,
+                  "one userdata header layout");
+    if (userdataHeaderOffset() != kUserdataHeaderMetatableOffset)
         return false;
     lua_State* L = luaL_newstate();
     if (!L)
