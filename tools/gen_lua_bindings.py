@@ -904,7 +904,7 @@ def emit_method(w, desc, cls, method):
             w("    return kite::lua::invalidSelf(L, %s);" % msg)
         else:
             w("    return kite::lua::invalidArguments(L, \"%s\");" % name)
-    w("const int argc = lua_gettop(L) - 1;")
+    w("const int argc = kite::lua::stackTop(L) - 1;")
     if overloaded:
         count = method.count if method.count is not None else len(method.candidates[-1].params)
         for cand in method.candidates:

@@ -10,6 +10,7 @@ namespace lua {
 
 std::atomic<unsigned> g_bindingGeneration {1};
 std::atomic<int> g_userdataMetatableOffset {0};
+std::atomic<bool> g_stackSlotRead {false};
 
 namespace {
 
@@ -86,10 +87,114 @@ int userdataHeaderOffset()
     return offset;
 }
 
-// Runs the check once at start-up, before any binding is called.
+// Whether every argument slot of the calling C function reads as the Lua API
+// sees it: the count, each type tag (number, full userdata, other) and, for
+// numbers and full userdata, the value, the payload and the metatable.
+bool slotsMatchApi(lua_State* L)
+{
+    const uint64_t* base = StackSlots::base(L);
+    const uint64_t* top = StackSlots::top(L);
+    const int count = lua_gettop(L);
+    if (!base || top < base || top - base != count)
+        return false;
+    for (int index = 1; index <= count; ++index) {
+        const uint64_t slot = base[index - 1];
+        const uint32_t tag = StackSlots::tag(slot);
+        const int type = lua_type(L, index);
+        if ((type == LUA_TNUMBER) != (tag < StackSlots::kNumberTagLimit)
+            || (type == LUA_TUSERDATA) != (tag == StackSlots::kUserdataTag))
+            return false;
+        if (type == LUA_TNUMBER) {
+            const double value = lua_tonumber(L, index);
+            if (std::memcmp(&value, &slot, sizeof value) != 0)
+                return false;
+        } else if (type == LUA_TUSERDATA) {
+            // The payload is compared before anything behind the address is
+            // read; the header check then reads the metatable where the
+            // frame does (kUserdataMetatable bytes past the address).
+            const char* header = reinterpret_cast<const char*>(slot & StackSlots::kAddressMask);
+            if (header + StackSlots::kUserdataHeaderSize != lua_touserdata(L, index)
+                || !headerHoldsMetatable(L, index))
+                return false;
+        }
+    }
+    return true;
+}
+
+int checkSlots(lua_State* L)
+{
+    lua_pushboolean(L, slotsMatchApi(L));
+    return 1;
+}
+
+// Calls a C function with values of every type (numbers of every kind, light
+// and full userdata with and without a metatable, a thread, cdata where the
+// FFI loads, ...) from the main thread, a coroutine and a compiled loop.
+const char kSlotProbes[] =
+    "local check, light = ...\n"
+    "local ok, ffi = pcall(require, 'ffi')\n"
+    "local cdata = ok and ffi.new('int[1]') or 0\n"
+    "local shown = newproxy(true)\n"
+    "local function probe(i)\n"
+    "  return check(light, nil, false, true, 0, 0 / -1, 1.5, -1e308, 1 / 0, -1 / 0, 0 / 0, 2 ^ 53, 5e-324, i,\n"
+    "    '12', 'text', {}, probe, print, newproxy(false), shown, io.stdout, coroutine.create(print), cdata)\n"
+    "end\n"
+    "local sound = probe(1) and check() and check(shown) and coroutine.wrap(probe)(2)\n"
+    "for i = 1, 300 do sound = sound and probe(i) end\n"
+    "return sound\n";
+
+// Whether the stack slots read as StackSlots describes on the running
+// LuaJIT (built against 2.1 with 64-bit references, its userdata header
+// already confirmed).
+bool checkStackSlots()
+{
+    // headerHoldsMetatable reads kUserdataHeaderMetatableOffset bytes before
+    // the payload: the same word as kUserdataMetatable past the header.
+    static_assert(StackSlots::kUserdataHeaderSize - StackSlots::kUserdataMetatable == kUserdataHeaderMetatableOffset,
+                  "one userdata header layout");
+    if (userdataHeaderOffset() != kUserdataHeaderMetatableOffset)
+        return false;
+    lua_State* L = luaL_newstate();
+    if (!L)
+        return false;
+    luaL_openlibs(L);
+    // The two addresses must move as values are pushed before any slot is
+    // followed.
+    lua_settop(L, 0);
+    const uint64_t* base = StackSlots::base(L);
+    bool sound = base && reinterpret_cast<uintptr_t>(base) % alignof(uint64_t) == 0 && StackSlots::top(L) == base;
+    lua_pushnil(L);
+    sound = sound && StackSlots::base(L) == base && StackSlots::top(L) == base + 1;
+    lua_pushnil(L);
+    lua_pushnil(L);
+    sound = sound && StackSlots::base(L) == base && StackSlots::top(L) == base + 3;
+    lua_settop(L, 0);
+    static int lightTarget;
+    if (sound && luaL_loadstring(L, kSlotProbes) == 0) {
+        lua_pushcfunction(L, checkSlots);
+        lua_pushlightuserdata(L, &lightTarget);
+        sound = lua_pcall(L, 2, 1, 0) == 0 && lua_toboolean(L, -1);
+    } else {
+        sound = false;
+    }
+    lua_close(L);
+    return sound;
+}
+
+bool stackSlotsSound()
+{
+    static const bool sound = checkStackSlots();
+    return sound;
+}
+
+// Runs the checks once at start-up, before any binding is called.
 struct UserdataHeaderStartUp
 {
-    UserdataHeaderStartUp() { g_userdataMetatableOffset.store(userdataHeaderOffset(), std::memory_order_relaxed); }
+    UserdataHeaderStartUp()
+    {
+        g_userdataMetatableOffset.store(userdataHeaderOffset(), std::memory_order_relaxed);
+        g_stackSlotRead.store(stackSlotsSound(), std::memory_order_relaxed);
+    }
 } s_userdataHeaderStartUp;
 
 } // namespace
@@ -103,6 +208,17 @@ bool useUserdataMetatableRead(bool on)
 {
     g_userdataMetatableOffset.store(on ? userdataHeaderOffset() : 0, std::memory_order_relaxed);
     return g_userdataMetatableOffset.load(std::memory_order_relaxed) != 0;
+}
+
+bool stackSlotsReadable()
+{
+    return stackSlotsSound();
+}
+
+bool useStackSlotRead(bool on)
+{
+    g_stackSlotRead.store(on && stackSlotsSound(), std::memory_order_relaxed);
+    return g_stackSlotRead.load(std::memory_order_relaxed);
 }
 
 void* toReceiverSlow(lua_State* L, const char* type, size_t length, ReceiverCache& cache, void* box,

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 extern "C" {
@@ -45,6 +46,55 @@ bool userdataMetatableReadable();
 // answers whether it is on now. For tests of both paths.
 bool useUserdataMetatableRead(bool on);
 
+// Where LuaJIT 2.1 with 64-bit references keeps a C function's arguments: the
+// lua_State holds the address of the first argument's slot and of the slot
+// past the last one; each slot is 8 bytes, its top 17 bits (read signed) the
+// type tag, below them the object's address; a number is a plain double whose
+// tag reads below kSlotNumberTagLimit. Found by experiment on this LuaJIT and
+// confirmed at start-up for values of every type (LuaBindingFrame.cpp); when
+// the check fails the frame reads the stack through the Lua API.
+struct StackSlots
+{
+    static const int kBaseOffset = 32;
+    static const int kTopOffset = 40;
+    static const int kTagShift = 47;
+    static const uint32_t kNumberTagLimit = 0xfffffff2u;
+    static const uint32_t kUserdataTag = 0xfffffff3u;
+    static const uint64_t kAddressMask = (uint64_t(1) << 47) - 1;
+    // A full userdata's header: its metatable pointer and its size (the
+    // payload follows it).
+    static const int kUserdataMetatable = 32;
+    static const int kUserdataHeaderSize = 48;
+
+    static const uint64_t* base(lua_State* L)
+    {
+        return *reinterpret_cast<const uint64_t* const*>(reinterpret_cast<const char*>(L) + kBaseOffset);
+    }
+    static const uint64_t* top(lua_State* L)
+    {
+        return *reinterpret_cast<const uint64_t* const*>(reinterpret_cast<const char*>(L) + kTopOffset);
+    }
+    static uint32_t tag(uint64_t slot) { return static_cast<uint32_t>(static_cast<int64_t>(slot) >> kTagShift); }
+};
+
+// Whether the frame reads receivers, argument counts and numbers straight from
+// LuaJIT's stack slots (set at start-up when the check found that sound).
+extern std::atomic<bool> g_stackSlotRead;
+
+// Whether the start-up check found the stack read sound.
+bool stackSlotsReadable();
+// Turns the stack read on (when the start-up check found it sound) or off;
+// answers whether it is on now. For tests of both paths.
+bool useStackSlotRead(bool on);
+
+// lua_gettop: the number of values on the calling function's stack.
+__attribute__((always_inline)) inline int stackTop(lua_State* L)
+{
+    if (g_stackSlotRead.load(std::memory_order_relaxed))
+        return static_cast<int>(StackSlots::top(L) - StackSlots::base(L));
+    return lua_gettop(L);
+}
+
 // The receiver test past the cached metatable: `box` is lua_touserdata(L, 1)
 // and `seen` the metatable of a userdata receiver that missed the cache (or
 // null). Answers the object, or null for anything that is not an object of
@@ -72,6 +122,24 @@ __attribute__((always_inline)) inline bool toReceiver(lua_State* L, const char (
 {
     void* box;
     const void* seen = nullptr;
+    if (g_stackSlotRead.load(std::memory_order_relaxed)) {
+        // One read of the receiver's slot instead of lua_type and
+        // lua_touserdata; what is not a full userdata takes the API path.
+        const uint64_t* base = StackSlots::base(L);
+        if (base < StackSlots::top(L) && StackSlots::tag(*base) == StackSlots::kUserdataTag) {
+            const char* header = reinterpret_cast<const char*>(*base & StackSlots::kAddressMask);
+            seen = *reinterpret_cast<const void* const*>(header + StackSlots::kUserdataMetatable);
+            box = const_cast<char*>(header + StackSlots::kUserdataHeaderSize);
+            if (__builtin_expect(seen == cache.metatable && L == cache.state
+                                     && cache.generation == g_bindingGeneration.load(std::memory_order_relaxed),
+                                 1)) {
+                *out = *static_cast<T**>(box);
+                return *out != nullptr;
+            }
+            *out = static_cast<T*>(toReceiverSlow(L, type, N - 1, cache, box, seen));
+            return *out != nullptr;
+        }
+    }
     const int offset = g_userdataMetatableOffset.load(std::memory_order_relaxed);
     if (offset != 0 && lua_type(L, 1) == LUA_TUSERDATA) {
         // One load instead of lua_getmetatable, lua_topointer and the pop.
@@ -96,15 +164,32 @@ __attribute__((always_inline)) inline bool toReceiver(lua_State* L, const char (
     *out = static_cast<T*>(toReceiverSlow(L, type, N - 1, cache, box, seen));
     return *out != nullptr;
 }
+
+// The number in the slot of argument `index` when the stack read is on and
+// the slot holds one; false for anything else (a numeric string, another
+// type, an index past the top).
+__attribute__((always_inline)) inline bool numberInSlot(lua_State* L, int index, double* out)
+{
+    if (!g_stackSlotRead.load(std::memory_order_relaxed) || index <= 0)
+        return false;
+    const uint64_t* slot = StackSlots::base(L) + (index - 1);
+    if (slot >= StackSlots::top(L) || StackSlots::tag(*slot) >= StackSlots::kNumberTagLimit)
+        return false;
+    std::memcpy(out, slot, sizeof *out);
+    return true;
+}
+
 // The number conversions of the frame with the common case read inline: a
-// number or numeric string other than 0 is what lua_tonumber gives (0 is also
-// what it gives for anything else, so a 0 is checked); an int in range is
-// truncated here. The rest goes through luaval_to_number and luaval_to_int32,
-// whose results these equal.
+// number in its stack slot, else a number or numeric string that
+// lua_tonumberx accepts; an int in range is truncated here. The rest goes
+// through luaval_to_number and luaval_to_int32, whose results these equal.
 inline bool toNumber(lua_State* L, int index, double* out, const char* name)
 {
-    double value = lua_tonumber(L, index);
-    if (value != 0.0 || lua_isnumber(L, index)) {
+    if (numberInSlot(L, index, out))
+        return true;
+    int isNumber = 0;
+    const double value = lua_tonumberx(L, index, &isNumber);
+    if (isNumber) {
         *out = value;
         return true;
     }
@@ -113,9 +198,12 @@ inline bool toNumber(lua_State* L, int index, double* out, const char* name)
 
 inline bool toInt32(lua_State* L, int index, int* out, const char* name)
 {
-    double value = lua_tonumber(L, index);
+    double value = 0;
+    int isNumber = numberInSlot(L, index, &value);
+    if (!isNumber)
+        value = lua_tonumberx(L, index, &isNumber);
     // Truncation toward zero stays inside the int range here (NaN fails the test).
-    if ((value != 0.0 || lua_isnumber(L, index)) && value > -2147483649.0 && value < 2147483648.0) {
+    if (isNumber && value > -2147483649.0 && value < 2147483648.0) {
         *out = static_cast<int>(value);
         return true;
     }

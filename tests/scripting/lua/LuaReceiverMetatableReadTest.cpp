@@ -1,7 +1,8 @@
 // The receiver test of the generated bindings reads a userdata's metatable
-// from LuaJIT's object header when the start-up check found that sound, and
-// through the Lua API otherwise: both paths accept and refuse the same
-// receivers, with the JIT on and off.
+// from LuaJIT's object header, and receivers, argument counts and numbers from
+// LuaJIT's stack slots, when the start-up checks found that sound, and through
+// the Lua API otherwise: every path accepts and refuses the same receivers and
+// arguments with the same results and texts, with the JIT on and off.
 #include "tests/support/LuaTestHarness.h"
 
 #include "kite/2d/Node.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 extern "C" {
@@ -20,11 +22,37 @@ extern "C" {
 namespace kite {
 namespace {
 
-// Puts the header read back as the start-up check left it.
+// Puts the header and stack reads back as the start-up checks left them.
 struct HeaderReadRestore
 {
-    ~HeaderReadRestore() { lua::useUserdataMetatableRead(true); }
+    ~HeaderReadRestore()
+    {
+        lua::useUserdataMetatableRead(true);
+        lua::useStackSlotRead(true);
+    }
 };
+
+// The three ways the frame reads its arguments: the Lua API, the metatable
+// from the userdata header, and the stack slots.
+enum class ReadPath
+{
+    Api,
+    Header,
+    Slots,
+};
+
+// Switches to `path`; false when this LuaJIT cannot take it.
+bool useReadPath(ReadPath path)
+{
+    const bool header = lua::useUserdataMetatableRead(path != ReadPath::Api);
+    const bool slots = lua::useStackSlotRead(path == ReadPath::Slots);
+    return path == ReadPath::Api || (header && (path == ReadPath::Header || slots));
+}
+
+const char* pathName(ReadPath path)
+{
+    return path == ReadPath::Api ? "API read" : path == ReadPath::Header ? "header read" : "stack read";
+}
 
 const void* metatableViaApi(lua_State* L, int index)
 {
@@ -69,6 +97,44 @@ TEST(LuaReceiverMetatableRead, TheHeaderHoldsWhatLuaGetmetatableGives)
     lua_settop(L, 0);
 }
 
+TEST(LuaReceiverMetatableRead, TheStackSlotsReadAsTheApiSees)
+{
+#if LUAJIT_VERSION_NUM == 20100
+    if (sizeof(void*) == 8)
+        EXPECT_TRUE(lua::stackSlotsReadable()) << "the start-up check refused " LUAJIT_VERSION;
+#endif
+    if (!lua::stackSlotsReadable())
+        GTEST_SKIP() << "this LuaJIT keeps the API path";
+    HeaderReadRestore restore;
+    EXPECT_FALSE(lua::useStackSlotRead(false));
+    EXPECT_FALSE(lua::g_stackSlotRead.load());
+    EXPECT_TRUE(lua::useStackSlotRead(true));
+
+    // A C function sees its arguments in the slots: the count, numbers and
+    // full userdata, from Lua and from a coroutine.
+    test::LuaTestHarness lua;
+    lua_State* L = lua.state();
+    lua_pushcfunction(L, [](lua_State* L) {
+        const int top = lua::stackTop(L);
+        bool same = top == lua_gettop(L);
+        for (int index = 1; same && index <= top; ++index) {
+            double viaSlot = 0;
+            const bool inSlot = lua::numberInSlot(L, index, &viaSlot);
+            const double viaApi = lua_tonumber(L, index);
+            same = inSlot == (lua_type(L, index) == LUA_TNUMBER)
+                && (!inSlot || std::memcmp(&viaSlot, &viaApi, sizeof viaApi) == 0);
+        }
+        double past = 0;
+        lua_pushboolean(L, same && !lua::numberInSlot(L, top + 1, &past) && !lua::numberInSlot(L, 0, &past)
+                               && !lua::numberInSlot(L, -1, &past));
+        return 1;
+    });
+    lua_setglobal(L, "probe");
+    EXPECT_EQ(lua.eval("probe() and probe(1, -0.5, 0 / 0, '7', 'x', nil, true, {}, kt.Node:create())"
+                       " and coroutine.wrap(probe)(2, 1 / 0, io.stdout)"),
+              "true");
+}
+
 class LuaReceiverPathsTest : public ::testing::TestWithParam<bool>
 {
 };
@@ -98,11 +164,70 @@ TEST_P(LuaReceiverPathsTest, BothPathsAcceptAndRefuseTheSameReceivers)
     for (int refused = 0; refused < 14; ++refused)
         expected += " refused";
     expected += " ok11 ok11 ok12 ok12 refused";
-    for (bool header : {false, true}) {
-        SCOPED_TRACE(header ? "header read" : "API read");
-        EXPECT_EQ(lua::useUserdataMetatableRead(header), header && lua::userdataMetatableReadable());
+    for (ReadPath path : {ReadPath::Api, ReadPath::Header, ReadPath::Slots}) {
+        SCOPED_TRACE(pathName(path));
+        if (!useReadPath(path))
+            continue;
         test::LuaTestHarness lua(GetParam());
         EXPECT_EQ(lua.eval("(function() " + chunk + " end)()"), expected);
+    }
+}
+
+TEST_P(LuaReceiverPathsTest, EveryPathReadsTheSameArguments)
+{
+    HeaderReadRestore restore;
+    // Numbers, numeric strings, values past an int's range and of the wrong
+    // type, and wrong argument counts: what the call gives back (or its
+    // error), the same twice in a row on the main thread and in a coroutine.
+    struct Case
+    {
+        const char* call;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"kt.Node.setTag(node, 7) return node:getTag()", "ok 7"},
+        {"kt.Node.setTag(node, '8') return node:getTag()", "ok 8"},
+        {"kt.Node.setTag(node, 0) return node:getTag()", "ok 0"},
+        {"kt.Node.setTag(node, -2147483648.5) return node:getTag()", "ok -2147483648"},
+        {"kt.Node.setTag(node, 2147483647.9) return node:getTag()", "ok 2147483647"},
+        {"kt.Node.setTag(node, 2 ^ 31) return node:getTag()", "ok -2147483648"},
+        {"kt.Node.setTag(node, 0 / 0) return node:getTag()", "ok 0"},
+        {"kt.Node.setTag(node, 'x')", "error eval:1: invalid arguments in function 'lua_kite_Node_setTag'"},
+        {"kt.Node.setTag(node, true)", "error eval:1: invalid arguments in function 'lua_kite_Node_setTag'"},
+        {"kt.Node.setTag(node)", "error eval:1: kt.Node:setTag has wrong number of arguments: 0, was expecting 1 \n"},
+        {"kt.Node.setTag(node, 1, 2)",
+         "error eval:1: kt.Node:setTag has wrong number of arguments: 2, was expecting 1 \n"},
+        {"kt.Node.setPosition(node, 1.5, '2.5') return node:getPositionX() .. ',' .. node:getPositionY()",
+         "ok 1.5,2.5"},
+        {"kt.Node.setPosition(node, 0, -0.25) return node:getPositionX() .. ',' .. node:getPositionY()",
+         "ok 0,-0.25"},
+        {"kt.Node.setPosition(node, {}, 1)",
+         "error eval:1: kt.Node:setPosition has wrong number of arguments: 2, was expecting 1 \n"},
+        {"kt.Node.setPosition(node, 1, nil)",
+         "error eval:1: kt.Node:setPosition has wrong number of arguments: 2, was expecting 1 \n"},
+        {"return kt.Node.getPositionX(node, 1)",
+         "error kt.Node:getPositionX has wrong number of arguments: 1, was expecting 0 \n"},
+        {"return kt.Node.getPositionX()", "error invalid arguments in function 'lua_kite_Node_getPositionX'"},
+    };
+    for (ReadPath path : {ReadPath::Api, ReadPath::Header, ReadPath::Slots}) {
+        SCOPED_TRACE(pathName(path));
+        if (!useReadPath(path))
+            continue;
+        test::LuaTestHarness lua(GetParam());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.call);
+            EXPECT_EQ(lua.eval(std::string("(function() local node = kt.Node:create()"
+                                           " local function call() ")
+                               + c.call
+                               + " end"
+                                 " local function once() local ok, value = pcall(call)"
+                                 "   return (ok and 'ok ' or 'error ') .. tostring(value) end"
+                                 " local results = {once(), once(), coroutine.wrap(once)(), coroutine.wrap(once)()}"
+                                 " for i = 2, 4 do if results[i] ~= results[1] then"
+                                 "   return 'differ: ' .. table.concat(results, '|') end end"
+                                 " return results[1] end)()"),
+                      c.result);
+        }
     }
 }
 
