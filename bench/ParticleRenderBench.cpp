@@ -1,5 +1,5 @@
 // 10,000 billboards a frame: a technique kept full (box emitter, long lives)
-// with two affectors (a linear force and a jet), drawn by the quad render,
+// with a colour and a scale affector, drawn by the quad render,
 // whose CPU build of the frame's vertices and indices is what is timed,
 // with and without the technique's update. The floor, in the same run: a
 // hand-written loop that fills the same 40,000 camera-facing vertices and
@@ -13,11 +13,11 @@
 #include "kite/base/Scheduler.h"
 #include "kite/math/Mat4.h"
 #include "kite/particle3d/FxDynamicAttributeFixed.h"
-#include "kite/particle3d/FxJetAffector.h"
-#include "kite/particle3d/FxLinearForceAffector.h"
+#include "kite/particle3d/FxColorAffector.h"
 #include "kite/particle3d/FxParticle3D.h"
 #include "kite/particle3d/FxParticle3DQuadRender.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/FxScaleAffector.h"
 #include "kite/particle3d/KTFxBoxEmitter.h"
 
 #include <cstdlib>
@@ -54,10 +54,13 @@ struct ParticleRenderBenchScene
         system->setScheduler(scheduler);
         system->setParticleQuota(kParticleRenderBenchCount);
         system->addEmitter(emitter);
-        FxLinearForceAffector* force = FxLinearForceAffector::create();
-        force->setForceVector(Vec3(0, -10, 0));
-        system->addAffector(force);
-        system->addAffector(FxJetAffector::create());
+        FxColorAffector* colour = FxColorAffector::create();
+        colour->addColor(0.f, Vec4(1, 0, 0, 1));
+        colour->addColor(1.f, Vec4(0, 0, 1, 0));
+        system->addAffector(colour);
+        FxScaleAffector* scale = FxScaleAffector::create();
+        scale->setDynScaleXYZ(new FxDynamicAttributeFixed(2.f));
+        system->addAffector(scale);
         render = new ParticleRenderBenchQuad();
         system->setRender(render);
         render->release();
