@@ -66,12 +66,9 @@ const void* metatableViaApi(lua_State* L, int index)
 
 TEST(LuaReceiverMetatableRead, TheHeaderHoldsWhatLuaGetmetatableGives)
 {
-#if LUAJIT_VERSION_NUM == 20100
-    if (sizeof(void*) == 8)
-        EXPECT_TRUE(lua::userdataMetatableReadable()) << "the start-up check refused " LUAJIT_VERSION;
-#endif
-    if (!lua::userdataMetatableReadable())
-        GTEST_SKIP() << "this LuaJIT keeps the API path";
+    // The LuaJIT this project builds with (Debian's 2.1, 64-bit) must pass
+    // the start-up check; another LuaJIT would keep the API path.
+    ASSERT_TRUE(lua::userdataMetatableReadable()) << "the start-up check refused " LUAJIT_VERSION;
     HeaderReadRestore restore;
     EXPECT_FALSE(lua::useUserdataMetatableRead(false));
     EXPECT_EQ(lua::g_userdataMetatableOffset.load(), 0);
@@ -99,12 +96,9 @@ TEST(LuaReceiverMetatableRead, TheHeaderHoldsWhatLuaGetmetatableGives)
 
 TEST(LuaReceiverMetatableRead, TheStackSlotsReadAsTheApiSees)
 {
-#if LUAJIT_VERSION_NUM == 20100
-    if (sizeof(void*) == 8)
-        EXPECT_TRUE(lua::stackSlotsReadable()) << "the start-up check refused " LUAJIT_VERSION;
-#endif
-    if (!lua::stackSlotsReadable())
-        GTEST_SKIP() << "this LuaJIT keeps the API path";
+    // The LuaJIT this project builds with (Debian's 2.1, 64-bit) must pass
+    // the start-up check; another LuaJIT would keep the API path.
+    ASSERT_TRUE(lua::stackSlotsReadable()) << "the start-up check refused " LUAJIT_VERSION;
     HeaderReadRestore restore;
     EXPECT_FALSE(lua::useStackSlotRead(false));
     EXPECT_FALSE(lua::g_stackSlotRead.load());
