@@ -16,6 +16,7 @@
 #include "kite/renderer/MultiTextureQuadBatch.h"
 #include "kite/renderer/PrimitiveCommand.h"
 #include "kite/renderer/QuadCommand.h"
+#include "kite/renderer/QuadRegrouping.h"
 #include "kite/renderer/TrianglesCommand.h"
 #include "kite/renderer/ktGLStateCache.h"
 
@@ -139,6 +140,7 @@ Renderer::Renderer()
     , _isDepthTestFor2D(false)
     , _groupCommandManager(new GroupCommandManager())
     , _multiTextureQuads(new MultiTextureQuadBatch())
+    , _quadRegrouping(new QuadRegrouping())
 {
     _commandGroupStack.push_back(0);
     _renderGroups.emplace_back();
@@ -152,6 +154,7 @@ Renderer::~Renderer()
     _groupCommandManager->release();
     _groupCommandManager = nullptr;
     delete _multiTextureQuads;
+    delete _quadRegrouping;
 
     if (_glViewAssigned) {
         ktGL.deleteBuffers(2, _buffersVBO);
@@ -583,6 +586,16 @@ int Renderer::getMaxBatchTextureUnits() const
     return _multiTextureQuads->getMaxUnits();
 }
 
+void Renderer::setQuadRegrouping(bool enabled)
+{
+    _quadRegrouping->setEnabled(enabled);
+}
+
+bool Renderer::isQuadRegrouping() const
+{
+    return _quadRegrouping->isEnabled();
+}
+
 void Renderer::drawQuadIndexRange(const QuadCommand* runCommand, ssize_t start, ssize_t count)
 {
     // Six indices a quad, four vertices. A state with uniforms of its own
@@ -600,6 +613,7 @@ void Renderer::drawBatchedQuads()
     if (_numberQuads <= 0 || _batchQuadCommands.empty())
         return;
 
+    _quadRegrouping->regroup(_batchQuadCommands, _quadVerts, _numberQuads);
     bindAndUpload(_quadVAO, _quadbuffersVBO, _quadVerts, _numberQuads * 4);
     if (_multiTextureQuads->getMaxUnits() > 1)
         drawBatchedQuadRuns();

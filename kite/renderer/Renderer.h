@@ -24,6 +24,7 @@ class TrianglesCommand;
 class MeshCommand;
 class GroupCommandManager;
 class MultiTextureQuadBatch;
+class QuadRegrouping;
 
 // The commands of one render queue, kept in the five groups.
 class RenderQueue
@@ -112,6 +113,12 @@ public:
     void setMaxBatchTextureUnits(int units);
     int getMaxBatchTextureUnits() const;
 
+    // Whether a batch of quads may be drawn in another order where that
+    // saves draws: quads that share no pixel change places so that equal
+    // materials meet; the picture stays the same. On by default.
+    void setQuadRegrouping(bool enabled);
+    bool isQuadRegrouping() const;
+
     // Draw calls and drawn vertices (indices for indexed draws) since the last reset.
     int64_t getDrawCallCount() const { return _drawnBatches; }
     int64_t getDrawnVertexCount() const { return _drawnVertices; }
@@ -189,6 +196,7 @@ protected:
     GroupCommandManager* _groupCommandManager;
     CullsToWindow _cullsToWindow = nullptr;
     MultiTextureQuadBatch* _multiTextureQuads;
+    QuadRegrouping* _quadRegrouping;
 };
 
 } // namespace kite
