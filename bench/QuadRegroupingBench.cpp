@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -73,8 +72,8 @@ void BM_QuadRegroupingPass(benchmark::State& state)
     const int count = static_cast<int>(state.range(0));
     RegroupBatch batch = makeRegroupBatch(count, static_cast<float>(state.range(1)));
     const size_t vertexCount = static_cast<size_t>(count) * 4;
-    std::vector<V3F_C4B_T2F> pristine(vertexCount);
-    std::memcpy(pristine.data(), batch.quads.data(), vertexCount * sizeof(V3F_C4B_T2F));
+    const auto* first = reinterpret_cast<const V3F_C4B_T2F*>(batch.quads.data());
+    const std::vector<V3F_C4B_T2F> pristine(first, first + vertexCount);
     std::vector<V3F_C4B_T2F> vertices(vertexCount), spare(vertexCount);
     std::vector<QuadCommand*> commands;
     QuadRegrouping regrouping;
@@ -82,7 +81,7 @@ void BM_QuadRegroupingPass(benchmark::State& state)
 
     using Clock = std::chrono::steady_clock;
     auto restore = [&]() {
-        std::memcpy(vertices.data(), pristine.data(), vertexCount * sizeof(V3F_C4B_T2F));
+        std::copy(pristine.begin(), pristine.end(), vertices.begin());
         commands = batch.order;
     };
     double floorSeconds = 1e30;
@@ -90,7 +89,7 @@ void BM_QuadRegroupingPass(benchmark::State& state)
         const auto begin = Clock::now();
         for (int i = 0; i < 20; ++i) {
             restore();
-            std::memcpy(spare.data(), vertices.data(), vertexCount * sizeof(V3F_C4B_T2F));
+            std::copy(vertices.begin(), vertices.end(), spare.begin());
             benchmark::DoNotOptimize(spare.data());
         }
         floorSeconds = std::min(floorSeconds, std::chrono::duration<double>(Clock::now() - begin).count() / 20);

@@ -14,6 +14,7 @@
 #include "kite/renderer/GLProgramState.h"
 #include "kite/renderer/QuadCommand.h"
 #include "kite/renderer/RendererContext.h"
+#include "kite/renderer/TrianglesCommand.h"
 
 namespace kite {
 
@@ -43,10 +44,12 @@ constexpr int kSmallestCell = 4;
 constexpr int kLargestCell = 256;
 constexpr size_t kMaxCells = 1u << 16;
 
-// A batch is regrouped only when this saves at least one draw per this many
-// quads moved (a draw that changes state costs about as much as moving that
-// many quads' vertices).
-constexpr int kQuadsPerDrawSaved = 256;
+// What a draw that changes material costs on llvmpipe, measured against the
+// pass (about 0.1 us a command) and against moving a quad's vertices (about
+// 4 ns): the pass runs only when the draws it could save outweigh it, and
+// its order is taken only when the draws it saves outweigh the moving.
+constexpr size_t kCommandsPerDraw = 100;
+constexpr size_t kQuadsMovedPerDraw = 2048;
 
 constexpr uint32_t kNoMaterial = UINT32_MAX;
 
@@ -73,6 +76,113 @@ size_t countRuns(size_t count, MaterialAt materialAt)
         previous = material;
     }
     return runs;
+}
+
+// What the GL does with a batch's vertices now: the viewport and the
+// projection, and the programs whose quads' pixels follow from them.
+struct Frame
+{
+    float width = 0, height = 0;
+    const float* projection = nullptr;
+    const GLProgram* programs[kProjectionOnlyPrograms] = {};
+    int programCount = 0;
+
+    bool read()
+    {
+        GLint viewport[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        if (viewport[2] <= 0 || viewport[3] <= 0)
+            return false;
+        width = static_cast<float>(viewport[2]);
+        height = static_cast<float>(viewport[3]);
+        projection = RendererContext::current()->getMatrixStacks().getMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION).m;
+        GLProgramCache* cache = GLProgramCache::getInstance();
+        for (int k = 0; k < kProjectionOnlyPrograms; ++k) {
+            if (const GLProgram* program = cache->getGLProgram(projectionOnlyProgramKeys()[k]))
+                programs[programCount++] = program;
+        }
+        return true;
+    }
+
+    bool projectsOnly(const GLProgramState* state) const
+    {
+        if (!state || state->getUniformCount() != 0 || state->getVertexAttribsFlags() != 0)
+            return false;
+        const GLProgram* program = state->getGLProgram();
+        return program && std::find(programs, programs + programCount, program) != programs + programCount;
+    }
+
+    // The box of `count` vertices in viewport pixels (x_window = (x_ndc + 1)
+    // * width / 2), one pixel wider on every side for the rasteriser's
+    // rounding; unknown when a vertex is behind the eye or not finite.
+    QuadRegrouping::Box boxOf(const V3F_C4B_T2F* v, uint32_t count) const
+    {
+        QuadRegrouping::Box box {0, 0, 0, 0, false};
+        if (count == 0)
+            return box;
+        const float* p = projection;
+        float minX = kHugeCoordinate, minY = kHugeCoordinate, maxX = -kHugeCoordinate, maxY = -kHugeCoordinate;
+        for (uint32_t k = 0; k < count; ++k) {
+            const float x = v[k].vertices.x, y = v[k].vertices.y, z = v[k].vertices.z;
+            const float cw = p[3] * x + p[7] * y + p[11] * z + p[15];
+            // Behind the eye (or NaN): the GL clips it, the box cannot tell.
+            if (!(cw > 0))
+                return box;
+            const float inverse = 1.0f / cw;
+            const float nx = (p[0] * x + p[4] * y + p[8] * z + p[12]) * inverse;
+            const float ny = (p[1] * x + p[5] * y + p[9] * z + p[13]) * inverse;
+            if (!(std::fabs(nx) < kHugeCoordinate) || !(std::fabs(ny) < kHugeCoordinate))
+                return box;
+            minX = std::min(minX, nx);
+            maxX = std::max(maxX, nx);
+            minY = std::min(minY, ny);
+            maxY = std::max(maxY, ny);
+        }
+        const float halfWidth = width * 0.5f, halfHeight = height * 0.5f;
+        box.x0 = (minX + 1.0f) * halfWidth - 1.0f;
+        box.x1 = (maxX + 1.0f) * halfWidth + 1.0f;
+        box.y0 = (minY + 1.0f) * halfHeight - 1.0f;
+        box.y1 = (maxY + 1.0f) * halfHeight + 1.0f;
+        box.known = std::fabs(box.x0) < kHugeCoordinate && std::fabs(box.x1) < kHugeCoordinate
+            && std::fabs(box.y0) < kHugeCoordinate && std::fabs(box.y1) < kHugeCoordinate;
+        return box;
+    }
+};
+
+// Material ids and boxes of a batch's commands; vertexCount(cmd) gives how
+// many vertices each has, in command order from `vertices` on, and
+// inside(i, first vertex) whether command i draws only its own vertices.
+// Gives the vertices in all.
+template <class Command, class VertexCount, class Inside>
+uint32_t measureCommands(const std::vector<Command*>& commands, const V3F_C4B_T2F* vertices, const Frame& frame,
+                         VertexCount vertexCount, Inside inside, std::vector<QuadRegrouping::Box>& boxes,
+                         std::vector<uint32_t>& materials, std::vector<uint32_t>& firstVertex)
+{
+    const size_t count = commands.size();
+    boxes.resize(count);
+    materials.resize(count);
+    firstVertex.resize(count + 1);
+    const GLProgramState* lastState = nullptr;
+    bool lastStateProjectsOnly = false;
+    uint32_t vertex = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const Command* cmd = commands[i];
+        const uint32_t n = vertexCount(cmd);
+        firstVertex[i] = vertex;
+        materials[i] = cmd->getMaterialID();
+        const GLProgramState* state = cmd->getGLProgramState();
+        if (state != lastState || !lastState) {
+            lastState = state;
+            lastStateProjectsOnly = frame.projectsOnly(state);
+        }
+        if (lastStateProjectsOnly && !cmd->isSkipBatching() && materials[i] != 0 && inside(i, vertex))
+            boxes[i] = frame.boxOf(vertices + vertex, n);
+        else
+            boxes[i] = QuadRegrouping::Box {0, 0, 0, 0, false};
+        vertex += n;
+    }
+    firstVertex[count] = vertex;
+    return vertex;
 }
 
 } // namespace
@@ -321,98 +431,23 @@ bool QuadRegrouping::regroup(std::vector<QuadCommand*>& commands, V3F_C4B_T2F* v
         return false;
     // Nothing to gain unless the materials change often enough.
     const size_t runsBefore = countRuns(count, [&commands](size_t i) { return commands[i]->getMaterialID(); });
-    if (runsBefore < 3)
+    if (runsBefore < 3 || (runsBefore - 1) * kCommandsPerDraw < count)
+        return false;
+    Frame frame;
+    if (!frame.read())
         return false;
 
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    if (viewport[2] <= 0 || viewport[3] <= 0)
-        return false;
-    const float width = static_cast<float>(viewport[2]);
-    const float height = static_cast<float>(viewport[3]);
-    const float* p
-        = RendererContext::current()->getMatrixStacks().getMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION).m;
-
-    GLProgramCache* cache = GLProgramCache::getInstance();
-    const GLProgram* projectionOnly[kProjectionOnlyPrograms] = {};
-    int projectionOnlyCount = 0;
-    for (int k = 0; k < kProjectionOnlyPrograms; ++k) {
-        if (const GLProgram* program = cache->getGLProgram(projectionOnlyProgramKeys()[k]))
-            projectionOnly[projectionOnlyCount++] = program;
-    }
-    auto projectsOnly = [&projectionOnly, projectionOnlyCount](const GLProgramState* state) {
-        if (!state || state->getUniformCount() != 0 || state->getVertexAttribsFlags() != 0)
-            return false;
-        const GLProgram* program = state->getGLProgram();
-        return program && std::find(projectionOnly, projectionOnly + projectionOnlyCount, program)
-            != projectionOnly + projectionOnlyCount;
-    };
-
-    // Boxes in viewport pixels: x_window = (x_ndc + 1) * width / 2.
-    _boxes.resize(count);
-    _materials.resize(count);
-    _firstVertex.resize(count + 1);
-    const float halfWidth = width * 0.5f, halfHeight = height * 0.5f;
-    const GLProgramState* lastState = nullptr;
-    bool lastStateProjectsOnly = false;
-    uint32_t vertex = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const QuadCommand* cmd = commands[i];
-        const uint32_t vertexCount = static_cast<uint32_t>(cmd->getQuadCount()) * 4;
-        _firstVertex[i] = vertex;
-        _materials[i] = cmd->getMaterialID();
-        Box& box = _boxes[i];
-        box.known = false;
-        const GLProgramState* state = cmd->getGLProgramState();
-        if (state != lastState || !lastState) {
-            lastState = state;
-            lastStateProjectsOnly = projectsOnly(state);
-        }
-        if (lastStateProjectsOnly && !cmd->isSkipBatching() && _materials[i] != 0) {
-            float minX = kHugeCoordinate, minY = kHugeCoordinate, maxX = -kHugeCoordinate, maxY = -kHugeCoordinate;
-            bool known = true;
-            const V3F_C4B_T2F* v = vertices + vertex;
-            for (uint32_t k = 0; k < vertexCount; ++k) {
-                const float x = v[k].vertices.x, y = v[k].vertices.y, z = v[k].vertices.z;
-                const float cw = p[3] * x + p[7] * y + p[11] * z + p[15];
-                // Behind the eye (or NaN): the GL clips it, the box cannot tell.
-                if (!(cw > 0)) {
-                    known = false;
-                    break;
-                }
-                const float inverse = 1.0f / cw;
-                const float nx = (p[0] * x + p[4] * y + p[8] * z + p[12]) * inverse;
-                const float ny = (p[1] * x + p[5] * y + p[9] * z + p[13]) * inverse;
-                if (!(std::fabs(nx) < kHugeCoordinate) || !(std::fabs(ny) < kHugeCoordinate)) {
-                    known = false;
-                    break;
-                }
-                minX = std::min(minX, nx);
-                maxX = std::max(maxX, nx);
-                minY = std::min(minY, ny);
-                maxY = std::max(maxY, ny);
-            }
-            if (known && vertexCount > 0) {
-                // One pixel wider on every side, for the rasteriser's rounding.
-                box.x0 = (minX + 1.0f) * halfWidth - 1.0f;
-                box.x1 = (maxX + 1.0f) * halfWidth + 1.0f;
-                box.y0 = (minY + 1.0f) * halfHeight - 1.0f;
-                box.y1 = (maxY + 1.0f) * halfHeight + 1.0f;
-                box.known = std::fabs(box.x0) < kHugeCoordinate && std::fabs(box.x1) < kHugeCoordinate
-                    && std::fabs(box.y0) < kHugeCoordinate && std::fabs(box.y1) < kHugeCoordinate;
-            }
-        }
-        vertex += vertexCount;
-    }
-    _firstVertex[count] = vertex;
-
-    const std::vector<uint32_t>& order = planOrder(_materials.data(), _boxes.data(), count, width, height);
-    if (order.empty() || runsBefore - _plannedRuns < 1 + static_cast<size_t>(quadCount) / kQuadsPerDrawSaved)
+    const uint32_t vertexCount = measureCommands(
+        commands, vertices, frame, [](const QuadCommand* cmd) { return static_cast<uint32_t>(cmd->getQuadCount()) * 4; },
+        [](size_t, uint32_t) { return true; }, _boxes, _materials, _firstVertex);
+    const std::vector<uint32_t>& order
+        = planOrder(_materials.data(), _boxes.data(), count, frame.width, frame.height);
+    if (order.empty() || runsBefore - _plannedRuns < 1 + static_cast<size_t>(quadCount) / kQuadsMovedPerDraw)
         return false;
 
     // Move the commands and their vertices into the new order.
     _commandScratch.resize(count);
-    _vertexScratch.resize(vertex);
+    _vertexScratch.resize(vertexCount);
     V3F_C4B_T2F* to = _vertexScratch.data();
     for (size_t k = 0; k < count; ++k) {
         const uint32_t i = order[k];
@@ -421,8 +456,63 @@ bool QuadRegrouping::regroup(std::vector<QuadCommand*>& commands, V3F_C4B_T2F* v
         std::memcpy(to, vertices + from, n * sizeof(V3F_C4B_T2F));
         to += n;
     }
-    std::memcpy(vertices, _vertexScratch.data(), vertex * sizeof(V3F_C4B_T2F));
+    std::memcpy(vertices, _vertexScratch.data(), vertexCount * sizeof(V3F_C4B_T2F));
     std::copy(_commandScratch.begin(), _commandScratch.end(), commands.begin());
+    return true;
+}
+
+bool QuadRegrouping::regroupTriangles(std::vector<TrianglesCommand*>& commands, const V3F_C4B_T2F* vertices,
+                                      GLushort* indices, int indexCount)
+{
+    const size_t count = commands.size();
+    if (!_enabled || count < 3 || indexCount <= 0)
+        return false;
+    const size_t runsBefore = countRuns(count, [&commands](size_t i) { return commands[i]->getMaterialID(); });
+    if (runsBefore < 3 || (runsBefore - 1) * kCommandsPerDraw < count)
+        return false;
+    Frame frame;
+    if (!frame.read())
+        return false;
+
+    // A command's indices were offset by its first vertex; one that reaches
+    // outside its own vertices draws pixels its box does not hold.
+    _firstIndex.resize(count + 1);
+    uint32_t index = 0;
+    for (size_t i = 0; i < count; ++i) {
+        _firstIndex[i] = index;
+        index += static_cast<uint32_t>(commands[i]->getIndexCount());
+    }
+    _firstIndex[count] = index;
+    if (index != static_cast<uint32_t>(indexCount))
+        return false;
+    measureCommands(
+        commands, vertices, frame, [](const TrianglesCommand* cmd) { return static_cast<uint32_t>(cmd->getVertexCount()); },
+        [this, &commands, indices](size_t i, uint32_t firstVertex) {
+            const uint32_t end = firstVertex + static_cast<uint32_t>(commands[i]->getVertexCount());
+            for (uint32_t k = _firstIndex[i]; k < _firstIndex[i + 1]; ++k)
+                if (indices[k] < firstVertex || indices[k] >= end)
+                    return false;
+            return true;
+        },
+        _boxes, _materials, _firstVertex);
+    const std::vector<uint32_t>& order
+        = planOrder(_materials.data(), _boxes.data(), count, frame.width, frame.height);
+    if (order.empty())
+        return false;
+
+    // The vertices stay; the commands' index ranges move.
+    _triangleScratch.resize(count);
+    _indexScratch.resize(static_cast<size_t>(indexCount));
+    GLushort* to = _indexScratch.data();
+    for (size_t k = 0; k < count; ++k) {
+        const uint32_t i = order[k];
+        _triangleScratch[k] = commands[i];
+        const uint32_t from = _firstIndex[i], n = _firstIndex[i + 1] - from;
+        std::memcpy(to, indices + from, n * sizeof(GLushort));
+        to += n;
+    }
+    std::memcpy(indices, _indexScratch.data(), static_cast<size_t>(indexCount) * sizeof(GLushort));
+    std::copy(_triangleScratch.begin(), _triangleScratch.end(), commands.begin());
     return true;
 }
 

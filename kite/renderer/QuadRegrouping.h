@@ -1,5 +1,5 @@
 #pragma once
-// Reorders one batch of quad commands so that equal materials become
+// Reorders one batch of quad (or triangle) commands so that equal materials become
 // consecutive and share draw calls, without changing the picture. The
 // picture depends on the order of two quads only where they cover a common
 // pixel, so every pair that may share a pixel keeps its order; the others
@@ -22,6 +22,8 @@
 //
 // Main (GL) thread only.
 
+#include <GLES2/gl2.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -32,6 +34,7 @@ namespace kite {
 
 class GLProgram;
 class QuadCommand;
+class TrianglesCommand;
 
 class QuadRegrouping
 {
@@ -56,6 +59,11 @@ public:
     // current projection and viewport, when that saves draws. True when the
     // order changed.
     bool regroup(std::vector<QuadCommand*>& commands, V3F_C4B_T2F* vertices, int quadCount);
+    // The same for a batch of triangle commands: their vertices (in command
+    // order) stay, their `indexCount` indices (offset to the batch's
+    // vertices) move with them.
+    bool regroupTriangles(std::vector<TrianglesCommand*>& commands, const V3F_C4B_T2F* vertices, GLushort* indices,
+                          int indexCount);
 
     // The drawing order for commands of `materials` (0: never merged) with
     // `boxes`, over a viewport of width x height pixels: indices into the
@@ -113,6 +121,9 @@ private:
     std::vector<uint32_t> _groupRank;
     std::vector<QuadCommand*> _commandScratch;
     std::vector<V3F_C4B_T2F> _vertexScratch;
+    std::vector<uint32_t> _firstIndex;
+    std::vector<TrianglesCommand*> _triangleScratch;
+    std::vector<GLushort> _indexScratch;
 };
 
 } // namespace kite

@@ -633,6 +633,7 @@ void Renderer::drawBatchedTriangles()
     if (_filledVertex <= 0 || _filledIndex <= 0 || _batchedCommands.empty())
         return;
 
+    _quadRegrouping->regroupTriangles(_batchedCommands, _verts, _indices, _filledIndex);
     bindAndUpload(_buffersVAO, _buffersVBO, _verts, _filledVertex);
     ktGL.bufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * _filledIndex, _indices,
                     GL_STATIC_DRAW);

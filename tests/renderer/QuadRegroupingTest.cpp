@@ -19,6 +19,7 @@
 #include "kite/renderer/QuadCommand.h"
 #include "kite/renderer/Renderer.h"
 #include "kite/renderer/Texture2D.h"
+#include "kite/renderer/TrianglesCommand.h"
 #include "tests/support/GLTestContext.h"
 #include "tests/support/GLTestFixture.h"
 #include "tests/support/TestGLView.h"
@@ -299,6 +300,42 @@ protected:
             addSprite(60.0f + i * 25.0f, 100, 70, 60, textures[i % 2], Color4B(255, 255, 255, 160), alpha, i * 9.0f);
     }
 
+    // A fan of `sides` triangles around (x, y) of radius r; `stray` points
+    // one index at the first vertex of the command after it.
+    void addFan(float x, float y, float r, int sides, Texture2D* texture, const Color4B& color, const BlendFunc& blend,
+                bool stray = false)
+    {
+        fanVertices.push_back(std::make_unique<std::vector<V3F_C4B_T2F>>());
+        fanIndices.push_back(std::make_unique<std::vector<unsigned short>>());
+        std::vector<V3F_C4B_T2F>& v = *fanVertices.back();
+        std::vector<unsigned short>& idx = *fanIndices.back();
+        v.push_back({Vec3(0, 0, 0), color, Tex2F(0.5f, 0.5f)});
+        for (int k = 0; k < sides; ++k) {
+            const float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(sides);
+            v.push_back({Vec3(r * std::cos(a), r * std::sin(a), 0), color,
+                         Tex2F(0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a))});
+            idx.push_back(0);
+            idx.push_back(static_cast<unsigned short>(1 + k));
+            idx.push_back(static_cast<unsigned short>(1 + (k + 1) % sides));
+        }
+        if (stray)
+            idx.back() = static_cast<unsigned short>(v.size());
+        Mat4 move;
+        Mat4::createTranslation(x, y, 0, &move);
+        TrianglesCommand::Triangles triangles;
+        triangles.verts = v.data();
+        triangles.indices = idx.data();
+        triangles.vertCount = static_cast<ssize_t>(v.size());
+        triangles.indexCount = static_cast<ssize_t>(idx.size());
+        auto cmd = std::make_unique<TrianglesCommand>();
+        cmd->init(0, texture->getName(), sprite, blend, triangles, move, 0);
+        triangleCommands.push_back(std::move(cmd));
+        scene.push_back(triangleCommands.back().get());
+    }
+
+    std::vector<std::unique_ptr<std::vector<V3F_C4B_T2F>>> fanVertices;
+    std::vector<std::unique_ptr<std::vector<unsigned short>>> fanIndices;
+    std::vector<std::unique_ptr<TrianglesCommand>> triangleCommands;
     GLProgramState* sprite = nullptr;
     std::vector<Texture2D*> textures;
     std::vector<std::unique_ptr<V3F_C4B_T2F_Quad>> quads;
@@ -421,6 +458,29 @@ TEST_F(QuadRegroupingTest, RandomScenesGiveThePictureOfTheOrder)
         EXPECT_LT(draws.second * 10, draws.first * 9);
     }
     shareable = saved;
+}
+
+TEST_F(QuadRegroupingTest, TriangleBatchesRegroupToo)
+{
+    // Fans apart taking turns over 8 textures, then overlapping ones of
+    // random places and blends; one fan reaches a vertex of the next one
+    // (so its pixels are not where its own vertices are).
+    for (int i = 0; i < 64; ++i)
+        addFan(12.0f + (i % 8) * 30.0f, 12.0f + (i / 8) * 14.0f, 5, 5 + i % 3, textures[i % 8], Color4B::WHITE,
+               BlendFunc::ALPHA_NON_PREMULTIPLIED);
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> place(0.0f, static_cast<float>(GLTestContext::kWidth)), radius(2.0f, 20.0f);
+    for (int i = 0; i < 400; ++i) {
+        const Color4B color(static_cast<GLubyte>(random() % 256), static_cast<GLubyte>(random() % 256),
+                            static_cast<GLubyte>(random() % 256), static_cast<GLubyte>(random() % 256));
+        addFan(place(random), 120.0f + place(random) / 2, radius(random), 3 + static_cast<int>(random() % 6),
+               textures[static_cast<size_t>(random() % 12)], color,
+               random() % 4 == 0 ? BlendFunc::ADDITIVE : BlendFunc::ALPHA_NON_PREMULTIPLIED, i == 200);
+    }
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    const auto draws = expectSamePictures(renderer);
+    // The 64 apart become 8 draws; the overlapping ones regroup too.
+    EXPECT_LE(draws.second + 100, draws.first);
 }
 
 } // namespace
