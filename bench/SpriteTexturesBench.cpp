@@ -3,8 +3,9 @@
 // update, quad upload and draw). The floor, measured in the same run: the
 // same scene with one texture for all sprites; "ratio" is the frame's
 // process CPU time (rasteriser threads included) over the floor's. Arguments: sprites,
-// textures, sprite side in points, and the texture units one draw may use
-// (1: each texture drawn apart).
+// textures, sprite side in points, the texture units one draw may use
+// (1: each texture drawn apart), and whether batches are regrouped (sprites
+// that share no pixel drawn together by texture).
 
 #include <benchmark/benchmark.h>
 
@@ -125,6 +126,7 @@ void BM_SpriteTextureTurns(benchmark::State& state)
     Renderer* renderer = Director::getInstance()->getRenderer();
     const int savedUnits = renderer->getMaxBatchTextureUnits();
     renderer->setMaxBatchTextureUnits(static_cast<int>(state.range(3)));
+    renderer->setQuadRegrouping(state.range(4) != 0);
 
     Texture2D* textures[kMaxTurnTextures];
     for (int k = 0; k < textureCount; ++k)
@@ -152,25 +154,28 @@ void BM_SpriteTextureTurns(benchmark::State& state)
     for (int k = 0; k < textureCount; ++k)
         textures[k]->release();
     renderer->setMaxBatchTextureUnits(savedUnits);
+    renderer->setQuadRegrouping(true);
 }
 
 } // namespace
 
 // One texture (also with units on: what planning the runs costs it); 16
-// textures drawn apart and merged.
+// textures drawn apart and merged, in order and regrouped.
 void textureTurnArgs(benchmark::internal::Benchmark* b)
 {
-    b->Args({10000, 1, 4, 16});
+    b->Args({10000, 1, 4, 16, 1});
     for (int side : {4, 8, 26}) {
-        b->Args({10000, 1, side, 1});
-        b->Args({10000, 16, side, 1});
-        b->Args({10000, 16, side, 16});
+        b->Args({10000, 1, side, 1, 1});
+        for (int regroup : {0, 1}) {
+            b->Args({10000, 16, side, 1, regroup});
+            b->Args({10000, 16, side, 16, regroup});
+        }
     }
 }
 
 BENCHMARK(BM_SpriteTextureTurns)
     ->Apply(textureTurnArgs)
-    ->ArgNames({"n", "textures", "side", "units"})
+    ->ArgNames({"n", "textures", "side", "units", "regroup"})
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
