@@ -113,9 +113,10 @@ public:
     void setMaxBatchTextureUnits(int units);
     int getMaxBatchTextureUnits() const;
 
-    // Whether a batch of quads may be drawn in another order where that
-    // saves draws: quads that share no pixel change places so that equal
-    // materials meet; the picture stays the same. On by default.
+    // Whether a batch of quads (or of triangles) may be drawn in another
+    // order where that saves draws: commands that share no pixel change
+    // places so that equal materials meet; the picture stays the same. On
+    // by default.
     void setQuadRegrouping(bool enabled);
     bool isQuadRegrouping() const;
 
