@@ -277,7 +277,7 @@ int32_t QuadRegrouping::assignLayers(const Box* boxes, size_t count, float width
     auto meets = [](const Bounds& a, const Box& b) { return b.x0 <= a.x1 && a.x0 <= b.x1 && b.y0 <= a.y1 && a.y0 <= b.y1; };
 
     _layer.resize(count);
-    int32_t top = -1;  // the highest layer given so far
+    int32_t top = -1; // the highest layer given so far
     int32_t floor = 0; // the lowest layer the next command may take
     for (size_t i = 0; i < count; ++i) {
         const Box& box = boxes[i];

@@ -104,7 +104,7 @@ private:
         // The parts of the boxes inside the cell: the first, and the bounds
         // of the others (empty bounds have x0 > x1).
         Bounds first, rest;
-        int32_t top;       // the highest layer of those boxes, -1 for none
+        int32_t top; // the highest layer of those boxes, -1 for none
         uint32_t material; // dense material + 1 of that layer's boxes; 0 when mixed
     };
     std::vector<Cell> _cells;
