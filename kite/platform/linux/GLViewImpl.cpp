@@ -7,6 +7,7 @@
 
 #include "kite/platform/linux/KTDirectorCaller.h"
 #include "kite/platform/linux/KTEAGLView.h"
+#include "kite/platform/linux/KTES2Renderer.h"
 #include "kite/platform/PlatformGLView.h"
 
 namespace kite {
@@ -50,6 +51,15 @@ GLViewImpl* GLViewImpl::createWithRect(const std::string& viewName, Rect rect, f
     }
     view->autorelease();
     return view;
+}
+
+int GLViewImpl::getBatchSliceQuads() const
+{
+    // Measured with the bunnymark on llvmpipe: the binning of a slice on
+    // this thread overlaps the rasterisation of the slices before it.
+    const int sliceQuads = 1250;
+    KTES2Renderer* renderer = _eaglView ? _eaglView->getRenderer() : nullptr;
+    return renderer && renderer->rasterisesOnOwnThreads() ? sliceQuads : 0;
 }
 
 void GLViewImpl::convertAttrs()
