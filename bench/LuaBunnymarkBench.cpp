@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -364,6 +365,54 @@ void BM_LuaBunnymarkStages(benchmark::State& state)
     state.counters["bunnies"] = static_cast<double>(state.range(0));
 }
 
+// The Lua bunnymark's frame for several slice sizes of large batch draws
+// (the renderer's setBatchSliceQuads), taking turns a few frames each so that
+// a changing machine load touches them all alike: the median and the tenth
+// percentile frame per size, and the median's ratio to the unsliced frame of
+// the same run.
+void BM_LuaBunnymarkSlices(benchmark::State& state)
+{
+    if (!setUpView()) {
+        state.SkipWithError("no GL view");
+        return;
+    }
+    Bunnies bunnies;
+    std::string error;
+    if (!bunnies.startLua(static_cast<int>(state.range(0)), &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    const int chosen = renderer->getBatchSliceQuads();
+    const int sizes[] = {0, 625, 1000, 1250, 1700, 2500};
+    std::vector<double> frames[std::size(sizes)];
+    for (auto _ : state) {
+        for (int turn = 0; turn < 12; ++turn) {
+            for (size_t i = 0; i < std::size(sizes); ++i) {
+                renderer->setBatchSliceQuads(sizes[i]);
+                runFrame();
+                for (int f = 0; f < 4; ++f) {
+                    const Clock::time_point start = Clock::now();
+                    runFrame();
+                    frames[i].push_back(ms(Clock::now() - start));
+                }
+            }
+        }
+    }
+    renderer->setBatchSliceQuads(chosen);
+    double medians[std::size(sizes)];
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        std::vector<double>& f = frames[i];
+        std::sort(f.begin(), f.end());
+        medians[i] = f[f.size() / 2];
+        state.counters["ms_" + std::to_string(sizes[i])] = medians[i];
+        state.counters["p10_ms_" + std::to_string(sizes[i])] = f[f.size() / 10];
+        if (i > 0)
+            state.counters["x_unsliced_" + std::to_string(sizes[i])] = medians[i] / medians[0];
+    }
+    state.counters["bunnies"] = static_cast<double>(state.range(0));
+}
+
 // Mean ms per frame of the Lua bunnymark with count bunnies (after a few
 // frames to settle), or a negative number when it cannot run.
 double luaFrameMs(int count, std::string* error)
@@ -416,6 +465,7 @@ void BM_LuaBunnymarkLargestAt60Hz(benchmark::State& state)
 
 BENCHMARK(BM_LuaBunnymark)->Arg(1000)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LuaBunnymarkStages)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LuaBunnymarkSlices)->Arg(5000)->Arg(8000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NativeBunnymark)->Arg(1000)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LuaBunnymarkLargestAt60Hz)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
