@@ -1,10 +1,17 @@
 // The Lua bunnymark (bench/lua/bunnymark.lua): N sprites of one 26 x 37
 // texture moved by a Lua update handler, drawn by the Director's main loop in
-// the 480 x 320 view, each frame ended with glFinish so the GL work is in the
-// time. Reported per N: ms per whole frame and the ms of the update handler.
-// The floor, in the same run: the same bunnies moved by the same rules in
-// C++. Last, the largest N whose frame still takes at most 16.7 ms, found by
+// the view (480 x 320 off-screen by default), each frame ended with glFinish
+// so the GL work is in the time. Reported per N: ms per whole frame and the
+// ms of the update handler; then the same frame split into its stages. The
+// floor, in the same run: the same bunnies moved by the same rules in C++.
+// Last, the largest N whose frame still takes at most 16.7 ms, found by
 // doubling and then halving the gap.
+//
+// In kite_bench it draws off-screen at 480 x 320. Alone it takes its view
+// from the command line: build/bench/kite_lua_bunnymark [--window]
+// [--view=WxH] [--slices=Q] [benchmark flags], --window drawing into an X11
+// window on $DISPLAY, and --slices=Q setting the renderer's slice size for
+// large batch draws (0: unsliced) over what the platform chose.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +20,10 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <iterator>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,6 +36,8 @@
 #include "kite/director/Director.h"
 #include "kite/base/Scheduler.h"
 #include "kite/base/ScriptSupport.h"
+#include "kite/2d/Camera.h"
+#include "kite/renderer/Renderer.h"
 #include "kite/renderer/Texture2D.h"
 #include "kite/scripting/lua/LuaEngine.h"
 #include "kite/scripting/lua/LuaObjectConversions.h"
@@ -43,6 +56,44 @@ using Clock = std::chrono::steady_clock;
 using bench::kBunnyHeight;
 using bench::kBunnyWidth;
 const double kFrameBudgetMs = 1000.0 / 60;
+
+// The view the bunnies are drawn in.
+struct ViewSetting
+{
+    bool window = false; // an X11 window on $DISPLAY, else an off-screen pbuffer
+    int width = 480; // points, one pixel each
+    int height = 320;
+    int sliceQuads = -1; // the renderer's slice size for large draws; < 0: the platform's choice
+};
+ViewSetting g_view;
+
+// The Director's view, made once: the benchmarks' shared one for the default
+// setting, else one of the setting's kind and size.
+bool setUpView()
+{
+    static int ready = -1;
+    if (ready < 0) {
+        if (!g_view.window && g_view.width == 480 && g_view.height == 320) {
+            ready = bench::setUpDirector() ? 1 : 0;
+        } else {
+            const Rect bounds(0, 0, static_cast<float>(g_view.width), static_cast<float>(g_view.height));
+            KTEAGLView::setSurfaceKind(g_view.window ? KTEAGLView::SurfaceKind::WINDOW
+                                                     : KTEAGLView::SurfaceKind::PBUFFER);
+            KTEAGLView::setMainScreenBounds(bounds);
+            GLContextAttrs attributes = {8, 8, 8, 8, 24, 8};
+            GLView::setGLContextAttrs(attributes);
+            GLView* view = GLViewImpl::createWithRect("bunnymark", bounds);
+            ready = view && view->isOpenGLReady() ? 1 : 0;
+            if (ready) {
+                Director::getInstance()->setOpenGLView(view);
+                view->setDesignResolutionSize(bounds.size.width, bounds.size.height, ResolutionPolicy::FIT_LETTERBOX);
+            }
+        }
+        if (ready && g_view.sliceQuads >= 0)
+            Director::getInstance()->getRenderer()->setBatchSliceQuads(g_view.sliceQuads);
+    }
+    return ready == 1;
+}
 
 // The pale bunny every sprite shows, made once.
 Texture2D* bunnyTexture()
@@ -122,7 +173,9 @@ public:
         lua_getfield(L, -1, "start");
         lua_pushinteger(L, count);
         object_to_luaval<Texture2D>(L, "kt.Texture2D", bunnyTexture());
-        const bool started = lua_pcall(L, 2, 0, 0) == 0;
+        lua_pushinteger(L, g_view.width);
+        lua_pushinteger(L, g_view.height);
+        const bool started = lua_pcall(L, 4, 0, 0) == 0;
         if (!started)
             *error = lua_tostring(L, -1);
         lua_settop(L, 0);
@@ -136,12 +189,14 @@ public:
     {
         std::mt19937 random(1);
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        const float minX = kBunnyWidth / 2.0f, maxX = g_view.width - kBunnyWidth / 2.0f;
+        const float minY = kBunnyHeight / 2.0f, maxY = g_view.height - kBunnyHeight / 2.0f;
         _scene = Scene::create();
         for (int i = 0; i < count; ++i) {
             Bunny bunny;
             bunny.sprite = Sprite::createWithTexture(bunnyTexture());
-            bunny.x = kMinX + unit(random) * (kMaxX - kMinX);
-            bunny.y = kMaxY - unit(random) * 40;
+            bunny.x = minX + unit(random) * (maxX - minX);
+            bunny.y = maxY - unit(random) * 40;
             bunny.vx = unit(random) * 10 - 5;
             bunny.vy = unit(random) * 5 - 2.5f;
             bunny.sprite->setPosition(bunny.x, bunny.y);
@@ -149,23 +204,23 @@ public:
             _bunnies.push_back(bunny);
         }
         _scene->getScheduler()->schedulePerFrame(
-            [this, random, unit](float) mutable {
+            [this, random, unit, minX, maxX, minY, maxY](float) mutable {
                 for (Bunny& b : _bunnies) {
                     float x = b.x + b.vx, y = b.y + b.vy, vy = b.vy - kGravity;
-                    if (x > kMaxX) {
-                        x = kMaxX;
+                    if (x > maxX) {
+                        x = maxX;
                         b.vx = -b.vx;
-                    } else if (x < kMinX) {
-                        x = kMinX;
+                    } else if (x < minX) {
+                        x = minX;
                         b.vx = -b.vx;
                     }
-                    if (y < kMinY) {
-                        y = kMinY;
+                    if (y < minY) {
+                        y = minY;
                         vy = -vy * kBounce;
                         if (unit(random) > 0.5f)
                             vy += unit(random) * 6;
-                    } else if (y > kMaxY) {
-                        y = kMaxY;
+                    } else if (y > maxY) {
+                        y = maxY;
                         vy = 0;
                     }
                     b.x = x;
@@ -194,8 +249,6 @@ private:
         Sprite* sprite;
         float x, y, vx, vy;
     };
-    static constexpr float kMinX = kBunnyWidth / 2.0f, kMaxX = 480 - kBunnyWidth / 2.0f;
-    static constexpr float kMinY = kBunnyHeight / 2.0f, kMaxY = 320 - kBunnyHeight / 2.0f;
     static constexpr float kGravity = 0.5f, kBounce = 0.85f;
 
     static void showScene(Scene* scene)
@@ -219,7 +272,7 @@ void reportFrames(benchmark::State& state, const UpdateClock& clock)
 
 void BM_LuaBunnymark(benchmark::State& state)
 {
-    if (!bench::setUpDirector()) {
+    if (!setUpView()) {
         state.SkipWithError("no GL view");
         return;
     }
@@ -238,7 +291,7 @@ void BM_LuaBunnymark(benchmark::State& state)
 // Floor: the same frame with the bunnies moved in C++.
 void BM_NativeBunnymark(benchmark::State& state)
 {
-    if (!bench::setUpDirector()) {
+    if (!setUpView()) {
         state.SkipWithError("no GL view");
         return;
     }
@@ -248,6 +301,116 @@ void BM_NativeBunnymark(benchmark::State& state)
     for (auto _ : state)
         runFrame();
     reportFrames(state, clock);
+}
+
+double ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// The Lua bunnymark's frame split into the stages the Director runs: update
+// (the Lua handler), visit (the scene walk queueing commands), submit (the
+// renderer's batching and GL calls), GPU wait (glFinish) and present (the
+// view's buffer swap), with the frame's draw calls.
+void BM_LuaBunnymarkStages(benchmark::State& state)
+{
+    if (!setUpView()) {
+        state.SkipWithError("no GL view");
+        return;
+    }
+    Bunnies bunnies;
+    std::string error;
+    if (!bunnies.startLua(static_cast<int>(state.range(0)), &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Director* director = Director::getInstance();
+    Renderer* renderer = director->getRenderer();
+    Scene* scene = director->getRunningScene();
+    double stages[5] = {};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        director->getScheduler()->update(1.0f / 60);
+        const auto t1 = Clock::now();
+        renderer->clear();
+        renderer->resetDrawCounters();
+        Camera* camera = scene->getDefaultCamera();
+        Camera::_visitingCamera = camera;
+        director->pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+        director->pushMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
+        director->loadMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, camera->getViewProjectionMatrix());
+        scene->visit(renderer, scene->getNodeToParentTransform(), 0);
+        const auto t2 = Clock::now();
+        renderer->render();
+        director->popMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
+        director->popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+        Camera::_visitingCamera = nullptr;
+        const auto t3 = Clock::now();
+        glFinish();
+        const auto t4 = Clock::now();
+        director->getOpenGLView()->swapBuffers();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        const auto t5 = Clock::now();
+        stages[0] += ms(t1 - t0);
+        stages[1] += ms(t2 - t1);
+        stages[2] += ms(t3 - t2);
+        stages[3] += ms(t4 - t3);
+        stages[4] += ms(t5 - t4);
+    }
+    const double frames = static_cast<double>(state.iterations());
+    const char* names[5] = {"update_ms", "visit_ms", "submit_ms", "gpu_ms", "present_ms"};
+    for (int i = 0; i < 5; ++i)
+        state.counters[names[i]] = stages[i] / frames;
+    state.counters["draws"] = static_cast<double>(renderer->getDrawCallCount());
+    state.counters["bunnies"] = static_cast<double>(state.range(0));
+}
+
+// The Lua bunnymark's frame for several slice sizes of large batch draws
+// (the renderer's setBatchSliceQuads), taking turns a few frames each so that
+// a changing machine load touches them all alike: the median and the tenth
+// percentile frame per size, and the median's ratio to the unsliced frame of
+// the same run.
+void BM_LuaBunnymarkSlices(benchmark::State& state)
+{
+    if (!setUpView()) {
+        state.SkipWithError("no GL view");
+        return;
+    }
+    Bunnies bunnies;
+    std::string error;
+    if (!bunnies.startLua(static_cast<int>(state.range(0)), &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    const int chosen = renderer->getBatchSliceQuads();
+    const int sizes[] = {0, 625, 1000, 1250, 1700, 2500};
+    std::vector<double> frames[std::size(sizes)];
+    for (auto _ : state) {
+        for (int turn = 0; turn < 12; ++turn) {
+            for (size_t i = 0; i < std::size(sizes); ++i) {
+                renderer->setBatchSliceQuads(sizes[i]);
+                runFrame();
+                for (int f = 0; f < 4; ++f) {
+                    const Clock::time_point start = Clock::now();
+                    runFrame();
+                    frames[i].push_back(ms(Clock::now() - start));
+                }
+            }
+        }
+    }
+    renderer->setBatchSliceQuads(chosen);
+    double medians[std::size(sizes)];
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        std::vector<double>& f = frames[i];
+        std::sort(f.begin(), f.end());
+        medians[i] = f[f.size() / 2];
+        state.counters["ms_" + std::to_string(sizes[i])] = medians[i];
+        state.counters["p10_ms_" + std::to_string(sizes[i])] = f[f.size() / 10];
+        if (i > 0)
+            state.counters["x_unsliced_" + std::to_string(sizes[i])] = medians[i] / medians[0];
+    }
+    state.counters["bunnies"] = static_cast<double>(state.range(0));
 }
 
 // Mean ms per frame of the Lua bunnymark with count bunnies (after a few
@@ -269,7 +432,7 @@ double luaFrameMs(int count, std::string* error)
 // The largest count held within one 60 Hz frame, to 1 % (at least 50 bunnies).
 void BM_LuaBunnymarkLargestAt60Hz(benchmark::State& state)
 {
-    if (!bench::setUpDirector()) {
+    if (!setUpView()) {
         state.SkipWithError("no GL view");
         return;
     }
@@ -301,5 +464,68 @@ void BM_LuaBunnymarkLargestAt60Hz(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_LuaBunnymark)->Arg(1000)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LuaBunnymarkStages)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LuaBunnymarkSlices)->Arg(5000)->Arg(8000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NativeBunnymark)->Arg(1000)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LuaBunnymarkLargestAt60Hz)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifdef KITE_LUA_BUNNYMARK_MAIN
+namespace {
+
+// "W" "x" "H", both in 1 .. 8192.
+bool parseViewSize(const char* text, int* width, int* height)
+{
+    char* end = nullptr;
+    const long w = std::strtol(text, &end, 10);
+    if (end == text || *end != 'x')
+        return false;
+    const char* rest = end + 1;
+    const long h = std::strtol(rest, &end, 10);
+    if (end == rest || *end != '\0' || w < 1 || h < 1 || w > 8192 || h > 8192)
+        return false;
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
+}
+
+// A count in 0 .. 1,000,000.
+bool parseCount(const char* text, int* count)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0 || value > 1000000)
+        return false;
+    *count = static_cast<int>(value);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--window") == 0) {
+            g_view.window = true;
+        } else if (std::strncmp(arg, "--view=", 7) == 0) {
+            if (!parseViewSize(arg + 7, &g_view.width, &g_view.height)) {
+                std::fprintf(stderr, "kite_lua_bunnymark: --view takes WIDTHxHEIGHT, e.g. --view=480x320\n");
+                return 2;
+            }
+        } else if (std::strncmp(arg, "--slices=", 9) == 0) {
+            if (!parseCount(arg + 9, &g_view.sliceQuads)) {
+                std::fprintf(stderr, "kite_lua_bunnymark: --slices takes a number of quads (0: unsliced)\n");
+                return 2;
+            }
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    int count = static_cast<int>(rest.size());
+    benchmark::Initialize(&count, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+#endif

@@ -1,5 +1,5 @@
--- The Lua bunnymark: bunnies of one texture thrown about the 480 x 320 view
--- and moved every frame by a Lua update handler, with a velocity each,
+-- The Lua bunnymark: bunnies of one texture thrown about the view (480 x 320
+-- unless the caller gives another size) and moved every frame by a Lua update handler, with a velocity each,
 -- gravity, and a bounce off the floor (a random kick now and then) and the
 -- walls. Speeds are in points per frame, so every frame does the same work.
 -- bench/LuaBunnymarkBench.cpp runs it; the native floor there follows the
@@ -7,17 +7,17 @@
 
 local bunnymark = {}
 
-local WIDTH, HEIGHT = 480, 320
 local GRAVITY = 0.5
 local BOUNCE = 0.85
 
--- Shows a new scene of count bunnies of the texture (26 x 37 points),
--- replacing the running one. Returns the scene.
-function bunnymark.start(count, texture)
+-- Shows a new scene of count bunnies of the texture (26 x 37 points) in a
+-- view of width x height points (480 x 320 when not given), replacing the
+-- running one. Returns the scene.
+function bunnymark.start(count, texture, width, height)
     local director = kt.Director:getInstance()
     local halfWidth, halfHeight = 13, 18.5
-    local minX, maxX = halfWidth, WIDTH - halfWidth
-    local minY, maxY = halfHeight, HEIGHT - halfHeight
+    local minX, maxX = halfWidth, (width or 480) - halfWidth
+    local minY, maxY = halfHeight, (height or 320) - halfHeight
 
     math.randomseed(1)
     local random = math.random

@@ -360,6 +360,7 @@ void Director::setOpenGLView(GLView* openGLView)
     _statsLabelsDirty = true;
     setGLDefaultValues();
     _renderer->initGLView();
+    _renderer->setBatchSliceQuads(_openGLView->getBatchSliceQuads());
     _eventDispatcher->setEnabled(true);
 }
 

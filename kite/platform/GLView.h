@@ -108,6 +108,9 @@ public:
     virtual bool isRetinaDisplay() const { return false; }
     // The platform view behind this GL view; null for views without one.
     virtual KTEAGLView* getEAGLView() const { return nullptr; }
+    // The quads a slice of a large batch draw should hold on this view's GL,
+    // each slice flushed (Renderer::setBatchSliceQuads); 0: draw them whole.
+    virtual int getBatchSliceQuads() const { return 0; }
 
     // Under FILL_CROP the part of the design area that shows; otherwise the
     // design size and origin (0, 0).

@@ -114,6 +114,7 @@ constexpr GLCallTable kRealCalls = {
     &glDrawArrays,
     &lazyMapBufferOES,
     &lazyUnmapBufferOES,
+    &glFlush,
 };
 
 } // namespace

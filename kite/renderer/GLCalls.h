@@ -79,6 +79,8 @@ struct GLCallTable
     // unmapping reports GL_FALSE.
     PFNGLMAPBUFFEROESPROC mapBufferOES;
     PFNGLUNMAPBUFFEROESPROC unmapBufferOES;
+    // Hands the queued commands to the GL (the renderer's sliced draws).
+    PFNGLFLUSHPROC flush;
 };
 
 // The table in use. Main thread only, like the GL context it drives.

@@ -551,6 +551,25 @@ ssize_t quadIndexCount(const QuadCommand* cmd)
 
 } // namespace
 
+void Renderer::drawIndexSlices(ssize_t start, ssize_t count)
+{
+    const ssize_t limit = static_cast<ssize_t>(_batchSliceQuads) * 6;
+    if (limit <= 0 || count <= limit) {
+        drawBatchIndexRange(start, count);
+        return;
+    }
+    // Even slices of whole quads; a multiple of six indices is whole
+    // triangles too.
+    const ssize_t slices = (count + limit - 1) / limit;
+    const ssize_t size = ((count + slices - 1) / slices + 5) / 6 * 6;
+    for (ssize_t done = 0; done < count; done += size) {
+        drawBatchIndexRange(start + done, std::min(size, count - done));
+        ktGL.flush();
+        if (done > 0)
+            _drawnBatches++;
+    }
+}
+
 void Renderer::drawBatchedQuadRuns()
 {
     // drawBatchedCommands' walk, where a run of sprite quads of several
@@ -603,7 +622,7 @@ void Renderer::drawQuadIndexRange(const QuadCommand* runCommand, ssize_t start, 
     const GLProgramState* state = runCommand->getGLProgramState();
     const bool untinted = state && state->getUniformCount() == 0
         && _untintedQuads.bindFor(state->getGLProgram(), _quadVerts + start / 6 * 4, static_cast<int>(count / 6 * 4));
-    drawBatchIndexRange(start, count);
+    drawIndexSlices(start, count);
     if (untinted)
         _untintedQuads.restore();
 }
@@ -641,7 +660,7 @@ void Renderer::drawBatchedTriangles()
     drawBatchedCommands(
         _batchedCommands, 0, _batchedCommands.size(), 0,
         [](const TrianglesCommand* cmd) { return static_cast<ssize_t>(cmd->getIndexCount()); },
-        [](const TrianglesCommand*, ssize_t start, ssize_t count) { drawBatchIndexRange(start, count); });
+        [this](const TrianglesCommand*, ssize_t start, ssize_t count) { drawIndexSlices(start, count); });
 
     unbindBatch(_buffersVAO);
     _batchedCommands.clear();
@@ -659,7 +678,7 @@ void Renderer::drawOversizedQuads(const QuadCommand* cmd)
         const int quads = static_cast<int>(std::min<ssize_t>(kQuadCapacity, cmd->getQuadCount() - first));
         transformVertices(_quadVerts, src + first * 4, quads * 4, cmd->getModelView());
         bindAndUpload(_quadVAO, _quadbuffersVBO, _quadVerts, quads * 4);
-        ktGL.drawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+        drawIndexSlices(0, quads * 6);
         _drawnBatches++;
         _drawnVertices += quads * 6;
         unbindBatch(_quadVAO);
@@ -692,7 +711,7 @@ void Renderer::drawOversizedTriangles(const TrianglesCommand* cmd)
             break;
         ktGL.bufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * filled, _indices,
                         GL_STATIC_DRAW);
-        ktGL.drawElements(GL_TRIANGLES, filled, GL_UNSIGNED_SHORT, nullptr);
+        drawIndexSlices(0, filled);
         _drawnBatches++;
         _drawnVertices += filled;
         if (next + 2 >= cmd->getIndexCount())

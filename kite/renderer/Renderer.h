@@ -120,6 +120,16 @@ public:
     void setQuadRegrouping(bool enabled);
     bool isQuadRegrouping() const;
 
+    // Large batch draws in flushed slices: a batch draw of more than `quads`
+    // quads (for triangles, of more than six indices a quad) is issued as
+    // even draws of at most that many, each followed by glFlush, so that a GL
+    // which rasterises flushed work on threads of its own (a software
+    // rasteriser) draws the first slices while the later ones are still set
+    // up. 0, the default, draws them whole: on tile-based GPUs a flush in
+    // mid-frame is costly. Each slice counts as a draw call. Negative: 0.
+    void setBatchSliceQuads(int quads) { _batchSliceQuads = quads > 0 ? quads : 0; }
+    int getBatchSliceQuads() const { return _batchSliceQuads; }
+
     // Draw calls and drawn vertices (indices for indexed draws) since the last reset.
     int64_t getDrawCallCount() const { return _drawnBatches; }
     int64_t getDrawnVertexCount() const { return _drawnVertices; }
@@ -149,6 +159,9 @@ protected:
     // Draws count indices of the quad batch from start, for a run that began
     // with runCommand; a run of untinted sprite quads draws texture-only.
     void drawQuadIndexRange(const QuadCommand* runCommand, ssize_t start, ssize_t count);
+    // Draws count indices of the bound batch from start, in flushed slices
+    // when setBatchSliceQuads asks for them; counts the slices past the first.
+    void drawIndexSlices(ssize_t start, ssize_t count);
     // Draws what the quad and triangle batches hold.
     void flush2D();
     // flush2D, then closes an open mesh batch.
@@ -191,6 +204,7 @@ protected:
 
     int64_t _drawnBatches;
     int64_t _drawnVertices;
+    int _batchSliceQuads = 0;
 
     bool _isDepthTestFor2D;
 

@@ -5,7 +5,7 @@
 // entries (realGLCalls()) back.
 //
 // Logged: genBuffers, deleteBuffers, bindBuffer, bufferData, bufferSubData,
-// vertexAttribPointer, drawElements, drawArrays.
+// vertexAttribPointer, drawElements, drawArrays, flush.
 
 #include "kite/renderer/GLCalls.h"
 
@@ -33,6 +33,7 @@ public:
         ktGL.vertexAttribPointer = vertexAttribPointer;
         ktGL.drawElements = drawElements;
         ktGL.drawArrays = drawArrays;
+        ktGL.flush = flush;
     }
 
     // Stops recording (the log is kept).
@@ -47,6 +48,7 @@ public:
         ktGL.vertexAttribPointer = real.vertexAttribPointer;
         ktGL.drawElements = real.drawElements;
         ktGL.drawArrays = real.drawArrays;
+        ktGL.flush = real.flush;
     }
 
     // The lines recorded since start, cleared by the call.
@@ -138,6 +140,12 @@ private:
     {
         record("drawArrays 0x%X %d %d", mode, int(first), int(count));
         realGLCalls().drawArrays(mode, first, count);
+    }
+
+    static void GL_APIENTRY flush()
+    {
+        record("flush");
+        realGLCalls().flush();
     }
 };
 

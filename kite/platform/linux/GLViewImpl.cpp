@@ -7,6 +7,7 @@
 
 #include "kite/platform/linux/KTDirectorCaller.h"
 #include "kite/platform/linux/KTEAGLView.h"
+#include "kite/platform/linux/KTES2Renderer.h"
 #include "kite/platform/PlatformGLView.h"
 
 namespace kite {
@@ -50,6 +51,17 @@ GLViewImpl* GLViewImpl::createWithRect(const std::string& viewName, Rect rect, f
     }
     view->autorelease();
     return view;
+}
+
+int GLViewImpl::getBatchSliceQuads() const
+{
+    // While this thread bins a slice, llvmpipe's threads rasterise the
+    // slices flushed before it. Measured with the Lua bunnymark (480 x 320,
+    // 5,000 and 8,000 sprites): slices of 1,000 to 1,700 quads cut the frame
+    // alike, 625 costs more flushes than it hides, 2,500 hides less.
+    const int sliceQuads = 1250;
+    KTES2Renderer* renderer = _eaglView ? _eaglView->getRenderer() : nullptr;
+    return renderer && renderer->rasterisesOnOwnThreads() ? sliceQuads : 0;
 }
 
 void GLViewImpl::convertAttrs()

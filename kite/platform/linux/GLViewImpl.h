@@ -38,6 +38,9 @@ public:
     float getContentScaleFactor() const override;
     bool isRetinaDisplay() const override;
     KTEAGLView* getEAGLView() const override { return _eaglView; }
+    // Slices where the GL rasterises flushed draws on threads of its own
+    // (KTES2Renderer::rasterisesOnOwnThreads), else 0.
+    int getBatchSliceQuads() const override;
 
     // Stops the frame driver, takes the platform view off the screen (its
     // surface and window go with it) and releases this GL view.

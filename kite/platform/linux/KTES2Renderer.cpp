@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -109,8 +110,21 @@ bool KTES2Renderer::initWithDepthFormat(GLuint depthFormat, GLenum pixelFormat, 
     }
     _multiSampling = false;
 
+    _rasterisesOnOwnThreads = rasterisesOnOwnThreads(reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                                                     std::getenv("LP_NUM_THREADS"));
     checkGLError(__func__, __LINE__);
     return true;
+}
+
+bool KTES2Renderer::rasterisesOnOwnThreads(const char* glRenderer, const char* lpNumThreads)
+{
+    if (!glRenderer || std::strncmp(glRenderer, "llvmpipe", 8) != 0)
+        return false;
+    // llvmpipe reads the variable as a number (text that is none leaves its
+    // default); 0 rasterises on the calling thread.
+    char* end = nullptr;
+    const long threads = lpNumThreads ? std::strtol(lpNumThreads, &end, 0) : 1;
+    return end == lpNumThreads || threads != 0;
 }
 
 bool KTES2Renderer::resizeFromLayer(const KTEAGLLayer& layer)

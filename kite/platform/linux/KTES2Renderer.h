@@ -69,6 +69,12 @@ public:
     // The last failed initWithDepthFormat failed because this platform has
     // no OpenGL ES 2 (rather than for a reason already logged).
     bool isGLES2Unavailable() const { return _egl.isGLES2Unavailable(); }
+    // Whether the context's GL rasterises flushed work on threads of its own
+    // while this thread goes on: Mesa's llvmpipe does, unless LP_NUM_THREADS
+    // is 0. Read when the context is made.
+    bool rasterisesOnOwnThreads() const { return _rasterisesOnOwnThreads; }
+    // The rule behind it, for a GL_RENDERER string and LP_NUM_THREADS (null: unset).
+    static bool rasterisesOnOwnThreads(const char* glRenderer, const char* lpNumThreads);
     // The X visual the window must have for the chosen config (0: any).
     int getNativeVisualId() const;
 
@@ -142,6 +148,7 @@ private:
     // The read-back format of the window's shared-memory frames; 0 when the
     // window has its own EGL surface (or there is no window).
     GLenum _sharedMemoryFormat = 0;
+    bool _rasterisesOnOwnThreads = false;
     X11ShmPresenter _presenter;
 };
 

@@ -14,7 +14,9 @@
 #include "kite/platform/linux/GLViewImpl.h"
 #include "kite/platform/linux/KTES2Renderer.h"
 #include "kite/platform/linux/X11Window.h"
+#include "kite/renderer/Renderer.h"
 #include "tests/support/GLTestFixture.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestGLView.h"
 
 #include <GLES2/gl2ext.h>
@@ -31,6 +33,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <string>
@@ -299,6 +302,47 @@ TEST_F(KTEAGLViewTest, ViewFromAnInterfaceFileTakesTheKeyboardAtOnce)
 
 // ---------------------------------------------------------------------------
 // The GL view over the platform view
+
+TEST_F(KTEAGLViewTest, LlvmpipeWithRasteriserThreadsSlicesLargeBatchDraws)
+{
+    struct Rule
+    {
+        const char* renderer;
+        const char* threads; // LP_NUM_THREADS, null: unset
+        bool onOwnThreads;
+    };
+    const Rule rules[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", nullptr, true},
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", "4", true},
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", "0", false},
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", "none", true}, // not a number: llvmpipe keeps its default
+        {"softpipe", nullptr, false},
+        {"Mali-G78", nullptr, false},
+        {nullptr, nullptr, false},
+    };
+    for (const Rule& r : rules) {
+        SCOPED_TRACE(std::string(r.renderer ? r.renderer : "(null)") + " / " + (r.threads ? r.threads : "unset"));
+        EXPECT_EQ(r.onOwnThreads, KTES2Renderer::rasterisesOnOwnThreads(r.renderer, r.threads));
+    }
+
+    // The views of this GL: the Director's renderer slices where the rule holds.
+    const char* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!glRenderer || std::strncmp(glRenderer, "llvmpipe", 8) != 0)
+        GTEST_SKIP() << "the GL is not llvmpipe";
+    for (const char* threads : {"0", "2"}) {
+        SCOPED_TRACE(threads);
+        test::ScopedEnv env("LP_NUM_THREADS", std::string(threads));
+        KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 32, 32));
+        ASSERT_NE(nullptr, view);
+        GLViewImpl* glView = attachToDirector(view);
+        const int sliceQuads = Director::getInstance()->getRenderer()->getBatchSliceQuads();
+        EXPECT_EQ(glView->getBatchSliceQuads(), sliceQuads);
+        if (threads[0] == '0')
+            EXPECT_EQ(0, sliceQuads);
+        else
+            EXPECT_LT(0, sliceQuads);
+    }
+}
 
 TEST_F(KTEAGLViewTest, ContextAttributesChooseTheFormats)
 {
