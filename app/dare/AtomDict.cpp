@@ -43,9 +43,10 @@ extern "C" {
 // dictionary, and nobody wrote it. That saves the hold and its release on
 // the path of an object that starts its epoch with a write.
 //
-// Each version's counters sit on a cache line of their own, as does
-// `current`: states on several threads writing one record do not stall on
-// each other's unrelated counters.
+// Lines are laid out for writers on several threads: `current` and the
+// `owned` flags share one line (a write's claim and publish touch only it),
+// each version's data lie in whole lines of their own, and the readers'
+// counts sit apart from both.
 //
 // Version contents are atomics: only the writer that claimed a version
 // writes it, but the debug dump of a handle prints the held versions of other
@@ -79,6 +80,9 @@ const uint64_t kObjectMark = 0x61746f6d64696374ull; // "atomdict"
 char s_barrierKey;
 
 static_assert(sizeof(std::atomic<char>) == 1, "string spaces are read as plain bytes");
+// A version's block starts with string_size and dirty.
+const size_t kCountersBytes = 2 * sizeof(std::atomic<int32_t>);
+static_assert(alignof(std::atomic<uint32_t>) <= kCountersBytes, "cells follow the counters aligned");
 
 } // namespace
 
@@ -90,14 +94,16 @@ struct atomdict_key
 
 struct alignas(64) atomdict_version
 {
-    // One cell per field: the float's bits, or the offset of the text in
-    // the string space.
+    // Where the version's data lie, in its own block of the dictionary's
+    // data (see makeDict): the two counters, then one cell per field (the
+    // float's bits, or the offset of the text in the string space), then
+    // the string space. Set once at creation; only the data change.
+    std::atomic<int32_t>* string_size = nullptr;
+    std::atomic<int32_t>* dirty = nullptr;
     std::atomic<uint32_t>* values = nullptr;
     std::atomic<char>* strings = nullptr;
     // Where commit compacts the string space; only the owner touches it.
     char* scratch = nullptr;
-    std::atomic<int32_t> string_size {0};
-    std::atomic<int32_t> dirty {0};
     // Readers' holds (see the top of the file), on a line of their own: the
     // scan of a writer looking for a free version reads every count, and
     // the counts of versions that no reader takes stay in its cache while
@@ -107,11 +113,13 @@ struct alignas(64) atomdict_version
 
 struct atomdict
 {
-    // The current version's index (low 8 bits) and its publish stamp.
+    // The current version's index (low 8 bits) and its publish stamp, and
+    // per version 1 while a writer holds it, on one line: a write claims
+    // (sets `owned`, checks `current`) and publishes (exchanges `current`,
+    // clears `owned`) on that one line, instead of moving two lines between
+    // the threads that write.
     alignas(64) std::atomic<uint64_t> current {0};
-    // Per version, 1 while a writer holds it: all on one line, so that a
-    // writer's scan for a free version reads one line, not one a version.
-    alignas(64) std::atomic<uint8_t> owned[kVersions] = {};
+    std::atomic<uint8_t> owned[kVersions] = {};
     alignas(64) int32_t property_count = 0;
     int32_t stringbuffer_cap = 0;
     char* type_name = nullptr;
@@ -121,8 +129,7 @@ struct atomdict
     std::atomic<int32_t> users {1};
     // The blocks the pointers above point into.
     char* header = nullptr;
-    std::atomic<uint32_t>* cells = nullptr;
-    std::atomic<char>* space = nullptr;
+    void* data = nullptr;
     char* scratchSpace = nullptr;
 };
 
@@ -167,20 +174,10 @@ uint64_t stampFor(int32_t v)
 
 void destroyDict(atomdict* d)
 {
-    delete[] d->cells;
-    delete[] d->space;
+    ::operator delete(d->data, std::align_val_t(64));
     delete[] d->scratchSpace;
     std::free(d->header);
     delete d;
-}
-
-// The first element of the block that starts a cache line; the block has a
-// line to spare.
-template <class T>
-T* alignedToLine(T* block)
-{
-    const uintptr_t address = reinterpret_cast<uintptr_t>(block);
-    return reinterpret_cast<T*>((address + 63) & ~uintptr_t(63));
 }
 
 // A dictionary with room for the fields and all versions, version 0 current
@@ -193,33 +190,36 @@ atomdict* makeDict(int32_t count, int32_t strings, size_t headerBytes)
         return nullptr;
     d->property_count = count;
     d->stringbuffer_cap = strings * kStringSpacePerField;
-    // Each version's cells start a cache line of their own (16 cells to a
-    // line), as do its texts (the string space is a multiple of 64 bytes):
-    // states writing and copying different versions never share a line.
-    // Both blocks get one line more, to start on a line.
-    const size_t cellStride = (size_t(count) + 15) / 16 * 16;
-    const size_t cellCount = size_t(kVersions) * cellStride + 16;
-    const size_t spaceBytes = size_t(kVersions) * size_t(d->stringbuffer_cap) + 64;
+    // Each version's counters, cells and texts lie together in a block of
+    // whole cache lines of its own: a writer copying the current version
+    // and filling its own moves as few lines as the record needs (one for
+    // a small one), and states writing different versions never share a
+    // line.
+    const size_t used = kCountersBytes + size_t(count) * sizeof(std::atomic<uint32_t>) + size_t(d->stringbuffer_cap);
+    const size_t stride = (used + 63) / 64 * 64;
     d->header = static_cast<char*>(std::malloc(headerBytes ? headerBytes : 1));
-    d->cells = new (std::nothrow) std::atomic<uint32_t>[cellCount ? cellCount : 1];
-    d->space = new (std::nothrow) std::atomic<char>[spaceBytes ? spaceBytes : 1];
+    d->data = ::operator new(size_t(kVersions) * stride, std::align_val_t(64), std::nothrow);
     // Each version has scratch room of its own: two states may commit at once.
+    const size_t spaceBytes = size_t(kVersions) * size_t(d->stringbuffer_cap);
     d->scratchSpace = new (std::nothrow) char[spaceBytes ? spaceBytes : 1];
-    if (!d->header || !d->cells || !d->space || !d->scratchSpace) {
+    if (!d->header || !d->data || !d->scratchSpace) {
         destroyDict(d);
         return nullptr;
     }
-    for (size_t i = 0; i < cellCount; ++i)
-        d->cells[i].store(0, std::memory_order_relaxed);
-    for (size_t i = 0; i < spaceBytes; ++i)
-        d->space[i].store(0, std::memory_order_relaxed);
     d->keys = reinterpret_cast<atomdict_key*>(d->header);
-    std::atomic<uint32_t>* cells = alignedToLine(d->cells);
-    std::atomic<char>* space = alignedToLine(d->space);
-    for (int v = 0; v < kVersions; ++v) {
+    char* block = static_cast<char*>(d->data);
+    for (int v = 0; v < kVersions; ++v, block += stride) {
         atomdict_version& version = d->versions[v];
-        version.values = cells + size_t(v) * cellStride;
-        version.strings = d->stringbuffer_cap ? space + size_t(v) * size_t(d->stringbuffer_cap) : nullptr;
+        version.string_size = new (block) std::atomic<int32_t>(0);
+        version.dirty = new (block + sizeof(std::atomic<int32_t>)) std::atomic<int32_t>(0);
+        std::atomic<uint32_t>* cells = reinterpret_cast<std::atomic<uint32_t>*>(block + kCountersBytes);
+        for (int32_t i = 0; i < count; ++i)
+            new (cells + i) std::atomic<uint32_t>(0);
+        version.values = cells;
+        std::atomic<char>* strings = reinterpret_cast<std::atomic<char>*>(cells + count);
+        for (int32_t i = 0; i < d->stringbuffer_cap; ++i)
+            new (strings + i) std::atomic<char>(0);
+        version.strings = d->stringbuffer_cap ? strings : nullptr;
         version.scratch = d->scratchSpace + size_t(v) * size_t(d->stringbuffer_cap);
     }
     // Version 0 is current: the dictionary's hold.
@@ -251,8 +251,8 @@ void release(atomdict* d, int32_t v)
 // a claimed version is dirty), else its reader's hold.
 void giveBack(atomdict* d, int32_t v)
 {
-    if (d->versions[v].dirty.load(std::memory_order_relaxed) != 0) {
-        d->versions[v].dirty.store(0, std::memory_order_relaxed);
+    if (d->versions[v].dirty->load(std::memory_order_relaxed) != 0) {
+        d->versions[v].dirty->store(0, std::memory_order_relaxed);
         d->owned[v].store(0, std::memory_order_release);
     } else {
         release(d, v);
@@ -285,12 +285,12 @@ void copyVersion(atomdict* d, int32_t from, int32_t to)
     if (d->stringbuffer_cap > 0) {
         const std::atomic<char>* const sourceStrings = source.strings;
         std::atomic<char>* const targetStrings = target.strings;
-        const int32_t size = source.string_size.load(std::memory_order_acquire);
+        const int32_t size = source.string_size->load(std::memory_order_acquire);
         for (int32_t i = 0; i < size; ++i)
             targetStrings[i].store(sourceStrings[i].load(std::memory_order_acquire), std::memory_order_release);
-        target.string_size.store(size, std::memory_order_release);
+        target.string_size->store(size, std::memory_order_release);
     }
-    target.dirty.store(0, std::memory_order_relaxed);
+    target.dirty->store(0, std::memory_order_relaxed);
 }
 
 // A free version, held once, its contents as they were; -1 when none is
@@ -347,12 +347,12 @@ int32_t claimCurrent(atomdict* d)
 // points the field at it; the caller has checked that it fits.
 void appendText(atomdict_version& version, int32_t column, const char* text, size_t len)
 {
-    const int32_t offset = version.string_size.load(std::memory_order_relaxed);
+    const int32_t offset = version.string_size->load(std::memory_order_relaxed);
     for (size_t i = 0; i < len; ++i)
         version.strings[offset + i].store(text[i], std::memory_order_release);
     version.strings[offset + len].store(0, std::memory_order_release);
     version.values[column].store(static_cast<uint32_t>(offset), std::memory_order_release);
-    version.string_size.store(offset + static_cast<int32_t>(len) + 1, std::memory_order_release);
+    version.string_size->store(offset + static_cast<int32_t>(len) + 1, std::memory_order_release);
 }
 
 // The text of a string field in a version the caller holds (no one writes
@@ -373,9 +373,9 @@ const char* heldText(const atomdict* d, const atomdict_version& version, int32_t
 // Drops the texts that no field points at any more, keeping field order.
 void compact(atomdict* d, atomdict_version& version)
 {
-    const int32_t size = version.string_size.load(std::memory_order_relaxed);
+    const int32_t size = version.string_size->load(std::memory_order_relaxed);
     std::memcpy(version.scratch, reinterpret_cast<const char*>(version.strings), size_t(size));
-    version.string_size.store(0, std::memory_order_relaxed);
+    version.string_size->store(0, std::memory_order_relaxed);
     for (int32_t i = 0; i < d->property_count; ++i) {
         if (d->keys[i].type != kStringField)
             continue;
@@ -392,14 +392,14 @@ void compact(atomdict* d, atomdict_version& version)
 void commit(atomdict* d, int32_t v)
 {
     atomdict_version& version = d->versions[v];
-    const int32_t dirty = version.dirty.load(std::memory_order_relaxed);
+    const int32_t dirty = version.dirty->load(std::memory_order_relaxed);
     if (dirty == 0) {
         release(d, v);
         return;
     }
     if (dirty & kDirtyString)
         compact(d, version);
-    version.dirty.store(0, std::memory_order_relaxed);
+    version.dirty->store(0, std::memory_order_relaxed);
     // The writer's hold becomes the dictionary's, and the dictionary's hold
     // on the version replaced goes. The exchange is a full fence: whoever
     // reads the new index sees everything written before it.
@@ -420,7 +420,7 @@ bool writeNumber(atomdict* d, int32_t* v, int32_t column, float value)
             const int32_t copy = claimCurrent(d);
             if (copy >= 0) {
                 d->versions[copy].values[column].store(floatBits(value), std::memory_order_release);
-                d->versions[copy].dirty.store(kDirtyNumber, std::memory_order_relaxed);
+                d->versions[copy].dirty->store(kDirtyNumber, std::memory_order_relaxed);
                 *v = copy;
                 return true;
             }
@@ -430,7 +430,7 @@ bool writeNumber(atomdict* d, int32_t* v, int32_t column, float value)
     atomdict_version& version = d->versions[*v];
     if (bitsFloat(version.values[column].load(std::memory_order_relaxed)) == value)
         return true;
-    if (version.dirty.load(std::memory_order_relaxed) != 0) {
+    if (version.dirty->load(std::memory_order_relaxed) != 0) {
         version.values[column].store(floatBits(value), std::memory_order_release);
         return true;
     }
@@ -438,7 +438,7 @@ bool writeNumber(atomdict* d, int32_t* v, int32_t column, float value)
     if (copy < 0)
         return false;
     d->versions[copy].values[column].store(floatBits(value), std::memory_order_release);
-    d->versions[copy].dirty.store(kDirtyNumber, std::memory_order_relaxed);
+    d->versions[copy].dirty->store(kDirtyNumber, std::memory_order_relaxed);
     release(d, *v);
     *v = copy;
     return true;
@@ -451,18 +451,18 @@ bool writeString(atomdict* d, int32_t* v, int32_t column, const char* text, size
     atomdict_version& version = d->versions[*v];
     // A copy starts with the same string space, so the room is known before
     // a version is claimed: a failed write leaves the object where it was.
-    const size_t used = size_t(version.string_size.load(std::memory_order_relaxed));
+    const size_t used = size_t(version.string_size->load(std::memory_order_relaxed));
     if (used + len + 1 > size_t(d->stringbuffer_cap))
         return false;
     int32_t target = *v;
-    const int32_t dirty = version.dirty.load(std::memory_order_relaxed);
+    const int32_t dirty = version.dirty->load(std::memory_order_relaxed);
     if (dirty != 0) {
-        version.dirty.store(dirty | kDirtyString, std::memory_order_relaxed);
+        version.dirty->store(dirty | kDirtyString, std::memory_order_relaxed);
     } else {
         target = claim(d, *v);
         if (target < 0)
             return false;
-        d->versions[target].dirty.store(kDirtyNumber | kDirtyString, std::memory_order_relaxed);
+        d->versions[target].dirty->store(kDirtyNumber | kDirtyString, std::memory_order_relaxed);
         release(d, *v);
         *v = target;
     }
@@ -476,7 +476,7 @@ void printVersion(const atomdict* d, int32_t v, const char* prefix)
 {
     const atomdict_version& version = d->versions[v];
     std::printf("%s[%d] ref=%d dirty=%d string_size=%d\n", prefix, v, holdCount(d, v),
-                version.dirty.load(std::memory_order_relaxed), version.string_size.load(std::memory_order_relaxed));
+                version.dirty->load(std::memory_order_relaxed), version.string_size->load(std::memory_order_relaxed));
     for (int32_t i = 0; i < d->property_count; ++i) {
         std::printf("  %s = ", d->keys[i].name);
         const uint32_t cell = version.values[i].load(std::memory_order_relaxed);
