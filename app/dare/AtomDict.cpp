@@ -3,6 +3,7 @@
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
+#include <lualib.h>
 }
 
 #include <climits>
@@ -12,6 +13,7 @@ extern "C" {
 #include <new>
 #include <thread>
 
+#include "kite/scripting/lua/LuaBindingFrame.h"
 #include "kite/scripting/lua/LuaConversionRules.h"
 
 // How the versions are shared. Every version is held by the state objects
@@ -68,6 +70,7 @@ namespace {
 const int kVersions = 32;
 const int32_t kStringSpacePerField = 64;
 const int kMaxObjects = 1024;
+const int kHints = 4;
 
 const int32_t kNumberField = 0;
 const int32_t kStringField = 1;
@@ -286,7 +289,14 @@ void copyVersion(atomdict* d, int32_t from, int32_t to)
         const std::atomic<char>* const sourceStrings = source.strings;
         std::atomic<char>* const targetStrings = target.strings;
         const int32_t size = source.string_size->load(std::memory_order_acquire);
-        for (int32_t i = 0; i < size; ++i)
+        int32_t i = 0;
+        for (; i + 4 <= size; i += 4) {
+            targetStrings[i].store(sourceStrings[i].load(std::memory_order_acquire), std::memory_order_release);
+            targetStrings[i + 1].store(sourceStrings[i + 1].load(std::memory_order_acquire), std::memory_order_release);
+            targetStrings[i + 2].store(sourceStrings[i + 2].load(std::memory_order_acquire), std::memory_order_release);
+            targetStrings[i + 3].store(sourceStrings[i + 3].load(std::memory_order_acquire), std::memory_order_release);
+        }
+        for (; i < size; ++i)
             targetStrings[i].store(sourceStrings[i].load(std::memory_order_acquire), std::memory_order_release);
         target.string_size->store(size, std::memory_order_release);
     }
@@ -592,6 +602,15 @@ struct AtomObject
     AtomBarrier* barrier;
     int64_t epoch;
     int32_t version;
+    // Where in its key index's hash part the object last found keys, the
+    // value found there and its field code (see codeInSlots): a guess,
+    // checked against the node before it is used.
+    struct Hint
+    {
+        uint64_t value;
+        int32_t code;
+        uint32_t node;
+    } hints[kHints];
 };
 
 // Upvalues of every function of the module and of the object metatable.
@@ -623,6 +642,283 @@ AtomObject* checkObject(lua_State* L, int index)
     return nullptr;
 }
 
+// The field code of a key from the object's key index: column + 1 for a
+// number field, -(column + 1) for a string field; 0 for anything else,
+// including codes a script put into the index that do not fit the record.
+int32_t decodeNumber(const atomdict* d, lua_Number n)
+{
+    if (!(n >= -d->property_count && n <= d->property_count) || n == 0 || n != lua_Number(int32_t(n)))
+        return 0;
+    const int32_t code = int32_t(n);
+    const int32_t column = (code > 0 ? code : -code) - 1;
+    return d->keys[column].type == (code > 0 ? kNumberField : kStringField) ? code : 0;
+}
+
+// Direct reads of the argument slots, of the object's environment and of
+// the key index's hash part, which save the metamethods a dozen Lua API
+// calls. The offsets are those of LuaJIT 2.1 with 64-bit references, and are
+// used only where the stack slot reads of the bindings are on and the check
+// below confirms them for the library actually loaded; otherwise the Lua
+// API answers.
+struct FieldReads
+{
+    // In a full userdata's header: the environment table and the payload's
+    // length.
+    static const int kUserdataEnv = 16;
+    static const int kUserdataLength = 24;
+    // In a table: its hash part and the hash part's size less one.
+    static const int kTableNode = 40;
+    static const int kTableHashMask = 52;
+    // A hash node: its value, then its key (each a stack-slot-like value).
+    static const int kNodeSize = 24;
+    static const int kNodeKey = 8;
+    static const uint32_t kStringTag = 0xfffffffbu;
+    // The running function, in the slot two below a C function's first
+    // argument, and a C closure's first upvalue.
+    static const int kFrameFunction = -2;
+    static const int kClosureUpvalue = 48;
+    // Hash parts past this size are searched through the API when the hint
+    // misses.
+    static const uint32_t kScanLimit = 64;
+
+    static const char* header(uint64_t slot)
+    {
+        return reinterpret_cast<const char*>(slot & kite::lua::StackSlots::kAddressMask);
+    }
+    static uint32_t length(const char* header) { return load<uint32_t>(header + kUserdataLength); }
+    static const char* env(const char* header) { return load<const char*>(header + kUserdataEnv); }
+    static const char* nodes(const char* table) { return load<const char*>(table + kTableNode); }
+    static uint32_t hashMask(const char* table) { return load<uint32_t>(table + kTableHashMask); }
+    static uint64_t nodeKey(const char* nodes, uint32_t i) { return load<uint64_t>(nodes + i * kNodeSize + kNodeKey); }
+    static uint64_t nodeValue(const char* nodes, uint32_t i) { return load<uint64_t>(nodes + i * kNodeSize); }
+
+    template <class T>
+    static T load(const char* at)
+    {
+        T value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
+};
+
+// The raw value of the slot at the top of the stack.
+uint64_t topSlot(lua_State* L)
+{
+    return kite::lua::StackSlots::top(L)[-1];
+}
+
+// The value that a search of the table's hash part for the key (a raw slot
+// value) finds: the node's value, or nil's raw value when no node holds the
+// key.
+uint64_t scanNodes(const char* table, uint64_t key, uint64_t nil)
+{
+    const char* nodes = FieldReads::nodes(table);
+    const uint32_t mask = FieldReads::hashMask(table);
+    for (uint32_t i = 0; i <= mask; ++i) {
+        if (FieldReads::nodeKey(nodes, i) == key)
+            return FieldReads::nodeValue(nodes, i);
+    }
+    return nil;
+}
+
+// Whether a search of the hash part finds what lua_rawget gives for every
+// key given, in the table at index.
+bool tableReadsMatch(lua_State* L, int table, const char* const* keys, size_t count)
+{
+    lua_pushnil(L);
+    const uint64_t nil = topSlot(L);
+    lua_pop(L, 1);
+    const char* raw = static_cast<const char*>(lua_topointer(L, table));
+    for (size_t i = 0; i < count; ++i) {
+        lua_pushstring(L, keys[i]);
+        const uint64_t key = topSlot(L);
+        if (kite::lua::StackSlots::tag(key) != FieldReads::kStringTag)
+            return false;
+        lua_rawget(L, table);
+        const uint64_t viaApi = topSlot(L);
+        lua_pop(L, 1);
+        if (scanNodes(raw, key, nil) != viaApi)
+            return false;
+    }
+    return true;
+}
+
+// The payload of the full userdata in the running C closure's first upvalue.
+__attribute__((always_inline)) inline void* upvalueInFrame(lua_State* L)
+{
+    const char* closure = FieldReads::header(kite::lua::StackSlots::base(L)[FieldReads::kFrameFunction]);
+    const char* box = FieldReads::header(FieldReads::load<uint64_t>(closure + FieldReads::kClosureUpvalue));
+    return const_cast<char*>(box) + kite::lua::StackSlots::kUserdataHeaderSize;
+}
+
+int checkUpvalue(lua_State* L)
+{
+    lua_pushboolean(L, lua_touserdata(L, lua_upvalueindex(1)) == upvalueInFrame(L));
+    return 1;
+}
+
+// Whether upvalueInFrame finds the upvalue of a closure called from Lua, as a
+// metamethod, from a coroutine and from a compiled loop.
+bool upvalueReadsMatch(lua_State* L)
+{
+    const char probes[] = "local check, box = ...\n"
+                          "local sound = check() and check(1, 2, 3)\n"
+                          "local probe = setmetatable({}, {__index = check, __newindex = check})\n"
+                          "sound = sound and probe.x\n"
+                          "sound = sound and coroutine.wrap(function() return check('a') end)()\n"
+                          "sound = sound and select(2, pcall(check)) and select(2, xpcall(check, print))\n"
+                          "for i = 1, 300 do sound = sound and check(i) and probe[i] end\n"
+                          "return sound\n";
+    if (luaL_loadstring(L, probes) != 0)
+        return false;
+    lua_newuserdata(L, 8);
+    lua_pushcclosure(L, checkUpvalue, 1);
+    return lua_pcall(L, 1, 1, 0) == 0 && lua_toboolean(L, -1);
+}
+
+// Confirms FieldReads on userdata of several sizes and environments and on
+// tables of several sizes, written, emptied and grown again.
+bool checkFieldReads()
+{
+    if (!kite::lua::stackSlotsReadable())
+        return false;
+    lua_State* L = luaL_newstate();
+    if (!L)
+        return false;
+    static const char* const kKeys[] = {"a", "b", "hp", "mp", "name", "k1", "k2", "k3", "k4", "k5", "k6", "k7", "k8",
+                                        "k9", "k10", "k11", "k12", "k13", "k14", "k15", "k16", "k17", "k18", "missing",
+                                        "x", "y", "z", "longer key name"};
+    const size_t keyCount = sizeof kKeys / sizeof kKeys[0];
+    bool sound = true;
+    const size_t sizes[] = {0, 1, 8, 40, 100};
+    for (size_t size : sizes) {
+        lua_newuserdata(L, size);
+        const uint64_t slot = topSlot(L);
+        const char* header = FieldReads::header(slot);
+        sound = sound && kite::lua::StackSlots::tag(slot) == kite::lua::StackSlots::kUserdataTag
+            && header + kite::lua::StackSlots::kUserdataHeaderSize == lua_touserdata(L, -1)
+            && FieldReads::length(header) == lua_objlen(L, -1);
+        lua_getfenv(L, -1);
+        sound = sound && FieldReads::env(header) == lua_topointer(L, -1);
+        lua_pop(L, 1);
+        lua_newtable(L);
+        const void* table = lua_topointer(L, -1);
+        lua_setfenv(L, -2);
+        sound = sound && FieldReads::env(header) == table;
+        lua_pop(L, 1);
+    }
+    for (size_t fields = 0; sound && fields <= keyCount - 4; fields += 3) {
+        lua_createtable(L, 0, int(fields));
+        const int table = lua_gettop(L);
+        for (size_t i = 0; i < fields; ++i) {
+            lua_pushnumber(L, i % 2 ? -double(i + 1) : double(i + 1));
+            lua_setfield(L, table, kKeys[i]);
+        }
+        sound = tableReadsMatch(L, table, kKeys, keyCount);
+        // Emptied fields, a text, and growth past the size made.
+        for (size_t i = 0; i < fields; i += 2) {
+            lua_pushnil(L);
+            lua_setfield(L, table, kKeys[i]);
+        }
+        lua_pushliteral(L, "text");
+        lua_setfield(L, table, "x");
+        sound = sound && tableReadsMatch(L, table, kKeys, keyCount);
+        for (size_t i = fields; i < keyCount; ++i) {
+            lua_pushnumber(L, 0.5 + double(i));
+            lua_setfield(L, table, kKeys[i]);
+        }
+        sound = sound && tableReadsMatch(L, table, kKeys, keyCount);
+        lua_pop(L, 1);
+    }
+    luaL_openlibs(L);
+    sound = sound && upvalueReadsMatch(L);
+    lua_close(L);
+    return sound;
+}
+
+// Whether FieldReads holds: set by the first opening of the module.
+std::atomic<bool> s_fieldReadsSound {false};
+
+void checkFieldReadsOnce()
+{
+    static const bool sound = checkFieldReads();
+    s_fieldReadsSound.store(sound, std::memory_order_relaxed);
+}
+
+// Whether the metamethods read slots and tables directly now: the bindings'
+// stack slot reads are on (tests turn them off) and FieldReads holds.
+__attribute__((always_inline)) inline bool fieldReadsOn()
+{
+    return kite::lua::g_stackSlotRead.load(std::memory_order_relaxed)
+        && s_fieldReadsSound.load(std::memory_order_relaxed);
+}
+
+// The object in argument slot 1 when it is one of ours; null for anything
+// else (which checkObject then reports).
+__attribute__((always_inline)) inline AtomObject* objectInSlot(lua_State* L)
+{
+    const uint64_t* base = kite::lua::StackSlots::base(L);
+    if (base >= kite::lua::StackSlots::top(L) || kite::lua::StackSlots::tag(*base) != kite::lua::StackSlots::kUserdataTag)
+        return nullptr;
+    const char* header = FieldReads::header(*base);
+    if (FieldReads::length(header) != sizeof(AtomObject))
+        return nullptr;
+    AtomObject* object = reinterpret_cast<AtomObject*>(const_cast<char*>(header) + kite::lua::StackSlots::kUserdataHeaderSize);
+    if (object->mark != kObjectMark || object->self != object || !object->dict)
+        return nullptr;
+    return object;
+}
+
+// codeInSlots past a missed hint: searches the hash part (nodes, mask + 1 of
+// them) for the key and keeps what it finds in the hint.
+bool codeFromNodes(const AtomObject* object, uint64_t key, const char* nodes, uint32_t mask, AtomObject::Hint* hint,
+                   int32_t* code)
+{
+    if (mask >= FieldReads::kScanLimit)
+        return false;
+    uint32_t at = 0;
+    while (at <= mask && FieldReads::nodeKey(nodes, at) != key)
+        ++at;
+    if (at > mask) {
+        *code = 0;
+        return true;
+    }
+    const uint64_t value = FieldReads::nodeValue(nodes, at);
+    lua_Number number = 0;
+    std::memcpy(&number, &value, sizeof number);
+    *code = kite::lua::StackSlots::tag(value) < kite::lua::StackSlots::kNumberTagLimit
+        ? decodeNumber(object->dict, number)
+        : 0;
+    *hint = {value, *code, at};
+    return true;
+}
+
+// The field code (0 for none) that the object's key index gives the string
+// key in argument slot 2: the hint's, when its node still holds the key and
+// the value, else decoded from what a search of the hash part finds. False
+// when the direct read cannot answer (no string key, a large index that the
+// hint misses) and the API must.
+__attribute__((always_inline)) inline bool codeInSlots(lua_State* L, AtomObject* object, int32_t* code)
+{
+    const uint64_t* base = kite::lua::StackSlots::base(L);
+    if (kite::lua::StackSlots::top(L) - base < 2)
+        return false;
+    const uint64_t key = base[1];
+    if (kite::lua::StackSlots::tag(key) != FieldReads::kStringTag)
+        return false;
+    const char* table = FieldReads::env(FieldReads::header(base[0]));
+    const char* nodes = FieldReads::nodes(table);
+    const uint32_t mask = FieldReads::hashMask(table);
+    AtomObject::Hint& hint = object->hints[(key >> 4) & (kHints - 1)];
+    if (__builtin_expect(hint.node <= mask && FieldReads::nodeKey(nodes, hint.node) == key
+                             && FieldReads::nodeValue(nodes, hint.node) == hint.value,
+                         1)) {
+        *code = hint.code;
+        return true;
+    }
+    return codeFromNodes(object, key, nodes, mask, &hint, code);
+}
+
 // A key as error texts show it: strings and numbers as text, anything else
 // by its type name. Leaves at most one value on the stack.
 const char* keyText(lua_State* L, int index)
@@ -649,11 +945,9 @@ int handleArg(lua_State* L, int index, int32_t* shown)
 // false the object joins the epoch holding no version (-1): the write that
 // follows at once claims its copy itself, and every path that does not write
 // takes the hold first (holdCurrent).
-void enlist(lua_State* L, AtomObject* object, int index, bool hold = true)
+void enlistAgain(lua_State* L, AtomObject* object, int index, bool hold)
 {
     AtomBarrier* barrier = object->barrier;
-    if (object->epoch == barrier->epoch)
-        return;
     if (barrier->count >= kMaxObjects)
         luaL_error(L, "Commit object too many");
     if (barrier->kept[barrier->count] != object) {
@@ -668,31 +962,30 @@ void enlist(lua_State* L, AtomObject* object, int index, bool hold = true)
     object->version = hold ? grab(object->dict) : -1;
 }
 
+inline void enlist(lua_State* L, AtomObject* object, int index, bool hold = true)
+{
+    if (object->epoch != object->barrier->epoch)
+        enlistAgain(L, object, index, hold);
+}
+
 void holdCurrent(AtomObject* object)
 {
     if (object->version < 0)
         object->version = grab(object->dict);
 }
 
-// The field code of a key from the object's key index: column + 1 for a
-// number field, -(column + 1) for a string field; 0 for anything else,
-// including codes a script put into the index that do not fit the record.
 int32_t decodeCode(lua_State* L, const atomdict* d, int index)
 {
-    if (lua_type(L, index) != LUA_TNUMBER)
-        return 0;
-    const lua_Number n = lua_tonumber(L, index);
-    if (!(n >= -d->property_count && n <= d->property_count) || n == 0 || n != lua_Number(int32_t(n)))
-        return 0;
-    const int32_t code = int32_t(n);
-    const int32_t column = (code > 0 ? code : -code) - 1;
-    return d->keys[column].type == (code > 0 ? kNumberField : kStringField) ? code : 0;
+    return lua_type(L, index) == LUA_TNUMBER ? decodeNumber(d, lua_tonumber(L, index)) : 0;
 }
 
 // Leaves the key index and the code on the stack: the metamethods return
 // what they push above them, so popping would only cost a call.
-int32_t fieldCode(lua_State* L, const AtomObject* object, int objectIndex, int keyIndex)
+int32_t fieldCode(lua_State* L, AtomObject* object, int objectIndex, int keyIndex, bool direct)
 {
+    int32_t code = 0;
+    if (direct && codeInSlots(L, object, &code))
+        return code;
     // A userdata's environment is always a table (debug.setfenv takes
     // nothing else).
     lua_getfenv(L, objectIndex);
@@ -877,6 +1170,8 @@ int l_new(lua_State* L)
     object->barrier = stateBarrier(L);
     object->epoch = -1;
     object->version = 0;
+    for (AtomObject::Hint& hint : object->hints)
+        hint = {0, 0, UINT32_MAX};
     const int index = lua_gettop(L);
     lua_pushvalue(L, lua_upvalueindex(kMetaUpvalue));
     lua_setmetatable(L, index);
@@ -915,50 +1210,89 @@ int l_new(lua_State* L)
     return 1;
 }
 
-int l_barrier(lua_State* L)
+// Empties the keep slots from count on: those the epoch ending did not fill
+// again (its own stay till the next barrier).
+void dropKept(lua_State* L, AtomBarrier* barrier, int32_t count)
 {
-    AtomBarrier* barrier = stateBarrier(L);
-    ++barrier->epoch;
-    for (int32_t i = 0; i < barrier->count; ++i) {
-        AtomObject* object = barrier->objects[i];
-        if (object->dict && object->version >= 0)
-            commit(object->dict, object->version);
-    }
-    // The slots this epoch did not fill again; its own stay till the next.
-    for (int32_t i = barrier->count; i < barrier->keptCount; ++i) {
+    for (int32_t i = count; i < barrier->keptCount; ++i) {
         lua_pushnil(L);
         lua_rawseti(L, lua_upvalueindex(kKeepUpvalue), i + 1);
         barrier->kept[i] = nullptr;
     }
-    barrier->keptCount = barrier->count;
+}
+
+int l_barrier(lua_State* L)
+{
+    AtomBarrier* barrier = fieldReadsOn() ? static_cast<AtomBarrier*>(upvalueInFrame(L)) : stateBarrier(L);
+    ++barrier->epoch;
+    const int32_t count = barrier->count;
+    for (int32_t i = 0; i < count; ++i) {
+        AtomObject* object = barrier->objects[i];
+        if (object->dict && object->version >= 0)
+            commit(object->dict, object->version);
+    }
+    if (barrier->keptCount > count)
+        dropKept(L, barrier, count);
+    barrier->keptCount = count;
     barrier->count = 0;
     return 0;
 }
 
+// The object at index 1 for the metamethods, read from its slot when the
+// direct reads are on (*direct then true), else through checkObject.
+__attribute__((always_inline)) inline AtomObject* receiver(lua_State* L, bool* direct)
+{
+    AtomObject* object = fieldReadsOn() ? objectInSlot(L) : nullptr;
+    *direct = object != nullptr;
+    return object ? object : checkObject(L, 1);
+}
+
 int l_object_index(lua_State* L)
 {
-    AtomObject* object = checkObject(L, 1);
+    bool direct;
+    AtomObject* object = receiver(L, &direct);
     enlist(L, object, 1);
-    const int32_t code = fieldCode(L, object, 1, 2);
+    const int32_t code = fieldCode(L, object, 1, 2, direct);
     if (code == 0)
         return luaL_error(L, "Invalid key :%s", keyText(L, 2));
     pushField(L, object->dict, object->version, code);
     return 1;
 }
 
+int objectNewindex(lua_State* L);
+
+// The common write, a number into a number field of an object, read
+// straight from the slots; the rest goes to objectNewindex.
 int l_object_newindex(lua_State* L)
 {
-    AtomObject* object = checkObject(L, 1);
+    AtomObject* object;
+    lua_Number number;
+    int32_t code;
+    if (fieldReadsOn() && (object = objectInSlot(L)) != nullptr && kite::lua::numberInSlot(L, 3, &number)) {
+        enlist(L, object, 1, false);
+        if (codeInSlots(L, object, &code) && code > 0) {
+            if (!writeNumber(object->dict, &object->version, code - 1, kite::luaconv::toFloat(number)))
+                return luaL_error(L, "atomdict set %s error", keyText(L, 2));
+            return 0;
+        }
+    }
+    return objectNewindex(L);
+}
+
+int objectNewindex(lua_State* L)
+{
+    bool direct;
+    AtomObject* object = receiver(L, &direct);
     enlist(L, object, 1, false);
-    const int32_t code = fieldCode(L, object, 1, 2);
+    const int32_t code = fieldCode(L, object, 1, 2, direct);
     if (code == 0) {
         holdCurrent(object);
         return luaL_error(L, "Invalid key %s", keyText(L, 2));
     }
     bool written;
     if (code > 0) {
-        lua_Number number = lua_tonumber(L, 3);
-        if (number == 0 && !lua_isnumber(L, 3)) {
+        lua_Number number = 0;
+        if (!kite::lua::numberInSlot(L, 3, &number) && (number = lua_tonumber(L, 3)) == 0 && !lua_isnumber(L, 3)) {
             holdCurrent(object);
             number = luaL_checknumber(L, 3);
         }
@@ -1044,8 +1378,15 @@ int l_object_gc(lua_State* L)
 
 } // namespace
 
+bool atomdictDirectReads()
+{
+    checkFieldReadsOnce();
+    return s_fieldReadsSound.load(std::memory_order_relaxed);
+}
+
 extern "C" int luaopen_atomdict(lua_State* L)
 {
+    checkFieldReadsOnce();
     lua_pushlightuserdata(L, &s_barrierKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_type(L, -1) != LUA_TUSERDATA) {
