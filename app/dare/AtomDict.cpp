@@ -743,12 +743,15 @@ bool tableReadsMatch(lua_State* L, int table, const char* const* keys, size_t co
     return true;
 }
 
-// The payload of the full userdata in the running C closure's first upvalue.
+// The payload of the full userdata in the running C closure's first upvalue;
+// null when the upvalue holds something else.
 __attribute__((always_inline)) inline void* upvalueInFrame(lua_State* L)
 {
     const char* closure = FieldReads::header(kite::lua::StackSlots::base(L)[FieldReads::kFrameFunction]);
-    const char* box = FieldReads::header(FieldReads::load<uint64_t>(closure + FieldReads::kClosureUpvalue));
-    return const_cast<char*>(box) + kite::lua::StackSlots::kUserdataHeaderSize;
+    const uint64_t upvalue = FieldReads::load<uint64_t>(closure + FieldReads::kClosureUpvalue);
+    if (kite::lua::StackSlots::tag(upvalue) != kite::lua::StackSlots::kUserdataTag)
+        return nullptr;
+    return const_cast<char*>(FieldReads::header(upvalue)) + kite::lua::StackSlots::kUserdataHeaderSize;
 }
 
 int checkUpvalue(lua_State* L)
@@ -1223,7 +1226,9 @@ void dropKept(lua_State* L, AtomBarrier* barrier, int32_t count)
 
 int l_barrier(lua_State* L)
 {
-    AtomBarrier* barrier = fieldReadsOn() ? static_cast<AtomBarrier*>(upvalueInFrame(L)) : stateBarrier(L);
+    AtomBarrier* barrier = fieldReadsOn() ? static_cast<AtomBarrier*>(upvalueInFrame(L)) : nullptr;
+    if (!barrier)
+        barrier = stateBarrier(L);
     ++barrier->epoch;
     const int32_t count = barrier->count;
     for (int32_t i = 0; i < count; ++i) {
