@@ -417,7 +417,7 @@ void commit(atomdict* d, int32_t v)
     d->owned[v].store(0, std::memory_order_release);
 }
 
-bool writeNumber(atomdict* d, int32_t* v, int32_t column, float value)
+__attribute__((always_inline)) inline bool writeNumber(atomdict* d, int32_t* v, int32_t column, float value)
 {
     if (*v < 0) {
         // The object's first access of the epoch: a write of another value
@@ -1270,20 +1270,27 @@ int objectNewindex(lua_State* L);
 // straight from the slots; the rest goes to objectNewindex.
 int l_object_newindex(lua_State* L)
 {
-    AtomObject* object;
-    lua_Number number;
-    int32_t code;
-    if (fieldReadsOn() && (object = objectInSlot(L)) != nullptr && kite::lua::numberInSlot(L, 3, &number)) {
-        enlist(L, object, 1, false);
-        if (codeInSlots(L, object, &code) && code > 0) {
-            if (!writeNumber(object->dict, &object->version, code - 1, kite::luaconv::toFloat(number)))
-                return luaL_error(L, "atomdict set %s error", keyText(L, 2));
-            return 0;
+    AtomObject* object = fieldReadsOn() ? objectInSlot(L) : nullptr;
+    if (object) {
+        const uint64_t* base = kite::lua::StackSlots::base(L);
+        int32_t code = 0;
+        if (kite::lua::StackSlots::top(L) - base >= 3
+            && kite::lua::StackSlots::tag(base[2]) < kite::lua::StackSlots::kNumberTagLimit) {
+            lua_Number number;
+            std::memcpy(&number, base + 2, sizeof number);
+            enlist(L, object, 1, false);
+            if (codeInSlots(L, object, &code) && code > 0) {
+                if (!writeNumber(object->dict, &object->version, code - 1, kite::luaconv::toFloat(number)))
+                    return luaL_error(L, "atomdict set %s error", keyText(L, 2));
+                return 0;
+            }
         }
     }
     return objectNewindex(L);
 }
 
+// Every other write: other values and keys, string fields, errors, and the
+// Lua API path.
 int objectNewindex(lua_State* L)
 {
     bool direct;
