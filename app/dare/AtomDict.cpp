@@ -3,6 +3,7 @@
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
+#include <lualib.h>
 }
 
 #include <climits>
@@ -12,6 +13,7 @@ extern "C" {
 #include <new>
 #include <thread>
 
+#include "kite/scripting/lua/LuaBindingFrame.h"
 #include "kite/scripting/lua/LuaConversionRules.h"
 
 // How the versions are shared. Every version is held by the state objects
@@ -43,9 +45,10 @@ extern "C" {
 // dictionary, and nobody wrote it. That saves the hold and its release on
 // the path of an object that starts its epoch with a write.
 //
-// Each version's counters sit on a cache line of their own, as does
-// `current`: states on several threads writing one record do not stall on
-// each other's unrelated counters.
+// Lines are laid out for writers on several threads: `current` and the
+// `owned` flags share one line (a write's claim and publish touch only it),
+// each version's data lie in whole lines of their own, and the readers'
+// counts sit apart from both.
 //
 // Version contents are atomics: only the writer that claimed a version
 // writes it, but the debug dump of a handle prints the held versions of other
@@ -67,6 +70,7 @@ namespace {
 const int kVersions = 32;
 const int32_t kStringSpacePerField = 64;
 const int kMaxObjects = 1024;
+const int kHints = 4;
 
 const int32_t kNumberField = 0;
 const int32_t kStringField = 1;
@@ -79,6 +83,9 @@ const uint64_t kObjectMark = 0x61746f6d64696374ull; // "atomdict"
 char s_barrierKey;
 
 static_assert(sizeof(std::atomic<char>) == 1, "string spaces are read as plain bytes");
+// A version's block starts with string_size and dirty.
+const size_t kCountersBytes = 2 * sizeof(std::atomic<int32_t>);
+static_assert(alignof(std::atomic<uint32_t>) <= kCountersBytes, "cells follow the counters aligned");
 
 } // namespace
 
@@ -90,14 +97,16 @@ struct atomdict_key
 
 struct alignas(64) atomdict_version
 {
-    // One cell per field: the float's bits, or the offset of the text in
-    // the string space.
+    // Where the version's data lie, in its own block of the dictionary's
+    // data (see makeDict): the two counters, then one cell per field (the
+    // float's bits, or the offset of the text in the string space), then
+    // the string space. Set once at creation; only the data change.
+    std::atomic<int32_t>* string_size = nullptr;
+    std::atomic<int32_t>* dirty = nullptr;
     std::atomic<uint32_t>* values = nullptr;
     std::atomic<char>* strings = nullptr;
     // Where commit compacts the string space; only the owner touches it.
     char* scratch = nullptr;
-    std::atomic<int32_t> string_size {0};
-    std::atomic<int32_t> dirty {0};
     // Readers' holds (see the top of the file), on a line of their own: the
     // scan of a writer looking for a free version reads every count, and
     // the counts of versions that no reader takes stay in its cache while
@@ -107,11 +116,13 @@ struct alignas(64) atomdict_version
 
 struct atomdict
 {
-    // The current version's index (low 8 bits) and its publish stamp.
+    // The current version's index (low 8 bits) and its publish stamp, and
+    // per version 1 while a writer holds it, on one line: a write claims
+    // (sets `owned`, checks `current`) and publishes (exchanges `current`,
+    // clears `owned`) on that one line, instead of moving two lines between
+    // the threads that write.
     alignas(64) std::atomic<uint64_t> current {0};
-    // Per version, 1 while a writer holds it: all on one line, so that a
-    // writer's scan for a free version reads one line, not one a version.
-    alignas(64) std::atomic<uint8_t> owned[kVersions] = {};
+    std::atomic<uint8_t> owned[kVersions] = {};
     alignas(64) int32_t property_count = 0;
     int32_t stringbuffer_cap = 0;
     char* type_name = nullptr;
@@ -121,8 +132,7 @@ struct atomdict
     std::atomic<int32_t> users {1};
     // The blocks the pointers above point into.
     char* header = nullptr;
-    std::atomic<uint32_t>* cells = nullptr;
-    std::atomic<char>* space = nullptr;
+    void* data = nullptr;
     char* scratchSpace = nullptr;
 };
 
@@ -167,20 +177,10 @@ uint64_t stampFor(int32_t v)
 
 void destroyDict(atomdict* d)
 {
-    delete[] d->cells;
-    delete[] d->space;
+    ::operator delete(d->data, std::align_val_t(64));
     delete[] d->scratchSpace;
     std::free(d->header);
     delete d;
-}
-
-// The first element of the block that starts a cache line; the block has a
-// line to spare.
-template <class T>
-T* alignedToLine(T* block)
-{
-    const uintptr_t address = reinterpret_cast<uintptr_t>(block);
-    return reinterpret_cast<T*>((address + 63) & ~uintptr_t(63));
 }
 
 // A dictionary with room for the fields and all versions, version 0 current
@@ -193,33 +193,36 @@ atomdict* makeDict(int32_t count, int32_t strings, size_t headerBytes)
         return nullptr;
     d->property_count = count;
     d->stringbuffer_cap = strings * kStringSpacePerField;
-    // Each version's cells start a cache line of their own (16 cells to a
-    // line), as do its texts (the string space is a multiple of 64 bytes):
-    // states writing and copying different versions never share a line.
-    // Both blocks get one line more, to start on a line.
-    const size_t cellStride = (size_t(count) + 15) / 16 * 16;
-    const size_t cellCount = size_t(kVersions) * cellStride + 16;
-    const size_t spaceBytes = size_t(kVersions) * size_t(d->stringbuffer_cap) + 64;
+    // Each version's counters, cells and texts lie together in a block of
+    // whole cache lines of its own: a writer copying the current version
+    // and filling its own moves as few lines as the record needs (one for
+    // a small one), and states writing different versions never share a
+    // line.
+    const size_t used = kCountersBytes + size_t(count) * sizeof(std::atomic<uint32_t>) + size_t(d->stringbuffer_cap);
+    const size_t stride = (used + 63) / 64 * 64;
     d->header = static_cast<char*>(std::malloc(headerBytes ? headerBytes : 1));
-    d->cells = new (std::nothrow) std::atomic<uint32_t>[cellCount ? cellCount : 1];
-    d->space = new (std::nothrow) std::atomic<char>[spaceBytes ? spaceBytes : 1];
+    d->data = ::operator new(size_t(kVersions) * stride, std::align_val_t(64), std::nothrow);
     // Each version has scratch room of its own: two states may commit at once.
+    const size_t spaceBytes = size_t(kVersions) * size_t(d->stringbuffer_cap);
     d->scratchSpace = new (std::nothrow) char[spaceBytes ? spaceBytes : 1];
-    if (!d->header || !d->cells || !d->space || !d->scratchSpace) {
+    if (!d->header || !d->data || !d->scratchSpace) {
         destroyDict(d);
         return nullptr;
     }
-    for (size_t i = 0; i < cellCount; ++i)
-        d->cells[i].store(0, std::memory_order_relaxed);
-    for (size_t i = 0; i < spaceBytes; ++i)
-        d->space[i].store(0, std::memory_order_relaxed);
     d->keys = reinterpret_cast<atomdict_key*>(d->header);
-    std::atomic<uint32_t>* cells = alignedToLine(d->cells);
-    std::atomic<char>* space = alignedToLine(d->space);
-    for (int v = 0; v < kVersions; ++v) {
+    char* block = static_cast<char*>(d->data);
+    for (int v = 0; v < kVersions; ++v, block += stride) {
         atomdict_version& version = d->versions[v];
-        version.values = cells + size_t(v) * cellStride;
-        version.strings = d->stringbuffer_cap ? space + size_t(v) * size_t(d->stringbuffer_cap) : nullptr;
+        version.string_size = new (block) std::atomic<int32_t>(0);
+        version.dirty = new (block + sizeof(std::atomic<int32_t>)) std::atomic<int32_t>(0);
+        std::atomic<uint32_t>* cells = reinterpret_cast<std::atomic<uint32_t>*>(block + kCountersBytes);
+        for (int32_t i = 0; i < count; ++i)
+            new (cells + i) std::atomic<uint32_t>(0);
+        version.values = cells;
+        std::atomic<char>* strings = reinterpret_cast<std::atomic<char>*>(cells + count);
+        for (int32_t i = 0; i < d->stringbuffer_cap; ++i)
+            new (strings + i) std::atomic<char>(0);
+        version.strings = d->stringbuffer_cap ? strings : nullptr;
         version.scratch = d->scratchSpace + size_t(v) * size_t(d->stringbuffer_cap);
     }
     // Version 0 is current: the dictionary's hold.
@@ -251,8 +254,8 @@ void release(atomdict* d, int32_t v)
 // a claimed version is dirty), else its reader's hold.
 void giveBack(atomdict* d, int32_t v)
 {
-    if (d->versions[v].dirty.load(std::memory_order_relaxed) != 0) {
-        d->versions[v].dirty.store(0, std::memory_order_relaxed);
+    if (d->versions[v].dirty->load(std::memory_order_relaxed) != 0) {
+        d->versions[v].dirty->store(0, std::memory_order_relaxed);
         d->owned[v].store(0, std::memory_order_release);
     } else {
         release(d, v);
@@ -285,12 +288,19 @@ void copyVersion(atomdict* d, int32_t from, int32_t to)
     if (d->stringbuffer_cap > 0) {
         const std::atomic<char>* const sourceStrings = source.strings;
         std::atomic<char>* const targetStrings = target.strings;
-        const int32_t size = source.string_size.load(std::memory_order_acquire);
-        for (int32_t i = 0; i < size; ++i)
+        const int32_t size = source.string_size->load(std::memory_order_acquire);
+        int32_t i = 0;
+        for (; i + 4 <= size; i += 4) {
             targetStrings[i].store(sourceStrings[i].load(std::memory_order_acquire), std::memory_order_release);
-        target.string_size.store(size, std::memory_order_release);
+            targetStrings[i + 1].store(sourceStrings[i + 1].load(std::memory_order_acquire), std::memory_order_release);
+            targetStrings[i + 2].store(sourceStrings[i + 2].load(std::memory_order_acquire), std::memory_order_release);
+            targetStrings[i + 3].store(sourceStrings[i + 3].load(std::memory_order_acquire), std::memory_order_release);
+        }
+        for (; i < size; ++i)
+            targetStrings[i].store(sourceStrings[i].load(std::memory_order_acquire), std::memory_order_release);
+        target.string_size->store(size, std::memory_order_release);
     }
-    target.dirty.store(0, std::memory_order_relaxed);
+    target.dirty->store(0, std::memory_order_relaxed);
 }
 
 // A free version, held once, its contents as they were; -1 when none is
@@ -347,12 +357,12 @@ int32_t claimCurrent(atomdict* d)
 // points the field at it; the caller has checked that it fits.
 void appendText(atomdict_version& version, int32_t column, const char* text, size_t len)
 {
-    const int32_t offset = version.string_size.load(std::memory_order_relaxed);
+    const int32_t offset = version.string_size->load(std::memory_order_relaxed);
     for (size_t i = 0; i < len; ++i)
         version.strings[offset + i].store(text[i], std::memory_order_release);
     version.strings[offset + len].store(0, std::memory_order_release);
     version.values[column].store(static_cast<uint32_t>(offset), std::memory_order_release);
-    version.string_size.store(offset + static_cast<int32_t>(len) + 1, std::memory_order_release);
+    version.string_size->store(offset + static_cast<int32_t>(len) + 1, std::memory_order_release);
 }
 
 // The text of a string field in a version the caller holds (no one writes
@@ -373,9 +383,9 @@ const char* heldText(const atomdict* d, const atomdict_version& version, int32_t
 // Drops the texts that no field points at any more, keeping field order.
 void compact(atomdict* d, atomdict_version& version)
 {
-    const int32_t size = version.string_size.load(std::memory_order_relaxed);
+    const int32_t size = version.string_size->load(std::memory_order_relaxed);
     std::memcpy(version.scratch, reinterpret_cast<const char*>(version.strings), size_t(size));
-    version.string_size.store(0, std::memory_order_relaxed);
+    version.string_size->store(0, std::memory_order_relaxed);
     for (int32_t i = 0; i < d->property_count; ++i) {
         if (d->keys[i].type != kStringField)
             continue;
@@ -392,14 +402,14 @@ void compact(atomdict* d, atomdict_version& version)
 void commit(atomdict* d, int32_t v)
 {
     atomdict_version& version = d->versions[v];
-    const int32_t dirty = version.dirty.load(std::memory_order_relaxed);
+    const int32_t dirty = version.dirty->load(std::memory_order_relaxed);
     if (dirty == 0) {
         release(d, v);
         return;
     }
     if (dirty & kDirtyString)
         compact(d, version);
-    version.dirty.store(0, std::memory_order_relaxed);
+    version.dirty->store(0, std::memory_order_relaxed);
     // The writer's hold becomes the dictionary's, and the dictionary's hold
     // on the version replaced goes. The exchange is a full fence: whoever
     // reads the new index sees everything written before it.
@@ -407,7 +417,7 @@ void commit(atomdict* d, int32_t v)
     d->owned[v].store(0, std::memory_order_release);
 }
 
-bool writeNumber(atomdict* d, int32_t* v, int32_t column, float value)
+__attribute__((always_inline)) inline bool writeNumber(atomdict* d, int32_t* v, int32_t column, float value)
 {
     if (*v < 0) {
         // The object's first access of the epoch: a write of another value
@@ -420,7 +430,7 @@ bool writeNumber(atomdict* d, int32_t* v, int32_t column, float value)
             const int32_t copy = claimCurrent(d);
             if (copy >= 0) {
                 d->versions[copy].values[column].store(floatBits(value), std::memory_order_release);
-                d->versions[copy].dirty.store(kDirtyNumber, std::memory_order_relaxed);
+                d->versions[copy].dirty->store(kDirtyNumber, std::memory_order_relaxed);
                 *v = copy;
                 return true;
             }
@@ -430,7 +440,7 @@ bool writeNumber(atomdict* d, int32_t* v, int32_t column, float value)
     atomdict_version& version = d->versions[*v];
     if (bitsFloat(version.values[column].load(std::memory_order_relaxed)) == value)
         return true;
-    if (version.dirty.load(std::memory_order_relaxed) != 0) {
+    if (version.dirty->load(std::memory_order_relaxed) != 0) {
         version.values[column].store(floatBits(value), std::memory_order_release);
         return true;
     }
@@ -438,7 +448,7 @@ bool writeNumber(atomdict* d, int32_t* v, int32_t column, float value)
     if (copy < 0)
         return false;
     d->versions[copy].values[column].store(floatBits(value), std::memory_order_release);
-    d->versions[copy].dirty.store(kDirtyNumber, std::memory_order_relaxed);
+    d->versions[copy].dirty->store(kDirtyNumber, std::memory_order_relaxed);
     release(d, *v);
     *v = copy;
     return true;
@@ -451,18 +461,18 @@ bool writeString(atomdict* d, int32_t* v, int32_t column, const char* text, size
     atomdict_version& version = d->versions[*v];
     // A copy starts with the same string space, so the room is known before
     // a version is claimed: a failed write leaves the object where it was.
-    const size_t used = size_t(version.string_size.load(std::memory_order_relaxed));
+    const size_t used = size_t(version.string_size->load(std::memory_order_relaxed));
     if (used + len + 1 > size_t(d->stringbuffer_cap))
         return false;
     int32_t target = *v;
-    const int32_t dirty = version.dirty.load(std::memory_order_relaxed);
+    const int32_t dirty = version.dirty->load(std::memory_order_relaxed);
     if (dirty != 0) {
-        version.dirty.store(dirty | kDirtyString, std::memory_order_relaxed);
+        version.dirty->store(dirty | kDirtyString, std::memory_order_relaxed);
     } else {
         target = claim(d, *v);
         if (target < 0)
             return false;
-        d->versions[target].dirty.store(kDirtyNumber | kDirtyString, std::memory_order_relaxed);
+        d->versions[target].dirty->store(kDirtyNumber | kDirtyString, std::memory_order_relaxed);
         release(d, *v);
         *v = target;
     }
@@ -476,7 +486,7 @@ void printVersion(const atomdict* d, int32_t v, const char* prefix)
 {
     const atomdict_version& version = d->versions[v];
     std::printf("%s[%d] ref=%d dirty=%d string_size=%d\n", prefix, v, holdCount(d, v),
-                version.dirty.load(std::memory_order_relaxed), version.string_size.load(std::memory_order_relaxed));
+                version.dirty->load(std::memory_order_relaxed), version.string_size->load(std::memory_order_relaxed));
     for (int32_t i = 0; i < d->property_count; ++i) {
         std::printf("  %s = ", d->keys[i].name);
         const uint32_t cell = version.values[i].load(std::memory_order_relaxed);
@@ -592,6 +602,15 @@ struct AtomObject
     AtomBarrier* barrier;
     int64_t epoch;
     int32_t version;
+    // Where in its key index's hash part the object last found keys, the
+    // value found there and its field code (see codeInSlots): a guess,
+    // checked against the node before it is used.
+    struct Hint
+    {
+        uint64_t value;
+        int32_t code;
+        uint32_t node;
+    } hints[kHints];
 };
 
 // Upvalues of every function of the module and of the object metatable.
@@ -623,6 +642,286 @@ AtomObject* checkObject(lua_State* L, int index)
     return nullptr;
 }
 
+// The field code of a key from the object's key index: column + 1 for a
+// number field, -(column + 1) for a string field; 0 for anything else,
+// including codes a script put into the index that do not fit the record.
+int32_t decodeNumber(const atomdict* d, lua_Number n)
+{
+    if (!(n >= -d->property_count && n <= d->property_count) || n == 0 || n != lua_Number(int32_t(n)))
+        return 0;
+    const int32_t code = int32_t(n);
+    const int32_t column = (code > 0 ? code : -code) - 1;
+    return d->keys[column].type == (code > 0 ? kNumberField : kStringField) ? code : 0;
+}
+
+// Direct reads of the argument slots, of the object's environment and of
+// the key index's hash part, which save the metamethods a dozen Lua API
+// calls. The offsets are those of LuaJIT 2.1 with 64-bit references, and are
+// used only where the stack slot reads of the bindings are on and the check
+// below confirms them for the library actually loaded; otherwise the Lua
+// API answers.
+struct FieldReads
+{
+    // In a full userdata's header: the environment table and the payload's
+    // length.
+    static const int kUserdataEnv = 16;
+    static const int kUserdataLength = 24;
+    // In a table: its hash part and the hash part's size less one.
+    static const int kTableNode = 40;
+    static const int kTableHashMask = 52;
+    // A hash node: its value, then its key (each a stack-slot-like value).
+    static const int kNodeSize = 24;
+    static const int kNodeKey = 8;
+    static const uint32_t kStringTag = 0xfffffffbu;
+    // The running function, in the slot two below a C function's first
+    // argument, and a C closure's first upvalue.
+    static const int kFrameFunction = -2;
+    static const int kClosureUpvalue = 48;
+    // Hash parts past this size are searched through the API when the hint
+    // misses.
+    static const uint32_t kScanLimit = 64;
+
+    static const char* header(uint64_t slot)
+    {
+        return reinterpret_cast<const char*>(slot & kite::lua::StackSlots::kAddressMask);
+    }
+    static uint32_t length(const char* header) { return load<uint32_t>(header + kUserdataLength); }
+    static const char* env(const char* header) { return load<const char*>(header + kUserdataEnv); }
+    static const char* nodes(const char* table) { return load<const char*>(table + kTableNode); }
+    static uint32_t hashMask(const char* table) { return load<uint32_t>(table + kTableHashMask); }
+    static uint64_t nodeKey(const char* nodes, uint32_t i) { return load<uint64_t>(nodes + i * kNodeSize + kNodeKey); }
+    static uint64_t nodeValue(const char* nodes, uint32_t i) { return load<uint64_t>(nodes + i * kNodeSize); }
+
+    template <class T>
+    static T load(const char* at)
+    {
+        T value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
+};
+
+// The raw value of the slot at the top of the stack.
+uint64_t topSlot(lua_State* L)
+{
+    return kite::lua::StackSlots::top(L)[-1];
+}
+
+// The value that a search of the table's hash part for the key (a raw slot
+// value) finds: the node's value, or nil's raw value when no node holds the
+// key.
+uint64_t scanNodes(const char* table, uint64_t key, uint64_t nil)
+{
+    const char* nodes = FieldReads::nodes(table);
+    const uint32_t mask = FieldReads::hashMask(table);
+    for (uint32_t i = 0; i <= mask; ++i) {
+        if (FieldReads::nodeKey(nodes, i) == key)
+            return FieldReads::nodeValue(nodes, i);
+    }
+    return nil;
+}
+
+// Whether a search of the hash part finds what lua_rawget gives for every
+// key given, in the table at index.
+bool tableReadsMatch(lua_State* L, int table, const char* const* keys, size_t count)
+{
+    lua_pushnil(L);
+    const uint64_t nil = topSlot(L);
+    lua_pop(L, 1);
+    const char* raw = static_cast<const char*>(lua_topointer(L, table));
+    for (size_t i = 0; i < count; ++i) {
+        lua_pushstring(L, keys[i]);
+        const uint64_t key = topSlot(L);
+        if (kite::lua::StackSlots::tag(key) != FieldReads::kStringTag)
+            return false;
+        lua_rawget(L, table);
+        const uint64_t viaApi = topSlot(L);
+        lua_pop(L, 1);
+        if (scanNodes(raw, key, nil) != viaApi)
+            return false;
+    }
+    return true;
+}
+
+// The payload of the full userdata in the running C closure's first upvalue;
+// null when the upvalue holds something else.
+__attribute__((always_inline)) inline void* upvalueInFrame(lua_State* L)
+{
+    const char* closure = FieldReads::header(kite::lua::StackSlots::base(L)[FieldReads::kFrameFunction]);
+    const uint64_t upvalue = FieldReads::load<uint64_t>(closure + FieldReads::kClosureUpvalue);
+    if (kite::lua::StackSlots::tag(upvalue) != kite::lua::StackSlots::kUserdataTag)
+        return nullptr;
+    return const_cast<char*>(FieldReads::header(upvalue)) + kite::lua::StackSlots::kUserdataHeaderSize;
+}
+
+int checkUpvalue(lua_State* L)
+{
+    lua_pushboolean(L, lua_touserdata(L, lua_upvalueindex(1)) == upvalueInFrame(L));
+    return 1;
+}
+
+// Whether upvalueInFrame finds the upvalue of a closure called from Lua, as a
+// metamethod, from a coroutine and from a compiled loop.
+bool upvalueReadsMatch(lua_State* L)
+{
+    const char probes[] = "local check, box = ...\n"
+                          "local sound = check() and check(1, 2, 3)\n"
+                          "local probe = setmetatable({}, {__index = check, __newindex = check})\n"
+                          "sound = sound and probe.x\n"
+                          "sound = sound and coroutine.wrap(function() return check('a') end)()\n"
+                          "sound = sound and select(2, pcall(check)) and select(2, xpcall(check, print))\n"
+                          "for i = 1, 300 do sound = sound and check(i) and probe[i] end\n"
+                          "return sound\n";
+    if (luaL_loadstring(L, probes) != 0)
+        return false;
+    lua_newuserdata(L, 8);
+    lua_pushcclosure(L, checkUpvalue, 1);
+    return lua_pcall(L, 1, 1, 0) == 0 && lua_toboolean(L, -1);
+}
+
+// Confirms FieldReads on userdata of several sizes and environments and on
+// tables of several sizes, written, emptied and grown again.
+bool checkFieldReads()
+{
+    if (!kite::lua::stackSlotsReadable())
+        return false;
+    lua_State* L = luaL_newstate();
+    if (!L)
+        return false;
+    static const char* const kKeys[] = {"a", "b", "hp", "mp", "name", "k1", "k2", "k3", "k4", "k5", "k6", "k7", "k8",
+                                        "k9", "k10", "k11", "k12", "k13", "k14", "k15", "k16", "k17", "k18", "missing",
+                                        "x", "y", "z", "longer key name"};
+    const size_t keyCount = sizeof kKeys / sizeof kKeys[0];
+    bool sound = true;
+    const size_t sizes[] = {0, 1, 8, 40, 100};
+    for (size_t size : sizes) {
+        lua_newuserdata(L, size);
+        const uint64_t slot = topSlot(L);
+        const char* header = FieldReads::header(slot);
+        sound = sound && kite::lua::StackSlots::tag(slot) == kite::lua::StackSlots::kUserdataTag
+            && header + kite::lua::StackSlots::kUserdataHeaderSize == lua_touserdata(L, -1)
+            && FieldReads::length(header) == lua_objlen(L, -1);
+        lua_getfenv(L, -1);
+        sound = sound && FieldReads::env(header) == lua_topointer(L, -1);
+        lua_pop(L, 1);
+        lua_newtable(L);
+        const void* table = lua_topointer(L, -1);
+        lua_setfenv(L, -2);
+        sound = sound && FieldReads::env(header) == table;
+        lua_pop(L, 1);
+    }
+    for (size_t fields = 0; sound && fields <= keyCount - 4; fields += 3) {
+        lua_createtable(L, 0, int(fields));
+        const int table = lua_gettop(L);
+        for (size_t i = 0; i < fields; ++i) {
+            lua_pushnumber(L, i % 2 ? -double(i + 1) : double(i + 1));
+            lua_setfield(L, table, kKeys[i]);
+        }
+        sound = tableReadsMatch(L, table, kKeys, keyCount);
+        // Emptied fields, a text, and growth past the size made.
+        for (size_t i = 0; i < fields; i += 2) {
+            lua_pushnil(L);
+            lua_setfield(L, table, kKeys[i]);
+        }
+        lua_pushliteral(L, "text");
+        lua_setfield(L, table, "x");
+        sound = sound && tableReadsMatch(L, table, kKeys, keyCount);
+        for (size_t i = fields; i < keyCount; ++i) {
+            lua_pushnumber(L, 0.5 + double(i));
+            lua_setfield(L, table, kKeys[i]);
+        }
+        sound = sound && tableReadsMatch(L, table, kKeys, keyCount);
+        lua_pop(L, 1);
+    }
+    luaL_openlibs(L);
+    sound = sound && upvalueReadsMatch(L);
+    lua_close(L);
+    return sound;
+}
+
+// Whether FieldReads holds: set by the first opening of the module.
+std::atomic<bool> s_fieldReadsSound {false};
+
+void checkFieldReadsOnce()
+{
+    static const bool sound = checkFieldReads();
+    s_fieldReadsSound.store(sound, std::memory_order_relaxed);
+}
+
+// Whether the metamethods read slots and tables directly now: the bindings'
+// stack slot reads are on (tests turn them off) and FieldReads holds.
+__attribute__((always_inline)) inline bool fieldReadsOn()
+{
+    return kite::lua::g_stackSlotRead.load(std::memory_order_relaxed)
+        && s_fieldReadsSound.load(std::memory_order_relaxed);
+}
+
+// The object in argument slot 1 when it is one of ours; null for anything
+// else (which checkObject then reports).
+__attribute__((always_inline)) inline AtomObject* objectInSlot(lua_State* L)
+{
+    const uint64_t* base = kite::lua::StackSlots::base(L);
+    if (base >= kite::lua::StackSlots::top(L) || kite::lua::StackSlots::tag(*base) != kite::lua::StackSlots::kUserdataTag)
+        return nullptr;
+    const char* header = FieldReads::header(*base);
+    if (FieldReads::length(header) != sizeof(AtomObject))
+        return nullptr;
+    AtomObject* object = reinterpret_cast<AtomObject*>(const_cast<char*>(header) + kite::lua::StackSlots::kUserdataHeaderSize);
+    if (object->mark != kObjectMark || object->self != object || !object->dict)
+        return nullptr;
+    return object;
+}
+
+// codeInSlots past a missed hint: searches the hash part (nodes, mask + 1 of
+// them) for the key and keeps what it finds in the hint.
+bool codeFromNodes(const AtomObject* object, uint64_t key, const char* nodes, uint32_t mask, AtomObject::Hint* hint,
+                   int32_t* code)
+{
+    if (mask >= FieldReads::kScanLimit)
+        return false;
+    uint32_t at = 0;
+    while (at <= mask && FieldReads::nodeKey(nodes, at) != key)
+        ++at;
+    if (at > mask) {
+        *code = 0;
+        return true;
+    }
+    const uint64_t value = FieldReads::nodeValue(nodes, at);
+    lua_Number number = 0;
+    std::memcpy(&number, &value, sizeof number);
+    *code = kite::lua::StackSlots::tag(value) < kite::lua::StackSlots::kNumberTagLimit
+        ? decodeNumber(object->dict, number)
+        : 0;
+    *hint = {value, *code, at};
+    return true;
+}
+
+// The field code (0 for none) that the object's key index gives the string
+// key in argument slot 2: the hint's, when its node still holds the key and
+// the value, else decoded from what a search of the hash part finds. False
+// when the direct read cannot answer (no string key, a large index that the
+// hint misses) and the API must.
+__attribute__((always_inline)) inline bool codeInSlots(lua_State* L, AtomObject* object, int32_t* code)
+{
+    const uint64_t* base = kite::lua::StackSlots::base(L);
+    if (kite::lua::StackSlots::top(L) - base < 2)
+        return false;
+    const uint64_t key = base[1];
+    if (kite::lua::StackSlots::tag(key) != FieldReads::kStringTag)
+        return false;
+    const char* table = FieldReads::env(FieldReads::header(base[0]));
+    const char* nodes = FieldReads::nodes(table);
+    const uint32_t mask = FieldReads::hashMask(table);
+    AtomObject::Hint& hint = object->hints[(key >> 4) & (kHints - 1)];
+    if (__builtin_expect(hint.node <= mask && FieldReads::nodeKey(nodes, hint.node) == key
+                             && FieldReads::nodeValue(nodes, hint.node) == hint.value,
+                         1)) {
+        *code = hint.code;
+        return true;
+    }
+    return codeFromNodes(object, key, nodes, mask, &hint, code);
+}
+
 // A key as error texts show it: strings and numbers as text, anything else
 // by its type name. Leaves at most one value on the stack.
 const char* keyText(lua_State* L, int index)
@@ -649,11 +948,9 @@ int handleArg(lua_State* L, int index, int32_t* shown)
 // false the object joins the epoch holding no version (-1): the write that
 // follows at once claims its copy itself, and every path that does not write
 // takes the hold first (holdCurrent).
-void enlist(lua_State* L, AtomObject* object, int index, bool hold = true)
+void enlistAgain(lua_State* L, AtomObject* object, int index, bool hold)
 {
     AtomBarrier* barrier = object->barrier;
-    if (object->epoch == barrier->epoch)
-        return;
     if (barrier->count >= kMaxObjects)
         luaL_error(L, "Commit object too many");
     if (barrier->kept[barrier->count] != object) {
@@ -668,31 +965,30 @@ void enlist(lua_State* L, AtomObject* object, int index, bool hold = true)
     object->version = hold ? grab(object->dict) : -1;
 }
 
+inline void enlist(lua_State* L, AtomObject* object, int index, bool hold = true)
+{
+    if (object->epoch != object->barrier->epoch)
+        enlistAgain(L, object, index, hold);
+}
+
 void holdCurrent(AtomObject* object)
 {
     if (object->version < 0)
         object->version = grab(object->dict);
 }
 
-// The field code of a key from the object's key index: column + 1 for a
-// number field, -(column + 1) for a string field; 0 for anything else,
-// including codes a script put into the index that do not fit the record.
 int32_t decodeCode(lua_State* L, const atomdict* d, int index)
 {
-    if (lua_type(L, index) != LUA_TNUMBER)
-        return 0;
-    const lua_Number n = lua_tonumber(L, index);
-    if (!(n >= -d->property_count && n <= d->property_count) || n == 0 || n != lua_Number(int32_t(n)))
-        return 0;
-    const int32_t code = int32_t(n);
-    const int32_t column = (code > 0 ? code : -code) - 1;
-    return d->keys[column].type == (code > 0 ? kNumberField : kStringField) ? code : 0;
+    return lua_type(L, index) == LUA_TNUMBER ? decodeNumber(d, lua_tonumber(L, index)) : 0;
 }
 
 // Leaves the key index and the code on the stack: the metamethods return
 // what they push above them, so popping would only cost a call.
-int32_t fieldCode(lua_State* L, const AtomObject* object, int objectIndex, int keyIndex)
+int32_t fieldCode(lua_State* L, AtomObject* object, int objectIndex, int keyIndex, bool direct)
 {
+    int32_t code = 0;
+    if (direct && codeInSlots(L, object, &code))
+        return code;
     // A userdata's environment is always a table (debug.setfenv takes
     // nothing else).
     lua_getfenv(L, objectIndex);
@@ -877,6 +1173,8 @@ int l_new(lua_State* L)
     object->barrier = stateBarrier(L);
     object->epoch = -1;
     object->version = 0;
+    for (AtomObject::Hint& hint : object->hints)
+        hint = {0, 0, UINT32_MAX};
     const int index = lua_gettop(L);
     lua_pushvalue(L, lua_upvalueindex(kMetaUpvalue));
     lua_setmetatable(L, index);
@@ -915,50 +1213,98 @@ int l_new(lua_State* L)
     return 1;
 }
 
-int l_barrier(lua_State* L)
+// Empties the keep slots from count on: those the epoch ending did not fill
+// again (its own stay till the next barrier).
+void dropKept(lua_State* L, AtomBarrier* barrier, int32_t count)
 {
-    AtomBarrier* barrier = stateBarrier(L);
-    ++barrier->epoch;
-    for (int32_t i = 0; i < barrier->count; ++i) {
-        AtomObject* object = barrier->objects[i];
-        if (object->dict && object->version >= 0)
-            commit(object->dict, object->version);
-    }
-    // The slots this epoch did not fill again; its own stay till the next.
-    for (int32_t i = barrier->count; i < barrier->keptCount; ++i) {
+    for (int32_t i = count; i < barrier->keptCount; ++i) {
         lua_pushnil(L);
         lua_rawseti(L, lua_upvalueindex(kKeepUpvalue), i + 1);
         barrier->kept[i] = nullptr;
     }
-    barrier->keptCount = barrier->count;
+}
+
+int l_barrier(lua_State* L)
+{
+    AtomBarrier* barrier = fieldReadsOn() ? static_cast<AtomBarrier*>(upvalueInFrame(L)) : nullptr;
+    if (!barrier)
+        barrier = stateBarrier(L);
+    ++barrier->epoch;
+    const int32_t count = barrier->count;
+    for (int32_t i = 0; i < count; ++i) {
+        AtomObject* object = barrier->objects[i];
+        if (object->dict && object->version >= 0)
+            commit(object->dict, object->version);
+    }
+    if (barrier->keptCount > count)
+        dropKept(L, barrier, count);
+    barrier->keptCount = count;
     barrier->count = 0;
     return 0;
 }
 
+// The object at index 1 for the metamethods, read from its slot when the
+// direct reads are on (*direct then true), else through checkObject.
+__attribute__((always_inline)) inline AtomObject* receiver(lua_State* L, bool* direct)
+{
+    AtomObject* object = fieldReadsOn() ? objectInSlot(L) : nullptr;
+    *direct = object != nullptr;
+    return object ? object : checkObject(L, 1);
+}
+
 int l_object_index(lua_State* L)
 {
-    AtomObject* object = checkObject(L, 1);
+    bool direct;
+    AtomObject* object = receiver(L, &direct);
     enlist(L, object, 1);
-    const int32_t code = fieldCode(L, object, 1, 2);
+    const int32_t code = fieldCode(L, object, 1, 2, direct);
     if (code == 0)
         return luaL_error(L, "Invalid key :%s", keyText(L, 2));
     pushField(L, object->dict, object->version, code);
     return 1;
 }
 
+int objectNewindex(lua_State* L);
+
+// The common write, a number into a number field of an object, read
+// straight from the slots; the rest goes to objectNewindex.
 int l_object_newindex(lua_State* L)
 {
-    AtomObject* object = checkObject(L, 1);
+    AtomObject* object = fieldReadsOn() ? objectInSlot(L) : nullptr;
+    if (object) {
+        const uint64_t* base = kite::lua::StackSlots::base(L);
+        int32_t code = 0;
+        if (kite::lua::StackSlots::top(L) - base >= 3
+            && kite::lua::StackSlots::tag(base[2]) < kite::lua::StackSlots::kNumberTagLimit) {
+            lua_Number number;
+            std::memcpy(&number, base + 2, sizeof number);
+            enlist(L, object, 1, false);
+            if (codeInSlots(L, object, &code) && code > 0) {
+                if (!writeNumber(object->dict, &object->version, code - 1, kite::luaconv::toFloat(number)))
+                    return luaL_error(L, "atomdict set %s error", keyText(L, 2));
+                return 0;
+            }
+        }
+    }
+    return objectNewindex(L);
+}
+
+// Every other write: other values and keys, string fields, errors, and the
+// Lua API path.
+int objectNewindex(lua_State* L)
+{
+    bool direct;
+    AtomObject* object = receiver(L, &direct);
     enlist(L, object, 1, false);
-    const int32_t code = fieldCode(L, object, 1, 2);
+    const int32_t code = fieldCode(L, object, 1, 2, direct);
     if (code == 0) {
         holdCurrent(object);
         return luaL_error(L, "Invalid key %s", keyText(L, 2));
     }
     bool written;
     if (code > 0) {
-        lua_Number number = lua_tonumber(L, 3);
-        if (number == 0 && !lua_isnumber(L, 3)) {
+        lua_Number number = 0;
+        if (!kite::lua::numberInSlot(L, 3, &number) && (number = lua_tonumber(L, 3)) == 0 && !lua_isnumber(L, 3)) {
             holdCurrent(object);
             number = luaL_checknumber(L, 3);
         }
@@ -1044,8 +1390,15 @@ int l_object_gc(lua_State* L)
 
 } // namespace
 
+bool atomdictDirectReads()
+{
+    checkFieldReadsOnce();
+    return s_fieldReadsSound.load(std::memory_order_relaxed);
+}
+
 extern "C" int luaopen_atomdict(lua_State* L)
 {
+    checkFieldReadsOnce();
     lua_pushlightuserdata(L, &s_barrierKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_type(L, -1) != LUA_TUSERDATA) {

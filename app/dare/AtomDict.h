@@ -50,6 +50,12 @@ private:
 // Drops one reference; the last frees the dictionary.
 void atomdictRelease(atomdict* dict);
 
+// Whether the objects' metamethods and barrier() may read their arguments,
+// the object's key index and the module's barrier straight from LuaJIT's
+// memory: confirmed for the running LuaJIT once, and used while the stack
+// slot reads of the bindings are on; else the Lua API answers. For tests.
+bool atomdictDirectReads();
+
 // Opens the module in a state (its one argument, the module name, is not
 // used) and returns the module table. Opening it again in the same state
 // shares that state's barrier and object metatable.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kite/scripting/lua/LuaBindingFrame.h"
 #include "tests/app/dare/AtomDictStates.h"
 #include "tests/support/LuaTestHarness.h"
 
@@ -374,4 +375,58 @@ TEST(AtomDict, StartUpOpensItAsAGlobal)
                                               " .. ' ' .. type(atomdict.barrier)"));
     EXPECT_EQ("7", lua.eval("(function() local h = atomdict.new_handle({hp = 7}) local v = atomdict.new(h).hp"
                             " atomdict.delete_handle(h) return v end)()"));
+}
+
+TEST(AtomDict, ObjectsAnswerAlikeWhetherTheyReadLuaJITsMemoryOrAskTheApi)
+{
+    ASSERT_TRUE(kite::lua::stackSlotsReadable()) << "the LuaJIT this project builds with passes the start-up checks";
+    ASSERT_TRUE(atomdictDirectReads());
+    // Each case gets a fresh h = {hp = 100}, o = atomdict.new(h), whose key
+    // index i is o's environment, and s = {name = 'a'} with object so.
+    const std::vector<Case> cases = {
+        {"write, barrier, read", "o.hp = 5 atomdict.barrier() return o.hp", "5"},
+        {"numeric string into a number field", "o.hp = '7' return o.hp", "7"},
+        {"string field", "so.name = 'xyz' so.name = 5 atomdict.barrier() return so.name", "5"},
+        {"number key", "return select(2, pcall(function() o[1] = 2 end)):match('Invalid key .*')", "Invalid key 1"},
+        {"key taken out of the index after use",
+         "o.hp = 1 i.hp = nil local ok, e = pcall(function() o.hp = 2 end)"
+         " local ok2, e2 = pcall(function() return o.hp end) i.hp = 1 o.hp = 3"
+         " return e:match('Invalid key %a+') .. ',' .. e2:match('Invalid key :%a+') .. ',' .. o.hp",
+         "Invalid key hp,Invalid key :hp,3"},
+        {"code rewritten in place", "o.hp = 1 i.hp = 2 local ok, e = pcall(function() o.hp = 3 end) return e:match('Invalid key %a+')",
+         "Invalid key hp"},
+        {"index grown past the scanned size",
+         "o.hp = 1 for k = 1, 300 do i['k' .. k] = 0 end o.hp = 2"
+         " return o.hp .. tostring(pcall(function() o.k5 = 1 end))",
+         "2false"},
+        {"index replaced", "o.hp = 1 debug.setfenv(o, {other = 1}) return select(2, pcall(function() o.hp = 2 end)):match('Invalid key %a+')",
+         "Invalid key hp"},
+        {"another userdata given the metatable",
+         "local p = newproxy() debug.setmetatable(p, getmetatable(o))"
+         " return select(2, pcall(function() p.hp = 1 end)):match('atomdict expected')",
+         "atomdict expected"},
+        {"record of 100 fields",
+         "local t = {} for k = 1, 100 do t['f' .. k] = k end local hb = atomdict.new_handle(t) local b = atomdict.new(hb)"
+         " for k = 1, 100 do b['f' .. k] = b['f' .. k] * 2 end atomdict.barrier()"
+         " local sum = 0 for k = 1, 100 do sum = sum + b['f' .. k] end atomdict.delete_handle(hb) return sum",
+         "10100"},
+        {"barrier through pcall and from a coroutine",
+         "o.hp = 8 pcall(atomdict.barrier) local a = o.hp o.hp = 9 coroutine.wrap(atomdict.barrier)()"
+         " return a .. ' ' .. atomdict.new(h).hp",
+         "8 9"},
+        {"compiled loop", "for k = 1, 500 do o.hp = k atomdict.barrier() end return o.hp", "500"},
+    };
+    for (const bool direct : {true, false}) {
+        SCOPED_TRACE(direct ? "direct reads" : "Lua API");
+        ASSERT_EQ(direct, kite::lua::useStackSlotRead(direct));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            AtomState lua;
+            ASSERT_EQ("", lua.run("h = atomdict.new_handle({hp = 100}) o = atomdict.new(h) i = debug.getfenv(o)"
+                                  " s = atomdict.new_handle({name = 'a'}) so = atomdict.new(s)"));
+            EXPECT_EQ(std::string("= ") + c.expected, lua.run(c.code));
+            lua.run("atomdict.delete_handle(h) atomdict.delete_handle(s)");
+        }
+    }
+    kite::lua::useStackSlotRead(true);
 }
