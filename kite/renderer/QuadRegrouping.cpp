@@ -235,8 +235,8 @@ int32_t QuadRegrouping::assignLayers(const Box* boxes, size_t count, float width
     // Cells about a quarter of a typical box (a power of two from 4 pixels
     // on): small enough that neighbours rarely meet in one by accident,
     // large enough that a box touches few. Measured on 10,000 sprites. A box
-    // touches at most its area over 16 cells, so the pass never costs more
-    // than rasterising the box.
+    // of w x h pixels touches at most (w / 4 + 2) x (h / 4 + 2) cells: for
+    // all but the tiniest boxes fewer than it has pixels to rasterise.
     double sides = 0;
     size_t known = 0;
     for (size_t i = 0; i < count; ++i) {
