@@ -1,9 +1,9 @@
 #pragma once
-// Reorders one batch of quad (or triangle) commands so that equal materials become
-// consecutive and share draw calls, without changing the picture. The
-// picture depends on the order of two quads only where they cover a common
-// pixel, so every pair that may share a pixel keeps its order; the others
-// are free to move.
+// Reorders one batch of quad (or triangle) commands so that equal materials
+// become consecutive and share draw calls, without changing the picture.
+// The picture depends on the order of two quads only where they cover a
+// common pixel, so every pair that may share a pixel keeps its order; the
+// others are free to move.
 //
 // One pass gives every command a layer: one above each earlier command it
 // may overlap that has another material, the same layer as one of equal
@@ -13,12 +13,14 @@
 //
 // "May overlap" is judged on each command's box on the screen: its vertices
 // through the projection and viewport (the math the GL does), widened by a
-// pixel on every side, over a uniform grid of cells (sharing a cell counts
-// as overlap). A command whose pixels cannot be told from its vertices (a
-// vertex behind the eye, a non-finite value, a program other than the
-// built-in ones that only apply the projection, a program state with
-// uniforms or attributes of its own, material id 0) stays between all that
-// comes before and all that comes after it.
+// pixel on every side, over a uniform grid of cells about a quarter of a
+// typical box wide (a cell keeps the part of its first box exactly and the
+// bounds of the others' parts; meeting those counts as overlap). A command
+// whose pixels cannot be told from its vertices (a vertex behind the eye, a
+// non-finite value, a program other than the built-in ones that only apply
+// the projection, a program state with uniforms or attributes of its own,
+// material id 0, triangles whose indices reach beyond their own vertices)
+// stays between all that comes before and all that comes after it.
 //
 // Main (GL) thread only.
 
