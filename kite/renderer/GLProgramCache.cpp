@@ -99,6 +99,9 @@ GLProgramCache::~GLProgramCache()
     for (auto& entry : _programsByKey)
         entry.second->release();
     _programsByKey.clear();
+    for (auto& entry : _builtInByKey)
+        entry.second->release();
+    _builtInByKey.clear();
 }
 
 GLProgramCache* GLProgramCache::getInstance()
@@ -127,6 +130,8 @@ void GLProgramCache::loadDefaultGLPrograms()
         loadDefaultGLProgram(program, type);
         // The map keeps the construction reference.
         _programsByKey.emplace(key, program);
+        program->retain();
+        _builtInByKey.emplace(key, program);
     }
 }
 
@@ -172,6 +177,15 @@ GLProgram* GLProgramCache::getGLProgram(const std::string& key)
 {
     auto it = _programsByKey.find(key);
     return it != _programsByKey.end() ? it->second : nullptr;
+}
+
+GLProgram* GLProgramCache::getBuiltInGLProgram(const std::string& key)
+{
+    auto it = _builtInByKey.find(key);
+    if (it == _builtInByKey.end())
+        return nullptr;
+    GLProgram* stored = getGLProgram(key);
+    return stored == it->second ? stored : nullptr;
 }
 
 void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key)

@@ -35,6 +35,11 @@ public:
 
     // The program stored under key, or null.
     GLProgram* getGLProgram(const std::string& key);
+    // The program stored under key when it is the one the cache built there
+    // from the engine's own sources; null once a game stored another program
+    // under that key. The renderer's shortcuts that rely on what a built-in
+    // program computes ask this, never getGLProgram.
+    GLProgram* getBuiltInGLProgram(const std::string& key);
     // Stores program under key (retained), releasing the one stored before;
     // a null program just removes the entry.
     void addGLProgram(GLProgram* program, const std::string& key);
@@ -45,6 +50,9 @@ public:
 
 private:
     std::unordered_map<std::string, GLProgram*> _programsByKey;
+    // The programs loadDefaultGLPrograms made, by key, retained so that one
+    // taken out and stored again is still known for what it is.
+    std::unordered_map<std::string, GLProgram*> _builtInByKey;
 };
 
 } // namespace kite

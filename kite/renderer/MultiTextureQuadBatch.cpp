@@ -290,7 +290,7 @@ const std::vector<MultiTextureQuadBatch::Run>& MultiTextureQuadBatch::planRuns(
     _runs.clear();
     _unitsUploaded = false;
     _unitVertexEnd = 0;
-    const GLProgram* spriteProgram = GLProgramCache::getInstance()->getGLProgram(spriteProgramKey());
+    const GLProgram* spriteProgram = GLProgramCache::getInstance()->getBuiltInGLProgram(spriteProgramKey());
     int vertex = 0;
     for (size_t first = 0; first < commands.size();) {
         const Span span = findRun(commands, first, spriteProgram);

@@ -98,7 +98,7 @@ struct Frame
         projection = RendererContext::current()->getMatrixStacks().getMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION).m;
         GLProgramCache* cache = GLProgramCache::getInstance();
         for (int k = 0; k < kProjectionOnlyPrograms; ++k) {
-            if (const GLProgram* program = cache->getGLProgram(projectionOnlyProgramKeys()[k]))
+            if (const GLProgram* program = cache->getBuiltInGLProgram(projectionOnlyProgramKeys()[k]))
                 programs[programCount++] = program;
         }
         return true;

@@ -56,7 +56,7 @@ bool UntintedQuadProgram::bindFor(const GLProgram* spriteProgram, const V3F_C4B_
     if (!spriteProgram || count <= 0 || spriteProgram->getProgram() == 0)
         return false;
     GLProgramCache* cache = GLProgramCache::getInstance();
-    if (spriteProgram != cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP))
+    if (spriteProgram != cache->getBuiltInGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP))
         return false;
     if (!isUntinted(vertices, count))
         return false;

@@ -421,6 +421,69 @@ TEST_F(QuadRegroupingTest, SpriteOverAnotherTextureStaysOnTop)
     EXPECT_EQ(0, overlap[2]);
 }
 
+TEST_F(QuadRegroupingTest, GamesProgramUnderTheSpriteKeyIsDrawnAsItIs)
+{
+    // A game stores its own program under the sprite program's key: one that
+    // folds the left half of the view onto the right and swaps red and blue.
+    // None of the renderer's shortcuts for the built-in sprite program (the
+    // texture-only program for untinted runs, the merge over texture units,
+    // the regrouping by boxes) may take it for the built-in one.
+    static const char* kFoldVert = "attribute vec4 a_position; attribute vec2 a_texCoord; attribute vec4 a_color;"
+                                   "varying vec4 v_fragmentColor; varying vec2 v_texCoord;"
+                                   "void main() { vec4 p = a_position; p.x = 128.0 + abs(p.x - 128.0);"
+                                   " gl_Position = KT_PMatrix * p; v_fragmentColor = a_color; v_texCoord = a_texCoord; }";
+    static const char* kSwapFrag = "varying vec4 v_fragmentColor; varying vec2 v_texCoord;"
+                                   "void main() { gl_FragColor = (v_fragmentColor * texture2D(KT_Texture0, v_texCoord)).bgra; }";
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    const std::string key = GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP;
+    GLProgram* builtIn = cache->getGLProgram(key);
+    ASSERT_EQ(builtIn, cache->getBuiltInGLProgram(key));
+    builtIn->retain();
+    auto* folding = new GLProgram();
+    ASSERT_TRUE(folding->initWithByteArrays(kFoldVert, kSwapFrag));
+    ASSERT_TRUE(folding->link());
+    folding->updateUniforms();
+    cache->addGLProgram(folding, key);
+    folding->release();
+    EXPECT_EQ(nullptr, cache->getBuiltInGLProgram(key));
+
+    uint8_t red[64], blue[64];
+    for (int i = 0; i < 64; ++i) {
+        red[i] = (i % 4 == 0 || i % 4 == 3) ? 255 : 0;
+        blue[i] = (i % 4 == 2 || i % 4 == 3) ? 255 : 0;
+    }
+    Texture2D* redTexture = makeTexture(red);
+    Texture2D* blueTexture = makeTexture(blue);
+    textures.push_back(redTexture);
+    textures.push_back(blueTexture);
+    GLProgramState* state = GLProgramState::create(folding);
+    const BlendFunc alpha = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    // Red apart on the right, blue on the right, then red on the left, which
+    // the fold lays over the blue one: their boxes share no pixel, their
+    // pixels do.
+    addSprite(220, 30, 10, 10, redTexture, Color4B::WHITE, alpha, 0, 1, 0, state);
+    addSprite(170, 128, 30, 30, blueTexture, Color4B::WHITE, alpha, 0, 1, 0, state);
+    addSprite(86, 128, 30, 30, redTexture, Color4B::WHITE, alpha, 0, 1, 0, state);
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    for (const bool regroup : {false, true}) {
+        for (const int units : {1, static_cast<int>(MultiTextureQuadBatch::MAX_UNITS)}) {
+            SCOPED_TRACE(testing::Message() << "regroup " << regroup << ", units " << units);
+            const std::vector<uint8_t> pixels = draw(renderer, regroup, units);
+            const uint8_t* folded = &pixels[(128 * GLTestContext::kWidth + 170) * 4];
+            // The red sprite, drawn last and shown blue, over the blue one shown red.
+            EXPECT_EQ(0, folded[0]);
+            EXPECT_EQ(255, folded[2]);
+            // Nothing left where the folded sprite's vertices lie.
+            const uint8_t* left = &pixels[(128 * GLTestContext::kWidth + 86) * 4];
+            EXPECT_EQ(static_cast<uint8_t>(0.1f * 255 + 0.5f), left[0]);
+            EXPECT_EQ(3, renderer->getDrawCallCount());
+        }
+    }
+    cache->addGLProgram(builtIn, key);
+    builtIn->release();
+    EXPECT_EQ(builtIn, cache->getBuiltInGLProgram(key));
+}
+
 TEST_F(QuadRegroupingTest, RandomScenesGiveThePictureOfTheOrder)
 {
     // A few thousand sprites of 20 textures, every size, turn, opacity and
