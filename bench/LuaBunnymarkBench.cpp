@@ -2,7 +2,8 @@
 // texture moved by a Lua update handler, drawn by the Director's main loop in
 // the view (480 x 320 off-screen by default), each frame ended with glFinish
 // so the GL work is in the time. Reported per N: ms per whole frame and the
-// ms of the update handler; then the same frame split into its stages. The
+// ms of the update handler; then the same frame split into its stages, and
+// the frame for several slice sizes of large batch draws taking turns. The
 // floor, in the same run: the same bunnies moved by the same rules in C++.
 // Last, the largest N whose frame still takes at most 16.7 ms, found by
 // doubling and then halving the gap.
