@@ -33,6 +33,7 @@
 #include "kite/2d/sprite/Sprite.h"
 #include "bench/BenchSupport.h"
 #include "bench/BunnyTexture.h"
+#include "bench/StagedFrame.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/director/Director.h"
 #include "kite/base/Scheduler.h"
@@ -332,31 +333,9 @@ void BM_LuaBunnymarkStages(benchmark::State& state)
     for (auto _ : state) {
         const auto t0 = Clock::now();
         director->getScheduler()->update(1.0f / 60);
-        const auto t1 = Clock::now();
-        renderer->clear();
-        renderer->resetDrawCounters();
-        Camera* camera = scene->getDefaultCamera();
-        Camera::_visitingCamera = camera;
-        director->pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
-        director->pushMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
-        director->loadMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, camera->getViewProjectionMatrix());
-        scene->visit(renderer, scene->getNodeToParentTransform(), 0);
-        const auto t2 = Clock::now();
-        renderer->render();
-        director->popMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
-        director->popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
-        Camera::_visitingCamera = nullptr;
-        const auto t3 = Clock::now();
-        glFinish();
-        const auto t4 = Clock::now();
-        director->getOpenGLView()->swapBuffers();
+        stages[0] += ms(Clock::now() - t0);
+        bench::visitRenderPresent(scene, stages + 1);
         PoolManager::getInstance()->getCurrentPool()->clear();
-        const auto t5 = Clock::now();
-        stages[0] += ms(t1 - t0);
-        stages[1] += ms(t2 - t1);
-        stages[2] += ms(t3 - t2);
-        stages[3] += ms(t4 - t3);
-        stages[4] += ms(t5 - t4);
     }
     const double frames = static_cast<double>(state.iterations());
     const char* names[5] = {"update_ms", "visit_ms", "submit_ms", "gpu_ms", "present_ms"};

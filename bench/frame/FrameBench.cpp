@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/BunnyTexture.h"
+#include "bench/StagedFrame.h"
 #include "kite/2d/Camera.h"
 #include "kite/2d/Scene.h"
 #include "kite/2d/sprite/Sprite.h"
@@ -164,35 +165,12 @@ public:
     // One frame, each stage timed, in the Director's order.
     void frame(double* stages, int64_t* drawCalls)
     {
-        Director* director = Director::getInstance();
-        Renderer* renderer = director->getRenderer();
         const auto t0 = Clock::now();
         move();
-        director->getScheduler()->update(1.0f / 60);
-        const auto t1 = Clock::now();
-        renderer->clear();
-        renderer->resetDrawCounters();
-        Camera* camera = _scene->getDefaultCamera();
-        Camera::_visitingCamera = camera;
-        director->pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
-        director->pushMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
-        director->loadMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, camera->getViewProjectionMatrix());
-        _scene->visit(renderer, _scene->getNodeToParentTransform(), 0);
-        const auto t2 = Clock::now();
-        renderer->render();
-        director->popMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
-        director->popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
-        Camera::_visitingCamera = nullptr;
-        const auto t3 = Clock::now();
-        glFinish();
-        const auto t4 = Clock::now();
-        director->getOpenGLView()->swapBuffers();
-        const auto t5 = Clock::now();
-        stages[0] += ms(t1 - t0);
-        stages[1] += ms(t2 - t1);
-        stages[2] += ms(t3 - t2);
-        stages[3] += ms(t4 - t3);
-        stages[4] += ms(t5 - t4);
+        Director::getInstance()->getScheduler()->update(1.0f / 60);
+        stages[0] += ms(Clock::now() - t0);
+        bench::visitRenderPresent(_scene, stages + 1);
+        Renderer* renderer = Director::getInstance()->getRenderer();
         *drawCalls = renderer->getDrawCallCount();
     }
 
