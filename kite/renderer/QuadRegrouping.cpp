@@ -78,6 +78,19 @@ size_t countRuns(size_t count, MaterialAt materialAt)
     return runs;
 }
 
+// Whether a batch of these commands may gain from regrouping: at least three
+// material runs, and often enough changes for the saved draws to outweigh
+// the pass. Gives the runs it has now.
+template <class Command>
+bool materialsChangeOften(const std::vector<Command*>& commands, size_t* runs)
+{
+    const size_t count = commands.size();
+    if (count < 3)
+        return false;
+    *runs = countRuns(count, [&commands](size_t i) { return commands[i]->getMaterialID(); });
+    return *runs >= 3 && (*runs - 1) * kCommandsPerDraw >= count;
+}
+
 // What the GL does with a batch's vertices now: the viewport and the
 // projection, and the programs whose quads' pixels follow from them.
 struct Frame
@@ -429,11 +442,8 @@ const std::vector<uint32_t>& QuadRegrouping::planOrder(const uint32_t* materials
 bool QuadRegrouping::regroup(std::vector<QuadCommand*>& commands, V3F_C4B_T2F* vertices, int quadCount)
 {
     const size_t count = commands.size();
-    if (!_enabled || count < 3 || quadCount <= 0)
-        return false;
-    // Nothing to gain unless the materials change often enough.
-    const size_t runsBefore = countRuns(count, [&commands](size_t i) { return commands[i]->getMaterialID(); });
-    if (runsBefore < 3 || (runsBefore - 1) * kCommandsPerDraw < count)
+    size_t runsBefore = 0;
+    if (!_enabled || quadCount <= 0 || !materialsChangeOften(commands, &runsBefore))
         return false;
     Frame frame;
     if (!frame.read())
@@ -467,10 +477,8 @@ bool QuadRegrouping::regroupTriangles(std::vector<TrianglesCommand*>& commands, 
                                       GLushort* indices, int indexCount)
 {
     const size_t count = commands.size();
-    if (!_enabled || count < 3 || indexCount <= 0)
-        return false;
-    const size_t runsBefore = countRuns(count, [&commands](size_t i) { return commands[i]->getMaterialID(); });
-    if (runsBefore < 3 || (runsBefore - 1) * kCommandsPerDraw < count)
+    size_t runsBefore = 0;
+    if (!_enabled || indexCount <= 0 || !materialsChangeOften(commands, &runsBefore))
         return false;
     Frame frame;
     if (!frame.read())
