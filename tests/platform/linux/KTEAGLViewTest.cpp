@@ -327,8 +327,8 @@ TEST_F(KTEAGLViewTest, LlvmpipeWithRasteriserThreadsSlicesLargeBatchDraws)
 
     // The views of this GL: the Director's renderer slices where the rule holds.
     const char* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (!glRenderer || std::strncmp(glRenderer, "llvmpipe", 8) != 0)
-        GTEST_SKIP() << "the GL is not llvmpipe";
+    // The tests run on Mesa's llvmpipe, which the setup script installs.
+    ASSERT_TRUE(glRenderer && std::strncmp(glRenderer, "llvmpipe", 8) == 0) << (glRenderer ? glRenderer : "(no GL)");
     for (const char* threads : {"0", "2"}) {
         SCOPED_TRACE(threads);
         test::ScopedEnv env("LP_NUM_THREADS", std::string(threads));
