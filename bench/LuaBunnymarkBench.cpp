@@ -272,18 +272,27 @@ void reportFrames(benchmark::State& state, const UpdateClock& clock)
     state.counters["bunnies"] = static_cast<double>(state.range(0));
 }
 
-void BM_LuaBunnymark(benchmark::State& state)
+// Opens the view and starts state.range(0) bunnies moved by Lua; false, with
+// the benchmark skipped and why, when either fails.
+bool startLuaBunnies(benchmark::State& state, Bunnies& bunnies)
 {
     if (!setUpView()) {
         state.SkipWithError("no GL view");
-        return;
+        return false;
     }
-    Bunnies bunnies;
     std::string error;
     if (!bunnies.startLua(static_cast<int>(state.range(0)), &error)) {
         state.SkipWithError(error.c_str());
-        return;
+        return false;
     }
+    return true;
+}
+
+void BM_LuaBunnymark(benchmark::State& state)
+{
+    Bunnies bunnies;
+    if (!startLuaBunnies(state, bunnies))
+        return;
     UpdateClock clock;
     for (auto _ : state)
         runFrame();
@@ -316,16 +325,9 @@ double ms(Clock::duration d)
 // view's buffer swap), with the frame's draw calls.
 void BM_LuaBunnymarkStages(benchmark::State& state)
 {
-    if (!setUpView()) {
-        state.SkipWithError("no GL view");
-        return;
-    }
     Bunnies bunnies;
-    std::string error;
-    if (!bunnies.startLua(static_cast<int>(state.range(0)), &error)) {
-        state.SkipWithError(error.c_str());
+    if (!startLuaBunnies(state, bunnies))
         return;
-    }
     Director* director = Director::getInstance();
     Renderer* renderer = director->getRenderer();
     Scene* scene = director->getRunningScene();
@@ -352,16 +354,9 @@ void BM_LuaBunnymarkStages(benchmark::State& state)
 // the same run.
 void BM_LuaBunnymarkSlices(benchmark::State& state)
 {
-    if (!setUpView()) {
-        state.SkipWithError("no GL view");
-        return;
-    }
     Bunnies bunnies;
-    std::string error;
-    if (!bunnies.startLua(static_cast<int>(state.range(0)), &error)) {
-        state.SkipWithError(error.c_str());
+    if (!startLuaBunnies(state, bunnies))
         return;
-    }
     Renderer* renderer = Director::getInstance()->getRenderer();
     const int chosen = renderer->getBatchSliceQuads();
     const int sizes[] = {0, 625, 1000, 1250, 1700, 2500};
