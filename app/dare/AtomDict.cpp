@@ -707,18 +707,24 @@ uint64_t topSlot(lua_State* L)
     return kite::lua::StackSlots::top(L)[-1];
 }
 
-// The value that a search of the table's hash part for the key (a raw slot
-// value) finds: the node's value, or nil's raw value when no node holds the
-// key.
+// The node of a hash part (mask + 1 nodes) that holds the key (a raw slot
+// value); mask + 1 when none does.
+uint32_t findNode(const char* nodes, uint32_t mask, uint64_t key)
+{
+    uint32_t at = 0;
+    while (at <= mask && FieldReads::nodeKey(nodes, at) != key)
+        ++at;
+    return at;
+}
+
+// The value that findNode finds in the table's hash part for the key: the
+// node's value, or nil's raw value when no node holds the key.
 uint64_t scanNodes(const char* table, uint64_t key, uint64_t nil)
 {
     const char* nodes = FieldReads::nodes(table);
     const uint32_t mask = FieldReads::hashMask(table);
-    for (uint32_t i = 0; i <= mask; ++i) {
-        if (FieldReads::nodeKey(nodes, i) == key)
-            return FieldReads::nodeValue(nodes, i);
-    }
-    return nil;
+    const uint32_t at = findNode(nodes, mask, key);
+    return at <= mask ? FieldReads::nodeValue(nodes, at) : nil;
 }
 
 // Whether a search of the hash part finds what lua_rawget gives for every
@@ -879,9 +885,7 @@ bool codeFromNodes(const AtomObject* object, uint64_t key, const char* nodes, ui
 {
     if (mask >= FieldReads::kScanLimit)
         return false;
-    uint32_t at = 0;
-    while (at <= mask && FieldReads::nodeKey(nodes, at) != key)
-        ++at;
+    const uint32_t at = findNode(nodes, mask, key);
     if (at > mask) {
         *code = 0;
         return true;
