@@ -378,15 +378,30 @@ TEST(WebSocketRefusedTest, ClosingFromTheErrorHandlerStillGivesTheClose)
     EXPECT_EQ(std::vector<std::string>({"error", "close"}), recorder.events);
 }
 
+// A socket destroyed while it connects tells its delegate at most a close,
+// inside the destructor (none when its refusal came first and waits
+// undelivered), and nothing afterwards: the delegate may be gone with it. A
+// socket made after it still hears its own refusal.
 TEST(WebSocketRefusedTest, DestroyingAConnectingSocketIsSafe)
 {
-    WebSocketRecorder recorder;
+    const std::string refused = "ws://127.0.0.1:" + std::to_string(kite::test::closedLoopbackPort()) + "/";
+    WebSocketRecorder destroyed;
     for (int i = 0; i < 5; ++i) {
+        const size_t before = destroyed.events.size();
         auto* ws = new WebSocket();
-        ws->init(recorder, "ws://127.0.0.1:" + std::to_string(kite::test::closedLoopbackPort()) + "/");
+        ASSERT_TRUE(ws->init(destroyed, refused));
         delete ws;
+        EXPECT_LE(destroyed.events.size(), before + 1);
     }
-    SUCCEED();
+    const std::vector<std::string> heard = destroyed.events;
+    for (const auto& event : heard)
+        EXPECT_EQ("close", event);
+    WebSocketRecorder after;
+    WebSocket ws;
+    ASSERT_TRUE(ws.init(after, refused));
+    ASSERT_TRUE(runFramesUntil(after, [&] { return after.has("close"); }));
+    EXPECT_EQ(std::vector<std::string>({"error", "close"}), after.events);
+    EXPECT_EQ(heard, destroyed.events);
 }
 
 namespace {
