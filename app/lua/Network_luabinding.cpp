@@ -327,9 +327,11 @@ void callHTTPRequestListener(int listener, const HTTPRequest::ListenerEvent& eve
     }
     table["request"] = kite::LuaValue::ktobjectValue(event.request, "HTTPRequest");
     kite::LuaStack* stack = engine->getLuaStack();
-    stack->clean();
+    lua_State* state = stack->getLuaState();
+    const int top = lua_gettop(state);
     stack->pushLuaValueDict(table);
     stack->executeFunctionByHandler(listener, 1);
+    lua_settop(state, top);
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 
 #include "kite/base/Ref.h"
 
+#include <cxxabi.h>
+
 #include <unordered_set>
+#include <vector>
 
 namespace kite {
 
@@ -90,6 +93,27 @@ std::string getLuaTypeName(const Ref* object, const char* fallback)
             return found;
     }
     return fallback ? fallback : "";
+}
+
+const char* nearestLuaTypeForClass(const std::type_info& type)
+{
+    std::vector<const std::type_info*> classes {&type};
+    std::lock_guard<std::mutex> lock(luaTypeMapsMutex());
+    for (size_t i = 0; i < classes.size(); ++i) {
+        auto it = g_luaType.find(classes[i]->name());
+        if (it != g_luaType.end())
+            return it->second;
+        // The C++ run-time's own description of the class lists its bases.
+        if (auto* single = dynamic_cast<const abi::__si_class_type_info*>(classes[i])) {
+            classes.push_back(single->__base_type);
+        } else if (auto* several = dynamic_cast<const abi::__vmi_class_type_info*>(classes[i])) {
+            for (unsigned int b = 0; b < several->__base_count; ++b) {
+                if (several->__base_info[b].__is_public_p())
+                    classes.push_back(several->__base_info[b].__base_type);
+            }
+        }
+    }
+    return nullptr;
 }
 
 } // namespace kite

@@ -42,4 +42,10 @@ std::string findLuaTypeForClass(const std::string& className);
 // The most derived registered Lua type of the object, else fallback.
 std::string getLuaTypeName(const Ref* object, const char* fallback);
 
+// The Lua type of the native class or, when it has none, of the nearest of
+// its public bases that has one (breadth first); null when none does. An
+// object of a class scripts do not know (a widget's own label subclass) is
+// then known as what it really is.
+const char* nearestLuaTypeForClass(const std::type_info& type);
+
 } // namespace kite

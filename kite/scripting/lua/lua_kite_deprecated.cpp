@@ -383,8 +383,9 @@ std::string pushDeprecatedCastBox(lua_State* L)
 
 // tolua.cast(object, name): the object under the type name, or nil. The
 // name must be a registered class that the object's own class is or derives
-// from: a reference-counted object's own class is the one registered for its
-// run-time type (as its pushes use), any other object's is its box's type.
+// from: a reference-counted object's own class is the nearest registered one
+// of its run-time type (itself or a base), any other object's is its box's
+// type.
 // The cast only retypes the object's box, so it never makes a second one.
 int tolua_bnd_cast_deprecated00(lua_State* L)
 {
@@ -407,9 +408,8 @@ int tolua_bnd_cast_deprecated00(lua_State* L)
     lua_pop(L, 1);
     std::string ownType = boxType;
     if (object && deprecatedCastIsA(L, boxType.c_str(), "kt.Ref")) {
-        ownType = kite::getLuaTypeName(static_cast<kite::Ref*>(object), boxType.c_str());
-        if (!isDeprecatedCastClass(L, ownType.c_str()))
-            ownType = boxType;
+        const char* nearest = kite::nearestLuaTypeForClass(typeid(*static_cast<kite::Ref*>(object)));
+        ownType = nearest && isDeprecatedCastClass(L, nearest) ? nearest : boxType;
     }
     if (!object || name.empty() || !isDeprecatedCastClass(L, name.c_str())
         || !deprecatedCastIsA(L, ownType.c_str(), name.c_str())

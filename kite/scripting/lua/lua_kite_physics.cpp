@@ -577,7 +577,8 @@ int lua_kite_physics_PhysicsContact_getPreContactData(lua_State* L)
 namespace {
 
 // Calls the listener's handler of the type with the contact (and the solve
-// object, live for the call only); the handler's result, 0 without one.
+// object, live for the call only); the handler's result, 0 without one. A
+// script's world:step runs the handlers inside its call: its stack stays.
 int luaKitePhysicsRunContactHandler(kite::EventListenerPhysicsContact* listener, uint32_t objectId,
                                     kite::ScriptHandlerMgr::HandlerType type, kite::PhysicsContact& contact,
                                     const void* solve, const char* solveType)
@@ -588,16 +589,18 @@ int luaKitePhysicsRunContactHandler(kite::EventListenerPhysicsContact* listener,
         return 0;
     const int handler = handlers->getObjectHandler(listener, type);
     kite::LuaStack* stack = engine->getLuaStack();
+    lua_State* state = stack->getLuaState();
+    const int top = lua_gettop(state);
     stack->pushObject(&contact, "kt.PhysicsContact");
     int result = 0;
     if (solve) {
         kite::lua::PhysicsLiveSolve live(solve);
-        toluafix_pushusertype(stack->getLuaState(), const_cast<void*>(solve), solveType);
+        toluafix_pushusertype(state, const_cast<void*>(solve), solveType);
         result = stack->executeFunctionByHandler(handler, 2);
     } else {
         result = stack->executeFunctionByHandler(handler, 1);
     }
-    stack->clean();
+    lua_settop(state, top);
     return result;
 }
 

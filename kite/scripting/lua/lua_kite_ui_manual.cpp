@@ -81,18 +81,22 @@ int uiListenerHandler(lua_State* L, ui::Widget* widget, UIListenerKind kind)
 }
 
 // Calls the Lua function of the id with the sender (typed with its most
-// derived registered class) and, when given, the event number.
+// derived registered class) and, when given, the event number. An event can
+// fire inside a binding call (a scroll view's resize, a focus request): the
+// stack is left as that call had it.
 void handleUIEvent(int handler, Ref* sender, const int* eventType)
 {
     LuaEngine* engine = LuaEngine::peekInstance();
     LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
     if (!stack || !sender)
         return;
+    lua_State* state = stack->getLuaState();
+    const int top = lua_gettop(state);
     stack->pushObject(sender, "kt.Ref");
     if (eventType)
         stack->pushInt(*eventType);
     stack->executeFunctionByHandler(handler, eventType ? 2 : 1);
-    stack->clean();
+    lua_settop(state, top);
 }
 
 int lua_kite_Widget_addTouchEventListener(lua_State* L)
@@ -263,7 +267,8 @@ int tolua_kite_EditBox_unregisterScriptEditBoxHandler(lua_State* L)
 }
 
 // A focus listener's callback: calls the function of the id with the widget
-// losing focus and the one gaining it (nil where there is none).
+// losing focus and the one gaining it (nil where there is none), leaving the
+// stack of the call that moved the focus (requestFocus) as it was.
 void setUIFocusCallback(EventListenerFocus* listener, int handler)
 {
     listener->onFocusChanged = [handler](ui::Widget* lost, ui::Widget* gained) {
@@ -272,10 +277,11 @@ void setUIFocusCallback(EventListenerFocus* listener, int handler)
         if (!stack)
             return;
         lua_State* state = stack->getLuaState();
+        const int top = lua_gettop(state);
         object_to_luaval<ui::Widget>(state, "ktui.Widget", lost);
         object_to_luaval<ui::Widget>(state, "ktui.Widget", gained);
         stack->executeFunctionByHandler(handler, 2);
-        stack->clean();
+        lua_settop(state, top);
     };
 }
 

@@ -7,6 +7,8 @@
 
 #include "tests/scripting/lua/LuaViewBindingFixture.h"
 
+#include "tests/app/AppProcess.h"
+
 #include "kite/2d/Layer.h"
 #include "kite/2d/actions/Animation.h"
 #include "kite/2d/sprite/Sprite.h"
@@ -392,6 +394,44 @@ TEST_F(LuaDeprecatedBindingsTest, MenusMultiplexesAndAnimationsFromArrays)
         {"kt.LayerMultiplex:createWithArray(l1)",
          "error in function 'createWithArray'.\n     argument #2 is 'kt.Layer'; 'KTArray' expected.\n"},
     });
+}
+
+// In a game: the cast reads the object's native class, so a text field's
+// renderer, a label of the widget's own class that scripts do not know, casts
+// to the label and node classes it derives from and to nothing else.
+TEST(LuaDeprecatedCastInApp, CastsFollowTheObjectsNativeClass)
+{
+    const struct
+    {
+        const char* expression;
+        const char* expected;
+    } cases[] = {
+        {"tolua.type(tolua.cast(renderer(), 'kt.Label'))", "kt.Label"},
+        {"tolua.type(tolua.cast(renderer(), 'KTLabel'))", "kt.Label"},
+        {"tolua.cast(renderer(), 'kt.Label'):setString('typed'):getString()", "typed"},
+        {"tolua.type(tolua.cast(renderer(), 'kt.SpriteBatchNode'))", "kt.SpriteBatchNode"},
+        {"tolua.type(tolua.cast(renderer(), 'kt.Node'))", "kt.Node"},
+        {"tostring(tolua.cast(renderer(), 'kt.Sprite'))", "nil"},
+        {"tostring(tolua.cast(renderer(), 'ktui.Widget'))", "nil"},
+        {"tostring(tolua.cast(kt.Sprite:create(), 'kt.Label'))", "nil"},
+        {"tolua.type(tolua.cast(kt.Sprite:create(), 'kt.Node'))", "kt.Sprite"},
+    };
+    std::string script = "function renderer() return ktui.TextField:create():getVirtualRenderer() end\n";
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+        script += "release_print('cast " + std::to_string(i) + ": ' .. tostring(" + cases[i].expression + "))\n";
+    TempFolder bundle, documents;
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    bundle.write("src/start/main.lua", script);
+    AppRun run = runApp({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "1", "--fixed-dt"});
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        SCOPED_TRACE(cases[i].expression);
+        const std::string tag = "cast " + std::to_string(i) + ": ";
+        const int line = lineIndex(run.lines, tag);
+        ASSERT_NE(-1, line) << run.out << run.err;
+        const std::string& text = run.lines[line];
+        EXPECT_EQ(cases[i].expected, text.substr(text.find(tag) + tag.size()));
+    }
 }
 
 } // namespace
