@@ -1,8 +1,8 @@
 // The Bones skeleton and texture-atlas reader over any document, read both
 // ways: a refusal must say why, and what it accepts must hold the records'
-// order (parents before children, frames end to end over each timeline,
-// hidden names once each and never of an animated bone, trimmed frames
-// of some size).
+// order (parents before children, durations never negative, frames end to
+// end over each timeline, hidden names once each and never of an animated
+// bone, trimmed frames of some size).
 
 #include "app/bones/AnimationData.h"
 #include "app/bones/ArmatureData.h"
@@ -41,8 +41,8 @@ void checkBonesFuzzArmature(const bones::ArmatureData& armature)
             if (armature.boneDataList[i]->parent == armature.boneDataList[j]->name && armature.getBoneData(armature.boneDataList[j]->name) == armature.boneDataList[j])
                 abort();
     for (const bones::AnimationData* animation : armature.animationDataList) {
-        if (animation->duration <= 0)
-            abort();
+        if (animation->duration < 0)
+            abort(); // odd durations read as 0, never below
         checkBonesFuzzTimeline(*animation);
         for (const bones::TransformTimeline* timeline : animation->timelineList)
             checkBonesFuzzTimeline(*timeline);

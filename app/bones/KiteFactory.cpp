@@ -20,6 +20,7 @@
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/sprite/SpriteFrame.h"
 #include "kite/base/BaseContext.h"
+#include "kite/base/Log.h"
 #include "kite/extensions/assets-manager/Manifest.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/renderer/RendererContext.h"
@@ -38,7 +39,8 @@ float kiteFactoryScale()
 }
 
 // The document at path read by one of the parser's document readers; null
-// for a missing, empty or unreadable file.
+// for a missing, empty or unreadable file. A refusal is logged with its
+// reason, a document that loads with each value it read otherwise than written.
 template <typename Record>
 Record* kiteFactoryParse(const std::string& path, Record* (XMLDataParser::*parse)(const char*, size_t, float))
 {
@@ -46,7 +48,14 @@ Record* kiteFactoryParse(const std::string& path, Record* (XMLDataParser::*parse
     if (bytes.empty())
         return nullptr;
     XMLDataParser parser;
-    return (parser.*parse)(bytes.data(), bytes.size(), kiteFactoryScale());
+    Record* record = (parser.*parse)(bytes.data(), bytes.size(), kiteFactoryScale());
+    if (!record) {
+        kite::log("KiteFactory: %s is refused: %s", path.c_str(), parser.getError().c_str());
+        return nullptr;
+    }
+    for (const std::string& note : parser.getNotes())
+        kite::log("KiteFactory: %s: %s", path.c_str(), note.c_str());
+    return record;
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "app/bones/DisplayData.h"
 #include "app/bones/SlotData.h"
 
+#include <algorithm>
+
 namespace bones {
 
 Slot::Slot(SlotData* data)
@@ -180,7 +182,13 @@ void Slot::updateSlotDisplay(bool disposeExisting)
             childArmature = nullptr;
         }
     } else if (display) {
-        disposeDisplay();
+        // The list owns its displays: one it still holds is only taken out
+        // of the container, to be shown again on a later switch; one whose
+        // entry was replaced has left the list and goes.
+        void* entry = childArmature ? static_cast<void*>(childArmature) : display;
+        const bool listed = std::any_of(displayList.begin(), displayList.end(), [entry](const DisplayList::value_type& e) { return e.first == entry; });
+        if (!listed)
+            disposeDisplay();
         display = nullptr;
     }
     stopChildArmatureAnimation();

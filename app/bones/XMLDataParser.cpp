@@ -29,6 +29,10 @@ namespace bones {
 namespace {
 
 constexpr float kXmlDegreesToRadians = 0.017453292f;
+// A document full of bad values is told about this many times, then once more.
+constexpr size_t kXmlMaxNotes = 16;
+// A document without a usable frame rate counts in 30 frames a second.
+constexpr int kXmlDefaultFrameRate = 30;
 
 // Each child element of that name, in document order.
 template <typename Visit>
@@ -52,13 +56,32 @@ bool isXmlWordOf(const char* text, std::initializer_list<const char*> words)
     return false;
 }
 
+// The message with the element and line it is about, when there is one.
+std::string xmlPlace(const tinyxml2::XMLElement* element, const std::string& message)
+{
+    return element ? "<" + std::string(element->Name()) + "> at line " + std::to_string(element->GetLineNum()) + ": " + message : message;
+}
+
 } // namespace
 
 bool XMLDataParser::fail(const Element* element, const std::string& message)
 {
     if (_error.empty())
-        _error = element ? "<" + std::string(element->Name()) + "> at line " + std::to_string(element->GetLineNum()) + ": " + message : message;
+        _error = xmlPlace(element, message);
     return false;
+}
+
+void XMLDataParser::note(const Element& element, const std::string& message)
+{
+    if (_notes.size() < kXmlMaxNotes)
+        _notes.push_back(xmlPlace(&element, message));
+    else if (_notes.size() == kXmlMaxNotes)
+        _notes.push_back("more values like these are not listed");
+}
+
+void XMLDataParser::noteValue(const Element& element, const char* name, const char* text, const char* readAs)
+{
+    note(element, std::string("'") + name + "' is out of range: " + text + ", read as " + readAs);
 }
 
 long long XMLDataParser::readInteger(const Element& element, const char* name, long long lowest, long long highest)
@@ -72,7 +95,7 @@ long long XMLDataParser::readInteger(const Element& element, const char* name, l
     if (end == text)
         return 0;
     if (errno == ERANGE || value < lowest || value > highest)
-        return fail(&element, std::string("'") + name + "' is out of range: " + text), 0;
+        return noteValue(element, name, text, "0"), 0;
     return value;
 }
 
@@ -95,8 +118,9 @@ float XMLDataParser::readFloat(const Element& element, const char* name)
     const float value = std::strtof(text, &end);
     if (end == text)
         return 0.f;
+    // Infinities and NaNs would spread through every transform they touch.
     if (!std::isfinite(value))
-        return fail(&element, std::string("'") + name + "' is out of range: " + text), 0.f;
+        return noteValue(element, name, text, "0"), 0.f;
     return value;
 }
 
@@ -107,7 +131,7 @@ bool XMLDataParser::readBool(const Element& element, const char* name)
         return false;
     if (std::strcmp(text, "true") == 0)
         return true;
-    return readInt(element, name) != 0;
+    return std::strtoll(text, nullptr, 10) != 0;
 }
 
 bool XMLDataParser::getBoolean(const Element& element, const char* name, bool defaultValue)
@@ -133,19 +157,21 @@ float XMLDataParser::getNumber(const Element& element, const char* name, float v
 int XMLDataParser::readDuration(const Element& element, const char* name)
 {
     const int frames = readInt(element, name);
+    // Frames and clips never run backwards.
     if (frames < 0)
-        return fail(&element, std::string("'") + name + "' is negative"), 0;
+        return noteValue(element, name, element.Attribute(name), "0"), 0;
     const float milliseconds = static_cast<float>(frames) * 1000.f / static_cast<float>(frameRate);
     // Halves away from zero; durations are never negative here.
     const float rounded = std::floor(milliseconds + 0.5f);
     if (rounded >= 2147483648.f)
-        return fail(&element, std::string("'") + name + "' is out of range in milliseconds"), 0;
+        return noteValue(element, name, element.Attribute(name), "0 (too long in milliseconds)"), 0;
     return static_cast<int>(rounded);
 }
 
 const tinyxml2::XMLElement* XMLDataParser::parseDocument(tinyxml2::XMLDocument& document, const char* bytes, size_t size)
 {
     _error.clear();
+    _notes.clear();
     if (!bytes || size == 0)
         return fail(nullptr, "empty document"), nullptr;
     if (document.Parse(bytes, size) != tinyxml2::XML_SUCCESS)
@@ -172,6 +198,7 @@ TextureAtlasData* XMLDataParser::parseTextureAtlasDocument(const char* bytes, si
 bool XMLDataParser::startDocument(const Element* root, float scale)
 {
     _error.clear();
+    _notes.clear();
     if (!root)
         return fail(nullptr, "no root element");
     if (!(scale > 0.f) || !std::isfinite(scale))
@@ -187,12 +214,15 @@ BonesData* XMLDataParser::parseBonesData(const void* rawBonesData, float scale)
     if (!startDocument(root, scale))
         return nullptr;
     armatureScale = scale;
-    // A document without a rate counts in the default 30 frames a second.
-    frameRate = 30;
-    if (root->Attribute(ConstValues::A_FRAME_RATE.c_str())) {
-        frameRate = readInt(*root, ConstValues::A_FRAME_RATE.c_str());
-        if (frameRate <= 0 && !failed())
-            fail(root, "'frameRate' must be above 0");
+    // Every frame count is divided by the rate.
+    frameRate = kXmlDefaultFrameRate;
+    if (const char* text = root->Attribute(ConstValues::A_FRAME_RATE.c_str())) {
+        errno = 0;
+        const long long rate = std::strtoll(text, nullptr, 10);
+        if (errno == 0 && rate > 0 && rate <= INT_MAX)
+            frameRate = static_cast<int>(rate);
+        else
+            noteValue(*root, ConstValues::A_FRAME_RATE.c_str(), text, std::to_string(kXmlDefaultFrameRate).c_str());
     }
     auto data = std::make_unique<BonesData>();
     data->name = xmlString(*root, ConstValues::A_NAME);
@@ -352,9 +382,6 @@ AnimationData* XMLDataParser::parseAnimationData(const Element& element, Armatur
     animation->scale = getNumber(element, ConstValues::A_SCALE.c_str(), 1.f, 1.f);
     animation->tweenEasing = getNumber(element, ConstValues::A_TWEEN_EASING.c_str(), TWEEN_EASING_FROM_FRAMES, TWEEN_EASING_FROM_FRAMES);
     animation->autoTween = getBoolean(element, ConstValues::A_AUTO_TWEEN.c_str(), true);
-    // The playhead's progress is a fraction of the duration.
-    if (animation->duration == 0 && !failed())
-        fail(&element, "animation '" + animation->name + "' has no duration");
     eachXmlChild(element, ConstValues::FRAME, [&](const Element& child) {
         auto* frame = new Frame;
         parseFrame(child, *frame);
@@ -375,12 +402,12 @@ TransformTimeline* XMLDataParser::parseTransformTimeline(const Element& element,
 {
     auto* timeline = new TransformTimeline;
     timeline->name = xmlString(element, ConstValues::A_NAME);
-    // Without a scale the timeline runs at the clip's pace; a scale of 0
-    // would divide its time by zero.
+    // Without a scale the timeline runs at the clip's pace, and so does one
+    // of scale 0, which its state would divide by.
     if (element.Attribute(ConstValues::A_SCALE.c_str())) {
         timeline->scale = readFloat(element, ConstValues::A_SCALE.c_str());
-        if (timeline->scale == 0.f && !failed())
-            fail(&element, "timeline '" + timeline->name + "' has scale 0");
+        if (timeline->scale == 0.f)
+            note(element, "timeline '" + timeline->name + "' has scale 0, played at the clip's pace");
     }
     timeline->offset = readFloat(element, ConstValues::A_OFFSET.c_str());
     timeline->duration = duration;

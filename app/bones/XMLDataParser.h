@@ -3,16 +3,19 @@
 // converting units on the way: document pixels to points (divided by the
 // scale), degrees to radians, frame counts to milliseconds.
 //
-// The documents come with downloaded updates, so the reader refuses what it
-// cannot read soundly and says why in getError(): XML that does not parse,
-// element or attribute names outside ConstValues, numbers outside their
-// type's range (or not finite), a frame rate or timeline scale of 0,
-// negative durations, clips of no duration, bone parents that form a cycle.
+// The documents come with downloaded updates. The reader refuses only what
+// the runtime could not play safely and says why in getError(): XML that does
+// not parse, bone parents that form a cycle, frames whose positions overflow.
+// Anything else loads: a number its field cannot hold (out of range, not
+// finite, a negative duration) reads as 0, a frame rate that is not above 0
+// as 30, and each such value is told in getNotes() for the caller's log.
+// Names the format does not have are ignored.
 
 #include "app/bones/BaseDataParser.h"
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace tinyxml2 {
 class XMLDocument;
@@ -50,6 +53,9 @@ public:
 
     // Why the last parse gave null; empty after a parse that succeeded.
     const std::string& getError() const { return _error; }
+    // The values the last parse read otherwise than written, with their
+    // elements and lines (the first few of them).
+    const std::vector<std::string>& getNotes() const { return _notes; }
 
     float textureScale = 1.f;
     float armatureScale = 1.f;
@@ -60,8 +66,8 @@ private:
 
     bool getBoolean(const Element& element, const char* name, bool defaultValue);
     float getNumber(const Element& element, const char* name, float valueIfAbsent, float valueIfNaN);
-    // The plain ways: absent or unparsable text reads 0; a number outside
-    // the type's range fails the parse.
+    // The plain ways: absent or unparsable text reads 0, and so does a
+    // number outside the type's range, which is noted.
     long long readInteger(const Element& element, const char* name, long long lowest, long long highest);
     int readInt(const Element& element, const char* name);
     unsigned readUnsigned(const Element& element, const char* name);
@@ -95,8 +101,12 @@ private:
     // Keeps the first failure's message (with the element and its line); false.
     bool fail(const Element* element, const std::string& message);
     bool failed() const { return !_error.empty(); }
+    // Keeps a value read otherwise than written, with its element and line.
+    void note(const Element& element, const std::string& message);
+    void noteValue(const Element& element, const char* name, const char* text, const char* readAs);
 
     std::string _error;
+    std::vector<std::string> _notes;
 };
 
 } // namespace bones

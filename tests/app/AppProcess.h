@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -272,6 +273,15 @@ public:
             mkdir(full.substr(0, slash).c_str(), 0755);
         std::ofstream(full, std::ios::binary) << contents;
         return full;
+    }
+
+    // Copies the file at source to a file under the folder.
+    std::string copy(const std::string& relative, const std::string& source) const
+    {
+        std::ifstream in(source, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return write(relative, bytes.str());
     }
 
 private:

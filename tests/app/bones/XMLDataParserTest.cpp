@@ -1,6 +1,7 @@
 // The skeleton and texture-atlas reader: a small character read whole into
-// records, the unit conversions and attribute ways, and the documents it
-// refuses.
+// records, the unit conversions and attribute ways, the documents it refuses,
+// and in kite-app the documents with odd values that load and play all the
+// same, each odd value logged with its file.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,9 @@
 #include "app/bones/TransformFrame.h"
 #include "app/bones/TransformTimeline.h"
 #include "app/bones/XMLDataParser.h"
+#include "tests/app/AppProcess.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -364,25 +367,9 @@ TEST(XMLDataParserTest, RefusesBadDocumentsWithAMessage)
         {pilot.substr(0, 60), "XML error"},
         {"<bones><armature name=\"a\"></bones>", "XML error"},
         {"<!-- nothing -->", "no root element"},
-        {R"(<bones frameRate="0"/>)", "<bones> at line 1: 'frameRate' must be above 0"},
-        {R"(<bones frameRate="-24"/>)", "'frameRate' must be above 0"},
-        {R"(<bones frameRate="fast"/>)", "'frameRate' must be above 0"},
         {R"(<bones><armature><bone name="a" parent="b"/><bone name="b" parent="c"/><bone name="c" parent="a"/></armature></bones>)", "<armature> at line 1: bone 'a' is its own ancestor"},
         {R"(<bones><armature><bone name="a" parent="a"/></armature></bones>)", "bone 'a' is its own ancestor"},
-        {R"(<bones><armature><bone name="b"/><animation duration="2"><timeline name="b" scale="0"/></animation></armature></bones>)", "<timeline> at line 1: timeline 'b' has scale 0"},
-        {R"(<bones><armature><animation name="idle" duration="0"/></armature></bones>)", "<animation> at line 1: animation 'idle' has no duration"},
-        {R"(<bones><armature><animation name="idle"/></armature></bones>)", "animation 'idle' has no duration"},
-        {R"(<bones frameRate="3000"><armature><animation name="blink" duration="1"/></armature></bones>)", "animation 'blink' has no duration"}, // 0.3 ms
-        {R"(<bones><armature><animation duration="99999999999"/></armature></bones>)", "'duration' is out of range: 99999999999"},
-        {R"(<bones><armature><animation duration="-3"/></armature></bones>)", "'duration' is negative"},
-        {R"(<bones frameRate="1"><armature><animation duration="2147484"/></armature></bones>)", "'duration' is out of range in milliseconds"},
         {R"(<bones frameRate="1"><armature><animation duration="10"><frame duration="2000000"/><frame duration="2000000"/></animation></armature></bones>)", "<animation> at line 1: the frames run past"},
-        {R"(<bones><armature><bone><transform x="1e40"/></bone></armature></bones>)", "<transform> at line 1: 'x' is out of range: 1e40"},
-        {R"(<bones><armature><bone><transform skX="nan"/></bone></armature></bones>)", "'skX' is out of range: nan"},
-        {R"(<bones><armature><bone><transform scY="-inf"/></bone></armature></bones>)", "'scY' is out of range: -inf"},
-        {R"(<bones><armature><skin><slot><display type="text"><text size="-1"/></display></slot></skin></armature></bones>)", "'size' is out of range: -1"},
-        {R"(<bones><armature><skin><slot><display><scalingGrid left="4294967296"/></display></slot></skin></armature></bones>)", "'left' is out of range"},
-        {R"(<bones><armature><bone name="b"/><animation duration="1"><timeline name="b"><frame duration="1"><colorTransform aM="1e39"/></frame></timeline></animation></armature></bones>)", "'aM' is out of range"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -419,14 +406,26 @@ TEST(XMLDataParserTest, RefusesEveryTruncationOfTheCharacter)
 TEST(XMLDataParserTest, RefusesBadAtlasesAndScalesAndForgetsTheErrorOnSuccess)
 {
     XMLDataParser parser;
-    const std::string wide = R"(<TextureAtlas><SubTexture name="a" width="1e39"/></TextureAtlas>)";
-    EXPECT_FALSE(parser.parseTextureAtlasDocument(wide.data(), wide.size(), 1.f));
-    EXPECT_EQ("<SubTexture> at line 1: 'width' is out of range: 1e39", parser.getError());
+    // A width no float holds reads 0 and is told.
+    const std::string wide = R"(<TextureAtlas><SubTexture name="a" width="1e39" height="4"/></TextureAtlas>)";
+    std::unique_ptr<TextureAtlasData> wideAtlas(parser.parseTextureAtlasDocument(wide.data(), wide.size(), 1.f));
+    ASSERT_NE(nullptr, wideAtlas) << parser.getError();
+    EXPECT_EQ(0.f, wideAtlas->textureDataList.at(0)->region.width);
+    EXPECT_EQ(std::vector<std::string> {"<SubTexture> at line 1: 'width' is out of range: 1e39, read as 0"}, parser.getNotes());
+    // However many there are, the first few are told, and that there were more.
+    std::string many = "<TextureAtlas>";
+    for (int i = 0; i < 40; ++i)
+        many += R"(<SubTexture x="nan"/>)";
+    many += "</TextureAtlas>";
+    delete parser.parseTextureAtlasDocument(many.data(), many.size(), 1.f);
+    ASSERT_EQ(17u, parser.getNotes().size());
+    EXPECT_EQ("more values like these are not listed", parser.getNotes().back());
     // Names the format does not have are ignored.
     const std::string unknown = R"(<TextureAtlas><SubTexture name="a" angle="3"/><Note/></TextureAtlas>)";
     std::unique_ptr<TextureAtlasData> atlas(parser.parseTextureAtlasDocument(unknown.data(), unknown.size(), 1.f));
     ASSERT_NE(nullptr, atlas) << parser.getError();
     EXPECT_EQ(1u, atlas->textureDataList.size());
+    EXPECT_TRUE(parser.getNotes().empty());
     const std::string good = R"(<TextureAtlas name="t"/>)";
     for (float scale : {0.f, -1.f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
         EXPECT_FALSE(parser.parseTextureAtlasDocument(good.data(), good.size(), scale)) << scale;
@@ -437,6 +436,112 @@ TEST(XMLDataParserTest, RefusesBadAtlasesAndScalesAndForgetsTheErrorOnSuccess)
     EXPECT_EQ("no root element", parser.getError());
     delete parser.parseTextureAtlasDocument(good.data(), good.size(), 1.f);
     EXPECT_EQ("", parser.getError());
+}
+
+namespace {
+
+const std::string kParserAppPose = R"(<transform x="5" y="0" skX="0" skY="0" scX="1" scY="1"/>)";
+
+// A one-bone character in the walker's atlas: the document's root attributes,
+// its bones and its clip "clip" (a one-frame timeline of bone b by default).
+std::string parserAppDocument(const std::string& rootAttributes, const std::string& bones, const std::string& clip)
+{
+    const std::string& pose = kParserAppPose;
+    return "<bones " + rootAttributes + "><armature name=\"a\">\n"
+        + (bones.empty() ? "<bone name=\"b\">" + pose + "</bone>" : bones) + "\n"
+        + R"(<skin name=""><slot name="s" parent="b"><display name="hero/body"><transform x="0" y="0" skX="0" skY="0" scX="1" scY="1" pX="12" pY="40"/></display></slot></skin>)" + "\n"
+        + (clip.empty() ? R"(<animation name="clip" duration="30"><timeline name="b"><frame duration="30">)" + pose + "</frame></timeline></animation>" : clip)
+        + "\n</armature></bones>\n";
+}
+
+} // namespace
+
+TEST(XMLDataParserTest, OddValuesLoadAndPlayInKiteAppAndAreLogged)
+{
+    const std::string& pose = kParserAppPose;
+    auto timeline = [&](const std::string& attributes, const std::string& frames) {
+        return "<animation name=\"clip\" " + attributes + "><timeline name=\"b\"" + frames + "</timeline></animation>";
+    };
+    struct Case
+    {
+        const char* name;
+        std::string document;
+        // What the script saw after a third of a second: refused, or the
+        // clip's length in ms, whether it completed, and the slot's x.
+        const char* played;
+        // The factory's line about the file, if any.
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"plain", parserAppDocument("frameRate=\"30\"", "", ""), "1000 false 5", nullptr},
+        // A clip of no length plays: it stands at its end and completes.
+        {"instant", parserAppDocument("frameRate=\"30\"", "", timeline("duration=\"0\" loop=\"1\"", "><frame duration=\"0\">" + pose + "</frame>")), "0 true 5", nullptr},
+        {"huge", parserAppDocument("frameRate=\"30\"", "", timeline("duration=\"30\"", R"(><frame duration="30"><transform x="1e40" y="0" skX="0" skY="0" scX="1" scY="1"/></frame>)")), "1000 false 0",
+         "huge.xml: <transform> at line 4: 'x' is out of range: 1e40, read as 0"},
+        {"nan", parserAppDocument("frameRate=\"30\"", R"(<bone name="b"><transform x="5" y="0" skX="nan" skY="0" scX="1" scY="1"/></bone>)", ""), "1000 false 5",
+         "nan.xml: <transform> at line 2: 'skX' is out of range: nan, read as 0"},
+        {"norate", parserAppDocument("frameRate=\"0\"", "", ""), "1000 false 5", "norate.xml: <bones> at line 1: 'frameRate' is out of range: 0, read as 30"},
+        {"backwards", parserAppDocument("frameRate=\"30\"", "", timeline("duration=\"-3\"", "><frame duration=\"30\">" + pose + "</frame>")), "0 true 5",
+         "backwards.xml: <animation> at line 4: 'duration' is out of range: -3, read as 0"},
+        {"long", parserAppDocument("frameRate=\"30\"", "", timeline("duration=\"99999999999\"", "><frame duration=\"30\">" + pose + "</frame>")), "0 true 5",
+         "long.xml: <animation> at line 4: 'duration' is out of range: 99999999999, read as 0"},
+        {"unscaled", parserAppDocument("frameRate=\"30\"", "", timeline("duration=\"30\"", " scale=\"0\"><frame duration=\"30\">" + pose + "</frame>")), "1000 false 5",
+         "unscaled.xml: <timeline> at line 4: timeline 'b' has scale 0, played at the clip's pace"},
+        // What would hang the reader or overflow its positions stays refused.
+        {"cycle", parserAppDocument("frameRate=\"30\"", R"(<bone name="b" parent="c"/><bone name="c" parent="b"/>)", ""), "refused",
+         "cycle.xml is refused: <armature> at line 1: bone 'b' is its own ancestor"},
+        {"overflow", parserAppDocument("frameRate=\"1\"", "", timeline("duration=\"10\"", "><frame duration=\"2000000\"/><frame duration=\"2000000\"/>")), "refused",
+         "overflow.xml is refused: <timeline> at line 4: the frames run past the longest duration"},
+    };
+
+    kite::test::TempFolder bundle, documents;
+    for (const std::string file : {"texture.png", "texture.xml"})
+        bundle.copy("res/bones/hero/" + file, KITE_TEST_DATA_DIR "/app/bones/hero/" + file);
+    std::string names;
+    for (const Case& c : cases) {
+        bundle.write(std::string("res/bones/cases/") + c.name + ".xml", c.document);
+        names += std::string(names.empty() ? "" : ", ") + "'" + c.name + "'";
+    }
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    bundle.write("src/start/main.lua", "local names = {" + names + R"(}
+local factory = bones.KiteFactory:getInstance()
+local scene = kt.Scene:create()
+kt.Director:getInstance():runWithScene(scene)
+local played = {}
+for i, name in ipairs(names) do
+    if factory:loadData("res/bones/cases/" .. name .. ".xml", "res/bones/hero/texture.xml", name, "hero") then
+        local node = factory:buildArmatureNode("a", "", "", name, "hero")
+        node:setPosition(40 * i, 160)
+        scene:addChild(node)
+        played[name] = { node = node, state = node:getAnimation():gotoAndPlay("clip") }
+    end
+end
+local drawn = 0
+scene:scheduleUpdateWithPriorityLua(function()
+    drawn = drawn + 1
+    if drawn ~= 20 then return end
+    for _, name in ipairs(names) do
+        local p = played[name]
+        release_print(name .. " " .. (p and string.format("%d %s %g", p.node:getAnimationDuration("clip"),
+            tostring(p.state:getIsComplete()), p.node:getKTSlot("s"):getKTDisplay():getPositionX()) or "refused"))
+    end
+end, 0)
+)");
+    const kite::test::AppRun run = kite::test::runApp({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "22", "--fixed-dt"});
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    for (const Case& c : cases) {
+        EXPECT_GE(kite::test::lineIndex(run.lines, std::string("[LUA-print] ") + c.name + " " + c.played), 0) << c.name << "\n"
+                                                                                                              << run.out;
+        const std::string file = std::string("KiteFactory: res/bones/cases/") + c.name + ".xml";
+        if (c.logged) {
+            EXPECT_GE(kite::test::lineIndex(run.lines, std::string("KiteFactory: res/bones/cases/") + c.logged), 0) << c.name << "\n"
+                                                                                                                    << run.out;
+            EXPECT_EQ(1, std::count_if(run.lines.begin(), run.lines.end(), [&](const std::string& line) { return line.find(file) != std::string::npos; })) << c.name;
+        } else {
+            EXPECT_EQ(-1, kite::test::lineIndex(run.lines, file)) << c.name << "\n"
+                                                                  << run.out;
+        }
+    }
 }
 
 } // namespace bones
