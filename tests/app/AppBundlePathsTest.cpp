@@ -1,6 +1,6 @@
 // kite-app with its own search path, the empty one that stands for the
 // bundle root: a 3D particle script finds the materials and textures beside
-// its folder.
+// its folder, and a web view's HTML string gets the bundle folder as its base.
 
 #include <gtest/gtest.h>
 
@@ -144,6 +144,25 @@ release_print('material ' .. fx:getChildren()[1]:getMaterialName() .. ' blend ' 
         EXPECT_LE(corner[0], 15);
         EXPECT_GE(corner[2], 120);
     }
+}
+
+TEST(AppBundlePaths, AWebViewHTMLStringIsBasedInTheBundleFolder)
+{
+    TempFolder bundle, documents;
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    bundle.write("src/start/main.lua", R"(
+local view = ktexp.WebView:create()
+view:setOnDidFailLoading(function(sender, url) release_print('base ' .. url) end)
+view:loadHTMLString('<p>hi</p>', '')
+view:loadHTMLString('<p>hi</p>', 'my pages')
+view:loadHTMLString('<p>hi</p>', '/elsewhere')
+)");
+    AppRun run = runApp(bundlePathsHeadless(bundle, documents, 1));
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    // The headless view fails every HTML string with its base.
+    for (const std::string& base : {bundle.path() + "/", bundle.path() + "/my%20pages/", std::string("/elsewhere/")})
+        EXPECT_NE(-1, lineIndex(run.lines, "[LUA-print] base " + base)) << base << "\n"
+                                                                        << run.out;
 }
 
 } // namespace test
