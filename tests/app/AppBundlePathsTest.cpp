@@ -1,6 +1,7 @@
 // kite-app with its own search path, the empty one that stands for the
 // bundle root: a 3D particle script finds the materials and textures beside
-// its folder, and a web view's HTML string gets the bundle folder as its base.
+// its folder, a web view's HTML string gets the bundle folder as its base,
+// and an image saved under a relative name lands in the writable folder.
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,37 @@ view:loadHTMLString('<p>hi</p>', '/elsewhere')
     for (const std::string& base : {bundle.path() + "/", bundle.path() + "/my%20pages/", std::string("/elsewhere/")})
         EXPECT_NE(-1, lineIndex(run.lines, "[LUA-print] base " + base)) << base << "\n"
                                                                         << run.out;
+}
+
+TEST(AppBundlePaths, ARelativeImageNameIsAFileInTheWritableFolder)
+{
+    TempFolder bundle, documents;
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    ASSERT_TRUE(bundlePathsWritePng(bundle, "res/red.png", 255, 0, 0));
+    bundle.write("src/start/main.lua", R"(
+local image = kt.Image:new()
+release_print('read ' .. tostring(image:initWithImageFile('res/red.png')))
+release_print('image ' .. tostring(image:saveToFile('image.png')))
+local rt = kt.RenderTexture:create(8, 8)
+release_print('render texture ' .. tostring(rt:saveToFile('texture.png')))
+local ok, message = pcall(function() return image:saveToFile('../escaped.png') end)
+release_print('escape ' .. tostring(ok) .. ' ' .. tostring(message))
+)");
+    AppRun run = runApp(bundlePathsHeadless(bundle, documents, 2));
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    for (const char* line : {"[LUA-print] read true", "[LUA-print] image true", "[LUA-print] render texture true"})
+        EXPECT_NE(-1, lineIndex(run.lines, line)) << line << "\n"
+                                                  << run.out;
+    // Both names became files of the writable folder.
+    for (const char* name : {"image.png", "texture.png"}) {
+        Image* saved = new Image();
+        EXPECT_TRUE(saved->initWithImageFile(documents.path() + "/" + name)) << name;
+        saved->release();
+    }
+    // A relative name still cannot lead out of it.
+    EXPECT_NE(-1, lineIndex(run.lines, "[LUA-print] escape false")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("escaped.png' is outside the writable folder")) << run.out;
+    EXPECT_NE(0, access((documents.path() + "/../escaped.png").c_str(), F_OK));
 }
 
 } // namespace test
