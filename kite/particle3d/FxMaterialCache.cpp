@@ -137,11 +137,16 @@ bool FxMaterialCache::loadMaterialsFromSearchPaths(
     bool any = false;
     std::vector<std::filesystem::path> walked;
     for (const std::string& searchPath : files->getSearchPaths()) {
-        const std::filesystem::path root = fxMaterialCanonical(searchPath);
+        // A relative search path (the empty one too) lies in the bundle, not
+        // in the working folder.
+        const std::string searchFolder = files->fullPathForFolder(searchPath);
+        if (searchFolder.empty())
+            continue;
+        const std::filesystem::path root = fxMaterialCanonical(searchFolder);
         if (root.empty())
             continue;
         const std::filesystem::path start = fxMaterialCanonical(
-            absolute ? std::filesystem::path(folder) : std::filesystem::path(searchPath) / folder);
+            absolute ? std::filesystem::path(folder) : std::filesystem::path(searchFolder) / folder);
         if (start.empty() || !fxMaterialIsInside(start, root) || !std::filesystem::is_directory(start))
             continue;
         // Search paths may repeat or nest: each folder is walked once.

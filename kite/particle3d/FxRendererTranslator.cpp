@@ -79,13 +79,16 @@ std::string FxRendererTranslator::texturePath(const std::string& scriptFile, con
     }
     // Scripts are compiled under their resolved full paths; the texture is
     // named relative to the search path holding the script, so that it too
-    // is looked up through the search paths only.
+    // is looked up through the search paths only. A relative search path
+    // (the empty one is the bundle root) is compared by the folder it stands for.
     if (!folder.empty() && folder[0] == '/') {
+        FileUtils* files = FileUtils::getInstance();
         size_t longest = 0;
-        for (const std::string& searchPath : FileUtils::getInstance()->getSearchPaths()) {
-            if (!searchPath.empty() && searchPath.back() == '/' && searchPath.size() > longest
-                && folder.compare(0, searchPath.size(), searchPath) == 0)
-                longest = searchPath.size();
+        for (const std::string& searchPath : files->getSearchPaths()) {
+            const std::string searchFolder = files->fullPathForFolder(searchPath);
+            if (!searchFolder.empty() && searchFolder.size() > longest
+                && folder.compare(0, searchFolder.size(), searchFolder) == 0)
+                longest = searchFolder.size();
         }
         folder = longest ? folder.substr(longest) : std::string("textures/");
     }

@@ -273,6 +273,13 @@ std::vector<std::string> FileUtils::getSearchPaths() const
     return _searchPathArray;
 }
 
+std::string FileUtils::fullPathForFolder(const std::string& folder) const
+{
+    if (!isAbsolutePath(folder))
+        return "";
+    return endsWithSlash(folder) ? folder : folder + "/";
+}
+
 void FileUtils::setWritablePath(const std::string& writablePath)
 {
     std::lock_guard<std::mutex> lock(_mutex);

@@ -104,6 +104,11 @@ public:
     // A copy: the list may change on another thread.
     virtual std::vector<std::string> getSearchPaths() const;
 
+    // The folder a search path stands for, ending in "/": an absolute one as
+    // it is, a relative one (the empty one is the bundle root) inside the
+    // bundle. "" when this class cannot place a relative folder.
+    virtual std::string fullPathForFolder(const std::string& folder) const;
+
     // A writable folder, ending in "/".
     virtual std::string getWritablePath() const = 0;
 

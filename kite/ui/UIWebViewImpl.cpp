@@ -23,7 +23,8 @@ std::string WebViewImpl::getFixedBaseUrl(const std::string& baseURL)
     if (!baseURL.empty() && baseURL[0] == '/') {
         url = baseURL;
     } else {
-        std::string root = FileUtils::getInstance()->getDefaultResourceRootPath();
+        // The bundle's own folder: the empty search path stands for it.
+        std::string root = FileUtils::getInstance()->fullPathForFolder("");
         if (!root.empty() && root.back() == '/')
             root.pop_back();
         url = root + "/" + baseURL;

@@ -5,7 +5,7 @@
 // keep platform views of their own.
 
 #include "kite/base/ObjectFactory.h"
-#include "kite/platform/FileUtils.h"
+#include "kite/platform/linux/FileUtilsLinux.h"
 #include "kite/ui/UIWebView.h"
 #include "kite/ui/UIWebViewImpl.h"
 #include "tests/ui/UITestKit.h"
@@ -125,9 +125,10 @@ TEST_F(UIWebViewTest, ASchemeLinkGoesToTheJavaScriptCallbackOnly)
 
 TEST_F(UIWebViewTest, FixesTheBaseURLOfHTMLStrings)
 {
-    std::string root = FileUtils::getInstance()->getDefaultResourceRootPath();
-    if (!root.empty() && root.back() == '/')
-        root.pop_back();
+    // Relative bases lie in the bundle folder.
+    std::string root = FileUtilsLinux::getBundleRoot();
+    ASSERT_EQ('/', root.back());
+    root.pop_back();
     EXPECT_EQ(root + "/", WebViewImpl::getFixedBaseUrl(""));
     EXPECT_EQ(root + "/my%20pages/", WebViewImpl::getFixedBaseUrl("my pages"));
     EXPECT_EQ("/a%20b/c/", WebViewImpl::getFixedBaseUrl("/a b/c/"));

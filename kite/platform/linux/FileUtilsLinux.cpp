@@ -178,6 +178,13 @@ std::string FileUtilsLinux::getWritablePath() const
     return path;
 }
 
+std::string FileUtilsLinux::fullPathForFolder(const std::string& folder) const
+{
+    if (isAbsolutePath(folder))
+        return withTrailingSlash(folder);
+    return getBundleRoot() + withTrailingSlash(folder);
+}
+
 bool FileUtilsLinux::isFileExistInternal(const std::string& filePath) const
 {
     if (filePath.empty())

@@ -35,6 +35,9 @@ public:
     // $XDG_DATA_HOME/kite/, else ~/.local/share/kite/.
     std::string getWritablePath() const override;
 
+    // A relative folder lies under the bundle root.
+    std::string fullPathForFolder(const std::string& folder) const override;
+
     ValueMap getValueMapFromFile(const std::string& filename) override;
     ValueMap getValueMapFromData(const char* filedata, int filesize) override;
     bool writeToFile(const ValueMap& dict, const std::string& fullPath) override;

@@ -355,7 +355,8 @@ int lua_kite_FileUtils_createDirectory(lua_State* L)
 }
 
 // saveToFile(path[, isToRGB]) of "kt.Image": written only inside the writable
-// folder, like the files above.
+// folder, like the files above; a relative name is a file in that folder, as
+// for "kt.RenderTexture".
 int lua_kite_Image_saveToFile(lua_State* L)
 {
     static thread_local kite::lua::ReceiverCache receiver;
@@ -373,7 +374,10 @@ int lua_kite_Image_saveToFile(lua_State* L)
         bool isToRGB = true;
         if (luaval_to_std_string(L, 2, &path, kName) && (argc == 1 || luaval_to_boolean(L, 3, &isToRGB, kName))) {
             outcome = Outcome::Refused;
-            if (kite::lua::insideWritableFolder(L, kite::FileUtils::getInstance(), kName, {path}, false)) {
+            kite::FileUtils* files = kite::FileUtils::getInstance();
+            if (!path.empty() && !files->isAbsolutePath(path))
+                path = files->getWritablePath() + path;
+            if (kite::lua::insideWritableFolder(L, files, kName, {path}, false)) {
                 tolua_pushboolean(L, image->saveToFile(path, isToRGB));
                 outcome = Outcome::Returned;
             }

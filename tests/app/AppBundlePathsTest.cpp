@@ -1,0 +1,201 @@
+// kite-app with its own search path, the empty one that stands for the
+// bundle root: a 3D particle script finds the materials and textures beside
+// its folder, a web view's HTML string gets the bundle folder as its base,
+// and an image saved under a relative name lands in the writable folder.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "kite/platform/Image.h"
+#include "tests/app/AppProcess.h"
+
+namespace kite {
+namespace test {
+
+namespace {
+
+std::vector<std::string> bundlePathsHeadless(const TempFolder& bundle, const TempFolder& documents, int frames)
+{
+    return {"--bundle", bundle.path(), "--documents", documents.path(), "--frames", std::to_string(frames),
+            "--fixed-dt"};
+}
+
+// An opaque 4 x 4 PNG of one colour at a name under the folder, written with
+// the engine's own writer.
+bool bundlePathsWritePng(const TempFolder& folder, const std::string& name, unsigned char r, unsigned char g,
+                         unsigned char b)
+{
+    std::vector<unsigned char> pixels;
+    for (int i = 0; i < 16; ++i)
+        pixels.insert(pixels.end(), {r, g, b, 255});
+    const std::string path = folder.write(name, ""); // makes the folders on the way
+    Image* image = new Image();
+    const bool written = image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 4, 4, 8, false)
+        && image->saveToFile(path, false);
+    image->release();
+    return written;
+}
+
+// The colour at a point of a 480 x 320 screenshot (y up), or -1s.
+std::array<int, 3> bundlePathsPixel(const std::string& path, int x, int y)
+{
+    Image* image = new Image();
+    std::array<int, 3> colour = {-1, -1, -1};
+    if (image->initWithImageFile(path) && image->getWidth() == 480 && image->getHeight() == 320) {
+        const int bytes = image->hasAlpha() ? 4 : 3;
+        const unsigned char* p = image->getData() + ((319 - y) * 480 + x) * bytes;
+        colour = {p[0], p[1], p[2]};
+    }
+    image->release();
+    return colour;
+}
+
+const char kBundlePathsScript[] = R"(// One white particle in the middle of the view.
+system x
+{
+    technique t
+    {
+        material KitePathsGlow
+        visual_particle_quota 1
+        default_particle_width 40
+        default_particle_height 40
+        default_particle_depth 40
+        renderer Billboard
+        {
+        }
+        emitter Point
+        {
+            emission_rate 1
+            force_emission true
+            velocity 0
+            time_to_live 100
+            colour 1 1 1 1
+        }
+    }
+}
+)";
+
+const char kBundlePathsMaterial[] = R"(material KitePathsGlow
+{
+    technique
+    {
+        pass
+        {
+            scene_blend add
+            depth_check off
+            texture_unit
+            {
+                texture red.png
+            }
+        }
+    }
+}
+)";
+
+} // namespace
+
+TEST(AppBundlePaths, AParticleScriptTakesTheMaterialAndTextureBesideItsFolder)
+{
+    // The game's files at the bundle root, or under "res/" added by the
+    // script as a relative search path; a green texture of the same name at
+    // the top is the one that must not be taken.
+    const struct
+    {
+        const char* folder;
+        const char* searchPath;
+    } layouts[] = {{"", ""}, {"res/", "kt.FileUtils:getInstance():addSearchPath('res/', true)\n"}};
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(std::string("layout '") + layout.folder + "'");
+        TempFolder bundle, documents;
+        const std::string folder = layout.folder;
+        bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+        bundle.write(folder + "fx/scripts/x.pu", kBundlePathsScript);
+        bundle.write(folder + "fx/materials/glow.material", kBundlePathsMaterial);
+        ASSERT_TRUE(bundlePathsWritePng(bundle, folder + "fx/textures/red.png", 255, 0, 0));
+        ASSERT_TRUE(bundlePathsWritePng(bundle, "textures/red.png", 0, 255, 0));
+        bundle.write("src/start/main.lua", std::string(layout.searchPath) + R"(
+local director = kt.Director:getInstance()
+director:setClearColor({r = 0, g = 0, b = 0.5, a = 1})
+local scene = kt.Scene:create()
+local fx = kt.FxParticleSystem3D:create('fx/scripts/x.pu')
+fx:setPosition3D({x = 240, y = 160, z = 0})
+scene:addChild(fx)
+fx:startParticleSystem()
+director:runWithScene(scene)
+local blend = fx:getChildren()[1]:getBlendFunc()
+release_print('material ' .. fx:getChildren()[1]:getMaterialName() .. ' blend ' .. blend.src .. ' ' .. blend.dst)
+)");
+        const std::string shot = documents.path() + "/shot.png";
+        std::vector<std::string> args = bundlePathsHeadless(bundle, documents, 3);
+        args.insert(args.end(), {"--screenshot", shot});
+        AppRun run = runApp(args);
+        ASSERT_EQ(0, run.status) << run.out << run.err;
+        // "scene_blend add": GL_ONE, GL_ONE.
+        EXPECT_NE(std::string::npos, run.out.find("[LUA-print] material KitePathsGlow blend 1 1")) << run.out;
+        // The red texture added to the blue background; the view's corner
+        // shows the background alone.
+        const std::array<int, 3> centre = bundlePathsPixel(shot, 240, 160);
+        EXPECT_GE(centre[0], 240) << "red of fx/textures/red.png";
+        EXPECT_LE(centre[1], 15) << "not the green of textures/red.png, nor an untextured white";
+        EXPECT_GE(centre[2], 120) << "added to the background, not blended over it";
+        const std::array<int, 3> corner = bundlePathsPixel(shot, 10, 10);
+        EXPECT_LE(corner[0], 15);
+        EXPECT_GE(corner[2], 120);
+    }
+}
+
+TEST(AppBundlePaths, AWebViewHTMLStringIsBasedInTheBundleFolder)
+{
+    TempFolder bundle, documents;
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    bundle.write("src/start/main.lua", R"(
+local view = ktexp.WebView:create()
+view:setOnDidFailLoading(function(sender, url) release_print('base ' .. url) end)
+view:loadHTMLString('<p>hi</p>', '')
+view:loadHTMLString('<p>hi</p>', 'my pages')
+view:loadHTMLString('<p>hi</p>', '/elsewhere')
+)");
+    AppRun run = runApp(bundlePathsHeadless(bundle, documents, 1));
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    // The headless view fails every HTML string with its base.
+    for (const std::string& base : {bundle.path() + "/", bundle.path() + "/my%20pages/", std::string("/elsewhere/")})
+        EXPECT_NE(-1, lineIndex(run.lines, "[LUA-print] base " + base)) << base << "\n"
+                                                                        << run.out;
+}
+
+TEST(AppBundlePaths, ARelativeImageNameIsAFileInTheWritableFolder)
+{
+    TempFolder bundle, documents;
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    ASSERT_TRUE(bundlePathsWritePng(bundle, "res/red.png", 255, 0, 0));
+    bundle.write("src/start/main.lua", R"(
+local image = kt.Image:new()
+release_print('read ' .. tostring(image:initWithImageFile('res/red.png')))
+release_print('image ' .. tostring(image:saveToFile('image.png')))
+local rt = kt.RenderTexture:create(8, 8)
+release_print('render texture ' .. tostring(rt:saveToFile('texture.png')))
+local ok, message = pcall(function() return image:saveToFile('../escaped.png') end)
+release_print('escape ' .. tostring(ok) .. ' ' .. tostring(message))
+)");
+    AppRun run = runApp(bundlePathsHeadless(bundle, documents, 2));
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    for (const char* line : {"[LUA-print] read true", "[LUA-print] image true", "[LUA-print] render texture true"})
+        EXPECT_NE(-1, lineIndex(run.lines, line)) << line << "\n"
+                                                  << run.out;
+    // Both names became files of the writable folder.
+    for (const char* name : {"image.png", "texture.png"}) {
+        Image* saved = new Image();
+        EXPECT_TRUE(saved->initWithImageFile(documents.path() + "/" + name)) << name;
+        saved->release();
+    }
+    // A relative name still cannot lead out of it.
+    EXPECT_NE(-1, lineIndex(run.lines, "[LUA-print] escape false")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("escaped.png' is outside the writable folder")) << run.out;
+    EXPECT_NE(0, access((documents.path() + "/../escaped.png").c_str(), F_OK));
+}
+
+} // namespace test
+} // namespace kite
