@@ -94,6 +94,7 @@ TEST(ScriptCallsInApp, OlderCreatorsArgumentErrorsAndGettersWithoutALuaForm)
         try(emit, 'label', kt.Label.createWithTTF, kt.Label, nil, 'res/none.ttf', 12)
         local node = kt.Node:create()
         try(emit, 'children', node.enumerateChildren, node, nil, print)
+        try(emit, 'gl name', gl._getUniformLocation, 0, nil)
 
         local batch = kt.SpriteBatchNode:create('res/cells.png')
         local batched = kt.Sprite:createWithTexture(batch:getTexture())
@@ -136,6 +137,7 @@ TEST(ScriptCallsInApp, OlderCreatorsArgumentErrorsAndGettersWithoutALuaForm)
                           {"request header", "false invalid arguments in function 'lua_kite_XMLHttpRequest_getResponseHeader'"},
                           {"label", "true"},
                           {"children", "false invalid arguments in function 'lua_kite_Node_enumerateChildren'"},
+                          {"gl name", "false error in function 'glGetUniformLocation'. argument #2 is 'nil'" + kStringExpected},
                           {"batch atlas", "true nil"},
                           {"sprite atlas", "true nil"},
                           {"atlas node atlas", "true nil"},
