@@ -192,6 +192,7 @@ class Method:
         self.protected = False  # the native member is protected: called through an access subclass
         self.check = None  # a function the converted call must pass, or the invalid-arguments error
         self.unready = False  # an init method: takes a receiver whose set-up (ready=) has not run
+        self.anythread = False  # a static computation on values alone: thread=main lets it run anywhere
         self.candidates = []
 
 
@@ -382,6 +383,12 @@ def parse(path, text):
         if method.unready:
             if method.static or any(c.call == "new" for c in method.candidates):
                 raise DescriptionError(path, method.line, "unready belongs to an instance method")
+        if method.anythread:
+            # Only what reaches no engine object may run off the main thread.
+            if not method.static or method.manual or any(
+                    t.kind in ("object", "vector", "nolua")
+                    for c in method.candidates for t in [c.result] + [p.type for p in c.params]):
+                raise DescriptionError(path, method.line, "anythread belongs to a static method of values alone")
 
     for number, raw in enumerate(text.splitlines(), 1):
         def fail(message, number=number):
@@ -546,6 +553,8 @@ def parse(path, text):
                     method.manual = True
                 elif opt == "protected":
                     method.protected = True
+                elif opt == "anythread":
+                    method.anythread = True
                 elif opt == "unready":
                     if not cls.ready:
                         fail("unready belongs to a method of a class with ready=")
@@ -883,7 +892,7 @@ def emit_method(w, desc, cls, method):
     w("int %s(lua_State* L)" % name)
     w("{")
     w.indent()
-    if desc.main_thread:
+    if desc.main_thread and not method.anythread:
         w("if (!kite::lua::onMainThread())")
         w("    return kite::lua::offMainThread(L, %s);" % msg)
     if instance:

@@ -1,5 +1,6 @@
 #pragma once
-// The argument tests of the deprecated globals and classes, in tolua's manner:
+// The argument tests of the deprecated globals and classes, and of the other
+// hand-written classes in tolua's form ("kt.WebSocket"), in tolua's manner:
 // the tests run in order, the first that fails is kept, and the call raises
 // "#ferror in function '<name>'." with it, from which tolua adds the argument's
 // position and the expected and found types. Object and array arguments are

@@ -260,23 +260,18 @@ int tolua_kite_LayerMultiplex_createWithArray00(lua_State* L)
     return createFromDeprecatedArray<kite::LayerMultiplex, kite::Layer>(L, "kt.LayerMultiplex");
 }
 
-// Pushes the class table the registry holds under a short class name and the
-// type name tolua registered it as (the short name when it has none); pushes
-// nothing and answers false when the entry is no table.
-bool pushDeprecatedClassTable(lua_State* L, const char* shortName)
+// Pushes the class table the registry holds under a script type name
+// ("kt.Menu") and that name; pushes nothing and answers false when the entry
+// is no table.
+bool pushDeprecatedClassTable(lua_State* L, const char* luaType)
 {
-    lua_pushstring(L, shortName);
+    lua_pushstring(L, luaType);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         return false;
     }
-    lua_pushvalue(L, -1);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_isstring(L, -1)) {
-        lua_pop(L, 1);
-        lua_pushstring(L, shortName);
-    }
+    lua_pushstring(L, luaType);
     return true;
 }
 
@@ -447,13 +442,13 @@ int register_all_kite_manual_deprecated(lua_State* L)
 {
     if (!L)
         return 0;
-    // The registry keys are the classes' short names.
-    if (pushDeprecatedClassTable(L, "Animation")) {
+    // The deprecated functions join the classes' own tables ("kt.Animation").
+    if (pushDeprecatedClassTable(L, "kt.Animation")) {
         setDeprecatedFunction(L, "createWithSpriteFrames", tolua_kite_Animation_createWithSpriteFrames_deprecated00, true);
         setDeprecatedFunction(L, "createWithSpriteFrames", tolua_kite_Animation_createWithSpriteFrames_deprecated01, true);
         lua_pop(L, 2);
     }
-    if (pushDeprecatedClassTable(L, "Sequence")) {
+    if (pushDeprecatedClassTable(L, "kt.Sequence")) {
         setDeprecatedFunction(L, "createWithTwoActions", tolua_kite_Sequence_createWithTwoActions, false);
         setDeprecatedFunction(L, "create", tolua_Kite_Sequence_create_deprecated00, true);
         lua_pop(L, 2);
@@ -469,13 +464,13 @@ int register_all_kite_manual_deprecated(lua_State* L)
         lua_pop(L, 1);
     }
     lua_pop(L, 1);
-    if (pushDeprecatedClassTable(L, "Menu")) {
+    if (pushDeprecatedClassTable(L, "kt.Menu")) {
         setDeprecatedFunction(L, "createWithArray", tolua_kite_Menu_createWithArray00, false);
         setDeprecatedFunction(L, "alignItemsInColumnsWithArray", tolua_kite_Menu_alignItemsInColumnsWithArray00, false);
         setDeprecatedFunction(L, "alignItemsInRowsWithArray", tolua_kite_Menu_alignItemsInRowsWithArray00, false);
         lua_pop(L, 2);
     }
-    if (pushDeprecatedClassTable(L, "LayerMultiplex")) {
+    if (pushDeprecatedClassTable(L, "kt.LayerMultiplex")) {
         setDeprecatedFunction(L, "createWithArray", tolua_kite_LayerMultiplex_createWithArray00, false);
         lua_pop(L, 2);
     }

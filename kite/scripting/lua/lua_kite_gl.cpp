@@ -152,6 +152,13 @@ bool glScriptArgFits(lua_State* L, int index, GLScriptArg kind, tolua_Error* err
     case GLScriptArg::Number:
         return tolua_isnumber(L, index, 0, err);
     case GLScriptArg::String:
+        // tolua's string test lets nil through; GL is never handed a null name.
+        if (lua_isnil(L, index)) {
+            err->index = index;
+            err->array = 0;
+            err->type = "string";
+            return false;
+        }
         return tolua_isstring(L, index, 0, err);
     case GLScriptArg::Table:
         return tolua_istable(L, index, 0, err);

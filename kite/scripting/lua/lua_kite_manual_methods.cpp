@@ -121,12 +121,13 @@ int lua_kite_Label_createWithTTF00(lua_State* L)
 }
 
 // createWithTTF(text, fontFile, fontSize[, dimensions[, hAlignment[,
-// vAlignment]]]), every argument tested before one is read.
+// vAlignment]]]), every argument tested before one is read; the texts are
+// strings, not nil (which tolua's string test lets through).
 int lua_kite_Label_createWithTTF01(lua_State* L)
 {
     tolua_Error err;
-    const bool fits = tolua_isusertable(L, 1, "kt.Label", 0, &err) && tolua_isstring(L, 2, 0, &err)
-        && tolua_isstring(L, 3, 0, &err) && tolua_isnumber(L, 4, 0, &err) && tolua_istable(L, 5, 1, &err)
+    const bool fits = tolua_isusertable(L, 1, "kt.Label", 0, &err) && lua_isstring(L, 2) && lua_isstring(L, 3)
+        && tolua_isnumber(L, 4, 0, &err) && tolua_istable(L, 5, 1, &err)
         && tolua_isnumber(L, 6, 1, &err) && tolua_isnumber(L, 7, 1, &err) && tolua_isnoobj(L, 8, &err);
     if (!fits)
         return lua_kite_Label_createWithTTF00(L);

@@ -132,7 +132,9 @@ int lua_kite_Node_enumerateChildren(lua_State* L)
     const int argc = lua_gettop(L) - 1;
     if (argc != 2)
         return manualWrongNumberOfArguments(L, kNodesForm, kName, argc, 2);
-    const std::string name = tolua_tostring(L, 2, "");
+    if (!lua_isstring(L, 2))
+        return kite::lua::invalidArguments(L, "lua_kite_Node_enumerateChildren");
+    const std::string name = lua_tostring(L, 2);
     // Handlers run on the main stack: a function of any other state is not
     // kept, and the children are only collected.
     LuaEngine* engine = LuaEngine::peekInstance();

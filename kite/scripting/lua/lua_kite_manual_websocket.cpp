@@ -9,6 +9,7 @@
 #include "kite/base/ktArray.h"
 #include "kite/base/ktString.h"
 #include "kite/network/WebSocket.h"
+#include "kite/scripting/lua/LuaDeprecatedArguments.h"
 #include "kite/scripting/lua/LuaEngine.h"
 #include "kite/scripting/lua/LuaStack.h"
 #include "kite/scripting/lua/LuaValue.h"
@@ -27,6 +28,7 @@
 using kite::LuaEngine;
 using kite::LuaStack;
 using kite::ScriptHandlerMgr;
+using kite::lua::DeprecatedArguments;
 using kite::network::WebSocket;
 
 namespace {
@@ -136,25 +138,17 @@ int tolua_collect_WebSocket(lua_State* L)
     return 0;
 }
 
+// The URL and a protocol name are strings: nil is refused like any other
+// value that is not one.
 int tolua_Kite_WebSocket_create00(lua_State* L)
 {
-    tolua_Error err;
-    if (!tolua_isusertable(L, 1, kWebSocketType, 0, &err) || !tolua_isstring(L, 2, 0, &err)
-        || !tolua_isnoobj(L, 3, &err)) {
-        tolua_error(L, "#ferror in function 'create'.", &err);
-        return 0;
-    }
+    DeprecatedArguments(L, "create").classTable(kWebSocketType).string(2).check(3);
     return pushNewWebSocket(L, tolua_tostring(L, 2, ""), nullptr);
 }
 
 int tolua_Kite_WebSocket_createByAProtocol00(lua_State* L)
 {
-    tolua_Error err;
-    if (!tolua_isusertable(L, 1, kWebSocketType, 0, &err) || !tolua_isstring(L, 2, 0, &err)
-        || !tolua_isstring(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
-        tolua_error(L, "#ferror in function 'createByAProtocol'.", &err);
-        return 0;
-    }
+    DeprecatedArguments(L, "createByAProtocol").classTable(kWebSocketType).string(2).string(3).check(4);
     const std::vector<std::string> protocols = {tolua_tostring(L, 3, "")};
     return pushNewWebSocket(L, tolua_tostring(L, 2, ""), &protocols);
 }
@@ -163,12 +157,7 @@ int tolua_Kite_WebSocket_createByAProtocol00(lua_State* L)
 // order up to a null element, are the protocols.
 int tolua_Kite_WebSocket_createByProtocolArray00(lua_State* L)
 {
-    tolua_Error err;
-    if (!tolua_isusertable(L, 1, kWebSocketType, 0, &err) || !tolua_isstring(L, 2, 0, &err)
-        || !tolua_isusertype(L, 3, "KTArray", 0, &err) || !tolua_isnoobj(L, 4, &err)) {
-        tolua_error(L, "#ferror in function 'createByProtocolArray'.", &err);
-        return 0;
-    }
+    DeprecatedArguments(L, "createByProtocolArray").classTable(kWebSocketType).string(2).usertype(3, "KTArray").check(4);
     std::vector<std::string> protocols;
     auto* array = static_cast<kite::__Array*>(tolua_tousertype(L, 3, nullptr));
     if (array) {

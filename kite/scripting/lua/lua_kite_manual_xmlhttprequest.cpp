@@ -180,8 +180,10 @@ int lua_kite_XMLHttpRequest_open(lua_State* L)
     const int argc = lua_gettop(L) - 1;
     if (argc < 2)
         return xmlHttpRequestWrongCount(L, "open", argc, 2);
-    const std::string method = tolua_tostring(L, 2, "");
-    const std::string url = tolua_tostring(L, 3, "");
+    if (!lua_isstring(L, 2) || !lua_isstring(L, 3))
+        return kite::lua::invalidArguments(L, "lua_kite_XMLHttpRequest_open");
+    const std::string method = lua_tostring(L, 2);
+    const std::string url = lua_tostring(L, 3);
     const bool async = argc > 2 ? lua_toboolean(L, 4) != 0 : true;
     self->open(method, url, async);
     return 0;
@@ -229,7 +231,9 @@ int lua_kite_XMLHttpRequest_getAllResponseHeaders(lua_State* L)
 int lua_kite_XMLHttpRequest_getResponseHeader(lua_State* L)
 {
     LuaMinXmlHttpRequest* self = xmlHttpRequestCall(L, "kt.XMLHttpRequest:getResponseHeader", "getResponseHeader", 1);
-    const std::string* value = self->getResponseHeader(tolua_tostring(L, 2, ""));
+    if (!lua_isstring(L, 2))
+        return kite::lua::invalidArguments(L, "lua_kite_XMLHttpRequest_getResponseHeader");
+    const std::string* value = self->getResponseHeader(lua_tostring(L, 2));
     if (value)
         lua_pushlstring(L, value->data(), value->size());
     else

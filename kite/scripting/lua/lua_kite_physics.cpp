@@ -232,11 +232,11 @@ int lua_kite_physics_PhysicsShapeEdgeChain_create(lua_State* L)
         });
 }
 
+// The four point-list computations below reach no engine object: they answer
+// on any thread, worker states' included.
 int lua_kite_physics_PhysicsShape_recenterPoints(lua_State* L)
 {
     static const char kLabel[] = "kt.PhysicsShape:recenterPoints";
-    if (!kite::lua::onMainThread())
-        return kite::lua::offMainThread(L, kLabel);
     const int argc = lua_gettop(L) - 1;
     if (argc < 1 || argc > 2)
         return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Static, "recenterPoints", argc, 1);
@@ -254,9 +254,6 @@ int lua_kite_physics_PhysicsShape_recenterPoints(lua_State* L)
 
 int lua_kite_physics_PhysicsShape_getPolyonCenter(lua_State* L)
 {
-    static const char kLabel[] = "kt.PhysicsShape:getPolyonCenter";
-    if (!kite::lua::onMainThread())
-        return kite::lua::offMainThread(L, kLabel);
     const int argc = lua_gettop(L) - 1;
     if (argc != 1)
         return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Static, "getPolyonCenter", argc, 1);
@@ -269,9 +266,6 @@ int lua_kite_physics_PhysicsShape_getPolyonCenter(lua_State* L)
 
 int lua_kite_physics_PhysicsShapePolygon_calculateArea(lua_State* L)
 {
-    static const char kLabel[] = "kt.PhysicsShapePolygon:calculateArea";
-    if (!kite::lua::onMainThread())
-        return kite::lua::offMainThread(L, kLabel);
     const int argc = lua_gettop(L) - 1;
     if (argc != 1)
         return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Static, "calculateArea", argc, 1);
@@ -285,8 +279,6 @@ int lua_kite_physics_PhysicsShapePolygon_calculateArea(lua_State* L)
 int lua_kite_physics_PhysicsShapePolygon_calculateMoment(lua_State* L)
 {
     static const char kLabel[] = "kt.PhysicsShapePolygon:calculateMoment";
-    if (!kite::lua::onMainThread())
-        return kite::lua::offMainThread(L, kLabel);
     const int argc = lua_gettop(L) - 1;
     if (argc != 2)
         return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Static, "calculateMoment", argc, 2);

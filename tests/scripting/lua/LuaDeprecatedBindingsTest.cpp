@@ -54,19 +54,6 @@ protected:
             end
         )"));
     }
-
-    // A state whose registry holds the class tables under their short names,
-    // where the array forms of the older creators are added.
-    void addShortNameCreators()
-    {
-        lua_State* L = lua.state();
-        for (const char* name : {"Animation", "Sequence", "Menu", "LayerMultiplex"}) {
-            lua_pushstring(L, name);
-            luaL_getmetatable(L, ("kt." + std::string(name)).c_str());
-            lua_rawset(L, LUA_REGISTRYINDEX);
-        }
-        register_all_kite_manual_deprecated(L);
-    }
 };
 
 TEST_F(LuaDeprecatedBindingsTest, ValueClassesMakePlainTables)
@@ -296,13 +283,13 @@ TEST_F(LuaDeprecatedBindingsTest, CastGoesOnlyToAClassOfTheObject)
     });
 }
 
-TEST_F(LuaDeprecatedBindingsTest, ArrayCreatorsNeedTheirClassesUnderShortNames)
+TEST_F(LuaDeprecatedBindingsTest, ArrayFormsJoinTheClassTables)
 {
-    // A state made as usual holds no class table under a short name.
     expectValues({
-        {"tostring(kt.Sequence.createWithTwoActions) .. tostring(kt.Menu.createWithArray)", "nilnil"},
-        {"tostring(kt.LayerMultiplex.createWithArray) .. tostring(kt.Menu.alignItemsInRowsWithArray)", "nilnil"},
+        {"type(kt.Sequence.createWithTwoActions) .. type(kt.Menu.createWithArray)", "functionfunction"},
+        {"type(kt.LayerMultiplex.createWithArray) .. type(kt.Menu.alignItemsInRowsWithArray)", "functionfunction"},
     });
+    // A state without the classes or without tolua gets what it has room for.
     ASSERT_EQ("", lua.run("keep = tolua tolua = nil"));
     register_all_kite_manual_deprecated(lua.state());
     ASSERT_EQ("", lua.run("tolua = {} "));
@@ -315,7 +302,6 @@ TEST_F(LuaDeprecatedBindingsTest, ArrayCreatorsNeedTheirClassesUnderShortNames)
 
 TEST_F(LuaDeprecatedBindingsTest, SequencesFromArraysOrActions)
 {
-    addShortNameCreators();
     ASSERT_EQ("", lua.run(R"(
         d1, d2 = kt.DelayTime:create(1), kt.DelayTime:create(2)
         actions = KTArray:create() actions:addObject(d1) actions:addObject(s) actions:addObject(d2)
@@ -343,7 +329,6 @@ TEST_F(LuaDeprecatedBindingsTest, SequencesFromArraysOrActions)
 
 TEST_F(LuaDeprecatedBindingsTest, MenusMultiplexesAndAnimationsFromArrays)
 {
-    addShortNameCreators();
     __Array* frames = __Array::create();
     frames->addObject(SpriteFrame::create("", Rect(0, 0, 4, 4)));
     frames->addObject(__String::create("no frame"));

@@ -11,6 +11,7 @@
 #include "kite/2d/Scene.h"
 #include "kite/2d/particles/ParticleBatchNode.h"
 #include "kite/2d/particles/ParticleSystemQuad.h"
+#include "kite/2d/sprite/SpriteBatchNode.h"
 #include "kite/renderer/TextureAtlas.h"
 #include "tests/support/GLTestContext.h"
 
@@ -195,11 +196,14 @@ TEST_F(LuaParticleBindingsTest, ParticleErrors)
         grown = kt.ParticleSystemQuad:create(redDots)
         b:addChild(grown)
         grown:setBatchNode(nil):setTotalParticles(1000)
-        small = kt.SpriteBatchNode:create(dotImage, 10):getTextureAtlas()
-        large = kt.SpriteBatchNode:create(dotImage, 100):getTextureAtlas()
+        smallBatch = kt.SpriteBatchNode:create(dotImage, 10)
+        largeBatch = kt.SpriteBatchNode:create(dotImage, 100)
     )"));
     ParticleBatchNode* b = batch("b");
     ASSERT_NE(nullptr, b);
+    for (const char* size : {"small", "large"})
+        setGlobal(size, global<SpriteBatchNode>((std::string(size) + "Batch").c_str(), "kt.SpriteBatchNode")->getTextureAtlas(),
+                  "kt.TextureAtlas");
     TextureAtlas* atlas = b->getTextureAtlas();
     expectErrors({
         {"kt.ParticleSystemQuad:create(redDots, 1)",

@@ -385,7 +385,8 @@ TEST_F(LuaPhysicsBindingsTest, WorldBoxOutlivingItsSceneIsRefused)
     });
 }
 
-// A worker's state has the physics classes; every call is refused there.
+// A worker's state has the physics classes; what makes or reaches an object is
+// refused there.
 TEST_F(LuaPhysicsBindingsTest, CallsFromAnotherThreadsStateRaise)
 {
     std::string results;
@@ -404,7 +405,6 @@ TEST_F(LuaPhysicsBindingsTest, CallsFromAnotherThreadsStateRaise)
                 function() return kt.PhysicsBody:create() end,
                 function() return kt.PhysicsShapeCircle:create(1) end,
                 function() return kt.PhysicsBody:createPolygon({{x = 0, y = 0}}) end,
-                function() return kt.PhysicsShape:getPolyonCenter({}) end,
             }) do
                 local ok, e = pcall(f)
                 out[#out + 1] = ok and 'no error' or tostring(e):match('[%w.]+:%w+ can only .*')
@@ -418,8 +418,7 @@ TEST_F(LuaPhysicsBindingsTest, CallsFromAnotherThreadsStateRaise)
     worker.join();
     EXPECT_EQ("kt.PhysicsBody:create can only be called on the main thread|"
               "kt.PhysicsShapeCircle:create can only be called on the main thread|"
-              "kt.PhysicsBody:createPolygon can only be called on the main thread|"
-              "kt.PhysicsShape:getPolyonCenter can only be called on the main thread",
+              "kt.PhysicsBody:createPolygon can only be called on the main thread",
               results);
 }
 

@@ -182,7 +182,7 @@ TEST_F(LuaProtectedAtlasBindingsTest, AtlasNodes)
         {"a:setQuadsToDraw(capacity):getQuadsToDraw()", std::to_string(capacity)},
         {"blendText(a:setBlendFunc({src = 1, dst = 771}):getBlendFunc())", "1 771"},
         {"rawequal(a:setTexture(texture):getTexture(), texture)", "true"},
-        {"a:getTextureAtlas() ~= nil", "true"},
+        {"a:getTextureAtlas()", "nil"},
         {"rawequal(a:updateAtlasValues(), a)", "true"},
         // A file that does not load, and cells of no width or height, make no node.
         {"kt.AtlasNode:create('no such file.png', 8, 4, 3)", "nil"},
@@ -190,8 +190,9 @@ TEST_F(LuaProtectedAtlasBindingsTest, AtlasNodes)
         {"kt.AtlasNode:create(cells, 8, 0, 3)", "nil"},
         {"kt.AtlasNode:create(cells, -8, 4, 3)", "nil"},
     });
-    // The atlas handed out is taken back; the node keeps drawing from it.
-    ASSERT_EQ("", lua.run("b = kt.AtlasNode:create(cells, 4, 4, 2) b:setTextureAtlas(a:getTextureAtlas())"));
+    // An atlas under the stand-in class is taken; the node draws from it.
+    setGlobal("atlas", node->getTextureAtlas(), "kt.TextureAtlas");
+    ASSERT_EQ("", lua.run("b = kt.AtlasNode:create(cells, 4, 4, 2) b:setTextureAtlas(atlas)"));
     EXPECT_EQ(node->getTextureAtlas(), global<AtlasNode>("b", "kt.AtlasNode")->getTextureAtlas());
     // Out of range counts are refused and the count stays.
     expectErrors({
