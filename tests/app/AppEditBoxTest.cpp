@@ -172,14 +172,8 @@ TEST(AppEditBox, KeysTypedIntoTheWindowReachTheOpenEditBoxAsTheyReachATextField)
     if (!game.server.isRunning())
         GTEST_SKIP() << "no Xvfb";
     ASSERT_TRUE(game.start());
-    // The text field first, the way it takes the keyboard: a touch on it.
-    game.window->click(kTextFieldX, kTextFieldY);
-    ASSERT_TRUE(game.waitFor("textfield attached ")) << game.app.out();
-    game.window->typeText("abc");
-    ASSERT_TRUE(game.waitFor("textfield inserted abc")) << game.app.out();
-
-    // A touch on the box closes the field and opens the box; the same keys
-    // type into it, backspace deletes and return ends the editing.
+    // A touch opens the box; keys type into it, backspace deletes and
+    // return ends the editing.
     game.clickBox(kPlainBox);
     ASSERT_TRUE(game.waitFor("plain began ")) << game.app.out();
     game.window->typeText("abx");
@@ -190,6 +184,12 @@ TEST(AppEditBox, KeysTypedIntoTheWindowReachTheOpenEditBoxAsTheyReachATextField)
     EXPECT_EQ((std::vector<std::string> {"plain began ", "plain changed a", "plain changed ab", "plain changed abx",
                                          "plain changed ab", "plain changed abc", "plain ended abc", "plain return abc"}),
               game.printed({"plain "}));
+
+    // The same keys into a text field, which takes the keyboard on a touch too.
+    game.window->click(kTextFieldX, kTextFieldY);
+    ASSERT_TRUE(game.waitFor("textfield attached ")) << game.app.out();
+    game.window->typeText("abc");
+    EXPECT_TRUE(game.waitFor("textfield inserted abc")) << game.app.out();
 }
 
 // The pixels of one capture inside a box, sorted by what they show.
@@ -275,7 +275,7 @@ TEST(AppEditBox, WhileEditingTheBoxShowsTheTypedTextThePlaceholderDotsAndTheCare
         // Empty: the placeholder in grey, the caret at the start.
         EXPECT_GT(empty.placeholder.size(), 20u);
         EXPECT_TRUE(empty.text.empty());
-        ASSERT_FALSE(empty.caret.empty());
+        EXPECT_FALSE(empty.caret.empty());
         EXPECT_GE(editBoxLeftmost(empty.caret), inset);
         EXPECT_LT(editBoxRightmost(empty.caret), inset + 5);
         // Typed: the text, drawn as the box shows it once editing ends, and
@@ -283,7 +283,7 @@ TEST(AppEditBox, WhileEditingTheBoxShowsTheTypedTextThePlaceholderDotsAndTheCare
         EXPECT_GT(typed.text.size(), 20u);
         EXPECT_EQ(idle.text, typed.text);
         EXPECT_TRUE(typed.placeholder.empty());
-        ASSERT_FALSE(typed.caret.empty());
+        EXPECT_FALSE(typed.caret.empty());
         EXPECT_GT(editBoxLeftmost(typed.caret), editBoxRightmost(typed.text));
         EXPECT_LT(editBoxRightmost(typed.caret), kBoxWidth - inset);
         // Editing over: no caret.
