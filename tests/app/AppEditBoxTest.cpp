@@ -30,8 +30,8 @@ namespace {
 
 // A text field at the top and two 240 x 40 edit boxes on dark blue, the
 // second one for a password. Each box prints its events with its text and
-// captures the screen when editing begins, when its text has 3 characters
-// and when editing has ended.
+// captures the screen when editing begins on an empty box, when its text
+// has 3 and 39 characters and when editing has ended.
 const char* const kEditBoxScript = R"(
 local director = kt.Director:getInstance()
 director:getOpenGLView():setDesignResolutionSize(480, 320, 2)
@@ -75,10 +75,12 @@ firstFrame = director:getScheduler():scheduleScriptFunc(function()
         box:registerScriptEditBoxHandler(function(event, sender)
             local text = sender:getText()
             release_print(name .. ' ' .. event .. ' ' .. text)
-            if event == 'began' then
+            if event == 'began' and text == '' then
                 capture(name .. '-empty')
             elseif event == 'changed' and #text == 3 then
                 capture(name .. '-typed')
+            elseif event == 'changed' and #text == 39 then
+                capture(name .. '-long')
             elseif event == 'return' then
                 capture(name .. '-idle')
             end
@@ -257,6 +259,10 @@ TEST(AppEditBox, WhileEditingTheBoxShowsTheTypedTextThePlaceholderDotsAndTheCare
         game.window->key(XK_Return);
         ASSERT_TRUE(game.waitFor("captured " + name + "-idle true")) << game.app.out();
     }
+    // A text longer than the box: typed on at its end.
+    game.clickBox(kPlainBox);
+    game.window->typeText("defghijklmnopqrstuvwxyzabcdefghijklm");
+    ASSERT_TRUE(game.waitFor("captured plain-long true")) << game.app.out();
 
     std::map<std::string, EditBoxPixels> shot;
     for (const EditBoxSpot& box : {kPlainBox, kSecureBox}) {
@@ -266,6 +272,8 @@ TEST(AppEditBox, WhileEditingTheBoxShowsTheTypedTextThePlaceholderDotsAndTheCare
             ASSERT_TRUE(shot[name].loaded) << name;
         }
     }
+    const EditBoxPixels longText = editBoxPixels(game.documents.path() + "/plain-long.png", kPlainBox);
+    ASSERT_TRUE(longText.loaded);
     const int inset = 5;
     for (const char* name : {"plain", "secure"}) {
         SCOPED_TRACE(name);
@@ -291,6 +299,12 @@ TEST(AppEditBox, WhileEditingTheBoxShowsTheTypedTextThePlaceholderDotsAndTheCare
     }
     // The password shows as dots, not as its letters.
     EXPECT_NE(shot["plain-typed"].text, shot["secure-typed"].text);
+    // A long text runs out on the left: its end and the caret stay in sight,
+    // and nothing is drawn past the insets.
+    EXPECT_FALSE(longText.caret.empty());
+    EXPECT_LT(editBoxRightmost(longText.caret), kBoxWidth - inset);
+    EXPECT_LE(editBoxLeftmost(longText.caret) - editBoxRightmost(longText.text), 4);
+    EXPECT_GE(editBoxLeftmost(longText.text), inset);
 }
 
 } // namespace
