@@ -93,7 +93,8 @@ firstFrame = director:getScheduler():scheduleScriptFunc(function()
 end, 0, false)
 )";
 
-// Window pixels (y down) of the places the script uses, in its 480 x 320 view.
+// Where the script puts things in its 480 x 320 view: design units, y up,
+// which are the window's pixels here (the window's y runs down).
 const int kViewHeight = 320;
 struct EditBoxSpot
 {
@@ -146,7 +147,7 @@ public:
 
     void clickBox(const EditBoxSpot& box) { window->click(kBoxLeft + kBoxWidth / 2, kViewHeight - box.bottom - kBoxHeight / 2); }
 
-    // The script's lines from the first one with one of the prefixes on.
+    // The script's lines that begin with one of the prefixes, without the print tag.
     std::vector<std::string> printed(const std::vector<std::string>& prefixes) const
     {
         std::vector<std::string> lines;
