@@ -1,11 +1,15 @@
 #include "kite/ui/UIEditBoxImplLinux.h"
 
+#include "kite/2d/draw/ClippingRectangleNode.h"
+#include "kite/2d/draw/DrawNode.h"
 #include "kite/2d/label/Label.h"
 #include "kite/base/ScriptSupport.h"
 #include "kite/base/StringUtils.h"
 #include "kite/director/Director.h"
 #include "kite/math/AffineTransform.h"
 #include "kite/platform/GLView.h"
+
+#include <algorithm>
 
 namespace kite {
 namespace ui {
@@ -15,8 +19,13 @@ namespace {
 // The labels' inset from the box's left and right edges, in design units.
 constexpr float kEditBoxInset = 5.0f;
 constexpr int kEditBoxLabelZOrder = 9999;
-// U+25CF BLACK CIRCLE, shown for each byte of hidden text.
+// U+25CF BLACK CIRCLE, shown in place of hidden text.
 const char* const kEditBoxSecureBullet = "\xE2\x97\x8F";
+// How the native field draws its placeholder and its caret.
+const Color4B kEditBoxFieldPlaceholderColor(178, 178, 178, 255);
+const Color4F kEditBoxCaretColor(0.0f, 122.0f / 255.0f, 1.0f, 1.0f);
+constexpr float kEditBoxCaretWidth = 2.0f;
+constexpr float kEditBoxCaretGap = 1.0f;
 // U+FFFC OBJECT REPLACEMENT CHARACTER, dropped from the text handed out.
 const char* const kEditBoxObjectReplacement = "\xEF\xBF\xBC";
 
@@ -37,6 +46,22 @@ EditBoxViewScale editBoxViewScale()
         scale.viewportOrigin = view->getViewPortRect().origin;
     }
     return scale;
+}
+
+std::string editBoxBullets(size_t count)
+{
+    std::string bullets;
+    for (size_t i = 0; i < count; ++i)
+        bullets += kEditBoxSecureBullet;
+    return bullets;
+}
+
+// Code points of UTF-8 text: the bytes that do not continue a sequence.
+size_t editBoxCharacterCount(const std::string& text)
+{
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
 }
 
 size_t editBoxUtf16Length(const std::string& text)
@@ -79,6 +104,7 @@ bool EditBoxImplLinux::initWithSize(const Size& size)
     _textField->setDelegate(this);
 
     initInactiveLabels(size);
+    initFieldView();
     setContentSize(size);
     return true;
 }
@@ -103,6 +129,20 @@ void EditBoxImplLinux::initInactiveLabels(const Size& size)
     setPlaceholderFont(fontName.c_str(), fontSize);
 }
 
+void EditBoxImplLinux::initFieldView()
+{
+    _fieldView = ClippingRectangleNode::create();
+    _fieldView->setVisible(false);
+    _editBox->addChild(_fieldView, kEditBoxLabelZOrder);
+
+    _fieldLabel = Label::create();
+    _fieldLabel->setAnchorPoint(Vec2(0, 0.5f));
+    _fieldView->addChild(_fieldLabel);
+
+    _fieldCaret = DrawNode::create();
+    _fieldView->addChild(_fieldCaret);
+}
+
 void EditBoxImplLinux::setFont(const char* fontName, int fontSize)
 {
     const std::string name = fontName ? fontName : "";
@@ -114,6 +154,7 @@ void EditBoxImplLinux::setFont(const char* fontName, int fontSize)
         _label->setSystemFontName(name);
         _label->setSystemFontSize(static_cast<float>(fontSize));
     }
+    refreshFieldView();
 }
 
 void EditBoxImplLinux::setFontColor(const Color4B& color)
@@ -122,6 +163,7 @@ void EditBoxImplLinux::setFontColor(const Color4B& color)
         _textField->setTextColor(color);
     if (_label)
         _label->setTextColor(color);
+    refreshFieldView();
 }
 
 void EditBoxImplLinux::setPlaceholderFont(const char* fontName, int fontSize)
@@ -170,6 +212,7 @@ void EditBoxImplLinux::setInputFlag(EditBox::InputFlag inputFlag)
     switch (static_cast<int>(inputFlag)) {
     case 0:
         _textField->setSecureTextEntry(true);
+        refreshFieldView();
         break;
     case 1:
         _textField->setAutocorrectionDisabled(true);
@@ -224,6 +267,7 @@ void EditBoxImplLinux::setText(const char* text)
     if (_textField->getText() != text)
         _textField->setText(text);
     refreshInactiveText();
+    refreshFieldView();
 }
 
 const char* EditBoxImplLinux::getText()
@@ -245,6 +289,7 @@ void EditBoxImplLinux::setPlaceHolder(const char* text)
         _textField->setPlaceholder(text);
     if (_labelPlaceHolder)
         _labelPlaceHolder->setString(text);
+    refreshFieldView();
 }
 
 void EditBoxImplLinux::doAnimationWhenKeyboardMove(float duration, float distance)
@@ -264,6 +309,7 @@ void EditBoxImplLinux::openKeyboard()
     _textField->setHidden(false);
     _textField->addToView();
     _textField->becomeFirstResponder();
+    refreshFieldView();
 }
 
 void EditBoxImplLinux::closeKeyboard()
@@ -272,6 +318,7 @@ void EditBoxImplLinux::closeKeyboard()
         return;
     _textField->resignFirstResponder();
     _textField->removeFromView();
+    refreshFieldView();
 }
 
 void EditBoxImplLinux::setPosition(const Vec2& pos)
@@ -299,6 +346,7 @@ void EditBoxImplLinux::setContentSize(const Size& size)
         frame.size = Size(size.width * scale.x / factor, size.height * scale.y / factor);
         _textField->setFrame(frame);
     }
+    refreshFieldView();
 }
 
 void EditBoxImplLinux::setAnchorPoint(const Vec2& anchorPoint)
@@ -344,10 +392,7 @@ void EditBoxImplLinux::setInactiveText(const char* text)
     if (!_label || !_textField)
         return;
     if (_textField->isSecureTextEntry()) {
-        std::string bullets;
-        for (size_t i = 0, n = text ? std::char_traits<char>::length(text) : 0; i < n; ++i)
-            bullets += kEditBoxSecureBullet;
-        _label->setString(bullets);
+        _label->setString(editBoxBullets(text ? std::char_traits<char>::length(text) : 0));
     } else {
         _label->setString(getText());
     }
@@ -355,6 +400,47 @@ void EditBoxImplLinux::setInactiveText(const char* text)
     const Size labelSize = _label->getContentSize();
     if (labelSize.width > maxWidth)
         _label->setDimensions(maxWidth, labelSize.height);
+}
+
+void EditBoxImplLinux::refreshFieldView()
+{
+    if (!_fieldView || !_textField)
+        return;
+    const bool shown = _textField->isInView() && !_textField->isHidden();
+    _fieldView->setVisible(shown);
+    if (!shown)
+        return;
+
+    // As a native field draws: the text in the field's font and colour (a
+    // dot a character when secure), or the placeholder in grey, inset like
+    // the idle labels and cut to the rectangle between the insets.
+    const std::string text = getText();
+    _fieldLabel->setSystemFontName(_label->getSystemFontName());
+    _fieldLabel->setSystemFontSize(_label->getSystemFontSize());
+    if (text.empty()) {
+        _fieldLabel->setTextColor(kEditBoxFieldPlaceholderColor);
+        _fieldLabel->setString(_textField->getPlaceholder());
+    } else {
+        _fieldLabel->setTextColor(_label->getTextColor());
+        _fieldLabel->setString(_textField->isSecureTextEntry() ? editBoxBullets(editBoxCharacterCount(text)) : text);
+    }
+    const float middle = _contentSize.height / 2;
+    const float textWidth = text.empty() ? 0.0f : _fieldLabel->getContentSize().width;
+    // One line: a text longer than the room runs out on the left, so that its
+    // end and the caret stay in sight.
+    const float room = _contentSize.width - 2 * kEditBoxInset - kEditBoxCaretGap - kEditBoxCaretWidth;
+    const float textX = kEditBoxInset + std::min(0.0f, room - textWidth);
+    _fieldLabel->setPosition(Vec2(textX, middle));
+    _fieldView->setClippingRegion(Rect(kEditBoxInset, 0, std::max(0.0f, _contentSize.width - 2 * kEditBoxInset),
+                                       _contentSize.height));
+
+    _fieldCaret->clear();
+    if (_editState) {
+        const float caretX = textX + textWidth + kEditBoxCaretGap;
+        const float halfHeight = std::min(_label->getSystemFontSize() * 0.6f, middle);
+        _fieldCaret->drawSolidRect(Vec2(caretX, middle - halfHeight), Vec2(caretX + kEditBoxCaretWidth, middle + halfHeight),
+                                   kEditBoxCaretColor);
+    }
 }
 
 void EditBoxImplLinux::refreshInactiveText()
@@ -373,6 +459,7 @@ void EditBoxImplLinux::onEndEditing()
     if (!_textField)
         return;
     _textField->setHidden(true);
+    refreshFieldView();
     const char* text = getText();
     if (text && *text) {
         _label->setVisible(true);
@@ -388,6 +475,7 @@ bool EditBoxImplLinux::textFieldShouldBeginEditing(NativeTextField* field)
 {
     (void)field;
     _editState = true;
+    refreshFieldView();
     // Another box had the keyboard: once this one has it, every box hears
     // the show notice again and the view slides for this one.
     if (NativeTextField::isKeyboardShown()) {
@@ -415,6 +503,7 @@ bool EditBoxImplLinux::textFieldShouldChangeCharacters(NativeTextField* field, s
 void EditBoxImplLinux::textFieldTextChanged(NativeTextField* field)
 {
     (void)field;
+    refreshFieldView();
     sendScriptEvent("changed");
 }
 
@@ -428,6 +517,7 @@ bool EditBoxImplLinux::textFieldShouldEndEditing(NativeTextField* field)
 {
     (void)field;
     _editState = false;
+    refreshFieldView();
     // A handler may release the box: keep it (and so this half, which the
     // field is still calling) until the frame's autorelease pool drains.
     _editBox->retain();

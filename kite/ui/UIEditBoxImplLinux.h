@@ -3,8 +3,11 @@
 // through the platform's native text field (kite::NativeTextField) laid over
 // the GL view and, while not editing, shows the text (or the placeholder)
 // with two labels that are children of the box, so that the box draws in
-// the scene like any node. It is the field's delegate: it turns the field's
-// editing into the box's script events and enforces the length limit.
+// the scene like any node. The native field here has no drawing of its own:
+// while it is shown, the box draws what it holds (the text, dots for secure
+// entry, or the placeholder, and the caret while editing) in the field's
+// text rectangle. It is the field's delegate: it turns the field's editing
+// into the box's script events and enforces the length limit.
 // Main thread only.
 
 #include "kite/platform/NativeTextField.h"
@@ -15,6 +18,8 @@
 
 namespace kite {
 
+class ClippingRectangleNode;
+class DrawNode;
 class Label;
 
 namespace ui {
@@ -59,6 +64,9 @@ public:
     NativeTextField* getTextField() const { return _textField.get(); }
     Label* getLabel() const { return _label; }
     Label* getPlaceholderLabel() const { return _labelPlaceHolder; }
+    // What the field shows while it is shown, and its caret.
+    Label* getFieldLabel() const { return _fieldLabel; }
+    DrawNode* getFieldCaret() const { return _fieldCaret; }
 
     // The field's questions and news.
     bool textFieldShouldBeginEditing(NativeTextField* field) override;
@@ -70,12 +78,18 @@ public:
 
 private:
     void initInactiveLabels(const Size& size);
+    void initFieldView();
+    // Draws the field's present state; hidden while the field is.
+    void refreshFieldView();
     void setInactiveText(const char* text);
     void adjustTextFieldPosition();
     void sendScriptEvent(const char* eventName);
 
     Label* _label = nullptr;
     Label* _labelPlaceHolder = nullptr;
+    ClippingRectangleNode* _fieldView = nullptr; // clips the field's drawing to its text rectangle
+    Label* _fieldLabel = nullptr;
+    DrawNode* _fieldCaret = nullptr;
     Size _contentSize;
     Vec2 _position;
     Vec2 _anchorPoint = Vec2(0.5f, 0.5f);

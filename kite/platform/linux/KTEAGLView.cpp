@@ -474,11 +474,11 @@ void KTEAGLView::pollEvents()
                 touchesEnded({{0, Vec2(event.x / scale, event.y / scale)}});
                 break;
             case X11Window::Event::Type::TEXT:
-                if (_isFirstResponder)
+                if (hasTypingTarget())
                     insertText(event.text);
                 break;
             case X11Window::Event::Type::DELETE_BACKWARD:
-                if (_isFirstResponder)
+                if (hasTypingTarget())
                     deleteBackward();
                 break;
             case X11Window::Event::Type::CLOSE:
@@ -495,6 +495,15 @@ void KTEAGLView::pollEvents()
         return;
     }
     layoutIfNeeded(false);
+}
+
+bool KTEAGLView::hasTypingTarget() const
+{
+    // A native field that has the keyboard is the dispatcher's attached
+    // delegate, so the view's own text path reaches it.
+    return _isFirstResponder || std::any_of(_subviews.begin(), _subviews.end(), [](const KTSubview* subview) {
+               return subview->isFirstResponder();
+           });
 }
 
 // ---------------------------------------------------------------------------

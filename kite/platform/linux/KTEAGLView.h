@@ -8,7 +8,8 @@
 // setSurfaceKind(SurfaceKind::WINDOW) views made afterwards open an X11
 // window (drawn through shared memory where the server allows it, else
 // through EGL on X11: see KTES2Renderer), whose left mouse button is touch 0
-// and whose keys reach the text input while the view has the keyboard.
+// and whose keys reach the text input while the view, or a native field laid
+// over it, has the keyboard.
 //
 // Frames and bounds are in points; the surface is in pixels (points times
 // the content scale factor). Main thread only.
@@ -181,8 +182,9 @@ public:
     void didMoveToWindow();
 
     // Handles the window's pending events (mouse as touch 0, keys to the
-    // text input while first responder, close ends the Director) and then a
-    // pending layout without an extra frame. Off-screen views: the layout only.
+    // text input while the view or a native field laid over it has the
+    // keyboard, close ends the Director) and then a pending layout without
+    // an extra frame. Off-screen views: the layout only.
     void pollEvents();
 
     // ---- touches -----------------------------------------------------------------
@@ -245,6 +247,8 @@ private:
     bool setupSurfaceWithSharegroup(EGLContext sharegroup);
     void destroySurface();
     void handleTouches(int phase, const std::vector<KTPlatformTouch>& touches);
+    // The view or one of its native fields has the keyboard.
+    bool hasTypingTarget() const;
     int currentOrientation() const;
 
     std::unique_ptr<KTES2Renderer> _renderer;

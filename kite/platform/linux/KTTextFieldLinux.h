@@ -3,8 +3,8 @@
 // GL view. While it has the keyboard it is the input-method dispatcher's
 // attached delegate, so text typed into the view (or sent by the soft
 // keyboard, KTSoftKeyboard) reaches it; every change is offered to its
-// delegate first. It draws nothing itself: on this platform the engine's
-// labels show the text. Main thread only.
+// delegate first. It draws nothing itself: on this platform the edit box
+// that owns it draws what it holds. Main thread only.
 
 #include <string>
 

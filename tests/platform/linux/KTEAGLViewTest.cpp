@@ -16,20 +16,17 @@
 #include "kite/platform/linux/X11Window.h"
 #include "kite/renderer/Renderer.h"
 #include "tests/support/GLTestFixture.h"
+#include "tests/support/PrivateXServer.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestGLView.h"
+#include "tests/support/XEventSender.h"
 
 #include <GLES2/gl2ext.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -884,68 +881,6 @@ TEST(KTEAGLViewDeathTest, NoDriverLogsTheReasonAndThatGLES2IsRequired)
     unsetenv(kVendorList);
 }
 
-// Sends synthetic X events to a window over its own connection.
-class XEventSender
-{
-public:
-    explicit XEventSender(X11Window* window)
-        : _window(window)
-    {
-        void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (!lib)
-            return;
-        _send = reinterpret_cast<decltype(_send)>(dlsym(lib, "XSendEvent"));
-        _keycode = reinterpret_cast<decltype(_keycode)>(dlsym(lib, "XKeysymToKeycode"));
-        _flush = reinterpret_cast<decltype(_flush)>(dlsym(lib, "XSync"));
-    }
-    bool ok() const { return _send && _keycode && _flush; }
-
-    void button(int type, int x, int y)
-    {
-        XEvent e {};
-        e.xbutton.type = type;
-        e.xbutton.display = display();
-        e.xbutton.window = _window->getNativeWindow();
-        e.xbutton.button = Button1;
-        e.xbutton.x = x;
-        e.xbutton.y = y;
-        send(e, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask);
-    }
-    void motion(int x, int y)
-    {
-        XEvent e {};
-        e.xmotion.type = MotionNotify;
-        e.xmotion.display = display();
-        e.xmotion.window = _window->getNativeWindow();
-        e.xmotion.x = x;
-        e.xmotion.y = y;
-        e.xmotion.state = Button1Mask;
-        send(e, PointerMotionMask);
-    }
-    void key(KeySym keysym)
-    {
-        XEvent e {};
-        e.xkey.type = KeyPress;
-        e.xkey.display = display();
-        e.xkey.window = _window->getNativeWindow();
-        e.xkey.keycode = _keycode(display(), keysym);
-        send(e, KeyPressMask);
-    }
-
-private:
-    Display* display() const { return static_cast<Display*>(_window->getNativeDisplay()); }
-    void send(XEvent& e, long mask)
-    {
-        _send(display(), _window->getNativeWindow(), False, mask, &e);
-        _flush(display(), False);
-    }
-
-    X11Window* _window;
-    Status (*_send)(Display*, Window, Bool, long, XEvent*) = nullptr;
-    KeyCode (*_keycode)(Display*, KeySym) = nullptr;
-    int (*_flush)(Display*, Bool) = nullptr;
-};
-
 TEST_F(KTEAGLViewTest, WindowMouseIsTouchZeroAndKeysAreText)
 {
     if (!std::getenv("DISPLAY"))
@@ -957,7 +892,7 @@ TEST_F(KTEAGLViewTest, WindowMouseIsTouchZeroAndKeysAreText)
     ASSERT_NE(nullptr, view->getWindow());
     EXPECT_EQ(100, view->getWindow()->getWidth());
     GLViewImpl* glView = attachToDirector(view);
-    XEventSender x(view->getWindow());
+    test::XEventSender x(static_cast<Display*>(view->getWindow()->getNativeDisplay()), view->getWindow()->getNativeWindow());
     ASSERT_TRUE(x.ok());
 
     std::vector<std::string> seen;
@@ -1040,58 +975,6 @@ TEST_F(KTEAGLViewTest, AViewBornAtADeadOnesAddressDuringANoticeWaitsForTheNext)
 // X server takes it, through the window's own EGL surface where it does not.
 // Each case runs its own Xvfb, so no other test's window can cover this one.
 
-class PrivateXServer
-{
-public:
-    // Starts Xvfb, with or without MIT-SHM; isRunning() says whether it answered.
-    explicit PrivateXServer(bool sharedMemory)
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "320x240x24", "-nolisten", "tcp", "-noreset"};
-        if (!sharedMemory) {
-            args.push_back("-extension");
-            args.push_back("MIT-SHM");
-        }
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&_pid, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
-            _pid = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        // The server writes its display number once it listens.
-        std::string number;
-        pollfd p {fds[0], POLLIN, 0};
-        char c = 0;
-        while (_pid != 0 && poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number.push_back(c);
-        close(fds[0]);
-        if (!number.empty() && c == '\n')
-            _display = ":" + number;
-    }
-    ~PrivateXServer()
-    {
-        if (_pid != 0) {
-            kill(_pid, SIGTERM);
-            waitpid(_pid, nullptr, 0);
-        }
-    }
-    bool isRunning() const { return !_display.empty(); }
-    const std::string& display() const { return _display; }
-
-private:
-    pid_t _pid = 0;
-    std::string _display;
-};
-
 // The window's pixels as the X server holds them, as RGB, top row first.
 std::vector<uint8_t> windowPixels(X11Window* window, int width, int height)
 {
@@ -1129,7 +1012,7 @@ TEST_F(KTEAGLViewTest, WindowShowsTheFrameAsDrawnWithOrWithoutSharedMemory)
 {
     for (bool sharedMemory : {true, false}) {
         SCOPED_TRACE(sharedMemory ? "MIT-SHM" : "no MIT-SHM");
-        PrivateXServer server(sharedMemory);
+        test::PrivateXServer server(sharedMemory);
         if (!server.isRunning())
             GTEST_SKIP() << "no Xvfb";
         // The view and its window go before their server does.

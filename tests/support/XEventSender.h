@@ -1,0 +1,172 @@
+#pragma once
+// Sends synthetic X events (the left button, pointer motion, keys) to one
+// window: over the connection of the window's owner in the same process, or
+// over a connection of its own to a window of another process, found by its
+// name. libX11 is loaded at run time, as the engine loads it. Xlib's macros
+// leak: a test file that includes this stays out of the unity batches.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace kite {
+namespace test {
+
+class XEventSender
+{
+public:
+    // Events to a window over a connection someone else owns.
+    XEventSender(Display* display, Window window)
+        : _display(display)
+        , _window(window)
+    {
+        load();
+    }
+    ~XEventSender()
+    {
+        if (_ownConnection && _display)
+            _close(_display);
+    }
+    XEventSender(const XEventSender&) = delete;
+    XEventSender& operator=(const XEventSender&) = delete;
+
+    // Connects to the display and waits up to timeoutMs for a top-level
+    // window of that name; null when none shows.
+    static std::unique_ptr<XEventSender> connect(const std::string& displayName, const std::string& windowName,
+                                                 int timeoutMs = 10000)
+    {
+        std::unique_ptr<XEventSender> sender(new XEventSender(nullptr, 0));
+        if (!sender->_open || !sender->ok())
+            return nullptr;
+        sender->_display = sender->_open(displayName.c_str());
+        if (!sender->_display)
+            return nullptr;
+        sender->_ownConnection = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!(sender->_window = sender->findTopLevel(windowName))) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return nullptr;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return sender;
+    }
+
+    bool ok() const { return _send && _keycode && _flush; }
+    Window window() const { return _window; }
+
+    void button(int type, int x, int y)
+    {
+        XEvent e {};
+        e.xbutton.type = type;
+        e.xbutton.display = _display;
+        e.xbutton.window = _window;
+        e.xbutton.button = Button1;
+        e.xbutton.x = x;
+        e.xbutton.y = y;
+        send(e, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask);
+    }
+    // A press and a release at one place.
+    void click(int x, int y)
+    {
+        button(ButtonPress, x, y);
+        button(ButtonRelease, x, y);
+    }
+    void motion(int x, int y)
+    {
+        XEvent e {};
+        e.xmotion.type = MotionNotify;
+        e.xmotion.display = _display;
+        e.xmotion.window = _window;
+        e.xmotion.x = x;
+        e.xmotion.y = y;
+        e.xmotion.state = Button1Mask;
+        send(e, PointerMotionMask);
+    }
+    void key(KeySym keysym)
+    {
+        XEvent e {};
+        e.xkey.type = KeyPress;
+        e.xkey.display = _display;
+        e.xkey.window = _window;
+        e.xkey.keycode = _keycode(_display, keysym);
+        send(e, KeyPressMask);
+    }
+    // One key a character: lower-case letters and digits, whose key symbols
+    // are their own codes.
+    void typeText(const std::string& text)
+    {
+        for (char c : text)
+            key(static_cast<KeySym>(static_cast<unsigned char>(c)));
+    }
+
+private:
+    template <typename F>
+    static void symbol(void* lib, F& function, const char* name)
+    {
+        function = reinterpret_cast<F>(dlsym(lib, name));
+    }
+    void load()
+    {
+        void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return;
+        symbol(lib, _send, "XSendEvent");
+        symbol(lib, _keycode, "XKeysymToKeycode");
+        symbol(lib, _flush, "XSync");
+        symbol(lib, _open, "XOpenDisplay");
+        symbol(lib, _close, "XCloseDisplay");
+        symbol(lib, _root, "XDefaultRootWindow");
+        symbol(lib, _queryTree, "XQueryTree");
+        symbol(lib, _fetchName, "XFetchName");
+        symbol(lib, _free, "XFree");
+    }
+    Window findTopLevel(const std::string& name)
+    {
+        if (!_root || !_queryTree || !_fetchName || !_free)
+            return 0;
+        Window root = 0, parent = 0, found = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!_queryTree(_display, _root(_display), &root, &parent, &children, &count))
+            return 0;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            char* title = nullptr;
+            if (_fetchName(_display, children[i], &title) && title) {
+                if (name == title)
+                    found = children[i];
+                _free(title);
+            }
+        }
+        if (children)
+            _free(children);
+        return found;
+    }
+    void send(XEvent& e, long mask)
+    {
+        _send(_display, _window, False, mask, &e);
+        _flush(_display, False);
+    }
+
+    Display* _display;
+    Window _window;
+    bool _ownConnection = false;
+    Status (*_send)(Display*, Window, Bool, long, XEvent*) = nullptr;
+    KeyCode (*_keycode)(Display*, KeySym) = nullptr;
+    int (*_flush)(Display*, Bool) = nullptr;
+    Display* (*_open)(const char*) = nullptr;
+    int (*_close)(Display*) = nullptr;
+    Window (*_root)(Display*) = nullptr;
+    Status (*_queryTree)(Display*, Window, Window*, Window*, Window**, unsigned*) = nullptr;
+    Status (*_fetchName)(Display*, Window, char**) = nullptr;
+    int (*_free)(void*) = nullptr;
+};
+
+} // namespace test
+} // namespace kite
