@@ -95,9 +95,22 @@ OnScreenRgba onScreenTaps(const OnScreenFragment& p, double du, double dv, const
     return sum;
 }
 
+// The grey of the weights in all three channels.
+OnScreenRgba onScreenGrey(const OnScreenRgba& c, const std::array<double, 3>& weights)
+{
+    const double grey = c[0] * weights[0] + c[1] * weights[1] + c[2] * weights[2];
+    return {grey, grey, grey, c[3]};
+}
+
+// Red halved, blue a quarter.
+OnScreenRgba onScreenTinted(const OnScreenRgba& c)
+{
+    return {c[0] * 0.5, c[1], c[2] * 0.25, c[3]};
+}
+
 OnScreenRgba onScreenSepia(const OnScreenRgba& c)
 {
-    const double grey = c[0] * 0.299 + c[1] * 0.587 + c[2] * 0.114;
+    const double grey = onScreenGrey(c, {0.299, 0.587, 0.114})[0];
     const double tone[3] = {1.2, 1.0, 0.8};
     OnScreenRgba out = {0, 0, 0, 1};
     for (int i = 0; i < 3; ++i)
@@ -145,17 +158,8 @@ const std::vector<OnScreenFilter>& onScreenFilters()
     using F = OnScreenFragment;
     auto tex = [](const F& p) { return onScreenTexel(p.u, p.v); };
     static const std::vector<OnScreenFilter> filters = {
-        {"gray", "kt.GrayFilter:create()",
-         [tex](const F& p) {
-             const OnScreenRgba c = tex(p);
-             const double g = c[0] * 0.299 + c[1] * 0.587 + c[2] * 0.114;
-             return OnScreenRgba {g, g, g, c[3]};
-         }},
-        {"rgb", "kt.RGBFilter:create(0.5, 1, 0.25)",
-         [tex](const F& p) {
-             const OnScreenRgba c = tex(p);
-             return OnScreenRgba {c[0] * 0.5, c[1], c[2] * 0.25, c[3]};
-         }},
+        {"gray", "kt.GrayFilter:create()", [tex](const F& p) { return onScreenGrey(tex(p), {0.299, 0.587, 0.114}); }},
+        {"rgb", "kt.RGBFilter:create(0.5, 1, 0.25)", [tex](const F& p) { return onScreenTinted(tex(p)); }},
         {"brightness", "kt.BrightnessFilter:create(0.2)",
          [tex](const F& p) { return onScreenMap(tex(p), [](double x) { return x + 0.2; }); }},
         {"exposure", "kt.ExposureFilter:create(0.5)",
@@ -163,11 +167,7 @@ const std::vector<OnScreenFilter>& onScreenFilters()
         {"contrast", "kt.ContrastFilter:create(2)",
          [tex](const F& p) { return onScreenMap(tex(p), [](double x) { return (x - 0.5) * 2 + 0.5; }); }},
         {"saturation", "kt.SaturationFilter:create(0)",
-         [tex](const F& p) {
-             const OnScreenRgba c = tex(p);
-             const double l = c[0] * 0.2125 + c[1] * 0.7154 + c[2] * 0.0721;
-             return OnScreenRgba {l, l, l, c[3]};
-         }},
+         [tex](const F& p) { return onScreenGrey(tex(p), {0.2125, 0.7154, 0.0721}); }},
         {"gamma", "kt.GammaFilter:create(2)",
          [tex](const F& p) { return onScreenMap(tex(p), [](double x) { return x * x; }); }},
         {"hue", "kt.HueFilter:create(90)", [tex](const F& p) { return onScreenHue(tex(p), 3.141592653589793 / 2); }},
@@ -211,11 +211,8 @@ const std::vector<OnScreenFilter>& onScreenFilters()
          [tex](const F& p) { return p.u < kOnScreenTexels / 2.0 ? kOnScreenDirt : tex(p); }},
         {"mask", "onScreenMask()",
          [](const F& p) { return p.u < kOnScreenTexels / 2.0 ? kOnScreenHello : OnScreenRgba {0, 0, 0, 0}; }},
-        {"custom", "kt.CustomFilter:create(customDescription)",
-         [tex](const F& p) {
-             const OnScreenRgba c = tex(p);
-             return OnScreenRgba {c[0] * 0.5, c[1], c[2] * 0.25, c[3]};
-         }},
+        // The tint of the description's "u_tint" is the RGB filter's factors.
+        {"custom", "kt.CustomFilter:create(customDescription)", [tex](const F& p) { return onScreenTinted(tex(p)); }},
     };
     return filters;
 }
