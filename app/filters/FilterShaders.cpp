@@ -201,7 +201,7 @@ varying vec2 v_texCoord;
 varying vec2 v_blurTexCoords[14];
 void main()
 {
-    gl_Position = KT_MVPMatrix * a_position;
+    gl_Position = KT_PMatrix * a_position;
     v_fragmentColor = a_color;
     v_texCoord = a_texCoord;
     v_blurTexCoords[0] = a_texCoord - vec2(u_radius / 7.0 * 7.0, 0.0);
@@ -230,7 +230,7 @@ varying vec2 v_texCoord;
 varying vec2 v_blurTexCoords[14];
 void main()
 {
-    gl_Position = KT_MVPMatrix * a_position;
+    gl_Position = KT_PMatrix * a_position;
     v_fragmentColor = a_color;
     v_texCoord = a_texCoord;
     v_blurTexCoords[0] = a_texCoord - vec2(0.0, u_radius / 7.0 * 7.0);
@@ -405,7 +405,7 @@ varying vec4 v_fragmentColor;
 varying vec2 v_texCoord;
 void main()
 {
-    gl_Position = KT_MVPMatrix * a_position;
+    gl_Position = KT_PMatrix * a_position;
     v_fragmentColor = a_color;
     v_texCoord = a_texCoord;
 }
@@ -418,7 +418,7 @@ varying vec4 v_fragmentColor;
 varying vec2 v_texCoord;
 void main()
 {
-    gl_Position = KT_MVPMatrix * a_position;
+    gl_Position = KT_PMatrix * a_position;
     v_fragmentColor = a_color;
     v_texCoord = a_texCoord;
 }

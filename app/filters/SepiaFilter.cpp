@@ -33,7 +33,7 @@ void SepiaFilter::setParameter()
 
 kite::GLProgram* SepiaFilter::loadShader()
 {
-    return buildProgram(kite::ktPositionTextureColor_vert, ktFilterShader_sepia_frag);
+    return buildProgram(kite::ktPositionTextureColor_noMVP_vert, ktFilterShader_sepia_frag);
 }
 
 void SepiaFilter::setAttributes(kite::GLProgram* program)

@@ -56,6 +56,7 @@ LabelTTF* LabelTTF::createWithFontDefinition(const std::string& string, const Fo
 LabelTTF::LabelTTF()
     : _renderLabel(nullptr)
     , _contentDirty(false)
+    , _hasTextDefinition(false)
 {
 }
 
@@ -97,10 +98,18 @@ bool LabelTTF::initWithStringAndTextDefinition(const std::string& string, const 
 {
     if (!_renderLabel && !init())
         return false;
-    _renderLabel->setFontDefinition(textDefinition);
+    useTextDefinition(textDefinition);
     _renderLabel->setString(string);
     _contentDirty = true;
     return true;
+}
+
+void LabelTTF::useTextDefinition(const FontDefinition& textDefinition)
+{
+    _renderLabel->setFontDefinition(textDefinition);
+    _renderLabel->setSystemFontName(textDefinition.fontName);
+    _renderLabel->setSystemFontSize(static_cast<float>(textDefinition.fontSize));
+    _hasTextDefinition = true;
 }
 
 void LabelTTF::takeLabelSize() const
@@ -170,6 +179,12 @@ void LabelTTF::setFontSize(float fontSize)
     if (!_renderLabel)
         return;
     _renderLabel->setSystemFontSize(fontSize);
+    // The label draws from its definition once it has one: the size goes there too.
+    if (_hasTextDefinition) {
+        FontDefinition definition = _renderLabel->getFontDefinition();
+        definition.fontSize = truncated(fontSize);
+        _renderLabel->setFontDefinition(definition);
+    }
     _contentDirty = true;
 }
 
@@ -183,6 +198,11 @@ void LabelTTF::setFontName(const std::string& fontName)
     if (!_renderLabel)
         return;
     _renderLabel->setSystemFontName(fontName);
+    if (_hasTextDefinition) {
+        FontDefinition definition = _renderLabel->getFontDefinition();
+        definition.fontName = fontName;
+        _renderLabel->setFontDefinition(definition);
+    }
     _contentDirty = true;
 }
 
@@ -243,7 +263,7 @@ void LabelTTF::setTextDefinition(const FontDefinition& textDefinition)
 {
     if (!_renderLabel)
         return;
-    _renderLabel->setFontDefinition(textDefinition);
+    useTextDefinition(textDefinition);
     _contentDirty = true;
 }
 

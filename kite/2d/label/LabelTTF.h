@@ -92,11 +92,16 @@ protected:
 
     // Copies the label's content size into the wrapper's and clears the mark.
     void takeLabelSize() const;
+    // Gives the label the definition and its font as the system font, so the
+    // font getters report what is drawn.
+    void useTextDefinition(const FontDefinition& textDefinition);
 
     // A child; the child list holds the reference.
     Label* _renderLabel;
     // The wrapper's content size must be taken from the label again.
     mutable bool _contentDirty;
+    // A text definition was given: the label draws from it from then on.
+    bool _hasTextDefinition;
 
 private:
     LabelTTF(const LabelTTF&) = delete;
