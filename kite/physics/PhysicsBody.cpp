@@ -1,6 +1,7 @@
 #include "kite/physics/PhysicsBody.h"
 
 #include "kite/2d/Node.h"
+#include "kite/2d/Scene.h"
 #include "kite/physics/ChipmunkAdapter.h"
 #include "kite/physics/PhysicsJoint.h"
 #include "kite/physics/PhysicsShape.h"
@@ -577,11 +578,14 @@ void PhysicsBody::placeAtNode()
     // Only the Chipmunk body moves: the body's position still follows the
     // node until it is set.
     chipmunk::bodySetPosition(_chipmunkBody, nodeWorldPosition() + _positionOffset);
-    // The rotations of the node and its ancestors below the root, added up
-    // as the scene graph does when it pushes its nodes into their bodies.
+    // The rotations of the node and its ancestors, added up as the scene
+    // graph does when it pushes its nodes into their bodies: all but a scene
+    // at the root.
     float rotation = 0.0f;
-    for (Node* node = _node; node->getParent(); node = node->getParent())
-        rotation += node->getRotationSkewX();
+    for (Node* node = _node; node; node = node->getParent()) {
+        if (node->getParent() || !dynamic_cast<Scene*>(node))
+            rotation += node->getRotationSkewX();
+    }
     setRotation(rotation);
 }
 

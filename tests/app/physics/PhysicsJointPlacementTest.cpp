@@ -90,11 +90,34 @@ TEST(PhysicsJointPlacement, JointsReadTheNodesWhereTheyAreWhenMade)
             world:addJoint(joint)
             report("limit of a turned body", 2, function() return joint:getMax() end))lua",
          12.0},
+        // Made before the nodes join the scene: the nodes are still the
+        // bodies' only place.
+        {"limit before the scene", R"lua(
+            local a, b = kt.Node:create(), kt.Node:create()
+            a:setPosition(300, 250)
+            a:setRotation(180)
+            b:setPosition(310, 250)
+            a:setPhysicsBody(kt.PhysicsBody:createCircle(1))
+            b:setPhysicsBody(kt.PhysicsBody:createCircle(1))
+            local joint = kt.PhysicsJointLimit:construct(a:getPhysicsBody(), b:getPhysicsBody(), { x = 2, y = 0 }, { x = 0, y = 0 })
+            scene:addChild(a)
+            scene:addChild(b)
+            world:addJoint(joint)
+            report("limit before the scene", 2, function() return joint:getMax() end))lua",
+         12.0},
         {"spring", R"lua(
             local a, b = place(200, 250), place(250, 250)
             local joint = kt.PhysicsJointSpring:construct(a, b, { x = 5, y = 0 }, { x = 0, y = 0 }, 10, 1)
             world:addJoint(joint)
             report("spring", 2, function() return joint:getRestLength() end))lua",
+         45.0},
+        // A script may have the constraints made before the world does.
+        {"spring made at once", R"lua(
+            local a, b = place(200, 200), place(250, 200)
+            local joint = kt.PhysicsJointSpring:construct(a, b, { x = 5, y = 0 }, { x = 0, y = 0 }, 10, 1)
+            joint:createConstraints()
+            world:addJoint(joint)
+            report("spring made at once", 2, function() return joint:getRestLength() end))lua",
          45.0},
         {"distance", R"lua(
             local a, b = place(400, 100), place(430, 140)
