@@ -120,14 +120,11 @@ Node::Node()
     , _scriptType(0)
     , _componentContainer(nullptr)
     , _physicsBody(nullptr)
-    , _physicsScaleStartX(1.0f)
-    , _physicsScaleStartY(1.0f)
     , _physicsRotation(0.0f)
     , _physicsTransformDirty(true)
     , _transformFromPhysics(true)
     , _physicsWorld(nullptr)
     , _physicsBodyCount(0)
-    , _physicsRotationOffset(0.0f)
     , _displayedOpacity(255)
     , _realOpacity(255)
     , _displayedColor(Color3B::WHITE)
@@ -1799,10 +1796,9 @@ void Node::setPhysicsBody(PhysicsBody* body)
     if (!_anchorPoint.equals(Vec2::ANCHOR_MIDDLE))
         setAnchorPoint(Vec2::ANCHOR_MIDDLE);
 
+    // The body starts with the node's whole transform: its rotation and
+    // scale as well as its position.
     _physicsBody = body;
-    _physicsScaleStartX = _scaleX;
-    _physicsScaleStartY = _scaleY;
-    _physicsRotationOffset = _rotationSkewX;
 
     for (Node* node = this; node; node = node->_parent)
         ++node->_physicsBodyCount;
@@ -1847,7 +1843,7 @@ void Node::updateTransformFromPhysics(const Mat4& parentTransform, uint32_t pare
 
     _physicsRotation = bodyRotation;
     const float parentRotation = _parent ? _parent->_physicsRotation : 0.0f;
-    setRotation(_physicsRotation - parentRotation + _physicsRotationOffset);
+    setRotation(_physicsRotation - parentRotation);
 
     // The setters above must not ask for another body update.
     physics->setBodyTransformDirty(_physicsWorld, bodyTransformDirty);
@@ -1871,8 +1867,7 @@ void Node::updatePhysicsBodyTransform(const Mat4& parentTransform, uint32_t pare
         _physicsTransformDirty = false;
         Vec3 position;
         parentTransform.transformVector(_position.x, _position.y, 0.0f, 1.0f, &position);
-        physics->setBodyPlace(_physicsBody, Vec2(position.x, position.y), scaleX / _physicsScaleStartX,
-                              scaleY / _physicsScaleStartY, _physicsRotation - _physicsRotationOffset);
+        physics->setBodyPlace(_physicsBody, Vec2(position.x, position.y), scaleX, scaleY, _physicsRotation);
     }
 
     for (long i = 0; i < _children.size(); ++i)

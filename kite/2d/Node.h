@@ -495,14 +495,11 @@ protected:
     ComponentContainer* _componentContainer;
 
     PhysicsBody* _physicsBody;
-    float _physicsScaleStartX;
-    float _physicsScaleStartY;
     float _physicsRotation;
     bool _physicsTransformDirty;
     bool _transformFromPhysics;
     PhysicsWorld* _physicsWorld;
     int _physicsBodyCount;
-    float _physicsRotationOffset;
 
     uint8_t _displayedOpacity;
     uint8_t _realOpacity;

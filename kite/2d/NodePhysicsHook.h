@@ -2,10 +2,10 @@
 // kite::NodePhysicsHook: what the node tree needs of 2D physics. The physics
 // layer stands above the nodes: it implements this interface and installs
 // it, and nodes and scenes hold its worlds and bodies only as pointers they
-// hand back here. Nodes keep their own side (the body counts, the scale and
-// rotation a body was taken at, the transforms); the hook does what touches
-// a world or a body. Without a hook no world can be made and no body taken,
-// so the nodes' physics calls do nothing. Main thread only.
+// hand back here. Nodes keep their own side (the body counts, the
+// transforms); the hook does what touches a world or a body. Without a hook
+// no world can be made and no body taken, so the nodes' physics calls do
+// nothing. Main thread only.
 
 #include "kite/math/Vec2.h"
 
@@ -57,8 +57,7 @@ public:
     // the last time; the body records the new one.
     virtual bool getBodyPlace(PhysicsBody* body, Vec2* position, float* rotation) = 0;
     // The body follows its node: the node's position in world space, its
-    // scale relative to the one it had when it took the body, and the
-    // body's rotation in degrees.
+    // scale times its ancestors' and its rotation in degrees plus theirs.
     virtual void setBodyPlace(PhysicsBody* body, const Vec2& position, float scaleX, float scaleY, float rotation) = 0;
 
 private:

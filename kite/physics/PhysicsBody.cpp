@@ -1,6 +1,7 @@
 #include "kite/physics/PhysicsBody.h"
 
 #include "kite/2d/Node.h"
+#include "kite/2d/Scene.h"
 #include "kite/physics/ChipmunkAdapter.h"
 #include "kite/physics/PhysicsJoint.h"
 #include "kite/physics/PhysicsShape.h"
@@ -533,10 +534,8 @@ void PhysicsBody::setPosition(const Vec2& position)
 const Vec2& PhysicsBody::getPosition()
 {
     if (_positionPending) {
-        if (_node) {
-            Node* parent = _node->getParent();
-            _cachedPosition = parent ? parent->convertToWorldSpace(_node->getPosition()) : _node->getPosition();
-        }
+        if (_node)
+            _cachedPosition = nodeWorldPosition();
     } else {
         _cachedPosition = chipmunk::bodyGetPosition(_chipmunkBody) - _positionOffset;
     }
@@ -558,6 +557,36 @@ float PhysicsBody::getRotation()
         _cachedRotation = static_cast<float>(angle * -180.0 / M_PI - _rotationOffset);
     }
     return _cachedRotation;
+}
+
+Vec2 PhysicsBody::nodeWorldPosition() const
+{
+    Node* parent = _node->getParent();
+    return parent ? parent->convertToWorldSpace(_node->getPosition()) : _node->getPosition();
+}
+
+void PhysicsBody::placeAtNode()
+{
+    if (!_node)
+        return;
+    // In a world the scene graph pushes only the nodes that moved since: a
+    // simulated body is ahead of its node until the next visit.
+    if (_world) {
+        _world->pushNodeTransformsIfDue();
+        return;
+    }
+    // Only the Chipmunk body moves: the body's position still follows the
+    // node until it is set.
+    chipmunk::bodySetPosition(_chipmunkBody, nodeWorldPosition() + _positionOffset);
+    // The rotations of the node and its ancestors, added up as the scene
+    // graph does when it pushes its nodes into their bodies: all but a scene
+    // at the root.
+    float rotation = 0.0f;
+    for (Node* node = _node; node; node = node->getParent()) {
+        if (node->getParent() || !dynamic_cast<Scene*>(node))
+            rotation += node->getRotationSkewX();
+    }
+    setRotation(rotation);
 }
 
 void PhysicsBody::setScale(float sx, float sy)

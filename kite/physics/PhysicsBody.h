@@ -169,6 +169,12 @@ protected:
     void removeJointFromList(PhysicsJoint* joint);
     // The Chipmunk moment the body should have now.
     void applyChipmunkMoment();
+    // Puts the Chipmunk body where its node is now (world position and
+    // rotation), ahead of the world's next update: joints that take a length
+    // or an angle from their bodies read it from where the nodes are.
+    void placeAtNode();
+    // The node's position in world space (the body has a node).
+    Vec2 nodeWorldPosition() const;
 
     Node* _node;
     std::vector<PhysicsJoint*> _joints;

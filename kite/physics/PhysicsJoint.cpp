@@ -152,6 +152,12 @@ void PhysicsJoint::writePoint(chipmunk::ConstraintPoint which, const Vec2& point
         chipmunk::constraintSetPoint(_chipmunkConstraints.front(), which, point);
 }
 
+void PhysicsJoint::placeBodiesAtNodes()
+{
+    _bodyA->placeAtNode();
+    _bodyB->placeAtNode();
+}
+
 cpBody* PhysicsJoint::cpBodyA() const
 {
     return _bodyA->getCPBody();

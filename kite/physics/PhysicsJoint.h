@@ -76,6 +76,9 @@ protected:
     void writeValue(chipmunk::ConstraintValue which, float value);
     Vec2 readPoint(chipmunk::ConstraintPoint which, const Vec2& fallback) const;
     void writePoint(chipmunk::ConstraintPoint which, const Vec2& point);
+    // Both bodies brought to where their nodes are now, for the kinds that
+    // take a length, an angle or a world point's local place from them.
+    void placeBodiesAtNodes();
     // Both bodies' Chipmunk bodies, for the kinds' constraints.
     cpBody* cpBodyA() const;
     cpBody* cpBodyB() const;

@@ -34,6 +34,8 @@ void PhysicsJointDistance::setDistance(float value)
 
 bool PhysicsJointDistance::createConstraints()
 {
+    // Chipmunk takes the distance from where the bodies are.
+    placeBodiesAtNodes();
     return addConstraint(chipmunk::pinJointNew(cpBodyA(), cpBodyB(), _anchr1, _anchr2));
 }
 

@@ -32,6 +32,7 @@ PhysicsJointLimit* PhysicsJointLimit::construct(PhysicsBody* a, PhysicsBody* b, 
     if (joint) {
         joint->_anchr1 = anchr1;
         joint->_anchr2 = anchr2;
+        joint->placeBodiesAtNodes();
         joint->_max = (a->local2World(anchr1) - b->local2World(anchr2)).length();
     }
     return joint;

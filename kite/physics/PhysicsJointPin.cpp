@@ -37,6 +37,9 @@ bool PhysicsJointPin::createConstraints()
 {
     if (_useSecondAnchor)
         return addConstraint(chipmunk::pivotJointNew2(cpBodyA(), cpBodyB(), _anchr1, _anchr2));
+    // Chipmunk turns the world pivot into an anchor on each body from where
+    // the bodies are.
+    placeBodiesAtNodes();
     return addConstraint(chipmunk::pivotJointNew(cpBodyA(), cpBodyB(), _anchr1));
 }
 

@@ -54,6 +54,8 @@ void PhysicsJointRatchet::setRatchet(float value)
 
 bool PhysicsJointRatchet::createConstraints()
 {
+    // Chipmunk counts the notches from the bodies' angles now.
+    placeBodiesAtNodes();
     return addConstraint(chipmunk::ratchetJointNew(cpBodyA(), cpBodyB(), _phase, _ratchet));
 }
 

@@ -59,6 +59,7 @@ bool PhysicsJointRotarySpring::createConstraints()
     // The rotations are clockwise degrees; Chipmunk compares the rest angle
     // with body A's angle less body B's, counter-clockwise radians: the same
     // difference once converted.
+    placeBodiesAtNodes();
     const double restAngle = (_bodyB->getRotation() - _bodyA->getRotation()) * M_PI / 180.0;
     return addConstraint(chipmunk::dampedRotarySpringNew(cpBodyA(), cpBodyB(), restAngle, _stiffness, _damping));
 }

@@ -78,6 +78,7 @@ void PhysicsJointSpring::setDamping(float value)
 
 bool PhysicsJointSpring::createConstraints()
 {
+    placeBodiesAtNodes();
     const float restLength = (_bodyA->local2World(_anchr1) - _bodyB->local2World(_anchr2)).length();
     return addConstraint(
         chipmunk::dampedSpringNew(cpBodyA(), cpBodyB(), _anchr1, _anchr2, restLength, _stiffness, _damping));

@@ -278,6 +278,12 @@ void PhysicsWorld::updatePhysicsBodyTransform()
     _scene->updatePhysicsBodyTransform(_scene->getNodeToParentTransform(), 0, 1.0f, 1.0f);
 }
 
+void PhysicsWorld::pushNodeTransformsIfDue()
+{
+    if (!chipmunk::spaceIsLocked(_space) && (_bodyTransformDirty || !_pendingAddBodies.empty()))
+        updatePhysicsBodyTransform();
+}
+
 void PhysicsWorld::update(float delta, bool userCall)
 {
     if (_bodyTransformDirty || !_pendingAddBodies.empty()) {

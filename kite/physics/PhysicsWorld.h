@@ -140,6 +140,9 @@ protected:
     void syncBodiesBeforeQuery();
     // The scene's nodes push their placement into their bodies.
     void updatePhysicsBodyTransform();
+    // The same, now, when the next update would do it first (nodes moved or
+    // bodies waiting), for a reader of the bodies' placement before then.
+    void pushNodeTransformsIfDue();
 
     Vec2 _gravity;
     float _speed;

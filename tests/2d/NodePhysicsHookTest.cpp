@@ -218,12 +218,12 @@ TEST_F(NodePhysicsHookTest, BodyFollowsItsNodeAndTheNodeItsBody)
     node->setPhysicsBody(RecordingPhysicsHook::body(0));
     scene->addChild(node);
 
-    // The body's scale is relative to the node's when it took the body, its
-    // rotation without the node's rotation then.
+    // The body takes the node's whole transform, including the scale and
+    // rotation the node had before it took the body.
     hook.calls.clear();
     node->setScale(4.0f);
     scene->updatePhysicsBodyTransform(scene->getNodeToParentTransform(), 0, 1.0f, 1.0f);
-    EXPECT_TRUE(hook.called("place A at 10,20 scale 2,2 turn 0")) << ::testing::PrintToString(hook.calls);
+    EXPECT_TRUE(hook.called("place A at 10,20 scale 4,4 turn 30")) << ::testing::PrintToString(hook.calls);
 
     // The visit takes the body's new place, and leaves the world's mark as it found it.
     hook.calls.clear();
@@ -232,7 +232,7 @@ TEST_F(NodePhysicsHookTest, BodyFollowsItsNodeAndTheNodeItsBody)
     hook.rotation_ = 45.0f;
     node->visit(nullptr, Mat4::IDENTITY, 0);
     EXPECT_TRUE(node->getPosition().equals(Vec2(30, 40)));
-    EXPECT_FLOAT_EQ(75.0f, node->getRotation());
+    EXPECT_FLOAT_EQ(45.0f, node->getRotation());
     EXPECT_FALSE(hook.dirty);
     EXPECT_EQ(std::vector<std::string>({"dirty", "clean"}), hook.calls);
 }

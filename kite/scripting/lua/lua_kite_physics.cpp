@@ -4,6 +4,10 @@
 // called per shape found), the world's debug-draw constants and
 // PHYSICS_INFINITY; and the checks the generated bindings make
 // (kite/scripting/lua/LuaPhysicsChecks.h).
+//
+// The wrong-number texts name the bare method and show the binding's own
+// expected count, which for most of them is one more than the arguments
+// they take (rayCast takes 3 and shows 4): scripts match these texts.
 #include "kite/2d/Scene.h"
 #include "kite/base/Log.h"
 #include "kite/physics/EventListenerPhysicsContact.h"
@@ -143,7 +147,7 @@ int luaKitePhysicsPointListCreator(lua_State* L, const char* name, const char* b
         return kite::lua::offMainThread(L, label);
     const int argc = lua_gettop(L) - 1;
     if (argc < 1 || argc > 3)
-        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Static, name, argc, 1);
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Static, name, argc, 2);
     LuaKitePhysicsPoints points;
     PhysicsMaterial material = defaultMaterial;
     Vec2 offset = Vec2::ZERO;
@@ -239,7 +243,7 @@ int lua_kite_physics_PhysicsShape_recenterPoints(lua_State* L)
     static const char kLabel[] = "kt.PhysicsShape:recenterPoints";
     const int argc = lua_gettop(L) - 1;
     if (argc < 1 || argc > 2)
-        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Static, "recenterPoints", argc, 1);
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Static, "recenterPoints", argc, 2);
     LuaKitePhysicsPoints points;
     Vec2 center = Vec2::ZERO;
     bool ok = luaKitePhysicsToPoints(L, 2, &points, "lua_kite_physics_PhysicsShape_recenterPoints");
@@ -256,7 +260,7 @@ int lua_kite_physics_PhysicsShape_getPolyonCenter(lua_State* L)
 {
     const int argc = lua_gettop(L) - 1;
     if (argc != 1)
-        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Static, "getPolyonCenter", argc, 1);
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Static, "getPolyonCenter", argc, 2);
     LuaKitePhysicsPoints points;
     if (!luaKitePhysicsToPoints(L, 2, &points, "lua_kite_physics_PhysicsShape_getPolyonCenter"))
         return 0;
@@ -268,7 +272,7 @@ int lua_kite_physics_PhysicsShapePolygon_calculateArea(lua_State* L)
 {
     const int argc = lua_gettop(L) - 1;
     if (argc != 1)
-        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Static, "calculateArea", argc, 1);
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Static, "calculateArea", argc, 2);
     LuaKitePhysicsPoints points;
     if (!luaKitePhysicsToPoints(L, 2, &points, "lua_kite_physics_PhysicsShapePolygon_calculateArea"))
         return 0;
@@ -281,7 +285,7 @@ int lua_kite_physics_PhysicsShapePolygon_calculateMoment(lua_State* L)
     static const char kLabel[] = "kt.PhysicsShapePolygon:calculateMoment";
     const int argc = lua_gettop(L) - 1;
     if (argc != 2)
-        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Static, "calculateMoment", argc, 2);
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Static, "calculateMoment", argc, 3);
     float mass = 0.0f;
     LuaKitePhysicsPoints points;
     bool ok = luaKitePhysicsToFloat(L, 2, &mass, kLabel);
@@ -304,7 +308,7 @@ int luaKitePhysicsGetPoints(lua_State* L, const char (&luaType)[N], kite::lua::R
         return kite::lua::invalidSelf(L, label);
     const int argc = lua_gettop(L) - 1;
     if (argc != 0)
-        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, "getPoints", argc, 0);
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, "getPoints", argc, 1);
     const int n = count(shape);
     std::vector<Vec2> points(n > 0 ? static_cast<size_t>(n) : 0);
     if (n > 0)
@@ -468,7 +472,7 @@ int lua_kite_physics_PhysicsWorld_rayCast(lua_State* L)
         return kite::lua::invalidSelf(L, kLabel);
     const int argc = lua_gettop(L) - 1;
     if (argc != 3)
-        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, "rayCast", argc, 3);
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, "rayCast", argc, 4);
     LuaKitePhysicsQueryHandler handler(L, 2);
     Vec2 start;
     Vec2 end;
@@ -494,7 +498,7 @@ int luaKitePhysicsShapeQuery(lua_State* L, const char* name, const char* label, 
         return kite::lua::invalidSelf(L, label);
     const int argc = lua_gettop(L) - 1;
     if (argc != 2)
-        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, name, argc, 2);
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, name, argc, 3);
     LuaKitePhysicsQueryHandler handler(L, 2);
     auto callback = [&handler](PhysicsWorld& w, PhysicsShape& shape, void*) {
         return handler.call(w, [&shape](lua_State* S) { object_to_luaval<PhysicsShape>(S, "kt.PhysicsShape", &shape); });

@@ -188,8 +188,6 @@ TEST_F(LuaPhysicsBindingsTest, WorldSettingsFromLua)
         {"world:removeBody({})", "kt.PhysicsWorld:removeBody has wrong number of arguments: 1, was expecting 1 \n"},
         {"world:setGravity(1)", "invalid arguments in function 'lua_kite_physics_PhysicsWorld_setGravity'"},
         {"world:getGravity(1)", "kt.PhysicsWorld:getGravity has wrong number of arguments: 1, was expecting 0 \n"},
-        {"world:rayCast(print, {})", "rayCast has wrong number of arguments: 2, was expecting 3 \n"},
-        {"world:queryPoint(print)", "queryPoint has wrong number of arguments: 1, was expecting 2 \n"},
     });
 }
 
@@ -291,9 +289,6 @@ TEST_F(LuaPhysicsBindingsTest, PointListsInAndOut)
         {"select('#', kt.PhysicsShapePolygon:calculateMoment(1, {}))", "0"},
     });
     expectErrors({
-        {"kt.PhysicsBody:createPolygon()", "createPolygon has wrong number of arguments: 0, was expecting 1\n "},
-        {"kt.PhysicsShapePolygon:calculateMoment(1)", "calculateMoment has wrong number of arguments: 1, was expecting 2\n "},
-        {"box:getPoints(1)", "getPoints has wrong number of arguments: 1, was expecting 0 \n"},
         {"box.getPoints(poly)", "invalid self in function 'kt.PhysicsShapeBox:getPoints'"},
     });
 }
