@@ -25,13 +25,14 @@ import sys
 import time
 import zlib
 
-# A ceiling only: every scenario ends its run well before.
-FRAME_LIMIT = 3000
+# A ceiling only: every scenario ends its run itself, and what it waits for
+# from other threads has a deadline in seconds.
+FRAME_LIMIT = 100000
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def read_png(path):
-    """(width, height, rows of RGB bytes) of an 8-bit RGB or RGBA PNG."""
+def png_chunks(path):
+    """(header fields, the image data inflated) of a PNG."""
     with open(path, "rb") as f:
         data = f.read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
@@ -45,11 +46,18 @@ def read_png(path):
             header = struct.unpack(">IIBBBBB", body)
         elif kind == b"IDAT":
             idat += body
+    if header is None:
+        raise ValueError("%s: no header" % path)
+    return header, zlib.decompress(idat)
+
+
+def read_png(path):
+    """(width, height, rows of RGB bytes) of an 8-bit RGB or RGBA PNG."""
+    header, raw = png_chunks(path)
     width, height, depth, colour, _, _, interlace = header
     if depth != 8 or colour not in (2, 6) or interlace:
         raise ValueError("%s: only 8-bit RGB or RGBA, not interlaced" % path)
     bpp = 3 if colour == 2 else 4
-    raw = zlib.decompress(idat)
     stride = width * bpp
     rows, previous = [], bytearray(stride)
     for y in range(height):
@@ -90,6 +98,9 @@ def read_tolerance(area):
 
 def compare_images(actual, reference, tolerance):
     """None when they match, else a sentence saying how they differ."""
+    # The same pixels saved by the same writer: the same filtered rows.
+    if png_chunks(actual) == png_chunks(reference):
+        return None
     aw, ah, arows = read_png(actual)
     rw, rh, rrows = read_png(reference)
     if (aw, ah) != (rw, rh):

@@ -5,6 +5,8 @@
 
 local scenario = {}
 
+local socket = require("socket")
+
 local director = kt.Director:getInstance()
 local writable = kt.FileUtils:getInstance():getWritablePath()
 local results = assert(io.open(writable .. "results.txt", "w"))
@@ -103,6 +105,11 @@ local function tick()
             line(wait.what .. ": not seen")
             scenario.finish()
         end
+    end
+    -- Fixed steps draw frames without pause: while waiting on another
+    -- thread, give it the processor.
+    if #waits > 0 then
+        socket.sleep(0.001)
     end
     if finishing and captures == 0 then
         finishing = false
