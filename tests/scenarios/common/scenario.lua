@@ -14,7 +14,7 @@ local results = assert(io.open(writable .. "results.txt", "w"))
 -- The Director's frame count: what actions and callbacks see is named by it.
 local frame = 0
 local steps = {}       -- frame -> list of functions
-local waits = {}       -- { until, run, deadline, what }
+local waits = {}       -- { done, run, what, deadline }
 local captures = 0     -- captures asked for and not saved yet
 local capturedFrame = -1
 local finishing = false
