@@ -38,11 +38,11 @@ local falling = {
     { name = "ball", image = "ball.png", x = 360, y = 180 },
 }
 local bodies = {}
-for _, spec in ipairs(falling) do
-    local sprite = kt.Sprite:create("res/images/" .. spec.image)
-    sprite:setName(spec.name)
-    sprite:setPosition(spec.x, spec.y)
-    local body = spec.image == "ball.png" and kt.PhysicsBody:createCircle(12) or kt.PhysicsBody:createBox({ width = 24, height = 24 })
+for _, piece in ipairs(falling) do
+    local sprite = kt.Sprite:create("res/images/" .. piece.image)
+    sprite:setName(piece.name)
+    sprite:setPosition(piece.x, piece.y)
+    local body = piece.image == "ball.png" and kt.PhysicsBody:createCircle(12) or kt.PhysicsBody:createBox({ width = 24, height = 24 })
     body:setContactTestBitmask(-1)
     sprite:setPhysicsBody(body)
     scene:addChild(sprite)
