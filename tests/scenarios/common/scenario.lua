@@ -1,0 +1,123 @@
+-- What every scenario shares: a timeline of steps keyed by frame, check
+-- lines written to "results.txt" in the writable folder as they are seen,
+-- screenshots of named frames saved there as "<name>.png" by the engine's
+-- screen capture, and the end of the run once every capture is saved.
+
+local scenario = {}
+
+local socket = require("socket")
+
+local director = kt.Director:getInstance()
+local writable = kt.FileUtils:getInstance():getWritablePath()
+local results = assert(io.open(writable .. "results.txt", "w"))
+
+-- The Director's frame count: what actions and callbacks see is named by it.
+local frame = 0
+local steps = {}       -- frame -> list of functions
+local waits = {}       -- { done, run, what, deadline }
+local captures = 0     -- captures asked for and not saved yet
+local capturedFrame = -1
+local finishing = false
+
+local function line(text)
+    results:write(text, "\n")
+    results:flush()
+    release_print("scenario: " .. text)
+end
+
+-- An error in a script callback ends the run: its line shows where.
+function __G__TRACKBACK__(message)
+    line("script error: " .. tostring(message))
+    release_print(debug.traceback())
+    os.exit(1)
+end
+
+-- One check line: "name: value", the value formatted like string.format.
+function scenario.check(name, format, ...)
+    line(name .. ": " .. string.format(format, ...))
+end
+
+-- A number rounded to the given decimals, as text ("-0" shown as "0").
+function scenario.round(value, decimals)
+    local text = string.format("%." .. (decimals or 0) .. "f", value)
+    if tonumber(text) == 0 then
+        text = string.format("%." .. (decimals or 0) .. "f", 0)
+    end
+    return text
+end
+
+function scenario.point(p, decimals)
+    return scenario.round(p.x, decimals) .. "," .. scenario.round(p.y, decimals)
+end
+
+function scenario.frame()
+    return director:getTotalFrames()
+end
+
+-- Runs the function in the given frame (the first frame drawn is 1), after
+-- that frame's actions.
+function scenario.at(when, run)
+    assert(when > frame, "scenario.at: frame " .. when .. " has passed")
+    steps[when] = steps[when] or {}
+    table.insert(steps[when], run)
+end
+
+-- Runs the function in the first frame where done() holds; a check line
+-- "<what>: not seen" and the end of the run when it has not held for the
+-- given wall-clock seconds (things that come from other threads).
+function scenario.waitFor(what, done, run, seconds)
+    table.insert(waits, { done = done, run = run, what = what, deadline = os.time() + (seconds or 30) })
+end
+
+-- Saves this frame, once drawn, as "<name>.png" in the writable folder.
+-- One capture a frame: the engine answers only the last request of a frame.
+function scenario.screenshot(name)
+    assert(capturedFrame ~= frame, "scenario.screenshot: one capture a frame")
+    capturedFrame = frame
+    captures = captures + 1
+    kt.utils:captureScreen(function(saved, path)
+        captures = captures - 1
+        if not saved then
+            line("screenshot " .. name .. ": not saved to " .. tostring(path))
+        end
+    end, name .. ".png")
+end
+
+-- Ends the run once the captures asked for are saved.
+function scenario.finish()
+    finishing = true
+end
+
+local function tick()
+    frame = director:getTotalFrames()
+    local now = steps[frame]
+    steps[frame] = nil
+    for _, run in ipairs(now or {}) do
+        run()
+    end
+    for i = #waits, 1, -1 do
+        local wait = waits[i]
+        if wait.done() then
+            table.remove(waits, i)
+            wait.run()
+        elseif os.time() > wait.deadline then
+            table.remove(waits, i)
+            line(wait.what .. ": not seen")
+            scenario.finish()
+        end
+    end
+    -- Fixed steps draw frames without pause: while waiting on another
+    -- thread, give it the processor.
+    if #waits > 0 then
+        socket.sleep(0.001)
+    end
+    if finishing and captures == 0 then
+        finishing = false
+        results:close()
+        os.exit(0)
+    end
+end
+
+director:getScheduler():scheduleScriptFunc(tick, 0, false)
+
+return scenario

@@ -1,0 +1,102 @@
+-- The menus scenario: a menu of a label item and an image item, and a touch
+-- listener on the layer below it. Touches come the way a device sends them
+-- into the view: through the debug console's touch command, on a loopback
+-- connection the scenario opens to its own console. The taps land on the
+-- items (whose callbacks are heard, and which keep the touches from the
+-- listener), the swipe on the layer (the listener hears where it began,
+-- moved and ended). Screenshot: "touched", with marks where the swipe
+-- began and ended.
+
+package.path = "src/?.lua;" .. package.path
+local scenario = require("scenario")
+local socket = require("socket")
+
+local director = kt.Director:getInstance()
+director:getOpenGLView():setDesignResolutionSize(480, 320, 2)
+
+local scene = kt.Scene:create()
+local layer = kt.LayerColor:create({ r = 40, g = 40, b = 60, a = 255 })
+scene:addChild(layer)
+
+local taps = {}
+local play = kt.MenuItemLabel:create(kt.Label:createWithTTF("Play", "res/fonts/kite.ttf", 28))
+play:setTag(1)
+play:setPosition(140, 200)
+local button = kt.MenuItemImage:create("res/images/button.png", "res/images/button-pressed.png")
+button:setTag(2)
+button:setPosition(340, 200)
+for _, item in ipairs({ play, button }) do
+    item:registerScriptTapHandler(function(tag)
+        taps[#taps + 1] = tag
+    end)
+end
+local menu = kt.Menu:create(play, button)
+menu:setPosition(0, 0)
+scene:addChild(menu)
+
+-- What the layer's listener hears: "phase x,y" in scene points.
+local heard = {}
+local moves = 0
+local listener = kt.EventListenerTouchOneByOne:create()
+local function hear(phase)
+    return function(touch)
+        local p = touch:getLocation()
+        if phase == "moved" then
+            moves = moves + 1
+        end
+        if phase ~= "moved" or moves == 1 then
+            heard[#heard + 1] = phase .. " " .. scenario.point(p, 1)
+        end
+        if phase ~= "moved" then
+            local mark = kt.Sprite:create("res/images/mark.png")
+            mark:setPosition(p.x, p.y)
+            layer:addChild(mark)
+        end
+        return true
+    end
+end
+listener:registerScriptHandler(hear("began"), 40)
+listener:registerScriptHandler(hear("moved"), 41)
+listener:registerScriptHandler(hear("ended"), 42)
+director:getEventDispatcher():addEventListenerWithSceneGraphPriority(listener, layer)
+
+director:runWithScene(scene)
+
+-- The console on the first free port of a few, and a connection to it.
+local console = director:getConsole()
+local port
+for candidate = 47310, 47339 do
+    if console:listenOnTCP(candidate) then
+        port = candidate
+        break
+    end
+end
+scenario.check("console listening", "%s", tostring(port ~= nil))
+local connection = socket.tcp()
+connection:settimeout(5)
+scenario.check("console connected", "%s", tostring(connection:connect("127.0.0.1", port) == 1))
+
+-- Console positions are the view's pixels, from the top left: the scene's
+-- y is 320 - y.
+local function send(command)
+    connection:send(command .. "\n")
+end
+
+scenario.at(1, function()
+    send("touch tap 340 120")
+    scenario.waitFor("button tap", function() return #taps >= 1 end, function()
+        send("touch tap 140 120")
+        scenario.waitFor("label tap", function() return #taps >= 2 end, function()
+            scenario.check("menu taps", "tags %s", table.concat(taps, ","))
+            scenario.check("listener during the taps", "%s", #heard == 0 and "nothing" or table.concat(heard, "; "))
+            send("touch swipe 40 280 200 260")
+            scenario.waitFor("swipe end", function() return #heard >= 3 end, function()
+                scenario.check("listener", "%s", table.concat(heard, "; "))
+                scenario.check("listener moves", "%d", moves)
+                connection:close()
+                scenario.screenshot("touched")
+                scenario.finish()
+            end)
+        end)
+    end)
+end)

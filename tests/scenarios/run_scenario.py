@@ -1,0 +1,209 @@
+#!/usr/bin/env python3
+"""Runs one game scenario through the built kite-app and compares what it
+saw with what is kept beside it.
+
+    run_scenario.py --app KITE_APP --area tests/scenarios/AREA --work DIR [--update-references]
+
+The area's bundle (src/, the shared Lua modules of common/ copied into its
+src/, and res/ made by the area's make_assets.py) is laid out in DIR/bundle,
+then kite-app runs it with a fresh DIR/documents, fixed steps and no other
+set-up. The scenario ends the run itself once its last check is written.
+Its results.txt must equal expected.txt line for line, and each screenshot
+(documents/NAME.png) must match reference/NAME.png: every channel within
+the tolerance of tolerance.txt ("channel N" and "pixels N": the most a
+channel may differ and how many pixels may differ by more; both 0 when the
+file is missing, pixels then byte for byte). On failure the differences are
+printed with the paths of the actual images, which stay in DIR for review.
+With --update-references the screenshots become the references instead.
+"""
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import time
+import zlib
+
+# A ceiling only: every scenario ends its run itself, and what it waits for
+# from other threads has a deadline in seconds.
+FRAME_LIMIT = 100000
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def png_chunks(path):
+    """(header fields, the image data inflated) of a PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("%s: not a PNG" % path)
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+    if header is None:
+        raise ValueError("%s: no header" % path)
+    return header, zlib.decompress(idat)
+
+
+def read_png(path):
+    """(width, height, rows of RGB bytes) of an 8-bit RGB or RGBA PNG."""
+    header, raw = png_chunks(path)
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace:
+        raise ValueError("%s: only 8-bit RGB or RGBA, not interlaced" % path)
+    bpp = 3 if colour == 2 else 4
+    stride = width * bpp
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = previous[i]
+            c = previous[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        previous = line
+        if bpp == 4:
+            line = bytearray(v for i, v in enumerate(line) if i % 4 != 3)
+        rows.append(bytes(line))
+    return width, height, rows
+
+
+def read_tolerance(area):
+    tolerance = {"channel": 0, "pixels": 0}
+    path = os.path.join(area, "tolerance.txt")
+    if os.path.exists(path):
+        with open(path) as f:
+            for line in f:
+                words = line.split("#")[0].split()
+                if len(words) == 2 and words[0] in tolerance:
+                    tolerance[words[0]] = int(words[1])
+    return tolerance
+
+
+def compare_images(actual, reference, tolerance):
+    """None when they match, else a sentence saying how they differ."""
+    # The same pixels saved by the same writer: the same filtered rows.
+    if png_chunks(actual) == png_chunks(reference):
+        return None
+    aw, ah, arows = read_png(actual)
+    rw, rh, rrows = read_png(reference)
+    if (aw, ah) != (rw, rh):
+        return "size %dx%d, the reference is %dx%d" % (aw, ah, rw, rh)
+    differing, largest, first = 0, 0, None
+    for y in range(ah):
+        if arows[y] == rrows[y]:
+            continue
+        for x in range(aw):
+            worst = max(abs(arows[y][3 * x + c] - rrows[y][3 * x + c]) for c in range(3))
+            if worst > tolerance["channel"]:
+                differing += 1
+                first = first or (x, y)
+            largest = max(largest, worst)
+    if differing > tolerance["pixels"]:
+        return ("%d pixels differ by more than %d in a channel (at most %d allowed; the largest difference is %d, "
+                "the first at x=%d y=%d from the top)" % (differing, tolerance["channel"], tolerance["pixels"],
+                                                         largest, first[0], first[1]))
+    return None
+
+
+def prepare_bundle(area, bundle):
+    shutil.rmtree(bundle, ignore_errors=True)
+    shutil.copytree(os.path.join(area, "src"), os.path.join(bundle, "src"))
+    common = os.path.join(HERE, "common")
+    for name in sorted(os.listdir(common)):
+        if name.endswith(".lua"):
+            shutil.copyfile(os.path.join(common, name), os.path.join(bundle, "src", name))
+    res = os.path.join(bundle, "res")
+    os.makedirs(res)
+    subprocess.run([sys.executable, os.path.join(area, "make_assets.py"), res], check=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--area", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--update-references", action="store_true")
+    args = parser.parse_args()
+    area, work = os.path.abspath(args.area), os.path.abspath(args.work)
+    name = os.path.basename(area)
+    bundle, documents = os.path.join(work, "bundle"), os.path.join(work, "documents")
+
+    prepare_bundle(area, bundle)
+    shutil.rmtree(documents, ignore_errors=True)
+    os.makedirs(documents)
+    started = time.monotonic()
+    command = [args.app, "--bundle", bundle, "--documents", documents, "--frames", str(FRAME_LIMIT), "--fixed-dt"]
+    run = subprocess.run(command, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+    output = run.stdout.decode("utf-8", "replace")
+    with open(os.path.join(work, "output.txt"), "w") as f:
+        f.write(output)
+    print("scenario %s: kite-app ran %.1f s, exit status %d (its output: %s)"
+          % (name, time.monotonic() - started, run.returncode, os.path.join(work, "output.txt")))
+
+    failures = []
+    if run.returncode != 0:
+        failures.append("kite-app ended with status %d; the end of its output:\n%s"
+                        % (run.returncode, "\n".join(output.splitlines()[-30:])))
+
+    results_path = os.path.join(documents, "results.txt")
+    seen = open(results_path).read().splitlines() if os.path.exists(results_path) else []
+    expected_path = os.path.join(area, "expected.txt")
+    expected = open(expected_path).read().splitlines() if os.path.exists(expected_path) else []
+    if seen != expected:
+        lines = ["results differ from %s (- expected, + seen in %s):" % (expected_path, results_path)]
+        for i in range(max(len(seen), len(expected))):
+            e = expected[i] if i < len(expected) else None
+            s = seen[i] if i < len(seen) else None
+            if e != s:
+                lines += (["- " + e] if e is not None else []) + (["+ " + s] if s is not None else [])
+        failures.append("\n".join(lines))
+
+    references = os.path.join(area, "reference")
+    shots = sorted(n for n in os.listdir(documents) if n.endswith(".png"))
+    kept = sorted(n for n in os.listdir(references) if n.endswith(".png")) if os.path.isdir(references) else []
+    if args.update_references:
+        shutil.rmtree(references, ignore_errors=True)
+        os.makedirs(references)
+        for shot in shots:
+            shutil.copyfile(os.path.join(documents, shot), os.path.join(references, shot))
+        print("scenario %s: references written: %s" % (name, ", ".join(shots)))
+    else:
+        tolerance = read_tolerance(area)
+        for shot in sorted(set(shots) | set(kept)):
+            actual, reference = os.path.join(documents, shot), os.path.join(references, shot)
+            if shot not in shots:
+                failures.append("screenshot %s was not taken (its reference: %s)" % (shot, reference))
+            elif shot not in kept:
+                failures.append("screenshot %s has no reference (kept for review: %s); "
+                                "tools/update_scenario_references.py writes it" % (shot, actual))
+            else:
+                difference = compare_images(actual, reference, tolerance)
+                if difference:
+                    failures.append("screenshot %s: %s\n  actual: %s\n  reference: %s"
+                                    % (shot, difference, actual, reference))
+
+    for failure in failures:
+        print("FAILED " + failure)
+    print("scenario %s: %s" % (name, "failed" if failures else "passed"))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
