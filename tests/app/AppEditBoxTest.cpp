@@ -173,7 +173,7 @@ TEST(AppEditBox, KeysTypedIntoTheWindowReachTheOpenEditBoxAsTheyReachATextField)
 {
     EditBoxApp game;
     if (!game.server.isRunning())
-        GTEST_SKIP() << "no Xvfb";
+        FAIL() << "Xvfb did not start (scripts/setup.sh installs it)";
     ASSERT_TRUE(game.start());
     // A touch opens the box; keys type into it, backspace deletes and
     // return ends the editing.
@@ -249,7 +249,7 @@ TEST(AppEditBox, WhileEditingTheBoxShowsTheTypedTextThePlaceholderDotsAndTheCare
 {
     EditBoxApp game;
     if (!game.server.isRunning())
-        GTEST_SKIP() << "no Xvfb";
+        FAIL() << "Xvfb did not start (scripts/setup.sh installs it)";
     ASSERT_TRUE(game.start());
     for (const EditBoxSpot& box : {kPlainBox, kSecureBox}) {
         const std::string name = box.name;
