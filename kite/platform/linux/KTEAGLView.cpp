@@ -295,6 +295,7 @@ bool KTEAGLView::setupSurfaceWithSharegroup(EGLContext sharegroup)
     }
     _size = _renderer->backingSize();
     _onScreen = true;
+    _framePresented = false;
 
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     _discardFramebufferSupported = extensions && std::strstr(extensions, "GL_EXT_discard_framebuffer") != nullptr;
@@ -389,6 +390,7 @@ void KTEAGLView::swapBuffers()
         }
     }
     _renderer->presentRenderbuffer();
+    _framePresented = true;
 }
 
 void KTEAGLView::setFrame(const Rect& frame)
@@ -457,7 +459,7 @@ void KTEAGLView::didMoveToWindow()
 
 void KTEAGLView::pollEvents()
 {
-    if (_window && _onScreen) {
+    if (_window && _onScreen && _framePresented) {
         // Keep this view alive while its events run arbitrary callbacks.
         retain();
         X11Window::Event event;

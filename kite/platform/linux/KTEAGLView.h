@@ -184,7 +184,10 @@ public:
     // Handles the window's pending events (mouse as touch 0, keys to the
     // text input while the view or a native field laid over it has the
     // keyboard, close ends the Director) and then a pending layout without
-    // an extra frame. Off-screen views: the layout only.
+    // an extra frame. Off-screen views: the layout only. Until its window has
+    // shown a frame the events stay queued, as a device's view takes no touch
+    // before it is drawn: the first frame enters the first scene after this
+    // poll, and touches taken before would find its listeners still paused.
     void pollEvents();
 
     // ---- touches -----------------------------------------------------------------
@@ -275,6 +278,8 @@ private:
     bool _isFirstResponder = false;
     bool _needsLayout = false;
     bool _onScreen = false;
+    // The window has presented a frame since it was made.
+    bool _framePresented = false;
     bool _observingKeyboard = false;
     std::unique_ptr<X11Window> _window;
     std::vector<KTSubview*> _subviews;

@@ -912,6 +912,10 @@ TEST_F(KTEAGLViewTest, WindowMouseIsTouchZeroAndKeysAreText)
     x.motion(24, 32);
     x.button(ButtonRelease, 26, 34);
     x.motion(40, 40); // no button held: no touch
+    // Until the window shows a frame its events wait in the queue.
+    glView->pollInputEvents();
+    EXPECT_TRUE(seen.empty());
+    view->swapBuffers();
     glView->pollInputEvents();
     EXPECT_EQ((std::vector<std::string> {"began 0 20,30", "moved 0 24,32", "ended 0 26,34"}), seen);
 
