@@ -45,52 +45,46 @@ end
 
 director:runWithScene(scene)
 
--- The widgets are made in the first frame: touches do not reach those the
--- start script makes before the scene runs.
-local firstFrame
-firstFrame = director:getScheduler():scheduleScriptFunc(function()
-    director:getScheduler():unscheduleScriptEntry(firstFrame)
+-- The widgets are made by the start script, as a game's first screen is.
+local field = ktui.TextField:create('name', 'DejaVu Sans', 20)
+field:setTouchEnabled(true)
+field:setPosition({x = 240, y = 295})
+field:addEventListener(function(sender, event)
+    local names = {[0] = 'attached', [1] = 'detached', [2] = 'inserted', [3] = 'deleted'}
+    release_print('textfield ' .. names[event] .. ' ' .. sender:getString())
+end)
+scene:addChild(field)
 
-    local field = ktui.TextField:create('name', 'DejaVu Sans', 20)
-    field:setTouchEnabled(true)
-    field:setPosition({x = 240, y = 295})
-    field:addEventListener(function(sender, event)
-        local names = {[0] = 'attached', [1] = 'detached', [2] = 'inserted', [3] = 'deleted'}
-        release_print('textfield ' .. names[event] .. ' ' .. sender:getString())
-    end)
-    scene:addChild(field)
-
-    local function addBox(name, y, secure)
-        local back = kt.LayerColor:create({r = 0, g = 0, b = 96, a = 255}, 240, 40)
-        back:setPosition({x = 120, y = y})
-        scene:addChild(back)
-        local box = ktui.EditBox:create({width = 240, height = 40}, ktui.Scale9Sprite:create())
-        box:setAnchorPoint({x = 0, y = 0})
-        box:setPosition({x = 120, y = y})
-        box:setFontColor({r = 255, g = 255, b = 0, a = 255})
-        box:setPlaceHolder(secure and 'password' or 'your name')
-        if secure then
-            box:setInputFlag(0)
-        end
-        box:registerScriptEditBoxHandler(function(event, sender)
-            local text = sender:getText()
-            release_print(name .. ' ' .. event .. ' ' .. text)
-            if event == 'began' and text == '' then
-                capture(name .. '-empty')
-            elseif event == 'changed' and #text == 3 then
-                capture(name .. '-typed')
-            elseif event == 'changed' and #text == 39 then
-                capture(name .. '-long')
-            elseif event == 'return' then
-                capture(name .. '-idle')
-            end
-        end)
-        scene:addChild(box)
+local function addBox(name, y, secure)
+    local back = kt.LayerColor:create({r = 0, g = 0, b = 96, a = 255}, 240, 40)
+    back:setPosition({x = 120, y = y})
+    scene:addChild(back)
+    local box = ktui.EditBox:create({width = 240, height = 40}, ktui.Scale9Sprite:create())
+    box:setAnchorPoint({x = 0, y = 0})
+    box:setPosition({x = 120, y = y})
+    box:setFontColor({r = 255, g = 255, b = 0, a = 255})
+    box:setPlaceHolder(secure and 'password' or 'your name')
+    if secure then
+        box:setInputFlag(0)
     end
-    addBox('plain', 220, false)
-    addBox('secure', 150, true)
-    release_print('ready')
-end, 0, false)
+    box:registerScriptEditBoxHandler(function(event, sender)
+        local text = sender:getText()
+        release_print(name .. ' ' .. event .. ' ' .. text)
+        if event == 'began' and text == '' then
+            capture(name .. '-empty')
+        elseif event == 'changed' and #text == 3 then
+            capture(name .. '-typed')
+        elseif event == 'changed' and #text == 39 then
+            capture(name .. '-long')
+        elseif event == 'return' then
+            capture(name .. '-idle')
+        end
+    end)
+    scene:addChild(box)
+end
+addBox('plain', 220, false)
+addBox('secure', 150, true)
+release_print('ready')
 )";
 
 // Where the script puts things in its 480 x 320 view: design units, y up,
