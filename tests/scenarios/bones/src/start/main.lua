@@ -34,8 +34,9 @@ for i, node in ipairs({ knight, grey }) do
 end
 director:runWithScene(scene)
 
--- What the handlers hear: "type label[ bone]" in the first round, and how
--- many of each type over the run.
+-- What the handlers hear: "type label[ bone]" until the first loop end
+-- (the next round's first frame event comes before it, in the same
+-- advance), and how many of each type over the run.
 local heard, counts = {}, {}
 local function hear(event)
     counts[event.type] = (counts[event.type] or 0) + 1
@@ -72,10 +73,9 @@ for f = 1, ROUND * ROUNDS do
     end)
 end
 
--- The filter on every image of the grey knight, the one shown now and the
--- others of the weapon's list.
+-- The grey knight's images as shown, the weapon after its switches: each a
+-- filtered sprite with the armature's filter.
 local function filtered(node)
-    local slot = node:getKTSlot("weapon")
     local names = {}
     for _, name in ipairs({ "body", "weapon" }) do
         local display = node:getKTSlot(name):getKTDisplay()
