@@ -140,7 +140,7 @@ TEST(AppTouch, ClicksReachTheWidgetsOfTheRunningSceneWheneverTheyWereMade)
         SCOPED_TRACE(c.name);
         PrivateXServer server {true, "640x480x24"};
         if (!server.isRunning())
-            GTEST_SKIP() << "no Xvfb";
+            FAIL() << "Xvfb did not start (scripts/setup.sh installs it)";
         TempFolder bundle, documents;
         const std::string sent = documents.path() + "/clicks-sent";
         std::string script = kTouchScript;

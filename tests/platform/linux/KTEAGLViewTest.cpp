@@ -1018,7 +1018,7 @@ TEST_F(KTEAGLViewTest, WindowShowsTheFrameAsDrawnWithOrWithoutSharedMemory)
         SCOPED_TRACE(sharedMemory ? "MIT-SHM" : "no MIT-SHM");
         test::PrivateXServer server(sharedMemory);
         if (!server.isRunning())
-            GTEST_SKIP() << "no Xvfb";
+            FAIL() << "Xvfb did not start (scripts/setup.sh installs it)";
         // The view and its window go before their server does.
         struct OnServer
         {
