@@ -15,6 +15,13 @@ channel may differ and how many pixels may differ by more; both 0 when the
 file is missing, pixels then byte for byte). On failure the differences are
 printed with the paths of the actual images, which stay in DIR for review.
 With --update-references the screenshots become the references instead.
+
+An area may keep a service.py beside its bundle: what the game needs from
+outside the app (servers on 127.0.0.1, a sound device's settings). It runs
+as "service.py DIR" before kite-app and writes NAME=VALUE lines, then an
+empty line: the environment it gives kite-app (ports, settings files).
+When kite-app has ended its standard input is closed; the lines it writes
+then are check lines of its own, seen after the scenario's results.
 """
 import argparse
 import os
@@ -134,6 +141,38 @@ def prepare_bundle(area, bundle):
     subprocess.run([sys.executable, os.path.join(area, "make_assets.py"), res], check=True)
 
 
+def start_service(area, work):
+    """(the service's process, the environment it gives kite-app), or
+    (None, {}) for an area without one."""
+    script = os.path.join(area, "service.py")
+    if not os.path.exists(script):
+        return None, {}
+    service = subprocess.Popen([sys.executable, script, work], cwd=work, stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, universal_newlines=True)
+    environment = {}
+    for line in service.stdout:
+        line = line.rstrip("\n")
+        if not line:
+            break
+        name, _, value = line.partition("=")
+        environment[name] = value
+    return service, environment
+
+
+def end_service(service):
+    """The check lines the service writes once kite-app has ended."""
+    try:
+        rest, _ = service.communicate(timeout=60)
+    except subprocess.TimeoutExpired:
+        service.kill()
+        rest, _ = service.communicate()
+        return ["service: did not end"]
+    lines = rest.splitlines()
+    if service.returncode != 0:
+        lines.append("service: ended with status %d" % service.returncode)
+    return lines
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--app", required=True)
@@ -148,9 +187,16 @@ def main():
     prepare_bundle(area, bundle)
     shutil.rmtree(documents, ignore_errors=True)
     os.makedirs(documents)
+    service, environment = start_service(area, work)
     started = time.monotonic()
     command = [args.app, "--bundle", bundle, "--documents", documents, "--frames", str(FRAME_LIMIT), "--fixed-dt"]
-    run = subprocess.run(command, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+    try:
+        run = subprocess.run(command, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300,
+                             env=dict(os.environ, **environment))
+    except BaseException:
+        if service:
+            service.kill()
+        raise
     output = run.stdout.decode("utf-8", "replace")
     with open(os.path.join(work, "output.txt"), "w") as f:
         f.write(output)
@@ -164,6 +210,8 @@ def main():
 
     results_path = os.path.join(documents, "results.txt")
     seen = open(results_path).read().splitlines() if os.path.exists(results_path) else []
+    if service:
+        seen += end_service(service)
     expected_path = os.path.join(area, "expected.txt")
     expected = open(expected_path).read().splitlines() if os.path.exists(expected_path) else []
     if seen != expected:
