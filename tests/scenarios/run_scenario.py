@@ -7,7 +7,8 @@ saw with what is kept beside it.
 The area's bundle (src/, the shared Lua modules of common/ copied into its
 src/, and res/ made by the area's make_assets.py) is laid out in DIR/bundle,
 then kite-app runs it with a fresh DIR/documents, fixed steps and no other
-set-up. The scenario ends the run itself once its last check is written.
+set-up. The scenario ends the run itself once its last check is written; it may
+ask to be started again (scenario.restart), with the same documents.
 Its results.txt must equal expected.txt line for line, and each screenshot
 (documents/NAME.png) must match reference/NAME.png: every channel within
 the tolerance of tolerance.txt ("channel N" and "pixels N": the most a
@@ -35,6 +36,8 @@ import zlib
 # A ceiling only: every scenario ends its run itself, and what it waits for
 # from other threads has a deadline in seconds.
 FRAME_LIMIT = 100000
+# The most runs of kite-app a scenario may ask for.
+RUN_LIMIT = 3
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -190,14 +193,22 @@ def main():
     service, environment = start_service(area, work)
     started = time.monotonic()
     command = [args.app, "--bundle", bundle, "--documents", documents, "--frames", str(FRAME_LIMIT), "--fixed-dt"]
+    output = ""
     try:
-        run = subprocess.run(command, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300,
-                             env=dict(os.environ, **environment))
+        # A scenario that leaves "restart" in its documents is started again,
+        # as a player starts a game again (once it has installed an update).
+        for _ in range(RUN_LIMIT):
+            run = subprocess.run(command, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300,
+                                 env=dict(os.environ, **environment))
+            output += run.stdout.decode("utf-8", "replace")
+            restart = os.path.join(documents, "restart")
+            if run.returncode != 0 or not os.path.exists(restart):
+                break
+            os.remove(restart)
     except BaseException:
         if service:
             service.kill()
         raise
-    output = run.stdout.decode("utf-8", "replace")
     with open(os.path.join(work, "output.txt"), "w") as f:
         f.write(output)
     print("scenario %s: kite-app ran %.1f s, exit status %d (its output: %s)"
