@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Makes the update scenario's assets under the bundle's res/ folder:
     python3 make_assets.py BUNDLE/res
-the start archive of the build the bundle ships (versions/1)."""
+the start archive of the build the bundle ships (versions/1) and the
+TrueType font the updated build draws its title with."""
 import os
 import sys
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "common"))
+import scenario_assets as assets  # noqa: E402
 
 
 def write_start_archive(path, version):
@@ -22,6 +25,7 @@ def write_start_archive(path, version):
 
 def main(res):
     write_start_archive(os.path.join(res, "lib64", "start.zip"), "1")
+    assets.copy_ttf(os.path.join(res, "fonts", "kite.ttf"))
 
 
 if __name__ == "__main__":
