@@ -7,8 +7,8 @@ saw with what is kept beside it.
 The area's bundle (src/, the shared Lua modules of common/ copied into its
 src/, and res/ made by the area's make_assets.py) is laid out in DIR/bundle,
 then kite-app runs it with a fresh DIR/documents, fixed steps and no other
-set-up. The scenario ends the run itself once its last check is written; it may
-ask to be started again (scenario.restart), with the same documents.
+set-up. The scenario ends the run itself once its last check is written;
+it may ask to be started again (scenario.restart), with the same documents.
 Its results.txt must equal expected.txt line for line, and each screenshot
 (documents/NAME.png) must match reference/NAME.png: every channel within
 the tolerance of tolerance.txt ("channel N" and "pixels N": the most a
@@ -215,6 +215,8 @@ def main():
           % (name, time.monotonic() - started, run.returncode, os.path.join(work, "output.txt")))
 
     failures = []
+    if run.returncode == 0 and os.path.exists(os.path.join(documents, "restart")):
+        failures.append("the scenario asked to be started again after %d runs" % RUN_LIMIT)
     if run.returncode != 0:
         failures.append("kite-app ended with status %d; the end of its output:\n%s"
                         % (run.returncode, "\n".join(output.splitlines()[-30:])))

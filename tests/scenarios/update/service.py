@@ -10,6 +10,8 @@ import sys
 import threading
 import zipfile
 
+# The start archives are made as the bundle's are; no cache beside them.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_assets  # noqa: E402
 
