@@ -7,7 +7,8 @@ saw with what is kept beside it.
 The area's bundle (src/, the shared Lua modules of common/ copied into its
 src/, and res/ made by the area's make_assets.py) is laid out in DIR/bundle,
 then kite-app runs it with a fresh DIR/documents, fixed steps and no other
-set-up. The scenario ends the run itself once its last check is written.
+set-up. The scenario ends the run itself once its last check is written;
+it may ask to be started again (scenario.restart), with the same documents.
 Its results.txt must equal expected.txt line for line, and each screenshot
 (documents/NAME.png) must match reference/NAME.png: every channel within
 the tolerance of tolerance.txt ("channel N" and "pixels N": the most a
@@ -15,6 +16,13 @@ channel may differ and how many pixels may differ by more; both 0 when the
 file is missing, pixels then byte for byte). On failure the differences are
 printed with the paths of the actual images, which stay in DIR for review.
 With --update-references the screenshots become the references instead.
+
+An area may keep a service.py beside its bundle: what the game needs from
+outside the app (servers on 127.0.0.1, a sound device's settings). It runs
+as "service.py DIR" before kite-app and writes NAME=VALUE lines, then an
+empty line: the environment it gives kite-app (ports, settings files).
+When kite-app has ended its standard input is closed; the lines it writes
+then are check lines of its own, seen after the scenario's results.
 """
 import argparse
 import os
@@ -28,6 +36,8 @@ import zlib
 # A ceiling only: every scenario ends its run itself, and what it waits for
 # from other threads has a deadline in seconds.
 FRAME_LIMIT = 100000
+# The most runs of kite-app a scenario may ask for.
+RUN_LIMIT = 3
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -134,6 +144,38 @@ def prepare_bundle(area, bundle):
     subprocess.run([sys.executable, os.path.join(area, "make_assets.py"), res], check=True)
 
 
+def start_service(area, work):
+    """(the service's process, the environment it gives kite-app), or
+    (None, {}) for an area without one."""
+    script = os.path.join(area, "service.py")
+    if not os.path.exists(script):
+        return None, {}
+    service = subprocess.Popen([sys.executable, script, work], cwd=work, stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, universal_newlines=True)
+    environment = {}
+    for line in service.stdout:
+        line = line.rstrip("\n")
+        if not line:
+            break
+        name, _, value = line.partition("=")
+        environment[name] = value
+    return service, environment
+
+
+def end_service(service):
+    """The check lines the service writes once kite-app has ended."""
+    try:
+        rest, _ = service.communicate(timeout=60)
+    except subprocess.TimeoutExpired:
+        service.kill()
+        rest, _ = service.communicate()
+        return ["service: did not end"]
+    lines = rest.splitlines()
+    if service.returncode != 0:
+        lines.append("service: ended with status %d" % service.returncode)
+    return lines
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--app", required=True)
@@ -148,22 +190,41 @@ def main():
     prepare_bundle(area, bundle)
     shutil.rmtree(documents, ignore_errors=True)
     os.makedirs(documents)
+    service, environment = start_service(area, work)
     started = time.monotonic()
     command = [args.app, "--bundle", bundle, "--documents", documents, "--frames", str(FRAME_LIMIT), "--fixed-dt"]
-    run = subprocess.run(command, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
-    output = run.stdout.decode("utf-8", "replace")
+    output = ""
+    try:
+        # A scenario that leaves "restart" in its documents is started again,
+        # as a player starts a game again (once it has installed an update).
+        for _ in range(RUN_LIMIT):
+            run = subprocess.run(command, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300,
+                                 env=dict(os.environ, **environment))
+            output += run.stdout.decode("utf-8", "replace")
+            restart = os.path.join(documents, "restart")
+            if run.returncode != 0 or not os.path.exists(restart):
+                break
+            os.remove(restart)
+    except BaseException:
+        if service:
+            service.kill()
+        raise
     with open(os.path.join(work, "output.txt"), "w") as f:
         f.write(output)
     print("scenario %s: kite-app ran %.1f s, exit status %d (its output: %s)"
           % (name, time.monotonic() - started, run.returncode, os.path.join(work, "output.txt")))
 
     failures = []
+    if run.returncode == 0 and os.path.exists(os.path.join(documents, "restart")):
+        failures.append("the scenario asked to be started again after %d runs" % RUN_LIMIT)
     if run.returncode != 0:
         failures.append("kite-app ended with status %d; the end of its output:\n%s"
                         % (run.returncode, "\n".join(output.splitlines()[-30:])))
 
     results_path = os.path.join(documents, "results.txt")
     seen = open(results_path).read().splitlines() if os.path.exists(results_path) else []
+    if service:
+        seen += end_service(service)
     expected_path = os.path.join(area, "expected.txt")
     expected = open(expected_path).read().splitlines() if os.path.exists(expected_path) else []
     if seen != expected:

@@ -9,7 +9,9 @@ local socket = require("socket")
 
 local director = kt.Director:getInstance()
 local writable = kt.FileUtils:getInstance():getWritablePath()
-local results = assert(io.open(writable .. "results.txt", "w"))
+-- Appended to: a scenario started again goes on with the lines of its
+-- earlier runs.
+local results = assert(io.open(writable .. "results.txt", "a"))
 
 -- The Director's frame count: what actions and callbacks see is named by it.
 local frame = 0
@@ -85,6 +87,12 @@ end
 
 -- Ends the run once the captures asked for are saved.
 function scenario.finish()
+    finishing = true
+end
+
+-- Ends the run like finish and asks the runner to start the app again.
+function scenario.restart()
+    assert(io.open(writable .. "restart", "w")):close()
     finishing = true
 end
 
