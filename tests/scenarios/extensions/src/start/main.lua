@@ -8,7 +8,6 @@
 
 package.path = "src/?.lua;" .. package.path
 local scenario = require("scenario")
-local socket = require("socket")
 
 local director = kt.Director:getInstance()
 director:getOpenGLView():setDesignResolutionSize(480, 320, 2)
@@ -116,25 +115,9 @@ local function shownRows()
 end
 scenario.check("table made", "cells %d; fetched %s; offset %s", made, table.concat(fetched, ","), offset())
 
--- The console on the first free port of a few, and a connection to it.
-local console = director:getConsole()
-local port
-for candidate = 47370, 47399 do
-    if console:listenOnTCP(candidate) then
-        port = candidate
-        break
-    end
-end
-scenario.check("console listening", "%s", tostring(port ~= nil))
-local connection = socket.tcp()
-connection:settimeout(5)
-scenario.check("console connected", "%s", tostring(connection:connect("127.0.0.1", port) == 1))
-
 -- Console positions are the view's pixels, from the top left: the scene's
 -- y is 320 - y. A swipe runs within one frame.
-local function send(command)
-    connection:send(command .. "\n")
-end
+local send, closeConsole = scenario.openConsole(47370)
 
 scenario.at(1, function()
     send("touch tap 100 60")
@@ -164,7 +147,7 @@ scenario.at(1, function()
                             scenario.frame() - released, offset(), shownRows())
                         scenario.check("table cells", "made %d; fetched %s; recycled %d; scroll calls %d", made,
                             table.concat(fetched, ","), recycled, scrolls)
-                        connection:close()
+                        closeConsole()
                         scenario.screenshot("rested")
                         scenario.finish()
                     end)

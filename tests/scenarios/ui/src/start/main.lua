@@ -11,7 +11,6 @@
 
 package.path = "src/?.lua;" .. package.path
 local scenario = require("scenario")
-local socket = require("socket")
 
 local director = kt.Director:getInstance()
 director:getOpenGLView():setDesignResolutionSize(480, 320, 2)
@@ -138,25 +137,9 @@ scene:addChild(pages)
 
 director:runWithScene(scene)
 
--- The console on the first free port of a few, and a connection to it.
-local console = director:getConsole()
-local port
-for candidate = 47340, 47369 do
-    if console:listenOnTCP(candidate) then
-        port = candidate
-        break
-    end
-end
-scenario.check("console listening", "%s", tostring(port ~= nil))
-local connection = socket.tcp()
-connection:settimeout(5)
-scenario.check("console connected", "%s", tostring(connection:connect("127.0.0.1", port) == 1))
-
 -- Console positions are the view's pixels, from the top left: the scene's
 -- y is 320 - y. A swipe runs within one frame.
-local function send(command)
-    connection:send(command .. "\n")
-end
+local send, closeConsole = scenario.openConsole(47340)
 
 local function at(node)
     return scenario.round(node:getPositionX(), 1) .. "," .. scenario.round(node:getPositionY(), 1)
@@ -246,7 +229,7 @@ touch("page drag", "touch swipe 440 200 340 200", function() return pages:getPag
 steps[#steps + 1] = function()
     local size = rich:getContentSize()
     scenario.check("rich text", "drawn in %sx%s", scenario.round(size.width), scenario.round(size.height))
-    connection:close()
+    closeConsole()
     scenario.screenshot("widgets")
     scenario.finish()
 end
