@@ -839,12 +839,6 @@ void Console::commandTouch(int fd, const std::string& args)
     if (tokens.empty())
         return;
 
-    auto queueTouch = [this, fd](TouchPhase phase, intptr_t id, float x, float y) {
-        runOnMainThread(fd, [phase, id, x, y]() {
-            injectTouch(phase, id, x, y);
-            return std::string();
-        });
-    };
     auto newTouchId = [this]() {
         srand(static_cast<unsigned>(time(nullptr)));
         _touchId = rand();
@@ -886,8 +880,16 @@ void Console::commandTouch(int fd, const std::string& args)
             return;
         }
 
-        const intptr_t id = newTouchId();
-        queueTouch(TouchPhase::BEGIN, id, x1, y1);
+        // The whole swipe is queued as one piece of work: it always runs
+        // within one frame, never split by a frame starting mid-queue.
+        struct SwipePoint
+        {
+            TouchPhase phase;
+            float x;
+            float y;
+        };
+        std::vector<SwipePoint> points;
+        points.push_back({TouchPhase::BEGIN, x1, y1});
 
         const bool alongX = dx > dy;
         const float primary = alongX ? dx : dy;
@@ -906,9 +908,15 @@ void Console::commandTouch(int fd, const std::string& args)
                 y += signY;
                 x += signX * stepOther;
             }
-            queueTouch(TouchPhase::MOVE, id, x, y);
+            points.push_back({TouchPhase::MOVE, x, y});
         }
-        queueTouch(TouchPhase::END, id, x2, y2);
+        points.push_back({TouchPhase::END, x2, y2});
+        const intptr_t id = newTouchId();
+        runOnMainThread(fd, [id, points = std::move(points)]() {
+            for (const SwipePoint& point : points)
+                injectTouch(point.phase, id, point.x, point.y);
+            return std::string();
+        });
     }
 }
 

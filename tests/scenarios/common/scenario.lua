@@ -85,6 +85,31 @@ function scenario.screenshot(name)
     end, name .. ".png")
 end
 
+-- Touches the way a device sends them into the view: the debug console
+-- listens on the first free port of the thirty from firstPort and the
+-- scenario connects to it over loopback ("console listening" and "console
+-- connected" checks). Returns send(command), which writes one console line
+-- (touch positions are the view's pixels from its top left), and close().
+function scenario.openConsole(firstPort)
+    local console = director:getConsole()
+    local port
+    for candidate = firstPort, firstPort + 29 do
+        if console:listenOnTCP(candidate) then
+            port = candidate
+            break
+        end
+    end
+    scenario.check("console listening", "%s", tostring(port ~= nil))
+    local connection = socket.tcp()
+    connection:settimeout(5)
+    scenario.check("console connected", "%s", tostring(port ~= nil and connection:connect("127.0.0.1", port) == 1))
+    return function(command)
+        connection:send(command .. "\n")
+    end, function()
+        connection:close()
+    end
+end
+
 -- Ends the run once the captures asked for are saved.
 function scenario.finish()
     finishing = true

@@ -9,7 +9,6 @@
 
 package.path = "src/?.lua;" .. package.path
 local scenario = require("scenario")
-local socket = require("socket")
 
 local director = kt.Director:getInstance()
 director:getOpenGLView():setDesignResolutionSize(480, 320, 2)
@@ -62,25 +61,9 @@ director:getEventDispatcher():addEventListenerWithSceneGraphPriority(listener, l
 
 director:runWithScene(scene)
 
--- The console on the first free port of a few, and a connection to it.
-local console = director:getConsole()
-local port
-for candidate = 47310, 47339 do
-    if console:listenOnTCP(candidate) then
-        port = candidate
-        break
-    end
-end
-scenario.check("console listening", "%s", tostring(port ~= nil))
-local connection = socket.tcp()
-connection:settimeout(5)
-scenario.check("console connected", "%s", tostring(connection:connect("127.0.0.1", port) == 1))
-
 -- Console positions are the view's pixels, from the top left: the scene's
 -- y is 320 - y.
-local function send(command)
-    connection:send(command .. "\n")
-end
+local send, closeConsole = scenario.openConsole(47310)
 
 scenario.at(1, function()
     send("touch tap 340 120")
@@ -93,7 +76,7 @@ scenario.at(1, function()
             scenario.waitFor("swipe end", function() return #heard >= 3 end, function()
                 scenario.check("listener", "%s", table.concat(heard, "; "))
                 scenario.check("listener moves", "%d", moves)
-                connection:close()
+                closeConsole()
                 scenario.screenshot("touched")
                 scenario.finish()
             end)
