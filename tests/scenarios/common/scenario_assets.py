@@ -30,6 +30,16 @@ def write_png(path, width, height, pixel):
         f.write(chunk(b"IEND", b""))
 
 
+def framed(width, height, face, edge, border):
+    """A pixel function: a rectangle of the face colour inside an edge of
+    the given width, both opaque."""
+    def pixel(x, y):
+        if x < border or y < border or x >= width - border or y >= height - border:
+            return edge + (255,)
+        return face + (255,)
+    return pixel
+
+
 def write_text(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="utf-8") as f:

@@ -10,13 +10,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import scenario_assets as assets  # noqa: E402
 
 
-def framed(width, height, face, edge):
-    def pixel(x, y):
-        if x < 3 or y < 3 or x > width - 4 or y > height - 4:
-            return edge + (255,)
-        return face + (255,)
-    return pixel
-
 
 def thumb(x, y):
     return (240, 240, 240, 255) if (x - 9.5) ** 2 + (y - 9.5) ** 2 <= 90 else (0, 0, 0, 0)
@@ -24,9 +17,9 @@ def thumb(x, y):
 
 def main(res):
     images = os.path.join(res, "images")
-    assets.write_png(os.path.join(images, "button.png"), 30, 30, framed(30, 30, (60, 110, 190), (20, 40, 80)))
-    assets.write_png(os.path.join(images, "track.png"), 160, 12, framed(160, 12, (80, 80, 100), (30, 30, 40)))
-    assets.write_png(os.path.join(images, "progress.png"), 160, 12, framed(160, 12, (230, 160, 50), (120, 70, 10)))
+    assets.write_png(os.path.join(images, "button.png"), 30, 30, assets.framed(30, 30, (60, 110, 190), (20, 40, 80), 3))
+    assets.write_png(os.path.join(images, "track.png"), 160, 12, assets.framed(160, 12, (80, 80, 100), (30, 30, 40), 3))
+    assets.write_png(os.path.join(images, "progress.png"), 160, 12, assets.framed(160, 12, (230, 160, 50), (120, 70, 10), 3))
     assets.write_png(os.path.join(images, "thumb.png"), 20, 20, thumb)
     assets.copy_ttf(os.path.join(res, "fonts", "kite.ttf"))
 

@@ -11,13 +11,6 @@ import scenario_assets as assets  # noqa: E402
 BUTTON_W, BUTTON_H = 96, 40
 
 
-def button(face, edge):
-    def pixel(x, y):
-        if x < 3 or y < 3 or x > BUTTON_W - 4 or y > BUTTON_H - 4:
-            return edge + (255,)
-        return face + (255,)
-    return pixel
-
 
 def mark(x, y):
     # A small cross, where a touch landed.
@@ -25,9 +18,9 @@ def mark(x, y):
 
 
 def main(res):
-    assets.write_png(os.path.join(res, "images", "button.png"), BUTTON_W, BUTTON_H, button((70, 170, 90), (20, 60, 30)))
+    assets.write_png(os.path.join(res, "images", "button.png"), BUTTON_W, BUTTON_H, assets.framed(BUTTON_W, BUTTON_H, (70, 170, 90), (20, 60, 30), 3))
     assets.write_png(os.path.join(res, "images", "button-pressed.png"), BUTTON_W, BUTTON_H,
-                     button((230, 200, 60), (90, 70, 10)))
+                     assets.framed(BUTTON_W, BUTTON_H, (230, 200, 60), (90, 70, 10), 3))
     assets.write_png(os.path.join(res, "images", "mark.png"), 9, 9, mark)
     assets.copy_ttf(os.path.join(res, "fonts", "kite.ttf"))
 

@@ -10,13 +10,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import scenario_assets as assets  # noqa: E402
 
 
-def framed(width, height, face, edge):
-    def pixel(x, y):
-        if x < 2 or y < 2 or x > width - 3 or y > height - 3:
-            return edge + (255,)
-        return face + (255,)
-    return pixel
-
 
 def cross(x, y):
     # A diagonal cross inside the box's frame.
@@ -29,13 +22,13 @@ def ball(x, y):
 
 def main(res):
     images = os.path.join(res, "images")
-    assets.write_png(os.path.join(images, "button.png"), 80, 32, framed(80, 32, (70, 170, 90), (20, 60, 30)))
-    assets.write_png(os.path.join(images, "button-pressed.png"), 80, 32, framed(80, 32, (230, 200, 60), (90, 70, 10)))
-    assets.write_png(os.path.join(images, "box.png"), 24, 24, framed(24, 24, (60, 60, 90), (200, 200, 220)))
+    assets.write_png(os.path.join(images, "button.png"), 80, 32, assets.framed(80, 32, (70, 170, 90), (20, 60, 30), 2))
+    assets.write_png(os.path.join(images, "button-pressed.png"), 80, 32, assets.framed(80, 32, (230, 200, 60), (90, 70, 10), 2))
+    assets.write_png(os.path.join(images, "box.png"), 24, 24, assets.framed(24, 24, (60, 60, 90), (200, 200, 220), 2))
     assets.write_png(os.path.join(images, "cross.png"), 24, 24, cross)
-    assets.write_png(os.path.join(images, "bar.png"), 120, 10, framed(120, 10, (90, 90, 120), (30, 30, 40)))
+    assets.write_png(os.path.join(images, "bar.png"), 120, 10, assets.framed(120, 10, (90, 90, 120), (30, 30, 40), 2))
     assets.write_png(os.path.join(images, "ball.png"), 16, 16, ball)
-    assets.write_png(os.path.join(images, "icon.png"), 16, 16, framed(16, 16, (220, 80, 60), (120, 30, 20)))
+    assets.write_png(os.path.join(images, "icon.png"), 16, 16, assets.framed(16, 16, (220, 80, 60), (120, 30, 20), 2))
     assets.copy_ttf(os.path.join(res, "fonts", "kite.ttf"))
 
 
