@@ -81,6 +81,10 @@ def skeleton():
    <timeline name="body"><frame duration="24">%(origin)s</frame></timeline>
    <timeline name="hand">%(frames)s</timeline>
   </animation>
+  <animation name="guard" duration="0" loop="1" fadeInTime="0">
+   <timeline name="body"><frame duration="0">%(origin)s</frame></timeline>
+   <timeline name="hand"><frame duration="0" displayIndex="2">%(hand)s</frame></timeline>
+  </animation>
  </armature>
 </bones>
 """ % {"origin": transform(), "hand": transform(**HAND), "body": display("body", 12, 40),

@@ -100,5 +100,12 @@ scenario.at(ROUND * ROUNDS + 1, function()
     scenario.check("events heard", "%s", table.concat(heard, "; "))
     scenario.check("events counted", "frame %d, bone %d, loop ends %d, complete %d", counts[1] or 0, counts[2] or 0,
         counts[8] or 0, counts[7] or 0)
-    scenario.finish()
+    -- A pose exported as a clip of no length plays too.
+    local guard = knight:getAnimation():gotoAndPlay("guard")
+    scenario.at(scenario.frame() + 2, function()
+        scenario.check("guard pose", "clips %s; length %s s, complete %s, weapon %d",
+            table.concat(knight:getAnimation():getAnimationList(), ","), scenario.round(guard:getTotalTime(), 2),
+            tostring(guard:getIsComplete()), knight:getKTSlot("weapon"):getDisplayIndex())
+        scenario.finish()
+    end)
 end)

@@ -33,6 +33,13 @@ local menu = kt.Menu:create(play, button)
 menu:setPosition(0, 0)
 scene:addChild(menu)
 
+-- Older scripts build their menus from an array.
+local olderItems = KTArray:create()
+olderItems:addObject(kt.MenuItemLabel:create(kt.Label:createWithTTF("Old", "res/fonts/kite.ttf", 12)))
+olderItems:addObject(kt.MenuItemImage:create("res/images/button.png", "res/images/button-pressed.png"))
+local older = kt.Menu:createWithArray(olderItems)
+scenario.check("menu from an array", "%s with %d items", tolua.type(older), older:getChildrenCount())
+
 -- What the layer's listener hears: "phase x,y" in scene points.
 local heard = {}
 local moves = 0

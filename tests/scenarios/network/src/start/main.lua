@@ -55,6 +55,8 @@ local function game()
 end
 
 local function websocket()
+    local ok, message = pcall(kt.WebSocket.create, kt.WebSocket, nil)
+    scenario.check("websocket without an address", "%s %s", tostring(ok), (tostring(message):gsub("%s+", " ")))
     local events = {}
     local ws = kt.WebSocket:create("ws://127.0.0.1:" .. port("WEBSOCKET") .. "/chat")
     local function record(kind)

@@ -83,6 +83,22 @@ scenario.at(1, function()
     for _, kind in ipairs(labelOrder) do
         scenario.check("label " .. kind, "%s \"%s\"", size(labels[kind]), labels[kind]:getString())
     end
+
+    -- An older TrueType label restyled by a text definition reports its new font.
+    local restyled = kt.LabelTTF:create("Score", "Arial", 12)
+    restyled:setTextDefinition({ fontName = "res/fonts/kite.ttf", fontSize = 30 })
+    scenario.check("label ttf restyled", "%s %s", restyled:getFontName(), scenario.round(restyled:getFontSize()))
+
+    -- An image saved under a plain name lands in the writable folder.
+    local image = kt.Image:new()
+    image:initWithImageFile("res/images/block.png")
+    local saved = image:saveToFile("saved-block.png")
+    local again = kt.Image:new()
+    local path = kt.FileUtils:getInstance():getWritablePath() .. "saved-block.png"
+    local read = again:initWithImageFile(path)
+    scenario.check("image saved", "%s, read back %s %dx%d", tostring(saved), tostring(read), again:getWidth(), again:getHeight())
+    -- Only screenshots stay beside the results.
+    kt.FileUtils:getInstance():removeFile(path)
 end)
 
 scenario.at(31, function()
