@@ -20,28 +20,8 @@ local FONT = "res/fonts/kite.ttf"
 local scene = kt.Scene:create()
 scene:addChild(kt.LayerColor:create({ r = 40, g = 40, b = 60, a = 255 }))
 
--- Each widget's events in the order heard; runs of one event shown once
--- with their count ("1x5").
-local heard = {}
-local function record(name)
-    heard[name] = {}
-    return function(event)
-        local list = heard[name]
-        local last = list[#list]
-        if last and last.event == event then
-            last.count = last.count + 1
-        else
-            list[#list + 1] = { event = event, count = 1 }
-        end
-    end
-end
-local function events(name)
-    local parts = {}
-    for _, run in ipairs(heard[name]) do
-        parts[#parts + 1] = run.count > 1 and (run.event .. "x" .. run.count) or tostring(run.event)
-    end
-    return #parts > 0 and table.concat(parts, ",") or "nothing"
-end
+local heard, record, events = scenario.recorder()
+
 -- How many events the widget has heard in all.
 local function count(name)
     local total = 0
@@ -141,22 +121,13 @@ local function send(command)
     end
 end
 
-local function at(node)
-    return scenario.round(node:getPositionX(), 1) .. "," .. scenario.round(node:getPositionY(), 1)
-end
 local function inner(view)
-    return at(view:getInnerContainer())
+    return scenario.position(view:getInnerContainer())
 end
 
 -- The steps one after the other: each sends its command, waits until the
 -- widget has heard it, then runs what comes after.
-local steps = {}
-local function nextStep()
-    local step = table.remove(steps, 1)
-    if step then
-        step()
-    end
-end
+local steps, nextStep = scenario.queue()
 local function input(command, name, after)
     steps[#steps + 1] = function()
         local before = count(name)
@@ -175,9 +146,14 @@ local function step(run)
         nextStep()
     end
 end
-local function keys(text, name)
-    for c in text:gmatch(".") do
-        input("key " .. c, name)
+-- Keys by their X names, one a step; after runs once the last is heard.
+local function keys(name, names, after)
+    local list = {}
+    for key in names:gmatch("%S+") do
+        list[#list + 1] = key
+    end
+    for i, key in ipairs(list) do
+        input("key " .. key, name, i == #list and after or nil)
     end
 end
 
@@ -189,28 +165,23 @@ scenario.waitFor("name field tapped as the game starts", function() return count
     nextStep()
 end)
 
-keys("pilot", "name field")
-input("key BackSpace", "name field")
-input("key Return", "name field", function()
+keys("name field", "p i l o t BackSpace Return", function()
     scenario.check("name field typed", "events %s; text %s", events("name field"), field:getString())
 end)
 
 input("tap 125 82", "plain box")
-keys("kitx", "plain box")
-input("key BackSpace", "plain box")
-input("key e", "plain box", function()
+keys("plain box", "k i t x BackSpace e", function()
     scenario.screenshot("typing")
 end)
-input("key Return", "plain box", function()
+keys("plain box", "Return", function()
     scenario.check("plain box typed", "events %s; text %s", events("plain box"), plain:getText())
 end)
 
 input("tap 355 82", "secure box")
-keys("4321", "secure box", nil)
-step(function()
+keys("secure box", "4 3 2 1", function()
     scenario.screenshot("secure")
 end)
-input("key Return", "secure box", function()
+keys("secure box", "Return", function()
     scenario.check("secure box typed", "events %s; text %s", events("secure box"), secure:getText())
 end)
 
