@@ -23,6 +23,11 @@ as "service.py DIR" before kite-app and writes NAME=VALUE lines, then an
 empty line: the environment it gives kite-app (ports, settings files).
 When kite-app has ended its standard input is closed; the lines it writes
 then are check lines of its own, seen after the scenario's results.
+
+An area may keep an options.txt beside its bundle: more kite-app options,
+separated by white space, added to every run (--window: the game draws into
+an X11 window on the DISPLAY its service gives, and takes that window's
+input).
 """
 import argparse
 import os
@@ -144,6 +149,11 @@ def prepare_bundle(area, bundle):
     subprocess.run([sys.executable, os.path.join(area, "make_assets.py"), res], check=True)
 
 
+def read_options(area):
+    path = os.path.join(area, "options.txt")
+    return open(path).read().split() if os.path.exists(path) else []
+
+
 def start_service(area, work):
     """(the service's process, the environment it gives kite-app), or
     (None, {}) for an area without one."""
@@ -193,6 +203,7 @@ def main():
     service, environment = start_service(area, work)
     started = time.monotonic()
     command = [args.app, "--bundle", bundle, "--documents", documents, "--frames", str(FRAME_LIMIT), "--fixed-dt"]
+    command += read_options(area)
     output = ""
     try:
         # A scenario that leaves "restart" in its documents is started again,

@@ -71,6 +71,54 @@ function scenario.waitFor(what, done, run, seconds)
     table.insert(waits, { done = done, run = run, what = what, deadline = os.time() + (seconds or 30) })
 end
 
+-- A node's position, "x,y" to a tenth of a point.
+function scenario.position(node)
+    return scenario.round(node:getPositionX(), 1) .. "," .. scenario.round(node:getPositionY(), 1)
+end
+
+-- Steps run one after the other: the list it answers takes them in order
+-- (or at its front, to run next); each step calls nextStep once it is done
+-- (at once, or from a wait), which runs the one after.
+function scenario.queue()
+    local steps = {}
+    local function nextStep()
+        local step = table.remove(steps, 1)
+        if step then
+            step()
+        end
+    end
+    return steps, nextStep
+end
+
+-- What a scenario's widgets hear: heard[name] lists the events recorded
+-- under that name in the order heard, a run of one event kept once with its
+-- count. record(name) starts the name's list (empty) and answers the
+-- function that records an event into it; events(name) shows the list
+-- ("4x12,1"; "nothing" while empty).
+function scenario.recorder()
+    local heard = {}
+    local function record(name)
+        heard[name] = {}
+        return function(event)
+            local list = heard[name]
+            local last = list[#list]
+            if last and last.event == event then
+                last.count = last.count + 1
+            else
+                list[#list + 1] = { event = event, count = 1 }
+            end
+        end
+    end
+    local function events(name)
+        local parts = {}
+        for _, run in ipairs(heard[name]) do
+            parts[#parts + 1] = run.count > 1 and (run.event .. "x" .. run.count) or tostring(run.event)
+        end
+        return #parts > 0 and table.concat(parts, ",") or "nothing"
+    end
+    return heard, record, events
+end
+
 -- Saves this frame, once drawn, as "<name>.png" in the writable folder.
 -- One capture a frame: the engine answers only the last request of a frame.
 function scenario.screenshot(name)

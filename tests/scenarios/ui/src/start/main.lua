@@ -19,28 +19,7 @@ local FONT = "res/fonts/kite.ttf"
 local scene = kt.Scene:create()
 scene:addChild(kt.LayerColor:create({ r = 40, g = 40, b = 60, a = 255 }))
 
--- Each widget's events in the order heard; runs of one event shown once
--- with their count ("4x12").
-local heard = {}
-local function record(name)
-    heard[name] = {}
-    return function(event)
-        local list = heard[name]
-        local last = list[#list]
-        if last and last.event == event then
-            last.count = last.count + 1
-        else
-            list[#list + 1] = { event = event, count = 1 }
-        end
-    end
-end
-local function events(name)
-    local parts = {}
-    for _, run in ipairs(heard[name]) do
-        parts[#parts + 1] = run.count > 1 and (run.event .. "x" .. run.count) or tostring(run.event)
-    end
-    return #parts > 0 and table.concat(parts, ",") or "nothing"
-end
+local heard, record, events = scenario.recorder()
 
 local function label(text, x, y, size)
     local l = kt.Label:createWithTTF(text, FONT, size or 14)
@@ -141,22 +120,14 @@ director:runWithScene(scene)
 -- y is 320 - y. A swipe runs within one frame.
 local send, closeConsole = scenario.openConsole(47340)
 
-local function at(node)
-    return scenario.round(node:getPositionX(), 1) .. "," .. scenario.round(node:getPositionY(), 1)
-end
+local at = scenario.position
 local function inner(view)
     return at(view:getInnerContainer())
 end
 
 -- The steps one after the other: each sends its touch, waits until the
 -- widget has heard it, then writes its checks.
-local steps = {}
-local function nextStep()
-    local step = table.remove(steps, 1)
-    if step then
-        step()
-    end
-end
+local steps, nextStep = scenario.queue()
 local function touch(what, command, heardIt, after)
     steps[#steps + 1] = function()
         send(command)
