@@ -116,6 +116,21 @@ scene:addChild(pages)
 
 director:runWithScene(scene)
 
+-- A text field's renderer is a label, and a script may treat it as one.
+local fieldLabel = tolua.cast(ktui.TextField:create():getVirtualRenderer(), "kt.Label")
+scenario.check("text field renderer", "%s", tolua.type(fieldLabel))
+
+-- An HTML page given as a text is based in the bundle folder (the Linux
+-- view loads no page, and answers each with its base).
+local bundleRoot = kt.FileUtils:getInstance():fullPathForFilename("src/start/main.lua"):gsub("src/start/main%.lua$", "")
+local web = ktexp.WebView:create()
+local webBase
+web:setOnDidFailLoading(function(_, url) webBase = url end)
+web:loadHTMLString("<p>kite</p>", "")
+scenario.waitFor("web view base", function() return webBase ~= nil end, function()
+    scenario.check("web view base", "%s", webBase == bundleRoot and "the bundle folder" or webBase)
+end)
+
 -- Console positions are the view's pixels, from the top left: the scene's
 -- y is 320 - y. A swipe runs within one frame.
 local send, closeConsole = scenario.openConsole(47340)
