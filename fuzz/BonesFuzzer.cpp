@@ -127,7 +127,7 @@ bool isBonesFuzzModerate(const bones::Transform& t)
 }
 
 // Positions within 10^4, scales 0 or from 1/100 to 16, tween easings within
-// 4 and at most 16 bones an armature: sums and products of such numbers
+// 4 (or one of the named ones) and at most 16 bones an armature: sums and products of such numbers
 // stay far from the float range, so whatever is not finite is a fault.
 bool isBonesFuzzModerate(const bones::BonesData& skeleton)
 {
@@ -146,7 +146,9 @@ bool isBonesFuzzModerate(const bones::BonesData& skeleton)
             for (const bones::TransformTimeline* timeline : animation->timelineList)
                 for (const bones::Frame* frame : timeline->frameList) {
                     const auto* transformFrame = static_cast<const bones::TransformFrame*>(frame);
-                    if (!isBonesFuzzModerate(transformFrame->global) || std::fabs(transformFrame->tweenEasing) > 4.f || std::fabs(transformFrame->scaleOffset.x) > 4.f || std::fabs(transformFrame->scaleOffset.y) > 4.f)
+                    const float easing = transformFrame->tweenEasing;
+                    const bool namedEasing = easing == bones::TWEEN_EASING_AUTO || easing == bones::TWEEN_EASING_NONE || easing == bones::TWEEN_EASING_FROM_FRAMES;
+                    if (!isBonesFuzzModerate(transformFrame->global) || !(namedEasing || std::fabs(easing) <= 4.f) || std::fabs(transformFrame->scaleOffset.x) > 4.f || std::fabs(transformFrame->scaleOffset.y) > 4.f)
                         return false;
                 }
     }
@@ -185,8 +187,8 @@ void checkBonesFuzzPose(const bones::Armature& armature)
 }
 
 // Builds the document's first armatures (the first also with the second's
-// clips), plays each clip of each for a few frames, unloads the document
-// halfway and plays on.
+// clips), plays each clip of each for a few frames, then drops all but the
+// first and the borrower, unloads the document and plays on.
 void playBonesFuzzSkeleton(bones::BonesData* skeleton)
 {
     const bool moderate = isBonesFuzzModerate(*skeleton);
@@ -203,8 +205,13 @@ void playBonesFuzzSkeleton(bones::BonesData* skeleton)
     if (names.size() > 1)
         armatures.emplace_back(factory.buildArmature(names[0], std::string(), names[1], "fuzz", "fuzz"));
     for (size_t round = 0; round < 2; ++round) {
-        if (round == 1)
-            factory.removeBonesData("fuzz"); // the armatures keep what they play
+        if (round == 1) {
+            // The armature playing another's clips is then the only holder
+            // of those clips; every armature keeps what it plays.
+            for (size_t i = 1; i < names.size(); ++i)
+                armatures[i].reset();
+            factory.removeBonesData("fuzz");
+        }
         for (const auto& armature : armatures) {
             if (!armature)
                 continue;
