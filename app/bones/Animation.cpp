@@ -181,18 +181,22 @@ void Animation::advanceTime(float passedTime)
         return;
     const float scaled = passedTime * timeScale;
     bool fading = false;
-    // Read by index: a frame action may start a clip (appending a state) mid-walk.
-    for (size_t i = 0; i < animationStateList.size();) {
+    // Only the states running when the walk began: a frame action may start
+    // a clip mid-walk (appending a state), which first moves on the next
+    // advance, so a clip that starts itself again ends the advance.
+    size_t count = animationStateList.size();
+    for (size_t i = 0; i < count;) {
         AnimationState* state = animationStateList[i];
         if (state->advanceTime(scaled)) {
             removeState(state);
+            --count;
             continue;
         }
         if (state->fadeState != 2)
             fading = true;
         ++i;
     }
-    isFading = fading;
+    isFading = fading || count < animationStateList.size(); // a state started here fades in
 }
 
 bool Animation::hasAnimation(const std::string& animationName) const

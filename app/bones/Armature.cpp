@@ -150,6 +150,18 @@ void Armature::dispose()
     userData = nullptr;
     ArmatureData::release(armatureData);
     armatureData = nullptr;
+    ArmatureData::release(animationArmatureData);
+    animationArmatureData = nullptr;
+}
+
+void Armature::setAnimationArmatureData(ArmatureData* data)
+{
+    if (data)
+        data->retain();
+    ArmatureData::release(animationArmatureData);
+    animationArmatureData = data;
+    if (animation)
+        animation->setAnimationDataList(data ? data->animationDataList : std::vector<AnimationData*>());
 }
 
 Bone* Armature::getBone(const std::string& boneName) const

@@ -73,6 +73,9 @@ public:
     virtual void sortBones();
     // A frame of an animation's own timeline was entered.
     virtual void arriveAtFrame(Frame* frame, AnimationState* animationState, bool isCross);
+    // Plays the clips of data (this armature's own or another's), holding
+    // data until the clips change again or the armature is disposed.
+    void setAnimationArmatureData(ArmatureData* data);
 
     // Borrows an event of that type for animationState and queues it, when
     // the dispatcher listens for the type; null otherwise.
@@ -90,6 +93,7 @@ public:
     std::vector<Slot*> slots;
     std::vector<EventData*> eventQueue;
     ArmatureData* armatureData = nullptr;
+    ArmatureData* animationArmatureData = nullptr; // held: its clips are played
     Animation* animation = nullptr;
     IEventDispatcher* eventDispatcher = nullptr;
     void* display = nullptr;

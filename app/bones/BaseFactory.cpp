@@ -169,7 +169,7 @@ Armature* BaseFactory::buildArmature(const std::string& armatureName, const std:
     Armature* armature = generateArmature(armatureData);
     armature->name = armatureName;
     Animation* animation = armature->getAnimation();
-    animation->setAnimationDataList(animationArmatureData ? animationArmatureData->animationDataList : armatureData->animationDataList);
+    armature->setAnimationArmatureData(animationArmatureData ? animationArmatureData : armatureData);
     buildBones(armature, armatureData);
     if (skinData) {
         _building.push_back(armatureData);

@@ -33,6 +33,12 @@ void Transform::transformWith(const Transform& parent)
     const float oldY = y;
     x = a * oldX + c * oldY + tx;
     y = b * oldX + d * oldY + ty;
+    // A parent that flattens its space (a scale of 0, skews a quarter turn
+    // apart) has no inverse: the child collapses onto the parent's origin.
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        x = 0.f;
+        y = 0.f;
+    }
     skewX = normalizeAngle(skewX - parent.skewX);
     skewY = normalizeAngle(skewY - parent.skewY);
 }

@@ -15,8 +15,8 @@ public:
     void toMatrix(Matrix& out, bool keepScale) const;
     // Re-expresses this pose, given in the same space as parent, relative to
     // parent: position through the parent matrix's inverse, skews less the
-    // parent's (normalised), scales unchanged. A parent of zero scale gives
-    // non-finite positions.
+    // parent's (normalised), scales unchanged. Against a parent whose matrix
+    // has no inverse the position is the parent's origin, (0, 0).
     void transformWith(const Transform& parent);
 
     float x = 0.f;

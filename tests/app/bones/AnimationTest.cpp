@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/AppProcess.h"
 #include "tests/app/bones/BonesTestArmature.h"
 #include "tests/app/bones/BonesTestSkeleton.h"
 #include "tests/support/AllocationCounter.h"
@@ -12,6 +13,7 @@
 #include "app/bones/WorldClock.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace bones {
 namespace test {
@@ -160,6 +162,47 @@ TEST(AnimationTest, SteadyPlaybackAllocatesNothing)
     for (int frame = 0; frame < 600; ++frame)
         walker.armature->advanceTime(1.f / 60.f);
     EXPECT_EQ(0u, counter.count());
+}
+
+// In kite-app: a clip whose first frame starts the clip again restarts it
+// once an advance, each start moving from the next frame on, and the game's
+// frames go on (it used to advance the new start in the same advance, for
+// ever).
+TEST(AnimationAppTest, AClipStartingItselfAtItsFirstFrameRestartsOnceAFrame)
+{
+    kite::test::TempFolder bundle, documents;
+    bundle.write("res/bones/again/skeleton.xml", R"(<bones name="again" frameRate="10"><armature name="again">
+ <bone name="body"><transform x="0" y="0" skX="0" skY="0" scX="1" scY="1"/></bone>
+ <animation name="again" duration="4" loop="0" fadeInTime="0"><frame duration="4" action="again" event="start"/>
+  <timeline name="body"><frame duration="4"><transform x="0" y="0" skX="0" skY="0" scX="1" scY="1"/></frame></timeline></animation>
+</armature></bones>)");
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    bundle.write("src/start/main.lua", R"(
+local factory = bones.KiteFactory:getInstance()
+factory:loadBonesData("res/bones/again/skeleton.xml", "again")
+local node = factory:buildArmatureNode("again", "again")
+local scene = kt.Scene:create()
+scene:addChild(node)
+kt.Director:getInstance():runWithScene(scene)
+local starts, frames = 0, 0
+node:registerFrameEventHandler(function() starts = starts + 1 end)
+node:getAnimation():gotoAndPlay("again")
+scene:scheduleUpdateWithPriorityLua(function()
+    frames = frames + 1
+    if frames == 30 then
+        release_print(string.format("frames %d starts %d", frames, starts))
+    end
+end, 0)
+)");
+    kite::test::AppProcess app;
+    ASSERT_TRUE(app.start({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "32", "--fixed-dt"}));
+    ASSERT_EQ(0, app.finish(20000)) << app.out() << app.err();
+    const int line = kite::test::lineIndex(app.outLines(), "[LUA-print] frames 30 starts ");
+    ASSERT_GE(line, 0) << app.out();
+    // One start a frame, the first frame's perhaps not yet.
+    const int starts = std::atoi(app.outLines()[line].substr(app.outLines()[line].rfind(' ') + 1).c_str());
+    EXPECT_GE(starts, 29) << app.out();
+    EXPECT_LE(starts, 30) << app.out();
 }
 
 } // namespace test

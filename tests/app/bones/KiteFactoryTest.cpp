@@ -19,6 +19,7 @@
 #include "kite/2d/sprite/SpriteFrame.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/platform/FileUtils.h"
+#include "tests/app/AppProcess.h"
 #include "tests/support/GLTestFixture.h"
 #include "tests/support/LuaScriptFiles.h"
 #include "tests/support/TestGLView.h"
@@ -240,6 +241,50 @@ TEST_F(KiteFactoryTest, FilesAndFoldersLoadThroughTheSearchPaths)
     KiteFactory::parseXMLByDir("", skeleton, texture);
     EXPECT_EQ("/skeleton.xml", skeleton);
     EXPECT_EQ("/texture.xml", texture);
+}
+
+// In kite-app: an armature built with the clips of another document's
+// armature goes on walking by them after the game unloads that document.
+// Freed memory is overwritten (MALLOC_PERTURB_), so clips read after their
+// release show.
+TEST(KiteFactoryAppTest, ClipsOfUnloadedDataStayWithTheArmaturesPlayingThem)
+{
+    kite::test::TempFolder bundle, documents;
+    for (const char* file : {"skeleton.xml", "texture.xml", "texture.png"})
+        bundle.copy(std::string("res/bones/hero/") + file, kFactoryHero + file);
+    // The hero's bones and displays without clips of its own.
+    bundle.write("res/bones/statue/skeleton.xml", R"(<bones name="statue" frameRate="10"><armature name="statue">
+ <bone name="body"><transform x="0" y="0" skX="0" skY="0" scX="1" scY="1"/></bone>
+ <bone name="arm" parent="body"><transform x="4" y="-32" skX="0" skY="0" scX="1" scY="1"/></bone>
+ <skin name=""><slot name="body" parent="body" z="0"><display name="hero/body" type="image"><transform x="0" y="0" skX="0" skY="0" scX="1" scY="1"/></display></slot>
+ <slot name="arm" parent="arm" z="1"><display name="hero/arm" type="image"><transform x="0" y="0" skX="0" skY="0" scX="1" scY="1"/></display></slot></skin>
+</armature></bones>)");
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    bundle.write("src/start/main.lua", R"(
+local factory = bones.KiteFactory:getInstance()
+factory:loadDataByDir("res/bones/hero", "hero", "hero")
+factory:loadBonesData("res/bones/statue/skeleton.xml", "statue")
+local node = factory:buildArmatureNode("statue", "", "hero", "statue", "hero")
+local scene = kt.Scene:create()
+scene:addChild(node)
+kt.Director:getInstance():runWithScene(scene)
+node:getAnimation():gotoAndPlay("walk", 0)
+factory:unloadData("hero", "")
+local farthest, frames = 0, 0
+scene:scheduleUpdateWithPriorityLua(function()
+    frames = frames + 1
+    farthest = math.max(farthest, node:getKTSlot("body"):getKTDisplay():getPositionX())
+    if frames == 40 then
+        node:getAnimation():gotoAndPlay("walk", 0)
+    elseif frames == 60 then
+        release_print(string.format("walked %d %.1f %s", frames, farthest, table.concat(node:getAnimation():getAnimationList(), ",")))
+    end
+end, 0)
+)");
+    kite::test::AppRun run = kite::test::runApp({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "62", "--fixed-dt"}, {"MALLOC_PERTURB_=165"});
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    // The walk takes the body 40 to the right and back, twice.
+    EXPECT_GE(kite::test::lineIndex(run.lines, "[LUA-print] walked 60 40.0 walk"), 0) << run.out;
 }
 
 } // namespace
