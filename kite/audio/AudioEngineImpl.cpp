@@ -401,7 +401,9 @@ void AudioEngineImpl::update(float /*dt*/)
         if (entry.second->started()) {
             ALint state = 0;
             alGetSourcei(entry.second->source(), AL_SOURCE_STATE, &state);
-            if (state == AL_STOPPED) {
+            // A stream is over once its thread has queued the last block;
+            // stopped before that, it only ran dry and is refilled.
+            if (state == AL_STOPPED && (!entry.second->streaming() || entry.second->refillEnded())) {
                 finished.push_back(entry.first);
             }
         }

@@ -101,7 +101,10 @@ void AudioPlayer::rotateBufferThread(int offsetFrame)
     while (!_stopRefill) {
         ALint state = 0;
         alGetSourcei(_source, AL_SOURCE_STATE, &state);
-        if (state == AL_PLAYING) {
+        // A stopped source whose stream goes on has run dry (the mixer took
+        // the queue faster than this thread refilled it): refill and play on.
+        bool refilled = false;
+        if (state == AL_PLAYING || state == AL_STOPPED) {
             ALint processed = 0;
             alGetSourcei(_source, AL_BUFFERS_PROCESSED, &processed);
             for (; processed > 0 && !_stopRefill; --processed) {
@@ -128,7 +131,11 @@ void AudioPlayer::rotateBufferThread(int offsetFrame)
                 alBufferData(buffer, cache.alFormat(), block.data(), ALsizei(frames * uint32_t(cache.frameBytes())),
                              cache.sampleRate());
                 alSourceQueueBuffers(_source, 1, &buffer);
+                refilled = true;
             }
+        }
+        if (state == AL_STOPPED && refilled) {
+            alSourcePlay(_source);
         }
         if (_stopRefill) {
             break;

@@ -336,6 +336,28 @@ TEST_F(AudioEngineTest, StreamedFilePlaysThroughTheEngine)
     EXPECT_TRUE(finished.empty());
 }
 
+// A busy machine can keep the streaming thread off the processor until the
+// mixer has taken every queued block: the source stops, and the stream must
+// go on once refilled, not end there.
+TEST_F(AudioEngineTest, AStreamThatRunsDryPlaysOnOnceRefilled)
+{
+    std::string path = folder.wave("stream.wav", LoopbackAudio::kRate, 2, 270000);
+    int id = playAndWait(path);
+    recordFinish(id);
+    audio.render(LoopbackAudio::kRate); // a second at once: more than the queue holds
+    frame();
+    EXPECT_TRUE(finished.empty());
+    bool soundAgain = false;
+    for (int i = 0; i < 500 && !soundAgain; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        soundAgain = audio.render(441) > 0.1f;
+    }
+    EXPECT_TRUE(soundAgain);
+    frame();
+    EXPECT_TRUE(finished.empty());
+    AudioEngine::stop(id);
+}
+
 TEST(AudioEngineThreadPoolTest, GrowsForABurstAndKeepsItsThreads)
 {
     AudioEngineThreadPool pool;
