@@ -49,15 +49,6 @@ def arm():
     return vertices, indices
 
 
-def box_texture(x, y):
-    # Orange faces in a dark frame, a light square in one corner.
-    if x < 3 or y < 3 or x > 28 or y > 28:
-        return (70, 30, 10, 255)
-    if x < 12 and y < 12:
-        return (255, 240, 200, 255)
-    return (230, 140, 40, 255)
-
-
 def crate_texture(x, y):
     # Green planks across, darker seams between them.
     return (40, 110, 50, 255) if y % 8 in (0, 7) else (90, 190, 90, 255)
@@ -104,7 +95,8 @@ def main(res):
             {"id": "diffuse", "filename": "box.png", "type": "DIFFUSE", "wrapModeU": "REPEAT",
              "wrapModeV": "CLAMP"}]}],
         "nodes": [models.json_node(BOX_NODE)]}))
-    assets.write_png(os.path.join(folder, "box.png"), 32, 32, box_texture)
+    # Orange faces in a dark frame.
+    assets.write_png(os.path.join(folder, "box.png"), 32, 32, assets.framed(32, 32, (230, 140, 40), (70, 30, 10), 3))
 
     assets.write_text(os.path.join(folder, "crate.obj"), crate_obj())
     assets.write_text(os.path.join(folder, "crate.mtl"), "newmtl planks\nKd 1 1 1\nmap_Kd crate.png\n")
