@@ -196,7 +196,8 @@ public:
             scene->addChild(_arm);
             if (_player.load(arm)) {
                 const Animation3DData& data = _player.data();
-                _results.check("arm animation", fixed(data.totalTime) + " s, " + std::to_string(data.rotationKeys.size()) + " bones animated");
+                _results.check("arm animation", fixed(data.totalTime) + " s, "
+                                                    + std::to_string(data.rotationKeys.size()) + " bones animated");
             } else {
                 _results.check("arm animation", "not loaded");
             }
