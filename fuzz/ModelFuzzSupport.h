@@ -1,14 +1,23 @@
 #pragma once
 // What the model fuzz targets share: the input written to a file of a fixed
-// name in a folder made once a process (the readers take paths), and the
-// checks every accepted model must pass.
+// name in a folder made once a process (the readers take paths), the checks
+// every accepted model must pass, and a 3D sprite made from what the sprite's
+// own loading accepts, drawn once on a small headless surface.
 
 #include "kite/3d/Bundle3D.h"
+#include "kite/3d/Sprite3D.h"
+#include "kite/base/AutoreleasePool.h"
+#include "kite/base/Configuration.h"
+#include "kite/director/Director.h"
+#include "kite/platform/linux/EGLSurfaceContext.h"
+#include "kite/renderer/Renderer.h"
+#include "kite/renderer/TextureCache.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace kite {
 namespace fuzz {
@@ -62,7 +71,95 @@ inline void checkModelFuzzMeshes(const MeshDatas& meshes)
     }
 }
 
-// Loads a bundle the way a 3D sprite does, then its skin and animations.
+// Every blend index of a vertex that a part of the visible trees draws is
+// below the part's bone count; the parts of the bone trees draw without a
+// skin, so their meshes have none.
+inline void checkModelFuzzSkins(const MeshDatas& meshes, const NodeDatas& nodes)
+{
+    std::vector<std::pair<const NodeData*, size_t>> pending;
+    for (const NodeData* node : nodes.nodes)
+        pending.emplace_back(node, 1);
+    for (const NodeData* node : nodes.skeleton)
+        pending.emplace_back(node, 0);
+    while (!pending.empty()) {
+        const auto [node, visible] = pending.back();
+        pending.pop_back();
+        if (!node)
+            continue;
+        for (const NodeData* child : node->children)
+            pending.emplace_back(child, visible);
+        for (const ModelData* part : node->parts) {
+            const size_t bones = visible ? part->boneNames.size() : 0;
+            for (const MeshData* mesh : meshes.meshDatas) {
+                size_t offset = 0, size = 0;
+                for (const MeshVertexAttrib& attribute : mesh->attributes) {
+                    if (attribute.semantic == MODEL_ATTRIB_BLEND_INDEX) {
+                        size = static_cast<size_t>(attribute.size);
+                        break;
+                    }
+                    offset += static_cast<size_t>(attribute.size);
+                }
+                const size_t stride = static_cast<size_t>(mesh->getPerVertexSize() / 4);
+                for (size_t i = 0; size && i < mesh->partIndices.size(); ++i) {
+                    if ((i < mesh->partIds.size() ? mesh->partIds[i] : std::string()) != part->meshPartId)
+                        continue;
+                    for (uint16_t vertex : mesh->partIndices[i]) {
+                        for (size_t c = 0; c < size; ++c) {
+                            const float bone = mesh->vertices[stride * vertex + offset + c];
+                            if (!(bone >= 0.0f && bone < static_cast<float>(bones)))
+                                abort();
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A sprite made from records, as a 3D sprite makes itself from a file.
+struct ModelFuzzSprite : Sprite3D
+{
+    static ModelFuzzSprite* make(const NodeDatas& nodes, const MeshDatas& meshes, const MaterialDatas& materials)
+    {
+        auto* sprite = new ModelFuzzSprite();
+        sprite->init();
+        sprite->autorelease();
+        sprite->initFrom(nodes, meshes, materials);
+        return sprite;
+    }
+};
+
+// What the sprite's own loading accepts must hold, and becomes a sprite
+// drawn once on a 16 x 16 surface (made once a process); what the sprite
+// made is released before the next input.
+inline void drawModelFuzzSprite(const std::string& path)
+{
+    static EGLSurfaceContext* context = [] {
+        auto* c = new EGLSurfaceContext();
+        if (!c->initPbuffer(16, 16))
+            abort();
+        Configuration::getInstance()->gatherGPUInfo();
+        Director::getInstance()->getRenderer()->initGLView();
+        return c;
+    }();
+    (void)context;
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    NodeDatas nodes;
+    MeshDatas meshes;
+    MaterialDatas materials;
+    if (Sprite3D::loadFromFile(path, &nodes, &meshes, &materials)) {
+        checkModelFuzzMeshes(meshes);
+        checkModelFuzzSkins(meshes, nodes);
+        ModelFuzzSprite* sprite = ModelFuzzSprite::make(nodes, meshes, materials);
+        sprite->visit(renderer, Mat4::IDENTITY, Node::VISIT_TRANSFORM_DIRTY);
+        renderer->render();
+    }
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    Director::getInstance()->getTextureCache()->removeAllTextures();
+}
+
+// Loads a bundle the way a 3D sprite does, then its skin and animations,
+// then draws the sprite it makes.
 inline void readModelFuzzBundle(const std::string& path)
 {
     Bundle3D* bundle = Bundle3D::createBundle();
@@ -83,6 +180,7 @@ inline void readModelFuzzBundle(const std::string& path)
         bundle->loadAnimationData("bend", &animation);
     }
     Bundle3D::destroyBundle(bundle);
+    drawModelFuzzSprite(path);
 }
 
 } // namespace fuzz

@@ -8,7 +8,8 @@ gives the same bytes, so the files can be checked against a fresh run.
 Files: cube.obj with cube.mtl; cube.c3b (version 0.5) and cube.c3t (0.5);
 strip.c3b and strip.c3t (0.6: meshes, materials, nodes, an animation);
 strip_old.c3b (0.2) and strip_old.c3t (the array version) whose nodes come
-from their skin sections.
+from their skin sections; strip_stray.c3b and strip_stray.c3t, the strip
+whose top row names a third bone its skin of two lacks.
 """
 
 import json
@@ -53,15 +54,16 @@ STRIP_ATTRIBUTES = CUBE_ATTRIBUTES + [(4, "VERTEX_ATTRIB_BLEND_WEIGHT"), (4, "VE
 STRIP_OLD_USAGES = [0, 3, 2, 4, 5]
 
 
-def strip():
+def strip(top_bone=1.0):
     """Three rows of two vertices along y, bent by bone 0 (root, y = 0) and
-    bone 1 (tip, y = 1); 16 floats a vertex, four triangles."""
+    bone 1 (tip, y = 1); 16 floats a vertex, four triangles. The top row's
+    second bone is top_bone."""
     weights = [(1.0, 0.0), (0.5, 0.5), (0.0, 1.0)]
     vertices = []
     for row in range(3):
         for column in range(2):
             vertices += [float(column), float(row), 0.0, 0.0, 0.0, 1.0, float(column), row / 2.0]
-            vertices += [weights[row][0], weights[row][1], 0.0, 0.0, 0.0, 1.0, 0.0, 0.0]
+            vertices += [weights[row][0], weights[row][1], 0.0, 0.0, 0.0, top_bone if row == 2 else 1.0, 0.0, 0.0]
     indices = [0, 1, 3, 0, 3, 2, 2, 3, 5, 2, 5, 4]
     return vertices, indices
 
@@ -163,9 +165,10 @@ def skin_section():
     return data
 
 
-def animation_section(name):
-    data = text(name) + f32s([1.0]) + u32(len(STRIP_ANIMATION))
-    for bone, keys in sorted(STRIP_ANIMATION.items()):
+def animation_section(name, animation=STRIP_ANIMATION, length=1.0):
+    """animation: bone: [(time, rotation x y z w, scale, translation)]."""
+    data = text(name) + f32s([length]) + u32(len(animation))
+    for bone, keys in sorted(animation.items()):
         data += text(bone) + u32(len(keys))
         for time, rotation, scale, move in keys:
             data += f32s([time]) + u8(7) + f32s(rotation) + f32s(scale) + f32s(move)
@@ -264,23 +267,25 @@ def fixtures():
     strip_vertices, strip_indices = strip()
     skeleton, visible = strip_nodes()
     strip_materials = [("strip_mat", [("diffuse", "strip.png", "DIFFUSE"), ("alpha", "strip_a.png", "TRANSPARENCY")])]
-    files["strip.c3b"] = bundle(0, 6, [
-        ("strip_mesh", 34, mesh_section(strip_vertices, STRIP_ATTRIBUTES, [("strip_part", strip_indices)], True)),
-        ("strip_mat", 16, material_section(strip_materials)),
-        ("strip_nodes", 2, u32(2) + node_record(skeleton) + node_record(visible)),
-        ("bendanimation", 3, animation_section("bend")),
-    ])
-    files["strip.c3t"] = dump_json({
-        "version": "0.6", "id": "strip",
-        "meshes": [{"attributes": json_attributes(STRIP_ATTRIBUTES), "vertices": strip_vertices,
-                    "parts": [{"id": "strip_part", "type": "TRIANGLES", "indices": strip_indices,
-                               "aabb": box(strip_vertices, 16, strip_indices)}]}],
-        "materials": [{"id": "strip_mat", "textures": [
-            {"id": "diffuse", "filename": "strip.png", "type": "DIFFUSE", "wrapModeU": "REPEAT", "wrapModeV": "CLAMP"},
-            {"id": "alpha", "filename": "strip_a.png", "type": "TRANSPARENCY", "wrapModeU": "REPEAT",
-             "wrapModeV": "CLAMP"}]}],
-        "nodes": [json_node(skeleton), json_node(visible)],
-        "animations": [json_animation("bend")]})
+    for name, vertices in (("strip", strip_vertices), ("strip_stray", strip(top_bone=2.0)[0])):
+        files[name + ".c3b"] = bundle(0, 6, [
+            ("strip_mesh", 34, mesh_section(vertices, STRIP_ATTRIBUTES, [("strip_part", strip_indices)], True)),
+            ("strip_mat", 16, material_section(strip_materials)),
+            ("strip_nodes", 2, u32(2) + node_record(skeleton) + node_record(visible)),
+            ("bendanimation", 3, animation_section("bend")),
+        ])
+        files[name + ".c3t"] = dump_json({
+            "version": "0.6", "id": "strip",
+            "meshes": [{"attributes": json_attributes(STRIP_ATTRIBUTES), "vertices": vertices,
+                        "parts": [{"id": "strip_part", "type": "TRIANGLES", "indices": strip_indices,
+                                   "aabb": box(vertices, 16, strip_indices)}]}],
+            "materials": [{"id": "strip_mat", "textures": [
+                {"id": "diffuse", "filename": "strip.png", "type": "DIFFUSE", "wrapModeU": "REPEAT",
+                 "wrapModeV": "CLAMP"},
+                {"id": "alpha", "filename": "strip_a.png", "type": "TRANSPARENCY", "wrapModeU": "REPEAT",
+                 "wrapModeV": "CLAMP"}]}],
+            "nodes": [json_node(skeleton), json_node(visible)],
+            "animations": [json_animation("bend")]})
 
     old_mesh = u32(len(STRIP_ATTRIBUTES))
     for usage, (size, _) in zip(STRIP_OLD_USAGES, STRIP_ATTRIBUTES):

@@ -24,7 +24,10 @@ def main(argv):
                                if os.path.exists(os.path.join(SCENARIOS, n, "make_assets.py")))
     failed = []
     for area in areas:
-        status = subprocess.call([sys.executable, os.path.join(SCENARIOS, "run_scenario.py"), "--app", app,
+        # An area with a native scenario program runs it in kite-app's place.
+        program = os.path.join(build, "tests", "scenarios", "kite-scenario-" + area)
+        runs = program if os.path.isdir(os.path.join(SCENARIOS, area, "program")) else app
+        status = subprocess.call([sys.executable, os.path.join(SCENARIOS, "run_scenario.py"), "--app", runs,
                                   "--area", os.path.join(SCENARIOS, area),
                                   "--work", os.path.join(build, "tests", "scenarios", area), "--update-references"])
         if status != 0:

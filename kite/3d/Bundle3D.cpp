@@ -265,6 +265,70 @@ bool Bundle3D::checkIndices(const MeshData& mesh) const
     return true;
 }
 
+bool Bundle3D::checkBlendIndices(const MeshDatas& meshdatas, const NodeDatas& nodedatas) const
+{
+    // Every model part with the bone count it is drawn with: the parts of
+    // the visible trees have their skins, the parts of the bone trees are
+    // drawn on attach nodes without one.
+    std::vector<std::pair<const ModelData*, size_t>> parts;
+    std::vector<std::pair<const NodeData*, bool>> pending;
+    for (const NodeData* node : nodedatas.nodes)
+        pending.emplace_back(node, true);
+    for (const NodeData* node : nodedatas.skeleton)
+        pending.emplace_back(node, false);
+    while (!pending.empty()) {
+        const auto [node, visible] = pending.back();
+        pending.pop_back();
+        if (!node)
+            continue;
+        for (const ModelData* part : node->parts) {
+            if (part)
+                parts.emplace_back(part, visible ? part->boneNames.size() : 0);
+        }
+        for (const NodeData* child : node->children)
+            pending.emplace_back(child, visible);
+    }
+
+    for (const MeshData* mesh : meshdatas.meshDatas) {
+        if (!mesh)
+            continue;
+        size_t offset = 0;
+        const MeshVertexAttrib* blendIndex = nullptr;
+        for (const MeshVertexAttrib& attribute : mesh->attributes) {
+            if (attribute.semantic == MODEL_ATTRIB_BLEND_INDEX) {
+                blendIndex = &attribute;
+                break;
+            }
+            offset += static_cast<size_t>(attribute.byteSize / 4);
+        }
+        const size_t stride = static_cast<size_t>(mesh->getPerVertexSize() / 4);
+        if (!blendIndex || stride == 0)
+            continue;
+        for (size_t i = 0; i < mesh->partIndices.size(); ++i) {
+            // A part without an id is the one of the old forms, named "" too.
+            const std::string& id = i < mesh->partIds.size() ? mesh->partIds[i] : std::string();
+            for (const auto& [part, bones] : parts) {
+                if (part->meshPartId != id)
+                    continue;
+                for (uint16_t vertex : mesh->partIndices[i]) {
+                    const size_t first = stride * vertex + offset;
+                    for (size_t c = 0; c < static_cast<size_t>(blendIndex->size) && first + c < mesh->vertices.size();
+                         ++c) {
+                        const float bone = mesh->vertices[first + c];
+                        if (bone >= 0.0f && bone < static_cast<float>(bones))
+                            continue;
+                        log("Bundle3D: a vertex of mesh part \"%s\" in %s names bone %g of a skin of %zu; the model is "
+                            "refused",
+                            escapeForLog(id).c_str(), loadedPath.c_str(), static_cast<double>(bone), bones);
+                        return false;
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}
+
 AABB Bundle3D::calculateAABB(const std::vector<float>& vertices, int stride, const std::vector<uint16_t>& indices)
 {
     AABB box;

@@ -6,8 +6,9 @@
 //
 // Outside data is checked before use: counts are held against the bytes or
 // array elements that carry them, section offsets against the file, index
-// lists against the vertices they point into, bone links against the bones
-// read, matrices and names against their limits. What does not hold is
+// lists against the vertices they point into, blend indices against the
+// bones of the skins that draw them, bone links against the bones read,
+// matrices and names against their limits. What does not hold is
 // refused or cut with one log line naming the file. Texture names join the
 // model's folder only when they stay inside it (no absolute path, no ".."
 // part); others are refused and leave the texture's file name empty.
@@ -68,6 +69,13 @@ public:
     // The box of the first three floats of every indexed vertex; indices
     // whose vertex does not fit in `vertices` are passed over.
     static AABB calculateAABB(const std::vector<float>& vertices, int stride, const std::vector<uint16_t>& indices);
+
+    // False (logged) when a vertex that a model part draws names a bone its
+    // skin lacks: every blend index must be below the part's bone count
+    // (none for the parts drawn without a skin: those of the bone trees and
+    // those without bones), or the skinning programs read palette rows no
+    // skin uploaded. Called once the meshes and the nodes are read.
+    bool checkBlendIndices(const MeshDatas& meshdatas, const NodeDatas& nodedatas) const;
 
     static unsigned int parseGLType(const std::string& str);
     static int parseGLProgramAttribute(const std::string& str);

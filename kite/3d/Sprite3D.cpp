@@ -188,7 +188,7 @@ bool Sprite3D::loadFromFile(const std::string& path, NodeDatas* nodedatas, MeshD
     Bundle3D* bundle = Bundle3D::createBundle();
     bool loaded = false;
     if (bundle->load(fullPath) && bundle->loadMeshDatas(*meshdatas) && bundle->loadMaterials(*materialdatas))
-        loaded = bundle->loadNodes(*nodedatas);
+        loaded = bundle->loadNodes(*nodedatas) && bundle->checkBlendIndices(*meshdatas, *nodedatas);
     Bundle3D::destroyBundle(bundle);
     return loaded;
 }

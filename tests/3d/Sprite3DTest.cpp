@@ -2,7 +2,8 @@
 // lit programs and darker, tinted pixels while a light of the running scene
 // matches the light mask), the skinned strip bending with its bone, the
 // cache sharing data per path, frustum culling, the transparency rules of
-// the global Z order, the dummy texture and attach nodes.
+// the global Z order, the dummy texture and attach nodes, and models whose
+// vertices name bones their skins lack refused.
 
 #include "kite/3d/Sprite3D.h"
 
@@ -234,6 +235,16 @@ TEST_F(Sprite3DTest, TheSkinnedStripBendsWithItsBone)
     EXPECT_EQ(black, pixelAt(0.5f, 1.8f));
     EXPECT_EQ(white, pixelAt(0.5f, 0.5f));
     EXPECT_EQ(white, pixelAt(-0.7f, 1.5f));
+}
+
+TEST_F(Sprite3DTest, AModelWhoseVerticesNameABoneItsSkinLacksIsRefused)
+{
+    // The stray strip's top row names bone 2 of a skin of two: drawn, it
+    // would follow palette rows that no skin uploaded.
+    for (const char* name : {"strip_stray.c3b", "strip_stray.c3t"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(nullptr, Sprite3D::create(kSprite3DTestData + name));
+    }
 }
 
 TEST_F(Sprite3DTest, TheCacheSharesDataPerPathText)

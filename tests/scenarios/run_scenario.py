@@ -28,6 +28,18 @@ An area may keep an options.txt beside its bundle: more kite-app options,
 separated by white space, added to every run (--window: the game draws into
 an X11 window on the DISPLAY its service gives, and takes that window's
 input).
+
+An area whose checks reach classes no script reaches (3D models) keeps a
+native scenario program in program/: kite-app's start-up with steps of its
+own, built by the tests tree as kite-scenario-AREA. --app then names that
+program; it takes kite-app's arguments and writes the same results.txt and
+screenshots.
+
+An area may run a bundle of the tree instead of one of its own: bundle.txt
+names its folder from the top of the tree. Its src/ is laid out with its
+start script kept as src/start/bundle_main.lua; the area's src/ adds a
+driver beside it (its own start script, which runs the bundle's), and its
+make_assets.py makes res/ with that bundle's tools.
 """
 import argparse
 import os
@@ -139,7 +151,16 @@ def compare_images(actual, reference, tolerance):
 
 def prepare_bundle(area, bundle):
     shutil.rmtree(bundle, ignore_errors=True)
-    shutil.copytree(os.path.join(area, "src"), os.path.join(bundle, "src"))
+    named = os.path.join(area, "bundle.txt")
+    if os.path.exists(named):
+        with open(named) as f:
+            source = os.path.join(HERE, "..", "..", f.read().strip())
+        shutil.copytree(os.path.join(source, "src"), os.path.join(bundle, "src"))
+        start = os.path.join(bundle, "src", "start")
+        os.rename(os.path.join(start, "main.lua"), os.path.join(start, "bundle_main.lua"))
+        shutil.copytree(os.path.join(area, "src"), os.path.join(bundle, "src"), dirs_exist_ok=True)
+    else:
+        shutil.copytree(os.path.join(area, "src"), os.path.join(bundle, "src"))
     common = os.path.join(HERE, "common")
     for name in sorted(os.listdir(common)):
         if name.endswith(".lua"):
@@ -197,6 +218,9 @@ def main():
     name = os.path.basename(area)
     bundle, documents = os.path.join(work, "bundle"), os.path.join(work, "documents")
 
+    if os.path.isdir(os.path.join(area, "program")) and os.path.basename(args.app) != "kite-scenario-" + name:
+        print("FAILED the area has a scenario program: --app names kite-scenario-%s, not %s" % (name, args.app))
+        return 1
     prepare_bundle(area, bundle)
     shutil.rmtree(documents, ignore_errors=True)
     os.makedirs(documents)

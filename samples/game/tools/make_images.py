@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Draws the sample game's images (res/images/*.png) from code, so the
 bundle holds nothing made elsewhere. Run from anywhere:
-    python3 samples/game/tools/make_images.py
+    python3 samples/game/tools/make_images.py [OUTPUT_FOLDER]
+(default: samples/game/res/images).
 """
 import math
 import os
 import struct
+import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -108,17 +110,17 @@ def button_pressed(x, y):
     return button(x, y, fill=(20, 60, 120))
 
 
-def main():
-    os.makedirs(OUT, exist_ok=True)
-    write_png(os.path.join(OUT, "kite.png"), 64, 64, kite)
-    write_png(os.path.join(OUT, "sky.png"), 32, 32, sky)
-    write_png(os.path.join(OUT, "sun.png"), 64, 64, sun)
-    write_png(os.path.join(OUT, "cloud.png"), 96, 48, cloud)
-    write_png(os.path.join(OUT, "star.png"), 24, 24, star)
-    write_png(os.path.join(OUT, "crate.png"), 16, 16, crate)
-    write_png(os.path.join(OUT, "button.png"), 96, 32, button)
-    write_png(os.path.join(OUT, "button-pressed.png"), 96, 32, button_pressed)
+def main(out=OUT):
+    os.makedirs(out, exist_ok=True)
+    write_png(os.path.join(out, "kite.png"), 64, 64, kite)
+    write_png(os.path.join(out, "sky.png"), 32, 32, sky)
+    write_png(os.path.join(out, "sun.png"), 64, 64, sun)
+    write_png(os.path.join(out, "cloud.png"), 96, 48, cloud)
+    write_png(os.path.join(out, "star.png"), 24, 24, star)
+    write_png(os.path.join(out, "crate.png"), 16, 16, crate)
+    write_png(os.path.join(out, "button.png"), 96, 32, button)
+    write_png(os.path.join(out, "button-pressed.png"), 96, 32, button_pressed)
 
 
 if __name__ == "__main__":
-    main()
+    main(*sys.argv[1:2])

@@ -2,11 +2,13 @@
 """Writes the sample game's sounds (res/sounds/*.wav) from code, byte for byte
 the same on every run: a short chime for a touch and a looping tune for the
 background. Run from anywhere:
-    python3 samples/game/tools/make_sounds.py
+    python3 samples/game/tools/make_sounds.py [OUTPUT_FOLDER]
+(default: samples/game/res/sounds).
 """
 import math
 import os
 import struct
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "res", "sounds")
@@ -48,11 +50,11 @@ def music():
     return out
 
 
-def main():
-    os.makedirs(OUT, exist_ok=True)
-    write_wave(os.path.join(OUT, "touch.wav"), touch())
-    write_wave(os.path.join(OUT, "music.wav"), music())
+def main(out=OUT):
+    os.makedirs(out, exist_ok=True)
+    write_wave(os.path.join(out, "touch.wav"), touch())
+    write_wave(os.path.join(out, "music.wav"), music())
 
 
 if __name__ == "__main__":
-    main()
+    main(*sys.argv[1:2])

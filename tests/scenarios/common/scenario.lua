@@ -137,7 +137,9 @@ end
 -- listens on the first free port of the thirty from firstPort and the
 -- scenario connects to it over loopback ("console listening" and "console
 -- connected" checks). Returns send(command), which writes one console line
--- (touch positions are the view's pixels from its top left), and close().
+-- (touch positions are the view's pixels from its top left), close(), and
+-- sendQueued(command), which also waits for the console's prompt after the
+-- line: the command is then queued, and runs as the next frame starts.
 function scenario.openConsole(firstPort)
     local console = director:getConsole()
     local port
@@ -151,10 +153,17 @@ function scenario.openConsole(firstPort)
     local connection = socket.tcp()
     connection:settimeout(5)
     scenario.check("console connected", "%s", tostring(port ~= nil and connection:connect("127.0.0.1", port) == 1))
+    -- The console greets a client with its prompt, and sends it again once
+    -- each line is taken.
+    local greeted = false
     return function(command)
         connection:send(command .. "\n")
     end, function()
         connection:close()
+    end, function(command)
+        greeted = greeted or connection:receive(2) == "> "
+        connection:send(command .. "\n")
+        return greeted and connection:receive(2) == "> "
     end
 end
 
