@@ -1,7 +1,12 @@
 // The sound-file decoders, wave and converting: whatever they accept gives a
-// size that fits the format's frames and bytes that can all be read.
+// size that fits the format's frames and bytes that can all be read. The
+// id-based engine's sound cache then decodes the same file on a silent
+// OpenAL device: the decoding ends, and whatever it keeps can all be read.
 
+#include "kite/audio/AudioCache.h"
 #include "kite/audio/CDOpenALSupport.h"
+
+#include <AL/alc.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -26,7 +31,43 @@ void check(void* data, int32_t size, int32_t format)
     free(data);
 }
 
+// The cache's outcome: a playable file has its PCM in one buffer, decoded to
+// its end, or its first blocks kept for the players to stream on from.
+void checkCache(const std::string& path)
+{
+    kite::experimental::AudioCache cache;
+    cache.setFullPath(path);
+    cache.readDataTask();
+    if (!cache.isReady())
+        return;
+    if (!cache.isStreamed()) {
+        if (cache.alBuffer() == 0 || cache.decodedBytes() != cache.pcmSize())
+            abort();
+        return;
+    }
+    volatile uint8_t sum = 0;
+    for (int i = 0; i < kite::experimental::AudioCache::kStreamBufferCount; ++i) {
+        const int32_t size = cache.streamBufferSize(i);
+        if (size < 0 || uint32_t(size) > cache.streamBytes() || size % cache.frameBytes() != 0)
+            abort();
+        for (int32_t b = 0; b < size; ++b)
+            sum += static_cast<uint8_t>(cache.streamBuffer(i)[b]);
+    }
+}
+
 } // namespace
+
+// A silent device and its context, current for the whole run: the cache
+// makes its buffer in the current context.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    ALCdevice* device = alcOpenDevice(nullptr);
+    ALCcontext* context = device ? alcCreateContext(device, nullptr) : nullptr;
+    if (!context || !alcMakeContextCurrent(context))
+        abort();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -39,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int32_t bytes = 0, format = 0, rate = 0;
         check(kite::CDloadWaveAudioData(path, &bytes, &format, &rate), bytes, format);
         check(kite::CDloadCafAudioData(path, &bytes, &format, &rate), bytes, format);
+        checkCache(path);
     }
     close(fd);
     return 0;

@@ -378,8 +378,11 @@ def parse(path, text):
                 raise DescriptionError(path, method.line, "check= and protected belong to an instance method "
                                        "with one candidate")
         if method.check:
-            if method.static or any(c.call == "new" or c.call.startswith("@") for c in method.candidates):
-                raise DescriptionError(path, method.line, "check= belongs to an instance method")
+            constructor = any(c.call == "new" for c in method.candidates)
+            if constructor and len(method.candidates) != 1:
+                raise DescriptionError(path, method.line, "check= belongs to a constructor with one candidate")
+            if (method.static and not constructor) or any(c.call.startswith("@") for c in method.candidates):
+                raise DescriptionError(path, method.line, "check= belongs to an instance method or a constructor")
         if method.unready:
             if method.static or any(c.call == "new" for c in method.candidates):
                 raise DescriptionError(path, method.line, "unready belongs to an instance method")
@@ -768,6 +771,9 @@ def emit_candidate_body(w, desc, cls, method, cand, argc_used, receiver):
         # The form whose conversions pass is the one meant: a failed check
         # raises the invalid-arguments error instead of trying the next form.
         overload_check = "%s(cobj%s)" % (method.check, "".join(", " + a for a in args))
+    elif method.check and cand.call == "new":
+        # Runs last: on the converted arguments of the object to be made.
+        conditions.append("%s(%s)" % (method.check, ", ".join(args)))
     elif method.check:
         # Runs last: on the receiver and the converted arguments.
         conditions.append("%s(cobj%s)" % (method.check, "".join(", " + a for a in args)))

@@ -42,4 +42,14 @@ int32_t ByteBuffer::size() const
     return int32_t(_ring->capacity());
 }
 
+bool byteBufferSizeAllowed(uint32_t size)
+{
+    return size <= kMaxByteBufferSize;
+}
+
+bool byteBufferSizeAllowed(const ByteBuffer*, uint32_t size)
+{
+    return byteBufferSizeAllowed(size);
+}
+
 } // namespace kite

@@ -29,4 +29,13 @@ private:
     std::unique_ptr<RingBuffer> _ring;
 };
 
+// The largest ring a script may ask for: the ring is native memory the Lua
+// collector does not count, and no game keeps more than a few strings.
+constexpr uint32_t kMaxByteBufferSize = 16u << 20;
+
+// The checks of the script's "new" and "init": the size is at most
+// kMaxByteBufferSize.
+bool byteBufferSizeAllowed(uint32_t size);
+bool byteBufferSizeAllowed(const ByteBuffer* buffer, uint32_t size);
+
 } // namespace kite

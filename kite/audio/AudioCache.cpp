@@ -4,6 +4,7 @@
 
 #include <AL/alc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -91,7 +92,8 @@ bool AudioCache::decode()
     _durationSeconds = float(double(file.frames()) / file.sampleRate());
 
     if (_pcmSize > kStreamingThreshold) {
-        _streamFrames = uint32_t(file.sampleRate() * kBlockSeconds);
+        // At least one frame a block, whatever the rate.
+        _streamFrames = std::max(1u, uint32_t(file.sampleRate() * kBlockSeconds));
         _streamBytes = _streamFrames * uint32_t(_frameBytes);
         for (int i = 0; i < kStreamBufferCount; ++i) {
             _streamBuffers[i] = static_cast<char*>(calloc(_streamBytes, 1));
@@ -117,7 +119,8 @@ bool AudioCache::decode()
         _alBuffer = 0;
         return false;
     }
-    uint32_t chunkFrames = uint32_t(3 * file.sampleRate() * kBlockSeconds);
+    // At least one frame a chunk: the loop below advances by chunks.
+    uint32_t chunkFrames = std::max(1u, uint32_t(3 * file.sampleRate() * kBlockSeconds));
     int64_t chunkBytes = int64_t(chunkFrames) * _frameBytes;
     if (chunkBytes > _pcmSize) {
         chunkFrames = uint32_t(file.frames());

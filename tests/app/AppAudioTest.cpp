@@ -73,5 +73,44 @@ TEST(AppAudio, SampleGameMusicReachesTheMix)
     EXPECT_GT(peak, 3000) << "the mix is silent";
 }
 
+// A wave of two frames a second decodes in whole frames: it plays, is
+// uncached while it plays, starts decoding again and the engine ends, which
+// waits for that decoding.
+TEST(AppAudio, AWaveOfTwoFramesASecondPlaysAndTheEngineEnds)
+{
+    TempFolder bundle, documents;
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    std::ifstream in(KITE_TEST_DATA_DIR "/audio/two_hertz.wav", std::ios::binary);
+    bundle.write("res/two_hertz.wav", std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    bundle.write("src/start/main.lua", R"(
+        local engine, name = ktexp.AudioEngine, 'res/two_hertz.wav'
+        local frame, id, ended = 0, nil, false
+        local function endEngine(why)
+            release_print(why)
+            engine:play2d(name)
+            engine['end'](engine)
+            release_print('engine ended')
+            ended = true
+        end
+        kt.Director:getInstance():getScheduler():scheduleScriptFunc(function()
+            frame = frame + 1
+            if ended then return end
+            if frame == 1 then
+                id = engine:play2d(name)
+            elseif engine:getState(id) == 1 then
+                engine:uncache(name)
+                endEngine('playing')
+            elseif frame == 200 then
+                endEngine('never played')
+            end
+        end, 0, false)
+    )");
+    AppProcess app;
+    ASSERT_TRUE(app.start({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "210", "--fixed-dt"},
+                          {"ALSOFT_DRIVERS=null"}));
+    EXPECT_EQ(0, app.finish(20000)) << app.out() << app.err();
+    EXPECT_NE(std::string::npos, app.out().find("[LUA-print] playing\n[LUA-print] engine ended\n")) << app.out();
+}
+
 } // namespace test
 } // namespace kite

@@ -82,6 +82,14 @@ public:
     // (at or below it when inclusive), once truncated. Tested once the
     // receiver is known.
     DeprecatedArguments& index(int lo, long limit, bool inclusive = false);
+    // The number at lo, which passed number(), is not above limit; expected
+    // names the range in the refusal.
+    DeprecatedArguments& atMost(int lo, lua_Number limit, const char* expected)
+    {
+        if (_ok && lua_tonumber(_L, lo) > limit)
+            refuse(lo, expected);
+        return *this;
+    }
 
     // Whether every test passed and nothing follows the argument before lo.
     bool passes(int lo)

@@ -30,6 +30,18 @@ std::string manualTextArgument(lua_State* L, int index)
     return std::string(text, length);
 }
 
+std::string quotedArgument(const std::string& text)
+{
+    const size_t kShown = 200;
+    if (text.size() <= kShown)
+        return "'" + text + "'";
+    size_t cut = kShown;
+    // Not inside a UTF-8 sequence: back up over continuation bytes.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80)
+        --cut;
+    return "'" + text.substr(0, cut) + "...' (" + std::to_string(text.size()) + " bytes)";
+}
+
 bool setClassCreate(lua_State* L, const char* luaType, lua_CFunction create)
 {
     const luaL_Reg functions[] = {{"create", create}, {nullptr, nullptr}};

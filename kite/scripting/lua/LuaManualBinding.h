@@ -26,6 +26,11 @@ bool setClassCreate(lua_State* L, const char* luaType, lua_CFunction create);
 // zeros kept); absent and values of any other kind read as "".
 std::string manualTextArgument(lua_State* L, int index);
 
+// An argument as a refusal quotes it: in single quotes, and a long one cut
+// to its first 200 bytes (at a character boundary) followed by "..." and its
+// length, so that a refusal stays a line whatever the script passed.
+std::string quotedArgument(const std::string& text);
+
 // The endings of the hand-written wrong-number texts.
 enum class ManualWrongNumberForm
 {

@@ -180,7 +180,13 @@ int tolua_Kite_KTArray_createWithArray00(lua_State* L)
 
 int tolua_Kite_KTArray_createWithCapacity00(lua_State* L)
 {
-    DeprecatedArguments(L, "createWithCapacity").classTable(kKTArray).number(2).check(3);
+    // Far above any array a script fills, far below what the memory holds.
+    constexpr long kMaxCapacity = 1L << 20;
+    DeprecatedArguments(L, "createWithCapacity")
+        .classTable(kKTArray)
+        .number(2)
+        .atMost(2, kMaxCapacity, "[capacity of at most 1048576]")
+        .check(3);
     pushDeprecatedArray(L, __Array::createWithCapacity(unsignedAt(L, 2)));
     return 1;
 }

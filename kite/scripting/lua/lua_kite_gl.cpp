@@ -207,6 +207,12 @@ int glScriptRefuseBelow(lua_State* L, const char* message, int index, uint64_t l
 
 const char kGLScriptMemoryRefusal[] = "number of elements the memory can hold";
 
+// The most elements a block copied from or into a table may have, and the
+// most vertices one draw call may name: far above any a game draws, far
+// below what would hold the frame (or the memory) for minutes.
+const uint64_t kGLScriptMaxCount = 1u << 24;
+const char kGLScriptCountRefusal[] = "number of at most 16777216";
+
 // The C value of a number argument for a GL parameter of type T.
 template <class T>
 struct GLScriptParam;
@@ -376,6 +382,8 @@ void glScriptCopyTable(lua_State* L, int index, T* block, size_t n)
 template <class T, class Use>
 int glScriptWithBlock(lua_State* L, const char* message, int countIndex, size_t n, int results, Use use)
 {
+    if (n > kGLScriptMaxCount)
+        return glScriptRefuse(L, message, countIndex, kGLScriptCountRefusal);
     bool made = false;
     {
         auto block = glScriptClearedBlock<T>(n);
@@ -503,7 +511,6 @@ KITE_GL_ROW(glDepthRangef)
 KITE_GL_ROW(glDetachShader)
 KITE_GL_ROW(glDisable)
 KITE_GL_ROW(glDisableVertexAttribArray)
-KITE_GL_ROW(glDrawArrays)
 KITE_GL_ROW(glEnable)
 KITE_GL_ROW(glEnableVertexAttribArray)
 KITE_GL_ROW(glFinish)
@@ -676,6 +683,32 @@ int glScriptDeleteName(lua_State* L, const char* message, void (*remove)(GLsizei
     return 0;
 }
 
+// The bytes of the buffer object named buffer (0 for none), read without
+// leaving it bound.
+uint64_t glScriptBufferBytes(GLenum target, GLenum binding, GLuint buffer)
+{
+    const GLint bound = glScriptInteger(binding);
+    glBindBuffer(target, buffer);
+    GLint bytes = 0;
+    glGetBufferParameteriv(target, GL_BUFFER_SIZE, &bytes);
+    glBindBuffer(target, static_cast<GLuint>(bound));
+    return bytes > 0 ? static_cast<uint64_t>(bytes) : 0;
+}
+
+uint64_t glScriptAttribTypeBytes(GLenum type)
+{
+    switch (type) {
+    case GL_BYTE:
+    case GL_UNSIGNED_BYTE:
+        return 1;
+    case GL_SHORT:
+    case GL_UNSIGNED_SHORT:
+        return 2;
+    default:
+        return 4;
+    }
+}
+
 template <class T>
 int glScriptDrawIndexBlock(lua_State* L, const char* message, GLenum mode, GLsizei count, GLenum type, size_t n)
 {
@@ -698,8 +731,13 @@ int tolua_Kite_glDrawElements00(lua_State* L)
         return 0;
     const GLint n = glScriptCountAt(L, kMessage, 4);
     if (n == 0) {
-        if (glScriptInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING) == 0)
+        const GLint buffer = glScriptInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING);
+        if (buffer == 0)
             return glScriptRefuse(L, kMessage, 4, "index count (no element array buffer is bound)");
+        const uint64_t indices = glScriptBufferBytes(GL_ELEMENT_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER_BINDING, static_cast<GLuint>(buffer))
+            / glScriptAttribTypeBytes(type);
+        if (count > 0 && static_cast<uint64_t>(count) > indices)
+            return glScriptRefuse(L, kMessage, 2, "number of indices the element array buffer holds");
         glDrawElements(mode, count, type, nullptr);
         return 0;
     }
@@ -710,6 +748,56 @@ int tolua_Kite_glDrawElements00(lua_State* L)
     if (type == GL_UNSIGNED_SHORT)
         return glScriptDrawIndexBlock<GLushort>(L, kMessage, mode, count, type, static_cast<size_t>(n));
     return glScriptDrawIndexBlock<GLuint>(L, kMessage, mode, count, type, static_cast<size_t>(n));
+}
+
+// The vertices every enabled array that reads a buffer object holds: the
+// fewest of them; UINT64_MAX when no enabled array reads one (arrays in
+// client memory are the engine's own, which draws through them).
+uint64_t glScriptVerticesInArrays()
+{
+    uint64_t fewest = UINT64_MAX;
+    const GLint attribs = glScriptInteger(GL_MAX_VERTEX_ATTRIBS);
+    for (GLint i = 0; i < attribs; ++i) {
+        const GLuint index = static_cast<GLuint>(i);
+        GLint enabled = 0, buffer = 0, size = 0, type = 0, stride = 0;
+        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+        if (!enabled || buffer == 0)
+            continue;
+        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
+        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_TYPE, &type);
+        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride);
+        void* pointer = nullptr;
+        glGetVertexAttribPointerv(index, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+        const uint64_t offset = reinterpret_cast<uintptr_t>(pointer);
+        const uint64_t element = static_cast<uint64_t>(size > 0 ? size : 0) * glScriptAttribTypeBytes(static_cast<GLenum>(type));
+        const uint64_t step = stride > 0 ? static_cast<uint64_t>(stride) : element;
+        const uint64_t bytes = glScriptBufferBytes(GL_ARRAY_BUFFER, GL_ARRAY_BUFFER_BINDING, static_cast<GLuint>(buffer));
+        const uint64_t held = bytes < offset + element || step == 0 ? 0 : (bytes - offset - element) / step + 1;
+        fewest = held < fewest ? held : fewest;
+    }
+    return fewest;
+}
+
+// drawArrays(mode, first, count): the vertices first to first + count - 1,
+// which every enabled array in a buffer object must hold. Negative numbers
+// are GL's to refuse.
+int tolua_Kite_glDrawArrays00(lua_State* L)
+{
+    static const char kMessage[] = "#ferror in function 'glDrawArrays'.";
+    using K = GLScriptArg;
+    glScriptRequireArguments(L, kMessage, {K::Number, K::Number, K::Number});
+    const GLenum mode = glScriptNameAt(L, 1);
+    const GLint first = glScriptIntAt(L, 2);
+    const GLsizei count = glScriptIntAt(L, 3);
+    if (count > 0 && first >= 0) {
+        if (static_cast<uint64_t>(count) > kGLScriptMaxCount)
+            return glScriptRefuse(L, kMessage, 3, kGLScriptCountRefusal);
+        if (static_cast<uint64_t>(first) + static_cast<uint64_t>(count) > glScriptVerticesInArrays())
+            return glScriptRefuse(L, kMessage, 3, "number of vertices the enabled arrays hold");
+    }
+    glDrawArrays(mode, first, count);
+    return 0;
 }
 
 using GLScriptActiveCall = void (*)(GLuint, GLuint, GLsizei, GLsizei*, GLint*, GLenum*, GLchar*);

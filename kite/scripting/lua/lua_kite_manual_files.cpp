@@ -119,7 +119,7 @@ bool insideWritableFolder(lua_State* L, FileUtils* files, const char* operation,
                                                  : mayBeFolder && folder == root;
         }
         if (!inside) {
-            lua_pushfstring(L, "%s: '%s' is outside the writable folder", operation, path.c_str());
+            lua_pushfstring(L, "%s: %s is outside the writable folder", operation, quotedArgument(path).c_str());
             return false;
         }
     }

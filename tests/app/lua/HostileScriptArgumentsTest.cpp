@@ -118,17 +118,96 @@ TEST(HostileScriptArguments, IntegersAndEnums)
 // Sizes and counts past any a game asks for.
 TEST(HostileScriptArguments, Sizes)
 {
-    expectHostileCases("", {
-                               // sizes
-                           });
+    const std::string newRefused = "false invalid arguments in function 'lua_kite_bytebuffer_ByteBuffer_constructor'";
+    const std::string initRefused = "false invalid arguments in function 'lua_kite_bytebuffer_ByteBuffer_init'";
+    const std::string capacityRefused = "false error in function 'createWithCapacity'. argument #2 is 'number'; "
+                                        "'[capacity of at most 1048576]' expected. ";
+    const std::string packRefused = "false MessagePack pack output would exceed 16777216 bytes.";
+    auto glRefused = [](const char* function, int argument, const char* expected) {
+        return std::string("false error in function '") + function + "'. argument #" + std::to_string(argument)
+            + " is 'number'; '" + expected + "' expected. ";
+    };
+    const char* const kTooMany = "number of at most 16777216";
+    // selfHolding(n): a table that holds itself n times. withArray(f): f runs
+    // with attribute 7 enabled on a buffer of three two-float vertices and
+    // an element array buffer of two short indices; the state is put back.
+    expectHostileCases(R"lua(
+        function selfHolding(n)
+            local t = {}
+            for i = 1, n do t[i] = t end
+            return t
+        end
+        function withArray(f)
+            local vertices, indices = gl._createBuffer(), gl._createBuffer()
+            gl._bindBuffer(0x8892, vertices)
+            gl.bufferData(0x8892, 6, {0, 0, 0, 0, 0, 0}, 0x88E4)
+            gl.vertexAttribPointer(7, 2, 0x1406, false, 0, 0)
+            gl.enableVertexAttribArray(7)
+            gl._bindBuffer(0x8893, indices)
+            gl.bufferData(0x8893, 1, {0}, 0x88E4)
+            local results = {pcall(f)}
+            gl.disableVertexAttribArray(7)
+            gl._bindBuffer(0x8892, 0)
+            gl._bindBuffer(0x8893, 0)
+            gl._deleteBuffer(vertices)
+            gl._deleteBuffer(indices)
+            if not results[1] then error(results[2], 0) end
+            return unpack(results, 2)
+        end
+    )lua",
+                       {
+                           // sizes
+                           {"ByteBuffer new 64", "return dAre.ByteBuffer:new(64):size()", "true 64"},
+                           {"ByteBuffer new 2^32", "return dAre.ByteBuffer:new(2^32)", newRefused},
+                           {"ByteBuffer new inf", "return dAre.ByteBuffer:new(1/0)", newRefused},
+                           {"ByteBuffer new 2^53", "return dAre.ByteBuffer:new(2^53)", newRefused},
+                           {"ByteBuffer new 1e308", "return dAre.ByteBuffer:new(1e308)", newRefused},
+                           {"ByteBuffer new '1e308'", "return dAre.ByteBuffer:new('1e308')", newRefused},
+                           {"ByteBuffer new 2^24 + 1", "return dAre.ByteBuffer:new(2^24 + 1)", newRefused},
+                           {"ByteBuffer init 2^32", "return dAre.ByteBuffer:new(64):init(2^32)", initRefused},
+                           {"KTArray capacity 10", "return KTArray:createWithCapacity(10):count()", "true 0"},
+                           {"KTArray capacity 2^31", "return KTArray:createWithCapacity(2^31)", capacityRefused},
+                           {"KTArray capacity inf", "return KTArray:createWithCapacity(1/0)", capacityRefused},
+                           {"cmsgpack self once", "return #cmsgpack.pack(selfHolding(1))", "true 17"},
+                           {"cmsgpack self 3 times", "return cmsgpack.pack(selfHolding(3))", packRefused},
+                           {"cmsgpack self 5 times", "return cmsgpack.pack(selfHolding(5))", packRefused},
+                           {"cmsgpack after refusals", "return #cmsgpack.pack({1, 2, {a = 'b'}})", "true 8"},
+                           {"gl drawArrays 2^31", "gl.drawArrays(0, 0, 2^31)", glRefused("glDrawArrays", 3, kTooMany)},
+                           {"gl drawArrays past the array",
+                            "return withArray(function() gl.drawArrays(0, 1, 3) end)",
+                            glRefused("glDrawArrays", 3, "number of vertices the enabled arrays hold")},
+                           {"gl drawElements past the buffer",
+                            "return withArray(function() gl.drawElements(0, 3, 0x1403, 0) end)",
+                            glRefused("glDrawElements", 2, "number of indices the element array buffer holds")},
+                           {"gl drawElements 2^31 indices", "gl.drawElements(0, 3, 0x1403, 2^31, {0, 1, 2})",
+                            glRefused("glDrawElements", 4, kTooMany)},
+                           {"gl bufferData 2^31", "gl.bufferData(0x8892, 2^31, {}, 0x88E4)",
+                            glRefused("glBufferData", 2, kTooMany)},
+                           {"gl readPixels 2^31", "gl.readPixels(0, 0, 1, 1, 0x1908, 0x1401, 2^31)",
+                            glRefused("glReadPixels", 7, kTooMany)},
+                       });
 }
 
 // Refusals that quote their argument quote a sane length of it.
 TEST(HostileScriptArguments, EchoedArguments)
 {
-    expectHostileCases("", {
-                               // echoed arguments
-                           });
+    // An argument past 200 bytes is quoted by its first 200 and its length.
+    const std::string as(200, 'a');
+    const std::string outside = " is outside the writable folder";
+    expectHostileCases("files = kt.FileUtils:getInstance() long = string.rep('a', 2^20)",
+                       {
+                           // echoed arguments
+                           {"removeFile short", "return files:removeFile('/etc/passwd')",
+                            "false kt.FileUtils:removeFile: '/etc/passwd'" + outside},
+                           {"removeFile 1 MiB", "return files:removeFile(long)",
+                            "false kt.FileUtils:removeFile: '" + as + "...' (1048576 bytes)" + outside},
+                           {"setWritablePath 1 MiB", "return files:setWritablePath(long)",
+                            "false kt.FileUtils:setWritablePath: '" + as + "...' (1048576 bytes)" + outside},
+                           {"renameFile 2 MiB", "return files:renameFile(long, long, 'b')",
+                            "false kt.FileUtils:renameFile: '" + as + "...' (2097152 bytes)" + outside},
+                           {"Image saveToFile 1 MiB", "return kt.Image:new():saveToFile('/' .. long)",
+                            "false kt.Image:saveToFile: '/" + as.substr(1) + "...' (1048577 bytes)" + outside},
+                       });
 }
 
 } // namespace test

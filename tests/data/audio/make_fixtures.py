@@ -67,3 +67,5 @@ write('data_past_end.wav', wave(sine(22050, 0.1, 1, 16), 22050, 1, 16, data_size
 write('short_fmt.wav', wave(sine(22050, 0.1, 1, 16), 22050, 1, 16, fmt_size=8))
 write('data_past_end.caf', caf(to_be16(sine(22050, 0.1, 1, 16)), 22050, 1, 16, data_size=1 << 40))
 write('not_audio.mp3', b'ID3 this is not a sound file\n')
+# Two frames a second: a decoding chunk of 0.3 seconds holds no whole frame.
+write('two_hertz.wav', wave(struct.pack('<4h', 0, 8000, 0, -8000), 2, 1, 16))

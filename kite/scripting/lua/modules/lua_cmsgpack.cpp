@@ -21,6 +21,11 @@ const int kSlotsPerEncodeLevel = 3;
 // Arrays and maps nested deeper than this are refused: every level is a
 // native frame and two Lua stack slots.
 const int kMaxDecodeDepth = 128;
+// The longest encoding pack writes. A table that holds itself (or shares
+// tables) is written out again at every level down to the depth limit, so
+// its encoding grows as the number of references to the power of that depth;
+// the walk stops here instead.
+const size_t kMaxPackBytes = size_t(16) << 20;
 
 const char* const kTooManyValues = "too many return values at once; use unpack_one or unpack_limit instead.";
 
@@ -33,7 +38,8 @@ struct mp_buf
     unsigned char* b;
     size_t len;
     size_t free;
-    bool failed; // an allocation failed; the bytes are incomplete
+    bool failed; // an allocation failed or the bytes grew too long; they are incomplete
+    bool tooLong; // the bytes would have grown past kMaxPackBytes
 };
 
 void mp_buf_init(mp_buf* buf, lua_State* L)
@@ -43,6 +49,7 @@ void mp_buf_init(mp_buf* buf, lua_State* L)
     buf->len = 0;
     buf->free = 0;
     buf->failed = false;
+    buf->tooLong = false;
 }
 
 void mp_buf_release(mp_buf* buf)
@@ -60,6 +67,11 @@ void mp_buf_append(mp_buf* buf, const unsigned char* s, size_t n)
 {
     if (buf->failed)
         return;
+    if (n > kMaxPackBytes - buf->len) {
+        buf->failed = true;
+        buf->tooLong = true;
+        return;
+    }
     if (buf->free < n) {
         if (n > (SIZE_MAX / 2) - buf->len) {
             buf->failed = true;
@@ -236,6 +248,11 @@ void mp_encode_lua_table_as_map(lua_State* L, mp_buf* buf, int index, size_t pai
 // Writes the value on the stack top and pops it.
 void mp_encode_lua_type(lua_State* L, mp_buf* buf, int depth)
 {
+    if (buf->failed) {
+        // Nothing more is written: the walk unwinds.
+        lua_pop(L, 1);
+        return;
+    }
     int type = lua_type(L, -1);
     if (type == LUA_TTABLE && depth >= kMaxEncodeDepth)
         type = LUA_TNIL;
@@ -286,7 +303,10 @@ int mp_pack(lua_State* L)
         mp_encode_lua_type(L, &buf, 0);
     }
     if (buf.failed) {
+        const bool tooLong = buf.tooLong;
         mp_buf_release(&buf);
+        if (tooLong)
+            return luaL_error(L, "MessagePack pack output would exceed %d bytes.", int(kMaxPackBytes));
         return luaL_error(L, "not enough memory");
     }
     lua_pushlstring(L, reinterpret_cast<const char*>(buf.b), buf.len);
