@@ -1,5 +1,6 @@
 #include "kite/network/HttpCookie.h"
 
+#include <arpa/inet.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -36,11 +37,21 @@ std::string lower(std::string text)
     return text;
 }
 
+// An IP address, in any form the resolver reads as one, or a bracketed IPv6
+// address. Such a host has no parent domains: its cookies are its own.
+bool isAddress(const std::string& host)
+{
+    in_addr address;
+    return (!host.empty() && host[0] == '[') || inet_aton(host.c_str(), &address) != 0;
+}
+
+// host is the domain, or lies below it on a label boundary when tailmatch;
+// an address lies below nothing.
 bool domainMatches(const std::string& host, const std::string& domain, bool tailmatch)
 {
     if (host == domain)
         return true;
-    return tailmatch && host.size() > domain.size()
+    return tailmatch && !isAddress(host) && host.size() > domain.size()
         && host.compare(host.size() - domain.size(), domain.size(), domain) == 0
         && host[host.size() - domain.size() - 1] == '.';
 }
@@ -190,10 +201,13 @@ bool HttpCookie::addSetCookie(const std::string& url, const std::string& headerV
             if (domain[0] == '.')
                 domain.erase(0, 1);
             // A server sets cookies for its own domain only, never for a
-            // whole top-level domain ("com").
+            // whole top-level domain ("com"). An address may name only
+            // itself, which keeps the cookie its own.
             if (domain.empty() || domain.find('.') == std::string::npos || !domainMatches(parts.host, domain, true)
                 || domain.find_first_of("\t\r\n") != std::string::npos)
                 return false;
+            if (domain == parts.host && isAddress(domain))
+                continue;
             cookie.domain = domain;
             cookie.tailmatch = true;
         } else if (key == "path" && !value.empty() && value[0] == '/') {
