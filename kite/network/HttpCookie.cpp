@@ -1,6 +1,5 @@
 #include "kite/network/HttpCookie.h"
 
-#include <arpa/inet.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -37,12 +36,24 @@ std::string lower(std::string text)
     return text;
 }
 
-// An IP address, in any form the resolver reads as one, or a bracketed IPv6
-// address. Such a host has no parent domains: its cookies are its own.
+// An IP address: a bracketed IPv6 address, or a host whose last label is a
+// number (decimal, or hexadecimal after "0x"), which resolvers read as an
+// IPv4 address. Such a host has no parent domains: its cookies are its own.
 bool isAddress(const std::string& host)
 {
-    in_addr address;
-    return (!host.empty() && host[0] == '[') || inet_aton(host.c_str(), &address) != 0;
+    if (!host.empty() && host[0] == '[')
+        return true;
+    const size_t dot = host.rfind('.');
+    const std::string label = host.substr(dot == std::string::npos ? 0 : dot + 1);
+    const bool hex = label.size() > 2 && label[0] == '0' && (label[1] == 'x' || label[1] == 'X');
+    if (label.empty())
+        return false;
+    for (size_t i = hex ? 2 : 0; i < label.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(label[i]);
+        if (!(hex ? std::isxdigit(c) : std::isdigit(c)))
+            return false;
+    }
+    return true;
 }
 
 // host is the domain, or lies below it on a label boundary when tailmatch;
