@@ -60,6 +60,15 @@ struct DownloaderRecorder
     bool batchDone = false;
     bool singleDone = false;
 
+    // The error code of each custom id that failed.
+    std::map<std::string, Downloader::ErrorCode> failedCodes() const
+    {
+        std::map<std::string, Downloader::ErrorCode> failed;
+        for (const Downloader::Error& error : errors)
+            failed[error.customId] = error.code;
+        return failed;
+    }
+
     void attach(Downloader* downloader, const std::string& batchId = "batch")
     {
         downloader->onSuccess = [this, batchId](const std::string& url, const std::string& path, const std::string& id) {
@@ -268,9 +277,7 @@ TEST_F(DownloaderTest, FailedFilesAreReportedAndNeverPutInPlace)
     units["upper"].md5 = upperMd5;
     runBatch(units);
 
-    std::map<std::string, Downloader::ErrorCode> failed;
-    for (const Downloader::Error& error : _recorder.errors)
-        failed[error.customId] = error.code;
+    const std::map<std::string, Downloader::ErrorCode> failed = _recorder.failedCodes();
     const std::map<std::string, Downloader::ErrorCode> expected = {
         {"missing.bin", Downloader::ErrorCode::NETWORK},
         {"wrong.bin", Downloader::ErrorCode::MD5_MISMATCH},
@@ -307,9 +314,7 @@ TEST_F(DownloaderTest, LinksInTheStorageFolderAreNotFollowed)
     _downloader->setStorageFolder(_storage);
     runBatch(units);
 
-    std::map<std::string, Downloader::ErrorCode> failed;
-    for (const Downloader::Error& error : _recorder.errors)
-        failed[error.customId] = error.code;
+    const std::map<std::string, Downloader::ErrorCode> failed = _recorder.failedCodes();
     const std::map<std::string, Downloader::ErrorCode> expected = {
         {"temp.bin", Downloader::ErrorCode::CREATE_FILE},
         {"folder.bin", Downloader::ErrorCode::CREATE_FILE},
