@@ -36,11 +36,33 @@ std::string lower(std::string text)
     return text;
 }
 
+// An IP address: a bracketed IPv6 address, or a host whose last label is a
+// number (decimal, or hexadecimal after "0x"), which resolvers read as an
+// IPv4 address. Such a host has no parent domains: its cookies are its own.
+bool isAddress(const std::string& host)
+{
+    if (!host.empty() && host[0] == '[')
+        return true;
+    const size_t dot = host.rfind('.');
+    const std::string label = host.substr(dot == std::string::npos ? 0 : dot + 1);
+    const bool hex = label.size() > 2 && label[0] == '0' && (label[1] == 'x' || label[1] == 'X');
+    if (label.empty())
+        return false;
+    for (size_t i = hex ? 2 : 0; i < label.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(label[i]);
+        if (!(hex ? std::isxdigit(c) : std::isdigit(c)))
+            return false;
+    }
+    return true;
+}
+
+// host is the domain, or lies below it on a label boundary when tailmatch;
+// an address lies below nothing.
 bool domainMatches(const std::string& host, const std::string& domain, bool tailmatch)
 {
     if (host == domain)
         return true;
-    return tailmatch && host.size() > domain.size()
+    return tailmatch && !isAddress(host) && host.size() > domain.size()
         && host.compare(host.size() - domain.size(), domain.size(), domain) == 0
         && host[host.size() - domain.size() - 1] == '.';
 }
@@ -190,10 +212,13 @@ bool HttpCookie::addSetCookie(const std::string& url, const std::string& headerV
             if (domain[0] == '.')
                 domain.erase(0, 1);
             // A server sets cookies for its own domain only, never for a
-            // whole top-level domain ("com").
+            // whole top-level domain ("com"). An address may name only
+            // itself, which keeps the cookie its own.
             if (domain.empty() || domain.find('.') == std::string::npos || !domainMatches(parts.host, domain, true)
                 || domain.find_first_of("\t\r\n") != std::string::npos)
                 return false;
+            if (domain == parts.host && isAddress(domain))
+                continue;
             cookie.domain = domain;
             cookie.tailmatch = true;
         } else if (key == "path" && !value.empty() && value[0] == '/') {

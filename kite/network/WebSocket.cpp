@@ -274,6 +274,12 @@ void WebSocket::onTransportClosed()
         reportFailure();
 }
 
+void WebSocket::onTransportFailed(const char* reason)
+{
+    log("WebSocket: %s from %s; the connection is failed", reason, _host.c_str());
+    reportFailure();
+}
+
 void WebSocket::onTransportGone()
 {
     _established = false;

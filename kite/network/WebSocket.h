@@ -133,6 +133,7 @@ private:
     void onTransportConnectFailed(const char* reason) override;
     void onTransportOpened() override;
     void onTransportClosed() override;
+    void onTransportFailed(const char* reason) override;
     void onTransportGone() override;
     bool onTransportReceived(const char* bytes, size_t length, size_t remaining, bool binary) override;
     bool onTransportWritable() override;

@@ -53,6 +53,16 @@ public:
     // opened, and the open does not wait should the name change in between.
     static FILE* openRegularFile(const std::string& path, const char* mode, int64_t* size);
 
+    // Opens a file to write with the given fopen mode ("wb" or "ab"), made
+    // (mode 0644 before the umask) when missing. A symbolic link in its place
+    // is refused (ELOOP), never followed, and so is anything but a regular
+    // file of one name (EINVAL): the bytes go to no other file.
+    static FILE* openOwnFile(const std::string& path, const char* mode);
+
+    // A part of path below folder (path starts with it), the last part
+    // included, is a symbolic link. False when path lies outside folder.
+    static bool hasLinkBelow(const std::string& folder, const std::string& path);
+
     // Makes one folder with the given mode (before the umask). False when it
     // cannot be made, EEXIST when something is already there.
     static bool makeFolder(const std::string& path, unsigned mode);

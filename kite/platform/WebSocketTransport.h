@@ -35,6 +35,9 @@ public:
         virtual void onTransportOpened() = 0;
         // The connection was closed, by the server or the library.
         virtual void onTransportClosed() = 0;
+        // The server broke the protocol (reason says how): the connection is
+        // failed and closes; no more of it is received.
+        virtual void onTransportFailed(const char* reason) = 0;
         // The library let the connection go.
         virtual void onTransportGone() = 0;
         // A piece of a frame (bytes null or length 0 when none came), the

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,46 @@ TEST_F(HttpClientTest, CookiesMakeARoundTrip)
     EXPECT_EQ("# Netscape HTTP Cookie File", lines[0]);
     EXPECT_EQ("127.0.0.1\tFALSE\t/\tFALSE\t0\ta\t1", lines[5]);
     EXPECT_EQ("127.0.0.1\tFALSE\t/\tTRUE\t0\tb\t2", lines[6]);
+    std::remove(file.c_str());
+    rmdir(dir.c_str());
+}
+
+// An address has no parent domains: a server at 127.0.0.1 keeps its cookies
+// to itself, whatever tail it names, and a stored cookie for a tail of
+// addresses goes to none of them.
+TEST_F(HttpClientTest, CookiesOfAnAddressStayWithIt)
+{
+    const std::string other = "127.9.0.1";
+    LoopbackServer neighbour("http_server.py", {"--host", other});
+    ASSERT_GT(neighbour.port(), 0);
+    const std::string neighbourUrl = "http://" + other + ":" + std::to_string(neighbour.port()) + "/echo";
+    char folder[] = "/tmp/kite-client-cookie-XXXXXX";
+    const std::string dir = mkdtemp(folder);
+    const std::string file = dir + "/cookies.txt";
+    HttpClient::setCookieFileName(file);
+    kite::network::CookiesInfo stored;
+    stored.domain = "0.1";
+    stored.tailmatch = true;
+    stored.path = "/";
+    stored.name = "stored";
+    stored.value = "1";
+    stored.expires = "0";
+    HttpClient::getCookie()->updateOrAddCookie(stored);
+    exchange(HttpRequest::Type::GET, url("/cookies/address"));
+    const Result own = exchange(HttpRequest::Type::GET, url("/echo"));
+    const Result neighbours = exchange(HttpRequest::Type::GET, neighbourUrl);
+    ASSERT_TRUE(HttpClient::getCookie()->writeFile());
+    HttpClient::setCookieFileName("");
+
+    EXPECT_EQ(200, neighbours.code) << neighbours.error;
+    EXPECT_EQ(std::string::npos, neighbours.body.find("Cookie:")) << neighbours.body;
+    for (const char* sent : {"own=1", "exact=1"})
+        EXPECT_NE(std::string::npos, own.body.find(sent)) << own.body;
+    for (const char* refused : {"tail=1", "dotted=1"})
+        EXPECT_EQ(std::string::npos, own.body.find(refused)) << own.body;
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, text.find("\n127.0.0.1\tFALSE\t/\tFALSE\t0\texact\t1\n")) << text;
     std::remove(file.c_str());
     rmdir(dir.c_str());
 }

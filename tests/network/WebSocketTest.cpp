@@ -235,12 +235,20 @@ TEST_F(WebSocketTest, OneMessageIsDeliveredAFrame)
 
 TEST_F(WebSocketTest, FramesOfOneMessageArriveAsMessagesOfTheirOwn)
 {
-    WebSocketRecorder recorder;
-    WebSocket ws;
-    ASSERT_TRUE(open(ws, recorder, "/fragments"));
-    ASSERT_TRUE(runFramesUntil(recorder, [&] { return recorder.messages.size() == 2; }));
-    EXPECT_EQ(std::vector<std::string>({"hel", "lo"}), recorder.messages);
-    ws.close();
+    // A character may span two frames: the text is checked as one message.
+    const std::map<std::string, std::vector<std::string>> cases = {
+        {"/fragments", {"hel", "lo"}},
+        {"/split-utf8", {"h\xc3", "\xa9"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        WebSocketRecorder recorder;
+        WebSocket ws;
+        ASSERT_TRUE(open(ws, recorder, c.first));
+        ASSERT_TRUE(runFramesUntil(recorder, [&] { return recorder.messages.size() == 2; }));
+        EXPECT_EQ(c.second, recorder.messages);
+        ws.close();
+    }
 }
 
 TEST_F(WebSocketTest, CloseCallsOnCloseOnceBeforeItReturns)
@@ -293,6 +301,10 @@ TEST_F(WebSocketTest, EveryFailureGivesErrorThenCloseAndEndsClosed)
         {"refused connect", "ws://127.0.0.1:" + std::to_string(kite::test::closedLoopbackPort()) + "/", {"error", "close"}},
         {"one byte over the cap", url("/announce/" + std::to_string(WebSocket::kMaxFrameSize + 1)), afterOpen},
         {"2^63-1 bytes", url("/announce/9223372036854775807"), afterOpen},
+        // What the protocol makes a failure of the connection.
+        {"text that is no UTF-8", url("/bad-utf8"), afterOpen},
+        {"close status 5000", url("/close/5000"), afterOpen},
+        {"close status 65535", url("/close/65535"), afterOpen},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -182,6 +182,7 @@ std::string AssetsManagerEx::basename(const std::string& path)
 void AssetsManagerEx::setStoragePath(const std::string& storagePath)
 {
     _storagePath = adjustPath(storagePath);
+    _downloader->setStorageFolder(_storagePath);
     if (!_storagePath.empty() && !PackageInstaller::makeFolders(_storagePath))
         log("AssetsManagerEx: can not create the storage folder %s", _storagePath.c_str());
 }

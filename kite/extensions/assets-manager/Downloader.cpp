@@ -69,6 +69,7 @@ struct Downloader::Batch
     std::weak_ptr<Downloader> owner;
     Scheduler* scheduler = nullptr;
     int connectTimeout = 0;
+    std::string storageFolder;
     bool resumeSupported = false;
     std::vector<std::unique_ptr<Transfer>> transfers;
 };
@@ -139,7 +140,8 @@ void Downloader::notifySuccess(const std::weak_ptr<Downloader>& owner, Scheduler
 }
 
 bool Downloader::prepareDownload(const std::weak_ptr<Downloader>& owner, const DownloadUnit& unit,
-                                 bool resumeSupported, Transfer* transfer, Downloader* syncOwner)
+                                 bool resumeSupported, const std::string& storageFolder, Transfer* transfer,
+                                 Downloader* syncOwner)
 {
     ProgressData& data = transfer->progress;
     data.downloader = owner;
@@ -160,9 +162,15 @@ bool Downloader::prepareDownload(const std::weak_ptr<Downloader>& owner, const D
     data.name = unit.storagePath.substr(found + 1);
     data.path = unit.storagePath.substr(0, found + 1);
     transfer->tempPath = unit.storagePath + kTempExt;
+    if (FileSystem::hasLinkBelow(storageFolder, unit.storagePath)
+        || FileSystem::hasLinkBelow(storageFolder, transfer->tempPath)) {
+        notifyError(owner, transfer->scheduler, syncOwner, ErrorCode::CREATE_FILE,
+                    "Can not create file " + transfer->tempPath + ": a symbolic link is in its path", unit.customId);
+        return false;
+    }
 
     transfer->resumed = resumeSupported && unit.resumeDownload && FileSystem::regularFileSize(transfer->tempPath) > 0;
-    transfer->file = fopen(transfer->tempPath.c_str(), transfer->resumed ? "ab" : "wb");
+    transfer->file = FileSystem::openOwnFile(transfer->tempPath, transfer->resumed ? "ab" : "wb");
     if (!transfer->file) {
         notifyError(owner, transfer->scheduler, syncOwner, ErrorCode::CREATE_FILE,
                     StringUtils::format("Can not create file %s: errno %d", transfer->tempPath.c_str(), errno),
@@ -238,7 +246,7 @@ void Downloader::downloadAsync(const std::string& srcUrl, const std::string& sto
     unit.srcUrl = srcUrl;
     unit.storagePath = storagePath;
     unit.customId = customId;
-    if (!prepareDownload(weak_from_this(), unit, false, transfer.get(), this))
+    if (!prepareDownload(weak_from_this(), unit, false, _storageFolder, transfer.get(), this))
         return;
     if (!configure(transfer.get(), _connectionTimeout, false)) {
         notifyError(weak_from_this(), transfer->scheduler, this, ErrorCode::CURL_EASY_ERROR,
@@ -276,13 +284,15 @@ void Downloader::batchDownloadAsync(const DownloadUnits& units, const std::strin
     std::weak_ptr<Downloader> owner = weak_from_this();
     Scheduler* scheduler = Director::getInstance()->getScheduler();
     const int timeout = _connectionTimeout;
-    std::thread([owner, units, batchId, timeout, scheduler] { runBatch(owner, units, batchId, timeout, scheduler); })
-        .detach();
+    const std::string folder = _storageFolder;
+    std::thread([owner, units, batchId, timeout, folder, scheduler] {
+        runBatch(owner, units, batchId, timeout, folder, scheduler);
+    }).detach();
 }
 
 void Downloader::batchDownloadSync(const DownloadUnits& units, const std::string& batchId)
 {
-    runBatch(weak_from_this(), units, batchId, _connectionTimeout, _scheduler);
+    runBatch(weak_from_this(), units, batchId, _connectionTimeout, _storageFolder, _scheduler);
 }
 
 bool Downloader::prepareHeader(HttpAsynConnection* probe, const std::string& url, int connectTimeout)
@@ -300,12 +310,14 @@ bool Downloader::prepareHeader(HttpAsynConnection* probe, const std::string& url
 }
 
 void Downloader::runBatch(const std::weak_ptr<Downloader>& owner, const DownloadUnits& units,
-                          const std::string& batchId, int connectTimeout, Scheduler* scheduler)
+                          const std::string& batchId, int connectTimeout, const std::string& storageFolder,
+                          Scheduler* scheduler)
 {
     Batch batch;
     batch.owner = owner;
     batch.scheduler = scheduler;
     batch.connectTimeout = connectTimeout;
+    batch.storageFolder = storageFolder;
     if (!units.empty()) {
         HttpAsynConnection probe;
         if (prepareHeader(&probe, units.begin()->second.srcUrl, connectTimeout) && probe.getResponseCode() == 206)
@@ -337,7 +349,8 @@ void Downloader::groupBatchDownload(Batch* batch, const std::vector<const Downlo
         for (const DownloadUnit* unit : group) {
             std::unique_ptr<Transfer> transfer(new Transfer());
             transfer->scheduler = batch->scheduler;
-            if (!prepareDownload(batch->owner, *unit, batch->resumeSupported, transfer.get(), nullptr))
+            if (!prepareDownload(batch->owner, *unit, batch->resumeSupported, batch->storageFolder, transfer.get(),
+                                 nullptr))
                 continue;
             if (!configure(transfer.get(), batch->connectTimeout, true)) {
                 notifyError(batch->owner, batch->scheduler, nullptr, ErrorCode::CURL_EASY_ERROR,

@@ -97,6 +97,12 @@ public:
     void setConnectionTimeout(int timeout);
     int getConnectionTimeout() const { return _connectionTimeout; }
 
+    // The folder the files go into (empty: none named). A storage path below
+    // it that passes a symbolic link, its own name included, is refused with
+    // CREATE_FILE: nothing is written through a link. Read when a download
+    // starts.
+    void setStorageFolder(const std::string& folder) { _storageFolder = folder; }
+
     // One file on a thread of its own, no resume, no redirects. Preparation
     // errors reach the error callback before this returns.
     void downloadAsync(const std::string& srcUrl, const std::string& storagePath, const std::string& customId);
@@ -127,11 +133,13 @@ private:
     // that its owner may release it while they run.
     static void fileWriteFunc(Transfer* transfer, const char* data, size_t length);
     static void runBatch(const std::weak_ptr<Downloader>& owner, const DownloadUnits& units,
-                         const std::string& batchId, int connectTimeout, Scheduler* scheduler);
-    // Fills the transfer's record and opens its temporary file. A failure is
-    // reported to `syncOwner` at once when given, else through the scheduler.
+                         const std::string& batchId, int connectTimeout, const std::string& storageFolder,
+                         Scheduler* scheduler);
+    // Fills the transfer's record and opens its temporary file, never through
+    // a link. A failure is reported to `syncOwner` at once when given, else
+    // through the scheduler.
     static bool prepareDownload(const std::weak_ptr<Downloader>& owner, const DownloadUnit& unit, bool resumeSupported,
-                                Transfer* transfer, Downloader* syncOwner);
+                                const std::string& storageFolder, Transfer* transfer, Downloader* syncOwner);
     static bool prepareHeader(network::HttpAsynConnection* probe, const std::string& url, int connectTimeout);
     static void download(Transfer* transfer);
     static void groupBatchDownload(Batch* batch, const std::vector<const DownloadUnit*>& group);
@@ -145,6 +153,7 @@ private:
                               const std::string& storagePath, const std::string& customId);
 
     int _connectionTimeout;
+    std::string _storageFolder;
     Scheduler* _scheduler;
 };
 

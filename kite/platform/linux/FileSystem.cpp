@@ -197,6 +197,47 @@ bool FileSystem::readLink(const std::string& path, std::string* target)
     return true;
 }
 
+FILE* FileSystem::openOwnFile(const std::string& path, const char* mode)
+{
+    const bool append = mode[0] == 'a';
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (append ? O_APPEND : 0),
+                          0644);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    int cause = 0;
+    if (::fstat(fd, &info) != 0)
+        cause = errno;
+    else if (!S_ISREG(info.st_mode) || info.st_nlink != 1)
+        cause = EINVAL;
+    else if (!append && ::ftruncate(fd, 0) != 0)
+        cause = errno;
+    if (cause) {
+        ::close(fd);
+        errno = cause;
+        return nullptr;
+    }
+    FILE* stream = ::fdopen(fd, mode);
+    if (!stream)
+        ::close(fd);
+    return stream;
+}
+
+bool FileSystem::hasLinkBelow(const std::string& folder, const std::string& path)
+{
+    if (folder.empty() || path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0
+        || (folder.back() != '/' && path[folder.size()] != '/'))
+        return false;
+    for (size_t end = path.find('/', folder.size() + 1);; end = path.find('/', end + 1)) {
+        struct stat info;
+        const std::string part = path.substr(0, end);
+        if (part.size() > folder.size() && ::lstat(part.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            return true;
+        if (end == std::string::npos)
+            return false;
+    }
+}
+
 std::string FileSystem::executablePath()
 {
     char buffer[4096];

@@ -36,6 +36,59 @@ void initTlsLibraryOnce()
     });
 }
 
+// Reads a text in pieces: false at the first byte that makes it no UTF-8
+// (overlong forms, surrogates and code points past U+10FFFF included);
+// complete() once no character is left open.
+class Utf8Reader
+{
+public:
+    bool read(const unsigned char* bytes, size_t length)
+    {
+        for (size_t i = 0; i < length; ++i) {
+            const unsigned char c = bytes[i];
+            if (_needed > 0) {
+                if (c < _low || c > _high)
+                    return false;
+                _low = 0x80;
+                _high = 0xBF;
+                --_needed;
+            } else if (c >= 0x80) {
+                if (c >= 0xC2 && c <= 0xDF)
+                    _needed = 1;
+                else if (c >= 0xE0 && c <= 0xEF)
+                    _needed = 2;
+                else if (c >= 0xF0 && c <= 0xF4)
+                    _needed = 3;
+                else
+                    return false;
+                if (c == 0xE0)
+                    _low = 0xA0;
+                else if (c == 0xED)
+                    _high = 0x9F;
+                else if (c == 0xF0)
+                    _low = 0x90;
+                else if (c == 0xF4)
+                    _high = 0x8F;
+            }
+        }
+        return true;
+    }
+    bool complete() const { return _needed == 0; }
+
+private:
+    int _needed = 0;
+    unsigned char _low = 0x80;
+    unsigned char _high = 0xBF;
+};
+
+// A status a close frame may carry: the defined ones a peer may send and
+// those for libraries and applications (3000-4999).
+bool isValidCloseStatus(unsigned int status)
+{
+    return (status >= 1000 && status <= 1003) || (status >= 1007 && status <= 1014)
+        || (status >= 3000 && status <= 4999);
+}
+
 class LwsWebSocketTransport : public WebSocketTransport
 {
 public:
@@ -80,6 +133,10 @@ public:
 
 private:
     int handle(lws* wsi, lws_callback_reasons reason, void* in, size_t len);
+    // Reports the failure and has the library close with the status.
+    int fail(lws* wsi, lws_close_status status, const char* reason);
+    // What the server's close frame holds is a status and a UTF-8 reason, or nothing.
+    static bool isValidClosePayload(const unsigned char* payload, size_t length);
 
     Listener& _listener;
     lws_protocols* _protocols = nullptr;
@@ -94,6 +151,8 @@ private:
     // The connection whose event is being handled, for requestWritable and
     // write.
     lws* _eventConnection = nullptr;
+    // The text message being received, checked as it comes.
+    Utf8Reader _text;
 };
 
 bool LwsWebSocketTransport::connect(const Endpoint& endpoint)
@@ -216,6 +275,22 @@ void LwsWebSocketTransport::end()
     _connection = nullptr;
 }
 
+int LwsWebSocketTransport::fail(lws* wsi, lws_close_status status, const char* reason)
+{
+    lws_close_reason(wsi, status, nullptr, 0);
+    _listener.onTransportFailed(reason);
+    return -1;
+}
+
+bool LwsWebSocketTransport::isValidClosePayload(const unsigned char* payload, size_t length)
+{
+    if (length == 0)
+        return true;
+    Utf8Reader reason;
+    return length >= 2 && isValidCloseStatus((payload[0] << 8) | payload[1])
+        && reason.read(payload + 2, length - 2) && reason.complete();
+}
+
 int LwsWebSocketTransport::callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len)
 {
     (void)user;
@@ -258,6 +333,10 @@ int LwsWebSocketTransport::handle(lws* wsi, lws_callback_reasons reason, void* i
         _connection = nullptr;
         _listener.onTransportClosed();
         break;
+    case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
+        if (!isValidClosePayload(static_cast<const unsigned char*>(in), in ? len : 0))
+            return fail(wsi, LWS_CLOSE_STATUS_PROTOCOL_ERR, "a close frame with no valid status");
+        break;
     case LWS_CALLBACK_WSI_DESTROY:
         if (wsi == _connection) {
             _connection = nullptr;
@@ -269,6 +348,17 @@ int LwsWebSocketTransport::handle(lws* wsi, lws_callback_reasons reason, void* i
         const bool piece = in && len > 0;
         const size_t remaining = piece ? lws_remaining_packet_payload(wsi) : 0;
         const bool binary = piece && lws_frame_is_binary(wsi) != 0;
+        // A text message is UTF-8 as a whole: a character may span frames.
+        if (!lws_frame_is_binary(wsi)) {
+            if (piece && !_text.read(static_cast<const unsigned char*>(in), len))
+                return fail(wsi, LWS_CLOSE_STATUS_INVALID_PAYLOAD, "a text message that is no UTF-8");
+            if (lws_is_final_fragment(wsi)) {
+                const bool whole = _text.complete();
+                _text = Utf8Reader();
+                if (!whole)
+                    return fail(wsi, LWS_CLOSE_STATUS_INVALID_PAYLOAD, "a text message that is no UTF-8");
+            }
+        }
         if (!_listener.onTransportReceived(piece ? static_cast<const char*>(in) : nullptr, piece ? len : 0,
                                            remaining, binary))
             return -1;

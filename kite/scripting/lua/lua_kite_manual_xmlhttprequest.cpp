@@ -7,6 +7,7 @@
 #include "kite/scripting/lua/ScriptHandlerMgr.h"
 #include "kite/scripting/lua/tolua_fix.h"
 
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -43,12 +44,28 @@ LuaMinXmlHttpRequest* xmlHttpRequestCall(lua_State* L, const char* operation, co
     return self;
 }
 
-// A header name or value may not end its line early: CR, LF and NUL are
-// refused, so a script cannot add header lines of its own.
-bool xmlHttpRequestHeaderTextIsSafe(const char* text, size_t length)
+// A header value may not end its line early: CR, LF and NUL are refused, so
+// a script cannot add header lines of its own.
+bool xmlHttpRequestHeaderValueIsSafe(const char* text, size_t length)
 {
     for (size_t i = 0; i < length; ++i) {
         if (text[i] == '\r' || text[i] == '\n' || text[i] == '\0')
+            return false;
+    }
+    return true;
+}
+
+// A header name is a token of HTTP: letters, digits and !#$%&'*+-.^_`|~,
+// at least one of them. A colon, a space or a line end would make the line
+// another header than the one named.
+bool xmlHttpRequestHeaderNameIsToken(const char* text, size_t length)
+{
+    if (length == 0)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        const bool alphanumeric = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alphanumeric && (c == '\0' || !std::strchr("!#$%&'*+-.^_`|~", c)))
             return false;
     }
     return true;
@@ -214,8 +231,9 @@ int lua_kite_XMLHttpRequest_setRequestHeader(lua_State* L)
     size_t valueLength = 0;
     const char* name = lua_isstring(L, 2) ? lua_tolstring(L, 2, &nameLength) : "";
     const char* value = lua_isstring(L, 3) ? lua_tolstring(L, 3, &valueLength) : "";
-    if (!xmlHttpRequestHeaderTextIsSafe(name, nameLength) || !xmlHttpRequestHeaderTextIsSafe(value, valueLength))
-        return luaL_error(L, "'setRequestHeader' function of XMLHttpRequest refuses a name or value with CR, LF or NUL\n");
+    if (!xmlHttpRequestHeaderNameIsToken(name, nameLength) || !xmlHttpRequestHeaderValueIsSafe(value, valueLength))
+        return luaL_error(
+            L, "'setRequestHeader' function of XMLHttpRequest refuses a name that is no token or a value with CR, LF or NUL\n");
     self->setRequestHeader(name, value);
     return 0;
 }

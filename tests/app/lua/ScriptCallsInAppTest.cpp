@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/app/AppProcess.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace kite {
 namespace test {
@@ -203,6 +204,58 @@ TEST(ScriptCallsInApp, WorkerStatesReachThePurePhysicsStaticsOnly)
                           {"shape area", "false kt.PhysicsShape:getArea can only be called on the main thread"},
                           {"body", "false kt.PhysicsBody:createBox can only be called on the main thread"},
                       });
+}
+
+// A request header's name is a token: one that would make its line another
+// header (a colon, a space, a line end) or is no text of HTTP is refused
+// with the line-end refusal, and the server sees only the headers kept.
+TEST(ScriptCallsInApp, RequestHeaderNamesAreTokens)
+{
+    LoopbackServer server("http_server.py", {});
+    ASSERT_GT(server.port(), 0);
+    struct Case
+    {
+        const char* name; // a Lua string literal's text
+        bool kept;
+    };
+    const Case cases[] = {
+        {"X-I: forged", false},
+        {"X Space", false},
+        {"X-Line\\r\\nForged", false},
+        {"X(Paren)", false},
+        {"X-Del\\127", false},
+        {"X-\\195\\169", false},
+        {"", false},
+        {"X-Token!#$%&'*+.^_`|~09", true},
+    };
+    TempFolder bundle, documents;
+    std::string script = "local x = kt.XMLHttpRequest:new()\nx:open('GET', '" + server.url("http", "/echo") + "')\n";
+    for (const Case& c : cases)
+        script += std::string("try(release_print, [==[") + c.name + "]==], x.setRequestHeader, x, \"" + c.name
+            + "\", 'v')\n";
+    script += R"lua(
+        x:registerScriptHandler(function()
+            release_print('echo [[' .. x.responseText .. ']]')
+            os.exit(0)
+        end)
+        x:send()
+    )lua";
+    scriptCallsBundle(bundle, script);
+    // Real time: the reply ends the run.
+    AppRun run = runApp({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "1800"});
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    const size_t echo = run.out.find("echo [[GET /echo\n");
+    ASSERT_NE(std::string::npos, echo) << run.out;
+    const std::string received = run.out.substr(echo);
+    const std::string refused = "false 'setRequestHeader' function of XMLHttpRequest refuses a name that is no token or a value with CR, LF or NUL";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(std::string::npos, run.out.find(std::string(c.name) + " => " + (c.kept ? "true" : refused)));
+        EXPECT_EQ(c.kept, received.find(std::string("\n") + (*c.name ? c.name : ":")) != std::string::npos)
+            << received;
+    }
+    EXPECT_EQ(std::string::npos, received.find("forged")) << received;
+    EXPECT_EQ(std::string::npos, received.find("Forged")) << received;
 }
 
 } // namespace

@@ -60,6 +60,15 @@ struct DownloaderRecorder
     bool batchDone = false;
     bool singleDone = false;
 
+    // The error code of each custom id that failed.
+    std::map<std::string, Downloader::ErrorCode> failedCodes() const
+    {
+        std::map<std::string, Downloader::ErrorCode> failed;
+        for (const Downloader::Error& error : errors)
+            failed[error.customId] = error.code;
+        return failed;
+    }
+
     void attach(Downloader* downloader, const std::string& batchId = "batch")
     {
         downloader->onSuccess = [this, batchId](const std::string& url, const std::string& path, const std::string& id) {
@@ -268,9 +277,7 @@ TEST_F(DownloaderTest, FailedFilesAreReportedAndNeverPutInPlace)
     units["upper"].md5 = upperMd5;
     runBatch(units);
 
-    std::map<std::string, Downloader::ErrorCode> failed;
-    for (const Downloader::Error& error : _recorder.errors)
-        failed[error.customId] = error.code;
+    const std::map<std::string, Downloader::ErrorCode> failed = _recorder.failedCodes();
     const std::map<std::string, Downloader::ErrorCode> expected = {
         {"missing.bin", Downloader::ErrorCode::NETWORK},
         {"wrong.bin", Downloader::ErrorCode::MD5_MISMATCH},
@@ -284,6 +291,41 @@ TEST_F(DownloaderTest, FailedFilesAreReportedAndNeverPutInPlace)
     // A file that failed its digest is not kept for a resume either.
     EXPECT_FALSE(downloaderExists(_storage + std::string("wrong.bin.temp")));
     EXPECT_EQ(readFile(_storage + "upper.bin"), good);
+}
+
+// Links already in the storage folder (a file's temporary name, a folder on
+// its path) are not followed: the file fails and nothing outside changes.
+TEST_F(DownloaderTest, LinksInTheStorageFolderAreNotFollowed)
+{
+    char pattern[] = "/tmp/kite-outside-XXXXXX";
+    const std::string outside = std::string(mkdtemp(pattern)) + "/";
+    downloaderWriteFile(outside + "victim", "kept");
+    ASSERT_EQ(0, symlink((outside + "victim").c_str(), (_storage + "temp.bin.temp").c_str()));
+    ASSERT_EQ(0, symlink(outside.c_str(), (_storage + "linked").c_str()));
+    const std::string good = serve("good.bin");
+    serve("temp.bin");
+    serve("folder.bin");
+    Downloader::DownloadUnits units = {
+        {"good.bin", unit("files", "good.bin")},
+        {"temp.bin", unit("files", "temp.bin")},
+        {"folder.bin", unit("files", "folder.bin")},
+    };
+    units["folder.bin"].storagePath = _storage + "linked/folder.bin";
+    _downloader->setStorageFolder(_storage);
+    runBatch(units);
+
+    const std::map<std::string, Downloader::ErrorCode> failed = _recorder.failedCodes();
+    const std::map<std::string, Downloader::ErrorCode> expected = {
+        {"temp.bin", Downloader::ErrorCode::CREATE_FILE},
+        {"folder.bin", Downloader::ErrorCode::CREATE_FILE},
+    };
+    EXPECT_EQ(failed, expected);
+    EXPECT_EQ(_recorder.successes, (std::vector<std::string> {"good.bin"}));
+    EXPECT_EQ(readFile(_storage + "good.bin"), good);
+    EXPECT_EQ(readFile(outside + "victim"), "kept");
+    for (const char* name : {"folder.bin", "folder.bin.temp"})
+        EXPECT_FALSE(downloaderExists(outside + name)) << name;
+    system(("rm -rf " + outside).c_str());
 }
 
 TEST_F(DownloaderTest, SingleDownloads)

@@ -362,7 +362,7 @@ TEST_F(LuaXmlHttpRequestBindingsTest, MisusesRaiseTheirMessages)
 {
     ASSERT_EQ("", lua.run("x = kt.XMLHttpRequest:new() n = kt.Node:create()"));
     const char kCount[] = " function of XMLHttpRequest wrong number of arguments: ";
-    const std::string refused = "'setRequestHeader' function of XMLHttpRequest refuses a name or value with CR, LF or NUL\n";
+    const std::string refused = "'setRequestHeader' function of XMLHttpRequest refuses a name that is no token or a value with CR, LF or NUL\n";
     expectErrors({
         {"kt.XMLHttpRequest:new(1)", "XMLHttpRequest has wrong number of arguments: 1, was expecting 0 \n"},
         {"x:open('GET')", std::string("'open'") + kCount + "1, was expecting 2\n"},

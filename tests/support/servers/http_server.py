@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # Loopback HTTP(S) server for the network tests: prints its port, then serves
-# until stdin closes. Usage: http_server.py [certfile keyfile]
+# until stdin closes. Usage: http_server.py [certfile keyfile | --host address]
 import gzip, socket, struct, sys, time
 
 import loopback
@@ -54,6 +54,13 @@ class Handler(loopback.Handler):
         elif path == "/cookies/set":
             self.reply(200, b"set", [("Set-Cookie", "a=1; Path=/"), ("Set-Cookie", "b=2; Path=/; Secure"),
                                      ("Set-Cookie", "evil=1; Domain=example.com")])
+        elif path == "/cookies/address":
+            # Domains an address server may try: its own address, and tails
+            # shared with other addresses.
+            self.reply(200, b"set", [("Set-Cookie", "own=1; Path=/"),
+                                     ("Set-Cookie", "exact=1; Path=/; Domain=127.0.0.1"),
+                                     ("Set-Cookie", "tail=1; Path=/; Domain=0.1"),
+                                     ("Set-Cookie", "dotted=1; Path=/; Domain=.0.0.1")])
         elif path == "/huge":
             # Announces 3 GiB, then sends about 1 MB a second.
             self.send_response(200)
@@ -86,7 +93,9 @@ class Handler(loopback.Handler):
     do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = handle_any
 
 
-if len(sys.argv) == 3:
+if len(sys.argv) == 3 and sys.argv[1] == "--host":
+    loopback.serve_http(Handler, host=sys.argv[2])
+elif len(sys.argv) == 3:
     loopback.serve_http(Handler, sys.argv[1], sys.argv[2])
 else:
     loopback.serve_http(Handler)

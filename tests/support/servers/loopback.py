@@ -1,5 +1,5 @@
 """What the loopback test servers share: each prints its port on one line,
-serves on 127.0.0.1 until its stdin closes, then ends."""
+serves on 127.0.0.1 (or another loopback address) until its stdin closes, then ends."""
 import http.server
 import socketserver
 import ssl
@@ -43,9 +43,10 @@ def run_until_stdin_closes(port, loop):
     sys.stdin.read()
 
 
-def serve_http(handler, certfile=None, keyfile=None):
-    """Serves handler over HTTP, or HTTPS with the certificate and key given."""
-    server = Server(("127.0.0.1", 0), handler)
+def serve_http(handler, certfile=None, keyfile=None, host="127.0.0.1"):
+    """Serves handler over HTTP, or HTTPS with the certificate and key given,
+    on host (a loopback address)."""
+    server = Server((host, 0), handler)
     if certfile:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(certfile, keyfile)

@@ -13,6 +13,10 @@
 #   /protocol  on connect sends a text frame of the Sec-WebSocket-Protocol
 #              header the client asked with ("" without one)
 #   /reset     answers the handshake with a TCP reset
+#   /bad-utf8  on connect sends a text frame that is no UTF-8
+#   /split-utf8 on connect sends "h\u00e9" as two text frames, the second
+#              byte of "\u00e9" in the second
+#   /close/N   on connect sends a close frame with status N
 # Serves until stdin closes. Usage: ws_server.py logfile [certfile keyfile]
 import base64, hashlib, socket, ssl, struct, sys, threading
 
@@ -75,6 +79,12 @@ def serve(conn, log):
         conn.sendall(frame(8, struct.pack("!H", 1000)))
     elif path == "/malformed":
         conn.sendall(bytes([0x83, 3]) + b"bad")
+    elif path == "/bad-utf8":
+        conn.sendall(frame(1, b"ok\xff\xfe"))
+    elif path == "/split-utf8":
+        conn.sendall(frame(1, b"h\xc3", fin=False) + frame(0, b"\xa9"))
+    elif path.startswith("/close/"):
+        conn.sendall(frame(8, struct.pack("!H", int(path[7:]))))
     elif path == "/fragments":
         conn.sendall(frame(1, b"hel", fin=False) + frame(0, b"lo"))
     elif path.startswith("/big/"):
