@@ -65,8 +65,9 @@ void FxSlaveEmitter::unlink()
         master->removeListener(this);
         master->release();
     } else if (_particleSystem) {
-        // The own technique: it is alive while this emitter belongs to it
-        // (dropping its emitters also drops them as listeners).
+        // The own technique, or one whose particles carry it: alive while
+        // this emitter belongs to the own technique (dropping its emitters
+        // also drops them as listeners of both).
         master->removeListener(this);
     }
 }
@@ -82,7 +83,9 @@ void FxSlaveEmitter::prepare()
         unlink();
         if (master) {
             master->addListener(this);
-            _masterRetained = master != own;
+            // A master that owns the own technique through the copies its
+            // particles carry outlives it; holding it would keep both.
+            _masterRetained = master != own && !own->isCarriedBy(master);
             if (_masterRetained)
                 master->retain();
             _masterTechnique = master;
