@@ -7,6 +7,7 @@
 #include "kite/particle3d/FxBehaviour.h"
 #include "kite/particle3d/FxEmitter.h"
 #include "kite/particle3d/FxEmitterManager.h"
+#include "kite/particle3d/FxEventHandler.h"
 #include "kite/particle3d/FxListener.h"
 #include "kite/particle3d/FxMaterialCache.h"
 #include "kite/particle3d/FxObserver.h"
@@ -455,6 +456,25 @@ bool FxParticleSystem3D::isCarriedBy(const FxParticleSystem3D* system) const
         if (carrier == system)
             return true;
     return false;
+}
+
+void FxParticleSystem3D::stopListeningTo(FxParticleSystem3D* carrier) const
+{
+    auto stop = [carrier](FxListener* listener) {
+        for (FxParticleSystem3D* system = carrier; system; system = system->_carrierParticleSystem)
+            system->removeListener(listener);
+    };
+    for (FxEmitter* emitter : _emitters)
+        if (auto* listener = dynamic_cast<FxListener*>(emitter))
+            stop(listener);
+    for (FxObserver* observer : _observers)
+        for (FxEventHandler* handler : observer->getEventHandlers())
+            if (auto* listener = dynamic_cast<FxListener*>(handler))
+                stop(listener);
+    for (const auto& entry : _emittedSystemParticlePool)
+        for (const ParticlePool::PoolList* list : {&entry.second.getActiveDataList(), &entry.second.getFreeDataList()})
+            for (Particle3D* particle : *list)
+                static_cast<const FxParticleSystem3D*>(fxSystemParticle(particle)->entity)->stopListeningTo(carrier);
 }
 
 void FxParticleSystem3D::fillPools()
@@ -991,6 +1011,13 @@ void FxParticleSystem3D::destroyAllParticles()
             entry.second.lockAllActiveDatas();
             for (Particle3D* particle : entry.second.getFreeDataList()) {
                 Ref* entity = fxSystemParticle(particle)->entity;
+                // A carried copy may outlive this system (autoreleased): what
+                // in it listens here stops, and it no longer points here.
+                if (entity && pools == &_emittedSystemParticlePool) {
+                    auto* carried = static_cast<FxParticleSystem3D*>(entity);
+                    carried->stopListeningTo(this);
+                    carried->_carrierParticleSystem = nullptr;
+                }
                 if (entity)
                     entity->release();
                 fxSystemParticle(particle)->entity = nullptr;

@@ -176,6 +176,9 @@ protected:
     void endFillingPools();
     // Makes the carried-entity pools and the visual particles.
     void fillPools();
+    // Takes the emitters and handlers of this copy, and of the copies its
+    // particles carry, off the listeners of carrier and of its carriers.
+    void stopListeningTo(FxParticleSystem3D* carrier) const;
     // The particles the pools hold, of this system, its techniques and what
     // their particles carry, and how many of them carry a system.
     void countPoolParticles(size_t& particles, size_t& carriedSystems) const;

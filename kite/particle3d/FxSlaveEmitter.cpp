@@ -64,10 +64,11 @@ void FxSlaveEmitter::unlink()
         _masterRetained = false;
         master->removeListener(this);
         master->release();
-    } else if (_particleSystem) {
+    } else if (_particleSystem && (master == _particleSystem || getFxParticleSystem()->isCarriedBy(master))) {
         // The own technique, or one whose particles carry it: alive while
-        // this emitter belongs to the own technique (dropping its emitters
-        // also drops them as listeners of both).
+        // this emitter belongs to the own technique and that is carried
+        // (dropping its emitters, or a carrier dropping its copies, also
+        // drops them as listeners).
         master->removeListener(this);
     }
 }
