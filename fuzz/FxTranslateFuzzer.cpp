@@ -1,9 +1,12 @@
 // A particle or material script compiled and translated, as a system and as
-// materials, and the system copied: every input must give objects or
-// nothing, never a crash, and everything it made must go again with the
-// system and the cache.
+// materials, the system copied, then started and run for a few frames as a
+// game runs it (emission, carried emitters and techniques, observers and
+// their handlers): every input must give objects or nothing, never a crash,
+// each frame must end, and everything it made must go again with the system
+// and the cache.
 
 #include "kite/base/AutoreleasePool.h"
+#include "kite/base/Scheduler.h"
 #include "kite/particle3d/FxAbstractNode.h"
 #include "kite/particle3d/FxMaterialCache.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
@@ -17,6 +20,26 @@
 #include <list>
 #include <string>
 #include <vector>
+
+namespace {
+
+// Starts the system and its techniques on a scheduler of their own and runs
+// a fixed number of frames: the whole system's particles are bounded, so
+// each input's run is too.
+void fxTranslateFuzzerRun(kite::FxParticleSystem3D* system)
+{
+    static kite::Scheduler* scheduler = new kite::Scheduler();
+    system->setScheduler(scheduler);
+    for (kite::Node* child : system->getChildren())
+        child->setScheduler(scheduler);
+    system->onEnter();
+    system->startParticleSystem();
+    for (int frame = 0; frame < 8; ++frame)
+        scheduler->update(0.25f);
+    system->onExit();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -43,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 kite::FxTranslateManager::Instance()->translateParticleSystem(system, nodes);
                 // A copy makes every emitter, affector and observer anew.
                 system->clone();
+                fxTranslateFuzzerRun(system);
             }
             kite::PoolManager::getInstance()->getCurrentPool()->clear();
         }

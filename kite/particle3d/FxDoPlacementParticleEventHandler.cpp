@@ -92,8 +92,9 @@ void FxDoPlacementParticleEventHandler::handle(FxParticleSystem3D* particleSyste
         _emitter = emitter;
         _system->addListener(this);
         // A sibling technique is kept alive while it may call this handler;
-        // the handler's own system outlives it anyway.
-        if (owner != particleSystem) {
+        // the handler's own system outlives it anyway, and so does one whose
+        // particles carry it (holding that would keep both).
+        if (owner != particleSystem && !particleSystem->isCarriedBy(owner)) {
             owner->retain();
             _systemRetained = true;
         }

@@ -125,10 +125,11 @@ void FxObserver::addEventHandler(FxEventHandler* eventHandler)
 void FxObserver::destroyAllEventHandlers()
 {
     for (FxEventHandler* handler : _eventHandlers) {
-        // A handler that listens to this observer's system stops first.
+        // A handler that listens to this observer's system (or to one
+        // carrying it) stops first.
         if (auto* listener = dynamic_cast<FxListener*>(handler))
-            if (_particleSystem)
-                _particleSystem->removeListener(listener);
+            for (FxParticleSystem3D* system = _particleSystem; system; system = system->getCarrierParticleSystem())
+                system->removeListener(listener);
         handler->release();
     }
     _eventHandlers.clear();

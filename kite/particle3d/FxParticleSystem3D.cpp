@@ -7,6 +7,7 @@
 #include "kite/particle3d/FxBehaviour.h"
 #include "kite/particle3d/FxEmitter.h"
 #include "kite/particle3d/FxEmitterManager.h"
+#include "kite/particle3d/FxEventHandler.h"
 #include "kite/particle3d/FxListener.h"
 #include "kite/particle3d/FxMaterialCache.h"
 #include "kite/particle3d/FxObserver.h"
@@ -35,13 +36,27 @@ FxParticle3D* fxSystemParticle(Particle3D* particle)
     return static_cast<FxParticle3D*>(particle);
 }
 
-// The names of the techniques whose carried-system pools are being filled,
-// outermost first: a technique that (through others) carries itself would
-// clone without end.
-std::vector<std::string>& fxSystemFillingTechniques()
+// The pools being filled: a carried copy fills its own pools while its
+// carrier fills, from the same allowance.
+struct FxSystemFilling
 {
-    static std::vector<std::string> names;
-    return names;
+    // The techniques whose carried-system pools are being filled, outermost
+    // first: a technique that (through others) carries itself would clone
+    // without end.
+    std::vector<std::string> techniques;
+    // Systems inside beginFillingPools, endFillingPools.
+    int depth = 0;
+    // What the whole system may still be given.
+    size_t particles = 0;
+    size_t carriedSystems = 0;
+    // Some pool got less than it asked for.
+    bool cut = false;
+};
+
+FxSystemFilling& fxSystemFilling()
+{
+    static FxSystemFilling filling;
+    return filling;
 }
 
 // Runs step on an enabled observer, held for the call: its handlers may
@@ -103,6 +118,7 @@ FxParticleSystem3D::FxParticleSystem3D()
     , _latestPosition(0.f, 0.f, 0.f)
     , _latestOrientation(Quaternion::identity())
     , _parentParticleSystem(nullptr)
+    , _carrierParticleSystem(nullptr)
     , _derivedPosition(0.f, 0.f, 0.f)
     , _derivedOrientation(Quaternion::identity())
     , _derivedScale(1.f, 1.f, 1.f)
@@ -173,8 +189,7 @@ bool FxParticleSystem3D::initWithFilePath(const std::string& filePath)
     }
     // Each folder is walked once per process, found or not.
     static std::vector<std::string> loadedMaterialFolders;
-    if (std::find(loadedMaterialFolders.begin(), loadedMaterialFolders.end(), materialFolder) ==
-        loadedMaterialFolders.end()) {
+    if (std::find(loadedMaterialFolders.begin(), loadedMaterialFolders.end(), materialFolder) == loadedMaterialFolders.end()) {
         FxMaterialCache::Instance()->loadMaterialsFromSearchPaths(materialFolder);
         loadedMaterialFolders.push_back(materialFolder);
     }
@@ -348,6 +363,9 @@ void FxParticleSystem3D::forceUpdate(float delta)
 void FxParticleSystem3D::prepared()
 {
     if (!_prepared) {
+        // The renderer sizes itself by the quota: cut it first.
+        if (!_poolPrepared)
+            beginFillingPools();
         if (FxRender* render = fxRender())
             render->prepare();
         for (FxBehaviour* behaviour : _behaviourTemplates)
@@ -359,6 +377,7 @@ void FxParticleSystem3D::prepared()
                 affector->prepare();
         if (!_poolPrepared) {
             fillPools();
+            endFillingPools();
             _poolPrepared = true;
         }
         _prepared = true;
@@ -382,41 +401,130 @@ void FxParticleSystem3D::copyBehaviourTemplatesTo(FxParticle3D* particle) const
     }
 }
 
+void FxParticleSystem3D::beginFillingPools()
+{
+    FxSystemFilling& filling = fxSystemFilling();
+    if (filling.depth++ == 0) {
+        // The allowance of the whole system, less what its other techniques
+        // already hold (this one's pools are still empty).
+        const FxParticleSystem3D* whole = _parentParticleSystem ? _parentParticleSystem : this;
+        size_t particles = 0, carriedSystems = 0;
+        whole->countPoolParticles(particles, carriedSystems);
+        filling.particles = MAX_SYSTEM_PARTICLES - std::min<size_t>(particles, MAX_SYSTEM_PARTICLES);
+        filling.carriedSystems = MAX_SYSTEM_CARRIED_SYSTEMS - std::min<size_t>(carriedSystems, MAX_SYSTEM_CARRIED_SYSTEMS);
+        filling.cut = false;
+    }
+    if (_particleQuota > filling.particles) {
+        _particleQuota = static_cast<unsigned int>(filling.particles);
+        filling.cut = true;
+    }
+    filling.particles -= _particleQuota;
+}
+
+void FxParticleSystem3D::endFillingPools()
+{
+    FxSystemFilling& filling = fxSystemFilling();
+    if (--filling.depth == 0 && filling.cut)
+        log("FxParticleSystem3D: technique %s and what its particles carry would hold more than %u particles (%u "
+            "carrying systems); its pools were made smaller",
+            getName().c_str(), MAX_SYSTEM_PARTICLES, MAX_SYSTEM_CARRIED_SYSTEMS);
+}
+
+void FxParticleSystem3D::countPoolParticles(size_t& particles, size_t& carriedSystems) const
+{
+    particles += _particlePool.getActiveDataList().size() + _particlePool.getFreeDataList().size();
+    for (const auto& entry : _emittedEmitterParticlePool)
+        particles += entry.second.getActiveDataList().size() + entry.second.getFreeDataList().size();
+    for (const auto& entry : _emittedSystemParticlePool) {
+        for (const ParticlePool::PoolList* list : {&entry.second.getActiveDataList(), &entry.second.getFreeDataList()}) {
+            for (Particle3D* particle : *list) {
+                ++particles;
+                ++carriedSystems;
+                static_cast<const FxParticleSystem3D*>(fxSystemParticle(particle)->entity)
+                    ->countPoolParticles(particles, carriedSystems);
+            }
+        }
+    }
+    for (Node* child : _children)
+        if (auto* technique = dynamic_cast<const FxParticleSystem3D*>(child))
+            technique->countPoolParticles(particles, carriedSystems);
+}
+
+bool FxParticleSystem3D::isCarriedBy(const FxParticleSystem3D* system) const
+{
+    for (const FxParticleSystem3D* carrier = _carrierParticleSystem; carrier; carrier = carrier->_carrierParticleSystem)
+        if (carrier == system)
+            return true;
+    return false;
+}
+
+void FxParticleSystem3D::stopListeningTo(FxParticleSystem3D* carrier) const
+{
+    auto stop = [carrier](FxListener* listener) {
+        for (FxParticleSystem3D* system = carrier; system; system = system->_carrierParticleSystem)
+            system->removeListener(listener);
+    };
+    for (FxEmitter* emitter : _emitters)
+        if (auto* listener = dynamic_cast<FxListener*>(emitter))
+            stop(listener);
+    for (FxObserver* observer : _observers)
+        for (FxEventHandler* handler : observer->getEventHandlers())
+            if (auto* listener = dynamic_cast<FxListener*>(handler))
+                stop(listener);
+    for (const auto& entry : _emittedSystemParticlePool)
+        for (const ParticlePool::PoolList* list : {&entry.second.getActiveDataList(), &entry.second.getFreeDataList()})
+            for (Particle3D* particle : *list)
+                static_cast<const FxParticleSystem3D*>(fxSystemParticle(particle)->entity)->stopListeningTo(carrier);
+}
+
 void FxParticleSystem3D::fillPools()
 {
+    FxSystemFilling& filling = fxSystemFilling();
     for (FxEmitter* emitter : _emitters) {
         if (emitter->getEmitsType() == FxParticle3D::PT_TECHNIQUE) {
             auto* carried = dynamic_cast<FxParticleSystem3D*>(emitter->getEmitsEntityPtr());
             if (!carried)
                 continue;
-            std::vector<std::string>& filling = fxSystemFillingTechniques();
+            std::vector<std::string>& techniques = filling.techniques;
             if (carried == this || carried->getName() == getName()
-                || std::find(filling.begin(), filling.end(), carried->getName()) != filling.end()) {
+                || std::find(techniques.begin(), techniques.end(), carried->getName()) != techniques.end()) {
                 log("FxParticleSystem3D: technique %s would carry itself through %s; no particles carry it",
                     carried->getName().c_str(), getName().c_str());
                 continue;
             }
-            filling.push_back(getName());
+            techniques.push_back(getName());
             ParticlePool& pool = _emittedSystemParticlePool[carried->getName()];
             for (unsigned int i = 0; i < _emittedSystemQuota; ++i) {
+                if (filling.particles == 0 || filling.carriedSystems == 0) {
+                    filling.cut = true;
+                    break;
+                }
                 FxParticleSystem3D* copy = carried->clone();
                 auto* particle = copy ? new (std::nothrow) FxParticle3D() : nullptr;
                 if (!particle)
                     break;
+                --filling.particles;
+                --filling.carriedSystems;
                 particle->particleType = FxParticle3D::PT_TECHNIQUE;
                 copy->retain();
+                copy->_carrierParticleSystem = this;
                 particle->entity = copy;
                 copyBehaviourTemplatesTo(particle);
                 pool.addFreeData(particle);
                 copy->prepared();
             }
-            filling.pop_back();
+            techniques.pop_back();
         } else if (emitter->getEmitsType() == FxParticle3D::PT_EMITTER) {
             auto* carried = dynamic_cast<FxEmitter*>(emitter->getEmitsEntityPtr());
             if (!carried)
                 continue;
             ParticlePool& pool = _emittedEmitterParticlePool[carried->getName()];
             for (unsigned int i = 0; i < _emittedEmitterQuota; ++i) {
+                if (filling.particles == 0) {
+                    filling.cut = true;
+                    break;
+                }
+                --filling.particles;
                 FxEmitter* copy = carried->clone();
                 auto* particle = copy ? new (std::nothrow) FxParticle3D() : nullptr;
                 if (!particle)
@@ -563,8 +671,12 @@ void FxParticleSystem3D::processParticle(ParticlePool& pool, bool& firstActivePa
                                          float elapsedTime)
 {
     FxRender* render = fxRender();
-    for (FxParticle3D* particle = fxSystemParticle(pool.firstActiveData()); particle;
-         particle = fxSystemParticle(pool.nextActiveData())) {
+    // Only the particles live when the walk begins: those an observer's
+    // handler emits meanwhile join the end of the list and are walked in the
+    // next frame, or a handler answering every particle would never end it.
+    size_t walk = pool.getActiveDataList().size();
+    for (FxParticle3D* particle = walk ? fxSystemParticle(pool.firstActiveData()) : nullptr; particle;
+         particle = --walk ? fxSystemParticle(pool.nextActiveData()) : nullptr) {
         if (particle->timeToLive < elapsedTime) {
             particle->addEventFlags(FxParticle3D::PEF_EXPIRED);
             initParticleForExpiration(particle, elapsedTime);
@@ -713,10 +825,11 @@ void FxParticleSystem3D::removeAllEmitter()
         for (const auto& entry : *pools)
             forget(entry.second);
     // An emitter kept elsewhere no longer points at this system, nor does
-    // this system call it back as a listener.
+    // this system (or a system carrying it) call it back as a listener.
     for (FxEmitter* emitter : _emitters) {
         if (auto* listener = dynamic_cast<FxListener*>(emitter))
-            removeListener(listener);
+            for (FxParticleSystem3D* system = this; system; system = system->_carrierParticleSystem)
+                system->removeListener(listener);
         emitter->setParticleSystem(nullptr);
     }
     fxSystemReleaseAll(_emitters);
@@ -898,6 +1011,13 @@ void FxParticleSystem3D::destroyAllParticles()
             entry.second.lockAllActiveDatas();
             for (Particle3D* particle : entry.second.getFreeDataList()) {
                 Ref* entity = fxSystemParticle(particle)->entity;
+                // A carried copy may outlive this system (autoreleased): what
+                // in it listens here stops, and it no longer points here.
+                if (entity && pools == &_emittedSystemParticlePool) {
+                    auto* carried = static_cast<FxParticleSystem3D*>(entity);
+                    carried->stopListeningTo(this);
+                    carried->_carrierParticleSystem = nullptr;
+                }
                 if (entity)
                     entity->release();
                 fxSystemParticle(particle)->entity = nullptr;

@@ -39,6 +39,13 @@ public:
     // whole system clone with its own pools.
     static constexpr unsigned int MAX_EMITTED_EMITTER_QUOTA = 1024;
     static constexpr unsigned int MAX_EMITTED_SYSTEM_QUOTA = 64;
+    // What a loaded system holds at most, its techniques and everything
+    // their particles carry (down any chain of carried techniques)
+    // together: particles of every kind, and of those the ones that carry a
+    // system clone. Pools that would go beyond are made smaller, and a
+    // visual quota is cut to what its technique got.
+    static constexpr unsigned int MAX_SYSTEM_PARTICLES = 65536;
+    static constexpr unsigned int MAX_SYSTEM_CARRIED_SYSTEMS = 1024;
 
     // A new empty autoreleased system, or null.
     static FxParticleSystem3D* create();
@@ -145,6 +152,11 @@ public:
     bool isMarkedForEmission() const { return _isMarkedForEmission; }
     void setMarkedForEmission(bool isMarked) { _isMarkedForEmission = isMarked; }
     FxParticleSystem3D* getParentParticleSystem() const { return _parentParticleSystem; }
+    // True when a particle of system carries this copy, directly or through
+    // copies carried by its particles: system then owns this one.
+    bool isCarriedBy(const FxParticleSystem3D* system) const;
+    // The system whose technique particle carries this copy, or null.
+    FxParticleSystem3D* getCarrierParticleSystem() const { return _carrierParticleSystem; }
 
     const ParticlePoolMap& getEmittedEmitterParticlePool() const { return _emittedEmitterParticlePool; }
     const ParticlePoolMap& getEmittedSystemParticlePool() const { return _emittedSystemParticlePool; }
@@ -157,8 +169,19 @@ protected:
     // another kind).
     FxAffector* fxAffectorAt(size_t i) const;
     FxRender* fxRender() const;
+    // Takes this system's share of the whole system's particles before its
+    // pools are made (cutting the visual quota), and gives back what is left
+    // once the outermost pools are made.
+    void beginFillingPools();
+    void endFillingPools();
     // Makes the carried-entity pools and the visual particles.
     void fillPools();
+    // Takes the emitters and handlers of this copy, and of the copies its
+    // particles carry, off the listeners of carrier and of its carriers.
+    void stopListeningTo(FxParticleSystem3D* carrier) const;
+    // The particles the pools hold, of this system, its techniques and what
+    // their particles carry, and how many of them carry a system.
+    void countPoolParticles(size_t& particles, size_t& carriedSystems) const;
     void copyBehaviourTemplatesTo(FxParticle3D* particle) const;
     // Destroys every particle and releases the carried entities.
     void destroyAllParticles();
@@ -189,6 +212,9 @@ protected:
     Quaternion _latestOrientation;
     // Not owned.
     FxParticleSystem3D* _parentParticleSystem;
+    // The system whose technique particle carries this copy; not owned (it
+    // owns the copy), null for a system no particle carries.
+    FxParticleSystem3D* _carrierParticleSystem;
 
     // Results of the derived-geometry queries.
     Vec3 _derivedPosition;

@@ -64,9 +64,11 @@ void FxSlaveEmitter::unlink()
         _masterRetained = false;
         master->removeListener(this);
         master->release();
-    } else if (_particleSystem) {
-        // The own technique: it is alive while this emitter belongs to it
-        // (dropping its emitters also drops them as listeners).
+    } else if (_particleSystem && (master == _particleSystem || getFxParticleSystem()->isCarriedBy(master))) {
+        // The own technique, or one whose particles carry it: alive while
+        // this emitter belongs to the own technique and that is carried
+        // (dropping its emitters, or a carrier dropping its copies, also
+        // drops them as listeners).
         master->removeListener(this);
     }
 }
@@ -82,7 +84,9 @@ void FxSlaveEmitter::prepare()
         unlink();
         if (master) {
             master->addListener(this);
-            _masterRetained = master != own;
+            // A master that owns the own technique through the copies its
+            // particles carry outlives it; holding it would keep both.
+            _masterRetained = master != own && !own->isCarriedBy(master);
             if (_masterRetained)
                 master->retain();
             _masterTechnique = master;

@@ -53,8 +53,8 @@ protected:
     Vec3 _masterPosition;
     Vec3 _masterDirection;
     bool _masterEmitterNameSet;
-    // Retained while listened to (unless it is the slave's own technique),
-    // so that neither outlives the other's pointer.
+    // Retained while listened to (unless it is the slave's own technique or
+    // one that carries it), so that neither outlives the other's pointer.
     FxParticleSystem3D* _masterTechnique;
     bool _masterRetained;
     // A slave whose master is its own technique would answer its own
