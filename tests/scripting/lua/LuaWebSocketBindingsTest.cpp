@@ -14,6 +14,7 @@
 #include "kite/network/WebSocket.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <tolua++.h>
@@ -140,7 +141,9 @@ TEST_F(LuaWebSocketBindingsTest, TextAndBytesEchoAndCloseCallsTheHandlerOnce)
     ASSERT_TRUE(framesUntil("#events == 3"));
     ASSERT_EQ(_lua->run("ws:close(); atClose = joined(); states[3] = ws:getReadyState(); ws:close()"), "");
     EXPECT_EQ(_lua->eval("atClose"), "open:|message:hello|message:table{0,1,2,200}|close:");
-    EXPECT_EQ(_lua->eval("table.concat(states, ',')"), "0,1,3");
+    // The network thread sets the state as it goes: a loopback handshake may
+    // be done before the script's first question, though "open" comes later.
+    EXPECT_THAT(_lua->eval("table.concat(states, ',')"), testing::AnyOf("0,1,3", "1,1,3"));
     runFrames(10);
     EXPECT_EQ(_lua->eval("joined()"), _lua->eval("atClose"));
     EXPECT_EQ(serverFrames(3), (std::vector<std::string> {"1 1 5", "2 1 4", "8 1 2"}));
