@@ -28,6 +28,7 @@ public:
     virtual void addProtectedChild(Node* child, int localZOrder, int tag);
     // The first protected child with the tag, in the list's current order, or null.
     virtual Node* getProtectedChildByTag(int tag);
+    bool isProtectedChild(const Node* child) const { return _protectedChildren.contains(const_cast<Node*>(child)); }
     // Exits (when running), cleans up (when asked), orphans and releases the
     // child; nothing when it is not a protected child of this node.
     virtual void removeProtectedChild(Node* child, bool cleanup = true);

@@ -3,6 +3,7 @@
 #include "kite/2d/Component.h"
 #include "kite/2d/Layer.h"
 #include "kite/2d/Node.h"
+#include "kite/2d/ProtectedNode.h"
 #include "kite/2d/actions/ActionManager.h"
 #include "kite/2d/draw/ClippingNode.h"
 #include "kite/2d/grid/ActionTiledGrid.h"
@@ -17,6 +18,7 @@
 #include "kite/2d/tilemap/TMXLayer.h"
 #include "kite/2d/transitions/TransitionPageTurn.h"
 #include "kite/base/AsyncTaskPool.h"
+#include "kite/base/AutoreleasePool.h"
 #include "kite/renderer/TextureAtlas.h"
 #include "kite/ui/UIListView.h"
 #include "kite/ui/UIRichElement.h"
@@ -171,6 +173,33 @@ bool pageTurnCanInit(const TransitionPageTurn* pageTurn, float, const Scene* sce
 bool splineHasTarget(const CardinalSplineTo* action, const Vec2&)
 {
     return action->getTarget() != nullptr;
+}
+
+namespace {
+
+// Whether parent keeps a reference to node among its children.
+bool holdsChild(const Node* parent, const Node* node)
+{
+    if (parent->getChildren().contains(const_cast<Node*>(node)))
+        return true;
+    auto* protectedParent = dynamic_cast<const ProtectedNode*>(parent);
+    return protectedParent && protectedParent->isProtectedChild(node);
+}
+
+} // namespace
+
+bool refCanBeReleased(const Ref* ref)
+{
+    size_t held = PoolManager::getInstance()->countInPools(ref);
+    auto* node = dynamic_cast<const Node*>(ref);
+    if (node && node->getParent() && holdsChild(node->getParent(), node))
+        ++held;
+    return ref->getReferenceCount() > held;
+}
+
+bool nodeCanHaveParent(const Node* node, const Node* parent)
+{
+    return !parent || holdsChild(parent, node);
 }
 
 bool componentCanBeOwnedBy(const Component* component, const Node* owner)

@@ -23,6 +23,7 @@ class Node;
 class NodeGrid;
 class ParticleBatchNode;
 class ParticleSystem;
+class Ref;
 class Scene;
 class Sprite;
 class SpriteBatchNode;
@@ -64,6 +65,15 @@ bool multiplexCanSwitchTo(const LayerMultiplex* multiplex, int n);
 // As multiplexCanSwitchTo, and not the layer shown now, which the switch
 // releases.
 bool multiplexCanReleaseTo(const LayerMultiplex* multiplex, int n);
+
+// A script's release never frees an object that an autorelease pool or its
+// parent still counts on releasing: the object keeps more references than
+// those.
+bool refCanBeReleased(const Ref* ref);
+
+// A node's parent is the node whose children (or protected children) hold
+// it; nil orphans the node.
+bool nodeCanHaveParent(const Node* node, const Node* parent);
 
 // A component keeps a plain pointer to its owner, which only a node holding
 // the component clears when it lets go: the owner is nil or such a node.

@@ -317,6 +317,7 @@ void LuaStack::openLibrariesAndBindings(lua_State* L)
     toluafix_open(L);
     // The class, box and super tables every binding and object push uses.
     tolua_open(L);
+    toluafix_guard_helpers(L);
 
     luaL_register(L, "_G", kGlobalFunctions);
     lua_pop(L, 1);

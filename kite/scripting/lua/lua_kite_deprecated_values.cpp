@@ -76,10 +76,11 @@ int deprecatedValueNew01(lua_State* L)
 }
 
 // The constructors return plain tables, so no userdata of this type is made
-// here; one that Lua owns holds a native point.
+// here; one that Lua owns holds a native point. A script can call the
+// collector with any value: only such a box gives up its point.
 int tolua_collect_KTPoint(lua_State* L)
 {
-    delete static_cast<kite::Vec2*>(tolua_tousertype(L, 1, nullptr));
+    delete static_cast<kite::Vec2*>(toluafix_take_owned(L, 1, kKTPoint));
     return 0;
 }
 

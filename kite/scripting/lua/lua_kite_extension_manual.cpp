@@ -22,6 +22,7 @@
 #include "kite/extensions/assets-manager/EventAssetsManagerEx.h"
 #include "kite/extensions/assets-manager/EventListenerAssetsManagerEx.h"
 #include "kite/extensions/controls/Control.h"
+#include "kite/extensions/controls/ControlButton.h"
 #include "kite/extensions/scroll/ScrollView.h"
 #include "kite/extensions/scroll/TableView.h"
 #include "kite/extensions/scroll/TableViewCell.h"
@@ -64,6 +65,15 @@ bool storageIsInsideWritableFolder(const extension::AssetsManager*, const char* 
 bool assetsManagerCanUpdate(const extension::AssetsManager* manager)
 {
     return storageIsInsideWritableFolder(manager, manager->getStoragePath());
+}
+
+bool controlButtonPartIsOutside(const extension::ControlButton* button, const Node* part)
+{
+    for (const Node* node = button; node; node = node->getParent()) {
+        if (node == part)
+            return false;
+    }
+    return true;
 }
 
 bool particleSystemHasAffector(const ParticleSystem3D* system, double index)

@@ -129,7 +129,7 @@ int pushNewWebSocket(lua_State* L, const std::string& url, const std::vector<std
 
 int tolua_collect_WebSocket(lua_State* L)
 {
-    auto* ws = static_cast<LuaWebSocket*>(tolua_tousertype(L, 1, nullptr));
+    auto* ws = static_cast<LuaWebSocket*>(toluafix_take_owned(L, 1, kWebSocketType));
     if (ws) {
         ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(ws);
         ws->close();
@@ -263,7 +263,7 @@ int tolua_web_socket_open(lua_State* L)
     tolua_usertype(L, kWebSocketType);
     tolua_module(L, "kt", 0);
     tolua_beginmodule(L, "kt");
-    tolua_cclass(L, "WebSocket", kWebSocketType, "", tolua_collect_WebSocket);
+    toluafix_cclass(L, "WebSocket", kWebSocketType, "", tolua_collect_WebSocket);
     tolua_beginmodule(L, "WebSocket");
     tolua_function(L, "create", tolua_Kite_WebSocket_create00);
     tolua_function(L, "createByAProtocol", tolua_Kite_WebSocket_createByAProtocol00);

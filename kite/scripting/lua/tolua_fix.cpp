@@ -255,19 +255,64 @@ void tolua_remove_value_from_root(lua_State* L, void* object)
 
 namespace {
 
+// Whether the value at index is a box tolua made: a full userdata whose
+// metatable the registry names (tolua's class metatables are the only ones).
+bool isToluaBox(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+        return false;
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool named = lua_isstring(L, -1) != 0;
+    lua_pop(L, 1);
+    return named;
+}
+
+// The name of the class whose metatable holds the running event (upvalue 2).
+const char* eventClassName(lua_State* L)
+{
+    const char* name = lua_tostring(L, lua_upvalueindex(2));
+    return name ? name : "?";
+}
+
+// Calls tolua's own event (upvalue 1) with the stack as it stands.
+int callToluaEvent(lua_State* L)
+{
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// tolua's events read their operands at fixed places: the receiver and the
+// key are always there, missing ones as nil, extra ones dropped. The receiver
+// is an object or a table: Lua calls the event with no other kind, and a
+// script calling it from the class table with anything else is refused.
+int classIndexEvent(lua_State* L)
+{
+    lua_settop(L, 2);
+    const int receiver = lua_type(L, 1);
+    if (receiver != LUA_TTABLE && !isToluaBox(L, 1))
+        return luaL_error(L, "%s.__index: argument #1 is '%s'; an object or a class table expected",
+                          eventClassName(L), luaL_typename(L, 1));
+    return callToluaEvent(L);
+}
+
 // __newindex of a class metatable; upvalue 1 is tolua's own. A class table is
 // its class's metatable, so a class table receiving a field is a table here:
 // a static variable's setter (tolua keeps them under ".set") takes the value,
 // anything else is stored in the table itself.
 int classNewIndex(lua_State* L)
 {
+    lua_settop(L, 3);
     if (lua_type(L, 1) != LUA_TTABLE) {
+        if (!isToluaBox(L, 1))
+            return luaL_error(L, "%s.__newindex: argument #1 is '%s'; an object or a class table expected",
+                              eventClassName(L), luaL_typename(L, 1));
         lua_pushvalue(L, lua_upvalueindex(1));
         lua_insert(L, 1);
         lua_call(L, lua_gettop(L) - 1, 0);
         return 0;
     }
-    lua_settop(L, 3);
     lua_pushstring(L, ".set");
     lua_rawget(L, 1);
     if (lua_istable(L, -1)) {
@@ -285,20 +330,45 @@ int classNewIndex(lua_State* L)
     return 0;
 }
 
+// The collector event reads the object out of its receiver: only a box
+// tolua made has one.
+int classGcEvent(lua_State* L)
+{
+    lua_settop(L, 1);
+    if (!isToluaBox(L, 1))
+        return luaL_error(L, "%s.__gc: argument #1 is '%s'; an object expected", eventClassName(L),
+                          luaL_typename(L, 1));
+    return callToluaEvent(L);
+}
+
 // Puts wrapper in place of the C function under key of the table on top,
 // unless it is already there (a class registered again in the same state).
-void wrapClassEvent(lua_State* L, const char* key, lua_CFunction wrapper)
+// The wrapper's upvalues are tolua's function and the class name.
+void guardClassEvent(lua_State* L, const char* key, lua_CFunction wrapper, const char* className)
 {
     lua_pushstring(L, key);
     lua_rawget(L, -2);
     if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != wrapper) {
         lua_pushstring(L, key);
         lua_insert(L, -2);
-        lua_pushcclosure(L, wrapper, 1);
+        lua_pushstring(L, className);
+        lua_pushcclosure(L, wrapper, 2);
         lua_rawset(L, -3);
     } else {
         lua_pop(L, 1);
     }
+}
+
+// Guards the events tolua installs in the metatable of type.
+void guardClassEvents(lua_State* L, const char* type)
+{
+    luaL_getmetatable(L, type);
+    if (lua_istable(L, -1)) {
+        guardClassEvent(L, "__index", classIndexEvent, type);
+        guardClassEvent(L, "__newindex", classNewIndex, type);
+        guardClassEvent(L, "__gc", classGcEvent, type);
+    }
+    lua_pop(L, 1);
 }
 
 } // namespace
@@ -311,7 +381,10 @@ void toluafix_cclass(lua_State* L, const char* lname, const char* name, const ch
         lua_pop(L, 1);
         return;
     }
-    wrapClassEvent(L, "__newindex", classNewIndex);
+    lua_pop(L, 1);
+    guardClassEvents(L, name);
+    guardClassEvents(L, (std::string("const ") + name).c_str());
+    luaL_getmetatable(L, name);
     // tolua makes the base's metatable the class table's metatable, and its
     // __index looks a class table's key up among that table's own static
     // variables only. A link table between the two, which instances' method
@@ -325,11 +398,129 @@ void toluafix_cclass(lua_State* L, const char* lname, const char* name, const ch
         lua_rawset(L, -3);
         lua_pushstring(L, "__newindex");
         lua_pushnil(L);
-        lua_pushcclosure(L, classNewIndex, 1);
+        lua_pushstring(L, name);
+        lua_pushcclosure(L, classNewIndex, 2);
         lua_rawset(L, -3);
         lua_insert(L, -2);
         lua_setmetatable(L, -2);
         lua_setmetatable(L, -2);
     }
     lua_pop(L, 1);
+}
+
+namespace {
+
+// Raises tolua's argument error of helper name for argument index, which is
+// not of the kind expected.
+int helperArgumentError(lua_State* L, const char* name, int index, const char* expected)
+{
+    tolua_Error err;
+    err.index = index;
+    err.array = 0;
+    err.type = expected;
+    tolua_error(L, (std::string("#ferror in function '") + name + "'.").c_str(), &err);
+    return 0;
+}
+
+// tolua.inherit(table, object): the table stands for the object.
+int helperInherit(lua_State* L)
+{
+    lua_settop(L, 2);
+    if (!lua_istable(L, 1))
+        return helperArgumentError(L, "inherit", 1, "table");
+    if (!isToluaBox(L, 2))
+        return helperArgumentError(L, "inherit", 2, "object");
+    return callToluaEvent(L);
+}
+
+// tolua.setpeer(object, table or nil).
+int helperSetPeer(lua_State* L)
+{
+    lua_settop(L, 2);
+    if (!isToluaBox(L, 1))
+        return helperArgumentError(L, "setpeer", 1, "object");
+    if (!lua_istable(L, 2) && !lua_isnil(L, 2))
+        return helperArgumentError(L, "setpeer", 2, "table");
+    return callToluaEvent(L);
+}
+
+// tolua.takeownership(object) hands the object to its box's collector: only
+// a box of a class with a collector of its own can take it (tolua would
+// free() any other object, a node that its pool and parents still count).
+int helperTakeOwnership(lua_State* L)
+{
+    lua_settop(L, 1);
+    if (!isToluaBox(L, 1))
+        return helperArgumentError(L, "takeownership", 1, "object");
+    lua_getmetatable(L, 1);
+    lua_pushstring(L, ".collector");
+    lua_rawget(L, -2);
+    const bool collected = lua_isfunction(L, -1);
+    lua_pop(L, 2);
+    if (!collected)
+        return luaL_error(L, "error in function 'takeownership'. argument #1 is '%s', which no script can own.",
+                          tolua_typename(L, 1));
+    return callToluaEvent(L);
+}
+
+} // namespace
+
+void toluafix_guard_helpers(lua_State* L)
+{
+    lua_getglobal(L, "tolua");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    const struct
+    {
+        const char* name;
+        lua_CFunction guard;
+    } helpers[] = {
+        {"inherit", helperInherit},
+        {"setpeer", helperSetPeer},
+        {"takeownership", helperTakeOwnership},
+    };
+    for (const auto& helper : helpers) {
+        lua_getfield(L, -1, helper.name);
+        if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != helper.guard) {
+            lua_pushstring(L, helper.name);
+            lua_pushcclosure(L, helper.guard, 2);
+            lua_setfield(L, -2, helper.name);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+}
+
+void* toluafix_take_owned(lua_State* L, int index, const char* type)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+        return nullptr;
+    luaL_getmetatable(L, type);
+    const bool ofType = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    void** box = static_cast<void**>(lua_touserdata(L, index));
+    if (!ofType || !*box)
+        return nullptr;
+    void* object = *box;
+    pushRegistryTable(L, "tolua_gc");
+    bool owned = false;
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, object);
+        lua_rawget(L, -2);
+        owned = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (owned) {
+            lua_pushlightuserdata(L, object);
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+    }
+    lua_pop(L, 1);
+    if (!owned)
+        return nullptr;
+    *box = nullptr;
+    return object;
 }

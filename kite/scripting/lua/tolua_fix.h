@@ -54,6 +54,17 @@ void tolua_remove_value_from_root(lua_State* L, void* object);
 // method look-up does.
 void toluafix_cclass(lua_State* L, const char* lname, const char* name, const char* base, lua_CFunction col);
 
+// Replaces tolua's helpers that use their arguments unchecked (tolua.inherit,
+// setpeer, takeownership) by ones that raise an argument error for a value of
+// the wrong kind.
+void toluafix_guard_helpers(lua_State* L);
+
+// For a class's collector: the object of the box at index when the box is of
+// type itself and Lua owns the object (tolua_register_gc); the ownership is
+// forgotten and the box emptied, so the caller deletes the object once.
+// Null for anything else (another class's box, a box collected already).
+void* toluafix_take_owned(lua_State* L, int index, const char* type);
+
 // Keys of the registry tables.
 #define TOLUA_REFID_PTR_MAPPING "toluafix_refid_ptr_mapping"
 #define TOLUA_REFID_TYPE_MAPPING "toluafix_refid_type_mapping"

@@ -94,9 +94,39 @@ void expectHostileCases(const std::string& setup, const std::vector<HostileCase>
 // parent or a pool still holds; a node made its own part.
 TEST(HostileScriptArguments, ReceiversAndOwnership)
 {
-    expectHostileCases("", {
-                               // receivers and ownership
-                           });
+    const char kSetup[] = R"lua(
+SCENE = kt.Scene:create()
+kt.Director:getInstance():runWithScene(SCENE)
+)lua";
+    expectHostileCases(
+        kSetup,
+        {
+            // receivers and ownership
+            {"gc without receiver", "return kt.Node.__gc()", "false kt.Node.__gc: argument #1 is 'nil'; an object expected"},
+            {"gc of a file", "return kt.Node.__gc(io.stdout)", "false kt.Node.__gc: argument #1 is 'userdata'; an object expected"},
+            {"index of a class table alone", "return kt.Node.__index(kt.Node)", "true nil"},
+            {"inherit without arguments", "return tolua.inherit()", "false error in function 'inherit'. argument #1 is 'nil'; 'table' expected. "},
+            {"peer of a number", "return tolua.setpeer(kt.Node:create(), 5)", "false error in function 'setpeer'. argument #2 is 'number'; 'table' expected. "},
+            {"collector of an owned node",
+             "local n = kt.Node:create() tolua.takeownership(n) return kt.Node.__gc(n)", "false error in function 'takeownership'. argument #1 is 'kt.Node', which no script can own."},
+            {"socket collector of a node", "return kt.WebSocket['.collector'](kt.Node:create())", "true"},
+            {"point collector of a node", "local n = kt.Node:create() later(function() return KTPoint['.collector'](n) end)", "true"},
+            {"parent that does not hold the node",
+             "KEPT = kt.Node:create() KEPT:retain() KEPT:setParent(kt.Node:create())", "false invalid arguments in function 'lua_kite_Node_setParent'"},
+            {"orphan removed and released",
+             "later(function() KEPT:removeFromParent() KEPT:release() return 'released' end)", "true released"},
+            {"one release too many", "return ktui.Button:create():release()", "false invalid arguments in function 'lua_kite_Ref_release'"},
+            {"release of a child", "local n = kt.Node:create() SCENE:addChild(n) later(function() return n:release() end)", "false invalid arguments in function 'lua_kite_Ref_release'"},
+            {"retain and release", "local n = kt.Node:create() n:retain() n:release() return n:getReferenceCount()", "true 1"},
+            {"button as its own label",
+             "local b = kt.ControlButton:create() SCENE:addChild(b) return b:setTitleLabelForState(b, 1)", "false invalid arguments in function 'lua_kite_extension_ControlButton_setTitleLabelForState'"},
+            {"background around its button",
+             "local s = ktui.Scale9Sprite:create() s:setCascadeColorEnabled(true) local b = kt.ControlButton:create() "
+             "s:addChild(b) SCENE:addChild(s) b:setBackgroundSpriteForState(s, 1) return s:setColor({r = 1, g = 2, b = 3})",
+             "false invalid arguments in function 'lua_kite_extension_ControlButton_setBackgroundSpriteForState'"},
+            {"button without a label", "return kt.ControlButton:create():setTitleLabelForState(nil, 1) ~= nil", "true true"},
+            {"visibility of nil", "return kt.ScrollView:create():isNodeVisible(nil)", "false invalid arguments in function 'lua_kite_extension_ScrollView_isNodeVisible'"},
+        });
 }
 
 // Numbers the physics library cannot take.
