@@ -1,5 +1,9 @@
 #include "kite/scripting/lua/LuaBindingFrame.h"
 
+#include <cmath>
+#include <cstdio>
+#include <string>
+
 extern "C" {
 #include <luajit.h>
 #include <lualib.h>
@@ -130,18 +134,17 @@ int checkSlots(lua_State* L)
 // Calls a C function with values of every type (numbers of every kind, light
 // and full userdata with and without a metatable, a thread, cdata where the
 // FFI loads, ...) from the main thread, a coroutine and a compiled loop.
-const char kSlotProbes[] =
-    "local check, light = ...\n"
-    "local ok, ffi = pcall(require, 'ffi')\n"
-    "local cdata = ok and ffi.new('int[1]') or 0\n"
-    "local shown = newproxy(true)\n"
-    "local function probe(i)\n"
-    "  return check(light, nil, false, true, 0, 0 / -1, 1.5, -1e308, 1 / 0, -1 / 0, 0 / 0, 2 ^ 53, 5e-324, i,\n"
-    "    '12', 'text', {}, probe, print, newproxy(false), shown, io.stdout, coroutine.create(print), cdata)\n"
-    "end\n"
-    "local sound = probe(1) and check() and check(shown) and coroutine.wrap(probe)(2)\n"
-    "for i = 1, 300 do sound = sound and probe(i) end\n"
-    "return sound\n";
+const char kSlotProbes[] = "local check, light = ...\n"
+                           "local ok, ffi = pcall(require, 'ffi')\n"
+                           "local cdata = ok and ffi.new('int[1]') or 0\n"
+                           "local shown = newproxy(true)\n"
+                           "local function probe(i)\n"
+                           "  return check(light, nil, false, true, 0, 0 / -1, 1.5, -1e308, 1 / 0, -1 / 0, 0 / 0, 2 ^ 53, 5e-324, i,\n"
+                           "    '12', 'text', {}, probe, print, newproxy(false), shown, io.stdout, coroutine.create(print), cdata)\n"
+                           "end\n"
+                           "local sound = probe(1) and check() and check(shown) and coroutine.wrap(probe)(2)\n"
+                           "for i = 1, 300 do sound = sound and probe(i) end\n"
+                           "return sound\n";
 
 // Whether the stack slots read as StackSlots describes on the running
 // LuaJIT (built against 2.1 with 64-bit references, its userdata header
@@ -260,6 +263,95 @@ void* toReceiverSlow(lua_State* L, const char* type, size_t length, ReceiverCach
         cache.generation = generation;
     }
     return tolua_tousertype(L, 1, nullptr);
+}
+
+namespace {
+
+// A number as Lua writes it, so that the message shows what the script passed.
+std::string numberText(double value)
+{
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value > 0 ? "inf" : "-inf";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.14g", value);
+    return text;
+}
+
+} // namespace
+
+int numberArgumentError(lua_State* L, const char* name, int position, double value, const char* expected)
+{
+    const std::string text = numberText(value);
+    return luaL_error(L, "error in function '%s'.\n     argument #%d is %s; %s expected.", name, position,
+                      text.c_str(), expected);
+}
+
+int integerArgumentError(lua_State* L, const char* name, int position, double value, long long min, long long max)
+{
+    // Lua's error formatting has no 64-bit conversion: the range is written here.
+    char range[80];
+    std::snprintf(range, sizeof range, "an integer from %lld to %lld", min, max);
+    return numberArgumentError(L, name, position, value, range);
+}
+
+int fieldArgumentError(lua_State* L, const char* name, int position, const char* field, double value,
+                       const char* expected)
+{
+    const std::string text = numberText(value);
+    return luaL_error(L, "error in function '%s'.\n     argument #%d has %s = %s; %s expected.", name, position,
+                      field, text.c_str(), expected);
+}
+
+bool toFiniteVec2(lua_State* L, int index, Vec2* out, const char* name)
+{
+    if (!luaval_to_vec2(L, index, out, name))
+        return false;
+    if (!std::isfinite(out->x))
+        return fieldArgumentError(L, name, index, "x", out->x);
+    if (!std::isfinite(out->y))
+        return fieldArgumentError(L, name, index, "y", out->y);
+    return true;
+}
+
+bool toFiniteSize(lua_State* L, int index, Size* out, const char* name)
+{
+    if (!luaval_to_size(L, index, out, name))
+        return false;
+    if (!std::isfinite(out->width))
+        return fieldArgumentError(L, name, index, "width", out->width);
+    if (!std::isfinite(out->height))
+        return fieldArgumentError(L, name, index, "height", out->height);
+    return true;
+}
+
+bool toFiniteRect(lua_State* L, int index, Rect* out, const char* name)
+{
+    if (!luaval_to_rect(L, index, out, name))
+        return false;
+    const struct
+    {
+        const char* field;
+        float value;
+    } fields[] = {{"x", out->origin.x}, {"y", out->origin.y}, {"width", out->size.width}, {"height", out->size.height}};
+    for (const auto& f : fields)
+        if (!std::isfinite(f.value))
+            return fieldArgumentError(L, name, index, f.field, f.value);
+    return true;
+}
+
+bool toFinitePhysicsMaterial(lua_State* L, int index, PhysicsMaterial* out, const char* name)
+{
+    if (!luaval_to_physics_material(L, index, out, name))
+        return false;
+    if (std::isnan(out->density))
+        return fieldArgumentError(L, name, index, "density", out->density, "numbers");
+    if (!std::isfinite(out->restitution))
+        return fieldArgumentError(L, name, index, "restitution", out->restitution);
+    if (!std::isfinite(out->friction))
+        return fieldArgumentError(L, name, index, "friction", out->friction);
+    return true;
 }
 
 } // namespace lua
