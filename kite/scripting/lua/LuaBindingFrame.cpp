@@ -134,17 +134,18 @@ int checkSlots(lua_State* L)
 // Calls a C function with values of every type (numbers of every kind, light
 // and full userdata with and without a metatable, a thread, cdata where the
 // FFI loads, ...) from the main thread, a coroutine and a compiled loop.
-const char kSlotProbes[] = "local check, light = ...\n"
-                           "local ok, ffi = pcall(require, 'ffi')\n"
-                           "local cdata = ok and ffi.new('int[1]') or 0\n"
-                           "local shown = newproxy(true)\n"
-                           "local function probe(i)\n"
-                           "  return check(light, nil, false, true, 0, 0 / -1, 1.5, -1e308, 1 / 0, -1 / 0, 0 / 0, 2 ^ 53, 5e-324, i,\n"
-                           "    '12', 'text', {}, probe, print, newproxy(false), shown, io.stdout, coroutine.create(print), cdata)\n"
-                           "end\n"
-                           "local sound = probe(1) and check() and check(shown) and coroutine.wrap(probe)(2)\n"
-                           "for i = 1, 300 do sound = sound and probe(i) end\n"
-                           "return sound\n";
+const char kSlotProbes[] =
+    "local check, light = ...\n"
+    "local ok, ffi = pcall(require, 'ffi')\n"
+    "local cdata = ok and ffi.new('int[1]') or 0\n"
+    "local shown = newproxy(true)\n"
+    "local function probe(i)\n"
+    "  return check(light, nil, false, true, 0, 0 / -1, 1.5, -1e308, 1 / 0, -1 / 0, 0 / 0, 2 ^ 53, 5e-324, i,\n"
+    "    '12', 'text', {}, probe, print, newproxy(false), shown, io.stdout, coroutine.create(print), cdata)\n"
+    "end\n"
+    "local sound = probe(1) and check() and check(shown) and coroutine.wrap(probe)(2)\n"
+    "for i = 1, 300 do sound = sound and probe(i) end\n"
+    "return sound\n";
 
 // Whether the stack slots read as StackSlots describes on the running
 // LuaJIT (built against 2.1 with 64-bit references, its userdata header
