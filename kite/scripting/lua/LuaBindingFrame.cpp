@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 extern "C" {
@@ -305,41 +306,42 @@ int fieldArgumentError(lua_State* L, const char* name, int position, const char*
                       field, text.c_str(), expected);
 }
 
+namespace {
+
+struct NamedField
+{
+    const char* field;
+    float value;
+};
+
+// True when every field is finite; else raises the argument error naming the first that is not.
+bool finiteFields(lua_State* L, const char* name, int index, std::initializer_list<NamedField> fields)
+{
+    for (const NamedField& f : fields)
+        if (!std::isfinite(f.value))
+            return fieldArgumentError(L, name, index, f.field, f.value);
+    return true;
+}
+
+} // namespace
+
 bool toFiniteVec2(lua_State* L, int index, Vec2* out, const char* name)
 {
-    if (!luaval_to_vec2(L, index, out, name))
-        return false;
-    if (!std::isfinite(out->x))
-        return fieldArgumentError(L, name, index, "x", out->x);
-    if (!std::isfinite(out->y))
-        return fieldArgumentError(L, name, index, "y", out->y);
-    return true;
+    return luaval_to_vec2(L, index, out, name) && finiteFields(L, name, index, {{"x", out->x}, {"y", out->y}});
 }
 
 bool toFiniteSize(lua_State* L, int index, Size* out, const char* name)
 {
-    if (!luaval_to_size(L, index, out, name))
-        return false;
-    if (!std::isfinite(out->width))
-        return fieldArgumentError(L, name, index, "width", out->width);
-    if (!std::isfinite(out->height))
-        return fieldArgumentError(L, name, index, "height", out->height);
-    return true;
+    return luaval_to_size(L, index, out, name)
+        && finiteFields(L, name, index, {{"width", out->width}, {"height", out->height}});
 }
 
 bool toFiniteRect(lua_State* L, int index, Rect* out, const char* name)
 {
-    if (!luaval_to_rect(L, index, out, name))
-        return false;
-    const struct
-    {
-        const char* field;
-        float value;
-    } fields[] = {{"x", out->origin.x}, {"y", out->origin.y}, {"width", out->size.width}, {"height", out->size.height}};
-    for (const auto& f : fields)
-        if (!std::isfinite(f.value))
-            return fieldArgumentError(L, name, index, f.field, f.value);
-    return true;
+    return luaval_to_rect(L, index, out, name)
+        && finiteFields(L, name, index,
+                        {{"x", out->origin.x}, {"y", out->origin.y}, {"width", out->size.width},
+                         {"height", out->size.height}});
 }
 
 bool toFinitePhysicsMaterial(lua_State* L, int index, PhysicsMaterial* out, const char* name)

@@ -217,10 +217,7 @@ int fieldArgumentError(lua_State* L, const char* name, int position, const char*
 inline bool toInt32(lua_State* L, int index, int* out, const char* name)
 {
     double value = 0;
-    int isNumber = numberInSlot(L, index, &value);
-    if (!isNumber)
-        value = lua_tonumberx(L, index, &isNumber);
-    if (!isNumber)
+    if (!toNumber(L, index, &value, name))
         return false;
     // Truncation toward zero stays inside the int range here (NaN fails the test).
     if (__builtin_expect(value > -2147483649.0 && value < 2147483648.0, 1)) {
@@ -238,10 +235,7 @@ inline bool toInt32(lua_State* L, int index, int* out, const char* name)
 inline bool toInt64(lua_State* L, int index, ssize_t* out, const char* name)
 {
     double value = 0;
-    int isNumber = numberInSlot(L, index, &value);
-    if (!isNumber)
-        value = lua_tonumberx(L, index, &isNumber);
-    if (!isNumber)
+    if (!toNumber(L, index, &value, name))
         return false;
     if (!luaconv::int64InRange(value))
         return integerArgumentError(L, name, index, value, INT64_MIN, INT64_MAX);
