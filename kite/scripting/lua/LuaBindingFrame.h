@@ -181,10 +181,9 @@ __attribute__((always_inline)) inline bool numberInSlot(lua_State* L, int index,
     return true;
 }
 
-// The number conversions of the frame with the common case read inline: a
-// number in its stack slot, else a number or numeric string that
-// lua_tonumberx accepts; an int in range is truncated here. The rest goes
-// through luaval_to_number and luaval_to_int32, whose results these equal.
+// The number read of the frame with the common case inline: a number in its
+// stack slot, else a number or numeric string that lua_tonumberx accepts; the
+// rest goes through luaval_to_number, whose result this equals.
 inline bool toNumber(lua_State* L, int index, double* out, const char* name)
 {
     if (numberInSlot(L, index, out))
