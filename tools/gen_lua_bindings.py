@@ -31,7 +31,8 @@ class DescriptionError(Exception):
 
 # Scalar and value parameter types: (C++ local type, conversion, expression passed).
 # kite::lua::toInt32 and toNumber are luaval_to_int32 and luaval_to_number with
-# the plain-number case inline.
+# the plain-number case inline; toInt32 and toInt64 raise the argument error for
+# a number with no integer of their width (NaN, infinities, past the limits).
 # "{v}" in the expression is the local.
 PARAM_TYPES = {
     "int": ("int", "kite::lua::toInt32", "{v}"),
@@ -39,8 +40,8 @@ PARAM_TYPES = {
     "unsigned int": ("unsigned int", "luaval_to_uint32", "{v}"),
     "unsigned char": ("uint16_t", "luaval_to_uint16", "static_cast<unsigned char>({v})"),
     "unsigned short": ("unsigned short", "luaval_to_ushort", "{v}"),
-    "long": ("ssize_t", "luaval_to_ssize", "static_cast<long>({v})"),
-    "ssize_t": ("ssize_t", "luaval_to_ssize", "{v}"),
+    "long": ("ssize_t", "kite::lua::toInt64", "static_cast<long>({v})"),
+    "ssize_t": ("ssize_t", "kite::lua::toInt64", "{v}"),
     "float": ("double", "kite::lua::toNumber", "static_cast<float>({v})"),
     "double": ("double", "kite::lua::toNumber", "{v}"),
     "bool": ("bool", "luaval_to_boolean", "{v}"),
@@ -64,6 +65,23 @@ PARAM_TYPES = {
     "ValueMapIntKey": ("kite::ValueMapIntKey", "luaval_to_ktvaluemapintkey", "{v}"),
     "ValueVector": ("kite::ValueVector", "luaval_to_ktvaluevector", "{v}"),
     "PhysicsMaterial": ("kite::PhysicsMaterial", "luaval_to_physics_material", "{v}"),
+}
+
+# numbers=finite modules (the physics library's): the readers of the number
+# and record types that refuse what the library cannot take, by raising the
+# argument error. A notnan(float) parameter takes infinities too (masses,
+# moments, limits), a nonnegative(float) one 0 up to infinity.
+FINITE_READERS = {
+    "float": "kite::lua::toBoundedNumber<kite::lua::NumberBound::FiniteFloat>",
+    "double": "kite::lua::toBoundedNumber<kite::lua::NumberBound::Finite>",
+    "Vec2": "kite::lua::toFiniteVec2",
+    "Size": "kite::lua::toFiniteSize",
+    "Rect": "kite::lua::toFiniteRect",
+    "PhysicsMaterial": "kite::lua::toFinitePhysicsMaterial",
+}
+BOUNDED_READERS = {
+    "notnan": "kite::lua::toBoundedNumber<kite::lua::NumberBound::NotNaN>",
+    "nonnegative": "kite::lua::toBoundedNumber<kite::lua::NumberBound::NonNegative>",
 }
 
 NUMBER_RESULTS = {"int", "short", "unsigned int", "unsigned char", "unsigned short", "long", "ssize_t", "float",
@@ -99,11 +117,12 @@ QUALIFIED = r"[A-Za-z_][A-Za-z0-9_:]*"
 class Type:
     """One parsed type: kind is scalar, value, enum, object, vector, any, nolua or void."""
 
-    def __init__(self, kind, text, cpp=None, required=False):
+    def __init__(self, kind, text, cpp=None, required=False, bound=None):
         self.kind = kind
         self.text = text
         self.cpp = cpp  # enum / object / vector: the C++ name; nolua: the C++ type
         self.required = required
+        self.bound = bound  # notnan / nonnegative: the number's bound
 
 
 def parse_type(text, module, fail, is_result, quiet=False):
@@ -114,12 +133,17 @@ def parse_type(text, module, fail, is_result, quiet=False):
         text = text[:-1].rstrip()
     m_enum = re.fullmatch(r"enum\(((?:::)?%s)\)" % QUALIFIED, text)
     m_nolua = re.fullmatch(r"nolua\(([^()]+)\)", text)
+    m_bound = re.fullmatch(r"(notnan|nonnegative)\((float|double)\)", text)
     m_vector = re.fullmatch(r"Vector<\s*(%s)\s*\*\s*>" % IDENT, text)
     m_object = re.fullmatch(r"(%s)\s*\*" % IDENT, text)
     if required and not m_object:
         if quiet:
             return None
         fail("only an object parameter can be marked required: '%s!'" % text)
+    if m_bound:
+        if is_result:
+            fail("'%s' is a parameter type only" % text)
+        return Type("scalar", m_bound.group(2), bound=m_bound.group(1))
     if text == "void":
         if not is_result:
             fail("'void' is not a parameter type")
@@ -230,6 +254,7 @@ class Description:
         self.self_error = False  # self=label: an invalid receiver raises the invalid-self error
         self.main_thread = False  # thread=main: every binding refuses a call off the main thread
         self.prefixed_receivers = False  # receivers=prefixed: receiver caches named after the binding too
+        self.finite_numbers = False  # numbers=finite: number and record arguments must be finite
         self.sections = []
         self.classes = []
         self.uses = {}  # classes of other descriptions named here: name -> (native, shared)
@@ -426,6 +451,9 @@ def parse(path, text):
                 elif key == "thread":
                     if value != "main":
                         fail("thread= takes 'main'")
+                elif key == "numbers":
+                    if value != "finite":
+                        fail("numbers= takes 'finite'")
                 elif key == "receivers":
                     if value != "prefixed":
                         fail("receivers= takes 'prefixed'")
@@ -439,6 +467,7 @@ def parse(path, text):
             desc.self_error = options.get("self") == "label"
             desc.main_thread = options.get("thread") == "main"
             desc.prefixed_receivers = options.get("receivers") == "prefixed"
+            desc.finite_numbers = options.get("numbers") == "finite"
         elif word == "section":
             close_method()
             method = None
@@ -741,12 +770,17 @@ def emit_candidate_body(w, desc, cls, method, cand, argc_used, receiver):
             return True
         elif t.kind in ("scalar", "value"):
             local, conv, expr = PARAM_TYPES[t.text]
+            if t.bound:
+                conv = BOUNDED_READERS[t.bound]
+            elif desc.finite_numbers and t.text in FINITE_READERS:
+                conv = FINITE_READERS[t.text]
             declarations.append("%s %s{};" % (local, var))
             conditions.append("%s(L, %d, &%s, %s)" % (conv, index, var, msg))
             args.append(expr.format(v=var))
         elif t.kind == "enum":
             declarations.append("int %s = 0;" % var)
-            conditions.append("kite::lua::toInt32(L, %d, &%s, %s)" % (index, var, msg))
+            # The value must be one the enum holds (kite::lua::EnumRange).
+            conditions.append("kite::lua::toEnum<%s>(L, %d, &%s, %s)" % (t.cpp, index, var, msg))
             args.append("static_cast<%s>(%s)" % (t.cpp, var))
         elif t.kind == "object":
             native = object_class(desc, t.cpp)[0]

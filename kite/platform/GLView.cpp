@@ -8,6 +8,7 @@
 
 #include "kite/base/BaseContext.h"
 #include "kite/base/Touch.h"
+#include "kite/math/TruncateToRange.h"
 
 namespace kite {
 
@@ -137,7 +138,8 @@ void GLView::updateDesignResolutionSize()
 
 void GLView::setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy)
 {
-    if (width == 0.0f || height == 0.0f)
+    // A zero, infinite or NaN side gives no scale: the call is ignored.
+    if (width == 0.0f || height == 0.0f || !std::isfinite(width) || !std::isfinite(height))
         return;
     _designSize = Size(width, height);
     _resolutionPolicy = resolutionPolicy;
@@ -171,18 +173,28 @@ Rect GLView::getVisibleRect() const
     return Rect(origin.x, origin.y, size.width, size.height);
 }
 
+namespace {
+
+// A pixel coordinate or extent for GL: the magnitude is held to 2^30, far past
+// any framebuffer, so that the sum of a coordinate and an extent (a box's far
+// edge) stays in the int range; NaN gives 0.
+GLint toPixels(float value)
+{
+    return truncateToRange(value, -(1 << 30), 1 << 30);
+}
+
+} // namespace
+
 void GLView::setViewPortInPoints(float x, float y, float w, float h)
 {
-    glViewport(static_cast<GLint>(x * _scaleX + _viewPortRect.origin.x),
-               static_cast<GLint>(y * _scaleY + _viewPortRect.origin.y), static_cast<GLsizei>(w * _scaleX),
-               static_cast<GLsizei>(h * _scaleY));
+    glViewport(toPixels(x * _scaleX + _viewPortRect.origin.x), toPixels(y * _scaleY + _viewPortRect.origin.y),
+               toPixels(w * _scaleX), toPixels(h * _scaleY));
 }
 
 void GLView::setScissorInPoints(float x, float y, float w, float h)
 {
-    glScissor(static_cast<GLint>(x * _scaleX + _viewPortRect.origin.x),
-              static_cast<GLint>(y * _scaleY + _viewPortRect.origin.y), static_cast<GLsizei>(w * _scaleX),
-              static_cast<GLsizei>(h * _scaleY));
+    glScissor(toPixels(x * _scaleX + _viewPortRect.origin.x), toPixels(y * _scaleY + _viewPortRect.origin.y),
+              toPixels(w * _scaleX), toPixels(h * _scaleY));
 }
 
 bool GLView::isScissorEnabled()

@@ -5,9 +5,11 @@
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/sprite/SpriteFrame.h"
 #include "kite/platform/FileUtils.h"
+#include "kite/math/TruncateToRange.h"
 #include "kite/ui/UIHelper.h"
 #include "kite/ui/UIScale9Sprite.h"
 
+#include <climits>
 #include <new>
 
 namespace kite {
@@ -603,7 +605,7 @@ Color3B Button::getTitleColor() const
 void Button::setTitleFontSize(float size)
 {
     createTitleRendererIfNull();
-    const int whole = static_cast<int>(size);
+    const int whole = truncateToRange(size, INT_MIN, INT_MAX);
     if (_type == FONT_KIND_TTF) {
         _ttfConfig config = _titleRenderer->getTTFConfig();
         config.fontSize = whole;

@@ -7,9 +7,11 @@
 #include "kite/base/StringUtils.h"
 #include "kite/director/Director.h"
 #include "kite/math/AffineTransform.h"
+#include "kite/math/TruncateToRange.h"
 #include "kite/platform/GLView.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace kite {
 namespace ui {
@@ -124,7 +126,7 @@ void EditBoxImplLinux::initInactiveLabels(const Size& size)
     _labelPlaceHolder->setColor(Color3B::GRAY);
     _editBox->addChild(_labelPlaceHolder, kEditBoxLabelZOrder);
 
-    const int fontSize = static_cast<int>(size.height * 2 / 3);
+    const int fontSize = truncateToRange(size.height * 2 / 3, INT_MIN, INT_MAX);
     setFont(fontName.c_str(), fontSize);
     setPlaceholderFont(fontName.c_str(), fontSize);
 }

@@ -109,7 +109,7 @@ void LabelAtlas::setString(const std::string& label)
     _string = label;
     updateAtlasValues();
 
-    setContentSize(Size(static_cast<float>(n * _itemWidth), static_cast<float>(_itemHeight)));
+    setContentSize(Size(static_cast<float>(n) * static_cast<float>(_itemWidth), static_cast<float>(_itemHeight)));
     _quadsToDraw = n;
 }
 
@@ -145,7 +145,8 @@ void LabelAtlas::updateAtlasValues()
     const float h = static_cast<float>(_itemHeight);
 
     for (ssize_t i = 0; i < n; ++i) {
-        const uint8_t a = static_cast<uint8_t>(static_cast<unsigned char>(_string[i]) - _mapStartChar);
+        // Unsigned: the low 8 bits of the difference, for every start character.
+        const uint8_t a = static_cast<uint8_t>(static_cast<unsigned char>(_string[i]) - static_cast<unsigned>(_mapStartChar));
         const int column = a % _itemsPerRow;
         const int row = a / _itemsPerRow;
 

@@ -389,7 +389,7 @@ void ControlButton::needsLayout()
     if (_backgroundSprite) {
         if (_doesAdjustBackgroundImage) {
             _backgroundSprite->setContentSize(
-                Size(titleSize.width + _marginH * 2, titleSize.height + _marginV * 2));
+                Size(titleSize.width + _marginH * 2.0f, titleSize.height + _marginV * 2.0f));
         } else {
             Size preferred = _backgroundSprite->getPreferredSize();
             if (preferred.width <= 0)

@@ -1,5 +1,10 @@
 #include "kite/scripting/lua/LuaBindingFrame.h"
 
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+
 extern "C" {
 #include <luajit.h>
 #include <lualib.h>
@@ -260,6 +265,96 @@ void* toReceiverSlow(lua_State* L, const char* type, size_t length, ReceiverCach
         cache.generation = generation;
     }
     return tolua_tousertype(L, 1, nullptr);
+}
+
+namespace {
+
+// A number as Lua writes it, so that the message shows what the script passed.
+std::string numberText(double value)
+{
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value > 0 ? "inf" : "-inf";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.14g", value);
+    return text;
+}
+
+} // namespace
+
+int numberArgumentError(lua_State* L, const char* name, int position, double value, const char* expected)
+{
+    const std::string text = numberText(value);
+    return luaL_error(L, "error in function '%s'.\n     argument #%d is %s; %s expected.", name, position,
+                      text.c_str(), expected);
+}
+
+int integerArgumentError(lua_State* L, const char* name, int position, double value, long long min, long long max)
+{
+    // Lua's error formatting has no 64-bit conversion: the range is written here.
+    char range[80];
+    std::snprintf(range, sizeof range, "an integer from %lld to %lld", min, max);
+    return numberArgumentError(L, name, position, value, range);
+}
+
+int fieldArgumentError(lua_State* L, const char* name, int position, const char* field, double value,
+                       const char* expected)
+{
+    const std::string text = numberText(value);
+    return luaL_error(L, "error in function '%s'.\n     argument #%d has %s = %s; %s expected.", name, position,
+                      field, text.c_str(), expected);
+}
+
+namespace {
+
+struct NamedField
+{
+    const char* field;
+    float value;
+};
+
+// True when every field is finite; else raises the argument error naming the first that is not.
+bool finiteFields(lua_State* L, const char* name, int index, std::initializer_list<NamedField> fields)
+{
+    for (const NamedField& f : fields)
+        if (!std::isfinite(f.value))
+            return fieldArgumentError(L, name, index, f.field, f.value);
+    return true;
+}
+
+} // namespace
+
+bool toFiniteVec2(lua_State* L, int index, Vec2* out, const char* name)
+{
+    return luaval_to_vec2(L, index, out, name) && finiteFields(L, name, index, {{"x", out->x}, {"y", out->y}});
+}
+
+bool toFiniteSize(lua_State* L, int index, Size* out, const char* name)
+{
+    return luaval_to_size(L, index, out, name)
+        && finiteFields(L, name, index, {{"width", out->width}, {"height", out->height}});
+}
+
+bool toFiniteRect(lua_State* L, int index, Rect* out, const char* name)
+{
+    return luaval_to_rect(L, index, out, name)
+        && finiteFields(L, name, index,
+                        {{"x", out->origin.x}, {"y", out->origin.y}, {"width", out->size.width},
+                         {"height", out->size.height}});
+}
+
+bool toFinitePhysicsMaterial(lua_State* L, int index, PhysicsMaterial* out, const char* name)
+{
+    if (!luaval_to_physics_material(L, index, out, name))
+        return false;
+    if (std::isnan(out->density))
+        return fieldArgumentError(L, name, index, "density", out->density, "numbers");
+    if (!std::isfinite(out->restitution))
+        return fieldArgumentError(L, name, index, "restitution", out->restitution);
+    if (!std::isfinite(out->friction))
+        return fieldArgumentError(L, name, index, "friction", out->friction);
+    return true;
 }
 
 } // namespace lua

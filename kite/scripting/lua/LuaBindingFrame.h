@@ -5,9 +5,11 @@
 // written once here.
 
 #include "kite/scripting/lua/LuaBasicConversions.h"
+#include "kite/scripting/lua/LuaConversionRules.h"
 #include "kite/scripting/lua/tolua_fix.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -179,10 +181,9 @@ __attribute__((always_inline)) inline bool numberInSlot(lua_State* L, int index,
     return true;
 }
 
-// The number conversions of the frame with the common case read inline: a
-// number in its stack slot, else a number or numeric string that
-// lua_tonumberx accepts; an int in range is truncated here. The rest goes
-// through luaval_to_number and luaval_to_int32, whose results these equal.
+// The number read of the frame with the common case inline: a number in its
+// stack slot, else a number or numeric string that lua_tonumberx accepts; the
+// rest goes through luaval_to_number, whose result this equals.
 inline bool toNumber(lua_State* L, int index, double* out, const char* name)
 {
     if (numberInSlot(L, index, out))
@@ -196,19 +197,120 @@ inline bool toNumber(lua_State* L, int index, double* out, const char* name)
     return luaval_to_number(L, index, out, name);
 }
 
+// Raise the argument error of a generated binding: "error in function
+// '<name>'.\n     argument #<position> is <value>; <expected> expected." with
+// the number written as Lua writes it (nan, inf, -inf). Do not return.
+int numberArgumentError(lua_State* L, const char* name, int position, double value, const char* expected);
+// "... argument #<position> is <value>; an integer from <min> to <max> expected."
+int integerArgumentError(lua_State* L, const char* name, int position, double value, long long min,
+                         long long max);
+// "... argument #<position> has <field> = <value>; <expected> expected."
+int fieldArgumentError(lua_State* L, const char* name, int position, const char* field, double value,
+                       const char* expected = "finite numbers");
+
+// Reads a number-like argument as a signed 32-bit integer by the rule of
+// luaval_to_int32 (truncated toward zero; 2147483648 up to 2147483649 gives
+// -2147483648). A number with no such integer (NaN, infinities, numbers past
+// the limits) raises the argument error; anything else not number-like
+// answers false, so an overloaded binding tries its next form.
 inline bool toInt32(lua_State* L, int index, int* out, const char* name)
 {
     double value = 0;
-    int isNumber = numberInSlot(L, index, &value);
-    if (!isNumber)
-        value = lua_tonumberx(L, index, &isNumber);
+    if (!toNumber(L, index, &value, name))
+        return false;
     // Truncation toward zero stays inside the int range here (NaN fails the test).
-    if (isNumber && value > -2147483649.0 && value < 2147483648.0) {
+    if (__builtin_expect(value > -2147483649.0 && value < 2147483648.0, 1)) {
         *out = static_cast<int>(value);
         return true;
     }
-    return luaval_to_int32(L, index, out, name);
+    if (luaconv::int32InRange(value)) {
+        *out = luaconv::toInt32(value);
+        return true;
+    }
+    return integerArgumentError(L, name, index, value, INT32_MIN, INT32_MAX);
 }
+
+// As toInt32, for signed 64-bit counts and indices.
+inline bool toInt64(lua_State* L, int index, ssize_t* out, const char* name)
+{
+    double value = 0;
+    if (!toNumber(L, index, &value, name))
+        return false;
+    if (!luaconv::int64InRange(value))
+        return integerArgumentError(L, name, index, value, INT64_MIN, INT64_MAX);
+    *out = static_cast<ssize_t>(value);
+    return true;
+}
+
+// The values an enum argument may take: by default every value of the
+// integer it is read as. An enum whose C++ type holds fewer values (an
+// unscoped enum without a fixed underlying type holds only the values of
+// the bits its enumerators use) specialises this next to its bindings.
+template <class Enum>
+struct EnumRange
+{
+    static constexpr long long min = INT32_MIN;
+    static constexpr long long max = INT32_MAX;
+};
+
+// Reads an enum argument as toInt32 does; a value outside EnumRange raises
+// the argument error.
+template <class Enum>
+inline bool toEnum(lua_State* L, int index, int* out, const char* name)
+{
+    if (!toInt32(L, index, out, name))
+        return false;
+    if (*out < EnumRange<Enum>::min || *out > EnumRange<Enum>::max)
+        return integerArgumentError(L, name, index, *out, EnumRange<Enum>::min, EnumRange<Enum>::max);
+    return true;
+}
+
+// Numbers handed on to the physics library: toNumber, refusing what it
+// cannot take with the argument error. Finite: a finite number (for a float
+// argument, one whose float is finite). NotNaN: any number but NaN (masses,
+// moments and limits take infinity). NonNegative: 0 up to infinity.
+enum class NumberBound
+{
+    Finite,
+    FiniteFloat,
+    NotNaN,
+    NonNegative,
+};
+
+template <NumberBound Bound>
+inline bool toBoundedNumber(lua_State* L, int index, double* out, const char* name)
+{
+    if (!toNumber(L, index, out, name))
+        return false;
+    const double value = *out;
+    switch (Bound) {
+    case NumberBound::Finite:
+        if (!std::isfinite(value))
+            return numberArgumentError(L, name, index, value, "a finite number");
+        break;
+    case NumberBound::FiniteFloat:
+        if (!luaconv::isFiniteFloat(value))
+            return numberArgumentError(L, name, index, value, "a finite number");
+        break;
+    case NumberBound::NotNaN:
+        if (std::isnan(value))
+            return numberArgumentError(L, name, index, value, "a number");
+        break;
+    case NumberBound::NonNegative:
+        if (!(value >= 0))
+            return numberArgumentError(L, name, index, value, "a number not below 0");
+        break;
+    }
+    return true;
+}
+
+// Records of finite numbers for the physics library: the conversion, then
+// every field's float must be finite, else the argument error names it.
+bool toFiniteVec2(lua_State* L, int index, Vec2* out, const char* name);
+bool toFiniteSize(lua_State* L, int index, Size* out, const char* name);
+bool toFiniteRect(lua_State* L, int index, Rect* out, const char* name);
+// Density may be infinite (an immovable shape); friction and restitution are finite.
+bool toFinitePhysicsMaterial(lua_State* L, int index, PhysicsMaterial* out, const char* name);
 
 // The three endings of the wrong-number text.
 enum class WrongNumberForm

@@ -40,6 +40,21 @@ int32_t toInt32(double value)
     return toInt32Saturated(value);
 }
 
+bool int32InRange(double value)
+{
+    return value > -2147483649.0 && value < 2147483649.0; // false for NaN
+}
+
+bool int64InRange(double value)
+{
+    return value >= -9223372036854775808.0 && value < 9223372036854775808.0; // false for NaN
+}
+
+bool isFiniteFloat(double value)
+{
+    return std::isfinite(toFloat(value));
+}
+
 uint8_t toColorByte(double value)
 {
     return static_cast<uint8_t>(static_cast<uint32_t>(toInt32Saturated(value)) & 0xffu);

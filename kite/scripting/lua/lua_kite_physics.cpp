@@ -33,8 +33,10 @@
 #include "kite/scripting/lua/tolua_fix.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kite::lua {
@@ -110,8 +112,10 @@ struct LuaKitePhysicsPoints
 };
 
 // Converts the point list at index. A value that is not a list of points, and
-// an empty list (no native creator takes one), are logged and refused.
-bool luaKitePhysicsToPoints(lua_State* L, int index, LuaKitePhysicsPoints* out, const char* binding)
+// an empty list (no native creator takes one), are logged and refused; a
+// point the physics library cannot take (not finite) raises the argument error.
+bool luaKitePhysicsToPoints(lua_State* L, int index, LuaKitePhysicsPoints* out, const char* binding,
+                            const char* label)
 {
     const bool converted = luaval_to_array_of_vec2(L, index, &out->points, &out->count, binding);
     if (!converted || !out->points || out->count <= 0) {
@@ -119,13 +123,22 @@ bool luaKitePhysicsToPoints(lua_State* L, int index, LuaKitePhysicsPoints* out, 
         kite::log("Invalid Native Object");
         return false;
     }
+    for (int i = 0; i < out->count; ++i) {
+        const Vec2& point = out->points[i];
+        if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
+            const std::string field = "[" + std::to_string(i + 1) + (std::isfinite(point.x) ? "].y" : "].x");
+            return kite::lua::fieldArgumentError(L, label, index, field.c_str(),
+                                                 std::isfinite(point.x) ? point.y : point.x, "finite numbers");
+        }
+    }
     return true;
 }
 
+template <kite::lua::NumberBound Bound>
 bool luaKitePhysicsToFloat(lua_State* L, int index, float* out, const char* label)
 {
     double value = 0.0;
-    if (!kite::lua::toNumber(L, index, &value, label))
+    if (!kite::lua::toBoundedNumber<Bound>(L, index, &value, label))
         return false;
     *out = static_cast<float>(value);
     return true;
@@ -152,14 +165,14 @@ int luaKitePhysicsPointListCreator(lua_State* L, const char* name, const char* b
     PhysicsMaterial material = defaultMaterial;
     Vec2 offset = Vec2::ZERO;
     float border = 1.0f;
-    bool ok = luaKitePhysicsToPoints(L, 2, &points, binding);
+    bool ok = luaKitePhysicsToPoints(L, 2, &points, binding, label);
     if (argc >= 2)
-        ok = luaval_to_physics_material(L, 3, &material, label) && ok;
+        ok = kite::lua::toFinitePhysicsMaterial(L, 3, &material, label) && ok;
     if (argc >= 3) {
         if (third == LuaKitePhysicsThird::Offset)
-            ok = luaval_to_vec2(L, 4, &offset, label) && ok;
+            ok = kite::lua::toFiniteVec2(L, 4, &offset, label) && ok;
         else
-            ok = luaKitePhysicsToFloat(L, 4, &border, label) && ok;
+            ok = luaKitePhysicsToFloat<kite::lua::NumberBound::FiniteFloat>(L, 4, &border, label) && ok;
     }
     if (!ok)
         return 0;
@@ -246,9 +259,9 @@ int lua_kite_physics_PhysicsShape_recenterPoints(lua_State* L)
         return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Static, "recenterPoints", argc, 2);
     LuaKitePhysicsPoints points;
     Vec2 center = Vec2::ZERO;
-    bool ok = luaKitePhysicsToPoints(L, 2, &points, "lua_kite_physics_PhysicsShape_recenterPoints");
+    bool ok = luaKitePhysicsToPoints(L, 2, &points, "lua_kite_physics_PhysicsShape_recenterPoints", kLabel);
     if (argc == 2)
-        ok = luaval_to_vec2(L, 3, &center, kLabel) && ok;
+        ok = kite::lua::toFiniteVec2(L, 3, &center, kLabel) && ok;
     if (!ok)
         return 0;
     PhysicsShape::recenterPoints(points.points, points.count, center);
@@ -262,7 +275,8 @@ int lua_kite_physics_PhysicsShape_getPolyonCenter(lua_State* L)
     if (argc != 1)
         return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Static, "getPolyonCenter", argc, 2);
     LuaKitePhysicsPoints points;
-    if (!luaKitePhysicsToPoints(L, 2, &points, "lua_kite_physics_PhysicsShape_getPolyonCenter"))
+    if (!luaKitePhysicsToPoints(L, 2, &points, "lua_kite_physics_PhysicsShape_getPolyonCenter",
+                                "kt.PhysicsShape:getPolyonCenter"))
         return 0;
     vec2_to_luaval(L, PhysicsShape::getPolyonCenter(points.points, points.count));
     return 1;
@@ -274,7 +288,8 @@ int lua_kite_physics_PhysicsShapePolygon_calculateArea(lua_State* L)
     if (argc != 1)
         return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Static, "calculateArea", argc, 2);
     LuaKitePhysicsPoints points;
-    if (!luaKitePhysicsToPoints(L, 2, &points, "lua_kite_physics_PhysicsShapePolygon_calculateArea"))
+    if (!luaKitePhysicsToPoints(L, 2, &points, "lua_kite_physics_PhysicsShapePolygon_calculateArea",
+                                "kt.PhysicsShapePolygon:calculateArea"))
         return 0;
     lua_pushnumber(L, kite::PhysicsShapePolygon::calculateArea(points.points, points.count));
     return 1;
@@ -288,8 +303,8 @@ int lua_kite_physics_PhysicsShapePolygon_calculateMoment(lua_State* L)
         return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Static, "calculateMoment", argc, 3);
     float mass = 0.0f;
     LuaKitePhysicsPoints points;
-    bool ok = luaKitePhysicsToFloat(L, 2, &mass, kLabel);
-    ok = luaKitePhysicsToPoints(L, 3, &points, "lua_kite_physics_PhysicsShapePolygon_calculateMoment") && ok;
+    bool ok = luaKitePhysicsToFloat<kite::lua::NumberBound::NotNaN>(L, 2, &mass, kLabel);
+    ok = luaKitePhysicsToPoints(L, 3, &points, "lua_kite_physics_PhysicsShapePolygon_calculateMoment", kLabel) && ok;
     if (!ok)
         return 0;
     lua_pushnumber(L, kite::PhysicsShapePolygon::calculateMoment(mass, points.points, points.count, Vec2::ZERO));
@@ -476,8 +491,8 @@ int lua_kite_physics_PhysicsWorld_rayCast(lua_State* L)
     LuaKitePhysicsQueryHandler handler(L, 2);
     Vec2 start;
     Vec2 end;
-    bool ok = luaval_to_vec2(L, 3, &start, kLabel);
-    ok = luaval_to_vec2(L, 4, &end, kLabel) && ok;
+    bool ok = kite::lua::toFiniteVec2(L, 3, &start, kLabel);
+    ok = kite::lua::toFiniteVec2(L, 4, &end, kLabel) && ok;
     if (!ok)
         return 0;
     world->rayCast(
@@ -513,7 +528,7 @@ int lua_kite_physics_PhysicsWorld_queryRect(lua_State* L)
     static const char kLabel[] = "kt.PhysicsWorld:queryRect";
     return luaKitePhysicsShapeQuery(L, "queryRect", kLabel, [L](PhysicsWorld* world, const auto& callback) {
         kite::Rect rect;
-        if (!luaval_to_rect(L, 3, &rect, kLabel))
+        if (!kite::lua::toFiniteRect(L, 3, &rect, kLabel))
             return false;
         world->queryRect(callback, rect, nullptr);
         return true;
@@ -525,7 +540,7 @@ int lua_kite_physics_PhysicsWorld_queryPoint(lua_State* L)
     static const char kLabel[] = "kt.PhysicsWorld:queryPoint";
     return luaKitePhysicsShapeQuery(L, "queryPoint", kLabel, [L](PhysicsWorld* world, const auto& callback) {
         Vec2 point;
-        if (!luaval_to_vec2(L, 3, &point, kLabel))
+        if (!kite::lua::toFiniteVec2(L, 3, &point, kLabel))
             return false;
         world->queryPoint(callback, point, nullptr);
         return true;
@@ -612,7 +627,10 @@ int tolua_kite_EventListenerPhysicsContact_registerScriptHandler(lua_State* L)
     if (argc != 2)
         return luaL_error(L, "'registerScriptHandler' has wrong number of arguments: %d, was expecting %d\n", argc, 2);
     using Type = kite::ScriptHandlerMgr::HandlerType;
-    const int type = lua_isnumber(L, 3) ? static_cast<int>(lua_tonumber(L, 3)) : 0;
+    // Not a number: no handler type (ignored below); a number with no int: the argument error.
+    int type = 0;
+    if (lua_isnumber(L, 3) && !kite::lua::toInt32(L, 3, &type, kLabel))
+        type = 0;
     if (type < static_cast<int>(Type::EVENT_PHYSICS_CONTACT_BEGIN) || type > static_cast<int>(Type::EVENT_PHYSICS_CONTACT_SEPARATE))
         return 0;
     const int handler = toluafix_ref_function(L, 2, 0);
