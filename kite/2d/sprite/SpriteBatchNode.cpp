@@ -1,5 +1,7 @@
 #include "kite/2d/sprite/SpriteBatchNode.h"
 
+#include <limits>
+
 #include <algorithm>
 #include <cstdio>
 #include <new>
@@ -427,7 +429,9 @@ ssize_t SpriteBatchNode::rebuildIndexInOrder(Sprite* parent, ssize_t index)
     }
     if (static_cast<Node*>(parent) != this) {
         parent->setAtlasIndex(index);
-        ++index;
+        // A script may start from any index: the count stops at the top.
+        if (index < std::numeric_limits<ssize_t>::max())
+            ++index;
     }
     for (Node* child : parent->getChildren()) {
         Sprite* sprite = dynamic_cast<Sprite*>(child);

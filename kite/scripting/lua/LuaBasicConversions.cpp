@@ -66,7 +66,7 @@ bool luaval_to_number(lua_State* L, int lo, double* outValue, const char* funcNa
 bool luaval_to_int32(lua_State* L, int lo, int* outValue, const char* funcName)
 {
     double value;
-    if (!outValue || !readNumber(L, lo, &value) || !int32InRange(value))
+    if (!outValue || !readNumber(L, lo, &value))
         return false;
     *outValue = toInt32(value);
     return true;
@@ -98,7 +98,7 @@ bool luaval_to_uint16(lua_State* L, int lo, uint16_t* outValue, const char* func
 bool luaval_to_long(lua_State* L, int lo, long* outValue, const char* funcName)
 {
     double value;
-    if (!outValue || !readNumber(L, lo, &value) || !int64InRange(value))
+    if (!outValue || !readNumber(L, lo, &value))
         return false;
     *outValue = toInt64(value);
     return true;

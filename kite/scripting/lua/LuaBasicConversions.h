@@ -49,16 +49,14 @@ static_assert(sizeof(long) == 8, "luaval_to_long and luaval_to_ulong convert 64-
 // ---- scalars: numbers, booleans, strings --------------------------------------
 // Numbers accept numbers and number-like strings.
 bool luaval_to_number(lua_State* L, int lo, double* outValue, const char* funcName = "");
-// Truncated toward zero, as scripts rely on (-3.7 gives -3); 2147483648 up to
-// (not including) 2147483649 gives -2147483648. A number with no signed 32-bit
-// truncation (NaN, infinities, 2147483649 and up, -2147483649 and down) fails:
-// a binding refuses it instead of passing a made-up integer on.
+// Truncated toward zero, as scripts rely on (-3.7 gives -3), saturating at
+// the limits, NaN gives 0; 2147483648 up to (not including) 2147483649 gives
+// -2147483648.
 bool luaval_to_int32(lua_State* L, int lo, int* outValue, const char* funcName = "");
 bool luaval_to_uint32(lua_State* L, int lo, unsigned int* outValue, const char* funcName = "");
 bool luaval_to_ushort(lua_State* L, int lo, unsigned short* outValue, const char* funcName = "");
 bool luaval_to_uint16(lua_State* L, int lo, uint16_t* outValue, const char* funcName = "");
-// Truncated toward zero; a number with no signed 64-bit truncation (NaN,
-// infinities, 2^63 and beyond) fails, as in luaval_to_int32.
+// Truncated toward zero, saturating at the signed 64-bit limits; NaN gives 0.
 bool luaval_to_long(lua_State* L, int lo, long* outValue, const char* funcName = "");
 bool luaval_to_ssize(lua_State* L, int lo, ssize_t* outValue, const char* funcName = "");
 bool luaval_to_ulong(lua_State* L, int lo, unsigned long* outValue, const char* funcName = "");

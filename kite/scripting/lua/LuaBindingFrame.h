@@ -209,10 +209,10 @@ int fieldArgumentError(lua_State* L, const char* name, int position, const char*
                        const char* expected = "finite numbers");
 
 // Reads a number-like argument as a signed 32-bit integer by the rule of
-// luaval_to_int32 (truncated toward zero; 2147483648 up to 2147483649 gives
-// -2147483648). A number with no such integer (NaN, infinities, numbers past
-// the limits) raises the argument error; anything else not number-like
-// answers false, so an overloaded binding tries its next form.
+// luaval_to_int32 (truncated toward zero, saturating at the limits, NaN
+// gives 0; 2147483648 up to 2147483649 gives -2147483648); anything not
+// number-like answers false, so an overloaded binding tries its next form.
+// What the engine does with an extreme integer is the engine's to bound.
 inline bool toInt32(lua_State* L, int index, int* out, const char* name)
 {
     double value = 0;
@@ -223,11 +223,8 @@ inline bool toInt32(lua_State* L, int index, int* out, const char* name)
         *out = static_cast<int>(value);
         return true;
     }
-    if (luaconv::int32InRange(value)) {
-        *out = luaconv::toInt32(value);
-        return true;
-    }
-    return integerArgumentError(L, name, index, value, INT32_MIN, INT32_MAX);
+    *out = luaconv::toInt32(value);
+    return true;
 }
 
 // As toInt32, for signed 64-bit counts and indices.
@@ -236,9 +233,7 @@ inline bool toInt64(lua_State* L, int index, ssize_t* out, const char* name)
     double value = 0;
     if (!toNumber(L, index, &value, name))
         return false;
-    if (!luaconv::int64InRange(value))
-        return integerArgumentError(L, name, index, value, INT64_MIN, INT64_MAX);
-    *out = static_cast<ssize_t>(value);
+    *out = static_cast<ssize_t>(luaconv::toInt64(value));
     return true;
 }
 

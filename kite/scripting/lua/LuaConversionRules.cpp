@@ -40,16 +40,6 @@ int32_t toInt32(double value)
     return toInt32Saturated(value);
 }
 
-bool int32InRange(double value)
-{
-    return value > -2147483649.0 && value < 2147483649.0; // false for NaN
-}
-
-bool int64InRange(double value)
-{
-    return value >= -9223372036854775808.0 && value < 9223372036854775808.0; // false for NaN
-}
-
 bool isFiniteFloat(double value)
 {
     return std::isfinite(toFloat(value));

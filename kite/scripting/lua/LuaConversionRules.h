@@ -27,12 +27,6 @@ uint32_t toUint32(double value);
 uint64_t toUint64(double value);
 // Truncated toward zero, saturating at the signed 64-bit limits; NaN gives 0.
 int64_t toInt64(double value);
-// The numbers a script may pass for a signed 32-bit integer: those whose
-// truncation is in range, and 2147483648 up to (not including) 2147483649,
-// which toInt32 gives as -2147483648. NaN, infinities and the rest are not.
-bool int32InRange(double value);
-// The numbers whose truncation is a signed 64-bit integer (NaN is not).
-bool int64InRange(double value);
 // Whether the nearest float (toFloat) is a finite number.
 bool isFiniteFloat(double value);
 // Truncated toward zero to 64 bits, then its low 32 bits (2^32 + 5 gives 5);

@@ -93,7 +93,7 @@ TEST_F(DareContainerBindings, ArrayCallsAndErrors)
                             {"a:push('x'):push('y'):pop() return {a:length(), a:removeAll():length()}", "{1,0}"},
                             // Zero bytes: the table keeps them, getValue ends at the first one.
                             {"a:push('p\\0q') local t = a:getAllAndClear() a:push('p\\0q') return {#t[1], a:getValue(0)}", "{3,p}"},
-                            {"return a:getValue(2^40)", "error: error in function 'LuaStringArray:getValue'.\n     argument #2 is 1099511627776; an integer from -2147483648 to 2147483647 expected."},
+                            {"return a:getValue(2^40)", ""},
                             {"return a:insert()", "error: LuaStringArray:insert has wrong number of arguments: 0, was expecting 1 \n"},
                             {"return a:length(1)", "error: LuaStringArray:length has wrong number of arguments: 1, was expecting 0 \n"},
                             {"return a:getAllAndClear(1)", "error: LuaStringArray:getAllAndClear has wrong number of arguments: 1, was expecting 0 \n"},

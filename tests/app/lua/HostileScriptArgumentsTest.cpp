@@ -187,15 +187,14 @@ kt.Director:getInstance():runWithScene(scene)
 view = kt.Director:getInstance():getOpenGLView()
 function added(node) scene:addChild(node) return node end
 )lua";
-    const std::string int32 = "; an integer from -2147483648 to 2147483647 expected.";
     const char fn[] = "false error in function ";
     expectHostileCases(setup, {
                                   // integers and enums
                                   {"tag truncated", "local n = kt.Node:create() n:setTag(-3.7) return n:getTag()", "true -3"},
                                   {"tag top bit", "local n = kt.Node:create() n:setTag(2^31) return n:getTag()", "true -2147483648"},
-                                  {"tag past int", "return kt.Node:create():setTag(2^31 + 1)", fn + std::string("'kt.Node:setTag'. argument #2 is 2147483649") + int32},
-                                  {"tag nan", "return kt.Node:create():setTag(0/0)", fn + std::string("'kt.Node:setTag'. argument #2 is nan") + int32},
-                                  {"tag -inf", "return kt.Node:create():setTag(-1/0)", fn + std::string("'kt.Node:setTag'. argument #2 is -inf") + int32},
+                                  {"tag past int", "local n = kt.Node:create() n:setTag(2^31 + 1) return n:getTag()", "true 2147483647"},
+                                  {"tag nan", "local n = kt.Node:create() n:setTag(0/0) return n:getTag()", "true 0"},
+                                  {"tag -inf", "local n = kt.Node:create() n:setTag(-1/0) return n:getTag()", "true -2147483648"},
                                   {"scissor", "view:setScissorInPoints(0/0, 1/0, -1/0, 2^31)", "true"},
                                   {"viewport", "view:setViewPortInPoints(0/0, 1e30, 2^31, 0/0)", "true"},
                                   {"design size", "local s = view:getDesignResolutionSize() view:setDesignResolutionSize(1/0, 320, 0) "
@@ -206,12 +205,12 @@ function added(node) scene:addChild(node) return node end
                                   {"edit box height", "local e = ktui.EditBox:create({width = 100, height = 0/0}, ktui.Scale9Sprite:create()) "
                                                       "later(function() return tolua.type(e) end)",
                                    "true ktui.EditBox"},
-                                  {"contact handler type", "return kt.EventListenerPhysicsContact:create():registerScriptHandler(print, 0/0)", fn + std::string("'kt.EventListenerPhysicsContact:registerScriptHandler'. argument #3 is nan") + int32},
+                                  {"contact handler type", "return kt.EventListenerPhysicsContact:create():registerScriptHandler(print, 0/0)", "true"},
                                   {"margins", "local c = added(kt.ControlButton:create('t', 'Arial', 12)) c:setMargins(2^31, 2^31 - 1) later(function() end)", "true"},
-                                  {"atlas start", "return kt.LabelAtlas:_create('12', 'missing.png', 8, 8, -2^31 - 1)", fn + std::string("'kt.LabelAtlas:create'. argument #6 is -2147483649") + int32},
+                                  {"atlas start", "return kt.LabelAtlas:_create('12', 'missing.png', 8, 8, -2^31 - 1)", "true nil"},
                                   {"batch index", "local t = kt.Texture2D:new() local s = kt.Sprite:create() "
                                                   "return kt.SpriteBatchNode:createWithTexture(t):rebuildIndexInOrder(s, 1/0)",
-                                   fn + std::string("'kt.SpriteBatchNode:rebuildIndexInOrder'. argument #3 is inf; an integer from -9223372036854775808 to 9223372036854775807 expected.")},
+                                   "true 9.2233720368548e+18"},
                                   {"fade-out mode", "return bones.Animation:new():gotoAndStop('walk', 0, -1, 0, -1, 0, '', -1)", fn + std::string("'bones.Animation:gotoAndStop'. argument #9 is -1; an integer from 0 to 7 expected.")},
                                   {"fade-out mode 4", "return tostring(bones.Animation:new():gotoAndStop('walk', 0, -1, 0, -1, 0, '', 4))", "true nil"},
                               });

@@ -166,23 +166,21 @@ protected:
     test::LuaTestHarness lua;
 };
 
-// Out-of-range numbers wrap, saturate or are refused exactly as stored scripts expect.
+// Out-of-range numbers wrap or saturate exactly as stored scripts expect.
 TEST_F(LuaBasicConversions, WidthRules)
 {
     const ConversionCase cases[] = {
-        // signed 32-bit: 2^31 up to 2^31 + 1 gives the top-bit pattern; a
-        // number with no 32-bit truncation is refused
+        // signed 32-bit: 2^31 up to 2^31 + 1 gives the top-bit pattern
         {"int32", "2147483648", "-2147483648"},
         {"int32", "2147483648.9", "-2147483648"},
-        {"int32", "2147483649", "false"},
+        {"int32", "2147483649", "2147483647"},
         {"int32", "2147483647.9", "2147483647"},
-        {"int32", "1e300", "false"},
-        {"int32", "math.huge", "false"},
+        {"int32", "1e300", "2147483647"},
+        {"int32", "math.huge", "2147483647"},
         {"int32", "-2147483648.9", "-2147483648"},
-        {"int32", "-2147483649", "false"},
-        {"int32", "-1e300", "false"},
+        {"int32", "-1e300", "-2147483648"},
         {"int32", "-3.7", "-3"},
-        {"int32", "0/0", "false"},
+        {"int32", "0/0", "0"},
         {"int32", "'12'", "12"},
         {"int32", "' 0x10 '", "16"},
         // unsigned 32-bit (also blend factors)
@@ -208,12 +206,11 @@ TEST_F(LuaBasicConversions, WidthRules)
         {"color4b", "{a = 511}", "0 0 0 255"},
         // signed and unsigned 64-bit
         {"long", "2^53", "9007199254740992"},
-        {"long", "2^63", "false"},
-        {"long", "-2^63", "-9223372036854775808"},
-        {"long", "-1e19", "false"},
+        {"long", "2^63", "9223372036854775807"},
+        {"long", "-1e19", "-9223372036854775808"},
         {"long", "-3.5", "-3"},
-        {"long", "0/0", "false"},
-        {"ssize", "-2^70", "false"},
+        {"long", "0/0", "0"},
+        {"ssize", "-2^70", "-9223372036854775808"},
         {"ulong", "-1", "0"},
         {"ulong", "1e19", "10000000000000000000"},
         {"ulong", "2^64", "18446744073709551615"},

@@ -108,7 +108,7 @@ TEST_F(LuaTaskPoolBindingsTest, ThePoolIsAPlainBoxAndRefusesOtherTaskTypes)
     expectErrors({
         {"pool:stopTasks(3)", "invalid arguments in function 'lua_kite_AsyncTaskPool_stopTasks'"},
         {"pool:stopTasks(-1)", "invalid arguments in function 'lua_kite_AsyncTaskPool_stopTasks'"},
-        {"pool:stopTasks(2 ^ 40)", "error in function 'kt.AsyncTaskPool:stopTasks'.\n     argument #2 is 1099511627776; an integer from -2147483648 to 2147483647 expected."},
+        {"pool:stopTasks(2 ^ 40)", "invalid arguments in function 'lua_kite_AsyncTaskPool_stopTasks'"},
         {"pool:stopTasks('io')", "invalid arguments in function 'lua_kite_AsyncTaskPool_stopTasks'"},
         {"pool:stopTasks()", "kt.AsyncTaskPool:stopTasks has wrong number of arguments: 0, was expecting 1 \n"},
         {"pool:stopTasks(1, 2)", "kt.AsyncTaskPool:stopTasks has wrong number of arguments: 2, was expecting 1 \n"},
