@@ -11,6 +11,7 @@
 #include "kite/base/StringUtils.h"
 #include "kite/extensions/assets-manager/EventListenerAssetsManagerEx.h"
 #include "kite/extensions/assets-manager/PackageInstaller.h"
+#include "kite/platform/FileSystem.h"
 #include "kite/platform/FileUtils.h"
 
 namespace kite {
@@ -444,7 +445,11 @@ void AssetsManagerEx::startUpdate()
                     continue;
                 }
                 if (entry.second.type == Manifest::DiffType::DELETED) {
-                    _fileUtils->removeFile(_storagePath + asset.path);
+                    // A link on the way would lead the removal out of the storage.
+                    if (FileSystem::hasLinkBelow(_storagePath, _storagePath + asset.path))
+                        log("AssetsManagerEx: %s not removed: a symbolic link is in its path", asset.path.c_str());
+                    else
+                        _fileUtils->removeFile(_storagePath + asset.path);
                 } else {
                     const std::string path = _storagePath + asset.path;
                     PackageInstaller::makeFolders(basename(path));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/app/AppProcess.h"
+#include "tests/app/lua/ScriptResultsText.h"
 
 namespace kite {
 namespace test {
@@ -23,14 +24,7 @@ namespace {
 // by spaces, whitespace squeezed and an error's position dropped.
 const char kHostileDriver[] = R"lua(
 local function report(name, results)
-    if not results[1] then
-        results[2] = tostring(results[2]):gsub('^.-:%d+: ', '')
-    end
-    local words = {}
-    for i = 1, results.n do
-        words[#words + 1] = tostring(results[i])
-    end
-    release_print('hostile ' .. name .. ' => ' .. (table.concat(words, ' '):gsub('%s+', ' ')))
+    release_print('hostile ' .. name .. ' => ' .. resultsText(results))
 end
 local function pack(...) return {n = select('#', ...), ...} end
 local index, pending = 0, nil
@@ -74,6 +68,7 @@ void expectHostileCases(const std::string& setup, const std::vector<HostileCase>
     std::string script = setup + "\nCASES = {}\n";
     for (const HostileCase& c : cases)
         script += "CASES[#CASES + 1] = {name = [==[" + c.name + "]==], f = function(later)\n" + c.body + "\nend}\n";
+    script += kScriptResultsText;
     script += kHostileDriver;
     bundle.write("src/start/main.lua", script);
     const std::string frames = std::to_string(2 * cases.size() + 4);

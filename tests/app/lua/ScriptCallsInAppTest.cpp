@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/app/AppProcess.h"
+#include "tests/app/lua/ScriptResultsText.h"
 #include "tests/support/LoopbackServer.h"
 
 namespace kite {
@@ -23,14 +24,7 @@ namespace {
 const char kScriptCallsTry[] = R"lua(
 function try(emit, name, f, ...)
     local results = (function(...) return {n = select('#', ...), ...} end)(pcall(f, ...))
-    if not results[1] then
-        results[2] = tostring(results[2]):gsub('^.-:%d+: ', '')
-    end
-    local words = {}
-    for i = 1, results.n do
-        words[#words + 1] = tostring(results[i])
-    end
-    emit(name .. ' => ' .. (table.concat(words, ' '):gsub('%s+', ' ')))
+    emit(name .. ' => ' .. resultsText(results))
 end
 )lua";
 
@@ -39,7 +33,7 @@ std::string scriptCallsBundle(const TempFolder& bundle, const std::string& scrip
     bundle.write("src/NO_UPDATE/NO_UPDATE", "");
     std::ifstream png(KITE_TEST_DATA_DIR "/extensions/switch-mask.png", std::ios::binary);
     bundle.write("res/cells.png", std::string(std::istreambuf_iterator<char>(png), {}));
-    return bundle.write("src/start/main.lua", std::string("TRY = [==[") + kScriptCallsTry + "]==]\n" + "assert(loadstring(TRY))()\n" + script);
+    return bundle.write("src/start/main.lua", std::string("TRY = [==[") + kScriptResultsText + kScriptCallsTry + "]==]\n" + "assert(loadstring(TRY))()\n" + script);
 }
 
 struct ScriptCallsCase

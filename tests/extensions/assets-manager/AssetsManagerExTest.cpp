@@ -487,6 +487,24 @@ TEST_F(AssetsManagerExTest, HostileArchivesFailToUnpackAndWriteNothingOutside)
     EXPECT_EQ(readFile(_storage + "z/kept.txt"), "kept");
 }
 
+// A deleted asset whose folder in the storage is a symbolic link to a folder
+// elsewhere is not removed there.
+TEST_F(AssetsManagerExTest, DeletingAnAssetFollowsNoLinkOutOfTheStorage)
+{
+    const std::string folder = "links/";
+    const AssetSpec fresh = serve(folder, "fresh.txt", contentFor("fresh"));
+    assetsManagerExWriteFile(s_files->folder() + folder + "project.manifest", manifest("2", {fresh}, "", "", "[]", folder));
+    assetsManagerExWriteFile(_root + "outside/gone.txt", "g");
+    mkdir(_storage.c_str(), 0755);
+    ASSERT_EQ(symlink((_root + "outside").c_str(), (_storage + "linked").c_str()), 0);
+    makeManager(manifest("1", {{"linked/gone.txt", md5Hex("g")}}, folder + "project.manifest", "", "[]", folder));
+    _manager->update();
+    ASSERT_TRUE(runUntil({AssetsManagerExCode::UPDATE_FINISHED, AssetsManagerExCode::UPDATE_FAILED}));
+    EXPECT_EQ(codes().back(), AssetsManagerExCode::UPDATE_FINISHED);
+    EXPECT_EQ(readFile(_storage + "fresh.txt"), contentFor("fresh"));
+    EXPECT_EQ(readFile(_root + "outside/gone.txt"), "g");
+}
+
 TEST_F(AssetsManagerExTest, CachedManifestAgainstTheGamesOwn)
 {
     struct Case
