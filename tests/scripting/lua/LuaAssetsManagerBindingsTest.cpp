@@ -86,13 +86,21 @@ protected:
         )"));
     }
 
+    // The versions the defaults store keeps for a package URL. The store is a
+    // file of the user's, kept across runs: an earlier run whose server had
+    // the same port leaves its versions there.
+    static void forgetVersions(const std::string& url)
+    {
+        UserDefault::getInstance()->setStringForKey(extension::keyWithHash("current-version-code", url).c_str(), "");
+        UserDefault::getInstance()->setStringForKey(extension::keyWithHash("downloaded-version-code", url).c_str(), "");
+        UserDefault::getInstance()->flush();
+    }
+
     void TearDown() override
     {
         lua.run("for _, m in ipairs(kept or {}) do m:release() end kept = nil");
-        for (const std::string& url : _packages) {
-            UserDefault::getInstance()->setStringForKey(extension::keyWithHash("current-version-code", url).c_str(), "");
-            UserDefault::getInstance()->setStringForKey(extension::keyWithHash("downloaded-version-code", url).c_str(), "");
-        }
+        for (const std::string& url : _packages)
+            forgetVersions(url);
         network::HttpClient::setSslCaFilename("");
         FileUtils::getInstance()->setSearchPaths(_searchPaths);
         extension::PackageInstaller::removeTree(_inside);
@@ -104,6 +112,7 @@ protected:
     // retain the tear-down gives back), storing into writable .. folder.
     void makeManager(const std::string& packageUrl, const std::string& versionUrl, const std::string& folder)
     {
+        forgetVersions(packageUrl);
         _packages.push_back(packageUrl);
         ASSERT_EQ("", lua.run("m = kt.AssetsManager:new('" + packageUrl + "', '" + versionUrl + "', writable .. '" + folder + "') m:retain() kept = kept or {} kept[#kept + 1] = m watch(m)"));
     }
