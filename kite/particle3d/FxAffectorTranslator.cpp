@@ -1,7 +1,7 @@
 #include "kite/particle3d/FxAffectorTranslator.h"
 
 #include "kite/math/Vec3.h"
-#include "kite/particle3d/FxAffector.h"
+#include "kite/particle3d/core/FxAffector.h"
 #include "kite/particle3d/FxAffectorManager.h"
 #include "kite/particle3d/ParticleSystem3D.h"
 

@@ -2,7 +2,7 @@
 // Turns each particle towards the particle processed just before it in the
 // frame, and optionally stretches it to span the gap.
 
-#include "kite/particle3d/FxAffector.h"
+#include "kite/particle3d/core/FxAffector.h"
 
 namespace kite {
 

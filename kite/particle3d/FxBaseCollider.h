@@ -3,7 +3,7 @@
 // box), what happens then (bounce or flow), friction and bounciness.
 
 #include "kite/math/AABB.h"
-#include "kite/particle3d/FxAffector.h"
+#include "kite/particle3d/core/FxAffector.h"
 
 namespace kite {
 

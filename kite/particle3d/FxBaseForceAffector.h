@@ -2,7 +2,7 @@
 // Base of the affectors that push particles with a force vector, added to
 // the direction or averaged with it.
 
-#include "kite/particle3d/FxAffector.h"
+#include "kite/particle3d/core/FxAffector.h"
 
 namespace kite {
 

@@ -2,13 +2,13 @@
 
 #include "kite/base/Log.h"
 #include "kite/math/Mat4.h"
-#include "kite/particle3d/FxParticle3D.h"
+#include "kite/particle3d/core/FxParticle3D.h"
 #include "kite/particle3d/FxParticle3DBeamVisualData.h"
 #include "kite/particle3d/FxParticle3DEntityRender.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
-#include "kite/particle3d/FxResourceNames.h"
-#include "kite/particle3d/FxSimpleSpline.h"
-#include "kite/particle3d/FxUtil.h"
+#include "kite/particle3d/core/FxResourceNames.h"
+#include "kite/particle3d/core/FxSimpleSpline.h"
+#include "kite/particle3d/core/FxUtil.h"
 
 #include <algorithm>
 #include <new>

@@ -9,9 +9,9 @@
 // draws the strips itself, with no face culled.
 
 #include "kite/particle3d/FxBillboardChain.h"
-#include "kite/particle3d/FxListener.h"
+#include "kite/particle3d/core/FxListener.h"
 #include "kite/particle3d/FxParticleMeshDraw.h"
-#include "kite/particle3d/FxRender.h"
+#include "kite/particle3d/core/FxRender.h"
 #include "kite/particle3d/ParticleSystem3D.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "kite/particle3d/FxBehaviourTranslator.h"
 
-#include "kite/particle3d/FxBehaviour.h"
-#include "kite/particle3d/FxBehaviourManager.h"
+#include "kite/particle3d/core/FxBehaviour.h"
+#include "kite/particle3d/core/FxBehaviourManager.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 
 namespace kite {

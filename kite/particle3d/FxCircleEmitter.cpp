@@ -2,7 +2,7 @@
 
 #include "kite/base/RandomHelper.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
-#include "kite/particle3d/FxUtil.h"
+#include "kite/particle3d/core/FxUtil.h"
 
 #include <cmath>
 #include <new>

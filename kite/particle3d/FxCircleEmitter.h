@@ -5,7 +5,7 @@
 // auto direction, particles leave the circle outwards.
 
 #include "kite/math/Quaternion.h"
-#include "kite/particle3d/FxEmitter.h"
+#include "kite/particle3d/core/FxEmitter.h"
 
 namespace kite {
 

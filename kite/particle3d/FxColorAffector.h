@@ -3,7 +3,7 @@
 // particle's life, blending linearly between neighbouring entries.
 
 #include "kite/math/Vec4.h"
-#include "kite/particle3d/FxAffector.h"
+#include "kite/particle3d/core/FxAffector.h"
 
 #include <map>
 

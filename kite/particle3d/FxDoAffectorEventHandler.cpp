@@ -1,6 +1,6 @@
 #include "kite/particle3d/FxDoAffectorEventHandler.h"
 
-#include "kite/particle3d/FxAffector.h"
+#include "kite/particle3d/core/FxAffector.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 
 #include <new>

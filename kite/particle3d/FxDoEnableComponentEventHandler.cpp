@@ -1,8 +1,8 @@
 #include "kite/particle3d/FxDoEnableComponentEventHandler.h"
 
 #include "kite/base/Vector.h"
-#include "kite/particle3d/FxAffector.h"
-#include "kite/particle3d/FxEmitter.h"
+#include "kite/particle3d/core/FxAffector.h"
+#include "kite/particle3d/core/FxEmitter.h"
 #include "kite/particle3d/FxObserver.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 

@@ -1,7 +1,7 @@
 #include "kite/particle3d/FxDoPlacementParticleEventHandler.h"
 
-#include "kite/particle3d/FxEmitter.h"
-#include "kite/particle3d/FxParticle3D.h"
+#include "kite/particle3d/core/FxEmitter.h"
+#include "kite/particle3d/core/FxParticle3D.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // in the sibling techniques, and kept once found.
 
 #include "kite/particle3d/FxEventHandler.h"
-#include "kite/particle3d/FxListener.h"
+#include "kite/particle3d/core/FxListener.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
 #include "kite/particle3d/FxDynamicAttributeTranslator.h"
 
 #include "kite/math/Vec2.h"
-#include "kite/particle3d/FxDynamicAttributeCurved.h"
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
-#include "kite/particle3d/FxDynamicAttributeOscillate.h"
-#include "kite/particle3d/FxDynamicAttributeRandom.h"
+#include "kite/particle3d/core/FxDynamicAttributeCurved.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxDynamicAttributeOscillate.h"
+#include "kite/particle3d/core/FxDynamicAttributeRandom.h"
 
 #include <new>
 

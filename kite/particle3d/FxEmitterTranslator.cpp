@@ -3,9 +3,9 @@
 #include "kite/math/Quaternion.h"
 #include "kite/math/Vec3.h"
 #include "kite/math/Vec4.h"
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxDynamicAttributeTranslator.h"
-#include "kite/particle3d/FxEmitter.h"
+#include "kite/particle3d/core/FxEmitter.h"
 #include "kite/particle3d/FxEmitterManager.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 

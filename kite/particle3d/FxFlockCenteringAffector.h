@@ -2,7 +2,7 @@
 // Steers every particle towards the mean position of all particles in the
 // previous frame (towards the affector while there were none).
 
-#include "kite/particle3d/FxAffector.h"
+#include "kite/particle3d/core/FxAffector.h"
 
 namespace kite {
 

@@ -3,7 +3,7 @@
 // affector; the box can swing back and forth along a movement vector. The
 // field is built when the affector is prepared.
 
-#include "kite/particle3d/FxAffector.h"
+#include "kite/particle3d/core/FxAffector.h"
 #include "kite/particle3d/FxForceField.h"
 
 namespace kite {

@@ -3,7 +3,7 @@
 // settings, and the scale that maps the field's box onto the unit cube.
 
 #include "kite/math/Vec3.h"
-#include "kite/particle3d/FxNoise3D.h"
+#include "kite/particle3d/core/FxNoise3D.h"
 
 namespace kite {
 

@@ -1,9 +1,9 @@
 #include "kite/particle3d/FxGeometryRotator.h"
 
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
-#include "kite/particle3d/FxDynamicAttributeHelper.h"
-#include "kite/particle3d/FxParticle3D.h"
-#include "kite/particle3d/FxUtil.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxDynamicAttributeHelper.h"
+#include "kite/particle3d/core/FxParticle3D.h"
+#include "kite/particle3d/core/FxUtil.h"
 
 #include <new>
 

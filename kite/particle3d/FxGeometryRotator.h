@@ -3,7 +3,7 @@
 // each particle gets at emission.
 
 #include "kite/math/Quaternion.h"
-#include "kite/particle3d/FxAffector.h"
+#include "kite/particle3d/core/FxAffector.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 // Pulls particles towards the affector's world position, weaker with
 // distance (1 / distance).
 
-#include "kite/particle3d/FxAffector.h"
+#include "kite/particle3d/core/FxAffector.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #include "kite/particle3d/FxJetAffector.h"
 
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
-#include "kite/particle3d/FxParticle3D.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxParticle3D.h"
 
 #include <new>
 

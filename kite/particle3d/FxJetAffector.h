@@ -2,7 +2,7 @@
 // Accelerates particles along their direction (along the emission direction
 // for a particle standing still).
 
-#include "kite/particle3d/FxAffector.h"
+#include "kite/particle3d/core/FxAffector.h"
 
 namespace kite {
 

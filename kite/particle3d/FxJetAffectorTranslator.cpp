@@ -1,6 +1,6 @@
 #include "kite/particle3d/FxJetAffectorTranslator.h"
 
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxDynamicAttributeTranslator.h"
 #include "kite/particle3d/FxJetAffector.h"
 

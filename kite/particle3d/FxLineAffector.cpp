@@ -1,8 +1,8 @@
 #include "kite/particle3d/FxLineAffector.h"
 
-#include "kite/particle3d/FxParticle3D.h"
+#include "kite/particle3d/core/FxParticle3D.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
-#include "kite/particle3d/FxUtil.h"
+#include "kite/particle3d/core/FxUtil.h"
 
 #include <new>
 

@@ -3,7 +3,7 @@
 // towards a random point beside their original position, sideways to the
 // end vector; the frame's first particle is never moved.
 
-#include "kite/particle3d/FxAffector.h"
+#include "kite/particle3d/core/FxAffector.h"
 
 namespace kite {
 

@@ -6,7 +6,7 @@
 // to a maximum deviation. With auto direction, particles leave the line
 // sideways in a random direction.
 
-#include "kite/particle3d/FxEmitter.h"
+#include "kite/particle3d/core/FxEmitter.h"
 
 namespace kite {
 

@@ -1,8 +1,8 @@
 #include "kite/particle3d/FxMeshSurfaceEmitter.h"
 
-#include "kite/particle3d/FxDynamicAttributeHelper.h"
+#include "kite/particle3d/core/FxDynamicAttributeHelper.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
-#include "kite/particle3d/FxUtil.h"
+#include "kite/particle3d/core/FxUtil.h"
 
 #include <new>
 

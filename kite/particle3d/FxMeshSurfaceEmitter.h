@@ -6,7 +6,7 @@
 // at its rate.
 
 #include "kite/math/Quaternion.h"
-#include "kite/particle3d/FxEmitter.h"
+#include "kite/particle3d/core/FxEmitter.h"
 #include "kite/particle3d/MeshInfo.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "kite/math/Vec3.h"
 #include "kite/particle3d/FxMeshSurfaceEmitter.h"
-#include "kite/particle3d/FxResourceNames.h"
+#include "kite/particle3d/core/FxResourceNames.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 
 #include "kite/particle3d/FxEventHandler.h"
 #include "kite/particle3d/FxEventHandlerManager.h"
-#include "kite/particle3d/FxListener.h"
+#include "kite/particle3d/core/FxListener.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 
 namespace kite {

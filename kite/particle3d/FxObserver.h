@@ -6,7 +6,7 @@
 
 #include "kite/base/Ref.h"
 #include "kite/math/Vec3.h"
-#include "kite/particle3d/FxParticle3D.h"
+#include "kite/particle3d/core/FxParticle3D.h"
 
 #include <string>
 #include <vector>

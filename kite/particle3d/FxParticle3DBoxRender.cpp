@@ -1,7 +1,7 @@
 #include "kite/particle3d/FxParticle3DBoxRender.h"
 
 #include "kite/math/Mat4.h"
-#include "kite/particle3d/FxParticle3D.h"
+#include "kite/particle3d/core/FxParticle3D.h"
 #include "kite/particle3d/ParticleSystem3D.h"
 
 #include <algorithm>

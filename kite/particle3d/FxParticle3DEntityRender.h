@@ -6,7 +6,7 @@
 // The building needs no GL: the arrays can be read after buildVertices.
 
 #include "kite/particle3d/FxParticleMeshDraw.h"
-#include "kite/particle3d/FxRender.h"
+#include "kite/particle3d/core/FxRender.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include "kite/3d/Sprite3D.h"
 #include "kite/math/AABB.h"
 #include "kite/math/Mat4.h"
-#include "kite/particle3d/FxParticle3D.h"
-#include "kite/particle3d/FxResourceNames.h"
+#include "kite/particle3d/core/FxParticle3D.h"
+#include "kite/particle3d/core/FxResourceNames.h"
 #include "kite/particle3d/ParticleSystem3D.h"
 
 #include <cmath>

@@ -7,7 +7,7 @@
 // for good. Model and texture names resolve through the search paths only.
 
 #include "kite/math/Vec3.h"
-#include "kite/particle3d/FxRender.h"
+#include "kite/particle3d/core/FxRender.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // Pulls each particle to a fixed distance behind the particle processed
 // just before it in the frame, so that the particles form a chain.
 
-#include "kite/particle3d/FxAffector.h"
+#include "kite/particle3d/core/FxAffector.h"
 
 namespace kite {
 

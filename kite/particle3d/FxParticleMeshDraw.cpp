@@ -1,7 +1,7 @@
 #include "kite/particle3d/FxParticleMeshDraw.h"
 
 #include "kite/base/Macros.h"
-#include "kite/particle3d/FxResourceNames.h"
+#include "kite/particle3d/core/FxResourceNames.h"
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/GLProgramCache.h"
 #include "kite/renderer/GLProgramState.h"

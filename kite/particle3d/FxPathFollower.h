@@ -2,8 +2,8 @@
 // Moves particles along a spline over their lifetime, relative to where
 // they were emitted: one frame's stretch of the path per update.
 
-#include "kite/particle3d/FxAffector.h"
-#include "kite/particle3d/FxSimpleSpline.h"
+#include "kite/particle3d/core/FxAffector.h"
+#include "kite/particle3d/core/FxSimpleSpline.h"
 
 namespace kite {
 

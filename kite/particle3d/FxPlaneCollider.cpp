@@ -1,6 +1,6 @@
 #include "kite/particle3d/FxPlaneCollider.h"
 
-#include "kite/particle3d/FxParticle3D.h"
+#include "kite/particle3d/core/FxParticle3D.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The emitter type "Point": particles start at the emitter's position.
 
-#include "kite/particle3d/FxEmitter.h"
+#include "kite/particle3d/core/FxEmitter.h"
 
 namespace kite {
 

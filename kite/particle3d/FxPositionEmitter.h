@@ -2,7 +2,7 @@
 // Emits from a list of positions relative to the technique: at random ones,
 // or each in list order once after every start. An empty list emits nothing.
 
-#include "kite/particle3d/FxEmitter.h"
+#include "kite/particle3d/core/FxEmitter.h"
 
 #include <cstdint>
 #include <vector>

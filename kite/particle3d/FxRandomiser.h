@@ -2,7 +2,7 @@
 // Jitters particles: adds a random deviation to their direction, or to the
 // position of particles that are not frozen, once a time step has passed.
 
-#include "kite/particle3d/FxAffector.h"
+#include "kite/particle3d/core/FxAffector.h"
 
 namespace kite {
 

@@ -9,7 +9,7 @@
 #include "kite/particle3d/FxParticle3DModelRender.h"
 #include "kite/particle3d/FxParticle3DQuadRender.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
-#include "kite/particle3d/FxResourceNames.h"
+#include "kite/particle3d/core/FxResourceNames.h"
 #include "kite/particle3d/FxRibbonTrailRender.h"
 #include "kite/particle3d/FxSphereRender.h"
 #include "kite/platform/FileUtils.h"

@@ -1,11 +1,11 @@
 #include "kite/particle3d/FxRibbonTrailRender.h"
 
 #include "kite/2d/Node.h"
-#include "kite/particle3d/FxParticle3D.h"
+#include "kite/particle3d/core/FxParticle3D.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/FxRibbonTrail.h"
 #include "kite/particle3d/FxRibbonTrailVisualData.h"
-#include "kite/particle3d/FxUtil.h"
+#include "kite/particle3d/core/FxUtil.h"
 
 #include <new>
 #include <sstream>

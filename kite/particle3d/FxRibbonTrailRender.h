@@ -5,8 +5,8 @@
 // time it is drawn and gives its chain back when it expires.
 
 #include "kite/math/Vec4.h"
-#include "kite/particle3d/FxListener.h"
-#include "kite/particle3d/FxRender.h"
+#include "kite/particle3d/core/FxListener.h"
+#include "kite/particle3d/core/FxRender.h"
 #include "kite/particle3d/ParticleSystem3D.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // Grows or shrinks particles at rates given by dynamic attributes, one for
 // all three axes or one per axis; a particle never shrinks to zero.
 
-#include "kite/particle3d/FxAffector.h"
+#include "kite/particle3d/core/FxAffector.h"
 
 namespace kite {
 

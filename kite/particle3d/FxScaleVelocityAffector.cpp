@@ -1,8 +1,8 @@
 #include "kite/particle3d/FxScaleVelocityAffector.h"
 
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
-#include "kite/particle3d/FxDynamicAttributeHelper.h"
-#include "kite/particle3d/FxParticle3D.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxDynamicAttributeHelper.h"
+#include "kite/particle3d/core/FxParticle3D.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 
 #include <new>

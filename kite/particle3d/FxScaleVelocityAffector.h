@@ -2,7 +2,7 @@
 // Speeds particles up or slows them down along their direction at a rate
 // given by a dynamic attribute; optionally never past a standstill.
 
-#include "kite/particle3d/FxAffector.h"
+#include "kite/particle3d/core/FxAffector.h"
 
 namespace kite {
 

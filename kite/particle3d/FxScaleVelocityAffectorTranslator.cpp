@@ -1,6 +1,6 @@
 #include "kite/particle3d/FxScaleVelocityAffectorTranslator.h"
 
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxDynamicAttributeTranslator.h"
 
 #include <new>

@@ -1,8 +1,8 @@
 #include "kite/particle3d/FxSlaveEmitter.h"
 
-#include "kite/particle3d/FxBehaviour.h"
+#include "kite/particle3d/core/FxBehaviour.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
-#include "kite/particle3d/FxSlaveBehaviour.h"
+#include "kite/particle3d/core/FxSlaveBehaviour.h"
 
 #include <new>
 

@@ -5,8 +5,8 @@
 // master particle's position and with its direction. Slave behaviours of
 // the new particle are told their master particle.
 
-#include "kite/particle3d/FxEmitter.h"
-#include "kite/particle3d/FxListener.h"
+#include "kite/particle3d/core/FxEmitter.h"
+#include "kite/particle3d/core/FxListener.h"
 
 #include <string>
 

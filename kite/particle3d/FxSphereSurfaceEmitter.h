@@ -2,7 +2,7 @@
 // Emits from random points on a sphere around the emitter; with the
 // automatic direction the particles leave along the sphere's normal.
 
-#include "kite/particle3d/FxEmitter.h"
+#include "kite/particle3d/core/FxEmitter.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #include "kite/particle3d/FxTextureAnimator.h"
 
 #include "kite/base/RandomHelper.h"
-#include "kite/particle3d/FxParticle3D.h"
+#include "kite/particle3d/core/FxParticle3D.h"
 
 #include <algorithm>
 #include <new>

@@ -4,7 +4,7 @@
 // spread over each particle's lifetime. A range given end first is used
 // as if given in order.
 
-#include "kite/particle3d/FxAffector.h"
+#include "kite/particle3d/core/FxAffector.h"
 
 #include <cstdint>
 

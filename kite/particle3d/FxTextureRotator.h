@@ -2,7 +2,7 @@
 // Turns each particle's texture about the particle's axis by advancing its
 // z rotation, at the affector's speed or the particle's own.
 
-#include "kite/particle3d/FxAffector.h"
+#include "kite/particle3d/core/FxAffector.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
 #include "kite/particle3d/FxTextureRotatorTranslator.h"
 
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxDynamicAttributeTranslator.h"
 #include "kite/particle3d/FxTextureRotator.h"
 

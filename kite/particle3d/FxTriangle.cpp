@@ -1,6 +1,6 @@
 #include "kite/particle3d/FxTriangle.h"
 
-#include "kite/particle3d/FxUtil.h"
+#include "kite/particle3d/core/FxUtil.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 // Holds the radius within which particles would match the velocity of their neighbours; particles are
 // left as they are.
 
-#include "kite/particle3d/FxAffector.h"
+#include "kite/particle3d/core/FxAffector.h"
 
 namespace kite {
 

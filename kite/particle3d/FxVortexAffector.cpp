@@ -1,10 +1,10 @@
 #include "kite/particle3d/FxVortexAffector.h"
 
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
-#include "kite/particle3d/FxDynamicAttributeHelper.h"
-#include "kite/particle3d/FxParticle3D.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxDynamicAttributeHelper.h"
+#include "kite/particle3d/core/FxParticle3D.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
-#include "kite/particle3d/FxUtil.h"
+#include "kite/particle3d/core/FxUtil.h"
 
 #include <new>
 

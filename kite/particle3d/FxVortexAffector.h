@@ -3,7 +3,7 @@
 // through the affector, at a speed given by a dynamic attribute.
 
 #include "kite/math/Quaternion.h"
-#include "kite/particle3d/FxAffector.h"
+#include "kite/particle3d/core/FxAffector.h"
 
 namespace kite {
 

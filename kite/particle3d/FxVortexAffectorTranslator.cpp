@@ -1,7 +1,7 @@
 #include "kite/particle3d/FxVortexAffectorTranslator.h"
 
 #include "kite/math/Vec3.h"
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxDynamicAttributeTranslator.h"
 #include "kite/particle3d/FxVortexAffector.h"
 

@@ -1,7 +1,7 @@
 #include "kite/particle3d/KTFxBoxEmitter.h"
 
 #include "kite/particle3d/FxParticleSystem3D.h"
-#include "kite/particle3d/FxUtil.h"
+#include "kite/particle3d/core/FxUtil.h"
 
 #include <new>
 

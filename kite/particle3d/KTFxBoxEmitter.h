@@ -2,7 +2,7 @@
 // The emitter type "Box": particles start anywhere inside a box centred on
 // the emitter, turned with the technique and scaled by the emitter scale.
 
-#include "kite/particle3d/FxEmitter.h"
+#include "kite/particle3d/core/FxEmitter.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
 #include "kite/particle3d/MeshInfo.h"
 
-#include "kite/particle3d/FxUtil.h"
+#include "kite/particle3d/core/FxUtil.h"
 
 #include <cmath>
 

@@ -4,8 +4,8 @@
 
 #include "kite/particle3d/FxAffectorTranslator.h"
 
-#include "kite/particle3d/FxAffector.h"
-#include "kite/particle3d/FxDynamicAttribute.h"
+#include "kite/particle3d/core/FxAffector.h"
+#include "kite/particle3d/core/FxDynamicAttribute.h"
 #include "kite/particle3d/FxGravityAffector.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/FxScaleVelocityAffector.h"

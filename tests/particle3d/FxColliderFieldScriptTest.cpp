@@ -3,7 +3,7 @@
 // bounces off a box, a sphere and a plane at the frame the script's shape
 // predicts, and a force field moves it the same way on every run.
 
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxForceFieldAffector.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/FxPositionEmitter.h"

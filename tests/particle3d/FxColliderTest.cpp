@@ -6,7 +6,7 @@
 #include "kite/particle3d/FxBoxCollider.h"
 
 #include "kite/particle3d/FxAffectorManager.h"
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxPlaneCollider.h"
 #include "kite/particle3d/FxPositionEmitter.h"
 #include "kite/particle3d/FxSphereCollider.h"

@@ -8,8 +8,8 @@
 #include "kite/particle3d/FxEmitterTranslator.h"
 
 #include "kite/particle3d/FxCircleEmitter.h"
-#include "kite/particle3d/FxDynamicAttribute.h"
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxDynamicAttribute.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxLineEmitter.h"
 #include "kite/particle3d/FxMeshSurfaceEmitter.h"
 #include "kite/particle3d/FxPointEmitter.h"

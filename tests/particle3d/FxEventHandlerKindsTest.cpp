@@ -7,7 +7,7 @@
 #include "kite/particle3d/FxDoExpireEventHandler.h"
 #include "kite/particle3d/FxDoFreezeEventHandler.h"
 #include "kite/particle3d/FxDoStopSystemEventHandler.h"
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxEventHandlerManager.h"
 #include "kite/particle3d/FxLinearForceAffector.h"
 #include "kite/particle3d/FxObserverManager.h"

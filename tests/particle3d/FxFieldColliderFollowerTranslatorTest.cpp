@@ -10,7 +10,7 @@
 #include "kite/particle3d/FxParticleFollower.h"
 #include "kite/particle3d/FxPathFollower.h"
 #include "kite/particle3d/FxPlaneCollider.h"
-#include "kite/particle3d/FxParticle3D.h"
+#include "kite/particle3d/core/FxParticle3D.h"
 #include "kite/particle3d/FxScriptCompiler.h"
 #include "kite/particle3d/FxScriptTranslator.h"
 #include "kite/particle3d/FxSphereCollider.h"

@@ -4,7 +4,7 @@
 #include "kite/particle3d/FxSineForceAffector.h"
 
 #include "kite/particle3d/FxAffectorManager.h"
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxLineAffector.h"
 #include "kite/particle3d/FxPositionEmitter.h"
 #include "kite/particle3d/FxVortexAffector.h"

@@ -7,7 +7,7 @@
 
 #include "kite/particle3d/FxAffectorManager.h"
 #include "kite/particle3d/FxForceFieldCalculationFactory.h"
-#include "kite/particle3d/FxNoise3D.h"
+#include "kite/particle3d/core/FxNoise3D.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
 
 #include <gtest/gtest.h>

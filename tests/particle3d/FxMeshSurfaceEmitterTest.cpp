@@ -4,7 +4,7 @@
 
 #include "kite/particle3d/FxMeshSurfaceEmitter.h"
 
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "kite/particle3d/FxOnVelocityObserver.h"
 
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxEventHandler.h"
 #include "kite/particle3d/FxObserverManager.h"
 #include "kite/particle3d/FxOnCollisionObserver.h"

@@ -5,11 +5,11 @@
 
 #include "kite/particle3d/FxObserver.h"
 
-#include "kite/particle3d/FxBehaviourManager.h"
+#include "kite/particle3d/core/FxBehaviourManager.h"
 #include "kite/particle3d/FxDoAffectorEventHandler.h"
 #include "kite/particle3d/FxDoPlacementParticleEventHandler.h"
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
-#include "kite/particle3d/FxEmitter.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxEmitter.h"
 #include "kite/particle3d/FxEventHandlerManager.h"
 #include "kite/particle3d/FxLinearForceAffector.h"
 #include "kite/particle3d/FxObserverManager.h"

@@ -8,7 +8,7 @@
 #include "kite/particle3d/FxBeamRender.h"
 #include "kite/particle3d/FxBillboardChain.h"
 #include "kite/particle3d/FxParticleMeshDraw.h"
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxParticle3DBoxRender.h"
 #include "kite/particle3d/FxParticle3DModelRender.h"
 #include "kite/particle3d/FxParticle3DQuadRender.h"

@@ -6,7 +6,7 @@
 
 #include "kite/particle3d/FxParticleSystem3D.h"
 
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxPositionEmitter.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
 #include "tests/support/AllocationCounter.h"

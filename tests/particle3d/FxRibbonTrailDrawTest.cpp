@@ -12,7 +12,7 @@
 #include "kite/director/Director.h"
 #include "kite/math/Mat4.h"
 #include "kite/particle3d/FxBillboardChain.h"
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/FxPositionEmitter.h"
 #include "kite/particle3d/FxRibbonTrail.h"

@@ -7,7 +7,7 @@
 
 #include "kite/2d/Node.h"
 #include "kite/math/Mat4.h"
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxPositionEmitter.h"
 #include "kite/particle3d/FxRibbonTrailRender.h"
 #include "kite/particle3d/FxRibbonTrailVisualData.h"

@@ -6,7 +6,7 @@
 #include "kite/particle3d/FxColorAffector.h"
 
 #include "kite/particle3d/FxAffectorManager.h"
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxPositionEmitter.h"
 #include "kite/particle3d/FxScaleAffector.h"
 #include "kite/particle3d/FxScaleVelocityAffector.h"

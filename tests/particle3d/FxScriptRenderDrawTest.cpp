@@ -3,11 +3,11 @@
 // headless context, read back; and every render type draws the particle
 // that the script's own emitter puts out.
 
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
-#include "kite/particle3d/FxEmitter.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxEmitter.h"
 #include "kite/particle3d/FxParticle3DBoxRender.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
-#include "kite/particle3d/FxRender.h"
+#include "kite/particle3d/core/FxRender.h"
 #include "kite/particle3d/KTFxBoxEmitter.h"
 
 #include "kite/2d/Camera.h"

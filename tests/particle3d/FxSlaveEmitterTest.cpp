@@ -6,9 +6,9 @@
 #include "kite/particle3d/FxSlaveEmitter.h"
 
 #include "kite/base/AutoreleasePool.h"
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxPositionEmitter.h"
-#include "kite/particle3d/FxSlaveBehaviour.h"
+#include "kite/particle3d/core/FxSlaveBehaviour.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "kite/base/RandomHelper.h"
 #include "kite/particle3d/FxAffectorManager.h"
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxTextureRotator.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
 

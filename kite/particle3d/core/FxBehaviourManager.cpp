@@ -1,0 +1,39 @@
+#include "kite/particle3d/core/FxBehaviourManager.h"
+
+#include "kite/particle3d/core/FxSlaveBehaviour.h"
+
+namespace kite {
+
+FxBehaviourManager* FxBehaviourManager::Instance()
+{
+    static FxBehaviourManager manager;
+    return &manager;
+}
+
+FxBehaviour* FxBehaviourManager::createBehaviour(const std::string& type) const
+{
+    return type == "Slave" ? FxSlaveBehaviour::create() : nullptr;
+}
+
+} // namespace kite
+
+// The translators of the behaviour types' own properties, by type name.
+#include "kite/particle3d/FxSlaveBehaviourTranslator.h"
+
+#include <utility>
+
+namespace kite {
+
+FxScriptTranslator* FxBehaviourManager::getTranslator(const std::string& type) const
+{
+    static FxSlaveBehaviourTranslator slave;
+    static const std::pair<const char*, FxScriptTranslator*> translators[] = {
+        {"Slave", &slave},
+    };
+    for (const auto& row : translators)
+        if (type == row.first)
+            return row.second;
+    return nullptr;
+}
+
+} // namespace kite
