@@ -15,7 +15,7 @@
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxColorAffector.h"
 #include "kite/particle3d/core/FxParticle3D.h"
-#include "kite/particle3d/FxParticle3DQuadRender.h"
+#include "kite/particle3d/renders/FxParticle3DQuadRender.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/FxScaleAffector.h"
 #include "kite/particle3d/KTFxBoxEmitter.h"

@@ -15,7 +15,7 @@
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/FxPositionEmitter.h"
-#include "kite/particle3d/FxRibbonTrailRender.h"
+#include "kite/particle3d/renders/FxRibbonTrailRender.h"
 
 #include <cstdlib>
 

@@ -2,16 +2,16 @@
 
 #include "kite/math/Vec3.h"
 #include "kite/math/Vec4.h"
-#include "kite/particle3d/FxBeamRender.h"
+#include "kite/particle3d/renders/FxBeamRender.h"
 #include "kite/particle3d/FxMaterial.h"
 #include "kite/particle3d/FxMaterialCache.h"
-#include "kite/particle3d/FxParticle3DBoxRender.h"
-#include "kite/particle3d/FxParticle3DModelRender.h"
-#include "kite/particle3d/FxParticle3DQuadRender.h"
+#include "kite/particle3d/renders/FxParticle3DBoxRender.h"
+#include "kite/particle3d/renders/FxParticle3DModelRender.h"
+#include "kite/particle3d/renders/FxParticle3DQuadRender.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/core/FxResourceNames.h"
-#include "kite/particle3d/FxRibbonTrailRender.h"
-#include "kite/particle3d/FxSphereRender.h"
+#include "kite/particle3d/renders/FxRibbonTrailRender.h"
+#include "kite/particle3d/renders/FxSphereRender.h"
 #include "kite/platform/FileUtils.h"
 
 #include <cstddef>

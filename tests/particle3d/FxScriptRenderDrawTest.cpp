@@ -5,7 +5,7 @@
 
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/core/FxEmitter.h"
-#include "kite/particle3d/FxParticle3DBoxRender.h"
+#include "kite/particle3d/renders/FxParticle3DBoxRender.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/core/FxRender.h"
 #include "kite/particle3d/KTFxBoxEmitter.h"

@@ -1,6 +1,6 @@
-#include "kite/particle3d/FxParticle3DBeamVisualData.h"
+#include "kite/particle3d/renders/FxParticle3DBeamVisualData.h"
 
-#include "kite/particle3d/FxBillboardChain.h"
+#include "kite/particle3d/renders/FxBillboardChain.h"
 
 namespace kite {
 

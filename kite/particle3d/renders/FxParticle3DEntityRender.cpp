@@ -1,4 +1,4 @@
-#include "kite/particle3d/FxParticle3DEntityRender.h"
+#include "kite/particle3d/renders/FxParticle3DEntityRender.h"
 
 #include "kite/2d/Camera.h"
 #include "kite/math/Mat4.h"

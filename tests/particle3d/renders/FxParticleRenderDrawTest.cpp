@@ -5,15 +5,15 @@
 // buffers growing with the quota, a flat model, a model that cannot load and
 // texture and model names outside the search paths.
 
-#include "kite/particle3d/FxBeamRender.h"
-#include "kite/particle3d/FxBillboardChain.h"
-#include "kite/particle3d/FxParticleMeshDraw.h"
+#include "kite/particle3d/renders/FxBeamRender.h"
+#include "kite/particle3d/renders/FxBillboardChain.h"
+#include "kite/particle3d/renders/FxParticleMeshDraw.h"
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
-#include "kite/particle3d/FxParticle3DBoxRender.h"
-#include "kite/particle3d/FxParticle3DModelRender.h"
-#include "kite/particle3d/FxParticle3DQuadRender.h"
+#include "kite/particle3d/renders/FxParticle3DBoxRender.h"
+#include "kite/particle3d/renders/FxParticle3DModelRender.h"
+#include "kite/particle3d/renders/FxParticle3DQuadRender.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
-#include "kite/particle3d/FxSphereRender.h"
+#include "kite/particle3d/renders/FxSphereRender.h"
 #include "kite/particle3d/KTFxBoxEmitter.h"
 
 #include "kite/2d/Camera.h"

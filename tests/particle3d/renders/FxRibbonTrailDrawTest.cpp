@@ -3,7 +3,7 @@
 // transparent 3D mesh command with the system's blend function; a system
 // without live particles queues nothing.
 
-#include "kite/particle3d/FxRibbonTrailRender.h"
+#include "kite/particle3d/renders/FxRibbonTrailRender.h"
 
 #include "kite/2d/Camera.h"
 #include "kite/2d/Node.h"
@@ -11,11 +11,11 @@
 #include "kite/base/Scheduler.h"
 #include "kite/director/Director.h"
 #include "kite/math/Mat4.h"
-#include "kite/particle3d/FxBillboardChain.h"
+#include "kite/particle3d/renders/FxBillboardChain.h"
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/FxPositionEmitter.h"
-#include "kite/particle3d/FxRibbonTrail.h"
+#include "kite/particle3d/renders/FxRibbonTrail.h"
 #include "kite/renderer/MeshCommand.h"
 #include "kite/platform/Image.h"
 #include "kite/renderer/Renderer.h"

@@ -1,10 +1,10 @@
-#include "kite/particle3d/FxBeamRender.h"
+#include "kite/particle3d/renders/FxBeamRender.h"
 
 #include "kite/base/Log.h"
 #include "kite/math/Mat4.h"
 #include "kite/particle3d/core/FxParticle3D.h"
-#include "kite/particle3d/FxParticle3DBeamVisualData.h"
-#include "kite/particle3d/FxParticle3DEntityRender.h"
+#include "kite/particle3d/renders/FxParticle3DBeamVisualData.h"
+#include "kite/particle3d/renders/FxParticle3DEntityRender.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/core/FxResourceNames.h"
 #include "kite/particle3d/core/FxSimpleSpline.h"

@@ -4,7 +4,7 @@
 // node travels, the tail shrinking as the head grows once the ring is full.
 // Older elements narrow and change colour over time.
 
-#include "kite/particle3d/FxBillboardChain.h"
+#include "kite/particle3d/renders/FxBillboardChain.h"
 
 #include <map>
 #include <vector>

@@ -3,14 +3,14 @@
 // facing the eye, and the renderer on a running technique: ribbons per
 // particle, chains given back on expiry, copies, and preparing again.
 
-#include "kite/particle3d/FxRibbonTrail.h"
+#include "kite/particle3d/renders/FxRibbonTrail.h"
 
 #include "kite/2d/Node.h"
 #include "kite/math/Mat4.h"
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxPositionEmitter.h"
-#include "kite/particle3d/FxRibbonTrailRender.h"
-#include "kite/particle3d/FxRibbonTrailVisualData.h"
+#include "kite/particle3d/renders/FxRibbonTrailRender.h"
+#include "kite/particle3d/renders/FxRibbonTrailVisualData.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
 
 #include <gtest/gtest.h>

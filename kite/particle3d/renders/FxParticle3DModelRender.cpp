@@ -1,4 +1,4 @@
-#include "kite/particle3d/FxParticle3DModelRender.h"
+#include "kite/particle3d/renders/FxParticle3DModelRender.h"
 
 #include "kite/3d/Sprite3D.h"
 #include "kite/math/AABB.h"

@@ -6,7 +6,7 @@
 // and columns chosen by the particle's texture-coordinate index.
 
 #include "kite/math/Vec3.h"
-#include "kite/particle3d/FxParticle3DEntityRender.h"
+#include "kite/particle3d/renders/FxParticle3DEntityRender.h"
 
 #include <cstdint>
 #include <string>

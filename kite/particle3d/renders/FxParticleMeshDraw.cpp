@@ -1,4 +1,4 @@
-#include "kite/particle3d/FxParticleMeshDraw.h"
+#include "kite/particle3d/renders/FxParticleMeshDraw.h"
 
 #include "kite/base/Macros.h"
 #include "kite/particle3d/core/FxResourceNames.h"

@@ -5,7 +5,7 @@
 // one draw, or as several when the vertices pass what 16-bit indices reach.
 // The building needs no GL: the arrays can be read after buildVertices.
 
-#include "kite/particle3d/FxParticleMeshDraw.h"
+#include "kite/particle3d/renders/FxParticleMeshDraw.h"
 #include "kite/particle3d/core/FxRender.h"
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 // depth; the particle's z rotation turns the texture coordinates about the
 // camera's backward axis.
 
-#include "kite/particle3d/FxParticle3DEntityRender.h"
+#include "kite/particle3d/renders/FxParticle3DEntityRender.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
-#include "kite/particle3d/FxRibbonTrailRender.h"
+#include "kite/particle3d/renders/FxRibbonTrailRender.h"
 
 #include "kite/2d/Node.h"
 #include "kite/particle3d/core/FxParticle3D.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
-#include "kite/particle3d/FxRibbonTrail.h"
-#include "kite/particle3d/FxRibbonTrailVisualData.h"
+#include "kite/particle3d/renders/FxRibbonTrail.h"
+#include "kite/particle3d/renders/FxRibbonTrailVisualData.h"
 #include "kite/particle3d/core/FxUtil.h"
 
 #include <new>

@@ -8,9 +8,9 @@
 // chain when it is emitted and gives it back when it expires. The chain
 // draws the strips itself, with no face culled.
 
-#include "kite/particle3d/FxBillboardChain.h"
+#include "kite/particle3d/renders/FxBillboardChain.h"
 #include "kite/particle3d/core/FxListener.h"
-#include "kite/particle3d/FxParticleMeshDraw.h"
+#include "kite/particle3d/renders/FxParticleMeshDraw.h"
 #include "kite/particle3d/core/FxRender.h"
 #include "kite/particle3d/ParticleSystem3D.h"
 

@@ -1,4 +1,4 @@
-#include "kite/particle3d/FxSphereRender.h"
+#include "kite/particle3d/renders/FxSphereRender.h"
 
 #include "kite/math/Mat4.h"
 #include "kite/particle3d/core/FxParticle3D.h"

@@ -1,6 +1,6 @@
-#include "kite/particle3d/FxRibbonTrailVisualData.h"
+#include "kite/particle3d/renders/FxRibbonTrailVisualData.h"
 
-#include "kite/particle3d/FxRibbonTrail.h"
+#include "kite/particle3d/renders/FxRibbonTrail.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "kite/particle3d/FxParticle3DBoxRender.h"
+#include "kite/particle3d/renders/FxParticle3DBoxRender.h"
 
 #include "kite/math/Mat4.h"
 #include "kite/particle3d/core/FxParticle3D.h"

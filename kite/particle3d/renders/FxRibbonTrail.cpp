@@ -1,4 +1,4 @@
-#include "kite/particle3d/FxRibbonTrail.h"
+#include "kite/particle3d/renders/FxRibbonTrail.h"
 
 #include "kite/2d/Node.h"
 #include "kite/math/Mat4.h"

@@ -1,4 +1,4 @@
-#include "kite/particle3d/FxBillboardChain.h"
+#include "kite/particle3d/renders/FxBillboardChain.h"
 
 #include "kite/2d/Camera.h"
 #include "kite/math/Mat4.h"
