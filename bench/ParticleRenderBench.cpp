@@ -18,7 +18,7 @@
 #include "kite/particle3d/renders/FxParticle3DQuadRender.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/FxScaleAffector.h"
-#include "kite/particle3d/KTFxBoxEmitter.h"
+#include "kite/particle3d/emitters/KTFxBoxEmitter.h"
 
 #include <cstdlib>
 #include <vector>

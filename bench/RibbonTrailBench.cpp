@@ -14,7 +14,7 @@
 #include "kite/math/Mat4.h"
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
-#include "kite/particle3d/FxPositionEmitter.h"
+#include "kite/particle3d/emitters/FxPositionEmitter.h"
 #include "kite/particle3d/renders/FxRibbonTrailRender.h"
 
 #include <cstdlib>

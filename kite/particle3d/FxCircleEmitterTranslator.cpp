@@ -1,7 +1,7 @@
 #include "kite/particle3d/FxCircleEmitterTranslator.h"
 
 #include "kite/math/Vec3.h"
-#include "kite/particle3d/FxCircleEmitter.h"
+#include "kite/particle3d/emitters/FxCircleEmitter.h"
 
 namespace kite {
 

@@ -6,7 +6,7 @@
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxDynamicAttributeTranslator.h"
 #include "kite/particle3d/core/FxEmitter.h"
-#include "kite/particle3d/FxEmitterManager.h"
+#include "kite/particle3d/emitters/FxEmitterManager.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 
 #include <new>

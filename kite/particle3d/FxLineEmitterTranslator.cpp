@@ -1,7 +1,7 @@
 #include "kite/particle3d/FxLineEmitterTranslator.h"
 
 #include "kite/math/Vec3.h"
-#include "kite/particle3d/FxLineEmitter.h"
+#include "kite/particle3d/emitters/FxLineEmitter.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #include "kite/particle3d/FxMeshSurfaceEmitterTranslator.h"
 
 #include "kite/math/Vec3.h"
-#include "kite/particle3d/FxMeshSurfaceEmitter.h"
+#include "kite/particle3d/emitters/FxMeshSurfaceEmitter.h"
 #include "kite/particle3d/core/FxResourceNames.h"
 
 namespace kite {

@@ -6,7 +6,7 @@
 #include "kite/particle3d/FxAffectorManager.h"
 #include "kite/particle3d/core/FxBehaviour.h"
 #include "kite/particle3d/core/FxEmitter.h"
-#include "kite/particle3d/FxEmitterManager.h"
+#include "kite/particle3d/emitters/FxEmitterManager.h"
 #include "kite/particle3d/FxEventHandler.h"
 #include "kite/particle3d/core/FxListener.h"
 #include "kite/particle3d/FxMaterialCache.h"

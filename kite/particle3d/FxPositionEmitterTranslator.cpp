@@ -1,7 +1,7 @@
 #include "kite/particle3d/FxPositionEmitterTranslator.h"
 
 #include "kite/math/Vec3.h"
-#include "kite/particle3d/FxPositionEmitter.h"
+#include "kite/particle3d/emitters/FxPositionEmitter.h"
 
 namespace kite {
 

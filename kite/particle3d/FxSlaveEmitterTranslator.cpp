@@ -1,6 +1,6 @@
 #include "kite/particle3d/FxSlaveEmitterTranslator.h"
 
-#include "kite/particle3d/FxSlaveEmitter.h"
+#include "kite/particle3d/emitters/FxSlaveEmitter.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #include "kite/particle3d/FxSphereSurfaceEmitterTranslator.h"
 
 #include "kite/math/Vec3.h"
-#include "kite/particle3d/FxSphereSurfaceEmitter.h"
+#include "kite/particle3d/emitters/FxSphereSurfaceEmitter.h"
 
 namespace kite {
 

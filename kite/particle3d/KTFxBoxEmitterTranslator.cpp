@@ -1,7 +1,7 @@
 #include "kite/particle3d/KTFxBoxEmitterTranslator.h"
 
 #include "kite/math/Vec3.h"
-#include "kite/particle3d/KTFxBoxEmitter.h"
+#include "kite/particle3d/emitters/KTFxBoxEmitter.h"
 
 namespace kite {
 

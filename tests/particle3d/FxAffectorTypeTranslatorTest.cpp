@@ -9,7 +9,7 @@
 #include "kite/particle3d/FxGeometryRotator.h"
 #include "kite/particle3d/FxJetAffector.h"
 #include "kite/particle3d/core/FxParticle3D.h"
-#include "kite/particle3d/FxPositionEmitter.h"
+#include "kite/particle3d/emitters/FxPositionEmitter.h"
 #include "kite/particle3d/FxScaleAffector.h"
 #include "kite/particle3d/FxScriptCompiler.h"
 #include "kite/particle3d/FxSineForceAffector.h"

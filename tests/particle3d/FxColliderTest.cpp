@@ -8,7 +8,7 @@
 #include "kite/particle3d/FxAffectorManager.h"
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxPlaneCollider.h"
-#include "kite/particle3d/FxPositionEmitter.h"
+#include "kite/particle3d/emitters/FxPositionEmitter.h"
 #include "kite/particle3d/FxSphereCollider.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
 

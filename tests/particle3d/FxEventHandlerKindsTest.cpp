@@ -14,7 +14,7 @@
 #include "kite/particle3d/FxOnEmissionObserver.h"
 #include "kite/particle3d/FxOnPositionObserver.h"
 #include "kite/particle3d/FxOnTimeObserver.h"
-#include "kite/particle3d/FxPositionEmitter.h"
+#include "kite/particle3d/emitters/FxPositionEmitter.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
 
 #include <gtest/gtest.h>

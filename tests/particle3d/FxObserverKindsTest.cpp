@@ -13,7 +13,7 @@
 #include "kite/particle3d/FxOnPositionObserver.h"
 #include "kite/particle3d/FxOnQuotaObserver.h"
 #include "kite/particle3d/FxOnTimeObserver.h"
-#include "kite/particle3d/FxPositionEmitter.h"
+#include "kite/particle3d/emitters/FxPositionEmitter.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
 
 #include <gtest/gtest.h>

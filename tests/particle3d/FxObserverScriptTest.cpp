@@ -11,7 +11,7 @@
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/core/FxEmitter.h"
 #include "kite/particle3d/FxObserver.h"
-#include "kite/particle3d/FxPointEmitter.h"
+#include "kite/particle3d/emitters/FxPointEmitter.h"
 #include "kite/particle3d/FxScriptCompiler.h"
 #include "kite/particle3d/FxTranslateManager.h"
 #include "tests/particle3d/Particle3DTestSupport.h"

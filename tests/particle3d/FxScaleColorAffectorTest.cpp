@@ -7,7 +7,7 @@
 
 #include "kite/particle3d/FxAffectorManager.h"
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
-#include "kite/particle3d/FxPositionEmitter.h"
+#include "kite/particle3d/emitters/FxPositionEmitter.h"
 #include "kite/particle3d/FxScaleAffector.h"
 #include "kite/particle3d/FxScaleVelocityAffector.h"
 #include "tests/particle3d/Particle3DTestSupport.h"

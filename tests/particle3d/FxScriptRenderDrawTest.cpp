@@ -8,7 +8,7 @@
 #include "kite/particle3d/renders/FxParticle3DBoxRender.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/core/FxRender.h"
-#include "kite/particle3d/KTFxBoxEmitter.h"
+#include "kite/particle3d/emitters/KTFxBoxEmitter.h"
 
 #include "kite/2d/Camera.h"
 #include "kite/base/AutoreleasePool.h"

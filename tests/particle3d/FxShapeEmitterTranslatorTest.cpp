@@ -2,18 +2,18 @@
 // the emitter it names; a value of the wrong form, an unknown keyword or a
 // property whose section holds another emitter is not handled.
 
-#include "kite/particle3d/FxCircleEmitter.h"
+#include "kite/particle3d/emitters/FxCircleEmitter.h"
 #include "kite/particle3d/FxCircleEmitterTranslator.h"
-#include "kite/particle3d/FxLineEmitter.h"
+#include "kite/particle3d/emitters/FxLineEmitter.h"
 #include "kite/particle3d/FxLineEmitterTranslator.h"
-#include "kite/particle3d/FxPointEmitter.h"
+#include "kite/particle3d/emitters/FxPointEmitter.h"
 #include "kite/particle3d/FxPointEmitterTranslator.h"
-#include "kite/particle3d/FxPositionEmitter.h"
+#include "kite/particle3d/emitters/FxPositionEmitter.h"
 #include "kite/particle3d/FxPositionEmitterTranslator.h"
 #include "kite/particle3d/FxScriptCompiler.h"
-#include "kite/particle3d/FxSphereSurfaceEmitter.h"
+#include "kite/particle3d/emitters/FxSphereSurfaceEmitter.h"
 #include "kite/particle3d/FxSphereSurfaceEmitterTranslator.h"
-#include "kite/particle3d/KTFxBoxEmitter.h"
+#include "kite/particle3d/emitters/KTFxBoxEmitter.h"
 #include "kite/particle3d/KTFxBoxEmitterTranslator.h"
 
 #include "kite/base/AutoreleasePool.h"

@@ -35,8 +35,8 @@
 #include "kite/particle3d/FxBoxCollider.h"
 #define KITE_TEST_FX_BOX_COLLIDER 1
 #endif
-#if __has_include("kite/particle3d/FxSlaveEmitter.h")
-#include "kite/particle3d/FxSlaveEmitter.h"
+#if __has_include("kite/particle3d/emitters/FxSlaveEmitter.h")
+#include "kite/particle3d/emitters/FxSlaveEmitter.h"
 #include "kite/particle3d/FxSlaveEmitterTranslator.h"
 #define KITE_TEST_FX_SLAVE_EMITTER 1
 #endif

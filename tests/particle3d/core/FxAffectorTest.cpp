@@ -13,7 +13,7 @@
 #include "kite/particle3d/FxLinearForceAffector.h"
 #include "kite/particle3d/FxParticle3DInterParticleCollider.h"
 #include "kite/particle3d/FxPlaneCollider.h"
-#include "kite/particle3d/FxPositionEmitter.h"
+#include "kite/particle3d/emitters/FxPositionEmitter.h"
 #include "kite/particle3d/FxRandomiser.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
 

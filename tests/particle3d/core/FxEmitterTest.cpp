@@ -7,8 +7,8 @@
 
 #include "kite/base/RandomHelper.h"
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
-#include "kite/particle3d/FxPositionEmitter.h"
-#include "kite/particle3d/FxSphereSurfaceEmitter.h"
+#include "kite/particle3d/emitters/FxPositionEmitter.h"
+#include "kite/particle3d/emitters/FxSphereSurfaceEmitter.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
 
 #include <gtest/gtest.h>

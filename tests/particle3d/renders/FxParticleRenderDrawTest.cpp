@@ -14,7 +14,7 @@
 #include "kite/particle3d/renders/FxParticle3DQuadRender.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/renders/FxSphereRender.h"
-#include "kite/particle3d/KTFxBoxEmitter.h"
+#include "kite/particle3d/emitters/KTFxBoxEmitter.h"
 
 #include "kite/2d/Camera.h"
 #include "kite/3d/Sprite3D.h"

@@ -7,18 +7,18 @@
 // names renders may load.
 
 #include "kite/particle3d/renders/FxBeamRender.h"
-#include "kite/particle3d/FxCircleEmitter.h"
+#include "kite/particle3d/emitters/FxCircleEmitter.h"
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
-#include "kite/particle3d/FxLineEmitter.h"
+#include "kite/particle3d/emitters/FxLineEmitter.h"
 #include "kite/particle3d/renders/FxParticle3DBeamVisualData.h"
 #include "kite/particle3d/renders/FxParticle3DBoxRender.h"
 #include "kite/particle3d/renders/FxParticle3DQuadRender.h"
-#include "kite/particle3d/FxPointEmitter.h"
-#include "kite/particle3d/FxPositionEmitter.h"
+#include "kite/particle3d/emitters/FxPointEmitter.h"
+#include "kite/particle3d/emitters/FxPositionEmitter.h"
 #include "kite/particle3d/core/FxResourceNames.h"
 #include "kite/particle3d/core/FxSlaveBehaviour.h"
 #include "kite/particle3d/renders/FxSphereRender.h"
-#include "kite/particle3d/KTFxBoxEmitter.h"
+#include "kite/particle3d/emitters/KTFxBoxEmitter.h"
 #include "kite/math/Mat4.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
 

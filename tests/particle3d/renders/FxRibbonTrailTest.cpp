@@ -8,7 +8,7 @@
 #include "kite/2d/Node.h"
 #include "kite/math/Mat4.h"
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
-#include "kite/particle3d/FxPositionEmitter.h"
+#include "kite/particle3d/emitters/FxPositionEmitter.h"
 #include "kite/particle3d/renders/FxRibbonTrailRender.h"
 #include "kite/particle3d/renders/FxRibbonTrailVisualData.h"
 #include "tests/particle3d/Particle3DTestSupport.h"

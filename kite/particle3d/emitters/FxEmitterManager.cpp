@@ -1,13 +1,13 @@
-#include "kite/particle3d/FxEmitterManager.h"
+#include "kite/particle3d/emitters/FxEmitterManager.h"
 
-#include "kite/particle3d/FxCircleEmitter.h"
-#include "kite/particle3d/FxLineEmitter.h"
-#include "kite/particle3d/FxMeshSurfaceEmitter.h"
-#include "kite/particle3d/FxPointEmitter.h"
-#include "kite/particle3d/FxPositionEmitter.h"
-#include "kite/particle3d/FxSlaveEmitter.h"
-#include "kite/particle3d/FxSphereSurfaceEmitter.h"
-#include "kite/particle3d/KTFxBoxEmitter.h"
+#include "kite/particle3d/emitters/FxCircleEmitter.h"
+#include "kite/particle3d/emitters/FxLineEmitter.h"
+#include "kite/particle3d/emitters/FxMeshSurfaceEmitter.h"
+#include "kite/particle3d/emitters/FxPointEmitter.h"
+#include "kite/particle3d/emitters/FxPositionEmitter.h"
+#include "kite/particle3d/emitters/FxSlaveEmitter.h"
+#include "kite/particle3d/emitters/FxSphereSurfaceEmitter.h"
+#include "kite/particle3d/emitters/KTFxBoxEmitter.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "kite/particle3d/FxMeshSurfaceEmitter.h"
+#include "kite/particle3d/emitters/FxMeshSurfaceEmitter.h"
 
 #include "kite/particle3d/core/FxDynamicAttributeHelper.h"
 #include "kite/particle3d/FxParticleSystem3D.h"

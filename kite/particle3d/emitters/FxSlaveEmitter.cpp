@@ -1,4 +1,4 @@
-#include "kite/particle3d/FxSlaveEmitter.h"
+#include "kite/particle3d/emitters/FxSlaveEmitter.h"
 
 #include "kite/particle3d/core/FxBehaviour.h"
 #include "kite/particle3d/FxParticleSystem3D.h"

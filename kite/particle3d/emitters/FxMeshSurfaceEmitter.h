@@ -7,7 +7,7 @@
 
 #include "kite/math/Quaternion.h"
 #include "kite/particle3d/core/FxEmitter.h"
-#include "kite/particle3d/MeshInfo.h"
+#include "kite/particle3d/emitters/MeshInfo.h"
 
 #include <string>
 

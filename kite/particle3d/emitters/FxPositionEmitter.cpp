@@ -1,4 +1,4 @@
-#include "kite/particle3d/FxPositionEmitter.h"
+#include "kite/particle3d/emitters/FxPositionEmitter.h"
 
 #include <algorithm>
 #include <cstdlib>

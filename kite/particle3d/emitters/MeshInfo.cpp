@@ -1,4 +1,4 @@
-#include "kite/particle3d/MeshInfo.h"
+#include "kite/particle3d/emitters/MeshInfo.h"
 
 #include "kite/particle3d/core/FxUtil.h"
 

@@ -2,7 +2,7 @@
 // mesh name, particles at the rate with one (left where they were), the
 // triangle picks and surface points of a filled mesh information, copies.
 
-#include "kite/particle3d/FxMeshSurfaceEmitter.h"
+#include "kite/particle3d/emitters/FxMeshSurfaceEmitter.h"
 
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "tests/particle3d/Particle3DTestSupport.h"

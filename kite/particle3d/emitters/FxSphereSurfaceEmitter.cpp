@@ -1,4 +1,4 @@
-#include "kite/particle3d/FxSphereSurfaceEmitter.h"
+#include "kite/particle3d/emitters/FxSphereSurfaceEmitter.h"
 
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/core/FxUtil.h"

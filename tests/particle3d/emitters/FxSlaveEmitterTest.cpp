@@ -3,11 +3,11 @@
 // master, a restart, slave behaviours that follow their masters, a slave
 // whose master is its own technique, and the lifetimes of the link.
 
-#include "kite/particle3d/FxSlaveEmitter.h"
+#include "kite/particle3d/emitters/FxSlaveEmitter.h"
 
 #include "kite/base/AutoreleasePool.h"
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
-#include "kite/particle3d/FxPositionEmitter.h"
+#include "kite/particle3d/emitters/FxPositionEmitter.h"
 #include "kite/particle3d/core/FxSlaveBehaviour.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
 

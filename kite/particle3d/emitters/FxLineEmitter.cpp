@@ -1,4 +1,4 @@
-#include "kite/particle3d/FxLineEmitter.h"
+#include "kite/particle3d/emitters/FxLineEmitter.h"
 
 #include "kite/particle3d/core/FxUtil.h"
 

@@ -2,7 +2,7 @@
 // The triangles of a mesh surface and how particles pick one: biased
 // towards the start of the list, or uniformly.
 
-#include "kite/particle3d/FxTriangle.h"
+#include "kite/particle3d/emitters/FxTriangle.h"
 
 #include <string>
 #include <vector>

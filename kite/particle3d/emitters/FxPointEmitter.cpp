@@ -1,4 +1,4 @@
-#include "kite/particle3d/FxPointEmitter.h"
+#include "kite/particle3d/emitters/FxPointEmitter.h"
 
 #include <new>
 

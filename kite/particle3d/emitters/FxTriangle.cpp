@@ -1,4 +1,4 @@
-#include "kite/particle3d/FxTriangle.h"
+#include "kite/particle3d/emitters/FxTriangle.h"
 
 #include "kite/particle3d/core/FxUtil.h"
 

@@ -1,4 +1,4 @@
-#include "kite/particle3d/KTFxBoxEmitter.h"
+#include "kite/particle3d/emitters/KTFxBoxEmitter.h"
 
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/core/FxUtil.h"

@@ -1,4 +1,4 @@
-#include "kite/particle3d/FxCircleEmitter.h"
+#include "kite/particle3d/emitters/FxCircleEmitter.h"
 
 #include "kite/base/RandomHelper.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
