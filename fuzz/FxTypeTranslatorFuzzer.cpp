@@ -11,7 +11,7 @@
 #include "kite/math/Vec4.h"
 #include "kite/particle3d/FxAbstractNode.h"
 #include "kite/particle3d/core/FxAffector.h"
-#include "kite/particle3d/FxAffectorManager.h"
+#include "kite/particle3d/affectors/FxAffectorManager.h"
 #include "kite/particle3d/core/FxDynamicAttribute.h"
 #include "kite/particle3d/FxDynamicAttributeTranslator.h"
 #include "kite/particle3d/FxObserver.h"

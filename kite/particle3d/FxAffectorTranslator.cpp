@@ -2,7 +2,7 @@
 
 #include "kite/math/Vec3.h"
 #include "kite/particle3d/core/FxAffector.h"
-#include "kite/particle3d/FxAffectorManager.h"
+#include "kite/particle3d/affectors/FxAffectorManager.h"
 #include "kite/particle3d/ParticleSystem3D.h"
 
 namespace kite {

@@ -1,6 +1,6 @@
 #include "kite/particle3d/FxAlignAffectorTranslator.h"
 
-#include "kite/particle3d/FxAlignAffector.h"
+#include "kite/particle3d/affectors/FxAlignAffector.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
 #include "kite/particle3d/FxBaseColliderTranslator.h"
 
-#include "kite/particle3d/FxBaseCollider.h"
+#include "kite/particle3d/affectors/FxBaseCollider.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #include "kite/particle3d/FxBaseForceAffectorTranslator.h"
 
 #include "kite/math/Vec3.h"
-#include "kite/particle3d/FxBaseForceAffector.h"
+#include "kite/particle3d/affectors/FxBaseForceAffector.h"
 
 namespace kite {
 

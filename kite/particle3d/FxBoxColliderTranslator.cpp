@@ -2,7 +2,7 @@
 
 #include "kite/particle3d/FxBaseColliderTranslator.h"
 
-#include "kite/particle3d/FxBoxCollider.h"
+#include "kite/particle3d/affectors/FxBoxCollider.h"
 
 namespace kite {
 

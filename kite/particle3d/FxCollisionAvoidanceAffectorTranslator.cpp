@@ -1,6 +1,6 @@
 #include "kite/particle3d/FxCollisionAvoidanceAffectorTranslator.h"
 
-#include "kite/particle3d/FxCollisionAvoidanceAffector.h"
+#include "kite/particle3d/affectors/FxCollisionAvoidanceAffector.h"
 
 namespace kite {
 

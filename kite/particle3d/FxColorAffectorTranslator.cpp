@@ -1,7 +1,7 @@
 #include "kite/particle3d/FxColorAffectorTranslator.h"
 
 #include "kite/math/Vec4.h"
-#include "kite/particle3d/FxColorAffector.h"
+#include "kite/particle3d/affectors/FxColorAffector.h"
 
 namespace kite {
 

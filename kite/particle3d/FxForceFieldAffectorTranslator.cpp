@@ -1,7 +1,7 @@
 #include "kite/particle3d/FxForceFieldAffectorTranslator.h"
 
 #include "kite/math/Vec3.h"
-#include "kite/particle3d/FxForceFieldAffector.h"
+#include "kite/particle3d/affectors/FxForceFieldAffector.h"
 
 namespace kite {
 

@@ -3,7 +3,7 @@
 #include "kite/math/Vec3.h"
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxDynamicAttributeTranslator.h"
-#include "kite/particle3d/FxGeometryRotator.h"
+#include "kite/particle3d/affectors/FxGeometryRotator.h"
 
 #include <new>
 

@@ -1,6 +1,6 @@
 #include "kite/particle3d/FxGravityAffectorTranslator.h"
 
-#include "kite/particle3d/FxGravityAffector.h"
+#include "kite/particle3d/affectors/FxGravityAffector.h"
 
 namespace kite {
 

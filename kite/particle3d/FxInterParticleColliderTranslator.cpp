@@ -1,6 +1,6 @@
 #include "kite/particle3d/FxInterParticleColliderTranslator.h"
 
-#include "kite/particle3d/FxParticle3DInterParticleCollider.h"
+#include "kite/particle3d/affectors/FxParticle3DInterParticleCollider.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxDynamicAttributeTranslator.h"
-#include "kite/particle3d/FxJetAffector.h"
+#include "kite/particle3d/affectors/FxJetAffector.h"
 
 #include <new>
 

@@ -2,7 +2,7 @@
 
 #include "kite/math/Vec3.h"
 
-#include "kite/particle3d/FxLineAffector.h"
+#include "kite/particle3d/affectors/FxLineAffector.h"
 
 namespace kite {
 

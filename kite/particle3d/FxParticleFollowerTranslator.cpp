@@ -1,6 +1,6 @@
 #include "kite/particle3d/FxParticleFollowerTranslator.h"
 
-#include "kite/particle3d/FxParticleFollower.h"
+#include "kite/particle3d/affectors/FxParticleFollower.h"
 
 namespace kite {
 

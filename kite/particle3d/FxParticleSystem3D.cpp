@@ -3,7 +3,7 @@
 #include "kite/base/Log.h"
 #include "kite/math/Mat4.h"
 #include "kite/particle3d/core/FxAffector.h"
-#include "kite/particle3d/FxAffectorManager.h"
+#include "kite/particle3d/affectors/FxAffectorManager.h"
 #include "kite/particle3d/core/FxBehaviour.h"
 #include "kite/particle3d/core/FxEmitter.h"
 #include "kite/particle3d/emitters/FxEmitterManager.h"

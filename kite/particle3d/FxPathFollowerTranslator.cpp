@@ -1,7 +1,7 @@
 #include "kite/particle3d/FxPathFollowerTranslator.h"
 
 #include "kite/math/Vec3.h"
-#include "kite/particle3d/FxPathFollower.h"
+#include "kite/particle3d/affectors/FxPathFollower.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 
 #include "kite/math/Vec3.h"
 #include "kite/particle3d/FxBaseColliderTranslator.h"
-#include "kite/particle3d/FxPlaneCollider.h"
+#include "kite/particle3d/affectors/FxPlaneCollider.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
 #include "kite/particle3d/FxRandomiserTranslator.h"
 
-#include "kite/particle3d/FxRandomiser.h"
+#include "kite/particle3d/affectors/FxRandomiser.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxDynamicAttributeTranslator.h"
-#include "kite/particle3d/FxScaleAffector.h"
+#include "kite/particle3d/affectors/FxScaleAffector.h"
 
 #include <new>
 

@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "kite/particle3d/FxScaleVelocityAffector.h"
+#include "kite/particle3d/affectors/FxScaleVelocityAffector.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #include "kite/particle3d/FxSineForceAffectorTranslator.h"
 
 #include "kite/particle3d/FxBaseForceAffectorTranslator.h"
-#include "kite/particle3d/FxSineForceAffector.h"
+#include "kite/particle3d/affectors/FxSineForceAffector.h"
 
 namespace kite {
 

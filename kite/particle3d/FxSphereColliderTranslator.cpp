@@ -1,7 +1,7 @@
 #include "kite/particle3d/FxSphereColliderTranslator.h"
 
 #include "kite/particle3d/FxBaseColliderTranslator.h"
-#include "kite/particle3d/FxSphereCollider.h"
+#include "kite/particle3d/affectors/FxSphereCollider.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
 #include "kite/particle3d/FxTextureAnimatorTranslator.h"
 
-#include "kite/particle3d/FxTextureAnimator.h"
+#include "kite/particle3d/affectors/FxTextureAnimator.h"
 
 namespace kite {
 

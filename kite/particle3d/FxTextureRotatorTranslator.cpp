@@ -2,7 +2,7 @@
 
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxDynamicAttributeTranslator.h"
-#include "kite/particle3d/FxTextureRotator.h"
+#include "kite/particle3d/affectors/FxTextureRotator.h"
 
 #include <new>
 

@@ -1,6 +1,6 @@
 #include "kite/particle3d/FxVelocityMatchingAffectorTranslator.h"
 
-#include "kite/particle3d/FxVelocityMatchingAffector.h"
+#include "kite/particle3d/affectors/FxVelocityMatchingAffector.h"
 
 namespace kite {
 

@@ -6,9 +6,9 @@
 
 #include "kite/particle3d/core/FxAffector.h"
 #include "kite/particle3d/core/FxDynamicAttribute.h"
-#include "kite/particle3d/FxGravityAffector.h"
+#include "kite/particle3d/affectors/FxGravityAffector.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
-#include "kite/particle3d/FxScaleVelocityAffector.h"
+#include "kite/particle3d/affectors/FxScaleVelocityAffector.h"
 #include "kite/particle3d/FxScriptCompiler.h"
 #include "kite/particle3d/FxTranslateManager.h"
 #include "tests/particle3d/Particle3DTestSupport.h"

@@ -4,7 +4,7 @@
 // predicts, and a force field moves it the same way on every run.
 
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
-#include "kite/particle3d/FxForceFieldAffector.h"
+#include "kite/particle3d/affectors/FxForceFieldAffector.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/emitters/FxPositionEmitter.h"
 #include "kite/particle3d/FxScriptCompiler.h"

@@ -9,7 +9,7 @@
 #include "kite/particle3d/FxDoStopSystemEventHandler.h"
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxEventHandlerManager.h"
-#include "kite/particle3d/FxLinearForceAffector.h"
+#include "kite/particle3d/affectors/FxLinearForceAffector.h"
 #include "kite/particle3d/FxObserverManager.h"
 #include "kite/particle3d/FxOnEmissionObserver.h"
 #include "kite/particle3d/FxOnPositionObserver.h"

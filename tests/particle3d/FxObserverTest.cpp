@@ -11,7 +11,7 @@
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/core/FxEmitter.h"
 #include "kite/particle3d/FxEventHandlerManager.h"
-#include "kite/particle3d/FxLinearForceAffector.h"
+#include "kite/particle3d/affectors/FxLinearForceAffector.h"
 #include "kite/particle3d/FxObserverManager.h"
 #include "kite/particle3d/FxOnClearObserver.h"
 #include "kite/particle3d/FxOnCountObserver.h"

@@ -4,8 +4,8 @@
 
 #include "Particle3DTestSupport.h"
 
-#include "kite/particle3d/FxAffectorManager.h"
-#include "kite/particle3d/FxBaseForceAffector.h"
+#include "kite/particle3d/affectors/FxAffectorManager.h"
+#include "kite/particle3d/affectors/FxBaseForceAffector.h"
 #include "kite/particle3d/FxBaseForceAffectorTranslator.h"
 #include "kite/particle3d/core/FxBehaviourManager.h"
 #include "kite/particle3d/FxDoExpireEventHandlerTranslator.h"
@@ -14,25 +14,25 @@
 #include "kite/particle3d/core/FxDynamicAttributeRandom.h"
 #include "kite/particle3d/FxDynamicAttributeTranslator.h"
 #include "kite/particle3d/FxEventHandlerManager.h"
-#include "kite/particle3d/FxGravityAffector.h"
+#include "kite/particle3d/affectors/FxGravityAffector.h"
 #include "kite/particle3d/FxObserverManager.h"
 #include "kite/particle3d/FxOnCountObserver.h"
 #include "kite/particle3d/FxOnRandomObserver.h"
-#include "kite/particle3d/FxParticle3DInterParticleCollider.h"
-#include "kite/particle3d/FxPlaneCollider.h"
-#include "kite/particle3d/FxRandomiser.h"
+#include "kite/particle3d/affectors/FxParticle3DInterParticleCollider.h"
+#include "kite/particle3d/affectors/FxPlaneCollider.h"
+#include "kite/particle3d/affectors/FxRandomiser.h"
 #include "kite/particle3d/FxScriptCompiler.h"
 #include "kite/particle3d/FxSlaveBehaviourTranslator.h"
-#if __has_include("kite/particle3d/FxLineAffector.h")
-#include "kite/particle3d/FxLineAffector.h"
+#if __has_include("kite/particle3d/affectors/FxLineAffector.h")
+#include "kite/particle3d/affectors/FxLineAffector.h"
 #define KITE_TEST_FX_LINE_AFFECTOR 1
 #endif
-#if __has_include("kite/particle3d/FxScaleVelocityAffector.h")
-#include "kite/particle3d/FxScaleVelocityAffector.h"
+#if __has_include("kite/particle3d/affectors/FxScaleVelocityAffector.h")
+#include "kite/particle3d/affectors/FxScaleVelocityAffector.h"
 #define KITE_TEST_FX_SCALE_VELOCITY_AFFECTOR 1
 #endif
-#if __has_include("kite/particle3d/FxBoxCollider.h")
-#include "kite/particle3d/FxBoxCollider.h"
+#if __has_include("kite/particle3d/affectors/FxBoxCollider.h")
+#include "kite/particle3d/affectors/FxBoxCollider.h"
 #define KITE_TEST_FX_BOX_COLLIDER 1
 #endif
 #if __has_include("kite/particle3d/emitters/FxSlaveEmitter.h")

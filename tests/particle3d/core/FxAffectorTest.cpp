@@ -5,16 +5,16 @@
 
 #include "kite/particle3d/core/FxAffector.h"
 
-#include "kite/particle3d/FxAffectorManager.h"
+#include "kite/particle3d/affectors/FxAffectorManager.h"
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
-#include "kite/particle3d/FxGeometryRotator.h"
-#include "kite/particle3d/FxGravityAffector.h"
-#include "kite/particle3d/FxJetAffector.h"
-#include "kite/particle3d/FxLinearForceAffector.h"
-#include "kite/particle3d/FxParticle3DInterParticleCollider.h"
-#include "kite/particle3d/FxPlaneCollider.h"
+#include "kite/particle3d/affectors/FxGeometryRotator.h"
+#include "kite/particle3d/affectors/FxGravityAffector.h"
+#include "kite/particle3d/affectors/FxJetAffector.h"
+#include "kite/particle3d/affectors/FxLinearForceAffector.h"
+#include "kite/particle3d/affectors/FxParticle3DInterParticleCollider.h"
+#include "kite/particle3d/affectors/FxPlaneCollider.h"
 #include "kite/particle3d/emitters/FxPositionEmitter.h"
-#include "kite/particle3d/FxRandomiser.h"
+#include "kite/particle3d/affectors/FxRandomiser.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
 
 #include <gtest/gtest.h>

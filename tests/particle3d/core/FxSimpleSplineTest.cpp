@@ -3,7 +3,7 @@
 
 #include "kite/particle3d/core/FxSimpleSpline.h"
 
-#include "kite/particle3d/FxPlane.h"
+#include "kite/particle3d/affectors/FxPlane.h"
 #include "kite/particle3d/core/FxUtil.h"
 
 #include <gtest/gtest.h>
