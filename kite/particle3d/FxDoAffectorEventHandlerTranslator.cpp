@@ -1,6 +1,6 @@
 #include "kite/particle3d/FxDoAffectorEventHandlerTranslator.h"
 
-#include "kite/particle3d/FxDoAffectorEventHandler.h"
+#include "kite/particle3d/events/FxDoAffectorEventHandler.h"
 
 namespace kite {
 

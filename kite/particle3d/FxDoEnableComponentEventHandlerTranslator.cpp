@@ -1,6 +1,6 @@
 #include "kite/particle3d/FxDoEnableComponentEventHandlerTranslator.h"
 
-#include "kite/particle3d/FxDoEnableComponentEventHandler.h"
+#include "kite/particle3d/events/FxDoEnableComponentEventHandler.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
 #include "kite/particle3d/FxDoPlacementParticleEventHandlerTranslator.h"
 
-#include "kite/particle3d/FxDoPlacementParticleEventHandler.h"
+#include "kite/particle3d/events/FxDoPlacementParticleEventHandler.h"
 
 namespace kite {
 

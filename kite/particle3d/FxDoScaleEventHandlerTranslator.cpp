@@ -1,6 +1,6 @@
 #include "kite/particle3d/FxDoScaleEventHandlerTranslator.h"
 
-#include "kite/particle3d/FxDoScaleEventHandler.h"
+#include "kite/particle3d/events/FxDoScaleEventHandler.h"
 
 namespace kite {
 

@@ -1,8 +1,8 @@
 #include "kite/particle3d/FxEventHandlerTranslator.h"
 
-#include "kite/particle3d/FxEventHandler.h"
-#include "kite/particle3d/FxEventHandlerManager.h"
-#include "kite/particle3d/FxObserver.h"
+#include "kite/particle3d/events/FxEventHandler.h"
+#include "kite/particle3d/events/FxEventHandlerManager.h"
+#include "kite/particle3d/events/FxObserver.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #include "kite/particle3d/FxObserverTranslator.h"
 
-#include "kite/particle3d/FxObserver.h"
-#include "kite/particle3d/FxObserverManager.h"
+#include "kite/particle3d/events/FxObserver.h"
+#include "kite/particle3d/events/FxObserverManager.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 
 #include <iterator>

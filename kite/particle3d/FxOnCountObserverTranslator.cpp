@@ -1,6 +1,6 @@
 #include "kite/particle3d/FxOnCountObserverTranslator.h"
 
-#include "kite/particle3d/FxOnCountObserver.h"
+#include "kite/particle3d/events/FxOnCountObserver.h"
 
 #include <iterator>
 

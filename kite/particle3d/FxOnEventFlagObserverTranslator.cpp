@@ -1,6 +1,6 @@
 #include "kite/particle3d/FxOnEventFlagObserverTranslator.h"
 
-#include "kite/particle3d/FxOnEventFlagObserver.h"
+#include "kite/particle3d/events/FxOnEventFlagObserver.h"
 
 namespace kite {
 

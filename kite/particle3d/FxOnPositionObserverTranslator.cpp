@@ -1,7 +1,7 @@
 #include "kite/particle3d/FxOnPositionObserverTranslator.h"
 
 #include "kite/particle3d/FxObserverTranslator.h"
-#include "kite/particle3d/FxOnPositionObserver.h"
+#include "kite/particle3d/events/FxOnPositionObserver.h"
 
 namespace kite {
 

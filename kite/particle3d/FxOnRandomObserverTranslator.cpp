@@ -1,6 +1,6 @@
 #include "kite/particle3d/FxOnRandomObserverTranslator.h"
 
-#include "kite/particle3d/FxOnRandomObserver.h"
+#include "kite/particle3d/events/FxOnRandomObserver.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #include "kite/particle3d/FxOnTimeObserverTranslator.h"
 
 #include "kite/particle3d/FxObserverTranslator.h"
-#include "kite/particle3d/FxOnTimeObserver.h"
+#include "kite/particle3d/events/FxOnTimeObserver.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #include "kite/particle3d/FxOnVelocityObserverTranslator.h"
 
 #include "kite/particle3d/FxObserverTranslator.h"
-#include "kite/particle3d/FxOnVelocityObserver.h"
+#include "kite/particle3d/events/FxOnVelocityObserver.h"
 
 namespace kite {
 

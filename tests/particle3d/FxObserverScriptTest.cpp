@@ -7,10 +7,10 @@
 
 #include "kite/2d/Node.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/particle3d/FxEventHandler.h"
+#include "kite/particle3d/events/FxEventHandler.h"
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/core/FxEmitter.h"
-#include "kite/particle3d/FxObserver.h"
+#include "kite/particle3d/events/FxObserver.h"
 #include "kite/particle3d/emitters/FxPointEmitter.h"
 #include "kite/particle3d/FxScriptCompiler.h"
 #include "kite/particle3d/FxTranslateManager.h"

@@ -1,0 +1,101 @@
+#include "kite/particle3d/events/FxObserverManager.h"
+
+#include "kite/particle3d/events/FxOnClearObserver.h"
+#include "kite/particle3d/events/FxOnCollisionObserver.h"
+#include "kite/particle3d/events/FxOnCountObserver.h"
+#include "kite/particle3d/events/FxOnEmissionObserver.h"
+#include "kite/particle3d/events/FxOnEventFlagObserver.h"
+#include "kite/particle3d/events/FxOnExpireObserver.h"
+#include "kite/particle3d/events/FxOnPositionObserver.h"
+#include "kite/particle3d/events/FxOnQuotaObserver.h"
+#include "kite/particle3d/events/FxOnRandomObserver.h"
+#include "kite/particle3d/events/FxOnTimeObserver.h"
+#include "kite/particle3d/events/FxOnVelocityObserver.h"
+
+namespace kite {
+
+FxObserverManager* FxObserverManager::Instance()
+{
+    static FxObserverManager manager;
+    return &manager;
+}
+
+FxObserver* FxObserverManager::createObserver(const std::string& type) const
+{
+    if (type == "OnClear")
+        return FxOnClearObserver::create();
+    if (type == "OnCollision")
+        return FxOnCollisionObserver::create();
+    if (type == "OnCount")
+        return FxOnCountObserver::create();
+    if (type == "OnEmission")
+        return FxOnEmissionObserver::create();
+    if (type == "OnEventFlag")
+        return FxOnEventFlagObserver::create();
+    if (type == "OnExpire")
+        return FxOnExpireObserver::create();
+    if (type == "OnPosition")
+        return FxOnPositionObserver::create();
+    if (type == "OnQuota")
+        return FxOnQuotaObserver::create();
+    if (type == "OnRandom")
+        return FxOnRandomObserver::create();
+    if (type == "OnTime")
+        return FxOnTimeObserver::create();
+    if (type == "OnVelocity")
+        return FxOnVelocityObserver::create();
+    return nullptr;
+}
+
+} // namespace kite
+
+// The translators of the observer types' own properties, by type name.
+#include "kite/particle3d/FxOnClearObserverTranslator.h"
+#include "kite/particle3d/FxOnCollisionObserverTranslator.h"
+#include "kite/particle3d/FxOnCountObserverTranslator.h"
+#include "kite/particle3d/FxOnEmissionObserverTranslator.h"
+#include "kite/particle3d/FxOnEventFlagObserverTranslator.h"
+#include "kite/particle3d/FxOnExpireObserverTranslator.h"
+#include "kite/particle3d/FxOnPositionObserverTranslator.h"
+#include "kite/particle3d/FxOnQuotaObserverTranslator.h"
+#include "kite/particle3d/FxOnRandomObserverTranslator.h"
+#include "kite/particle3d/FxOnTimeObserverTranslator.h"
+#include "kite/particle3d/FxOnVelocityObserverTranslator.h"
+
+#include <utility>
+
+namespace kite {
+
+FxScriptTranslator* FxObserverManager::getTranslator(const std::string& type) const
+{
+    static FxOnClearObserverTranslator onClear;
+    static FxOnCollisionObserverTranslator onCollision;
+    static FxOnCountObserverTranslator onCount;
+    static FxOnEmissionObserverTranslator onEmission;
+    static FxOnEventFlagObserverTranslator onEventFlag;
+    static FxOnExpireObserverTranslator onExpire;
+    static FxOnPositionObserverTranslator onPosition;
+    static FxOnQuotaObserverTranslator onQuota;
+    static FxOnRandomObserverTranslator onRandom;
+    static FxOnTimeObserverTranslator onTime;
+    static FxOnVelocityObserverTranslator onVelocity;
+    static const std::pair<const char*, FxScriptTranslator*> translators[] = {
+        {"OnClear", &onClear},
+        {"OnCollision", &onCollision},
+        {"OnCount", &onCount},
+        {"OnEmission", &onEmission},
+        {"OnEventFlag", &onEventFlag},
+        {"OnExpire", &onExpire},
+        {"OnPosition", &onPosition},
+        {"OnQuota", &onQuota},
+        {"OnRandom", &onRandom},
+        {"OnTime", &onTime},
+        {"OnVelocity", &onVelocity},
+    };
+    for (const auto& row : translators)
+        if (type == row.first)
+            return row.second;
+    return nullptr;
+}
+
+} // namespace kite
