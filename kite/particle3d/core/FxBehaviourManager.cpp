@@ -18,7 +18,7 @@ FxBehaviour* FxBehaviourManager::createBehaviour(const std::string& type) const
 } // namespace kite
 
 // The translators of the behaviour types' own properties, by type name.
-#include "kite/particle3d/FxSlaveBehaviourTranslator.h"
+#include "kite/particle3d/script/FxSlaveBehaviourTranslator.h"
 
 #include <utility>
 

@@ -3,14 +3,14 @@
 // type's own properties. The eight names, compared exactly: "Box", "Circle",
 // "Line", "MeshSurface", "Point", "Position", "Slave", "SphereSurface".
 
-#include "kite/particle3d/FxCircleEmitterTranslator.h"
-#include "kite/particle3d/FxLineEmitterTranslator.h"
-#include "kite/particle3d/FxMeshSurfaceEmitterTranslator.h"
-#include "kite/particle3d/FxPointEmitterTranslator.h"
-#include "kite/particle3d/FxPositionEmitterTranslator.h"
-#include "kite/particle3d/FxSlaveEmitterTranslator.h"
-#include "kite/particle3d/FxSphereSurfaceEmitterTranslator.h"
-#include "kite/particle3d/KTFxBoxEmitterTranslator.h"
+#include "kite/particle3d/script/FxCircleEmitterTranslator.h"
+#include "kite/particle3d/script/FxLineEmitterTranslator.h"
+#include "kite/particle3d/script/FxMeshSurfaceEmitterTranslator.h"
+#include "kite/particle3d/script/FxPointEmitterTranslator.h"
+#include "kite/particle3d/script/FxPositionEmitterTranslator.h"
+#include "kite/particle3d/script/FxSlaveEmitterTranslator.h"
+#include "kite/particle3d/script/FxSphereSurfaceEmitterTranslator.h"
+#include "kite/particle3d/script/KTFxBoxEmitterTranslator.h"
 
 #include <string>
 

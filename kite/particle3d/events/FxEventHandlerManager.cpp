@@ -38,13 +38,13 @@ FxEventHandler* FxEventHandlerManager::createEventHandler(const std::string& typ
 } // namespace kite
 
 // The translators of the handler types' own properties, by type name.
-#include "kite/particle3d/FxDoAffectorEventHandlerTranslator.h"
-#include "kite/particle3d/FxDoEnableComponentEventHandlerTranslator.h"
-#include "kite/particle3d/FxDoExpireEventHandlerTranslator.h"
-#include "kite/particle3d/FxDoFreezeEventHandlerTranslator.h"
-#include "kite/particle3d/FxDoPlacementParticleEventHandlerTranslator.h"
-#include "kite/particle3d/FxDoScaleEventHandlerTranslator.h"
-#include "kite/particle3d/FxDoStopSystemEventHandlerTranslator.h"
+#include "kite/particle3d/script/FxDoAffectorEventHandlerTranslator.h"
+#include "kite/particle3d/script/FxDoEnableComponentEventHandlerTranslator.h"
+#include "kite/particle3d/script/FxDoExpireEventHandlerTranslator.h"
+#include "kite/particle3d/script/FxDoFreezeEventHandlerTranslator.h"
+#include "kite/particle3d/script/FxDoPlacementParticleEventHandlerTranslator.h"
+#include "kite/particle3d/script/FxDoScaleEventHandlerTranslator.h"
+#include "kite/particle3d/script/FxDoStopSystemEventHandlerTranslator.h"
 
 #include <utility>
 

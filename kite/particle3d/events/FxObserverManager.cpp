@@ -50,17 +50,17 @@ FxObserver* FxObserverManager::createObserver(const std::string& type) const
 } // namespace kite
 
 // The translators of the observer types' own properties, by type name.
-#include "kite/particle3d/FxOnClearObserverTranslator.h"
-#include "kite/particle3d/FxOnCollisionObserverTranslator.h"
-#include "kite/particle3d/FxOnCountObserverTranslator.h"
-#include "kite/particle3d/FxOnEmissionObserverTranslator.h"
-#include "kite/particle3d/FxOnEventFlagObserverTranslator.h"
-#include "kite/particle3d/FxOnExpireObserverTranslator.h"
-#include "kite/particle3d/FxOnPositionObserverTranslator.h"
-#include "kite/particle3d/FxOnQuotaObserverTranslator.h"
-#include "kite/particle3d/FxOnRandomObserverTranslator.h"
-#include "kite/particle3d/FxOnTimeObserverTranslator.h"
-#include "kite/particle3d/FxOnVelocityObserverTranslator.h"
+#include "kite/particle3d/script/FxOnClearObserverTranslator.h"
+#include "kite/particle3d/script/FxOnCollisionObserverTranslator.h"
+#include "kite/particle3d/script/FxOnCountObserverTranslator.h"
+#include "kite/particle3d/script/FxOnEmissionObserverTranslator.h"
+#include "kite/particle3d/script/FxOnEventFlagObserverTranslator.h"
+#include "kite/particle3d/script/FxOnExpireObserverTranslator.h"
+#include "kite/particle3d/script/FxOnPositionObserverTranslator.h"
+#include "kite/particle3d/script/FxOnQuotaObserverTranslator.h"
+#include "kite/particle3d/script/FxOnRandomObserverTranslator.h"
+#include "kite/particle3d/script/FxOnTimeObserverTranslator.h"
+#include "kite/particle3d/script/FxOnVelocityObserverTranslator.h"
 
 #include <utility>
 
