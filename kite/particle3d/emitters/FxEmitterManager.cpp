@@ -46,20 +46,6 @@ FxEmitterManager* FxEmitterManager::Instance()
     return &manager;
 }
 
-FxScriptTranslator* FxEmitterManager::getTranslator(const std::string& type)
-{
-    FxScriptTranslator* const translators[] = {
-        &_boxTranslator,      &_circleTranslator,   &_lineTranslator,  &_meshSurfaceTranslator,
-        &_pointTranslator,    &_positionTranslator, &_slaveTranslator, &_sphereSurfaceTranslator,
-    };
-    static_assert(sizeof(translators) / sizeof(translators[0]) == sizeof(kFxEmitterManagerRows) / sizeof(kFxEmitterManagerRows[0]),
-                  "one translator per emitter type");
-    for (size_t i = 0; i < sizeof(translators) / sizeof(translators[0]); ++i)
-        if (type == kFxEmitterManagerRows[i].type)
-            return translators[i];
-    return nullptr;
-}
-
 FxEmitter* FxEmitterManager::createEmitter(const std::string& type) const
 {
     for (const FxEmitterManagerRow& row : kFxEmitterManagerRows)

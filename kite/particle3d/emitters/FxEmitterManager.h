@@ -3,15 +3,6 @@
 // type's own properties. The eight names, compared exactly: "Box", "Circle",
 // "Line", "MeshSurface", "Point", "Position", "Slave", "SphereSurface".
 
-#include "kite/particle3d/script/FxCircleEmitterTranslator.h"
-#include "kite/particle3d/script/FxLineEmitterTranslator.h"
-#include "kite/particle3d/script/FxMeshSurfaceEmitterTranslator.h"
-#include "kite/particle3d/script/FxPointEmitterTranslator.h"
-#include "kite/particle3d/script/FxPositionEmitterTranslator.h"
-#include "kite/particle3d/script/FxSlaveEmitterTranslator.h"
-#include "kite/particle3d/script/FxSphereSurfaceEmitterTranslator.h"
-#include "kite/particle3d/script/KTFxBoxEmitterTranslator.h"
-
 #include <string>
 
 namespace kite {
@@ -36,15 +27,6 @@ public:
 
 private:
     FxEmitterManager() = default;
-
-    KTFxBoxEmitterTranslator _boxTranslator;
-    FxCircleEmitterTranslator _circleTranslator;
-    FxLineEmitterTranslator _lineTranslator;
-    FxMeshSurfaceEmitterTranslator _meshSurfaceTranslator;
-    FxPointEmitterTranslator _pointTranslator;
-    FxPositionEmitterTranslator _positionTranslator;
-    FxSlaveEmitterTranslator _slaveTranslator;
-    FxSphereSurfaceEmitterTranslator _sphereSurfaceTranslator;
 };
 
 } // namespace kite
