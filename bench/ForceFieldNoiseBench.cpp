@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "kite/particle3d/FxNoise3D.h"
+#include "kite/particle3d/core/FxNoise3D.h"
 
 #include <cmath>
 #include <cstdlib>

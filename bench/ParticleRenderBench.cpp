@@ -12,13 +12,13 @@
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Scheduler.h"
 #include "kite/math/Mat4.h"
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
-#include "kite/particle3d/FxColorAffector.h"
-#include "kite/particle3d/FxParticle3D.h"
-#include "kite/particle3d/FxParticle3DQuadRender.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/affectors/FxColorAffector.h"
+#include "kite/particle3d/core/FxParticle3D.h"
+#include "kite/particle3d/renders/FxParticle3DQuadRender.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
-#include "kite/particle3d/FxScaleAffector.h"
-#include "kite/particle3d/KTFxBoxEmitter.h"
+#include "kite/particle3d/affectors/FxScaleAffector.h"
+#include "kite/particle3d/emitters/KTFxBoxEmitter.h"
 
 #include <cstdlib>
 #include <vector>

@@ -12,10 +12,10 @@
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Scheduler.h"
 #include "kite/math/Mat4.h"
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
-#include "kite/particle3d/FxPositionEmitter.h"
-#include "kite/particle3d/FxRibbonTrailRender.h"
+#include "kite/particle3d/emitters/FxPositionEmitter.h"
+#include "kite/particle3d/renders/FxRibbonTrailRender.h"
 
 #include <cstdlib>
 

@@ -7,13 +7,13 @@
 
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Scheduler.h"
-#include "kite/particle3d/FxAbstractNode.h"
-#include "kite/particle3d/FxMaterialCache.h"
+#include "kite/particle3d/script/FxAbstractNode.h"
+#include "kite/particle3d/script/FxMaterialCache.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
-#include "kite/particle3d/FxScriptCompiler.h"
-#include "kite/particle3d/FxScriptLexer.h"
-#include "kite/particle3d/FxScriptParser.h"
-#include "kite/particle3d/FxTranslateManager.h"
+#include "kite/particle3d/script/FxScriptCompiler.h"
+#include "kite/particle3d/script/FxScriptLexer.h"
+#include "kite/particle3d/script/FxScriptParser.h"
+#include "kite/particle3d/script/FxTranslateManager.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -13,7 +13,7 @@
 
 #include "kite/math/Quaternion.h"
 #include "kite/math/Vec3.h"
-#include "kite/particle3d/FxParticle3D.h"
+#include "kite/particle3d/core/FxParticle3D.h"
 #include "kite/particle3d/ParticleSystem3D.h"
 
 #include <map>

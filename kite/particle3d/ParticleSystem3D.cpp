@@ -1,9 +1,9 @@
 #include "kite/particle3d/ParticleSystem3D.h"
 
 #include "kite/base/Log.h"
-#include "kite/particle3d/Particle3DAffector.h"
-#include "kite/particle3d/Particle3DEmitter.h"
-#include "kite/particle3d/Particle3DRender.h"
+#include "kite/particle3d/core/Particle3DAffector.h"
+#include "kite/particle3d/core/Particle3DEmitter.h"
+#include "kite/particle3d/core/Particle3DRender.h"
 
 #include <algorithm>
 

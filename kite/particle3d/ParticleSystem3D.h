@@ -8,8 +8,8 @@
 #include "kite/2d/Layer.h"
 #include "kite/2d/Node.h"
 #include "kite/base/Types.h"
-#include "kite/particle3d/DataPool.h"
-#include "kite/particle3d/Particle3D.h"
+#include "kite/particle3d/core/DataPool.h"
+#include "kite/particle3d/core/Particle3D.h"
 
 #include <cstdint>
 #include <vector>

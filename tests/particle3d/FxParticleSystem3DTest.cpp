@@ -6,8 +6,8 @@
 
 #include "kite/particle3d/FxParticleSystem3D.h"
 
-#include "kite/particle3d/FxDynamicAttributeFixed.h"
-#include "kite/particle3d/FxPositionEmitter.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/emitters/FxPositionEmitter.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 

@@ -6,11 +6,11 @@
 
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Scheduler.h"
-#include "kite/particle3d/FxAffector.h"
-#include "kite/particle3d/FxBehaviour.h"
-#include "kite/particle3d/FxListener.h"
+#include "kite/particle3d/core/FxAffector.h"
+#include "kite/particle3d/core/FxBehaviour.h"
+#include "kite/particle3d/core/FxListener.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
-#include "kite/particle3d/FxRender.h"
+#include "kite/particle3d/core/FxRender.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "kite/particle3d/ParticleSystem3D.h"
 
-#include "kite/particle3d/Particle3DEmitter.h"
+#include "kite/particle3d/core/Particle3DEmitter.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -8,9 +8,9 @@
 #include "tests/scripting/lua/LuaBindingTestSupport.h"
 #include "tests/ui/UITestKit.h"
 
-#include "kite/particle3d/FxColorAffector.h"
+#include "kite/particle3d/affectors/FxColorAffector.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
-#include "kite/particle3d/FxScaleAffector.h"
+#include "kite/particle3d/affectors/FxScaleAffector.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
 

@@ -1,0 +1,31 @@
+#include "kite/particle3d/affectors/FxCollisionAvoidanceAffector.h"
+
+#include <new>
+
+namespace kite {
+
+FxCollisionAvoidanceAffector::FxCollisionAvoidanceAffector()
+    : _radius(100.f)
+{
+    _affectorType = "CollisionAvoidance";
+}
+
+FxCollisionAvoidanceAffector::~FxCollisionAvoidanceAffector() {}
+
+FxCollisionAvoidanceAffector* FxCollisionAvoidanceAffector::create()
+{
+    auto* affector = new (std::nothrow) FxCollisionAvoidanceAffector();
+    if (affector)
+        affector->autorelease();
+    return affector;
+}
+
+void FxCollisionAvoidanceAffector::updateFxAffector(FxParticle3D* /*particle*/, float /*deltaTime*/) {}
+
+void FxCollisionAvoidanceAffector::copyAttributesTo(FxAffector* affector)
+{
+    FxAffector::copyAttributesTo(affector);
+    static_cast<FxCollisionAvoidanceAffector*>(affector)->_radius = _radius;
+}
+
+} // namespace kite

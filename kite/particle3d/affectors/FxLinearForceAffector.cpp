@@ -1,0 +1,34 @@
+#include "kite/particle3d/affectors/FxLinearForceAffector.h"
+
+#include "kite/particle3d/core/FxParticle3D.h"
+
+#include <new>
+
+namespace kite {
+
+FxLinearForceAffector::FxLinearForceAffector() {}
+
+FxLinearForceAffector::~FxLinearForceAffector() {}
+
+FxLinearForceAffector* FxLinearForceAffector::create()
+{
+    auto* affector = new (std::nothrow) FxLinearForceAffector();
+    if (affector)
+        affector->autorelease();
+    return affector;
+}
+
+void FxLinearForceAffector::preUpdateAffector(float deltaTime)
+{
+    _scaledVector = _forceVector * deltaTime;
+}
+
+void FxLinearForceAffector::updateFxAffector(FxParticle3D* particle, float /*deltaTime*/)
+{
+    if (_forceApplication == FA_ADD)
+        particle->direction += _scaledVector * calculateAffectSpecialisationFactor(particle);
+    else
+        particle->direction = (particle->direction + _forceVector) * 0.5f;
+}
+
+} // namespace kite

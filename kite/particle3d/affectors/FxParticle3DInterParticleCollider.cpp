@@ -1,0 +1,37 @@
+#include "kite/particle3d/affectors/FxParticle3DInterParticleCollider.h"
+
+#include <new>
+
+namespace kite {
+
+FxParticle3DInterParticleCollider::FxParticle3DInterParticleCollider()
+    : _adjustment(1.f)
+    , _interParticleCollisionResponse(IPCR_AVERAGE_VELOCITY)
+{
+}
+
+FxParticle3DInterParticleCollider::~FxParticle3DInterParticleCollider() {}
+
+FxParticle3DInterParticleCollider* FxParticle3DInterParticleCollider::create()
+{
+    auto* affector = new (std::nothrow) FxParticle3DInterParticleCollider();
+    if (affector)
+        affector->autorelease();
+    return affector;
+}
+
+void FxParticle3DInterParticleCollider::prepare() {}
+
+void FxParticle3DInterParticleCollider::unPrepare() {}
+
+void FxParticle3DInterParticleCollider::updateFxAffector(FxParticle3D* /*particle*/, float /*deltaTime*/) {}
+
+void FxParticle3DInterParticleCollider::copyAttributesTo(FxAffector* affector)
+{
+    FxBaseCollider::copyAttributesTo(affector);
+    auto* collider = static_cast<FxParticle3DInterParticleCollider*>(affector);
+    collider->_adjustment = _adjustment;
+    collider->_interParticleCollisionResponse = _interParticleCollisionResponse;
+}
+
+} // namespace kite

@@ -1,0 +1,31 @@
+#pragma once
+// Moves particles along a spline over their lifetime, relative to where
+// they were emitted: one frame's stretch of the path per update.
+
+#include "kite/particle3d/core/FxAffector.h"
+#include "kite/particle3d/core/FxSimpleSpline.h"
+
+namespace kite {
+
+class FxPathFollower : public FxAffector
+{
+public:
+    static FxPathFollower* create();
+
+    void addPoint(const Vec3& point) { _spline.addPoint(point); }
+    void clearPoints() { _spline.clear(); }
+    unsigned short getNumPoints() const { return _spline.getNumPoints(); }
+    const Vec3& getPoint(unsigned short index) const { return _spline.getPoint(index); }
+
+    // A particle given no lifetime is at the path's end and does not move.
+    void updateFxAffector(FxParticle3D* particle, float deltaTime) override;
+    void copyAttributesTo(FxAffector* affector) override;
+
+protected:
+    FxPathFollower();
+    ~FxPathFollower() override;
+
+    FxSimpleSpline _spline;
+};
+
+} // namespace kite

@@ -1,0 +1,31 @@
+#include "kite/particle3d/affectors/FxVelocityMatchingAffector.h"
+
+#include <new>
+
+namespace kite {
+
+FxVelocityMatchingAffector::FxVelocityMatchingAffector()
+    : _radius(100.f)
+{
+    _affectorType = "VelocityMatching";
+}
+
+FxVelocityMatchingAffector::~FxVelocityMatchingAffector() {}
+
+FxVelocityMatchingAffector* FxVelocityMatchingAffector::create()
+{
+    auto* affector = new (std::nothrow) FxVelocityMatchingAffector();
+    if (affector)
+        affector->autorelease();
+    return affector;
+}
+
+void FxVelocityMatchingAffector::updateFxAffector(FxParticle3D* /*particle*/, float /*deltaTime*/) {}
+
+void FxVelocityMatchingAffector::copyAttributesTo(FxAffector* affector)
+{
+    FxAffector::copyAttributesTo(affector);
+    static_cast<FxVelocityMatchingAffector*>(affector)->_radius = _radius;
+}
+
+} // namespace kite

@@ -1,0 +1,180 @@
+#include "kite/particle3d/events/FxDoPlacementParticleEventHandler.h"
+
+#include "kite/particle3d/core/FxEmitter.h"
+#include "kite/particle3d/core/FxParticle3D.h"
+#include "kite/particle3d/FxParticleSystem3D.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+namespace kite {
+
+FxDoPlacementParticleEventHandler::FxDoPlacementParticleEventHandler()
+    : _numberOfParticles(1)
+    , _system(nullptr)
+    , _emitter(nullptr)
+    , _found(false)
+    , _systemRetained(false)
+    , _alwaysUsePosition(true)
+    , _baseParticle(nullptr)
+    , _inheritPosition(true)
+    , _inheritDirection(false)
+    , _inheritOrientation(false)
+    , _inheritTimeToLive(false)
+    , _inheritMass(false)
+    , _inheritTextureCoordinate(false)
+    , _inheritColour(false)
+    , _inheritParticleWidth(false)
+    , _inheritParticleHeight(false)
+    , _inheritParticleDepth(false)
+{
+}
+
+FxDoPlacementParticleEventHandler::~FxDoPlacementParticleEventHandler()
+{
+    // A sibling must not call a handler that is gone; the handler's own
+    // observer takes it off its own system.
+    if (_systemRetained) {
+        _system->removeListener(this);
+        _system->release();
+    }
+}
+
+FxDoPlacementParticleEventHandler* FxDoPlacementParticleEventHandler::create()
+{
+    auto* handler = new (std::nothrow) FxDoPlacementParticleEventHandler();
+    if (handler)
+        handler->autorelease();
+    return handler;
+}
+
+void FxDoPlacementParticleEventHandler::handle(FxParticleSystem3D* particleSystem, FxParticle3D* particle,
+                                               float /*deltaTime*/)
+{
+    if (!particle)
+        return;
+    // The emitter found before may have left its system since (and be gone):
+    // forget it and search again.
+    if (_found && _system) {
+        const std::vector<FxEmitter*>& emitters = _system->getEmitters();
+        if (std::find(emitters.begin(), emitters.end(), _emitter) == emitters.end()) {
+            _system->removeListener(this);
+            if (_systemRetained)
+                _system->release();
+            _system = nullptr;
+            _emitter = nullptr;
+            _systemRetained = false;
+            _found = false;
+        }
+    }
+    if (!_found) {
+        if (!particleSystem)
+            return;
+        FxParticleSystem3D* owner = particleSystem;
+        FxEmitter* emitter = particleSystem->getEmitter(_forceEmitterName);
+        FxParticleSystem3D* parent = particleSystem->getParentParticleSystem();
+        if (!emitter && parent) {
+            for (Node* child : parent->getChildren()) {
+                auto* sibling = dynamic_cast<FxParticleSystem3D*>(child);
+                if (!sibling)
+                    continue;
+                emitter = sibling->getEmitter(_forceEmitterName);
+                if (emitter) {
+                    owner = sibling;
+                    break;
+                }
+            }
+        }
+        if (!emitter)
+            return;
+        _system = owner;
+        _emitter = emitter;
+        _system->addListener(this);
+        // A sibling technique is kept alive while it may call this handler;
+        // the handler's own system outlives it anyway, and so does one whose
+        // particles carry it (holding that would keep both).
+        if (owner != particleSystem && !particleSystem->isCarriedBy(owner)) {
+            owner->retain();
+            _systemRetained = true;
+        }
+        _found = true;
+    }
+    if (!_system)
+        return;
+    _baseParticle = particle;
+    _system->forceEmission(_emitter, _numberOfParticles);
+    _baseParticle = nullptr;
+}
+
+void FxDoPlacementParticleEventHandler::particleEmitted(FxParticleSystem3D* /*particleSystem*/, FxParticle3D* particle)
+{
+    if (!_baseParticle || particle->parentEmitter != _emitter)
+        return;
+    const FxParticle3D* base = _baseParticle;
+    const bool bothVisual = base->particleType == FxParticle3D::PT_VISUAL && particle->particleType == FxParticle3D::PT_VISUAL;
+    if (_inheritPosition) {
+        particle->position = base->position;
+        particle->emissionPosition = base->position;
+    }
+    if (_inheritDirection) {
+        particle->direction = base->direction;
+        particle->emissionDirection = base->direction;
+        particle->emissionDirectionLength = base->emissionDirectionLength;
+        particle->scaledDirectionLength = base->scaledDirectionLength;
+        particle->emissionVelocity = base->emissionVelocity;
+    }
+    if (_inheritOrientation && bothVisual) {
+        particle->orientation = base->orientation;
+        particle->emissionOrientation = base->emissionOrientation;
+    }
+    if (_inheritTimeToLive) {
+        particle->timeToLive = base->timeToLive;
+        particle->totalTimeToLive = base->totalTimeToLive;
+        particle->timeFraction = base->timeFraction;
+    }
+    if (_inheritMass)
+        particle->mass = base->mass;
+    if (_inheritTextureCoordinate && bothVisual) {
+        particle->textureAnimationTimeStep = base->textureAnimationTimeStep;
+        particle->textureAnimationTimeStepCount = base->textureAnimationTimeStepCount;
+        particle->textureCoordsCurrent = base->textureCoordsCurrent;
+        particle->textureAnimationDirectionUp = base->textureAnimationDirectionUp;
+    }
+    if (_inheritColour && bothVisual) {
+        particle->color = base->color;
+        particle->emissionColor = base->emissionColor;
+    }
+    if (_inheritParticleWidth && bothVisual)
+        particle->setOwnDimensions(base->width, particle->height, particle->depth);
+    if (_inheritParticleHeight && bothVisual)
+        particle->setOwnDimensions(particle->width, base->height, particle->depth);
+    if (_inheritParticleDepth && bothVisual)
+        particle->setOwnDimensions(particle->width, particle->height, base->depth);
+}
+
+void FxDoPlacementParticleEventHandler::particleExpired(FxParticleSystem3D* /*particleSystem*/,
+                                                        FxParticle3D* /*particle*/)
+{
+}
+
+void FxDoPlacementParticleEventHandler::copyAttributesTo(FxEventHandler* eventHandler)
+{
+    FxEventHandler::copyAttributesTo(eventHandler);
+    auto* handler = static_cast<FxDoPlacementParticleEventHandler*>(eventHandler);
+    handler->_forceEmitterName = _forceEmitterName;
+    handler->_numberOfParticles = _numberOfParticles;
+    handler->_alwaysUsePosition = _alwaysUsePosition;
+    handler->_inheritPosition = _inheritPosition;
+    handler->_inheritDirection = _inheritDirection;
+    handler->_inheritOrientation = _inheritOrientation;
+    handler->_inheritTimeToLive = _inheritTimeToLive;
+    handler->_inheritMass = _inheritMass;
+    handler->_inheritTextureCoordinate = _inheritTextureCoordinate;
+    handler->_inheritColour = _inheritColour;
+    handler->_inheritParticleWidth = _inheritParticleWidth;
+    handler->_inheritParticleHeight = _inheritParticleHeight;
+    handler->_inheritParticleDepth = _inheritParticleDepth;
+}
+
+} // namespace kite

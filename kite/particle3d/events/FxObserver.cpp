@@ -1,0 +1,178 @@
+#include "kite/particle3d/events/FxObserver.h"
+
+#include "kite/particle3d/events/FxEventHandler.h"
+#include "kite/particle3d/events/FxEventHandlerManager.h"
+#include "kite/particle3d/core/FxListener.h"
+#include "kite/particle3d/FxParticleSystem3D.h"
+
+namespace kite {
+
+FxObserver::FxObserver()
+    : _particleSystem(nullptr)
+    , _enabled(true)
+    , _initialEnabled(true)
+    , _initialEnabledSet(false)
+    , _observeAllowed(true)
+    , _observeUntilEvent(false)
+    , _eventHandlersExecuted(false)
+    , _observerScale(1.f, 1.f, 1.f)
+    , _particleTypeToObserve(FxParticle3D::PT_VISUAL)
+    , _particleTypeToObserveSet(false)
+    , _observerInterval(0.05f)
+    , _observerIntervalRemainder(0.f)
+    , _observerIntervalSet(false)
+{
+}
+
+FxObserver::~FxObserver()
+{
+    destroyAllEventHandlers();
+}
+
+bool FxObserver::isEnabled() const
+{
+    return _enabled;
+}
+
+void FxObserver::setEnabled(bool enabled)
+{
+    _enabled = enabled;
+    if (!_initialEnabledSet) {
+        _initialEnabled = enabled;
+        _initialEnabledSet = true;
+    }
+}
+
+void FxObserver::notifyStart()
+{
+    _eventHandlersExecuted = false;
+    _observeAllowed = true;
+    setEnabled(_initialEnabled);
+}
+
+void FxObserver::notifyStop() {}
+
+void FxObserver::notifyRescaled(const Vec3& scale)
+{
+    _observerScale = scale;
+    for (FxEventHandler* handler : _eventHandlers)
+        handler->notifyRescaled(scale);
+}
+
+void FxObserver::preUpdateObserver(float deltaTime)
+{
+    if (!_enabled || !_observerIntervalSet)
+        return;
+    _observerIntervalRemainder -= deltaTime;
+    if (_observerIntervalRemainder < 0.f) {
+        _observerIntervalRemainder += _observerInterval;
+        _observeAllowed = true;
+    } else {
+        _observeAllowed = false;
+    }
+}
+
+void FxObserver::updateObserver(FxParticle3D* particle, float deltaTime, bool firstParticle)
+{
+    if (!_enabled || !particle)
+        return;
+    if (firstParticle)
+        firstParticleUpdate(particle, deltaTime);
+    if (!_particleTypeToObserveSet || particle->particleType == _particleTypeToObserve)
+        handleObserve(particle, deltaTime);
+}
+
+void FxObserver::postUpdateObserver(float /*deltaTime*/) {}
+
+void FxObserver::firstParticleUpdate(FxParticle3D* /*particle*/, float /*deltaTime*/) {}
+
+void FxObserver::handleObserve(FxParticle3D* particle, float deltaTime)
+{
+    if (!_enabled || !_observeAllowed || (_observeUntilEvent && _eventHandlersExecuted))
+        return;
+    if (observe(particle, deltaTime))
+        handleEvent(particle, deltaTime);
+}
+
+void FxObserver::handleEvent(FxParticle3D* particle, float deltaTime)
+{
+    if (_eventHandlers.empty())
+        return;
+    // A handler may add or remove handlers, or remove this observer from its
+    // system: walk a snapshot, holding the observer and every handler.
+    retain();
+    const std::vector<FxEventHandler*> handlers = _eventHandlers;
+    for (FxEventHandler* handler : handlers)
+        handler->retain();
+    for (FxEventHandler* handler : handlers)
+        handler->handle(_particleSystem, particle, deltaTime);
+    for (FxEventHandler* handler : handlers)
+        handler->release();
+    _eventHandlersExecuted = true;
+    release();
+}
+
+void FxObserver::addEventHandler(FxEventHandler* eventHandler)
+{
+    if (!eventHandler)
+        return;
+    eventHandler->retain();
+    _eventHandlers.push_back(eventHandler);
+    eventHandler->setParentObserver(this);
+    eventHandler->notifyRescaled(_observerScale);
+}
+
+void FxObserver::destroyAllEventHandlers()
+{
+    for (FxEventHandler* handler : _eventHandlers) {
+        // A handler that listens to this observer's system (or to one
+        // carrying it) stops first.
+        if (auto* listener = dynamic_cast<FxListener*>(handler))
+            for (FxParticleSystem3D* system = _particleSystem; system; system = system->getCarrierParticleSystem())
+                system->removeListener(listener);
+        handler->release();
+    }
+    _eventHandlers.clear();
+}
+
+void FxObserver::setObserverInterval(float observerInterval)
+{
+    _observerInterval = observerInterval;
+    _observerIntervalSet = true;
+}
+
+void FxObserver::setParticleTypeToObserve(FxParticle3D::ParticleType particleType)
+{
+    _particleTypeToObserve = particleType;
+    _particleTypeToObserveSet = true;
+}
+
+void FxObserver::copyAttributesTo(FxObserver* observer)
+{
+    if (observer == this)
+        return;
+    observer->_name = _name;
+    observer->_observerType = _observerType;
+    observer->_particleTypeToObserve = _particleTypeToObserve;
+    observer->_particleTypeToObserveSet = _particleTypeToObserveSet;
+    observer->_particleSystem = _particleSystem;
+    observer->_observerScale = _observerScale;
+    observer->_observerInterval = _observerInterval;
+    observer->_observerIntervalRemainder = _observerIntervalRemainder;
+    observer->_observerIntervalSet = _observerIntervalSet;
+    observer->_observeUntilEvent = _observeUntilEvent;
+    observer->_eventHandlersExecuted = _eventHandlersExecuted;
+    observer->_enabled = _enabled;
+    observer->_initialEnabled = _initialEnabled;
+    observer->_initialEnabledSet = _initialEnabledSet;
+    for (FxEventHandler* handler : _eventHandlers) {
+        FxEventHandler* copy = FxEventHandlerManager::Instance()->createEventHandler(handler->getEventHandlerType());
+        if (!copy)
+            continue;
+        handler->copyAttributesTo(copy);
+        copy->setEventHandlerType(handler->getEventHandlerType());
+        observer->addEventHandler(copy);
+    }
+}
+
+} // namespace kite

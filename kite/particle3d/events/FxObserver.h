@@ -1,0 +1,84 @@
+#pragma once
+// Base of the observers of a script-driven system: an observer watches the
+// particles (or the whole system) and, when its condition holds, runs its
+// event handlers. It may observe only at intervals, only particles of one
+// type, and only until its handlers first ran.
+
+#include "kite/base/Ref.h"
+#include "kite/math/Vec3.h"
+#include "kite/particle3d/core/FxParticle3D.h"
+
+#include <string>
+#include <vector>
+
+namespace kite {
+
+class FxEventHandler;
+class FxParticleSystem3D;
+
+class FxObserver : public Ref
+{
+public:
+    ~FxObserver() override;
+
+    virtual bool isEnabled() const;
+    // The first call also sets the state notifyStart restores.
+    virtual void setEnabled(bool enabled);
+    // Back to the first configured state, observing allowed, handlers not run.
+    virtual void notifyStart();
+    virtual void notifyStop();
+    virtual void notifyRescaled(const Vec3& scale);
+    virtual void preUpdateObserver(float deltaTime);
+    virtual void updateObserver(FxParticle3D* particle, float deltaTime, bool firstParticle);
+    virtual void postUpdateObserver(float deltaTime);
+    virtual void firstParticleUpdate(FxParticle3D* particle, float deltaTime);
+    // Whether the condition holds for the particle (null: the whole system).
+    virtual bool observe(FxParticle3D* particle, float deltaTime) = 0;
+    virtual void copyAttributesTo(FxObserver* observer);
+    virtual void handleObserve(FxParticle3D* particle, float deltaTime);
+    // Runs every handler in order.
+    virtual void handleEvent(FxParticle3D* particle, float deltaTime);
+
+    // Retains the handler.
+    void addEventHandler(FxEventHandler* eventHandler);
+    void destroyAllEventHandlers();
+    const std::vector<FxEventHandler*>& getEventHandlers() const { return _eventHandlers; }
+    void setObserverInterval(float observerInterval);
+    float getObserverInterval() const { return _observerInterval; }
+    void setObserveUntilEvent(bool observeUntilEvent) { _observeUntilEvent = observeUntilEvent; }
+    bool getObserveUntilEvent() const { return _observeUntilEvent; }
+    void setParticleTypeToObserve(FxParticle3D::ParticleType particleType);
+    FxParticle3D::ParticleType getParticleTypeToObserve() const { return _particleTypeToObserve; }
+    bool isObserveAllowed() const { return _observeAllowed; }
+    bool eventHandlersExecuted() const { return _eventHandlersExecuted; }
+
+    void setParticleSystem(FxParticleSystem3D* system) { _particleSystem = system; }
+    FxParticleSystem3D* getParticleSystem() const { return _particleSystem; }
+    const std::string& getName() const { return _name; }
+    void setName(const std::string& name) { _name = name; }
+    const std::string& getObserverType() const { return _observerType; }
+    void setObserverType(const std::string& observerType) { _observerType = observerType; }
+
+protected:
+    FxObserver();
+
+    // Not a reference.
+    FxParticleSystem3D* _particleSystem;
+    std::string _observerType;
+    std::string _name;
+    bool _enabled;
+    bool _initialEnabled;
+    bool _initialEnabledSet;
+    bool _observeAllowed;
+    bool _observeUntilEvent;
+    bool _eventHandlersExecuted;
+    Vec3 _observerScale;
+    FxParticle3D::ParticleType _particleTypeToObserve;
+    bool _particleTypeToObserveSet;
+    std::vector<FxEventHandler*> _eventHandlers;
+    float _observerInterval;
+    float _observerIntervalRemainder;
+    bool _observerIntervalSet;
+};
+
+} // namespace kite

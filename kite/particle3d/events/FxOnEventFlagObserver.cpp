@@ -1,0 +1,34 @@
+#include "kite/particle3d/events/FxOnEventFlagObserver.h"
+
+#include <new>
+
+namespace kite {
+
+FxOnEventFlagObserver::FxOnEventFlagObserver()
+    : _eventFlag(0)
+{
+    _observerType = "OnEventFlag";
+}
+
+FxOnEventFlagObserver::~FxOnEventFlagObserver() {}
+
+FxOnEventFlagObserver* FxOnEventFlagObserver::create()
+{
+    auto* observer = new (std::nothrow) FxOnEventFlagObserver();
+    if (observer)
+        observer->autorelease();
+    return observer;
+}
+
+bool FxOnEventFlagObserver::observe(FxParticle3D* particle, float /*deltaTime*/)
+{
+    return particle && particle->hasEventFlags(_eventFlag);
+}
+
+void FxOnEventFlagObserver::copyAttributesTo(FxObserver* observer)
+{
+    FxObserver::copyAttributesTo(observer);
+    static_cast<FxOnEventFlagObserver*>(observer)->_eventFlag = _eventFlag;
+}
+
+} // namespace kite

@@ -1,0 +1,99 @@
+#pragma once
+// The script render "Beam": for every live visual particle a jittering beam
+// from the system's position to the particle, a smooth curve through a few
+// intermediate points that are pushed sideways at random every update
+// interval and jump or drift to their new places. Each beam is one chain of
+// a billboard chain made at prepare, one chain a particle of the quota (as
+// many as 16-bit indices reach); a particle borrows a visual data naming its
+// chain when it is emitted and gives it back when it expires. The chain
+// draws the strips itself, with no face culled.
+
+#include "kite/particle3d/renders/FxBillboardChain.h"
+#include "kite/particle3d/core/FxListener.h"
+#include "kite/particle3d/renders/FxParticleMeshDraw.h"
+#include "kite/particle3d/core/FxRender.h"
+#include "kite/particle3d/ParticleSystem3D.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kite {
+
+class FxParticle3DBeamVisualData;
+
+class FxBeamRender : public FxRender, public FxListener
+{
+public:
+    // A new autoreleased render, or null.
+    static FxBeamRender* create(const std::string& texFile = "");
+
+    void render(Renderer* renderer, const Mat4& transform, ParticleSystem3D* particleSystem) override;
+    void prepare() override;
+    void unPrepare() override;
+    void updateRender(FxParticle3D* particle, float timeElapsed, bool firstParticle) override;
+    FxRender* clone() override;
+    void copyAttributesTo(FxRender* render) override;
+    void setDepthTest(bool isDepthTest) override;
+    void setDepthWrite(bool isDepthWrite) override;
+    void particleEmitted(FxParticleSystem3D* particleSystem, FxParticle3D* particle) override;
+    void particleExpired(FxParticleSystem3D* particleSystem, FxParticle3D* particle) override;
+
+    // Lays every live particle's beam into its chain and builds the strips
+    // facing an eye at that world position; no GL is used.
+    void buildBeams(ParticleSystem3D* system, const Vec3& eye);
+
+    void setUpdateInterval(float interval) { _updateInterval = interval; }
+    float getUpdateInterval() const { return _updateInterval; }
+    void setDeviation(float deviation) { _deviation = deviation; }
+    float getDeviation() const { return _deviation; }
+    // At most FxParticle3DBeamVisualData::MAX_SEGMENTS; more are clamped
+    // (with a log line).
+    void setNumberOfSegments(size_t segments);
+    size_t getNumberOfSegments() const { return _numberOfSegments; }
+    void setJump(bool jump) { _jump = jump; }
+    bool isJump() const { return _jump; }
+    void setTexCoordDirection(FxBillboardChain::TexCoordDirection direction) { _texCoordDirection = direction; }
+    FxBillboardChain::TexCoordDirection getTexCoordDirection() const { return _texCoordDirection; }
+    // Takes effect at the next prepare.
+    void setMaxChainElements(size_t maxChainElements) { _maxChainElements = maxChainElements; }
+    size_t getMaxChainElements() const { return _maxChainElements; }
+    // Texture coordinates are used exactly when vertex colours are not.
+    void setUseVertexColours(bool useVertexColours);
+    bool isUseVertexColours() const { return _useVertexColours; }
+
+    const std::string& getTextureFile() const { return _texFile; }
+    // Null until prepared.
+    FxBillboardChain* getBillboardChain() const { return _billboardChain.get(); }
+    const std::vector<FxParticle3DBeamVisualData*>& getAllVisualData() const { return _allVisualData; }
+    size_t getFreeVisualDataCount() const { return _freeVisualData.size(); }
+    // Chains one billboard chain can draw at this many elements each.
+    static size_t maxChainsFor(size_t maxChainElements);
+
+protected:
+    explicit FxBeamRender(const std::string& texFile);
+    ~FxBeamRender() override;
+
+    void destroyAll();
+    // Particles forget the visual data about to be deleted.
+    void forgetVisualData(const ParticlePool& pool) const;
+    // The particle's visual data when it is one of this render's.
+    FxParticle3DBeamVisualData* beamData(FxParticle3D* particle) const;
+
+    std::string _texFile;
+    std::unique_ptr<FxBillboardChain> _billboardChain;
+    std::vector<FxParticle3DBeamVisualData*> _allVisualData;
+    std::vector<FxParticle3DBeamVisualData*> _freeVisualData;
+    size_t _quota;
+    bool _useVertexColours;
+    size_t _maxChainElements;
+    float _updateInterval;
+    float _deviation;
+    size_t _numberOfSegments;
+    bool _jump;
+    FxBillboardChain::TexCoordDirection _texCoordDirection;
+    bool _listening;
+};
+
+} // namespace kite

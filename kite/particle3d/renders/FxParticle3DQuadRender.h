@@ -1,0 +1,94 @@
+#pragma once
+// The script render "Billboard": one quad per live particle, facing the
+// camera or oriented by a shared or the particle's own direction, placed by
+// one of nine origins, turned by the particle's z rotation (its texture
+// coordinates or its corners) and textured by one cell of an atlas of rows
+// and columns chosen by the particle's texture-coordinate index.
+
+#include "kite/math/Vec3.h"
+#include "kite/particle3d/renders/FxParticle3DEntityRender.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kite {
+
+class FxParticle3DQuadRender : public FxParticle3DEntityRender
+{
+public:
+    enum Type : int32_t
+    {
+        POINT = 0,
+        ORIENTED_COMMON = 1,
+        ORIENTED_SELF = 2,
+        ORIENTED_SHAPE = 3,
+        PERPENDICULAR_COMMON = 4,
+        PERPENDICULAR_SELF = 5,
+    };
+
+    enum Origin : int32_t
+    {
+        TOP_LEFT = 0,
+        TOP_CENTER = 1,
+        TOP_RIGHT = 2,
+        CENTER_LEFT = 3,
+        CENTER = 4,
+        CENTER_RIGHT = 5,
+        BOTTOM_LEFT = 6,
+        BOTTOM_CENTER = 7,
+        BOTTOM_RIGHT = 8,
+    };
+
+    enum RotateType : int32_t
+    {
+        // The z rotation turns the texture coordinates.
+        TEXTURE_COORDS = 0,
+        // It turns the quad's corners.
+        VERTEX = 1,
+    };
+
+    static constexpr size_t VERTICES_PER_PARTICLE = 4;
+    static constexpr size_t INDICES_PER_PARTICLE = 6;
+
+    // A new autoreleased render, or null.
+    static FxParticle3DQuadRender* create(const std::string& texFile = "");
+
+    void render(Renderer* renderer, const Mat4& transform, ParticleSystem3D* particleSystem) override;
+    void buildVertices(ParticleSystem3D* system, const Mat4& cameraTransform) override;
+    FxRender* clone() override;
+    void copyAttributesTo(FxRender* render) override;
+
+    // Quads seen from both sides for the perpendicular types; back faces
+    // culled for the others.
+    void setType(Type type);
+    Type getType() const { return _type; }
+    // A count of 0 is taken as 1 (one cell across).
+    void setTextureCoordsRows(unsigned short rows);
+    void setTextureCoordsColumns(unsigned short columns);
+    unsigned short getTextureCoordsRows() const { return _textureCoordsRows; }
+    unsigned short getTextureCoordsColumns() const { return _textureCoordsColumns; }
+
+    // The offsets of the origin in half extents; (0, 0) outside the table.
+    void getOriginOffset(int& offsetX, int& offsetY) const;
+    // The particle's atlas cell, written into its texture coordinates; an
+    // index past the last cell starts the atlas over.
+    void determineUVCoords(FxParticle3D* particle) const;
+
+    // Set directly by the renderer translator.
+    Origin _origin;
+    RotateType _rotateType;
+    Vec3 _commonDir;
+    Vec3 _commonUp;
+
+protected:
+    FxParticle3DQuadRender();
+    ~FxParticle3DQuadRender() override;
+
+    Type _type;
+    unsigned short _textureCoordsRows;
+    unsigned short _textureCoordsColumns;
+    float _textureCoordsRowStep;
+    float _textureCoordsColStep;
+};
+
+} // namespace kite

@@ -1,0 +1,46 @@
+#include "kite/particle3d/script/FxOnCountObserverTranslator.h"
+
+#include "kite/particle3d/events/FxOnCountObserver.h"
+
+#include <iterator>
+
+namespace kite {
+
+FxOnCountObserverTranslator::FxOnCountObserverTranslator() {}
+
+FxOnCountObserverTranslator::~FxOnCountObserverTranslator() {}
+
+bool FxOnCountObserverTranslator::translateChildProperty(FxScriptCompiler* compiler, FxAbstractNode* node)
+{
+    FxPropertyAbstractNode* property = asProperty(node);
+    auto* observer = parentContext<FxOnCountObserver>(node);
+    if (!property || !observer || property->name != "count_threshold")
+        return false;
+    // A comparison word and a count. With fewer values only what is there
+    // is read, and the property counts as failed.
+    if (!passValidatePropertyNumberOfValues(compiler, property, property->name, 2) || property->values.empty())
+        return false;
+    std::string word;
+    if (!getString(*property->values.front(), &word))
+        return false;
+    if (word == "less_than")
+        observer->setCompare(FxOnCountObserver::CO_LESS_THAN);
+    else if (word == "greater_than")
+        observer->setCompare(FxOnCountObserver::CO_GREATER_THAN);
+    else if (word == "equals")
+        observer->setCompare(FxOnCountObserver::CO_EQUALS);
+    if (property->values.size() < 2)
+        return false;
+    unsigned int threshold = 0;
+    if (!getUInt(**std::next(property->values.begin()), &threshold))
+        return false;
+    observer->setThreshold(threshold);
+    return true;
+}
+
+bool FxOnCountObserverTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)
+{
+    return false;
+}
+
+} // namespace kite

@@ -1,0 +1,125 @@
+#include "kite/particle3d/script/FxTranslateManager.h"
+
+#include "kite/particle3d/script/FxScriptCompiler.h"
+#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/FxAffectorTranslator.h"
+#include "kite/particle3d/script/FxBehaviourTranslator.h"
+#include "kite/particle3d/script/FxEmitterTranslator.h"
+#include "kite/particle3d/script/FxEventHandlerTranslator.h"
+#include "kite/particle3d/script/FxObserverTranslator.h"
+#include "kite/particle3d/script/FxParticleSystem3DTranslator.h"
+#include "kite/particle3d/script/FxRendererTranslator.h"
+#include "kite/particle3d/script/FxTechniqueTranslator.h"
+#include "kite/particle3d/script/KTFxMaterialTranslator.h"
+
+#include <new>
+#include <string>
+
+namespace kite {
+
+namespace {
+
+using FxTranslateManagerKind = FxTranslateManager::TranslatorKind;
+
+struct FxTranslateManagerRow
+{
+    const char* cls;
+    const char* parent; // null: any parent, or none
+    FxTranslateManagerKind kind;
+};
+
+// The first matching row wins; "alias" stands in for any parent class.
+const FxTranslateManagerRow kFxTranslateManagerRows[] = {
+    {"system", nullptr, FxTranslateManagerKind::System},
+    {"material", nullptr, FxTranslateManagerKind::Material},
+    {"technique", "system", FxTranslateManagerKind::Technique},
+    {"renderer", "technique", FxTranslateManagerKind::Renderer},
+    {"emitter", "technique", FxTranslateManagerKind::Emitter},
+    {"affector", "technique", FxTranslateManagerKind::Affector},
+    {"behaviour", "technique", FxTranslateManagerKind::Behaviour},
+    {"observer", "technique", FxTranslateManagerKind::Observer},
+    {"handler", "observer", FxTranslateManagerKind::Handler},
+};
+
+template <typename T>
+std::unique_ptr<FxScriptTranslator> fxTranslateManagerMake()
+{
+    return std::unique_ptr<FxScriptTranslator>(new (std::nothrow) T());
+}
+
+} // namespace
+
+FxTranslateManager* FxTranslateManager::Instance()
+{
+    static FxTranslateManager manager;
+    return &manager;
+}
+
+// One translator per section kind, made once; getTranslator gives null
+// for any other object, which is then skipped.
+FxTranslateManager::FxTranslateManager()
+{
+    _translators[int(FxTranslateManagerKind::System)] = fxTranslateManagerMake<FxParticleSystem3DTranslator>();
+    _translators[int(FxTranslateManagerKind::Material)] = fxTranslateManagerMake<KTFxMaterialTranslator>();
+    _translators[int(FxTranslateManagerKind::Technique)] = fxTranslateManagerMake<FxTechniqueTranslator>();
+    _translators[int(FxTranslateManagerKind::Renderer)] = fxTranslateManagerMake<FxRendererTranslator>();
+    _translators[int(FxTranslateManagerKind::Emitter)] = fxTranslateManagerMake<FxEmitterTranslator>();
+    _translators[int(FxTranslateManagerKind::Affector)] = fxTranslateManagerMake<FxAffectorTranslator>();
+    _translators[int(FxTranslateManagerKind::Behaviour)] = fxTranslateManagerMake<FxBehaviourTranslator>();
+    _translators[int(FxTranslateManagerKind::Observer)] = fxTranslateManagerMake<FxObserverTranslator>();
+    _translators[int(FxTranslateManagerKind::Handler)] = fxTranslateManagerMake<FxEventHandlerTranslator>();
+}
+
+FxTranslateManager::~FxTranslateManager() {}
+
+FxTranslateManager::TranslatorKind FxTranslateManager::translatorKind(const FxAbstractNode* node)
+{
+    if (!node || node->type != FxAbstractNodeType::Object)
+        return FxTranslateManagerKind::None;
+    const std::string& cls = static_cast<const FxObjectAbstractNode*>(node)->cls;
+    const FxAbstractNode* parent = node->parent;
+    const std::string* parentCls = nullptr;
+    if (parent && parent->type == FxAbstractNodeType::Object)
+        parentCls = &static_cast<const FxObjectAbstractNode*>(parent)->cls;
+
+    for (const FxTranslateManagerRow& row : kFxTranslateManagerRows) {
+        if (cls != row.cls)
+            continue;
+        if (!row.parent)
+            return row.kind;
+        if (parentCls && (*parentCls == row.parent || *parentCls == "alias"))
+            return row.kind;
+        return FxTranslateManagerKind::None;
+    }
+    return FxTranslateManagerKind::None;
+}
+
+FxScriptTranslator* FxTranslateManager::getTranslator(FxAbstractNode* node)
+{
+    const FxTranslateManagerKind kind = translatorKind(node);
+    return kind == FxTranslateManagerKind::None ? nullptr : _translators[int(kind)].get();
+}
+
+void FxTranslateManager::translateParticleSystem(FxParticleSystem3D* system, const FxAbstractNodeList* nodes)
+{
+    auto* translator = static_cast<FxParticleSystem3DTranslator*>(_translators[int(FxTranslateManagerKind::System)].get());
+    if (!translator || !nodes)
+        return;
+    for (FxAbstractNode* node : *nodes) {
+        translator->setParticleSystem(system);
+        translator->translate(FxScriptCompiler::Instance(), node);
+    }
+}
+
+void FxTranslateManager::translateMaterialSystem(FxMaterialCache* cache, const FxAbstractNodeList* nodes)
+{
+    auto* translator = static_cast<KTFxMaterialTranslator*>(_translators[int(FxTranslateManagerKind::Material)].get());
+    if (!translator || !nodes)
+        return;
+    for (FxAbstractNode* node : *nodes) {
+        translator->setMaterialCache(cache);
+        translator->translate(FxScriptCompiler::Instance(), node);
+    }
+}
+
+} // namespace kite
