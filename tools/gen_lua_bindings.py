@@ -131,6 +131,12 @@ def parse_type(text, module, fail, is_result, quiet=False):
     if text.endswith("!"):
         required = True
         text = text[:-1].rstrip()
+    m_fixed = re.fullmatch(r"fixed\((.+)\)", text)
+    if m_fixed or text in ("bytes", "path", "pushed"):
+        # The lenient style's own types (arguments=lenient).
+        if (text == "pushed") != is_result:
+            fail("'%s' is a %s type only" % (text, "result" if text == "pushed" else "parameter"))
+        return Type("lenient", text, m_fixed.group(1).strip() if m_fixed else None)
     m_enum = re.fullmatch(r"enum\(((?:::)?%s)\)" % QUALIFIED, text)
     m_nolua = re.fullmatch(r"nolua\(([^()]+)\)", text)
     m_bound = re.fullmatch(r"(notnan|nonnegative)\((float|double)\)", text)
@@ -255,6 +261,8 @@ class Description:
         self.main_thread = False  # thread=main: every binding refuses a call off the main thread
         self.prefixed_receivers = False  # receivers=prefixed: receiver caches named after the binding too
         self.finite_numbers = False  # numbers=finite: number and record arguments must be finite
+        self.lenient = False  # arguments=lenient: arguments read loosely and not counted
+        self.manual_register = None  # manual=: a hand-written step of the register function
         self.sections = []
         self.classes = []
         self.uses = {}  # classes of other descriptions named here: name -> (native, shared)
@@ -322,7 +330,7 @@ def parse_param(text, module, fail):
     return Param(type_, name, default)
 
 
-def parse_candidate(text, module, fail, line):
+def parse_candidate(text, module, fail, line, lenient=False):
     # The parameter list is the bracket group that ends the line; the call
     # is the name just before it, the result everything before that.
     m = None
@@ -341,11 +349,12 @@ def parse_candidate(text, module, fail, line):
         fail("'static' belongs to the method line, not the candidate")
     result = parse_type(result_text, module, fail, True)
     params = [parse_param(p, module, fail) for p in split_params(params_text, fail)]
+    # In the lenient style a default is a text's fallback, not a trailing count.
     seen_default = False
     for p in params:
         if p.default is not None and p.type.kind != "any":
             seen_default = True
-        elif seen_default and p.type.kind != "any":
+        elif seen_default and p.type.kind not in ("any", "lenient") and not lenient:
             fail("a parameter without default follows one with a default")
     if call.startswith("@"):
         if not re.fullmatch("@" + IDENT, call):
@@ -454,6 +463,12 @@ def parse(path, text):
                 elif key == "numbers":
                     if value != "finite":
                         fail("numbers= takes 'finite'")
+                elif key == "arguments":
+                    if value != "lenient":
+                        fail("arguments= takes 'lenient'")
+                elif key == "manual":
+                    if not re.fullmatch(IDENT, value):
+                        fail("bad manual= name '%s'" % value)
                 elif key == "receivers":
                     if value != "prefixed":
                         fail("receivers= takes 'prefixed'")
@@ -468,6 +483,8 @@ def parse(path, text):
             desc.main_thread = options.get("thread") == "main"
             desc.prefixed_receivers = options.get("receivers") == "prefixed"
             desc.finite_numbers = options.get("numbers") == "finite"
+            desc.lenient = options.get("arguments") == "lenient"
+            desc.manual_register = options.get("manual")
         elif word == "section":
             close_method()
             method = None
@@ -611,16 +628,17 @@ def parse(path, text):
                     fail("unknown method option '%s'" % opt)
             cls.methods.append(method)
             if cand:
-                method.candidates.append(parse_candidate(cand, desc.module, fail, number))
+                method.candidates.append(parse_candidate(cand, desc.module, fail, number, desc.lenient))
         else:
             if method is None or word in ("static",):
                 fail("unknown line '%s'" % line)
             if method.manual:
                 fail("a manual method has no candidates")
-            method.candidates.append(parse_candidate(line, desc.module, fail, number))
+            method.candidates.append(parse_candidate(line, desc.module, fail, number, desc.lenient))
     close_method()
     if desc.module is None:
         raise DescriptionError(path, 1, "the description starts with 'module <name>'")
+    check_lenient(path, desc)
     if desc.order:
         check_order(path, desc)
     for c in desc.classes:
@@ -633,6 +651,39 @@ def parse(path, text):
                                        % (binding_name(desc, c, m), seen[m.bind]))
             seen[m.bind] = m.line
     return desc
+
+
+LENIENT_PARAMS = {"int", "long", "bool", "const char*", "bytes", "path"}
+LENIENT_RESULTS = {"void", "bool", "int", "long", "std::string", "pushed"}
+
+
+def check_lenient(path, desc):
+    """The lenient types belong to arguments=lenient modules, which read only
+    them: one candidate a method, a text the one parameter with a default."""
+    for c in desc.classes:
+        for m in c.methods:
+            for cand in m.candidates:
+                types = [cand.result] + [p.type for p in cand.params]
+                if not desc.lenient:
+                    if any(t.kind == "lenient" for t in types):
+                        raise DescriptionError(path, cand.line, "bytes, path, fixed() and pushed belong to "
+                                               "arguments=lenient modules")
+                    continue
+                if len(m.candidates) > 1 or cand.call == "new" or cand.call.startswith("@") or m.check \
+                        or m.protected:
+                    raise DescriptionError(path, cand.line, "a method of an arguments=lenient module is one "
+                                           "call of a native member function")
+                if cand.result.kind != "nolua" and cand.result.text not in LENIENT_RESULTS:
+                    raise DescriptionError(path, cand.line, "'%s' is not a result of the lenient style"
+                                           % cand.result.text)
+                for p in cand.params:
+                    if p.type.kind in ("any", "lenient") and p.type.text != "pushed":
+                        continue
+                    if p.type.text not in LENIENT_PARAMS:
+                        raise DescriptionError(path, cand.line, "'%s' is not a parameter of the lenient style"
+                                               % p.type.text)
+                    if p.default is not None and p.type.text != "const char*":
+                        raise DescriptionError(path, cand.line, "in the lenient style only a text has a default")
 
 
 def check_order(path, desc):
@@ -917,7 +968,123 @@ def emit_call(w, desc, cls, method, cand, args, receiver):
     w("return 1;")
 
 
+def receiver_test(desc, cls, method):
+    """The condition under which an instance method's receiver is refused."""
+    test = "!kite::lua::toReceiver(L, %s, %s, &cobj)" % (cpp_string(lua_type(desc, cls.name)), receiver_name(desc, cls))
+    if cls.live:
+        # A box kept past the singleton's deletion holds a stale address:
+        # only the live object is a receiver (the address is compared,
+        # never followed).
+        test += " || cobj != %s::%s()" % (cls.native, cls.live)
+    if cls.ready and not method.unready:
+        # An object made by "new" whose set-up has not run.
+        test += " || !cobj->%s()" % cls.ready
+    if cls.valid:
+        test += " || !%s(L, cobj)" % cls.valid
+    return test
+
+
+def emit_lenient_method(w, desc, cls, method):
+    """A binding of the lenient style: every parameter is read at its place,
+    given or not; a count that does not fit its text, or a path with a zero
+    byte inside, gives nil once all are read."""
+    name = binding_name(desc, cls, method)
+    function = cpp_string(method.msg or method.lua_name)
+    cand = method.candidates[0]
+    w("int %s(lua_State* L)" % name)
+    w("{")
+    w.indent()
+    if desc.main_thread and not method.anythread:
+        w("if (!kite::lua::onMainThread())")
+        w("    return kite::lua::offMainThread(L, %s);" % cpp_string(message_name(desc, cls, method)))
+    if not method.static:
+        w("%s* cobj = nullptr;" % cls.native)
+        w("if (%s)" % receiver_test(desc, cls, method))
+        w("    return kite::lua::lenient::invalidSelf(L, %s);" % function)
+    args = []
+    fits = []
+    index = 2
+    for i, p in enumerate(cand.params):
+        t = p.type
+        var = "arg%d" % i
+        if t.kind == "any":
+            args.append(p.default)
+            index += 1
+            continue
+        if t.text.startswith("fixed("):
+            args.append(t.cpp)
+            continue
+        if t.text == "int":
+            w("const int %s = kite::lua::lenient::toInt(L, %d);" % (var, index))
+        elif t.text == "long":
+            w("const int64_t %s = kite::lua::lenient::toInt64(L, %d);" % (var, index))
+        elif t.text == "bool":
+            w("const bool %s = kite::lua::lenient::toBoolean(L, %d);" % (var, index))
+        elif t.text == "const char*" and p.default is not None:
+            w("const char* %s = kite::lua::lenient::optionalText(L, %d, %s);" % (var, index, p.default))
+        elif t.text == "const char*":
+            w("const char* %s = kite::lua::lenient::requiredText(L, %d, %s);" % (var, index, function))
+        elif t.text == "bytes":
+            # A text and, next, the count of its bytes to use.
+            w("size_t %sAvailable = 0;" % var)
+            w("const char* %s = kite::lua::lenient::requiredText(L, %d, %s, &%sAvailable);"
+              % (var, index, function, var))
+            index += 1
+            w("const int %sCount = kite::lua::lenient::toInt(L, %d);" % (var, index))
+            fits.append("kite::lua::lenient::countFits(%sCount, %sAvailable)" % (var, var))
+            args.append(var)
+            args.append("%sCount" % var)
+            index += 1
+            continue
+        elif t.text == "path":
+            w("size_t %sLength = 0;" % var)
+            w("const char* %s = kite::lua::lenient::requiredText(L, %d, %s, &%sLength);"
+              % (var, index, function, var))
+            fits.append("kite::lua::lenient::namesFile(%s, %sLength)" % (var, var))
+        else:
+            raise AssertionError(t.text)
+        args.append(var)
+        index += 1
+    if fits:
+        w("if (!%s) {" % " || !".join(fits))
+        w("    lua_pushnil(L);")
+        w("    return 1;")
+        w("}")
+    r = cand.result
+    if r.text == "pushed":
+        # The native function pushes its own results on the calling state.
+        args.insert(0, "L")
+    arglist = ", ".join(args)
+    expr = "%s::%s(%s)" % (cls.native, cand.call, arglist) if method.static else "cobj->%s(%s)" % (cand.call, arglist)
+    if r.text == "pushed":
+        w("return %s;" % expr)
+    elif r.kind == "void":
+        w("%s;" % expr)
+        w("return 0;")
+    elif r.kind == "nolua":
+        w("(void)%s;" % expr)
+        w("lua_pushnil(L);")
+        w("return 1;")
+    elif r.text == "bool":
+        w("lua_pushboolean(L, %s);" % expr)
+        w("return 1;")
+    elif r.text in ("int", "long"):
+        w("lua_pushinteger(L, static_cast<lua_Integer>(%s));" % expr)
+        w("return 1;")
+    elif r.text == "std::string":
+        w("kite::lua::lenient::pushText(L, %s);" % expr)
+        w("return 1;")
+    else:
+        raise AssertionError(r.text)
+    w.dedent()
+    w("}")
+    w()
+
+
 def emit_method(w, desc, cls, method):
+    if desc.lenient:
+        emit_lenient_method(w, desc, cls, method)
+        return
     name = binding_name(desc, cls, method)
     msg = cpp_string(message_name(desc, cls, method))
     is_ctor = method.candidates[0].call == "new"
@@ -937,18 +1104,7 @@ def emit_method(w, desc, cls, method):
         w("    return kite::lua::offMainThread(L, %s);" % msg)
     if instance:
         w("%s* cobj = nullptr;" % cls.native)
-        test = "!kite::lua::toReceiver(L, %s, %s, &cobj)" % (cpp_string(lua_type(desc, cls.name)), receiver_name(desc, cls))
-        if cls.live:
-            # A box kept past the singleton's deletion holds a stale address:
-            # only the live object is a receiver (the address is compared,
-            # never followed).
-            test += " || cobj != %s::%s()" % (cls.native, cls.live)
-        if cls.ready and not method.unready:
-            # An object made by "new" whose set-up has not run.
-            test += " || !cobj->%s()" % cls.ready
-        if cls.valid:
-            test += " || !%s(L, cobj)" % cls.valid
-        w("if (%s)" % test)
+        w("if (%s)" % receiver_test(desc, cls, method))
         if desc.self_error:
             w("    return kite::lua::invalidSelf(L, %s);" % msg)
         else:
@@ -1036,6 +1192,8 @@ def section_file(desc, section, src):
     w('#include "kite/scripting/lua/LuaTypeMaps.h"')
     if desc.self_error or desc.main_thread or any(cls.valid for cls in desc.classes):
         w('#include "kite/scripting/lua/LuaModuleFrame.h"')
+    if desc.lenient:
+        w('#include "kite/scripting/lua/LuaLenientArguments.h"')
     headers = []
     if any(cls.shared for cls in section.classes):
         headers.append("app/lua/SharedBox.h")
@@ -1099,6 +1257,9 @@ def module_file(desc, src):
     w("int %s(lua_State* L);" % desc.register)
     for cls in classes:
         w("int %s(lua_State* L);" % register_name(desc, cls))
+    if desc.manual_register:
+        w("// Written by hand: what the classes' lines do not describe.")
+        w("int %s(lua_State* L);" % desc.manual_register)
     w()
     w("int %s(lua_State* L)" % desc.register)
     w("{")
@@ -1110,6 +1271,8 @@ def module_file(desc, src):
     w("    tolua_beginmodule(L, %s);" % cpp_string(desc.module))
     for cls in classes:
         w("    %s(L);" % register_name(desc, cls))
+    if desc.manual_register:
+        w("    %s(L);" % desc.manual_register)
     w("    tolua_endmodule(L);")
     w("    tolua_endmodule(L);")
     w("    return 1;")
