@@ -1,7 +1,7 @@
 // The easing curves against reference values worked out independently in
 // single precision (each operation rounded to float, as the curves compute).
 
-#include "kite/2d/actions/TweenFunction.h"
+#include "kite/2d/actions/ease/TweenFunction.h"
 
 #include <gtest/gtest.h>
 

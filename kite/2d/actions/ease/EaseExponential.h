@@ -1,7 +1,7 @@
 #pragma once
 // The exponential eases: progress along powers of two.
 
-#include "kite/2d/actions/ActionEase.h"
+#include "kite/2d/actions/ease/ActionEase.h"
 
 namespace kite {
 

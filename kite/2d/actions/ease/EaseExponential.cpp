@@ -1,6 +1,6 @@
-#include "kite/2d/actions/EaseExponential.h"
+#include "kite/2d/actions/ease/EaseExponential.h"
 
-#include "kite/2d/actions/TweenFunction.h"
+#include "kite/2d/actions/ease/TweenFunction.h"
 
 namespace kite {
 

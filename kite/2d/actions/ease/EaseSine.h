@@ -1,7 +1,7 @@
 #pragma once
 // The sine eases: progress along a quarter or half cosine wave.
 
-#include "kite/2d/actions/ActionEase.h"
+#include "kite/2d/actions/ease/ActionEase.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 // The circle eases: progress along a quarter circle. Each reverses to its own
 // class, In to In.
 
-#include "kite/2d/actions/ActionEase.h"
+#include "kite/2d/actions/ease/ActionEase.h"
 
 namespace kite {
 

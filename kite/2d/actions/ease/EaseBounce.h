@@ -2,7 +2,7 @@
 // The bounce eases: the target bounces against its end (Out), its start (In)
 // or both, in four arcs.
 
-#include "kite/2d/actions/ActionEase.h"
+#include "kite/2d/actions/ease/ActionEase.h"
 
 namespace kite {
 

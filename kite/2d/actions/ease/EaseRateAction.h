@@ -1,7 +1,7 @@
 #pragma once
 // The power eases: progress raised to a free exponent, the rate.
 
-#include "kite/2d/actions/ActionEase.h"
+#include "kite/2d/actions/ease/ActionEase.h"
 
 namespace kite {
 

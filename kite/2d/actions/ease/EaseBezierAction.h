@@ -1,7 +1,7 @@
 #pragma once
 // An ease along a cubic Bezier time curve of four scalar control values.
 
-#include "kite/2d/actions/ActionEase.h"
+#include "kite/2d/actions/ease/ActionEase.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 // The elastic eases: the target swings around its start (In), its end (Out)
 // or both, with a damped wave of the given period.
 
-#include "kite/2d/actions/ActionEase.h"
+#include "kite/2d/actions/ease/ActionEase.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 // The back eases: the target first moves the wrong way (In) or overshoots its
 // end (Out) by about a tenth.
 
-#include "kite/2d/actions/ActionEase.h"
+#include "kite/2d/actions/ease/ActionEase.h"
 
 namespace kite {
 

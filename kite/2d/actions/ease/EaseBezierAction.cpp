@@ -1,6 +1,6 @@
-#include "kite/2d/actions/EaseBezierAction.h"
+#include "kite/2d/actions/ease/EaseBezierAction.h"
 
-#include "kite/2d/actions/TweenFunction.h"
+#include "kite/2d/actions/ease/TweenFunction.h"
 
 namespace kite {
 

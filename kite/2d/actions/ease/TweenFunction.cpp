@@ -1,4 +1,4 @@
-#include "kite/2d/actions/TweenFunction.h"
+#include "kite/2d/actions/ease/TweenFunction.h"
 #include "kite/math/MathBase.h"
 
 #include <math.h>

@@ -1,7 +1,7 @@
 #pragma once
 // The quadratic eases. Each reverses to its own class, In to In.
 
-#include "kite/2d/actions/ActionEase.h"
+#include "kite/2d/actions/ease/ActionEase.h"
 
 namespace kite {
 

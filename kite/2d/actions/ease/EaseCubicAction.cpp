@@ -1,6 +1,6 @@
-#include "kite/2d/actions/EaseCubicAction.h"
+#include "kite/2d/actions/ease/EaseCubicAction.h"
 
-#include "kite/2d/actions/TweenFunction.h"
+#include "kite/2d/actions/ease/TweenFunction.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
-#include "kite/2d/actions/EaseQuadraticAction.h"
+#include "kite/2d/actions/ease/EaseQuadraticAction.h"
 
-#include "kite/2d/actions/TweenFunction.h"
+#include "kite/2d/actions/ease/TweenFunction.h"
 
 namespace kite {
 
