@@ -1,10 +1,10 @@
-#include "kite/2d/actions/CardinalSplineTo.h"
+#include "kite/2d/actions/spline/CardinalSplineTo.h"
 
 #include <cmath>
 #include <new>
 
 #include "kite/2d/Node.h"
-#include "kite/2d/actions/PointArray.h"
+#include "kite/2d/actions/spline/PointArray.h"
 
 namespace kite {
 

@@ -2,12 +2,12 @@
 // stacking with other movers, the relative forms, reverses and clones, and
 // the arrays of fewer than two points or none at all.
 
-#include "kite/2d/actions/CardinalSplineBy.h"
-#include "kite/2d/actions/CardinalSplineTo.h"
-#include "kite/2d/actions/CatmullRomBy.h"
-#include "kite/2d/actions/CatmullRomTo.h"
+#include "kite/2d/actions/spline/CardinalSplineBy.h"
+#include "kite/2d/actions/spline/CardinalSplineTo.h"
+#include "kite/2d/actions/spline/CatmullRomBy.h"
+#include "kite/2d/actions/spline/CatmullRomTo.h"
 #include "kite/2d/actions/MoveBy.h"
-#include "kite/2d/actions/PointArray.h"
+#include "kite/2d/actions/spline/PointArray.h"
 
 #include "tests/2d/actions/ActionStepFixture.h"
 

@@ -2,7 +2,7 @@
 // Moves the target along a cardinal spline through points given relative to
 // where the target stood when the action started.
 
-#include "kite/2d/actions/CardinalSplineTo.h"
+#include "kite/2d/actions/spline/CardinalSplineTo.h"
 
 namespace kite {
 

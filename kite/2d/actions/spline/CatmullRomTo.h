@@ -1,7 +1,7 @@
 #pragma once
 // A CardinalSplineTo with the tension fixed at 0.5.
 
-#include "kite/2d/actions/CardinalSplineTo.h"
+#include "kite/2d/actions/spline/CardinalSplineTo.h"
 
 namespace kite {
 

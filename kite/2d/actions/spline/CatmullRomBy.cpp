@@ -1,8 +1,8 @@
-#include "kite/2d/actions/CatmullRomBy.h"
+#include "kite/2d/actions/spline/CatmullRomBy.h"
 
 #include <new>
 
-#include "kite/2d/actions/PointArray.h"
+#include "kite/2d/actions/spline/PointArray.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A CardinalSplineBy with the tension fixed at 0.5.
 
-#include "kite/2d/actions/CardinalSplineBy.h"
+#include "kite/2d/actions/spline/CardinalSplineBy.h"
 
 namespace kite {
 

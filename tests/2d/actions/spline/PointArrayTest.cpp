@@ -2,7 +2,7 @@
 // clamped reads (an empty array included), copies that share no point, the
 // hand-over of a point list, and the segment function at its ends.
 
-#include "kite/2d/actions/PointArray.h"
+#include "kite/2d/actions/spline/PointArray.h"
 
 #include "kite/base/AutoreleasePool.h"
 

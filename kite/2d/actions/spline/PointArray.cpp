@@ -1,4 +1,4 @@
-#include "kite/2d/actions/PointArray.h"
+#include "kite/2d/actions/spline/PointArray.h"
 
 #include <algorithm>
 #include <new>

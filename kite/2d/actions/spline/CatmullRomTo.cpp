@@ -1,8 +1,8 @@
-#include "kite/2d/actions/CatmullRomTo.h"
+#include "kite/2d/actions/spline/CatmullRomTo.h"
 
 #include <new>
 
-#include "kite/2d/actions/PointArray.h"
+#include "kite/2d/actions/spline/PointArray.h"
 
 namespace kite {
 

@@ -1,9 +1,9 @@
-#include "kite/2d/actions/CardinalSplineBy.h"
+#include "kite/2d/actions/spline/CardinalSplineBy.h"
 
 #include <new>
 
 #include "kite/2d/Node.h"
-#include "kite/2d/actions/PointArray.h"
+#include "kite/2d/actions/spline/PointArray.h"
 
 namespace kite {
 
