@@ -32,7 +32,7 @@
 #include "kite/base/events/EventListenerCustom.h"
 #include "kite/base/Scheduler.h"
 #include "kite/base/events/Touch.h"
-#include "kite/base/ktArray.h"
+#include "kite/base/legacy/ktArray.h"
 #include "kite/math/AABB.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/platform/GLView.h"

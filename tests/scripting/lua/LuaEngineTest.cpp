@@ -6,7 +6,7 @@
 #include "kite/base/events/EventAcceleration.h"
 #include "kite/base/events/EventCustom.h"
 #include "kite/base/Log.h"
-#include "kite/base/NotificationCenter.h"
+#include "kite/base/legacy/NotificationCenter.h"
 #include "kite/base/events/Touch.h"
 #include "kite/scripting/lua/LuaEngine.h"
 #include "kite/scripting/lua/LuaEventData.h"

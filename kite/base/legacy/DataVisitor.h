@@ -13,7 +13,7 @@ class __Array;
 class __Dictionary;
 
 // The legacy objects call the `visit` of their own class from
-// `acceptVisitor`. A visitor overrides the typed visits it cares about; the
+// `acceptVisitor` (defined in DataVisitor.cpp). A visitor overrides the typed visits it cares about; the
 // others fall back to `visitObject`, which the legacy objects never call
 // themselves.
 class DataVisitor

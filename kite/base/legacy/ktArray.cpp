@@ -1,6 +1,4 @@
-#include "kite/base/ktArray.h"
-
-#include "kite/base/DataVisitor.h"
+#include "kite/base/legacy/ktArray.h"
 
 #include <cstdlib>
 #include <new>
@@ -196,11 +194,6 @@ void __Array::reduceMemoryFootprint()
 __Array::~__Array()
 {
     ktArrayFree(storage);
-}
-
-void __Array::acceptVisitor(DataVisitor& visitor)
-{
-    visitor.visit(this);
 }
 
 __Array* __Array::clone() const

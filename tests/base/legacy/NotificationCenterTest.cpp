@@ -1,4 +1,4 @@
-#include "kite/base/NotificationCenter.h"
+#include "kite/base/legacy/NotificationCenter.h"
 
 #include <gtest/gtest.h>
 

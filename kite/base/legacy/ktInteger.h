@@ -2,12 +2,13 @@
 // The legacy boxed integer.
 
 #include "kite/base/Clonable.h"
-#include "kite/base/DataVisitor.h"
 #include "kite/base/Ref.h"
 
 #include <new>
 
 namespace kite {
+
+class DataVisitor;
 
 // An immutable reference-counted int.
 class __Integer : public Ref, public Clonable
@@ -29,7 +30,7 @@ public:
     int getValue() const { return _value; }
 
     ~__Integer() override {}
-    virtual void acceptVisitor(DataVisitor& visitor) { visitor.visit(this); }
+    virtual void acceptVisitor(DataVisitor& visitor);
     // A new autoreleased box holding the same value.
     __Integer* clone() const override { return __Integer::create(_value); }
 

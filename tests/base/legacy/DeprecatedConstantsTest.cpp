@@ -1,4 +1,4 @@
-#include "kite/base/DeprecatedConstants.h"
+#include "kite/base/legacy/DeprecatedConstants.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "kite/base/AutoreleasePool.h"
 #include "tests/base/RefProbe.h"
-#include "kite/base/ktArray.h"
-#include "kite/base/ktString.h"
+#include "kite/base/legacy/ktArray.h"
+#include "kite/base/legacy/ktString.h"
 
 #include <gtest/gtest.h>
 

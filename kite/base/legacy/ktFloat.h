@@ -2,12 +2,13 @@
 // The legacy boxed float (kept for the script conversions; the engine makes none).
 
 #include "kite/base/Clonable.h"
-#include "kite/base/DataVisitor.h"
 #include "kite/base/Ref.h"
 
 #include <new>
 
 namespace kite {
+
+class DataVisitor;
 
 // An immutable reference-counted float.
 class __Float : public Ref, public Clonable
@@ -29,7 +30,7 @@ public:
     float getValue() const { return _value; }
 
     ~__Float() override {}
-    virtual void acceptVisitor(DataVisitor& visitor) { visitor.visit(this); }
+    virtual void acceptVisitor(DataVisitor& visitor);
     // A new autoreleased box holding the same value.
     __Float* clone() const override { return __Float::create(_value); }
 

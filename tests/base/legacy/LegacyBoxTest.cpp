@@ -1,12 +1,12 @@
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/DataVisitor.h"
-#include "kite/base/ktArray.h"
-#include "kite/base/ktBool.h"
-#include "kite/base/ktDictionary.h"
-#include "kite/base/ktDouble.h"
-#include "kite/base/ktFloat.h"
-#include "kite/base/ktInteger.h"
-#include "kite/base/ktString.h"
+#include "kite/base/legacy/DataVisitor.h"
+#include "kite/base/legacy/ktArray.h"
+#include "kite/base/legacy/ktBool.h"
+#include "kite/base/legacy/ktDictionary.h"
+#include "kite/base/legacy/ktDouble.h"
+#include "kite/base/legacy/ktFloat.h"
+#include "kite/base/legacy/ktInteger.h"
+#include "kite/base/legacy/ktString.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,13 @@
 // The legacy boxed boolean.
 
 #include "kite/base/Clonable.h"
-#include "kite/base/DataVisitor.h"
 #include "kite/base/Ref.h"
 
 #include <new>
 
 namespace kite {
+
+class DataVisitor;
 
 // An immutable reference-counted bool.
 class __Bool : public Ref, public Clonable
@@ -29,7 +30,7 @@ public:
     bool getValue() const { return _value; }
 
     ~__Bool() override {}
-    virtual void acceptVisitor(DataVisitor& visitor) { visitor.visit(this); }
+    virtual void acceptVisitor(DataVisitor& visitor);
     // A new autoreleased box holding the same value.
     __Bool* clone() const override { return __Bool::create(_value); }
 

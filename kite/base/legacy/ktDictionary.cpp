@@ -12,13 +12,11 @@ void* dictionaryAllocate(size_t size);
 #define HASH_NONFATAL_OOM 1
 #define uthash_malloc(sz) ::kite::detail::dictionaryAllocate(sz)
 
-#include "kite/base/ktDictionary.h"
+#include "kite/base/legacy/ktDictionary.h"
 
 #if !HASH_NONFATAL_OOM
 #error "the dictionary's hash table must not end the process when memory runs out"
 #endif
-
-#include "kite/base/DataVisitor.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -240,11 +238,6 @@ void __Dictionary::removeAllObjects()
 long __Dictionary::count() const
 {
     return elements ? static_cast<long>(HASH_CNT(hh, elements)) : 0;
-}
-
-void __Dictionary::acceptVisitor(DataVisitor& visitor)
-{
-    visitor.visit(this);
 }
 
 __Dictionary* __Dictionary::clone() const

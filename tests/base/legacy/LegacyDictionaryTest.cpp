@@ -1,7 +1,7 @@
 #include "kite/base/AutoreleasePool.h"
 #include "tests/base/RefProbe.h"
-#include "kite/base/ktDictionary.h"
-#include "kite/base/ktString.h"
+#include "kite/base/legacy/ktDictionary.h"
+#include "kite/base/legacy/ktString.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "kite/base/NotificationCenter.h"
+#include "kite/base/legacy/NotificationCenter.h"
 
-#include "kite/base/ktArray.h"
+#include "kite/base/legacy/ktArray.h"
 
 #include <new>
 

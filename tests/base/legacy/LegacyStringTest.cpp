@@ -1,6 +1,6 @@
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/ktInteger.h"
-#include "kite/base/ktString.h"
+#include "kite/base/legacy/ktInteger.h"
+#include "kite/base/legacy/ktString.h"
 
 #include <gtest/gtest.h>
 

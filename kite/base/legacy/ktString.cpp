@@ -1,6 +1,5 @@
-#include "kite/base/ktString.h"
+#include "kite/base/legacy/ktString.h"
 
-#include "kite/base/DataVisitor.h"
 #include "kite/base/ktUtils.h"
 
 #include <climits>
@@ -116,11 +115,6 @@ bool __String::isEqual(const Ref* object)
 {
     const __String* other = dynamic_cast<const __String*>(object);
     return other && other->_string == _string;
-}
-
-void __String::acceptVisitor(DataVisitor& visitor)
-{
-    visitor.visit(this);
 }
 
 __String* __String::clone() const

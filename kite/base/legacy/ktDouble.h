@@ -2,12 +2,13 @@
 // The legacy boxed double.
 
 #include "kite/base/Clonable.h"
-#include "kite/base/DataVisitor.h"
 #include "kite/base/Ref.h"
 
 #include <new>
 
 namespace kite {
+
+class DataVisitor;
 
 // An immutable reference-counted double.
 class __Double : public Ref, public Clonable
@@ -29,7 +30,7 @@ public:
     double getValue() const { return _value; }
 
     ~__Double() override {}
-    virtual void acceptVisitor(DataVisitor& visitor) { visitor.visit(this); }
+    virtual void acceptVisitor(DataVisitor& visitor);
     // A new autoreleased box holding the same value.
     __Double* clone() const override { return __Double::create(_value); }
 
