@@ -7,7 +7,7 @@
 
 #include "kite/2d/EventDispatcher.h"
 #include "kite/2d/Node.h"
-#include "kite/base/EventCustom.h"
+#include "kite/base/events/EventCustom.h"
 #include "kite/math/AffineTransform.h"
 #include "kite/scripting/lua/LuaEngine.h"
 #include "kite/scripting/lua/LuaStack.h"

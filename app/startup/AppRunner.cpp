@@ -14,7 +14,7 @@
 #include "kite/base/AutoreleasePool.h"
 #include "kite/director/Director.h"
 #include "kite/2d/EventDispatcher.h"
-#include "kite/base/EventListenerCustom.h"
+#include "kite/base/events/EventListenerCustom.h"
 #include "kite/base/Log.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/platform/FrameDriver.h"

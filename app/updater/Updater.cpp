@@ -12,7 +12,7 @@
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
 #include "kite/base/ScriptSupport.h"
-#include "kite/base/ktString.h"
+#include "kite/base/legacy/ktString.h"
 #include "kite/extensions/assets-manager/PackageInstaller.h"
 #include "kite/platform/HttpAsynConnection.h"
 #include "kite/scripting/lua/LuaEngine.h"

@@ -3,7 +3,7 @@
 // Scene-graph listeners go in their nodes' drawing order in the running
 // scene, so the dispatcher sits with the nodes.
 
-#include "kite/base/EventListener.h"
+#include "kite/base/events/EventListener.h"
 #include "kite/base/Ref.h"
 
 #include <cstddef>

@@ -4,12 +4,12 @@
 #include <new>
 
 #include "kite/2d/NodeContext.h"
-#include "kite/base/EventAcceleration.h"
+#include "kite/base/events/EventAcceleration.h"
 #include "kite/2d/EventDispatcher.h"
-#include "kite/base/EventListenerAcceleration.h"
-#include "kite/base/EventListenerKeyboard.h"
-#include "kite/base/EventListenerTouchAllAtOnce.h"
-#include "kite/base/EventListenerTouchOneByOne.h"
+#include "kite/base/events/EventListenerAcceleration.h"
+#include "kite/base/events/EventListenerKeyboard.h"
+#include "kite/base/events/EventListenerTouchAllAtOnce.h"
+#include "kite/base/events/EventListenerTouchOneByOne.h"
 #include "kite/base/Macros.h"
 #include "kite/base/ScriptSupport.h"
 #include "kite/base/StringUtils.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "kite/2d/Node.h"
-#include "kite/base/EventKeyboard.h"
-#include "kite/base/EventTouch.h"
+#include "kite/base/events/EventKeyboard.h"
+#include "kite/base/events/EventTouch.h"
 #include "kite/base/Types.h"
 #include "kite/base/Vector.h"
 #include "kite/math/Vec2.h"

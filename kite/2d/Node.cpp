@@ -23,7 +23,7 @@
 #include "kite/base/Scheduler.h"
 #include "kite/base/ScriptSupport.h"
 #include "kite/base/StringUtils.h"
-#include "kite/base/Touch.h"
+#include "kite/base/events/Touch.h"
 
 #include "kite/renderer/GLProgramState.h"
 #include "kite/renderer/RenderCommand.h"

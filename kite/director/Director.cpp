@@ -22,7 +22,7 @@
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Configuration.h"
 #include "kite/director/Console.h"
-#include "kite/base/EventCustom.h"
+#include "kite/base/events/EventCustom.h"
 #include "kite/2d/EventDispatcher.h"
 #include "kite/base/Log.h"
 #include "kite/base/Macros.h"

@@ -6,7 +6,7 @@
 // collides. The kinds below pass only a pair of bodies, a pair of shapes or
 // shapes of one group.
 
-#include "kite/base/EventListenerCustom.h"
+#include "kite/base/events/EventListenerCustom.h"
 #include "kite/physics/PhysicsContact.h"
 
 #include <functional>

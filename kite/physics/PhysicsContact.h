@@ -5,7 +5,7 @@
 // PhysicsContactPreSolve and PhysicsContactPostSolve let a listener read,
 // and in pre-solve change, how the pair collides in this step.
 
-#include "kite/base/EventCustom.h"
+#include "kite/base/events/EventCustom.h"
 #include "kite/math/Vec2.h"
 
 struct cpArbiter;

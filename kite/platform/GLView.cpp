@@ -7,7 +7,7 @@
 #include <map>
 
 #include "kite/base/BaseContext.h"
-#include "kite/base/Touch.h"
+#include "kite/base/events/Touch.h"
 #include "kite/math/TruncateToRange.h"
 
 namespace kite {

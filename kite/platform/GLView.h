@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kite/base/EventTouch.h"
+#include "kite/base/events/EventTouch.h"
 #include "kite/base/Ref.h"
 #include "kite/math/Geometry.h"
 #include "kite/math/Vec2.h"

@@ -1,8 +1,8 @@
 // The legacy containers' creators that read a file: they are declared with
 // their classes in kite/base and defined here, beside the file utilities
 // they read with, so that the base layer never calls the platform.
-#include "kite/base/ktArray.h"
-#include "kite/base/ktString.h"
+#include "kite/base/legacy/ktArray.h"
+#include "kite/base/legacy/ktString.h"
 #include "kite/platform/FileUtils.h"
 
 #include <new>

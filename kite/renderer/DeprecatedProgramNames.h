@@ -3,7 +3,7 @@
 // attribute names, kept for code written against the older interface. Each
 // points at the same text as its current name in GLProgram, set before main
 // starts. The old names of geometry, colours and vectors are in
-// kite/base/DeprecatedConstants.h.
+// kite/base/legacy/DeprecatedConstants.h.
 
 namespace kite {
 

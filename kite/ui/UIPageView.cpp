@@ -1,7 +1,7 @@
 #include "kite/ui/UIPageView.h"
 
 #include "kite/base/Log.h"
-#include "kite/base/Touch.h"
+#include "kite/base/events/Touch.h"
 
 #include <cmath>
 #include <new>

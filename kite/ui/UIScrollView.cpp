@@ -1,6 +1,6 @@
 #include "kite/ui/UIScrollView.h"
 
-#include "kite/base/Touch.h"
+#include "kite/base/events/Touch.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "kite/2d/NodeContext.h"
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/sprite/SpriteFrameCache.h"
-#include "kite/base/Touch.h"
+#include "kite/base/events/Touch.h"
 #include "kite/renderer/Texture2D.h"
 #include "kite/renderer/TextureCache.h"
 #include "kite/ui/UIHelper.h"

@@ -3,11 +3,11 @@
 #include <new>
 
 #include "kite/2d/EventDispatcher.h"
-#include "kite/base/EventFocus.h"
-#include "kite/base/EventListenerKeyboard.h"
-#include "kite/base/EventListenerTouchOneByOne.h"
+#include "kite/base/events/EventFocus.h"
+#include "kite/base/events/EventListenerKeyboard.h"
+#include "kite/base/events/EventListenerTouchOneByOne.h"
 #include "kite/base/Macros.h"
-#include "kite/base/Touch.h"
+#include "kite/base/events/Touch.h"
 #include "kite/director/Director.h"
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/GLProgramState.h"

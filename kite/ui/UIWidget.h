@@ -13,7 +13,7 @@
 #include <string>
 
 #include "kite/2d/ProtectedNode.h"
-#include "kite/base/EventKeyboard.h"
+#include "kite/base/events/EventKeyboard.h"
 #include "kite/base/Map.h"
 #include "kite/ui/UILayoutParameter.h"
 

@@ -5,7 +5,7 @@
 #include "kite/2d/Node.h"
 
 #include "tests/2d/NodeTestSupport.h"
-#include "kite/base/Touch.h"
+#include "kite/base/events/Touch.h"
 #include "kite/math/AffineTransform.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "kite/2d/Camera.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/director/Director.h"
-#include "kite/base/EventCustom.h"
+#include "kite/base/events/EventCustom.h"
 #include "kite/2d/EventDispatcher.h"
 #include "kite/renderer/CustomCommand.h"
 #include "kite/renderer/Renderer.h"

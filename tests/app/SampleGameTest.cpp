@@ -28,7 +28,7 @@
 #include "app/bones/KiteFactory.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/2d/EventDispatcher.h"
-#include "kite/base/EventKeyboard.h"
+#include "kite/base/events/EventKeyboard.h"
 #include "kite/director/Director.h"
 #include "kite/platform/GLView.h"
 #include "kite/platform/Image.h"

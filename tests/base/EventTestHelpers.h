@@ -2,8 +2,8 @@
 // Access to the dispatcher's and listeners' bookkeeping for the event tests.
 
 #include "kite/2d/EventDispatcher.h"
-#include "kite/base/EventListener.h"
-#include "kite/base/EventListenerTouchOneByOne.h"
+#include "kite/base/events/EventListener.h"
+#include "kite/base/events/EventListenerTouchOneByOne.h"
 
 #include <string>
 #include <vector>

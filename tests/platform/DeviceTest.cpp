@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "kite/director/Director.h"
-#include "kite/base/EventAcceleration.h"
+#include "kite/base/events/EventAcceleration.h"
 #include "kite/2d/EventDispatcher.h"
-#include "kite/base/EventListenerAcceleration.h"
+#include "kite/base/events/EventListenerAcceleration.h"
 #include "kite/platform/Image.h"
 #include "kite/platform/linux/DeviceLinux.h"
 

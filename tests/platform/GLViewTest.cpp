@@ -6,8 +6,8 @@
 #include "kite/base/AutoreleasePool.h"
 #include "kite/director/Director.h"
 #include "kite/2d/EventDispatcher.h"
-#include "kite/base/EventListenerTouchAllAtOnce.h"
-#include "kite/base/Touch.h"
+#include "kite/base/events/EventListenerTouchAllAtOnce.h"
+#include "kite/base/events/Touch.h"
 #include "tests/support/GLTestFixture.h"
 #include "tests/support/TestGLView.h"
 

@@ -9,7 +9,7 @@
 #include "kite/ui/UIRelativeBox.h"
 #include "kite/ui/UIVBox.h"
 
-#include "kite/base/EventListenerFocus.h"
+#include "kite/base/events/EventListenerFocus.h"
 #include "tests/ui/UITestKit.h"
 
 #include <gtest/gtest.h>

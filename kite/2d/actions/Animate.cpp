@@ -2,7 +2,7 @@
 
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/NodeContext.h"
-#include "kite/base/EventCustom.h"
+#include "kite/base/events/EventCustom.h"
 #include "kite/2d/EventDispatcher.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "kite/2d/actions/PointArray.h"
+#include "kite/2d/actions/spline/PointArray.h"
 #include "kite/base/Log.h"
 
 namespace kite {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "kite/2d/actions/PointArray.h"
+#include "kite/2d/actions/spline/PointArray.h"
 #include "kite/2d/actions/ktCurvePoints.h"
 #include "kite/base/Configuration.h"
 #include "kite/2d/NodeContext.h"

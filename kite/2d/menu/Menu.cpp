@@ -9,9 +9,9 @@
 #include "kite/2d/menu/MenuItem.h"
 #include "kite/2d/NodeContext.h"
 #include "kite/2d/EventDispatcher.h"
-#include "kite/base/EventListenerTouchOneByOne.h"
+#include "kite/base/events/EventListenerTouchOneByOne.h"
 #include "kite/base/StringUtils.h"
-#include "kite/base/Touch.h"
+#include "kite/base/events/Touch.h"
 
 namespace kite {
 

@@ -6,7 +6,7 @@
 #include "kite/2d/actions/CallFunc.h"
 #include "kite/2d/transitions/TransitionSupport.h"
 #include "kite/2d/actions/DelayTime.h"
-#include "kite/2d/actions/EaseRateAction.h"
+#include "kite/2d/actions/ease/EaseRateAction.h"
 #include "kite/2d/actions/FadeIn.h"
 #include "kite/2d/actions/FadeOut.h"
 #include "kite/2d/actions/FadeTo.h"

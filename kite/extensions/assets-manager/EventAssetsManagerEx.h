@@ -2,7 +2,7 @@
 // One step of an assets manager's check or update, dispatched synchronously
 // on the main thread under the manager's event name (its listeners' id).
 
-#include "kite/base/EventCustom.h"
+#include "kite/base/events/EventCustom.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // Receives the events of one assets manager: its listener id, like the
 // manager's event name, is LISTENER_ID followed by the manager's address.
 
-#include "kite/base/EventListenerCustom.h"
+#include "kite/base/events/EventListenerCustom.h"
 
 #include <functional>
 #include <string>

@@ -1,9 +1,9 @@
 #include "kite/extensions/controls/Control.h"
 
 #include "kite/2d/EventDispatcher.h"
-#include "kite/base/EventListenerTouchOneByOne.h"
+#include "kite/base/events/EventListenerTouchOneByOne.h"
 #include "kite/base/ScriptSupport.h"
-#include "kite/base/Touch.h"
+#include "kite/base/events/Touch.h"
 
 #include <new>
 #include <vector>

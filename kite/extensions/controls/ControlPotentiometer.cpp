@@ -2,7 +2,7 @@
 
 #include "kite/2d/draw/ProgressTimer.h"
 #include "kite/2d/sprite/Sprite.h"
-#include "kite/base/Touch.h"
+#include "kite/base/events/Touch.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "kite/extensions/controls/ControlSlider.h"
 
 #include "kite/2d/sprite/Sprite.h"
-#include "kite/base/Touch.h"
+#include "kite/base/events/Touch.h"
 #include "kite/extensions/controls/ControlUtils.h"
 
 #include <new>

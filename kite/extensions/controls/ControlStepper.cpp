@@ -3,7 +3,7 @@
 #include "kite/2d/label/Label.h"
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/base/Scheduler.h"
-#include "kite/base/Touch.h"
+#include "kite/base/events/Touch.h"
 #include "kite/extensions/controls/ControlUtils.h"
 
 #include <new>

@@ -1,7 +1,7 @@
 #include "kite/extensions/controls/ControlSwitch.h"
 
 #include "kite/2d/actions/ActionTween.h"
-#include "kite/base/Touch.h"
+#include "kite/base/events/Touch.h"
 #include "kite/extensions/controls/ControlSwitchSprite.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "kite/extensions/scroll/TableView.h"
 
-#include "kite/base/Touch.h"
+#include "kite/base/events/Touch.h"
 
 #include <algorithm>
 #include <new>

@@ -5,7 +5,7 @@
 // settings (from which the density is computed), accelerometer samples come
 // only from injectAccelerometerSample, and keep-screen-on is recorded.
 
-#include "kite/base/EventAcceleration.h"
+#include "kite/base/events/EventAcceleration.h"
 
 namespace kite {
 

@@ -14,7 +14,7 @@
 #include "kite/2d/sprite/AtlasNode.h"
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/sprite/SpriteBatchNode.h"
-#include "kite/2d/actions/CardinalSplineTo.h"
+#include "kite/2d/actions/spline/CardinalSplineTo.h"
 #include "kite/2d/tilemap/TMXLayer.h"
 #include "kite/2d/transitions/TransitionPageTurn.h"
 #include "kite/base/AsyncTaskPool.h"

@@ -2,9 +2,9 @@
 
 #include "kite/2d/Node.h"
 #include "kite/director/Director.h"
-#include "kite/base/EventAcceleration.h"
-#include "kite/base/NotificationCenter.h"
-#include "kite/base/Touch.h"
+#include "kite/base/events/EventAcceleration.h"
+#include "kite/base/legacy/NotificationCenter.h"
+#include "kite/base/events/Touch.h"
 #include "kite/scripting/lua/LuaEventData.h"
 #include "kite/scripting/lua/LuaModuleFrame.h"
 #include "kite/scripting/lua/LuaNodeManager.h"

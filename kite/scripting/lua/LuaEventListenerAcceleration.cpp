@@ -1,7 +1,7 @@
 #include "kite/scripting/lua/LuaEventListenerAcceleration.h"
 
-#include "kite/base/EventAcceleration.h"
-#include "kite/base/EventListenerAcceleration.h"
+#include "kite/base/events/EventAcceleration.h"
+#include "kite/base/events/EventListenerAcceleration.h"
 #include "kite/base/ScriptSupport.h"
 #include "kite/scripting/lua/LuaEngine.h"
 #include "kite/scripting/lua/LuaEventData.h"

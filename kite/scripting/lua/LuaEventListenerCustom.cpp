@@ -1,7 +1,7 @@
 #include "kite/scripting/lua/LuaEventListenerCustom.h"
 
-#include "kite/base/EventCustom.h"
-#include "kite/base/EventListenerCustom.h"
+#include "kite/base/events/EventCustom.h"
+#include "kite/base/events/EventListenerCustom.h"
 #include "kite/base/ScriptSupport.h"
 #include "kite/scripting/lua/LuaEngine.h"
 

@@ -2,7 +2,7 @@
 
 #include "kite/2d/Node.h"
 #include "kite/director/Director.h"
-#include "kite/base/Touch.h"
+#include "kite/base/events/Touch.h"
 #include "kite/scripting/lua/LuaEngine.h"
 #include "kite/scripting/lua/LuaNodeManager.h"
 #include "kite/scripting/lua/LuaStack.h"

@@ -1,6 +1,6 @@
 #include "kite/scripting/lua/LuaTouchTargetNode.h"
 
-#include "kite/base/Touch.h"
+#include "kite/base/events/Touch.h"
 #include "kite/scripting/lua/LuaEventNode.h"
 
 #include <new>

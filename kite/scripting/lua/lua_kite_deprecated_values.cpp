@@ -7,8 +7,8 @@
 
 #include "kite/scripting/lua/LuaDeprecatedRegistrations.h"
 
-#include "kite/base/ktArray.h"
-#include "kite/base/ktString.h"
+#include "kite/base/legacy/ktArray.h"
+#include "kite/base/legacy/ktString.h"
 #include "kite/math/Geometry.h"
 #include "kite/math/Vec2.h"
 #include "kite/scripting/lua/LuaBasicConversions.h"

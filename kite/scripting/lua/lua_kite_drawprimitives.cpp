@@ -3,7 +3,7 @@
 // tolua's tests first; nothing is drawn when one fails.
 #include "kite/scripting/lua/LuaOpenGLRegistrations.h"
 
-#include "kite/2d/actions/PointArray.h"
+#include "kite/2d/actions/spline/PointArray.h"
 #include "kite/2d/draw/DrawPrimitives.h"
 #include "kite/scripting/lua/LuaBasicConversions.h"
 #include "kite/scripting/lua/LuaConversionRules.h"

@@ -14,7 +14,7 @@
 // - the checks of the generated asset-manager and particle system bindings
 //   (LuaExtensionChecks.h, LuaParticleChecks.h).
 // Everything here runs on the main thread, in the main Lua state.
-#include "kite/base/ktDictionary.h"
+#include "kite/base/legacy/ktDictionary.h"
 #include "kite/base/Log.h"
 #include "kite/base/ScriptSupport.h"
 #include "kite/extensions/assets-manager/AssetsManager.h"

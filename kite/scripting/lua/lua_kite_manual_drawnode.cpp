@@ -1,7 +1,7 @@
 // Hand-written drawing of "kt.DrawNode": polygons, outlines and GL points from
 // a Lua array of points with a count, and splines through a Lua array of
 // control points. A point that does not read draws nothing at all.
-#include "kite/2d/actions/PointArray.h"
+#include "kite/2d/actions/spline/PointArray.h"
 #include "kite/2d/draw/DrawNode.h"
 #include "kite/scripting/lua/LuaBasicConversions.h"
 #include "kite/scripting/lua/LuaConversionRules.h"

@@ -3,12 +3,12 @@
 // and a handler type; its native callbacks hold only the listener and the
 // type and ask the Lua engine to look the function up at each event.
 #include "kite/2d/EventDispatcher.h"
-#include "kite/base/EventListenerAcceleration.h"
-#include "kite/base/EventListenerCustom.h"
-#include "kite/base/EventListenerKeyboard.h"
-#include "kite/base/EventListenerMouse.h"
-#include "kite/base/EventListenerTouchAllAtOnce.h"
-#include "kite/base/EventListenerTouchOneByOne.h"
+#include "kite/base/events/EventListenerAcceleration.h"
+#include "kite/base/events/EventListenerCustom.h"
+#include "kite/base/events/EventListenerKeyboard.h"
+#include "kite/base/events/EventListenerMouse.h"
+#include "kite/base/events/EventListenerTouchAllAtOnce.h"
+#include "kite/base/events/EventListenerTouchOneByOne.h"
 #include "kite/base/ScriptSupport.h"
 #include "kite/scripting/lua/LuaEngine.h"
 #include "kite/scripting/lua/LuaEventData.h"

@@ -10,7 +10,7 @@
 #include "kite/2d/label/Label.h"
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/sprite/SpriteBatchNode.h"
-#include "kite/base/Touch.h"
+#include "kite/base/events/Touch.h"
 #include "kite/platform/ApplicationProtocol.h"
 #include "kite/platform/GLView.h"
 #include "kite/scripting/lua/LuaBasicConversions.h"

@@ -6,8 +6,8 @@
 #include "kite/scripting/lua/LuaManualRegistrations.h"
 
 #include "kite/base/ScriptSupport.h"
-#include "kite/base/ktArray.h"
-#include "kite/base/ktString.h"
+#include "kite/base/legacy/ktArray.h"
+#include "kite/base/legacy/ktString.h"
 #include "kite/network/WebSocket.h"
 #include "kite/scripting/lua/LuaDeprecatedArguments.h"
 #include "kite/scripting/lua/LuaEngine.h"

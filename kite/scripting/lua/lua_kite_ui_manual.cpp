@@ -5,7 +5,7 @@
 // later listener of the same kind replaces it). Also the margins of layout
 // parameters as tables, the edit box's script handler, and the focus
 // listeners' Lua handlers.
-#include "kite/base/EventListenerFocus.h"
+#include "kite/base/events/EventListenerFocus.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
 #include "kite/scripting/lua/LuaEngine.h"
 #include "kite/scripting/lua/LuaManualBinding.h"

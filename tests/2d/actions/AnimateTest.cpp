@@ -7,9 +7,9 @@
 #include "kite/2d/actions/ActionManager.h"
 #include "kite/2d/sprite/Sprite.h"
 #include "tests/2d/sprite/SheetTestSupport.h"
-#include "kite/base/EventCustom.h"
+#include "kite/base/events/EventCustom.h"
 #include "kite/2d/EventDispatcher.h"
-#include "kite/base/EventListenerCustom.h"
+#include "kite/base/events/EventListenerCustom.h"
 
 #include <gtest/gtest.h>
 

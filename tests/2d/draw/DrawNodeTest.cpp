@@ -5,7 +5,7 @@
 
 #include "kite/2d/draw/DrawNode.h"
 
-#include "kite/2d/actions/PointArray.h"
+#include "kite/2d/actions/spline/PointArray.h"
 #include "tests/2d/sprite/SpriteTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -10,9 +10,9 @@
 
 #include "kite/base/AutoreleasePool.h"
 #include "kite/director/Director.h"
-#include "kite/base/EventCustom.h"
+#include "kite/base/events/EventCustom.h"
 #include "kite/2d/EventDispatcher.h"
-#include "kite/base/EventListenerCustom.h"
+#include "kite/base/events/EventListenerCustom.h"
 #include "kite/renderer/TextureCache.h"
 #include "tests/support/GLTestFixture.h"
 

@@ -6,9 +6,9 @@
 
 #include "kite/2d/label/FontFreeType.h"
 #include "kite/director/Director.h"
-#include "kite/base/EventCustom.h"
+#include "kite/base/events/EventCustom.h"
 #include "kite/2d/EventDispatcher.h"
-#include "kite/base/EventListenerCustom.h"
+#include "kite/base/events/EventListenerCustom.h"
 #include "kite/base/StringUtils.h"
 #include "kite/renderer/Texture2D.h"
 #include "tests/support/GLTestFixture.h"

@@ -14,9 +14,9 @@
 #include "kite/2d/actions/Sequence.h"
 #include "kite/2d/transitions/Transition.h"
 #include "tests/2d/transitions/TransitionTestSupport.h"
-#include "kite/base/EventCustom.h"
+#include "kite/base/events/EventCustom.h"
 #include "kite/2d/EventDispatcher.h"
-#include "kite/base/EventListenerCustom.h"
+#include "kite/base/events/EventListenerCustom.h"
 
 #include <gtest/gtest.h>
 

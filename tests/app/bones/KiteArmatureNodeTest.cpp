@@ -13,7 +13,7 @@
 #include "app/bones/WorldClock.h"
 #include "kite/2d/EventDispatcher.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/EventCustom.h"
+#include "kite/base/events/EventCustom.h"
 #include "kite/director/Director.h"
 #include "kite/renderer/Renderer.h"
 #include "tests/support/GLTestContext.h"

@@ -6,7 +6,7 @@
 
 #include "kite/2d/Layer.h"
 #include "kite/2d/label/Label.h"
-#include "kite/base/EventListenerTouchOneByOne.h"
+#include "kite/base/events/EventListenerTouchOneByOne.h"
 #include "kite/extensions/controls/ControlButton.h"
 #include "kite/ui/UIScale9Sprite.h"
 #include "tests/ui/UITestKit.h"

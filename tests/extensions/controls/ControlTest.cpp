@@ -7,7 +7,7 @@
 #include "kite/2d/Node.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/ScriptSupport.h"
-#include "kite/base/Touch.h"
+#include "kite/base/events/Touch.h"
 #include "kite/director/Director.h"
 #include "kite/extensions/controls/Control.h"
 #include "kite/extensions/controls/ControlUtils.h"

@@ -13,8 +13,8 @@
 #include "kite/2d/actions/Animation.h"
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/sprite/SpriteFrame.h"
-#include "kite/base/ktArray.h"
-#include "kite/base/ktString.h"
+#include "kite/base/legacy/ktArray.h"
+#include "kite/base/legacy/ktString.h"
 #include "kite/director/Director.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
 

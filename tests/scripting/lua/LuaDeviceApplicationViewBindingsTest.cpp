@@ -8,8 +8,8 @@
 #include "tests/scripting/lua/LuaViewBindingFixture.h"
 
 #include "kite/2d/EventDispatcher.h"
-#include "kite/base/EventAcceleration.h"
-#include "kite/base/EventListenerAcceleration.h"
+#include "kite/base/events/EventAcceleration.h"
+#include "kite/base/events/EventListenerAcceleration.h"
 #include "kite/director/Director.h"
 #include "kite/platform/Device.h"
 #include "kite/platform/linux/Application.h"

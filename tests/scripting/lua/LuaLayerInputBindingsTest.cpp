@@ -6,9 +6,9 @@
 
 #include "kite/2d/EventDispatcher.h"
 #include "kite/2d/Layer.h"
-#include "kite/base/EventAcceleration.h"
-#include "kite/base/EventKeyboard.h"
-#include "kite/base/ktDictionary.h"
+#include "kite/base/events/EventAcceleration.h"
+#include "kite/base/events/EventKeyboard.h"
+#include "kite/base/legacy/ktDictionary.h"
 #include "kite/platform/Device.h"
 #include "kite/platform/linux/DeviceLinux.h"
 #include "tests/scripting/lua/LuaEventTestSupport.h"

@@ -4,12 +4,12 @@
 // their Lua functions.
 
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/EventAcceleration.h"
-#include "kite/base/EventCustom.h"
-#include "kite/base/EventListenerCustom.h"
+#include "kite/base/events/EventAcceleration.h"
+#include "kite/base/events/EventCustom.h"
+#include "kite/base/events/EventListenerCustom.h"
 #include "kite/2d/EventDispatcher.h"
-#include "kite/base/EventKeyboard.h"
-#include "kite/base/EventListener.h"
+#include "kite/base/events/EventKeyboard.h"
+#include "kite/base/events/EventListener.h"
 #include "kite/scripting/lua/LuaEventListenerCustom.h"
 #include "tests/scripting/lua/LuaEventTestSupport.h"
 #include "kite/scripting/lua/ScriptHandlerMgr.h"

@@ -9,8 +9,8 @@
 #include "kite/2d/menu/MenuItem.h"
 #include "kite/director/Director.h"
 #include "kite/2d/EventDispatcher.h"
-#include "kite/base/EventTouch.h"
-#include "kite/base/Touch.h"
+#include "kite/base/events/EventTouch.h"
+#include "kite/base/events/Touch.h"
 #include "tests/support/GLTestFixture.h"
 #include "tests/support/TestGLView.h"
 

@@ -8,9 +8,9 @@
 #include "tests/scripting/lua/LuaEventTestSupport.h"
 
 #include "kite/2d/Node.h"
-#include "kite/base/EventListenerTouchAllAtOnce.h"
+#include "kite/base/events/EventListenerTouchAllAtOnce.h"
 #include "tests/base/EventTestHelpers.h"
-#include "kite/base/Touch.h"
+#include "kite/base/events/Touch.h"
 #include "kite/scripting/lua/LuaEventNode.h"
 #include "kite/scripting/lua/LuaNodeManager.h"
 #include "kite/scripting/lua/LuaRegistrations.h"

@@ -7,7 +7,7 @@
 #include "tests/scripting/lua/LuaBindingTestSupport.h"
 
 #include "kite/2d/Node.h"
-#include "kite/base/EventListenerTouchAllAtOnce.h"
+#include "kite/base/events/EventListenerTouchAllAtOnce.h"
 #include "tests/base/EventTestHelpers.h"
 #include "kite/scripting/lua/LuaEventNode.h"
 #include "kite/scripting/lua/LuaNodeManager.h"

@@ -1,9 +1,9 @@
 #include "tests/support/LuaTestHarness.h"
 
-#include "kite/base/ktArray.h"
-#include "kite/base/ktBool.h"
-#include "kite/base/ktDouble.h"
-#include "kite/base/ktString.h"
+#include "kite/base/legacy/ktArray.h"
+#include "kite/base/legacy/ktBool.h"
+#include "kite/base/legacy/ktDouble.h"
+#include "kite/base/legacy/ktString.h"
 #include "kite/scripting/lua/LuaEngine.h"
 #include "kite/scripting/lua/LuaLoader.h"
 #include "kite/scripting/lua/LuaStack.h"

@@ -9,8 +9,8 @@
 #include "tests/support/LuaTestHarness.h"
 #include "tests/support/TestCertificates.h"
 
-#include "kite/base/ktArray.h"
-#include "kite/base/ktString.h"
+#include "kite/base/legacy/ktArray.h"
+#include "kite/base/legacy/ktString.h"
 #include "kite/network/WebSocket.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
 

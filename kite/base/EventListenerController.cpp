@@ -1,7 +1,0 @@
-#include "kite/base/EventListenerController.h"
-
-namespace kite {
-
-const std::string EventListenerController::LISTENER_ID = "__kt_controller";
-
-} // namespace kite
