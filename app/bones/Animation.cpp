@@ -1,6 +1,6 @@
 #include "app/bones/Animation.h"
 
-#include "app/bones/AnimationData.h"
+#include "app/bones/data/AnimationData.h"
 #include "app/bones/AnimationState.h"
 #include "app/bones/Armature.h"
 #include "app/bones/Slot.h"

@@ -3,7 +3,7 @@
 // count, fade weight, layer and group, and a timeline state per animated
 // bone. Pooled: borrowed by the animation and returned when it ends.
 
-#include "app/bones/Frame.h"
+#include "app/bones/data/Frame.h"
 
 #include "app/bones/ObjectPool.h"
 

@@ -2,10 +2,10 @@
 
 #include "app/bones/Animation.h"
 #include "app/bones/AnimationState.h"
-#include "app/bones/ArmatureData.h"
+#include "app/bones/data/ArmatureData.h"
 #include "app/bones/Bone.h"
-#include "app/bones/DisposeList.h"
-#include "app/bones/Frame.h"
+#include "app/bones/data/DisposeList.h"
+#include "app/bones/data/Frame.h"
 #include "app/bones/IEventDispatcher.h"
 #include "app/bones/Slot.h"
 

@@ -6,7 +6,7 @@
 // then delivers the frame's events.
 
 #include "app/bones/EventData.h"
-#include "app/bones/Geometry.h"
+#include "app/bones/data/Geometry.h"
 #include "app/bones/IAnimatable.h"
 
 #include <string>

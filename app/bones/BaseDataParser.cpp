@@ -1,12 +1,12 @@
 #include "app/bones/BaseDataParser.h"
 
-#include "app/bones/AnimationData.h"
-#include "app/bones/ArmatureData.h"
-#include "app/bones/BoneData.h"
-#include "app/bones/SkinData.h"
-#include "app/bones/SlotData.h"
-#include "app/bones/TransformFrame.h"
-#include "app/bones/TransformTimeline.h"
+#include "app/bones/data/AnimationData.h"
+#include "app/bones/data/ArmatureData.h"
+#include "app/bones/data/BoneData.h"
+#include "app/bones/data/SkinData.h"
+#include "app/bones/data/SlotData.h"
+#include "app/bones/data/TransformFrame.h"
+#include "app/bones/data/TransformTimeline.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,16 +2,16 @@
 
 #include "app/bones/Animation.h"
 #include "app/bones/Armature.h"
-#include "app/bones/ArmatureData.h"
+#include "app/bones/data/ArmatureData.h"
 #include "app/bones/Bone.h"
-#include "app/bones/BoneData.h"
-#include "app/bones/BonesData.h"
-#include "app/bones/DisplayData.h"
+#include "app/bones/data/BoneData.h"
+#include "app/bones/data/BonesData.h"
+#include "app/bones/data/DisplayData.h"
 #include "app/bones/ITextureAtlas.h"
-#include "app/bones/SkinData.h"
+#include "app/bones/data/SkinData.h"
 #include "app/bones/Slot.h"
-#include "app/bones/SlotData.h"
-#include "app/bones/TextureAtlasData.h"
+#include "app/bones/data/SlotData.h"
+#include "app/bones/data/TextureAtlasData.h"
 
 #include <algorithm>
 

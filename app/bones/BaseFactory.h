@@ -4,7 +4,7 @@
 // from atlases and child armatures, posed at the start of the first clip.
 // The engine's factory fills in the three creation hooks.
 
-#include "app/bones/BonesTypes.h"
+#include "app/bones/data/BonesTypes.h"
 
 #include <map>
 #include <string>

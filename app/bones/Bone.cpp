@@ -5,7 +5,7 @@
 #include "app/bones/Armature.h"
 #include "app/bones/Slot.h"
 #include "app/bones/TimelineState.h"
-#include "app/bones/TransformFrame.h"
+#include "app/bones/data/TransformFrame.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "app/bones/KiteArmatureNode.h"
 
 #include "app/bones/Animation.h"
-#include "app/bones/AnimationData.h"
+#include "app/bones/data/AnimationData.h"
 #include "app/bones/KiteArmature.h"
 #include "app/bones/KiteLuaUtils.h"
 #include "app/bones/WorldClock.h"

@@ -1,6 +1,6 @@
 #include "app/bones/KiteTextureAtlas.h"
 
-#include "app/bones/TextureAtlasData.h"
+#include "app/bones/data/TextureAtlasData.h"
 
 #include "kite/renderer/RendererContext.h"
 #include "kite/renderer/TextureCache.h"

@@ -2,8 +2,8 @@
 // What bones and slots share: a name, the bind pose, the application's
 // offset, the armature-space result of the last update and the tree links.
 
-#include "app/bones/Geometry.h"
-#include "app/bones/Transform.h"
+#include "app/bones/data/Geometry.h"
+#include "app/bones/data/Transform.h"
 
 #include <string>
 

@@ -4,8 +4,8 @@
 #include "app/bones/AnimationState.h"
 #include "app/bones/Armature.h"
 #include "app/bones/Bone.h"
-#include "app/bones/DisplayData.h"
-#include "app/bones/SlotData.h"
+#include "app/bones/data/DisplayData.h"
+#include "app/bones/data/SlotData.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // child armature) in the armature's container. Everything that touches the
 // engine is a hook the engine slot fills in.
 
-#include "app/bones/BonesTypes.h"
+#include "app/bones/data/BonesTypes.h"
 #include "app/bones/Object.h"
 
 #include <utility>

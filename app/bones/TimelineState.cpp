@@ -1,11 +1,11 @@
 #include "app/bones/TimelineState.h"
 
-#include "app/bones/AnimationData.h"
+#include "app/bones/data/AnimationData.h"
 #include "app/bones/AnimationState.h"
 #include "app/bones/Bone.h"
 #include "app/bones/ObjectPool.h"
-#include "app/bones/TransformFrame.h"
-#include "app/bones/TransformTimeline.h"
+#include "app/bones/data/TransformFrame.h"
+#include "app/bones/data/TransformTimeline.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 // current frame, announces every frame it enters to the bone and tweens the
 // transform, pivot and colour the bone blends. Pooled.
 
-#include "app/bones/Geometry.h"
-#include "app/bones/Transform.h"
+#include "app/bones/data/Geometry.h"
+#include "app/bones/data/Transform.h"
 
 #include "app/bones/ObjectPool.h"
 

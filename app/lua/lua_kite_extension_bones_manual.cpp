@@ -10,9 +10,9 @@
 
 #include "app/bones/Animation.h"
 #include "app/bones/Armature.h"
-#include "app/bones/ArmatureData.h"
+#include "app/bones/data/ArmatureData.h"
 #include "app/bones/BaseFactory.h"
-#include "app/bones/DisplayData.h"
+#include "app/bones/data/DisplayData.h"
 #include "app/bones/EventData.h"
 #include "app/bones/IEventDispatcher.h"
 #include "app/bones/KiteArmature.h"

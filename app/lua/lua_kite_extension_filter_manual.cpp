@@ -5,7 +5,7 @@
 // its container node and its animation from the script. The rest is generated from app/lua/bindings/filter.bindings.
 
 #include "app/bones/Animation.h"
-#include "app/bones/ArmatureData.h"
+#include "app/bones/data/ArmatureData.h"
 #include "app/bones/IEventDispatcher.h"
 #include "app/bones/KiteFilterArmature.h"
 #include "app/bones/KiteLuaUtils.h"

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/bones/AnimationData.h"
-#include "app/bones/ArmatureData.h"
+#include "app/bones/data/AnimationData.h"
+#include "app/bones/data/ArmatureData.h"
 #include "app/bones/BaseDataParser.h"
-#include "app/bones/BoneData.h"
-#include "app/bones/TransformFrame.h"
-#include "app/bones/TransformTimeline.h"
+#include "app/bones/data/BoneData.h"
+#include "app/bones/data/TransformFrame.h"
+#include "app/bones/data/TransformTimeline.h"
 
 namespace bones {
 

@@ -2,7 +2,7 @@
 // A pose: position, skews in radians (skewY turns the x axis, skewX the y
 // axis) and scales.
 
-#include "app/bones/Geometry.h"
+#include "app/bones/data/Geometry.h"
 
 namespace bones {
 

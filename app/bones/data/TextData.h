@@ -1,7 +1,7 @@
 #pragma once
 // The text of a text display (read, not drawn).
 
-#include "app/bones/BonesTypes.h"
+#include "app/bones/data/BonesTypes.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "app/bones/DisplayData.h"
+#include "app/bones/data/DisplayData.h"
 
-#include "app/bones/TextData.h"
+#include "app/bones/data/TextData.h"
 
 namespace bones {
 

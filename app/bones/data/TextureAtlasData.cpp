@@ -1,7 +1,7 @@
-#include "app/bones/TextureAtlasData.h"
+#include "app/bones/data/TextureAtlasData.h"
 
-#include "app/bones/DisposeList.h"
-#include "app/bones/TextureData.h"
+#include "app/bones/data/DisposeList.h"
+#include "app/bones/data/TextureData.h"
 
 namespace bones {
 

@@ -2,7 +2,7 @@
 // One bone of an armature: its pose in armature space as written, the same
 // pose relative to its parent, and its hit areas (owned).
 
-#include "app/bones/Transform.h"
+#include "app/bones/data/Transform.h"
 
 #include <string>
 #include <vector>

@@ -2,8 +2,8 @@
 // One frame of a bone timeline: the bone's pose, visibility, display,
 // z-order, easing and colour at that time.
 
-#include "app/bones/Frame.h"
-#include "app/bones/Transform.h"
+#include "app/bones/data/Frame.h"
+#include "app/bones/data/Transform.h"
 
 namespace bones {
 

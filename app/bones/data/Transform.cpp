@@ -1,6 +1,6 @@
-#include "app/bones/Transform.h"
+#include "app/bones/data/Transform.h"
 
-#include "app/bones/BonesTypes.h"
+#include "app/bones/data/BonesTypes.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "app/bones/BonesTypes.h"
+#include "app/bones/data/BonesTypes.h"
 
 #include <cmath>
 

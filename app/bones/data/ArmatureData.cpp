@@ -1,10 +1,10 @@
-#include "app/bones/ArmatureData.h"
+#include "app/bones/data/ArmatureData.h"
 
-#include "app/bones/AnimationData.h"
-#include "app/bones/AreaData.h"
-#include "app/bones/BoneData.h"
-#include "app/bones/DisposeList.h"
-#include "app/bones/SkinData.h"
+#include "app/bones/data/AnimationData.h"
+#include "app/bones/data/AreaData.h"
+#include "app/bones/data/BoneData.h"
+#include "app/bones/data/DisposeList.h"
+#include "app/bones/data/SkinData.h"
 
 #include <algorithm>
 

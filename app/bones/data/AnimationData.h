@@ -2,8 +2,8 @@
 // One animation clip: its own frames (events, sounds, actions) and one
 // transform timeline for each animated bone, owned.
 
-#include "app/bones/BonesTypes.h"
-#include "app/bones/Timeline.h"
+#include "app/bones/data/BonesTypes.h"
+#include "app/bones/data/Timeline.h"
 
 #include <string>
 #include <vector>

@@ -2,8 +2,8 @@
 // One bone's timeline in a clip: transform frames whose poses the reader
 // has made relative to the bone and to the timeline's first frame.
 
-#include "app/bones/Timeline.h"
-#include "app/bones/Transform.h"
+#include "app/bones/data/Timeline.h"
+#include "app/bones/data/Transform.h"
 
 #include <string>
 

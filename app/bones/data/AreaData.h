@@ -2,8 +2,8 @@
 // The hit areas of an armature or a bone: rectangles and ellipses (plain
 // records; sizes as written, not scaled).
 
-#include "app/bones/BonesTypes.h"
-#include "app/bones/Transform.h"
+#include "app/bones/data/BonesTypes.h"
+#include "app/bones/data/Transform.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "app/bones/SlotData.h"
+#include "app/bones/data/SlotData.h"
 
-#include "app/bones/DisplayData.h"
+#include "app/bones/data/DisplayData.h"
 
 namespace bones {
 

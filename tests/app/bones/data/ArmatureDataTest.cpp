@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/bones/ArmatureData.h"
-#include "app/bones/BoneData.h"
-#include "app/bones/SkinData.h"
+#include "app/bones/data/ArmatureData.h"
+#include "app/bones/data/BoneData.h"
+#include "app/bones/data/SkinData.h"
 
 #include <string>
 #include <vector>

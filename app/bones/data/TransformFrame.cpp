@@ -1,6 +1,6 @@
-#include "app/bones/TransformFrame.h"
+#include "app/bones/data/TransformFrame.h"
 
-#include "app/bones/Geometry.h"
+#include "app/bones/data/Geometry.h"
 
 namespace bones {
 

@@ -1,4 +1,4 @@
-#include "app/bones/TextData.h"
+#include "app/bones/data/TextData.h"
 
 namespace bones {
 

@@ -1,7 +1,7 @@
-#include "app/bones/Timeline.h"
+#include "app/bones/data/Timeline.h"
 
-#include "app/bones/DisposeList.h"
-#include "app/bones/Frame.h"
+#include "app/bones/data/DisposeList.h"
+#include "app/bones/data/Frame.h"
 
 namespace bones {
 

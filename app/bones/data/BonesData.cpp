@@ -1,7 +1,7 @@
-#include "app/bones/BonesData.h"
+#include "app/bones/data/BonesData.h"
 
-#include "app/bones/ArmatureData.h"
-#include "app/bones/DisposeList.h"
+#include "app/bones/data/ArmatureData.h"
+#include "app/bones/data/DisposeList.h"
 
 namespace bones {
 

@@ -1,7 +1,7 @@
-#include "app/bones/AnimationData.h"
+#include "app/bones/data/AnimationData.h"
 
-#include "app/bones/DisposeList.h"
-#include "app/bones/TransformTimeline.h"
+#include "app/bones/data/DisposeList.h"
+#include "app/bones/data/TransformTimeline.h"
 
 namespace bones {
 

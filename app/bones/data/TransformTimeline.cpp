@@ -1,4 +1,4 @@
-#include "app/bones/TransformTimeline.h"
+#include "app/bones/data/TransformTimeline.h"
 
 namespace bones {
 

@@ -3,19 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include "app/bones/AnimationData.h"
-#include "app/bones/AreaData.h"
-#include "app/bones/ArmatureData.h"
-#include "app/bones/BoneData.h"
-#include "app/bones/BonesData.h"
-#include "app/bones/DisplayData.h"
-#include "app/bones/SkinData.h"
-#include "app/bones/SlotData.h"
-#include "app/bones/TextData.h"
-#include "app/bones/TextureAtlasData.h"
-#include "app/bones/TextureData.h"
-#include "app/bones/TransformFrame.h"
-#include "app/bones/TransformTimeline.h"
+#include "app/bones/data/AnimationData.h"
+#include "app/bones/data/AreaData.h"
+#include "app/bones/data/ArmatureData.h"
+#include "app/bones/data/BoneData.h"
+#include "app/bones/data/BonesData.h"
+#include "app/bones/data/DisplayData.h"
+#include "app/bones/data/SkinData.h"
+#include "app/bones/data/SlotData.h"
+#include "app/bones/data/TextData.h"
+#include "app/bones/data/TextureAtlasData.h"
+#include "app/bones/data/TextureData.h"
+#include "app/bones/data/TransformFrame.h"
+#include "app/bones/data/TransformTimeline.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
-#include "app/bones/SkinData.h"
+#include "app/bones/data/SkinData.h"
 
-#include "app/bones/DisposeList.h"
-#include "app/bones/SlotData.h"
+#include "app/bones/data/DisposeList.h"
+#include "app/bones/data/SlotData.h"
 
 namespace bones {
 

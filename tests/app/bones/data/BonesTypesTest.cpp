@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/bones/BonesTypes.h"
+#include "app/bones/data/BonesTypes.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // One frame of a timeline: where it starts and how long it lasts, and what
 // reaching it sets off (an action, an event, a sound).
 
-#include "app/bones/BonesTypes.h"
+#include "app/bones/data/BonesTypes.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "app/bones/BoneData.h"
+#include "app/bones/data/BoneData.h"
 
-#include "app/bones/AreaData.h"
-#include "app/bones/DisposeList.h"
+#include "app/bones/data/AreaData.h"
+#include "app/bones/data/DisposeList.h"
 
 namespace bones {
 

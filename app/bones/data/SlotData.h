@@ -2,7 +2,7 @@
 // One slot of a skin: the bone it hangs on and its displays (owned; a
 // display's index in the list is the display index frames and slots use).
 
-#include "app/bones/BonesTypes.h"
+#include "app/bones/data/BonesTypes.h"
 
 #include <string>
 #include <vector>

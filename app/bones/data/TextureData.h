@@ -2,7 +2,7 @@
 // One sub-texture of an atlas: its area in the image (points) and, when it
 // was trimmed, the untrimmed frame (plain record).
 
-#include "app/bones/Geometry.h"
+#include "app/bones/data/Geometry.h"
 
 #include <string>
 

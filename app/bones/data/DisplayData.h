@@ -2,8 +2,8 @@
 // One display of a slot: an image (a sub-texture's name), a child armature
 // (its name), a frame or a text, with its offset inside the slot.
 
-#include "app/bones/BonesTypes.h"
-#include "app/bones/Transform.h"
+#include "app/bones/data/BonesTypes.h"
+#include "app/bones/data/Transform.h"
 
 #include <string>
 

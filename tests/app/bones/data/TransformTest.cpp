@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/bones/Transform.h"
+#include "app/bones/data/Transform.h"
 #include "tests/app/AppProcess.h"
 
 #include <string>
