@@ -25,7 +25,7 @@
 #include "app/bones/data/TextureData.h"
 #include "app/bones/data/TransformFrame.h"
 #include "app/bones/data/TransformTimeline.h"
-#include "app/bones/XMLDataParser.h"
+#include "app/bones/parse/XMLDataParser.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@
 #include "app/bones/KiteTextureAtlas.h"
 #include "app/bones/data/TextureAtlasData.h"
 #include "app/bones/data/TextureData.h"
-#include "app/bones/XMLDataParser.h"
+#include "app/bones/parse/XMLDataParser.h"
 
 #include "kite/2d/EventDispatcher.h"
 #include "kite/2d/Node.h"

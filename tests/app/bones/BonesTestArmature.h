@@ -17,7 +17,7 @@
 #include "app/bones/data/SkinData.h"
 #include "app/bones/Slot.h"
 #include "app/bones/data/SlotData.h"
-#include "app/bones/XMLDataParser.h"
+#include "app/bones/parse/XMLDataParser.h"
 
 #include <algorithm>
 #include <functional>

@@ -14,7 +14,7 @@
 #include "app/bones/KiteTextureAtlas.h"
 #include "app/bones/data/TextureAtlasData.h"
 #include "app/bones/data/TextureData.h"
-#include "app/bones/XMLDataParser.h"
+#include "app/bones/parse/XMLDataParser.h"
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/sprite/SpriteFrame.h"
 #include "kite/base/AutoreleasePool.h"

@@ -11,7 +11,7 @@
 #include "app/bones/KiteTextureAtlas.h"
 #include "app/bones/data/TextureAtlasData.h"
 #include "app/bones/data/TextureData.h"
-#include "app/bones/XMLDataParser.h"
+#include "app/bones/parse/XMLDataParser.h"
 #include "app/filters/FilteredSpriteWithOne.h"
 #include "app/filters/GrayFilter.h"
 #include "app/filters/SepiaFilter.h"

@@ -1,4 +1,4 @@
-#include "app/bones/BaseDataParser.h"
+#include "app/bones/parse/BaseDataParser.h"
 
 #include "app/bones/data/AnimationData.h"
 #include "app/bones/data/ArmatureData.h"

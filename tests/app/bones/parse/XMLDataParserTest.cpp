@@ -18,7 +18,7 @@
 #include "app/bones/data/TextureData.h"
 #include "app/bones/data/TransformFrame.h"
 #include "app/bones/data/TransformTimeline.h"
-#include "app/bones/XMLDataParser.h"
+#include "app/bones/parse/XMLDataParser.h"
 #include "tests/app/AppProcess.h"
 
 #include <algorithm>

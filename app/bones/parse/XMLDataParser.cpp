@@ -1,11 +1,11 @@
-#include "app/bones/XMLDataParser.h"
+#include "app/bones/parse/XMLDataParser.h"
 
 #include "app/bones/data/AnimationData.h"
 #include "app/bones/data/AreaData.h"
 #include "app/bones/data/ArmatureData.h"
 #include "app/bones/data/BoneData.h"
 #include "app/bones/data/BonesData.h"
-#include "app/bones/ConstValues.h"
+#include "app/bones/parse/ConstValues.h"
 #include "app/bones/data/DisplayData.h"
 #include "app/bones/data/SkinData.h"
 #include "app/bones/data/SlotData.h"

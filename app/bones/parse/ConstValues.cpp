@@ -1,4 +1,4 @@
-#include "app/bones/ConstValues.h"
+#include "app/bones/parse/ConstValues.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 
 #include "app/bones/data/AnimationData.h"
 #include "app/bones/data/ArmatureData.h"
-#include "app/bones/BaseDataParser.h"
+#include "app/bones/parse/BaseDataParser.h"
 #include "app/bones/data/BoneData.h"
 #include "app/bones/data/TransformFrame.h"
 #include "app/bones/data/TransformTimeline.h"

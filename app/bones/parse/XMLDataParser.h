@@ -11,7 +11,7 @@
 // as 30, and each such value is told in getNotes() for the caller's log.
 // Names the format does not have are ignored.
 
-#include "app/bones/BaseDataParser.h"
+#include "app/bones/parse/BaseDataParser.h"
 
 #include <cstddef>
 #include <string>
