@@ -9,13 +9,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/bones/Animation.h"
+#include "app/bones/runtime/Animation.h"
 #include "app/bones/data/AnimationData.h"
-#include "app/bones/Armature.h"
+#include "app/bones/runtime/Armature.h"
 #include "app/bones/data/ArmatureData.h"
-#include "app/bones/Bone.h"
+#include "app/bones/runtime/Bone.h"
 #include "app/bones/data/BoneData.h"
-#include "app/bones/Slot.h"
+#include "app/bones/runtime/Slot.h"
 #include "app/bones/data/TransformFrame.h"
 #include "app/bones/data/TransformTimeline.h"
 

@@ -8,18 +8,18 @@
 // the armatures still play. Of a document of moderate numbers, every bone
 // and slot pose stays finite.
 
-#include "app/bones/Animation.h"
+#include "app/bones/runtime/Animation.h"
 #include "app/bones/data/AnimationData.h"
-#include "app/bones/Armature.h"
+#include "app/bones/runtime/Armature.h"
 #include "app/bones/data/ArmatureData.h"
-#include "app/bones/BaseFactory.h"
-#include "app/bones/Bone.h"
+#include "app/bones/runtime/BaseFactory.h"
+#include "app/bones/runtime/Bone.h"
 #include "app/bones/data/BoneData.h"
 #include "app/bones/data/BonesData.h"
 #include "app/bones/data/DisplayData.h"
 #include "app/bones/data/Frame.h"
 #include "app/bones/data/SkinData.h"
-#include "app/bones/Slot.h"
+#include "app/bones/runtime/Slot.h"
 #include "app/bones/data/SlotData.h"
 #include "app/bones/data/TextureAtlasData.h"
 #include "app/bones/data/TextureData.h"

@@ -3,7 +3,7 @@
 // display, its draw order is kept through the nodes' local z-orders, and its
 // frame and completion events can go to Lua functions.
 
-#include "app/bones/Armature.h"
+#include "app/bones/runtime/Armature.h"
 
 #include "kite/math/Geometry.h"
 

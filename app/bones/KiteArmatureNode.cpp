@@ -1,10 +1,10 @@
 #include "app/bones/KiteArmatureNode.h"
 
-#include "app/bones/Animation.h"
+#include "app/bones/runtime/Animation.h"
 #include "app/bones/data/AnimationData.h"
 #include "app/bones/KiteArmature.h"
 #include "app/bones/KiteLuaUtils.h"
-#include "app/bones/WorldClock.h"
+#include "app/bones/runtime/WorldClock.h"
 
 #include "kite/math/AffineTransform.h"
 

@@ -3,7 +3,7 @@
 // as its only child and advances it once a frame, from the engine scheduler
 // or from a world clock.
 
-#include "app/bones/IAnimatable.h"
+#include "app/bones/runtime/IAnimatable.h"
 
 #include "kite/2d/Node.h"
 

@@ -3,7 +3,7 @@
 // custom events named after the event type ("complete") with the event as
 // their user data, so scripts and native listeners hear them by name.
 
-#include "app/bones/IEventDispatcher.h"
+#include "app/bones/runtime/IEventDispatcher.h"
 
 namespace kite {
 class EventDispatcher;

@@ -1,6 +1,6 @@
 #include "app/bones/KiteFactory.h"
 
-#include "app/bones/Animation.h"
+#include "app/bones/runtime/Animation.h"
 #include "app/bones/data/AnimationData.h"
 #include "app/bones/data/ArmatureData.h"
 #include "app/bones/data/BonesData.h"

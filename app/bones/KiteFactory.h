@@ -4,7 +4,7 @@
 // documents loaded through the engine's files. One shared instance serves
 // the scripts; more may be made, each with its own registries.
 
-#include "app/bones/BaseFactory.h"
+#include "app/bones/runtime/BaseFactory.h"
 #include "app/bones/KiteArmature.h"
 
 #include <string>

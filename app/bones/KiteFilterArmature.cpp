@@ -1,6 +1,6 @@
 #include "app/bones/KiteFilterArmature.h"
 
-#include "app/bones/Slot.h"
+#include "app/bones/runtime/Slot.h"
 #include "app/filters/Filter.h"
 #include "app/filters/FilteredSpriteWithOne.h"
 #include "kite/2d/Node.h"

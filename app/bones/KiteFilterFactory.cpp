@@ -1,8 +1,8 @@
 #include "app/bones/KiteFilterFactory.h"
 
-#include "app/bones/Animation.h"
+#include "app/bones/runtime/Animation.h"
 #include "app/bones/data/DisplayData.h"
-#include "app/bones/ITextureAtlas.h"
+#include "app/bones/runtime/ITextureAtlas.h"
 #include "app/bones/KiteArmatureNode.h"
 #include "app/bones/KiteEventDispatcher.h"
 #include "app/bones/KiteFilterArmature.h"

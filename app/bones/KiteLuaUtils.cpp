@@ -1,9 +1,9 @@
 #include "app/bones/KiteLuaUtils.h"
 
-#include "app/bones/Animation.h"
-#include "app/bones/AnimationState.h"
-#include "app/bones/Bone.h"
-#include "app/bones/EventData.h"
+#include "app/bones/runtime/Animation.h"
+#include "app/bones/runtime/AnimationState.h"
+#include "app/bones/runtime/Bone.h"
+#include "app/bones/runtime/EventData.h"
 #include "app/bones/KiteArmature.h"
 #include "app/bones/KiteArmatureNode.h"
 

@@ -1,7 +1,7 @@
 #include "app/bones/KiteSlot.h"
 
-#include "app/bones/Armature.h"
-#include "app/bones/Bone.h"
+#include "app/bones/runtime/Armature.h"
+#include "app/bones/runtime/Bone.h"
 #include "app/bones/KiteArmature.h"
 #include "app/bones/KiteLuaUtils.h"
 

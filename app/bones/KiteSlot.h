@@ -4,7 +4,7 @@
 // visibility and blend mode into the node it shows. The display list holds
 // one reference to every image node in it and owns its child armatures.
 
-#include "app/bones/Slot.h"
+#include "app/bones/runtime/Slot.h"
 
 #include "kite/math/Geometry.h"
 #include "kite/math/Vec2.h"

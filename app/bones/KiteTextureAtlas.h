@@ -2,7 +2,7 @@
 // The engine's texture atlas: the atlas record and its image in the engine
 // texture cache, keyed by the record's image path.
 
-#include "app/bones/ITextureAtlas.h"
+#include "app/bones/runtime/ITextureAtlas.h"
 
 namespace bones {
 

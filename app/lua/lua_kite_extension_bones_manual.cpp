@@ -8,13 +8,13 @@
 // bones.BaseFactory:getTextureDisplay. The rest of the module is
 // generated from app/lua/bindings/bones.bindings.
 
-#include "app/bones/Animation.h"
-#include "app/bones/Armature.h"
+#include "app/bones/runtime/Animation.h"
+#include "app/bones/runtime/Armature.h"
 #include "app/bones/data/ArmatureData.h"
-#include "app/bones/BaseFactory.h"
+#include "app/bones/runtime/BaseFactory.h"
 #include "app/bones/data/DisplayData.h"
-#include "app/bones/EventData.h"
-#include "app/bones/IEventDispatcher.h"
+#include "app/bones/runtime/EventData.h"
+#include "app/bones/runtime/IEventDispatcher.h"
 #include "app/bones/KiteArmature.h"
 #include "app/bones/KiteArmatureNode.h"
 #include "app/bones/KiteLuaUtils.h"

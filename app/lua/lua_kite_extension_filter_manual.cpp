@@ -4,9 +4,9 @@
 // and the constructor of kt.KiteFilterArmature, which takes a reference to
 // its container node and its animation from the script. The rest is generated from app/lua/bindings/filter.bindings.
 
-#include "app/bones/Animation.h"
+#include "app/bones/runtime/Animation.h"
 #include "app/bones/data/ArmatureData.h"
-#include "app/bones/IEventDispatcher.h"
+#include "app/bones/runtime/IEventDispatcher.h"
 #include "app/bones/KiteFilterArmature.h"
 #include "app/bones/KiteLuaUtils.h"
 #include "app/filters/FilteredSpriteWithOne.h"

@@ -4,13 +4,13 @@
 // parent; a clock's node moves only with the clock; and the character
 // drawn in two frames stands where its walk has carried it.
 
-#include "app/bones/Animation.h"
-#include "app/bones/EventData.h"
+#include "app/bones/runtime/Animation.h"
+#include "app/bones/runtime/EventData.h"
 #include "app/bones/KiteArmature.h"
 #include "app/bones/KiteArmatureNode.h"
 #include "app/bones/KiteFactory.h"
 #include "app/bones/KiteSlot.h"
-#include "app/bones/WorldClock.h"
+#include "app/bones/runtime/WorldClock.h"
 #include "kite/2d/EventDispatcher.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/EventCustom.h"

@@ -4,7 +4,7 @@
 // loading from files and folders, where atlas image paths and folders that
 // leave the search paths are refused.
 
-#include "app/bones/Animation.h"
+#include "app/bones/runtime/Animation.h"
 #include "app/bones/data/BonesData.h"
 #include "app/bones/data/DisplayData.h"
 #include "app/bones/KiteArmature.h"

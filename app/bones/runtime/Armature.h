@@ -5,9 +5,9 @@
 // and slots, advances shown child armatures, restores the draw order and
 // then delivers the frame's events.
 
-#include "app/bones/EventData.h"
+#include "app/bones/runtime/EventData.h"
 #include "app/bones/data/Geometry.h"
-#include "app/bones/IAnimatable.h"
+#include "app/bones/runtime/IAnimatable.h"
 
 #include <string>
 #include <utility>

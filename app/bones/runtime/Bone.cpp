@@ -1,10 +1,10 @@
-#include "app/bones/Bone.h"
+#include "app/bones/runtime/Bone.h"
 
-#include "app/bones/Animation.h"
-#include "app/bones/AnimationState.h"
-#include "app/bones/Armature.h"
-#include "app/bones/Slot.h"
-#include "app/bones/TimelineState.h"
+#include "app/bones/runtime/Animation.h"
+#include "app/bones/runtime/AnimationState.h"
+#include "app/bones/runtime/Armature.h"
+#include "app/bones/runtime/Slot.h"
+#include "app/bones/runtime/TimelineState.h"
 #include "app/bones/data/TransformFrame.h"
 
 #include <algorithm>

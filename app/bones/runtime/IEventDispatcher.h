@@ -4,7 +4,7 @@
 // event; the event goes back to the pool right after the call, so the
 // dispatcher must not keep the pointer.
 
-#include "app/bones/EventData.h"
+#include "app/bones/runtime/EventData.h"
 
 namespace bones {
 

@@ -1,13 +1,13 @@
-#include "app/bones/Armature.h"
+#include "app/bones/runtime/Armature.h"
 
-#include "app/bones/Animation.h"
-#include "app/bones/AnimationState.h"
+#include "app/bones/runtime/Animation.h"
+#include "app/bones/runtime/AnimationState.h"
 #include "app/bones/data/ArmatureData.h"
-#include "app/bones/Bone.h"
+#include "app/bones/runtime/Bone.h"
 #include "app/bones/data/DisposeList.h"
 #include "app/bones/data/Frame.h"
-#include "app/bones/IEventDispatcher.h"
-#include "app/bones/Slot.h"
+#include "app/bones/runtime/IEventDispatcher.h"
+#include "app/bones/runtime/Slot.h"
 
 #include <algorithm>
 

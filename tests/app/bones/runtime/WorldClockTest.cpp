@@ -1,5 +1,5 @@
 // The world clock: scaled time, play and stop, and removal during an advance.
-#include "app/bones/WorldClock.h"
+#include "app/bones/runtime/WorldClock.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "app/bones/data/Frame.h"
 
-#include "app/bones/ObjectPool.h"
+#include "app/bones/runtime/ObjectPool.h"
 
 #include <string>
 #include <vector>

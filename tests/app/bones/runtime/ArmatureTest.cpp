@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/bones/BonesTestArmature.h"
-#include "tests/app/bones/BonesTestSkeleton.h"
+#include "tests/app/bones/runtime/BonesTestArmature.h"
+#include "tests/app/bones/runtime/BonesTestSkeleton.h"
 
-#include "app/bones/TimelineState.h"
+#include "app/bones/runtime/TimelineState.h"
 
 namespace bones {
 namespace test {

@@ -5,17 +5,17 @@
 // handed, and a builder that makes an armature from skeleton XML through
 // the reader.
 
-#include "app/bones/Animation.h"
-#include "app/bones/AnimationState.h"
-#include "app/bones/Armature.h"
+#include "app/bones/runtime/Animation.h"
+#include "app/bones/runtime/AnimationState.h"
+#include "app/bones/runtime/Armature.h"
 #include "app/bones/data/ArmatureData.h"
-#include "app/bones/Bone.h"
+#include "app/bones/runtime/Bone.h"
 #include "app/bones/data/BoneData.h"
 #include "app/bones/data/BonesData.h"
 #include "app/bones/data/DisplayData.h"
-#include "app/bones/IEventDispatcher.h"
+#include "app/bones/runtime/IEventDispatcher.h"
 #include "app/bones/data/SkinData.h"
-#include "app/bones/Slot.h"
+#include "app/bones/runtime/Slot.h"
 #include "app/bones/data/SlotData.h"
 #include "app/bones/parse/XMLDataParser.h"
 

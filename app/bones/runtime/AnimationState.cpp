@@ -1,10 +1,10 @@
-#include "app/bones/AnimationState.h"
+#include "app/bones/runtime/AnimationState.h"
 
 #include "app/bones/data/AnimationData.h"
-#include "app/bones/Armature.h"
-#include "app/bones/Bone.h"
-#include "app/bones/ObjectPool.h"
-#include "app/bones/TimelineState.h"
+#include "app/bones/runtime/Armature.h"
+#include "app/bones/runtime/Bone.h"
+#include "app/bones/runtime/ObjectPool.h"
+#include "app/bones/runtime/TimelineState.h"
 #include "app/bones/data/TransformTimeline.h"
 
 #include <algorithm>

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/AppProcess.h"
-#include "tests/app/bones/BonesTestArmature.h"
-#include "tests/app/bones/BonesTestSkeleton.h"
+#include "tests/app/bones/runtime/BonesTestArmature.h"
+#include "tests/app/bones/runtime/BonesTestSkeleton.h"
 #include "tests/support/AllocationCounter.h"
 
-#include "app/bones/TimelineState.h"
-#include "app/bones/WorldClock.h"
+#include "app/bones/runtime/TimelineState.h"
+#include "app/bones/runtime/WorldClock.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,9 +1,9 @@
-#include "app/bones/Animation.h"
+#include "app/bones/runtime/Animation.h"
 
 #include "app/bones/data/AnimationData.h"
-#include "app/bones/AnimationState.h"
-#include "app/bones/Armature.h"
-#include "app/bones/Slot.h"
+#include "app/bones/runtime/AnimationState.h"
+#include "app/bones/runtime/Armature.h"
+#include "app/bones/runtime/Slot.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/bones/EventData.h"
+#include "app/bones/runtime/EventData.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/bones/WorldClock.h"
+#include "app/bones/runtime/WorldClock.h"
 
 #include <algorithm>
 #include <cmath>

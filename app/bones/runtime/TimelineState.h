@@ -6,7 +6,7 @@
 #include "app/bones/data/Geometry.h"
 #include "app/bones/data/Transform.h"
 
-#include "app/bones/ObjectPool.h"
+#include "app/bones/runtime/ObjectPool.h"
 
 #include <string>
 #include <vector>

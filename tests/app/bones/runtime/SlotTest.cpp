@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/bones/BonesTestArmature.h"
-#include "tests/app/bones/BonesTestSkeleton.h"
+#include "tests/app/bones/runtime/BonesTestArmature.h"
+#include "tests/app/bones/runtime/BonesTestSkeleton.h"
 
 namespace bones {
 namespace test {

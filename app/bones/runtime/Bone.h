@@ -3,7 +3,7 @@
 // from the bind pose, the application's offset and the animated offset its
 // timeline states blend by layer; its slots follow it.
 
-#include "app/bones/Object.h"
+#include "app/bones/runtime/Object.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "app/bones/Object.h"
+#include "app/bones/runtime/Object.h"
 
-#include "app/bones/Armature.h"
+#include "app/bones/runtime/Armature.h"
 
 namespace bones {
 

@@ -4,7 +4,7 @@
 // engine is a hook the engine slot fills in.
 
 #include "app/bones/data/BonesTypes.h"
-#include "app/bones/Object.h"
+#include "app/bones/runtime/Object.h"
 
 #include <utility>
 #include <vector>

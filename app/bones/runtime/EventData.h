@@ -3,7 +3,7 @@
 // frame it concerns, and a frame label or sound name. Events are borrowed
 // from a static pool and returned reset after their dispatch.
 
-#include "app/bones/ObjectPool.h"
+#include "app/bones/runtime/ObjectPool.h"
 
 #include <string>
 #include <vector>

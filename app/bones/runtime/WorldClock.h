@@ -4,7 +4,7 @@
 // compacted once the pass is over, so an object may remove itself or others
 // while it is being advanced.
 
-#include "app/bones/IAnimatable.h"
+#include "app/bones/runtime/IAnimatable.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 // Animation events: their names and the pool they are borrowed from.
-#include "app/bones/EventData.h"
+#include "app/bones/runtime/EventData.h"
 
 #include "tests/support/AllocationCounter.h"
 
