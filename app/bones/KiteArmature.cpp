@@ -1,16 +1,14 @@
 #include "app/bones/KiteArmature.h"
 
+#include "app/bones/ArmatureScriptListener.h"
 #include "app/bones/KiteArmatureNode.h"
 #include "app/bones/KiteEventDispatcher.h"
-#include "app/bones/KiteLuaUtils.h"
 #include "app/bones/KiteSlot.h"
 
 #include "kite/2d/EventDispatcher.h"
 #include "kite/2d/Node.h"
 #include "kite/base/EventCustom.h"
 #include "kite/math/AffineTransform.h"
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/LuaStack.h"
 
 #include <algorithm>
 
@@ -27,7 +25,7 @@ KiteArmature::~KiteArmature()
     unregisterAnimationEventHandler();
     KiteArmature::dispose();
     // Boxes scripts kept of this armature now raise an error when used.
-    KiteLuaUtils::forgetBox(this, "bones.KiteArmature");
+    ArmatureScriptListener::objectEnded(this, "bones.KiteArmature");
 }
 
 kite::Node* KiteArmature::getKTDisplay() const
@@ -51,7 +49,7 @@ void KiteArmature::dispose()
     delayDispose = true;
     if (!animation || lockDispose)
         return;
-    KiteLuaUtils::forgetBox(animation, "bones.Animation");
+    ArmatureScriptListener::objectEnded(animation, "bones.Animation");
     if (kite::Node* node = getKTDisplay()) {
         node->cleanup();
         node->release();
@@ -63,14 +61,14 @@ void KiteArmature::addSlot(Slot* slot, const std::string& boneName)
 {
     // The armature deletes its slots: a script's slot is now its.
     if (slot && getBone(boneName))
-        KiteLuaUtils::takeFromScript(slot, "bones.KiteSlot");
+        ArmatureScriptListener::objectTaken(slot, "bones.KiteSlot");
     Armature::addSlot(slot, boneName);
 }
 
 void KiteArmature::replaceSlot(const std::string& boneName, const std::string& oldSlotName, Slot* newSlot)
 {
     if (newSlot && getBone(boneName))
-        KiteLuaUtils::takeFromScript(newSlot, "bones.KiteSlot");
+        ArmatureScriptListener::objectTaken(newSlot, "bones.KiteSlot");
     Armature::replaceSlot(boneName, oldSlotName, newSlot);
 }
 
@@ -129,11 +127,8 @@ void KiteArmature::listen(const std::string& eventName, const int* handler)
     if (!dispatcher)
         return;
     dispatcher->addCustomEventListener(eventName, [this, handler](kite::EventCustom* event) {
-        kite::LuaEngine* engine = kite::LuaEngine::peekInstance();
-        if (!engine || *handler == 0)
-            return;
-        KiteLuaUtils::pushEventData(static_cast<EventData*>(event->getUserData()), armatureNode);
-        engine->getLuaStack()->executeFunctionByHandler(*handler, 1);
+        if (*handler != 0)
+            ArmatureScriptListener::armatureEvent(*handler, static_cast<EventData*>(event->getUserData()), armatureNode);
     });
 }
 
@@ -161,8 +156,7 @@ void KiteArmature::unregisterHandler(int* handler, const std::string& first, con
         dispatcher->removeCustomEventListeners(first);
         dispatcher->removeCustomEventListeners(second);
     }
-    if (kite::LuaEngine* engine = kite::LuaEngine::peekInstance())
-        engine->removeScriptHandler(*handler);
+    ArmatureScriptListener::handlerReleased(*handler);
     *handler = 0;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The engine armature: its display is an engine node holding every slot's
 // display, its draw order is kept through the nodes' local z-orders, and its
-// frame and completion events can go to Lua functions.
+// frame and completion events can go to script handlers (through the
+// installed ArmatureScriptListener).
 
 #include "app/bones/runtime/Armature.h"
 
@@ -40,9 +41,9 @@ public:
     virtual KiteSlot* getKTSlot(const std::string& slotName) const;
     virtual KiteArmatureNode* getArmatureNode() const { return armatureNode; }
     virtual void setArmatureNode(KiteArmatureNode* node) { armatureNode = node; }
-    // handler: a Lua handler id of the main state, released when replaced
-    // or unregistered. Frame handlers hear "animationFrameEvent" and
-    // "boneFrameEvent", animation handlers "complete" and "loopComplete".
+    // handler: a script handler id, released when replaced or unregistered.
+    // Frame handlers hear "animationFrameEvent" and "boneFrameEvent",
+    // animation handlers "complete" and "loopComplete".
     virtual void registerFrameEventHandler(int handler);
     virtual void registerAnimationEventHandler(int handler);
     virtual void unregisterFrameEventHandler();

@@ -3,7 +3,7 @@
 #include "app/bones/runtime/Animation.h"
 #include "app/bones/data/AnimationData.h"
 #include "app/bones/KiteArmature.h"
-#include "app/bones/KiteLuaUtils.h"
+#include "app/bones/ArmatureScriptListener.h"
 #include "app/bones/runtime/WorldClock.h"
 
 #include "kite/math/AffineTransform.h"
@@ -52,7 +52,7 @@ bool KiteArmatureNode::initWithKiteArmature(KiteArmature* value, WorldClock* wor
         return false;
     armature = value;
     // A script's armature now belongs to this node, not to its Lua box.
-    KiteLuaUtils::takeFromScript(value, "bones.KiteArmature");
+    ArmatureScriptListener::objectTaken(value, "bones.KiteArmature");
     armature->setArmatureNode(this);
     clock = worldClock;
     if (clock)

@@ -8,7 +8,7 @@
 #include "app/bones/KiteArmature.h"
 #include "app/bones/KiteArmatureNode.h"
 #include "app/bones/KiteEventDispatcher.h"
-#include "app/bones/KiteLuaUtils.h"
+#include "app/bones/ArmatureScriptListener.h"
 #include "app/bones/KiteSlot.h"
 #include "app/bones/KiteTextureAtlas.h"
 #include "app/bones/data/TextureAtlasData.h"
@@ -76,7 +76,7 @@ void KiteFactory::destroyInstance()
 KiteFactory::~KiteFactory()
 {
     dispose(true);
-    KiteLuaUtils::forgetBox(this, "bones.KiteFactory");
+    ArmatureScriptListener::objectEnded(this, "bones.KiteFactory");
 }
 
 void KiteFactory::parseXMLByDir(const std::string& directory, std::string& skeletonPathOut, std::string& texturePathOut)

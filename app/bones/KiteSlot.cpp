@@ -3,7 +3,7 @@
 #include "app/bones/runtime/Armature.h"
 #include "app/bones/runtime/Bone.h"
 #include "app/bones/KiteArmature.h"
-#include "app/bones/KiteLuaUtils.h"
+#include "app/bones/ArmatureScriptListener.h"
 
 #include "kite/2d/Node.h"
 #include "kite/2d/sprite/Sprite.h"
@@ -35,7 +35,7 @@ KiteSlot::~KiteSlot()
 {
     KiteSlot::dispose();
     // Boxes scripts kept of this slot now raise an error when used.
-    KiteLuaUtils::forgetBox(this, "bones.KiteSlot");
+    ArmatureScriptListener::objectEnded(this, "bones.KiteSlot");
 }
 
 void KiteSlot::dispose()

@@ -8,7 +8,7 @@
 #include "app/bones/data/ArmatureData.h"
 #include "app/bones/runtime/IEventDispatcher.h"
 #include "app/bones/KiteFilterArmature.h"
-#include "app/bones/KiteLuaUtils.h"
+#include "app/lua/KiteLuaUtils.h"
 #include "app/filters/FilteredSpriteWithOne.h"
 #include "kite/2d/Node.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"

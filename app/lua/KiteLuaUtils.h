@@ -1,5 +1,5 @@
 #pragma once
-// What the engine armature layer does on the main Lua state: the event
+// What the bones script listener does on the main Lua state: the event
 // table of armature event handlers, and the boxes of runtime objects (which
 // are not reference counted) when native code ends them.
 

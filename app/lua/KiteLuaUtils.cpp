@@ -1,4 +1,4 @@
-#include "app/bones/KiteLuaUtils.h"
+#include "app/lua/KiteLuaUtils.h"
 
 #include "app/bones/runtime/Animation.h"
 #include "app/bones/runtime/AnimationState.h"
