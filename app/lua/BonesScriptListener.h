@@ -4,7 +4,7 @@
 // handler leaves the engine's table, and the boxes of ended or taken-over
 // objects are emptied or given up.
 
-#include "app/bones/ArmatureScriptListener.h"
+#include "app/bones/engine/ArmatureScriptListener.h"
 
 namespace bones {
 

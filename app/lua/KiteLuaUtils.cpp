@@ -4,8 +4,8 @@
 #include "app/bones/runtime/AnimationState.h"
 #include "app/bones/runtime/Bone.h"
 #include "app/bones/runtime/EventData.h"
-#include "app/bones/KiteArmature.h"
-#include "app/bones/KiteArmatureNode.h"
+#include "app/bones/engine/KiteArmature.h"
+#include "app/bones/engine/KiteArmatureNode.h"
 
 #include "kite/scripting/lua/LuaBindingFrame.h"
 #include "kite/scripting/lua/LuaEngine.h"

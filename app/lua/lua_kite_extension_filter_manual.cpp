@@ -7,7 +7,7 @@
 #include "app/bones/runtime/Animation.h"
 #include "app/bones/data/ArmatureData.h"
 #include "app/bones/runtime/IEventDispatcher.h"
-#include "app/bones/KiteFilterArmature.h"
+#include "app/bones/engine/KiteFilterArmature.h"
 #include "app/lua/KiteLuaUtils.h"
 #include "app/filters/FilteredSpriteWithOne.h"
 #include "kite/2d/Node.h"

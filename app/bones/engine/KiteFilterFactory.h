@@ -3,7 +3,7 @@
 // its image displays FilteredSpriteWithOnes. It keeps its own registry of
 // skeletons and atlases, apart from the engine factory's.
 
-#include "app/bones/KiteFactory.h"
+#include "app/bones/engine/KiteFactory.h"
 
 namespace kite::extension {
 

@@ -1,4 +1,4 @@
-#include "app/bones/ArmatureScriptListener.h"
+#include "app/bones/engine/ArmatureScriptListener.h"
 
 namespace bones {
 

@@ -4,11 +4,11 @@
 // armatures and taken off again, drawn pixels, and a filter that stays
 // alive as long as the armature hands it out.
 
-#include "app/bones/KiteArmatureNode.h"
-#include "app/bones/KiteFilterArmature.h"
-#include "app/bones/KiteFilterFactory.h"
-#include "app/bones/KiteSlot.h"
-#include "app/bones/KiteTextureAtlas.h"
+#include "app/bones/engine/KiteArmatureNode.h"
+#include "app/bones/engine/KiteFilterArmature.h"
+#include "app/bones/engine/KiteFilterFactory.h"
+#include "app/bones/engine/KiteSlot.h"
+#include "app/bones/engine/KiteTextureAtlas.h"
 #include "app/bones/data/TextureAtlasData.h"
 #include "app/bones/data/TextureData.h"
 #include "app/bones/parse/XMLDataParser.h"

@@ -1,4 +1,4 @@
-#include "app/bones/KiteTextureAtlas.h"
+#include "app/bones/engine/KiteTextureAtlas.h"
 
 #include "app/bones/data/TextureAtlasData.h"
 

@@ -3,10 +3,10 @@
 // and the armature ending; with no listener the armature plays and ends
 // all the same.
 
-#include "app/bones/ArmatureScriptListener.h"
-#include "app/bones/KiteArmature.h"
-#include "app/bones/KiteArmatureNode.h"
-#include "app/bones/KiteFactory.h"
+#include "app/bones/engine/ArmatureScriptListener.h"
+#include "app/bones/engine/KiteArmature.h"
+#include "app/bones/engine/KiteArmatureNode.h"
+#include "app/bones/engine/KiteFactory.h"
 #include "app/bones/runtime/Animation.h"
 #include "app/bones/runtime/EventData.h"
 #include "kite/base/AutoreleasePool.h"

@@ -1,9 +1,9 @@
-#include "app/bones/KiteSlot.h"
+#include "app/bones/engine/KiteSlot.h"
 
 #include "app/bones/runtime/Armature.h"
 #include "app/bones/runtime/Bone.h"
-#include "app/bones/KiteArmature.h"
-#include "app/bones/ArmatureScriptListener.h"
+#include "app/bones/engine/KiteArmature.h"
+#include "app/bones/engine/ArmatureScriptListener.h"
 
 #include "kite/2d/Node.h"
 #include "kite/2d/sprite/Sprite.h"

@@ -2,7 +2,7 @@
 // An engine armature that draws every image display of its slots, and of
 // its child armatures, through one shader filter.
 
-#include "app/bones/KiteArmature.h"
+#include "app/bones/engine/KiteArmature.h"
 
 namespace kite::extension {
 

@@ -1,4 +1,4 @@
-#include "app/bones/KiteFilterArmature.h"
+#include "app/bones/engine/KiteFilterArmature.h"
 
 #include "app/bones/runtime/Slot.h"
 #include "app/filters/Filter.h"

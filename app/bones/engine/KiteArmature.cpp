@@ -1,9 +1,9 @@
-#include "app/bones/KiteArmature.h"
+#include "app/bones/engine/KiteArmature.h"
 
-#include "app/bones/ArmatureScriptListener.h"
-#include "app/bones/KiteArmatureNode.h"
-#include "app/bones/KiteEventDispatcher.h"
-#include "app/bones/KiteSlot.h"
+#include "app/bones/engine/ArmatureScriptListener.h"
+#include "app/bones/engine/KiteArmatureNode.h"
+#include "app/bones/engine/KiteEventDispatcher.h"
+#include "app/bones/engine/KiteSlot.h"
 
 #include "kite/2d/EventDispatcher.h"
 #include "kite/2d/Node.h"

@@ -5,7 +5,7 @@
 // the scripts; more may be made, each with its own registries.
 
 #include "app/bones/runtime/BaseFactory.h"
-#include "app/bones/KiteArmature.h"
+#include "app/bones/engine/KiteArmature.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
-#include "app/bones/KiteArmatureNode.h"
+#include "app/bones/engine/KiteArmatureNode.h"
 
 #include "app/bones/runtime/Animation.h"
 #include "app/bones/data/AnimationData.h"
-#include "app/bones/KiteArmature.h"
-#include "app/bones/ArmatureScriptListener.h"
+#include "app/bones/engine/KiteArmature.h"
+#include "app/bones/engine/ArmatureScriptListener.h"
 #include "app/bones/runtime/WorldClock.h"
 
 #include "kite/math/AffineTransform.h"

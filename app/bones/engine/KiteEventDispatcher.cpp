@@ -1,4 +1,4 @@
-#include "app/bones/KiteEventDispatcher.h"
+#include "app/bones/engine/KiteEventDispatcher.h"
 
 #include "kite/2d/EventDispatcher.h"
 
