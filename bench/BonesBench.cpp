@@ -9,15 +9,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/bones/Animation.h"
-#include "app/bones/AnimationData.h"
-#include "app/bones/Armature.h"
-#include "app/bones/ArmatureData.h"
-#include "app/bones/Bone.h"
-#include "app/bones/BoneData.h"
-#include "app/bones/Slot.h"
-#include "app/bones/TransformFrame.h"
-#include "app/bones/TransformTimeline.h"
+#include "app/bones/runtime/Animation.h"
+#include "app/bones/data/AnimationData.h"
+#include "app/bones/runtime/Armature.h"
+#include "app/bones/data/ArmatureData.h"
+#include "app/bones/runtime/Bone.h"
+#include "app/bones/data/BoneData.h"
+#include "app/bones/runtime/Slot.h"
+#include "app/bones/data/TransformFrame.h"
+#include "app/bones/data/TransformTimeline.h"
 
 #include <chrono>
 #include <memory>

@@ -1,5 +1,6 @@
 #pragma once
-// The GLSL sources of the filter catalogue. The engine puts its header
+// The GLSL sources of the filter catalogue, generated from the shader files
+// of app/filters/shaders/ by tools/gen_shaders.py. The engine puts its header
 // (precision defaults and the built-in uniforms) in front of each. A quad
 // command hands its vertices over already moved by the sprite's transform,
 // so the vertex sources project them with KT_PMatrix alone.

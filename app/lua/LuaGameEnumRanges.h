@@ -3,7 +3,7 @@
 // values of the bits their enumerators use): an enum argument of the game's
 // bindings outside them raises the argument error (kite::lua::toEnum).
 
-#include "app/bones/Animation.h"
+#include "app/bones/runtime/Animation.h"
 #include "app/updater/Updater.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
 

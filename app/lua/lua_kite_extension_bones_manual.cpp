@@ -8,17 +8,18 @@
 // bones.BaseFactory:getTextureDisplay. The rest of the module is
 // generated from app/lua/bindings/bones.bindings.
 
-#include "app/bones/Animation.h"
-#include "app/bones/Armature.h"
-#include "app/bones/ArmatureData.h"
-#include "app/bones/BaseFactory.h"
-#include "app/bones/DisplayData.h"
-#include "app/bones/EventData.h"
-#include "app/bones/IEventDispatcher.h"
-#include "app/bones/KiteArmature.h"
-#include "app/bones/KiteArmatureNode.h"
-#include "app/bones/KiteLuaUtils.h"
-#include "app/bones/KiteSlot.h"
+#include "app/bones/runtime/Animation.h"
+#include "app/bones/runtime/Armature.h"
+#include "app/bones/data/ArmatureData.h"
+#include "app/bones/runtime/BaseFactory.h"
+#include "app/bones/data/DisplayData.h"
+#include "app/bones/runtime/EventData.h"
+#include "app/bones/runtime/IEventDispatcher.h"
+#include "app/bones/engine/KiteArmature.h"
+#include "app/bones/engine/KiteArmatureNode.h"
+#include "app/lua/BonesScriptListener.h"
+#include "app/lua/KiteLuaUtils.h"
+#include "app/bones/engine/KiteSlot.h"
 #include "kite/2d/Node.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
 #include "kite/scripting/lua/LuaObjectConversions.h"
@@ -37,6 +38,10 @@ int lua_kite_extension_bones_Armature_removeSlot(lua_State* L);
 int lua_kite_extension_bones_BaseFactory_buildArmature(lua_State* L);
 
 namespace {
+
+// The armatures reach the scripts through this listener from the program's
+// start (never deleted: armatures may end during the exit).
+[[maybe_unused]] const bool s_bonesScriptListenerInstalled = (bones::ArmatureScriptListener::install(new bones::BonesScriptListener()), true);
 
 thread_local kite::lua::ReceiverCache s_bonesManualArmature;
 thread_local kite::lua::ReceiverCache s_bonesManualArmatureNode;

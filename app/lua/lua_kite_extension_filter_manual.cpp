@@ -4,11 +4,11 @@
 // and the constructor of kt.KiteFilterArmature, which takes a reference to
 // its container node and its animation from the script. The rest is generated from app/lua/bindings/filter.bindings.
 
-#include "app/bones/Animation.h"
-#include "app/bones/ArmatureData.h"
-#include "app/bones/IEventDispatcher.h"
-#include "app/bones/KiteFilterArmature.h"
-#include "app/bones/KiteLuaUtils.h"
+#include "app/bones/runtime/Animation.h"
+#include "app/bones/data/ArmatureData.h"
+#include "app/bones/runtime/IEventDispatcher.h"
+#include "app/bones/engine/KiteFilterArmature.h"
+#include "app/lua/KiteLuaUtils.h"
 #include "app/filters/FilteredSpriteWithOne.h"
 #include "kite/2d/Node.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"

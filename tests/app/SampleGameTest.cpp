@@ -25,7 +25,7 @@
 
 #include "tests/app/AppProcess.h"
 #include "app/lua/GameModuleRegistrations.h"
-#include "app/bones/KiteFactory.h"
+#include "app/bones/engine/KiteFactory.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/2d/EventDispatcher.h"
 #include "kite/base/events/EventKeyboard.h"

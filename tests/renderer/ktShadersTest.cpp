@@ -289,12 +289,12 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
     }
 
-    // Runs the generator on shaders/builtins.txt; its exit code, and what it
-    // printed in `output`.
-    int run(std::string& output)
+    // Runs the generator on shaders/builtins.txt with the options given; its
+    // exit code, and what it printed in `output`.
+    int run(std::string& output, const std::string& options = "")
     {
         const std::string command = std::string(KITE_PYTHON) + " '" + kGenerator.string() + "' '" + (_dir / "shaders/builtins.txt").string()
-            + "' '" + out().string() + "' 2>&1";
+            + "' '" + out().string() + "' " + options + " 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe)
             return -1;
@@ -333,6 +333,25 @@ TEST_F(ktShadersGeneratorTest, ResolvesNestedIncludesAndSharesTextsNamedTwice)
     EXPECT_EQ(1u, count(text, "const char* const ktA_vert = s_a_vert;"));
     EXPECT_EQ(1u, count(text, "const char* const ktB_vert = s_a_vert;"));
     EXPECT_EQ(1u, count(text, "const char* const ktC_frag = s_c_frag;"));
+}
+
+TEST_F(ktShadersGeneratorTest, DefinesTheSymbolsInTheHeaderAndNamespaceItIsGiven)
+{
+    write("builtins.txt", "ktA_frag a.frag\n");
+    write("a.frag", "void main() {}\n");
+    std::string output;
+    ASSERT_EQ(0, run(output, "--header=app/x/XShaders.h --namespace=kite::x")) << output;
+    const std::string text = ktShadersReadFile(out());
+    EXPECT_EQ(1u, count(text, "#include \"app/x/XShaders.h\"\n")) << text;
+    EXPECT_EQ(1u, count(text, "namespace kite::x {\n")) << text;
+    EXPECT_EQ(1u, count(text, "} // namespace kite::x\n")) << text;
+    EXPECT_EQ(0u, count(text, "ktShaders.h")) << text;
+
+    for (const char* bad : {"--namespace=1x", "--namespace=kite::", "--header=a\"b.h", "--colour=red", "--header"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(2, run(output, std::string("'") + bad + "'"));
+        EXPECT_EQ(std::string::npos, output.find("Traceback")) << output;
+    }
 }
 
 TEST_F(ktShadersGeneratorTest, BrokenInputsFailWithTheFileAndLineAndLeaveNoOutput)

@@ -1,7 +1,8 @@
 #pragma once
 // The ready-made particle effects: quad particle systems whose
-// initWithTotalParticles sets fixed gravity-mode settings (placed from the
-// Director's window size at init), the built-in texture and the blending.
+// initWithTotalParticles applies the effect's row of gravity-mode settings
+// (placed from the Director's window size at init), the built-in texture and
+// the blending.
 // create() uses each effect's own particle count; createWithTotalParticles
 // takes another, the emission rate following it except for snow and rain.
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 #include <vector>
 
 using namespace kite;
@@ -98,6 +99,96 @@ TEST_F(ParticleExamplesTest, EachPresetHasItsSettingsAndTheSharedTexture)
                       system->getBlendFunc());
         }
     }
+}
+
+// Every setting of every preset, read back (window 256 x 256).
+struct PresetSettings
+{
+    float duration;
+    Vec2 gravity;
+    float speed, speedVar, radialAccel, radialAccelVar, tangentialAccel, tangentialAccelVar;
+    float angle, angleVar;
+    Vec2 position, posVar;
+    float life, lifeVar, startSize, startSizeVar;
+    Color4F startColor, startColorVar, endColor, endColorVar;
+    bool opacityModifyRGB; // the sun blends additively before its texture comes
+};
+
+std::tuple<float, float, float, float> rgba(const Color4F& c)
+{
+    return {c.r, c.g, c.b, c.a};
+}
+
+TEST_F(ParticleExamplesTest, EveryPresetHasEachOfItsSettings)
+{
+    const float ever = ParticleSystem::DURATION_INFINITY;
+    const Color4F clear(0, 0, 0, 0), black(0, 0, 0, 1), half(0.5f, 0.5f, 0.5f, 0);
+    const bool premultiplied = getDefaultTexture()->hasPremultipliedAlpha();
+    const std::vector<PresetSettings> table = {
+        {ever, Vec2(0, 0), 60, 20, 0, 0, 0, 0, 90, 10, Vec2(128, 60), Vec2(40, 20), 3, 0.25f, 54, 10,
+         Color4F(0.76f, 0.25f, 0.12f, 1), clear, black, clear, premultiplied},
+        {ever, Vec2(0, -90), 180, 50, 0, 0, 0, 0, 90, 20, Vec2(128, 128), Vec2(0, 0), 3.5f, 1, 8, 2,
+         Color4F(0.5f, 0.5f, 0.5f, 1), Color4F(0.5f, 0.5f, 0.5f, 0.1f), Color4F(0.1f, 0.1f, 0.1f, 0.2f),
+         Color4F(0.1f, 0.1f, 0.1f, 0.2f), premultiplied},
+        {ever, Vec2(0, 0), 20, 5, 0, 0, 0, 0, 90, 360, Vec2(128, 128), Vec2(0, 0), 1, 0.5f, 30, 10,
+         Color4F(0.76f, 0.25f, 0.12f, 1), clear, black, clear, false},
+        {ever, Vec2(0, 0), 60, 10, -80, 0, 80, 0, 90, 360, Vec2(128, 128), Vec2(0, 0), 4, 1, 37, 10,
+         Color4F(0.12f, 0.25f, 0.76f, 1), clear, black, clear, premultiplied},
+        {ever, Vec2(0, 0), 80, 10, -60, 0, 15, 0, 90, 360, Vec2(128, 128), Vec2(0, 0), 4, 1, 30, 10,
+         Color4F(0.5f, 0.5f, 0.5f, 1), Color4F(0.5f, 0.5f, 0.5f, 0.5f), black, clear, premultiplied},
+        {ever, Vec2(-200, 200), 15, 5, 0, 0, 0, 0, 90, 360, Vec2(128, 128), Vec2(0, 0), 2, 1, 60, 10,
+         Color4F(0.2f, 0.4f, 0.7f, 1), Color4F(0, 0, 0.2f, 0.1f), black, clear, premultiplied},
+        {ever, Vec2(0, 0), 150, 0, -380, 0, 45, 0, 90, 0, Vec2(128, 128), Vec2(0, 0), 12, 0, 20, 0,
+         Color4F(0.5f, 0.5f, 0.5f, 1), half, Color4F(0.5f, 0.5f, 0.5f, 1), half, premultiplied},
+        {0.1f, Vec2(0, 0), 70, 40, 0, 0, 0, 0, 90, 360, Vec2(128, 128), Vec2(0, 0), 5, 2, 15, 10,
+         Color4F(0.7f, 0.1f, 0.2f, 1), half, half, half, premultiplied},
+        {ever, Vec2(0, 0), 25, 10, 0, 0, 0, 0, 90, 5, Vec2(128, 0), Vec2(20, 0), 4, 1, 60, 10, Color4F(0.8f, 0.8f, 0.8f, 1),
+         Color4F(0.02f, 0.02f, 0.02f, 0), black, clear, premultiplied},
+        {ever, Vec2(0, -1), 5, 1, 0, 1, 0, 1, -90, 5, Vec2(128, 266), Vec2(128, 0), 45, 15, 10, 5, Color4F(1, 1, 1, 1),
+         clear, Color4F(1, 1, 1, 0), clear, premultiplied},
+        {ever, Vec2(10, -10), 130, 30, 0, 1, 0, 1, -90, 5, Vec2(128, 256), Vec2(128, 0), 4.5f, 0, 4, 2,
+         Color4F(0.7f, 0.8f, 1, 1), clear, Color4F(0.7f, 0.8f, 1, 0.5f), clear, premultiplied},
+    };
+    ASSERT_EQ(presets().size(), table.size());
+    for (size_t i = 0; i < table.size(); ++i) {
+        const Preset& p = presets()[i];
+        const PresetSettings& e = table[i];
+        SCOPED_TRACE(p.name);
+        ParticleSystemQuad* s = p.create();
+        ASSERT_NE(nullptr, s);
+        EXPECT_EQ(e.duration, s->getDuration());
+        EXPECT_EQ(e.gravity, s->getGravity());
+        EXPECT_EQ(e.speed, s->getSpeed());
+        EXPECT_EQ(e.speedVar, s->getSpeedVar());
+        EXPECT_EQ(e.radialAccel, s->getRadialAccel());
+        EXPECT_EQ(e.radialAccelVar, s->getRadialAccelVar());
+        EXPECT_EQ(e.tangentialAccel, s->getTangentialAccel());
+        EXPECT_EQ(e.tangentialAccelVar, s->getTangentialAccelVar());
+        EXPECT_EQ(e.angle, s->getAngle());
+        EXPECT_EQ(e.angleVar, s->getAngleVar());
+        EXPECT_EQ(e.position, s->getPosition());
+        EXPECT_EQ(e.posVar, s->getPosVar());
+        EXPECT_EQ(e.life, s->getLife());
+        EXPECT_EQ(e.lifeVar, s->getLifeVar());
+        EXPECT_EQ(e.startSize, s->getStartSize());
+        EXPECT_EQ(e.startSizeVar, s->getStartSizeVar());
+        EXPECT_EQ(ParticleSystem::START_SIZE_EQUAL_TO_END_SIZE, s->getEndSize());
+        EXPECT_EQ(rgba(e.startColor), rgba(s->getStartColor()));
+        EXPECT_EQ(rgba(e.startColorVar), rgba(s->getStartColorVar()));
+        EXPECT_EQ(rgba(e.endColor), rgba(s->getEndColor()));
+        EXPECT_EQ(rgba(e.endColorVar), rgba(s->getEndColorVar()));
+        EXPECT_EQ(e.opacityModifyRGB, s->isOpacityModifyRGB());
+    }
+    // A preset sets again only what it sets: the fire keeps its tangential
+    // acceleration, the fireworks their position variance.
+    ParticleSystemQuad* fire = ParticleFire::create();
+    ParticleSystemQuad* fireworks = ParticleFireworks::create();
+    ASSERT_TRUE(fire && fireworks);
+    fire->setTangentialAccel(7);
+    fireworks->setPosVar(Vec2(3, 4));
+    ASSERT_TRUE(fire->initWithTotalParticles(10) && fireworks->initWithTotalParticles(10));
+    EXPECT_EQ(7, fire->getTangentialAccel());
+    EXPECT_EQ(Vec2(3, 4), fireworks->getPosVar());
 }
 
 // The texture the build draws: a white disc, opaque in the middle, clear at

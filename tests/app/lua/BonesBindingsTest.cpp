@@ -4,7 +4,7 @@
 // form; and boxes of objects that native code ended raise an error instead
 // of touching freed memory.
 
-#include "app/bones/KiteFactory.h"
+#include "app/bones/engine/KiteFactory.h"
 #include "app/lua/GameModuleRegistrations.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/platform/FileUtils.h"

@@ -3,7 +3,7 @@
 // the clamps and error texts scripts see; and an armature of the filter
 // factory filtered from a script.
 
-#include "app/bones/KiteFilterFactory.h"
+#include "app/bones/engine/KiteFilterFactory.h"
 #include "app/filters/FilteredSpriteWithMulti.h"
 #include "app/filters/FilteredSpriteWithOne.h"
 #include "app/lua/GameModuleRegistrations.h"

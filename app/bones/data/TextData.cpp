@@ -1,0 +1,10 @@
+#include "app/bones/data/TextData.h"
+
+namespace bones {
+
+void TextData::dispose()
+{
+    *this = TextData();
+}
+
+} // namespace bones

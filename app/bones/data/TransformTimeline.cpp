@@ -1,0 +1,15 @@
+#include "app/bones/data/TransformTimeline.h"
+
+namespace bones {
+
+TransformTimeline::~TransformTimeline()
+{
+    TransformTimeline::dispose();
+}
+
+void TransformTimeline::dispose()
+{
+    Timeline::dispose();
+}
+
+} // namespace bones

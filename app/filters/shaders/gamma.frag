@@ -1,0 +1,11 @@
+#ifdef GL_ES
+precision mediump float;
+#endif
+varying vec4 v_fragmentColor;
+varying vec2 v_texCoord;
+uniform float u_gamma;
+void main()
+{
+    vec4 c = texture2D(KT_Texture0, v_texCoord);
+    gl_FragColor = vec4(pow(c.rgb, vec3(u_gamma)), c.a);
+}
