@@ -159,11 +159,11 @@ bool FxEmitterTranslator::translateCommonProperty(FxScriptCompiler* compiler, Fx
         {88, &fxEmitterTranslatorQuaternion, &FxEmitter::setParticleOrientationRangeStart}, // range_start_orientation
         {91, &fxEmitterTranslatorQuaternion, &FxEmitter::setParticleOrientationRangeEnd}, // end_orientation_range
         {89, &fxEmitterTranslatorQuaternion, &FxEmitter::setParticleOrientationRangeEnd}, // range_end_orientation
-        {101, &readPropertyFrame, &FxEmitter::setParticleTextureCoordsRangeStart}, // start_texture_coords_range
-        {99, &readPropertyFrame, &FxEmitter::setParticleTextureCoordsRangeStart}, // start_texture_coords
-        {102, &readPropertyFrame, &FxEmitter::setParticleTextureCoordsRangeEnd}, // end_texture_coords_range
-        {100, &readPropertyFrame, &FxEmitter::setParticleTextureCoordsRangeEnd}, // end_texture_coords
-        {103, &readPropertyFrame, &FxEmitter::setParticleTextureCoords}, // texture_coords
+        {101, &readPropertyUShort, &FxEmitter::setParticleTextureCoordsRangeStart}, // start_texture_coords_range
+        {99, &readPropertyUShort, &FxEmitter::setParticleTextureCoordsRangeStart}, // start_texture_coords
+        {102, &readPropertyUShort, &FxEmitter::setParticleTextureCoordsRangeEnd}, // end_texture_coords_range
+        {100, &readPropertyUShort, &FxEmitter::setParticleTextureCoordsRangeEnd}, // end_texture_coords
+        {103, &readPropertyUShort, &FxEmitter::setParticleTextureCoords}, // texture_coords
         {104, &fxEmitterTranslatorColour, &FxEmitter::setParticleColorRangeStart}, // start_colour_range
         {105, &fxEmitterTranslatorColour, &FxEmitter::setParticleColorRangeEnd}, // end_colour_range
         {106, &fxEmitterTranslatorColour, &FxEmitter::setParticleColor}, // colour

@@ -263,7 +263,7 @@ bool FxScriptTranslator::readPropertyFixedAttribute(FxScriptCompiler* compiler, 
     return true;
 }
 
-bool FxScriptTranslator::readPropertyFrame(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, unsigned short* result)
+bool FxScriptTranslator::readPropertyUShort(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, unsigned short* result)
 {
     unsigned int frame = 0;
     if (!readPropertyUInt(compiler, property, &frame))

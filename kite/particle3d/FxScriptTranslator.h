@@ -96,9 +96,9 @@ public:
     static bool readPropertyVector3(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, Vec3* result);
     // One real as a new fixed dynamic attribute, owned by the caller.
     static bool readPropertyFixedAttribute(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, FxDynamicAttribute** result);
-    // A texture frame: frames are 16-bit, a larger number keeps its low 16
+    // A 16-bit count or texture frame: a larger number keeps its low 16
     // bits.
-    static bool readPropertyFrame(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, unsigned short* result);
+    static bool readPropertyUShort(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, unsigned short* result);
 
     // Translates a dynamic attribute section: the attribute it built, owned
     // by the caller, or null.

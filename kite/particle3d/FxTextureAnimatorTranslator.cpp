@@ -18,10 +18,10 @@ bool FxTextureAnimatorTranslator::translateChildProperty(FxScriptCompiler* compi
     static const PropertyRow<Animator> rows[] = {
         {11, &readPropertyReal, &Animator::setAnimationTimeStep}, // time_step
         {319, &readPropertyReal, &Animator::setAnimationTimeStep}, // time_step_animation
-        {322, &readPropertyFrame, &Animator::setTextureCoordsStart}, // start_texture_coords_range
-        {320, &readPropertyFrame, &Animator::setTextureCoordsStart}, // texture_coords_start
-        {323, &readPropertyFrame, &Animator::setTextureCoordsEnd}, // end_texture_coords_range
-        {321, &readPropertyFrame, &Animator::setTextureCoordsEnd}, // texture_coords_end
+        {322, &readPropertyUShort, &Animator::setTextureCoordsStart}, // start_texture_coords_range
+        {320, &readPropertyUShort, &Animator::setTextureCoordsStart}, // texture_coords_start
+        {323, &readPropertyUShort, &Animator::setTextureCoordsEnd}, // end_texture_coords_range
+        {321, &readPropertyUShort, &Animator::setTextureCoordsEnd}, // texture_coords_end
         wordRow<Animator>(324, {{326, Animator::TAT_LOOP}, {327, Animator::TAT_UP_DOWN}, {328, Animator::TAT_RANDOM}}, &Animator::setTextureAnimationType), // texture_animation_type
         {325, &readPropertyBool, &Animator::setStartRandom}, // texture_start_random
     };
