@@ -37,16 +37,8 @@ bool FxOnPositionObserverTranslator::translateChildProperty(FxScriptCompiler* co
     const FxOnPositionAxisRow* row = findRow(kFxOnPositionAxisRows, property->name);
     if (!row)
         return false;
-    int comparison = -1;
-    float threshold = 0.f;
-    const FxObserverTranslator::ComparisonRead read = FxObserverTranslator::readComparison(compiler, property, &comparison, &threshold);
-    if (read != FxObserverTranslator::CR_NONE && comparison >= 0)
-        (observer->*row->setCompare)(static_cast<FxOnPositionCompare>(comparison));
-    if (read != FxObserverTranslator::CR_BOTH)
-        return false;
-    // Also marks the axis as compared.
-    (observer->*row->setThreshold)(threshold);
-    return true;
+    // The threshold setter also marks the axis as compared.
+    return FxObserverTranslator::setComparison(compiler, property, observer, row->setCompare, row->setThreshold);
 }
 
 bool FxOnPositionObserverTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

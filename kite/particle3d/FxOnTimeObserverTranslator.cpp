@@ -16,15 +16,7 @@ bool FxOnTimeObserverTranslator::translateChildProperty(FxScriptCompiler* compil
     if (!property || !observer)
         return false;
     static const auto onTime = [](FxScriptCompiler* compiler, FxPropertyAbstractNode* property, FxOnTimeObserver* observer) {
-        int comparison = -1;
-        float threshold = 0.f;
-        const FxObserverTranslator::ComparisonRead read = FxObserverTranslator::readComparison(compiler, property, &comparison, &threshold);
-        if (read != FxObserverTranslator::CR_NONE && comparison >= 0)
-            observer->setCompare(static_cast<FxOnTimeObserver::ComparisonOperator>(comparison));
-        if (read != FxObserverTranslator::CR_BOTH)
-            return false;
-        observer->setThreshold(threshold);
-        return true;
+        return FxObserverTranslator::setComparison(compiler, property, observer, &FxOnTimeObserver::setCompare, &FxOnTimeObserver::setThreshold);
     };
     static const PropertyRow<FxOnTimeObserver> rows[] = {
         {45, &readPropertyBool, &FxOnTimeObserver::setSinceStartSystem}, // since_start_system

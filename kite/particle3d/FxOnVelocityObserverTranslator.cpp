@@ -16,15 +16,7 @@ bool FxOnVelocityObserverTranslator::translateChildProperty(FxScriptCompiler* co
     if (!property || !observer)
         return false;
     static const auto velocityThreshold = [](FxScriptCompiler* compiler, FxPropertyAbstractNode* property, FxOnVelocityObserver* observer) {
-        int comparison = -1;
-        float threshold = 0.f;
-        const FxObserverTranslator::ComparisonRead read = FxObserverTranslator::readComparison(compiler, property, &comparison, &threshold);
-        if (read != FxObserverTranslator::CR_NONE && comparison >= 0)
-            observer->setCompare(static_cast<FxOnVelocityObserver::ComparisonOperator>(comparison));
-        if (read != FxObserverTranslator::CR_BOTH)
-            return false;
-        observer->setThreshold(threshold);
-        return true;
+        return FxObserverTranslator::setComparison(compiler, property, observer, &FxOnVelocityObserver::setCompare, &FxOnVelocityObserver::setThreshold);
     };
     static const PropertyRow<FxOnVelocityObserver> rows[] = {
         {342, velocityThreshold}, // velocity_threshold

@@ -201,10 +201,7 @@ void FxRendererTranslator::readBillboard(FxScriptCompiler* compiler, FxObjectAbs
         {80, &readPropertyUShort, &Quad::setTextureCoordsColumns}, // texture_coords_columns
         {154, rotationType}, // billboard_rotation_type
     };
-    for (FxAbstractNode* child : object->children) {
-        if (FxPropertyAbstractNode* property = asProperty(child))
-            applyPropertyTable(rows, compiler, property, render);
-    }
+    applyPropertyTableToChildren(rows, compiler, object, render);
 }
 
 void FxRendererTranslator::readEntity(FxScriptCompiler* compiler, FxObjectAbstractNode* object, const std::string& texture)
@@ -256,10 +253,7 @@ void FxRendererTranslator::readBeam(FxScriptCompiler* compiler, FxObjectAbstract
         {23, &readPropertyUInt, &Beam::setMaxChainElements}, // max_elements
         {144, &readPropertyUInt, &Beam::setMaxChainElements}, // beam_max_elements
     };
-    for (FxAbstractNode* child : object->children) {
-        if (FxPropertyAbstractNode* property = asProperty(child))
-            applyPropertyTable(rows, compiler, property, render);
-    }
+    applyPropertyTableToChildren(rows, compiler, object, render);
 }
 
 void FxRendererTranslator::readRibbonTrail(FxScriptCompiler* compiler, FxObjectAbstractNode* object)
@@ -282,10 +276,7 @@ void FxRendererTranslator::readRibbonTrail(FxScriptCompiler* compiler, FxObjectA
         {5, &fxRendererColour, &Trail::setColorChange}, // colour_change
         {200, &fxRendererColour, &Trail::setColorChange}, // ribbontrail_colour_change
     };
-    for (FxAbstractNode* child : object->children) {
-        if (FxPropertyAbstractNode* property = asProperty(child))
-            applyPropertyTable(rows, compiler, property, render);
-    }
+    applyPropertyTableToChildren(rows, compiler, object, render);
 }
 
 } // namespace kite

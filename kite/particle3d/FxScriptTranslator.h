@@ -195,6 +195,17 @@ public:
         return row->apply(compiler, property, object) ? PropertyOutcome::Set : PropertyOutcome::NotRead;
     }
 
+    // Applies rows to every property among object's children; other children
+    // are skipped.
+    template <typename T, size_t N>
+    static void applyPropertyTableToChildren(const PropertyRow<T> (&rows)[N], FxScriptCompiler* compiler, FxObjectAbstractNode* object, T* target)
+    {
+        for (FxAbstractNode* child : object->children) {
+            if (FxPropertyAbstractNode* property = asProperty(child))
+                applyPropertyTable(rows, compiler, property, target);
+        }
+    }
+
     // The type translators' answer: true only when the property was set.
     template <typename T, size_t N>
     static bool setFromPropertyTable(const PropertyRow<T> (&rows)[N], FxScriptCompiler* compiler, FxPropertyAbstractNode* property, T* object)
