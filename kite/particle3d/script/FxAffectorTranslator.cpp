@@ -47,48 +47,26 @@ void FxAffectorTranslator::translate(FxScriptCompiler* compiler, FxAbstractNode*
 
 bool FxAffectorTranslator::translateSharedProperty(FxScriptCompiler* compiler, FxPropertyAbstractNode* property)
 {
-    const std::string& name = property->name;
-    if (name == "enabled") {
-        bool enabled = false;
-        if (readPropertyBool(compiler, property, &enabled))
-            _affector->setEnabled(enabled);
-        return true;
-    }
-    if (name == "position") {
-        Vec3 position = _affector->getLocalPosition();
-        if (readPropertyVector3(compiler, property, &position))
-            _affector->setLocalPosition(position);
-        return true;
-    }
-    if (name == "mass_affector") {
-        float mass = 0.f;
-        if (readPropertyReal(compiler, property, &mass))
-            _affector->setMass(mass);
-        return true;
-    }
-    if (name == "affect_specialisation") {
-        std::string word;
-        if (!readPropertyString(compiler, property, &word))
-            return true;
-        if (word == "special_default")
-            _affector->setAffectSpecialisation(FxAffector::AFSP_DEFAULT);
-        else if (word == "special_ttl_increase")
-            _affector->setAffectSpecialisation(FxAffector::AFSP_TTL_INCREASE);
-        else if (word == "special_ttl_decrease")
-            _affector->setAffectSpecialisation(FxAffector::AFSP_TTL_DECREASE);
-        return true;
-    }
-    if (name == "exclude_emitter") {
-        if (!passValidatePropertyNoValues(compiler, property, name))
-            return true;
+    using Affector = FxAffector;
+    static const auto excludeEmitters = [](FxScriptCompiler* compiler, FxPropertyAbstractNode* property, Affector* affector) {
+        if (!passValidatePropertyNoValues(compiler, property, property->name))
+            return false;
         for (FxAbstractNode* value : property->values) {
             std::string emitter;
             if (getString(*value, &emitter))
-                _affector->addEmitterToExclude(emitter);
+                affector->addEmitterToExclude(emitter);
         }
         return true;
-    }
-    return false;
+    };
+    static const PropertyRow<Affector> rows[] = {
+        {29, &readPropertyBool, &Affector::setEnabled}, // enabled
+        {30, &readPropertyVector3, &Affector::setLocalPosition}, // position
+        {114, &readPropertyReal, &Affector::setMass}, // mass_affector
+        wordRow<Affector>(116, {{117, Affector::AFSP_DEFAULT}, {118, Affector::AFSP_TTL_INCREASE}, {119, Affector::AFSP_TTL_DECREASE}}, &Affector::setAffectSpecialisation), // affect_specialisation
+        {115, excludeEmitters}, // exclude_emitter
+    };
+    // A listed property whose values do not read is still this section's.
+    return applyPropertyTable(rows, compiler, property, _affector) != PropertyOutcome::NotListed;
 }
 
 } // namespace kite

@@ -14,14 +14,11 @@ bool FxAlignAffectorTranslator::translateChildProperty(FxScriptCompiler* compile
     auto* align = parentContext<FxAlignAffector>(node);
     if (!property || !align)
         return false;
-    if (property->name == "resize" || property->name == "align_aff_resize") {
-        bool resize = false;
-        if (!readPropertyBool(compiler, property, &resize))
-            return false;
-        align->setResize(resize);
-        return true;
-    }
-    return false;
+    static const PropertyRow<FxAlignAffector> rows[] = {
+        {231, &readPropertyBool, &FxAlignAffector::setResize}, // resize
+        {230, &readPropertyBool, &FxAlignAffector::setResize}, // align_aff_resize
+    };
+    return setFromPropertyTable(rows, compiler, property, align);
 }
 
 bool FxAlignAffectorTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

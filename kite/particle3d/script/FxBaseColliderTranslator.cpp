@@ -14,44 +14,17 @@ bool FxBaseColliderTranslator::translateChildProperty(FxScriptCompiler* compiler
     auto* collider = parentContext<FxBaseCollider>(node);
     if (!property || !collider)
         return false;
-    const std::string& name = property->name;
-    float value = 0.f;
-    if (name == "friction" || name == "collision_friction") {
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        collider->setFriction(value);
-        return true;
-    }
-    if (name == "bouncyness" || name == "collision_bouncyness") {
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        collider->setBouncyness(value);
-        return true;
-    }
-    std::string word;
-    if (name == "intersection" || name == "collision_intersection") {
-        if (!readPropertyString(compiler, property, &word))
-            return false;
-        if (word == "point")
-            collider->setIntersectionType(FxBaseCollider::IT_POINT);
-        else if (word == "box")
-            collider->setIntersectionType(FxBaseCollider::IT_BOX);
-        else
-            return false;
-        return true;
-    }
-    if (name == "collision_type") {
-        if (!readPropertyString(compiler, property, &word))
-            return false;
-        if (word == "bounce")
-            collider->setCollisionType(FxBaseCollider::CT_BOUNCE);
-        else if (word == "flow")
-            collider->setCollisionType(FxBaseCollider::CT_FLOW);
-        else
-            return false;
-        return true;
-    }
-    return false;
+    using Collider = FxBaseCollider;
+    static const PropertyRow<Collider> rows[] = {
+        {235, &readPropertyReal, &Collider::setFriction}, // friction
+        {238, &readPropertyReal, &Collider::setFriction}, // collision_friction
+        {236, &readPropertyReal, &Collider::setBouncyness}, // bouncyness
+        {239, &readPropertyReal, &Collider::setBouncyness}, // collision_bouncyness
+        wordRow<Collider>(237, {{245, Collider::IT_POINT}, {246, Collider::IT_BOX}}, &Collider::setIntersectionType), // intersection
+        wordRow<Collider>(240, {{245, Collider::IT_POINT}, {246, Collider::IT_BOX}}, &Collider::setIntersectionType), // collision_intersection
+        wordRow<Collider>(241, {{242, Collider::CT_BOUNCE}, {243, Collider::CT_FLOW}}, &Collider::setCollisionType), // collision_type
+    };
+    return setFromPropertyTable(rows, compiler, property, collider);
 }
 
 bool FxBaseColliderTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

@@ -15,27 +15,14 @@ bool FxBaseForceAffectorTranslator::translateChildProperty(FxScriptCompiler* com
     auto* affector = parentContext<FxBaseForceAffector>(node);
     if (!property || !affector)
         return false;
-    const std::string& name = property->name;
-    if (name == "force_vector" || name == "force_aff_vector") {
-        Vec3 force;
-        if (!readPropertyVector3(compiler, property, &force))
-            return false;
-        affector->setForceVector(force);
-        return true;
-    }
-    if (name == "force_application" || name == "force_aff_application") {
-        std::string word;
-        if (!readPropertyString(compiler, property, &word))
-            return false;
-        if (word == "add")
-            affector->setForceApplication(FxBaseForceAffector::FA_ADD);
-        else if (word == "average")
-            affector->setForceApplication(FxBaseForceAffector::FA_AVERAGE);
-        else
-            return false;
-        return true;
-    }
-    return false;
+    using Force = FxBaseForceAffector;
+    static const PropertyRow<Force> rows[] = {
+        {254, &readPropertyVector3, &Force::setForceVector}, // force_vector
+        {256, &readPropertyVector3, &Force::setForceVector}, // force_aff_vector
+        wordRow<Force>(255, {{258, Force::FA_ADD}, {259, Force::FA_AVERAGE}}, &Force::setForceApplication), // force_application
+        wordRow<Force>(257, {{258, Force::FA_ADD}, {259, Force::FA_AVERAGE}}, &Force::setForceApplication), // force_aff_application
+    };
+    return setFromPropertyTable(rows, compiler, property, affector);
 }
 
 bool FxBaseForceAffectorTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

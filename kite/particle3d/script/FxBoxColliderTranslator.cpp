@@ -16,33 +16,18 @@ bool FxBoxColliderTranslator::translateChildProperty(FxScriptCompiler* compiler,
     auto* box = parentContext<FxBoxCollider>(node);
     if (!property || !box)
         return false;
-    const std::string& name = property->name;
-    float value = 0.f;
-    if (name == "box_width" || name == "box_collider_width") {
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        box->setWidth(value);
-        return true;
-    }
-    if (name == "box_height" || name == "box_collider_height") {
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        box->setHeight(value);
-        return true;
-    }
-    if (name == "box_depth" || name == "box_collider_depth") {
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        box->setDepth(value);
-        return true;
-    }
-    if (name == "inner_collision") {
-        bool inner = false;
-        if (!readPropertyBool(compiler, property, &inner))
-            return false;
-        box->setInnerCollision(inner);
-        return true;
-    }
+    static const PropertyRow<FxBoxCollider> rows[] = {
+        {12, &readPropertyReal, &FxBoxCollider::setWidth}, // box_width
+        {232, &readPropertyReal, &FxBoxCollider::setWidth}, // box_collider_width
+        {13, &readPropertyReal, &FxBoxCollider::setHeight}, // box_height
+        {233, &readPropertyReal, &FxBoxCollider::setHeight}, // box_collider_height
+        {14, &readPropertyReal, &FxBoxCollider::setDepth}, // box_depth
+        {234, &readPropertyReal, &FxBoxCollider::setDepth}, // box_collider_depth
+        {247, &readPropertyBool, &FxBoxCollider::setInnerCollision}, // inner_collision
+    };
+    const PropertyOutcome outcome = applyPropertyTable(rows, compiler, property, box);
+    if (outcome != PropertyOutcome::NotListed)
+        return outcome == PropertyOutcome::Set;
     FxBaseColliderTranslator colliderTranslator;
     return colliderTranslator.translateChildProperty(compiler, node);
 }

@@ -15,44 +15,27 @@ bool FxCircleEmitterTranslator::translateChildProperty(FxScriptCompiler* compile
     auto* emitter = parentContext<FxCircleEmitter>(node);
     if (!property || !emitter)
         return false;
-    const std::string& name = property->name;
-    if (name == "radius" || name == "circle_em_radius") {
-        float value = 0.f;
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        emitter->setRadius(value);
-        return true;
-    }
-    if (name == "step" || name == "circle_em_step") {
-        float value = 0.f;
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        emitter->setStep(value);
-        return true;
-    }
-    if (name == "circle_em_angle") {
-        float value = 0.f;
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        emitter->setCircleAngle(value);
-        return true;
-    }
-    if (name == "emit_random" || name == "circle_em_random") {
-        bool value = false;
-        if (!readPropertyBool(compiler, property, &value))
-            return false;
-        emitter->setRandom(value);
-        return true;
-    }
-    if (name == "normal" || name == "circle_em_normal") {
-        // Exactly three numbers, without the vector check.
+    using Emitter = FxCircleEmitter;
+    // Exactly three numbers, without the vector check.
+    static const auto normal = [](FxScriptCompiler* /*compiler*/, FxPropertyAbstractNode* property, Emitter* emitter) {
         Vec3 value;
         if (property->values.size() != 3 || !getVector3(property->values.begin(), property->values.end(), &value))
             return false;
         emitter->setNormal(value);
         return true;
-    }
-    return false;
+    };
+    static const PropertyRow<Emitter> rows[] = {
+        {28, &readPropertyReal, &Emitter::setRadius}, // radius
+        {204, &readPropertyReal, &Emitter::setRadius}, // circle_em_radius
+        {21, &readPropertyReal, &Emitter::setStep}, // step
+        {205, &readPropertyReal, &Emitter::setStep}, // circle_em_step
+        {206, &readPropertyReal, &Emitter::setCircleAngle}, // circle_em_angle
+        {208, &readPropertyBool, &Emitter::setRandom}, // emit_random
+        {207, &readPropertyBool, &Emitter::setRandom}, // circle_em_random
+        {20, normal}, // normal
+        {209, normal}, // circle_em_normal
+    };
+    return setFromPropertyTable(rows, compiler, property, emitter);
 }
 
 bool FxCircleEmitterTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

@@ -14,14 +14,10 @@ bool FxCollisionAvoidanceAffectorTranslator::translateChildProperty(FxScriptComp
     auto* avoidance = parentContext<FxCollisionAvoidanceAffector>(node);
     if (!property || !avoidance)
         return false;
-    if (property->name == "avoidance_radius") {
-        float radius = 0.f;
-        if (!readPropertyReal(compiler, property, &radius))
-            return false;
-        avoidance->setRadius(radius);
-        return true;
-    }
-    return false;
+    static const PropertyRow<FxCollisionAvoidanceAffector> rows[] = {
+        {248, &readPropertyReal, &FxCollisionAvoidanceAffector::setRadius}, // avoidance_radius
+    };
+    return setFromPropertyTable(rows, compiler, property, avoidance);
 }
 
 bool FxCollisionAvoidanceAffectorTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

@@ -14,21 +14,11 @@ bool FxDoAffectorEventHandlerTranslator::translateChildProperty(FxScriptCompiler
     auto* handler = parentContext<FxDoAffectorEventHandler>(node);
     if (!property || !handler)
         return false;
-    if (property->name == "force_affector") {
-        std::string name;
-        if (!readPropertyString(compiler, property, &name))
-            return false;
-        handler->setAffectorName(name);
-        return true;
-    }
-    if (property->name == "pre_post") {
-        bool prePost = false;
-        if (!readPropertyBool(compiler, property, &prePost))
-            return false;
-        handler->setPrePost(prePost);
-        return true;
-    }
-    return false;
+    static const PropertyRow<FxDoAffectorEventHandler> rows[] = {
+        {343, &readPropertyString, &FxDoAffectorEventHandler::setAffectorName}, // force_affector
+        {344, &readPropertyBool, &FxDoAffectorEventHandler::setPrePost}, // pre_post
+    };
+    return setFromPropertyTable(rows, compiler, property, handler);
 }
 
 bool FxDoAffectorEventHandlerTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

@@ -4,29 +4,6 @@
 
 namespace kite {
 
-namespace {
-
-struct FxDoPlacementParticleInheritRow
-{
-    const char* keyword;
-    void (FxDoPlacementParticleEventHandler::*set)(bool);
-};
-
-const FxDoPlacementParticleInheritRow kFxDoPlacementParticleInheritRows[] = {
-    {"inherit_position", &FxDoPlacementParticleEventHandler::setInheritPosition},
-    {"inherit_direction", &FxDoPlacementParticleEventHandler::setInheritDirection},
-    {"inherit_orientation", &FxDoPlacementParticleEventHandler::setInheritOrientation},
-    {"inherit_time_to_live", &FxDoPlacementParticleEventHandler::setInheritTimeToLive},
-    {"inherit_mass", &FxDoPlacementParticleEventHandler::setInheritMass},
-    {"inherit_texture_coord", &FxDoPlacementParticleEventHandler::setInheritTextureCoordinate},
-    {"inherit_colour", &FxDoPlacementParticleEventHandler::setInheritColour},
-    {"inherit_width", &FxDoPlacementParticleEventHandler::setInheritParticleWidth},
-    {"inherit_height", &FxDoPlacementParticleEventHandler::setInheritParticleHeight},
-    {"inherit_depth", &FxDoPlacementParticleEventHandler::setInheritParticleDepth},
-};
-
-} // namespace
-
 FxDoPlacementParticleEventHandlerTranslator::FxDoPlacementParticleEventHandlerTranslator() {}
 
 FxDoPlacementParticleEventHandlerTranslator::~FxDoPlacementParticleEventHandlerTranslator() {}
@@ -37,30 +14,22 @@ bool FxDoPlacementParticleEventHandlerTranslator::translateChildProperty(FxScrip
     auto* handler = parentContext<FxDoPlacementParticleEventHandler>(node);
     if (!property || !handler)
         return false;
-    if (property->name == "force_emitter") {
-        std::string name;
-        if (!readPropertyString(compiler, property, &name))
-            return false;
-        handler->setForceEmitterName(name);
-        return true;
-    }
-    if (property->name == "number_of_particles") {
-        unsigned int number = 0;
-        if (!readPropertyUInt(compiler, property, &number))
-            return false;
-        handler->setNumberOfParticles(number);
-        return true;
-    }
-    for (const FxDoPlacementParticleInheritRow& row : kFxDoPlacementParticleInheritRows) {
-        if (property->name != row.keyword)
-            continue;
-        bool inherit = false;
-        if (!readPropertyBool(compiler, property, &inherit))
-            return false;
-        (handler->*row.set)(inherit);
-        return true;
-    }
-    return false;
+    using Handler = FxDoPlacementParticleEventHandler;
+    static const PropertyRow<Handler> rows[] = {
+        {350, &readPropertyString, &Handler::setForceEmitterName}, // force_emitter
+        {351, &readPropertyUInt, &Handler::setNumberOfParticles}, // number_of_particles
+        {352, &readPropertyBool, &Handler::setInheritPosition}, // inherit_position
+        {353, &readPropertyBool, &Handler::setInheritDirection}, // inherit_direction
+        {354, &readPropertyBool, &Handler::setInheritOrientation}, // inherit_orientation
+        {355, &readPropertyBool, &Handler::setInheritTimeToLive}, // inherit_time_to_live
+        {356, &readPropertyBool, &Handler::setInheritMass}, // inherit_mass
+        {357, &readPropertyBool, &Handler::setInheritTextureCoordinate}, // inherit_texture_coord
+        {358, &readPropertyBool, &Handler::setInheritColour}, // inherit_colour
+        {359, &readPropertyBool, &Handler::setInheritParticleWidth}, // inherit_width
+        {360, &readPropertyBool, &Handler::setInheritParticleHeight}, // inherit_height
+        {361, &readPropertyBool, &Handler::setInheritParticleDepth}, // inherit_depth
+    };
+    return setFromPropertyTable(rows, compiler, property, handler);
 }
 
 bool FxDoPlacementParticleEventHandlerTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

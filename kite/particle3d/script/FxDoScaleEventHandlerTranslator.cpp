@@ -14,26 +14,19 @@ bool FxDoScaleEventHandlerTranslator::translateChildProperty(FxScriptCompiler* c
     auto* handler = parentContext<FxDoScaleEventHandler>(node);
     if (!property || !handler)
         return false;
-    if (property->name == "scale_fraction") {
-        float fraction = 0.f;
-        if (!readPropertyReal(compiler, property, &fraction))
-            return false;
-        handler->setScaleFraction(fraction);
-        return true;
-    }
-    if (property->name == "scale_type") {
-        std::string word;
-        if (!readPropertyString(compiler, property, &word))
-            return false;
-        if (word == "time_to_live" || word == "st_time_to_live")
-            handler->setScaleType(FxDoScaleEventHandler::ST_TIME_TO_LIVE);
-        else if (word == "velocity" || word == "st_velocity")
-            handler->setScaleType(FxDoScaleEventHandler::ST_VELOCITY);
-        else
-            return false;
-        return true;
-    }
-    return false;
+    using Handler = FxDoScaleEventHandler;
+    static const PropertyRow<Handler> rows[] = {
+        {362, &readPropertyReal, &Handler::setScaleFraction}, // scale_fraction
+        wordRow<Handler>(363, // scale_type
+                         {
+                             {97, Handler::ST_TIME_TO_LIVE}, // time_to_live
+                             {364, Handler::ST_TIME_TO_LIVE}, // st_time_to_live
+                             {15, Handler::ST_VELOCITY}, // velocity
+                             {365, Handler::ST_VELOCITY}, // st_velocity
+                         },
+                         &Handler::setScaleType),
+    };
+    return setFromPropertyTable(rows, compiler, property, handler);
 }
 
 bool FxDoScaleEventHandlerTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

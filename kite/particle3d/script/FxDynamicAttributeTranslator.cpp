@@ -10,6 +10,71 @@
 
 namespace kite {
 
+namespace {
+
+// The attribute being built, seen as each kind that has properties; only
+// the built kind is set.
+struct FxDynamicAttributeKinds
+{
+    FxDynamicAttributeRandom* random;
+    FxDynamicAttributeCurved* curved;
+    FxDynamicAttributeOscillate* oscillate;
+};
+
+using FxDynamicAttributeRow = FxScriptTranslator::PropertyRow<FxDynamicAttributeKinds>;
+
+// A property of one kind: read and set only when the attribute is of that
+// kind.
+template <typename K, typename V, typename A>
+FxDynamicAttributeRow fxDynamicAttributeRow(int slot, K* FxDynamicAttributeKinds::*kind, bool (*read)(FxScriptCompiler*, FxPropertyAbstractNode*, V*), void (K::*set)(A))
+{
+    return FxDynamicAttributeRow(slot, [kind, read, set](FxScriptCompiler* compiler, FxPropertyAbstractNode* property, FxDynamicAttributeKinds* kinds) {
+        K* attribute = kinds->*kind;
+        V value {};
+        if (!attribute || !read(compiler, property, &value))
+            return false;
+        (attribute->*set)(value);
+        return true;
+    });
+}
+
+bool fxDynamicAttributeControlPoint(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, FxDynamicAttributeKinds* kinds)
+{
+    Vec2 point;
+    if (!kinds->curved || !FxScriptTranslator::passValidateProperty(compiler, property, property->name, FxScriptTranslator::VAL_VECTOR2)
+        || !FxScriptTranslator::getVector2(property->values.begin(), property->values.end(), &point))
+        return false;
+    kinds->curved->addControlPoint(point.x, point.y);
+    return true;
+}
+
+bool fxDynamicAttributeOscillationType(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, FxDynamicAttributeOscillate* oscillate)
+{
+    std::string word;
+    if (!FxScriptTranslator::readPropertyString(compiler, property, &word))
+        return false;
+    if (word == token[140]) // sine
+        oscillate->setOscillationType(FxDynamicAttributeOscillate::OSCT_SINE);
+    else if (word == token[141]) // square
+        oscillate->setOscillationType(FxDynamicAttributeOscillate::OSCT_SQUARE);
+    return true;
+}
+
+const FxDynamicAttributeRow kFxDynamicAttributeRows[] = {
+    fxDynamicAttributeRow(129, &FxDynamicAttributeKinds::random, &FxScriptTranslator::readPropertyReal, &FxDynamicAttributeRandom::setMin), // min
+    fxDynamicAttributeRow(130, &FxDynamicAttributeKinds::random, &FxScriptTranslator::readPropertyReal, &FxDynamicAttributeRandom::setMax), // max
+    {128, &fxDynamicAttributeControlPoint}, // control_point
+    fxDynamicAttributeRow(131, &FxDynamicAttributeKinds::oscillate, &FxScriptTranslator::readPropertyReal, &FxDynamicAttributeOscillate::setFrequency), // oscillate_frequency
+    fxDynamicAttributeRow(132, &FxDynamicAttributeKinds::oscillate, &FxScriptTranslator::readPropertyReal, &FxDynamicAttributeOscillate::setPhase), // oscillate_phase
+    fxDynamicAttributeRow(133, &FxDynamicAttributeKinds::oscillate, &FxScriptTranslator::readPropertyReal, &FxDynamicAttributeOscillate::setBase), // oscillate_base
+    fxDynamicAttributeRow(134, &FxDynamicAttributeKinds::oscillate, &FxScriptTranslator::readPropertyReal, &FxDynamicAttributeOscillate::setAmplitude), // oscillate_amplitude
+    {135, [](FxScriptCompiler* compiler, FxPropertyAbstractNode* property, FxDynamicAttributeKinds* kinds) { // oscillate_type
+         return kinds->oscillate && fxDynamicAttributeOscillationType(compiler, property, kinds->oscillate);
+     }},
+};
+
+} // namespace
+
 FxDynamicAttributeTranslator::FxDynamicAttributeTranslator() {}
 
 FxDynamicAttributeTranslator::~FxDynamicAttributeTranslator() {}
@@ -28,13 +93,13 @@ void FxDynamicAttributeTranslator::translate(FxScriptCompiler* compiler, FxAbstr
     FxDynamicAttributeRandom* random = nullptr;
     FxDynamicAttributeCurved* curved = nullptr;
     FxDynamicAttributeOscillate* oscillate = nullptr;
-    if (object->name == "dyn_random")
+    if (object->name == token[137]) // dyn_random
         dynamicAttribute = random = new (std::nothrow) FxDynamicAttributeRandom();
-    else if (object->name == "dyn_curved_linear")
+    else if (object->name == token[138]) // dyn_curved_linear
         dynamicAttribute = curved = new (std::nothrow) FxDynamicAttributeCurved(FxDynamicAttributeCurved::IT_LINEAR);
-    else if (object->name == "dyn_curved_spline")
+    else if (object->name == token[139]) // dyn_curved_spline
         dynamicAttribute = curved = new (std::nothrow) FxDynamicAttributeCurved(FxDynamicAttributeCurved::IT_SPLINE);
-    else if (object->name == "dyn_oscillate")
+    else if (object->name == token[136]) // dyn_oscillate
         dynamicAttribute = oscillate = new (std::nothrow) FxDynamicAttributeOscillate();
     else
         dynamicAttribute = new (std::nothrow) FxDynamicAttributeFixed();
@@ -53,41 +118,9 @@ void FxDynamicAttributeTranslator::translate(FxScriptCompiler* compiler, FxAbstr
         }
         // Keywords that do not fit the kind, and values that do not read, are
         // skipped.
-        const std::string& name = property->name;
-        float value = 0.f;
-        if (name == "min") {
-            if (random && readPropertyReal(compiler, property, &value))
-                random->setMin(value);
-        } else if (name == "max") {
-            if (random && readPropertyReal(compiler, property, &value))
-                random->setMax(value);
-        } else if (name == "control_point") {
-            Vec2 point;
-            if (curved && passValidateProperty(compiler, property, name, VAL_VECTOR2) && getVector2(property->values.begin(), property->values.end(), &point))
-                curved->addControlPoint(point.x, point.y);
-        } else if (name == "oscillate_frequency") {
-            if (oscillate && readPropertyReal(compiler, property, &value))
-                oscillate->setFrequency(value);
-        } else if (name == "oscillate_phase") {
-            if (oscillate && readPropertyReal(compiler, property, &value))
-                oscillate->setPhase(value);
-        } else if (name == "oscillate_base") {
-            if (oscillate && readPropertyReal(compiler, property, &value))
-                oscillate->setBase(value);
-        } else if (name == "oscillate_amplitude") {
-            if (oscillate && readPropertyReal(compiler, property, &value))
-                oscillate->setAmplitude(value);
-        } else if (name == "oscillate_type") {
-            std::string word;
-            if (oscillate && readPropertyString(compiler, property, &word)) {
-                if (word == "sine")
-                    oscillate->setOscillationType(FxDynamicAttributeOscillate::OSCT_SINE);
-                else if (word == "square")
-                    oscillate->setOscillationType(FxDynamicAttributeOscillate::OSCT_SQUARE);
-            }
-        } else {
+        FxDynamicAttributeKinds kinds = {random, curved, oscillate};
+        if (applyPropertyTable(kFxDynamicAttributeRows, compiler, property, &kinds) == PropertyOutcome::NotListed)
             errorUnexpectedProperty(compiler, property);
-        }
     }
     // A curve is read only once its points are sorted (and, for a spline,
     // laid into the spline).

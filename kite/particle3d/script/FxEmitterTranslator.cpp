@@ -9,47 +9,33 @@
 #include "kite/particle3d/emitters/FxEmitterManager.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 
-#include <new>
-
 namespace kite {
 
 namespace {
 
-using FxEmitterTranslatorSetter = void (FxEmitter::*)(FxDynamicAttribute*);
-
-struct FxEmitterTranslatorAttribute
-{
-    const char* keyword;
-    FxEmitterTranslatorSetter setter;
-};
-
 // The dynamic attributes of every emitter; each keyword names both the
 // one-number property and the attribute section.
-const FxEmitterTranslatorAttribute kFxEmitterTranslatorAttributes[] = {
-    {"emission_rate", &FxEmitter::setDynEmissionRate},
-    {"time_to_live", &FxEmitter::setDynTotalTimeToLive},
-    {"mass", &FxEmitter::setDynParticleMass},
-    {"velocity", &FxEmitter::setDynVelocity},
-    {"duration", &FxEmitter::setDynDuration},
-    {"repeat_delay", &FxEmitter::setDynRepeatDelay},
-    {"angle", &FxEmitter::setDynAngle},
-    {"all_particle_dimensions", &FxEmitter::setDynParticleAllDimensions},
-    {"particle_width", &FxEmitter::setDynParticleWidth},
-    {"particle_height", &FxEmitter::setDynParticleHeight},
-    {"particle_depth", &FxEmitter::setDynParticleDepth},
+const FxScriptTranslator::AttributeRow<FxEmitter> kFxEmitterTranslatorAttributes[] = {
+    {96, &FxEmitter::setDynEmissionRate}, // emission_rate
+    {97, &FxEmitter::setDynTotalTimeToLive}, // time_to_live
+    {98, &FxEmitter::setDynParticleMass}, // mass
+    {15, &FxEmitter::setDynVelocity}, // velocity
+    {92, &FxEmitter::setDynDuration}, // duration
+    {93, &FxEmitter::setDynRepeatDelay}, // repeat_delay
+    {95, &FxEmitter::setDynAngle}, // angle
+    {107, &FxEmitter::setDynParticleAllDimensions}, // all_particle_dimensions
+    {108, &FxEmitter::setDynParticleWidth}, // particle_width
+    {109, &FxEmitter::setDynParticleHeight}, // particle_height
+    {110, &FxEmitter::setDynParticleDepth}, // particle_depth
 };
 
-FxEmitterTranslatorSetter fxEmitterTranslatorAttributeSetter(const std::string& keyword)
-{
-    for (const FxEmitterTranslatorAttribute& row : kFxEmitterTranslatorAttributes)
-        if (keyword == row.keyword)
-            return row.setter;
-    return nullptr;
-}
-
 // The words of "emits", in particle-type order.
-const char* const kFxEmitterTranslatorEmits[] = {
-    "visual_particle", "technique_particle", "emitter_particle", "affector_particle", "system_particle",
+const int kFxEmitterTranslatorEmits[] = {
+    35, // visual_particle
+    38, // technique_particle
+    36, // emitter_particle
+    37, // affector_particle
+    39, // system_particle
 };
 
 bool fxEmitterTranslatorQuaternion(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, Quaternion* result)
@@ -71,6 +57,27 @@ bool fxEmitterTranslatorColour(FxScriptCompiler* compiler, FxPropertyAbstractNod
         || !FxScriptTranslator::getVector4(property->values.begin(), property->values.end(), &value))
         return false;
     *result = value;
+    return true;
+}
+
+// One or two words: the kind emitted, then the name of the emitted
+// technique, emitter, affector or system.
+bool fxEmitterTranslatorEmits(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, FxEmitter* emitter)
+{
+    if (property->values.empty() || !FxScriptTranslator::passValidatePropertyNumberOfValues(compiler, property, property->name, 2))
+        return true;
+    auto value = property->values.begin();
+    std::string word;
+    if (FxScriptTranslator::getString(**value, &word)) {
+        for (int kind = 0; kind < int(sizeof(kFxEmitterTranslatorEmits) / sizeof(kFxEmitterTranslatorEmits[0])); ++kind)
+            if (word == token[kFxEmitterTranslatorEmits[kind]])
+                emitter->setEmitsType(static_cast<FxParticle3D::ParticleType>(kind));
+    }
+    if (++value != property->values.end()) {
+        std::string emitsName;
+        if (FxScriptTranslator::getString(**value, &emitsName))
+            emitter->setEmitsName(emitsName);
+    }
     return true;
 }
 
@@ -119,142 +126,53 @@ void FxEmitterTranslator::translate(FxScriptCompiler* compiler, FxAbstractNode* 
 
 bool FxEmitterTranslator::translateCommonObject(FxScriptCompiler* compiler, FxObjectAbstractNode* object, FxEmitter* emitter)
 {
-    if (object->cls == "camera_dependency")
+    if (object->cls == token[142]) // camera_dependency
         return true;
-    FxEmitterTranslatorSetter setter = fxEmitterTranslatorAttributeSetter(object->cls);
-    if (!setter)
+    const AttributeRow<FxEmitter>* row = findRow(kFxEmitterTranslatorAttributes, object->cls);
+    if (!row)
         return false;
-    FxDynamicAttributeTranslator attributeTranslator;
-    attributeTranslator.translate(compiler, object);
+    FxDynamicAttribute* attribute = translateAttributeSection(compiler, object);
     // The emitter owns the attribute from here on; the section keeps no
     // pointer to it.
     object->context = nullptr;
-    if (attributeTranslator.dynamicAttribute)
-        (emitter->*setter)(attributeTranslator.dynamicAttribute);
+    if (attribute)
+        (emitter->*row->set)(attribute);
     return true;
 }
 
 bool FxEmitterTranslator::translateCommonProperty(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, FxEmitter* emitter)
 {
-    const std::string& name = property->name;
-
-    if (FxEmitterTranslatorSetter setter = fxEmitterTranslatorAttributeSetter(name)) {
-        float value = 0.f;
-        if (readPropertyReal(compiler, property, &value)) {
-            if (auto* fixed = new (std::nothrow) FxDynamicAttributeFixed(value))
-                (emitter->*setter)(fixed);
-        }
+    // A keyword of a dynamic attribute given one number sets a fixed value.
+    if (const AttributeRow<FxEmitter>* row = findRow(kFxEmitterTranslatorAttributes, property->name)) {
+        FxDynamicAttribute* fixed = nullptr;
+        if (readPropertyFixedAttribute(compiler, property, &fixed))
+            (emitter->*row->set)(fixed);
         return true;
     }
-
-    bool flag = false;
-    if (name == "enabled") {
-        if (readPropertyBool(compiler, property, &flag))
-            emitter->setEnabled(flag);
-        return true;
-    }
-    if (name == "auto_direction") {
-        if (readPropertyBool(compiler, property, &flag))
-            emitter->setAutoDirection(flag);
-        return true;
-    }
-    if (name == "keep_local") {
-        if (readPropertyBool(compiler, property, &flag))
-            emitter->setKeepLocal(flag);
-        return true;
-    }
-    if (name == "force_emission") {
-        if (readPropertyBool(compiler, property, &flag))
-            emitter->setForceEmission(flag);
-        return true;
-    }
-
-    Vec3 vector;
-    if (name == "position") {
-        vector = emitter->getLocalPosition();
-        if (readPropertyVector3(compiler, property, &vector))
-            emitter->setLocalPosition(vector);
-        return true;
-    }
-    if (name == "direction") {
-        vector = emitter->getParticleDirectionAsSet();
-        if (readPropertyVector3(compiler, property, &vector))
-            emitter->setParticleDirection(vector);
-        return true;
-    }
-
-    Quaternion rotation;
-    if (name == "orientation") {
-        if (fxEmitterTranslatorQuaternion(compiler, property, &rotation))
-            emitter->setParticleOrientation(rotation);
-        return true;
-    }
-    if (name == "start_orientation_range" || name == "range_start_orientation") {
-        if (fxEmitterTranslatorQuaternion(compiler, property, &rotation))
-            emitter->setParticleOrientationRangeStart(rotation);
-        return true;
-    }
-    if (name == "end_orientation_range" || name == "range_end_orientation") {
-        if (fxEmitterTranslatorQuaternion(compiler, property, &rotation))
-            emitter->setParticleOrientationRangeEnd(rotation);
-        return true;
-    }
-
-    // Texture frames are 16-bit: a larger number keeps its low 16 bits.
-    unsigned int frame = 0;
-    if (name == "start_texture_coords_range" || name == "start_texture_coords") {
-        if (readPropertyUInt(compiler, property, &frame))
-            emitter->setParticleTextureCoordsRangeStart(static_cast<unsigned short>(frame));
-        return true;
-    }
-    if (name == "end_texture_coords_range" || name == "end_texture_coords") {
-        if (readPropertyUInt(compiler, property, &frame))
-            emitter->setParticleTextureCoordsRangeEnd(static_cast<unsigned short>(frame));
-        return true;
-    }
-    if (name == "texture_coords") {
-        if (readPropertyUInt(compiler, property, &frame))
-            emitter->setParticleTextureCoords(static_cast<unsigned short>(frame));
-        return true;
-    }
-
-    Vec4 colour;
-    if (name == "start_colour_range") {
-        if (fxEmitterTranslatorColour(compiler, property, &colour))
-            emitter->setParticleColorRangeStart(colour);
-        return true;
-    }
-    if (name == "end_colour_range") {
-        if (fxEmitterTranslatorColour(compiler, property, &colour))
-            emitter->setParticleColorRangeEnd(colour);
-        return true;
-    }
-    if (name == "colour") {
-        if (fxEmitterTranslatorColour(compiler, property, &colour))
-            emitter->setParticleColor(colour);
-        return true;
-    }
-
-    if (name == "emits") {
-        // One or two words: the kind emitted, then the name of the emitted
-        // technique, emitter, affector or system.
-        if (property->values.empty() || !passValidatePropertyNumberOfValues(compiler, property, name, 2))
-            return true;
-        auto value = property->values.begin();
-        std::string word;
-        if (getString(**value, &word)) {
-            for (int kind = 0; kind < int(sizeof(kFxEmitterTranslatorEmits) / sizeof(kFxEmitterTranslatorEmits[0])); ++kind)
-                if (word == kFxEmitterTranslatorEmits[kind])
-                    emitter->setEmitsType(static_cast<FxParticle3D::ParticleType>(kind));
-        }
-        if (++value != property->values.end()) {
-            std::string emitsName;
-            if (getString(**value, &emitsName))
-                emitter->setEmitsName(emitsName);
-        }
-        return true;
-    }
-    return false;
+    static const PropertyRow<FxEmitter> rows[] = {
+        {29, &readPropertyBool, &FxEmitter::setEnabled}, // enabled
+        {111, &readPropertyBool, &FxEmitter::setAutoDirection}, // auto_direction
+        {31, &readPropertyBool, &FxEmitter::setKeepLocal}, // keep_local
+        {112, &readPropertyBool, &FxEmitter::setForceEmission}, // force_emission
+        {30, &readPropertyVector3, &FxEmitter::setLocalPosition}, // position
+        {86, &readPropertyVector3, &FxEmitter::setParticleDirection}, // direction
+        {87, &fxEmitterTranslatorQuaternion, &FxEmitter::setParticleOrientation}, // orientation
+        {90, &fxEmitterTranslatorQuaternion, &FxEmitter::setParticleOrientationRangeStart}, // start_orientation_range
+        {88, &fxEmitterTranslatorQuaternion, &FxEmitter::setParticleOrientationRangeStart}, // range_start_orientation
+        {91, &fxEmitterTranslatorQuaternion, &FxEmitter::setParticleOrientationRangeEnd}, // end_orientation_range
+        {89, &fxEmitterTranslatorQuaternion, &FxEmitter::setParticleOrientationRangeEnd}, // range_end_orientation
+        {101, &readPropertyUShort, &FxEmitter::setParticleTextureCoordsRangeStart}, // start_texture_coords_range
+        {99, &readPropertyUShort, &FxEmitter::setParticleTextureCoordsRangeStart}, // start_texture_coords
+        {102, &readPropertyUShort, &FxEmitter::setParticleTextureCoordsRangeEnd}, // end_texture_coords_range
+        {100, &readPropertyUShort, &FxEmitter::setParticleTextureCoordsRangeEnd}, // end_texture_coords
+        {103, &readPropertyUShort, &FxEmitter::setParticleTextureCoords}, // texture_coords
+        {104, &fxEmitterTranslatorColour, &FxEmitter::setParticleColorRangeStart}, // start_colour_range
+        {105, &fxEmitterTranslatorColour, &FxEmitter::setParticleColorRangeEnd}, // end_colour_range
+        {106, &fxEmitterTranslatorColour, &FxEmitter::setParticleColor}, // colour
+        {94, &fxEmitterTranslatorEmits}, // emits
+    };
+    // A listed property whose values do not read is still this section's.
+    return applyPropertyTable(rows, compiler, property, emitter) != PropertyOutcome::NotListed;
 }
 
 } // namespace kite

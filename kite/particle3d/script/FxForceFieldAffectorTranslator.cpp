@@ -5,6 +5,48 @@
 
 namespace kite {
 
+namespace {
+
+using FxForceFieldRow = FxScriptTranslator::PropertyRow<FxForceFieldAffector>;
+
+// A value of the field's section: each setter stores its value in the
+// affector only, with generation suppressed around it.
+template <typename V, typename R, typename A>
+FxForceFieldRow fxForceFieldRow(int slot, bool (*read)(FxScriptCompiler*, FxPropertyAbstractNode*, V*), R (FxForceFieldAffector::*set)(A))
+{
+    return FxForceFieldRow(slot, [read, set](FxScriptCompiler* compiler, FxPropertyAbstractNode* property, FxForceFieldAffector* field) {
+        V value {};
+        if (!read(compiler, property, &value))
+            return false;
+        field->suppressGeneration(true);
+        (field->*set)(value);
+        field->suppressGeneration(false);
+        return true;
+    });
+}
+
+// The type word. Generation stays suppressed until the next value of this
+// section is set: the field is built from the values when the affector is
+// prepared.
+bool fxForceFieldType(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, FxForceFieldAffector* field)
+{
+    std::string word;
+    if (!FxScriptTranslator::readPropertyString(compiler, property, &word))
+        return false;
+    FxForceField::ForceFieldType type;
+    if (word == token[261]) // realtime
+        type = FxForceField::FF_REALTIME_CALC;
+    else if (word == token[262]) // matrix
+        type = FxForceField::FF_MATRIX_CALC;
+    else
+        return false;
+    field->suppressGeneration(true);
+    field->setForceFieldType(type);
+    return true;
+}
+
+} // namespace
+
 FxForceFieldAffectorTranslator::FxForceFieldAffectorTranslator() {}
 
 FxForceFieldAffectorTranslator::~FxForceFieldAffectorTranslator() {}
@@ -15,102 +57,24 @@ bool FxForceFieldAffectorTranslator::translateChildProperty(FxScriptCompiler* co
     auto* field = parentContext<FxForceFieldAffector>(node);
     if (!property || !field)
         return false;
-    const std::string& name = property->name;
-
-    if (name == "forcefield_type") {
-        std::string word;
-        if (!readPropertyString(compiler, property, &word))
-            return false;
-        FxForceField::ForceFieldType type;
-        if (word == "realtime")
-            type = FxForceField::FF_REALTIME_CALC;
-        else if (word == "matrix")
-            type = FxForceField::FF_MATRIX_CALC;
-        else
-            return false;
-        // Generation stays suppressed until the next value of this section is
-        // set: the field is built from the values when the affector is
-        // prepared.
-        field->suppressGeneration(true);
-        field->setForceFieldType(type);
-        return true;
-    }
-
-    float real = 0.f;
-    unsigned int count = 0;
-    bool flag = false;
-    Vec3 vector;
-    // Each setter stores its value in the affector only.
-    auto set = [field](auto&& apply) {
-        field->suppressGeneration(true);
-        apply();
-        field->suppressGeneration(false);
-        return true;
+    using Field = FxForceFieldAffector;
+    static const FxForceFieldRow rows[] = {
+        {260, &fxForceFieldType}, // forcefield_type
+        fxForceFieldRow(263, &readPropertyReal, &Field::setDelta), // delta
+        fxForceFieldRow(264, &readPropertyReal, &Field::setScaleForce), // force
+        fxForceFieldRow(265, &readPropertyUInt, &Field::setOctaves), // octaves
+        fxForceFieldRow(266, &readPropertyReal, &Field::setFrequency), // frequency
+        fxForceFieldRow(267, &readPropertyReal, &Field::setAmplitude), // amplitude
+        fxForceFieldRow(268, &readPropertyReal, &Field::setPersistence), // persistence
+        fxForceFieldRow(269, &readPropertyUInt, &Field::setForceFieldSize), // forcefield_size
+        fxForceFieldRow(270, &readPropertyVector3, &Field::setWorldSize), // worldsize
+        fxForceFieldRow(271, &readPropertyBool, &Field::setIgnoreNegativeX), // ignore_negative_x
+        fxForceFieldRow(272, &readPropertyBool, &Field::setIgnoreNegativeY), // ignore_negative_y
+        fxForceFieldRow(273, &readPropertyBool, &Field::setIgnoreNegativeZ), // ignore_negative_z
+        fxForceFieldRow(274, &readPropertyVector3, &Field::setMovement), // movement
+        fxForceFieldRow(275, &readPropertyReal, &Field::setMovementFrequency), // movement_frequency
     };
-    if (name == "delta") {
-        if (!readPropertyReal(compiler, property, &real))
-            return false;
-        return set([&] { field->setDelta(real); });
-    }
-    if (name == "force") {
-        if (!readPropertyReal(compiler, property, &real))
-            return false;
-        return set([&] { field->setScaleForce(real); });
-    }
-    if (name == "octaves") {
-        if (!readPropertyUInt(compiler, property, &count))
-            return false;
-        return set([&] { field->setOctaves(static_cast<unsigned short>(count)); });
-    }
-    if (name == "frequency") {
-        if (!readPropertyReal(compiler, property, &real))
-            return false;
-        return set([&] { field->setFrequency(real); });
-    }
-    if (name == "amplitude") {
-        if (!readPropertyReal(compiler, property, &real))
-            return false;
-        return set([&] { field->setAmplitude(real); });
-    }
-    if (name == "persistence") {
-        if (!readPropertyReal(compiler, property, &real))
-            return false;
-        return set([&] { field->setPersistence(real); });
-    }
-    if (name == "forcefield_size") {
-        if (!readPropertyUInt(compiler, property, &count))
-            return false;
-        return set([&] { field->setForceFieldSize(count); });
-    }
-    if (name == "worldsize") {
-        if (!readPropertyVector3(compiler, property, &vector))
-            return false;
-        return set([&] { field->setWorldSize(vector); });
-    }
-    if (name == "ignore_negative_x" || name == "ignore_negative_y" || name == "ignore_negative_z") {
-        if (!readPropertyBool(compiler, property, &flag))
-            return false;
-        const char axis = name.back();
-        return set([&] {
-            if (axis == 'x')
-                field->setIgnoreNegativeX(flag);
-            else if (axis == 'y')
-                field->setIgnoreNegativeY(flag);
-            else
-                field->setIgnoreNegativeZ(flag);
-        });
-    }
-    if (name == "movement") {
-        if (!readPropertyVector3(compiler, property, &vector))
-            return false;
-        return set([&] { field->setMovement(vector); });
-    }
-    if (name == "movement_frequency") {
-        if (!readPropertyReal(compiler, property, &real))
-            return false;
-        return set([&] { field->setMovementFrequency(real); });
-    }
-    return false;
+    return setFromPropertyTable(rows, compiler, property, field);
 }
 
 bool FxForceFieldAffectorTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

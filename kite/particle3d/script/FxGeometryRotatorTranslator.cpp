@@ -5,8 +5,6 @@
 #include "kite/particle3d/script/FxDynamicAttributeTranslator.h"
 #include "kite/particle3d/affectors/FxGeometryRotator.h"
 
-#include <new>
-
 namespace kite {
 
 FxGeometryRotatorTranslator::FxGeometryRotatorTranslator() {}
@@ -19,48 +17,25 @@ bool FxGeometryRotatorTranslator::translateChildProperty(FxScriptCompiler* compi
     auto* rotator = parentContext<FxGeometryRotator>(node);
     if (!property || !rotator)
         return false;
-    const std::string& name = property->name;
-    if (name == "use_own_rotation" || name == "geom_rot_use_own_rotation") {
-        bool own = false;
-        if (!readPropertyBool(compiler, property, &own))
-            return false;
-        rotator->setUseOwnRotationSpeed(own);
-        return true;
-    }
-    if (name == "rotation_speed" || name == "geom_rot_rotation_speed") {
-        float value = 0.f;
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        auto* speed = new (std::nothrow) FxDynamicAttributeFixed(value);
-        if (!speed)
-            return false;
-        rotator->setRotationSpeed(speed);
-        return true;
-    }
-    if (name == "rotation_axis" || name == "geom_rot_axis") {
-        Vec3 axis;
-        if (!readPropertyVector3(compiler, property, &axis))
-            return false;
-        rotator->setRotationAxis(axis);
-        return true;
-    }
-    return false;
+    using Rotator = FxGeometryRotator;
+    static const PropertyRow<Rotator> rows[] = {
+        {9, &readPropertyBool, &Rotator::setUseOwnRotationSpeed}, // use_own_rotation
+        {276, &readPropertyBool, &Rotator::setUseOwnRotationSpeed}, // geom_rot_use_own_rotation
+        {17, &readPropertyFixedAttribute, &Rotator::setRotationSpeed}, // rotation_speed
+        {277, &readPropertyFixedAttribute, &Rotator::setRotationSpeed}, // geom_rot_rotation_speed
+        {19, &readPropertyVector3, &Rotator::setRotationAxis}, // rotation_axis
+        {278, &readPropertyVector3, &Rotator::setRotationAxis}, // geom_rot_axis
+    };
+    return setFromPropertyTable(rows, compiler, property, rotator);
 }
 
 bool FxGeometryRotatorTranslator::translateChildObject(FxScriptCompiler* compiler, FxAbstractNode* node)
 {
-    if (!node || node->type != FxAbstractNodeType::Object)
-        return false;
-    const std::string& cls = static_cast<FxObjectAbstractNode*>(node)->cls;
-    auto* rotator = parentContext<FxGeometryRotator>(node);
-    if (!rotator || (cls != "rotation_speed" && cls != "geom_rot_rotation_speed"))
-        return false;
-    FxDynamicAttributeTranslator attributeTranslator;
-    attributeTranslator.translate(compiler, node);
-    if (!attributeTranslator.dynamicAttribute)
-        return false;
-    rotator->setRotationSpeed(attributeTranslator.dynamicAttribute);
-    return true;
+    static const AttributeRow<FxGeometryRotator> rows[] = {
+        {17, &FxGeometryRotator::setRotationSpeed}, // rotation_speed
+        {277, &FxGeometryRotator::setRotationSpeed}, // geom_rot_rotation_speed
+    };
+    return setFromAttributeSection(rows, compiler, node, parentContext<FxGeometryRotator>(node));
 }
 
 } // namespace kite

@@ -12,13 +12,12 @@ bool FxGravityAffectorTranslator::translateChildProperty(FxScriptCompiler* compi
 {
     FxPropertyAbstractNode* property = asProperty(node);
     auto* gravity = parentContext<FxGravityAffector>(node);
-    if (!property || !gravity || property->name != "gravity")
+    if (!property || !gravity)
         return false;
-    float value = 0.f;
-    if (!readPropertyReal(compiler, property, &value))
-        return false;
-    gravity->setGravity(value);
-    return true;
+    static const PropertyRow<FxGravityAffector> rows[] = {
+        {279, &readPropertyReal, &FxGravityAffector::setGravity}, // gravity
+    };
+    return setFromPropertyTable(rows, compiler, property, gravity);
 }
 
 bool FxGravityAffectorTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

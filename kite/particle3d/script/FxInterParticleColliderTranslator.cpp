@@ -14,27 +14,18 @@ bool FxInterParticleColliderTranslator::translateChildProperty(FxScriptCompiler*
     auto* collider = parentContext<FxParticle3DInterParticleCollider>(node);
     if (!property || !collider)
         return false;
-    const std::string& name = property->name;
-    if (name == "adjustment" || name == "ip_adjustment") {
-        float value = 0.f;
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        collider->setAdjustment(value);
-        return true;
-    }
-    if (name == "collision_response" || name == "ip_collision_response") {
-        std::string word;
-        if (!readPropertyString(compiler, property, &word))
-            return false;
-        if (word == "average_velocity")
-            collider->setInterParticleCollisionResponse(FxParticle3DInterParticleCollider::IPCR_AVERAGE_VELOCITY);
-        else if (word == "angle_based_velocity")
-            collider->setInterParticleCollisionResponse(FxParticle3DInterParticleCollider::IPCR_ANGLE_BASED_VELOCITY);
-        else
-            return false;
-        return true;
-    }
-    return false;
+    using Collider = FxParticle3DInterParticleCollider;
+    static const std::vector<WordValue<Collider::InterParticleCollisionResponse>> responses = {
+        {284, Collider::IPCR_AVERAGE_VELOCITY}, // average_velocity
+        {285, Collider::IPCR_ANGLE_BASED_VELOCITY}, // angle_based_velocity
+    };
+    static const PropertyRow<Collider> rows[] = {
+        {280, &readPropertyReal, &Collider::setAdjustment}, // adjustment
+        {282, &readPropertyReal, &Collider::setAdjustment}, // ip_adjustment
+        wordRow<Collider>(281, responses, &Collider::setInterParticleCollisionResponse), // collision_response
+        wordRow<Collider>(283, responses, &Collider::setInterParticleCollisionResponse), // ip_collision_response
+    };
+    return setFromPropertyTable(rows, compiler, property, collider);
 }
 
 bool FxInterParticleColliderTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

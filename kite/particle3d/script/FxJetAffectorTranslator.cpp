@@ -4,8 +4,6 @@
 #include "kite/particle3d/script/FxDynamicAttributeTranslator.h"
 #include "kite/particle3d/affectors/FxJetAffector.h"
 
-#include <new>
-
 namespace kite {
 
 FxJetAffectorTranslator::FxJetAffectorTranslator() {}
@@ -16,32 +14,22 @@ bool FxJetAffectorTranslator::translateChildProperty(FxScriptCompiler* compiler,
 {
     FxPropertyAbstractNode* property = asProperty(node);
     auto* jet = parentContext<FxJetAffector>(node);
-    if (!property || !jet || (property->name != "acceleration" && property->name != "jet_aff_accel"))
+    if (!property || !jet)
         return false;
-    float value = 0.f;
-    if (!readPropertyReal(compiler, property, &value))
-        return false;
-    auto* acceleration = new (std::nothrow) FxDynamicAttributeFixed(value);
-    if (!acceleration)
-        return false;
-    jet->setDynAcceleration(acceleration);
-    return true;
+    static const PropertyRow<FxJetAffector> rows[] = {
+        {1, &readPropertyFixedAttribute, &FxJetAffector::setDynAcceleration}, // acceleration
+        {286, &readPropertyFixedAttribute, &FxJetAffector::setDynAcceleration}, // jet_aff_accel
+    };
+    return setFromPropertyTable(rows, compiler, property, jet);
 }
 
 bool FxJetAffectorTranslator::translateChildObject(FxScriptCompiler* compiler, FxAbstractNode* node)
 {
-    if (!node || node->type != FxAbstractNodeType::Object)
-        return false;
-    const std::string& cls = static_cast<FxObjectAbstractNode*>(node)->cls;
-    auto* jet = parentContext<FxJetAffector>(node);
-    if (!jet || (cls != "acceleration" && cls != "jet_aff_accel"))
-        return false;
-    FxDynamicAttributeTranslator attributeTranslator;
-    attributeTranslator.translate(compiler, node);
-    if (!attributeTranslator.dynamicAttribute)
-        return false;
-    jet->setDynAcceleration(attributeTranslator.dynamicAttribute);
-    return true;
+    static const AttributeRow<FxJetAffector> rows[] = {
+        {1, &FxJetAffector::setDynAcceleration}, // acceleration
+        {286, &FxJetAffector::setDynAcceleration}, // jet_aff_accel
+    };
+    return setFromAttributeSection(rows, compiler, node, parentContext<FxJetAffector>(node));
 }
 
 } // namespace kite

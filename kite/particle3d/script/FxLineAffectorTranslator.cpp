@@ -16,34 +16,17 @@ bool FxLineAffectorTranslator::translateChildProperty(FxScriptCompiler* compiler
     auto* line = parentContext<FxLineAffector>(node);
     if (!property || !line)
         return false;
-    const std::string& name = property->name;
-    float value = 0.f;
-    if (name == "max_deviation" || name == "line_aff_max_deviation") {
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        line->setMaxDeviation(value);
-        return true;
-    }
-    if (name == "time_step" || name == "line_aff_time_step") {
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        line->setTimeStep(value);
-        return true;
-    }
-    if (name == "end" || name == "line_aff_end") {
-        Vec3 end;
-        if (!readPropertyVector3(compiler, property, &end))
-            return false;
-        line->setEnd(end);
-        return true;
-    }
-    if (name == "drift" || name == "line_aff_drift") {
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        line->setDrift(value);
-        return true;
-    }
-    return false;
+    static const PropertyRow<FxLineAffector> rows[] = {
+        {10, &readPropertyReal, &FxLineAffector::setMaxDeviation}, // max_deviation
+        {289, &readPropertyReal, &FxLineAffector::setMaxDeviation}, // line_aff_max_deviation
+        {11, &readPropertyReal, &FxLineAffector::setTimeStep}, // time_step
+        {290, &readPropertyReal, &FxLineAffector::setTimeStep}, // line_aff_time_step
+        {287, &readPropertyVector3, &FxLineAffector::setEnd}, // end
+        {291, &readPropertyVector3, &FxLineAffector::setEnd}, // line_aff_end
+        {288, &readPropertyReal, &FxLineAffector::setDrift}, // drift
+        {292, &readPropertyReal, &FxLineAffector::setDrift}, // line_aff_drift
+    };
+    return setFromPropertyTable(rows, compiler, property, line);
 }
 
 bool FxLineAffectorTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

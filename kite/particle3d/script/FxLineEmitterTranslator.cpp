@@ -15,36 +15,17 @@ bool FxLineEmitterTranslator::translateChildProperty(FxScriptCompiler* compiler,
     auto* emitter = parentContext<FxLineEmitter>(node);
     if (!property || !emitter)
         return false;
-    const std::string& name = property->name;
-    if (name == "end" || name == "line_em_end") {
-        Vec3 value;
-        if (!readPropertyVector3(compiler, property, &value))
-            return false;
-        emitter->setEnd(value);
-        return true;
-    }
-    if (name == "max_increment" || name == "line_em_max_increment") {
-        float value = 0.f;
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        emitter->setMaxIncrement(value);
-        return true;
-    }
-    if (name == "min_increment" || name == "line_em_min_increment") {
-        float value = 0.f;
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        emitter->setMinIncrement(value);
-        return true;
-    }
-    if (name == "max_deviation" || name == "line_em_max_deviation") {
-        float value = 0.f;
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        emitter->setMaxDeviation(value);
-        return true;
-    }
-    return false;
+    static const PropertyRow<FxLineEmitter> rows[] = {
+        {287, &readPropertyVector3, &FxLineEmitter::setEnd}, // end
+        {210, &readPropertyVector3, &FxLineEmitter::setEnd}, // line_em_end
+        {2, &readPropertyReal, &FxLineEmitter::setMaxIncrement}, // max_increment
+        {211, &readPropertyReal, &FxLineEmitter::setMaxIncrement}, // line_em_max_increment
+        {3, &readPropertyReal, &FxLineEmitter::setMinIncrement}, // min_increment
+        {212, &readPropertyReal, &FxLineEmitter::setMinIncrement}, // line_em_min_increment
+        {10, &readPropertyReal, &FxLineEmitter::setMaxDeviation}, // max_deviation
+        {213, &readPropertyReal, &FxLineEmitter::setMaxDeviation}, // line_em_max_deviation
+    };
+    return setFromPropertyTable(rows, compiler, property, emitter);
 }
 
 bool FxLineEmitterTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

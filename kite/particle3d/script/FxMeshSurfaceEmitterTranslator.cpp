@@ -16,39 +16,22 @@ bool FxMeshSurfaceEmitterTranslator::translateChildProperty(FxScriptCompiler* co
     auto* emitter = parentContext<FxMeshSurfaceEmitter>(node);
     if (!property || !emitter)
         return false;
-    const std::string& name = property->name;
-    if (name == "mesh_name" || name == "mesh_surface_mesh_name") {
+    using Emitter = FxMeshSurfaceEmitter;
+    static const auto meshName = [](FxScriptCompiler* compiler, FxPropertyAbstractNode* property, Emitter* emitter) {
         std::string mesh;
         if (!readPropertyString(compiler, property, &mesh) || !fxResourceNameAllowed(mesh, "mesh"))
             return false;
         emitter->setMeshName(mesh, true);
         return true;
-    }
-    if (name == "mesh_surface_distribution") {
-        std::string word;
-        if (!readPropertyString(compiler, property, &word))
-            return false;
-        // The vertex distribution has no script word.
-        if (word == "edge")
-            emitter->setDistribution(MeshInfo::MSD_EDGE);
-        else if (word == "heterogeneous_1")
-            emitter->setDistribution(MeshInfo::MSD_HETEROGENEOUS_1);
-        else if (word == "heterogeneous_2")
-            emitter->setDistribution(MeshInfo::MSD_HETEROGENEOUS_2);
-        else if (word == "homogeneous")
-            emitter->setDistribution(MeshInfo::MSD_HOMOGENEOUS);
-        else
-            return false;
-        return true;
-    }
-    if (name == "mesh_surface_scale") {
-        Vec3 scale;
-        if (!readPropertyVector3(compiler, property, &scale))
-            return false;
-        emitter->setScale(scale);
-        return true;
-    }
-    return false;
+    };
+    // The vertex distribution has no script word.
+    static const PropertyRow<Emitter> rows[] = {
+        {27, meshName}, // mesh_name
+        {214, meshName}, // mesh_surface_mesh_name
+        wordRow<Emitter>(215, {{217, MeshInfo::MSD_EDGE}, {218, MeshInfo::MSD_HETEROGENEOUS_1}, {219, MeshInfo::MSD_HETEROGENEOUS_2}, {220, MeshInfo::MSD_HOMOGENEOUS}}, &Emitter::setDistribution), // mesh_surface_distribution
+        {216, &readPropertyVector3, &Emitter::setScale}, // mesh_surface_scale
+    };
+    return setFromPropertyTable(rows, compiler, property, emitter);
 }
 
 bool FxMeshSurfaceEmitterTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

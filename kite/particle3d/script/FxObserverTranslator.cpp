@@ -23,14 +23,17 @@ FxObserverTranslator::ComparisonRead FxObserverTranslator::readComparison(FxScri
     std::string word;
     if (!getString(*property->values.front(), &word))
         return CR_NONE;
-    if (word == "less_than")
-        *comparison = 0;
-    else if (word == "equals")
-        *comparison = 1;
-    else if (word == "greater_than")
-        *comparison = 2;
-    else
-        *comparison = -1;
+    // The comparison words in comparison order.
+    static const int words[] = {
+        32, // less_than
+        34, // equals
+        33, // greater_than
+    };
+    *comparison = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (word == token[words[i]])
+            *comparison = i;
+    }
     if (property->values.size() < 2 || !getFloat(**std::next(property->values.begin()), number))
         return CR_WORD;
     return CR_BOTH;
@@ -69,45 +72,23 @@ void FxObserverTranslator::translate(FxScriptCompiler* compiler, FxAbstractNode*
 
 bool FxObserverTranslator::translateCommonProperty(FxScriptCompiler* compiler, FxPropertyAbstractNode* property)
 {
-    const std::string& keyword = property->name;
-    if (keyword == "enabled") {
-        bool enabled = true;
-        if (readPropertyBool(compiler, property, &enabled))
-            _observer->setEnabled(enabled);
-        return true;
-    }
-    if (keyword == "observe_particle_type") {
-        static const struct
-        {
-            const char* word;
-            FxParticle3D::ParticleType type;
-        } types[] = {
-            {"visual_particle", FxParticle3D::PT_VISUAL},
-            {"emitter_particle", FxParticle3D::PT_EMITTER},
-            {"affector_particle", FxParticle3D::PT_AFFECTOR},
-            {"technique_particle", FxParticle3D::PT_TECHNIQUE},
-            {"system_particle", FxParticle3D::PT_SYSTEM},
-        };
-        std::string word;
-        if (readPropertyString(compiler, property, &word))
-            for (const auto& row : types)
-                if (word == row.word)
-                    _observer->setParticleTypeToObserve(row.type);
-        return true;
-    }
-    if (keyword == "observe_interval") {
-        float interval = 0.f;
-        if (readPropertyReal(compiler, property, &interval))
-            _observer->setObserverInterval(interval);
-        return true;
-    }
-    if (keyword == "observe_until_event") {
-        bool untilEvent = false;
-        if (readPropertyBool(compiler, property, &untilEvent))
-            _observer->setObserveUntilEvent(untilEvent);
-        return true;
-    }
-    return false;
+    using Observer = FxObserver;
+    static const PropertyRow<Observer> rows[] = {
+        {29, &readPropertyBool, &Observer::setEnabled}, // enabled
+        wordRow<Observer>(121, // observe_particle_type
+                          {
+                              {35, FxParticle3D::PT_VISUAL}, // visual_particle
+                              {36, FxParticle3D::PT_EMITTER}, // emitter_particle
+                              {37, FxParticle3D::PT_AFFECTOR}, // affector_particle
+                              {38, FxParticle3D::PT_TECHNIQUE}, // technique_particle
+                              {39, FxParticle3D::PT_SYSTEM}, // system_particle
+                          },
+                          &Observer::setParticleTypeToObserve),
+        {122, &readPropertyReal, &Observer::setObserverInterval}, // observe_interval
+        {123, &readPropertyBool, &Observer::setObserveUntilEvent}, // observe_until_event
+    };
+    // A listed property whose values do not read is still this section's.
+    return applyPropertyTable(rows, compiler, property, _observer) != PropertyOutcome::NotListed;
 }
 
 } // namespace kite

@@ -32,6 +32,22 @@ public:
         CR_BOTH,
     };
     static ComparisonRead readComparison(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, int* comparison, float* number);
+    // Reads a comparison property into observer: the comparison when its
+    // word is known, then the threshold; true only when both read.
+    template <typename O, typename C>
+    static bool setComparison(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, O* observer,
+                              void (O::*setCompare)(C), void (O::*setThreshold)(float))
+    {
+        int comparison = -1;
+        float threshold = 0.f;
+        const ComparisonRead read = readComparison(compiler, property, &comparison, &threshold);
+        if (read != CR_NONE && comparison >= 0)
+            (observer->*setCompare)(static_cast<C>(comparison));
+        if (read != CR_BOTH)
+            return false;
+        (observer->*setThreshold)(threshold);
+        return true;
+    }
 
 private:
     // True when the property is one every observer has (even when its value

@@ -12,13 +12,12 @@ bool FxOnEventFlagObserverTranslator::translateChildProperty(FxScriptCompiler* c
 {
     FxPropertyAbstractNode* property = asProperty(node);
     auto* observer = parentContext<FxOnEventFlagObserver>(node);
-    if (!property || !observer || property->name != "event_flag")
+    if (!property || !observer)
         return false;
-    unsigned int mask = 0;
-    if (!readPropertyUInt(compiler, property, &mask))
-        return false;
-    observer->setEventFlag(mask);
-    return true;
+    static const PropertyRow<FxOnEventFlagObserver> rows[] = {
+        {336, &readPropertyUInt, &FxOnEventFlagObserver::setEventFlag}, // event_flag
+    };
+    return setFromPropertyTable(rows, compiler, property, observer);
 }
 
 bool FxOnEventFlagObserverTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

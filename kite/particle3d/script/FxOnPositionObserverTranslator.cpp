@@ -11,15 +11,15 @@ using FxOnPositionCompare = FxOnPositionObserver::ComparisonOperator;
 
 struct FxOnPositionAxisRow
 {
-    const char* keyword;
+    int slot;
     void (FxOnPositionObserver::*setCompare)(FxOnPositionCompare);
     void (FxOnPositionObserver::*setThreshold)(float);
 };
 
 const FxOnPositionAxisRow kFxOnPositionAxisRows[] = {
-    {"position_x", &FxOnPositionObserver::setComparePositionX, &FxOnPositionObserver::setPositionXThreshold},
-    {"position_y", &FxOnPositionObserver::setComparePositionY, &FxOnPositionObserver::setPositionYThreshold},
-    {"position_z", &FxOnPositionObserver::setComparePositionZ, &FxOnPositionObserver::setPositionZThreshold},
+    {337, &FxOnPositionObserver::setComparePositionX, &FxOnPositionObserver::setPositionXThreshold}, // position_x
+    {338, &FxOnPositionObserver::setComparePositionY, &FxOnPositionObserver::setPositionYThreshold}, // position_y
+    {339, &FxOnPositionObserver::setComparePositionZ, &FxOnPositionObserver::setPositionZThreshold}, // position_z
 };
 
 } // namespace
@@ -34,21 +34,11 @@ bool FxOnPositionObserverTranslator::translateChildProperty(FxScriptCompiler* co
     auto* observer = parentContext<FxOnPositionObserver>(node);
     if (!property || !observer)
         return false;
-    for (const FxOnPositionAxisRow& row : kFxOnPositionAxisRows) {
-        if (property->name != row.keyword)
-            continue;
-        int comparison = -1;
-        float threshold = 0.f;
-        const FxObserverTranslator::ComparisonRead read = FxObserverTranslator::readComparison(compiler, property, &comparison, &threshold);
-        if (read != FxObserverTranslator::CR_NONE && comparison >= 0)
-            (observer->*row.setCompare)(static_cast<FxOnPositionCompare>(comparison));
-        if (read != FxObserverTranslator::CR_BOTH)
-            return false;
-        // Also marks the axis as compared.
-        (observer->*row.setThreshold)(threshold);
-        return true;
-    }
-    return false;
+    const FxOnPositionAxisRow* row = findRow(kFxOnPositionAxisRows, property->name);
+    if (!row)
+        return false;
+    // The threshold setter also marks the axis as compared.
+    return FxObserverTranslator::setComparison(compiler, property, observer, row->setCompare, row->setThreshold);
 }
 
 bool FxOnPositionObserverTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

@@ -12,13 +12,12 @@ bool FxOnRandomObserverTranslator::translateChildProperty(FxScriptCompiler* comp
 {
     FxPropertyAbstractNode* property = asProperty(node);
     auto* observer = parentContext<FxOnRandomObserver>(node);
-    if (!property || !observer || property->name != "random_threshold")
+    if (!property || !observer)
         return false;
-    float value = 0.f;
-    if (!readPropertyReal(compiler, property, &value))
-        return false;
-    observer->setThreshold(value);
-    return true;
+    static const PropertyRow<FxOnRandomObserver> rows[] = {
+        {340, &readPropertyReal, &FxOnRandomObserver::setThreshold}, // random_threshold
+    };
+    return setFromPropertyTable(rows, compiler, property, observer);
 }
 
 bool FxOnRandomObserverTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

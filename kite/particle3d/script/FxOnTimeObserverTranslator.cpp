@@ -15,24 +15,14 @@ bool FxOnTimeObserverTranslator::translateChildProperty(FxScriptCompiler* compil
     auto* observer = parentContext<FxOnTimeObserver>(node);
     if (!property || !observer)
         return false;
-    if (property->name == "since_start_system") {
-        bool sinceStart = false;
-        if (!readPropertyBool(compiler, property, &sinceStart))
-            return false;
-        observer->setSinceStartSystem(sinceStart);
-        return true;
-    }
-    if (property->name != "on_time")
-        return false;
-    int comparison = -1;
-    float threshold = 0.f;
-    const FxObserverTranslator::ComparisonRead read = FxObserverTranslator::readComparison(compiler, property, &comparison, &threshold);
-    if (read != FxObserverTranslator::CR_NONE && comparison >= 0)
-        observer->setCompare(static_cast<FxOnTimeObserver::ComparisonOperator>(comparison));
-    if (read != FxObserverTranslator::CR_BOTH)
-        return false;
-    observer->setThreshold(threshold);
-    return true;
+    static const auto onTime = [](FxScriptCompiler* compiler, FxPropertyAbstractNode* property, FxOnTimeObserver* observer) {
+        return FxObserverTranslator::setComparison(compiler, property, observer, &FxOnTimeObserver::setCompare, &FxOnTimeObserver::setThreshold);
+    };
+    static const PropertyRow<FxOnTimeObserver> rows[] = {
+        {45, &readPropertyBool, &FxOnTimeObserver::setSinceStartSystem}, // since_start_system
+        {341, onTime}, // on_time
+    };
+    return setFromPropertyTable(rows, compiler, property, observer);
 }
 
 bool FxOnTimeObserverTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

@@ -13,17 +13,15 @@ bool FxOnVelocityObserverTranslator::translateChildProperty(FxScriptCompiler* co
 {
     FxPropertyAbstractNode* property = asProperty(node);
     auto* observer = parentContext<FxOnVelocityObserver>(node);
-    if (!property || !observer || property->name != "velocity_threshold")
+    if (!property || !observer)
         return false;
-    int comparison = -1;
-    float threshold = 0.f;
-    const FxObserverTranslator::ComparisonRead read = FxObserverTranslator::readComparison(compiler, property, &comparison, &threshold);
-    if (read != FxObserverTranslator::CR_NONE && comparison >= 0)
-        observer->setCompare(static_cast<FxOnVelocityObserver::ComparisonOperator>(comparison));
-    if (read != FxObserverTranslator::CR_BOTH)
-        return false;
-    observer->setThreshold(threshold);
-    return true;
+    static const auto velocityThreshold = [](FxScriptCompiler* compiler, FxPropertyAbstractNode* property, FxOnVelocityObserver* observer) {
+        return FxObserverTranslator::setComparison(compiler, property, observer, &FxOnVelocityObserver::setCompare, &FxOnVelocityObserver::setThreshold);
+    };
+    static const PropertyRow<FxOnVelocityObserver> rows[] = {
+        {342, velocityThreshold}, // velocity_threshold
+    };
+    return setFromPropertyTable(rows, compiler, property, observer);
 }
 
 bool FxOnVelocityObserverTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

@@ -14,21 +14,13 @@ bool FxParticleFollowerTranslator::translateChildProperty(FxScriptCompiler* comp
     auto* follower = parentContext<FxParticleFollower>(node);
     if (!property || !follower)
         return false;
-    const std::string& name = property->name;
-    float distance = 0.f;
-    if (name == "min_distance" || name == "follower_min_distance") {
-        if (!readPropertyReal(compiler, property, &distance))
-            return false;
-        follower->setMinDistance(distance);
-        return true;
-    }
-    if (name == "max_distance" || name == "follower_max_distance") {
-        if (!readPropertyReal(compiler, property, &distance))
-            return false;
-        follower->setMaxDistance(distance);
-        return true;
-    }
-    return false;
+    static const PropertyRow<FxParticleFollower> rows[] = {
+        {296, &readPropertyReal, &FxParticleFollower::setMinDistance}, // min_distance
+        {294, &readPropertyReal, &FxParticleFollower::setMinDistance}, // follower_min_distance
+        {295, &readPropertyReal, &FxParticleFollower::setMaxDistance}, // max_distance
+        {293, &readPropertyReal, &FxParticleFollower::setMaxDistance}, // follower_max_distance
+    };
+    return setFromPropertyTable(rows, compiler, property, follower);
 }
 
 bool FxParticleFollowerTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

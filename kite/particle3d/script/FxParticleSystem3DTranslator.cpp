@@ -28,23 +28,23 @@ void FxParticleSystem3DTranslator::translate(FxScriptCompiler* compiler, FxAbstr
 
 void FxParticleSystem3DTranslator::translateProperty(FxScriptCompiler* compiler, FxPropertyAbstractNode* property)
 {
-    const std::string& name = property->name;
-    if (name == "scale") {
-        Vec3 scale;
-        if (passValidateProperty(compiler, property, name, VAL_VECTOR3) && getVector3(property->values.begin(), property->values.end(), &scale)) {
-            _system->setScaleX(scale.x);
-            _system->setScaleY(scale.y);
-            _system->setScaleZ(scale.z);
-        }
-    } else if (name == "scale_velocity") {
-        float scaleVelocity = 0.f;
-        if (passValidateProperty(compiler, property, name, VAL_REAL) && getFloat(*property->values.front(), &scaleVelocity))
-            _system->setParticleSystemScaleVelocity(scaleVelocity);
-    } else if (name == "keep_local") {
-        bool keepLocal = false;
-        if (passValidateProperty(compiler, property, name, VAL_BOOL) && getBoolean(*property->values.front(), &keepLocal))
-            _system->setKeepLocal(keepLocal);
-    }
+    using System = FxParticleSystem3D;
+    static const auto scale = [](FxScriptCompiler* compiler, FxPropertyAbstractNode* property, System* system) {
+        Vec3 value;
+        if (!readPropertyVector3(compiler, property, &value))
+            return false;
+        system->setScaleX(value.x);
+        system->setScaleY(value.y);
+        system->setScaleZ(value.z);
+        return true;
+    };
+    // Other keywords are skipped without a word.
+    static const PropertyRow<System> rows[] = {
+        {54, scale}, // scale
+        {55, &readPropertyReal, &System::setParticleSystemScaleVelocity}, // scale_velocity
+        {31, &readPropertyBool, &System::setKeepLocal}, // keep_local
+    };
+    applyPropertyTable(rows, compiler, property, _system);
 }
 
 } // namespace kite

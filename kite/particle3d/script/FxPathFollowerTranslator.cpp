@@ -15,14 +15,10 @@ bool FxPathFollowerTranslator::translateChildProperty(FxScriptCompiler* compiler
     auto* path = parentContext<FxPathFollower>(node);
     if (!property || !path)
         return false;
-    if (property->name == "path_follower_point") {
-        Vec3 point;
-        if (!readPropertyVector3(compiler, property, &point))
-            return false;
-        path->addPoint(point);
-        return true;
-    }
-    return false;
+    static const PropertyRow<FxPathFollower> rows[] = {
+        {297, &readPropertyVector3, &FxPathFollower::addPoint}, // path_follower_point
+    };
+    return setFromPropertyTable(rows, compiler, property, path);
 }
 
 bool FxPathFollowerTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

@@ -16,14 +16,13 @@ bool FxPlaneColliderTranslator::translateChildProperty(FxScriptCompiler* compile
     auto* plane = parentContext<FxPlaneCollider>(node);
     if (!property || !plane)
         return false;
-    const std::string& name = property->name;
-    if (name == "normal" || name == "plane_collider_normal") {
-        Vec3 normal;
-        if (!readPropertyVector3(compiler, property, &normal))
-            return false;
-        plane->setNormal(normal);
-        return true;
-    }
+    static const PropertyRow<FxPlaneCollider> rows[] = {
+        {20, &readPropertyVector3, &FxPlaneCollider::setNormal}, // normal
+        {298, &readPropertyVector3, &FxPlaneCollider::setNormal}, // plane_collider_normal
+    };
+    const PropertyOutcome outcome = applyPropertyTable(rows, compiler, property, plane);
+    if (outcome != PropertyOutcome::NotListed)
+        return outcome == PropertyOutcome::Set;
     FxBaseColliderTranslator colliderTranslator;
     return colliderTranslator.translateChildProperty(compiler, node);
 }

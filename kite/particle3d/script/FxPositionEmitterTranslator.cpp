@@ -15,22 +15,11 @@ bool FxPositionEmitterTranslator::translateChildProperty(FxScriptCompiler* compi
     auto* emitter = parentContext<FxPositionEmitter>(node);
     if (!property || !emitter)
         return false;
-    const std::string& name = property->name;
-    if (name == "add_position") {
-        Vec3 value;
-        if (!readPropertyVector3(compiler, property, &value))
-            return false;
-        emitter->addPosition(value);
-        return true;
-    }
-    if (name == "random_position") {
-        bool value = false;
-        if (!readPropertyBool(compiler, property, &value))
-            return false;
-        emitter->setRandomized(value);
-        return true;
-    }
-    return false;
+    static const PropertyRow<FxPositionEmitter> rows[] = {
+        {221, &readPropertyVector3, &FxPositionEmitter::addPosition}, // add_position
+        {222, &readPropertyBool, &FxPositionEmitter::setRandomized}, // random_position
+    };
+    return setFromPropertyTable(rows, compiler, property, emitter);
 }
 
 bool FxPositionEmitterTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

@@ -14,40 +14,19 @@ bool FxRandomiserTranslator::translateChildProperty(FxScriptCompiler* compiler, 
     auto* randomiser = parentContext<FxRandomiser>(node);
     if (!property || !randomiser)
         return false;
-    const std::string& name = property->name;
-    float value = 0.f;
-    if (name == "max_deviation_x" || name == "rand_aff_max_deviation_x") {
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        randomiser->setMaxDeviationX(value);
-        return true;
-    }
-    if (name == "max_deviation_y" || name == "rand_aff_max_deviation_y") {
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        randomiser->setMaxDeviationY(value);
-        return true;
-    }
-    if (name == "max_deviation_z" || name == "rand_aff_max_deviation_z") {
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        randomiser->setMaxDeviationZ(value);
-        return true;
-    }
-    if (name == "time_step" || name == "rand_aff_time_step") {
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        randomiser->setTimeStep(value);
-        return true;
-    }
-    if (name == "use_direction" || name == "rand_aff_direction") {
-        bool direction = false;
-        if (!readPropertyBool(compiler, property, &direction))
-            return false;
-        randomiser->setRandomDirection(direction);
-        return true;
-    }
-    return false;
+    static const PropertyRow<FxRandomiser> rows[] = {
+        {302, &readPropertyReal, &FxRandomiser::setMaxDeviationX}, // max_deviation_x
+        {299, &readPropertyReal, &FxRandomiser::setMaxDeviationX}, // rand_aff_max_deviation_x
+        {303, &readPropertyReal, &FxRandomiser::setMaxDeviationY}, // max_deviation_y
+        {300, &readPropertyReal, &FxRandomiser::setMaxDeviationY}, // rand_aff_max_deviation_y
+        {304, &readPropertyReal, &FxRandomiser::setMaxDeviationZ}, // max_deviation_z
+        {301, &readPropertyReal, &FxRandomiser::setMaxDeviationZ}, // rand_aff_max_deviation_z
+        {11, &readPropertyReal, &FxRandomiser::setTimeStep}, // time_step
+        {305, &readPropertyReal, &FxRandomiser::setTimeStep}, // rand_aff_time_step
+        {307, &readPropertyBool, &FxRandomiser::setRandomDirection}, // use_direction
+        {306, &readPropertyBool, &FxRandomiser::setRandomDirection}, // rand_aff_direction
+    };
+    return setFromPropertyTable(rows, compiler, property, randomiser);
 }
 
 bool FxRandomiserTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

@@ -21,21 +21,35 @@ namespace kite {
 
 namespace {
 
-// Index of word in words, or -1.
+// Index of word in the keywords of slots, or -1.
 template <size_t N>
-int fxRendererWordIndex(const std::string& word, const char* const (&words)[N])
+int fxRendererWordIndex(const std::string& word, const int (&slots)[N])
 {
     for (size_t i = 0; i < N; ++i)
-        if (word == words[i])
+        if (word == token[slots[i]])
             return static_cast<int>(i);
     return -1;
 }
 
-const char* const kFxRendererBillboardTypes[] = {
-    "point", "oriented_common", "oriented_self", "oriented_shape", "perpendicular_common", "perpendicular_self",
+// The billboard types and origins, in the order of their values.
+const int kFxRendererBillboardTypes[] = {
+    40, // point
+    159, // oriented_common
+    160, // oriented_self
+    161, // oriented_shape
+    162, // perpendicular_common
+    163, // perpendicular_self
 };
-const char* const kFxRendererOrigins[] = {
-    "top_left", "top_center", "top_right", "center_left", "center", "center_right", "bottom_left", "bottom_center", "bottom_right",
+const int kFxRendererOrigins[] = {
+    164, // top_left
+    165, // top_center
+    166, // top_right
+    167, // center_left
+    169, // center
+    168, // center_right
+    170, // bottom_left
+    171, // bottom_center
+    172, // bottom_right
 };
 
 // A colour needs all four numbers; three pass the check but are not applied.
@@ -113,9 +127,9 @@ void FxRendererTranslator::translate(FxScriptCompiler* compiler, FxAbstractNode*
             readBillboard(compiler, object);
         } else if (type == "Entity") {
             readEntity(compiler, object, texture);
-        } else if (type == "Box") {
+        } else if (type == token[379]) { // Box
             _render = FxParticle3DBoxRender::create(texture);
-        } else if (type == "Sphere") {
+        } else if (type == token[380]) { // Sphere
             _render = FxSphereRender::create(texture);
         } else if (type == "Beam") {
             _render = FxBeamRender::create(texture);
@@ -142,54 +156,59 @@ void FxRendererTranslator::readBillboard(FxScriptCompiler* compiler, FxObjectAbs
     auto* render = static_cast<FxParticle3DQuadRender*>(_render);
     if (!render)
         return;
-    for (FxAbstractNode* child : object->children) {
-        FxPropertyAbstractNode* property = asProperty(child);
-        if (!property)
-            continue;
-        const std::string& name = property->name;
+    using Quad = FxParticle3DQuadRender;
+    // Words that name no type, origin or rotation leave the render alone.
+    static const auto billboardType = [](FxScriptCompiler* compiler, FxPropertyAbstractNode* property, Quad* render) {
         std::string word;
-        unsigned int count = 0;
-        Vec3 vector;
-        if (name == "billboard_type") {
-            if (readPropertyString(compiler, property, &word)) {
-                const int index = fxRendererWordIndex(word, kFxRendererBillboardTypes);
-                if (index >= 0)
-                    render->setType(static_cast<FxParticle3DQuadRender::Type>(index));
-            }
-        } else if (name == "billboard_origin") {
-            if (readPropertyString(compiler, property, &word)) {
-                const int index = fxRendererWordIndex(word, kFxRendererOrigins);
-                if (index >= 0)
-                    render->_origin = static_cast<FxParticle3DQuadRender::Origin>(index);
-            }
-        } else if (name == "common_direction") {
-            if (readPropertyVector3(compiler, property, &vector))
-                render->_commonDir = vector;
-        } else if (name == "common_up_vector") {
-            if (readPropertyVector3(compiler, property, &vector))
-                render->_commonUp = vector;
-        } else if (name == "texture_coords_rows") {
-            if (readPropertyUInt(compiler, property, &count))
-                render->setTextureCoordsRows(static_cast<unsigned short>(count));
-        } else if (name == "texture_coords_columns") {
-            if (readPropertyUInt(compiler, property, &count))
-                render->setTextureCoordsColumns(static_cast<unsigned short>(count));
-        } else if (name == "billboard_rotation_type") {
-            if (readPropertyString(compiler, property, &word)) {
-                if (word == "vertex")
-                    render->_rotateType = FxParticle3DQuadRender::VERTEX;
-                else if (word == "texcoord")
-                    render->_rotateType = FxParticle3DQuadRender::TEXTURE_COORDS;
-            }
-        }
-    }
+        if (!readPropertyString(compiler, property, &word))
+            return false;
+        const int index = fxRendererWordIndex(word, kFxRendererBillboardTypes);
+        if (index >= 0)
+            render->setType(static_cast<Quad::Type>(index));
+        return true;
+    };
+    static const auto billboardOrigin = [](FxScriptCompiler* compiler, FxPropertyAbstractNode* property, Quad* render) {
+        std::string word;
+        if (!readPropertyString(compiler, property, &word))
+            return false;
+        const int index = fxRendererWordIndex(word, kFxRendererOrigins);
+        if (index >= 0)
+            render->_origin = static_cast<Quad::Origin>(index);
+        return true;
+    };
+    static const auto commonDirection = [](FxScriptCompiler* compiler, FxPropertyAbstractNode* property, Quad* render) {
+        return readPropertyVector3(compiler, property, &render->_commonDir);
+    };
+    static const auto commonUpVector = [](FxScriptCompiler* compiler, FxPropertyAbstractNode* property, Quad* render) {
+        return readPropertyVector3(compiler, property, &render->_commonUp);
+    };
+    static const auto rotationType = [](FxScriptCompiler* compiler, FxPropertyAbstractNode* property, Quad* render) {
+        std::string word;
+        if (!readPropertyString(compiler, property, &word))
+            return false;
+        if (word == token[41]) // vertex
+            render->_rotateType = Quad::VERTEX;
+        else if (word == token[173]) // texcoord
+            render->_rotateType = Quad::TEXTURE_COORDS;
+        return true;
+    };
+    static const PropertyRow<Quad> rows[] = {
+        {152, billboardType}, // billboard_type
+        {153, billboardOrigin}, // billboard_origin
+        {155, commonDirection}, // common_direction
+        {156, commonUpVector}, // common_up_vector
+        {78, &readPropertyUShort, &Quad::setTextureCoordsRows}, // texture_coords_rows
+        {80, &readPropertyUShort, &Quad::setTextureCoordsColumns}, // texture_coords_columns
+        {154, rotationType}, // billboard_rotation_type
+    };
+    applyPropertyTableToChildren(rows, compiler, object, render);
 }
 
 void FxRendererTranslator::readEntity(FxScriptCompiler* compiler, FxObjectAbstractNode* object, const std::string& texture)
 {
     for (FxAbstractNode* child : object->children) {
         FxPropertyAbstractNode* property = asProperty(child);
-        if (!property || property->name != "mesh_name")
+        if (!property || property->name != token[27]) // mesh_name
             continue;
         std::string mesh;
         if (!readPropertyString(compiler, property, &mesh))
@@ -209,42 +228,32 @@ void FxRendererTranslator::readBeam(FxScriptCompiler* compiler, FxObjectAbstract
     auto* render = static_cast<FxBeamRender*>(_render);
     if (!render)
         return;
-    for (FxAbstractNode* child : object->children) {
-        FxPropertyAbstractNode* property = asProperty(child);
-        if (!property)
-            continue;
-        const std::string& name = property->name;
-        float real = 0.f;
-        unsigned int count = 0;
-        bool flag = false;
+    using Beam = FxBeamRender;
+    // A word that names no direction leaves the render alone.
+    static const auto texcoordDirection = [](FxScriptCompiler* compiler, FxPropertyAbstractNode* property, Beam* render) {
         std::string word;
-        if (name == "update_interval" || name == "beam_update_interval") {
-            if (readPropertyReal(compiler, property, &real))
-                render->setUpdateInterval(real);
-        } else if (name == "beam_deviation") {
-            if (readPropertyReal(compiler, property, &real))
-                render->setDeviation(real);
-        } else if (name == "number_of_segments" || name == "beam_number_segments") {
-            if (readPropertyUInt(compiler, property, &count))
-                render->setNumberOfSegments(count);
-        } else if (name == "beam_jump_segments") {
-            if (readPropertyBool(compiler, property, &flag))
-                render->setJump(flag);
-        } else if (name == "beam_texcoord_direction") {
-            if (readPropertyString(compiler, property, &word)) {
-                if (word == "tcd_u")
-                    render->setTexCoordDirection(FxBillboardChain::TCD_U);
-                else if (word == "tcd_v")
-                    render->setTexCoordDirection(FxBillboardChain::TCD_V);
-            }
-        } else if (name == "use_vertex_colours" || name == "beam_vertex_colours") {
-            if (readPropertyBool(compiler, property, &flag))
-                render->setUseVertexColours(flag);
-        } else if (name == "max_elements" || name == "beam_max_elements") {
-            if (readPropertyUInt(compiler, property, &count))
-                render->setMaxChainElements(count);
-        }
-    }
+        if (!readPropertyString(compiler, property, &word))
+            return false;
+        if (word == token[150]) // tcd_u
+            render->setTexCoordDirection(FxBillboardChain::TCD_U);
+        else if (word == token[151]) // tcd_v
+            render->setTexCoordDirection(FxBillboardChain::TCD_V);
+        return true;
+    };
+    static const PropertyRow<Beam> rows[] = {
+        {24, &readPropertyReal, &Beam::setUpdateInterval}, // update_interval
+        {143, &readPropertyReal, &Beam::setUpdateInterval}, // beam_update_interval
+        {145, &readPropertyReal, &Beam::setDeviation}, // beam_deviation
+        {22, &readPropertyUInt, &Beam::setNumberOfSegments}, // number_of_segments
+        {146, &readPropertyUInt, &Beam::setNumberOfSegments}, // beam_number_segments
+        {147, &readPropertyBool, &Beam::setJump}, // beam_jump_segments
+        {148, texcoordDirection}, // beam_texcoord_direction
+        {8, &readPropertyBool, &Beam::setUseVertexColours}, // use_vertex_colours
+        {149, &readPropertyBool, &Beam::setUseVertexColours}, // beam_vertex_colours
+        {23, &readPropertyUInt, &Beam::setMaxChainElements}, // max_elements
+        {144, &readPropertyUInt, &Beam::setMaxChainElements}, // beam_max_elements
+    };
+    applyPropertyTableToChildren(rows, compiler, object, render);
 }
 
 void FxRendererTranslator::readRibbonTrail(FxScriptCompiler* compiler, FxObjectAbstractNode* object)
@@ -252,38 +261,22 @@ void FxRendererTranslator::readRibbonTrail(FxScriptCompiler* compiler, FxObjectA
     auto* render = static_cast<FxRibbonTrailRender*>(_render);
     if (!render)
         return;
-    for (FxAbstractNode* child : object->children) {
-        FxPropertyAbstractNode* property = asProperty(child);
-        if (!property)
-            continue;
-        const std::string& name = property->name;
-        float real = 0.f;
-        unsigned int count = 0;
-        bool flag = false;
-        Vec4 colour;
-        if (name == "use_vertex_colours" || name == "ribbontrail_vertex_colours") {
-            if (readPropertyBool(compiler, property, &flag))
-                render->setUseVertexColors(flag);
-        } else if (name == "max_elements" || name == "ribbontrail_max_elements") {
-            if (readPropertyUInt(compiler, property, &count))
-                render->setMaxChainElements(count);
-        } else if (name == "ribbontrail_length") {
-            if (readPropertyReal(compiler, property, &real))
-                render->setTrailLength(real);
-        } else if (name == "ribbontrail_width") {
-            if (readPropertyReal(compiler, property, &real))
-                render->setTrailWidth(real);
-        } else if (name == "random_initial_colour" || name == "ribbontrail_random_initial_colour") {
-            if (readPropertyBool(compiler, property, &flag))
-                render->setRandomInitialColor(flag);
-        } else if (name == "initial_colour" || name == "ribbontrail_initial_colour") {
-            if (fxRendererColour(compiler, property, &colour))
-                render->setInitialColor(colour);
-        } else if (name == "colour_change" || name == "ribbontrail_colour_change") {
-            if (fxRendererColour(compiler, property, &colour))
-                render->setColorChange(colour);
-        }
-    }
+    using Trail = FxRibbonTrailRender;
+    static const PropertyRow<Trail> rows[] = {
+        {8, &readPropertyBool, &Trail::setUseVertexColors}, // use_vertex_colours
+        {194, &readPropertyBool, &Trail::setUseVertexColors}, // ribbontrail_vertex_colours
+        {23, &readPropertyUInt, &Trail::setMaxChainElements}, // max_elements
+        {195, &readPropertyUInt, &Trail::setMaxChainElements}, // ribbontrail_max_elements
+        {196, &readPropertyReal, &Trail::setTrailLength}, // ribbontrail_length
+        {197, &readPropertyReal, &Trail::setTrailWidth}, // ribbontrail_width
+        {7, &readPropertyBool, &Trail::setRandomInitialColor}, // random_initial_colour
+        {198, &readPropertyBool, &Trail::setRandomInitialColor}, // ribbontrail_random_initial_colour
+        {6, &fxRendererColour, &Trail::setInitialColor}, // initial_colour
+        {199, &fxRendererColour, &Trail::setInitialColor}, // ribbontrail_initial_colour
+        {5, &fxRendererColour, &Trail::setColorChange}, // colour_change
+        {200, &fxRendererColour, &Trail::setColorChange}, // ribbontrail_colour_change
+    };
+    applyPropertyTableToChildren(rows, compiler, object, render);
 }
 
 } // namespace kite

@@ -4,29 +4,7 @@
 #include "kite/particle3d/script/FxDynamicAttributeTranslator.h"
 #include "kite/particle3d/affectors/FxScaleAffector.h"
 
-#include <new>
-
 namespace kite {
-
-namespace {
-
-// The setter of a rate keyword, or null.
-using FxScaleAffectorSetter = void (FxScaleAffector::*)(FxDynamicAttribute*);
-
-FxScaleAffectorSetter fxScaleAffectorSetter(const std::string& keyword)
-{
-    if (keyword == "xyz_scale")
-        return &FxScaleAffector::setDynScaleXYZ;
-    if (keyword == "x_scale")
-        return &FxScaleAffector::setDynScaleX;
-    if (keyword == "y_scale")
-        return &FxScaleAffector::setDynScaleY;
-    if (keyword == "z_scale")
-        return &FxScaleAffector::setDynScaleZ;
-    return nullptr;
-}
-
-} // namespace
 
 FxScaleAffectorTranslator::FxScaleAffectorTranslator() {}
 
@@ -38,40 +16,25 @@ bool FxScaleAffectorTranslator::translateChildProperty(FxScriptCompiler* compile
     auto* scale = parentContext<FxScaleAffector>(node);
     if (!property || !scale)
         return false;
-    if (FxScaleAffectorSetter setter = fxScaleAffectorSetter(property->name)) {
-        float value = 0.f;
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        auto* rate = new (std::nothrow) FxDynamicAttributeFixed(value);
-        if (!rate)
-            return false;
-        (scale->*setter)(rate);
-        return true;
-    }
-    if (property->name == "since_start_system") {
-        bool sinceStart = false;
-        if (!readPropertyBool(compiler, property, &sinceStart))
-            return false;
-        scale->setSinceStartSystem(sinceStart);
-        return true;
-    }
-    return false;
+    static const PropertyRow<FxScaleAffector> rows[] = {
+        {308, &readPropertyFixedAttribute, &FxScaleAffector::setDynScaleXYZ}, // xyz_scale
+        {309, &readPropertyFixedAttribute, &FxScaleAffector::setDynScaleX}, // x_scale
+        {310, &readPropertyFixedAttribute, &FxScaleAffector::setDynScaleY}, // y_scale
+        {311, &readPropertyFixedAttribute, &FxScaleAffector::setDynScaleZ}, // z_scale
+        {45, &readPropertyBool, &FxScaleAffector::setSinceStartSystem}, // since_start_system
+    };
+    return setFromPropertyTable(rows, compiler, property, scale);
 }
 
 bool FxScaleAffectorTranslator::translateChildObject(FxScriptCompiler* compiler, FxAbstractNode* node)
 {
-    if (!node || node->type != FxAbstractNodeType::Object)
-        return false;
-    auto* scale = parentContext<FxScaleAffector>(node);
-    FxScaleAffectorSetter setter = fxScaleAffectorSetter(static_cast<FxObjectAbstractNode*>(node)->cls);
-    if (!scale || !setter)
-        return false;
-    FxDynamicAttributeTranslator attributeTranslator;
-    attributeTranslator.translate(compiler, node);
-    if (!attributeTranslator.dynamicAttribute)
-        return false;
-    (scale->*setter)(attributeTranslator.dynamicAttribute);
-    return true;
+    static const AttributeRow<FxScaleAffector> rows[] = {
+        {308, &FxScaleAffector::setDynScaleXYZ}, // xyz_scale
+        {309, &FxScaleAffector::setDynScaleX}, // x_scale
+        {310, &FxScaleAffector::setDynScaleY}, // y_scale
+        {311, &FxScaleAffector::setDynScaleZ}, // z_scale
+    };
+    return setFromAttributeSection(rows, compiler, node, parentContext<FxScaleAffector>(node));
 }
 
 } // namespace kite

@@ -19,47 +19,21 @@ bool FxScaleVelocityAffectorTranslator::translateChildProperty(FxScriptCompiler*
     auto* affector = parentContext<FxScaleVelocityAffector>(node);
     if (!property || !affector)
         return false;
-    const std::string& name = property->name;
-    if (name == "velocity_scale") {
-        float value = 0.f;
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        auto* scale = new (std::nothrow) FxDynamicAttributeFixed(value);
-        if (!scale)
-            return false;
-        affector->setDynScaleVelocity(scale);
-        return true;
-    }
-    bool flag = false;
-    if (name == "since_start_system") {
-        if (!readPropertyBool(compiler, property, &flag))
-            return false;
-        affector->setSinceStartSystem(flag);
-        return true;
-    }
-    if (name == "stop_at_flip") {
-        if (!readPropertyBool(compiler, property, &flag))
-            return false;
-        affector->setStopAtFlip(flag);
-        return true;
-    }
-    return false;
+    using Affector = FxScaleVelocityAffector;
+    static const PropertyRow<Affector> rows[] = {
+        {312, &readPropertyFixedAttribute, &Affector::setDynScaleVelocity}, // velocity_scale
+        {45, &readPropertyBool, &Affector::setSinceStartSystem}, // since_start_system
+        {313, &readPropertyBool, &Affector::setStopAtFlip}, // stop_at_flip
+    };
+    return setFromPropertyTable(rows, compiler, property, affector);
 }
 
 bool FxScaleVelocityAffectorTranslator::translateChildObject(FxScriptCompiler* compiler, FxAbstractNode* node)
 {
-    if (!node || node->type != FxAbstractNodeType::Object || static_cast<FxObjectAbstractNode*>(node)->cls != "velocity_scale")
-        return false;
-    auto* affector = parentContext<FxScaleVelocityAffector>(node);
-    if (!affector)
-        return false;
-    FxDynamicAttributeTranslator attributeTranslator;
-    attributeTranslator.translate(compiler, node);
-    auto* scale = dynamic_cast<FxDynamicAttribute*>(node->context);
-    if (!scale)
-        return false;
-    affector->setDynScaleVelocity(scale);
-    return true;
+    static const AttributeRow<FxScaleVelocityAffector> rows[] = {
+        {312, &FxScaleVelocityAffector::setDynScaleVelocity}, // velocity_scale
+    };
+    return setFromAttributeSection(rows, compiler, node, parentContext<FxScaleVelocityAffector>(node));
 }
 
 } // namespace kite

@@ -5,9 +5,12 @@
 #include "kite/math/Vec3.h"
 #include "kite/math/Vec4.h"
 #include "kite/particle3d/script/FxTranslateManager.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/script/FxDynamicAttributeTranslator.h"
 
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 namespace kite {
 
@@ -248,6 +251,34 @@ bool FxScriptTranslator::readPropertyVector3(FxScriptCompiler* compiler, FxPrope
     return true;
 }
 
+bool FxScriptTranslator::readPropertyFixedAttribute(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, FxDynamicAttribute** result)
+{
+    float value = 0.f;
+    if (!readPropertyReal(compiler, property, &value))
+        return false;
+    auto* fixed = new (std::nothrow) FxDynamicAttributeFixed(value);
+    if (!fixed)
+        return false;
+    *result = fixed;
+    return true;
+}
+
+bool FxScriptTranslator::readPropertyUShort(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, unsigned short* result)
+{
+    unsigned int frame = 0;
+    if (!readPropertyUInt(compiler, property, &frame))
+        return false;
+    *result = static_cast<unsigned short>(frame);
+    return true;
+}
+
+FxDynamicAttribute* FxScriptTranslator::translateAttributeSection(FxScriptCompiler* compiler, FxAbstractNode* node)
+{
+    FxDynamicAttributeTranslator attributeTranslator;
+    attributeTranslator.translate(compiler, node);
+    return attributeTranslator.dynamicAttribute;
+}
+
 void FxScriptTranslator::errorUnexpectedToken(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/) {}
 
 void FxScriptTranslator::errorUnexpectedProperty(FxScriptCompiler* /*compiler*/, FxPropertyAbstractNode* /*property*/) {}
@@ -262,9 +293,9 @@ void FxScriptTranslator::processNode(FxScriptCompiler* compiler, FxAbstractNode*
 }
 
 void FxScriptTranslator::translateSectionChildren(FxScriptCompiler* compiler, FxObjectAbstractNode* object,
-                                                   FxScriptTranslator* typeTranslator,
-                                                   const SharedProperty& sharedProperty,
-                                                   const SharedObject& sharedObject)
+                                                  FxScriptTranslator* typeTranslator,
+                                                  const SharedProperty& sharedProperty,
+                                                  const SharedObject& sharedObject)
 {
     for (FxAbstractNode* child : object->children) {
         if (child->type == FxAbstractNodeType::Object) {

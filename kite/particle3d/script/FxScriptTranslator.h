@@ -6,12 +6,18 @@
 
 #include "kite/base/Ref.h"
 #include "kite/particle3d/script/FxAbstractNode.h"
+#include "kite/particle3d/script/FxScriptTokens.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace kite {
 
+class FxDynamicAttribute;
 class FxScriptCompiler;
 class Vec2;
 class Vec3;
@@ -88,6 +94,152 @@ public:
     static bool readPropertyUInt(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, unsigned int* result);
     static bool readPropertyString(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, std::string* result);
     static bool readPropertyVector3(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, Vec3* result);
+    // One real as a new fixed dynamic attribute, owned by the caller.
+    static bool readPropertyFixedAttribute(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, FxDynamicAttribute** result);
+    // A 16-bit count or texture frame: a larger number keeps its low 16
+    // bits.
+    static bool readPropertyUShort(FxScriptCompiler* compiler, FxPropertyAbstractNode* property, unsigned short* result);
+
+    // Translates a dynamic attribute section: the attribute it built, owned
+    // by the caller, or null.
+    static FxDynamicAttribute* translateAttributeSection(FxScriptCompiler* compiler, FxAbstractNode* node);
+
+    // One row of a translator's property table: the property named by the
+    // keyword in slot `slot` of `token`, and what it sets on the object T
+    // being built. apply reads the values and calls the setter; false when
+    // the values do not read (nothing is set then).
+    template <typename T>
+    struct PropertyRow
+    {
+        using Apply = std::function<bool(FxScriptCompiler*, FxPropertyAbstractNode*, T*)>;
+
+        // A property read by one of the readers below (or one of the same
+        // form) and handed to a setter of T.
+        template <typename V, typename C, typename R, typename A>
+        PropertyRow(int slot, bool (*read)(FxScriptCompiler*, FxPropertyAbstractNode*, V*), R (C::*set)(A))
+            : slot(slot)
+            , apply([read, set](FxScriptCompiler* compiler, FxPropertyAbstractNode* property, T* object) {
+                V value {};
+                if (!read(compiler, property, &value))
+                    return false;
+                (object->*set)(value);
+                return true;
+            })
+        {
+        }
+        PropertyRow(int slot, Apply apply)
+            : slot(slot)
+            , apply(std::move(apply))
+        {
+        }
+
+        int slot;
+        Apply apply;
+    };
+
+    // A word of a property that picks a value: the word is the keyword in
+    // slot `slot`.
+    template <typename E>
+    struct WordValue
+    {
+        int slot;
+        E value;
+    };
+
+    // A property of one word that picks one of words' values for set; a word
+    // none of them names does not read.
+    template <typename T, typename C, typename R, typename A, typename E = std::decay_t<A>>
+    static PropertyRow<T> wordRow(int slot, std::vector<WordValue<E>> words, R (C::*set)(A))
+    {
+        return PropertyRow<T>(slot, [words = std::move(words), set](FxScriptCompiler* compiler, FxPropertyAbstractNode* property, T* object) {
+            std::string word;
+            if (!readPropertyString(compiler, property, &word))
+                return false;
+            for (const WordValue<E>& row : words) {
+                if (word == token[row.slot]) {
+                    (object->*set)(row.value);
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
+    // What applyPropertyTable did with a property.
+    enum class PropertyOutcome
+    {
+        NotListed, // no row names it
+        Set, // its row read it and set the object
+        NotRead, // its row did not read it
+    };
+
+    // The first row of rows whose keyword (the `token` slot row.slot) is
+    // name, or null.
+    template <typename Row, size_t N>
+    static const Row* findRow(const Row (&rows)[N], const std::string& name)
+    {
+        for (const Row& row : rows) {
+            if (name == token[row.slot])
+                return &row;
+        }
+        return nullptr;
+    }
+
+    // Applies the first row of rows whose keyword is the property's name.
+    template <typename T, size_t N>
+    static PropertyOutcome applyPropertyTable(const PropertyRow<T> (&rows)[N], FxScriptCompiler* compiler, FxPropertyAbstractNode* property, T* object)
+    {
+        const PropertyRow<T>* row = findRow(rows, property->name);
+        if (!row)
+            return PropertyOutcome::NotListed;
+        return row->apply(compiler, property, object) ? PropertyOutcome::Set : PropertyOutcome::NotRead;
+    }
+
+    // Applies rows to every property among object's children; other children
+    // are skipped.
+    template <typename T, size_t N>
+    static void applyPropertyTableToChildren(const PropertyRow<T> (&rows)[N], FxScriptCompiler* compiler, FxObjectAbstractNode* object, T* target)
+    {
+        for (FxAbstractNode* child : object->children) {
+            if (FxPropertyAbstractNode* property = asProperty(child))
+                applyPropertyTable(rows, compiler, property, target);
+        }
+    }
+
+    // The type translators' answer: true only when the property was set.
+    template <typename T, size_t N>
+    static bool setFromPropertyTable(const PropertyRow<T> (&rows)[N], FxScriptCompiler* compiler, FxPropertyAbstractNode* property, T* object)
+    {
+        return applyPropertyTable(rows, compiler, property, object) == PropertyOutcome::Set;
+    }
+
+    // One row of a translator's table of attribute sections: the section
+    // whose class is the keyword in slot `slot`, and the setter that takes
+    // (and owns) the dynamic attribute it builds.
+    template <typename T>
+    struct AttributeRow
+    {
+        int slot;
+        void (T::*set)(FxDynamicAttribute*);
+    };
+
+    // Translates node when it is an attribute section a row of rows names and
+    // hands the attribute to the row's setter; false when node is no such
+    // section or built no attribute.
+    template <typename T, size_t N>
+    static bool setFromAttributeSection(const AttributeRow<T> (&rows)[N], FxScriptCompiler* compiler, FxAbstractNode* node, T* object)
+    {
+        if (!node || node->type != FxAbstractNodeType::Object || !object)
+            return false;
+        const AttributeRow<T>* row = findRow(rows, static_cast<FxObjectAbstractNode*>(node)->cls);
+        if (!row)
+            return false;
+        FxDynamicAttribute* attribute = translateAttributeSection(compiler, node);
+        if (!attribute)
+            return false;
+        (object->*row->set)(attribute);
+        return true;
+    }
 
     // Called for nodes a translator does not understand; they are ignored.
     static void errorUnexpectedToken(FxScriptCompiler* compiler, FxAbstractNode* node);

@@ -15,20 +15,15 @@ bool FxSineForceAffectorTranslator::translateChildProperty(FxScriptCompiler* com
     auto* sine = parentContext<FxSineForceAffector>(node);
     if (!property || !sine)
         return false;
-    const std::string& name = property->name;
-    float value = 0.f;
-    if (name == "min_frequency" || name == "sinef_aff_frequency_min") {
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        sine->setFrequencyMin(value);
-        return true;
-    }
-    if (name == "max_frequency" || name == "sinef_aff_frequency_max") {
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        sine->setFrequencyMax(value);
-        return true;
-    }
+    static const PropertyRow<FxSineForceAffector> rows[] = {
+        {316, &readPropertyReal, &FxSineForceAffector::setFrequencyMin}, // min_frequency
+        {314, &readPropertyReal, &FxSineForceAffector::setFrequencyMin}, // sinef_aff_frequency_min
+        {317, &readPropertyReal, &FxSineForceAffector::setFrequencyMax}, // max_frequency
+        {315, &readPropertyReal, &FxSineForceAffector::setFrequencyMax}, // sinef_aff_frequency_max
+    };
+    const PropertyOutcome outcome = applyPropertyTable(rows, compiler, property, sine);
+    if (outcome != PropertyOutcome::NotListed)
+        return outcome == PropertyOutcome::Set;
     // The force vector and its application are every force affector's.
     FxBaseForceAffectorTranslator base;
     return base.translateChildProperty(compiler, node);

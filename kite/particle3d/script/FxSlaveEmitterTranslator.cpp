@@ -14,21 +14,11 @@ bool FxSlaveEmitterTranslator::translateChildProperty(FxScriptCompiler* compiler
     auto* emitter = parentContext<FxSlaveEmitter>(node);
     if (!property || !emitter)
         return false;
-    const std::string& name = property->name;
-    std::string value;
-    if (name == "master_technique_name") {
-        if (!readPropertyString(compiler, property, &value))
-            return false;
-        emitter->setMasterTechniqueName(value);
-        return true;
-    }
-    if (name == "master_emitter_name") {
-        if (!readPropertyString(compiler, property, &value))
-            return false;
-        emitter->setMasterEmitterName(value);
-        return true;
-    }
-    return false;
+    static const PropertyRow<FxSlaveEmitter> rows[] = {
+        {223, &readPropertyString, &FxSlaveEmitter::setMasterTechniqueName}, // master_technique_name
+        {224, &readPropertyString, &FxSlaveEmitter::setMasterEmitterName}, // master_emitter_name
+    };
+    return setFromPropertyTable(rows, compiler, property, emitter);
 }
 
 bool FxSlaveEmitterTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

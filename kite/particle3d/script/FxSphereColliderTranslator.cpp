@@ -15,21 +15,14 @@ bool FxSphereColliderTranslator::translateChildProperty(FxScriptCompiler* compil
     auto* sphere = parentContext<FxSphereCollider>(node);
     if (!property || !sphere)
         return false;
-    const std::string& name = property->name;
-    if (name == "radius" || name == "sphere_collider_radius") {
-        float radius = 0.f;
-        if (!readPropertyReal(compiler, property, &radius))
-            return false;
-        sphere->setRadius(radius);
-        return true;
-    }
-    if (name == "inner_collision") {
-        bool inner = false;
-        if (!readPropertyBool(compiler, property, &inner))
-            return false;
-        sphere->setInnerCollision(inner);
-        return true;
-    }
+    static const PropertyRow<FxSphereCollider> rows[] = {
+        {28, &readPropertyReal, &FxSphereCollider::setRadius}, // radius
+        {318, &readPropertyReal, &FxSphereCollider::setRadius}, // sphere_collider_radius
+        {247, &readPropertyBool, &FxSphereCollider::setInnerCollision}, // inner_collision
+    };
+    const PropertyOutcome outcome = applyPropertyTable(rows, compiler, property, sphere);
+    if (outcome != PropertyOutcome::NotListed)
+        return outcome == PropertyOutcome::Set;
     FxBaseColliderTranslator colliderTranslator;
     return colliderTranslator.translateChildProperty(compiler, node);
 }

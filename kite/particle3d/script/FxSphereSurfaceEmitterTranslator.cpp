@@ -15,15 +15,11 @@ bool FxSphereSurfaceEmitterTranslator::translateChildProperty(FxScriptCompiler* 
     auto* emitter = parentContext<FxSphereSurfaceEmitter>(node);
     if (!property || !emitter)
         return false;
-    const std::string& name = property->name;
-    if (name == "radius" || name == "sphere_surface_em_radius") {
-        float value = 0.f;
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        emitter->setRadius(value);
-        return true;
-    }
-    return false;
+    static const PropertyRow<FxSphereSurfaceEmitter> rows[] = {
+        {28, &readPropertyReal, &FxSphereSurfaceEmitter::setRadius}, // radius
+        {225, &readPropertyReal, &FxSphereSurfaceEmitter::setRadius}, // sphere_surface_em_radius
+    };
+    return setFromPropertyTable(rows, compiler, property, emitter);
 }
 
 bool FxSphereSurfaceEmitterTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

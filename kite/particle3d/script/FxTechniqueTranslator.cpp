@@ -7,22 +7,6 @@
 
 namespace kite {
 
-namespace {
-
-// Keywords a technique accepts and ignores.
-const char* const kFxTechniqueIgnored[] = {
-    "emitted_affector_quota",
-    "emitted_system_quota",
-    "lod_index",
-    "spatial_hashing_cell_dimension",
-    "spatial_hashing_cell_overlap",
-    "spatial_hashtable_size",
-    "spatial_hashing_update_interval",
-    "use_alias",
-};
-
-} // namespace
-
 void FxTechniqueTranslator::translate(FxScriptCompiler* compiler, FxAbstractNode* node)
 {
     if (!node || node->type != FxAbstractNodeType::Object)
@@ -53,61 +37,41 @@ void FxTechniqueTranslator::translate(FxScriptCompiler* compiler, FxAbstractNode
 
 void FxTechniqueTranslator::translateProperty(FxScriptCompiler* compiler, FxPropertyAbstractNode* property)
 {
-    const std::string& name = property->name;
-    const FxAbstractNodeList& values = property->values;
-    if (name == "enabled") {
-        bool enabled = false;
-        if (passValidateProperty(compiler, property, name, VAL_BOOL) && getBoolean(*values.front(), &enabled))
-            _system->setEnabled(enabled);
-    } else if (name == "position") {
-        Vec3 position;
-        if (passValidateProperty(compiler, property, name, VAL_VECTOR3) && getVector3(values.begin(), values.end(), &position))
-            _system->setPosition3D(position);
-    } else if (name == "keep_local") {
-        bool keepLocal = false;
-        if (passValidateProperty(compiler, property, name, VAL_BOOL) && getBoolean(*values.front(), &keepLocal))
-            _system->setKeepLocal(keepLocal);
-    } else if (name == "visual_particle_quota") {
-        unsigned int quota = 0;
-        if (passValidateProperty(compiler, property, name, VAL_UINT) && getUInt(*values.front(), &quota))
-            _system->setParticleQuota(quota);
-    } else if (name == "emitted_emitter_quota") {
-        unsigned int quota = 0;
-        if (passValidateProperty(compiler, property, name, VAL_UINT) && getUInt(*values.front(), &quota))
-            _system->setEmittedEmitterQuota(quota);
-    } else if (name == "emitted_technique_quota") {
-        unsigned int quota = 0;
-        if (passValidateProperty(compiler, property, name, VAL_UINT) && getUInt(*values.front(), &quota))
-            _system->setEmittedSystemQuota(quota);
-    } else if (name == "material") {
+    using System = FxParticleSystem3D;
+    static const auto material = [](FxScriptCompiler* compiler, FxPropertyAbstractNode* property, System* system) {
         std::string materialName;
-        if (!passValidateProperty(compiler, property, name, VAL_STRING) || !getString(*values.front(), &materialName))
-            return;
-        _system->setMaterialName(materialName);
+        if (!readPropertyString(compiler, property, &materialName))
+            return false;
+        system->setMaterialName(materialName);
         if (FxMaterial* material = FxMaterialCache::Instance()->getMaterial(materialName))
-            _system->setBlendFunc(material->blendFunc);
-    } else if (name == "default_particle_width") {
-        float width = 0.f;
-        if (passValidateProperty(compiler, property, name, VAL_REAL) && getFloat(*values.front(), &width))
-            _system->setDefaultWidth(width);
-    } else if (name == "default_particle_height") {
-        float height = 0.f;
-        if (passValidateProperty(compiler, property, name, VAL_REAL) && getFloat(*values.front(), &height))
-            _system->setDefaultHeight(height);
-    } else if (name == "default_particle_depth") {
-        float depth = 0.f;
-        if (passValidateProperty(compiler, property, name, VAL_REAL) && getFloat(*values.front(), &depth))
-            _system->setDefaultDepth(depth);
-    } else if (name == "max_velocity") {
-        float maxVelocity = 0.f;
-        if (passValidateProperty(compiler, property, name, VAL_REAL) && getFloat(*values.front(), &maxVelocity))
-            _system->setMaxVelocity(maxVelocity);
-    } else {
-        for (const char* ignored : kFxTechniqueIgnored)
-            if (name == ignored)
-                return;
+            system->setBlendFunc(material->blendFunc);
+        return true;
+    };
+    // Keywords a technique accepts and ignores.
+    static const auto ignored = [](FxScriptCompiler*, FxPropertyAbstractNode*, System*) { return true; };
+    static const PropertyRow<System> rows[] = {
+        {29, &readPropertyBool, &System::setEnabled}, // enabled
+        {30, &readPropertyVector3, &System::setPosition3D}, // position
+        {31, &readPropertyBool, &System::setKeepLocal}, // keep_local
+        {60, &readPropertyUInt, &System::setParticleQuota}, // visual_particle_quota
+        {61, &readPropertyUInt, &System::setEmittedEmitterQuota}, // emitted_emitter_quota
+        {63, &readPropertyUInt, &System::setEmittedSystemQuota}, // emitted_technique_quota
+        {26, material}, // material
+        {66, &readPropertyReal, &System::setDefaultWidth}, // default_particle_width
+        {67, &readPropertyReal, &System::setDefaultHeight}, // default_particle_height
+        {68, &readPropertyReal, &System::setDefaultDepth}, // default_particle_depth
+        {73, &readPropertyReal, &System::setMaxVelocity}, // max_velocity
+        {62, ignored}, // emitted_affector_quota
+        {64, ignored}, // emitted_system_quota
+        {65, ignored}, // lod_index
+        {69, ignored}, // spatial_hashing_cell_dimension
+        {70, ignored}, // spatial_hashing_cell_overlap
+        {71, ignored}, // spatial_hashtable_size
+        {72, ignored}, // spatial_hashing_update_interval
+        {44, ignored}, // use_alias
+    };
+    if (applyPropertyTable(rows, compiler, property, _system) == PropertyOutcome::NotListed)
         errorUnexpectedProperty(compiler, property);
-    }
 }
 
 } // namespace kite

@@ -4,25 +4,7 @@
 #include "kite/particle3d/script/FxDynamicAttributeTranslator.h"
 #include "kite/particle3d/affectors/FxTextureRotator.h"
 
-#include <new>
-
 namespace kite {
-
-namespace {
-
-using FxTextureRotatorSetter = void (FxTextureRotator::*)(FxDynamicAttribute*);
-
-// The setter of an attribute keyword, or null.
-FxTextureRotatorSetter fxTextureRotatorSetter(const std::string& keyword)
-{
-    if (keyword == "rotation_speed" || keyword == "tex_rot_speed")
-        return &FxTextureRotator::setRotationSpeed;
-    if (keyword == "rotation" || keyword == "tex_rot_rotation")
-        return &FxTextureRotator::setRotation;
-    return nullptr;
-}
-
-} // namespace
 
 FxTextureRotatorTranslator::FxTextureRotatorTranslator() {}
 
@@ -34,41 +16,27 @@ bool FxTextureRotatorTranslator::translateChildProperty(FxScriptCompiler* compil
     auto* rotator = parentContext<FxTextureRotator>(node);
     if (!property || !rotator)
         return false;
-    const std::string& name = property->name;
-    if (name == "use_own_rotation" || name == "tex_rot_use_own_rotation") {
-        bool own = false;
-        if (!readPropertyBool(compiler, property, &own))
-            return false;
-        rotator->setUseOwnRotationSpeed(own);
-        return true;
-    }
-    if (FxTextureRotatorSetter setter = fxTextureRotatorSetter(name)) {
-        float value = 0.f;
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        auto* attribute = new (std::nothrow) FxDynamicAttributeFixed(value);
-        if (!attribute)
-            return false;
-        (rotator->*setter)(attribute);
-        return true;
-    }
-    return false;
+    using Rotator = FxTextureRotator;
+    static const PropertyRow<Rotator> rows[] = {
+        {9, &readPropertyBool, &Rotator::setUseOwnRotationSpeed}, // use_own_rotation
+        {329, &readPropertyBool, &Rotator::setUseOwnRotationSpeed}, // tex_rot_use_own_rotation
+        {17, &readPropertyFixedAttribute, &Rotator::setRotationSpeed}, // rotation_speed
+        {330, &readPropertyFixedAttribute, &Rotator::setRotationSpeed}, // tex_rot_speed
+        {18, &readPropertyFixedAttribute, &Rotator::setRotation}, // rotation
+        {331, &readPropertyFixedAttribute, &Rotator::setRotation}, // tex_rot_rotation
+    };
+    return setFromPropertyTable(rows, compiler, property, rotator);
 }
 
 bool FxTextureRotatorTranslator::translateChildObject(FxScriptCompiler* compiler, FxAbstractNode* node)
 {
-    if (!node || node->type != FxAbstractNodeType::Object)
-        return false;
-    auto* rotator = parentContext<FxTextureRotator>(node);
-    FxTextureRotatorSetter setter = fxTextureRotatorSetter(static_cast<FxObjectAbstractNode*>(node)->cls);
-    if (!rotator || !setter)
-        return false;
-    FxDynamicAttributeTranslator attributeTranslator;
-    attributeTranslator.translate(compiler, node);
-    if (!attributeTranslator.dynamicAttribute)
-        return false;
-    (rotator->*setter)(attributeTranslator.dynamicAttribute);
-    return true;
+    static const AttributeRow<FxTextureRotator> rows[] = {
+        {17, &FxTextureRotator::setRotationSpeed}, // rotation_speed
+        {330, &FxTextureRotator::setRotationSpeed}, // tex_rot_speed
+        {18, &FxTextureRotator::setRotation}, // rotation
+        {331, &FxTextureRotator::setRotation}, // tex_rot_rotation
+    };
+    return setFromAttributeSection(rows, compiler, node, parentContext<FxTextureRotator>(node));
 }
 
 } // namespace kite

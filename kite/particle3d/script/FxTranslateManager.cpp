@@ -23,22 +23,23 @@ using FxTranslateManagerKind = FxTranslateManager::TranslatorKind;
 
 struct FxTranslateManagerRow
 {
-    const char* cls;
-    const char* parent; // null: any parent, or none
+    int slot; // the section's class keyword
+    int parent; // the parent section's class keyword; -1: any parent, or none
     FxTranslateManagerKind kind;
 };
 
-// The first matching row wins; "alias" stands in for any parent class.
+// The first matching row wins; "alias" (slot 43) stands in for any parent
+// class.
 const FxTranslateManagerRow kFxTranslateManagerRows[] = {
-    {"system", nullptr, FxTranslateManagerKind::System},
-    {"material", nullptr, FxTranslateManagerKind::Material},
-    {"technique", "system", FxTranslateManagerKind::Technique},
-    {"renderer", "technique", FxTranslateManagerKind::Renderer},
-    {"emitter", "technique", FxTranslateManagerKind::Emitter},
-    {"affector", "technique", FxTranslateManagerKind::Affector},
-    {"behaviour", "technique", FxTranslateManagerKind::Behaviour},
-    {"observer", "technique", FxTranslateManagerKind::Observer},
-    {"handler", "observer", FxTranslateManagerKind::Handler},
+    {46, -1, FxTranslateManagerKind::System}, // system
+    {26, -1, FxTranslateManagerKind::Material}, // material
+    {59, 46, FxTranslateManagerKind::Technique}, // technique in system
+    {74, 59, FxTranslateManagerKind::Renderer}, // renderer in technique
+    {85, 59, FxTranslateManagerKind::Emitter}, // emitter in technique
+    {113, 59, FxTranslateManagerKind::Affector}, // affector in technique
+    {125, 59, FxTranslateManagerKind::Behaviour}, // behaviour in technique
+    {120, 59, FxTranslateManagerKind::Observer}, // observer in technique
+    {124, 120, FxTranslateManagerKind::Handler}, // handler in observer
 };
 
 template <typename T>
@@ -82,15 +83,13 @@ FxTranslateManager::TranslatorKind FxTranslateManager::translatorKind(const FxAb
     if (parent && parent->type == FxAbstractNodeType::Object)
         parentCls = &static_cast<const FxObjectAbstractNode*>(parent)->cls;
 
-    for (const FxTranslateManagerRow& row : kFxTranslateManagerRows) {
-        if (cls != row.cls)
-            continue;
-        if (!row.parent)
-            return row.kind;
-        if (parentCls && (*parentCls == row.parent || *parentCls == "alias"))
-            return row.kind;
+    const FxTranslateManagerRow* row = FxScriptTranslator::findRow(kFxTranslateManagerRows, cls);
+    if (!row)
         return FxTranslateManagerKind::None;
-    }
+    if (row->parent < 0)
+        return row->kind;
+    if (parentCls && (*parentCls == token[row->parent] || *parentCls == token[43])) // alias
+        return row->kind;
     return FxTranslateManagerKind::None;
 }
 

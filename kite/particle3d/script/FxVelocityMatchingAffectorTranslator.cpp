@@ -14,14 +14,11 @@ bool FxVelocityMatchingAffectorTranslator::translateChildProperty(FxScriptCompil
     auto* matching = parentContext<FxVelocityMatchingAffector>(node);
     if (!property || !matching)
         return false;
-    if (property->name == "radius" || property->name == "velocity_matching_radius") {
-        float radius = 0.f;
-        if (!readPropertyReal(compiler, property, &radius))
-            return false;
-        matching->setRadius(radius);
-        return true;
-    }
-    return false;
+    static const PropertyRow<FxVelocityMatchingAffector> rows[] = {
+        {28, &readPropertyReal, &FxVelocityMatchingAffector::setRadius}, // radius
+        {332, &readPropertyReal, &FxVelocityMatchingAffector::setRadius}, // velocity_matching_radius
+    };
+    return setFromPropertyTable(rows, compiler, property, matching);
 }
 
 bool FxVelocityMatchingAffectorTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)

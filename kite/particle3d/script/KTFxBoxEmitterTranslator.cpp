@@ -15,29 +15,15 @@ bool KTFxBoxEmitterTranslator::translateChildProperty(FxScriptCompiler* compiler
     auto* emitter = parentContext<KTFxBoxEmitter>(node);
     if (!property || !emitter)
         return false;
-    const std::string& name = property->name;
-    if (name == "box_width" || name == "box_em_width") {
-        float value = 0.f;
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        emitter->setWidth(value);
-        return true;
-    }
-    if (name == "box_height" || name == "box_em_height") {
-        float value = 0.f;
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        emitter->setHeight(value);
-        return true;
-    }
-    if (name == "box_depth" || name == "box_em_depth") {
-        float value = 0.f;
-        if (!readPropertyReal(compiler, property, &value))
-            return false;
-        emitter->setDepth(value);
-        return true;
-    }
-    return false;
+    static const PropertyRow<KTFxBoxEmitter> rows[] = {
+        {12, &readPropertyReal, &KTFxBoxEmitter::setWidth}, // box_width
+        {201, &readPropertyReal, &KTFxBoxEmitter::setWidth}, // box_em_width
+        {13, &readPropertyReal, &KTFxBoxEmitter::setHeight}, // box_height
+        {202, &readPropertyReal, &KTFxBoxEmitter::setHeight}, // box_em_height
+        {14, &readPropertyReal, &KTFxBoxEmitter::setDepth}, // box_depth
+        {203, &readPropertyReal, &KTFxBoxEmitter::setDepth}, // box_em_depth
+    };
+    return setFromPropertyTable(rows, compiler, property, emitter);
 }
 
 bool KTFxBoxEmitterTranslator::translateChildObject(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/)
