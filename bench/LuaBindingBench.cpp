@@ -17,7 +17,7 @@
 #include "kite/scripting/lua/LuaBasicConversions.h"
 #include "kite/scripting/lua/LuaNativeConversions.h"
 #include "kite/scripting/lua/LuaObjectConversions.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/scripting/lua/tolua_fix.h"
 
 #include <benchmark/benchmark.h>

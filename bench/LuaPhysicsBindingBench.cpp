@@ -11,7 +11,7 @@
 #include "kite/physics/PhysicsShape.h"
 #include "kite/scripting/lua/LuaModuleFrame.h"
 #include "kite/scripting/lua/LuaObjectConversions.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/scripting/lua/tolua_fix.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 // generated / bare is the figure to watch.
 #include "kite/scripting/lua/LuaObjectConversions.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/ui/UIWidget.h"
 
 #include <benchmark/benchmark.h>

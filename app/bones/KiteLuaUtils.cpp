@@ -8,9 +8,9 @@
 #include "app/bones/KiteArmatureNode.h"
 
 #include "kite/scripting/lua/LuaBindingFrame.h"
-#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
 #include "kite/scripting/lua/LuaObjectConversions.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 extern "C" {
 #include <lauxlib.h>

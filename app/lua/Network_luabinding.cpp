@@ -23,10 +23,10 @@ extern "C" {
 #include "kite/base/ScriptSupport.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
 #include "kite/scripting/lua/LuaConversionRules.h"
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/scripting/lua/LuaTypeMaps.h"
-#include "kite/scripting/lua/LuaValue.h"
+#include "kite/scripting/lua/host/LuaValue.h"
 #include "kite/scripting/lua/tolua_fix.h"
 
 using kite::extra::HTTPRequest;

@@ -10,7 +10,7 @@ extern "C" {
 #include "app/dare/TaskThread.h"
 #include "app/lua/GameModuleRegistrations.h"
 #include "app/lua/WorkerModuleRegister.h"
-#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
 #include "kite/scripting/lua/modules/lua_cmsgpack.h"
 #include "kite/scripting/lua/modules/lua_pack.h"

@@ -1,9 +1,9 @@
 #include "kite/scripting/lua/GLNode.h"
 
 #include "kite/renderer/Renderer.h"
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/LuaStack.h"
-#include "kite/scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaStack.h"
+#include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 
 extern "C" {
 #include <lua.h>

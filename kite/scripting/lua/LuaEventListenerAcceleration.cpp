@@ -3,8 +3,8 @@
 #include "kite/base/EventAcceleration.h"
 #include "kite/base/EventListenerAcceleration.h"
 #include "kite/base/ScriptSupport.h"
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/LuaEventData.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaEventData.h"
 
 namespace kite {
 

@@ -3,7 +3,7 @@
 #include "kite/base/EventCustom.h"
 #include "kite/base/EventListenerCustom.h"
 #include "kite/base/ScriptSupport.h"
-#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
 
 namespace kite {
 

@@ -3,9 +3,9 @@
 #include "kite/2d/Node.h"
 #include "kite/director/Director.h"
 #include "kite/base/Touch.h"
-#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
 #include "kite/scripting/lua/LuaNodeManager.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/scripting/lua/LuaTouchEventManager.h"
 
 #include <functional>

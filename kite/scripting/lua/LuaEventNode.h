@@ -7,7 +7,7 @@
 // function EventDispatcher of the class table "kt.Node". Main thread only.
 
 #include "kite/base/Ref.h"
-#include "kite/scripting/lua/LuaValue.h"
+#include "kite/scripting/lua/host/LuaValue.h"
 
 #include <cstdint>
 #include <vector>

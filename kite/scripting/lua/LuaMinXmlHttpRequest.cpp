@@ -8,7 +8,7 @@
 #include "kite/network/HttpClient.h"
 #include "kite/network/HttpRequest.h"
 #include "kite/network/HttpResponse.h"
-#include "kite/scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 
 namespace kite {
 

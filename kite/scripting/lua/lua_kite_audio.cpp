@@ -6,10 +6,10 @@
 #include "kite/audio/AudioProfile.h"
 #include "kite/scripting/lua/LuaAudioChecks.h"
 #include "kite/scripting/lua/LuaModuleFrame.h"
-#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
 #include "kite/scripting/lua/LuaManualBinding.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 #include <cmath>
 #include <memory>

@@ -5,11 +5,11 @@
 // the same kind replaces it) and gives the widget a callback that calls the
 // function through the id.
 #include "kite/scripting/lua/LuaBindingFrame.h"
-#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
 #include "kite/scripting/lua/LuaManualBinding.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
-#include "kite/scripting/lua/LuaStack.h"
-#include "kite/scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/host/LuaStack.h"
+#include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 #include "kite/scripting/lua/tolua_fix.h"
 #include "kite/ui/UIVideoPlayer.h"
 #include "kite/ui/UIWebView.h"

@@ -28,8 +28,8 @@
 #include "kite/extensions/scroll/TableViewCell.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/scripting/lua/LuaBasicConversions.h"
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/LuaEventData.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaEventData.h"
 #include "kite/scripting/lua/LuaExtensionChecks.h"
 #include "kite/scripting/lua/LuaManualBinding.h"
 #include "kite/scripting/lua/LuaModuleFrame.h"
@@ -37,8 +37,8 @@
 #include "kite/scripting/lua/LuaObjectConversions.h"
 #include "kite/scripting/lua/LuaParticleChecks.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
-#include "kite/scripting/lua/LuaStack.h"
-#include "kite/scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/host/LuaStack.h"
+#include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 #include "kite/scripting/lua/tolua_fix.h"
 
 #include <tolua++.h>

@@ -5,7 +5,7 @@
 #include "kite/renderer/GLProgram.h"
 #include "kite/scripting/lua/GLNode.h"
 #include "kite/scripting/lua/LuaManualBinding.h"
-#include "kite/scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 #include "kite/scripting/lua/tolua_fix.h"
 
 #include <tolua++.h>

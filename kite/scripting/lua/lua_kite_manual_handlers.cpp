@@ -2,13 +2,13 @@
 #include "kite/2d/menu/MenuItem.h"
 #include "kite/2d/Node.h"
 #include "kite/base/Scheduler.h"
-#include "kite/scripting/lua/LuaCallFunc.h"
-#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaCallFunc.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
 #include "kite/scripting/lua/LuaManualBinding.h"
 #include "kite/scripting/lua/LuaManualRegistrations.h"
 #include "kite/scripting/lua/LuaObjectConversions.h"
 #include "kite/scripting/lua/LuaTypeMaps.h"
-#include "kite/scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 #include "kite/scripting/lua/tolua_fix.h"
 
 #include <climits>

@@ -10,14 +10,14 @@
 #include "kite/base/EventListenerTouchAllAtOnce.h"
 #include "kite/base/EventListenerTouchOneByOne.h"
 #include "kite/base/ScriptSupport.h"
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/LuaEventData.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaEventData.h"
 #include "kite/scripting/lua/LuaEventListenerAcceleration.h"
 #include "kite/scripting/lua/LuaEventListenerCustom.h"
 #include "kite/scripting/lua/LuaManualBinding.h"
 #include "kite/scripting/lua/LuaManualRegistrations.h"
 #include "kite/scripting/lua/LuaObjectConversions.h"
-#include "kite/scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 #include "kite/scripting/lua/tolua_fix.h"
 
 #include <string>

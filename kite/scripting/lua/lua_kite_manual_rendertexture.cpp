@@ -11,8 +11,8 @@
 #include "kite/director/Director.h"
 #include "kite/scripting/lua/LuaBasicConversions.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/scripting/lua/tolua_fix.h"
 
 #include <memory>

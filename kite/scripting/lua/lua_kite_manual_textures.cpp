@@ -1,11 +1,11 @@
 // The texture cache's asynchronous load with a Lua callback.
 #include "kite/renderer/Texture2D.h"
 #include "kite/renderer/TextureCache.h"
-#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
 #include "kite/scripting/lua/LuaManualBinding.h"
 #include "kite/scripting/lua/LuaManualRegistrations.h"
 #include "kite/scripting/lua/LuaObjectConversions.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/scripting/lua/tolua_fix.h"
 
 #include <memory>

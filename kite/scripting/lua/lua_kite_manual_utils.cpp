@@ -2,11 +2,11 @@
 // with a colon on the table (arguments from index 2).
 #include "kite/2d/Node.h"
 #include "kite/director/ktUtilsScene.h"
-#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
 #include "kite/scripting/lua/LuaManualBinding.h"
 #include "kite/scripting/lua/LuaManualRegistrations.h"
 #include "kite/scripting/lua/LuaNativeConversions.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/scripting/lua/tolua_fix.h"
 
 #include <tolua++.h>

@@ -10,10 +10,10 @@
 #include "kite/base/ktString.h"
 #include "kite/network/WebSocket.h"
 #include "kite/scripting/lua/LuaDeprecatedArguments.h"
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/LuaStack.h"
-#include "kite/scripting/lua/LuaValue.h"
-#include "kite/scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaStack.h"
+#include "kite/scripting/lua/host/LuaValue.h"
+#include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 #include "kite/scripting/lua/tolua_fix.h"
 
 #include <tolua++.h>

@@ -6,13 +6,13 @@
 #include "kite/director/ktUtilsScene.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
 #include "kite/scripting/lua/LuaConversionRules.h"
-#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
 #include "kite/scripting/lua/LuaEventNode.h"
-#include "kite/scripting/lua/LuaGuard.h"
+#include "kite/scripting/lua/host/LuaGuard.h"
 #include "kite/scripting/lua/LuaManualBinding.h"
 #include "kite/scripting/lua/LuaNativeConversions.h"
 #include "kite/scripting/lua/LuaNodeManager.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 #include <tolua++.h>
 

@@ -1,7 +1,7 @@
 // The Lua class "ScriptHandlerMgr": scripts register, replace and remove the
 // handlers of native objects by handler type.
 
-#include "kite/scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 
 #include "kite/scripting/lua/tolua_fix.h"
 

@@ -19,7 +19,7 @@
 #include "app/lua/WorkerModuleRegister.h"
 #include "kite/platform/FileUtils.h"
 #include "tests/scripting/lua/LuaBindingCases.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/scripting/lua/LuaTypeMaps.h"
 
 #include <chrono>

@@ -11,7 +11,7 @@
 #include "kite/director/Director.h"
 #include "kite/extensions/controls/Control.h"
 #include "kite/extensions/controls/ControlUtils.h"
-#include "kite/scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 #include "kite/scripting/lua/tolua_fix.h"
 #include "tests/base/RecordingScriptEngine.h"
 #include "tests/support/LuaTestHarness.h"

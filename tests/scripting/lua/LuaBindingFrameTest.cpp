@@ -7,7 +7,7 @@
 #include "kite/2d/Node.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Touch.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/scripting/lua/LuaTypeMaps.h"
 #include "kite/scripting/lua/tolua_fix.h"
 

@@ -8,7 +8,7 @@
 
 #include "kite/scripting/lua/GLNode.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
-#include "kite/scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "kite/base/EventListener.h"
 #include "kite/scripting/lua/LuaEventListenerCustom.h"
 #include "tests/scripting/lua/LuaEventTestSupport.h"
-#include "kite/scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 #include "kite/scripting/lua/tolua_fix.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "tests/support/LuaTestHarness.h"
 
 #include "kite/scripting/lua/LuaObjcBridge.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 #include <gtest/gtest.h>
 

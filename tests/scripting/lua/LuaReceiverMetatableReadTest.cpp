@@ -7,7 +7,7 @@
 
 #include "kite/2d/Node.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 #include <gtest/gtest.h>
 

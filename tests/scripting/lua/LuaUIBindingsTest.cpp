@@ -10,7 +10,7 @@
 
 #include "kite/scripting/lua/LuaRegistrations.h"
 #include "kite/scripting/lua/LuaTypeMaps.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/ui/UIButton.h"
 #include "kite/ui/UICheckBox.h"
 #include "kite/ui/UIImageView.h"

@@ -7,7 +7,7 @@
 #include "tests/support/LuaTestHarness.h"
 
 #include "kite/scripting/lua/LuaRegistrations.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 #include <gtest/gtest.h>
 

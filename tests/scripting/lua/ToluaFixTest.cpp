@@ -1,7 +1,7 @@
 #include "tests/support/LuaTestHarness.h"
 
 #include "kite/scripting/lua/LuaBridge.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/scripting/lua/LuaTypeMaps.h"
 #include "kite/scripting/lua/tolua_fix.h"
 

@@ -10,7 +10,7 @@
 // callProtected. A stack and its state belong to the thread that made them.
 
 #include "kite/base/Ref.h"
-#include "kite/scripting/lua/LuaValue.h"
+#include "kite/scripting/lua/host/LuaValue.h"
 
 #include <functional>
 #include <memory>

@@ -8,8 +8,8 @@
 // included. Main thread only.
 
 #include "kite/base/ScriptSupport.h"
-#include "kite/scripting/lua/LuaStack.h"
-#include "kite/scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/host/LuaStack.h"
+#include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 
 #include <functional>
 #include <string>

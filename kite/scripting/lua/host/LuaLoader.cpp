@@ -1,9 +1,9 @@
-#include "kite/scripting/lua/LuaLoader.h"
+#include "kite/scripting/lua/host/LuaLoader.h"
 
 #include "kite/platform/FileUtils.h"
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/LuaGuard.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaGuard.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 #include <cstdlib>
 #include <string>

@@ -4,9 +4,9 @@
 #include "kite/base/ktBool.h"
 #include "kite/base/ktDouble.h"
 #include "kite/base/ktString.h"
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/LuaLoader.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaLoader.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/scripting/lua/tolua_fix.h"
 
 #include <gtest/gtest.h>

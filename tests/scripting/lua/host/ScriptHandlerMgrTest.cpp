@@ -3,9 +3,9 @@
 #include "kite/2d/Node.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/ScriptSupport.h"
-#include "kite/scripting/lua/LuaCallFunc.h"
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/host/LuaCallFunc.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
+#include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 #include "kite/scripting/lua/tolua_fix.h"
 
 #include <gtest/gtest.h>

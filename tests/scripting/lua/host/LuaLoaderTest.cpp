@@ -3,9 +3,9 @@
 
 #include "kite/platform/FileUtils.h"
 #include "kite/platform/linux/FileUtilsLinux.h"
-#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 #include <gtest/gtest.h>
 

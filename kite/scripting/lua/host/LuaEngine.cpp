@@ -1,11 +1,11 @@
-#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
 
 #include "kite/2d/Node.h"
 #include "kite/director/Director.h"
 #include "kite/base/EventAcceleration.h"
 #include "kite/base/NotificationCenter.h"
 #include "kite/base/Touch.h"
-#include "kite/scripting/lua/LuaEventData.h"
+#include "kite/scripting/lua/host/LuaEventData.h"
 #include "kite/scripting/lua/LuaModuleFrame.h"
 #include "kite/scripting/lua/LuaNodeManager.h"
 #include "kite/scripting/lua/LuaRegistrations.h"

@@ -8,9 +8,9 @@
 #include "kite/base/Log.h"
 #include "kite/base/NotificationCenter.h"
 #include "kite/base/Touch.h"
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/LuaEventData.h"
-#include "kite/scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaEventData.h"
+#include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 #include "kite/scripting/lua/tolua_fix.h"
 
 #include <gtest/gtest.h>

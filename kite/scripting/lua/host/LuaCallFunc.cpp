@@ -1,7 +1,7 @@
-#include "kite/scripting/lua/LuaCallFunc.h"
+#include "kite/scripting/lua/host/LuaCallFunc.h"
 
 #include "kite/base/ScriptSupport.h"
-#include "kite/scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 
 namespace kite {
 

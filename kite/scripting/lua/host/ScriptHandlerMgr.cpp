@@ -1,4 +1,4 @@
-#include "kite/scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 
 #include "kite/base/Ref.h"
 #include "kite/base/ScriptSupport.h"

@@ -1,4 +1,4 @@
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 #include "kite/scripting/lua/LuaConversionRules.h"
 
@@ -10,12 +10,12 @@
 #include "kite/base/ktDouble.h"
 #include "kite/base/ktString.h"
 #include "kite/platform/FileUtils.h"
-#include "kite/scripting/lua/LuaGuard.h"
-#include "kite/scripting/lua/LuaLoader.h"
+#include "kite/scripting/lua/host/LuaGuard.h"
+#include "kite/scripting/lua/host/LuaLoader.h"
 #include "kite/scripting/lua/LuaObjcBridge.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
 #include "kite/scripting/lua/LuaTypeMaps.h"
-#include "kite/scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 #include "kite/scripting/lua/tolua_fix.h"
 #include "kite/scripting/lua/xxtea.h"
 

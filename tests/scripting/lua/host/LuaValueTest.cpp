@@ -1,4 +1,4 @@
-#include "kite/scripting/lua/LuaValue.h"
+#include "kite/scripting/lua/host/LuaValue.h"
 
 #include "kite/base/Ref.h"
 
