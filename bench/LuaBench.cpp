@@ -6,7 +6,7 @@
 // registration, as the main state and each worker state run it).
 #include "kite/base/AutoreleasePool.h"
 #include "kite/scripting/lua/host/LuaStack.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <benchmark/benchmark.h>
 

@@ -42,7 +42,7 @@
 #include "kite/renderer/Renderer.h"
 #include "kite/renderer/Texture2D.h"
 #include "kite/scripting/lua/host/LuaEngine.h"
-#include "kite/scripting/lua/LuaObjectConversions.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
 #include "kite/scripting/lua/host/LuaStack.h"
 
 extern "C" {

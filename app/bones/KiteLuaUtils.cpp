@@ -9,7 +9,7 @@
 
 #include "kite/scripting/lua/LuaBindingFrame.h"
 #include "kite/scripting/lua/host/LuaEngine.h"
-#include "kite/scripting/lua/LuaObjectConversions.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
 #include "kite/scripting/lua/host/LuaStack.h"
 
 extern "C" {

@@ -17,9 +17,9 @@ extern "C" {
 #include "app/crypto/Crypto.h"
 #include "app/lua/GameModuleRegistrations.h"
 #include "app/lua/HandWrittenClass.h"
-#include "kite/scripting/lua/LuaConversionRules.h"
-#include "kite/scripting/lua/LuaTypeMaps.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/LuaConversionRules.h"
+#include "kite/scripting/lua/convert/LuaTypeMaps.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 using kite::extra::Crypto;
 

@@ -4,8 +4,8 @@
 
 #include <cassert>
 
-#include "kite/scripting/lua/LuaTypeMaps.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/LuaTypeMaps.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 namespace kite {
 namespace lua {

@@ -11,12 +11,12 @@ extern "C" {
 #include <cstring>
 #include <typeinfo>
 
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 #include "app/lua/HelperFunc.h"
 #include "kite/base/Log.h"
 #include "app/lua/GameModuleRegistrations.h"
 #include "app/lua/HandWrittenClass.h"
-#include "kite/scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/convert/LuaTypeMaps.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "app/lua/HandWrittenClass.h"
 #include "app/native/Native.h"
 #include "app/platform/NativeIOS.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 using kite::extra::Native;
 

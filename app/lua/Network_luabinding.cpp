@@ -22,12 +22,12 @@ extern "C" {
 #include "app/reachability/Network.h"
 #include "kite/base/ScriptSupport.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
-#include "kite/scripting/lua/LuaConversionRules.h"
+#include "kite/scripting/lua/convert/LuaConversionRules.h"
 #include "kite/scripting/lua/host/LuaEngine.h"
 #include "kite/scripting/lua/host/LuaStack.h"
-#include "kite/scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/convert/LuaTypeMaps.h"
 #include "kite/scripting/lua/host/LuaValue.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 using kite::extra::HTTPRequest;
 using kite::extra::Network;

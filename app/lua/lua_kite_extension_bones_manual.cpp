@@ -21,7 +21,7 @@
 #include "app/bones/KiteSlot.h"
 #include "kite/2d/Node.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
-#include "kite/scripting/lua/LuaObjectConversions.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // app/lua/bindings/updater.bindings.
 
 #include "kite/scripting/lua/LuaBindingFrame.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 #include "app/updater/Updater.h"
 
 int lua_kite_updater_Updater_registerScriptHandler(lua_State* L);

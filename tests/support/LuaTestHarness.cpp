@@ -7,7 +7,7 @@
 #include "kite/scripting/lua/host/LuaEngine.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
 #include "kite/scripting/lua/host/LuaStack.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <tolua++.h>
 

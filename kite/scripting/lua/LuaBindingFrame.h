@@ -4,9 +4,9 @@
 // call only these, the luaval_to_ conversions and the pushes, so the frame is
 // written once here.
 
-#include "kite/scripting/lua/LuaBasicConversions.h"
-#include "kite/scripting/lua/LuaConversionRules.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/LuaBasicConversions.h"
+#include "kite/scripting/lua/convert/LuaConversionRules.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <atomic>
 #include <cmath>

@@ -21,9 +21,9 @@
 #include "kite/base/ktString.h"
 #include "kite/math/Mat4.h"
 #include "kite/scripting/lua/LuaDeprecatedArguments.h"
-#include "kite/scripting/lua/LuaObjectConversions.h"
-#include "kite/scripting/lua/LuaTypeMaps.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
+#include "kite/scripting/lua/convert/LuaTypeMaps.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <algorithm>
 #include <string>

@@ -6,12 +6,12 @@
 #include "kite/2d/label/LabelBMFont.h"
 #include "kite/2d/label/LabelTTF.h"
 #include "kite/2d/sprite/Sprite.h"
-#include "kite/scripting/lua/LuaBasicConversions.h"
+#include "kite/scripting/lua/convert/LuaBasicConversions.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
 #include "kite/scripting/lua/LuaDeprecatedRegistrations.h"
-#include "kite/scripting/lua/LuaNativeConversions.h"
-#include "kite/scripting/lua/LuaObjectConversions.h"
-#include "kite/scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/convert/LuaNativeConversions.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
+#include "kite/scripting/lua/convert/LuaTypeMaps.h"
 
 #include <tolua++.h>
 

@@ -11,11 +11,11 @@
 #include "kite/base/ktString.h"
 #include "kite/math/Geometry.h"
 #include "kite/math/Vec2.h"
-#include "kite/scripting/lua/LuaBasicConversions.h"
+#include "kite/scripting/lua/convert/LuaBasicConversions.h"
 #include "kite/scripting/lua/LuaDeprecatedArguments.h"
-#include "kite/scripting/lua/LuaNativeConversions.h"
-#include "kite/scripting/lua/LuaTypeMaps.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/LuaNativeConversions.h"
+#include "kite/scripting/lua/convert/LuaTypeMaps.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <type_traits>
 #include <typeinfo>

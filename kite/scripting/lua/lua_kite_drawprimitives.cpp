@@ -5,8 +5,8 @@
 
 #include "kite/2d/actions/PointArray.h"
 #include "kite/2d/draw/DrawPrimitives.h"
-#include "kite/scripting/lua/LuaBasicConversions.h"
-#include "kite/scripting/lua/LuaConversionRules.h"
+#include "kite/scripting/lua/convert/LuaBasicConversions.h"
+#include "kite/scripting/lua/convert/LuaConversionRules.h"
 
 #include <tolua++.h>
 

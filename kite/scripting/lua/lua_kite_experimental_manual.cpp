@@ -6,11 +6,11 @@
 // that take a rect.
 #include "kite/2d/sprite/SpritePolygon.h"
 #include "kite/2d/tilemap/FastTMXLayer.h"
-#include "kite/scripting/lua/LuaBasicConversions.h"
+#include "kite/scripting/lua/convert/LuaBasicConversions.h"
 #include "kite/scripting/lua/LuaExperimentalChecks.h"
 #include "kite/scripting/lua/LuaManualBinding.h"
 #include "kite/scripting/lua/LuaModuleFrame.h"
-#include "kite/scripting/lua/LuaObjectConversions.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
 
 #include <tolua++.h>

@@ -10,7 +10,7 @@
 #include "kite/scripting/lua/LuaRegistrations.h"
 #include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/scripting/lua/host/ScriptHandlerMgr.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 #include "kite/ui/UIVideoPlayer.h"
 #include "kite/ui/UIWebView.h"
 

@@ -27,19 +27,19 @@
 #include "kite/extensions/scroll/TableView.h"
 #include "kite/extensions/scroll/TableViewCell.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
-#include "kite/scripting/lua/LuaBasicConversions.h"
+#include "kite/scripting/lua/convert/LuaBasicConversions.h"
 #include "kite/scripting/lua/host/LuaEngine.h"
 #include "kite/scripting/lua/host/LuaEventData.h"
 #include "kite/scripting/lua/LuaExtensionChecks.h"
 #include "kite/scripting/lua/LuaManualBinding.h"
 #include "kite/scripting/lua/LuaModuleFrame.h"
-#include "kite/scripting/lua/LuaNativeConversions.h"
-#include "kite/scripting/lua/LuaObjectConversions.h"
+#include "kite/scripting/lua/convert/LuaNativeConversions.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
 #include "kite/scripting/lua/LuaParticleChecks.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
 #include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/scripting/lua/host/ScriptHandlerMgr.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <tolua++.h>
 

@@ -6,7 +6,7 @@
 // write past that block (or past the rectangle a script reads pixels into),
 // so what a script passes never makes GL touch memory it does not own.
 #include "kite/renderer/ktGLStateCache.h"
-#include "kite/scripting/lua/LuaConversionRules.h"
+#include "kite/scripting/lua/convert/LuaConversionRules.h"
 #include "kite/scripting/lua/LuaGLModule.h"
 #include "kite/scripting/lua/LuaOpenGLRegistrations.h"
 

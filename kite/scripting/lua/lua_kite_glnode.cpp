@@ -6,7 +6,7 @@
 #include "kite/scripting/lua/GLNode.h"
 #include "kite/scripting/lua/LuaManualBinding.h"
 #include "kite/scripting/lua/host/ScriptHandlerMgr.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <tolua++.h>
 

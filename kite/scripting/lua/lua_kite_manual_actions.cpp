@@ -9,10 +9,10 @@
 #include "kite/2d/actions/PointArray.h"
 #include "kite/2d/actions/Sequence.h"
 #include "kite/2d/actions/Spawn.h"
-#include "kite/scripting/lua/LuaBasicConversions.h"
+#include "kite/scripting/lua/convert/LuaBasicConversions.h"
 #include "kite/scripting/lua/LuaManualBinding.h"
 #include "kite/scripting/lua/LuaManualRegistrations.h"
-#include "kite/scripting/lua/LuaObjectConversions.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
 
 #include <memory>
 

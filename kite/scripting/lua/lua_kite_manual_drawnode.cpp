@@ -3,8 +3,8 @@
 // control points. A point that does not read draws nothing at all.
 #include "kite/2d/actions/PointArray.h"
 #include "kite/2d/draw/DrawNode.h"
-#include "kite/scripting/lua/LuaBasicConversions.h"
-#include "kite/scripting/lua/LuaConversionRules.h"
+#include "kite/scripting/lua/convert/LuaBasicConversions.h"
+#include "kite/scripting/lua/convert/LuaConversionRules.h"
 #include "kite/scripting/lua/LuaManualBinding.h"
 #include "kite/scripting/lua/LuaManualRegistrations.h"
 

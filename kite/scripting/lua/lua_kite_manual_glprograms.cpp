@@ -8,12 +8,12 @@
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/GLProgramState.h"
 #include "kite/renderer/Texture2D.h"
-#include "kite/scripting/lua/LuaBasicConversions.h"
-#include "kite/scripting/lua/LuaConversionRules.h"
+#include "kite/scripting/lua/convert/LuaBasicConversions.h"
+#include "kite/scripting/lua/convert/LuaConversionRules.h"
 #include "kite/scripting/lua/LuaManualBinding.h"
 #include "kite/scripting/lua/LuaManualRegistrations.h"
-#include "kite/scripting/lua/LuaNativeConversions.h"
-#include "kite/scripting/lua/LuaObjectConversions.h"
+#include "kite/scripting/lua/convert/LuaNativeConversions.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
 
 #include <tolua++.h>
 

@@ -8,10 +8,10 @@
 #include "kite/math/Quaternion.h"
 #include "kite/math/Vec3.h"
 #include "kite/math/Vec4.h"
-#include "kite/scripting/lua/LuaBasicConversions.h"
-#include "kite/scripting/lua/LuaConversionRules.h"
+#include "kite/scripting/lua/convert/LuaBasicConversions.h"
+#include "kite/scripting/lua/convert/LuaConversionRules.h"
 #include "kite/scripting/lua/LuaManualRegistrations.h"
-#include "kite/scripting/lua/LuaNativeConversions.h"
+#include "kite/scripting/lua/convert/LuaNativeConversions.h"
 
 extern "C" {
 #include <lauxlib.h>

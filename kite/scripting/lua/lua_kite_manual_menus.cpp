@@ -4,10 +4,10 @@
 #include "kite/2d/Layer.h"
 #include "kite/2d/menu/Menu.h"
 #include "kite/2d/menu/MenuItem.h"
-#include "kite/scripting/lua/LuaBasicConversions.h"
+#include "kite/scripting/lua/convert/LuaBasicConversions.h"
 #include "kite/scripting/lua/LuaManualBinding.h"
 #include "kite/scripting/lua/LuaManualRegistrations.h"
-#include "kite/scripting/lua/LuaObjectConversions.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
 
 #include <tolua++.h>
 

@@ -13,11 +13,11 @@
 #include "kite/base/Touch.h"
 #include "kite/platform/ApplicationProtocol.h"
 #include "kite/platform/GLView.h"
-#include "kite/scripting/lua/LuaBasicConversions.h"
+#include "kite/scripting/lua/convert/LuaBasicConversions.h"
 #include "kite/scripting/lua/LuaManualBinding.h"
 #include "kite/scripting/lua/LuaManualRegistrations.h"
-#include "kite/scripting/lua/LuaNativeConversions.h"
-#include "kite/scripting/lua/LuaObjectConversions.h"
+#include "kite/scripting/lua/convert/LuaNativeConversions.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
 
 #include <tolua++.h>
 

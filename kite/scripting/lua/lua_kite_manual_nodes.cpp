@@ -8,13 +8,13 @@
 #include "kite/math/AffineTransform.h"
 #include "kite/math/Mat4.h"
 #include "kite/math/Quaternion.h"
-#include "kite/scripting/lua/LuaBasicConversions.h"
+#include "kite/scripting/lua/convert/LuaBasicConversions.h"
 #include "kite/scripting/lua/host/LuaEngine.h"
 #include "kite/scripting/lua/LuaManualBinding.h"
 #include "kite/scripting/lua/LuaManualRegistrations.h"
-#include "kite/scripting/lua/LuaObjectConversions.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
 #include "kite/scripting/lua/host/LuaStack.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <tolua++.h>
 

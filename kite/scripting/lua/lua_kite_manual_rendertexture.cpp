@@ -9,11 +9,11 @@
 #include "kite/2d/draw/RenderTexture.h"
 #include "kite/base/Scheduler.h"
 #include "kite/director/Director.h"
-#include "kite/scripting/lua/LuaBasicConversions.h"
+#include "kite/scripting/lua/convert/LuaBasicConversions.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
 #include "kite/scripting/lua/host/LuaEngine.h"
 #include "kite/scripting/lua/host/LuaStack.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <memory>
 #include <string>

@@ -4,11 +4,11 @@
 // the layer.
 #include "kite/2d/tilemap/TMXLayer.h"
 #include "kite/2d/tilemap/TMXTiledMap.h"
-#include "kite/scripting/lua/LuaBasicConversions.h"
+#include "kite/scripting/lua/convert/LuaBasicConversions.h"
 #include "kite/scripting/lua/LuaBindingFrame.h"
 #include "kite/scripting/lua/LuaManualBinding.h"
 #include "kite/scripting/lua/LuaManualRegistrations.h"
-#include "kite/scripting/lua/LuaNativeConversions.h"
+#include "kite/scripting/lua/convert/LuaNativeConversions.h"
 
 #include <tolua++.h>
 

@@ -5,9 +5,9 @@
 #include "kite/scripting/lua/host/LuaEngine.h"
 #include "kite/scripting/lua/LuaManualBinding.h"
 #include "kite/scripting/lua/LuaManualRegistrations.h"
-#include "kite/scripting/lua/LuaNativeConversions.h"
+#include "kite/scripting/lua/convert/LuaNativeConversions.h"
 #include "kite/scripting/lua/host/LuaStack.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <tolua++.h>
 

@@ -14,7 +14,7 @@
 #include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/scripting/lua/host/LuaValue.h"
 #include "kite/scripting/lua/host/ScriptHandlerMgr.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <tolua++.h>
 

@@ -2,7 +2,7 @@
 #include "kite/scripting/lua/LuaOpenGLRegistrations.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
 
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 int tolua_opengl_open(lua_State* L)
 {

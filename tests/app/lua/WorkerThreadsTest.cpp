@@ -20,7 +20,7 @@
 #include "kite/platform/FileUtils.h"
 #include "tests/scripting/lua/LuaBindingCases.h"
 #include "kite/scripting/lua/host/LuaStack.h"
-#include "kite/scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/convert/LuaTypeMaps.h"
 
 #include <chrono>
 #include <cstring>

@@ -12,7 +12,7 @@
 #include "kite/extensions/controls/Control.h"
 #include "kite/extensions/controls/ControlUtils.h"
 #include "kite/scripting/lua/host/ScriptHandlerMgr.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 #include "tests/base/RecordingScriptEngine.h"
 #include "tests/support/LuaTestHarness.h"
 #include "tests/ui/UITestKit.h"

@@ -8,8 +8,8 @@
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Touch.h"
 #include "kite/scripting/lua/host/LuaStack.h"
-#include "kite/scripting/lua/LuaTypeMaps.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/LuaTypeMaps.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "kite/scripting/lua/LuaEventListenerCustom.h"
 #include "tests/scripting/lua/LuaEventTestSupport.h"
 #include "kite/scripting/lua/host/ScriptHandlerMgr.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <cstdint>
 #include <string>

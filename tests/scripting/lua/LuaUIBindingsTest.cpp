@@ -9,7 +9,7 @@
 #include "tests/ui/UITestKit.h"
 
 #include "kite/scripting/lua/LuaRegistrations.h"
-#include "kite/scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/convert/LuaTypeMaps.h"
 #include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/ui/UIButton.h"
 #include "kite/ui/UICheckBox.h"

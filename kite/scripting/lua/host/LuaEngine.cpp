@@ -9,7 +9,7 @@
 #include "kite/scripting/lua/LuaModuleFrame.h"
 #include "kite/scripting/lua/LuaNodeManager.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <cmath>
 

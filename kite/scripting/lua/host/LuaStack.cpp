@@ -1,6 +1,6 @@
 #include "kite/scripting/lua/host/LuaStack.h"
 
-#include "kite/scripting/lua/LuaConversionRules.h"
+#include "kite/scripting/lua/convert/LuaConversionRules.h"
 
 #include "kite/base/Configuration.h"
 #include "kite/base/Log.h"
@@ -14,9 +14,9 @@
 #include "kite/scripting/lua/host/LuaLoader.h"
 #include "kite/scripting/lua/LuaObjcBridge.h"
 #include "kite/scripting/lua/LuaRegistrations.h"
-#include "kite/scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/convert/LuaTypeMaps.h"
 #include "kite/scripting/lua/host/ScriptHandlerMgr.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 #include "kite/scripting/lua/xxtea.h"
 
 #include <cstdlib>

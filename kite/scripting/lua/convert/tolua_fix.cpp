@@ -1,4 +1,4 @@
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include "kite/base/Log.h"
 

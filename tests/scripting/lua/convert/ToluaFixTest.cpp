@@ -2,8 +2,8 @@
 
 #include "kite/scripting/lua/LuaBridge.h"
 #include "kite/scripting/lua/host/LuaStack.h"
-#include "kite/scripting/lua/LuaTypeMaps.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/LuaTypeMaps.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // derived registered type, read back with a type check, stale boxes and
 // wrong values refused without touching the Lua stack.
 
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 #include "tests/support/LuaTestHarness.h"
 
 #include "kite/2d/actions/FiniteTimeAction.h"
 #include "kite/2d/Node.h"
 #include "kite/2d/sprite/Sprite.h"
-#include "kite/scripting/lua/LuaObjectConversions.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kite/scripting/lua/LuaConversionRules.h"
+#include "kite/scripting/lua/convert/LuaConversionRules.h"
 
 #include <cfloat>
 #include <cmath>

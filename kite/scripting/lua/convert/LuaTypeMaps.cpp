@@ -1,4 +1,4 @@
-#include "kite/scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/convert/LuaTypeMaps.h"
 
 #include "kite/base/Ref.h"
 

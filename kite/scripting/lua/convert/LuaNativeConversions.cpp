@@ -1,4 +1,4 @@
-#include "kite/scripting/lua/LuaNativeConversions.h"
+#include "kite/scripting/lua/convert/LuaNativeConversions.h"
 
 #include "kite/2d/sprite/AtlasNode.h"
 #include "kite/2d/Camera.h"

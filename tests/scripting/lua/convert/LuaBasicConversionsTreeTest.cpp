@@ -1,6 +1,6 @@
 #include "tests/support/LuaTestHarness.h"
 
-#include "kite/scripting/lua/LuaBasicConversions.h"
+#include "kite/scripting/lua/convert/LuaBasicConversions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The font structures and value trees of LuaBasicConversions.h.
 
-#include "kite/scripting/lua/LuaBasicConversions.h"
+#include "kite/scripting/lua/convert/LuaBasicConversions.h"
 
-#include "kite/scripting/lua/LuaConversionRules.h"
+#include "kite/scripting/lua/convert/LuaConversionRules.h"
 
 #include <algorithm>
 #include <climits>

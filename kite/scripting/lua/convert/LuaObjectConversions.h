@@ -10,8 +10,8 @@
 
 #include "kite/base/Ref.h"
 #include "kite/base/Vector.h"
-#include "kite/scripting/lua/LuaTypeMaps.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/LuaTypeMaps.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <string>
 #include <type_traits>

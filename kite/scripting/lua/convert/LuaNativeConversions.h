@@ -8,7 +8,7 @@
 // templates (object_to_luaval and its kin) come with this header.
 
 #include "kite/base/Value.h"
-#include "kite/scripting/lua/LuaObjectConversions.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
 
 #include <string>
 #include <vector>
