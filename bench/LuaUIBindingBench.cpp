@@ -5,7 +5,7 @@
 // syntax (w:setEnabled(true)), which adds tolua's class lookup. The ratio
 // generated / bare is the figure to watch.
 #include "kite/scripting/lua/convert/LuaObjectConversions.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/ui/UIWidget.h"
 

@@ -7,7 +7,7 @@
 #include "app/bones/KiteArmature.h"
 #include "app/bones/KiteArmatureNode.h"
 
-#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
 #include "kite/scripting/lua/host/LuaEngine.h"
 #include "kite/scripting/lua/convert/LuaObjectConversions.h"
 #include "kite/scripting/lua/host/LuaStack.h"

@@ -13,7 +13,7 @@ extern "C" {
 #include <new>
 #include <thread>
 
-#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
 #include "kite/scripting/lua/convert/LuaConversionRules.h"
 
 // How the versions are shared. Every version is held by the state objects

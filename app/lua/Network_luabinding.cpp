@@ -21,7 +21,7 @@ extern "C" {
 #include "app/reachability/HTTPRequest.h"
 #include "app/reachability/Network.h"
 #include "kite/base/ScriptSupport.h"
-#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
 #include "kite/scripting/lua/convert/LuaConversionRules.h"
 #include "kite/scripting/lua/host/LuaEngine.h"
 #include "kite/scripting/lua/host/LuaStack.h"

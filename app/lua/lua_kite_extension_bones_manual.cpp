@@ -20,7 +20,7 @@
 #include "app/bones/KiteLuaUtils.h"
 #include "app/bones/KiteSlot.h"
 #include "kite/2d/Node.h"
-#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
 #include "kite/scripting/lua/convert/LuaObjectConversions.h"
 
 #include <string>

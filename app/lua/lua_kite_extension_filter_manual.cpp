@@ -11,7 +11,7 @@
 #include "app/bones/KiteLuaUtils.h"
 #include "app/filters/FilteredSpriteWithOne.h"
 #include "kite/2d/Node.h"
-#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
 #include "kite/scripting/lua/convert/LuaObjectConversions.h"
 
 int lua_kite_extension_filter_FilteredSprite_getFilters(lua_State* L);

@@ -2,7 +2,7 @@
 // that takes a Lua function; the rest is generated from
 // app/lua/bindings/updater.bindings.
 
-#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"
 #include "app/updater/Updater.h"
 

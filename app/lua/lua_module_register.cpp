@@ -11,7 +11,7 @@ extern "C" {
 #include "app/lua/GameModuleRegistrations.h"
 #include "app/lua/WorkerModuleRegister.h"
 #include "kite/scripting/lua/host/LuaEngine.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/modules/lua_cmsgpack.h"
 #include "kite/scripting/lua/modules/lua_pack.h"
 #include "kite/scripting/lua/modules/lua_serialize.h"

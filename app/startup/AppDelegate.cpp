@@ -17,7 +17,7 @@
 #include "kite/platform/GLView.h"
 #include "app/startup/LifecycleHooks.h"
 #include "kite/scripting/lua/host/LuaEngine.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/host/LuaStack.h"
 
 namespace kite {

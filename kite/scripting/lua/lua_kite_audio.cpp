@@ -4,11 +4,11 @@
 // setFinishCallback, which keeps a Lua function for one audio id.
 #include "kite/audio/AudioEngine.h"
 #include "kite/audio/AudioProfile.h"
-#include "kite/scripting/lua/LuaAudioChecks.h"
-#include "kite/scripting/lua/LuaModuleFrame.h"
+#include "kite/scripting/lua/frame/LuaAudioChecks.h"
+#include "kite/scripting/lua/frame/LuaModuleFrame.h"
 #include "kite/scripting/lua/host/LuaEngine.h"
-#include "kite/scripting/lua/LuaManualBinding.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaManualBinding.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/host/LuaStack.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 // its matrix-stack functions, the creators and layouts that take a "KTArray",
 // and the cast of table "tolua", which also reads the "KT"-prefixed and short
 // class names.
-#include "kite/scripting/lua/LuaDeprecatedRegistrations.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaDeprecatedRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 
 #include "kite/2d/Layer.h"
 #include "kite/2d/actions/Animation.h"
@@ -20,7 +20,7 @@
 #include "kite/base/ktInteger.h"
 #include "kite/base/ktString.h"
 #include "kite/math/Mat4.h"
-#include "kite/scripting/lua/LuaDeprecatedArguments.h"
+#include "kite/scripting/lua/frame/LuaDeprecatedArguments.h"
 #include "kite/scripting/lua/convert/LuaObjectConversions.h"
 #include "kite/scripting/lua/convert/LuaTypeMaps.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"

@@ -5,14 +5,14 @@
 // 0-based, as on the native side, and are checked against the count here: the
 // array itself trusts its callers.
 
-#include "kite/scripting/lua/LuaDeprecatedRegistrations.h"
+#include "kite/scripting/lua/frame/LuaDeprecatedRegistrations.h"
 
 #include "kite/base/ktArray.h"
 #include "kite/base/ktString.h"
 #include "kite/math/Geometry.h"
 #include "kite/math/Vec2.h"
 #include "kite/scripting/lua/convert/LuaBasicConversions.h"
-#include "kite/scripting/lua/LuaDeprecatedArguments.h"
+#include "kite/scripting/lua/frame/LuaDeprecatedArguments.h"
 #include "kite/scripting/lua/convert/LuaNativeConversions.h"
 #include "kite/scripting/lua/convert/LuaTypeMaps.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"

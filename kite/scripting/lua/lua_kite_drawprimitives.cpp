@@ -1,7 +1,7 @@
 // The module "kt.DrawPrimitives": the engine's immediate-mode primitives for
 // scripts, meant for a GL node's draw handler. Arguments are checked with
 // tolua's tests first; nothing is drawn when one fails.
-#include "kite/scripting/lua/LuaOpenGLRegistrations.h"
+#include "kite/scripting/lua/frame/LuaOpenGLRegistrations.h"
 
 #include "kite/2d/actions/PointArray.h"
 #include "kite/2d/draw/DrawPrimitives.h"

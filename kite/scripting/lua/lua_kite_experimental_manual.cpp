@@ -7,11 +7,11 @@
 #include "kite/2d/sprite/SpritePolygon.h"
 #include "kite/2d/tilemap/FastTMXLayer.h"
 #include "kite/scripting/lua/convert/LuaBasicConversions.h"
-#include "kite/scripting/lua/LuaExperimentalChecks.h"
-#include "kite/scripting/lua/LuaManualBinding.h"
-#include "kite/scripting/lua/LuaModuleFrame.h"
+#include "kite/scripting/lua/frame/LuaExperimentalChecks.h"
+#include "kite/scripting/lua/frame/LuaManualBinding.h"
+#include "kite/scripting/lua/frame/LuaModuleFrame.h"
 #include "kite/scripting/lua/convert/LuaObjectConversions.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 
 #include <tolua++.h>
 

@@ -8,7 +8,7 @@
 #include "kite/renderer/ktGLStateCache.h"
 #include "kite/scripting/lua/convert/LuaConversionRules.h"
 #include "kite/scripting/lua/LuaGLModule.h"
-#include "kite/scripting/lua/LuaOpenGLRegistrations.h"
+#include "kite/scripting/lua/frame/LuaOpenGLRegistrations.h"
 
 #include <tolua++.h>
 

@@ -1,10 +1,10 @@
 // The class "kt.GLNode": a node whose drawing is a script function.
-#include "kite/scripting/lua/LuaOpenGLRegistrations.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaOpenGLRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 
 #include "kite/renderer/GLProgram.h"
 #include "kite/scripting/lua/GLNode.h"
-#include "kite/scripting/lua/LuaManualBinding.h"
+#include "kite/scripting/lua/frame/LuaManualBinding.h"
 #include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"
 

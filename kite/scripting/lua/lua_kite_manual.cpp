@@ -1,7 +1,7 @@
 // The hand-written core bindings of module "kt", added to the class tables
 // the generated registration made, in one fixed order.
-#include "kite/scripting/lua/LuaManualRegistrations.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaManualRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 
 int register_all_kite_manual(lua_State* L)
 {

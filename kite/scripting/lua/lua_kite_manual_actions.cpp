@@ -10,8 +10,8 @@
 #include "kite/2d/actions/Sequence.h"
 #include "kite/2d/actions/Spawn.h"
 #include "kite/scripting/lua/convert/LuaBasicConversions.h"
-#include "kite/scripting/lua/LuaManualBinding.h"
-#include "kite/scripting/lua/LuaManualRegistrations.h"
+#include "kite/scripting/lua/frame/LuaManualBinding.h"
+#include "kite/scripting/lua/frame/LuaManualRegistrations.h"
 #include "kite/scripting/lua/convert/LuaObjectConversions.h"
 
 #include <memory>

@@ -10,8 +10,8 @@
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/sprite/SpriteBatchNode.h"
 #include "kite/scripting/lua/convert/LuaBasicConversions.h"
-#include "kite/scripting/lua/LuaManualBinding.h"
-#include "kite/scripting/lua/LuaManualRegistrations.h"
+#include "kite/scripting/lua/frame/LuaManualBinding.h"
+#include "kite/scripting/lua/frame/LuaManualRegistrations.h"
 
 // The generated one-table forms.
 int lua_kite_DrawNode_setBlendFunc(lua_State* L);

@@ -5,8 +5,8 @@
 #include "kite/2d/draw/DrawNode.h"
 #include "kite/scripting/lua/convert/LuaBasicConversions.h"
 #include "kite/scripting/lua/convert/LuaConversionRules.h"
-#include "kite/scripting/lua/LuaManualBinding.h"
-#include "kite/scripting/lua/LuaManualRegistrations.h"
+#include "kite/scripting/lua/frame/LuaManualBinding.h"
+#include "kite/scripting/lua/frame/LuaManualRegistrations.h"
 
 #include <tolua++.h>
 

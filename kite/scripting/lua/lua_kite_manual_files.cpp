@@ -10,9 +10,9 @@
 #include "kite/platform/Image.h"
 #include "kite/platform/UserDefault.h"
 #include "kite/scripting/lua/convert/LuaBasicConversions.h"
-#include "kite/scripting/lua/LuaBindingFrame.h"
-#include "kite/scripting/lua/LuaManualBinding.h"
-#include "kite/scripting/lua/LuaManualRegistrations.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
+#include "kite/scripting/lua/frame/LuaManualBinding.h"
+#include "kite/scripting/lua/frame/LuaManualRegistrations.h"
 #include "kite/scripting/lua/convert/LuaNativeConversions.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"
 

@@ -10,7 +10,7 @@
 #include "kite/math/Vec4.h"
 #include "kite/scripting/lua/convert/LuaBasicConversions.h"
 #include "kite/scripting/lua/convert/LuaConversionRules.h"
-#include "kite/scripting/lua/LuaManualRegistrations.h"
+#include "kite/scripting/lua/frame/LuaManualRegistrations.h"
 #include "kite/scripting/lua/convert/LuaNativeConversions.h"
 
 extern "C" {

@@ -14,8 +14,8 @@
 #include "kite/platform/ApplicationProtocol.h"
 #include "kite/platform/GLView.h"
 #include "kite/scripting/lua/convert/LuaBasicConversions.h"
-#include "kite/scripting/lua/LuaManualBinding.h"
-#include "kite/scripting/lua/LuaManualRegistrations.h"
+#include "kite/scripting/lua/frame/LuaManualBinding.h"
+#include "kite/scripting/lua/frame/LuaManualRegistrations.h"
 #include "kite/scripting/lua/convert/LuaNativeConversions.h"
 #include "kite/scripting/lua/convert/LuaObjectConversions.h"
 

@@ -10,7 +10,7 @@
 #include "kite/base/Scheduler.h"
 #include "kite/director/Director.h"
 #include "kite/scripting/lua/convert/LuaBasicConversions.h"
-#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
 #include "kite/scripting/lua/host/LuaEngine.h"
 #include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"

@@ -5,9 +5,9 @@
 #include "kite/2d/tilemap/TMXLayer.h"
 #include "kite/2d/tilemap/TMXTiledMap.h"
 #include "kite/scripting/lua/convert/LuaBasicConversions.h"
-#include "kite/scripting/lua/LuaBindingFrame.h"
-#include "kite/scripting/lua/LuaManualBinding.h"
-#include "kite/scripting/lua/LuaManualRegistrations.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
+#include "kite/scripting/lua/frame/LuaManualBinding.h"
+#include "kite/scripting/lua/frame/LuaManualRegistrations.h"
 #include "kite/scripting/lua/convert/LuaNativeConversions.h"
 
 #include <tolua++.h>

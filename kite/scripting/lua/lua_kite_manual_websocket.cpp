@@ -3,13 +3,13 @@
 // through script handlers (script numbers 0 to 3, handler types 16 to 19).
 // The objects belong to Lua: the collector closes and deletes them.
 
-#include "kite/scripting/lua/LuaManualRegistrations.h"
+#include "kite/scripting/lua/frame/LuaManualRegistrations.h"
 
 #include "kite/base/ScriptSupport.h"
 #include "kite/base/ktArray.h"
 #include "kite/base/ktString.h"
 #include "kite/network/WebSocket.h"
-#include "kite/scripting/lua/LuaDeprecatedArguments.h"
+#include "kite/scripting/lua/frame/LuaDeprecatedArguments.h"
 #include "kite/scripting/lua/host/LuaEngine.h"
 #include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/scripting/lua/host/LuaValue.h"

@@ -1,8 +1,8 @@
 // The script class "kt.XMLHttpRequest" (LuaMinXmlHttpRequest): its
 // properties, methods and the collector its class names.
 #include "kite/scripting/lua/convert/LuaConversionRules.h"
-#include "kite/scripting/lua/LuaManualBinding.h"
-#include "kite/scripting/lua/LuaManualRegistrations.h"
+#include "kite/scripting/lua/frame/LuaManualBinding.h"
+#include "kite/scripting/lua/frame/LuaManualRegistrations.h"
 #include "kite/scripting/lua/LuaMinXmlHttpRequest.h"
 #include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"

@@ -1,8 +1,8 @@
 // The network module of a Lua state: LuaSocket (its C cores and its Lua
 // modules, all preloaded from inside the runtime), "kt.WebSocket" and
 // "kt.XMLHttpRequest".
-#include "kite/scripting/lua/LuaManualRegistrations.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaManualRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 
 extern "C" {
 int luaopen_socket_core(lua_State* L);

@@ -1,6 +1,6 @@
 // tolua_opengl_open: "kt.GLNode", "kt.DrawPrimitives" and the module "gl" in one pass.
-#include "kite/scripting/lua/LuaOpenGLRegistrations.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaOpenGLRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 
 #include "kite/scripting/lua/convert/tolua_fix.h"
 

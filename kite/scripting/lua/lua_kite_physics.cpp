@@ -3,7 +3,7 @@
 // world's scene and its ray, rectangle and point queries (a Lua function
 // called per shape found), the world's debug-draw constants and
 // PHYSICS_INFINITY; and the checks the generated bindings make
-// (kite/scripting/lua/LuaPhysicsChecks.h).
+// (kite/scripting/lua/frame/LuaPhysicsChecks.h).
 //
 // The wrong-number texts name the bare method and show the binding's own
 // expected count, which for most of them is one more than the arguments
@@ -22,12 +22,12 @@
 #include "kite/physics/PhysicsWorld.h"
 #include "kite/scripting/lua/convert/LuaBasicConversions.h"
 #include "kite/scripting/lua/host/LuaEngine.h"
-#include "kite/scripting/lua/LuaManualBinding.h"
-#include "kite/scripting/lua/LuaModuleFrame.h"
+#include "kite/scripting/lua/frame/LuaManualBinding.h"
+#include "kite/scripting/lua/frame/LuaModuleFrame.h"
 #include "kite/scripting/lua/convert/LuaNativeConversions.h"
 #include "kite/scripting/lua/convert/LuaObjectConversions.h"
-#include "kite/scripting/lua/LuaPhysicsChecks.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaPhysicsChecks.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"

@@ -1,15 +1,15 @@
 // The node touch switches of "kt.Node" (stored in each node's LuaEventNode),
 // its cascade bounding box, and kt.LuaLoadChunksFromZIP.
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 
 #include "kite/2d/Node.h"
 #include "kite/director/ktUtilsScene.h"
-#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
 #include "kite/scripting/lua/convert/LuaConversionRules.h"
 #include "kite/scripting/lua/host/LuaEngine.h"
 #include "kite/scripting/lua/LuaEventNode.h"
 #include "kite/scripting/lua/host/LuaGuard.h"
-#include "kite/scripting/lua/LuaManualBinding.h"
+#include "kite/scripting/lua/frame/LuaManualBinding.h"
 #include "kite/scripting/lua/convert/LuaNativeConversions.h"
 #include "kite/scripting/lua/LuaNodeManager.h"
 #include "kite/scripting/lua/host/LuaStack.h"

@@ -1,7 +1,7 @@
 // Module "ktui": the generated widget bindings (ktui.bindings) and the
 // hand-written listeners (lua_kite_ui_manual.cpp), registered in that order;
 // then the video player and the web view of "ktexp", each with its own.
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 
 // Written by tools/gen_lua_bindings.py from ktui.bindings.
 int register_all_kite_ui(lua_State* L);

@@ -6,9 +6,9 @@
 // parameters as tables, the edit box's script handler, and the focus
 // listeners' Lua handlers.
 #include "kite/base/EventListenerFocus.h"
-#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
 #include "kite/scripting/lua/host/LuaEngine.h"
-#include "kite/scripting/lua/LuaManualBinding.h"
+#include "kite/scripting/lua/frame/LuaManualBinding.h"
 #include "kite/scripting/lua/convert/LuaObjectConversions.h"
 #include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/scripting/lua/host/ScriptHandlerMgr.h"

@@ -5,7 +5,7 @@
 
 #include "kite/2d/Node.h"
 #include "kite/scripting/lua/convert/LuaObjectConversions.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/convert/LuaTypeMaps.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"
 

@@ -7,7 +7,7 @@
 #include "tests/scripting/lua/LuaSceneBindingFixture.h"
 
 #include "kite/scripting/lua/GLNode.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 
 #include <gtest/gtest.h>

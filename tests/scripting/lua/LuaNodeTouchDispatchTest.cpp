@@ -13,7 +13,7 @@
 #include "kite/base/Touch.h"
 #include "kite/scripting/lua/LuaEventNode.h"
 #include "kite/scripting/lua/LuaNodeManager.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/LuaTouchEventManager.h"
 #include "kite/scripting/lua/LuaTouchTargetNode.h"
 

@@ -11,7 +11,7 @@
 #include "tests/base/EventTestHelpers.h"
 #include "kite/scripting/lua/LuaEventNode.h"
 #include "kite/scripting/lua/LuaNodeManager.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/LuaTouchEventManager.h"
 
 #include <gtest/gtest.h>

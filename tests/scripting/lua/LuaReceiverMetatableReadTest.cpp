@@ -6,7 +6,7 @@
 #include "tests/support/LuaTestHarness.h"
 
 #include "kite/2d/Node.h"
-#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
 #include "kite/scripting/lua/host/LuaStack.h"
 
 #include <gtest/gtest.h>

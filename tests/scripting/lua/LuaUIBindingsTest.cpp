@@ -8,7 +8,7 @@
 #include "tests/scripting/lua/LuaSceneBindingFixture.h"
 #include "tests/ui/UITestKit.h"
 
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/convert/LuaTypeMaps.h"
 #include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/ui/UIButton.h"

@@ -8,7 +8,7 @@
 #include "tests/ui/UITestKit.h"
 
 #include "kite/base/IMEDispatcher.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 #include "kite/ui/UIButton.h"
 

@@ -6,7 +6,7 @@
 #include "tests/support/LuaScriptFiles.h"
 #include "tests/support/LuaTestHarness.h"
 
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/host/LuaStack.h"
 
 #include <gtest/gtest.h>

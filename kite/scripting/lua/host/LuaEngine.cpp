@@ -6,9 +6,9 @@
 #include "kite/base/NotificationCenter.h"
 #include "kite/base/Touch.h"
 #include "kite/scripting/lua/host/LuaEventData.h"
-#include "kite/scripting/lua/LuaModuleFrame.h"
+#include "kite/scripting/lua/frame/LuaModuleFrame.h"
 #include "kite/scripting/lua/LuaNodeManager.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <cmath>

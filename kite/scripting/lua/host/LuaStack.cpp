@@ -13,7 +13,7 @@
 #include "kite/scripting/lua/host/LuaGuard.h"
 #include "kite/scripting/lua/host/LuaLoader.h"
 #include "kite/scripting/lua/LuaObjcBridge.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/convert/LuaTypeMaps.h"
 #include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"

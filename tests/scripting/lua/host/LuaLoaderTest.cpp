@@ -4,7 +4,7 @@
 #include "kite/platform/FileUtils.h"
 #include "kite/platform/linux/FileUtilsLinux.h"
 #include "kite/scripting/lua/host/LuaEngine.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/host/LuaStack.h"
 
 #include <gtest/gtest.h>

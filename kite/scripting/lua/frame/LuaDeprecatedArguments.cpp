@@ -1,4 +1,4 @@
-#include "kite/scripting/lua/LuaDeprecatedArguments.h"
+#include "kite/scripting/lua/frame/LuaDeprecatedArguments.h"
 
 #include <cstdio>
 

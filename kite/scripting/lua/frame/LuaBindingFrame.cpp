@@ -1,4 +1,4 @@
-#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
 
 #include <cmath>
 #include <cstdio>

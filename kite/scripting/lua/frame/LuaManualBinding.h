@@ -3,7 +3,7 @@
 // class table the generated registration made, and the wrong-number texts.
 // Receivers are read with the generated frame's test (LuaBindingFrame.h).
 
-#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "kite/scripting/lua/LuaBindingChecks.h"
+#include "kite/scripting/lua/frame/LuaBindingChecks.h"
 
 #include "kite/2d/Component.h"
 #include "kite/2d/Layer.h"

@@ -1,4 +1,4 @@
-#include "kite/scripting/lua/LuaManualBinding.h"
+#include "kite/scripting/lua/frame/LuaManualBinding.h"
 
 namespace kite {
 namespace lua {

@@ -1,4 +1,4 @@
-#include "kite/scripting/lua/LuaModuleFrame.h"
+#include "kite/scripting/lua/frame/LuaModuleFrame.h"
 
 #include <tolua++.h>
 

@@ -4,7 +4,7 @@
 // (self=label), the main-thread rule (thread=main), and the module entries
 // with their hand-written additions.
 
-#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
 
 extern "C" {
 #include <lauxlib.h>
