@@ -7,11 +7,11 @@
 #include "kite/scripting/lua/frame/LuaBindingFrame.h"
 #include "kite/scripting/lua/convert/LuaConversionRules.h"
 #include "kite/scripting/lua/host/LuaEngine.h"
-#include "kite/scripting/lua/LuaEventNode.h"
+#include "kite/scripting/lua/events/LuaEventNode.h"
 #include "kite/scripting/lua/host/LuaGuard.h"
 #include "kite/scripting/lua/frame/LuaManualBinding.h"
 #include "kite/scripting/lua/convert/LuaNativeConversions.h"
-#include "kite/scripting/lua/LuaNodeManager.h"
+#include "kite/scripting/lua/events/LuaNodeManager.h"
 #include "kite/scripting/lua/host/LuaStack.h"
 
 #include <tolua++.h>

@@ -10,7 +10,7 @@
 #include "kite/2d/EventDispatcher.h"
 #include "kite/base/EventKeyboard.h"
 #include "kite/base/EventListener.h"
-#include "kite/scripting/lua/LuaEventListenerCustom.h"
+#include "kite/scripting/lua/events/LuaEventListenerCustom.h"
 #include "tests/scripting/lua/LuaEventTestSupport.h"
 #include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"

@@ -7,7 +7,7 @@
 #include "kite/base/Touch.h"
 #include "kite/scripting/lua/host/LuaEventData.h"
 #include "kite/scripting/lua/frame/LuaModuleFrame.h"
-#include "kite/scripting/lua/LuaNodeManager.h"
+#include "kite/scripting/lua/events/LuaNodeManager.h"
 #include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"
 

@@ -1,4 +1,4 @@
-#include "kite/scripting/lua/LuaEventListenerCustom.h"
+#include "kite/scripting/lua/events/LuaEventListenerCustom.h"
 
 #include "kite/base/EventCustom.h"
 #include "kite/base/EventListenerCustom.h"

@@ -1,4 +1,4 @@
-#include "kite/scripting/lua/LuaTouchEventManager.h"
+#include "kite/scripting/lua/events/LuaTouchEventManager.h"
 
 #include "kite/2d/Scene.h"
 #include "kite/director/Director.h"
@@ -7,8 +7,8 @@
 #include "kite/base/StringUtils.h"
 #include "kite/base/Touch.h"
 #include "kite/director/ktUtilsScene.h"
-#include "kite/scripting/lua/LuaEventNode.h"
-#include "kite/scripting/lua/LuaTouchTargetNode.h"
+#include "kite/scripting/lua/events/LuaEventNode.h"
+#include "kite/scripting/lua/events/LuaTouchTargetNode.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "kite/scripting/lua/LuaEventListenerAcceleration.h"
+#include "kite/scripting/lua/events/LuaEventListenerAcceleration.h"
 
 #include "kite/base/EventAcceleration.h"
 #include "kite/base/EventListenerAcceleration.h"

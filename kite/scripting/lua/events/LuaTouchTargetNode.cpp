@@ -1,7 +1,7 @@
-#include "kite/scripting/lua/LuaTouchTargetNode.h"
+#include "kite/scripting/lua/events/LuaTouchTargetNode.h"
 
 #include "kite/base/Touch.h"
-#include "kite/scripting/lua/LuaEventNode.h"
+#include "kite/scripting/lua/events/LuaEventNode.h"
 
 #include <new>
 

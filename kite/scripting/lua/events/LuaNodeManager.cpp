@@ -1,7 +1,7 @@
-#include "kite/scripting/lua/LuaNodeManager.h"
+#include "kite/scripting/lua/events/LuaNodeManager.h"
 
 #include "kite/2d/Node.h"
-#include "kite/scripting/lua/LuaEventNode.h"
+#include "kite/scripting/lua/events/LuaEventNode.h"
 
 namespace kite {
 

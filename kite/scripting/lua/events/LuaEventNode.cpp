@@ -1,12 +1,12 @@
-#include "kite/scripting/lua/LuaEventNode.h"
+#include "kite/scripting/lua/events/LuaEventNode.h"
 
 #include "kite/2d/Node.h"
 #include "kite/director/Director.h"
 #include "kite/base/Touch.h"
 #include "kite/scripting/lua/host/LuaEngine.h"
-#include "kite/scripting/lua/LuaNodeManager.h"
+#include "kite/scripting/lua/events/LuaNodeManager.h"
 #include "kite/scripting/lua/host/LuaStack.h"
-#include "kite/scripting/lua/LuaTouchEventManager.h"
+#include "kite/scripting/lua/events/LuaTouchEventManager.h"
 
 #include <functional>
 #include <new>
