@@ -3,7 +3,7 @@
 #include "kite/scripting/lua/frame/LuaRegistrations.h"
 
 #include "kite/renderer/GLProgram.h"
-#include "kite/scripting/lua/GLNode.h"
+#include "kite/scripting/lua/bridges/GLNode.h"
 #include "kite/scripting/lua/frame/LuaManualBinding.h"
 #include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"

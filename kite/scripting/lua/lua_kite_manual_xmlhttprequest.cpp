@@ -3,7 +3,7 @@
 #include "kite/scripting/lua/convert/LuaConversionRules.h"
 #include "kite/scripting/lua/frame/LuaManualBinding.h"
 #include "kite/scripting/lua/frame/LuaManualRegistrations.h"
-#include "kite/scripting/lua/LuaMinXmlHttpRequest.h"
+#include "kite/scripting/lua/bridges/LuaMinXmlHttpRequest.h"
 #include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"
 

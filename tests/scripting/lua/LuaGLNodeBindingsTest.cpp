@@ -6,7 +6,7 @@
 
 #include "tests/scripting/lua/LuaSceneBindingFixture.h"
 
-#include "kite/scripting/lua/GLNode.h"
+#include "kite/scripting/lua/bridges/GLNode.h"
 #include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 

@@ -12,7 +12,7 @@
 #include "kite/platform/FileUtils.h"
 #include "kite/scripting/lua/host/LuaGuard.h"
 #include "kite/scripting/lua/host/LuaLoader.h"
-#include "kite/scripting/lua/LuaObjcBridge.h"
+#include "kite/scripting/lua/bridges/LuaObjcBridge.h"
 #include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/convert/LuaTypeMaps.h"
 #include "kite/scripting/lua/host/ScriptHandlerMgr.h"

@@ -1,6 +1,6 @@
 #include "tests/support/LuaTestHarness.h"
 
-#include "kite/scripting/lua/LuaBridge.h"
+#include "kite/scripting/lua/bridges/LuaBridge.h"
 #include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/scripting/lua/convert/LuaTypeMaps.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"

@@ -1,4 +1,4 @@
-#include "kite/scripting/lua/LuaMinXmlHttpRequest.h"
+#include "kite/scripting/lua/bridges/LuaMinXmlHttpRequest.h"
 
 #include <new>
 #include <sstream>

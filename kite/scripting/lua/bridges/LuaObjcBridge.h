@@ -5,8 +5,8 @@
 // called (an allow-list), with the argument and result kinds the platform
 // methods have always had, and the same result codes.
 
-#include "kite/scripting/lua/LuaBridge.h"
-#include "kite/scripting/lua/PlatformValue.h"
+#include "kite/scripting/lua/bridges/LuaBridge.h"
+#include "kite/scripting/lua/bridges/PlatformValue.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "tests/support/LuaTestHarness.h"
 
-#include "kite/scripting/lua/LuaObjcBridge.h"
+#include "kite/scripting/lua/bridges/LuaObjcBridge.h"
 #include "kite/scripting/lua/host/LuaStack.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "kite/scripting/lua/LuaBridge.h"
+#include "kite/scripting/lua/bridges/LuaBridge.h"
 
 #include <atomic>
 

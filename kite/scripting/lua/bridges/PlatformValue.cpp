@@ -1,4 +1,4 @@
-#include "kite/scripting/lua/PlatformValue.h"
+#include "kite/scripting/lua/bridges/PlatformValue.h"
 
 #include <climits>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "kite/scripting/lua/GLNode.h"
+#include "kite/scripting/lua/bridges/GLNode.h"
 
 #include "kite/renderer/Renderer.h"
 #include "kite/scripting/lua/host/LuaEngine.h"

@@ -1,4 +1,4 @@
-#include "kite/scripting/lua/LuaObjcBridge.h"
+#include "kite/scripting/lua/bridges/LuaObjcBridge.h"
 
 #include "kite/base/Log.h"
 #include "kite/base/StringUtils.h"
