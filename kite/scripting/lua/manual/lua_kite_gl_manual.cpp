@@ -7,7 +7,7 @@
 // so what a script passes never makes GL touch memory it does not own.
 #include "kite/renderer/ktGLStateCache.h"
 #include "kite/scripting/lua/convert/LuaConversionRules.h"
-#include "kite/scripting/lua/LuaGLModule.h"
+#include "kite/scripting/lua/manual/LuaGLModule.h"
 #include "kite/scripting/lua/frame/LuaOpenGLRegistrations.h"
 
 #include <tolua++.h>
