@@ -5,8 +5,8 @@
 // libraries alone, with module "kt" registered, and a whole LuaStack (every
 // registration, as the main state and each worker state run it).
 #include "kite/base/AutoreleasePool.h"
-#include "kite/scripting/lua/LuaStack.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/host/LuaStack.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,11 +14,11 @@
 // ratio generated / bare is the figure to watch.
 #include "kite/2d/Node.h"
 #include "kite/2d/label/Label.h"
-#include "kite/scripting/lua/LuaBasicConversions.h"
-#include "kite/scripting/lua/LuaNativeConversions.h"
-#include "kite/scripting/lua/LuaObjectConversions.h"
-#include "kite/scripting/lua/LuaStack.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/LuaBasicConversions.h"
+#include "kite/scripting/lua/convert/LuaNativeConversions.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
+#include "kite/scripting/lua/host/LuaStack.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <benchmark/benchmark.h>
 

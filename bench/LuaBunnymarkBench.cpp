@@ -41,9 +41,9 @@
 #include "kite/2d/Camera.h"
 #include "kite/renderer/Renderer.h"
 #include "kite/renderer/Texture2D.h"
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/LuaObjectConversions.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 extern "C" {
 #include <lauxlib.h>

@@ -9,10 +9,10 @@
 // lookup. The ratio generated / bare is the figure to watch.
 #include "kite/physics/PhysicsBody.h"
 #include "kite/physics/PhysicsShape.h"
-#include "kite/scripting/lua/LuaModuleFrame.h"
-#include "kite/scripting/lua/LuaObjectConversions.h"
-#include "kite/scripting/lua/LuaStack.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/frame/LuaModuleFrame.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
+#include "kite/scripting/lua/host/LuaStack.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 // "generated" the binding through a local, "method" the binding with method
 // syntax (w:setEnabled(true)), which adds tolua's class lookup. The ratio
 // generated / bare is the figure to watch.
-#include "kite/scripting/lua/LuaObjectConversions.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/ui/UIWidget.h"
 
 #include <benchmark/benchmark.h>

@@ -7,8 +7,8 @@
 #include "app/rwstream/MessageWrite.h"
 #include "app/rwstream/ReceiveMsgPool.h"
 #include "app/rwstream/SocketAsio.h"
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include "bench/BenchSupport.h"
 

@@ -7,9 +7,9 @@
 #include "kite/director/Director.h"
 #include "kite/base/Scheduler.h"
 #include "kite/base/ScriptSupport.h"
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <benchmark/benchmark.h>

@@ -6,8 +6,8 @@
 #include "bench/BenchSupport.h"
 #include "app/dare/MainThreadTask.h"
 #include "app/lua/GameModuleRegistrations.h"
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,7 +14,7 @@
 #include "app/rwstream/MessageWrite.h"
 #include "app/rwstream/MessageWriteList.h"
 #include "app/rwstream/ProtocolCheck.h"
-#include "kite/scripting/lua/LuaConversionRules.h"
+#include "kite/scripting/lua/convert/LuaConversionRules.h"
 
 #include <cstdint>
 #include <cstdio>

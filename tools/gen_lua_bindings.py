@@ -1185,15 +1185,15 @@ def section_file(desc, section, src):
     w("// Module \"%s\", section \"%s\"." % (desc.module, section.title))
     if section.pending:
         w("// Not bound yet: %s." % ", ".join(section.pending))
-    w('#include "kite/scripting/lua/LuaBindingFrame.h"')
-    w('#include "kite/scripting/lua/LuaBasicConversions.h"')
-    w('#include "kite/scripting/lua/LuaNativeConversions.h"')
-    w('#include "kite/scripting/lua/LuaObjectConversions.h"')
-    w('#include "kite/scripting/lua/LuaTypeMaps.h"')
+    w('#include "kite/scripting/lua/frame/LuaBindingFrame.h"')
+    w('#include "kite/scripting/lua/convert/LuaBasicConversions.h"')
+    w('#include "kite/scripting/lua/convert/LuaNativeConversions.h"')
+    w('#include "kite/scripting/lua/convert/LuaObjectConversions.h"')
+    w('#include "kite/scripting/lua/convert/LuaTypeMaps.h"')
     if desc.self_error or desc.main_thread or any(cls.valid for cls in desc.classes):
-        w('#include "kite/scripting/lua/LuaModuleFrame.h"')
+        w('#include "kite/scripting/lua/frame/LuaModuleFrame.h"')
     if desc.lenient:
-        w('#include "kite/scripting/lua/LuaLenientArguments.h"')
+        w('#include "kite/scripting/lua/frame/LuaLenientArguments.h"')
     headers = []
     if any(cls.shared for cls in section.classes):
         headers.append("app/lua/SharedBox.h")

@@ -13,8 +13,8 @@ extern "C" {
 #include <new>
 #include <thread>
 
-#include "kite/scripting/lua/LuaBindingFrame.h"
-#include "kite/scripting/lua/LuaConversionRules.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
+#include "kite/scripting/lua/convert/LuaConversionRules.h"
 
 // How the versions are shared. Every version is held by the state objects
 // that read it in their current epoch, by the writer that claimed it and,

@@ -1,7 +1,7 @@
 #include "app/dare/MainThreadTask.h"
 
 #include "app/dare/TaskThread.h"
-#include "kite/scripting/lua/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
 
 MainThreadTask* MainThreadTask::getInstance()
 {

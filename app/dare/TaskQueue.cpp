@@ -4,7 +4,7 @@
 #include "app/dare/MainThreadTask.h"
 #include "app/dare/TaskQueueArray.h"
 #include "app/dare/WorkerFiles.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 #include <cstdio>
 #include <utility>

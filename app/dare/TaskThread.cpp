@@ -7,7 +7,7 @@
 #include "app/dare/TaskQueueArray.h"
 #include "app/dare/ThreadManager.h"
 #include "kite/platform/FileUtils.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 #include <atomic>
 #include <chrono>

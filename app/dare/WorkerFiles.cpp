@@ -1,7 +1,7 @@
 #include "app/dare/WorkerFiles.h"
 
 #include "kite/platform/FileUtils.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 namespace kite {
 namespace dare {

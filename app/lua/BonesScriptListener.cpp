@@ -1,8 +1,8 @@
 #include "app/lua/BonesScriptListener.h"
 
 #include "app/lua/KiteLuaUtils.h"
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 namespace bones {
 

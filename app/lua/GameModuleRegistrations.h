@@ -1,7 +1,7 @@
 #pragma once
 // Registration entry points of the game's own Lua modules and of the engine
 // extensions start-up registers after the core (filters, bones; the web
-// view's are the engine's, kite/scripting/lua/LuaRegistrations.h).
+// view's are the engine's, kite/scripting/lua/frame/LuaRegistrations.h).
 // They exist so that start-up registers everything in its final order.
 
 extern "C" {

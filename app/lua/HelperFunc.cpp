@@ -6,7 +6,7 @@
 #include "kite/base/Log.h"
 #include "app/dare/MapStateStack.h"
 #include "kite/platform/FileUtils.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 namespace kite {
 

@@ -7,10 +7,10 @@
 #include "app/bones/engine/KiteArmature.h"
 #include "app/bones/engine/KiteArmatureNode.h"
 
-#include "kite/scripting/lua/LuaBindingFrame.h"
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/LuaObjectConversions.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 extern "C" {
 #include <lauxlib.h>

@@ -5,7 +5,7 @@
 
 #include "app/bones/runtime/Animation.h"
 #include "app/updater/Updater.h"
-#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
 
 namespace kite {
 namespace lua {

@@ -6,7 +6,7 @@
 // classes push and collect through these.
 
 #include "app/dare/SharedRef.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <tolua++.h>
 

@@ -4,7 +4,7 @@
 #include "app/lua/GameModuleRegistrations.h"
 #include "app/lua/ScriptExit.h"
 #include "app/lua/lua_module_register.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/modules/lua_cmsgpack.h"
 #include "kite/scripting/lua/modules/lua_pack.h"
 #include "kite/scripting/lua/modules/lua_snapshot.h"

@@ -7,7 +7,7 @@
 #include "app/platform/CachedTexture.h"
 #include "app/platform/SwitchBackground.h"
 #include "app/platform/MainLuaState.h"
-#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
 
 int lua_kite_common_SwitchBackground_addHandle(lua_State* L);
 int lua_kite_common_CachedTexture_addMemoryWarningHandle(lua_State* L);

@@ -21,8 +21,8 @@
 #include "app/lua/KiteLuaUtils.h"
 #include "app/bones/engine/KiteSlot.h"
 #include "kite/2d/Node.h"
-#include "kite/scripting/lua/LuaBindingFrame.h"
-#include "kite/scripting/lua/LuaObjectConversions.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
 
 #include <string>
 

@@ -11,8 +11,8 @@
 #include "app/lua/KiteLuaUtils.h"
 #include "app/filters/FilteredSpriteWithOne.h"
 #include "kite/2d/Node.h"
-#include "kite/scripting/lua/LuaBindingFrame.h"
-#include "kite/scripting/lua/LuaObjectConversions.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
 
 int lua_kite_extension_filter_FilteredSprite_getFilters(lua_State* L);
 int lua_kite_extension_filter_FilteredSprite_setFilters(lua_State* L);

@@ -5,7 +5,7 @@
 
 #include "app/platform/GetNetStatus.h"
 #include "app/platform/MainLuaState.h"
-#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
 
 int lua_kite_getnetstatus_GetNetStatus_RegisterHandle(lua_State* L);
 

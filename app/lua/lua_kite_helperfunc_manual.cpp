@@ -3,7 +3,7 @@
 
 #include "app/lua/HelperFunc.h"
 #include "kite/base/Log.h"
-#include "kite/scripting/lua/LuaLenientArguments.h"
+#include "kite/scripting/lua/frame/LuaLenientArguments.h"
 
 int lua_kite_helperfunc_HelperFunc_getFileData(lua_State* L);
 

@@ -2,7 +2,7 @@
 // the rest of the class is generated from app/lua/bindings/luastringarray.bindings.
 
 #include "app/dare/LuaStringArray.h"
-#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
 
 int lua_kite_luastringarray_LuaStringArray_getAllAndClear(lua_State* L);
 

@@ -4,7 +4,7 @@
 #include "app/native/Native.h"
 #include "app/platform/NativeIOS.h"
 #include "kite/base/ScriptSupport.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 int lua_kite_native_Native_showAlert(lua_State* L);
 

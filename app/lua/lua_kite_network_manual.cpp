@@ -16,12 +16,12 @@ extern "C" {
 #include "app/reachability/HTTPRequest.h"
 #include "app/reachability/Network.h"
 #include "kite/base/ScriptSupport.h"
-#include "kite/scripting/lua/LuaBindingFrame.h"
-#include "kite/scripting/lua/LuaConversionRules.h"
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/LuaLenientArguments.h"
-#include "kite/scripting/lua/LuaStack.h"
-#include "kite/scripting/lua/LuaValue.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
+#include "kite/scripting/lua/convert/LuaConversionRules.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
+#include "kite/scripting/lua/frame/LuaLenientArguments.h"
+#include "kite/scripting/lua/host/LuaStack.h"
+#include "kite/scripting/lua/host/LuaValue.h"
 
 using kite::extra::HTTPRequest;
 namespace lenient = kite::lua::lenient;

@@ -5,7 +5,7 @@
 
 #include "app/platform/QZPlatformManager.h"
 #include "app/platform/MainLuaState.h"
-#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
 
 int lua_kite_qzplatformmanager_QZPlatformManager_addHandle(lua_State* L);
 

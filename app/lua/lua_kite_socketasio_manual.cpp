@@ -3,8 +3,8 @@
 
 #include "app/platform/MainLuaState.h"
 #include "app/rwstream/SocketAsio.h"
-#include "kite/scripting/lua/LuaBindingFrame.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // app/lua/bindings/taskthread.bindings.
 
 #include "app/dare/TaskThread.h"
-#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
 
 #include <string>
 

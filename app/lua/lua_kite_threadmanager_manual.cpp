@@ -3,7 +3,7 @@
 // app/lua/bindings/threadmanager.bindings.
 
 #include "app/dare/ThreadManager.h"
-#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
 
 #include <string>
 

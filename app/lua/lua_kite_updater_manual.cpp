@@ -2,8 +2,8 @@
 // that takes a Lua function; the rest is generated from
 // app/lua/bindings/updater.bindings.
 
-#include "kite/scripting/lua/LuaBindingFrame.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 #include "app/updater/Updater.h"
 
 int lua_kite_updater_Updater_registerScriptHandler(lua_State* L);

@@ -4,7 +4,7 @@
 
 #include "app/platform/MainLuaState.h"
 #include "app/platform/DeviceInfo.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 namespace kite {
 

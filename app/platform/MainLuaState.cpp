@@ -1,7 +1,7 @@
 #include "app/platform/MainLuaState.h"
 
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 namespace kite {
 

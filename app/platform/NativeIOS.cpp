@@ -3,8 +3,8 @@
 #include "kite/base/ScriptSupport.h"
 #include "app/platform/MainLuaState.h"
 #include "app/platform/StandInLog.h"
-#include "kite/scripting/lua/LuaStack.h"
-#include "kite/scripting/lua/LuaValue.h"
+#include "kite/scripting/lua/host/LuaStack.h"
+#include "kite/scripting/lua/host/LuaValue.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 
 #include "app/platform/MainLuaState.h"
 #include "app/platform/StorePlatform.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 namespace kite {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/platform/MainLuaState.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 namespace kite {
 

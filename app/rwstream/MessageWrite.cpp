@@ -4,7 +4,7 @@
 #include "app/rwstream/ProtocolCheck.h"
 #include "app/rwstream/WireClock.h"
 #include "app/rwstream/WireTrace.h"
-#include "kite/scripting/lua/LuaConversionRules.h"
+#include "kite/scripting/lua/convert/LuaConversionRules.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "app/rwstream/MessageRead.h"
 #include "app/rwstream/MessageWrite.h"
 #include "app/rwstream/ProtocolCheck.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 namespace kite {
 

@@ -16,9 +16,9 @@
 #include "kite/platform/FrameDriver.h"
 #include "kite/platform/GLView.h"
 #include "app/startup/LifecycleHooks.h"
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 namespace kite {
 

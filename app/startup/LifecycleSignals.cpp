@@ -9,7 +9,7 @@
 #include "app/platform/ProcessSignals.h"
 #include "app/startup/AppController.h"
 #include "kite/base/Log.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 namespace kite {
 

@@ -15,8 +15,8 @@
 #include "kite/base/legacy/ktString.h"
 #include "kite/extensions/assets-manager/PackageInstaller.h"
 #include "kite/platform/HttpAsynConnection.h"
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 extern "C" {
 #include <lauxlib.h>

@@ -33,7 +33,7 @@
 #include "kite/platform/GLView.h"
 #include "kite/platform/Image.h"
 #include "kite/platform/linux/FileUtilsLinux.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "tests/support/GLTestContext.h"
 #include "tests/support/GLTestFixture.h"
 #include "tests/support/LuaTestHarness.h"

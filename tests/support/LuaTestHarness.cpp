@@ -4,10 +4,10 @@
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
 #include "kite/base/ScriptSupport.h"
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
-#include "kite/scripting/lua/LuaStack.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
+#include "kite/scripting/lua/host/LuaStack.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <tolua++.h>
 

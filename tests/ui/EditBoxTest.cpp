@@ -8,7 +8,7 @@
 #include "kite/base/Log.h"
 #include "kite/base/ScriptSupport.h"
 #include "kite/platform/linux/KTSoftKeyboard.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 #include "kite/platform/linux/KTTextFieldLinux.h"
 #include "kite/ui/UIEditBox.h"
 #include "kite/ui/UIEditBoxImplLinux.h"

@@ -9,6 +9,8 @@
 #include "kite/2d/Node.h"
 #include "kite/base/events/EventCustom.h"
 #include "kite/math/AffineTransform.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kite/scripting/lua/LuaBindingFrame.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
 #include "tests/app/dare/AtomDictStates.h"
 #include "tests/support/LuaTestHarness.h"
 

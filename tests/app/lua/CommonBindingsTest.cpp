@@ -10,7 +10,7 @@
 #include "app/startup/LifecycleHooks.h"
 #include "kite/renderer/TextureCache.h"
 #include "tests/scripting/lua/LuaBindingCases.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 #include "tests/support/GLTestFixture.h"
 
 #include <vector>

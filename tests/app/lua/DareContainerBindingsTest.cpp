@@ -12,7 +12,7 @@
 #include "app/lua/GameModuleRegistrations.h"
 #include "app/lua/SharedBox.h"
 #include "tests/scripting/lua/LuaBindingCases.h"
-#include "kite/scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/convert/LuaTypeMaps.h"
 
 #include <string>
 #include <thread>

@@ -14,7 +14,7 @@
 #include "app/dare/MapStateStack.h"
 #include "app/lua/GameModuleRegistrations.h"
 #include "kite/platform/FileUtils.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 #include "tests/support/LuaTestHarness.h"
 
 extern "C" {

@@ -19,8 +19,8 @@
 #include "app/lua/WorkerModuleRegister.h"
 #include "kite/platform/FileUtils.h"
 #include "tests/scripting/lua/LuaBindingCases.h"
-#include "kite/scripting/lua/LuaStack.h"
-#include "kite/scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/host/LuaStack.h"
+#include "kite/scripting/lua/convert/LuaTypeMaps.h"
 
 #include <chrono>
 #include <cstring>

@@ -12,7 +12,7 @@
 #include "app/lua/GameModuleRegistrations.h"
 #include "tests/support/LoopbackServer.h"
 #include "app/reachability/Network.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 #include "tests/support/LuaTestHarness.h"
 
 extern "C" {

@@ -18,7 +18,7 @@
 #include "app/rwstream/MessageWrite.h"
 #include "app/rwstream/ReceiveMsgPool.h"
 #include "app/rwstream/SocketAsio.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/LuaTestHarness.h"
 

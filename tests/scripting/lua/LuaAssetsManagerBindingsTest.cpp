@@ -14,7 +14,7 @@
 #include "kite/network/HttpClient.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/platform/UserDefault.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "tests/support/LegacyDefaultsFolder.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestCertificates.h"

@@ -10,7 +10,7 @@
 #include "kite/audio/CDAudioManager.h"
 #include "kite/audio/CDAudioSession.h"
 #include "kite/audio/SimpleAudioEngine.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "tests/audio/AudioTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 #include "tests/support/LuaTestHarness.h"
 
 #include "kite/2d/Node.h"
-#include "kite/scripting/lua/LuaObjectConversions.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
-#include "kite/scripting/lua/LuaTypeMaps.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
+#include "kite/scripting/lua/convert/LuaTypeMaps.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "kite/2d/actions/Sequence.h"
 #include "kite/2d/actions/Spawn.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/scripting/lua/LuaObjectConversions.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 #include "tests/support/LuaTestHarness.h"
 
 #include <gtest/gtest.h>

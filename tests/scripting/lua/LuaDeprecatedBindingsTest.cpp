@@ -16,7 +16,7 @@
 #include "kite/base/legacy/ktArray.h"
 #include "kite/base/legacy/ktString.h"
 #include "kite/director/Director.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 
 #include <gtest/gtest.h>
 

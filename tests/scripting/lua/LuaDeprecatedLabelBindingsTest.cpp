@@ -9,7 +9,7 @@
 
 #include "kite/2d/label/LabelBMFont.h"
 #include "kite/2d/label/LabelTTF.h"
-#include "kite/scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/convert/LuaTypeMaps.h"
 #include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>

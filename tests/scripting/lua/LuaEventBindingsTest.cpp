@@ -16,7 +16,7 @@
 #include "kite/base/events/EventListenerTouchOneByOne.h"
 #include "kite/base/events/EventMouse.h"
 #include "tests/scripting/lua/LuaEventTestSupport.h"
-#include "kite/scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/convert/LuaTypeMaps.h"
 
 #include <tolua++.h>
 

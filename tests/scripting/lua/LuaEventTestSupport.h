@@ -9,7 +9,7 @@
 #include "kite/base/AutoreleasePool.h"
 #include "kite/director/Director.h"
 #include "tests/scripting/lua/LuaBindingCases.h"
-#include "kite/scripting/lua/LuaObjectConversions.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
 #include "tests/support/GLTestContext.h"
 #include "tests/support/GLTestFixture.h"
 #include "tests/support/TestGLView.h"

@@ -9,7 +9,7 @@
 
 #include "kite/2d/tilemap/FastTMXLayer.h"
 #include "kite/renderer/TextureCache.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 #include "tests/2d/sprite/SpriteTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "tests/scripting/lua/LuaBindingTestSupport.h"
 #include "tests/ui/UITestKit.h"
 
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 
 #include <gtest/gtest.h>
 

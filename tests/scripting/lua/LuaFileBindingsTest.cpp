@@ -9,7 +9,7 @@
 #include "kite/platform/FileUtils.h"
 #include "kite/platform/UserDefault.h"
 #include "kite/platform/linux/DefaultsStore.h"
-#include "kite/scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/convert/LuaTypeMaps.h"
 #include "tests/support/LegacyDefaultsFolder.h"
 
 #include <gtest/gtest.h>

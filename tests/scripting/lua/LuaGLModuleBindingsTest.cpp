@@ -12,7 +12,7 @@
 #include "kite/renderer/CustomCommand.h"
 #include "kite/renderer/Renderer.h"
 #include "kite/renderer/ktGLStateCache.h"
-#include "kite/scripting/lua/LuaGLModule.h"
+#include "kite/scripting/lua/manual/LuaGLModule.h"
 
 #include <gtest/gtest.h>
 

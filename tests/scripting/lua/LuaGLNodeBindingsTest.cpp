@@ -6,9 +6,9 @@
 
 #include "tests/scripting/lua/LuaSceneBindingFixture.h"
 
-#include "kite/scripting/lua/GLNode.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
-#include "kite/scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/bridges/GLNode.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
+#include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "kite/2d/Node.h"
 #include "kite/2d/actions/Sequence.h"
 #include "kite/2d/actions/Spawn.h"
-#include "kite/scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/convert/LuaTypeMaps.h"
 
 #include <gtest/gtest.h>
 

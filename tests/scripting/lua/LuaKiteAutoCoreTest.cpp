@@ -12,7 +12,7 @@
 #include "kite/base/events/Touch.h"
 #include "kite/renderer/Texture2D.h"
 #include "tests/scripting/lua/LuaBindingCases.h"
-#include "kite/scripting/lua/LuaObjectConversions.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
 #include "tests/support/GLTestContext.h"
 #include "tests/support/GLTestFixture.h"
 #include "tests/support/TestGLView.h"

@@ -1,6 +1,6 @@
 #include "tests/support/LuaTestHarness.h"
 
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 #include "kite/2d/EventDispatcher.h"
 #include "kite/base/events/EventKeyboard.h"
 #include "kite/base/events/EventListener.h"
-#include "kite/scripting/lua/LuaEventListenerCustom.h"
+#include "kite/scripting/lua/events/LuaEventListenerCustom.h"
 #include "tests/scripting/lua/LuaEventTestSupport.h"
-#include "kite/scripting/lua/ScriptHandlerMgr.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/host/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <cstdint>
 #include <string>

@@ -10,7 +10,7 @@
 #include "kite/math/Quaternion.h"
 #include "kite/math/Vec3.h"
 #include "kite/math/Vec4.h"
-#include "kite/scripting/lua/LuaNativeConversions.h"
+#include "kite/scripting/lua/convert/LuaNativeConversions.h"
 
 #include <gtest/gtest.h>
 

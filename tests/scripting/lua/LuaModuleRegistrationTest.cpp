@@ -2,7 +2,7 @@
 // class once, each after its base, and the same type-map entries in every
 // state that registers it.
 #include "kite/base/Ref.h"
-#include "kite/scripting/lua/LuaTypeMaps.h"
+#include "kite/scripting/lua/convert/LuaTypeMaps.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "tests/scripting/lua/LuaBindingTestSupport.h"
 
 #include "kite/2d/Node.h"
-#include "kite/scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 
 #include <gtest/gtest.h>
 

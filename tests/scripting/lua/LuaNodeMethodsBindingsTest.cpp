@@ -14,7 +14,7 @@
 #include "kite/2d/NodePhysicsHook.h"
 #include "kite/director/Director.h"
 #include "kite/platform/GLView.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 
 #include <gtest/gtest.h>
 

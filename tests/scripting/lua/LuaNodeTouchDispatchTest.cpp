@@ -11,11 +11,11 @@
 #include "kite/base/events/EventListenerTouchAllAtOnce.h"
 #include "tests/base/EventTestHelpers.h"
 #include "kite/base/events/Touch.h"
-#include "kite/scripting/lua/LuaEventNode.h"
-#include "kite/scripting/lua/LuaNodeManager.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
-#include "kite/scripting/lua/LuaTouchEventManager.h"
-#include "kite/scripting/lua/LuaTouchTargetNode.h"
+#include "kite/scripting/lua/events/LuaEventNode.h"
+#include "kite/scripting/lua/events/LuaNodeManager.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
+#include "kite/scripting/lua/events/LuaTouchEventManager.h"
+#include "kite/scripting/lua/events/LuaTouchTargetNode.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/affectors/FxScaleAffector.h"
 #include "kite/platform/FileUtils.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 
 #include <gtest/gtest.h>
 

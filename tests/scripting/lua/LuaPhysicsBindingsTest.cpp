@@ -7,7 +7,7 @@
 
 #include "kite/2d/EventDispatcher.h"
 #include "kite/physics/EventListenerPhysicsContact.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
 #include <gtest/gtest.h>

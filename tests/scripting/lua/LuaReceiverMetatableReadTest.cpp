@@ -6,8 +6,8 @@
 #include "tests/support/LuaTestHarness.h"
 
 #include "kite/2d/Node.h"
-#include "kite/scripting/lua/LuaBindingFrame.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/frame/LuaBindingFrame.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "kite/2d/Node.h"
 #include "kite/base/Scheduler.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // scripts that build sprites, run interval actions on them through the
 // action manager for some frames, and draw them.
 
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 #include "tests/scripting/lua/LuaBindingTestSupport.h"
 
 #include "kite/2d/actions/Animation.h"

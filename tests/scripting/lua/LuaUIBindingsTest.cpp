@@ -8,9 +8,9 @@
 #include "tests/scripting/lua/LuaSceneBindingFixture.h"
 #include "tests/ui/UITestKit.h"
 
-#include "kite/scripting/lua/LuaRegistrations.h"
-#include "kite/scripting/lua/LuaTypeMaps.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
+#include "kite/scripting/lua/convert/LuaTypeMaps.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/ui/UIButton.h"
 #include "kite/ui/UICheckBox.h"
 #include "kite/ui/UIImageView.h"

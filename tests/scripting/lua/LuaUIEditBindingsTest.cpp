@@ -8,8 +8,8 @@
 #include "tests/ui/UITestKit.h"
 
 #include "kite/platform/linux/KTSoftKeyboard.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 #include "kite/ui/UIEditBox.h"
 #include "kite/ui/UIScale9Sprite.h"
 

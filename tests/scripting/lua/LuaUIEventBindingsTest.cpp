@@ -8,8 +8,8 @@
 #include "tests/ui/UITestKit.h"
 
 #include "kite/base/IMEDispatcher.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
-#include "kite/scripting/lua/ScriptHandlerMgr.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
+#include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 #include "kite/ui/UIButton.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "tests/scripting/lua/LuaSceneBindingFixture.h"
 
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 
 #include <gtest/gtest.h>
 

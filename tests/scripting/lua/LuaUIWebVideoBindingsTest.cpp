@@ -7,8 +7,8 @@
 #include "tests/scripting/lua/LuaSceneBindingFixture.h"
 
 #include "app/lua/lua_module_register.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
-#include "kite/scripting/lua/tolua_fix.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 #include "kite/ui/UIVideoPlayer.h"
 #include "kite/ui/UIWebView.h"
 #include "kite/ui/UIWebViewImpl.h"

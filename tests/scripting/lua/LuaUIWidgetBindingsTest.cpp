@@ -6,7 +6,7 @@
 
 #include "tests/scripting/lua/LuaSceneBindingFixture.h"
 
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/ui/UILoadingBar.h"
 #include "kite/ui/UISlider.h"
 #include "kite/ui/UITextField.h"

@@ -12,7 +12,7 @@
 #include "kite/base/legacy/ktArray.h"
 #include "kite/base/legacy/ktString.h"
 #include "kite/network/WebSocket.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // reach scripts as the class says; misuse raises its error texts.
 
 #include "kite/network/HttpClient.h"
-#include "kite/scripting/lua/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "tests/scripting/lua/LuaBindingTestSupport.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestCertificates.h"

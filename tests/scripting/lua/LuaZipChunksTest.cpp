@@ -6,8 +6,8 @@
 #include "tests/support/LuaScriptFiles.h"
 #include "tests/support/LuaTestHarness.h"
 
-#include "kite/scripting/lua/LuaRegistrations.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "tests/support/LuaTestHarness.h"
 
 #include "kite/platform/FileUtils.h"
-#include "kite/scripting/lua/LuaEngine.h"
-#include "kite/scripting/lua/LuaStack.h"
+#include "kite/scripting/lua/host/LuaEngine.h"
+#include "kite/scripting/lua/host/LuaStack.h"
 
 #include <gtest/gtest.h>
 

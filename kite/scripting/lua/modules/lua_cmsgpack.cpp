@@ -1,6 +1,6 @@
 #include "kite/scripting/lua/modules/lua_cmsgpack.h"
 
-#include "kite/scripting/lua/LuaConversionRules.h"
+#include "kite/scripting/lua/convert/LuaConversionRules.h"
 
 #include <climits>
 #include <cmath>

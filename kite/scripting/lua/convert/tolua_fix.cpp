@@ -1,0 +1,526 @@
+#include "kite/scripting/lua/convert/tolua_fix.h"
+
+#include "kite/base/Log.h"
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Worker states register handlers on their own threads.
+std::atomic<int> s_function_ref_id {0};
+
+void pushRegistryTable(lua_State* L, const char* key)
+{
+    lua_pushstring(L, key);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+void newRegistryTable(lua_State* L, const char* key)
+{
+    lua_pushstring(L, key);
+    lua_newtable(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Pushes the value root, making it when tolua_open did not.
+void pushValueRoot(lua_State* L)
+{
+    pushRegistryTable(L, TOLUA_VALUE_ROOT);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        newRegistryTable(L, TOLUA_VALUE_ROOT);
+        pushRegistryTable(L, TOLUA_VALUE_ROOT);
+    }
+}
+
+// Pushes the box table of a class: its own "tolua_ubox" field, else the registry's.
+void pushUboxTable(lua_State* L, const char* typeName)
+{
+    luaL_getmetatable(L, typeName);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+        if (lua_istable(L, -1))
+            return;
+    }
+    lua_pop(L, 1);
+    pushRegistryTable(L, "tolua_ubox");
+}
+
+bool isRegisteredType(lua_State* L, const char* typeName)
+{
+    if (!typeName)
+        return false;
+    luaL_getmetatable(L, typeName);
+    bool found = lua_istable(L, -1);
+    lua_pop(L, 1);
+    return found;
+}
+
+} // namespace
+
+void toluafix_open(lua_State* L)
+{
+    newRegistryTable(L, TOLUA_REFID_PTR_MAPPING);
+    newRegistryTable(L, TOLUA_REFID_TYPE_MAPPING);
+    newRegistryTable(L, TOLUA_REFID_FUNCTION_MAPPING);
+    pushValueRoot(L);
+    lua_pop(L, 1);
+}
+
+int toluafix_ref_function(lua_State* L, int index, int)
+{
+    if (!lua_isfunction(L, index))
+        return 0;
+    int refid = ++s_function_ref_id;
+    lua_pushvalue(L, index); /* f */
+    pushRegistryTable(L, TOLUA_REFID_FUNCTION_MAPPING); /* f map */
+    lua_pushinteger(L, refid); /* f map id */
+    lua_pushvalue(L, -3); /* f map id f */
+    lua_rawset(L, -3); /* f map */
+    lua_pop(L, 2);
+    return refid;
+}
+
+void toluafix_get_function_by_refid(lua_State* L, int refid)
+{
+    pushRegistryTable(L, TOLUA_REFID_FUNCTION_MAPPING);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        return;
+    }
+    lua_pushinteger(L, refid);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+}
+
+void toluafix_remove_function_by_refid(lua_State* L, int refid)
+{
+    pushRegistryTable(L, TOLUA_REFID_FUNCTION_MAPPING);
+    if (lua_istable(L, -1)) {
+        lua_pushinteger(L, refid);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
+int toluafix_isfunction(lua_State* L, int index, const char* type, int def, tolua_Error* err)
+{
+    int count = index < 0 ? -index : index;
+    if (lua_gettop(L) >= count && lua_isfunction(L, index))
+        return 1;
+    err->index = index;
+    err->array = 0;
+    err->type = "[not function]";
+    return 0;
+}
+
+int toluafix_pushusertype_ktobject(lua_State* L, int refid, int* luaIdField, void* object, const char* typeName)
+{
+    if (!object || !luaIdField) {
+        lua_pushnil(L);
+        return -1;
+    }
+    if (!isRegisteredType(L, typeName)) {
+        kite::log("[LUA ERROR] push of an object of unregistered type %s", typeName ? typeName : "(null)");
+        lua_pushnil(L);
+        return -1;
+    }
+    if (*luaIdField == 0) {
+        *luaIdField = refid;
+        pushRegistryTable(L, TOLUA_REFID_PTR_MAPPING);
+        lua_pushinteger(L, refid);
+        lua_pushlightuserdata(L, object);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+
+        pushRegistryTable(L, TOLUA_REFID_TYPE_MAPPING);
+        lua_pushinteger(L, refid);
+        lua_pushstring(L, typeName);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    }
+    tolua_pushusertype_and_addtoroot(L, object, typeName);
+    return 0;
+}
+
+int toluafix_remove_ktobject_by_refid(lua_State* L, int refid)
+{
+    if (refid == 0)
+        return -1;
+    int top = lua_gettop(L);
+
+    pushRegistryTable(L, TOLUA_REFID_PTR_MAPPING); /* ptrMap */
+    lua_pushinteger(L, refid);
+    lua_rawget(L, -2); /* ptrMap ptr */
+    void* ptr = lua_touserdata(L, -1);
+    lua_pop(L, 1);
+    if (!ptr) {
+        lua_settop(L, top);
+        return -2;
+    }
+    lua_pushinteger(L, refid);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+
+    pushRegistryTable(L, TOLUA_REFID_TYPE_MAPPING); /* typeMap */
+    lua_pushinteger(L, refid);
+    lua_rawget(L, -2); /* typeMap type */
+    if (!lua_isstring(L, -1)) {
+        printf("[LUA ERROR] remove KTObject with NULL type, refid: %d, ptr: %p\n", refid, ptr);
+        lua_settop(L, top);
+        return -1;
+    }
+    std::string typeName = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    lua_pushinteger(L, refid);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+
+    tolua_remove_value_from_root(L, ptr);
+
+    pushUboxTable(L, typeName.c_str()); /* ubox */
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, top);
+        return -3;
+    }
+    lua_pushlightuserdata(L, ptr);
+    lua_rawget(L, -2); /* ubox box */
+    if (lua_isnil(L, -1)) {
+        lua_settop(L, top);
+        return -3;
+    }
+    void** box = static_cast<void**>(lua_touserdata(L, -1));
+    if (!box) {
+        printf("[LUA ERROR] remove KTObject with NULL userdata, refid: %d, ptr: %p, type: %s\n", refid, ptr,
+               typeName.c_str());
+        lua_settop(L, top);
+        return -1;
+    }
+    // Scripts may have attached a peer table: drop it with the object.
+    lua_pushvalue(L, TOLUA_NOPEER);
+    lua_setfenv(L, -2);
+    *box = nullptr;
+    lua_pop(L, 1); /* ubox */
+    lua_pushlightuserdata(L, ptr);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_settop(L, top);
+    return 0;
+}
+
+void toluafix_pushusertype(lua_State* L, void* object, const char* typeName)
+{
+    if (object && !isRegisteredType(L, typeName)) {
+        kite::log("[LUA ERROR] push of an object of unregistered type %s", typeName ? typeName : "(null)");
+        lua_pushnil(L);
+        return;
+    }
+    tolua_pushusertype(L, object, typeName);
+}
+
+void tolua_pushusertype_and_addtoroot(lua_State* L, void* object, const char* typeName)
+{
+    toluafix_pushusertype(L, object, typeName);
+    if (!object || lua_isnil(L, -1))
+        return;
+    lua_pushvalue(L, -1);
+    tolua_add_value_to_root(L, object);
+}
+
+void tolua_add_value_to_root(lua_State* L, void* object)
+{
+    pushValueRoot(L); /* value root */
+    lua_pushlightuserdata(L, object);
+    lua_pushvalue(L, -3); /* value root ptr value */
+    lua_rawset(L, -3); /* value root */
+    lua_pop(L, 2);
+}
+
+void tolua_remove_value_from_root(lua_State* L, void* object)
+{
+    pushValueRoot(L);
+    lua_pushlightuserdata(L, object);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+namespace {
+
+// Whether the value at index is a box tolua made: a full userdata whose
+// metatable the registry names (tolua's class metatables are the only ones).
+bool isToluaBox(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+        return false;
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool named = lua_isstring(L, -1) != 0;
+    lua_pop(L, 1);
+    return named;
+}
+
+// The name of the class whose metatable holds the running event (upvalue 2).
+const char* eventClassName(lua_State* L)
+{
+    const char* name = lua_tostring(L, lua_upvalueindex(2));
+    return name ? name : "?";
+}
+
+// Calls tolua's own event (upvalue 1) with the stack as it stands.
+int callToluaEvent(lua_State* L)
+{
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// tolua's events read their operands at fixed places: the receiver and the
+// key are always there, missing ones as nil, extra ones dropped. The receiver
+// is an object or a table: Lua calls the event with no other kind, and a
+// script calling it from the class table with anything else is refused.
+int classIndexEvent(lua_State* L)
+{
+    lua_settop(L, 2);
+    const int receiver = lua_type(L, 1);
+    if (receiver != LUA_TTABLE && !isToluaBox(L, 1))
+        return luaL_error(L, "%s.__index: argument #1 is '%s'; an object or a class table expected",
+                          eventClassName(L), luaL_typename(L, 1));
+    return callToluaEvent(L);
+}
+
+// __newindex of a class metatable; upvalue 1 is tolua's own. A class table is
+// its class's metatable, so a class table receiving a field is a table here:
+// a static variable's setter (tolua keeps them under ".set") takes the value,
+// anything else is stored in the table itself.
+int classNewIndex(lua_State* L)
+{
+    lua_settop(L, 3);
+    if (lua_type(L, 1) != LUA_TTABLE) {
+        if (!isToluaBox(L, 1))
+            return luaL_error(L, "%s.__newindex: argument #1 is '%s'; an object or a class table expected",
+                              eventClassName(L), luaL_typename(L, 1));
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_insert(L, 1);
+        lua_call(L, lua_gettop(L) - 1, 0);
+        return 0;
+    }
+    lua_pushstring(L, ".set");
+    lua_rawget(L, 1);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        if (lua_iscfunction(L, -1)) {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 3);
+            lua_call(L, 2, 0);
+            return 0;
+        }
+    }
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 0;
+}
+
+// The collector event reads the object out of its receiver: only a box
+// tolua made has one.
+int classGcEvent(lua_State* L)
+{
+    lua_settop(L, 1);
+    if (!isToluaBox(L, 1))
+        return luaL_error(L, "%s.__gc: argument #1 is '%s'; an object expected", eventClassName(L),
+                          luaL_typename(L, 1));
+    return callToluaEvent(L);
+}
+
+// Puts wrapper in place of the C function under key of the table on top,
+// unless it is already there (a class registered again in the same state).
+// The wrapper's upvalues are tolua's function and the class name.
+void guardClassEvent(lua_State* L, const char* key, lua_CFunction wrapper, const char* className)
+{
+    lua_pushstring(L, key);
+    lua_rawget(L, -2);
+    if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != wrapper) {
+        lua_pushstring(L, key);
+        lua_insert(L, -2);
+        lua_pushstring(L, className);
+        lua_pushcclosure(L, wrapper, 2);
+        lua_rawset(L, -3);
+    } else {
+        lua_pop(L, 1);
+    }
+}
+
+// Guards the events tolua installs in the metatable of type.
+void guardClassEvents(lua_State* L, const char* type)
+{
+    luaL_getmetatable(L, type);
+    if (lua_istable(L, -1)) {
+        guardClassEvent(L, "__index", classIndexEvent, type);
+        guardClassEvent(L, "__newindex", classNewIndex, type);
+        guardClassEvent(L, "__gc", classGcEvent, type);
+    }
+    lua_pop(L, 1);
+}
+
+} // namespace
+
+void toluafix_cclass(lua_State* L, const char* lname, const char* name, const char* base, lua_CFunction col)
+{
+    tolua_cclass(L, lname, name, base, col);
+    luaL_getmetatable(L, name);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pop(L, 1);
+    guardClassEvents(L, name);
+    guardClassEvents(L, (std::string("const ") + name).c_str());
+    luaL_getmetatable(L, name);
+    // tolua makes the base's metatable the class table's metatable, and its
+    // __index looks a class table's key up among that table's own static
+    // variables only. A link table between the two, which instances' method
+    // look-up passes by, sends a class table's missing keys on to its base's
+    // table (kt.LabelAtlas.create finds kt.AtlasNode's) with plain Lua
+    // indexing, and its assignments to the same setter as before.
+    if (base && *base && lua_getmetatable(L, -1)) {
+        lua_createtable(L, 0, 2);
+        lua_pushstring(L, "__index");
+        lua_pushvalue(L, -3);
+        lua_rawset(L, -3);
+        lua_pushstring(L, "__newindex");
+        lua_pushnil(L);
+        lua_pushstring(L, name);
+        lua_pushcclosure(L, classNewIndex, 2);
+        lua_rawset(L, -3);
+        lua_insert(L, -2);
+        lua_setmetatable(L, -2);
+        lua_setmetatable(L, -2);
+    }
+    lua_pop(L, 1);
+}
+
+namespace {
+
+// Raises tolua's argument error of helper name for argument index, which is
+// not of the kind expected.
+int helperArgumentError(lua_State* L, const char* name, int index, const char* expected)
+{
+    tolua_Error err;
+    err.index = index;
+    err.array = 0;
+    err.type = expected;
+    tolua_error(L, (std::string("#ferror in function '") + name + "'.").c_str(), &err);
+    return 0;
+}
+
+// tolua.inherit(table, object): the table stands for the object.
+int helperInherit(lua_State* L)
+{
+    lua_settop(L, 2);
+    if (!lua_istable(L, 1))
+        return helperArgumentError(L, "inherit", 1, "table");
+    if (!isToluaBox(L, 2))
+        return helperArgumentError(L, "inherit", 2, "object");
+    return callToluaEvent(L);
+}
+
+// tolua.setpeer(object, table or nil).
+int helperSetPeer(lua_State* L)
+{
+    lua_settop(L, 2);
+    if (!isToluaBox(L, 1))
+        return helperArgumentError(L, "setpeer", 1, "object");
+    if (!lua_istable(L, 2) && !lua_isnil(L, 2))
+        return helperArgumentError(L, "setpeer", 2, "table");
+    return callToluaEvent(L);
+}
+
+// tolua.takeownership(object) hands the object to its box's collector: only
+// a box of a class with a collector of its own can take it (tolua would
+// free() any other object, a node that its pool and parents still count).
+int helperTakeOwnership(lua_State* L)
+{
+    lua_settop(L, 1);
+    if (!isToluaBox(L, 1))
+        return helperArgumentError(L, "takeownership", 1, "object");
+    lua_getmetatable(L, 1);
+    lua_pushstring(L, ".collector");
+    lua_rawget(L, -2);
+    const bool collected = lua_isfunction(L, -1);
+    lua_pop(L, 2);
+    if (!collected)
+        return luaL_error(L, "error in function 'takeownership'. argument #1 is '%s', which no script can own.",
+                          tolua_typename(L, 1));
+    return callToluaEvent(L);
+}
+
+} // namespace
+
+void toluafix_guard_helpers(lua_State* L)
+{
+    lua_getglobal(L, "tolua");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    const struct
+    {
+        const char* name;
+        lua_CFunction guard;
+    } helpers[] = {
+        {"inherit", helperInherit},
+        {"setpeer", helperSetPeer},
+        {"takeownership", helperTakeOwnership},
+    };
+    for (const auto& helper : helpers) {
+        lua_getfield(L, -1, helper.name);
+        if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != helper.guard) {
+            lua_pushstring(L, helper.name);
+            lua_pushcclosure(L, helper.guard, 2);
+            lua_setfield(L, -2, helper.name);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+}
+
+void* toluafix_take_owned(lua_State* L, int index, const char* type)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+        return nullptr;
+    luaL_getmetatable(L, type);
+    const bool ofType = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    void** box = static_cast<void**>(lua_touserdata(L, index));
+    if (!ofType || !*box)
+        return nullptr;
+    void* object = *box;
+    pushRegistryTable(L, "tolua_gc");
+    bool owned = false;
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, object);
+        lua_rawget(L, -2);
+        owned = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (owned) {
+            lua_pushlightuserdata(L, object);
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+    }
+    lua_pop(L, 1);
+    if (!owned)
+        return nullptr;
+    *box = nullptr;
+    return object;
+}
