@@ -3,7 +3,7 @@
 #include "kite/2d/Node.h"
 #include "kite/2d/Scene.h"
 #include "kite/physics/ChipmunkAdapter.h"
-#include "kite/physics/PhysicsJoint.h"
+#include "kite/physics/joints/PhysicsJoint.h"
 #include "kite/physics/PhysicsShape.h"
 #include "kite/physics/PhysicsShapeBox.h"
 #include "kite/physics/PhysicsShapeCircle.h"

@@ -4,7 +4,7 @@
 #include "kite/2d/draw/DrawNode.h"
 #include "kite/physics/ChipmunkAdapter.h"
 #include "kite/physics/PhysicsBody.h"
-#include "kite/physics/PhysicsJoint.h"
+#include "kite/physics/joints/PhysicsJoint.h"
 #include "kite/physics/PhysicsShape.h"
 #include "kite/physics/PhysicsWorld.h"
 

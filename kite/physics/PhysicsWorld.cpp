@@ -8,7 +8,7 @@
 #include "kite/physics/PhysicsBody.h"
 #include "kite/physics/PhysicsContact.h"
 #include "kite/physics/PhysicsDebugDraw.h"
-#include "kite/physics/PhysicsJoint.h"
+#include "kite/physics/joints/PhysicsJoint.h"
 #include "kite/physics/PhysicsShape.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 
 #include "kite/physics/PhysicsWorld.h"
 
-#include "kite/physics/PhysicsJoint.h"
+#include "kite/physics/joints/PhysicsJoint.h"
 #include "kite/physics/PhysicsShapeCircle.h"
 #include "tests/physics/PhysicsTestSupport.h"
 

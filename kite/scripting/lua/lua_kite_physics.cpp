@@ -13,7 +13,7 @@
 #include "kite/physics/EventListenerPhysicsContact.h"
 #include "kite/physics/PhysicsContact.h"
 #include "kite/physics/PhysicsBody.h"
-#include "kite/physics/PhysicsJoint.h"
+#include "kite/physics/joints/PhysicsJoint.h"
 #include "kite/physics/PhysicsShapeBox.h"
 #include "kite/physics/PhysicsShapeEdgeBox.h"
 #include "kite/physics/PhysicsShapeEdgeChain.h"

@@ -1,7 +1,7 @@
 #pragma once
 // kite::PhysicsJointRatchet: lets the bodies turn one way only, in steps of the ratchet angle.
 
-#include "kite/physics/PhysicsJoint.h"
+#include "kite/physics/joints/PhysicsJoint.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #pragma once
 // kite::PhysicsJointRotarySpring: turns the bodies towards the relative angle they have when the joint is activated.
 
-#include "kite/physics/PhysicsJoint.h"
+#include "kite/physics/joints/PhysicsJoint.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "kite/physics/PhysicsJointGroove.h"
+#include "kite/physics/joints/PhysicsJointGroove.h"
 
 #include "kite/physics/PhysicsBody.h"
 

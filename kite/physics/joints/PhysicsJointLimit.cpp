@@ -1,4 +1,4 @@
-#include "kite/physics/PhysicsJointLimit.h"
+#include "kite/physics/joints/PhysicsJointLimit.h"
 
 #include "kite/physics/PhysicsBody.h"
 

@@ -2,19 +2,19 @@
 // frames, and the joint's life in a world: activation, removal and adding
 // back, a pending joint whose body goes first, and the refused pairs.
 
-#include "kite/physics/PhysicsJoint.h"
+#include "kite/physics/joints/PhysicsJoint.h"
 
-#include "kite/physics/PhysicsJointDistance.h"
-#include "kite/physics/PhysicsJointFixed.h"
-#include "kite/physics/PhysicsJointGear.h"
-#include "kite/physics/PhysicsJointGroove.h"
-#include "kite/physics/PhysicsJointLimit.h"
-#include "kite/physics/PhysicsJointMotor.h"
-#include "kite/physics/PhysicsJointPin.h"
-#include "kite/physics/PhysicsJointRatchet.h"
-#include "kite/physics/PhysicsJointRotaryLimit.h"
-#include "kite/physics/PhysicsJointRotarySpring.h"
-#include "kite/physics/PhysicsJointSpring.h"
+#include "kite/physics/joints/PhysicsJointDistance.h"
+#include "kite/physics/joints/PhysicsJointFixed.h"
+#include "kite/physics/joints/PhysicsJointGear.h"
+#include "kite/physics/joints/PhysicsJointGroove.h"
+#include "kite/physics/joints/PhysicsJointLimit.h"
+#include "kite/physics/joints/PhysicsJointMotor.h"
+#include "kite/physics/joints/PhysicsJointPin.h"
+#include "kite/physics/joints/PhysicsJointRatchet.h"
+#include "kite/physics/joints/PhysicsJointRotaryLimit.h"
+#include "kite/physics/joints/PhysicsJointRotarySpring.h"
+#include "kite/physics/joints/PhysicsJointSpring.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
 #include <gtest/gtest.h>

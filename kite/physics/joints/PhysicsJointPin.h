@@ -1,7 +1,7 @@
 #pragma once
 // kite::PhysicsJointPin: lets the bodies turn about one shared point, a world pivot or an anchor on each body.
 
-#include "kite/physics/PhysicsJoint.h"
+#include "kite/physics/joints/PhysicsJoint.h"
 
 namespace kite {
 

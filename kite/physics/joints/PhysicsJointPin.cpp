@@ -1,4 +1,4 @@
-#include "kite/physics/PhysicsJointPin.h"
+#include "kite/physics/joints/PhysicsJointPin.h"
 
 #include "kite/physics/PhysicsBody.h"
 

@@ -1,4 +1,4 @@
-#include "kite/physics/PhysicsJointFixed.h"
+#include "kite/physics/joints/PhysicsJointFixed.h"
 
 #include "kite/2d/Node.h"
 #include "kite/physics/PhysicsBody.h"

@@ -1,7 +1,7 @@
 #pragma once
 // kite::PhysicsJointLimit: keeps the distance of an anchor on each body between a minimum and a maximum.
 
-#include "kite/physics/PhysicsJoint.h"
+#include "kite/physics/joints/PhysicsJoint.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "kite/physics/PhysicsJointRotarySpring.h"
+#include "kite/physics/joints/PhysicsJointRotarySpring.h"
 
 #include "kite/physics/PhysicsBody.h"
 

@@ -1,4 +1,4 @@
-#include "kite/physics/PhysicsJointGear.h"
+#include "kite/physics/joints/PhysicsJointGear.h"
 
 #include "kite/physics/PhysicsBody.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // kite::PhysicsJointGroove: slides an anchor on body B along a groove on body A.
 
-#include "kite/physics/PhysicsJoint.h"
+#include "kite/physics/joints/PhysicsJoint.h"
 
 namespace kite {
 

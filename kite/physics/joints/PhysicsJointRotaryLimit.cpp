@@ -1,4 +1,4 @@
-#include "kite/physics/PhysicsJointRotaryLimit.h"
+#include "kite/physics/joints/PhysicsJointRotaryLimit.h"
 
 #include "kite/physics/PhysicsBody.h"
 

@@ -1,4 +1,4 @@
-#include "kite/physics/PhysicsJoint.h"
+#include "kite/physics/joints/PhysicsJoint.h"
 
 #include "kite/physics/PhysicsLiveSet.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // kite::PhysicsJointGear: keeps the angular velocities of the bodies at a ratio.
 
-#include "kite/physics/PhysicsJoint.h"
+#include "kite/physics/joints/PhysicsJoint.h"
 
 namespace kite {
 

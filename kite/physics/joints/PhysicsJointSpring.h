@@ -1,7 +1,7 @@
 #pragma once
 // kite::PhysicsJointSpring: pulls an anchor on each body towards the distance they have when the joint is activated.
 
-#include "kite/physics/PhysicsJoint.h"
+#include "kite/physics/joints/PhysicsJoint.h"
 
 namespace kite {
 

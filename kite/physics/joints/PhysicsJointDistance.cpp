@@ -1,4 +1,4 @@
-#include "kite/physics/PhysicsJointDistance.h"
+#include "kite/physics/joints/PhysicsJointDistance.h"
 
 #include "kite/physics/PhysicsBody.h"
 

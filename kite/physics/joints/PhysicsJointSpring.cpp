@@ -1,4 +1,4 @@
-#include "kite/physics/PhysicsJointSpring.h"
+#include "kite/physics/joints/PhysicsJointSpring.h"
 
 #include "kite/physics/PhysicsBody.h"
 

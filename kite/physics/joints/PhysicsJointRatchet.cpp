@@ -1,4 +1,4 @@
-#include "kite/physics/PhysicsJointRatchet.h"
+#include "kite/physics/joints/PhysicsJointRatchet.h"
 
 #include "kite/physics/PhysicsBody.h"
 

@@ -1,4 +1,4 @@
-#include "kite/physics/PhysicsJointMotor.h"
+#include "kite/physics/joints/PhysicsJointMotor.h"
 
 #include "kite/physics/PhysicsBody.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // kite::PhysicsJointFixed: holds both bodies at one world point and one angle: a pivot and a gear of ratio 1; the bodies never collide.
 
-#include "kite/physics/PhysicsJoint.h"
+#include "kite/physics/joints/PhysicsJoint.h"
 
 namespace kite {
 

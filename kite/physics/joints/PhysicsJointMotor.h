@@ -1,7 +1,7 @@
 #pragma once
 // kite::PhysicsJointMotor: keeps the relative angular velocity of the bodies at a rate, in radians a second.
 
-#include "kite/physics/PhysicsJoint.h"
+#include "kite/physics/joints/PhysicsJoint.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #pragma once
 // kite::PhysicsJointDistance: keeps an anchor on each body at the distance they have when the joint is activated.
 
-#include "kite/physics/PhysicsJoint.h"
+#include "kite/physics/joints/PhysicsJoint.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #pragma once
 // kite::PhysicsJointRotaryLimit: keeps the relative angle of the bodies between a minimum and a maximum, in radians.
 
-#include "kite/physics/PhysicsJoint.h"
+#include "kite/physics/joints/PhysicsJoint.h"
 
 namespace kite {
 
