@@ -5,7 +5,7 @@
 #include "kite/physics/ChipmunkAdapter.h"
 #include "kite/physics/PhysicsBody.h"
 #include "kite/physics/joints/PhysicsJoint.h"
-#include "kite/physics/PhysicsShape.h"
+#include "kite/physics/shapes/PhysicsShape.h"
 #include "kite/physics/PhysicsWorld.h"
 
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "kite/physics/PhysicsContact.h"
 #include "kite/physics/PhysicsDebugDraw.h"
 #include "kite/physics/joints/PhysicsJoint.h"
-#include "kite/physics/PhysicsShape.h"
+#include "kite/physics/shapes/PhysicsShape.h"
 
 #include <algorithm>
 #include <cfloat>

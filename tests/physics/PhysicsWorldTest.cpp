@@ -7,7 +7,7 @@
 #include "kite/physics/PhysicsWorld.h"
 
 #include "kite/physics/joints/PhysicsJoint.h"
-#include "kite/physics/PhysicsShapeCircle.h"
+#include "kite/physics/shapes/PhysicsShapeCircle.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
 #include <chipmunk/chipmunk.h>

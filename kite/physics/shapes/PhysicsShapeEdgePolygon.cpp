@@ -1,4 +1,4 @@
-#include "kite/physics/PhysicsShapeEdgePolygon.h"
+#include "kite/physics/shapes/PhysicsShapeEdgePolygon.h"
 
 #include "kite/physics/ChipmunkAdapter.h"
 

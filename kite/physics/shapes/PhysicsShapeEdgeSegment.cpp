@@ -1,4 +1,4 @@
-#include "kite/physics/PhysicsShapeEdgeSegment.h"
+#include "kite/physics/shapes/PhysicsShapeEdgeSegment.h"
 
 #include "kite/physics/ChipmunkAdapter.h"
 

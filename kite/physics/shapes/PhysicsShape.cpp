@@ -1,4 +1,4 @@
-#include "kite/physics/PhysicsShape.h"
+#include "kite/physics/shapes/PhysicsShape.h"
 
 #include "kite/physics/ChipmunkAdapter.h"
 #include "kite/physics/PhysicsBody.h"

@@ -2,7 +2,7 @@
 // kite::PhysicsShapePolygon: a convex polygon of clockwise points, moved by
 // an offset. Points that are not convex and clockwise make no shape.
 
-#include "kite/physics/PhysicsShape.h"
+#include "kite/physics/shapes/PhysicsShape.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 // kite::PhysicsShapeCircle: a disc of a radius around an offset from the
 // body's centre. It scales uniformly only.
 
-#include "kite/physics/PhysicsShape.h"
+#include "kite/physics/shapes/PhysicsShape.h"
 
 namespace kite {
 

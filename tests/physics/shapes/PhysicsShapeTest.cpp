@@ -4,13 +4,13 @@
 // (concave or counter-clockwise polygons, chains without a segment) refused.
 
 #include "kite/physics/PhysicsBody.h"
-#include "kite/physics/PhysicsShapeBox.h"
-#include "kite/physics/PhysicsShapeCircle.h"
-#include "kite/physics/PhysicsShapeEdgeBox.h"
-#include "kite/physics/PhysicsShapeEdgeChain.h"
-#include "kite/physics/PhysicsShapeEdgePolygon.h"
-#include "kite/physics/PhysicsShapeEdgeSegment.h"
-#include "kite/physics/PhysicsShapePolygon.h"
+#include "kite/physics/shapes/PhysicsShapeBox.h"
+#include "kite/physics/shapes/PhysicsShapeCircle.h"
+#include "kite/physics/shapes/PhysicsShapeEdgeBox.h"
+#include "kite/physics/shapes/PhysicsShapeEdgeChain.h"
+#include "kite/physics/shapes/PhysicsShapeEdgePolygon.h"
+#include "kite/physics/shapes/PhysicsShapeEdgeSegment.h"
+#include "kite/physics/shapes/PhysicsShapePolygon.h"
 
 #include "kite/base/AutoreleasePool.h"
 

@@ -1,4 +1,4 @@
-#include "kite/physics/PhysicsShapeBox.h"
+#include "kite/physics/shapes/PhysicsShapeBox.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "kite/physics/PhysicsShapeEdgeChain.h"
+#include "kite/physics/shapes/PhysicsShapeEdgeChain.h"
 
 #include "kite/physics/ChipmunkAdapter.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // kite::PhysicsShapeBox: a rectangle of a size centred on an offset.
 
-#include "kite/physics/PhysicsShapePolygon.h"
+#include "kite/physics/shapes/PhysicsShapePolygon.h"
 
 namespace kite {
 

@@ -3,7 +3,7 @@
 // between neighbours; its mass and moment are infinite. Fewer than two
 // points make no chain.
 
-#include "kite/physics/PhysicsShape.h"
+#include "kite/physics/shapes/PhysicsShape.h"
 
 namespace kite {
 

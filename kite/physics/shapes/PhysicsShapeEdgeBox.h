@@ -1,7 +1,7 @@
 #pragma once
 // kite::PhysicsShapeEdgeBox: the outline of a rectangle, four segments.
 
-#include "kite/physics/PhysicsShapeEdgePolygon.h"
+#include "kite/physics/shapes/PhysicsShapeEdgePolygon.h"
 
 namespace kite {
 

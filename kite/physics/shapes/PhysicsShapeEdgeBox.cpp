@@ -1,4 +1,4 @@
-#include "kite/physics/PhysicsShapeEdgeBox.h"
+#include "kite/physics/shapes/PhysicsShapeEdgeBox.h"
 
 #include "kite/physics/ChipmunkAdapter.h"
 

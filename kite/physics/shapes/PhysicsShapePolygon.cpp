@@ -1,4 +1,4 @@
-#include "kite/physics/PhysicsShapePolygon.h"
+#include "kite/physics/shapes/PhysicsShapePolygon.h"
 
 #include "kite/physics/ChipmunkAdapter.h"
 

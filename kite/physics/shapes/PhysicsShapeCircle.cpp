@@ -1,4 +1,4 @@
-#include "kite/physics/PhysicsShapeCircle.h"
+#include "kite/physics/shapes/PhysicsShapeCircle.h"
 
 #include "kite/physics/ChipmunkAdapter.h"
 

@@ -2,7 +2,7 @@
 // kite::PhysicsShapeEdgePolygon: the closed outline of points, one segment
 // a side; its mass and moment are infinite.
 
-#include "kite/physics/PhysicsShape.h"
+#include "kite/physics/shapes/PhysicsShape.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 // kite::PhysicsShapeEdgeSegment: one thick segment; its mass and moment are
 // infinite.
 
-#include "kite/physics/PhysicsShape.h"
+#include "kite/physics/shapes/PhysicsShape.h"
 
 namespace kite {
 
