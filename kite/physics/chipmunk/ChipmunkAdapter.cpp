@@ -1,4 +1,5 @@
 #include "kite/physics/ChipmunkAdapter.h"
+#include "kite/physics/chipmunk/ChipmunkHandles.h"
 
 #include <chipmunk/chipmunk.h>
 #include <chipmunk/chipmunk_structs.h>
@@ -112,391 +113,391 @@ ChipmunkAdapterHandlers& handlersOf(cpSpace* space)
 cpBool beginTrampoline(cpArbiter* arbiter, cpSpace* space, cpDataPointer /*data*/)
 {
     const ChipmunkAdapterHandlers& handlers = handlersOf(space);
-    return handlers.begin(arbiter, space, handlers.data);
+    return handlers.begin(fromCp(arbiter), fromCp(space), handlers.data);
 }
 
 cpBool preSolveTrampoline(cpArbiter* arbiter, cpSpace* space, cpDataPointer /*data*/)
 {
     const ChipmunkAdapterHandlers& handlers = handlersOf(space);
-    return handlers.preSolve(arbiter, space, handlers.data);
+    return handlers.preSolve(fromCp(arbiter), fromCp(space), handlers.data);
 }
 
 void postSolveTrampoline(cpArbiter* arbiter, cpSpace* space, cpDataPointer /*data*/)
 {
     const ChipmunkAdapterHandlers& handlers = handlersOf(space);
-    handlers.postSolve(arbiter, space, handlers.data);
+    handlers.postSolve(fromCp(arbiter), fromCp(space), handlers.data);
 }
 
 void separateTrampoline(cpArbiter* arbiter, cpSpace* space, cpDataPointer /*data*/)
 {
     const ChipmunkAdapterHandlers& handlers = handlersOf(space);
-    handlers.separate(arbiter, space, handlers.data);
+    handlers.separate(fromCp(arbiter), fromCp(space), handlers.data);
 }
 
 } // namespace
 
-cpSpace* spaceNew()
+Space* spaceNew()
 {
     cpSpace* space = cpSpaceNew();
     if (space)
         cpSpaceSetUserData(space, new ChipmunkAdapterHandlers());
-    return space;
+    return fromCp(space);
 }
 
-void spaceFree(cpSpace* space)
+void spaceFree(Space* space)
 {
-    if (!space)
+    if (!toCp(space))
         return;
-    delete static_cast<ChipmunkAdapterHandlers*>(cpSpaceGetUserData(space));
-    cpSpaceFree(space);
+    delete static_cast<ChipmunkAdapterHandlers*>(cpSpaceGetUserData(toCp(space)));
+    cpSpaceFree(toCp(space));
 }
 
-void spaceSetGravity(cpSpace* space, const Vec2& gravity)
+void spaceSetGravity(Space* space, const Vec2& gravity)
 {
-    cpSpaceSetGravity(space, toCp(gravity));
+    cpSpaceSetGravity(toCp(space), toCp(gravity));
 }
 
-void spaceSetDefaultCollisionHandler(cpSpace* space, BeginFunc begin, PreSolveFunc preSolve,
+void spaceSetDefaultCollisionHandler(Space* space, BeginFunc begin, PreSolveFunc preSolve,
                                      PostSolveFunc postSolve, SeparateFunc separate, void* data)
 {
-    handlersOf(space) = {begin, preSolve, postSolve, separate, data};
+    handlersOf(toCp(space)) = {begin, preSolve, postSolve, separate, data};
     // Chipmunk 7 hands out the handler to fill instead of taking the functions.
-    cpCollisionHandler* handler = cpSpaceAddDefaultCollisionHandler(space);
+    cpCollisionHandler* handler = cpSpaceAddDefaultCollisionHandler(toCp(space));
     handler->beginFunc = beginTrampoline;
     handler->preSolveFunc = preSolveTrampoline;
     handler->postSolveFunc = postSolveTrampoline;
     handler->separateFunc = separateTrampoline;
 }
 
-void spaceStep(cpSpace* space, double dt)
+void spaceStep(Space* space, double dt)
 {
-    cpSpaceStep(space, dt);
+    cpSpaceStep(toCp(space), dt);
 }
 
-bool spaceIsLocked(cpSpace* space)
+bool spaceIsLocked(Space* space)
 {
-    return cpSpaceIsLocked(space);
+    return cpSpaceIsLocked(toCp(space));
 }
 
-bool spaceContainsBody(cpSpace* space, cpBody* body)
+bool spaceContainsBody(Space* space, Body* body)
 {
-    return cpSpaceContainsBody(space, body);
+    return cpSpaceContainsBody(toCp(space), toCp(body));
 }
 
-bool spaceContainsShape(cpSpace* space, cpShape* shape)
+bool spaceContainsShape(Space* space, Shape* shape)
 {
-    return cpSpaceContainsShape(space, shape);
+    return cpSpaceContainsShape(toCp(space), toCp(shape));
 }
 
-bool spaceContainsConstraint(cpSpace* space, cpConstraint* constraint)
+bool spaceContainsConstraint(Space* space, Constraint* constraint)
 {
-    return cpSpaceContainsConstraint(space, constraint);
+    return cpSpaceContainsConstraint(toCp(space), toCp(constraint));
 }
 
-void spaceAddBody(cpSpace* space, cpBody* body)
+void spaceAddBody(Space* space, Body* body)
 {
-    cpSpaceAddBody(space, body);
+    cpSpaceAddBody(toCp(space), toCp(body));
 }
 
-void spaceRemoveBody(cpSpace* space, cpBody* body)
+void spaceRemoveBody(Space* space, Body* body)
 {
-    cpSpaceRemoveBody(space, body);
+    cpSpaceRemoveBody(toCp(space), toCp(body));
 }
 
-void spaceAddShape(cpSpace* space, cpShape* shape)
+void spaceAddShape(Space* space, Shape* shape)
 {
-    cpSpaceAddShape(space, shape);
+    cpSpaceAddShape(toCp(space), toCp(shape));
 }
 
-void spaceRemoveShape(cpSpace* space, cpShape* shape)
+void spaceRemoveShape(Space* space, Shape* shape)
 {
-    cpSpaceRemoveShape(space, shape);
+    cpSpaceRemoveShape(toCp(space), toCp(shape));
 }
 
-void spaceAddConstraint(cpSpace* space, cpConstraint* constraint)
+void spaceAddConstraint(Space* space, Constraint* constraint)
 {
-    cpSpaceAddConstraint(space, constraint);
+    cpSpaceAddConstraint(toCp(space), toCp(constraint));
 }
 
-void spaceRemoveConstraint(cpSpace* space, cpConstraint* constraint)
+void spaceRemoveConstraint(Space* space, Constraint* constraint)
 {
-    cpSpaceRemoveConstraint(space, constraint);
+    cpSpaceRemoveConstraint(toCp(space), toCp(constraint));
 }
 
 namespace {
 
 void segmentQueryTrampoline(cpShape* shape, cpVect /*point*/, cpVect normal, cpFloat alpha, void* data)
 {
-    (*static_cast<const SegmentQueryFunc*>(data))(shape, toVec2(normal), alpha);
+    (*static_cast<const SegmentQueryFunc*>(data))(fromCp(shape), toVec2(normal), alpha);
 }
 
 void bbQueryTrampoline(cpShape* shape, void* data)
 {
-    (*static_cast<const ShapeQueryFunc*>(data))(shape);
+    (*static_cast<const ShapeQueryFunc*>(data))(fromCp(shape));
 }
 
 void pointQueryTrampoline(cpShape* shape, cpVect /*point*/, cpFloat /*distance*/, cpVect /*gradient*/, void* data)
 {
-    (*static_cast<const ShapeQueryFunc*>(data))(shape);
+    (*static_cast<const ShapeQueryFunc*>(data))(fromCp(shape));
 }
 
 } // namespace
 
-void spaceSegmentQuery(cpSpace* space, const Vec2& from, const Vec2& to, const SegmentQueryFunc& func)
+void spaceSegmentQuery(Space* space, const Vec2& from, const Vec2& to, const SegmentQueryFunc& func)
 {
-    cpSpaceSegmentQuery(space, toCp(from), toCp(to), 0.0, CP_SHAPE_FILTER_ALL, segmentQueryTrampoline,
+    cpSpaceSegmentQuery(toCp(space), toCp(from), toCp(to), 0.0, CP_SHAPE_FILTER_ALL, segmentQueryTrampoline,
                         const_cast<SegmentQueryFunc*>(&func));
 }
 
-void spaceBBQuery(cpSpace* space, double left, double bottom, double right, double top, const ShapeQueryFunc& func)
+void spaceBBQuery(Space* space, double left, double bottom, double right, double top, const ShapeQueryFunc& func)
 {
-    cpSpaceBBQuery(space, cpBBNew(left, bottom, right, top), CP_SHAPE_FILTER_ALL, bbQueryTrampoline,
+    cpSpaceBBQuery(toCp(space), cpBBNew(left, bottom, right, top), CP_SHAPE_FILTER_ALL, bbQueryTrampoline,
                    const_cast<ShapeQueryFunc*>(&func));
 }
 
-void spacePointQuery(cpSpace* space, const Vec2& point, double maxDistance, const ShapeQueryFunc& func)
+void spacePointQuery(Space* space, const Vec2& point, double maxDistance, const ShapeQueryFunc& func)
 {
-    cpSpacePointQuery(space, toCp(point), maxDistance, CP_SHAPE_FILTER_ALL, pointQueryTrampoline,
+    cpSpacePointQuery(toCp(space), toCp(point), maxDistance, CP_SHAPE_FILTER_ALL, pointQueryTrampoline,
                       const_cast<ShapeQueryFunc*>(&func));
 }
 
-cpShape* spacePointQueryNearest(cpSpace* space, const Vec2& point, double maxDistance)
+Shape* spacePointQueryNearest(Space* space, const Vec2& point, double maxDistance)
 {
     cpPointQueryInfo info;
-    return cpSpacePointQueryNearest(space, toCp(point), maxDistance, CP_SHAPE_FILTER_ALL, &info);
+    return fromCp(cpSpacePointQueryNearest(toCp(space), toCp(point), maxDistance, CP_SHAPE_FILTER_ALL, &info));
 }
 
 // ---- bodies -----------------------------------------------------------------------------
 
-cpBody* bodyNew(double mass, double moment)
+Body* bodyNew(double mass, double moment)
 {
     cpBody* body = cpBodyNew(0.0, 0.0);
     if (body) {
-        bodySetMass(body, mass);
-        bodySetMoment(body, moment);
+        bodySetMass(fromCp(body), mass);
+        bodySetMoment(fromCp(body), moment);
     }
-    return attachLimits(body);
+    return fromCp(attachLimits(body));
 }
 
-cpBody* bodyNewStatic()
+Body* bodyNewStatic()
 {
-    return attachLimits(cpBodyNewStatic());
+    return fromCp(attachLimits(cpBodyNewStatic()));
 }
 
-void bodyFree(cpBody* body)
+void bodyFree(Body* body)
 {
-    if (!body)
+    if (!toCp(body))
         return;
-    delete static_cast<ChipmunkAdapterLimits*>(cpBodyGetUserData(body));
-    cpBodyFree(body);
+    delete static_cast<ChipmunkAdapterLimits*>(cpBodyGetUserData(toCp(body)));
+    cpBodyFree(toCp(body));
 }
 
-cpSpace* bodyGetSpace(cpBody* body)
+Space* bodyGetSpace(Body* body)
 {
-    return cpBodyGetSpace(body);
+    return fromCp(cpBodyGetSpace(toCp(body)));
 }
 
-bool bodyIsDynamic(cpBody* body)
+bool bodyIsDynamic(Body* body)
 {
-    return cpBodyGetType(body) == CP_BODY_TYPE_DYNAMIC;
+    return cpBodyGetType(toCp(body)) == CP_BODY_TYPE_DYNAMIC;
 }
 
-void bodyConvertToStatic(cpBody* body)
+void bodyConvertToStatic(Body* body)
 {
-    // Chipmunk 7 moves a body of a space to the space's static part itself,
+    // Chipmunk 7 moves a toCp(body) of a space to the space's static part itself,
     // and gives it an infinite mass and moment and no velocity.
-    cpBodySetType(body, CP_BODY_TYPE_STATIC);
+    cpBodySetType(toCp(body), CP_BODY_TYPE_STATIC);
 }
 
-void bodyConvertToDynamic(cpBody* body, double mass, double moment)
+void bodyConvertToDynamic(Body* body, double mass, double moment)
 {
-    cpBodySetType(body, CP_BODY_TYPE_DYNAMIC);
+    cpBodySetType(toCp(body), CP_BODY_TYPE_DYNAMIC);
     bodySetMass(body, mass);
     bodySetMoment(body, moment);
 }
 
-void bodySetMass(cpBody* body, double mass)
+void bodySetMass(Body* body, double mass)
 {
     if (!bodyIsDynamic(body))
         return;
     if (std::isinf(mass) || mass <= 0.0) {
         // Chipmunk 7 takes finite masses only; an infinite one is an
-        // immovable dynamic body, as Chipmunk 6 made it.
-        cpBodyActivate(body);
-        body->m = std::numeric_limits<double>::infinity();
-        body->m_inv = 0.0;
+        // immovable dynamic toCp(body), as Chipmunk 6 made it.
+        cpBodyActivate(toCp(body));
+        toCp(body)->m = std::numeric_limits<double>::infinity();
+        toCp(body)->m_inv = 0.0;
         return;
     }
-    cpBodySetMass(body, mass);
+    cpBodySetMass(toCp(body), mass);
 }
 
-double bodyGetMass(cpBody* body)
+double bodyGetMass(Body* body)
 {
-    return cpBodyGetMass(body);
+    return cpBodyGetMass(toCp(body));
 }
 
-void bodySetMoment(cpBody* body, double moment)
+void bodySetMoment(Body* body, double moment)
 {
     if (!bodyIsDynamic(body) || moment < 0.0)
         return;
-    cpBodySetMoment(body, moment);
+    cpBodySetMoment(toCp(body), moment);
 }
 
-double bodyGetMoment(cpBody* body)
+double bodyGetMoment(Body* body)
 {
-    return cpBodyGetMoment(body);
+    return cpBodyGetMoment(toCp(body));
 }
 
-Vec2 bodyGetPosition(cpBody* body)
+Vec2 bodyGetPosition(Body* body)
 {
-    return toVec2(cpBodyGetPosition(body));
+    return toVec2(cpBodyGetPosition(toCp(body)));
 }
 
-void bodySetPosition(cpBody* body, const Vec2& position)
+void bodySetPosition(Body* body, const Vec2& position)
 {
-    cpBodySetPosition(body, toCp(position));
+    cpBodySetPosition(toCp(body), toCp(position));
 }
 
-double bodyGetAngle(cpBody* body)
+double bodyGetAngle(Body* body)
 {
-    return cpBodyGetAngle(body);
+    return cpBodyGetAngle(toCp(body));
 }
 
-void bodySetAngle(cpBody* body, double radians)
+void bodySetAngle(Body* body, double radians)
 {
-    cpBodySetAngle(body, radians);
+    cpBodySetAngle(toCp(body), radians);
 }
 
-Vec2 bodyGetRotation(cpBody* body)
+Vec2 bodyGetRotation(Body* body)
 {
-    return toVec2(cpBodyGetRotation(body));
+    return toVec2(cpBodyGetRotation(toCp(body)));
 }
 
-Vec2 bodyLocalToWorld(cpBody* body, const Vec2& point)
+Vec2 bodyLocalToWorld(Body* body, const Vec2& point)
 {
-    return toVec2(cpBodyLocalToWorld(body, toCp(point)));
+    return toVec2(cpBodyLocalToWorld(toCp(body), toCp(point)));
 }
 
-Vec2 bodyWorldToLocal(cpBody* body, const Vec2& point)
+Vec2 bodyWorldToLocal(Body* body, const Vec2& point)
 {
-    return toVec2(cpBodyWorldToLocal(body, toCp(point)));
+    return toVec2(cpBodyWorldToLocal(toCp(body), toCp(point)));
 }
 
-Vec2 bodyGetVelocity(cpBody* body)
+Vec2 bodyGetVelocity(Body* body)
 {
-    return toVec2(cpBodyGetVelocity(body));
+    return toVec2(cpBodyGetVelocity(toCp(body)));
 }
 
-void bodySetVelocity(cpBody* body, const Vec2& velocity)
+void bodySetVelocity(Body* body, const Vec2& velocity)
 {
-    cpBodySetVelocity(body, toCp(velocity));
+    cpBodySetVelocity(toCp(body), toCp(velocity));
 }
 
-double bodyGetAngularVelocity(cpBody* body)
+double bodyGetAngularVelocity(Body* body)
 {
-    return cpBodyGetAngularVelocity(body);
+    return cpBodyGetAngularVelocity(toCp(body));
 }
 
-void bodySetAngularVelocity(cpBody* body, double velocity)
+void bodySetAngularVelocity(Body* body, double velocity)
 {
-    cpBodySetAngularVelocity(body, velocity);
+    cpBodySetAngularVelocity(toCp(body), velocity);
 }
 
-Vec2 bodyGetVelocityAtLocalPoint(cpBody* body, const Vec2& point)
+Vec2 bodyGetVelocityAtLocalPoint(Body* body, const Vec2& point)
 {
-    // Chipmunk 6's local point is an offset in body axes from the centre.
-    const cpVect r = cpTransformVect(body->transform, toCp(point));
-    return toVec2(cpvadd(body->v, cpvmult(cpvperp(r), body->w)));
+    // Chipmunk 6's local point is an offset in toCp(body) axes from the centre.
+    const cpVect r = cpTransformVect(toCp(body)->transform, toCp(point));
+    return toVec2(cpvadd(toCp(body)->v, cpvmult(cpvperp(r), toCp(body)->w)));
 }
 
-Vec2 bodyGetVelocityAtWorldPoint(cpBody* body, const Vec2& point)
+Vec2 bodyGetVelocityAtWorldPoint(Body* body, const Vec2& point)
 {
-    return toVec2(cpBodyGetVelocityAtWorldPoint(body, toCp(point)));
+    return toVec2(cpBodyGetVelocityAtWorldPoint(toCp(body), toCp(point)));
 }
 
-void bodySetVelocityLimit(cpBody* body, double limit)
+void bodySetVelocityLimit(Body* body, double limit)
 {
-    cpBodyActivate(body);
-    limitsOf(body).velocityLimit = limit;
+    cpBodyActivate(toCp(body));
+    limitsOf(toCp(body)).velocityLimit = limit;
 }
 
-double bodyGetVelocityLimit(cpBody* body)
+double bodyGetVelocityLimit(Body* body)
 {
-    return limitsOf(body).velocityLimit;
+    return limitsOf(toCp(body)).velocityLimit;
 }
 
-void bodySetAngularVelocityLimit(cpBody* body, double limit)
+void bodySetAngularVelocityLimit(Body* body, double limit)
 {
-    cpBodyActivate(body);
-    limitsOf(body).angularVelocityLimit = limit;
+    cpBodyActivate(toCp(body));
+    limitsOf(toCp(body)).angularVelocityLimit = limit;
 }
 
-double bodyGetAngularVelocityLimit(cpBody* body)
+double bodyGetAngularVelocityLimit(Body* body)
 {
-    return limitsOf(body).angularVelocityLimit;
+    return limitsOf(toCp(body)).angularVelocityLimit;
 }
 
-void bodySetGravityEnabled(cpBody* body, bool enabled)
+void bodySetGravityEnabled(Body* body, bool enabled)
 {
-    cpBodySetVelocityUpdateFunc(body, enabled ? updateVelocityLimited : cpBodyUpdateVelocityWithoutGravity);
+    cpBodySetVelocityUpdateFunc(toCp(body), enabled ? updateVelocityLimited : cpBodyUpdateVelocityWithoutGravity);
 }
 
-void bodyApplyForce(cpBody* body, const Vec2& force, const Vec2& offset)
+void bodyApplyForce(Body* body, const Vec2& force, const Vec2& offset)
 {
-    cpBodyActivate(body);
-    ChipmunkAdapterLimits& limits = limitsOf(body);
+    cpBodyActivate(toCp(body));
+    ChipmunkAdapterLimits& limits = limitsOf(toCp(body));
     limits.force = cpvadd(limits.force, toCp(force));
     limits.torque += cpvcross(toCp(offset), toCp(force));
-    restoreForces(body);
+    restoreForces(toCp(body));
 }
 
-void bodyApplyImpulse(cpBody* body, const Vec2& impulse, const Vec2& offset)
+void bodyApplyImpulse(Body* body, const Vec2& impulse, const Vec2& offset)
 {
-    cpBodyApplyImpulseAtWorldPoint(body, toCp(impulse), cpvadd(cpBodyGetPosition(body), toCp(offset)));
+    cpBodyApplyImpulseAtWorldPoint(toCp(body), toCp(impulse), cpvadd(cpBodyGetPosition(toCp(body)), toCp(offset)));
 }
 
-void bodyResetForces(cpBody* body)
+void bodyResetForces(Body* body)
 {
-    cpBodyActivate(body);
-    limitsOf(body).force = cpvzero;
-    limitsOf(body).torque = 0.0;
-    restoreForces(body);
+    cpBodyActivate(toCp(body));
+    limitsOf(toCp(body)).force = cpvzero;
+    limitsOf(toCp(body)).torque = 0.0;
+    restoreForces(toCp(body));
 }
 
-void bodySetTorque(cpBody* body, double torque)
+void bodySetTorque(Body* body, double torque)
 {
-    cpBodyActivate(body);
-    limitsOf(body).torque = torque;
-    restoreForces(body);
+    cpBodyActivate(toCp(body));
+    limitsOf(toCp(body)).torque = torque;
+    restoreForces(toCp(body));
 }
 
-Vec2 bodyGetForce(cpBody* body)
+Vec2 bodyGetForce(Body* body)
 {
-    return toVec2(limitsOf(body).force);
+    return toVec2(limitsOf(toCp(body)).force);
 }
 
-double bodyGetTorque(cpBody* body)
+double bodyGetTorque(Body* body)
 {
-    return limitsOf(body).torque;
+    return limitsOf(toCp(body)).torque;
 }
 
-void bodyActivate(cpBody* body)
+void bodyActivate(Body* body)
 {
-    cpBodyActivate(body);
+    cpBodyActivate(toCp(body));
 }
 
-void bodySleep(cpBody* body)
+void bodySleep(Body* body)
 {
-    // Chipmunk stops the process on a body it cannot put to sleep.
-    cpSpace* space = cpBodyGetSpace(body);
+    // Chipmunk stops the process on a toCp(body) it cannot put to sleep.
+    cpSpace* space = cpBodyGetSpace(toCp(body));
     if (!space || cpSpaceIsLocked(space) || !bodyIsDynamic(body) || !(cpSpaceGetSleepTimeThreshold(space) < std::numeric_limits<double>::infinity()))
         return;
-    cpBodySleep(body);
+    cpBodySleep(toCp(body));
 }
 
-bool bodyIsSleeping(cpBody* body)
+bool bodyIsSleeping(Body* body)
 {
-    return cpBodyIsSleeping(body);
+    return cpBodyIsSleeping(toCp(body));
 }
 
 // ---- shapes -----------------------------------------------------------------------------
@@ -519,12 +520,12 @@ bool isConvexClockwise(const Vec2* points, int count)
     return std::fabs(winding + 2.0 * M_PI) < 1e-6;
 }
 
-cpShape* circleShapeNew(cpBody* body, double radius, const Vec2& offset)
+Shape* circleShapeNew(Body* body, double radius, const Vec2& offset)
 {
-    return cpCircleShapeNew(body, radius, toCp(offset));
+    return fromCp(cpCircleShapeNew(toCp(body), radius, toCp(offset)));
 }
 
-cpShape* polyShapeNew(cpBody* body, const Vec2* points, int count, const Vec2& offset)
+Shape* polyShapeNew(Body* body, const Vec2* points, int count, const Vec2& offset)
 {
     std::vector<Vec2> moved(points, points + (points && count > 0 ? count : 0));
     for (Vec2& point : moved)
@@ -532,56 +533,56 @@ cpShape* polyShapeNew(cpBody* body, const Vec2* points, int count, const Vec2& o
     if (!isConvexClockwise(moved.data(), count))
         return nullptr;
     const std::vector<cpVect> verts = counterClockwise(points, count, offset);
-    return cpPolyShapeNewRaw(body, count, verts.data(), 0.0);
+    return fromCp(cpPolyShapeNewRaw(toCp(body), count, verts.data(), 0.0));
 }
 
-cpShape* segmentShapeNew(cpBody* body, const Vec2& a, const Vec2& b, double radius)
+Shape* segmentShapeNew(Body* body, const Vec2& a, const Vec2& b, double radius)
 {
-    return cpSegmentShapeNew(body, toCp(a), toCp(b), radius);
+    return fromCp(cpSegmentShapeNew(toCp(body), toCp(a), toCp(b), radius));
 }
 
-void shapeFree(cpShape* shape)
+void shapeFree(Shape* shape)
 {
-    cpShapeFree(shape);
+    cpShapeFree(toCp(shape));
 }
 
-cpBody* shapeGetBody(cpShape* shape)
+Body* shapeGetBody(Shape* shape)
 {
-    return cpShapeGetBody(shape);
+    return fromCp(cpShapeGetBody(toCp(shape)));
 }
 
-void shapeSetBody(cpShape* shape, cpBody* body)
+void shapeSetBody(Shape* shape, Body* body)
 {
-    cpShapeSetBody(shape, body);
+    cpShapeSetBody(toCp(shape), toCp(body));
 }
 
-void shapeSetGroup(cpShape* shape, int group)
+void shapeSetGroup(Shape* shape, int group)
 {
-    cpShapeFilter filter = cpShapeGetFilter(shape);
+    cpShapeFilter filter = cpShapeGetFilter(toCp(shape));
     filter.group = static_cast<cpGroup>(static_cast<intptr_t>(group));
-    cpShapeSetFilter(shape, filter);
+    cpShapeSetFilter(toCp(shape), filter);
 }
 
-void shapeSetElasticity(cpShape* shape, double elasticity)
+void shapeSetElasticity(Shape* shape, double elasticity)
 {
     // Set without waking the body.
-    shape->e = elasticity > 0.0 ? elasticity : 0.0;
+    toCp(shape)->e = elasticity > 0.0 ? elasticity : 0.0;
 }
 
-void shapeSetFriction(cpShape* shape, double friction)
+void shapeSetFriction(Shape* shape, double friction)
 {
-    cpShapeSetFriction(shape, friction > 0.0 ? friction : 0.0);
+    cpShapeSetFriction(toCp(shape), friction > 0.0 ? friction : 0.0);
 }
 
-bool shapeContainsPoint(cpShape* shape, const Vec2& point)
+bool shapeContainsPoint(Shape* shape, const Vec2& point)
 {
     cpPointQueryInfo info;
-    return cpShapePointQuery(shape, toCp(point), &info) < 0.0;
+    return cpShapePointQuery(toCp(shape), toCp(point), &info) < 0.0;
 }
 
-ShapeKind shapeGetKind(cpShape* shape)
+ShapeKind shapeGetKind(Shape* shape)
 {
-    switch (shape->klass->type) {
+    switch (toCp(shape)->klass->type) {
     case CP_CIRCLE_SHAPE:
         return ShapeKind::CIRCLE;
     case CP_SEGMENT_SHAPE:
@@ -591,77 +592,77 @@ ShapeKind shapeGetKind(cpShape* shape)
     }
 }
 
-double circleShapeGetRadius(cpShape* shape)
+double circleShapeGetRadius(Shape* shape)
 {
-    return cpCircleShapeGetRadius(shape);
+    return cpCircleShapeGetRadius(toCp(shape));
 }
 
-Vec2 circleShapeGetOffset(cpShape* shape)
+Vec2 circleShapeGetOffset(Shape* shape)
 {
-    return toVec2(cpCircleShapeGetOffset(shape));
+    return toVec2(cpCircleShapeGetOffset(toCp(shape)));
 }
 
-void circleShapeSetRadius(cpShape* shape, double radius)
+void circleShapeSetRadius(Shape* shape, double radius)
 {
-    cpCircleShapeSetRadius(shape, radius);
+    cpCircleShapeSetRadius(toCp(shape), radius);
 }
 
-void circleShapeSetOffset(cpShape* shape, const Vec2& offset)
+void circleShapeSetOffset(Shape* shape, const Vec2& offset)
 {
-    cpCircleShapeSetOffset(shape, toCp(offset));
+    cpCircleShapeSetOffset(toCp(shape), toCp(offset));
 }
 
-Vec2 segmentShapeGetA(cpShape* shape)
+Vec2 segmentShapeGetA(Shape* shape)
 {
-    return toVec2(cpSegmentShapeGetA(shape));
+    return toVec2(cpSegmentShapeGetA(toCp(shape)));
 }
 
-Vec2 segmentShapeGetB(cpShape* shape)
+Vec2 segmentShapeGetB(Shape* shape)
 {
-    return toVec2(cpSegmentShapeGetB(shape));
+    return toVec2(cpSegmentShapeGetB(toCp(shape)));
 }
 
-Vec2 segmentShapeGetWorldA(cpShape* shape)
+Vec2 segmentShapeGetWorldA(Shape* shape)
 {
-    return toVec2(reinterpret_cast<cpSegmentShape*>(shape)->ta);
+    return toVec2(reinterpret_cast<cpSegmentShape*>(toCp(shape))->ta);
 }
 
-Vec2 segmentShapeGetWorldB(cpShape* shape)
+Vec2 segmentShapeGetWorldB(Shape* shape)
 {
-    return toVec2(reinterpret_cast<cpSegmentShape*>(shape)->tb);
+    return toVec2(reinterpret_cast<cpSegmentShape*>(toCp(shape))->tb);
 }
 
-double segmentShapeGetRadius(cpShape* shape)
+double segmentShapeGetRadius(Shape* shape)
 {
-    return cpSegmentShapeGetRadius(shape);
+    return cpSegmentShapeGetRadius(toCp(shape));
 }
 
-void segmentShapeSetEndpoints(cpShape* shape, const Vec2& a, const Vec2& b)
+void segmentShapeSetEndpoints(Shape* shape, const Vec2& a, const Vec2& b)
 {
-    cpSegmentShapeSetEndpoints(shape, toCp(a), toCp(b));
+    cpSegmentShapeSetEndpoints(toCp(shape), toCp(a), toCp(b));
 }
 
-int polyShapeGetCount(cpShape* shape)
+int polyShapeGetCount(Shape* shape)
 {
-    return cpPolyShapeGetCount(shape);
+    return cpPolyShapeGetCount(toCp(shape));
 }
 
-Vec2 polyShapeGetVert(cpShape* shape, int index)
+Vec2 polyShapeGetVert(Shape* shape, int index)
 {
-    return toVec2(cpPolyShapeGetVert(shape, cpPolyShapeGetCount(shape) - 1 - index));
+    return toVec2(cpPolyShapeGetVert(toCp(shape), cpPolyShapeGetCount(toCp(shape)) - 1 - index));
 }
 
-Vec2 polyShapeGetWorldVert(cpShape* shape, int index)
+Vec2 polyShapeGetWorldVert(Shape* shape, int index)
 {
     // The transformed planes come first, one a vertex.
-    const cpPolyShape* poly = reinterpret_cast<cpPolyShape*>(shape);
+    const cpPolyShape* poly = reinterpret_cast<cpPolyShape*>(toCp(shape));
     return toVec2(poly->planes[poly->count - 1 - index].v0);
 }
 
-void polyShapeSetVerts(cpShape* shape, const Vec2* points, int count)
+void polyShapeSetVerts(Shape* shape, const Vec2* points, int count)
 {
     std::vector<cpVect> verts = counterClockwise(points, count);
-    cpPolyShapeSetVertsRaw(shape, count, verts.data());
+    cpPolyShapeSetVertsRaw(toCp(shape), count, verts.data());
 }
 
 // ---- geometry ---------------------------------------------------------------------------
@@ -703,370 +704,374 @@ void recenterPoly(Vec2* points, int count)
 
 // ---- constraints ------------------------------------------------------------------------
 
-cpConstraint* pivotJointNew(cpBody* a, cpBody* b, const Vec2& pivot)
+Constraint* pivotJointNew(Body* a, Body* b, const Vec2& pivot)
 {
-    return cpPivotJointNew(a, b, toCp(pivot));
+    return fromCp(cpPivotJointNew(toCp(a), toCp(b), toCp(pivot)));
 }
 
-cpConstraint* pivotJointNew2(cpBody* a, cpBody* b, const Vec2& anchorA, const Vec2& anchorB)
+Constraint* pivotJointNew2(Body* a, Body* b, const Vec2& anchorA, const Vec2& anchorB)
 {
-    return cpPivotJointNew2(a, b, toCp(anchorA), toCp(anchorB));
+    return fromCp(cpPivotJointNew2(toCp(a), toCp(b), toCp(anchorA), toCp(anchorB)));
 }
 
-cpConstraint* gearJointNew(cpBody* a, cpBody* b, double phase, double ratio)
+Constraint* gearJointNew(Body* a, Body* b, double phase, double ratio)
 {
-    return cpGearJointNew(a, b, phase, ratio);
+    return fromCp(cpGearJointNew(toCp(a), toCp(b), phase, ratio));
 }
 
-cpConstraint* slideJointNew(cpBody* a, cpBody* b, const Vec2& anchorA, const Vec2& anchorB, double min, double max)
+Constraint* slideJointNew(Body* a, Body* b, const Vec2& anchorA, const Vec2& anchorB, double min, double max)
 {
-    return cpSlideJointNew(a, b, toCp(anchorA), toCp(anchorB), min, max);
+    return fromCp(cpSlideJointNew(toCp(a), toCp(b), toCp(anchorA), toCp(anchorB), min, max));
 }
 
-cpConstraint* pinJointNew(cpBody* a, cpBody* b, const Vec2& anchorA, const Vec2& anchorB)
+Constraint* pinJointNew(Body* a, Body* b, const Vec2& anchorA, const Vec2& anchorB)
 {
-    return cpPinJointNew(a, b, toCp(anchorA), toCp(anchorB));
+    return fromCp(cpPinJointNew(toCp(a), toCp(b), toCp(anchorA), toCp(anchorB)));
 }
 
-cpConstraint* dampedSpringNew(cpBody* a, cpBody* b, const Vec2& anchorA, const Vec2& anchorB, double restLength,
-                              double stiffness, double damping)
+Constraint* dampedSpringNew(Body* a, Body* b, const Vec2& anchorA, const Vec2& anchorB, double restLength,
+                            double stiffness, double damping)
 {
-    return cpDampedSpringNew(a, b, toCp(anchorA), toCp(anchorB), restLength, stiffness, damping);
+    return fromCp(cpDampedSpringNew(toCp(a), toCp(b), toCp(anchorA), toCp(anchorB), restLength, stiffness, damping));
 }
 
-cpConstraint* grooveJointNew(cpBody* a, cpBody* b, const Vec2& grooveA, const Vec2& grooveB, const Vec2& anchorB)
+Constraint* grooveJointNew(Body* a, Body* b, const Vec2& grooveA, const Vec2& grooveB, const Vec2& anchorB)
 {
-    return cpGrooveJointNew(a, b, toCp(grooveA), toCp(grooveB), toCp(anchorB));
+    return fromCp(cpGrooveJointNew(toCp(a), toCp(b), toCp(grooveA), toCp(grooveB), toCp(anchorB)));
 }
 
-cpConstraint* dampedRotarySpringNew(cpBody* a, cpBody* b, double restAngle, double stiffness, double damping)
+Constraint* dampedRotarySpringNew(Body* a, Body* b, double restAngle, double stiffness, double damping)
 {
-    return cpDampedRotarySpringNew(a, b, restAngle, stiffness, damping);
+    return fromCp(cpDampedRotarySpringNew(toCp(a), toCp(b), restAngle, stiffness, damping));
 }
 
-cpConstraint* rotaryLimitJointNew(cpBody* a, cpBody* b, double min, double max)
+Constraint* rotaryLimitJointNew(Body* a, Body* b, double min, double max)
 {
-    return cpRotaryLimitJointNew(a, b, min, max);
+    return fromCp(cpRotaryLimitJointNew(toCp(a), toCp(b), min, max));
 }
 
-cpConstraint* ratchetJointNew(cpBody* a, cpBody* b, double phase, double ratchet)
+Constraint* ratchetJointNew(Body* a, Body* b, double phase, double ratchet)
 {
-    return cpRatchetJointNew(a, b, phase, ratchet);
+    return fromCp(cpRatchetJointNew(toCp(a), toCp(b), phase, ratchet));
 }
 
-cpConstraint* simpleMotorNew(cpBody* a, cpBody* b, double rate)
+Constraint* simpleMotorNew(Body* a, Body* b, double rate)
 {
-    return cpSimpleMotorNew(a, b, rate);
+    return fromCp(cpSimpleMotorNew(toCp(a), toCp(b), rate));
 }
 
-void constraintFree(cpConstraint* constraint)
+void constraintFree(Constraint* constraint)
 {
-    cpConstraintFree(constraint);
+    cpConstraintFree(toCp(constraint));
 }
 
-ConstraintKind constraintGetKind(cpConstraint* constraint)
+ConstraintKind constraintGetKind(Constraint* constraint)
 {
-    if (cpConstraintIsPinJoint(constraint))
+    if (cpConstraintIsPinJoint(toCp(constraint)))
         return ConstraintKind::PIN;
-    if (cpConstraintIsSlideJoint(constraint))
+    if (cpConstraintIsSlideJoint(toCp(constraint)))
         return ConstraintKind::SLIDE;
-    if (cpConstraintIsPivotJoint(constraint))
+    if (cpConstraintIsPivotJoint(toCp(constraint)))
         return ConstraintKind::PIVOT;
-    if (cpConstraintIsGrooveJoint(constraint))
+    if (cpConstraintIsGrooveJoint(toCp(constraint)))
         return ConstraintKind::GROOVE;
-    if (cpConstraintIsDampedSpring(constraint))
+    if (cpConstraintIsDampedSpring(toCp(constraint)))
         return ConstraintKind::DAMPED_SPRING;
     return ConstraintKind::OTHER;
 }
 
-cpBody* constraintGetBodyA(cpConstraint* constraint)
+Body* constraintGetBodyA(Constraint* constraint)
 {
-    return cpConstraintGetBodyA(constraint);
+    return fromCp(cpConstraintGetBodyA(toCp(constraint)));
 }
 
-cpBody* constraintGetBodyB(cpConstraint* constraint)
+Body* constraintGetBodyB(Constraint* constraint)
 {
-    return cpConstraintGetBodyB(constraint);
+    return fromCp(cpConstraintGetBodyB(toCp(constraint)));
 }
 
-Vec2 constraintGetAnchorA(cpConstraint* constraint)
+Vec2 constraintGetAnchorA(Constraint* constraint)
 {
     switch (constraintGetKind(constraint)) {
     case ConstraintKind::PIN:
-        return toVec2(cpPinJointGetAnchorA(constraint));
+        return toVec2(cpPinJointGetAnchorA(toCp(constraint)));
     case ConstraintKind::SLIDE:
-        return toVec2(cpSlideJointGetAnchorA(constraint));
+        return toVec2(cpSlideJointGetAnchorA(toCp(constraint)));
     case ConstraintKind::PIVOT:
-        return toVec2(cpPivotJointGetAnchorA(constraint));
+        return toVec2(cpPivotJointGetAnchorA(toCp(constraint)));
     case ConstraintKind::DAMPED_SPRING:
-        return toVec2(cpDampedSpringGetAnchorA(constraint));
+        return toVec2(cpDampedSpringGetAnchorA(toCp(constraint)));
     default:
         return Vec2::ZERO;
     }
 }
 
-Vec2 constraintGetAnchorB(cpConstraint* constraint)
+Vec2 constraintGetAnchorB(Constraint* constraint)
 {
     switch (constraintGetKind(constraint)) {
     case ConstraintKind::PIN:
-        return toVec2(cpPinJointGetAnchorB(constraint));
+        return toVec2(cpPinJointGetAnchorB(toCp(constraint)));
     case ConstraintKind::SLIDE:
-        return toVec2(cpSlideJointGetAnchorB(constraint));
+        return toVec2(cpSlideJointGetAnchorB(toCp(constraint)));
     case ConstraintKind::PIVOT:
-        return toVec2(cpPivotJointGetAnchorB(constraint));
+        return toVec2(cpPivotJointGetAnchorB(toCp(constraint)));
     case ConstraintKind::GROOVE:
-        return toVec2(cpGrooveJointGetAnchorB(constraint));
+        return toVec2(cpGrooveJointGetAnchorB(toCp(constraint)));
     case ConstraintKind::DAMPED_SPRING:
-        return toVec2(cpDampedSpringGetAnchorB(constraint));
+        return toVec2(cpDampedSpringGetAnchorB(toCp(constraint)));
     default:
         return Vec2::ZERO;
     }
 }
 
-Vec2 grooveJointGetGrooveA(cpConstraint* constraint)
+Vec2 grooveJointGetGrooveA(Constraint* constraint)
 {
-    return toVec2(cpGrooveJointGetGrooveA(constraint));
+    return toVec2(cpGrooveJointGetGrooveA(toCp(constraint)));
 }
 
-Vec2 grooveJointGetGrooveB(cpConstraint* constraint)
+Vec2 grooveJointGetGrooveB(Constraint* constraint)
 {
-    return toVec2(cpGrooveJointGetGrooveB(constraint));
+    return toVec2(cpGrooveJointGetGrooveB(toCp(constraint)));
 }
 
-void constraintSetMaxForce(cpConstraint* constraint, double force)
+void constraintSetMaxForce(Constraint* constraint, double force)
 {
-    cpConstraintSetMaxForce(constraint, force);
+    cpConstraintSetMaxForce(toCp(constraint), force);
 }
 
-double constraintGetMaxForce(cpConstraint* constraint)
+double constraintGetMaxForce(Constraint* constraint)
 {
-    return cpConstraintGetMaxForce(constraint);
+    return cpConstraintGetMaxForce(toCp(constraint));
 }
 
-void constraintSetErrorBias(cpConstraint* constraint, double bias)
+void constraintSetErrorBias(Constraint* constraint, double bias)
 {
-    cpConstraintSetErrorBias(constraint, bias);
+    cpConstraintSetErrorBias(toCp(constraint), bias);
 }
 
-double constraintGetImpulse(cpConstraint* constraint)
+double constraintGetImpulse(Constraint* constraint)
 {
-    return cpConstraintGetImpulse(constraint);
+    return cpConstraintGetImpulse(toCp(constraint));
 }
 
-double constraintGetValue(cpConstraint* c, ConstraintValue which)
+double constraintGetValue(Constraint* c, ConstraintValue which)
 {
     switch (which) {
     case ConstraintValue::SLIDE_MIN:
-        return cpSlideJointGetMin(c);
+        return cpSlideJointGetMin(toCp(c));
     case ConstraintValue::SLIDE_MAX:
-        return cpSlideJointGetMax(c);
+        return cpSlideJointGetMax(toCp(c));
     case ConstraintValue::PIN_DISTANCE:
-        return cpPinJointGetDist(c);
+        return cpPinJointGetDist(toCp(c));
     case ConstraintValue::SPRING_REST_LENGTH:
-        return cpDampedSpringGetRestLength(c);
+        return cpDampedSpringGetRestLength(toCp(c));
     case ConstraintValue::SPRING_STIFFNESS:
-        return cpDampedSpringGetStiffness(c);
+        return cpDampedSpringGetStiffness(toCp(c));
     case ConstraintValue::SPRING_DAMPING:
-        return cpDampedSpringGetDamping(c);
+        return cpDampedSpringGetDamping(toCp(c));
     case ConstraintValue::ROTARY_SPRING_REST_ANGLE:
-        return cpDampedRotarySpringGetRestAngle(c);
+        return cpDampedRotarySpringGetRestAngle(toCp(c));
     case ConstraintValue::ROTARY_SPRING_STIFFNESS:
-        return cpDampedRotarySpringGetStiffness(c);
+        return cpDampedRotarySpringGetStiffness(toCp(c));
     case ConstraintValue::ROTARY_SPRING_DAMPING:
-        return cpDampedRotarySpringGetDamping(c);
+        return cpDampedRotarySpringGetDamping(toCp(c));
     case ConstraintValue::ROTARY_LIMIT_MIN:
-        return cpRotaryLimitJointGetMin(c);
+        return cpRotaryLimitJointGetMin(toCp(c));
     case ConstraintValue::ROTARY_LIMIT_MAX:
-        return cpRotaryLimitJointGetMax(c);
+        return cpRotaryLimitJointGetMax(toCp(c));
     case ConstraintValue::RATCHET_ANGLE:
-        return cpRatchetJointGetAngle(c);
+        return cpRatchetJointGetAngle(toCp(c));
     case ConstraintValue::RATCHET_PHASE:
-        return cpRatchetJointGetPhase(c);
+        return cpRatchetJointGetPhase(toCp(c));
     case ConstraintValue::RATCHET_RATCHET:
-        return cpRatchetJointGetRatchet(c);
+        return cpRatchetJointGetRatchet(toCp(c));
     case ConstraintValue::GEAR_PHASE:
-        return cpGearJointGetPhase(c);
+        return cpGearJointGetPhase(toCp(c));
     case ConstraintValue::GEAR_RATIO:
-        return cpGearJointGetRatio(c);
+        return cpGearJointGetRatio(toCp(c));
     case ConstraintValue::MOTOR_RATE:
-        return cpSimpleMotorGetRate(c);
+        return cpSimpleMotorGetRate(toCp(c));
     }
     return 0.0;
 }
 
-void constraintSetValue(cpConstraint* c, ConstraintValue which, double value)
+void constraintSetValue(Constraint* c, ConstraintValue which, double value)
 {
     // Chipmunk 7's setters wake both bodies themselves.
     switch (which) {
     case ConstraintValue::SLIDE_MIN:
-        cpSlideJointSetMin(c, value);
+        cpSlideJointSetMin(toCp(c), value);
         break;
     case ConstraintValue::SLIDE_MAX:
-        cpSlideJointSetMax(c, value);
+        cpSlideJointSetMax(toCp(c), value);
         break;
     case ConstraintValue::PIN_DISTANCE:
-        cpPinJointSetDist(c, value);
+        cpPinJointSetDist(toCp(c), value);
         break;
     case ConstraintValue::SPRING_REST_LENGTH:
-        cpDampedSpringSetRestLength(c, value);
+        cpDampedSpringSetRestLength(toCp(c), value);
         break;
     case ConstraintValue::SPRING_STIFFNESS:
-        cpDampedSpringSetStiffness(c, value);
+        cpDampedSpringSetStiffness(toCp(c), value);
         break;
     case ConstraintValue::SPRING_DAMPING:
-        cpDampedSpringSetDamping(c, value);
+        cpDampedSpringSetDamping(toCp(c), value);
         break;
     case ConstraintValue::ROTARY_SPRING_REST_ANGLE:
-        cpDampedRotarySpringSetRestAngle(c, value);
+        cpDampedRotarySpringSetRestAngle(toCp(c), value);
         break;
     case ConstraintValue::ROTARY_SPRING_STIFFNESS:
-        cpDampedRotarySpringSetStiffness(c, value);
+        cpDampedRotarySpringSetStiffness(toCp(c), value);
         break;
     case ConstraintValue::ROTARY_SPRING_DAMPING:
-        cpDampedRotarySpringSetDamping(c, value);
+        cpDampedRotarySpringSetDamping(toCp(c), value);
         break;
     case ConstraintValue::ROTARY_LIMIT_MIN:
-        cpRotaryLimitJointSetMin(c, value);
+        cpRotaryLimitJointSetMin(toCp(c), value);
         break;
     case ConstraintValue::ROTARY_LIMIT_MAX:
-        cpRotaryLimitJointSetMax(c, value);
+        cpRotaryLimitJointSetMax(toCp(c), value);
         break;
     case ConstraintValue::RATCHET_ANGLE:
-        cpRatchetJointSetAngle(c, value);
+        cpRatchetJointSetAngle(toCp(c), value);
         break;
     case ConstraintValue::RATCHET_PHASE:
-        cpRatchetJointSetPhase(c, value);
+        cpRatchetJointSetPhase(toCp(c), value);
         break;
     case ConstraintValue::RATCHET_RATCHET:
-        cpRatchetJointSetRatchet(c, value);
+        cpRatchetJointSetRatchet(toCp(c), value);
         break;
     case ConstraintValue::GEAR_PHASE:
-        cpGearJointSetPhase(c, value);
+        cpGearJointSetPhase(toCp(c), value);
         break;
     case ConstraintValue::GEAR_RATIO:
-        cpGearJointSetRatio(c, value);
+        cpGearJointSetRatio(toCp(c), value);
         break;
     case ConstraintValue::MOTOR_RATE:
-        cpSimpleMotorSetRate(c, value);
+        cpSimpleMotorSetRate(toCp(c), value);
         break;
     }
 }
 
-Vec2 constraintGetPoint(cpConstraint* c, ConstraintPoint which)
+Vec2 constraintGetPoint(Constraint* c, ConstraintPoint which)
 {
     switch (which) {
     case ConstraintPoint::SLIDE_ANCHOR_A:
-        return toVec2(cpSlideJointGetAnchorA(c));
+        return toVec2(cpSlideJointGetAnchorA(toCp(c)));
     case ConstraintPoint::SLIDE_ANCHOR_B:
-        return toVec2(cpSlideJointGetAnchorB(c));
+        return toVec2(cpSlideJointGetAnchorB(toCp(c)));
     case ConstraintPoint::SPRING_ANCHOR_A:
-        return toVec2(cpDampedSpringGetAnchorA(c));
+        return toVec2(cpDampedSpringGetAnchorA(toCp(c)));
     case ConstraintPoint::SPRING_ANCHOR_B:
-        return toVec2(cpDampedSpringGetAnchorB(c));
+        return toVec2(cpDampedSpringGetAnchorB(toCp(c)));
     case ConstraintPoint::GROOVE_A:
-        return toVec2(cpGrooveJointGetGrooveA(c));
+        return toVec2(cpGrooveJointGetGrooveA(toCp(c)));
     case ConstraintPoint::GROOVE_B:
-        return toVec2(cpGrooveJointGetGrooveB(c));
+        return toVec2(cpGrooveJointGetGrooveB(toCp(c)));
     case ConstraintPoint::GROOVE_ANCHOR_B:
-        return toVec2(cpGrooveJointGetAnchorB(c));
+        return toVec2(cpGrooveJointGetAnchorB(toCp(c)));
     }
     return Vec2::ZERO;
 }
 
-void constraintSetPoint(cpConstraint* c, ConstraintPoint which, const Vec2& point)
+void constraintSetPoint(Constraint* c, ConstraintPoint which, const Vec2& point)
 {
     const cpVect p = toCp(point);
     switch (which) {
     case ConstraintPoint::SLIDE_ANCHOR_A:
-        cpSlideJointSetAnchorA(c, p);
+        cpSlideJointSetAnchorA(toCp(c), p);
         break;
     case ConstraintPoint::SLIDE_ANCHOR_B:
-        cpSlideJointSetAnchorB(c, p);
+        cpSlideJointSetAnchorB(toCp(c), p);
         break;
     case ConstraintPoint::SPRING_ANCHOR_A:
-        cpDampedSpringSetAnchorA(c, p);
+        cpDampedSpringSetAnchorA(toCp(c), p);
         break;
     case ConstraintPoint::SPRING_ANCHOR_B:
-        cpDampedSpringSetAnchorB(c, p);
+        cpDampedSpringSetAnchorB(toCp(c), p);
         break;
     case ConstraintPoint::GROOVE_A:
-        cpGrooveJointSetGrooveA(c, p);
+        cpGrooveJointSetGrooveA(toCp(c), p);
         break;
     case ConstraintPoint::GROOVE_B:
-        cpGrooveJointSetGrooveB(c, p);
+        cpGrooveJointSetGrooveB(toCp(c), p);
         break;
     case ConstraintPoint::GROOVE_ANCHOR_B:
-        cpGrooveJointSetAnchorB(c, p);
+        cpGrooveJointSetAnchorB(toCp(c), p);
         break;
     }
 }
 
 // ---- arbiters ---------------------------------------------------------------------------
 
-void arbiterGetShapes(cpArbiter* arbiter, cpShape** a, cpShape** b)
+void arbiterGetShapes(Arbiter* arbiter, Shape** a, Shape** b)
 {
-    cpArbiterGetShapes(arbiter, a, b);
+    cpShape* shapeA = nullptr;
+    cpShape* shapeB = nullptr;
+    cpArbiterGetShapes(toCp(arbiter), &shapeA, &shapeB);
+    *a = fromCp(shapeA);
+    *b = fromCp(shapeB);
 }
 
-void* arbiterGetUserData(cpArbiter* arbiter)
+void* arbiterGetUserData(Arbiter* arbiter)
 {
-    return cpArbiterGetUserData(arbiter);
+    return cpArbiterGetUserData(toCp(arbiter));
 }
 
-void arbiterSetUserData(cpArbiter* arbiter, void* data)
+void arbiterSetUserData(Arbiter* arbiter, void* data)
 {
-    cpArbiterSetUserData(arbiter, data);
+    cpArbiterSetUserData(toCp(arbiter), data);
 }
 
-int arbiterGetCount(cpArbiter* arbiter)
+int arbiterGetCount(Arbiter* arbiter)
 {
-    return cpArbiterGetCount(arbiter);
+    return cpArbiterGetCount(toCp(arbiter));
 }
 
-Vec2 arbiterGetPoint(cpArbiter* arbiter, int index)
+Vec2 arbiterGetPoint(Arbiter* arbiter, int index)
 {
     // Chipmunk 7 keeps a point on each shape; their middle is the contact.
-    return toVec2(cpvlerp(cpArbiterGetPointA(arbiter, index), cpArbiterGetPointB(arbiter, index), 0.5));
+    return toVec2(cpvlerp(cpArbiterGetPointA(toCp(arbiter), index), cpArbiterGetPointB(toCp(arbiter), index), 0.5));
 }
 
-Vec2 arbiterGetNormal(cpArbiter* arbiter)
+Vec2 arbiterGetNormal(Arbiter* arbiter)
 {
-    return toVec2(cpArbiterGetNormal(arbiter));
+    return toVec2(cpArbiterGetNormal(toCp(arbiter)));
 }
 
-double arbiterGetElasticity(cpArbiter* arbiter)
+double arbiterGetElasticity(Arbiter* arbiter)
 {
-    return cpArbiterGetRestitution(arbiter);
+    return cpArbiterGetRestitution(toCp(arbiter));
 }
 
-void arbiterSetElasticity(cpArbiter* arbiter, double elasticity)
+void arbiterSetElasticity(Arbiter* arbiter, double elasticity)
 {
-    cpArbiterSetRestitution(arbiter, elasticity);
+    cpArbiterSetRestitution(toCp(arbiter), elasticity);
 }
 
-double arbiterGetFriction(cpArbiter* arbiter)
+double arbiterGetFriction(Arbiter* arbiter)
 {
-    return cpArbiterGetFriction(arbiter);
+    return cpArbiterGetFriction(toCp(arbiter));
 }
 
-void arbiterSetFriction(cpArbiter* arbiter, double friction)
+void arbiterSetFriction(Arbiter* arbiter, double friction)
 {
-    cpArbiterSetFriction(arbiter, friction);
+    cpArbiterSetFriction(toCp(arbiter), friction);
 }
 
-Vec2 arbiterGetSurfaceVelocity(cpArbiter* arbiter)
+Vec2 arbiterGetSurfaceVelocity(Arbiter* arbiter)
 {
-    return toVec2(cpArbiterGetSurfaceVelocity(arbiter));
+    return toVec2(cpArbiterGetSurfaceVelocity(toCp(arbiter)));
 }
 
-void arbiterSetSurfaceVelocity(cpArbiter* arbiter, const Vec2& velocity)
+void arbiterSetSurfaceVelocity(Arbiter* arbiter, const Vec2& velocity)
 {
-    cpArbiterSetSurfaceVelocity(arbiter, toCp(velocity));
+    cpArbiterSetSurfaceVelocity(toCp(arbiter), toCp(velocity));
 }
 
-void arbiterIgnore(cpArbiter* arbiter)
+void arbiterIgnore(Arbiter* arbiter)
 {
-    cpArbiterIgnore(arbiter);
+    cpArbiterIgnore(toCp(arbiter));
 }
 
 } // namespace chipmunk

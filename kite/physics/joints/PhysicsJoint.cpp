@@ -50,7 +50,7 @@ PhysicsJoint::~PhysicsJoint()
         auto& queue = _queuedWorld->_pendingAddJoints;
         queue.erase(std::remove(queue.begin(), queue.end(), this), queue.end());
     }
-    for (cpConstraint* constraint : _chipmunkConstraints)
+    for (chipmunk::Constraint* constraint : _chipmunkConstraints)
         chipmunk::constraintFree(constraint);
 }
 
@@ -71,14 +71,14 @@ bool PhysicsJoint::initJoint()
         // A script may have made them already (ensureConstraints).
         if (!ensureConstraints())
             return false;
-        for (cpConstraint* constraint : _chipmunkConstraints) {
+        for (chipmunk::Constraint* constraint : _chipmunkConstraints) {
             chipmunk::constraintSetMaxForce(constraint, static_cast<double>(_maxForce));
             chipmunk::constraintSetErrorBias(constraint, kJointErrorBias);
         }
         _constraintsPending = false;
     }
     // A joint removed and added back left the space and its bodies' lists.
-    for (cpConstraint* constraint : _chipmunkConstraints) {
+    for (chipmunk::Constraint* constraint : _chipmunkConstraints) {
         if (!chipmunk::spaceContainsConstraint(_world->getSpace(), constraint))
             chipmunk::spaceAddConstraint(_world->getSpace(), constraint);
     }
@@ -108,7 +108,7 @@ void PhysicsJoint::setEnable(bool enable)
 void PhysicsJoint::setMaxForce(float force)
 {
     _maxForce = force;
-    for (cpConstraint* constraint : _chipmunkConstraints)
+    for (chipmunk::Constraint* constraint : _chipmunkConstraints)
         chipmunk::constraintSetMaxForce(constraint, static_cast<double>(force));
 }
 
@@ -118,7 +118,7 @@ void PhysicsJoint::removeFormWorld()
         _world->removeJoint(this, false);
 }
 
-bool PhysicsJoint::addConstraint(cpConstraint* constraint)
+bool PhysicsJoint::addConstraint(chipmunk::Constraint* constraint)
 {
     if (!constraint)
         return false;
@@ -158,12 +158,12 @@ void PhysicsJoint::placeBodiesAtNodes()
     _bodyB->placeAtNode();
 }
 
-cpBody* PhysicsJoint::cpBodyA() const
+chipmunk::Body* PhysicsJoint::cpBodyA() const
 {
     return _bodyA->getCPBody();
 }
 
-cpBody* PhysicsJoint::cpBodyB() const
+chipmunk::Body* PhysicsJoint::cpBodyB() const
 {
     return _bodyB->getCPBody();
 }

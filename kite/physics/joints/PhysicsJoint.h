@@ -10,8 +10,6 @@
 #include <new>
 #include <vector>
 
-struct cpConstraint;
-
 namespace kite {
 
 class PhysicsBody;
@@ -52,7 +50,7 @@ public:
     // createConstraints again would append a second set.
     bool ensureConstraints();
 
-    const std::vector<cpConstraint*>& getChipmunkConstraints() const { return _chipmunkConstraints; }
+    const std::vector<chipmunk::Constraint*>& getChipmunkConstraints() const { return _chipmunkConstraints; }
 
 protected:
     PhysicsJoint();
@@ -70,7 +68,7 @@ protected:
     }
 
     // Appends a constraint createConstraints made; false for none.
-    bool addConstraint(cpConstraint* constraint);
+    bool addConstraint(chipmunk::Constraint* constraint);
     // The first constraint's property, or the fallback before activation.
     float readValue(chipmunk::ConstraintValue which, float fallback) const;
     void writeValue(chipmunk::ConstraintValue which, float value);
@@ -80,10 +78,10 @@ protected:
     // take a length, an angle or a world point's local place from them.
     void placeBodiesAtNodes();
     // Both bodies' Chipmunk bodies, for the kinds' constraints.
-    cpBody* cpBodyA() const;
-    cpBody* cpBodyB() const;
+    chipmunk::Body* cpBodyA() const;
+    chipmunk::Body* cpBodyB() const;
 
-    std::vector<cpConstraint*> _chipmunkConstraints;
+    std::vector<chipmunk::Constraint*> _chipmunkConstraints;
     PhysicsBody* _bodyA;
     PhysicsBody* _bodyB;
     PhysicsWorld* _world;

@@ -7,7 +7,7 @@
 
 namespace kite {
 
-std::unordered_map<cpShape*, PhysicsShape*> PhysicsShape::s_physicsShapeMap;
+std::unordered_map<chipmunk::Shape*, PhysicsShape*> PhysicsShape::s_physicsShapeMap;
 
 PhysicsShape::PhysicsShape()
     : _body(nullptr)
@@ -30,26 +30,26 @@ PhysicsShape::PhysicsShape()
 
 PhysicsShape::~PhysicsShape()
 {
-    for (cpShape* shape : _chipmunkShapes) {
+    for (chipmunk::Shape* shape : _chipmunkShapes) {
         s_physicsShapeMap.erase(shape);
         chipmunk::shapeFree(shape);
     }
 }
 
-cpBody* PhysicsShape::sharedStaticBody()
+chipmunk::Body* PhysicsShape::sharedStaticBody()
 {
     // Made once and kept for the life of the process.
-    static cpBody* const body = chipmunk::bodyNewStatic();
+    static chipmunk::Body* const body = chipmunk::bodyNewStatic();
     return body;
 }
 
-PhysicsShape* PhysicsShape::getShapeOf(cpShape* shape)
+PhysicsShape* PhysicsShape::getShapeOf(chipmunk::Shape* shape)
 {
     auto it = s_physicsShapeMap.find(shape);
     return it != s_physicsShapeMap.end() ? it->second : nullptr;
 }
 
-void PhysicsShape::addShape(cpShape* shape)
+void PhysicsShape::addShape(chipmunk::Shape* shape)
 {
     if (!shape)
         return;
@@ -109,14 +109,14 @@ void PhysicsShape::setDensity(float density)
 void PhysicsShape::setRestitution(float restitution)
 {
     _material.restitution = restitution;
-    for (cpShape* shape : _chipmunkShapes)
+    for (chipmunk::Shape* shape : _chipmunkShapes)
         chipmunk::shapeSetElasticity(shape, restitution);
 }
 
 void PhysicsShape::setFriction(float friction)
 {
     _material.friction = friction;
-    for (cpShape* shape : _chipmunkShapes)
+    for (chipmunk::Shape* shape : _chipmunkShapes)
         chipmunk::shapeSetFriction(shape, friction);
 }
 
@@ -130,7 +130,7 @@ void PhysicsShape::setMaterial(const PhysicsMaterial& material)
 void PhysicsShape::setGroup(int group)
 {
     if (group < 0) {
-        for (cpShape* shape : _chipmunkShapes)
+        for (chipmunk::Shape* shape : _chipmunkShapes)
             chipmunk::shapeSetGroup(shape, group);
     }
     _group = group;
@@ -138,7 +138,7 @@ void PhysicsShape::setGroup(int group)
 
 bool PhysicsShape::containsPoint(const Vec2& point) const
 {
-    for (cpShape* shape : _chipmunkShapes) {
+    for (chipmunk::Shape* shape : _chipmunkShapes) {
         if (chipmunk::shapeContainsPoint(shape, point))
             return true;
     }
@@ -166,7 +166,7 @@ void PhysicsShape::scaleSegments()
 {
     const float factorX = _pendingScaleX / _appliedScaleX;
     const float factorY = _pendingScaleY / _appliedScaleY;
-    for (cpShape* shape : _chipmunkShapes) {
+    for (chipmunk::Shape* shape : _chipmunkShapes) {
         Vec2 a = chipmunk::segmentShapeGetA(shape);
         Vec2 b = chipmunk::segmentShapeGetB(shape);
         a.x *= factorX;
@@ -183,8 +183,8 @@ void PhysicsShape::setBody(PhysicsBody* body)
         return;
     if (_body)
         _body->removeShape(this, true);
-    cpBody* target = body ? body->getCPBody() : sharedStaticBody();
-    for (cpShape* shape : _chipmunkShapes)
+    chipmunk::Body* target = body ? body->getCPBody() : sharedStaticBody();
+    for (chipmunk::Shape* shape : _chipmunkShapes)
         chipmunk::shapeSetBody(shape, target);
     _body = body;
 }

@@ -13,10 +13,12 @@
 #include <unordered_map>
 #include <vector>
 
-struct cpBody;
-struct cpShape;
-
 namespace kite {
+
+namespace chipmunk {
+struct Body;
+struct Shape;
+} // namespace chipmunk
 
 class PhysicsBody;
 class PhysicsShape;
@@ -87,25 +89,25 @@ public:
     static void recenterPoints(Vec2* points, int count, const Vec2& center = Vec2::ZERO);
     static Vec2 getPolyonCenter(const Vec2* points, int count);
 
-    const std::vector<cpShape*>& getChipmunkShapes() const { return _chipmunkShapes; }
+    const std::vector<chipmunk::Shape*>& getChipmunkShapes() const { return _chipmunkShapes; }
     // The engine shape that owns a Chipmunk shape, or null.
-    static PhysicsShape* getShapeOf(cpShape* shape);
+    static PhysicsShape* getShapeOf(chipmunk::Shape* shape);
 
 protected:
     PhysicsShape();
 
     // Registers a Chipmunk shape made for this shape (ignores null).
-    void addShape(cpShape* shape);
+    void addShape(chipmunk::Shape* shape);
     // Area, mass and moment of a new shape, then its material.
     void initSolid(const PhysicsMaterial& material);
     void initEdge(const PhysicsMaterial& material);
     // Scales the endpoints of every Chipmunk segment by pending / applied.
     void scaleSegments();
     // The shared static body the shapes of no body are attached to.
-    static cpBody* sharedStaticBody();
+    static chipmunk::Body* sharedStaticBody();
 
     PhysicsBody* _body;
-    std::vector<cpShape*> _chipmunkShapes;
+    std::vector<chipmunk::Shape*> _chipmunkShapes;
     Type _type;
     float _area;
     float _mass;
@@ -121,7 +123,7 @@ protected:
     int _contactTestBitmask;
     int _group;
 
-    static std::unordered_map<cpShape*, PhysicsShape*> s_physicsShapeMap;
+    static std::unordered_map<chipmunk::Shape*, PhysicsShape*> s_physicsShapeMap;
 
     friend class PhysicsBody;
 };

@@ -22,7 +22,7 @@ PhysicsShapeCircle::~PhysicsShapeCircle() = default;
 bool PhysicsShapeCircle::init(float radius, const PhysicsMaterial& material, const Vec2& offset)
 {
     _type = Type::CIRCLE;
-    cpShape* shape = chipmunk::circleShapeNew(sharedStaticBody(), radius, offset);
+    chipmunk::Shape* shape = chipmunk::circleShapeNew(sharedStaticBody(), radius, offset);
     if (!shape)
         return false;
     addShape(shape);
@@ -65,7 +65,7 @@ float PhysicsShapeCircle::getRadius() const
 void PhysicsShapeCircle::updateScale()
 {
     const float factor = std::fabs(_pendingScaleX / _appliedScaleX);
-    cpShape* shape = _chipmunkShapes.front();
+    chipmunk::Shape* shape = _chipmunkShapes.front();
     chipmunk::circleShapeSetOffset(shape, chipmunk::circleShapeGetOffset(shape) * factor);
     chipmunk::circleShapeSetRadius(shape, chipmunk::circleShapeGetRadius(shape) * factor);
     PhysicsShape::updateScale();

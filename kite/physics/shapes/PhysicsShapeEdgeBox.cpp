@@ -30,7 +30,7 @@ bool PhysicsShapeEdgeBox::init(const Size& size, const PhysicsMaterial& material
         Vec2(-w / 2 + offset.x, h / 2 + offset.y),
     };
     for (int i = 0; i < 4; ++i) {
-        cpShape* shape = chipmunk::segmentShapeNew(sharedStaticBody(), corners[i], corners[(i + 1) % 4], border);
+        chipmunk::Shape* shape = chipmunk::segmentShapeNew(sharedStaticBody(), corners[i], corners[(i + 1) % 4], border);
         if (!shape)
             return false;
         addShape(shape);

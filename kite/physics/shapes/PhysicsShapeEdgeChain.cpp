@@ -27,7 +27,7 @@ bool PhysicsShapeEdgeChain::init(const Vec2* points, int count, const PhysicsMat
     if (!points || count < 2)
         return false;
     for (int i = 0; i + 1 < count; ++i) {
-        cpShape* shape = chipmunk::segmentShapeNew(sharedStaticBody(), points[i], points[i + 1], border);
+        chipmunk::Shape* shape = chipmunk::segmentShapeNew(sharedStaticBody(), points[i], points[i + 1], border);
         if (!shape)
             return false;
         addShape(shape);

@@ -26,7 +26,7 @@ bool PhysicsShapeEdgePolygon::init(const Vec2* points, int count, const PhysicsM
     if (!points || count < 1)
         return false;
     for (int i = 0; i < count; ++i) {
-        cpShape* shape = chipmunk::segmentShapeNew(sharedStaticBody(), points[i], points[(i + 1) % count], border);
+        chipmunk::Shape* shape = chipmunk::segmentShapeNew(sharedStaticBody(), points[i], points[(i + 1) % count], border);
         if (!shape)
             return false;
         addShape(shape);

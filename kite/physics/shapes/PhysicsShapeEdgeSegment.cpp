@@ -21,7 +21,7 @@ PhysicsShapeEdgeSegment::~PhysicsShapeEdgeSegment() = default;
 bool PhysicsShapeEdgeSegment::init(const Vec2& a, const Vec2& b, const PhysicsMaterial& material, float border)
 {
     _type = Type::EDGESEGMENT;
-    cpShape* shape = chipmunk::segmentShapeNew(sharedStaticBody(), a, b, border);
+    chipmunk::Shape* shape = chipmunk::segmentShapeNew(sharedStaticBody(), a, b, border);
     if (!shape)
         return false;
     addShape(shape);
@@ -41,7 +41,7 @@ Vec2 PhysicsShapeEdgeSegment::getPointB() const
 
 Vec2 PhysicsShapeEdgeSegment::getCenter()
 {
-    cpShape* shape = _chipmunkShapes.front();
+    chipmunk::Shape* shape = _chipmunkShapes.front();
     return (chipmunk::segmentShapeGetA(shape) + chipmunk::segmentShapeGetB(shape)) / 2.0f;
 }
 

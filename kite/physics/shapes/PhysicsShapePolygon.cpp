@@ -32,7 +32,7 @@ bool PhysicsShapePolygon::initPolygon(const Vec2* points, int count, const Physi
 {
     // Chipmunk stops the process on a concave or counter-clockwise polygon:
     // such points make no shape.
-    cpShape* shape = chipmunk::polyShapeNew(sharedStaticBody(), points, count, offset);
+    chipmunk::Shape* shape = chipmunk::polyShapeNew(sharedStaticBody(), points, count, offset);
     if (!shape)
         return false;
     addShape(shape);

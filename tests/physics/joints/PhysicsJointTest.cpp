@@ -233,7 +233,7 @@ TEST_F(PhysicsJointTest, RemovedJointAddedBackActsAgain)
     twoBodies();
     auto* joint = PhysicsJointDistance::construct(bodyA, bodyB, Vec2::ZERO, Vec2::ZERO);
     activate(joint);
-    cpConstraint* constraint = joint->getChipmunkConstraints().at(0);
+    chipmunk::Constraint* constraint = joint->getChipmunkConstraints().at(0);
 
     world->removeJoint(joint, false);
     EXPECT_EQ(nullptr, joint->getWorld());
