@@ -3,11 +3,11 @@
 // clipping nested three deep (and past the stencil buffer's bits) with the GL
 // state back for what is drawn after, and the colour backgrounds.
 
-#include "kite/ui/UIHBox.h"
-#include "kite/ui/UILayout.h"
-#include "kite/ui/UILayoutParameter.h"
-#include "kite/ui/UIRelativeBox.h"
-#include "kite/ui/UIVBox.h"
+#include "kite/ui/layout/UIHBox.h"
+#include "kite/ui/layout/UILayout.h"
+#include "kite/ui/layout/UILayoutParameter.h"
+#include "kite/ui/layout/UIRelativeBox.h"
+#include "kite/ui/layout/UIVBox.h"
 
 #include "kite/2d/draw/ClippingNode.h"
 #include "kite/2d/draw/DrawNode.h"

@@ -3,9 +3,9 @@
 // parent and to a named sibling, sibling order, and rules that can never be
 // met (cycles, self references) ending the pass with the widgets unmoved.
 
-#include "kite/ui/UILayout.h"
-#include "kite/ui/UILayoutManager.h"
-#include "kite/ui/UILayoutParameter.h"
+#include "kite/ui/layout/UILayout.h"
+#include "kite/ui/layout/UILayoutManager.h"
+#include "kite/ui/layout/UILayoutParameter.h"
 #include "kite/ui/UIWidget.h"
 
 #include "kite/2d/Node.h"

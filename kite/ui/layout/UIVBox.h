@@ -1,20 +1,20 @@
 #pragma once
-// A layout fixed at creation to horizontal layout.
+// A layout fixed at creation to vertical layout.
 
-#include "kite/ui/UILayout.h"
+#include "kite/ui/layout/UILayout.h"
 
 namespace kite {
 namespace ui {
 
-class HBox : public Layout
+class VBox : public Layout
 {
 public:
-    HBox() {}
-    ~HBox() override {}
+    VBox() {}
+    ~VBox() override {}
 
     // Autoreleased, or null when init fails.
-    static HBox* create();
-    static HBox* create(const Size& size);
+    static VBox* create();
+    static VBox* create(const Size& size);
 
     virtual bool initWithSize(const Size& size);
     bool init() override;

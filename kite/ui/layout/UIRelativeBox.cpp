@@ -1,4 +1,4 @@
-#include "kite/ui/UIRelativeBox.h"
+#include "kite/ui/layout/UIRelativeBox.h"
 
 namespace kite {
 namespace ui {

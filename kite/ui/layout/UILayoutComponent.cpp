@@ -1,4 +1,4 @@
-#include "kite/ui/UILayoutComponent.h"
+#include "kite/ui/layout/UILayoutComponent.h"
 
 #include <new>
 

@@ -17,7 +17,7 @@
 #include "kite/2d/draw/StencilClippingLevel.h"
 #include "kite/renderer/CustomCommand.h"
 #include "kite/renderer/GroupCommand.h"
-#include "kite/ui/UILayoutManager.h"
+#include "kite/ui/layout/UILayoutManager.h"
 #include "kite/ui/UIWidget.h"
 
 namespace kite {

@@ -1,7 +1,7 @@
 #pragma once
 // A layout fixed at creation to relative layout.
 
-#include "kite/ui/UILayout.h"
+#include "kite/ui/layout/UILayout.h"
 
 namespace kite {
 namespace ui {

@@ -1,4 +1,4 @@
-#include "kite/ui/UIHBox.h"
+#include "kite/ui/layout/UIHBox.h"
 
 namespace kite {
 namespace ui {

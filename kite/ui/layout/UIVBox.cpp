@@ -1,4 +1,4 @@
-#include "kite/ui/UIVBox.h"
+#include "kite/ui/layout/UIVBox.h"
 
 namespace kite {
 namespace ui {
