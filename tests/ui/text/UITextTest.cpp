@@ -5,11 +5,11 @@
 
 #include "kite/base/ObjectFactory.h"
 #include "kite/platform/FileUtils.h"
-#include "kite/ui/UIText.h"
-#include "kite/ui/UITextAtlas.h"
-#include "kite/ui/UITextBMFont.h"
+#include "kite/ui/text/UIText.h"
+#include "kite/ui/text/UITextAtlas.h"
+#include "kite/ui/text/UITextBMFont.h"
 #include "tests/ui/UITestKit.h"
-#include "tests/ui/UITextTestSupport.h"
+#include "tests/ui/text/UITextTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // nothing left alone, and clones.
 
 #include "kite/2d/label/Label.h"
-#include "kite/ui/UITextAtlas.h"
+#include "kite/ui/text/UITextAtlas.h"
 #include "tests/ui/UITestKit.h"
-#include "tests/ui/UITextTestSupport.h"
+#include "tests/ui/text/UITextTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "kite/base/ObjectFactory.h"
 #include "kite/base/StringUtils.h"
 #include "kite/platform/Image.h"
-#include "kite/ui/UIRichText.h"
+#include "kite/ui/text/UIRichText.h"
 #include "tests/ui/UITestKit.h"
-#include "tests/ui/UITextTestSupport.h"
+#include "tests/ui/text/UITextTestSupport.h"
 
 #include <gtest/gtest.h>
 

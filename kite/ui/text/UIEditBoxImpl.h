@@ -6,7 +6,7 @@
 #include "kite/base/Types.h"
 #include "kite/math/Geometry.h"
 #include "kite/math/Vec2.h"
-#include "kite/ui/UIEditBox.h"
+#include "kite/ui/text/UIEditBox.h"
 
 namespace kite {
 namespace ui {

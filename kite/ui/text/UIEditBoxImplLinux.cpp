@@ -1,4 +1,4 @@
-#include "kite/ui/UIEditBoxImplLinux.h"
+#include "kite/ui/text/UIEditBoxImplLinux.h"
 
 #include "kite/2d/draw/ClippingRectangleNode.h"
 #include "kite/2d/draw/DrawNode.h"

@@ -1,4 +1,4 @@
-#include "kite/ui/UIRichElement.h"
+#include "kite/ui/text/UIRichElement.h"
 
 #include <new>
 #include <utility>

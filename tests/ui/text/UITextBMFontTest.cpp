@@ -3,9 +3,9 @@
 // font file, and clones.
 
 #include "kite/2d/label/Label.h"
-#include "kite/ui/UITextBMFont.h"
+#include "kite/ui/text/UITextBMFont.h"
 #include "tests/ui/UITestKit.h"
-#include "tests/ui/UITextTestSupport.h"
+#include "tests/ui/text/UITextTestSupport.h"
 
 #include <gtest/gtest.h>
 

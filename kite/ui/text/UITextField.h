@@ -11,7 +11,7 @@
 
 #include "kite/2d/label/TextFieldTTF.h"
 #include "kite/base/ObjectFactory.h"
-#include "kite/ui/UIText.h"
+#include "kite/ui/text/UIText.h"
 #include "kite/ui/UIWidget.h"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "kite/ui/UIText.h"
+#include "kite/ui/text/UIText.h"
 
 #include <new>
 

@@ -1,9 +1,9 @@
-#include "kite/ui/UIEditBox.h"
+#include "kite/ui/text/UIEditBox.h"
 
 #include "kite/base/Log.h"
 #include "kite/base/ScriptSupport.h"
 #include "kite/math/AffineTransform.h"
-#include "kite/ui/UIEditBoxImpl.h"
+#include "kite/ui/text/UIEditBoxImpl.h"
 #include "kite/ui/UIScale9Sprite.h"
 
 namespace kite {

@@ -1,9 +1,9 @@
-#include "kite/ui/UITextBMFont.h"
+#include "kite/ui/text/UITextBMFont.h"
 
 #include <new>
 
 #include "kite/2d/label/Label.h"
-#include "kite/ui/UIText.h"
+#include "kite/ui/text/UIText.h"
 
 namespace kite {
 namespace ui {

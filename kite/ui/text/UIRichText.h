@@ -10,7 +10,7 @@
 
 #include "kite/base/ObjectFactory.h"
 #include "kite/base/Vector.h"
-#include "kite/ui/UIRichElement.h"
+#include "kite/ui/text/UIRichElement.h"
 #include "kite/ui/UIWidget.h"
 
 namespace kite {

@@ -1,4 +1,4 @@
-#include "kite/ui/UITextField.h"
+#include "kite/ui/text/UITextField.h"
 
 #include "kite/base/StringUtils.h"
 #include "kite/ui/UIHelper.h"

@@ -7,7 +7,7 @@
 #include "kite/base/IMEDispatcher.h"
 #include "kite/base/Log.h"
 #include "kite/base/ObjectFactory.h"
-#include "kite/ui/UITextField.h"
+#include "kite/ui/text/UITextField.h"
 #include "tests/ui/UIBarTestSupport.h"
 #include "tests/ui/UITestKit.h"
 

@@ -11,7 +11,7 @@
 // Main thread only.
 
 #include "kite/platform/NativeTextField.h"
-#include "kite/ui/UIEditBoxImpl.h"
+#include "kite/ui/text/UIEditBoxImpl.h"
 
 #include <memory>
 #include <string>

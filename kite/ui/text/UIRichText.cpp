@@ -1,4 +1,4 @@
-#include "kite/ui/UIRichText.h"
+#include "kite/ui/text/UIRichText.h"
 
 #include <algorithm>
 #include <new>
