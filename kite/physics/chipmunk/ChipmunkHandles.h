@@ -1,8 +1,8 @@
 #pragma once
 // The physics classes hold Chipmunk's objects as the neutral handles of
-// kite/physics/ChipmunkAdapter.h; these turn a handle into the Chipmunk
-// object it stands for and back. Only the backend (and code that drives
-// Chipmunk itself, as tests do) includes this.
+// kite/physics/ChipmunkAdapter.h; toCp turns a handle into the Chipmunk
+// object it stands for and fromCp turns it back. Only the backend (and code
+// that drives Chipmunk itself, as tests do) includes this.
 
 #include "kite/physics/ChipmunkAdapter.h"
 
@@ -11,55 +11,17 @@
 namespace kite {
 namespace chipmunk {
 
-inline cpArbiter* toCp(Arbiter* arbiter)
-{
-    return reinterpret_cast<cpArbiter*>(arbiter);
-}
+#define KITE_CHIPMUNK_HANDLE(Handle, Object)                                          \
+    inline Object* toCp(Handle* handle) { return reinterpret_cast<Object*>(handle); } \
+    inline Handle* fromCp(Object* object) { return reinterpret_cast<Handle*>(object); }
 
-inline cpBody* toCp(Body* body)
-{
-    return reinterpret_cast<cpBody*>(body);
-}
+KITE_CHIPMUNK_HANDLE(Arbiter, cpArbiter)
+KITE_CHIPMUNK_HANDLE(Body, cpBody)
+KITE_CHIPMUNK_HANDLE(Constraint, cpConstraint)
+KITE_CHIPMUNK_HANDLE(Shape, cpShape)
+KITE_CHIPMUNK_HANDLE(Space, cpSpace)
 
-inline cpConstraint* toCp(Constraint* constraint)
-{
-    return reinterpret_cast<cpConstraint*>(constraint);
-}
-
-inline cpShape* toCp(Shape* shape)
-{
-    return reinterpret_cast<cpShape*>(shape);
-}
-
-inline cpSpace* toCp(Space* space)
-{
-    return reinterpret_cast<cpSpace*>(space);
-}
-
-inline Arbiter* fromCp(cpArbiter* arbiter)
-{
-    return reinterpret_cast<Arbiter*>(arbiter);
-}
-
-inline Body* fromCp(cpBody* body)
-{
-    return reinterpret_cast<Body*>(body);
-}
-
-inline Constraint* fromCp(cpConstraint* constraint)
-{
-    return reinterpret_cast<Constraint*>(constraint);
-}
-
-inline Shape* fromCp(cpShape* shape)
-{
-    return reinterpret_cast<Shape*>(shape);
-}
-
-inline Space* fromCp(cpSpace* space)
-{
-    return reinterpret_cast<Space*>(space);
-}
+#undef KITE_CHIPMUNK_HANDLE
 
 } // namespace chipmunk
 } // namespace kite
