@@ -8,7 +8,7 @@
 // local, "method" the binding with method syntax, which adds tolua's class
 // lookup. The ratio generated / bare is the figure to watch.
 #include "kite/physics/PhysicsBody.h"
-#include "kite/physics/PhysicsShape.h"
+#include "kite/physics/shapes/PhysicsShape.h"
 #include "kite/scripting/lua/frame/LuaModuleFrame.h"
 #include "kite/scripting/lua/convert/LuaObjectConversions.h"
 #include "kite/scripting/lua/host/LuaStack.h"

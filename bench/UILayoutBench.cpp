@@ -16,9 +16,9 @@
 #include "kite/director/Director.h"
 #include "kite/math/Mat4.h"
 #include "kite/renderer/Renderer.h"
-#include "kite/ui/UILayoutParameter.h"
-#include "kite/ui/UIRelativeBox.h"
-#include "kite/ui/UIVBox.h"
+#include "kite/ui/layout/UILayoutParameter.h"
+#include "kite/ui/layout/UIRelativeBox.h"
+#include "kite/ui/layout/UIVBox.h"
 
 using namespace kite;
 using namespace kite::ui;

@@ -1,7 +1,8 @@
 #pragma once
 // kite::chipmunk: every call the physics classes make into Chipmunk 7, in
-// one place. The physics classes name Chipmunk's objects only through the
-// opaque types below and never include Chipmunk themselves. Where Chipmunk 7
+// one place; the backend kite/physics/chipmunk/ answers them. The physics
+// classes name Chipmunk's objects only through the opaque handles below and
+// never include Chipmunk themselves. Where Chipmunk 7
 // asks for something the classes do not (counter-clockwise polygons, finite
 // masses, no velocity limits of its own, sleeping only when the space allows
 // it), the functions here make up the difference.
@@ -10,109 +11,111 @@
 
 #include <functional>
 
-struct cpArbiter;
-struct cpBody;
-struct cpConstraint;
-struct cpShape;
-struct cpSpace;
-
 namespace kite {
 namespace chipmunk {
+
+// Chipmunk's objects as the physics classes hold them; only the backend
+// turns a handle into Chipmunk's own type.
+struct Arbiter;
+struct Body;
+struct Constraint;
+struct Shape;
+struct Space;
 
 // ---- space --------------------------------------------------------------------------
 
 // Callbacks of the space's default collision handler; the data is the one
 // given to setDefaultCollisionHandler.
-using BeginFunc = bool (*)(cpArbiter* arbiter, cpSpace* space, void* data);
-using PreSolveFunc = bool (*)(cpArbiter* arbiter, cpSpace* space, void* data);
-using PostSolveFunc = void (*)(cpArbiter* arbiter, cpSpace* space, void* data);
-using SeparateFunc = void (*)(cpArbiter* arbiter, cpSpace* space, void* data);
+using BeginFunc = bool (*)(Arbiter* arbiter, Space* space, void* data);
+using PreSolveFunc = bool (*)(Arbiter* arbiter, Space* space, void* data);
+using PostSolveFunc = void (*)(Arbiter* arbiter, Space* space, void* data);
+using SeparateFunc = void (*)(Arbiter* arbiter, Space* space, void* data);
 
-cpSpace* spaceNew();
-void spaceFree(cpSpace* space);
-void spaceSetGravity(cpSpace* space, const Vec2& gravity);
-void spaceSetDefaultCollisionHandler(cpSpace* space, BeginFunc begin, PreSolveFunc preSolve,
+Space* spaceNew();
+void spaceFree(Space* space);
+void spaceSetGravity(Space* space, const Vec2& gravity);
+void spaceSetDefaultCollisionHandler(Space* space, BeginFunc begin, PreSolveFunc preSolve,
                                      PostSolveFunc postSolve, SeparateFunc separate, void* data);
-void spaceStep(cpSpace* space, double dt);
-bool spaceIsLocked(cpSpace* space);
-bool spaceContainsBody(cpSpace* space, cpBody* body);
-bool spaceContainsShape(cpSpace* space, cpShape* shape);
-bool spaceContainsConstraint(cpSpace* space, cpConstraint* constraint);
+void spaceStep(Space* space, double dt);
+bool spaceIsLocked(Space* space);
+bool spaceContainsBody(Space* space, Body* body);
+bool spaceContainsShape(Space* space, Shape* shape);
+bool spaceContainsConstraint(Space* space, Constraint* constraint);
 // A body enters the space with its current type; shapes enter after their
 // body (Chipmunk 7 keeps static bodies in the space too).
-void spaceAddBody(cpSpace* space, cpBody* body);
-void spaceRemoveBody(cpSpace* space, cpBody* body);
-void spaceAddShape(cpSpace* space, cpShape* shape);
-void spaceRemoveShape(cpSpace* space, cpShape* shape);
-void spaceAddConstraint(cpSpace* space, cpConstraint* constraint);
-void spaceRemoveConstraint(cpSpace* space, cpConstraint* constraint);
+void spaceAddBody(Space* space, Body* body);
+void spaceRemoveBody(Space* space, Body* body);
+void spaceAddShape(Space* space, Shape* shape);
+void spaceRemoveShape(Space* space, Shape* shape);
+void spaceAddConstraint(Space* space, Constraint* constraint);
+void spaceRemoveConstraint(Space* space, Constraint* constraint);
 
 // Queries over every shape (all categories, no group). A callback is called
 // once a shape found, in Chipmunk's order.
-using SegmentQueryFunc = std::function<void(cpShape* shape, const Vec2& normal, double fraction)>;
-using ShapeQueryFunc = std::function<void(cpShape* shape)>;
-void spaceSegmentQuery(cpSpace* space, const Vec2& from, const Vec2& to, const SegmentQueryFunc& func);
-void spaceBBQuery(cpSpace* space, double left, double bottom, double right, double top,
+using SegmentQueryFunc = std::function<void(Shape* shape, const Vec2& normal, double fraction)>;
+using ShapeQueryFunc = std::function<void(Shape* shape)>;
+void spaceSegmentQuery(Space* space, const Vec2& from, const Vec2& to, const SegmentQueryFunc& func);
+void spaceBBQuery(Space* space, double left, double bottom, double right, double top,
                   const ShapeQueryFunc& func);
-void spacePointQuery(cpSpace* space, const Vec2& point, double maxDistance, const ShapeQueryFunc& func);
-cpShape* spacePointQueryNearest(cpSpace* space, const Vec2& point, double maxDistance);
+void spacePointQuery(Space* space, const Vec2& point, double maxDistance, const ShapeQueryFunc& func);
+Shape* spacePointQueryNearest(Space* space, const Vec2& point, double maxDistance);
 
 // ---- bodies -------------------------------------------------------------------------
 
 // New bodies carry an unlimited velocity and angular velocity and feel
 // gravity; bodyFree also frees what the adapter keeps for the body.
-cpBody* bodyNew(double mass, double moment);
-cpBody* bodyNewStatic();
-void bodyFree(cpBody* body);
-cpSpace* bodyGetSpace(cpBody* body);
+Body* bodyNew(double mass, double moment);
+Body* bodyNewStatic();
+void bodyFree(Body* body);
+Space* bodyGetSpace(Body* body);
 
-bool bodyIsDynamic(cpBody* body);
+bool bodyIsDynamic(Body* body);
 // Static: infinite mass and moment, no velocity. Dynamic: mass and moment
 // as given. A body in a space stays there and changes its part of it.
-void bodyConvertToStatic(cpBody* body);
-void bodyConvertToDynamic(cpBody* body, double mass, double moment);
+void bodyConvertToStatic(Body* body);
+void bodyConvertToDynamic(Body* body, double mass, double moment);
 
 // An infinite mass or moment makes the body immovable but keeps it dynamic.
-void bodySetMass(cpBody* body, double mass);
-double bodyGetMass(cpBody* body);
-void bodySetMoment(cpBody* body, double moment);
-double bodyGetMoment(cpBody* body);
+void bodySetMass(Body* body, double mass);
+double bodyGetMass(Body* body);
+void bodySetMoment(Body* body, double moment);
+double bodyGetMoment(Body* body);
 
-Vec2 bodyGetPosition(cpBody* body);
-void bodySetPosition(cpBody* body, const Vec2& position);
-double bodyGetAngle(cpBody* body);
-void bodySetAngle(cpBody* body, double radians);
+Vec2 bodyGetPosition(Body* body);
+void bodySetPosition(Body* body, const Vec2& position);
+double bodyGetAngle(Body* body);
+void bodySetAngle(Body* body, double radians);
 // The rotation as (cos, sin) of the angle.
-Vec2 bodyGetRotation(cpBody* body);
-Vec2 bodyLocalToWorld(cpBody* body, const Vec2& point);
-Vec2 bodyWorldToLocal(cpBody* body, const Vec2& point);
+Vec2 bodyGetRotation(Body* body);
+Vec2 bodyLocalToWorld(Body* body, const Vec2& point);
+Vec2 bodyWorldToLocal(Body* body, const Vec2& point);
 
-Vec2 bodyGetVelocity(cpBody* body);
-void bodySetVelocity(cpBody* body, const Vec2& velocity);
-double bodyGetAngularVelocity(cpBody* body);
-void bodySetAngularVelocity(cpBody* body, double velocity);
-Vec2 bodyGetVelocityAtLocalPoint(cpBody* body, const Vec2& point);
-Vec2 bodyGetVelocityAtWorldPoint(cpBody* body, const Vec2& point);
+Vec2 bodyGetVelocity(Body* body);
+void bodySetVelocity(Body* body, const Vec2& velocity);
+double bodyGetAngularVelocity(Body* body);
+void bodySetAngularVelocity(Body* body, double velocity);
+Vec2 bodyGetVelocityAtLocalPoint(Body* body, const Vec2& point);
+Vec2 bodyGetVelocityAtWorldPoint(Body* body, const Vec2& point);
 // Applied by the body's velocity update after every step.
-void bodySetVelocityLimit(cpBody* body, double limit);
-double bodyGetVelocityLimit(cpBody* body);
-void bodySetAngularVelocityLimit(cpBody* body, double limit);
-double bodyGetAngularVelocityLimit(cpBody* body);
-void bodySetGravityEnabled(cpBody* body, bool enabled);
+void bodySetVelocityLimit(Body* body, double limit);
+double bodyGetVelocityLimit(Body* body);
+void bodySetAngularVelocityLimit(Body* body, double limit);
+double bodyGetAngularVelocityLimit(Body* body);
+void bodySetGravityEnabled(Body* body, bool enabled);
 
 // Force and impulse at an offset from the body's centre, in world axes.
-void bodyApplyForce(cpBody* body, const Vec2& force, const Vec2& offset);
-void bodyApplyImpulse(cpBody* body, const Vec2& impulse, const Vec2& offset);
-void bodyResetForces(cpBody* body);
-void bodySetTorque(cpBody* body, double torque);
-Vec2 bodyGetForce(cpBody* body);
-double bodyGetTorque(cpBody* body);
+void bodyApplyForce(Body* body, const Vec2& force, const Vec2& offset);
+void bodyApplyImpulse(Body* body, const Vec2& impulse, const Vec2& offset);
+void bodyResetForces(Body* body);
+void bodySetTorque(Body* body, double torque);
+Vec2 bodyGetForce(Body* body);
+double bodyGetTorque(Body* body);
 
-void bodyActivate(cpBody* body);
+void bodyActivate(Body* body);
 // Puts the body to sleep when its space lets bodies sleep and is not
 // stepping; otherwise nothing.
-void bodySleep(cpBody* body);
-bool bodyIsSleeping(cpBody* body);
+void bodySleep(Body* body);
+bool bodyIsSleeping(Body* body);
 
 // ---- shapes -------------------------------------------------------------------------
 
@@ -120,19 +123,19 @@ bool bodyIsSleeping(cpBody* body);
 // order; Chipmunk 7 holds them counter-clockwise.
 bool isConvexClockwise(const Vec2* points, int count);
 
-cpShape* circleShapeNew(cpBody* body, double radius, const Vec2& offset);
+Shape* circleShapeNew(Body* body, double radius, const Vec2& offset);
 // Null unless the vertices (offset added) are convex and clockwise.
-cpShape* polyShapeNew(cpBody* body, const Vec2* points, int count, const Vec2& offset);
-cpShape* segmentShapeNew(cpBody* body, const Vec2& a, const Vec2& b, double radius);
-void shapeFree(cpShape* shape);
+Shape* polyShapeNew(Body* body, const Vec2* points, int count, const Vec2& offset);
+Shape* segmentShapeNew(Body* body, const Vec2& a, const Vec2& b, double radius);
+void shapeFree(Shape* shape);
 
-cpBody* shapeGetBody(cpShape* shape);
-void shapeSetBody(cpShape* shape, cpBody* body);
-void shapeSetGroup(cpShape* shape, int group);
+Body* shapeGetBody(Shape* shape);
+void shapeSetBody(Shape* shape, Body* body);
+void shapeSetGroup(Shape* shape, int group);
 // Chipmunk 7 takes no negative elasticity or friction: those reach it as 0.
-void shapeSetElasticity(cpShape* shape, double elasticity);
-void shapeSetFriction(cpShape* shape, double friction);
-bool shapeContainsPoint(cpShape* shape, const Vec2& point);
+void shapeSetElasticity(Shape* shape, double elasticity);
+void shapeSetFriction(Shape* shape, double friction);
+bool shapeContainsPoint(Shape* shape, const Vec2& point);
 
 enum class ShapeKind
 {
@@ -140,28 +143,28 @@ enum class ShapeKind
     SEGMENT,
     POLYGON
 };
-ShapeKind shapeGetKind(cpShape* shape);
+ShapeKind shapeGetKind(Shape* shape);
 
-double circleShapeGetRadius(cpShape* shape);
-Vec2 circleShapeGetOffset(cpShape* shape);
-void circleShapeSetRadius(cpShape* shape, double radius);
-void circleShapeSetOffset(cpShape* shape, const Vec2& offset);
+double circleShapeGetRadius(Shape* shape);
+Vec2 circleShapeGetOffset(Shape* shape);
+void circleShapeSetRadius(Shape* shape, double radius);
+void circleShapeSetOffset(Shape* shape, const Vec2& offset);
 
 // Local endpoints, and the world ones as Chipmunk last computed them.
-Vec2 segmentShapeGetA(cpShape* shape);
-Vec2 segmentShapeGetB(cpShape* shape);
-Vec2 segmentShapeGetWorldA(cpShape* shape);
-Vec2 segmentShapeGetWorldB(cpShape* shape);
-double segmentShapeGetRadius(cpShape* shape);
-void segmentShapeSetEndpoints(cpShape* shape, const Vec2& a, const Vec2& b);
+Vec2 segmentShapeGetA(Shape* shape);
+Vec2 segmentShapeGetB(Shape* shape);
+Vec2 segmentShapeGetWorldA(Shape* shape);
+Vec2 segmentShapeGetWorldB(Shape* shape);
+double segmentShapeGetRadius(Shape* shape);
+void segmentShapeSetEndpoints(Shape* shape, const Vec2& a, const Vec2& b);
 
-int polyShapeGetCount(cpShape* shape);
+int polyShapeGetCount(Shape* shape);
 // Local vertex i, clockwise order.
-Vec2 polyShapeGetVert(cpShape* shape, int index);
+Vec2 polyShapeGetVert(Shape* shape, int index);
 // World vertex i as Chipmunk last computed it, clockwise order.
-Vec2 polyShapeGetWorldVert(cpShape* shape, int index);
+Vec2 polyShapeGetWorldVert(Shape* shape, int index);
 // Replaces the local vertices (clockwise); Chipmunk rebuilds its edges.
-void polyShapeSetVerts(cpShape* shape, const Vec2* points, int count);
+void polyShapeSetVerts(Shape* shape, const Vec2* points, int count);
 
 // ---- geometry -----------------------------------------------------------------------
 
@@ -185,36 +188,36 @@ enum class ConstraintKind
     DAMPED_SPRING,
     OTHER
 };
-void constraintFree(cpConstraint* constraint);
-ConstraintKind constraintGetKind(cpConstraint* constraint);
-cpBody* constraintGetBodyA(cpConstraint* constraint);
-cpBody* constraintGetBodyB(cpConstraint* constraint);
+void constraintFree(Constraint* constraint);
+ConstraintKind constraintGetKind(Constraint* constraint);
+Body* constraintGetBodyA(Constraint* constraint);
+Body* constraintGetBodyB(Constraint* constraint);
 // The anchors in their bodies' coordinates, for the kinds that have them
 // (a groove has only the second); (0, 0) otherwise.
-Vec2 constraintGetAnchorA(cpConstraint* constraint);
-Vec2 constraintGetAnchorB(cpConstraint* constraint);
+Vec2 constraintGetAnchorA(Constraint* constraint);
+Vec2 constraintGetAnchorB(Constraint* constraint);
 // A groove's ends, in body A's coordinates.
-Vec2 grooveJointGetGrooveA(cpConstraint* constraint);
-Vec2 grooveJointGetGrooveB(cpConstraint* constraint);
+Vec2 grooveJointGetGrooveA(Constraint* constraint);
+Vec2 grooveJointGetGrooveB(Constraint* constraint);
 // Anchors are local to their body, pivots and the groove's world points in
 // world coordinates; angles in radians.
-cpConstraint* pivotJointNew(cpBody* a, cpBody* b, const Vec2& pivot);
-cpConstraint* pivotJointNew2(cpBody* a, cpBody* b, const Vec2& anchorA, const Vec2& anchorB);
-cpConstraint* gearJointNew(cpBody* a, cpBody* b, double phase, double ratio);
-cpConstraint* slideJointNew(cpBody* a, cpBody* b, const Vec2& anchorA, const Vec2& anchorB, double min, double max);
+Constraint* pivotJointNew(Body* a, Body* b, const Vec2& pivot);
+Constraint* pivotJointNew2(Body* a, Body* b, const Vec2& anchorA, const Vec2& anchorB);
+Constraint* gearJointNew(Body* a, Body* b, double phase, double ratio);
+Constraint* slideJointNew(Body* a, Body* b, const Vec2& anchorA, const Vec2& anchorB, double min, double max);
 // The distance is the anchors' current distance in the world.
-cpConstraint* pinJointNew(cpBody* a, cpBody* b, const Vec2& anchorA, const Vec2& anchorB);
-cpConstraint* dampedSpringNew(cpBody* a, cpBody* b, const Vec2& anchorA, const Vec2& anchorB, double restLength,
-                              double stiffness, double damping);
-cpConstraint* grooveJointNew(cpBody* a, cpBody* b, const Vec2& grooveA, const Vec2& grooveB, const Vec2& anchorB);
-cpConstraint* dampedRotarySpringNew(cpBody* a, cpBody* b, double restAngle, double stiffness, double damping);
-cpConstraint* rotaryLimitJointNew(cpBody* a, cpBody* b, double min, double max);
-cpConstraint* ratchetJointNew(cpBody* a, cpBody* b, double phase, double ratchet);
-cpConstraint* simpleMotorNew(cpBody* a, cpBody* b, double rate);
-void constraintSetMaxForce(cpConstraint* constraint, double force);
-double constraintGetMaxForce(cpConstraint* constraint);
-void constraintSetErrorBias(cpConstraint* constraint, double bias);
-double constraintGetImpulse(cpConstraint* constraint);
+Constraint* pinJointNew(Body* a, Body* b, const Vec2& anchorA, const Vec2& anchorB);
+Constraint* dampedSpringNew(Body* a, Body* b, const Vec2& anchorA, const Vec2& anchorB, double restLength,
+                            double stiffness, double damping);
+Constraint* grooveJointNew(Body* a, Body* b, const Vec2& grooveA, const Vec2& grooveB, const Vec2& anchorB);
+Constraint* dampedRotarySpringNew(Body* a, Body* b, double restAngle, double stiffness, double damping);
+Constraint* rotaryLimitJointNew(Body* a, Body* b, double min, double max);
+Constraint* ratchetJointNew(Body* a, Body* b, double phase, double ratchet);
+Constraint* simpleMotorNew(Body* a, Body* b, double rate);
+void constraintSetMaxForce(Constraint* constraint, double force);
+double constraintGetMaxForce(Constraint* constraint);
+void constraintSetErrorBias(Constraint* constraint, double bias);
+double constraintGetImpulse(Constraint* constraint);
 
 // One number or point of a constraint, read or written; the constraint must
 // be of the kind the property names. Writing wakes both bodies.
@@ -248,29 +251,29 @@ enum class ConstraintPoint
     GROOVE_B,
     GROOVE_ANCHOR_B
 };
-double constraintGetValue(cpConstraint* constraint, ConstraintValue which);
-void constraintSetValue(cpConstraint* constraint, ConstraintValue which, double value);
-Vec2 constraintGetPoint(cpConstraint* constraint, ConstraintPoint which);
-void constraintSetPoint(cpConstraint* constraint, ConstraintPoint which, const Vec2& point);
+double constraintGetValue(Constraint* constraint, ConstraintValue which);
+void constraintSetValue(Constraint* constraint, ConstraintValue which, double value);
+Vec2 constraintGetPoint(Constraint* constraint, ConstraintPoint which);
+void constraintSetPoint(Constraint* constraint, ConstraintPoint which, const Vec2& point);
 
 // ---- arbiters -----------------------------------------------------------------------
 
 // The two shapes in the order the handler's pair has them.
-void arbiterGetShapes(cpArbiter* arbiter, cpShape** a, cpShape** b);
-void* arbiterGetUserData(cpArbiter* arbiter);
-void arbiterSetUserData(cpArbiter* arbiter, void* data);
-int arbiterGetCount(cpArbiter* arbiter);
-Vec2 arbiterGetPoint(cpArbiter* arbiter, int index);
+void arbiterGetShapes(Arbiter* arbiter, Shape** a, Shape** b);
+void* arbiterGetUserData(Arbiter* arbiter);
+void arbiterSetUserData(Arbiter* arbiter, void* data);
+int arbiterGetCount(Arbiter* arbiter);
+Vec2 arbiterGetPoint(Arbiter* arbiter, int index);
 // The normal of the pair in the handler's order, pointing from A to B.
-Vec2 arbiterGetNormal(cpArbiter* arbiter);
-double arbiterGetElasticity(cpArbiter* arbiter);
-void arbiterSetElasticity(cpArbiter* arbiter, double elasticity);
-double arbiterGetFriction(cpArbiter* arbiter);
-void arbiterSetFriction(cpArbiter* arbiter, double friction);
-Vec2 arbiterGetSurfaceVelocity(cpArbiter* arbiter);
-void arbiterSetSurfaceVelocity(cpArbiter* arbiter, const Vec2& velocity);
+Vec2 arbiterGetNormal(Arbiter* arbiter);
+double arbiterGetElasticity(Arbiter* arbiter);
+void arbiterSetElasticity(Arbiter* arbiter, double elasticity);
+double arbiterGetFriction(Arbiter* arbiter);
+void arbiterSetFriction(Arbiter* arbiter, double friction);
+Vec2 arbiterGetSurfaceVelocity(Arbiter* arbiter);
+void arbiterSetSurfaceVelocity(Arbiter* arbiter, const Vec2& velocity);
 // The pair is left alone until it separates.
-void arbiterIgnore(cpArbiter* arbiter);
+void arbiterIgnore(Arbiter* arbiter);
 
 } // namespace chipmunk
 } // namespace kite

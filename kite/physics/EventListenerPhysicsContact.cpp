@@ -1,7 +1,7 @@
 #include "kite/physics/EventListenerPhysicsContact.h"
 
 #include "kite/physics/PhysicsBody.h"
-#include "kite/physics/PhysicsShape.h"
+#include "kite/physics/shapes/PhysicsShape.h"
 
 #include <new>
 

@@ -14,9 +14,11 @@
 
 #include <vector>
 
-struct cpBody;
-
 namespace kite {
+
+namespace chipmunk {
+struct Body;
+} // namespace chipmunk
 
 class Node;
 class PhysicsJoint;
@@ -146,7 +148,7 @@ public:
     Node* getNode() const { return _node; }
     PhysicsWorld* getWorld() const { return _world; }
     const std::vector<PhysicsJoint*>& getJoints() const { return _joints; }
-    cpBody* getCPBody() const { return _chipmunkBody; }
+    chipmunk::Body* getCPBody() const { return _chipmunkBody; }
     int getTag() const { return _tag; }
     void setTag(int tag) { _tag = tag; }
     void removeFromWorld();
@@ -180,7 +182,7 @@ protected:
     std::vector<PhysicsJoint*> _joints;
     Vector<PhysicsShape*> _shapes;
     PhysicsWorld* _world;
-    cpBody* _chipmunkBody;
+    chipmunk::Body* _chipmunkBody;
     bool _dynamic;
     bool _enabled;
     bool _rotationEnabled;

@@ -8,9 +8,11 @@
 #include "kite/base/events/EventCustom.h"
 #include "kite/math/Vec2.h"
 
-struct cpArbiter;
-
 namespace kite {
+
+namespace chipmunk {
+struct Arbiter;
+} // namespace chipmunk
 
 class PhysicsShape;
 class PhysicsWorld;
@@ -63,7 +65,7 @@ protected:
     EventCode _eventCode;
     bool _notificationEnabled;
     bool _result;
-    cpArbiter* _arbiter;
+    chipmunk::Arbiter* _arbiter;
     PhysicsContactData* _contactData;
     PhysicsContactData* _preContactData;
 
@@ -86,11 +88,11 @@ public:
     void ignore();
 
 protected:
-    explicit PhysicsContactPreSolve(cpArbiter* arbiter)
+    explicit PhysicsContactPreSolve(chipmunk::Arbiter* arbiter)
         : _arbiter(arbiter)
     {}
 
-    cpArbiter* _arbiter;
+    chipmunk::Arbiter* _arbiter;
 
     friend class EventListenerPhysicsContact;
 };
@@ -104,11 +106,11 @@ public:
     Vec2 getSurfaceVelocity() const;
 
 protected:
-    explicit PhysicsContactPostSolve(cpArbiter* arbiter)
+    explicit PhysicsContactPostSolve(chipmunk::Arbiter* arbiter)
         : _arbiter(arbiter)
     {}
 
-    cpArbiter* _arbiter;
+    chipmunk::Arbiter* _arbiter;
 
     friend class EventListenerPhysicsContact;
 };

@@ -4,8 +4,8 @@
 #include "kite/2d/draw/DrawNode.h"
 #include "kite/physics/ChipmunkAdapter.h"
 #include "kite/physics/PhysicsBody.h"
-#include "kite/physics/PhysicsJoint.h"
-#include "kite/physics/PhysicsShape.h"
+#include "kite/physics/joints/PhysicsJoint.h"
+#include "kite/physics/shapes/PhysicsShape.h"
 #include "kite/physics/PhysicsWorld.h"
 
 #include <cmath>
@@ -39,7 +39,7 @@ void PhysicsDebugDraw::drawShape(PhysicsShape& shape)
 {
     const Color4F fillColor(1.0f, 0.0f, 0.0f, 0.3f);
     const Color4F outlineColor(1.0f, 0.0f, 0.0f, 1.0f);
-    for (cpShape* chipmunkShape : shape.getChipmunkShapes()) {
+    for (chipmunk::Shape* chipmunkShape : shape.getChipmunkShapes()) {
         switch (chipmunk::shapeGetKind(chipmunkShape)) {
         case chipmunk::ShapeKind::CIRCLE: {
             // The offset is not turned with the body.
@@ -76,9 +76,9 @@ void PhysicsDebugDraw::drawJoint(PhysicsJoint& joint)
 {
     const Color4F lineColor(0.0f, 0.0f, 1.0f, 1.0f);
     const Color4F pointColor(0.0f, 1.0f, 0.0f, 1.0f);
-    for (cpConstraint* constraint : joint.getChipmunkConstraints()) {
-        cpBody* bodyA = chipmunk::constraintGetBodyA(constraint);
-        cpBody* bodyB = chipmunk::constraintGetBodyB(constraint);
+    for (chipmunk::Constraint* constraint : joint.getChipmunkConstraints()) {
+        chipmunk::Body* bodyA = chipmunk::constraintGetBodyA(constraint);
+        chipmunk::Body* bodyB = chipmunk::constraintGetBodyB(constraint);
         const Vec2 anchorB = chipmunk::bodyLocalToWorld(bodyB, chipmunk::constraintGetAnchorB(constraint));
         switch (chipmunk::constraintGetKind(constraint)) {
         case chipmunk::ConstraintKind::PIN:

@@ -8,8 +8,8 @@
 #include "kite/physics/PhysicsBody.h"
 #include "kite/physics/PhysicsContact.h"
 #include "kite/physics/PhysicsDebugDraw.h"
-#include "kite/physics/PhysicsJoint.h"
-#include "kite/physics/PhysicsShape.h"
+#include "kite/physics/joints/PhysicsJoint.h"
+#include "kite/physics/shapes/PhysicsShape.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -65,11 +65,11 @@ void physicsWorldErase(Sequence& sequence, T* item)
 class PhysicsWorldCallback
 {
 public:
-    static bool collisionBeginCallbackFunc(cpArbiter* arbiter, cpSpace* /*space*/, void* data)
+    static bool collisionBeginCallbackFunc(chipmunk::Arbiter* arbiter, chipmunk::Space* /*space*/, void* data)
     {
         auto* world = static_cast<PhysicsWorld*>(data);
-        cpShape* a = nullptr;
-        cpShape* b = nullptr;
+        chipmunk::Shape* a = nullptr;
+        chipmunk::Shape* b = nullptr;
         chipmunk::arbiterGetShapes(arbiter, &a, &b);
         PhysicsContact* contact = PhysicsContact::construct(PhysicsShape::getShapeOf(a), PhysicsShape::getShapeOf(b));
         if (!contact)
@@ -79,19 +79,19 @@ public:
         return world->collisionBeginCallback(*contact);
     }
 
-    static bool collisionPreSolveCallbackFunc(cpArbiter* arbiter, cpSpace* /*space*/, void* data)
+    static bool collisionPreSolveCallbackFunc(chipmunk::Arbiter* arbiter, chipmunk::Space* /*space*/, void* data)
     {
         auto* contact = static_cast<PhysicsContact*>(chipmunk::arbiterGetUserData(arbiter));
         return contact ? static_cast<PhysicsWorld*>(data)->collisionPreSolveCallback(*contact) : true;
     }
 
-    static void collisionPostSolveCallbackFunc(cpArbiter* arbiter, cpSpace* /*space*/, void* data)
+    static void collisionPostSolveCallbackFunc(chipmunk::Arbiter* arbiter, chipmunk::Space* /*space*/, void* data)
     {
         if (auto* contact = static_cast<PhysicsContact*>(chipmunk::arbiterGetUserData(arbiter)))
             static_cast<PhysicsWorld*>(data)->collisionPostSolveCallback(*contact);
     }
 
-    static void collisionSeparateCallbackFunc(cpArbiter* arbiter, cpSpace* /*space*/, void* data)
+    static void collisionSeparateCallbackFunc(chipmunk::Arbiter* arbiter, chipmunk::Space* /*space*/, void* data)
     {
         auto* contact = static_cast<PhysicsContact*>(chipmunk::arbiterGetUserData(arbiter));
         if (!contact)
@@ -101,7 +101,7 @@ public:
         delete contact;
     }
 
-    static void rayCastCallbackFunc(cpShape* shape, const Vec2& normal, double fraction, RayCastCallbackInfo& info)
+    static void rayCastCallbackFunc(chipmunk::Shape* shape, const Vec2& normal, double fraction, RayCastCallbackInfo& info)
     {
         if (!info.continues)
             return;
@@ -123,7 +123,7 @@ public:
         info.continues = info.func(*info.world, callbackInfo, info.data);
     }
 
-    static void queryRectCallbackFunc(cpShape* shape, RectQueryCallbackInfo& info)
+    static void queryRectCallbackFunc(chipmunk::Shape* shape, RectQueryCallbackInfo& info)
     {
         if (!info.continues)
             return;
@@ -131,7 +131,7 @@ public:
             info.continues = info.func(*info.world, *engineShape, info.data);
     }
 
-    static void queryPointFunc(cpShape* shape, PointQueryCallbackInfo& info)
+    static void queryPointFunc(chipmunk::Shape* shape, PointQueryCallbackInfo& info)
     {
         if (!info.continues)
             return;
@@ -139,7 +139,7 @@ public:
             info.continues = info.func(*info.world, *engineShape, info.data);
     }
 
-    static void getShapesAtPointFunc(cpShape* shape, Vector<PhysicsShape*>& shapes)
+    static void getShapesAtPointFunc(chipmunk::Shape* shape, Vector<PhysicsShape*>& shapes)
     {
         if (PhysicsShape* engineShape = PhysicsShape::getShapeOf(shape))
             shapes.pushBack(engineShape);
@@ -449,7 +449,7 @@ void PhysicsWorld::addShape(PhysicsShape* shape)
 {
     if (!shape)
         return;
-    for (cpShape* chipmunkShape : shape->getChipmunkShapes()) {
+    for (chipmunk::Shape* chipmunkShape : shape->getChipmunkShapes()) {
         if (!chipmunk::spaceContainsShape(_space, chipmunkShape))
             chipmunk::spaceAddShape(_space, chipmunkShape);
     }
@@ -459,7 +459,7 @@ void PhysicsWorld::removeShape(PhysicsShape* shape)
 {
     if (!shape)
         return;
-    for (cpShape* chipmunkShape : shape->getChipmunkShapes()) {
+    for (chipmunk::Shape* chipmunkShape : shape->getChipmunkShapes()) {
         if (chipmunk::spaceContainsShape(_space, chipmunkShape))
             chipmunk::spaceRemoveShape(_space, chipmunkShape);
     }
@@ -541,7 +541,7 @@ void PhysicsWorld::updateJoints()
 
 void PhysicsWorld::doRemoveJoint(PhysicsJoint* joint)
 {
-    for (cpConstraint* constraint : joint->getChipmunkConstraints()) {
+    for (chipmunk::Constraint* constraint : joint->getChipmunkConstraints()) {
         if (chipmunk::spaceContainsConstraint(_space, constraint))
             chipmunk::spaceRemoveConstraint(_space, constraint);
     }
@@ -644,7 +644,7 @@ void PhysicsWorld::rayCast(PhysicsQueryRayCastCallbackFunc func, const Vec2& poi
         return;
     syncBodiesBeforeQuery();
     RayCastCallbackInfo info = {this, func, point1, point2, data, true};
-    chipmunk::spaceSegmentQuery(_space, point1, point2, [&info](cpShape* shape, const Vec2& normal, double t) {
+    chipmunk::spaceSegmentQuery(_space, point1, point2, [&info](chipmunk::Shape* shape, const Vec2& normal, double t) {
         PhysicsWorldCallback::rayCastCallbackFunc(shape, normal, t, info);
     });
 }
@@ -657,7 +657,7 @@ void PhysicsWorld::queryRect(PhysicsQueryRectCallbackFunc func, const Rect& rect
     RectQueryCallbackInfo info = {this, func, data, true};
     chipmunk::spaceBBQuery(_space, rect.origin.x, rect.origin.y, rect.origin.x + rect.size.width,
                            rect.origin.y + rect.size.height,
-                           [&info](cpShape* shape) { PhysicsWorldCallback::queryRectCallbackFunc(shape, info); });
+                           [&info](chipmunk::Shape* shape) { PhysicsWorldCallback::queryRectCallbackFunc(shape, info); });
 }
 
 void PhysicsWorld::queryPoint(PhysicsQueryPointCallbackFunc func, const Vec2& point, void* data)
@@ -667,20 +667,20 @@ void PhysicsWorld::queryPoint(PhysicsQueryPointCallbackFunc func, const Vec2& po
     syncBodiesBeforeQuery();
     PointQueryCallbackInfo info = {this, func, data, true};
     chipmunk::spacePointQuery(_space, point, 0.0,
-                              [&info](cpShape* shape) { PhysicsWorldCallback::queryPointFunc(shape, info); });
+                              [&info](chipmunk::Shape* shape) { PhysicsWorldCallback::queryPointFunc(shape, info); });
 }
 
 Vector<PhysicsShape*> PhysicsWorld::getShapes(const Vec2& point) const
 {
     Vector<PhysicsShape*> shapes;
     chipmunk::spacePointQuery(_space, point, 0.0,
-                              [&shapes](cpShape* shape) { PhysicsWorldCallback::getShapesAtPointFunc(shape, shapes); });
+                              [&shapes](chipmunk::Shape* shape) { PhysicsWorldCallback::getShapesAtPointFunc(shape, shapes); });
     return shapes;
 }
 
 PhysicsShape* PhysicsWorld::getShape(const Vec2& point) const
 {
-    cpShape* shape = chipmunk::spacePointQueryNearest(_space, point, 0.0);
+    chipmunk::Shape* shape = chipmunk::spacePointQueryNearest(_space, point, 0.0);
     return shape ? PhysicsShape::getShapeOf(shape) : nullptr;
 }
 

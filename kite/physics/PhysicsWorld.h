@@ -16,9 +16,11 @@
 #include <list>
 #include <vector>
 
-struct cpSpace;
-
 namespace kite {
+
+namespace chipmunk {
+struct Space;
+} // namespace chipmunk
 
 class PhysicsBody;
 class PhysicsContact;
@@ -108,7 +110,7 @@ public:
 
     // The active joints, in order of activation.
     const std::list<PhysicsJoint*>& getJoints() const { return _joints; }
-    cpSpace* getSpace() const { return _space; }
+    chipmunk::Space* getSpace() const { return _space; }
     // Set by the scene graph when a node with a body in its subtree moves.
     bool isBodyTransformDirty() const { return _bodyTransformDirty; }
     void setBodyTransformDirty(bool dirty) { _bodyTransformDirty = dirty; }
@@ -150,7 +152,7 @@ protected:
     int _framesSinceStep;
     float _accumulatedTime;
     int _substeps;
-    cpSpace* _space;
+    chipmunk::Space* _space;
     bool _bodyTransformDirty;
     Vector<PhysicsBody*> _bodies;
     std::list<PhysicsJoint*> _joints;

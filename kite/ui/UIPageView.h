@@ -10,7 +10,7 @@
 
 #include "kite/base/ObjectFactory.h"
 #include "kite/base/Vector.h"
-#include "kite/ui/UILayout.h"
+#include "kite/ui/layout/UILayout.h"
 
 #include <functional>
 #include <string>

@@ -10,7 +10,7 @@
 // than 5 points. Nine event codes report what happens. Main thread only.
 
 #include "kite/base/ObjectFactory.h"
-#include "kite/ui/UILayout.h"
+#include "kite/ui/layout/UILayout.h"
 
 #include <functional>
 #include <string>

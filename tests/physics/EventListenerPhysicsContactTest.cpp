@@ -6,7 +6,7 @@
 #include "kite/physics/EventListenerPhysicsContact.h"
 
 #include "kite/2d/EventDispatcher.h"
-#include "kite/physics/PhysicsShape.h"
+#include "kite/physics/shapes/PhysicsShape.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 
 #include "kite/physics/PhysicsBody.h"
 
-#include "kite/physics/PhysicsShapeCircle.h"
-#include "kite/physics/PhysicsShapeEdgeSegment.h"
+#include "kite/physics/shapes/PhysicsShapeCircle.h"
+#include "kite/physics/shapes/PhysicsShapeEdgeSegment.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
 #include <gtest/gtest.h>

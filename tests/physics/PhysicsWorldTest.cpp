@@ -6,8 +6,9 @@
 
 #include "kite/physics/PhysicsWorld.h"
 
-#include "kite/physics/PhysicsJoint.h"
-#include "kite/physics/PhysicsShapeCircle.h"
+#include "kite/physics/chipmunk/ChipmunkHandles.h"
+#include "kite/physics/joints/PhysicsJoint.h"
+#include "kite/physics/shapes/PhysicsShapeCircle.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
 #include <chipmunk/chipmunk.h>
@@ -39,7 +40,9 @@ public:
 
     bool createConstraints() override
     {
-        _chipmunkConstraints.push_back(cpPinJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), cpvzero, cpvzero));
+        _chipmunkConstraints.push_back(chipmunk::fromCp(cpPinJointNew(chipmunk::toCp(_bodyA->getCPBody()),
+                                                                      chipmunk::toCp(_bodyB->getCPBody()), cpvzero,
+                                                                      cpvzero)));
         return true;
     }
 

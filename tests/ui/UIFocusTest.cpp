@@ -4,10 +4,10 @@
 // focus events (losing, gaining) one a move, and searches that find nothing
 // but would go round for ever.
 
-#include "kite/ui/UIHBox.h"
-#include "kite/ui/UILayout.h"
-#include "kite/ui/UIRelativeBox.h"
-#include "kite/ui/UIVBox.h"
+#include "kite/ui/layout/UIHBox.h"
+#include "kite/ui/layout/UILayout.h"
+#include "kite/ui/layout/UIRelativeBox.h"
+#include "kite/ui/layout/UIVBox.h"
 
 #include "kite/base/events/EventListenerFocus.h"
 #include "tests/ui/UITestKit.h"

@@ -5,8 +5,8 @@
 
 #include "tests/scripting/lua/LuaBindingTestSupport.h"
 
-#include "kite/physics/PhysicsJoint.h"
-#include "kite/physics/PhysicsJointPin.h"
+#include "kite/physics/joints/PhysicsJoint.h"
+#include "kite/physics/joints/PhysicsJointPin.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
 #include <gtest/gtest.h>

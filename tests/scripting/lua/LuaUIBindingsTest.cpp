@@ -14,8 +14,8 @@
 #include "kite/ui/UIButton.h"
 #include "kite/ui/UICheckBox.h"
 #include "kite/ui/UIImageView.h"
-#include "kite/ui/UILayout.h"
-#include "kite/ui/UIText.h"
+#include "kite/ui/layout/UILayout.h"
+#include "kite/ui/text/UIText.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "kite/platform/linux/KTSoftKeyboard.h"
 #include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"
-#include "kite/ui/UIEditBox.h"
+#include "kite/ui/text/UIEditBox.h"
 #include "kite/ui/UIScale9Sprite.h"
 
 #include <gtest/gtest.h>

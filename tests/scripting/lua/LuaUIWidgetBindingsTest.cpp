@@ -9,7 +9,7 @@
 #include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/ui/UILoadingBar.h"
 #include "kite/ui/UISlider.h"
-#include "kite/ui/UITextField.h"
+#include "kite/ui/text/UITextField.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include "kite/3d/Light.h"
 #include "kite/physics/PhysicsContact.h"
 #include "kite/physics/PhysicsMaterial.h"
-#include "kite/physics/PhysicsShape.h"
+#include "kite/physics/shapes/PhysicsShape.h"
 #include "kite/physics/PhysicsWorld.h"
 #include "kite/base/AsyncTaskPool.h"
 #include "kite/director/Console.h"

@@ -21,8 +21,8 @@
 #include "kite/base/AutoreleasePool.h"
 #include "kite/renderer/TextureAtlas.h"
 #include "kite/ui/UIListView.h"
-#include "kite/ui/UIRichElement.h"
-#include "kite/ui/UIRichText.h"
+#include "kite/ui/text/UIRichElement.h"
+#include "kite/ui/text/UIRichText.h"
 
 namespace kite {
 namespace lua {

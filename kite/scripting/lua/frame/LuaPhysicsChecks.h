@@ -3,7 +3,7 @@
 // polygon's point index in range, and whether a boxed world or joint still
 // lives.
 
-#include "kite/physics/PhysicsJoint.h"
+#include "kite/physics/joints/PhysicsJoint.h"
 
 extern "C" {
 #include <lua.h>

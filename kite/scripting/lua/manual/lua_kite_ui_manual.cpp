@@ -14,13 +14,13 @@
 #include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"
 #include "kite/ui/UICheckBox.h"
-#include "kite/ui/UIEditBox.h"
-#include "kite/ui/UILayoutParameter.h"
+#include "kite/ui/text/UIEditBox.h"
+#include "kite/ui/layout/UILayoutParameter.h"
 #include "kite/ui/UIListView.h"
 #include "kite/ui/UIPageView.h"
 #include "kite/ui/UIScrollView.h"
 #include "kite/ui/UISlider.h"
-#include "kite/ui/UITextField.h"
+#include "kite/ui/text/UITextField.h"
 #include "kite/ui/UIWidget.h"
 
 extern "C" {
