@@ -1,4 +1,4 @@
-#include "kite/audio/AudioCache.h"
+#include "kite/audio/openal/AudioCache.h"
 
 #include "kite/audio/AudioDecoder.h"
 

@@ -1,11 +1,11 @@
-#include "kite/audio/CDAudioManager.h"
+#include "kite/audio/openal/CDAudioManager.h"
 
 #include "tests/audio/AudioTestSupport.h"
 #include "kite/audio/CDAudioSession.h"
-#include "kite/audio/CDBufferManager.h"
-#include "kite/audio/CDLongAudioSource.h"
+#include "kite/audio/openal/CDBufferManager.h"
+#include "kite/audio/openal/CDLongAudioSource.h"
 #include "kite/audio/CDNotificationCenter.h"
-#include "kite/audio/CDSoundEngine.h"
+#include "kite/audio/openal/CDSoundEngine.h"
 #include "kite/base/Scheduler.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 // Fades the sound engine's master gain; stopping stops every sound.
-#include "kite/audio/CDSoundEngine.h"
+#include "kite/audio/openal/CDSoundEngine.h"
 #include "kite/audio/CDPropertyModifier.h"
 
 namespace kite {

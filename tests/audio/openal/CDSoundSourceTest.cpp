@@ -1,9 +1,9 @@
-#include "kite/audio/CDSoundSource.h"
+#include "kite/audio/openal/CDSoundSource.h"
 
 #include "tests/audio/AudioTestSupport.h"
 #include "kite/audio/CDAudioInterruptTargetGroup.h"
 #include "kite/audio/CDNotificationCenter.h"
-#include "kite/audio/CDSoundEngine.h"
+#include "kite/audio/openal/CDSoundEngine.h"
 
 #include <gtest/gtest.h>
 

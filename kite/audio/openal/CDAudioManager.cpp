@@ -1,7 +1,7 @@
-#include "kite/audio/CDAudioManager.h"
+#include "kite/audio/openal/CDAudioManager.h"
 
 #include "kite/audio/CDNotificationCenter.h"
-#include "kite/audio/CDSoundEngine.h"
+#include "kite/audio/openal/CDSoundEngine.h"
 #include "kite/base/BaseContext.h"
 #include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"

@@ -1,6 +1,6 @@
-#include "kite/audio/CDBufferManager.h"
+#include "kite/audio/openal/CDBufferManager.h"
 
-#include "kite/audio/CDSoundEngine.h"
+#include "kite/audio/openal/CDSoundEngine.h"
 
 namespace kite {
 

@@ -6,8 +6,8 @@
 // player's own decodes the next block into each buffer the source has played,
 // so the first sound comes after one block and the memory stays three blocks
 // whatever the length. A file it cannot read makes no player.
-#include "kite/audio/AudioCache.h"
-#include "kite/audio/AudioPlayer.h"
+#include "kite/audio/openal/AudioCache.h"
+#include "kite/audio/openal/AudioPlayer.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>

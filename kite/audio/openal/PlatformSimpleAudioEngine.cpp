@@ -1,8 +1,8 @@
-#include "kite/audio/PlatformSimpleAudioEngine.h"
+#include "kite/audio/openal/PlatformSimpleAudioEngine.h"
 
-#include "kite/audio/CDAudioManager.h"
-#include "kite/audio/CDBufferManager.h"
-#include "kite/audio/CDSoundSource.h"
+#include "kite/audio/openal/CDAudioManager.h"
+#include "kite/audio/openal/CDBufferManager.h"
+#include "kite/audio/openal/CDSoundSource.h"
 
 #include <cmath>
 #include <mutex>

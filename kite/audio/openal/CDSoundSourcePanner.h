@@ -1,6 +1,6 @@
 #pragma once
 // Pans a sound source handle.
-#include "kite/audio/CDSoundSource.h"
+#include "kite/audio/openal/CDSoundSource.h"
 #include "kite/audio/CDPropertyModifier.h"
 
 namespace kite {

@@ -1,8 +1,8 @@
-#include "kite/audio/AudioEngineImpl.h"
+#include "kite/audio/openal/AudioEngineImpl.h"
 
 #include "kite/audio/AudioEngine.h"
 #include "kite/audio/AudioEngineThreadPool.h"
-#include "kite/audio/CDSoundEngine.h"
+#include "kite/audio/openal/CDSoundEngine.h"
 #include "kite/base/BaseContext.h"
 #include "kite/base/Scheduler.h"
 #include "kite/platform/FileUtils.h"

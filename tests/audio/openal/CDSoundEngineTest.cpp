@@ -1,9 +1,9 @@
-#include "kite/audio/CDSoundEngine.h"
+#include "kite/audio/openal/CDSoundEngine.h"
 
 #include "tests/audio/AudioTestSupport.h"
 #include "kite/audio/CDNotificationCenter.h"
-#include "kite/audio/CDOpenALSupport.h"
-#include "kite/audio/CDSoundSource.h"
+#include "kite/audio/openal/CDOpenALSupport.h"
+#include "kite/audio/openal/CDSoundSource.h"
 
 #include <gtest/gtest.h>
 

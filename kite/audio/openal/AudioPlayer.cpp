@@ -1,6 +1,6 @@
-#include "kite/audio/AudioPlayer.h"
+#include "kite/audio/openal/AudioPlayer.h"
 
-#include "kite/audio/AudioCache.h"
+#include "kite/audio/openal/AudioCache.h"
 #include "kite/audio/AudioDecoder.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // One long sound (background music) on a player of its own, with transport
 // state, volume, mute and enable.
 #include "kite/audio/CDAudioInterruptProtocol.h"
-#include "kite/audio/CDAudioPlayer.h"
+#include "kite/audio/openal/CDAudioPlayer.h"
 #include "kite/audio/CDAudioTransportProtocol.h"
 
 #include <memory>

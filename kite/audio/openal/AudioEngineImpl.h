@@ -5,8 +5,9 @@
 // finishes the ids whose sound ended or failed. Decodings finishing on a pool
 // thread hand their result to the main thread; nothing here runs on a pool
 // thread but the decoding itself.
-#include "kite/audio/AudioCache.h"
-#include "kite/audio/AudioPlayer.h"
+#include "kite/audio/AudioEngineBackend.h"
+#include "kite/audio/openal/AudioCache.h"
+#include "kite/audio/openal/AudioPlayer.h"
 #include "kite/base/Ref.h"
 
 #include <AL/al.h>
@@ -24,7 +25,7 @@ namespace kite::experimental {
 
 class AudioEngineThreadPool;
 
-class AudioEngineImpl : public Ref
+class AudioEngineImpl : public Ref, public AudioEngineBackend
 {
 public:
     static constexpr int kMaxSources = 32;
@@ -33,21 +34,21 @@ public:
     AudioEngineImpl();
     ~AudioEngineImpl() override;
 
-    bool init();
-    int play2d(const std::string& filePath, bool loop, float volume);
-    void setVolume(int audioID, float volume);
-    void setLoop(int audioID, bool loop);
-    bool pause(int audioID);
-    bool resume(int audioID);
-    bool stop(int audioID);
-    void stopAll();
-    float getDuration(int audioID);
-    float getCurrentTime(int audioID);
-    bool setCurrentTime(int audioID, float time);
-    void setFinishCallback(int audioID, const std::function<void(int, const std::string&)>& callback);
-    void preload(const std::string& filePath, const std::function<void(bool)>& callback);
-    void uncache(const std::string& filePath);
-    void uncacheAll();
+    bool init() override;
+    int play2d(const std::string& filePath, bool loop, float volume) override;
+    void setVolume(int audioID, float volume) override;
+    void setLoop(int audioID, bool loop) override;
+    bool pause(int audioID) override;
+    bool resume(int audioID) override;
+    bool stop(int audioID) override;
+    void stopAll() override;
+    float getDuration(int audioID) override;
+    float getCurrentTime(int audioID) override;
+    bool setCurrentTime(int audioID, float time) override;
+    void setFinishCallback(int audioID, const std::function<void(int, const std::string&)>& callback) override;
+    void preload(const std::string& filePath, const std::function<void(bool)>& callback) override;
+    void uncache(const std::string& filePath) override;
+    void uncacheAll() override;
     void update(float dt);
 
     // For tests: the pool, and the source an id plays on (0 without a player).

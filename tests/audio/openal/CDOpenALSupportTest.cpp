@@ -1,4 +1,4 @@
-#include "kite/audio/CDOpenALSupport.h"
+#include "kite/audio/openal/CDOpenALSupport.h"
 #include "kite/audio/AudioDecoder.h"
 #include "kite/audio/CDUtilities.h"
 #include "tests/audio/AudioTestSupport.h"

@@ -1,7 +1,7 @@
-#include "kite/audio/CDSoundSource.h"
+#include "kite/audio/openal/CDSoundSource.h"
 
 #include "kite/audio/CDNotificationCenter.h"
-#include "kite/audio/CDSoundEngine.h"
+#include "kite/audio/openal/CDSoundEngine.h"
 
 #include <AL/alc.h>
 

@@ -1,8 +1,8 @@
-#include "kite/audio/CDSoundEngine.h"
+#include "kite/audio/openal/CDSoundEngine.h"
 
 #include "kite/audio/CDNotificationCenter.h"
-#include "kite/audio/CDOpenALSupport.h"
-#include "kite/audio/CDSoundSource.h"
+#include "kite/audio/openal/CDOpenALSupport.h"
+#include "kite/audio/openal/CDSoundSource.h"
 #include "kite/audio/CDUtilities.h"
 #include "kite/base/Log.h"
 

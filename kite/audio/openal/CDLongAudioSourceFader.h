@@ -1,6 +1,6 @@
 #pragma once
 // Fades a long audio source's volume; completing pauses it rather than stopping.
-#include "kite/audio/CDLongAudioSource.h"
+#include "kite/audio/openal/CDLongAudioSource.h"
 #include "kite/audio/CDPropertyModifier.h"
 
 namespace kite {

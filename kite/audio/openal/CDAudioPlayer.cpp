@@ -1,7 +1,7 @@
-#include "kite/audio/CDAudioPlayer.h"
+#include "kite/audio/openal/CDAudioPlayer.h"
 
 #include "kite/audio/AudioDecoder.h"
-#include "kite/audio/CDOpenALSupport.h"
+#include "kite/audio/openal/CDOpenALSupport.h"
 #include "kite/base/Log.h"
 
 #include <AL/alext.h>

@@ -1,6 +1,6 @@
-#include "kite/audio/CDLongAudioSource.h"
+#include "kite/audio/openal/CDLongAudioSource.h"
 
-#include "kite/audio/CDAudioManager.h"
+#include "kite/audio/openal/CDAudioManager.h"
 #include "kite/audio/CDUtilities.h"
 
 namespace kite {

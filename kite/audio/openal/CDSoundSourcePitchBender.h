@@ -1,6 +1,6 @@
 #pragma once
 // Bends a sound source handle's pitch.
-#include "kite/audio/CDSoundSource.h"
+#include "kite/audio/openal/CDSoundSource.h"
 #include "kite/audio/CDPropertyModifier.h"
 
 namespace kite {

@@ -1,10 +1,10 @@
-#include "kite/audio/AudioCache.h"
+#include "kite/audio/openal/AudioCache.h"
 
 #include "kite/audio/AudioDecoder.h"
 #include "tests/audio/AudioEngineTestSupport.h"
-#include "kite/audio/AudioPlayer.h"
+#include "kite/audio/openal/AudioPlayer.h"
 #include "tests/audio/AudioTestSupport.h"
-#include "kite/audio/CDOpenALSupport.h"
+#include "kite/audio/openal/CDOpenALSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Fades a sound source handle's gain.
-#include "kite/audio/CDSoundSource.h"
+#include "kite/audio/openal/CDSoundSource.h"
 #include "kite/audio/CDPropertyModifier.h"
 
 namespace kite {

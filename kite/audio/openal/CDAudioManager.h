@@ -4,7 +4,7 @@
 // channels (channel 0 plays background music) and handles interruptions.
 #include "kite/audio/CDAudioInterruptProtocol.h"
 #include "kite/audio/CDAudioSession.h"
-#include "kite/audio/CDLongAudioSource.h"
+#include "kite/audio/openal/CDLongAudioSource.h"
 #include "kite/base/Ref.h"
 
 #include <functional>

@@ -1,8 +1,8 @@
-#include "kite/audio/CDAudioPlayer.h"
+#include "kite/audio/openal/CDAudioPlayer.h"
 
 #include "tests/audio/AudioEngineTestSupport.h"
 #include "tests/audio/AudioTestSupport.h"
-#include "kite/audio/CDSoundEngine.h"
+#include "kite/audio/openal/CDSoundEngine.h"
 
 #include <gtest/gtest.h>
 
