@@ -71,6 +71,7 @@ public:
 
 protected:
     friend class AudioEngineImpl;
+    friend class NullAudioEngine;
 
     static void remove(int audioID);
 
