@@ -1,4 +1,4 @@
-#include "app/rwstream/session.h"
+#include "app/rwstream/asio/session.h"
 
 #include "app/rwstream/ReceiveMsgPool.h"
 

@@ -1,7 +1,7 @@
-#include "app/rwstream/AsioClient.h"
+#include "app/rwstream/asio/AsioClient.h"
 
 #include "app/rwstream/ReceiveMsgPool.h"
-#include "app/rwstream/session.h"
+#include "app/rwstream/asio/session.h"
 
 #include <cstdio>
 #include <future>
