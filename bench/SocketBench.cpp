@@ -3,7 +3,7 @@
 // receive handler; round trips per second and their latency. The floor,
 // measured in the same run: the same bytes echoed over a plain blocking TCP
 // socket pair, polled the same way, with no I/O thread, pool or decoding.
-#include "app/rwstream/AsioClient.h"
+#include "app/rwstream/asio/AsioClient.h"
 #include "app/rwstream/MessageWrite.h"
 #include "app/rwstream/ReceiveMsgPool.h"
 #include "app/rwstream/SocketAsio.h"

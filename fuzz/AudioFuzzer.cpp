@@ -3,8 +3,8 @@
 // id-based engine's sound cache then decodes the same file on a silent
 // OpenAL device: the decoding ends, and whatever it keeps can all be read.
 
-#include "kite/audio/AudioCache.h"
-#include "kite/audio/CDOpenALSupport.h"
+#include "kite/audio/openal/AudioCache.h"
+#include "kite/audio/openal/CDOpenALSupport.h"
 
 #include <AL/alc.h>
 

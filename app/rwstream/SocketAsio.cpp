@@ -1,7 +1,7 @@
 #include "app/rwstream/SocketAsio.h"
 
 #include "app/platform/MainLuaState.h"
-#include "app/rwstream/AsioClient.h"
+#include "app/rwstream/asio/AsioClient.h"
 #include "app/rwstream/MessageRead.h"
 #include "app/rwstream/MessageWrite.h"
 #include "app/rwstream/ProtocolCheck.h"

@@ -1,6 +1,7 @@
 #include "kite/audio/AudioEngine.h"
 
-#include "kite/audio/AudioEngineImpl.h"
+#include "kite/audio/AudioDevice.h"
+#include "kite/audio/AudioEngineBackend.h"
 #include "kite/base/Log.h"
 #include "kite/base/ktUtils.h"
 #include "kite/platform/FileUtils.h"
@@ -37,14 +38,14 @@ std::unordered_map<std::string, std::list<int>> AudioEngine::_audioPathIDMap = m
 std::unordered_map<std::string, AudioEngine::ProfileHelper> AudioEngine::_audioPathProfileHelperMap = makeTable<std::unordered_map<std::string, AudioEngine::ProfileHelper>>();
 int AudioEngine::_maxInstances = 32;
 AudioEngine::ProfileHelper* AudioEngine::_defaultProfileHelper = nullptr;
-AudioEngineImpl* AudioEngine::_audioEngineImpl = nullptr;
+AudioEngineBackend* AudioEngine::_audioEngineImpl = nullptr;
 
 bool AudioEngine::lazyInit()
 {
     if (_audioEngineImpl) {
         return true;
     }
-    _audioEngineImpl = new (std::nothrow) AudioEngineImpl();
+    _audioEngineImpl = AudioDevice::makeEngineBackend();
     if (!_audioEngineImpl || !_audioEngineImpl->init()) {
         delete _audioEngineImpl;
         _audioEngineImpl = nullptr;

@@ -3,7 +3,8 @@
 // gives an audio id for its volume, looping, pausing, seeking, stopping and
 // finish callback. A global limit caps simultaneous instances; named profiles
 // add a per-profile limit and a least delay between starts. Main thread only;
-// the sound work is done by one AudioEngineImpl made on first use.
+// the sound work is done by one device side (AudioEngineBackend) made on
+// first use by AudioDevice.
 #include "kite/audio/AudioProfile.h"
 
 #include <functional>
@@ -13,7 +14,7 @@
 
 namespace kite::experimental {
 
-class AudioEngineImpl;
+class AudioEngineBackend;
 
 class AudioEngine
 {
@@ -70,6 +71,7 @@ public:
 
 protected:
     friend class AudioEngineImpl;
+    friend class NullAudioEngine;
 
     static void remove(int audioID);
 
@@ -95,7 +97,7 @@ protected:
     static std::unordered_map<std::string, ProfileHelper> _audioPathProfileHelperMap;
     static int _maxInstances;
     static ProfileHelper* _defaultProfileHelper;
-    static AudioEngineImpl* _audioEngineImpl;
+    static AudioEngineBackend* _audioEngineImpl;
 };
 
 } // namespace kite::experimental

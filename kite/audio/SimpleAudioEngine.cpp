@@ -1,6 +1,7 @@
 #include "kite/audio/SimpleAudioEngine.h"
 
-#include "kite/audio/PlatformSimpleAudioEngine.h"
+#include "kite/audio/AudioDevice.h"
+#include "kite/audio/SimpleAudioBackend.h"
 #include "kite/platform/FileUtils.h"
 
 #include <new>
@@ -12,9 +13,9 @@ namespace {
 
 SimpleAudioEngine* s_instance = nullptr;
 
-kite::SimpleAudioEngine* platform()
+kite::SimpleAudioBackend* platform()
 {
-    return kite::SimpleAudioEngine::sharedEngine();
+    return kite::AudioDevice::simpleBackend();
 }
 
 // "" for a file that cannot be found.
@@ -42,7 +43,7 @@ void SimpleAudioEngine::end()
 {
     delete s_instance;
     s_instance = nullptr;
-    kite::SimpleAudioEngine::end();
+    kite::AudioDevice::endSimpleBackend();
 }
 
 SimpleAudioEngine::SimpleAudioEngine() = default;

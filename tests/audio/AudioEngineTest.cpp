@@ -1,6 +1,6 @@
 #include "kite/audio/AudioEngine.h"
 
-#include "kite/audio/AudioEngineImpl.h"
+#include "kite/audio/openal/AudioEngineImpl.h"
 #include "tests/audio/AudioEngineTestSupport.h"
 #include "kite/audio/AudioEngineThreadPool.h"
 #include "tests/audio/AudioTestSupport.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Sound tests run without a sound card: engines open openal-soft's null
 // backend, or a loopback device whose mix the test renders and measures.
-#include "kite/audio/CDSoundEngine.h"
+#include "kite/audio/openal/CDSoundEngine.h"
 
 #include <AL/alext.h>
 #include <sndfile.h>

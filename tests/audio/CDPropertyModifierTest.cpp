@@ -2,14 +2,14 @@
 
 #include "tests/audio/AudioTestSupport.h"
 #include "kite/audio/CDFloatInterpolator.h"
-#include "kite/audio/CDLongAudioSource.h"
-#include "kite/audio/CDLongAudioSourceFader.h"
-#include "kite/audio/CDSoundEngine.h"
-#include "kite/audio/CDSoundEngineFader.h"
-#include "kite/audio/CDSoundSource.h"
-#include "kite/audio/CDSoundSourceFader.h"
-#include "kite/audio/CDSoundSourcePanner.h"
-#include "kite/audio/CDSoundSourcePitchBender.h"
+#include "kite/audio/openal/CDLongAudioSource.h"
+#include "kite/audio/openal/CDLongAudioSourceFader.h"
+#include "kite/audio/openal/CDSoundEngine.h"
+#include "kite/audio/openal/CDSoundEngineFader.h"
+#include "kite/audio/openal/CDSoundSource.h"
+#include "kite/audio/openal/CDSoundSourceFader.h"
+#include "kite/audio/openal/CDSoundSourcePanner.h"
+#include "kite/audio/openal/CDSoundSourcePitchBender.h"
 
 #include <gtest/gtest.h>
 

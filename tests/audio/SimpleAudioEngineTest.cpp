@@ -1,10 +1,10 @@
 #include "kite/audio/SimpleAudioEngine.h"
 
 #include "tests/audio/AudioTestSupport.h"
-#include "kite/audio/CDAudioManager.h"
+#include "kite/audio/openal/CDAudioManager.h"
 #include "kite/audio/CDAudioSession.h"
-#include "kite/audio/CDSoundSource.h"
-#include "kite/audio/PlatformSimpleAudioEngine.h"
+#include "kite/audio/openal/CDSoundSource.h"
+#include "kite/audio/openal/PlatformSimpleAudioEngine.h"
 #include "kite/base/Scheduler.h"
 
 #include <gtest/gtest.h>

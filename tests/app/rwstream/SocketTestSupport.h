@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "app/rwstream/AsioClient.h"
+#include "app/rwstream/asio/AsioClient.h"
 #include "app/rwstream/MessageWrite.h"
 #include "app/rwstream/ReceiveMsgPool.h"
 #include "app/rwstream/SocketAsio.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/audio/AudioTestSupport.h"
-#include "kite/audio/CDAudioManager.h"
+#include "kite/audio/openal/CDAudioManager.h"
 #include "kite/audio/CDAudioSession.h"
 #include "kite/audio/SimpleAudioEngine.h"
 #include "app/startup/LifecycleHooks.h"

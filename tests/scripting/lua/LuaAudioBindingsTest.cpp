@@ -7,7 +7,7 @@
 #include "tests/scripting/lua/LuaBindingTestSupport.h"
 
 #include "kite/audio/AudioEngine.h"
-#include "kite/audio/CDAudioManager.h"
+#include "kite/audio/openal/CDAudioManager.h"
 #include "kite/audio/CDAudioSession.h"
 #include "kite/audio/SimpleAudioEngine.h"
 #include "kite/scripting/lua/frame/LuaRegistrations.h"
