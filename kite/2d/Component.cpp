@@ -52,13 +52,8 @@ Component::~Component()
 
 Component* Component::create()
 {
-    Component* component = new (std::nothrow) Component();
-    if (component && component->init()) {
-        component->autorelease();
-        return component;
-    }
-    delete component;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) Component(),
+                              [](Component* component) { return component->init(); });
 }
 
 bool Component::init()

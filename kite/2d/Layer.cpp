@@ -50,13 +50,7 @@ Layer::~Layer()
 
 Layer* Layer::create()
 {
-    Layer* layer = new (std::nothrow) Layer();
-    if (layer && layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) Layer(), [](Layer* layer) { return layer->init(); });
 }
 
 std::string Layer::getDescription() const
@@ -364,35 +358,20 @@ LayerColor::~LayerColor()
 
 LayerColor* LayerColor::create()
 {
-    LayerColor* layer = new (std::nothrow) LayerColor();
-    if (layer && layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) LayerColor(),
+                              [](LayerColor* layer) { return layer->init(); });
 }
 
 LayerColor* LayerColor::create(const Color4B& color, GLfloat width, GLfloat height)
 {
-    LayerColor* layer = new (std::nothrow) LayerColor();
-    if (layer && layer->initWithColor(color, width, height)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) LayerColor(),
+                              [&](LayerColor* layer) { return layer->initWithColor(color, width, height); });
 }
 
 LayerColor* LayerColor::create(const Color4B& color)
 {
-    LayerColor* layer = new (std::nothrow) LayerColor();
-    if (layer && layer->initWithColor(color)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) LayerColor(),
+                              [&](LayerColor* layer) { return layer->initWithColor(color); });
 }
 
 std::string LayerColor::getDescription() const
@@ -535,13 +514,8 @@ LayerGradient::~LayerGradient()
 
 LayerGradient* LayerGradient::create()
 {
-    LayerGradient* layer = new (std::nothrow) LayerGradient();
-    if (layer && layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) LayerGradient(),
+                              [](LayerGradient* layer) { return layer->init(); });
 }
 
 LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end)
@@ -551,13 +525,8 @@ LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end)
 
 LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end, const Vec2& v)
 {
-    LayerGradient* layer = new (std::nothrow) LayerGradient();
-    if (layer && layer->initWithColor(start, end, v)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) LayerGradient(),
+                              [&](LayerGradient* layer) { return layer->initWithColor(start, end, v); });
 }
 
 std::string LayerGradient::getDescription() const
@@ -702,13 +671,8 @@ LayerMultiplex::~LayerMultiplex()
 
 LayerMultiplex* LayerMultiplex::createWithArray(const Vector<Layer*>& layers)
 {
-    LayerMultiplex* multiplex = new (std::nothrow) LayerMultiplex();
-    if (multiplex && multiplex->initWithArray(layers)) {
-        multiplex->autorelease();
-        return multiplex;
-    }
-    delete multiplex;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) LayerMultiplex(),
+                              [&](LayerMultiplex* multiplex) { return multiplex->initWithArray(layers); });
 }
 
 std::string LayerMultiplex::getDescription() const

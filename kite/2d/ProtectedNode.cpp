@@ -33,13 +33,8 @@ ProtectedNode::~ProtectedNode()
 
 ProtectedNode* ProtectedNode::create()
 {
-    ProtectedNode* node = new (std::nothrow) ProtectedNode();
-    if (node && node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ProtectedNode(),
+                              [](ProtectedNode* node) { return node->init(); });
 }
 
 // ---- children ---------------------------------------------------------------------

@@ -47,13 +47,7 @@ Scene::~Scene()
 
 Scene* Scene::create()
 {
-    Scene* scene = new (std::nothrow) Scene();
-    if (scene && scene->init()) {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) Scene(), [](Scene* scene) { return scene->init(); });
 }
 
 Scene* Scene::createWithSize(const Size& size)
@@ -68,13 +62,8 @@ Scene* Scene::createWithSize(const Size& size)
 
 Scene* Scene::createWithPhysics()
 {
-    Scene* scene = new (std::nothrow) Scene();
-    if (scene && scene->initWithPhysics()) {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) Scene(),
+                              [](Scene* scene) { return scene->initWithPhysics(); });
 }
 
 bool Scene::init()

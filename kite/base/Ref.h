@@ -36,4 +36,19 @@ public:
     void* _scriptObject;
 };
 
+// The end of an autoreleased `create`: hands `object` to the current
+// autorelease pool when `init(object)` succeeds. A null `object` (the
+// allocation failed) or a failed `init` gives null, and the object is deleted.
+template <class T, class Init>
+T* createAutoreleased(T* object, Init&& init)
+{
+    if (object && init(object)) {
+        object->autorelease();
+        return object;
+    }
+    // Through Ref's public virtual destructor: some classes keep their own protected.
+    delete static_cast<Ref*>(object);
+    return nullptr;
+}
+
 } // namespace kite

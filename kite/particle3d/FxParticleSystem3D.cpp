@@ -143,35 +143,20 @@ FxParticleSystem3D::~FxParticleSystem3D()
 
 FxParticleSystem3D* FxParticleSystem3D::create()
 {
-    auto* system = new (std::nothrow) FxParticleSystem3D();
-    if (system && system->init()) {
-        system->autorelease();
-        return system;
-    }
-    delete system;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) FxParticleSystem3D(),
+                              [](FxParticleSystem3D* system) { return system->init(); });
 }
 
 FxParticleSystem3D* FxParticleSystem3D::create(const std::string& filePath)
 {
-    auto* system = new (std::nothrow) FxParticleSystem3D();
-    if (system && system->init() && system->initWithFilePath(filePath)) {
-        system->autorelease();
-        return system;
-    }
-    delete system;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) FxParticleSystem3D(),
+                              [&](FxParticleSystem3D* system) { return system->init() && system->initWithFilePath(filePath); });
 }
 
 FxParticleSystem3D* FxParticleSystem3D::create(const std::string& filePath, const std::string& materialPath)
 {
-    auto* system = new (std::nothrow) FxParticleSystem3D();
-    if (system && system->init() && system->initWithFilePathAndMaterialPath(filePath, materialPath)) {
-        system->autorelease();
-        return system;
-    }
-    delete system;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) FxParticleSystem3D(),
+                              [&](FxParticleSystem3D* system) { return system->init() && system->initWithFilePathAndMaterialPath(filePath, materialPath); });
 }
 
 bool FxParticleSystem3D::initWithFilePath(const std::string& filePath)

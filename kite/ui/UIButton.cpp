@@ -102,25 +102,14 @@ Button::~Button() = default;
 
 Button* Button::create()
 {
-    auto* button = new (std::nothrow) Button();
-    if (button && button->init()) {
-        button->autorelease();
-        return button;
-    }
-    delete button;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) Button(), [](Button* button) { return button->init(); });
 }
 
 Button* Button::create(const std::string& normalImage, const std::string& selectedImage,
                        const std::string& disableImage, TextureResType texType)
 {
-    auto* button = new (std::nothrow) Button();
-    if (button && button->init(normalImage, selectedImage, disableImage, texType)) {
-        button->autorelease();
-        return button;
-    }
-    delete button;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) Button(),
+                              [&](Button* button) { return button->init(normalImage, selectedImage, disableImage, texType); });
 }
 
 Ref* Button::createInstance()

@@ -46,26 +46,15 @@ CheckBox::~CheckBox() = default;
 
 CheckBox* CheckBox::create()
 {
-    auto* widget = new (std::nothrow) CheckBox();
-    if (widget && widget->init()) {
-        widget->autorelease();
-        return widget;
-    }
-    delete widget;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) CheckBox(), [](CheckBox* widget) { return widget->init(); });
 }
 
 CheckBox* CheckBox::create(const std::string& backGround, const std::string& backGroundSelected,
                            const std::string& cross, const std::string& backGroundDisabled,
                            const std::string& frontCrossDisabled, TextureResType texType)
 {
-    auto* widget = new (std::nothrow) CheckBox();
-    if (widget && widget->init(backGround, backGroundSelected, cross, backGroundDisabled, frontCrossDisabled, texType)) {
-        widget->autorelease();
-        return widget;
-    }
-    delete widget;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) CheckBox(),
+                              [&](CheckBox* widget) { return widget->init(backGround, backGroundSelected, cross, backGroundDisabled, frontCrossDisabled, texType); });
 }
 
 CheckBox* CheckBox::create(const std::string& backGround, const std::string& cross, TextureResType texType)

@@ -32,24 +32,14 @@ ImageView::~ImageView() = default;
 
 ImageView* ImageView::create()
 {
-    auto* widget = new (std::nothrow) ImageView();
-    if (widget && widget->init()) {
-        widget->autorelease();
-        return widget;
-    }
-    delete widget;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ImageView(),
+                              [](ImageView* widget) { return widget->init(); });
 }
 
 ImageView* ImageView::create(const std::string& imageFileName, TextureResType texType)
 {
-    auto* widget = new (std::nothrow) ImageView();
-    if (widget && widget->init(imageFileName, texType)) {
-        widget->autorelease();
-        return widget;
-    }
-    delete widget;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ImageView(),
+                              [&](ImageView* widget) { return widget->init(imageFileName, texType); });
 }
 
 Ref* ImageView::createInstance()

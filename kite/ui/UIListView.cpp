@@ -28,13 +28,7 @@ ListView::~ListView()
 
 ListView* ListView::create()
 {
-    auto* widget = new (std::nothrow) ListView();
-    if (widget && widget->init()) {
-        widget->autorelease();
-        return widget;
-    }
-    delete widget;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ListView(), [](ListView* widget) { return widget->init(); });
 }
 
 Ref* ListView::createInstance()

@@ -37,13 +37,7 @@ LoadingBar::~LoadingBar() = default;
 
 LoadingBar* LoadingBar::create()
 {
-    auto* bar = new (std::nothrow) LoadingBar();
-    if (bar && bar->init()) {
-        bar->autorelease();
-        return bar;
-    }
-    delete bar;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) LoadingBar(), [](LoadingBar* bar) { return bar->init(); });
 }
 
 LoadingBar* LoadingBar::create(const std::string& textureName, float percentage)

@@ -44,13 +44,7 @@ PageView::~PageView()
 
 PageView* PageView::create()
 {
-    auto* widget = new (std::nothrow) PageView();
-    if (widget && widget->init()) {
-        widget->autorelease();
-        return widget;
-    }
-    delete widget;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) PageView(), [](PageView* widget) { return widget->init(); });
 }
 
 Ref* PageView::createInstance()

@@ -68,13 +68,8 @@ ScrollView::~ScrollView() = default;
 
 ScrollView* ScrollView::create()
 {
-    auto* widget = new (std::nothrow) ScrollView();
-    if (widget && widget->init()) {
-        widget->autorelease();
-        return widget;
-    }
-    delete widget;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ScrollView(),
+                              [](ScrollView* widget) { return widget->init(); });
 }
 
 Ref* ScrollView::createInstance()

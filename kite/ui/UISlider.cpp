@@ -59,13 +59,7 @@ Slider::~Slider() = default;
 
 Slider* Slider::create()
 {
-    auto* slider = new (std::nothrow) Slider();
-    if (slider && slider->init()) {
-        slider->autorelease();
-        return slider;
-    }
-    delete slider;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) Slider(), [](Slider* slider) { return slider->init(); });
 }
 
 Slider* Slider::create(const std::string& barTextureName, const std::string& normalBallTextureName,

@@ -23,13 +23,8 @@ VideoPlayer::~VideoPlayer() = default;
 
 VideoPlayer* VideoPlayer::create()
 {
-    auto* player = new (std::nothrow) VideoPlayer();
-    if (player && player->init()) {
-        player->autorelease();
-        return player;
-    }
-    delete player;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) VideoPlayer(),
+                              [](VideoPlayer* player) { return player->init(); });
 }
 
 Ref* VideoPlayer::createInstance()

@@ -20,13 +20,7 @@ WebView::~WebView() = default;
 
 WebView* WebView::create()
 {
-    auto* view = new (std::nothrow) WebView();
-    if (view && view->init()) {
-        view->autorelease();
-        return view;
-    }
-    delete view;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) WebView(), [](WebView* view) { return view->init(); });
 }
 
 Ref* WebView::createInstance()

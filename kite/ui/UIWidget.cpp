@@ -100,13 +100,7 @@ void Widget::cleanupWidget()
 
 Widget* Widget::create()
 {
-    auto* widget = new (std::nothrow) Widget();
-    if (widget && widget->init()) {
-        widget->autorelease();
-        return widget;
-    }
-    delete widget;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) Widget(), [](Widget* widget) { return widget->init(); });
 }
 
 bool Widget::init()

@@ -13,13 +13,8 @@ namespace sample {
 
 SpinningQuad* SpinningQuad::create(float side, const Color4B& color, float degreesPerSecond)
 {
-    auto* quad = new (std::nothrow) SpinningQuad();
-    if (quad && quad->init(side, color, degreesPerSecond)) {
-        quad->autorelease();
-        return quad;
-    }
-    delete quad;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) SpinningQuad(),
+                              [&](SpinningQuad* quad) { return quad->init(side, color, degreesPerSecond); });
 }
 
 bool SpinningQuad::init(float side, const Color4B& color, float degreesPerSecond)

@@ -134,6 +134,40 @@ TEST(RefTest, AutoreleasedObjectLivesUntilThePoolIsCleared)
     EXPECT_EQ(destroyed, std::vector<int> {1});
 }
 
+// A create keeps the object only when it was made and its init succeeded;
+// otherwise the object is gone at once and the caller gets null.
+TEST(RefTest, CreateAutoreleasedKeepsOnlyAnInitialisedObject)
+{
+    struct Case
+    {
+        bool allocated;
+        bool initSucceeds;
+    };
+    for (const Case& c : {Case {true, true}, Case {true, false}, Case {false, true}}) {
+        SCOPED_TRACE(::testing::Message() << "allocated " << c.allocated << ", init " << c.initSucceeds);
+        std::vector<int> destroyed;
+        RefProbe* made = c.allocated ? new RefProbe(1, &destroyed) : nullptr;
+        int initCalls = 0;
+        RefProbe* created = kite::createAutoreleased(made, [&](RefProbe* probe) {
+            EXPECT_EQ(probe, made);
+            ++initCalls;
+            return c.initSucceeds;
+        });
+        EXPECT_EQ(initCalls, c.allocated ? 1 : 0);
+        if (c.allocated && c.initSucceeds) {
+            ASSERT_EQ(created, made);
+            EXPECT_EQ(created->getReferenceCount(), 1u);
+            EXPECT_TRUE(destroyed.empty());
+            currentPool()->clear();
+            EXPECT_EQ(destroyed, std::vector<int> {1});
+        } else {
+            EXPECT_EQ(created, nullptr);
+            EXPECT_EQ(destroyed, c.allocated ? std::vector<int> {1} : std::vector<int> {});
+            currentPool()->clear();
+        }
+    }
+}
+
 TEST(RefTest, RetainedAutoreleasedObjectSurvivesTheClear)
 {
     std::vector<int> destroyed;

@@ -23,13 +23,8 @@ Repeat::~Repeat()
 
 Repeat* Repeat::create(FiniteTimeAction* action, unsigned int times)
 {
-    Repeat* repeat = new (std::nothrow) Repeat();
-    if (repeat && repeat->initWithAction(action, times)) {
-        repeat->autorelease();
-        return repeat;
-    }
-    delete repeat;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) Repeat(),
+                              [&](Repeat* repeat) { return repeat->initWithAction(action, times); });
 }
 
 bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times)

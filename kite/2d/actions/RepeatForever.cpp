@@ -17,13 +17,8 @@ RepeatForever::~RepeatForever()
 
 RepeatForever* RepeatForever::create(ActionInterval* action)
 {
-    RepeatForever* repeat = new (std::nothrow) RepeatForever();
-    if (repeat && repeat->initWithAction(action)) {
-        repeat->autorelease();
-        return repeat;
-    }
-    delete repeat;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) RepeatForever(),
+                              [&](RepeatForever* repeat) { return repeat->initWithAction(action); });
 }
 
 bool RepeatForever::initWithAction(ActionInterval* action)

@@ -22,13 +22,8 @@ ReverseTime* ReverseTime::create(FiniteTimeAction* action)
 {
     if (!action)
         return nullptr;
-    ReverseTime* reverseTime = new (std::nothrow) ReverseTime();
-    if (reverseTime && reverseTime->initWithAction(action->clone())) {
-        reverseTime->autorelease();
-        return reverseTime;
-    }
-    delete reverseTime;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ReverseTime(),
+                              [&](ReverseTime* reverseTime) { return reverseTime->initWithAction(action->clone()); });
 }
 
 bool ReverseTime::initWithAction(FiniteTimeAction* action)

@@ -22,13 +22,8 @@ Sequence::~Sequence()
 
 Sequence* Sequence::createWithTwoActions(FiniteTimeAction* actionOne, FiniteTimeAction* actionTwo)
 {
-    Sequence* sequence = new (std::nothrow) Sequence();
-    if (sequence && sequence->initWithTwoActions(actionOne, actionTwo)) {
-        sequence->autorelease();
-        return sequence;
-    }
-    delete sequence;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) Sequence(),
+                              [&](Sequence* sequence) { return sequence->initWithTwoActions(actionOne, actionTwo); });
 }
 
 Sequence* Sequence::create(FiniteTimeAction* action1, ...)

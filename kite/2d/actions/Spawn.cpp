@@ -23,13 +23,8 @@ Spawn::~Spawn()
 
 Spawn* Spawn::createWithTwoActions(FiniteTimeAction* action1, FiniteTimeAction* action2)
 {
-    Spawn* spawn = new (std::nothrow) Spawn();
-    if (spawn && spawn->initWithTwoActions(action1, action2)) {
-        spawn->autorelease();
-        return spawn;
-    }
-    delete spawn;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) Spawn(),
+                              [&](Spawn* spawn) { return spawn->initWithTwoActions(action1, action2); });
 }
 
 Spawn* Spawn::create(FiniteTimeAction* action1, ...)

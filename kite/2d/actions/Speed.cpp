@@ -20,13 +20,8 @@ Speed::~Speed()
 
 Speed* Speed::create(ActionInterval* action, float speed)
 {
-    Speed* result = new (std::nothrow) Speed();
-    if (result && result->initWithAction(action, speed)) {
-        result->autorelease();
-        return result;
-    }
-    delete result;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) Speed(),
+                              [&](Speed* result) { return result->initWithAction(action, speed); });
 }
 
 bool Speed::initWithAction(ActionInterval* action, float speed)

@@ -21,13 +21,8 @@ TargetedAction::~TargetedAction()
 
 TargetedAction* TargetedAction::create(Node* target, FiniteTimeAction* action)
 {
-    TargetedAction* targeted = new (std::nothrow) TargetedAction();
-    if (targeted && targeted->initWithTarget(target, action)) {
-        targeted->autorelease();
-        return targeted;
-    }
-    delete targeted;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) TargetedAction(),
+                              [&](TargetedAction* targeted) { return targeted->initWithTarget(target, action); });
 }
 
 bool TargetedAction::initWithTarget(Node* target, FiniteTimeAction* action)

@@ -55,13 +55,8 @@ ClippingNode* ClippingNode::create()
 
 ClippingNode* ClippingNode::create(Node* stencil)
 {
-    ClippingNode* node = new (std::nothrow) ClippingNode();
-    if (node && node->init(stencil)) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ClippingNode(),
+                              [&](ClippingNode* node) { return node->init(stencil); });
 }
 
 bool ClippingNode::init()

@@ -108,13 +108,7 @@ DrawNode::~DrawNode()
 
 DrawNode* DrawNode::create()
 {
-    DrawNode* node = new (std::nothrow) DrawNode();
-    if (node && node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) DrawNode(), [](DrawNode* node) { return node->init(); });
 }
 
 bool DrawNode::ensureCapacity(V2F_C4B_T2F*& buffer, int& capacity, int used, long long count)

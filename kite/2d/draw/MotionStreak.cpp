@@ -77,24 +77,14 @@ void MotionStreak::freeArrays()
 MotionStreak* MotionStreak::create(float fade, float minSeg, float stroke, const Color3B& color,
                                    const std::string& path)
 {
-    MotionStreak* streak = new (std::nothrow) MotionStreak();
-    if (streak && streak->initWithFade(fade, minSeg, stroke, color, path)) {
-        streak->autorelease();
-        return streak;
-    }
-    delete streak;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) MotionStreak(),
+                              [&](MotionStreak* streak) { return streak->initWithFade(fade, minSeg, stroke, color, path); });
 }
 
 MotionStreak* MotionStreak::create(float fade, float minSeg, float stroke, const Color3B& color, Texture2D* texture)
 {
-    MotionStreak* streak = new (std::nothrow) MotionStreak();
-    if (streak && streak->initWithFade(fade, minSeg, stroke, color, texture)) {
-        streak->autorelease();
-        return streak;
-    }
-    delete streak;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) MotionStreak(),
+                              [&](MotionStreak* streak) { return streak->initWithFade(fade, minSeg, stroke, color, texture); });
 }
 
 bool MotionStreak::initWithFade(float fade, float minSeg, float stroke, const Color3B& color,

@@ -51,13 +51,8 @@ ProgressTimer::~ProgressTimer()
 
 ProgressTimer* ProgressTimer::create(Sprite* sprite)
 {
-    ProgressTimer* timer = new (std::nothrow) ProgressTimer();
-    if (timer && timer->initWithSprite(sprite)) {
-        timer->autorelease();
-        return timer;
-    }
-    delete timer;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ProgressTimer(),
+                              [&](ProgressTimer* timer) { return timer->initWithSprite(sprite); });
 }
 
 bool ProgressTimer::initWithSprite(Sprite* sprite)

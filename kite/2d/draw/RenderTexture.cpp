@@ -69,13 +69,8 @@ RenderTexture* RenderTexture::create(int w, int h, Texture2D::PixelFormat format
 
 RenderTexture* RenderTexture::create(int w, int h, Texture2D::PixelFormat format, GLuint depthStencilFormat)
 {
-    RenderTexture* renderTexture = new (std::nothrow) RenderTexture();
-    if (renderTexture && renderTexture->initWithWidthAndHeight(w, h, format, depthStencilFormat)) {
-        renderTexture->autorelease();
-        return renderTexture;
-    }
-    delete renderTexture;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) RenderTexture(),
+                              [&](RenderTexture* renderTexture) { return renderTexture->initWithWidthAndHeight(w, h, format, depthStencilFormat); });
 }
 
 RenderTexture::RenderTexture()

@@ -196,13 +196,8 @@ ReuseGrid::~ReuseGrid()
 
 ReuseGrid* ReuseGrid::create(int times)
 {
-    auto* action = new (std::nothrow) ReuseGrid();
-    if (action && action->initWithTimes(times)) {
-        action->autorelease();
-        return action;
-    }
-    delete action;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ReuseGrid(),
+                              [&](ReuseGrid* action) { return action->initWithTimes(times); });
 }
 
 bool ReuseGrid::initWithTimes(int times)

@@ -39,24 +39,14 @@ LabelAtlas* LabelAtlas::create()
 LabelAtlas* LabelAtlas::create(const std::string& string, const std::string& charMapFile, int itemWidth,
                                int itemHeight, int startCharMap)
 {
-    LabelAtlas* label = new (std::nothrow) LabelAtlas();
-    if (label && label->initWithString(string, charMapFile, itemWidth, itemHeight, startCharMap)) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) LabelAtlas(),
+                              [&](LabelAtlas* label) { return label->initWithString(string, charMapFile, itemWidth, itemHeight, startCharMap); });
 }
 
 LabelAtlas* LabelAtlas::create(const std::string& string, const std::string& fntFile)
 {
-    LabelAtlas* label = new (std::nothrow) LabelAtlas();
-    if (label && label->initWithString(string, fntFile)) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) LabelAtlas(),
+                              [&](LabelAtlas* label) { return label->initWithString(string, fntFile); });
 }
 
 LabelAtlas::LabelAtlas()

@@ -10,25 +10,15 @@ namespace kite {
 
 LabelBMFont* LabelBMFont::create()
 {
-    LabelBMFont* wrapper = new (std::nothrow) LabelBMFont();
-    if (wrapper && wrapper->init()) {
-        wrapper->autorelease();
-        return wrapper;
-    }
-    delete wrapper;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) LabelBMFont(),
+                              [](LabelBMFont* wrapper) { return wrapper->init(); });
 }
 
 LabelBMFont* LabelBMFont::create(const std::string& str, const std::string& fntFile, float width,
                                  TextHAlignment alignment, const Vec2& imageOffset)
 {
-    LabelBMFont* wrapper = new (std::nothrow) LabelBMFont();
-    if (wrapper && wrapper->init() && wrapper->initWithString(str, fntFile, width, alignment, imageOffset)) {
-        wrapper->autorelease();
-        return wrapper;
-    }
-    delete wrapper;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) LabelBMFont(),
+                              [&](LabelBMFont* wrapper) { return wrapper->init() && wrapper->initWithString(str, fntFile, width, alignment, imageOffset); });
 }
 
 LabelBMFont::LabelBMFont()

@@ -27,13 +27,8 @@ int truncated(float value)
 
 LabelTTF* LabelTTF::create()
 {
-    LabelTTF* wrapper = new (std::nothrow) LabelTTF();
-    if (wrapper && wrapper->init()) {
-        wrapper->autorelease();
-        return wrapper;
-    }
-    delete wrapper;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) LabelTTF(),
+                              [](LabelTTF* wrapper) { return wrapper->init(); });
 }
 
 LabelTTF* LabelTTF::create(const std::string& string, const std::string& fontName, float fontSize,

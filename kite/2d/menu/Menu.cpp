@@ -80,13 +80,8 @@ Menu* Menu::createWithItems(MenuItem* firstItem, va_list args)
 
 Menu* Menu::createWithArray(const Vector<MenuItem*>& items)
 {
-    Menu* menu = new (std::nothrow) Menu();
-    if (menu && menu->initWithArray(items)) {
-        menu->autorelease();
-        return menu;
-    }
-    delete menu;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) Menu(),
+                              [&](Menu* menu) { return menu->initWithArray(items); });
 }
 
 std::string Menu::getDescription() const

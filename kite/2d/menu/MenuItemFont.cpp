@@ -49,13 +49,8 @@ MenuItemFont::~MenuItemFont() {}
 
 MenuItemFont* MenuItemFont::create(const std::string& text)
 {
-    MenuItemFont* item = new (std::nothrow) MenuItemFont();
-    if (item && item->initWithString(text, ktMenuCallback())) {
-        item->autorelease();
-        return item;
-    }
-    delete item;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) MenuItemFont(),
+                              [&](MenuItemFont* item) { return item->initWithString(text, ktMenuCallback()); });
 }
 
 bool MenuItemFont::initWithString(const std::string& text, const ktMenuCallback& callback)

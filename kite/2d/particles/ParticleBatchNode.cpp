@@ -32,24 +32,14 @@ ParticleBatchNode::~ParticleBatchNode()
 
 ParticleBatchNode* ParticleBatchNode::createWithTexture(Texture2D* texture, int capacity)
 {
-    ParticleBatchNode* batch = new (std::nothrow) ParticleBatchNode();
-    if (batch && batch->initWithTexture(texture, capacity)) {
-        batch->autorelease();
-        return batch;
-    }
-    delete batch;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ParticleBatchNode(),
+                              [&](ParticleBatchNode* batch) { return batch->initWithTexture(texture, capacity); });
 }
 
 ParticleBatchNode* ParticleBatchNode::create(const std::string& fileImage, int capacity)
 {
-    ParticleBatchNode* batch = new (std::nothrow) ParticleBatchNode();
-    if (batch && batch->initWithFile(fileImage, capacity)) {
-        batch->autorelease();
-        return batch;
-    }
-    delete batch;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ParticleBatchNode(),
+                              [&](ParticleBatchNode* batch) { return batch->initWithFile(fileImage, capacity); });
 }
 
 bool ParticleBatchNode::initWithTexture(Texture2D* texture, int capacity)

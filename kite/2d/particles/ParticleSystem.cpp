@@ -139,24 +139,14 @@ ParticleSystem::~ParticleSystem()
 
 ParticleSystem* ParticleSystem::create(const std::string& plistFile)
 {
-    ParticleSystem* system = new (std::nothrow) ParticleSystem();
-    if (system && system->initWithFile(plistFile)) {
-        system->autorelease();
-        return system;
-    }
-    delete system;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ParticleSystem(),
+                              [&](ParticleSystem* system) { return system->initWithFile(plistFile); });
 }
 
 ParticleSystem* ParticleSystem::createWithTotalParticles(int numberOfParticles)
 {
-    ParticleSystem* system = new (std::nothrow) ParticleSystem();
-    if (system && system->initWithTotalParticles(numberOfParticles)) {
-        system->autorelease();
-        return system;
-    }
-    delete system;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ParticleSystem(),
+                              [&](ParticleSystem* system) { return system->initWithTotalParticles(numberOfParticles); });
 }
 
 bool ParticleSystem::init()

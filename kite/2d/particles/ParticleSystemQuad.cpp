@@ -40,46 +40,26 @@ ParticleSystemQuad::~ParticleSystemQuad()
 
 ParticleSystemQuad* ParticleSystemQuad::create()
 {
-    ParticleSystemQuad* system = new (std::nothrow) ParticleSystemQuad();
-    if (system && system->init()) {
-        system->autorelease();
-        return system;
-    }
-    delete system;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ParticleSystemQuad(),
+                              [](ParticleSystemQuad* system) { return system->init(); });
 }
 
 ParticleSystemQuad* ParticleSystemQuad::create(const std::string& filename)
 {
-    ParticleSystemQuad* system = new (std::nothrow) ParticleSystemQuad();
-    if (system && system->initWithFile(filename)) {
-        system->autorelease();
-        return system;
-    }
-    delete system;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ParticleSystemQuad(),
+                              [&](ParticleSystemQuad* system) { return system->initWithFile(filename); });
 }
 
 ParticleSystemQuad* ParticleSystemQuad::create(const ValueMap& dictionary)
 {
-    ParticleSystemQuad* system = new (std::nothrow) ParticleSystemQuad();
-    if (system && system->initWithDictionary(dictionary)) {
-        system->autorelease();
-        return system;
-    }
-    delete system;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ParticleSystemQuad(),
+                              [&](ParticleSystemQuad* system) { return system->initWithDictionary(dictionary); });
 }
 
 ParticleSystemQuad* ParticleSystemQuad::createWithTotalParticles(int numberOfParticles)
 {
-    ParticleSystemQuad* system = new (std::nothrow) ParticleSystemQuad();
-    if (system && system->initWithTotalParticles(numberOfParticles)) {
-        system->autorelease();
-        return system;
-    }
-    delete system;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ParticleSystemQuad(),
+                              [&](ParticleSystemQuad* system) { return system->initWithTotalParticles(numberOfParticles); });
 }
 
 std::string ParticleSystemQuad::getDescription() const

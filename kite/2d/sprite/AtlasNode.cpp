@@ -16,13 +16,8 @@ namespace kite {
 
 AtlasNode* AtlasNode::create(const std::string& tileFile, int tileWidth, int tileHeight, int itemsToRender)
 {
-    AtlasNode* node = new (std::nothrow) AtlasNode();
-    if (node && node->initWithTileFile(tileFile, tileWidth, tileHeight, itemsToRender)) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) AtlasNode(),
+                              [&](AtlasNode* node) { return node->initWithTileFile(tileFile, tileWidth, tileHeight, itemsToRender); });
 }
 
 AtlasNode::AtlasNode()

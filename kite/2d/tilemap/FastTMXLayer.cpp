@@ -48,13 +48,8 @@ double overhang(double cells)
 
 TMXLayer* TMXLayer::create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
 {
-    auto* layer = new (std::nothrow) TMXLayer();
-    if (layer && layer->initWithTilesetInfo(tilesetInfo, layerInfo, mapInfo)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) TMXLayer(),
+                              [&](TMXLayer* layer) { return layer->initWithTilesetInfo(tilesetInfo, layerInfo, mapInfo); });
 }
 
 TMXLayer::TMXLayer() = default;

@@ -42,13 +42,8 @@ int compareInts(const void* a, const void* b)
 
 TMXLayer* TMXLayer::create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
 {
-    auto* layer = new (std::nothrow) TMXLayer();
-    if (layer && layer->initWithTilesetInfo(tilesetInfo, layerInfo, mapInfo)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) TMXLayer(),
+                              [&](TMXLayer* layer) { return layer->initWithTilesetInfo(tilesetInfo, layerInfo, mapInfo); });
 }
 
 TMXLayer::TMXLayer()

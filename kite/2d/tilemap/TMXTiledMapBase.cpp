@@ -15,13 +15,8 @@ namespace kite {
 template <typename Map, typename Layer>
 Map* TMXTiledMapBase<Map, Layer>::create(const std::string& tmxFile)
 {
-    auto* map = new (std::nothrow) Map();
-    if (map && map->initWithTMXFile(tmxFile)) {
-        map->autorelease();
-        return map;
-    }
-    delete map;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) Map(),
+                              [&](Map* map) { return map->initWithTMXFile(tmxFile); });
 }
 
 template <typename Map, typename Layer>

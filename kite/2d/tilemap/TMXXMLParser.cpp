@@ -187,24 +187,14 @@ Rect TMXTilesetInfo::getRectForGID(uint32_t gid)
 
 TMXMapInfo* TMXMapInfo::create(const std::string& tmxFile)
 {
-    auto* info = new (std::nothrow) TMXMapInfo();
-    if (info && info->initWithTMXFile(tmxFile)) {
-        info->autorelease();
-        return info;
-    }
-    delete info;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) TMXMapInfo(),
+                              [&](TMXMapInfo* info) { return info->initWithTMXFile(tmxFile); });
 }
 
 TMXMapInfo* TMXMapInfo::createWithXML(const std::string& tmxString, const std::string& resourcePath)
 {
-    auto* info = new (std::nothrow) TMXMapInfo();
-    if (info && info->initWithXML(tmxString, resourcePath)) {
-        info->autorelease();
-        return info;
-    }
-    delete info;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) TMXMapInfo(),
+                              [&](TMXMapInfo* info) { return info->initWithXML(tmxString, resourcePath); });
 }
 
 TMXMapInfo::TMXMapInfo()

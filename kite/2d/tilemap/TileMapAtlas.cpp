@@ -21,13 +21,8 @@ constexpr int kCellBytes = 3;
 TileMapAtlas* TileMapAtlas::create(const std::string& tile, const std::string& mapFile, int tileWidth,
                                    int tileHeight)
 {
-    auto* node = new (std::nothrow) TileMapAtlas();
-    if (node && node->initWithTileFile(tile, mapFile, tileWidth, tileHeight)) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) TileMapAtlas(),
+                              [&](TileMapAtlas* node) { return node->initWithTileFile(tile, mapFile, tileWidth, tileHeight); });
 }
 
 TileMapAtlas::~TileMapAtlas()

@@ -296,13 +296,8 @@ TransitionFade* TransitionFade::create(float duration, Scene* scene)
 
 TransitionFade* TransitionFade::create(float duration, Scene* scene, const Color3B& color)
 {
-    TransitionFade* transition = new (std::nothrow) TransitionFade();
-    if (transition && transition->initWithDuration(duration, scene, color)) {
-        transition->autorelease();
-        return transition;
-    }
-    delete transition;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) TransitionFade(),
+                              [&](TransitionFade* transition) { return transition->initWithDuration(duration, scene, color); });
 }
 
 bool TransitionFade::initWithDuration(float t, Scene* scene, const Color3B& color)

@@ -30,13 +30,8 @@ TransitionScene::~TransitionScene()
 
 TransitionScene* TransitionScene::create(float t, Scene* scene)
 {
-    TransitionScene* transition = new (std::nothrow) TransitionScene();
-    if (transition && transition->initWithDuration(t, scene)) {
-        transition->autorelease();
-        return transition;
-    }
-    delete transition;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) TransitionScene(),
+                              [&](TransitionScene* transition) { return transition->initWithDuration(t, scene); });
 }
 
 bool TransitionScene::initWithDuration(float t, Scene* scene)
@@ -204,13 +199,8 @@ TransitionSceneOriented::~TransitionSceneOriented()
 
 TransitionSceneOriented* TransitionSceneOriented::create(float t, Scene* scene, Orientation orientation)
 {
-    TransitionSceneOriented* transition = new (std::nothrow) TransitionSceneOriented();
-    if (transition && transition->initWithDuration(t, scene, orientation)) {
-        transition->autorelease();
-        return transition;
-    }
-    delete transition;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) TransitionSceneOriented(),
+                              [&](TransitionSceneOriented* transition) { return transition->initWithDuration(t, scene, orientation); });
 }
 
 bool TransitionSceneOriented::initWithDuration(float t, Scene* scene, Orientation orientation)

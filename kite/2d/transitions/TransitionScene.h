@@ -126,13 +126,8 @@ public:
 template <class T>
 T* ktCreateTransition(float t, Scene* scene)
 {
-    T* transition = new (std::nothrow) T();
-    if (transition && transition->initWithDuration(t, scene)) {
-        transition->autorelease();
-        return transition;
-    }
-    delete transition;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) T(),
+                              [&](T* transition) { return transition->initWithDuration(t, scene); });
 }
 
 } // namespace kite

@@ -20,13 +20,7 @@ const int kControlEventBits = 9;
 
 Control* Control::create()
 {
-    auto* control = new (std::nothrow) Control();
-    if (control && control->init()) {
-        control->autorelease();
-        return control;
-    }
-    delete control;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) Control(), [](Control* control) { return control->init(); });
 }
 
 Control::Control()

@@ -22,13 +22,8 @@ const int kControlColourPickerBatchCapacity = 29;
 
 ControlColourPicker* ControlColourPicker::create()
 {
-    auto* picker = new (std::nothrow) ControlColourPicker();
-    if (picker && picker->init()) {
-        picker->autorelease();
-        return picker;
-    }
-    delete picker;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ControlColourPicker(),
+                              [](ControlColourPicker* picker) { return picker->init(); });
 }
 
 ControlColourPicker::ControlColourPicker()

@@ -23,13 +23,8 @@ const float kControlHuePickerSliderInset = 15;
 
 ControlHuePicker* ControlHuePicker::create(Node* target, Vec2 pos)
 {
-    auto* picker = new (std::nothrow) ControlHuePicker();
-    if (picker && picker->initWithTargetAndPos(target, pos)) {
-        picker->autorelease();
-        return picker;
-    }
-    delete picker;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ControlHuePicker(),
+                              [&](ControlHuePicker* picker) { return picker->initWithTargetAndPos(target, pos); });
 }
 
 ControlHuePicker::ControlHuePicker()

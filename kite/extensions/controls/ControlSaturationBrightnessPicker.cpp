@@ -18,13 +18,8 @@ const int kControlSaturationBrightnessPickerBoxOffset = 35;
 
 ControlSaturationBrightnessPicker* ControlSaturationBrightnessPicker::create(Node* target, Vec2 pos)
 {
-    auto* picker = new (std::nothrow) ControlSaturationBrightnessPicker();
-    if (picker && picker->initWithTargetAndPos(target, pos)) {
-        picker->autorelease();
-        return picker;
-    }
-    delete picker;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ControlSaturationBrightnessPicker(),
+                              [&](ControlSaturationBrightnessPicker* picker) { return picker->initWithTargetAndPos(target, pos); });
 }
 
 ControlSaturationBrightnessPicker::ControlSaturationBrightnessPicker()

@@ -17,13 +17,8 @@ ControlSlider* ControlSlider::create(const std::string& backgroundFile, const st
 
 ControlSlider* ControlSlider::create(Sprite* background, Sprite* progress, Sprite* thumb)
 {
-    auto* slider = new (std::nothrow) ControlSlider();
-    if (slider && slider->initWithSprites(background, progress, thumb)) {
-        slider->autorelease();
-        return slider;
-    }
-    delete slider;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ControlSlider(),
+                              [&](ControlSlider* slider) { return slider->initWithSprites(background, progress, thumb); });
 }
 
 ControlSlider* ControlSlider::create(const std::string& backgroundFile, const std::string& progressFile,
@@ -35,13 +30,8 @@ ControlSlider* ControlSlider::create(const std::string& backgroundFile, const st
 
 ControlSlider* ControlSlider::create(Sprite* background, Sprite* progress, Sprite* thumb, Sprite* selectedThumb)
 {
-    auto* slider = new (std::nothrow) ControlSlider();
-    if (slider && slider->initWithSprites(background, progress, thumb, selectedThumb)) {
-        slider->autorelease();
-        return slider;
-    }
-    delete slider;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ControlSlider(),
+                              [&](ControlSlider* slider) { return slider->initWithSprites(background, progress, thumb, selectedThumb); });
 }
 
 ControlSlider::ControlSlider()

@@ -26,13 +26,8 @@ const float kControlStepperFirstDelay = 0.45f;
 
 ControlStepper* ControlStepper::create(Sprite* minusSprite, Sprite* plusSprite)
 {
-    auto* stepper = new (std::nothrow) ControlStepper();
-    if (stepper && stepper->initWithMinusSpriteAndPlusSprite(minusSprite, plusSprite)) {
-        stepper->autorelease();
-        return stepper;
-    }
-    delete stepper;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ControlStepper(),
+                              [&](ControlStepper* stepper) { return stepper->initWithMinusSpriteAndPlusSprite(minusSprite, plusSprite); });
 }
 
 ControlStepper::ControlStepper()

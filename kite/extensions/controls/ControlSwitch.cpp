@@ -24,13 +24,8 @@ ControlSwitch* ControlSwitch::create(Sprite* maskSprite, Sprite* onSprite, Sprit
 ControlSwitch* ControlSwitch::create(Sprite* maskSprite, Sprite* onSprite, Sprite* offSprite, Sprite* thumbSprite,
                                      Label* onLabel, Label* offLabel)
 {
-    auto* control = new (std::nothrow) ControlSwitch();
-    if (control && control->initWithMaskSprite(maskSprite, onSprite, offSprite, thumbSprite, onLabel, offLabel)) {
-        control->autorelease();
-        return control;
-    }
-    delete control;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ControlSwitch(),
+                              [&](ControlSwitch* control) { return control->initWithMaskSprite(maskSprite, onSprite, offSprite, thumbSprite, onLabel, offLabel); });
 }
 
 ControlSwitch::ControlSwitch()

@@ -13,13 +13,8 @@ namespace extension {
 ControlSwitchSprite* ControlSwitchSprite::create(Sprite* maskSprite, Sprite* onSprite, Sprite* offSprite,
                                                  Sprite* thumbSprite, Label* onLabel, Label* offLabel)
 {
-    auto* sprite = new (std::nothrow) ControlSwitchSprite();
-    if (sprite && sprite->initWithMaskSprite(maskSprite, onSprite, offSprite, thumbSprite, onLabel, offLabel)) {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ControlSwitchSprite(),
+                              [&](ControlSwitchSprite* sprite) { return sprite->initWithMaskSprite(maskSprite, onSprite, offSprite, thumbSprite, onLabel, offLabel); });
 }
 
 ControlSwitchSprite::ControlSwitchSprite()

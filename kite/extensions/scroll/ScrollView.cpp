@@ -40,24 +40,13 @@ const float kScrollViewSettleSeconds = 0.15f;
 
 ScrollView* ScrollView::create(Size size, Node* container)
 {
-    auto* view = new (std::nothrow) ScrollView();
-    if (view && view->initWithViewSize(size, container)) {
-        view->autorelease();
-        return view;
-    }
-    delete view;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ScrollView(),
+                              [&](ScrollView* view) { return view->initWithViewSize(size, container); });
 }
 
 ScrollView* ScrollView::create()
 {
-    auto* view = new (std::nothrow) ScrollView();
-    if (view && view->init()) {
-        view->autorelease();
-        return view;
-    }
-    delete view;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) ScrollView(), [](ScrollView* view) { return view->init(); });
 }
 
 ScrollView::ScrollView()

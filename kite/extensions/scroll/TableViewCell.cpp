@@ -7,13 +7,8 @@ namespace extension {
 
 TableViewCell* TableViewCell::create()
 {
-    auto* cell = new (std::nothrow) TableViewCell();
-    if (cell && cell->init()) {
-        cell->autorelease();
-        return cell;
-    }
-    delete cell;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) TableViewCell(),
+                              [](TableViewCell* cell) { return cell->init(); });
 }
 
 TableViewCell::TableViewCell()

@@ -74,13 +74,7 @@ Layout::~Layout()
 
 Layout* Layout::create()
 {
-    auto* layout = new (std::nothrow) Layout();
-    if (layout && layout->init()) {
-        layout->autorelease();
-        return layout;
-    }
-    delete layout;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) Layout(), [](Layout* layout) { return layout->init(); });
 }
 
 Ref* Layout::createInstance()

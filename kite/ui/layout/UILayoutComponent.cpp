@@ -126,13 +126,8 @@ LayoutComponent::~LayoutComponent() = default;
 
 LayoutComponent* LayoutComponent::create()
 {
-    auto* component = new (std::nothrow) LayoutComponent();
-    if (component && component->init()) {
-        component->autorelease();
-        return component;
-    }
-    delete component;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) LayoutComponent(),
+                              [](LayoutComponent* component) { return component->init(); });
 }
 
 LayoutComponent* LayoutComponent::bindLayoutComponent(Node* node)

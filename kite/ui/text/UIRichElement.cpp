@@ -16,13 +16,8 @@ namespace {
 template <typename Element, typename... Args>
 Element* createRichElement(Args&&... args)
 {
-    auto* element = new (std::nothrow) Element();
-    if (element && element->init(std::forward<Args>(args)...)) {
-        element->autorelease();
-        return element;
-    }
-    delete element;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) Element(),
+                              [&](Element* element) { return element->init(std::forward<Args>(args)...); });
 }
 
 } // namespace

@@ -58,13 +58,7 @@ RichText::~RichText() = default;
 
 RichText* RichText::create()
 {
-    auto* widget = new (std::nothrow) RichText();
-    if (widget && widget->init()) {
-        widget->autorelease();
-        return widget;
-    }
-    delete widget;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) RichText(), [](RichText* widget) { return widget->init(); });
 }
 
 Ref* RichText::createInstance()

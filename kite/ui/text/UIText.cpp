@@ -33,24 +33,13 @@ Text::~Text() = default;
 
 Text* Text::create()
 {
-    auto* text = new (std::nothrow) Text();
-    if (text && text->init()) {
-        text->autorelease();
-        return text;
-    }
-    delete text;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) Text(), [](Text* text) { return text->init(); });
 }
 
 Text* Text::create(const std::string& textContent, const std::string& fontName, int fontSize)
 {
-    auto* text = new (std::nothrow) Text();
-    if (text && text->init(textContent, fontName, fontSize)) {
-        text->autorelease();
-        return text;
-    }
-    delete text;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) Text(),
+                              [&](Text* text) { return text->init(textContent, fontName, fontSize); });
 }
 
 Ref* Text::createInstance()

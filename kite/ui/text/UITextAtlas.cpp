@@ -29,13 +29,7 @@ TextAtlas::~TextAtlas() = default;
 
 TextAtlas* TextAtlas::create()
 {
-    auto* atlas = new (std::nothrow) TextAtlas();
-    if (atlas && atlas->init()) {
-        atlas->autorelease();
-        return atlas;
-    }
-    delete atlas;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) TextAtlas(), [](TextAtlas* atlas) { return atlas->init(); });
 }
 
 TextAtlas* TextAtlas::create(const std::string& stringValue, const std::string& charMapFile, int itemWidth,

@@ -28,13 +28,7 @@ TextBMFont::~TextBMFont() = default;
 
 TextBMFont* TextBMFont::create()
 {
-    auto* text = new (std::nothrow) TextBMFont();
-    if (text && text->init()) {
-        text->autorelease();
-        return text;
-    }
-    delete text;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) TextBMFont(), [](TextBMFont* text) { return text->init(); });
 }
 
 TextBMFont* TextBMFont::create(const std::string& text, const std::string& filename)

@@ -149,13 +149,7 @@ TextField::~TextField() = default;
 
 TextField* TextField::create()
 {
-    auto* field = new (std::nothrow) TextField();
-    if (field && field->init()) {
-        field->autorelease();
-        return field;
-    }
-    delete field;
-    return nullptr;
+    return createAutoreleased(new (std::nothrow) TextField(), [](TextField* field) { return field->init(); });
 }
 
 TextField* TextField::create(const std::string& placeholder, const std::string& fontName, int fontSize)

@@ -9,13 +9,8 @@ namespace kite {
 
 CardinalSplineBy* CardinalSplineBy::create(float duration, PointArray* points, float tension)
 {
-    auto* action = new (std::nothrow) CardinalSplineBy();
-    if (!action || !action->initWithDuration(duration, points, tension)) {
-        delete action;
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
+    return createAutoreleased(new (std::nothrow) CardinalSplineBy(),
+                              [&](CardinalSplineBy* action) { return action->initWithDuration(duration, points, tension); });
 }
 
 CardinalSplineBy::CardinalSplineBy()

@@ -10,13 +10,8 @@ namespace kite {
 
 CardinalSplineTo* CardinalSplineTo::create(float duration, PointArray* points, float tension)
 {
-    auto* action = new (std::nothrow) CardinalSplineTo();
-    if (!action || !action->initWithDuration(duration, points, tension)) {
-        delete action;
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
+    return createAutoreleased(new (std::nothrow) CardinalSplineTo(),
+                              [&](CardinalSplineTo* action) { return action->initWithDuration(duration, points, tension); });
 }
 
 CardinalSplineTo::CardinalSplineTo()

@@ -8,13 +8,8 @@ namespace kite {
 
 CatmullRomBy* CatmullRomBy::create(float dt, PointArray* points)
 {
-    auto* action = new (std::nothrow) CatmullRomBy();
-    if (!action || !action->initWithDuration(dt, points)) {
-        delete action;
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
+    return createAutoreleased(new (std::nothrow) CatmullRomBy(),
+                              [&](CatmullRomBy* action) { return action->initWithDuration(dt, points); });
 }
 
 bool CatmullRomBy::initWithDuration(float dt, PointArray* points)

@@ -8,13 +8,8 @@ namespace kite {
 
 CatmullRomTo* CatmullRomTo::create(float dt, PointArray* points)
 {
-    auto* action = new (std::nothrow) CatmullRomTo();
-    if (!action || !action->initWithDuration(dt, points)) {
-        delete action;
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
+    return createAutoreleased(new (std::nothrow) CatmullRomTo(),
+                              [&](CatmullRomTo* action) { return action->initWithDuration(dt, points); });
 }
 
 bool CatmullRomTo::initWithDuration(float dt, PointArray* points)

@@ -7,13 +7,8 @@ namespace kite {
 
 PointArray* PointArray::create(ssize_t capacity)
 {
-    PointArray* points = new (std::nothrow) PointArray();
-    if (!points || !points->initWithCapacity(capacity)) {
-        delete points;
-        return nullptr;
-    }
-    points->autorelease();
-    return points;
+    return createAutoreleased(new (std::nothrow) PointArray(),
+                              [&](PointArray* points) { return points->initWithCapacity(capacity); });
 }
 
 PointArray::PointArray()
