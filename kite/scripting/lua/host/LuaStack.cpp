@@ -17,7 +17,7 @@
 #include "kite/scripting/lua/convert/LuaTypeMaps.h"
 #include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"
-#include "kite/scripting/lua/xxtea.h"
+#include "kite/base/xxtea.h"
 
 #include <cstdlib>
 #include <cstring>
