@@ -9,7 +9,7 @@
 #include "app/crypto/Base64.h"
 #include "app/platform/AesCipher.h"
 #include "kite/platform/FileMd5.h"
-#include "kite/scripting/lua/xxtea.h"
+#include "kite/base/xxtea.h"
 
 namespace kite {
 namespace extra {

@@ -10,7 +10,7 @@
 #include "kite/base/Log.h"
 #include "kite/base/ZipFile.h"
 #include "kite/platform/FileUtils.h"
-#include "kite/scripting/lua/xxtea.h"
+#include "kite/base/xxtea.h"
 
 namespace kite {
 

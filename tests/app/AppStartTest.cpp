@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "tests/app/AppProcess.h"
-#include "kite/scripting/lua/xxtea.h"
+#include "kite/base/xxtea.h"
 
 namespace kite {
 namespace test {

@@ -1,6 +1,6 @@
 #include "tests/support/LuaScriptFiles.h"
 
-#include "kite/scripting/lua/xxtea.h"
+#include "kite/base/xxtea.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>

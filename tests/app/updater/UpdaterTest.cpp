@@ -21,7 +21,7 @@
 #include "kite/extensions/assets-manager/PackageInstaller.h"
 #include "app/lua/GameModuleRegistrations.h"
 #include "tests/support/LoopbackServer.h"
-#include "kite/scripting/lua/xxtea.h"
+#include "kite/base/xxtea.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/LuaTestHarness.h"
 #include "app/updater/Updater.h"

@@ -2,6 +2,7 @@
 
 #include "kite/base/Log.h"
 #include "kite/base/StringUtils.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 
 #include <cassert>
 #include <cfloat>
@@ -274,3 +275,9 @@ int LuaObjcBridge::callObjcStaticMethod(lua_State* L)
 }
 
 } // namespace kite
+
+int register_objc_bridge(lua_State* L)
+{
+    kite::LuaObjcBridge::luaopen_luaoc(L);
+    return 0;
+}

@@ -2,6 +2,7 @@
 
 #include "kite/2d/Node.h"
 #include "kite/scripting/lua/events/LuaEventNode.h"
+#include "kite/scripting/lua/frame/LuaRegistrations.h"
 
 namespace kite {
 
@@ -80,3 +81,8 @@ LuaEventNode* findLuaEventNode(Node* node)
 }
 
 } // namespace kite
+
+void removeAllLuaTouchNodes()
+{
+    kite::LuaNodeManager::removeAllLuaNodes();
+}

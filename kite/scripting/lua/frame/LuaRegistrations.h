@@ -34,6 +34,8 @@ int register_all_kite_physics(lua_State* L);
 int register_all_kite_physics_manual(lua_State* L);
 // Node touch methods and kt.LuaLoadChunksFromZIP.
 int register_all_quick_manual(lua_State* L);
+// The global table "LuaObjcBridge" (kite::LuaObjcBridge::luaopen_luaoc).
+int register_objc_bridge(lua_State* L);
 
 // Modules of lua_module_register.
 int register_kitesound_module(lua_State* L);
@@ -47,3 +49,5 @@ class Node;
 }
 // Detaches a node's script touch settings; -1 when it has none.
 int removeLuaTouchNode(kite::Node* node);
+// Drops the script touch settings of every node (kite::LuaNodeManager).
+void removeAllLuaTouchNodes();

@@ -7,7 +7,6 @@
 #include "kite/base/events/Touch.h"
 #include "kite/scripting/lua/host/LuaEventData.h"
 #include "kite/scripting/lua/frame/LuaModuleFrame.h"
-#include "kite/scripting/lua/events/LuaNodeManager.h"
 #include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"
 
@@ -122,7 +121,7 @@ LuaEngine::~LuaEngine()
 {
     // Nodes tell the script engine of their destruction; without one their
     // touch settings would outlive them.
-    LuaNodeManager::removeAllLuaNodes();
+    removeAllLuaTouchNodes();
     if (_stack) {
         _stack->callProtected(forgetPushedObjects);
         _stack->release();

@@ -12,12 +12,11 @@
 #include "kite/platform/FileUtils.h"
 #include "kite/scripting/lua/host/LuaGuard.h"
 #include "kite/scripting/lua/host/LuaLoader.h"
-#include "kite/scripting/lua/bridges/LuaObjcBridge.h"
 #include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/convert/LuaTypeMaps.h"
 #include "kite/scripting/lua/host/ScriptHandlerMgr.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"
-#include "kite/scripting/lua/xxtea.h"
+#include "kite/base/xxtea.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -340,7 +339,7 @@ void LuaStack::openLibrariesAndBindings(lua_State* L)
     register_glnode_manual(L);
     register_all_kite_physics(L);
     register_all_kite_physics_manual(L);
-    LuaObjcBridge::luaopen_luaoc(L);
+    register_objc_bridge(L);
     register_all_kite_deprecated(L);
     register_all_kite_manual_deprecated(L);
     tolua_script_handler_mgr_open(L);

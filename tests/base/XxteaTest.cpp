@@ -1,4 +1,4 @@
-#include "kite/scripting/lua/xxtea.h"
+#include "kite/base/xxtea.h"
 
 #include <gtest/gtest.h>
 
