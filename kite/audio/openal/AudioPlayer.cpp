@@ -98,15 +98,25 @@ void AudioPlayer::rotateBufferThread(int offsetFrame)
     if (offsetFrame != 0) {
         file.seek(uint64_t(offsetFrame));
     }
+    // A stopped source counts every queued buffer as processed, also the
+    // ones queued after it ran dry, which have not played: `unplayed` counts
+    // those, so they are neither refilled over nor played twice.
+    ALint unplayed = 0;
     while (!_stopRefill) {
         ALint state = 0;
         alGetSourcei(_source, AL_SOURCE_STATE, &state);
         // A stopped source whose stream goes on has run dry (the mixer took
         // the queue faster than this thread refilled it): refill and play on.
-        bool refilled = false;
+        ALint refilled = 0;
         if (state == AL_PLAYING || state == AL_STOPPED) {
             ALint processed = 0;
-            alGetSourcei(_source, AL_BUFFERS_PROCESSED, &processed);
+            if (state == AL_STOPPED) {
+                ALint queued = 0;
+                alGetSourcei(_source, AL_BUFFERS_QUEUED, &queued);
+                processed = queued - unplayed;
+            } else {
+                alGetSourcei(_source, AL_BUFFERS_PROCESSED, &processed);
+            }
             for (; processed > 0 && !_stopRefill; --processed) {
                 if (_seekPending.exchange(false)) {
                     file.seek(uint64_t(_position.load() * float(cache.sampleRate())));
@@ -131,11 +141,35 @@ void AudioPlayer::rotateBufferThread(int offsetFrame)
                 alBufferData(buffer, cache.alFormat(), block.data(), ALsizei(frames * uint32_t(cache.frameBytes())),
                              cache.sampleRate());
                 alSourceQueueBuffers(_source, 1, &buffer);
-                refilled = true;
+                ++refilled;
+            }
+            if (state == AL_PLAYING && refilled > 0) {
+                // The source may have run dry while this refill went on.
+                ALint now = 0;
+                alGetSourcei(_source, AL_SOURCE_STATE, &now);
+                if (now == AL_STOPPED) {
+                    unplayed = refilled;
+                    if (!_stopRefill) {
+                        continue; // refill the played ones at once and play on
+                    }
+                    state = AL_STOPPED;
+                    refilled = 0;
+                }
             }
         }
-        if (state == AL_STOPPED && refilled) {
+        if (state == AL_STOPPED && (refilled > 0 || unplayed > 0)) {
+            if (_stopRefill) {
+                // The end of the stream: what has played leaves the queue,
+                // the rest plays out.
+                ALint queued = 0;
+                alGetSourcei(_source, AL_BUFFERS_QUEUED, &queued);
+                for (ALint played = queued - unplayed - refilled; played > 0; --played) {
+                    ALuint buffer = 0;
+                    alSourceUnqueueBuffers(_source, 1, &buffer);
+                }
+            }
             alSourcePlay(_source);
+            unplayed = 0;
         }
         if (_stopRefill) {
             break;

@@ -16,20 +16,22 @@ GAP = RATE // 10
 
 
 def stretches(samples):
-    """(first frame, frames, peak) of each stretch of sound."""
-    found, start, last, peak = [], None, None, 0
+    """(first frame, frames of sound, peak) of each stretch of sound. Only
+    the frames that sound are counted: a short dropout of a busy machine
+    adds no length, a lost block of the sound takes its length away."""
+    found, start, last, peak, sounding = [], None, None, 0, 0
     for frame in range(len(samples) // 2):
         level = max(abs(samples[2 * frame]), abs(samples[2 * frame + 1]))
         if level <= SILENCE:
             continue
         if start is not None and frame - last > GAP:
-            found.append((start, last + 1 - start, peak))
+            found.append((start, sounding, peak))
             start = None
         if start is None:
-            start, peak = frame, 0
-        last, peak = frame, max(peak, level)
+            start, peak, sounding = frame, 0, 0
+        last, peak, sounding = frame, max(peak, level), sounding + 1
     if start is not None:
-        found.append((start, last + 1 - start, peak))
+        found.append((start, sounding, peak))
     return found
 
 
@@ -59,7 +61,8 @@ def main(work):
     heard = stretches(samples)
     print("stretches of sound: %d" % len(heard))
     for number, (_, frames, peak) in enumerate(heard, 1):
-        print("stretch %d: %.2f s, peak %.1f dBFS" % (number, frames / RATE, 20 * math.log10(peak / 32768)))
+        # Whole tenths: the few frames a restarted source fades in do not move it.
+        print("stretch %d: %.1f s of sound, peak %.1f dBFS" % (number, math.floor(frames * 10 / RATE) / 10, 20 * math.log10(peak / 32768)))
 
 
 if __name__ == "__main__":
