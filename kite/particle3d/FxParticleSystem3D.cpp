@@ -435,7 +435,7 @@ void FxParticleSystem3D::countPoolParticles(size_t& particles, size_t& carriedSy
             technique->countPoolParticles(particles, carriedSystems);
 }
 
-bool FxParticleSystem3D::isCarriedBy(const FxParticleSystem3D* system) const
+bool FxParticleSystem3D::isCarriedBy(const FxSystemContext* system) const
 {
     for (const FxParticleSystem3D* carrier = _carrierParticleSystem; carrier; carrier = carrier->_carrierParticleSystem)
         if (carrier == system)

@@ -14,6 +14,7 @@
 #include "kite/math/Quaternion.h"
 #include "kite/math/Vec3.h"
 #include "kite/particle3d/core/FxParticle3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 #include "kite/particle3d/ParticleSystem3D.h"
 
 #include <map>
@@ -29,11 +30,9 @@ class FxListener;
 class FxObserver;
 class FxRender;
 
-class FxParticleSystem3D : public ParticleSystem3D
+class FxParticleSystem3D : public ParticleSystem3D, public FxSystemContext
 {
 public:
-    typedef std::map<std::string, ParticlePool> ParticlePoolMap;
-
     // Each emitting emitter makes this many particles of its kind up front:
     // an emitter particle carries an emitter clone, a technique particle a
     // whole system clone with its own pools.
@@ -102,64 +101,64 @@ public:
     void initParticleForExpiration(FxParticle3D* particle, float timeElapsed);
     // Emits count particles of the emitter at once, all where the emitter
     // placed them; nothing when the system is disabled or stopped.
-    void forceEmission(FxEmitter* emitter, unsigned int requested);
+    void forceEmission(FxEmitter* emitter, unsigned int requested) override;
     // Recycles every live particle, without notifications.
     void clearAllParticles();
 
     void addEmitter(FxEmitter* emitter);
     // Releases the emitters; live particles forget the one that made them.
     void removeAllEmitter();
-    FxEmitter* getEmitter(const std::string& name) const;
-    const std::vector<FxEmitter*>& getEmitters() const { return _emitters; }
-    FxAffector* getAffector(const std::string& name) const;
+    FxEmitter* getEmitter(const std::string& name) const override;
+    const std::vector<FxEmitter*>& getEmitters() const override { return _emitters; }
+    FxAffector* getAffector(const std::string& name) const override;
     void addObserver(FxObserver* observer);
     void removerAllObserver();
-    FxObserver* getObserver(const std::string& name) const;
+    FxObserver* getObserver(const std::string& name) const override;
     void addBehaviourTemplate(FxBehaviour* behaviour);
     void removeAllBehaviourTemplate();
     const std::vector<FxBehaviour*>& getBehaviourTemplates() const { return _behaviourTemplates; }
     // Listeners are not retained.
-    void addListener(FxListener* listener);
-    void removeListener(FxListener* listener);
+    void addListener(FxListener* listener) override;
+    void removeListener(FxListener* listener) override;
     void removeAllListener();
 
-    const Vec3& getDerivedPosition();
-    const Quaternion& getDerivedOrientation();
-    const Vec3& getDerivedScale();
+    const Vec3& getDerivedPosition() override;
+    const Quaternion& getDerivedOrientation() override;
+    const Vec3& getDerivedScale() override;
     void calulateRotationOffset();
-    void rotationOffset(Vec3& pos);
-    bool makeParticleLocal(FxParticle3D* particle);
+    void rotationOffset(Vec3& pos) override;
+    bool makeParticleLocal(FxParticle3D* particle) override;
     void notifyRescaled(const Vec3& scale);
 
-    float getDefaultWidth() const { return _defaultWidth; }
+    float getDefaultWidth() const override { return _defaultWidth; }
     void setDefaultWidth(float width) { _defaultWidth = width; }
-    float getDefaultHeight() const { return _defaultHeight; }
+    float getDefaultHeight() const override { return _defaultHeight; }
     void setDefaultHeight(float height) { _defaultHeight = height; }
-    float getDefaultDepth() const { return _defaultDepth; }
+    float getDefaultDepth() const override { return _defaultDepth; }
     void setDefaultDepth(float depth) { _defaultDepth = depth; }
     float getMaxVelocity() const { return _maxVelocity; }
     void setMaxVelocity(float maxVelocity);
-    float getParticleSystemScaleVelocity() const { return _particleSystemScaleVelocity; }
+    float getParticleSystemScaleVelocity() const override { return _particleSystemScaleVelocity; }
     void setParticleSystemScaleVelocity(float scaleVelocity) { _particleSystemScaleVelocity = scaleVelocity; }
     // False (and a log line, the quota unchanged) above the bound.
     bool setEmittedEmitterQuota(unsigned int quota);
-    unsigned int getEmittedEmitterQuota() const { return _emittedEmitterQuota; }
+    unsigned int getEmittedEmitterQuota() const override { return _emittedEmitterQuota; }
     bool setEmittedSystemQuota(unsigned int quota);
-    unsigned int getEmittedSystemQuota() const { return _emittedSystemQuota; }
+    unsigned int getEmittedSystemQuota() const override { return _emittedSystemQuota; }
     const std::string& getMaterialName() const { return _matName; }
     void setMaterialName(const std::string& name) { _matName = name; }
-    float getTimeElapsedSinceStart() const { return _timeElapsedSinceStart; }
+    float getTimeElapsedSinceStart() const override { return _timeElapsedSinceStart; }
     bool isMarkedForEmission() const { return _isMarkedForEmission; }
-    void setMarkedForEmission(bool isMarked) { _isMarkedForEmission = isMarked; }
-    FxParticleSystem3D* getParentParticleSystem() const { return _parentParticleSystem; }
+    void setMarkedForEmission(bool isMarked) override { _isMarkedForEmission = isMarked; }
+    FxParticleSystem3D* getParentParticleSystem() const override { return _parentParticleSystem; }
     // True when a particle of system carries this copy, directly or through
     // copies carried by its particles: system then owns this one.
-    bool isCarriedBy(const FxParticleSystem3D* system) const;
+    bool isCarriedBy(const FxSystemContext* system) const override;
     // The system whose technique particle carries this copy, or null.
-    FxParticleSystem3D* getCarrierParticleSystem() const { return _carrierParticleSystem; }
+    FxParticleSystem3D* getCarrierParticleSystem() const override { return _carrierParticleSystem; }
 
-    const ParticlePoolMap& getEmittedEmitterParticlePool() const { return _emittedEmitterParticlePool; }
-    const ParticlePoolMap& getEmittedSystemParticlePool() const { return _emittedSystemParticlePool; }
+    const ParticlePoolMap& getEmittedEmitterParticlePool() const override { return _emittedEmitterParticlePool; }
+    const ParticlePoolMap& getEmittedSystemParticlePool() const override { return _emittedSystemParticlePool; }
 
 protected:
     FxParticleSystem3D();

@@ -8,8 +8,7 @@
 #include "kite/2d/Layer.h"
 #include "kite/2d/Node.h"
 #include "kite/base/Types.h"
-#include "kite/particle3d/core/DataPool.h"
-#include "kite/particle3d/core/Particle3D.h"
+#include "kite/particle3d/core/ParticleSystemContext.h"
 
 #include <cstdint>
 #include <vector>
@@ -20,9 +19,7 @@ class Particle3DAffector;
 class Particle3DEmitter;
 class Particle3DRender;
 
-typedef DataPool<Particle3D> ParticlePool;
-
-class ParticleSystem3D : public Node, public BlendProtocol
+class ParticleSystem3D : public Node, public BlendProtocol, public virtual ParticleSystemContext
 {
 public:
     enum class State : int32_t
@@ -43,12 +40,15 @@ public:
     void setBlendFunc(const BlendFunc& blendFunc) override;
     const BlendFunc& getBlendFunc() const override;
 
+    Node* getNode() override { return this; }
+    const Node* getNode() const override { return this; }
+
     virtual void startParticleSystem();
-    virtual void stopParticleSystem();
+    void stopParticleSystem() override;
     virtual void pauseParticleSystem();
     virtual void resumeParticleSystem();
     // Live particles; 0 in the base.
-    virtual int getAliveParticleCount() const;
+    int getAliveParticleCount() const override;
 
     State getState() const { return _state; }
 
@@ -68,14 +68,14 @@ public:
 
     // False (and a log line, the quota unchanged) above MAX_PARTICLE_QUOTA.
     bool setParticleQuota(unsigned int quota);
-    unsigned int getParticleQuota() const { return _particleQuota; }
+    unsigned int getParticleQuota() const override { return _particleQuota; }
     void setKeepLocal(bool keepLocal) { _keepLocal = keepLocal; }
-    bool isKeepLocal() const { return _keepLocal; }
-    void setEnabled(bool enabled) { _isEnabled = enabled; }
-    bool isEnabled() const { return _isEnabled; }
+    bool isKeepLocal() const override { return _keepLocal; }
+    void setEnabled(bool enabled) override { _isEnabled = enabled; }
+    bool isEnabled() const override { return _isEnabled; }
 
-    ParticlePool& getParticlePool() { return _particlePool; }
-    const ParticlePool& getParticlePool() const { return _particlePool; }
+    ParticlePool& getParticlePool() override { return _particlePool; }
+    const ParticlePool& getParticlePool() const override { return _particlePool; }
 
 protected:
     ParticleSystem3D();

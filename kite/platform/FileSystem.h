@@ -102,6 +102,10 @@ public:
     // cannot be read.
     static bool readLink(const std::string& path, std::string* target);
 
+    // The absolute path naming what path names, with no ".", ".." or
+    // symbolic link left in it; false when nothing is there.
+    static bool canonicalPath(const std::string& path, std::string* canonical);
+
     // The running program's own file; "" when unknown.
     static std::string executablePath();
 

@@ -58,7 +58,7 @@ public:
         render->autorelease();
         return render;
     }
-    void render(Renderer*, const Mat4&, ParticleSystem3D*) override { ++_calls->render; }
+    void render(Renderer*, const Mat4&, ParticleSystemContext*) override { ++_calls->render; }
     void notifyStart() override
     {
         FxRender::notifyStart();
@@ -137,8 +137,8 @@ public:
     explicit CountingFxListener(Particle3DCalls* calls)
         : _calls(calls)
     {}
-    void particleEmitted(FxParticleSystem3D*, FxParticle3D*) override { ++_calls->emitted; }
-    void particleExpired(FxParticleSystem3D*, FxParticle3D*) override { ++_calls->expired; }
+    void particleEmitted(FxSystemContext*, FxParticle3D*) override { ++_calls->emitted; }
+    void particleExpired(FxSystemContext*, FxParticle3D*) override { ++_calls->expired; }
 
 private:
     Particle3DCalls* _calls;

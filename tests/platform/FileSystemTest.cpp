@@ -43,6 +43,37 @@ protected:
     std::string _dir;
 };
 
+TEST_F(FileSystemTest, CanonicalPathsResolveDotsAndLinks)
+{
+    write("file", "abc");
+    ASSERT_EQ(0, mkdir((_dir + "folder").c_str(), 0755));
+    ASSERT_EQ(0, symlink((_dir + "file").c_str(), (_dir + "folder/linkToFile").c_str()));
+    ASSERT_EQ(0, symlink((_dir + "nowhere").c_str(), (_dir + "danglingLink").c_str()));
+    std::string top;
+    ASSERT_TRUE(FileSystem::canonicalPath(_dir, &top));
+    ASSERT_EQ(std::string::npos, top.find("//"));
+
+    struct Case
+    {
+        const char* name;
+        bool found;
+        std::string canonical;
+    };
+    const Case cases[] = {
+        {"file", true, top + "/file"},
+        {"folder/", true, top + "/folder"},
+        {"./folder/../folder/./../file", true, top + "/file"},
+        {"folder/linkToFile", true, top + "/file"},
+        {"danglingLink", false, ""},
+        {"missing/../file", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string canonical = "untouched";
+        EXPECT_EQ(c.found, FileSystem::canonicalPath(_dir + c.name, &canonical)) << c.name;
+        EXPECT_EQ(c.found ? c.canonical : std::string("untouched"), canonical) << c.name;
+    }
+}
+
 TEST_F(FileSystemTest, TypesWithAndWithoutFollowingLinks)
 {
     write("file", "abc");

@@ -1,7 +1,7 @@
 #include "kite/particle3d/affectors/FxBaseCollider.h"
 
 #include "kite/particle3d/core/FxParticle3D.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 #include "kite/particle3d/core/FxUtil.h"
 
 namespace kite {
@@ -19,7 +19,7 @@ FxBaseCollider::~FxBaseCollider() {}
 
 void FxBaseCollider::preUpdateAffector(float deltaTime)
 {
-    FxParticleSystem3D* system = getFxParticleSystem();
+    FxSystemContext* system = getFxParticleSystem();
     _velocityScale = (system ? system->getParticleSystemScaleVelocity() : 1.f) * deltaTime;
 }
 

@@ -1,7 +1,7 @@
 #include "kite/particle3d/affectors/FxGravityAffector.h"
 
 #include "kite/particle3d/core/FxParticle3D.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 
 #include <new>
 
@@ -34,7 +34,7 @@ void FxGravityAffector::updateFxAffector(FxParticle3D* particle, float deltaTime
     // Squared length: the push along the unnormalised offset falls off as
     // 1 / distance without a square root.
     const float lengthSquared = offset.dot(offset);
-    FxParticleSystem3D* system = getFxParticleSystem();
+    FxSystemContext* system = getFxParticleSystem();
     const float scaleVelocity = system ? system->getParticleSystemScaleVelocity() : 1.f;
     if (lengthSquared > 0.f) {
         const float force = scaleVelocity * _gravity * particle->mass * _mass / lengthSquared;

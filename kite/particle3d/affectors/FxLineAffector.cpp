@@ -1,7 +1,7 @@
 #include "kite/particle3d/affectors/FxLineAffector.h"
 
 #include "kite/particle3d/core/FxParticle3D.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 #include "kite/particle3d/core/FxUtil.h"
 
 #include <new>
@@ -53,7 +53,7 @@ void FxLineAffector::notifyRescaled(const Vec3& scale)
 
 void FxLineAffector::preUpdateAffector(float deltaTime)
 {
-    FxParticleSystem3D* system = getFxParticleSystem();
+    FxSystemContext* system = getFxParticleSystem();
     if (!system)
         return;
     if (system->getAliveParticleCount() > 0) {
@@ -79,7 +79,7 @@ void FxLineAffector::firstParticleUpdate(FxParticle3D* /*particle*/, float /*del
 
 void FxLineAffector::updateFxAffector(FxParticle3D* particle, float /*deltaTime*/)
 {
-    FxParticleSystem3D* system = getFxParticleSystem();
+    FxSystemContext* system = getFxParticleSystem();
     if (system)
         system->rotationOffset(particle->emissionPosition);
     if (_update && FxUtil::randomUnit() > 0.5f && !_first) {

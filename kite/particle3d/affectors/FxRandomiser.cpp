@@ -1,7 +1,7 @@
 #include "kite/particle3d/affectors/FxRandomiser.h"
 
 #include "kite/particle3d/core/FxParticle3D.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 #include "kite/particle3d/core/FxUtil.h"
 
 #include <new>
@@ -39,7 +39,7 @@ void FxRandomiser::setTimeStep(float timeStep)
 
 void FxRandomiser::preUpdateAffector(float deltaTime)
 {
-    FxParticleSystem3D* system = getFxParticleSystem();
+    FxSystemContext* system = getFxParticleSystem();
     if (!system || system->getAliveParticleCount() < 1)
         return;
     _timeSinceLastUpdate += deltaTime;

@@ -3,7 +3,7 @@
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/core/FxDynamicAttributeHelper.h"
 #include "kite/particle3d/core/FxParticle3D.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 
 #include <new>
 
@@ -84,7 +84,7 @@ float FxScaleAffector::calculateScale(FxDynamicAttribute* dynScale, FxParticle3D
 {
     if (!particle)
         return 0.f;
-    FxParticleSystem3D* system = getFxParticleSystem();
+    FxSystemContext* system = getFxParticleSystem();
     if (_sinceStartSystem && system)
         return FxDynamicAttributeHelper::calculate(dynScale, system->getTimeElapsedSinceStart(), 0.f);
     return FxDynamicAttributeHelper::calculate(dynScale, particle->timeFraction, 0.f);

@@ -3,7 +3,7 @@
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/core/FxDynamicAttributeHelper.h"
 #include "kite/particle3d/core/FxParticle3D.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 
 #include <new>
 
@@ -51,7 +51,7 @@ void FxScaleVelocityAffector::setDynScaleVelocity(FxDynamicAttribute* dynScaleVe
 
 void FxScaleVelocityAffector::updateFxAffector(FxParticle3D* particle, float deltaTime)
 {
-    FxParticleSystem3D* system = getFxParticleSystem();
+    FxSystemContext* system = getFxParticleSystem();
     const float x = (_sinceStartSystem && system) ? system->getTimeElapsedSinceStart() : particle->timeFraction;
     const float ds = FxDynamicAttributeHelper::calculate(_dynScaleVelocity, x, 0.f) * deltaTime;
     const float length = particle->direction.length();

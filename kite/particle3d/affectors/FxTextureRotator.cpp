@@ -3,7 +3,7 @@
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/core/FxDynamicAttributeHelper.h"
 #include "kite/particle3d/core/FxParticle3D.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 
 #include <new>
 
@@ -60,7 +60,7 @@ void FxTextureRotator::setRotationSpeed(FxDynamicAttribute* dynRotationSpeed)
 
 void FxTextureRotator::initParticleForEmission(FxParticle3D* particle)
 {
-    FxParticleSystem3D* system = getFxParticleSystem();
+    FxSystemContext* system = getFxParticleSystem();
     const float time = system ? system->getTimeElapsedSinceStart() : 0.f;
     particle->zRotation = FxDynamicAttributeHelper::calculate(_dynRotation, time, 0.f);
     particle->zRotationSpeed = FxDynamicAttributeHelper::calculate(_dynRotationSpeed, particle->timeFraction, 0.f);

@@ -3,7 +3,7 @@
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/core/FxDynamicAttributeHelper.h"
 #include "kite/particle3d/core/FxParticle3D.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 #include "kite/particle3d/core/FxUtil.h"
 
 #include <new>
@@ -45,7 +45,7 @@ void FxVortexAffector::setRotationSpeed(FxDynamicAttribute* rotationSpeed)
 
 void FxVortexAffector::preUpdateAffector(float deltaTime)
 {
-    FxParticleSystem3D* system = getFxParticleSystem();
+    FxSystemContext* system = getFxParticleSystem();
     const float time = system ? system->getTimeElapsedSinceStart() : 0.f;
     const float speed = FxDynamicAttributeHelper::calculate(_dynRotationSpeed, time, 0.f);
     const Vec3 axis = system ? FxUtil::rotated(system->getDerivedOrientation(), _rotationVector) : _rotationVector;

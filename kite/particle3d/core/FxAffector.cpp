@@ -2,7 +2,7 @@
 
 #include "kite/particle3d/core/FxEmitter.h"
 #include "kite/particle3d/core/FxParticle3D.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 #include "kite/particle3d/core/FxUtil.h"
 
 #include <algorithm>
@@ -75,7 +75,7 @@ void FxAffector::process(FxParticle3D* particle, float deltaTime, bool firstPart
 
 const Vec3& FxAffector::getDerivedPosition()
 {
-    FxParticleSystem3D* system = getFxParticleSystem();
+    FxSystemContext* system = getFxParticleSystem();
     if (!system) {
         _derivedPosition = _position;
         return _derivedPosition;
@@ -112,9 +112,9 @@ void FxAffector::removeEmitterToExclude(const std::string& emitterName)
         _excludedEmitters.erase(it);
 }
 
-FxParticleSystem3D* FxAffector::getFxParticleSystem() const
+FxSystemContext* FxAffector::getFxParticleSystem() const
 {
-    return static_cast<FxParticleSystem3D*>(_particleSystem);
+    return fxContextOf(_particleSystem);
 }
 
 } // namespace kite

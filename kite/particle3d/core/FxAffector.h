@@ -12,7 +12,7 @@
 namespace kite {
 
 class FxParticle3D;
-class FxParticleSystem3D;
+class FxSystemContext;
 
 class FxAffector : public Particle3DAffector
 {
@@ -55,7 +55,7 @@ public:
     void removeEmitterToExclude(const std::string& emitterName);
     const std::vector<std::string>& getEmittersToExclude() const { return _excludedEmitters; }
 
-    FxParticleSystem3D* getFxParticleSystem() const;
+    FxSystemContext* getFxParticleSystem() const;
     void setLocalPosition(const Vec3& position) { _position = position; }
     const Vec3& getLocalPosition() const { return _position; }
     void setName(const std::string& name) { _name = name; }

@@ -10,7 +10,7 @@
 namespace kite {
 
 class FxParticle3D;
-class FxParticleSystem3D;
+class FxSystemContext;
 
 class FxBehaviour : public Ref
 {
@@ -27,8 +27,8 @@ public:
     virtual FxBehaviour* clone() = 0;
     virtual void copyAttributesTo(FxBehaviour* behaviour);
 
-    void setParticleSystem(FxParticleSystem3D* system) { _particleSystem = system; }
-    FxParticleSystem3D* getParticleSystem() const { return _particleSystem; }
+    void setParticleSystem(FxSystemContext* system) { _particleSystem = system; }
+    FxSystemContext* getParticleSystem() const { return _particleSystem; }
     const std::string& getBehaviourType() const { return _behaviourType; }
     void setBehaviourType(const std::string& behaviourType) { _behaviourType = behaviourType; }
 
@@ -36,7 +36,7 @@ protected:
     FxBehaviour();
 
     // Not a reference.
-    FxParticleSystem3D* _particleSystem;
+    FxSystemContext* _particleSystem;
     std::string _behaviourType;
     Vec3 _behaviourScale;
 };

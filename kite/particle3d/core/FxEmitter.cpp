@@ -4,7 +4,7 @@
 #include "kite/particle3d/core/FxDynamicAttribute.h"
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/core/FxDynamicAttributeHelper.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 #include "kite/particle3d/core/FxUtil.h"
 
 #include <algorithm>
@@ -111,14 +111,14 @@ FxEmitter::~FxEmitter()
             attribute->release();
 }
 
-FxParticleSystem3D* FxEmitter::getFxParticleSystem() const
+FxSystemContext* FxEmitter::getFxParticleSystem() const
 {
-    return static_cast<FxParticleSystem3D*>(_particleSystem);
+    return fxContextOf(_particleSystem);
 }
 
 float FxEmitter::elapsedOfTechnique() const
 {
-    FxParticleSystem3D* technique = getFxParticleSystem();
+    FxSystemContext* technique = getFxParticleSystem();
     return technique ? technique->getTimeElapsedSinceStart() : 0.f;
 }
 
@@ -149,15 +149,15 @@ void FxEmitter::notifyRescaled(const Vec3& scale)
 
 void FxEmitter::prepare()
 {
-    FxParticleSystem3D* technique = getFxParticleSystem();
+    FxSystemContext* technique = getFxParticleSystem();
     if (!_emitsEntity && technique) {
         if (_emitsType == FxParticle3D::PT_TECHNIQUE) {
-            FxParticleSystem3D* parent = technique->getParentParticleSystem();
+            FxSystemContext* parent = technique->getParentParticleSystem();
             if (parent) {
-                for (Node* child : parent->getChildren()) {
-                    auto* system = dynamic_cast<FxParticleSystem3D*>(child);
-                    if (system && system->getName() == _emitsName) {
-                        _emitsEntity = system;
+                for (Node* child : parent->getNode()->getChildren()) {
+                    auto* system = dynamic_cast<FxSystemContext*>(child);
+                    if (system && system->getNode()->getName() == _emitsName) {
+                        _emitsEntity = system->getNode();
                         system->setMarkedForEmission(true);
                         break;
                     }
@@ -253,7 +253,7 @@ bool FxEmitter::isEmitterDone() const
 
 const Vec3& FxEmitter::getDerivedPosition()
 {
-    FxParticleSystem3D* technique = getFxParticleSystem();
+    FxSystemContext* technique = getFxParticleSystem();
     if (_isMarkedForEmission || !technique) {
         _derivedPosition = _localPosition;
         return _derivedPosition;
@@ -362,7 +362,7 @@ void FxEmitter::initParticleDimensions(FxParticle3D* particle)
         return;
     }
     if (!_dynParticleWidthSet && !_dynParticleHeightSet && !_dynParticleDepthSet) {
-        FxParticleSystem3D* technique = getFxParticleSystem();
+        FxSystemContext* technique = getFxParticleSystem();
         if (technique) {
             particle->width = _emitterScale.x * technique->getDefaultWidth();
             particle->height = _emitterScale.y * technique->getDefaultHeight();

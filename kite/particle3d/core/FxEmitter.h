@@ -22,7 +22,7 @@
 namespace kite {
 
 class FxDynamicAttribute;
-class FxParticleSystem3D;
+class FxSystemContext;
 
 class FxEmitter : public Particle3DEmitter
 {
@@ -78,7 +78,7 @@ public:
     void setEnabled(bool enabled);
     bool isEnabled() const { return _enabled; }
 
-    FxParticleSystem3D* getFxParticleSystem() const;
+    FxSystemContext* getFxParticleSystem() const;
 
     // Attribute setters take ownership of the new attribute (reference count
     // 1) and release the one they replace.

@@ -5,15 +5,15 @@
 namespace kite {
 
 class FxParticle3D;
-class FxParticleSystem3D;
+class FxSystemContext;
 
 class FxListener
 {
 public:
     virtual ~FxListener() {}
 
-    virtual void particleEmitted(FxParticleSystem3D* particleSystem, FxParticle3D* particle) = 0;
-    virtual void particleExpired(FxParticleSystem3D* particleSystem, FxParticle3D* particle) = 0;
+    virtual void particleEmitted(FxSystemContext* particleSystem, FxParticle3D* particle) = 0;
+    virtual void particleExpired(FxSystemContext* particleSystem, FxParticle3D* particle) = 0;
 };
 
 } // namespace kite

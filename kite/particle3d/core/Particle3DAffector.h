@@ -8,7 +8,7 @@
 namespace kite {
 
 class Particle3D;
-class ParticleSystem3D;
+class ParticleSystemContext;
 
 class Particle3DAffector : public Ref
 {
@@ -18,15 +18,15 @@ public:
 
     virtual void updateAffector(Particle3D* particle, float deltaTime);
 
-    void setParticleSystem(ParticleSystem3D* system) { _particleSystem = system; }
-    ParticleSystem3D* getParticleSystem() const { return _particleSystem; }
+    void setParticleSystem(ParticleSystemContext* system) { _particleSystem = system; }
+    ParticleSystemContext* getParticleSystem() const { return _particleSystem; }
 
     void setEnabled(bool enabled) { _enabled = enabled; }
     bool isEnabled() const { return _enabled; }
 
 protected:
     // Not a reference: the system owns the affector.
-    ParticleSystem3D* _particleSystem;
+    ParticleSystemContext* _particleSystem;
     bool _enabled;
 };
 

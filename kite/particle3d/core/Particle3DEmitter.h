@@ -8,7 +8,7 @@
 namespace kite {
 
 class Particle3D;
-class ParticleSystem3D;
+class ParticleSystemContext;
 
 class Particle3DEmitter : public Ref
 {
@@ -19,12 +19,12 @@ public:
     virtual void updateEmitter(Particle3D* particle, float deltaTime);
     virtual void emit(int count);
 
-    void setParticleSystem(ParticleSystem3D* system) { _particleSystem = system; }
-    ParticleSystem3D* getParticleSystem() const { return _particleSystem; }
+    void setParticleSystem(ParticleSystemContext* system) { _particleSystem = system; }
+    ParticleSystemContext* getParticleSystem() const { return _particleSystem; }
 
 protected:
     // Not a reference: the system owns the emitter.
-    ParticleSystem3D* _particleSystem;
+    ParticleSystemContext* _particleSystem;
     bool _enabled;
 };
 

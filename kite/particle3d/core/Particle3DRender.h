@@ -9,7 +9,7 @@
 namespace kite {
 
 class Mat4;
-class ParticleSystem3D;
+class ParticleSystemContext;
 class Renderer;
 
 class Particle3DRender : public Ref
@@ -17,7 +17,7 @@ class Particle3DRender : public Ref
 public:
     ~Particle3DRender() override;
 
-    virtual void render(Renderer* renderer, const Mat4& transform, ParticleSystem3D* particleSystem) = 0;
+    virtual void render(Renderer* renderer, const Mat4& transform, ParticleSystemContext* particleSystem) = 0;
     // Shows the particles (the system started).
     virtual void notifyStart();
     // Hides them (the system stopped).
@@ -26,8 +26,8 @@ public:
     virtual void setDepthTest(bool isDepthTest);
     virtual void setDepthWrite(bool isDepthWrite);
 
-    void setParticleSystem(ParticleSystem3D* system) { _particleSystem = system; }
-    ParticleSystem3D* getParticleSystem() const { return _particleSystem; }
+    void setParticleSystem(ParticleSystemContext* system) { _particleSystem = system; }
+    ParticleSystemContext* getParticleSystem() const { return _particleSystem; }
     bool isVisible() const { return _isVisible; }
     const Vec3& getRendererScale() const { return _rendererScale; }
     bool isDepthTest() const { return _depthTest; }
@@ -37,7 +37,7 @@ protected:
     Particle3DRender();
 
     // Not a reference: the system owns the renderer.
-    ParticleSystem3D* _particleSystem;
+    ParticleSystemContext* _particleSystem;
     bool _isVisible;
     Vec3 _rendererScale;
     bool _depthTest;

@@ -1,7 +1,7 @@
 #include "kite/particle3d/emitters/FxCircleEmitter.h"
 
 #include "kite/base/RandomHelper.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 #include "kite/particle3d/core/FxUtil.h"
 
 #include <cmath>
@@ -112,7 +112,7 @@ void FxCircleEmitter::initParticlePosition(FxParticle3D* particle)
     _z = std::sin(angle);
 
     Quaternion turn(0.f, 0.f, 0.f, 1.f);
-    if (FxParticleSystem3D* technique = getFxParticleSystem())
+    if (FxSystemContext* technique = getFxParticleSystem())
         turn = technique->getDerivedOrientation();
     turn.multiply(_orientation);
     const Vec3 offset(_x * _radius * _emitterScale.x, 0.f, _z * _radius * _emitterScale.z);

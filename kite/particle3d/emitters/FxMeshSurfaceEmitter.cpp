@@ -1,7 +1,7 @@
 #include "kite/particle3d/emitters/FxMeshSurfaceEmitter.h"
 
 #include "kite/particle3d/core/FxDynamicAttributeHelper.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 #include "kite/particle3d/core/FxUtil.h"
 
 #include <new>
@@ -74,7 +74,7 @@ void FxMeshSurfaceEmitter::initParticlePosition(FxParticle3D* particle)
     getDerivedPosition();
     _triangleIndex = _meshInfo->getRandomTriangleIndex();
     const FxTriangle::PositionAndNormal surface = _meshInfo->getRandomPositionAndNormal(_triangleIndex);
-    FxParticleSystem3D* technique = getFxParticleSystem();
+    FxSystemContext* technique = getFxParticleSystem();
     const Vec3 scaled(surface.position.x * _emitterScale.x, surface.position.y * _emitterScale.y,
                       surface.position.z * _emitterScale.z);
     const Vec3 world =

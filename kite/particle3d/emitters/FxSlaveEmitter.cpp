@@ -1,7 +1,7 @@
 #include "kite/particle3d/emitters/FxSlaveEmitter.h"
 
 #include "kite/particle3d/core/FxBehaviour.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 #include "kite/particle3d/core/FxSlaveBehaviour.h"
 
 #include <new>
@@ -39,15 +39,15 @@ void FxSlaveEmitter::setMasterEmitterName(const std::string& name)
     _masterEmitterNameSet = true;
 }
 
-FxParticleSystem3D* FxSlaveEmitter::findMasterTechnique() const
+FxSystemContext* FxSlaveEmitter::findMasterTechnique() const
 {
-    FxParticleSystem3D* own = getFxParticleSystem();
-    FxParticleSystem3D* parent = own ? own->getParentParticleSystem() : nullptr;
+    FxSystemContext* own = getFxParticleSystem();
+    FxSystemContext* parent = own ? own->getParentParticleSystem() : nullptr;
     if (!parent)
         return nullptr;
-    for (Node* child : parent->getChildren()) {
-        auto* technique = dynamic_cast<FxParticleSystem3D*>(child);
-        if (technique && technique->getName() == _masterTechniqueName)
+    for (Node* child : parent->getNode()->getChildren()) {
+        auto* technique = dynamic_cast<FxSystemContext*>(child);
+        if (technique && technique->getNode()->getName() == _masterTechniqueName)
             return technique;
     }
     return nullptr;
@@ -57,13 +57,13 @@ void FxSlaveEmitter::unlink()
 {
     if (!_masterTechnique)
         return;
-    FxParticleSystem3D* master = _masterTechnique;
+    FxSystemContext* master = _masterTechnique;
     _masterTechnique = nullptr;
     _masterParticle = nullptr;
     if (_masterRetained) {
         _masterRetained = false;
         master->removeListener(this);
-        master->release();
+        master->getNode()->release();
     } else if (_particleSystem && (master == _particleSystem || getFxParticleSystem()->isCarriedBy(master))) {
         // The own technique, or one whose particles carry it: alive while
         // this emitter belongs to the own technique and that is carried
@@ -76,10 +76,10 @@ void FxSlaveEmitter::unlink()
 void FxSlaveEmitter::prepare()
 {
     FxEmitter::prepare();
-    FxParticleSystem3D* own = getFxParticleSystem();
+    FxSystemContext* own = getFxParticleSystem();
     if (!own || !own->getParentParticleSystem())
         return;
-    FxParticleSystem3D* master = findMasterTechnique();
+    FxSystemContext* master = findMasterTechnique();
     if (master != _masterTechnique) {
         unlink();
         if (master) {
@@ -88,7 +88,7 @@ void FxSlaveEmitter::prepare()
             // particles carry outlives it; holding it would keep both.
             _masterRetained = master != own && !own->isCarriedBy(master);
             if (_masterRetained)
-                master->retain();
+                master->getNode()->retain();
             _masterTechnique = master;
         }
     }
@@ -108,7 +108,7 @@ void FxSlaveEmitter::notifyStart()
     setEnabled(false);
 }
 
-void FxSlaveEmitter::particleEmitted(FxParticleSystem3D* /*particleSystem*/, FxParticle3D* particle)
+void FxSlaveEmitter::particleEmitted(FxSystemContext* /*particleSystem*/, FxParticle3D* particle)
 {
     if (_emitting || !particle || particle->parentEmitter == this)
         return;
@@ -117,7 +117,7 @@ void FxSlaveEmitter::particleEmitted(FxParticleSystem3D* /*particleSystem*/, FxP
     _masterPosition = particle->position;
     _masterDirection = particle->direction;
     _masterParticle = particle;
-    FxParticleSystem3D* own = getFxParticleSystem();
+    FxSystemContext* own = getFxParticleSystem();
     if (!own)
         return;
     _emitting = true;
@@ -127,7 +127,7 @@ void FxSlaveEmitter::particleEmitted(FxParticleSystem3D* /*particleSystem*/, FxP
     _emitting = false;
 }
 
-void FxSlaveEmitter::particleExpired(FxParticleSystem3D* /*particleSystem*/, FxParticle3D* /*particle*/) {}
+void FxSlaveEmitter::particleExpired(FxSystemContext* /*particleSystem*/, FxParticle3D* /*particle*/) {}
 
 void FxSlaveEmitter::initParticlePosition(FxParticle3D* particle)
 {

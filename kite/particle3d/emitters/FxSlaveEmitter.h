@@ -24,7 +24,7 @@ public:
     const std::string& getMasterEmitterName() const { return _masterEmitterName; }
     bool isMasterEmitterNameSet() const { return _masterEmitterNameSet; }
     // The technique listened to, or null.
-    FxParticleSystem3D* getMasterTechnique() const { return _masterTechnique; }
+    FxSystemContext* getMasterTechnique() const { return _masterTechnique; }
 
     // Listens to the master technique and stays disabled.
     void prepare() override;
@@ -35,15 +35,15 @@ public:
     void initParticlePosition(FxParticle3D* particle) override;
     void initParticleDirection(FxParticle3D* particle) override;
 
-    void particleEmitted(FxParticleSystem3D* particleSystem, FxParticle3D* particle) override;
-    void particleExpired(FxParticleSystem3D* particleSystem, FxParticle3D* particle) override;
+    void particleEmitted(FxSystemContext* particleSystem, FxParticle3D* particle) override;
+    void particleExpired(FxSystemContext* particleSystem, FxParticle3D* particle) override;
 
 protected:
     FxSlaveEmitter();
     ~FxSlaveEmitter() override;
 
     // The first sibling technique of the master technique's name.
-    FxParticleSystem3D* findMasterTechnique() const;
+    FxSystemContext* findMasterTechnique() const;
     void unlink();
 
     // Not owned: it stays in its pool while the master technique lives.
@@ -55,7 +55,7 @@ protected:
     bool _masterEmitterNameSet;
     // Retained while listened to (unless it is the slave's own technique or
     // one that carries it), so that neither outlives the other's pointer.
-    FxParticleSystem3D* _masterTechnique;
+    FxSystemContext* _masterTechnique;
     bool _masterRetained;
     // A slave whose master is its own technique would answer its own
     // particles without end.

@@ -1,6 +1,6 @@
 #include "kite/particle3d/emitters/FxSphereSurfaceEmitter.h"
 
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 #include "kite/particle3d/core/FxUtil.h"
 
 #include <cstdlib>
@@ -43,7 +43,7 @@ void FxSphereSurfaceEmitter::initParticlePosition(FxParticle3D* particle)
     _randomVector.normalize();
     Vec3 offset(_randomVector.x * _emitterScale.x * _radius, _randomVector.y * _emitterScale.y * _radius,
                 _randomVector.z * _emitterScale.z * _radius);
-    if (FxParticleSystem3D* technique = getFxParticleSystem())
+    if (FxSystemContext* technique = getFxParticleSystem())
         offset = FxUtil::rotated(technique->getDerivedOrientation(), offset);
     particle->position = getDerivedPosition() + offset;
     particle->emissionPosition = particle->position;

@@ -1,6 +1,6 @@
 #include "kite/particle3d/emitters/KTFxBoxEmitter.h"
 
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 #include "kite/particle3d/core/FxUtil.h"
 
 #include <new>
@@ -52,7 +52,7 @@ void KTFxBoxEmitter::initParticlePosition(FxParticle3D* particle)
     const float b = FxUtil::randomSigned();
     const float c = FxUtil::randomSigned();
     Vec3 offset(a * _xRange * _emitterScale.x, b * _yRange * _emitterScale.y, c * _zRange * _emitterScale.z);
-    if (FxParticleSystem3D* technique = getFxParticleSystem())
+    if (FxSystemContext* technique = getFxParticleSystem())
         offset = FxUtil::rotated(technique->getDerivedOrientation(), offset);
     particle->position = getDerivedPosition() + offset;
     particle->emissionPosition = particle->position;

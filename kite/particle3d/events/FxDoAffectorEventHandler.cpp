@@ -1,7 +1,7 @@
 #include "kite/particle3d/events/FxDoAffectorEventHandler.h"
 
 #include "kite/particle3d/core/FxAffector.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 
 #include <new>
 
@@ -22,15 +22,15 @@ FxDoAffectorEventHandler* FxDoAffectorEventHandler::create()
     return handler;
 }
 
-void FxDoAffectorEventHandler::handle(FxParticleSystem3D* particleSystem, FxParticle3D* particle, float deltaTime)
+void FxDoAffectorEventHandler::handle(FxSystemContext* particleSystem, FxParticle3D* particle, float deltaTime)
 {
     if (!particleSystem)
         return;
     FxAffector* affector = particleSystem->getAffector(_affectorName);
-    FxParticleSystem3D* parent = particleSystem->getParentParticleSystem();
+    FxSystemContext* parent = particleSystem->getParentParticleSystem();
     if (!affector && parent) {
-        for (Node* child : parent->getChildren()) {
-            auto* sibling = dynamic_cast<FxParticleSystem3D*>(child);
+        for (Node* child : parent->getNode()->getChildren()) {
+            auto* sibling = dynamic_cast<FxSystemContext*>(child);
             if (sibling && (affector = sibling->getAffector(_affectorName)) != nullptr)
                 break;
         }

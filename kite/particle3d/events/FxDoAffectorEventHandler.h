@@ -14,7 +14,7 @@ class FxDoAffectorEventHandler : public FxEventHandler
 public:
     static FxDoAffectorEventHandler* create();
 
-    void handle(FxParticleSystem3D* particleSystem, FxParticle3D* particle, float deltaTime) override;
+    void handle(FxSystemContext* particleSystem, FxParticle3D* particle, float deltaTime) override;
     void copyAttributesTo(FxEventHandler* eventHandler) override;
 
     void setAffectorName(const std::string& name) { _affectorName = name; }

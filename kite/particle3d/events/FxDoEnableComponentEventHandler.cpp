@@ -4,7 +4,7 @@
 #include "kite/particle3d/core/FxAffector.h"
 #include "kite/particle3d/core/FxEmitter.h"
 #include "kite/particle3d/events/FxObserver.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 
 #include <new>
 
@@ -15,17 +15,17 @@ namespace {
 // The first component with the name in the technique, else in the first
 // sibling technique that has one.
 template <typename T>
-T* fxEnableComponentFind(FxParticleSystem3D* technique, T* (FxParticleSystem3D::*find)(const std::string&) const,
+T* fxEnableComponentFind(FxSystemContext* technique, T* (FxSystemContext::*find)(const std::string&) const,
                          const std::string& name)
 {
     if (T* component = (technique->*find)(name))
         return component;
-    FxParticleSystem3D* parent = technique->getParentParticleSystem();
+    FxSystemContext* parent = technique->getParentParticleSystem();
     if (!parent)
         return nullptr;
-    const Vector<Node*> children = parent->getChildren();
+    const Vector<Node*> children = parent->getNode()->getChildren();
     for (Node* child : children)
-        if (auto* sibling = dynamic_cast<FxParticleSystem3D*>(child))
+        if (auto* sibling = dynamic_cast<FxSystemContext*>(child))
             if (T* component = (sibling->*find)(name))
                 return component;
     return nullptr;
@@ -50,21 +50,21 @@ FxDoEnableComponentEventHandler* FxDoEnableComponentEventHandler::create()
     return handler;
 }
 
-void FxDoEnableComponentEventHandler::handle(FxParticleSystem3D* particleSystem, FxParticle3D* /*particle*/,
+void FxDoEnableComponentEventHandler::handle(FxSystemContext* particleSystem, FxParticle3D* /*particle*/,
                                              float /*deltaTime*/)
 {
     if (!particleSystem)
         return;
     switch (_componentType) {
     case CT_TECHNIQUE: {
-        FxParticleSystem3D* parent = particleSystem->getParentParticleSystem();
+        FxSystemContext* parent = particleSystem->getParentParticleSystem();
         if (!parent)
             return;
         // A copy: the switch may change the child list.
-        const Vector<Node*> children = parent->getChildren();
+        const Vector<Node*> children = parent->getNode()->getChildren();
         for (Node* child : children) {
-            auto* technique = dynamic_cast<FxParticleSystem3D*>(child);
-            if (technique && technique->getName() == _componentName) {
+            auto* technique = dynamic_cast<FxSystemContext*>(child);
+            if (technique && technique->getNode()->getName() == _componentName) {
                 technique->setEnabled(_enabled);
                 return;
             }
@@ -72,17 +72,17 @@ void FxDoEnableComponentEventHandler::handle(FxParticleSystem3D* particleSystem,
         break;
     }
     case CT_EMITTER:
-        if (FxEmitter* emitter = fxEnableComponentFind(particleSystem, &FxParticleSystem3D::getEmitter, _componentName))
+        if (FxEmitter* emitter = fxEnableComponentFind(particleSystem, &FxSystemContext::getEmitter, _componentName))
             emitter->setEnabled(_enabled);
         break;
     case CT_AFFECTOR:
         if (FxAffector* affector =
-                fxEnableComponentFind(particleSystem, &FxParticleSystem3D::getAffector, _componentName))
+                fxEnableComponentFind(particleSystem, &FxSystemContext::getAffector, _componentName))
             affector->setEnabled(_enabled);
         break;
     case CT_OBSERVER:
         if (FxObserver* observer =
-                fxEnableComponentFind(particleSystem, &FxParticleSystem3D::getObserver, _componentName))
+                fxEnableComponentFind(particleSystem, &FxSystemContext::getObserver, _componentName))
             observer->setEnabled(_enabled);
         break;
     default:

@@ -29,7 +29,7 @@ public:
     void setComponentEnabled(bool enabled) { _enabled = enabled; }
     bool isComponentEnabled() const { return _enabled; }
 
-    void handle(FxParticleSystem3D* particleSystem, FxParticle3D* particle, float deltaTime) override;
+    void handle(FxSystemContext* particleSystem, FxParticle3D* particle, float deltaTime) override;
     void copyAttributesTo(FxEventHandler* eventHandler) override;
 
 protected:

@@ -1,7 +1,7 @@
 #include "kite/particle3d/events/FxDoExpireEventHandler.h"
 
 #include "kite/particle3d/core/FxParticle3D.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 
 #include <new>
 
@@ -22,7 +22,7 @@ FxDoExpireEventHandler* FxDoExpireEventHandler::create()
     return handler;
 }
 
-void FxDoExpireEventHandler::handle(FxParticleSystem3D* /*particleSystem*/, FxParticle3D* particle, float /*deltaTime*/)
+void FxDoExpireEventHandler::handle(FxSystemContext* /*particleSystem*/, FxParticle3D* particle, float /*deltaTime*/)
 {
     if (particle)
         particle->timeToLive = 0.f;

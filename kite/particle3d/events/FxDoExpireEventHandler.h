@@ -10,7 +10,7 @@ class FxDoExpireEventHandler : public FxEventHandler
 public:
     static FxDoExpireEventHandler* create();
 
-    void handle(FxParticleSystem3D* particleSystem, FxParticle3D* particle, float deltaTime) override;
+    void handle(FxSystemContext* particleSystem, FxParticle3D* particle, float deltaTime) override;
 
 protected:
     FxDoExpireEventHandler();

@@ -1,7 +1,7 @@
 #include "kite/particle3d/events/FxDoFreezeEventHandler.h"
 
 #include "kite/particle3d/core/FxParticle3D.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 
 #include <new>
 
@@ -22,7 +22,7 @@ FxDoFreezeEventHandler* FxDoFreezeEventHandler::create()
     return handler;
 }
 
-void FxDoFreezeEventHandler::handle(FxParticleSystem3D* /*particleSystem*/, FxParticle3D* particle, float /*deltaTime*/)
+void FxDoFreezeEventHandler::handle(FxSystemContext* /*particleSystem*/, FxParticle3D* particle, float /*deltaTime*/)
 {
     if (particle)
         particle->frozen = true;

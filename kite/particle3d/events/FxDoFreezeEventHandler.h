@@ -10,7 +10,7 @@ class FxDoFreezeEventHandler : public FxEventHandler
 public:
     static FxDoFreezeEventHandler* create();
 
-    void handle(FxParticleSystem3D* particleSystem, FxParticle3D* particle, float deltaTime) override;
+    void handle(FxSystemContext* particleSystem, FxParticle3D* particle, float deltaTime) override;
 
 protected:
     FxDoFreezeEventHandler();

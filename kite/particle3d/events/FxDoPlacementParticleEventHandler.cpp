@@ -2,7 +2,7 @@
 
 #include "kite/particle3d/core/FxEmitter.h"
 #include "kite/particle3d/core/FxParticle3D.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 
 #include <algorithm>
 #include <new>
@@ -37,7 +37,7 @@ FxDoPlacementParticleEventHandler::~FxDoPlacementParticleEventHandler()
     // observer takes it off its own system.
     if (_systemRetained) {
         _system->removeListener(this);
-        _system->release();
+        _system->getNode()->release();
     }
 }
 
@@ -49,7 +49,7 @@ FxDoPlacementParticleEventHandler* FxDoPlacementParticleEventHandler::create()
     return handler;
 }
 
-void FxDoPlacementParticleEventHandler::handle(FxParticleSystem3D* particleSystem, FxParticle3D* particle,
+void FxDoPlacementParticleEventHandler::handle(FxSystemContext* particleSystem, FxParticle3D* particle,
                                                float /*deltaTime*/)
 {
     if (!particle)
@@ -61,7 +61,7 @@ void FxDoPlacementParticleEventHandler::handle(FxParticleSystem3D* particleSyste
         if (std::find(emitters.begin(), emitters.end(), _emitter) == emitters.end()) {
             _system->removeListener(this);
             if (_systemRetained)
-                _system->release();
+                _system->getNode()->release();
             _system = nullptr;
             _emitter = nullptr;
             _systemRetained = false;
@@ -71,12 +71,12 @@ void FxDoPlacementParticleEventHandler::handle(FxParticleSystem3D* particleSyste
     if (!_found) {
         if (!particleSystem)
             return;
-        FxParticleSystem3D* owner = particleSystem;
+        FxSystemContext* owner = particleSystem;
         FxEmitter* emitter = particleSystem->getEmitter(_forceEmitterName);
-        FxParticleSystem3D* parent = particleSystem->getParentParticleSystem();
+        FxSystemContext* parent = particleSystem->getParentParticleSystem();
         if (!emitter && parent) {
-            for (Node* child : parent->getChildren()) {
-                auto* sibling = dynamic_cast<FxParticleSystem3D*>(child);
+            for (Node* child : parent->getNode()->getChildren()) {
+                auto* sibling = dynamic_cast<FxSystemContext*>(child);
                 if (!sibling)
                     continue;
                 emitter = sibling->getEmitter(_forceEmitterName);
@@ -95,7 +95,7 @@ void FxDoPlacementParticleEventHandler::handle(FxParticleSystem3D* particleSyste
         // the handler's own system outlives it anyway, and so does one whose
         // particles carry it (holding that would keep both).
         if (owner != particleSystem && !particleSystem->isCarriedBy(owner)) {
-            owner->retain();
+            owner->getNode()->retain();
             _systemRetained = true;
         }
         _found = true;
@@ -107,7 +107,7 @@ void FxDoPlacementParticleEventHandler::handle(FxParticleSystem3D* particleSyste
     _baseParticle = nullptr;
 }
 
-void FxDoPlacementParticleEventHandler::particleEmitted(FxParticleSystem3D* /*particleSystem*/, FxParticle3D* particle)
+void FxDoPlacementParticleEventHandler::particleEmitted(FxSystemContext* /*particleSystem*/, FxParticle3D* particle)
 {
     if (!_baseParticle || particle->parentEmitter != _emitter)
         return;
@@ -153,7 +153,7 @@ void FxDoPlacementParticleEventHandler::particleEmitted(FxParticleSystem3D* /*pa
         particle->setOwnDimensions(particle->width, particle->height, base->depth);
 }
 
-void FxDoPlacementParticleEventHandler::particleExpired(FxParticleSystem3D* /*particleSystem*/,
+void FxDoPlacementParticleEventHandler::particleExpired(FxSystemContext* /*particleSystem*/,
                                                         FxParticle3D* /*particle*/)
 {
 }

@@ -18,10 +18,10 @@ class FxDoPlacementParticleEventHandler : public FxEventHandler, public FxListen
 public:
     static FxDoPlacementParticleEventHandler* create();
 
-    void handle(FxParticleSystem3D* particleSystem, FxParticle3D* particle, float deltaTime) override;
+    void handle(FxSystemContext* particleSystem, FxParticle3D* particle, float deltaTime) override;
     void copyAttributesTo(FxEventHandler* eventHandler) override;
-    void particleEmitted(FxParticleSystem3D* particleSystem, FxParticle3D* particle) override;
-    void particleExpired(FxParticleSystem3D* particleSystem, FxParticle3D* particle) override;
+    void particleEmitted(FxSystemContext* particleSystem, FxParticle3D* particle) override;
+    void particleExpired(FxSystemContext* particleSystem, FxParticle3D* particle) override;
 
     void setForceEmitterName(const std::string& name) { _forceEmitterName = name; }
     const std::string& getForceEmitterName() const { return _forceEmitterName; }
@@ -57,7 +57,7 @@ protected:
     std::string _forceEmitterName;
     unsigned int _numberOfParticles;
     // The emitter's system: a reference when it is a sibling technique.
-    FxParticleSystem3D* _system;
+    FxSystemContext* _system;
     // Not a reference.
     FxEmitter* _emitter;
     bool _found;

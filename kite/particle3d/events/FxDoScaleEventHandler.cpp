@@ -23,7 +23,7 @@ FxDoScaleEventHandler* FxDoScaleEventHandler::create()
     return handler;
 }
 
-void FxDoScaleEventHandler::handle(FxParticleSystem3D* /*particleSystem*/, FxParticle3D* particle, float deltaTime)
+void FxDoScaleEventHandler::handle(FxSystemContext* /*particleSystem*/, FxParticle3D* particle, float deltaTime)
 {
     if (!particle)
         return;

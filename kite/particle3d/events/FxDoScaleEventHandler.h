@@ -22,7 +22,7 @@ public:
     void setScaleFraction(float scaleFraction) { _scaleFraction = scaleFraction; }
     float getScaleFraction() const { return _scaleFraction; }
 
-    void handle(FxParticleSystem3D* particleSystem, FxParticle3D* particle, float deltaTime) override;
+    void handle(FxSystemContext* particleSystem, FxParticle3D* particle, float deltaTime) override;
     void copyAttributesTo(FxEventHandler* eventHandler) override;
 
 protected:

@@ -1,7 +1,7 @@
 #include "kite/particle3d/events/FxDoStopSystemEventHandler.h"
 
 #include "kite/particle3d/core/FxParticle3D.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 
 #include <new>
 
@@ -22,11 +22,11 @@ FxDoStopSystemEventHandler* FxDoStopSystemEventHandler::create()
     return handler;
 }
 
-void FxDoStopSystemEventHandler::handle(FxParticleSystem3D* particleSystem, FxParticle3D* /*particle*/, float /*deltaTime*/)
+void FxDoStopSystemEventHandler::handle(FxSystemContext* particleSystem, FxParticle3D* /*particle*/, float /*deltaTime*/)
 {
     if (!particleSystem)
         return;
-    if (FxParticleSystem3D* parent = particleSystem->getParentParticleSystem())
+    if (FxSystemContext* parent = particleSystem->getParentParticleSystem())
         parent->stopParticleSystem();
 }
 

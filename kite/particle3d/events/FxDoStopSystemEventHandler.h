@@ -10,7 +10,7 @@ class FxDoStopSystemEventHandler : public FxEventHandler
 public:
     static FxDoStopSystemEventHandler* create();
 
-    void handle(FxParticleSystem3D* particleSystem, FxParticle3D* particle, float deltaTime) override;
+    void handle(FxSystemContext* particleSystem, FxParticle3D* particle, float deltaTime) override;
 
 protected:
     FxDoStopSystemEventHandler();

@@ -10,7 +10,7 @@ namespace kite {
 
 class FxObserver;
 class FxParticle3D;
-class FxParticleSystem3D;
+class FxSystemContext;
 
 class FxEventHandler : public Ref
 {
@@ -19,7 +19,7 @@ public:
 
     virtual void notifyRescaled(const Vec3& scale);
     // The particle is null for observers of the whole system.
-    virtual void handle(FxParticleSystem3D* particleSystem, FxParticle3D* particle, float deltaTime) = 0;
+    virtual void handle(FxSystemContext* particleSystem, FxParticle3D* particle, float deltaTime) = 0;
     virtual void copyAttributesTo(FxEventHandler* eventHandler);
 
     FxObserver* getParentObserver() const { return _parentObserver; }

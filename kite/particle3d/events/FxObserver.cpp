@@ -3,7 +3,7 @@
 #include "kite/particle3d/events/FxEventHandler.h"
 #include "kite/particle3d/events/FxEventHandlerManager.h"
 #include "kite/particle3d/core/FxListener.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 
 namespace kite {
 
@@ -128,7 +128,7 @@ void FxObserver::destroyAllEventHandlers()
         // A handler that listens to this observer's system (or to one
         // carrying it) stops first.
         if (auto* listener = dynamic_cast<FxListener*>(handler))
-            for (FxParticleSystem3D* system = _particleSystem; system; system = system->getCarrierParticleSystem())
+            for (FxSystemContext* system = _particleSystem; system; system = system->getCarrierParticleSystem())
                 system->removeListener(listener);
         handler->release();
     }

@@ -14,7 +14,7 @@
 namespace kite {
 
 class FxEventHandler;
-class FxParticleSystem3D;
+class FxSystemContext;
 
 class FxObserver : public Ref
 {
@@ -52,8 +52,8 @@ public:
     bool isObserveAllowed() const { return _observeAllowed; }
     bool eventHandlersExecuted() const { return _eventHandlersExecuted; }
 
-    void setParticleSystem(FxParticleSystem3D* system) { _particleSystem = system; }
-    FxParticleSystem3D* getParticleSystem() const { return _particleSystem; }
+    void setParticleSystem(FxSystemContext* system) { _particleSystem = system; }
+    FxSystemContext* getParticleSystem() const { return _particleSystem; }
     const std::string& getName() const { return _name; }
     void setName(const std::string& name) { _name = name; }
     const std::string& getObserverType() const { return _observerType; }
@@ -63,7 +63,7 @@ protected:
     FxObserver();
 
     // Not a reference.
-    FxParticleSystem3D* _particleSystem;
+    FxSystemContext* _particleSystem;
     std::string _observerType;
     std::string _name;
     bool _enabled;

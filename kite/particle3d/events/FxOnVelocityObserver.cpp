@@ -1,6 +1,6 @@
 #include "kite/particle3d/events/FxOnVelocityObserver.h"
 
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 
 #include <cmath>
 #include <new>

@@ -5,7 +5,7 @@
 #include "kite/particle3d/core/FxParticle3D.h"
 #include "kite/particle3d/renders/FxParticle3DBeamVisualData.h"
 #include "kite/particle3d/renders/FxParticle3DEntityRender.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 #include "kite/particle3d/core/FxResourceNames.h"
 #include "kite/particle3d/core/FxSimpleSpline.h"
 #include "kite/particle3d/core/FxUtil.h"
@@ -85,7 +85,7 @@ void FxBeamRender::setDepthWrite(bool isDepthWrite)
 
 void FxBeamRender::prepare()
 {
-    auto* system = static_cast<FxParticleSystem3D*>(_particleSystem);
+    auto* system = fxContextOf(_particleSystem);
     if (!system)
         return;
     system->addListener(this);
@@ -149,7 +149,7 @@ void FxBeamRender::destroyAll()
     // while the system itself is being destroyed.
     if (!_particleSystem || !_listening)
         return;
-    auto* system = static_cast<FxParticleSystem3D*>(_particleSystem);
+    auto* system = fxContextOf(_particleSystem);
     system->removeListener(this);
     _listening = false;
     // Live particles go back to the pool still pointing at their visual
@@ -174,7 +174,7 @@ FxParticle3DBeamVisualData* FxBeamRender::beamData(FxParticle3D* particle) const
     return visualData && visualData->chain == _billboardChain.get() ? visualData : nullptr;
 }
 
-void FxBeamRender::particleEmitted(FxParticleSystem3D* particleSystem, FxParticle3D* particle)
+void FxBeamRender::particleEmitted(FxSystemContext* particleSystem, FxParticle3D* particle)
 {
     if (particle->visualData || _freeVisualData.empty() || particle->particleType != FxParticle3D::PT_VISUAL)
         return;
@@ -184,7 +184,7 @@ void FxBeamRender::particleEmitted(FxParticleSystem3D* particleSystem, FxParticl
     visualData->setVisible(true, _rendererScale.x * particleSystem->getDefaultWidth());
 }
 
-void FxBeamRender::particleExpired(FxParticleSystem3D* /*particleSystem*/, FxParticle3D* particle)
+void FxBeamRender::particleExpired(FxSystemContext* /*particleSystem*/, FxParticle3D* particle)
 {
     FxParticle3DBeamVisualData* visualData = beamData(particle);
     if (!visualData)
@@ -197,7 +197,7 @@ void FxBeamRender::particleExpired(FxParticleSystem3D* /*particleSystem*/, FxPar
 void FxBeamRender::updateRender(FxParticle3D* particle, float timeElapsed, bool /*firstParticle*/)
 {
     FxParticle3DBeamVisualData* visualData = beamData(particle);
-    auto* system = static_cast<FxParticleSystem3D*>(_particleSystem);
+    auto* system = fxContextOf(_particleSystem);
     if (!visualData || !system)
         return;
     const size_t segments = std::min(_numberOfSegments, FxParticle3DBeamVisualData::MAX_SEGMENTS);
@@ -227,9 +227,9 @@ void FxBeamRender::updateRender(FxParticle3D* particle, float timeElapsed, bool 
     }
 }
 
-void FxBeamRender::buildBeams(ParticleSystem3D* particleSystem, const Vec3& eye)
+void FxBeamRender::buildBeams(ParticleSystemContext* particleSystem, const Vec3& eye)
 {
-    auto* system = static_cast<FxParticleSystem3D*>(particleSystem);
+    auto* system = fxContextOf(particleSystem);
     if (!_billboardChain || !system)
         return;
     // Beams are laid in world space, from the system's position.
@@ -258,7 +258,7 @@ void FxBeamRender::buildBeams(ParticleSystem3D* particleSystem, const Vec3& eye)
     _billboardChain->buildGeometry(eye);
 }
 
-void FxBeamRender::render(Renderer* renderer, const Mat4& transform, ParticleSystem3D* particleSystem)
+void FxBeamRender::render(Renderer* renderer, const Mat4& transform, ParticleSystemContext* particleSystem)
 {
     if (!_isVisible || !_billboardChain || !particleSystem
         || particleSystem->getParticlePool().getActiveDataList().empty())

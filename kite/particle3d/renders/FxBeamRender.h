@@ -12,7 +12,7 @@
 #include "kite/particle3d/core/FxListener.h"
 #include "kite/particle3d/renders/FxParticleMeshDraw.h"
 #include "kite/particle3d/core/FxRender.h"
-#include "kite/particle3d/ParticleSystem3D.h"
+#include "kite/particle3d/core/ParticleSystemContext.h"
 
 #include <cstddef>
 #include <memory>
@@ -29,7 +29,7 @@ public:
     // A new autoreleased render, or null.
     static FxBeamRender* create(const std::string& texFile = "");
 
-    void render(Renderer* renderer, const Mat4& transform, ParticleSystem3D* particleSystem) override;
+    void render(Renderer* renderer, const Mat4& transform, ParticleSystemContext* particleSystem) override;
     void prepare() override;
     void unPrepare() override;
     void updateRender(FxParticle3D* particle, float timeElapsed, bool firstParticle) override;
@@ -37,12 +37,12 @@ public:
     void copyAttributesTo(FxRender* render) override;
     void setDepthTest(bool isDepthTest) override;
     void setDepthWrite(bool isDepthWrite) override;
-    void particleEmitted(FxParticleSystem3D* particleSystem, FxParticle3D* particle) override;
-    void particleExpired(FxParticleSystem3D* particleSystem, FxParticle3D* particle) override;
+    void particleEmitted(FxSystemContext* particleSystem, FxParticle3D* particle) override;
+    void particleExpired(FxSystemContext* particleSystem, FxParticle3D* particle) override;
 
     // Lays every live particle's beam into its chain and builds the strips
     // facing an eye at that world position; no GL is used.
-    void buildBeams(ParticleSystem3D* system, const Vec3& eye);
+    void buildBeams(ParticleSystemContext* system, const Vec3& eye);
 
     void setUpdateInterval(float interval) { _updateInterval = interval; }
     float getUpdateInterval() const { return _updateInterval; }

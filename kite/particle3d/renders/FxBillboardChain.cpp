@@ -2,7 +2,7 @@
 
 #include "kite/2d/Camera.h"
 #include "kite/math/Mat4.h"
-#include "kite/particle3d/ParticleSystem3D.h"
+#include "kite/particle3d/core/ParticleSystemContext.h"
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/GLProgramCache.h"
 #include "kite/renderer/GLProgramState.h"
@@ -321,7 +321,7 @@ bool FxBillboardChain::uploadGeometry()
     return _vertexBuffer->updateVertices(_vertices.data(), vertexCount, 0) && _indexBuffer->updateIndices(_indices.data(), indexCount, 0);
 }
 
-void FxBillboardChain::render(Renderer* renderer, const Mat4& transform, ParticleSystem3D* particleSystem)
+void FxBillboardChain::render(Renderer* renderer, const Mat4& transform, ParticleSystemContext* particleSystem)
 {
     bool any = false;
     for (size_t i = 0; i < _chainCount && !any; ++i)

@@ -21,7 +21,7 @@ class GLProgramState;
 class IndexBuffer;
 class Mat4;
 class MeshCommand;
-class ParticleSystem3D;
+class ParticleSystemContext;
 class Renderer;
 class Texture2D;
 class VertexBuffer;
@@ -116,7 +116,7 @@ public:
     // elements, and queues one transparent 3D mesh command that draws them
     // with the system's blend function (nothing is queued without a
     // renderer or geometry).
-    void render(Renderer* renderer, const Mat4& transform, ParticleSystem3D* particleSystem);
+    void render(Renderer* renderer, const Mat4& transform, ParticleSystemContext* particleSystem);
     // The draw command, null until the first draw.
     MeshCommand* getMeshCommand() const { return _meshCommand; }
 

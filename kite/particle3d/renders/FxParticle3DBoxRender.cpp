@@ -2,7 +2,7 @@
 
 #include "kite/math/Mat4.h"
 #include "kite/particle3d/core/FxParticle3D.h"
-#include "kite/particle3d/ParticleSystem3D.h"
+#include "kite/particle3d/core/ParticleSystemContext.h"
 
 #include <algorithm>
 #include <new>
@@ -40,7 +40,7 @@ void FxParticle3DBoxRender::reBuildIndices(size_t count)
     _indexedParticles = count;
 }
 
-void FxParticle3DBoxRender::buildVertices(ParticleSystem3D* system, const Mat4& cameraTransform)
+void FxParticle3DBoxRender::buildVertices(ParticleSystemContext* system, const Mat4& cameraTransform)
 {
     const ParticlePool::PoolList& particles = system->getParticlePool().getActiveDataList();
     const size_t count = particles.size();
@@ -77,7 +77,7 @@ void FxParticle3DBoxRender::buildVertices(ParticleSystem3D* system, const Mat4& 
     _builtParticles = count;
 }
 
-void FxParticle3DBoxRender::render(Renderer* renderer, const Mat4& transform, ParticleSystem3D* particleSystem)
+void FxParticle3DBoxRender::render(Renderer* renderer, const Mat4& transform, ParticleSystemContext* particleSystem)
 {
     if (!shouldDraw(particleSystem))
         return;

@@ -19,8 +19,8 @@ public:
     // A new autoreleased render, or null.
     static FxParticle3DBoxRender* create(const std::string& texFile = "");
 
-    void render(Renderer* renderer, const Mat4& transform, ParticleSystem3D* particleSystem) override;
-    void buildVertices(ParticleSystem3D* system, const Mat4& cameraTransform) override;
+    void render(Renderer* renderer, const Mat4& transform, ParticleSystemContext* particleSystem) override;
+    void buildVertices(ParticleSystemContext* system, const Mat4& cameraTransform) override;
     FxRender* clone() override;
 
     // The index pattern of `count` boxes, each numbered within its draw.

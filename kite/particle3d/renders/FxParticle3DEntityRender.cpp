@@ -2,7 +2,7 @@
 
 #include "kite/2d/Camera.h"
 #include "kite/math/Mat4.h"
-#include "kite/particle3d/ParticleSystem3D.h"
+#include "kite/particle3d/core/ParticleSystemContext.h"
 
 #include <algorithm>
 
@@ -59,12 +59,12 @@ Mat4 FxParticle3DEntityRender::visitingCameraTransform()
     return camera ? camera->getNodeToWorldTransform() : Mat4::IDENTITY;
 }
 
-bool FxParticle3DEntityRender::shouldDraw(ParticleSystem3D* system) const
+bool FxParticle3DEntityRender::shouldDraw(ParticleSystemContext* system) const
 {
     return _isVisible && system && !system->getParticlePool().getActiveDataList().empty();
 }
 
-void FxParticle3DEntityRender::queueParticles(Renderer* renderer, const Mat4& transform, ParticleSystem3D* system,
+void FxParticle3DEntityRender::queueParticles(Renderer* renderer, const Mat4& transform, ParticleSystemContext* system,
                                               size_t particles, size_t verticesPerParticle,
                                               size_t indicesPerParticle)
 {

@@ -30,7 +30,7 @@ public:
 
     // Builds the frame's geometry of the system's live particles as seen by
     // a camera whose node-to-world transform is given; no GL is used.
-    virtual void buildVertices(ParticleSystem3D* system, const Mat4& cameraTransform) = 0;
+    virtual void buildVertices(ParticleSystemContext* system, const Mat4& cameraTransform) = 0;
 
     const std::vector<VertexInfo>& getVertices() const { return _vertices; }
     const std::vector<uint16_t>& getIndices() const { return _indices; }
@@ -61,10 +61,10 @@ protected:
     // Uploads and queues the geometry of the first `particles` particles,
     // each verticesPerParticle vertices and indicesPerParticle indices, in
     // as many draws as needed; the buffers hold at least the system's quota.
-    void queueParticles(Renderer* renderer, const Mat4& transform, ParticleSystem3D* system, size_t particles,
+    void queueParticles(Renderer* renderer, const Mat4& transform, ParticleSystemContext* system, size_t particles,
                         size_t verticesPerParticle, size_t indicesPerParticle);
     // Whether the render has anything to draw for the system this frame.
-    bool shouldDraw(ParticleSystem3D* system) const;
+    bool shouldDraw(ParticleSystemContext* system) const;
 
     FxParticleMeshDraw _meshDraw;
     std::vector<VertexInfo> _vertices;

@@ -5,7 +5,7 @@
 #include "kite/math/Mat4.h"
 #include "kite/particle3d/core/FxParticle3D.h"
 #include "kite/particle3d/core/FxResourceNames.h"
-#include "kite/particle3d/ParticleSystem3D.h"
+#include "kite/particle3d/core/ParticleSystemContext.h"
 
 #include <cmath>
 #include <new>
@@ -81,7 +81,7 @@ bool FxParticle3DModelRender::fillSprites(unsigned int quota)
     return true;
 }
 
-void FxParticle3DModelRender::render(Renderer* renderer, const Mat4& transform, ParticleSystem3D* particleSystem)
+void FxParticle3DModelRender::render(Renderer* renderer, const Mat4& transform, ParticleSystemContext* particleSystem)
 {
     if (_modelFailed)
         _isVisible = false;

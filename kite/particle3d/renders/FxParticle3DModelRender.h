@@ -22,7 +22,7 @@ public:
     // A new autoreleased render, or null.
     static FxParticle3DModelRender* create(const std::string& modelFile, const std::string& texFile = "");
 
-    void render(Renderer* renderer, const Mat4& transform, ParticleSystem3D* particleSystem) override;
+    void render(Renderer* renderer, const Mat4& transform, ParticleSystemContext* particleSystem) override;
     FxRender* clone() override;
     void copyAttributesTo(FxRender* render) override;
 

@@ -2,7 +2,7 @@
 
 #include "kite/math/Mat4.h"
 #include "kite/particle3d/core/FxParticle3D.h"
-#include "kite/particle3d/ParticleSystem3D.h"
+#include "kite/particle3d/core/ParticleSystemContext.h"
 
 #include <cmath>
 #include <new>
@@ -94,7 +94,7 @@ void FxParticle3DQuadRender::determineUVCoords(FxParticle3D* particle) const
     particle->upperRightUV = particle->lowerLeftUV + Vec2(_textureCoordsColStep, _textureCoordsRowStep);
 }
 
-void FxParticle3DQuadRender::buildVertices(ParticleSystem3D* system, const Mat4& cameraTransform)
+void FxParticle3DQuadRender::buildVertices(ParticleSystemContext* system, const Mat4& cameraTransform)
 {
     const ParticlePool::PoolList& particles = system->getParticlePool().getActiveDataList();
     const size_t count = particles.size();
@@ -202,7 +202,7 @@ void FxParticle3DQuadRender::buildVertices(ParticleSystem3D* system, const Mat4&
     _builtParticles = written;
 }
 
-void FxParticle3DQuadRender::render(Renderer* renderer, const Mat4& transform, ParticleSystem3D* particleSystem)
+void FxParticle3DQuadRender::render(Renderer* renderer, const Mat4& transform, ParticleSystemContext* particleSystem)
 {
     if (!shouldDraw(particleSystem))
         return;

@@ -2,7 +2,7 @@
 
 #include "kite/2d/Node.h"
 #include "kite/particle3d/core/FxParticle3D.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 #include "kite/particle3d/renders/FxRibbonTrail.h"
 #include "kite/particle3d/renders/FxRibbonTrailVisualData.h"
 #include "kite/particle3d/core/FxUtil.h"
@@ -64,7 +64,7 @@ void FxRibbonTrailRender::setTrailWidth(float trailWidth)
 
 void FxRibbonTrailRender::prepare()
 {
-    auto* system = static_cast<FxParticleSystem3D*>(_particleSystem);
+    auto* system = fxContextOf(_particleSystem);
     if (!system)
         return;
     system->addListener(this);
@@ -74,7 +74,7 @@ void FxRibbonTrailRender::prepare()
     if (_trail)
         return;
     if (!_childNode) {
-        Node* parent = system->getParent();
+        Node* parent = system->getNode()->getParent();
         if (!parent)
             return;
         // Retained: the parent may go before the system does.
@@ -136,7 +136,7 @@ void FxRibbonTrailRender::destroyAll()
     // while the system itself is being destroyed.
     if (!_particleSystem || !_listening)
         return;
-    auto* system = static_cast<FxParticleSystem3D*>(_particleSystem);
+    auto* system = fxContextOf(_particleSystem);
     // The listener goes even when no trail was made (no parent node).
     system->removeListener(this);
     _listening = false;
@@ -186,9 +186,9 @@ void FxRibbonTrailRender::updateParticles(const ParticlePool& pool)
     }
 }
 
-void FxRibbonTrailRender::render(Renderer* renderer, const Mat4& transform, ParticleSystem3D* particleSystem)
+void FxRibbonTrailRender::render(Renderer* renderer, const Mat4& transform, ParticleSystemContext* particleSystem)
 {
-    auto* system = static_cast<FxParticleSystem3D*>(particleSystem);
+    auto* system = fxContextOf(particleSystem);
     if (!_isVisible || !_trail || !system)
         return;
     bool visited = false;
@@ -218,9 +218,9 @@ void FxRibbonTrailRender::notifyRescaled(const Vec3& scale)
         _trail->setInitialWidth(i, scale.x * _trailWidth);
 }
 
-void FxRibbonTrailRender::particleEmitted(FxParticleSystem3D* /*particleSystem*/, FxParticle3D* /*particle*/) {}
+void FxRibbonTrailRender::particleEmitted(FxSystemContext* /*particleSystem*/, FxParticle3D* /*particle*/) {}
 
-void FxRibbonTrailRender::particleExpired(FxParticleSystem3D* /*particleSystem*/, FxParticle3D* particle)
+void FxRibbonTrailRender::particleExpired(FxSystemContext* /*particleSystem*/, FxParticle3D* particle)
 {
     if (particle->visualData)
         static_cast<FxRibbonTrailVisualData*>(particle->visualData)->setVisible(false);

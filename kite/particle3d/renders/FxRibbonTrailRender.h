@@ -7,7 +7,7 @@
 #include "kite/math/Vec4.h"
 #include "kite/particle3d/core/FxListener.h"
 #include "kite/particle3d/core/FxRender.h"
-#include "kite/particle3d/ParticleSystem3D.h"
+#include "kite/particle3d/core/ParticleSystemContext.h"
 
 #include <string>
 #include <vector>
@@ -26,15 +26,15 @@ public:
 
     static FxRibbonTrailRender* create(const std::string& texFile = "");
 
-    void render(Renderer* renderer, const Mat4& transform, ParticleSystem3D* particleSystem) override;
+    void render(Renderer* renderer, const Mat4& transform, ParticleSystemContext* particleSystem) override;
     void notifyRescaled(const Vec3& scale) override;
     void prepare() override;
     void unPrepare() override;
     void updateRender(FxParticle3D* particle, float deltaTime, bool firstParticle) override;
     FxRender* clone() override;
     void copyAttributesTo(FxRender* render) override;
-    void particleEmitted(FxParticleSystem3D* particleSystem, FxParticle3D* particle) override;
-    void particleExpired(FxParticleSystem3D* particleSystem, FxParticle3D* particle) override;
+    void particleEmitted(FxSystemContext* particleSystem, FxParticle3D* particle) override;
+    void particleExpired(FxSystemContext* particleSystem, FxParticle3D* particle) override;
 
     void setUseVertexColors(bool useVertexColours) { _useVertexColours = useVertexColours; }
     void setMaxChainElements(size_t maxChainElements) { _maxChainElements = maxChainElements; }

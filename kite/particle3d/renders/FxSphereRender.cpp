@@ -2,7 +2,7 @@
 
 #include "kite/math/Mat4.h"
 #include "kite/particle3d/core/FxParticle3D.h"
-#include "kite/particle3d/ParticleSystem3D.h"
+#include "kite/particle3d/core/ParticleSystemContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,7 +77,7 @@ void FxSphereRender::buildBuffers(size_t count)
     _indexedParticles = count;
 }
 
-void FxSphereRender::buildVertices(ParticleSystem3D* system, const Mat4& cameraTransform)
+void FxSphereRender::buildVertices(ParticleSystemContext* system, const Mat4& cameraTransform)
 {
     const ParticlePool::PoolList& particles = system->getParticlePool().getActiveDataList();
     const size_t count = particles.size();
@@ -116,7 +116,7 @@ void FxSphereRender::buildVertices(ParticleSystem3D* system, const Mat4& cameraT
     _builtParticles = count;
 }
 
-void FxSphereRender::render(Renderer* renderer, const Mat4& transform, ParticleSystem3D* particleSystem)
+void FxSphereRender::render(Renderer* renderer, const Mat4& transform, ParticleSystemContext* particleSystem)
 {
     if (!shouldDraw(particleSystem))
         return;

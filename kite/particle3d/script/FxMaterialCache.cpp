@@ -4,11 +4,11 @@
 #include "kite/particle3d/script/FxMaterial.h"
 #include "kite/particle3d/script/FxScriptCompiler.h"
 #include "kite/particle3d/script/FxTranslateManager.h"
+#include "kite/platform/FileSystem.h"
 #include "kite/platform/FileUtils.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
 
 namespace kite {
 
@@ -25,63 +25,70 @@ bool fxMaterialIsScriptPath(const char* path)
 }
 
 // True when path lies inside root (both canonical, compared by component).
-bool fxMaterialIsInside(const std::filesystem::path& path, const std::filesystem::path& root)
+bool fxMaterialIsInside(const std::string& path, const std::string& root)
 {
-    auto p = path.begin();
-    for (auto r = root.begin(); r != root.end(); ++r, ++p) {
-        if (r->empty() && std::next(r) == root.end())
-            return true; // root ended in a separator
-        if (p == path.end() || *p != *r)
-            return false;
-    }
-    return true;
+    if (root.empty() || root.back() == '/')
+        return path.compare(0, root.size(), root) == 0; // root ended in a separator
+    return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
 }
 
 // The canonical form of path, or empty when it does not exist.
-std::filesystem::path fxMaterialCanonical(const std::filesystem::path& path)
+std::string fxMaterialCanonical(const std::string& path)
 {
-    std::error_code error;
-    std::filesystem::path canonical = std::filesystem::canonical(path, error);
-    return error ? std::filesystem::path() : canonical;
+    std::string canonical;
+    return FileSystem::canonicalPath(path, &canonical) ? canonical : std::string();
+}
+
+std::string fxMaterialJoin(const std::string& folder, const std::string& name)
+{
+    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// Walks folder (at depth below top, its entries counted in entries) depth
+// first in the file system's listing order, collecting the material scripts
+// that stay inside root. A folder that may not be read is skipped; any other
+// folder that cannot be read, or too many entries, ends the whole walk
+// (false).
+bool fxMaterialWalk(const std::string& top, const std::string& folder, const std::string& root, int depth,
+                    int& entries, std::vector<std::string>& scripts)
+{
+    std::vector<std::string> names;
+    if (!FileSystem::listFolder(folder, &names))
+        return depth > 0 && errno == EACCES;
+    for (const std::string& name : names) {
+        if (++entries > FxMaterialCache::MAX_FOLDER_ENTRIES) {
+            log("material folder %s: more than %d entries, the rest is skipped",
+                top.c_str(), FxMaterialCache::MAX_FOLDER_ENTRIES);
+            return false;
+        }
+        const std::string path = fxMaterialJoin(folder, name);
+        const FileSystem::EntryType type = FileSystem::typeOf(path);
+        if (type == FileSystem::EntryType::FOLDER) {
+            // Links to folders are not followed; depth is bounded for plain
+            // folders.
+            if (depth + 1 < FxMaterialCache::MAX_FOLDER_DEPTH && FileSystem::typeOfEntry(path) == FileSystem::EntryType::FOLDER && !fxMaterialWalk(top, path, root, depth + 1, entries, scripts))
+                return false;
+            continue;
+        }
+        if (type != FileSystem::EntryType::REGULAR || !fxMaterialIsScriptPath(path.c_str()))
+            continue;
+        // A link may point anywhere: only scripts inside the search path.
+        const std::string target = fxMaterialCanonical(path);
+        if (target.empty() || !fxMaterialIsInside(target, root))
+            continue;
+        scripts.push_back(path);
+    }
+    return true;
 }
 
 // Collects the material scripts below folder that stay inside root,
 // bounded in depth and entries, sorted so the first-definition rule does
 // not depend on the file system's listing order.
-std::vector<std::string> fxMaterialListScripts(const std::filesystem::path& folder,
-                                               const std::filesystem::path& root)
+std::vector<std::string> fxMaterialListScripts(const std::string& folder, const std::string& root)
 {
     std::vector<std::string> scripts;
-    std::error_code error;
-    std::filesystem::recursive_directory_iterator it(
-        folder, std::filesystem::directory_options::skip_permission_denied, error);
     int entries = 0;
-    for (const std::filesystem::recursive_directory_iterator end; !error && it != end;
-         it.increment(error)) {
-        if (++entries > FxMaterialCache::MAX_FOLDER_ENTRIES) {
-            log("material folder %s: more than %d entries, the rest is skipped",
-                folder.c_str(), FxMaterialCache::MAX_FOLDER_ENTRIES);
-            break;
-        }
-        std::error_code statusError;
-        const std::filesystem::file_status status = it->status(statusError);
-        if (statusError)
-            continue;
-        if (std::filesystem::is_directory(status)) {
-            // Links to folders are not followed by the iterator; depth is
-            // bounded for plain folders.
-            if (it.depth() + 1 >= FxMaterialCache::MAX_FOLDER_DEPTH)
-                it.disable_recursion_pending();
-            continue;
-        }
-        if (!std::filesystem::is_regular_file(status) || !fxMaterialIsScriptPath(it->path().c_str()))
-            continue;
-        // A link may point anywhere: only scripts inside the search path.
-        const std::filesystem::path target = fxMaterialCanonical(it->path());
-        if (target.empty() || !fxMaterialIsInside(target, root))
-            continue;
-        scripts.push_back(it->path().string());
-    }
+    fxMaterialWalk(folder, folder, root, 0, entries, scripts);
     std::sort(scripts.begin(), scripts.end());
     return scripts;
 }
@@ -135,19 +142,18 @@ bool FxMaterialCache::loadMaterialsFromSearchPaths(
     FileUtils* files = FileUtils::getInstance();
     const bool absolute = files->isAbsolutePath(folder);
     bool any = false;
-    std::vector<std::filesystem::path> walked;
+    std::vector<std::string> walked;
     for (const std::string& searchPath : files->getSearchPaths()) {
         // A relative search path (the empty one too) lies in the bundle, not
         // in the working folder.
         const std::string searchFolder = files->fullPathForFolder(searchPath);
         if (searchFolder.empty())
             continue;
-        const std::filesystem::path root = fxMaterialCanonical(searchFolder);
+        const std::string root = fxMaterialCanonical(searchFolder);
         if (root.empty())
             continue;
-        const std::filesystem::path start = fxMaterialCanonical(
-            absolute ? std::filesystem::path(folder) : std::filesystem::path(searchFolder) / folder);
-        if (start.empty() || !fxMaterialIsInside(start, root) || !std::filesystem::is_directory(start))
+        const std::string start = fxMaterialCanonical(absolute ? folder : fxMaterialJoin(searchFolder, folder));
+        if (start.empty() || !fxMaterialIsInside(start, root) || FileSystem::typeOf(start) != FileSystem::EntryType::FOLDER)
             continue;
         // Search paths may repeat or nest: each folder is walked once.
         if (std::find(walked.begin(), walked.end(), start) != walked.end())

@@ -7,6 +7,7 @@
 #include <ftw.h>
 #include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -184,6 +185,16 @@ bool FileSystem::currentFolder(std::string* path)
         buffer.resize(buffer.size() * 2);
     }
     *path = buffer.data();
+    return true;
+}
+
+bool FileSystem::canonicalPath(const std::string& path, std::string* canonical)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return false;
+    canonical->assign(resolved);
+    ::free(resolved);
     return true;
 }
 

@@ -36,7 +36,7 @@ public:
         handler->autorelease();
         return handler;
     }
-    void handle(FxParticleSystem3D*, FxParticle3D* particle, float) override { _seen->push_back(particle); }
+    void handle(FxSystemContext*, FxParticle3D* particle, float) override { _seen->push_back(particle); }
 
 private:
     explicit ObserverKindsRecorder(std::vector<FxParticle3D*>* seen)

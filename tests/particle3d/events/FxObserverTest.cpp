@@ -40,7 +40,7 @@ public:
         handler->autorelease();
         return handler;
     }
-    void handle(FxParticleSystem3D*, FxParticle3D* particle, float) override { _seen->push_back(particle); }
+    void handle(FxSystemContext*, FxParticle3D* particle, float) override { _seen->push_back(particle); }
 
 private:
     explicit FxObserverTestHandler(std::vector<FxParticle3D*>* seen)

@@ -39,10 +39,10 @@ public:
         handler->autorelease();
         return handler;
     }
-    void handle(FxParticleSystem3D* system, FxParticle3D*, float) override
+    void handle(FxSystemContext* system, FxParticle3D*, float) override
     {
         ++calls;
-        _action(system);
+        _action(static_cast<FxParticleSystem3D*>(system));
     }
     int calls = 0;
 
