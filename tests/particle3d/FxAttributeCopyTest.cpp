@@ -149,21 +149,24 @@ void expectEmitterBase(FxEmitter* source, FxEmitter* copy, const std::string& ty
     EXPECT_FLOAT_EQ(fromSource.depth, fromCopy.depth) << type;
 }
 
-struct EmitterCase
+// One type of a table: how to make it, set its own attributes and compare
+// them between the source and the copy.
+template <class Base>
+struct CopyCase
 {
     const char* type;
-    std::function<FxEmitter*()> make;
-    std::function<void(FxEmitter*)> set;
-    std::function<void(FxEmitter*, FxEmitter*)> expectSame;
+    std::function<Base*()> make;
+    std::function<void(Base*)> set;
+    std::function<void(Base*, Base*)> expectSame;
 };
 
-template <class T>
-T* as(FxEmitter* emitter)
+template <class T, class Base>
+T* as(Base* base)
 {
-    return static_cast<T*>(emitter);
+    return static_cast<T*>(base);
 }
 
-std::vector<EmitterCase> emitterCases()
+std::vector<CopyCase<FxEmitter>> emitterCases()
 {
     return {
         {"Point", [] { return static_cast<FxEmitter*>(FxPointEmitter::create()); }, [](FxEmitter*) {},
@@ -279,7 +282,7 @@ std::vector<EmitterCase> emitterCases()
 TEST_F(FxAttributeCopyTest, EveryEmitterTypeCopiesEverySettableAttribute)
 {
     for (bool ranged : {false, true}) {
-        for (const EmitterCase& item : emitterCases()) {
+        for (const CopyCase<FxEmitter>& item : emitterCases()) {
             SCOPED_TRACE(std::string(item.type) + (ranged ? " with ranges" : " with values"));
             FxEmitter* source = item.make();
             FxEmitter* copy = item.make();
@@ -292,21 +295,7 @@ TEST_F(FxAttributeCopyTest, EveryEmitterTypeCopiesEverySettableAttribute)
     }
 }
 
-struct HandlerCase
-{
-    const char* type;
-    std::function<FxEventHandler*()> make;
-    std::function<void(FxEventHandler*)> set;
-    std::function<void(FxEventHandler*, FxEventHandler*)> expectSame;
-};
-
-template <class T>
-T* asHandler(FxEventHandler* handler)
-{
-    return static_cast<T*>(handler);
-}
-
-std::vector<HandlerCase> handlerCases()
+std::vector<CopyCase<FxEventHandler>> handlerCases()
 {
     auto none = [](FxEventHandler*) {};
     auto nothingMore = [](FxEventHandler*, FxEventHandler*) {};
@@ -317,44 +306,44 @@ std::vector<HandlerCase> handlerCases()
          nothingMore},
         {"DoAffector", [] { return static_cast<FxEventHandler*>(FxDoAffectorEventHandler::create()); },
          [](FxEventHandler* h) {
-             asHandler<FxDoAffectorEventHandler>(h)->setAffectorName("push");
-             asHandler<FxDoAffectorEventHandler>(h)->setPrePost(true);
+             as<FxDoAffectorEventHandler>(h)->setAffectorName("push");
+             as<FxDoAffectorEventHandler>(h)->setPrePost(true);
          },
          [](FxEventHandler* s, FxEventHandler* c) {
-             auto* source = asHandler<FxDoAffectorEventHandler>(s);
-             auto* copy = asHandler<FxDoAffectorEventHandler>(c);
+             auto* source = as<FxDoAffectorEventHandler>(s);
+             auto* copy = as<FxDoAffectorEventHandler>(c);
              EXPECT_EQ(source->getAffectorName(), copy->getAffectorName());
              EXPECT_EQ(source->getPrePost(), copy->getPrePost());
          }},
         {"DoEnableComponent", [] { return static_cast<FxEventHandler*>(FxDoEnableComponentEventHandler::create()); },
          [](FxEventHandler* h) {
-             auto* handler = asHandler<FxDoEnableComponentEventHandler>(h);
+             auto* handler = as<FxDoEnableComponentEventHandler>(h);
              handler->setComponentName("spray");
              handler->setComponentType(2);
              handler->setComponentEnabled(false);
          },
          [](FxEventHandler* s, FxEventHandler* c) {
-             auto* source = asHandler<FxDoEnableComponentEventHandler>(s);
-             auto* copy = asHandler<FxDoEnableComponentEventHandler>(c);
+             auto* source = as<FxDoEnableComponentEventHandler>(s);
+             auto* copy = as<FxDoEnableComponentEventHandler>(c);
              EXPECT_EQ(source->getComponentName(), copy->getComponentName());
              EXPECT_EQ(source->getComponentType(), copy->getComponentType());
              EXPECT_EQ(source->isComponentEnabled(), copy->isComponentEnabled());
          }},
         {"DoScale", [] { return static_cast<FxEventHandler*>(FxDoScaleEventHandler::create()); },
          [](FxEventHandler* h) {
-             asHandler<FxDoScaleEventHandler>(h)->setScaleType(FxDoScaleEventHandler::ST_VELOCITY);
-             asHandler<FxDoScaleEventHandler>(h)->setScaleFraction(0.25f);
+             as<FxDoScaleEventHandler>(h)->setScaleType(FxDoScaleEventHandler::ST_VELOCITY);
+             as<FxDoScaleEventHandler>(h)->setScaleFraction(0.25f);
          },
          [](FxEventHandler* s, FxEventHandler* c) {
-             auto* source = asHandler<FxDoScaleEventHandler>(s);
-             auto* copy = asHandler<FxDoScaleEventHandler>(c);
+             auto* source = as<FxDoScaleEventHandler>(s);
+             auto* copy = as<FxDoScaleEventHandler>(c);
              EXPECT_EQ(source->getScaleType(), copy->getScaleType());
              EXPECT_FLOAT_EQ(source->getScaleFraction(), copy->getScaleFraction());
          }},
         {"DoPlacementParticle",
          [] { return static_cast<FxEventHandler*>(FxDoPlacementParticleEventHandler::create()); },
          [](FxEventHandler* h) {
-             auto* handler = asHandler<FxDoPlacementParticleEventHandler>(h);
+             auto* handler = as<FxDoPlacementParticleEventHandler>(h);
              handler->setForceEmitterName("burst");
              handler->setNumberOfParticles(9);
              handler->setAlwaysUsePosition(false);
@@ -370,8 +359,8 @@ std::vector<HandlerCase> handlerCases()
              handler->setInheritParticleDepth(true);
          },
          [](FxEventHandler* s, FxEventHandler* c) {
-             auto* source = asHandler<FxDoPlacementParticleEventHandler>(s);
-             auto* copy = asHandler<FxDoPlacementParticleEventHandler>(c);
+             auto* source = as<FxDoPlacementParticleEventHandler>(s);
+             auto* copy = as<FxDoPlacementParticleEventHandler>(c);
              EXPECT_EQ(source->getForceEmitterName(), copy->getForceEmitterName());
              EXPECT_EQ(source->getNumberOfParticles(), copy->getNumberOfParticles());
              EXPECT_EQ(source->isInheritPosition(), copy->isInheritPosition());
@@ -390,7 +379,7 @@ std::vector<HandlerCase> handlerCases()
 
 TEST_F(FxAttributeCopyTest, EveryEventHandlerTypeCopiesEverySettableAttribute)
 {
-    for (const HandlerCase& item : handlerCases()) {
+    for (const CopyCase<FxEventHandler>& item : handlerCases()) {
         SCOPED_TRACE(item.type);
         FxEventHandler* source = item.make();
         FxEventHandler* copy = item.make();
