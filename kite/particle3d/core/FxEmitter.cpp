@@ -47,17 +47,9 @@ unsigned short fxEmitterCount(float value)
 } // namespace
 
 FxEmitter::FxEmitter()
-    : _localPosition(0.f, 0.f, 0.f)
-    , _latestPosition(0.f, 0.f, 0.f)
+    : _latestPosition(0.f, 0.f, 0.f)
     , _latestPositionDiff(0.f, 0.f, 0.f)
     , _derivedPosition(0.f, 0.f, 0.f)
-    , _emitterScale(1.f, 1.f, 1.f)
-    , _particleDirection(DEFAULT_DIRECTION)
-    , _particleDirectionAsSet(DEFAULT_DIRECTION)
-    , _particleOrientation(Quaternion::identity())
-    , _particleOrientationRangeStart(Quaternion::identity())
-    , _particleOrientationRangeEnd(Quaternion::identity())
-    , _particleOrientationRangeSet(false)
     , _dynAngle(new FxDynamicAttributeFixed(20.f))
     , _dynEmissionRate(new FxDynamicAttributeFixed(10.f))
     , _dynTotalTimeToLive(new FxDynamicAttributeFixed(3.f))
@@ -66,39 +58,23 @@ FxEmitter::FxEmitter()
     , _dynDuration(new FxDynamicAttributeFixed(0.f))
     , _dynRepeatDelay(new FxDynamicAttributeFixed(0.f))
     , _dynParticleAllDimensions(new FxDynamicAttributeFixed(0.f))
-    , _dynParticleAllDimensionsSet(false)
     , _dynParticleWidth(new FxDynamicAttributeFixed(0.f))
-    , _dynParticleWidthSet(false)
     , _dynParticleHeight(new FxDynamicAttributeFixed(0.f))
-    , _dynParticleHeightSet(false)
     , _dynParticleDepth(new FxDynamicAttributeFixed(0.f))
-    , _dynParticleDepthSet(false)
     , _upVector(0.f, 0.f, 0.f)
     , _remainder(0.f)
     , _durationRemain(0.f)
-    , _dynDurationSet(false)
     , _repeatDelayRemain(0.f)
-    , _dynRepeatDelaySet(false)
-    , _isAutoDirection(false)
-    , _forceEmission(false)
     , _forceEmissionAtStart(false)
     , _forceEmissionExecuted(false)
     , _forceEmissionExecutedAtStart(false)
-    , _particleColor(DEFAULT_COLOUR)
-    , _particleColorRangeStart(DEFAULT_START_COLOUR_RANGE)
-    , _particleColorRangeEnd(DEFAULT_END_COLOUR_RANGE)
-    , _particleColorRangeSet(false)
-    , _keepLocal(false)
-    , _particleTextureCoords(0)
-    , _particleTextureCoordsRangeStart(0)
-    , _particleTextureCoordsRangeEnd(0)
-    , _particleTextureCoordsRangeSet(false)
-    , _enabledAtStart(true)
-    , _enabledAtStartSet(false)
-    , _emitsType(FxParticle3D::PT_VISUAL)
     , _emitsEntity(nullptr)
-    , _isMarkedForEmission(false)
 {
+    _particleDirection = DEFAULT_DIRECTION;
+    _particleDirectionAsSet = DEFAULT_DIRECTION;
+    _particleColor = DEFAULT_COLOUR;
+    _particleColorRangeStart = DEFAULT_START_COLOUR_RANGE;
+    _particleColorRangeEnd = DEFAULT_END_COLOUR_RANGE;
 }
 
 FxEmitter::~FxEmitter()
@@ -524,44 +500,14 @@ void FxEmitter::setForceEmission(bool forceEmission)
 
 void FxEmitter::copyAttributesTo(FxEmitter* emitter)
 {
-    emitter->_name = _name;
-    emitter->_emitterType = _emitterType;
-    emitter->_emitsName = _emitsName;
-    emitter->_emitsEntity = nullptr;
-    emitter->_emitsType = _emitsType;
-    emitter->_localPosition = _localPosition;
+    static_cast<FxEmitterAttributes&>(*emitter) = *this;
     emitter->_enabled = _enabled;
-    emitter->_enabledAtStart = _enabledAtStart;
-    emitter->_enabledAtStartSet = _enabledAtStartSet;
-    emitter->_particleDirection = _particleDirection;
-    emitter->_particleDirectionAsSet = _particleDirectionAsSet;
-    emitter->_particleOrientation = _particleOrientation;
-    emitter->_particleOrientationRangeStart = _particleOrientationRangeStart;
-    emitter->_particleOrientationRangeEnd = _particleOrientationRangeEnd;
-    emitter->_particleOrientationRangeSet = _particleOrientationRangeSet;
-    emitter->_isMarkedForEmission = _isMarkedForEmission;
     emitter->_particleSystem = _particleSystem;
-    emitter->_isAutoDirection = _isAutoDirection;
-    emitter->_forceEmission = _forceEmission;
+    // The copy finds its own emitted entity and fires its own one shot.
+    emitter->_emitsEntity = nullptr;
     emitter->_forceEmissionAtStart = _forceEmission;
     emitter->_forceEmissionExecuted = false;
     emitter->_forceEmissionExecutedAtStart = false;
-    emitter->_dynDurationSet = _dynDurationSet;
-    emitter->_dynRepeatDelaySet = _dynRepeatDelaySet;
-    emitter->_dynParticleAllDimensionsSet = _dynParticleAllDimensionsSet;
-    emitter->_dynParticleWidthSet = _dynParticleWidthSet;
-    emitter->_dynParticleHeightSet = _dynParticleHeightSet;
-    emitter->_dynParticleDepthSet = _dynParticleDepthSet;
-    emitter->_emitterScale = _emitterScale;
-    emitter->_particleColor = _particleColor;
-    emitter->_particleColorRangeStart = _particleColorRangeStart;
-    emitter->_particleColorRangeEnd = _particleColorRangeEnd;
-    emitter->_particleColorRangeSet = _particleColorRangeSet;
-    emitter->_particleTextureCoords = _particleTextureCoords;
-    emitter->_particleTextureCoordsRangeStart = _particleTextureCoordsRangeStart;
-    emitter->_particleTextureCoordsRangeEnd = _particleTextureCoordsRangeEnd;
-    emitter->_particleTextureCoordsRangeSet = _particleTextureCoordsRangeSet;
-    emitter->_keepLocal = _keepLocal;
 
     auto cloned = [](FxDynamicAttribute* attribute) { return attribute ? attribute->clone() : nullptr; };
     emitter->setDynEmissionRate(cloned(_dynEmissionRate));

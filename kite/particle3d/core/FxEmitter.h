@@ -24,7 +24,46 @@ namespace kite {
 class FxDynamicAttribute;
 class FxSystemContext;
 
-class FxEmitter : public Particle3DEmitter
+// The settings every emitter copies whole to its copies: what a script sets
+// and the flags that say which dynamic attributes it set. The dynamic
+// attributes themselves are owned by the emitter and cloned one by one.
+struct FxEmitterAttributes
+{
+    Vec3 _localPosition {0.f, 0.f, 0.f};
+    Vec3 _emitterScale {1.f, 1.f, 1.f};
+    std::string _emitterType;
+    std::string _name;
+    Vec3 _particleDirection;
+    Vec3 _particleDirectionAsSet;
+    Quaternion _particleOrientation {Quaternion::identity()};
+    Quaternion _particleOrientationRangeStart {Quaternion::identity()};
+    Quaternion _particleOrientationRangeEnd {Quaternion::identity()};
+    bool _particleOrientationRangeSet = false;
+    std::string _emitsName;
+    bool _dynParticleAllDimensionsSet = false;
+    bool _dynParticleWidthSet = false;
+    bool _dynParticleHeightSet = false;
+    bool _dynParticleDepthSet = false;
+    bool _dynDurationSet = false;
+    bool _dynRepeatDelaySet = false;
+    bool _isAutoDirection = false;
+    bool _forceEmission = false;
+    Vec4 _particleColor;
+    Vec4 _particleColorRangeStart;
+    Vec4 _particleColorRangeEnd;
+    bool _particleColorRangeSet = false;
+    bool _keepLocal = false;
+    unsigned short _particleTextureCoords = 0;
+    unsigned short _particleTextureCoordsRangeStart = 0;
+    unsigned short _particleTextureCoordsRangeEnd = 0;
+    bool _particleTextureCoordsRangeSet = false;
+    bool _enabledAtStart = true;
+    bool _enabledAtStartSet = false;
+    FxParticle3D::ParticleType _emitsType = FxParticle3D::PT_VISUAL;
+    bool _isMarkedForEmission = false;
+};
+
+class FxEmitter : public Particle3DEmitter, protected FxEmitterAttributes
 {
 public:
     static const Vec3 DEFAULT_DIRECTION;
@@ -147,61 +186,29 @@ protected:
     // duration and repeat delay.
     void applyEnabledState();
 
-    Vec3 _localPosition;
     Vec3 _latestPosition;
     Vec3 _latestPositionDiff;
     Vec3 _derivedPosition;
-    Vec3 _emitterScale;
-    std::string _emitterType;
-    std::string _name;
-    Vec3 _particleDirection;
-    Vec3 _particleDirectionAsSet;
-    Quaternion _particleOrientation;
-    Quaternion _particleOrientationRangeStart;
-    Quaternion _particleOrientationRangeEnd;
-    bool _particleOrientationRangeSet;
     FxDynamicAttribute* _dynAngle;
     FxDynamicAttribute* _dynEmissionRate;
-    std::string _emitsName;
     FxDynamicAttribute* _dynTotalTimeToLive;
     FxDynamicAttribute* _dynParticleMass;
     FxDynamicAttribute* _dynVelocity;
     FxDynamicAttribute* _dynDuration;
     FxDynamicAttribute* _dynRepeatDelay;
     FxDynamicAttribute* _dynParticleAllDimensions;
-    bool _dynParticleAllDimensionsSet;
     FxDynamicAttribute* _dynParticleWidth;
-    bool _dynParticleWidthSet;
     FxDynamicAttribute* _dynParticleHeight;
-    bool _dynParticleHeightSet;
     FxDynamicAttribute* _dynParticleDepth;
-    bool _dynParticleDepthSet;
     Vec3 _upVector;
     float _remainder;
     float _durationRemain;
-    bool _dynDurationSet;
     float _repeatDelayRemain;
-    bool _dynRepeatDelaySet;
-    bool _isAutoDirection;
-    bool _forceEmission;
     bool _forceEmissionAtStart;
     bool _forceEmissionExecuted;
     bool _forceEmissionExecutedAtStart;
-    Vec4 _particleColor;
-    Vec4 _particleColorRangeStart;
-    Vec4 _particleColorRangeEnd;
-    bool _particleColorRangeSet;
-    bool _keepLocal;
-    unsigned short _particleTextureCoords;
-    unsigned short _particleTextureCoordsRangeStart;
-    unsigned short _particleTextureCoordsRangeEnd;
-    bool _particleTextureCoordsRangeSet;
-    bool _enabledAtStart;
-    bool _enabledAtStartSet;
-    FxParticle3D::ParticleType _emitsType;
     // Found by prepare; not a reference.
     Ref* _emitsEntity;
-    bool _isMarkedForEmission;
 };
 
 } // namespace kite

@@ -18,16 +18,10 @@ constexpr double kCircleEmitterTwoPi = 6.283185307179586;
 const Vec3 FxCircleEmitter::DEFAULT_NORMAL(0.f, 0.f, 0.f);
 
 FxCircleEmitter::FxCircleEmitter()
-    : _radius(100.f)
-    , _circleAngle(0.f)
-    , _originalCircleAngle(0.f)
-    , _step(0.1f)
-    , _x(0.f)
+    : _x(0.f)
     , _z(0.f)
-    , _random(true)
-    , _orientation(0.f, 0.f, 0.f, 1.f)
-    , _normal(DEFAULT_NORMAL)
 {
+    _normal = DEFAULT_NORMAL;
     _emitterType = "Circle";
 }
 
@@ -146,16 +140,8 @@ FxEmitter* FxCircleEmitter::clone()
 void FxCircleEmitter::copyAttributesTo(FxEmitter* emitter)
 {
     FxEmitter::copyAttributesTo(emitter);
-    auto* target = dynamic_cast<FxCircleEmitter*>(emitter);
-    if (!target)
-        return;
-    target->_radius = _radius;
-    target->_circleAngle = _circleAngle;
-    target->_originalCircleAngle = _originalCircleAngle;
-    target->_step = _step;
-    target->_random = _random;
-    target->_normal = _normal;
-    target->_orientation = _orientation;
+    if (auto* target = dynamic_cast<FxCircleEmitter*>(emitter))
+        static_cast<FxCircleEmitterAttributes&>(*target) = *this;
 }
 
 } // namespace kite

@@ -9,7 +9,19 @@
 
 namespace kite {
 
-class FxCircleEmitter : public FxEmitter
+// What a script sets on a circle emitter, copied whole to its copies.
+struct FxCircleEmitterAttributes
+{
+    float _radius = 100.f;
+    float _circleAngle = 0.f;
+    float _originalCircleAngle = 0.f;
+    float _step = 0.1f;
+    bool _random = true;
+    Quaternion _orientation {0.f, 0.f, 0.f, 1.f};
+    Vec3 _normal;
+};
+
+class FxCircleEmitter : public FxEmitter, protected FxCircleEmitterAttributes
 {
 public:
     static const Vec3 DEFAULT_NORMAL;
@@ -47,15 +59,8 @@ protected:
     FxCircleEmitter();
     ~FxCircleEmitter() override;
 
-    float _radius;
-    float _circleAngle;
-    float _originalCircleAngle;
-    float _step;
     float _x;
     float _z;
-    bool _random;
-    Quaternion _orientation;
-    Vec3 _normal;
 };
 
 } // namespace kite

@@ -18,13 +18,8 @@ Vec3 lineEmitterScaled(const Vec3& v, const Vec3& scale)
 const Vec3 FxLineEmitter::DEFAULT_END(0.f, 0.f, 0.f);
 
 FxLineEmitter::FxLineEmitter()
-    : _end(DEFAULT_END)
-    , _perpendicular(0.f, 0.f, 0.f)
-    , _maxDeviation(0.f)
-    , _minIncrement(0.f)
-    , _maxIncrement(0.f)
+    : _perpendicular(0.f, 0.f, 0.f)
     , _increment(0.f)
-    , _length(0.f)
     , _incrementsLeft(true)
     , _first(true)
     , _scaledEnd(0.f, 0.f, 0.f)
@@ -33,6 +28,7 @@ FxLineEmitter::FxLineEmitter()
     , _scaledMaxIncrement(0.f)
     , _scaledLength(0.f)
 {
+    _end = DEFAULT_END;
     _emitterType = "Line";
 }
 
@@ -166,11 +162,12 @@ void FxLineEmitter::copyAttributesTo(FxEmitter* emitter)
     auto* target = dynamic_cast<FxLineEmitter*>(emitter);
     if (!target)
         return;
+    static_cast<FxLineEmitterAttributes&>(*target) = *this;
+    // The scaled values follow the copied ones.
     target->setEnd(_end);
     target->setMinIncrement(_minIncrement);
     target->setMaxIncrement(_maxIncrement);
     target->setMaxDeviation(_maxDeviation);
-    target->_length = _length;
 }
 
 } // namespace kite

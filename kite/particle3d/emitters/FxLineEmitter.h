@@ -10,7 +10,17 @@
 
 namespace kite {
 
-class FxLineEmitter : public FxEmitter
+// What a script sets on a line emitter, copied whole to its copies.
+struct FxLineEmitterAttributes
+{
+    Vec3 _end;
+    float _maxDeviation = 0.f;
+    float _minIncrement = 0.f;
+    float _maxIncrement = 0.f;
+    float _length = 0.f;
+};
+
+class FxLineEmitter : public FxEmitter, protected FxLineEmitterAttributes
 {
 public:
     static const Vec3 DEFAULT_END;
@@ -41,13 +51,8 @@ protected:
     FxLineEmitter();
     ~FxLineEmitter() override;
 
-    Vec3 _end;
     Vec3 _perpendicular;
-    float _maxDeviation;
-    float _minIncrement;
-    float _maxIncrement;
     float _increment;
-    float _length;
     bool _incrementsLeft;
     bool _first;
     Vec3 _scaledEnd;

@@ -11,13 +11,11 @@ namespace kite {
 const Vec3 FxMeshSurfaceEmitter::DEFAULT_SCALE(1.f, 1.f, 1.f);
 
 FxMeshSurfaceEmitter::FxMeshSurfaceEmitter()
-    : _orientation(Quaternion::identity())
-    , _scale(DEFAULT_SCALE)
-    , _distribution(MeshInfo::MSD_HOMOGENEOUS)
-    , _meshInfo(nullptr)
+    : _meshInfo(nullptr)
     , _triangleIndex(0)
     , _directionSet(false)
 {
+    _scale = DEFAULT_SCALE;
     _emitterType = "MeshSurface";
 }
 
@@ -109,12 +107,8 @@ void FxMeshSurfaceEmitter::copyAttributesTo(FxEmitter* emitter)
 {
     FxEmitter::copyAttributesTo(emitter);
     auto* mesh = dynamic_cast<FxMeshSurfaceEmitter*>(emitter);
-    if (!mesh || mesh == this)
-        return;
-    mesh->_meshName = _meshName;
-    mesh->_distribution = _distribution;
-    mesh->_orientation = _orientation;
-    mesh->_scale = _scale;
+    if (mesh && mesh != this)
+        static_cast<FxMeshSurfaceEmitterAttributes&>(*mesh) = *this;
 }
 
 } // namespace kite

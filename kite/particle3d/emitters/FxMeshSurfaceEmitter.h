@@ -13,7 +13,17 @@
 
 namespace kite {
 
-class FxMeshSurfaceEmitter : public FxEmitter
+// What a script sets on a mesh surface emitter, copied whole to its copies;
+// the copy builds its own mesh information.
+struct FxMeshSurfaceEmitterAttributes
+{
+    std::string _meshName;
+    Quaternion _orientation {Quaternion::identity()};
+    Vec3 _scale;
+    MeshInfo::MeshSurfaceDistribution _distribution = MeshInfo::MSD_HOMOGENEOUS;
+};
+
+class FxMeshSurfaceEmitter : public FxEmitter, protected FxMeshSurfaceEmitterAttributes
 {
 public:
     static const Vec3 DEFAULT_SCALE;
@@ -47,10 +57,6 @@ protected:
     FxMeshSurfaceEmitter();
     ~FxMeshSurfaceEmitter() override;
 
-    std::string _meshName;
-    Quaternion _orientation;
-    Vec3 _scale;
-    MeshInfo::MeshSurfaceDistribution _distribution;
     MeshInfo* _meshInfo;
     unsigned long _triangleIndex;
     bool _directionSet;

@@ -7,8 +7,7 @@
 namespace kite {
 
 FxPositionEmitter::FxPositionEmitter()
-    : _randomized(true)
-    , _index(0)
+    : _index(0)
 {
     _emitterType = "Position";
 }
@@ -71,11 +70,8 @@ FxEmitter* FxPositionEmitter::clone()
 void FxPositionEmitter::copyAttributesTo(FxEmitter* emitter)
 {
     FxEmitter::copyAttributesTo(emitter);
-    auto* target = dynamic_cast<FxPositionEmitter*>(emitter);
-    if (!target)
-        return;
-    target->_randomized = _randomized;
-    target->_positionList = _positionList;
+    if (auto* target = dynamic_cast<FxPositionEmitter*>(emitter))
+        static_cast<FxPositionEmitterAttributes&>(*target) = *this;
 }
 
 } // namespace kite

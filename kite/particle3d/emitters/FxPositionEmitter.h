@@ -9,7 +9,14 @@
 
 namespace kite {
 
-class FxPositionEmitter : public FxEmitter
+// What a script sets on a position emitter, copied whole to its copies.
+struct FxPositionEmitterAttributes
+{
+    std::vector<Vec3> _positionList;
+    bool _randomized = true;
+};
+
+class FxPositionEmitter : public FxEmitter, protected FxPositionEmitterAttributes
 {
 public:
     static FxPositionEmitter* create();
@@ -30,8 +37,6 @@ protected:
     FxPositionEmitter();
     ~FxPositionEmitter() override;
 
-    std::vector<Vec3> _positionList;
-    bool _randomized;
     uint64_t _index;
 };
 

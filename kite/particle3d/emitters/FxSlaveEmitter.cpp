@@ -12,7 +12,6 @@ FxSlaveEmitter::FxSlaveEmitter()
     : _masterParticle(nullptr)
     , _masterPosition(0.f, 0.f, 0.f)
     , _masterDirection(0.f, 0.f, 0.f)
-    , _masterEmitterNameSet(false)
     , _masterTechnique(nullptr)
     , _masterRetained(false)
     , _emitting(false)
@@ -158,11 +157,8 @@ void FxSlaveEmitter::copyAttributesTo(FxEmitter* emitter)
 {
     FxEmitter::copyAttributesTo(emitter);
     auto* slave = dynamic_cast<FxSlaveEmitter*>(emitter);
-    if (!slave || slave == this)
-        return;
-    slave->_masterTechniqueName = _masterTechniqueName;
-    slave->_masterEmitterName = _masterEmitterName;
-    slave->_masterEmitterNameSet = _masterEmitterNameSet;
+    if (slave && slave != this)
+        static_cast<FxSlaveEmitterAttributes&>(*slave) = *this;
 }
 
 } // namespace kite

@@ -12,7 +12,15 @@
 
 namespace kite {
 
-class FxSlaveEmitter : public FxEmitter, public FxListener
+// What a script sets on a slave emitter, copied whole to its copies.
+struct FxSlaveEmitterAttributes
+{
+    std::string _masterTechniqueName;
+    std::string _masterEmitterName;
+    bool _masterEmitterNameSet = false;
+};
+
+class FxSlaveEmitter : public FxEmitter, public FxListener, protected FxSlaveEmitterAttributes
 {
 public:
     static FxSlaveEmitter* create();
@@ -48,11 +56,8 @@ protected:
 
     // Not owned: it stays in its pool while the master technique lives.
     FxParticle3D* _masterParticle;
-    std::string _masterTechniqueName;
-    std::string _masterEmitterName;
     Vec3 _masterPosition;
     Vec3 _masterDirection;
-    bool _masterEmitterNameSet;
     // Retained while listened to (unless it is the slave's own technique or
     // one that carries it), so that neither outlives the other's pointer.
     FxSystemContext* _masterTechnique;

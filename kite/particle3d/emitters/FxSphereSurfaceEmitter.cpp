@@ -18,8 +18,7 @@ float fxSphereSurfaceRandom11()
 } // namespace
 
 FxSphereSurfaceEmitter::FxSphereSurfaceEmitter()
-    : _radius(10.f)
-    , _randomVector(0.f, 0.f, 0.f)
+    : _randomVector(0.f, 0.f, 0.f)
 {
     _emitterType = "SphereSurface";
 }
@@ -70,9 +69,8 @@ FxEmitter* FxSphereSurfaceEmitter::clone()
 void FxSphereSurfaceEmitter::copyAttributesTo(FxEmitter* emitter)
 {
     FxEmitter::copyAttributesTo(emitter);
-    auto* target = dynamic_cast<FxSphereSurfaceEmitter*>(emitter);
-    if (target)
-        target->_radius = _radius;
+    if (auto* target = dynamic_cast<FxSphereSurfaceEmitter*>(emitter))
+        static_cast<FxSphereSurfaceEmitterAttributes&>(*target) = *this;
 }
 
 } // namespace kite

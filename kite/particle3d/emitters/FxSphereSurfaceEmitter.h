@@ -6,7 +6,13 @@
 
 namespace kite {
 
-class FxSphereSurfaceEmitter : public FxEmitter
+// What a script sets on a sphere surface emitter, copied whole to its copies.
+struct FxSphereSurfaceEmitterAttributes
+{
+    float _radius = 10.f;
+};
+
+class FxSphereSurfaceEmitter : public FxEmitter, protected FxSphereSurfaceEmitterAttributes
 {
 public:
     static FxSphereSurfaceEmitter* create();
@@ -23,7 +29,6 @@ protected:
     FxSphereSurfaceEmitter();
     ~FxSphereSurfaceEmitter() override;
 
-    float _radius;
     // Unit direction of the last point emitted.
     Vec3 _randomVector;
 };

@@ -8,13 +8,13 @@
 namespace kite {
 
 KTFxBoxEmitter::KTFxBoxEmitter()
-    : _height(DEFAULT_HEIGHT)
-    , _width(DEFAULT_WIDTH)
-    , _depth(DEFAULT_DEPTH)
-    , _xRange(DEFAULT_WIDTH * 0.5f)
-    , _yRange(DEFAULT_HEIGHT * 0.5f)
-    , _zRange(DEFAULT_DEPTH * 0.5f)
 {
+    _height = DEFAULT_HEIGHT;
+    _width = DEFAULT_WIDTH;
+    _depth = DEFAULT_DEPTH;
+    _xRange = DEFAULT_WIDTH * 0.5f;
+    _yRange = DEFAULT_HEIGHT * 0.5f;
+    _zRange = DEFAULT_DEPTH * 0.5f;
     _emitterType = "Box";
 }
 
@@ -69,15 +69,8 @@ FxEmitter* KTFxBoxEmitter::clone()
 void KTFxBoxEmitter::copyAttributesTo(FxEmitter* emitter)
 {
     FxEmitter::copyAttributesTo(emitter);
-    auto* target = dynamic_cast<KTFxBoxEmitter*>(emitter);
-    if (!target)
-        return;
-    target->_height = _height;
-    target->_width = _width;
-    target->_depth = _depth;
-    target->_xRange = _xRange;
-    target->_yRange = _yRange;
-    target->_zRange = _zRange;
+    if (auto* target = dynamic_cast<KTFxBoxEmitter*>(emitter))
+        static_cast<KTFxBoxEmitterAttributes&>(*target) = *this;
 }
 
 } // namespace kite

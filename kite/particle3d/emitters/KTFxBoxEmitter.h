@@ -6,7 +6,18 @@
 
 namespace kite {
 
-class KTFxBoxEmitter : public FxEmitter
+// What a script sets on a box emitter, copied whole to its copies.
+struct KTFxBoxEmitterAttributes
+{
+    float _height = 0.f;
+    float _width = 0.f;
+    float _depth = 0.f;
+    float _xRange = 0.f;
+    float _yRange = 0.f;
+    float _zRange = 0.f;
+};
+
+class KTFxBoxEmitter : public FxEmitter, protected KTFxBoxEmitterAttributes
 {
 public:
     static constexpr float DEFAULT_WIDTH = 100.f;
@@ -31,13 +42,6 @@ public:
 protected:
     KTFxBoxEmitter();
     ~KTFxBoxEmitter() override;
-
-    float _height;
-    float _width;
-    float _depth;
-    float _xRange;
-    float _yRange;
-    float _zRange;
 };
 
 } // namespace kite

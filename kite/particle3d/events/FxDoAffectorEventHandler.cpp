@@ -8,7 +8,6 @@
 namespace kite {
 
 FxDoAffectorEventHandler::FxDoAffectorEventHandler()
-    : _prePost(false)
 {
 }
 
@@ -50,8 +49,7 @@ void FxDoAffectorEventHandler::copyAttributesTo(FxEventHandler* eventHandler)
 {
     FxEventHandler::copyAttributesTo(eventHandler);
     auto* handler = static_cast<FxDoAffectorEventHandler*>(eventHandler);
-    handler->_affectorName = _affectorName;
-    handler->_prePost = _prePost;
+    static_cast<FxDoAffectorEventHandlerAttributes&>(*handler) = *this;
 }
 
 } // namespace kite

@@ -9,7 +9,14 @@
 
 namespace kite {
 
-class FxDoAffectorEventHandler : public FxEventHandler
+// What a script sets on a do-affector handler, copied whole to its copies.
+struct FxDoAffectorEventHandlerAttributes
+{
+    std::string _affectorName;
+    bool _prePost = false;
+};
+
+class FxDoAffectorEventHandler : public FxEventHandler, protected FxDoAffectorEventHandlerAttributes
 {
 public:
     static FxDoAffectorEventHandler* create();
@@ -26,9 +33,6 @@ public:
 protected:
     FxDoAffectorEventHandler();
     ~FxDoAffectorEventHandler() override;
-
-    std::string _affectorName;
-    bool _prePost;
 };
 
 } // namespace kite

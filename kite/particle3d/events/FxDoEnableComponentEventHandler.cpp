@@ -34,9 +34,8 @@ T* fxEnableComponentFind(FxSystemContext* technique, T* (FxSystemContext::*find)
 } // namespace
 
 FxDoEnableComponentEventHandler::FxDoEnableComponentEventHandler()
-    : _componentType(CT_EMITTER)
-    , _enabled(true)
 {
+    _componentType = CT_EMITTER;
     _eventHandlerType = "DoEnableComponent";
 }
 
@@ -94,9 +93,7 @@ void FxDoEnableComponentEventHandler::copyAttributesTo(FxEventHandler* eventHand
 {
     FxEventHandler::copyAttributesTo(eventHandler);
     auto* handler = static_cast<FxDoEnableComponentEventHandler*>(eventHandler);
-    handler->_componentName = _componentName;
-    handler->_componentType = _componentType;
-    handler->_enabled = _enabled;
+    static_cast<FxDoEnableComponentEventHandlerAttributes&>(*handler) = *this;
 }
 
 } // namespace kite

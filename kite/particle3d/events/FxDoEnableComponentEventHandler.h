@@ -9,7 +9,16 @@
 
 namespace kite {
 
-class FxDoEnableComponentEventHandler : public FxEventHandler
+// What a script sets on an enable-component handler, copied whole to its
+// copies.
+struct FxDoEnableComponentEventHandlerAttributes
+{
+    std::string _componentName;
+    int _componentType = 0;
+    bool _enabled = true;
+};
+
+class FxDoEnableComponentEventHandler : public FxEventHandler, protected FxDoEnableComponentEventHandlerAttributes
 {
 public:
     enum ComponentType
@@ -35,10 +44,6 @@ public:
 protected:
     FxDoEnableComponentEventHandler();
     ~FxDoEnableComponentEventHandler() override;
-
-    std::string _componentName;
-    int _componentType;
-    bool _enabled;
 };
 
 } // namespace kite

@@ -11,23 +11,11 @@
 namespace kite {
 
 FxDoPlacementParticleEventHandler::FxDoPlacementParticleEventHandler()
-    : _numberOfParticles(1)
-    , _system(nullptr)
+    : _system(nullptr)
     , _emitter(nullptr)
     , _found(false)
     , _systemRetained(false)
-    , _alwaysUsePosition(true)
     , _baseParticle(nullptr)
-    , _inheritPosition(true)
-    , _inheritDirection(false)
-    , _inheritOrientation(false)
-    , _inheritTimeToLive(false)
-    , _inheritMass(false)
-    , _inheritTextureCoordinate(false)
-    , _inheritColour(false)
-    , _inheritParticleWidth(false)
-    , _inheritParticleHeight(false)
-    , _inheritParticleDepth(false)
 {
 }
 
@@ -162,19 +150,7 @@ void FxDoPlacementParticleEventHandler::copyAttributesTo(FxEventHandler* eventHa
 {
     FxEventHandler::copyAttributesTo(eventHandler);
     auto* handler = static_cast<FxDoPlacementParticleEventHandler*>(eventHandler);
-    handler->_forceEmitterName = _forceEmitterName;
-    handler->_numberOfParticles = _numberOfParticles;
-    handler->_alwaysUsePosition = _alwaysUsePosition;
-    handler->_inheritPosition = _inheritPosition;
-    handler->_inheritDirection = _inheritDirection;
-    handler->_inheritOrientation = _inheritOrientation;
-    handler->_inheritTimeToLive = _inheritTimeToLive;
-    handler->_inheritMass = _inheritMass;
-    handler->_inheritTextureCoordinate = _inheritTextureCoordinate;
-    handler->_inheritColour = _inheritColour;
-    handler->_inheritParticleWidth = _inheritParticleWidth;
-    handler->_inheritParticleHeight = _inheritParticleHeight;
-    handler->_inheritParticleDepth = _inheritParticleDepth;
+    static_cast<FxDoPlacementParticleEventHandlerAttributes&>(*handler) = *this;
 }
 
 } // namespace kite

@@ -13,7 +13,25 @@ namespace kite {
 
 class FxEmitter;
 
-class FxDoPlacementParticleEventHandler : public FxEventHandler, public FxListener
+// What a script sets on a placement handler, copied whole to its copies.
+struct FxDoPlacementParticleEventHandlerAttributes
+{
+    std::string _forceEmitterName;
+    unsigned int _numberOfParticles = 1;
+    bool _alwaysUsePosition = true;
+    bool _inheritPosition = true;
+    bool _inheritDirection = false;
+    bool _inheritOrientation = false;
+    bool _inheritTimeToLive = false;
+    bool _inheritMass = false;
+    bool _inheritTextureCoordinate = false;
+    bool _inheritColour = false;
+    bool _inheritParticleWidth = false;
+    bool _inheritParticleHeight = false;
+    bool _inheritParticleDepth = false;
+};
+
+class FxDoPlacementParticleEventHandler : public FxEventHandler, public FxListener, protected FxDoPlacementParticleEventHandlerAttributes
 {
 public:
     static FxDoPlacementParticleEventHandler* create();
@@ -54,8 +72,6 @@ protected:
     FxDoPlacementParticleEventHandler();
     ~FxDoPlacementParticleEventHandler() override;
 
-    std::string _forceEmitterName;
-    unsigned int _numberOfParticles;
     // The emitter's system: a reference when it is a sibling technique.
     FxSystemContext* _system;
     // Not a reference.
@@ -63,19 +79,8 @@ protected:
     bool _found;
     // _system is a sibling technique, retained.
     bool _systemRetained;
-    bool _alwaysUsePosition;
     // The observed particle, only while the forced emission runs.
     FxParticle3D* _baseParticle;
-    bool _inheritPosition;
-    bool _inheritDirection;
-    bool _inheritOrientation;
-    bool _inheritTimeToLive;
-    bool _inheritMass;
-    bool _inheritTextureCoordinate;
-    bool _inheritColour;
-    bool _inheritParticleWidth;
-    bool _inheritParticleHeight;
-    bool _inheritParticleDepth;
 };
 
 } // namespace kite

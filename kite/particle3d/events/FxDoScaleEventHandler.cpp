@@ -7,8 +7,6 @@
 namespace kite {
 
 FxDoScaleEventHandler::FxDoScaleEventHandler()
-    : _scaleFraction(0.2f)
-    , _scaleType(ST_TIME_TO_LIVE)
 {
     _eventHandlerType = "DoScale";
 }
@@ -27,8 +25,8 @@ void FxDoScaleEventHandler::handle(FxSystemContext* /*particleSystem*/, FxPartic
 {
     if (!particle)
         return;
-    const float fraction = _scaleFraction * deltaTime;
-    switch (_scaleType) {
+    const float fraction = _attributes.scaleFraction * deltaTime;
+    switch (_attributes.scaleType) {
     case ST_VELOCITY:
         particle->direction += particle->direction * fraction;
         break;
@@ -43,9 +41,7 @@ void FxDoScaleEventHandler::handle(FxSystemContext* /*particleSystem*/, FxPartic
 void FxDoScaleEventHandler::copyAttributesTo(FxEventHandler* eventHandler)
 {
     FxEventHandler::copyAttributesTo(eventHandler);
-    auto* handler = static_cast<FxDoScaleEventHandler*>(eventHandler);
-    handler->_scaleFraction = _scaleFraction;
-    handler->_scaleType = _scaleType;
+    static_cast<FxDoScaleEventHandler*>(eventHandler)->_attributes = _attributes;
 }
 
 } // namespace kite

@@ -17,10 +17,10 @@ public:
 
     static FxDoScaleEventHandler* create();
 
-    void setScaleType(const ScaleType& scaleType) { _scaleType = scaleType; }
-    ScaleType getScaleType() const { return _scaleType; }
-    void setScaleFraction(float scaleFraction) { _scaleFraction = scaleFraction; }
-    float getScaleFraction() const { return _scaleFraction; }
+    void setScaleType(const ScaleType& scaleType) { _attributes.scaleType = scaleType; }
+    ScaleType getScaleType() const { return _attributes.scaleType; }
+    void setScaleFraction(float scaleFraction) { _attributes.scaleFraction = scaleFraction; }
+    float getScaleFraction() const { return _attributes.scaleFraction; }
 
     void handle(FxSystemContext* particleSystem, FxParticle3D* particle, float deltaTime) override;
     void copyAttributesTo(FxEventHandler* eventHandler) override;
@@ -29,8 +29,14 @@ protected:
     FxDoScaleEventHandler();
     ~FxDoScaleEventHandler() override;
 
-    float _scaleFraction;
-    ScaleType _scaleType;
+    // What a script sets on the handler, copied whole to its copies. A member
+    // rather than a base: it needs the handler's own ScaleType.
+    struct Attributes
+    {
+        float scaleFraction = 0.2f;
+        ScaleType scaleType = ST_TIME_TO_LIVE;
+    };
+    Attributes _attributes;
 };
 
 } // namespace kite

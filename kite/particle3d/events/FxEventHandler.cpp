@@ -4,7 +4,6 @@ namespace kite {
 
 FxEventHandler::FxEventHandler()
     : _parentObserver(nullptr)
-    , _eventHandlerScale(1.f, 1.f, 1.f)
 {
 }
 
@@ -17,9 +16,8 @@ void FxEventHandler::notifyRescaled(const Vec3& scale)
 
 void FxEventHandler::copyAttributesTo(FxEventHandler* eventHandler)
 {
-    eventHandler->_name = _name;
+    static_cast<FxEventHandlerAttributes&>(*eventHandler) = *this;
     eventHandler->_parentObserver = _parentObserver;
-    eventHandler->_eventHandlerScale = _eventHandlerScale;
 }
 
 } // namespace kite

@@ -12,7 +12,14 @@ class FxObserver;
 class FxParticle3D;
 class FxSystemContext;
 
-class FxEventHandler : public Ref
+// What every event handler copies whole to its copies.
+struct FxEventHandlerAttributes
+{
+    std::string _name;
+    Vec3 _eventHandlerScale {1.f, 1.f, 1.f};
+};
+
+class FxEventHandler : public Ref, protected FxEventHandlerAttributes
 {
 public:
     ~FxEventHandler() override;
@@ -36,8 +43,6 @@ protected:
     // Not a reference: the observer holds the handler.
     FxObserver* _parentObserver;
     std::string _eventHandlerType;
-    std::string _name;
-    Vec3 _eventHandlerScale;
 };
 
 } // namespace kite
