@@ -1,0 +1,202 @@
+// copyAttributesTo on every render type: each attribute a script can set,
+// given a value other than its default, reads back the same from the copy,
+// and the settings that reach a render's drawing parts come along.
+
+#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/core/FxParticle3D.h"
+#include "kite/particle3d/core/FxRender.h"
+#include "kite/particle3d/renders/FxBeamRender.h"
+#include "kite/particle3d/renders/FxBillboardChain.h"
+#include "kite/particle3d/renders/FxParticle3DBoxRender.h"
+#include "kite/particle3d/renders/FxParticle3DModelRender.h"
+#include "kite/particle3d/renders/FxParticle3DQuadRender.h"
+#include "kite/particle3d/renders/FxRibbonTrailRender.h"
+#include "kite/particle3d/renders/FxSphereRender.h"
+#include "tests/particle3d/Particle3DTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace kite;
+using namespace kite::test;
+
+namespace {
+
+class FxRenderAttributeCopyTest : public Particle3DFixture
+{
+};
+
+void expectVec3(const Vec3& expected, const Vec3& actual, const std::string& what)
+{
+    EXPECT_FLOAT_EQ(expected.x, actual.x) << what;
+    EXPECT_FLOAT_EQ(expected.y, actual.y) << what;
+    EXPECT_FLOAT_EQ(expected.z, actual.z) << what;
+}
+
+void expectVec4(const Vec4& expected, const Vec4& actual, const std::string& what)
+{
+    EXPECT_FLOAT_EQ(expected.x, actual.x) << what;
+    EXPECT_FLOAT_EQ(expected.y, actual.y) << what;
+    EXPECT_FLOAT_EQ(expected.z, actual.z) << what;
+    EXPECT_FLOAT_EQ(expected.w, actual.w) << what;
+}
+
+// One render type: how to make it, set its own attributes and compare them
+// between the source and the copy.
+struct RenderCase
+{
+    const char* type;
+    std::function<FxRender*()> make;
+    std::function<void(FxRender*)> set;
+    std::function<void(FxRender*, FxRender*)> expectSame;
+};
+
+template <class T>
+T* as(FxRender* render)
+{
+    return static_cast<T*>(render);
+}
+
+void setQuad(FxRender* r)
+{
+    auto* quad = as<FxParticle3DQuadRender>(r);
+    quad->setType(FxParticle3DQuadRender::PERPENDICULAR_SELF);
+    quad->_origin = FxParticle3DQuadRender::BOTTOM_RIGHT;
+    quad->_rotateType = FxParticle3DQuadRender::VERTEX;
+    quad->_commonDir = Vec3(1, 0, 0);
+    quad->_commonUp = Vec3(0, 0, 1);
+    quad->setTextureCoordsRows(4);
+    quad->setTextureCoordsColumns(2);
+}
+
+void expectQuad(FxRender* s, FxRender* c)
+{
+    auto* source = as<FxParticle3DQuadRender>(s);
+    auto* copy = as<FxParticle3DQuadRender>(c);
+    EXPECT_EQ(source->getType(), copy->getType());
+    EXPECT_EQ(source->getMeshDraw().isCullFaceEnabled(), copy->getMeshDraw().isCullFaceEnabled());
+    EXPECT_EQ(source->_origin, copy->_origin);
+    EXPECT_EQ(source->_rotateType, copy->_rotateType);
+    expectVec3(source->_commonDir, copy->_commonDir, "Quad common direction");
+    expectVec3(source->_commonUp, copy->_commonUp, "Quad common up");
+    EXPECT_EQ(source->getTextureCoordsRows(), copy->getTextureCoordsRows());
+    EXPECT_EQ(source->getTextureCoordsColumns(), copy->getTextureCoordsColumns());
+    int sourceX = 0, sourceY = 0, copyX = 0, copyY = 0;
+    source->getOriginOffset(sourceX, sourceY);
+    copy->getOriginOffset(copyX, copyY);
+    EXPECT_EQ(sourceX, copyX);
+    EXPECT_EQ(sourceY, copyY);
+    // The steps show in the texture frame a particle is given.
+    FxParticle3D fromSource;
+    FxParticle3D fromCopy;
+    fromSource.textureCoordsCurrent = 5;
+    fromCopy.textureCoordsCurrent = 5;
+    source->determineUVCoords(&fromSource);
+    copy->determineUVCoords(&fromCopy);
+    EXPECT_FLOAT_EQ(fromSource.lowerLeftUV.x, fromCopy.lowerLeftUV.x);
+    EXPECT_FLOAT_EQ(fromSource.lowerLeftUV.y, fromCopy.lowerLeftUV.y);
+    EXPECT_FLOAT_EQ(fromSource.upperRightUV.x, fromCopy.upperRightUV.x);
+    EXPECT_FLOAT_EQ(fromSource.upperRightUV.y, fromCopy.upperRightUV.y);
+}
+
+std::vector<RenderCase> renderCases()
+{
+    auto none = [](FxRender*) {};
+    auto nothingMore = [](FxRender*, FxRender*) {};
+    return {
+        {"Box", [] { return static_cast<FxRender*>(FxParticle3DBoxRender::create("ball.png")); }, none, nothingMore},
+        {"Sphere", [] { return static_cast<FxRender*>(FxSphereRender::create("ball.png")); }, none,
+         [](FxRender* s, FxRender* c) {
+             EXPECT_EQ(as<FxSphereRender>(s)->getNumberOfRings(), as<FxSphereRender>(c)->getNumberOfRings());
+             EXPECT_EQ(as<FxSphereRender>(s)->getNumberOfSlices(), as<FxSphereRender>(c)->getNumberOfSlices());
+         }},
+        {"Quad", [] { return static_cast<FxRender*>(FxParticle3DQuadRender::create("ball.png")); }, setQuad,
+         expectQuad},
+        {"Model", [] { return static_cast<FxRender*>(FxParticle3DModelRender::create("rock.obj", "ball.png")); },
+         none, nothingMore},
+        {"Beam", [] { return static_cast<FxRender*>(FxBeamRender::create("ball.png")); },
+         [](FxRender* r) {
+             auto* beam = as<FxBeamRender>(r);
+             beam->setUseVertexColours(true);
+             beam->setMaxChainElements(7);
+             beam->setUpdateInterval(0.25f);
+             beam->setDeviation(3.f);
+             beam->setNumberOfSegments(4);
+             beam->setJump(true);
+             beam->setTexCoordDirection(FxBillboardChain::TCD_U);
+         },
+         [](FxRender* s, FxRender* c) {
+             auto* source = as<FxBeamRender>(s);
+             auto* copy = as<FxBeamRender>(c);
+             EXPECT_EQ(source->isUseVertexColours(), copy->isUseVertexColours());
+             EXPECT_EQ(source->getMaxChainElements(), copy->getMaxChainElements());
+             EXPECT_FLOAT_EQ(source->getUpdateInterval(), copy->getUpdateInterval());
+             EXPECT_FLOAT_EQ(source->getDeviation(), copy->getDeviation());
+             EXPECT_EQ(source->getNumberOfSegments(), copy->getNumberOfSegments());
+             EXPECT_EQ(source->isJump(), copy->isJump());
+             EXPECT_EQ(source->getTexCoordDirection(), copy->getTexCoordDirection());
+             // The chain of a prepared copy draws with vertex colours.
+             copy->prepare();
+             ASSERT_NE(nullptr, copy->getBillboardChain());
+             EXPECT_TRUE(copy->getBillboardChain()->getUseVertexColours());
+             EXPECT_FALSE(copy->getBillboardChain()->getUseTextureCoords());
+             copy->unPrepare();
+         }},
+        {"RibbonTrail", [] { return static_cast<FxRender*>(FxRibbonTrailRender::create("ball.png")); },
+         [](FxRender* r) {
+             auto* ribbon = as<FxRibbonTrailRender>(r);
+             ribbon->setUseVertexColors(false);
+             ribbon->setMaxChainElements(9);
+             ribbon->setTrailLength(30.f);
+             ribbon->setTrailWidth(2.5f);
+             ribbon->setRandomInitialColor(false);
+             ribbon->setInitialColor(Vec4(0.1f, 0.2f, 0.3f, 0.4f));
+             ribbon->setColorChange(Vec4(0.5f, 0.6f, 0.7f, 0.8f));
+         },
+         [](FxRender* s, FxRender* c) {
+             auto* source = as<FxRibbonTrailRender>(s);
+             auto* copy = as<FxRibbonTrailRender>(c);
+             EXPECT_EQ(source->isUseVertexColors(), copy->isUseVertexColors());
+             EXPECT_EQ(source->getMaxChainElements(), copy->getMaxChainElements());
+             EXPECT_FLOAT_EQ(source->getTrailLength(), copy->getTrailLength());
+             EXPECT_FLOAT_EQ(source->getTrailWidth(), copy->getTrailWidth());
+             EXPECT_EQ(source->isRandomInitialColor(), copy->isRandomInitialColor());
+             expectVec4(source->getInitialColor(), copy->getInitialColor(), "RibbonTrail initial colour");
+             expectVec4(source->getColorChange(), copy->getColorChange(), "RibbonTrail colour change");
+         }},
+    };
+}
+
+TEST_F(FxRenderAttributeCopyTest, EveryRenderTypeCopiesEverySettableAttribute)
+{
+    FxParticleSystem3D* system = FxParticleSystem3D::create();
+    ASSERT_NE(nullptr, system);
+    for (const RenderCase& item : renderCases()) {
+        SCOPED_TRACE(item.type);
+        FxRender* source = item.make();
+        FxRender* copy = item.make();
+        ASSERT_NE(nullptr, source);
+        ASSERT_NE(nullptr, copy);
+        source->setRenderType("Custom");
+        source->setParticleSystem(system);
+        source->notifyStop();
+        source->notifyRescaled(Vec3(2, 3, 4));
+        source->setDepthTest(false);
+        source->setDepthWrite(true);
+        item.set(source);
+        source->copyAttributesTo(copy);
+        EXPECT_EQ(source->getRenderType(), copy->getRenderType());
+        EXPECT_EQ(source->getParticleSystem(), copy->getParticleSystem());
+        EXPECT_EQ(source->isVisible(), copy->isVisible());
+        expectVec3(source->getRendererScale(), copy->getRendererScale(), "renderer scale");
+        EXPECT_EQ(source->isDepthTest(), copy->isDepthTest());
+        EXPECT_EQ(source->isDepthWrite(), copy->isDepthWrite());
+        EXPECT_EQ(source->autoRotate(), copy->autoRotate());
+        item.expectSame(source, copy);
+    }
+}
+
+} // namespace
