@@ -16,12 +16,8 @@ void FxRender::updateRender(FxParticle3D* /*particle*/, float /*deltaTime*/, boo
 
 void FxRender::copyAttributesTo(FxRender* render)
 {
-    render->_particleSystem = _particleSystem;
-    render->_isVisible = _isVisible;
-    render->_rendererScale = _rendererScale;
-    render->_depthTest = _depthTest;
-    render->_depthWrite = _depthWrite;
-    render->_renderType = _renderType;
+    static_cast<Particle3DRenderAttributes&>(*render) = *this;
+    static_cast<FxRenderAttributes&>(*render) = *this;
 }
 
 } // namespace kite

@@ -11,7 +11,13 @@ namespace kite {
 
 class FxParticle3D;
 
-class FxRender : public Particle3DRender
+// What a script sets on every render, copied whole to its copies.
+struct FxRenderAttributes
+{
+    std::string _renderType;
+};
+
+class FxRender : public Particle3DRender, protected FxRenderAttributes
 {
 public:
     ~FxRender() override;
@@ -31,7 +37,7 @@ public:
 protected:
     FxRender();
 
-    std::string _renderType;
+    // Set by the render type itself, so not copied.
     bool _autoRotate;
 };
 

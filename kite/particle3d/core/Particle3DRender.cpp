@@ -2,14 +2,7 @@
 
 namespace kite {
 
-Particle3DRender::Particle3DRender()
-    : _particleSystem(nullptr)
-    , _isVisible(true)
-    , _rendererScale(1.f, 1.f, 1.f)
-    , _depthTest(true)
-    , _depthWrite(false)
-{
-}
+Particle3DRender::Particle3DRender() {}
 
 Particle3DRender::~Particle3DRender() {}
 

@@ -12,7 +12,19 @@ class Mat4;
 class ParticleSystemContext;
 class Renderer;
 
-class Particle3DRender : public Ref
+// What every renderer holds of its system and its draw settings, copied
+// whole to a cloned renderer.
+struct Particle3DRenderAttributes
+{
+    // Not a reference: the system owns the renderer.
+    ParticleSystemContext* _particleSystem = nullptr;
+    bool _isVisible = true;
+    Vec3 _rendererScale {1.f, 1.f, 1.f};
+    bool _depthTest = true;
+    bool _depthWrite = false;
+};
+
+class Particle3DRender : public Ref, protected Particle3DRenderAttributes
 {
 public:
     ~Particle3DRender() override;
@@ -35,13 +47,6 @@ public:
 
 protected:
     Particle3DRender();
-
-    // Not a reference: the system owns the renderer.
-    ParticleSystemContext* _particleSystem;
-    bool _isVisible;
-    Vec3 _rendererScale;
-    bool _depthTest;
-    bool _depthWrite;
 };
 
 } // namespace kite
