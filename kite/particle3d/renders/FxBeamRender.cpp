@@ -19,13 +19,6 @@ namespace kite {
 FxBeamRender::FxBeamRender(const std::string& texFile)
     : _texFile(texFile)
     , _quota(0)
-    , _useVertexColours(false)
-    , _maxChainElements(10)
-    , _updateInterval(0.1f)
-    , _deviation(300.f)
-    , _numberOfSegments(2)
-    , _jump(false)
-    , _texCoordDirection(FxBillboardChain::TCD_V)
     , _listening(false)
 {
     _autoRotate = true;
@@ -281,13 +274,9 @@ void FxBeamRender::copyAttributesTo(FxRender* render)
 {
     FxRender::copyAttributesTo(render);
     auto* beam = static_cast<FxBeamRender*>(render);
+    static_cast<FxBeamRenderAttributes&>(*beam) = *this;
+    // The chain, if any, follows the colour setting.
     beam->setUseVertexColours(_useVertexColours);
-    beam->_maxChainElements = _maxChainElements;
-    beam->_updateInterval = _updateInterval;
-    beam->_deviation = _deviation;
-    beam->_numberOfSegments = _numberOfSegments;
-    beam->_jump = _jump;
-    beam->_texCoordDirection = _texCoordDirection;
 }
 
 } // namespace kite

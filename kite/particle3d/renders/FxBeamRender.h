@@ -23,7 +23,19 @@ namespace kite {
 
 class FxParticle3DBeamVisualData;
 
-class FxBeamRender : public FxRender, public FxListener
+// What a script sets on a beam render, copied whole to its copies.
+struct FxBeamRenderAttributes
+{
+    bool _useVertexColours = false;
+    size_t _maxChainElements = 10;
+    float _updateInterval = 0.1f;
+    float _deviation = 300.f;
+    size_t _numberOfSegments = 2;
+    bool _jump = false;
+    FxBillboardChain::TexCoordDirection _texCoordDirection = FxBillboardChain::TCD_V;
+};
+
+class FxBeamRender : public FxRender, public FxListener, protected FxBeamRenderAttributes
 {
 public:
     // A new autoreleased render, or null.
@@ -86,13 +98,6 @@ protected:
     std::vector<FxParticle3DBeamVisualData*> _allVisualData;
     std::vector<FxParticle3DBeamVisualData*> _freeVisualData;
     size_t _quota;
-    bool _useVertexColours;
-    size_t _maxChainElements;
-    float _updateInterval;
-    float _deviation;
-    size_t _numberOfSegments;
-    bool _jump;
-    FxBillboardChain::TexCoordDirection _texCoordDirection;
     bool _listening;
 };
 

@@ -18,15 +18,8 @@ const Vec4 FxRibbonTrailRender::DEFAULT_COLOUR_CHANGE(0.5f, 0.5f, 0.5f, 0.5f);
 FxRibbonTrailRender::FxRibbonTrailRender(const std::string& texFile)
     : _quota(0)
     , _trail(nullptr)
-    , _useVertexColours(true)
-    , _maxChainElements(10)
-    , _trailLength(400.f)
-    , _trailWidth(5.f)
-    , _randomInitialColour(true)
     , _lengthSet(false)
     , _widthSet(false)
-    , _initialColour(DEFAULT_INITIAL_COLOUR)
-    , _colourChange(DEFAULT_COLOUR_CHANGE)
     , _childNode(nullptr)
     , _texFile(texFile)
     , _listening(false)
@@ -34,6 +27,8 @@ FxRibbonTrailRender::FxRibbonTrailRender(const std::string& texFile)
     std::ostringstream name;
     name << "RibbonTrail" << static_cast<const void*>(this);
     _ribbonTrailName = name.str();
+    _initialColour = DEFAULT_INITIAL_COLOUR;
+    _colourChange = DEFAULT_COLOUR_CHANGE;
 }
 
 FxRibbonTrailRender::~FxRibbonTrailRender()
@@ -238,13 +233,10 @@ void FxRibbonTrailRender::copyAttributesTo(FxRender* render)
 {
     FxRender::copyAttributesTo(render);
     auto* ribbon = static_cast<FxRibbonTrailRender*>(render);
-    ribbon->_useVertexColours = _useVertexColours;
-    ribbon->_maxChainElements = _maxChainElements;
+    static_cast<FxRibbonTrailRenderAttributes&>(*ribbon) = *this;
+    // The copy's length and width count as set.
     ribbon->setTrailLength(_trailLength);
     ribbon->setTrailWidth(_trailWidth);
-    ribbon->_randomInitialColour = _randomInitialColour;
-    ribbon->_initialColour = _initialColour;
-    ribbon->_colourChange = _colourChange;
 }
 
 } // namespace kite

@@ -18,7 +18,19 @@ class FxRibbonTrail;
 class FxRibbonTrailVisualData;
 class Node;
 
-class FxRibbonTrailRender : public FxRender, public FxListener
+// What a script sets on a ribbon trail render, copied whole to its copies.
+struct FxRibbonTrailRenderAttributes
+{
+    bool _useVertexColours = true;
+    size_t _maxChainElements = 10;
+    float _trailLength = 400.f;
+    float _trailWidth = 5.f;
+    bool _randomInitialColour = true;
+    Vec4 _initialColour;
+    Vec4 _colourChange;
+};
+
+class FxRibbonTrailRender : public FxRender, public FxListener, protected FxRibbonTrailRenderAttributes
 {
 public:
     static const Vec4 DEFAULT_INITIAL_COLOUR;
@@ -69,15 +81,8 @@ protected:
     size_t _quota;
     FxRibbonTrail* _trail;
     std::string _ribbonTrailName;
-    bool _useVertexColours;
-    size_t _maxChainElements;
-    float _trailLength;
-    float _trailWidth;
-    bool _randomInitialColour;
     bool _lengthSet;
     bool _widthSet;
-    Vec4 _initialColour;
-    Vec4 _colourChange;
     // Holds the tracked nodes; a child of the system's parent.
     Node* _childNode;
     std::string _texFile;

@@ -11,9 +11,7 @@
 namespace kite {
 
 FxSphereRender::FxSphereRender()
-    : _numberOfRings(16)
-    , _numberOfSlices(16)
-    , _indexedParticles(0)
+    : _indexedParticles(0)
 {
     _autoRotate = false;
 }
@@ -137,8 +135,7 @@ void FxSphereRender::copyAttributesTo(FxRender* render)
 {
     FxParticle3DEntityRender::copyAttributesTo(render);
     auto* sphere = static_cast<FxSphereRender*>(render);
-    sphere->_numberOfRings = _numberOfRings;
-    sphere->_numberOfSlices = _numberOfSlices;
+    static_cast<FxSphereRenderAttributes&>(*sphere) = *this;
 }
 
 } // namespace kite

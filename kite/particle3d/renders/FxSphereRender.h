@@ -11,7 +11,14 @@
 
 namespace kite {
 
-class FxSphereRender : public FxParticle3DEntityRender
+// The shape of a sphere render, copied whole to its copies.
+struct FxSphereRenderAttributes
+{
+    unsigned short _numberOfRings = 16;
+    unsigned short _numberOfSlices = 16;
+};
+
+class FxSphereRender : public FxParticle3DEntityRender, protected FxSphereRenderAttributes
 {
 public:
     // A new autoreleased render, or null.
@@ -38,8 +45,6 @@ protected:
     FxSphereRender();
     ~FxSphereRender() override;
 
-    unsigned short _numberOfRings;
-    unsigned short _numberOfSlices;
     std::vector<VertexInfo> _vertexTemplate;
     // Spheres the index pattern holds.
     size_t _indexedParticles;
