@@ -1,0 +1,161 @@
+// copyAttributesTo on the affector types: each attribute a script can set,
+// given a value other than its default, reads back the same from the copy.
+
+#include "kite/particle3d/affectors/FxAlignAffector.h"
+#include "kite/particle3d/affectors/FxBoxCollider.h"
+#include "kite/particle3d/affectors/FxCollisionAvoidanceAffector.h"
+#include "kite/particle3d/affectors/FxGravityAffector.h"
+#include "kite/particle3d/affectors/FxLinearForceAffector.h"
+#include "kite/particle3d/affectors/FxParticleFollower.h"
+#include "kite/particle3d/affectors/FxVelocityMatchingAffector.h"
+#include "kite/particle3d/core/FxAffector.h"
+#include "tests/particle3d/Particle3DTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace kite;
+using namespace kite::test;
+
+namespace {
+
+class FxAffectorAttributeCopyTest : public Particle3DFixture
+{
+};
+
+void expectVec3(const Vec3& expected, const Vec3& actual, const std::string& what)
+{
+    EXPECT_FLOAT_EQ(expected.x, actual.x) << what;
+    EXPECT_FLOAT_EQ(expected.y, actual.y) << what;
+    EXPECT_FLOAT_EQ(expected.z, actual.z) << what;
+}
+
+template <class T>
+T* as(FxAffector* base)
+{
+    return static_cast<T*>(base);
+}
+
+// One affector type: how to make it, set its own attributes and compare them
+// between the source and the copy.
+struct AffectorCase
+{
+    const char* type;
+    std::function<FxAffector*()> make;
+    std::function<void(FxAffector*)> set;
+    std::function<void(FxAffector*, FxAffector*)> expectSame;
+};
+
+void setCollider(FxBaseCollider* collider)
+{
+    collider->setFriction(0.3f);
+    collider->setBouncyness(0.4f);
+    collider->setIntersectionType(FxBaseCollider::IT_BOX);
+    collider->setCollisionType(FxBaseCollider::CT_FLOW);
+}
+
+void expectCollider(FxBaseCollider* source, FxBaseCollider* copy)
+{
+    EXPECT_FLOAT_EQ(source->getFriction(), copy->getFriction());
+    EXPECT_FLOAT_EQ(source->getBouncyness(), copy->getBouncyness());
+    EXPECT_EQ(source->getIntersectionType(), copy->getIntersectionType());
+    EXPECT_EQ(source->getCollisionType(), copy->getCollisionType());
+}
+
+std::vector<AffectorCase> affectorCases()
+{
+    return {
+        {"Align", [] { return static_cast<FxAffector*>(FxAlignAffector::create()); },
+         [](FxAffector* a) { as<FxAlignAffector>(a)->setResize(true); },
+         [](FxAffector* s, FxAffector* c) {
+             EXPECT_EQ(as<FxAlignAffector>(s)->isResize(), as<FxAlignAffector>(c)->isResize());
+         }},
+        {"BoxCollider", [] { return static_cast<FxAffector*>(FxBoxCollider::create()); },
+         [](FxAffector* a) {
+             auto* box = as<FxBoxCollider>(a);
+             setCollider(box);
+             box->setWidth(3.f);
+             box->setHeight(4.f);
+             box->setDepth(5.f);
+             box->setInnerCollision(true);
+         },
+         [](FxAffector* s, FxAffector* c) {
+             auto* source = as<FxBoxCollider>(s);
+             auto* copy = as<FxBoxCollider>(c);
+             expectCollider(source, copy);
+             EXPECT_FLOAT_EQ(source->getWidth(), copy->getWidth());
+             EXPECT_FLOAT_EQ(source->getHeight(), copy->getHeight());
+             EXPECT_FLOAT_EQ(source->getDepth(), copy->getDepth());
+             EXPECT_EQ(source->isInnerCollision(), copy->isInnerCollision());
+         }},
+        {"CollisionAvoidance", [] { return static_cast<FxAffector*>(FxCollisionAvoidanceAffector::create()); },
+         [](FxAffector* a) { as<FxCollisionAvoidanceAffector>(a)->setRadius(7.f); },
+         [](FxAffector* s, FxAffector* c) {
+             EXPECT_FLOAT_EQ(as<FxCollisionAvoidanceAffector>(s)->getRadius(),
+                             as<FxCollisionAvoidanceAffector>(c)->getRadius());
+         }},
+        {"Gravity", [] { return static_cast<FxAffector*>(FxGravityAffector::create()); },
+         [](FxAffector* a) { as<FxGravityAffector>(a)->setGravity(9.f); },
+         [](FxAffector* s, FxAffector* c) {
+             EXPECT_FLOAT_EQ(as<FxGravityAffector>(s)->getGravity(), as<FxGravityAffector>(c)->getGravity());
+         }},
+        {"LinearForce", [] { return static_cast<FxAffector*>(FxLinearForceAffector::create()); },
+         [](FxAffector* a) {
+             as<FxLinearForceAffector>(a)->setForceVector(Vec3(1, 2, 3));
+             as<FxLinearForceAffector>(a)->setForceApplication(FxBaseForceAffector::FA_AVERAGE);
+         },
+         [](FxAffector* s, FxAffector* c) {
+             auto* source = as<FxLinearForceAffector>(s);
+             auto* copy = as<FxLinearForceAffector>(c);
+             expectVec3(source->getForceVector(), copy->getForceVector(), "LinearForce force");
+             EXPECT_EQ(source->getForceApplication(), copy->getForceApplication());
+         }},
+        {"ParticleFollower", [] { return static_cast<FxAffector*>(FxParticleFollower::create()); },
+         [](FxAffector* a) {
+             as<FxParticleFollower>(a)->setMinDistance(2.f);
+             as<FxParticleFollower>(a)->setMaxDistance(20.f);
+         },
+         [](FxAffector* s, FxAffector* c) {
+             EXPECT_FLOAT_EQ(as<FxParticleFollower>(s)->getMinDistance(), as<FxParticleFollower>(c)->getMinDistance());
+             EXPECT_FLOAT_EQ(as<FxParticleFollower>(s)->getMaxDistance(), as<FxParticleFollower>(c)->getMaxDistance());
+         }},
+        {"VelocityMatching", [] { return static_cast<FxAffector*>(FxVelocityMatchingAffector::create()); },
+         [](FxAffector* a) { as<FxVelocityMatchingAffector>(a)->setRadius(6.f); },
+         [](FxAffector* s, FxAffector* c) {
+             EXPECT_FLOAT_EQ(as<FxVelocityMatchingAffector>(s)->getRadius(),
+                             as<FxVelocityMatchingAffector>(c)->getRadius());
+         }},
+    };
+}
+
+TEST_F(FxAffectorAttributeCopyTest, AffectorTypesCopyEverySettableAttribute)
+{
+    for (const AffectorCase& item : affectorCases()) {
+        SCOPED_TRACE(item.type);
+        FxAffector* source = item.make();
+        FxAffector* copy = item.make();
+        source->setName("push");
+        source->setAffectorType("Custom");
+        source->setLocalPosition(Vec3(1, 2, 3));
+        source->setEnabled(false);
+        source->setAffectSpecialisation(FxAffector::AFSP_TTL_DECREASE);
+        source->addEmitterToExclude("spray");
+        source->addEmitterToExclude("burst");
+        source->notifyRescaled(Vec3(2, 3, 4));
+        item.set(source);
+        source->copyAttributesTo(copy);
+        EXPECT_EQ(source->getName(), copy->getName());
+        EXPECT_EQ(source->getAffectorType(), copy->getAffectorType());
+        expectVec3(source->getLocalPosition(), copy->getLocalPosition(), "local position");
+        EXPECT_EQ(source->isEnabled(), copy->isEnabled());
+        EXPECT_EQ(source->getParticleSystem(), copy->getParticleSystem());
+        EXPECT_EQ(source->getAffectSpecialisation(), copy->getAffectSpecialisation());
+        EXPECT_EQ(source->getEmittersToExclude(), copy->getEmittersToExclude());
+        item.expectSame(source, copy);
+    }
+}
+
+} // namespace
