@@ -5,8 +5,12 @@
 #include "kite/particle3d/affectors/FxBoxCollider.h"
 #include "kite/particle3d/affectors/FxCollisionAvoidanceAffector.h"
 #include "kite/particle3d/affectors/FxGravityAffector.h"
+#include "kite/particle3d/affectors/FxLineAffector.h"
 #include "kite/particle3d/affectors/FxLinearForceAffector.h"
 #include "kite/particle3d/affectors/FxParticleFollower.h"
+#include "kite/particle3d/affectors/FxPlaneCollider.h"
+#include "kite/particle3d/affectors/FxRandomiser.h"
+#include "kite/particle3d/affectors/FxSphereCollider.h"
 #include "kite/particle3d/affectors/FxVelocityMatchingAffector.h"
 #include "kite/particle3d/core/FxAffector.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
@@ -121,6 +125,67 @@ std::vector<AffectorCase> affectorCases()
          [](FxAffector* s, FxAffector* c) {
              EXPECT_FLOAT_EQ(as<FxParticleFollower>(s)->getMinDistance(), as<FxParticleFollower>(c)->getMinDistance());
              EXPECT_FLOAT_EQ(as<FxParticleFollower>(s)->getMaxDistance(), as<FxParticleFollower>(c)->getMaxDistance());
+         }},
+        {"Line", [] { return static_cast<FxAffector*>(FxLineAffector::create()); },
+         [](FxAffector* a) {
+             auto* line = as<FxLineAffector>(a);
+             line->setMaxDeviation(3.f);
+             line->setEnd(Vec3(0, 4, 0));
+             line->setTimeStep(0.5f);
+             line->setDrift(0.25f);
+         },
+         [](FxAffector* s, FxAffector* c) {
+             auto* source = as<FxLineAffector>(s);
+             auto* copy = as<FxLineAffector>(c);
+             EXPECT_FLOAT_EQ(source->getMaxDeviation(), copy->getMaxDeviation());
+             expectVec3(source->getEnd(), copy->getEnd(), "Line end");
+             EXPECT_FLOAT_EQ(source->getTimeStep(), copy->getTimeStep());
+             EXPECT_FLOAT_EQ(source->getDrift(), copy->getDrift());
+         }},
+        {"PlaneCollider", [] { return static_cast<FxAffector*>(FxPlaneCollider::create()); },
+         [](FxAffector* a) {
+             setCollider(as<FxPlaneCollider>(a));
+             as<FxPlaneCollider>(a)->setNormal(Vec3(1, 0, 0));
+         },
+         [](FxAffector* s, FxAffector* c) {
+             auto* source = as<FxPlaneCollider>(s);
+             auto* copy = as<FxPlaneCollider>(c);
+             expectCollider(source, copy);
+             expectVec3(source->getNormal(), copy->getNormal(), "PlaneCollider normal");
+             expectVec3(source->getPlane().normal, copy->getPlane().normal, "PlaneCollider plane");
+             EXPECT_FLOAT_EQ(source->getPlane().d, copy->getPlane().d);
+         }},
+        {"Randomiser", [] { return static_cast<FxAffector*>(FxRandomiser::create()); },
+         [](FxAffector* a) {
+             auto* randomiser = as<FxRandomiser>(a);
+             randomiser->setMaxDeviationX(2.f);
+             randomiser->setMaxDeviationY(3.f);
+             randomiser->setMaxDeviationZ(4.f);
+             randomiser->setTimeStep(0.5f);
+             randomiser->setRandomDirection(false);
+         },
+         [](FxAffector* s, FxAffector* c) {
+             auto* source = as<FxRandomiser>(s);
+             auto* copy = as<FxRandomiser>(c);
+             EXPECT_FLOAT_EQ(source->getMaxDeviationX(), copy->getMaxDeviationX());
+             EXPECT_FLOAT_EQ(source->getMaxDeviationY(), copy->getMaxDeviationY());
+             EXPECT_FLOAT_EQ(source->getMaxDeviationZ(), copy->getMaxDeviationZ());
+             EXPECT_FLOAT_EQ(source->getTimeStep(), copy->getTimeStep());
+             EXPECT_EQ(source->isRandomDirection(), copy->isRandomDirection());
+         }},
+        {"SphereCollider", [] { return static_cast<FxAffector*>(FxSphereCollider::create()); },
+         [](FxAffector* a) {
+             setCollider(as<FxSphereCollider>(a));
+             as<FxSphereCollider>(a)->setRadius(7.f);
+             as<FxSphereCollider>(a)->setInnerCollision(true);
+         },
+         [](FxAffector* s, FxAffector* c) {
+             auto* source = as<FxSphereCollider>(s);
+             auto* copy = as<FxSphereCollider>(c);
+             expectCollider(source, copy);
+             EXPECT_FLOAT_EQ(source->getRadius(), copy->getRadius());
+             EXPECT_EQ(source->isInnerCollision(), copy->isInnerCollision());
+             EXPECT_FLOAT_EQ(source->getSphere().getRadius(), copy->getSphere().getRadius());
          }},
         {"VelocityMatching", [] { return static_cast<FxAffector*>(FxVelocityMatchingAffector::create()); },
          [](FxAffector* a) { as<FxVelocityMatchingAffector>(a)->setRadius(6.f); },
