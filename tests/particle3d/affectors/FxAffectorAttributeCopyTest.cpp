@@ -4,15 +4,20 @@
 #include "kite/particle3d/affectors/FxAlignAffector.h"
 #include "kite/particle3d/affectors/FxBoxCollider.h"
 #include "kite/particle3d/affectors/FxCollisionAvoidanceAffector.h"
+#include "kite/particle3d/affectors/FxGeometryRotator.h"
 #include "kite/particle3d/affectors/FxGravityAffector.h"
+#include "kite/particle3d/affectors/FxJetAffector.h"
 #include "kite/particle3d/affectors/FxLineAffector.h"
 #include "kite/particle3d/affectors/FxLinearForceAffector.h"
 #include "kite/particle3d/affectors/FxParticleFollower.h"
 #include "kite/particle3d/affectors/FxPlaneCollider.h"
 #include "kite/particle3d/affectors/FxRandomiser.h"
+#include "kite/particle3d/affectors/FxSineForceAffector.h"
 #include "kite/particle3d/affectors/FxSphereCollider.h"
 #include "kite/particle3d/affectors/FxVelocityMatchingAffector.h"
+#include "kite/particle3d/affectors/FxVortexAffector.h"
 #include "kite/particle3d/core/FxAffector.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +40,15 @@ void expectVec3(const Vec3& expected, const Vec3& actual, const std::string& wha
     EXPECT_FLOAT_EQ(expected.x, actual.x) << what;
     EXPECT_FLOAT_EQ(expected.y, actual.y) << what;
     EXPECT_FLOAT_EQ(expected.z, actual.z) << what;
+}
+
+// The copy holds its own attribute with the same value.
+void expectDynamic(FxDynamicAttribute* source, FxDynamicAttribute* copy, const std::string& what)
+{
+    ASSERT_NE(nullptr, source) << what;
+    ASSERT_NE(nullptr, copy) << what;
+    EXPECT_NE(source, copy) << what << " is shared";
+    EXPECT_FLOAT_EQ(source->getValue(), copy->getValue()) << what;
 }
 
 template <class T>
@@ -101,6 +115,20 @@ std::vector<AffectorCase> affectorCases()
              EXPECT_FLOAT_EQ(as<FxCollisionAvoidanceAffector>(s)->getRadius(),
                              as<FxCollisionAvoidanceAffector>(c)->getRadius());
          }},
+        {"GeometryRotator", [] { return static_cast<FxAffector*>(FxGeometryRotator::create()); },
+         [](FxAffector* a) {
+             auto* rotator = as<FxGeometryRotator>(a);
+             rotator->setRotationAxis(Vec3(1, 0, 0));
+             rotator->setRotationSpeed(new FxDynamicAttributeFixed(3.f));
+             rotator->setUseOwnRotationSpeed(true);
+         },
+         [](FxAffector* s, FxAffector* c) {
+             auto* source = as<FxGeometryRotator>(s);
+             auto* copy = as<FxGeometryRotator>(c);
+             expectVec3(source->getRotationAxis(), copy->getRotationAxis(), "GeometryRotator axis");
+             expectDynamic(source->getRotationSpeed(), copy->getRotationSpeed(), "GeometryRotator speed");
+             EXPECT_EQ(source->useOwnRotationSpeed(), copy->useOwnRotationSpeed());
+         }},
         {"Gravity", [] { return static_cast<FxAffector*>(FxGravityAffector::create()); },
          [](FxAffector* a) { as<FxGravityAffector>(a)->setGravity(9.f); },
          [](FxAffector* s, FxAffector* c) {
@@ -125,6 +153,12 @@ std::vector<AffectorCase> affectorCases()
          [](FxAffector* s, FxAffector* c) {
              EXPECT_FLOAT_EQ(as<FxParticleFollower>(s)->getMinDistance(), as<FxParticleFollower>(c)->getMinDistance());
              EXPECT_FLOAT_EQ(as<FxParticleFollower>(s)->getMaxDistance(), as<FxParticleFollower>(c)->getMaxDistance());
+         }},
+        {"Jet", [] { return static_cast<FxAffector*>(FxJetAffector::create()); },
+         [](FxAffector* a) { as<FxJetAffector>(a)->setDynAcceleration(new FxDynamicAttributeFixed(5.f)); },
+         [](FxAffector* s, FxAffector* c) {
+             expectDynamic(as<FxJetAffector>(s)->getDynAcceleration(), as<FxJetAffector>(c)->getDynAcceleration(),
+                           "Jet acceleration");
          }},
         {"Line", [] { return static_cast<FxAffector*>(FxLineAffector::create()); },
          [](FxAffector* a) {
@@ -173,6 +207,25 @@ std::vector<AffectorCase> affectorCases()
              EXPECT_FLOAT_EQ(source->getTimeStep(), copy->getTimeStep());
              EXPECT_EQ(source->isRandomDirection(), copy->isRandomDirection());
          }},
+        {"SineForce", [] { return static_cast<FxAffector*>(FxSineForceAffector::create()); },
+         [](FxAffector* a) {
+             auto* sine = as<FxSineForceAffector>(a);
+             sine->setForceVector(Vec3(0, 2, 0));
+             sine->setForceApplication(FxBaseForceAffector::FA_AVERAGE);
+             sine->setFrequencyMax(4.f);
+             sine->setFrequencyMin(2.f);
+             sine->preUpdateAffector(0.5f);
+         },
+         [](FxAffector* s, FxAffector* c) {
+             auto* source = as<FxSineForceAffector>(s);
+             auto* copy = as<FxSineForceAffector>(c);
+             expectVec3(source->getForceVector(), copy->getForceVector(), "SineForce force");
+             EXPECT_EQ(source->getForceApplication(), copy->getForceApplication());
+             EXPECT_FLOAT_EQ(source->getFrequencyMin(), copy->getFrequencyMin());
+             EXPECT_FLOAT_EQ(source->getFrequencyMax(), copy->getFrequencyMax());
+             EXPECT_FLOAT_EQ(source->getFrequency(), copy->getFrequency());
+             EXPECT_FLOAT_EQ(source->getAngle(), copy->getAngle());
+         }},
         {"SphereCollider", [] { return static_cast<FxAffector*>(FxSphereCollider::create()); },
          [](FxAffector* a) {
              setCollider(as<FxSphereCollider>(a));
@@ -192,6 +245,20 @@ std::vector<AffectorCase> affectorCases()
          [](FxAffector* s, FxAffector* c) {
              EXPECT_FLOAT_EQ(as<FxVelocityMatchingAffector>(s)->getRadius(),
                              as<FxVelocityMatchingAffector>(c)->getRadius());
+         }},
+        {"Vortex", [] { return static_cast<FxAffector*>(FxVortexAffector::create()); },
+         [](FxAffector* a) {
+             as<FxVortexAffector>(a)->setRotationVector(Vec3(1, 0, 0));
+             as<FxVortexAffector>(a)->setRotationSpeed(new FxDynamicAttributeFixed(2.f));
+             as<FxVortexAffector>(a)->preUpdateAffector(0.5f);
+         },
+         [](FxAffector* s, FxAffector* c) {
+             auto* source = as<FxVortexAffector>(s);
+             auto* copy = as<FxVortexAffector>(c);
+             expectVec3(source->getRotationVector(), copy->getRotationVector(), "Vortex vector");
+             expectDynamic(source->getRotationSpeed(), copy->getRotationSpeed(), "Vortex speed");
+             EXPECT_FLOAT_EQ(source->getRotation().x, copy->getRotation().x);
+             EXPECT_FLOAT_EQ(source->getRotation().w, copy->getRotation().w);
          }},
     };
 }
