@@ -12,6 +12,7 @@
 #include "kite/particle3d/affectors/FxParticleFollower.h"
 #include "kite/particle3d/affectors/FxPlaneCollider.h"
 #include "kite/particle3d/affectors/FxRandomiser.h"
+#include "kite/particle3d/affectors/FxScaleVelocityAffector.h"
 #include "kite/particle3d/affectors/FxSineForceAffector.h"
 #include "kite/particle3d/affectors/FxSphereCollider.h"
 #include "kite/particle3d/affectors/FxVelocityMatchingAffector.h"
@@ -206,6 +207,20 @@ std::vector<AffectorCase> affectorCases()
              EXPECT_FLOAT_EQ(source->getMaxDeviationZ(), copy->getMaxDeviationZ());
              EXPECT_FLOAT_EQ(source->getTimeStep(), copy->getTimeStep());
              EXPECT_EQ(source->isRandomDirection(), copy->isRandomDirection());
+         }},
+        {"ScaleVelocity", [] { return static_cast<FxAffector*>(FxScaleVelocityAffector::create()); },
+         [](FxAffector* a) {
+             auto* scale = as<FxScaleVelocityAffector>(a);
+             scale->setDynScaleVelocity(new FxDynamicAttributeFixed(4.f));
+             scale->setSinceStartSystem(true);
+             scale->setStopAtFlip(true);
+         },
+         [](FxAffector* s, FxAffector* c) {
+             auto* source = as<FxScaleVelocityAffector>(s);
+             auto* copy = as<FxScaleVelocityAffector>(c);
+             expectDynamic(source->getDynScaleVelocity(), copy->getDynScaleVelocity(), "ScaleVelocity rate");
+             EXPECT_EQ(source->isSinceStartSystem(), copy->isSinceStartSystem());
+             EXPECT_EQ(source->isStopAtFlip(), copy->isStopAtFlip());
          }},
         {"SineForce", [] { return static_cast<FxAffector*>(FxSineForceAffector::create()); },
          [](FxAffector* a) {
