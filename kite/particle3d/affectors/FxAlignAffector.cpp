@@ -7,8 +7,7 @@
 namespace kite {
 
 FxAlignAffector::FxAlignAffector()
-    : _resize(false)
-    , _previousParticle(nullptr)
+    : _previousParticle(nullptr)
 {
     _affectorType = "Align";
 }
@@ -47,7 +46,8 @@ void FxAlignAffector::updateFxAffector(FxParticle3D* particle, float /*deltaTime
 void FxAlignAffector::copyAttributesTo(FxAffector* affector)
 {
     FxAffector::copyAttributesTo(affector);
-    static_cast<FxAlignAffector*>(affector)->_resize = _resize;
+    if (auto* target = dynamic_cast<FxAlignAffector*>(affector))
+        static_cast<FxAlignAffectorAttributes&>(*target) = *this;
 }
 
 } // namespace kite

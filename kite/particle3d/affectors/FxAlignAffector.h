@@ -6,7 +6,13 @@
 
 namespace kite {
 
-class FxAlignAffector : public FxAffector
+// What a script sets on an align affector, copied whole to its copies.
+struct FxAlignAffectorAttributes
+{
+    bool _resize = false;
+};
+
+class FxAlignAffector : public FxAffector, protected FxAlignAffectorAttributes
 {
 public:
     static FxAlignAffector* create();
@@ -22,7 +28,6 @@ protected:
     FxAlignAffector();
     ~FxAlignAffector() override;
 
-    bool _resize;
     // Within one frame only; not owned.
     FxParticle3D* _previousParticle;
 };

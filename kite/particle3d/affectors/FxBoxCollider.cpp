@@ -11,18 +11,17 @@ const float FxBoxCollider::DEFAULT_HEIGHT = 100.f;
 const float FxBoxCollider::DEFAULT_DEPTH = 100.f;
 
 FxBoxCollider::FxBoxCollider()
-    : _width(DEFAULT_WIDTH)
-    , _height(DEFAULT_HEIGHT)
-    , _depth(DEFAULT_DEPTH)
-    , _xmin(0.f)
+    : _xmin(0.f)
     , _xmax(0.f)
     , _ymin(0.f)
     , _ymax(0.f)
     , _zmin(0.f)
     , _zmax(0.f)
     , _predictedPosition(0.f, 0.f, 0.f)
-    , _innerCollision(false)
 {
+    _width = DEFAULT_WIDTH;
+    _height = DEFAULT_HEIGHT;
+    _depth = DEFAULT_DEPTH;
     _affectorType = "BoxCollider";
 }
 
@@ -133,11 +132,8 @@ void FxBoxCollider::calculateDirectionAfterCollision(FxParticle3D* particle)
 void FxBoxCollider::copyAttributesTo(FxAffector* affector)
 {
     FxBaseCollider::copyAttributesTo(affector);
-    auto* box = static_cast<FxBoxCollider*>(affector);
-    box->_width = _width;
-    box->_height = _height;
-    box->_depth = _depth;
-    box->_innerCollision = _innerCollision;
+    if (auto* target = dynamic_cast<FxBoxCollider*>(affector))
+        static_cast<FxBoxColliderAttributes&>(*target) = *this;
 }
 
 } // namespace kite

@@ -8,7 +8,16 @@
 
 namespace kite {
 
-class FxBoxCollider : public FxBaseCollider
+// What a script sets on a box collider, copied whole to its copies.
+struct FxBoxColliderAttributes
+{
+    float _width = 0.f;
+    float _height = 0.f;
+    float _depth = 0.f;
+    bool _innerCollision = false;
+};
+
+class FxBoxCollider : public FxBaseCollider, protected FxBoxColliderAttributes
 {
 public:
     static const float DEFAULT_WIDTH;
@@ -42,9 +51,6 @@ protected:
     void calculateBounds();
     bool isSmallestValue(float value, const Vec3& particlePosition) const;
 
-    float _width;
-    float _height;
-    float _depth;
     float _xmin;
     float _xmax;
     float _ymin;
@@ -53,7 +59,6 @@ protected:
     float _zmax;
     AABB _box;
     Vec3 _predictedPosition;
-    bool _innerCollision;
 };
 
 } // namespace kite

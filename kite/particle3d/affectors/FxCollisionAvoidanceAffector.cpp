@@ -5,7 +5,6 @@
 namespace kite {
 
 FxCollisionAvoidanceAffector::FxCollisionAvoidanceAffector()
-    : _radius(100.f)
 {
     _affectorType = "CollisionAvoidance";
 }
@@ -25,7 +24,8 @@ void FxCollisionAvoidanceAffector::updateFxAffector(FxParticle3D* /*particle*/, 
 void FxCollisionAvoidanceAffector::copyAttributesTo(FxAffector* affector)
 {
     FxAffector::copyAttributesTo(affector);
-    static_cast<FxCollisionAvoidanceAffector*>(affector)->_radius = _radius;
+    if (auto* target = dynamic_cast<FxCollisionAvoidanceAffector*>(affector))
+        static_cast<FxCollisionAvoidanceAffectorAttributes&>(*target) = *this;
 }
 
 } // namespace kite

@@ -6,7 +6,14 @@
 
 namespace kite {
 
-class FxCollisionAvoidanceAffector : public FxAffector
+// What a script sets on a collision avoidance affector, copied whole to its
+// copies.
+struct FxCollisionAvoidanceAffectorAttributes
+{
+    float _radius = 100.f;
+};
+
+class FxCollisionAvoidanceAffector : public FxAffector, protected FxCollisionAvoidanceAffectorAttributes
 {
 public:
     static FxCollisionAvoidanceAffector* create();
@@ -20,8 +27,6 @@ public:
 protected:
     FxCollisionAvoidanceAffector();
     ~FxCollisionAvoidanceAffector() override;
-
-    float _radius;
 };
 
 } // namespace kite

@@ -13,11 +13,9 @@ const Vec3 FxGeometryRotator::DEFAULT_ROTATION_AXIS(0.f, 0.f, 0.f);
 
 FxGeometryRotator::FxGeometryRotator()
     : _scaledSpeed(0.f)
-    , _useOwnRotationSpeed(false)
     , _dynRotationSpeed(new FxDynamicAttributeFixed(10.f))
-    , _rotationAxis(DEFAULT_ROTATION_AXIS)
-    , _rotationAxisSet(false)
 {
+    _rotationAxis = DEFAULT_ROTATION_AXIS;
 }
 
 FxGeometryRotator::~FxGeometryRotator()
@@ -86,13 +84,11 @@ void FxGeometryRotator::updateFxAffector(FxParticle3D* particle, float deltaTime
 void FxGeometryRotator::copyAttributesTo(FxAffector* affector)
 {
     FxAffector::copyAttributesTo(affector);
-    auto* rotator = static_cast<FxGeometryRotator*>(affector);
-    if (rotator == this)
+    auto* target = dynamic_cast<FxGeometryRotator*>(affector);
+    if (!target || target == this)
         return;
-    rotator->setRotationSpeed(_dynRotationSpeed ? _dynRotationSpeed->clone() : nullptr);
-    rotator->_useOwnRotationSpeed = _useOwnRotationSpeed;
-    rotator->_rotationAxis = _rotationAxis;
-    rotator->_rotationAxisSet = _rotationAxisSet;
+    static_cast<FxGeometryRotatorAttributes&>(*target) = *this;
+    target->setRotationSpeed(_dynRotationSpeed ? _dynRotationSpeed->clone() : nullptr);
 }
 
 } // namespace kite

@@ -9,7 +9,16 @@ namespace kite {
 
 class FxDynamicAttribute;
 
-class FxGeometryRotator : public FxAffector
+// What a script sets on a geometry rotator, copied whole to its copies; the
+// rotation speed is cloned on its own.
+struct FxGeometryRotatorAttributes
+{
+    bool _useOwnRotationSpeed = false;
+    Vec3 _rotationAxis;
+    bool _rotationAxisSet = false;
+};
+
+class FxGeometryRotator : public FxAffector, protected FxGeometryRotatorAttributes
 {
 public:
     static const Vec3 DEFAULT_ROTATION_AXIS;
@@ -35,11 +44,8 @@ protected:
     ~FxGeometryRotator() override;
 
     float _scaledSpeed;
-    bool _useOwnRotationSpeed;
     FxDynamicAttribute* _dynRotationSpeed;
     Quaternion _workQuaternion;
-    Vec3 _rotationAxis;
-    bool _rotationAxisSet;
 };
 
 } // namespace kite

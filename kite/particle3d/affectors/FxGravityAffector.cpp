@@ -7,10 +7,7 @@
 
 namespace kite {
 
-FxGravityAffector::FxGravityAffector()
-    : _gravity(1.f)
-{
-}
+FxGravityAffector::FxGravityAffector() {}
 
 FxGravityAffector::~FxGravityAffector() {}
 
@@ -45,7 +42,8 @@ void FxGravityAffector::updateFxAffector(FxParticle3D* particle, float deltaTime
 void FxGravityAffector::copyAttributesTo(FxAffector* affector)
 {
     FxAffector::copyAttributesTo(affector);
-    static_cast<FxGravityAffector*>(affector)->_gravity = _gravity;
+    if (auto* target = dynamic_cast<FxGravityAffector*>(affector))
+        static_cast<FxGravityAffectorAttributes&>(*target) = *this;
 }
 
 } // namespace kite

@@ -6,7 +6,13 @@
 
 namespace kite {
 
-class FxGravityAffector : public FxAffector
+// What a script sets on a gravity affector, copied whole to its copies.
+struct FxGravityAffectorAttributes
+{
+    float _gravity = 1.f;
+};
+
+class FxGravityAffector : public FxAffector, protected FxGravityAffectorAttributes
 {
 public:
     static FxGravityAffector* create();
@@ -21,8 +27,6 @@ public:
 protected:
     FxGravityAffector();
     ~FxGravityAffector() override;
-
-    float _gravity;
 };
 
 } // namespace kite

@@ -11,16 +11,12 @@ namespace kite {
 const Vec3 FxLineAffector::DEFAULT_END(0.f, 0.f, 0.f);
 
 FxLineAffector::FxLineAffector()
-    : _maxDeviation(1.f)
-    , _scaledMaxDeviation(1.f)
-    , _end(DEFAULT_END)
+    : _scaledMaxDeviation(1.f)
     , _timeSinceLastUpdate(0.f)
-    , _timeStep(0.1f)
-    , _drift(0.f)
-    , _oneMinusDrift(1.f)
     , _update(true)
     , _first(true)
 {
+    _end = DEFAULT_END;
     _affectorType = "Line";
 }
 
@@ -106,13 +102,11 @@ void FxLineAffector::postUpdateAffector(float /*deltaTime*/)
 void FxLineAffector::copyAttributesTo(FxAffector* affector)
 {
     FxAffector::copyAttributesTo(affector);
-    auto* line = static_cast<FxLineAffector*>(affector);
-    line->_maxDeviation = _maxDeviation;
-    line->_end = _end;
-    line->_timeStep = _timeStep;
-    line->_drift = _drift;
-    line->_oneMinusDrift = _oneMinusDrift;
-    line->_scaledMaxDeviation = _maxDeviation * line->_affectorScale.length();
+    auto* target = dynamic_cast<FxLineAffector*>(affector);
+    if (!target)
+        return;
+    static_cast<FxLineAffectorAttributes&>(*target) = *this;
+    target->_scaledMaxDeviation = _maxDeviation * target->_affectorScale.length();
 }
 
 } // namespace kite

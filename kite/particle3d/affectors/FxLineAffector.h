@@ -7,7 +7,17 @@
 
 namespace kite {
 
-class FxLineAffector : public FxAffector
+// What a script sets on a line affector, copied whole to its copies.
+struct FxLineAffectorAttributes
+{
+    float _maxDeviation = 1.f;
+    Vec3 _end;
+    float _timeStep = 0.1f;
+    float _drift = 0.f;
+    float _oneMinusDrift = 1.f;
+};
+
+class FxLineAffector : public FxAffector, protected FxLineAffectorAttributes
 {
 public:
     static const Vec3 DEFAULT_END;
@@ -35,13 +45,8 @@ protected:
     FxLineAffector();
     ~FxLineAffector() override;
 
-    float _maxDeviation;
     float _scaledMaxDeviation;
-    Vec3 _end;
     float _timeSinceLastUpdate;
-    float _timeStep;
-    float _drift;
-    float _oneMinusDrift;
     bool _update;
     bool _first;
 };

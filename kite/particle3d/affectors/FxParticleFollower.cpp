@@ -10,11 +10,11 @@ const float FxParticleFollower::DEFAULT_MAX_DISTANCE = 3.40282e38f;
 const float FxParticleFollower::DEFAULT_MIN_DISTANCE = 10.f;
 
 FxParticleFollower::FxParticleFollower()
-    : _minDistance(DEFAULT_MIN_DISTANCE)
-    , _maxDistance(DEFAULT_MAX_DISTANCE)
-    , _positionPreviousParticle(0.f, 0.f, 0.f)
+    : _positionPreviousParticle(0.f, 0.f, 0.f)
     , _first(false)
 {
+    _minDistance = DEFAULT_MIN_DISTANCE;
+    _maxDistance = DEFAULT_MAX_DISTANCE;
     _affectorType = "ParticleFollower";
 }
 
@@ -43,7 +43,7 @@ void FxParticleFollower::updateFxAffector(FxParticle3D* particle, float /*deltaT
         // one through to a division by 0.
         if (distance > minDistance && distance > 0.f && distance < scale * _maxDistance) {
             particle->position = _positionPreviousParticle
-                                 + (particle->position - _positionPreviousParticle) * (minDistance / distance);
+                + (particle->position - _positionPreviousParticle) * (minDistance / distance);
         }
     }
     _positionPreviousParticle = particle->position;
@@ -53,9 +53,8 @@ void FxParticleFollower::updateFxAffector(FxParticle3D* particle, float /*deltaT
 void FxParticleFollower::copyAttributesTo(FxAffector* affector)
 {
     FxAffector::copyAttributesTo(affector);
-    auto* follower = static_cast<FxParticleFollower*>(affector);
-    follower->_minDistance = _minDistance;
-    follower->_maxDistance = _maxDistance;
+    if (auto* target = dynamic_cast<FxParticleFollower*>(affector))
+        static_cast<FxParticleFollowerAttributes&>(*target) = *this;
 }
 
 } // namespace kite

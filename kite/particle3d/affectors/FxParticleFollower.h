@@ -6,7 +6,14 @@
 
 namespace kite {
 
-class FxParticleFollower : public FxAffector
+// What a script sets on a particle follower, copied whole to its copies.
+struct FxParticleFollowerAttributes
+{
+    float _minDistance = 0.f;
+    float _maxDistance = 0.f;
+};
+
+class FxParticleFollower : public FxAffector, protected FxParticleFollowerAttributes
 {
 public:
     static const float DEFAULT_MAX_DISTANCE;
@@ -27,8 +34,6 @@ protected:
     FxParticleFollower();
     ~FxParticleFollower() override;
 
-    float _minDistance;
-    float _maxDistance;
     Vec3 _positionPreviousParticle;
     bool _first;
 };

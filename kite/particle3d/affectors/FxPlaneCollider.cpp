@@ -9,9 +9,9 @@ namespace kite {
 const Vec3 FxPlaneCollider::DEFAULT_NORMAL(0.f, 0.f, 0.f);
 
 FxPlaneCollider::FxPlaneCollider()
-    : _normal(DEFAULT_NORMAL)
-    , _predictedPosition(0.f, 0.f, 0.f)
+    : _predictedPosition(0.f, 0.f, 0.f)
 {
+    _normal = DEFAULT_NORMAL;
 }
 
 FxPlaneCollider::~FxPlaneCollider() {}
@@ -87,9 +87,11 @@ void FxPlaneCollider::calculateDirectionAfterCollision(FxParticle3D* particle, f
 void FxPlaneCollider::copyAttributesTo(FxAffector* affector)
 {
     FxBaseCollider::copyAttributesTo(affector);
-    auto* collider = static_cast<FxPlaneCollider*>(affector);
-    collider->_normal = _normal;
-    collider->_plane.redefine(collider->_normal, collider->getDerivedPosition());
+    auto* target = dynamic_cast<FxPlaneCollider*>(affector);
+    if (!target)
+        return;
+    static_cast<FxPlaneColliderAttributes&>(*target) = *this;
+    target->_plane.redefine(target->_normal, target->getDerivedPosition());
 }
 
 } // namespace kite

@@ -8,7 +8,13 @@
 
 namespace kite {
 
-class FxPlaneCollider : public FxBaseCollider
+// What a script sets on a plane collider, copied whole to its copies.
+struct FxPlaneColliderAttributes
+{
+    Vec3 _normal;
+};
+
+class FxPlaneCollider : public FxBaseCollider, protected FxPlaneColliderAttributes
 {
 public:
     static const Vec3 DEFAULT_NORMAL;
@@ -28,7 +34,6 @@ protected:
     FxPlaneCollider();
     ~FxPlaneCollider() override;
 
-    Vec3 _normal;
     Vec3 _predictedPosition;
     FxPlane _plane;
 };

@@ -11,14 +11,13 @@ namespace kite {
 const Vec3 FxRandomiser::DEFAULT_MAX_DEVIATION(0.f, 0.f, 0.f);
 
 FxRandomiser::FxRandomiser()
-    : _maxDeviationX(DEFAULT_MAX_DEVIATION.x)
-    , _maxDeviationY(DEFAULT_MAX_DEVIATION.y)
-    , _maxDeviationZ(DEFAULT_MAX_DEVIATION.z)
-    , _timeSinceLastUpdate(0.f)
+    : _timeSinceLastUpdate(0.f)
     , _timeStep(0.f)
-    , _randomDirection(true)
     , _updateNow(true)
 {
+    _maxDeviationX = DEFAULT_MAX_DEVIATION.x;
+    _maxDeviationY = DEFAULT_MAX_DEVIATION.y;
+    _maxDeviationZ = DEFAULT_MAX_DEVIATION.z;
 }
 
 FxRandomiser::~FxRandomiser() {}
@@ -77,12 +76,11 @@ void FxRandomiser::postUpdateAffector(float /*deltaTime*/)
 void FxRandomiser::copyAttributesTo(FxAffector* affector)
 {
     FxAffector::copyAttributesTo(affector);
-    auto* randomiser = static_cast<FxRandomiser*>(affector);
-    randomiser->_maxDeviationX = _maxDeviationX;
-    randomiser->_maxDeviationY = _maxDeviationY;
-    randomiser->_maxDeviationZ = _maxDeviationZ;
-    randomiser->_randomDirection = _randomDirection;
-    randomiser->setTimeStep(_timeStep);
+    auto* target = dynamic_cast<FxRandomiser*>(affector);
+    if (!target)
+        return;
+    static_cast<FxRandomiserAttributes&>(*target) = *this;
+    target->setTimeStep(_timeStep);
 }
 
 } // namespace kite

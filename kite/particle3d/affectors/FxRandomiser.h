@@ -6,7 +6,17 @@
 
 namespace kite {
 
-class FxRandomiser : public FxAffector
+// What a script sets on a randomiser, copied whole to its copies; the time
+// step is set on its own.
+struct FxRandomiserAttributes
+{
+    float _maxDeviationX = 0.f;
+    float _maxDeviationY = 0.f;
+    float _maxDeviationZ = 0.f;
+    bool _randomDirection = true;
+};
+
+class FxRandomiser : public FxAffector, protected FxRandomiserAttributes
 {
 public:
     static const Vec3 DEFAULT_MAX_DEVIATION;
@@ -34,12 +44,8 @@ protected:
     FxRandomiser();
     ~FxRandomiser() override;
 
-    float _maxDeviationX;
-    float _maxDeviationY;
-    float _maxDeviationZ;
     float _timeSinceLastUpdate;
     float _timeStep;
-    bool _randomDirection;
     bool _updateNow;
 };
 

@@ -20,8 +20,6 @@ bool fxScaleVelocityFlipped(float before, float after)
 
 FxScaleVelocityAffector::FxScaleVelocityAffector()
     : _dynScaleVelocity(new (std::nothrow) FxDynamicAttributeFixed(1.f))
-    , _sinceStartSystem(false)
-    , _stopAtFlip(false)
 {
     _affectorType = "ScaleVelocity";
 }
@@ -70,12 +68,11 @@ void FxScaleVelocityAffector::updateFxAffector(FxParticle3D* particle, float del
 void FxScaleVelocityAffector::copyAttributesTo(FxAffector* affector)
 {
     FxAffector::copyAttributesTo(affector);
-    auto* scale = static_cast<FxScaleVelocityAffector*>(affector);
-    if (scale == this)
+    auto* target = dynamic_cast<FxScaleVelocityAffector*>(affector);
+    if (!target || target == this)
         return;
-    scale->setDynScaleVelocity(_dynScaleVelocity ? _dynScaleVelocity->clone() : nullptr);
-    scale->_sinceStartSystem = _sinceStartSystem;
-    scale->_stopAtFlip = _stopAtFlip;
+    static_cast<FxScaleVelocityAffectorAttributes&>(*target) = *this;
+    target->setDynScaleVelocity(_dynScaleVelocity ? _dynScaleVelocity->clone() : nullptr);
 }
 
 } // namespace kite

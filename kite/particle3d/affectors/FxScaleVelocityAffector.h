@@ -8,7 +8,15 @@ namespace kite {
 
 class FxDynamicAttribute;
 
-class FxScaleVelocityAffector : public FxAffector
+// What a script sets on a scale velocity affector, copied whole to its
+// copies; the rate is cloned on its own.
+struct FxScaleVelocityAffectorAttributes
+{
+    bool _sinceStartSystem = false;
+    bool _stopAtFlip = false;
+};
+
+class FxScaleVelocityAffector : public FxAffector, protected FxScaleVelocityAffectorAttributes
 {
 public:
     static FxScaleVelocityAffector* create();
@@ -32,8 +40,6 @@ protected:
     ~FxScaleVelocityAffector() override;
 
     FxDynamicAttribute* _dynScaleVelocity;
-    bool _sinceStartSystem;
-    bool _stopAtFlip;
 };
 
 } // namespace kite

@@ -9,10 +9,6 @@
 namespace kite {
 
 FxSineForceAffector::FxSineForceAffector()
-    : _angle(361.f)
-    , _frequencyMin(1.f)
-    , _frequencyMax(1.f)
-    , _frequency(1.f)
 {
     _affectorType = "SineForce";
 }
@@ -64,11 +60,8 @@ void FxSineForceAffector::updateFxAffector(FxParticle3D* particle, float /*delta
 void FxSineForceAffector::copyAttributesTo(FxAffector* affector)
 {
     FxBaseForceAffector::copyAttributesTo(affector);
-    auto* sine = static_cast<FxSineForceAffector*>(affector);
-    sine->_angle = _angle;
-    sine->_frequencyMin = _frequencyMin;
-    sine->_frequencyMax = _frequencyMax;
-    sine->_frequency = _frequency;
+    if (auto* target = dynamic_cast<FxSineForceAffector*>(affector))
+        static_cast<FxSineForceAffectorAttributes&>(*target) = *this;
 }
 
 } // namespace kite

@@ -6,7 +6,16 @@
 
 namespace kite {
 
-class FxSineForceAffector : public FxBaseForceAffector
+// What a script sets on a sine force affector, copied whole to its copies.
+struct FxSineForceAffectorAttributes
+{
+    float _angle = 361.f;
+    float _frequencyMin = 1.f;
+    float _frequencyMax = 1.f;
+    float _frequency = 1.f;
+};
+
+class FxSineForceAffector : public FxBaseForceAffector, protected FxSineForceAffectorAttributes
 {
 public:
     static FxSineForceAffector* create();
@@ -27,11 +36,6 @@ public:
 protected:
     FxSineForceAffector();
     ~FxSineForceAffector() override;
-
-    float _angle;
-    float _frequencyMin;
-    float _frequencyMax;
-    float _frequency;
 };
 
 } // namespace kite

@@ -9,10 +9,9 @@ namespace kite {
 const float FxSphereCollider::DEFAULT_RADIUS = 100.f;
 
 FxSphereCollider::FxSphereCollider()
-    : _radius(DEFAULT_RADIUS)
-    , _predictedPosition(0.f, 0.f, 0.f)
-    , _innerCollision(false)
+    : _predictedPosition(0.f, 0.f, 0.f)
 {
+    _radius = DEFAULT_RADIUS;
     _affectorType = "SphereCollider";
 }
 
@@ -101,10 +100,11 @@ void FxSphereCollider::calculateDirectionAfterCollision(FxParticle3D* particle, 
 void FxSphereCollider::copyAttributesTo(FxAffector* affector)
 {
     FxBaseCollider::copyAttributesTo(affector);
-    auto* sphere = static_cast<FxSphereCollider*>(affector);
-    sphere->_radius = _radius;
-    sphere->_sphere = _sphere;
-    sphere->_innerCollision = _innerCollision;
+    auto* target = dynamic_cast<FxSphereCollider*>(affector);
+    if (!target)
+        return;
+    static_cast<FxSphereColliderAttributes&>(*target) = *this;
+    target->_sphere = _sphere;
 }
 
 } // namespace kite

@@ -8,7 +8,14 @@
 
 namespace kite {
 
-class FxSphereCollider : public FxBaseCollider
+// What a script sets on a sphere collider, copied whole to its copies.
+struct FxSphereColliderAttributes
+{
+    float _radius = 0.f;
+    bool _innerCollision = false;
+};
+
+class FxSphereCollider : public FxBaseCollider, protected FxSphereColliderAttributes
 {
 public:
     static const float DEFAULT_RADIUS;
@@ -34,10 +41,8 @@ protected:
     FxSphereCollider();
     ~FxSphereCollider() override;
 
-    float _radius;
     FxSphere _sphere;
     Vec3 _predictedPosition;
-    bool _innerCollision;
 };
 
 } // namespace kite

@@ -5,7 +5,6 @@
 namespace kite {
 
 FxVelocityMatchingAffector::FxVelocityMatchingAffector()
-    : _radius(100.f)
 {
     _affectorType = "VelocityMatching";
 }
@@ -25,7 +24,8 @@ void FxVelocityMatchingAffector::updateFxAffector(FxParticle3D* /*particle*/, fl
 void FxVelocityMatchingAffector::copyAttributesTo(FxAffector* affector)
 {
     FxAffector::copyAttributesTo(affector);
-    static_cast<FxVelocityMatchingAffector*>(affector)->_radius = _radius;
+    if (auto* target = dynamic_cast<FxVelocityMatchingAffector*>(affector))
+        static_cast<FxVelocityMatchingAffectorAttributes&>(*target) = *this;
 }
 
 } // namespace kite

@@ -6,7 +6,14 @@
 
 namespace kite {
 
-class FxVelocityMatchingAffector : public FxAffector
+// What a script sets on a velocity matching affector, copied whole to its
+// copies.
+struct FxVelocityMatchingAffectorAttributes
+{
+    float _radius = 100.f;
+};
+
+class FxVelocityMatchingAffector : public FxAffector, protected FxVelocityMatchingAffectorAttributes
 {
 public:
     static FxVelocityMatchingAffector* create();
@@ -20,8 +27,6 @@ public:
 protected:
     FxVelocityMatchingAffector();
     ~FxVelocityMatchingAffector() override;
-
-    float _radius;
 };
 
 } // namespace kite

@@ -13,10 +13,9 @@ namespace kite {
 const Vec3 FxVortexAffector::DEFAULT_ROTATION_VECTOR(0.f, 0.f, 0.f);
 
 FxVortexAffector::FxVortexAffector()
-    : _rotationVector(DEFAULT_ROTATION_VECTOR)
-    , _rotation(Quaternion::identity())
-    , _dynRotationSpeed(new (std::nothrow) FxDynamicAttributeFixed(1.f))
+    : _dynRotationSpeed(new (std::nothrow) FxDynamicAttributeFixed(1.f))
 {
+    _rotationVector = DEFAULT_ROTATION_VECTOR;
     _affectorType = "Vortex";
 }
 
@@ -70,11 +69,11 @@ void FxVortexAffector::updateFxAffector(FxParticle3D* particle, float /*deltaTim
 void FxVortexAffector::copyAttributesTo(FxAffector* affector)
 {
     FxAffector::copyAttributesTo(affector);
-    auto* vortex = static_cast<FxVortexAffector*>(affector);
-    vortex->_rotation = _rotation;
-    vortex->_rotationVector = _rotationVector;
-    if (vortex != this)
-        vortex->setRotationSpeed(_dynRotationSpeed ? _dynRotationSpeed->clone() : nullptr);
+    auto* target = dynamic_cast<FxVortexAffector*>(affector);
+    if (!target || target == this)
+        return;
+    static_cast<FxVortexAffectorAttributes&>(*target) = *this;
+    target->setRotationSpeed(_dynRotationSpeed ? _dynRotationSpeed->clone() : nullptr);
 }
 
 } // namespace kite

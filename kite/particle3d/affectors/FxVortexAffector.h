@@ -9,7 +9,15 @@ namespace kite {
 
 class FxDynamicAttribute;
 
-class FxVortexAffector : public FxAffector
+// What a script sets on a vortex affector, copied whole to its copies; the
+// rotation speed is cloned on its own.
+struct FxVortexAffectorAttributes
+{
+    Vec3 _rotationVector;
+    Quaternion _rotation {Quaternion::identity()};
+};
+
+class FxVortexAffector : public FxAffector, protected FxVortexAffectorAttributes
 {
 public:
     static const Vec3 DEFAULT_ROTATION_VECTOR;
@@ -31,8 +39,6 @@ protected:
     FxVortexAffector();
     ~FxVortexAffector() override;
 
-    Vec3 _rotationVector;
-    Quaternion _rotation;
     FxDynamicAttribute* _dynRotationSpeed;
 };
 

@@ -10,9 +10,7 @@
 namespace kite {
 
 FxAffector::FxAffector()
-    : _position(0.f, 0.f, 0.f)
-    , _affectorScale(1.f, 1.f, 1.f)
-    , _derivedPosition(0.f, 0.f, 0.f)
+    : _derivedPosition(0.f, 0.f, 0.f)
     , _affectSpecialisation(AFSP_DEFAULT)
     , _mass(1.f)
 {
@@ -51,14 +49,10 @@ void FxAffector::initParticleForEmission(FxParticle3D* /*particle*/) {}
 
 void FxAffector::copyAttributesTo(FxAffector* affector)
 {
-    affector->_name = _name;
-    affector->_affectorType = _affectorType;
-    affector->_position = _position;
+    static_cast<FxAffectorAttributes&>(*affector) = *this;
     affector->_enabled = _enabled;
     affector->_particleSystem = _particleSystem;
-    affector->_affectorScale = _affectorScale;
     affector->_affectSpecialisation = _affectSpecialisation;
-    affector->_excludedEmitters = _excludedEmitters;
 }
 
 void FxAffector::process(FxParticle3D* particle, float deltaTime, bool firstParticle)

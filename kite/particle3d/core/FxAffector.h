@@ -14,7 +14,17 @@ namespace kite {
 class FxParticle3D;
 class FxSystemContext;
 
-class FxAffector : public Particle3DAffector
+// The settings every affector copies whole to its copies.
+struct FxAffectorAttributes
+{
+    Vec3 _position {0.f, 0.f, 0.f};
+    Vec3 _affectorScale {1.f, 1.f, 1.f};
+    std::string _affectorType;
+    std::vector<std::string> _excludedEmitters;
+    std::string _name;
+};
+
+class FxAffector : public Particle3DAffector, protected FxAffectorAttributes
 {
 public:
     enum AffectSpecialisation
@@ -70,13 +80,8 @@ public:
 protected:
     FxAffector();
 
-    Vec3 _position;
-    Vec3 _affectorScale;
     Vec3 _derivedPosition;
     AffectSpecialisation _affectSpecialisation;
-    std::string _affectorType;
-    std::vector<std::string> _excludedEmitters;
-    std::string _name;
     float _mass;
 };
 
