@@ -36,7 +36,7 @@ class FxAffectorAttributeCopyTest : public Particle3DFixture
 {
 };
 
-void expectVec3(const Vec3& expected, const Vec3& actual, const std::string& what)
+void expectAffectorVec3(const Vec3& expected, const Vec3& actual, const std::string& what)
 {
     EXPECT_FLOAT_EQ(expected.x, actual.x) << what;
     EXPECT_FLOAT_EQ(expected.y, actual.y) << what;
@@ -44,7 +44,7 @@ void expectVec3(const Vec3& expected, const Vec3& actual, const std::string& wha
 }
 
 // The copy holds its own attribute with the same value.
-void expectDynamic(FxDynamicAttribute* source, FxDynamicAttribute* copy, const std::string& what)
+void expectAffectorDynamic(FxDynamicAttribute* source, FxDynamicAttribute* copy, const std::string& what)
 {
     ASSERT_NE(nullptr, source) << what;
     ASSERT_NE(nullptr, copy) << what;
@@ -126,8 +126,8 @@ std::vector<AffectorCase> affectorCases()
          [](FxAffector* s, FxAffector* c) {
              auto* source = as<FxGeometryRotator>(s);
              auto* copy = as<FxGeometryRotator>(c);
-             expectVec3(source->getRotationAxis(), copy->getRotationAxis(), "GeometryRotator axis");
-             expectDynamic(source->getRotationSpeed(), copy->getRotationSpeed(), "GeometryRotator speed");
+             expectAffectorVec3(source->getRotationAxis(), copy->getRotationAxis(), "GeometryRotator axis");
+             expectAffectorDynamic(source->getRotationSpeed(), copy->getRotationSpeed(), "GeometryRotator speed");
              EXPECT_EQ(source->useOwnRotationSpeed(), copy->useOwnRotationSpeed());
          }},
         {"Gravity", [] { return static_cast<FxAffector*>(FxGravityAffector::create()); },
@@ -143,7 +143,7 @@ std::vector<AffectorCase> affectorCases()
          [](FxAffector* s, FxAffector* c) {
              auto* source = as<FxLinearForceAffector>(s);
              auto* copy = as<FxLinearForceAffector>(c);
-             expectVec3(source->getForceVector(), copy->getForceVector(), "LinearForce force");
+             expectAffectorVec3(source->getForceVector(), copy->getForceVector(), "LinearForce force");
              EXPECT_EQ(source->getForceApplication(), copy->getForceApplication());
          }},
         {"ParticleFollower", [] { return static_cast<FxAffector*>(FxParticleFollower::create()); },
@@ -158,7 +158,7 @@ std::vector<AffectorCase> affectorCases()
         {"Jet", [] { return static_cast<FxAffector*>(FxJetAffector::create()); },
          [](FxAffector* a) { as<FxJetAffector>(a)->setDynAcceleration(new FxDynamicAttributeFixed(5.f)); },
          [](FxAffector* s, FxAffector* c) {
-             expectDynamic(as<FxJetAffector>(s)->getDynAcceleration(), as<FxJetAffector>(c)->getDynAcceleration(),
+             expectAffectorDynamic(as<FxJetAffector>(s)->getDynAcceleration(), as<FxJetAffector>(c)->getDynAcceleration(),
                            "Jet acceleration");
          }},
         {"Line", [] { return static_cast<FxAffector*>(FxLineAffector::create()); },
@@ -173,7 +173,7 @@ std::vector<AffectorCase> affectorCases()
              auto* source = as<FxLineAffector>(s);
              auto* copy = as<FxLineAffector>(c);
              EXPECT_FLOAT_EQ(source->getMaxDeviation(), copy->getMaxDeviation());
-             expectVec3(source->getEnd(), copy->getEnd(), "Line end");
+             expectAffectorVec3(source->getEnd(), copy->getEnd(), "Line end");
              EXPECT_FLOAT_EQ(source->getTimeStep(), copy->getTimeStep());
              EXPECT_FLOAT_EQ(source->getDrift(), copy->getDrift());
          }},
@@ -186,8 +186,8 @@ std::vector<AffectorCase> affectorCases()
              auto* source = as<FxPlaneCollider>(s);
              auto* copy = as<FxPlaneCollider>(c);
              expectCollider(source, copy);
-             expectVec3(source->getNormal(), copy->getNormal(), "PlaneCollider normal");
-             expectVec3(source->getPlane().normal, copy->getPlane().normal, "PlaneCollider plane");
+             expectAffectorVec3(source->getNormal(), copy->getNormal(), "PlaneCollider normal");
+             expectAffectorVec3(source->getPlane().normal, copy->getPlane().normal, "PlaneCollider plane");
              EXPECT_FLOAT_EQ(source->getPlane().d, copy->getPlane().d);
          }},
         {"Randomiser", [] { return static_cast<FxAffector*>(FxRandomiser::create()); },
@@ -218,7 +218,7 @@ std::vector<AffectorCase> affectorCases()
          [](FxAffector* s, FxAffector* c) {
              auto* source = as<FxScaleVelocityAffector>(s);
              auto* copy = as<FxScaleVelocityAffector>(c);
-             expectDynamic(source->getDynScaleVelocity(), copy->getDynScaleVelocity(), "ScaleVelocity rate");
+             expectAffectorDynamic(source->getDynScaleVelocity(), copy->getDynScaleVelocity(), "ScaleVelocity rate");
              EXPECT_EQ(source->isSinceStartSystem(), copy->isSinceStartSystem());
              EXPECT_EQ(source->isStopAtFlip(), copy->isStopAtFlip());
          }},
@@ -234,7 +234,7 @@ std::vector<AffectorCase> affectorCases()
          [](FxAffector* s, FxAffector* c) {
              auto* source = as<FxSineForceAffector>(s);
              auto* copy = as<FxSineForceAffector>(c);
-             expectVec3(source->getForceVector(), copy->getForceVector(), "SineForce force");
+             expectAffectorVec3(source->getForceVector(), copy->getForceVector(), "SineForce force");
              EXPECT_EQ(source->getForceApplication(), copy->getForceApplication());
              EXPECT_FLOAT_EQ(source->getFrequencyMin(), copy->getFrequencyMin());
              EXPECT_FLOAT_EQ(source->getFrequencyMax(), copy->getFrequencyMax());
@@ -270,8 +270,8 @@ std::vector<AffectorCase> affectorCases()
          [](FxAffector* s, FxAffector* c) {
              auto* source = as<FxVortexAffector>(s);
              auto* copy = as<FxVortexAffector>(c);
-             expectVec3(source->getRotationVector(), copy->getRotationVector(), "Vortex vector");
-             expectDynamic(source->getRotationSpeed(), copy->getRotationSpeed(), "Vortex speed");
+             expectAffectorVec3(source->getRotationVector(), copy->getRotationVector(), "Vortex vector");
+             expectAffectorDynamic(source->getRotationSpeed(), copy->getRotationSpeed(), "Vortex speed");
              EXPECT_FLOAT_EQ(source->getRotation().x, copy->getRotation().x);
              EXPECT_FLOAT_EQ(source->getRotation().w, copy->getRotation().w);
          }},
@@ -296,7 +296,7 @@ TEST_F(FxAffectorAttributeCopyTest, AffectorTypesCopyEverySettableAttribute)
         source->copyAttributesTo(copy);
         EXPECT_EQ(source->getName(), copy->getName());
         EXPECT_EQ(source->getAffectorType(), copy->getAffectorType());
-        expectVec3(source->getLocalPosition(), copy->getLocalPosition(), "local position");
+        expectAffectorVec3(source->getLocalPosition(), copy->getLocalPosition(), "local position");
         EXPECT_EQ(source->isEnabled(), copy->isEnabled());
         EXPECT_EQ(source->getParticleSystem(), copy->getParticleSystem());
         EXPECT_EQ(source->getAffectSpecialisation(), copy->getAffectSpecialisation());

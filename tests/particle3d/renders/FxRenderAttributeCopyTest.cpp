@@ -29,14 +29,14 @@ class FxRenderAttributeCopyTest : public Particle3DFixture
 {
 };
 
-void expectVec3(const Vec3& expected, const Vec3& actual, const std::string& what)
+void expectRenderVec3(const Vec3& expected, const Vec3& actual, const std::string& what)
 {
     EXPECT_FLOAT_EQ(expected.x, actual.x) << what;
     EXPECT_FLOAT_EQ(expected.y, actual.y) << what;
     EXPECT_FLOAT_EQ(expected.z, actual.z) << what;
 }
 
-void expectVec4(const Vec4& expected, const Vec4& actual, const std::string& what)
+void expectRenderVec4(const Vec4& expected, const Vec4& actual, const std::string& what)
 {
     EXPECT_FLOAT_EQ(expected.x, actual.x) << what;
     EXPECT_FLOAT_EQ(expected.y, actual.y) << what;
@@ -80,8 +80,8 @@ void expectQuad(FxRender* s, FxRender* c)
     EXPECT_EQ(source->getMeshDraw().isCullFaceEnabled(), copy->getMeshDraw().isCullFaceEnabled());
     EXPECT_EQ(source->_origin, copy->_origin);
     EXPECT_EQ(source->_rotateType, copy->_rotateType);
-    expectVec3(source->_commonDir, copy->_commonDir, "Quad common direction");
-    expectVec3(source->_commonUp, copy->_commonUp, "Quad common up");
+    expectRenderVec3(source->_commonDir, copy->_commonDir, "Quad common direction");
+    expectRenderVec3(source->_commonUp, copy->_commonUp, "Quad common up");
     EXPECT_EQ(source->getTextureCoordsRows(), copy->getTextureCoordsRows());
     EXPECT_EQ(source->getTextureCoordsColumns(), copy->getTextureCoordsColumns());
     int sourceX = 0, sourceY = 0, copyX = 0, copyY = 0;
@@ -164,8 +164,8 @@ std::vector<RenderCase> renderCases()
              EXPECT_FLOAT_EQ(source->getTrailLength(), copy->getTrailLength());
              EXPECT_FLOAT_EQ(source->getTrailWidth(), copy->getTrailWidth());
              EXPECT_EQ(source->isRandomInitialColor(), copy->isRandomInitialColor());
-             expectVec4(source->getInitialColor(), copy->getInitialColor(), "RibbonTrail initial colour");
-             expectVec4(source->getColorChange(), copy->getColorChange(), "RibbonTrail colour change");
+             expectRenderVec4(source->getInitialColor(), copy->getInitialColor(), "RibbonTrail initial colour");
+             expectRenderVec4(source->getColorChange(), copy->getColorChange(), "RibbonTrail colour change");
          }},
     };
 }
@@ -191,7 +191,7 @@ TEST_F(FxRenderAttributeCopyTest, EveryRenderTypeCopiesEverySettableAttribute)
         EXPECT_EQ(source->getRenderType(), copy->getRenderType());
         EXPECT_EQ(source->getParticleSystem(), copy->getParticleSystem());
         EXPECT_EQ(source->isVisible(), copy->isVisible());
-        expectVec3(source->getRendererScale(), copy->getRendererScale(), "renderer scale");
+        expectRenderVec3(source->getRendererScale(), copy->getRendererScale(), "renderer scale");
         EXPECT_EQ(source->isDepthTest(), copy->isDepthTest());
         EXPECT_EQ(source->isDepthWrite(), copy->isDepthWrite());
         EXPECT_EQ(source->autoRotate(), copy->autoRotate());
