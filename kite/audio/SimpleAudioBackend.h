@@ -33,6 +33,16 @@ public:
     virtual void stopAllEffects() = 0;
     virtual void preloadEffect(const std::string& filePath) = 0;
     virtual void unloadEffect(const std::string& filePath) = 0;
+
+protected:
+    // A volume held to 0..1; not a number reads as full volume.
+    static float clampVolume(float volume)
+    {
+        if (!(volume < 1.0f)) {
+            return 1.0f;
+        }
+        return volume <= 0.0f ? 0.0f : volume;
+    }
 };
 
 } // namespace kite

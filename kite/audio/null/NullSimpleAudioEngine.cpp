@@ -9,14 +9,6 @@ NullSimpleAudioEngine::NullSimpleAudioEngine()
     NullAudioLog::add("open simple");
 }
 
-float NullSimpleAudioEngine::clampVolume(float volume)
-{
-    if (!(volume < 1.0f)) {
-        return 1.0f; // 1 or more, or not a number
-    }
-    return volume <= 0.0f ? 0.0f : volume;
-}
-
 void NullSimpleAudioEngine::preloadBackgroundMusic(const std::string& filePath)
 {
     NullAudioLog::add("music preload " + filePath);

@@ -36,8 +36,6 @@ public:
     void unloadEffect(const std::string& filePath) override;
 
 private:
-    static float clampVolume(float volume);
-
     bool _musicPlaying = false;
     float _musicVolume = 1.0f;
     float _effectsVolume = 1.0f;

@@ -52,14 +52,6 @@ SimpleAudioEngine::SimpleAudioEngine()
 
 SimpleAudioEngine::~SimpleAudioEngine() = default;
 
-float SimpleAudioEngine::clampVolume(float volume)
-{
-    if (!(volume < 1.0f)) {
-        return 1.0f; // 1 or more, or not a number
-    }
-    return volume <= 0.0f ? 0.0f : volume;
-}
-
 void SimpleAudioEngine::preloadBackgroundMusic(const std::string& filePath)
 {
     _manager->preloadBackgroundMusic(filePath);

@@ -67,8 +67,6 @@ private:
     SimpleAudioEngine(const SimpleAudioEngine&) = delete;
     SimpleAudioEngine& operator=(const SimpleAudioEngine&) = delete;
 
-    static float clampVolume(float volume);
-
     CDAudioManager* _manager;
     CDSoundEngine* _soundEngine;
     std::unique_ptr<CDBufferManager> _bufferManager;
