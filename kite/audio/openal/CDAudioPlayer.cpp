@@ -127,12 +127,40 @@ struct CDAudioPlayer::Stream
         }
         ALint processed = 0;
         alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+        size_t refilled = 0;
         for (; processed > 0 && !queued.empty(); --processed) {
-            ALuint buffer = 0;
-            alSourceUnqueueBuffers(source, 1, &buffer);
-            queued.pop_front();
-            queueNext(source, buffer);
+            if (requeuePlayed(source)) {
+                ++refilled;
+            }
         }
+        if (refilled == 0) {
+            return;
+        }
+        // The source may have run dry while this round went on. Then it has
+        // played every block queued before the round and none of the round's,
+        // which a stopped source counts as processed too: the played ones
+        // take the next blocks and the source plays on from the round's.
+        ALint now = AL_INITIAL;
+        alGetSourcei(source, AL_SOURCE_STATE, &now);
+        if (now != AL_STOPPED) {
+            return;
+        }
+        for (size_t played = queued.size() - std::min(refilled, queued.size()); played > 0; --played) {
+            requeuePlayed(source);
+        }
+        if (!queued.empty()) {
+            alSourcePlay(source);
+        }
+    }
+
+    // Takes the oldest queued buffer off the source and queues the next block
+    // in it; false at the end.
+    bool requeuePlayed(ALuint source)
+    {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(source, 1, &buffer);
+        queued.pop_front();
+        return queueNext(source, buffer);
     }
 
     // The file frame the source is at.
