@@ -4,21 +4,30 @@
 #include "kite/particle3d/affectors/FxAlignAffector.h"
 #include "kite/particle3d/affectors/FxBoxCollider.h"
 #include "kite/particle3d/affectors/FxCollisionAvoidanceAffector.h"
+#include "kite/particle3d/affectors/FxColorAffector.h"
+#include "kite/particle3d/affectors/FxFlockCenteringAffector.h"
+#include "kite/particle3d/affectors/FxForceFieldAffector.h"
 #include "kite/particle3d/affectors/FxGeometryRotator.h"
 #include "kite/particle3d/affectors/FxGravityAffector.h"
 #include "kite/particle3d/affectors/FxJetAffector.h"
 #include "kite/particle3d/affectors/FxLineAffector.h"
 #include "kite/particle3d/affectors/FxLinearForceAffector.h"
+#include "kite/particle3d/affectors/FxParticle3DInterParticleCollider.h"
 #include "kite/particle3d/affectors/FxParticleFollower.h"
+#include "kite/particle3d/affectors/FxPathFollower.h"
 #include "kite/particle3d/affectors/FxPlaneCollider.h"
 #include "kite/particle3d/affectors/FxRandomiser.h"
+#include "kite/particle3d/affectors/FxScaleAffector.h"
 #include "kite/particle3d/affectors/FxScaleVelocityAffector.h"
 #include "kite/particle3d/affectors/FxSineForceAffector.h"
 #include "kite/particle3d/affectors/FxSphereCollider.h"
+#include "kite/particle3d/affectors/FxTextureAnimator.h"
+#include "kite/particle3d/affectors/FxTextureRotator.h"
 #include "kite/particle3d/affectors/FxVelocityMatchingAffector.h"
 #include "kite/particle3d/affectors/FxVortexAffector.h"
 #include "kite/particle3d/core/FxAffector.h"
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/core/FxParticle3D.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +61,17 @@ void expectCollider(FxBaseCollider* source, FxBaseCollider* copy)
     EXPECT_EQ(source->getCollisionType(), copy->getCollisionType());
 }
 
+// The sizes a scale affector gives a particle in one step: they show which
+// of its rates it takes as set.
+Vec3 affectorCopyScaledSize(FxAffector* affector)
+{
+    FxParticle3D particle;
+    particle.width = particle.height = particle.depth = 1.f;
+    particle.timeFraction = 0.5f;
+    affector->updateFxAffector(&particle, 0.25f);
+    return Vec3(particle.width, particle.height, particle.depth);
+}
+
 std::vector<Particle3DCopyCase<FxAffector>> affectorCases()
 {
     return {
@@ -83,6 +103,165 @@ std::vector<Particle3DCopyCase<FxAffector>> affectorCases()
          [](FxAffector* s, FxAffector* c) {
              EXPECT_FLOAT_EQ(particle3DAs<FxCollisionAvoidanceAffector>(s)->getRadius(),
                              particle3DAs<FxCollisionAvoidanceAffector>(c)->getRadius());
+         }},
+        {"Colour", [] { return static_cast<FxAffector*>(FxColorAffector::create()); },
+         [](FxAffector* a) {
+             auto* colour = particle3DAs<FxColorAffector>(a);
+             colour->addColor(0.f, Vec4(1, 0, 0, 1));
+             colour->addColor(0.5f, Vec4(0, 1, 0, 0.5f));
+             colour->setColorOperation(FxColorAffector::CAO_MULTIPLY);
+         },
+         [](FxAffector* s, FxAffector* c) {
+             auto* source = particle3DAs<FxColorAffector>(s);
+             auto* copy = particle3DAs<FxColorAffector>(c);
+             EXPECT_EQ(source->getColorOperation(), copy->getColorOperation());
+             ASSERT_EQ(source->getTimeAndColor().size(), copy->getTimeAndColor().size());
+             for (const auto& entry : source->getTimeAndColor()) {
+                 ASSERT_EQ(1u, copy->getTimeAndColor().count(entry.first)) << entry.first;
+                 expectParticle3DVec4(entry.second, copy->getTimeAndColor().at(entry.first), "Colour entry");
+             }
+         }},
+        {"FlockCentering", [] { return static_cast<FxAffector*>(FxFlockCenteringAffector::create()); },
+         [](FxAffector* a) {
+             // A frame's mean, and a particle counted towards the next.
+             FxParticle3D particle;
+             particle.position = Vec3(2, 0, 0);
+             a->updateFxAffector(&particle, 0.f);
+             a->preUpdateAffector(0.f);
+             particle.position = Vec3(4, 6, 0);
+             a->updateFxAffector(&particle, 0.f);
+         },
+         [](FxAffector* s, FxAffector* c) {
+             auto* source = particle3DAs<FxFlockCenteringAffector>(s);
+             auto* copy = particle3DAs<FxFlockCenteringAffector>(c);
+             expectParticle3DVec3(source->getAverage(), copy->getAverage(), "FlockCentering mean");
+             // The next mean comes from the particles the source counted.
+             source->preUpdateAffector(0.f);
+             copy->preUpdateAffector(0.f);
+             expectParticle3DVec3(source->getAverage(), copy->getAverage(), "FlockCentering next mean");
+         }},
+        {"ForceField", [] { return static_cast<FxAffector*>(FxForceFieldAffector::create()); },
+         [](FxAffector* a) {
+             auto* field = particle3DAs<FxForceFieldAffector>(a);
+             field->setForceFieldType(FxForceField::FF_MATRIX_CALC);
+             field->setDelta(0.5f);
+             field->setScaleForce(20.f);
+             field->setOctaves(3);
+             field->setFrequency(2.0);
+             field->setAmplitude(4.0);
+             field->setPersistence(0.5);
+             field->setForceFieldSize(16);
+             field->setWorldSize(Vec3(50, 60, 70));
+             field->setIgnoreNegativeX(true);
+             field->setIgnoreNegativeY(true);
+             field->setIgnoreNegativeZ(true);
+             field->setMovement(Vec3(0, 3, 0));
+             field->setMovementFrequency(2.f);
+         },
+         [](FxAffector* s, FxAffector* c) {
+             auto* source = particle3DAs<FxForceFieldAffector>(s);
+             auto* copy = particle3DAs<FxForceFieldAffector>(c);
+             EXPECT_EQ(source->getForceFieldType(), copy->getForceFieldType());
+             EXPECT_FLOAT_EQ(source->getDelta(), copy->getDelta());
+             EXPECT_FLOAT_EQ(source->getScaleForce(), copy->getScaleForce());
+             EXPECT_EQ(source->getOctaves(), copy->getOctaves());
+             EXPECT_DOUBLE_EQ(source->getFrequency(), copy->getFrequency());
+             EXPECT_DOUBLE_EQ(source->getAmplitude(), copy->getAmplitude());
+             EXPECT_DOUBLE_EQ(source->getPersistence(), copy->getPersistence());
+             EXPECT_EQ(source->getForceFieldSize(), copy->getForceFieldSize());
+             expectParticle3DVec3(source->getWorldSize(), copy->getWorldSize(), "ForceField world size");
+             EXPECT_EQ(source->getIgnoreNegativeX(), copy->getIgnoreNegativeX());
+             EXPECT_EQ(source->getIgnoreNegativeY(), copy->getIgnoreNegativeY());
+             EXPECT_EQ(source->getIgnoreNegativeZ(), copy->getIgnoreNegativeZ());
+             expectParticle3DVec3(source->getMovement(), copy->getMovement(), "ForceField movement");
+             EXPECT_FLOAT_EQ(source->getMovementFrequency(), copy->getMovementFrequency());
+             EXPECT_EQ(source->isMovementSet(), copy->isMovementSet());
+         }},
+        {"InterParticleCollider", [] { return static_cast<FxAffector*>(FxParticle3DInterParticleCollider::create()); },
+         [](FxAffector* a) {
+             auto* collider = particle3DAs<FxParticle3DInterParticleCollider>(a);
+             setCollider(collider);
+             collider->setAdjustment(3.f);
+             collider->setInterParticleCollisionResponse(FxParticle3DInterParticleCollider::IPCR_ANGLE_BASED_VELOCITY);
+         },
+         [](FxAffector* s, FxAffector* c) {
+             auto* source = particle3DAs<FxParticle3DInterParticleCollider>(s);
+             auto* copy = particle3DAs<FxParticle3DInterParticleCollider>(c);
+             expectCollider(source, copy);
+             EXPECT_FLOAT_EQ(source->getAdjustment(), copy->getAdjustment());
+             EXPECT_EQ(source->getInterParticleCollisionResponse(), copy->getInterParticleCollisionResponse());
+         }},
+        {"PathFollower", [] { return static_cast<FxAffector*>(FxPathFollower::create()); },
+         [](FxAffector* a) {
+             particle3DAs<FxPathFollower>(a)->addPoint(Vec3(0, 0, 0));
+             particle3DAs<FxPathFollower>(a)->addPoint(Vec3(1, 2, 3));
+             particle3DAs<FxPathFollower>(a)->addPoint(Vec3(4, 0, 1));
+         },
+         [](FxAffector* s, FxAffector* c) {
+             auto* source = particle3DAs<FxPathFollower>(s);
+             auto* copy = particle3DAs<FxPathFollower>(c);
+             ASSERT_EQ(source->getNumPoints(), copy->getNumPoints());
+             for (unsigned short i = 0; i < source->getNumPoints(); ++i)
+                 expectParticle3DVec3(source->getPoint(i), copy->getPoint(i), "PathFollower point");
+         }},
+        {"Scale", [] { return static_cast<FxAffector*>(FxScaleAffector::create()); },
+         [](FxAffector* a) {
+             auto* scale = particle3DAs<FxScaleAffector>(a);
+             scale->setDynScaleX(new FxDynamicAttributeFixed(2.f));
+             scale->setDynScaleY(new FxDynamicAttributeFixed(3.f));
+             scale->setDynScaleZ(new FxDynamicAttributeFixed(4.f));
+             scale->setSinceStartSystem(true);
+         },
+         [](FxAffector* s, FxAffector* c) {
+             auto* source = particle3DAs<FxScaleAffector>(s);
+             auto* copy = particle3DAs<FxScaleAffector>(c);
+             expectParticle3DDynamicCopy(source->getDynScaleX(), copy->getDynScaleX(), "Scale x");
+             expectParticle3DDynamicCopy(source->getDynScaleY(), copy->getDynScaleY(), "Scale y");
+             expectParticle3DDynamicCopy(source->getDynScaleZ(), copy->getDynScaleZ(), "Scale z");
+             expectParticle3DDynamicCopy(source->getDynScaleXYZ(), copy->getDynScaleXYZ(), "Scale all");
+             EXPECT_EQ(source->isSinceStartSystem(), copy->isSinceStartSystem());
+             expectParticle3DVec3(affectorCopyScaledSize(source), affectorCopyScaledSize(copy), "Scale sizes");
+         }},
+        {"Scale all dimensions", [] { return static_cast<FxAffector*>(FxScaleAffector::create()); },
+         [](FxAffector* a) { particle3DAs<FxScaleAffector>(a)->setDynScaleXYZ(new FxDynamicAttributeFixed(2.f)); },
+         [](FxAffector* s, FxAffector* c) {
+             auto* source = particle3DAs<FxScaleAffector>(s);
+             auto* copy = particle3DAs<FxScaleAffector>(c);
+             expectParticle3DDynamicCopy(source->getDynScaleXYZ(), copy->getDynScaleXYZ(), "Scale all");
+             expectParticle3DVec3(affectorCopyScaledSize(source), affectorCopyScaledSize(copy), "Scale sizes");
+         }},
+        {"TextureAnimator", [] { return static_cast<FxAffector*>(FxTextureAnimator::create()); },
+         [](FxAffector* a) {
+             auto* animator = particle3DAs<FxTextureAnimator>(a);
+             animator->setAnimationTimeStep(0.25f);
+             animator->setTextureAnimationType(FxTextureAnimator::TAT_UP_DOWN);
+             animator->setTextureCoordsStart(2);
+             animator->setTextureCoordsEnd(6);
+             animator->setStartRandom(false);
+         },
+         [](FxAffector* s, FxAffector* c) {
+             auto* source = particle3DAs<FxTextureAnimator>(s);
+             auto* copy = particle3DAs<FxTextureAnimator>(c);
+             EXPECT_FLOAT_EQ(source->getAnimationTimeStep(), copy->getAnimationTimeStep());
+             EXPECT_EQ(source->isAnimationTimeStepSet(), copy->isAnimationTimeStepSet());
+             EXPECT_EQ(source->getTextureAnimationType(), copy->getTextureAnimationType());
+             EXPECT_EQ(source->getTextureCoordsStart(), copy->getTextureCoordsStart());
+             EXPECT_EQ(source->getTextureCoordsEnd(), copy->getTextureCoordsEnd());
+             EXPECT_EQ(source->isStartRandom(), copy->isStartRandom());
+         }},
+        {"TextureRotator", [] { return static_cast<FxAffector*>(FxTextureRotator::create()); },
+         [](FxAffector* a) {
+             auto* rotator = particle3DAs<FxTextureRotator>(a);
+             rotator->setUseOwnRotationSpeed(true);
+             rotator->setRotation(new FxDynamicAttributeFixed(0.5f));
+             rotator->setRotationSpeed(new FxDynamicAttributeFixed(3.f));
+         },
+         [](FxAffector* s, FxAffector* c) {
+             auto* source = particle3DAs<FxTextureRotator>(s);
+             auto* copy = particle3DAs<FxTextureRotator>(c);
+             EXPECT_EQ(source->useOwnRotationSpeed(), copy->useOwnRotationSpeed());
+             expectParticle3DDynamicCopy(source->getRotation(), copy->getRotation(), "TextureRotator rotation");
+             expectParticle3DDynamicCopy(source->getRotationSpeed(), copy->getRotationSpeed(), "TextureRotator speed");
          }},
         {"GeometryRotator", [] { return static_cast<FxAffector*>(FxGeometryRotator::create()); },
          [](FxAffector* a) {
