@@ -436,6 +436,7 @@ TEST_F(FxAffectorAttributeCopyTest, AffectorTypesCopyEverySettableAttribute)
         source->setLocalPosition(Vec3(1, 2, 3));
         source->setEnabled(false);
         source->setAffectSpecialisation(FxAffector::AFSP_TTL_DECREASE);
+        source->setMass(2.5f);
         source->addEmitterToExclude("spray");
         source->addEmitterToExclude("burst");
         source->notifyRescaled(Vec3(2, 3, 4));
@@ -447,6 +448,7 @@ TEST_F(FxAffectorAttributeCopyTest, AffectorTypesCopyEverySettableAttribute)
         EXPECT_EQ(source->isEnabled(), copy->isEnabled());
         EXPECT_EQ(source->getParticleSystem(), copy->getParticleSystem());
         EXPECT_EQ(source->getAffectSpecialisation(), copy->getAffectSpecialisation());
+        EXPECT_FLOAT_EQ(source->getMass(), copy->getMass());
         EXPECT_EQ(source->getEmittersToExclude(), copy->getEmittersToExclude());
         item.expectSame(source, copy);
     }
