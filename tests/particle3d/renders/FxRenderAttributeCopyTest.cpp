@@ -33,10 +33,10 @@ void setQuad(FxRender* r)
 {
     auto* quad = particle3DAs<FxParticle3DQuadRender>(r);
     quad->setType(FxParticle3DQuadRender::PERPENDICULAR_SELF);
-    quad->_origin = FxParticle3DQuadRender::BOTTOM_RIGHT;
-    quad->_rotateType = FxParticle3DQuadRender::VERTEX;
-    quad->_commonDir = Vec3(1, 0, 0);
-    quad->_commonUp = Vec3(0, 0, 1);
+    quad->setOrigin(FxParticle3DQuadRender::BOTTOM_RIGHT);
+    quad->setRotateType(FxParticle3DQuadRender::VERTEX);
+    quad->setCommonDirection(Vec3(1, 0, 0));
+    quad->setCommonUpVector(Vec3(0, 0, 1));
     quad->setTextureCoordsRows(4);
     quad->setTextureCoordsColumns(2);
 }
@@ -47,10 +47,10 @@ void expectQuad(FxRender* s, FxRender* c)
     auto* copy = particle3DAs<FxParticle3DQuadRender>(c);
     EXPECT_EQ(source->getType(), copy->getType());
     EXPECT_EQ(source->getMeshDraw().isCullFaceEnabled(), copy->getMeshDraw().isCullFaceEnabled());
-    EXPECT_EQ(source->_origin, copy->_origin);
-    EXPECT_EQ(source->_rotateType, copy->_rotateType);
-    expectParticle3DVec3(source->_commonDir, copy->_commonDir, "Quad common direction");
-    expectParticle3DVec3(source->_commonUp, copy->_commonUp, "Quad common up");
+    EXPECT_EQ(source->getOrigin(), copy->getOrigin());
+    EXPECT_EQ(source->getRotateType(), copy->getRotateType());
+    expectParticle3DVec3(source->getCommonDirection(), copy->getCommonDirection(), "Quad common direction");
+    expectParticle3DVec3(source->getCommonUpVector(), copy->getCommonUpVector(), "Quad common up");
     EXPECT_EQ(source->getTextureCoordsRows(), copy->getTextureCoordsRows());
     EXPECT_EQ(source->getTextureCoordsColumns(), copy->getTextureCoordsColumns());
     int sourceX = 0, sourceY = 0, copyX = 0, copyY = 0;
