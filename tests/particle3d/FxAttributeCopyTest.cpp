@@ -37,30 +37,6 @@ class FxAttributeCopyTest : public Particle3DFixture
 {
 };
 
-void expectVec3(const Vec3& expected, const Vec3& actual, const std::string& what)
-{
-    EXPECT_FLOAT_EQ(expected.x, actual.x) << what;
-    EXPECT_FLOAT_EQ(expected.y, actual.y) << what;
-    EXPECT_FLOAT_EQ(expected.z, actual.z) << what;
-}
-
-void expectQuaternion(const Quaternion& expected, const Quaternion& actual, const std::string& what)
-{
-    EXPECT_FLOAT_EQ(expected.x, actual.x) << what;
-    EXPECT_FLOAT_EQ(expected.y, actual.y) << what;
-    EXPECT_FLOAT_EQ(expected.z, actual.z) << what;
-    EXPECT_FLOAT_EQ(expected.w, actual.w) << what;
-}
-
-// The copy holds its own attribute with the same value.
-void expectDynamic(FxDynamicAttribute* source, FxDynamicAttribute* copy, const std::string& what)
-{
-    ASSERT_NE(nullptr, source) << what;
-    ASSERT_NE(nullptr, copy) << what;
-    EXPECT_NE(source, copy) << what << " is shared";
-    EXPECT_FLOAT_EQ(source->getValue(), copy->getValue()) << what;
-}
-
 // What every emitter has, set away from the defaults.
 void setEmitterBase(FxEmitter* emitter, bool ranged)
 {
@@ -110,29 +86,29 @@ void expectEmitterBase(FxEmitter* source, FxEmitter* copy, const std::string& ty
     EXPECT_EQ(source->getEmitsName(), copy->getEmitsName()) << type;
     EXPECT_EQ(source->getEmitsType(), copy->getEmitsType()) << type;
     EXPECT_EQ(nullptr, copy->getEmitsEntityPtr()) << type;
-    expectVec3(source->getLocalPosition(), copy->getLocalPosition(), type + " local position");
+    expectParticle3DVec3(source->getLocalPosition(), copy->getLocalPosition(), type + " local position");
     EXPECT_EQ(source->isEnabled(), copy->isEnabled()) << type;
-    expectVec3(source->getParticleDirection(), copy->getParticleDirection(), type + " direction");
-    expectVec3(source->getParticleDirectionAsSet(), copy->getParticleDirectionAsSet(), type + " direction as set");
+    expectParticle3DVec3(source->getParticleDirection(), copy->getParticleDirection(), type + " direction");
+    expectParticle3DVec3(source->getParticleDirectionAsSet(), copy->getParticleDirectionAsSet(), type + " direction as set");
     EXPECT_EQ(source->isAutoDirection(), copy->isAutoDirection()) << type;
     EXPECT_EQ(source->isKeepLocal(), copy->isKeepLocal()) << type;
     EXPECT_EQ(source->isForceEmission(), copy->isForceEmission()) << type;
     EXPECT_EQ(source->isMarkedForEmission(), copy->isMarkedForEmission()) << type;
     EXPECT_EQ(source->getFxParticleSystem(), copy->getFxParticleSystem()) << type;
-    expectDynamic(source->getDynEmissionRate(), copy->getDynEmissionRate(), type + " emission rate");
-    expectDynamic(source->getDynTotalTimeToLive(), copy->getDynTotalTimeToLive(), type + " time to live");
-    expectDynamic(source->getDynParticleMass(), copy->getDynParticleMass(), type + " mass");
-    expectDynamic(source->getDynAngle(), copy->getDynAngle(), type + " angle");
-    expectDynamic(source->getDynVelocity(), copy->getDynVelocity(), type + " velocity");
-    expectDynamic(source->getDynDuration(), copy->getDynDuration(), type + " duration");
-    expectDynamic(source->getDynRepeatDelay(), copy->getDynRepeatDelay(), type + " repeat delay");
+    expectParticle3DDynamicCopy(source->getDynEmissionRate(), copy->getDynEmissionRate(), type + " emission rate");
+    expectParticle3DDynamicCopy(source->getDynTotalTimeToLive(), copy->getDynTotalTimeToLive(), type + " time to live");
+    expectParticle3DDynamicCopy(source->getDynParticleMass(), copy->getDynParticleMass(), type + " mass");
+    expectParticle3DDynamicCopy(source->getDynAngle(), copy->getDynAngle(), type + " angle");
+    expectParticle3DDynamicCopy(source->getDynVelocity(), copy->getDynVelocity(), type + " velocity");
+    expectParticle3DDynamicCopy(source->getDynDuration(), copy->getDynDuration(), type + " duration");
+    expectParticle3DDynamicCopy(source->getDynRepeatDelay(), copy->getDynRepeatDelay(), type + " repeat delay");
 
     // Colour, orientation, texture frame and sizes show in a new particle.
     FxParticle3D fromSource;
     FxParticle3D fromCopy;
     source->initParticleOrientation(&fromSource);
     copy->initParticleOrientation(&fromCopy);
-    expectQuaternion(fromSource.orientation, fromCopy.orientation, type + " orientation");
+    expectParticle3DQuaternion(fromSource.orientation, fromCopy.orientation, type + " orientation");
     source->initParticleColor(&fromSource);
     copy->initParticleColor(&fromCopy);
     EXPECT_FLOAT_EQ(fromSource.color.x, fromCopy.color.x) << type;
@@ -149,38 +125,21 @@ void expectEmitterBase(FxEmitter* source, FxEmitter* copy, const std::string& ty
     EXPECT_FLOAT_EQ(fromSource.depth, fromCopy.depth) << type;
 }
 
-// One type of a table: how to make it, set its own attributes and compare
-// them between the source and the copy.
-template <class Base>
-struct CopyCase
-{
-    const char* type;
-    std::function<Base*()> make;
-    std::function<void(Base*)> set;
-    std::function<void(Base*, Base*)> expectSame;
-};
-
-template <class T, class Base>
-T* as(Base* base)
-{
-    return static_cast<T*>(base);
-}
-
-std::vector<CopyCase<FxEmitter>> emitterCases()
+std::vector<Particle3DCopyCase<FxEmitter>> emitterCases()
 {
     return {
         {"Point", [] { return static_cast<FxEmitter*>(FxPointEmitter::create()); }, [](FxEmitter*) {},
          [](FxEmitter*, FxEmitter*) {}},
         {"Box", [] { return static_cast<FxEmitter*>(KTFxBoxEmitter::create()); },
          [](FxEmitter* e) {
-             as<KTFxBoxEmitter>(e)->setWidth(3.f);
-             as<KTFxBoxEmitter>(e)->setHeight(4.f);
-             as<KTFxBoxEmitter>(e)->setDepth(5.f);
+             particle3DAs<KTFxBoxEmitter>(e)->setWidth(3.f);
+             particle3DAs<KTFxBoxEmitter>(e)->setHeight(4.f);
+             particle3DAs<KTFxBoxEmitter>(e)->setDepth(5.f);
          },
          [](FxEmitter* s, FxEmitter* c) {
-             EXPECT_FLOAT_EQ(as<KTFxBoxEmitter>(s)->getWidth(), as<KTFxBoxEmitter>(c)->getWidth());
-             EXPECT_FLOAT_EQ(as<KTFxBoxEmitter>(s)->getHeight(), as<KTFxBoxEmitter>(c)->getHeight());
-             EXPECT_FLOAT_EQ(as<KTFxBoxEmitter>(s)->getDepth(), as<KTFxBoxEmitter>(c)->getDepth());
+             EXPECT_FLOAT_EQ(particle3DAs<KTFxBoxEmitter>(s)->getWidth(), particle3DAs<KTFxBoxEmitter>(c)->getWidth());
+             EXPECT_FLOAT_EQ(particle3DAs<KTFxBoxEmitter>(s)->getHeight(), particle3DAs<KTFxBoxEmitter>(c)->getHeight());
+             EXPECT_FLOAT_EQ(particle3DAs<KTFxBoxEmitter>(s)->getDepth(), particle3DAs<KTFxBoxEmitter>(c)->getDepth());
              // The ranges show in where the copy puts a particle.
              std::srand(3);
              FxParticle3D fromSource;
@@ -188,25 +147,25 @@ std::vector<CopyCase<FxEmitter>> emitterCases()
              std::srand(3);
              FxParticle3D fromCopy;
              c->initParticlePosition(&fromCopy);
-             expectVec3(fromSource.position, fromCopy.position, "Box position");
+             expectParticle3DVec3(fromSource.position, fromCopy.position, "Box position");
          }},
         {"Circle", [] { return static_cast<FxEmitter*>(FxCircleEmitter::create()); },
          [](FxEmitter* e) {
-             as<FxCircleEmitter>(e)->setRadius(4.f);
-             as<FxCircleEmitter>(e)->setCircleAngle(0.7f);
-             as<FxCircleEmitter>(e)->setStep(0.2f);
-             as<FxCircleEmitter>(e)->setRandom(false);
-             as<FxCircleEmitter>(e)->setNormal(Vec3(1, 0, 0));
+             particle3DAs<FxCircleEmitter>(e)->setRadius(4.f);
+             particle3DAs<FxCircleEmitter>(e)->setCircleAngle(0.7f);
+             particle3DAs<FxCircleEmitter>(e)->setStep(0.2f);
+             particle3DAs<FxCircleEmitter>(e)->setRandom(false);
+             particle3DAs<FxCircleEmitter>(e)->setNormal(Vec3(1, 0, 0));
          },
          [](FxEmitter* s, FxEmitter* c) {
-             auto* source = as<FxCircleEmitter>(s);
-             auto* copy = as<FxCircleEmitter>(c);
+             auto* source = particle3DAs<FxCircleEmitter>(s);
+             auto* copy = particle3DAs<FxCircleEmitter>(c);
              EXPECT_FLOAT_EQ(source->getRadius(), copy->getRadius());
              EXPECT_FLOAT_EQ(source->getCircleAngle(), copy->getCircleAngle());
              EXPECT_FLOAT_EQ(source->getStep(), copy->getStep());
              EXPECT_EQ(source->isRandom(), copy->isRandom());
-             expectVec3(source->getNormal(), copy->getNormal(), "Circle normal");
-             expectQuaternion(source->getOrientation(), copy->getOrientation(), "Circle orientation");
+             expectParticle3DVec3(source->getNormal(), copy->getNormal(), "Circle normal");
+             expectParticle3DQuaternion(source->getOrientation(), copy->getOrientation(), "Circle orientation");
              // The start angle comes back at the next start.
              source->setCircleAngle(0.1f);
              source->notifyStart();
@@ -215,15 +174,15 @@ std::vector<CopyCase<FxEmitter>> emitterCases()
          }},
         {"Line", [] { return static_cast<FxEmitter*>(FxLineEmitter::create()); },
          [](FxEmitter* e) {
-             as<FxLineEmitter>(e)->setEnd(Vec3(0, 5, 0));
-             as<FxLineEmitter>(e)->setMinIncrement(0.5f);
-             as<FxLineEmitter>(e)->setMaxIncrement(1.5f);
-             as<FxLineEmitter>(e)->setMaxDeviation(0.25f);
+             particle3DAs<FxLineEmitter>(e)->setEnd(Vec3(0, 5, 0));
+             particle3DAs<FxLineEmitter>(e)->setMinIncrement(0.5f);
+             particle3DAs<FxLineEmitter>(e)->setMaxIncrement(1.5f);
+             particle3DAs<FxLineEmitter>(e)->setMaxDeviation(0.25f);
          },
          [](FxEmitter* s, FxEmitter* c) {
-             auto* source = as<FxLineEmitter>(s);
-             auto* copy = as<FxLineEmitter>(c);
-             expectVec3(source->getEnd(), copy->getEnd(), "Line end");
+             auto* source = particle3DAs<FxLineEmitter>(s);
+             auto* copy = particle3DAs<FxLineEmitter>(c);
+             expectParticle3DVec3(source->getEnd(), copy->getEnd(), "Line end");
              EXPECT_FLOAT_EQ(source->getMinIncrement(), copy->getMinIncrement());
              EXPECT_FLOAT_EQ(source->getMaxIncrement(), copy->getMaxIncrement());
              EXPECT_FLOAT_EQ(source->getMaxDeviation(), copy->getMaxDeviation());
@@ -232,49 +191,49 @@ std::vector<CopyCase<FxEmitter>> emitterCases()
          }},
         {"MeshSurface", [] { return static_cast<FxEmitter*>(FxMeshSurfaceEmitter::create()); },
          [](FxEmitter* e) {
-             as<FxMeshSurfaceEmitter>(e)->setMeshName("rock.obj", false);
-             as<FxMeshSurfaceEmitter>(e)->setDistribution(MeshInfo::MSD_VERTEX);
-             as<FxMeshSurfaceEmitter>(e)->setScale(Vec3(2, 3, 4));
-             as<FxMeshSurfaceEmitter>(e)->setOrientation(Quaternion(0.f, 0.6f, 0.f, 0.8f));
+             particle3DAs<FxMeshSurfaceEmitter>(e)->setMeshName("rock.obj", false);
+             particle3DAs<FxMeshSurfaceEmitter>(e)->setDistribution(MeshInfo::MSD_VERTEX);
+             particle3DAs<FxMeshSurfaceEmitter>(e)->setScale(Vec3(2, 3, 4));
+             particle3DAs<FxMeshSurfaceEmitter>(e)->setOrientation(Quaternion(0.f, 0.6f, 0.f, 0.8f));
          },
          [](FxEmitter* s, FxEmitter* c) {
-             auto* source = as<FxMeshSurfaceEmitter>(s);
-             auto* copy = as<FxMeshSurfaceEmitter>(c);
+             auto* source = particle3DAs<FxMeshSurfaceEmitter>(s);
+             auto* copy = particle3DAs<FxMeshSurfaceEmitter>(c);
              EXPECT_EQ(source->getMeshName(), copy->getMeshName());
              EXPECT_EQ(source->getDistribution(), copy->getDistribution());
-             expectVec3(source->getScale(), copy->getScale(), "MeshSurface scale");
-             expectQuaternion(source->getOrientation(), copy->getOrientation(), "MeshSurface orientation");
+             expectParticle3DVec3(source->getScale(), copy->getScale(), "MeshSurface scale");
+             expectParticle3DQuaternion(source->getOrientation(), copy->getOrientation(), "MeshSurface orientation");
          }},
         {"Position", [] { return static_cast<FxEmitter*>(FxPositionEmitter::create()); },
          [](FxEmitter* e) {
-             as<FxPositionEmitter>(e)->addPosition(Vec3(1, 0, 0));
-             as<FxPositionEmitter>(e)->addPosition(Vec3(0, 2, 0));
-             as<FxPositionEmitter>(e)->setRandomized(false);
+             particle3DAs<FxPositionEmitter>(e)->addPosition(Vec3(1, 0, 0));
+             particle3DAs<FxPositionEmitter>(e)->addPosition(Vec3(0, 2, 0));
+             particle3DAs<FxPositionEmitter>(e)->setRandomized(false);
          },
          [](FxEmitter* s, FxEmitter* c) {
-             auto* source = as<FxPositionEmitter>(s);
-             auto* copy = as<FxPositionEmitter>(c);
+             auto* source = particle3DAs<FxPositionEmitter>(s);
+             auto* copy = particle3DAs<FxPositionEmitter>(c);
              EXPECT_EQ(source->isRandomized(), copy->isRandomized());
              ASSERT_EQ(source->getPositions().size(), copy->getPositions().size());
              for (size_t i = 0; i < source->getPositions().size(); ++i)
-                 expectVec3(source->getPositions()[i], copy->getPositions()[i], "Position list");
+                 expectParticle3DVec3(source->getPositions()[i], copy->getPositions()[i], "Position list");
          }},
         {"Slave", [] { return static_cast<FxEmitter*>(FxSlaveEmitter::create()); },
          [](FxEmitter* e) {
-             as<FxSlaveEmitter>(e)->setMasterTechniqueName("master");
-             as<FxSlaveEmitter>(e)->setMasterEmitterName("leader");
+             particle3DAs<FxSlaveEmitter>(e)->setMasterTechniqueName("master");
+             particle3DAs<FxSlaveEmitter>(e)->setMasterEmitterName("leader");
          },
          [](FxEmitter* s, FxEmitter* c) {
-             auto* source = as<FxSlaveEmitter>(s);
-             auto* copy = as<FxSlaveEmitter>(c);
+             auto* source = particle3DAs<FxSlaveEmitter>(s);
+             auto* copy = particle3DAs<FxSlaveEmitter>(c);
              EXPECT_EQ(source->getMasterTechniqueName(), copy->getMasterTechniqueName());
              EXPECT_EQ(source->getMasterEmitterName(), copy->getMasterEmitterName());
              EXPECT_EQ(source->isMasterEmitterNameSet(), copy->isMasterEmitterNameSet());
          }},
         {"SphereSurface", [] { return static_cast<FxEmitter*>(FxSphereSurfaceEmitter::create()); },
-         [](FxEmitter* e) { as<FxSphereSurfaceEmitter>(e)->setRadius(6.f); },
+         [](FxEmitter* e) { particle3DAs<FxSphereSurfaceEmitter>(e)->setRadius(6.f); },
          [](FxEmitter* s, FxEmitter* c) {
-             EXPECT_FLOAT_EQ(as<FxSphereSurfaceEmitter>(s)->getRadius(), as<FxSphereSurfaceEmitter>(c)->getRadius());
+             EXPECT_FLOAT_EQ(particle3DAs<FxSphereSurfaceEmitter>(s)->getRadius(), particle3DAs<FxSphereSurfaceEmitter>(c)->getRadius());
          }},
     };
 }
@@ -282,7 +241,7 @@ std::vector<CopyCase<FxEmitter>> emitterCases()
 TEST_F(FxAttributeCopyTest, EveryEmitterTypeCopiesEverySettableAttribute)
 {
     for (bool ranged : {false, true}) {
-        for (const CopyCase<FxEmitter>& item : emitterCases()) {
+        for (const Particle3DCopyCase<FxEmitter>& item : emitterCases()) {
             SCOPED_TRACE(std::string(item.type) + (ranged ? " with ranges" : " with values"));
             FxEmitter* source = item.make();
             FxEmitter* copy = item.make();
@@ -295,7 +254,7 @@ TEST_F(FxAttributeCopyTest, EveryEmitterTypeCopiesEverySettableAttribute)
     }
 }
 
-std::vector<CopyCase<FxEventHandler>> handlerCases()
+std::vector<Particle3DCopyCase<FxEventHandler>> handlerCases()
 {
     auto none = [](FxEventHandler*) {};
     auto nothingMore = [](FxEventHandler*, FxEventHandler*) {};
@@ -306,44 +265,44 @@ std::vector<CopyCase<FxEventHandler>> handlerCases()
          nothingMore},
         {"DoAffector", [] { return static_cast<FxEventHandler*>(FxDoAffectorEventHandler::create()); },
          [](FxEventHandler* h) {
-             as<FxDoAffectorEventHandler>(h)->setAffectorName("push");
-             as<FxDoAffectorEventHandler>(h)->setPrePost(true);
+             particle3DAs<FxDoAffectorEventHandler>(h)->setAffectorName("push");
+             particle3DAs<FxDoAffectorEventHandler>(h)->setPrePost(true);
          },
          [](FxEventHandler* s, FxEventHandler* c) {
-             auto* source = as<FxDoAffectorEventHandler>(s);
-             auto* copy = as<FxDoAffectorEventHandler>(c);
+             auto* source = particle3DAs<FxDoAffectorEventHandler>(s);
+             auto* copy = particle3DAs<FxDoAffectorEventHandler>(c);
              EXPECT_EQ(source->getAffectorName(), copy->getAffectorName());
              EXPECT_EQ(source->getPrePost(), copy->getPrePost());
          }},
         {"DoEnableComponent", [] { return static_cast<FxEventHandler*>(FxDoEnableComponentEventHandler::create()); },
          [](FxEventHandler* h) {
-             auto* handler = as<FxDoEnableComponentEventHandler>(h);
+             auto* handler = particle3DAs<FxDoEnableComponentEventHandler>(h);
              handler->setComponentName("spray");
              handler->setComponentType(2);
              handler->setComponentEnabled(false);
          },
          [](FxEventHandler* s, FxEventHandler* c) {
-             auto* source = as<FxDoEnableComponentEventHandler>(s);
-             auto* copy = as<FxDoEnableComponentEventHandler>(c);
+             auto* source = particle3DAs<FxDoEnableComponentEventHandler>(s);
+             auto* copy = particle3DAs<FxDoEnableComponentEventHandler>(c);
              EXPECT_EQ(source->getComponentName(), copy->getComponentName());
              EXPECT_EQ(source->getComponentType(), copy->getComponentType());
              EXPECT_EQ(source->isComponentEnabled(), copy->isComponentEnabled());
          }},
         {"DoScale", [] { return static_cast<FxEventHandler*>(FxDoScaleEventHandler::create()); },
          [](FxEventHandler* h) {
-             as<FxDoScaleEventHandler>(h)->setScaleType(FxDoScaleEventHandler::ST_VELOCITY);
-             as<FxDoScaleEventHandler>(h)->setScaleFraction(0.25f);
+             particle3DAs<FxDoScaleEventHandler>(h)->setScaleType(FxDoScaleEventHandler::ST_VELOCITY);
+             particle3DAs<FxDoScaleEventHandler>(h)->setScaleFraction(0.25f);
          },
          [](FxEventHandler* s, FxEventHandler* c) {
-             auto* source = as<FxDoScaleEventHandler>(s);
-             auto* copy = as<FxDoScaleEventHandler>(c);
+             auto* source = particle3DAs<FxDoScaleEventHandler>(s);
+             auto* copy = particle3DAs<FxDoScaleEventHandler>(c);
              EXPECT_EQ(source->getScaleType(), copy->getScaleType());
              EXPECT_FLOAT_EQ(source->getScaleFraction(), copy->getScaleFraction());
          }},
         {"DoPlacementParticle",
          [] { return static_cast<FxEventHandler*>(FxDoPlacementParticleEventHandler::create()); },
          [](FxEventHandler* h) {
-             auto* handler = as<FxDoPlacementParticleEventHandler>(h);
+             auto* handler = particle3DAs<FxDoPlacementParticleEventHandler>(h);
              handler->setForceEmitterName("burst");
              handler->setNumberOfParticles(9);
              handler->setAlwaysUsePosition(false);
@@ -359,8 +318,8 @@ std::vector<CopyCase<FxEventHandler>> handlerCases()
              handler->setInheritParticleDepth(true);
          },
          [](FxEventHandler* s, FxEventHandler* c) {
-             auto* source = as<FxDoPlacementParticleEventHandler>(s);
-             auto* copy = as<FxDoPlacementParticleEventHandler>(c);
+             auto* source = particle3DAs<FxDoPlacementParticleEventHandler>(s);
+             auto* copy = particle3DAs<FxDoPlacementParticleEventHandler>(c);
              EXPECT_EQ(source->getForceEmitterName(), copy->getForceEmitterName());
              EXPECT_EQ(source->getNumberOfParticles(), copy->getNumberOfParticles());
              EXPECT_EQ(source->isInheritPosition(), copy->isInheritPosition());
@@ -379,7 +338,7 @@ std::vector<CopyCase<FxEventHandler>> handlerCases()
 
 TEST_F(FxAttributeCopyTest, EveryEventHandlerTypeCopiesEverySettableAttribute)
 {
-    for (const CopyCase<FxEventHandler>& item : handlerCases()) {
+    for (const Particle3DCopyCase<FxEventHandler>& item : handlerCases()) {
         SCOPED_TRACE(item.type);
         FxEventHandler* source = item.make();
         FxEventHandler* copy = item.make();
@@ -388,7 +347,7 @@ TEST_F(FxAttributeCopyTest, EveryEventHandlerTypeCopiesEverySettableAttribute)
         source->copyAttributesTo(copy);
         EXPECT_EQ(source->getName(), copy->getName());
         EXPECT_EQ(source->getParentObserver(), copy->getParentObserver());
-        expectVec3(source->getEventHandlerScale(), copy->getEventHandlerScale(), "handler scale");
+        expectParticle3DVec3(source->getEventHandlerScale(), copy->getEventHandlerScale(), "handler scale");
         item.expectSame(source, copy);
     }
 }

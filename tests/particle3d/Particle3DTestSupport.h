@@ -1,13 +1,18 @@
 #pragma once
 // What the 3D particle tests share: a render, an affector, a behaviour and a
-// listener that count what the system asks of them, and a fixture with its
-// own autorelease pool, a fixed rand() seed and a private scheduler that
-// drives only the systems the test gives it.
+// listener that count what the system asks of them, a fixture with its own
+// autorelease pool, a fixed rand() seed and a private scheduler that drives
+// only the systems the test gives it, and the comparers and case rows of the
+// attribute-copy tests.
 
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Scheduler.h"
+#include "kite/math/Quaternion.h"
+#include "kite/math/Vec3.h"
+#include "kite/math/Vec4.h"
 #include "kite/particle3d/core/FxAffector.h"
 #include "kite/particle3d/core/FxBehaviour.h"
+#include "kite/particle3d/core/FxDynamicAttribute.h"
 #include "kite/particle3d/core/FxListener.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/core/FxRender.h"
@@ -15,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -31,6 +37,56 @@ inline FxParticleSystem3D* techniqueNamed(FxParticleSystem3D* system, const std:
         if (child->getName() == name)
             return dynamic_cast<FxParticleSystem3D*>(child);
     return nullptr;
+}
+
+inline void expectParticle3DVec3(const Vec3& expected, const Vec3& actual, const std::string& what)
+{
+    EXPECT_FLOAT_EQ(expected.x, actual.x) << what;
+    EXPECT_FLOAT_EQ(expected.y, actual.y) << what;
+    EXPECT_FLOAT_EQ(expected.z, actual.z) << what;
+}
+
+inline void expectParticle3DVec4(const Vec4& expected, const Vec4& actual, const std::string& what)
+{
+    EXPECT_FLOAT_EQ(expected.x, actual.x) << what;
+    EXPECT_FLOAT_EQ(expected.y, actual.y) << what;
+    EXPECT_FLOAT_EQ(expected.z, actual.z) << what;
+    EXPECT_FLOAT_EQ(expected.w, actual.w) << what;
+}
+
+inline void expectParticle3DQuaternion(const Quaternion& expected, const Quaternion& actual, const std::string& what)
+{
+    EXPECT_FLOAT_EQ(expected.x, actual.x) << what;
+    EXPECT_FLOAT_EQ(expected.y, actual.y) << what;
+    EXPECT_FLOAT_EQ(expected.z, actual.z) << what;
+    EXPECT_FLOAT_EQ(expected.w, actual.w) << what;
+}
+
+// The copy holds its own dynamic attribute with the same value.
+inline void expectParticle3DDynamicCopy(FxDynamicAttribute* source, FxDynamicAttribute* copy, const std::string& what)
+{
+    ASSERT_NE(nullptr, source) << what;
+    ASSERT_NE(nullptr, copy) << what;
+    EXPECT_NE(source, copy) << what << " is shared";
+    EXPECT_FLOAT_EQ(source->getValue(), copy->getValue()) << what;
+}
+
+// One row of an attribute-copy table: how to make the type, set its own
+// attributes and compare them between the source and the copy.
+template <class Base>
+struct Particle3DCopyCase
+{
+    const char* type;
+    std::function<Base*()> make;
+    std::function<void(Base*)> set;
+    std::function<void(Base*, Base*)> expectSame;
+};
+
+// The row's object as its own type.
+template <class T, class Base>
+T* particle3DAs(Base* base)
+{
+    return static_cast<T*>(base);
 }
 
 struct Particle3DCalls

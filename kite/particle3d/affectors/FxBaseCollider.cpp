@@ -7,11 +7,7 @@
 namespace kite {
 
 FxBaseCollider::FxBaseCollider()
-    : _friction(0.f)
-    , _bouncyness(1.f)
-    , _intersectionType(IT_POINT)
-    , _collisionType(CT_BOUNCE)
-    , _velocityScale(1.f)
+    : _velocityScale(1.f)
 {
 }
 
@@ -33,7 +29,7 @@ void FxBaseCollider::calculateRotationSpeedAfterCollision(FxParticle3D* particle
 {
     if (particle->particleType != FxParticle3D::PT_VISUAL)
         return;
-    float factor = _friction - 1.f;
+    float factor = _colliderAttributes.friction - 1.f;
     if (FxUtil::randomUnit() > 0.5f)
         factor = -factor;
     particle->rotationSpeed *= factor;
@@ -43,11 +39,7 @@ void FxBaseCollider::calculateRotationSpeedAfterCollision(FxParticle3D* particle
 void FxBaseCollider::copyAttributesTo(FxAffector* affector)
 {
     FxAffector::copyAttributesTo(affector);
-    auto* collider = static_cast<FxBaseCollider*>(affector);
-    collider->_friction = _friction;
-    collider->_bouncyness = _bouncyness;
-    collider->_intersectionType = _intersectionType;
-    collider->_collisionType = _collisionType;
+    static_cast<FxBaseCollider*>(affector)->_colliderAttributes = _colliderAttributes;
 }
 
 } // namespace kite

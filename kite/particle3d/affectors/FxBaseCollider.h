@@ -23,14 +23,14 @@ public:
         CT_FLOW = 2,
     };
 
-    void setIntersectionType(const IntersectionType& intersectionType) { _intersectionType = intersectionType; }
-    IntersectionType getIntersectionType() const { return _intersectionType; }
-    void setCollisionType(const CollisionType& collisionType) { _collisionType = collisionType; }
-    CollisionType getCollisionType() const { return _collisionType; }
-    void setFriction(float friction) { _friction = friction; }
-    float getFriction() const { return _friction; }
-    void setBouncyness(float bouncyness) { _bouncyness = bouncyness; }
-    float getBouncyness() const { return _bouncyness; }
+    void setIntersectionType(const IntersectionType& intersectionType) { _colliderAttributes.intersectionType = intersectionType; }
+    IntersectionType getIntersectionType() const { return _colliderAttributes.intersectionType; }
+    void setCollisionType(const CollisionType& collisionType) { _colliderAttributes.collisionType = collisionType; }
+    CollisionType getCollisionType() const { return _colliderAttributes.collisionType; }
+    void setFriction(float friction) { _colliderAttributes.friction = friction; }
+    float getFriction() const { return _colliderAttributes.friction; }
+    void setBouncyness(float bouncyness) { _colliderAttributes.bouncyness = bouncyness; }
+    float getBouncyness() const { return _colliderAttributes.bouncyness; }
 
     // The axis-aligned box of the given size centred on position.
     void populateAlignedBox(AABB& box, const Vec3& position, float width, float height, float depth);
@@ -44,10 +44,16 @@ protected:
     FxBaseCollider();
     ~FxBaseCollider() override;
 
-    float _friction;
-    float _bouncyness;
-    IntersectionType _intersectionType;
-    CollisionType _collisionType;
+    // What a script sets on a collider, copied whole to its copies. A member
+    // rather than a base: it needs the collider's own enums.
+    struct ColliderAttributes
+    {
+        float friction = 0.f;
+        float bouncyness = 1.f;
+        IntersectionType intersectionType = IT_POINT;
+        CollisionType collisionType = CT_BOUNCE;
+    };
+    ColliderAttributes _colliderAttributes;
     // How far a unit direction moves a particle this frame.
     float _velocityScale;
 };

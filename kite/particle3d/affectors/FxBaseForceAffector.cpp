@@ -5,9 +5,7 @@ namespace kite {
 const Vec3 FxBaseForceAffector::DEFAULT_FORCE_VECTOR(0.f, 0.f, 0.f);
 
 FxBaseForceAffector::FxBaseForceAffector()
-    : _forceVector(DEFAULT_FORCE_VECTOR)
-    , _scaledVector(0.f, 0.f, 0.f)
-    , _forceApplication(FA_ADD)
+    : _scaledVector(0.f, 0.f, 0.f)
 {
 }
 
@@ -16,9 +14,7 @@ FxBaseForceAffector::~FxBaseForceAffector() {}
 void FxBaseForceAffector::copyAttributesTo(FxAffector* affector)
 {
     FxAffector::copyAttributesTo(affector);
-    auto* force = static_cast<FxBaseForceAffector*>(affector);
-    force->_forceVector = _forceVector;
-    force->_forceApplication = _forceApplication;
+    static_cast<FxBaseForceAffector*>(affector)->_forceAttributes = _forceAttributes;
 }
 
 } // namespace kite

@@ -17,10 +17,10 @@ public:
 
     static const Vec3 DEFAULT_FORCE_VECTOR;
 
-    void setForceVector(const Vec3& forceVector) { _forceVector = forceVector; }
-    const Vec3& getForceVector() const { return _forceVector; }
-    void setForceApplication(ForceApplication forceApplication) { _forceApplication = forceApplication; }
-    ForceApplication getForceApplication() const { return _forceApplication; }
+    void setForceVector(const Vec3& forceVector) { _forceAttributes.forceVector = forceVector; }
+    const Vec3& getForceVector() const { return _forceAttributes.forceVector; }
+    void setForceApplication(ForceApplication forceApplication) { _forceAttributes.forceApplication = forceApplication; }
+    ForceApplication getForceApplication() const { return _forceAttributes.forceApplication; }
 
     void copyAttributesTo(FxAffector* affector) override;
 
@@ -28,9 +28,15 @@ protected:
     FxBaseForceAffector();
     ~FxBaseForceAffector() override;
 
-    Vec3 _forceVector;
+    // What a script sets on a force affector, copied whole to its copies. A
+    // member rather than a base: it needs the affector's own ForceApplication.
+    struct ForceAttributes
+    {
+        Vec3 forceVector {DEFAULT_FORCE_VECTOR};
+        ForceApplication forceApplication = FA_ADD;
+    };
+    ForceAttributes _forceAttributes;
     Vec3 _scaledVector;
-    ForceApplication _forceApplication;
 };
 
 } // namespace kite

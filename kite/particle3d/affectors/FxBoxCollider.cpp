@@ -70,7 +70,7 @@ void FxBoxCollider::updateFxAffector(FxParticle3D* particle, float /*deltaTime*/
 {
     _predictedPosition = particle->position + particle->direction * _velocityScale;
     bool collision = false;
-    switch (_intersectionType) {
+    switch (_colliderAttributes.intersectionType) {
     case IT_POINT:
         if (_innerCollision != _box.containPoint(particle->position)) {
             particle->position -= particle->direction * _velocityScale;
@@ -113,16 +113,16 @@ void FxBoxCollider::calculateDirectionAfterCollision(FxParticle3D* particle)
         component = &direction.y;
     else if (isSmallestValue(p.z - _zmin, p) || isSmallestValue(_zmax - p.z, p))
         component = &direction.z;
-    switch (_collisionType) {
+    switch (_colliderAttributes.collisionType) {
     case CT_BOUNCE:
         if (component)
             *component = -*component;
-        direction *= _bouncyness;
+        direction *= _colliderAttributes.bouncyness;
         break;
     case CT_FLOW:
         if (component)
             *component = 0.f;
-        direction *= -_friction;
+        direction *= -_colliderAttributes.friction;
         break;
     default:
         break;

@@ -24,10 +24,10 @@ public:
 
     // Replaces a colour stored under the same time.
     void addColor(float timeFraction, const Vec4& color);
-    const ColorMap& getTimeAndColor() const { return _colorMap; }
-    void clearColorMap() { _colorMap.clear(); }
-    void setColorOperation(const ColorOperation& colorOperation) { _colorOperation = colorOperation; }
-    ColorOperation getColorOperation() const { return _colorOperation; }
+    const ColorMap& getTimeAndColor() const { return _attributes.colorMap; }
+    void clearColorMap() { _attributes.colorMap.clear(); }
+    void setColorOperation(const ColorOperation& colorOperation) { _attributes.colorOperation = colorOperation; }
+    ColorOperation getColorOperation() const { return _attributes.colorOperation; }
 
     void updateFxAffector(FxParticle3D* particle, float deltaTime) override;
     void copyAttributesTo(FxAffector* affector) override;
@@ -36,8 +36,14 @@ protected:
     FxColorAffector();
     ~FxColorAffector() override;
 
-    ColorMap _colorMap;
-    ColorOperation _colorOperation;
+    // What a script sets on a colour affector, copied whole to its copies. A
+    // member rather than a base: it needs the affector's own types.
+    struct Attributes
+    {
+        ColorMap colorMap;
+        ColorOperation colorOperation = CAO_SET;
+    };
+    Attributes _attributes;
 };
 
 } // namespace kite

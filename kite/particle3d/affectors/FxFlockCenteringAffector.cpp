@@ -7,9 +7,6 @@
 namespace kite {
 
 FxFlockCenteringAffector::FxFlockCenteringAffector()
-    : _sum(0.f, 0.f, 0.f)
-    , _average(0.f, 0.f, 0.f)
-    , _count(0.f)
 {
     _affectorType = "FlockCentering";
 }
@@ -45,9 +42,7 @@ void FxFlockCenteringAffector::copyAttributesTo(FxAffector* affector)
 {
     FxAffector::copyAttributesTo(affector);
     auto* flock = static_cast<FxFlockCenteringAffector*>(affector);
-    flock->_sum = _sum;
-    flock->_average = _average;
-    flock->_count = _count;
+    static_cast<FxFlockCenteringAffectorAttributes&>(*flock) = *this;
 }
 
 } // namespace kite

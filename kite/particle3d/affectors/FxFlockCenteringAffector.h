@@ -6,7 +6,16 @@
 
 namespace kite {
 
-class FxFlockCenteringAffector : public FxAffector
+// What a flock-centering affector carries from frame to frame (the sum and
+// count of the particles it saw, and their mean), copied whole to its copies.
+struct FxFlockCenteringAffectorAttributes
+{
+    Vec3 _sum {0.f, 0.f, 0.f};
+    Vec3 _average {0.f, 0.f, 0.f};
+    float _count = 0.f;
+};
+
+class FxFlockCenteringAffector : public FxAffector, protected FxFlockCenteringAffectorAttributes
 {
 public:
     static FxFlockCenteringAffector* create();
@@ -20,10 +29,6 @@ public:
 protected:
     FxFlockCenteringAffector();
     ~FxFlockCenteringAffector() override;
-
-    Vec3 _sum;
-    Vec3 _average;
-    float _count;
 };
 
 } // namespace kite

@@ -11,28 +11,15 @@ const Vec3 FxForceFieldAffector::DEFAULT_WORLDSIZE(500.f, 500.f, 500.f);
 const Vec3 FxForceFieldAffector::DEFAULT_MOVEMENT(500.f, 0.f, 0.f);
 
 FxForceFieldAffector::FxForceFieldAffector()
-    : _forceFieldType(FxForceField::FF_REALTIME_CALC)
-    , _delta(1.f)
-    , _force(0.f, 0.f, 0.f)
-    , _scaleForce(400.f)
-    , _octaves(2)
-    , _frequency(1.0)
-    , _amplitude(1.0)
-    , _persistence(3.0)
-    , _forceFieldSize(64)
-    , _worldSize(DEFAULT_WORLDSIZE)
+    : _force(0.f, 0.f, 0.f)
     , _prepared(true)
-    , _ignoreNegativeX(false)
-    , _ignoreNegativeY(false)
-    , _ignoreNegativeZ(false)
-    , _movement(DEFAULT_MOVEMENT)
-    , _movementSet(false)
-    , _movementFrequency(5.f)
     , _movementFrequencyCount(0.f)
     , _displacement(0.f, 0.f, 0.f)
     , _basePosition(0.f, 0.f, 0.f)
     , _suppressGeneration(false)
 {
+    _worldSize = DEFAULT_WORLDSIZE;
+    _movement = DEFAULT_MOVEMENT;
     _affectorType = "ForceField";
 }
 
@@ -153,21 +140,7 @@ void FxForceFieldAffector::copyAttributesTo(FxAffector* affector)
 {
     FxAffector::copyAttributesTo(affector);
     auto* field = static_cast<FxForceFieldAffector*>(affector);
-    field->_forceFieldType = _forceFieldType;
-    field->_delta = _delta;
-    field->_scaleForce = _scaleForce;
-    field->_octaves = _octaves;
-    field->_frequency = _frequency;
-    field->_amplitude = _amplitude;
-    field->_persistence = _persistence;
-    field->_forceFieldSize = _forceFieldSize;
-    field->_worldSize = _worldSize;
-    field->_ignoreNegativeX = _ignoreNegativeX;
-    field->_ignoreNegativeY = _ignoreNegativeY;
-    field->_ignoreNegativeZ = _ignoreNegativeZ;
-    field->_movementSet = _movementSet;
-    field->_movementFrequency = _movementFrequency;
-    field->_movement = _movement;
+    static_cast<FxForceFieldAffectorAttributes&>(*field) = *this;
 }
 
 } // namespace kite

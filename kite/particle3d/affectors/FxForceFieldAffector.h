@@ -8,7 +8,29 @@
 
 namespace kite {
 
-class FxForceFieldAffector : public FxAffector
+// What a script sets on a force-field affector, copied whole to its copies;
+// the copy's field takes the generation settings when it is prepared. The
+// world size and the movement start at the affector's defaults.
+struct FxForceFieldAffectorAttributes
+{
+    FxForceField::ForceFieldType _forceFieldType = FxForceField::FF_REALTIME_CALC;
+    float _delta = 1.f;
+    float _scaleForce = 400.f;
+    unsigned short _octaves = 2;
+    double _frequency = 1.0;
+    double _amplitude = 1.0;
+    double _persistence = 3.0;
+    unsigned int _forceFieldSize = 64;
+    Vec3 _worldSize;
+    bool _ignoreNegativeX = false;
+    bool _ignoreNegativeY = false;
+    bool _ignoreNegativeZ = false;
+    Vec3 _movement;
+    bool _movementSet = false;
+    float _movementFrequency = 5.f;
+};
+
+class FxForceFieldAffector : public FxAffector, protected FxForceFieldAffectorAttributes
 {
 public:
     static const Vec3 DEFAULT_WORLDSIZE;
@@ -64,23 +86,8 @@ protected:
     ~FxForceFieldAffector() override;
 
     FxForceField _forceField;
-    FxForceField::ForceFieldType _forceFieldType;
-    float _delta;
     Vec3 _force;
-    float _scaleForce;
-    unsigned short _octaves;
-    double _frequency;
-    double _amplitude;
-    double _persistence;
-    unsigned int _forceFieldSize;
-    Vec3 _worldSize;
     bool _prepared;
-    bool _ignoreNegativeX;
-    bool _ignoreNegativeY;
-    bool _ignoreNegativeZ;
-    Vec3 _movement;
-    bool _movementSet;
-    float _movementFrequency;
     float _movementFrequencyCount;
     Vec3 _displacement;
     Vec3 _basePosition;

@@ -20,15 +20,15 @@ FxLinearForceAffector* FxLinearForceAffector::create()
 
 void FxLinearForceAffector::preUpdateAffector(float deltaTime)
 {
-    _scaledVector = _forceVector * deltaTime;
+    _scaledVector = _forceAttributes.forceVector * deltaTime;
 }
 
 void FxLinearForceAffector::updateFxAffector(FxParticle3D* particle, float /*deltaTime*/)
 {
-    if (_forceApplication == FA_ADD)
+    if (_forceAttributes.forceApplication == FA_ADD)
         particle->direction += _scaledVector * calculateAffectSpecialisationFactor(particle);
     else
-        particle->direction = (particle->direction + _forceVector) * 0.5f;
+        particle->direction = (particle->direction + _forceAttributes.forceVector) * 0.5f;
 }
 
 } // namespace kite

@@ -4,11 +4,7 @@
 
 namespace kite {
 
-FxParticle3DInterParticleCollider::FxParticle3DInterParticleCollider()
-    : _adjustment(1.f)
-    , _interParticleCollisionResponse(IPCR_AVERAGE_VELOCITY)
-{
-}
+FxParticle3DInterParticleCollider::FxParticle3DInterParticleCollider() {}
 
 FxParticle3DInterParticleCollider::~FxParticle3DInterParticleCollider() {}
 
@@ -29,9 +25,7 @@ void FxParticle3DInterParticleCollider::updateFxAffector(FxParticle3D* /*particl
 void FxParticle3DInterParticleCollider::copyAttributesTo(FxAffector* affector)
 {
     FxBaseCollider::copyAttributesTo(affector);
-    auto* collider = static_cast<FxParticle3DInterParticleCollider*>(affector);
-    collider->_adjustment = _adjustment;
-    collider->_interParticleCollisionResponse = _interParticleCollisionResponse;
+    static_cast<FxParticle3DInterParticleCollider*>(affector)->_attributes = _attributes;
 }
 
 } // namespace kite

@@ -17,10 +17,10 @@ public:
 
     static FxParticle3DInterParticleCollider* create();
 
-    void setAdjustment(float adjustment) { _adjustment = adjustment; }
-    float getAdjustment() const { return _adjustment; }
-    void setInterParticleCollisionResponse(InterParticleCollisionResponse response) { _interParticleCollisionResponse = response; }
-    InterParticleCollisionResponse getInterParticleCollisionResponse() const { return _interParticleCollisionResponse; }
+    void setAdjustment(float adjustment) { _attributes.adjustment = adjustment; }
+    float getAdjustment() const { return _attributes.adjustment; }
+    void setInterParticleCollisionResponse(InterParticleCollisionResponse response) { _attributes.interParticleCollisionResponse = response; }
+    InterParticleCollisionResponse getInterParticleCollisionResponse() const { return _attributes.interParticleCollisionResponse; }
 
     void prepare() override;
     void unPrepare() override;
@@ -31,8 +31,15 @@ protected:
     FxParticle3DInterParticleCollider();
     ~FxParticle3DInterParticleCollider() override;
 
-    float _adjustment;
-    InterParticleCollisionResponse _interParticleCollisionResponse;
+    // What a script sets on the collider besides the collider settings,
+    // copied whole to its copies. A member rather than a base: it needs the
+    // collider's own response type.
+    struct Attributes
+    {
+        float adjustment = 1.f;
+        InterParticleCollisionResponse interParticleCollisionResponse = IPCR_AVERAGE_VELOCITY;
+    };
+    Attributes _attributes;
 };
 
 } // namespace kite

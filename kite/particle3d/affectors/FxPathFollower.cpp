@@ -40,11 +40,7 @@ void FxPathFollower::copyAttributesTo(FxAffector* affector)
 {
     FxAffector::copyAttributesTo(affector);
     auto* path = static_cast<FxPathFollower*>(affector);
-    if (path == this)
-        return;
-    path->_spline.clear();
-    for (unsigned short i = 0; i < _spline.getNumPoints(); ++i)
-        path->_spline.addPoint(_spline.getPoint(i));
+    static_cast<FxPathFollowerAttributes&>(*path) = *this;
 }
 
 } // namespace kite

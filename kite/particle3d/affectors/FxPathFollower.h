@@ -7,7 +7,14 @@
 
 namespace kite {
 
-class FxPathFollower : public FxAffector
+// What a script sets on a path follower (the points of its path), copied
+// whole to its copies.
+struct FxPathFollowerAttributes
+{
+    FxSimpleSpline _spline;
+};
+
+class FxPathFollower : public FxAffector, protected FxPathFollowerAttributes
 {
 public:
     static FxPathFollower* create();
@@ -24,8 +31,6 @@ public:
 protected:
     FxPathFollower();
     ~FxPathFollower() override;
-
-    FxSimpleSpline _spline;
 };
 
 } // namespace kite

@@ -42,7 +42,7 @@ void FxPlaneCollider::updateFxAffector(FxParticle3D* particle, float deltaTime)
 {
     _predictedPosition = particle->position + particle->direction * _velocityScale;
     bool collision = false;
-    if (_intersectionType == IT_POINT) {
+    if (_colliderAttributes.intersectionType == IT_POINT) {
         if (_plane.getDistance(particle->position) <= 0.f) {
             // Already through: back to where it was before this frame.
             particle->position -= particle->direction * _velocityScale;
@@ -50,7 +50,7 @@ void FxPlaneCollider::updateFxAffector(FxParticle3D* particle, float deltaTime)
         } else if (_plane.getDistance(_predictedPosition) <= 0.f) {
             collision = true;
         }
-    } else if (_intersectionType == IT_BOX) {
+    } else if (_colliderAttributes.intersectionType == IT_BOX) {
         // A box is built but not tested against the plane: box particles
         // pass through.
         AABB box;
@@ -66,14 +66,14 @@ void FxPlaneCollider::updateFxAffector(FxParticle3D* particle, float deltaTime)
 void FxPlaneCollider::calculateDirectionAfterCollision(FxParticle3D* particle, float deltaTime)
 {
     const float length = particle->direction.length();
-    switch (_collisionType) {
+    switch (_colliderAttributes.collisionType) {
     case CT_BOUNCE: {
         Vec3 d = particle->direction;
         d.normalize();
         const Vec3 m = -_normal;
         particle->direction = m * (-2.f * d.dot(m)) + d;
         particle->direction *= length;
-        particle->direction *= _bouncyness;
+        particle->direction *= _colliderAttributes.bouncyness;
         break;
     }
     case CT_FLOW:

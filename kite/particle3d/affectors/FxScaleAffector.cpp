@@ -32,11 +32,6 @@ FxScaleAffector::FxScaleAffector()
     , _dynScaleY(new (std::nothrow) FxDynamicAttributeFixed(1.f))
     , _dynScaleZ(new (std::nothrow) FxDynamicAttributeFixed(1.f))
     , _dynScaleXYZ(new (std::nothrow) FxDynamicAttributeFixed(1.f))
-    , _dynScaleXSet(false)
-    , _dynScaleYSet(false)
-    , _dynScaleZSet(false)
-    , _dynScaleXYZSet(false)
-    , _sinceStartSystem(false)
 {
     _affectorType = "Scale";
 }
@@ -122,11 +117,7 @@ void FxScaleAffector::copyAttributesTo(FxAffector* affector)
     fxScaleReplace(scale->_dynScaleY, fxScaleCloneOf(_dynScaleY));
     fxScaleReplace(scale->_dynScaleZ, fxScaleCloneOf(_dynScaleZ));
     fxScaleReplace(scale->_dynScaleXYZ, fxScaleCloneOf(_dynScaleXYZ));
-    scale->_dynScaleXSet = _dynScaleXSet;
-    scale->_dynScaleYSet = _dynScaleYSet;
-    scale->_dynScaleZSet = _dynScaleZSet;
-    scale->_dynScaleXYZSet = _dynScaleXYZSet;
-    scale->_sinceStartSystem = _sinceStartSystem;
+    static_cast<FxScaleAffectorAttributes&>(*scale) = *this;
 }
 
 } // namespace kite

@@ -8,7 +8,19 @@ namespace kite {
 
 class FxDynamicAttribute;
 
-class FxScaleAffector : public FxAffector
+// What a script sets on a scale affector besides its rates, copied whole to
+// its copies: which rates it set and the clock they read. The rates are
+// cloned one by one.
+struct FxScaleAffectorAttributes
+{
+    bool _dynScaleXSet = false;
+    bool _dynScaleYSet = false;
+    bool _dynScaleZSet = false;
+    bool _dynScaleXYZSet = false;
+    bool _sinceStartSystem = false;
+};
+
+class FxScaleAffector : public FxAffector, protected FxScaleAffectorAttributes
 {
 public:
     static FxScaleAffector* create();
@@ -40,11 +52,6 @@ protected:
     FxDynamicAttribute* _dynScaleY;
     FxDynamicAttribute* _dynScaleZ;
     FxDynamicAttribute* _dynScaleXYZ;
-    bool _dynScaleXSet;
-    bool _dynScaleYSet;
-    bool _dynScaleZSet;
-    bool _dynScaleXYZSet;
-    bool _sinceStartSystem;
 };
 
 } // namespace kite

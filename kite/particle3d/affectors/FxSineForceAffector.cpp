@@ -39,7 +39,7 @@ void FxSineForceAffector::setFrequencyMax(float frequencyMax)
 void FxSineForceAffector::preUpdateAffector(float deltaTime)
 {
     _angle += _frequency * deltaTime;
-    _scaledVector = _forceVector * deltaTime * static_cast<float>(std::sin(static_cast<double>(_angle)));
+    _scaledVector = _forceAttributes.forceVector * deltaTime * static_cast<float>(std::sin(static_cast<double>(_angle)));
     if (static_cast<double>(_angle) > 6.283185307179586) {
         _angle = 0.f;
         if (_frequencyMin != _frequencyMax) {
@@ -51,10 +51,10 @@ void FxSineForceAffector::preUpdateAffector(float deltaTime)
 
 void FxSineForceAffector::updateFxAffector(FxParticle3D* particle, float /*deltaTime*/)
 {
-    if (_forceApplication == FA_ADD)
+    if (_forceAttributes.forceApplication == FA_ADD)
         particle->direction += _scaledVector;
     else
-        particle->direction = (particle->direction + _forceVector) * 0.5f;
+        particle->direction = (particle->direction + _forceAttributes.forceVector) * 0.5f;
 }
 
 void FxSineForceAffector::copyAttributesTo(FxAffector* affector)

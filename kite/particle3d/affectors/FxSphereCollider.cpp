@@ -45,7 +45,7 @@ void FxSphereCollider::preUpdateAffector(float deltaTime)
 void FxSphereCollider::updateFxAffector(FxParticle3D* particle, float /*deltaTime*/)
 {
     _predictedPosition = particle->position + particle->direction * _velocityScale;
-    if (_intersectionType != IT_POINT)
+    if (_colliderAttributes.intersectionType != IT_POINT)
         return;
     const float radius = getScaledRadius();
     const Vec3& centre = _sphere.getCentre();
@@ -69,7 +69,7 @@ void FxSphereCollider::updateFxAffector(FxParticle3D* particle, float /*deltaTim
 
 void FxSphereCollider::calculateDirectionAfterCollision(FxParticle3D* particle, Vec3 v, float d)
 {
-    switch (_collisionType) {
+    switch (_colliderAttributes.collisionType) {
     case CT_FLOW: {
         // At the centre there is no offset to place along: the particle goes
         // back the way it came, or up when it stands still.
@@ -89,7 +89,7 @@ void FxSphereCollider::calculateDirectionAfterCollision(FxParticle3D* particle, 
         Vec3 direction = particle->direction;
         direction.normalize();
         direction -= n * (2.f * direction.dot(n));
-        particle->direction = direction * (length * _bouncyness);
+        particle->direction = direction * (length * _colliderAttributes.bouncyness);
         break;
     }
     default:

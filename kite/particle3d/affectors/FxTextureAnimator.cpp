@@ -9,14 +9,8 @@
 namespace kite {
 
 FxTextureAnimator::FxTextureAnimator()
-    : _animationTimeStep(0.f)
-    , _animationTimeStepCount(0.f)
-    , _startRandom(true)
-    , _animationTimeStepSet(false)
+    : _animationTimeStepCount(0.f)
     , _nextIndex(false)
-    , _textureAnimationType(TAT_LOOP)
-    , _textureCoordsStart(0)
-    , _textureCoordsEnd(0)
 {
     _affectorType = "TextureAnimator";
 }
@@ -33,18 +27,18 @@ FxTextureAnimator* FxTextureAnimator::create()
 
 void FxTextureAnimator::setAnimationTimeStep(float animationTimeStep)
 {
-    _animationTimeStep = animationTimeStep;
-    _animationTimeStepSet = true;
+    _attributes.animationTimeStep = animationTimeStep;
+    _attributes.animationTimeStepSet = true;
 }
 
 unsigned short FxTextureAnimator::rangeFirst() const
 {
-    return std::min(_textureCoordsStart, _textureCoordsEnd);
+    return std::min(_attributes.textureCoordsStart, _attributes.textureCoordsEnd);
 }
 
 unsigned short FxTextureAnimator::rangeLast() const
 {
-    return std::max(_textureCoordsStart, _textureCoordsEnd);
+    return std::max(_attributes.textureCoordsStart, _attributes.textureCoordsEnd);
 }
 
 unsigned short FxTextureAnimator::randomCell() const
@@ -57,12 +51,12 @@ unsigned short FxTextureAnimator::randomCell() const
 
 void FxTextureAnimator::initParticleForEmission(FxParticle3D* particle)
 {
-    particle->textureCoordsCurrent = _startRandom ? randomCell() : rangeFirst();
-    if (_animationTimeStepSet)
+    particle->textureCoordsCurrent = _attributes.startRandom ? randomCell() : rangeFirst();
+    if (_attributes.animationTimeStepSet)
         return;
     const float cells = static_cast<float>(rangeLast() - rangeFirst());
     const float life = particle->timeToLive;
-    switch (_textureAnimationType) {
+    switch (_attributes.textureAnimationType) {
     case TAT_LOOP:
         particle->textureAnimationTimeStep = life / (cells + 1.f);
         break;
@@ -77,19 +71,19 @@ void FxTextureAnimator::initParticleForEmission(FxParticle3D* particle)
 
 void FxTextureAnimator::preUpdateAffector(float deltaTime)
 {
-    if (!_animationTimeStepSet)
+    if (!_attributes.animationTimeStepSet)
         return;
     _nextIndex = false;
     _animationTimeStepCount += deltaTime;
-    if (_animationTimeStepCount > _animationTimeStep) {
-        _animationTimeStepCount -= _animationTimeStep;
+    if (_animationTimeStepCount > _attributes.animationTimeStep) {
+        _animationTimeStepCount -= _attributes.animationTimeStep;
         _nextIndex = true;
     }
 }
 
 void FxTextureAnimator::updateFxAffector(FxParticle3D* particle, float deltaTime)
 {
-    if (_animationTimeStepSet) {
+    if (_attributes.animationTimeStepSet) {
         if (_nextIndex)
             determineNextTextureCoords(particle);
         return;
@@ -106,7 +100,7 @@ void FxTextureAnimator::determineNextTextureCoords(FxParticle3D* particle)
     const unsigned short first = rangeFirst();
     const unsigned short last = rangeLast();
     uint16_t& index = particle->textureCoordsCurrent;
-    switch (_textureAnimationType) {
+    switch (_attributes.textureAnimationType) {
     case TAT_LOOP:
         index = index < last ? static_cast<uint16_t>(index + 1) : first;
         break;
@@ -137,13 +131,7 @@ void FxTextureAnimator::determineNextTextureCoords(FxParticle3D* particle)
 void FxTextureAnimator::copyAttributesTo(FxAffector* affector)
 {
     FxAffector::copyAttributesTo(affector);
-    auto* animator = static_cast<FxTextureAnimator*>(affector);
-    animator->_animationTimeStep = _animationTimeStep;
-    animator->_animationTimeStepSet = _animationTimeStepSet;
-    animator->_textureAnimationType = _textureAnimationType;
-    animator->_textureCoordsStart = _textureCoordsStart;
-    animator->_textureCoordsEnd = _textureCoordsEnd;
-    animator->_startRandom = _startRandom;
+    static_cast<FxTextureAnimator*>(affector)->_attributes = _attributes;
 }
 
 } // namespace kite

@@ -24,17 +24,17 @@ public:
 
     // Also switches to the shared clock.
     void setAnimationTimeStep(float animationTimeStep);
-    float getAnimationTimeStep() const { return _animationTimeStep; }
-    bool isAnimationTimeStepSet() const { return _animationTimeStepSet; }
-    void setTextureAnimationType(TextureAnimationType type) { _textureAnimationType = type; }
-    TextureAnimationType getTextureAnimationType() const { return _textureAnimationType; }
-    void setTextureCoordsStart(unsigned short start) { _textureCoordsStart = start; }
-    unsigned short getTextureCoordsStart() const { return _textureCoordsStart; }
-    void setTextureCoordsEnd(unsigned short end) { _textureCoordsEnd = end; }
-    unsigned short getTextureCoordsEnd() const { return _textureCoordsEnd; }
+    float getAnimationTimeStep() const { return _attributes.animationTimeStep; }
+    bool isAnimationTimeStepSet() const { return _attributes.animationTimeStepSet; }
+    void setTextureAnimationType(TextureAnimationType type) { _attributes.textureAnimationType = type; }
+    TextureAnimationType getTextureAnimationType() const { return _attributes.textureAnimationType; }
+    void setTextureCoordsStart(unsigned short start) { _attributes.textureCoordsStart = start; }
+    unsigned short getTextureCoordsStart() const { return _attributes.textureCoordsStart; }
+    void setTextureCoordsEnd(unsigned short end) { _attributes.textureCoordsEnd = end; }
+    unsigned short getTextureCoordsEnd() const { return _attributes.textureCoordsEnd; }
     // New particles start at a random cell of the range.
-    void setStartRandom(bool startRandom) { _startRandom = startRandom; }
-    bool isStartRandom() const { return _startRandom; }
+    void setStartRandom(bool startRandom) { _attributes.startRandom = startRandom; }
+    bool isStartRandom() const { return _attributes.startRandom; }
 
     // Moves the particle to its next cell.
     void determineNextTextureCoords(FxParticle3D* particle);
@@ -52,14 +52,20 @@ protected:
     unsigned short rangeLast() const;
     unsigned short randomCell() const;
 
-    float _animationTimeStep;
+    // What a script sets on a texture animator, copied whole to its copies.
+    // A member rather than a base: it needs the animator's own animation type.
+    struct Attributes
+    {
+        float animationTimeStep = 0.f;
+        bool animationTimeStepSet = false;
+        bool startRandom = true;
+        TextureAnimationType textureAnimationType = TAT_LOOP;
+        unsigned short textureCoordsStart = 0;
+        unsigned short textureCoordsEnd = 0;
+    };
+    Attributes _attributes;
     float _animationTimeStepCount;
-    bool _startRandom;
-    bool _animationTimeStepSet;
     bool _nextIndex;
-    TextureAnimationType _textureAnimationType;
-    unsigned short _textureCoordsStart;
-    unsigned short _textureCoordsEnd;
 };
 
 } // namespace kite

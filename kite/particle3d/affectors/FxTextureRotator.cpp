@@ -23,8 +23,7 @@ void fxTextureRotatorReplace(FxDynamicAttribute*& slot, FxDynamicAttribute* attr
 } // namespace
 
 FxTextureRotator::FxTextureRotator()
-    : _useOwnRotationSpeed(false)
-    , _scaledRotationSpeed(0.f)
+    : _scaledRotationSpeed(0.f)
     , _twoPiRad(6.2831855f)
     , _dynRotation(new (std::nothrow) FxDynamicAttributeFixed(0.f))
     , _dynRotationSpeed(new (std::nothrow) FxDynamicAttributeFixed(10.f))
@@ -85,7 +84,7 @@ void FxTextureRotator::copyAttributesTo(FxAffector* affector)
         return;
     fxTextureRotatorReplace(rotator->_dynRotation, _dynRotation ? _dynRotation->clone() : nullptr);
     fxTextureRotatorReplace(rotator->_dynRotationSpeed, _dynRotationSpeed ? _dynRotationSpeed->clone() : nullptr);
-    rotator->_useOwnRotationSpeed = _useOwnRotationSpeed;
+    static_cast<FxTextureRotatorAttributes&>(*rotator) = *this;
 }
 
 } // namespace kite

@@ -8,7 +8,15 @@ namespace kite {
 
 class FxDynamicAttribute;
 
-class FxTextureRotator : public FxAffector
+// What a script sets on a texture rotator besides its dynamic attributes,
+// copied whole to its copies; the rotation and its speed are cloned on their
+// own.
+struct FxTextureRotatorAttributes
+{
+    bool _useOwnRotationSpeed = false;
+};
+
+class FxTextureRotator : public FxAffector, protected FxTextureRotatorAttributes
 {
 public:
     static FxTextureRotator* create();
@@ -31,7 +39,6 @@ protected:
     FxTextureRotator();
     ~FxTextureRotator() override;
 
-    bool _useOwnRotationSpeed;
     float _scaledRotationSpeed;
     float _twoPiRad;
     FxDynamicAttribute* _dynRotation;

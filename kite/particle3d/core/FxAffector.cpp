@@ -12,7 +12,6 @@ namespace kite {
 FxAffector::FxAffector()
     : _derivedPosition(0.f, 0.f, 0.f)
     , _affectSpecialisation(AFSP_DEFAULT)
-    , _mass(1.f)
 {
 }
 

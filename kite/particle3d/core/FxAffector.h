@@ -22,6 +22,7 @@ struct FxAffectorAttributes
     std::string _affectorType;
     std::vector<std::string> _excludedEmitters;
     std::string _name;
+    float _mass = 1.f;
 };
 
 class FxAffector : public Particle3DAffector, protected FxAffectorAttributes
@@ -82,7 +83,6 @@ protected:
 
     Vec3 _derivedPosition;
     AffectSpecialisation _affectSpecialisation;
-    float _mass;
 };
 
 } // namespace kite

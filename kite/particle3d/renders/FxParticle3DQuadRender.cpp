@@ -27,15 +27,6 @@ Vec3 quadRenderCross(const Vec3& a, const Vec3& b)
 } // namespace
 
 FxParticle3DQuadRender::FxParticle3DQuadRender()
-    : _origin(CENTER)
-    , _rotateType(TEXTURE_COORDS)
-    , _commonDir(0.f, 0.f, 1.f)
-    , _commonUp(0.f, 1.f, 0.f)
-    , _type(POINT)
-    , _textureCoordsRows(1)
-    , _textureCoordsColumns(1)
-    , _textureCoordsRowStep(1.f)
-    , _textureCoordsColStep(1.f)
 {
     _autoRotate = false;
 }
@@ -54,44 +45,44 @@ FxParticle3DQuadRender* FxParticle3DQuadRender::create(const std::string& texFil
 
 void FxParticle3DQuadRender::setType(Type type)
 {
-    _type = type;
+    _attributes.type = type;
     _meshDraw.setCullFaceEnabled(type != PERPENDICULAR_COMMON && type != PERPENDICULAR_SELF);
 }
 
 void FxParticle3DQuadRender::setTextureCoordsRows(unsigned short rows)
 {
-    _textureCoordsRows = rows ? rows : 1;
-    _textureCoordsRowStep = 1.f / _textureCoordsRows;
+    _attributes.textureCoordsRows = rows ? rows : 1;
+    _attributes.textureCoordsRowStep = 1.f / _attributes.textureCoordsRows;
 }
 
 void FxParticle3DQuadRender::setTextureCoordsColumns(unsigned short columns)
 {
-    _textureCoordsColumns = columns ? columns : 1;
-    _textureCoordsColStep = 1.f / _textureCoordsColumns;
+    _attributes.textureCoordsColumns = columns ? columns : 1;
+    _attributes.textureCoordsColStep = 1.f / _attributes.textureCoordsColumns;
 }
 
 void FxParticle3DQuadRender::getOriginOffset(int& offsetX, int& offsetY) const
 {
     static const int kOffsets[9][2] = {{1, -1}, {0, -1}, {-1, -1}, {1, 0}, {0, 0}, {-1, 0}, {1, 1}, {0, 1}, {-1, 1}};
-    if (_origin < TOP_LEFT || _origin > BOTTOM_RIGHT) {
+    if (_attributes.origin < TOP_LEFT || _attributes.origin > BOTTOM_RIGHT) {
         offsetX = offsetY = 0;
         return;
     }
-    offsetX = kOffsets[_origin][0];
-    offsetY = kOffsets[_origin][1];
+    offsetX = kOffsets[_attributes.origin][0];
+    offsetY = kOffsets[_attributes.origin][1];
 }
 
 void FxParticle3DQuadRender::determineUVCoords(FxParticle3D* particle) const
 {
-    if (_textureCoordsRows == 1 && _textureCoordsColumns == 1)
+    if (_attributes.textureCoordsRows == 1 && _attributes.textureCoordsColumns == 1)
         return;
-    const unsigned cells = static_cast<unsigned>(_textureCoordsRows) * _textureCoordsColumns;
+    const unsigned cells = static_cast<unsigned>(_attributes.textureCoordsRows) * _attributes.textureCoordsColumns;
     const unsigned index = particle->textureCoordsCurrent % cells;
-    const unsigned col = index % _textureCoordsColumns;
-    const unsigned row = index / _textureCoordsColumns;
-    particle->lowerLeftUV.x = _textureCoordsColStep * col;
-    particle->lowerLeftUV.y = _textureCoordsRowStep * (_textureCoordsRows - 1 - row);
-    particle->upperRightUV = particle->lowerLeftUV + Vec2(_textureCoordsColStep, _textureCoordsRowStep);
+    const unsigned col = index % _attributes.textureCoordsColumns;
+    const unsigned row = index / _attributes.textureCoordsColumns;
+    particle->lowerLeftUV.x = _attributes.textureCoordsColStep * col;
+    particle->lowerLeftUV.y = _attributes.textureCoordsRowStep * (_attributes.textureCoordsRows - 1 - row);
+    particle->upperRightUV = particle->lowerLeftUV + Vec2(_attributes.textureCoordsColStep, _attributes.textureCoordsRowStep);
 }
 
 void FxParticle3DQuadRender::buildVertices(ParticleSystemContext* system, const Mat4& cameraTransform)
@@ -115,13 +106,13 @@ void FxParticle3DQuadRender::buildVertices(ParticleSystemContext* system, const 
 
     Vec3 right = cameraRight;
     Vec3 up = cameraUp;
-    if (_type == ORIENTED_COMMON) {
-        up = quadRenderNormalized(_commonDir);
+    if (_attributes.type == ORIENTED_COMMON) {
+        up = quadRenderNormalized(_attributes.commonDir);
         right = quadRenderNormalized(quadRenderCross(up, backward));
-    } else if (_type == PERPENDICULAR_COMMON) {
-        up = quadRenderNormalized(_commonUp);
-        right = quadRenderNormalized(quadRenderCross(up, _commonDir));
-        backward = _commonDir;
+    } else if (_attributes.type == PERPENDICULAR_COMMON) {
+        up = quadRenderNormalized(_attributes.commonUp);
+        right = quadRenderNormalized(quadRenderCross(up, _attributes.commonDir));
+        backward = _attributes.commonDir;
     }
 
     size_t vertex = 0;
@@ -131,16 +122,16 @@ void FxParticle3DQuadRender::buildVertices(ParticleSystemContext* system, const 
         auto* particle = static_cast<FxParticle3D*>(p);
         determineUVCoords(particle);
         Vec3 axis = backward;
-        if (_type == PERPENDICULAR_SELF) {
+        if (_attributes.type == PERPENDICULAR_SELF) {
             const Vec3 d = quadRenderNormalized(particle->direction);
-            right = quadRenderNormalized(quadRenderCross(_commonUp, d));
+            right = quadRenderNormalized(quadRenderCross(_attributes.commonUp, d));
             up = quadRenderNormalized(quadRenderCross(d, right));
             axis = d;
-        } else if (_type == ORIENTED_SHAPE) {
+        } else if (_attributes.type == ORIENTED_SHAPE) {
             const Quaternion& q = particle->orientation;
             up = quadRenderNormalized(Vec3(q.x, q.y, q.z));
             right = quadRenderNormalized(quadRenderCross(up, backward));
-        } else if (_type == ORIENTED_SELF) {
+        } else if (_attributes.type == ORIENTED_SELF) {
             up = quadRenderNormalized(particle->direction);
             right = quadRenderNormalized(quadRenderCross(particle->direction, backward));
         }
@@ -161,7 +152,7 @@ void FxParticle3DQuadRender::buildVertices(ParticleSystemContext* system, const 
                 out[k].uv = uvs[k];
                 out[k].color = particle->color;
             }
-        } else if (_rotateType == TEXTURE_COORDS) {
+        } else if (_attributes.rotateType == TEXTURE_COORDS) {
             const float angle = -particle->zRotation;
             const float c = std::cos(angle);
             const float s = std::sin(angle);
@@ -223,15 +214,9 @@ void FxParticle3DQuadRender::copyAttributesTo(FxRender* render)
 {
     FxParticle3DEntityRender::copyAttributesTo(render);
     auto* quad = static_cast<FxParticle3DQuadRender*>(render);
-    quad->setType(_type);
-    quad->_origin = _origin;
-    quad->_rotateType = _rotateType;
-    quad->_commonDir = _commonDir;
-    quad->_commonUp = _commonUp;
-    quad->_textureCoordsRows = _textureCoordsRows;
-    quad->_textureCoordsColumns = _textureCoordsColumns;
-    quad->_textureCoordsRowStep = _textureCoordsRowStep;
-    quad->_textureCoordsColStep = _textureCoordsColStep;
+    quad->_attributes = _attributes;
+    // The copy culls as its type says.
+    quad->setType(_attributes.type);
 }
 
 } // namespace kite

@@ -61,12 +61,22 @@ public:
     // Quads seen from both sides for the perpendicular types; back faces
     // culled for the others.
     void setType(Type type);
-    Type getType() const { return _type; }
+    Type getType() const { return _attributes.type; }
     // A count of 0 is taken as 1 (one cell across).
     void setTextureCoordsRows(unsigned short rows);
     void setTextureCoordsColumns(unsigned short columns);
-    unsigned short getTextureCoordsRows() const { return _textureCoordsRows; }
-    unsigned short getTextureCoordsColumns() const { return _textureCoordsColumns; }
+    unsigned short getTextureCoordsRows() const { return _attributes.textureCoordsRows; }
+    unsigned short getTextureCoordsColumns() const { return _attributes.textureCoordsColumns; }
+    void setOrigin(Origin origin) { _attributes.origin = origin; }
+    Origin getOrigin() const { return _attributes.origin; }
+    void setRotateType(RotateType rotateType) { _attributes.rotateType = rotateType; }
+    RotateType getRotateType() const { return _attributes.rotateType; }
+    // The shared direction of the oriented and perpendicular common types.
+    void setCommonDirection(const Vec3& direction) { _attributes.commonDir = direction; }
+    const Vec3& getCommonDirection() const { return _attributes.commonDir; }
+    // The shared up vector of the perpendicular types.
+    void setCommonUpVector(const Vec3& up) { _attributes.commonUp = up; }
+    const Vec3& getCommonUpVector() const { return _attributes.commonUp; }
 
     // The offsets of the origin in half extents; (0, 0) outside the table.
     void getOriginOffset(int& offsetX, int& offsetY) const;
@@ -74,21 +84,26 @@ public:
     // index past the last cell starts the atlas over.
     void determineUVCoords(FxParticle3D* particle) const;
 
-    // Set directly by the renderer translator.
-    Origin _origin;
-    RotateType _rotateType;
-    Vec3 _commonDir;
-    Vec3 _commonUp;
-
 protected:
     FxParticle3DQuadRender();
     ~FxParticle3DQuadRender() override;
 
-    Type _type;
-    unsigned short _textureCoordsRows;
-    unsigned short _textureCoordsColumns;
-    float _textureCoordsRowStep;
-    float _textureCoordsColStep;
+    // What a script sets on the render, copied whole to its copies (the
+    // steps follow the counts). A member rather than a base: it needs the
+    // render's own enums.
+    struct Attributes
+    {
+        Type type = POINT;
+        Origin origin = CENTER;
+        RotateType rotateType = TEXTURE_COORDS;
+        Vec3 commonDir {0.f, 0.f, 1.f};
+        Vec3 commonUp {0.f, 1.f, 0.f};
+        unsigned short textureCoordsRows = 1;
+        unsigned short textureCoordsColumns = 1;
+        float textureCoordsRowStep = 1.f;
+        float textureCoordsColStep = 1.f;
+    };
+    Attributes _attributes;
 };
 
 } // namespace kite

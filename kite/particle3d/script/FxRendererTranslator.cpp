@@ -173,23 +173,31 @@ void FxRendererTranslator::readBillboard(FxScriptCompiler* compiler, FxObjectAbs
             return false;
         const int index = fxRendererWordIndex(word, kFxRendererOrigins);
         if (index >= 0)
-            render->_origin = static_cast<Quad::Origin>(index);
+            render->setOrigin(static_cast<Quad::Origin>(index));
         return true;
     };
     static const auto commonDirection = [](FxScriptCompiler* compiler, FxPropertyAbstractNode* property, Quad* render) {
-        return readPropertyVector3(compiler, property, &render->_commonDir);
+        Vec3 direction = render->getCommonDirection();
+        if (!readPropertyVector3(compiler, property, &direction))
+            return false;
+        render->setCommonDirection(direction);
+        return true;
     };
     static const auto commonUpVector = [](FxScriptCompiler* compiler, FxPropertyAbstractNode* property, Quad* render) {
-        return readPropertyVector3(compiler, property, &render->_commonUp);
+        Vec3 up = render->getCommonUpVector();
+        if (!readPropertyVector3(compiler, property, &up))
+            return false;
+        render->setCommonUpVector(up);
+        return true;
     };
     static const auto rotationType = [](FxScriptCompiler* compiler, FxPropertyAbstractNode* property, Quad* render) {
         std::string word;
         if (!readPropertyString(compiler, property, &word))
             return false;
         if (word == token[41]) // vertex
-            render->_rotateType = Quad::VERTEX;
+            render->setRotateType(Quad::VERTEX);
         else if (word == token[173]) // texcoord
-            render->_rotateType = Quad::TEXTURE_COORDS;
+            render->setRotateType(Quad::TEXTURE_COORDS);
         return true;
     };
     static const PropertyRow<Quad> rows[] = {

@@ -146,18 +146,18 @@ TEST_F(FxParticleRenderGeometryTest, PointQuadsSpanTheirSizeAlongTheCameraAxesFr
     render->buildVertices(system, camera);
     fxGeometryExpectVec3(Vec3(10 - 2, 20 + 1, 30), render->getVertices()[0].position, "turned camera");
 
-    render->_origin = FxParticle3DQuadRender::TOP_LEFT;
+    render->setOrigin(FxParticle3DQuadRender::TOP_LEFT);
     render->buildVertices(system, Mat4::IDENTITY);
     fxGeometryExpectVec3(particle->position, render->getVertices()[2].position, "top-left corner on the particle");
 
-    render->_origin = FxParticle3DQuadRender::CENTER;
+    render->setOrigin(FxParticle3DQuadRender::CENTER);
     particle->zRotation = 3.14159265f;
     render->buildVertices(system, Mat4::IDENTITY);
     EXPECT_NEAR(1.f, render->getVertices()[0].uv.x, 1e-5f) << "a half turn swaps the corners' coordinates";
     EXPECT_NEAR(1.f, render->getVertices()[0].uv.y, 1e-5f);
     fxGeometryExpectVec3(Vec3(9, 18, 30), render->getVertices()[0].position, "the quad itself stays");
 
-    render->_rotateType = FxParticle3DQuadRender::VERTEX;
+    render->setRotateType(FxParticle3DQuadRender::VERTEX);
     particle->zRotation = 1.5707964f;
     render->buildVertices(system, Mat4::IDENTITY);
     // c1 = (1, -2) turned by -pi/2 about the backward axis.
@@ -184,12 +184,12 @@ TEST_F(FxParticleRenderGeometryTest, QuadArraysFollowTheLiveParticlesAndCullingT
 
     FxGeometryQuad* copy = FxGeometryQuad::make();
     render->setTextureCoordsRows(3);
-    render->_origin = FxParticle3DQuadRender::BOTTOM_RIGHT;
+    render->setOrigin(FxParticle3DQuadRender::BOTTOM_RIGHT);
     render->copyAttributesTo(copy);
     EXPECT_EQ(FxParticle3DQuadRender::PERPENDICULAR_SELF, copy->getType());
     EXPECT_FALSE(copy->getMeshDraw().isCullFaceEnabled()) << "the copied type brings its culling";
     EXPECT_EQ(3, copy->getTextureCoordsRows());
-    EXPECT_EQ(FxParticle3DQuadRender::BOTTOM_RIGHT, copy->_origin);
+    EXPECT_EQ(FxParticle3DQuadRender::BOTTOM_RIGHT, copy->getOrigin());
 }
 
 TEST_F(FxParticleRenderGeometryTest, BoxesHaveTheirCornersAndCoordinates)

@@ -29,59 +29,28 @@ class FxRenderAttributeCopyTest : public Particle3DFixture
 {
 };
 
-void expectRenderVec3(const Vec3& expected, const Vec3& actual, const std::string& what)
-{
-    EXPECT_FLOAT_EQ(expected.x, actual.x) << what;
-    EXPECT_FLOAT_EQ(expected.y, actual.y) << what;
-    EXPECT_FLOAT_EQ(expected.z, actual.z) << what;
-}
-
-void expectRenderVec4(const Vec4& expected, const Vec4& actual, const std::string& what)
-{
-    EXPECT_FLOAT_EQ(expected.x, actual.x) << what;
-    EXPECT_FLOAT_EQ(expected.y, actual.y) << what;
-    EXPECT_FLOAT_EQ(expected.z, actual.z) << what;
-    EXPECT_FLOAT_EQ(expected.w, actual.w) << what;
-}
-
-// One render type: how to make it, set its own attributes and compare them
-// between the source and the copy.
-struct RenderCase
-{
-    const char* type;
-    std::function<FxRender*()> make;
-    std::function<void(FxRender*)> set;
-    std::function<void(FxRender*, FxRender*)> expectSame;
-};
-
-template <class T>
-T* as(FxRender* render)
-{
-    return static_cast<T*>(render);
-}
-
 void setQuad(FxRender* r)
 {
-    auto* quad = as<FxParticle3DQuadRender>(r);
+    auto* quad = particle3DAs<FxParticle3DQuadRender>(r);
     quad->setType(FxParticle3DQuadRender::PERPENDICULAR_SELF);
-    quad->_origin = FxParticle3DQuadRender::BOTTOM_RIGHT;
-    quad->_rotateType = FxParticle3DQuadRender::VERTEX;
-    quad->_commonDir = Vec3(1, 0, 0);
-    quad->_commonUp = Vec3(0, 0, 1);
+    quad->setOrigin(FxParticle3DQuadRender::BOTTOM_RIGHT);
+    quad->setRotateType(FxParticle3DQuadRender::VERTEX);
+    quad->setCommonDirection(Vec3(1, 0, 0));
+    quad->setCommonUpVector(Vec3(0, 0, 1));
     quad->setTextureCoordsRows(4);
     quad->setTextureCoordsColumns(2);
 }
 
 void expectQuad(FxRender* s, FxRender* c)
 {
-    auto* source = as<FxParticle3DQuadRender>(s);
-    auto* copy = as<FxParticle3DQuadRender>(c);
+    auto* source = particle3DAs<FxParticle3DQuadRender>(s);
+    auto* copy = particle3DAs<FxParticle3DQuadRender>(c);
     EXPECT_EQ(source->getType(), copy->getType());
     EXPECT_EQ(source->getMeshDraw().isCullFaceEnabled(), copy->getMeshDraw().isCullFaceEnabled());
-    EXPECT_EQ(source->_origin, copy->_origin);
-    EXPECT_EQ(source->_rotateType, copy->_rotateType);
-    expectRenderVec3(source->_commonDir, copy->_commonDir, "Quad common direction");
-    expectRenderVec3(source->_commonUp, copy->_commonUp, "Quad common up");
+    EXPECT_EQ(source->getOrigin(), copy->getOrigin());
+    EXPECT_EQ(source->getRotateType(), copy->getRotateType());
+    expectParticle3DVec3(source->getCommonDirection(), copy->getCommonDirection(), "Quad common direction");
+    expectParticle3DVec3(source->getCommonUpVector(), copy->getCommonUpVector(), "Quad common up");
     EXPECT_EQ(source->getTextureCoordsRows(), copy->getTextureCoordsRows());
     EXPECT_EQ(source->getTextureCoordsColumns(), copy->getTextureCoordsColumns());
     int sourceX = 0, sourceY = 0, copyX = 0, copyY = 0;
@@ -102,7 +71,7 @@ void expectQuad(FxRender* s, FxRender* c)
     EXPECT_FLOAT_EQ(fromSource.upperRightUV.y, fromCopy.upperRightUV.y);
 }
 
-std::vector<RenderCase> renderCases()
+std::vector<Particle3DCopyCase<FxRender>> renderCases()
 {
     auto none = [](FxRender*) {};
     auto nothingMore = [](FxRender*, FxRender*) {};
@@ -110,8 +79,8 @@ std::vector<RenderCase> renderCases()
         {"Box", [] { return static_cast<FxRender*>(FxParticle3DBoxRender::create("ball.png")); }, none, nothingMore},
         {"Sphere", [] { return static_cast<FxRender*>(FxSphereRender::create("ball.png")); }, none,
          [](FxRender* s, FxRender* c) {
-             EXPECT_EQ(as<FxSphereRender>(s)->getNumberOfRings(), as<FxSphereRender>(c)->getNumberOfRings());
-             EXPECT_EQ(as<FxSphereRender>(s)->getNumberOfSlices(), as<FxSphereRender>(c)->getNumberOfSlices());
+             EXPECT_EQ(particle3DAs<FxSphereRender>(s)->getNumberOfRings(), particle3DAs<FxSphereRender>(c)->getNumberOfRings());
+             EXPECT_EQ(particle3DAs<FxSphereRender>(s)->getNumberOfSlices(), particle3DAs<FxSphereRender>(c)->getNumberOfSlices());
          }},
         {"Quad", [] { return static_cast<FxRender*>(FxParticle3DQuadRender::create("ball.png")); }, setQuad,
          expectQuad},
@@ -119,7 +88,7 @@ std::vector<RenderCase> renderCases()
          none, nothingMore},
         {"Beam", [] { return static_cast<FxRender*>(FxBeamRender::create("ball.png")); },
          [](FxRender* r) {
-             auto* beam = as<FxBeamRender>(r);
+             auto* beam = particle3DAs<FxBeamRender>(r);
              beam->setUseVertexColours(true);
              beam->setMaxChainElements(7);
              beam->setUpdateInterval(0.25f);
@@ -129,8 +98,8 @@ std::vector<RenderCase> renderCases()
              beam->setTexCoordDirection(FxBillboardChain::TCD_U);
          },
          [](FxRender* s, FxRender* c) {
-             auto* source = as<FxBeamRender>(s);
-             auto* copy = as<FxBeamRender>(c);
+             auto* source = particle3DAs<FxBeamRender>(s);
+             auto* copy = particle3DAs<FxBeamRender>(c);
              EXPECT_EQ(source->isUseVertexColours(), copy->isUseVertexColours());
              EXPECT_EQ(source->getMaxChainElements(), copy->getMaxChainElements());
              EXPECT_FLOAT_EQ(source->getUpdateInterval(), copy->getUpdateInterval());
@@ -147,7 +116,7 @@ std::vector<RenderCase> renderCases()
          }},
         {"RibbonTrail", [] { return static_cast<FxRender*>(FxRibbonTrailRender::create("ball.png")); },
          [](FxRender* r) {
-             auto* ribbon = as<FxRibbonTrailRender>(r);
+             auto* ribbon = particle3DAs<FxRibbonTrailRender>(r);
              ribbon->setUseVertexColors(false);
              ribbon->setMaxChainElements(9);
              ribbon->setTrailLength(30.f);
@@ -157,15 +126,15 @@ std::vector<RenderCase> renderCases()
              ribbon->setColorChange(Vec4(0.5f, 0.6f, 0.7f, 0.8f));
          },
          [](FxRender* s, FxRender* c) {
-             auto* source = as<FxRibbonTrailRender>(s);
-             auto* copy = as<FxRibbonTrailRender>(c);
+             auto* source = particle3DAs<FxRibbonTrailRender>(s);
+             auto* copy = particle3DAs<FxRibbonTrailRender>(c);
              EXPECT_EQ(source->isUseVertexColors(), copy->isUseVertexColors());
              EXPECT_EQ(source->getMaxChainElements(), copy->getMaxChainElements());
              EXPECT_FLOAT_EQ(source->getTrailLength(), copy->getTrailLength());
              EXPECT_FLOAT_EQ(source->getTrailWidth(), copy->getTrailWidth());
              EXPECT_EQ(source->isRandomInitialColor(), copy->isRandomInitialColor());
-             expectRenderVec4(source->getInitialColor(), copy->getInitialColor(), "RibbonTrail initial colour");
-             expectRenderVec4(source->getColorChange(), copy->getColorChange(), "RibbonTrail colour change");
+             expectParticle3DVec4(source->getInitialColor(), copy->getInitialColor(), "RibbonTrail initial colour");
+             expectParticle3DVec4(source->getColorChange(), copy->getColorChange(), "RibbonTrail colour change");
          }},
     };
 }
@@ -174,7 +143,7 @@ TEST_F(FxRenderAttributeCopyTest, EveryRenderTypeCopiesEverySettableAttribute)
 {
     FxParticleSystem3D* system = FxParticleSystem3D::create();
     ASSERT_NE(nullptr, system);
-    for (const RenderCase& item : renderCases()) {
+    for (const Particle3DCopyCase<FxRender>& item : renderCases()) {
         SCOPED_TRACE(item.type);
         FxRender* source = item.make();
         FxRender* copy = item.make();
@@ -191,7 +160,7 @@ TEST_F(FxRenderAttributeCopyTest, EveryRenderTypeCopiesEverySettableAttribute)
         EXPECT_EQ(source->getRenderType(), copy->getRenderType());
         EXPECT_EQ(source->getParticleSystem(), copy->getParticleSystem());
         EXPECT_EQ(source->isVisible(), copy->isVisible());
-        expectRenderVec3(source->getRendererScale(), copy->getRendererScale(), "renderer scale");
+        expectParticle3DVec3(source->getRendererScale(), copy->getRendererScale(), "renderer scale");
         EXPECT_EQ(source->isDepthTest(), copy->isDepthTest());
         EXPECT_EQ(source->isDepthWrite(), copy->isDepthWrite());
         EXPECT_EQ(source->autoRotate(), copy->autoRotate());

@@ -101,12 +101,12 @@ TEST_F(FxRendererTranslatorTest, EveryRenderTypeIsMadeWithItsPropertiesTextureAn
     ASSERT_NE(nullptr, quad);
     EXPECT_EQ(texture, quad->getTextureFile());
     EXPECT_EQ(FxParticle3DQuadRender::ORIENTED_SELF, quad->getType());
-    EXPECT_EQ(FxParticle3DQuadRender::BOTTOM_RIGHT, quad->_origin);
-    EXPECT_EQ(Vec3(0, 1, 0), quad->_commonDir);
-    EXPECT_EQ(Vec3(1, 0, 0), quad->_commonUp);
+    EXPECT_EQ(FxParticle3DQuadRender::BOTTOM_RIGHT, quad->getOrigin());
+    EXPECT_EQ(Vec3(0, 1, 0), quad->getCommonDirection());
+    EXPECT_EQ(Vec3(1, 0, 0), quad->getCommonUpVector());
     EXPECT_EQ(1, quad->getTextureCoordsRows()) << "65537 cut to 16 bits";
     EXPECT_EQ(3, quad->getTextureCoordsColumns());
-    EXPECT_EQ(FxParticle3DQuadRender::VERTEX, quad->_rotateType);
+    EXPECT_EQ(FxParticle3DQuadRender::VERTEX, quad->getRotateType());
 
     // Words no table lists and values of the wrong form change nothing.
     FxParticle3DQuadRender* plain = renderOf<FxParticle3DQuadRender>(system, "billboard_bad_words");
@@ -114,9 +114,9 @@ TEST_F(FxRendererTranslatorTest, EveryRenderTypeIsMadeWithItsPropertiesTextureAn
     ASSERT_NE(nullptr, plain);
     ASSERT_NE(nullptr, fresh);
     EXPECT_EQ(FxParticle3DQuadRender::POINT, plain->getType());
-    EXPECT_EQ(fresh->_origin, plain->_origin);
-    EXPECT_EQ(fresh->_commonDir, plain->_commonDir);
-    EXPECT_EQ(fresh->_rotateType, plain->_rotateType);
+    EXPECT_EQ(fresh->getOrigin(), plain->getOrigin());
+    EXPECT_EQ(fresh->getCommonDirection(), plain->getCommonDirection());
+    EXPECT_EQ(fresh->getRotateType(), plain->getRotateType());
     EXPECT_EQ(fresh->getTextureCoordsRows(), plain->getTextureCoordsRows());
 
     FxParticle3DModelRender* model = renderOf<FxParticle3DModelRender>(system, "entity");
