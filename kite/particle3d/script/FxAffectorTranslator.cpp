@@ -3,7 +3,7 @@
 #include "kite/math/Vec3.h"
 #include "kite/particle3d/core/FxAffector.h"
 #include "kite/particle3d/affectors/FxAffectorManager.h"
-#include "kite/particle3d/ParticleSystem3D.h"
+#include "kite/particle3d/script/FxSystemBuilder.h"
 
 namespace kite {
 
@@ -31,7 +31,7 @@ void FxAffectorTranslator::translate(FxScriptCompiler* compiler, FxAbstractNode*
     if (!affector)
         return;
     affector->setAffectorType(type);
-    if (ParticleSystem3D* system = parentContext<ParticleSystem3D>(object))
+    if (FxSystemBuilder* system = parentContext<FxSystemBuilder>(object))
         system->addAffector(affector);
     if (!object->values.empty()) {
         std::string name;

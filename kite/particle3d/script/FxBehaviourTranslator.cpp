@@ -2,7 +2,7 @@
 
 #include "kite/particle3d/core/FxBehaviour.h"
 #include "kite/particle3d/core/FxBehaviourManager.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/script/FxSystemBuilder.h"
 
 namespace kite {
 
@@ -30,7 +30,7 @@ void FxBehaviourTranslator::translate(FxScriptCompiler* compiler, FxAbstractNode
         return;
     _behaviour = behaviour;
     behaviour->setBehaviourType(type);
-    if (FxParticleSystem3D* system = parentContext<FxParticleSystem3D>(object))
+    if (FxSystemBuilder* system = parentContext<FxSystemBuilder>(object))
         system->addBehaviourTemplate(behaviour);
     object->context = behaviour;
 

@@ -7,7 +7,7 @@
 #include "kite/particle3d/script/FxDynamicAttributeTranslator.h"
 #include "kite/particle3d/core/FxEmitter.h"
 #include "kite/particle3d/emitters/FxEmitterManager.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/script/FxSystemBuilder.h"
 
 namespace kite {
 
@@ -109,7 +109,7 @@ void FxEmitterTranslator::translate(FxScriptCompiler* compiler, FxAbstractNode* 
         return;
     _emitter = emitter;
     emitter->setEmitterType(type);
-    if (FxParticleSystem3D* system = parentContext<FxParticleSystem3D>(object))
+    if (FxSystemBuilder* system = parentContext<FxSystemBuilder>(object))
         system->addEmitter(emitter);
     if (!object->values.empty()) {
         std::string name;

@@ -2,7 +2,7 @@
 
 #include "kite/particle3d/events/FxObserver.h"
 #include "kite/particle3d/events/FxObserverManager.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/script/FxSystemBuilder.h"
 
 #include <iterator>
 
@@ -56,7 +56,7 @@ void FxObserverTranslator::translate(FxScriptCompiler* compiler, FxAbstractNode*
         return;
     _observer = observer;
     observer->setObserverType(type);
-    if (FxParticleSystem3D* system = parentContext<FxParticleSystem3D>(object))
+    if (FxSystemBuilder* system = parentContext<FxSystemBuilder>(object))
         system->addObserver(observer);
     if (!object->values.empty()) {
         std::string name;

@@ -1,7 +1,7 @@
 #include "kite/particle3d/script/FxParticleSystem3DTranslator.h"
 
 #include "kite/math/Vec3.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/script/FxSystemBuilder.h"
 
 namespace kite {
 
@@ -14,7 +14,7 @@ void FxParticleSystem3DTranslator::translate(FxScriptCompiler* compiler, FxAbstr
     auto* object = static_cast<FxObjectAbstractNode*>(node);
     if (object->name.empty())
         return;
-    object->context = _system;
+    object->context = _system->getBuilderContext();
     _system->setName(object->name);
     for (FxAbstractNode* child : object->children) {
         if (child->type == FxAbstractNodeType::Object)
@@ -28,7 +28,7 @@ void FxParticleSystem3DTranslator::translate(FxScriptCompiler* compiler, FxAbstr
 
 void FxParticleSystem3DTranslator::translateProperty(FxScriptCompiler* compiler, FxPropertyAbstractNode* property)
 {
-    using System = FxParticleSystem3D;
+    using System = FxSystemBuilder;
     static const auto scale = [](FxScriptCompiler* compiler, FxPropertyAbstractNode* property, System* system) {
         Vec3 value;
         if (!readPropertyVector3(compiler, property, &value))

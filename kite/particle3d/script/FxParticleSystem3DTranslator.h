@@ -7,13 +7,13 @@
 
 namespace kite {
 
-class FxParticleSystem3D;
+class FxSystemBuilder;
 
 class FxParticleSystem3DTranslator : public FxScriptTranslator
 {
 public:
     // The system the next top-level objects are applied to (not owned).
-    void setParticleSystem(FxParticleSystem3D* system) { _system = system; }
+    void setParticleSystem(FxSystemBuilder* system) { _system = system; }
 
     void translate(FxScriptCompiler* compiler, FxAbstractNode* node) override;
     bool isParticleSystemTranslator() const override { return true; }
@@ -21,7 +21,7 @@ public:
 private:
     void translateProperty(FxScriptCompiler* compiler, FxPropertyAbstractNode* property);
 
-    FxParticleSystem3D* _system = nullptr;
+    FxSystemBuilder* _system = nullptr;
 };
 
 } // namespace kite

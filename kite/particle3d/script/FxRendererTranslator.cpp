@@ -8,10 +8,10 @@
 #include "kite/particle3d/renders/FxParticle3DBoxRender.h"
 #include "kite/particle3d/renders/FxParticle3DModelRender.h"
 #include "kite/particle3d/renders/FxParticle3DQuadRender.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/core/FxResourceNames.h"
 #include "kite/particle3d/renders/FxRibbonTrailRender.h"
 #include "kite/particle3d/renders/FxSphereRender.h"
+#include "kite/particle3d/script/FxSystemBuilder.h"
 #include "kite/platform/FileUtils.h"
 
 #include <cstddef>
@@ -117,7 +117,7 @@ void FxRendererTranslator::translate(FxScriptCompiler* compiler, FxAbstractNode*
     auto* object = static_cast<FxObjectAbstractNode*>(node);
     const std::string& type = object->name;
 
-    FxParticleSystem3D* system = parentContext<FxParticleSystem3D>(object);
+    FxSystemBuilder* system = parentContext<FxSystemBuilder>(object);
     if (system) {
         FxMaterial* material = FxMaterialCache::Instance()->getMaterial(system->getMaterialName());
         const std::string texture = texturePath(object->file, material);

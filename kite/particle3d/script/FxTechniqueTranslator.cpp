@@ -3,7 +3,7 @@
 #include "kite/math/Vec3.h"
 #include "kite/particle3d/script/FxMaterial.h"
 #include "kite/particle3d/script/FxMaterialCache.h"
-#include "kite/particle3d/FxParticleSystem3D.h"
+#include "kite/particle3d/script/FxSystemBuilder.h"
 
 namespace kite {
 
@@ -12,15 +12,13 @@ void FxTechniqueTranslator::translate(FxScriptCompiler* compiler, FxAbstractNode
     if (!node || node->type != FxAbstractNodeType::Object)
         return;
     auto* object = static_cast<FxObjectAbstractNode*>(node);
-    FxParticleSystem3D* system = FxParticleSystem3D::create();
+    // A technique is built into the loading system, as a child of it.
+    FxSystemBuilder* parent = parentContext<FxSystemBuilder>(object);
+    FxSystemBuilder* system = parent ? parent->addTechnique(object->name) : nullptr;
     if (!system)
         return;
     _system = system;
-    // The loading system holds the technique from here on.
-    if (object->parent && object->parent->context)
-        static_cast<FxParticleSystem3D*>(object->parent->context)->addChild(system);
-    system->setName(object->name);
-    object->context = system;
+    object->context = system->getBuilderContext();
 
     for (FxAbstractNode* child : object->children) {
         if (child->type == FxAbstractNodeType::Object) {
@@ -37,7 +35,7 @@ void FxTechniqueTranslator::translate(FxScriptCompiler* compiler, FxAbstractNode
 
 void FxTechniqueTranslator::translateProperty(FxScriptCompiler* compiler, FxPropertyAbstractNode* property)
 {
-    using System = FxParticleSystem3D;
+    using System = FxSystemBuilder;
     static const auto material = [](FxScriptCompiler* compiler, FxPropertyAbstractNode* property, System* system) {
         std::string materialName;
         if (!readPropertyString(compiler, property, &materialName))

@@ -7,7 +7,7 @@
 
 namespace kite {
 
-class FxParticleSystem3D;
+class FxSystemBuilder;
 
 class FxTechniqueTranslator : public FxScriptTranslator
 {
@@ -18,7 +18,7 @@ private:
     void translateProperty(FxScriptCompiler* compiler, FxPropertyAbstractNode* property);
 
     // The technique being translated (not owned: its parent node holds it).
-    FxParticleSystem3D* _system = nullptr;
+    FxSystemBuilder* _system = nullptr;
 };
 
 } // namespace kite

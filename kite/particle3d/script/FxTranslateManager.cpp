@@ -99,7 +99,7 @@ FxScriptTranslator* FxTranslateManager::getTranslator(FxAbstractNode* node)
     return kind == FxTranslateManagerKind::None ? nullptr : _translators[int(kind)].get();
 }
 
-void FxTranslateManager::translateParticleSystem(FxParticleSystem3D* system, const FxAbstractNodeList* nodes)
+void FxTranslateManager::translateParticleSystem(FxSystemBuilder* system, const FxAbstractNodeList* nodes)
 {
     auto* translator = static_cast<FxParticleSystem3DTranslator*>(_translators[int(FxTranslateManagerKind::System)].get());
     if (!translator || !nodes)

@@ -10,8 +10,8 @@
 namespace kite {
 
 class FxMaterialCache;
-class FxParticleSystem3D;
 class FxScriptTranslator;
+class FxSystemBuilder;
 
 class FxTranslateManager
 {
@@ -50,7 +50,7 @@ public:
 
     // Translates every top-level node, in order, into system (through the
     // system translator).
-    void translateParticleSystem(FxParticleSystem3D* system, const FxAbstractNodeList* nodes);
+    void translateParticleSystem(FxSystemBuilder* system, const FxAbstractNodeList* nodes);
     // Translates every top-level node, in order, into cache (through the
     // material translator).
     void translateMaterialSystem(FxMaterialCache* cache, const FxAbstractNodeList* nodes);
