@@ -3,7 +3,7 @@
 #include "kite/base/Log.h"
 #include "kite/particle3d/script/FxMaterial.h"
 #include "kite/particle3d/script/FxScriptCompiler.h"
-#include "kite/particle3d/script/FxTranslateManager.h"
+#include "kite/particle3d/script/KTFxMaterialTranslator.h"
 #include "kite/platform/FileSystem.h"
 #include "kite/platform/FileUtils.h"
 
@@ -130,7 +130,7 @@ bool FxMaterialCache::loadMaterials(const std::string& file)
     if (!nodes || nodes->empty())
         return false;
     if (isFirstCompile)
-        FxTranslateManager::Instance()->translateMaterialSystem(this, nodes);
+        KTFxMaterialTranslator::Instance()->translateMaterials(this, nodes);
     return true;
 }
 

@@ -4,7 +4,6 @@
 #include "kite/math/Vec2.h"
 #include "kite/math/Vec3.h"
 #include "kite/math/Vec4.h"
-#include "kite/particle3d/script/FxTranslateManager.h"
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/script/FxDynamicAttributeTranslator.h"
 
@@ -282,15 +281,6 @@ FxDynamicAttribute* FxScriptTranslator::translateAttributeSection(FxScriptCompil
 void FxScriptTranslator::errorUnexpectedToken(FxScriptCompiler* /*compiler*/, FxAbstractNode* /*node*/) {}
 
 void FxScriptTranslator::errorUnexpectedProperty(FxScriptCompiler* /*compiler*/, FxPropertyAbstractNode* /*property*/) {}
-
-void FxScriptTranslator::processNode(FxScriptCompiler* compiler, FxAbstractNode* node)
-{
-    if (!node || node->type != FxAbstractNodeType::Object)
-        return;
-    FxScriptTranslator* translator = FxTranslateManager::Instance()->getTranslator(node);
-    if (translator)
-        translator->translate(compiler, node);
-}
 
 void FxScriptTranslator::translateSectionChildren(FxScriptCompiler* compiler, FxObjectAbstractNode* object,
                                                   FxScriptTranslator* typeTranslator,

@@ -247,7 +247,8 @@ public:
 
     // Translates an object node with the translator its class keyword and its
     // parent's pick (FxTranslateManager::getTranslator); anything else, or an
-    // object without a translator, is skipped with its contents.
+    // object without a translator, is skipped with its contents. Defined
+    // with the translate manager, which owns the section translators.
     static void processNode(FxScriptCompiler* compiler, FxAbstractNode* node);
 
     // Hands the children of an emitter, affector, observer, handler or

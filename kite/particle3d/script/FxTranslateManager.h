@@ -6,6 +6,7 @@
 #include "kite/particle3d/script/FxAbstractNode.h"
 
 #include <memory>
+#include <vector>
 
 namespace kite {
 
@@ -52,11 +53,18 @@ public:
     // system translator).
     void translateParticleSystem(FxSystemBuilder* system, const FxAbstractNodeList* nodes);
     // Translates every top-level node, in order, into cache (through the
-    // material translator).
+    // material translator, KTFxMaterialTranslator::Instance()).
     void translateMaterialSystem(FxMaterialCache* cache, const FxAbstractNodeList* nodes);
 
 private:
-    std::unique_ptr<FxScriptTranslator> _translators[TRANSLATOR_KINDS];
+    // Makes the kind's translator, owned by the manager.
+    template <typename T>
+    void own(TranslatorKind kind);
+
+    // The translator of each kind; the manager owns all but the material
+    // translator, which is the materials' own.
+    FxScriptTranslator* _translators[TRANSLATOR_KINDS] = {};
+    std::vector<std::unique_ptr<FxScriptTranslator>> _owned;
 };
 
 } // namespace kite

@@ -4,6 +4,7 @@
 #include "kite/particle3d/script/FxMaterialCache.h"
 #include "kite/particle3d/script/FxMaterialTechniqueTranslator.h"
 #include "kite/particle3d/script/FxMaterialTokens.h"
+#include "kite/particle3d/script/FxScriptCompiler.h"
 
 namespace kite {
 
@@ -22,6 +23,22 @@ void ktFxMaterialForgetContext(FxAbstractNode* node, Ref* material)
 }
 
 } // namespace
+
+KTFxMaterialTranslator* KTFxMaterialTranslator::Instance()
+{
+    static KTFxMaterialTranslator translator;
+    return &translator;
+}
+
+void KTFxMaterialTranslator::translateMaterials(FxMaterialCache* cache, const FxAbstractNodeList* nodes)
+{
+    if (!nodes)
+        return;
+    for (FxAbstractNode* node : *nodes) {
+        setMaterialCache(cache);
+        translate(FxScriptCompiler::Instance(), node);
+    }
+}
 
 void KTFxMaterialTranslator::translate(FxScriptCompiler* compiler,
                                        FxAbstractNode* node)
