@@ -13,7 +13,7 @@
 #include "kite/particle3d/events/FxObserver.h"
 #include "kite/particle3d/events/FxObserverManager.h"
 #include "kite/particle3d/core/FxRender.h"
-#include "kite/particle3d/script/FxScriptCompiler.h"
+#include "kite/particle3d/script/compiler/FxScriptCompiler.h"
 #include "kite/particle3d/script/FxTranslateManager.h"
 #include "kite/particle3d/core/FxUtil.h"
 #include "kite/platform/FileUtils.h"

@@ -2,7 +2,7 @@
 
 #include "kite/base/Log.h"
 #include "kite/particle3d/script/FxMaterial.h"
-#include "kite/particle3d/script/FxScriptCompiler.h"
+#include "kite/particle3d/script/compiler/FxScriptCompiler.h"
 #include "kite/particle3d/script/KTFxMaterialTranslator.h"
 #include "kite/platform/FileSystem.h"
 #include "kite/platform/FileUtils.h"

@@ -5,8 +5,8 @@
 // unknown keywords and values that fail validation are skipped silently.
 
 #include "kite/base/Ref.h"
-#include "kite/particle3d/script/FxAbstractNode.h"
-#include "kite/particle3d/script/FxScriptTokens.h"
+#include "kite/particle3d/script/compiler/FxAbstractNode.h"
+#include "kite/particle3d/script/compiler/FxScriptTokens.h"
 
 #include <cstddef>
 #include <functional>

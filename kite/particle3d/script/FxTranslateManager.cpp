@@ -1,6 +1,6 @@
 #include "kite/particle3d/script/FxTranslateManager.h"
 
-#include "kite/particle3d/script/FxScriptCompiler.h"
+#include "kite/particle3d/script/compiler/FxScriptCompiler.h"
 #include "kite/particle3d/script/FxScriptTranslator.h"
 #include "kite/particle3d/script/FxAffectorTranslator.h"
 #include "kite/particle3d/script/FxBehaviourTranslator.h"

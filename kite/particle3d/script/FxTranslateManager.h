@@ -3,7 +3,7 @@
 // an object node by its class keyword and its parent's. Made on first use,
 // destroyed at program exit; main thread only.
 
-#include "kite/particle3d/script/FxAbstractNode.h"
+#include "kite/particle3d/script/compiler/FxAbstractNode.h"
 
 #include <memory>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "kite/particle3d/script/FxMaterialCache.h"
 #include "kite/particle3d/script/FxMaterialTechniqueTranslator.h"
 #include "kite/particle3d/script/FxMaterialTokens.h"
-#include "kite/particle3d/script/FxScriptCompiler.h"
+#include "kite/particle3d/script/compiler/FxScriptCompiler.h"
 
 namespace kite {
 

@@ -9,7 +9,7 @@
 #include "kite/particle3d/affectors/FxGravityAffector.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/affectors/FxScaleVelocityAffector.h"
-#include "kite/particle3d/script/FxScriptCompiler.h"
+#include "kite/particle3d/script/compiler/FxScriptCompiler.h"
 #include "kite/particle3d/script/FxTranslateManager.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
 #include "tests/support/ScratchFolder.h"

@@ -11,7 +11,7 @@
 #include "kite/particle3d/core/FxParticle3D.h"
 #include "kite/particle3d/emitters/FxPositionEmitter.h"
 #include "kite/particle3d/affectors/FxScaleAffector.h"
-#include "kite/particle3d/script/FxScriptCompiler.h"
+#include "kite/particle3d/script/compiler/FxScriptCompiler.h"
 #include "kite/particle3d/affectors/FxSineForceAffector.h"
 #include "kite/particle3d/affectors/FxTextureAnimator.h"
 #include "kite/particle3d/affectors/FxTextureRotator.h"

@@ -7,7 +7,7 @@
 #include "kite/particle3d/affectors/FxForceFieldAffector.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/emitters/FxPositionEmitter.h"
-#include "kite/particle3d/script/FxScriptCompiler.h"
+#include "kite/particle3d/script/compiler/FxScriptCompiler.h"
 #include "kite/particle3d/script/FxTranslateManager.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
 #include "tests/support/ScratchFolder.h"

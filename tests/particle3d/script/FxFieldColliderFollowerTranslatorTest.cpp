@@ -11,7 +11,7 @@
 #include "kite/particle3d/affectors/FxPathFollower.h"
 #include "kite/particle3d/affectors/FxPlaneCollider.h"
 #include "kite/particle3d/core/FxParticle3D.h"
-#include "kite/particle3d/script/FxScriptCompiler.h"
+#include "kite/particle3d/script/compiler/FxScriptCompiler.h"
 #include "kite/particle3d/script/FxScriptTranslator.h"
 #include "kite/particle3d/affectors/FxSphereCollider.h"
 #include "kite/particle3d/affectors/FxVelocityMatchingAffector.h"

@@ -12,7 +12,7 @@
 #include "kite/particle3d/core/FxEmitter.h"
 #include "kite/particle3d/events/FxObserver.h"
 #include "kite/particle3d/emitters/FxPointEmitter.h"
-#include "kite/particle3d/script/FxScriptCompiler.h"
+#include "kite/particle3d/script/compiler/FxScriptCompiler.h"
 #include "kite/particle3d/script/FxTranslateManager.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
 #include "tests/support/ScratchFolder.h"

@@ -15,7 +15,7 @@
 #include "kite/particle3d/events/FxOnPositionObserver.h"
 #include "kite/particle3d/events/FxOnTimeObserver.h"
 #include "kite/particle3d/events/FxOnVelocityObserver.h"
-#include "kite/particle3d/script/FxScriptCompiler.h"
+#include "kite/particle3d/script/compiler/FxScriptCompiler.h"
 #include "kite/particle3d/script/FxTranslateManager.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
 #include "tests/support/ScratchFolder.h"

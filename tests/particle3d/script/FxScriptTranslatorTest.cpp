@@ -5,7 +5,7 @@
 #include "kite/math/Vec2.h"
 #include "kite/math/Vec3.h"
 #include "kite/math/Vec4.h"
-#include "kite/particle3d/script/FxAbstractNode.h"
+#include "kite/particle3d/script/compiler/FxAbstractNode.h"
 #include "kite/particle3d/script/FxScriptTranslator.h"
 #include "kite/particle3d/script/FxTranslateManager.h"
 

@@ -10,7 +10,7 @@
 #include "kite/particle3d/script/FxPointEmitterTranslator.h"
 #include "kite/particle3d/emitters/FxPositionEmitter.h"
 #include "kite/particle3d/script/FxPositionEmitterTranslator.h"
-#include "kite/particle3d/script/FxScriptCompiler.h"
+#include "kite/particle3d/script/compiler/FxScriptCompiler.h"
 #include "kite/particle3d/emitters/FxSphereSurfaceEmitter.h"
 #include "kite/particle3d/script/FxSphereSurfaceEmitterTranslator.h"
 #include "kite/particle3d/emitters/KTFxBoxEmitter.h"

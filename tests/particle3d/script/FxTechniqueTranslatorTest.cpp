@@ -10,7 +10,7 @@
 #include "kite/particle3d/script/FxMaterialCache.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/script/FxParticleSystem3DTranslator.h"
-#include "kite/particle3d/script/FxScriptCompiler.h"
+#include "kite/particle3d/script/compiler/FxScriptCompiler.h"
 #include "kite/particle3d/script/FxTranslateManager.h"
 #include "kite/platform/FileUtils.h"
 #include "tests/support/ScratchFolder.h"

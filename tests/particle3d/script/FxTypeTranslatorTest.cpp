@@ -21,7 +21,7 @@
 #include "kite/particle3d/affectors/FxParticle3DInterParticleCollider.h"
 #include "kite/particle3d/affectors/FxPlaneCollider.h"
 #include "kite/particle3d/affectors/FxRandomiser.h"
-#include "kite/particle3d/script/FxScriptCompiler.h"
+#include "kite/particle3d/script/compiler/FxScriptCompiler.h"
 #include "kite/particle3d/script/FxSlaveBehaviourTranslator.h"
 #if __has_include("kite/particle3d/affectors/FxLineAffector.h")
 #include "kite/particle3d/affectors/FxLineAffector.h"

@@ -3,7 +3,7 @@
 // abstract nodes, and keeps the result per file name: every system made from
 // the same name reuses one tree, which lives until program exit.
 
-#include "kite/particle3d/script/FxAbstractNode.h"
+#include "kite/particle3d/script/compiler/FxAbstractNode.h"
 
 #include <list>
 #include <map>

@@ -2,8 +2,8 @@
 // the compiler relies on, statements, and the messages for malformed or
 // truncated statements (which never read past the last token).
 
-#include "kite/particle3d/script/FxScriptLexer.h"
-#include "kite/particle3d/script/FxScriptParser.h"
+#include "kite/particle3d/script/compiler/FxScriptLexer.h"
+#include "kite/particle3d/script/compiler/FxScriptParser.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // statements print a message on standard output and parsing goes on; the
 // parser never reads past the last token.
 
-#include "kite/particle3d/script/FxScriptLexer.h"
+#include "kite/particle3d/script/compiler/FxScriptLexer.h"
 
 #include <cstdint>
 #include <list>

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxScriptParser.h"
+#include "kite/particle3d/script/compiler/FxScriptParser.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // The particle-script keyword table: fixed slots, the doubled keywords, the
 // empty tail and case-sensitive words.
 
-#include "kite/particle3d/script/FxScriptTokens.h"
+#include "kite/particle3d/script/compiler/FxScriptTokens.h"
 
 #include <gtest/gtest.h>
 

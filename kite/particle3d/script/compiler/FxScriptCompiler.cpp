@@ -1,7 +1,7 @@
-#include "kite/particle3d/script/FxScriptCompiler.h"
+#include "kite/particle3d/script/compiler/FxScriptCompiler.h"
 
-#include "kite/particle3d/script/FxScriptLexer.h"
-#include "kite/particle3d/script/FxScriptParser.h"
+#include "kite/particle3d/script/compiler/FxScriptLexer.h"
+#include "kite/particle3d/script/compiler/FxScriptParser.h"
 #include "kite/platform/FileUtils.h"
 
 #include <cstdio>

@@ -2,10 +2,10 @@
 // file name, failures reported as failures, deep copies, and malformed or
 // truncated scripts that must compile cleanly or fail without a crash.
 
-#include "kite/particle3d/script/FxAbstractNode.h"
-#include "kite/particle3d/script/FxScriptCompiler.h"
-#include "kite/particle3d/script/FxScriptLexer.h"
-#include "kite/particle3d/script/FxScriptParser.h"
+#include "kite/particle3d/script/compiler/FxAbstractNode.h"
+#include "kite/particle3d/script/compiler/FxScriptCompiler.h"
+#include "kite/particle3d/script/compiler/FxScriptLexer.h"
+#include "kite/particle3d/script/compiler/FxScriptParser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxAbstractNode.h"
+#include "kite/particle3d/script/compiler/FxAbstractNode.h"
 
 namespace kite {
 

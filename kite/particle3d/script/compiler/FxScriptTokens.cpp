@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxScriptTokens.h"
+#include "kite/particle3d/script/compiler/FxScriptTokens.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 // The particle-script lexer: token kinds and lines, comments, line ends,
 // quotes with their escapes and the text ending inside a quote.
 
-#include "kite/particle3d/script/FxScriptLexer.h"
+#include "kite/particle3d/script/compiler/FxScriptLexer.h"
 
 #include <gtest/gtest.h>
 

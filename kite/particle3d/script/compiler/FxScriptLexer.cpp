@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxScriptLexer.h"
+#include "kite/particle3d/script/compiler/FxScriptLexer.h"
 
 #include <cstdio>
 
