@@ -13,13 +13,13 @@
 #include "kite/particle3d/core/FxAffector.h"
 #include "kite/particle3d/affectors/FxAffectorManager.h"
 #include "kite/particle3d/core/FxDynamicAttribute.h"
-#include "kite/particle3d/script/FxDynamicAttributeTranslator.h"
+#include "kite/particle3d/script/translators/FxDynamicAttributeTranslator.h"
 #include "kite/particle3d/events/FxObserver.h"
 #include "kite/particle3d/events/FxObserverManager.h"
 #include "kite/particle3d/script/compiler/FxScriptCompiler.h"
 #include "kite/particle3d/script/compiler/FxScriptLexer.h"
 #include "kite/particle3d/script/compiler/FxScriptParser.h"
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 #include <cstdint>
 #include <cstdio>

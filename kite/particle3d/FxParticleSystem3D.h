@@ -16,7 +16,7 @@
 #include "kite/particle3d/core/FxParticle3D.h"
 #include "kite/particle3d/core/FxSystemContext.h"
 #include "kite/particle3d/ParticleSystem3D.h"
-#include "kite/particle3d/script/FxSystemBuilder.h"
+#include "kite/particle3d/script/translators/FxSystemBuilder.h"
 
 #include <map>
 #include <string>

@@ -3,7 +3,7 @@
 #include "kite/math/Vec3.h"
 #include "kite/particle3d/core/FxAffector.h"
 #include "kite/particle3d/affectors/FxAffectorManager.h"
-#include "kite/particle3d/script/FxSystemBuilder.h"
+#include "kite/particle3d/script/translators/FxSystemBuilder.h"
 
 namespace kite {
 

@@ -5,7 +5,7 @@
 // properties every affector shares are read here; the rest go to the type's
 // translator.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 // Reads the properties every collider shares: friction, bouncyness,
 // intersection and collision type.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

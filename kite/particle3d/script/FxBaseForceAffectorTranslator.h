@@ -2,7 +2,7 @@
 // Reads the properties every force affector shares: the force vector and
 // how the force is applied.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

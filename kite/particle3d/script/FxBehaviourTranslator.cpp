@@ -2,7 +2,7 @@
 
 #include "kite/particle3d/core/FxBehaviour.h"
 #include "kite/particle3d/core/FxBehaviourManager.h"
-#include "kite/particle3d/script/FxSystemBuilder.h"
+#include "kite/particle3d/script/translators/FxSystemBuilder.h"
 
 namespace kite {
 

@@ -4,7 +4,7 @@
 // type's own translator, and the behaviour becomes one of the technique's
 // templates.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

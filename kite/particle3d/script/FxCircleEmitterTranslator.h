@@ -2,7 +2,7 @@
 // Reads the properties of "Circle" emitters: radius, step, start angle, random or
 // stepped placement and the normal of the circle.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 // Reads the properties of "Colour" affectors: the colour table over a
 // particle's life and how its colours are applied.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

@@ -4,10 +4,10 @@
 #include "kite/math/Vec3.h"
 #include "kite/math/Vec4.h"
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
-#include "kite/particle3d/script/FxDynamicAttributeTranslator.h"
+#include "kite/particle3d/script/translators/FxDynamicAttributeTranslator.h"
 #include "kite/particle3d/core/FxEmitter.h"
 #include "kite/particle3d/emitters/FxEmitterManager.h"
-#include "kite/particle3d/script/FxSystemBuilder.h"
+#include "kite/particle3d/script/translators/FxSystemBuilder.h"
 
 namespace kite {
 

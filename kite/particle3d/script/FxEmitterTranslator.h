@@ -6,7 +6,7 @@
 // rest goes to the type's translator. An unknown type drops the whole
 // object; a value of the wrong form is skipped.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

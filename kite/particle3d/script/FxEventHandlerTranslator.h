@@ -3,7 +3,7 @@
 // type, the handler manager makes the handler and hands out the type's own
 // translator, and the handler joins the observer of the enclosing object.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

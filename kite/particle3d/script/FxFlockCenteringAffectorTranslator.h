@@ -2,7 +2,7 @@
 // "FlockCentering" affectors have no properties of their own: this
 // translator handles nothing.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

@@ -3,7 +3,7 @@
 // values go into the affector only; its field takes them when the affector
 // is prepared.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

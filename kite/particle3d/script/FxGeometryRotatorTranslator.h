@@ -3,7 +3,7 @@
 // the rotation speed as a number or a nested dynamic-attribute section, and
 // whether each particle keeps its own speed.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 // Reads the properties of "Line" emitters: the end of the line, the increments
 // and the deviation.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

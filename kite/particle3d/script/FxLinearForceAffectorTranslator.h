@@ -2,7 +2,7 @@
 // Reads the properties of "LinearForce" affectors: those of every force
 // affector.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

@@ -3,7 +3,7 @@
 // depth flags, and its "texture_unit" sections. A later property overwrites
 // an earlier one, across passes and techniques too.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

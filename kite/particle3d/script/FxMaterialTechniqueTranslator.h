@@ -2,7 +2,7 @@
 // A "technique" section of a material: its "pass" sections write into the
 // material of the enclosing object.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 // A "texture_unit" section of a material pass: the texture file and its
 // wrap mode.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

@@ -3,7 +3,7 @@
 // through the search paths only), the distribution over the surface and the
 // scale.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

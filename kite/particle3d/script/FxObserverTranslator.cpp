@@ -2,7 +2,7 @@
 
 #include "kite/particle3d/events/FxObserver.h"
 #include "kite/particle3d/events/FxObserverManager.h"
-#include "kite/particle3d/script/FxSystemBuilder.h"
+#include "kite/particle3d/script/translators/FxSystemBuilder.h"
 
 #include <iterator>
 

@@ -5,7 +5,7 @@
 // every observer has are read here; the rest go to the type's translator and
 // the nested "handler" objects to the event-handler translator.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 // The translator of "OnCollision" observers, which have no properties of their
 // own.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

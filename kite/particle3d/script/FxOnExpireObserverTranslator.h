@@ -1,7 +1,7 @@
 #pragma once
 // The translator of "OnExpire" observers, which have no properties of their own.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #include "kite/particle3d/script/FxParticleSystem3DTranslator.h"
 
 #include "kite/math/Vec3.h"
-#include "kite/particle3d/script/FxSystemBuilder.h"
+#include "kite/particle3d/script/translators/FxSystemBuilder.h"
 
 namespace kite {
 

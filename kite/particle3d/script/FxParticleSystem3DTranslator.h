@@ -3,7 +3,7 @@
 // loaded: its name, scale, velocity scale and locality, and hands each
 // "technique" on to the technique translator.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

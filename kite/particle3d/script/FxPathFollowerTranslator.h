@@ -1,7 +1,7 @@
 #pragma once
 // Reads the path points of "PathFollower" affectors, in script order.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Reads the properties of "Point" emitters, which have none of their own.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 // Reads the properties of "Position" emitters: positions in script order and
 // whether they are picked at random.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

@@ -11,7 +11,7 @@
 #include "kite/particle3d/core/FxResourceNames.h"
 #include "kite/particle3d/renders/FxRibbonTrailRender.h"
 #include "kite/particle3d/renders/FxSphereRender.h"
-#include "kite/particle3d/script/FxSystemBuilder.h"
+#include "kite/particle3d/script/translators/FxSystemBuilder.h"
 #include "kite/platform/FileUtils.h"
 
 #include <cstddef>

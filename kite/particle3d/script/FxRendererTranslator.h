@@ -4,7 +4,7 @@
 // properties configure the render, and the technique's material gives the
 // texture and the depth flags. The render is installed on the technique.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // Reads the properties of "Scale" affectors: the growth rates, as numbers
 // or nested dynamic-attribute sections, and the clock they follow.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 // Reads the properties of "ScaleVelocity" affectors, and a nested
 // "velocity_scale" section as their dynamic scale.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

@@ -2,7 +2,7 @@
 // Reads the properties of "SineForce" affectors: the frequency bounds, and
 // the force vector and application of every force affector.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

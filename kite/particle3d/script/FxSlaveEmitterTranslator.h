@@ -2,7 +2,7 @@
 // Reads the properties of "Slave" emitters: the technique and emitter whose
 // particles they follow.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

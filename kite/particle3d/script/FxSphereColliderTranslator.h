@@ -2,7 +2,7 @@
 // Reads the properties of "SphereCollider" affectors; the shared collider
 // properties go through the base collider translator.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Reads the properties of "SphereSurface" emitters: the radius.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

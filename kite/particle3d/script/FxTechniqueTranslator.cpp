@@ -3,7 +3,7 @@
 #include "kite/math/Vec3.h"
 #include "kite/particle3d/script/FxMaterial.h"
 #include "kite/particle3d/script/FxMaterialCache.h"
-#include "kite/particle3d/script/FxSystemBuilder.h"
+#include "kite/particle3d/script/translators/FxSystemBuilder.h"
 
 namespace kite {
 

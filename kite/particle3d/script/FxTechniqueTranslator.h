@@ -3,7 +3,7 @@
 // node of the loading system named after the technique, and hands its
 // renderer, emitters, affectors, observers and behaviours on.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

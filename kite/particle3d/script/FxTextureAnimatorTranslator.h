@@ -2,7 +2,7 @@
 // Reads the properties of "TextureAnimator" affectors: the cell range, the
 // kind of animation, its time step and the random start.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #include "kite/particle3d/script/FxTextureRotatorTranslator.h"
 
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
-#include "kite/particle3d/script/FxDynamicAttributeTranslator.h"
+#include "kite/particle3d/script/translators/FxDynamicAttributeTranslator.h"
 #include "kite/particle3d/affectors/FxTextureRotator.h"
 
 namespace kite {

@@ -3,7 +3,7 @@
 // speed, as numbers or nested dynamic-attribute sections, and whether each
 // particle keeps its own speed.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

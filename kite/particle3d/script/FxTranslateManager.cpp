@@ -1,7 +1,7 @@
 #include "kite/particle3d/script/FxTranslateManager.h"
 
 #include "kite/particle3d/script/compiler/FxScriptCompiler.h"
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 #include "kite/particle3d/script/FxAffectorTranslator.h"
 #include "kite/particle3d/script/FxBehaviourTranslator.h"
 #include "kite/particle3d/script/FxEmitterTranslator.h"

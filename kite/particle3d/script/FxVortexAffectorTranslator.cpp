@@ -2,7 +2,7 @@
 
 #include "kite/math/Vec3.h"
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
-#include "kite/particle3d/script/FxDynamicAttributeTranslator.h"
+#include "kite/particle3d/script/translators/FxDynamicAttributeTranslator.h"
 #include "kite/particle3d/affectors/FxVortexAffector.h"
 
 namespace kite {

@@ -2,7 +2,7 @@
 // Reads the properties of "Vortex" affectors: the rotation axis, and the
 // rotation speed as a number or a nested dynamic-attribute section.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

@@ -3,7 +3,7 @@
 // target cache: every top-level object is one material, named after the
 // object, filled by its "technique" sections.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

@@ -12,7 +12,7 @@
 #include "kite/particle3d/affectors/FxPlaneCollider.h"
 #include "kite/particle3d/core/FxParticle3D.h"
 #include "kite/particle3d/script/compiler/FxScriptCompiler.h"
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 #include "kite/particle3d/affectors/FxSphereCollider.h"
 #include "kite/particle3d/affectors/FxVelocityMatchingAffector.h"
 

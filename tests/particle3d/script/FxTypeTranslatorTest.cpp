@@ -12,7 +12,7 @@
 #include "kite/particle3d/core/FxDynamicAttributeCurved.h"
 #include "kite/particle3d/core/FxDynamicAttributeOscillate.h"
 #include "kite/particle3d/core/FxDynamicAttributeRandom.h"
-#include "kite/particle3d/script/FxDynamicAttributeTranslator.h"
+#include "kite/particle3d/script/translators/FxDynamicAttributeTranslator.h"
 #include "kite/particle3d/events/FxEventHandlerManager.h"
 #include "kite/particle3d/affectors/FxGravityAffector.h"
 #include "kite/particle3d/events/FxObserverManager.h"

@@ -6,7 +6,7 @@
 #include "kite/math/Vec3.h"
 #include "kite/math/Vec4.h"
 #include "kite/particle3d/script/compiler/FxAbstractNode.h"
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 #include "kite/particle3d/script/FxTranslateManager.h"
 
 #include <gtest/gtest.h>

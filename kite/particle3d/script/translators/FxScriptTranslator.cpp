@@ -1,11 +1,11 @@
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 #include "kite/math/Quaternion.h"
 #include "kite/math/Vec2.h"
 #include "kite/math/Vec3.h"
 #include "kite/math/Vec4.h"
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
-#include "kite/particle3d/script/FxDynamicAttributeTranslator.h"
+#include "kite/particle3d/script/translators/FxDynamicAttributeTranslator.h"
 
 #include <cmath>
 #include <cstdio>

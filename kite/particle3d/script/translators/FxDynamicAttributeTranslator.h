@@ -4,7 +4,7 @@
 // kind, its properties fill it. The attribute is left in the node's context
 // for the caller, which hands it to a setter that takes ownership.
 
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxDynamicAttributeTranslator.h"
+#include "kite/particle3d/script/translators/FxDynamicAttributeTranslator.h"
 
 #include "kite/math/Vec2.h"
 #include "kite/particle3d/core/FxDynamicAttributeCurved.h"
