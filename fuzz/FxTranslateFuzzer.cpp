@@ -8,7 +8,7 @@
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Scheduler.h"
 #include "kite/particle3d/script/compiler/FxAbstractNode.h"
-#include "kite/particle3d/script/FxMaterialCache.h"
+#include "kite/particle3d/script/materials/FxMaterialCache.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/script/compiler/FxScriptCompiler.h"
 #include "kite/particle3d/script/compiler/FxScriptLexer.h"

@@ -9,7 +9,7 @@
 #include "kite/particle3d/emitters/FxEmitterManager.h"
 #include "kite/particle3d/events/FxEventHandler.h"
 #include "kite/particle3d/core/FxListener.h"
-#include "kite/particle3d/script/FxMaterialCache.h"
+#include "kite/particle3d/script/materials/FxMaterialCache.h"
 #include "kite/particle3d/events/FxObserver.h"
 #include "kite/particle3d/events/FxObserverManager.h"
 #include "kite/particle3d/core/FxRender.h"

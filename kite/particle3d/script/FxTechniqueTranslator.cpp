@@ -1,8 +1,8 @@
 #include "kite/particle3d/script/FxTechniqueTranslator.h"
 
 #include "kite/math/Vec3.h"
-#include "kite/particle3d/script/FxMaterial.h"
-#include "kite/particle3d/script/FxMaterialCache.h"
+#include "kite/particle3d/script/materials/FxMaterial.h"
+#include "kite/particle3d/script/materials/FxMaterialCache.h"
 #include "kite/particle3d/script/translators/FxSystemBuilder.h"
 
 namespace kite {

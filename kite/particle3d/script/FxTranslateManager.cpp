@@ -10,7 +10,7 @@
 #include "kite/particle3d/script/FxParticleSystem3DTranslator.h"
 #include "kite/particle3d/script/FxRendererTranslator.h"
 #include "kite/particle3d/script/FxTechniqueTranslator.h"
-#include "kite/particle3d/script/KTFxMaterialTranslator.h"
+#include "kite/particle3d/script/materials/KTFxMaterialTranslator.h"
 
 #include <new>
 #include <string>

@@ -9,7 +9,7 @@
 #include "kite/base/AutoreleasePool.h"
 #include "kite/particle3d/renders/FxBeamRender.h"
 #include "kite/particle3d/core/FxBehaviour.h"
-#include "kite/particle3d/script/FxMaterial.h"
+#include "kite/particle3d/script/materials/FxMaterial.h"
 #include "kite/particle3d/renders/FxParticle3DBoxRender.h"
 #include "kite/particle3d/renders/FxParticle3DModelRender.h"
 #include "kite/particle3d/renders/FxParticle3DQuadRender.h"

@@ -6,8 +6,8 @@
 #include "kite/particle3d/script/FxTechniqueTranslator.h"
 
 #include "kite/base/AutoreleasePool.h"
-#include "kite/particle3d/script/FxMaterial.h"
-#include "kite/particle3d/script/FxMaterialCache.h"
+#include "kite/particle3d/script/materials/FxMaterial.h"
+#include "kite/particle3d/script/materials/FxMaterialCache.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
 #include "kite/particle3d/script/FxParticleSystem3DTranslator.h"
 #include "kite/particle3d/script/compiler/FxScriptCompiler.h"

@@ -1,7 +1,7 @@
-#include "kite/particle3d/script/FxMaterialTechniqueTranslator.h"
+#include "kite/particle3d/script/materials/FxMaterialTechniqueTranslator.h"
 
-#include "kite/particle3d/script/FxMaterialPassTranslator.h"
-#include "kite/particle3d/script/FxMaterialTokens.h"
+#include "kite/particle3d/script/materials/FxMaterialPassTranslator.h"
+#include "kite/particle3d/script/materials/FxMaterialTokens.h"
 
 namespace kite {
 

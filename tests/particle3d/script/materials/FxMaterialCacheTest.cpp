@@ -3,11 +3,11 @@
 // folder walk: nested folders, the case-sensitive suffix, what it reports,
 // and that it stays inside the search paths and within its bounds.
 
-#include "kite/particle3d/script/FxMaterialCache.h"
+#include "kite/particle3d/script/materials/FxMaterialCache.h"
 
 #include "kite/base/AutoreleasePool.h"
-#include "kite/particle3d/script/FxMaterial.h"
-#include "kite/particle3d/script/FxMaterialTokens.h"
+#include "kite/particle3d/script/materials/FxMaterial.h"
+#include "kite/particle3d/script/materials/FxMaterialTokens.h"
 #include "kite/platform/FileUtils.h"
 #include "tests/support/ScratchFolder.h"
 

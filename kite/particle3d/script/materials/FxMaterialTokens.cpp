@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxMaterialTokens.h"
+#include "kite/particle3d/script/materials/FxMaterialTokens.h"
 
 namespace kite {
 

@@ -1,9 +1,9 @@
-#include "kite/particle3d/script/KTFxMaterialTranslator.h"
+#include "kite/particle3d/script/materials/KTFxMaterialTranslator.h"
 
-#include "kite/particle3d/script/FxMaterial.h"
-#include "kite/particle3d/script/FxMaterialCache.h"
-#include "kite/particle3d/script/FxMaterialTechniqueTranslator.h"
-#include "kite/particle3d/script/FxMaterialTokens.h"
+#include "kite/particle3d/script/materials/FxMaterial.h"
+#include "kite/particle3d/script/materials/FxMaterialCache.h"
+#include "kite/particle3d/script/materials/FxMaterialTechniqueTranslator.h"
+#include "kite/particle3d/script/materials/FxMaterialTokens.h"
 #include "kite/particle3d/script/compiler/FxScriptCompiler.h"
 
 namespace kite {

@@ -1,9 +1,9 @@
-#include "kite/particle3d/script/FxMaterialCache.h"
+#include "kite/particle3d/script/materials/FxMaterialCache.h"
 
 #include "kite/base/Log.h"
-#include "kite/particle3d/script/FxMaterial.h"
+#include "kite/particle3d/script/materials/FxMaterial.h"
 #include "kite/particle3d/script/compiler/FxScriptCompiler.h"
-#include "kite/particle3d/script/KTFxMaterialTranslator.h"
+#include "kite/particle3d/script/materials/KTFxMaterialTranslator.h"
 #include "kite/platform/FileSystem.h"
 #include "kite/platform/FileUtils.h"
 

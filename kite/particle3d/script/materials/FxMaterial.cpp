@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxMaterial.h"
+#include "kite/particle3d/script/materials/FxMaterial.h"
 
 #include <GLES2/gl2.h>
 

@@ -1,9 +1,9 @@
-#include "kite/particle3d/script/FxMaterialPassTranslator.h"
+#include "kite/particle3d/script/materials/FxMaterialPassTranslator.h"
 
 #include "kite/math/Vec4.h"
-#include "kite/particle3d/script/FxMaterial.h"
-#include "kite/particle3d/script/FxMaterialTextureUnitTranslator.h"
-#include "kite/particle3d/script/FxMaterialTokens.h"
+#include "kite/particle3d/script/materials/FxMaterial.h"
+#include "kite/particle3d/script/materials/FxMaterialTextureUnitTranslator.h"
+#include "kite/particle3d/script/materials/FxMaterialTokens.h"
 
 #include <GLES2/gl2.h>
 

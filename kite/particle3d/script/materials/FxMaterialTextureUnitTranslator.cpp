@@ -1,7 +1,7 @@
-#include "kite/particle3d/script/FxMaterialTextureUnitTranslator.h"
+#include "kite/particle3d/script/materials/FxMaterialTextureUnitTranslator.h"
 
-#include "kite/particle3d/script/FxMaterial.h"
-#include "kite/particle3d/script/FxMaterialTokens.h"
+#include "kite/particle3d/script/materials/FxMaterial.h"
+#include "kite/particle3d/script/materials/FxMaterialTokens.h"
 
 #include <GLES2/gl2.h>
 
