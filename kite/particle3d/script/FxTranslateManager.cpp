@@ -2,7 +2,7 @@
 
 #include "kite/particle3d/script/compiler/FxScriptCompiler.h"
 #include "kite/particle3d/script/translators/FxScriptTranslator.h"
-#include "kite/particle3d/script/FxAffectorTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxAffectorTranslator.h"
 #include "kite/particle3d/script/FxBehaviourTranslator.h"
 #include "kite/particle3d/script/FxEmitterTranslator.h"
 #include "kite/particle3d/script/FxEventHandlerTranslator.h"

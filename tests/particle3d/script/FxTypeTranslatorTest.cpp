@@ -6,7 +6,7 @@
 
 #include "kite/particle3d/affectors/FxAffectorManager.h"
 #include "kite/particle3d/affectors/FxBaseForceAffector.h"
-#include "kite/particle3d/script/FxBaseForceAffectorTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxBaseForceAffectorTranslator.h"
 #include "kite/particle3d/core/FxBehaviourManager.h"
 #include "kite/particle3d/script/FxDoExpireEventHandlerTranslator.h"
 #include "kite/particle3d/core/FxDynamicAttributeCurved.h"

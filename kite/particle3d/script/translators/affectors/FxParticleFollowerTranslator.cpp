@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxParticleFollowerTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxParticleFollowerTranslator.h"
 
 #include "kite/particle3d/affectors/FxParticleFollower.h"
 

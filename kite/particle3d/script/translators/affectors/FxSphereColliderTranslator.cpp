@@ -1,6 +1,6 @@
-#include "kite/particle3d/script/FxSphereColliderTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxSphereColliderTranslator.h"
 
-#include "kite/particle3d/script/FxBaseColliderTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxBaseColliderTranslator.h"
 #include "kite/particle3d/affectors/FxSphereCollider.h"
 
 namespace kite {

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxBaseColliderTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxBaseColliderTranslator.h"
 
 #include "kite/particle3d/affectors/FxBaseCollider.h"
 

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxGravityAffectorTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxGravityAffectorTranslator.h"
 
 #include "kite/particle3d/affectors/FxGravityAffector.h"
 

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxColorAffectorTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxColorAffectorTranslator.h"
 
 #include "kite/math/Vec4.h"
 #include "kite/particle3d/affectors/FxColorAffector.h"

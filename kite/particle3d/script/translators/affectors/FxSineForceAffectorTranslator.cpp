@@ -1,6 +1,6 @@
-#include "kite/particle3d/script/FxSineForceAffectorTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxSineForceAffectorTranslator.h"
 
-#include "kite/particle3d/script/FxBaseForceAffectorTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxBaseForceAffectorTranslator.h"
 #include "kite/particle3d/affectors/FxSineForceAffector.h"
 
 namespace kite {

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxFlockCenteringAffectorTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxFlockCenteringAffectorTranslator.h"
 
 namespace kite {
 

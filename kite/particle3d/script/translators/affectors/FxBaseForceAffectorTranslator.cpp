@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxBaseForceAffectorTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxBaseForceAffectorTranslator.h"
 
 #include "kite/math/Vec3.h"
 #include "kite/particle3d/affectors/FxBaseForceAffector.h"

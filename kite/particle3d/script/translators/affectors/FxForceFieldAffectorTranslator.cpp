@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxForceFieldAffectorTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxForceFieldAffectorTranslator.h"
 
 #include "kite/math/Vec3.h"
 #include "kite/particle3d/affectors/FxForceFieldAffector.h"

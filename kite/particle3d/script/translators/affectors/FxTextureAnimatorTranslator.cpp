@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxTextureAnimatorTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxTextureAnimatorTranslator.h"
 
 #include "kite/particle3d/affectors/FxTextureAnimator.h"
 

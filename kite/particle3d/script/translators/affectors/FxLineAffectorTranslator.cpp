@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxLineAffectorTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxLineAffectorTranslator.h"
 
 #include "kite/math/Vec3.h"
 

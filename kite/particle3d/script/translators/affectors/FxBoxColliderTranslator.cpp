@@ -1,6 +1,6 @@
-#include "kite/particle3d/script/FxBoxColliderTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxBoxColliderTranslator.h"
 
-#include "kite/particle3d/script/FxBaseColliderTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxBaseColliderTranslator.h"
 
 #include "kite/particle3d/affectors/FxBoxCollider.h"
 

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxVelocityMatchingAffectorTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxVelocityMatchingAffectorTranslator.h"
 
 #include "kite/particle3d/affectors/FxVelocityMatchingAffector.h"
 

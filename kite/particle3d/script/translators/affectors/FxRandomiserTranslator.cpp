@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxRandomiserTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxRandomiserTranslator.h"
 
 #include "kite/particle3d/affectors/FxRandomiser.h"
 

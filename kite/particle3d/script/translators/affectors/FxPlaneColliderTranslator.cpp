@@ -1,7 +1,7 @@
-#include "kite/particle3d/script/FxPlaneColliderTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxPlaneColliderTranslator.h"
 
 #include "kite/math/Vec3.h"
-#include "kite/particle3d/script/FxBaseColliderTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxBaseColliderTranslator.h"
 #include "kite/particle3d/affectors/FxPlaneCollider.h"
 
 namespace kite {

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxCollisionAvoidanceAffectorTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxCollisionAvoidanceAffectorTranslator.h"
 
 #include "kite/particle3d/affectors/FxCollisionAvoidanceAffector.h"
 

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxGeometryRotatorTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxGeometryRotatorTranslator.h"
 
 #include "kite/math/Vec3.h"
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"

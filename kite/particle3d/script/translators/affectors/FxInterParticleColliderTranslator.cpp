@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxInterParticleColliderTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxInterParticleColliderTranslator.h"
 
 #include "kite/particle3d/affectors/FxParticle3DInterParticleCollider.h"
 

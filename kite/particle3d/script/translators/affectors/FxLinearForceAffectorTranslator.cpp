@@ -1,6 +1,6 @@
-#include "kite/particle3d/script/FxLinearForceAffectorTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxLinearForceAffectorTranslator.h"
 
-#include "kite/particle3d/script/FxBaseForceAffectorTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxBaseForceAffectorTranslator.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxAffectorTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxAffectorTranslator.h"
 
 #include "kite/math/Vec3.h"
 #include "kite/particle3d/core/FxAffector.h"

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxVortexAffectorTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxVortexAffectorTranslator.h"
 
 #include "kite/math/Vec3.h"
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"

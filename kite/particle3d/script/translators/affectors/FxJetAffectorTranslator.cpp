@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxJetAffectorTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxJetAffectorTranslator.h"
 
 #include "kite/particle3d/core/FxDynamicAttributeFixed.h"
 #include "kite/particle3d/script/translators/FxDynamicAttributeTranslator.h"

@@ -2,7 +2,7 @@
 // translator, the affector joins the technique, and the properties every
 // affector shares are read before the type's own.
 
-#include "kite/particle3d/script/FxAffectorTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxAffectorTranslator.h"
 
 #include "kite/particle3d/core/FxAffector.h"
 #include "kite/particle3d/core/FxDynamicAttribute.h"

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxAlignAffectorTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxAlignAffectorTranslator.h"
 
 #include "kite/particle3d/affectors/FxAlignAffector.h"
 

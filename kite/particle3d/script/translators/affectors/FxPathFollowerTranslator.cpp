@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxPathFollowerTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxPathFollowerTranslator.h"
 
 #include "kite/math/Vec3.h"
 #include "kite/particle3d/affectors/FxPathFollower.h"
