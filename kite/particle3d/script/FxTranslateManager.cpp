@@ -4,7 +4,7 @@
 #include "kite/particle3d/script/translators/FxScriptTranslator.h"
 #include "kite/particle3d/script/translators/affectors/FxAffectorTranslator.h"
 #include "kite/particle3d/script/FxBehaviourTranslator.h"
-#include "kite/particle3d/script/FxEmitterTranslator.h"
+#include "kite/particle3d/script/translators/emitters/FxEmitterTranslator.h"
 #include "kite/particle3d/script/FxEventHandlerTranslator.h"
 #include "kite/particle3d/script/FxObserverTranslator.h"
 #include "kite/particle3d/script/FxParticleSystem3DTranslator.h"

@@ -37,7 +37,7 @@
 #endif
 #if __has_include("kite/particle3d/emitters/FxSlaveEmitter.h")
 #include "kite/particle3d/emitters/FxSlaveEmitter.h"
-#include "kite/particle3d/script/FxSlaveEmitterTranslator.h"
+#include "kite/particle3d/script/translators/emitters/FxSlaveEmitterTranslator.h"
 #define KITE_TEST_FX_SLAVE_EMITTER 1
 #endif
 

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/KTFxBoxEmitterTranslator.h"
+#include "kite/particle3d/script/translators/emitters/KTFxBoxEmitterTranslator.h"
 
 #include "kite/math/Vec3.h"
 #include "kite/particle3d/emitters/KTFxBoxEmitter.h"

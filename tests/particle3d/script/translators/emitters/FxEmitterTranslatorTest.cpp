@@ -5,7 +5,7 @@
 // technique, all from script text.
 
 #include "kite/particle3d/emitters/FxEmitterManager.h"
-#include "kite/particle3d/script/FxEmitterTranslator.h"
+#include "kite/particle3d/script/translators/emitters/FxEmitterTranslator.h"
 
 #include "kite/particle3d/emitters/FxCircleEmitter.h"
 #include "kite/particle3d/core/FxDynamicAttribute.h"

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxMeshSurfaceEmitterTranslator.h"
+#include "kite/particle3d/script/translators/emitters/FxMeshSurfaceEmitterTranslator.h"
 
 #include "kite/math/Vec3.h"
 #include "kite/particle3d/emitters/FxMeshSurfaceEmitter.h"

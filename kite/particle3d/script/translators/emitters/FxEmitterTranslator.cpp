@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxEmitterTranslator.h"
+#include "kite/particle3d/script/translators/emitters/FxEmitterTranslator.h"
 
 #include "kite/math/Quaternion.h"
 #include "kite/math/Vec3.h"

@@ -1,14 +1,14 @@
 #include "kite/particle3d/emitters/FxEmitterManager.h"
 
 // The translators of the emitter types' own properties, by type name.
-#include "kite/particle3d/script/FxCircleEmitterTranslator.h"
-#include "kite/particle3d/script/FxLineEmitterTranslator.h"
-#include "kite/particle3d/script/FxMeshSurfaceEmitterTranslator.h"
-#include "kite/particle3d/script/FxPointEmitterTranslator.h"
-#include "kite/particle3d/script/FxPositionEmitterTranslator.h"
-#include "kite/particle3d/script/FxSlaveEmitterTranslator.h"
-#include "kite/particle3d/script/FxSphereSurfaceEmitterTranslator.h"
-#include "kite/particle3d/script/KTFxBoxEmitterTranslator.h"
+#include "kite/particle3d/script/translators/emitters/FxCircleEmitterTranslator.h"
+#include "kite/particle3d/script/translators/emitters/FxLineEmitterTranslator.h"
+#include "kite/particle3d/script/translators/emitters/FxMeshSurfaceEmitterTranslator.h"
+#include "kite/particle3d/script/translators/emitters/FxPointEmitterTranslator.h"
+#include "kite/particle3d/script/translators/emitters/FxPositionEmitterTranslator.h"
+#include "kite/particle3d/script/translators/emitters/FxSlaveEmitterTranslator.h"
+#include "kite/particle3d/script/translators/emitters/FxSphereSurfaceEmitterTranslator.h"
+#include "kite/particle3d/script/translators/emitters/KTFxBoxEmitterTranslator.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxLineEmitterTranslator.h"
+#include "kite/particle3d/script/translators/emitters/FxLineEmitterTranslator.h"
 
 #include "kite/math/Vec3.h"
 #include "kite/particle3d/emitters/FxLineEmitter.h"

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxCircleEmitterTranslator.h"
+#include "kite/particle3d/script/translators/emitters/FxCircleEmitterTranslator.h"
 
 #include "kite/math/Vec3.h"
 #include "kite/particle3d/emitters/FxCircleEmitter.h"

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxSphereSurfaceEmitterTranslator.h"
+#include "kite/particle3d/script/translators/emitters/FxSphereSurfaceEmitterTranslator.h"
 
 #include "kite/math/Vec3.h"
 #include "kite/particle3d/emitters/FxSphereSurfaceEmitter.h"

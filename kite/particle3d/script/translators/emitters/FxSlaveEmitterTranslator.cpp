@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxSlaveEmitterTranslator.h"
+#include "kite/particle3d/script/translators/emitters/FxSlaveEmitterTranslator.h"
 
 #include "kite/particle3d/emitters/FxSlaveEmitter.h"
 

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxPositionEmitterTranslator.h"
+#include "kite/particle3d/script/translators/emitters/FxPositionEmitterTranslator.h"
 
 #include "kite/math/Vec3.h"
 #include "kite/particle3d/emitters/FxPositionEmitter.h"

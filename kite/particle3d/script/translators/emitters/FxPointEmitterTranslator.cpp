@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxPointEmitterTranslator.h"
+#include "kite/particle3d/script/translators/emitters/FxPointEmitterTranslator.h"
 
 namespace kite {
 
