@@ -8,7 +8,7 @@
 #include "kite/particle3d/affectors/FxBaseForceAffector.h"
 #include "kite/particle3d/script/translators/affectors/FxBaseForceAffectorTranslator.h"
 #include "kite/particle3d/core/FxBehaviourManager.h"
-#include "kite/particle3d/script/FxDoExpireEventHandlerTranslator.h"
+#include "kite/particle3d/script/translators/events/FxDoExpireEventHandlerTranslator.h"
 #include "kite/particle3d/core/FxDynamicAttributeCurved.h"
 #include "kite/particle3d/core/FxDynamicAttributeOscillate.h"
 #include "kite/particle3d/core/FxDynamicAttributeRandom.h"

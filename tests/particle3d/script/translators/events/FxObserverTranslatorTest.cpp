@@ -2,14 +2,14 @@
 // keywords and bad values, the properties every observer has, names, and
 // sections the translators drop.
 
-#include "kite/particle3d/script/FxObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxObserverTranslator.h"
 
 #include "kite/particle3d/events/FxDoAffectorEventHandler.h"
 #include "kite/particle3d/events/FxDoEnableComponentEventHandler.h"
 #include "kite/particle3d/events/FxDoPlacementParticleEventHandler.h"
 #include "kite/particle3d/events/FxDoScaleEventHandler.h"
 #include "kite/particle3d/events/FxEventHandlerManager.h"
-#include "kite/particle3d/script/FxEventHandlerTranslator.h"
+#include "kite/particle3d/script/translators/events/FxEventHandlerTranslator.h"
 #include "kite/particle3d/events/FxObserverManager.h"
 #include "kite/particle3d/events/FxOnEventFlagObserver.h"
 #include "kite/particle3d/events/FxOnPositionObserver.h"

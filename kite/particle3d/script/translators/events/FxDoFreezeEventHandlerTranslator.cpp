@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxDoFreezeEventHandlerTranslator.h"
+#include "kite/particle3d/script/translators/events/FxDoFreezeEventHandlerTranslator.h"
 
 namespace kite {
 

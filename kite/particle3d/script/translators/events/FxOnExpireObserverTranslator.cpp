@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxOnExpireObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxOnExpireObserverTranslator.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxEventHandlerTranslator.h"
+#include "kite/particle3d/script/translators/events/FxEventHandlerTranslator.h"
 
 #include "kite/particle3d/events/FxEventHandler.h"
 #include "kite/particle3d/events/FxEventHandlerManager.h"

@@ -1,13 +1,13 @@
 #include "kite/particle3d/events/FxEventHandlerManager.h"
 
 // The translators of the handler types' own properties, by type name.
-#include "kite/particle3d/script/FxDoAffectorEventHandlerTranslator.h"
-#include "kite/particle3d/script/FxDoEnableComponentEventHandlerTranslator.h"
-#include "kite/particle3d/script/FxDoExpireEventHandlerTranslator.h"
-#include "kite/particle3d/script/FxDoFreezeEventHandlerTranslator.h"
-#include "kite/particle3d/script/FxDoPlacementParticleEventHandlerTranslator.h"
-#include "kite/particle3d/script/FxDoScaleEventHandlerTranslator.h"
-#include "kite/particle3d/script/FxDoStopSystemEventHandlerTranslator.h"
+#include "kite/particle3d/script/translators/events/FxDoAffectorEventHandlerTranslator.h"
+#include "kite/particle3d/script/translators/events/FxDoEnableComponentEventHandlerTranslator.h"
+#include "kite/particle3d/script/translators/events/FxDoExpireEventHandlerTranslator.h"
+#include "kite/particle3d/script/translators/events/FxDoFreezeEventHandlerTranslator.h"
+#include "kite/particle3d/script/translators/events/FxDoPlacementParticleEventHandlerTranslator.h"
+#include "kite/particle3d/script/translators/events/FxDoScaleEventHandlerTranslator.h"
+#include "kite/particle3d/script/translators/events/FxDoStopSystemEventHandlerTranslator.h"
 
 #include <utility>
 

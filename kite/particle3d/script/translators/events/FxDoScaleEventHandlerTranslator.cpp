@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxDoScaleEventHandlerTranslator.h"
+#include "kite/particle3d/script/translators/events/FxDoScaleEventHandlerTranslator.h"
 
 #include "kite/particle3d/events/FxDoScaleEventHandler.h"
 

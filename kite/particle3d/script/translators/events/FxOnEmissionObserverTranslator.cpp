@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxOnEmissionObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxOnEmissionObserverTranslator.h"
 
 namespace kite {
 

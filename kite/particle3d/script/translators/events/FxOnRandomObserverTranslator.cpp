@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxOnRandomObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxOnRandomObserverTranslator.h"
 
 #include "kite/particle3d/events/FxOnRandomObserver.h"
 

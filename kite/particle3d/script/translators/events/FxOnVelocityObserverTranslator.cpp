@@ -1,6 +1,6 @@
-#include "kite/particle3d/script/FxOnVelocityObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxOnVelocityObserverTranslator.h"
 
-#include "kite/particle3d/script/FxObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxObserverTranslator.h"
 #include "kite/particle3d/events/FxOnVelocityObserver.h"
 
 namespace kite {

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxDoAffectorEventHandlerTranslator.h"
+#include "kite/particle3d/script/translators/events/FxDoAffectorEventHandlerTranslator.h"
 
 #include "kite/particle3d/events/FxDoAffectorEventHandler.h"
 

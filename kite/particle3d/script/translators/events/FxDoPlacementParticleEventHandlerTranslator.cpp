@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxDoPlacementParticleEventHandlerTranslator.h"
+#include "kite/particle3d/script/translators/events/FxDoPlacementParticleEventHandlerTranslator.h"
 
 #include "kite/particle3d/events/FxDoPlacementParticleEventHandler.h"
 

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxOnCountObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxOnCountObserverTranslator.h"
 
 #include "kite/particle3d/events/FxOnCountObserver.h"
 

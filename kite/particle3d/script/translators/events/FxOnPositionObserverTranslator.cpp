@@ -1,6 +1,6 @@
-#include "kite/particle3d/script/FxOnPositionObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxOnPositionObserverTranslator.h"
 
-#include "kite/particle3d/script/FxObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxObserverTranslator.h"
 #include "kite/particle3d/events/FxOnPositionObserver.h"
 
 namespace kite {

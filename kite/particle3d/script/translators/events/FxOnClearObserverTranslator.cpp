@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxOnClearObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxOnClearObserverTranslator.h"
 
 namespace kite {
 

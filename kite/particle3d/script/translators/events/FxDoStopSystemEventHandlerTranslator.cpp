@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxDoStopSystemEventHandlerTranslator.h"
+#include "kite/particle3d/script/translators/events/FxDoStopSystemEventHandlerTranslator.h"
 
 namespace kite {
 

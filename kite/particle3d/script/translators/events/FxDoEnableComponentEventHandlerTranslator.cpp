@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxDoEnableComponentEventHandlerTranslator.h"
+#include "kite/particle3d/script/translators/events/FxDoEnableComponentEventHandlerTranslator.h"
 
 #include "kite/particle3d/events/FxDoEnableComponentEventHandler.h"
 

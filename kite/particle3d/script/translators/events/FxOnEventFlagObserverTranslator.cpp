@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxOnEventFlagObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxOnEventFlagObserverTranslator.h"
 
 #include "kite/particle3d/events/FxOnEventFlagObserver.h"
 

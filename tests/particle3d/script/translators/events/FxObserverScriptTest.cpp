@@ -3,7 +3,7 @@
 // parts; handlers that take their own system or observer away leave nothing
 // dangling behind.
 
-#include "kite/particle3d/script/FxObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxObserverTranslator.h"
 
 #include "kite/2d/Node.h"
 #include "kite/base/AutoreleasePool.h"

@@ -1,17 +1,17 @@
 #include "kite/particle3d/events/FxObserverManager.h"
 
 // The translators of the observer types' own properties, by type name.
-#include "kite/particle3d/script/FxOnClearObserverTranslator.h"
-#include "kite/particle3d/script/FxOnCollisionObserverTranslator.h"
-#include "kite/particle3d/script/FxOnCountObserverTranslator.h"
-#include "kite/particle3d/script/FxOnEmissionObserverTranslator.h"
-#include "kite/particle3d/script/FxOnEventFlagObserverTranslator.h"
-#include "kite/particle3d/script/FxOnExpireObserverTranslator.h"
-#include "kite/particle3d/script/FxOnPositionObserverTranslator.h"
-#include "kite/particle3d/script/FxOnQuotaObserverTranslator.h"
-#include "kite/particle3d/script/FxOnRandomObserverTranslator.h"
-#include "kite/particle3d/script/FxOnTimeObserverTranslator.h"
-#include "kite/particle3d/script/FxOnVelocityObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxOnClearObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxOnCollisionObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxOnCountObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxOnEmissionObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxOnEventFlagObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxOnExpireObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxOnPositionObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxOnQuotaObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxOnRandomObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxOnTimeObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxOnVelocityObserverTranslator.h"
 
 #include <utility>
 

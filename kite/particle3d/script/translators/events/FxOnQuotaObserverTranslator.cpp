@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxOnQuotaObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxOnQuotaObserverTranslator.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxOnCollisionObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxOnCollisionObserverTranslator.h"
 
 namespace kite {
 

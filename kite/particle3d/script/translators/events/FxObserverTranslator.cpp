@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxObserverTranslator.h"
 
 #include "kite/particle3d/events/FxObserver.h"
 #include "kite/particle3d/events/FxObserverManager.h"

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxDoExpireEventHandlerTranslator.h"
+#include "kite/particle3d/script/translators/events/FxDoExpireEventHandlerTranslator.h"
 
 namespace kite {
 

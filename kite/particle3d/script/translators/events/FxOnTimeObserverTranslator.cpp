@@ -1,6 +1,6 @@
-#include "kite/particle3d/script/FxOnTimeObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxOnTimeObserverTranslator.h"
 
-#include "kite/particle3d/script/FxObserverTranslator.h"
+#include "kite/particle3d/script/translators/events/FxObserverTranslator.h"
 #include "kite/particle3d/events/FxOnTimeObserver.h"
 
 namespace kite {
