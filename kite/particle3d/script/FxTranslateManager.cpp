@@ -3,7 +3,7 @@
 #include "kite/particle3d/script/compiler/FxScriptCompiler.h"
 #include "kite/particle3d/script/translators/FxScriptTranslator.h"
 #include "kite/particle3d/script/translators/affectors/FxAffectorTranslator.h"
-#include "kite/particle3d/script/FxBehaviourTranslator.h"
+#include "kite/particle3d/script/translators/behaviours/FxBehaviourTranslator.h"
 #include "kite/particle3d/script/translators/emitters/FxEmitterTranslator.h"
 #include "kite/particle3d/script/translators/events/FxEventHandlerTranslator.h"
 #include "kite/particle3d/script/translators/events/FxObserverTranslator.h"

@@ -22,7 +22,7 @@
 #include "kite/particle3d/affectors/FxPlaneCollider.h"
 #include "kite/particle3d/affectors/FxRandomiser.h"
 #include "kite/particle3d/script/compiler/FxScriptCompiler.h"
-#include "kite/particle3d/script/FxSlaveBehaviourTranslator.h"
+#include "kite/particle3d/script/translators/behaviours/FxSlaveBehaviourTranslator.h"
 #if __has_include("kite/particle3d/affectors/FxLineAffector.h")
 #include "kite/particle3d/affectors/FxLineAffector.h"
 #define KITE_TEST_FX_LINE_AFFECTOR 1

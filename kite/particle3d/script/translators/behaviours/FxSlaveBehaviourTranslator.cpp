@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxSlaveBehaviourTranslator.h"
+#include "kite/particle3d/script/translators/behaviours/FxSlaveBehaviourTranslator.h"
 
 namespace kite {
 

@@ -1,7 +1,7 @@
 #include "kite/particle3d/core/FxBehaviourManager.h"
 
 // The translators of the behaviour types' own properties, by type name.
-#include "kite/particle3d/script/FxSlaveBehaviourTranslator.h"
+#include "kite/particle3d/script/translators/behaviours/FxSlaveBehaviourTranslator.h"
 
 #include <utility>
 

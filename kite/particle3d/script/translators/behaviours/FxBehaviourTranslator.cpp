@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxBehaviourTranslator.h"
+#include "kite/particle3d/script/translators/behaviours/FxBehaviourTranslator.h"
 
 #include "kite/particle3d/core/FxBehaviour.h"
 #include "kite/particle3d/core/FxBehaviourManager.h"
