@@ -8,7 +8,7 @@
 #include "kite/particle3d/script/translators/events/FxEventHandlerTranslator.h"
 #include "kite/particle3d/script/translators/events/FxObserverTranslator.h"
 #include "kite/particle3d/script/FxParticleSystem3DTranslator.h"
-#include "kite/particle3d/script/FxRendererTranslator.h"
+#include "kite/particle3d/script/translators/renders/FxRendererTranslator.h"
 #include "kite/particle3d/script/FxTechniqueTranslator.h"
 #include "kite/particle3d/script/materials/KTFxMaterialTranslator.h"
 

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxRendererTranslator.h"
+#include "kite/particle3d/script/translators/renders/FxRendererTranslator.h"
 
 #include "kite/math/Vec3.h"
 #include "kite/math/Vec4.h"

@@ -4,7 +4,7 @@
 // material's depth flags; texture and model names outside the search paths
 // are refused. Behaviour objects become the technique's templates.
 
-#include "kite/particle3d/script/FxRendererTranslator.h"
+#include "kite/particle3d/script/translators/renders/FxRendererTranslator.h"
 
 #include "kite/base/AutoreleasePool.h"
 #include "kite/particle3d/renders/FxBeamRender.h"
