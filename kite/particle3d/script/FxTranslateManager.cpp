@@ -7,9 +7,9 @@
 #include "kite/particle3d/script/translators/emitters/FxEmitterTranslator.h"
 #include "kite/particle3d/script/translators/events/FxEventHandlerTranslator.h"
 #include "kite/particle3d/script/translators/events/FxObserverTranslator.h"
-#include "kite/particle3d/script/FxParticleSystem3DTranslator.h"
+#include "kite/particle3d/script/translators/systems/FxParticleSystem3DTranslator.h"
 #include "kite/particle3d/script/translators/renders/FxRendererTranslator.h"
-#include "kite/particle3d/script/FxTechniqueTranslator.h"
+#include "kite/particle3d/script/translators/systems/FxTechniqueTranslator.h"
 #include "kite/particle3d/script/materials/KTFxMaterialTranslator.h"
 
 #include <new>

@@ -16,6 +16,7 @@
 #include "kite/particle3d/affectors/FxTextureAnimator.h"
 #include "kite/particle3d/affectors/FxTextureRotator.h"
 #include "kite/particle3d/affectors/FxVortexAffector.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
 #include "tests/support/ScratchFolder.h"
 

@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxParticleSystem3DTranslator.h"
+#include "kite/particle3d/script/translators/systems/FxParticleSystem3DTranslator.h"
 
 #include "kite/math/Vec3.h"
 #include "kite/particle3d/script/translators/FxSystemBuilder.h"

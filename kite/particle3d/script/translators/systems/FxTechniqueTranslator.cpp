@@ -1,4 +1,4 @@
-#include "kite/particle3d/script/FxTechniqueTranslator.h"
+#include "kite/particle3d/script/translators/systems/FxTechniqueTranslator.h"
 
 #include "kite/math/Vec3.h"
 #include "kite/particle3d/script/materials/FxMaterial.h"

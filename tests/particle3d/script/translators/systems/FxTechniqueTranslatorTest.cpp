@@ -3,13 +3,13 @@
 // quotas, sizes and the blend of its material, loaded from the "materials"
 // folder beside the script's folder before the script is translated.
 
-#include "kite/particle3d/script/FxTechniqueTranslator.h"
+#include "kite/particle3d/script/translators/systems/FxTechniqueTranslator.h"
 
 #include "kite/base/AutoreleasePool.h"
 #include "kite/particle3d/script/materials/FxMaterial.h"
 #include "kite/particle3d/script/materials/FxMaterialCache.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
-#include "kite/particle3d/script/FxParticleSystem3DTranslator.h"
+#include "kite/particle3d/script/translators/systems/FxParticleSystem3DTranslator.h"
 #include "kite/particle3d/script/compiler/FxScriptCompiler.h"
 #include "kite/particle3d/script/FxTranslateManager.h"
 #include "kite/platform/FileUtils.h"
