@@ -12,8 +12,6 @@ class FxMaterialCache;
 class KTFxMaterialTranslator : public FxScriptTranslator
 {
 public:
-    // The cache the next objects go to; nothing is translated before one
-    // is given.
     // The one material translator: the cache loads material scripts through
     // it, and the translate manager hands it out for "material" sections.
     // Made on first use, destroyed at program exit; main thread only.
@@ -22,6 +20,8 @@ public:
     // Translates every top-level node, in order, into cache.
     void translateMaterials(FxMaterialCache* cache, const FxAbstractNodeList* nodes);
 
+    // The cache the next objects go to; nothing is translated before one
+    // is given.
     void setMaterialSystem(FxMaterialCache* cache) { _materialCache = cache; }
     void setMaterialCache(FxMaterialCache* cache) { setMaterialSystem(cache); }
 
