@@ -5,7 +5,7 @@
 // nested dynamic attributes. Written to /tmp when the benchmark starts.
 // MB/s of the compile / MB/s of the plain read is the figure to compare.
 
-#include "kite/particle3d/script/FxScriptCompiler.h"
+#include "kite/particle3d/script/compiler/FxScriptCompiler.h"
 #include "kite/platform/FileUtils.h"
 
 #include <benchmark/benchmark.h>

@@ -2,10 +2,10 @@
 // compiler: every input must give a tree or a clean failure, and the
 // compiled tree must hang together (each node's parent is its holder).
 
-#include "kite/particle3d/script/FxAbstractNode.h"
-#include "kite/particle3d/script/FxScriptCompiler.h"
-#include "kite/particle3d/script/FxScriptLexer.h"
-#include "kite/particle3d/script/FxScriptParser.h"
+#include "kite/particle3d/script/compiler/FxAbstractNode.h"
+#include "kite/particle3d/script/compiler/FxScriptCompiler.h"
+#include "kite/particle3d/script/compiler/FxScriptLexer.h"
+#include "kite/particle3d/script/compiler/FxScriptParser.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -7,12 +7,12 @@
 
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Scheduler.h"
-#include "kite/particle3d/script/FxAbstractNode.h"
-#include "kite/particle3d/script/FxMaterialCache.h"
+#include "kite/particle3d/script/compiler/FxAbstractNode.h"
+#include "kite/particle3d/script/materials/FxMaterialCache.h"
 #include "kite/particle3d/FxParticleSystem3D.h"
-#include "kite/particle3d/script/FxScriptCompiler.h"
-#include "kite/particle3d/script/FxScriptLexer.h"
-#include "kite/particle3d/script/FxScriptParser.h"
+#include "kite/particle3d/script/compiler/FxScriptCompiler.h"
+#include "kite/particle3d/script/compiler/FxScriptLexer.h"
+#include "kite/particle3d/script/compiler/FxScriptParser.h"
 #include "kite/particle3d/script/FxTranslateManager.h"
 
 #include <cstdint>

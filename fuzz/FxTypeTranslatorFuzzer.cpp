@@ -9,17 +9,17 @@
 #include "kite/math/Vec2.h"
 #include "kite/math/Vec3.h"
 #include "kite/math/Vec4.h"
-#include "kite/particle3d/script/FxAbstractNode.h"
+#include "kite/particle3d/script/compiler/FxAbstractNode.h"
 #include "kite/particle3d/core/FxAffector.h"
 #include "kite/particle3d/affectors/FxAffectorManager.h"
 #include "kite/particle3d/core/FxDynamicAttribute.h"
-#include "kite/particle3d/script/FxDynamicAttributeTranslator.h"
+#include "kite/particle3d/script/translators/FxDynamicAttributeTranslator.h"
 #include "kite/particle3d/events/FxObserver.h"
 #include "kite/particle3d/events/FxObserverManager.h"
-#include "kite/particle3d/script/FxScriptCompiler.h"
-#include "kite/particle3d/script/FxScriptLexer.h"
-#include "kite/particle3d/script/FxScriptParser.h"
-#include "kite/particle3d/script/FxScriptTranslator.h"
+#include "kite/particle3d/script/compiler/FxScriptCompiler.h"
+#include "kite/particle3d/script/compiler/FxScriptLexer.h"
+#include "kite/particle3d/script/compiler/FxScriptParser.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -9,11 +9,11 @@
 #include "kite/particle3d/emitters/FxEmitterManager.h"
 #include "kite/particle3d/events/FxEventHandler.h"
 #include "kite/particle3d/core/FxListener.h"
-#include "kite/particle3d/script/FxMaterialCache.h"
+#include "kite/particle3d/script/materials/FxMaterialCache.h"
 #include "kite/particle3d/events/FxObserver.h"
 #include "kite/particle3d/events/FxObserverManager.h"
 #include "kite/particle3d/core/FxRender.h"
-#include "kite/particle3d/script/FxScriptCompiler.h"
+#include "kite/particle3d/script/compiler/FxScriptCompiler.h"
 #include "kite/particle3d/script/FxTranslateManager.h"
 #include "kite/particle3d/core/FxUtil.h"
 #include "kite/platform/FileUtils.h"
@@ -196,6 +196,74 @@ bool FxParticleSystem3D::initSystem(const std::string& filePath)
         return false;
     FxTranslateManager::Instance()->translateParticleSystem(this, nodes);
     return true;
+}
+
+// ---- what the script translators build through ----------------------------
+
+FxSystemBuilder* FxParticleSystem3D::addTechnique(const std::string& name)
+{
+    FxParticleSystem3D* technique = create();
+    if (!technique)
+        return nullptr;
+    // The system holds the technique from here on.
+    addChild(technique);
+    technique->setName(name);
+    return technique;
+}
+
+void FxParticleSystem3D::setName(const std::string& name)
+{
+    ParticleSystem3D::setName(name);
+}
+
+void FxParticleSystem3D::setScaleX(float scaleX)
+{
+    ParticleSystem3D::setScaleX(scaleX);
+}
+
+void FxParticleSystem3D::setScaleY(float scaleY)
+{
+    ParticleSystem3D::setScaleY(scaleY);
+}
+
+void FxParticleSystem3D::setScaleZ(float scaleZ)
+{
+    ParticleSystem3D::setScaleZ(scaleZ);
+}
+
+void FxParticleSystem3D::setPosition3D(const Vec3& position)
+{
+    ParticleSystem3D::setPosition3D(position);
+}
+
+void FxParticleSystem3D::setEnabled(bool enabled)
+{
+    ParticleSystem3D::setEnabled(enabled);
+}
+
+void FxParticleSystem3D::setKeepLocal(bool keepLocal)
+{
+    ParticleSystem3D::setKeepLocal(keepLocal);
+}
+
+bool FxParticleSystem3D::setParticleQuota(unsigned int quota)
+{
+    return ParticleSystem3D::setParticleQuota(quota);
+}
+
+void FxParticleSystem3D::setBlendFunc(const BlendFunc& blendFunc)
+{
+    ParticleSystem3D::setBlendFunc(blendFunc);
+}
+
+void FxParticleSystem3D::setRender(Particle3DRender* render)
+{
+    ParticleSystem3D::setRender(render);
+}
+
+void FxParticleSystem3D::addAffector(Particle3DAffector* affector)
+{
+    ParticleSystem3D::addAffector(affector);
 }
 
 FxAffector* FxParticleSystem3D::fxAffectorAt(size_t i) const

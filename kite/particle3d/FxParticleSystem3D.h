@@ -16,6 +16,7 @@
 #include "kite/particle3d/core/FxParticle3D.h"
 #include "kite/particle3d/core/FxSystemContext.h"
 #include "kite/particle3d/ParticleSystem3D.h"
+#include "kite/particle3d/script/translators/FxSystemBuilder.h"
 
 #include <map>
 #include <string>
@@ -30,7 +31,7 @@ class FxListener;
 class FxObserver;
 class FxRender;
 
-class FxParticleSystem3D : public ParticleSystem3D, public FxSystemContext
+class FxParticleSystem3D : public ParticleSystem3D, public FxSystemContext, public FxSystemBuilder
 {
 public:
     // Each emitting emitter makes this many particles of its kind up front:
@@ -79,6 +80,23 @@ public:
     // Live particles of every pool, with those of the carried systems.
     int getAliveParticleCount() const override;
 
+    // What the script translators build through: the system as the context
+    // of its sections, a technique added as a named child, and the settings
+    // and components of ParticleSystem3D and Node as they are.
+    Ref* getBuilderContext() override { return this; }
+    FxSystemBuilder* addTechnique(const std::string& name) override;
+    void setName(const std::string& name) override;
+    void setScaleX(float scaleX) override;
+    void setScaleY(float scaleY) override;
+    void setScaleZ(float scaleZ) override;
+    void setPosition3D(const Vec3& position) override;
+    void setEnabled(bool enabled) override;
+    void setKeepLocal(bool keepLocal) override;
+    bool setParticleQuota(unsigned int quota) override;
+    void setBlendFunc(const BlendFunc& blendFunc) override;
+    void setRender(Particle3DRender* render) override;
+    void addAffector(Particle3DAffector* affector) override;
+
     // A new autoreleased copy with clones of the child techniques.
     virtual FxParticleSystem3D* clone();
     virtual void copyAttributesTo(FxParticleSystem3D* system);
@@ -105,16 +123,16 @@ public:
     // Recycles every live particle, without notifications.
     void clearAllParticles();
 
-    void addEmitter(FxEmitter* emitter);
+    void addEmitter(FxEmitter* emitter) override;
     // Releases the emitters; live particles forget the one that made them.
     void removeAllEmitter();
     FxEmitter* getEmitter(const std::string& name) const override;
     const std::vector<FxEmitter*>& getEmitters() const override { return _emitters; }
     FxAffector* getAffector(const std::string& name) const override;
-    void addObserver(FxObserver* observer);
+    void addObserver(FxObserver* observer) override;
     void removerAllObserver();
     FxObserver* getObserver(const std::string& name) const override;
-    void addBehaviourTemplate(FxBehaviour* behaviour);
+    void addBehaviourTemplate(FxBehaviour* behaviour) override;
     void removeAllBehaviourTemplate();
     const std::vector<FxBehaviour*>& getBehaviourTemplates() const { return _behaviourTemplates; }
     // Listeners are not retained.
@@ -131,22 +149,22 @@ public:
     void notifyRescaled(const Vec3& scale);
 
     float getDefaultWidth() const override { return _defaultWidth; }
-    void setDefaultWidth(float width) { _defaultWidth = width; }
+    void setDefaultWidth(float width) override { _defaultWidth = width; }
     float getDefaultHeight() const override { return _defaultHeight; }
-    void setDefaultHeight(float height) { _defaultHeight = height; }
+    void setDefaultHeight(float height) override { _defaultHeight = height; }
     float getDefaultDepth() const override { return _defaultDepth; }
-    void setDefaultDepth(float depth) { _defaultDepth = depth; }
+    void setDefaultDepth(float depth) override { _defaultDepth = depth; }
     float getMaxVelocity() const { return _maxVelocity; }
-    void setMaxVelocity(float maxVelocity);
+    void setMaxVelocity(float maxVelocity) override;
     float getParticleSystemScaleVelocity() const override { return _particleSystemScaleVelocity; }
-    void setParticleSystemScaleVelocity(float scaleVelocity) { _particleSystemScaleVelocity = scaleVelocity; }
+    void setParticleSystemScaleVelocity(float scaleVelocity) override { _particleSystemScaleVelocity = scaleVelocity; }
     // False (and a log line, the quota unchanged) above the bound.
-    bool setEmittedEmitterQuota(unsigned int quota);
+    bool setEmittedEmitterQuota(unsigned int quota) override;
     unsigned int getEmittedEmitterQuota() const override { return _emittedEmitterQuota; }
-    bool setEmittedSystemQuota(unsigned int quota);
+    bool setEmittedSystemQuota(unsigned int quota) override;
     unsigned int getEmittedSystemQuota() const override { return _emittedSystemQuota; }
-    const std::string& getMaterialName() const { return _matName; }
-    void setMaterialName(const std::string& name) { _matName = name; }
+    const std::string& getMaterialName() const override { return _matName; }
+    void setMaterialName(const std::string& name) override { _matName = name; }
     float getTimeElapsedSinceStart() const override { return _timeElapsedSinceStart; }
     bool isMarkedForEmission() const { return _isMarkedForEmission; }
     void setMarkedForEmission(bool isMarked) override { _isMarkedForEmission = isMarked; }

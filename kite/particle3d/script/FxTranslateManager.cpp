@@ -1,19 +1,20 @@
 #include "kite/particle3d/script/FxTranslateManager.h"
 
-#include "kite/particle3d/script/FxScriptCompiler.h"
-#include "kite/particle3d/script/FxScriptTranslator.h"
-#include "kite/particle3d/script/FxAffectorTranslator.h"
-#include "kite/particle3d/script/FxBehaviourTranslator.h"
-#include "kite/particle3d/script/FxEmitterTranslator.h"
-#include "kite/particle3d/script/FxEventHandlerTranslator.h"
-#include "kite/particle3d/script/FxObserverTranslator.h"
-#include "kite/particle3d/script/FxParticleSystem3DTranslator.h"
-#include "kite/particle3d/script/FxRendererTranslator.h"
-#include "kite/particle3d/script/FxTechniqueTranslator.h"
-#include "kite/particle3d/script/KTFxMaterialTranslator.h"
+#include "kite/particle3d/script/compiler/FxScriptCompiler.h"
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxAffectorTranslator.h"
+#include "kite/particle3d/script/translators/behaviours/FxBehaviourTranslator.h"
+#include "kite/particle3d/script/translators/emitters/FxEmitterTranslator.h"
+#include "kite/particle3d/script/translators/events/FxEventHandlerTranslator.h"
+#include "kite/particle3d/script/translators/events/FxObserverTranslator.h"
+#include "kite/particle3d/script/translators/systems/FxParticleSystem3DTranslator.h"
+#include "kite/particle3d/script/translators/renders/FxRendererTranslator.h"
+#include "kite/particle3d/script/translators/systems/FxTechniqueTranslator.h"
+#include "kite/particle3d/script/materials/KTFxMaterialTranslator.h"
 
 #include <new>
 #include <string>
+#include <utility>
 
 namespace kite {
 
@@ -42,12 +43,6 @@ const FxTranslateManagerRow kFxTranslateManagerRows[] = {
     {124, 120, FxTranslateManagerKind::Handler}, // handler in observer
 };
 
-template <typename T>
-std::unique_ptr<FxScriptTranslator> fxTranslateManagerMake()
-{
-    return std::unique_ptr<FxScriptTranslator>(new (std::nothrow) T());
-}
-
 } // namespace
 
 FxTranslateManager* FxTranslateManager::Instance()
@@ -56,22 +51,32 @@ FxTranslateManager* FxTranslateManager::Instance()
     return &manager;
 }
 
+template <typename T>
+void FxTranslateManager::own(TranslatorKind kind)
+{
+    std::unique_ptr<FxScriptTranslator> translator(new (std::nothrow) T());
+    _translators[int(kind)] = translator.get();
+    if (translator)
+        _owned.push_back(std::move(translator));
+}
+
 // One translator per section kind, made once; getTranslator gives null
 // for any other object, which is then skipped.
 FxTranslateManager::FxTranslateManager()
 {
-    _translators[int(FxTranslateManagerKind::System)] = fxTranslateManagerMake<FxParticleSystem3DTranslator>();
-    _translators[int(FxTranslateManagerKind::Material)] = fxTranslateManagerMake<KTFxMaterialTranslator>();
-    _translators[int(FxTranslateManagerKind::Technique)] = fxTranslateManagerMake<FxTechniqueTranslator>();
-    _translators[int(FxTranslateManagerKind::Renderer)] = fxTranslateManagerMake<FxRendererTranslator>();
-    _translators[int(FxTranslateManagerKind::Emitter)] = fxTranslateManagerMake<FxEmitterTranslator>();
-    _translators[int(FxTranslateManagerKind::Affector)] = fxTranslateManagerMake<FxAffectorTranslator>();
-    _translators[int(FxTranslateManagerKind::Behaviour)] = fxTranslateManagerMake<FxBehaviourTranslator>();
-    _translators[int(FxTranslateManagerKind::Observer)] = fxTranslateManagerMake<FxObserverTranslator>();
-    _translators[int(FxTranslateManagerKind::Handler)] = fxTranslateManagerMake<FxEventHandlerTranslator>();
+    own<FxParticleSystem3DTranslator>(FxTranslateManagerKind::System);
+    _translators[int(FxTranslateManagerKind::Material)] = KTFxMaterialTranslator::Instance();
+    own<FxTechniqueTranslator>(FxTranslateManagerKind::Technique);
+    own<FxRendererTranslator>(FxTranslateManagerKind::Renderer);
+    own<FxEmitterTranslator>(FxTranslateManagerKind::Emitter);
+    own<FxAffectorTranslator>(FxTranslateManagerKind::Affector);
+    own<FxBehaviourTranslator>(FxTranslateManagerKind::Behaviour);
+    own<FxObserverTranslator>(FxTranslateManagerKind::Observer);
+    own<FxEventHandlerTranslator>(FxTranslateManagerKind::Handler);
 }
 
 FxTranslateManager::~FxTranslateManager() {}
+
 
 FxTranslateManager::TranslatorKind FxTranslateManager::translatorKind(const FxAbstractNode* node)
 {
@@ -96,12 +101,23 @@ FxTranslateManager::TranslatorKind FxTranslateManager::translatorKind(const FxAb
 FxScriptTranslator* FxTranslateManager::getTranslator(FxAbstractNode* node)
 {
     const FxTranslateManagerKind kind = translatorKind(node);
-    return kind == FxTranslateManagerKind::None ? nullptr : _translators[int(kind)].get();
+    return kind == FxTranslateManagerKind::None ? nullptr : _translators[int(kind)];
 }
 
-void FxTranslateManager::translateParticleSystem(FxParticleSystem3D* system, const FxAbstractNodeList* nodes)
+// The translators hand nested sections on through the manager, which alone
+// knows every section's translator.
+void FxScriptTranslator::processNode(FxScriptCompiler* compiler, FxAbstractNode* node)
 {
-    auto* translator = static_cast<FxParticleSystem3DTranslator*>(_translators[int(FxTranslateManagerKind::System)].get());
+    if (!node || node->type != FxAbstractNodeType::Object)
+        return;
+    FxScriptTranslator* translator = FxTranslateManager::Instance()->getTranslator(node);
+    if (translator)
+        translator->translate(compiler, node);
+}
+
+void FxTranslateManager::translateParticleSystem(FxSystemBuilder* system, const FxAbstractNodeList* nodes)
+{
+    auto* translator = static_cast<FxParticleSystem3DTranslator*>(_translators[int(FxTranslateManagerKind::System)]);
     if (!translator || !nodes)
         return;
     for (FxAbstractNode* node : *nodes) {
@@ -112,13 +128,7 @@ void FxTranslateManager::translateParticleSystem(FxParticleSystem3D* system, con
 
 void FxTranslateManager::translateMaterialSystem(FxMaterialCache* cache, const FxAbstractNodeList* nodes)
 {
-    auto* translator = static_cast<KTFxMaterialTranslator*>(_translators[int(FxTranslateManagerKind::Material)].get());
-    if (!translator || !nodes)
-        return;
-    for (FxAbstractNode* node : *nodes) {
-        translator->setMaterialCache(cache);
-        translator->translate(FxScriptCompiler::Instance(), node);
-    }
+    KTFxMaterialTranslator::Instance()->translateMaterials(cache, nodes);
 }
 
 } // namespace kite

@@ -3,15 +3,16 @@
 // an object node by its class keyword and its parent's. Made on first use,
 // destroyed at program exit; main thread only.
 
-#include "kite/particle3d/script/FxAbstractNode.h"
+#include "kite/particle3d/script/compiler/FxAbstractNode.h"
 
 #include <memory>
+#include <vector>
 
 namespace kite {
 
 class FxMaterialCache;
-class FxParticleSystem3D;
 class FxScriptTranslator;
+class FxSystemBuilder;
 
 class FxTranslateManager
 {
@@ -50,13 +51,20 @@ public:
 
     // Translates every top-level node, in order, into system (through the
     // system translator).
-    void translateParticleSystem(FxParticleSystem3D* system, const FxAbstractNodeList* nodes);
+    void translateParticleSystem(FxSystemBuilder* system, const FxAbstractNodeList* nodes);
     // Translates every top-level node, in order, into cache (through the
-    // material translator).
+    // material translator, KTFxMaterialTranslator::Instance()).
     void translateMaterialSystem(FxMaterialCache* cache, const FxAbstractNodeList* nodes);
 
 private:
-    std::unique_ptr<FxScriptTranslator> _translators[TRANSLATOR_KINDS];
+    // Makes the kind's translator, owned by the manager.
+    template <typename T>
+    void own(TranslatorKind kind);
+
+    // The translator of each kind; the manager owns all but the material
+    // translator, which is the materials' own.
+    FxScriptTranslator* _translators[TRANSLATOR_KINDS] = {};
+    std::vector<std::unique_ptr<FxScriptTranslator>> _owned;
 };
 
 } // namespace kite

@@ -6,13 +6,13 @@
 
 #include "kite/particle3d/affectors/FxAffectorManager.h"
 #include "kite/particle3d/affectors/FxBaseForceAffector.h"
-#include "kite/particle3d/script/FxBaseForceAffectorTranslator.h"
+#include "kite/particle3d/script/translators/affectors/FxBaseForceAffectorTranslator.h"
 #include "kite/particle3d/core/FxBehaviourManager.h"
-#include "kite/particle3d/script/FxDoExpireEventHandlerTranslator.h"
+#include "kite/particle3d/script/translators/events/FxDoExpireEventHandlerTranslator.h"
 #include "kite/particle3d/core/FxDynamicAttributeCurved.h"
 #include "kite/particle3d/core/FxDynamicAttributeOscillate.h"
 #include "kite/particle3d/core/FxDynamicAttributeRandom.h"
-#include "kite/particle3d/script/FxDynamicAttributeTranslator.h"
+#include "kite/particle3d/script/translators/FxDynamicAttributeTranslator.h"
 #include "kite/particle3d/events/FxEventHandlerManager.h"
 #include "kite/particle3d/affectors/FxGravityAffector.h"
 #include "kite/particle3d/events/FxObserverManager.h"
@@ -21,8 +21,8 @@
 #include "kite/particle3d/affectors/FxParticle3DInterParticleCollider.h"
 #include "kite/particle3d/affectors/FxPlaneCollider.h"
 #include "kite/particle3d/affectors/FxRandomiser.h"
-#include "kite/particle3d/script/FxScriptCompiler.h"
-#include "kite/particle3d/script/FxSlaveBehaviourTranslator.h"
+#include "kite/particle3d/script/compiler/FxScriptCompiler.h"
+#include "kite/particle3d/script/translators/behaviours/FxSlaveBehaviourTranslator.h"
 #if __has_include("kite/particle3d/affectors/FxLineAffector.h")
 #include "kite/particle3d/affectors/FxLineAffector.h"
 #define KITE_TEST_FX_LINE_AFFECTOR 1
@@ -37,7 +37,7 @@
 #endif
 #if __has_include("kite/particle3d/emitters/FxSlaveEmitter.h")
 #include "kite/particle3d/emitters/FxSlaveEmitter.h"
-#include "kite/particle3d/script/FxSlaveEmitterTranslator.h"
+#include "kite/particle3d/script/translators/emitters/FxSlaveEmitterTranslator.h"
 #define KITE_TEST_FX_SLAVE_EMITTER 1
 #endif
 

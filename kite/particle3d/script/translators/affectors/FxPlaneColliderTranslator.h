@@ -1,0 +1,19 @@
+#pragma once
+// Reads the properties of "PlaneCollider" affectors; the shared collider
+// properties go through the base collider translator.
+
+#include "kite/particle3d/script/translators/FxScriptTranslator.h"
+
+namespace kite {
+
+class FxPlaneColliderTranslator : public FxScriptTranslator
+{
+public:
+    FxPlaneColliderTranslator();
+    ~FxPlaneColliderTranslator() override;
+
+    bool translateChildProperty(FxScriptCompiler* compiler, FxAbstractNode* node) override;
+    bool translateChildObject(FxScriptCompiler* compiler, FxAbstractNode* node) override;
+};
+
+} // namespace kite
