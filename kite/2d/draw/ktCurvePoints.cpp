@@ -1,4 +1,4 @@
-#include "kite/2d/actions/ktCurvePoints.h"
+#include "kite/2d/draw/ktCurvePoints.h"
 
 #include <cmath>
 #include <new>
