@@ -5,7 +5,7 @@
 
 #include "kite/2d/grid/ActionGrid.h"
 #include "kite/2d/grid/ActionTiledGrid.h"
-#include "kite/2d/actions/CallFunc.h"
+#include "kite/2d/actions/instant/CallFunc.h"
 #include "kite/2d/transitions/TransitionSupport.h"
 #include "kite/2d/actions/ease/EaseRateAction.h"
 #include "kite/2d/grid/NodeGrid.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "kite/2d/actions/CallFunc.h"
+#include "kite/2d/actions/instant/CallFunc.h"
 #include "kite/2d/actions/DelayTime.h"
 #include "kite/2d/actions/ProgressFromTo.h"
 #include "kite/2d/draw/ProgressTimer.h"

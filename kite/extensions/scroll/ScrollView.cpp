@@ -2,7 +2,7 @@
 
 #include "kite/2d/EventDispatcher.h"
 #include "kite/2d/actions/ActionTween.h"
-#include "kite/2d/actions/CallFuncN.h"
+#include "kite/2d/actions/instant/CallFuncN.h"
 #include "kite/2d/actions/MoveTo.h"
 #include "kite/2d/actions/Sequence.h"
 #include "kite/base/events/EventListenerTouchOneByOne.h"

@@ -5,7 +5,7 @@
 
 #include "kite/2d/transitions/TransitionScene.h"
 
-#include "kite/2d/actions/CallFunc.h"
+#include "kite/2d/actions/instant/CallFunc.h"
 #include "kite/2d/actions/DelayTime.h"
 #include "kite/2d/actions/MoveBy.h"
 #include "kite/2d/actions/RepeatForever.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A call-function action whose function receives the action's target.
 
-#include "kite/2d/actions/CallFunc.h"
+#include "kite/2d/actions/instant/CallFunc.h"
 
 namespace kite {
 

@@ -1,4 +1,4 @@
-#include "kite/2d/actions/FlipX.h"
+#include "kite/2d/actions/instant/FlipX.h"
 
 #include "kite/2d/sprite/Sprite.h"
 

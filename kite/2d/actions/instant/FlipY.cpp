@@ -1,4 +1,4 @@
-#include "kite/2d/actions/FlipY.h"
+#include "kite/2d/actions/instant/FlipY.h"
 
 #include "kite/2d/sprite/Sprite.h"
 

@@ -1,4 +1,4 @@
-#include "kite/2d/actions/ToggleVisibility.h"
+#include "kite/2d/actions/instant/ToggleVisibility.h"
 
 #include "kite/2d/Node.h"
 

@@ -1,4 +1,4 @@
-#include "kite/2d/actions/CallFunc.h"
+#include "kite/2d/actions/instant/CallFunc.h"
 
 namespace kite {
 

@@ -2,19 +2,19 @@
 // added and is removed in that frame; reverses and clones; RemoveSelf with
 // and without cleanup; flips only on sprites.
 
-#include "kite/2d/actions/CallFuncN.h"
-#include "kite/2d/actions/FlipX.h"
-#include "kite/2d/actions/FlipY.h"
-#include "kite/2d/actions/Hide.h"
+#include "kite/2d/actions/instant/CallFuncN.h"
+#include "kite/2d/actions/instant/FlipX.h"
+#include "kite/2d/actions/instant/FlipY.h"
+#include "kite/2d/actions/instant/Hide.h"
 #include "kite/2d/actions/MoveBy.h"
-#include "kite/2d/actions/Place.h"
-#include "kite/2d/actions/RemoveSelf.h"
+#include "kite/2d/actions/instant/Place.h"
+#include "kite/2d/actions/instant/RemoveSelf.h"
 #include "kite/2d/actions/RotateBy.h"
 #include "kite/2d/actions/ScaleTo.h"
 #include "kite/2d/actions/Sequence.h"
-#include "kite/2d/actions/Show.h"
+#include "kite/2d/actions/instant/Show.h"
 #include "kite/2d/sprite/Sprite.h"
-#include "kite/2d/actions/ToggleVisibility.h"
+#include "kite/2d/actions/instant/ToggleVisibility.h"
 
 #include "tests/2d/actions/ActionStepFixture.h"
 

@@ -1,4 +1,4 @@
-#include "kite/2d/actions/RemoveSelf.h"
+#include "kite/2d/actions/instant/RemoveSelf.h"
 
 #include "kite/2d/Node.h"
 

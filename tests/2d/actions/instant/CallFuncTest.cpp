@@ -1,4 +1,4 @@
-#include "kite/2d/actions/CallFuncN.h"
+#include "kite/2d/actions/instant/CallFuncN.h"
 #include "kite/2d/Node.h"
 #include "kite/base/AutoreleasePool.h"
 

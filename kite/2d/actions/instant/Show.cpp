@@ -1,6 +1,6 @@
-#include "kite/2d/actions/Show.h"
+#include "kite/2d/actions/instant/Show.h"
 
-#include "kite/2d/actions/Hide.h"
+#include "kite/2d/actions/instant/Hide.h"
 #include "kite/2d/Node.h"
 
 #include <new>

@@ -1,4 +1,4 @@
-#include "kite/2d/actions/Place.h"
+#include "kite/2d/actions/instant/Place.h"
 
 #include "kite/2d/Node.h"
 
