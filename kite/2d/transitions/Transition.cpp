@@ -15,7 +15,7 @@
 #include "kite/2d/Layer.h"
 #include "kite/2d/actions/MoveBy.h"
 #include "kite/2d/actions/MoveTo.h"
-#include "kite/2d/actions/OrbitCamera.h"
+#include "kite/2d/actions/camera/OrbitCamera.h"
 #include "kite/2d/draw/RenderTexture.h"
 #include "kite/2d/actions/RotateBy.h"
 #include "kite/2d/actions/ScaleBy.h"

@@ -1,4 +1,4 @@
-#include "kite/2d/actions/OrbitCamera.h"
+#include "kite/2d/actions/camera/OrbitCamera.h"
 #include "kite/math/MathBase.h"
 
 #include <cfloat>

@@ -2,7 +2,7 @@
 // centre of the screen, clamped to a world rectangle when one is given, until
 // the followed node leaves the running scene.
 
-#include "kite/2d/actions/Follow.h"
+#include "kite/2d/actions/camera/Follow.h"
 
 #include "tests/2d/actions/ActionStepFixture.h"
 #include "tests/support/DirectorAccess.h"

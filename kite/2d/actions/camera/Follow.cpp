@@ -1,4 +1,4 @@
-#include "kite/2d/actions/Follow.h"
+#include "kite/2d/actions/camera/Follow.h"
 
 #include "kite/2d/Node.h"
 #include "kite/2d/NodeContext.h"

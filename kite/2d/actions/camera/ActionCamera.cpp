@@ -1,4 +1,4 @@
-#include "kite/2d/actions/ActionCamera.h"
+#include "kite/2d/actions/camera/ActionCamera.h"
 
 #include <cfloat>
 #include <new>

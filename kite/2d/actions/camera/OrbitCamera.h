@@ -6,7 +6,7 @@
 // FLT_EPSILON, which keeps the look-at translation negligible: the transform
 // is in effect a rotation.
 
-#include "kite/2d/actions/ActionCamera.h"
+#include "kite/2d/actions/camera/ActionCamera.h"
 
 namespace kite {
 

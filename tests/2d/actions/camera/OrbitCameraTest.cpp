@@ -2,8 +2,8 @@
 // anchor point, the orbit's eye over the duration against its spherical
 // formula, values taken from the eye when not given, clones and reverses.
 
-#include "kite/2d/actions/ActionCamera.h"
-#include "kite/2d/actions/OrbitCamera.h"
+#include "kite/2d/actions/camera/ActionCamera.h"
+#include "kite/2d/actions/camera/OrbitCamera.h"
 
 #include "tests/2d/actions/ActionStepFixture.h"
 #include "kite/2d/Node.h"
