@@ -20,9 +20,9 @@
 #include "kite/2d/actions/RotateBy.h"
 #include "kite/2d/actions/ScaleBy.h"
 #include "kite/2d/actions/ScaleTo.h"
-#include "kite/2d/actions/Sequence.h"
+#include "kite/2d/actions/composite/Sequence.h"
 #include "kite/2d/actions/instant/Show.h"
-#include "kite/2d/actions/Spawn.h"
+#include "kite/2d/actions/composite/Spawn.h"
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/NodeContext.h"
 

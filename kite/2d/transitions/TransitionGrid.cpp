@@ -9,7 +9,7 @@
 #include "kite/2d/transitions/TransitionSupport.h"
 #include "kite/2d/actions/ease/EaseRateAction.h"
 #include "kite/2d/grid/NodeGrid.h"
-#include "kite/2d/actions/Sequence.h"
+#include "kite/2d/actions/composite/Sequence.h"
 #include "kite/2d/NodeContext.h"
 
 namespace kite {

@@ -7,8 +7,8 @@
 #include "kite/2d/actions/instant/CallFunc.h"
 #include "kite/2d/transitions/TransitionSupport.h"
 #include "kite/2d/grid/NodeGrid.h"
-#include "kite/2d/actions/ReverseTime.h"
-#include "kite/2d/actions/Sequence.h"
+#include "kite/2d/actions/composite/ReverseTime.h"
+#include "kite/2d/actions/composite/Sequence.h"
 #include "kite/2d/actions/instant/Show.h"
 #include "kite/2d/NodeContext.h"
 

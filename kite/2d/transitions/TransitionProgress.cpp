@@ -7,7 +7,7 @@
 #include "kite/2d/actions/ProgressFromTo.h"
 #include "kite/2d/draw/ProgressTimer.h"
 #include "kite/2d/draw/RenderTexture.h"
-#include "kite/2d/actions/Sequence.h"
+#include "kite/2d/actions/composite/Sequence.h"
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/NodeContext.h"
 

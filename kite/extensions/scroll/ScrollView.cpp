@@ -4,7 +4,7 @@
 #include "kite/2d/actions/ActionTween.h"
 #include "kite/2d/actions/instant/CallFuncN.h"
 #include "kite/2d/actions/MoveTo.h"
-#include "kite/2d/actions/Sequence.h"
+#include "kite/2d/actions/composite/Sequence.h"
 #include "kite/base/events/EventListenerTouchOneByOne.h"
 #include "kite/base/events/Touch.h"
 #include "kite/director/Director.h"

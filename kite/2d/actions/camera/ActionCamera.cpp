@@ -4,7 +4,7 @@
 #include <new>
 
 #include "kite/2d/Node.h"
-#include "kite/2d/actions/ReverseTime.h"
+#include "kite/2d/actions/composite/ReverseTime.h"
 #include "kite/math/Mat4.h"
 
 namespace kite {

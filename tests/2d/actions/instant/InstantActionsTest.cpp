@@ -11,7 +11,7 @@
 #include "kite/2d/actions/instant/RemoveSelf.h"
 #include "kite/2d/actions/RotateBy.h"
 #include "kite/2d/actions/ScaleTo.h"
-#include "kite/2d/actions/Sequence.h"
+#include "kite/2d/actions/composite/Sequence.h"
 #include "kite/2d/actions/instant/Show.h"
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/actions/instant/ToggleVisibility.h"

@@ -1,4 +1,4 @@
-#include "kite/2d/actions/ExtraAction.h"
+#include "kite/2d/actions/composite/ExtraAction.h"
 
 #include <new>
 

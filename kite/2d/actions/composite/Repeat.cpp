@@ -1,4 +1,4 @@
-#include "kite/2d/actions/Repeat.h"
+#include "kite/2d/actions/composite/Repeat.h"
 
 #include "kite/2d/actions/ActionInstant.h"
 

@@ -1,4 +1,4 @@
-#include "kite/2d/actions/TargetedAction.h"
+#include "kite/2d/actions/composite/TargetedAction.h"
 
 #include "kite/2d/Node.h"
 #include "kite/base/Macros.h"

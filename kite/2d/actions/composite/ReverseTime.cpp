@@ -1,7 +1,7 @@
-#include "kite/2d/actions/ReverseTime.h"
+#include "kite/2d/actions/composite/ReverseTime.h"
 
-#include "kite/2d/actions/ExtraAction.h"
-#include "kite/2d/actions/Sequence.h"
+#include "kite/2d/actions/composite/ExtraAction.h"
+#include "kite/2d/actions/composite/Sequence.h"
 #include "kite/base/Macros.h"
 
 #include <new>

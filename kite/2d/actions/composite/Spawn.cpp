@@ -1,9 +1,9 @@
-#include "kite/2d/actions/Spawn.h"
+#include "kite/2d/actions/composite/Spawn.h"
 
-#include "kite/2d/actions/ActionPairs.h"
+#include "kite/2d/actions/composite/ActionPairs.h"
 #include "kite/2d/actions/DelayTime.h"
-#include "kite/2d/actions/ExtraAction.h"
-#include "kite/2d/actions/Sequence.h"
+#include "kite/2d/actions/composite/ExtraAction.h"
+#include "kite/2d/actions/composite/Sequence.h"
 
 #include <new>
 

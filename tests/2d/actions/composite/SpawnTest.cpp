@@ -1,7 +1,7 @@
 // Spawns: both parts together, the shorter lengthened by a delay, and the
 // creators' shapes.
 
-#include "kite/2d/actions/Spawn.h"
+#include "kite/2d/actions/composite/Spawn.h"
 
 #include "tests/2d/actions/ActionTestSupport.h"
 

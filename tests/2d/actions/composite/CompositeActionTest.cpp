@@ -2,14 +2,14 @@
 // and reverse of every composite; and a frame step that allocates nothing.
 
 #include "kite/2d/actions/DelayTime.h"
-#include "kite/2d/actions/ExtraAction.h"
-#include "kite/2d/actions/Repeat.h"
-#include "kite/2d/actions/RepeatForever.h"
-#include "kite/2d/actions/ReverseTime.h"
-#include "kite/2d/actions/Sequence.h"
-#include "kite/2d/actions/Spawn.h"
-#include "kite/2d/actions/Speed.h"
-#include "kite/2d/actions/TargetedAction.h"
+#include "kite/2d/actions/composite/ExtraAction.h"
+#include "kite/2d/actions/composite/Repeat.h"
+#include "kite/2d/actions/composite/RepeatForever.h"
+#include "kite/2d/actions/composite/ReverseTime.h"
+#include "kite/2d/actions/composite/Sequence.h"
+#include "kite/2d/actions/composite/Spawn.h"
+#include "kite/2d/actions/composite/Speed.h"
+#include "kite/2d/actions/composite/TargetedAction.h"
 
 #include "tests/2d/actions/ActionTestSupport.h"
 #include "tests/support/AllocationCounter.h"

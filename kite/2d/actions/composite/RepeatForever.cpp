@@ -1,4 +1,4 @@
-#include "kite/2d/actions/RepeatForever.h"
+#include "kite/2d/actions/composite/RepeatForever.h"
 
 #include <cmath>
 #include <new>

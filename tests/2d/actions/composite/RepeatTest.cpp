@@ -1,10 +1,10 @@
 // Repeats: boundaries and restarts, instant inner actions, the last
 // execution, and the overshoot of a repeat-forever.
 
-#include "kite/2d/actions/Repeat.h"
-#include "kite/2d/actions/RepeatForever.h"
-#include "kite/2d/actions/Sequence.h"
-#include "kite/2d/actions/Spawn.h"
+#include "kite/2d/actions/composite/Repeat.h"
+#include "kite/2d/actions/composite/RepeatForever.h"
+#include "kite/2d/actions/composite/Sequence.h"
+#include "kite/2d/actions/composite/Spawn.h"
 
 #include "tests/2d/actions/ActionTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "kite/2d/actions/Speed.h"
+#include "kite/2d/actions/composite/Speed.h"
 
 #include "kite/2d/actions/ActionInterval.h"
 #include "kite/base/Macros.h"

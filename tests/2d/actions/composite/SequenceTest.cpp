@@ -1,10 +1,10 @@
 // Sequences: when each part starts, runs and stops, the creators' shapes,
 // and reverse and clone.
 
-#include "kite/2d/actions/Sequence.h"
+#include "kite/2d/actions/composite/Sequence.h"
 
 #include "tests/2d/actions/ActionTestSupport.h"
-#include "kite/2d/actions/ExtraAction.h"
+#include "kite/2d/actions/composite/ExtraAction.h"
 
 #include <functional>
 
