@@ -1,9 +1,9 @@
 #include "kite/extensions/scroll/ScrollView.h"
 
 #include "kite/2d/EventDispatcher.h"
-#include "kite/2d/actions/ActionTween.h"
+#include "kite/2d/actions/interval/ActionTween.h"
 #include "kite/2d/actions/instant/CallFuncN.h"
-#include "kite/2d/actions/MoveTo.h"
+#include "kite/2d/actions/interval/MoveTo.h"
 #include "kite/2d/actions/composite/Sequence.h"
 #include "kite/base/events/EventListenerTouchOneByOne.h"
 #include "kite/base/events/Touch.h"

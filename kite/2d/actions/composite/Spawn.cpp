@@ -1,7 +1,7 @@
 #include "kite/2d/actions/composite/Spawn.h"
 
 #include "kite/2d/actions/composite/ActionPairs.h"
-#include "kite/2d/actions/DelayTime.h"
+#include "kite/2d/actions/interval/DelayTime.h"
 #include "kite/2d/actions/composite/ExtraAction.h"
 #include "kite/2d/actions/composite/Sequence.h"
 

@@ -1,7 +1,7 @@
 // Reverse-time, targeted and speed actions, delays and fillers; the clone
 // and reverse of every composite; and a frame step that allocates nothing.
 
-#include "kite/2d/actions/DelayTime.h"
+#include "kite/2d/actions/interval/DelayTime.h"
 #include "kite/2d/actions/composite/ExtraAction.h"
 #include "kite/2d/actions/composite/Repeat.h"
 #include "kite/2d/actions/composite/RepeatForever.h"
