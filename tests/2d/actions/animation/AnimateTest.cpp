@@ -2,7 +2,7 @@
 // one step, the last step, the original frame put back, the reverse, and the
 // notification of frames that carry user info.
 
-#include "kite/2d/actions/Animate.h"
+#include "kite/2d/actions/animation/Animate.h"
 
 #include "kite/2d/actions/ActionManager.h"
 #include "kite/2d/sprite/Sprite.h"

@@ -1,4 +1,4 @@
-#include "kite/2d/actions/AnimationCache.h"
+#include "kite/2d/actions/animation/AnimationCache.h"
 
 #include "kite/2d/sprite/SpriteFrameCache.h"
 #include "kite/platform/FileUtils.h"

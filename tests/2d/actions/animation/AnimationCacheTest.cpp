@@ -1,7 +1,7 @@
 // Animation frames, animations and the animation cache with both animation
 // list formats, including lists that name missing frames or sheets.
 
-#include "kite/2d/actions/AnimationCache.h"
+#include "kite/2d/actions/animation/AnimationCache.h"
 
 #include "tests/2d/sprite/SheetTestSupport.h"
 

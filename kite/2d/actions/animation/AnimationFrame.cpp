@@ -1,4 +1,4 @@
-#include "kite/2d/actions/AnimationFrame.h"
+#include "kite/2d/actions/animation/AnimationFrame.h"
 
 #include <new>
 

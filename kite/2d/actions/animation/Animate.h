@@ -6,7 +6,7 @@
 // AnimationFrame::DisplayedEventInfo). Main thread only.
 
 #include "kite/2d/actions/ActionInterval.h"
-#include "kite/2d/actions/Animation.h"
+#include "kite/2d/actions/animation/Animation.h"
 
 #include <vector>
 

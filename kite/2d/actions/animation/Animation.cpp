@@ -1,4 +1,4 @@
-#include "kite/2d/actions/Animation.h"
+#include "kite/2d/actions/animation/Animation.h"
 
 #include "kite/2d/NodeContext.h"
 #include "kite/renderer/Texture2D.h"

@@ -3,7 +3,7 @@
 // by scripts and from animation property lists (formats 1 and 2). Main
 // thread only; nothing is logged.
 
-#include "kite/2d/actions/Animation.h"
+#include "kite/2d/actions/animation/Animation.h"
 #include "kite/base/Map.h"
 #include "kite/base/Ref.h"
 #include "kite/base/Value.h"

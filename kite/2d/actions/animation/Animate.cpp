@@ -1,4 +1,4 @@
-#include "kite/2d/actions/Animate.h"
+#include "kite/2d/actions/animation/Animate.h"
 
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/NodeContext.h"

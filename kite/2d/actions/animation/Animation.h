@@ -3,7 +3,7 @@
 // delay unit, a loop count and whether the sprite gets its first frame back
 // at the end. Played on sprites by kite::Animate.
 
-#include "kite/2d/actions/AnimationFrame.h"
+#include "kite/2d/actions/animation/AnimationFrame.h"
 #include "kite/base/Clonable.h"
 #include "kite/base/Ref.h"
 #include "kite/base/Vector.h"
