@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "kite/2d/actions/ActionManager.h"
-#include "kite/2d/actions/AnimationCache.h"
+#include "kite/2d/actions/animation/AnimationCache.h"
 #include "kite/2d/Camera.h"
 #include "kite/2d/draw/DrawPrimitives.h"
 #include "kite/2d/label/FontAtlasCache.h"

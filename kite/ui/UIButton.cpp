@@ -1,6 +1,6 @@
 #include "kite/ui/UIButton.h"
 
-#include "kite/2d/actions/ScaleTo.h"
+#include "kite/2d/actions/interval/ScaleTo.h"
 #include "kite/2d/label/Label.h"
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/sprite/SpriteFrame.h"

@@ -3,8 +3,8 @@
 // and shuts FreeType down. Run in a fresh process: a reset tears down the
 // engine's singletons, which the other tests of this binary keep using.
 
-#include "kite/2d/actions/Animation.h"
-#include "kite/2d/actions/AnimationCache.h"
+#include "kite/2d/actions/animation/Animation.h"
+#include "kite/2d/actions/animation/AnimationCache.h"
 #include "kite/2d/sprite/SpriteFrame.h"
 #include "kite/2d/sprite/SpriteFrameCache.h"
 #include "kite/2d/label/BMFontConfiguration.h"

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "kite/2d/actions/spline/PointArray.h"
-#include "kite/2d/actions/ktCurvePoints.h"
+#include "kite/2d/draw/ktCurvePoints.h"
 #include "kite/base/Configuration.h"
 #include "kite/2d/NodeContext.h"
 #include "kite/renderer/GLCalls.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "kite/2d/actions/spline/PointArray.h"
-#include "kite/2d/actions/ktCurvePoints.h"
+#include "kite/2d/draw/ktCurvePoints.h"
 #include "kite/2d/NodeContext.h"
 #include "kite/renderer/GLCalls.h"
 #include "kite/renderer/GLProgram.h"

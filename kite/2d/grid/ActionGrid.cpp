@@ -2,7 +2,7 @@
 
 #include "kite/2d/grid/Grid3D.h"
 #include "kite/2d/grid/NodeGrid.h"
-#include "kite/2d/actions/ReverseTime.h"
+#include "kite/2d/actions/composite/ReverseTime.h"
 #include "kite/2d/grid/TiledGrid3D.h"
 #include "kite/base/Log.h"
 

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "kite/2d/label/LabelProtocol.h"
-#include "kite/2d/actions/ScaleTo.h"
+#include "kite/2d/actions/interval/ScaleTo.h"
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/base/Log.h"
 #include "kite/base/ScriptSupport.h"

@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "kite/2d/actions/AnimationCache.h"
+#include "kite/2d/actions/animation/AnimationCache.h"
 #include "kite/2d/sprite/SpriteBatchNode.h"
 #include "kite/2d/sprite/SpriteFrame.h"
 #include "kite/2d/sprite/SpriteFrameCache.h"

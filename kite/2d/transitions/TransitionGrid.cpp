@@ -5,11 +5,11 @@
 
 #include "kite/2d/grid/ActionGrid.h"
 #include "kite/2d/grid/ActionTiledGrid.h"
-#include "kite/2d/actions/CallFunc.h"
+#include "kite/2d/actions/instant/CallFunc.h"
 #include "kite/2d/transitions/TransitionSupport.h"
 #include "kite/2d/actions/ease/EaseRateAction.h"
 #include "kite/2d/grid/NodeGrid.h"
-#include "kite/2d/actions/Sequence.h"
+#include "kite/2d/actions/composite/Sequence.h"
 #include "kite/2d/NodeContext.h"
 
 namespace kite {

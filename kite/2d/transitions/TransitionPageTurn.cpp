@@ -4,12 +4,12 @@
 
 #include "kite/2d/grid/ActionGrid.h"
 #include "kite/2d/grid/ActionGrid3D.h"
-#include "kite/2d/actions/CallFunc.h"
+#include "kite/2d/actions/instant/CallFunc.h"
 #include "kite/2d/transitions/TransitionSupport.h"
 #include "kite/2d/grid/NodeGrid.h"
-#include "kite/2d/actions/ReverseTime.h"
-#include "kite/2d/actions/Sequence.h"
-#include "kite/2d/actions/Show.h"
+#include "kite/2d/actions/composite/ReverseTime.h"
+#include "kite/2d/actions/composite/Sequence.h"
+#include "kite/2d/actions/instant/Show.h"
 #include "kite/2d/NodeContext.h"
 
 namespace kite {

@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "kite/2d/actions/CallFunc.h"
-#include "kite/2d/actions/DelayTime.h"
-#include "kite/2d/actions/ProgressFromTo.h"
+#include "kite/2d/actions/instant/CallFunc.h"
+#include "kite/2d/actions/interval/DelayTime.h"
+#include "kite/2d/actions/interval/ProgressFromTo.h"
 #include "kite/2d/draw/ProgressTimer.h"
 #include "kite/2d/draw/RenderTexture.h"
-#include "kite/2d/actions/Sequence.h"
+#include "kite/2d/actions/composite/Sequence.h"
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/NodeContext.h"
 

@@ -2,7 +2,7 @@
 // Small pieces the transition scenes share: the call that ends a transition
 // and the grid proxies that draw a scene through a grid effect.
 
-#include "kite/2d/actions/CallFunc.h"
+#include "kite/2d/actions/instant/CallFunc.h"
 #include "kite/2d/grid/NodeGrid.h"
 #include "kite/2d/transitions/Transition.h"
 

@@ -1,6 +1,6 @@
 #include "kite/extensions/controls/ControlButton.h"
 
-#include "kite/2d/actions/ScaleTo.h"
+#include "kite/2d/actions/interval/ScaleTo.h"
 #include "kite/2d/label/Label.h"
 #include "kite/2d/label/LabelProtocol.h"
 #include "kite/extensions/controls/ControlUtils.h"

@@ -1,6 +1,6 @@
 #include "kite/extensions/controls/ControlSwitch.h"
 
-#include "kite/2d/actions/ActionTween.h"
+#include "kite/2d/actions/interval/ActionTween.h"
 #include "kite/base/events/Touch.h"
 #include "kite/extensions/controls/ControlSwitchSprite.h"
 

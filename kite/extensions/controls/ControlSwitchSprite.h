@@ -4,7 +4,7 @@
 // with optional labels, clipped to the mask and shifted sideways between the
 // off position and the on position (0).
 
-#include "kite/2d/actions/ActionTweenDelegate.h"
+#include "kite/2d/actions/interval/ActionTweenDelegate.h"
 #include "kite/2d/sprite/Sprite.h"
 
 namespace kite {

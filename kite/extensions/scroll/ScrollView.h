@@ -9,7 +9,7 @@
 // Main thread only.
 
 #include "kite/2d/Layer.h"
-#include "kite/2d/actions/ActionTweenDelegate.h"
+#include "kite/2d/actions/interval/ActionTweenDelegate.h"
 #include "kite/extensions/scroll/ScrollViewDelegate.h"
 #include "kite/renderer/CustomCommand.h"
 

@@ -5,7 +5,7 @@
 #include "kite/2d/grid/ActionGrid.h"
 #include "kite/2d/grid/Grid3D.h"
 #include "kite/2d/grid/NodeGrid.h"
-#include "kite/2d/actions/Sequence.h"
+#include "kite/2d/actions/composite/Sequence.h"
 #include "kite/2d/grid/TiledGrid3D.h"
 #include "tests/2d/transitions/TransitionTestSupport.h"
 

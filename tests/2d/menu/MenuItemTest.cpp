@@ -4,7 +4,7 @@
 // the cleanup of its sub-items.
 
 #include "kite/2d/actions/ActionManager.h"
-#include "kite/2d/actions/DelayTime.h"
+#include "kite/2d/actions/interval/DelayTime.h"
 #include "kite/2d/label/Label.h"
 #include "kite/2d/label/LabelProtocol.h"
 #include "kite/2d/menu/MenuItem.h"

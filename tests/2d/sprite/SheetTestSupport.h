@@ -4,7 +4,7 @@
 // its own images and property lists, and which leaves the frame and
 // animation caches and the texture cache empty behind it.
 
-#include "kite/2d/actions/AnimationCache.h"
+#include "kite/2d/actions/animation/AnimationCache.h"
 #include "kite/2d/sprite/SpriteFrameCache.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/director/Director.h"

@@ -5,8 +5,8 @@
 
 #include "kite/2d/sprite/Sprite.h"
 
-#include "kite/2d/actions/Animation.h"
-#include "kite/2d/actions/AnimationCache.h"
+#include "kite/2d/actions/animation/Animation.h"
+#include "kite/2d/actions/animation/AnimationCache.h"
 #include "kite/2d/sprite/SpriteFrame.h"
 #include "kite/2d/sprite/SpriteFrameCache.h"
 #include "tests/2d/sprite/SpriteTestSupport.h"

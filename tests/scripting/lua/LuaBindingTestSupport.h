@@ -4,8 +4,8 @@
 // and checks of tables of expressions (their tostring) and of error texts,
 // matched as the end of the message (the VM puts the script position first).
 
-#include "kite/2d/actions/Sequence.h"
-#include "kite/2d/actions/Spawn.h"
+#include "kite/2d/actions/composite/Sequence.h"
+#include "kite/2d/actions/composite/Spawn.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/scripting/lua/convert/LuaObjectConversions.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"

@@ -9,7 +9,7 @@
 
 #include "kite/2d/Component.h"
 #include "kite/2d/Node.h"
-#include "kite/2d/actions/AnimationCache.h"
+#include "kite/2d/actions/animation/AnimationCache.h"
 #include "kite/2d/sprite/SpriteFrameCache.h"
 #include "kite/2d/sprite/SpritePolygonCache.h"
 #include "kite/director/Director.h"

@@ -10,7 +10,7 @@
 #include "tests/app/AppProcess.h"
 
 #include "kite/2d/Layer.h"
-#include "kite/2d/actions/Animation.h"
+#include "kite/2d/actions/animation/Animation.h"
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/sprite/SpriteFrame.h"
 #include "kite/base/legacy/ktArray.h"

@@ -6,8 +6,8 @@
 #include "tests/scripting/lua/LuaBindingTestSupport.h"
 
 #include "kite/2d/Node.h"
-#include "kite/2d/actions/Sequence.h"
-#include "kite/2d/actions/Spawn.h"
+#include "kite/2d/actions/composite/Sequence.h"
+#include "kite/2d/actions/composite/Spawn.h"
 #include "kite/scripting/lua/convert/LuaTypeMaps.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "tests/scripting/lua/LuaBindingTestSupport.h"
 
-#include "kite/2d/actions/ActionTweenDelegate.h"
+#include "kite/2d/actions/interval/ActionTweenDelegate.h"
 #include "kite/2d/actions/spline/CardinalSplineTo.h"
 #include "kite/2d/actions/spline/CatmullRomBy.h"
 #include "kite/2d/actions/spline/CatmullRomTo.h"

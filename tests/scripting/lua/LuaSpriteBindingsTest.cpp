@@ -6,9 +6,9 @@
 #include "kite/scripting/lua/convert/tolua_fix.h"
 #include "tests/scripting/lua/LuaBindingTestSupport.h"
 
-#include "kite/2d/actions/Animation.h"
+#include "kite/2d/actions/animation/Animation.h"
 #include "kite/2d/actions/ActionManager.h"
-#include "kite/2d/actions/AnimationCache.h"
+#include "kite/2d/actions/animation/AnimationCache.h"
 #include "kite/2d/sprite/AtlasNode.h"
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/sprite/SpriteBatchNode.h"

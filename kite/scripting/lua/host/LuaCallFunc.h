@@ -3,7 +3,7 @@
 // function is the action's call-func handler (type 2) in the script handler
 // manager; the stored callable sends the action and its target to it.
 
-#include "kite/2d/actions/CallFuncN.h"
+#include "kite/2d/actions/instant/CallFuncN.h"
 
 #include <functional>
 

@@ -1,14 +1,14 @@
 // The creators of "kt.Sequence" and "kt.Spawn" from any number of actions (or
 // one array of them), and of the spline and Bezier actions from an array of
 // point tables.
-#include "kite/2d/actions/BezierBy.h"
-#include "kite/2d/actions/BezierTo.h"
+#include "kite/2d/actions/interval/BezierBy.h"
+#include "kite/2d/actions/interval/BezierTo.h"
 #include "kite/2d/actions/spline/CardinalSplineBy.h"
 #include "kite/2d/actions/spline/CatmullRomBy.h"
 #include "kite/2d/actions/spline/CatmullRomTo.h"
 #include "kite/2d/actions/spline/PointArray.h"
-#include "kite/2d/actions/Sequence.h"
-#include "kite/2d/actions/Spawn.h"
+#include "kite/2d/actions/composite/Sequence.h"
+#include "kite/2d/actions/composite/Spawn.h"
 #include "kite/scripting/lua/convert/LuaBasicConversions.h"
 #include "kite/scripting/lua/frame/LuaManualBinding.h"
 #include "kite/scripting/lua/frame/LuaManualRegistrations.h"

@@ -6,8 +6,8 @@
 #include "kite/scripting/lua/frame/LuaRegistrations.h"
 
 #include "kite/2d/Layer.h"
-#include "kite/2d/actions/Animation.h"
-#include "kite/2d/actions/Sequence.h"
+#include "kite/2d/actions/animation/Animation.h"
+#include "kite/2d/actions/composite/Sequence.h"
 #include "kite/2d/menu/Menu.h"
 #include "kite/2d/menu/MenuItem.h"
 #include "kite/2d/sprite/SpriteFrame.h"

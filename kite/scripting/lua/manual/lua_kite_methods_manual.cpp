@@ -4,8 +4,8 @@
 // camera's eye as three results, the platform queries of the application,
 // the view's touches and the camera's unprojection.
 #include "kite/2d/Camera.h"
-#include "kite/2d/actions/ActionCamera.h"
-#include "kite/2d/actions/OrbitCamera.h"
+#include "kite/2d/actions/camera/ActionCamera.h"
+#include "kite/2d/actions/camera/OrbitCamera.h"
 #include "kite/2d/grid/ActionGrid.h"
 #include "kite/2d/label/Label.h"
 #include "kite/2d/sprite/Sprite.h"

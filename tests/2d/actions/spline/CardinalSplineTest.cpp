@@ -6,7 +6,7 @@
 #include "kite/2d/actions/spline/CardinalSplineTo.h"
 #include "kite/2d/actions/spline/CatmullRomBy.h"
 #include "kite/2d/actions/spline/CatmullRomTo.h"
-#include "kite/2d/actions/MoveBy.h"
+#include "kite/2d/actions/interval/MoveBy.h"
 #include "kite/2d/actions/spline/PointArray.h"
 
 #include "tests/2d/actions/ActionStepFixture.h"
