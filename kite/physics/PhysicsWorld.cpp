@@ -1,10 +1,10 @@
 #include "kite/physics/PhysicsWorld.h"
 
-#include "kite/physics/PhysicsLiveSet.h"
+#include "kite/physics/core/PhysicsLiveSet.h"
 
 #include "kite/2d/EventDispatcher.h"
 #include "kite/2d/Scene.h"
-#include "kite/physics/ChipmunkAdapter.h"
+#include "kite/physics/core/ChipmunkAdapter.h"
 #include "kite/physics/PhysicsBody.h"
 #include "kite/physics/PhysicsContact.h"
 #include "kite/physics/PhysicsDebugDraw.h"

@@ -1,6 +1,6 @@
 #include "kite/physics/joints/PhysicsJoint.h"
 
-#include "kite/physics/PhysicsLiveSet.h"
+#include "kite/physics/core/PhysicsLiveSet.h"
 
 #include "kite/physics/PhysicsBody.h"
 #include "kite/physics/PhysicsWorld.h"

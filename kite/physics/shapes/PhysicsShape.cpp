@@ -1,6 +1,6 @@
 #include "kite/physics/shapes/PhysicsShape.h"
 
-#include "kite/physics/ChipmunkAdapter.h"
+#include "kite/physics/core/ChipmunkAdapter.h"
 #include "kite/physics/PhysicsBody.h"
 
 #include <cmath>
