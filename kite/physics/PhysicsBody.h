@@ -206,9 +206,8 @@ protected:
     double _cachedAngle;
 
     friend class PhysicsWorld;
-    friend class PhysicsJoint;
-    friend class PhysicsShape;
     friend class PhysicsNodeHook;
+    friend class PhysicsOwnerHookImpl;
 };
 
 } // namespace kite

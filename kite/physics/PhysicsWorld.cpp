@@ -8,6 +8,7 @@
 #include "kite/physics/PhysicsBody.h"
 #include "kite/physics/PhysicsContact.h"
 #include "kite/physics/PhysicsDebugDraw.h"
+#include "kite/physics/PhysicsOwnerHookImpl.h"
 #include "kite/physics/joints/PhysicsJoint.h"
 #include "kite/physics/shapes/PhysicsShape.h"
 
@@ -178,6 +179,7 @@ PhysicsWorld::PhysicsWorld()
     , _debugDrawer(nullptr)
     , _debugDrawMask(DEBUGDRAW_NONE)
 {
+    PhysicsOwnerHookImpl::installOnce();
     physicsWorldLiveSet().add(this);
 }
 
