@@ -12,7 +12,7 @@
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/GLProgramState.h"
 #include "kite/renderer/TextureCache.h"
-#include "kite/ui/layout/UILayoutComponent.h"
+#include "kite/ui/UILayoutComponent.h"
 #include "kite/ui/UIScale9Sprite.h"
 
 namespace kite {

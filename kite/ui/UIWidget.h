@@ -15,7 +15,7 @@
 #include "kite/2d/ProtectedNode.h"
 #include "kite/base/events/EventKeyboard.h"
 #include "kite/base/Map.h"
-#include "kite/ui/layout/UILayoutParameter.h"
+#include "kite/ui/UILayoutParameter.h"
 
 namespace kite {
 

@@ -15,7 +15,7 @@
 #include "kite/scripting/lua/convert/tolua_fix.h"
 #include "kite/ui/UICheckBox.h"
 #include "kite/ui/text/UIEditBox.h"
-#include "kite/ui/layout/UILayoutParameter.h"
+#include "kite/ui/UILayoutParameter.h"
 #include "kite/ui/UIListView.h"
 #include "kite/ui/UIPageView.h"
 #include "kite/ui/UIScrollView.h"
