@@ -274,7 +274,7 @@ TEST(FontFreeTypeTest, DistanceMapHasAMarginOnEverySideAndTheExpectedSlope)
     // A full 10 x 12 glyph gives a 16 x 18 map: every margin cell (3 on each
     // side) lies outside, every glyph cell inside.
     const std::vector<unsigned char> full = block(10, 12, 0, 10, 0, 12);
-    const std::vector<unsigned char> map = makeDistanceMap(full.data(), 10, 12);
+    const std::vector<unsigned char> map = FontFreeTypeRasteriser::makeDistanceMap(full.data(), 10, 12);
     ASSERT_EQ(16u * 18u, map.size());
     for (int y = 0; y < 18; ++y) {
         for (int x = 0; x < 16; ++x) {
@@ -295,14 +295,14 @@ TEST(FontFreeTypeTest, DistanceMapHasAMarginOnEverySideAndTheExpectedSlope)
     // Cells on a half-covered edge column map to about 128; cells 8 and more
     // pixels inside clamp at 255; far outside clamps at 0.
     const std::vector<unsigned char> wide = block(30, 30, 0, 20, 0, 30, 128);
-    const std::vector<unsigned char> wideMap = makeDistanceMap(wide.data(), 30, 30);
+    const std::vector<unsigned char> wideMap = FontFreeTypeRasteriser::makeDistanceMap(wide.data(), 30, 30);
     const int w = 36;
     EXPECT_NEAR(128, wideMap[18 * w + 20 + 3], 8);
     EXPECT_EQ(255, wideMap[18 * w + 10 + 3]);
     EXPECT_GE(wideMap[18 * w + 3 + 10], wideMap[18 * w + 3 + 15]);
 
     const std::vector<unsigned char> empty(20 * 20, 0);
-    const std::vector<unsigned char> emptyMap = makeDistanceMap(empty.data(), 20, 20);
+    const std::vector<unsigned char> emptyMap = FontFreeTypeRasteriser::makeDistanceMap(empty.data(), 20, 20);
     EXPECT_EQ(0, *std::max_element(emptyMap.begin(), emptyMap.end()));
 }
 
