@@ -16,7 +16,7 @@
 #include "kite/director/Director.h"
 #include "kite/math/Mat4.h"
 #include "kite/renderer/Renderer.h"
-#include "kite/ui/layout/UILayoutParameter.h"
+#include "kite/ui/UILayoutParameter.h"
 #include "kite/ui/layout/UIRelativeBox.h"
 #include "kite/ui/layout/UIVBox.h"
 

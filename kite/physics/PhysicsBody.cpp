@@ -2,7 +2,7 @@
 
 #include "kite/2d/Node.h"
 #include "kite/2d/Scene.h"
-#include "kite/physics/ChipmunkAdapter.h"
+#include "kite/physics/core/ChipmunkAdapter.h"
 #include "kite/physics/joints/PhysicsJoint.h"
 #include "kite/physics/shapes/PhysicsShape.h"
 #include "kite/physics/shapes/PhysicsShapeBox.h"
@@ -12,6 +12,7 @@
 #include "kite/physics/shapes/PhysicsShapeEdgePolygon.h"
 #include "kite/physics/shapes/PhysicsShapeEdgeSegment.h"
 #include "kite/physics/shapes/PhysicsShapePolygon.h"
+#include "kite/physics/PhysicsOwnerHookImpl.h"
 #include "kite/physics/PhysicsWorld.h"
 
 #include <algorithm>
@@ -64,6 +65,7 @@ PhysicsBody::PhysicsBody()
     , _cachedRotation(0.0f)
     , _cachedAngle(0.0)
 {
+    PhysicsOwnerHookImpl::installOnce();
 }
 
 PhysicsBody::~PhysicsBody()

@@ -10,7 +10,7 @@
 #include "kite/base/Vector.h"
 #include "kite/math/Geometry.h"
 #include "kite/math/Vec2.h"
-#include "kite/physics/PhysicsMaterial.h"
+#include "kite/physics/core/PhysicsMaterial.h"
 
 #include <vector>
 
@@ -206,9 +206,8 @@ protected:
     double _cachedAngle;
 
     friend class PhysicsWorld;
-    friend class PhysicsJoint;
-    friend class PhysicsShape;
     friend class PhysicsNodeHook;
+    friend class PhysicsOwnerHookImpl;
 };
 
 } // namespace kite

@@ -1,6 +1,6 @@
 #include "kite/physics/PhysicsContact.h"
 
-#include "kite/physics/ChipmunkAdapter.h"
+#include "kite/physics/core/ChipmunkAdapter.h"
 
 #include <new>
 

@@ -2,7 +2,7 @@
 
 #include "kite/2d/Scene.h"
 #include "kite/2d/draw/DrawNode.h"
-#include "kite/physics/ChipmunkAdapter.h"
+#include "kite/physics/core/ChipmunkAdapter.h"
 #include "kite/physics/PhysicsBody.h"
 #include "kite/physics/joints/PhysicsJoint.h"
 #include "kite/physics/shapes/PhysicsShape.h"

@@ -1,13 +1,14 @@
 #include "kite/physics/PhysicsWorld.h"
 
-#include "kite/physics/PhysicsLiveSet.h"
+#include "kite/physics/core/PhysicsLiveSet.h"
 
 #include "kite/2d/EventDispatcher.h"
 #include "kite/2d/Scene.h"
-#include "kite/physics/ChipmunkAdapter.h"
+#include "kite/physics/core/ChipmunkAdapter.h"
 #include "kite/physics/PhysicsBody.h"
 #include "kite/physics/PhysicsContact.h"
 #include "kite/physics/PhysicsDebugDraw.h"
+#include "kite/physics/PhysicsOwnerHookImpl.h"
 #include "kite/physics/joints/PhysicsJoint.h"
 #include "kite/physics/shapes/PhysicsShape.h"
 
@@ -178,6 +179,7 @@ PhysicsWorld::PhysicsWorld()
     , _debugDrawer(nullptr)
     , _debugDrawMask(DEBUGDRAW_NONE)
 {
+    PhysicsOwnerHookImpl::installOnce();
     physicsWorldLiveSet().add(this);
 }
 

@@ -166,7 +166,7 @@ protected:
     std::vector<PhysicsJoint*> _pendingRemoveJoints;
 
     friend class PhysicsBody;
-    friend class PhysicsJoint;
+    friend class PhysicsOwnerHookImpl;
     friend class PhysicsDebugDraw;
     friend class PhysicsWorldCallback;
 };

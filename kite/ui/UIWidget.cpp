@@ -12,8 +12,7 @@
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/GLProgramState.h"
 #include "kite/renderer/TextureCache.h"
-#include "kite/ui/layout/UILayout.h"
-#include "kite/ui/layout/UILayoutComponent.h"
+#include "kite/ui/UILayoutComponent.h"
 #include "kite/ui/UIScale9Sprite.h"
 
 namespace kite {
@@ -424,11 +423,10 @@ bool Widget::hitTest(const Vec2& pt)
 
 bool Widget::isClippingParentContainsPoint(const Vec2& pt)
 {
-    Layout* clippingParent = nullptr;
+    Widget* clippingParent = nullptr;
     for (Widget* parent = getWidgetParent(); parent; parent = parent->getWidgetParent()) {
-        auto* layout = dynamic_cast<Layout*>(parent);
-        if (layout && layout->isClippingEnabled()) {
-            clippingParent = layout;
+        if (parent->isClippingLayout()) {
+            clippingParent = parent;
             break;
         }
     }
@@ -837,13 +835,15 @@ void Widget::setFocusEnabled(bool enable)
 
 Widget* Widget::findNextFocusedWidget(FocusDirection direction, Widget* current)
 {
-    if (!isFocused() && !dynamic_cast<Layout*>(current))
+    const bool currentIsLayout = current && current->isLayoutContainer();
+    if (!isFocused() && !currentIsLayout)
         return current;
-    if (auto* layout = dynamic_cast<Layout*>(getParent()))
-        return layout->findNextFocusedWidget(direction, current);
+    auto* parent = dynamic_cast<Widget*>(getParent());
+    if (parent && parent->isLayoutContainer())
+        return parent->findNextFocusedWidget(direction, current);
     // No enclosing layout: a layout searches itself, anything else stays.
-    if (auto* layout = dynamic_cast<Layout*>(current))
-        return layout->findNextFocusedWidget(direction, current);
+    if (currentIsLayout)
+        return current->findNextFocusedWidget(direction, current);
     return current;
 }
 

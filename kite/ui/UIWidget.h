@@ -15,7 +15,7 @@
 #include "kite/2d/ProtectedNode.h"
 #include "kite/base/events/EventKeyboard.h"
 #include "kite/base/Map.h"
-#include "kite/ui/layout/UILayoutParameter.h"
+#include "kite/ui/UILayoutParameter.h"
 
 namespace kite {
 
@@ -275,6 +275,12 @@ public:
     bool isInitialized() const { return _initialized; }
 
 protected:
+    // Whether the widget is a layout, and a layout that clips its children:
+    // hit tests and focus moves ask the widgets above them, the layouts
+    // answer.
+    virtual bool isLayoutContainer() const { return false; }
+    virtual bool isClippingLayout() const { return false; }
+
     // Loads an image by name into a nine-slice renderer: a file (tried
     // through the texture cache first, since the renderer keeps its old
     // picture for a file it cannot read) or a sprite-frame name. False when

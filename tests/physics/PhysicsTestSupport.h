@@ -4,7 +4,7 @@
 // fixed 1/60 s.
 
 #include "kite/2d/Scene.h"
-#include "kite/physics/ChipmunkAdapter.h"
+#include "kite/physics/core/ChipmunkAdapter.h"
 #include "kite/physics/PhysicsBody.h"
 #include "kite/physics/PhysicsNodeHook.h"
 #include "kite/physics/PhysicsWorld.h"

@@ -2,7 +2,7 @@
 #include "kite/ui/UIHelper.h"
 
 #include "kite/2d/Node.h"
-#include "kite/ui/layout/UILayoutComponent.h"
+#include "kite/ui/UILayoutComponent.h"
 #include "kite/ui/UIWidget.h"
 
 #include <gtest/gtest.h>

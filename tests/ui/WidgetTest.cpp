@@ -8,7 +8,7 @@
 #include "kite/2d/Layer.h"
 #include "kite/ui/UIHelper.h"
 #include "kite/ui/layout/UILayout.h"
-#include "kite/ui/layout/UILayoutComponent.h"
+#include "kite/ui/UILayoutComponent.h"
 #include "kite/ui/UIWidget.h"
 #include "tests/ui/UITestKit.h"
 

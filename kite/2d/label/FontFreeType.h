@@ -1,12 +1,13 @@
 #pragma once
 // kite::FontFreeType: a TrueType (or any FreeType-readable) font over a face
 // made from the font file's bytes. It answers the atlas's questions (line
-// height, ascender, kerning) and renders single glyphs into a page buffer as
-// plain coverage, coverage with an outline (two bytes a pixel: outline, then
-// glyph) or a signed distance field. Each file is read once for every size
-// and setting that uses it. Main thread only.
+// height, ascender, kerning) and has its rasteriser render single glyphs
+// into a page buffer as plain coverage, coverage with an outline (two bytes
+// a pixel: outline, then glyph) or a signed distance field. Each file is read
+// once for every size and setting that uses it. Main thread only.
 
 #include "kite/2d/label/Font.h"
+#include "kite/2d/label/FontFreeTypeRasteriser.h"
 #include "kite/base/Data.h"
 #include "kite/math/Geometry.h"
 
@@ -25,7 +26,7 @@ class FontFreeType : public Font
 public:
     // Margin in pixels around a distance map: a map is 2 x this wider and
     // taller than its glyph.
-    static const int DistanceMapSpread;
+    static constexpr int DistanceMapSpread = FontFreeTypeRasteriser::DistanceMapSpread;
 
     // The font, with its one reference for the caller (not autoreleased), or
     // null when the file cannot be read, is not a font, has no Unicode map
@@ -71,9 +72,9 @@ public:
     void renderCharAt(unsigned char* dest, int posX, int posY, unsigned char* bitmap, long bitmapWidth,
                       long bitmapHeight);
 
-    bool isDistanceFieldEnabled() const { return _distanceFieldEnabled; }
+    bool isDistanceFieldEnabled() const { return _rasteriser.isDistanceFieldEnabled(); }
     // In pixels; 0 for none.
-    float getOutlineSize() const { return _outlineSize; }
+    float getOutlineSize() const { return _rasteriser.getOutlineSize(); }
     const std::string& getFontName() const { return _fontName; }
 
     // How many fonts hold the bytes of fontName (0 when not loaded).
@@ -81,30 +82,17 @@ public:
 
 protected:
     static FT_LibraryRec_* getFTLibrary();
-    // The slot's bitmap as tight 8-bit coverage; null when it has none.
-    unsigned char* normalizeSlotBitmap(long& outWidth, long& outHeight, bool& ok);
-    bool renderOutline(unsigned short glyphIndex, std::vector<unsigned char>& outBitmap, long& outWidth,
-                       long& outRows);
 
     static FT_LibraryRec_* _FTlibrary;
     static bool _FTInitialized;
 
     FT_FaceRec_* _fontRef;
     FT_StrokerRec_* _stroker;
+    // Renders the glyphs of _fontRef, outlined by _stroker.
+    FontFreeTypeRasteriser _rasteriser;
     std::string _fontName;
-    bool _distanceFieldEnabled;
-    float _outlineSize;
     // This font holds one reference to its file's cached bytes.
     bool _fontDataHeld;
-    // Backing for the bitmaps getGlyphBitmap hands out when FreeType's own
-    // slot bitmap cannot be used as it is.
-    std::vector<unsigned char> _glyphBuffer;
-    std::vector<unsigned char> _blendBuffer;
 };
-
-// A (width + 6) x (height + 6) signed distance map of an 8-bit coverage
-// image, the glyph 3 pixels in from every side: 128 on the edge, 16 per pixel
-// towards 255 inside and 0 outside.
-std::vector<unsigned char> makeDistanceMap(const unsigned char* img, long width, long height);
 
 } // namespace kite

@@ -1,4 +1,4 @@
-#include "kite/physics/ChipmunkAdapter.h"
+#include "kite/physics/core/ChipmunkAdapter.h"
 #include "kite/physics/chipmunk/ChipmunkHandles.h"
 
 #include <chipmunk/chipmunk.h>

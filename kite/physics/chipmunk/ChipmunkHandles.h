@@ -1,10 +1,10 @@
 #pragma once
 // The physics classes hold Chipmunk's objects as the neutral handles of
-// kite/physics/ChipmunkAdapter.h; toCp turns a handle into the Chipmunk
+// kite/physics/core/ChipmunkAdapter.h; toCp turns a handle into the Chipmunk
 // object it stands for and fromCp turns it back. Only the backend (and code
 // that drives Chipmunk itself, as tests do) includes this.
 
-#include "kite/physics/ChipmunkAdapter.h"
+#include "kite/physics/core/ChipmunkAdapter.h"
 
 #include <chipmunk/chipmunk.h>
 

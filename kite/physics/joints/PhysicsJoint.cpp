@@ -1,11 +1,7 @@
 #include "kite/physics/joints/PhysicsJoint.h"
 
-#include "kite/physics/PhysicsLiveSet.h"
-
-#include "kite/physics/PhysicsBody.h"
-#include "kite/physics/PhysicsWorld.h"
-
-#include <algorithm>
+#include "kite/physics/core/PhysicsLiveSet.h"
+#include "kite/physics/core/PhysicsOwnerHook.h"
 
 namespace kite {
 
@@ -46,10 +42,8 @@ PhysicsJoint::PhysicsJoint()
 PhysicsJoint::~PhysicsJoint()
 {
     physicsJointLiveSet().remove(this);
-    if (_queuedWorld) {
-        auto& queue = _queuedWorld->_pendingAddJoints;
-        queue.erase(std::remove(queue.begin(), queue.end(), this), queue.end());
-    }
+    if (_queuedWorld)
+        PhysicsOwnerHook::installed()->dropQueuedWorldJoint(_queuedWorld, this);
     for (chipmunk::Constraint* constraint : _chipmunkConstraints)
         chipmunk::constraintFree(constraint);
 }
@@ -60,8 +54,9 @@ bool PhysicsJoint::init(PhysicsBody* a, PhysicsBody* b)
         return false;
     _bodyA = a;
     _bodyB = b;
-    a->addJointToList(this);
-    b->addJointToList(this);
+    PhysicsOwnerHook* owners = PhysicsOwnerHook::installed();
+    owners->addBodyJoint(a, this);
+    owners->addBodyJoint(b, this);
     return true;
 }
 
@@ -78,12 +73,14 @@ bool PhysicsJoint::initJoint()
         _constraintsPending = false;
     }
     // A joint removed and added back left the space and its bodies' lists.
+    PhysicsOwnerHook* owners = PhysicsOwnerHook::installed();
+    chipmunk::Space* space = owners->getWorldSpace(_world);
     for (chipmunk::Constraint* constraint : _chipmunkConstraints) {
-        if (!chipmunk::spaceContainsConstraint(_world->getSpace(), constraint))
-            chipmunk::spaceAddConstraint(_world->getSpace(), constraint);
+        if (!chipmunk::spaceContainsConstraint(space, constraint))
+            chipmunk::spaceAddConstraint(space, constraint);
     }
-    _bodyA->addJointToList(this);
-    _bodyB->addJointToList(this);
+    owners->addBodyJoint(_bodyA, this);
+    owners->addBodyJoint(_bodyB, this);
     return true;
 }
 
@@ -100,9 +97,9 @@ void PhysicsJoint::setEnable(bool enable)
     if (!_world)
         return;
     if (enable)
-        _world->addJoint(this);
+        PhysicsOwnerHook::installed()->addWorldJoint(_world, this);
     else
-        _world->removeJoint(this, false);
+        PhysicsOwnerHook::installed()->removeWorldJoint(_world, this);
 }
 
 void PhysicsJoint::setMaxForce(float force)
@@ -115,7 +112,7 @@ void PhysicsJoint::setMaxForce(float force)
 void PhysicsJoint::removeFormWorld()
 {
     if (_world)
-        _world->removeJoint(this, false);
+        PhysicsOwnerHook::installed()->removeWorldJoint(_world, this);
 }
 
 bool PhysicsJoint::addConstraint(chipmunk::Constraint* constraint)
@@ -154,18 +151,19 @@ void PhysicsJoint::writePoint(chipmunk::ConstraintPoint which, const Vec2& point
 
 void PhysicsJoint::placeBodiesAtNodes()
 {
-    _bodyA->placeAtNode();
-    _bodyB->placeAtNode();
+    PhysicsOwnerHook* owners = PhysicsOwnerHook::installed();
+    owners->placeBodyAtNode(_bodyA);
+    owners->placeBodyAtNode(_bodyB);
 }
 
 chipmunk::Body* PhysicsJoint::cpBodyA() const
 {
-    return _bodyA->getCPBody();
+    return PhysicsOwnerHook::installed()->getChipmunkBody(_bodyA);
 }
 
 chipmunk::Body* PhysicsJoint::cpBodyB() const
 {
-    return _bodyB->getCPBody();
+    return PhysicsOwnerHook::installed()->getChipmunkBody(_bodyB);
 }
 
 } // namespace kite

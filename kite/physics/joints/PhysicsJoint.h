@@ -4,8 +4,8 @@
 // are made when the world first activates the joint; accessors of the kinds
 // read the first constraint and answer their construct values before that.
 
-#include "kite/physics/ChipmunkAdapter.h"
-#include "kite/physics/PhysicsMaterial.h"
+#include "kite/physics/core/ChipmunkAdapter.h"
+#include "kite/physics/core/PhysicsMaterial.h"
 
 #include <new>
 #include <vector>

@@ -1,7 +1,5 @@
 #include "kite/physics/joints/PhysicsJointDistance.h"
 
-#include "kite/physics/PhysicsBody.h"
-
 namespace kite {
 
 PhysicsJointDistance::PhysicsJointDistance()

@@ -1,7 +1,7 @@
 #include "kite/physics/joints/PhysicsJointFixed.h"
 
 #include "kite/2d/Node.h"
-#include "kite/physics/PhysicsBody.h"
+#include "kite/physics/core/PhysicsOwnerHook.h"
 
 namespace kite {
 
@@ -25,10 +25,11 @@ bool PhysicsJointFixed::createConstraints()
 {
     // Both nodes move to the anchor first, and their bodies with them, so
     // the pivot is made on bodies that are already there.
+    PhysicsOwnerHook* owners = PhysicsOwnerHook::installed();
     for (PhysicsBody* body : {_bodyA, _bodyB}) {
-        if (Node* node = body->getNode())
+        if (Node* node = owners->getBodyNode(body))
             node->setPosition(_anchr);
-        body->setPosition(_anchr);
+        owners->setBodyPosition(body, _anchr);
     }
     if (!addConstraint(chipmunk::pivotJointNew(cpBodyA(), cpBodyB(), _anchr)))
         return false;

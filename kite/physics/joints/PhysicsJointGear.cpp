@@ -1,7 +1,5 @@
 #include "kite/physics/joints/PhysicsJointGear.h"
 
-#include "kite/physics/PhysicsBody.h"
-
 namespace kite {
 
 PhysicsJointGear::PhysicsJointGear()

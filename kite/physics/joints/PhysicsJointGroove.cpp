@@ -1,7 +1,5 @@
 #include "kite/physics/joints/PhysicsJointGroove.h"
 
-#include "kite/physics/PhysicsBody.h"
-
 namespace kite {
 
 PhysicsJointGroove::PhysicsJointGroove()

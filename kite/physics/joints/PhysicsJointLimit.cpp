@@ -1,7 +1,5 @@
 #include "kite/physics/joints/PhysicsJointLimit.h"
 
-#include "kite/physics/PhysicsBody.h"
-
 namespace kite {
 
 PhysicsJointLimit::PhysicsJointLimit()
@@ -33,7 +31,8 @@ PhysicsJointLimit* PhysicsJointLimit::construct(PhysicsBody* a, PhysicsBody* b, 
         joint->_anchr1 = anchr1;
         joint->_anchr2 = anchr2;
         joint->placeBodiesAtNodes();
-        joint->_max = (a->local2World(anchr1) - b->local2World(anchr2)).length();
+        joint->_max = (chipmunk::bodyLocalToWorld(joint->cpBodyA(), anchr1) - chipmunk::bodyLocalToWorld(joint->cpBodyB(), anchr2))
+                          .length();
     }
     return joint;
 }

@@ -1,7 +1,5 @@
 #include "kite/physics/joints/PhysicsJointMotor.h"
 
-#include "kite/physics/PhysicsBody.h"
-
 namespace kite {
 
 PhysicsJointMotor::PhysicsJointMotor()

@@ -1,7 +1,5 @@
 #include "kite/physics/joints/PhysicsJointPin.h"
 
-#include "kite/physics/PhysicsBody.h"
-
 namespace kite {
 
 PhysicsJointPin::PhysicsJointPin()

@@ -1,7 +1,5 @@
 #include "kite/physics/joints/PhysicsJointRatchet.h"
 
-#include "kite/physics/PhysicsBody.h"
-
 namespace kite {
 
 PhysicsJointRatchet::PhysicsJointRatchet()

@@ -1,7 +1,5 @@
 #include "kite/physics/joints/PhysicsJointRotaryLimit.h"
 
-#include "kite/physics/PhysicsBody.h"
-
 namespace kite {
 
 PhysicsJointRotaryLimit::PhysicsJointRotaryLimit()

@@ -1,6 +1,6 @@
 #include "kite/physics/joints/PhysicsJointRotarySpring.h"
 
-#include "kite/physics/PhysicsBody.h"
+#include "kite/physics/core/PhysicsOwnerHook.h"
 
 #include <cmath>
 
@@ -60,7 +60,8 @@ bool PhysicsJointRotarySpring::createConstraints()
     // with body A's angle less body B's, counter-clockwise radians: the same
     // difference once converted.
     placeBodiesAtNodes();
-    const double restAngle = (_bodyB->getRotation() - _bodyA->getRotation()) * M_PI / 180.0;
+    PhysicsOwnerHook* owners = PhysicsOwnerHook::installed();
+    const double restAngle = (owners->getBodyRotation(_bodyB) - owners->getBodyRotation(_bodyA)) * M_PI / 180.0;
     return addConstraint(chipmunk::dampedRotarySpringNew(cpBodyA(), cpBodyB(), restAngle, _stiffness, _damping));
 }
 

@@ -1,7 +1,5 @@
 #include "kite/physics/joints/PhysicsJointSpring.h"
 
-#include "kite/physics/PhysicsBody.h"
-
 namespace kite {
 
 PhysicsJointSpring::PhysicsJointSpring()
@@ -79,7 +77,7 @@ void PhysicsJointSpring::setDamping(float value)
 bool PhysicsJointSpring::createConstraints()
 {
     placeBodiesAtNodes();
-    const float restLength = (_bodyA->local2World(_anchr1) - _bodyB->local2World(_anchr2)).length();
+    const float restLength = (chipmunk::bodyLocalToWorld(cpBodyA(), _anchr1) - chipmunk::bodyLocalToWorld(cpBodyB(), _anchr2)).length();
     return addConstraint(
         chipmunk::dampedSpringNew(cpBodyA(), cpBodyB(), _anchr1, _anchr2, restLength, _stiffness, _damping));
 }

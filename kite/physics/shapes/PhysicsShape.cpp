@@ -1,7 +1,7 @@
 #include "kite/physics/shapes/PhysicsShape.h"
 
-#include "kite/physics/ChipmunkAdapter.h"
-#include "kite/physics/PhysicsBody.h"
+#include "kite/physics/core/ChipmunkAdapter.h"
+#include "kite/physics/core/PhysicsOwnerHook.h"
 
 #include <cmath>
 
@@ -78,8 +78,9 @@ void PhysicsShape::setMass(float mass)
     if (mass < 0.0f)
         return;
     if (_body) {
-        _body->addMass(-_mass);
-        _body->addMass(mass);
+        PhysicsOwnerHook* owners = PhysicsOwnerHook::installed();
+        owners->addBodyMass(_body, -_mass);
+        owners->addBodyMass(_body, mass);
     }
     _mass = mass;
 }
@@ -89,8 +90,9 @@ void PhysicsShape::setMoment(float moment)
     if (moment < 0.0f)
         return;
     if (_body) {
-        _body->addMoment(-_moment);
-        _body->addMoment(moment);
+        PhysicsOwnerHook* owners = PhysicsOwnerHook::installed();
+        owners->addBodyMoment(_body, -_moment);
+        owners->addBodyMoment(_body, moment);
     }
     _moment = moment;
 }
@@ -182,8 +184,8 @@ void PhysicsShape::setBody(PhysicsBody* body)
     if (body && _body == body)
         return;
     if (_body)
-        _body->removeShape(this, true);
-    chipmunk::Body* target = body ? body->getCPBody() : sharedStaticBody();
+        PhysicsOwnerHook::installed()->removeBodyShape(_body, this);
+    chipmunk::Body* target = body ? PhysicsOwnerHook::installed()->getChipmunkBody(body) : sharedStaticBody();
     for (chipmunk::Shape* shape : _chipmunkShapes)
         chipmunk::shapeSetBody(shape, target);
     _body = body;

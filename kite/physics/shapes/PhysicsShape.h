@@ -8,7 +8,7 @@
 #include "kite/base/Ref.h"
 #include "kite/math/Geometry.h"
 #include "kite/math/Vec2.h"
-#include "kite/physics/PhysicsMaterial.h"
+#include "kite/physics/core/PhysicsMaterial.h"
 
 #include <unordered_map>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "kite/physics/shapes/PhysicsShapeEdgeBox.h"
 
-#include "kite/physics/ChipmunkAdapter.h"
+#include "kite/physics/core/ChipmunkAdapter.h"
 
 namespace kite {
 

@@ -1,6 +1,6 @@
 #include "kite/physics/shapes/PhysicsShapePolygon.h"
 
-#include "kite/physics/ChipmunkAdapter.h"
+#include "kite/physics/core/ChipmunkAdapter.h"
 
 #include <utility>
 #include <vector>

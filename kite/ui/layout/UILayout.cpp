@@ -8,7 +8,7 @@
 #include "kite/math/AffineTransform.h"
 #include "kite/platform/GLView.h"
 #include "kite/renderer/Renderer.h"
-#include "kite/ui/layout/UILayoutParameter.h"
+#include "kite/ui/UILayoutParameter.h"
 #include "kite/ui/UIScale9Sprite.h"
 
 #include <algorithm>

@@ -158,6 +158,8 @@ public:
     std::function<int(FocusDirection, Widget*)> onPassFocusToChild;
 
 protected:
+    bool isLayoutContainer() const override { return true; }
+    bool isClippingLayout() const override { return isClippingEnabled(); }
     void onSizeChanged() override;
 
     Widget* createCloneInstance() override;

@@ -1,6 +1,6 @@
 #include "kite/ui/layout/UILayoutManager.h"
 
-#include "kite/ui/layout/UILayoutParameter.h"
+#include "kite/ui/UILayoutParameter.h"
 #include "kite/ui/UIWidget.h"
 
 #include <new>

@@ -1,5 +1,5 @@
 // FontFreeType without GL: loading and failing to load, shared file bytes,
-// metrics, kerning, glyph bitmaps (plain and outlined) and distance maps.
+// metrics, kerning, glyph bitmaps (plain and outlined).
 
 #include "kite/2d/label/FontFreeType.h"
 
@@ -253,57 +253,6 @@ TEST(FontFreeTypeTest, GlyphBitmapsReportImageRectangleAndAdvance)
         EXPECT_GT(outlineOnly, 0);
         EXPECT_EQ(0, glyphOutsideOutline);
     }
-}
-
-// A width x height image, 255 in [x0, x1) x [y0, y1), `edge` in column x1
-// (when edge > 0) and 0 elsewhere.
-std::vector<unsigned char> block(int width, int height, int x0, int x1, int y0, int y1, unsigned char edge = 0)
-{
-    std::vector<unsigned char> img(width * height, 0);
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x)
-            img[y * width + x] = 255;
-        if (edge && x1 < width)
-            img[y * width + x1] = edge;
-    }
-    return img;
-}
-
-TEST(FontFreeTypeTest, DistanceMapHasAMarginOnEverySideAndTheExpectedSlope)
-{
-    // A full 10 x 12 glyph gives a 16 x 18 map: every margin cell (3 on each
-    // side) lies outside, every glyph cell inside.
-    const std::vector<unsigned char> full = block(10, 12, 0, 10, 0, 12);
-    const std::vector<unsigned char> map = makeDistanceMap(full.data(), 10, 12);
-    ASSERT_EQ(16u * 18u, map.size());
-    for (int y = 0; y < 18; ++y) {
-        for (int x = 0; x < 16; ++x) {
-            const bool inGlyph = x >= 3 && x < 13 && y >= 3 && y < 15;
-            if (inGlyph)
-                EXPECT_GT(map[y * 16 + x], 128) << x << "," << y;
-            else
-                EXPECT_LT(map[y * 16 + x], 128) << x << "," << y;
-        }
-    }
-    // 16 per pixel, measured to the half-pixel edge of the nearest covered
-    // pixel: row 0 is 2.5 pixels out, row 1 1.5, on the top as on the left.
-    EXPECT_NEAR(128 - 16 * 2.5, map[0 * 16 + 8], 2);
-    EXPECT_NEAR(128 - 16 * 1.5, map[1 * 16 + 8], 2);
-    EXPECT_NEAR(128 - 16 * 1.5, map[9 * 16 + 1], 2);
-    EXPECT_NEAR(128 - 16 * 1.5, map[16 * 16 + 8], 2);
-
-    // Cells on a half-covered edge column map to about 128; cells 8 and more
-    // pixels inside clamp at 255; far outside clamps at 0.
-    const std::vector<unsigned char> wide = block(30, 30, 0, 20, 0, 30, 128);
-    const std::vector<unsigned char> wideMap = makeDistanceMap(wide.data(), 30, 30);
-    const int w = 36;
-    EXPECT_NEAR(128, wideMap[18 * w + 20 + 3], 8);
-    EXPECT_EQ(255, wideMap[18 * w + 10 + 3]);
-    EXPECT_GE(wideMap[18 * w + 3 + 10], wideMap[18 * w + 3 + 15]);
-
-    const std::vector<unsigned char> empty(20 * 20, 0);
-    const std::vector<unsigned char> emptyMap = makeDistanceMap(empty.data(), 20, 20);
-    EXPECT_EQ(0, *std::max_element(emptyMap.begin(), emptyMap.end()));
 }
 
 } // namespace

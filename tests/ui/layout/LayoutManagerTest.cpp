@@ -5,7 +5,7 @@
 
 #include "kite/ui/layout/UILayout.h"
 #include "kite/ui/layout/UILayoutManager.h"
-#include "kite/ui/layout/UILayoutParameter.h"
+#include "kite/ui/UILayoutParameter.h"
 #include "kite/ui/UIWidget.h"
 
 #include "kite/2d/Node.h"

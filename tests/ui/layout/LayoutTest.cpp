@@ -5,7 +5,7 @@
 
 #include "kite/ui/layout/UIHBox.h"
 #include "kite/ui/layout/UILayout.h"
-#include "kite/ui/layout/UILayoutParameter.h"
+#include "kite/ui/UILayoutParameter.h"
 #include "kite/ui/layout/UIRelativeBox.h"
 #include "kite/ui/layout/UIVBox.h"
 

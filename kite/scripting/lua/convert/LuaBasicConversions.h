@@ -38,7 +38,7 @@
 #include "kite/math/Vec2.h"
 #include "kite/math/Vec3.h"
 #include "kite/math/Vec4.h"
-#include "kite/physics/PhysicsMaterial.h"
+#include "kite/physics/core/PhysicsMaterial.h"
 
 extern "C" {
 #include <lua.h>

@@ -19,7 +19,7 @@
 #include "kite/2d/actions/ActionManager.h"
 #include "kite/3d/Light.h"
 #include "kite/physics/PhysicsContact.h"
-#include "kite/physics/PhysicsMaterial.h"
+#include "kite/physics/core/PhysicsMaterial.h"
 #include "kite/physics/shapes/PhysicsShape.h"
 #include "kite/physics/PhysicsWorld.h"
 #include "kite/base/AsyncTaskPool.h"

@@ -20,7 +20,7 @@
 #include "kite/base/AsyncTaskPool.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/renderer/TextureAtlas.h"
-#include "kite/ui/UIListView.h"
+#include "kite/ui/scroll/UIListView.h"
 #include "kite/ui/text/UIRichElement.h"
 #include "kite/ui/text/UIRichText.h"
 

@@ -6,7 +6,7 @@
 #include "kite/platform/FontDefinition.h"
 #include "kite/2d/label/TTFConfig.h"
 #include "kite/physics/PhysicsContact.h"
-#include "kite/physics/PhysicsMaterial.h"
+#include "kite/physics/core/PhysicsMaterial.h"
 #include "kite/physics/PhysicsWorld.h"
 #include "kite/base/Types.h"
 #include "kite/math/AffineTransform.h"

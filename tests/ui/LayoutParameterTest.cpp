@@ -1,7 +1,7 @@
 // Layout parameters and margins: the type each class carries, what clone and
 // copyProperties take across kinds, and the placed flag a clone starts without.
 
-#include "kite/ui/layout/UILayoutParameter.h"
+#include "kite/ui/UILayoutParameter.h"
 
 #include "kite/base/AutoreleasePool.h"
 

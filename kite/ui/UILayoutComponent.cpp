@@ -1,4 +1,4 @@
-#include "kite/ui/layout/UILayoutComponent.h"
+#include "kite/ui/UILayoutComponent.h"
 
 #include <new>
 

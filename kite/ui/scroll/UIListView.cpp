@@ -1,4 +1,4 @@
-#include "kite/ui/UIListView.h"
+#include "kite/ui/scroll/UIListView.h"
 
 #include "kite/base/Log.h"
 

@@ -1,4 +1,4 @@
-#include "kite/ui/layout/UILayoutParameter.h"
+#include "kite/ui/UILayoutParameter.h"
 
 #include <new>
 

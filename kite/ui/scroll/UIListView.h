@@ -10,7 +10,7 @@
 
 #include "kite/base/ObjectFactory.h"
 #include "kite/base/Vector.h"
-#include "kite/ui/UIScrollView.h"
+#include "kite/ui/scroll/UIScrollView.h"
 
 #include <functional>
 #include <string>

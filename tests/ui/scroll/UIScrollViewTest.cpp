@@ -6,7 +6,7 @@
 // compensation, clipping read back in pixels, cloning and the object factory.
 
 #include "kite/base/ObjectFactory.h"
-#include "kite/ui/UIScrollView.h"
+#include "kite/ui/scroll/UIScrollView.h"
 #include "tests/ui/UITestKit.h"
 
 #include <gtest/gtest.h>

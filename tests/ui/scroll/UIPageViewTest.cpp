@@ -6,7 +6,7 @@
 // its touch for 5 points in x; the shown page read back in pixels; cloning.
 
 #include "kite/base/ObjectFactory.h"
-#include "kite/ui/UIPageView.h"
+#include "kite/ui/scroll/UIPageView.h"
 #include "tests/ui/UITestKit.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "kite/ui/UIScrollView.h"
+#include "kite/ui/scroll/UIScrollView.h"
 
 #include "kite/base/events/Touch.h"
 

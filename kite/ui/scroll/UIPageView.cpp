@@ -1,4 +1,4 @@
-#include "kite/ui/UIPageView.h"
+#include "kite/ui/scroll/UIPageView.h"
 
 #include "kite/base/Log.h"
 #include "kite/base/events/Touch.h"

@@ -5,7 +5,7 @@
 // through a widget nested in an item), the direction change, cloning.
 
 #include "kite/base/ObjectFactory.h"
-#include "kite/ui/UIListView.h"
+#include "kite/ui/scroll/UIListView.h"
 #include "tests/ui/UITestKit.h"
 
 #include <gtest/gtest.h>

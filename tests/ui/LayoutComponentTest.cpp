@@ -3,7 +3,7 @@
 // owner at once and the exclusions they keep, the switches that stop a
 // refresh, and Helper::doLayout refreshing a subtree parents first.
 
-#include "kite/ui/layout/UILayoutComponent.h"
+#include "kite/ui/UILayoutComponent.h"
 
 #include "kite/2d/Node.h"
 #include "kite/base/AutoreleasePool.h"
