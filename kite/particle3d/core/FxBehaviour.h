@@ -31,6 +31,8 @@ public:
     FxSystemContext* getParticleSystem() const { return _particleSystem; }
     const std::string& getBehaviourType() const { return _behaviourType; }
     void setBehaviourType(const std::string& behaviourType) { _behaviourType = behaviourType; }
+    // The scale of the system, as last rescaled.
+    const Vec3& getBehaviourScale() const { return _behaviourScale; }
 
 protected:
     FxBehaviour();
