@@ -12,7 +12,14 @@ namespace kite {
 class FxParticle3D;
 class FxSystemContext;
 
-class FxBehaviour : public Ref
+// What every behaviour copies whole to its copies.
+struct FxBehaviourAttributes
+{
+    std::string _behaviourType;
+    Vec3 _behaviourScale {1.f, 1.f, 1.f};
+};
+
+class FxBehaviour : public Ref, protected FxBehaviourAttributes
 {
 public:
     ~FxBehaviour() override;
@@ -39,8 +46,6 @@ protected:
 
     // Not a reference.
     FxSystemContext* _particleSystem;
-    std::string _behaviourType;
-    Vec3 _behaviourScale;
 };
 
 } // namespace kite
