@@ -82,6 +82,28 @@ struct Particle3DCopyCase
     std::function<void(Base*, Base*)> expectSame;
 };
 
+// Runs every row: a source and a copy of the row's type, the source set by
+// setBase and then by the row, copied, then compared by the row and then by
+// expectBase (which may go on running both).
+template <class Base>
+void runParticle3DCopyCases(const std::vector<Particle3DCopyCase<Base>>& cases,
+                            const std::function<void(Base*)>& setBase,
+                            const std::function<void(Base*, Base*)>& expectBase)
+{
+    for (const Particle3DCopyCase<Base>& item : cases) {
+        SCOPED_TRACE(item.type);
+        Base* source = item.make();
+        Base* copy = item.make();
+        ASSERT_NE(nullptr, source);
+        ASSERT_NE(nullptr, copy);
+        setBase(source);
+        item.set(source);
+        source->copyAttributesTo(copy);
+        item.expectSame(source, copy);
+        expectBase(source, copy);
+    }
+}
+
 // The row's object as its own type.
 template <class T, class Base>
 T* particle3DAs(Base* base)

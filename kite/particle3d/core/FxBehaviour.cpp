@@ -4,7 +4,6 @@ namespace kite {
 
 FxBehaviour::FxBehaviour()
     : _particleSystem(nullptr)
-    , _behaviourScale(1.f, 1.f, 1.f)
 {}
 
 FxBehaviour::~FxBehaviour() {}
@@ -26,9 +25,8 @@ void FxBehaviour::initParticleForExpiration(FxParticle3D* /*particle*/, float /*
 
 void FxBehaviour::copyAttributesTo(FxBehaviour* behaviour)
 {
+    static_cast<FxBehaviourAttributes&>(*behaviour) = *this;
     behaviour->_particleSystem = _particleSystem;
-    behaviour->_behaviourType = _behaviourType;
-    behaviour->_behaviourScale = _behaviourScale;
 }
 
 } // namespace kite

@@ -12,7 +12,14 @@ namespace kite {
 class FxParticle3D;
 class FxSystemContext;
 
-class FxBehaviour : public Ref
+// What every behaviour copies whole to its copies.
+struct FxBehaviourAttributes
+{
+    std::string _behaviourType;
+    Vec3 _behaviourScale {1.f, 1.f, 1.f};
+};
+
+class FxBehaviour : public Ref, protected FxBehaviourAttributes
 {
 public:
     ~FxBehaviour() override;
@@ -31,14 +38,14 @@ public:
     FxSystemContext* getParticleSystem() const { return _particleSystem; }
     const std::string& getBehaviourType() const { return _behaviourType; }
     void setBehaviourType(const std::string& behaviourType) { _behaviourType = behaviourType; }
+    // The scale of the system, as last rescaled.
+    const Vec3& getBehaviourScale() const { return _behaviourScale; }
 
 protected:
     FxBehaviour();
 
     // Not a reference.
     FxSystemContext* _particleSystem;
-    std::string _behaviourType;
-    Vec3 _behaviourScale;
 };
 
 } // namespace kite

@@ -30,11 +30,6 @@ FxBehaviour* FxSlaveBehaviour::clone()
     return copy;
 }
 
-void FxSlaveBehaviour::copyAttributesTo(FxBehaviour* behaviour)
-{
-    FxBehaviour::copyAttributesTo(behaviour);
-}
-
 void FxSlaveBehaviour::updateBehaviour(FxParticle3D* particle, float /*deltaTime*/)
 {
     if (!_masterParticle || _masterParticle->hasEventFlags(FxParticle3D::PEF_EXPIRED))

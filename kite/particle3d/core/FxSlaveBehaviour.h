@@ -14,8 +14,6 @@ public:
     static FxSlaveBehaviour* create();
 
     FxBehaviour* clone() override;
-    // The base's copy; the master particle is not copied.
-    void copyAttributesTo(FxBehaviour* behaviour) override;
     void updateBehaviour(FxParticle3D* particle, float deltaTime) override;
 
     void setMasterParticle(FxParticle3D* masterParticle) { _masterParticle = masterParticle; }
@@ -25,7 +23,7 @@ protected:
     FxSlaveBehaviour();
     ~FxSlaveBehaviour() override;
 
-    // Not owned.
+    // Not owned. Not copied either: a copy takes only the base's settings.
     FxParticle3D* _masterParticle;
 };
 

@@ -9,18 +9,9 @@ namespace kite {
 
 FxObserver::FxObserver()
     : _particleSystem(nullptr)
-    , _enabled(true)
-    , _initialEnabled(true)
-    , _initialEnabledSet(false)
     , _observeAllowed(true)
-    , _observeUntilEvent(false)
     , _eventHandlersExecuted(false)
-    , _observerScale(1.f, 1.f, 1.f)
-    , _particleTypeToObserve(FxParticle3D::PT_VISUAL)
-    , _particleTypeToObserveSet(false)
-    , _observerInterval(0.05f)
     , _observerIntervalRemainder(0.f)
-    , _observerIntervalSet(false)
 {
 }
 
@@ -151,20 +142,12 @@ void FxObserver::copyAttributesTo(FxObserver* observer)
 {
     if (observer == this)
         return;
-    observer->_name = _name;
-    observer->_observerType = _observerType;
-    observer->_particleTypeToObserve = _particleTypeToObserve;
-    observer->_particleTypeToObserveSet = _particleTypeToObserveSet;
+    static_cast<FxObserverAttributes&>(*observer) = *this;
     observer->_particleSystem = _particleSystem;
-    observer->_observerScale = _observerScale;
-    observer->_observerInterval = _observerInterval;
+    // The copy goes on where the source's interval and handlers stand.
     observer->_observerIntervalRemainder = _observerIntervalRemainder;
-    observer->_observerIntervalSet = _observerIntervalSet;
-    observer->_observeUntilEvent = _observeUntilEvent;
     observer->_eventHandlersExecuted = _eventHandlersExecuted;
-    observer->_enabled = _enabled;
-    observer->_initialEnabled = _initialEnabled;
-    observer->_initialEnabledSet = _initialEnabledSet;
+    // Copies of the handlers, which take the copy's scale.
     for (FxEventHandler* handler : _eventHandlers) {
         FxEventHandler* copy = FxEventHandlerManager::Instance()->createEventHandler(handler->getEventHandlerType());
         if (!copy)

@@ -16,7 +16,24 @@ namespace kite {
 class FxEventHandler;
 class FxSystemContext;
 
-class FxObserver : public Ref
+// What every observer copies whole to its copies: what a script sets on it,
+// and the scale of its system.
+struct FxObserverAttributes
+{
+    std::string _observerType;
+    std::string _name;
+    bool _enabled = true;
+    bool _initialEnabled = true;
+    bool _initialEnabledSet = false;
+    bool _observeUntilEvent = false;
+    Vec3 _observerScale {1.f, 1.f, 1.f};
+    FxParticle3D::ParticleType _particleTypeToObserve = FxParticle3D::PT_VISUAL;
+    bool _particleTypeToObserveSet = false;
+    float _observerInterval = 0.05f;
+    bool _observerIntervalSet = false;
+};
+
+class FxObserver : public Ref, protected FxObserverAttributes
 {
 public:
     ~FxObserver() override;
@@ -64,21 +81,10 @@ protected:
 
     // Not a reference.
     FxSystemContext* _particleSystem;
-    std::string _observerType;
-    std::string _name;
-    bool _enabled;
-    bool _initialEnabled;
-    bool _initialEnabledSet;
     bool _observeAllowed;
-    bool _observeUntilEvent;
     bool _eventHandlersExecuted;
-    Vec3 _observerScale;
-    FxParticle3D::ParticleType _particleTypeToObserve;
-    bool _particleTypeToObserveSet;
     std::vector<FxEventHandler*> _eventHandlers;
-    float _observerInterval;
     float _observerIntervalRemainder;
-    bool _observerIntervalSet;
 };
 
 } // namespace kite

@@ -6,8 +6,6 @@ namespace kite {
 
 FxOnCountObserver::FxOnCountObserver()
     : _count(1)
-    , _threshold(0)
-    , _compare(CO_LESS_THAN)
 {
 }
 
@@ -31,20 +29,20 @@ bool FxOnCountObserver::observe(FxParticle3D* particle, float /*deltaTime*/)
 {
     if (!particle || !particle->hasEventFlags(FxParticle3D::PEF_EMITTED))
         return false;
-    switch (_compare) {
+    switch (_attributes.compare) {
     case CO_GREATER_THAN:
-        if (_count > _threshold)
+        if (_count > _attributes.threshold)
             return true;
         ++_count;
         return false;
     case CO_LESS_THAN:
-        if (_count < _threshold) {
+        if (_count < _attributes.threshold) {
             ++_count;
             return true;
         }
         return false;
     default: {
-        const bool equal = _count == _threshold;
+        const bool equal = _count == _attributes.threshold;
         ++_count;
         return equal;
     }
@@ -55,9 +53,9 @@ void FxOnCountObserver::copyAttributesTo(FxObserver* observer)
 {
     FxObserver::copyAttributesTo(observer);
     auto* count = static_cast<FxOnCountObserver*>(observer);
+    count->_attributes = _attributes;
+    // The copy counts on from where the source is.
     count->_count = _count;
-    count->_threshold = _threshold;
-    count->_compare = _compare;
 }
 
 } // namespace kite

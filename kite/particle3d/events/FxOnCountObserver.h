@@ -17,10 +17,10 @@ public:
         CO_GREATER_THAN = 2,
     };
 
-    void setThreshold(unsigned int threshold) { _threshold = threshold; }
-    unsigned int getThreshold() const { return _threshold; }
-    void setCompare(ComparisonOperator op) { _compare = op; }
-    ComparisonOperator getCompare() const { return _compare; }
+    void setThreshold(unsigned int threshold) { _attributes.threshold = threshold; }
+    unsigned int getThreshold() const { return _attributes.threshold; }
+    void setCompare(ComparisonOperator op) { _attributes.compare = op; }
+    ComparisonOperator getCompare() const { return _attributes.compare; }
 
     void notifyStart() override;
     void copyAttributesTo(FxObserver* observer) override;
@@ -30,9 +30,15 @@ protected:
     FxOnCountObserver();
     ~FxOnCountObserver() override;
 
+    // What a script sets on the observer, copied whole to its copies. A
+    // member rather than a base: it needs the observer's own comparison.
+    struct Attributes
+    {
+        unsigned int threshold = 0;
+        ComparisonOperator compare = CO_LESS_THAN;
+    };
+    Attributes _attributes;
     unsigned int _count;
-    unsigned int _threshold;
-    ComparisonOperator _compare;
 };
 
 } // namespace kite

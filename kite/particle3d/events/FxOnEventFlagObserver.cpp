@@ -5,7 +5,6 @@
 namespace kite {
 
 FxOnEventFlagObserver::FxOnEventFlagObserver()
-    : _eventFlag(0)
 {
     _observerType = "OnEventFlag";
 }
@@ -28,7 +27,8 @@ bool FxOnEventFlagObserver::observe(FxParticle3D* particle, float /*deltaTime*/)
 void FxOnEventFlagObserver::copyAttributesTo(FxObserver* observer)
 {
     FxObserver::copyAttributesTo(observer);
-    static_cast<FxOnEventFlagObserver*>(observer)->_eventFlag = _eventFlag;
+    auto* target = static_cast<FxOnEventFlagObserver*>(observer);
+    static_cast<FxOnEventFlagObserverAttributes&>(*target) = *this;
 }
 
 } // namespace kite

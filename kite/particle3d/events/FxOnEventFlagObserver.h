@@ -7,7 +7,13 @@
 
 namespace kite {
 
-class FxOnEventFlagObserver : public FxObserver
+// What a script sets on an event-flag observer, copied whole to its copies.
+struct FxOnEventFlagObserverAttributes
+{
+    uint32_t _eventFlag = 0;
+};
+
+class FxOnEventFlagObserver : public FxObserver, protected FxOnEventFlagObserverAttributes
 {
 public:
     static FxOnEventFlagObserver* create();
@@ -21,8 +27,6 @@ public:
 protected:
     FxOnEventFlagObserver();
     ~FxOnEventFlagObserver() override;
-
-    uint32_t _eventFlag;
 };
 
 } // namespace kite

@@ -24,13 +24,6 @@ bool fxOnPositionHolds(int op, float value, float threshold)
 const Vec3 FxOnPositionObserver::DEFAULT_POSITION_THRESHOLD(0.f, 0.f, 0.f);
 
 FxOnPositionObserver::FxOnPositionObserver()
-    : _positionThreshold(DEFAULT_POSITION_THRESHOLD)
-    , _comparePositionXSet(false)
-    , _comparePositionYSet(false)
-    , _comparePositionZSet(false)
-    , _comparePositionX(CO_LESS_THAN)
-    , _comparePositionY(CO_LESS_THAN)
-    , _comparePositionZ(CO_LESS_THAN)
 {
     _observerType = "OnPosition";
 }
@@ -47,20 +40,20 @@ FxOnPositionObserver* FxOnPositionObserver::create()
 
 void FxOnPositionObserver::setPositionXThreshold(float threshold)
 {
-    _positionThreshold.x = threshold;
-    _comparePositionXSet = true;
+    _attributes.positionThreshold.x = threshold;
+    _attributes.comparePositionXSet = true;
 }
 
 void FxOnPositionObserver::setPositionYThreshold(float threshold)
 {
-    _positionThreshold.y = threshold;
-    _comparePositionYSet = true;
+    _attributes.positionThreshold.y = threshold;
+    _attributes.comparePositionYSet = true;
 }
 
 void FxOnPositionObserver::setPositionZThreshold(float threshold)
 {
-    _positionThreshold.z = threshold;
-    _comparePositionZSet = true;
+    _attributes.positionThreshold.z = threshold;
+    _attributes.comparePositionZSet = true;
 }
 
 bool FxOnPositionObserver::observe(FxParticle3D* particle, float /*deltaTime*/)
@@ -68,27 +61,19 @@ bool FxOnPositionObserver::observe(FxParticle3D* particle, float /*deltaTime*/)
     if (!particle)
         return false;
     const Vec3& p = particle->position;
-    if (_comparePositionXSet
-        && fxOnPositionHolds(_comparePositionX, p.x, _positionThreshold.x * _observerScale.x))
+    const Attributes& a = _attributes;
+    if (a.comparePositionXSet && fxOnPositionHolds(a.comparePositionX, p.x, a.positionThreshold.x * _observerScale.x))
         return true;
-    if (_comparePositionYSet
-        && fxOnPositionHolds(_comparePositionY, p.y, _positionThreshold.y * _observerScale.y))
+    if (a.comparePositionYSet && fxOnPositionHolds(a.comparePositionY, p.y, a.positionThreshold.y * _observerScale.y))
         return true;
-    return _comparePositionZSet
-           && fxOnPositionHolds(_comparePositionZ, p.z, _positionThreshold.z * _observerScale.z);
+    return a.comparePositionZSet
+           && fxOnPositionHolds(a.comparePositionZ, p.z, a.positionThreshold.z * _observerScale.z);
 }
 
 void FxOnPositionObserver::copyAttributesTo(FxObserver* observer)
 {
     FxObserver::copyAttributesTo(observer);
-    auto* position = static_cast<FxOnPositionObserver*>(observer);
-    position->_positionThreshold = _positionThreshold;
-    position->_comparePositionXSet = _comparePositionXSet;
-    position->_comparePositionYSet = _comparePositionYSet;
-    position->_comparePositionZSet = _comparePositionZSet;
-    position->_comparePositionX = _comparePositionX;
-    position->_comparePositionY = _comparePositionY;
-    position->_comparePositionZ = _comparePositionZ;
+    static_cast<FxOnPositionObserver*>(observer)->_attributes = _attributes;
 }
 
 } // namespace kite

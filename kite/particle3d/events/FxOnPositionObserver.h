@@ -24,16 +24,16 @@ public:
     void setPositionXThreshold(float threshold);
     void setPositionYThreshold(float threshold);
     void setPositionZThreshold(float threshold);
-    const Vec3& getPositionThreshold() const { return _positionThreshold; }
-    void setComparePositionX(ComparisonOperator op) { _comparePositionX = op; }
-    void setComparePositionY(ComparisonOperator op) { _comparePositionY = op; }
-    void setComparePositionZ(ComparisonOperator op) { _comparePositionZ = op; }
-    ComparisonOperator getComparePositionX() const { return _comparePositionX; }
-    ComparisonOperator getComparePositionY() const { return _comparePositionY; }
-    ComparisonOperator getComparePositionZ() const { return _comparePositionZ; }
-    bool isComparePositionXSet() const { return _comparePositionXSet; }
-    bool isComparePositionYSet() const { return _comparePositionYSet; }
-    bool isComparePositionZSet() const { return _comparePositionZSet; }
+    const Vec3& getPositionThreshold() const { return _attributes.positionThreshold; }
+    void setComparePositionX(ComparisonOperator op) { _attributes.comparePositionX = op; }
+    void setComparePositionY(ComparisonOperator op) { _attributes.comparePositionY = op; }
+    void setComparePositionZ(ComparisonOperator op) { _attributes.comparePositionZ = op; }
+    ComparisonOperator getComparePositionX() const { return _attributes.comparePositionX; }
+    ComparisonOperator getComparePositionY() const { return _attributes.comparePositionY; }
+    ComparisonOperator getComparePositionZ() const { return _attributes.comparePositionZ; }
+    bool isComparePositionXSet() const { return _attributes.comparePositionXSet; }
+    bool isComparePositionYSet() const { return _attributes.comparePositionYSet; }
+    bool isComparePositionZSet() const { return _attributes.comparePositionZSet; }
 
     bool observe(FxParticle3D* particle, float deltaTime) override;
     void copyAttributesTo(FxObserver* observer) override;
@@ -42,13 +42,19 @@ protected:
     FxOnPositionObserver();
     ~FxOnPositionObserver() override;
 
-    Vec3 _positionThreshold;
-    bool _comparePositionXSet;
-    bool _comparePositionYSet;
-    bool _comparePositionZSet;
-    ComparisonOperator _comparePositionX;
-    ComparisonOperator _comparePositionY;
-    ComparisonOperator _comparePositionZ;
+    // What a script sets on the observer, copied whole to its copies. A
+    // member rather than a base: it needs the observer's own comparison.
+    struct Attributes
+    {
+        Vec3 positionThreshold {DEFAULT_POSITION_THRESHOLD};
+        bool comparePositionXSet = false;
+        bool comparePositionYSet = false;
+        bool comparePositionZSet = false;
+        ComparisonOperator comparePositionX = CO_LESS_THAN;
+        ComparisonOperator comparePositionY = CO_LESS_THAN;
+        ComparisonOperator comparePositionZ = CO_LESS_THAN;
+    };
+    Attributes _attributes;
 };
 
 } // namespace kite

@@ -7,7 +7,6 @@
 namespace kite {
 
 FxOnRandomObserver::FxOnRandomObserver()
-    : _threshold(0.5f)
 {
 }
 
@@ -37,7 +36,8 @@ bool FxOnRandomObserver::observe(FxParticle3D* /*particle*/, float /*deltaTime*/
 void FxOnRandomObserver::copyAttributesTo(FxObserver* observer)
 {
     FxObserver::copyAttributesTo(observer);
-    static_cast<FxOnRandomObserver*>(observer)->_threshold = _threshold;
+    auto* target = static_cast<FxOnRandomObserver*>(observer);
+    static_cast<FxOnRandomObserverAttributes&>(*target) = *this;
 }
 
 } // namespace kite

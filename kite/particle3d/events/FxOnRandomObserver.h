@@ -5,7 +5,13 @@
 
 namespace kite {
 
-class FxOnRandomObserver : public FxObserver
+// What a script sets on a random observer, copied whole to its copies.
+struct FxOnRandomObserverAttributes
+{
+    float _threshold = 0.5f;
+};
+
+class FxOnRandomObserver : public FxObserver, protected FxOnRandomObserverAttributes
 {
 public:
     static FxOnRandomObserver* create();
@@ -22,8 +28,6 @@ public:
 protected:
     FxOnRandomObserver();
     ~FxOnRandomObserver() override;
-
-    float _threshold;
 };
 
 } // namespace kite

@@ -19,9 +19,6 @@ bool fxOnTimeAlmostEquals(double a, double b)
 } // namespace
 
 FxOnTimeObserver::FxOnTimeObserver()
-    : _threshold(0.f)
-    , _compare(CO_GREATER_THAN)
-    , _sinceStartSystem(false)
 {
     _observerType = "OnTime";
 }
@@ -46,7 +43,7 @@ void FxOnTimeObserver::preUpdateObserver(float deltaTime)
 bool FxOnTimeObserver::observe(FxParticle3D* particle, float /*deltaTime*/)
 {
     float value = 0.f;
-    if (_sinceStartSystem) {
+    if (_attributes.sinceStartSystem) {
         if (!_particleSystem)
             return false;
         value = _particleSystem->getTimeElapsedSinceStart();
@@ -55,13 +52,14 @@ bool FxOnTimeObserver::observe(FxParticle3D* particle, float /*deltaTime*/)
             return false;
         value = particle->totalTimeToLive - particle->timeToLive;
     }
-    switch (_compare) {
+    const float threshold = _attributes.threshold;
+    switch (_attributes.compare) {
     case CO_GREATER_THAN:
-        return value > _threshold;
+        return value > threshold;
     case CO_LESS_THAN:
-        return value < _threshold;
+        return value < threshold;
     case CO_EQUALS:
-        return fxOnTimeAlmostEquals(value, _threshold);
+        return fxOnTimeAlmostEquals(value, threshold);
     }
     return false;
 }
@@ -69,10 +67,7 @@ bool FxOnTimeObserver::observe(FxParticle3D* particle, float /*deltaTime*/)
 void FxOnTimeObserver::copyAttributesTo(FxObserver* observer)
 {
     FxObserver::copyAttributesTo(observer);
-    auto* time = static_cast<FxOnTimeObserver*>(observer);
-    time->_threshold = _threshold;
-    time->_compare = _compare;
-    time->_sinceStartSystem = _sinceStartSystem;
+    static_cast<FxOnTimeObserver*>(observer)->_attributes = _attributes;
 }
 
 } // namespace kite

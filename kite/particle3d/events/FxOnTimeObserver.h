@@ -19,12 +19,12 @@ public:
 
     static FxOnTimeObserver* create();
 
-    void setThreshold(float threshold) { _threshold = threshold; }
-    float getThreshold() const { return _threshold; }
-    void setCompare(ComparisonOperator op) { _compare = op; }
-    ComparisonOperator getCompare() const { return _compare; }
-    void setSinceStartSystem(bool sinceStartSystem) { _sinceStartSystem = sinceStartSystem; }
-    bool isSinceStartSystem() const { return _sinceStartSystem; }
+    void setThreshold(float threshold) { _attributes.threshold = threshold; }
+    float getThreshold() const { return _attributes.threshold; }
+    void setCompare(ComparisonOperator op) { _attributes.compare = op; }
+    ComparisonOperator getCompare() const { return _attributes.compare; }
+    void setSinceStartSystem(bool sinceStartSystem) { _attributes.sinceStartSystem = sinceStartSystem; }
+    bool isSinceStartSystem() const { return _attributes.sinceStartSystem; }
 
     void preUpdateObserver(float deltaTime) override;
     bool observe(FxParticle3D* particle, float deltaTime) override;
@@ -34,9 +34,15 @@ protected:
     FxOnTimeObserver();
     ~FxOnTimeObserver() override;
 
-    float _threshold;
-    ComparisonOperator _compare;
-    bool _sinceStartSystem;
+    // What a script sets on the observer, copied whole to its copies. A
+    // member rather than a base: it needs the observer's own comparison.
+    struct Attributes
+    {
+        float threshold = 0.f;
+        ComparisonOperator compare = CO_GREATER_THAN;
+        bool sinceStartSystem = false;
+    };
+    Attributes _attributes;
 };
 
 } // namespace kite

@@ -19,8 +19,6 @@ bool fxOnVelocityAlmostEquals(double a, double b)
 } // namespace
 
 FxOnVelocityObserver::FxOnVelocityObserver()
-    : _threshold(0.f)
-    , _compare(CO_LESS_THAN)
 {
     _observerType = "OnVelocity";
 }
@@ -40,9 +38,9 @@ bool FxOnVelocityObserver::observe(FxParticle3D* particle, float /*deltaTime*/)
     if (!particle)
         return false;
     const float scaleVelocity = _particleSystem ? _particleSystem->getParticleSystemScaleVelocity() : 1.f;
-    const float threshold = scaleVelocity * _threshold;
+    const float threshold = scaleVelocity * _attributes.threshold;
     const float speed = particle->calculateVelocity();
-    switch (_compare) {
+    switch (_attributes.compare) {
     case CO_GREATER_THAN:
         return speed > threshold;
     case CO_LESS_THAN:
@@ -56,9 +54,7 @@ bool FxOnVelocityObserver::observe(FxParticle3D* particle, float /*deltaTime*/)
 void FxOnVelocityObserver::copyAttributesTo(FxObserver* observer)
 {
     FxObserver::copyAttributesTo(observer);
-    auto* velocity = static_cast<FxOnVelocityObserver*>(observer);
-    velocity->_threshold = _threshold;
-    velocity->_compare = _compare;
+    static_cast<FxOnVelocityObserver*>(observer)->_attributes = _attributes;
 }
 
 } // namespace kite

@@ -18,10 +18,10 @@ public:
 
     static FxOnVelocityObserver* create();
 
-    void setThreshold(float threshold) { _threshold = threshold; }
-    float getThreshold() const { return _threshold; }
-    void setCompare(ComparisonOperator op) { _compare = op; }
-    ComparisonOperator getCompare() const { return _compare; }
+    void setThreshold(float threshold) { _attributes.threshold = threshold; }
+    float getThreshold() const { return _attributes.threshold; }
+    void setCompare(ComparisonOperator op) { _attributes.compare = op; }
+    ComparisonOperator getCompare() const { return _attributes.compare; }
 
     bool observe(FxParticle3D* particle, float deltaTime) override;
     void copyAttributesTo(FxObserver* observer) override;
@@ -30,8 +30,14 @@ protected:
     FxOnVelocityObserver();
     ~FxOnVelocityObserver() override;
 
-    float _threshold;
-    ComparisonOperator _compare;
+    // What a script sets on the observer, copied whole to its copies. A
+    // member rather than a base: it needs the observer's own comparison.
+    struct Attributes
+    {
+        float threshold = 0.f;
+        ComparisonOperator compare = CO_LESS_THAN;
+    };
+    Attributes _attributes;
 };
 
 } // namespace kite

@@ -38,9 +38,10 @@ void FxParticle3DEntityRender::setDepthWrite(bool isDepthWrite)
 void FxParticle3DEntityRender::copyAttributesTo(FxRender* render)
 {
     FxRender::copyAttributesTo(render);
+    // The copy's draws take the depth settings the records brought.
     auto* entity = static_cast<FxParticle3DEntityRender*>(render);
-    entity->_meshDraw.setDepthTest(_depthTest);
-    entity->_meshDraw.setDepthWrite(_depthWrite);
+    entity->setDepthTest(_depthTest);
+    entity->setDepthWrite(_depthWrite);
 }
 
 size_t FxParticle3DEntityRender::particlesPerDraw(size_t verticesPerParticle)

@@ -60,6 +60,8 @@ public:
     // Applied to every command, those made later included.
     void setDepthTest(bool enabled);
     void setDepthWrite(bool enabled);
+    bool isDepthTest() const { return _depthTest; }
+    bool isDepthWrite() const { return _depthWrite; }
     void setCullFaceEnabled(bool enabled);
     bool isCullFaceEnabled() const { return _cullFaceEnabled; }
 

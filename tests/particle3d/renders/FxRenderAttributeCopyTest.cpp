@@ -8,6 +8,7 @@
 #include "kite/particle3d/renders/FxBeamRender.h"
 #include "kite/particle3d/renders/FxBillboardChain.h"
 #include "kite/particle3d/renders/FxParticle3DBoxRender.h"
+#include "kite/particle3d/renders/FxParticle3DEntityRender.h"
 #include "kite/particle3d/renders/FxParticle3DModelRender.h"
 #include "kite/particle3d/renders/FxParticle3DQuadRender.h"
 #include "kite/particle3d/renders/FxRibbonTrailRender.h"
@@ -29,6 +30,16 @@ class FxRenderAttributeCopyTest : public Particle3DFixture
 {
 };
 
+// The draws of a render that builds its own geometry test and write depth
+// as the render says.
+void expectEntityDraw(FxRender* s, FxRender* c)
+{
+    FxParticleMeshDraw& source = particle3DAs<FxParticle3DEntityRender>(s)->getMeshDraw();
+    FxParticleMeshDraw& copy = particle3DAs<FxParticle3DEntityRender>(c)->getMeshDraw();
+    EXPECT_EQ(source.isDepthTest(), copy.isDepthTest());
+    EXPECT_EQ(source.isDepthWrite(), copy.isDepthWrite());
+}
+
 void setQuad(FxRender* r)
 {
     auto* quad = particle3DAs<FxParticle3DQuadRender>(r);
@@ -45,6 +56,7 @@ void expectQuad(FxRender* s, FxRender* c)
 {
     auto* source = particle3DAs<FxParticle3DQuadRender>(s);
     auto* copy = particle3DAs<FxParticle3DQuadRender>(c);
+    expectEntityDraw(s, c);
     EXPECT_EQ(source->getType(), copy->getType());
     EXPECT_EQ(source->getMeshDraw().isCullFaceEnabled(), copy->getMeshDraw().isCullFaceEnabled());
     EXPECT_EQ(source->getOrigin(), copy->getOrigin());
@@ -76,9 +88,11 @@ std::vector<Particle3DCopyCase<FxRender>> renderCases()
     auto none = [](FxRender*) {};
     auto nothingMore = [](FxRender*, FxRender*) {};
     return {
-        {"Box", [] { return static_cast<FxRender*>(FxParticle3DBoxRender::create("ball.png")); }, none, nothingMore},
+        {"Box", [] { return static_cast<FxRender*>(FxParticle3DBoxRender::create("ball.png")); }, none,
+         expectEntityDraw},
         {"Sphere", [] { return static_cast<FxRender*>(FxSphereRender::create("ball.png")); }, none,
          [](FxRender* s, FxRender* c) {
+             expectEntityDraw(s, c);
              EXPECT_EQ(particle3DAs<FxSphereRender>(s)->getNumberOfRings(), particle3DAs<FxSphereRender>(c)->getNumberOfRings());
              EXPECT_EQ(particle3DAs<FxSphereRender>(s)->getNumberOfSlices(), particle3DAs<FxSphereRender>(c)->getNumberOfSlices());
          }},
