@@ -16,7 +16,10 @@ LÖVE.
   python3 bench/peers/run_bunnymark.py --scale 0.08
   python3 bench/peers/run_bunnymark.py --scale 1 --engines kite-window,love-window
 
-Starts Xvfb when DISPLAY is unset. LÖVE comes from `bash scripts/setup.sh
+Starts Xvfb when DISPLAY is unset. Both engines draw through Mesa's llvmpipe,
+whose rasteriser runs a thread per core: on a busy machine one thread taken
+off its core holds up the whole frame, and --gl-threads (LP_NUM_THREADS)
+fewer threads make the figures steadier, for both engines alike. LÖVE comes from `bash scripts/setup.sh
 bench`, which this runs when `love` is missing.
 """
 
@@ -162,6 +165,7 @@ def main():
     parser.add_argument("--start", type=int, default=1000, help="the search's first count (default 1000)")
     parser.add_argument("--at", default="10000", help="counts measured on every engine, comma-separated ('' for none)")
     parser.add_argument("--pairs", type=int, default=0, help="Kite/LÖVE pairs repeated at the first --at count")
+    parser.add_argument("--gl-threads", type=int, help="llvmpipe's rasteriser threads (default: its own, one per core)")
     parser.add_argument("--no-search", action="store_true", help="only the --at counts and the pairs")
     options = parser.parse_args()
 
@@ -182,6 +186,10 @@ def main():
 
     env = dict(os.environ)
     env.setdefault("KITE_AUDIO_DEVICE", "null")
+    if options.gl_threads is not None:
+        if options.gl_threads < 0:
+            parser.error("--gl-threads takes 0 or more")
+        env["LP_NUM_THREADS"] = str(options.gl_threads)
     xvfb = None
     if not env.get("DISPLAY") and any(engine.endswith("window") for engine in engines):
         xvfb, env["DISPLAY"] = start_xvfb()
@@ -201,7 +209,8 @@ def main():
 def report(runner, options, engines, at):
     started = time.time()
     print("bunnymark at scale %g, 480 x 320, budget %.1f ms; each figure the median of %d runs' median frames "
-          "(%d timed after %d)" % (options.scale, options.budget, options.repeats, options.frames, options.warmup),
+          "(%d timed after %d); llvmpipe threads: %s" % (options.scale, options.budget, options.repeats, options.frames,
+                                                         options.warmup, runner.env.get("LP_NUM_THREADS", "its own")),
           flush=True)
 
     fixed = {}
