@@ -59,10 +59,12 @@ class Runner:
         self.documents = tempfile.mkdtemp(prefix="kite-bunnymark-")
 
     def command(self, engine):
-        frames = self.options.warmup + self.options.frames + 1
         if engine.startswith("kite"):
+            # The warm-up, the timed frames, the one that ends the last of
+            # them, and one to spare; LÖVE's peer quits by itself.
+            frames = self.options.warmup + self.options.frames + 2
             command = [self.options.app, "--bundle", BUNDLE, "--documents", self.documents, "--fixed-dt",
-                       "--frames", str(frames + 1)]
+                       "--frames", str(frames)]
             if engine == "kite-window":
                 command.append("--window")
             return command
