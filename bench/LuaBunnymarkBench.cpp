@@ -10,9 +10,12 @@
 //
 // In kite_bench it draws off-screen at 480 x 320. Alone it takes its view
 // from the command line: build/bench/kite_lua_bunnymark [--window]
-// [--view=WxH] [--slices=Q] [benchmark flags], --window drawing into an X11
-// window on $DISPLAY, and --slices=Q setting the renderer's slice size for
-// large batch draws (0: unsliced) over what the platform chose.
+// [--view=WxH] [--slices=Q] [--scale=S] [benchmark flags], --window drawing
+// into an X11 window on $DISPLAY, --slices=Q setting the renderer's slice
+// size for large batch draws (0: unsliced) over what the platform chose, and
+// --scale=S drawing every bunny at that scale (default 1; 0.08 makes them 2 x
+// 3 pixels, so that the pixel fill costs next to nothing). The bunnies move
+// alike at any scale.
 
 #include <benchmark/benchmark.h>
 
@@ -66,6 +69,7 @@ struct ViewSetting
     int width = 480; // points, one pixel each
     int height = 320;
     int sliceQuads = -1; // the renderer's slice size for large draws; < 0: the platform's choice
+    float bunnyScale = 1; // every bunny's scale
 };
 ViewSetting g_view;
 
@@ -177,7 +181,8 @@ public:
         object_to_luaval<Texture2D>(L, "kt.Texture2D", bunnyTexture());
         lua_pushinteger(L, g_view.width);
         lua_pushinteger(L, g_view.height);
-        const bool started = lua_pcall(L, 4, 0, 0) == 0;
+        lua_pushnumber(L, g_view.bunnyScale);
+        const bool started = lua_pcall(L, 5, 0, 0) == 0;
         if (!started)
             *error = lua_tostring(L, -1);
         lua_settop(L, 0);
@@ -202,6 +207,8 @@ public:
             bunny.vx = unit(random) * 10 - 5;
             bunny.vy = unit(random) * 5 - 2.5f;
             bunny.sprite->setPosition(bunny.x, bunny.y);
+            if (g_view.bunnyScale != 1)
+                bunny.sprite->setScale(g_view.bunnyScale);
             _scene->addChild(bunny.sprite);
             _bunnies.push_back(bunny);
         }
@@ -474,6 +481,17 @@ bool parseCount(const char* text, int* count)
     return true;
 }
 
+// A scale above 0 and at most 100, nothing after it.
+bool parseScale(const char* text, float* scale)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(value > 0) || value > 100)
+        return false;
+    *scale = static_cast<float>(value);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -491,6 +509,11 @@ int main(int argc, char** argv)
         } else if (std::strncmp(arg, "--slices=", 9) == 0) {
             if (!parseCount(arg + 9, &g_view.sliceQuads)) {
                 std::fprintf(stderr, "kite_lua_bunnymark: --slices takes a number of quads (0: unsliced)\n");
+                return 2;
+            }
+        } else if (std::strncmp(arg, "--scale=", 8) == 0) {
+            if (!parseScale(arg + 8, &g_view.bunnyScale)) {
+                std::fprintf(stderr, "kite_lua_bunnymark: --scale takes a number above 0, at most 100, e.g. --scale=0.08\n");
                 return 2;
             }
         } else {

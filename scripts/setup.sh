@@ -5,6 +5,8 @@
 #   scripts/setup.sh                      the plain optimised tree (build/)
 #   scripts/setup.sh build build-asan     also the AddressSanitizer + UBSan tree
 #   scripts/setup.sh build-tsan           the ThreadSanitizer tree
+#   scripts/setup.sh bench                also the benchmarks' peer engine (LÖVE, for
+#                                         bench/peers/run_bunnymark.py); names no tree
 # Safe to run again: installed packages and configured trees are left as they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,6 +37,9 @@ PACKAGES=(
   # (frames shown through MIT-SHM: libXext), Xvfb
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libx11-dev libxext-dev xvfb xauth
 )
+
+# Only with 'bench' on the command line: what bench/peers/ compares Kite with.
+BENCH_PACKAGES=(love)
 
 SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 APT_LOCKS=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
@@ -84,6 +89,18 @@ apt_get()
   return 1
 }
 
+# 'bench' asks for the peers' packages; the other words name build trees.
+trees=()
+for word in "$@"; do
+  if [ "$word" = bench ]; then
+    PACKAGES+=("${BENCH_PACKAGES[@]}")
+  else
+    trees+=("$word")
+  fi
+done
+# 'bench' alone configures no tree; no words at all configure build/.
+[ $# -gt 0 ] || trees=(build)
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -94,8 +111,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt_get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-[ $# -gt 0 ] || set -- build
-for tree in "$@"; do
+for tree in ${trees[@]+"${trees[@]}"}; do
   case "$tree" in
     build) options=() ;;
     # clang, so that the fuzz targets build from the same objects; only the

@@ -2,8 +2,8 @@
 -- unless the caller gives another size) and moved every frame by a Lua update handler, with a velocity each,
 -- gravity, and a bounce off the floor (a random kick now and then) and the
 -- walls. Speeds are in points per frame, so every frame does the same work.
--- bench/LuaBunnymarkBench.cpp runs it; the native floor there follows the
--- same rules.
+-- bench/LuaBunnymarkBench.cpp runs it (the native floor there follows the
+-- same rules), and so does kite-app with the bundle bench/bunnymark-bundle.
 
 local bunnymark = {}
 
@@ -12,8 +12,9 @@ local BOUNCE = 0.85
 
 -- Shows a new scene of count bunnies of the texture (26 x 37 points) in a
 -- view of width x height points (480 x 320 when not given), replacing the
--- running one. Returns the scene.
-function bunnymark.start(count, texture, width, height)
+-- running one. The bunnies are drawn at the scale (1 when not given); they
+-- move and bounce as at scale 1. Returns the scene.
+function bunnymark.start(count, texture, width, height, scale)
     local director = kt.Director:getInstance()
     local halfWidth, halfHeight = 13, 18.5
     local minX, maxX = halfWidth, (width or 480) - halfWidth
@@ -28,6 +29,9 @@ function bunnymark.start(count, texture, width, height)
         xs[i], ys[i] = minX + random() * (maxX - minX), maxY - random() * 40
         vxs[i], vys[i] = random() * 10 - 5, random() * 5 - 2.5
         bunny:setPosition(xs[i], ys[i])
+        if scale and scale ~= 1 then
+            bunny:setScale(scale)
+        end
         scene:addChild(bunny)
         bunnies[i] = bunny
     end
