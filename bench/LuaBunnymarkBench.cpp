@@ -10,9 +10,11 @@
 //
 // In kite_bench it draws off-screen at 480 x 320. Alone it takes its view
 // from the command line: build/bench/kite_lua_bunnymark [--window]
-// [--view=WxH] [--slices=Q] [benchmark flags], --window drawing into an X11
-// window on $DISPLAY, and --slices=Q setting the renderer's slice size for
-// large batch draws (0: unsliced) over what the platform chose.
+// [--view=WxH] [--slices=Q] [--scale=S] [benchmark flags], --window drawing
+// into an X11 window on $DISPLAY, --slices=Q setting the renderer's slice
+// size for large batch draws (0: unsliced) over what the platform chose, and
+// --scale=S drawing every bunny at scale S (0.08: a few pixels each, so that
+// the engine's cost per sprite shows rather than the filling of pixels).
 
 #include <benchmark/benchmark.h>
 
@@ -66,6 +68,7 @@ struct ViewSetting
     int width = 480; // points, one pixel each
     int height = 320;
     int sliceQuads = -1; // the renderer's slice size for large draws; < 0: the platform's choice
+    float scale = 1.0f; // every bunny's scale
 };
 ViewSetting g_view;
 
@@ -177,7 +180,8 @@ public:
         object_to_luaval<Texture2D>(L, "kt.Texture2D", bunnyTexture());
         lua_pushinteger(L, g_view.width);
         lua_pushinteger(L, g_view.height);
-        const bool started = lua_pcall(L, 4, 0, 0) == 0;
+        lua_pushnumber(L, g_view.scale);
+        const bool started = lua_pcall(L, 5, 0, 0) == 0;
         if (!started)
             *error = lua_tostring(L, -1);
         lua_settop(L, 0);
@@ -202,6 +206,7 @@ public:
             bunny.vx = unit(random) * 10 - 5;
             bunny.vy = unit(random) * 5 - 2.5f;
             bunny.sprite->setPosition(bunny.x, bunny.y);
+            bunny.sprite->setScale(g_view.scale);
             _scene->addChild(bunny.sprite);
             _bunnies.push_back(bunny);
         }
@@ -439,7 +444,7 @@ void BM_LuaBunnymarkLargestAt60Hz(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_LuaBunnymark)->Arg(1000)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LuaBunnymarkStages)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LuaBunnymarkStages)->Arg(5000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LuaBunnymarkSlices)->Arg(5000)->Arg(8000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NativeBunnymark)->Arg(1000)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LuaBunnymarkLargestAt60Hz)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -460,6 +465,17 @@ bool parseViewSize(const char* text, int* width, int* height)
         return false;
     *width = static_cast<int>(w);
     *height = static_cast<int>(h);
+    return true;
+}
+
+// A scale in (0, 100].
+bool parseScale(const char* text, float* scale)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(value > 0) || value > 100)
+        return false;
+    *scale = static_cast<float>(value);
     return true;
 }
 
@@ -491,6 +507,11 @@ int main(int argc, char** argv)
         } else if (std::strncmp(arg, "--slices=", 9) == 0) {
             if (!parseCount(arg + 9, &g_view.sliceQuads)) {
                 std::fprintf(stderr, "kite_lua_bunnymark: --slices takes a number of quads (0: unsliced)\n");
+                return 2;
+            }
+        } else if (std::strncmp(arg, "--scale=", 8) == 0) {
+            if (!parseScale(arg + 8, &g_view.scale)) {
+                std::fprintf(stderr, "kite_lua_bunnymark: --scale takes the bunnies' scale, e.g. --scale=0.08\n");
                 return 2;
             }
         } else {

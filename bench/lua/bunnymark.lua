@@ -11,9 +11,9 @@ local GRAVITY = 0.5
 local BOUNCE = 0.85
 
 -- Shows a new scene of count bunnies of the texture (26 x 37 points) in a
--- view of width x height points (480 x 320 when not given), replacing the
--- running one. Returns the scene.
-function bunnymark.start(count, texture, width, height)
+-- view of width x height points (480 x 320 when not given), each at scale
+-- (1 when not given), replacing the running one. Returns the scene.
+function bunnymark.start(count, texture, width, height, scale)
     local director = kt.Director:getInstance()
     local halfWidth, halfHeight = 13, 18.5
     local minX, maxX = halfWidth, (width or 480) - halfWidth
@@ -28,6 +28,9 @@ function bunnymark.start(count, texture, width, height)
         xs[i], ys[i] = minX + random() * (maxX - minX), maxY - random() * 40
         vxs[i], vys[i] = random() * 10 - 5, random() * 5 - 2.5
         bunny:setPosition(xs[i], ys[i])
+        if scale and scale ~= 1 then
+            bunny:setScale(scale)
+        end
         scene:addChild(bunny)
         bunnies[i] = bunny
     end
