@@ -374,6 +374,10 @@ void Renderer::processRenderCommand(RenderCommand* command)
         }
         if (cmd->isSkipBatching() || (_numberQuads + cmd->getQuadCount()) * 4 > VBO_SIZE)
             drawBatchedQuads();
+        if (_batchQuadCommands.empty())
+            _batchQuadMaterial = cmd->getMaterialID();
+        else if (cmd->getMaterialID() != _batchQuadMaterial)
+            _batchQuadMaterial = MATERIAL_ID_DO_NOT_BATCH;
         _batchQuadCommands.push_back(cmd);
         fillQuads(cmd);
         if (cmd->isSkipBatching())
@@ -632,9 +636,22 @@ void Renderer::drawBatchedQuads()
     if (_numberQuads <= 0 || _batchQuadCommands.empty())
         return;
 
-    _quadRegrouping->regroup(_batchQuadCommands, _quadVerts, _numberQuads);
+    // A batch of one material draws as one run: nothing to regroup or merge.
+    const bool oneMaterial = _batchQuadMaterial != MATERIAL_ID_DO_NOT_BATCH;
+    if (!oneMaterial)
+        _quadRegrouping->regroup(_batchQuadCommands, _quadVerts, _numberQuads);
     bindAndUpload(_quadVAO, _quadbuffersVBO, _quadVerts, _numberQuads * 4);
-    if (_multiTextureQuads->getMaxUnits() > 1)
+    if (oneMaterial) {
+        const QuadCommand* head = _batchQuadCommands.front();
+        if (_lastMaterialID != _batchQuadMaterial) {
+            head->useMaterial();
+            _lastMaterialID = _batchQuadMaterial;
+        }
+        const ssize_t indices = static_cast<ssize_t>(_numberQuads) * 6;
+        drawQuadIndexRange(head, 0, indices);
+        _drawnBatches++;
+        _drawnVertices += indices;
+    } else if (_multiTextureQuads->getMaxUnits() > 1)
         drawBatchedQuadRuns();
     else
         drawBatchedCommands(_batchQuadCommands, 0, _batchQuadCommands.size(), 0, quadIndexCount,

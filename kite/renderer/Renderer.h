@@ -197,6 +197,9 @@ protected:
     GLuint _quadVAO;
     GLuint _quadbuffersVBO[2];
     int _numberQuads;
+    // The material every command of the quad batch shares, or
+    // MATERIAL_ID_DO_NOT_BATCH when they differ (or share none).
+    uint32_t _batchQuadMaterial = MATERIAL_ID_DO_NOT_BATCH;
     // Draws the runs of untinted sprite quads with a texture-only program.
     UntintedQuadProgram _untintedQuads;
 
