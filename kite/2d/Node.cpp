@@ -1425,7 +1425,12 @@ const Mat4& Node::getNodeToParentTransform() const
     }
 
     const float tx = x + scaledAnchor.x, ty = y + scaledAnchor.y;
-    Mat4::createRotation(_rotationQuat, &_nodeToParent);
+    // No turn: the rotation of the identity quaternion is the identity.
+    const Quaternion& q = _rotationQuat;
+    if (q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f)
+        _nodeToParent.setIdentity();
+    else
+        Mat4::createRotation(q, &_nodeToParent);
 
     if (_rotationSkewX != _rotationSkewY) {
         // Each axis turns by its own angle: a shear on top of the rotation.
