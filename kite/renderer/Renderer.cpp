@@ -575,9 +575,43 @@ ssize_t quadIndexCount(const QuadCommand* cmd)
 
 } // namespace
 
-void Renderer::drawIndexSlices(ssize_t start, ssize_t count)
+namespace {
+
+// What setting up a quad's two triangles costs the rasteriser, in pixels of
+// filling: measured with llvmpipe, whose slices of quads a few points wide
+// draw fastest at about 4,000 quads where 26 x 37 ones do at 1,250.
+constexpr float kSliceQuadSetUpPixels = 360.0f;
+// The quads whose area is measured for a slice size, spread evenly.
+constexpr ssize_t kSliceAreaSamples = 64;
+
+// The mean area of `quads` quads of vertices (four a quad, a parallelogram),
+// from an even sample of them.
+float meanQuadArea(const V3F_C4B_T2F* vertices, ssize_t quads)
 {
-    const ssize_t limit = static_cast<ssize_t>(_batchSliceQuads) * 6;
+    const ssize_t samples = std::min(quads, kSliceAreaSamples);
+    float sum = 0.0f;
+    for (ssize_t k = 0; k < samples; ++k) {
+        const V3F_C4B_T2F* q = vertices + (k * quads / samples) * 4;
+        const float ax = q[1].vertices.x - q[0].vertices.x, ay = q[1].vertices.y - q[0].vertices.y;
+        const float bx = q[2].vertices.x - q[0].vertices.x, by = q[2].vertices.y - q[0].vertices.y;
+        sum += std::fabs(ax * by - ay * bx);
+    }
+    return samples > 0 ? sum / static_cast<float>(samples) : 0.0f;
+}
+
+} // namespace
+
+void Renderer::drawIndexSlices(ssize_t start, ssize_t count, const V3F_C4B_T2F* quadVertices)
+{
+    ssize_t limit = static_cast<ssize_t>(_batchSliceQuads) * 6;
+    if (limit > 0 && count > limit && quadVertices && _batchSliceQuadArea > 0.0f) {
+        const float area = meanQuadArea(quadVertices + start / 6 * 4, count / 6);
+        // Not finite (a stray vertex): the size as it is.
+        if (std::isfinite(area) && area < _batchSliceQuadArea) {
+            const float scale = (kSliceQuadSetUpPixels + _batchSliceQuadArea) / (kSliceQuadSetUpPixels + area);
+            limit = static_cast<ssize_t>(static_cast<float>(_batchSliceQuads) * scale) * 6;
+        }
+    }
     if (limit <= 0 || count <= limit) {
         drawBatchIndexRange(start, count);
         return;
@@ -646,7 +680,7 @@ void Renderer::drawQuadIndexRange(const QuadCommand* runCommand, ssize_t start, 
     const GLProgramState* state = runCommand->getGLProgramState();
     const bool untinted = state && state->getUniformCount() == 0
         && _untintedQuads.bindFor(state->getGLProgram(), _quadVerts + start / 6 * 4, static_cast<int>(count / 6 * 4));
-    drawIndexSlices(start, count);
+    drawIndexSlices(start, count, _quadVerts);
     if (untinted)
         _untintedQuads.restore();
 }
@@ -715,7 +749,7 @@ void Renderer::drawOversizedQuads(const QuadCommand* cmd)
         const int quads = static_cast<int>(std::min<ssize_t>(kQuadCapacity, cmd->getQuadCount() - first));
         transformVertices(_quadVerts, src + first * 4, quads * 4, cmd->getModelView());
         bindAndUpload(_quadVAO, _quadbuffersVBO, _quadVerts, quads * 4);
-        drawIndexSlices(0, quads * 6);
+        drawIndexSlices(0, quads * 6, _quadVerts);
         _drawnBatches++;
         _drawnVertices += quads * 6;
         unbindBatch(_quadVAO);
