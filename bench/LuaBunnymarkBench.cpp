@@ -446,7 +446,7 @@ void BM_LuaBunnymarkLargestAt60Hz(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_LuaBunnymark)->Arg(1000)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LuaBunnymarkStages)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LuaBunnymarkStages)->Arg(5000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LuaBunnymarkSlices)->Arg(5000)->Arg(8000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NativeBunnymark)->Arg(1000)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LuaBunnymarkLargestAt60Hz)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

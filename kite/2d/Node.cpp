@@ -1056,7 +1056,7 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
         flags |= VISIT_CONTENT_SIZE_DIRTY;
 
     if (flags & VISIT_DIRTY_MASK)
-        _modelViewTransform = transform(parentTransform);
+        transformInto(parentTransform, &_modelViewTransform);
 
     // The body-follows-node pass runs with _transformFromPhysics cleared and
     // must leave the marks for the real visit.
@@ -1074,8 +1074,8 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
 
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
 
-    _context->getMatrixStacks().pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
-    _context->getMatrixStacks().loadMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW, _modelViewTransform);
+    MatrixStacks& stacks = _context->getMatrixStacks();
+    stacks.pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW, _modelViewTransform);
 
     const bool visibleByCamera = isVisitableByVisitingCamera();
 
@@ -1086,7 +1086,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
             draw(renderer, _modelViewTransform, flags);
     });
 
-    _context->getMatrixStacks().popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    stacks.popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
 }
 
 Rect Node::getBoundingBox() const
@@ -1424,9 +1424,13 @@ const Mat4& Node::getNodeToParentTransform() const
         y -= scaledAnchor.y;
     }
 
-    Mat4 translation;
-    Mat4::createTranslation(x + scaledAnchor.x, y + scaledAnchor.y, z, &translation);
-    Mat4::createRotation(_rotationQuat, &_nodeToParent);
+    const float tx = x + scaledAnchor.x, ty = y + scaledAnchor.y;
+    // No turn: the rotation of the identity quaternion is the identity.
+    const Quaternion& q = _rotationQuat;
+    if (q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f)
+        _nodeToParent.setIdentity();
+    else
+        Mat4::createRotation(q, &_nodeToParent);
 
     if (_rotationSkewX != _rotationSkewY) {
         // Each axis turns by its own angle: a shear on top of the rotation.
@@ -1444,8 +1448,23 @@ const Mat4& Node::getNodeToParentTransform() const
         m[9] = sy * m8 + cx * m9;
     }
 
-    _nodeToParent = translation * _nodeToParent;
-    _nodeToParent.translate(-scaledAnchor.x, -scaledAnchor.y, 0.0f);
+    // translation(tx, ty, z) x rotation, then x translation(-scaledAnchor).
+    // With finite values the products reduce to these sums, term for term
+    // (the rotation's last row and column are 0 0 0 1): no full products.
+    float* m = _nodeToParent.m;
+    const float sum = tx + ty + z + scaledAnchor.x + scaledAnchor.y + m[0] + m[1] + m[2] + m[4] + m[5] + m[6]
+        + m[8] + m[9] + m[10];
+    if (std::isfinite(sum)) {
+        const float ox = -scaledAnchor.x, oy = -scaledAnchor.y;
+        m[12] = m[0] * ox + m[4] * oy + tx;
+        m[13] = m[1] * ox + m[5] * oy + ty;
+        m[14] = m[2] * ox + m[6] * oy + z;
+    } else {
+        Mat4 translation;
+        Mat4::createTranslation(tx, ty, z, &translation);
+        _nodeToParent = translation * _nodeToParent;
+        _nodeToParent.translate(-scaledAnchor.x, -scaledAnchor.y, 0.0f);
+    }
 
     if (_scaleX != 1.0f) {
         _nodeToParent.m[0] *= _scaleX;
@@ -1562,7 +1581,18 @@ AffineTransform Node::worldToNodeTransform() const
 
 Mat4 Node::transform(const Mat4& parentTransform)
 {
-    return parentTransform * getNodeToParentTransform();
+    Mat4 result;
+    transformInto(parentTransform, &result);
+    return result;
+}
+
+void Node::transformInto(const Mat4& parentTransform, Mat4* dst)
+{
+    const Mat4& local = getNodeToParentTransform();
+    if (local.isPlanar())
+        Mat4::multiplyPlanar(parentTransform, local, dst);
+    else
+        Mat4::multiply(parentTransform, local, dst);
 }
 
 void Node::setAdditionalTransform(Mat4* additionalTransform)

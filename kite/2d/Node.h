@@ -303,6 +303,8 @@ public:
 
     // parentTransform x node-to-parent.
     Mat4 transform(const Mat4& parentTransform);
+    // The same into *dst.
+    void transformInto(const Mat4& parentTransform, Mat4* dst);
     // A copy of the matrix, applied after the node's own; null turns it off.
     void setAdditionalTransform(Mat4* additionalTransform);
     void setAdditionalTransform(const AffineTransform& additionalTransform);

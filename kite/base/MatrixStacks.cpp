@@ -44,6 +44,15 @@ void MatrixStacks::pushMatrix(MATRIX_STACK_TYPE type)
     }
 }
 
+void MatrixStacks::pushMatrix(MATRIX_STACK_TYPE type, const Mat4& mat)
+{
+    if (std::vector<Mat4>* stack = stackFor(type)) {
+        // Copy first: mat may be an element that push_back moves.
+        const Mat4 copy = mat;
+        stack->push_back(copy);
+    }
+}
+
 void MatrixStacks::popMatrix(MATRIX_STACK_TYPE type)
 {
     std::vector<Mat4>* stack = stackFor(type);

@@ -27,6 +27,8 @@ public:
 
     // Operations on the top of one stack; a type other than the three above is ignored.
     void pushMatrix(MATRIX_STACK_TYPE type);
+    // Pushes mat itself: pushMatrix then loadMatrix in one copy.
+    void pushMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
     // A stack holding a single matrix is left as it is.
     void popMatrix(MATRIX_STACK_TYPE type);
     void loadIdentityMatrix(MATRIX_STACK_TYPE type);

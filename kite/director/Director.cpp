@@ -361,6 +361,7 @@ void Director::setOpenGLView(GLView* openGLView)
     setGLDefaultValues();
     _renderer->initGLView();
     _renderer->setBatchSliceQuads(_openGLView->getBatchSliceQuads());
+    _renderer->setBatchSliceQuadArea(_openGLView->getBatchSliceQuadArea());
     _eventDispatcher->setEnabled(true);
 }
 

@@ -374,6 +374,29 @@ void Mat4::multiply(const Mat4& m1, const Mat4& m2, Mat4* dst)
     MathUtil::multiplyMatrix(m1.m, m2.m, dst->m);
 }
 
+void Mat4::multiplyPlanar(const Mat4& m1, const Mat4& m2, Mat4* dst)
+{
+    // multiply()'s sums term by term, in its order, without the terms that
+    // are exact zeros for a planar m2 (adding a zero changes no other value).
+    // A column at a time: the four rows are independent lanes of the same
+    // single-precision operations.
+    typedef float Column __attribute__((vector_size(16)));
+    Column c0, c1, c2, c3;
+    std::memcpy(&c0, m1.m, sizeof(Column));
+    std::memcpy(&c1, m1.m + 4, sizeof(Column));
+    std::memcpy(&c2, m1.m + 8, sizeof(Column));
+    std::memcpy(&c3, m1.m + 12, sizeof(Column));
+    const float* b = m2.m;
+    const Column d0 = c0 * b[0] + c1 * b[1];
+    const Column d1 = c0 * b[4] + c1 * b[5];
+    const Column d2 = c2 * b[10];
+    const Column d3 = c0 * b[12] + c1 * b[13] + c2 * b[14] + c3;
+    std::memcpy(dst->m, &d0, sizeof(Column));
+    std::memcpy(dst->m + 4, &d1, sizeof(Column));
+    std::memcpy(dst->m + 8, &d2, sizeof(Column));
+    std::memcpy(dst->m + 12, &d3, sizeof(Column));
+}
+
 void Mat4::rotate(const Quaternion& q)
 {
     Mat4 r;

@@ -64,6 +64,17 @@ public:
     void multiply(const Mat4& mat);
     // dst := m1 x m2; dst may alias either input.
     static void multiply(const Mat4& m1, const Mat4& m2, Mat4* dst);
+    // Whether the matrix moves only within planes of constant z: a 2D affine
+    // map of x and y, a scale and shift of z, bottom row (0 0 0 1).
+    bool isPlanar() const
+    {
+        return m[2] == 0.0f && m[3] == 0.0f && m[6] == 0.0f && m[7] == 0.0f && m[8] == 0.0f && m[9] == 0.0f
+            && m[11] == 0.0f && m[15] == 1.0f;
+    }
+    // dst := m1 x m2 for a planar m2, skipping the products with its zeros:
+    // the same values multiply() gives for finite inputs, up to the sign of
+    // a zero. dst may alias either input.
+    static void multiplyPlanar(const Mat4& m1, const Mat4& m2, Mat4* dst);
 
     // this := this x M, so M applies to a vector before the existing transform.
     void rotate(const Quaternion& q);

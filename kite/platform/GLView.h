@@ -111,6 +111,9 @@ public:
     // The quads a slice of a large batch draw should hold on this view's GL,
     // each slice flushed (Renderer::setBatchSliceQuads); 0: draw them whole.
     virtual int getBatchSliceQuads() const { return 0; }
+    // The area in points of the quads that slice size suits
+    // (Renderer::setBatchSliceQuadArea); 0: the size holds for any quads.
+    virtual float getBatchSliceQuadArea() const { return 0.0f; }
 
     // Under FILL_CROP the part of the design area that shows; otherwise the
     // design size and origin (0, 0).

@@ -38,11 +38,31 @@ bool compare3DCommand(RenderCommand* a, RenderCommand* b)
     return a->getDepth() > b->getDepth();
 }
 
-// Copies `count` vertices and moves each position by `mv` (w = 1).
+// Copies `count` vertices and moves each position by `mv` (w = 1). Four
+// vertices (a quad) at a time are the lanes of one vector operation each:
+// the same single-precision sums, in the same order, as one at a time.
 void transformVertices(V3F_C4B_T2F* dst, const V3F_C4B_T2F* src, ssize_t count, const Mat4& mv)
 {
+    typedef float Lanes __attribute__((vector_size(16)));
     const float* m = mv.m;
-    for (ssize_t i = 0; i < count; ++i) {
+    ssize_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const V3F_C4B_T2F* s = src + i;
+        const Lanes x = {s[0].vertices.x, s[1].vertices.x, s[2].vertices.x, s[3].vertices.x};
+        const Lanes y = {s[0].vertices.y, s[1].vertices.y, s[2].vertices.y, s[3].vertices.y};
+        const Lanes z = {s[0].vertices.z, s[1].vertices.z, s[2].vertices.z, s[3].vertices.z};
+        const Lanes tx = m[0] * x + m[4] * y + m[8] * z + m[12];
+        const Lanes ty = m[1] * x + m[5] * y + m[9] * z + m[13];
+        const Lanes tz = m[2] * x + m[6] * y + m[10] * z + m[14];
+        V3F_C4B_T2F* d = dst + i;
+        std::memcpy(d, s, 4 * sizeof(V3F_C4B_T2F));
+        for (int k = 0; k < 4; ++k) {
+            d[k].vertices.x = tx[k];
+            d[k].vertices.y = ty[k];
+            d[k].vertices.z = tz[k];
+        }
+    }
+    for (; i < count; ++i) {
         dst[i] = src[i];
         const Vec3& p = src[i].vertices;
         dst[i].vertices.x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
@@ -374,6 +394,10 @@ void Renderer::processRenderCommand(RenderCommand* command)
         }
         if (cmd->isSkipBatching() || (_numberQuads + cmd->getQuadCount()) * 4 > VBO_SIZE)
             drawBatchedQuads();
+        if (_batchQuadCommands.empty())
+            _batchQuadMaterial = cmd->getMaterialID();
+        else if (cmd->getMaterialID() != _batchQuadMaterial)
+            _batchQuadMaterial = MATERIAL_ID_DO_NOT_BATCH;
         _batchQuadCommands.push_back(cmd);
         fillQuads(cmd);
         if (cmd->isSkipBatching())
@@ -551,9 +575,43 @@ ssize_t quadIndexCount(const QuadCommand* cmd)
 
 } // namespace
 
-void Renderer::drawIndexSlices(ssize_t start, ssize_t count)
+namespace {
+
+// What setting up a quad's two triangles costs the rasteriser, in pixels of
+// filling: measured with llvmpipe, whose slices of quads a few points wide
+// draw fastest at about 4,000 quads where 26 x 37 ones do at 1,250.
+constexpr float kSliceQuadSetUpPixels = 360.0f;
+// The quads whose area is measured for a slice size, spread evenly.
+constexpr ssize_t kSliceAreaSamples = 64;
+
+// The mean area of `quads` quads of vertices (four a quad, a parallelogram),
+// from an even sample of them.
+float meanQuadArea(const V3F_C4B_T2F* vertices, ssize_t quads)
 {
-    const ssize_t limit = static_cast<ssize_t>(_batchSliceQuads) * 6;
+    const ssize_t samples = std::min(quads, kSliceAreaSamples);
+    float sum = 0.0f;
+    for (ssize_t k = 0; k < samples; ++k) {
+        const V3F_C4B_T2F* q = vertices + (k * quads / samples) * 4;
+        const float ax = q[1].vertices.x - q[0].vertices.x, ay = q[1].vertices.y - q[0].vertices.y;
+        const float bx = q[2].vertices.x - q[0].vertices.x, by = q[2].vertices.y - q[0].vertices.y;
+        sum += std::fabs(ax * by - ay * bx);
+    }
+    return samples > 0 ? sum / static_cast<float>(samples) : 0.0f;
+}
+
+} // namespace
+
+void Renderer::drawIndexSlices(ssize_t start, ssize_t count, const V3F_C4B_T2F* quadVertices)
+{
+    ssize_t limit = static_cast<ssize_t>(_batchSliceQuads) * 6;
+    if (limit > 0 && count > limit && quadVertices && _batchSliceQuadArea > 0.0f) {
+        const float area = meanQuadArea(quadVertices + start / 6 * 4, count / 6);
+        // Not finite (a stray vertex): the size as it is.
+        if (std::isfinite(area) && area < _batchSliceQuadArea) {
+            const float scale = (kSliceQuadSetUpPixels + _batchSliceQuadArea) / (kSliceQuadSetUpPixels + area);
+            limit = static_cast<ssize_t>(static_cast<float>(_batchSliceQuads) * scale) * 6;
+        }
+    }
     if (limit <= 0 || count <= limit) {
         drawBatchIndexRange(start, count);
         return;
@@ -622,7 +680,7 @@ void Renderer::drawQuadIndexRange(const QuadCommand* runCommand, ssize_t start, 
     const GLProgramState* state = runCommand->getGLProgramState();
     const bool untinted = state && state->getUniformCount() == 0
         && _untintedQuads.bindFor(state->getGLProgram(), _quadVerts + start / 6 * 4, static_cast<int>(count / 6 * 4));
-    drawIndexSlices(start, count);
+    drawIndexSlices(start, count, _quadVerts);
     if (untinted)
         _untintedQuads.restore();
 }
@@ -632,9 +690,22 @@ void Renderer::drawBatchedQuads()
     if (_numberQuads <= 0 || _batchQuadCommands.empty())
         return;
 
-    _quadRegrouping->regroup(_batchQuadCommands, _quadVerts, _numberQuads);
+    // A batch of one material draws as one run: nothing to regroup or merge.
+    const bool oneMaterial = _batchQuadMaterial != MATERIAL_ID_DO_NOT_BATCH;
+    if (!oneMaterial)
+        _quadRegrouping->regroup(_batchQuadCommands, _quadVerts, _numberQuads);
     bindAndUpload(_quadVAO, _quadbuffersVBO, _quadVerts, _numberQuads * 4);
-    if (_multiTextureQuads->getMaxUnits() > 1)
+    if (oneMaterial) {
+        const QuadCommand* head = _batchQuadCommands.front();
+        if (_lastMaterialID != _batchQuadMaterial) {
+            head->useMaterial();
+            _lastMaterialID = _batchQuadMaterial;
+        }
+        const ssize_t indices = static_cast<ssize_t>(_numberQuads) * 6;
+        drawQuadIndexRange(head, 0, indices);
+        _drawnBatches++;
+        _drawnVertices += indices;
+    } else if (_multiTextureQuads->getMaxUnits() > 1)
         drawBatchedQuadRuns();
     else
         drawBatchedCommands(_batchQuadCommands, 0, _batchQuadCommands.size(), 0, quadIndexCount,
@@ -678,7 +749,7 @@ void Renderer::drawOversizedQuads(const QuadCommand* cmd)
         const int quads = static_cast<int>(std::min<ssize_t>(kQuadCapacity, cmd->getQuadCount() - first));
         transformVertices(_quadVerts, src + first * 4, quads * 4, cmd->getModelView());
         bindAndUpload(_quadVAO, _quadbuffersVBO, _quadVerts, quads * 4);
-        drawIndexSlices(0, quads * 6);
+        drawIndexSlices(0, quads * 6, _quadVerts);
         _drawnBatches++;
         _drawnVertices += quads * 6;
         unbindBatch(_quadVAO);

@@ -129,6 +129,14 @@ public:
     // mid-frame is costly. Each slice counts as a draw call. Negative: 0.
     void setBatchSliceQuads(int quads) { _batchSliceQuads = quads > 0 ? quads : 0; }
     int getBatchSliceQuads() const { return _batchSliceQuads; }
+    // The area in points of the quads that slice size is meant for: a draw
+    // of smaller quads (judged on a sample of them) takes proportionally
+    // more quads a slice, so that each slice holds about as much work for
+    // the rasteriser, counted as the quad's pixels plus a fixed cost for
+    // setting up its two triangles. 0, the default, or a negative area: the
+    // slice size holds whatever the quads' size. Quad batches only.
+    void setBatchSliceQuadArea(float area) { _batchSliceQuadArea = area > 0.0f ? area : 0.0f; }
+    float getBatchSliceQuadArea() const { return _batchSliceQuadArea; }
 
     // Draw calls and drawn vertices (indices for indexed draws) since the last reset.
     int64_t getDrawCallCount() const { return _drawnBatches; }
@@ -161,7 +169,9 @@ protected:
     void drawQuadIndexRange(const QuadCommand* runCommand, ssize_t start, ssize_t count);
     // Draws count indices of the bound batch from start, in flushed slices
     // when setBatchSliceQuads asks for them; counts the slices past the first.
-    void drawIndexSlices(ssize_t start, ssize_t count);
+    // quadVertices, when given, are the batch's quad vertices the indices
+    // draw: the slice size then follows their area.
+    void drawIndexSlices(ssize_t start, ssize_t count, const V3F_C4B_T2F* quadVertices = nullptr);
     // Draws what the quad and triangle batches hold.
     void flush2D();
     // flush2D, then closes an open mesh batch.
@@ -197,6 +207,9 @@ protected:
     GLuint _quadVAO;
     GLuint _quadbuffersVBO[2];
     int _numberQuads;
+    // The material every command of the quad batch shares, or
+    // MATERIAL_ID_DO_NOT_BATCH when they differ (or share none).
+    uint32_t _batchQuadMaterial = MATERIAL_ID_DO_NOT_BATCH;
     // Draws the runs of untinted sprite quads with a texture-only program.
     UntintedQuadProgram _untintedQuads;
 
@@ -205,6 +218,7 @@ protected:
     int64_t _drawnBatches;
     int64_t _drawnVertices;
     int _batchSliceQuads = 0;
+    float _batchSliceQuadArea = 0.0f;
 
     bool _isDepthTestFor2D;
 

@@ -175,6 +175,72 @@ TEST_F(NodeTransformTest, NodeToParentMatrixForEachConfiguration)
     }
 }
 
+// translation x rotation x translation(-scaled anchor) x scale, each a full
+// product: the node's matrix without skew or extra transforms, as built.
+Mat4 nodeTransformTestFullProduct(const Node* node)
+{
+    const Vec2& anchor = node->getAnchorPointInPoints();
+    const Vec2 scaled(anchor.x * node->getScaleX(), anchor.y * node->getScaleY());
+    float x = node->getPositionX(), y = node->getPositionY();
+    if (anchor.x != 0.0f || anchor.y != 0.0f) {
+        x -= scaled.x;
+        y -= scaled.y;
+    }
+    Mat4 shift, rotation, back, scale;
+    Mat4::createTranslation(x + scaled.x, y + scaled.y, node->getPositionZ(), &shift);
+    Mat4::createRotation(node->getRotationQuat(), &rotation);
+    Mat4::createTranslation(-scaled.x, -scaled.y, 0, &back);
+    Mat4::createScale(node->getScaleX(), node->getScaleY(), node->getScaleZ(), &scale);
+    return shift * rotation * back * scale;
+}
+
+TEST_F(NodeTransformTest, NodeToParentMatrixHasTheFullProductsValues)
+{
+    // Drawn vertices go through this matrix: its values must be those of the
+    // full products to the last bit, or pictures would move by a rounding.
+    const struct
+    {
+        const char* what;
+        Vec2 position;
+        float z;
+        Vec2 anchor;
+        Size size;
+        float rotation;
+        Vec3 scale;
+    } cases[] = {
+        {"a small sprite", {239.37f, 18.5f}, 0, {0.5f, 0.5f}, {26, 37}, 0, {0.08f, 0.08f, 1}},
+        {"turned and scaled", {123.456f, -77.7f}, 0, {0.37f, 0.81f}, {33.3f, 17.1f}, 37.3f, {1.7f, -0.6f, 1}},
+        {"anchor at the corner", {0.1f, 0.2f}, 0, {0, 0}, {10, 10}, -123, {3, 3, 1}},
+        {"in depth", {-5, 1e4f}, -3.25f, {1, 0.25f}, {7.5f, 2.5f}, 271, {0.3f, 0.9f, 2.5f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node* node = make<RecordingNode>();
+        node->setContentSize(c.size);
+        node->setAnchorPoint(c.anchor);
+        node->setPosition(c.position);
+        node->setPositionZ(c.z);
+        node->setRotation(c.rotation);
+        node->setScaleX(c.scale.x);
+        node->setScaleY(c.scale.y);
+        node->setScaleZ(c.scale.z);
+        const Mat4 expected = nodeTransformTestFullProduct(node);
+        const Mat4& actual = node->getNodeToParentTransform();
+        for (int i = 0; i < 16; ++i)
+            EXPECT_TRUE(actual.m[i] == expected.m[i]) << "element " << i << ": " << actual.m[i] << " vs "
+                                                      << expected.m[i];
+        // Under a parent's model-view, the full product too.
+        Mat4 parent;
+        Mat4::createRotation(Vec3(0.2f, 0.1f, 0.9f), 0.7f, &parent);
+        parent.m[12] = 11.25f;
+        parent.m[13] = -3.5f;
+        const Mat4 world = parent * expected;
+        const Mat4 visited = node->transform(parent);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_TRUE(visited.m[i] == world.m[i]) << "model-view element " << i;
+    }
+}
+
 TEST_F(NodeTransformTest, RotationAnglesAndQuaternionAgree)
 {
     auto* plain = make<RecordingNode>();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "kite/math/Mat4.h"
 
@@ -527,4 +528,99 @@ TEST(Mat4Test, TransformVectorForms)
     Vec3 same(1, 2, 3);
     t.transformVector(same.x, same.y, same.z, 1, &same);
     EXPECT_EQ(same, Vec3(11, 22, 33));
+}
+
+namespace {
+
+// A planar matrix: a 2D affine map of x and y (a c; b d), a shift (tx, ty),
+// a z scale and shift.
+Mat4 mat4TestPlanar(float a, float b, float c, float d, float tx, float ty, float zScale, float tz)
+{
+    return Mat4(a, c, 0, tx, b, d, 0, ty, 0, 0, zScale, tz, 0, 0, 0, 1);
+}
+
+// Element by element equal: the same values, a zero of either sign.
+void expectMat4TestEqualValues(const Mat4& expected, const Mat4& actual, const char* what)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_TRUE(expected.m[i] == actual.m[i]) << what << ", element " << i << ": " << expected.m[i] << " vs "
+                                                  << actual.m[i];
+}
+
+} // namespace
+
+TEST(Mat4Test, PlanarMatricesAreTold)
+{
+    Mat4 rotationX;
+    Mat4::createRotation(Vec3(1, 0, 0), 0.5f, &rotationX);
+    Mat4 rotationZ;
+    Mat4::createRotation(Vec3(0, 0, 1), 0.5f, &rotationZ);
+    Mat4 perspective;
+    Mat4::createPerspective(60, 1.5f, 1, 100, &perspective);
+    const struct
+    {
+        const char* name;
+        Mat4 matrix;
+        bool planar;
+    } cases[] = {
+        {"identity", Mat4(), true},
+        {"2D map with z scale and shift", mat4TestPlanar(2, -1, 0.5f, 3, 10, -20, 4, 7), true},
+        {"turn about z", rotationZ, true},
+        {"turn about x", rotationX, false},
+        {"perspective", perspective, false},
+        {"z from x", Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1), false},
+        {"w from y", Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 2, 0, 1), false},
+        {"w scaled", Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.planar, c.matrix.isPlanar()) << c.name;
+}
+
+TEST(Mat4Test, PlanarProductEqualsTheFullProduct)
+{
+    // The renderer's pictures rest on this: the shortcut gives the values of
+    // the full product, to the last bit, for every finite left operand.
+    Mat4 perspective;
+    Mat4::createPerspective(60, 1.5f, 0.5f, 1500, &perspective);
+    Mat4 ortho;
+    Mat4::createOrthographicOffCenter(0, 480, 0, 320, -1024, 1024, &ortho);
+    Mat4 view;
+    Mat4::createLookAt(Vec3(240, 160, 277.13f), Vec3(240, 160, 0), Vec3(0, 1, 0), &view);
+    Mat4 tilted;
+    Mat4::createRotation(Vec3(0.3f, -0.7f, 0.2f), 1.1f, &tilted);
+    tilted.m[12] = -3.75f;
+    tilted.m[13] = 101.1f;
+    tilted.m[14] = 0.3f;
+    const Mat4 lefts[] = {Mat4(), perspective * view, ortho, view, tilted,
+                          Mat4(0.1f, -2.3f, 7.7f, 1e-3f, 3.3f, 0.7f, -0.9f, 11, -5.5f, 0.25f, 1.9f, -4, 0.01f,
+                               -0.02f, 0.3f, 1.2f)};
+    Mat4 turned;
+    Mat4::createRotation(Vec3(0, 0, 1), -0.61f, &turned);
+    turned.m[0] *= 0.08f;
+    turned.m[1] *= 0.08f;
+    turned.m[4] *= 1.7f;
+    turned.m[5] *= 1.7f;
+    turned.m[12] = 123.456f;
+    turned.m[13] = -0.001f;
+    const Mat4 rights[] = {Mat4(), turned, mat4TestPlanar(0.08f, 0, 0, 0.08f, 239.37f, 18.5f, 1, 0),
+                           mat4TestPlanar(-1, 0.3f, 0.7f, 1, -13, 18.5f, 3, -2.25f),
+                           mat4TestPlanar(1e-7f, 3e5f, -2e4f, 7e-6f, 1e6f, -3e-4f, 0.5f, 9)};
+    for (size_t l = 0; l < sizeof(lefts) / sizeof(lefts[0]); ++l) {
+        for (size_t r = 0; r < sizeof(rights) / sizeof(rights[0]); ++r) {
+            ASSERT_TRUE(rights[r].isPlanar());
+            Mat4 full;
+            Mat4::multiply(lefts[l], rights[r], &full);
+            Mat4 planar;
+            Mat4::multiplyPlanar(lefts[l], rights[r], &planar);
+            const std::string what = "left " + std::to_string(l) + ", right " + std::to_string(r);
+            expectMat4TestEqualValues(full, planar, what.c_str());
+            // Either operand may be the destination.
+            Mat4 intoLeft = lefts[l];
+            Mat4::multiplyPlanar(intoLeft, rights[r], &intoLeft);
+            expectMat4TestEqualValues(full, intoLeft, (what + ", into the left").c_str());
+            Mat4 intoRight = rights[r];
+            Mat4::multiplyPlanar(lefts[l], intoRight, &intoRight);
+            expectMat4TestEqualValues(full, intoRight, (what + ", into the right").c_str());
+        }
+    }
 }

@@ -91,6 +91,7 @@ protected:
     {
         GLBufferCallLog::stop();
         renderer->setBatchSliceQuads(0);
+        renderer->setBatchSliceQuadArea(0);
         renderer->clean();
         texture->release();
         PoolManager::getInstance()->getCurrentPool()->clear();
@@ -167,6 +168,7 @@ protected:
     std::vector<uint8_t> drawLogged(Shapes shapes, int count, int sliceQuads)
     {
         renderer->setBatchSliceQuads(sliceQuads);
+        renderer->setBatchSliceQuadArea(sliceQuads > 0 ? sliceQuadArea : 0.0f);
         renderer->clear();
         renderer->resetDrawCounters();
         queueShapes(shapes, count);
@@ -178,6 +180,8 @@ protected:
         return GLTestContext::readPixels(0, 0, GLTestContext::kWidth, GLTestContext::kHeight);
     }
 
+    // The quad area the slice size is meant for, in the sliced draws.
+    float sliceQuadArea = 0.0f;
     Renderer* renderer = nullptr;
     Texture2D* texture = nullptr;
     GLProgramState* state = nullptr;
@@ -238,12 +242,54 @@ TEST_F(RendererBatchSliceTest, SlicedDrawsCoverTheWholeDrawsInOrderWithTheSamePi
     }
 }
 
+TEST_F(RendererBatchSliceTest, SmallerQuadsThanTheSliceSizeIsMeantForTakeLargerSlices)
+{
+    // 3,000 quads of one size in slices of 500 meant for 26 x 37 quads: a
+    // slice takes (360 + 962) / (360 + area) times as many of smaller ones.
+    const struct
+    {
+        const char* name;
+        float width, height;
+        float meantFor;
+        std::vector<int> drawnIndexCounts;
+    } cases[] = {
+        {"quads of the size meant", 26, 37, 962, {3000, 3000, 3000, 3000, 3000, 3000}},
+        {"larger quads", 40, 40, 962, {3000, 3000, 3000, 3000, 3000, 3000}},
+        {"no size meant", 2, 3, 0, {3000, 3000, 3000, 3000, 3000, 3000}},
+        // 1,436 quads a slice at most: three even slices.
+        {"10 x 10 quads", 10, 10, 962, {6000, 6000, 6000}},
+        // 1,806 quads a slice at most: two.
+        {"2 x 3 quads", 2, 3, 962, {9000, 9000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeShapes(Shapes::TintedQuads, 3000);
+        for (size_t q = 0; q < 3000; ++q) {
+            V3F_C4B_T2F* v = &verts[q * 4];
+            const float x = v[1].vertices.x, y = v[1].vertices.y;
+            v[0].vertices = Vec3(x, y + c.height, 0);
+            v[2].vertices = Vec3(x + c.width, y + c.height, 0);
+            v[3].vertices = Vec3(x + c.width, y, 0);
+        }
+        const std::vector<uint8_t> whole = drawLogged(Shapes::TintedQuads, 3000, 0);
+        sliceQuadArea = c.meantFor;
+        const std::vector<uint8_t> sliced = drawLogged(Shapes::TintedQuads, 3000, 500);
+        EXPECT_TRUE(whole == sliced) << "the slices drew other pixels";
+        std::vector<int> counts;
+        for (const Draw& draw : loggedDraws())
+            counts.push_back(draw.count);
+        EXPECT_EQ(c.drawnIndexCounts, counts);
+        EXPECT_EQ(static_cast<int64_t>(counts.size()), renderer->getDrawCallCount());
+    }
+}
+
 TEST_F(RendererBatchSliceTest, TheDirectorTakesTheSliceSizeOfItsView)
 {
     class SlicingView : public TestGLView
     {
     public:
         int getBatchSliceQuads() const override { return 700; }
+        float getBatchSliceQuadArea() const override { return 500.0f; }
     };
     Director* director = Director::getInstance();
     GLView* previous = director->getOpenGLView();
@@ -254,11 +300,13 @@ TEST_F(RendererBatchSliceTest, TheDirectorTakesTheSliceSizeOfItsView)
     director->setOpenGLView(view);
     view->release();
     EXPECT_EQ(700, renderer->getBatchSliceQuads());
+    EXPECT_EQ(500.0f, renderer->getBatchSliceQuadArea());
 
     // A view that asks for none (the default) turns slicing off again.
     director->setOpenGLView(previous);
     previous->release();
     EXPECT_EQ(0, renderer->getBatchSliceQuads());
+    EXPECT_EQ(0.0f, renderer->getBatchSliceQuadArea());
     renderer->setBatchSliceQuads(-5);
     EXPECT_EQ(0, renderer->getBatchSliceQuads());
 }

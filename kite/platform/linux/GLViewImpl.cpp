@@ -64,6 +64,13 @@ int GLViewImpl::getBatchSliceQuads() const
     return renderer && renderer->rasterisesOnOwnThreads() ? sliceQuads : 0;
 }
 
+float GLViewImpl::getBatchSliceQuadArea() const
+{
+    // The measure above was of 26 x 37 sprites; a slice of smaller ones
+    // holds less rasterising, and its flush then costs more than it hides.
+    return 26.0f * 37.0f;
+}
+
 void GLViewImpl::convertAttrs()
 {
     const GLContextAttrs& a = _glContextAttrs;

@@ -41,6 +41,7 @@ public:
     // Slices where the GL rasterises flushed draws on threads of its own
     // (KTES2Renderer::rasterisesOnOwnThreads), else 0.
     int getBatchSliceQuads() const override;
+    float getBatchSliceQuadArea() const override;
 
     // Stops the frame driver, takes the platform view off the screen (its
     // surface and window go with it) and releases this GL view.

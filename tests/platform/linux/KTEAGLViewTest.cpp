@@ -334,6 +334,8 @@ TEST_F(KTEAGLViewTest, LlvmpipeWithRasteriserThreadsSlicesLargeBatchDraws)
         GLViewImpl* glView = attachToDirector(view);
         const int sliceQuads = Director::getInstance()->getRenderer()->getBatchSliceQuads();
         EXPECT_EQ(glView->getBatchSliceQuads(), sliceQuads);
+        // The slices are sized for sprites of the bunnymark's 26 x 37.
+        EXPECT_EQ(26.0f * 37.0f, Director::getInstance()->getRenderer()->getBatchSliceQuadArea());
         if (threads[0] == '0')
             EXPECT_EQ(0, sliceQuads);
         else
