@@ -143,6 +143,8 @@ TEST(ScriptMethodLookup, MethodsFieldsPeersCastsAndErrorsWithTheJitOnAndOff)
     AppRun run = runApp({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", frames, "--fixed-dt"});
     EXPECT_EQ(0, run.status) << run.out << run.err;
     EXPECT_NE(std::string::npos, run.out.find("lookup: every case ran\n")) << run.out << run.err;
+    EXPECT_EQ(std::string::npos, run.err.find("ERROR: AddressSanitizer")) << run.err;
+    EXPECT_EQ(std::string::npos, run.err.find("runtime error:")) << run.err;
     for (const char* mode : {"jit on", "jit off"}) {
         for (const MethodLookupCase& c : methodLookupCases())
             EXPECT_NE(std::string::npos,
