@@ -66,12 +66,13 @@ int absoluteIndex(lua_State* L, int index)
     return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
 }
 
-// Registry tables of the method look-up, under the addresses of these keys:
-// a class metatable maps to its objects' fast metatable (true while that is
-// not made yet, false for a class that keeps tolua's look-up), and a fast
-// metatable back to its class metatable.
+// The registry table of the method look-up, under the address of this key,
+// maps a class metatable to its objects' fast metatable (true while that is
+// not made yet, false for a class that keeps tolua's look-up).
 const char kFastMetatables[] = "toluafix_fast_metatables";
-const char kFastClasses[] = "toluafix_fast_classes";
+// A fast metatable holds its class metatable under the address of this key
+// (a key no script can name).
+const char kFastMetatableClass[] = "toluafix_fast_metatable_class";
 
 // Pushes the registry table under the address of key, making it when missing.
 void pushOwnRegistryTable(lua_State* L, const char* key)
@@ -146,10 +147,10 @@ bool chainHasProperties(lua_State* L, int index)
 // bases' methods, those added to a class table at run time too. The rest are
 // the class metatable's events and dotted fields (".collector", which tolua's
 // collector reads from the box's metatable), not its methods; its own
-// metatable is the class metatable, for tolua's walks up the chain; the class
-// counts among its own bases (tolua_super) so that tolua's pushes and
-// collectors take either metatable for the class's; and getmetatable() from a
-// script answers the class table.
+// metatable is the class metatable, for tolua's walks up the chain, which it
+// also holds under kFastMetatableClass; the class counts among its own bases
+// (tolua_super) so that tolua's pushes and collectors take either metatable
+// for the class's; and getmetatable() from a script answers the class table.
 void makeFastMetatable(lua_State* L, int classIndex)
 {
     lua_newtable(L);
@@ -171,6 +172,9 @@ void makeFastMetatable(lua_State* L, int classIndex)
         lua_pushvalue(L, classIndex);
         lua_rawset(L, fast);
     }
+    lua_pushlightuserdata(L, const_cast<char*>(kFastMetatableClass));
+    lua_pushvalue(L, classIndex);
+    lua_rawset(L, fast);
     lua_pushvalue(L, classIndex);
     lua_setmetatable(L, fast);
 
@@ -222,8 +226,16 @@ bool pushFastMetatable(lua_State* L, int classIndex)
     }
     makeFastMetatable(L, classIndex);
     setRegistryEntry(L, kFastMetatables, classIndex, -1);
-    setRegistryEntry(L, kFastClasses, -1, classIndex);
     return true;
+}
+
+// Pushes the class metatable a fast metatable at index holds, nil for any
+// other table.
+void pushFastMetatableClass(lua_State* L, int index)
+{
+    index = absoluteIndex(L, index);
+    lua_pushlightuserdata(L, const_cast<char*>(kFastMetatableClass));
+    lua_rawget(L, index);
 }
 
 // Gives the box at index the metatable its peer table calls for: the class
@@ -236,7 +248,7 @@ void syncBoxMetatable(lua_State* L, int index)
     index = absoluteIndex(L, index);
     if (!lua_getmetatable(L, index))
         return;
-    pushRegistryEntry(L, kFastClasses, -1);
+    pushFastMetatableClass(L, -1);
     const bool fast = lua_istable(L, -1);
     if (fast)
         lua_remove(L, -2);
@@ -418,8 +430,15 @@ void toluafix_pushusertype(lua_State* L, void* object, const char* typeName)
     }
     tolua_pushusertype(L, object, typeName);
     // A new box, or one tolua retyped to a class below its own, has the
-    // class metatable.
-    syncBoxMetatable(L, -1);
+    // class metatable; a box with the fast one keeps it (a push does not
+    // give it a peer table).
+    if (lua_type(L, -1) == LUA_TUSERDATA && lua_getmetatable(L, -1)) {
+        pushFastMetatableClass(L, -1);
+        const bool fast = !lua_isnil(L, -1);
+        lua_pop(L, 2);
+        if (!fast)
+            syncBoxMetatable(L, -1);
+    }
 }
 
 void tolua_pushusertype_and_addtoroot(lua_State* L, void* object, const char* typeName)
@@ -673,7 +692,7 @@ bool toluafix_push_class_metatable(lua_State* L, int index)
 {
     if (!lua_getmetatable(L, index))
         return false;
-    pushRegistryEntry(L, kFastClasses, -1);
+    pushFastMetatableClass(L, -1);
     if (lua_istable(L, -1))
         lua_remove(L, -2);
     else
