@@ -700,6 +700,20 @@ bool toluafix_push_class_metatable(lua_State* L, int index)
     return true;
 }
 
+const void* toluafix_metatable_twin(lua_State* L, int index)
+{
+    if (!lua_getmetatable(L, index))
+        return nullptr;
+    pushFastMetatableClass(L, -1);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        pushRegistryEntry(L, kFastMetatables, -1);
+    }
+    const void* twin = lua_istable(L, -1) ? lua_topointer(L, -1) : nullptr;
+    lua_pop(L, 2);
+    return twin;
+}
+
 namespace {
 
 // Raises tolua's argument error of helper name for argument index, which is

@@ -70,6 +70,11 @@ void toluafix_variable(lua_State* L, const char* name, lua_CFunction get, lua_CF
 // without a metatable.
 bool toluafix_push_class_metatable(lua_State* L, int index);
 
+// The other metatable of the class of the box at index: the class metatable
+// for a box with the fast metatable, the fast one (when made) for a box with
+// the class metatable; null when there is none.
+const void* toluafix_metatable_twin(lua_State* L, int index);
+
 // Replaces tolua's helpers that use their arguments unchecked (tolua.inherit,
 // setpeer, takeownership) by ones that raise an argument error for a value of
 // the wrong kind.
