@@ -75,7 +75,7 @@ void pushSharedBox(lua_State* L, SharedRef<T> object, const char* type)
 template <typename T>
 int collectSharedBox(lua_State* L)
 {
-    if (!lua_isuserdata(L, 1) || !lua_getmetatable(L, 1))
+    if (!lua_isuserdata(L, 1) || !toluafix_push_class_metatable(L, 1))
         return 0;
     const bool ours = lua_rawequal(L, -1, lua_upvalueindex(1));
     lua_pop(L, 1);

@@ -12,51 +12,22 @@
 #include <vector>
 
 #include "tests/app/AppProcess.h"
+#include "tests/app/lua/ScriptCaseFrames.h"
 #include "tests/app/lua/ScriptResultsText.h"
 
 namespace kite {
 namespace test {
 namespace {
 
-// The driver: CASES[i] = {name, f} runs in frame i (one case a frame). f gets
-// later(g): g then runs in the next frame and its results are the case's.
 // Each case prints "hostile <name> => <pcall's results>", the results joined
 // by spaces, whitespace squeezed and an error's position dropped.
 const char kHostileDriver[] = R"lua(
-local function report(name, results)
+runCaseFrames(CASES, function(name, results)
     release_print('hostile ' .. name .. ' => ' .. resultsText(results))
-end
-local function pack(...) return {n = select('#', ...), ...} end
-local index, pending = 0, nil
-kt.Director:getInstance():getScheduler():scheduleScriptFunc(function()
-    if pending then
-        local case = pending
-        pending = nil
-        report(case.name, pack(pcall(case.f)))
-        return
-    end
-    index = index + 1
-    local case = CASES[index]
-    if not case then
-        if index == #CASES + 1 then release_print('hostile: every case ran') end
-        return
-    end
-    local following
-    local results = pack(pcall(case.f, function(g) following = g end))
-    if results[1] and following then
-        pending = {name = case.name, f = following}
-    else
-        report(case.name, results)
-    end
-end, 0, false)
+end, function() release_print('hostile: every case ran') end)
 )lua";
 
-struct HostileCase
-{
-    std::string name;
-    std::string body; // a function body; `later` is its argument
-    std::string expected; // what the case prints after "=>"
-};
+using HostileCase = ScriptCase;
 
 // Runs the cases in one kite-app and checks every case's line, the clean end
 // and the absence of a sanitizer report.
@@ -65,10 +36,9 @@ void expectHostileCases(const std::string& setup, const std::vector<HostileCase>
     ASSERT_FALSE(cases.empty());
     TempFolder bundle, documents;
     bundle.write("src/NO_UPDATE/NO_UPDATE", "");
-    std::string script = setup + "\nCASES = {}\n";
-    for (const HostileCase& c : cases)
-        script += "CASES[#CASES + 1] = {name = [==[" + c.name + "]==], f = function(later)\n" + c.body + "\nend}\n";
+    std::string script = setup + "\n" + scriptCaseTable(cases);
     script += kScriptResultsText;
+    script += kScriptCaseFrames;
     script += kHostileDriver;
     bundle.write("src/start/main.lua", script);
     const std::string frames = std::to_string(2 * cases.size() + 4);

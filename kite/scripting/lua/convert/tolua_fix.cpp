@@ -60,6 +60,210 @@ bool isRegisteredType(lua_State* L, const char* typeName)
     return found;
 }
 
+// The index as counted from the bottom of the stack (pseudo-indices kept).
+int absoluteIndex(lua_State* L, int index)
+{
+    return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
+}
+
+// The registry table of the method look-up, under the address of this key,
+// maps a class metatable to its objects' fast metatable (true while that is
+// not made yet, false for a class that keeps tolua's look-up).
+const char kFastMetatables[] = "toluafix_fast_metatables";
+// A fast metatable holds its class metatable under the address of this key
+// (a key no script can name).
+const char kFastMetatableClass[] = "toluafix_fast_metatable_class";
+
+// Pushes the registry table under the address of key, making it when missing.
+void pushOwnRegistryTable(lua_State* L, const char* key)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, const_cast<char*>(key));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+}
+
+// Pushes registry[table][key].
+void pushRegistryEntry(lua_State* L, const char* table, int keyIndex)
+{
+    keyIndex = absoluteIndex(L, keyIndex);
+    pushOwnRegistryTable(L, table);
+    lua_pushvalue(L, keyIndex);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+}
+
+// registry[table][key] = value.
+void setRegistryEntry(lua_State* L, const char* table, int keyIndex, int valueIndex)
+{
+    keyIndex = absoluteIndex(L, keyIndex);
+    valueIndex = absoluteIndex(L, valueIndex);
+    pushOwnRegistryTable(L, table);
+    lua_pushvalue(L, keyIndex);
+    lua_pushvalue(L, valueIndex);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+bool hasPeerTable(lua_State* L, int index)
+{
+    lua_getfenv(L, index);
+    const bool peer = lua_istable(L, -1) && !lua_rawequal(L, -1, TOLUA_NOPEER);
+    lua_pop(L, 1);
+    return peer;
+}
+
+// True when a table of the metatable chain starting at index (the class
+// metatable, its bases' and the link tables between them) has C/C++
+// variables or an operator[]: reading those needs the object, which only
+// tolua's look-up passes on.
+bool chainHasProperties(lua_State* L, int index)
+{
+    lua_pushvalue(L, index);
+    bool found = false;
+    for (int depth = 0; !found && depth < 256 && lua_istable(L, -1); ++depth) {
+        for (const char* key : {".get", ".geti", ".seti"}) {
+            lua_pushstring(L, key);
+            lua_rawget(L, -2);
+            found = found || !lua_isnil(L, -1);
+            lua_pop(L, 1);
+        }
+        if (!lua_getmetatable(L, -1))
+            break;
+        lua_remove(L, -2);
+    }
+    lua_pop(L, 1);
+    return found;
+}
+
+// Makes the fast metatable of the class metatable at index: __index is the
+// class table itself, so that a method is found with plain Lua indexing (no
+// C call; the JIT compiles it), through the class table's chain for its
+// bases' methods, those added to a class table at run time too. The rest are
+// the class metatable's events and dotted fields (".collector", which tolua's
+// collector reads from the box's metatable), not its methods; its own
+// metatable is the class metatable, for tolua's walks up the chain, which it
+// also holds under kFastMetatableClass; the class counts among its own bases
+// (tolua_super) so that tolua's pushes and collectors take either metatable
+// for the class's; and getmetatable() from a script answers the class table.
+void makeFastMetatable(lua_State* L, int classIndex)
+{
+    lua_newtable(L);
+    const int fast = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, classIndex)) {
+        size_t length = 0;
+        const char* key = lua_type(L, -2) == LUA_TSTRING ? lua_tolstring(L, -2, &length) : nullptr;
+        if (key && ((length > 2 && key[0] == '_' && key[1] == '_') || key[0] == '.')) {
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, fast);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    for (const char* key : {"__index", "__metatable"}) {
+        lua_pushstring(L, key);
+        lua_pushvalue(L, classIndex);
+        lua_rawset(L, fast);
+    }
+    lua_pushlightuserdata(L, const_cast<char*>(kFastMetatableClass));
+    lua_pushvalue(L, classIndex);
+    lua_rawset(L, fast);
+    lua_pushvalue(L, classIndex);
+    lua_setmetatable(L, fast);
+
+    lua_pushvalue(L, classIndex);
+    lua_rawget(L, LUA_REGISTRYINDEX); /* fast name */
+    lua_pushvalue(L, fast);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    pushRegistryTable(L, "tolua_super"); /* fast name super */
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, classIndex);
+        lua_rawget(L, -2);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushvalue(L, classIndex);
+            lua_pushvalue(L, -2);
+            lua_rawset(L, -4);
+        } /* fast name super bases */
+        lua_pushvalue(L, -3);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+        lua_pushvalue(L, fast);
+        lua_insert(L, -2);
+        lua_rawset(L, -3);
+    }
+    lua_settop(L, fast);
+}
+
+// Pushes the fast metatable of the class metatable at index and answers
+// true, making it on first use; false with nothing pushed for a class that
+// keeps tolua's look-up (not registered through toluafix_cclass, or with
+// C/C++ variables in its chain).
+bool pushFastMetatable(lua_State* L, int classIndex)
+{
+    classIndex = absoluteIndex(L, classIndex);
+    pushRegistryEntry(L, kFastMetatables, classIndex);
+    if (lua_istable(L, -1))
+        return true;
+    const bool pending = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    if (!pending)
+        return false;
+    if (chainHasProperties(L, classIndex)) {
+        lua_pushboolean(L, 0);
+        setRegistryEntry(L, kFastMetatables, classIndex, -1);
+        lua_pop(L, 1);
+        return false;
+    }
+    makeFastMetatable(L, classIndex);
+    setRegistryEntry(L, kFastMetatables, classIndex, -1);
+    return true;
+}
+
+// Pushes the class metatable a fast metatable at index holds, nil for any
+// other table.
+void pushFastMetatableClass(lua_State* L, int index)
+{
+    index = absoluteIndex(L, index);
+    lua_pushlightuserdata(L, const_cast<char*>(kFastMetatableClass));
+    lua_rawget(L, index);
+}
+
+// Gives the box at index the metatable its peer table calls for: the class
+// metatable, whose look-up (tolua's) reads the peer table first, while it has
+// one; the fast metatable while it has none.
+void syncBoxMetatable(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA)
+        return;
+    index = absoluteIndex(L, index);
+    if (!lua_getmetatable(L, index))
+        return;
+    pushFastMetatableClass(L, -1);
+    const bool fast = lua_istable(L, -1);
+    if (fast)
+        lua_remove(L, -2);
+    else
+        lua_pop(L, 1); /* class */
+    const bool peer = hasPeerTable(L, index);
+    if (peer && fast) {
+        lua_pushvalue(L, -1);
+        lua_setmetatable(L, index);
+    } else if (!peer && !fast && pushFastMetatable(L, -1)) {
+        lua_setmetatable(L, index);
+    }
+    lua_pop(L, 1);
+}
+
 } // namespace
 
 void toluafix_open(lua_State* L)
@@ -207,6 +411,7 @@ int toluafix_remove_ktobject_by_refid(lua_State* L, int refid)
     // Scripts may have attached a peer table: drop it with the object.
     lua_pushvalue(L, TOLUA_NOPEER);
     lua_setfenv(L, -2);
+    syncBoxMetatable(L, -1);
     *box = nullptr;
     lua_pop(L, 1); /* ubox */
     lua_pushlightuserdata(L, ptr);
@@ -224,6 +429,16 @@ void toluafix_pushusertype(lua_State* L, void* object, const char* typeName)
         return;
     }
     tolua_pushusertype(L, object, typeName);
+    // A new box, or one tolua retyped to a class below its own, has the
+    // class metatable; a box with the fast one keeps it (a push does not
+    // give it a peer table).
+    if (lua_type(L, -1) == LUA_TUSERDATA && lua_getmetatable(L, -1)) {
+        pushFastMetatableClass(L, -1);
+        const bool fast = !lua_isnil(L, -1);
+        lua_pop(L, 2);
+        if (!fast)
+            syncBoxMetatable(L, -1);
+    }
 }
 
 void tolua_pushusertype_and_addtoroot(lua_State* L, void* object, const char* typeName)
@@ -309,8 +524,12 @@ int classNewIndex(lua_State* L)
             return luaL_error(L, "%s.__newindex: argument #1 is '%s'; an object or a class table expected",
                               eventClassName(L), luaL_typename(L, 1));
         lua_pushvalue(L, lua_upvalueindex(1));
-        lua_insert(L, 1);
-        lua_call(L, lua_gettop(L) - 1, 0);
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, 3);
+        lua_call(L, 3, 0);
+        // A field stored on the object gave it a peer table.
+        syncBoxMetatable(L, 1);
         return 0;
     }
     lua_pushstring(L, ".set");
@@ -371,6 +590,50 @@ void guardClassEvents(lua_State* L, const char* type)
     lua_pop(L, 1);
 }
 
+// Sends the objects of the class of the metatable at index, and of every
+// class registered as its descendant, through tolua's look-up (the class just
+// got C/C++ variables, which only that look-up reads).
+void keepToluaLookup(lua_State* L, int metatable)
+{
+    const int top = lua_gettop(L);
+    metatable = absoluteIndex(L, metatable);
+    lua_pushvalue(L, metatable);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const int name = lua_gettop(L);
+    pushRegistryTable(L, "tolua_super");
+    const int super = lua_gettop(L);
+    pushOwnRegistryTable(L, kFastMetatables);
+    const int classes = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, classes)) { /* class fast */
+        bool descendant = lua_rawequal(L, -2, metatable) != 0;
+        if (!descendant && lua_istable(L, super)) {
+            lua_pushvalue(L, -2);
+            lua_rawget(L, super);
+            if (lua_istable(L, -1)) {
+                lua_pushvalue(L, name);
+                lua_rawget(L, -2);
+                descendant = lua_toboolean(L, -1) != 0;
+                lua_pop(L, 1);
+            }
+            lua_pop(L, 1);
+        }
+        if (descendant && lua_istable(L, -1)) {
+            // Objects already given the fast metatable take tolua's look-up
+            // through it; new ones keep the class metatable.
+            lua_pushstring(L, "__index");
+            lua_pushstring(L, "__index");
+            lua_rawget(L, -4);
+            lua_rawset(L, -3);
+            lua_pushvalue(L, -2);
+            lua_pushboolean(L, 0);
+            lua_rawset(L, classes);
+        }
+        lua_pop(L, 1);
+    }
+    lua_settop(L, top);
+}
+
 } // namespace
 
 void toluafix_cclass(lua_State* L, const char* lname, const char* name, const char* base, lua_CFunction col)
@@ -405,7 +668,50 @@ void toluafix_cclass(lua_State* L, const char* lname, const char* name, const ch
         lua_setmetatable(L, -2);
         lua_setmetatable(L, -2);
     }
+    // Objects of the class get the fast metatable (made on first use).
+    pushRegistryEntry(L, kFastMetatables, -1);
+    if (lua_isnil(L, -1)) {
+        lua_pushboolean(L, 1);
+        setRegistryEntry(L, kFastMetatables, -3, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+}
+
+void toluafix_variable(lua_State* L, const char* name, lua_CFunction get, lua_CFunction set)
+{
+    tolua_variable(L, name, get, set);
+    lua_pushvalue(L, -1);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_isstring(L, -1))
+        keepToluaLookup(L, lua_gettop(L) - 1);
     lua_pop(L, 1);
+}
+
+bool toluafix_push_class_metatable(lua_State* L, int index)
+{
+    if (!lua_getmetatable(L, index))
+        return false;
+    pushFastMetatableClass(L, -1);
+    if (lua_istable(L, -1))
+        lua_remove(L, -2);
+    else
+        lua_pop(L, 1);
+    return true;
+}
+
+const void* toluafix_metatable_twin(lua_State* L, int index)
+{
+    if (!lua_getmetatable(L, index))
+        return nullptr;
+    pushFastMetatableClass(L, -1);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        pushRegistryEntry(L, kFastMetatables, -1);
+    }
+    const void* twin = lua_istable(L, -1) ? lua_topointer(L, -1) : nullptr;
+    lua_pop(L, 2);
+    return twin;
 }
 
 namespace {
@@ -441,7 +747,12 @@ int helperSetPeer(lua_State* L)
         return helperArgumentError(L, "setpeer", 1, "object");
     if (!lua_istable(L, 2) && !lua_isnil(L, 2))
         return helperArgumentError(L, "setpeer", 2, "table");
-    return callToluaEvent(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_call(L, 2, 0);
+    syncBoxMetatable(L, 1);
+    return 0;
 }
 
 // tolua.takeownership(object) hands the object to its box's collector: only
@@ -496,7 +807,7 @@ void toluafix_guard_helpers(lua_State* L)
 
 void* toluafix_take_owned(lua_State* L, int index, const char* type)
 {
-    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+    if (lua_type(L, index) != LUA_TUSERDATA || !toluafix_push_class_metatable(L, index))
         return nullptr;
     luaL_getmetatable(L, type);
     const bool ofType = lua_rawequal(L, -1, -2) != 0;

@@ -52,7 +52,28 @@ void tolua_remove_value_from_root(lua_State* L, void* object);
 // behaviour. Reading a field of a class table also looks through its bases'
 // tables (kt.LabelAtlas.create finds kt.AtlasNode's), as an instance's
 // method look-up does.
+// Objects of a class registered here that have no peer table get a fast
+// metatable whose __index is the class table, so their methods are found with
+// plain Lua indexing (no C call; the JIT compiles it); an object with a peer
+// table (tolua.setpeer, a field assigned to it) has the class metatable,
+// whose look-up (tolua's) reads the peer first. Both carry the class's name
+// and bases, and getmetatable() from a script answers the class table for
+// either. Boxes pushed through toluafix_pushusertype get the fast metatable.
 void toluafix_cclass(lua_State* L, const char* lname, const char* name, const char* base, lua_CFunction col);
+
+// tolua_variable on the class or module table on top; a class (and its
+// descendants) with C/C++ variables keeps tolua's look-up, which reads them.
+void toluafix_variable(lua_State* L, const char* name, lua_CFunction get, lua_CFunction set);
+
+// Pushes the class metatable of the box at index (also for a box with the
+// fast metatable) and answers true; false with nothing pushed for a value
+// without a metatable.
+bool toluafix_push_class_metatable(lua_State* L, int index);
+
+// The other metatable of the class of the box at index: the class metatable
+// for a box with the fast metatable, the fast one (when made) for a box with
+// the class metatable; null when there is none.
+const void* toluafix_metatable_twin(lua_State* L, int index);
 
 // Replaces tolua's helpers that use their arguments unchecked (tolua.inherit,
 // setpeer, takeownership) by ones that raise an argument error for a value of

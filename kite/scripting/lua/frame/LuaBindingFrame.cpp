@@ -242,6 +242,7 @@ void* toReceiverSlow(lua_State* L, const char* type, size_t length, ReceiverCach
             if (exact) {
                 cache.state = L;
                 cache.metatable = seen;
+                cache.twin = toluafix_metatable_twin(L, 1);
                 cache.generation = generation;
                 return *static_cast<void**>(box);
             }
@@ -262,6 +263,7 @@ void* toReceiverSlow(lua_State* L, const char* type, size_t length, ReceiverCach
     if (seen) {
         cache.state = L;
         cache.metatable = seen;
+        cache.twin = toluafix_metatable_twin(L, 1);
         cache.generation = generation;
     }
     return tolua_tousertype(L, 1, nullptr);

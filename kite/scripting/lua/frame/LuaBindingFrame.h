@@ -27,11 +27,14 @@ namespace lua {
 // every metatable cached for the old one.
 extern std::atomic<unsigned> g_bindingGeneration;
 
-// The metatable of one class in the Lua state last seen on this thread.
+// The metatable of one class in the Lua state last seen on this thread, and
+// its twin: the class's objects without a peer table have a metatable of their
+// own (tolua_fix.h), so objects of one class come with one of the two.
 struct ReceiverCache
 {
     lua_State* state = nullptr;
     const void* metatable = nullptr;
+    const void* twin = nullptr;
     unsigned generation = 0;
 };
 
@@ -132,7 +135,7 @@ __attribute__((always_inline)) inline bool toReceiver(lua_State* L, const char (
             const char* header = reinterpret_cast<const char*>(*base & StackSlots::kAddressMask);
             seen = *reinterpret_cast<const void* const*>(header + StackSlots::kUserdataMetatable);
             box = const_cast<char*>(header + StackSlots::kUserdataHeaderSize);
-            if (__builtin_expect(seen == cache.metatable && L == cache.state
+            if (__builtin_expect((seen == cache.metatable || seen == cache.twin) && L == cache.state
                                      && cache.generation == g_bindingGeneration.load(std::memory_order_relaxed),
                                  1)) {
                 *out = *static_cast<T**>(box);
@@ -147,7 +150,7 @@ __attribute__((always_inline)) inline bool toReceiver(lua_State* L, const char (
         // One load instead of lua_getmetatable, lua_topointer and the pop.
         box = lua_touserdata(L, 1);
         seen = *reinterpret_cast<const void* const*>(static_cast<const char*>(box) - offset);
-        if (__builtin_expect(seen == cache.metatable && L == cache.state
+        if (__builtin_expect((seen == cache.metatable || seen == cache.twin) && L == cache.state
                                  && cache.generation == g_bindingGeneration.load(std::memory_order_relaxed),
                              1)) {
             *out = *static_cast<T**>(box);
@@ -156,7 +159,7 @@ __attribute__((always_inline)) inline bool toReceiver(lua_State* L, const char (
     } else if ((box = lua_touserdata(L, 1)) && lua_getmetatable(L, 1)) {
         seen = lua_topointer(L, -1);
         lua_pop(L, 1);
-        if (__builtin_expect(seen == cache.metatable && L == cache.state
+        if (__builtin_expect((seen == cache.metatable || seen == cache.twin) && L == cache.state
                                  && cache.generation == g_bindingGeneration.load(std::memory_order_relaxed),
                              1)) {
             *out = *static_cast<T**>(box);

@@ -34,7 +34,7 @@ bool setClassProperties(lua_State* L, const char* luaType, const ClassProperty* 
         return false;
     }
     for (const ClassProperty* entry = properties; entry->name; ++entry)
-        tolua_variable(L, entry->name, entry->get, entry->set);
+        toluafix_variable(L, entry->name, entry->get, entry->set);
     lua_pop(L, 1);
     return true;
 }

@@ -320,7 +320,7 @@ int register_xml_http_request(lua_State* L)
     toluafix_cclass(L, "XMLHttpRequest", kXmlHttpRequestType, "kt.Ref", lua_collect_xml_http_request);
     tolua_beginmodule(L, "XMLHttpRequest");
     for (const XmlHttpRequestProperty& property : kXmlHttpRequestProperties)
-        tolua_variable(L, property.name, property.get, property.set);
+        toluafix_variable(L, property.name, property.get, property.set);
     for (const luaL_Reg& function : kXmlHttpRequestFunctions)
         tolua_function(L, function.name, function.func);
     tolua_endmodule(L);
