@@ -895,7 +895,7 @@ def emit_call(w, desc, cls, method, cand, args, receiver):
     if cand.call == "new" and cls.plain:
         # The box owns the object: the garbage collector deletes it.
         w("auto* cobj = new %s(%s);" % (native, arglist))
-        w("tolua_pushusertype(L, cobj, %s);" % cpp_string(lua_type(desc, cls.name)))
+        w("toluafix_pushusertype(L, cobj, %s);" % cpp_string(lua_type(desc, cls.name)))
         w("tolua_register_gc(L, lua_gettop(L));")
         w("kite::lua::markOwnedByLua(L, cobj, %s);" % cpp_string(lua_type(desc, cls.name)))
         w("return 1;")

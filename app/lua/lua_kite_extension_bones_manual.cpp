@@ -23,6 +23,7 @@
 #include "kite/2d/Node.h"
 #include "kite/scripting/lua/frame/LuaBindingFrame.h"
 #include "kite/scripting/lua/convert/LuaObjectConversions.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <string>
 
@@ -63,7 +64,7 @@ void bonesManualGiveToScript(lua_State* L, void* object, const char* type)
 template <class T>
 int bonesManualPushOwned(lua_State* L, T* cobj, const char* type)
 {
-    tolua_pushusertype(L, cobj, type);
+    toluafix_pushusertype(L, cobj, type);
     bonesManualGiveToScript(L, cobj, type);
     return 1;
 }

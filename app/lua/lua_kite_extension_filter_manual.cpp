@@ -13,6 +13,7 @@
 #include "kite/2d/Node.h"
 #include "kite/scripting/lua/frame/LuaBindingFrame.h"
 #include "kite/scripting/lua/convert/LuaObjectConversions.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 int lua_kite_extension_filter_FilteredSprite_getFilters(lua_State* L);
 int lua_kite_extension_filter_FilteredSprite_setFilters(lua_State* L);
@@ -107,7 +108,7 @@ int lua_kite_extension_filter_KiteFilterArmature_constructor(lua_State* L)
         display->retain();
     bones::KiteLuaUtils::takeFromScript(animation, "bones.Animation");
     auto* cobj = new kite::extension::KiteFilterArmature(data, animation, dispatcher, display);
-    tolua_pushusertype(L, cobj, "kt.KiteFilterArmature");
+    toluafix_pushusertype(L, cobj, "kt.KiteFilterArmature");
     tolua_register_gc(L, lua_gettop(L));
     kite::lua::markOwnedByLua(L, cobj, "kt.KiteFilterArmature");
     return 1;

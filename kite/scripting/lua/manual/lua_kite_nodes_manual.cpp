@@ -59,7 +59,7 @@ void nodesPushPhysicsObject(lua_State* L, void* object, const char* type)
     const bool registered = lua_istable(L, -1);
     lua_pop(L, 1);
     if (object && registered)
-        tolua_pushusertype(L, object, type);
+        toluafix_pushusertype(L, object, type);
     else
         lua_pushnil(L);
 }

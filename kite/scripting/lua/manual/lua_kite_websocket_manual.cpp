@@ -122,7 +122,7 @@ int pushNewWebSocket(lua_State* L, const std::string& url, const std::vector<std
         return 1;
     }
     ws->init(*ws, url, protocols);
-    tolua_pushusertype(L, ws, kWebSocketType);
+    toluafix_pushusertype(L, ws, kWebSocketType);
     tolua_register_gc(L, lua_gettop(L));
     return 1;
 }
