@@ -9,11 +9,22 @@ import sys
 
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "samples", "game", "tools")
 
+# Each tool and the folder of res/ it writes.
+MADE = (
+    ("make_images.py", "images"),
+    ("make_sounds.py", "sounds"),
+    ("make_character.py", os.path.join("bones", "hero")),
+    ("make_map.py", "map"),
+    ("make_font.py", "fonts"),
+    ("make_sparkles.py", os.path.join("particles3d", "sparkle")),
+)
+
 
 def main(res):
-    for tool, folder in (("make_images.py", "images"), ("make_sounds.py", "sounds"),
-                         ("make_character.py", os.path.join("bones", "hero"))):
-        subprocess.run([sys.executable, os.path.join(TOOLS, tool), os.path.join(res, folder)], check=True)
+    for tool, folder in MADE:
+        path = os.path.join(TOOLS, tool)
+        if os.path.exists(path):
+            subprocess.run([sys.executable, path, os.path.join(res, folder)], check=True)
 
 
 if __name__ == "__main__":
