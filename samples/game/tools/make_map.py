@@ -18,7 +18,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True
-from make_images import write_png  # noqa: E402  (the sample's one PNG writer)
+from make_images import output_folder, write_png, write_text  # noqa: E402  (the sample's file writers)
 
 DEFAULT_OUT = os.path.join(HERE, "..", "res", "map")
 
@@ -226,10 +226,8 @@ def map_xml():
 
 
 def main(argv):
-    out = os.path.abspath(argv[1] if len(argv) > 1 else DEFAULT_OUT)
-    os.makedirs(out, exist_ok=True)
-    with open(os.path.join(out, "meadow.tmx"), "w", encoding="utf-8", newline="\n") as f:
-        f.write(map_xml())
+    out = output_folder(argv, DEFAULT_OUT)
+    write_text(os.path.join(out, "meadow.tmx"), map_xml())
     rows = len(TILES) // TILESET_COLUMNS
     write_png(os.path.join(out, "meadow-tiles.png"), TILESET_COLUMNS * TILE, rows * TILE, tileset_pixel)
     return 0
