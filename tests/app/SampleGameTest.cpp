@@ -7,7 +7,8 @@
 // ground and on each other and are counted, move the kites and clouds along
 // their chained actions, tug a kite that is touched, and pause the game
 // (still and grey under the pause panel) from the pause button and the back
-// key.
+// key; the walker walks on the ground with footsteps and swaps its hand's
+// item, and the title starts the tune.
 
 #include <gtest/gtest.h>
 
@@ -611,6 +612,53 @@ TEST_F(SampleGameScriptsTest, ATouchOnAKiteTugsItAndPausingStopsAndGreysTheWorld
         drawFrame();
         EXPECT_TRUE(isSky(pixelAt(sky))) << show(pixelAt(sky));
     }
+}
+
+// The walker stands on the ground's top edge and walks along it; each of
+// its footsteps sounds, and every few seconds it swaps what its hand holds.
+TEST_F(SampleGameScriptsTest, TheWalkerWalksOnTheGroundWithFootstepsAndSwapsItsHandItem)
+{
+    recordSounds();
+    openPlayScreen();
+    ASSERT_EQ("", _lua->run("walker = state.walker; startX = walker:getPositionX(); hand = walker:getKTSlot('hand')"));
+    EXPECT_EQ("true", _lua->eval("walker:getPositionY() == state.groundTop and startX == play.WALKER_X"));
+    EXPECT_EQ("0", _lua->eval("hand:getDisplayIndex()"));
+    _lua->stepFrames(60);
+    drawFrame();
+    EXPECT_EQ("true", _lua->eval("walker:getPositionX() > startX and walker:getPositionY() == state.groundTop"))
+        << _lua->eval("walker:getPositionX() .. ' ' .. walker:getPositionY()");
+    EXPECT_EQ("footstep", _lua->eval("last('footstep')")) << "a footstep sounded";
+    _lua->stepFrames(60 * std::stoi(_lua->eval("play.SWAP_SECONDS")) - 60 + 2);
+    EXPECT_EQ("1", _lua->eval("hand:getDisplayIndex()")) << "the other item in its hand";
+}
+
+// The sounds module is the sample's one way to the audio engine: a recorder
+// put in its place hears the title start the looping tune at the settings'
+// volume, and a touch on the play screen's sky play the chime; the files are
+// in the bundle, where the engine looks for them.
+TEST_F(SampleGameScriptsTest, TheTitleStartsTheTuneAndATouchPlaysTheChime)
+{
+    ASSERT_EQ("", _lua->run(R"lua(
+        package.path = 'src/?.lua;' .. package.path
+        engineAsked = {}
+        local recorder = setmetatable({}, { __index = function(_, name)
+            return function(_, ...)
+                local parts = { name }
+                for _, value in ipairs({ ... }) do parts[#parts + 1] = tostring(value) end
+                engineAsked[#engineAsked + 1] = table.concat(parts, " ")
+            end
+        end })
+        require('game.sounds').engine = function() return recorder end
+    )lua"));
+    openPlayScreen();
+    EXPECT_EQ("playMusic res/sounds/music.wav true|setMusicVolume 0.8", _lua->eval("table.concat(engineAsked, '|')"));
+    tap(Vec2(200, 280));
+    drawFrame();
+    EXPECT_EQ("playEffect res/sounds/touch.wav", _lua->eval("engineAsked[#engineAsked]"));
+    for (const char* file : {"music", "touch", "footstep", "thud", "click"})
+        EXPECT_EQ("true", _lua->eval(std::string("tostring(kt.FileUtils:getInstance():isFileExist('res/sounds/") + file +
+                                     ".wav'))"))
+            << file;
 }
 
 } // namespace test

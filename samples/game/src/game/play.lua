@@ -10,9 +10,8 @@
 -- Resume and Settings.
 
 local settings = require("game.settings")
+local sounds = require("game.sounds")
 local widgets = require("game.widgets")
-
-local sound = widgets.sound
 
 local play = {}
 
@@ -280,14 +279,12 @@ function play.create()
     state.kites = kites
 
     local character = require("game.character")
-    character.onFootstep = function() sound("footstep") end
+    character.onFootstep = function() sounds.footstep() end
     local walker = character.add(world, play.WALKER_X, groundTop)
     state.walker = walker
-    if character.swapHandItem then
-        walker:runAction(kt.RepeatForever:create(kt.Sequence:create(
-            kt.DelayTime:create(play.SWAP_SECONDS),
-            kt.CallFunc:create(function() character.swapHandItem(walker) end))))
-    end
+    walker:runAction(kt.RepeatForever:create(kt.Sequence:create(
+        kt.DelayTime:create(play.SWAP_SECONDS),
+        kt.CallFunc:create(function() character.swapHandItem(walker) end))))
 
     local crateLayer = kt.Node:create()
     crateLayer:setName("crates")
@@ -324,7 +321,7 @@ function play.create()
             require("game.sparkles").burst(sparkleLayer, point.x, point.y)
         end
         play.dropCrate(state, point.x)
-        sound("touch")
+        sounds.touch()
         return true
     end, TOUCH_BEGAN)
     screen:getEventDispatcher():addEventListenerWithSceneGraphPriority(listener, world)
@@ -398,7 +395,7 @@ function play.watchCrates(state)
                 crate.landed = true
                 state.landed = state.landed + 1
                 play.showScore(state)
-                sound("thud")
+                sounds.thud()
                 release_print(string.format("crate %d landed", state.landed))
             end
         end

@@ -3,6 +3,7 @@
 -- effects and a close button, laid out by ktui's linear layouts. What is
 -- chosen holds for the rest of the run and goes to game.sounds at once.
 
+local sounds = require("game.sounds")
 local widgets = require("game.widgets")
 
 local settings = {
@@ -15,8 +16,8 @@ settings.WIDTH, settings.HEIGHT = 260, 176
 
 -- Hands the current choices to the sounds.
 function settings.apply()
-    widgets.sound("setMusicVolume", settings.musicPercent / 100)
-    widgets.sound("setEffectsOn", settings.effectsOn)
+    sounds.setMusicVolume(settings.musicPercent / 100)
+    sounds.setEffectsOn(settings.effectsOn)
 end
 
 -- A row of the panel: a label on the left and the control beside it.
@@ -43,8 +44,7 @@ function settings.open(parent, onClose)
     slider:setPercent(settings.musicPercent)
     slider:addEventListener(function(sender)
         settings.musicPercent = sender:getPercent()
-        settings.apply()
-        release_print(string.format("music volume %d%%", settings.musicPercent))
+        sounds.setMusicVolume(settings.musicPercent / 100)
     end)
     panel:addChild(row("Music", slider))
 
@@ -53,14 +53,15 @@ function settings.open(parent, onClose)
     box:setSelected(settings.effectsOn)
     box:addEventListener(function(sender)
         settings.effectsOn = sender:isSelected()
-        settings.apply()
+        sounds.setEffectsOn(settings.effectsOn)
         release_print("sound effects " .. (settings.effectsOn and "on" or "off"))
     end)
     panel:addChild(row("Sound", box))
 
     panel:addChild(widgets.lineUp(widgets.button("close", "Close", function()
         cover:removeFromParent()
-        release_print("settings closed")
+        release_print(string.format("settings closed: music %d%%, effects %s", settings.musicPercent,
+            settings.effectsOn and "on" or "off"))
         if onClose then
             onClose()
         end

@@ -7,14 +7,6 @@ local sounds = require("game.sounds")
 
 local widgets = {}
 
--- Plays one of game.sounds' cues (sounds.click(), sounds.thud(), ...); a
--- cue the sounds do not have yet stays silent.
-function widgets.sound(cue, ...)
-    local play = sounds[cue]
-    if play then
-        play(...)
-    end
-end
 
 -- DejaVu, as Debian installs it (fonts-dejavu-core).
 widgets.FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
@@ -61,7 +53,7 @@ function widgets.button(name, words, onClick)
     button:setPressedActionEnabled(true)
     button:setName(name)
     button:addClickEventListener(function()
-        widgets.sound("click")
+        sounds.click()
         onClick()
     end)
     return button

@@ -17,9 +17,10 @@ local scenario = require("scenario")
 
 local director = kt.Director:getInstance()
 
--- Every cue of the sounds module is counted before it plays.
+-- Every cue of the sounds module is counted, and what it was last given
+-- kept, before it plays.
 local sounds = require("game.sounds")
-local heard = {}
+local heard, lastGiven = {}, {}
 local cues = {}
 for name, cue in pairs(sounds) do
     if type(cue) == "function" then
@@ -30,6 +31,7 @@ for _, name in ipairs(cues) do
     local cue = sounds[name]
     sounds[name] = function(...)
         heard[name] = (heard[name] or 0) + 1
+        lastGiven[name] = tostring((...))
         return cue(...)
     end
 end
@@ -160,7 +162,8 @@ end)
 scenario.at(340, function()
     scenario.check("resumed", "%s, kite moving %s", tostring(not state.paused),
         tostring(scenario.position(state.kites[1]) ~= kiteBefore))
-    scenario.check("sounds", "%s", heardOf("click", "touch", "thud", "footstep", "setMusicVolume", "setEffectsOn"))
+    scenario.check("sounds", "%s", heardOf("click", "touch", "thud", "footstep"))
+    scenario.check("music volume", "%s, effects on %s", lastGiven.setMusicVolume, lastGiven.setEffectsOn)
     closeConsole()
     scenario.check("script errors", "none")
     scenario.finish()
