@@ -561,7 +561,7 @@ TEST_F(SampleGameScriptsTest, KitesAndCloudsFollowTheirSequencesAndSpawns)
 // A touch on a kite tugs it (and drops no crate). The pause button and the
 // back key pause the game: the world stops and is shown still and grey
 // through the grey filter under the pause panel; Resume, or the back key
-// again, sets it going.
+// again, sets it going (and closes the settings opened from the pause panel).
 TEST_F(SampleGameScriptsTest, ATouchOnAKiteTugsItAndPausingStopsAndGreysTheWorld)
 {
     openPlayScreen();
@@ -612,6 +612,18 @@ TEST_F(SampleGameScriptsTest, ATouchOnAKiteTugsItAndPausingStopsAndGreysTheWorld
         drawFrame();
         EXPECT_TRUE(isSky(pixelAt(sky))) << show(pixelAt(sky));
     }
+
+    // The pause panel's Settings opens the settings panel over it; the back
+    // key resumes the game from there, and both panels go.
+    pressBack();
+    drawFrame();
+    tapWidget("settings");
+    drawFrame();
+    ASSERT_EQ("ktui.Layout", _lua->eval("tolua.type(state.screen:getChildByName('settings panel'))"));
+    pressBack();
+    drawFrame();
+    EXPECT_EQ("false nil nil", _lua->eval("tostring(state.paused) .. ' ' .. tostring(state.screen:getChildByName('pause panel')) "
+                                          ".. ' ' .. tostring(state.screen:getChildByName('settings panel'))"));
 }
 
 // The walker stands on the ground's top edge and walks along it; each of

@@ -419,9 +419,13 @@ function play.setPaused(state, paused)
             state.greyed:removeFromParent()
             state.greyed = nil
         end
-        if state.panel then
-            state.panel:removeFromParent()
-            state.panel = nil
+        -- The pause panel goes, and the settings panel if it was opened
+        -- from it.
+        for _, name in ipairs({ "pause panel", "settings panel" }) do
+            local panel = state.screen:getChildByName(name)
+            if panel then
+                panel:removeFromParent()
+            end
         end
         state.world:setVisible(true)
         release_print("game resumed")
@@ -460,7 +464,6 @@ function play.openPausePanel(state)
     panel:addChild(widgets.lineUp(widgets.button("settings", "Settings", function() settings.open(state.screen) end),
         widgets.CENTRE_HORIZONTAL, 8, 0))
     state.screen:addChild(cover, 20)
-    state.panel = cover
 end
 
 return play
