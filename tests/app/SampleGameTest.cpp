@@ -470,10 +470,11 @@ TEST_F(SampleGameScriptsTest, TheSettingsPanelSetsTheEffectsAndTheMusicVolume)
     EXPECT_TRUE(_lua->logContains("settings closed"));
 }
 
-// A touch on the sky drops a crate from above the top edge; the world moves
-// with the scheduler's time only, so it falls as the frames step and lands
-// on the ground's top edge, and the score counts it.
-TEST_F(SampleGameScriptsTest, ATouchOnTheSkyDropsACrateThatLandsAndCounts)
+// A touch on the sky bursts into sparkles and drops a crate from above the
+// top edge; the world moves with the scheduler's time only, so the crate
+// falls as the frames step (its node follows its body as a frame is drawn)
+// and lands on the ground's top edge, and the score counts it.
+TEST_F(SampleGameScriptsTest, ATouchOnTheSkyBurstsAndDropsACrateThatLandsAndCounts)
 {
     recordSounds();
     openPlayScreen();
@@ -482,6 +483,7 @@ TEST_F(SampleGameScriptsTest, ATouchOnTheSkyDropsACrateThatLandsAndCounts)
     drawFrame();
     ASSERT_EQ("1", _lua->eval("#state.crates"));
     EXPECT_EQ("touch", _lua->eval("last('touch')")) << "the touch sounds";
+    EXPECT_EQ("1", _lua->eval("state.world:getChildByName('sparkles'):getChildrenCount()")) << "sparkles burst";
     ASSERT_EQ("", _lua->run(R"lua(
         crate = state.crates[1].node
         top = crate:getPositionY()

@@ -11,6 +11,7 @@
 
 local settings = require("game.settings")
 local sounds = require("game.sounds")
+local sparkles = require("game.sparkles")
 local widgets = require("game.widgets")
 
 local play = {}
@@ -21,7 +22,6 @@ play.MAP = "res/map/meadow.tmx"
 -- Where the ground's top edge is when the map does not say.
 play.GROUND_TOP = 48
 play.SCORE_FONT = "res/fonts/score.fnt"
-play.SPARKLES = "src/game/sparkles.lua"
 
 play.SUN = { x = 420, y = 262 }
 -- Each kite sways around its place: sway points to either side, a full
@@ -317,9 +317,7 @@ function play.create()
         if point.y <= groundTop then
             return false
         end
-        if exists(play.SPARKLES) then
-            require("game.sparkles").burst(sparkleLayer, point.x, point.y)
-        end
+        sparkles.burst(sparkleLayer, point.x, point.y)
         play.dropCrate(state, point.x)
         sounds.touch()
         return true

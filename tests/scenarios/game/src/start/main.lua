@@ -10,7 +10,9 @@
 -- shows it), "crates" (the three crates landed) and "paused" (greyed, with
 -- the pause panel). The leaves blow along paths of the engine's random
 -- draws, seeded anew in every run: the play screen's pictures are taken
--- without them, and a check line counts them instead.
+-- without them, and a check line counts them instead. The sparkles, as
+-- random, are checked by lines too: a burst at a touch, none left once
+-- the crates have landed.
 
 package.path = "src/?.lua;" .. package.path
 local scenario = require("scenario")
@@ -135,6 +137,13 @@ scenario.at(80, function()
     scenario.screenshot("play")
     tap("sky", 180, 262)
 end)
+-- The touch ran as frame 81 began: its sparkles burst there.
+local sparkleLayer
+scenario.at(81, function()
+    sparkleLayer = state.world:getChildByName("sparkles")
+    local burst = sparkleLayer:getChildren()[1]
+    scenario.check("sparkles bursting", "%d, %s", sparkleLayer:getChildrenCount(), burst and tolua.type(burst) or "none")
+end)
 scenario.at(90, function() tap("sky", 186, 284) end)
 scenario.at(100, function() tap("sky", 330, 266) end)
 
@@ -145,6 +154,7 @@ scenario.at(300, function()
     end
     scenario.check("crates", "%d landed, at heights %s", state.landed, table.concat(heights, " "))
     scenario.check("score", "%s", state.score:getString())
+    scenario.check("sparkles left", "%d", sparkleLayer:getChildrenCount())
     scenario.screenshot("crates")
     tap("pause", play.PAUSE_PLACE.x, play.PAUSE_PLACE.y)
 end)
