@@ -19,8 +19,6 @@ local play = {}
 -- The screen is laid out for this size; the view fits it to the screen.
 play.WIDTH, play.HEIGHT = 480, 320
 play.MAP = "res/map/meadow.tmx"
--- Where the ground's top edge is when the map does not say.
-play.GROUND_TOP = 48
 play.SCORE_FONT = "res/fonts/score.fnt"
 
 play.SUN = { x = 420, y = 262 }
@@ -70,10 +68,6 @@ local function placeAll(parent, image, places, move)
     return sprites
 end
 
-local function exists(path)
-    return kt.FileUtils:getInstance():isFileExist(path)
-end
-
 -- One full swing of a sine, as four eased quarters: out to +size, back, out
 -- to -size and back, in the given seconds. by(seconds, amount) makes the
 -- move or turn of one quarter.
@@ -110,12 +104,8 @@ local function drift(place)
         across((place.x - left) / play.WIND, place.x - left)))
 end
 
--- The meadow's map, drawn with only the named layer showing; nil without
--- the map.
+-- The meadow's map, drawn with only the named layer showing.
 local function mapLayer(name)
-    if not exists(play.MAP) then
-        return nil
-    end
     local map = kt.TMXTiledMap:create(play.MAP)
     for _, other in ipairs({ "background", "ground" }) do
         local layer = map:getLayer(other)
@@ -124,12 +114,6 @@ local function mapLayer(name)
         end
     end
     return map
-end
-
--- The map's "groundTop" property, or GROUND_TOP.
-local function groundTopOf(map)
-    local value = map and tonumber(map:getProperty("groundTop"))
-    return value or play.GROUND_TOP
 end
 
 -- The layers behind the ground: the sun, the hills of the map's background
@@ -143,10 +127,7 @@ local function addParallax(world)
     sunLayer:addChild(sun)
     parallax:addChild(sunLayer, 1, { x = play.SUN_RATIO, y = 0 }, { x = 0, y = 0 })
 
-    local hills = mapLayer("background")
-    if hills then
-        parallax:addChild(hills, 2, { x = play.HILLS_RATIO, y = 0 }, { x = 0, y = 0 })
-    end
+    parallax:addChild(mapLayer("background"), 2, { x = play.HILLS_RATIO, y = 0 }, { x = 0, y = 0 })
 
     local cloudLayer = kt.Node:create()
     local clouds = placeAll(cloudLayer, "cloud.png", play.CLOUDS, drift)
@@ -158,17 +139,13 @@ local function addParallax(world)
     return clouds
 end
 
--- The ground: the map's ground layer, or a plain strip of grass without the
--- map. Returns the height of its top edge.
+-- The ground: the map's ground layer. Returns the height of its top edge
+-- (the map's property "groundTop").
 local function addGround(world)
     local ground = mapLayer("ground")
-    local groundTop = groundTopOf(ground)
-    if not ground then
-        ground = kt.LayerColor:create({ r = 70, g = 150, b = 60, a = 255 }, play.WIDTH, groundTop)
-    end
     ground:setName("ground")
     world:addChild(ground)
-    return groundTop
+    return assert(tonumber(ground:getProperty("groundTop")), "the map has no groundTop")
 end
 
 -- Leaves blowing across the meadow from beyond its right edge.
@@ -343,12 +320,7 @@ function play.addHud(state)
     state.screen:addChild(hud, 10)
     state.hud = hud
 
-    local score
-    if exists(play.SCORE_FONT) then
-        score = kt.Label:createWithBMFont(play.SCORE_FONT, "")
-    else
-        score = kt.Label:createWithTTF("", widgets.FONT, 16)
-    end
+    local score = kt.Label:createWithBMFont(play.SCORE_FONT, "")
     score:setAnchorPoint({ x = 0, y = 0.5 })
     score:setPosition(play.SCORE_PLACE)
     score:setName("score")
