@@ -22,9 +22,7 @@ MADE = (
 
 def main(res):
     for tool, folder in MADE:
-        path = os.path.join(TOOLS, tool)
-        if os.path.exists(path):
-            subprocess.run([sys.executable, path, os.path.join(res, folder)], check=True)
+        subprocess.run([sys.executable, os.path.join(TOOLS, tool), os.path.join(res, folder)], check=True)
 
 
 if __name__ == "__main__":
