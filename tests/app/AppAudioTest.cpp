@@ -54,7 +54,8 @@ TEST(AppAudio, SampleGameMusicReachesTheMix)
     const std::string mix = settings.path() + "/mix.wav";
     const std::string conf = settings.write(
         "alsoft.conf", "[general]\nsample-type = int16\nchannels = stereo\n[wave]\nfile = " + mix + "\n");
-    // About a second and a half of frames: the music starts with the scene.
+    // About a second and a half of frames: the music starts with the title
+    // screen, at the settings' volume.
     AppRun run = runApp({"--documents", documents.path(), "--frames", "90"},
                         {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf});
     ASSERT_EQ(0, run.status) << run.out << run.err;

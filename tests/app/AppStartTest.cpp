@@ -331,6 +331,8 @@ TEST(AppStart, TheSampleGameStarts)
                              "round trip true", "restored true", "kite-app: 2 frames drawn"})
         EXPECT_NE(std::string::npos, run.out.find(text)) << text << "\n"
                                                          << run.out;
+    // Its title screen is built without a script error.
+    EXPECT_EQ(std::string::npos, run.out.find("[LUA ERROR]")) << run.out;
 }
 
 } // namespace test

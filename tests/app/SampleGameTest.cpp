@@ -1,22 +1,27 @@
 // The bundled sample game: kite-app runs it headless with fixed steps and
-// the screenshots show its scene where the script puts it, moved by its
-// actions, and its resident size stays flat over a
-// long run; and its scripts, run in this process on a test view, light a
-// star where a touch lands, move the kites and clouds along their chained
-// actions, tug a kite that is touched, pause and resume the game on the
-// back key, show a TrueType title and a button that restarts the scene, and
-// ask for their music and the touch chime.
+// the screenshots show its title screen where the script puts it, moved by
+// its actions, and its resident size stays flat over a long run of the play
+// screen; and its scripts, run in this process on a test view, show the
+// title in a TrueType font and fade into the play screen on Play, set the
+// sounds from the settings panel, drop crates on a touch that land on the
+// ground and on each other and are counted, move the kites and clouds along
+// their chained actions, tug a kite that is touched, and pause the game
+// (still and grey under the pause panel) from the pause button and the back
+// key; the walker walks on the ground with footsteps and swaps its hand's
+// item, and the title starts the tune.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -56,21 +61,9 @@ bool isKite(const SampleGamePixel& p)
 {
     return p[0] >= 140 && p[2] <= 70;
 }
-bool isCloud(const SampleGamePixel& p)
-{
-    return p[0] >= 240 && p[1] >= 240 && p[2] >= 240;
-}
 bool isSunCore(const SampleGamePixel& p)
 {
     return p[0] >= 240 && p[1] >= 220 && p[2] >= 140 && p[2] <= 200;
-}
-bool isStar(const SampleGamePixel& p)
-{
-    return p[0] >= 240 && p[1] >= 220;
-}
-bool isWalker(const SampleGamePixel& p)
-{
-    return p[0] <= 80 && p[1] >= 170 && p[2] <= 120;
 }
 
 // A screenshot of the 480 x 320 view, read at scene points (y up).
@@ -103,12 +96,11 @@ std::string show(const SampleGamePixel& p)
 
 } // namespace
 
-TEST(SampleGame, KiteAppShowsTheSceneMovedByItsActions)
+TEST(SampleGame, KiteAppShowsTheTitleScreenMovedByItsActions)
 {
-    // With fixed steps frame n shows the scene (n - 1) / 60 s after it began:
-    // frame 1 where the script places everything, frame 61 one second on,
-    // when the first kite has swayed its full 40 points to the right and the
-    // clouds have drifted 24 points.
+    // With fixed steps frame n shows the screen (n - 1) / 60 s after it
+    // began: frame 1 where the script places everything, frame 61 one second
+    // on, when the kite beside the title has risen ten points of its bob.
     struct Expected
     {
         int x, y;
@@ -121,19 +113,15 @@ TEST(SampleGame, KiteAppShowsTheSceneMovedByItsActions)
         std::vector<Expected> points;
     } shots[] = {
         {1,
-         {{420, 262, isSunCore, "sun"},
-          {100, 180, isKite, "first kite at its place"},
-          {60, 276, isCloud, "first cloud at its start"},
-          {30, 276, isCloud, "first cloud's left side"},
-          {140, 180, isSky, "sky right of the first kite"},
-          {40, 34, isWalker, "walker at its place (low on its body, below the arm)"},
-          {120, 60, isSky, "sky"}}},
+         {{410, 258, isSunCore, "sun"},
+          {76, 128, isKite, "kite at its place"},
+          {76, 100, isKite, "kite's lower tip"},
+          {240, 40, isSky, "sky below the buttons"},
+          {30, 290, isSky, "sky"}}},
         {61,
-         {{420, 262, isSunCore, "sun, turned on its centre"},
-          {140, 180, isKite, "first kite swayed right"},
-          {100, 180, isSky, "sky where the first kite was"},
-          {84, 276, isCloud, "first cloud drifted"},
-          {30, 276, isSky, "sky the first cloud left"}}},
+         {{410, 258, isSunCore, "sun, turned on its centre"},
+          {76, 140, isKite, "kite risen"},
+          {76, 100, isSky, "sky under the risen kite"}}},
     };
     TempFolder documents;
     for (const auto& shot : shots) {
@@ -151,6 +139,13 @@ TEST(SampleGame, KiteAppShowsTheSceneMovedByItsActions)
             EXPECT_TRUE(point.looks(pixel)) << point.what << " at " << point.x << ", " << point.y << ": "
                                             << show(pixel);
         }
+        // The title's white letters along its middle.
+        int white = 0;
+        for (int x = 100; x < 380; x += 2) {
+            const SampleGamePixel p = screenshot.at(x, 236);
+            white += p[0] >= 230 && p[1] >= 230 && p[2] >= 230;
+        }
+        EXPECT_GT(white, 20) << "white title pixels";
     }
 }
 
@@ -226,7 +221,10 @@ protected:
         Director::getInstance()->setOpenGLView(_view);
         FileUtilsLinux::setBundleRoot(KITE_TEST_DATA_DIR "/../../samples/game");
         _lua = std::make_unique<LuaTestHarness>();
+        // The modules the sample's scripts use, as kite-app registers them.
+        register_ui_moudle(_lua->state());
         register_all_kite_extension_bones(_lua->state());
+        register_all_kite_extension_filter(_lua->state());
     }
 
     void TearDown() override
@@ -296,51 +294,234 @@ protected:
         Director::getInstance()->getEventDispatcher()->dispatchEvent(&up);
     }
 
+    // A finger put on the view at one scene point, moved to another in ten
+    // steps and lifted.
+    void drag(const Vec2& from, const Vec2& to)
+    {
+        intptr_t ids[] = {1};
+        const auto move = [&](void (GLView::*handle)(int, intptr_t*, float*, float*), float share) {
+            const Vec2 touch = touchPoint(from + (to - from) * share);
+            float xs[] = {touch.x};
+            float ys[] = {touch.y};
+            (_view->*handle)(1, ids, xs, ys);
+        };
+        move(&GLView::handleTouchesBegin, 0);
+        for (int i = 1; i <= 10; ++i)
+            move(&GLView::handleTouchesMove, static_cast<float>(i) / 10);
+        move(&GLView::handleTouchesEnd, 1);
+    }
+
+    // The sounds' cues record what they are asked ("click", "setEffectsOn
+    // false", ...) into the list asked instead of playing.
+    void recordSounds()
+    {
+        ASSERT_EQ("", _lua->run(R"lua(
+            package.path = 'src/?.lua;' .. package.path
+            asked = {}
+            local sounds = require('game.sounds')
+            for _, cue in ipairs({ 'footstep', 'thud', 'click', 'touch', 'setMusicVolume', 'setEffectsOn' }) do
+                sounds[cue] = function(...)
+                    local parts = { cue }
+                    for _, value in ipairs({ ... }) do parts[#parts + 1] = tostring(value) end
+                    asked[#asked + 1] = table.concat(parts, ' ')
+                end
+            end
+            -- The last thing the cue was asked, nil when it was not.
+            function last(cue)
+                for i = #asked, 1, -1 do
+                    if asked[i]:sub(1, #cue) == cue then return asked[i] end
+                end
+            end
+        )lua"));
+    }
+
+    // The play screen in place of the title screen (without the fade):
+    // play and state (play.current) are Lua globals.
+    void openPlayScreen()
+    {
+        ASSERT_EQ("", _lua->run(R"lua(
+            package.path = 'src/?.lua;' .. package.path
+            play = require('game.play')
+            require('game.title').show()
+        )lua"));
+        drawFrame();
+        ASSERT_EQ("", _lua->run("kt.Director:getInstance():replaceScene(play.create()); state = play.current"));
+        drawFrame();
+        ASSERT_EQ("true", _lua->eval("kt.Director:getInstance():getRunningScene() == state.screen"));
+    }
+
+    // The title's fade into the play screen, run to its end.
+    void finishFade()
+    {
+        _lua->stepFrames(40);
+        drawFrame();
+        drawFrame();
+    }
+
+    // A tap on the widget of the running screen's tree with that name.
+    void tapWidget(const std::string& name)
+    {
+        const std::string place = _lua->eval(R"lua((function()
+            local function find(node)
+                for _, child in ipairs(node:getChildren()) do
+                    if child:getName() == ')lua" + name + R"lua(' then return child end
+                    local found = find(child)
+                    if found then return found end
+                end
+            end
+            local widget = find(kt.Director:getInstance():getRunningScene())
+            local size = widget:getContentSize()
+            local p = widget:convertToWorldSpace({ x = size.width / 2, y = size.height / 2 })
+            return p.x .. ' ' .. p.y
+        end)())lua");
+        std::istringstream words(place);
+        float x = 0, y = 0;
+        ASSERT_TRUE(static_cast<bool>(words >> x >> y)) << name << ": " << place;
+        tap(Vec2(x, y));
+    }
+
     TestGLView* _view = nullptr;
     std::unique_ptr<LuaTestHarness> _lua;
 };
 
-TEST_F(SampleGameScriptsTest, ATouchLightsAStarWhereItLands)
+// The title screen: its name in a TrueType font, and Play fades into the
+// play screen.
+TEST_F(SampleGameScriptsTest, TheTitleShowsItsNameAndPlayFadesIntoThePlayScreen)
 {
-    ASSERT_EQ("", _lua->run("package.path = 'src/?.lua;' .. package.path; require('game.scene').start()"));
+    ASSERT_EQ("", _lua->run(R"lua(
+        package.path = 'src/?.lua;' .. package.path
+        title = require('game.title')
+        first = title.show()
+        name = first:getChildByName('title')
+    )lua"));
     drawFrame();
-    const Vec2 target(120, 80); // open sky below the kites
-    ASSERT_TRUE(isSky(pixelAt(target))) << show(pixelAt(target));
+    EXPECT_EQ("ktui.Text Kite Meadow 1", _lua->eval("tolua.type(name) .. ' ' .. name:getString() .. ' ' .. name:getType()"))
+        << "a TrueType text";
+    int white = 0;
+    for (int x = 100; x < 380; x += 2) {
+        const SampleGamePixel p = pixelAt(Vec2(static_cast<float>(x), 236));
+        white += p[0] >= 230 && p[1] >= 230 && p[2] >= 230;
+    }
+    EXPECT_GT(white, 20) << "white title pixels along its middle";
 
-    tap(target);
+    tap(Vec2(std::stof(_lua->eval("title.PLAY_PLACE.x")), std::stof(_lua->eval("title.PLAY_PLACE.y"))));
     drawFrame();
-    EXPECT_TRUE(isStar(pixelAt(target))) << show(pixelAt(target));
-    // The star's call-function action ran in that frame with its data.
-    EXPECT_TRUE(_lua->logContains("star 1 lit at 120, 80"));
+    EXPECT_TRUE(_lua->logContains("play screen chosen"));
+    EXPECT_EQ("kt.TransitionFade", _lua->eval("tolua.type(kt.Director:getInstance():getRunningScene())"));
+    finishFade();
+    ASSERT_EQ("true", _lua->eval("kt.Director:getInstance():getRunningScene() == require('game.play').current.screen"));
+    EXPECT_EQ("Crates: 0", _lua->eval("require('game.play').current.score:getString()"));
 }
 
-TEST_F(SampleGameScriptsTest, TheWalkerWalksToAndFroAndSaysSo)
+// The settings panel, from the title's Settings button: the check box turns
+// the effects off and on, the slider sets the music's volume, and Close
+// takes the panel away; each choice goes to the sounds at once.
+TEST_F(SampleGameScriptsTest, TheSettingsPanelSetsTheEffectsAndTheMusicVolume)
 {
-    ASSERT_EQ("", _lua->run("package.path = 'src/?.lua;' .. package.path; require('game.scene').start()"));
+    recordSounds();
+    ASSERT_EQ("", _lua->run(R"lua(
+        title = require('game.title')
+        settings = require('game.settings')
+        first = title.show()
+    )lua"));
     drawFrame();
-    const Vec2 start(40, 34); // low on the body, below the swinging arm
-    const Vec2 halfWay(80, 34);
-    EXPECT_TRUE(isWalker(pixelAt(start))) << show(pixelAt(start));
-    EXPECT_FALSE(isWalker(pixelAt(halfWay))) << show(pixelAt(halfWay));
-    // Half a second on the walk has carried it 40 points to the right.
+    tap(Vec2(std::stof(_lua->eval("title.SETTINGS_PLACE.x")), std::stof(_lua->eval("title.SETTINGS_PLACE.y"))));
+    drawFrame();
+    ASSERT_EQ("ktui.Layout", _lua->eval("tolua.type(first:getChildByName('settings panel'))"));
+    ASSERT_EQ("", _lua->run(R"lua(
+        function find(node, name)
+            for _, child in ipairs(node:getChildren()) do
+                if child:getName() == name then return child end
+                local found = find(child, name)
+                if found then return found end
+            end
+        end
+        function place(name, share)
+            local widget = find(first:getChildByName('settings panel'), name)
+            local size = widget:getContentSize()
+            local p = widget:convertToWorldSpace({ x = size.width * share, y = size.height / 2 })
+            return p.x .. ' ' .. p.y
+        end
+        asked = {}
+    )lua"));
+    const auto point = [&](const std::string& name, double share) {
+        std::istringstream words(_lua->eval("place('" + name + "', " + std::to_string(share) + ")"));
+        float x = 0, y = 0;
+        words >> x >> y;
+        return Vec2(x, y);
+    };
+    tap(point("sound effects", 0.5));
+    drawFrame();
+    EXPECT_EQ("false setEffectsOn false", _lua->eval("tostring(settings.effectsOn) .. ' ' .. last('setEffectsOn')"));
+    tap(point("sound effects", 0.5));
+    drawFrame();
+    EXPECT_EQ("true setEffectsOn true", _lua->eval("tostring(settings.effectsOn) .. ' ' .. last('setEffectsOn')"));
+    // The ball dragged from where it stands (80 %) to a quarter along.
+    drag(point("music volume", 0.8), point("music volume", 0.25));
+    drawFrame();
+    const int percent = std::stoi(_lua->eval("settings.musicPercent"));
+    EXPECT_NEAR(25, percent, 3);
+    EXPECT_EQ("setMusicVolume " + _lua->eval("settings.musicPercent / 100"), _lua->eval("last('setMusicVolume')"));
+
+    tap(point("close", 0.5));
+    drawFrame();
+    EXPECT_EQ("click", _lua->eval("asked[#asked]"));
+    EXPECT_EQ("nil", _lua->eval("tostring(first:getChildByName('settings panel'))"));
+    EXPECT_TRUE(_lua->logContains("settings closed"));
+}
+
+// A touch on the sky bursts into sparkles and drops a crate from above the
+// top edge; the world moves with the scheduler's time only, so the crate
+// falls as the frames step (its node follows its body as a frame is drawn)
+// and lands on the ground's top edge, and the score counts it.
+TEST_F(SampleGameScriptsTest, ATouchOnTheSkyBurstsAndDropsACrateThatLandsAndCounts)
+{
+    recordSounds();
+    openPlayScreen();
+    ASSERT_EQ("0", _lua->eval("#state.crates"));
+    tap(Vec2(200, 280));
+    drawFrame();
+    ASSERT_EQ("1", _lua->eval("#state.crates"));
+    EXPECT_EQ("touch", _lua->eval("last('touch')")) << "the touch sounds";
+    EXPECT_EQ("1", _lua->eval("state.world:getChildByName('sparkles'):getChildrenCount()")) << "sparkles burst";
+    ASSERT_EQ("", _lua->run(R"lua(
+        crate = state.crates[1].node
+        top = crate:getPositionY()
+    )lua"));
+    drawFrame();
+    EXPECT_EQ("true", _lua->eval("crate:getPositionY() == top and top > play.HEIGHT")) << "a frame without time";
     _lua->stepFrames(30);
     drawFrame();
-    EXPECT_FALSE(isWalker(pixelAt(start))) << show(pixelAt(start));
-    EXPECT_TRUE(isWalker(pixelAt(halfWay))) << show(pixelAt(halfWay));
-    _lua->stepFrames(31);
-    EXPECT_TRUE(_lua->logContains("walker step"));
-    EXPECT_TRUE(_lua->logContains("walker stride"));
-    EXPECT_TRUE(_lua->logContains("walker walked 1 times (walk)"));
+    EXPECT_EQ("true", _lua->eval("crate:getPositionY() < top")) << "falling";
+    EXPECT_EQ("0 Crates: 0", _lua->eval("state.landed .. ' ' .. state.score:getString()"));
+    _lua->stepFrames(600);
+    drawFrame();
+    EXPECT_EQ("true", _lua->eval("math.abs(crate:getPositionY() - state.groundTop - play.CRATE_SIZE / 2) < 2"))
+        << "at rest on the ground: " << _lua->eval("crate:getPositionY()");
+    EXPECT_EQ("1 Crates: 1", _lua->eval("state.landed .. ' ' .. state.score:getString()"));
+    EXPECT_EQ("thud", _lua->eval("last('thud')")) << "the landing sounds";
+    EXPECT_EQ("true", _lua->eval("crate:getPhysicsBody():getWorld() == state.screen:getPhysicsWorld()"));
+
+    // A second crate at the same place lands on the first.
+    tap(Vec2(200, 280));
+    drawFrame();
+    _lua->stepFrames(600);
+    drawFrame();
+    EXPECT_EQ("true", _lua->eval("state.crates[2].node:getPositionY() > crate:getPositionY() + play.CRATE_SIZE / 2"))
+        << "on top: " << _lua->eval("state.crates[2].node:getPositionY()");
+    EXPECT_EQ("2 Crates: 2", _lua->eval("state.landed .. ' ' .. state.score:getString()"));
+    // At most MAX_CRATES stay: the oldest go.
+    for (int i = 0; i < 30; ++i)
+        tap(Vec2(40.0f + 13.0f * static_cast<float>(i), 280));
+    drawFrame();
+    EXPECT_EQ(_lua->eval("play.MAX_CRATES"), _lua->eval("#state.crates"));
 }
 
 TEST_F(SampleGameScriptsTest, KitesAndCloudsFollowTheirSequencesAndSpawns)
 {
-    // The scene's children: its camera, then in the order the script adds
-    // them the sky, the sun, the two clouds, the three kites.
+    openPlayScreen();
     ASSERT_EQ("", _lua->run(R"(
-        package.path = 'src/?.lua;' .. package.path
-        local children = require('game.scene').start():getChildren()
-        cloud, kite, slowKite = children[4], children[6], children[7]
+        cloud, kite, slowKite = state.clouds[1], state.kites[1], state.kites[2]
         local function round(v) return math.floor(v + 0.5) end
         function place(node) return string.format('%d %d %d', round(node:getPositionX()), round(node:getPositionY()), round(node:getRotation())) end
     )"));
@@ -379,147 +560,119 @@ TEST_F(SampleGameScriptsTest, KitesAndCloudsFollowTheirSequencesAndSpawns)
     }
 }
 
-TEST_F(SampleGameScriptsTest, ATouchOnAKiteTugsItAndTheBackKeyPausesTheGame)
+// A touch on a kite tugs it (and drops no crate). The pause button and the
+// back key pause the game: the world stops and is shown still and grey
+// through the grey filter under the pause panel; Resume, or the back key
+// again, sets it going (and closes the settings opened from the pause panel).
+TEST_F(SampleGameScriptsTest, ATouchOnAKiteTugsItAndPausingStopsAndGreysTheWorld)
 {
-    ASSERT_EQ("", _lua->run("package.path = 'src/?.lua;' .. package.path; require('game.scene').start()"));
-    drawFrame();
-    // The first kite: the sprite swaying about its place.
-    ASSERT_EQ("", _lua->run(R"lua(
-        for _, node in ipairs(kt.Director:getInstance():getRunningScene():getChildren()) do
-            if math.abs(node:getPositionX() - 100) < 45 and math.abs(node:getPositionY() - 180) < 10 then
-                kite = node
-            end
-        end
-    )lua"));
+    openPlayScreen();
+    ASSERT_EQ("", _lua->run("kite = state.kites[1]"));
     ASSERT_EQ("1", _lua->eval("kite:getScale()"));
-
-    // On the first kite, where it flies now: the play layer claims the
-    // touch, so no star is lit, and the kite grows over the next frames.
     tap(Vec2(std::stof(_lua->eval("kite:getPositionX()")), std::stof(_lua->eval("kite:getPositionY()"))));
     drawFrame();
     EXPECT_TRUE(_lua->logContains("kite 1 tugged"));
-    EXPECT_FALSE(_lua->logContains("star 1 lit"));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (_lua->eval("kite:getScale()") != "1.5" && std::chrono::steady_clock::now() < deadline) {
-        _lua->stepFrames(1);
-        drawFrame();
-    }
+    EXPECT_EQ("0", _lua->eval("#state.crates"));
+    _lua->stepFrames(30);
     EXPECT_EQ("1.5", _lua->eval("kite:getScale()"));
 
-    // The back key pauses: the kites stop; again, and they fly on.
+    const Vec2 sky(240, 290);
+    const SampleGamePixel before = pixelAt(sky);
+    ASSERT_TRUE(isSky(before)) << show(before);
+    const struct
+    {
+        const char* how;
+        std::function<void()> pause, resume;
+    } ways[] = {
+        {"pause button and Resume", [&] { tapWidget("pause"); }, [&] { tapWidget("resume"); }},
+        {"back key", pressBack, pressBack},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        _lua->clearLog();
+        way.pause();
+        drawFrame();
+        ASSERT_TRUE(_lua->logContains("game paused"));
+        EXPECT_EQ("true false kt.GrayFilter", _lua->eval("tostring(state.paused) .. ' ' .. tostring(state.world:isVisible()) "
+                                                         ".. ' ' .. tolua.type(state.greyed:getChildren()[2]:getFilter())"));
+        EXPECT_EQ("ktui.Layout", _lua->eval("tolua.type(state.screen:getChildByName('pause panel'))"));
+        drawFrame();
+        const SampleGamePixel grey = pixelAt(sky);
+        EXPECT_LE(std::max({grey[0], grey[1], grey[2]}) - std::min({grey[0], grey[1], grey[2]}), 2)
+            << "the sky greyed: " << show(grey);
+        const std::string place = _lua->eval("kite:getPositionX() .. ' ' .. state.walker:getPositionX()");
+        _lua->stepFrames(30);
+        EXPECT_EQ(place, _lua->eval("kite:getPositionX() .. ' ' .. state.walker:getPositionX()")) << "the world stood still";
+
+        way.resume();
+        drawFrame();
+        EXPECT_TRUE(_lua->logContains("game resumed"));
+        EXPECT_EQ("false true nil", _lua->eval("tostring(state.paused) .. ' ' .. tostring(state.world:isVisible()) .. ' ' "
+                                               ".. tostring(state.screen:getChildByName('pause panel'))"));
+        _lua->stepFrames(30);
+        EXPECT_NE(place, _lua->eval("kite:getPositionX() .. ' ' .. state.walker:getPositionX()")) << "the world moves on";
+        drawFrame();
+        EXPECT_TRUE(isSky(pixelAt(sky))) << show(pixelAt(sky));
+    }
+
+    // The pause panel's Settings opens the settings panel over it; the back
+    // key resumes the game from there, and both panels go.
     pressBack();
-    EXPECT_TRUE(_lua->logContains("game paused"));
-    EXPECT_TRUE(Director::getInstance()->isPaused());
-    const std::string before = _lua->eval("kite:getPositionX()");
-    for (int i = 0; i < 5; ++i)
-        drawFrame(true);
-    EXPECT_EQ(before, _lua->eval("kite:getPositionX()"));
+    drawFrame();
+    tapWidget("settings");
+    drawFrame();
+    ASSERT_EQ("ktui.Layout", _lua->eval("tolua.type(state.screen:getChildByName('settings panel'))"));
     pressBack();
-    EXPECT_TRUE(_lua->logContains("game resumed"));
-    EXPECT_FALSE(Director::getInstance()->isPaused());
+    drawFrame();
+    EXPECT_EQ("false nil nil", _lua->eval("tostring(state.paused) .. ' ' .. tostring(state.screen:getChildByName('pause panel')) "
+                                          ".. ' ' .. tostring(state.screen:getChildByName('settings panel'))"));
 }
 
-// With module "ktui" registered, as kite-app does, the scene shows a title
-// in a TrueType font and a button that starts the scene again.
-TEST_F(SampleGameScriptsTest, TheTitleAndTheRestartButtonWork)
+// The walker stands on the ground's top edge and walks along it; each of
+// its footsteps sounds, and every few seconds it swaps what its hand holds.
+TEST_F(SampleGameScriptsTest, TheWalkerWalksOnTheGroundWithFootstepsAndSwapsItsHandItem)
 {
-    ASSERT_EQ(1, register_ui_moudle(_lua->state()));
-    ASSERT_EQ("", _lua->run(R"lua(
-        package.path = 'src/?.lua;' .. package.path
-        hud = require('game.hud')
-        first = require('game.scene').start()
-        title, button = first:getChildByName('title'), first:getChildByName('restart')
-    )lua"));
+    recordSounds();
+    openPlayScreen();
+    ASSERT_EQ("", _lua->run("walker = state.walker; startX = walker:getPositionX(); hand = walker:getKTSlot('hand')"));
+    EXPECT_EQ("true", _lua->eval("walker:getPositionY() == state.groundTop and startX == play.WALKER_X"));
+    EXPECT_EQ("0", _lua->eval("hand:getDisplayIndex()"));
+    _lua->stepFrames(60);
     drawFrame();
-    EXPECT_EQ("ktui.Text Kite sample game 1", _lua->eval("tolua.type(title) .. ' ' .. title:getString() .. ' ' .. title:getType()"))
-        << "a TrueType text";
-    EXPECT_EQ("ktui.Button Restart", _lua->eval("tolua.type(button) .. ' ' .. button:getTitleText()"));
-    // The title's white letters are drawn where it stands.
-    int white = 0;
-    for (int x = 14; x < 150; x += 2) {
-        const SampleGamePixel p = pixelAt(Vec2(static_cast<float>(x), 18));
-        white += p[0] >= 230 && p[1] >= 230 && p[2] >= 230;
-    }
-    EXPECT_GT(white, 3) << "white title pixels along its base line";
-
-    const Vec2 place(std::stof(_lua->eval("hud.BUTTON_PLACE.x")), std::stof(_lua->eval("hud.BUTTON_PLACE.y")));
-    tap(place);
-    drawFrame();
-    EXPECT_TRUE(_lua->logContains("scene restarted"));
-    EXPECT_FALSE(_lua->logContains("star 1 lit")) << "the button took the touch";
-    ASSERT_EQ("true", _lua->eval("kt.Director:getInstance():getRunningScene() ~= first"));
-    EXPECT_EQ("ktui.Button", _lua->eval("tolua.type(kt.Director:getInstance():getRunningScene():getChildByName('restart'))"))
-        << "the new scene has its own button";
+    EXPECT_EQ("true", _lua->eval("walker:getPositionX() > startX and walker:getPositionY() == state.groundTop"))
+        << _lua->eval("walker:getPositionX() .. ' ' .. walker:getPositionY()");
+    EXPECT_EQ("footstep", _lua->eval("last('footstep')")) << "a footstep sounded";
+    _lua->stepFrames(60 * std::stoi(_lua->eval("play.SWAP_SECONDS")) - 60 + 2);
+    EXPECT_EQ("1", _lua->eval("hand:getDisplayIndex()")) << "the other item in its hand";
 }
 
 // The sounds module is the sample's one way to the audio engine: a recorder
-// put in its place hears what the scene asks for.
-TEST_F(SampleGameScriptsTest, TheSceneStartsItsMusicAndATouchPlaysTheChime)
+// put in its place hears the title start the looping tune at the settings'
+// volume, and a touch on the play screen's sky play the chime; the files are
+// in the bundle, where the engine looks for them.
+TEST_F(SampleGameScriptsTest, TheTitleStartsTheTuneAndATouchPlaysTheChime)
 {
     ASSERT_EQ("", _lua->run(R"lua(
         package.path = 'src/?.lua;' .. package.path
-        asked = {}
+        engineAsked = {}
         local recorder = setmetatable({}, { __index = function(_, name)
             return function(_, ...)
                 local parts = { name }
                 for _, value in ipairs({ ... }) do parts[#parts + 1] = tostring(value) end
-                asked[#asked + 1] = table.concat(parts, " ")
+                engineAsked[#engineAsked + 1] = table.concat(parts, " ")
             end
         end })
         require('game.sounds').engine = function() return recorder end
-        require('game.scene').start()
     )lua"));
+    openPlayScreen();
+    EXPECT_EQ("playMusic res/sounds/music.wav true|setMusicVolume 0.8", _lua->eval("table.concat(engineAsked, '|')"));
+    tap(Vec2(200, 280));
     drawFrame();
-    EXPECT_EQ("playMusic res/sounds/music.wav true", _lua->eval("table.concat(asked, '|')"));
-    tap(Vec2(120, 80));
-    drawFrame();
-    EXPECT_EQ("playMusic res/sounds/music.wav true|playEffect res/sounds/touch.wav",
-              _lua->eval("table.concat(asked, '|')"));
-    // The files are in the bundle, where the engine looks for them.
-    EXPECT_EQ("true true", _lua->eval("tostring(kt.FileUtils:getInstance():isFileExist('res/sounds/music.wav')) .. ' ' "
-                                      ".. tostring(kt.FileUtils:getInstance():isFileExist('res/sounds/touch.wav'))"));
-}
-
-// A touch on the sky drops crates from above the top edge; the scene's world
-// moves with the scheduler's time only, so they fall as the frames step and
-// come to rest on the ground.
-TEST_F(SampleGameScriptsTest, ATouchOnTheSkyDropsCratesThatFallToTheGround)
-{
-    ASSERT_EQ("", _lua->run("package.path = 'src/?.lua;' .. package.path; scene = require('game.scene'); scene.start()"));
-    drawFrame();
-    EXPECT_EQ("0", _lua->eval("#scene.crates"));
-    tap(Vec2(120, 80));
-    drawFrame();
-    ASSERT_EQ("3", _lua->eval("#scene.crates"));
-    ASSERT_EQ("", _lua->run(R"lua(
-        function heights()
-            local out = {}
-            for i, crate in ipairs(scene.crates) do out[i] = crate:getPositionY() end
-            return out
-        end
-        start = heights()
-        function all(test)
-            for i, y in ipairs(heights()) do if not test(y, start[i]) then return false end end
-            return true
-        end
-    )lua"));
-    // A frame drawn without time moves nothing.
-    drawFrame();
-    EXPECT_EQ("true", _lua->eval("all(function(y, y0) return y == y0 and y > scene.HEIGHT end)"));
-    _lua->stepFrames(30);
-    drawFrame();
-    EXPECT_EQ("true", _lua->eval("all(function(y, y0) return y < y0 end)")) << "falling";
-    _lua->stepFrames(600);
-    drawFrame();
-    EXPECT_EQ("true", _lua->eval("all(function(y) return math.abs(y - scene.CRATE_SIZE / 2) < 2 end)"))
-        << "at rest on the ground: " << _lua->eval("table.concat(heights(), ' ')");
-    EXPECT_EQ("true", _lua->eval("scene.crates[1]:getPhysicsBody():getWorld() == "
-                                 "kt.Director:getInstance():getRunningScene():getPhysicsWorld()"));
-    // At most MAX_CRATES stay: the oldest go.
-    for (int i = 0; i < 5; ++i)
-        tap(Vec2(60.0f + 40.0f * static_cast<float>(i), 80));
-    drawFrame();
-    EXPECT_EQ("12", _lua->eval("#scene.crates"));
+    EXPECT_EQ("playEffect res/sounds/touch.wav", _lua->eval("engineAsked[#engineAsked]"));
+    for (const char* file : {"music", "touch", "footstep", "thud", "click"})
+        EXPECT_EQ("true", _lua->eval(std::string("tostring(kt.FileUtils:getInstance():isFileExist('res/sounds/") + file +
+                                     ".wav'))"))
+            << file;
 }
 
 } // namespace test

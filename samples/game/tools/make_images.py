@@ -33,6 +33,20 @@ def write_png(path, width, height, pixel):
         f.write(png)
 
 
+def output_folder(argv, default):
+    """The folder a tool writes to: its first argument, else its default;
+    made when missing."""
+    out = os.path.abspath(argv[1] if len(argv) > 1 else default)
+    os.makedirs(out, exist_ok=True)
+    return out
+
+
+def write_text(path, text):
+    """Writes a text file in UTF-8 with line feeds, the same on every host."""
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
+
+
 def kite(x, y, size=64):
     # A diamond with a darker cross, on a clear background.
     cx, cy = size / 2 - 0.5, size / 2 - 0.5

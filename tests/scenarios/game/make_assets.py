@@ -9,10 +9,19 @@ import sys
 
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "samples", "game", "tools")
 
+# Each tool and the folder of res/ it writes.
+MADE = (
+    ("make_images.py", "images"),
+    ("make_sounds.py", "sounds"),
+    ("make_character.py", os.path.join("bones", "hero")),
+    ("make_map.py", "map"),
+    ("make_font.py", "fonts"),
+    ("make_sparkles.py", os.path.join("particles3d", "sparkle")),
+)
+
 
 def main(res):
-    for tool, folder in (("make_images.py", "images"), ("make_sounds.py", "sounds"),
-                         ("make_character.py", os.path.join("bones", "hero"))):
+    for tool, folder in MADE:
         subprocess.run([sys.executable, os.path.join(TOOLS, tool), os.path.join(res, folder)], check=True)
 
 

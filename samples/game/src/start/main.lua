@@ -1,5 +1,5 @@
 -- The sample game's start script: says what the host offers, then shows the
--- game's scene (game.scene, found like game.about through the bundle's
+-- title screen (game.title, found like game.about through the bundle's
 -- search paths). The frames begin when it returns.
 
 package.path = "src/?.lua;" .. package.path
@@ -11,4 +11,4 @@ for _, line in ipairs(about.describeHost()) do
     release_print(line)
 end
 
-require("game.scene").start()
+require("game.title").show()
