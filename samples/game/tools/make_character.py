@@ -7,7 +7,7 @@ anywhere:
 (default: samples/game/res/bones/hero). The tests' own copy in
 tests/data/app/bones/hero is an older, simpler walker.
 
-The hero (armature "hero") stands 56 points tall, facing right, its feet on
+The hero (armature "hero") stands 55 points tall, facing right, its feet on
 the armature's origin. Its bones: "body" at the hips, "head" on the neck,
 "armBack" and "armFront" from the shoulders, "legBack" and "legFront" from
 the hips, "eye" on the head and "hand" at the front arm's end. Its clips:

@@ -71,7 +71,10 @@ end
 -- Swaps what the hero's hand holds (the flag for the flower and back).
 -- Returns the name of the item now held.
 function character.swapHandItem(walker)
-    local hand = walker:getKTSlot("hand")
+    local hand = walker and walker.getKTSlot and walker:getKTSlot("hand")
+    if not hand then
+        error("character.swapHandItem: not the hero's armature node (it has no hand slot)", 2)
+    end
     local next = (hand:getDisplayIndex() + 1) % #character.HAND_ITEMS
     hand:changeDisplay(next)
     return character.HAND_ITEMS[next + 1]

@@ -41,13 +41,16 @@ void kiteSlotBundle(TempFolder& bundle, const std::string& name, const std::stri
     bundle.write("src/NO_UPDATE/NO_UPDATE", "");
     bundle.write("src/start/main.lua", R"(
 local factory = bones.KiteFactory:getInstance()
-factory:loadDataByDir("res/bones/)" + name + R"(", ")" + name + R"(", ")" + name + R"(")
-local node = factory:buildArmatureNode(")" + name + R"(")
+factory:loadDataByDir("res/bones/)"
+                     + name + R"(", ")" + name + R"(", ")" + name + R"(")
+local node = factory:buildArmatureNode(")"
+                     + name + R"(")
 node:setPosition(240, 160)
 local scene = kt.Scene:create()
 scene:addChild(node)
 kt.Director:getInstance():runWithScene(scene)
-node:getAnimation():gotoAndPlay(")" + clip + R"(")
+node:getAnimation():gotoAndPlay(")"
+                     + clip + R"(")
 local function showing(slot)
     local shown = slot:getKTDisplay() and slot:getKTDisplay():getParent() ~= nil
     return shown and tostring(slot:getDisplayIndex()) or "-"
