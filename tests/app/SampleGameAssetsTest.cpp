@@ -30,7 +30,8 @@ const struct
     const char* folder;
     std::vector<std::string> files;
 } kSampleAssetsTools[] = {
-    {"make_images.py", "images", {"kite.png", "sky.png", "sun.png", "cloud.png", "star.png", "crate.png", "button.png", "button-pressed.png"}},
+    {"make_images.py", "images", {"kite.png", "sky.png", "sun.png", "cloud.png", "leaf.png", "crate.png", "button.png", "button-pressed.png",
+                                 "check-box.png", "check-box-tick.png", "slider-track.png", "slider-bar.png", "slider-ball.png"}},
     {"make_map.py", "map", {"meadow.tmx", "meadow-tiles.png"}},
     {"make_character.py", "bones/hero", {"skeleton.xml", "texture.xml", "texture.png"}},
     {"make_sounds.py", "sounds", {"music.wav", "touch.wav", "footstep.wav", "thud.wav", "click.wav"}},

@@ -89,16 +89,6 @@ def cloud(x, y, width=96, height=48):
     return (0, 0, 0, 0)
 
 
-def star(x, y, size=24):
-    # A four-pointed star, bright yellow with a white centre.
-    cx = cy = size / 2 - 0.5
-    dx, dy = abs(x - cx), abs(y - cy)
-    if dx * dy > 6 or dx + dy > size / 2:
-        return (0, 0, 0, 0)
-    if dx + dy < 3:
-        return (255, 255, 255, 255)
-    return (255, 230, 40, 255)
-
 
 def crate(x, y, size=16):
     # A wooden box with a dark rim: what a touch drops from the sky.
@@ -108,7 +98,7 @@ def crate(x, y, size=16):
 
 
 def button(x, y, width=96, height=32, fill=(40, 110, 200)):
-    # A rounded bar with a light rim: the restart button (pressed: darker).
+    # A rounded bar with a light rim: the menus' buttons (pressed: darker).
     r = 8
     cx = min(max(x, r), width - 1 - r)
     cy = min(max(y, r), height - 1 - r)
@@ -124,16 +114,151 @@ def button_pressed(x, y):
     return button(x, y, fill=(20, 60, 120))
 
 
+def smooth(shape, x, y, samples=4):
+    """The colour of pixel x, y of a shape given as a function of a point
+    (fractions allowed), averaged over samples x samples points inside the
+    pixel so that round edges are soft."""
+    r = g = b = a = 0
+    for j in range(samples):
+        for i in range(samples):
+            pr, pg, pb, pa = shape(x + (i + 0.5) / samples - 0.5, y + (j + 0.5) / samples - 0.5)
+            r, g, b, a = r + pr * pa, g + pg * pa, b + pb * pa, a + pa
+    if a == 0:
+        return (0, 0, 0, 0)
+    return (round(r / a), round(g / a), round(b / a), round(a / (samples * samples)))
+
+
+def segment_distance(px, py, ax, ay, bx, by):
+    # How far the point is from the segment a-b.
+    dx, dy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
+    return math.hypot(px - (ax + t * dx), py - (ay + t * dy))
+
+
+def rounded_box_distance(x, y, width, height, r):
+    # How far the point lies outside a box of rounded corners (negative inside).
+    cx = min(max(x, r - 0.5), width - 0.5 - r)
+    cy = min(max(y, r - 0.5), height - 0.5 - r)
+    return math.hypot(x - cx, y - cy) - r
+
+
+def leaf_shape(x, y, size=24):
+    # A pale leaf lying along the diagonal, with a darker midrib and stem;
+    # the leaves' particles tint it from summer green to autumn orange.
+    u = ((x - 11.5) + (y - 11.5)) / math.sqrt(2)   # along the leaf, tip at +
+    v = ((x - 11.5) - (y - 11.5)) / math.sqrt(2)   # across it
+    stem = segment_distance(u, v, -13.5, 0, -8, 0)
+    if stem <= 0.9:
+        return (150, 150, 140, 255)
+    half = 9.5
+    t = u / half
+    if abs(t) >= 1:
+        return (0, 0, 0, 0)
+    width = 6.5 * (1 - t * t) * (1 - 0.25 * t)
+    if abs(v) > width:
+        return (0, 0, 0, 0)
+    if abs(v) < 0.7 and t < 0.85:
+        return (165, 165, 150, 255)
+    # Side veins: faint lines running out from the midrib towards the tip.
+    if abs(((u - abs(v) * 0.9) % 4.0) - 2.0) < 0.45 and abs(v) < width - 1:
+        return (205, 205, 190, 255)
+    if abs(v) > width - 1.0:
+        return (215, 215, 200, 255)
+    return (250, 250, 240, 255)
+
+
+def leaf(x, y):
+    return smooth(leaf_shape, x, y)
+
+
+WIDGET_RIM = (230, 240, 255, 255)
+WIDGET_HOLLOW = (16, 24, 48, 255)
+
+
+def check_box_shape(x, y, size=24):
+    # The check box's frame: a dark hollow in a light rounded rim.
+    d = rounded_box_distance(x, y, size, size, 5)
+    if d > 0:
+        return (0, 0, 0, 0)
+    if d > -2:
+        return WIDGET_RIM
+    return WIDGET_HOLLOW
+
+
+def check_box(x, y):
+    return smooth(check_box_shape, x, y)
+
+
+def check_box_tick_shape(x, y):
+    # The tick drawn in the frame when the box is checked: a green stroke
+    # with a dark edge, so it reads on the light rim too.
+    d = min(segment_distance(x, y, 6, 12.5, 10, 17),
+            segment_distance(x, y, 10, 17, 18, 6.5))
+    if d > 3.2:
+        return (0, 0, 0, 0)
+    if d > 2.1:
+        return (20, 70, 30, 255)
+    return (120, 225, 90, 255)
+
+
+def check_box_tick(x, y):
+    return smooth(check_box_tick_shape, x, y)
+
+
+def capsule(x, y, fill, width=36, height=12):
+    # A bar with round ends and a light rim, filled by fill(y) inside: the
+    # slider's track and its filled part.
+    d = rounded_box_distance(x, y, width, height, height / 2)
+    if d > 0:
+        return (0, 0, 0, 0)
+    if d > -1.5:
+        return WIDGET_RIM
+    return fill(min(max((y - 2) / (height - 4), 0), 1))
+
+
+def slider_track(x, y):
+    # The empty track: dark inside.
+    return smooth(lambda px, py: capsule(px, py, lambda t: WIDGET_HOLLOW), x, y)
+
+
+def slider_bar(x, y):
+    # The track's filled part, left of the ball: warm, lighter along its top.
+    return smooth(lambda px, py: capsule(px, py, lambda t: (255, int(215 - 80 * t), int(90 - 50 * t), 255)), x, y)
+
+
+def slider_ball_shape(x, y, size=20):
+    # The slider's ball: a light knob with a blue rim and a shine.
+    c = size / 2 - 0.5
+    r = math.hypot(x - c, y - c)
+    if r > size / 2 - 0.5:
+        return (0, 0, 0, 0)
+    if r > size / 2 - 2.5:
+        return (30, 80, 170, 255)
+    if math.hypot(x - (c - 3), y - (c - 3)) < 2.5:
+        return (255, 255, 255, 255)
+    t = (y + 2) / size
+    return (int(245 - 40 * t), int(248 - 35 * t), 255, 255)
+
+
+def slider_ball(x, y):
+    return smooth(slider_ball_shape, x, y)
+
+
 def main(out=OUT):
     os.makedirs(out, exist_ok=True)
     write_png(os.path.join(out, "kite.png"), 64, 64, kite)
     write_png(os.path.join(out, "sky.png"), 32, 32, sky)
     write_png(os.path.join(out, "sun.png"), 64, 64, sun)
     write_png(os.path.join(out, "cloud.png"), 96, 48, cloud)
-    write_png(os.path.join(out, "star.png"), 24, 24, star)
+    write_png(os.path.join(out, "leaf.png"), 24, 24, leaf)
     write_png(os.path.join(out, "crate.png"), 16, 16, crate)
     write_png(os.path.join(out, "button.png"), 96, 32, button)
     write_png(os.path.join(out, "button-pressed.png"), 96, 32, button_pressed)
+    write_png(os.path.join(out, "check-box.png"), 24, 24, check_box)
+    write_png(os.path.join(out, "check-box-tick.png"), 24, 24, check_box_tick)
+    write_png(os.path.join(out, "slider-track.png"), 36, 12, slider_track)
+    write_png(os.path.join(out, "slider-bar.png"), 36, 12, slider_bar)
+    write_png(os.path.join(out, "slider-ball.png"), 20, 20, slider_ball)
 
 
 if __name__ == "__main__":
