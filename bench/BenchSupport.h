@@ -6,10 +6,12 @@
 #include "kite/platform/linux/GLViewImpl.h"
 #include "kite/platform/linux/KTEAGLView.h"
 
+#include <GLES2/gl2.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace kite {
 namespace bench {
@@ -55,6 +57,32 @@ inline bool setUpDirector()
     view->setDesignResolutionSize(480, 320, ResolutionPolicy::FIT_LETTERBOX);
     ready = true;
     return true;
+}
+
+// A program of the two shader texts, the attributes a_position, a_color and
+// a_texCoord bound to 0, 1 and 2; 0 when it does not link.
+inline GLuint linkBenchProgram(const char* vertexShader, const char* fragmentShader)
+{
+    const GLuint program = glCreateProgram();
+    for (auto [kind, text] : {std::pair<GLenum, const char*> {GL_VERTEX_SHADER, vertexShader},
+                              std::pair<GLenum, const char*> {GL_FRAGMENT_SHADER, fragmentShader}}) {
+        const GLuint shader = glCreateShader(kind);
+        glShaderSource(shader, 1, &text, nullptr);
+        glCompileShader(shader);
+        glAttachShader(program, shader);
+        glDeleteShader(shader);
+    }
+    glBindAttribLocation(program, 0, "a_position");
+    glBindAttribLocation(program, 1, "a_color");
+    glBindAttribLocation(program, 2, "a_texCoord");
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
 }
 
 } // namespace bench

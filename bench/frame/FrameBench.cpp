@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "bench/BunnyTexture.h"
 #include "bench/StagedFrame.h"
 #include "kite/2d/Camera.h"
@@ -218,19 +219,7 @@ public:
         static const char* fragmentShader = "varying lowp vec4 v_color; varying mediump vec2 v_uv;"
                                             "uniform sampler2D u_texture;"
                                             "void main() { gl_FragColor = v_color * texture2D(u_texture, v_uv); }";
-        _program = glCreateProgram();
-        for (auto [kind, text] : {std::pair<GLenum, const char*> {GL_VERTEX_SHADER, vertexShader},
-                                  std::pair<GLenum, const char*> {GL_FRAGMENT_SHADER, fragmentShader}}) {
-            GLuint shader = glCreateShader(kind);
-            glShaderSource(shader, 1, &text, nullptr);
-            glCompileShader(shader);
-            glAttachShader(_program, shader);
-            glDeleteShader(shader);
-        }
-        glBindAttribLocation(_program, 0, "a_position");
-        glBindAttribLocation(_program, 1, "a_color");
-        glBindAttribLocation(_program, 2, "a_texCoord");
-        glLinkProgram(_program);
+        _program = bench::linkBenchProgram(vertexShader, fragmentShader);
         _count = static_cast<GLsizei>(quads.size());
         std::vector<GLuint> indices(quads.size() * 6);
         for (size_t i = 0; i < quads.size(); ++i) {
