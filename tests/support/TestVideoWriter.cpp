@@ -7,6 +7,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 }
 
 namespace kite {
@@ -74,6 +75,7 @@ struct TestVideoOutput
 
 std::string writeTestVideo(const TestVideo& video)
 {
+    av_log_set_level(AV_LOG_QUIET);
     TestVideoOutput out;
     if (avformat_alloc_output_context2(&out.format, nullptr, nullptr, video.path.c_str()) < 0 || !out.format)
         return "no container for " + video.path;

@@ -1,8 +1,10 @@
 // The video player on FFmpeg's libraries. A file source is opened when it is
 // set, and decoded on a thread of its own (VideoDecodeThread); the clock
 // moves with the scheduler's frame time while playing, so a fixed-step run
-// shows the same pictures at the same frames. The sound is decoded and
-// counted off against the clock without being played out. A URL is refused:
+// shows the same pictures at the same frames. The sound plays through an
+// OpenAL device of the player's own (VideoSoundOutput) and the clock then
+// follows the sound being heard; without a device (KITE_AUDIO_DEVICE=null,
+// or none opens) it is counted off against the clock, silent. A URL is refused:
 // streaming is not built. A source that cannot be opened or decoded stops at
 // once with one log line naming it. A notice still on its way when the
 // player is replaced or destroyed is dropped.
@@ -16,6 +18,7 @@
 #include "kite/base/Scheduler.h"
 #include "kite/base/Log.h"
 #include "kite/platform/linux/VideoDecodeThread.h"
+#include "kite/platform/linux/VideoSoundOutput.h"
 
 namespace kite {
 
@@ -49,6 +52,7 @@ public:
     {
         // A new player: notices of the old one are no longer heard.
         ++*_alive;
+        _sound.reset();
         _decoding.reset();
         _hasPlayer = true;
         _state = PlaybackState::STOPPED;
@@ -73,7 +77,10 @@ public:
             refuse("cannot open " + (path.empty() ? std::string("(no file)") : path) + ": " + error);
             return;
         }
+        const bool hasSound = decoder->hasSound();
         _decoding.reset(new VideoDecodeThread(std::move(decoder)));
+        if (hasSound)
+            _sound = VideoSoundOutput::open();
     }
 
     void setFrame(const Frame& frame) override
@@ -122,8 +129,11 @@ public:
 
     void pause() override
     {
-        if (_decoding && _state == PlaybackState::PLAYING && !_finishing)
+        if (_decoding && _state == PlaybackState::PLAYING && !_finishing) {
+            if (_sound)
+                _sound->pause();
             changeState(PlaybackState::PAUSED);
+        }
     }
 
     void resume() override
@@ -141,6 +151,8 @@ public:
             return;
         _awaitingPicture = false;
         _rewindOnPlay = true;
+        if (_sound)
+            _sound->reset();
         changeState(PlaybackState::STOPPED);
     }
 
@@ -152,6 +164,8 @@ public:
         _endTime = 0;
         _seekPending = true;
         _rewindOnPlay = false;
+        if (_sound)
+            _sound->reset();
         _decoding->seek(_clock);
     }
 
@@ -172,7 +186,7 @@ public:
     bool isKeepRatioApplied() const override { return _hasPlayer && _keepRatioApplied; }
     bool isVisible() const override { return _hasPlayer && _visible; }
     float getPlaybackTime() const override { return static_cast<float>(_clock); }
-    double getSoundPlayed() const override { return _soundPlayed; }
+    double getSoundPlayed() const override { return _soundPlayed + (_sound ? _sound->played() : 0); }
     Frame getFrame() const override { return _viewFrame; }
     int getFrameCalls() const override { return _frameCalls; }
 
@@ -187,7 +201,7 @@ private:
         if (!playing && !_seekPending)
             return;
         if (playing && !_awaitingPicture && !_seekPending)
-            _clock += dt;
+            advanceClock(dt);
         _seekPending = false;
 
         bool shown = false;
@@ -211,7 +225,8 @@ private:
         }
         if (!playing)
             return;
-        _soundPlayed += _decoding->takeDueSound(_clock);
+        if (!_sound)
+            _soundPlayed += _decoding->takeDueSound(_clock);
         if (_awaitingPicture) {
             if (shown) {
                 _awaitingPicture = false;
@@ -221,7 +236,7 @@ private:
             }
             return;
         }
-        if (_decoding->finished() && _clock + kEndSlack >= _endTime) {
+        if (_decoding->finished() && _clock + kEndSlack >= _endTime && soundPlayedOut()) {
             // The delegate hears the end while the state is still the
             // playing one; the player then rests stopped, at the start.
             _finishing = true;
@@ -234,10 +249,36 @@ private:
         }
     }
 
+    // The sound being heard sets the clock while there is any; the frame
+    // time does otherwise. The device is fed as far ahead as it takes.
+    void advanceClock(float dt)
+    {
+        double heard = 0;
+        if (_sound) {
+            DecodedSound piece;
+            while (_sound->wantsMore() && _decoding->takeSound(piece))
+                _sound->queue(piece);
+            _sound->play();
+        }
+        if (_sound && _sound->clock(heard))
+            _clock = heard > _clock ? heard : _clock;
+        else
+            _clock += dt;
+    }
+
+    // The sound on the device has all been heard (a device only: without
+    // one the sound is counted off with the pictures).
+    bool soundPlayedOut()
+    {
+        double heard = 0;
+        return !_sound || (!_decoding->hasQueuedSound() && !_sound->clock(heard));
+    }
+
     // The source plays no further: one log line, then the stopped notice.
     void fail(const std::string& why)
     {
         log("video: %s", why.c_str());
+        _sound.reset();
         _decoding.reset();
         _awaitingPicture = false;
         _state = PlaybackState::STOPPED;
@@ -285,6 +326,7 @@ private:
     std::shared_ptr<int> _alive;
     Scheduler* _scheduler = nullptr;
     std::unique_ptr<VideoDecodeThread> _decoding;
+    std::unique_ptr<VideoSoundOutput> _sound;
     std::string _source;
     bool _hasPlayer = false;
     PlaybackState _state = PlaybackState::STOPPED;

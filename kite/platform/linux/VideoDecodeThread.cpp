@@ -90,6 +90,23 @@ double VideoDecodeThread::takeDueSound(double time)
     return taken;
 }
 
+bool VideoDecodeThread::takeSound(DecodedSound& sound)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_seekAsked || _sounds.empty())
+        return false;
+    _queuedSound -= soundLength(_sounds.front());
+    sound = std::move(_sounds.front());
+    _sounds.pop_front();
+    return true;
+}
+
+bool VideoDecodeThread::hasQueuedSound() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return !_sounds.empty();
+}
+
 bool VideoDecodeThread::finished() const
 {
     std::lock_guard<std::mutex> lock(_mutex);

@@ -37,6 +37,9 @@ public:
     bool takeDuePicture(double time, DecodedPicture& picture);
     // Drops the sound due at time; returns its length in seconds.
     double takeDueSound(double time);
+    // The next piece of sound, due or not, for a device that plays ahead.
+    bool takeSound(DecodedSound& sound);
+    bool hasQueuedSound() const;
     // The source's end was read and every picture taken.
     bool finished() const;
     // True, with error set, once the source could not be read on.
