@@ -184,7 +184,8 @@ void VideoPlayer::showPicture()
     }
     auto* texture = new (std::nothrow) Texture2D();
     if (!texture || !texture->initWithData(_picture.rgba.data(), length, Texture2D::PixelFormat::RGBA8888, _picture.width, _picture.height, Size(static_cast<float>(_picture.width), static_cast<float>(_picture.height)))) {
-        delete texture;
+        if (texture)
+            texture->release();
         return;
     }
     if (_pictureTexture)

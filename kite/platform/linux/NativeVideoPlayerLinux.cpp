@@ -206,7 +206,11 @@ private:
 
         bool shown = false;
         for (int round = 0; round < 64; ++round) {
-            _decoding->waitBeyond(_clock, kCatchUpLimit);
+            // On the frame clock the pictures are waited for, so that a
+            // fixed-step run shows each at its frame; on the sound's clock
+            // they are not, and a late one is passed over.
+            const bool frameClock = !_sound || _awaitingPicture || !playing;
+            _decoding->waitBeyond(_clock, frameClock ? kCatchUpLimit : std::chrono::milliseconds(0));
             DecodedPicture due;
             if (!_decoding->takeDuePicture(_clock, due))
                 break;

@@ -27,6 +27,15 @@ std::string ffmpegError(int code)
     return text;
 }
 
+// A source reads no network and no other protocol, also where a playlist
+// inside it names one.
+AVDictionary* onlyLocalFiles()
+{
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    return options;
+}
+
 } // namespace
 
 VideoDecoder::VideoDecoder()
@@ -62,7 +71,9 @@ bool VideoDecoder::openFile(const std::string& path, std::string& error)
         error = "no such file";
         return false;
     }
-    int result = avformat_open_input(&_format, path.c_str(), nullptr, nullptr);
+    AVDictionary* options = onlyLocalFiles();
+    int result = avformat_open_input(&_format, path.c_str(), nullptr, &options);
+    av_dict_free(&options);
     if (result < 0) {
         error = ffmpegError(result);
         return false;
@@ -117,7 +128,9 @@ bool VideoDecoder::openMemory(const uint8_t* data, size_t size, std::string& err
     }
     _format->pb = _io;
     _format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    int result = avformat_open_input(&_format, nullptr, nullptr, nullptr);
+    AVDictionary* options = onlyLocalFiles();
+    int result = avformat_open_input(&_format, nullptr, nullptr, &options);
+    av_dict_free(&options);
     if (result < 0) {
         error = ffmpegError(result);
         return false;
