@@ -47,6 +47,12 @@ class UIVideoPlayerTest : public UITestFixture
 protected:
     void SetUp() override
     {
+        // Silent, on the frame clock, whatever sound device the machine has.
+        const char* device = std::getenv("KITE_AUDIO_DEVICE");
+        hadDevice = device != nullptr;
+        if (device)
+            savedDevice = device;
+        setenv("KITE_AUDIO_DEVICE", "null", 1);
         UITestFixture::SetUp();
         if (HasFatalFailure())
             return;
@@ -65,6 +71,10 @@ protected:
     {
         UITestFixture::TearDown();
         std::filesystem::remove_all(folder);
+        if (hadDevice)
+            setenv("KITE_AUDIO_DEVICE", savedDevice.c_str(), 1);
+        else
+            unsetenv("KITE_AUDIO_DEVICE");
     }
 
     // A player in the scene covering (0, 0) to size, its events appended to
@@ -104,6 +114,8 @@ protected:
     std::string folder;
     std::string movie;
     std::vector<int> events;
+    bool hadDevice = false;
+    std::string savedDevice;
 };
 
 TEST_F(UIVideoPlayerTest, PicturesShowInTheWidgetAtTheirTimes)
@@ -190,6 +202,18 @@ TEST_F(UIVideoPlayerTest, PauseHoldsThePictureAndSeekMovesIt)
     frame();
     EXPECT_TRUE(near(pixelAt(Vec2(64, 48)), kUIVideoColours[1])) << text(pixelAt(Vec2(64, 48)));
     EXPECT_EQ((std::vector<int> {0, 1, 0}), events);
+
+    // Paused past the end, resumed: it plays and completes.
+    player->pause();
+    player->seekTo(5);
+    player->resume();
+    ASSERT_TRUE(waitForEvents(6));
+    // Stopped, sought past the end and played: the same.
+    player->seekTo(5);
+    player->play();
+    ASSERT_TRUE(waitForEvents(8));
+    frames(5);
+    EXPECT_EQ((std::vector<int> {0, 1, 0, 1, 0, 3, 0, 3}), events);
 }
 
 TEST_F(UIVideoPlayerTest, KeepAspectFitsFillStretchesAndFullScreenCoversTheView)

@@ -59,6 +59,7 @@ public:
         _clock = 0;
         _endTime = 0;
         _awaitingPicture = false;
+        _hadPicture = false;
         _seekPending = false;
         _rewindOnPlay = false;
         _finishing = false;
@@ -218,6 +219,7 @@ private:
             _picture.height = due.height;
             _picture.rgba.swap(due.rgba);
             _newPicture = true;
+            _hadPicture = true;
             shown = true;
             if (due.time + due.duration > _endTime)
                 _endTime = due.time + due.duration;
@@ -235,7 +237,11 @@ private:
             if (shown) {
                 _awaitingPicture = false;
                 post([this] { _delegate.onNativePlaybackStateChanged(PlaybackState::PLAYING); });
-            } else if (_decoding->finished() && _endTime <= 0) {
+            } else if (_decoding->finished() && _hadPicture) {
+                // Played from past the end: it plays, and ends.
+                _awaitingPicture = false;
+                post([this] { _delegate.onNativePlaybackStateChanged(PlaybackState::PLAYING); });
+            } else if (_decoding->finished()) {
                 fail("cannot decode " + _source + ": no picture in it");
             }
             return;
@@ -337,6 +343,8 @@ private:
     double _clock = 0;
     double _endTime = 0;
     bool _awaitingPicture = false;
+    // A picture of this source was shown: it decodes.
+    bool _hadPicture = false;
     bool _seekPending = false;
     bool _rewindOnPlay = false;
     bool _finishing = false;
