@@ -51,6 +51,7 @@ void VideoPlayer::setFileName(const std::string& videoPath)
 {
     _videoURL = videoPath;
     _videoSource = NativeVideoPlayer::SourceKind::FILE;
+    hidePicture();
     _native->setSource(_videoSource, FileUtils::getInstance()->fullPathForFilename(videoPath));
 }
 
@@ -63,6 +64,7 @@ void VideoPlayer::setURL(const std::string& videoURL)
 {
     _videoURL = videoURL;
     _videoSource = NativeVideoPlayer::SourceKind::URL;
+    hidePicture();
     _native->setSource(_videoSource, videoURL);
 }
 
@@ -172,10 +174,19 @@ void VideoPlayer::onNativePlaybackFinished()
         onPlayEvent(static_cast<int>(EventType::VIDEO_COMPLETED));
 }
 
+void VideoPlayer::hidePicture()
+{
+    // The last source's picture is not shown for the new one.
+    if (_pictureRenderer)
+        _pictureRenderer->setVisible(false);
+}
+
 void VideoPlayer::showPicture()
 {
     if (!_native->takeNewPicture(_picture) || _picture.width <= 0 || _picture.height <= 0)
         return;
+    if (_pictureRenderer)
+        _pictureRenderer->setVisible(true);
     const ssize_t length = static_cast<ssize_t>(_picture.rgba.size());
     const bool sameSize = _pictureTexture && _pictureTexture->getPixelsWide() == _picture.width && _pictureTexture->getPixelsHigh() == _picture.height;
     if (sameSize) {

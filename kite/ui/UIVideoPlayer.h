@@ -81,6 +81,7 @@ private:
     void onNativePlaybackFinished() override;
     // Uploads a picture that came due and places the picture sprite.
     void showPicture();
+    void hidePicture();
     void layoutPicture();
 
     bool _isPlaying;

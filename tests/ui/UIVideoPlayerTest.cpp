@@ -303,6 +303,11 @@ TEST_F(UIVideoPlayerTest, ANewSourceDropsTheOldPlayersNotices)
     player->play();
     ASSERT_TRUE(waitForEvents(1));
     EXPECT_EQ(std::vector<int> {0}, events);
+    EXPECT_TRUE(near(pixelAt(Vec2(64, 48)), kUIVideoColours[0]));
+    // A source that does not play shows nothing of the last one.
+    player->setFileName("no-such.mp4");
+    frame();
+    EXPECT_FALSE(near(pixelAt(Vec2(64, 48)), kUIVideoColours[0]));
 }
 
 TEST_F(UIVideoPlayerTest, LeavingTheScenePausesAndEnteringResumes)
