@@ -20,6 +20,8 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include "tests/support/TestVideoWriter.h"
+
 namespace {
 
 typedef std::vector<unsigned char> Bytes;
@@ -526,6 +528,34 @@ int main(int argc, char** argv)
     };
     for (const auto& pack : packs)
         ok = writeFile(packDir + pack.name, pack.bytes) && ok;
+
+    // Video: tiny clips in the containers and codecs the player is tested
+    // with, two pictures each, some with sound.
+    const std::string videoDir = root + "/fuzz_video/";
+    mkdir(videoDir.c_str(), 0755);
+    const struct
+    {
+        const char* name;
+        const char* codec;
+        const char* sound;
+    } videos[] = {
+        {"mjpeg_pcm.avi", "mjpeg", "pcm_s16le"},
+        {"mpeg4.mkv", "mpeg4", ""},
+        {"mpeg4_aac.mp4", "mpeg4", "aac"},
+    };
+    for (const auto& video : videos) {
+        kite::test::TestVideo clip;
+        clip.path = videoDir + video.name;
+        clip.codec = video.codec;
+        clip.soundCodec = video.sound;
+        clip.width = 16;
+        clip.height = 16;
+        clip.colours = {{255, 0, 0}, {0, 0, 255}};
+        const std::string error = kite::test::writeTestVideo(clip);
+        if (!error.empty())
+            fprintf(stderr, "%s: %s\n", video.name, error.c_str());
+        ok = error.empty() && ok;
+    }
 
     if (!ok)
         fprintf(stderr, "some corpus files could not be made\n");

@@ -33,6 +33,8 @@ PACKAGES=(
   rapidjson-dev libtinyxml2-dev libxxhash-dev uthash-dev
   # physics and audio; libsndfile decodes the sound files
   libchipmunk-dev libopenal-dev libsndfile1-dev
+  # the video player decodes with FFmpeg's libraries
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   # GL: EGL + GLES2 on Mesa (llvmpipe renders headless), X11 window mode
   # (frames shown through MIT-SHM: libXext), Xvfb
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libx11-dev libxext-dev xvfb xauth

@@ -4,13 +4,16 @@
 // (the old one is dropped unheard); commands change its playback state,
 // and each change is posted to the delegate as a notice, delivered on the
 // main thread at the end of the next scheduler update, as is the notice
-// that playback finished. The platform backend makes it
-// (kite/platform/linux/NativeVideoPlayerLinux.cpp: a stand-in that decodes
-// and shows nothing; playback ends only when finishPlayback is called, and
-// a source that names no file finishes at once, stopped).
+// that playback finished. The player does not draw: the widget takes its
+// latest picture (takeNewPicture) and draws it where the widget is. The
+// platform backend makes it (kite/platform/linux/NativeVideoPlayerLinux.cpp:
+// FFmpeg decoding on a thread of its own, the clock stepped by the
+// scheduler's frame time; a source that cannot be played stops at once).
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kite {
 
@@ -45,6 +48,14 @@ public:
         int left = 0, top = 0, width = 0, height = 0;
     };
 
+    // One decoded picture: rows top first, four bytes a pixel.
+    struct Picture
+    {
+        int width = 0;
+        int height = 0;
+        std::vector<uint8_t> rgba;
+    };
+
     virtual ~NativeVideoPlayer() = default;
 
     // A file's full path (empty when it was not found) or a URL.
@@ -65,13 +76,18 @@ public:
     virtual void seekTo(float seconds) = 0;
     virtual PlaybackState getPlaybackState() const = 0;
 
-    // The end of the media, as the player would report it.
-    virtual void finishPlayback() = 0;
+    // Main thread: true once per picture that came due since the last call,
+    // with picture filled (its buffer is swapped in); false leaves it alone.
+    virtual bool takeNewPicture(Picture& picture) = 0;
     // What the player shows now, for the glue and tests.
     virtual bool hasPlayer() const = 0;
     virtual bool isKeepRatioApplied() const = 0;
     virtual bool isVisible() const = 0;
+    // Seconds into the media the clock stands at.
     virtual float getPlaybackTime() const = 0;
+    // Seconds of sound played out so far (to the device, or counted against
+    // the clock where there is no device).
+    virtual double getSoundPlayed() const = 0;
     virtual Frame getFrame() const = 0;
     virtual int getFrameCalls() const = 0;
 };

@@ -1,8 +1,12 @@
 #include "kite/ui/UIVideoPlayer.h"
 
+#include <algorithm>
 #include <new>
 
+#include "kite/2d/sprite/Sprite.h"
+#include "kite/director/Director.h"
 #include "kite/platform/FileUtils.h"
+#include "kite/renderer/Texture2D.h"
 #include "kite/ui/UIWidgetScreenRect.h"
 
 namespace kite {
@@ -11,15 +15,26 @@ namespace ui {
 
 ObjectFactory::TInfo VideoPlayer::__Type("VideoPlayer", &VideoPlayer::createInstance);
 
+namespace {
+// The picture is drawn above the widget's own drawing.
+constexpr int kPictureRendererZ = 0;
+} // namespace
+
 VideoPlayer::VideoPlayer()
     : _isPlaying(false)
     , _keepAspectRatioEnabled(false)
     , _videoSource(NativeVideoPlayer::SourceKind::FILE)
     , _native(makeNativeVideoPlayer(*this))
+    , _pictureTexture(nullptr)
+    , _pictureRenderer(nullptr)
 {
 }
 
-VideoPlayer::~VideoPlayer() = default;
+VideoPlayer::~VideoPlayer()
+{
+    if (_pictureTexture)
+        _pictureTexture->release();
+}
 
 VideoPlayer* VideoPlayer::create()
 {
@@ -36,6 +51,7 @@ void VideoPlayer::setFileName(const std::string& videoPath)
 {
     _videoURL = videoPath;
     _videoSource = NativeVideoPlayer::SourceKind::FILE;
+    hidePicture();
     _native->setSource(_videoSource, FileUtils::getInstance()->fullPathForFilename(videoPath));
 }
 
@@ -48,6 +64,7 @@ void VideoPlayer::setURL(const std::string& videoURL)
 {
     _videoURL = videoURL;
     _videoSource = NativeVideoPlayer::SourceKind::URL;
+    hidePicture();
     _native->setSource(_videoSource, videoURL);
 }
 
@@ -157,9 +174,79 @@ void VideoPlayer::onNativePlaybackFinished()
         onPlayEvent(static_cast<int>(EventType::VIDEO_COMPLETED));
 }
 
+void VideoPlayer::hidePicture()
+{
+    // The last source's picture is not shown for the new one.
+    if (_pictureRenderer)
+        _pictureRenderer->setVisible(false);
+}
+
+void VideoPlayer::showPicture()
+{
+    if (!_native->takeNewPicture(_picture) || _picture.width <= 0 || _picture.height <= 0)
+        return;
+    if (_pictureRenderer)
+        _pictureRenderer->setVisible(true);
+    const ssize_t length = static_cast<ssize_t>(_picture.rgba.size());
+    const bool sameSize = _pictureTexture && _pictureTexture->getPixelsWide() == _picture.width && _pictureTexture->getPixelsHigh() == _picture.height;
+    if (sameSize) {
+        _pictureTexture->updateWithData(_picture.rgba.data(), 0, 0, _picture.width, _picture.height);
+        return;
+    }
+    auto* texture = new (std::nothrow) Texture2D();
+    if (!texture || !texture->initWithData(_picture.rgba.data(), length, Texture2D::PixelFormat::RGBA8888, _picture.width, _picture.height, Size(static_cast<float>(_picture.width), static_cast<float>(_picture.height)))) {
+        if (texture)
+            texture->release();
+        return;
+    }
+    if (_pictureTexture)
+        _pictureTexture->release();
+    _pictureTexture = texture;
+    if (!_pictureRenderer) {
+        _pictureRenderer = Sprite::createWithTexture(texture);
+        if (!_pictureRenderer)
+            return;
+        addProtectedChild(_pictureRenderer, kPictureRendererZ, -1);
+    } else {
+        _pictureRenderer->setTexture(texture);
+        _pictureRenderer->setTextureRect(Rect(0, 0, static_cast<float>(_picture.width),
+                                              static_cast<float>(_picture.height)));
+    }
+}
+
+void VideoPlayer::layoutPicture()
+{
+    if (!_pictureRenderer || !_pictureTexture)
+        return;
+    // The area in the widget's own space: its rectangle, or the whole view.
+    Vec2 low(0, 0);
+    Vec2 high(_contentSize.width, _contentSize.height);
+    if (_native->isFullScreenEnabled()) {
+        Director* director = Director::getInstance();
+        const Vec2 origin = director->getVisibleOrigin();
+        const Size size = director->getVisibleSize();
+        low = convertToNodeSpace(origin);
+        high = convertToNodeSpace(Vec2(origin.x + size.width, origin.y + size.height));
+    }
+    const float areaWidth = high.x - low.x;
+    const float areaHeight = high.y - low.y;
+    const float pictureWidth = static_cast<float>(_pictureTexture->getPixelsWide());
+    const float pictureHeight = static_cast<float>(_pictureTexture->getPixelsHigh());
+    float scaleX = areaWidth / pictureWidth;
+    float scaleY = areaHeight / pictureHeight;
+    if (_keepAspectRatioEnabled)
+        scaleX = scaleY = std::min(scaleX, scaleY);
+    _pictureRenderer->setAnchorPoint(Vec2(0.5f, 0.5f));
+    _pictureRenderer->setPosition(Vec2((low.x + high.x) / 2, (low.y + high.y) / 2));
+    _pictureRenderer->setScaleX(scaleX);
+    _pictureRenderer->setScaleY(scaleY);
+}
+
 void VideoPlayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
     Widget::draw(renderer, transform, flags);
+    showPicture();
+    layoutPicture();
     if (!(flags & VISIT_TRANSFORM_DIRTY))
         return;
     const kite::ui::WidgetScreenRect rect = kite::ui::widgetScreenRect(this);

@@ -1,9 +1,10 @@
 #pragma once
-// A widget over which the platform's movie player is laid, placed over the
-// widget's screen rectangle whenever its transform changes. Commands go to
-// the player; its state notices come back as the widget's events, never
-// straight from the commands. On Linux the player is a stand-in that
-// decodes nothing (kite/platform/NativeVideoPlayer.h).
+// A widget that plays a video through the platform's player, whose view
+// rectangle follows the widget's screen rectangle whenever its transform
+// changes. Commands go to the player; its state notices come back as the
+// widget's events, never straight from the commands. The player's pictures
+// are drawn by the widget in its rectangle (fitted or filling it, or the
+// whole view in full screen) from a texture updated as they come due.
 
 #include <functional>
 #include <memory>
@@ -14,6 +15,8 @@
 #include "kite/ui/UIWidget.h"
 
 namespace kite {
+class Sprite;
+class Texture2D;
 namespace experimental {
 namespace ui {
 
@@ -76,6 +79,10 @@ protected:
 private:
     void onNativePlaybackStateChanged(NativeVideoPlayer::PlaybackState state) override;
     void onNativePlaybackFinished() override;
+    // Uploads a picture that came due and places the picture sprite.
+    void showPicture();
+    void hidePicture();
+    void layoutPicture();
 
     bool _isPlaying;
     bool _keepAspectRatioEnabled;
@@ -83,6 +90,9 @@ private:
     NativeVideoPlayer::SourceKind _videoSource;
     ktVideoPlayerCallback _eventCallback;
     std::unique_ptr<NativeVideoPlayer> _native;
+    NativeVideoPlayer::Picture _picture;
+    Texture2D* _pictureTexture;
+    Sprite* _pictureRenderer;
 };
 
 } // namespace ui

@@ -1,17 +1,23 @@
-// Video player: commands that reach the widget's events only through the
-// platform player's posted notices, completion versus an explicit stop, a
-// file that resolves to nothing, the node's pause and resume, keep-ratio
-// before and after a video, placement over the widget, and clones with
-// players of their own.
+// Video player: a video written at test time (solid colour pictures at 10
+// a second, with a sound track) played at the fixed 1/60 s step: the
+// pictures in the widget's rectangle at set frames, fit against fill and
+// full screen, the events in their order (the playing notice with the
+// first picture, completion once at the real end, none after a stop),
+// pause and seek, sources that cannot be played, the sound's length, the
+// player view's placement and clones with players of their own.
 
 #include "kite/base/ObjectFactory.h"
 #include "kite/ui/UIVideoPlayer.h"
+#include "tests/support/TestVideoWriter.h"
 #include "tests/ui/UITestKit.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,98 +26,288 @@ namespace test {
 namespace {
 
 using kite::experimental::ui::VideoPlayer;
+typedef std::array<uint8_t, 3> UIVideoColour;
+
+// One colour a picture, ten pictures: a second of video.
+const std::vector<UIVideoColour> kUIVideoColours = {
+    {255, 0, 0},
+    {0, 255, 0},
+    {0, 0, 255},
+    {255, 255, 255},
+    {255, 255, 0},
+    {0, 255, 255},
+    {255, 0, 255},
+    {128, 128, 0},
+    {0, 128, 128},
+    {255, 128, 0},
+};
 
 class UIVideoPlayerTest : public UITestFixture
 {
 protected:
     void SetUp() override
     {
+        // Silent, on the frame clock, whatever sound device the machine has.
+        const char* device = std::getenv("KITE_AUDIO_DEVICE");
+        hadDevice = device != nullptr;
+        if (device)
+            savedDevice = device;
+        setenv("KITE_AUDIO_DEVICE", "null", 1);
         UITestFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         std::string pattern = testing::TempDir() + "kite-video-XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(pattern.data()));
         folder = pattern + "/";
-        movie = folder + "movie.mp4";
-        FILE* file = std::fopen(movie.c_str(), "w");
-        ASSERT_NE(nullptr, file);
-        std::fclose(file);
+        movie = folder + "movie.avi";
+        TestVideo video;
+        video.path = movie;
+        video.colours = kUIVideoColours;
+        video.soundCodec = "pcm_s16le";
+        ASSERT_EQ("", writeTestVideo(video));
     }
 
     void TearDown() override
     {
         UITestFixture::TearDown();
         std::filesystem::remove_all(folder);
+        if (hadDevice)
+            setenv("KITE_AUDIO_DEVICE", savedDevice.c_str(), 1);
+        else
+            unsetenv("KITE_AUDIO_DEVICE");
     }
 
-    // A player in the scene whose events are appended to events.
-    VideoPlayer* recordingPlayer()
+    // A player in the scene covering (0, 0) to size, its events appended to
+    // events.
+    VideoPlayer* recordingPlayer(const Size& size = Size(128, 96))
     {
         VideoPlayer* player = VideoPlayer::create();
+        player->setAnchorPoint(Vec2::ZERO);
+        player->setContentSize(size);
         scene->addChild(player);
         player->addEventListener(
             [this](Ref*, VideoPlayer::EventType event) { events.push_back(static_cast<int>(event)); });
         return player;
     }
 
-    // Frames until events holds count entries, at most a second's worth.
+    // Frames until events holds count entries, at most two seconds' worth.
     bool waitForEvents(size_t count)
     {
-        for (int i = 0; i < 60 && events.size() < count; ++i)
+        for (int i = 0; i < 120 && events.size() < count; ++i)
             frame();
         return events.size() >= count;
+    }
+
+    static bool near(const std::array<uint8_t, 4>& pixel, const UIVideoColour& colour)
+    {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(static_cast<int>(pixel[i]) - colour[i]) > 16)
+                return false;
+        return true;
+    }
+
+    static std::string text(const std::array<uint8_t, 4>& pixel)
+    {
+        return std::to_string(pixel[0]) + "," + std::to_string(pixel[1]) + "," + std::to_string(pixel[2]);
     }
 
     std::string folder;
     std::string movie;
     std::vector<int> events;
+    bool hadDevice = false;
+    std::string savedDevice;
 };
 
-TEST_F(UIVideoPlayerTest, CommandsReachTheListenerOnlyThroughTheNotices)
+TEST_F(UIVideoPlayerTest, PicturesShowInTheWidgetAtTheirTimes)
 {
     VideoPlayer* player = recordingPlayer();
-    player->play();
-    player->seekTo(10);
-    frame();
-    EXPECT_TRUE(events.empty()) << "no video yet";
-    EXPECT_FALSE(player->getNativePlayer().hasPlayer());
-
     player->setFileName(movie);
+    frames(2);
+    EXPECT_FALSE(near(pixelAt(Vec2(64, 48)), kUIVideoColours[0])) << "nothing before play";
     player->play();
     EXPECT_FALSE(player->isPlaying()) << "until the playing notice";
-    ASSERT_TRUE(waitForEvents(1));
+    // Frames after play; the clock starts with the first picture, then moves
+    // 1/60 s a frame: picture n shows from 6 n frames on.
+    struct Case
+    {
+        int frame;
+        size_t picture;
+    };
+    const Case cases[] = {{1, 0}, {3, 0}, {10, 1}, {16, 2}, {28, 4}, {40, 6}, {58, 9}};
+    int done = 0;
+    for (const Case& c : cases) {
+        frames(c.frame - done);
+        done = c.frame;
+        EXPECT_TRUE(near(pixelAt(Vec2(64, 48)), kUIVideoColours[c.picture]))
+            << "frame " << c.frame << ": " << text(pixelAt(Vec2(64, 48)));
+        EXPECT_TRUE(near(pixelAt(Vec2(2, 2)), kUIVideoColours[c.picture])) << "frame " << c.frame;
+        EXPECT_FALSE(near(pixelAt(Vec2(140, 48)), kUIVideoColours[c.picture])) << "outside the widget";
+    }
     EXPECT_TRUE(player->isPlaying());
-
-    player->resume();
-    player->pause();
-    player->resume();
-    player->seekTo(10);
-    ASSERT_TRUE(waitForEvents(3));
-    EXPECT_FLOAT_EQ(10, player->getNativePlayer().getPlaybackTime());
-
-    // The end of the media while playing is a completion...
-    player->getNativePlayer().finishPlayback();
-    ASSERT_TRUE(waitForEvents(4));
-    EXPECT_FALSE(player->isPlaying());
-    // ...after a stop it is not; a stopped player does not resume.
-    player->play();
-    player->stop();
-    player->resume();
-    ASSERT_TRUE(waitForEvents(6));
-    player->getNativePlayer().finishPlayback();
-    frames(3);
-    EXPECT_EQ((std::vector<int> {0, 1, 0, 3, 0, 2}), events);
+    EXPECT_EQ(std::vector<int> {0}, events);
+    // Hidden, the widget shows nothing of it.
+    player->setVisible(false);
+    frame();
+    EXPECT_FALSE(near(pixelAt(Vec2(64, 48)), kUIVideoColours[9]));
 }
 
-TEST_F(UIVideoPlayerTest, ANewSourceDropsTheOldPlayersNoticesAndAnUnknownFileEndsStopped)
+TEST_F(UIVideoPlayerTest, TheEndCompletesOnceAndPlayStartsOver)
 {
     VideoPlayer* player = recordingPlayer();
-    player->setURL("http://example.com/stream.m3u8");
-    EXPECT_EQ("http://example.com/stream.m3u8", player->getFileName());
+    player->setFileName(movie);
     player->play();
-    player->setFileName("no-such-movie.mp4");
+    ASSERT_TRUE(waitForEvents(1));
+    // A second is 60 frames: the completion comes at the end, not before.
+    frames(55);
+    EXPECT_EQ(std::vector<int> {0}, events);
+    ASSERT_TRUE(waitForEvents(2));
+    frames(30);
+    EXPECT_EQ((std::vector<int> {0, 3}), events);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_NEAR(1.0, player->getNativePlayer().getSoundPlayed(), 0.05) << "the whole sound track went by";
+
+    player->play();
+    ASSERT_TRUE(waitForEvents(3));
+    EXPECT_TRUE(near(pixelAt(Vec2(64, 48)), kUIVideoColours[0])) << text(pixelAt(Vec2(64, 48)));
+    // A stop reports only the stopped event, and the end then never comes.
+    player->stop();
+    player->resume();
+    frames(90);
+    EXPECT_EQ((std::vector<int> {0, 3, 0, 2}), events);
+}
+
+TEST_F(UIVideoPlayerTest, PauseHoldsThePictureAndSeekMovesIt)
+{
+    VideoPlayer* player = recordingPlayer();
+    player->setFileName(movie);
+    player->play();
+    ASSERT_TRUE(waitForEvents(1));
+    frames(15); // 0.25 s
+    player->pause();
+    frames(30);
+    EXPECT_EQ((std::vector<int> {0, 1}), events);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_TRUE(near(pixelAt(Vec2(64, 48)), kUIVideoColours[2])) << text(pixelAt(Vec2(64, 48)));
+    EXPECT_NEAR(0.25, player->getNativePlayer().getPlaybackTime(), 1e-3);
+
+    // Seeking while paused shows the picture at the new time.
+    player->seekTo(0.75f);
+    frame();
+    EXPECT_TRUE(near(pixelAt(Vec2(64, 48)), kUIVideoColours[7])) << text(pixelAt(Vec2(64, 48)));
+    player->resume();
+    frames(7); // 0.85 s
+    EXPECT_TRUE(near(pixelAt(Vec2(64, 48)), kUIVideoColours[8])) << text(pixelAt(Vec2(64, 48)));
+    // Back to the start while playing.
+    player->seekTo(0.15f);
+    frame();
+    EXPECT_TRUE(near(pixelAt(Vec2(64, 48)), kUIVideoColours[1])) << text(pixelAt(Vec2(64, 48)));
+    EXPECT_EQ((std::vector<int> {0, 1, 0}), events);
+
+    // Paused past the end, resumed: it plays and completes.
+    player->pause();
+    player->seekTo(5);
+    player->resume();
+    ASSERT_TRUE(waitForEvents(6));
+    // Stopped, sought past the end and played: the same.
+    player->seekTo(5);
+    player->play();
+    ASSERT_TRUE(waitForEvents(8));
+    frames(5);
+    EXPECT_EQ((std::vector<int> {0, 1, 0, 1, 0, 3, 0, 3}), events);
+}
+
+TEST_F(UIVideoPlayerTest, KeepAspectFitsFillStretchesAndFullScreenCoversTheView)
+{
+    // A 4:3 video in a 128 x 48 widget: fitted it is 64 wide in the middle.
+    struct Case
+    {
+        const char* name;
+        bool keepAspect;
+        bool fullScreen;
+        Vec2 inside;
+        Vec2 outside;
+    };
+    const Case cases[] = {
+        {"fill", false, false, Vec2(4, 24), Vec2(140, 24)},
+        {"fit", true, false, Vec2(64, 24), Vec2(20, 24)},
+        {"full screen", false, true, Vec2(200, 200), Vec2(-1, -1)},
+        {"full screen fitted", true, true, Vec2(128, 200), Vec2(128, 10)},
+    };
+    for (const Case& c : cases) {
+        events.clear();
+        VideoPlayer* player = recordingPlayer(Size(128, 48));
+        player->setKeepAspectRatioEnabled(c.keepAspect);
+        player->setFileName(movie);
+        player->setFullScreenEnabled(c.fullScreen);
+        player->play();
+        ASSERT_TRUE(waitForEvents(1)) << c.name;
+        EXPECT_TRUE(near(pixelAt(c.inside), kUIVideoColours[0])) << c.name << ": " << text(pixelAt(c.inside));
+        if (c.outside.x >= 0)
+            EXPECT_FALSE(near(pixelAt(c.outside), kUIVideoColours[0])) << c.name << ": " << text(pixelAt(c.outside));
+        player->removeFromParent();
+    }
+}
+
+TEST_F(UIVideoPlayerTest, ASourceThatCannotPlayStopsAtOnceAndNeverPlays)
+{
+    // Files that are no playable video, made here; a URL is not streamed.
+    const std::string notVideo = folder + "notes.mp4";
+    std::ofstream(notVideo) << "-- a Lua file, not a video\nreturn {}\n";
+    const std::string empty = folder + "empty.avi";
+    std::ofstream(empty).close();
+    const std::string truncated = folder + "truncated.avi";
+    {
+        std::ifstream in(movie, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(truncated, std::ios::binary) << bytes.substr(0, 100);
+    }
+    const std::string huge = folder + "huge.avi";
+    TestVideo wide;
+    wide.path = huge;
+    wide.width = 8208;
+    wide.height = 16;
+    wide.colours = {{0, 0, 255}};
+    ASSERT_EQ("", writeTestVideo(wide));
+
+    struct Case
+    {
+        std::string source;
+        bool url;
+    };
+    const Case cases[] = {{notVideo, false}, {empty, false}, {truncated, false}, {huge, false}, {"no-such.mp4", false}, {"http://127.0.0.1:9/movie.mp4", true}};
+    for (const Case& c : cases) {
+        events.clear();
+        VideoPlayer* player = recordingPlayer();
+        if (c.url)
+            player->setURL(c.source);
+        else
+            player->setFileName(c.source);
+        player->play();
+        frames(5);
+        EXPECT_EQ(std::vector<int> {2}, events) << c.source;
+        EXPECT_FALSE(player->isPlaying()) << c.source;
+        EXPECT_EQ(kite::NativeVideoPlayer::PlaybackState::STOPPED, player->getNativePlayer().getPlaybackState());
+        player->removeFromParent();
+    }
+}
+
+TEST_F(UIVideoPlayerTest, ANewSourceDropsTheOldPlayersNotices)
+{
+    VideoPlayer* player = recordingPlayer();
+    player->setFileName(movie);
+    player->play();
+    player->pause();
+    player->setFileName(movie);
     frames(3);
     EXPECT_TRUE(events.empty());
-    EXPECT_EQ(kite::NativeVideoPlayer::PlaybackState::STOPPED, player->getNativePlayer().getPlaybackState());
-    EXPECT_FALSE(player->isPlaying());
+    player->play();
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(std::vector<int> {0}, events);
+    EXPECT_TRUE(near(pixelAt(Vec2(64, 48)), kUIVideoColours[0]));
+    // A source that does not play shows nothing of the last one.
+    player->setFileName("no-such.mp4");
+    frame();
+    EXPECT_FALSE(near(pixelAt(Vec2(64, 48)), kUIVideoColours[0]));
 }
 
 TEST_F(UIVideoPlayerTest, LeavingTheScenePausesAndEnteringResumes)

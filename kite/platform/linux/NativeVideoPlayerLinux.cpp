@@ -1,40 +1,87 @@
-// The video player stand-in: nothing is decoded or shown on this platform.
-// It keeps the player's state as the commands change it and posts the
-// notices a movie player would; a notice still on its way when the player is
-// replaced or destroyed is dropped.
+// The video player on FFmpeg's libraries. A file source is opened when it is
+// set, and decoded on a thread of its own (VideoDecodeThread); the clock
+// moves with the scheduler's frame time while playing, so a fixed-step run
+// shows the same pictures at the same frames. The sound plays through an
+// OpenAL device of the player's own (VideoSoundOutput) and the clock then
+// follows the sound being heard; without a device (KITE_AUDIO_DEVICE=null,
+// or none opens) it is counted off against the clock, silent. A URL is refused:
+// streaming is not built. A source that cannot be opened or decoded stops at
+// once with one log line naming it. A notice still on its way when the
+// player is replaced or destroyed is dropped.
 
 #include "kite/platform/NativeVideoPlayer.h"
 
+#include <chrono>
 #include <functional>
 
 #include "kite/base/BaseContext.h"
 #include "kite/base/Scheduler.h"
+#include "kite/base/Log.h"
+#include "kite/platform/linux/VideoDecodeThread.h"
+#include "kite/platform/linux/VideoSoundOutput.h"
 
 namespace kite {
 
 namespace {
 
-class HeadlessVideoPlayer : public NativeVideoPlayer
+// How long a frame waits for the decoding thread to catch up with the clock.
+constexpr std::chrono::milliseconds kCatchUpLimit(500);
+constexpr double kEndSlack = 1e-6;
+
+class FFmpegVideoPlayer : public NativeVideoPlayer
 {
 public:
-    explicit HeadlessVideoPlayer(Delegate& delegate)
+    explicit FFmpegVideoPlayer(Delegate& delegate)
         : _delegate(delegate)
         , _alive(std::make_shared<int>(0))
     {
+        if (BaseContext* context = BaseContext::current()) {
+            _scheduler = context->getScheduler();
+            _scheduler->schedulePerFrame([this](float dt) { tick(dt); }, this, 0, false);
+        }
     }
 
-    void setSource(SourceKind /*kind*/, const std::string& path) override
+    ~FFmpegVideoPlayer() override
+    {
+        BaseContext* context = BaseContext::current();
+        if (_scheduler && context && context->getScheduler() == _scheduler)
+            _scheduler->unscheduleUpdate(this);
+    }
+
+    void setSource(SourceKind kind, const std::string& path) override
     {
         // A new player: notices of the old one are no longer heard.
         ++*_alive;
+        _sound.reset();
+        _decoding.reset();
         _hasPlayer = true;
         _state = PlaybackState::STOPPED;
-        _time = 0;
+        _clock = 0;
+        _endTime = 0;
+        _awaitingPicture = false;
+        _hadPicture = false;
+        _seekPending = false;
+        _rewindOnPlay = false;
+        _finishing = false;
+        _soundPlayed = 0;
         _fullScreen = false;
         _visible = true;
         _keepRatioApplied = _keepRatio;
-        if (path.empty())
-            post([this] { _delegate.onNativePlaybackFinished(); });
+        _source = path;
+        if (kind == SourceKind::URL) {
+            refuse("cannot stream " + path + ": streaming is not built");
+            return;
+        }
+        auto decoder = std::unique_ptr<VideoDecoder>(new VideoDecoder());
+        std::string error;
+        if (!decoder->openFile(path, error)) {
+            refuse("cannot open " + (path.empty() ? std::string("(no file)") : path) + ": " + error);
+            return;
+        }
+        const bool hasSound = decoder->hasSound();
+        _decoding.reset(new VideoDecodeThread(std::move(decoder)));
+        if (hasSound)
+            _sound = VideoSoundOutput::open();
     }
 
     void setFrame(const Frame& frame) override
@@ -67,58 +114,193 @@ public:
 
     void play() override
     {
-        if (!_hasPlayer)
+        if (!_decoding)
             return;
         placeView();
-        changeState(PlaybackState::PLAYING);
+        if (_state == PlaybackState::PLAYING)
+            return;
+        if (_rewindOnPlay) {
+            _rewindOnPlay = false;
+            seekTo(0);
+        }
+        _state = PlaybackState::PLAYING;
+        // The playing notice goes out with the first picture.
+        _awaitingPicture = true;
     }
 
     void pause() override
     {
-        if (_hasPlayer && _state == PlaybackState::PLAYING)
+        if (_decoding && _state == PlaybackState::PLAYING && !_finishing) {
+            if (_sound)
+                _sound->pause();
             changeState(PlaybackState::PAUSED);
+        }
     }
 
     void resume() override
     {
-        if (_hasPlayer && _state == PlaybackState::PAUSED)
-            changeState(PlaybackState::PLAYING);
+        if (!_decoding || _state != PlaybackState::PAUSED)
+            return;
+        _state = PlaybackState::PLAYING;
+        if (!_awaitingPicture)
+            post([this] { _delegate.onNativePlaybackStateChanged(PlaybackState::PLAYING); });
     }
 
     void stop() override
     {
-        if (_hasPlayer)
-            changeState(PlaybackState::STOPPED);
+        if (!_decoding || _state == PlaybackState::STOPPED)
+            return;
+        _awaitingPicture = false;
+        _rewindOnPlay = true;
+        if (_sound)
+            _sound->reset();
+        changeState(PlaybackState::STOPPED);
     }
 
     void seekTo(float seconds) override
     {
-        if (_hasPlayer)
-            _time = seconds;
+        if (!_decoding)
+            return;
+        _clock = seconds < 0 ? 0 : seconds;
+        _endTime = 0;
+        _seekPending = true;
+        _rewindOnPlay = false;
+        if (_sound)
+            _sound->reset();
+        _decoding->seek(_clock);
     }
 
     PlaybackState getPlaybackState() const override { return _state; }
 
-    void finishPlayback() override
+    bool takeNewPicture(Picture& picture) override
     {
-        if (!_hasPlayer)
-            return;
-        // The delegate hears the end while the state is still the playing
-        // one; the player then rests stopped.
-        post([this] {
-            _delegate.onNativePlaybackFinished();
-            _state = PlaybackState::STOPPED;
-        });
+        if (!_newPicture)
+            return false;
+        _newPicture = false;
+        picture.width = _picture.width;
+        picture.height = _picture.height;
+        picture.rgba.swap(_picture.rgba);
+        return true;
     }
 
     bool hasPlayer() const override { return _hasPlayer; }
     bool isKeepRatioApplied() const override { return _hasPlayer && _keepRatioApplied; }
     bool isVisible() const override { return _hasPlayer && _visible; }
-    float getPlaybackTime() const override { return _time; }
+    float getPlaybackTime() const override { return static_cast<float>(_clock); }
+    double getSoundPlayed() const override { return _soundPlayed + (_sound ? _sound->played() : 0); }
     Frame getFrame() const override { return _viewFrame; }
     int getFrameCalls() const override { return _frameCalls; }
 
 private:
+    // One frame of the clock: advance while playing, show what came due,
+    // report the first picture, the end or a failure.
+    void tick(float dt)
+    {
+        if (!_decoding || _finishing)
+            return;
+        const bool playing = _state == PlaybackState::PLAYING;
+        if (!playing && !_seekPending)
+            return;
+        if (playing && !_awaitingPicture && !_seekPending)
+            advanceClock(dt);
+        _seekPending = false;
+
+        bool shown = false;
+        for (int round = 0; round < 64; ++round) {
+            // On the frame clock the pictures are waited for, so that a
+            // fixed-step run shows each at its frame; on the sound's clock
+            // they are not, and a late one is passed over.
+            const bool frameClock = !_sound || _awaitingPicture || !playing;
+            _decoding->waitBeyond(_clock, frameClock ? kCatchUpLimit : std::chrono::milliseconds(0));
+            DecodedPicture due;
+            if (!_decoding->takeDuePicture(_clock, due))
+                break;
+            _picture.width = due.width;
+            _picture.height = due.height;
+            _picture.rgba.swap(due.rgba);
+            _newPicture = true;
+            _hadPicture = true;
+            shown = true;
+            if (due.time + due.duration > _endTime)
+                _endTime = due.time + due.duration;
+        }
+        std::string error;
+        if (_decoding->failed(error)) {
+            fail("cannot decode " + _source + ": " + error);
+            return;
+        }
+        if (!playing)
+            return;
+        if (!_sound)
+            _soundPlayed += _decoding->takeDueSound(_clock);
+        if (_awaitingPicture) {
+            if (shown) {
+                _awaitingPicture = false;
+                post([this] { _delegate.onNativePlaybackStateChanged(PlaybackState::PLAYING); });
+            } else if (_decoding->finished() && _hadPicture) {
+                // Played from past the end: it plays, and ends.
+                _awaitingPicture = false;
+                post([this] { _delegate.onNativePlaybackStateChanged(PlaybackState::PLAYING); });
+            } else if (_decoding->finished()) {
+                fail("cannot decode " + _source + ": no picture in it");
+            }
+            return;
+        }
+        if (_decoding->finished() && _clock + kEndSlack >= _endTime && soundPlayedOut()) {
+            // The delegate hears the end while the state is still the
+            // playing one; the player then rests stopped, at the start.
+            _finishing = true;
+            _rewindOnPlay = true;
+            post([this] {
+                _finishing = false;
+                _delegate.onNativePlaybackFinished();
+                _state = PlaybackState::STOPPED;
+            });
+        }
+    }
+
+    // The sound being heard sets the clock while there is any; the frame
+    // time does otherwise. The device is fed as far ahead as it takes.
+    void advanceClock(float dt)
+    {
+        double heard = 0;
+        if (_sound) {
+            DecodedSound piece;
+            while (_sound->wantsMore() && _decoding->takeSound(piece))
+                _sound->queue(piece);
+            _sound->play();
+        }
+        if (_sound && _sound->clock(heard))
+            _clock = heard > _clock ? heard : _clock;
+        else
+            _clock += dt;
+    }
+
+    // The sound on the device has all been heard (a device only: without
+    // one the sound is counted off with the pictures).
+    bool soundPlayedOut()
+    {
+        double heard = 0;
+        return !_sound || (!_decoding->hasQueuedSound() && !_sound->clock(heard));
+    }
+
+    // The source plays no further: one log line, then the stopped notice.
+    void fail(const std::string& why)
+    {
+        log("video: %s", why.c_str());
+        _sound.reset();
+        _decoding.reset();
+        _awaitingPicture = false;
+        _state = PlaybackState::STOPPED;
+        post([this] { _delegate.onNativePlaybackStateChanged(PlaybackState::STOPPED); });
+    }
+
+    void refuse(const std::string& why)
+    {
+        fail(why);
+        post([this] { _delegate.onNativePlaybackFinished(); });
+    }
+
     void placeView()
     {
         _viewFrame = _storedFrame;
@@ -152,9 +334,23 @@ private:
     Delegate& _delegate;
     // Its value counts the players made; gone with this object.
     std::shared_ptr<int> _alive;
+    Scheduler* _scheduler = nullptr;
+    std::unique_ptr<VideoDecodeThread> _decoding;
+    std::unique_ptr<VideoSoundOutput> _sound;
+    std::string _source;
     bool _hasPlayer = false;
     PlaybackState _state = PlaybackState::STOPPED;
-    float _time = 0;
+    double _clock = 0;
+    double _endTime = 0;
+    bool _awaitingPicture = false;
+    // A picture of this source was shown: it decodes.
+    bool _hadPicture = false;
+    bool _seekPending = false;
+    bool _rewindOnPlay = false;
+    bool _finishing = false;
+    double _soundPlayed = 0;
+    Picture _picture;
+    bool _newPicture = false;
     bool _fullScreen = false;
     bool _visible = true;
     bool _keepRatio = false;
@@ -168,7 +364,7 @@ private:
 
 std::unique_ptr<NativeVideoPlayer> makeNativeVideoPlayer(NativeVideoPlayer::Delegate& delegate)
 {
-    return std::unique_ptr<NativeVideoPlayer>(new HeadlessVideoPlayer(delegate));
+    return std::unique_ptr<NativeVideoPlayer>(new FFmpegVideoPlayer(delegate));
 }
 
 } // namespace kite

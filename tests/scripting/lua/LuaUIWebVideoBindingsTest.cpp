@@ -12,6 +12,7 @@
 #include "kite/ui/UIVideoPlayer.h"
 #include "kite/ui/UIWebView.h"
 #include "kite/ui/UIWebViewImpl.h"
+#include "tests/support/TestVideoWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -39,13 +40,16 @@ protected:
         ASSERT_NE(nullptr, mkdtemp(pattern.data()));
         folder = pattern + "/";
         page = folder + "page.html";
-        movie = folder + "movie.mp4";
-        for (const std::string& path : {page, movie}) {
-            FILE* file = std::fopen(path.c_str(), "w");
-            ASSERT_NE(nullptr, file);
-            std::fputs("x", file);
-            std::fclose(file);
-        }
+        movie = folder + "movie.mkv";
+        FILE* file = std::fopen(page.c_str(), "w");
+        ASSERT_NE(nullptr, file);
+        std::fputs("x", file);
+        std::fclose(file);
+        TestVideo video;
+        video.path = movie;
+        video.codec = "mpeg4";
+        video.colours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+        ASSERT_EQ("", writeTestVideo(video));
         lua_State* L = lua.state();
         ASSERT_EQ(1, register_ui_moudle(L));
         lua_pushstring(L, page.c_str());
@@ -128,8 +132,16 @@ TEST_F(LuaUIWebVideoBindingsTest, TheShouldStartAnswerDecidesEachLoadAndTheHandl
         bool loads;
     };
     const Case cases[] = {
-        {"true", true},  {"1", true},     {"'1'", true},   {"-2.5", true},   {"nil", false},
-        {"false", false}, {"0", false},   {"0.5", false},  {"'yes'", false}, {"{}", false},
+        {"true", true},
+        {"1", true},
+        {"'1'", true},
+        {"-2.5", true},
+        {"nil", false},
+        {"false", false},
+        {"0", false},
+        {"0.5", false},
+        {"'yes'", false},
+        {"{}", false},
     };
     for (const Case& c : cases) {
         ASSERT_EQ("", lua.run(std::string("subject:setOnShouldStartLoading(handler('start', ") + c.answer + "))"));
@@ -240,12 +252,13 @@ TEST_F(LuaUIWebVideoBindingsTest, TheListenerHearsThePlayersEventsInOrder)
     EXPECT_EQ("false", lua.eval("subject:isPlaying()")) << "until the playing notice";
     frames(2);
     EXPECT_EQ("true", lua.eval("subject:isPlaying()"));
+    // Past the end of the video: it completes.
     ASSERT_EQ("", lua.run("subject:pause() subject:resume() subject:seekTo('12.5')"));
     frames(2);
     EXPECT_FLOAT_EQ(12.5f, player->getNativePlayer().getPlaybackTime());
-    player->getNativePlayer().finishPlayback();
+    ASSERT_EQ("", lua.run("subject:play()"));
     frames(2);
-    ASSERT_EQ("", lua.run("subject:play() subject:stop()"));
+    ASSERT_EQ("", lua.run("subject:stop()"));
     frames(2);
     EXPECT_EQ("f 0 ktexp.VideoPlayer true,f 1 ktexp.VideoPlayer true,f 0 ktexp.VideoPlayer true,"
               "f 3 ktexp.VideoPlayer true,f 0 ktexp.VideoPlayer true,f 2 ktexp.VideoPlayer true",

@@ -1,0 +1,64 @@
+// The video decoder's input: whatever FFmpeg's demuxers and decoders make of
+// the bytes, an opened source gives pictures whose buffers fit their
+// refused-above size, sound in whole stereo frames, and a seek that reads on.
+
+#include "kite/platform/linux/VideoDecoder.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+extern "C" {
+#include <libavutil/mem.h>
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // A claimed size FFmpeg would allocate for is held below the fuzzer's limit.
+    av_max_alloc(256 << 20);
+    return 0;
+}
+
+namespace {
+
+void videoFuzzerRead(kite::VideoDecoder& decoder)
+{
+    kite::DecodedPicture picture;
+    kite::DecodedSound sound;
+    std::string error;
+    for (int step = 0; step < 64; ++step) {
+        switch (decoder.next(picture, sound, error)) {
+        case kite::VideoDecoder::Step::PICTURE:
+            if (picture.width <= 0 || picture.height <= 0 || picture.width > kite::VideoDecoder::kMaxSide || picture.height > kite::VideoDecoder::kMaxSide || picture.rgba.size() != static_cast<size_t>(picture.width) * picture.height * 4)
+                abort();
+            break;
+        case kite::VideoDecoder::Step::SOUND:
+            if (sound.samples.size() % 2 != 0)
+                abort();
+            break;
+        case kite::VideoDecoder::Step::END:
+            return;
+        case kite::VideoDecoder::Step::FAILED:
+            if (error.empty())
+                abort();
+            return;
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    kite::VideoDecoder decoder;
+    std::string error;
+    if (!decoder.openMemory(data, size, error)) {
+        if (error.empty())
+            abort();
+        return 0;
+    }
+    videoFuzzerRead(decoder);
+    decoder.seek(0.1);
+    videoFuzzerRead(decoder);
+    return 0;
+}

@@ -1,0 +1,188 @@
+#include "kite/platform/linux/VideoDecodeThread.h"
+
+#include <utility>
+
+namespace kite {
+
+namespace {
+
+constexpr double kDueSlack = 1e-6;
+
+double soundLength(const DecodedSound& sound)
+{
+    return static_cast<double>(sound.samples.size() / 2) / VideoDecoder::kSoundRate;
+}
+
+} // namespace
+
+VideoDecodeThread::VideoDecodeThread(std::unique_ptr<VideoDecoder> decoder)
+    : _decoder(std::move(decoder))
+{
+    _thread = std::thread([this] { run(); });
+}
+
+VideoDecodeThread::~VideoDecodeThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _quit = true;
+    }
+    _changed.notify_all();
+    _thread.join();
+}
+
+void VideoDecodeThread::seek(double seconds)
+{
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _pictures.clear();
+        _sounds.clear();
+        _queuedSound = 0;
+        _ended = false;
+        _seekAsked = true;
+        _seekTarget = seconds < 0 ? 0 : seconds;
+        ++_seekCount;
+    }
+    _changed.notify_all();
+}
+
+bool VideoDecodeThread::pictureBeyond(double time) const
+{
+    return !_seekAsked && !_pictures.empty() && _pictures.back().time > time + kDueSlack;
+}
+
+void VideoDecodeThread::waitBeyond(double time, std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(_mutex);
+    _changed.wait_for(lock, limit, [&] {
+        return _failed || (!_seekAsked && _ended) || pictureBeyond(time) || (!_seekAsked && _pictures.size() >= kMaxPictures);
+    });
+}
+
+bool VideoDecodeThread::takeDuePicture(double time, DecodedPicture& picture)
+{
+    bool taken = false;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_seekAsked)
+            return false;
+        while (!_pictures.empty() && _pictures.front().time <= time + kDueSlack) {
+            picture = std::move(_pictures.front());
+            _pictures.pop_front();
+            taken = true;
+        }
+    }
+    if (taken)
+        _changed.notify_all();
+    return taken;
+}
+
+double VideoDecodeThread::takeDueSound(double time)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    double taken = 0;
+    while (!_seekAsked && !_sounds.empty() && _sounds.front().time <= time + kDueSlack) {
+        const double length = soundLength(_sounds.front());
+        taken += length;
+        _queuedSound -= length;
+        _sounds.pop_front();
+    }
+    return taken;
+}
+
+bool VideoDecodeThread::takeSound(DecodedSound& sound)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_seekAsked || _sounds.empty())
+        return false;
+    _queuedSound -= soundLength(_sounds.front());
+    sound = std::move(_sounds.front());
+    _sounds.pop_front();
+    return true;
+}
+
+bool VideoDecodeThread::hasQueuedSound() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return !_sounds.empty();
+}
+
+bool VideoDecodeThread::finished() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return !_seekAsked && _ended && _pictures.empty();
+}
+
+bool VideoDecodeThread::failed(std::string& error) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_failed)
+        error = _error;
+    return _failed;
+}
+
+size_t VideoDecodeThread::queuedPictures() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _pictures.size();
+}
+
+void VideoDecodeThread::run()
+{
+    DecodedPicture picture;
+    DecodedSound sound;
+    std::string error;
+    double dropBefore = 0;
+    for (;;) {
+        unsigned seekCount = 0;
+        {
+            std::unique_lock<std::mutex> lock(_mutex);
+            _changed.wait(lock, [&] {
+                return _quit || _seekAsked || (!_ended && !_failed && _pictures.size() < kMaxPictures);
+            });
+            if (_quit)
+                return;
+            if (_seekAsked) {
+                const double target = _seekTarget;
+                _seekAsked = false;
+                lock.unlock();
+                _decoder->seek(target);
+                dropBefore = target;
+                continue;
+            }
+            seekCount = _seekCount;
+        }
+        const VideoDecoder::Step step = _decoder->next(picture, sound, error);
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_seekCount != seekCount || _seekAsked)
+            continue; // decoded before the latest seek
+        switch (step) {
+        case VideoDecoder::Step::PICTURE:
+            // After a seek, the pictures before the one showing at the target go.
+            if (picture.time + picture.duration > dropBefore + kDueSlack)
+                _pictures.push_back(std::move(picture));
+            break;
+        case VideoDecoder::Step::SOUND:
+            if (sound.time + soundLength(sound) > dropBefore + kDueSlack) {
+                _queuedSound += soundLength(sound);
+                _sounds.push_back(std::move(sound));
+                // The oldest sound goes first when the clock lags the reading.
+                while (_queuedSound > kMaxSound && !_sounds.empty()) {
+                    _queuedSound -= soundLength(_sounds.front());
+                    _sounds.pop_front();
+                }
+            }
+            break;
+        case VideoDecoder::Step::END:
+            _ended = true;
+            break;
+        case VideoDecoder::Step::FAILED:
+            _failed = true;
+            _error = error;
+            break;
+        }
+        _changed.notify_all();
+    }
+}
+
+} // namespace kite

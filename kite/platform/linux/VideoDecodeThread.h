@@ -1,0 +1,70 @@
+#pragma once
+// Runs a VideoDecoder on a thread of its own, a few pictures ahead of the
+// clock: at most kMaxPictures pictures and kMaxSound seconds of sound wait
+// in its queues, whatever the length of the source. The main thread takes
+// what has come due; the decoding thread never holds a picture the main
+// thread shows.
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "kite/platform/linux/VideoDecoder.h"
+
+namespace kite {
+
+class VideoDecodeThread
+{
+public:
+    static constexpr size_t kMaxPictures = 4;
+    static constexpr double kMaxSound = 2.0;
+
+    explicit VideoDecodeThread(std::unique_ptr<VideoDecoder> decoder);
+    ~VideoDecodeThread();
+    VideoDecodeThread(const VideoDecodeThread&) = delete;
+    VideoDecodeThread& operator=(const VideoDecodeThread&) = delete;
+
+    // Drops what is queued and decodes on from the picture showing at seconds.
+    void seek(double seconds);
+    // Waits until a picture after time is queued, the source ended or failed,
+    // at most limit.
+    void waitBeyond(double time, std::chrono::milliseconds limit);
+    // The latest queued picture due at time (earlier due ones are dropped).
+    bool takeDuePicture(double time, DecodedPicture& picture);
+    // Drops the sound due at time; returns its length in seconds.
+    double takeDueSound(double time);
+    // The next piece of sound, due or not, for a device that plays ahead.
+    bool takeSound(DecodedSound& sound);
+    bool hasQueuedSound() const;
+    // The source's end was read and every picture taken.
+    bool finished() const;
+    // True, with error set, once the source could not be read on.
+    bool failed(std::string& error) const;
+    size_t queuedPictures() const;
+
+private:
+    void run();
+    bool pictureBeyond(double time) const;
+
+    std::unique_ptr<VideoDecoder> _decoder;
+    mutable std::mutex _mutex;
+    std::condition_variable _changed;
+    std::deque<DecodedPicture> _pictures;
+    std::deque<DecodedSound> _sounds;
+    double _queuedSound = 0;
+    bool _ended = false;
+    bool _failed = false;
+    std::string _error;
+    bool _quit = false;
+    bool _seekAsked = false;
+    double _seekTarget = 0;
+    // Counts the seeks asked; what was decoded before the latest is dropped.
+    unsigned _seekCount = 0;
+    std::thread _thread;
+};
+
+} // namespace kite

@@ -1,0 +1,373 @@
+#include "kite/platform/linux/VideoDecoder.h"
+
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace kite {
+
+namespace {
+
+constexpr int kMemoryBlock = 4096;
+// Reading gives up after this many unreadable packets in a row.
+constexpr int kMaxReadErrors = 64;
+
+std::string ffmpegError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
+    av_strerror(code, text, sizeof(text));
+    return text;
+}
+
+// A source reads no network and no other protocol, also where a playlist
+// inside it names one.
+AVDictionary* onlyLocalFiles()
+{
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    return options;
+}
+
+} // namespace
+
+VideoDecoder::VideoDecoder()
+{
+    av_log_set_level(AV_LOG_QUIET);
+}
+
+VideoDecoder::~VideoDecoder()
+{
+    close();
+}
+
+void VideoDecoder::close()
+{
+    sws_freeContext(_scaler);
+    _scaler = nullptr;
+    swr_free(&_resampler);
+    av_frame_free(&_frame);
+    av_packet_free(&_packet);
+    avcodec_free_context(&_picture);
+    avcodec_free_context(&_sound);
+    avformat_close_input(&_format);
+    if (_io) {
+        av_freep(&_io->buffer);
+        avio_context_free(&_io);
+    }
+}
+
+bool VideoDecoder::openFile(const std::string& path, std::string& error)
+{
+    close();
+    if (path.empty()) {
+        error = "no such file";
+        return false;
+    }
+    AVDictionary* options = onlyLocalFiles();
+    int result = avformat_open_input(&_format, path.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (result < 0) {
+        error = ffmpegError(result);
+        return false;
+    }
+    return openStreams(error);
+}
+
+int VideoDecoder::readMemory(void* opaque, uint8_t* buffer, int size)
+{
+    auto* source = static_cast<MemorySource*>(opaque);
+    size_t left = source->size - source->position;
+    if (left == 0)
+        return AVERROR_EOF;
+    size_t count = left < static_cast<size_t>(size) ? left : static_cast<size_t>(size);
+    std::memcpy(buffer, source->data + source->position, count);
+    source->position += count;
+    return static_cast<int>(count);
+}
+
+int64_t VideoDecoder::seekMemory(void* opaque, int64_t offset, int whence)
+{
+    auto* source = static_cast<MemorySource*>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE)
+        return static_cast<int64_t>(source->size);
+    int64_t base = whence == SEEK_CUR ? static_cast<int64_t>(source->position)
+        : whence == SEEK_END          ? static_cast<int64_t>(source->size)
+                                      : 0;
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
+        return -1;
+    int64_t target = base + offset;
+    if (target < 0 || target > static_cast<int64_t>(source->size))
+        return -1;
+    source->position = static_cast<size_t>(target);
+    return target;
+}
+
+bool VideoDecoder::openMemory(const uint8_t* data, size_t size, std::string& error)
+{
+    close();
+    _memory = MemorySource {data, size, 0};
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kMemoryBlock));
+    _io = buffer ? avio_alloc_context(buffer, kMemoryBlock, 0, &_memory, &VideoDecoder::readMemory, nullptr,
+                                      &VideoDecoder::seekMemory)
+                 : nullptr;
+    _format = _io ? avformat_alloc_context() : nullptr;
+    if (!_format) {
+        if (!_io)
+            av_free(buffer);
+        error = "out of memory";
+        return false;
+    }
+    _format->pb = _io;
+    _format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    AVDictionary* options = onlyLocalFiles();
+    int result = avformat_open_input(&_format, nullptr, nullptr, &options);
+    av_dict_free(&options);
+    if (result < 0) {
+        error = ffmpegError(result);
+        return false;
+    }
+    return openStreams(error);
+}
+
+bool VideoDecoder::openDecoder(int streamIndex, AVCodecContext*& context, std::string& error)
+{
+    AVStream* stream = _format->streams[streamIndex];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) {
+        error = "no decoder for its " + std::string(avcodec_get_name(stream->codecpar->codec_id)) + " stream";
+        return false;
+    }
+    context = avcodec_alloc_context3(codec);
+    if (!context) {
+        error = "out of memory";
+        return false;
+    }
+    int result = avcodec_parameters_to_context(context, stream->codecpar);
+    if (result >= 0) {
+        context->pkt_timebase = stream->time_base;
+        context->thread_count = 1;
+        result = avcodec_open2(context, codec, nullptr);
+    }
+    if (result < 0) {
+        error = ffmpegError(result);
+        avcodec_free_context(&context);
+        return false;
+    }
+    return true;
+}
+
+bool VideoDecoder::openStreams(std::string& error)
+{
+    int result = avformat_find_stream_info(_format, nullptr);
+    if (result < 0) {
+        error = ffmpegError(result);
+        return false;
+    }
+    _pictureStream = av_find_best_stream(_format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (_pictureStream < 0) {
+        error = "no video stream";
+        return false;
+    }
+    AVCodecParameters* parameters = _format->streams[_pictureStream]->codecpar;
+    if (parameters->width <= 0 || parameters->height <= 0 || parameters->width > kMaxSide || parameters->height > kMaxSide || static_cast<int64_t>(parameters->width) * parameters->height > kMaxPixels) {
+        error = "unsupported picture size " + std::to_string(parameters->width) + "x" + std::to_string(parameters->height);
+        return false;
+    }
+    if (!openDecoder(_pictureStream, _picture, error))
+        return false;
+    _width = parameters->width;
+    _height = parameters->height;
+    AVRational rate = _format->streams[_pictureStream]->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = _format->streams[_pictureStream]->r_frame_rate;
+    _frameDuration = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 25;
+    if (_frameDuration <= 0 || _frameDuration > 10)
+        _frameDuration = 1.0 / 25;
+
+    _soundStream = av_find_best_stream(_format, AVMEDIA_TYPE_AUDIO, -1, _pictureStream, nullptr, 0);
+    std::string soundError;
+    if (_soundStream >= 0 && !openDecoder(_soundStream, _sound, soundError))
+        _soundStream = -1; // the picture plays without its sound
+    if (_format->duration > 0)
+        _duration = static_cast<double>(_format->duration) / AV_TIME_BASE;
+
+    _packet = av_packet_alloc();
+    _frame = av_frame_alloc();
+    if (!_packet || !_frame) {
+        error = "out of memory";
+        return false;
+    }
+    return true;
+}
+
+bool VideoDecoder::receivePicture(DecodedPicture& picture, std::string& error, bool& failed)
+{
+    failed = false;
+    if (avcodec_receive_frame(_picture, _frame) < 0)
+        return false;
+    const int width = _frame->width;
+    const int height = _frame->height;
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || static_cast<int64_t>(width) * height > kMaxPixels) {
+        av_frame_unref(_frame);
+        error = "unsupported picture size " + std::to_string(width) + "x" + std::to_string(height);
+        failed = true;
+        return false;
+    }
+    _scaler = sws_getCachedContext(_scaler, width, height, static_cast<AVPixelFormat>(_frame->format), width,
+                                   height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!_scaler) {
+        av_frame_unref(_frame);
+        return false; // a picture format the scaler does not take: skipped
+    }
+    picture.width = width;
+    picture.height = height;
+    picture.rgba.resize(static_cast<size_t>(width) * height * 4);
+    uint8_t* planes[4] = {picture.rgba.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {width * 4, 0, 0, 0};
+    sws_scale(_scaler, _frame->data, _frame->linesize, 0, height, planes, strides);
+
+    const int64_t stamp = _frame->best_effort_timestamp;
+    const AVRational base = _format->streams[_pictureStream]->time_base;
+    double time = stamp != AV_NOPTS_VALUE ? stamp * av_q2d(base) : _lastPictureTime + _frameDuration;
+    if (_lastPictureTime < 0 && time < 0)
+        time = 0;
+    picture.time = time;
+    picture.duration = _frame->pkt_duration > 0 ? _frame->pkt_duration * av_q2d(base) : _frameDuration;
+    if (picture.duration <= 0 || picture.duration > 10)
+        picture.duration = _frameDuration;
+    _lastPictureTime = time;
+    av_frame_unref(_frame);
+    return true;
+}
+
+bool VideoDecoder::receiveSound(DecodedSound& sound)
+{
+    if (avcodec_receive_frame(_sound, _frame) < 0)
+        return false;
+    if (!_resampler) {
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        AVChannelLayout source;
+        if (_frame->ch_layout.nb_channels > 0)
+            av_channel_layout_copy(&source, &_frame->ch_layout);
+        else
+            av_channel_layout_default(&source, 2);
+        int result = swr_alloc_set_opts2(&_resampler, &stereo, AV_SAMPLE_FMT_S16, kSoundRate, &source,
+                                         static_cast<AVSampleFormat>(_frame->format), _frame->sample_rate, 0,
+                                         nullptr);
+        av_channel_layout_uninit(&source);
+        if (result < 0 || _frame->sample_rate <= 0 || swr_init(_resampler) < 0) {
+            swr_free(&_resampler);
+            av_frame_unref(_frame);
+            return false;
+        }
+    }
+    const int64_t stamp = _frame->best_effort_timestamp;
+    if (stamp != AV_NOPTS_VALUE)
+        _nextSoundTime = stamp * av_q2d(_format->streams[_soundStream]->time_base);
+    const int capacity = swr_get_out_samples(_resampler, _frame->nb_samples);
+    if (capacity <= 0 || capacity > kSoundRate * 10) {
+        av_frame_unref(_frame);
+        return false;
+    }
+    sound.samples.resize(static_cast<size_t>(capacity) * 2);
+    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(sound.samples.data())};
+    const int count = swr_convert(_resampler, out, capacity, const_cast<const uint8_t**>(_frame->extended_data),
+                                  _frame->nb_samples);
+    av_frame_unref(_frame);
+    if (count <= 0)
+        return false;
+    sound.samples.resize(static_cast<size_t>(count) * 2);
+    sound.time = _nextSoundTime;
+    _nextSoundTime += static_cast<double>(count) / kSoundRate;
+    return true;
+}
+
+VideoDecoder::Step VideoDecoder::next(DecodedPicture& picture, DecodedSound& sound, std::string& error)
+{
+    if (!_format || !_picture)
+        return Step::END;
+    for (;;) {
+        bool failed = false;
+        if (receivePicture(picture, error, failed)) {
+            // A seek that landed after its target goes further back.
+            if (_seekTarget >= 0 && picture.time > _seekTarget + 1e-6 && _seekLanding > 0) {
+                _seekLanding = _seekTarget - _seekBack > 0 ? _seekTarget - _seekBack : 0;
+                _seekBack *= 2;
+                seekStream(_seekLanding);
+                continue;
+            }
+            _seekTarget = -1;
+            return Step::PICTURE;
+        }
+        if (failed)
+            return Step::FAILED;
+        if (_sound && receiveSound(sound))
+            return Step::SOUND;
+        if (_flushed)
+            return Step::END;
+        int result = av_read_frame(_format, _packet);
+        if (result == AVERROR_EOF || (result < 0 && avio_feof(_format->pb))) {
+            // Drain what the decoders still hold.
+            avcodec_send_packet(_picture, nullptr);
+            if (_sound)
+                avcodec_send_packet(_sound, nullptr);
+            _flushed = true;
+            continue;
+        }
+        if (result < 0) {
+            if (++_readErrors > kMaxReadErrors) {
+                error = ffmpegError(result);
+                return Step::FAILED;
+            }
+            continue;
+        }
+        _readErrors = 0;
+        // A packet a decoder refuses is skipped; the next key frame mends it.
+        if (_packet->stream_index == _pictureStream)
+            avcodec_send_packet(_picture, _packet);
+        else if (_sound && _packet->stream_index == _soundStream)
+            avcodec_send_packet(_sound, _packet);
+        av_packet_unref(_packet);
+    }
+}
+
+bool VideoDecoder::seek(double seconds)
+{
+    if (!_format || !_picture)
+        return false;
+    if (seconds < 0)
+        seconds = 0;
+    _seekTarget = seconds;
+    _seekLanding = seconds;
+    _seekBack = 1.0;
+    return seekStream(seconds);
+}
+
+bool VideoDecoder::seekStream(double seconds)
+{
+    const AVRational base = _format->streams[_pictureStream]->time_base;
+    const int64_t target = av_rescale_q(static_cast<int64_t>(seconds * AV_TIME_BASE), AV_TIME_BASE_Q, base);
+    int result = av_seek_frame(_format, _pictureStream, target, AVSEEK_FLAG_BACKWARD);
+    if (result < 0)
+        result = avformat_seek_file(_format, _pictureStream, INT64_MIN, target, target, 0);
+    avcodec_flush_buffers(_picture);
+    if (_sound)
+        avcodec_flush_buffers(_sound);
+    if (_resampler)
+        swr_free(&_resampler);
+    _flushed = false;
+    _lastPictureTime = -1;
+    _readErrors = 0;
+    return result >= 0;
+}
+
+} // namespace kite

@@ -1,0 +1,121 @@
+#pragma once
+// Reads a video file (or bytes in memory) with FFmpeg's libraries and hands
+// out its pictures as RGBA images and its sound as 16-bit stereo samples, in
+// the order the container stores them. One object reads one source; it is
+// used from one thread at a time.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVIOContext;
+struct AVPacket;
+struct AVFrame;
+struct SwsContext;
+struct SwrContext;
+
+namespace kite {
+
+struct DecodedPicture
+{
+    double time = 0;
+    double duration = 0;
+    int width = 0;
+    int height = 0;
+    // Rows top first, four bytes a pixel.
+    std::vector<uint8_t> rgba;
+};
+
+struct DecodedSound
+{
+    double time = 0;
+    // Interleaved stereo at kSoundRate.
+    std::vector<int16_t> samples;
+};
+
+class VideoDecoder
+{
+public:
+    static constexpr int kSoundRate = 44100;
+    // Pictures larger than this on a side, or in area, are refused.
+    static constexpr int kMaxSide = 8192;
+    static constexpr int64_t kMaxPixels = 4096 * 4096;
+
+    enum class Step
+    {
+        PICTURE,
+        SOUND,
+        END,
+        FAILED,
+    };
+
+    VideoDecoder();
+    ~VideoDecoder();
+    VideoDecoder(const VideoDecoder&) = delete;
+    VideoDecoder& operator=(const VideoDecoder&) = delete;
+
+    // False with error set when the source is no video this build decodes.
+    bool openFile(const std::string& path, std::string& error);
+    // The bytes must outlive the decoder.
+    bool openMemory(const uint8_t* data, size_t size, std::string& error);
+
+    // The next picture or piece of sound; END after the last, FAILED (error
+    // set) when the source breaks off unreadably.
+    Step next(DecodedPicture& picture, DecodedSound& sound, std::string& error);
+    // Goes back to the key frame at or before seconds (further back when
+    // the container lands after it); what follows comes from there.
+    bool seek(double seconds);
+
+    int width() const { return _width; }
+    int height() const { return _height; }
+    bool hasSound() const { return _sound != nullptr; }
+    // Seconds, 0 when the container does not say.
+    double duration() const { return _duration; }
+
+private:
+    bool openStreams(std::string& error);
+    bool openDecoder(int streamIndex, AVCodecContext*& context, std::string& error);
+    bool receivePicture(DecodedPicture& picture, std::string& error, bool& failed);
+    bool receiveSound(DecodedSound& sound);
+    bool seekStream(double seconds);
+    void close();
+
+    struct MemorySource
+    {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        size_t position = 0;
+    };
+    static int readMemory(void* opaque, uint8_t* buffer, int size);
+    static int64_t seekMemory(void* opaque, int64_t offset, int whence);
+
+    AVFormatContext* _format = nullptr;
+    AVIOContext* _io = nullptr;
+    MemorySource _memory;
+    AVCodecContext* _picture = nullptr;
+    AVCodecContext* _sound = nullptr;
+    int _pictureStream = -1;
+    int _soundStream = -1;
+    AVPacket* _packet = nullptr;
+    AVFrame* _frame = nullptr;
+    SwsContext* _scaler = nullptr;
+    SwrContext* _resampler = nullptr;
+    bool _flushed = false;
+    int _width = 0;
+    int _height = 0;
+    double _duration = 0;
+    double _frameDuration = 0;
+    double _lastPictureTime = -1;
+    double _nextSoundTime = 0;
+    int _readErrors = 0;
+    // The latest seek's target until its first picture is read (-1 then),
+    // where it went and how far the next try goes back.
+    double _seekTarget = -1;
+    double _seekLanding = 0;
+    double _seekBack = 1.0;
+};
+
+} // namespace kite

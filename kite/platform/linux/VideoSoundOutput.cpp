@@ -1,0 +1,176 @@
+#include "kite/platform/linux/VideoSoundOutput.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+namespace kite {
+
+namespace {
+
+// Makes the player's context current for a scope, then puts back the one
+// that was (the engine's, or none).
+class VideoSoundContextScope
+{
+public:
+    explicit VideoSoundContextScope(ALCcontext* context)
+        : _previous(alcGetCurrentContext())
+    {
+        if (_previous != context)
+            alcMakeContextCurrent(context);
+    }
+    ~VideoSoundContextScope()
+    {
+        if (alcGetCurrentContext() != _previous)
+            alcMakeContextCurrent(_previous);
+    }
+
+private:
+    ALCcontext* _previous;
+};
+
+} // namespace
+
+std::unique_ptr<VideoSoundOutput> VideoSoundOutput::open()
+{
+    const char* setting = std::getenv("KITE_AUDIO_DEVICE");
+    if (setting && std::strcmp(setting, "null") == 0)
+        return nullptr;
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (!device)
+        return nullptr;
+    ALCcontext* context = alcCreateContext(device, nullptr);
+    if (!context) {
+        alcCloseDevice(device);
+        return nullptr;
+    }
+    ALuint source = 0;
+    {
+        VideoSoundContextScope scope(context);
+        alGetError();
+        alGenSources(1, &source);
+        if (alGetError() != AL_NO_ERROR) {
+            alcMakeContextCurrent(nullptr);
+            alcDestroyContext(context);
+            alcCloseDevice(device);
+            return nullptr;
+        }
+    }
+    return std::unique_ptr<VideoSoundOutput>(new VideoSoundOutput(device, context, source));
+}
+
+VideoSoundOutput::VideoSoundOutput(ALCdevice* device, ALCcontext* context, unsigned source)
+    : _device(device)
+    , _context(context)
+    , _source(source)
+{
+}
+
+VideoSoundOutput::~VideoSoundOutput()
+{
+    {
+        VideoSoundContextScope scope(_context);
+        alSourceStop(_source);
+        alSourcei(_source, AL_BUFFER, 0);
+        alDeleteSources(1, &_source);
+        for (const Queued& queued : _queued)
+            alDeleteBuffers(1, &queued.buffer);
+        for (unsigned buffer : _spare)
+            alDeleteBuffers(1, &buffer);
+    }
+    if (alcGetCurrentContext() == _context)
+        alcMakeContextCurrent(nullptr);
+    alcDestroyContext(_context);
+    alcCloseDevice(_device);
+}
+
+void VideoSoundOutput::reclaim()
+{
+    ALint processed = 0;
+    alGetSourcei(_source, AL_BUFFERS_PROCESSED, &processed);
+    while (processed-- > 0 && !_queued.empty()) {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(_source, 1, &buffer);
+        _played += _queued.front().length;
+        _queued.pop_front();
+        _spare.push_back(buffer);
+    }
+}
+
+bool VideoSoundOutput::wantsMore()
+{
+    VideoSoundContextScope scope(_context);
+    reclaim();
+    return _queued.size() < kBuffers;
+}
+
+void VideoSoundOutput::queue(const DecodedSound& sound)
+{
+    if (sound.samples.size() < 2)
+        return;
+    VideoSoundContextScope scope(_context);
+    ALuint buffer = 0;
+    if (!_spare.empty()) {
+        buffer = _spare.front();
+        _spare.pop_front();
+    } else {
+        alGenBuffers(1, &buffer);
+    }
+    alGetError();
+    alBufferData(buffer, AL_FORMAT_STEREO16, sound.samples.data(),
+                 static_cast<ALsizei>(sound.samples.size() * sizeof(int16_t)), VideoDecoder::kSoundRate);
+    alSourceQueueBuffers(_source, 1, &buffer);
+    if (alGetError() != AL_NO_ERROR) {
+        _spare.push_back(buffer);
+        return;
+    }
+    _queued.push_back(
+        Queued {buffer, sound.time, static_cast<double>(sound.samples.size() / 2) / VideoDecoder::kSoundRate});
+}
+
+void VideoSoundOutput::play()
+{
+    VideoSoundContextScope scope(_context);
+    ALint state = AL_STOPPED;
+    alGetSourcei(_source, AL_SOURCE_STATE, &state);
+    if (state != AL_PLAYING && !_queued.empty())
+        alSourcePlay(_source);
+}
+
+void VideoSoundOutput::pause()
+{
+    VideoSoundContextScope scope(_context);
+    alSourcePause(_source);
+}
+
+void VideoSoundOutput::reset()
+{
+    VideoSoundContextScope scope(_context);
+    alSourceStop(_source);
+    // A stopped source has processed all it held; none of it counts as heard.
+    ALint processed = 0;
+    alGetSourcei(_source, AL_BUFFERS_PROCESSED, &processed);
+    while (processed-- > 0) {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(_source, 1, &buffer);
+        _spare.push_back(buffer);
+    }
+    _queued.clear();
+    alSourcei(_source, AL_BUFFER, 0);
+}
+
+bool VideoSoundOutput::clock(double& time)
+{
+    VideoSoundContextScope scope(_context);
+    reclaim();
+    if (_queued.empty())
+        return false;
+    ALfloat offset = 0;
+    alGetSourcef(_source, AL_SEC_OFFSET, &offset);
+    time = _queued.front().time + offset;
+    return true;
+}
+
+} // namespace kite
