@@ -6,6 +6,7 @@
 // pause and seek, sources that cannot be played, the sound's length, the
 // player view's placement and clones with players of their own.
 
+#include "kite/platform/linux/KTDirectorCaller.h"
 #include "kite/base/ObjectFactory.h"
 #include "kite/ui/UIVideoPlayer.h"
 #include "tests/support/TestVideoWriter.h"
@@ -14,11 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kite {
@@ -53,6 +56,9 @@ protected:
         if (device)
             savedDevice = device;
         setenv("KITE_AUDIO_DEVICE", "null", 1);
+        // Fixed steps: each frame shows the pictures due at its time.
+        savedClock = KTDirectorCaller::getClock();
+        KTDirectorCaller::setClock(KTDirectorCaller::Clock::FIXED_STEP);
         UITestFixture::SetUp();
         if (HasFatalFailure())
             return;
@@ -70,6 +76,7 @@ protected:
     void TearDown() override
     {
         UITestFixture::TearDown();
+        KTDirectorCaller::setClock(savedClock);
         std::filesystem::remove_all(folder);
         if (hadDevice)
             setenv("KITE_AUDIO_DEVICE", savedDevice.c_str(), 1);
@@ -116,6 +123,7 @@ protected:
     std::vector<int> events;
     bool hadDevice = false;
     std::string savedDevice;
+    KTDirectorCaller::Clock savedClock = KTDirectorCaller::Clock::REAL_TIME;
 };
 
 TEST_F(UIVideoPlayerTest, PicturesShowInTheWidgetAtTheirTimes)
@@ -174,6 +182,22 @@ TEST_F(UIVideoPlayerTest, TheEndCompletesOnceAndPlayStartsOver)
     player->resume();
     frames(90);
     EXPECT_EQ((std::vector<int> {0, 3, 0, 2}), events);
+}
+
+// In real time a frame never waits for the decoding thread: the pictures
+// come as they are decoded, and the video plays through to its end.
+TEST_F(UIVideoPlayerTest, InRealTimeAVideoPlaysThroughWithoutHoldingFrames)
+{
+    KTDirectorCaller::setClock(KTDirectorCaller::Clock::REAL_TIME);
+    VideoPlayer* player = recordingPlayer();
+    player->setFileName(movie);
+    player->play();
+    for (int i = 0; i < 600 && events.size() < 2; ++i) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ((std::vector<int> {0, 3}), events);
+    EXPECT_FALSE(player->isPlaying());
 }
 
 TEST_F(UIVideoPlayerTest, PauseHoldsThePictureAndSeekMovesIt)

@@ -17,6 +17,7 @@
 #include "kite/base/BaseContext.h"
 #include "kite/base/Scheduler.h"
 #include "kite/base/Log.h"
+#include "kite/platform/linux/KTDirectorCaller.h"
 #include "kite/platform/linux/VideoDecodeThread.h"
 #include "kite/platform/linux/VideoSoundOutput.h"
 
@@ -24,7 +25,8 @@ namespace kite {
 
 namespace {
 
-// How long a frame waits for the decoding thread to catch up with the clock.
+// How long a fixed-step frame waits for the decoding thread to catch up with
+// the clock.
 constexpr std::chrono::milliseconds kCatchUpLimit(500);
 constexpr double kEndSlack = 1e-6;
 
@@ -207,11 +209,14 @@ private:
 
         bool shown = false;
         for (int round = 0; round < 64; ++round) {
-            // On the frame clock the pictures are waited for, so that a
-            // fixed-step run shows each at its frame; on the sound's clock
-            // they are not, and a late one is passed over.
+            // Under fixed steps (headless runs, tests) the pictures on the
+            // frame clock are waited for, so that each shows at its frame
+            // whatever the machine's speed; on the sound's clock, and in
+            // real time always, a frame never waits: a late picture is
+            // passed over.
             const bool frameClock = !_sound || _awaitingPicture || !playing;
-            _decoding->waitBeyond(_clock, frameClock ? kCatchUpLimit : std::chrono::milliseconds(0));
+            const bool fixedStep = KTDirectorCaller::getClock() == KTDirectorCaller::Clock::FIXED_STEP;
+            _decoding->waitBeyond(_clock, frameClock && fixedStep ? kCatchUpLimit : std::chrono::milliseconds(0));
             DecodedPicture due;
             if (!_decoding->takeDuePicture(_clock, due))
                 break;

@@ -7,6 +7,7 @@
 #include "tests/scripting/lua/LuaSceneBindingFixture.h"
 
 #include "app/lua/lua_module_register.h"
+#include "kite/platform/linux/KTDirectorCaller.h"
 #include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"
 #include "kite/ui/UIVideoPlayer.h"
@@ -33,6 +34,9 @@ class LuaUIWebVideoBindingsTest : public LuaSceneBindingFixture
 protected:
     void SetUp() override
     {
+        // Fixed steps: each frame shows the pictures due at its time.
+        savedClock = KTDirectorCaller::getClock();
+        KTDirectorCaller::setClock(KTDirectorCaller::Clock::FIXED_STEP);
         LuaSceneBindingFixture::SetUp();
         if (HasFatalFailure())
             return;
@@ -77,6 +81,7 @@ protected:
     void TearDown() override
     {
         LuaSceneBindingFixture::TearDown();
+        KTDirectorCaller::setClock(savedClock);
         std::filesystem::remove_all(folder);
     }
 
@@ -112,6 +117,7 @@ protected:
     std::string folder;
     std::string page;
     std::string movie;
+    KTDirectorCaller::Clock savedClock = KTDirectorCaller::Clock::REAL_TIME;
 };
 
 TEST_F(LuaUIWebVideoBindingsTest, TheShouldStartAnswerDecidesEachLoadAndTheHandlersHearTheURL)
