@@ -9,6 +9,8 @@
 #include "kite/platform/linux/KTDirectorCaller.h"
 #include "kite/base/ObjectFactory.h"
 #include "kite/ui/UIVideoPlayer.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/TestVideoWriter.h"
 #include "tests/ui/UITestKit.h"
 
@@ -50,21 +52,14 @@ class UIVideoPlayerTest : public UITestFixture
 protected:
     void SetUp() override
     {
-        // Silent, on the frame clock, whatever sound device the machine has.
-        const char* device = std::getenv("KITE_AUDIO_DEVICE");
-        hadDevice = device != nullptr;
-        if (device)
-            savedDevice = device;
-        setenv("KITE_AUDIO_DEVICE", "null", 1);
         // Fixed steps: each frame shows the pictures due at its time.
         savedClock = KTDirectorCaller::getClock();
         KTDirectorCaller::setClock(KTDirectorCaller::Clock::FIXED_STEP);
         UITestFixture::SetUp();
         if (HasFatalFailure())
             return;
-        std::string pattern = testing::TempDir() + "kite-video-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-        folder = pattern + "/";
+        ASSERT_FALSE(scratch.path().empty());
+        folder = scratch.path();
         movie = folder + "movie.avi";
         TestVideo video;
         video.path = movie;
@@ -77,11 +72,6 @@ protected:
     {
         UITestFixture::TearDown();
         KTDirectorCaller::setClock(savedClock);
-        std::filesystem::remove_all(folder);
-        if (hadDevice)
-            setenv("KITE_AUDIO_DEVICE", savedDevice.c_str(), 1);
-        else
-            unsetenv("KITE_AUDIO_DEVICE");
     }
 
     // A player in the scene covering (0, 0) to size, its events appended to
@@ -118,11 +108,13 @@ protected:
         return std::to_string(pixel[0]) + "," + std::to_string(pixel[1]) + "," + std::to_string(pixel[2]);
     }
 
+    // Silent, on the frame clock, whatever sound device the machine has: set
+    // before the fixture's set-up, put back after its tear-down.
+    ScopedEnv silent {"KITE_AUDIO_DEVICE", std::string("null")};
+    ScratchFolder scratch {testing::TempDir() + "kite-video-XXXXXX"};
     std::string folder;
     std::string movie;
     std::vector<int> events;
-    bool hadDevice = false;
-    std::string savedDevice;
     KTDirectorCaller::Clock savedClock = KTDirectorCaller::Clock::REAL_TIME;
 };
 

@@ -8,6 +8,7 @@
 
 #include "kite/platform/linux/VideoDecodeThread.h"
 #include "kite/platform/linux/VideoDecoder.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/TestVideoWriter.h"
 
 #include <gtest/gtest.h>
@@ -38,12 +39,9 @@ class VideoDecoderTest : public testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = testing::TempDir() + "kite-decoder-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-        folder = pattern + "/";
+        ASSERT_FALSE(scratch.path().empty());
+        folder = scratch.path();
     }
-
-    void TearDown() override { std::filesystem::remove_all(folder); }
 
     static bool videoDecoderNear(const DecodedPicture& picture, const std::array<uint8_t, 3>& colour)
     {
@@ -54,6 +52,7 @@ protected:
         return true;
     }
 
+    ScratchFolder scratch {testing::TempDir() + "kite-decoder-XXXXXX"};
     std::string folder;
 };
 
