@@ -36,7 +36,9 @@ class Renderer;
 class Scene;
 class Touch;
 
-class Node : public Ref
+// Nodes start on a cache line, so the fields a frame touches (first in the
+// class, and in Sprite) take as few lines as they fill.
+class alignas(64) Node : public Ref
 {
 public:
     // Bits of the flags passed down visit() and into draw().
@@ -427,90 +429,90 @@ protected:
     // Asks the physics world to move the bodies at its next step.
     void notifyPhysicsTransformChanged();
 
-    float _rotation3DX;
-    float _rotation3DY;
-    float _rotationSkewX;
-    float _rotationSkewY;
-    Quaternion _rotationQuat;
-
-    float _scaleX;
-    float _scaleY;
-    float _scaleZ;
-
+    // The fields every frame's update, visit and draw touch come first, on
+    // as few cache lines as they fit (a scene of many sprites is bound by
+    // memory traffic); the ones a frame seldom reads follow.
+    // The line a script's setPosition touches: the position, the physics
+    // world it tells, the marks.
     Vec2 _position;
-    float _positionZ;
-    Vec2 _normalizedPosition;
-    bool _usesNormalizedPosition;
-    bool _normalizedPositionDirty;
+    PhysicsWorld* _physicsWorld = nullptr;
+    float _positionZ = 0.0f;
+    float _scaleX = 1.0f;
+    mutable bool _nodeToParentDirty = true;
+    mutable bool _parentToNodeDirty = true;
+    bool _transformChanged = true;
+    bool _contentSizeDirty = true;
+    bool _usesNormalizedPosition = false;
+    bool _normalizedPositionDirty = false;
+    bool _visible = true;
+    bool _ignoreAnchorPointForPosition = false;
 
-    float _skewX;
-    float _skewY;
-
+    PhysicsBody* _physicsBody = nullptr;
+    int _physicsBodyCount = 0;
+    float _scaleY = 1.0f;
+    float _scaleZ = 1.0f;
+    bool _transformFromPhysics = true;
+    bool _useAdditionalTransform = false;
+    unsigned short _cameraMask = 1;
     Vec2 _anchorPointInPoints;
-    Vec2 _anchorPoint;
-
+    float _skewX = 0.0f;
+    float _skewY = 0.0f;
+    float _rotationSkewX = 0.0f;
+    float _rotationSkewY = 0.0f;
+    float _globalZOrder = 0.0f;
     Size _contentSize;
-    bool _contentSizeDirty;
+
+    Quaternion _rotationQuat;
+    NodeContext* _context;
+    Vector<Node*> _children;
+    GLProgramState* _glProgramState = nullptr;
+    int _localZOrder = 0;
 
     Mat4 _modelViewTransform;
-
     mutable Mat4 _nodeToParent;
-    mutable bool _nodeToParentDirty;
+
+    // Seldom read in a frame.
+    float _rotation3DX = 0.0f;
+    float _rotation3DY = 0.0f;
+    Vec2 _normalizedPosition;
+    Vec2 _anchorPoint;
+    Node* _parent = nullptr;
+
     mutable Mat4 _parentToNode;
-    mutable bool _parentToNodeDirty;
-
     Mat4 _additionalTransform;
-    bool _useAdditionalTransform;
-    bool _transformChanged;
 
-    int _localZOrder;
-    float _globalZOrder;
-
-    Vector<Node*> _children;
-    Node* _parent;
-    NodeContext* _context;
-
-    int _tag;
+    int _tag = -1;
     std::string _name;
-    size_t _nameHash;
+    size_t _nameHash = 0;
 
-    void* _userData;
-    Ref* _userObject;
-    GLProgramState* _glProgramState;
+    void* _userData = nullptr;
+    Ref* _userObject = nullptr;
 
-    int _orderOfArrival;
+    int _orderOfArrival = 0;
 
-    Scheduler* _scheduler;
-    ActionManager* _actionManager;
-    EventDispatcher* _eventDispatcher;
+    Scheduler* _scheduler = nullptr;
+    ActionManager* _actionManager = nullptr;
+    EventDispatcher* _eventDispatcher = nullptr;
 
-    bool _running;
-    bool _visible;
-    bool _ignoreAnchorPointForPosition;
-    bool _childrenOrderDirty;
-    bool _enterTransitionFinished;
+    bool _running = false;
+    bool _childrenOrderDirty = false;
+    bool _enterTransitionFinished = false;
 
-    int _updateScriptHandler;
-    int _scriptType;
+    int _updateScriptHandler = 0;
+    int _scriptType = 0;
 
     // Owned; created by the first component added.
-    ComponentContainer* _componentContainer;
+    ComponentContainer* _componentContainer = nullptr;
 
-    PhysicsBody* _physicsBody;
-    float _physicsRotation;
-    bool _physicsTransformDirty;
-    bool _transformFromPhysics;
-    PhysicsWorld* _physicsWorld;
-    int _physicsBodyCount;
+    float _physicsRotation = 0.0f;
+    bool _physicsTransformDirty = true;
 
-    uint8_t _displayedOpacity;
-    uint8_t _realOpacity;
-    Color3B _displayedColor;
-    Color3B _realColor;
-    bool _cascadeColorEnabled;
-    bool _cascadeOpacityEnabled;
-
-    unsigned short _cameraMask;
+    uint8_t _displayedOpacity = 255;
+    uint8_t _realOpacity = 255;
+    Color3B _displayedColor = Color3B::WHITE;
+    Color3B _realColor = Color3B::WHITE;
+    bool _cascadeColorEnabled = false;
+    bool _cascadeOpacityEnabled = false;
 
     std::function<void()> _onEnterCallback;
     std::function<void()> _onExitCallback;

@@ -134,23 +134,7 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName)
 
 // ---- construction ------------------------------------------------------------------------
 
-Sprite::Sprite()
-    : _textureAtlas(nullptr)
-    , _atlasIndex(INDEX_NOT_INITIALIZED)
-    , _batchNode(nullptr)
-    , _dirty(false)
-    , _recursiveDirty(false)
-    , _shouldBeHidden(false)
-    , _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED)
-    , _texture(nullptr)
-    , _spriteFrame(nullptr)
-    , _rectRotated(false)
-    , _opacityModifyRGB(false)
-    , _flippedX(false)
-    , _flippedY(false)
-    , _insideBounds(true)
-{
-}
+Sprite::Sprite() = default;
 
 Sprite::~Sprite()
 {

@@ -202,27 +202,29 @@ protected:
     // The standalone corner positions from the offset and rectangle (z = 0).
     void setLocalCorners();
 
-    TextureAtlas* _textureAtlas;
-    ssize_t _atlasIndex;
-    SpriteBatchNode* _batchNode;
-    bool _dirty;
-    bool _recursiveDirty;
-    bool _shouldBeHidden;
-    Mat4 _transformToBatch;
-
-    BlendFunc _blendFunc;
-    Texture2D* _texture;
-    SpriteFrame* _spriteFrame;
+    // What a frame's update and draw touch, from a line of their own (see
+    // Node), then the rest.
+    alignas(64) bool _dirty = false;
+    bool _recursiveDirty = false;
+    bool _shouldBeHidden = false;
+    bool _insideBounds = true;
+    bool _opacityModifyRGB = false;
+    bool _flippedX = false;
+    bool _flippedY = false;
+    bool _rectRotated = false;
+    Texture2D* _texture = nullptr;
+    BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    V3F_C4B_T2F_Quad _quad;
     QuadCommand _quadCommand;
+
+    SpriteBatchNode* _batchNode = nullptr;
+    TextureAtlas* _textureAtlas = nullptr;
+    ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
+    SpriteFrame* _spriteFrame = nullptr;
     Rect _rect;
-    bool _rectRotated;
     Vec2 _offsetPosition;
     Vec2 _unflippedOffsetPositionFromCenter;
-    V3F_C4B_T2F_Quad _quad;
-    bool _opacityModifyRGB;
-    bool _flippedX;
-    bool _flippedY;
-    bool _insideBounds;
+    Mat4 _transformToBatch;
 
 private:
     Sprite(const Sprite&) = delete;
