@@ -9,8 +9,8 @@
 // worth. In kite_bench: BM_GLQuadFloor/feed/N, ms per frame.
 //
 // Alone, build/bench/kite_gl_quad_floor [--quads=N] [--frames=F] [--feed=NAME]
-// prints for every feed (or the one named) the ms per frame and a hash of the
-// frame read back, so feeds that draw the same picture show the same hash. The
+// [--flush] (frames ended with glFlush instead) prints for every feed (or the one named) the mean and median ms per frame and
+// a hash of the frame read back, so feeds that draw the same picture show the same hash. The
 // instructions a quad costs come from two runs under callgrind at two counts:
 //   MESA_SHADER_CACHE_DISABLE=true valgrind --tool=callgrind --separate-threads=yes --collect-atstart=no
 //     --toggle-collect='*measureGLQuadFloorFrames*' build/bench/kite_gl_quad_floor --feed=NAME --quads=N
@@ -84,6 +84,10 @@ struct Feed
     bool nearest = false;
     bool noDepthTarget = false; // into a colour-only framebuffer object
     bool scissor = false;
+    // Each frame waits for its pixels (glFinish); else it is only handed on
+    // (glFlush), as a headless game's swap does, and the rasteriser fills it
+    // while the next frame is drawn.
+    bool finish = true;
 };
 
 // The renderer's feed, then each feed changed from it in one choice; last
@@ -244,7 +248,7 @@ public:
 
     bool ready() const { return _program != 0; }
 
-    // One frame drawn and finished.
+    // One frame drawn and finished (or flushed).
     void frame()
     {
         if (_framebuffer)
@@ -300,7 +304,10 @@ public:
                     glFlush();
             }
         }
-        glFinish();
+        if (_feed.finish)
+            glFinish();
+        else
+            glFlush();
         glDisable(GL_SCISSOR_TEST);
         if (_framebuffer)
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -524,15 +531,20 @@ double glQuadFloorMs(GLQuadFloorClock::duration d)
 
 // The measured frames, after the warm-up ones that build the shader
 // variants: the function callgrind is told to collect in.
-__attribute__((noinline)) void measureGLQuadFloorFrames(GLQuadFloor& floor, int frames)
+__attribute__((noinline)) void measureGLQuadFloorFrames(GLQuadFloor& floor, int frames, std::vector<double>& ms)
 {
-    for (int i = 0; i < frames; ++i)
+    ms.clear();
+    for (int i = 0; i < frames; ++i) {
+        const auto t0 = GLQuadFloorClock::now();
         floor.frame();
+        ms.push_back(glQuadFloorMs(GLQuadFloorClock::now() - t0));
+    }
 }
 
 int main(int argc, char** argv)
 {
     int quads = 10000, frames = 40;
+    bool finish = true;
     std::string only;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -542,8 +554,10 @@ int main(int argc, char** argv)
             frames = std::atoi(arg.c_str() + 9);
         else if (arg.rfind("--feed=", 0) == 0)
             only = arg.substr(7);
+        else if (arg == "--flush")
+            finish = false;
         else {
-            std::fprintf(stderr, "usage: %s [--quads=N] [--frames=F] [--feed=NAME]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--quads=N] [--frames=F] [--feed=NAME] [--flush]\n", argv[0]);
             return 2;
         }
     }
@@ -555,9 +569,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no GL view\n");
         return 1;
     }
-    for (const Feed& feed : glQuadFloorFeeds()) {
+    for (Feed feed : glQuadFloorFeeds()) {
         if (!only.empty() && only != feed.name)
             continue;
+        feed.finish = finish;
         GLQuadFloor floor(feed, quads);
         if (!floor.ready()) {
             std::printf("%-16s program did not link\n", feed.name);
@@ -566,11 +581,15 @@ int main(int argc, char** argv)
         // Warm-up: the shader variants built, the rasteriser's memory grown.
         for (int i = 0; i < 15; ++i)
             floor.frame();
-        const auto t0 = GLQuadFloorClock::now();
-        measureGLQuadFloorFrames(floor, frames);
-        const double msPerFrame = glQuadFloorMs(GLQuadFloorClock::now() - t0) / frames;
-        std::printf("%-16s %6d quads %8.3f ms/frame  picture %016llx\n", feed.name, quads, msPerFrame,
-                    static_cast<unsigned long long>(floor.pictureHash()));
+        std::vector<double> ms;
+        measureGLQuadFloorFrames(floor, frames, ms);
+        double total = 0.0;
+        for (double frame : ms)
+            total += frame;
+        std::sort(ms.begin(), ms.end());
+        const double median = ms.size() % 2 ? ms[ms.size() / 2] : (ms[ms.size() / 2 - 1] + ms[ms.size() / 2]) / 2;
+        std::printf("%-16s %6d quads %8.3f ms/frame  median %.3f ms  picture %016llx\n", feed.name, quads,
+                    total / frames, median, static_cast<unsigned long long>(floor.pictureHash()));
         std::fflush(stdout);
     }
     return 0;

@@ -13,6 +13,14 @@ most the budget (16.7 ms): doubling from --start, then halving the gap down to
 one after the other, to show the noise. Prints a table and Kite's ratios to
 LÖVE.
 
+The engine gl-floor is no engine: build/bench/kite_gl_quad_floor drawing the
+same N quads of the bunny's size, their vertices built once, with nothing else
+in the frame (no update, no scene, no batching; headless, each frame flushed as
+a headless swap does; --floor-feed picks how it feeds GL, default "lean", the
+cheapest found; at scale 0.08 only). Its largest N is what GL alone allows on
+this machine: no engine submitting through the same driver on one thread holds
+more.
+
   python3 bench/peers/run_bunnymark.py --scale 0.08
   python3 bench/peers/run_bunnymark.py --scale 1 --engines kite-window,love-window
 
@@ -36,8 +44,9 @@ BENCH = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ROOT = os.path.dirname(BENCH)
 BUNDLE = os.path.join(BENCH, "bunnymark-bundle")
 LOVE_GAME = os.path.join(BENCH, "peers", "love-bunnymark")
-ENGINES = ("kite-window", "kite-headless", "love-window")
+ENGINES = ("kite-window", "kite-headless", "love-window", "gl-floor")
 PROBE_TIMEOUT = 300
+FLOOR_SCALE = 0.08
 
 
 class ProbeError(RuntimeError):
@@ -52,13 +61,24 @@ def parse_figure_line(output):
     return None
 
 
+def parse_median(engine, output):
+    """The median frame in ms that a run of the engine printed, or None."""
+    if engine == "gl-floor":
+        # "<feed> <N> quads <mean> ms/frame  median <ms> ms  picture <hash>"
+        fields = output.split()
+        at = fields.index("median") + 1 if "median" in fields else len(fields)
+        return fields[at] if at < len(fields) else None
+    figures = parse_figure_line(output)
+    return figures.get("median_ms") if figures else None
+
+
 class Runner:
     def __init__(self, options, env):
         self.options = options
         self.env = env
         self.documents = tempfile.mkdtemp(prefix="kite-bunnymark-")
 
-    def command(self, engine):
+    def command(self, engine, count):
         if engine.startswith("kite"):
             # The warm-up, the timed frames, the one that ends the last of
             # them, and one to spare; LÖVE's peer quits by itself.
@@ -68,6 +88,9 @@ class Runner:
             if engine == "kite-window":
                 command.append("--window")
             return command
+        if engine == "gl-floor":
+            return [self.options.floor, "--quads=%d" % count, "--frames=%d" % self.options.frames,
+                    "--feed=%s" % self.options.floor_feed, "--flush"]
         return [self.options.love, LOVE_GAME]
 
     def probe(self, engine, count):
@@ -79,17 +102,16 @@ class Runner:
             "KITE_BUNNYMARK_WARMUP": str(self.options.warmup),
             "KITE_BUNNYMARK_FRAMES": str(self.options.frames),
         })
-        command = self.command(engine)
         try:
-            done = subprocess.run(command, env=env, cwd=ROOT, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                  timeout=PROBE_TIMEOUT, text=True, errors="replace")
+            done = subprocess.run(self.command(engine, count), env=env, cwd=ROOT, stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, timeout=PROBE_TIMEOUT, text=True, errors="replace")
         except subprocess.TimeoutExpired:
             raise ProbeError("%s with %d bunnies took over %d s" % (engine, count, PROBE_TIMEOUT))
-        figures = parse_figure_line(done.stdout)
-        if done.returncode != 0 or not figures or "median_ms" not in figures:
+        median = parse_median(engine, done.stdout)
+        if done.returncode != 0 or median is None:
             tail = "\n".join(done.stdout.splitlines()[-15:])
             raise ProbeError("%s with %d bunnies gave no figure (exit %d):\n%s" % (engine, count, done.returncode, tail))
-        return float(figures["median_ms"])
+        return float(median)
 
     def figures(self, counts):
         """Median of the repeats per engine for the given {engine: count}, the
@@ -159,7 +181,11 @@ def main():
     parser.add_argument("--scale", type=float, default=0.08, help="every bunny's scale (default 0.08)")
     parser.add_argument("--app", default=os.path.join(ROOT, "build", "app", "kite-app"), help="the kite-app to run")
     parser.add_argument("--love", default="love", help="the LÖVE program (default: love on PATH)")
-    parser.add_argument("--engines", default=",".join(ENGINES), help="which of %s (default: all)" % ", ".join(ENGINES))
+    parser.add_argument("--floor", default=os.path.join(ROOT, "build", "bench", "kite_gl_quad_floor"),
+                        help="the GL floor program")
+    parser.add_argument("--floor-feed", default="lean", help="the floor's way of feeding GL (default: lean)")
+    parser.add_argument("--engines", help="which of %s (default: all; gl-floor at scale %g only)"
+                        % (", ".join(ENGINES), FLOOR_SCALE))
     parser.add_argument("--repeats", type=int, default=3, help="probes per figure, their median taken (default 3)")
     parser.add_argument("--warmup", type=int, default=30, help="untimed frames at each run's start (default 30)")
     parser.add_argument("--frames", type=int, default=120, help="timed frames of each run (default 120)")
@@ -171,7 +197,12 @@ def main():
     parser.add_argument("--no-search", action="store_true", help="only the --at counts and the pairs")
     options = parser.parse_args()
 
-    engines = [name for name in options.engines.split(",") if name]
+    # The floor's quads are the bunny's at scale 0.08, so by default it joins
+    # only runs at that scale.
+    default_engines = ",".join(e for e in ENGINES if e != "gl-floor" or options.scale == FLOOR_SCALE)
+    engines = [name for name in (options.engines or default_engines).split(",") if name]
+    if "gl-floor" in engines and options.scale != FLOOR_SCALE:
+        parser.error("gl-floor draws the bunny at scale %g only" % FLOOR_SCALE)
     for name in engines:
         if name not in ENGINES:
             parser.error("unknown engine '%s' (%s)" % (name, ", ".join(ENGINES)))
@@ -185,6 +216,8 @@ def main():
         sys.exit("run_bunnymark: no kite-app at %s (build it: ninja -C build kite-app)" % options.app)
     if "love-window" in engines:
         options.love = ensure_love(options)
+    if "gl-floor" in engines and not os.access(options.floor, os.X_OK):
+        sys.exit("run_bunnymark: no GL floor at %s (build it: ninja -C build kite_gl_quad_floor)" % options.floor)
 
     env = dict(os.environ)
     env.setdefault("KITE_AUDIO_DEVICE", "null")
@@ -265,7 +298,7 @@ def report(runner, options, engines, at):
         print("  ".join(c.ljust(w) for c, w in zip(row, widths)))
     if "love-window" in engines:
         for engine in engines:
-            if not engine.startswith("kite"):
+            if engine == "love-window":
                 continue
             parts = []
             if engine in searches and searches["love-window"].held:
