@@ -437,7 +437,10 @@ protected:
     Vec2 _position;
     PhysicsWorld* _physicsWorld = nullptr;
     float _positionZ = 0.0f;
-    float _scaleX = 1.0f;
+    // Kept here for a node kind that marks itself and its children dirty once
+    // per burst of moves until a batch draws them (a sprite): a move that finds
+    // the mark set reads no other line of the node.
+    bool _subtreeMarkedDirty = false;
     mutable bool _nodeToParentDirty = true;
     mutable bool _parentToNodeDirty = true;
     bool _transformChanged = true;
@@ -449,6 +452,7 @@ protected:
 
     PhysicsBody* _physicsBody = nullptr;
     int _physicsBodyCount = 0;
+    float _scaleX = 1.0f;
     float _scaleY = 1.0f;
     float _scaleZ = 1.0f;
     bool _transformFromPhysics = true;

@@ -177,7 +177,7 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
     bool result = Node::init();
     if (result) {
         _batchNode = nullptr;
-        _recursiveDirty = false;
+        _subtreeMarkedDirty = false;
         setDirty(false);
         _opacityModifyRGB = true;
         _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
@@ -198,7 +198,7 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
         setTextureRect(rect, rotated, rect.size);
         setBatchNode(nullptr);
     }
-    _recursiveDirty = true;
+    _subtreeMarkedDirty = true;
     setDirty(true);
     return result;
 }
@@ -479,14 +479,14 @@ void Sprite::setBatchNode(SpriteBatchNode* batchNode)
     }
     _atlasIndex = INDEX_NOT_INITIALIZED;
     _textureAtlas = nullptr;
-    _recursiveDirty = false;
+    _subtreeMarkedDirty = false;
     setDirty(false);
     setLocalCorners();
 }
 
 void Sprite::setDirtyRecursively(bool dirty)
 {
-    _recursiveDirty = dirty;
+    _subtreeMarkedDirty = dirty;
     setDirty(dirty);
     for (Node* child : _children) {
         if (Sprite* sprite = dynamic_cast<Sprite*>(child))
@@ -497,9 +497,9 @@ void Sprite::setDirtyRecursively(bool dirty)
 void Sprite::markTransformDirty()
 {
     // One recursion per burst of changes between two batch draws.
-    if (_recursiveDirty)
+    if (_subtreeMarkedDirty)
         return;
-    _recursiveDirty = true;
+    _subtreeMarkedDirty = true;
     setDirty(true);
     if (!_children.empty())
         setDirtyRecursively(true);
@@ -537,7 +537,7 @@ void Sprite::updateTransform()
         }
         if (_textureAtlas)
             _textureAtlas->updateQuad(&_quad, _atlasIndex);
-        _recursiveDirty = false;
+        _subtreeMarkedDirty = false;
         setDirty(false);
     }
     Node::updateTransform();

@@ -205,7 +205,6 @@ protected:
     // What a frame's update and draw touch, from a line of their own (see
     // Node), then the rest.
     alignas(64) bool _dirty = false;
-    bool _recursiveDirty = false;
     bool _shouldBeHidden = false;
     bool _insideBounds = true;
     bool _opacityModifyRGB = false;
