@@ -3,8 +3,10 @@
 // the view (480 x 320 off-screen by default), each frame ended with glFinish
 // so the GL work is in the time. Reported per N: ms per whole frame and the
 // ms of the update handler; then the same frame split into its stages, and
-// the frame for several slice sizes of large batch draws taking turns. The
-// floor, in the same run: the same bunnies moved by the same rules in C++.
+// the frame for several slice sizes of large batch draws taking turns, and
+// what a frame drawn on a GL thread of its own could reach at best (see
+// BM_LuaBunnymarkPipelineCeiling). The floor, in the same run: the same
+// bunnies moved by the same rules in C++.
 // Last, the largest N whose frame still takes at most 16.7 ms, found by
 // doubling and then halving the gap.
 //
@@ -19,10 +21,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <EGL/egl.h>
 #include <GLES2/gl2.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <climits>
 #include <iterator>
 #include <cstdio>
@@ -44,6 +50,7 @@
 #include "kite/2d/Camera.h"
 #include "kite/renderer/Renderer.h"
 #include "kite/renderer/Texture2D.h"
+#include "kite/renderer/ktGLStateCache.h"
 #include "kite/scripting/lua/host/LuaEngine.h"
 #include "kite/scripting/lua/convert/LuaObjectConversions.h"
 #include "kite/scripting/lua/host/LuaStack.h"
@@ -395,6 +402,224 @@ void BM_LuaBunnymarkSlices(benchmark::State& state)
     state.counters["bunnies"] = static_cast<double>(state.range(0));
 }
 
+// The GL half of BM_LuaBunnymarkPipelineCeiling: on a thread of its own,
+// with the view's context, draws each frame array handed to it as the
+// renderer draws a batch of sprites (its vertex layout and indices, batches
+// of its capacity orphaned and uploaded, one texture, the premultiplied
+// blend; unsliced, the cheapest for quads this small) and swaps.
+class PipelineGLThread
+{
+public:
+    PipelineGLThread(GLuint texture, const Mat4& projection)
+        : _texture(texture), _projection(projection)
+    {
+        _display = eglGetCurrentDisplay();
+        _surface = eglGetCurrentSurface(EGL_DRAW);
+        _context = eglGetCurrentContext();
+        _program = bench::linkBenchProgram(
+            "attribute vec3 a_position; attribute vec4 a_color; attribute vec2 a_texCoord;\n"
+            "uniform mat4 u_projection; varying vec2 v_texCoord; varying vec4 v_color;\n"
+            "void main() { gl_Position = u_projection * vec4(a_position, 1.0); v_texCoord = a_texCoord;"
+            " v_color = a_color; }",
+            "precision mediump float; uniform sampler2D u_texture; varying vec2 v_texCoord; varying vec4 v_color;\n"
+            "void main() { gl_FragColor = v_color * texture2D(u_texture, v_texCoord); }");
+        glGenBuffers(2, _buffers);
+        std::vector<GLushort> indices(static_cast<size_t>(kBatchQuads) * 6);
+        for (int q = 0; q < kBatchQuads; ++q) {
+            const GLushort v = static_cast<GLushort>(q * 4);
+            const GLushort quad[6] = {v, static_cast<GLushort>(v + 1), static_cast<GLushort>(v + 2),
+                                      static_cast<GLushort>(v + 3), static_cast<GLushort>(v + 2),
+                                      static_cast<GLushort>(v + 1)};
+            std::copy(quad, quad + 6, indices.begin() + q * 6);
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffers[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
+                     indices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glFinish();
+        // The context moves to the GL thread; the main thread makes no GL
+        // call until it comes back.
+        eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        _thread = std::thread([this] { run(); });
+    }
+
+    ~PipelineGLThread()
+    {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _stopping = true;
+        }
+        _changed.notify_all();
+        _thread.join();
+        eglMakeCurrent(_display, _surface, _surface, _context);
+        glDeleteBuffers(2, _buffers);
+        glDeleteProgram(_program);
+        GL::invalidateStateCache();
+    }
+
+    bool ready() const { return _program != 0; }
+
+    // Waits until the frame handed over before is drawn, then hands this one.
+    void handOver(const std::vector<V3F_C4B_T2F>* frame)
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        _changed.wait(lock, [this] { return _frame == nullptr; });
+        _frame = frame;
+        _changed.notify_all();
+    }
+
+    // Waits until every frame handed over is drawn.
+    void drain()
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        _changed.wait(lock, [this] { return _frame == nullptr; });
+    }
+
+private:
+    static constexpr int kBatchQuads = Renderer::VBO_SIZE / 4;
+
+    void run()
+    {
+        eglMakeCurrent(_display, _surface, _surface, _context);
+        for (;;) {
+            const std::vector<V3F_C4B_T2F>* frame = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(_mutex);
+                _changed.wait(lock, [this] { return _frame != nullptr || _stopping; });
+                if (!_frame)
+                    break;
+                frame = _frame;
+            }
+            draw(*frame);
+            {
+                std::lock_guard<std::mutex> lock(_mutex);
+                _frame = nullptr;
+            }
+            _changed.notify_all();
+        }
+        glFinish();
+        eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+
+    void draw(const std::vector<V3F_C4B_T2F>& vertices)
+    {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glUseProgram(_program);
+        glUniformMatrix4fv(glGetUniformLocation(_program, "u_projection"), 1, GL_FALSE, _projection.m);
+        glUniform1i(glGetUniformLocation(_program, "u_texture"), 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, _texture);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_DEPTH_TEST);
+        glBindBuffer(GL_ARRAY_BUFFER, _buffers[0]);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffers[1]);
+        for (GLuint attribute = 0; attribute < 3; ++attribute)
+            glEnableVertexAttribArray(attribute);
+        const int quads = static_cast<int>(vertices.size() / 4);
+        for (int batch = 0; batch < quads; batch += kBatchQuads) {
+            const int batchQuads = std::min(kBatchQuads, quads - batch);
+            const GLsizeiptr bytes = static_cast<GLsizeiptr>(batchQuads) * 4 * sizeof(V3F_C4B_T2F);
+            glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
+            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices.data() + static_cast<size_t>(batch) * 4);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(V3F_C4B_T2F),
+                                  reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, vertices)));
+            glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V3F_C4B_T2F),
+                                  reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
+            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(V3F_C4B_T2F),
+                                  reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
+            glDrawElements(GL_TRIANGLES, batchQuads * 6, GL_UNSIGNED_SHORT, nullptr);
+        }
+        // Off-screen, the swap does not hand the frame on; the flush does.
+        glFlush();
+        eglSwapBuffers(_display, _surface);
+    }
+
+    GLuint _texture;
+    Mat4 _projection;
+    EGLDisplay _display = EGL_NO_DISPLAY;
+    EGLSurface _surface = EGL_NO_SURFACE;
+    EGLContext _context = EGL_NO_CONTEXT;
+    GLuint _program = 0;
+    GLuint _buffers[2] = {};
+    std::thread _thread;
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    const std::vector<V3F_C4B_T2F>* _frame = nullptr;
+    bool _stopping = false;
+};
+
+// What a renderer drawing each frame on a GL thread of its own while the
+// main thread runs the next frame's update and visit could reach at best.
+// The main thread runs the Lua update and the scene's visit as a frame does,
+// then fills a frame array with every bunny's quad moved by its model-view
+// (the work of the batch fill, here a walk over the sprites) and drops the
+// queued commands; the GL thread uploads and draws the array as the renderer
+// would while the main thread goes on. Double-buffered: a frame waits only
+// for the one before it to be drawn. Reported: ms per frame on the main
+// thread (the hand-overs' pace), and the update, visit and fill in it.
+// Off-screen only.
+void BM_LuaBunnymarkPipelineCeiling(benchmark::State& state)
+{
+    if (g_view.window) {
+        state.SkipWithError("off-screen only: the GL thread does not present to a window");
+        return;
+    }
+    Bunnies bunnies;
+    if (!startLuaBunnies(state, bunnies))
+        return;
+    Director* director = Director::getInstance();
+    Renderer* renderer = director->getRenderer();
+    Scene* scene = director->getRunningScene();
+    Camera* camera = scene->getDefaultCamera();
+    std::vector<V3F_C4B_T2F> frames[2];
+    int next = 0;
+    double stages[3] = {};
+    {
+        PipelineGLThread gl(bunnyTexture()->getName(), camera->getViewProjectionMatrix());
+        if (!gl.ready()) {
+            state.SkipWithError("the GL thread's program did not link");
+            return;
+        }
+        for (auto _ : state) {
+            const auto t0 = Clock::now();
+            director->getScheduler()->update(1.0f / 60);
+            const auto t1 = Clock::now();
+            bench::withSceneCamera(scene, [&] { scene->visit(renderer, scene->getNodeToParentTransform(), 0); });
+            renderer->clean();
+            const auto t2 = Clock::now();
+            std::vector<V3F_C4B_T2F>& frame = frames[next];
+            frame.clear();
+            const Mat4& parent = scene->getNodeToParentTransform();
+            for (Node* child : scene->getChildren()) {
+                const auto* sprite = dynamic_cast<const Sprite*>(child); // the camera is a child too
+                if (!sprite)
+                    continue;
+                const Mat4 modelView = parent * sprite->getNodeToParentTransform();
+                const V3F_C4B_T2F* corner = &sprite->getQuad().tl;
+                for (int k = 0; k < 4; ++k) {
+                    frame.push_back(corner[k]);
+                    modelView.transformVector(corner[k].vertices.x, corner[k].vertices.y, corner[k].vertices.z,
+                                              1.0f, &frame.back().vertices);
+                }
+            }
+            const auto t3 = Clock::now();
+            gl.handOver(&frame);
+            next = 1 - next;
+            PoolManager::getInstance()->getCurrentPool()->clear();
+            stages[0] += ms(t1 - t0);
+            stages[1] += ms(t2 - t1);
+            stages[2] += ms(t3 - t2);
+        }
+        gl.drain();
+    }
+    const double frames_ = static_cast<double>(state.iterations());
+    state.counters["update_ms"] = stages[0] / frames_;
+    state.counters["visit_ms"] = stages[1] / frames_;
+    state.counters["fill_ms"] = stages[2] / frames_;
+    state.counters["bunnies"] = static_cast<double>(state.range(0));
+}
+
 // Mean ms per frame of the Lua bunnymark with count bunnies (after a few
 // frames to settle), or a negative number when it cannot run.
 double luaFrameMs(int count, std::string* error)
@@ -447,6 +672,7 @@ void BM_LuaBunnymarkLargestAt60Hz(benchmark::State& state)
 
 BENCHMARK(BM_LuaBunnymark)->Arg(1000)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LuaBunnymarkStages)->Arg(5000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LuaBunnymarkPipelineCeiling)->Arg(10000)->Arg(30000)->Arg(60000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LuaBunnymarkSlices)->Arg(5000)->Arg(8000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NativeBunnymark)->Arg(1000)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LuaBunnymarkLargestAt60Hz)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

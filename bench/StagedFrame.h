@@ -16,6 +16,23 @@
 namespace kite {
 namespace bench {
 
+// Runs `inside` with the scene's camera visiting and the matrix stacks set
+// as the Director sets them for a frame of that camera.
+template <typename Inside>
+void withSceneCamera(Scene* scene, Inside&& inside)
+{
+    Director* director = Director::getInstance();
+    Camera* camera = scene->getDefaultCamera();
+    Camera::_visitingCamera = camera;
+    director->pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    director->pushMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
+    director->loadMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, camera->getViewProjectionMatrix());
+    inside();
+    director->popMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
+    director->popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+    Camera::_visitingCamera = nullptr;
+}
+
 // Adds the milliseconds of visit, submission, GPU wait and present to
 // stages[0] to stages[3].
 inline void visitRenderPresent(Scene* scene, double* stages)
@@ -27,17 +44,12 @@ inline void visitRenderPresent(Scene* scene, double* stages)
     const auto t0 = Clock::now();
     renderer->clear();
     renderer->resetDrawCounters();
-    Camera* camera = scene->getDefaultCamera();
-    Camera::_visitingCamera = camera;
-    director->pushMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
-    director->pushMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
-    director->loadMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION, camera->getViewProjectionMatrix());
-    scene->visit(renderer, scene->getNodeToParentTransform(), 0);
-    const auto t1 = Clock::now();
-    renderer->render();
-    director->popMatrix(MATRIX_STACK_TYPE::STACK_PROJECTION);
-    director->popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
-    Camera::_visitingCamera = nullptr;
+    Clock::time_point t1;
+    withSceneCamera(scene, [&] {
+        scene->visit(renderer, scene->getNodeToParentTransform(), 0);
+        t1 = Clock::now();
+        renderer->render();
+    });
     const auto t2 = Clock::now();
     glFinish();
     const auto t3 = Clock::now();
