@@ -39,6 +39,20 @@ struct TestVideoOutput
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
 
+    // Opens the encoder set up in `codec` and adds its stream to the
+    // container; null when the encoder does not open.
+    AVStream* openStream(AVCodecContext* codec, const AVCodec* encoder)
+    {
+        if (format->oformat->flags & AVFMT_GLOBALHEADER)
+            codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (avcodec_open2(codec, encoder, nullptr) < 0)
+            return nullptr;
+        AVStream* stream = avformat_new_stream(format, nullptr);
+        avcodec_parameters_from_context(stream->codecpar, codec);
+        stream->time_base = codec->time_base;
+        return stream;
+    }
+
     ~TestVideoOutput()
     {
         av_packet_free(&packet);
@@ -92,13 +106,9 @@ std::string writeTestVideo(const TestVideo& video)
     out.picture->bit_rate = 2000000;
     out.picture->qmin = 1;
     out.picture->qmax = 3;
-    if (out.format->oformat->flags & AVFMT_GLOBALHEADER)
-        out.picture->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(out.picture, codec, nullptr) < 0)
+    out.pictureStream = out.openStream(out.picture, codec);
+    if (!out.pictureStream)
         return "cannot open encoder " + video.codec;
-    out.pictureStream = avformat_new_stream(out.format, nullptr);
-    avcodec_parameters_from_context(out.pictureStream->codecpar, out.picture);
-    out.pictureStream->time_base = out.picture->time_base;
     out.pictureStream->avg_frame_rate = out.picture->framerate;
 
     if (!video.soundCodec.empty()) {
@@ -112,13 +122,9 @@ std::string writeTestVideo(const TestVideo& video)
         av_channel_layout_copy(&out.sound->ch_layout, &stereo);
         out.sound->time_base = AVRational {1, kTestVideoSoundRate};
         out.sound->bit_rate = 128000;
-        if (out.format->oformat->flags & AVFMT_GLOBALHEADER)
-            out.sound->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (avcodec_open2(out.sound, soundCodec, nullptr) < 0)
+        out.soundStream = out.openStream(out.sound, soundCodec);
+        if (!out.soundStream)
             return "cannot open encoder " + video.soundCodec;
-        out.soundStream = avformat_new_stream(out.format, nullptr);
-        avcodec_parameters_from_context(out.soundStream->codecpar, out.sound);
-        out.soundStream->time_base = out.sound->time_base;
     }
 
     if (avio_open(&out.format->pb, video.path.c_str(), AVIO_FLAG_WRITE) < 0)

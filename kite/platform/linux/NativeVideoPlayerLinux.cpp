@@ -58,14 +58,7 @@ public:
         _decoding.reset();
         _hasPlayer = true;
         _state = PlaybackState::STOPPED;
-        _clock = 0;
-        _endTime = 0;
-        _awaitingPicture = false;
-        _hadPicture = false;
-        _seekPending = false;
-        _rewindOnPlay = false;
-        _finishing = false;
-        _soundPlayed = 0;
+        _playback = Playback();
         _fullScreen = false;
         _visible = true;
         _keepRatioApplied = _keepRatio;
@@ -121,18 +114,18 @@ public:
         placeView();
         if (_state == PlaybackState::PLAYING)
             return;
-        if (_rewindOnPlay) {
-            _rewindOnPlay = false;
+        if (_playback.rewindOnPlay) {
+            _playback.rewindOnPlay = false;
             seekTo(0);
         }
         _state = PlaybackState::PLAYING;
         // The playing notice goes out with the first picture.
-        _awaitingPicture = true;
+        _playback.awaitingPicture = true;
     }
 
     void pause() override
     {
-        if (_decoding && _state == PlaybackState::PLAYING && !_finishing) {
+        if (_decoding && _state == PlaybackState::PLAYING && !_playback.finishing) {
             if (_sound)
                 _sound->pause();
             changeState(PlaybackState::PAUSED);
@@ -144,7 +137,7 @@ public:
         if (!_decoding || _state != PlaybackState::PAUSED)
             return;
         _state = PlaybackState::PLAYING;
-        if (!_awaitingPicture)
+        if (!_playback.awaitingPicture)
             post([this] { _delegate.onNativePlaybackStateChanged(PlaybackState::PLAYING); });
     }
 
@@ -152,8 +145,8 @@ public:
     {
         if (!_decoding || _state == PlaybackState::STOPPED)
             return;
-        _awaitingPicture = false;
-        _rewindOnPlay = true;
+        _playback.awaitingPicture = false;
+        _playback.rewindOnPlay = true;
         if (_sound)
             _sound->reset();
         changeState(PlaybackState::STOPPED);
@@ -163,13 +156,13 @@ public:
     {
         if (!_decoding)
             return;
-        _clock = seconds < 0 ? 0 : seconds;
-        _endTime = 0;
-        _seekPending = true;
-        _rewindOnPlay = false;
+        _playback.clock = seconds < 0 ? 0 : seconds;
+        _playback.endTime = 0;
+        _playback.seekPending = true;
+        _playback.rewindOnPlay = false;
         if (_sound)
             _sound->reset();
-        _decoding->seek(_clock);
+        _decoding->seek(_playback.clock);
     }
 
     PlaybackState getPlaybackState() const override { return _state; }
@@ -188,8 +181,8 @@ public:
     bool hasPlayer() const override { return _hasPlayer; }
     bool isKeepRatioApplied() const override { return _hasPlayer && _keepRatioApplied; }
     bool isVisible() const override { return _hasPlayer && _visible; }
-    float getPlaybackTime() const override { return static_cast<float>(_clock); }
-    double getSoundPlayed() const override { return _soundPlayed + (_sound ? _sound->played() : 0); }
+    float getPlaybackTime() const override { return static_cast<float>(_playback.clock); }
+    double getSoundPlayed() const override { return _playback.soundPlayed + (_sound ? _sound->played() : 0); }
     Frame getFrame() const override { return _viewFrame; }
     int getFrameCalls() const override { return _frameCalls; }
 
@@ -198,14 +191,14 @@ private:
     // report the first picture, the end or a failure.
     void tick(float dt)
     {
-        if (!_decoding || _finishing)
+        if (!_decoding || _playback.finishing)
             return;
         const bool playing = _state == PlaybackState::PLAYING;
-        if (!playing && !_seekPending)
+        if (!playing && !_playback.seekPending)
             return;
-        if (playing && !_awaitingPicture && !_seekPending)
+        if (playing && !_playback.awaitingPicture && !_playback.seekPending)
             advanceClock(dt);
-        _seekPending = false;
+        _playback.seekPending = false;
 
         bool shown = false;
         for (int round = 0; round < 64; ++round) {
@@ -214,20 +207,20 @@ private:
             // whatever the machine's speed; on the sound's clock, and in
             // real time always, a frame never waits: a late picture is
             // passed over.
-            const bool frameClock = !_sound || _awaitingPicture || !playing;
+            const bool frameClock = !_sound || _playback.awaitingPicture || !playing;
             const bool fixedStep = KTDirectorCaller::getClock() == KTDirectorCaller::Clock::FIXED_STEP;
-            _decoding->waitBeyond(_clock, frameClock && fixedStep ? kCatchUpLimit : std::chrono::milliseconds(0));
+            _decoding->waitBeyond(_playback.clock, frameClock && fixedStep ? kCatchUpLimit : std::chrono::milliseconds(0));
             DecodedPicture due;
-            if (!_decoding->takeDuePicture(_clock, due))
+            if (!_decoding->takeDuePicture(_playback.clock, due))
                 break;
             _picture.width = due.width;
             _picture.height = due.height;
             _picture.rgba.swap(due.rgba);
             _newPicture = true;
-            _hadPicture = true;
+            _playback.hadPicture = true;
             shown = true;
-            if (due.time + due.duration > _endTime)
-                _endTime = due.time + due.duration;
+            if (due.time + due.duration > _playback.endTime)
+                _playback.endTime = due.time + due.duration;
         }
         std::string error;
         if (_decoding->failed(error)) {
@@ -237,27 +230,27 @@ private:
         if (!playing)
             return;
         if (!_sound)
-            _soundPlayed += _decoding->takeDueSound(_clock);
-        if (_awaitingPicture) {
+            _playback.soundPlayed += _decoding->takeDueSound(_playback.clock);
+        if (_playback.awaitingPicture) {
             if (shown) {
-                _awaitingPicture = false;
+                _playback.awaitingPicture = false;
                 post([this] { _delegate.onNativePlaybackStateChanged(PlaybackState::PLAYING); });
-            } else if (_decoding->finished() && _hadPicture) {
+            } else if (_decoding->finished() && _playback.hadPicture) {
                 // Played from past the end: it plays, and ends.
-                _awaitingPicture = false;
+                _playback.awaitingPicture = false;
                 post([this] { _delegate.onNativePlaybackStateChanged(PlaybackState::PLAYING); });
             } else if (_decoding->finished()) {
                 fail("cannot decode " + _source + ": no picture in it");
             }
             return;
         }
-        if (_decoding->finished() && _clock + kEndSlack >= _endTime && soundPlayedOut()) {
+        if (_decoding->finished() && _playback.clock + kEndSlack >= _playback.endTime && soundPlayedOut()) {
             // The delegate hears the end while the state is still the
             // playing one; the player then rests stopped, at the start.
-            _finishing = true;
-            _rewindOnPlay = true;
+            _playback.finishing = true;
+            _playback.rewindOnPlay = true;
             post([this] {
-                _finishing = false;
+                _playback.finishing = false;
                 _delegate.onNativePlaybackFinished();
                 _state = PlaybackState::STOPPED;
             });
@@ -276,9 +269,9 @@ private:
             _sound->play();
         }
         if (_sound && _sound->clock(heard))
-            _clock = heard > _clock ? heard : _clock;
+            _playback.clock = heard > _playback.clock ? heard : _playback.clock;
         else
-            _clock += dt;
+            _playback.clock += dt;
     }
 
     // The sound on the device has all been heard (a device only: without
@@ -295,7 +288,7 @@ private:
         log("video: %s", why.c_str());
         _sound.reset();
         _decoding.reset();
-        _awaitingPicture = false;
+        _playback.awaitingPicture = false;
         _state = PlaybackState::STOPPED;
         post([this] { _delegate.onNativePlaybackStateChanged(PlaybackState::STOPPED); });
     }
@@ -345,15 +338,21 @@ private:
     std::string _source;
     bool _hasPlayer = false;
     PlaybackState _state = PlaybackState::STOPPED;
-    double _clock = 0;
-    double _endTime = 0;
-    bool _awaitingPicture = false;
-    // A picture of this source was shown: it decodes.
-    bool _hadPicture = false;
-    bool _seekPending = false;
-    bool _rewindOnPlay = false;
-    bool _finishing = false;
-    double _soundPlayed = 0;
+    // Where the playback of the current source stands; a new source starts
+    // it afresh.
+    struct Playback
+    {
+        double clock = 0;
+        double endTime = 0;
+        bool awaitingPicture = false;
+        // A picture of this source was shown: it decodes.
+        bool hadPicture = false;
+        bool seekPending = false;
+        bool rewindOnPlay = false;
+        bool finishing = false;
+        double soundPlayed = 0;
+    };
+    Playback _playback;
     Picture _picture;
     bool _newPicture = false;
     bool _fullScreen = false;
