@@ -43,4 +43,9 @@ std::string AppSettings::reachabilityHost()
     return fromEnvironment("KITE_REACHABILITY_HOST", KITE_BUILTIN_REACHABILITY_HOST);
 }
 
+bool AppSettings::framesOnGLThread()
+{
+    return fromEnvironment("KITE_GL_THREAD", "1") != "0";
+}
+
 } // namespace kite

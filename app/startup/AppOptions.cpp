@@ -145,6 +145,8 @@ std::string AppOptions::usage()
           "  KITE_REACHABILITY_HOST  host whose reachability is watched (default: built in)\n"
           "  KITE_AUDIO_DEVICE       null: sounds go to a device that only logs what it is asked to play\n"
           "                          (\"NullAudio: ...\"); unset: the sound card, else a silent device\n"
+          "  KITE_GL_THREAD          0: frames are drawn on the main thread (default: each frame is drawn\n"
+          "                          on a GL thread of its own while the next one is made)\n"
           "\n"
           "Exit status: 0 when the run ended normally, 1 when the game could not be shown or the screenshot\n"
           "could not be saved, 2 for a bad command line; the status given to os.exit when the scripts\n"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kite/base/Configuration.h"
+#include "kite/platform/GLCallStream.h"
 #include "kite/renderer/BatchCommand.h"
 #include "kite/renderer/BatchVertexPointers.h"
 #include "kite/renderer/CustomCommand.h"
@@ -494,9 +495,11 @@ void bindAndUpload(GLuint vao, const GLuint* buffers, const V3F_C4B_T2F* verts, 
     if (vao && Configuration::getInstance()->supportsShareableVAO()) {
         GL::bindVAO(vao);
         ktGL.bindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-        // Orphan the old storage, then write through a mapping.
+        // Orphan the old storage, then write through a mapping; where calls
+        // are queued for a GL thread a mapping would wait for it, and the
+        // upload is queued as a copy instead.
         ktGL.bufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
-        void* mapped = ktGL.mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
+        void* mapped = GLCallStream::queuesHere() ? nullptr : ktGL.mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
         if (mapped) {
             std::memcpy(mapped, verts, static_cast<size_t>(bytes));
             ktGL.unmapBufferOES(GL_ARRAY_BUFFER);

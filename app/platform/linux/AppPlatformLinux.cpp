@@ -1,4 +1,5 @@
 #include "app/platform/AppPlatform.h"
+#include "app/platform/AppSettings.h"
 
 #include "kite/platform/linux/Application.h"
 #include "kite/platform/linux/FileUtilsLinux.h"
@@ -54,6 +55,7 @@ public:
     void convertGLContextAttrs() override { GLViewImpl::convertAttrs(); }
     KTEAGLView* makeView(const Rect& frame) override
     {
+        KTEAGLView::setFramesOnGLThread(AppSettings::framesOnGLThread());
         KTEAGLView* view = KTEAGLView::viewWithFrame(frame, GLViewImpl::_pixelFormat, GLViewImpl::_depthFormat, false,
                                                      EGL_NO_CONTEXT, false, 0);
         if (view)

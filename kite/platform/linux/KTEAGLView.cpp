@@ -11,6 +11,7 @@
 
 #include "kite/base/IMEDispatcher.h"
 #include "kite/base/Log.h"
+#include "kite/platform/GLCallStream.h"
 #include "kite/platform/GLView.h"
 #include "kite/platform/linux/DeviceLinux.h"
 #include "kite/platform/linux/KTES2Renderer.h"
@@ -41,6 +42,7 @@ enum ViewTouchPhase
 };
 
 KTEAGLView::SurfaceKind s_surfaceKind = KTEAGLView::SurfaceKind::PBUFFER;
+bool s_framesOnGLThread = false;
 bool s_mainScreenBoundsSet = false;
 Rect s_mainScreenBounds;
 float s_mainScreenScale = 0.0f;
@@ -107,6 +109,16 @@ void KTEAGLView::setSurfaceKind(SurfaceKind kind)
 KTEAGLView::SurfaceKind KTEAGLView::getSurfaceKind()
 {
     return s_surfaceKind;
+}
+
+void KTEAGLView::setFramesOnGLThread(bool onGLThread)
+{
+    s_framesOnGLThread = onGLThread;
+}
+
+bool KTEAGLView::getFramesOnGLThread()
+{
+    return s_framesOnGLThread;
 }
 
 void KTEAGLView::setMainScreenBounds(const Rect& bounds)
@@ -303,11 +315,47 @@ bool KTEAGLView::setupSurfaceWithSharegroup(EGLContext sharegroup)
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR)
         log("OpenGL error 0x%04X in %s %d\n", static_cast<unsigned>(error), __func__, __LINE__);
+    startGLThread();
     return true;
+}
+
+void KTEAGLView::startGLThread()
+{
+    if (_drawsOnGLThread || !s_framesOnGLThread || GLCallStream::isRunning())
+        return;
+    _renderer->releaseCurrent();
+    auto attach = [](void* renderer) { return static_cast<KTES2Renderer*>(renderer)->makeCurrent(); };
+    auto detach = [](void* renderer) {
+        static_cast<KTES2Renderer*>(renderer)->releaseCurrent();
+        return true;
+    };
+    if (GLCallStream::start(attach, detach, _renderer.get())) {
+        _drawsOnGLThread = true;
+        return;
+    }
+    log("KTEAGLView: the GL thread could not take the context; frames are drawn here");
+    _renderer->makeCurrent();
+}
+
+void KTEAGLView::stopGLThread()
+{
+    if (!_drawsOnGLThread)
+        return;
+    GLCallStream::stop();
+    _drawsOnGLThread = false;
+    _renderer->makeCurrent();
+}
+
+void KTEAGLView::resizeSurface(const KTEAGLLayer& layer)
+{
+    // The surface is remade where the context is current.
+    GLCallStream::run([&] { _renderer->resizeFromLayer(layer); });
+    _size = _renderer->backingSize();
 }
 
 void KTEAGLView::destroySurface()
 {
+    stopGLThread();
     if (_renderer) {
         _renderer->destroy();
         _renderer.reset();
@@ -329,7 +377,22 @@ EGLContext KTEAGLView::getContext() const
 
 bool KTEAGLView::makeContextCurrent()
 {
-    return _renderer && _renderer->makeCurrent();
+    if (!_renderer)
+        return false;
+    // On the GL thread, in turn with the queued calls; without waiting, as a
+    // frame starts with this. Another view's context may have been made
+    // current there since.
+    if (_drawsOnGLThread) {
+        KTES2Renderer* renderer = _renderer.get();
+        GLCallStream::post([renderer] {
+            if (eglGetCurrentContext() != renderer->getContext() || eglGetCurrentSurface(EGL_DRAW) != renderer->getSurface())
+                renderer->makeCurrent();
+        });
+        return true;
+    }
+    bool current = false;
+    GLCallStream::run([&] { current = _renderer->makeCurrent(); });
+    return current;
 }
 
 void KTEAGLView::layoutSubviews()
@@ -344,7 +407,7 @@ void KTEAGLView::layoutSubviews()
     layer.colorFormat = _pixelformat;
     layer.window = _onScreen ? _window.get() : nullptr;
     if (_onScreen)
-        _renderer->resizeFromLayer(layer);
+        resizeSurface(layer);
     _size = _renderer->backingSize();
 
     // The resized surface shows a fresh frame at once.
@@ -369,14 +432,21 @@ void KTEAGLView::layoutIfNeeded(bool drawFrame)
     layer.retainedBacking = _preserveBackbuffer;
     layer.colorFormat = _pixelformat;
     layer.window = _window.get();
-    _renderer->resizeFromLayer(layer);
-    _size = _renderer->backingSize();
+    resizeSurface(layer);
 }
 
 void KTEAGLView::swapBuffers()
 {
     if (!_renderer || !_onScreen)
         return;
+    GLCallStream::post([this] { presentFrame(); });
+    // With a GL thread this frame is drawn there while the next is made.
+    GLCallStream::endFrame();
+    _framePresented = true;
+}
+
+void KTEAGLView::presentFrame()
+{
     // Multisampling is never on here, so there is nothing to resolve; the
     // depth buffer need not be kept past the frame.
     if (_discardFramebufferSupported && _depthFormat != 0 && !_renderer->isMultiSampling()) {
@@ -390,7 +460,6 @@ void KTEAGLView::swapBuffers()
         }
     }
     _renderer->presentRenderbuffer();
-    _framePresented = true;
 }
 
 void KTEAGLView::setFrame(const Rect& frame)
@@ -442,6 +511,7 @@ void KTEAGLView::removeFromSuperview()
     if (!_onScreen)
         return;
     _onScreen = false;
+    stopGLThread();
     if (_renderer)
         _renderer->destroySurface();
     if (_window)

@@ -29,6 +29,7 @@
 namespace kite {
 
 class KTES2Renderer;
+struct KTEAGLLayer;
 class X11Window;
 
 // Colour format names.
@@ -82,6 +83,11 @@ public:
     // The surface of views made from now on. Default PBUFFER.
     static void setSurfaceKind(SurfaceKind kind);
     static SurfaceKind getSurfaceKind();
+    // Whether views made from now on draw each frame on a GL thread of its
+    // own while the next frame is made (GLCallStream); the first such view
+    // takes the thread. Off by default.
+    static void setFramesOnGLThread(bool onGLThread);
+    static bool getFramesOnGLThread();
     // The main screen in points: set, or by $KITE_DEVICE_KIND ("tablet":
     // 1024 x 768, otherwise a phone: 480 x 320).
     static void setMainScreenBounds(const Rect& bounds);
@@ -249,6 +255,13 @@ private:
 
     bool setupSurfaceWithSharegroup(EGLContext sharegroup);
     void destroySurface();
+    // Frames drawn on a GL thread of their own (setFramesOnGLThread): the
+    // thread takes this view's context; stopping gives it back.
+    void startGLThread();
+    void stopGLThread();
+    // The frame's end on the thread that holds the context.
+    void presentFrame();
+    void resizeSurface(const KTEAGLLayer& layer);
     void handleTouches(int phase, const std::vector<KTPlatformTouch>& touches);
     // The view or one of its native fields has the keyboard.
     bool hasTypingTarget() const;
@@ -281,6 +294,7 @@ private:
     // The window has presented a frame since it was made.
     bool _framePresented = false;
     bool _observingKeyboard = false;
+    bool _drawsOnGLThread = false;
     std::unique_ptr<X11Window> _window;
     std::vector<KTSubview*> _subviews;
 };

@@ -193,6 +193,12 @@ bool KTES2Renderer::makeCurrent()
     return _egl.isValid() && _egl.makeCurrent();
 }
 
+void KTES2Renderer::releaseCurrent()
+{
+    if (_egl.isValid() && eglGetCurrentContext() == getContext())
+        eglMakeCurrent(getDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
 bool KTES2Renderer::presentRenderbuffer()
 {
     if (_sharedMemoryFormat != 0)

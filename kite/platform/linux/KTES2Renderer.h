@@ -81,6 +81,8 @@ public:
     // Makes the context and its surface (or no surface before the first
     // resize) current on the calling thread.
     bool makeCurrent();
+    // Leaves no context current on the calling thread.
+    void releaseCurrent();
     // Shows the finished frame on the window (eglSwapBuffers, or the
     // read-back through shared memory); nothing for an off-screen pbuffer.
     bool presentRenderbuffer();

@@ -39,6 +39,7 @@ struct XLib
     decltype(&::XLookupString) lookupString = nullptr;
     decltype(&::XFlush) flush = nullptr;
     decltype(&::XSync) sync = nullptr;
+    decltype(&::XInitThreads) initThreads = nullptr;
 };
 
 const XLib* loadXLib()
@@ -88,6 +89,12 @@ const XLib* loadXLib()
     get(lib.lookupString, "XLookupString");
     get(lib.flush, "XFlush");
     get(lib.sync, "XSync");
+    get(lib.initThreads, "XInitThreads");
+    // Frames drawn on a GL thread are presented there, on the display whose
+    // events this thread reads: Xlib must lock its connections, which it
+    // does only when told so before the first display opens.
+    if (ok)
+        lib.initThreads();
     loaded = ok;
     return loaded ? &lib : nullptr;
 }

@@ -9,6 +9,7 @@
 #include "kite/base/events/EventListenerTouchAllAtOnce.h"
 #include "kite/base/IMEDispatcher.h"
 #include "kite/base/Log.h"
+#include "kite/platform/GLCallStream.h"
 #include "kite/base/events/Touch.h"
 #include "kite/platform/linux/DeviceLinux.h"
 #include "kite/platform/linux/GLViewImpl.h"
@@ -224,6 +225,49 @@ TEST_F(KTEAGLViewTest, LayoutResizesTheSurfaceAndKeepsGLObjects)
     EXPECT_FLOAT_EQ(160, view->getSurfaceSize().width);
     EXPECT_TRUE(glIsTexture(texture));
     glDeleteTextures(1, &texture);
+}
+
+TEST_F(KTEAGLViewTest, FramesOnTheGLThreadShowWhatFramesDrawnHereShow)
+{
+    const bool window = std::getenv("DISPLAY") != nullptr;
+    for (KTEAGLView::SurfaceKind kind : {KTEAGLView::SurfaceKind::PBUFFER, KTEAGLView::SurfaceKind::WINDOW}) {
+        if (kind == KTEAGLView::SurfaceKind::WINDOW && !window)
+            continue;
+        SCOPED_TRACE(kind == KTEAGLView::SurfaceKind::WINDOW ? "window" : "pbuffer");
+        KTEAGLView::setSurfaceKind(kind);
+        KTEAGLView::setFramesOnGLThread(true);
+        KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 64, 48), kEAGLColorFormatRGBA8);
+        KTEAGLView::setFramesOnGLThread(false);
+        ASSERT_NE(nullptr, view);
+        EXPECT_TRUE(GLCallStream::isRunning());
+        EXPECT_TRUE(GLCallStream::queuesHere());
+        // The context is the GL thread's, not this thread's.
+        EXPECT_EQ(EGL_NO_CONTEXT, eglGetCurrentContext());
+
+        for (int frame = 0; frame < 3; ++frame) {
+            EXPECT_TRUE(view->makeContextCurrent());
+            glClearColor(0, 1, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            EXPECT_EQ(255, pixelAt(10, 10)[1]);
+            view->swapBuffers();
+        }
+        // A resize is made where the context is current.
+        view->setFrame(Rect(0, 0, 80, 40));
+        EXPECT_FLOAT_EQ(80, view->getSurfaceSize().width);
+        glViewport(0, 0, 80, 40);
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_EQ(255, pixelAt(79, 39)[2]);
+        view->swapBuffers();
+        view->pollEvents();
+        EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+
+        // The view's end ends the thread; calls are made here again.
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        EXPECT_FALSE(GLCallStream::isRunning());
+        EXPECT_FALSE(GLCallStream::queuesHere());
+        ASSERT_NE(nullptr, GLTestContext::get());
+    }
 }
 
 TEST_F(KTEAGLViewTest, MultisamplingIsClampedAndThenLeftOff)
