@@ -1,8 +1,10 @@
 #include "kite/2d/Node.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
+#include <typeinfo>
 // GCC 12 warns falsely (-Wmaybe-uninitialized) inside libstdc++'s regex compiler under -fsanitize.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
@@ -23,10 +25,12 @@
 #include "kite/base/Scheduler.h"
 #include "kite/base/ScriptSupport.h"
 #include "kite/base/StringUtils.h"
+#include "kite/base/WorkerGroup.h"
 #include "kite/base/events/Touch.h"
 
 #include "kite/renderer/GLProgramState.h"
 #include "kite/renderer/RenderCommand.h"
+#include "kite/renderer/Renderer.h"
 
 #include "kite/2d/NodePhysicsHook.h"
 #include "kite/2d/Scene.h"
@@ -1031,6 +1035,98 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     });
 
     stacks.popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
+}
+
+bool Node::isPlainLeaf() const
+{
+    const std::type_info& type = typeid(*this);
+    return (type == typeid(Node) || type == typeid(Camera)) && _children.empty() && !_physicsBody;
+}
+
+RenderCommand* Node::visitPlainLeaf(Renderer*, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    // Node::visit without children or anything drawn.
+    if (_visible)
+        processParentFlags(parentTransform, parentFlags);
+    return nullptr;
+}
+
+namespace {
+
+// Children a parent must have past the negative z ones before they are
+// visited side by side: fewer do not repay the threads' start.
+constexpr long kParallelVisitChildren = 2048;
+// Children a visiting thread takes at a time.
+constexpr size_t kParallelVisitPiece = 256;
+
+struct PreparedCommand
+{
+    RenderCommand* command;
+    RenderQueue::QUEUE_GROUP group;
+};
+
+// The prepared commands of the side-by-side visits under way on this
+// thread, one list a level (a plain leaf's visit has no children, but the
+// sequential visits between runs may reach another parent's run).
+std::vector<PreparedCommand>& preparedCommands(size_t level)
+{
+    static thread_local std::vector<std::vector<PreparedCommand>> lists;
+    if (lists.size() <= level)
+        lists.resize(level + 1);
+    return lists[level];
+}
+
+thread_local size_t t_parallelVisitLevel = 0;
+
+} // namespace
+
+void Node::visitChildrenFrom(const Vector<Node*>& children, long first, Renderer* renderer, uint32_t flags)
+{
+    if (children.size() - first >= kParallelVisitChildren && visitPlainLeavesInParallel(children, first, renderer, flags))
+        return;
+    for (long i = first; i < children.size(); ++i) {
+        Node* child = children.at(i);
+        if (child)
+            child->visit(renderer, _modelViewTransform, flags);
+    }
+}
+
+bool Node::visitPlainLeavesInParallel(const Vector<Node*>& children, long first, Renderer* renderer, uint32_t flags)
+{
+    WorkerGroup& workers = WorkerGroup::shared();
+    if (workers.threadCount() < 2)
+        return false;
+    const size_t count = static_cast<size_t>(children.size() - first);
+
+    // Every child must be a plain leaf, or the children are visited one
+    // after another: a visit of another kind may change what follows it.
+    std::atomic<bool> plain {true};
+    workers.forRange(count, kParallelVisitPiece, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end && plain.load(std::memory_order_relaxed); ++i) {
+            Node* child = children.at(first + static_cast<long>(i));
+            if (!child || !child->isPlainLeaf())
+                plain.store(false, std::memory_order_relaxed);
+        }
+    });
+    if (!plain.load())
+        return false;
+
+    // Each visit writes only its own node and its own slot; the commands go
+    // to the renderer afterwards, in the children's order.
+    std::vector<PreparedCommand>& prepared = preparedCommands(t_parallelVisitLevel++);
+    prepared.resize(count);
+    const Mat4& transform = _modelViewTransform;
+    workers.forRange(count, kParallelVisitPiece, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            RenderCommand* command = children.at(first + static_cast<long>(i))->visitPlainLeaf(renderer, transform, flags);
+            prepared[i] = {command, command ? RenderQueue::groupFor(command) : RenderQueue::GLOBALZ_ZERO};
+        }
+    });
+    for (const PreparedCommand& p : prepared)
+        if (p.command)
+            renderer->addCommand(p.command, p.group);
+    --t_parallelVisitLevel;
+    return true;
 }
 
 Rect Node::getBoundingBox() const

@@ -33,6 +33,7 @@ class NodeContext;
 class PhysicsBody;
 class PhysicsWorld;
 class Renderer;
+class RenderCommand;
 class Scene;
 class Touch;
 
@@ -219,6 +220,15 @@ public:
     virtual void draw();
     virtual void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
     virtual void visit();
+    // Whether this node's visit touches nothing but its own state and draws
+    // at most one command: no children, no physics, nothing read of the
+    // matrix stack. Siblings that all are can be visited side by side, on
+    // several threads at once. A bare node or camera without children or
+    // physics is (it draws nothing); a class of another kind says so itself.
+    virtual bool isPlainLeaf() const;
+    // What visit does for such a node, but the command it would add is
+    // returned instead (null when nothing is drawn).
+    virtual RenderCommand* visitPlainLeaf(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
 
     // The root of the parent chain when it is a scene; null without a parent.
     virtual Scene* getScene() const;
@@ -399,12 +409,12 @@ protected:
             child->visit(renderer, _modelViewTransform, flags);
         }
         between();
-        for (; i < children.size(); ++i) {
-            Node* child = children.at(i);
-            if (child)
-                child->visit(renderer, _modelViewTransform, flags);
-        }
+        visitChildrenFrom(children, i, renderer, flags);
     }
+    // Visits children[first, end) in order; a long run of plain leaves
+    // (isPlainLeaf) side by side on the shared worker threads.
+    void visitChildrenFrom(const Vector<Node*>& children, long first, Renderer* renderer, uint32_t flags);
+    bool visitPlainLeavesInParallel(const Vector<Node*>& children, long first, Renderer* renderer, uint32_t flags);
 
     virtual void updateCascadeOpacity();
     virtual void disableCascadeOpacity();

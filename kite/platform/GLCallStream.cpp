@@ -20,6 +20,7 @@ namespace {
 constexpr size_t kAlign = 16;
 constexpr size_t kCommandBytes = 64 * 1024;
 constexpr size_t kPayloadBlockBytes = 1024 * 1024;
+constexpr size_t kKeptPayloadBytes = 32 * 1024 * 1024;
 
 size_t aligned(size_t bytes)
 {
@@ -68,10 +69,22 @@ struct Payload
         return blocks[block].data.get();
     }
 
+    // Keeps at most kKeptPayloadBytes of blocks: a frame's uploads reuse
+    // them, a one-off large texture does not hold its copy's memory.
     void clear()
     {
         block = 0;
         used = 0;
+        size_t kept = 0;
+        for (const AlignedBytes& b : blocks)
+            kept += b.capacity;
+        while (kept > kKeptPayloadBytes) {
+            auto largest = std::max_element(blocks.begin(), blocks.end(), [](const AlignedBytes& a, const AlignedBytes& b) {
+                return a.capacity < b.capacity;
+            });
+            kept -= largest->capacity;
+            blocks.erase(largest);
+        }
     }
 };
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kite/base/Configuration.h"
+#include "kite/base/WorkerGroup.h"
 #include "kite/platform/GLCallStream.h"
 #include "kite/renderer/BatchCommand.h"
 #include "kite/renderer/BatchVertexPointers.h"
@@ -26,6 +27,8 @@ namespace kite {
 namespace {
 
 constexpr int kQuadCapacity = Renderer::VBO_SIZE / 4;
+// Commands a filling thread takes at a time.
+constexpr size_t kParallelFillPiece = 512;
 constexpr uint32_t kBatchAttribFlags = (1u << GLProgram::VERTEX_ATTRIB_POSITION)
     | (1u << GLProgram::VERTEX_ATTRIB_COLOR) | (1u << GLProgram::VERTEX_ATTRIB_TEX_COORD);
 
@@ -96,17 +99,19 @@ RenderQueue::RenderQueue()
 
 void RenderQueue::push_back(RenderCommand* command)
 {
+    _commands[groupFor(command)].push_back(command);
+}
+
+RenderQueue::QUEUE_GROUP RenderQueue::groupFor(const RenderCommand* command)
+{
     const float z = command->getGlobalOrder();
     if (z < 0)
-        _commands[GLOBALZ_NEG].push_back(command);
-    else if (z > 0)
-        _commands[GLOBALZ_POS].push_back(command);
-    else if (!command->is3D())
-        _commands[GLOBALZ_ZERO].push_back(command);
-    else if (command->isTransparent())
-        _commands[TRANSPARENT_3D].push_back(command);
-    else
-        _commands[OPAQUE_3D].push_back(command);
+        return GLOBALZ_NEG;
+    if (z > 0)
+        return GLOBALZ_POS;
+    if (!command->is3D())
+        return GLOBALZ_ZERO;
+    return command->isTransparent() ? TRANSPARENT_3D : OPAQUE_3D;
 }
 
 void RenderQueue::sort()
@@ -264,6 +269,14 @@ void Renderer::addCommand(RenderCommand* command)
     _renderGroups[renderQueue].push_back(command);
 }
 
+void Renderer::addCommand(RenderCommand* command, RenderQueue::QUEUE_GROUP group)
+{
+    const int renderQueue = _commandGroupStack.back();
+    if (!command || renderQueue < 0 || renderQueue >= static_cast<int>(_renderGroups.size()))
+        return;
+    _renderGroups[renderQueue].push_back(command, group);
+}
+
 void Renderer::pushGroup(int renderQueueID)
 {
     _commandGroupStack.push_back(renderQueueID);
@@ -298,6 +311,7 @@ void Renderer::clean()
         queue.clear();
     _batchedCommands.clear();
     _batchQuadCommands.clear();
+    _batchQuadFirst.clear();
     _filledVertex = 0;
     _filledIndex = 0;
     _numberQuads = 0;
@@ -400,7 +414,8 @@ void Renderer::processRenderCommand(RenderCommand* command)
         else if (cmd->getMaterialID() != _batchQuadMaterial)
             _batchQuadMaterial = MATERIAL_ID_DO_NOT_BATCH;
         _batchQuadCommands.push_back(cmd);
-        fillQuads(cmd);
+        _batchQuadFirst.push_back(_numberQuads);
+        _numberQuads += static_cast<int>(cmd->getQuadCount());
         if (cmd->isSkipBatching())
             drawBatchedQuads();
         break;
@@ -468,12 +483,23 @@ void Renderer::processRenderCommand(RenderCommand* command)
     }
 }
 
-void Renderer::fillQuads(const QuadCommand* cmd)
+void Renderer::fillBatchedQuads()
 {
-    const ssize_t count = cmd->getQuadCount() * 4;
-    transformVertices(_quadVerts + _numberQuads * 4, reinterpret_cast<const V3F_C4B_T2F*>(cmd->getQuads()), count,
-                      cmd->getModelView());
-    _numberQuads += static_cast<int>(cmd->getQuadCount());
+    // Each command's vertices go to their own place: pieces of the batch can
+    // be filled on several threads at once.
+    auto fill = [this](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const QuadCommand* cmd = _batchQuadCommands[i];
+            transformVertices(_quadVerts + static_cast<ptrdiff_t>(_batchQuadFirst[i]) * 4,
+                              reinterpret_cast<const V3F_C4B_T2F*>(cmd->getQuads()), cmd->getQuadCount() * 4,
+                              cmd->getModelView());
+        }
+    };
+    const size_t commands = _batchQuadCommands.size();
+    if (_parallelFillQuads > 0 && _numberQuads >= _parallelFillQuads)
+        WorkerGroup::shared().forRange(commands, kParallelFillPiece, fill);
+    else
+        fill(0, commands);
 }
 
 void Renderer::fillVerticesAndIndices(const TrianglesCommand* cmd)
@@ -693,6 +719,7 @@ void Renderer::drawBatchedQuads()
     if (_numberQuads <= 0 || _batchQuadCommands.empty())
         return;
 
+    fillBatchedQuads();
     // A batch of one material draws as one run: nothing to regroup or merge.
     const bool oneMaterial = _batchQuadMaterial != MATERIAL_ID_DO_NOT_BATCH;
     if (!oneMaterial)
@@ -718,6 +745,7 @@ void Renderer::drawBatchedQuads()
 
     unbindBatch(_quadVAO);
     _batchQuadCommands.clear();
+    _batchQuadFirst.clear();
     _numberQuads = 0;
 }
 

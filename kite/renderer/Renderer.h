@@ -43,6 +43,10 @@ public:
     RenderQueue();
     // Files the command by its global order, 3D and transparency.
     void push_back(RenderCommand* command);
+    // The group push_back files the command in.
+    static QUEUE_GROUP groupFor(const RenderCommand* command);
+    // Files the command in `group`, found by groupFor.
+    void push_back(RenderCommand* command, QUEUE_GROUP group) { _commands[group].push_back(command); }
     // Transparent 3D farthest first; negative and positive by global order.
     void sort();
     // Empties every group, keeping capacity.
@@ -69,6 +73,7 @@ public:
     static const int INDEX_VBO_SIZE = VBO_SIZE * 6 / 4;
     static const int BATCH_QUADCOMMAND_RESEVER_SIZE = 64;
     static const int MATERIAL_ID_DO_NOT_BATCH = 0;
+    static const int kDefaultParallelFillQuads = 4096;
 
     Renderer();
     ~Renderer();
@@ -79,6 +84,9 @@ public:
 
     // Into the queue on top of the group stack.
     void addCommand(RenderCommand* command);
+    // The same, with the command's group already found (RenderQueue::groupFor):
+    // commands prepared on other threads are filed without being read again.
+    void addCommand(RenderCommand* command, RenderQueue::QUEUE_GROUP group);
     void pushGroup(int renderQueueID);
     void popGroup();
     int createRenderQueue();
@@ -138,6 +146,12 @@ public:
     void setBatchSliceQuadArea(float area) { _batchSliceQuadArea = area > 0.0f ? area : 0.0f; }
     float getBatchSliceQuadArea() const { return _batchSliceQuadArea; }
 
+    // Quad batches of at least this many quads have their vertices moved by
+    // the commands' model-views on the shared worker threads beside this one
+    // (kite/base/WorkerGroup.h); the same vertices either way. 0 never.
+    void setParallelFillQuads(int quads) { _parallelFillQuads = quads > 0 ? quads : 0; }
+    int getParallelFillQuads() const { return _parallelFillQuads; }
+
     // Draw calls and drawn vertices (indices for indexed draws) since the last reset.
     int64_t getDrawCallCount() const { return _drawnBatches; }
     int64_t getDrawnVertexCount() const { return _drawnVertices; }
@@ -153,7 +167,8 @@ protected:
     void visitRenderQueue(RenderQueue& queue);
     void processRenderCommand(RenderCommand* command);
 
-    void fillQuads(const QuadCommand* cmd);
+    // Moves the quad batch's vertices into place, once before it is drawn.
+    void fillBatchedQuads();
     void fillVerticesAndIndices(const TrianglesCommand* cmd);
     void drawBatchedQuads();
     void drawBatchedTriangles();
@@ -192,6 +207,8 @@ protected:
     MeshCommand* _lastBatchedMeshCommand;
     std::vector<TrianglesCommand*> _batchedCommands;
     std::vector<QuadCommand*> _batchQuadCommands;
+    // Where each of them starts in the quad batch, in quads.
+    std::vector<int> _batchQuadFirst;
 
     // Triangle batch.
     V3F_C4B_T2F _verts[VBO_SIZE];
@@ -218,6 +235,7 @@ protected:
     int64_t _drawnBatches;
     int64_t _drawnVertices;
     int _batchSliceQuads = 0;
+    int _parallelFillQuads = kDefaultParallelFillQuads;
     float _batchSliceQuadArea = 0.0f;
 
     bool _isDepthTestFor2D;

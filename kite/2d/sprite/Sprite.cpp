@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <typeinfo>
 #include <utility>
 
 #include "kite/2d/actions/animation/AnimationCache.h"
@@ -725,16 +726,39 @@ void Sprite::sortAllChildren()
 
 // ---- drawing ---------------------------------------------------------------------------------------------------------
 
-void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
+QuadCommand* Sprite::prepareQuadCommand(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
     // Culling is recomputed only when the transform changed.
     if (flags & VISIT_TRANSFORM_DIRTY)
         _insideBounds = renderer->checkVisibility(transform, _contentSize);
     if (!_insideBounds)
-        return;
+        return nullptr;
     _quadCommand.init(_globalZOrder, _texture ? _texture->getName() : 0, getGLProgramState(), _blendFunc, &_quad, 1,
                       transform, flags);
-    renderer->addCommand(&_quadCommand);
+    return &_quadCommand;
+}
+
+void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
+{
+    if (QuadCommand* command = prepareQuadCommand(renderer, transform, flags))
+        renderer->addCommand(command);
+}
+
+bool Sprite::isPlainLeaf() const
+{
+    return typeid(*this) == typeid(Sprite) && _children.empty() && !_batchNode && !getPhysicsBody();
+}
+
+RenderCommand* Sprite::visitPlainLeaf(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    // Node::visit without children: the model-view it pushes on the matrix
+    // stack is read by nothing a plain sprite does.
+    if (!_visible)
+        return nullptr;
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    if (!isVisitableByVisitingCamera())
+        return nullptr;
+    return prepareQuadCommand(renderer, _modelViewTransform, flags);
 }
 
 } // namespace kite

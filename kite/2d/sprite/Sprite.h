@@ -172,6 +172,10 @@ public:
     // Standalone: culls against the window when the transform changed, then
     // queues the quad with the texture, program state and blend function.
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    // A sprite of this very class with no children, no batch node and no
+    // physics body: its visit is its own transform and its quad command.
+    bool isPlainLeaf() const override;
+    RenderCommand* visitPlainLeaf(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     // Batched: recomputes the quad in the batch's space when dirty and writes
     // it into the atlas; then the children's.
     void updateTransform() override;
@@ -181,6 +185,9 @@ public:
     bool isOpacityModifyRGB() const override;
 
 protected:
+    // The quad command of this frame's draw, or null when the sprite lies
+    // outside the window.
+    QuadCommand* prepareQuadCommand(Renderer* renderer, const Mat4& transform, uint32_t flags);
     Sprite();
 
     // Corner texture coordinates for `rect` (points) of the texture (the

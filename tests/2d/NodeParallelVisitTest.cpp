@@ -1,0 +1,118 @@
+// Children that are all plain leaves (bare sprites, nodes and cameras) are
+// visited side by side on the WorkerGroup's threads: the same picture and
+// the same draw order as the visit one after another, frame after frame,
+// with sprites moving, hidden, culled, turned and on other global orders;
+// and the batches' vertices filled side by side as one after another.
+
+#include "kite/2d/Layer.h"
+#include "kite/2d/sprite/Sprite.h"
+#include "kite/base/WorkerGroup.h"
+#include "tests/2d/sprite/SpriteTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace kite;
+
+namespace {
+
+class NodeParallelVisitTest : public SpriteFixture
+{
+protected:
+    static constexpr int kSprites = 3000;
+
+    // Overlapping sprites whose colours and places change with i, so that
+    // any change of draw order shows; some turned, scaled, skewed, hidden,
+    // off the window or on another global order.
+    static void addSprites(Node* root, Texture2D* texture, std::vector<Sprite*>* sprites)
+    {
+        for (int i = 0; i < kSprites; ++i) {
+            Sprite* sprite = i % 3 ? Sprite::createWithTexture(texture) : Sprite::create();
+            if (i % 3 == 0)
+                sprite->setTextureRect(Rect(0, 0, 9, 7));
+            sprite->setPosition(Vec2(static_cast<float>((i * 37) % 250), static_cast<float>((i * 53) % 250)));
+            sprite->setColor(Color3B(static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i * 13), static_cast<uint8_t>(i)));
+            if (i % 5 == 0)
+                sprite->setRotation(static_cast<float>(i % 360));
+            if (i % 7 == 0)
+                sprite->setScale(1.5f, 0.75f);
+            if (i % 11 == 0)
+                sprite->setSkewX(20);
+            if (i % 13 == 0)
+                sprite->setVisible(false);
+            if (i % 17 == 0)
+                sprite->setPosition(Vec2(900, 900));
+            if (i % 19 == 0)
+                sprite->setGlobalZOrder(i % 2 ? 1.0f : -1.0f);
+            if (i % 23 == 0)
+                sprite->setBlendFunc(BlendFunc::ADDITIVE);
+            root->addChild(sprite, i % 4 == 0 ? 1 : 0);
+            sprites->push_back(sprite);
+        }
+        root->addChild(Node::create());
+    }
+
+    // Frames drawn while every third sprite moves: the pictures and the
+    // draw calls of each.
+    std::vector<std::vector<uint8_t>> drawFrames(Node* root, const std::vector<Sprite*>& sprites, int64_t* draws)
+    {
+        std::vector<std::vector<uint8_t>> frames;
+        *draws = 0;
+        for (int frame = 0; frame < 3; ++frame) {
+            for (size_t i = 0; i < sprites.size(); i += 3)
+                sprites[i]->setPosition(sprites[i]->getPosition() + Vec2(1, static_cast<float>(frame)));
+            *draws += drawFrame(root);
+            frames.push_back(GLTestContext::readPixels(0, 0, 256, 256));
+        }
+        return frames;
+    }
+};
+
+TEST_F(NodeParallelVisitTest, SideBySideVisitsDrawWhatVisitsOneAfterAnotherDraw)
+{
+    if (WorkerGroup::shared().threadCount() < 2)
+        GTEST_SKIP() << "one thread only";
+    Texture2D* texture = quadrantTexture(8, 8, kUpright);
+
+    Node* together = Node::create();
+    std::vector<Sprite*> togetherSprites;
+    addSprites(together, texture, &togetherSprites);
+    // The batches' vertices are filled side by side too.
+    renderer->setParallelFillQuads(512);
+    const uint64_t before = WorkerGroup::shared().sharedRanges();
+    int64_t togetherDraws = 0;
+    const auto sideBySide = drawFrames(together, togetherSprites, &togetherDraws);
+    EXPECT_GT(WorkerGroup::shared().sharedRanges(), before);
+
+    // A layer among the children is no plain leaf: they are visited one
+    // after another, and here the vertices filled one command after another.
+    renderer->setParallelFillQuads(0);
+    Node* apart = Node::create();
+    std::vector<Sprite*> apartSprites;
+    addSprites(apart, texture, &apartSprites);
+    apart->addChild(Layer::create());
+    const uint64_t beforeApart = WorkerGroup::shared().sharedRanges();
+    int64_t apartDraws = 0;
+    const auto oneAfterAnother = drawFrames(apart, apartSprites, &apartDraws);
+    // Shared a frame: only the look for plain leaves, which finds the layer.
+    EXPECT_EQ(beforeApart + 3, WorkerGroup::shared().sharedRanges());
+    renderer->setParallelFillQuads(Renderer::kDefaultParallelFillQuads);
+
+    EXPECT_EQ(apartDraws, togetherDraws);
+    ASSERT_EQ(oneAfterAnother.size(), sideBySide.size());
+    for (size_t frame = 0; frame < sideBySide.size(); ++frame)
+        EXPECT_TRUE(sideBySide[frame] == oneAfterAnother[frame]) << "frame " << frame;
+}
+
+TEST_F(NodeParallelVisitTest, OnlyBareSpritesNodesAndCamerasArePlainLeaves)
+{
+    Sprite* sprite = Sprite::create();
+    EXPECT_TRUE(sprite->isPlainLeaf());
+    sprite->addChild(Node::create());
+    EXPECT_FALSE(sprite->isPlainLeaf());
+    EXPECT_TRUE(Node::create()->isPlainLeaf());
+    EXPECT_FALSE(Layer::create()->isPlainLeaf());
+}
+
+} // namespace
