@@ -71,8 +71,8 @@ protected:
 
 TEST_F(NodeParallelVisitTest, SideBySideVisitsDrawWhatVisitsOneAfterAnotherDraw)
 {
-    if (WorkerGroup::shared().threadCount() < 2)
-        GTEST_SKIP() << "one thread only";
+    // On one core there are no workers: both visits are one after another.
+    const bool workers = WorkerGroup::shared().threadCount() > 1;
     Texture2D* texture = quadrantTexture(8, 8, kUpright);
 
     Node* together = Node::create();
@@ -83,7 +83,8 @@ TEST_F(NodeParallelVisitTest, SideBySideVisitsDrawWhatVisitsOneAfterAnotherDraw)
     const uint64_t before = WorkerGroup::shared().sharedRanges();
     int64_t togetherDraws = 0;
     const auto sideBySide = drawFrames(together, togetherSprites, &togetherDraws);
-    EXPECT_GT(WorkerGroup::shared().sharedRanges(), before);
+    if (workers)
+        EXPECT_GT(WorkerGroup::shared().sharedRanges(), before);
 
     // A layer among the children is no plain leaf: they are visited one
     // after another, and here the vertices filled one command after another.
@@ -96,7 +97,8 @@ TEST_F(NodeParallelVisitTest, SideBySideVisitsDrawWhatVisitsOneAfterAnotherDraw)
     int64_t apartDraws = 0;
     const auto oneAfterAnother = drawFrames(apart, apartSprites, &apartDraws);
     // Shared a frame: only the look for plain leaves, which finds the layer.
-    EXPECT_EQ(beforeApart + 3, WorkerGroup::shared().sharedRanges());
+    if (workers)
+        EXPECT_EQ(beforeApart + 3, WorkerGroup::shared().sharedRanges());
     renderer->setParallelFillQuads(Renderer::kDefaultParallelFillQuads);
 
     EXPECT_EQ(apartDraws, togetherDraws);

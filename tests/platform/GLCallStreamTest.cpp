@@ -142,8 +142,7 @@ protected:
     void SetUp() override
     {
         _context = GLTestContext::get();
-        if (!_context)
-            GTEST_SKIP() << "no GL context";
+        ASSERT_NE(nullptr, _context) << "no headless GL context";
     }
 
     void TearDown() override
