@@ -130,6 +130,9 @@ struct Stream
     bool stopping = false;
     bool running = false;
     std::thread thread;
+    // Run on the GL thread last, by stop().
+    GLCallStream::Hook detach = nullptr;
+    void* detachUser = nullptr;
 
     // A process that ends with the thread running (its view never closed)
     // ends the thread without making what is still queued: the driver may
@@ -214,22 +217,6 @@ void GLThreadLoop::run(Stream& s)
     }
 }
 
-namespace {
-
-struct DetachHook
-{
-    GLCallStream::Hook hook = nullptr;
-    void* user = nullptr;
-};
-
-DetachHook& detachHook()
-{
-    static DetachHook hook;
-    return hook;
-}
-
-} // namespace
-
 bool GLCallStream::start(Hook attach, Hook detach, void* user)
 {
     Stream& s = stream();
@@ -246,7 +233,6 @@ bool GLCallStream::start(Hook attach, Hook detach, void* user)
             std::lock_guard<std::mutex> lock(s.mutex);
             attached = ok;
             answered = true;
-            s.stopping = false;
             s.changed.notify_all();
         }
         if (ok)
@@ -267,7 +253,8 @@ bool GLCallStream::start(Hook attach, Hook detach, void* user)
     s.waited = 0;
     s.previousFrame = s.submitted;
     s.running = true;
-    detachHook() = {detach, user};
+    s.detach = detach;
+    s.detachUser = user;
     GLStateShadow::reset();
     t_queues = true;
     return true;
@@ -278,9 +265,11 @@ void GLCallStream::stop()
     Stream& s = stream();
     if (!s.running || !t_queues)
         return;
-    const DetachHook hook = detachHook();
-    if (hook.hook)
-        post([hook] { hook.hook(hook.user); });
+    if (s.detach) {
+        const Hook detach = s.detach;
+        void* user = s.detachUser;
+        post([detach, user] { detach(user); });
+    }
     s.waitMade(s.submit());
     {
         std::lock_guard<std::mutex> lock(s.mutex);

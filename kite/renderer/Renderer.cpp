@@ -263,10 +263,8 @@ void Renderer::mapBuffers()
 
 void Renderer::addCommand(RenderCommand* command)
 {
-    const int renderQueue = _commandGroupStack.back();
-    if (!command || renderQueue < 0 || renderQueue >= static_cast<int>(_renderGroups.size()))
-        return;
-    _renderGroups[renderQueue].push_back(command);
+    if (command)
+        addCommand(command, RenderQueue::groupFor(command));
 }
 
 void Renderer::addCommand(RenderCommand* command, RenderQueue::QUEUE_GROUP group)

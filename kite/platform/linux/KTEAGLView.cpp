@@ -408,7 +408,8 @@ void KTEAGLView::layoutSubviews()
     layer.window = _onScreen ? _window.get() : nullptr;
     if (_onScreen)
         resizeSurface(layer);
-    _size = _renderer->backingSize();
+    else
+        _size = _renderer->backingSize();
 
     // The resized surface shows a fresh frame at once.
     if (isDirectorView(this))
