@@ -1148,12 +1148,15 @@ def emit_registration(w, desc, cls):
                          for m in cls.methods):
         # tolua's own collector would free() what new made.
         collector = collector_name(desc, cls)
+        # A script reaches the collector through the class table with any
+        # value: only a box of the class that owns its object gives it up,
+        # and the emptied box leaves the class's box table.
         w("static int %s(lua_State* L)" % collector)
         w("{")
-        w("    void** box = static_cast<void**>(lua_touserdata(L, 1));")
-        w("    if (box && kite::lua::takeOwnedByLua(L, *box, %s)) {" % cpp_string(lt))
-        w("        delete static_cast<%s*>(*box);" % cls.native)
-        w("        *box = nullptr;")
+        w("    auto* cobj = static_cast<%s*>(toluafix_box_object(L, 1, %s));" % (cls.native, cpp_string(lt)))
+        w("    if (cobj && kite::lua::takeOwnedByLua(L, cobj, %s)) {" % cpp_string(lt))
+        w("        toluafix_empty_box(L, 1);")
+        w("        delete cobj;")
         w("    }")
         w("    return 0;")
         w("}")

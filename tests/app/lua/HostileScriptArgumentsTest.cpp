@@ -276,5 +276,80 @@ TEST(HostileScriptArguments, EchoedArguments)
                        });
 }
 
+// What a script hands to the collectors and to tolua's ownership helpers:
+// light userdata (a buffer of serialize's, live or released), and a box
+// emptied by its collector called by hand, whose address the next object of
+// the class takes.
+TEST(HostileScriptArguments, CollectorsAndOwnership)
+{
+    // everyCollector(f) calls f with the collector of every class table of
+    // the modules and of the top level and answers how many it called.
+    // afterHandCollect(make, collect, use) makes an object, collects it by
+    // hand, then makes eight more (the first at the freed address, in the
+    // plain build) and answers what use gives for each.
+    const char kSetup[] = R"lua(
+function everyCollector(f)
+    local called = 0
+    for _, scope in ipairs({_G, kt, ktui, ktexp, dAre, bones}) do
+        for _, class in pairs(scope) do
+            local ok, collector = pcall(function() return type(class) == 'table' and class['.collector'] end)
+            if ok and type(collector) == 'function' then
+                f(collector)
+                called = called + 1
+            end
+        end
+    end
+    return called
+end
+function lightBuffer() return (serialize.serialize(serialize.pack())) end
+function releasedBuffer() local p = lightBuffer() serialize.release(p) return p end
+function afterHandCollect(make, collect, use)
+    collect(make())
+    local made, used = {}, {}
+    for i = 1, 8 do
+        made[i] = make()
+        used[i] = tostring(use(made[i]))
+    end
+    return table.concat(used, ' ')
+end
+)lua";
+    const std::string notAnObject = "false error in function 'releaseownership'. argument #1 is 'userdata'; 'object' expected. ";
+    expectHostileCases(
+        kSetup,
+        {
+            // collectors and ownership
+            {"ByteBuffer collector of a light userdata", "return dAre.ByteBuffer['.collector'](lightBuffer())", "true"},
+            {"ByteBuffer collector of a released buffer", "return dAre.ByteBuffer['.collector'](releasedBuffer())", "true"},
+            {"every collector of a light userdata",
+             "local p = lightBuffer() return everyCollector(function(c) c(p) end) >= 20", "true true"},
+            {"every collector of a released buffer",
+             "local p = releasedBuffer() return everyCollector(function(c) c(p) end) >= 20", "true true"},
+            {"releaseownership of a light userdata", "return tolua.releaseownership(lightBuffer())", notAnObject},
+            {"releaseownership of a released buffer", "return tolua.releaseownership(releasedBuffer())", notAnObject},
+            {"releaseownership of a number", "return tolua.releaseownership(5)",
+             "false error in function 'releaseownership'. argument #1 is 'number'; 'object' expected. "},
+            {"releaseownership and takeownership of a clock",
+             "local c = bones.WorldClock:new() local released = tolua.releaseownership(c) tolua.takeownership(c) "
+             "return released, tolua.releaseownership(kt.Node:create())",
+             "true true false"},
+            {"ByteBuffer after one collected by hand",
+             "return afterHandCollect(function() return dAre.ByteBuffer:new(64) end, dAre.ByteBuffer['.collector'], "
+             "function(b) return b:size() end)",
+             "true 64 64 64 64 64 64 64 64"},
+            {"WorldClock after one collected by hand",
+             "return afterHandCollect(function() return bones.WorldClock:new(-1, 2) end, bones.WorldClock['.collector'], "
+             "function(c) return c:getTimeScale() end)",
+             "true 2 2 2 2 2 2 2 2"},
+            {"StringBuffer after one collected by hand",
+             "return afterHandCollect(function() return dAre.StringBuffer:new(8) end, dAre.StringBuffer.__gc, "
+             "function(b) return b:size() end)",
+             "true 8 8 8 8 8 8 8 8"},
+            {"collected box stays empty",
+             "local b = dAre.ByteBuffer:new(64) dAre.ByteBuffer['.collector'](b) local c = dAre.ByteBuffer:new(64) "
+             "return rawequal(b, c), (pcall(b.size, b)), c:size()",
+             "true false false 64"},
+        });
+}
+
 } // namespace test
 } // namespace kite
