@@ -1,8 +1,10 @@
 #include "app/platform/NativeIOS.h"
 
-#include "kite/base/ScriptSupport.h"
 #include "app/platform/MainLuaState.h"
 #include "app/platform/StandInLog.h"
+#include "kite/base/Log.h"
+#include "kite/base/ScriptSupport.h"
+#include "kite/platform/ApplicationProtocol.h"
 #include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/scripting/lua/host/LuaValue.h"
 
@@ -134,7 +136,10 @@ std::string NativeIOS::withoutQuery(const std::string& url)
 
 void NativeIOS::openURL(const std::string& url)
 {
-    StandInLog::record("NativeIOS: openURL " + withoutQuery(url));
+    ApplicationProtocol* application = ApplicationProtocol::getInstance();
+    if (application && application->openURL(url))
+        return;
+    log("NativeIOS: the URL %s was not opened", withoutQuery(url).c_str());
 }
 
 void NativeIOS::vibrate()

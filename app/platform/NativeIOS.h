@@ -3,8 +3,9 @@
 // activity indicator, one alert at a time with its buttons and the receiver
 // of its click, opening URLs and vibration. This platform shows no system
 // views: the indicator and the alert are kept as a state machine that tests
-// (and kite-app's --stand-in option) drive by clicking a button; URLs and
-// vibration are recorded. Main thread only.
+// (and kite-app's --stand-in option) drive by clicking a button; vibration
+// is recorded. URLs go to the application, which opens them with the
+// desktop's opener. Main thread only.
 
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ public:
     void removeAlertView();
     const Alert* getAlert() const { return _alertExists ? &_alert : nullptr; }
 
+    // Asks the application to open the URL; one log line (the query
+    // withheld) when it is not opened.
     void openURL(const std::string& url);
     void vibrate();
 
