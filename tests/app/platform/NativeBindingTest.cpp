@@ -71,6 +71,18 @@ TEST_F(NativeBindingTest, AlertClicksReachTheListenerOnceWithTheirOneBasedIndex)
     EXPECT_EQ("Button", native()->getAlert()->buttons.back());
 }
 
+TEST_F(NativeBindingTest, AListenerShownAgainLetsTheFirstGo)
+{
+    const int before = lua.handlerCount();
+    ASSERT_EQ("", lua.run("kt.Native:createAlert('t', 'm', 'cancel') "
+                          "kt.Native:showAlert(function(e) clicks[#clicks + 1] = 'first' end) "
+                          "kt.Native:showAlert(listen)"));
+    EXPECT_EQ(before + 1, lua.handlerCount());
+    native()->alertViewClickedButtonAtIndex(0);
+    EXPECT_EQ("clicked1", clicks());
+    EXPECT_EQ(before, lua.handlerCount());
+}
+
 TEST_F(NativeBindingTest, AlertsWithoutAListenerOrAnAlert)
 {
     expectLuaCases(lua, {
