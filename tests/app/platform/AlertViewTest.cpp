@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -26,8 +24,9 @@ namespace test {
 namespace {
 
 // A 480 x 320 game of one green layer, whose touches, heard through both
-// kinds of listener, are printed; @ALERT@ makes the alert, whose listener
-// prints what it hears.
+// kinds of listener, are printed; the first touch the game hears ends the
+// run on the next frame. @ALERT@ makes the alert, whose listener prints what
+// it hears.
 const char* const kAlertScript = R"(
 local director = kt.Director:getInstance()
 director:getOpenGLView():setDesignResolutionSize(480, 320, 2)
@@ -38,7 +37,14 @@ one:registerScriptHandler(function() release_print('game touch began') return tr
 one:registerScriptHandler(function() release_print('game touch ended') end, 42)
 director:getEventDispatcher():addEventListenerWithSceneGraphPriority(one, scene)
 local all = kt.EventListenerTouchAllAtOnce:create()
-all:registerScriptHandler(function() release_print('game touches ended') end, 46)
+all:registerScriptHandler(function()
+    release_print('game touches ended')
+    local entry
+    entry = director:getScheduler():scheduleScriptFunc(function()
+        director:getScheduler():unscheduleScriptEntry(entry)
+        os.exit(0)
+    end, 0, false)
+end, 46)
 director:getEventDispatcher():addEventListenerWithFixedPriority(all, 1)
 director:runWithScene(scene)
 function listen(e) release_print('alert ' .. e.action .. ' ' .. e.buttonIndex) end
@@ -354,11 +360,9 @@ TEST(AlertView, AClickOnAButtonReachesTheListenerAndNoTouchReachesTheGameBelow)
         window->click(target.x(), target.y());
         const std::string heard = "[LUA-print] alert clicked " + std::to_string(c.heard);
         EXPECT_TRUE(app.waitForText(heard)) << app.out();
-        // The alert has gone: the game hears touches again.
+        // The alert has gone: the game hears touches again, and ends the run.
         window->click(20, 300);
-        EXPECT_TRUE(app.waitForText("[LUA-print] game touches ended")) << app.out();
-        app.sendSignal(SIGTERM);
-        app.finish(10000);
+        EXPECT_EQ(0, app.finish(20000)) << app.out() << app.err();
 
         std::vector<std::string> lines;
         for (const std::string& line : app.outLines()) {
