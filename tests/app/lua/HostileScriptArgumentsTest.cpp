@@ -351,5 +351,59 @@ end
         });
 }
 
+// A script's draw reads only the arrays it set up: the engine's own arrays in
+// client memory (left enabled by DrawPrimitives and LayerColor, sized for
+// their own draws) are not read, whatever count the script asks for; the
+// script's arrays beside them draw as before, and after a script's draw and
+// its own enables and disables of arrays the engine's next draw in the same
+// frame still finds its arrays (the state cache knows what changed).
+TEST(HostileScriptArguments, ScriptDrawsBesideTheEnginesArrays)
+{
+    // ownArray(f): f runs with attribute 0 on a buffer of three two-float
+    // vertices; the state is put back.
+    const char kSetup[] = R"lua(
+SCENE = kt.Scene:create()
+kt.Director:getInstance():runWithScene(SCENE)
+function ownArray(f)
+    local vertices = gl._createBuffer()
+    gl._bindBuffer(0x8892, vertices)
+    gl.bufferData(0x8892, 6, {0, 0, 0, 0, 0, 0}, 0x88E4)
+    gl.vertexAttribPointer(0, 2, 0x1406, false, 0, 0)
+    gl.enableVertexAttribArray(0)
+    local results = {pcall(f)}
+    gl.disableVertexAttribArray(0)
+    gl._bindBuffer(0x8892, 0)
+    gl._deleteBuffer(vertices)
+    if not results[1] then error(results[2], 0) end
+    return unpack(results, 2)
+end
+function layer(r, g, b) return kt.LayerColor:create({r = r, g = g, b = b, a = 255}) end
+function drawing(f)
+    local node = kt.GLNode:create()
+    node:registerScriptDrawHandler(f)
+    return node
+end
+)lua";
+    expectHostileCases(
+        kSetup,
+        {
+            // the engine's arrays
+            {"gl drawArrays after drawPoint", "kt.DrawPrimitives.drawPoint({x = 1, y = 1}) gl.drawArrays(0, 0, 100000) return 'drawn'", "true drawn"},
+            {"gl drawElements after drawPoint",
+             "kt.DrawPrimitives.drawPoint({x = 1, y = 1}) gl.drawElements(0, 3, 0x1403, 3, {0, 50000, 65535}) return 'drawn'", "true drawn"},
+            {"gl drawArrays a frame after a layer", "SCENE:addChild(layer(255, 0, 0)) later(function() gl.drawArrays(4, 0, 2^24) return 'drawn' end)",
+             "true drawn"},
+            {"gl drawArrays of its own array beside a layer's", "return ownArray(function() gl.drawArrays(0, 0, 3) return 'drawn' end)", "true drawn"},
+            {"gl drawArrays past its own array beside a layer's", "return ownArray(function() gl.drawArrays(0, 0, 4) end)",
+             "false error in function 'glDrawArrays'. argument #3 is 'number'; 'number of vertices the enabled arrays hold' expected. "},
+            {"layer drawn after a script's draw",
+             "local seen local holder = kt.Node:create() holder:addChild(layer(255, 0, 0)) "
+             "holder:addChild(drawing(function() gl.drawArrays(4, 0, 3) end)) holder:addChild(layer(0, 0, 255)) "
+             "holder:addChild(drawing(function() seen = table.concat(gl.readPixels(4, 4, 1, 1, 0x1908, 0x1401, 4), ' ') end)) "
+             "SCENE:addChild(holder) later(function() holder:removeFromParent() return seen end)",
+             "true 0 0 255 255"},
+        });
+}
+
 } // namespace test
 } // namespace kite
