@@ -276,5 +276,44 @@ TEST(HostileScriptArguments, EchoedArguments)
                        });
 }
 
+// Functions and data a coroutine of the main state hands to the engine are
+// kept as the main state's own: each function is called, each data value
+// passed.
+TEST(HostileScriptArguments, HandedOverFromCoroutines)
+{
+    const char kSetup[] = R"lua(
+SCENE = kt.Scene:create()
+kt.Director:getInstance():runWithScene(SCENE)
+HEARD = {}
+function inCoroutine(f) return coroutine.wrap(f)() end
+function fileName(path) return (path:match('[^/]*$')) end
+)lua";
+    expectHostileCases(
+        kSetup,
+        {
+            // functions handed over from a coroutine
+            {"saveToFile from a coroutine",
+             "TARGET = kt.RenderTexture:create(8, 8) inCoroutine(function() "
+             "TARGET:saveToFile('co-target.png', 0, true, function(from, path) HEARD.target = tolua.type(from) .. ' ' .. fileName(path) end) end) "
+             "later(function() end)",
+             "true"},
+            {"captureScreen from a coroutine",
+             "inCoroutine(function() kt.utils:captureScreen(function(saved, path) HEARD.capture = tostring(saved) .. ' ' .. fileName(path) end, 'co-capture.png') end) "
+             "later(function() collectgarbage() return HEARD.capture end)",
+             "true true co-capture.png"},
+            {"enumerateChildren from a coroutine",
+             "local p = kt.Node:create() for tag = 1, 2 do local c = kt.Node:create() c:setName('kid') c:setTag(tag) p:addChild(c) end "
+             "local tags = {} local receiver = inCoroutine(function() return tolua.type(p:enumerateChildren('kid', function(c) tags[#tags + 1] = c:getTag() end)) end) "
+             "return receiver, table.concat(tags, ',')",
+             "true kt.Node 1,2"},
+            {"CallFunc data from a coroutine",
+             "local n = kt.Node:create() SCENE:addChild(n) inCoroutine(function() "
+             "n:runAction(kt.CallFunc:create(function(target, data) HEARD.callFunc = tolua.type(target) .. ' ' .. tostring(data and data.k) end, {k = 7})) end) "
+             "collectgarbage() later(function() return HEARD.callFunc end)",
+             "true kt.Node 7"},
+            {"saveToFile function heard", "return HEARD.target", "true kt.RenderTexture co-target.png"},
+        });
+}
+
 } // namespace test
 } // namespace kite
