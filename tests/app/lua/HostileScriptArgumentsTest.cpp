@@ -315,5 +315,42 @@ function fileName(path) return (path:match('[^/]*$')) end
         });
 }
 
+// An armature that belongs to a node is not taken by another one, nor given
+// another node by a script.
+TEST(HostileScriptArguments, ArmaturesOfANode)
+{
+    const char kSetup[] = R"lua(
+SCENE = kt.Scene:create()
+kt.Director:getInstance():runWithScene(SCENE)
+function armatureNode()
+    local node = bones.KiteArmatureNode:create(bones.KiteArmature:new(nil, bones.Animation:new(), nil, kt.Node:create()))
+    SCENE:addChild(node)
+    return node
+end
+)lua";
+    const std::string taken = " the armature already belongs to a node";
+    expectHostileCases(
+        kSetup,
+        {
+            // armatures that belong to a node
+            {"second node for an armature", "OWNER = armatureNode() return bones.KiteArmatureNode:create(OWNER:getArmature())",
+             "false bones.KiteArmatureNode:create:" + taken},
+            {"second node with a clock", "return bones.KiteArmatureNode:createWithWorldClock(OWNER:getArmature(), bones.WorldClock:new())",
+             "false bones.KiteArmatureNode:createWithWorldClock:" + taken},
+            {"armature taken by init", "return bones.KiteArmatureNode:new():initWithKiteArmature(OWNER:getArmature(), bones.WorldClock:new())",
+             "false bones.KiteArmatureNode:initWithKiteArmature:" + taken},
+            {"armature node taken away by a script", "return OWNER:getArmature():setArmatureNode(nil)",
+             "false bones.KiteArmature:setArmatureNode: the armature's node is the node that took it"},
+            {"armature node given by a script", "return bones.KiteArmature:new(nil, nil, nil, nil):setArmatureNode(OWNER)",
+             "false bones.KiteArmature:setArmatureNode: the armature's node is the node that took it"},
+            {"armature node named again", "local a = OWNER:getArmature() return a:setArmatureNode(OWNER) == a", "true true"},
+            {"owner keeps its armature",
+             "later(function() collectgarbage() OWNER:advanceTime(0.1) return OWNER:getArmature():getArmatureNode() == OWNER end)", "true true"},
+            {"armature of no node", "local a = bones.KiteArmature:new(nil, bones.Animation:new(), nil, kt.Node:create()) "
+                                    "local n = bones.KiteArmatureNode:create(a) return n:getArmature() == a, a:getArmatureNode() == n",
+             "true true true"},
+        });
+}
+
 } // namespace test
 } // namespace kite
