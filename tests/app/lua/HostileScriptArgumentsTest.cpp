@@ -405,5 +405,81 @@ end
         });
 }
 
+// Functions and data a coroutine of the main state hands to the engine are
+// kept as the main state's own: each function is called, each data value
+// passed.
+TEST(HostileScriptArguments, HandedOverFromCoroutines)
+{
+    const char kSetup[] = R"lua(
+SCENE = kt.Scene:create()
+kt.Director:getInstance():runWithScene(SCENE)
+HEARD = {}
+function inCoroutine(f) return coroutine.wrap(f)() end
+function fileName(path) return (path:match('[^/]*$')) end
+)lua";
+    expectHostileCases(
+        kSetup,
+        {
+            // functions handed over from a coroutine
+            {"saveToFile from a coroutine",
+             "TARGET = kt.RenderTexture:create(8, 8) inCoroutine(function() "
+             "TARGET:saveToFile('co-target.png', 0, true, function(from, path) HEARD.target = tolua.type(from) .. ' ' .. fileName(path) end) end) "
+             "later(function() end)",
+             "true"},
+            {"captureScreen from a coroutine",
+             "inCoroutine(function() kt.utils:captureScreen(function(saved, path) HEARD.capture = tostring(saved) .. ' ' .. fileName(path) end, 'co-capture.png') end) "
+             "later(function() collectgarbage() return HEARD.capture end)",
+             "true true co-capture.png"},
+            {"enumerateChildren from a coroutine",
+             "local p = kt.Node:create() for tag = 1, 2 do local c = kt.Node:create() c:setName('kid') c:setTag(tag) p:addChild(c) end "
+             "local tags = {} local receiver = inCoroutine(function() return tolua.type(p:enumerateChildren('kid', function(c) tags[#tags + 1] = c:getTag() end)) end) "
+             "return receiver, table.concat(tags, ',')",
+             "true kt.Node 1,2"},
+            {"CallFunc data from a coroutine",
+             "local n = kt.Node:create() SCENE:addChild(n) inCoroutine(function() "
+             "n:runAction(kt.CallFunc:create(function(target, data) HEARD.callFunc = tolua.type(target) .. ' ' .. tostring(data and data.k) end, {k = 7})) end) "
+             "collectgarbage() later(function() return HEARD.callFunc end)",
+             "true kt.Node 7"},
+            {"saveToFile function heard", "return HEARD.target", "true kt.RenderTexture co-target.png"},
+        });
+}
+
+// An armature that belongs to a node is not taken by another one, nor given
+// another node by a script.
+TEST(HostileScriptArguments, ArmaturesOfANode)
+{
+    const char kSetup[] = R"lua(
+SCENE = kt.Scene:create()
+kt.Director:getInstance():runWithScene(SCENE)
+function armatureNode()
+    local node = bones.KiteArmatureNode:create(bones.KiteArmature:new(nil, bones.Animation:new(), nil, kt.Node:create()))
+    SCENE:addChild(node)
+    return node
+end
+)lua";
+    const std::string taken = " the armature already belongs to a node";
+    expectHostileCases(
+        kSetup,
+        {
+            // armatures that belong to a node
+            {"second node for an armature", "OWNER = armatureNode() return bones.KiteArmatureNode:create(OWNER:getArmature())",
+             "false bones.KiteArmatureNode:create:" + taken},
+            {"second node with a clock", "return bones.KiteArmatureNode:createWithWorldClock(OWNER:getArmature(), bones.WorldClock:new())",
+             "false bones.KiteArmatureNode:createWithWorldClock:" + taken},
+            {"armature taken by init", "return bones.KiteArmatureNode:new():initWithKiteArmature(OWNER:getArmature(), bones.WorldClock:new())",
+             "false bones.KiteArmatureNode:initWithKiteArmature:" + taken},
+            {"armature node taken away by a script", "return OWNER:getArmature():setArmatureNode(nil)",
+             "false bones.KiteArmature:setArmatureNode: the armature's node is the node that took it"},
+            {"armature node given by a script", "return bones.KiteArmature:new(nil, nil, nil, nil):setArmatureNode(OWNER)",
+             "false bones.KiteArmature:setArmatureNode: the armature's node is the node that took it"},
+            {"armature node named again", "local a = OWNER:getArmature() return a:setArmatureNode(OWNER) == a", "true true"},
+            {"owner keeps its armature",
+             "later(function() collectgarbage() OWNER:advanceTime(0.1) return OWNER:getArmature():getArmatureNode() == OWNER end)", "true true"},
+            {"armature of no node", "local a = bones.KiteArmature:new(nil, bones.Animation:new(), nil, kt.Node:create()) "
+                                    "local n = bones.KiteArmatureNode:create(a) return n:getArmature() == a, a:getArmatureNode() == n",
+             "true true true"},
+        });
+}
+
 } // namespace test
 } // namespace kite

@@ -102,6 +102,13 @@ LuaEngine* LuaEngine::peekInstance()
     return s_defaultEngine;
 }
 
+LuaStack* LuaEngine::mainStackOf(lua_State* L)
+{
+    LuaEngine* engine = peekInstance();
+    LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
+    return stack && stack->ownsState(L) ? stack : nullptr;
+}
+
 LuaEngine::LuaEngine()
     : _stack(nullptr)
 {
