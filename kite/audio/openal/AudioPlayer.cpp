@@ -4,6 +4,7 @@
 #include "kite/audio/AudioDecoder.h"
 
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 namespace kite::experimental {
@@ -12,6 +13,13 @@ namespace {
 
 const char* const kPlay2d = "bool kite::experimental::AudioPlayer::play2d(kite::experimental::AudioCache *)";
 const char* const kRotate = "void kite::experimental::AudioPlayer::rotateBufferThread(int)";
+
+ALint sourceInt(ALuint source, ALenum name)
+{
+    ALint value = 0;
+    alGetSourcei(source, name, &value);
+    return value;
+}
 
 } // namespace
 
@@ -37,7 +45,7 @@ AudioPlayer::~AudioPlayer()
         // the source and can be deleted.
         alSourceStop(_source);
         alSourcei(_source, AL_BUFFER, 0);
-        alDeleteBuffers(3, _streamBufferIds);
+        alDeleteBuffers(kQueuedBlocks, _streamBufferIds);
     }
 }
 
@@ -53,7 +61,7 @@ bool AudioPlayer::play2d(const std::shared_ptr<AudioCache>& cache)
     if (cache->isStreamed()) {
         _streaming = true;
         alGetError();
-        alGenBuffers(3, _streamBufferIds);
+        alGenBuffers(kQueuedBlocks, _streamBufferIds);
         ALenum error = alGetError();
         if (error != AL_NO_ERROR) {
             printf("%s:alGenBuffers error code:%x", kPlay2d, error);
@@ -61,11 +69,12 @@ bool AudioPlayer::play2d(const std::shared_ptr<AudioCache>& cache)
             return false;
         }
         alSourcei(_source, AL_LOOPING, AL_FALSE);
-        for (int i = 0; i < 3; ++i) {
+        // The cache's blocks first; the thread queues the rest as it starts.
+        for (int i = 0; i < AudioCache::kStreamBufferCount; ++i) {
             alBufferData(_streamBufferIds[i], cache->alFormat(), cache->streamBuffer(i), cache->streamBufferSize(i),
                          cache->sampleRate());
         }
-        alSourceQueueBuffers(_source, 3, _streamBufferIds);
+        alSourceQueueBuffers(_source, AudioCache::kStreamBufferCount, _streamBufferIds);
         // Started after the queue is in place: the thread only touches the
         // source once it plays.
         _refillThread = std::thread(&AudioPlayer::rotateBufferThread, this, int(3 * cache->streamFrames() + 1));
@@ -98,78 +107,81 @@ void AudioPlayer::rotateBufferThread(int offsetFrame)
     if (offsetFrame != 0) {
         file.seek(uint64_t(offsetFrame));
     }
+    // The buffers off the source, waiting for a block: at first those past
+    // the cache's blocks.
+    std::vector<ALuint> spare(std::begin(_streamBufferIds) + AudioCache::kStreamBufferCount,
+                              std::end(_streamBufferIds));
     // A stopped source counts every queued buffer as processed, also the
     // ones queued after it ran dry, which have not played: `unplayed` counts
-    // those, so they are neither refilled over nor played twice.
+    // those, at the end of the queue, so that they are neither refilled over
+    // nor played twice.
     ALint unplayed = 0;
-    while (!_stopRefill) {
-        ALint state = 0;
-        alGetSourcei(_source, AL_SOURCE_STATE, &state);
-        // A stopped source whose stream goes on has run dry (the mixer took
-        // the queue faster than this thread refilled it): refill and play on.
-        ALint refilled = 0;
-        if (state == AL_PLAYING || state == AL_STOPPED) {
-            ALint processed = 0;
-            if (state == AL_STOPPED) {
-                ALint queued = 0;
-                alGetSourcei(_source, AL_BUFFERS_QUEUED, &queued);
-                processed = queued - unplayed;
-            } else {
-                alGetSourcei(_source, AL_BUFFERS_PROCESSED, &processed);
-            }
-            for (; processed > 0 && !_stopRefill; --processed) {
-                if (_seekPending.exchange(false)) {
-                    file.seek(uint64_t(_position.load() * float(cache.sampleRate())));
-                } else {
-                    float position = _position.load() + AudioCache::kBlockSeconds;
-                    if (position > duration) {
-                        position = _looping ? 0.0f : duration;
-                    }
-                    _position = position;
+    // Takes buffers off the head of the queue; each played one moves the
+    // tracked time on by a block.
+    auto takeOff = [&](ALint count, bool played) {
+        for (; count > 0; --count) {
+            ALuint buffer = 0;
+            alSourceUnqueueBuffers(_source, 1, &buffer);
+            spare.push_back(buffer);
+            if (played) {
+                float position = _position.load() + AudioCache::kBlockSeconds;
+                if (position > duration) {
+                    position = _looping ? 0.0f : duration;
                 }
-                uint32_t frames = file.read(block.data(), blockFrames);
-                if (frames == 0) {
-                    if (!_looping) {
-                        _stopRefill = true;
-                        break;
-                    }
-                    file.seek(0);
-                    frames = file.read(block.data(), blockFrames);
-                }
-                ALuint buffer = 0;
-                alSourceUnqueueBuffers(_source, 1, &buffer);
-                alBufferData(buffer, cache.alFormat(), block.data(), ALsizei(frames * uint32_t(cache.frameBytes())),
-                             cache.sampleRate());
-                alSourceQueueBuffers(_source, 1, &buffer);
-                ++refilled;
-            }
-            if (state == AL_PLAYING && refilled > 0) {
-                // The source may have run dry while this refill went on.
-                ALint now = 0;
-                alGetSourcei(_source, AL_SOURCE_STATE, &now);
-                if (now == AL_STOPPED) {
-                    unplayed = refilled;
-                    if (!_stopRefill) {
-                        continue; // refill the played ones at once and play on
-                    }
-                    state = AL_STOPPED;
-                    refilled = 0;
-                }
+                _position = position;
             }
         }
-        if (state == AL_STOPPED && (refilled > 0 || unplayed > 0)) {
-            if (_stopRefill) {
-                // The end of the stream: what has played leaves the queue,
-                // the rest plays out.
-                ALint queued = 0;
-                alGetSourcei(_source, AL_BUFFERS_QUEUED, &queued);
-                for (ALint played = queued - unplayed - refilled; played > 0; --played) {
-                    ALuint buffer = 0;
-                    alSourceUnqueueBuffers(_source, 1, &buffer);
+    };
+    // Decodes the next blocks into the spare buffers and queues them; at the
+    // end of a file that does not loop, sets _stopRefill instead.
+    auto fill = [&]() {
+        while (!spare.empty() && !_stopRefill) {
+            uint32_t frames = file.read(block.data(), blockFrames);
+            if (frames == 0) {
+                if (!_looping) {
+                    _stopRefill = true;
+                    break;
                 }
+                file.seek(0);
+                frames = file.read(block.data(), blockFrames);
             }
-            alSourcePlay(_source);
-            unplayed = 0;
+            ALuint buffer = spare.back();
+            spare.pop_back();
+            alBufferData(buffer, cache.alFormat(), block.data(), ALsizei(frames * uint32_t(cache.frameBytes())),
+                         cache.sampleRate());
+            alSourceQueueBuffers(_source, 1, &buffer);
+            if (sourceInt(_source, AL_SOURCE_STATE) == AL_STOPPED) {
+                ++unplayed;
+            }
+        }
+    };
+    while (!_stopRefill) {
+        const ALint state = sourceInt(_source, AL_SOURCE_STATE);
+        if (state == AL_PLAYING || state == AL_STOPPED) {
+            if (_seekPending.exchange(false)) {
+                // The new place is heard at once: what was queued goes unheard.
+                alSourceStop(_source);
+                takeOff(sourceInt(_source, AL_BUFFERS_QUEUED), false);
+                unplayed = 0;
+                file.seek(uint64_t(_position.load() * float(cache.sampleRate())));
+            } else if (state == AL_STOPPED) {
+                takeOff(sourceInt(_source, AL_BUFFERS_QUEUED) - unplayed, true);
+            } else {
+                takeOff(sourceInt(_source, AL_BUFFERS_PROCESSED), true);
+            }
+            fill();
+            // A stopped source whose stream goes on has run dry (the mixer
+            // took the queue faster than this thread refilled it), before
+            // this round or during it: what played leaves the queue, the
+            // freed buffers take the next blocks and the source plays on.
+            if (sourceInt(_source, AL_SOURCE_STATE) == AL_STOPPED) {
+                takeOff(sourceInt(_source, AL_BUFFERS_QUEUED) - unplayed, true);
+                fill();
+                if (sourceInt(_source, AL_BUFFERS_QUEUED) > 0) {
+                    alSourcePlay(_source);
+                }
+                unplayed = 0;
+            }
         }
         if (_stopRefill) {
             break;

@@ -1,7 +1,10 @@
 #pragma once
 // Plays one audio id on one OpenAL source from a cache: a static cache's
 // buffer directly, a streamed cache's first blocks and then the rest of the
-// file, which a thread of the player's own decodes into three cycled buffers.
+// file, which a thread of the player's own decodes into cycled buffers. The
+// stream keeps a second queued, so that a mixer that takes a long stretch
+// at once on a busy machine does not run it dry; one that still does is
+// refilled and started again, and nothing queued is lost or heard twice.
 #include <AL/al.h>
 
 #include <atomic>
@@ -20,6 +23,9 @@ class AudioPlayer
 {
 public:
     static constexpr int kRefillWaitMs = 75;
+    // The blocks a stream keeps queued: the cache's first ones, then more
+    // that the streaming thread decodes as it starts.
+    static constexpr int kQueuedBlocks = 10;
 
     AudioPlayer(ALuint source, bool loop, float volume);
     // Ends the streaming thread and gives the source back empty.
@@ -59,7 +65,7 @@ private:
     ALuint _source = 0;
     std::atomic<float> _position {0};
     bool _streaming = false;
-    ALuint _streamBufferIds[3] = {};
+    ALuint _streamBufferIds[kQueuedBlocks] = {};
     std::thread _refillThread;
     std::condition_variable _refillWake;
     std::mutex _refillMutex;
