@@ -4,7 +4,7 @@
 stretches of sound in the mix (parted by a tenth of a second or more of
 silence) are told, each with its length and its peak level in decibels of
 full scale. Other areas use the same device with settings of their own
-(settings, tell)."""
+(settings, tell, tell_heard)."""
 import array
 import math
 import os
@@ -50,11 +50,10 @@ def settings(work, rate=RATE, general=""):
     return mix, ["ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf]
 
 
-def tell(mix, rate=RATE, prefix=""):
-    """Prints the stretches of sound in the mix, each line after `prefix`."""
+def read(mix):
+    """The mix's 16-bit samples, None when it was not written."""
     if not os.path.exists(mix):
-        print(prefix + "mix: not written")
-        return
+        return None
     with open(mix, "rb") as f:
         data = f.read()
     at = data.find(b"data")
@@ -63,12 +62,34 @@ def tell(mix, rate=RATE, prefix=""):
     samples.frombytes(body[:len(body) // 4 * 4])
     if sys.byteorder == "big":
         samples.byteswap()
+    return samples
+
+
+def tell(mix, rate=RATE, prefix=""):
+    """Prints the stretches of sound in the mix, each line after `prefix`."""
+    samples = read(mix)
+    if samples is None:
+        print(prefix + "mix: not written")
+        return
     heard = stretches(samples, rate)
     print(prefix + "stretches of sound: %d" % len(heard))
     for number, (_, frames, peak) in enumerate(heard, 1):
         # Whole tenths: the few frames a restarted source fades in do not move it.
         print(prefix + "stretch %d: %.1f s of sound, peak %.1f dBFS"
               % (number, math.floor(frames * 10 / rate) / 10, 20 * math.log10(peak / 32768)))
+
+
+def tell_heard(mix, rate=RATE):
+    """Prints how much of the mix sounds in all and its peak level: what a
+    player hears of a sound whatever pauses a busy machine puts into it."""
+    samples = read(mix)
+    if samples is None:
+        print("mix: not written")
+        return
+    heard = stretches(samples, rate)
+    frames = sum(sounding for _, sounding, _ in heard)
+    peak = max([level for _, _, level in heard] or [1])
+    print("sound heard: %.1f s in all, peak %.1f dBFS" % (math.floor(frames * 10 / rate) / 10, 20 * math.log10(peak / 32768)))
 
 
 def main(work):
