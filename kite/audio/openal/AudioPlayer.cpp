@@ -69,15 +69,26 @@ bool AudioPlayer::play2d(const std::shared_ptr<AudioCache>& cache)
             return false;
         }
         alSourcei(_source, AL_LOOPING, AL_FALSE);
-        // The cache's blocks first; the thread queues the rest as it starts.
+        // The cache's blocks first, then the next ones from the file, so that
+        // the second is queued before the source starts: a thread that a busy
+        // machine starts late finds it still playing. The thread decodes on.
         for (int i = 0; i < AudioCache::kStreamBufferCount; ++i) {
             alBufferData(_streamBufferIds[i], cache->alFormat(), cache->streamBuffer(i), cache->streamBufferSize(i),
                          cache->sampleRate());
         }
         alSourceQueueBuffers(_source, AudioCache::kStreamBufferCount, _streamBufferIds);
+        _spare.assign(std::begin(_streamBufferIds) + AudioCache::kStreamBufferCount, std::end(_streamBufferIds));
+        _block.resize(size_t(cache->streamBytes()) / 2 + 1);
+        const int offsetFrame = int(3 * cache->streamFrames() + 1);
+        if (_file.open(cache->fullPath())) {
+            _fileOpen = true;
+            _file.seek(uint64_t(offsetFrame));
+            fillSpare();
+            _unplayed = 0; // queued before the first start, not after a run dry
+        }
         // Started after the queue is in place: the thread only touches the
         // source once it plays.
-        _refillThread = std::thread(&AudioPlayer::rotateBufferThread, this, int(3 * cache->streamFrames() + 1));
+        _refillThread = std::thread(&AudioPlayer::rotateBufferThread, this, offsetFrame);
     } else {
         alSourcei(_source, AL_LOOPING, _looping ? AL_TRUE : AL_FALSE);
         alSourcei(_source, AL_BUFFER, ALint(cache->alBuffer()));
@@ -92,69 +103,60 @@ bool AudioPlayer::play2d(const std::shared_ptr<AudioCache>& cache)
     return true;
 }
 
+void AudioPlayer::takeOff(ALint count, bool played)
+{
+    for (; count > 0; --count) {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(_source, 1, &buffer);
+        _spare.push_back(buffer);
+        if (played) {
+            float position = _position.load() + AudioCache::kBlockSeconds;
+            if (position > _cache->duration()) {
+                position = _looping ? 0.0f : _cache->duration();
+            }
+            _position = position;
+        }
+    }
+}
+
+void AudioPlayer::fillSpare()
+{
+    const AudioCache& cache = *_cache;
+    while (!_spare.empty() && !_stopRefill) {
+        uint32_t frames = _file.read(_block.data(), cache.streamFrames());
+        if (frames == 0) {
+            if (!_looping) {
+                _stopRefill = true;
+                break;
+            }
+            _file.seek(0);
+            frames = _file.read(_block.data(), cache.streamFrames());
+        }
+        ALuint buffer = _spare.back();
+        _spare.pop_back();
+        alBufferData(buffer, cache.alFormat(), _block.data(), ALsizei(frames * uint32_t(cache.frameBytes())),
+                     cache.sampleRate());
+        alSourceQueueBuffers(_source, 1, &buffer);
+        if (sourceInt(_source, AL_SOURCE_STATE) == AL_STOPPED) {
+            ++_unplayed;
+        }
+    }
+}
+
 void AudioPlayer::rotateBufferThread(int offsetFrame)
 {
     AudioCache& cache = *_cache;
-    const uint32_t blockFrames = cache.streamFrames();
-    const float duration = cache.duration();
-    std::vector<int16_t> block(size_t(cache.streamBytes()) / 2 + 1);
-    AudioDecoder file;
-    if (!file.open(cache.fullPath())) {
-        printf("%s: ExtAudioFileOpenURL FAILED, Error = %ld\n", kRotate, -1L);
-        _refillEnded = true;
-        return;
-    }
-    if (offsetFrame != 0) {
-        file.seek(uint64_t(offsetFrame));
-    }
-    // The buffers off the source, waiting for a block: at first those past
-    // the cache's blocks.
-    std::vector<ALuint> spare(std::begin(_streamBufferIds) + AudioCache::kStreamBufferCount,
-                              std::end(_streamBufferIds));
-    // A stopped source counts every queued buffer as processed, also the
-    // ones queued after it ran dry, which have not played: `unplayed` counts
-    // those, at the end of the queue, so that they are neither refilled over
-    // nor played twice.
-    ALint unplayed = 0;
-    // Takes buffers off the head of the queue; each played one moves the
-    // tracked time on by a block.
-    auto takeOff = [&](ALint count, bool played) {
-        for (; count > 0; --count) {
-            ALuint buffer = 0;
-            alSourceUnqueueBuffers(_source, 1, &buffer);
-            spare.push_back(buffer);
-            if (played) {
-                float position = _position.load() + AudioCache::kBlockSeconds;
-                if (position > duration) {
-                    position = _looping ? 0.0f : duration;
-                }
-                _position = position;
-            }
+    if (!_fileOpen) {
+        if (!_file.open(cache.fullPath())) {
+            printf("%s: ExtAudioFileOpenURL FAILED, Error = %ld\n", kRotate, -1L);
+            _refillEnded = true;
+            return;
         }
-    };
-    // Decodes the next blocks into the spare buffers and queues them; at the
-    // end of a file that does not loop, sets _stopRefill instead.
-    auto fill = [&]() {
-        while (!spare.empty() && !_stopRefill) {
-            uint32_t frames = file.read(block.data(), blockFrames);
-            if (frames == 0) {
-                if (!_looping) {
-                    _stopRefill = true;
-                    break;
-                }
-                file.seek(0);
-                frames = file.read(block.data(), blockFrames);
-            }
-            ALuint buffer = spare.back();
-            spare.pop_back();
-            alBufferData(buffer, cache.alFormat(), block.data(), ALsizei(frames * uint32_t(cache.frameBytes())),
-                         cache.sampleRate());
-            alSourceQueueBuffers(_source, 1, &buffer);
-            if (sourceInt(_source, AL_SOURCE_STATE) == AL_STOPPED) {
-                ++unplayed;
-            }
+        _fileOpen = true;
+        if (offsetFrame != 0) {
+            _file.seek(uint64_t(offsetFrame));
         }
-    };
+    }
     while (!_stopRefill) {
         const ALint state = sourceInt(_source, AL_SOURCE_STATE);
         if (state == AL_PLAYING || state == AL_STOPPED) {
@@ -162,25 +164,25 @@ void AudioPlayer::rotateBufferThread(int offsetFrame)
                 // The new place is heard at once: what was queued goes unheard.
                 alSourceStop(_source);
                 takeOff(sourceInt(_source, AL_BUFFERS_QUEUED), false);
-                unplayed = 0;
-                file.seek(uint64_t(_position.load() * float(cache.sampleRate())));
+                _unplayed = 0;
+                _file.seek(uint64_t(_position.load() * float(cache.sampleRate())));
             } else if (state == AL_STOPPED) {
-                takeOff(sourceInt(_source, AL_BUFFERS_QUEUED) - unplayed, true);
+                takeOff(sourceInt(_source, AL_BUFFERS_QUEUED) - _unplayed, true);
             } else {
                 takeOff(sourceInt(_source, AL_BUFFERS_PROCESSED), true);
             }
-            fill();
+            fillSpare();
             // A stopped source whose stream goes on has run dry (the mixer
             // took the queue faster than this thread refilled it), before
             // this round or during it: what played leaves the queue, the
             // freed buffers take the next blocks and the source plays on.
             if (sourceInt(_source, AL_SOURCE_STATE) == AL_STOPPED) {
-                takeOff(sourceInt(_source, AL_BUFFERS_QUEUED) - unplayed, true);
-                fill();
+                takeOff(sourceInt(_source, AL_BUFFERS_QUEUED) - _unplayed, true);
+                fillSpare();
                 if (sourceInt(_source, AL_BUFFERS_QUEUED) > 0) {
                     alSourcePlay(_source);
                 }
-                unplayed = 0;
+                _unplayed = 0;
             }
         }
         if (_stopRefill) {
