@@ -11,9 +11,9 @@ given as KITE_SCENARIO_INPUT_PORT, that sends X events into the window named
     release X Y     the left button released there
     tap X Y         a press and a release
 
-Each is answered "ok" once the X server has written the events to kite-app
-(two round trips, XSync), so they wait in kite-app's queue when the answer
-arrives; anything else is answered "error ..." and sends nothing. The events go by XSendEvent through
+Each is answered "ok" once the X server has taken the events (XSync), so
+they wait in kite-app's queue when the answer arrives; anything else is
+answered "error ..." and sends nothing. The events go by XSendEvent through
 libX11 (ctypes), the library the engine loads itself. Once kite-app has
 ended, how many commands were sent is told."""
 import ctypes
@@ -123,14 +123,6 @@ class Window:
             return "error: not a command: " + command
         if failed:
             return failed
-        # The first round trip has the server take the events, which it then
-        # writes to kite-app's connection as it writes this one's answer; a
-        # busy machine can hold the server between the two writes. The
-        # server writes all it holds before it reads the next request, so the
-        # second round trip returns once kite-app has them: otherwise an
-        # event could reach the game a frame late, and a flick's press
-        # last a frame longer (a slower glide).
-        self.x.XSync(self.display, 0)
         self.x.XSync(self.display, 0)
         return "ok"
 
