@@ -390,8 +390,9 @@ TEST_P(LuaBindingFrameTest, TableInstancesStandForTheirObjectAndDestroyedObjects
     auto* probe = new FrameProbe();
     setGlobal("probe", probe, "kttest.FrameProbe");
     auto* node = Node::create();
-    node->retain();
     setGlobal("dying", node, "kt.Node");
+    // The script keeps the node: a reference of its own, which it may release.
+    EXPECT_EQ(error("dying:retain()"), "");
     EXPECT_EQ(error("probe:touch()"), "");
     EXPECT_EQ(probe->calls, 1);
     probe->release();
