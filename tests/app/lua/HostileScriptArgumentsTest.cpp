@@ -80,8 +80,8 @@ kt.Director:getInstance():runWithScene(SCENE)
              "KEPT = kt.Node:create() KEPT:retain() KEPT:setParent(kt.Node:create())", "false invalid arguments in function 'lua_kite_Node_setParent'"},
             {"orphan removed and released",
              "later(function() KEPT:removeFromParent() KEPT:release() return 'released' end)", "true released"},
-            {"one release too many", "return ktui.Button:create():release()", "false invalid arguments in function 'lua_kite_Ref_release'"},
-            {"release of a child", "local n = kt.Node:create() SCENE:addChild(n) later(function() return n:release() end)", "false invalid arguments in function 'lua_kite_Ref_release'"},
+            {"one release too many", "return ktui.Button:create():release()", "false ktui.Button:release: the script holds no reference of its own to this ktui.Button"},
+            {"release of a child", "local n = kt.Node:create() SCENE:addChild(n) later(function() return n:release() end)", "false kt.Node:release: the script holds no reference of its own to this kt.Node"},
             {"retain and release", "local n = kt.Node:create() n:retain() n:release() return n:getReferenceCount()", "true 1"},
             {"button as its own label",
              "local b = kt.ControlButton:create() SCENE:addChild(b) return b:setTitleLabelForState(b, 1)", "false invalid arguments in function 'lua_kite_extension_ControlButton_setTitleLabelForState'"},
@@ -478,6 +478,124 @@ end
             {"armature of no node", "local a = bones.KiteArmature:new(nil, bones.Animation:new(), nil, kt.Node:create()) "
                                     "local n = bones.KiteArmatureNode:create(a) return n:getArmature() == a, a:getArmatureNode() == n",
              "true true true"},
+        });
+}
+
+// A script releases only the references it holds itself: one for each retain
+// it made and the one an owned result (RenderTexture:newImage) starts with.
+// Every other reference belongs to an engine owner that goes on using the
+// object: a release past the script's own is refused, names the class and
+// changes nothing, so the frames after it draw as before.
+TEST(HostileScriptArguments, OnlyTheScriptsOwnReferencesAreReleased)
+{
+    const char kSetup[] = R"lua(
+SCENE = kt.Scene:create()
+kt.Director:getInstance():runWithScene(SCENE)
+NODE = kt.Node:create()
+SCENE:addChild(NODE)
+RT = kt.RenderTexture:create(4, 4)
+RT:retain()
+-- Releases the object until refused (64 times at most): how many went
+-- through, and the refusal.
+function releases(object)
+    local times = 0
+    while times < 64 and pcall(object.release, object) do times = times + 1 end
+    return times, select(2, pcall(object.release, object))
+end
+)lua";
+    auto refusal = [](const std::string& type) {
+        return type + ":release: the script holds no reference of its own to this " + type;
+    };
+    auto refused = [&](const std::string& type) { return "false " + refusal(type); };
+    auto neverReleased = [&](const std::string& type) { return "true 0 " + refusal(type); };
+    expectHostileCases(
+        kSetup,
+        {
+            // what a script may release
+            {"action a node runs", "local a = kt.MoveBy:create(1, {x = 10, y = 0}) NODE:runAction(a) return a:release()",
+             refused("kt.MoveBy")},
+            {"action inside a sequence",
+             "local a = kt.MoveBy:create(1, {x = 10, y = 0}) NODE:runAction(kt.Sequence:create(a, kt.DelayTime:create(1))) "
+             "return a:release()",
+             refused("kt.MoveBy")},
+            {"target of a running action",
+             "local n = kt.Node:create() SCENE:addChild(n) n:runAction(kt.RotateBy:create(1, 90)) "
+             "later(function() return releases(n) end)",
+             neverReleased("kt.Node")},
+            {"action manager of a node", "return releases(NODE:getActionManager())", neverReleased("kt.ActionManager")},
+            {"scheduler of a node", "return releases(NODE:getScheduler())", neverReleased("kt.Scheduler")},
+            {"event dispatcher of a node", "return releases(NODE:getEventDispatcher())", neverReleased("kt.EventDispatcher")},
+            {"listener the dispatcher holds",
+             "local l = kt.EventListenerCustom:create('hostile', function() end) "
+             "NODE:getEventDispatcher():addEventListenerWithFixedPriority(l, 1) "
+             "later(function() return releases(l) end)",
+             neverReleased("kt.EventListenerCustom")},
+            {"sprite frame the cache holds",
+             "local f = kt.SpriteFrame:createWithTexture(RT:getSprite():getTexture(), {x = 0, y = 0, width = 2, height = 2}) "
+             "kt.SpriteFrameCache:getInstance():addSpriteFrame(f, 'hostile frame') "
+             "later(function() local g = kt.SpriteFrameCache:getInstance():getSpriteFrame('hostile frame') "
+             "return releases(g) end)",
+             neverReleased("kt.SpriteFrame")},
+            {"texture the cache holds",
+             "local image = RT:newImage() local t = kt.Director:getInstance():getTextureCache():addImage(image, 'hostile') "
+             "image:release() later(function() return releases(t) end)",
+             neverReleased("kt.Texture2D")},
+            {"texture cache", "return releases(kt.Director:getInstance():getTextureCache())", neverReleased("kt.TextureCache")},
+            {"retained once, released twice", "local n = kt.Node:create():retain() n:release() return n:release()",
+             refused("kt.Node")},
+            {"never retained", "return kt.Node:create():release()", refused("kt.Node")},
+            // what keeps working
+            {"retained twice, released twice",
+             "local n = kt.Node:create() n:retain() n:retain() n:release() n:release() return n:getReferenceCount()",
+             "true 1"},
+            {"retained, handed to a parent, released",
+             "local n = kt.Node:create():retain() NODE:addChild(n) "
+             "later(function() n:release() return n:getParent() == NODE, n:getReferenceCount() end)",
+             "true true 1"},
+            {"retained, run, released",
+             "local a = kt.MoveBy:create(1, {x = 1, y = 0}):retain() NODE:runAction(a) "
+             "later(function() a:release() return a:getReferenceCount() end)",
+             "true 1"},
+            {"retained across frames, released",
+             "KEPT = kt.Sprite:create():retain() later(function() KEPT:release() return pcall(KEPT.getTag, KEPT) end)",
+             "true false invalid arguments in function 'lua_kite_Node_getTag'"},
+            {"new image released", "local image = RT:newImage() image:release() return pcall(image.getWidth, image)",
+             "true false invalid arguments in function 'lua_kite_Image_getWidth'"},
+            {"new image retained, released twice",
+             "local image = RT:newImage() image:retain() image:release() return image:getWidth(), (releases(image))",
+             "true 4 1"},
+            {"new image given to a texture",
+             "local image = RT:newImage() local t = kt.Texture2D:new():retain() t:initWithImage(image) image:release() "
+             "later(function() local wide = t:getPixelsWide() t:release() return wide end)",
+             "true 4"},
+            {"array keeping its reference on removal",
+             "local a = KTArray:create() local n = kt.Node:create() a:addObject(n) a:removeObject(n) return n:release()",
+             refused("kt.Node")},
+            {"array handing its reference over on removal",
+             "local a = KTArray:create() local n = kt.Node:create() a:addObject(n) a:removeObject(n, false) "
+             "later(function() return releases(n) end)",
+             "true 1 invalid arguments in function 'lua_kite_Ref_release'"},
+            {"array handing its last object over",
+             "local a = KTArray:create() local n = kt.Node:create() a:addObject(n) a:removeLastObject(false) "
+             "later(function() return releases(n) end)",
+             "true 1 invalid arguments in function 'lua_kite_Ref_release'"},
+            {"array handing a replaced object over",
+             "local a = KTArray:create() local n = kt.Node:create() a:addObject(n) a:replaceObjectAtIndex(0, kt.Node:create(), false) "
+             "later(function() return releases(n) end)",
+             "true 1 invalid arguments in function 'lua_kite_Ref_release'"},
+            {"no script autorelease", "return kt.Node:create().autorelease", "true nil"},
+            // the running scene last: the cases above draw in it
+            {"running scene, then replaced",
+             "local d = kt.Director:getInstance() local s = d:getRunningScene() local refusal = select(2, pcall(s.release, s)) "
+             "SCENE = kt.Scene:create() d:replaceScene(SCENE) "
+             "later(function() return refusal, d:getRunningScene() == SCENE end)",
+             "true " + refusal("kt.Scene") + " true"},
+            {"running scene until refused",
+             "local s = kt.Director:getInstance():getRunningScene() "
+             "later(function() local times, refusal = releases(s) "
+             "return times, refusal, kt.Director:getInstance():getRunningScene() == s end)",
+             neverReleased("kt.Scene") + " true"},
+            {"the script's last hold", "return RT:release() == RT", "true true"},
         });
 }
 
