@@ -12,6 +12,7 @@
 #include "kite/platform/linux/EGLSurfaceContext.h"
 #include "kite/renderer/Renderer.h"
 #include "kite/renderer/TextureCache.h"
+#include "kite/renderer/VertexAttribValue.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,12 +57,18 @@ inline std::string writeModelFuzzInput(const std::string& name, const uint8_t* d
     return path;
 }
 
-// Every index of every part has its vertex; every part has its box.
+// Every index of every part has its vertex; every part has its box; every
+// attribute is one a vertex pointer can be (GL would refuse any other and
+// leave the attribute with the pointer it had).
 inline void checkModelFuzzMeshes(const MeshDatas& meshes)
 {
     for (const MeshData* mesh : meshes.meshDatas) {
         if (mesh->partIndices.size() != mesh->partBoxes.size())
             abort();
+        for (const MeshVertexAttrib& attribute : mesh->attributes) {
+            if (!VertexAttribValue::isPointerValid(attribute.size, static_cast<GLenum>(attribute.type), 0))
+                abort();
+        }
         for (const std::vector<uint16_t>& indices : mesh->partIndices) {
             for (uint16_t index : indices) {
                 if (index >= mesh->getVertexCount())
