@@ -1,7 +1,8 @@
 // kite-app running particle scripts that ask the engine for more than it
 // gives: techniques that carry techniques, a technique carried by the one it
-// follows, and an observer whose handler places a particle for every
-// particle it sees. Each loads, runs its frames and ends.
+// follows, an observer whose handler places a particle for every particle it
+// sees, and ribbons of tiny segments on fast particles. Each loads, runs its
+// frames and ends.
 
 #include <gtest/gtest.h>
 
@@ -30,10 +31,13 @@ director:runWithScene(scene)
 local fx = kt.FxParticleSystem3D:create('fx/scripts/x.pu')
 scene:addChild(fx)
 fx:startParticleSystem()
--- The techniques hold the particles, and count what their particles carry.
+-- The techniques hold the particles, and count what their particles carry
+-- (a ribbon's plain node sits beside them).
 local function alive()
     local count = 0
-    for _, technique in ipairs(fx:getChildren()) do count = count + technique:getAliveParticleCount() end
+    for _, technique in ipairs(fx:getChildren()) do
+        if technique.getAliveParticleCount then count = count + technique:getAliveParticleCount() end
+    end
     return count
 end
 )" + mainLua);
@@ -164,6 +168,30 @@ end, 0, false)
 )",
                            12, 20000);
     ASSERT_EQ(0, run.status) << run.out << run.err;
+    EXPECT_EQ(10, boundsNumberAfter(run, "[LUA-print] frames ")) << run.out;
+}
+
+TEST(AppParticleScriptBounds, RibbonsOfTinySegmentsOnFastParticlesEndTheFrame)
+{
+    // Each particle goes some 1700 units a frame on segments of a millionth
+    // of a unit, shorter than a float's step there: an element a segment
+    // would never end the frame. The ring keeps ten.
+    const std::string script = "system s\n{\n    technique t\n    {\n        visual_particle_quota 8\n"
+                               "        renderer RibbonTrail\n        {\n            max_elements 10\n"
+                               "            ribbontrail_length 0.00001\n        }\n        emitter Point\n"
+                               "        {\n            emission_rate 100\n            velocity 100000\n        }\n"
+                               "    }\n}\n";
+    AppRun run = boundsRun(script, R"(
+local frames = 0
+kt.Director:getInstance():getScheduler():scheduleScriptFunc(function()
+    frames = frames + 1
+    if frames == 3 then release_print('alive ' .. alive()) end
+    if frames == 10 then release_print('frames ' .. frames) end
+end, 0, false)
+)",
+                           12, 20000);
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    EXPECT_GT(boundsNumberAfter(run, "[LUA-print] alive "), 0) << run.out;
     EXPECT_EQ(10, boundsNumberAfter(run, "[LUA-print] frames ")) << run.out;
 }
 
