@@ -1,8 +1,8 @@
 // kite-app running particle scripts that ask the engine for more than it
 // gives: techniques that carry techniques, a technique carried by the one it
 // follows, an observer whose handler places a particle for every particle it
-// sees, and ribbons of tiny segments on fast particles. Each loads, runs its
-// frames and ends.
+// sees, ribbons of tiny segments on fast particles, and a flock steered on
+// long frames. Each loads, runs its frames and ends.
 
 #include <gtest/gtest.h>
 
@@ -193,6 +193,50 @@ end, 0, false)
     ASSERT_EQ(0, run.status) << run.out << run.err;
     EXPECT_GT(boundsNumberAfter(run, "[LUA-print] alive "), 0) << run.out;
     EXPECT_EQ(10, boundsNumberAfter(run, "[LUA-print] frames ")) << run.out;
+}
+
+TEST(AppParticleScriptBounds, AFlockSteeredOnLongFramesStaysInTheFloats)
+{
+    // A game at ten frames a second: each 0.1 s frame the flock's steering
+    // is multiplied by the velocity scale of 1000 in the move. Every
+    // particle the script sees must have a finite position, near the box
+    // the flock started in.
+    const std::string script = "system flock\n{\n    scale_velocity 1000\n    technique t\n    {\n"
+                               "        visual_particle_quota 16\n        emitter Box\n        {\n"
+                               "            box_width 100\n            box_height 100\n            box_depth 100\n"
+                               "            emission_rate 40\n            velocity 0\n            time_to_live 100\n"
+                               "        }\n        affector FlockCentering\n        {\n        }\n    }\n}\n";
+    AppRun run = boundsRun(script, R"(
+kt.Director:getInstance():setAnimationInterval(0.1)
+local frames, seen, nonFinite, farthest = 0, 0, 0, 0
+kt.Director:getInstance():getScheduler():scheduleScriptFunc(function()
+    frames = frames + 1
+    for _, technique in ipairs(fx:getChildren()) do
+        if technique.getParticlePool then
+            for _, particle in ipairs(technique:getParticlePool():getActiveDataList()) do
+                local p = particle:getPosition()
+                seen = seen + 1
+                for _, v in ipairs({p.x, p.y, p.z}) do
+                    if v ~= v or v == 1/0 or v == -1/0 then nonFinite = nonFinite + 1
+                    elseif math.abs(v) > farthest then farthest = math.abs(v) end
+                end
+            end
+        end
+    end
+    if frames == 40 then
+        release_print('seen ' .. seen)
+        release_print('non-finite ' .. nonFinite)
+        release_print('farthest ' .. math.floor(farthest))
+    end
+end, 0, false)
+)",
+                           240);
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    EXPECT_GT(boundsNumberAfter(run, "[LUA-print] seen "), 100) << run.out;
+    EXPECT_EQ(0, boundsNumberAfter(run, "[LUA-print] non-finite ")) << run.out;
+    const long farthest = boundsNumberAfter(run, "[LUA-print] farthest ");
+    EXPECT_GE(farthest, 0) << run.out;
+    EXPECT_LT(farthest, 1000) << run.out;
 }
 
 } // namespace test
