@@ -599,5 +599,40 @@ end
         });
 }
 
+// What cmsgpack.pack writes, cmsgpack.unpack reads: a key no MessagePack
+// value stands for (a function, a thread, a file, a table 16 levels down)
+// leaves its pair out instead of being written as nil, which no table takes.
+TEST(HostileScriptArguments, PackedKeysReadBack)
+{
+    expectHostileCases(R"lua(
+        function keyed(depth, key)
+            local t = {a = 1, [key] = 2}
+            for i = 1, depth do t = {t} end
+            return t
+        end
+        function innermost(t) while t[1] do t = t[1] end return t end
+        function count(t) local n = 0 for _ in pairs(t) do n = n + 1 end return n end
+        function roundTrip(v) return innermost(cmsgpack.unpack(cmsgpack.pack(v))) end
+    )lua",
+                       {
+                           // packed keys
+                           {"cmsgpack table key 16 levels down",
+                            "local t = roundTrip(keyed(15, {})) return t.a, count(t)", "true 1 1"},
+                           {"cmsgpack table key 15 levels down",
+                            "local t = roundTrip(keyed(14, {})) return t.a, count(t)", "true 1 2"},
+                           {"cmsgpack function key", "local t = roundTrip(keyed(0, print)) return t.a, count(t)",
+                            "true 1 1"},
+                           {"cmsgpack thread key",
+                            "local t = roundTrip(keyed(3, coroutine.create(print))) return t.a, count(t)", "true 1 1"},
+                           {"cmsgpack file key", "local t = roundTrip(keyed(0, io.stdout)) return t.a, count(t)",
+                            "true 1 1"},
+                           {"cmsgpack function keys only", "return count(roundTrip({[print] = 1, [error] = 2}))",
+                            "true 0"},
+                           {"cmsgpack array beside a function key",
+                            "local t = cmsgpack.unpack(cmsgpack.pack({7, 8, [print] = 9})) return #t, t[2], count(t)",
+                            "true 2 8 2"},
+                       });
+}
+
 } // namespace test
 } // namespace kite
