@@ -4,10 +4,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "kite/platform/linux/FileUtilsLinux.h"
 
@@ -554,4 +557,31 @@ TEST_F(PangoTextRendererTest, BundleFontsComeBeforeSystemFonts)
     FileUtilsLinux::setBundleRoot("");
     FileUtils::getInstance()->purgeCachedEntries();
     ASSERT_EQ(0, system(("rm -rf '" + root + "'").c_str()));
+}
+
+TEST_F(PangoTextRendererTest, TextsFromSeveralThreadsComeOutAsFromOne)
+{
+    // The font configuration and Pango's objects are shared: the first text
+    // sets them up while others wait, a text asked for while another renders
+    // waits for it, and every one comes out whole.
+    const FontDefinition def = definition(20, 160, 0);
+    const char* const text = "Threads 决一高下 🎉 مرحبا";
+    const Bitmap expected = mustRender(text, def);
+    PangoTextRenderer shared;
+    std::atomic<int> wrong {0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 5; ++i) {
+                Bitmap bitmap;
+                if (!shared.renderText(text, def, 0x11, bitmap.pixels, bitmap.width, bitmap.height)
+                    || bitmap.width != expected.width || bitmap.height != expected.height
+                    || memcmp(bitmap.pixels.getBytes(), expected.pixels.getBytes(), expected.pixels.getSize()) != 0)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, wrong.load());
 }
