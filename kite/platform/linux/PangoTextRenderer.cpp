@@ -99,6 +99,21 @@ int64_t ceilPixels(int64_t units)
     return units >= 0 ? (units + PANGO_SCALE - 1) / PANGO_SCALE : -(-units / PANGO_SCALE);
 }
 
+// The text without the control characters other than tab, line feed and
+// carriage return, which draw nothing (Pango would show them as boxes).
+std::string withoutControlCharacters(const char* text, size_t length)
+{
+    std::string out;
+    out.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c >= 0x20 && c != 0x7F) || c == '\t' || c == '\n' || c == '\r') {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
 // One face of an installed font, as a Pango description asks for it.
 struct Face
 {
@@ -564,7 +579,8 @@ bool PangoTextRenderer::renderTextLocked(const char* text, const FontDefinition&
         pango_layout_set_width(layout.get(), boxW * PANGO_SCALE);
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
     }
-    pango_layout_set_text(layout.get(), text, static_cast<int>(length));
+    const std::string drawn = withoutControlCharacters(text, length);
+    pango_layout_set_text(layout.get(), drawn.data(), static_cast<int>(drawn.size()));
 
     // Measure: every line in whole pixels, and the lines that fit the box
     // height whole (the first line always counts).

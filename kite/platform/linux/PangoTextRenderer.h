@@ -70,10 +70,11 @@ public:
     // horizontal: 2 right, 3 centre, else left; high nibble vertical: 2
     // bottom, 3 centre, else top) say.
     //
-    // The box is the definition's dimensions, truncated to whole pixels (a
-    // point is a pixel here); 0 in a dimension fits it to the text. Lines
-    // break at line feeds and, within the box width, where the Unicode
-    // line-breaking rules allow (between words, between CJK characters,
+    // Control characters other than tab, line feed and carriage return draw
+    // nothing. The box is the definition's dimensions, truncated to whole
+    // pixels (a point is a pixel here); 0 in a dimension fits it to the
+    // text. Lines break at line feeds and, within the box width, where the
+    // Unicode line-breaking rules allow (between words, between CJK characters,
     // never before closing punctuation such as "。"); a word wider than the
     // box breaks between characters. Each line is as high as the fonts it
     // uses, in whole pixels. A fixed box crops: the text keeps the lines

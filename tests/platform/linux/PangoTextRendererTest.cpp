@@ -404,6 +404,20 @@ TEST_F(PangoTextRendererTest, NonAsciiTextRenders)
     EXPECT_EQ(bitmap.height, 2 * lineHeight(24));
 }
 
+TEST_F(PangoTextRendererTest, ControlCharactersDrawNothing)
+{
+    // Other than tab, line feed and carriage return, as if they were not
+    // there; a carriage return and line feed make one line break.
+    const Bitmap plain = mustRender("ab\ncd", definition(24));
+    for (const char* text : {"a\001b\n\033cd\177", "ab\r\ncd", "\002ab\037\n\003cd"}) {
+        SCOPED_TRACE(text);
+        const Bitmap bitmap = mustRender(text, definition(24));
+        ASSERT_EQ(bitmap.width, plain.width);
+        ASSERT_EQ(bitmap.height, plain.height);
+        EXPECT_EQ(0, memcmp(bitmap.pixels.getBytes(), plain.pixels.getBytes(), plain.pixels.getSize()));
+    }
+}
+
 TEST_F(PangoTextRendererTest, RefusesBadRequestsAndLeavesOutputsAlone)
 {
     renderer.setMaxBitmapSize(256);
