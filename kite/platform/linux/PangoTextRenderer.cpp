@@ -202,6 +202,7 @@ struct PangoTextRenderer::Fonts
     PangoFontMap* fontMap = nullptr;
     PangoContext* context = nullptr;
     bool failed = false;
+    bool toldNoFont = false;
 
     // Bundle font file -> the family it was given ("" when it is no font).
     std::unordered_map<std::string, std::string> bundleFamilies;
@@ -228,6 +229,7 @@ struct PangoTextRenderer::Fonts
             config = nullptr;
         }
         failed = false;
+        toldNoFont = false;
         bundleFamilies.clear();
         indexBuilt = false;
         families.clear();
@@ -561,6 +563,10 @@ bool PangoTextRenderer::renderTextLocked(const char* text, const FontDefinition&
     if (PangoFont* font = _fonts->primaryFont(description.get())) {
         g_object_unref(font);
     } else {
+        if (!_fonts->toldNoFont) {
+            _fonts->toldNoFont = true;
+            log("PangoTextRenderer: no installed font can draw text");
+        }
         return false;
     }
 
