@@ -349,6 +349,8 @@ TEST_F(VideoStreamTest, OnlyHttpAndHttpsPlayWithinTheRedirectLimitAndTrustedAuth
         {http.url("http", "/files/movie.avi\r\nX-Injected: 1"), "", kNotAStream},
         {http.url("http", "/files/movie.avi with a space"), "", kNotAStream},
         {"http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/files/movie.avi", "", "Connection refused"},
+        // A script's endless URL is cut to FFmpeg's own bounds, and asks for nothing served.
+        {http.url("http", "/files/" + std::string(100000, 'm')), "", "Server returned 404 Not Found"},
     };
     for (const Case& c : cases) {
         VideoDecoder::StreamSettings settings;

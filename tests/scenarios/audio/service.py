@@ -35,18 +35,20 @@ def stretches(samples):
     return found
 
 
-def main(work):
+def configure(work):
+    """Writes the device's settings; the environment lines that give kite-app them."""
     mix = os.path.join(work, "mix.wav")
     conf = os.path.join(work, "alsoft.conf")
     with open(conf, "w") as f:
         f.write("[general]\nsample-type = int16\nchannels = stereo\nfrequency = %d\n[wave]\nfile = %s\n" % (RATE, mix))
     if os.path.exists(mix):
         os.remove(mix)
-    print("ALSOFT_DRIVERS=wave")
-    print("ALSOFT_CONF=" + conf)
-    print("", flush=True)
-    sys.stdin.read()
+    return ["ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf]
 
+
+def report(work):
+    """Tells the stretches of sound that were mixed."""
+    mix = os.path.join(work, "mix.wav")
     if not os.path.exists(mix):
         print("mix: not written")
         return
@@ -63,6 +65,14 @@ def main(work):
     for number, (_, frames, peak) in enumerate(heard, 1):
         # Whole tenths: the few frames a restarted source fades in do not move it.
         print("stretch %d: %.1f s of sound, peak %.1f dBFS" % (number, math.floor(frames * 10 / RATE) / 10, 20 * math.log10(peak / 32768)))
+
+
+def main(work):
+    for line in configure(work):
+        print(line)
+    print("", flush=True)
+    sys.stdin.read()
+    report(work)
 
 
 if __name__ == "__main__":
