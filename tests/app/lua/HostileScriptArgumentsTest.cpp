@@ -31,7 +31,8 @@ using HostileCase = ScriptCase;
 
 // Runs the cases in one kite-app and checks every case's line, the clean end
 // and the absence of a sanitizer report.
-void expectHostileCases(const std::string& setup, const std::vector<HostileCase>& cases)
+void expectHostileCases(const std::string& setup, const std::vector<HostileCase>& cases,
+                        const std::vector<std::string>& extraEnv = {})
 {
     ASSERT_FALSE(cases.empty());
     TempFolder bundle, documents;
@@ -42,7 +43,8 @@ void expectHostileCases(const std::string& setup, const std::vector<HostileCase>
     script += kHostileDriver;
     bundle.write("src/start/main.lua", script);
     const std::string frames = std::to_string(2 * cases.size() + 4);
-    AppRun run = runApp({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", frames, "--fixed-dt"});
+    AppRun run = runApp({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", frames, "--fixed-dt"},
+                        extraEnv);
     EXPECT_EQ(0, run.status) << run.out << run.err;
     EXPECT_NE(std::string::npos, run.out.find("hostile: every case ran\n")) << run.out << run.err;
     for (const HostileCase& c : cases)
@@ -632,6 +634,99 @@ TEST(HostileScriptArguments, PackedKeysReadBack)
                             "local t = cmsgpack.unpack(cmsgpack.pack({7, 8, [print] = 9})) return #t, t[2], count(t)",
                             "true 2 8 2"},
                        });
+}
+
+// A script's draw handler that makes its own program current, binds its own
+// textures on one unit or two, or sets blending its own way leaves the
+// engine's next draw in the same frame as it would be without it: the layer
+// or sprite after it draws with its own program, texture and blending (the
+// state cache forgets what the script's calls changed). With the frames
+// drawn on the GL thread and on the main thread.
+TEST(HostileScriptArguments, EnginesDrawsAfterAScriptsDrawSetTheirOwnState)
+{
+    // GREEN_TEXTURE: one green pixel. OWN_PROGRAM paints whatever it draws
+    // green, stretched over the whole view. drawnInOrder(later, nodes) adds
+    // the nodes in order, then reads the pixel at (4, 4) where they all lie.
+    const char kSetup[] = R"lua(
+SCENE = kt.Scene:create()
+kt.Director:getInstance():runWithScene(SCENE)
+GREEN_TEXTURE = gl._createTexture()
+gl._bindTexture(0x0DE1, GREEN_TEXTURE)
+gl.texParameteri(0x0DE1, 0x2801, 0x2601)
+gl._texImage2D(0x0DE1, 0, 0x1908, 1, 1, 0, 0x1908, 0x1401, 4, {0, 255, 0, 255})
+local function shader(kind, source)
+    local s = gl._createShader(kind)
+    gl._shaderSource(s, source)
+    gl._compileShader(s)
+    return s
+end
+OWN_PROGRAM = gl._createProgram()
+gl._attachShader(OWN_PROGRAM, shader(0x8B31,
+    'attribute vec4 a_position; void main() { gl_Position = vec4(sign(a_position.xy - 1.0), 0.0, 1.0); }'))
+gl._attachShader(OWN_PROGRAM, shader(0x8B30,
+    'precision mediump float; void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }'))
+gl._bindAttribLocation(OWN_PROGRAM, 0, 'a_position')
+gl._linkProgram(OWN_PROGRAM)
+function layer(r, g, b, a, blend)
+    local l = kt.LayerColor:create({r = r, g = g, b = b, a = a or 255})
+    if blend then l:setBlendFunc(blend) end
+    return l
+end
+function sprite()
+    local s = kt.Sprite:create()
+    s:setTextureRect({x = 0, y = 0, width = 32, height = 32})
+    s:setAnchorPoint({x = 0, y = 0})
+    s:setPosition({x = 0, y = 0})
+    return s
+end
+function drawing(f)
+    local node = kt.GLNode:create()
+    node:registerScriptDrawHandler(f)
+    return node
+end
+function drawnInOrder(later, nodes)
+    local seen
+    local holder = kt.Node:create()
+    for _, node in ipairs(nodes) do holder:addChild(node) end
+    holder:addChild(drawing(function() seen = table.concat(gl.readPixels(4, 4, 1, 1, 0x1908, 0x1401, 4), ' ') end))
+    SCENE:addChild(holder)
+    later(function() holder:removeFromParent() return seen end)
+end
+)lua";
+    const std::vector<HostileCase> cases = {
+        {"layer after a draw with its own program",
+         "drawnInOrder(later, {layer(255, 0, 0), drawing(function() gl._useProgram(OWN_PROGRAM) end), layer(0, 0, 255)})",
+         "true 0 0 255 255"},
+        {"sprite after a draw that binds its own texture",
+         "drawnInOrder(later, {sprite(), drawing(function() gl._bindTexture(0x0DE1, GREEN_TEXTURE) end), sprite()})",
+         "true 255 255 255 255"},
+        {"sprite after a draw that binds textures on two units",
+         "drawnInOrder(later, {sprite(), drawing(function() gl._bindTexture(0x0DE1, GREEN_TEXTURE) "
+         "gl.activeTexture(0x84C1) gl._bindTexture(0x0DE1, GREEN_TEXTURE) end), sprite()})",
+         "true 255 255 255 255"},
+        {"layer after a draw with its own blend function",
+         "drawnInOrder(later, {layer(255, 0, 0), drawing(function() gl.blendFunc(0, 1) end), layer(0, 0, 255)})",
+         "true 0 0 255 255"},
+        {"layer after a draw with its own separate blend functions",
+         "drawnInOrder(later, {layer(255, 0, 0), drawing(function() gl.blendFuncSeparate(0, 1, 0, 1) end), "
+         "layer(0, 0, 255)})",
+         "true 0 0 255 255"},
+        {"clear layer after a draw that turns blending off",
+         "drawnInOrder(later, {layer(255, 0, 0), drawing(function() gl.disable(0x0BE2) end), layer(0, 0, 255, 0)})",
+         "true 255 0 0 255"},
+        {"opaque layer after a draw that turns blending on",
+         "local opaque = {src = 1, dst = 0} drawnInOrder(later, {layer(255, 0, 0, 255, opaque), "
+         "drawing(function() gl.enable(0x0BE2) end), layer(0, 0, 255, 0, opaque)})",
+         "true 0 0 255 0"},
+    };
+    {
+        SCOPED_TRACE("frames drawn on the GL thread");
+        expectHostileCases(kSetup, cases);
+    }
+    {
+        SCOPED_TRACE("frames drawn on the main thread");
+        expectHostileCases(kSetup, cases, {"KITE_GL_THREAD=0"});
+    }
 }
 
 } // namespace test
