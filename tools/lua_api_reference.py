@@ -1,0 +1,343 @@
+"""The Lua API reference: one Markdown page a module, from the binding
+descriptions and the declared table of hand-written functions.
+
+gen_lua_bindings.py --reference writes it (see that file's usage). Each page
+lists the module's classes in alphabetical order, each with its base, its
+methods with their Lua signatures (one line a candidate, in order of trial)
+and the hand-written functions the table declares for it; then the module's
+plain tables (such as "gl"), its functions and its constants.
+
+The table of hand-written functions (kite/scripting/lua/bindings/handwritten.api)
+has one line a function or constant:
+
+    <path>:<name>(<parameters>) [-> <results>]  [<what it does>]
+    <path>.<name>(<parameters>) [-> <results>]  [<what it does>]
+    const <path>.<name>  [<what it is>]
+
+":" is a call with the object (or class table) first, "." a plain call;
+<path> is the table the function sits in ("kt.Node", "gl", "_G" for a
+global). Two spaces or more separate the signature from its text. A "#"
+at a line's start is a comment.
+"""
+
+import os
+import re
+
+from gen_lua_bindings import DescriptionError, lua_type, parse
+
+GENERATED = "<!-- Written by tools/gen_lua_bindings.py --reference from the binding descriptions: do not edit. -->"
+
+# How a parameter or result type reads in Lua.
+LUA_TYPES = {
+    "int": "integer", "short": "integer", "unsigned int": "integer", "unsigned char": "integer",
+    "unsigned short": "integer", "long": "integer", "ssize_t": "integer",
+    "float": "number", "double": "number", "bool": "boolean",
+    "std::string": "string", "const char*": "string", "std::optional<std::string>": "string|nil",
+    "std::vector<std::string>": "{string}",
+    "Vec2": "{x, y}", "Vec3": "{x, y, z}", "Vec4": "{x, y, z, w}", "Size": "{width, height}",
+    "Rect": "{x, y, width, height}", "Color3B": "{r, g, b}", "Color4B": "{r, g, b, a}",
+    "Color4F": "{r, g, b, a}", "BlendFunc": "{src, dst}", "Mat4": "Mat4", "AffineTransform":
+    "{a, b, c, d, tx, ty}", "FontDefinition": "FontDefinition", "TTFConfig": "TTFConfig",
+    "ValueMap": "table", "ValueMapIntKey": "table", "ValueVector": "array",
+    "PhysicsMaterial": "{density, restitution, friction}", "Value": "any",
+    "any": "any", "bytes": "string, integer", "path": "string", "pushed": "...",
+}
+
+# The notes under each page's title: what the value types above mean.
+TYPE_NOTES = """Types: `integer` a Lua number read as an integer (truncated toward zero,
+saturated at the parameter's width); `{x, y}` and the like are tables with those
+fields (`Color3B` and `Color4B` fields 0-255, `Color4F` fields 0-1); `Mat4` an
+array of 16 numbers, column by column; `kt.Node` an engine object of that class
+(or of a class below it), `kt.Node?` one that may be nil; `{kt.Node}` an array of
+them. A method whose result is not given returns its receiver."""
+
+
+class Declared:
+    def __init__(self, path, call, name, params, text, line, constant=False):
+        self.path = path
+        self.call = call
+        self.name = name
+        self.params = params
+        self.text = text
+        self.line = line
+        self.constant = constant
+
+    def signature(self):
+        if self.constant:
+            return "%s.%s" % (self.path, self.name)
+        where = "" if self.path == "_G" else self.path + self.call
+        return "%s%s%s" % (where, self.name, self.params)
+
+
+def parse_declared(path, text):
+    """The declared hand-written functions, in the table's order."""
+    entries = []
+    seen = {}
+    for number, raw in enumerate(text.splitlines(), 1):
+        line = raw.rstrip()
+        if not line.strip() or line.lstrip().startswith("#"):
+            continue
+        parts = re.split(r"\s{2,}", line.strip(), maxsplit=1)
+        head, note = parts[0], (parts[1] if len(parts) > 1 else "")
+        m_const = re.fullmatch(r"const\s+([A-Za-z_][\w.]*)\.([A-Za-z_]\w*)", head)
+        m_fn = re.fullmatch(r"([A-Za-z_][\w.]*)([.:])([A-Za-z_]\w*)(\(.*\)(?:\s*->\s*.+)?)", head)
+        if m_const:
+            entry = Declared(m_const.group(1), ".", m_const.group(2), "", note, number, constant=True)
+        elif m_fn:
+            entry = Declared(m_fn.group(1), m_fn.group(2), m_fn.group(3), m_fn.group(4), note, number)
+        else:
+            raise DescriptionError(path, number, "'<path>:<name>(<parameters>)', '<path>.<name>(...)' or "
+                                   "'const <path>.<name>', then two spaces and its text")
+        key = entry.path + "." + entry.name
+        if key in seen:
+            raise DescriptionError(path, number, "'%s' is declared on line %d too" % (key, seen[key]))
+        seen[key] = number
+        entries.append(entry)
+    return entries
+
+
+def type_text(desc, t):
+    if t.kind == "object":
+        return class_lua_type(desc, t.cpp) + ("" if t.required else "?")
+    if t.kind == "vector":
+        return "{%s}" % class_lua_type(desc, t.cpp)
+    if t.kind == "enum":
+        return "integer (%s)" % t.cpp.split("::")[-1]
+    if t.kind == "nolua":
+        return "(no Lua form: refused)"
+    if t.kind == "lenient" and t.text.startswith("fixed("):
+        return None
+    if t.bound == "notnan":
+        return "number (not NaN)"
+    if t.bound == "nonnegative":
+        return "number (0 or more)"
+    return LUA_TYPES.get(t.text, t.text)
+
+
+def class_lua_type(desc, name):
+    """The Lua type name of a class that parameters and results name."""
+    if name in desc.use_types:
+        return desc.use_types[name]
+    if any(c.name == name for c in desc.classes) or name in desc.uses:
+        return lua_type(desc, name)
+    return name
+
+
+def candidate_text(desc, cls, method, cand):
+    params = []
+    for p in cand.params:
+        t = type_text(desc, p.type)
+        if t is None:
+            continue
+        name = p.name or "arg%d" % (len(params) + 1)
+        if p.type.kind == "any":
+            params.append("%s: any (not read)" % name)
+        elif p.default is not None:
+            params.append("%s: %s = %s" % (name, t, p.default))
+        else:
+            params.append("%s: %s" % (name, t))
+    if cand.call == "new":
+        receiver = "%s:new" % class_table(desc, cls)
+    elif method.static:
+        receiver = "%s:%s" % (class_table(desc, cls), method.lua_name)
+    else:
+        receiver = "%s:%s" % (instance_name(cls), method.lua_name)
+    text = "%s(%s)" % (receiver, ", ".join(params))
+    if cand.call == "new":
+        text += " -> %s" % lua_type(desc, cls.name)
+    elif cand.call.startswith("@") and cand.params:
+        pass
+    elif cand.result.kind != "void":
+        result = type_text(desc, cand.result)
+        if cand.result.kind == "nolua":
+            result = "nil"
+        text += " -> %s" % result
+    return text
+
+
+def class_table(desc, cls):
+    return "%s.%s" % (desc.module, cls.name)
+
+
+def instance_name(cls):
+    return cls.name[0].lower() + cls.name[1:]
+
+
+class Page:
+    """What one module's page shows."""
+
+    def __init__(self, module):
+        self.module = module
+        self.classes = {}  # class name -> (desc, Class)
+        self.sources = set()
+        self.declared = {}  # table path -> [Declared]
+
+
+def build_pages(descriptions, declared):
+    pages = {}
+    for path, desc in descriptions:
+        page = pages.setdefault(desc.module, Page(desc.module))
+        page.sources.add(path)
+        for cls in desc.classes:
+            page.classes[cls.name] = (desc, cls)
+    for entry in declared:
+        module = entry.path.split(".")[0]
+        # Globals and the module-less tables of the old API join module "kt"'s page.
+        if module not in pages:
+            module = "kt"
+        page = pages.setdefault(module, Page(module))
+        page.declared.setdefault(entry.path, []).append(entry)
+    return pages
+
+
+def anchor(text):
+    return re.sub(r"[^a-z0-9 -]", "", text.lower()).replace(" ", "-")
+
+
+def base_chain(desc, cls, classes):
+    """The Lua types of a class's bases, nearest first."""
+    chain = []
+    while cls is not None and cls.base:
+        base = cls.base if "." in cls.base else lua_type(desc, cls.base)
+        if base in chain:
+            break
+        chain.append(base)
+        desc, cls = classes.get(base, (None, None))
+    return chain
+
+
+def type_link(page, lua_name, classes):
+    """A link to a class's section, on its own page or another's."""
+    if lua_name not in classes:
+        return "\"%s\"" % lua_name
+    desc, cls = classes[lua_name]
+    target = "#" + anchor("%s.%s" % (desc.module, cls.name))
+    if desc.module != page.module:
+        target = "%s.md%s" % (desc.module, target)
+    return "[%s](%s)" % (lua_name, target)
+
+
+def render_page(page, classes):
+    lines = [GENERATED, "", "# Module \"%s\"" % page.module, ""]
+    if page.sources:
+        lines.append("From %s." % ", ".join("`%s`" % s for s in sorted(page.sources)))
+        lines.append("")
+    lines += [TYPE_NOTES, ""]
+    class_paths = {"%s.%s" % (page.module, name): name for name in page.classes}
+    names = sorted(page.classes)
+    others = sorted(p for p in page.declared if p not in class_paths)
+    if names:
+        lines.append("Classes: " + ", ".join("[%s](#%s)" % (n, anchor("%s.%s" % (page.module, n))) for n in names))
+        lines.append("")
+    if others:
+        lines.append("Tables and functions: " + ", ".join("[%s](#%s)" % (p, anchor(p)) for p in others))
+        lines.append("")
+    for name in names:
+        desc, cls = page.classes[name]
+        lines.append("## %s.%s" % (page.module, name))
+        lines.append("")
+        chain = base_chain(desc, cls, classes)
+        kind = " Not reference counted: an object made by `new` belongs to its Lua box." if cls.plain else ""
+        if cls.shared:
+            kind = " Shared by the Lua states of every thread: each box holds the object once."
+        bases = ", bases (nearest first) %s" % ", ".join(type_link(page, b, classes) for b in chain) if chain else ""
+        lines.append("Lua type \"%s\"%s.%s" % (lua_type(desc, cls.name), bases, kind))
+        lines.append("")
+        for method in cls.methods:
+            if method.manual:
+                lines.append("- `%s%s%s(...)` (hand-written)" % (
+                    class_table(desc, cls) if method.static else instance_name(cls),
+                    ":", method.lua_name))
+                continue
+            for cand in method.candidates:
+                lines.append("- `%s`" % candidate_text(desc, cls, method, cand))
+        extra = page.declared.get("%s.%s" % (page.module, name), [])
+        if extra:
+            lines.append("")
+            lines.append("Hand-written:")
+            lines.append("")
+            lines += declared_lines(extra)
+        lines.append("")
+    for path in others:
+        lines.append("## %s" % ("Global functions" if path == "_G" else path))
+        lines.append("")
+        lines += declared_lines(page.declared[path])
+        lines.append("")
+    return "\n".join(lines).rstrip() + "\n"
+
+
+def declared_lines(entries):
+    out = []
+    for e in entries:
+        text = " %s" % e.text if e.text else ""
+        out.append("- `%s`%s" % (e.signature(), (" —" + text) if text else ""))
+    return out
+
+
+def render_index(pages):
+    lines = [GENERATED, "", "# The Lua API of Kite", "",
+             "One page a module. The generated classes come from the binding descriptions",
+             "(`kite/scripting/lua/bindings/*.bindings`, `app/lua/bindings/*.bindings`); the",
+             "hand-written functions from the declared table beside them",
+             "(`kite/scripting/lua/bindings/handwritten.api`). docs/scripting.md says how a game",
+             "uses them.", ""]
+    for module in sorted(pages, key=str.lower):
+        page = pages[module]
+        count = sum(len(cls.methods) for _, cls in page.classes.values())
+        count += sum(len(v) for v in page.declared.values())
+        lines.append("- [%s](%s.md): %d classes, %d functions" % (module, module, len(page.classes), count))
+    return "\n".join(lines) + "\n"
+
+
+def reference_files(description_paths, declared_path, top):
+    """{file name: text} of every page and the index."""
+    descriptions = []
+    for path in description_paths:
+        with open(path, encoding="utf-8") as f:
+            descriptions.append((os.path.relpath(path, top), parse(path, f.read())))
+    with open(declared_path, encoding="utf-8") as f:
+        declared = parse_declared(declared_path, f.read())
+    pages = build_pages(descriptions, declared)
+    # Every class by its Lua type, for the chains of bases across modules.
+    classes = {}
+    for _, desc in descriptions:
+        for cls in desc.classes:
+            classes[lua_type(desc, cls.name)] = (desc, cls)
+    files = {"%s.md" % m: render_page(p, classes) for m, p in pages.items()}
+    files["README.md"] = render_index(pages)
+    return files
+
+
+def write_reference(out_dir, description_paths, declared_path, check):
+    """Writes the pages (or, with check, tells which differ). Returns the exit code."""
+    top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    files = reference_files(description_paths, declared_path, top)
+    stale = []
+    for name, text in sorted(files.items()):
+        target = os.path.join(out_dir, name)
+        try:
+            with open(target, encoding="utf-8") as f:
+                same = f.read() == text
+        except OSError:
+            same = False
+        if same:
+            continue
+        stale.append(name)
+        if not check:
+            os.makedirs(out_dir, exist_ok=True)
+            with open(target, "w", encoding="utf-8") as f:
+                f.write(text)
+    extra = sorted(n for n in os.listdir(out_dir) if n.endswith(".md") and n not in files) \
+        if os.path.isdir(out_dir) else []
+    if check:
+        for name in stale:
+            print("%s: out of date with the binding descriptions" % os.path.join(out_dir, name))
+        for name in extra:
+            print("%s: no module of the descriptions writes it" % os.path.join(out_dir, name))
+        if stale or extra:
+            print("write it anew with: python3 tools/gen_lua_bindings.py --reference docs/api")
+            return 1
+        return 0
+    for name in extra:
+        os.remove(os.path.join(out_dir, name))
+    return 0
