@@ -3,9 +3,13 @@ descriptions and the declared table of hand-written functions.
 
 gen_lua_bindings.py --reference writes it (see that file's usage). Each page
 lists the module's classes in alphabetical order, each with its base, its
-methods with their Lua signatures (one line a candidate, in order of trial)
-and the hand-written functions the table declares for it; then the module's
-plain tables (such as "gl"), its functions and its constants.
+methods with their Lua signatures (one line a candidate, in order of trial;
+a manual method of the descriptions by its declared line) and the other
+hand-written functions the table declares for it, together with the tables
+of the module that only the declared table names ("kt.GLNode"); then the
+functions and constants of the module table itself. The global functions
+and the tables outside every module ("gl", "KTArray") have a page of their
+own, globals.md.
 
 The table of hand-written functions (kite/scripting/lua/bindings/handwritten.api)
 has one line a function or constant:
@@ -17,7 +21,8 @@ has one line a function or constant:
 ":" is a call with the object (or class table) first, "." a plain call;
 <path> is the table the function sits in ("kt.Node", "gl", "_G" for a
 global). Two spaces or more separate the signature from its text. A "#"
-at a line's start is a comment.
+at a line's start is a comment. A function appears once; one that the
+descriptions generate is refused.
 """
 
 import os
@@ -49,7 +54,8 @@ saturated at the parameter's width); `{x, y}` and the like are tables with those
 fields (`Color3B` and `Color4B` fields 0-255, `Color4F` fields 0-1); `Mat4` an
 array of 16 numbers, column by column; `kt.Node` an engine object of that class
 (or of a class below it), `kt.Node?` one that may be nil; `{kt.Node}` an array of
-them. A method whose result is not given returns its receiver."""
+them. A generated method whose result is not given returns its receiver; a
+hand-written function returns only the results it shows."""
 
 
 class Declared:
@@ -160,17 +166,33 @@ def class_table(desc, cls):
 
 
 def instance_name(cls):
-    return cls.name[0].lower() + cls.name[1:]
+    """The name an object of the class goes by in a signature: "node" for
+    Node, "httpRequest" for HTTPRequest, "glView" for GLView."""
+    name = cls.name
+    run = re.match(r"[A-Z]*", name).group(0)
+    if 1 < len(run) < len(name) and name[len(run)].islower():
+        run = run[:-1]
+    return (run.lower() + name[len(run):]) if run else name
+
+
+GLOBALS = "globals"  # the page of the global functions and the tables outside every module
 
 
 class Page:
-    """What one module's page shows."""
+    """What one page shows: a module's, or that of the globals."""
 
     def __init__(self, module):
         self.module = module
         self.classes = {}  # class name -> (desc, Class)
         self.sources = set()
         self.declared = {}  # table path -> [Declared]
+
+    def declared_tables(self):
+        """The module's tables that only the declared table names ("kt.GLNode"),
+        by their short name."""
+        prefix = self.module + "."
+        return {p[len(prefix):]: p for p in self.declared
+                if p.startswith(prefix) and p[len(prefix):] not in self.classes}
 
 
 def build_pages(descriptions, declared):
@@ -182,12 +204,26 @@ def build_pages(descriptions, declared):
             page.classes[cls.name] = (desc, cls)
     for entry in declared:
         module = entry.path.split(".")[0]
-        # Globals and the module-less tables of the old API join module "kt"'s page.
-        if module not in pages:
-            module = "kt"
+        # The global functions and the tables outside the modules ("gl",
+        # "KTArray") share a page of their own.
+        if entry.path == "_G" or module not in pages:
+            module = GLOBALS
         page = pages.setdefault(module, Page(module))
         page.declared.setdefault(entry.path, []).append(entry)
     return pages
+
+
+def check_declared(pages, declared_path):
+    """Refuses a declared function that the descriptions generate: the page
+    would show it twice, and only one of the two is what the runtime calls."""
+    for page in pages.values():
+        for name, (desc, cls) in page.classes.items():
+            generated = {m.lua_name for m in cls.methods if not m.manual}
+            for entry in page.declared.get("%s.%s" % (page.module, name), []):
+                if entry.name in generated:
+                    raise DescriptionError(declared_path, entry.line,
+                                           "'%s.%s' is generated from the binding descriptions; declare only "
+                                           "hand-written functions" % (entry.path, entry.name))
 
 
 def anchor(text):
@@ -217,25 +253,49 @@ def type_link(page, lua_name, classes):
     return "[%s](%s)" % (lua_name, target)
 
 
+# Past this many sections an index takes one line per first letter.
+LONG_INDEX = 30
+
+
+def index_lines(title, names, target):
+    """An index of sections: one line, or for a long list one line per first
+    letter, so that it stays readable."""
+    if not names:
+        return []
+    links = ["[%s](#%s)" % (n, anchor(target(n))) for n in names]
+    if len(names) <= LONG_INDEX:
+        return ["%s: %s" % (title, ", ".join(links)), ""]
+    groups = {}
+    for name, link in zip(names, links):
+        groups.setdefault(name[0].upper(), []).append(link)
+    return ["%s:" % title, ""] + ["- " + ", ".join(groups[letter]) for letter in sorted(groups)] + [""]
+
+
 def render_page(page, classes):
+    if page.module == GLOBALS:
+        return render_globals(page)
     lines = [GENERATED, "", "# Module \"%s\"" % page.module, ""]
     if page.sources:
         lines.append("From %s." % ", ".join("`%s`" % s for s in sorted(page.sources)))
         lines.append("")
     lines += [TYPE_NOTES, ""]
-    class_paths = {"%s.%s" % (page.module, name): name for name in page.classes}
-    names = sorted(page.classes)
-    others = sorted(p for p in page.declared if p not in class_paths)
-    if names:
-        lines.append("Classes: " + ", ".join("[%s](#%s)" % (n, anchor("%s.%s" % (page.module, n))) for n in names))
-        lines.append("")
-    if others:
-        lines.append("Tables and functions: " + ", ".join("[%s](#%s)" % (p, anchor(p)) for p in others))
-        lines.append("")
+    tables = page.declared_tables()
+    # Generated classes and hand-written tables, in one alphabetical order.
+    names = sorted(set(page.classes) | set(tables), key=lambda n: (n.lower(), n))
+    lines += index_lines("Classes and tables", names, lambda n: "%s.%s" % (page.module, n))
+    module_section = "Functions and constants of \"%s\"" % page.module
+    if page.module in page.declared:
+        lines += ["And the [functions and constants](#%s) of the module table." % anchor(module_section), ""]
     for name in names:
-        desc, cls = page.classes[name]
         lines.append("## %s.%s" % (page.module, name))
         lines.append("")
+        if name in tables:
+            lines.append("Registered by hand:")
+            lines.append("")
+            lines += declared_lines(page.declared[tables[name]])
+            lines.append("")
+            continue
+        desc, cls = page.classes[name]
         chain = base_chain(desc, cls, classes)
         kind = " Not reference counted: an object made by `new` belongs to its Lua box." if cls.plain else ""
         if cls.shared:
@@ -243,26 +303,45 @@ def render_page(page, classes):
         bases = ", bases (nearest first) %s" % ", ".join(type_link(page, b, classes) for b in chain) if chain else ""
         lines.append("Lua type \"%s\"%s.%s" % (lua_type(desc, cls.name), bases, kind))
         lines.append("")
+        extra = list(page.declared.get("%s.%s" % (page.module, name), []))
+        methods = []
         for method in cls.methods:
             if method.manual:
-                lines.append("- `%s%s%s(...)` (hand-written)" % (
-                    class_table(desc, cls) if method.static else instance_name(cls),
-                    ":", method.lua_name))
+                # The declared line shows a hand-written method of a described class.
+                entry = next((e for e in extra if e.name == method.lua_name), None)
+                if entry:
+                    extra.remove(entry)
+                    methods += declared_lines([entry])
+                else:
+                    methods.append("- `%s%s%s(...)` (hand-written)" % (
+                        class_table(desc, cls) if method.static else instance_name(cls),
+                        ":", method.lua_name))
                 continue
             for cand in method.candidates:
-                lines.append("- `%s`" % candidate_text(desc, cls, method, cand))
-        extra = page.declared.get("%s.%s" % (page.module, name), [])
+                methods.append("- `%s`" % candidate_text(desc, cls, method, cand))
+        lines += methods
         if extra:
+            lines += ([""] if methods else []) + ["Hand-written:", ""] + declared_lines(extra)
+        if methods or extra:
             lines.append("")
-            lines.append("Hand-written:")
-            lines.append("")
-            lines += declared_lines(extra)
+    if page.module in page.declared:
+        lines.append("## " + module_section)
         lines.append("")
-    for path in others:
-        lines.append("## %s" % ("Global functions" if path == "_G" else path))
+        lines += declared_lines(page.declared[page.module])
         lines.append("")
-        lines += declared_lines(page.declared[path])
-        lines.append("")
+    return "\n".join(lines).rstrip() + "\n"
+
+
+def render_globals(page):
+    lines = [GENERATED, "", "# Global functions and tables", "",
+             "The functions of the global table and the tables outside the modules, all",
+             "hand-written.", "", TYPE_NOTES, ""]
+    names = sorted((p for p in page.declared if p != "_G"), key=lambda n: (n.lower(), n))
+    lines += index_lines("Tables", names, lambda n: n)
+    if "_G" in page.declared:
+        lines += ["## Global functions", ""] + declared_lines(page.declared["_G"]) + [""]
+    for path in names:
+        lines += ["## %s" % path, ""] + declared_lines(page.declared[path]) + [""]
     return "\n".join(lines).rstrip() + "\n"
 
 
@@ -274,6 +353,10 @@ def declared_lines(entries):
     return out
 
 
+def plural(count, one, many):
+    return "%d %s" % (count, one if count == 1 else many)
+
+
 def render_index(pages):
     lines = [GENERATED, "", "# The Lua API of Kite", "",
              "One page a module. The generated classes come from the binding descriptions",
@@ -281,11 +364,26 @@ def render_index(pages):
              "hand-written functions from the declared table beside them",
              "(`kite/scripting/lua/bindings/handwritten.api`). docs/scripting.md says how a game",
              "uses them.", ""]
-    for module in sorted(pages, key=str.lower):
+    for module in sorted((m for m in pages if m != GLOBALS), key=str.lower):
         page = pages[module]
+        tables = page.declared_tables()
         count = sum(len(cls.methods) for _, cls in page.classes.values())
-        count += sum(len(v) for v in page.declared.values())
-        lines.append("- [%s](%s.md): %d classes, %d functions" % (module, module, len(page.classes), count))
+        # A declared line that shows a manual method of the descriptions is counted once.
+        manual = {"%s.%s.%s" % (module, name, m.lua_name) for name, (_, cls) in page.classes.items()
+                  for m in cls.methods if m.manual}
+        count += sum(1 for entries in page.declared.values() for e in entries
+                     if "%s.%s" % (e.path, e.name) not in manual)
+        classes = plural(len(page.classes), "class", "classes")
+        if tables:
+            classes += " and %s" % plural(len(tables), "hand-written table", "hand-written tables")
+        lines.append("- [%s](%s.md): %s, %s" % (module, module, classes, plural(count, "function", "functions")))
+    if GLOBALS in pages:
+        page = pages[GLOBALS]
+        tables = sorted((p for p in page.declared if p != "_G"), key=str.lower)
+        count = sum(len(v) for v in page.declared.values())
+        lines.append("")
+        lines.append("And [the global functions and tables](%s.md): %s (%s)." % (
+            GLOBALS, plural(count, "function or constant", "functions and constants"), ", ".join(tables)))
     return "\n".join(lines) + "\n"
 
 
@@ -298,6 +396,7 @@ def reference_files(description_paths, declared_path, top):
     with open(declared_path, encoding="utf-8") as f:
         declared = parse_declared(declared_path, f.read())
     pages = build_pages(descriptions, declared)
+    check_declared(pages, declared_path)
     # Every class by its Lua type, for the chains of bases across modules.
     classes = {}
     for _, desc in descriptions:
