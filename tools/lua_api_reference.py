@@ -4,7 +4,8 @@ descriptions and the declared table of hand-written functions.
 gen_lua_bindings.py --reference writes it (see that file's usage). Each page
 lists the module's classes in alphabetical order, each with its base, its
 methods with their Lua signatures (one line a candidate, in order of trial;
-a manual method of the descriptions by its declared line) and the other
+a manual method of the descriptions, and a generated one that a hand-written
+function replaces at run time, by its declared line) and the other
 hand-written functions the table declares for it, together with the tables
 of the module that only the declared table names ("kt.GLNode"); then the
 functions and constants of the module table itself. The global functions
@@ -21,8 +22,7 @@ has one line a function or constant:
 ":" is a call with the object (or class table) first, "." a plain call;
 <path> is the table the function sits in ("kt.Node", "gl", "_G" for a
 global). Two spaces or more separate the signature from its text. A "#"
-at a line's start is a comment. A function appears once; one that the
-descriptions generate is refused.
+at a line's start is a comment. A function appears once.
 """
 
 import os
@@ -213,19 +213,6 @@ def build_pages(descriptions, declared):
     return pages
 
 
-def check_declared(pages, declared_path):
-    """Refuses a declared function that the descriptions generate: the page
-    would show it twice, and only one of the two is what the runtime calls."""
-    for page in pages.values():
-        for name, (desc, cls) in page.classes.items():
-            generated = {m.lua_name for m in cls.methods if not m.manual}
-            for entry in page.declared.get("%s.%s" % (page.module, name), []):
-                if entry.name in generated:
-                    raise DescriptionError(declared_path, entry.line,
-                                           "'%s.%s' is generated from the binding descriptions; declare only "
-                                           "hand-written functions" % (entry.path, entry.name))
-
-
 def anchor(text):
     return re.sub(r"[^a-z0-9 -]", "", text.lower()).replace(" ", "-")
 
@@ -306,16 +293,17 @@ def render_page(page, classes):
         extra = list(page.declared.get("%s.%s" % (page.module, name), []))
         methods = []
         for method in cls.methods:
+            # The declared line shows a manual method of the descriptions, and a
+            # hand-written function set over a generated one, which is what
+            # scripts call.
+            entry = next((e for e in extra if e.name == method.lua_name), None)
+            if entry:
+                extra.remove(entry)
+                methods += declared_lines([entry])
+                continue
             if method.manual:
-                # The declared line shows a hand-written method of a described class.
-                entry = next((e for e in extra if e.name == method.lua_name), None)
-                if entry:
-                    extra.remove(entry)
-                    methods += declared_lines([entry])
-                else:
-                    methods.append("- `%s%s%s(...)` (hand-written)" % (
-                        class_table(desc, cls) if method.static else instance_name(cls),
-                        ":", method.lua_name))
+                methods.append("- `%s%s%s(...)` (hand-written)" % (
+                    class_table(desc, cls) if method.static else instance_name(cls), ":", method.lua_name))
                 continue
             for cand in method.candidates:
                 methods.append("- `%s`" % candidate_text(desc, cls, method, cand))
@@ -368,11 +356,11 @@ def render_index(pages):
         page = pages[module]
         tables = page.declared_tables()
         count = sum(len(cls.methods) for _, cls in page.classes.values())
-        # A declared line that shows a manual method of the descriptions is counted once.
-        manual = {"%s.%s.%s" % (module, name, m.lua_name) for name, (_, cls) in page.classes.items()
-                  for m in cls.methods if m.manual}
+        # A declared line shown in place of a described method is counted once.
+        described = {"%s.%s.%s" % (module, name, m.lua_name) for name, (_, cls) in page.classes.items()
+                     for m in cls.methods}
         count += sum(1 for entries in page.declared.values() for e in entries
-                     if "%s.%s" % (e.path, e.name) not in manual)
+                     if "%s.%s" % (e.path, e.name) not in described)
         classes = plural(len(page.classes), "class", "classes")
         if tables:
             classes += " and %s" % plural(len(tables), "hand-written table", "hand-written tables")
@@ -396,7 +384,6 @@ def reference_files(description_paths, declared_path, top):
     with open(declared_path, encoding="utf-8") as f:
         declared = parse_declared(declared_path, f.read())
     pages = build_pages(descriptions, declared)
-    check_declared(pages, declared_path)
     # Every class by its Lua type, for the chains of bases across modules.
     classes = {}
     for _, desc in descriptions:
