@@ -27,6 +27,9 @@ import lua_api_reference  # noqa: E402
 # LuaJIT's own (its base library and library tables), which the reference
 # leaves to Lua's manual.
 MODULES = ["kt", "ktui", "ktexp", "bones", "dAre", "my", "gl", "cmsgpack", "serialize", "atomdict", "snapshot"]
+# The tables inside the modules that hold functions of their own under a name
+# in lower case, which the walk does not take for a class table.
+NESTED = ["kt.utils"]
 LUA_GLOBALS = {
     "assert", "collectgarbage", "dofile", "error", "gcinfo", "getfenv", "getmetatable", "ipairs", "load",
     "loadfile", "loadstring", "module", "newproxy", "next", "pairs", "pcall", "print", "rawequal", "rawget",
@@ -56,6 +59,11 @@ end
 for _, name in ipairs(MODULES) do
     if type(_G[name]) == "table" then walk(name, _G[name]) end
 end
+for _, path in ipairs(NESTED) do
+    local t = _G
+    for part in path:gmatch("[^.]+") do t = type(t) == "table" and t[part] or nil end
+    if type(t) == "table" then walk(path, t) end
+end
 for k, v in pairs(_G) do
     if type(k) == "string" and not LUA_TABLES[k] and not seen[v] then
         if type(v) == "table" and k:match("^[A-Z]") then walk(k, v)
@@ -81,8 +89,10 @@ def runtime_names(app):
         os.makedirs(os.path.join(bundle, "src", "NO_UPDATE"))
         open(os.path.join(bundle, "src", "NO_UPDATE", "NO_UPDATE"), "w").close()
         listing = os.path.join(root, "names.txt")
-        script = "local MODULES = {%s}\nlocal LUA_GLOBALS = %s\nlocal LUA_TABLES = %s\nlocal LIST_FILE = %r\n%s" % (
-            ", ".join(repr(m) for m in MODULES), lua_set(LUA_GLOBALS), lua_set(LUA_TABLES), listing, LISTER)
+        script = ("local MODULES = {%s}\nlocal NESTED = {%s}\nlocal LUA_GLOBALS = %s\nlocal LUA_TABLES = %s\n"
+                  "local LIST_FILE = %r\n%s") % (
+            ", ".join(repr(m) for m in MODULES), ", ".join(repr(m) for m in NESTED), lua_set(LUA_GLOBALS),
+            lua_set(LUA_TABLES), listing, LISTER)
         with open(os.path.join(bundle, "src", "start", "main.lua"), "w") as f:
             f.write(script)
         documents = os.path.join(root, "documents")
