@@ -228,6 +228,7 @@ class Method:
         self.check = None  # a function the converted call must pass, or the invalid-arguments error
         self.unready = False  # an init method: takes a receiver whose set-up (ready=) has not run
         self.anythread = False  # a static computation on values alone: thread=main lets it run anywhere
+        self.owned = False  # the result's one reference is the script's own (a new object, not autoreleased)
         self.candidates = []
 
 
@@ -422,6 +423,10 @@ def parse(path, text):
                 raise DescriptionError(path, method.line, "check= belongs to a constructor with one candidate")
             if (method.static and not constructor) or any(c.call.startswith("@") for c in method.candidates):
                 raise DescriptionError(path, method.line, "check= belongs to an instance method or a constructor")
+        if method.owned:
+            if method.manual or any(c.call == "new" or c.call.startswith("@") or c.result.kind != "object"
+                                    for c in method.candidates):
+                raise DescriptionError(path, method.line, OWNED_RULE)
         if method.unready:
             if method.static or any(c.call == "new" for c in method.candidates):
                 raise DescriptionError(path, method.line, "unready belongs to an instance method")
@@ -609,6 +614,8 @@ def parse(path, text):
                     method.protected = True
                 elif opt == "anythread":
                     method.anythread = True
+                elif opt == "owned":
+                    method.owned = True
                 elif opt == "unready":
                     if not cls.ready:
                         fail("unready belongs to a method of a class with ready=")
@@ -644,6 +651,7 @@ def parse(path, text):
     if desc.module is None:
         raise DescriptionError(path, 1, "the description starts with 'module <name>'")
     check_lenient(path, desc)
+    check_owned(path, desc)
     if desc.order:
         check_order(path, desc)
     for c in desc.classes:
@@ -660,6 +668,19 @@ def parse(path, text):
 
 LENIENT_PARAMS = {"int", "long", "bool", "const char*", "bytes", "path"}
 LENIENT_RESULTS = {"void", "bool", "int", "long", "std::string", "pushed"}
+
+
+OWNED_RULE = "owned belongs to a method whose every candidate returns a reference-counted object"
+
+
+def check_owned(path, desc):
+    """An owned result is an object that release can give back: never one of
+    a plain or a shared class."""
+    plain = {cls.name for cls in desc.classes if cls.plain}
+    for cls in desc.classes:
+        for m in cls.methods:
+            if m.owned and any(c.result.cpp in plain or object_class(desc, c.result.cpp)[1] for c in m.candidates):
+                raise DescriptionError(path, m.line, OWNED_RULE)
 
 
 def check_lenient(path, desc):
@@ -963,6 +984,14 @@ def emit_call(w, desc, cls, method, cand, args, receiver):
         w("kite::lua::pushSharedBox(L, %s, %s);" % (expr, cpp_string(lua_type(desc, r.cpp))))
     elif r.text in VALUE_RESULTS:
         w("%s(L, %s);" % (VALUE_RESULTS[r.text], expr))
+    elif r.kind == "object" and method.owned:
+        # The new object's one reference becomes the script's own.
+        native = object_class(desc, r.cpp)[0]
+        w("{")
+        w("    auto* result = const_cast<%s*>(%s);" % (native, expr))
+        w("    object_to_luaval<%s>(L, %s, result);" % (native, cpp_string(lua_type(desc, r.cpp))))
+        w("    kite::lua::LuaScriptHolds::add(result);")
+        w("}")
     elif r.kind == "object":
         native = object_class(desc, r.cpp)[0]
         w("object_to_luaval<%s>(L, %s, const_cast<%s*>(%s));" % (native, cpp_string(lua_type(desc, r.cpp)), native, expr))
@@ -1153,12 +1182,15 @@ def emit_registration(w, desc, cls):
                          for m in cls.methods):
         # tolua's own collector would free() what new made.
         collector = collector_name(desc, cls)
+        # A script reaches the collector through the class table with any
+        # value: only a box of the class that owns its object gives it up,
+        # and the emptied box leaves the class's box table.
         w("static int %s(lua_State* L)" % collector)
         w("{")
-        w("    void** box = static_cast<void**>(lua_touserdata(L, 1));")
-        w("    if (box && kite::lua::takeOwnedByLua(L, *box, %s)) {" % cpp_string(lt))
-        w("        delete static_cast<%s*>(*box);" % cls.native)
-        w("        *box = nullptr;")
+        w("    auto* cobj = static_cast<%s*>(toluafix_box_object(L, 1, %s));" % (cls.native, cpp_string(lt)))
+        w("    if (cobj && kite::lua::takeOwnedByLua(L, cobj, %s)) {" % cpp_string(lt))
+        w("        toluafix_empty_box(L, 1);")
+        w("        delete cobj;")
         w("    }")
         w("    return 0;")
         w("}")
@@ -1199,6 +1231,8 @@ def section_file(desc, section, src):
         w('#include "kite/scripting/lua/frame/LuaModuleFrame.h"')
     if desc.lenient:
         w('#include "kite/scripting/lua/frame/LuaLenientArguments.h"')
+    if any(m.owned for cls in section.classes for m in cls.methods):
+        w('#include "kite/scripting/lua/frame/LuaScriptHolds.h"')
     headers = []
     if any(cls.shared for cls in section.classes):
         headers.append("app/lua/SharedBox.h")

@@ -10,6 +10,7 @@
 #include "kite/scripting/lua/frame/LuaBindingFrame.h"
 #include "kite/scripting/lua/host/LuaEngine.h"
 #include "kite/scripting/lua/convert/LuaObjectConversions.h"
+#include "kite/scripting/lua/convert/tolua_fix.h"
 #include "kite/scripting/lua/host/LuaStack.h"
 
 extern "C" {
@@ -73,12 +74,7 @@ void KiteLuaUtils::forgetBox(void* object, const char* type)
         if (lua_istable(L, -1)) {
             lua_pushlightuserdata(L, object);
             lua_rawget(L, -2);
-            if (auto* box = static_cast<void**>(lua_touserdata(L, -1)))
-                *box = nullptr;
-            lua_pop(L, 1);
-            lua_pushlightuserdata(L, object);
-            lua_pushnil(L);
-            lua_rawset(L, -3);
+            toluafix_empty_box(L, -1);
         }
     }
     lua_settop(L, top);

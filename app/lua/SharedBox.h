@@ -70,19 +70,20 @@ void pushSharedBox(lua_State* L, SharedRef<T> object, const char* type)
 
 // The __gc of a box (upvalue 1: the class's metatable): drops the box's hold
 // once and empties the box, so a method called on it after collection finds
-// no object. Anything but a box of the class (a script can reach __gc through
-// getmetatable) is left alone.
+// no object; the emptied box leaves the class's box table, so that a
+// container made later at the same address gets a box of its own. Anything
+// but a full userdata of the class (a script can reach __gc through the class
+// table, with any value) is left alone.
 template <typename T>
 int collectSharedBox(lua_State* L)
 {
-    if (!lua_isuserdata(L, 1) || !toluafix_push_class_metatable(L, 1))
+    if (lua_type(L, 1) != LUA_TUSERDATA || !toluafix_push_class_metatable(L, 1))
         return 0;
     const bool ours = lua_rawequal(L, -1, lua_upvalueindex(1));
     lua_pop(L, 1);
-    T** box = static_cast<T**>(lua_touserdata(L, 1));
-    if (ours && box && *box) {
-        T* object = *box;
-        *box = nullptr;
+    T* object = ours ? *static_cast<T**>(lua_touserdata(L, 1)) : nullptr;
+    if (object) {
+        toluafix_empty_box(L, 1);
         object->releaseShared();
     }
     return 0;

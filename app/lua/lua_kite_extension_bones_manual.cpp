@@ -4,8 +4,11 @@
 // takes a reference to its container node and its animation from the
 // script), bones.EventData:returnObject (the pool takes over an event the
 // script made), bones.Armature:removeSlot and bones.BaseFactory:buildArmature
-// (the removed slot and the new armature are the script's) and
-// bones.BaseFactory:getTextureDisplay. The rest of the module is
+// (the removed slot and the new armature are the script's),
+// bones.BaseFactory:getTextureDisplay, and the calls that give an armature
+// to a node (bones.KiteArmatureNode's create, createWithWorldClock and
+// initWithKiteArmature, bones.KiteArmature:setArmatureNode), which never
+// give one that belongs to a node to another. The rest of the module is
 // generated from app/lua/bindings/bones.bindings.
 
 #include "app/bones/runtime/Animation.h"
@@ -20,6 +23,7 @@
 #include "app/lua/BonesScriptListener.h"
 #include "app/lua/KiteLuaUtils.h"
 #include "app/bones/engine/KiteSlot.h"
+#include "app/bones/runtime/WorldClock.h"
 #include "kite/2d/Node.h"
 #include "kite/scripting/lua/frame/LuaBindingFrame.h"
 #include "kite/scripting/lua/convert/LuaObjectConversions.h"
@@ -37,6 +41,10 @@ int lua_kite_extension_bones_BaseFactory_getTextureDisplay(lua_State* L);
 int lua_kite_extension_bones_EventData_returnObject(lua_State* L);
 int lua_kite_extension_bones_Armature_removeSlot(lua_State* L);
 int lua_kite_extension_bones_BaseFactory_buildArmature(lua_State* L);
+int lua_kite_extension_bones_KiteArmature_setArmatureNode(lua_State* L);
+int lua_kite_extension_bones_KiteArmatureNode_create(lua_State* L);
+int lua_kite_extension_bones_KiteArmatureNode_createWithWorldClock(lua_State* L);
+int lua_kite_extension_bones_KiteArmatureNode_initWithKiteArmature(lua_State* L);
 
 namespace {
 
@@ -88,6 +96,34 @@ int bonesManualRegisterHandler(lua_State* L, const char (&type)[N], kite::lua::R
         return kite::lua::invalidArguments(L, binding);
     (cobj->*registration)(handler);
     lua_settop(L, 1);
+    return 1;
+}
+
+// The armature (nil passes as null) and, when withClock, the world clock a
+// node is to take, from index 2 on: the invalid-arguments error for other
+// values, and an error that says so for an armature that belongs to a node
+// already, which the new node would delete under the first one. Then the
+// results of take(armature, clock).
+template <class Take>
+int bonesManualGiveArmature(lua_State* L, kite::lua::WrongNumberForm form, bool withClock, const char* name, const char* binding, Take take)
+{
+    const int argc = lua_gettop(L) - 1;
+    const int expected = withClock ? 2 : 1;
+    if (argc != expected)
+        return kite::lua::wrongNumberOfArguments(L, form, name, argc, expected);
+    bones::KiteArmature* armature = nullptr;
+    bones::WorldClock* clock = nullptr;
+    if (!luaval_to_object<bones::KiteArmature>(L, 2, "bones.KiteArmature", &armature)
+        || (withClock && !luaval_to_object<bones::WorldClock>(L, 3, "bones.WorldClock", &clock)))
+        return kite::lua::invalidArguments(L, binding);
+    if (armature && armature->getArmatureNode())
+        return luaL_error(L, "%s: the armature already belongs to a node", name);
+    return take(armature, clock);
+}
+
+int bonesManualPushArmatureNode(lua_State* L, bones::KiteArmatureNode* node)
+{
+    object_to_luaval<bones::KiteArmatureNode>(L, "bones.KiteArmatureNode", node);
     return 1;
 }
 
@@ -246,5 +282,64 @@ int lua_kite_extension_bones_BaseFactory_getTextureDisplay(lua_State* L)
     if (void* display = cobj->getTextureDisplay(textureName, atlasName, displayData))
         static_cast<kite::Node*>(display)->release();
     lua_pushnil(L);
+    return 1;
+}
+
+// create(armature): a new node that owns the armature; nil for nil.
+int lua_kite_extension_bones_KiteArmatureNode_create(lua_State* L)
+{
+    return bonesManualGiveArmature(L, kite::lua::WrongNumberForm::Static, false, "bones.KiteArmatureNode:create",
+                                   "lua_kite_extension_bones_KiteArmatureNode_create",
+                                   [L](bones::KiteArmature* armature, bones::WorldClock*) {
+                                       return bonesManualPushArmatureNode(L, bones::KiteArmatureNode::create(armature));
+                                   });
+}
+
+// createWithWorldClock(armature, clock): the same, advanced by the clock (the
+// shared one for nil).
+int lua_kite_extension_bones_KiteArmatureNode_createWithWorldClock(lua_State* L)
+{
+    return bonesManualGiveArmature(L, kite::lua::WrongNumberForm::Static, true, "bones.KiteArmatureNode:createWithWorldClock",
+                                   "lua_kite_extension_bones_KiteArmatureNode_createWithWorldClock",
+                                   [L](bones::KiteArmature* armature, bones::WorldClock* clock) {
+                                       return bonesManualPushArmatureNode(
+                                           L, bones::KiteArmatureNode::createWithWorldClock(armature, clock));
+                                   });
+}
+
+// node:initWithKiteArmature(armature, clock): whether the node took the armature.
+int lua_kite_extension_bones_KiteArmatureNode_initWithKiteArmature(lua_State* L)
+{
+    static const char kBinding[] = "lua_kite_extension_bones_KiteArmatureNode_initWithKiteArmature";
+    bones::KiteArmatureNode* cobj = nullptr;
+    if (!kite::lua::toReceiver(L, "bones.KiteArmatureNode", s_bonesManualArmatureNode, &cobj))
+        return kite::lua::invalidArguments(L, kBinding);
+    return bonesManualGiveArmature(L, kite::lua::WrongNumberForm::Instance, true, "bones.KiteArmatureNode:initWithKiteArmature",
+                                   kBinding, [L, cobj](bones::KiteArmature* armature, bones::WorldClock* clock) {
+                                       lua_pushboolean(L, cobj->initWithKiteArmature(armature, clock));
+                                       return 1;
+                                   });
+}
+
+// armature:setArmatureNode(node): the armature's node is the one that took
+// it, which deletes it; a script may only name that node again (nil for an
+// armature no node took). Any other node would be pushed to the armature's
+// handlers after it is gone, or let a second node take the armature.
+int lua_kite_extension_bones_KiteArmature_setArmatureNode(lua_State* L)
+{
+    static const char kName[] = "bones.KiteArmature:setArmatureNode";
+    static const char kBinding[] = "lua_kite_extension_bones_KiteArmature_setArmatureNode";
+    bones::KiteArmature* cobj = nullptr;
+    if (!kite::lua::toReceiver(L, "bones.KiteArmature", s_bonesManualArmature, &cobj))
+        return kite::lua::invalidArguments(L, kBinding);
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, kName, argc, 1);
+    bones::KiteArmatureNode* node = nullptr;
+    if (!luaval_to_object<bones::KiteArmatureNode>(L, 2, "bones.KiteArmatureNode", &node))
+        return kite::lua::invalidArguments(L, kBinding);
+    if (node != cobj->getArmatureNode())
+        return luaL_error(L, "%s: the armature's node is the node that took it", kName);
+    lua_settop(L, 1);
     return 1;
 }

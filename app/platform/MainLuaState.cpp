@@ -19,16 +19,7 @@ lua_State* mainLuaState()
 
 bool isMainLuaState(lua_State* L)
 {
-    LuaStack* stack = mainLuaStack();
-    if (!stack || !L)
-        return false;
-    if (stack->getLuaState() == L)
-        return true;
-    // Only L's own stack is touched: L may belong to another thread.
-    lua_pushvalue(L, LUA_REGISTRYINDEX);
-    const bool shared = lua_topointer(L, -1) == stack->getRegistryIdentity();
-    lua_pop(L, 1);
-    return shared;
+    return LuaEngine::mainStackOf(L) != nullptr;
 }
 
 } // namespace kite

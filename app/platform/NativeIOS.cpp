@@ -1,8 +1,11 @@
 #include "app/platform/NativeIOS.h"
 
-#include "kite/base/ScriptSupport.h"
+#include "app/platform/AlertView.h"
 #include "app/platform/MainLuaState.h"
 #include "app/platform/StandInLog.h"
+#include "kite/base/Log.h"
+#include "kite/base/ScriptSupport.h"
+#include "kite/platform/ApplicationProtocol.h"
 #include "kite/scripting/lua/host/LuaStack.h"
 #include "kite/scripting/lua/host/LuaValue.h"
 
@@ -38,9 +41,11 @@ void NativeIOS::createAlertView(const std::string& title, const std::string& mes
     _alert = Alert();
     _alert.title = title;
     _alert.message = message;
-    if (cancelButtonTitle)
+    if (cancelButtonTitle) {
         _alert.buttons.push_back(cancelButtonTitle);
-    StandInLog::record("NativeIOS: alert created");
+        _alert.hasCancelButton = true;
+    }
+    log("NativeIOS: alert created");
 }
 
 int NativeIOS::addAlertButton(const std::string& title)
@@ -48,6 +53,8 @@ int NativeIOS::addAlertButton(const std::string& title)
     if (!_alertExists)
         return 0;
     _alert.buttons.push_back(title);
+    if (_alert.shown)
+        presentAlertView();
     return int(_alert.buttons.size()) - 1;
 }
 
@@ -55,10 +62,15 @@ void NativeIOS::showAlertViewWithLuaListener(int listener)
 {
     if (!_alertExists)
         return;
+    // A listener shown before is never called now.
+    if (listener != _alertViewLuaListener)
+        removeAlertViewLuaListener();
     _alertViewLuaListener = listener;
     _alertViewDelegates = nullptr;
     _alert.shown = true;
-    StandInLog::record("NativeIOS: alert shown with " + std::to_string(_alert.buttons.size()) + " buttons");
+    if (!_alertView)
+        presentAlertView();
+    log("NativeIOS: alert shown with %zu buttons", _alert.buttons.size());
 }
 
 void NativeIOS::showAlertViewWithDelegate(AlertViewDelegate* delegate)
@@ -68,21 +80,25 @@ void NativeIOS::showAlertViewWithDelegate(AlertViewDelegate* delegate)
     removeAlertViewLuaListener();
     _alertViewDelegates = delegate;
     _alert.shown = true;
-    StandInLog::record("NativeIOS: alert shown with " + std::to_string(_alert.buttons.size()) + " buttons");
+    if (!_alertView)
+        presentAlertView();
+    log("NativeIOS: alert shown with %zu buttons", _alert.buttons.size());
 }
 
 void NativeIOS::alertViewClickedButtonAtIndex(int buttonIndex)
 {
     if (!_alertExists || !_alert.shown || buttonIndex < 0 || buttonIndex >= int(_alert.buttons.size()))
         return;
-    StandInLog::record("NativeIOS: alert button " + std::to_string(buttonIndex) + " clicked");
-    // The receivers are taken first: a listener may create the next alert.
+    log("NativeIOS: alert button %d clicked", buttonIndex);
+    // The receivers are taken and the alert is gone first: a listener may
+    // create and show the next alert.
     AlertViewDelegate* delegate = _alertViewDelegates;
     const int listener = _alertViewLuaListener;
     _alertViewDelegates = nullptr;
     _alertViewLuaListener = 0;
     _alertExists = false;
     _alert = Alert();
+    dismissAlertView();
 
     if (delegate)
         delegate->alertViewClickedButtonAtIndex(buttonIndex);
@@ -103,7 +119,7 @@ void NativeIOS::cancelAlertView()
 {
     if (!_alertExists)
         return;
-    StandInLog::record("NativeIOS: alert cancelled");
+    log("NativeIOS: alert cancelled");
     removeAlertView();
 }
 
@@ -113,8 +129,30 @@ void NativeIOS::removeAlertView()
         return;
     _alertExists = false;
     _alert = Alert();
+    dismissAlertView();
     removeAlertViewLuaListener();
     _alertViewDelegates = nullptr;
+}
+
+void NativeIOS::presentAlertView()
+{
+    dismissAlertView();
+    _alertView = AlertView::create(_alert.title, _alert.message, _alert.buttons, _alert.hasCancelButton,
+                                   [](int buttonIndex) { sharedInstance()->alertViewClickedButtonAtIndex(buttonIndex); });
+    if (!_alertView)
+        return;
+    _alertView->retain();
+    _alertView->show();
+}
+
+void NativeIOS::dismissAlertView()
+{
+    if (!_alertView)
+        return;
+    AlertView* view = _alertView;
+    _alertView = nullptr;
+    view->dismiss();
+    view->release();
 }
 
 void NativeIOS::removeAlertViewLuaListener()
@@ -134,7 +172,10 @@ std::string NativeIOS::withoutQuery(const std::string& url)
 
 void NativeIOS::openURL(const std::string& url)
 {
-    StandInLog::record("NativeIOS: openURL " + withoutQuery(url));
+    ApplicationProtocol* application = ApplicationProtocol::getInstance();
+    if (application && application->openURL(url))
+        return;
+    log("NativeIOS: the URL %s was not opened", withoutQuery(url).c_str());
 }
 
 void NativeIOS::vibrate()

@@ -1,15 +1,19 @@
 #pragma once
 // The device's own views and services behind kite::extra::Native: the
 // activity indicator, one alert at a time with its buttons and the receiver
-// of its click, opening URLs and vibration. This platform shows no system
-// views: the indicator and the alert are kept as a state machine that tests
-// (and kite-app's --stand-in option) drive by clicking a button; URLs and
-// vibration are recorded. Main thread only.
+// of its click, opening URLs and vibration. This platform has no system
+// alert: a shown alert is drawn by the engine over the running scene
+// (AlertView) and answered by a touch on one of its buttons, or by
+// kite-app's --stand-in option. URLs go to the application, which opens
+// them with the desktop's opener. The indicator and vibration are recorded
+// stand-ins. Main thread only.
 
 #include <string>
 #include <vector>
 
 namespace kite {
+
+class AlertView;
 
 // A native receiver of an alert's click.
 class AlertViewDelegate
@@ -27,6 +31,7 @@ public:
         std::string title;
         std::string message;
         std::vector<std::string> buttons; // the cancel button (if any) first
+        bool hasCancelButton = false;
         bool shown = false;
     };
 
@@ -37,10 +42,10 @@ public:
     void hideActivityIndicator();
     bool isActivityIndicatorShown() const { return _activityIndicatorShown; }
 
-    // Nothing when an alert exists (the existing one stays). An empty
+    // Nothing when an alert exists (the existing one stays). A null
     // cancel title means no cancel button.
     void createAlertView(const std::string& title, const std::string& message, const char* cancelButtonTitle);
-    // The new button's index, 0 without an alert.
+    // The new button's index, 0 without an alert. A shown alert shows it too.
     int addAlertButton(const std::string& title);
     void showAlertViewWithLuaListener(int listener);
     void showAlertViewWithDelegate(AlertViewDelegate* delegate);
@@ -52,6 +57,8 @@ public:
     void removeAlertView();
     const Alert* getAlert() const { return _alertExists ? &_alert : nullptr; }
 
+    // Asks the application to open the URL; one log line (the query
+    // withheld) when it is not opened.
     void openURL(const std::string& url);
     void vibrate();
 
@@ -61,12 +68,16 @@ public:
 private:
     NativeIOS() = default;
     void removeAlertViewLuaListener();
+    // The drawn alert, made anew from the alert's contents, or gone.
+    void presentAlertView();
+    void dismissAlertView();
 
     bool _activityIndicatorShown = false;
     bool _alertExists = false;
     Alert _alert;
     AlertViewDelegate* _alertViewDelegates = nullptr;
     int _alertViewLuaListener = 0;
+    AlertView* _alertView = nullptr;
 };
 
 } // namespace kite

@@ -29,23 +29,44 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-// Reads the current framebuffer (bottom-up rows) into a top-down PNG.
-bool saveFramebuffer(const Size& pixels, const std::string& path)
+// One frame's pixels as GL reads them: RGBA rows, bottom up.
+struct FramePixels
 {
-    const int width = static_cast<int>(pixels.width);
-    const int height = static_cast<int>(pixels.height);
-    if (width <= 0 || height <= 0)
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rows;
+};
+
+// Reads the current framebuffer into frame; false (frame emptied) for an
+// empty view.
+bool readFramebuffer(const Size& pixels, FramePixels* frame)
+{
+    frame->width = static_cast<int>(pixels.width);
+    frame->height = static_cast<int>(pixels.height);
+    if (frame->width <= 0 || frame->height <= 0) {
+        frame->width = frame->height = 0;
+        frame->rows.clear();
         return false;
-    const size_t stride = static_cast<size_t>(width) * 4;
-    std::vector<unsigned char> rows(stride * height);
+    }
+    frame->rows.resize(static_cast<size_t>(frame->width) * 4 * frame->height);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    std::vector<unsigned char> flipped(rows.size());
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&flipped[stride * y], &rows[stride * (height - 1 - y)], stride);
+    glReadPixels(0, 0, frame->width, frame->height, GL_RGBA, GL_UNSIGNED_BYTE, frame->rows.data());
+    return true;
+}
+
+// Saves the frame as a top-down PNG.
+bool saveFrame(const FramePixels& frame, const std::string& path)
+{
+    if (frame.rows.empty())
+        return false;
+    const size_t stride = static_cast<size_t>(frame.width) * 4;
+    std::vector<unsigned char> flipped(frame.rows.size());
+    for (int y = 0; y < frame.height; ++y)
+        std::memcpy(&flipped[stride * y], &frame.rows[stride * (frame.height - 1 - y)], stride);
 
     auto* image = new Image();
-    bool saved = image->initWithRawData(flipped.data(), static_cast<ssize_t>(flipped.size()), width, height, 8)
+    bool saved = image->initWithRawData(flipped.data(), static_cast<ssize_t>(flipped.size()), frame.width,
+                                        frame.height, 8)
         && image->saveToFile(path, false);
     image->release();
     return saved;
@@ -109,14 +130,22 @@ int AppRunner::run(const AppOptions& options)
     Director* director = Director::getInstance();
     startFrames = director->getTotalFrames();
     EventListenerCustom* afterDraw = nullptr;
-    if (!options.screenshot.empty() && limit != 0) {
-        // The picture is read after the last frame is drawn, before it is presented.
+    // Without a frame limit (a window drawn until it closes) nothing tells
+    // which frame is the last: each one is kept until the next replaces it,
+    // and the one kept when the run ends, however it ends, is saved.
+    FramePixels lastFrame;
+    if (!options.screenshot.empty()) {
+        // The picture is read after a frame is drawn, before it is presented.
         afterDraw = director->getEventDispatcher()->addCustomEventListener(
             Director::EVENT_AFTER_DRAW, [&](EventCustom*) {
                 Director* d = Director::getInstance();
-                if (!captured && d->getTotalFrames() + 1 - startFrames >= limit) {
+                if (limit == 0) {
+                    readFramebuffer(d->getOpenGLView()->getFrameSize(), &lastFrame);
+                } else if (!captured && d->getTotalFrames() + 1 - startFrames >= limit) {
+                    FramePixels frame;
                     captured = true;
-                    saved = saveFramebuffer(d->getOpenGLView()->getFrameSize(), options.screenshot);
+                    saved = readFramebuffer(d->getOpenGLView()->getFrameSize(), &frame)
+                        && saveFrame(frame, options.screenshot);
                 }
             });
     }
@@ -166,12 +195,17 @@ int AppRunner::run(const AppOptions& options)
     }
     // Out of the scripts for good: what the shutdown runs in Lua runs again.
     LifecycleSignals::terminationTaken();
+    if (limit == 0 && !lastFrame.rows.empty()) {
+        captured = true;
+        saved = saveFrame(lastFrame, options.screenshot);
+    }
 
     std::printf("kite-app: %lu frames drawn, %lu message pushes\n", drawn, LifecycleHooks::getReceivedMessagePushes());
     int status = 0;
     if (!options.screenshot.empty()) {
         if (!captured)
-            std::printf("kite-app: screenshot %s not taken: the frame limit was not reached\n", options.screenshot.c_str());
+            std::printf("kite-app: screenshot %s not taken: %s\n", options.screenshot.c_str(),
+                        limit == 0 ? "no frame was drawn" : "the frame limit was not reached");
         else
             std::printf("kite-app: screenshot %s: %s\n", options.screenshot.c_str(), saved ? "saved" : "FAILED");
         status = captured && saved ? 0 : 1;

@@ -156,6 +156,20 @@ void enableVertexAttribs(uint32_t flags)
     s_enabledAttributes = flags;
 }
 
+void enableVertexAttribArray(GLuint index)
+{
+    ktGL.enableVertexAttribArray(index);
+    if (s_boundVertexArray == 0 && index < static_cast<GLuint>(kMaxVertexAttribs))
+        s_enabledAttributes |= 1u << index;
+}
+
+void disableVertexAttribArray(GLuint index)
+{
+    ktGL.disableVertexAttribArray(index);
+    if (s_boundVertexArray == 0 && index < static_cast<GLuint>(kMaxVertexAttribs))
+        s_enabledAttributes &= ~(1u << index);
+}
+
 void setProjectionMatrixDirty()
 {
 }

@@ -49,6 +49,12 @@ void bindVAO(GLuint vaoId);
 // whose bits (0 to 15) are set in `flags` and disables the others, touching
 // only the arrays whose state differs from the cached mask.
 void enableVertexAttribs(uint32_t flags);
+// Enable or disable one vertex attribute array of the bound vertex array
+// (the call always reaches the GL), leaving the others as they are. With no
+// vertex array object bound, the cached mask follows, so that the next
+// enableVertexAttribs sets the arrays as it asks.
+void enableVertexAttribArray(GLuint index);
+void disableVertexAttribArray(GLuint index);
 
 // Kept for the projection set-up, which calls it on every change; the
 // built-in uniforms are sent per draw, so there is nothing to mark.

@@ -27,6 +27,12 @@ namespace {
 
 using Finished = std::map<int, std::string>;
 
+// The engine's backend, for the sources its ids play on.
+struct AudioEngineTestAccess : AudioEngine
+{
+    static AudioEngineImpl* impl() { return static_cast<AudioEngineImpl*>(_audioEngineImpl); }
+};
+
 class AudioEngineTest : public ::testing::Test
 {
 protected:
@@ -344,7 +350,7 @@ TEST_F(AudioEngineTest, AStreamThatRunsDryPlaysOnOnceRefilled)
     std::string path = folder.wave("stream.wav", LoopbackAudio::kRate, 2, 270000);
     int id = playAndWait(path);
     recordFinish(id);
-    audio.render(LoopbackAudio::kRate); // a second at once: more than the queue holds
+    audio.render(2 * LoopbackAudio::kRate); // two seconds at once: more than the queue holds
     frame();
     EXPECT_TRUE(finished.empty());
     bool soundAgain = false;
@@ -355,6 +361,26 @@ TEST_F(AudioEngineTest, AStreamThatRunsDryPlaysOnOnceRefilled)
     EXPECT_TRUE(soundAgain);
     frame();
     EXPECT_TRUE(finished.empty());
+    AudioEngine::stop(id);
+}
+
+// A busy machine's mixer can take a long stretch at once: a stream keeps a
+// second queued, so that the music sounds right through such a mix.
+TEST_F(AudioEngineTest, AStreamSoundsThroughALongMixAtOnce)
+{
+    std::string path = folder.wave("stream.wav", LoopbackAudio::kRate, 2, 270000);
+    int id = playAndWait(path);
+    ALuint source = AudioEngineTestAccess::impl()->sourceOf(id);
+    ASSERT_NE(source, 0u);
+    // The streaming thread queues the blocks past the cache's as it starts.
+    ALint queued = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (queued < kite::experimental::AudioPlayer::kQueuedBlocks && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
+    }
+    const int frames = LoopbackAudio::kRate * 9 / 10;
+    EXPECT_GT(audio.sounding(frames), frames * 97 / 100);
     AudioEngine::stop(id);
 }
 

@@ -50,7 +50,8 @@ inline void useNullAudioBackend()
 }
 
 // Engines created while it lives open a loopback device; render() mixes the
-// next frames as stereo floats and gives the loudest sample.
+// next frames as stereo floats and gives the loudest sample, sounding() how
+// many of them sound.
 class LoopbackAudio
 {
 public:
@@ -89,6 +90,19 @@ public:
             *right = peak[1];
         }
         return std::fmax(peak[0], peak[1]);
+    }
+
+    // Mixes the next frames in one update, as a late mixer catching up does,
+    // and counts those louder than a hundredth of full scale.
+    int sounding(int frames)
+    {
+        std::vector<float> samples(size_t(frames) * 2);
+        _render(_device, samples.data(), frames);
+        int loud = 0;
+        for (size_t i = 0; i < samples.size(); i += 2) {
+            loud += std::fmax(std::fabs(samples[i]), std::fabs(samples[i + 1])) > 0.01f;
+        }
+        return loud;
     }
 
 private:

@@ -390,6 +390,62 @@ TEST_F(RendererTest, CommandsLargerThanTheBatchAreDrawnInSlices)
     EXPECT_EQ(255, GLTestContext::readPixel(153, 3)[2]);
 }
 
+TEST_F(RendererTest, ABatchExactlyFullDrawsItsLastQuad)
+{
+    // As many quads of one texture as one batch holds, every one in the
+    // corner but the last, an 8 x 8 square at (196, 196) of a colour of its
+    // own: the batch is drawn once, whole, however it was filled and drawn.
+    constexpr int kFullBatchQuads = Renderer::VBO_SIZE / 4;
+    const struct
+    {
+        const char* name;
+        bool commandAQuad;
+        Color4B colour; // the quads' colour; the last one's is green
+        int sliceQuads;
+        int parallelFillQuads;
+    } cases[] = {
+        {"one command", false, Color4B::RED, 0, Renderer::kDefaultParallelFillQuads},
+        {"a command a quad", true, Color4B::RED, 0, Renderer::kDefaultParallelFillQuads},
+        {"filled on this thread alone", true, Color4B::RED, 0, 0},
+        {"drawn in slices", true, Color4B::RED, 1000, Renderer::kDefaultParallelFillQuads},
+        // Opaque white quads draw with the texture-only program; the last
+        // one differs by its place alone.
+        {"untinted", true, Color4B::WHITE, 0, Renderer::kDefaultParallelFillQuads},
+    };
+    const int savedSliceQuads = renderer->getBatchSliceQuads();
+    const float savedSliceArea = renderer->getBatchSliceQuadArea();
+    const int savedParallelFill = renderer->getParallelFillQuads();
+    renderer->setBatchSliceQuadArea(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Color4B last = c.colour == Color4B::WHITE ? Color4B::WHITE : Color4B::GREEN;
+        std::vector<V3F_C4B_T2F_Quad> quads(kFullBatchQuads, makeQuad(0, 0, 1, 1, c.colour));
+        quads.back() = makeQuad(196, 196, 8, 8, last);
+        renderer->setBatchSliceQuads(c.sliceQuads);
+        renderer->setParallelFillQuads(c.parallelFillQuads);
+        renderer->clear();
+        renderer->resetDrawCounters();
+        if (c.commandAQuad) {
+            for (auto& quad : quads)
+                renderer->addCommand(quadCommand(&quad, 1));
+        } else {
+            renderer->addCommand(quadCommand(quads.data(), kFullBatchQuads));
+        }
+        const size_t draws = renderLogged().size();
+        quadCommands.clear();
+
+        EXPECT_EQ(c.sliceQuads > 0 ? 17u : 1u, draws);
+        EXPECT_EQ(kFullBatchQuads * 6, renderer->getDrawnVertexCount());
+        const auto centre = GLTestContext::readPixel(200, 200);
+        EXPECT_EQ(last.r, centre[0]);
+        EXPECT_EQ(last.g, centre[1]);
+        EXPECT_EQ(last.b, centre[2]);
+    }
+    renderer->setBatchSliceQuads(savedSliceQuads);
+    renderer->setBatchSliceQuadArea(savedSliceArea);
+    renderer->setParallelFillQuads(savedParallelFill);
+}
+
 TEST_F(RendererTest, GroupQueuesDrawAtTheirCommandAndRestoreState)
 {
     GroupCommand group;

@@ -1,9 +1,10 @@
 #pragma once
-// Sends synthetic X events (the left button, pointer motion, keys) to one
-// window: over the connection of the window's owner in the same process, or
-// over a connection of its own to a window of another process, found by its
-// name. libX11 is loaded at run time, as the engine loads it. Xlib's macros
-// leak: a test file that includes this stays out of the unity batches.
+// Sends synthetic X events (the left button, pointer motion, keys, the
+// window manager's close request) to one window: over the connection of the
+// window's owner in the same process, or over a connection of its own to a
+// window of another process, found by its name. libX11 is loaded at run
+// time, as the engine loads it. Xlib's macros leak: a test file that
+// includes this stays out of the unity batches.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -58,7 +59,7 @@ public:
         return sender;
     }
 
-    bool ok() const { return _send && _keycode && _flush; }
+    bool ok() const { return _send && _keycode && _flush && _internAtom; }
     Window window() const { return _window; }
 
     void button(int type, int x, int y)
@@ -98,6 +99,19 @@ public:
         e.xkey.keycode = _keycode(_display, keysym);
         send(e, KeyPressMask);
     }
+    // What a window manager sends when the user closes the window.
+    void requestClose()
+    {
+        XEvent e {};
+        e.xclient.type = ClientMessage;
+        e.xclient.display = _display;
+        e.xclient.window = _window;
+        e.xclient.message_type = _internAtom(_display, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(_internAtom(_display, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        send(e, NoEventMask);
+    }
     // One key a character: lower-case letters and digits, whose key symbols
     // are their own codes.
     void typeText(const std::string& text)
@@ -126,6 +140,7 @@ private:
         symbol(lib, _queryTree, "XQueryTree");
         symbol(lib, _fetchName, "XFetchName");
         symbol(lib, _free, "XFree");
+        symbol(lib, _internAtom, "XInternAtom");
     }
     Window findTopLevel(const std::string& name)
     {
@@ -166,6 +181,7 @@ private:
     Status (*_queryTree)(Display*, Window, Window*, Window*, Window**, unsigned*) = nullptr;
     Status (*_fetchName)(Display*, Window, char**) = nullptr;
     int (*_free)(void*) = nullptr;
+    Atom (*_internAtom)(Display*, const char*, Bool) = nullptr;
 };
 
 } // namespace test

@@ -6,6 +6,7 @@
 #include "app/bones/engine/ArmatureScriptListener.h"
 #include "app/bones/runtime/WorldClock.h"
 
+#include "kite/base/Log.h"
 #include "kite/math/AffineTransform.h"
 
 namespace bones {
@@ -50,6 +51,12 @@ bool KiteArmatureNode::initWithKiteArmature(KiteArmature* value, WorldClock* wor
 {
     if (!value || armature)
         return false;
+    // Each node deletes its armature: a second one would leave the first
+    // with a deleted one.
+    if (value->getArmatureNode()) {
+        kite::log("KiteArmatureNode: the armature already belongs to a node");
+        return false;
+    }
     armature = value;
     // A script's armature now belongs to this node, not to its Lua box.
     ArmatureScriptListener::objectTaken(value, "bones.KiteArmature");

@@ -24,7 +24,8 @@ class WorldClock;
 class KiteArmatureNode : public kite::Node, public IAnimatable
 {
 public:
-    // Autoreleased, or null for a null armature (which stays the caller's).
+    // Autoreleased, or null for a null armature (which stays the caller's)
+    // and for one that belongs to a node already.
     static KiteArmatureNode* create(KiteArmature* armature);
     // Advanced by the clock (the shared one for null) instead of the scheduler.
     static KiteArmatureNode* createWithWorldClock(KiteArmature* armature, WorldClock* clock);
@@ -43,7 +44,8 @@ public:
     virtual void registerAnimationEventHandler(int handler);
     virtual void unregisterFrameEventHandler();
     virtual void unregisterAnimationEventHandler();
-    // Takes the armature; false for a null one or when this node has one.
+    // Takes the armature; false for a null one, one that belongs to a node
+    // already (logged), or when this node has one.
     virtual bool initWithKiteArmature(KiteArmature* armature, WorldClock* clock);
     // Keeps itself alive through the armature's frame, so a handler that
     // takes the node out of the scene cannot delete it halfway.

@@ -84,7 +84,9 @@ public:
 
 protected:
     Vec2 calculateLayerOffset(const Vec2& offset) const;
-    void updateTransform();
+    // The tile-to-node matrix from the map's orientation and tile size, in
+    // place of Node's walk of the children.
+    void updateTransform() override;
     void parseInternalProperties();
     int getVertexZForPos(int x, int y) const;
 

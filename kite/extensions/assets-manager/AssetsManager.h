@@ -65,6 +65,8 @@ public:
     virtual bool checkUpdate();
     // Checks, downloads and installs on a thread of its own.
     virtual void update();
+    // The scheduler's per-frame update stays the node's.
+    using Node::update;
 
     const char* getPackageUrl() const { return _packageUrl.c_str(); }
     void setPackageUrl(const char* packageUrl) { _packageUrl = packageUrl ? packageUrl : ""; }

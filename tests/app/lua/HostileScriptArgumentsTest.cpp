@@ -80,8 +80,8 @@ kt.Director:getInstance():runWithScene(SCENE)
              "KEPT = kt.Node:create() KEPT:retain() KEPT:setParent(kt.Node:create())", "false invalid arguments in function 'lua_kite_Node_setParent'"},
             {"orphan removed and released",
              "later(function() KEPT:removeFromParent() KEPT:release() return 'released' end)", "true released"},
-            {"one release too many", "return ktui.Button:create():release()", "false invalid arguments in function 'lua_kite_Ref_release'"},
-            {"release of a child", "local n = kt.Node:create() SCENE:addChild(n) later(function() return n:release() end)", "false invalid arguments in function 'lua_kite_Ref_release'"},
+            {"one release too many", "return ktui.Button:create():release()", "false ktui.Button:release: the script holds no reference of its own to this ktui.Button"},
+            {"release of a child", "local n = kt.Node:create() SCENE:addChild(n) later(function() return n:release() end)", "false kt.Node:release: the script holds no reference of its own to this kt.Node"},
             {"retain and release", "local n = kt.Node:create() n:retain() n:release() return n:getReferenceCount()", "true 1"},
             {"button as its own label",
              "local b = kt.ControlButton:create() SCENE:addChild(b) return b:setTitleLabelForState(b, 1)", "false invalid arguments in function 'lua_kite_extension_ControlButton_setTitleLabelForState'"},
@@ -273,6 +273,364 @@ TEST(HostileScriptArguments, EchoedArguments)
                             "false kt.FileUtils:renameFile: '" + as + "...' (2097152 bytes)" + outside},
                            {"Image saveToFile 1 MiB", "return kt.Image:new():saveToFile('/' .. long)",
                             "false kt.Image:saveToFile: '/" + as.substr(1) + "...' (1048577 bytes)" + outside},
+                       });
+}
+
+// What a script hands to the collectors and to tolua's ownership helpers:
+// light userdata (a buffer of serialize's, live or released), and a box
+// emptied by its collector called by hand, whose address the next object of
+// the class takes.
+TEST(HostileScriptArguments, CollectorsAndOwnership)
+{
+    // everyCollector(f) calls f with the collector of every class table of
+    // the modules and of the top level and answers how many it called.
+    // afterHandCollect(make, collect, use) makes an object, collects it by
+    // hand, then makes eight more (the first at the freed address, in the
+    // plain build) and answers what use gives for each.
+    const char kSetup[] = R"lua(
+function everyCollector(f)
+    local called = 0
+    for _, scope in ipairs({_G, kt, ktui, ktexp, dAre, bones}) do
+        for _, class in pairs(scope) do
+            local ok, collector = pcall(function() return type(class) == 'table' and class['.collector'] end)
+            if ok and type(collector) == 'function' then
+                f(collector)
+                called = called + 1
+            end
+        end
+    end
+    return called
+end
+function lightBuffer() return (serialize.serialize(serialize.pack())) end
+function releasedBuffer() local p = lightBuffer() serialize.release(p) return p end
+function afterHandCollect(make, collect, use)
+    collect(make())
+    local made, used = {}, {}
+    for i = 1, 8 do
+        made[i] = make()
+        used[i] = tostring(use(made[i]))
+    end
+    return table.concat(used, ' ')
+end
+)lua";
+    const std::string notAnObject = "false error in function 'releaseownership'. argument #1 is 'userdata'; 'object' expected. ";
+    expectHostileCases(
+        kSetup,
+        {
+            // collectors and ownership
+            {"ByteBuffer collector of a light userdata", "return dAre.ByteBuffer['.collector'](lightBuffer())", "true"},
+            {"ByteBuffer collector of a released buffer", "return dAre.ByteBuffer['.collector'](releasedBuffer())", "true"},
+            {"every collector of a light userdata",
+             "local p = lightBuffer() return everyCollector(function(c) c(p) end) >= 20", "true true"},
+            {"every collector of a released buffer",
+             "local p = releasedBuffer() return everyCollector(function(c) c(p) end) >= 20", "true true"},
+            {"releaseownership of a light userdata", "return tolua.releaseownership(lightBuffer())", notAnObject},
+            {"releaseownership of a released buffer", "return tolua.releaseownership(releasedBuffer())", notAnObject},
+            {"releaseownership of a number", "return tolua.releaseownership(5)",
+             "false error in function 'releaseownership'. argument #1 is 'number'; 'object' expected. "},
+            {"releaseownership and takeownership of a clock",
+             "local c = bones.WorldClock:new() local released = tolua.releaseownership(c) tolua.takeownership(c) "
+             "return released, tolua.releaseownership(kt.Node:create())",
+             "true true false"},
+            {"ByteBuffer after one collected by hand",
+             "return afterHandCollect(function() return dAre.ByteBuffer:new(64) end, dAre.ByteBuffer['.collector'], "
+             "function(b) return b:size() end)",
+             "true 64 64 64 64 64 64 64 64"},
+            {"WorldClock after one collected by hand",
+             "return afterHandCollect(function() return bones.WorldClock:new(-1, 2) end, bones.WorldClock['.collector'], "
+             "function(c) return c:getTimeScale() end)",
+             "true 2 2 2 2 2 2 2 2"},
+            {"StringBuffer after one collected by hand",
+             "return afterHandCollect(function() return dAre.StringBuffer:new(8) end, dAre.StringBuffer.__gc, "
+             "function(b) return b:size() end)",
+             "true 8 8 8 8 8 8 8 8"},
+            {"collected box stays empty",
+             "local b = dAre.ByteBuffer:new(64) dAre.ByteBuffer['.collector'](b) local c = dAre.ByteBuffer:new(64) "
+             "return rawequal(b, c), (pcall(b.size, b)), c:size()",
+             "true false false 64"},
+        });
+}
+
+// A script's draw reads only the arrays it set up: the engine's own arrays in
+// client memory (left enabled by DrawPrimitives and LayerColor, sized for
+// their own draws) are not read, whatever count the script asks for; the
+// script's arrays beside them draw as before, and after a script's draw and
+// its own enables and disables of arrays the engine's next draw in the same
+// frame still finds its arrays (the state cache knows what changed).
+TEST(HostileScriptArguments, ScriptDrawsBesideTheEnginesArrays)
+{
+    // ownArray(f): f runs with attribute 0 on a buffer of three two-float
+    // vertices; the state is put back.
+    const char kSetup[] = R"lua(
+SCENE = kt.Scene:create()
+kt.Director:getInstance():runWithScene(SCENE)
+function ownArray(f)
+    local vertices = gl._createBuffer()
+    gl._bindBuffer(0x8892, vertices)
+    gl.bufferData(0x8892, 6, {0, 0, 0, 0, 0, 0}, 0x88E4)
+    gl.vertexAttribPointer(0, 2, 0x1406, false, 0, 0)
+    gl.enableVertexAttribArray(0)
+    local results = {pcall(f)}
+    gl.disableVertexAttribArray(0)
+    gl._bindBuffer(0x8892, 0)
+    gl._deleteBuffer(vertices)
+    if not results[1] then error(results[2], 0) end
+    return unpack(results, 2)
+end
+function layer(r, g, b) return kt.LayerColor:create({r = r, g = g, b = b, a = 255}) end
+function drawing(f)
+    local node = kt.GLNode:create()
+    node:registerScriptDrawHandler(f)
+    return node
+end
+)lua";
+    expectHostileCases(
+        kSetup,
+        {
+            // the engine's arrays
+            {"gl drawArrays after drawPoint", "kt.DrawPrimitives.drawPoint({x = 1, y = 1}) gl.drawArrays(0, 0, 100000) return 'drawn'", "true drawn"},
+            {"gl drawElements after drawPoint",
+             "kt.DrawPrimitives.drawPoint({x = 1, y = 1}) gl.drawElements(0, 3, 0x1403, 3, {0, 50000, 65535}) return 'drawn'", "true drawn"},
+            {"gl drawArrays a frame after a layer", "SCENE:addChild(layer(255, 0, 0)) later(function() gl.drawArrays(4, 0, 2^24) return 'drawn' end)",
+             "true drawn"},
+            {"gl drawArrays of its own array beside a layer's", "return ownArray(function() gl.drawArrays(0, 0, 3) return 'drawn' end)", "true drawn"},
+            {"gl drawArrays past its own array beside a layer's", "return ownArray(function() gl.drawArrays(0, 0, 4) end)",
+             "false error in function 'glDrawArrays'. argument #3 is 'number'; 'number of vertices the enabled arrays hold' expected. "},
+            {"layer drawn after a script's draw",
+             "local seen local holder = kt.Node:create() holder:addChild(layer(255, 0, 0)) "
+             "holder:addChild(drawing(function() gl.drawArrays(4, 0, 3) end)) holder:addChild(layer(0, 0, 255)) "
+             "holder:addChild(drawing(function() seen = table.concat(gl.readPixels(4, 4, 1, 1, 0x1908, 0x1401, 4), ' ') end)) "
+             "SCENE:addChild(holder) later(function() holder:removeFromParent() return seen end)",
+             "true 0 0 255 255"},
+        });
+}
+
+// Functions and data a coroutine of the main state hands to the engine are
+// kept as the main state's own: each function is called, each data value
+// passed.
+TEST(HostileScriptArguments, HandedOverFromCoroutines)
+{
+    const char kSetup[] = R"lua(
+SCENE = kt.Scene:create()
+kt.Director:getInstance():runWithScene(SCENE)
+HEARD = {}
+function inCoroutine(f) return coroutine.wrap(f)() end
+function fileName(path) return (path:match('[^/]*$')) end
+)lua";
+    expectHostileCases(
+        kSetup,
+        {
+            // functions handed over from a coroutine
+            {"saveToFile from a coroutine",
+             "TARGET = kt.RenderTexture:create(8, 8) inCoroutine(function() "
+             "TARGET:saveToFile('co-target.png', 0, true, function(from, path) HEARD.target = tolua.type(from) .. ' ' .. fileName(path) end) end) "
+             "later(function() end)",
+             "true"},
+            {"captureScreen from a coroutine",
+             "inCoroutine(function() kt.utils:captureScreen(function(saved, path) HEARD.capture = tostring(saved) .. ' ' .. fileName(path) end, 'co-capture.png') end) "
+             "later(function() collectgarbage() return HEARD.capture end)",
+             "true true co-capture.png"},
+            {"enumerateChildren from a coroutine",
+             "local p = kt.Node:create() for tag = 1, 2 do local c = kt.Node:create() c:setName('kid') c:setTag(tag) p:addChild(c) end "
+             "local tags = {} local receiver = inCoroutine(function() return tolua.type(p:enumerateChildren('kid', function(c) tags[#tags + 1] = c:getTag() end)) end) "
+             "return receiver, table.concat(tags, ',')",
+             "true kt.Node 1,2"},
+            {"CallFunc data from a coroutine",
+             "local n = kt.Node:create() SCENE:addChild(n) inCoroutine(function() "
+             "n:runAction(kt.CallFunc:create(function(target, data) HEARD.callFunc = tolua.type(target) .. ' ' .. tostring(data and data.k) end, {k = 7})) end) "
+             "collectgarbage() later(function() return HEARD.callFunc end)",
+             "true kt.Node 7"},
+            {"saveToFile function heard", "return HEARD.target", "true kt.RenderTexture co-target.png"},
+        });
+}
+
+// An armature that belongs to a node is not taken by another one, nor given
+// another node by a script.
+TEST(HostileScriptArguments, ArmaturesOfANode)
+{
+    const char kSetup[] = R"lua(
+SCENE = kt.Scene:create()
+kt.Director:getInstance():runWithScene(SCENE)
+function armatureNode()
+    local node = bones.KiteArmatureNode:create(bones.KiteArmature:new(nil, bones.Animation:new(), nil, kt.Node:create()))
+    SCENE:addChild(node)
+    return node
+end
+)lua";
+    const std::string taken = " the armature already belongs to a node";
+    expectHostileCases(
+        kSetup,
+        {
+            // armatures that belong to a node
+            {"second node for an armature", "OWNER = armatureNode() return bones.KiteArmatureNode:create(OWNER:getArmature())",
+             "false bones.KiteArmatureNode:create:" + taken},
+            {"second node with a clock", "return bones.KiteArmatureNode:createWithWorldClock(OWNER:getArmature(), bones.WorldClock:new())",
+             "false bones.KiteArmatureNode:createWithWorldClock:" + taken},
+            {"armature taken by init", "return bones.KiteArmatureNode:new():initWithKiteArmature(OWNER:getArmature(), bones.WorldClock:new())",
+             "false bones.KiteArmatureNode:initWithKiteArmature:" + taken},
+            {"armature node taken away by a script", "return OWNER:getArmature():setArmatureNode(nil)",
+             "false bones.KiteArmature:setArmatureNode: the armature's node is the node that took it"},
+            {"armature node given by a script", "return bones.KiteArmature:new(nil, nil, nil, nil):setArmatureNode(OWNER)",
+             "false bones.KiteArmature:setArmatureNode: the armature's node is the node that took it"},
+            {"armature node named again", "local a = OWNER:getArmature() return a:setArmatureNode(OWNER) == a", "true true"},
+            {"owner keeps its armature",
+             "later(function() collectgarbage() OWNER:advanceTime(0.1) return OWNER:getArmature():getArmatureNode() == OWNER end)", "true true"},
+            {"armature of no node", "local a = bones.KiteArmature:new(nil, bones.Animation:new(), nil, kt.Node:create()) "
+                                    "local n = bones.KiteArmatureNode:create(a) return n:getArmature() == a, a:getArmatureNode() == n",
+             "true true true"},
+        });
+}
+
+// A script releases only the references it holds itself: one for each retain
+// it made and the one an owned result (RenderTexture:newImage) starts with.
+// Every other reference belongs to an engine owner that goes on using the
+// object: a release past the script's own is refused, names the class and
+// changes nothing, so the frames after it draw as before.
+TEST(HostileScriptArguments, OnlyTheScriptsOwnReferencesAreReleased)
+{
+    const char kSetup[] = R"lua(
+SCENE = kt.Scene:create()
+kt.Director:getInstance():runWithScene(SCENE)
+NODE = kt.Node:create()
+SCENE:addChild(NODE)
+RT = kt.RenderTexture:create(4, 4)
+RT:retain()
+-- Releases the object until refused (64 times at most): how many went
+-- through, and the refusal.
+function releases(object)
+    local times = 0
+    while times < 64 and pcall(object.release, object) do times = times + 1 end
+    return times, select(2, pcall(object.release, object))
+end
+)lua";
+    auto refusal = [](const std::string& type) {
+        return type + ":release: the script holds no reference of its own to this " + type;
+    };
+    auto refused = [&](const std::string& type) { return "false " + refusal(type); };
+    auto neverReleased = [&](const std::string& type) { return "true 0 " + refusal(type); };
+    expectHostileCases(
+        kSetup,
+        {
+            // what a script may release
+            {"action a node runs", "local a = kt.MoveBy:create(1, {x = 10, y = 0}) NODE:runAction(a) return a:release()",
+             refused("kt.MoveBy")},
+            {"action inside a sequence",
+             "local a = kt.MoveBy:create(1, {x = 10, y = 0}) NODE:runAction(kt.Sequence:create(a, kt.DelayTime:create(1))) "
+             "return a:release()",
+             refused("kt.MoveBy")},
+            {"target of a running action",
+             "local n = kt.Node:create() SCENE:addChild(n) n:runAction(kt.RotateBy:create(1, 90)) "
+             "later(function() return releases(n) end)",
+             neverReleased("kt.Node")},
+            {"action manager of a node", "return releases(NODE:getActionManager())", neverReleased("kt.ActionManager")},
+            {"scheduler of a node", "return releases(NODE:getScheduler())", neverReleased("kt.Scheduler")},
+            {"event dispatcher of a node", "return releases(NODE:getEventDispatcher())", neverReleased("kt.EventDispatcher")},
+            {"listener the dispatcher holds",
+             "local l = kt.EventListenerCustom:create('hostile', function() end) "
+             "NODE:getEventDispatcher():addEventListenerWithFixedPriority(l, 1) "
+             "later(function() return releases(l) end)",
+             neverReleased("kt.EventListenerCustom")},
+            {"sprite frame the cache holds",
+             "local f = kt.SpriteFrame:createWithTexture(RT:getSprite():getTexture(), {x = 0, y = 0, width = 2, height = 2}) "
+             "kt.SpriteFrameCache:getInstance():addSpriteFrame(f, 'hostile frame') "
+             "later(function() local g = kt.SpriteFrameCache:getInstance():getSpriteFrame('hostile frame') "
+             "return releases(g) end)",
+             neverReleased("kt.SpriteFrame")},
+            {"texture the cache holds",
+             "local image = RT:newImage() local t = kt.Director:getInstance():getTextureCache():addImage(image, 'hostile') "
+             "image:release() later(function() return releases(t) end)",
+             neverReleased("kt.Texture2D")},
+            {"texture cache", "return releases(kt.Director:getInstance():getTextureCache())", neverReleased("kt.TextureCache")},
+            {"retained once, released twice", "local n = kt.Node:create():retain() n:release() return n:release()",
+             refused("kt.Node")},
+            {"never retained", "return kt.Node:create():release()", refused("kt.Node")},
+            // what keeps working
+            {"retained twice, released twice",
+             "local n = kt.Node:create() n:retain() n:retain() n:release() n:release() return n:getReferenceCount()",
+             "true 1"},
+            {"retained, handed to a parent, released",
+             "local n = kt.Node:create():retain() NODE:addChild(n) "
+             "later(function() n:release() return n:getParent() == NODE, n:getReferenceCount() end)",
+             "true true 1"},
+            {"retained, run, released",
+             "local a = kt.MoveBy:create(1, {x = 1, y = 0}):retain() NODE:runAction(a) "
+             "later(function() a:release() return a:getReferenceCount() end)",
+             "true 1"},
+            {"retained across frames, released",
+             "KEPT = kt.Sprite:create():retain() later(function() KEPT:release() return pcall(KEPT.getTag, KEPT) end)",
+             "true false invalid arguments in function 'lua_kite_Node_getTag'"},
+            {"new image released", "local image = RT:newImage() image:release() return pcall(image.getWidth, image)",
+             "true false invalid arguments in function 'lua_kite_Image_getWidth'"},
+            {"new image retained, released twice",
+             "local image = RT:newImage() image:retain() image:release() return image:getWidth(), (releases(image))",
+             "true 4 1"},
+            {"new image given to a texture",
+             "local image = RT:newImage() local t = kt.Texture2D:new():retain() t:initWithImage(image) image:release() "
+             "later(function() local wide = t:getPixelsWide() t:release() return wide end)",
+             "true 4"},
+            {"array keeping its reference on removal",
+             "local a = KTArray:create() local n = kt.Node:create() a:addObject(n) a:removeObject(n) return n:release()",
+             refused("kt.Node")},
+            {"array handing its reference over on removal",
+             "local a = KTArray:create() local n = kt.Node:create() a:addObject(n) a:removeObject(n, false) "
+             "later(function() return releases(n) end)",
+             "true 1 invalid arguments in function 'lua_kite_Ref_release'"},
+            {"array handing its last object over",
+             "local a = KTArray:create() local n = kt.Node:create() a:addObject(n) a:removeLastObject(false) "
+             "later(function() return releases(n) end)",
+             "true 1 invalid arguments in function 'lua_kite_Ref_release'"},
+            {"array handing a replaced object over",
+             "local a = KTArray:create() local n = kt.Node:create() a:addObject(n) a:replaceObjectAtIndex(0, kt.Node:create(), false) "
+             "later(function() return releases(n) end)",
+             "true 1 invalid arguments in function 'lua_kite_Ref_release'"},
+            {"no script autorelease", "return kt.Node:create().autorelease", "true nil"},
+            // the running scene last: the cases above draw in it
+            {"running scene, then replaced",
+             "local d = kt.Director:getInstance() local s = d:getRunningScene() local refusal = select(2, pcall(s.release, s)) "
+             "SCENE = kt.Scene:create() d:replaceScene(SCENE) "
+             "later(function() return refusal, d:getRunningScene() == SCENE end)",
+             "true " + refusal("kt.Scene") + " true"},
+            {"running scene until refused",
+             "local s = kt.Director:getInstance():getRunningScene() "
+             "later(function() local times, refusal = releases(s) "
+             "return times, refusal, kt.Director:getInstance():getRunningScene() == s end)",
+             neverReleased("kt.Scene") + " true"},
+            {"the script's last hold", "return RT:release() == RT", "true true"},
+        });
+}
+
+// What cmsgpack.pack writes, cmsgpack.unpack reads: a key no MessagePack
+// value stands for (a function, a thread, a file, a table 16 levels down)
+// leaves its pair out instead of being written as nil, which no table takes.
+TEST(HostileScriptArguments, PackedKeysReadBack)
+{
+    expectHostileCases(R"lua(
+        function keyed(depth, key)
+            local t = {a = 1, [key] = 2}
+            for i = 1, depth do t = {t} end
+            return t
+        end
+        function innermost(t) while t[1] do t = t[1] end return t end
+        function count(t) local n = 0 for _ in pairs(t) do n = n + 1 end return n end
+        function roundTrip(v) return innermost(cmsgpack.unpack(cmsgpack.pack(v))) end
+    )lua",
+                       {
+                           // packed keys
+                           {"cmsgpack table key 16 levels down",
+                            "local t = roundTrip(keyed(15, {})) return t.a, count(t)", "true 1 1"},
+                           {"cmsgpack table key 15 levels down",
+                            "local t = roundTrip(keyed(14, {})) return t.a, count(t)", "true 1 2"},
+                           {"cmsgpack function key", "local t = roundTrip(keyed(0, print)) return t.a, count(t)",
+                            "true 1 1"},
+                           {"cmsgpack thread key",
+                            "local t = roundTrip(keyed(3, coroutine.create(print))) return t.a, count(t)", "true 1 1"},
+                           {"cmsgpack file key", "local t = roundTrip(keyed(0, io.stdout)) return t.a, count(t)",
+                            "true 1 1"},
+                           {"cmsgpack function keys only", "return count(roundTrip({[print] = 1, [error] = 2}))",
+                            "true 0"},
+                           {"cmsgpack array beside a function key",
+                            "local t = cmsgpack.unpack(cmsgpack.pack({7, 8, [print] = 9})) return #t, t[2], count(t)",
+                            "true 2 8 2"},
                        });
 }
 

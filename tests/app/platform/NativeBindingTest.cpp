@@ -1,6 +1,6 @@
 // The scripts' "Native" device functions: the alert's click reaching the Lua
 // listener once with its 1-based index, the activity indicator, the kept
-// device identifier, and the recorded URL and vibration.
+// device identifier, and the recorded vibration (URLs: NativeIOSTest).
 
 #include <gtest/gtest.h>
 
@@ -71,6 +71,18 @@ TEST_F(NativeBindingTest, AlertClicksReachTheListenerOnceWithTheirOneBasedIndex)
     EXPECT_EQ("Button", native()->getAlert()->buttons.back());
 }
 
+TEST_F(NativeBindingTest, AListenerShownAgainLetsTheFirstGo)
+{
+    const int before = lua.handlerCount();
+    ASSERT_EQ("", lua.run("kt.Native:createAlert('t', 'm', 'cancel') "
+                          "kt.Native:showAlert(function(e) clicks[#clicks + 1] = 'first' end) "
+                          "kt.Native:showAlert(listen)"));
+    EXPECT_EQ(before + 1, lua.handlerCount());
+    native()->alertViewClickedButtonAtIndex(0);
+    EXPECT_EQ("clicked1", clicks());
+    EXPECT_EQ(before, lua.handlerCount());
+}
+
 TEST_F(NativeBindingTest, AlertsWithoutAListenerOrAnAlert)
 {
     expectLuaCases(lua, {
@@ -97,16 +109,14 @@ TEST_F(NativeBindingTest, IndicatorUrlVibrationAndIdentifiers)
 {
     ASSERT_EQ("", lua.run("kt.Native:showActivityIndicator() kt.Native:showActivityIndicator() "
                           "kt.Native:hideActivityIndicator() kt.Native:hideActivityIndicator() "
-                          "kt.Native:openURL('https://example.com/pay?token=secret#x') kt.Native:openURL() "
-                          "kt.Native:vibrate()"));
+                          "kt.Native:openURL() kt.Native:vibrate()"));
     EXPECT_EQ((std::vector<std::string> {
                   "NativeIOS: activity indicator shown, style 0",
                   "NativeIOS: activity indicator hidden",
-                  "NativeIOS: openURL https://example.com/pay (query withheld)",
                   "NativeIOS: vibrate (system sound 4095)",
               }),
               StandInLog::entries());
-    EXPECT_FALSE(lua.logContains("secret"));
+    EXPECT_FALSE(lua.logContains("NativeIOS: the URL"));
 
     TempFolder folder;
     FileUtils* files = FileUtils::getInstance();

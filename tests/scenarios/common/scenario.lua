@@ -167,6 +167,29 @@ function scenario.openConsole(firstPort)
     end
 end
 
+-- The hands of a scenario played in kite-app's X window: connects to its
+-- area's service (common/x_window_service.py, on the port given as
+-- KITE_SCENARIO_INPUT_PORT; the "input service connected" check) and
+-- returns send(command), which writes one command line and waits for its
+-- answer, once the X server has the events, so that they reach the game in
+-- the next frame (an answer other than "ok" is a check line "input
+-- <command>: <answer>"), and close().
+function scenario.openWindowInput()
+    local service = socket.tcp()
+    service:settimeout(5)
+    scenario.check("input service connected", "%s",
+        tostring(service:connect("127.0.0.1", tonumber(os.getenv("KITE_SCENARIO_INPUT_PORT"))) == 1))
+    return function(command)
+        service:send(command .. "\n")
+        local answer = service:receive("*l")
+        if answer ~= "ok" then
+            scenario.check("input " .. command, "%s", tostring(answer))
+        end
+    end, function()
+        service:close()
+    end
+end
+
 -- Ends the run once the captures asked for are saved.
 function scenario.finish()
     finishing = true

@@ -401,24 +401,56 @@ int toluafix_remove_ktobject_by_refid(lua_State* L, int refid)
         lua_settop(L, top);
         return -3;
     }
-    void** box = static_cast<void**>(lua_touserdata(L, -1));
-    if (!box) {
+    if (lua_type(L, -1) != LUA_TUSERDATA) {
         printf("[LUA ERROR] remove KTObject with NULL userdata, refid: %d, ptr: %p, type: %s\n", refid, ptr,
                typeName.c_str());
         lua_settop(L, top);
         return -1;
     }
-    // Scripts may have attached a peer table: drop it with the object.
-    lua_pushvalue(L, TOLUA_NOPEER);
-    lua_setfenv(L, -2);
-    syncBoxMetatable(L, -1);
-    *box = nullptr;
+    toluafix_empty_box(L, -1);
     lua_pop(L, 1); /* ubox */
     lua_pushlightuserdata(L, ptr);
     lua_pushnil(L);
     lua_rawset(L, -3);
     lua_settop(L, top);
     return 0;
+}
+
+void toluafix_empty_box(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA)
+        return;
+    index = absoluteIndex(L, index);
+    const int top = lua_gettop(L);
+    void** box = static_cast<void**>(lua_touserdata(L, index));
+    void* object = *box;
+    // Scripts may have attached a peer table: drop it with the object.
+    lua_pushvalue(L, TOLUA_NOPEER);
+    lua_setfenv(L, index);
+    syncBoxMetatable(L, index);
+    *box = nullptr;
+    // The class's box table would hand this empty box to the next object
+    // made at the same address.
+    if (object && toluafix_push_class_metatable(L, index)) {
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, -2);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            pushRegistryTable(L, "tolua_ubox");
+        }
+        if (lua_istable(L, -1)) {
+            lua_pushlightuserdata(L, object);
+            lua_rawget(L, -2);
+            const bool listed = lua_rawequal(L, -1, index) != 0;
+            lua_pop(L, 1);
+            if (listed) {
+                lua_pushlightuserdata(L, object);
+                lua_pushnil(L);
+                lua_rawset(L, -3);
+            }
+        }
+    }
+    lua_settop(L, top);
 }
 
 void toluafix_pushusertype(lua_State* L, void* object, const char* typeName)
@@ -774,6 +806,16 @@ int helperTakeOwnership(lua_State* L)
     return callToluaEvent(L);
 }
 
+// tolua.releaseownership(object): its collector no longer deletes it. tolua
+// reads the object out of any userdata, a light one too.
+int helperReleaseOwnership(lua_State* L)
+{
+    lua_settop(L, 1);
+    if (!isToluaBox(L, 1))
+        return helperArgumentError(L, "releaseownership", 1, "object");
+    return callToluaEvent(L);
+}
+
 } // namespace
 
 void toluafix_guard_helpers(lua_State* L)
@@ -791,6 +833,7 @@ void toluafix_guard_helpers(lua_State* L)
         {"inherit", helperInherit},
         {"setpeer", helperSetPeer},
         {"takeownership", helperTakeOwnership},
+        {"releaseownership", helperReleaseOwnership},
     };
     for (const auto& helper : helpers) {
         lua_getfield(L, -1, helper.name);
@@ -805,17 +848,21 @@ void toluafix_guard_helpers(lua_State* L)
     lua_pop(L, 1);
 }
 
-void* toluafix_take_owned(lua_State* L, int index, const char* type)
+void* toluafix_box_object(lua_State* L, int index, const char* type)
 {
     if (lua_type(L, index) != LUA_TUSERDATA || !toluafix_push_class_metatable(L, index))
         return nullptr;
     luaL_getmetatable(L, type);
-    const bool ofType = lua_rawequal(L, -1, -2) != 0;
+    const bool ofType = lua_istable(L, -1) && lua_rawequal(L, -1, -2) != 0;
     lua_pop(L, 2);
-    void** box = static_cast<void**>(lua_touserdata(L, index));
-    if (!ofType || !*box)
+    return ofType ? *static_cast<void**>(lua_touserdata(L, index)) : nullptr;
+}
+
+void* toluafix_take_owned(lua_State* L, int index, const char* type)
+{
+    void* object = toluafix_box_object(L, index, type);
+    if (!object)
         return nullptr;
-    void* object = *box;
     pushRegistryTable(L, "tolua_gc");
     bool owned = false;
     if (lua_istable(L, -1)) {
@@ -832,6 +879,6 @@ void* toluafix_take_owned(lua_State* L, int index, const char* type)
     lua_pop(L, 1);
     if (!owned)
         return nullptr;
-    *box = nullptr;
+    toluafix_empty_box(L, index);
     return object;
 }

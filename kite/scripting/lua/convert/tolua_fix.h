@@ -32,6 +32,12 @@ int toluafix_pushusertype_ktobject(lua_State* L, int refid, int* luaIdField, voi
 // was already collected.
 int toluafix_remove_ktobject_by_refid(lua_State* L, int refid);
 
+// Empties the box at index (a full userdata; anything else is left alone),
+// drops its peer table and takes it out of its class's box table
+// ("tolua_ubox"), so that an object made later at the same address gets a box
+// of its own instead of this empty one.
+void toluafix_empty_box(lua_State* L, int index);
+
 // tolua_pushusertype for any type name: a type with no class table in the
 // state (which tolua++ itself would crash on) pushes nil and is logged. Every
 // hand-written push by type name goes through here; generated code pushes
@@ -76,9 +82,14 @@ bool toluafix_push_class_metatable(lua_State* L, int index);
 const void* toluafix_metatable_twin(lua_State* L, int index);
 
 // Replaces tolua's helpers that use their arguments unchecked (tolua.inherit,
-// setpeer, takeownership) by ones that raise an argument error for a value of
-// the wrong kind.
+// setpeer, takeownership, releaseownership) by ones that raise an argument
+// error for a value of the wrong kind.
 void toluafix_guard_helpers(lua_State* L);
+
+// The object of the box at index when the value is a box of type itself (its
+// class metatable is type's, whichever of its two metatables it has); null for
+// anything else: another class's box, an emptied box, a light userdata.
+void* toluafix_box_object(lua_State* L, int index, const char* type);
 
 // For a class's collector: the object of the box at index when the box is of
 // type itself and Lua owns the object (tolua_register_gc); the ownership is

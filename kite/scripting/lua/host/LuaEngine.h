@@ -25,6 +25,10 @@ public:
     static LuaEngine* getInstance();
     // The engine when one exists, without making one.
     static LuaEngine* peekInstance();
+    // The engine's stack when L is its state or one of its coroutines, the
+    // stack on which handler ids made from L's functions are called later;
+    // null for a state of its own (a worker's) and before the engine exists.
+    static LuaStack* mainStackOf(lua_State* L);
 
     ~LuaEngine() override;
 

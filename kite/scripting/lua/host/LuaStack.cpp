@@ -271,6 +271,18 @@ LuaStack::~LuaStack()
     }
 }
 
+bool LuaStack::ownsState(lua_State* L) const
+{
+    if (!L || !_state)
+        return false;
+    if (L == _state)
+        return true;
+    lua_pushvalue(L, LUA_REGISTRYINDEX);
+    const bool shared = lua_topointer(L, -1) == _registryIdentity;
+    lua_pop(L, 1);
+    return shared;
+}
+
 bool LuaStack::init()
 {
     _state = luaL_newstate();

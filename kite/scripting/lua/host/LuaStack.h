@@ -35,10 +35,10 @@ public:
     ~LuaStack() override;
 
     lua_State* getLuaState() { return _state; }
-    // What identifies the state and its coroutines (they share the registry):
-    // the registry's address, taken once at init so that other threads can
-    // compare without touching this state's stack.
-    const void* getRegistryIdentity() const { return _registryIdentity; }
+    // Whether L is this stack's state or one of its coroutines (they share
+    // the registry, whose address is taken once at init). Reads only L's own
+    // stack, so a state of another thread may ask.
+    bool ownsState(lua_State* L) const;
 
     // Runs work inside a protected call on this stack's state. The numArgs
     // values on top are moved into the call (work sees them at 1..numArgs);

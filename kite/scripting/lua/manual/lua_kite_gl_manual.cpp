@@ -478,6 +478,10 @@ uint64_t glScriptRectangleBytes(lua_State* L, const char* message, int typeIndex
 
 #define KITE_GL_ROW(cname) \
     int tolua_Kite_##cname##00(lua_State * L) { return glScriptCallRow(L, "#ferror in function '" #cname "'.", &cname); }
+// A row whose call goes through the GL state cache, which must know what a
+// script changed for the engine's own calls after it to be right.
+#define KITE_GL_CACHED_ROW(cname, cached) \
+    int tolua_Kite_##cname##00(lua_State * L) { return glScriptCallRow(L, "#ferror in function '" #cname "'.", &cached); }
 
 KITE_GL_ROW(glActiveTexture)
 KITE_GL_ROW(glAttachShader)
@@ -510,9 +514,9 @@ KITE_GL_ROW(glDepthMask)
 KITE_GL_ROW(glDepthRangef)
 KITE_GL_ROW(glDetachShader)
 KITE_GL_ROW(glDisable)
-KITE_GL_ROW(glDisableVertexAttribArray)
+KITE_GL_CACHED_ROW(glDisableVertexAttribArray, GL::disableVertexAttribArray)
 KITE_GL_ROW(glEnable)
-KITE_GL_ROW(glEnableVertexAttribArray)
+KITE_GL_CACHED_ROW(glEnableVertexAttribArray, GL::enableVertexAttribArray)
 KITE_GL_ROW(glFinish)
 KITE_GL_ROW(glFlush)
 KITE_GL_ROW(glFramebufferRenderbuffer)
@@ -709,6 +713,44 @@ uint64_t glScriptAttribTypeBytes(GLenum type)
     }
 }
 
+// Makes the vertex arrays ready for a script's draw: every enabled array
+// that reads client memory is disabled first, through the state cache so
+// that its mask stays right. No script can have set one up, since
+// vertexAttribPointer takes only offsets into a bound buffer: it is the
+// engine's, left by a draw of its own (DrawPrimitives, LayerColor) and sized
+// for that draw alone, or one never pointed anywhere. Answers the vertices
+// every array left enabled holds: the fewest of them; UINT64_MAX when none
+// is enabled.
+uint64_t glScriptPrepareArrays()
+{
+    uint64_t fewest = UINT64_MAX;
+    const GLint attribs = glScriptInteger(GL_MAX_VERTEX_ATTRIBS);
+    for (GLint i = 0; i < attribs; ++i) {
+        const GLuint index = static_cast<GLuint>(i);
+        GLint enabled = 0, buffer = 0, size = 0, type = 0, stride = 0;
+        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        if (!enabled)
+            continue;
+        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+        if (buffer == 0) {
+            GL::disableVertexAttribArray(index);
+            continue;
+        }
+        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
+        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_TYPE, &type);
+        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride);
+        void* pointer = nullptr;
+        glGetVertexAttribPointerv(index, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+        const uint64_t offset = reinterpret_cast<uintptr_t>(pointer);
+        const uint64_t element = static_cast<uint64_t>(size > 0 ? size : 0) * glScriptAttribTypeBytes(static_cast<GLenum>(type));
+        const uint64_t step = stride > 0 ? static_cast<uint64_t>(stride) : element;
+        const uint64_t bytes = glScriptBufferBytes(GL_ARRAY_BUFFER, GL_ARRAY_BUFFER_BINDING, static_cast<GLuint>(buffer));
+        const uint64_t held = bytes < offset + element || step == 0 ? 0 : (bytes - offset - element) / step + 1;
+        fewest = held < fewest ? held : fewest;
+    }
+    return fewest;
+}
+
 template <class T>
 int glScriptDrawIndexBlock(lua_State* L, const char* message, GLenum mode, GLsizei count, GLenum type, size_t n)
 {
@@ -718,7 +760,8 @@ int glScriptDrawIndexBlock(lua_State* L, const char* message, GLenum mode, GLsiz
 
 // drawElements(mode, count, type, n[, indices]): with n = 0 the indices come
 // from the bound element array buffer, which must then be there (GL would
-// take the 0 for client memory).
+// take the 0 for client memory). The vertices come from the script's own
+// arrays only.
 int tolua_Kite_glDrawElements00(lua_State* L)
 {
     static const char kMessage[] = "#ferror in function 'glDrawElements'.";
@@ -738,11 +781,15 @@ int tolua_Kite_glDrawElements00(lua_State* L)
             / glScriptAttribTypeBytes(type);
         if (count > 0 && static_cast<uint64_t>(count) > indices)
             return glScriptRefuse(L, kMessage, 2, "number of indices the element array buffer holds");
+        if (count > 0)
+            glScriptPrepareArrays();
         glDrawElements(mode, count, type, nullptr);
         return 0;
     }
     if (count > n)
         return glScriptRefuseBelow(L, kMessage, 4, static_cast<uint64_t>(count));
+    if (count > 0)
+        glScriptPrepareArrays();
     if (type == GL_UNSIGNED_BYTE)
         return glScriptDrawIndexBlock<GLubyte>(L, kMessage, mode, count, type, static_cast<size_t>(n));
     if (type == GL_UNSIGNED_SHORT)
@@ -750,38 +797,9 @@ int tolua_Kite_glDrawElements00(lua_State* L)
     return glScriptDrawIndexBlock<GLuint>(L, kMessage, mode, count, type, static_cast<size_t>(n));
 }
 
-// The vertices every enabled array that reads a buffer object holds: the
-// fewest of them; UINT64_MAX when no enabled array reads one (arrays in
-// client memory are the engine's own, which draws through them).
-uint64_t glScriptVerticesInArrays()
-{
-    uint64_t fewest = UINT64_MAX;
-    const GLint attribs = glScriptInteger(GL_MAX_VERTEX_ATTRIBS);
-    for (GLint i = 0; i < attribs; ++i) {
-        const GLuint index = static_cast<GLuint>(i);
-        GLint enabled = 0, buffer = 0, size = 0, type = 0, stride = 0;
-        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
-        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
-        if (!enabled || buffer == 0)
-            continue;
-        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
-        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_TYPE, &type);
-        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride);
-        void* pointer = nullptr;
-        glGetVertexAttribPointerv(index, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
-        const uint64_t offset = reinterpret_cast<uintptr_t>(pointer);
-        const uint64_t element = static_cast<uint64_t>(size > 0 ? size : 0) * glScriptAttribTypeBytes(static_cast<GLenum>(type));
-        const uint64_t step = stride > 0 ? static_cast<uint64_t>(stride) : element;
-        const uint64_t bytes = glScriptBufferBytes(GL_ARRAY_BUFFER, GL_ARRAY_BUFFER_BINDING, static_cast<GLuint>(buffer));
-        const uint64_t held = bytes < offset + element || step == 0 ? 0 : (bytes - offset - element) / step + 1;
-        fewest = held < fewest ? held : fewest;
-    }
-    return fewest;
-}
-
 // drawArrays(mode, first, count): the vertices first to first + count - 1,
-// which every enabled array in a buffer object must hold. Negative numbers
-// are GL's to refuse.
+// which every array the script's draw reads must hold. Negative numbers are
+// GL's to refuse.
 int tolua_Kite_glDrawArrays00(lua_State* L)
 {
     static const char kMessage[] = "#ferror in function 'glDrawArrays'.";
@@ -793,7 +811,7 @@ int tolua_Kite_glDrawArrays00(lua_State* L)
     if (count > 0 && first >= 0) {
         if (static_cast<uint64_t>(count) > kGLScriptMaxCount)
             return glScriptRefuse(L, kMessage, 3, kGLScriptCountRefusal);
-        if (static_cast<uint64_t>(first) + static_cast<uint64_t>(count) > glScriptVerticesInArrays())
+        if (static_cast<uint64_t>(first) + static_cast<uint64_t>(count) > glScriptPrepareArrays())
             return glScriptRefuse(L, kMessage, 3, "number of vertices the enabled arrays hold");
     }
     glDrawArrays(mode, first, count);

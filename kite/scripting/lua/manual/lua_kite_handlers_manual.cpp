@@ -223,14 +223,13 @@ int tolua_kite_CallFunc_create(lua_State* L)
     int handler = toluafix_ref_function(L, 2, 0);
     std::shared_ptr<CallFuncData> data;
     if (argc == 2) {
-        // Handlers run in the main state only: a data value given in another
-        // state could never be passed, so none is kept there.
-        LuaEngine* engine = LuaEngine::peekInstance();
-        LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
-        if (stack && stack->getLuaState() == L) {
+        // Handlers run in the main state only: a data value given in a
+        // worker's state could never be passed, so none is kept there. One
+        // of a coroutine is the main state's (they share the registry).
+        if (LuaStack* stack = LuaEngine::mainStackOf(L)) {
             lua_pushvalue(L, 3);
             int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-            data = std::make_shared<CallFuncData>(L, ref, stack->lifetime());
+            data = std::make_shared<CallFuncData>(stack->getLuaState(), ref, stack->lifetime());
         }
     }
 

@@ -135,12 +135,10 @@ int lua_kite_Node_enumerateChildren(lua_State* L)
     if (!lua_isstring(L, 2))
         return kite::lua::invalidArguments(L, "lua_kite_Node_enumerateChildren");
     const std::string name = lua_tostring(L, 2);
-    // Handlers run on the main stack: a function of any other state is not
-    // kept, and the children are only collected.
-    LuaEngine* engine = LuaEngine::peekInstance();
-    LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
-    const bool mainState = stack && stack->getLuaState() == L;
-    const int handler = mainState ? toluafix_ref_function(L, 3, 0) : 0;
+    // Handlers run on the main stack, which takes their arguments: a function
+    // of a worker's state is not kept, and the children are only collected.
+    LuaStack* stack = LuaEngine::mainStackOf(L);
+    const int handler = stack ? toluafix_ref_function(L, 3, 0) : 0;
     const int top = lua_gettop(L);
 
     Vector<Node*> matches;
@@ -155,11 +153,11 @@ int lua_kite_Node_enumerateChildren(lua_State* L)
         for (Node* child : matches) {
             child->retain();
             child->autorelease();
-            object_to_luaval<Node>(L, "kt.Node", child);
+            stack->pushObject(child, "kt.Node");
             if (stack->executeFunctionByHandler(handler, 1) != 0)
                 break;
         }
-        engine->removeScriptHandler(handler);
+        stack->removeScriptHandler(handler);
     }
     lua_settop(L, top);
     return nodesReturnReceiver(L);

@@ -63,13 +63,12 @@ private:
 };
 
 // The engine's callback for the script function at `index`; none for any
-// other value (it is accepted without being read) and in states other than
-// the main one, where no handler can run later.
+// other value (it is accepted without being read) and in a worker's state,
+// where no handler can run later.
 RenderTexture::SaveCallback scriptSaveCallback(lua_State* L, int index)
 {
-    LuaEngine* engine = LuaEngine::peekInstance();
-    LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
-    if (!stack || stack->getLuaState() != L || !lua_isfunction(L, index))
+    LuaStack* stack = LuaEngine::mainStackOf(L);
+    if (!stack || !lua_isfunction(L, index))
         return nullptr;
     auto handler = std::make_shared<RenderTextureSaveHandler>(stack, toluafix_ref_function(L, index, 0));
     return [handler](RenderTexture* renderTexture, const std::string& path) {

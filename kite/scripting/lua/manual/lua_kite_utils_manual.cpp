@@ -81,11 +81,9 @@ std::weak_ptr<CaptureScreenHandler>& pendingScriptCapture()
 // function of the last request made before that frame runs.
 int tolua_kite_utils_captureScreen(lua_State* L)
 {
-    // Handlers run on the main stack: a function from any other state is not kept.
-    LuaEngine* engine = LuaEngine::peekInstance();
-    LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
-    const bool mainState = stack && stack->getLuaState() == L;
-    auto request = std::make_shared<CaptureScreenHandler>(stack, mainState ? toluafix_ref_function(L, 2, 0) : 0);
+    // Handlers run on the main stack: a function of a worker's state is not kept.
+    LuaStack* stack = LuaEngine::mainStackOf(L);
+    auto request = std::make_shared<CaptureScreenHandler>(stack, stack ? toluafix_ref_function(L, 2, 0) : 0);
     const std::string name = manualTextArgument(L, 3);
 
     if (auto replaced = pendingScriptCapture().lock())

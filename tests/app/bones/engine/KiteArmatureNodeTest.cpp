@@ -13,6 +13,7 @@
 #include "app/bones/runtime/WorldClock.h"
 #include "kite/2d/EventDispatcher.h"
 #include "kite/base/AutoreleasePool.h"
+#include "kite/base/Log.h"
 #include "kite/base/events/EventCustom.h"
 #include "kite/director/Director.h"
 #include "kite/renderer/Renderer.h"
@@ -152,6 +153,42 @@ TEST_F(KiteArmatureNodeTest, AClockNodeMovesOnlyWithItsClock)
     const float before = body->getPositionX();
     WorldClock::clock.advanceTime(0.25f);
     EXPECT_GT(body->getPositionX(), before + 10.f);
+}
+
+std::vector<std::string> s_armatureNodeLog;
+
+void recordArmatureNodeLog(const char* text)
+{
+    s_armatureNodeLog.push_back(text);
+}
+
+TEST_F(KiteArmatureNodeTest, AnArmatureOfANodeIsTakenByNoOtherNode)
+{
+    KiteArmatureNode* owner = factory.buildArmatureNode("hero");
+    ASSERT_NE(nullptr, owner);
+    owner->retain();
+    KiteArmature* armature = owner->getArmature();
+    KiteArmatureNode* other = new KiteArmatureNode();
+    ASSERT_TRUE(other->init());
+
+    s_armatureNodeLog.clear();
+    const kite::LogConsoleSink previousSink = kite::getLogConsoleSink();
+    kite::setLogConsoleSink(recordArmatureNodeLog);
+    EXPECT_EQ(nullptr, KiteArmatureNode::create(armature));
+    EXPECT_EQ(nullptr, KiteArmatureNode::createWithWorldClock(armature, nullptr));
+    EXPECT_FALSE(other->initWithKiteArmature(armature, nullptr));
+    kite::setLogConsoleSink(previousSink);
+    EXPECT_EQ(std::vector<std::string>(3, "KiteArmatureNode: the armature already belongs to a node\n"), s_armatureNodeLog);
+
+    // The refused nodes are gone and the owner still has its armature.
+    other->release();
+    kite::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(armature, owner->getArmature());
+    EXPECT_EQ(owner, armature->getArmatureNode());
+    owner->getAnimation()->gotoAndPlay("walk");
+    owner->update(0.25f);
+    EXPECT_NE(nullptr, owner->getKTSlot("body"));
+    owner->release();
 }
 
 TEST_F(KiteArmatureNodeTest, TheWalkerIsDrawnWhereItsWalkTookIt)

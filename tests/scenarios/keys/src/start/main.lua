@@ -11,7 +11,6 @@
 
 package.path = "src/?.lua;" .. package.path
 local scenario = require("scenario")
-local socket = require("socket")
 
 local director = kt.Director:getInstance()
 director:getOpenGLView():setDesignResolutionSize(480, 320, 2)
@@ -106,20 +105,9 @@ scene:addChild(list)
 
 director:runWithScene(scene)
 
--- The service's commands: one line, answered once the X server has the
--- events, so that they reach the game in the next frame. Window positions
--- are pixels from the top left: the scene's y is 320 - y.
-local service = socket.tcp()
-service:settimeout(5)
-scenario.check("input service connected", "%s",
-    tostring(service:connect("127.0.0.1", tonumber(os.getenv("KITE_SCENARIO_INPUT_PORT"))) == 1))
-local function send(command)
-    service:send(command .. "\n")
-    local answer = service:receive("*l")
-    if answer ~= "ok" then
-        scenario.check("input " .. command, "%s", tostring(answer))
-    end
-end
+-- The service's commands. Window positions are pixels from the top left:
+-- the scene's y is 320 - y.
+local send, closeInput = scenario.openWindowInput()
 
 local function inner(view)
     return scenario.position(view:getInnerContainer())
@@ -226,7 +214,7 @@ flick("scroll view", scroll, 125, 250)
 flick("list view", list, 355, 250)
 
 step(function()
-    service:close()
+    closeInput()
     scenario.screenshot("glided")
     scenario.finish()
 end)

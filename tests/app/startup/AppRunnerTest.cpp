@@ -1,0 +1,110 @@
+// kite-app's run loop with a window and no frame limit: --screenshot saves
+// the last frame drawn when the window is closed or a signal ends the run,
+// whether the frames reach the window through shared memory or through the
+// window surface. Each case runs the app on an Xvfb of its own.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <memory>
+#include <string>
+
+#include "kite/platform/Image.h"
+#include "tests/app/AppProcess.h"
+#include "tests/support/PrivateXServer.h"
+#include "tests/support/XEventSender.h"
+
+namespace kite {
+namespace test {
+namespace {
+
+// Every frame fills the view with a colour of its own, from the count of
+// updates, and prints "drawn N" once it is drawn.
+const char* const kAppRunnerFrameColours = R"(
+local director = kt.Director:getInstance()
+director:getOpenGLView():setDesignResolutionSize(480, 320, 2)
+local scene = kt.Scene:create()
+local layer = kt.LayerColor:create({r = 0, g = 0, b = 0, a = 255})
+scene:addChild(layer)
+director:runWithScene(scene)
+local n = 0
+director:getScheduler():scheduleScriptFunc(function()
+    n = n + 1
+    layer:setColor({r = (n * 37) % 256, g = (n * 11) % 256, b = 200})
+end, 0, false)
+director:getEventDispatcher():addCustomEventListener('director_after_draw', function()
+    release_print('drawn ' .. n)
+end)
+)";
+
+struct AppRunnerEndCase
+{
+    const char* name;
+    bool sharedMemory;
+    bool closeWindow; // else SIGTERM
+};
+
+// The n of the last "drawn n" line, -1 for none.
+int appRunnerLastDrawn(const std::vector<std::string>& lines)
+{
+    const std::string tag = "[LUA-print] drawn ";
+    int last = -1;
+    for (const std::string& line : lines) {
+        if (line.compare(0, tag.size(), tag) == 0)
+            last = std::stoi(line.substr(tag.size()));
+    }
+    return last;
+}
+
+TEST(AppRunner, AWindowWithoutAFrameLimitSavesItsLastFrameHoweverTheRunEnds)
+{
+    const AppRunnerEndCase cases[] = {
+        {"window closed, shared memory", true, true},
+        {"SIGTERM, shared memory", true, false},
+        {"window closed, window surface", false, true},
+        {"SIGTERM, window surface", false, false},
+    };
+    for (const AppRunnerEndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrivateXServer server {c.sharedMemory, "640x480x24"};
+        if (!server.isRunning())
+            FAIL() << "Xvfb did not start (scripts/setup.sh installs it)";
+        TempFolder bundle, documents;
+        bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+        bundle.write("src/start/main.lua", kAppRunnerFrameColours);
+        const std::string shot = documents.path() + "/last.png";
+
+        AppProcess app;
+        ASSERT_TRUE(app.start({"--bundle", bundle.path(), "--documents", documents.path(), "--window", "--screenshot", shot},
+                              {"DISPLAY=" + server.display(), "KITE_CONTENT_SCALE=1", "KITE_DEVICE_KIND=phone"}));
+        ASSERT_TRUE(app.waitForText("[LUA-print] drawn 20")) << app.out() << app.err();
+        if (c.closeWindow) {
+            std::unique_ptr<XEventSender> window = XEventSender::connect(server.display(), "Kite");
+            ASSERT_NE(nullptr, window) << "no window named Kite on " << server.display();
+            window->requestClose();
+        } else {
+            app.sendSignal(SIGTERM);
+        }
+        EXPECT_EQ(0, app.finish(20000)) << app.out() << app.err();
+        EXPECT_NE(std::string::npos, app.out().find("kite-app: screenshot " + shot + ": saved\n")) << app.out();
+
+        const int last = appRunnerLastDrawn(app.outLines());
+        ASSERT_GE(last, 20) << app.out();
+        Image* image = new Image();
+        if (image->initWithImageFile(shot) && image->getWidth() == 480 && image->getHeight() == 320) {
+            const int bytes = image->hasAlpha() ? 4 : 3;
+            const unsigned char* centre = image->getData() + (160 * 480 + 240) * bytes;
+            EXPECT_EQ((std::vector<int> {(last * 37) % 256, (last * 11) % 256, 200}),
+                      (std::vector<int> {centre[0], centre[1], centre[2]}))
+                << "frame " << last;
+        } else {
+            ADD_FAILURE() << shot << " is not a 480 x 320 picture";
+        }
+        image->release();
+    }
+}
+
+} // namespace
+} // namespace test
+} // namespace kite
