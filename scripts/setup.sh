@@ -29,6 +29,10 @@ PACKAGES=(
   zlib1g-dev libminizip-dev libcurl4-openssl-dev libssl-dev libwebsockets-dev libboost-dev libboost-system-dev
   # images and fonts
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev libfreetype-dev fonts-dejavu-core
+  # system-font text: Pango lays it out (fontconfig's per-character fallback,
+  # HarfBuzz shaping, line breaking, bidirectional order) and Cairo draws it;
+  # the fonts the game's texts need: Chinese, Japanese and Korean, and colour emoji
+  libpango1.0-dev libcairo2-dev fonts-noto-cjk fonts-wqy-zenhei fonts-noto-color-emoji
   # data formats and hashing
   rapidjson-dev libtinyxml2-dev libxxhash-dev uthash-dev
   # physics and audio; libsndfile decodes the sound files
