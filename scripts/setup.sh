@@ -27,6 +27,9 @@ PACKAGES=(
   libluajit-5.1-dev libtolua++5.1-dev lua-socket-dev lua-cjson-dev lua-filesystem-dev lua-zlib-dev
   # compression, network, crypto
   zlib1g-dev libminizip-dev libcurl4-openssl-dev libssl-dev libwebsockets-dev libboost-dev libboost-system-dev
+  # the system's certificate authorities: an https video stream's server is
+  # checked against them (FFmpeg's TLS, GnuTLS, reads their bundle)
+  ca-certificates
   # images and fonts
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev libfreetype-dev fonts-dejavu-core
   # system-font text: Pango lays it out (fontconfig's per-character fallback,
