@@ -5,12 +5,17 @@ Usage: gen_lua_bindings.py DESCRIPTION OUTPUT_DIR
        gen_lua_bindings.py --check DESCRIPTION
        gen_lua_bindings.py --sections DESCRIPTION
        gen_lua_bindings.py --outputs DESCRIPTION
+       gen_lua_bindings.py --reference [--check] OUTPUT_DIR
 
 The description format is explained at the top of kite/scripting/lua/bindings/kt.bindings.
 For each section the generator writes lua_kite_auto_<stem>.cpp (its binding
 and registration functions); lua_kite_auto.cpp holds register_all_<module>.
 A module with binding=<name> writes lua_kite_<name>_auto_<stem>.cpp and
 lua_kite_<name>_auto.cpp instead; --outputs prints the file names.
+--reference writes the Lua API reference (one Markdown page a module, from
+every description of kite/scripting/lua/bindings and app/lua/bindings and the
+declared hand-written functions, see tools/lua_api_reference.py) into
+OUTPUT_DIR; with --check it writes nothing and fails when a page differs.
 A malformed description is refused with "file:line: message" and exit code 1,
 and nothing is written.
 """
@@ -1327,7 +1332,30 @@ def write_if_changed(path, text):
     os.replace(tmp, path)
 
 
+def description_paths(top):
+    """Every binding description of the tree, in a fixed order."""
+    paths = []
+    for folder in ("kite/scripting/lua/bindings", "app/lua/bindings"):
+        full = os.path.join(top, folder)
+        paths += [os.path.join(full, n) for n in sorted(os.listdir(full)) if n.endswith(".bindings")]
+    return paths
+
+
 def main(argv):
+    if len(argv) >= 3 and argv[1] == "--reference":
+        import lua_api_reference
+        check = argv[2] == "--check"
+        if len(argv) != (4 if check else 3):
+            sys.stderr.write(__doc__)
+            return 2
+        top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+        try:
+            return lua_api_reference.write_reference(
+                argv[-1], description_paths(top),
+                os.path.join(top, "kite/scripting/lua/bindings/handwritten.api"), check)
+        except DescriptionError as e:
+            sys.stderr.write("%s\n" % e)
+            return 1
     if len(argv) == 3 and argv[1] in ("--check", "--sections", "--outputs"):
         mode, path, out_dir = argv[1], argv[2], None
     elif len(argv) == 3:
