@@ -126,7 +126,11 @@ bool FFmpegAudioDecoder::open(const std::string& path)
 bool FFmpegAudioDecoder::openContainer()
 {
     uint8_t magic[4] = {};
-    const bool caf = fread(magic, 1, sizeof(magic), _file) == sizeof(magic) && memcmp(magic, "caff", 4) == 0;
+    const bool whole = fread(magic, 1, sizeof(magic), _file) == sizeof(magic);
+    const bool caf = whole && memcmp(magic, "caff", 4) == 0;
+    // An ADTS frame's sync word, MPEG layer 0: a stream of a few frames only
+    // (a short effect) is too little for FFmpeg's guess by content.
+    const bool adts = whole && magic[0] == 0xff && (magic[1] & 0xf6) == 0xf0;
     if (caf && !readCafPacketTable()) {
         return false;
     }
@@ -142,20 +146,8 @@ bool FFmpegAudioDecoder::openContainer()
         av_free(buffer);
         return false;
     }
-    _format = avformat_alloc_context();
-    if (!_format) {
+    if (!openInput(nullptr) && !(adts && avio_seek(_io, 0, SEEK_SET) == 0 && openInput(av_find_input_format("aac")))) {
         return false;
-    }
-    _format->pb = _io;
-    _format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    _format->io_open = &refuseNestedOpen;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "format_whitelist", kContainers, 0);
-    av_dict_set(&options, "codec_whitelist", "aac", 0);
-    int result = avformat_open_input(&_format, nullptr, nullptr, &options);
-    av_dict_free(&options);
-    if (result < 0) {
-        return false; // the context is freed
     }
     // The first AAC stream is the sound; the others (a film's pictures) are
     // not read.
@@ -216,6 +208,25 @@ bool FFmpegAudioDecoder::openContainer()
     }
     _position = 0;
     return _frames > 0;
+}
+
+// Opens the container over the file's bytes: of the given kind, or of the
+// one FFmpeg finds among the kinds read here.
+bool FFmpegAudioDecoder::openInput(const AVInputFormat* kind)
+{
+    _format = avformat_alloc_context();
+    if (!_format) {
+        return false;
+    }
+    _format->pb = _io;
+    _format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    _format->io_open = &refuseNestedOpen;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "format_whitelist", kContainers, 0);
+    av_dict_set(&options, "codec_whitelist", "aac", 0);
+    const int result = avformat_open_input(&_format, nullptr, kind, &options);
+    av_dict_free(&options);
+    return result >= 0; // on failure the context is freed
 }
 
 bool FFmpegAudioDecoder::readCafPacketTable()

@@ -13,6 +13,7 @@
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVIOContext;
+struct AVInputFormat;
 struct AVPacket;
 struct AVFrame;
 struct SwrContext;
@@ -43,6 +44,7 @@ public:
 
 private:
     bool openContainer();
+    bool openInput(const AVInputFormat* kind);
     bool readCafPacketTable();
     bool samplesInsideFile() const;
     bool countPackets(int64_t* duration, int64_t* packets);

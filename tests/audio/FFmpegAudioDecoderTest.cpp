@@ -111,6 +111,12 @@ TEST(FFmpegAudioDecoder, AacFilesDecodeToTheirLength)
         EXPECT_EQ(memcmp(whole, samples.data(), size_t(size)), 0);
         free(whole);
     }
+    // A click of two ADTS frames, too few for FFmpeg to tell the stream by
+    // its content.
+    AudioDecoder click;
+    ASSERT_TRUE(click.open(aacTone(folder, "click.aac", 8000, 1, 0.05)));
+    EXPECT_EQ(click.frames(), 2048u);
+    EXPECT_EQ(readAllFrames(click, 500).size(), 2048u);
 }
 
 TEST(FFmpegAudioDecoder, SeeksLandOnTheSamplesReadingOnGives)
