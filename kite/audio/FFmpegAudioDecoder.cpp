@@ -266,7 +266,7 @@ bool FFmpegAudioDecoder::readCafPacketTable()
     // Each packet of varying size or length has its entry in the table, of
     // a byte at least; packets of one size lie in the data.
     const uint64_t room = bytesPerPacket && framesPerPacket ? dataSize / bytesPerPacket : tableSize;
-    if (packets > room || valid > uint64_t(std::numeric_limits<int64_t>::max()) || priming > 0x7fffffff
+    if (packets > room || valid > uint64_t(std::numeric_limits<int64_t>::max() / 4) || priming > 0x7fffffff
         || remainder > 0x7fffffff) {
         return false;
     }
@@ -409,11 +409,14 @@ bool FFmpegAudioDecoder::convert(const AVFrame* frame)
         }
         _channels = uint32_t(channels);
         _sampleRate = frame->sample_rate;
-        if (_tableRate > 0 && _tableRate != _sampleRate && _tableRate < 1e7) {
-            // A packet table counts at its format's rate.
-            const double scale = _sampleRate / _tableRate;
-            _priming = int64_t(double(_priming) * scale);
-            _tableFrames = _tableFrames >= 0 ? int64_t(double(_tableFrames) * scale) : -1;
+        if (_tableRate > 0 && _tableRate != _sampleRate) {
+            // A packet table counts at its format's rate: the core's, when
+            // the stream doubles it. Any other belongs to no rate it has.
+            if (_tableRate * 2 != _sampleRate) {
+                return false;
+            }
+            _priming *= 2;
+            _tableFrames = _tableFrames >= 0 ? _tableFrames * 2 : -1;
         }
     } else if (uint32_t(channels) != _channels || frame->sample_rate != int(_sampleRate)) {
         return false; // a stream that changes its form midway ends there

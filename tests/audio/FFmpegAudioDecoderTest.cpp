@@ -296,6 +296,10 @@ TEST(FFmpegAudioDecoder, CutAndDamagedFilesAreRefusedWithOneLine)
         {"CAF table of more packets than it lists", "k.caf", ffmpegTestWithBytes(caf, table + 12, std::string("\0\0\0\0\0\x10\0\0", 8))},
         {"CAF table of more frames than its packets", "l.caf", ffmpegTestWithBytes(caf, table + 20, std::string("\0\0\0\0\x10\0\0\0", 8))},
         {"CAF configuration at 12 MHz", "rate.caf", kite::test::readFile(outOfBounds.path)},
+        // The format's rate (after the file header and the format's chunk
+        // header) a tiny fraction of a hertz, and one the sound has not.
+        {"CAF format at 1e-300 Hz", "m.caf", ffmpegTestWithBytes(caf, 20, std::string("\x01\xa5\x6e\x1f\xc2\xf8\xf3\x59", 8))},
+        {"CAF format at 30 kHz", "n.caf", ffmpegTestWithBytes(caf, 20, std::string("\x40\xdd\x4c\x00\x00\x00\x00\x00", 8))},
     };
     auto intact = [&](const std::string& name, const std::string& bytes) {
         const std::string path = folder.path() + "/" + name;
