@@ -346,8 +346,13 @@ bool FFmpegAudioDecoder::countPackets(int64_t* duration, int64_t* packets)
 
 int64_t FFmpegAudioDecoder::framesAt(int64_t timestamp) const
 {
+    // A time past any length a file holds is held there, so that counts of
+    // frames from it never overflow (FFmpeg gives INT64_MIN for one that
+    // does not fit).
+    constexpr int64_t kFar = int64_t(1) << 52;
     const AVRational timeBase = _format->streams[_stream]->time_base;
-    return av_rescale_q(timestamp, timeBase, AVRational {1, int(_sampleRate)});
+    const int64_t frames = av_rescale_q(timestamp, timeBase, AVRational {1, int(_sampleRate)});
+    return std::max(-kFar, std::min(kFar, frames));
 }
 
 bool FFmpegAudioDecoder::decodeNext()
