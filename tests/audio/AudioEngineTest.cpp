@@ -4,6 +4,7 @@
 #include "tests/audio/AudioEngineTestSupport.h"
 #include "kite/audio/AudioEngineThreadPool.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/support/TestSoundWriter.h"
 #include "kite/director/Director.h"
 #include "kite/base/Scheduler.h"
 
@@ -382,6 +383,44 @@ TEST_F(AudioEngineTest, AStreamSoundsThroughALongMixAtOnce)
     const int frames = LoopbackAudio::kRate * 9 / 10;
     EXPECT_GT(audio.sounding(frames), frames * 97 / 100);
     AudioEngine::stop(id);
+}
+
+// AAC, as phone games ship their sounds: a short effect decoded whole and
+// music long enough to stream (past 1 MiB of PCM at 96 kHz), each with its
+// exact length, sounding that long in the mix and finished with its path.
+TEST_F(AudioEngineTest, AacEffectsAndStreamedMusicPlayTheirLengthAndFinish)
+{
+    struct Case
+    {
+        const char* name;
+        int rate;
+        int channels;
+        double seconds;
+    };
+    const Case cases[] = {{"effect.m4a", 44100, 1, 0.25}, {"music.caf", 96000, 2, 3.0}, {"music.mp4", 96000, 2, 3.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kite::test::TestSound sound;
+        sound.path = folder.path() + "/" + c.name;
+        sound.rate = c.rate;
+        sound.channels = c.channels;
+        sound.seconds = c.seconds;
+        ASSERT_EQ(kite::test::writeTestSound(sound), "");
+        const int id = playAndWait(sound.path);
+        ASSERT_NE(id, AudioEngine::INVALID_AUDIO_ID);
+        recordFinish(id);
+        EXPECT_FLOAT_EQ(AudioEngine::getDuration(id), float(c.seconds));
+        // Mixed a little faster than it plays: the streaming thread keeps up.
+        uint64_t sounding = 0;
+        for (int step = 0; step < 400 && finished.count(id) == 0; ++step) {
+            sounding += uint64_t(audio.soundingFrames(2205, 0.05f));
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_EQ(finished.count(id), 1u);
+        EXPECT_EQ(finished[id], sound.path);
+        EXPECT_NEAR(double(sounding) / LoopbackAudio::kRate, c.seconds, 0.03);
+    }
 }
 
 TEST(AudioEngineThreadPoolTest, GrowsForABurstAndKeepsItsThreads)

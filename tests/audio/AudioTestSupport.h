@@ -73,6 +73,20 @@ public:
 
     bool available() const { return _open && _render; }
 
+    // Mixes the next frames in short slices; gives the frames of the slices
+    // louder than the level. A stream that runs dry for a moment adds no
+    // length.
+    int soundingFrames(int frames, float level)
+    {
+        constexpr int kSlice = 147;
+        int sounding = 0;
+        for (int done = 0; done < frames; done += kSlice) {
+            const int slice = frames - done < kSlice ? frames - done : kSlice;
+            sounding += render(slice) > level ? slice : 0;
+        }
+        return sounding;
+    }
+
     // The loudest sample of the next frames (both channels), and the loudest
     // of each channel.
     float render(int frames, float* left = nullptr, float* right = nullptr)
