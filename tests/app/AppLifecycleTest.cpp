@@ -118,7 +118,7 @@ TEST(AppLifecycle, TheFirstTerminateSignalStopsAScriptThatNeverReturns)
 // frame's pool drains it): the engine still empties its box and forgets it.
 // The script's handler of the scene's exit and cleanup, which runs at the
 // shutdown, finds the box empty, and the run ends cleanly.
-TEST(AppLifecycle, ObjectsThatDieWhileTheScriptsAreStoppedAreForgotten)
+TEST(AppLifecycle, ObjectsThatDieWhileTheScriptsAreStoppedGetForgotten)
 {
     for (int signalNumber : {SIGTERM, SIGINT}) {
         TempFolder bundle, documents;
