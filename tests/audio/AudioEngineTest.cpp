@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +25,23 @@ using kite::experimental::AudioProfile;
 using kite::test::audioFixture;
 using kite::test::LoopbackAudio;
 using kite::test::SoundFolder;
+
+// A main thread that a busy machine holds up between two of its calls: the
+// next alSourcePlay made by the thread named here waits this long before it
+// reaches OpenAL (every other call goes straight through).
+static std::atomic<int> g_holdNextPlayMs {0};
+static std::atomic<std::thread::id> g_holdPlayThread {};
+
+extern "C" void AL_APIENTRY alSourcePlay(ALuint source)
+{
+    using Play = void(AL_APIENTRY*)(ALuint);
+    static const Play openal = reinterpret_cast<Play>(dlsym(RTLD_NEXT, "alSourcePlay"));
+    if (std::this_thread::get_id() == g_holdPlayThread.load()) {
+        if (const int ms = g_holdNextPlayMs.exchange(0))
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+    openal(source);
+}
 
 namespace {
 
@@ -385,21 +404,59 @@ TEST_F(AudioEngineTest, AStreamSoundsThroughALongMixAtOnce)
     AudioEngine::stop(id);
 }
 
+// Under ThreadSanitizer the engine's threads run many times slower than the
+// tests below mix, so there the sounding lengths are left to the other trees.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kMixUnderThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kMixUnderThreadSanitizer = true;
+#else
+constexpr bool kMixUnderThreadSanitizer = false;
+#endif
+#else
+constexpr bool kMixUnderThreadSanitizer = false;
+#endif
+
+// Sources are pooled: a stream's source may have played an effect before.
+// Its streaming thread starts before the source does, and when the machine
+// holds the main thread up in between, the thread must not take the queued
+// blocks for played ones: the stream sounds its whole length.
+TEST_F(AudioEngineTest, AStreamOnASourceThatPlayedBeforeSoundsItsWholeLength)
+{
+    const int effect = playAndWait(shortSound);
+    const ALuint effectSource = AudioEngineTestAccess::impl()->sourceOf(effect);
+    ASSERT_NE(effectSource, 0u);
+    playOut();
+    ASSERT_EQ(AudioEngine::getState(effect), AudioEngine::AudioInstanceError);
+
+    const int frames = 270000;
+    const std::string path = folder.wave("stream.wav", LoopbackAudio::kRate, 2, frames);
+    // Held longer than the thread's first look at the source takes.
+    g_holdPlayThread = std::this_thread::get_id();
+    g_holdNextPlayMs = 4 * kite::experimental::AudioPlayer::kRefillWaitMs;
+    const int id = playAndWait(path);
+    g_holdPlayThread = std::thread::id();
+    ASSERT_EQ(g_holdNextPlayMs.load(), 0) << "the stream's play was not held";
+    ASSERT_EQ(AudioEngineTestAccess::impl()->sourceOf(id), effectSource) << "the stream took another source";
+    recordFinish(id);
+    EXPECT_LT(AudioEngine::getCurrentTime(id), 0.05f);
+    // Mixed a little faster than it plays: the streaming thread keeps up.
+    uint64_t sounding = 0;
+    for (int step = 0; step < 400 && finished.count(id) == 0; ++step) {
+        sounding += uint64_t(audio.soundingFrames(2205, 0.05f));
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(finished.count(id), 1u);
+    if (!kMixUnderThreadSanitizer) {
+        EXPECT_NEAR(double(sounding) / LoopbackAudio::kRate, double(frames) / LoopbackAudio::kRate, 0.03);
+    }
+}
+
 // AAC, as phone games ship their sounds: a short effect decoded whole and
 // music long enough to stream (past 1 MiB of PCM at 96 kHz), each with its
 // exact length, sounding that long in the mix and finished with its path.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kAacMixUnderThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kAacMixUnderThreadSanitizer = true;
-#else
-constexpr bool kAacMixUnderThreadSanitizer = false;
-#endif
-#else
-constexpr bool kAacMixUnderThreadSanitizer = false;
-#endif
-
 TEST_F(AudioEngineTest, AacEffectsAndStreamedMusicPlayTheirLengthAndFinish)
 {
     struct Case
@@ -423,8 +480,6 @@ TEST_F(AudioEngineTest, AacEffectsAndStreamedMusicPlayTheirLengthAndFinish)
         recordFinish(id);
         EXPECT_FLOAT_EQ(AudioEngine::getDuration(id), float(c.seconds));
         // Mixed a little faster than it plays: the streaming thread keeps up.
-        // Under ThreadSanitizer the engine's threads run many times slower
-        // than the mix asks, so there the lengths are left to the other trees.
         uint64_t sounding = 0;
         for (int step = 0; step < 400 && finished.count(id) == 0; ++step) {
             sounding += uint64_t(audio.soundingFrames(2205, 0.05f));
@@ -433,8 +488,9 @@ TEST_F(AudioEngineTest, AacEffectsAndStreamedMusicPlayTheirLengthAndFinish)
         }
         ASSERT_EQ(finished.count(id), 1u);
         EXPECT_EQ(finished[id], sound.path);
-        if (!kAacMixUnderThreadSanitizer)
+        if (!kMixUnderThreadSanitizer) {
             EXPECT_NEAR(double(sounding) / LoopbackAudio::kRate, c.seconds, 0.03);
+        }
     }
 }
 

@@ -55,6 +55,10 @@ bool AudioPlayer::play2d(const std::shared_ptr<AudioCache>& cache)
         return false;
     }
     _cache = cache;
+    // Sources are pooled: one that played a sound before reads as stopped,
+    // which the streaming thread takes for a queue played to its end. Left
+    // initial, it is never mistaken for one until it has been started.
+    alSourceRewind(_source);
     alSourcei(_source, AL_BUFFER, 0);
     alSourcef(_source, AL_PITCH, 1.0f);
     alSourcef(_source, AL_GAIN, _gain);
@@ -87,7 +91,7 @@ bool AudioPlayer::play2d(const std::shared_ptr<AudioCache>& cache)
             _unplayed = 0; // queued before the first start, not after a run dry
         }
         // Started after the queue is in place: the thread only touches the
-        // source once it plays.
+        // source once it plays (an initial source it leaves alone).
         _refillThread = std::thread(&AudioPlayer::rotateBufferThread, this, offsetFrame);
     } else {
         alSourcei(_source, AL_LOOPING, _looping ? AL_TRUE : AL_FALSE);
