@@ -102,6 +102,20 @@ protected:
         frame();
     }
 
+    // Mixes a little faster than the sound plays, so that the streaming
+    // thread keeps up, until the id has finished (or 20 s of mix): the
+    // seconds of the mix that sounded.
+    double mixUntilFinished(int id)
+    {
+        uint64_t sounding = 0;
+        for (int step = 0; step < 400 && finished.count(id) == 0; ++step) {
+            sounding += uint64_t(audio.soundingFrames(2205, 0.05f));
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return double(sounding) / LoopbackAudio::kRate;
+    }
+
     static std::string logOf(const std::function<void()>& action)
     {
         testing::internal::CaptureStdout();
@@ -441,16 +455,10 @@ TEST_F(AudioEngineTest, AStreamOnASourceThatPlayedBeforeSoundsItsWholeLength)
     ASSERT_EQ(AudioEngineTestAccess::impl()->sourceOf(id), effectSource) << "the stream took another source";
     recordFinish(id);
     EXPECT_LT(AudioEngine::getCurrentTime(id), 0.05f);
-    // Mixed a little faster than it plays: the streaming thread keeps up.
-    uint64_t sounding = 0;
-    for (int step = 0; step < 400 && finished.count(id) == 0; ++step) {
-        sounding += uint64_t(audio.soundingFrames(2205, 0.05f));
-        frame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const double sounding = mixUntilFinished(id);
     ASSERT_EQ(finished.count(id), 1u);
     if (!kMixUnderThreadSanitizer) {
-        EXPECT_NEAR(double(sounding) / LoopbackAudio::kRate, double(frames) / LoopbackAudio::kRate, 0.03);
+        EXPECT_NEAR(sounding, double(frames) / LoopbackAudio::kRate, 0.03);
     }
 }
 
@@ -479,17 +487,11 @@ TEST_F(AudioEngineTest, AacEffectsAndStreamedMusicPlayTheirLengthAndFinish)
         ASSERT_NE(id, AudioEngine::INVALID_AUDIO_ID);
         recordFinish(id);
         EXPECT_FLOAT_EQ(AudioEngine::getDuration(id), float(c.seconds));
-        // Mixed a little faster than it plays: the streaming thread keeps up.
-        uint64_t sounding = 0;
-        for (int step = 0; step < 400 && finished.count(id) == 0; ++step) {
-            sounding += uint64_t(audio.soundingFrames(2205, 0.05f));
-            frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        const double sounding = mixUntilFinished(id);
         ASSERT_EQ(finished.count(id), 1u);
         EXPECT_EQ(finished[id], sound.path);
         if (!kMixUnderThreadSanitizer) {
-            EXPECT_NEAR(double(sounding) / LoopbackAudio::kRate, c.seconds, 0.03);
+            EXPECT_NEAR(sounding, c.seconds, 0.03);
         }
     }
 }
