@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "kite/base/ThreadPlatform.h"
+
 namespace kite {
 
 namespace {
@@ -94,7 +96,10 @@ WorkerGroup::WorkerGroup(size_t workers)
     : _state(new State())
 {
     for (size_t i = 0; i < workers; ++i)
-        _state->workers.emplace_back([this] { _state->workerMain(); });
+        _state->workers.emplace_back([this] {
+            ThreadPlatform::nameCurrentThread("kite-worker");
+            _state->workerMain();
+        });
 }
 
 WorkerGroup::~WorkerGroup()

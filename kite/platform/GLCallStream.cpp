@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "kite/base/ThreadPlatform.h"
 #include "kite/platform/GLStateShadow.h"
 
 namespace kite {
@@ -228,6 +229,7 @@ bool GLCallStream::start(Hook attach, Hook detach, void* user)
     bool attached = false;
     bool answered = false;
     std::thread thread([&s, attach, user, &attached, &answered] {
+        ThreadPlatform::nameCurrentThread("kite-gl");
         const bool ok = attach(user);
         {
             std::lock_guard<std::mutex> lock(s.mutex);
