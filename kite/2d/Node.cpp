@@ -637,6 +637,9 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
     _transformChanged = true;
     _childrenOrderDirty = true;
     _children.pushBack(child);
+    childrenChanged();
+    if (_children.size() == 1)
+        plainLeafMayHaveChanged();
     child->_localZOrder = localZOrder;
 
     if (setTag)
@@ -858,6 +861,8 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
         child->setParent(nullptr);
     }
     _children.clear();
+    childrenChanged();
+    plainLeafMayHaveChanged();
 }
 
 void Node::detachChild(Node* child, long index, bool doCleanup)
@@ -875,8 +880,12 @@ void Node::detachChild(Node* child, long index, bool doCleanup)
     // where it is now.
     if (index >= _children.size() || _children.at(index) != child)
         index = _children.getIndex(child);
-    if (index != -1)
+    if (index != -1) {
         _children.erase(index);
+        childrenChanged();
+        if (_children.empty())
+            plainLeafMayHaveChanged();
+    }
 }
 
 void Node::reorderChild(Node* child, int localZOrder)
@@ -892,6 +901,7 @@ void Node::sortAllChildren()
 {
     if (_childrenOrderDirty) {
         std::stable_sort(_children.begin(), _children.end(), nodeComparisonLess);
+        childrenChanged();
         _childrenOrderDirty = false;
     }
 }
@@ -1037,10 +1047,17 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     stacks.popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
 }
 
-bool Node::isPlainLeaf() const
+bool Node::isPlainLeafNow() const
 {
     const std::type_info& type = typeid(*this);
     return (type == typeid(Node) || type == typeid(Camera)) && _children.empty() && !_physicsBody;
+}
+
+void Node::plainLeafMayHaveChanged()
+{
+    _plainLeaf = PlainLeaf::Unknown;
+    if (_parent)
+        _parent->childrenChanged();
 }
 
 RenderCommand* Node::visitPlainLeaf(Renderer*, const Mat4& parentTransform, uint32_t parentFlags)
@@ -1082,8 +1099,11 @@ thread_local size_t t_parallelVisitLevel = 0;
 
 void Node::visitChildrenFrom(const Vector<Node*>& children, long first, Renderer* renderer, uint32_t flags)
 {
-    if (children.size() - first >= kParallelVisitChildren && visitPlainLeavesInParallel(children, first, renderer, flags))
+    if (children.size() - first >= kParallelVisitChildren && WorkerGroup::shared().threadCount() > 1
+        && lastChildNotPlainLeaf(children) < first) {
+        visitPlainLeavesInParallel(children, first, renderer, flags);
         return;
+    }
     for (long i = first; i < children.size(); ++i) {
         Node* child = children.at(i);
         if (child)
@@ -1091,32 +1111,33 @@ void Node::visitChildrenFrom(const Vector<Node*>& children, long first, Renderer
     }
 }
 
-bool Node::visitPlainLeavesInParallel(const Vector<Node*>& children, long first, Renderer* renderer, uint32_t flags)
+long Node::lastChildNotPlainLeaf(const Vector<Node*>& children) const
 {
-    WorkerGroup& workers = WorkerGroup::shared();
-    if (workers.threadCount() < 2)
-        return false;
-    const size_t count = static_cast<size_t>(children.size() - first);
+    const bool own = &children == &_children;
+    if (own && _lastChildNotPlainLeafKnown)
+        return _lastChildNotPlainLeaf;
+    long last = children.size() - 1;
+    for (; last >= 0; --last) {
+        const Node* child = children.at(last);
+        if (!child || !child->isPlainLeaf())
+            break;
+    }
+    if (own) {
+        _lastChildNotPlainLeaf = last;
+        _lastChildNotPlainLeafKnown = true;
+    }
+    return last;
+}
 
-    // Every child must be a plain leaf, or the children are visited one
-    // after another: a visit of another kind may change what follows it.
-    std::atomic<bool> plain {true};
-    workers.forRange(count, kParallelVisitPiece, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end && plain.load(std::memory_order_relaxed); ++i) {
-            Node* child = children.at(first + static_cast<long>(i));
-            if (!child || !child->isPlainLeaf())
-                plain.store(false, std::memory_order_relaxed);
-        }
-    });
-    if (!plain.load())
-        return false;
-
+void Node::visitPlainLeavesInParallel(const Vector<Node*>& children, long first, Renderer* renderer, uint32_t flags)
+{
     // Each visit writes only its own node and its own slot; the commands go
     // to the renderer afterwards, in the children's order.
+    const size_t count = static_cast<size_t>(children.size() - first);
     std::vector<PreparedCommand>& prepared = preparedCommands(t_parallelVisitLevel++);
     prepared.resize(count);
     const Mat4& transform = _modelViewTransform;
-    workers.forRange(count, kParallelVisitPiece, [&](size_t begin, size_t end) {
+    WorkerGroup::shared().forRange(count, kParallelVisitPiece, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             RenderCommand* command = children.at(first + static_cast<long>(i))->visitPlainLeaf(renderer, transform, flags);
             prepared[i] = {command, command ? RenderQueue::groupFor(command) : RenderQueue::GLOBALZ_ZERO};
@@ -1126,7 +1147,6 @@ bool Node::visitPlainLeavesInParallel(const Vector<Node*>& children, long first,
         if (p.command)
             renderer->addCommand(p.command, p.group);
     --t_parallelVisitLevel;
-    return true;
 }
 
 Rect Node::getBoundingBox() const
@@ -1843,6 +1863,7 @@ void Node::setPhysicsBody(PhysicsBody* body)
         physics->removeBody(_physicsBody);
         physics->setBodyNode(_physicsBody, nullptr);
         _physicsBody = nullptr;
+        plainLeafMayHaveChanged();
         for (Node* node = this; node; node = node->_parent)
             --node->_physicsBodyCount;
     }
@@ -1863,6 +1884,7 @@ void Node::setPhysicsBody(PhysicsBody* body)
     // The body starts with the node's whole transform: its rotation and
     // scale as well as its position.
     _physicsBody = body;
+    plainLeafMayHaveChanged();
 
     for (Node* node = this; node; node = node->_parent)
         ++node->_physicsBodyCount;
