@@ -70,6 +70,19 @@ struct Payload
         return blocks[block].data.get();
     }
 
+    // Whether [data, data + bytes) lies in one of the blocks taken from so far.
+    bool holds(const void* data, size_t bytes) const
+    {
+        const auto* at = static_cast<const unsigned char*>(data);
+        for (size_t b = 0; b < blocks.size() && b <= block; ++b) {
+            const unsigned char* begin = blocks[b].data.get();
+            const size_t taken = b == block ? used : blocks[b].capacity;
+            if (at >= begin && at + bytes <= begin + taken)
+                return true;
+        }
+        return false;
+    }
+
     // Keeps at most kKeptPayloadBytes of blocks: a frame's uploads reuse
     // them, a one-off large texture does not hold its copy's memory.
     void clear()
@@ -316,9 +329,20 @@ const void* GLCallStream::copy(const void* data, long long count, size_t each)
     if (!t_queues)
         return data;
     const size_t bytes = static_cast<size_t>(count) * each;
-    void* at = stream().current->payload.take(bytes);
+    Payload& payload = stream().current->payload;
+    // Written in copySpace: it lives as long as a copy would.
+    if (payload.holds(data, bytes))
+        return data;
+    void* at = payload.take(bytes);
     std::memcpy(at, data, bytes);
     return at;
+}
+
+void* GLCallStream::copySpace(size_t bytes)
+{
+    if (!t_queues || bytes == 0)
+        return nullptr;
+    return stream().current->payload.take(bytes);
 }
 
 void GLCallStream::runWaiting(void (*make)(void*), void* closure)

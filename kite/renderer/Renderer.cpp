@@ -488,7 +488,7 @@ void Renderer::fillBatchedQuads()
     auto fill = [this](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             const QuadCommand* cmd = _batchQuadCommands[i];
-            transformVertices(_quadVerts + static_cast<ptrdiff_t>(_batchQuadFirst[i]) * 4,
+            transformVertices(_batchQuadVerts + static_cast<ptrdiff_t>(_batchQuadFirst[i]) * 4,
                               reinterpret_cast<const V3F_C4B_T2F*>(cmd->getQuads()), cmd->getQuadCount() * 4,
                               cmd->getModelView());
         }
@@ -521,9 +521,12 @@ void bindAndUpload(GLuint vao, const GLuint* buffers, const V3F_C4B_T2F* verts, 
         ktGL.bindBuffer(GL_ARRAY_BUFFER, buffers[0]);
         // Orphan the old storage, then write through a mapping; where calls
         // are queued for a GL thread a mapping would wait for it, and the
-        // upload is queued as a copy instead.
-        ktGL.bufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
-        void* mapped = GLCallStream::queuesHere() ? nullptr : ktGL.mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
+        // vertices are handed over with the storage instead.
+        void* mapped = nullptr;
+        if (!GLCallStream::queuesHere()) {
+            ktGL.bufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
+            mapped = ktGL.mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
+        }
         if (mapped) {
             std::memcpy(mapped, verts, static_cast<size_t>(bytes));
             ktGL.unmapBufferOES(GL_ARRAY_BUFFER);
@@ -664,8 +667,7 @@ void Renderer::drawBatchedQuadRuns()
     const GLuint quadVAO = Configuration::getInstance()->supportsShareableVAO() ? _quadVAO : 0;
     ssize_t start = 0;
     for (const MultiTextureQuadBatch::Run& run : _multiTextureQuads->planRuns(_batchQuadCommands)) {
-        if (run.merged && _multiTextureQuads->drawRun(_batchQuadCommands[run.first], run, start, quadVAO,
-                                                      _quadbuffersVBO[0], _quadbuffersVBO[1])) {
+        if (run.merged && _multiTextureQuads->drawRun(_batchQuadCommands[run.first], run, start, quadVAO, _quadbuffersVBO[0], _quadbuffersVBO[1])) {
             _drawnBatches++;
             _drawnVertices += run.quads * 6;
             start += run.quads * 6;
@@ -706,8 +708,8 @@ void Renderer::drawQuadIndexRange(const QuadCommand* runCommand, ssize_t start, 
     // keeps its program.
     const GLProgramState* state = runCommand->getGLProgramState();
     const bool untinted = state && state->getUniformCount() == 0
-        && _untintedQuads.bindFor(state->getGLProgram(), _quadVerts + start / 6 * 4, static_cast<int>(count / 6 * 4));
-    drawIndexSlices(start, count, _quadVerts);
+        && _untintedQuads.bindFor(state->getGLProgram(), _batchQuadVerts + start / 6 * 4, static_cast<int>(count / 6 * 4));
+    drawIndexSlices(start, count, _batchQuadVerts);
     if (untinted)
         _untintedQuads.restore();
 }
@@ -717,12 +719,15 @@ void Renderer::drawBatchedQuads()
     if (_numberQuads <= 0 || _batchQuadCommands.empty())
         return;
 
+    // Where a GL thread draws, the vertices are written where it reads them.
+    void* space = GLCallStream::copySpace(sizeof(V3F_C4B_T2F) * 4 * static_cast<size_t>(_numberQuads));
+    _batchQuadVerts = space ? static_cast<V3F_C4B_T2F*>(space) : _quadVerts;
     fillBatchedQuads();
     // A batch of one material draws as one run: nothing to regroup or merge.
     const bool oneMaterial = _batchQuadMaterial != MATERIAL_ID_DO_NOT_BATCH;
     if (!oneMaterial)
-        _quadRegrouping->regroup(_batchQuadCommands, _quadVerts, _numberQuads);
-    bindAndUpload(_quadVAO, _quadbuffersVBO, _quadVerts, _numberQuads * 4);
+        _quadRegrouping->regroup(_batchQuadCommands, _batchQuadVerts, _numberQuads);
+    bindAndUpload(_quadVAO, _quadbuffersVBO, _batchQuadVerts, _numberQuads * 4);
     if (oneMaterial) {
         const QuadCommand* head = _batchQuadCommands.front();
         if (_lastMaterialID != _batchQuadMaterial) {
@@ -776,9 +781,11 @@ void Renderer::drawOversizedQuads(const QuadCommand* cmd)
     const auto* src = reinterpret_cast<const V3F_C4B_T2F*>(cmd->getQuads());
     for (ssize_t first = 0; first < cmd->getQuadCount(); first += kQuadCapacity) {
         const int quads = static_cast<int>(std::min<ssize_t>(kQuadCapacity, cmd->getQuadCount() - first));
-        transformVertices(_quadVerts, src + first * 4, quads * 4, cmd->getModelView());
-        bindAndUpload(_quadVAO, _quadbuffersVBO, _quadVerts, quads * 4);
-        drawIndexSlices(0, quads * 6, _quadVerts);
+        void* space = GLCallStream::copySpace(sizeof(V3F_C4B_T2F) * 4 * static_cast<size_t>(quads));
+        _batchQuadVerts = space ? static_cast<V3F_C4B_T2F*>(space) : _quadVerts;
+        transformVertices(_batchQuadVerts, src + first * 4, quads * 4, cmd->getModelView());
+        bindAndUpload(_quadVAO, _quadbuffersVBO, _batchQuadVerts, quads * 4);
+        drawIndexSlices(0, quads * 6, _batchQuadVerts);
         _drawnBatches++;
         _drawnVertices += quads * 6;
         unbindBatch(_quadVAO);
