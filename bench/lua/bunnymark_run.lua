@@ -9,9 +9,10 @@
 -- timed after them (default 120). The figure line:
 --   bunnymark: engine=E bunnies=N scale=S view=WxH frames=F median_ms=M mean_ms=A
 --     [cpu_ms=C cpu_main_ms=.. cpu_gl_ms=.. cpu_workers_ms=.. cpu_raster_ms=..
---      cpu_other_ms=.. switches=K]
+--      cpu_other_ms=.. switches=K switches_main=.. ... switches_other=..]
 -- where the CPU fields (bench/lua/thread_cpu.lua) are the process's CPU time
--- a timed frame, whole and by thread kind, and K its context switches a frame.
+-- a timed frame, whole and by thread kind, and K its context switches a
+-- frame, whole and by thread kind.
 
 local thread_cpu = require("thread_cpu")
 

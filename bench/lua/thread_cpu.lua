@@ -84,9 +84,9 @@ local function listThreads()
 end
 
 -- A reader of the threads that run now: each call returns a reading
--- { cpu = { kind = seconds, ... }, switches = count } of the time those
--- threads have spent on a core (user and system) and the context switches
--- they have made. Threads are listed once, before the first reading, so that
+-- { cpu = { kind = seconds, ... }, switches = { kind = count, ... } } of the
+-- time those threads have spent on a core (user and system) and the context
+-- switches they have made. Threads are listed once, before the first reading, so that
 -- the readings cost nothing but the reads; nil without /proc or the ffi.
 function thread_cpu.reader()
     local threads = listThreads()
@@ -94,9 +94,10 @@ function thread_cpu.reader()
         return nil
     end
     return function()
-        local reading = { cpu = {}, switches = 0 }
+        local reading = { cpu = {}, switches = {} }
         for _, kind in ipairs(thread_cpu.KINDS) do
             reading.cpu[kind] = 0
+            reading.switches[kind] = 0
         end
         for _, thread in ipairs(threads) do
             -- schedstat: nanoseconds on a core first; a thread gone since it
@@ -106,7 +107,8 @@ function thread_cpu.reader()
                 reading.cpu[thread.kind] = reading.cpu[thread.kind] + ns * 1e-9
             end
             local status = readFile(thread.path .. "status") or ""
-            reading.switches = reading.switches + (tonumber(status:match("\nvoluntary_ctxt_switches:%s*(%d+)")) or 0)
+            reading.switches[thread.kind] = reading.switches[thread.kind]
+                + (tonumber(status:match("\nvoluntary_ctxt_switches:%s*(%d+)")) or 0)
                 + (tonumber(status:match("nonvoluntary_ctxt_switches:%s*(%d+)")) or 0)
         end
         return reading
@@ -114,22 +116,23 @@ function thread_cpu.reader()
 end
 
 -- The figure line's fields for the time between two readings over `frames`
--- frames: "cpu_ms=A cpu_main_ms=B ... switches=S", per frame; "" when either
--- reading is missing.
+-- frames, per frame: "cpu_ms=A cpu_main_ms=B ... switches=S switches_main=T
+-- ..."; "" when either reading is missing.
 function thread_cpu.fields(first, last, frames)
     if not first or not last or frames <= 0 then
         return ""
     end
-    local total = 0
-    local parts = {}
+    local total, switches = 0, 0
+    local cpu, switched = {}, {}
     for _, kind in ipairs(thread_cpu.KINDS) do
         local seconds = last.cpu[kind] - first.cpu[kind]
-        total = total + seconds
-        parts[#parts + 1] = string.format("cpu_%s_ms=%.3f", kind, seconds * 1000 / frames)
+        local count = last.switches[kind] - first.switches[kind]
+        total, switches = total + seconds, switches + count
+        cpu[#cpu + 1] = string.format("cpu_%s_ms=%.3f", kind, seconds * 1000 / frames)
+        switched[#switched + 1] = string.format("switches_%s=%.1f", kind, count / frames)
     end
-    table.insert(parts, 1, string.format("cpu_ms=%.3f", total * 1000 / frames))
-    parts[#parts + 1] = string.format("switches=%.1f", (last.switches - first.switches) / frames)
-    return " " .. table.concat(parts, " ")
+    return string.format(" cpu_ms=%.3f %s switches=%.1f %s", total * 1000 / frames, table.concat(cpu, " "),
+        switches / frames, table.concat(switched, " "))
 end
 
 return thread_cpu

@@ -94,6 +94,7 @@ def parse_cpu(output):
     cpu = {"cpu": float(figures["cpu_ms"]), "switches": float(figures.get("switches", "nan"))}
     for kind in CPU_KINDS:
         cpu[kind] = float(figures.get("cpu_%s_ms" % kind, "nan"))
+        cpu["switches_" + kind] = float(figures.get("switches_" + kind, "nan"))
     cpu["outside"] = cpu["cpu"] - cpu["raster"]
     return cpu
 
@@ -341,11 +342,13 @@ def print_cpu_table(title, entries):
         return
     print()
     print(title)
-    columns = ["engine", "N", "frame ms", "cpu ms", "outside raster"] + list(CPU_KINDS) + ["switches"]
+    columns = ["engine", "N", "frame ms", "cpu ms", "outside raster"] + list(CPU_KINDS) + ["switches"] + [
+        "sw " + kind for kind in CPU_KINDS]
     rows = []
     for engine, count, ms, cpu in entries:
         rows.append([engine, str(count), "%.2f" % ms, "%.2f" % cpu["cpu"], "%.2f" % cpu["outside"]]
-                    + ["%.2f" % cpu[kind] for kind in CPU_KINDS] + ["%.1f" % cpu["switches"]])
+                    + ["%.2f" % cpu[kind] for kind in CPU_KINDS] + ["%.1f" % cpu["switches"]]
+                    + ["%.1f" % cpu["switches_" + kind] for kind in CPU_KINDS])
     print_table(columns, rows)
 
 
@@ -413,7 +416,8 @@ def report(runner, options, engines, at):
     print_table(columns, rows)
 
     for count in at:
-        print_cpu_table("CPU a frame at %d bunnies (ms; switches: context switches a frame):" % count,
+        print_cpu_table("CPU a frame at %d bunnies (ms; switches: context switches a frame, then by thread kind):"
+                        % count,
                         [(engine, count) + fixed[(engine, count)] for engine in engines])
     if searches:
         print_cpu_table("CPU a frame at the largest N:",
