@@ -28,7 +28,10 @@
 #include "kite/base/WorkerGroup.h"
 #include "kite/base/events/Touch.h"
 
+#include "kite/renderer/BatchVertexTransform.h"
 #include "kite/renderer/GLProgramState.h"
+#include "kite/renderer/QuadCommand.h"
+#include "kite/renderer/QuadRunCommand.h"
 #include "kite/renderer/RenderCommand.h"
 #include "kite/renderer/Renderer.h"
 
@@ -1080,7 +1083,27 @@ struct PreparedCommand
 {
     RenderCommand* command;
     RenderQueue::QUEUE_GROUP group;
+    // A one-quad command of the 2D group at order 0, batched: its quad moved
+    // by its model-view (where the batch reads it) and its material id.
+    V3F_C4B_T2F_Quad* viewQuad;
+    uint32_t materialID;
 };
+
+// What a visiting thread prepares of a child's command: its group and, for a
+// quad command the renderer would batch as it is, its quad moved into `slot`.
+void prepareCommand(RenderCommand* command, V3F_C4B_T2F_Quad* slot, PreparedCommand* prepared)
+{
+    *prepared = {command, command ? RenderQueue::groupFor(command) : RenderQueue::GLOBALZ_ZERO, nullptr, 0};
+    if (!command || !slot || prepared->group != RenderQueue::GLOBALZ_ZERO || command->getType() != RenderCommand::Type::Quad)
+        return;
+    const auto* quad = static_cast<const QuadCommand*>(command);
+    if (quad->getQuadCount() != 1 || !quad->getQuads() || quad->isSkipBatching())
+        return;
+    transformBatchVertices(reinterpret_cast<V3F_C4B_T2F*>(slot), reinterpret_cast<const V3F_C4B_T2F*>(quad->getQuads()),
+                           4, quad->getModelView());
+    prepared->viewQuad = slot;
+    prepared->materialID = quad->getMaterialID();
+}
 
 // The prepared commands of the side-by-side visits under way on this
 // thread, one list a level (a plain leaf's visit has no children, but the
@@ -1131,21 +1154,42 @@ long Node::lastChildNotPlainLeaf(const Vector<Node*>& children) const
 
 void Node::visitPlainLeavesInParallel(const Vector<Node*>& children, long first, Renderer* renderer, uint32_t flags)
 {
-    // Each visit writes only its own node and its own slot; the commands go
-    // to the renderer afterwards, in the children's order.
+    // Each visit writes only its own node and its own slots; the commands go
+    // to the renderer afterwards, in the children's order. The quads the
+    // renderer would batch are moved here, where the batch reads them, and
+    // filed together as runs that the renderer takes without reading the
+    // commands again.
     const size_t count = static_cast<size_t>(children.size() - first);
     std::vector<PreparedCommand>& prepared = preparedCommands(t_parallelVisitLevel++);
     prepared.resize(count);
+    V3F_C4B_T2F_Quad* slots = renderer->viewQuadSpace(count);
     const Mat4& transform = _modelViewTransform;
     WorkerGroup::shared().forRange(count, kParallelVisitPiece, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             RenderCommand* command = children.at(first + static_cast<long>(i))->visitPlainLeaf(renderer, transform, flags);
-            prepared[i] = {command, command ? RenderQueue::groupFor(command) : RenderQueue::GLOBALZ_ZERO};
+            prepareCommand(command, slots ? slots + i : nullptr, &prepared[i]);
         }
     });
-    for (const PreparedCommand& p : prepared)
-        if (p.command)
-            renderer->addCommand(p.command, p.group);
+    // A command of the same group that cannot join a run ends it: the group
+    // keeps the children's order.
+    QuadRunCommand* run = nullptr;
+    for (const PreparedCommand& p : prepared) {
+        if (!p.command)
+            continue;
+        if (p.viewQuad) {
+            if (!run)
+                run = renderer->takeQuadRun();
+            run->add(static_cast<QuadCommand*>(p.command), p.viewQuad, p.materialID);
+            continue;
+        }
+        if (run && p.group == RenderQueue::GLOBALZ_ZERO) {
+            renderer->addCommand(run, RenderQueue::GLOBALZ_ZERO);
+            run = nullptr;
+        }
+        renderer->addCommand(p.command, p.group);
+    }
+    if (run)
+        renderer->addCommand(run, RenderQueue::GLOBALZ_ZERO);
     --t_parallelVisitLevel;
 }
 

@@ -144,6 +144,10 @@ struct Stream
     bool stopping = false;
     bool running = false;
     std::thread thread;
+    // The frame space of the frame being made here and of the one before
+    // it, which the GL thread may still be drawing; `building` is the first.
+    Payload frames[2];
+    int building = 0;
     // Run on the GL thread last, by stop().
     GLCallStream::Hook detach = nullptr;
     void* detachUser = nullptr;
@@ -297,6 +301,8 @@ void GLCallStream::stop()
     s.current = nullptr;
     s.running = false;
     s.stopping = false;
+    s.frames[0].clear();
+    s.frames[1].clear();
     t_queues = false;
 }
 
@@ -329,9 +335,10 @@ const void* GLCallStream::copy(const void* data, long long count, size_t each)
     if (!t_queues)
         return data;
     const size_t bytes = static_cast<size_t>(count) * each;
-    Payload& payload = stream().current->payload;
-    // Written in copySpace: it lives as long as a copy would.
-    if (payload.holds(data, bytes))
+    Stream& s = stream();
+    Payload& payload = s.current->payload;
+    // Written in copySpace or frameSpace: it lives as long as a copy would.
+    if (payload.holds(data, bytes) || s.frames[s.building].holds(data, bytes))
         return data;
     void* at = payload.take(bytes);
     std::memcpy(at, data, bytes);
@@ -343,6 +350,14 @@ void* GLCallStream::copySpace(size_t bytes)
     if (!t_queues || bytes == 0)
         return nullptr;
     return stream().current->payload.take(bytes);
+}
+
+void* GLCallStream::frameSpace(size_t bytes)
+{
+    if (!t_queues || bytes == 0)
+        return nullptr;
+    Stream& s = stream();
+    return s.frames[s.building].take(bytes);
 }
 
 void GLCallStream::runWaiting(void (*make)(void*), void* closure)
@@ -361,6 +376,9 @@ void GLCallStream::endFrame()
     const uint64_t ticket = s.submit();
     s.waitMade(s.previousFrame);
     s.previousFrame = ticket;
+    // The frame before this one is drawn: its space serves the next frame.
+    s.building ^= 1;
+    s.frames[s.building].clear();
 }
 
 void GLCallStream::finish()

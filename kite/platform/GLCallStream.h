@@ -54,6 +54,11 @@ public:
     // call must be queued before any call that waits or the frame's end
     // (which hand the queued calls over). Null where calls are not queued.
     static void* copySpace(size_t bytes);
+    // The same for the frame: `bytes` bytes that live until the GL thread
+    // has made every call queued before the frame's end (endFrame), however
+    // many calls wait in between; copy() takes them as they stand too. Null
+    // where calls are not queued.
+    static void* frameSpace(size_t bytes);
 
     // Hands the frame's calls to the GL thread and waits until it has drawn
     // the frame before. Without a GL thread, nothing.

@@ -8,6 +8,7 @@
 
 #include <GLES2/gl2.h>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "kite/base/Types.h"
@@ -20,6 +21,7 @@ namespace kite {
 
 class RenderCommand;
 class QuadCommand;
+class QuadRunCommand;
 class TrianglesCommand;
 class MeshCommand;
 class GroupCommandManager;
@@ -90,6 +92,14 @@ public:
     void pushGroup(int renderQueueID);
     void popGroup();
     int createRenderQueue();
+
+    // For a side-by-side visit: room for `quads` quads moved by their
+    // model-views, where the batches read them (the GL thread's frame space
+    // where one draws), and an empty run to file them with. Both live until
+    // the render that draws what is queued has ended; the run is filed with
+    // addCommand in the 2D group at order 0.
+    V3F_C4B_T2F_Quad* viewQuadSpace(size_t quads);
+    QuadRunCommand* takeQuadRun();
 
     // Draws every queued command and empties the queues.
     void render();
@@ -167,6 +177,9 @@ protected:
     void visitRenderQueue(RenderQueue& queue);
     void processRenderCommand(RenderCommand* command);
 
+    // Adds a command's quads to the quad batch (the caller has made room);
+    // viewQuad, when given, is its one quad already moved by its model-view.
+    void addToQuadBatch(QuadCommand* cmd, int quads, uint32_t materialID, V3F_C4B_T2F_Quad* viewQuad);
     // Moves the quad batch's vertices into place, once before it is drawn.
     void fillBatchedQuads();
     void fillVerticesAndIndices(const TrianglesCommand* cmd);
@@ -209,6 +222,12 @@ protected:
     std::vector<QuadCommand*> _batchQuadCommands;
     // Where each of them starts in the quad batch, in quads.
     std::vector<int> _batchQuadFirst;
+    // For each of them, its quad already moved (a run's entry) or null.
+    std::vector<V3F_C4B_T2F_Quad*> _batchViewQuads;
+    // Whether every command of the batch came with its moved quad, one after
+    // another from _batchViewStart on: the batch is drawn from there.
+    bool _batchInPlace = false;
+    V3F_C4B_T2F_Quad* _batchViewStart = nullptr;
 
     // Triangle batch.
     V3F_C4B_T2F _verts[VBO_SIZE];
@@ -245,6 +264,20 @@ protected:
 
     GroupCommandManager* _groupCommandManager;
     CullsToWindow _cullsToWindow = nullptr;
+
+    // The side-by-side visits' runs and, without a GL thread, the room for
+    // their moved quads: taken during a visit, given back when the render
+    // that drew them ends.
+    std::vector<std::unique_ptr<QuadRunCommand>> _quadRuns;
+    size_t _quadRunsTaken = 0;
+    struct ViewQuadBlock
+    {
+        std::unique_ptr<V3F_C4B_T2F_Quad[]> quads;
+        size_t capacity = 0;
+        size_t used = 0;
+    };
+    std::vector<ViewQuadBlock> _viewQuadBlocks;
+    size_t _viewQuadBlock = 0;
     MultiTextureQuadBatch* _multiTextureQuads;
     QuadRegrouping* _quadRegrouping;
 };

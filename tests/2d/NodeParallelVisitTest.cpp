@@ -110,6 +110,39 @@ TEST_F(NodeParallelVisitTest, SideBySideVisitsDrawWhatVisitsOneAfterAnotherDraw)
         EXPECT_TRUE(sideBySide[frame] == oneAfterAnother[frame]) << "frame " << frame;
 }
 
+TEST_F(NodeParallelVisitTest, QuadsTheVisitsMovedOneAfterAnotherAreDrawnWhereTheyLie)
+{
+    if (WorkerGroup::shared().threadCount() < 2)
+        GTEST_SKIP() << "one core: no side-by-side visits";
+    // More quads than the renderer fills side by side: a batch filled again
+    // after the visits would share a second range.
+    Texture2D* texture = quadrantTexture(8, 8, kUpright);
+    Node* root = Node::create();
+    std::vector<Sprite*> sprites;
+    for (int i = 0; i < Renderer::kDefaultParallelFillQuads + 1000; ++i) {
+        Sprite* sprite = Sprite::createWithTexture(texture);
+        sprite->setPosition(Vec2(static_cast<float>((i * 37) % 250), static_cast<float>((i * 53) % 250)));
+        root->addChild(sprite);
+        sprites.push_back(sprite);
+    }
+    const uint64_t before = WorkerGroup::shared().sharedRanges();
+    drawFrame(root);
+    EXPECT_EQ(before + 1, WorkerGroup::shared().sharedRanges()) << "the visit's range only";
+    const std::vector<uint8_t> whole = GLTestContext::readPixels(0, 0, 256, 256);
+
+    // A hidden sprite leaves a gap: the moved quads are copied into the batch.
+    sprites[10]->setVisible(false);
+    const uint64_t gap = WorkerGroup::shared().sharedRanges();
+    drawFrame(root);
+    EXPECT_EQ(gap + 2, WorkerGroup::shared().sharedRanges()) << "the visit's range and the batch's fill";
+    sprites[10]->setVisible(true);
+
+    // One after another (a layer among them), the same picture.
+    root->addChild(Layer::create());
+    drawFrame(root);
+    EXPECT_TRUE(whole == GLTestContext::readPixels(0, 0, 256, 256));
+}
+
 TEST_F(NodeParallelVisitTest, OnlyBareSpritesNodesAndCamerasArePlainLeaves)
 {
     Sprite* sprite = Sprite::create();

@@ -314,6 +314,38 @@ TEST_F(GLCallStreamTest, DataWrittenInCopySpaceReachesTheGLThreadWithoutACopy)
     program.end();
 }
 
+TEST_F(GLCallStreamTest, FrameSpaceLivesThroughCallsThatWaitUntilTheFrameEnds)
+{
+    EXPECT_EQ(nullptr, GLCallStream::frameSpace(64));
+    ASSERT_TRUE(startThread());
+    // Written early in a frame, read by a call queued after calls that wait
+    // (and hand everything queued before them over).
+    constexpr int kWords = 4096;
+    auto* space = static_cast<uint32_t*>(GLCallStream::frameSpace(kWords * sizeof(uint32_t)));
+    ASSERT_NE(nullptr, space);
+    for (int i = 0; i < kWords; ++i)
+        space[i] = static_cast<uint32_t>(i * 2654435761u);
+    for (int i = 0; i < 3; ++i) {
+        GLCallStream::run([] {});
+        // Copies made meanwhile take other memory.
+        const uint32_t other[64] = {};
+        GLCallStream::copy(other, 64, sizeof(uint32_t));
+    }
+    EXPECT_EQ(static_cast<const void*>(space), GLCallStream::copy(space, kWords, sizeof(uint32_t)));
+    std::atomic<bool> intact {false};
+    std::atomic<bool>* seen = &intact;
+    const uint32_t* words = space;
+    GLCallStream::post([seen, words] {
+        bool same = true;
+        for (int i = 0; i < kWords; ++i)
+            same = same && words[i] == static_cast<uint32_t>(i * 2654435761u);
+        seen->store(same);
+    });
+    GLCallStream::endFrame();
+    GLCallStream::finish();
+    EXPECT_TRUE(intact.load());
+}
+
 TEST_F(GLCallStreamTest, TheCallerRunsAtMostOneFrameAhead)
 {
     ASSERT_TRUE(startThread());
