@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <typeinfo>
 // GCC 12 warns falsely (-Wmaybe-uninitialized) inside libstdc++'s regex compiler under -fsanitize.
@@ -1087,13 +1088,14 @@ struct PreparedCommand
     // by its model-view (where the batch reads it) and its material id.
     V3F_C4B_T2F_Quad* viewQuad;
     uint32_t materialID;
+    bool untinted;
 };
 
 // What a visiting thread prepares of a child's command: its group and, for a
 // quad command the renderer would batch as it is, its quad moved into `slot`.
 void prepareCommand(RenderCommand* command, V3F_C4B_T2F_Quad* slot, PreparedCommand* prepared)
 {
-    *prepared = {command, command ? RenderQueue::groupFor(command) : RenderQueue::GLOBALZ_ZERO, nullptr, 0};
+    *prepared = {command, command ? RenderQueue::groupFor(command) : RenderQueue::GLOBALZ_ZERO, nullptr, 0, false};
     if (!command || !slot || prepared->group != RenderQueue::GLOBALZ_ZERO || command->getType() != RenderCommand::Type::Quad)
         return;
     const auto* quad = static_cast<const QuadCommand*>(command);
@@ -1103,6 +1105,14 @@ void prepareCommand(RenderCommand* command, V3F_C4B_T2F_Quad* slot, PreparedComm
                            4, quad->getModelView());
     prepared->viewQuad = slot;
     prepared->materialID = quad->getMaterialID();
+    // Every corner opaque white: all sixteen colour bytes 255.
+    uint32_t colours = ~0u;
+    for (const V3F_C4B_T2F* corner : {&slot->bl, &slot->br, &slot->tl, &slot->tr}) {
+        uint32_t colour;
+        std::memcpy(&colour, &corner->colors, sizeof(colour));
+        colours &= colour;
+    }
+    prepared->untinted = colours == ~0u;
 }
 
 // The prepared commands of the side-by-side visits under way on this
@@ -1164,12 +1174,14 @@ void Node::visitPlainLeavesInParallel(const Vector<Node*>& children, long first,
     prepared.resize(count);
     V3F_C4B_T2F_Quad* slots = renderer->viewQuadSpace(count);
     const Mat4& transform = _modelViewTransform;
+    renderer->holdCullRule();
     WorkerGroup::shared().forRange(count, kParallelVisitPiece, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             RenderCommand* command = children.at(first + static_cast<long>(i))->visitPlainLeaf(renderer, transform, flags);
             prepareCommand(command, slots ? slots + i : nullptr, &prepared[i]);
         }
     });
+    renderer->releaseCullRule();
     // A command of the same group that cannot join a run ends it: the group
     // keeps the children's order.
     QuadRunCommand* run = nullptr;
@@ -1179,7 +1191,7 @@ void Node::visitPlainLeavesInParallel(const Vector<Node*>& children, long first,
         if (p.viewQuad) {
             if (!run)
                 run = renderer->takeQuadRun();
-            run->add(static_cast<QuadCommand*>(p.command), p.viewQuad, p.materialID);
+            run->add(static_cast<QuadCommand*>(p.command), p.viewQuad, p.materialID, p.untinted);
             continue;
         }
         if (run && p.group == RenderQueue::GLOBALZ_ZERO) {

@@ -29,6 +29,8 @@ public:
         // The renderer may reorder a batch's quads in place (QuadRegrouping).
         V3F_C4B_T2F_Quad* viewQuad;
         uint32_t materialID;
+        // Every corner's colour is opaque white (UntintedQuadProgram).
+        bool untinted;
     };
 
     QuadRunCommand();
@@ -36,9 +38,9 @@ public:
 
     // The command must hold one quad and be batched (not skipping it);
     // viewQuad is that quad moved by the command's model-view.
-    void add(QuadCommand* command, V3F_C4B_T2F_Quad* viewQuad, uint32_t materialID)
+    void add(QuadCommand* command, V3F_C4B_T2F_Quad* viewQuad, uint32_t materialID, bool untinted)
     {
-        _entries.push_back({command, viewQuad, materialID});
+        _entries.push_back({command, viewQuad, materialID, untinted});
     }
     void clear() { _entries.clear(); }
 

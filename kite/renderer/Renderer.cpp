@@ -313,6 +313,7 @@ void Renderer::clean()
     _batchQuadFirst.clear();
     _batchViewQuads.clear();
     _batchInPlace = false;
+    _batchUntinted = false;
     _quadRunsTaken = 0;
     for (ViewQuadBlock& block : _viewQuadBlocks)
         block.used = 0;
@@ -430,7 +431,7 @@ void Renderer::processRenderCommand(RenderCommand* command)
         for (const QuadRunCommand::Entry& entry : static_cast<QuadRunCommand*>(command)->getEntries()) {
             if ((_numberQuads + 1) * 4 > VBO_SIZE)
                 drawBatchedQuads();
-            addToQuadBatch(entry.command, 1, entry.materialID, entry.viewQuad);
+            addToQuadBatch(entry.command, 1, entry.materialID, entry.viewQuad, entry.untinted);
         }
         break;
     }
@@ -497,16 +498,19 @@ void Renderer::processRenderCommand(RenderCommand* command)
     }
 }
 
-void Renderer::addToQuadBatch(QuadCommand* cmd, int quads, uint32_t materialID, V3F_C4B_T2F_Quad* viewQuad)
+void Renderer::addToQuadBatch(QuadCommand* cmd, int quads, uint32_t materialID, V3F_C4B_T2F_Quad* viewQuad,
+                              bool untinted)
 {
     if (_batchQuadCommands.empty()) {
         _batchQuadMaterial = materialID;
         _batchViewStart = viewQuad;
         _batchInPlace = viewQuad != nullptr;
+        _batchUntinted = untinted;
     } else {
         if (materialID != _batchQuadMaterial)
             _batchQuadMaterial = MATERIAL_ID_DO_NOT_BATCH;
         _batchInPlace = _batchInPlace && viewQuad == _batchViewStart + _numberQuads;
+        _batchUntinted = _batchUntinted && untinted;
     }
     _batchQuadCommands.push_back(cmd);
     _batchQuadFirst.push_back(_numberQuads);
@@ -746,7 +750,8 @@ void Renderer::drawQuadIndexRange(const QuadCommand* runCommand, ssize_t start, 
     // keeps its program.
     const GLProgramState* state = runCommand->getGLProgramState();
     const bool untinted = state && state->getUniformCount() == 0
-        && _untintedQuads.bindFor(state->getGLProgram(), _batchQuadVerts + start / 6 * 4, static_cast<int>(count / 6 * 4));
+        && _untintedQuads.bindFor(state->getGLProgram(), _batchQuadVerts + start / 6 * 4, static_cast<int>(count / 6 * 4),
+                                  _batchUntinted);
     drawIndexSlices(start, count, _batchQuadVerts);
     if (untinted)
         _untintedQuads.restore();
@@ -794,6 +799,7 @@ void Renderer::drawBatchedQuads()
     _batchQuadFirst.clear();
     _batchViewQuads.clear();
     _batchInPlace = false;
+    _batchUntinted = false;
     _numberQuads = 0;
 }
 
@@ -890,11 +896,22 @@ void Renderer::flush()
     endMeshBatch();
 }
 
+void Renderer::holdCullRule()
+{
+    _heldCulls = _cullsToWindow && _cullsToWindow(&_heldCullWindow);
+    _cullRuleHeld = true;
+}
+
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
 {
     Size winSize;
-    if (!_cullsToWindow || !_cullsToWindow(&winSize))
+    if (_cullRuleHeld) {
+        if (!_heldCulls)
+            return true;
+        winSize = _heldCullWindow;
+    } else if (!_cullsToWindow || !_cullsToWindow(&winSize)) {
         return true;
+    }
 
     const float hw = winSize.width * 0.5f;
     const float hh = winSize.height * 0.5f;

@@ -122,6 +122,11 @@ public:
     // True when the visit culls, with the window's size in points in *window.
     using CullsToWindow = bool (*)(Size* window);
     void setCullsToWindow(CullsToWindow cullsToWindow) { _cullsToWindow = cullsToWindow; }
+    // While a side-by-side visit runs the rule's answer cannot change: it is
+    // asked once when the run begins and kept until it ends, for every
+    // thread's checkVisibility.
+    void holdCullRule();
+    void releaseCullRule() { _cullRuleHeld = false; }
 
     GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
 
@@ -179,7 +184,8 @@ protected:
 
     // Adds a command's quads to the quad batch (the caller has made room);
     // viewQuad, when given, is its one quad already moved by its model-view.
-    void addToQuadBatch(QuadCommand* cmd, int quads, uint32_t materialID, V3F_C4B_T2F_Quad* viewQuad);
+    void addToQuadBatch(QuadCommand* cmd, int quads, uint32_t materialID, V3F_C4B_T2F_Quad* viewQuad,
+                        bool untinted = false);
     // Moves the quad batch's vertices into place, once before it is drawn.
     void fillBatchedQuads();
     void fillVerticesAndIndices(const TrianglesCommand* cmd);
@@ -228,6 +234,9 @@ protected:
     // another from _batchViewStart on: the batch is drawn from there.
     bool _batchInPlace = false;
     V3F_C4B_T2F_Quad* _batchViewStart = nullptr;
+    // Whether every quad of the batch is known to be untinted (a run's
+    // entries say so), so that no draw of it looks at the colours again.
+    bool _batchUntinted = false;
 
     // Triangle batch.
     V3F_C4B_T2F _verts[VBO_SIZE];
@@ -264,6 +273,9 @@ protected:
 
     GroupCommandManager* _groupCommandManager;
     CullsToWindow _cullsToWindow = nullptr;
+    bool _cullRuleHeld = false;
+    bool _heldCulls = false;
+    Size _heldCullWindow;
 
     // The side-by-side visits' runs and, without a GL thread, the room for
     // their moved quads: taken during a visit, given back when the render
