@@ -1132,8 +1132,9 @@ thread_local size_t t_parallelVisitLevel = 0;
 
 void Node::visitChildrenFrom(const Vector<Node*>& children, long first, Renderer* renderer, uint32_t flags)
 {
-    if (children.size() - first >= kParallelVisitChildren && WorkerGroup::shared().threadCount() > 1
-        && lastChildNotPlainLeaf(children) < first) {
+    // Without workers the run still pays: its quads are moved once, where
+    // the batch reads them.
+    if (children.size() - first >= kParallelVisitChildren && lastChildNotPlainLeaf(children) < first) {
         visitPlainLeavesInParallel(children, first, renderer, flags);
         return;
     }

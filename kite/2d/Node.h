@@ -418,7 +418,8 @@ protected:
         visitChildrenFrom(children, i, renderer, flags);
     }
     // Visits children[first, end) in order; a long run of plain leaves
-    // (isPlainLeaf) side by side on the shared worker threads.
+    // (isPlainLeaf) side by side on the shared worker threads (on the
+    // calling thread alone where there are none), their quads filed as runs.
     void visitChildrenFrom(const Vector<Node*>& children, long first, Renderer* renderer, uint32_t flags);
     void visitPlainLeavesInParallel(const Vector<Node*>& children, long first, Renderer* renderer, uint32_t flags);
     // The index of the last child in `children` that is no plain leaf, -1

@@ -88,7 +88,10 @@ struct WorkerGroup::State
 
 WorkerGroup& WorkerGroup::shared()
 {
-    static WorkerGroup group(std::min<size_t>(kMaxWorkers, std::max(1u, std::thread::hardware_concurrency()) - 1));
+    // One thread a core the process may run on, the caller's among them: on
+    // fewer cores than workers, the workers would take turns with the
+    // caller and each other instead of helping.
+    static WorkerGroup group(std::min<size_t>(kMaxWorkers, ThreadPlatform::usableCores() - 1));
     return group;
 }
 
