@@ -1,8 +1,12 @@
-// The sound-file decoders, wave and converting: whatever they accept gives a
-// size that fits the format's frames and bytes that can all be read. The
-// id-based engine's sound cache then decodes the same file on a silent
-// OpenAL device: the decoding ends, and whatever it keeps can all be read.
+// The sound-file decoders, wave and converting (libsndfile, and FFmpeg for
+// the AAC files libsndfile refuses): whatever they accept gives a size that
+// fits the format's frames and bytes that can all be read. The id-based
+// engine's sound cache then decodes the same file on a silent OpenAL device:
+// the decoding ends, and whatever it keeps can all be read. The streaming
+// players' block reader seeks in it as they do (the middle, the start) and
+// reads on, never past the length it gave.
 
+#include "kite/audio/AudioDecoder.h"
 #include "kite/audio/openal/AudioCache.h"
 #include "kite/audio/openal/CDOpenALSupport.h"
 
@@ -12,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -55,6 +60,27 @@ void checkCache(const std::string& path)
     }
 }
 
+// A few blocks from each place a player seeks to.
+void checkBlocks(const std::string& path)
+{
+    kite::experimental::AudioDecoder file;
+    if (!file.open(path))
+        return;
+    const uint32_t block = 4096;
+    std::vector<int16_t> samples(size_t(block) * file.channels());
+    for (uint64_t at : {uint64_t(0), file.frames() / 2, uint64_t(0), file.frames()}) {
+        if (!file.seek(at))
+            continue;
+        uint64_t position = at < file.frames() ? at : file.frames();
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t got = file.read(samples.data(), block);
+            if (got > block || position + got > file.frames())
+                abort();
+            position += got;
+        }
+    }
+}
+
 } // namespace
 
 // A silent device and its context, current for the whole run: the cache
@@ -81,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(kite::CDloadWaveAudioData(path, &bytes, &format, &rate), bytes, format);
         check(kite::CDloadCafAudioData(path, &bytes, &format, &rate), bytes, format);
         checkCache(path);
+        checkBlocks(path);
     }
     close(fd);
     return 0;

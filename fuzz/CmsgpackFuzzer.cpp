@@ -1,7 +1,7 @@
 // The MessagePack decoder over bytes from outside, in a fresh Lua state per
 // input: everything at once, then object by object. Both walks must agree,
-// offsets must only grow, and whatever was read must pack again and read
-// back as the same values.
+// offsets must only grow, and whatever was read must pack again, read back
+// and, within the packing depth, read back as the same values.
 
 #include "fuzz/LuaSameValues.h"
 #include "kite/scripting/lua/modules/lua_cmsgpack.h"
@@ -50,6 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (lua_pcall(L, values, 1, 0) != 0 || lua_type(L, -1) != LUA_TSTRING)
             abort();
         const int packed = lua_gettop(L);
+        // What pack wrote reads back, as many values, whatever their depth.
+        lua_getfield(L, module, "unpack");
+        lua_pushvalue(L, packed);
+        if (lua_pcall(L, 1, LUA_MULTRET, 0) != 0 || lua_gettop(L) - packed != values)
+            abort();
         // Values within the packing depth (deeper tables pack as nil) read
         // back the same.
         bool shallow = true;
@@ -62,10 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             lua_pop(L, 1);
         }
         if (shallow) {
-            lua_getfield(L, module, "unpack");
-            lua_pushvalue(L, packed);
-            if (lua_pcall(L, 1, LUA_MULTRET, 0) != 0 || lua_gettop(L) - packed != values)
-                abort();
             for (int i = 1; i <= values; ++i) {
                 lua_getglobal(L, "same");
                 lua_pushvalue(L, input + i);

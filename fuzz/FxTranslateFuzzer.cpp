@@ -1,10 +1,12 @@
 // A particle or material script compiled and translated, as a system and as
-// materials, the system copied, then started and run for a few frames as a
-// game runs it (emission, carried emitters and techniques, observers and
-// their handlers): every input must give objects or nothing, never a crash,
-// each frame must end, and everything it made must go again with the system
-// and the cache.
+// materials, the system copied, then started and run for a few frames,
+// updated and drawn, as a game runs it (emission, carried emitters and
+// techniques, observers and their handlers): every input must give objects
+// or nothing, never a crash, each frame must end with every technique's
+// particles in the floats, and everything it made must go again with the
+// system and the cache.
 
+#include "fuzz/FuzzGLSurface.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Scheduler.h"
 #include "kite/particle3d/script/compiler/FxAbstractNode.h"
@@ -14,28 +16,53 @@
 #include "kite/particle3d/script/compiler/FxScriptLexer.h"
 #include "kite/particle3d/script/compiler/FxScriptParser.h"
 #include "kite/particle3d/script/FxTranslateManager.h"
+#include "kite/renderer/TextureCache.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <list>
 #include <string>
 #include <vector>
 
 namespace {
 
+// Every particle a technique's walk left has a position in the floats: the
+// renders make their vertices from it.
+void fxTranslateFuzzerCheckPositions(kite::FxParticleSystem3D* system)
+{
+    for (kite::Node* child : system->getChildren()) {
+        auto* technique = dynamic_cast<kite::FxParticleSystem3D*>(child);
+        if (!technique)
+            continue;
+        for (const kite::Particle3D* particle : technique->getParticlePool().getActiveDataList()) {
+            const kite::Vec3& p = particle->position;
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+                abort();
+        }
+    }
+}
+
 // Starts the system and its techniques on a scheduler of their own and runs
-// a fixed number of frames: the whole system's particles are bounded, so
-// each input's run is too.
+// a fixed number of frames, each updated and drawn (the renders move what
+// follows the particles when they draw): the whole system's particles are
+// bounded, so each input's run is too.
 void fxTranslateFuzzerRun(kite::FxParticleSystem3D* system)
 {
     static kite::Scheduler* scheduler = new kite::Scheduler();
+    kite::Renderer* renderer = kite::fuzz::fuzzGLRenderer();
     system->setScheduler(scheduler);
     for (kite::Node* child : system->getChildren())
         child->setScheduler(scheduler);
     system->onEnter();
     system->startParticleSystem();
-    for (int frame = 0; frame < 8; ++frame)
+    for (int frame = 0; frame < 8; ++frame) {
         scheduler->update(0.25f);
+        fxTranslateFuzzerCheckPositions(system);
+        system->visit(renderer, kite::Mat4::IDENTITY, kite::Node::VISIT_TRANSFORM_DIRTY);
+        renderer->render();
+    }
     system->onExit();
 }
 
@@ -69,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 fxTranslateFuzzerRun(system);
             }
             kite::PoolManager::getInstance()->getCurrentPool()->clear();
+            kite::Director::getInstance()->getTextureCache()->removeAllTextures();
         }
     }
 

@@ -20,6 +20,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include "tests/support/TestSoundWriter.h"
 #include "tests/support/TestVideoWriter.h"
 
 namespace {
@@ -554,6 +555,21 @@ int main(int argc, char** argv)
         const std::string error = kite::test::writeTestVideo(clip);
         if (!error.empty())
             fprintf(stderr, "%s: %s\n", video.name, error.c_str());
+        ok = error.empty() && ok;
+    }
+
+    // AAC sound files, which the sound decoder reads through FFmpeg: a
+    // twentieth of a second of tone in each container a phone game ships.
+    const std::string audioDir = root + "/fuzz_audio/";
+    mkdir(audioDir.c_str(), 0755);
+    for (const char* name : {"tone.m4a", "tone_aac.caf", "tone.aac"}) {
+        kite::test::TestSound tone;
+        tone.path = audioDir + name;
+        tone.rate = 8000;
+        tone.seconds = 0.05;
+        const std::string error = kite::test::writeTestSound(tone);
+        if (!error.empty())
+            fprintf(stderr, "%s: %s\n", name, error.c_str());
         ok = error.empty() && ok;
     }
 

@@ -2,16 +2,16 @@
 // What the model fuzz targets share: the input written to a file of a fixed
 // name in a folder made once a process (the readers take paths), the checks
 // every accepted model must pass, and a 3D sprite made from what the sprite's
-// own loading accepts, drawn once on a small headless surface.
+// own loading accepts, drawn once on the fuzz targets' headless surface.
 
+#include "fuzz/FuzzGLSurface.h"
 #include "kite/3d/Bundle3D.h"
 #include "kite/3d/Sprite3D.h"
 #include "kite/base/AutoreleasePool.h"
-#include "kite/base/Configuration.h"
 #include "kite/director/Director.h"
-#include "kite/platform/linux/EGLSurfaceContext.h"
 #include "kite/renderer/Renderer.h"
 #include "kite/renderer/TextureCache.h"
+#include "kite/renderer/VertexAttribValue.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,12 +56,18 @@ inline std::string writeModelFuzzInput(const std::string& name, const uint8_t* d
     return path;
 }
 
-// Every index of every part has its vertex; every part has its box.
+// Every index of every part has its vertex; every part has its box; every
+// attribute is one a vertex pointer can be (GL would refuse any other and
+// leave the attribute with the pointer it had).
 inline void checkModelFuzzMeshes(const MeshDatas& meshes)
 {
     for (const MeshData* mesh : meshes.meshDatas) {
         if (mesh->partIndices.size() != mesh->partBoxes.size())
             abort();
+        for (const MeshVertexAttrib& attribute : mesh->attributes) {
+            if (!VertexAttribValue::isPointerValid(attribute.size, static_cast<GLenum>(attribute.type), 0))
+                abort();
+        }
         for (const std::vector<uint16_t>& indices : mesh->partIndices) {
             for (uint16_t index : indices) {
                 if (index >= mesh->getVertexCount())
@@ -130,20 +136,11 @@ struct ModelFuzzSprite : Sprite3D
 };
 
 // What the sprite's own loading accepts must hold, and becomes a sprite
-// drawn once on a 16 x 16 surface (made once a process); what the sprite
-// made is released before the next input.
+// drawn once on the headless surface; what the sprite made is released
+// before the next input.
 inline void drawModelFuzzSprite(const std::string& path)
 {
-    static EGLSurfaceContext* context = [] {
-        auto* c = new EGLSurfaceContext();
-        if (!c->initPbuffer(16, 16))
-            abort();
-        Configuration::getInstance()->gatherGPUInfo();
-        Director::getInstance()->getRenderer()->initGLView();
-        return c;
-    }();
-    (void)context;
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    Renderer* renderer = fuzzGLRenderer();
     NodeDatas nodes;
     MeshDatas meshes;
     MaterialDatas materials;

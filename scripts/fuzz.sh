@@ -2,7 +2,8 @@
 # Runs each libFuzzer target for a while over its seed corpus
 # (fuzz/corpus/<target>/). The targets are built in the AddressSanitizer tree
 # (build-asan/, clang) from the objects its tests link. Fails when a target
-# crashes; the input that did it is kept in build-asan/fuzz/crashes/<target>/.
+# crashes or an input runs longer than a minute (a frame that never ends);
+# the input that did it is kept in build-asan/fuzz/crashes/<target>/.
 #   scripts/fuzz.sh [seconds per target, default 10] [target ...]
 set -euo pipefail
 
@@ -29,7 +30,7 @@ run_target()
     # New inputs go to the scratch corpus; the committed seeds stay as they are.
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}" \
     UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
-        "$build/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+        "$build/$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
         -artifact_prefix="$crashes/" -print_final_stats=1 "$work" "$seeds" >"$build/$target.log" 2>&1 || rc=$?
     echo "$rc" >"$build/$target.rc"
 }

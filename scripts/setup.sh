@@ -27,8 +27,15 @@ PACKAGES=(
   libluajit-5.1-dev libtolua++5.1-dev lua-socket-dev lua-cjson-dev lua-filesystem-dev lua-zlib-dev
   # compression, network, crypto
   zlib1g-dev libminizip-dev libcurl4-openssl-dev libssl-dev libwebsockets-dev libboost-dev libboost-system-dev
+  # the system's certificate authorities: an https video stream's server is
+  # checked against them (FFmpeg's TLS, GnuTLS, reads their bundle)
+  ca-certificates
   # images and fonts
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev libfreetype-dev fonts-dejavu-core
+  # system-font text: Pango lays it out (fontconfig's per-character fallback,
+  # HarfBuzz shaping, line breaking, bidirectional order) and Cairo draws it;
+  # the fonts the game's texts need: Chinese, Japanese and Korean, and colour emoji
+  libpango1.0-dev libcairo2-dev fonts-noto-cjk fonts-wqy-zenhei fonts-noto-color-emoji
   # data formats and hashing
   rapidjson-dev libtinyxml2-dev libxxhash-dev uthash-dev
   # physics and audio; libsndfile decodes the sound files

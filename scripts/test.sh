@@ -67,7 +67,7 @@ run_ctest build "$@"
 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}" \
 UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
   run_ctest build-asan "$@"
-# tests/tsan.supp: races inside the software GL driver's own threads.
+# tests/tsan.supp: races inside the software GL driver's, openal-soft's and Pango's own threads.
 TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp}" \
   run_ctest build-tsan "$@"
 

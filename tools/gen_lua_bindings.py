@@ -5,12 +5,17 @@ Usage: gen_lua_bindings.py DESCRIPTION OUTPUT_DIR
        gen_lua_bindings.py --check DESCRIPTION
        gen_lua_bindings.py --sections DESCRIPTION
        gen_lua_bindings.py --outputs DESCRIPTION
+       gen_lua_bindings.py --reference [--check] OUTPUT_DIR
 
 The description format is explained at the top of kite/scripting/lua/bindings/kt.bindings.
 For each section the generator writes lua_kite_auto_<stem>.cpp (its binding
 and registration functions); lua_kite_auto.cpp holds register_all_<module>.
 A module with binding=<name> writes lua_kite_<name>_auto_<stem>.cpp and
 lua_kite_<name>_auto.cpp instead; --outputs prints the file names.
+--reference writes the Lua API reference (one Markdown page a module, from
+every description of kite/scripting/lua/bindings and app/lua/bindings and the
+declared hand-written functions, see tools/lua_api_reference.py) into
+OUTPUT_DIR; with --check it writes nothing and fails when a page differs.
 A malformed description is refused with "file:line: message" and exit code 1,
 and nothing is written.
 """
@@ -223,6 +228,7 @@ class Method:
         self.check = None  # a function the converted call must pass, or the invalid-arguments error
         self.unready = False  # an init method: takes a receiver whose set-up (ready=) has not run
         self.anythread = False  # a static computation on values alone: thread=main lets it run anywhere
+        self.owned = False  # the result's one reference is the script's own (a new object, not autoreleased)
         self.candidates = []
 
 
@@ -417,6 +423,10 @@ def parse(path, text):
                 raise DescriptionError(path, method.line, "check= belongs to a constructor with one candidate")
             if (method.static and not constructor) or any(c.call.startswith("@") for c in method.candidates):
                 raise DescriptionError(path, method.line, "check= belongs to an instance method or a constructor")
+        if method.owned:
+            if method.manual or any(c.call == "new" or c.call.startswith("@") or c.result.kind != "object"
+                                    for c in method.candidates):
+                raise DescriptionError(path, method.line, OWNED_RULE)
         if method.unready:
             if method.static or any(c.call == "new" for c in method.candidates):
                 raise DescriptionError(path, method.line, "unready belongs to an instance method")
@@ -604,6 +614,8 @@ def parse(path, text):
                     method.protected = True
                 elif opt == "anythread":
                     method.anythread = True
+                elif opt == "owned":
+                    method.owned = True
                 elif opt == "unready":
                     if not cls.ready:
                         fail("unready belongs to a method of a class with ready=")
@@ -639,6 +651,7 @@ def parse(path, text):
     if desc.module is None:
         raise DescriptionError(path, 1, "the description starts with 'module <name>'")
     check_lenient(path, desc)
+    check_owned(path, desc)
     if desc.order:
         check_order(path, desc)
     for c in desc.classes:
@@ -655,6 +668,19 @@ def parse(path, text):
 
 LENIENT_PARAMS = {"int", "long", "bool", "const char*", "bytes", "path"}
 LENIENT_RESULTS = {"void", "bool", "int", "long", "std::string", "pushed"}
+
+
+OWNED_RULE = "owned belongs to a method whose every candidate returns a reference-counted object"
+
+
+def check_owned(path, desc):
+    """An owned result is an object that release can give back: never one of
+    a plain or a shared class."""
+    plain = {cls.name for cls in desc.classes if cls.plain}
+    for cls in desc.classes:
+        for m in cls.methods:
+            if m.owned and any(c.result.cpp in plain or object_class(desc, c.result.cpp)[1] for c in m.candidates):
+                raise DescriptionError(path, m.line, OWNED_RULE)
 
 
 def check_lenient(path, desc):
@@ -958,6 +984,14 @@ def emit_call(w, desc, cls, method, cand, args, receiver):
         w("kite::lua::pushSharedBox(L, %s, %s);" % (expr, cpp_string(lua_type(desc, r.cpp))))
     elif r.text in VALUE_RESULTS:
         w("%s(L, %s);" % (VALUE_RESULTS[r.text], expr))
+    elif r.kind == "object" and method.owned:
+        # The new object's one reference becomes the script's own.
+        native = object_class(desc, r.cpp)[0]
+        w("{")
+        w("    auto* result = const_cast<%s*>(%s);" % (native, expr))
+        w("    object_to_luaval<%s>(L, %s, result);" % (native, cpp_string(lua_type(desc, r.cpp))))
+        w("    kite::lua::LuaScriptHolds::add(result);")
+        w("}")
     elif r.kind == "object":
         native = object_class(desc, r.cpp)[0]
         w("object_to_luaval<%s>(L, %s, const_cast<%s*>(%s));" % (native, cpp_string(lua_type(desc, r.cpp)), native, expr))
@@ -1197,6 +1231,8 @@ def section_file(desc, section, src):
         w('#include "kite/scripting/lua/frame/LuaModuleFrame.h"')
     if desc.lenient:
         w('#include "kite/scripting/lua/frame/LuaLenientArguments.h"')
+    if any(m.owned for cls in section.classes for m in cls.methods):
+        w('#include "kite/scripting/lua/frame/LuaScriptHolds.h"')
     headers = []
     if any(cls.shared for cls in section.classes):
         headers.append("app/lua/SharedBox.h")
@@ -1296,7 +1332,30 @@ def write_if_changed(path, text):
     os.replace(tmp, path)
 
 
+def description_paths(top):
+    """Every binding description of the tree, in a fixed order."""
+    paths = []
+    for folder in ("kite/scripting/lua/bindings", "app/lua/bindings"):
+        full = os.path.join(top, folder)
+        paths += [os.path.join(full, n) for n in sorted(os.listdir(full)) if n.endswith(".bindings")]
+    return paths
+
+
 def main(argv):
+    if len(argv) >= 3 and argv[1] == "--reference":
+        import lua_api_reference
+        check = argv[2] == "--check"
+        if len(argv) != (4 if check else 3):
+            sys.stderr.write(__doc__)
+            return 2
+        top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+        try:
+            return lua_api_reference.write_reference(
+                argv[-1], description_paths(top),
+                os.path.join(top, "kite/scripting/lua/bindings/handwritten.api"), check)
+        except DescriptionError as e:
+            sys.stderr.write("%s\n" % e)
+            return 1
     if len(argv) == 3 and argv[1] in ("--check", "--sections", "--outputs"):
         mode, path, out_dir = argv[1], argv[2], None
     elif len(argv) == 3:

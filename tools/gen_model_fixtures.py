@@ -9,7 +9,8 @@ Files: cube.obj with cube.mtl; cube.c3b (version 0.5) and cube.c3t (0.5);
 strip.c3b and strip.c3t (0.6: meshes, materials, nodes, an animation);
 strip_old.c3b (0.2) and strip_old.c3t (the array version) whose nodes come
 from their skin sections; strip_stray.c3b and strip_stray.c3t, the strip
-whose top row names a third bone its skin of two lacks.
+whose top row names a third bone its skin of two lacks; cube_floxt.c3b and
+cube_floxt.c3t, the cube whose positions are of a type no reader knows.
 """
 
 import json
@@ -49,6 +50,8 @@ def cube():
 
 
 CUBE_ATTRIBUTES = [(3, "VERTEX_ATTRIB_POSITION"), (3, "VERTEX_ATTRIB_NORMAL"), (2, "VERTEX_ATTRIB_TEX_COORD")]
+# The same layout with its positions of a type name GL has not.
+CUBE_FLOXT_ATTRIBUTES = [(3, "VERTEX_ATTRIB_POSITION", "GL_FLOXT")] + CUBE_ATTRIBUTES[1:]
 STRIP_ATTRIBUTES = CUBE_ATTRIBUTES + [(4, "VERTEX_ATTRIB_BLEND_WEIGHT"), (4, "VERTEX_ATTRIB_BLEND_INDEX")]
 # Old binary usage numbers of the same attributes.
 STRIP_OLD_USAGES = [0, 3, 2, 4, 5]
@@ -115,12 +118,17 @@ def bundle(major, minor, sections):
     return b"C3B\0" + u8(major) + u8(minor) + u32(len(sections)) + references + body
 
 
+def attribute_type(attribute):
+    """An attribute is (size, name) or (size, name, type name); GL_FLOAT when none is given."""
+    return attribute[2] if len(attribute) > 2 else "GL_FLOAT"
+
+
 def mesh_section(vertices, attributes, parts, with_boxes):
     data = u32(1) + u32(len(attributes))
-    for size, name in attributes:
-        data += u32(size) + text("GL_FLOAT") + text(name)
+    for attribute in attributes:
+        data += u32(attribute[0]) + text(attribute_type(attribute)) + text(attribute[1])
     data += u32(len(vertices)) + f32s(vertices) + u32(len(parts))
-    stride = sum(size for size, _ in attributes)
+    stride = sum(attribute[0] for attribute in attributes)
     for part_id, indices in parts:
         data += text(part_id) + u32(len(indices)) + u16s(indices)
         if with_boxes:
@@ -187,7 +195,7 @@ def strip_nodes():
 # ---- text bundles -----------------------------------------------------------
 
 def json_attributes(attributes):
-    return [{"size": size, "type": "GL_FLOAT", "attribute": name} for size, name in attributes]
+    return [{"size": a[0], "type": attribute_type(a), "attribute": a[1]} for a in attributes]
 
 
 def json_node(node):
@@ -250,19 +258,20 @@ def fixtures():
     cube_part = [("cube_part", cube_indices)]
     cube_node = {"id": "cube", "transform": translation(0.0, 0.0, -5.0),
                  "parts": [{"meshpartid": "cube_part", "materialid": "cube_mat"}]}
-    files["cube.c3b"] = bundle(0, 5, [
-        ("cube_mesh", 34, mesh_section(cube_vertices, CUBE_ATTRIBUTES, cube_part, False)),
-        ("cube_mat", 16, material_section([("cube_mat", [("diffuse", "cube.png", "DIFFUSE")])])),
-        ("cube_nodes", 2, u32(1) + node_record(cube_node)),
-    ])
-    files["cube.c3t"] = dump_json({
-        "version": "0.5", "id": "cube",
-        "meshes": [{"attributes": json_attributes(CUBE_ATTRIBUTES), "vertices": cube_vertices,
-                    "parts": [{"id": "cube_part", "type": "TRIANGLES", "indices": cube_indices}]}],
-        "materials": [{"id": "cube_mat", "textures": [
-            {"id": "diffuse", "filename": "cube.png", "type": "DIFFUSE", "wrapModeU": "REPEAT",
-             "wrapModeV": "CLAMP"}]}],
-        "nodes": [json_node(cube_node)]})
+    for name, attributes in (("cube", CUBE_ATTRIBUTES), ("cube_floxt", CUBE_FLOXT_ATTRIBUTES)):
+        files[name + ".c3b"] = bundle(0, 5, [
+            ("cube_mesh", 34, mesh_section(cube_vertices, attributes, cube_part, False)),
+            ("cube_mat", 16, material_section([("cube_mat", [("diffuse", "cube.png", "DIFFUSE")])])),
+            ("cube_nodes", 2, u32(1) + node_record(cube_node)),
+        ])
+        files[name + ".c3t"] = dump_json({
+            "version": "0.5", "id": "cube",
+            "meshes": [{"attributes": json_attributes(attributes), "vertices": cube_vertices,
+                        "parts": [{"id": "cube_part", "type": "TRIANGLES", "indices": cube_indices}]}],
+            "materials": [{"id": "cube_mat", "textures": [
+                {"id": "diffuse", "filename": "cube.png", "type": "DIFFUSE", "wrapModeU": "REPEAT",
+                 "wrapModeV": "CLAMP"}]}],
+            "nodes": [json_node(cube_node)]})
 
     strip_vertices, strip_indices = strip()
     skeleton, visible = strip_nodes()

@@ -22,6 +22,8 @@ def main(argv):
         return 2
     areas = argv[1:] or sorted(n for n in os.listdir(SCENARIOS)
                                if os.path.exists(os.path.join(SCENARIOS, n, "make_assets.py")))
+    # The sound writer some areas make their assets with, as their tests run it.
+    environment = dict(os.environ, KITE_SOUND_WRITER=os.path.join(build, "tests", "kite_write_test_sound"))
     failed = []
     for area in areas:
         # An area with a native scenario program runs it in kite-app's place.
@@ -29,7 +31,8 @@ def main(argv):
         runs = program if os.path.isdir(os.path.join(SCENARIOS, area, "program")) else app
         status = subprocess.call([sys.executable, os.path.join(SCENARIOS, "run_scenario.py"), "--app", runs,
                                   "--area", os.path.join(SCENARIOS, area),
-                                  "--work", os.path.join(build, "tests", "scenarios", area), "--update-references"])
+                                  "--work", os.path.join(build, "tests", "scenarios", area), "--update-references"],
+                                 env=environment)
         if status != 0:
             failed.append(area)
     subprocess.call(["git", "-C", TOP, "status", "--short", "--", SCENARIOS])

@@ -3,6 +3,7 @@
 #include "kite/3d/ModelPaths.h"
 #include "kite/3d/ObjLoader.h"
 #include "kite/base/Log.h"
+#include "kite/renderer/VertexAttribValue.h"
 
 #include <GLES2/gl2.h>
 
@@ -446,6 +447,16 @@ unsigned int Bundle3D::parseGLType(const std::string& str)
         if (str == type.text)
             return type.value;
     }
+    return 0;
+}
+
+unsigned int Bundle3D::parseVertexAttribType(const std::string& str, const std::string& file)
+{
+    const unsigned int type = parseGLType(str);
+    if (VertexAttribValue::isPointerValid(1, type, 0))
+        return type;
+    log("Bundle3D: an attribute of %s is of type \"%s\", which no vertex has; the mesh is refused", file.c_str(),
+        escapeForLog(str).c_str());
     return 0;
 }
 

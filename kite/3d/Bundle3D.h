@@ -78,6 +78,11 @@ public:
     bool checkBlendIndices(const MeshDatas& meshdatas, const NodeDatas& nodedatas) const;
 
     static unsigned int parseGLType(const std::string& str);
+    // parseGLType of a vertex attribute's type name; 0 (logged with the
+    // file) for a name that is no component type a GL ES 2.0 vertex
+    // attribute has: the mesh is refused, or its draw would read the
+    // attribute through whatever pointer it kept.
+    static unsigned int parseVertexAttribType(const std::string& str, const std::string& file);
     static int parseGLProgramAttribute(const std::string& str);
     static int parseGLTextureType(const std::string& str);
 

@@ -189,7 +189,9 @@ bool Bundle3D::loadMeshDatasBinary(MeshDatas& meshdatas)
             }
             MeshVertexAttrib attribute;
             attribute.size = static_cast<int32_t>(size);
-            attribute.type = parseGLType(reader.readString());
+            attribute.type = parseVertexAttribType(reader.readString(), loadedPath);
+            if (attribute.type == 0)
+                return false;
             attribute.semantic = parseGLProgramAttribute(reader.readString());
             attribute.byteSize = attribute.size * 4;
             mesh.attributes.push_back(attribute);

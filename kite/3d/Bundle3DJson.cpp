@@ -91,7 +91,8 @@ bool jsonVec(const JsonValue& object, const char* key, float* out, rapidjson::Si
     return true;
 }
 
-// The layout of a mesh; false (logged) for a size no vertex attribute has.
+// The layout of a mesh; false (logged) for a size or a type no vertex
+// attribute has.
 bool jsonAttributes(const JsonValue& mesh, MeshData& data, const std::string& file)
 {
     const JsonValue* attributes = jsonArray(mesh, "attributes");
@@ -105,7 +106,9 @@ bool jsonAttributes(const JsonValue& mesh, MeshData& data, const std::string& fi
         }
         MeshVertexAttrib vertexAttribute;
         vertexAttribute.size = size->GetInt();
-        vertexAttribute.type = Bundle3D::parseGLType(jsonString(attribute, "type"));
+        vertexAttribute.type = Bundle3D::parseVertexAttribType(jsonString(attribute, "type"), file);
+        if (vertexAttribute.type == 0)
+            return false;
         vertexAttribute.semantic = Bundle3D::parseGLProgramAttribute(jsonString(attribute, "attribute"));
         vertexAttribute.byteSize = vertexAttribute.size * 4;
         data.attributes.push_back(vertexAttribute);

@@ -361,6 +361,9 @@ void Sprite3D::genGLProgramState(bool useLight)
         for (const MeshVertexAttrib& attrib : vertexData->getAttributes()) {
             if (attrib.semantic < 0 || attrib.semantic >= kSprite3DAttributeNameCount) {
                 log("Sprite3D: a vertex attribute of unknown slot %d is not bound", attrib.semantic);
+            } else if (!VertexAttribValue::isPointerValid(attrib.size, attrib.type, stride)) {
+                log("Sprite3D: a vertex attribute of %d components of type 0x%x is not bound", attrib.size,
+                    attrib.type);
             } else {
                 const char* name = kSprite3DAttributeNames[attrib.semantic];
                 // Unlit programs take no normals: that one is expected.

@@ -1,5 +1,8 @@
 #include "kite/audio/AudioDecoder.h"
 
+#include "kite/audio/FFmpegAudioDecoder.h"
+#include "kite/audio/ktCafChunks.h"
+
 #include <sndfile.h>
 
 #include <cstdio>
@@ -29,9 +32,7 @@ bool chunksFit(const std::string& path)
     if (fseeko(file, 0, SEEK_END) == 0 && ftello(file) > 0) {
         total = uint64_t(ftello(file));
     }
-    auto readAt = [file](uint64_t at, uint8_t* out, size_t size) {
-        return fseeko(file, off_t(at), SEEK_SET) == 0 && fread(out, 1, size, file) == size;
-    };
+    auto readAt = [file](uint64_t at, uint8_t* out, size_t size) { return cafchunks::readFileAt(file, at, out, size); };
     bool fits = true;
     uint8_t head[12];
     if (!readAt(0, head, sizeof(head))) {
@@ -45,21 +46,15 @@ bool chunksFit(const std::string& path)
             pos += 8 + size + (size & 1);
         }
     } else if (memcmp(head, "caff", 4) == 0) {
-        uint8_t chunk[12];
-        for (uint64_t pos = 8; fits && pos + 12 <= total && readAt(pos, chunk, sizeof(chunk));) {
-            uint64_t size = uint64_t(be32(chunk + 4)) << 32 | be32(chunk + 8);
-            if (memcmp(chunk, "data", 4) == 0 && size == ~uint64_t(0)) {
-                break; // a data chunk of unknown size runs to the end
-            }
-            fits = size <= total - (pos + 12);
-            pos += 12 + size;
-        }
+        fits = cafchunks::walkCafChunks(total, readAt, [](const uint8_t*, uint64_t, uint64_t) { return true; });
     }
     fclose(file);
     return fits;
 }
 
 } // namespace
+
+AudioDecoder::AudioDecoder() = default;
 
 AudioDecoder::~AudioDecoder()
 {
@@ -72,6 +67,7 @@ void AudioDecoder::close()
         sf_close(_file);
         _file = nullptr;
     }
+    _aac.reset();
     _channels = 0;
     _sampleRate = 0;
     _frames = 0;
@@ -90,7 +86,7 @@ bool AudioDecoder::open(const std::string& path)
         _file = sf_open(path.c_str(), SFM_READ, &info);
     }
     if (!_file) {
-        return false;
+        return openAac(path);
     }
     if (info.channels < 1 || info.channels > 64 || !(info.samplerate >= 1 && info.samplerate < 10000000)
         || info.frames < 0) {
@@ -106,8 +102,26 @@ bool AudioDecoder::open(const std::string& path)
     return true;
 }
 
+// libsndfile has no AAC decoder: FFmpeg's libraries read those files.
+bool AudioDecoder::openAac(const std::string& path)
+{
+    auto aac = std::make_unique<FFmpegAudioDecoder>();
+    if (!aac->open(path)) {
+        return false;
+    }
+    _channels = aac->channels();
+    _sampleRate = aac->sampleRate();
+    _frames = aac->frames();
+    _position = 0;
+    _aac = std::move(aac);
+    return true;
+}
+
 bool AudioDecoder::seek(uint64_t frame)
 {
+    if (_aac) {
+        return _aac->seek(frame);
+    }
     if (!_file) {
         return false;
     }
@@ -117,6 +131,9 @@ bool AudioDecoder::seek(uint64_t frame)
 
 uint32_t AudioDecoder::read(int16_t* out, uint32_t frames)
 {
+    if (_aac) {
+        return _aac->read(out, frames);
+    }
     if (!_file || _position >= _frames) {
         return 0;
     }

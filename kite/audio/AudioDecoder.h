@@ -1,25 +1,30 @@
 #pragma once
 // Reads a sound file a block at a time as native 16-bit samples, through
 // libsndfile: wave (PCM, float, ADPCM, ...), AIFF, CAF, FLAC, Ogg Vorbis, Opus
-// and MP3. AAC and other MPEG-4 audio do not open. Only the headers are read
-// at open; samples are decoded as they are asked for.
+// and MP3; what libsndfile refuses, through FFmpegAudioDecoder: AAC in .m4a,
+// .mp4, .aac (ADTS) and .caf files. Only the headers (and an AAC file's first
+// packet) are read at open; samples are decoded as they are asked for.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct sf_private_tag;
 
 namespace kite::experimental {
 
+class FFmpegAudioDecoder;
+
 class AudioDecoder
 {
 public:
-    AudioDecoder() = default;
+    AudioDecoder();
     ~AudioDecoder();
     AudioDecoder(const AudioDecoder&) = delete;
     AudioDecoder& operator=(const AudioDecoder&) = delete;
 
     // False for a missing file, a file of a kind it cannot read, a damaged
-    // header or a wave or CAF chunk that claims more bytes than the file holds.
+    // header, a wave or CAF chunk that claims more bytes than the file holds
+    // or an AAC file whose samples lie past its end.
     bool open(const std::string& path);
     void close();
 
@@ -35,7 +40,10 @@ public:
     uint32_t read(int16_t* out, uint32_t frames);
 
 private:
+    bool openAac(const std::string& path);
+
     sf_private_tag* _file = nullptr;
+    std::unique_ptr<FFmpegAudioDecoder> _aac;
     uint32_t _channels = 0;
     double _sampleRate = 0;
     uint64_t _frames = 0;

@@ -2,8 +2,6 @@
 
 #include "kite/base/Ref.h"
 
-#include <algorithm>
-
 namespace kite {
 
 AutoreleasePool::AutoreleasePool(const std::string& name)
@@ -35,11 +33,6 @@ void AutoreleasePool::clear()
     releasing.swap(_managedObjects);
     for (Ref* object : releasing)
         object->release();
-}
-
-size_t AutoreleasePool::countOf(const Ref* object) const
-{
-    return static_cast<size_t>(std::count(_managedObjects.begin(), _managedObjects.end(), object));
 }
 
 PoolManager* PoolManager::s_singleInstance = nullptr;
@@ -77,14 +70,6 @@ PoolManager::~PoolManager()
 AutoreleasePool* PoolManager::getCurrentPool() const
 {
     return _poolStack.back();
-}
-
-size_t PoolManager::countInPools(const Ref* object) const
-{
-    size_t count = 0;
-    for (const AutoreleasePool* pool : _poolStack)
-        count += pool->countOf(object);
-    return count;
 }
 
 void PoolManager::push(AutoreleasePool* pool)

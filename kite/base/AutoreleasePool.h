@@ -31,9 +31,6 @@ public:
 
     const std::string& getName() const { return _name; }
 
-    // How many releases of object the pool's next clear makes.
-    size_t countOf(const Ref* object) const;
-
 private:
     std::vector<Ref*> _managedObjects;
     std::string _name;
@@ -49,8 +46,6 @@ public:
     static void destroyInstance();
 
     AutoreleasePool* getCurrentPool() const;
-    // How many releases of object the pools hold, all of them together.
-    size_t countInPools(const Ref* object) const;
     void push(AutoreleasePool* pool);
 
 private:

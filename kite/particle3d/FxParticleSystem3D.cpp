@@ -19,6 +19,7 @@
 #include "kite/platform/FileUtils.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <typeinfo>
 
@@ -29,6 +30,19 @@ namespace {
 Vec3 fxSystemScaled(const Vec3& v, const Vec3& scale)
 {
     return Vec3(v.x * scale.x, v.y * scale.y, v.z * scale.z);
+}
+
+// Moves the particle along its direction for the time, as a system of that
+// scale and velocity scale moves it; a move past the floats (a direction
+// grown without bound, scales that overflow) would reach the render's
+// vertices: false, and the particle stays where it was.
+bool fxSystemMove(FxParticle3D* particle, const Vec3& scale, float scaleVelocity, float time)
+{
+    const Vec3 moved = particle->position + fxSystemScaled(particle->direction, scale) * scaleVelocity * time;
+    if (!std::isfinite(moved.x) || !std::isfinite(moved.y) || !std::isfinite(moved.z))
+        return false;
+    particle->position = moved;
+    return true;
 }
 
 FxParticle3D* fxSystemParticle(Particle3D* particle)
@@ -684,7 +698,9 @@ void FxParticleSystem3D::emitParticles(ParticlePool& pool, FxEmitter* emitter, u
         }
         for (FxListener* listener : _listeners)
             listener->particleEmitted(this, particle);
-        particle->position += fxSystemScaled(particle->direction, scale) * _particleSystemScaleVelocity * timePoint;
+        // Spread over the frame; a spread past the floats leaves the
+        // particle where it was emitted (its first move ends it).
+        fxSystemMove(particle, scale, _particleSystemScaleVelocity, timePoint);
         timePoint += timeIncrement;
     }
 }
@@ -794,7 +810,12 @@ void FxParticleSystem3D::processMotion(FxParticle3D* particle, float timeElapsed
         particle->direction.normalize();
         particle->direction *= _maxVelocity;
     }
-    particle->position += fxSystemScaled(particle->direction, getDerivedScale()) * _particleSystemScaleVelocity * timeElapsed;
+    // A particle whose move would leave the floats stops where it was and
+    // expires at the next frame.
+    if (!fxSystemMove(particle, getDerivedScale(), _particleSystemScaleVelocity, timeElapsed)) {
+        particle->direction.set(0.f, 0.f, 0.f);
+        particle->timeToLive = 0.f;
+    }
 }
 
 void FxParticleSystem3D::initParticleForExpiration(FxParticle3D* particle, float timeElapsed)

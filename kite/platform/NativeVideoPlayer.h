@@ -7,8 +7,9 @@
 // that playback finished. The player does not draw: the widget takes its
 // latest picture (takeNewPicture) and draws it where the widget is. The
 // platform backend makes it (kite/platform/linux/NativeVideoPlayerLinux.cpp:
-// FFmpeg decoding on a thread of its own, the clock stepped by the
-// scheduler's frame time; a source that cannot be played stops at once).
+// FFmpeg decoding on a thread of its own, which also opens and reads a
+// stream, the clock stepped by the scheduler's frame time; a source that
+// cannot be played stops at once).
 
 #include <cstdint>
 #include <memory>
@@ -58,8 +59,10 @@ public:
 
     virtual ~NativeVideoPlayer() = default;
 
-    // A file's full path (empty when it was not found) or a URL.
-    virtual void setSource(SourceKind kind, const std::string& path) = 0;
+    // A file's full path (empty when it was not found) or a URL. A URL's
+    // TLS server is checked against the certificate authorities of caFile
+    // (a PEM file, as the HTTP client's), or the system's when it is empty.
+    virtual void setSource(SourceKind kind, const std::string& path, const std::string& caFile) = 0;
     // In view points; the player's view takes it at once when there is one,
     // and again at every play.
     virtual void setFrame(const Frame& frame) = 0;

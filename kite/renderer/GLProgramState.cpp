@@ -232,7 +232,7 @@ VertexAttribValue* GLProgramState::setVertexAttribPointer(const std::string& nam
     VertexAttribValue* value = attributeToPoint(name);
     if (value)
         value->setPointer(size, type, normalized, stride, pointer);
-    return value;
+    return attributePointed(value);
 }
 
 VertexAttribValue* GLProgramState::setVertexAttribPointerInBuffer(const std::string& name, GLint size, GLenum type,
@@ -242,7 +242,7 @@ VertexAttribValue* GLProgramState::setVertexAttribPointerInBuffer(const std::str
     VertexAttribValue* value = attributeToPoint(name);
     if (value)
         value->setPointerInBuffer(size, type, normalized, stride, buffer, offset);
-    return value;
+    return attributePointed(value);
 }
 
 VertexAttribValue* GLProgramState::setVertexAttribData(const std::string& name, GLint size, GLenum type,
@@ -251,15 +251,25 @@ VertexAttribValue* GLProgramState::setVertexAttribData(const std::string& name, 
     VertexAttribValue* value = attributeToPoint(name);
     if (value)
         value->setPointerToData(size, type, normalized, stride, std::move(data));
-    return value;
+    return attributePointed(value);
 }
 
 VertexAttribValue* GLProgramState::attributeToPoint(const std::string& name)
 {
     VertexAttribValue* value = getVertexAttribValue(name);
-    if (!value || !value->_vertexAttrib)
+    return value && value->_vertexAttrib ? value : nullptr;
+}
+
+VertexAttribValue* GLProgramState::attributePointed(VertexAttribValue* value)
+{
+    if (!value)
         return nullptr;
-    _enabledAttributeMask |= attributeBit(value->_vertexAttrib->index);
+    const uint32_t bit = attributeBit(value->_vertexAttrib->index);
+    if (!value->isEnabled()) {
+        _enabledAttributeMask &= ~bit;
+        return nullptr;
+    }
+    _enabledAttributeMask |= bit;
     return value;
 }
 

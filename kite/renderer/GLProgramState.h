@@ -83,7 +83,9 @@ public:
 
     // Stores a pointer description for the named attribute and enables it;
     // the pointer is read at every apply. Null (and nothing changed) when the
-    // program has no attribute of that name.
+    // program has no attribute of that name; null too for a description GL
+    // would refuse (VertexAttribValue::isPointerValid), which disables the
+    // attribute.
     VertexAttribValue* setVertexAttribPointer(const std::string& name, GLint size, GLenum type, GLboolean normalized,
                                               GLsizei stride, GLvoid* pointer);
     // The same for an offset into `buffer`, which apply binds first
@@ -133,9 +135,12 @@ protected:
     void updateUniformsAndAttributes();
     // The unit for a sampler name: the one it had, or a new one.
     GLuint textureUnitFor(const std::string& uniformName);
-    // The named attribute's value, enabled in the mask; null when the program
-    // has no attribute of that name.
+    // The named attribute's value; null when the program has no attribute
+    // of that name.
     VertexAttribValue* attributeToPoint(const std::string& name);
+    // The value once its pointer is set: in the mask when it is enabled,
+    // out of it (and null) when its description was refused.
+    VertexAttribValue* attributePointed(VertexAttribValue* value);
 
     bool _bindingsDirty;
     std::unordered_map<std::string, GLint> _uniformLocationsByName;

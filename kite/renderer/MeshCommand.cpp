@@ -27,6 +27,15 @@ void sendMatrixPalette(Uniform* uniform, const Vec4* palette, int size)
     ktGL.uniform4fv(uniform->location, size, reinterpret_cast<const GLfloat*>(palette));
 }
 
+// A mesh reads its own arrays only. A state with no pointer set leaves the
+// arrays of the draw before enabled, which may point at memory gone since:
+// they are turned off.
+void meshCommandArraysOfItsOwn(const GLProgramState* state)
+{
+    if (state->getVertexAttribsFlags() == 0)
+        GL::enableVertexAttribs(0);
+}
+
 } // namespace
 
 namespace {
@@ -301,6 +310,7 @@ void MeshCommand::preBatchDraw()
     } else {
         ktGL.bindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
         _glProgramState->applyAttributes(true);
+        meshCommandArraysOfItsOwn(_glProgramState);
         ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
     }
 }
@@ -355,6 +365,7 @@ void MeshCommand::execute()
             });
     }
     _glProgramState->apply(_mv);
+    meshCommandArraysOfItsOwn(_glProgramState);
 
     setLightUniforms();
 

@@ -19,8 +19,36 @@ VertexAttribValue::VertexAttribValue(VertexAttrib* vertexAttrib)
 {
 }
 
+bool VertexAttribValue::isPointerValid(GLint size, GLenum type, GLsizei stride)
+{
+    switch (type) {
+    case GL_BYTE:
+    case GL_UNSIGNED_BYTE:
+    case GL_SHORT:
+    case GL_UNSIGNED_SHORT:
+    case GL_FIXED:
+    case GL_FLOAT:
+        return size >= 1 && size <= 4 && stride >= 0;
+    default:
+        return false;
+    }
+}
+
+void VertexAttribValue::disable()
+{
+    _pointer = {0, 0, GL_FALSE, 0, nullptr};
+    _enabled = false;
+    _source = Source::Given;
+    _buffer = 0;
+    _data.reset();
+}
+
 void VertexAttribValue::setPointer(GLint size, GLenum type, GLboolean normalized, GLsizei stride, GLvoid* pointer)
 {
+    if (!isPointerValid(size, type, stride)) {
+        disable();
+        return;
+    }
     _pointer.size = size;
     _pointer.type = type;
     _pointer.normalized = normalized;
@@ -36,6 +64,8 @@ void VertexAttribValue::setPointerInBuffer(GLint size, GLenum type, GLboolean no
                                            GLuint buffer, intptr_t offset)
 {
     setPointer(size, type, normalized, stride, reinterpret_cast<GLvoid*>(offset));
+    if (!_enabled)
+        return;
     _source = Source::Buffer;
     _buffer = buffer;
 }
@@ -45,6 +75,8 @@ void VertexAttribValue::setPointerToData(GLint size, GLenum type, GLboolean norm
 {
     auto owned = std::make_shared<const std::vector<GLfloat>>(std::move(data));
     setPointer(size, type, normalized, stride, const_cast<GLfloat*>(owned->data()));
+    if (!_enabled)
+        return;
     _source = Source::Data;
     _data = std::move(owned);
 }

@@ -20,8 +20,15 @@ public:
     // A disabled value for `vertexAttrib` (not owned).
     explicit VertexAttribValue(VertexAttrib* vertexAttrib);
 
+    // Whether glVertexAttribPointer of GL ES 2.0 takes the description: 1
+    // to 4 components of a type it has (bytes, shorts, fixed or floats) and
+    // a stride not below 0. On one it refuses the attribute keeps the
+    // pointer it had, which may point at memory gone since.
+    static bool isPointerValid(GLint size, GLenum type, GLsizei stride);
+
     // Stores the pointer description (a client pointer, or an offset into
-    // the bound array buffer) and enables the value.
+    // the bound array buffer) and enables the value; a description GL would
+    // refuse disables it instead, so that no draw reads the attribute.
     void setPointer(GLint size, GLenum type, GLboolean normalized, GLsizei stride, GLvoid* pointer);
     // The pointer is an offset into `buffer`: apply binds that array buffer
     // for its call, so the offset is never read as an address of client
@@ -33,6 +40,9 @@ public:
     // buffer.
     // The data lives until the pointer is set again or the value goes.
     void setPointerToData(GLint size, GLenum type, GLboolean normalized, GLsizei stride, std::vector<GLfloat> data);
+
+    // Applies nothing until a pointer is set again.
+    void disable();
 
     // glVertexAttribPointer at the attribute's location with the stored
     // description; nothing while disabled or without an attribute record.

@@ -170,6 +170,35 @@ void disableVertexAttribArray(GLuint index)
         s_enabledAttributes &= ~(1u << index);
 }
 
+void forgetProgram()
+{
+    s_currentProgram = -1;
+}
+
+void forgetBlending()
+{
+    s_blendSource = -1;
+    s_blendDestination = -1;
+}
+
+void forgetActiveTextureUnit()
+{
+    s_activeTextureUnit = static_cast<GLenum>(-1);
+}
+
+void forgetTextureBinding()
+{
+    if (s_activeTextureUnit == static_cast<GLenum>(-1)) {
+        for (GLint& texture : s_boundTextures)
+            texture = -1;
+        return;
+    }
+    // A unit past the cache keeps nothing to forget.
+    const GLenum unit = s_activeTextureUnit - GL_TEXTURE0;
+    if (unit < static_cast<GLenum>(MAX_TEXTURE_UNITS))
+        s_boundTextures[unit] = -1;
+}
+
 void setProjectionMatrixDirty()
 {
 }

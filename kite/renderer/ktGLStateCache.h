@@ -56,6 +56,21 @@ void enableVertexAttribs(uint32_t flags);
 void enableVertexAttribArray(GLuint index);
 void disableVertexAttribArray(GLuint index);
 
+// A GL call made past the functions above (the scripts' "gl" module) may
+// have changed what they keep: each of these forgets that part, so that the
+// next request of it reaches the GL whatever the call did (a name or unit the
+// GL refused included). They make no GL call.
+// The current program (glUseProgram).
+void forgetProgram();
+// The blend pair, which also stands for whether blending is on (glBlendFunc,
+// glBlendFuncSeparate, glEnable and glDisable of GL_BLEND).
+void forgetBlending();
+// The active texture unit (glActiveTexture).
+void forgetActiveTextureUnit();
+// The texture bound on the active unit, or on every unit when the active
+// unit is not known (glBindTexture).
+void forgetTextureBinding();
+
 // Kept for the projection set-up, which calls it on every change; the
 // built-in uniforms are sent per draw, so there is nothing to mark.
 void setProjectionMatrixDirty();

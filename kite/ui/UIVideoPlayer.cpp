@@ -5,6 +5,7 @@
 
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/director/Director.h"
+#include "kite/network/HttpClient.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/renderer/Texture2D.h"
 #include "kite/ui/UIWidgetScreenRect.h"
@@ -52,7 +53,7 @@ void VideoPlayer::setFileName(const std::string& videoPath)
     _videoURL = videoPath;
     _videoSource = NativeVideoPlayer::SourceKind::FILE;
     hidePicture();
-    _native->setSource(_videoSource, FileUtils::getInstance()->fullPathForFilename(videoPath));
+    _native->setSource(_videoSource, FileUtils::getInstance()->fullPathForFilename(videoPath), std::string());
 }
 
 const std::string& VideoPlayer::getFileName() const
@@ -65,7 +66,8 @@ void VideoPlayer::setURL(const std::string& videoURL)
     _videoURL = videoURL;
     _videoSource = NativeVideoPlayer::SourceKind::URL;
     hidePicture();
-    _native->setSource(_videoSource, videoURL);
+    // Trusted as the engine's HTTP requests are.
+    _native->setSource(_videoSource, videoURL, network::HttpClient::getSslCaFilename());
 }
 
 const std::string& VideoPlayer::getURL() const

@@ -1,7 +1,7 @@
 // Model bundles that lie: counts larger than their data, offsets past the
 // end, indices past the vertices, bone links that run in circles or name
 // parents first, matrices too long, sections missing, nesting too deep,
-// every truncation of the fixtures. Each is refused or cut and never read
+// attributes of types no vertex has, every truncation of the fixtures. Each is refused or cut and never read
 // or written past memory (this suite runs under AddressSanitizer).
 
 #include "kite/3d/Bundle3D.h"
@@ -77,10 +77,11 @@ std::string malformedBundle(uint8_t minor, const std::vector<MalformedSection>& 
 
 // A later-form mesh section of one mesh: positions only.
 std::string malformedMesh(uint32_t floatCount, const std::vector<float>& floats, uint32_t indexCount,
-                          const std::vector<uint16_t>& indices, uint32_t attributeSize = 3)
+                          const std::vector<uint16_t>& indices, uint32_t attributeSize = 3,
+                          const std::string& attributeType = "GL_FLOAT")
 {
     MalformedBytes mesh;
-    mesh.u32(1).u32(1).u32(attributeSize).str("GL_FLOAT").str("VERTEX_ATTRIB_POSITION").u32(floatCount);
+    mesh.u32(1).u32(1).u32(attributeSize).str(attributeType).str("VERTEX_ATTRIB_POSITION").u32(floatCount);
     for (float f : floats)
         mesh.f32(f);
     mesh.u32(1).str("part").u32(indexCount);
@@ -447,5 +448,52 @@ TEST(Bundle3DMalformedTest, EveryTruncationOfTheFixtures)
             if (::testing::Test::HasFatalFailure())
                 return;
         }
+    }
+}
+
+TEST(Bundle3DMalformedTest, AttributesOfATypeNoVertexHas)
+{
+    // A mesh is refused when an attribute's type is no component type of a
+    // GL ES 2.0 vertex: glVertexAttribPointer would refuse it and leave the
+    // attribute with the pointer it had.
+    const std::vector<float> triangle = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    auto binary = [&](const std::string& type) {
+        return malformedBundle(6, {{"m", 34, malformedMesh(9, triangle, 3, {0, 1, 2}, 3, type)}});
+    };
+    auto text = [](const std::string& typeMember) {
+        return R"({"version": "0.7", "meshes": [{"attributes": [{"size": 3, )" + typeMember
+            + R"("attribute": "VERTEX_ATTRIB_POSITION"}], "vertices": [0, 0, 0, 1, 0, 0, 0, 1, 0],
+            "parts": [{"id": "p", "indices": [0, 1, 2]}]}]})";
+    };
+    const struct
+    {
+        const char* name;
+        std::string file, bytes;
+        bool meshes;
+    } cases[] = {
+        {"binary floats", "case.c3b", binary("GL_FLOAT"), true},
+        {"binary bytes", "case.c3b", binary("GL_UNSIGNED_BYTE"), true},
+        {"binary GL_FLOXT", "case.c3b", binary("GL_FLOXT"), false},
+        {"binary empty type", "case.c3b", binary(""), false},
+        {"binary wrap mode", "case.c3b", binary("REPEAT"), false},
+        {"binary 32-bit integers", "case.c3b", binary("GL_INT"), false},
+        {"text floats", "case.c3t", text(R"("type": "GL_FLOAT", )"), true},
+        {"text shorts", "case.c3t", text(R"("type": "GL_SHORT", )"), true},
+        {"text GL_FLOXT", "case.c3t", text(R"("type": "GL_FLOXT", )"), false},
+        {"text without a type", "case.c3t", text(""), false},
+        {"text number type", "case.c3t", text(R"("type": 5126, )"), false},
+        {"text wrap mode", "case.c3t", text(R"("type": "CLAMP", )"), false},
+        {"text unsigned 32-bit integers", "case.c3t", text(R"("type": "GL_UNSIGNED_INT", )"), false},
+        {"fixture cube_floxt.c3b", "cube_floxt.c3b", test::readFile(kMalformedTestData + "cube_floxt.c3b"), false},
+        {"fixture cube_floxt.c3t", "cube_floxt.c3t", test::readFile(kMalformedTestData + "cube_floxt.c3t"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        MalformedModel model;
+        malformedRead(malformedTestFolder().write(c.file, c.bytes), model);
+        EXPECT_TRUE(model.loaded);
+        EXPECT_EQ(model.meshes, c.meshes);
+        EXPECT_EQ(model.meshDatas.meshDatas.size(), c.meshes ? 1u : 0u);
     }
 }

@@ -83,7 +83,8 @@ TEST(Bundle3DTest, FixturesAreWhatTheGeneratorWrites)
         = std::string(KITE_PYTHON) + " " + KITE_TEST_DATA_DIR + "/../../tools/gen_model_fixtures.py " + out;
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const char* name : {"cube.obj", "cube.mtl", "cube.c3b", "cube.c3t", "strip.c3b", "strip.c3t",
-                             "strip_old.c3b", "strip_old.c3t", "strip_stray.c3b", "strip_stray.c3t"}) {
+                             "strip_old.c3b", "strip_old.c3t", "strip_stray.c3b", "strip_stray.c3t", "cube_floxt.c3b",
+                             "cube_floxt.c3t"}) {
         SCOPED_TRACE(name);
         const std::string kept = test::readFile(kBundle3DTestData + name);
         EXPECT_FALSE(kept.empty());

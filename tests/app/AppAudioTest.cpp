@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tests/app/AppProcess.h"
+#include "tests/support/TestSoundWriter.h"
 
 namespace kite {
 namespace test {
@@ -111,6 +112,119 @@ TEST(AppAudio, AWaveOfTwoFramesASecondPlaysAndTheEngineEnds)
                           {"ALSOFT_DRIVERS=null"}));
     EXPECT_EQ(0, app.finish(20000)) << app.out() << app.err();
     EXPECT_NE(std::string::npos, app.out().find("[LUA-print] playing\n[LUA-print] engine ended\n")) << app.out();
+}
+
+// AAC sounds of a game's bundle, written by FFmpeg's encoder and named as
+// the game names them (through its search path): the id-based engine plays
+// an effect and streamed music with their lengths and finish callbacks, the
+// simple engine an effect and streamed music to its end, and a cut file is
+// refused with one line by each engine and finished in Lua.
+TEST(AppAudio, AacSoundsPlayOnBothEnginesByTheirBundleNames)
+{
+    TempFolder bundle, documents;
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    struct Sound
+    {
+        const char* name;
+        int rate;
+        int channels;
+        double seconds;
+    };
+    for (const Sound& sound : {Sound {"effect.m4a", 44100, 1, 0.25}, Sound {"music.caf", 96000, 2, 3.0},
+                               Sound {"click.aac", 44100, 1, 0.25}, Sound {"theme.mp4", 96000, 2, 3.0},
+                               Sound {"whole.m4a", 44100, 2, 0.5}}) {
+        TestSound written;
+        written.path = bundle.write(std::string("res/sounds/") + sound.name, "");
+        written.rate = sound.rate;
+        written.channels = sound.channels;
+        written.seconds = sound.seconds;
+        ASSERT_EQ(writeTestSound(written), "") << sound.name;
+    }
+    // Cut inside its samples, the sample tables (after them) gone.
+    std::ifstream in(bundle.path() + "/res/sounds/whole.m4a", std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bundle.write("res/sounds/cut.m4a", whole.substr(0, whole.size() / 2));
+    bundle.write("src/start/main.lua", R"(
+        kt.FileUtils:getInstance():addSearchPath("res/")
+        local audio, simple = ktexp.AudioEngine, kt.SimpleAudioEngine:getInstance()
+        local socket = require("socket")
+        local started = socket.gettime()
+        local waiting, ids = 0, {}
+        local function play(name)
+            local id = audio:play2d("sounds/" .. name)
+            waiting = waiting + 1
+            ids[id] = name
+            audio:setFinishCallback(id, function(_, path)
+                release_print("finished " .. path)
+                waiting = waiting - 1
+            end)
+        end
+        play("effect.m4a")
+        play("music.caf")
+        play("cut.m4a")
+        -- The simple engine once the id-based one is done: both act on the
+        -- OpenAL context made current last.
+        local musicPlaying, musicStarted = false, nil
+        local function playSimple()
+            -- The id the simple engine gives for a sound it does not play.
+            local muted = 0xFEEDBAB
+            release_print("simple click played " .. tostring(simple:playEffect("sounds/click.aac") ~= muted))
+            release_print("simple cut played " .. tostring(simple:playEffect("sounds/cut.m4a") ~= muted))
+            simple:playMusic("sounds/theme.mp4", false)
+            musicPlaying, musicStarted = simple:isMusicPlaying(), socket.gettime()
+            release_print("simple music playing " .. tostring(musicPlaying))
+        end
+        kt.Director:getInstance():getScheduler():scheduleScriptFunc(function()
+            for id, name in pairs(ids) do
+                if audio:getState(id) == 1 then
+                    release_print(string.format("duration %s %.4f", name, audio:getDuration(id)))
+                    ids[id] = nil
+                end
+            end
+            if waiting == 0 and not musicStarted then
+                playSimple()
+            elseif musicPlaying and not simple:isMusicPlaying() then
+                release_print(string.format("simple music ended after %.2f s", socket.gettime() - musicStarted))
+                musicPlaying = false
+            elseif musicStarted and not musicPlaying then
+                os.exit(0)
+            end
+            if socket.gettime() - started > 20 then
+                release_print("timed out")
+                os.exit(1)
+            end
+            socket.sleep(0.002)
+        end, 0, false)
+    )");
+    AppRun run = runApp({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "1000000", "--fixed-dt"},
+                        {"ALSOFT_DRIVERS=null"});
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    const std::string sounds = bundle.path() + "/res/sounds/";
+    for (const char* line : {"[LUA-print] duration effect.m4a 0.2500", "[LUA-print] duration music.caf 3.0000",
+                             "[LUA-print] simple click played true",
+                             "[LUA-print] simple cut played false", "[LUA-print] simple music playing true"}) {
+        EXPECT_NE(lineIndex(run.lines, line), -1) << line << "\n"
+                                                  << run.out;
+    }
+    for (const char* name : {"effect.m4a", "music.caf", "cut.m4a"}) {
+        EXPECT_NE(lineIndex(run.lines, std::string("[LUA-print] finished sounds/") + name), -1) << name << "\n"
+                                                                                                << run.out;
+    }
+    // The cut file starts no sound: no length, one line from each engine.
+    EXPECT_EQ(lineIndex(run.lines, "duration cut.m4a"), -1) << run.out;
+    int refusals = 0;
+    for (const std::string& line : run.lines) {
+        refusals += line.find("ExtAudioFileOpenURL FAILED") != std::string::npos;
+        refusals += line.find("CDSoundEngine: " + sounds + "cut.m4a is not a sound file it can read") != std::string::npos;
+    }
+    EXPECT_EQ(refusals, 2) << run.out;
+    EXPECT_EQ(run.err.find("moov"), std::string::npos) << run.err;
+    // The streamed music plays its three seconds before it ends.
+    const int ended = lineIndex(run.lines, "[LUA-print] simple music ended after ");
+    ASSERT_NE(ended, -1) << run.out;
+    const double seconds = std::atof(run.lines[size_t(ended)].c_str() + strlen("[LUA-print] simple music ended after "));
+    EXPECT_GE(seconds, 2.9);
+    EXPECT_LT(seconds, 6.0);
 }
 
 } // namespace test

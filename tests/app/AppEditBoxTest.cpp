@@ -298,7 +298,9 @@ TEST(AppEditBox, WhileEditingTheBoxShowsTheTypedTextThePlaceholderDotsAndTheCare
     // and nothing is drawn past the insets.
     EXPECT_FALSE(longText.caret.empty());
     EXPECT_LT(editBoxRightmost(longText.caret), kBoxWidth - inset);
-    EXPECT_LE(editBoxLeftmost(longText.caret) - editBoxRightmost(longText.text), 4);
+    // (The last column of full text colour ends up to a pixel short of the
+    // glyph's edge: glyphs are drawn unhinted at their exact positions.)
+    EXPECT_LE(editBoxLeftmost(longText.caret) - editBoxRightmost(longText.text), 5);
     EXPECT_GE(editBoxLeftmost(longText.text), inset);
 }
 

@@ -114,6 +114,50 @@ TEST(AppLifecycle, TheFirstTerminateSignalStopsAScriptThatNeverReturns)
     }
 }
 
+// An object a stopped script made dies while the scripts are stopped (the
+// frame's pool drains it): the engine still empties its box and forgets it.
+// The script's handler of the scene's exit and cleanup, which runs at the
+// shutdown, finds the box empty, and the run ends cleanly.
+TEST(AppLifecycle, ObjectsThatDieWhileTheScriptsAreStoppedGetForgotten)
+{
+    for (int signalNumber : {SIGTERM, SIGINT}) {
+        TempFolder bundle, documents;
+        bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+        bundle.write("src/start/main.lua", R"(
+            local director = kt.Director:getInstance()
+            local scene = kt.Scene:create()
+            director:runWithScene(scene)
+            local held
+            scene:registerScriptHandler(function(event)
+                if event == 'exit' or event == 'cleanup' then
+                    release_print('held at ' .. event .. ': ' .. tostring((pcall(held.getName, held))))
+                end
+            end)
+            local scheduler = director:getScheduler()
+            local entry
+            entry = scheduler:scheduleScriptFunc(function()
+                scheduler:unscheduleScriptEntry(entry)
+                held = kt.Node:create()
+                held:setName('held')
+                release_print('looping')
+                while true do end
+            end, 0, false)
+        )");
+        AppProcess app;
+        ASSERT_TRUE(app.start({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "1000000"},
+                              {"KITE_LUA_JIT=off"}));
+        ASSERT_TRUE(app.waitForText("[LUA-print] looping")) << app.out() << app.err();
+        app.sendSignal(signalNumber);
+        EXPECT_EQ(0, app.finish(10000)) << signalNumber << "\n"
+                                        << app.out() << app.err();
+        EXPECT_NE(std::string::npos, app.out().find("interrupted")) << app.out();
+        EXPECT_NE(std::string::npos, app.out().find("[LUA-print] held at exit: false\n")) << app.out();
+        EXPECT_NE(std::string::npos, app.out().find("[LUA-print] held at cleanup: false\n")) << app.out();
+        EXPECT_EQ(std::string::npos, app.err().find("runtime error:")) << app.err();
+        EXPECT_EQ(std::string::npos, app.err().find("ERROR: AddressSanitizer")) << app.err();
+    }
+}
+
 // Code compiled by the JIT never sees the interruption: the run is ended by
 // the signal's default action once the grace time has passed.
 TEST(AppLifecycle, AScriptStuckInCompiledCodeEndsByTheSignalAfterTheGraceTime)

@@ -1,7 +1,8 @@
 // kite-app running particle scripts that ask the engine for more than it
 // gives: techniques that carry techniques, a technique carried by the one it
-// follows, and an observer whose handler places a particle for every
-// particle it sees. Each loads, runs its frames and ends.
+// follows, an observer whose handler places a particle for every particle it
+// sees, ribbons of tiny segments on fast particles, and a flock steered on
+// long frames. Each loads, runs its frames and ends.
 
 #include <gtest/gtest.h>
 
@@ -30,10 +31,13 @@ director:runWithScene(scene)
 local fx = kt.FxParticleSystem3D:create('fx/scripts/x.pu')
 scene:addChild(fx)
 fx:startParticleSystem()
--- The techniques hold the particles, and count what their particles carry.
+-- The techniques hold the particles, and count what their particles carry
+-- (a ribbon's plain node sits beside them).
 local function alive()
     local count = 0
-    for _, technique in ipairs(fx:getChildren()) do count = count + technique:getAliveParticleCount() end
+    for _, technique in ipairs(fx:getChildren()) do
+        if technique.getAliveParticleCount then count = count + technique:getAliveParticleCount() end
+    end
     return count
 end
 )" + mainLua);
@@ -165,6 +169,74 @@ end, 0, false)
                            12, 20000);
     ASSERT_EQ(0, run.status) << run.out << run.err;
     EXPECT_EQ(10, boundsNumberAfter(run, "[LUA-print] frames ")) << run.out;
+}
+
+TEST(AppParticleScriptBounds, RibbonsOfTinySegmentsOnFastParticlesEndTheFrame)
+{
+    // Each particle goes some 1700 units a frame on segments of a millionth
+    // of a unit, shorter than a float's step there: an element a segment
+    // would never end the frame. The ring keeps ten.
+    const std::string script = "system s\n{\n    technique t\n    {\n        visual_particle_quota 8\n"
+                               "        renderer RibbonTrail\n        {\n            max_elements 10\n"
+                               "            ribbontrail_length 0.00001\n        }\n        emitter Point\n"
+                               "        {\n            emission_rate 100\n            velocity 100000\n        }\n"
+                               "    }\n}\n";
+    AppRun run = boundsRun(script, R"(
+local frames = 0
+kt.Director:getInstance():getScheduler():scheduleScriptFunc(function()
+    frames = frames + 1
+    if frames == 3 then release_print('alive ' .. alive()) end
+    if frames == 10 then release_print('frames ' .. frames) end
+end, 0, false)
+)",
+                           12, 20000);
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    EXPECT_GT(boundsNumberAfter(run, "[LUA-print] alive "), 0) << run.out;
+    EXPECT_EQ(10, boundsNumberAfter(run, "[LUA-print] frames ")) << run.out;
+}
+
+TEST(AppParticleScriptBounds, AFlockSteeredOnLongFramesStaysInTheFloats)
+{
+    // A game at ten frames a second: each 0.1 s frame the flock's steering
+    // is multiplied by the velocity scale of 1000 in the move. Every
+    // particle the script sees must have a finite position, near the box
+    // the flock started in.
+    const std::string script = "system flock\n{\n    scale_velocity 1000\n    technique t\n    {\n"
+                               "        visual_particle_quota 16\n        emitter Box\n        {\n"
+                               "            box_width 100\n            box_height 100\n            box_depth 100\n"
+                               "            emission_rate 40\n            velocity 0\n            time_to_live 100\n"
+                               "        }\n        affector FlockCentering\n        {\n        }\n    }\n}\n";
+    AppRun run = boundsRun(script, R"(
+kt.Director:getInstance():setAnimationInterval(0.1)
+local frames, seen, nonFinite, farthest = 0, 0, 0, 0
+kt.Director:getInstance():getScheduler():scheduleScriptFunc(function()
+    frames = frames + 1
+    for _, technique in ipairs(fx:getChildren()) do
+        if technique.getParticlePool then
+            for _, particle in ipairs(technique:getParticlePool():getActiveDataList()) do
+                local p = particle:getPosition()
+                seen = seen + 1
+                for _, v in ipairs({p.x, p.y, p.z}) do
+                    if v ~= v or v == 1/0 or v == -1/0 then nonFinite = nonFinite + 1
+                    elseif math.abs(v) > farthest then farthest = math.abs(v) end
+                end
+            end
+        end
+    end
+    if frames == 40 then
+        release_print('seen ' .. seen)
+        release_print('non-finite ' .. nonFinite)
+        release_print('farthest ' .. math.floor(farthest))
+    end
+end, 0, false)
+)",
+                           240);
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    EXPECT_GT(boundsNumberAfter(run, "[LUA-print] seen "), 100) << run.out;
+    EXPECT_EQ(0, boundsNumberAfter(run, "[LUA-print] non-finite ")) << run.out;
+    const long farthest = boundsNumberAfter(run, "[LUA-print] farthest ");
+    EXPECT_GE(farthest, 0) << run.out;
+    EXPECT_LT(farthest, 1000) << run.out;
 }
 
 } // namespace test

@@ -174,6 +174,61 @@ TEST(AppTouch, ClicksReachTheWidgetsOfTheRunningSceneWheneverTheyWereMade)
     }
 }
 
+// A touch handler that never returns is stopped by the first terminate
+// signal. The touch event it was handed dies while the scripts are stopped:
+// the engine still empties its box, so the scene's handler of the exit and
+// the cleanup at the shutdown finds it empty, and the run ends cleanly.
+const char* const kStoppedTouchScript = R"(
+local director = kt.Director:getInstance()
+director:getOpenGLView():setDesignResolutionSize(480, 320, 2)
+local scene = kt.Scene:create()
+director:runWithScene(scene)
+local heldEvent
+scene:registerScriptHandler(function(event)
+    if event == 'exit' or event == 'cleanup' then
+        release_print('touch event at ' .. event .. ': ' .. tostring((pcall(heldEvent.getType, heldEvent))))
+    end
+end)
+local listener = kt.EventListenerTouchOneByOne:create()
+listener:registerScriptHandler(function(touch, event)
+    heldEvent = event
+    release_print('touch began')
+    while true do end
+end, 40)
+director:getEventDispatcher():addEventListenerWithFixedPriority(listener, -1)
+release_print('ready')
+)";
+
+TEST(AppTouch, AHandlerStoppedByTheSignalLeavesNoTouchEventBehind)
+{
+    for (int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        PrivateXServer server {true, "640x480x24"};
+        if (!server.isRunning())
+            FAIL() << "Xvfb did not start (scripts/setup.sh installs it)";
+        TempFolder bundle, documents;
+        bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+        bundle.write("src/start/main.lua", kStoppedTouchScript);
+
+        AppProcess app;
+        ASSERT_TRUE(app.start({"--bundle", bundle.path(), "--documents", documents.path(), "--window"},
+                              {"DISPLAY=" + server.display(), "KITE_CONTENT_SCALE=1", "KITE_DEVICE_KIND=phone",
+                               "KITE_LUA_JIT=off"}));
+        ASSERT_TRUE(app.waitForText("[LUA-print] ready")) << app.out() << app.err();
+        std::unique_ptr<XEventSender> window = XEventSender::connect(server.display(), "Kite");
+        ASSERT_NE(nullptr, window) << "no window named Kite on " << server.display();
+        window->click(240, 160);
+        ASSERT_TRUE(app.waitForText("[LUA-print] touch began")) << app.out() << app.err();
+        app.sendSignal(signalNumber);
+        EXPECT_EQ(0, app.finish(10000)) << app.out() << app.err();
+        EXPECT_NE(std::string::npos, app.out().find("interrupted")) << app.out();
+        EXPECT_NE(std::string::npos, app.out().find("[LUA-print] touch event at exit: false\n")) << app.out();
+        EXPECT_NE(std::string::npos, app.out().find("[LUA-print] touch event at cleanup: false\n")) << app.out();
+        EXPECT_EQ(std::string::npos, app.err().find("runtime error:")) << app.err();
+        EXPECT_EQ(std::string::npos, app.err().find("ERROR: AddressSanitizer")) << app.err();
+    }
+}
+
 } // namespace
 } // namespace test
 } // namespace kite

@@ -4,6 +4,7 @@
 #include "tests/audio/AudioEngineTestSupport.h"
 #include "kite/audio/AudioEngineThreadPool.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/support/TestSoundWriter.h"
 #include "kite/director/Director.h"
 #include "kite/base/Scheduler.h"
 
@@ -26,6 +27,12 @@ using kite::test::SoundFolder;
 namespace {
 
 using Finished = std::map<int, std::string>;
+
+// The engine's backend, for the sources its ids play on.
+struct AudioEngineTestAccess : AudioEngine
+{
+    static AudioEngineImpl* impl() { return static_cast<AudioEngineImpl*>(_audioEngineImpl); }
+};
 
 class AudioEngineTest : public ::testing::Test
 {
@@ -344,7 +351,7 @@ TEST_F(AudioEngineTest, AStreamThatRunsDryPlaysOnOnceRefilled)
     std::string path = folder.wave("stream.wav", LoopbackAudio::kRate, 2, 270000);
     int id = playAndWait(path);
     recordFinish(id);
-    audio.render(LoopbackAudio::kRate); // a second at once: more than the queue holds
+    audio.render(2 * LoopbackAudio::kRate); // two seconds at once: more than the queue holds
     frame();
     EXPECT_TRUE(finished.empty());
     bool soundAgain = false;
@@ -356,6 +363,79 @@ TEST_F(AudioEngineTest, AStreamThatRunsDryPlaysOnOnceRefilled)
     frame();
     EXPECT_TRUE(finished.empty());
     AudioEngine::stop(id);
+}
+
+// A busy machine's mixer can take a long stretch at once: a stream keeps a
+// second queued, so that the music sounds right through such a mix.
+TEST_F(AudioEngineTest, AStreamSoundsThroughALongMixAtOnce)
+{
+    std::string path = folder.wave("stream.wav", LoopbackAudio::kRate, 2, 270000);
+    int id = playAndWait(path);
+    ALuint source = AudioEngineTestAccess::impl()->sourceOf(id);
+    ASSERT_NE(source, 0u);
+    // The streaming thread queues the blocks past the cache's as it starts.
+    ALint queued = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (queued < kite::experimental::AudioPlayer::kQueuedBlocks && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
+    }
+    const int frames = LoopbackAudio::kRate * 9 / 10;
+    EXPECT_GT(audio.sounding(frames), frames * 97 / 100);
+    AudioEngine::stop(id);
+}
+
+// AAC, as phone games ship their sounds: a short effect decoded whole and
+// music long enough to stream (past 1 MiB of PCM at 96 kHz), each with its
+// exact length, sounding that long in the mix and finished with its path.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kAacMixUnderThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kAacMixUnderThreadSanitizer = true;
+#else
+constexpr bool kAacMixUnderThreadSanitizer = false;
+#endif
+#else
+constexpr bool kAacMixUnderThreadSanitizer = false;
+#endif
+
+TEST_F(AudioEngineTest, AacEffectsAndStreamedMusicPlayTheirLengthAndFinish)
+{
+    struct Case
+    {
+        const char* name;
+        int rate;
+        int channels;
+        double seconds;
+    };
+    const Case cases[] = {{"effect.m4a", 44100, 1, 0.25}, {"music.caf", 96000, 2, 3.0}, {"music.mp4", 96000, 2, 3.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kite::test::TestSound sound;
+        sound.path = folder.path() + "/" + c.name;
+        sound.rate = c.rate;
+        sound.channels = c.channels;
+        sound.seconds = c.seconds;
+        ASSERT_EQ(kite::test::writeTestSound(sound), "");
+        const int id = playAndWait(sound.path);
+        ASSERT_NE(id, AudioEngine::INVALID_AUDIO_ID);
+        recordFinish(id);
+        EXPECT_FLOAT_EQ(AudioEngine::getDuration(id), float(c.seconds));
+        // Mixed a little faster than it plays: the streaming thread keeps up.
+        // Under ThreadSanitizer the engine's threads run many times slower
+        // than the mix asks, so there the lengths are left to the other trees.
+        uint64_t sounding = 0;
+        for (int step = 0; step < 400 && finished.count(id) == 0; ++step) {
+            sounding += uint64_t(audio.soundingFrames(2205, 0.05f));
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_EQ(finished.count(id), 1u);
+        EXPECT_EQ(finished[id], sound.path);
+        if (!kAacMixUnderThreadSanitizer)
+            EXPECT_NEAR(double(sounding) / LoopbackAudio::kRate, c.seconds, 0.03);
+    }
 }
 
 TEST(AudioEngineThreadPoolTest, GrowsForABurstAndKeepsItsThreads)

@@ -50,7 +50,8 @@ inline void useNullAudioBackend()
 }
 
 // Engines created while it lives open a loopback device; render() mixes the
-// next frames as stereo floats and gives the loudest sample.
+// next frames as stereo floats and gives the loudest sample, sounding() how
+// many of them sound.
 class LoopbackAudio
 {
 public:
@@ -72,6 +73,20 @@ public:
 
     bool available() const { return _open && _render; }
 
+    // Mixes the next frames in short slices; gives the frames of the slices
+    // louder than the level. A stream that runs dry for a moment adds no
+    // length.
+    int soundingFrames(int frames, float level)
+    {
+        constexpr int kSlice = 147;
+        int sounding = 0;
+        for (int done = 0; done < frames; done += kSlice) {
+            const int slice = frames - done < kSlice ? frames - done : kSlice;
+            sounding += render(slice) > level ? slice : 0;
+        }
+        return sounding;
+    }
+
     // The loudest sample of the next frames (both channels), and the loudest
     // of each channel.
     float render(int frames, float* left = nullptr, float* right = nullptr)
@@ -89,6 +104,19 @@ public:
             *right = peak[1];
         }
         return std::fmax(peak[0], peak[1]);
+    }
+
+    // Mixes the next frames in one update, as a late mixer catching up does,
+    // and counts those louder than a hundredth of full scale.
+    int sounding(int frames)
+    {
+        std::vector<float> samples(size_t(frames) * 2);
+        _render(_device, samples.data(), frames);
+        int loud = 0;
+        for (size_t i = 0; i < samples.size(); i += 2) {
+            loud += std::fmax(std::fabs(samples[i]), std::fabs(samples[i + 1])) > 0.01f;
+        }
+        return loud;
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "kite/audio/SimpleAudioEngine.h"
 
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/support/TestSoundWriter.h"
 #include "kite/audio/openal/CDAudioManager.h"
 #include "kite/audio/CDAudioSession.h"
 #include "kite/audio/openal/CDSoundSource.h"
@@ -14,6 +15,8 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 using kite::test::audioFixture;
@@ -37,6 +40,9 @@ protected:
     {
         KiteSound::SimpleAudioEngine::end();
         std::remove(copy.c_str());
+        for (const std::string& path : written) {
+            std::remove(path.c_str());
+        }
         rmdir(folder.c_str());
     }
 
@@ -59,6 +65,7 @@ protected:
     KiteSound::SimpleAudioEngine* engine = nullptr;
     std::string folder;
     std::string copy;
+    std::vector<std::string> written;
 };
 
 } // namespace
@@ -186,6 +193,59 @@ TEST_F(SimpleAudioEngineTest, FramesBringTheEndOfMusicNotice)
     // Ended with the engine: the frames no longer reach the manager.
     KiteSound::SimpleAudioEngine::end();
     frames.update(1 / 60.0f);
+    kite::CDAudioManager::setScheduler(nullptr);
+}
+
+// AAC effects and music, written by FFmpeg's encoder: an effect plays from
+// its buffer with its exact length, and music long enough to stream (past
+// 1 MiB of PCM at 96 kHz) sounds its length, then the frames bring the end
+// of music notice.
+TEST_F(SimpleAudioEngineTest, AacEffectsAndStreamedMusicPlayTheirLength)
+{
+    auto write = [this](const char* name, int rate, int channels, double seconds) {
+        kite::test::TestSound sound;
+        sound.path = folder + "/" + name;
+        sound.rate = rate;
+        sound.channels = channels;
+        sound.seconds = seconds;
+        EXPECT_EQ(kite::test::writeTestSound(sound), "");
+        written.push_back(sound.path);
+        return sound.path;
+    };
+    // The engine has the manager updated at every frame of the scheduler.
+    kite::Scheduler frames;
+    kite::CDAudioManager::setScheduler(&frames);
+    kite::SimpleAudioEngine* platform = kite::SimpleAudioEngine::sharedEngine();
+    for (const char* name : {"effect.m4a", "effect.caf", "effect.aac"}) {
+        SCOPED_TRACE(name);
+        const std::string effect = write(name, 44100, 1, 0.25);
+        auto handle = platform->soundSourceForFile(effect);
+        ASSERT_NE(handle, nullptr);
+        // An ADTS stream keeps the encoder's priming and last packet whole.
+        EXPECT_NEAR(handle->durationInSeconds(), std::string(name) == "effect.aac" ? 12288 / 44100.0 : 0.25, 1e-6);
+        handle.reset();
+        const unsigned int id = engine->playEffect(effect.c_str());
+        ASSERT_NE(id, kite::CDSoundMutedSentinel);
+        EXPECT_GT(settled(), 0.2f);
+        engine->stopEffect(id);
+    }
+
+    const std::string music = write("music.m4a", 96000, 2, 3.0);
+    engine->playBackgroundMusic(music.c_str(), false);
+    ASSERT_TRUE(engine->isBackgroundMusicPlaying());
+    int finished = 0;
+    kite::CDAudioManager::sharedManager()->setBackgroundMusicCompletionListener([&]() { ++finished; });
+    // Mixed a little faster than it plays: the streaming thread keeps up.
+    int sounding = 0;
+    for (int step = 0; step < 400 && finished == 0; ++step) {
+        sounding += audio.soundingFrames(2205, 0.05f);
+        frames.update(1 / 60.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(finished, 1);
+    EXPECT_NEAR(sounding / double(LoopbackAudio::kRate), 3.0, 0.03);
+    EXPECT_FALSE(engine->isBackgroundMusicPlaying());
+    KiteSound::SimpleAudioEngine::end();
     kite::CDAudioManager::setScheduler(nullptr);
 }
 

@@ -645,6 +645,76 @@ TEST_F(GLProgramStateTest, AttributePointersAreEnabledAndSetOnApply)
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 
+TEST_F(GLProgramStateTest, APointerGLWouldRefuseDisablesTheAttribute)
+{
+    // glVertexAttribPointer refuses these descriptions and the attribute
+    // would keep the pointer it had: the state disables it instead, in each
+    // form of pointer, and the next apply turns its array off.
+    GLProgram* program = makeProgram(kKindsVert, kKindsFrag);
+    ASSERT_NE(nullptr, program);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    static const GLfloat positions[16] = {};
+    static const GLubyte colours[16] = {};
+    const struct
+    {
+        const char* name;
+        GLint size;
+        GLenum type;
+        GLsizei stride;
+    } cases[] = {
+        {"type of no name", 3, 0, 12},
+        {"wrap mode", 3, GL_REPEAT, 12},
+        {"32-bit integers", 3, GL_INT, 12},
+        {"no component", 0, GL_FLOAT, 12},
+        {"five components", 5, GL_FLOAT, 20},
+        {"negative stride", 3, GL_FLOAT, -4},
+    };
+    const uint32_t colourBit = 1u << GLProgram::VERTEX_ATTRIB_COLOR;
+    const uint32_t positionBit = 1u << GLProgram::VERTEX_ATTRIB_POSITION;
+    enum Form
+    {
+        Pointer,
+        Buffer,
+        Data
+    };
+    for (const auto& c : cases) {
+        for (Form form : {Pointer, Buffer, Data}) {
+            SCOPED_TRACE(std::string(c.name) + ", form " + std::to_string(form));
+            GLProgramState* state = GLProgramState::create(program);
+            ASSERT_NE(nullptr, state->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, 4, (GLvoid*)colours));
+            ASSERT_NE(nullptr, state->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_POSITION, 2, GL_FLOAT, GL_FALSE, 8, (GLvoid*)positions));
+            state->apply(Mat4::IDENTITY);
+            ASSERT_EQ(colourBit | positionBit, state->getVertexAttribsFlags());
+
+            VertexAttribValue* refused = nullptr;
+            if (form == Pointer)
+                refused = state->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_POSITION, c.size, c.type, GL_FALSE,
+                                                        c.stride, (GLvoid*)positions);
+            else if (form == Buffer)
+                refused = state->setVertexAttribPointerInBuffer(GLProgram::ATTRIBUTE_NAME_POSITION, c.size, c.type,
+                                                                GL_FALSE, c.stride, 1, 0);
+            else
+                refused = state->setVertexAttribData(GLProgram::ATTRIBUTE_NAME_POSITION, c.size, c.type, GL_FALSE,
+                                                     c.stride, std::vector<GLfloat>(16, 0.0f));
+            EXPECT_EQ(nullptr, refused);
+            EXPECT_FALSE(state->getVertexAttribValue(GLProgram::ATTRIBUTE_NAME_POSITION)->isEnabled());
+            EXPECT_EQ(colourBit, state->getVertexAttribsFlags());
+
+            g_calls.clear();
+            state->apply(Mat4::IDENTITY);
+            EXPECT_EQ(1, g_calls["disableAttrib"]);
+            GLint enabled = -1;
+            glGetVertexAttribiv(GLProgram::VERTEX_ATTRIB_POSITION, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+            EXPECT_EQ(GL_FALSE, enabled);
+            EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+
+            // A sound pointer enables it again.
+            EXPECT_NE(nullptr, state->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_POSITION, 2, GL_FLOAT, GL_FALSE, 8, (GLvoid*)positions));
+            EXPECT_EQ(colourBit | positionBit, state->getVertexAttribsFlags());
+        }
+    }
+}
+
 // ---- shared states ----------------------------------------------------------------------------------
 
 TEST_F(GLProgramStateTest, SharedStatesAreOnePerProgram)

@@ -260,6 +260,48 @@ TEST_F(GLStateCacheTest, InvalidateForgetsEverythingButTheActiveUnit)
               take());
 }
 
+// What a call past the cache changed is forgotten part by part: the next
+// request of that part reaches the GL, the others stay cached.
+TEST_F(GLStateCacheTest, ForgottenPartsReachTheGLAgain)
+{
+    GL::useProgram(3);
+    GL::blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    GL::bindTexture2DN(0, 5);
+    GL::bindTexture2DN(1, 6);
+    take();
+
+    GL::forgetProgram();
+    GL::useProgram(3);
+    GL::blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    EXPECT_EQ((GLStateCacheCallLog {"useProgram 3"}), take());
+
+    GL::forgetBlending();
+    GL::blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    GL::useProgram(3);
+    EXPECT_EQ((GLStateCacheCallLog {hex("enable", kBlend), "blendFunc 0x302 0x303"}), take());
+
+    // Unit 1 is the active one: only its texture is forgotten.
+    GL::forgetTextureBinding();
+    GL::bindTexture2DN(0, 5);
+    GL::bindTexture2DN(1, 6);
+    EXPECT_EQ((GLStateCacheCallLog {bind2D(6)}), take());
+
+    // With the active unit unknown, every unit's texture is forgotten, and
+    // each bind switches the unit first.
+    GL::forgetActiveTextureUnit();
+    GL::forgetTextureBinding();
+    GL::bindTexture2DN(1, 6);
+    GL::bindTexture2DN(0, 5);
+    EXPECT_EQ((GLStateCacheCallLog {"activeTexture 1", bind2D(6), "activeTexture 0", bind2D(5)}), take());
+
+    // A unit past the cache keeps no texture: nothing cached is forgotten.
+    GL::bindTexture2DN(GL::MAX_TEXTURE_UNITS + 4, 8);
+    take();
+    GL::forgetTextureBinding();
+    GL::bindTexture2DN(0, 5);
+    EXPECT_TRUE(take().empty());
+}
+
 TEST_F(GLStateCacheTest, RealCallsLeaveTheGLInTheCachedState)
 {
     ktGL = realGLCalls();

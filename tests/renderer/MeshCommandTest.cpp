@@ -596,6 +596,51 @@ TEST_P(MeshCommandDrawTest, ArrayObjectGoesWithTheCommand)
     EXPECT_EQ(GetParam() ? 1 : 0, g_counts.deleteVAO);
 }
 
+// The attribute arrays enabled when a mesh draws; the draw itself is left
+// out, since a stale array may point at anything.
+std::vector<GLuint> g_meshCommandArraysAtDraw;
+void GL_APIENTRY meshCommandRecordArrays(GLenum, GLsizei, GLenum, const void*)
+{
+    g_meshCommandArraysAtDraw.clear();
+    for (GLuint index = 0; index < 8; ++index) {
+        GLint enabled = GL_FALSE;
+        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        if (enabled)
+            g_meshCommandArraysAtDraw.push_back(index);
+    }
+}
+
+TEST_P(MeshCommandDrawTest, AMeshReadsNoArrayItDidNotSet)
+{
+    // An earlier draw left its position and colour arrays enabled on memory
+    // of its own; this mesh's position pointer was refused (a type GL has
+    // not), so the mesh sets no array, and none may stay on for its draw.
+    static const GLfloat earlier[64] = {};
+    GL::enableVertexAttribs((1u << GLProgram::VERTEX_ATTRIB_POSITION) | (1u << GLProgram::VERTEX_ATTRIB_COLOR));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, 0, earlier);
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_FLOAT, GL_FALSE, 0, earlier);
+    GLProgramState* refused = GLProgramState::create(_program);
+    EXPECT_EQ(nullptr,
+              refused->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_POSITION, 3, 0, GL_FALSE, 12, nullptr));
+    EXPECT_EQ(0u, refused->getVertexAttribsFlags());
+    ktGL.drawElements = meshCommandRecordArrays;
+
+    MeshProbe command;
+    command.init(0, 0, refused, BlendFunc::DISABLE, _vbo, _ibo, GL_TRIANGLES, GL_UNSIGNED_SHORT, 6, Mat4(),
+                 Node::VISIT_RENDER_AS_3D);
+    g_meshCommandArraysAtDraw = {99};
+    command.preBatchDraw();
+    command.batchDraw();
+    command.postBatchDraw();
+    EXPECT_EQ(std::vector<GLuint>(), g_meshCommandArraysAtDraw) << "batched";
+
+    GL::enableVertexAttribs((1u << GLProgram::VERTEX_ATTRIB_POSITION) | (1u << GLProgram::VERTEX_ATTRIB_COLOR));
+    g_meshCommandArraysAtDraw = {99};
+    command.execute();
+    EXPECT_EQ(std::vector<GLuint>(), g_meshCommandArraysAtDraw) << "alone";
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
 // Draws read the running scene's lights; without normals only its ambient
 // light counts.
 TEST_P(MeshCommandDrawTest, DrawsTakeTheRunningScenesLights)

@@ -1,5 +1,7 @@
 #include "tests/support/TestVideoWriter.h"
 
+#include "tests/support/TestEncoding.h"
+
 #include <cstring>
 
 extern "C" {
@@ -69,19 +71,8 @@ struct TestVideoOutput
     // Sends frame (null to drain) and writes every packet that comes out.
     bool encode(AVCodecContext* codec, AVStream* stream, AVFrame* input)
     {
-        if (avcodec_send_frame(codec, input) < 0)
-            return false;
-        for (;;) {
-            int result = avcodec_receive_packet(codec, packet);
-            if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
-                return true;
-            if (result < 0)
-                return false;
-            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            if (av_interleaved_write_frame(format, packet) < 0)
-                return false;
-        }
+        return encodeTestFrame(codec, input, packet,
+                               [&](AVPacket* encoded) { return writeTestPacket(format, stream, codec, encoded); });
     }
 };
 

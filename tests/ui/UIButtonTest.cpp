@@ -40,6 +40,8 @@ const std::string kButtonFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 // that a zoom of 0.1 covers.
 const Vec2 kButtonCentre(128, 128);
 const Vec2 kButtonPastEdge(144.5f, 128);
+// A point of the unzoomed image left of a short title ("ok") drawn over it.
+const Vec2 kButtonBesideTitle(116, 128);
 const Vec2 kButtonOutside(200, 200);
 
 // What the screen shows at a point: 'R' normal, 'G' pressed, 'B' disabled,
@@ -300,7 +302,7 @@ TEST_F(ButtonTest, ThePressedZoomOverFrames)
         EXPECT_NEAR(c.titleReleased.front(), button->getTitleRenderer()->getScaleX(), 1e-4f);
         frames(4);
         EXPECT_NEAR(c.titleReleased.back(), button->getTitleRenderer()->getScaleX(), 1e-4f);
-        EXPECT_EQ('R', buttonLookAt(kButtonCentre));
+        EXPECT_EQ('R', buttonLookAt(kButtonBesideTitle));
         EXPECT_EQ('K', buttonLookAt(kButtonPastEdge));
         button->removeFromParent();
     }

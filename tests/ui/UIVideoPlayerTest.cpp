@@ -4,13 +4,20 @@
 // full screen, the events in their order (the playing notice with the
 // first picture, completion once at the real end, none after a stop),
 // pause and seek, sources that cannot be played, the sound's length, the
-// player view's placement and clones with players of their own.
+// player view's placement and clones with players of their own. URLs from
+// loopback servers play as the file does, trusted as the HTTP client's
+// requests are; a stream that breaks off stops with one log line, and a
+// stalled one is stopped, replaced or destroyed at once.
 
 #include "kite/platform/linux/KTDirectorCaller.h"
+#include "kite/base/Log.h"
 #include "kite/base/ObjectFactory.h"
+#include "kite/network/HttpClient.h"
 #include "kite/ui/UIVideoPlayer.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/support/TestVideoWriter.h"
 #include "tests/ui/UITestKit.h"
 
@@ -266,7 +273,7 @@ TEST_F(UIVideoPlayerTest, KeepAspectFitsFillStretchesAndFullScreenCoversTheView)
 
 TEST_F(UIVideoPlayerTest, ASourceThatCannotPlayStopsAtOnceAndNeverPlays)
 {
-    // Files that are no playable video, made here; a URL is not streamed.
+    // Files that are no playable video, made here; a URL nothing answers.
     const std::string notVideo = folder + "notes.mp4";
     std::ofstream(notVideo) << "-- a Lua file, not a video\nreturn {}\n";
     const std::string empty = folder + "empty.avi";
@@ -290,7 +297,7 @@ TEST_F(UIVideoPlayerTest, ASourceThatCannotPlayStopsAtOnceAndNeverPlays)
         std::string source;
         bool url;
     };
-    const Case cases[] = {{notVideo, false}, {empty, false}, {truncated, false}, {huge, false}, {"no-such.mp4", false}, {"http://127.0.0.1:9/movie.mp4", true}};
+    const Case cases[] = {{notVideo, false}, {empty, false}, {truncated, false}, {huge, false}, {"no-such.mp4", false}, {"http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/movie.mp4", true}};
     for (const Case& c : cases) {
         events.clear();
         VideoPlayer* player = recordingPlayer();
@@ -400,6 +407,192 @@ TEST_F(UIVideoPlayerTest, AClonePlaysItsOwnPlayer)
     EXPECT_TRUE(clone->isPlaying());
     clone->release();
     EXPECT_NE(nullptr, dynamic_cast<VideoPlayer*>(ObjectFactory::getInstance()->createObject("VideoPlayer")));
+}
+
+std::vector<std::string>* s_uiVideoLogLines = nullptr;
+
+void uiVideoLogSink(const char* line)
+{
+    if (s_uiVideoLogLines)
+        s_uiVideoLogLines->push_back(line);
+}
+
+// The engine's log lines that start with "video: ", while it lives.
+class UIVideoLogLines
+{
+public:
+    UIVideoLogLines()
+        : _previous(getLogConsoleSink())
+    {
+        s_uiVideoLogLines = &_lines;
+        setLogConsoleSink(&uiVideoLogSink);
+    }
+    ~UIVideoLogLines()
+    {
+        setLogConsoleSink(_previous);
+        s_uiVideoLogLines = nullptr;
+    }
+    std::vector<std::string> videoLines() const
+    {
+        std::vector<std::string> found;
+        for (const std::string& line : _lines)
+            if (line.compare(0, 7, "video: ") == 0)
+                found.push_back(line);
+        return found;
+    }
+
+private:
+    LogConsoleSink _previous;
+    std::vector<std::string> _lines;
+};
+
+// The HTTP client's certificate authorities for a test, put back after it.
+struct UIVideoHttpAuthorities
+{
+    explicit UIVideoHttpAuthorities(const std::string& caFile) { network::HttpClient::setSslCaFilename(caFile); }
+    ~UIVideoHttpAuthorities() { network::HttpClient::setSslCaFilename(""); }
+};
+
+TEST_F(UIVideoPlayerTest, AURLPlaysAsTheFileDoesWhereItsServerIsTrusted)
+{
+    TestCertificates certificates("video-widget-tls", TestCertificates::Key::EC_P256, {{"server", "IP:127.0.0.1"}});
+    ASSERT_TRUE(certificates.ready());
+    LoopbackServer http("video_server.py", {folder});
+    LoopbackServer https("video_server.py", {folder, certificates.path("server.pem"), certificates.path("server.key")});
+    ASSERT_GT(http.port(), 0);
+    ASSERT_GT(https.port(), 0);
+    const std::string ca = certificates.path("ca.pem");
+
+    struct Case
+    {
+        std::string url;
+        // The HTTP client's authorities.
+        std::string caFile;
+        bool plays;
+    };
+    const Case cases[] = {
+        {http.url("http", "/files/movie.avi"), "", true},
+        {http.url("http", "/redirect/3/movie.avi"), "", true},
+        {https.url("https", "/files/movie.avi"), ca, true},
+        // The system's anchors know no test authority.
+        {https.url("https", "/files/movie.avi"), "", false},
+        {http.url("http", "/redirect/9/movie.avi"), "", false},
+        {http.url("http", "/to-file/movie.avi"), "", false},
+        // A file goes through setFileName and the search paths only.
+        {movie, "", false},
+        {"file://" + movie, "", false},
+    };
+    for (const Case& c : cases) {
+        UIVideoHttpAuthorities authorities(c.caFile);
+        UIVideoLogLines log;
+        events.clear();
+        VideoPlayer* player = recordingPlayer();
+        player->setURL(c.url);
+        EXPECT_EQ(c.url, player->getURL());
+        player->play();
+        if (!c.plays) {
+            frames(5);
+            EXPECT_EQ(std::vector<int> {2}, events) << c.url;
+            ASSERT_EQ(1u, log.videoLines().size()) << c.url;
+            EXPECT_EQ(0u, log.videoLines()[0].find("video: cannot open " + c.url + ": ")) << log.videoLines()[0];
+            player->removeFromParent();
+            continue;
+        }
+        // The pictures of the file at the same frames after play.
+        struct Shown
+        {
+            int frame;
+            size_t picture;
+        };
+        const Shown shown[] = {{1, 0}, {10, 1}, {28, 4}, {58, 9}};
+        int done = 0;
+        for (const Shown& at : shown) {
+            frames(at.frame - done);
+            done = at.frame;
+            EXPECT_TRUE(near(pixelAt(Vec2(64, 48)), kUIVideoColours[at.picture]))
+                << c.url << " frame " << at.frame << ": " << text(pixelAt(Vec2(64, 48)));
+        }
+        ASSERT_TRUE(waitForEvents(2)) << c.url;
+        EXPECT_EQ((std::vector<int> {0, 3}), events) << c.url;
+        // Played again, it starts over from the first picture.
+        player->play();
+        ASSERT_TRUE(waitForEvents(3)) << c.url;
+        EXPECT_TRUE(near(pixelAt(Vec2(64, 48)), kUIVideoColours[0])) << c.url << ": " << text(pixelAt(Vec2(64, 48)));
+        EXPECT_TRUE(log.videoLines().empty()) << c.url << ": " << log.videoLines()[0];
+        player->removeFromParent();
+    }
+}
+
+TEST_F(UIVideoPlayerTest, AStreamCutShortStopsAfterItsPicturesWithOneLogLine)
+{
+    LoopbackServer http("video_server.py", {folder});
+    ASSERT_GT(http.port(), 0);
+    UIVideoLogLines log;
+    VideoPlayer* player = recordingPlayer();
+    const std::string url = http.url("http", "/cut/movie.avi");
+    player->setURL(url);
+    player->play();
+    frame();
+    EXPECT_TRUE(near(pixelAt(Vec2(64, 48)), kUIVideoColours[0])) << text(pixelAt(Vec2(64, 48)));
+    ASSERT_TRUE(waitForEvents(2));
+    frames(30);
+    EXPECT_EQ((std::vector<int> {0, 2}), events);
+    EXPECT_FALSE(player->isPlaying());
+    ASSERT_EQ(1u, log.videoLines().size());
+    EXPECT_EQ(0u, log.videoLines()[0].find("video: cannot stream " + url + ": reading broke off: ")) << log.videoLines()[0];
+    // Stopped for good: play does nothing more.
+    player->play();
+    frames(5);
+    EXPECT_EQ((std::vector<int> {0, 2}), events);
+}
+
+TEST_F(UIVideoPlayerTest, AStalledStreamIsStoppedReplacedOrDestroyedAtOnce)
+{
+    LoopbackServer http("video_server.py", {folder});
+    ASSERT_GT(http.port(), 0);
+    const std::string url = http.url("http", "/stall/movie.avi");
+    enum class Then
+    {
+        STOP,
+        NEW_SOURCE,
+        REMOVE,
+    };
+    for (Then then : {Then::STOP, Then::NEW_SOURCE, Then::REMOVE}) {
+        events.clear();
+        VideoPlayer* player = recordingPlayer();
+        player->setURL(url);
+        player->play();
+        ASSERT_TRUE(waitForEvents(1));
+        // A third of the file came: its first pictures are shown (from
+        // frame 12 on, each fixed-step frame waits half a second for the
+        // next), and the reader waits on the server, for ten seconds
+        // before it gives up.
+        frames(15);
+        EXPECT_EQ(std::vector<int> {0}, events);
+        const auto start = std::chrono::steady_clock::now();
+        switch (then) {
+        case Then::STOP:
+            player->stop();
+            frames(3);
+            EXPECT_EQ((std::vector<int> {0, 2}), events);
+            player->removeFromParent();
+            break;
+        case Then::NEW_SOURCE:
+            player->setFileName(movie);
+            player->play();
+            frames(3);
+            EXPECT_EQ((std::vector<int> {0, 0}), events);
+            EXPECT_TRUE(near(pixelAt(Vec2(64, 48)), kUIVideoColours[0])) << text(pixelAt(Vec2(64, 48)));
+            player->removeFromParent();
+            break;
+        case Then::REMOVE:
+            player->removeFromParent();
+            frame();
+            break;
+        }
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0)
+            << static_cast<int>(then);
+    }
 }
 
 } // namespace

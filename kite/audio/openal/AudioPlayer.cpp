@@ -4,6 +4,7 @@
 #include "kite/audio/AudioDecoder.h"
 
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 namespace kite::experimental {
@@ -12,6 +13,13 @@ namespace {
 
 const char* const kPlay2d = "bool kite::experimental::AudioPlayer::play2d(kite::experimental::AudioCache *)";
 const char* const kRotate = "void kite::experimental::AudioPlayer::rotateBufferThread(int)";
+
+ALint sourceInt(ALuint source, ALenum name)
+{
+    ALint value = 0;
+    alGetSourcei(source, name, &value);
+    return value;
+}
 
 } // namespace
 
@@ -37,7 +45,7 @@ AudioPlayer::~AudioPlayer()
         // the source and can be deleted.
         alSourceStop(_source);
         alSourcei(_source, AL_BUFFER, 0);
-        alDeleteBuffers(3, _streamBufferIds);
+        alDeleteBuffers(kQueuedBlocks, _streamBufferIds);
     }
 }
 
@@ -53,7 +61,7 @@ bool AudioPlayer::play2d(const std::shared_ptr<AudioCache>& cache)
     if (cache->isStreamed()) {
         _streaming = true;
         alGetError();
-        alGenBuffers(3, _streamBufferIds);
+        alGenBuffers(kQueuedBlocks, _streamBufferIds);
         ALenum error = alGetError();
         if (error != AL_NO_ERROR) {
             printf("%s:alGenBuffers error code:%x", kPlay2d, error);
@@ -61,14 +69,26 @@ bool AudioPlayer::play2d(const std::shared_ptr<AudioCache>& cache)
             return false;
         }
         alSourcei(_source, AL_LOOPING, AL_FALSE);
-        for (int i = 0; i < 3; ++i) {
+        // The cache's blocks first, then the next ones from the file, so that
+        // the second is queued before the source starts: a thread that a busy
+        // machine starts late finds it still playing. The thread decodes on.
+        for (int i = 0; i < AudioCache::kStreamBufferCount; ++i) {
             alBufferData(_streamBufferIds[i], cache->alFormat(), cache->streamBuffer(i), cache->streamBufferSize(i),
                          cache->sampleRate());
         }
-        alSourceQueueBuffers(_source, 3, _streamBufferIds);
+        alSourceQueueBuffers(_source, AudioCache::kStreamBufferCount, _streamBufferIds);
+        _spare.assign(std::begin(_streamBufferIds) + AudioCache::kStreamBufferCount, std::end(_streamBufferIds));
+        _block.resize(size_t(cache->streamBytes()) / 2 + 1);
+        const int offsetFrame = int(3 * cache->streamFrames() + 1);
+        if (_file.open(cache->fullPath())) {
+            _fileOpen = true;
+            _file.seek(uint64_t(offsetFrame));
+            fillSpare();
+            _unplayed = 0; // queued before the first start, not after a run dry
+        }
         // Started after the queue is in place: the thread only touches the
         // source once it plays.
-        _refillThread = std::thread(&AudioPlayer::rotateBufferThread, this, int(3 * cache->streamFrames() + 1));
+        _refillThread = std::thread(&AudioPlayer::rotateBufferThread, this, offsetFrame);
     } else {
         alSourcei(_source, AL_LOOPING, _looping ? AL_TRUE : AL_FALSE);
         alSourcei(_source, AL_BUFFER, ALint(cache->alBuffer()));
@@ -83,93 +103,87 @@ bool AudioPlayer::play2d(const std::shared_ptr<AudioCache>& cache)
     return true;
 }
 
+void AudioPlayer::takeOff(ALint count, bool played)
+{
+    for (; count > 0; --count) {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(_source, 1, &buffer);
+        _spare.push_back(buffer);
+        if (played) {
+            float position = _position.load() + AudioCache::kBlockSeconds;
+            if (position > _cache->duration()) {
+                position = _looping ? 0.0f : _cache->duration();
+            }
+            _position = position;
+        }
+    }
+}
+
+void AudioPlayer::fillSpare()
+{
+    const AudioCache& cache = *_cache;
+    while (!_spare.empty() && !_stopRefill) {
+        uint32_t frames = _file.read(_block.data(), cache.streamFrames());
+        if (frames == 0) {
+            if (!_looping) {
+                _stopRefill = true;
+                break;
+            }
+            _file.seek(0);
+            frames = _file.read(_block.data(), cache.streamFrames());
+        }
+        ALuint buffer = _spare.back();
+        _spare.pop_back();
+        alBufferData(buffer, cache.alFormat(), _block.data(), ALsizei(frames * uint32_t(cache.frameBytes())),
+                     cache.sampleRate());
+        alSourceQueueBuffers(_source, 1, &buffer);
+        if (sourceInt(_source, AL_SOURCE_STATE) == AL_STOPPED) {
+            ++_unplayed;
+        }
+    }
+}
+
 void AudioPlayer::rotateBufferThread(int offsetFrame)
 {
     AudioCache& cache = *_cache;
-    const uint32_t blockFrames = cache.streamFrames();
-    const float duration = cache.duration();
-    std::vector<int16_t> block(size_t(cache.streamBytes()) / 2 + 1);
-    AudioDecoder file;
-    if (!file.open(cache.fullPath())) {
-        printf("%s: ExtAudioFileOpenURL FAILED, Error = %ld\n", kRotate, -1L);
-        _refillEnded = true;
-        return;
-    }
-    if (offsetFrame != 0) {
-        file.seek(uint64_t(offsetFrame));
-    }
-    // A stopped source counts every queued buffer as processed, also the
-    // ones queued after it ran dry, which have not played: `unplayed` counts
-    // those, so they are neither refilled over nor played twice.
-    ALint unplayed = 0;
-    while (!_stopRefill) {
-        ALint state = 0;
-        alGetSourcei(_source, AL_SOURCE_STATE, &state);
-        // A stopped source whose stream goes on has run dry (the mixer took
-        // the queue faster than this thread refilled it): refill and play on.
-        ALint refilled = 0;
-        if (state == AL_PLAYING || state == AL_STOPPED) {
-            ALint processed = 0;
-            if (state == AL_STOPPED) {
-                ALint queued = 0;
-                alGetSourcei(_source, AL_BUFFERS_QUEUED, &queued);
-                processed = queued - unplayed;
-            } else {
-                alGetSourcei(_source, AL_BUFFERS_PROCESSED, &processed);
-            }
-            for (; processed > 0 && !_stopRefill; --processed) {
-                if (_seekPending.exchange(false)) {
-                    file.seek(uint64_t(_position.load() * float(cache.sampleRate())));
-                } else {
-                    float position = _position.load() + AudioCache::kBlockSeconds;
-                    if (position > duration) {
-                        position = _looping ? 0.0f : duration;
-                    }
-                    _position = position;
-                }
-                uint32_t frames = file.read(block.data(), blockFrames);
-                if (frames == 0) {
-                    if (!_looping) {
-                        _stopRefill = true;
-                        break;
-                    }
-                    file.seek(0);
-                    frames = file.read(block.data(), blockFrames);
-                }
-                ALuint buffer = 0;
-                alSourceUnqueueBuffers(_source, 1, &buffer);
-                alBufferData(buffer, cache.alFormat(), block.data(), ALsizei(frames * uint32_t(cache.frameBytes())),
-                             cache.sampleRate());
-                alSourceQueueBuffers(_source, 1, &buffer);
-                ++refilled;
-            }
-            if (state == AL_PLAYING && refilled > 0) {
-                // The source may have run dry while this refill went on.
-                ALint now = 0;
-                alGetSourcei(_source, AL_SOURCE_STATE, &now);
-                if (now == AL_STOPPED) {
-                    unplayed = refilled;
-                    if (!_stopRefill) {
-                        continue; // refill the played ones at once and play on
-                    }
-                    state = AL_STOPPED;
-                    refilled = 0;
-                }
-            }
+    if (!_fileOpen) {
+        if (!_file.open(cache.fullPath())) {
+            printf("%s: ExtAudioFileOpenURL FAILED, Error = %ld\n", kRotate, -1L);
+            _refillEnded = true;
+            return;
         }
-        if (state == AL_STOPPED && (refilled > 0 || unplayed > 0)) {
-            if (_stopRefill) {
-                // The end of the stream: what has played leaves the queue,
-                // the rest plays out.
-                ALint queued = 0;
-                alGetSourcei(_source, AL_BUFFERS_QUEUED, &queued);
-                for (ALint played = queued - unplayed - refilled; played > 0; --played) {
-                    ALuint buffer = 0;
-                    alSourceUnqueueBuffers(_source, 1, &buffer);
-                }
+        _fileOpen = true;
+        if (offsetFrame != 0) {
+            _file.seek(uint64_t(offsetFrame));
+        }
+    }
+    while (!_stopRefill) {
+        const ALint state = sourceInt(_source, AL_SOURCE_STATE);
+        if (state == AL_PLAYING || state == AL_STOPPED) {
+            if (_seekPending.exchange(false)) {
+                // The new place is heard at once: what was queued goes unheard.
+                alSourceStop(_source);
+                takeOff(sourceInt(_source, AL_BUFFERS_QUEUED), false);
+                _unplayed = 0;
+                _file.seek(uint64_t(_position.load() * float(cache.sampleRate())));
+            } else if (state == AL_STOPPED) {
+                takeOff(sourceInt(_source, AL_BUFFERS_QUEUED) - _unplayed, true);
+            } else {
+                takeOff(sourceInt(_source, AL_BUFFERS_PROCESSED), true);
             }
-            alSourcePlay(_source);
-            unplayed = 0;
+            fillSpare();
+            // A stopped source whose stream goes on has run dry (the mixer
+            // took the queue faster than this thread refilled it), before
+            // this round or during it: what played leaves the queue, the
+            // freed buffers take the next blocks and the source plays on.
+            if (sourceInt(_source, AL_SOURCE_STATE) == AL_STOPPED) {
+                takeOff(sourceInt(_source, AL_BUFFERS_QUEUED) - _unplayed, true);
+                fillSpare();
+                if (sourceInt(_source, AL_BUFFERS_QUEUED) > 0) {
+                    alSourcePlay(_source);
+                }
+                _unplayed = 0;
+            }
         }
         if (_stopRefill) {
             break;

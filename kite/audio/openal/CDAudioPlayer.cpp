@@ -35,7 +35,7 @@ PFNALCSETTHREADCONTEXTPROC threadContextSetter()
 
 } // namespace
 
-// A streamed file's decoder, its three buffers and what they hold. Every
+// A streamed file's decoder, its buffers and what they hold. Every
 // field, and every OpenAL call on the source, is under `mutex`: the refill
 // thread and the main thread both queue and unqueue.
 struct CDAudioPlayer::Stream
@@ -52,7 +52,7 @@ struct CDAudioPlayer::Stream
     ALsizei rate = 0;
     uint32_t channels = 0;
     uint32_t blockFrames = 0;
-    ALuint buffers[kStreamBufferCount] = {};
+    ALuint buffers[kQueuedBlocks] = {};
     std::vector<int16_t> block;
     std::deque<Queued> queued; // in queue order, played ones until unqueued
     uint64_t nextFrame = 0; // the decoder's position
@@ -226,7 +226,7 @@ std::unique_ptr<CDAudioPlayer> CDAudioPlayer::createWithContentsOfFile(const std
         s.format = channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
         s.blockFrames = std::max(1u, uint32_t(s.decoder.sampleRate() * kBlockSeconds));
         s.block.resize(size_t(s.blockFrames) * channels);
-        alGenBuffers(kStreamBufferCount, s.buffers);
+        alGenBuffers(kQueuedBlocks, s.buffers);
         player->_duration = double(s.decoder.frames()) / s.decoder.sampleRate();
         player->_stream = std::move(stream);
     }
@@ -260,7 +260,7 @@ CDAudioPlayer::~CDAudioPlayer()
         alDeleteBuffers(1, &_buffer);
     }
     if (_stream) {
-        alDeleteBuffers(kStreamBufferCount, _stream->buffers);
+        alDeleteBuffers(kQueuedBlocks, _stream->buffers);
     }
     alGetError();
 }

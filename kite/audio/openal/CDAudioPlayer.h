@@ -2,10 +2,11 @@
 // Plays one sound file on an OpenAL source of its own, in the OpenAL context
 // current when it was made: the long audio sources' player. A file of at most
 // 1 MiB of 16-bit PCM is decoded whole into one buffer; a longer one streams:
-// three 0.1-second blocks are queued at the start and a thread of the
+// a second of 0.1-second blocks is queued at the start and a thread of the
 // player's own decodes the next block into each buffer the source has played,
-// so the first sound comes after one block and the memory stays three blocks
-// whatever the length. A file it cannot read makes no player.
+// so that a mixer taking a long stretch at once on a busy machine does not
+// run it dry, and the memory stays that second whatever the length. A file
+// it cannot read makes no player.
 #include "kite/audio/openal/AudioCache.h"
 #include "kite/audio/openal/AudioPlayer.h"
 
@@ -34,7 +35,7 @@ public:
     // The id-based engine's thresholds for static against streamed sounds.
     static constexpr int32_t kStreamingThreshold = experimental::AudioCache::kStreamingThreshold;
     static constexpr float kBlockSeconds = experimental::AudioCache::kBlockSeconds;
-    static constexpr int kStreamBufferCount = experimental::AudioCache::kStreamBufferCount;
+    static constexpr int kQueuedBlocks = experimental::AudioPlayer::kQueuedBlocks;
     static constexpr int kRefillWaitMs = experimental::AudioPlayer::kRefillWaitMs;
 
     // Null when the file does not decode, has more than 2 channels, or no

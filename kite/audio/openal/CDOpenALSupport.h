@@ -3,7 +3,8 @@
 // - the wave decoder keeps a little-endian linear-PCM wave file's samples as
 //   they are (8 or 16 bits, 1 or 2 channels);
 // - the converting decoder reads any file AudioDecoder reads (wave, AIFF, CAF,
-//   FLAC, Ogg Vorbis, Opus, MP3) and converts it to native 16-bit samples.
+//   FLAC, Ogg Vorbis, Opus, MP3, AAC in .m4a, .mp4, .aac and .caf) and
+//   converts it to native 16-bit samples.
 // Bad input (truncated file, chunk sizes past the data, more than 2 channels,
 // a sample format a decoder does not take) gives null, never a crash.
 #include <cstdint>

@@ -1,7 +1,10 @@
 #include "kite/particle3d/affectors/FxFlockCenteringAffector.h"
 
 #include "kite/particle3d/core/FxParticle3D.h"
+#include "kite/particle3d/core/FxSystemContext.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace kite {
@@ -21,8 +24,31 @@ FxFlockCenteringAffector* FxFlockCenteringAffector::create()
     return affector;
 }
 
-void FxFlockCenteringAffector::preUpdateAffector(float /*deltaTime*/)
+float FxFlockCenteringAffector::steeringStep(float deltaTime)
 {
+    if (deltaTime == _steeringTime)
+        return _steeringStep;
+    _steeringTime = deltaTime;
+    _steeringStep = deltaTime;
+    FxSystemContext* system = getFxParticleSystem();
+    if (!system || !(deltaTime > 0.f))
+        return _steeringStep;
+    // A unit of direction moves a particle this far in the frame along the
+    // axis the system stretches most.
+    const Vec3& scale = system->getDerivedScale();
+    const float move = std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)})
+        * std::fabs(system->getParticleSystemScaleVelocity()) * deltaTime;
+    // Steering by deltaTime moves it move x deltaTime of its way to the mean.
+    if (move * deltaTime > 1.f)
+        _steeringStep = 1.f / move;
+    return _steeringStep;
+}
+
+void FxFlockCenteringAffector::preUpdateAffector(float deltaTime)
+{
+    // The system's scale may have changed since the last frame.
+    _steeringTime = -1.f;
+    steeringStep(deltaTime);
     if (_count == 0.f)
         _average = getDerivedPosition();
     else
@@ -35,7 +61,7 @@ void FxFlockCenteringAffector::updateFxAffector(FxParticle3D* particle, float de
 {
     _sum += particle->position;
     _count += 1.f;
-    particle->direction += (_average - particle->position) * deltaTime;
+    particle->direction += (_average - particle->position) * steeringStep(deltaTime);
 }
 
 void FxFlockCenteringAffector::copyAttributesTo(FxAffector* affector)

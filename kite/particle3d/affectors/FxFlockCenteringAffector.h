@@ -1,6 +1,7 @@
 #pragma once
 // Steers every particle towards the mean position of all particles in the
-// previous frame (towards the affector while there were none).
+// previous frame (towards the affector while there were none), by a step
+// the system's move cannot overshoot.
 
 #include "kite/particle3d/core/FxAffector.h"
 
@@ -29,6 +30,19 @@ public:
 protected:
     FxFlockCenteringAffector();
     ~FxFlockCenteringAffector() override;
+
+    // The steering step of a frame of deltaTime: deltaTime, unless the
+    // system's move (its scale times its velocity scale times the time)
+    // would carry a particle past the mean by the steering alone; then the
+    // step that carries it to the mean at most. A longer explicit step
+    // diverges: the flock swings wider every frame until it leaves the
+    // floats.
+    float steeringStep(float deltaTime);
+
+private:
+    // The step for the frame time it was found for (found again each frame).
+    float _steeringTime = -1.f;
+    float _steeringStep = 0.f;
 };
 
 } // namespace kite

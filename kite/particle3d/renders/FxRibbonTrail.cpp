@@ -209,8 +209,15 @@ void FxRibbonTrail::updateTrail(size_t chainIndex, const Node* node)
     if (seg.head == SEGMENT_EMPTY)
         return;
     const Vec3 newPos = trailPosition(node);
+    if (layFullTrail(chainIndex, node, newPos)) {
+        _vertexContentDirty = true;
+        return;
+    }
+    // The way is no longer than the ring reaches, so a round a segment ends
+    // within that many rounds; the count holds even where a segment is too
+    // short to move a position at all.
     bool done = false;
-    while (!done) {
+    for (size_t round = 0; !done && round <= _maxElementsPerChain + 1; ++round) {
         Element& headElem = _chainElementList[seg.start + seg.head];
         const size_t nextIndex = seg.head + 1 == _maxElementsPerChain ? 0 : seg.head + 1;
         const Element& nextElem = _chainElementList[seg.start + nextIndex];
@@ -230,18 +237,57 @@ void FxRibbonTrail::updateTrail(size_t chainIndex, const Node* node)
             headElem.position = newPos;
             done = true;
         }
-        // A full ring: the tail shrinks as much as the head grew.
-        if ((seg.tail + 1) % _maxElementsPerChain == seg.head) {
-            Element& tail = _chainElementList[seg.start + seg.tail];
-            const size_t preTailIndex = seg.tail == 0 ? _maxElementsPerChain - 1 : seg.tail - 1;
-            const Element& preTail = _chainElementList[seg.start + preTailIndex];
-            const Vec3 tailDiff = tail.position - preTail.position;
-            const float tailLength = tailDiff.length();
-            if (tailLength > 1e-6f)
-                tail.position = preTail.position + tailDiff * ((_elemLength - diff.length()) / tailLength);
-        }
+        shrinkFullTail(chainIndex, diff.length());
     }
     _vertexContentDirty = true;
+}
+
+bool FxRibbonTrail::layFullTrail(size_t chainIndex, const Node* node, const Vec3& newPos)
+{
+    if (!(_elemLength > 0.f))
+        return false;
+    const ChainSegment& seg = _chainSegmentList[chainIndex];
+    const size_t nextIndex = seg.head + 1 == _maxElementsPerChain ? 0 : seg.head + 1;
+    const Vec3& from = _chainElementList[seg.start + nextIndex].position;
+    const double dx = static_cast<double>(newPos.x) - from.x;
+    const double dy = static_cast<double>(newPos.y) - from.y;
+    const double dz = static_cast<double>(newPos.z) - from.z;
+    const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const double segment = _elemLength;
+    if (!std::isfinite(distance) || distance / segment <= static_cast<double>(_maxElementsPerChain) + 1.0)
+        return false;
+    // The walk lays an element a segment from `from` and stops once the
+    // node is at most a segment beyond the last: that rest, then whole
+    // segments back along the way.
+    double rest = std::fmod(distance, segment);
+    if (rest <= 0.0)
+        rest = segment;
+    const Element laid(newPos, _initialWidth[chainIndex], 0.f, _initialColour[chainIndex], node->getRotationQuat());
+    FxBillboardChain::clearChain(chainIndex);
+    for (size_t i = _maxElementsPerChain - 1; i-- > 0;) {
+        const double back = (rest + static_cast<double>(i) * segment) / distance;
+        Element element = laid;
+        element.position = Vec3(static_cast<float>(newPos.x - dx * back), static_cast<float>(newPos.y - dy * back),
+                                static_cast<float>(newPos.z - dz * back));
+        addChainElement(chainIndex, element);
+    }
+    addChainElement(chainIndex, laid);
+    shrinkFullTail(chainIndex, static_cast<float>(rest));
+    return true;
+}
+
+void FxRibbonTrail::shrinkFullTail(size_t chainIndex, float headGap)
+{
+    const ChainSegment& seg = _chainSegmentList[chainIndex];
+    if ((seg.tail + 1) % _maxElementsPerChain != seg.head)
+        return;
+    Element& tail = _chainElementList[seg.start + seg.tail];
+    const size_t preTailIndex = seg.tail == 0 ? _maxElementsPerChain - 1 : seg.tail - 1;
+    const Element& preTail = _chainElementList[seg.start + preTailIndex];
+    const Vec3 tailDiff = tail.position - preTail.position;
+    const float tailLength = tailDiff.length();
+    if (tailLength > 1e-6f)
+        tail.position = preTail.position + tailDiff * ((_elemLength - headGap) / tailLength);
 }
 
 void FxRibbonTrail::resetTrail(size_t chainIndex, const Node* node)

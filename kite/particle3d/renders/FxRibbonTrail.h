@@ -63,6 +63,13 @@ protected:
     // The node's position: its particle's world position.
     Vec3 trailPosition(const Node* node) const;
     void updateElemLengths();
+    // When the node went farther from the chain's second element than the
+    // ring's elements reach, lays the ring the element-a-segment walk would
+    // leave (its newest elements only) at once and answers true.
+    bool layFullTrail(size_t chainIndex, const Node* node, const Vec3& newPos);
+    // A full ring's tail shrinks by as much as the head grew: headGap is
+    // what is left between the head and the element after it.
+    void shrinkFullTail(size_t chainIndex, float headGap);
 
     std::vector<Node*> _nodeList;
     std::vector<size_t> _nodeToChainSegment;

@@ -4,7 +4,7 @@
 
 #include "kite/platform/Device.h"
 #include "kite/platform/GLView.h"
-#include "kite/platform/linux/FreeTypeTextRenderer.h"
+#include "kite/platform/linux/PangoTextRenderer.h"
 
 namespace kite {
 
@@ -188,8 +188,8 @@ Data Device::getTextureDataForText(const char* text, const FontDefinition& textD
     Data data;
     int outWidth = 0;
     int outHeight = 0;
-    if (!FreeTypeTextRenderer::getInstance()->renderText(text, textDefinition, static_cast<uint8_t>(align), data,
-                                                         outWidth, outHeight)) {
+    if (!PangoTextRenderer::getInstance()->renderText(text, textDefinition, static_cast<uint8_t>(align), data,
+                                                      outWidth, outHeight)) {
         return Data();
     }
     width = outWidth;

@@ -534,6 +534,7 @@ void KTEAGLView::pollEvents()
         // Keep this view alive while its events run arbitrary callbacks.
         retain();
         X11Window::Event event;
+        _window->catchUp();
         while (_onScreen && _window && _window->nextEvent(event)) {
             const float scale = _contentScaleFactor;
             switch (event.type) {

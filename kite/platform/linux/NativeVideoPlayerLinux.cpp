@@ -1,13 +1,15 @@
 // The video player on FFmpeg's libraries. A file source is opened when it is
-// set, and decoded on a thread of its own (VideoDecodeThread); the clock
-// moves with the scheduler's frame time while playing, so a fixed-step run
-// shows the same pictures at the same frames. The sound plays through an
-// OpenAL device of the player's own (VideoSoundOutput) and the clock then
-// follows the sound being heard; without a device (KITE_AUDIO_DEVICE=null,
-// or none opens) it is counted off against the clock, silent. A URL is refused:
-// streaming is not built. A source that cannot be opened or decoded stops at
-// once with one log line naming it. A notice still on its way when the
-// player is replaced or destroyed is dropped.
+// set, and decoded on a thread of its own (VideoDecodeThread); an http or
+// https URL is opened and read on that thread too, so that the main thread
+// never waits on the network. The clock moves with the scheduler's frame
+// time while playing, so a fixed-step run shows the same pictures at the
+// same frames. The sound plays through an OpenAL device of the player's own
+// (VideoSoundOutput) and the clock then follows the sound being heard;
+// without a device (KITE_AUDIO_DEVICE=null, or none opens) it is counted off
+// against the clock, silent. A source that cannot be opened or decoded, or a
+// stream that stalls or breaks off, stops at once with one log line naming
+// it. A notice still on its way when the player is replaced or destroyed is
+// dropped.
 
 #include "kite/platform/NativeVideoPlayer.h"
 
@@ -50,7 +52,7 @@ public:
             _scheduler->unscheduleUpdate(this);
     }
 
-    void setSource(SourceKind kind, const std::string& path) override
+    void setSource(SourceKind kind, const std::string& path, const std::string& caFile) override
     {
         // A new player: notices of the old one are no longer heard.
         ++*_alive;
@@ -63,20 +65,22 @@ public:
         _visible = true;
         _keepRatioApplied = _keepRatio;
         _source = path;
+        _streaming = kind == SourceKind::URL;
+        auto decoder = std::unique_ptr<VideoDecoder>(new VideoDecoder());
         if (kind == SourceKind::URL) {
-            refuse("cannot stream " + path + ": streaming is not built");
+            VideoDecoder::StreamSettings settings;
+            settings.caFile = caFile;
+            _decoding.reset(new VideoDecodeThread(std::move(decoder), [path, settings](VideoDecoder& opening, std::string& error) {
+                return opening.openURL(path, settings, error);
+            }));
             return;
         }
-        auto decoder = std::unique_ptr<VideoDecoder>(new VideoDecoder());
         std::string error;
         if (!decoder->openFile(path, error)) {
-            refuse("cannot open " + (path.empty() ? std::string("(no file)") : path) + ": " + error);
+            refuse("cannot open " + (path.empty() ? std::string("(no file)") : escapeForLog(path)) + ": " + escapeForLog(error));
             return;
         }
-        const bool hasSound = decoder->hasSound();
         _decoding.reset(new VideoDecodeThread(std::move(decoder)));
-        if (hasSound)
-            _sound = VideoSoundOutput::open();
     }
 
     void setFrame(const Frame& frame) override
@@ -194,6 +198,12 @@ private:
         if (!_decoding || _playback.finishing)
             return;
         const bool playing = _state == PlaybackState::PLAYING;
+        const bool fixedStep = KTDirectorCaller::getClock() == KTDirectorCaller::Clock::FIXED_STEP;
+        // A stream still opening is waited for as a late picture is.
+        if (!_playback.open && fixedStep && (playing || _playback.seekPending))
+            _decoding->waitBeyond(_playback.clock, kCatchUpLimit);
+        if (!sourceOpen())
+            return;
         if (!playing && !_playback.seekPending)
             return;
         if (playing && !_playback.awaitingPicture && !_playback.seekPending)
@@ -208,7 +218,6 @@ private:
             // real time always, a frame never waits: a late picture is
             // passed over.
             const bool frameClock = !_sound || _playback.awaitingPicture || !playing;
-            const bool fixedStep = KTDirectorCaller::getClock() == KTDirectorCaller::Clock::FIXED_STEP;
             _decoding->waitBeyond(_playback.clock, frameClock && fixedStep ? kCatchUpLimit : std::chrono::milliseconds(0));
             DecodedPicture due;
             if (!_decoding->takeDuePicture(_playback.clock, due))
@@ -222,9 +231,13 @@ private:
             if (due.time + due.duration > _playback.endTime)
                 _playback.endTime = due.time + due.duration;
         }
+        // The pictures read before the source broke off are shown first.
         std::string error;
-        if (_decoding->failed(error)) {
-            fail("cannot decode " + _source + ": " + error);
+        if (_decoding->failed(error) && _decoding->queuedPictures() == 0) {
+            if (playing && shown && _playback.awaitingPicture)
+                post([this] { _delegate.onNativePlaybackStateChanged(PlaybackState::PLAYING); });
+            fail(std::string(_streaming ? "cannot stream " : "cannot decode ") + escapeForLog(_source) + ": "
+                 + escapeForLog(error));
             return;
         }
         if (!playing)
@@ -240,7 +253,7 @@ private:
                 _playback.awaitingPicture = false;
                 post([this] { _delegate.onNativePlaybackStateChanged(PlaybackState::PLAYING); });
             } else if (_decoding->finished()) {
-                fail("cannot decode " + _source + ": no picture in it");
+                fail("cannot decode " + escapeForLog(_source) + ": no picture in it");
             }
             return;
         }
@@ -255,6 +268,24 @@ private:
                 _state = PlaybackState::STOPPED;
             });
         }
+    }
+
+    // False while the source opens on the decoding thread, and once it could
+    // not be opened (refused then). Its sound device opens with it.
+    bool sourceOpen()
+    {
+        if (_playback.open)
+            return true;
+        if (!_decoding->isOpen()) {
+            std::string error;
+            if (_decoding->failed(error))
+                refuse("cannot open " + escapeForLog(_source) + ": " + escapeForLog(error));
+            return false;
+        }
+        _playback.open = true;
+        if (_decoding->hasSound())
+            _sound = VideoSoundOutput::open();
+        return true;
     }
 
     // The sound being heard sets the clock while there is any; the frame
@@ -336,6 +367,7 @@ private:
     std::unique_ptr<VideoDecodeThread> _decoding;
     std::unique_ptr<VideoSoundOutput> _sound;
     std::string _source;
+    bool _streaming = false;
     bool _hasPlayer = false;
     PlaybackState _state = PlaybackState::STOPPED;
     // Where the playback of the current source stands; a new source starts
@@ -351,6 +383,8 @@ private:
         bool rewindOnPlay = false;
         bool finishing = false;
         double soundPlayed = 0;
+        // The source was seen open, and its sound device opened.
+        bool open = false;
     };
     Playback _playback;
     Picture _picture;

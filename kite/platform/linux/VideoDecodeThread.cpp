@@ -17,8 +17,16 @@ double soundLength(const DecodedSound& sound)
 
 VideoDecodeThread::VideoDecodeThread(std::unique_ptr<VideoDecoder> decoder)
     : _decoder(std::move(decoder))
+    , _open(true)
+    , _hasSound(_decoder->hasSound())
 {
-    _thread = std::thread([this] { run(); });
+    _thread = std::thread([this] { run(Opener()); });
+}
+
+VideoDecodeThread::VideoDecodeThread(std::unique_ptr<VideoDecoder> decoder, Opener open)
+    : _decoder(std::move(decoder))
+{
+    _thread = std::thread([this, open] { run(open); });
 }
 
 VideoDecodeThread::~VideoDecodeThread()
@@ -27,6 +35,8 @@ VideoDecodeThread::~VideoDecodeThread()
         std::lock_guard<std::mutex> lock(_mutex);
         _quit = true;
     }
+    // An open or a read waiting on the network returns at once.
+    _decoder->interrupt();
     _changed.notify_all();
     _thread.join();
 }
@@ -121,17 +131,38 @@ bool VideoDecodeThread::failed(std::string& error) const
     return _failed;
 }
 
+bool VideoDecodeThread::isOpen() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _open;
+}
+
+bool VideoDecodeThread::hasSound() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _hasSound;
+}
+
 size_t VideoDecodeThread::queuedPictures() const
 {
     std::lock_guard<std::mutex> lock(_mutex);
     return _pictures.size();
 }
 
-void VideoDecodeThread::run()
+void VideoDecodeThread::run(const Opener& open)
 {
     DecodedPicture picture;
     DecodedSound sound;
     std::string error;
+    if (open) {
+        const bool opened = open(*_decoder, error);
+        std::lock_guard<std::mutex> lock(_mutex);
+        _open = opened;
+        _hasSound = opened && _decoder->hasSound();
+        _failed = !opened;
+        _error = error;
+        _changed.notify_all();
+    }
     double dropBefore = 0;
     for (;;) {
         unsigned seekCount = 0;

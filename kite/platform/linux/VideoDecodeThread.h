@@ -3,11 +3,14 @@
 // clock: at most kMaxPictures pictures and kMaxSound seconds of sound wait
 // in its queues, whatever the length of the source. The main thread takes
 // what has come due; the decoding thread never holds a picture the main
-// thread shows.
+// thread shows. A source that is slow to open (a stream) is opened on the
+// decoding thread too, and destroying the object interrupts an open or a
+// read that waits on the network.
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,7 +26,13 @@ public:
     static constexpr size_t kMaxPictures = 4;
     static constexpr double kMaxSound = 2.0;
 
+    // Opens decoder's source; false with the error set when it cannot.
+    typedef std::function<bool(VideoDecoder& decoder, std::string& error)> Opener;
+
+    // A decoder whose source is open.
     explicit VideoDecodeThread(std::unique_ptr<VideoDecoder> decoder);
+    // A decoder opened by open on the decoding thread before it decodes.
+    VideoDecodeThread(std::unique_ptr<VideoDecoder> decoder, Opener open);
     ~VideoDecodeThread();
     VideoDecodeThread(const VideoDecodeThread&) = delete;
     VideoDecodeThread& operator=(const VideoDecodeThread&) = delete;
@@ -42,12 +51,17 @@ public:
     bool hasQueuedSound() const;
     // The source's end was read and every picture taken.
     bool finished() const;
-    // True, with error set, once the source could not be read on.
+    // True, with error set, once the source could not be opened or read on.
     bool failed(std::string& error) const;
+    // The source is open (sound and size known); false while it opens and
+    // when it could not be opened.
+    bool isOpen() const;
+    // The open source has a sound track the decoder reads.
+    bool hasSound() const;
     size_t queuedPictures() const;
 
 private:
-    void run();
+    void run(const Opener& open);
     bool pictureBeyond(double time) const;
 
     std::unique_ptr<VideoDecoder> _decoder;
@@ -56,6 +70,8 @@ private:
     std::deque<DecodedPicture> _pictures;
     std::deque<DecodedSound> _sounds;
     double _queuedSound = 0;
+    bool _open = false;
+    bool _hasSound = false;
     bool _ended = false;
     bool _failed = false;
     std::string _error;

@@ -1,6 +1,10 @@
 #include "kite/platform/linux/VideoDecoder.h"
 
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -20,11 +24,35 @@ constexpr int kMemoryBlock = 4096;
 // Reading gives up after this many unreadable packets in a row.
 constexpr int kMaxReadErrors = 64;
 
+// FFmpeg's input layer says why a source failed only in its log ("Peer
+// certificate failed verification", "Stream ends prematurely at ..."): the
+// log prints nothing, and the latest error line of the input layer on each
+// thread is kept for its decoder's failure.
+thread_local std::string t_ffmpegComplaint;
+
+void keepFFmpegComplaint(void* context, int level, const char* format, va_list arguments)
+{
+    if (level > AV_LOG_ERROR || !context)
+        return;
+    const AVClass* kind = *static_cast<const AVClass* const*>(context);
+    if (!kind || !kind->class_name || std::strcmp(kind->class_name, "URLContext") != 0)
+        return;
+    char text[512];
+    vsnprintf(text, sizeof(text), format, arguments);
+    size_t length = std::strlen(text);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' '))
+        --length;
+    if (length > 0)
+        t_ffmpegComplaint.assign(text, length);
+}
+
 std::string ffmpegError(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {0};
     av_strerror(code, text, sizeof(text));
-    return text;
+    if (t_ffmpegComplaint.empty())
+        return text;
+    return std::string(text) + " (" + t_ffmpegComplaint + ")";
 }
 
 // A source reads no network and no other protocol, also where a playlist
@@ -36,11 +64,65 @@ AVDictionary* onlyLocalFiles()
     return options;
 }
 
+// A stream reads http and https only (https over tls over tcp): a redirect
+// or a playlist naming file:, concat:, subfile: or any other protocol is
+// refused by FFmpeg itself. The list is also the container's, for what it
+// opens itself.
+constexpr const char* kStreamProtocols = "http,https,tls,tcp";
+
+// What every part of a stream is opened with: the stream itself and every
+// resource its container names (a playlist's segments and keys), which
+// FFmpeg's playlist readers would open without the TLS settings.
+void addStreamOptions(AVDictionary** options, const VideoDecoder::StreamSettings& settings)
+{
+    const int64_t timeout = static_cast<int64_t>(settings.timeoutMilliseconds) * 1000;
+    av_dict_set(options, "protocol_whitelist", kStreamProtocols, 0);
+    // Every read (and the connection's, through tcp's own timeout, also its
+    // opening) gives up after the timeout; a stream cut short is not fetched
+    // again.
+    av_dict_set_int(options, "rw_timeout", timeout, 0);
+    av_dict_set_int(options, "timeout", timeout, 0);
+    av_dict_set_int(options, "reconnect", 0, 0);
+    av_dict_set_int(options, "max_redirects", settings.maxRedirects, 0);
+    av_dict_set_int(options, "tls_verify", 1, 0);
+    if (!settings.caFile.empty())
+        av_dict_set(options, "ca_file", settings.caFile.c_str(), 0);
+    else
+        av_dict_set(options, "ca_file", nullptr, 0);
+}
+
+bool startsWithNoCase(const std::string& text, const char* prefix)
+{
+    const size_t length = std::strlen(prefix);
+    if (text.size() < length)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return false;
+    return true;
+}
+
+// http:// or https:// with no white space or control character, which the
+// request line would carry to the server as further header lines.
+bool isStreamURL(const std::string& url)
+{
+    if (!startsWithNoCase(url, "http://") && !startsWithNoCase(url, "https://"))
+        return false;
+    for (char c : url)
+        if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f')
+            return false;
+    return true;
+}
+
 } // namespace
 
 VideoDecoder::VideoDecoder()
 {
-    av_log_set_level(AV_LOG_QUIET);
+    static std::once_flag quiet;
+    std::call_once(quiet, [] {
+        av_log_set_level(AV_LOG_QUIET);
+        av_log_set_callback(&keepFFmpegComplaint);
+    });
 }
 
 VideoDecoder::~VideoDecoder()
@@ -62,6 +144,7 @@ void VideoDecoder::close()
         av_freep(&_io->buffer);
         avio_context_free(&_io);
     }
+    avio_closep(&_stream);
 }
 
 bool VideoDecoder::openFile(const std::string& path, std::string& error)
@@ -72,8 +155,91 @@ bool VideoDecoder::openFile(const std::string& path, std::string& error)
         return false;
     }
     AVDictionary* options = onlyLocalFiles();
-    int result = avformat_open_input(&_format, path.c_str(), nullptr, &options);
+    const bool opened = openInput(path.c_str(), &options, error);
     av_dict_free(&options);
+    return opened;
+}
+
+bool VideoDecoder::openURL(const std::string& url, const StreamSettings& settings, std::string& error)
+{
+    close();
+    if (!isStreamURL(url)) {
+        error = "not an http or https URL";
+        return false;
+    }
+    // FFmpeg names its protocols in lower case; a scheme may be in either.
+    std::string named = url;
+    for (size_t i = 0; i < named.size() && named[i] != ':'; ++i)
+        named[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(named[i])));
+    _streamSettings = settings;
+    // The stream is opened here, not by the container, so that a read that
+    // broke off while the container was being opened still tells why.
+    t_ffmpegComplaint.clear();
+    int result = openStreamPart(&_stream, named.c_str(), AVIO_FLAG_READ, nullptr);
+    if (result < 0) {
+        error = ffmpegError(result);
+        return false;
+    }
+    _format = avformat_alloc_context();
+    if (!_format) {
+        error = "out of memory";
+        return false;
+    }
+    _format->pb = _stream;
+    _format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    _format->opaque = this;
+    _format->io_open = &VideoDecoder::openContainerPart;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", kStreamProtocols, 0);
+    const bool opened = openInput(named.c_str(), &options, error);
+    av_dict_free(&options);
+    if (!opened && _stream->error < 0 && _stream->error != AVERROR_EOF)
+        error = "reading broke off: " + ffmpegError(_stream->error);
+    return opened;
+}
+
+int VideoDecoder::openStreamPart(AVIOContext** io, const char* url, int flags, AVDictionary** options)
+{
+    AVDictionary* merged = nullptr;
+    if (options && *options)
+        av_dict_copy(&merged, *options, 0);
+    addStreamOptions(&merged, _streamSettings);
+    const AVIOInterruptCB interrupt = {&VideoDecoder::isInterrupted, this};
+    const int result = avio_open2(io, url, flags, &interrupt, &merged);
+    if (options) {
+        av_dict_free(options);
+        *options = merged;
+    } else {
+        av_dict_free(&merged);
+    }
+    return result;
+}
+
+int VideoDecoder::openContainerPart(AVFormatContext* format, AVIOContext** io, const char* url, int flags,
+                                    AVDictionary** options)
+{
+    return static_cast<VideoDecoder*>(format->opaque)->openStreamPart(io, url, flags, options);
+}
+
+int VideoDecoder::isInterrupted(void* opaque)
+{
+    return static_cast<VideoDecoder*>(opaque)->_interrupted ? 1 : 0;
+}
+
+bool VideoDecoder::openInput(const char* url, AVDictionary** options, std::string& error)
+{
+    if (!_format)
+        _format = avformat_alloc_context();
+    if (!_format) {
+        error = "out of memory";
+        return false;
+    }
+    _format->interrupt_callback.callback = &VideoDecoder::isInterrupted;
+    _format->interrupt_callback.opaque = this;
+    if (!_stream)
+        t_ffmpegComplaint.clear();
+    // A context that fails to open is freed, and _format cleared.
+    int result = avformat_open_input(&_format, url, nullptr, options);
     if (result < 0) {
         error = ffmpegError(result);
         return false;
@@ -129,13 +295,9 @@ bool VideoDecoder::openMemory(const uint8_t* data, size_t size, std::string& err
     _format->pb = _io;
     _format->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary* options = onlyLocalFiles();
-    int result = avformat_open_input(&_format, nullptr, nullptr, &options);
+    const bool opened = openInput(nullptr, &options, error);
     av_dict_free(&options);
-    if (result < 0) {
-        error = ffmpegError(result);
-        return false;
-    }
-    return openStreams(error);
+    return opened;
 }
 
 bool VideoDecoder::openDecoder(int streamIndex, AVCodecContext*& context, std::string& error)
@@ -314,7 +476,17 @@ VideoDecoder::Step VideoDecoder::next(DecodedPicture& picture, DecodedSound& sou
             return Step::SOUND;
         if (_flushed)
             return Step::END;
+        // The read that breaks the source off says why; later ones only
+        // find it broken.
+        if (_format->pb && _format->pb->error == 0)
+            t_ffmpegComplaint.clear();
         int result = av_read_frame(_format, _packet);
+        // The source itself broke off (a stream cut short or stalled, a read
+        // error): no end, a failure.
+        if (result < 0 && _format->pb && _format->pb->error < 0) {
+            error = "reading broke off: " + ffmpegError(_format->pb->error);
+            return Step::FAILED;
+        }
         if (result == AVERROR_EOF || (result < 0 && avio_feof(_format->pb))) {
             // Drain what the decoders still hold.
             avcodec_send_packet(_picture, nullptr);

@@ -1,14 +1,17 @@
 #pragma once
-// Reads a video file (or bytes in memory) with FFmpeg's libraries and hands
-// out its pictures as RGBA images and its sound as 16-bit stereo samples, in
-// the order the container stores them. One object reads one source; it is
-// used from one thread at a time.
+// Reads a video file, bytes in memory or an http or https stream with
+// FFmpeg's libraries and hands out its pictures as RGBA images and its sound
+// as 16-bit stereo samples, in the order the container stores them. One
+// object reads one source; it is used from one thread at a time, except
+// interrupt(), which any thread may call.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+struct AVDictionary;
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVIOContext;
@@ -52,6 +55,17 @@ public:
         FAILED,
     };
 
+    // How a stream is read: the certificate authorities its TLS server is
+    // checked against (a PEM file; empty: the system's), how long opening the
+    // connection or any read may wait for the server, and how many redirects
+    // are followed.
+    struct StreamSettings
+    {
+        std::string caFile;
+        int timeoutMilliseconds = 10000;
+        int maxRedirects = 5;
+    };
+
     VideoDecoder();
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
@@ -61,6 +75,11 @@ public:
     bool openFile(const std::string& path, std::string& error);
     // The bytes must outlive the decoder.
     bool openMemory(const uint8_t* data, size_t size, std::string& error);
+    // An http or https URL; no other scheme, and no other protocol where the
+    // server redirects or the stream names one.
+    bool openURL(const std::string& url, const StreamSettings& settings, std::string& error);
+    // Any thread: opening or reading gives up at once, now and from then on.
+    void interrupt() { _interrupted = true; }
 
     // The next picture or piece of sound; END after the last, FAILED (error
     // set) when the source breaks off unreadably.
@@ -76,6 +95,12 @@ public:
     double duration() const { return _duration; }
 
 private:
+    bool openInput(const char* url, AVDictionary** options, std::string& error);
+    // Opens a part of a stream (the stream, or what its container names)
+    // with the stream's settings over the options given.
+    int openStreamPart(AVIOContext** io, const char* url, int flags, AVDictionary** options);
+    static int openContainerPart(AVFormatContext* format, AVIOContext** io, const char* url, int flags,
+                                 AVDictionary** options);
     bool openStreams(std::string& error);
     bool openDecoder(int streamIndex, AVCodecContext*& context, std::string& error);
     bool receivePicture(DecodedPicture& picture, std::string& error, bool& failed);
@@ -91,10 +116,15 @@ private:
     };
     static int readMemory(void* opaque, uint8_t* buffer, int size);
     static int64_t seekMemory(void* opaque, int64_t offset, int whence);
+    static int isInterrupted(void* opaque);
 
     AVFormatContext* _format = nullptr;
     AVIOContext* _io = nullptr;
     MemorySource _memory;
+    // A stream's input, opened by the decoder, and what its parts are
+    // opened with.
+    AVIOContext* _stream = nullptr;
+    StreamSettings _streamSettings;
     AVCodecContext* _picture = nullptr;
     AVCodecContext* _sound = nullptr;
     int _pictureStream = -1;
@@ -116,6 +146,7 @@ private:
     double _seekTarget = -1;
     double _seekLanding = 0;
     double _seekBack = 1.0;
+    std::atomic<bool> _interrupted {false};
 };
 
 } // namespace kite

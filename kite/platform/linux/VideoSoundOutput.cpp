@@ -88,12 +88,21 @@ VideoSoundOutput::~VideoSoundOutput()
 
 void VideoSoundOutput::reclaim()
 {
+    ALint state = AL_INITIAL;
+    alGetSourcei(_source, AL_SOURCE_STATE, &state);
     ALint processed = 0;
-    alGetSourcei(_source, AL_BUFFERS_PROCESSED, &processed);
+    if (state == AL_STOPPED) {
+        ALint queued = 0;
+        alGetSourcei(_source, AL_BUFFERS_QUEUED, &queued);
+        processed = queued - _unheard;
+    } else {
+        alGetSourcei(_source, AL_BUFFERS_PROCESSED, &processed);
+    }
     while (processed-- > 0 && !_queued.empty()) {
         ALuint buffer = 0;
         alSourceUnqueueBuffers(_source, 1, &buffer);
         _played += _queued.front().length;
+        _queuedSeconds -= _queued.front().length;
         _queued.pop_front();
         _spare.push_back(buffer);
     }
@@ -103,7 +112,7 @@ bool VideoSoundOutput::wantsMore()
 {
     VideoSoundContextScope scope(_context);
     reclaim();
-    return _queued.size() < kBuffers;
+    return _queuedSeconds < kQueuedSeconds;
 }
 
 void VideoSoundOutput::queue(const DecodedSound& sound)
@@ -126,17 +135,27 @@ void VideoSoundOutput::queue(const DecodedSound& sound)
         _spare.push_back(buffer);
         return;
     }
-    _queued.push_back(
-        Queued {buffer, sound.time, static_cast<double>(sound.samples.size() / 2) / VideoDecoder::kSoundRate});
+    const double length = static_cast<double>(sound.samples.size() / 2) / VideoDecoder::kSoundRate;
+    _queued.push_back(Queued {buffer, sound.time, length});
+    _queuedSeconds += length;
+    ALint state = AL_INITIAL;
+    alGetSourcei(_source, AL_SOURCE_STATE, &state);
+    if (state == AL_STOPPED)
+        ++_unheard;
 }
 
 void VideoSoundOutput::play()
 {
     VideoSoundContextScope scope(_context);
+    // What a source that ran dry has played leaves the queue first: played
+    // again, a stopped source starts from the head.
+    reclaim();
     ALint state = AL_STOPPED;
     alGetSourcei(_source, AL_SOURCE_STATE, &state);
-    if (state != AL_PLAYING && !_queued.empty())
+    if (state != AL_PLAYING && !_queued.empty()) {
         alSourcePlay(_source);
+        _unheard = 0;
+    }
 }
 
 void VideoSoundOutput::pause()
@@ -158,6 +177,8 @@ void VideoSoundOutput::reset()
         _spare.push_back(buffer);
     }
     _queued.clear();
+    _queuedSeconds = 0;
+    _unheard = 0;
     alSourcei(_source, AL_BUFFER, 0);
 }
 

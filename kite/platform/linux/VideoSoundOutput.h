@@ -1,7 +1,8 @@
 #pragma once
 // Plays a video's sound through an OpenAL device of the video player's own,
-// streamed through a few queued buffers, and tells the time of the sample
-// being heard, which the picture follows. The player makes none where the
+// streamed through queued buffers (up to a second of sound), and tells the
+// time of the sample being heard, which the picture follows. A source that
+// ran dry before the next pieces came plays them on, none skipped. The player makes none where the
 // setting KITE_AUDIO_DEVICE is "null" or no OpenAL device opens: the video
 // is silent there. Main thread only; the engine's current OpenAL context is
 // put back after every call.
@@ -20,7 +21,8 @@ namespace kite {
 class VideoSoundOutput
 {
 public:
-    static constexpr size_t kBuffers = 8;
+    // How much sound may wait to be heard.
+    static constexpr double kQueuedSeconds = 1.0;
 
     // Null where there is no device to play on.
     static std::unique_ptr<VideoSoundOutput> open();
@@ -28,7 +30,7 @@ public:
     VideoSoundOutput(const VideoSoundOutput&) = delete;
     VideoSoundOutput& operator=(const VideoSoundOutput&) = delete;
 
-    // True while fewer than kBuffers pieces wait to be heard.
+    // True while less than kQueuedSeconds of sound waits to be heard.
     bool wantsMore();
     void queue(const DecodedSound& sound);
     // Starts or goes on playing what is queued (again after running dry).
@@ -57,6 +59,10 @@ private:
     unsigned _source;
     std::deque<Queued> _queued;
     std::deque<unsigned> _spare;
+    double _queuedSeconds = 0;
+    // Pieces queued while the source stood stopped, at the end of the queue:
+    // unheard, though a stopped source counts all it holds as processed.
+    int _unheard = 0;
     double _played = 0;
 };
 

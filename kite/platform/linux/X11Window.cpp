@@ -226,6 +226,13 @@ void X11Window::resize(int width, int height)
     _height = height;
 }
 
+void X11Window::catchUp()
+{
+    const XLib* x = loadXLib();
+    if (x && _display && _window)
+        x->sync(asDisplay(_display), False);
+}
+
 bool X11Window::nextEvent(Event& event)
 {
     const XLib* x = loadXLib();

@@ -55,6 +55,13 @@ public:
     int getHeight() const { return _height; }
     void resize(int width, int height);
 
+    // Waits until the X server has answered what this connection asked so
+    // far: every event the server made before that answer is then pending,
+    // so a frame that starts with it sees each event sent to the window
+    // before the frame began (another client's event written late by a
+    // busy server is not left for a later frame).
+    void catchUp();
+
     // Takes the next pending event; false when none is pending.
     bool nextEvent(Event& event);
 

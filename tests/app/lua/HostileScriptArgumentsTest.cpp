@@ -31,7 +31,8 @@ using HostileCase = ScriptCase;
 
 // Runs the cases in one kite-app and checks every case's line, the clean end
 // and the absence of a sanitizer report.
-void expectHostileCases(const std::string& setup, const std::vector<HostileCase>& cases)
+void expectHostileCases(const std::string& setup, const std::vector<HostileCase>& cases,
+                        const std::vector<std::string>& extraEnv = {})
 {
     ASSERT_FALSE(cases.empty());
     TempFolder bundle, documents;
@@ -42,7 +43,8 @@ void expectHostileCases(const std::string& setup, const std::vector<HostileCase>
     script += kHostileDriver;
     bundle.write("src/start/main.lua", script);
     const std::string frames = std::to_string(2 * cases.size() + 4);
-    AppRun run = runApp({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", frames, "--fixed-dt"});
+    AppRun run = runApp({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", frames, "--fixed-dt"},
+                        extraEnv);
     EXPECT_EQ(0, run.status) << run.out << run.err;
     EXPECT_NE(std::string::npos, run.out.find("hostile: every case ran\n")) << run.out << run.err;
     for (const HostileCase& c : cases)
@@ -80,8 +82,8 @@ kt.Director:getInstance():runWithScene(SCENE)
              "KEPT = kt.Node:create() KEPT:retain() KEPT:setParent(kt.Node:create())", "false invalid arguments in function 'lua_kite_Node_setParent'"},
             {"orphan removed and released",
              "later(function() KEPT:removeFromParent() KEPT:release() return 'released' end)", "true released"},
-            {"one release too many", "return ktui.Button:create():release()", "false invalid arguments in function 'lua_kite_Ref_release'"},
-            {"release of a child", "local n = kt.Node:create() SCENE:addChild(n) later(function() return n:release() end)", "false invalid arguments in function 'lua_kite_Ref_release'"},
+            {"one release too many", "return ktui.Button:create():release()", "false ktui.Button:release: the script holds no reference of its own to this ktui.Button"},
+            {"release of a child", "local n = kt.Node:create() SCENE:addChild(n) later(function() return n:release() end)", "false kt.Node:release: the script holds no reference of its own to this kt.Node"},
             {"retain and release", "local n = kt.Node:create() n:retain() n:release() return n:getReferenceCount()", "true 1"},
             {"button as its own label",
              "local b = kt.ControlButton:create() SCENE:addChild(b) return b:setTitleLabelForState(b, 1)", "false invalid arguments in function 'lua_kite_extension_ControlButton_setTitleLabelForState'"},
@@ -479,6 +481,252 @@ end
                                     "local n = bones.KiteArmatureNode:create(a) return n:getArmature() == a, a:getArmatureNode() == n",
              "true true true"},
         });
+}
+
+// A script releases only the references it holds itself: one for each retain
+// it made and the one an owned result (RenderTexture:newImage) starts with.
+// Every other reference belongs to an engine owner that goes on using the
+// object: a release past the script's own is refused, names the class and
+// changes nothing, so the frames after it draw as before.
+TEST(HostileScriptArguments, OnlyTheScriptsOwnReferencesAreReleased)
+{
+    const char kSetup[] = R"lua(
+SCENE = kt.Scene:create()
+kt.Director:getInstance():runWithScene(SCENE)
+NODE = kt.Node:create()
+SCENE:addChild(NODE)
+RT = kt.RenderTexture:create(4, 4)
+RT:retain()
+-- Releases the object until refused (64 times at most): how many went
+-- through, and the refusal.
+function releases(object)
+    local times = 0
+    while times < 64 and pcall(object.release, object) do times = times + 1 end
+    return times, select(2, pcall(object.release, object))
+end
+)lua";
+    auto refusal = [](const std::string& type) {
+        return type + ":release: the script holds no reference of its own to this " + type;
+    };
+    auto refused = [&](const std::string& type) { return "false " + refusal(type); };
+    auto neverReleased = [&](const std::string& type) { return "true 0 " + refusal(type); };
+    expectHostileCases(
+        kSetup,
+        {
+            // what a script may release
+            {"action a node runs", "local a = kt.MoveBy:create(1, {x = 10, y = 0}) NODE:runAction(a) return a:release()",
+             refused("kt.MoveBy")},
+            {"action inside a sequence",
+             "local a = kt.MoveBy:create(1, {x = 10, y = 0}) NODE:runAction(kt.Sequence:create(a, kt.DelayTime:create(1))) "
+             "return a:release()",
+             refused("kt.MoveBy")},
+            {"target of a running action",
+             "local n = kt.Node:create() SCENE:addChild(n) n:runAction(kt.RotateBy:create(1, 90)) "
+             "later(function() return releases(n) end)",
+             neverReleased("kt.Node")},
+            {"action manager of a node", "return releases(NODE:getActionManager())", neverReleased("kt.ActionManager")},
+            {"scheduler of a node", "return releases(NODE:getScheduler())", neverReleased("kt.Scheduler")},
+            {"event dispatcher of a node", "return releases(NODE:getEventDispatcher())", neverReleased("kt.EventDispatcher")},
+            {"listener the dispatcher holds",
+             "local l = kt.EventListenerCustom:create('hostile', function() end) "
+             "NODE:getEventDispatcher():addEventListenerWithFixedPriority(l, 1) "
+             "later(function() return releases(l) end)",
+             neverReleased("kt.EventListenerCustom")},
+            {"sprite frame the cache holds",
+             "local f = kt.SpriteFrame:createWithTexture(RT:getSprite():getTexture(), {x = 0, y = 0, width = 2, height = 2}) "
+             "kt.SpriteFrameCache:getInstance():addSpriteFrame(f, 'hostile frame') "
+             "later(function() local g = kt.SpriteFrameCache:getInstance():getSpriteFrame('hostile frame') "
+             "return releases(g) end)",
+             neverReleased("kt.SpriteFrame")},
+            {"texture the cache holds",
+             "local image = RT:newImage() local t = kt.Director:getInstance():getTextureCache():addImage(image, 'hostile') "
+             "image:release() later(function() return releases(t) end)",
+             neverReleased("kt.Texture2D")},
+            {"texture cache", "return releases(kt.Director:getInstance():getTextureCache())", neverReleased("kt.TextureCache")},
+            {"retained once, released twice", "local n = kt.Node:create():retain() n:release() return n:release()",
+             refused("kt.Node")},
+            {"never retained", "return kt.Node:create():release()", refused("kt.Node")},
+            // what keeps working
+            {"retained twice, released twice",
+             "local n = kt.Node:create() n:retain() n:retain() n:release() n:release() return n:getReferenceCount()",
+             "true 1"},
+            {"retained, handed to a parent, released",
+             "local n = kt.Node:create():retain() NODE:addChild(n) "
+             "later(function() n:release() return n:getParent() == NODE, n:getReferenceCount() end)",
+             "true true 1"},
+            {"retained, run, released",
+             "local a = kt.MoveBy:create(1, {x = 1, y = 0}):retain() NODE:runAction(a) "
+             "later(function() a:release() return a:getReferenceCount() end)",
+             "true 1"},
+            {"retained across frames, released",
+             "KEPT = kt.Sprite:create():retain() later(function() KEPT:release() return pcall(KEPT.getTag, KEPT) end)",
+             "true false invalid arguments in function 'lua_kite_Node_getTag'"},
+            {"new image released", "local image = RT:newImage() image:release() return pcall(image.getWidth, image)",
+             "true false invalid arguments in function 'lua_kite_Image_getWidth'"},
+            {"new image retained, released twice",
+             "local image = RT:newImage() image:retain() image:release() return image:getWidth(), (releases(image))",
+             "true 4 1"},
+            {"new image given to a texture",
+             "local image = RT:newImage() local t = kt.Texture2D:new():retain() t:initWithImage(image) image:release() "
+             "later(function() local wide = t:getPixelsWide() t:release() return wide end)",
+             "true 4"},
+            {"array keeping its reference on removal",
+             "local a = KTArray:create() local n = kt.Node:create() a:addObject(n) a:removeObject(n) return n:release()",
+             refused("kt.Node")},
+            {"array handing its reference over on removal",
+             "local a = KTArray:create() local n = kt.Node:create() a:addObject(n) a:removeObject(n, false) "
+             "later(function() return releases(n) end)",
+             "true 1 invalid arguments in function 'lua_kite_Ref_release'"},
+            {"array handing its last object over",
+             "local a = KTArray:create() local n = kt.Node:create() a:addObject(n) a:removeLastObject(false) "
+             "later(function() return releases(n) end)",
+             "true 1 invalid arguments in function 'lua_kite_Ref_release'"},
+            {"array handing a replaced object over",
+             "local a = KTArray:create() local n = kt.Node:create() a:addObject(n) a:replaceObjectAtIndex(0, kt.Node:create(), false) "
+             "later(function() return releases(n) end)",
+             "true 1 invalid arguments in function 'lua_kite_Ref_release'"},
+            {"no script autorelease", "return kt.Node:create().autorelease", "true nil"},
+            // the running scene last: the cases above draw in it
+            {"running scene, then replaced",
+             "local d = kt.Director:getInstance() local s = d:getRunningScene() local refusal = select(2, pcall(s.release, s)) "
+             "SCENE = kt.Scene:create() d:replaceScene(SCENE) "
+             "later(function() return refusal, d:getRunningScene() == SCENE end)",
+             "true " + refusal("kt.Scene") + " true"},
+            {"running scene until refused",
+             "local s = kt.Director:getInstance():getRunningScene() "
+             "later(function() local times, refusal = releases(s) "
+             "return times, refusal, kt.Director:getInstance():getRunningScene() == s end)",
+             neverReleased("kt.Scene") + " true"},
+            {"the script's last hold", "return RT:release() == RT", "true true"},
+        });
+}
+
+// What cmsgpack.pack writes, cmsgpack.unpack reads: a key no MessagePack
+// value stands for (a function, a thread, a file, a table 16 levels down)
+// leaves its pair out instead of being written as nil, which no table takes.
+TEST(HostileScriptArguments, PackedKeysReadBack)
+{
+    expectHostileCases(R"lua(
+        function keyed(depth, key)
+            local t = {a = 1, [key] = 2}
+            for i = 1, depth do t = {t} end
+            return t
+        end
+        function innermost(t) while t[1] do t = t[1] end return t end
+        function count(t) local n = 0 for _ in pairs(t) do n = n + 1 end return n end
+        function roundTrip(v) return innermost(cmsgpack.unpack(cmsgpack.pack(v))) end
+    )lua",
+                       {
+                           // packed keys
+                           {"cmsgpack table key 16 levels down",
+                            "local t = roundTrip(keyed(15, {})) return t.a, count(t)", "true 1 1"},
+                           {"cmsgpack table key 15 levels down",
+                            "local t = roundTrip(keyed(14, {})) return t.a, count(t)", "true 1 2"},
+                           {"cmsgpack function key", "local t = roundTrip(keyed(0, print)) return t.a, count(t)",
+                            "true 1 1"},
+                           {"cmsgpack thread key",
+                            "local t = roundTrip(keyed(3, coroutine.create(print))) return t.a, count(t)", "true 1 1"},
+                           {"cmsgpack file key", "local t = roundTrip(keyed(0, io.stdout)) return t.a, count(t)",
+                            "true 1 1"},
+                           {"cmsgpack function keys only", "return count(roundTrip({[print] = 1, [error] = 2}))",
+                            "true 0"},
+                           {"cmsgpack array beside a function key",
+                            "local t = cmsgpack.unpack(cmsgpack.pack({7, 8, [print] = 9})) return #t, t[2], count(t)",
+                            "true 2 8 2"},
+                       });
+}
+
+// A script's draw handler that makes its own program current, binds its own
+// textures on one unit or two, or sets blending its own way leaves the
+// engine's next draw in the same frame as it would be without it: the layer
+// or sprite after it draws with its own program, texture and blending (the
+// state cache forgets what the script's calls changed). With the frames
+// drawn on the GL thread and on the main thread.
+TEST(HostileScriptArguments, EnginesDrawsAfterAScriptsDrawSetTheirOwnState)
+{
+    // GREEN_TEXTURE: one green pixel. OWN_PROGRAM paints whatever it draws
+    // green, stretched over the whole view. drawnInOrder(later, nodes) adds
+    // the nodes in order, then reads the pixel at (4, 4) where they all lie.
+    const char kSetup[] = R"lua(
+SCENE = kt.Scene:create()
+kt.Director:getInstance():runWithScene(SCENE)
+GREEN_TEXTURE = gl._createTexture()
+gl._bindTexture(0x0DE1, GREEN_TEXTURE)
+gl.texParameteri(0x0DE1, 0x2801, 0x2601)
+gl._texImage2D(0x0DE1, 0, 0x1908, 1, 1, 0, 0x1908, 0x1401, 4, {0, 255, 0, 255})
+local function shader(kind, source)
+    local s = gl._createShader(kind)
+    gl._shaderSource(s, source)
+    gl._compileShader(s)
+    return s
+end
+OWN_PROGRAM = gl._createProgram()
+gl._attachShader(OWN_PROGRAM, shader(0x8B31,
+    'attribute vec4 a_position; void main() { gl_Position = vec4(sign(a_position.xy - 1.0), 0.0, 1.0); }'))
+gl._attachShader(OWN_PROGRAM, shader(0x8B30,
+    'precision mediump float; void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }'))
+gl._bindAttribLocation(OWN_PROGRAM, 0, 'a_position')
+gl._linkProgram(OWN_PROGRAM)
+function layer(r, g, b, a, blend)
+    local l = kt.LayerColor:create({r = r, g = g, b = b, a = a or 255})
+    if blend then l:setBlendFunc(blend) end
+    return l
+end
+function sprite()
+    local s = kt.Sprite:create()
+    s:setTextureRect({x = 0, y = 0, width = 32, height = 32})
+    s:setAnchorPoint({x = 0, y = 0})
+    s:setPosition({x = 0, y = 0})
+    return s
+end
+function drawing(f)
+    local node = kt.GLNode:create()
+    node:registerScriptDrawHandler(f)
+    return node
+end
+function drawnInOrder(later, nodes)
+    local seen
+    local holder = kt.Node:create()
+    for _, node in ipairs(nodes) do holder:addChild(node) end
+    holder:addChild(drawing(function() seen = table.concat(gl.readPixels(4, 4, 1, 1, 0x1908, 0x1401, 4), ' ') end))
+    SCENE:addChild(holder)
+    later(function() holder:removeFromParent() return seen end)
+end
+)lua";
+    const std::vector<HostileCase> cases = {
+        {"layer after a draw with its own program",
+         "drawnInOrder(later, {layer(255, 0, 0), drawing(function() gl._useProgram(OWN_PROGRAM) end), layer(0, 0, 255)})",
+         "true 0 0 255 255"},
+        {"sprite after a draw that binds its own texture",
+         "drawnInOrder(later, {sprite(), drawing(function() gl._bindTexture(0x0DE1, GREEN_TEXTURE) end), sprite()})",
+         "true 255 255 255 255"},
+        {"sprite after a draw that binds textures on two units",
+         "drawnInOrder(later, {sprite(), drawing(function() gl._bindTexture(0x0DE1, GREEN_TEXTURE) "
+         "gl.activeTexture(0x84C1) gl._bindTexture(0x0DE1, GREEN_TEXTURE) end), sprite()})",
+         "true 255 255 255 255"},
+        {"layer after a draw with its own blend function",
+         "drawnInOrder(later, {layer(255, 0, 0), drawing(function() gl.blendFunc(0, 1) end), layer(0, 0, 255)})",
+         "true 0 0 255 255"},
+        {"layer after a draw with its own separate blend functions",
+         "drawnInOrder(later, {layer(255, 0, 0), drawing(function() gl.blendFuncSeparate(0, 1, 0, 1) end), "
+         "layer(0, 0, 255)})",
+         "true 0 0 255 255"},
+        {"clear layer after a draw that turns blending off",
+         "drawnInOrder(later, {layer(255, 0, 0), drawing(function() gl.disable(0x0BE2) end), layer(0, 0, 255, 0)})",
+         "true 255 0 0 255"},
+        {"opaque layer after a draw that turns blending on",
+         "local opaque = {src = 1, dst = 0} drawnInOrder(later, {layer(255, 0, 0, 255, opaque), "
+         "drawing(function() gl.enable(0x0BE2) end), layer(0, 0, 255, 0, opaque)})",
+         "true 0 0 255 0"},
+    };
+    {
+        SCOPED_TRACE("frames drawn on the GL thread");
+        expectHostileCases(kSetup, cases);
+    }
+    {
+        SCOPED_TRACE("frames drawn on the main thread");
+        expectHostileCases(kSetup, cases, {"KITE_GL_THREAD=0"});
+    }
 }
 
 } // namespace test

@@ -142,7 +142,7 @@ TEST_F(CDAudioPlayerTest, TenMinuteTrackStartsAtOnceInBoundedMemory)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
     EXPECT_TRUE(player->streamed());
     EXPECT_NEAR(player->duration(), 600.0, 1e-6);
-    // The first block sounds at once; three blocks are queued, no more
+    // The first block sounds at once; a second of blocks is queued, no more
     // (the refill thread may be between taking the played block off and
     // queueing it again, with two queued for that moment).
     EXPECT_GT(audio.render(4410), 0.2f);
@@ -150,12 +150,12 @@ TEST_F(CDAudioPlayerTest, TenMinuteTrackStartsAtOnceInBoundedMemory)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     do {
         alGetSourcei(player->source(), AL_BUFFERS_QUEUED, &queued);
-        ASSERT_LE(queued, CDAudioPlayer::kStreamBufferCount);
-        if (queued == CDAudioPlayer::kStreamBufferCount)
+        ASSERT_LE(queued, CDAudioPlayer::kQueuedBlocks);
+        if (queued == CDAudioPlayer::kQueuedBlocks)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } while (std::chrono::steady_clock::now() < deadline);
-    EXPECT_EQ(queued, CDAudioPlayer::kStreamBufferCount);
+    EXPECT_EQ(queued, CDAudioPlayer::kQueuedBlocks);
     EXPECT_LT(residentKiB() - before, 16 * 1024);
     EXPECT_TRUE(player->isPlaying());
     player->update();
@@ -184,6 +184,18 @@ TEST_F(CDAudioPlayerTest, StreamedMusicPlaysEveryPassThenTellsTheEnd)
     ASSERT_TRUE(player->play());
     EXPECT_NEAR(player->currentTime(), 0.0, 0.01);
     EXPECT_GT(audio.render(4410), 0.2f);
+}
+
+// A busy machine's mixer can take a long stretch at once: the stream keeps
+// enough queued that the music sounds right through it.
+TEST_F(CDAudioPlayerTest, StreamedMusicSoundsThroughALongMixAtOnce)
+{
+    player = streamedTone(3.0);
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->play());
+    const int frames = LoopbackAudio::kRate * 9 / 10;
+    EXPECT_GT(audio.sounding(frames), frames * 97 / 100);
+    EXPECT_TRUE(player->isPlaying());
 }
 
 TEST_F(CDAudioPlayerTest, StreamedMusicPausesSeeksStopsAndResumes)

@@ -200,7 +200,8 @@ TEST(CDOpenALSupport, ConvertingDecoderReadsCompressedFormats)
         ASSERT_EQ(at, blocks.size());
         EXPECT_EQ(0, memcmp(blocks.data(), samples, size_t(d.size)));
     }
-    // MPEG-4 audio (AAC, ALAC in M4A) is not among them: refused, untouched.
+    // A file that only starts like MPEG-4 audio (its type box, no sample
+    // tables) is refused, the outputs untouched.
     std::string m4a = folder.write("tone.m4a", std::string("\0\0\0\x18"
                                                            "ftypM4A \0\0\0\0M4A isom",
                                                            24)

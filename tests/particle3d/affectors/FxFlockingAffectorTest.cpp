@@ -10,10 +10,14 @@
 #include "kite/particle3d/affectors/FxParticleFollower.h"
 #include "kite/particle3d/affectors/FxPathFollower.h"
 #include "kite/particle3d/affectors/FxVelocityMatchingAffector.h"
+#include "kite/particle3d/core/FxDynamicAttributeFixed.h"
+#include "kite/particle3d/emitters/KTFxBoxEmitter.h"
+#include "kite/particle3d/renders/FxParticle3DQuadRender.h"
 #include "tests/particle3d/Particle3DTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -52,11 +56,9 @@ TEST_F(FxFlockingAffectorTest, AlignPointsEachParticleAtThePreviousOneAndStretch
     particles[1].position = Vec3(0, 0, 0);
     particles[1].orientation.w = 0.5f;
     frame(align, particles, 0.1f);
-    expectFlockVec(Vec3(0, 0, 0), Vec3(particles[0].orientation.x, particles[0].orientation.y,
-                                       particles[0].orientation.z), "the first aligns with itself");
+    expectFlockVec(Vec3(0, 0, 0), Vec3(particles[0].orientation.x, particles[0].orientation.y, particles[0].orientation.z), "the first aligns with itself");
     EXPECT_EQ(7.f, particles[0].height) << "a zero gap keeps the height";
-    expectFlockVec(Vec3(0, 1, 0), Vec3(particles[1].orientation.x, particles[1].orientation.y,
-                                       particles[1].orientation.z), "towards the one before");
+    expectFlockVec(Vec3(0, 1, 0), Vec3(particles[1].orientation.x, particles[1].orientation.y, particles[1].orientation.z), "towards the one before");
     EXPECT_EQ(0.5f, particles[1].orientation.w) << "w is kept";
     EXPECT_FLOAT_EQ(3.f, particles[1].height) << "spans the 3 units";
 
@@ -80,6 +82,82 @@ TEST_F(FxFlockingAffectorTest, FlockCenteringSteersToLastFramesMeanOrToTheAffect
     expectFlockVec(Vec3(3, 0, 0), flock->getAverage(), "the mean of the last frame");
     expectFlockVec(Vec3(0.5f, 0, 0), particles[0].direction, "towards the mean");
     expectFlockVec(Vec3(-0.5f, 0, 0), particles[1].direction, "towards the mean");
+}
+
+// A quad render made through its constructor: its vertices are built
+// without GL.
+struct FxFlockingQuadGeometry : FxParticle3DQuadRender
+{
+    static FxFlockingQuadGeometry* make()
+    {
+        auto* render = new FxFlockingQuadGeometry();
+        render->autorelease();
+        return render;
+    }
+};
+
+bool fxFlockingFinite(const Vec3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+TEST_F(FxFlockingAffectorTest, FlockCenteringOnLongFramesKeepsEveryVertexFinite)
+{
+    // Eight particles at rest in a box of 100 steered to their mean while
+    // the system's move multiplies each step: the steering stays within what
+    // the move can carry, so the flock swings about its mean and stays. A
+    // move past the floats anyway (a velocity scale of 1e30 on a fast
+    // emitter) keeps its particle where it was until it expires.
+    const struct
+    {
+        const char* name;
+        float scaleVelocity, scale, velocity, dt;
+        bool flock;
+    } cases[] = {
+        {"velocity scale 1000, frames of 0.1 s", 1000.f, 1.f, 0.f, 0.1f, true},
+        {"scale 40, velocity scale 100, frames of 0.25 s", 100.f, 40.f, 0.f, 0.25f, true},
+        {"velocity scale 1000, frames of a sixtieth", 1000.f, 1.f, 0.f, 1.f / 60.f, true},
+        {"velocity scale 1e30 on a fast emitter", 1e30f, 1.f, 1e10f, 0.1f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KTFxBoxEmitter* emitter = KTFxBoxEmitter::create();
+        emitter->setName("box");
+        emitter->setWidth(100.f);
+        emitter->setHeight(100.f);
+        emitter->setDepth(100.f);
+        emitter->setDynEmissionRate(new FxDynamicAttributeFixed(8.f));
+        emitter->setForceEmission(!c.flock);
+        emitter->setDynVelocity(new FxDynamicAttributeFixed(c.velocity));
+        emitter->setDynTotalTimeToLive(new FxDynamicAttributeFixed(100.f));
+        FxParticleSystem3D* technique = FxParticleSystem3D::create();
+        technique->setParticleQuota(8);
+        technique->setScale(c.scale);
+        technique->setParticleSystemScaleVelocity(c.scaleVelocity);
+        technique->addEmitter(emitter);
+        if (c.flock)
+            technique->addAffector(FxFlockCenteringAffector::create());
+        driven(technique)->startParticleSystem();
+        FxFlockingQuadGeometry* quads = FxFlockingQuadGeometry::make();
+        float farthest = 0.f;
+        size_t seen = 0;
+        for (int frame = 0; frame < 60; ++frame) {
+            scheduler->update(c.dt);
+            for (Particle3D* particle : technique->getParticlePool().getActiveDataList()) {
+                ASSERT_TRUE(fxFlockingFinite(particle->position)) << "frame " << frame;
+                farthest = std::max(farthest, particle->position.length());
+                ++seen;
+            }
+            quads->buildVertices(technique, Mat4::IDENTITY);
+            for (const auto& vertex : quads->getVertices())
+                ASSERT_TRUE(fxFlockingFinite(vertex.position)) << "frame " << frame;
+        }
+        EXPECT_GT(seen, 0u);
+        if (c.flock) {
+            // Within a few box sizes of where they started.
+            EXPECT_LT(farthest, 500.f * c.scale);
+        }
+    }
 }
 
 TEST_F(FxFlockingAffectorTest, FollowerChainsParticlesAtTheScaledMinimumDistance)
@@ -180,8 +258,7 @@ TEST_F(FxFlockingAffectorTest, AvoidanceAndMatchingKeepARadiusAndLeaveParticles)
     match->updateFxAffector(&p, 0.1f);
     EXPECT_EQ(Vec3(1, 2, 3), p.position);
     EXPECT_EQ(Vec3(4, 5, 6), p.direction);
-    auto* copy =
-        static_cast<FxVelocityMatchingAffector*>(FxAffectorManager::Instance()->createAffector("VelocityMatching"));
+    auto* copy = static_cast<FxVelocityMatchingAffector*>(FxAffectorManager::Instance()->createAffector("VelocityMatching"));
     match->copyAttributesTo(copy);
     EXPECT_EQ(4.f, copy->getRadius());
 }

@@ -143,6 +143,94 @@ TEST_F(FxRibbonTrailTest, ZeroLengthOrElementsNeitherLoopsNorOverruns)
     EXPECT_EQ(0u, trail.getNumChainElements(0));
 }
 
+// A trail that counts the elements its walk adds.
+class FxRibbonTrailCounted : public FxRibbonTrail
+{
+public:
+    using FxRibbonTrail::FxRibbonTrail;
+    void addChainElement(size_t chainIndex, const Element& element) override
+    {
+        ++added;
+        FxRibbonTrail::addChainElement(chainIndex, element);
+    }
+    size_t added = 0;
+};
+
+TEST_F(FxRibbonTrailTest, AMoveFartherThanTheRingReachesAddsNoMoreThanItHolds)
+{
+    // Ten elements of one unit: a move of 10.5 segments adds ten, one of
+    // 11.5 would add eleven and drop the first; the ring is laid at once
+    // instead, the same picture: the head at the node, whole segments back
+    // from the rest the walk leaves, the tail shrunk by what the head grew.
+    const struct
+    {
+        float to;
+        size_t added;
+        std::vector<float> xs;
+    } near[] = {
+        {10.5f, 10, {10.5f, 10, 9, 8, 7, 6, 5, 4, 3, 2.5f}},
+        {11.5f, 10, {11.5f, 11, 10, 9, 8, 7, 6, 5, 4, 3.5f}},
+        {1000.5f, 10, {1000.5f, 1000, 999, 998, 997, 996, 995, 994, 993, 992.5f}},
+        {1000.f, 10, {1000.f, 999, 998, 997, 996, 995, 994, 993, 992, 992}},
+    };
+    for (const auto& c : near) {
+        SCOPED_TRACE(c.to);
+        FxRibbonTrailCounted trail("trail", "", 10, 1);
+        trail.setTrailLength(10.f);
+        Node* moved = Node::create();
+        trail.addNode(moved);
+        moved->setPosition3D(Vec3(c.to, 0, 0));
+        trail.added = 0;
+        trail.updateTrail(0, moved);
+        EXPECT_EQ(c.added, trail.added);
+        EXPECT_EQ(c.xs, fxRibbonTrailXs(trail, 0));
+    }
+
+    // Fast nodes on tiny segments: a million segments a move, on a slant,
+    // each update adding at most the ring's ten elements, all on the way
+    // and a segment apart.
+    const struct
+    {
+        const char* name;
+        float length;
+        Vec3 to;
+    } far[] = {
+        {"ten thousand segments", 1.f, Vec3(1000, 0, 0)},
+        {"a million segments on a slant", 0.1f, Vec3(6000, 8000, 0)},
+        {"a million segments back and up", 0.1f, Vec3(-5000, 0, 5000)},
+    };
+    for (const auto& c : far) {
+        SCOPED_TRACE(c.name);
+        FxRibbonTrailCounted trail("trail", "", 10, 1);
+        trail.setTrailLength(c.length);
+        const float segment = trail.getElemLength();
+        Node* moved = Node::create();
+        trail.addNode(moved);
+        for (int update = 1; update <= 3; ++update) {
+            moved->setPosition3D(c.to * static_cast<float>(update));
+            trail.added = 0;
+            trail.updateTrail(0, moved);
+            EXPECT_LE(trail.added, 10u) << "update " << update;
+            ASSERT_EQ(10u, trail.getNumChainElements(0));
+            EXPECT_EQ(moved->getPosition3D(), trail.getChainElement(0, 0).position);
+            Vec3 way = c.to;
+            way.normalize();
+            // Four float steps at these coordinates.
+            const float tolerance = 5e-7f * moved->getPosition3D().length();
+            for (size_t i = 1; i < 10; ++i) {
+                const Vec3 back = moved->getPosition3D() - trail.getChainElement(0, i).position;
+                EXPECT_NEAR(0.f, (back - way * back.dot(way)).length(), tolerance) << i << " lies on the way";
+                const float gap
+                    = (trail.getChainElement(0, i - 1).position - trail.getChainElement(0, i).position).length();
+                EXPECT_LE(gap, segment + tolerance) << i;
+                if (i > 1 && i < 9) {
+                    EXPECT_NEAR(segment, gap, tolerance) << i;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(FxRibbonTrailTest, StripsFaceTheEyeWithTheElementWidths)
 {
     FxRibbonTrail trail("trail", "", 10, 1);

@@ -4,15 +4,22 @@
 // a seek goes back to the picture at its target; bytes in memory read as a
 // file does; input that is no video, cut short or too large is refused
 // with a reason. The decoding thread keeps its queue bounded over a long
-// video and hands out pictures as they come due.
+// video and hands out pictures as they come due. Streams from loopback
+// servers: http and https (a test authority trusted, another not), and no
+// other protocol, also through redirects and playlists; a bounded number of
+// redirects; a stream cut short or stalled fails in its time, and the
+// decoding thread's end interrupts a stalled read at once.
 
 #include "kite/platform/linux/VideoDecodeThread.h"
 #include "kite/platform/linux/VideoDecoder.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/support/TestVideoWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -218,6 +225,224 @@ TEST_F(VideoDecoderTest, TheDecodingThreadHandsOutDuePicturesFromABoundedQueue)
     EXPECT_TRUE(thread.finished());
     std::string failure;
     EXPECT_FALSE(thread.failed(failure));
+}
+
+// What a decoder read of a stream: whether it opened, its pictures' colours
+// (the index of each in kVideoDecoderColours, -1 for another), how the
+// reading ended and why.
+struct VideoStreamRead
+{
+    bool opened = false;
+    std::vector<int> pictures;
+    VideoDecoder::Step end = VideoDecoder::Step::END;
+    std::string error;
+};
+
+class VideoStreamTest : public VideoDecoderTest
+{
+protected:
+    void SetUp() override
+    {
+        VideoDecoderTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        TestVideo video;
+        video.path = folder + "movie.avi";
+        video.colours = kVideoDecoderColours;
+        video.soundCodec = "pcm_s16le";
+        ASSERT_EQ("", writeTestVideo(video));
+        movie = video.path;
+        ASSERT_GT(http.port(), 0);
+    }
+
+    VideoStreamRead read(const std::string& url, const VideoDecoder::StreamSettings& settings = {})
+    {
+        VideoStreamRead result;
+        VideoDecoder decoder;
+        result.opened = decoder.openURL(url, settings, result.error);
+        if (!result.opened)
+            return result;
+        DecodedPicture picture;
+        DecodedSound sound;
+        for (;;) {
+            result.end = decoder.next(picture, sound, result.error);
+            if (result.end != VideoDecoder::Step::PICTURE && result.end != VideoDecoder::Step::SOUND)
+                return result;
+            if (result.end == VideoDecoder::Step::PICTURE) {
+                int index = -1;
+                for (size_t i = 0; i < kVideoDecoderColours.size() && index < 0; ++i)
+                    if (videoDecoderNear(picture, kVideoDecoderColours[i]))
+                        index = static_cast<int>(i);
+                result.pictures.push_back(index);
+            }
+        }
+    }
+
+    static std::vector<int> allPictures()
+    {
+        std::vector<int> all;
+        for (size_t i = 0; i < kVideoDecoderColours.size(); ++i)
+            all.push_back(static_cast<int>(i));
+        return all;
+    }
+
+    std::string movie;
+    LoopbackServer http {"video_server.py", {scratch.path()}};
+};
+
+TEST_F(VideoStreamTest, OnlyHttpAndHttpsPlayWithinTheRedirectLimitAndTrustedAuthorities)
+{
+    TestCertificates certificates("video-tls", TestCertificates::Key::EC_P256,
+                                  {{"server", "IP:127.0.0.1"}, {"other", "DNS:other.example"}});
+    TestCertificates stranger("video-tls-other", TestCertificates::Key::EC_P256, {});
+    ASSERT_TRUE(certificates.ready() && stranger.ready());
+    LoopbackServer https("video_server.py", {folder, certificates.path("server.pem"), certificates.path("server.key")});
+    LoopbackServer misnamed("video_server.py", {folder, certificates.path("other.pem"), certificates.path("other.key")});
+    LoopbackServer selfSigned("video_server.py", {folder, certificates.path("self.pem"), certificates.path("self.key")});
+    ASSERT_GT(https.port(), 0);
+    ASSERT_GT(misnamed.port(), 0);
+    ASSERT_GT(selfSigned.port(), 0);
+    const std::string ca = certificates.path("ca.pem");
+
+    // What each URL reads to: every picture, or a refusal for its reason.
+    struct Case
+    {
+        std::string url;
+        std::string caFile;
+        const char* refused;
+    };
+    const char* const kPlays = nullptr;
+    const char* const kNotAStream = "not an http or https URL";
+    const char* const kUntrusted = "Peer certificate failed verification";
+    const Case cases[] = {
+        {http.url("http", "/files/movie.avi"), "", kPlays},
+        {"HTTP" + http.url("http", "/files/movie.avi").substr(4), "", kPlays},
+        // Five redirects are followed, a sixth is not.
+        {http.url("http", "/redirect/5/movie.avi"), "", kPlays},
+        {http.url("http", "/redirect/6/movie.avi"), "", "Input/output error"},
+        // No other protocol: not where the server redirects, nor where a
+        // playlist names a segment (its http segment plays).
+        {http.url("http", "/to-file/movie.avi"), "", "Invalid argument"},
+        {http.url("http", "/list/movie.avi"), "", kPlays},
+        {http.url("http", "/file-list/movie.avi"), "", "Protocol 'file' not on whitelist"},
+        // The test authority trusted plays; the system's anchors, another
+        // authority, a certificate for another name and a self-signed one
+        // do not, nor a server that speaks no TLS.
+        {https.url("https", "/files/movie.avi"), ca, kPlays},
+        {https.url("https", "/redirect/2/movie.avi"), ca, kPlays},
+        // A playlist's segments are held to the same trust.
+        {https.url("https", "/list-at/" + std::to_string(https.port()) + "/movie.avi"), ca, kPlays},
+        {https.url("https", "/list-at/" + std::to_string(misnamed.port()) + "/movie.avi"), ca,
+         "does not match hostname 127.0.0.1"},
+        {https.url("https", "/files/movie.avi"), "", kUntrusted},
+        {https.url("https", "/files/movie.avi"), stranger.path("ca.pem"), kUntrusted},
+        {misnamed.url("https", "/files/movie.avi"), ca, "does not match hostname 127.0.0.1"},
+        {selfSigned.url("https", "/files/movie.avi"), ca, kUntrusted},
+        {http.url("https", "/files/movie.avi"), ca, "TLS"},
+        // Not a stream URL: a file of any kind, FFmpeg's other protocols, a
+        // URL carrying header lines or spaces; nothing listening.
+        {movie, "", kNotAStream},
+        {"file://" + movie, "", kNotAStream},
+        {"concat:" + movie + "|" + movie, "", kNotAStream},
+        {"subfile,,start,0,end,0,,:" + movie, "", kNotAStream},
+        {"tcp://127.0.0.1:" + std::to_string(http.port()), "", kNotAStream},
+        {http.url("http", "/files/movie.avi\r\nX-Injected: 1"), "", kNotAStream},
+        {http.url("http", "/files/movie.avi with a space"), "", kNotAStream},
+        {"http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/files/movie.avi", "", "Connection refused"},
+        // A script's endless URL is cut to FFmpeg's own bounds, and asks for nothing served.
+        {http.url("http", "/files/" + std::string(100000, 'm')), "", "Server returned 404 Not Found"},
+    };
+    for (const Case& c : cases) {
+        VideoDecoder::StreamSettings settings;
+        settings.caFile = c.caFile;
+        const VideoStreamRead result = read(c.url, settings);
+        if (c.refused == kPlays) {
+            EXPECT_TRUE(result.opened) << c.url << ": " << result.error;
+            EXPECT_EQ(allPictures(), result.pictures) << c.url;
+            EXPECT_EQ(VideoDecoder::Step::END, result.end) << c.url << ": " << result.error;
+        } else {
+            EXPECT_FALSE(result.opened) << c.url;
+            EXPECT_NE(std::string::npos, result.error.find(c.refused)) << c.url << ": " << result.error;
+        }
+    }
+}
+
+TEST_F(VideoStreamTest, AServedStreamSeeksLikeAFile)
+{
+    VideoDecoder stream;
+    VideoDecoder file;
+    std::string error;
+    ASSERT_TRUE(stream.openURL(http.url("http", "/files/movie.avi"), {}, error)) << error;
+    ASSERT_TRUE(file.openFile(movie, error)) << error;
+    EXPECT_TRUE(stream.hasSound());
+    EXPECT_NEAR(file.duration(), stream.duration(), 1e-6);
+    // Each seek lands where the file's does, and reads on from there.
+    for (double target : {0.35, 0.0, 0.55, 0.15}) {
+        std::vector<double> landed;
+        for (VideoDecoder* decoder : {&stream, &file}) {
+            ASSERT_TRUE(decoder->seek(target)) << target;
+            DecodedPicture picture;
+            DecodedSound sound;
+            VideoDecoder::Step step;
+            do
+                step = decoder->next(picture, sound, error);
+            while (step == VideoDecoder::Step::SOUND);
+            ASSERT_EQ(VideoDecoder::Step::PICTURE, step) << target << ": " << error;
+            EXPECT_LE(picture.time, target + 1e-6) << target;
+            landed.push_back(picture.time);
+        }
+        EXPECT_NEAR(landed[1], landed[0], 1e-6) << target;
+    }
+}
+
+TEST_F(VideoStreamTest, AStreamCutShortOrStalledFailsInItsTime)
+{
+    struct Case
+    {
+        std::string path;
+        bool opens;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"/cut/movie.avi", true, "reading broke off: Input/output error (Stream ends prematurely"},
+        {"/stall/movie.avi", true, "reading broke off: Connection timed out"},
+        {"/stall-open", false, "Connection timed out"},
+    };
+    VideoDecoder::StreamSettings settings;
+    settings.timeoutMilliseconds = 1000;
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const VideoStreamRead result = read(http.url("http", c.path), settings);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(c.opens, result.opened) << c.path << ": " << result.error;
+        if (c.opens) {
+            EXPECT_EQ(VideoDecoder::Step::FAILED, result.end) << c.path;
+            EXPECT_LT(result.pictures.size(), kVideoDecoderColours.size()) << c.path;
+        }
+        EXPECT_NE(std::string::npos, result.error.find(c.reason)) << c.path << ": " << result.error;
+        EXPECT_LT(seconds, 5.0) << c.path;
+    }
+}
+
+TEST_F(VideoStreamTest, TheDecodingThreadsEndInterruptsAStalledStream)
+{
+    for (const char* path : {"/stall-open", "/stall/movie.avi"}) {
+        const std::string url = http.url("http", path);
+        auto thread = std::unique_ptr<VideoDecodeThread>(
+            new VideoDecodeThread(std::unique_ptr<VideoDecoder>(new VideoDecoder()),
+                                  [url](VideoDecoder& decoder, std::string& error) {
+                                      return decoder.openURL(url, {}, error);
+                                  }));
+        // The stalled one opens, hands out what came and then waits on the
+        // network (for ten seconds before it would give up).
+        thread->waitBeyond(100, std::chrono::milliseconds(1000));
+        std::string error;
+        EXPECT_FALSE(thread->failed(error)) << path << ": " << error;
+        EXPECT_EQ(std::string(path) != "/stall-open", thread->isOpen()) << path;
+        const auto start = std::chrono::steady_clock::now();
+        thread.reset();
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0) << path;
+    }
 }
 
 } // namespace

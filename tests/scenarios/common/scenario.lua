@@ -71,6 +71,13 @@ function scenario.waitFor(what, done, run, seconds)
     table.insert(waits, { done = done, run = run, what = what, deadline = os.time() + (seconds or 30) })
 end
 
+-- Runs the function once the given wall-clock seconds have passed (a pause
+-- between sounds, which play by the clock).
+function scenario.after(seconds, run)
+    local until_ = socket.gettime() + seconds
+    scenario.waitFor("pause", function() return socket.gettime() >= until_ end, run)
+end
+
 -- A node's position, "x,y" to a tenth of a point.
 function scenario.position(node)
     return scenario.round(node:getPositionX(), 1) .. "," .. scenario.round(node:getPositionY(), 1)

@@ -4,7 +4,8 @@
 in res/models/: a textured box as a binary bundle (box.c3b) and as a text
 bundle (box.c3t), a crate in OBJ with its material library (crate.obj,
 crate.mtl), and an arm skinned to three bones whose animation bends it
-(arm.c3b), with their textures. The bundles are written with the model
+(arm.c3b), with their textures; and the box again in both forms with its
+positions of a type no reader knows (floxt.c3b, floxt.c3t). The bundles are written with the model
 fixtures' writer (tools/gen_model_fixtures.py)."""
 import math
 import os
@@ -80,21 +81,22 @@ def write(path, data):
 def main(res):
     folder = os.path.join(res, "models")
     _, _, box_vertices, box_indices = models.cube()
-    box_mesh = models.mesh_section(box_vertices, models.CUBE_ATTRIBUTES, [("box_part", box_indices)], False)
     box_material = ("box_mat", [("diffuse", "box.png", "DIFFUSE")])
-    write(os.path.join(folder, "box.c3b"), models.bundle(0, 5, [
-        ("box_mesh", 34, box_mesh),
-        ("box_mat", 16, models.material_section([box_material])),
-        ("box_nodes", 2, models.u32(1) + models.node_record(BOX_NODE)),
-    ]))
-    write(os.path.join(folder, "box.c3t"), models.dump_json({
-        "version": "0.5", "id": "box",
-        "meshes": [{"attributes": models.json_attributes(models.CUBE_ATTRIBUTES), "vertices": box_vertices,
-                    "parts": [{"id": "box_part", "type": "TRIANGLES", "indices": box_indices}]}],
-        "materials": [{"id": "box_mat", "textures": [
-            {"id": "diffuse", "filename": "box.png", "type": "DIFFUSE", "wrapModeU": "REPEAT",
-             "wrapModeV": "CLAMP"}]}],
-        "nodes": [models.json_node(BOX_NODE)]}))
+    for name, attributes in (("box", models.CUBE_ATTRIBUTES), ("floxt", models.CUBE_FLOXT_ATTRIBUTES)):
+        box_mesh = models.mesh_section(box_vertices, attributes, [("box_part", box_indices)], False)
+        write(os.path.join(folder, name + ".c3b"), models.bundle(0, 5, [
+            ("box_mesh", 34, box_mesh),
+            ("box_mat", 16, models.material_section([box_material])),
+            ("box_nodes", 2, models.u32(1) + models.node_record(BOX_NODE)),
+        ]))
+        write(os.path.join(folder, name + ".c3t"), models.dump_json({
+            "version": "0.5", "id": "box",
+            "meshes": [{"attributes": models.json_attributes(attributes), "vertices": box_vertices,
+                        "parts": [{"id": "box_part", "type": "TRIANGLES", "indices": box_indices}]}],
+            "materials": [{"id": "box_mat", "textures": [
+                {"id": "diffuse", "filename": "box.png", "type": "DIFFUSE", "wrapModeU": "REPEAT",
+                 "wrapModeV": "CLAMP"}]}],
+            "nodes": [models.json_node(BOX_NODE)]}))
     # Orange faces in a dark frame.
     assets.write_png(os.path.join(folder, "box.png"), 32, 32, assets.framed(32, 32, (230, 140, 40), (70, 30, 10), 3))
 

@@ -161,10 +161,12 @@ TEST_F(LuaHandlersTest, BindingsThatDispatchInsideTheirCallKeepTheirResults)
 
 TEST_F(LuaHandlersTest, ANodeDestroyedByItsEventHandlerIsNotTouchedAfterwards)
 {
-    // Only the parent and the creation reference hold the node; its "enter"
-    // handler drops both, then addChild goes on with the transition notice.
+    // Only the parent and the script hold the node; its "enter" handler
+    // drops both, then addChild goes on with the transition notice.
     auto* c = new OwnedNode();
     setGlobal("c", c, "kt.Node");
+    ASSERT_EQ("", lua.run("c:retain()"));
+    c->release();
     ASSERT_EQ("", lua.run(R"(
         c:registerScriptHandler(function(e)
             note(e)

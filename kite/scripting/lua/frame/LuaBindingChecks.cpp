@@ -18,7 +18,6 @@
 #include "kite/2d/tilemap/TMXLayer.h"
 #include "kite/2d/transitions/TransitionPageTurn.h"
 #include "kite/base/AsyncTaskPool.h"
-#include "kite/base/AutoreleasePool.h"
 #include "kite/renderer/TextureAtlas.h"
 #include "kite/ui/scroll/UIListView.h"
 #include "kite/ui/text/UIRichElement.h"
@@ -187,15 +186,6 @@ bool holdsChild(const Node* parent, const Node* node)
 }
 
 } // namespace
-
-bool refCanBeReleased(const Ref* ref)
-{
-    size_t held = PoolManager::getInstance()->countInPools(ref);
-    auto* node = dynamic_cast<const Node*>(ref);
-    if (node && node->getParent() && holdsChild(node->getParent(), node))
-        ++held;
-    return ref->getReferenceCount() > held;
-}
 
 bool nodeCanHaveParent(const Node* node, const Node* parent)
 {

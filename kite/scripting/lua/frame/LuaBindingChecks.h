@@ -23,7 +23,6 @@ class Node;
 class NodeGrid;
 class ParticleBatchNode;
 class ParticleSystem;
-class Ref;
 class Scene;
 class Sprite;
 class SpriteBatchNode;
@@ -65,11 +64,6 @@ bool multiplexCanSwitchTo(const LayerMultiplex* multiplex, int n);
 // As multiplexCanSwitchTo, and not the layer shown now, which the switch
 // releases.
 bool multiplexCanReleaseTo(const LayerMultiplex* multiplex, int n);
-
-// A script's release never frees an object that an autorelease pool or its
-// parent still counts on releasing: the object keeps more references than
-// those.
-bool refCanBeReleased(const Ref* ref);
 
 // A node's parent is the node whose children (or protected children) hold
 // it; nil orphans the node.

@@ -8,6 +8,7 @@
 #include "kite/scripting/lua/host/LuaEventData.h"
 #include "kite/scripting/lua/frame/LuaModuleFrame.h"
 #include "kite/scripting/lua/frame/LuaRegistrations.h"
+#include "kite/scripting/lua/frame/LuaScriptHolds.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <cmath>
@@ -134,12 +135,16 @@ LuaEngine::~LuaEngine()
         _stack->release();
     }
     _stack = nullptr;
+    // The objects die untold from now on: no entry may outlive them.
+    kite::lua::LuaScriptHolds::clear();
     if (s_defaultEngine == this)
         s_defaultEngine = nullptr;
 }
 
 void LuaEngine::removeScriptObjectByObject(Ref* object)
 {
+    // Whatever state a script held the object from.
+    kite::lua::LuaScriptHolds::forget(object);
     _stack->removeScriptObjectByObject(object);
     handlers()->removeObjectAllHandlers(object);
 }

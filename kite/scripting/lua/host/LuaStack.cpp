@@ -136,9 +136,14 @@ int runProtectedWork(lua_State* L)
 }
 
 // Raised by interrupt(). A C hook adds no frame of its own: level 0 is the
-// code that was running.
-void stackInterruptHook(lua_State* L, lua_Debug*)
+// code that was running. Only script code stops: a native function called or
+// returning (the engine's own work inside a protected call, emptying the box
+// of an object that dies, a binding) runs to its end, and the script code it
+// calls or returns to stops at its first instruction.
+void stackInterruptHook(lua_State* L, lua_Debug* ar)
 {
+    if (ar->event != LUA_HOOKCOUNT && lua_getinfo(L, "S", ar) && ar->what && std::strcmp(ar->what, "C") == 0)
+        return;
     luaL_where(L, 0);
     lua_pushfstring(L, "%sinterrupted", lua_tostring(L, -1));
     lua_error(L);

@@ -50,6 +50,9 @@ public:
 
     // Makes the Lua code running on this state stop: from the next call,
     // return or instruction on, it raises "interrupted" until clearInterrupt.
+    // Native functions are not stopped: the engine's own work inside a
+    // protected call (the boxes of objects that die emptied, their entries
+    // removed) runs to its end; the script functions it calls stop.
     // On the stack's own thread, also from a signal handler that interrupted
     // the running code (code compiled by the JIT only stops when it leaves
     // its trace).

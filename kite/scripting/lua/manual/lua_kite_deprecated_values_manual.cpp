@@ -13,6 +13,7 @@
 #include "kite/math/Vec2.h"
 #include "kite/scripting/lua/convert/LuaBasicConversions.h"
 #include "kite/scripting/lua/frame/LuaDeprecatedArguments.h"
+#include "kite/scripting/lua/frame/LuaScriptHolds.h"
 #include "kite/scripting/lua/convert/LuaNativeConversions.h"
 #include "kite/scripting/lua/convert/LuaTypeMaps.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"
@@ -147,6 +148,15 @@ T* argumentAt(lua_State* L, int lo)
 bool releaseFlagAt(lua_State* L, int lo)
 {
     return lua_isnoneornil(L, lo) || lua_toboolean(L, lo);
+}
+
+// An object that left an array under a false release flag keeps the array's
+// reference: that reference is now the script's, which it gives up with
+// release.
+void handToScript(Ref* object, bool released)
+{
+    if (!released)
+        kite::lua::LuaScriptHolds::add(object);
 }
 
 // A number truncated to an unsigned integer (saturated, NaN 0); indices are
@@ -334,14 +344,23 @@ int tolua_Kite_KTArray_insertObject00(lua_State* L)
 int tolua_Kite_KTArray_removeLastObject00(lua_State* L)
 {
     DeprecatedArguments(L, "removeLastObject").self(kKTArray).flag(2).check(3);
-    arraySelf(L, "removeLastObject")->removeLastObject(releaseFlagAt(L, 2));
+    __Array* array = arraySelf(L, "removeLastObject");
+    Ref* leaving = array->count() > 0 ? array->getObjectAtIndex(array->count() - 1) : nullptr;
+    const bool released = releaseFlagAt(L, 2);
+    array->removeLastObject(released);
+    handToScript(leaving, released);
     return 0;
 }
 
 int tolua_Kite_KTArray_removeObject00(lua_State* L)
 {
     DeprecatedArguments(L, "removeObject").self(kKTArray).object(2, kRefType).flag(3).check(4);
-    arraySelf(L, "removeObject")->removeObject(argumentAt<Ref>(L, 2), releaseFlagAt(L, 3));
+    __Array* array = arraySelf(L, "removeObject");
+    Ref* object = argumentAt<Ref>(L, 2);
+    const bool held = array->containsObject(object);
+    const bool released = releaseFlagAt(L, 3);
+    array->removeObject(object, released);
+    handToScript(held ? object : nullptr, released);
     return 0;
 }
 
@@ -351,7 +370,11 @@ int tolua_Kite_KTArray_removeObjectAtIndex00(lua_State* L)
     args.self(kKTArray).number(2).flag(3).check(4);
     __Array* array = arraySelf(L, "removeObjectAtIndex");
     args.index(2, array->count()).check(4);
-    array->removeObjectAtIndex(unsignedAt(L, 2), releaseFlagAt(L, 3));
+    const long index = unsignedAt(L, 2);
+    Ref* leaving = array->getObjectAtIndex(index);
+    const bool released = releaseFlagAt(L, 3);
+    array->removeObjectAtIndex(index, released);
+    handToScript(leaving, released);
     return 0;
 }
 
@@ -388,7 +411,17 @@ int tolua_Kite_KTArray_replaceObjectAtIndex00(lua_State* L)
     args.self(kKTArray).number(2).object(3, kRefType).flag(4).check(5);
     __Array* array = arraySelf(L, "replaceObjectAtIndex");
     args.index(2, array->count()).check(5);
-    array->replaceObjectAtIndex(unsignedAt(L, 2), argumentAt<Ref>(L, 3), releaseFlagAt(L, 4));
+    const long index = unsignedAt(L, 2);
+    Ref* object = argumentAt<Ref>(L, 3);
+    Ref* leaving = array->getObjectAtIndex(index);
+    const uint32_t leavingCount = leaving ? leaving->getReferenceCount() : 0;
+    const bool released = releaseFlagAt(L, 4);
+    array->replaceObjectAtIndex(index, object, released);
+    // An array that could not grow keeps its old occupant; one replaced by
+    // itself holds it once more.
+    const bool replaced = leaving == object ? leaving && leaving->getReferenceCount() > leavingCount
+                                            : array->getObjectAtIndex(index) != leaving;
+    handToScript(replaced ? leaving : nullptr, released);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 // so what a script passes never makes GL touch memory it does not own.
 #include "kite/renderer/ktGLStateCache.h"
 #include "kite/scripting/lua/convert/LuaConversionRules.h"
+#include "kite/scripting/lua/frame/LuaModuleFrame.h"
 #include "kite/scripting/lua/manual/LuaGLModule.h"
 #include "kite/scripting/lua/frame/LuaOpenGLRegistrations.h"
 
@@ -474,6 +475,83 @@ uint64_t glScriptRectangleBytes(lua_State* L, const char* message, int typeIndex
 }
 
 // ---------------------------------------------------------------------------
+// Calls that change what the GL state cache keeps. Each reaches the GL as
+// the script asked, then the cache forgets that part, so that the engine's
+// next draw (later in the frame, or inside the script's own draw handler)
+// sets its own program, texture or blending again. A worker state's calls
+// have no GL context to change, and the cache is the main thread's alone.
+
+void glScriptForget(void (*forget)())
+{
+    if (onMainThread())
+        forget();
+}
+
+void glScriptUseProgram(GLuint program)
+{
+    glUseProgram(program);
+    glScriptForget(&GL::forgetProgram);
+}
+
+void glScriptActiveTexture(GLenum texture)
+{
+    glActiveTexture(texture);
+    glScriptForget(&GL::forgetActiveTextureUnit);
+}
+
+void glScriptBindTexture(GLenum target, GLuint texture)
+{
+    glBindTexture(target, texture);
+    glScriptForget(&GL::forgetTextureBinding);
+}
+
+void glScriptBlendFunc(GLenum sfactor, GLenum dfactor)
+{
+    glBlendFunc(sfactor, dfactor);
+    glScriptForget(&GL::forgetBlending);
+}
+
+void glScriptBlendFuncSeparate(GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha, GLenum dstAlpha)
+{
+    glBlendFuncSeparate(srcRGB, dstRGB, srcAlpha, dstAlpha);
+    glScriptForget(&GL::forgetBlending);
+}
+
+void glScriptEnable(GLenum cap)
+{
+    glEnable(cap);
+    if (cap == GL_BLEND)
+        glScriptForget(&GL::forgetBlending);
+}
+
+void glScriptDisable(GLenum cap)
+{
+    glDisable(cap);
+    if (cap == GL_BLEND)
+        glScriptForget(&GL::forgetBlending);
+}
+
+// Deleting goes through the cache, which forgets the names it deletes: a
+// later object the GL gives the same name is bound again.
+void glScriptDeleteProgram(GLuint program)
+{
+    if (onMainThread())
+        GL::deleteProgram(program);
+    else
+        glDeleteProgram(program);
+}
+
+void glScriptDeleteTextures(GLsizei n, const GLuint* textures)
+{
+    if (!onMainThread()) {
+        glDeleteTextures(n, textures);
+        return;
+    }
+    for (GLsizei i = 0; i < n; ++i)
+        GL::deleteTexture(textures[i]);
+}
+
+// ---------------------------------------------------------------------------
 // The functions
 
 #define KITE_GL_ROW(cname) \
@@ -483,18 +561,18 @@ uint64_t glScriptRectangleBytes(lua_State* L, const char* message, int typeIndex
 #define KITE_GL_CACHED_ROW(cname, cached) \
     int tolua_Kite_##cname##00(lua_State * L) { return glScriptCallRow(L, "#ferror in function '" #cname "'.", &cached); }
 
-KITE_GL_ROW(glActiveTexture)
+KITE_GL_CACHED_ROW(glActiveTexture, glScriptActiveTexture)
 KITE_GL_ROW(glAttachShader)
 KITE_GL_ROW(glBindAttribLocation)
 KITE_GL_ROW(glBindBuffer)
 KITE_GL_ROW(glBindFramebuffer)
 KITE_GL_ROW(glBindRenderbuffer)
-KITE_GL_ROW(glBindTexture)
+KITE_GL_CACHED_ROW(glBindTexture, glScriptBindTexture)
 KITE_GL_ROW(glBlendColor)
 KITE_GL_ROW(glBlendEquation)
 KITE_GL_ROW(glBlendEquationSeparate)
-KITE_GL_ROW(glBlendFunc)
-KITE_GL_ROW(glBlendFuncSeparate)
+KITE_GL_CACHED_ROW(glBlendFunc, glScriptBlendFunc)
+KITE_GL_CACHED_ROW(glBlendFuncSeparate, glScriptBlendFuncSeparate)
 KITE_GL_ROW(glCheckFramebufferStatus)
 KITE_GL_ROW(glClear)
 KITE_GL_ROW(glClearColor)
@@ -507,15 +585,15 @@ KITE_GL_ROW(glCopyTexSubImage2D)
 KITE_GL_ROW(glCreateProgram)
 KITE_GL_ROW(glCreateShader)
 KITE_GL_ROW(glCullFace)
-KITE_GL_ROW(glDeleteProgram)
+KITE_GL_CACHED_ROW(glDeleteProgram, glScriptDeleteProgram)
 KITE_GL_ROW(glDeleteShader)
 KITE_GL_ROW(glDepthFunc)
 KITE_GL_ROW(glDepthMask)
 KITE_GL_ROW(glDepthRangef)
 KITE_GL_ROW(glDetachShader)
-KITE_GL_ROW(glDisable)
+KITE_GL_CACHED_ROW(glDisable, glScriptDisable)
 KITE_GL_CACHED_ROW(glDisableVertexAttribArray, GL::disableVertexAttribArray)
-KITE_GL_ROW(glEnable)
+KITE_GL_CACHED_ROW(glEnable, glScriptEnable)
 KITE_GL_CACHED_ROW(glEnableVertexAttribArray, GL::enableVertexAttribArray)
 KITE_GL_ROW(glFinish)
 KITE_GL_ROW(glFlush)
@@ -558,7 +636,7 @@ KITE_GL_ROW(glUniform3f)
 KITE_GL_ROW(glUniform3i)
 KITE_GL_ROW(glUniform4f)
 KITE_GL_ROW(glUniform4i)
-KITE_GL_ROW(glUseProgram)
+KITE_GL_CACHED_ROW(glUseProgram, glScriptUseProgram)
 KITE_GL_ROW(glValidateProgram)
 KITE_GL_ROW(glVertexAttrib1f)
 KITE_GL_ROW(glVertexAttrib2f)
@@ -1121,7 +1199,6 @@ KITE_GL_SHAPED(glGenTextures, glScriptCreateName<false>)
 KITE_GL_SHAPED(glDeleteBuffers, glScriptDeleteName)
 KITE_GL_SHAPED(glDeleteFramebuffers, glScriptDeleteName)
 KITE_GL_SHAPED(glDeleteRenderbuffers, glScriptDeleteName)
-KITE_GL_SHAPED(glDeleteTextures, glScriptDeleteName)
 KITE_GL_SHAPED(glGetActiveAttrib, glScriptActiveRecord<GL_ACTIVE_ATTRIBUTE_MAX_LENGTH>)
 KITE_GL_SHAPED(glGetActiveUniform, glScriptActiveRecord<GL_ACTIVE_UNIFORM_MAX_LENGTH>)
 KITE_GL_SHAPED(glGetProgramInfoLog, glScriptObjectText<glGetProgramiv, GL_INFO_LOG_LENGTH>)
@@ -1147,6 +1224,11 @@ KITE_GL_SHAPED(glVertexAttrib3fv, glScriptVertexAttribVector<3>)
 KITE_GL_SHAPED(glVertexAttrib4fv, glScriptVertexAttribVector<4>)
 
 #undef KITE_GL_SHAPED
+
+int tolua_Kite_glDeleteTextures00(lua_State* L)
+{
+    return glScriptDeleteName(L, "#ferror in function 'glDeleteTextures'.", &glScriptDeleteTextures);
+}
 
 // The module's functions in their registration order.
 const luaL_Reg kGLModuleFunctions[] = {

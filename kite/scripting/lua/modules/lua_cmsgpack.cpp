@@ -13,7 +13,8 @@ extern "C" {
 
 namespace {
 
-// A table this many levels below a packed argument is written as nil.
+// A table this many levels below a packed argument is written as nil; a
+// map's key that deep leaves its pair out.
 const int kMaxEncodeDepth = 16;
 // Lua stack slots one table level of encoding holds at most: the key and the
 // value of the traversal and the copy of the key being written.
@@ -199,17 +200,38 @@ void mp_encode_container(mp_buf* buf, size_t n, unsigned char fix, unsigned char
     }
 }
 
-// The pair count of the table at index, and whether its keys are exactly
-// 1..n (the empty table's are).
-size_t tablePairs(lua_State* L, int index, bool* isArray)
+// Whether the key on the stack top is written as itself at depth: nil
+// keys (functions, userdata, threads, tables too deep) do not read back,
+// so a map leaves their pairs out.
+bool mp_key_is_written(lua_State* L, int depth)
+{
+    switch (lua_type(L, -1)) {
+    case LUA_TBOOLEAN:
+    case LUA_TNUMBER:
+    case LUA_TSTRING:
+        return true;
+    case LUA_TTABLE:
+        return depth < kMaxEncodeDepth;
+    default:
+        return false;
+    }
+}
+
+// The pair count of the table at index, whether its keys are exactly 1..n
+// (the empty table's are), and how many of its pairs a map of it writes
+// (keys at keyDepth).
+size_t tablePairs(lua_State* L, int index, int keyDepth, bool* isArray, size_t* writtenPairs)
 {
     double largest = 0;
     size_t pairs = 0;
+    size_t written = 0;
     bool array = true;
     lua_pushnil(L);
     while (lua_next(L, index)) {
         lua_pop(L, 1);
         ++pairs;
+        if (mp_key_is_written(L, keyDepth))
+            ++written;
         if (!array)
             continue;
         // Positive, finite and equal to its 32-bit truncation.
@@ -220,6 +242,7 @@ size_t tablePairs(lua_State* L, int index, bool* isArray)
             array = false;
     }
     *isArray = array && largest == static_cast<double>(pairs);
+    *writtenPairs = written;
     return pairs;
 }
 
@@ -240,6 +263,10 @@ void mp_encode_lua_table_as_map(lua_State* L, mp_buf* buf, int index, size_t pai
     lua_pushnil(L);
     while (lua_next(L, index)) {
         lua_pushvalue(L, -2);
+        if (!mp_key_is_written(L, depth + 1)) {
+            lua_pop(L, 2); // the key's copy and the value: the pair is left out
+            continue;
+        }
         mp_encode_lua_type(L, buf, depth + 1); // the key
         mp_encode_lua_type(L, buf, depth + 1); // the value
     }
@@ -271,11 +298,12 @@ void mp_encode_lua_type(lua_State* L, mp_buf* buf, int depth)
     case LUA_TTABLE: {
         const int index = lua_gettop(L);
         bool array = false;
-        const size_t n = tablePairs(L, index, &array);
+        size_t written = 0;
+        const size_t n = tablePairs(L, index, depth + 1, &array, &written);
         if (array)
             mp_encode_lua_table_as_array(L, buf, index, n, depth);
         else
-            mp_encode_lua_table_as_map(L, buf, index, n, depth);
+            mp_encode_lua_table_as_map(L, buf, index, written, depth);
         break;
     }
     default: {

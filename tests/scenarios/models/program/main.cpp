@@ -7,7 +7,10 @@
 // each frame, and a model that is not there. No script reaches the 3D sprites, so the steps and checks are
 // native; they are written to results.txt in the writable folder, one line
 // a check, and screenshots are saved there as scenario.lua does: "rest"
-// (frame 2) and "bent" (frame 31, the animation half way).
+// (frame 2) and "bent" (frame 31, the animation half way). Once "bent" is
+// saved the text box goes, and the box whose positions are of a type no
+// reader knows is asked for in its place, in both forms, and two more
+// frames are drawn.
 
 #include <cmath>
 #include <cstdio>
@@ -185,6 +188,8 @@ public:
             sprite->setScale(model.scale);
             sprite->setRotation3D(Vec3(25, 35, 0));
             scene->addChild(sprite);
+            if (std::string(model.path) == "res/models/box.c3t")
+                _textBox = sprite;
         }
 
         const std::string arm = "res/models/arm.c3b";
@@ -196,8 +201,7 @@ public:
             scene->addChild(_arm);
             if (_player.load(arm)) {
                 const Animation3DData& data = _player.data();
-                _results.check("arm animation", fixed(data.totalTime) + " s, "
-                                                    + std::to_string(data.rotationKeys.size()) + " bones animated");
+                _results.check("arm animation", fixed(data.totalTime) + " s, " + std::to_string(data.rotationKeys.size()) + " bones animated");
             } else {
                 _results.check("arm animation", "not loaded");
             }
@@ -233,7 +237,33 @@ private:
         }
         if (_finishing && _captures == 0) {
             _finishing = false;
+            showUnknownTypes();
+            _exitFrame = frame + 2;
+        }
+        if (_exitFrame && frame == _exitFrame)
             LifecycleSignals::requestExit(0);
+    }
+
+    // The text box goes (its sprite and buffers released) and the box whose
+    // positions are of a type GL has not comes in its place: it must not
+    // load, or its draw would read the positions through whatever pointer
+    // the attribute kept.
+    void showUnknownTypes()
+    {
+        Node* scene = _textBox ? _textBox->getParent() : nullptr;
+        if (!scene)
+            return;
+        const Vec3 position = _textBox->getPosition3D();
+        _textBox->removeFromParent();
+        _textBox = nullptr;
+        for (const std::string path : {"res/models/floxt.c3b", "res/models/floxt.c3t"}) {
+            Sprite3D* sprite = Sprite3D::create(path);
+            _results.check(path, describe(path, sprite));
+            if (!sprite)
+                continue;
+            sprite->setPosition3D(position);
+            sprite->setScale(28);
+            scene->addChild(sprite);
         }
     }
 
@@ -251,6 +281,8 @@ private:
 
     Results _results;
     Sprite3D* _arm = nullptr;
+    Sprite3D* _textBox = nullptr;
+    unsigned int _exitFrame = 0;
     AnimationPlayer _player;
     int _captures = 0;
     bool _finishing = false;

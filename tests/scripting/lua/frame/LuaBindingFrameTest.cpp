@@ -390,8 +390,9 @@ TEST_P(LuaBindingFrameTest, TableInstancesStandForTheirObjectAndDestroyedObjects
     auto* probe = new FrameProbe();
     setGlobal("probe", probe, "kttest.FrameProbe");
     auto* node = Node::create();
-    node->retain();
     setGlobal("dying", node, "kt.Node");
+    // The script keeps the node: a reference of its own, which it may release.
+    EXPECT_EQ(error("dying:retain()"), "");
     EXPECT_EQ(error("probe:touch()"), "");
     EXPECT_EQ(probe->calls, 1);
     probe->release();
@@ -512,6 +513,10 @@ TEST(LuaBindingGenerator, RefusesMalformedDescriptionsWithFileAndLine)
         {"method a anythread : float a(float x)\n", "anythread belongs to a static method of values alone", 4},
         {"method a static anythread : Ref* a(float x)\n", "anythread belongs to a static method of values alone", 4},
         {"method a static anythread : float a(Ref* r)\n", "anythread belongs to a static method of values alone", 4},
+        {"method a owned : void a()\n", "owned belongs to a method whose every candidate returns a reference-counted object", 4},
+        {"method a owned manual\n", "owned belongs to a method whose every candidate returns", 4},
+        {"module kt\nsection s \"S\"\nclass Ref : - header=x.h\nclass P : - kind=plain header=x.h\nmethod a owned : P* a()\n",
+         "owned belongs to a method whose every candidate returns", 5},
         {"order Ref\n", "'order' comes before the first section", 4},
         {"module kt\norder Ref Node Ref\n", "class 'Ref' is named twice by 'order'", 2},
         {"module kt\norder Node Ref\nsection s \"S\"\nclass Ref : - header=x.h\nclass Node : Ref header=x.h\n",

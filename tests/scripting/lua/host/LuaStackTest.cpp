@@ -356,5 +356,27 @@ TEST(LuaStackInterrupt, RunningCodeStopsUntilTheInterruptIsCleared)
     s_stackTestInterrupted = nullptr;
 }
 
+// While the state is interrupted the engine's own work inside a protected
+// call still runs to its end (a native function is not stopped); a script
+// function it calls stops.
+TEST(LuaStackInterrupt, NativeWorkRunsToItsEndAndTheScriptsItCallsStop)
+{
+    test::LuaTestHarness lua(false);
+    ASSERT_EQ(lua.stack()->executeString("function scripted() return 5 end return 1"), 1);
+    lua.stack()->interrupt();
+    bool ranToTheEnd = false;
+    int scriptStatus = 0;
+    EXPECT_TRUE(lua.stack()->callProtected([&](lua_State* L) {
+        lua_getglobal(L, "scripted");
+        scriptStatus = lua_pcall(L, 0, 1, 0);
+        lua_pop(L, 1);
+        ranToTheEnd = true;
+    }));
+    EXPECT_TRUE(ranToTheEnd);
+    EXPECT_EQ(LUA_ERRRUN, scriptStatus);
+    lua.stack()->clearInterrupt();
+    EXPECT_EQ(lua.stack()->executeString("return scripted()"), 5);
+}
+
 } // namespace
 } // namespace kite

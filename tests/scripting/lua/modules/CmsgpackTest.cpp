@@ -166,9 +166,48 @@ TEST_F(Cmsgpack, TablesSixteenLevelsBelowAnArgumentAreNil)
     // 17 tables: the innermost sits 16 levels down.
     EXPECT_EQ(arrays16 + "c0", packed("nested(16, {})"));
     EXPECT_EQ(arrays16.substr(0, 15 * 3) + "90", packed("nested(15, {})"));
-    // Keys count as a level too; every argument starts again at the top.
-    EXPECT_EQ(arrays16.substr(0, 15 * 3) + "81 c0 01", packed("nested(15, {[{}] = 1})"));
+    // Keys count as a level too: a key that deep would be nil, which no
+    // table takes, so its pair is left out. Every argument starts again at
+    // the top.
+    EXPECT_EQ(arrays16.substr(0, 15 * 3) + "80", packed("nested(15, {[{}] = 1})"));
+    EXPECT_EQ(arrays16.substr(0, 15 * 3) + "81 a1 61 01", packed("nested(15, {[{}] = 1, a = 1})"));
+    EXPECT_EQ(arrays16.substr(0, 14 * 3) + "81 90 01", packed("nested(14, {[{}] = 1})"));
     EXPECT_EQ(arrays16 + "c0 " + arrays16 + "c0", packed("nested(16, {}), nested(16, {})"));
+}
+
+TEST_F(Cmsgpack, WhatPackWritesUnpackReads)
+{
+    // Keys no MessagePack value stands for would be written as nil, and an
+    // unpack of that map would raise "table index is nil": their pairs are
+    // left out, the map's count with them.
+    ASSERT_EQ("", run("function withKey(depth, key) local t = {a = 1, [key] = 2} for i = 1, depth do t = {t} end "
+                      "return t end return ''"));
+    const struct
+    {
+        const char* value;
+        const char* packedHex; // empty: not compared
+        const char* unpacked;
+    } cases[] = {
+        {"{[print] = 1}", "80", "{}"},
+        {"{[print] = 1, a = 2}", "81 a1 61 02", "{a = 2}"},
+        {"{1, 2, [coroutine.create(print)] = 3}", "82 01 01 02 02", "{1, 2}"},
+        {"{[io.stdout] = true, [false] = 0}", "81 c2 00", "{[false] = 0}"},
+        {"withKey(15, {})", "", "{{{{{{{{{{{{{{{{a = 1}}}}}}}}}}}}}}}}"},
+        {"withKey(14, {})", "", "{{{{{{{{{{{{{{{[{}] = 2, a = 1}}}}}}}}}}}}}}}"},
+        {"withKey(0, print), withKey(15, print)", "", "{a = 1} {{{{{{{{{{{{{{{{a = 1}}}}}}}}}}}}}}}}"},
+    };
+    ASSERT_EQ("", run("function shape(v) if type(v) ~= 'table' then return describe(v) end local keys = {} "
+                      "for k, x in pairs(v) do keys[#keys + 1] = (type(k) == 'number' and '' "
+                      "or (type(k) == 'string' and k or '[' .. shape(k) .. ']') .. ' = ') .. shape(x) end "
+                      "table.sort(keys) return '{' .. table.concat(keys, ', ') .. '}' end "
+                      "function shapes(...) local all = {} for i = 1, select('#', ...) do "
+                      "all[i] = shape((select(i, ...))) end return table.concat(all, ' ') end return ''"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        if (*c.packedHex)
+            EXPECT_EQ(c.packedHex, packed(c.value));
+        EXPECT_EQ(c.unpacked, run(std::string("return shapes(cmsgpack.unpack(cmsgpack.pack(") + c.value + ")))"));
+    }
 }
 
 TEST_F(Cmsgpack, EachFormDecodesToItsLuaValue)

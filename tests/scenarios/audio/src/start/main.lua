@@ -6,24 +6,16 @@
 
 package.path = "src/?.lua;" .. package.path
 local scenario = require("scenario")
-local socket = require("socket")
+local sounds = require("scenario_sounds")
 
 local audio = ktexp.AudioEngine
-local finished = {}
+local finished = sounds.finished
 
 local function play(name, volume)
-    local id = audio:play2d("res/sounds/" .. name, false, volume)
-    audio:setFinishCallback(id, function(_, path)
-        finished[#finished + 1] = path:match("[^/]*$")
-    end)
-    return id
+    return sounds.play("res/sounds/" .. name, volume)
 end
 
--- Runs the function once the given wall-clock seconds have passed.
-local function after(seconds, run)
-    local until_ = socket.gettime() + seconds
-    scenario.waitFor("pause", function() return socket.gettime() >= until_ end, run)
-end
+local after = scenario.after
 
 scenario.at(1, function()
     scenario.check("engine", "%s", tostring(audio:lazyInit()))

@@ -1,13 +1,16 @@
-#include "kite/platform/linux/FreeTypeTextRenderer.h"
+#include "kite/platform/linux/PangoTextRenderer.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "kite/platform/linux/FileUtilsLinux.h"
 
@@ -17,6 +20,7 @@ namespace {
 
 const char* const kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const kSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+const char* const kSansBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 // A rendered bitmap and coarse views of it.
 struct Bitmap
@@ -106,7 +110,7 @@ FontDefinition definition(int size, float boxW = 0, float boxH = 0)
     return def;
 }
 
-class FreeTypeTextRendererTest : public ::testing::Test
+class PangoTextRendererTest : public ::testing::Test
 {
 protected:
     bool render(const char* text, const FontDefinition& def, uint8_t align, Bitmap& out)
@@ -125,12 +129,12 @@ protected:
     // The height of one line at the size: a one-line fitted render.
     int lineHeight(int size) { return mustRender("Hg", definition(size)).height; }
 
-    FreeTypeTextRenderer renderer;
+    PangoTextRenderer renderer;
 };
 
 } // namespace
 
-TEST_F(FreeTypeTextRendererTest, AlignmentPutsInkWhereExpected)
+TEST_F(PangoTextRendererTest, AlignmentPutsInkWhereExpected)
 {
     struct Case
     {
@@ -187,7 +191,7 @@ TEST_F(FreeTypeTextRendererTest, AlignmentPutsInkWhereExpected)
     }
 }
 
-TEST_F(FreeTypeTextRendererTest, EachLineIsAlignedOnItsOwn)
+TEST_F(PangoTextRendererTest, EachLineIsAlignedOnItsOwn)
 {
     // The short line sits at the left, the centre or the right of the long one.
     const Bitmap left = mustRender("WWWWWW\nI", definition(20), 0x11);
@@ -207,7 +211,7 @@ TEST_F(FreeTypeTextRendererTest, EachLineIsAlignedOnItsOwn)
     EXPECT_GT(secondLine(right).minX, width * 3 / 4);
 }
 
-TEST_F(FreeTypeTextRendererTest, FillColourAndAlphaArePremultiplied)
+TEST_F(PangoTextRendererTest, FillColourAndAlphaArePremultiplied)
 {
     struct Case
     {
@@ -244,7 +248,7 @@ TEST_F(FreeTypeTextRendererTest, FillColourAndAlphaArePremultiplied)
     }
 }
 
-TEST_F(FreeTypeTextRendererTest, StrokePadsTheBitmapAndWidensTheInk)
+TEST_F(PangoTextRendererTest, StrokePadsTheBitmapAndWidensTheInk)
 {
     FontDefinition plain = definition(40);
     plain.fontFillColor = Color3B(255, 0, 0);
@@ -293,7 +297,7 @@ TEST_F(FreeTypeTextRendererTest, StrokePadsTheBitmapAndWidensTheInk)
     }
 }
 
-TEST_F(FreeTypeTextRendererTest, FittedBitmapIsTheTextSize)
+TEST_F(PangoTextRendererTest, FittedBitmapIsTheTextSize)
 {
     const int lh = lineHeight(20);
     const Bitmap one = mustRender("Hello", definition(20));
@@ -312,7 +316,7 @@ TEST_F(FreeTypeTextRendererTest, FittedBitmapIsTheTextSize)
     EXPECT_EQ(mustRender("A\n\nB", definition(20)).height, 3 * lh);
 }
 
-TEST_F(FreeTypeTextRendererTest, FixedBoxPadsOrCrops)
+TEST_F(PangoTextRendererTest, FixedBoxPadsOrCrops)
 {
     const int lh = lineHeight(20);
     const Bitmap fitted = mustRender("Hello", definition(20));
@@ -351,7 +355,7 @@ TEST_F(FreeTypeTextRendererTest, FixedBoxPadsOrCrops)
     EXPECT_FALSE(inkOf(narrow).empty());
 }
 
-TEST_F(FreeTypeTextRendererTest, WrapsAtWordsWithinTheWidth)
+TEST_F(PangoTextRendererTest, WrapsAtWordsWithinTheWidth)
 {
     const char* text = "The quick brown fox jumps over the lazy dog";
     const int lh = lineHeight(20);
@@ -390,7 +394,7 @@ TEST_F(FreeTypeTextRendererTest, WrapsAtWordsWithinTheWidth)
     EXPECT_LE(inkOf(longWord).maxX, 50);
 }
 
-TEST_F(FreeTypeTextRendererTest, NonAsciiTextRenders)
+TEST_F(PangoTextRendererTest, NonAsciiTextRenders)
 {
     // "Grüße" and a line feed: two lines, both with ink.
     const Bitmap bitmap = mustRender("Gr\xC3\xBC\xC3\x9F"
@@ -400,7 +404,21 @@ TEST_F(FreeTypeTextRendererTest, NonAsciiTextRenders)
     EXPECT_EQ(bitmap.height, 2 * lineHeight(24));
 }
 
-TEST_F(FreeTypeTextRendererTest, RefusesBadRequestsAndLeavesOutputsAlone)
+TEST_F(PangoTextRendererTest, ControlCharactersDrawNothing)
+{
+    // Other than tab, line feed and carriage return, as if they were not
+    // there; a carriage return and line feed make one line break.
+    const Bitmap plain = mustRender("ab\ncd", definition(24));
+    for (const char* text : {"a\001b\n\033cd\177", "ab\r\ncd", "\002ab\037\n\003cd"}) {
+        SCOPED_TRACE(text);
+        const Bitmap bitmap = mustRender(text, definition(24));
+        ASSERT_EQ(bitmap.width, plain.width);
+        ASSERT_EQ(bitmap.height, plain.height);
+        EXPECT_EQ(0, memcmp(bitmap.pixels.getBytes(), plain.pixels.getBytes(), plain.pixels.getSize()));
+    }
+}
+
+TEST_F(PangoTextRendererTest, RefusesBadRequestsAndLeavesOutputsAlone)
 {
     renderer.setMaxBitmapSize(256);
     EXPECT_EQ(renderer.getMaxBitmapSize(), 256);
@@ -462,58 +480,54 @@ TEST_F(FreeTypeTextRendererTest, RefusesBadRequestsAndLeavesOutputsAlone)
 
     // The cap never exceeds what a 16-bit side holds.
     renderer.setMaxBitmapSize(1 << 20);
-    EXPECT_EQ(renderer.getMaxBitmapSize(), FreeTypeTextRenderer::ABSOLUTE_MAX_BITMAP_SIZE);
+    EXPECT_EQ(renderer.getMaxBitmapSize(), PangoTextRenderer::ABSOLUTE_MAX_BITMAP_SIZE);
     renderer.setMaxBitmapSize(0);
     EXPECT_GT(renderer.getMaxBitmapSize(), 0);
-    EXPECT_LE(renderer.getMaxBitmapSize(), FreeTypeTextRenderer::ABSOLUTE_MAX_BITMAP_SIZE);
+    EXPECT_LE(renderer.getMaxBitmapSize(), PangoTextRenderer::ABSOLUTE_MAX_BITMAP_SIZE);
 }
 
-TEST_F(FreeTypeTextRendererTest, FontNamesResolveToFilesOrFallBack)
+TEST_F(PangoTextRendererTest, FontNamesResolveToFilesOrFallBack)
 {
-    EXPECT_EQ(renderer.getDefaultFontPath(), kSans);
-
-    // System fonts by file name, ignoring case, spaces and any folder or
-    // extension given with the name.
+    // Installed fonts by family, PostScript name or file name, ignoring
+    // case, spaces and any folder or extension given with the name.
     EXPECT_EQ(renderer.resolveFontPath("DejaVuSerif"), kSerif);
     EXPECT_EQ(renderer.resolveFontPath("dejavu serif"), kSerif);
+    EXPECT_EQ(renderer.resolveFontPath("DejaVu Serif"), kSerif);
     EXPECT_EQ(renderer.resolveFontPath("some/folder/DejaVuSerif.otf"), kSerif);
     EXPECT_EQ(renderer.resolveFontPath(kSerif), kSerif);
+    EXPECT_EQ(renderer.resolveFontPath("DejaVuSans-Bold"), kSansBold);
 
-    // Unknown and empty names fall back to the default font.
-    EXPECT_EQ(renderer.resolveFontPath("NoSuchFont-Regular"), kSans);
-    EXPECT_EQ(renderer.resolveFontPath("Arial"), kSans);
-    EXPECT_EQ(renderer.resolveFontPath(""), kSans);
+    // Unknown and empty names fall back to the system font.
+    const std::string system = renderer.resolveFontPath(PangoTextRenderer::SYSTEM_FONT_FAMILY);
+    EXPECT_EQ(system, kSans);
+    EXPECT_EQ(renderer.resolveFontPath("NoSuchFont-Regular"), system);
+    EXPECT_EQ(renderer.resolveFontPath("Arial"), system);
+    EXPECT_EQ(renderer.resolveFontPath(""), system);
 
-    // The default is a setting; an unknown name renders as the default does.
+    // An unknown name renders as the system font does; a known one as itself.
     FontDefinition unknown = definition(24);
     unknown.fontName = "NoSuchFont-Regular";
+    FontDefinition systemFont = definition(24);
+    systemFont.fontName = PangoTextRenderer::SYSTEM_FONT_FAMILY;
     FontDefinition serif = definition(24);
     serif.fontName = "DejaVuSerif";
-    const Bitmap sansFallback = mustRender("Fallback", unknown);
-    const Bitmap sans = mustRender("Fallback", definition(24));
-    ASSERT_EQ(sansFallback.pixels.getSize(), sans.pixels.getSize());
-    EXPECT_EQ(0, memcmp(sansFallback.pixels.getBytes(), sans.pixels.getBytes(), sans.pixels.getSize()));
-
-    renderer.setDefaultFontPath(kSerif);
-    EXPECT_EQ(renderer.resolveFontPath("NoSuchFont-Regular"), kSerif);
-    const Bitmap serifFallback = mustRender("Fallback", unknown);
-    const Bitmap serifDirect = mustRender("Fallback", serif);
-    ASSERT_EQ(serifFallback.pixels.getSize(), serifDirect.pixels.getSize());
-    EXPECT_EQ(0, memcmp(serifFallback.pixels.getBytes(), serifDirect.pixels.getBytes(), serifDirect.pixels.getSize()));
+    const Bitmap fallback = mustRender("Fallback", unknown);
+    const Bitmap direct = mustRender("Fallback", systemFont);
+    ASSERT_EQ(fallback.pixels.getSize(), direct.pixels.getSize());
+    EXPECT_EQ(0, memcmp(fallback.pixels.getBytes(), direct.pixels.getBytes(), direct.pixels.getSize()));
+    const Bitmap serifBitmap = mustRender("Fallback", serif);
+    EXPECT_TRUE(serifBitmap.pixels.getSize() != direct.pixels.getSize()
+                || memcmp(serifBitmap.pixels.getBytes(), direct.pixels.getBytes(), direct.pixels.getSize()) != 0);
 
     // With no usable font at all nothing renders.
     renderer.setSystemFontDirectories({});
-    renderer.setDefaultFontPath("/nonexistent/font.ttf");
     EXPECT_EQ(renderer.resolveFontPath("DejaVuSerif"), "");
     Bitmap none;
     EXPECT_FALSE(render("Hi", unknown, 0x11, none));
     EXPECT_TRUE(none.pixels.isNull());
-
-    renderer.setDefaultFontPath("");
-    EXPECT_EQ(renderer.getDefaultFontPath(), kSans);
 }
 
-TEST_F(FreeTypeTextRendererTest, BundleFontsComeBeforeSystemFonts)
+TEST_F(PangoTextRendererTest, BundleFontsComeBeforeSystemFonts)
 {
     char folder[] = "/tmp/kite_font_bundle_XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
@@ -557,4 +571,31 @@ TEST_F(FreeTypeTextRendererTest, BundleFontsComeBeforeSystemFonts)
     FileUtilsLinux::setBundleRoot("");
     FileUtils::getInstance()->purgeCachedEntries();
     ASSERT_EQ(0, system(("rm -rf '" + root + "'").c_str()));
+}
+
+TEST_F(PangoTextRendererTest, TextsFromSeveralThreadsComeOutAsFromOne)
+{
+    // The font configuration and Pango's objects are shared: the first text
+    // sets them up while others wait, a text asked for while another renders
+    // waits for it, and every one comes out whole.
+    const FontDefinition def = definition(20, 160, 0);
+    const char* const text = "Threads 决一高下 🎉 مرحبا";
+    const Bitmap expected = mustRender(text, def);
+    PangoTextRenderer shared;
+    std::atomic<int> wrong {0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 5; ++i) {
+                Bitmap bitmap;
+                if (!shared.renderText(text, def, 0x11, bitmap.pixels, bitmap.width, bitmap.height)
+                    || bitmap.width != expected.width || bitmap.height != expected.height
+                    || memcmp(bitmap.pixels.getBytes(), expected.pixels.getBytes(), expected.pixels.getSize()) != 0)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, wrong.load());
 }

@@ -1,0 +1,735 @@
+#include "kite/platform/linux/PangoTextRenderer.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-font.h>
+#include <pango/pangofc-fontmap.h>
+
+#include "kite/base/Configuration.h"
+#include "kite/base/Log.h"
+#include "kite/platform/FileUtils.h"
+
+namespace kite {
+
+const char* const PangoTextRenderer::SYSTEM_FONT_FAMILY = "sans-serif";
+
+namespace {
+
+bool hasFontExtension(const std::string& name)
+{
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || name.find('/', dot) != std::string::npos) {
+        return false;
+    }
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return ext == "ttf" || ext == "otf" || ext == "ttc";
+}
+
+// The last path component without its extension.
+std::string bareFontName(const std::string& name)
+{
+    const size_t slash = name.find_last_of('/');
+    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    const size_t dot = base.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) {
+        base.erase(dot);
+    }
+    return base;
+}
+
+// Lower case without spaces, so "DejaVu Sans" and "DejaVuSans" meet.
+std::string normaliseFontName(const std::string& name)
+{
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        if (c != ' ') {
+            out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        }
+    }
+    return out;
+}
+
+std::string xmlEscaped(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// Pango units (1/1024 pixel) to whole pixels, rounded up.
+int64_t ceilPixels(int64_t units)
+{
+    return units >= 0 ? (units + PANGO_SCALE - 1) / PANGO_SCALE : -(-units / PANGO_SCALE);
+}
+
+// The text without the control characters other than tab, line feed and
+// carriage return, which draw nothing (Pango would show them as boxes).
+std::string withoutControlCharacters(const char* text, size_t length)
+{
+    std::string out;
+    out.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c >= 0x20 && c != 0x7F) || c == '\t' || c == '\n' || c == '\r') {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
+// One face of an installed font, as a Pango description asks for it.
+struct Face
+{
+    std::string family;
+    PangoWeight weight = PANGO_WEIGHT_NORMAL;
+    PangoStyle style = PANGO_STYLE_NORMAL;
+    PangoStretch stretch = PANGO_STRETCH_NORMAL;
+};
+
+PangoStretch stretchOf(int width)
+{
+    static const struct
+    {
+        int width;
+        PangoStretch stretch;
+    } steps[] = {
+        {FC_WIDTH_ULTRACONDENSED, PANGO_STRETCH_ULTRA_CONDENSED},
+        {FC_WIDTH_EXTRACONDENSED, PANGO_STRETCH_EXTRA_CONDENSED},
+        {FC_WIDTH_CONDENSED, PANGO_STRETCH_CONDENSED},
+        {FC_WIDTH_SEMICONDENSED, PANGO_STRETCH_SEMI_CONDENSED},
+        {FC_WIDTH_NORMAL, PANGO_STRETCH_NORMAL},
+        {FC_WIDTH_SEMIEXPANDED, PANGO_STRETCH_SEMI_EXPANDED},
+        {FC_WIDTH_EXPANDED, PANGO_STRETCH_EXPANDED},
+        {FC_WIDTH_EXTRAEXPANDED, PANGO_STRETCH_EXTRA_EXPANDED},
+        {FC_WIDTH_ULTRAEXPANDED, PANGO_STRETCH_ULTRA_EXPANDED},
+    };
+    for (const auto& step : steps) {
+        if (width <= step.width) {
+            return step.stretch;
+        }
+    }
+    return PANGO_STRETCH_ULTRA_EXPANDED;
+}
+
+Face faceOf(FcPattern* font, const char* family)
+{
+    Face face;
+    face.family = family;
+    int value = 0;
+    if (FcPatternGetInteger(font, FC_WEIGHT, 0, &value) == FcResultMatch) {
+        face.weight = static_cast<PangoWeight>(std::lround(FcWeightToOpenTypeDouble(value)));
+    }
+    if (FcPatternGetInteger(font, FC_SLANT, 0, &value) == FcResultMatch) {
+        face.style = value == FC_SLANT_ITALIC ? PANGO_STYLE_ITALIC
+            : value == FC_SLANT_OBLIQUE       ? PANGO_STYLE_OBLIQUE
+                                              : PANGO_STYLE_NORMAL;
+    }
+    if (FcPatternGetInteger(font, FC_WIDTH, 0, &value) == FcResultMatch) {
+        face.stretch = stretchOf(value);
+    }
+    return face;
+}
+
+// Releases a GObject or Pango description on every way out.
+struct GObjectRelease
+{
+    void operator()(void* object) const { g_object_unref(object); }
+};
+struct DescriptionRelease
+{
+    void operator()(PangoFontDescription* description) const { pango_font_description_free(description); }
+};
+using Description = std::unique_ptr<PangoFontDescription, DescriptionRelease>;
+
+// One laid-out line and its size: each line is as high as its fonts' ascent
+// and descent together, rounded up to whole pixels, its baseline where the
+// ascent puts it.
+struct PlacedLine
+{
+    PangoLayoutLine* line;
+    int64_t originX; // Pango units: the logical left edge from the drawing origin
+    int64_t width;
+    int64_t ascent; // Pango units: the baseline below the line's top
+    int64_t height; // whole pixels
+};
+
+} // namespace
+
+// The font configuration and the Pango objects every text is laid out with.
+struct PangoTextRenderer::Fonts
+{
+    bool hasDirectories = false;
+    std::vector<std::string> directories;
+
+    FcConfig* config = nullptr;
+    PangoFontMap* fontMap = nullptr;
+    PangoContext* context = nullptr;
+    bool failed = false;
+    bool toldNoFont = false;
+
+    // Bundle font file -> the family it was given ("" when it is no font).
+    std::unordered_map<std::string, std::string> bundleFamilies;
+    // Installed fonts by normalised family, and faces by normalised
+    // PostScript name and file name.
+    bool indexBuilt = false;
+    std::unordered_set<std::string> families;
+    std::unordered_map<std::string, Face> namedFaces;
+
+    ~Fonts() { release(); }
+
+    void release()
+    {
+        if (context) {
+            g_object_unref(context);
+            context = nullptr;
+        }
+        if (fontMap) {
+            g_object_unref(fontMap);
+            fontMap = nullptr;
+        }
+        if (config) {
+            FcConfigDestroy(config);
+            config = nullptr;
+        }
+        failed = false;
+        toldNoFont = false;
+        bundleFamilies.clear();
+        indexBuilt = false;
+        families.clear();
+        namedFaces.clear();
+    }
+
+    // The configuration of the given folders, under the rules of the system's
+    // configuration (the conf.d folder beside its file).
+    FcConfig* configForDirectories() const
+    {
+        std::string rules;
+        if (FcChar8* main = FcConfigFilename(nullptr)) {
+            std::string path = reinterpret_cast<const char*>(main);
+            FcStrFree(main);
+            const size_t slash = path.find_last_of('/');
+            if (slash != std::string::npos) {
+                rules = path.substr(0, slash) + "/conf.d";
+            }
+        }
+        std::string xml = "<?xml version=\"1.0\"?>\n<fontconfig>\n";
+        for (const std::string& directory : directories) {
+            xml += "<dir>" + xmlEscaped(directory) + "</dir>\n";
+        }
+        if (!rules.empty()) {
+            xml += "<include ignore_missing=\"yes\">" + xmlEscaped(rules) + "</include>\n";
+        }
+        xml += "</fontconfig>\n";
+        FcConfig* made = FcConfigCreate();
+        if (made && (!FcConfigParseAndLoadFromMemory(made, reinterpret_cast<const FcChar8*>(xml.c_str()), FcTrue) || !FcConfigBuildFonts(made))) {
+            FcConfigDestroy(made);
+            made = nullptr;
+        }
+        return made;
+    }
+
+    bool ensure()
+    {
+        if (context) {
+            return true;
+        }
+        if (failed) {
+            return false;
+        }
+        failed = true;
+        config = hasDirectories ? configForDirectories() : FcInitLoadConfigAndFonts();
+        if (!config) {
+            log("PangoTextRenderer: the font configuration cannot be loaded");
+            return false;
+        }
+        fontMap = pango_cairo_font_map_new();
+        if (!fontMap || !PANGO_IS_FC_FONT_MAP(fontMap)) {
+            log("PangoTextRenderer: Pango has no fontconfig font map");
+            return false;
+        }
+        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap), config);
+        context = pango_font_map_create_context(fontMap);
+        if (!context) {
+            return false;
+        }
+        // A text of no stated language is English; text in other scripts
+        // takes the language its script is written in.
+        pango_context_set_language(context, pango_language_from_string("en"));
+        // Glyphs at their exact positions, unhinted, in grey anti-aliasing,
+        // as the device draws them.
+        pango_context_set_round_glyph_positions(context, FALSE);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        pango_cairo_context_set_font_options(context, options);
+        cairo_font_options_destroy(options);
+        failed = false;
+        return true;
+    }
+
+    void buildIndex()
+    {
+        if (indexBuilt) {
+            return;
+        }
+        indexBuilt = true;
+        FcPattern* all = FcPatternCreate();
+        FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, FC_FILE, FC_WEIGHT, FC_SLANT, FC_WIDTH,
+                                                static_cast<char*>(nullptr));
+        FcFontSet* set = all && objects ? FcFontList(config, all, objects) : nullptr;
+        if (all) {
+            FcPatternDestroy(all);
+        }
+        if (objects) {
+            FcObjectSetDestroy(objects);
+        }
+        if (!set) {
+            return;
+        }
+        // By file, so that the same fonts always give the same choice.
+        std::vector<std::pair<std::string, FcPattern*>> fonts;
+        for (int i = 0; i < set->nfont; ++i) {
+            FcChar8* file = nullptr;
+            FcPatternGetString(set->fonts[i], FC_FILE, 0, &file);
+            fonts.emplace_back(file ? reinterpret_cast<const char*>(file) : "", set->fonts[i]);
+        }
+        std::stable_sort(fonts.begin(), fonts.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& entry : fonts) {
+            FcChar8* family = nullptr;
+            if (FcPatternGetString(entry.second, FC_FAMILY, 0, &family) != FcResultMatch) {
+                continue;
+            }
+            for (int n = 0; FcPatternGetString(entry.second, FC_FAMILY, n, &family) == FcResultMatch; ++n) {
+                families.insert(normaliseFontName(reinterpret_cast<const char*>(family)));
+            }
+            FcPatternGetString(entry.second, FC_FAMILY, 0, &family);
+            const Face face = faceOf(entry.second, reinterpret_cast<const char*>(family));
+            FcChar8* postscript = nullptr;
+            if (FcPatternGetString(entry.second, FC_POSTSCRIPT_NAME, 0, &postscript) == FcResultMatch) {
+                namedFaces.emplace(normaliseFontName(reinterpret_cast<const char*>(postscript)), face);
+            }
+            if (!entry.first.empty()) {
+                namedFaces.emplace(normaliseFontName(bareFontName(entry.first)), face);
+            }
+        }
+        FcFontSetDestroy(set);
+    }
+
+    // The family under which a font file of the bundle is known to this
+    // configuration; "" when the file holds no usable font. Each file gets a
+    // family of its own, so that it is chosen even where an installed font
+    // has the family written in it.
+    std::string bundleFamily(const std::string& path)
+    {
+        auto found = bundleFamilies.find(path);
+        if (found != bundleFamilies.end()) {
+            return found->second;
+        }
+        std::string family;
+        // fontconfig knows the file by its canonical name.
+        if (char* real = realpath(path.c_str(), nullptr)) {
+            const std::string file = real;
+            free(real);
+            const std::string name = "kite bundle font " + std::to_string(bundleFamilies.size() + 1);
+            const std::string rule = "<?xml version=\"1.0\"?>\n<fontconfig><match target=\"scan\">"
+                                     "<test name=\"file\"><string>"
+                + xmlEscaped(file) + "</string></test><edit name=\"family\" mode=\"assign_replace\"><string>" + xmlEscaped(name) + "</string></edit></match></fontconfig>\n";
+            if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(rule.c_str()), FcFalse)
+                && FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()))) {
+                FcPattern* pattern = FcPatternCreate();
+                FcObjectSet* objects = FcObjectSetBuild(FC_FILE, static_cast<char*>(nullptr));
+                if (pattern && objects && FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()))
+                    && FcPatternAddBool(pattern, FC_SCALABLE, FcTrue)) {
+                    FcFontSet* set = FcFontList(config, pattern, objects);
+                    if (set && set->nfont > 0) {
+                        family = name;
+                    }
+                    if (set) {
+                        FcFontSetDestroy(set);
+                    }
+                }
+                if (pattern) {
+                    FcPatternDestroy(pattern);
+                }
+                if (objects) {
+                    FcObjectSetDestroy(objects);
+                }
+                pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(fontMap));
+            }
+        }
+        bundleFamilies.emplace(path, family);
+        return family;
+    }
+
+    // The description of the font a name stands for (resolveFontPath's
+    // order), at the size in pixels.
+    Description describe(const std::string& fontName, int pixelSize)
+    {
+        Face face;
+        face.family = SYSTEM_FONT_FAMILY;
+        const std::string bare = bareFontName(fontName);
+        if (!bare.empty()) {
+            std::vector<std::string> bundleFiles;
+            if (FileUtils* fileUtils = FileUtils::getInstance()) {
+                if (hasFontExtension(fontName) && fileUtils->isFileExist(fontName)) {
+                    bundleFiles.push_back(fileUtils->fullPathForFilename(fontName));
+                }
+                for (const std::string& name : {"fonts/" + bare + ".ttf", bare + ".ttf"}) {
+                    if (fileUtils->isFileExist(name)) {
+                        bundleFiles.push_back(fileUtils->fullPathForFilename(name));
+                    }
+                }
+            }
+            std::string bundle;
+            for (const std::string& file : bundleFiles) {
+                bundle = bundleFamily(file);
+                if (!bundle.empty()) {
+                    break;
+                }
+            }
+            if (!bundle.empty()) {
+                face.family = bundle;
+            } else {
+                buildIndex();
+                const std::string key = normaliseFontName(bare);
+                auto named = namedFaces.find(key);
+                if (!families.count(key) && named != namedFaces.end()) {
+                    face = named->second;
+                } else {
+                    // An installed family, or a name the configuration may
+                    // map to one; anything else comes out as the system font.
+                    face.family = bare;
+                }
+            }
+        }
+        Description description(pango_font_description_new());
+        pango_font_description_set_family(description.get(), face.family.c_str());
+        pango_font_description_set_weight(description.get(), face.weight);
+        pango_font_description_set_style(description.get(), face.style);
+        pango_font_description_set_stretch(description.get(), face.stretch);
+        pango_font_description_set_absolute_size(description.get(), static_cast<double>(pixelSize) * PANGO_SCALE);
+        return description;
+    }
+
+    // The font that draws every character it has, or null.
+    PangoFont* primaryFont(const PangoFontDescription* description)
+    {
+        return pango_font_map_load_font(fontMap, context, description);
+    }
+};
+
+PangoTextRenderer* PangoTextRenderer::getInstance()
+{
+    static PangoTextRenderer* s_instance = new PangoTextRenderer();
+    return s_instance;
+}
+
+PangoTextRenderer::PangoTextRenderer()
+    : _fonts(new Fonts())
+    , _maxBitmapSize(0)
+{
+}
+
+PangoTextRenderer::~PangoTextRenderer() = default;
+
+void PangoTextRenderer::setSystemFontDirectories(const std::vector<std::string>& directories)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _fonts->release();
+    _fonts->hasDirectories = true;
+    _fonts->directories = directories;
+}
+
+void PangoTextRenderer::setMaxBitmapSize(int size)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _maxBitmapSize = size > 0 ? std::min(size, ABSOLUTE_MAX_BITMAP_SIZE) : 0;
+}
+
+int PangoTextRenderer::getMaxBitmapSize() const
+{
+    if (_maxBitmapSize > 0) {
+        return _maxBitmapSize;
+    }
+    const int glMax = Configuration::getInstance()->getMaxTextureSize();
+    if (glMax > 0) {
+        return std::min(glMax, ABSOLUTE_MAX_BITMAP_SIZE);
+    }
+    return DEFAULT_MAX_BITMAP_SIZE;
+}
+
+std::string PangoTextRenderer::resolveFontPath(const std::string& fontName)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_fonts->ensure()) {
+        return std::string();
+    }
+    const Description description = _fonts->describe(fontName, 20);
+    PangoFont* font = _fonts->primaryFont(description.get());
+    if (!font) {
+        return std::string();
+    }
+    std::unique_ptr<PangoFont, GObjectRelease> held(font);
+    if (!PANGO_IS_FC_FONT(font)) {
+        return std::string();
+    }
+    FcChar8* file = nullptr;
+    FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(font));
+    if (!pattern || FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch || !file) {
+        return std::string();
+    }
+    return reinterpret_cast<const char*>(file);
+}
+
+bool PangoTextRenderer::renderText(const char* text, const FontDefinition& definition, uint8_t align, Data& pixels,
+                                   int& width, int& height)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    // Out of memory on a huge text or bitmap is a failed render, not an
+    // exception for the caller.
+    try {
+        return renderTextLocked(text, definition, align, pixels, width, height);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool PangoTextRenderer::renderTextLocked(const char* text, const FontDefinition& definition, uint8_t align,
+                                         Data& pixels, int& width, int& height)
+{
+    if (!text) {
+        return false;
+    }
+    const int maxSize = getMaxBitmapSize();
+    if (definition.fontSize <= 0 || definition.fontSize > maxSize) {
+        return false;
+    }
+    const float dimW = definition.fontDimensions.width;
+    const float dimH = definition.fontDimensions.height;
+    if (!std::isfinite(dimW) || !std::isfinite(dimH) || dimW < 0.0f || dimH < 0.0f || dimW > static_cast<float>(maxSize) || dimH > static_cast<float>(maxSize)) {
+        return false;
+    }
+    const bool stroked = definition.strokeEnabled && std::isfinite(definition.strokeSize) && definition.strokeSize > 0.0f;
+    if (stroked && definition.strokeSize > static_cast<float>(maxSize)) {
+        return false;
+    }
+    const size_t length = std::strlen(text);
+    if (length > static_cast<size_t>(INT_MAX) || !g_utf8_validate(text, static_cast<gssize>(length), nullptr)) {
+        return false;
+    }
+    if (!_fonts->ensure()) {
+        return false;
+    }
+    const Description description = _fonts->describe(definition.fontName, definition.fontSize);
+    if (PangoFont* font = _fonts->primaryFont(description.get())) {
+        g_object_unref(font);
+    } else {
+        if (!_fonts->toldNoFont) {
+            _fonts->toldNoFont = true;
+            log("PangoTextRenderer: no installed font can draw text");
+        }
+        return false;
+    }
+
+    // The box, whole pixels; 0 fits that side to the text.
+    const int boxW = static_cast<int>(dimW);
+    const int boxH = static_cast<int>(dimH);
+
+    std::unique_ptr<PangoLayout, GObjectRelease> layout(pango_layout_new(_fonts->context));
+    if (!layout) {
+        return false;
+    }
+    pango_layout_set_font_description(layout.get(), description.get());
+    // Lines are placed and aligned below, one by one.
+    pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT);
+    if (boxW > 0) {
+        pango_layout_set_width(layout.get(), boxW * PANGO_SCALE);
+        pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+    }
+    const std::string drawn = withoutControlCharacters(text, length);
+    pango_layout_set_text(layout.get(), drawn.data(), static_cast<int>(drawn.size()));
+
+    // Measure: every line in whole pixels, and the lines that fit the box
+    // height whole (the first line always counts).
+    std::vector<PlacedLine> lines;
+    int64_t measuredW = 0;
+    int64_t measuredH = 0;
+    for (GSList* item = pango_layout_get_lines_readonly(layout.get()); item; item = item->next) {
+        PangoLayoutLine* line = static_cast<PangoLayoutLine*>(item->data);
+        PangoRectangle logical;
+        pango_layout_line_get_extents(line, nullptr, &logical);
+        PlacedLine placed;
+        placed.line = line;
+        placed.originX = logical.x;
+        placed.width = ceilPixels(logical.width);
+        placed.ascent = -logical.y;
+        placed.height = std::max<int64_t>(1, ceilPixels(logical.height));
+        if (boxH > 0 && !lines.empty() && measuredH + placed.height > boxH) {
+            break;
+        }
+        measuredW = std::max(measuredW, placed.width);
+        measuredH += placed.height;
+        lines.push_back(placed);
+    }
+
+    const int vertical = (align >> 4) & 0x0F;
+    const int horizontal = align & 0x0F;
+    int64_t verticalStart = 0;
+    if (boxH > measuredH) {
+        if (vertical == 3) {
+            verticalStart = (boxH - measuredH) / 2;
+        } else if (vertical == 2) {
+            verticalStart = boxH - measuredH;
+        }
+    }
+
+    const int64_t textW = boxW > 0 ? boxW : measuredW;
+    const int64_t textH = boxH > 0 ? boxH : measuredH;
+    const int64_t padding = stroked ? static_cast<int64_t>(std::ceil(definition.strokeSize)) : 0;
+    const int64_t bitmapW = textW + 2 * padding;
+    const int64_t bitmapH = textH + 2 * padding;
+    if (textW <= 0 || textH <= 0 || bitmapW > maxSize || bitmapH > maxSize) {
+        return false;
+    }
+    const int outW = static_cast<int>(bitmapW);
+    const int outH = static_cast<int>(bitmapH);
+    const size_t pixelCount = static_cast<size_t>(outW) * static_cast<size_t>(outH);
+    if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, outW) != outW * 4) {
+        return false;
+    }
+    std::unique_ptr<unsigned char, void (*)(void*)> bytes(static_cast<unsigned char*>(std::calloc(pixelCount, 4)),
+                                                          std::free);
+    if (!bytes) {
+        return false;
+    }
+
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(bytes.get(), CAIRO_FORMAT_ARGB32, outW, outH, outW * 4);
+    std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surfaceGuard(surface, cairo_surface_destroy);
+    cairo_t* cr = cairo_create(surface);
+    std::unique_ptr<cairo_t, void (*)(cairo_t*)> crGuard(cr, cairo_destroy);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        return false;
+    }
+
+    // Where each kept line's drawing origin goes: its left edge by the
+    // alignment, its baseline below the lines before it.
+    struct Origin
+    {
+        double x;
+        double baseline;
+    };
+    std::vector<Origin> origins;
+    int64_t top = padding + verticalStart;
+    for (const PlacedLine& line : lines) {
+        if (top >= outH) {
+            break;
+        }
+        int64_t lineX = padding;
+        if (horizontal == 2) {
+            lineX = padding + textW - line.width;
+        } else if (horizontal == 3) {
+            lineX = padding + (textW - line.width) / 2;
+        }
+        origins.push_back({static_cast<double>(lineX) - static_cast<double>(line.originX) / PANGO_SCALE,
+                           static_cast<double>(top) + static_cast<double>(line.ascent) / PANGO_SCALE});
+        top += line.height;
+    }
+
+    // The outline first, under the fill.
+    if (stroked) {
+        cairo_new_path(cr);
+        for (size_t l = 0; l < origins.size(); ++l) {
+            cairo_move_to(cr, origins[l].x, origins[l].baseline);
+            pango_cairo_layout_line_path(cr, lines[l].line);
+        }
+        cairo_set_line_width(cr, definition.strokeSize);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_source_rgba(cr, definition.strokeColor.r / 255.0, definition.strokeColor.g / 255.0,
+                              definition.strokeColor.b / 255.0, definition.strokeAlpha / 255.0);
+        cairo_stroke(cr);
+    }
+
+    // The fill. Glyphs of colour fonts bring their own colours; a fill alpha
+    // below 1 applies to the text as a whole (drawn opaque in a layer of its
+    // own, then laid on), so that touching glyphs do not darken where they
+    // meet and colour glyphs fade with the rest.
+    const bool translucent = definition.fontAlpha < 255;
+    if (translucent) {
+        cairo_push_group(cr);
+    }
+    cairo_set_source_rgb(cr, definition.fontFillColor.r / 255.0, definition.fontFillColor.g / 255.0,
+                         definition.fontFillColor.b / 255.0);
+    for (size_t l = 0; l < origins.size(); ++l) {
+        cairo_move_to(cr, origins[l].x, origins[l].baseline);
+        pango_cairo_show_layout_line(cr, lines[l].line);
+    }
+    if (translucent) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, definition.fontAlpha / 255.0);
+    }
+    cairo_surface_flush(surface);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        return false;
+    }
+    crGuard.reset();
+    surfaceGuard.reset();
+
+    // Cairo's pixels are premultiplied ARGB in native 32-bit words: R, G, B,
+    // A bytes in memory, as the texture takes them.
+    unsigned char* p = bytes.get();
+    for (size_t i = 0; i < pixelCount; ++i, p += 4) {
+        uint32_t word;
+        std::memcpy(&word, p, 4);
+        p[0] = static_cast<unsigned char>(word >> 16);
+        p[1] = static_cast<unsigned char>(word >> 8);
+        p[2] = static_cast<unsigned char>(word);
+        p[3] = static_cast<unsigned char>(word >> 24);
+    }
+
+    pixels.fastSet(bytes.release(), static_cast<ssize_t>(pixelCount * 4));
+    width = outW;
+    height = outH;
+    return true;
+}
+
+} // namespace kite

@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""Every Lua block of the docs runs in kite-app without a script error.
+
+Usage: docs_examples_test.py KITE_APP
+
+Each ```lua block of docs/*.md is the start script of a bundle that has the
+sample game's res/ folder, run for 90 fixed frames on the null sound device:
+the run must end with status 0, and no script error may be printed.
+"""
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+TOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+BLOCK = re.compile(r"^```lua\n(.*?)^```", re.S | re.M)
+
+
+def examples():
+    for path in sorted(glob.glob(os.path.join(TOP, "docs", "*.md"))):
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        for m in BLOCK.finditer(text):
+            yield os.path.relpath(path, TOP), text.count("\n", 0, m.start()) + 1, m.group(1)
+
+
+def run(app, code):
+    with tempfile.TemporaryDirectory() as root:
+        bundle = os.path.join(root, "bundle")
+        shutil.copytree(os.path.join(TOP, "samples", "game", "res"), os.path.join(bundle, "res"))
+        for folder in ("src/start", "src/NO_UPDATE"):
+            os.makedirs(os.path.join(bundle, folder))
+        open(os.path.join(bundle, "src", "NO_UPDATE", "NO_UPDATE"), "w").close()
+        with open(os.path.join(bundle, "src", "start", "main.lua"), "w") as f:
+            f.write(code)
+        documents = os.path.join(root, "documents")
+        env = dict(os.environ, KITE_AUDIO_DEVICE="null")
+        return subprocess.run([app, "--bundle", bundle, "--documents", documents, "--frames", "90", "--fixed-dt"],
+                              capture_output=True, text=True, env=env, timeout=120)
+
+
+def main(argv):
+    if len(argv) != 2:
+        sys.stderr.write(__doc__)
+        return 2
+    failed = 0
+    count = 0
+    for path, line, code in examples():
+        count += 1
+        proc = run(argv[1], code)
+        if proc.returncode != 0 or "[LUA ERROR]" in proc.stdout or "script error:" in proc.stdout:
+            failed += 1
+            print("%s:%d: the example fails (exit %d)\n%s%s" % (path, line, proc.returncode,
+                                                                  proc.stdout[-3000:], proc.stderr[-2000:]))
+    print("%d examples, %d failed" % (count, failed))
+    return 1 if failed or not count else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
