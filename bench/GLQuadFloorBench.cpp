@@ -9,7 +9,8 @@
 // worth. In kite_bench: BM_GLQuadFloor/feed/N, ms per frame.
 //
 // Alone, build/bench/kite_gl_quad_floor [--quads=N] [--frames=F] [--feed=NAME]
-// [--flush] (frames ended with glFlush instead) prints for every feed (or the one named) the mean and median ms per frame and
+// [--flush] (frames ended with glFlush instead) [--slices=Q] (every feed drawn in flushed
+// draws of Q quads; 0 in one draw) prints for every feed (or the one named) the mean and median ms per frame and
 // a hash of the frame read back, so feeds that draw the same picture show the same hash. The
 // instructions a quad costs come from two runs under callgrind at two counts:
 //   MESA_SHADER_CACHE_DISABLE=true valgrind --tool=callgrind --separate-threads=yes --collect-atstart=no
@@ -543,7 +544,7 @@ __attribute__((noinline)) void measureGLQuadFloorFrames(GLQuadFloor& floor, int 
 
 int main(int argc, char** argv)
 {
-    int quads = 10000, frames = 40;
+    int quads = 10000, frames = 40, sliceQuads = -1;
     bool finish = true;
     std::string only;
     for (int i = 1; i < argc; ++i) {
@@ -556,8 +557,10 @@ int main(int argc, char** argv)
             only = arg.substr(7);
         else if (arg == "--flush")
             finish = false;
+        else if (arg.rfind("--slices=", 0) == 0)
+            sliceQuads = std::atoi(arg.c_str() + 9);
         else {
-            std::fprintf(stderr, "usage: %s [--quads=N] [--frames=F] [--feed=NAME] [--flush]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--quads=N] [--frames=F] [--feed=NAME] [--flush] [--slices=Q]\n", argv[0]);
             return 2;
         }
     }
@@ -573,6 +576,8 @@ int main(int argc, char** argv)
         if (!only.empty() && only != feed.name)
             continue;
         feed.finish = finish;
+        if (sliceQuads >= 0)
+            feed.sliceQuads = sliceQuads;
         GLQuadFloor floor(feed, quads);
         if (!floor.ready()) {
             std::printf("%-16s program did not link\n", feed.name);

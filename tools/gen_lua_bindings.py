@@ -943,7 +943,7 @@ def emit_call(w, desc, cls, method, cand, args, receiver):
         field = "(cobj->*(&kite_field_access::%sFields::%s))" % (cls.name, cand.call[1:])
         if cand.params:
             w("%s = %s;" % (field, arglist))
-            w("lua_settop(L, 1);")
+            w("kite::lua::keepOnlyReceiver(L);")
             w("return 1;")
             return
         expr = field
@@ -956,7 +956,7 @@ def emit_call(w, desc, cls, method, cand, args, receiver):
     r = cand.result
     if r.kind == "void":
         w("%s;" % expr)
-        w("lua_settop(L, 1);")
+        w("kite::lua::keepOnlyReceiver(L);")
     elif r.kind == "nolua":
         # No Lua form: the script gets nil, never what was left on the stack.
         w("(void)%s;" % expr)

@@ -8,6 +8,13 @@
 -- frames left untimed at the start (default 30), KITE_BUNNYMARK_FRAMES frames
 -- timed after them (default 120). The figure line:
 --   bunnymark: engine=E bunnies=N scale=S view=WxH frames=F median_ms=M mean_ms=A
+--     [cpu_ms=C cpu_main_ms=.. cpu_gl_ms=.. cpu_workers_ms=.. cpu_raster_ms=..
+--      cpu_other_ms=.. switches=K switches_main=.. ... switches_other=..]
+-- where the CPU fields (bench/lua/thread_cpu.lua) are the process's CPU time
+-- a timed frame, whole and by thread kind, and K its context switches a
+-- frame, whole and by thread kind.
+
+local thread_cpu = require("thread_cpu")
 
 local bunnymark_run = {}
 
@@ -42,15 +49,22 @@ end
 function bunnymark_run.frameClock(engine, settings, width, height)
     local starts, seen = {}, 0
     local frames = settings.frames
+    local readCpu, firstCpu
     return function(now)
         seen = seen + 1
         if seen <= settings.warmup then
             return false
         end
+        if #starts == 0 then
+            -- The threads run by now: listed once, read where the timing starts.
+            readCpu = thread_cpu.reader()
+            firstCpu = readCpu and readCpu()
+        end
         starts[#starts + 1] = now
         if #starts <= frames then
             return false
         end
+        local lastCpu = readCpu and readCpu()
         local times, total = {}, 0
         for i = 1, frames do
             times[i] = (starts[i + 1] - starts[i]) * 1000
@@ -59,8 +73,9 @@ function bunnymark_run.frameClock(engine, settings, width, height)
         table.sort(times)
         local median = frames % 2 == 1 and times[(frames + 1) / 2] or (times[frames / 2] + times[frames / 2 + 1]) / 2
         io.stdout:write(string.format(
-            "bunnymark: engine=%s bunnies=%d scale=%g view=%dx%d frames=%d median_ms=%.3f mean_ms=%.3f\n", engine,
-            settings.count, settings.scale, width, height, frames, median, total / frames))
+            "bunnymark: engine=%s bunnies=%d scale=%g view=%dx%d frames=%d median_ms=%.3f mean_ms=%.3f%s\n", engine,
+            settings.count, settings.scale, width, height, frames, median, total / frames,
+            thread_cpu.fields(firstCpu, lastCpu, frames)))
         io.stdout:flush()
         return true
     end

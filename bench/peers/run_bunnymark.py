@@ -13,6 +13,17 @@ most the budget (16.7 ms): doubling from --start, then halving the gap down to
 one after the other, to show the noise. Prints a table and Kite's ratios to
 LÖVE.
 
+Kite runs as kite-window and kite-headless, each with its GL thread (as
+kite-app runs by default) and as kite-window-nogl and kite-headless-nogl
+without it (KITE_GL_THREAD=0). Beside each frame time it gives the CPU time a
+frame (bench/lua/thread_cpu.lua, read inside the process over the timed
+frames): the whole process's, the part outside llvmpipe's rasteriser
+threads, and each thread kind's (main, Kite's GL thread, Kite's visiting and
+filling workers, the rasteriser), with the context switches a frame; a load
+that slows the frames disturbs these far less. --cpus pins every probe to the
+same cores (and, unless --gl-threads says otherwise, gives llvmpipe as many
+threads as cores).
+
 The engine gl-floor is no engine: build/bench/kite_gl_quad_floor drawing the
 same N quads of the bunny's size, their vertices built once, with nothing else
 in the frame (no update, no scene, no batching; headless, each frame flushed as
@@ -44,7 +55,9 @@ BENCH = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ROOT = os.path.dirname(BENCH)
 BUNDLE = os.path.join(BENCH, "bunnymark-bundle")
 LOVE_GAME = os.path.join(BENCH, "peers", "love-bunnymark")
-ENGINES = ("kite-window", "kite-headless", "love-window", "gl-floor")
+ENGINES = ("kite-window", "kite-headless", "kite-window-nogl", "kite-headless-nogl", "love-window", "gl-floor")
+# The CPU fields of the figure line, by thread kind (bench/lua/thread_cpu.lua).
+CPU_KINDS = ("main", "gl", "workers", "raster", "other")
 PROBE_TIMEOUT = 300
 FLOOR_SCALE = 0.08
 
@@ -72,6 +85,45 @@ def parse_median(engine, output):
     return figures.get("median_ms") if figures else None
 
 
+def parse_cpu(output):
+    """The CPU figures a frame of the figure line: {"cpu": ms, "main": ms, ...,
+    "outside": ms outside the rasteriser, "switches": n}, or None."""
+    figures = parse_figure_line(output) or {}
+    if "cpu_ms" not in figures:
+        return None
+    cpu = {"cpu": float(figures["cpu_ms"]), "switches": float(figures.get("switches", "nan"))}
+    for kind in CPU_KINDS:
+        cpu[kind] = float(figures.get("cpu_%s_ms" % kind, "nan"))
+        cpu["switches_" + kind] = float(figures.get("switches_" + kind, "nan"))
+    cpu["outside"] = cpu["cpu"] - cpu["raster"]
+    return cpu
+
+
+def median_cpu(readings):
+    """Field by field, the median of the probes' CPU figures; None without any."""
+    readings = [r for r in readings if r]
+    if not readings:
+        return None
+    return {key: statistics.median(r[key] for r in readings) for key in readings[0]}
+
+
+def parse_cpus(text):
+    """The cores of a list like "0-3" or "0,2,4-5"."""
+    cores = set()
+    for part in text.split(","):
+        part = part.strip()
+        if not part:
+            continue
+        low, _, high = part.partition("-")
+        first, last = int(low), int(high or low)
+        if first < 0 or last < first:
+            raise ValueError(part)
+        cores.update(range(first, last + 1))
+    if not cores:
+        raise ValueError(text)
+    return sorted(cores)
+
+
 class Runner:
     def __init__(self, options, env):
         self.options = options
@@ -85,7 +137,7 @@ class Runner:
             frames = self.options.warmup + self.options.frames + 2
             command = [self.options.app, "--bundle", BUNDLE, "--documents", self.documents, "--fixed-dt",
                        "--frames", str(frames)]
-            if engine == "kite-window":
+            if engine.startswith("kite-window"):
                 command.append("--window")
             return command
         if engine == "gl-floor":
@@ -94,7 +146,8 @@ class Runner:
         return [self.options.love, LOVE_GAME]
 
     def probe(self, engine, count):
-        """The median frame in ms of one run of the engine with count bunnies."""
+        """One run of the engine with count bunnies: (its median frame in ms,
+        its CPU figures a frame or None)."""
         env = dict(self.env)
         env.update({
             "KITE_BUNNYMARK_COUNT": str(count),
@@ -102,25 +155,33 @@ class Runner:
             "KITE_BUNNYMARK_WARMUP": str(self.options.warmup),
             "KITE_BUNNYMARK_FRAMES": str(self.options.frames),
         })
+        if engine.startswith("kite"):
+            env["KITE_GL_THREAD"] = "0" if engine.endswith("-nogl") else "1"
+        cpus = self.options.cpu_list
         try:
             done = subprocess.run(self.command(engine, count), env=env, cwd=ROOT, stdout=subprocess.PIPE,
-                                  stderr=subprocess.STDOUT, timeout=PROBE_TIMEOUT, text=True, errors="replace")
+                                  stderr=subprocess.STDOUT, timeout=PROBE_TIMEOUT, text=True, errors="replace",
+                                  preexec_fn=(lambda: os.sched_setaffinity(0, cpus)) if cpus else None)
         except subprocess.TimeoutExpired:
             raise ProbeError("%s with %d bunnies took over %d s" % (engine, count, PROBE_TIMEOUT))
         median = parse_median(engine, done.stdout)
         if done.returncode != 0 or median is None:
             tail = "\n".join(done.stdout.splitlines()[-15:])
             raise ProbeError("%s with %d bunnies gave no figure (exit %d):\n%s" % (engine, count, done.returncode, tail))
-        return float(median)
+        return float(median), parse_cpu(done.stdout)
 
     def figures(self, counts):
         """Median of the repeats per engine for the given {engine: count}, the
-        engines taking turns: {engine: (median, [probes])}."""
+        engines taking turns: {engine: (median, [probes], median CPU figures)}."""
         probes = {engine: [] for engine in counts}
+        cpu = {engine: [] for engine in counts}
         for _ in range(self.options.repeats):
             for engine, count in counts.items():
-                probes[engine].append(self.probe(engine, count))
-        return {engine: (statistics.median(values), values) for engine, values in probes.items()}
+                ms, reading = self.probe(engine, count)
+                probes[engine].append(ms)
+                cpu[engine].append(reading)
+        return {engine: (statistics.median(values), values, median_cpu(cpu[engine]))
+                for engine, values in probes.items()}
 
 
 class Search:
@@ -130,6 +191,7 @@ class Search:
         self.count = start  # the next count to probe
         self.held, self.held_ms = 0, None  # the largest count seen within the budget
         self.over = 0  # the smallest count seen over it (0: none yet)
+        self.held_cpu = None  # the CPU figures a frame there
 
     def done(self):
         if self.over == 0:
@@ -138,9 +200,9 @@ class Search:
             return self.over <= 1
         return self.over - self.held <= max(50, self.held // 100)
 
-    def record(self, ms, budget):
+    def record(self, ms, budget, cpu=None):
         if ms <= budget:
-            self.held, self.held_ms = self.count, ms
+            self.held, self.held_ms, self.held_cpu = self.count, ms, cpu
         else:
             self.over = self.count
         if self.over == 0:
@@ -193,7 +255,10 @@ def main():
     parser.add_argument("--start", type=int, default=1000, help="the search's first count (default 1000)")
     parser.add_argument("--at", default="10000", help="counts measured on every engine, comma-separated ('' for none)")
     parser.add_argument("--pairs", type=int, default=0, help="Kite/LÖVE pairs repeated at the first --at count")
-    parser.add_argument("--gl-threads", type=int, help="llvmpipe's rasteriser threads (default: its own, one per core)")
+    parser.add_argument("--gl-threads", type=int, help="llvmpipe's rasteriser threads (default: one per core of "
+                        "--cpus, else its own, one per core)")
+    parser.add_argument("--cpus", help="the cores every probe runs on, as taskset lists them ('0-3', '0,2'; "
+                        "default: any)")
     parser.add_argument("--no-search", action="store_true", help="only the --at counts and the pairs")
     options = parser.parse_args()
 
@@ -219,12 +284,25 @@ def main():
     if "gl-floor" in engines and not os.access(options.floor, os.X_OK):
         sys.exit("run_bunnymark: no GL floor at %s (build it: ninja -C build kite_gl_quad_floor)" % options.floor)
 
+    options.cpu_list = None
+    if options.cpus:
+        try:
+            options.cpu_list = parse_cpus(options.cpus)
+        except ValueError:
+            parser.error("--cpus takes cores as taskset lists them, like 0-3 or 0,2")
+        usable = os.sched_getaffinity(0)
+        if not set(options.cpu_list) <= usable:
+            parser.error("--cpus names cores this process may not use (it may use %s)"
+                         % ",".join(str(c) for c in sorted(usable)))
+
     env = dict(os.environ)
     env.setdefault("KITE_AUDIO_DEVICE", "null")
     if options.gl_threads is not None:
         if options.gl_threads < 0:
             parser.error("--gl-threads takes 0 or more")
         env["LP_NUM_THREADS"] = str(options.gl_threads)
+    elif options.cpu_list:
+        env["LP_NUM_THREADS"] = str(len(options.cpu_list))
     xvfb = None
     if not env.get("DISPLAY") and any(engine.endswith("window") for engine in engines):
         xvfb, env["DISPLAY"] = start_xvfb()
@@ -241,29 +319,72 @@ def main():
             xvfb.wait()
 
 
+def cpu_text(cpu):
+    """A probe line's CPU part: the whole process, outside the rasteriser, the
+    main thread, context switches; all a frame."""
+    if not cpu:
+        return ""
+    return "  cpu %.2f ms (outside raster %.2f, main %.2f), %.0f switches" % (cpu["cpu"], cpu["outside"], cpu["main"],
+                                                                             cpu["switches"])
+
+
+def print_table(columns, rows):
+    widths = [max(len(columns[i]), *(len(row[i]) for row in rows)) for i in range(len(columns))]
+    print("  ".join(c.ljust(w) for c, w in zip(columns, widths)))
+    for row in rows:
+        print("  ".join(c.ljust(w) for c, w in zip(row, widths)))
+
+
+def print_cpu_table(title, entries):
+    """entries: [(engine, count, ms, cpu)] with cpu the CPU figures a frame."""
+    entries = [e for e in entries if e[3]]
+    if not entries:
+        return
+    print()
+    print(title)
+    columns = ["engine", "N", "frame ms", "cpu ms", "outside raster"] + list(CPU_KINDS) + ["switches"] + [
+        "sw " + kind for kind in CPU_KINDS]
+    rows = []
+    for engine, count, ms, cpu in entries:
+        rows.append([engine, str(count), "%.2f" % ms, "%.2f" % cpu["cpu"], "%.2f" % cpu["outside"]]
+                    + ["%.2f" % cpu[kind] for kind in CPU_KINDS] + ["%.1f" % cpu["switches"]]
+                    + ["%.1f" % cpu["switches_" + kind] for kind in CPU_KINDS])
+    print_table(columns, rows)
+
+
+def cpu_ratios(engine, cpu, love):
+    """Kite's CPU a frame against LÖVE's at the same count: the whole process,
+    and outside the rasteriser against LÖVE's main thread."""
+    if not cpu or not love:
+        return []
+    return ["cpu %.2fx" % (cpu["cpu"] / love["cpu"]),
+            "outside raster / love main %.2fx" % (cpu["outside"] / love["main"])]
+
+
 def report(runner, options, engines, at):
     started = time.time()
     print("bunnymark at scale %g, 480 x 320, budget %.1f ms; each figure the median of %d runs' median frames "
-          "(%d timed after %d); llvmpipe threads: %s" % (options.scale, options.budget, options.repeats, options.frames,
-                                                         options.warmup, runner.env.get("LP_NUM_THREADS", "its own")),
+          "(%d timed after %d); llvmpipe threads: %s; cores: %s" % (
+              options.scale, options.budget, options.repeats, options.frames, options.warmup,
+              runner.env.get("LP_NUM_THREADS", "its own"), options.cpus or "any"),
           flush=True)
 
     fixed = {}
     for count in at:
         figures = runner.figures({engine: count for engine in engines})
         for engine in engines:
-            fixed[(engine, count)] = figures[engine][0]
-            print("  %-14s %6d bunnies: %7.2f ms  (runs: %s)" % (engine, count, figures[engine][0],
-                                                               ", ".join("%.2f" % v for v in figures[engine][1])),
-                  flush=True)
+            fixed[(engine, count)] = figures[engine][0], figures[engine][2]
+            print("  %-18s %6d bunnies: %7.2f ms  (runs: %s)%s" % (
+                engine, count, figures[engine][0], ", ".join("%.2f" % v for v in figures[engine][1]),
+                cpu_text(figures[engine][2])), flush=True)
 
     if options.pairs > 0 and at:
         pair = [engine for engine in ("kite-window", "love-window") if engine in engines] or engines[:2]
         print("noise: %d pairs of %s one after the other at %d bunnies" % (options.pairs, " / ".join(pair), at[0]))
         for i in range(options.pairs):
             values = [runner.probe(engine, at[0]) for engine in pair]
-            print("  pair %d: %s" % (i + 1, "  ".join("%s %.2f ms" % (e, v) for e, v in zip(pair, values))),
-                  flush=True)
+            print("  pair %d: %s" % (i + 1, "  ".join("%s %.2f ms%s" % (e, v[0], cpu_text(v[1]))
+                                                      for e, v in zip(pair, values))), flush=True)
 
     searches = {}
     if not options.no_search:
@@ -274,29 +395,37 @@ def report(runner, options, engines, at):
                 break
             figures = runner.figures(pending)
             for engine, count in pending.items():
-                ms = figures[engine][0]
-                searches[engine].record(ms, options.budget)
-                print("  %-14s %6d bunnies: %7.2f ms %s" % (engine, count, ms,
-                                                            "within" if ms <= options.budget else "over"),
-                      flush=True)
+                ms, cpu = figures[engine][0], figures[engine][2]
+                searches[engine].record(ms, options.budget, cpu)
+                print("  %-18s %6d bunnies: %7.2f ms %s%s" % (
+                    engine, count, ms, "within" if ms <= options.budget else "over", cpu_text(cpu)), flush=True)
 
     print()
-    columns = ["engine", "largest N", "ms there"] + ["ms at %d" % count for count in at]
+    columns = ["engine", "largest N", "ms there", "cpu ms there"] + ["ms at %d" % count for count in at]
     rows = []
     for engine in engines:
         row = [engine]
         if engine in searches:
             s = searches[engine]
-            row += [str(s.held), "%.2f" % s.held_ms if s.held_ms is not None else "-"]
+            row += [str(s.held), "%.2f" % s.held_ms if s.held_ms is not None else "-",
+                    "%.2f" % s.held_cpu["cpu"] if s.held_cpu else "-"]
         else:
-            row += ["-", "-"]
-        row += ["%.2f" % fixed[(engine, count)] for count in at]
+            row += ["-", "-", "-"]
+        row += ["%.2f" % fixed[(engine, count)][0] for count in at]
         rows.append(row)
-    widths = [max(len(columns[i]), *(len(row[i]) for row in rows)) for i in range(len(columns))]
-    print("  ".join(c.ljust(w) for c, w in zip(columns, widths)))
-    for row in rows:
-        print("  ".join(c.ljust(w) for c, w in zip(row, widths)))
+    print_table(columns, rows)
+
+    for count in at:
+        print_cpu_table("CPU a frame at %d bunnies (ms; switches: context switches a frame, then by thread kind):"
+                        % count,
+                        [(engine, count) + fixed[(engine, count)] for engine in engines])
+    if searches:
+        print_cpu_table("CPU a frame at the largest N:",
+                        [(engine, searches[engine].held, searches[engine].held_ms, searches[engine].held_cpu)
+                         for engine in engines if searches[engine].held_ms is not None])
+
     if "love-window" in engines:
+        print()
         for engine in engines:
             if engine == "love-window":
                 continue
@@ -304,8 +433,15 @@ def report(runner, options, engines, at):
             if engine in searches and searches["love-window"].held:
                 parts.append("largest N %.2fx" % (searches[engine].held / searches["love-window"].held))
             for count in at:
-                parts.append("frame at %d %.2fx" % (count, fixed[(engine, count)] / fixed[("love-window", count)]))
+                ms, cpu = fixed[(engine, count)]
+                love_ms, love_cpu = fixed[("love-window", count)]
+                parts.append("frame at %d %.2fx" % (count, ms / love_ms))
+                parts += ["%s at %d" % (ratio, count) for ratio in cpu_ratios(engine, cpu, love_cpu)]
             print("%s / love-window: %s" % (engine, ", ".join(parts)))
+    if "gl-floor" in engines and searches and searches["gl-floor"].held:
+        for engine in engines:
+            if engine.startswith("kite") and engine in searches:
+                print("%s / gl-floor: largest N %.2fx" % (engine, searches[engine].held / searches["gl-floor"].held))
     print("(%.0f s)" % (time.time() - started))
 
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <typeinfo>
 // GCC 12 warns falsely (-Wmaybe-uninitialized) inside libstdc++'s regex compiler under -fsanitize.
@@ -28,7 +29,10 @@
 #include "kite/base/WorkerGroup.h"
 #include "kite/base/events/Touch.h"
 
+#include "kite/renderer/BatchVertexTransform.h"
 #include "kite/renderer/GLProgramState.h"
+#include "kite/renderer/QuadCommand.h"
+#include "kite/renderer/QuadRunCommand.h"
 #include "kite/renderer/RenderCommand.h"
 #include "kite/renderer/Renderer.h"
 
@@ -637,6 +641,9 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
     _transformChanged = true;
     _childrenOrderDirty = true;
     _children.pushBack(child);
+    childrenChanged();
+    if (_children.size() == 1)
+        plainLeafMayHaveChanged();
     child->_localZOrder = localZOrder;
 
     if (setTag)
@@ -858,6 +865,8 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
         child->setParent(nullptr);
     }
     _children.clear();
+    childrenChanged();
+    plainLeafMayHaveChanged();
 }
 
 void Node::detachChild(Node* child, long index, bool doCleanup)
@@ -875,8 +884,12 @@ void Node::detachChild(Node* child, long index, bool doCleanup)
     // where it is now.
     if (index >= _children.size() || _children.at(index) != child)
         index = _children.getIndex(child);
-    if (index != -1)
+    if (index != -1) {
         _children.erase(index);
+        childrenChanged();
+        if (_children.empty())
+            plainLeafMayHaveChanged();
+    }
 }
 
 void Node::reorderChild(Node* child, int localZOrder)
@@ -892,6 +905,7 @@ void Node::sortAllChildren()
 {
     if (_childrenOrderDirty) {
         std::stable_sort(_children.begin(), _children.end(), nodeComparisonLess);
+        childrenChanged();
         _childrenOrderDirty = false;
     }
 }
@@ -1037,10 +1051,17 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     stacks.popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
 }
 
-bool Node::isPlainLeaf() const
+bool Node::isPlainLeafNow() const
 {
     const std::type_info& type = typeid(*this);
     return (type == typeid(Node) || type == typeid(Camera)) && _children.empty() && !_physicsBody;
+}
+
+void Node::plainLeafMayHaveChanged()
+{
+    _plainLeaf = PlainLeaf::Unknown;
+    if (_parent)
+        _parent->childrenChanged();
 }
 
 RenderCommand* Node::visitPlainLeaf(Renderer*, const Mat4& parentTransform, uint32_t parentFlags)
@@ -1063,7 +1084,36 @@ struct PreparedCommand
 {
     RenderCommand* command;
     RenderQueue::QUEUE_GROUP group;
+    // A one-quad command of the 2D group at order 0, batched: its quad moved
+    // by its model-view (where the batch reads it) and its material id.
+    V3F_C4B_T2F_Quad* viewQuad;
+    uint32_t materialID;
+    bool untinted;
 };
+
+// What a visiting thread prepares of a child's command: its group and, for a
+// quad command the renderer would batch as it is, its quad moved into `slot`.
+void prepareCommand(RenderCommand* command, V3F_C4B_T2F_Quad* slot, PreparedCommand* prepared)
+{
+    *prepared = {command, command ? RenderQueue::groupFor(command) : RenderQueue::GLOBALZ_ZERO, nullptr, 0, false};
+    if (!command || !slot || prepared->group != RenderQueue::GLOBALZ_ZERO || command->getType() != RenderCommand::Type::Quad)
+        return;
+    const auto* quad = static_cast<const QuadCommand*>(command);
+    if (quad->getQuadCount() != 1 || !quad->getQuads() || quad->isSkipBatching())
+        return;
+    transformBatchVertices(reinterpret_cast<V3F_C4B_T2F*>(slot), reinterpret_cast<const V3F_C4B_T2F*>(quad->getQuads()),
+                           4, quad->getModelView());
+    prepared->viewQuad = slot;
+    prepared->materialID = quad->getMaterialID();
+    // Every corner opaque white: all sixteen colour bytes 255.
+    uint32_t colours = ~0u;
+    for (const V3F_C4B_T2F* corner : {&slot->bl, &slot->br, &slot->tl, &slot->tr}) {
+        uint32_t colour;
+        std::memcpy(&colour, &corner->colors, sizeof(colour));
+        colours &= colour;
+    }
+    prepared->untinted = colours == ~0u;
+}
 
 // The prepared commands of the side-by-side visits under way on this
 // thread, one list a level (a plain leaf's visit has no children, but the
@@ -1082,8 +1132,12 @@ thread_local size_t t_parallelVisitLevel = 0;
 
 void Node::visitChildrenFrom(const Vector<Node*>& children, long first, Renderer* renderer, uint32_t flags)
 {
-    if (children.size() - first >= kParallelVisitChildren && visitPlainLeavesInParallel(children, first, renderer, flags))
+    // Without workers the run still pays: its quads are moved once, where
+    // the batch reads them.
+    if (children.size() - first >= kParallelVisitChildren && lastChildNotPlainLeaf(children) < first) {
+        visitPlainLeavesInParallel(children, first, renderer, flags);
         return;
+    }
     for (long i = first; i < children.size(); ++i) {
         Node* child = children.at(i);
         if (child)
@@ -1091,42 +1145,65 @@ void Node::visitChildrenFrom(const Vector<Node*>& children, long first, Renderer
     }
 }
 
-bool Node::visitPlainLeavesInParallel(const Vector<Node*>& children, long first, Renderer* renderer, uint32_t flags)
+long Node::lastChildNotPlainLeaf(const Vector<Node*>& children) const
 {
-    WorkerGroup& workers = WorkerGroup::shared();
-    if (workers.threadCount() < 2)
-        return false;
+    const bool own = &children == &_children;
+    if (own && _lastChildNotPlainLeafKnown)
+        return _lastChildNotPlainLeaf;
+    long last = children.size() - 1;
+    for (; last >= 0; --last) {
+        const Node* child = children.at(last);
+        if (!child || !child->isPlainLeaf())
+            break;
+    }
+    if (own) {
+        _lastChildNotPlainLeaf = last;
+        _lastChildNotPlainLeafKnown = true;
+    }
+    return last;
+}
+
+void Node::visitPlainLeavesInParallel(const Vector<Node*>& children, long first, Renderer* renderer, uint32_t flags)
+{
+    // Each visit writes only its own node and its own slots; the commands go
+    // to the renderer afterwards, in the children's order. The quads the
+    // renderer would batch are moved here, where the batch reads them, and
+    // filed together as runs that the renderer takes without reading the
+    // commands again.
     const size_t count = static_cast<size_t>(children.size() - first);
-
-    // Every child must be a plain leaf, or the children are visited one
-    // after another: a visit of another kind may change what follows it.
-    std::atomic<bool> plain {true};
-    workers.forRange(count, kParallelVisitPiece, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end && plain.load(std::memory_order_relaxed); ++i) {
-            Node* child = children.at(first + static_cast<long>(i));
-            if (!child || !child->isPlainLeaf())
-                plain.store(false, std::memory_order_relaxed);
-        }
-    });
-    if (!plain.load())
-        return false;
-
-    // Each visit writes only its own node and its own slot; the commands go
-    // to the renderer afterwards, in the children's order.
     std::vector<PreparedCommand>& prepared = preparedCommands(t_parallelVisitLevel++);
     prepared.resize(count);
+    V3F_C4B_T2F_Quad* slots = renderer->viewQuadSpace(count);
     const Mat4& transform = _modelViewTransform;
-    workers.forRange(count, kParallelVisitPiece, [&](size_t begin, size_t end) {
+    renderer->holdCullRule();
+    WorkerGroup::shared().forRange(count, kParallelVisitPiece, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             RenderCommand* command = children.at(first + static_cast<long>(i))->visitPlainLeaf(renderer, transform, flags);
-            prepared[i] = {command, command ? RenderQueue::groupFor(command) : RenderQueue::GLOBALZ_ZERO};
+            prepareCommand(command, slots ? slots + i : nullptr, &prepared[i]);
         }
     });
-    for (const PreparedCommand& p : prepared)
-        if (p.command)
-            renderer->addCommand(p.command, p.group);
+    renderer->releaseCullRule();
+    // A command of the same group that cannot join a run ends it: the group
+    // keeps the children's order.
+    QuadRunCommand* run = nullptr;
+    for (const PreparedCommand& p : prepared) {
+        if (!p.command)
+            continue;
+        if (p.viewQuad) {
+            if (!run)
+                run = renderer->takeQuadRun();
+            run->add(static_cast<QuadCommand*>(p.command), p.viewQuad, p.materialID, p.untinted);
+            continue;
+        }
+        if (run && p.group == RenderQueue::GLOBALZ_ZERO) {
+            renderer->addCommand(run, RenderQueue::GLOBALZ_ZERO);
+            run = nullptr;
+        }
+        renderer->addCommand(p.command, p.group);
+    }
+    if (run)
+        renderer->addCommand(run, RenderQueue::GLOBALZ_ZERO);
     --t_parallelVisitLevel;
-    return true;
 }
 
 Rect Node::getBoundingBox() const
@@ -1843,6 +1920,7 @@ void Node::setPhysicsBody(PhysicsBody* body)
         physics->removeBody(_physicsBody);
         physics->setBodyNode(_physicsBody, nullptr);
         _physicsBody = nullptr;
+        plainLeafMayHaveChanged();
         for (Node* node = this; node; node = node->_parent)
             --node->_physicsBodyCount;
     }
@@ -1863,6 +1941,7 @@ void Node::setPhysicsBody(PhysicsBody* body)
     // The body starts with the node's whole transform: its rotation and
     // scale as well as its position.
     _physicsBody = body;
+    plainLeafMayHaveChanged();
 
     for (Node* node = this; node; node = node->_parent)
         ++node->_physicsBodyCount;

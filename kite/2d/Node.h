@@ -223,9 +223,15 @@ public:
     // Whether this node's visit touches nothing but its own state and draws
     // at most one command: no children, no physics, nothing read of the
     // matrix stack. Siblings that all are can be visited side by side, on
-    // several threads at once. A bare node or camera without children or
-    // physics is (it draws nothing); a class of another kind says so itself.
-    virtual bool isPlainLeaf() const;
+    // several threads at once. Worked out once (isPlainLeafNow) and kept: it
+    // changes only with the node's children, its physics body or (a
+    // sprite's) batch node, which ask it afresh (plainLeafMayHaveChanged).
+    bool isPlainLeaf() const
+    {
+        if (_plainLeaf == PlainLeaf::Unknown)
+            _plainLeaf = isPlainLeafNow() ? PlainLeaf::Yes : PlainLeaf::No;
+        return _plainLeaf == PlainLeaf::Yes;
+    }
     // What visit does for such a node, but the command it would add is
     // returned instead (null when nothing is drawn).
     virtual RenderCommand* visitPlainLeaf(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
@@ -412,9 +418,24 @@ protected:
         visitChildrenFrom(children, i, renderer, flags);
     }
     // Visits children[first, end) in order; a long run of plain leaves
-    // (isPlainLeaf) side by side on the shared worker threads.
+    // (isPlainLeaf) side by side on the shared worker threads (on the
+    // calling thread alone where there are none), their quads filed as runs.
     void visitChildrenFrom(const Vector<Node*>& children, long first, Renderer* renderer, uint32_t flags);
-    bool visitPlainLeavesInParallel(const Vector<Node*>& children, long first, Renderer* renderer, uint32_t flags);
+    void visitPlainLeavesInParallel(const Vector<Node*>& children, long first, Renderer* renderer, uint32_t flags);
+    // The index of the last child in `children` that is no plain leaf, -1
+    // when there is none; for this node's own children kept until they change.
+    long lastChildNotPlainLeaf(const Vector<Node*>& children) const;
+
+    // What isPlainLeaf keeps, worked out afresh: a bare node or camera
+    // without children or physics is a plain leaf (it draws nothing); a
+    // class of another kind says so itself.
+    virtual bool isPlainLeafNow() const;
+    // The node's children, physics body or batch node changed: isPlainLeaf
+    // is worked out afresh, and the parent looks for its plain leaves afresh.
+    void plainLeafMayHaveChanged();
+    // The set or order of the children changed: they are looked over afresh
+    // for plain leaves.
+    void childrenChanged() { _lastChildNotPlainLeafKnown = false; }
 
     virtual void updateCascadeOpacity();
     virtual void disableCascadeOpacity();
@@ -459,6 +480,13 @@ protected:
     bool _normalizedPositionDirty = false;
     bool _visible = true;
     bool _ignoreAnchorPointForPosition = false;
+    enum class PlainLeaf : uint8_t
+    {
+        Unknown,
+        Yes,
+        No,
+    };
+    mutable PlainLeaf _plainLeaf = PlainLeaf::Unknown;
 
     PhysicsBody* _physicsBody = nullptr;
     int _physicsBodyCount = 0;
@@ -510,6 +538,8 @@ protected:
 
     bool _running = false;
     bool _childrenOrderDirty = false;
+    mutable bool _lastChildNotPlainLeafKnown = false;
+    mutable long _lastChildNotPlainLeaf = -1;
     bool _enterTransitionFinished = false;
 
     int _updateScriptHandler = 0;

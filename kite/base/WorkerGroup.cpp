@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "kite/base/ThreadPlatform.h"
+
 namespace kite {
 
 namespace {
@@ -86,7 +88,10 @@ struct WorkerGroup::State
 
 WorkerGroup& WorkerGroup::shared()
 {
-    static WorkerGroup group(std::min<size_t>(kMaxWorkers, std::max(1u, std::thread::hardware_concurrency()) - 1));
+    // One thread a core the process may run on, the caller's among them: on
+    // fewer cores than workers, the workers would take turns with the
+    // caller and each other instead of helping.
+    static WorkerGroup group(std::min<size_t>(kMaxWorkers, ThreadPlatform::usableCores() - 1));
     return group;
 }
 
@@ -94,7 +99,10 @@ WorkerGroup::WorkerGroup(size_t workers)
     : _state(new State())
 {
     for (size_t i = 0; i < workers; ++i)
-        _state->workers.emplace_back([this] { _state->workerMain(); });
+        _state->workers.emplace_back([this] {
+            ThreadPlatform::nameCurrentThread("kite-worker");
+            _state->workerMain();
+        });
 }
 
 WorkerGroup::~WorkerGroup()

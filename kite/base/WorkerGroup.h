@@ -14,7 +14,8 @@ namespace kite {
 class WorkerGroup
 {
 public:
-    // The process's group: up to three workers beside the caller, started on
+    // The process's group: up to three workers beside the caller, one fewer
+    // than the cores the process may run on (ThreadPlatform), started on
     // first use and ended at exit.
     static WorkerGroup& shared();
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "kite/base/ThreadPlatform.h"
 #include "kite/platform/GLStateShadow.h"
 
 namespace kite {
@@ -67,6 +68,19 @@ struct Payload
         block = next;
         used = bytes;
         return blocks[block].data.get();
+    }
+
+    // Whether [data, data + bytes) lies in one of the blocks taken from so far.
+    bool holds(const void* data, size_t bytes) const
+    {
+        const auto* at = static_cast<const unsigned char*>(data);
+        for (size_t b = 0; b < blocks.size() && b <= block; ++b) {
+            const unsigned char* begin = blocks[b].data.get();
+            const size_t taken = b == block ? used : blocks[b].capacity;
+            if (at >= begin && at + bytes <= begin + taken)
+                return true;
+        }
+        return false;
     }
 
     // Keeps at most kKeptPayloadBytes of blocks: a frame's uploads reuse
@@ -130,6 +144,10 @@ struct Stream
     bool stopping = false;
     bool running = false;
     std::thread thread;
+    // The frame space of the frame being made here and of the one before
+    // it, which the GL thread may still be drawing; `building` is the first.
+    Payload frames[2];
+    int building = 0;
     // Run on the GL thread last, by stop().
     GLCallStream::Hook detach = nullptr;
     void* detachUser = nullptr;
@@ -228,6 +246,7 @@ bool GLCallStream::start(Hook attach, Hook detach, void* user)
     bool attached = false;
     bool answered = false;
     std::thread thread([&s, attach, user, &attached, &answered] {
+        ThreadPlatform::nameCurrentThread("kite-gl");
         const bool ok = attach(user);
         {
             std::lock_guard<std::mutex> lock(s.mutex);
@@ -282,6 +301,8 @@ void GLCallStream::stop()
     s.current = nullptr;
     s.running = false;
     s.stopping = false;
+    s.frames[0].clear();
+    s.frames[1].clear();
     t_queues = false;
 }
 
@@ -314,9 +335,29 @@ const void* GLCallStream::copy(const void* data, long long count, size_t each)
     if (!t_queues)
         return data;
     const size_t bytes = static_cast<size_t>(count) * each;
-    void* at = stream().current->payload.take(bytes);
+    Stream& s = stream();
+    Payload& payload = s.current->payload;
+    // Written in copySpace or frameSpace: it lives as long as a copy would.
+    if (payload.holds(data, bytes) || s.frames[s.building].holds(data, bytes))
+        return data;
+    void* at = payload.take(bytes);
     std::memcpy(at, data, bytes);
     return at;
+}
+
+void* GLCallStream::copySpace(size_t bytes)
+{
+    if (!t_queues || bytes == 0)
+        return nullptr;
+    return stream().current->payload.take(bytes);
+}
+
+void* GLCallStream::frameSpace(size_t bytes)
+{
+    if (!t_queues || bytes == 0)
+        return nullptr;
+    Stream& s = stream();
+    return s.frames[s.building].take(bytes);
 }
 
 void GLCallStream::runWaiting(void (*make)(void*), void* closure)
@@ -335,6 +376,9 @@ void GLCallStream::endFrame()
     const uint64_t ticket = s.submit();
     s.waitMade(s.previousFrame);
     s.previousFrame = ticket;
+    // The frame before this one is drawn: its space serves the next frame.
+    s.building ^= 1;
+    s.frames[s.building].clear();
 }
 
 void GLCallStream::finish()

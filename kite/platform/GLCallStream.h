@@ -46,7 +46,19 @@ public:
     static void run(F&& f);
     // A copy of `count` items of `each` bytes at `data` that lives until the
     // queued calls made with it are made; null for null data or no items.
+    // Memory from copySpace is taken as it stands, without a copy.
     static const void* copy(const void* data, long long count, size_t each);
+    // Where calls are queued, `bytes` bytes (16-byte aligned) that live as
+    // copy()'s copies do, for the caller to write what a call it queues next
+    // reads: the data is then written once, where the GL thread reads it. The
+    // call must be queued before any call that waits or the frame's end
+    // (which hand the queued calls over). Null where calls are not queued.
+    static void* copySpace(size_t bytes);
+    // The same for the frame: `bytes` bytes that live until the GL thread
+    // has made every call queued before the frame's end (endFrame), however
+    // many calls wait in between; copy() takes them as they stand too. Null
+    // where calls are not queued.
+    static void* frameSpace(size_t bytes);
 
     // Hands the frame's calls to the GL thread and waits until it has drawn
     // the frame before. Without a GL thread, nothing.

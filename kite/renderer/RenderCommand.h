@@ -30,6 +30,8 @@ public:
         Mesh = 5,
         Primitive = 6,
         Triangles = 7,
+        // Filed by the renderer's side-by-side visits only (QuadRunCommand).
+        QuadRun = 8,
     };
 
     virtual ~RenderCommand();

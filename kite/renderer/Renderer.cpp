@@ -8,6 +8,7 @@
 #include "kite/base/WorkerGroup.h"
 #include "kite/platform/GLCallStream.h"
 #include "kite/renderer/BatchCommand.h"
+#include "kite/renderer/BatchVertexTransform.h"
 #include "kite/renderer/BatchVertexPointers.h"
 #include "kite/renderer/CustomCommand.h"
 #include "kite/renderer/GLCalls.h"
@@ -19,6 +20,7 @@
 #include "kite/renderer/PrimitiveCommand.h"
 #include "kite/renderer/QuadCommand.h"
 #include "kite/renderer/QuadRegrouping.h"
+#include "kite/renderer/QuadRunCommand.h"
 #include "kite/renderer/TrianglesCommand.h"
 #include "kite/renderer/ktGLStateCache.h"
 
@@ -40,39 +42,6 @@ bool compareRenderCommand(RenderCommand* a, RenderCommand* b)
 bool compare3DCommand(RenderCommand* a, RenderCommand* b)
 {
     return a->getDepth() > b->getDepth();
-}
-
-// Copies `count` vertices and moves each position by `mv` (w = 1). Four
-// vertices (a quad) at a time are the lanes of one vector operation each:
-// the same single-precision sums, in the same order, as one at a time.
-void transformVertices(V3F_C4B_T2F* dst, const V3F_C4B_T2F* src, ssize_t count, const Mat4& mv)
-{
-    typedef float Lanes __attribute__((vector_size(16)));
-    const float* m = mv.m;
-    ssize_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const V3F_C4B_T2F* s = src + i;
-        const Lanes x = {s[0].vertices.x, s[1].vertices.x, s[2].vertices.x, s[3].vertices.x};
-        const Lanes y = {s[0].vertices.y, s[1].vertices.y, s[2].vertices.y, s[3].vertices.y};
-        const Lanes z = {s[0].vertices.z, s[1].vertices.z, s[2].vertices.z, s[3].vertices.z};
-        const Lanes tx = m[0] * x + m[4] * y + m[8] * z + m[12];
-        const Lanes ty = m[1] * x + m[5] * y + m[9] * z + m[13];
-        const Lanes tz = m[2] * x + m[6] * y + m[10] * z + m[14];
-        V3F_C4B_T2F* d = dst + i;
-        std::memcpy(d, s, 4 * sizeof(V3F_C4B_T2F));
-        for (int k = 0; k < 4; ++k) {
-            d[k].vertices.x = tx[k];
-            d[k].vertices.y = ty[k];
-            d[k].vertices.z = tz[k];
-        }
-    }
-    for (; i < count; ++i) {
-        dst[i] = src[i];
-        const Vec3& p = src[i].vertices;
-        dst[i].vertices.x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
-        dst[i].vertices.y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
-        dst[i].vertices.z = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
-    }
 }
 
 void setDepthStateFor2D(bool depthTest)
@@ -303,6 +272,38 @@ void Renderer::render()
     clean();
 }
 
+V3F_C4B_T2F_Quad* Renderer::viewQuadSpace(size_t quads)
+{
+    if (quads == 0)
+        return nullptr;
+    if (void* space = GLCallStream::frameSpace(sizeof(V3F_C4B_T2F_Quad) * quads))
+        return static_cast<V3F_C4B_T2F_Quad*>(space);
+    // Blocks kept from render to render: a frame's visits allocate nothing
+    // once they have grown to it.
+    while (_viewQuadBlock < _viewQuadBlocks.size()
+           && _viewQuadBlocks[_viewQuadBlock].used + quads > _viewQuadBlocks[_viewQuadBlock].capacity)
+        ++_viewQuadBlock;
+    if (_viewQuadBlock == _viewQuadBlocks.size()) {
+        ViewQuadBlock block;
+        block.capacity = std::max<size_t>(quads, kQuadCapacity);
+        block.quads.reset(new V3F_C4B_T2F_Quad[block.capacity]);
+        _viewQuadBlocks.push_back(std::move(block));
+    }
+    ViewQuadBlock& block = _viewQuadBlocks[_viewQuadBlock];
+    V3F_C4B_T2F_Quad* at = block.quads.get() + block.used;
+    block.used += quads;
+    return at;
+}
+
+QuadRunCommand* Renderer::takeQuadRun()
+{
+    if (_quadRunsTaken == _quadRuns.size())
+        _quadRuns.push_back(std::make_unique<QuadRunCommand>());
+    QuadRunCommand* run = _quadRuns[_quadRunsTaken++].get();
+    run->clear();
+    return run;
+}
+
 void Renderer::clean()
 {
     for (auto& queue : _renderGroups)
@@ -310,6 +311,13 @@ void Renderer::clean()
     _batchedCommands.clear();
     _batchQuadCommands.clear();
     _batchQuadFirst.clear();
+    _batchViewQuads.clear();
+    _batchInPlace = false;
+    _batchUntinted = false;
+    _quadRunsTaken = 0;
+    for (ViewQuadBlock& block : _viewQuadBlocks)
+        block.used = 0;
+    _viewQuadBlock = 0;
     _filledVertex = 0;
     _filledIndex = 0;
     _numberQuads = 0;
@@ -407,15 +415,24 @@ void Renderer::processRenderCommand(RenderCommand* command)
         }
         if (cmd->isSkipBatching() || (_numberQuads + cmd->getQuadCount()) * 4 > VBO_SIZE)
             drawBatchedQuads();
-        if (_batchQuadCommands.empty())
-            _batchQuadMaterial = cmd->getMaterialID();
-        else if (cmd->getMaterialID() != _batchQuadMaterial)
-            _batchQuadMaterial = MATERIAL_ID_DO_NOT_BATCH;
-        _batchQuadCommands.push_back(cmd);
-        _batchQuadFirst.push_back(_numberQuads);
-        _numberQuads += static_cast<int>(cmd->getQuadCount());
+        addToQuadBatch(cmd, static_cast<int>(cmd->getQuadCount()), cmd->getMaterialID(), nullptr);
         if (cmd->isSkipBatching())
             drawBatchedQuads();
+        break;
+    }
+    case RenderCommand::Type::QuadRun: {
+        // The entries as Quad commands of one quad each, batched, from the
+        // run's list.
+        endMeshBatch();
+        if (_filledIndex > 0) {
+            drawBatchedTriangles();
+            _lastMaterialID = 0;
+        }
+        for (const QuadRunCommand::Entry& entry : static_cast<QuadRunCommand*>(command)->getEntries()) {
+            if ((_numberQuads + 1) * 4 > VBO_SIZE)
+                drawBatchedQuads();
+            addToQuadBatch(entry.command, 1, entry.materialID, entry.viewQuad, entry.untinted);
+        }
         break;
     }
     case RenderCommand::Type::Triangles: {
@@ -481,16 +498,41 @@ void Renderer::processRenderCommand(RenderCommand* command)
     }
 }
 
+void Renderer::addToQuadBatch(QuadCommand* cmd, int quads, uint32_t materialID, V3F_C4B_T2F_Quad* viewQuad,
+                              bool untinted)
+{
+    if (_batchQuadCommands.empty()) {
+        _batchQuadMaterial = materialID;
+        _batchViewStart = viewQuad;
+        _batchInPlace = viewQuad != nullptr;
+        _batchUntinted = untinted;
+    } else {
+        if (materialID != _batchQuadMaterial)
+            _batchQuadMaterial = MATERIAL_ID_DO_NOT_BATCH;
+        _batchInPlace = _batchInPlace && viewQuad == _batchViewStart + _numberQuads;
+        _batchUntinted = _batchUntinted && untinted;
+    }
+    _batchQuadCommands.push_back(cmd);
+    _batchQuadFirst.push_back(_numberQuads);
+    _batchViewQuads.push_back(viewQuad);
+    _numberQuads += quads;
+}
+
 void Renderer::fillBatchedQuads()
 {
     // Each command's vertices go to their own place: pieces of the batch can
-    // be filled on several threads at once.
+    // be filled on several threads at once. A quad a visit moved already is
+    // copied.
     auto fill = [this](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
+            V3F_C4B_T2F* dst = _batchQuadVerts + static_cast<ptrdiff_t>(_batchQuadFirst[i]) * 4;
+            if (const V3F_C4B_T2F_Quad* view = _batchViewQuads[i]) {
+                std::memcpy(dst, view, sizeof(*view));
+                continue;
+            }
             const QuadCommand* cmd = _batchQuadCommands[i];
-            transformVertices(_quadVerts + static_cast<ptrdiff_t>(_batchQuadFirst[i]) * 4,
-                              reinterpret_cast<const V3F_C4B_T2F*>(cmd->getQuads()), cmd->getQuadCount() * 4,
-                              cmd->getModelView());
+            transformBatchVertices(dst, reinterpret_cast<const V3F_C4B_T2F*>(cmd->getQuads()), cmd->getQuadCount() * 4,
+                                   cmd->getModelView());
         }
     };
     const size_t commands = _batchQuadCommands.size();
@@ -502,7 +544,7 @@ void Renderer::fillBatchedQuads()
 
 void Renderer::fillVerticesAndIndices(const TrianglesCommand* cmd)
 {
-    transformVertices(_verts + _filledVertex, cmd->getVertices(), cmd->getVertexCount(), cmd->getModelView());
+    transformBatchVertices(_verts + _filledVertex, cmd->getVertices(), cmd->getVertexCount(), cmd->getModelView());
     const unsigned short* indices = cmd->getIndices();
     for (ssize_t i = 0; i < cmd->getIndexCount(); ++i)
         _indices[_filledIndex + i] = static_cast<GLushort>(_filledVertex + indices[i]);
@@ -521,9 +563,12 @@ void bindAndUpload(GLuint vao, const GLuint* buffers, const V3F_C4B_T2F* verts, 
         ktGL.bindBuffer(GL_ARRAY_BUFFER, buffers[0]);
         // Orphan the old storage, then write through a mapping; where calls
         // are queued for a GL thread a mapping would wait for it, and the
-        // upload is queued as a copy instead.
-        ktGL.bufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
-        void* mapped = GLCallStream::queuesHere() ? nullptr : ktGL.mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
+        // vertices are handed over with the storage instead.
+        void* mapped = nullptr;
+        if (!GLCallStream::queuesHere()) {
+            ktGL.bufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
+            mapped = ktGL.mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
+        }
         if (mapped) {
             std::memcpy(mapped, verts, static_cast<size_t>(bytes));
             ktGL.unmapBufferOES(GL_ARRAY_BUFFER);
@@ -664,8 +709,7 @@ void Renderer::drawBatchedQuadRuns()
     const GLuint quadVAO = Configuration::getInstance()->supportsShareableVAO() ? _quadVAO : 0;
     ssize_t start = 0;
     for (const MultiTextureQuadBatch::Run& run : _multiTextureQuads->planRuns(_batchQuadCommands)) {
-        if (run.merged && _multiTextureQuads->drawRun(_batchQuadCommands[run.first], run, start, quadVAO,
-                                                      _quadbuffersVBO[0], _quadbuffersVBO[1])) {
+        if (run.merged && _multiTextureQuads->drawRun(_batchQuadCommands[run.first], run, start, quadVAO, _quadbuffersVBO[0], _quadbuffersVBO[1])) {
             _drawnBatches++;
             _drawnVertices += run.quads * 6;
             start += run.quads * 6;
@@ -706,8 +750,9 @@ void Renderer::drawQuadIndexRange(const QuadCommand* runCommand, ssize_t start, 
     // keeps its program.
     const GLProgramState* state = runCommand->getGLProgramState();
     const bool untinted = state && state->getUniformCount() == 0
-        && _untintedQuads.bindFor(state->getGLProgram(), _quadVerts + start / 6 * 4, static_cast<int>(count / 6 * 4));
-    drawIndexSlices(start, count, _quadVerts);
+        && _untintedQuads.bindFor(state->getGLProgram(), _batchQuadVerts + start / 6 * 4, static_cast<int>(count / 6 * 4),
+                                  _batchUntinted);
+    drawIndexSlices(start, count, _batchQuadVerts);
     if (untinted)
         _untintedQuads.restore();
 }
@@ -717,12 +762,20 @@ void Renderer::drawBatchedQuads()
     if (_numberQuads <= 0 || _batchQuadCommands.empty())
         return;
 
-    fillBatchedQuads();
+    if (_batchInPlace) {
+        // The visits wrote the batch's vertices already, one quad after another.
+        _batchQuadVerts = reinterpret_cast<V3F_C4B_T2F*>(_batchViewStart);
+    } else {
+        // Where a GL thread draws, the vertices are written where it reads them.
+        void* space = GLCallStream::copySpace(sizeof(V3F_C4B_T2F) * 4 * static_cast<size_t>(_numberQuads));
+        _batchQuadVerts = space ? static_cast<V3F_C4B_T2F*>(space) : _quadVerts;
+        fillBatchedQuads();
+    }
     // A batch of one material draws as one run: nothing to regroup or merge.
     const bool oneMaterial = _batchQuadMaterial != MATERIAL_ID_DO_NOT_BATCH;
     if (!oneMaterial)
-        _quadRegrouping->regroup(_batchQuadCommands, _quadVerts, _numberQuads);
-    bindAndUpload(_quadVAO, _quadbuffersVBO, _quadVerts, _numberQuads * 4);
+        _quadRegrouping->regroup(_batchQuadCommands, _batchQuadVerts, _numberQuads);
+    bindAndUpload(_quadVAO, _quadbuffersVBO, _batchQuadVerts, _numberQuads * 4);
     if (oneMaterial) {
         const QuadCommand* head = _batchQuadCommands.front();
         if (_lastMaterialID != _batchQuadMaterial) {
@@ -744,6 +797,9 @@ void Renderer::drawBatchedQuads()
     unbindBatch(_quadVAO);
     _batchQuadCommands.clear();
     _batchQuadFirst.clear();
+    _batchViewQuads.clear();
+    _batchInPlace = false;
+    _batchUntinted = false;
     _numberQuads = 0;
 }
 
@@ -776,9 +832,11 @@ void Renderer::drawOversizedQuads(const QuadCommand* cmd)
     const auto* src = reinterpret_cast<const V3F_C4B_T2F*>(cmd->getQuads());
     for (ssize_t first = 0; first < cmd->getQuadCount(); first += kQuadCapacity) {
         const int quads = static_cast<int>(std::min<ssize_t>(kQuadCapacity, cmd->getQuadCount() - first));
-        transformVertices(_quadVerts, src + first * 4, quads * 4, cmd->getModelView());
-        bindAndUpload(_quadVAO, _quadbuffersVBO, _quadVerts, quads * 4);
-        drawIndexSlices(0, quads * 6, _quadVerts);
+        void* space = GLCallStream::copySpace(sizeof(V3F_C4B_T2F) * 4 * static_cast<size_t>(quads));
+        _batchQuadVerts = space ? static_cast<V3F_C4B_T2F*>(space) : _quadVerts;
+        transformBatchVertices(_batchQuadVerts, src + first * 4, quads * 4, cmd->getModelView());
+        bindAndUpload(_quadVAO, _quadbuffersVBO, _batchQuadVerts, quads * 4);
+        drawIndexSlices(0, quads * 6, _batchQuadVerts);
         _drawnBatches++;
         _drawnVertices += quads * 6;
         unbindBatch(_quadVAO);
@@ -791,7 +849,7 @@ void Renderer::drawOversizedTriangles(const TrianglesCommand* cmd)
     // slices of whole triangles. Slices whose indices point past the copied
     // vertices would read outside the buffer, so such indices are dropped.
     const int vertexCount = static_cast<int>(std::min<ssize_t>(VBO_SIZE, cmd->getVertexCount()));
-    transformVertices(_verts, cmd->getVertices(), vertexCount, cmd->getModelView());
+    transformBatchVertices(_verts, cmd->getVertices(), vertexCount, cmd->getModelView());
     cmd->useMaterial();
     _lastMaterialID = cmd->getMaterialID();
 
@@ -838,11 +896,22 @@ void Renderer::flush()
     endMeshBatch();
 }
 
+void Renderer::holdCullRule()
+{
+    _heldCulls = _cullsToWindow && _cullsToWindow(&_heldCullWindow);
+    _cullRuleHeld = true;
+}
+
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
 {
     Size winSize;
-    if (!_cullsToWindow || !_cullsToWindow(&winSize))
+    if (_cullRuleHeld) {
+        if (!_heldCulls)
+            return true;
+        winSize = _heldCullWindow;
+    } else if (!_cullsToWindow || !_cullsToWindow(&winSize)) {
         return true;
+    }
 
     const float hw = winSize.width * 0.5f;
     const float hh = winSize.height * 0.5f;

@@ -8,6 +8,7 @@
 
 #include <GLES2/gl2.h>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "kite/base/Types.h"
@@ -20,6 +21,7 @@ namespace kite {
 
 class RenderCommand;
 class QuadCommand;
+class QuadRunCommand;
 class TrianglesCommand;
 class MeshCommand;
 class GroupCommandManager;
@@ -91,6 +93,14 @@ public:
     void popGroup();
     int createRenderQueue();
 
+    // For a side-by-side visit: room for `quads` quads moved by their
+    // model-views, where the batches read them (the GL thread's frame space
+    // where one draws), and an empty run to file them with. Both live until
+    // the render that draws what is queued has ended; the run is filed with
+    // addCommand in the 2D group at order 0.
+    V3F_C4B_T2F_Quad* viewQuadSpace(size_t quads);
+    QuadRunCommand* takeQuadRun();
+
     // Draws every queued command and empties the queues.
     void render();
     // Empties the queues and batch state without drawing.
@@ -112,6 +122,11 @@ public:
     // True when the visit culls, with the window's size in points in *window.
     using CullsToWindow = bool (*)(Size* window);
     void setCullsToWindow(CullsToWindow cullsToWindow) { _cullsToWindow = cullsToWindow; }
+    // While a side-by-side visit runs the rule's answer cannot change: it is
+    // asked once when the run begins and kept until it ends, for every
+    // thread's checkVisibility.
+    void holdCullRule();
+    void releaseCullRule() { _cullRuleHeld = false; }
 
     GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
 
@@ -167,6 +182,10 @@ protected:
     void visitRenderQueue(RenderQueue& queue);
     void processRenderCommand(RenderCommand* command);
 
+    // Adds a command's quads to the quad batch (the caller has made room);
+    // viewQuad, when given, is its one quad already moved by its model-view.
+    void addToQuadBatch(QuadCommand* cmd, int quads, uint32_t materialID, V3F_C4B_T2F_Quad* viewQuad,
+                        bool untinted = false);
     // Moves the quad batch's vertices into place, once before it is drawn.
     void fillBatchedQuads();
     void fillVerticesAndIndices(const TrianglesCommand* cmd);
@@ -209,6 +228,15 @@ protected:
     std::vector<QuadCommand*> _batchQuadCommands;
     // Where each of them starts in the quad batch, in quads.
     std::vector<int> _batchQuadFirst;
+    // For each of them, its quad already moved (a run's entry) or null.
+    std::vector<V3F_C4B_T2F_Quad*> _batchViewQuads;
+    // Whether every command of the batch came with its moved quad, one after
+    // another from _batchViewStart on: the batch is drawn from there.
+    bool _batchInPlace = false;
+    V3F_C4B_T2F_Quad* _batchViewStart = nullptr;
+    // Whether every quad of the batch is known to be untinted (a run's
+    // entries say so), so that no draw of it looks at the colours again.
+    bool _batchUntinted = false;
 
     // Triangle batch.
     V3F_C4B_T2F _verts[VBO_SIZE];
@@ -220,6 +248,9 @@ protected:
 
     // Quad batch; its indices never change.
     V3F_C4B_T2F _quadVerts[VBO_SIZE];
+    // Where the batch being drawn has its vertices: _quadVerts, or where a GL
+    // thread reads them (GLCallStream::copySpace).
+    V3F_C4B_T2F* _batchQuadVerts = _quadVerts;
     GLushort _quadIndices[INDEX_VBO_SIZE];
     GLuint _quadVAO;
     GLuint _quadbuffersVBO[2];
@@ -242,6 +273,23 @@ protected:
 
     GroupCommandManager* _groupCommandManager;
     CullsToWindow _cullsToWindow = nullptr;
+    bool _cullRuleHeld = false;
+    bool _heldCulls = false;
+    Size _heldCullWindow;
+
+    // The side-by-side visits' runs and, without a GL thread, the room for
+    // their moved quads: taken during a visit, given back when the render
+    // that drew them ends.
+    std::vector<std::unique_ptr<QuadRunCommand>> _quadRuns;
+    size_t _quadRunsTaken = 0;
+    struct ViewQuadBlock
+    {
+        std::unique_ptr<V3F_C4B_T2F_Quad[]> quads;
+        size_t capacity = 0;
+        size_t used = 0;
+    };
+    std::vector<ViewQuadBlock> _viewQuadBlocks;
+    size_t _viewQuadBlock = 0;
     MultiTextureQuadBatch* _multiTextureQuads;
     QuadRegrouping* _quadRegrouping;
 };

@@ -51,14 +51,15 @@ GLProgram* UntintedQuadProgram::program(const GLProgram* spriteProgram)
     return _program;
 }
 
-bool UntintedQuadProgram::bindFor(const GLProgram* spriteProgram, const V3F_C4B_T2F* vertices, int count)
+bool UntintedQuadProgram::bindFor(const GLProgram* spriteProgram, const V3F_C4B_T2F* vertices, int count,
+                                  bool knownUntinted)
 {
     if (!spriteProgram || count <= 0 || spriteProgram->getProgram() == 0)
         return false;
     GLProgramCache* cache = GLProgramCache::getInstance();
     if (spriteProgram != cache->getBuiltInGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP))
         return false;
-    if (!isUntinted(vertices, count))
+    if (!knownUntinted && !isUntinted(vertices, count))
         return false;
     GLProgram* textureOnly = program(spriteProgram);
     if (!textureOnly)

@@ -33,8 +33,10 @@ public:
     // Whether the run of `count` vertices, applied with `program`, can be
     // drawn with the texture-only program: then that program is bound with
     // the current projection and true returned; the caller draws and then
-    // calls restore(). False leaves every state as it was.
-    bool bindFor(const GLProgram* program, const V3F_C4B_T2F* vertices, int count);
+    // calls restore(). False leaves every state as it was. `knownUntinted`:
+    // the caller knows every vertex colour is opaque white (they are not
+    // looked at again).
+    bool bindFor(const GLProgram* program, const V3F_C4B_T2F* vertices, int count, bool knownUntinted = false);
     // Binds the sprite program again after a draw that bindFor took over.
     void restore();
 

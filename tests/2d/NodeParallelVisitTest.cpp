@@ -2,10 +2,13 @@
 // visited side by side on the WorkerGroup's threads: the same picture and
 // the same draw order as the visit one after another, frame after frame,
 // with sprites moving, hidden, culled, turned and on other global orders;
-// and the batches' vertices filled side by side as one after another.
+// and the batches' vertices filled side by side as one after another. Which
+// children are plain leaves is known, not looked for every frame: it is
+// looked at afresh only when a child's children or batch node change.
 
 #include "kite/2d/Layer.h"
 #include "kite/2d/sprite/Sprite.h"
+#include "kite/2d/sprite/SpriteBatchNode.h"
 #include "kite/base/WorkerGroup.h"
 #include "tests/2d/sprite/SpriteTestSupport.h"
 
@@ -96,9 +99,9 @@ TEST_F(NodeParallelVisitTest, SideBySideVisitsDrawWhatVisitsOneAfterAnotherDraw)
     const uint64_t beforeApart = WorkerGroup::shared().sharedRanges();
     int64_t apartDraws = 0;
     const auto oneAfterAnother = drawFrames(apart, apartSprites, &apartDraws);
-    // Shared a frame: only the look for plain leaves, which finds the layer.
+    // Nothing shared: that the layer is no plain leaf is known.
     if (workers)
-        EXPECT_EQ(beforeApart + 3, WorkerGroup::shared().sharedRanges());
+        EXPECT_EQ(beforeApart, WorkerGroup::shared().sharedRanges());
     renderer->setParallelFillQuads(Renderer::kDefaultParallelFillQuads);
 
     EXPECT_EQ(apartDraws, togetherDraws);
@@ -107,14 +110,114 @@ TEST_F(NodeParallelVisitTest, SideBySideVisitsDrawWhatVisitsOneAfterAnotherDraw)
         EXPECT_TRUE(sideBySide[frame] == oneAfterAnother[frame]) << "frame " << frame;
 }
 
+TEST_F(NodeParallelVisitTest, QuadsTheVisitsMovedOneAfterAnotherAreDrawnWhereTheyLie)
+{
+    if (WorkerGroup::shared().threadCount() < 2)
+        GTEST_SKIP() << "one core: no side-by-side visits";
+    // More quads than the renderer fills side by side: a batch filled again
+    // after the visits would share a second range.
+    Texture2D* texture = quadrantTexture(8, 8, kUpright);
+    Node* root = Node::create();
+    std::vector<Sprite*> sprites;
+    for (int i = 0; i < Renderer::kDefaultParallelFillQuads + 1000; ++i) {
+        Sprite* sprite = Sprite::createWithTexture(texture);
+        sprite->setPosition(Vec2(static_cast<float>((i * 37) % 250), static_cast<float>((i * 53) % 250)));
+        root->addChild(sprite);
+        sprites.push_back(sprite);
+    }
+    const uint64_t before = WorkerGroup::shared().sharedRanges();
+    drawFrame(root);
+    EXPECT_EQ(before + 1, WorkerGroup::shared().sharedRanges()) << "the visit's range only";
+    const std::vector<uint8_t> whole = GLTestContext::readPixels(0, 0, 256, 256);
+
+    // A hidden sprite leaves a gap: the moved quads are copied into the batch.
+    sprites[10]->setVisible(false);
+    const uint64_t gap = WorkerGroup::shared().sharedRanges();
+    drawFrame(root);
+    EXPECT_EQ(gap + 2, WorkerGroup::shared().sharedRanges()) << "the visit's range and the batch's fill";
+    sprites[10]->setVisible(true);
+
+    // One after another (a layer among them), the same picture.
+    root->addChild(Layer::create());
+    drawFrame(root);
+    EXPECT_TRUE(whole == GLTestContext::readPixels(0, 0, 256, 256));
+}
+
 TEST_F(NodeParallelVisitTest, OnlyBareSpritesNodesAndCamerasArePlainLeaves)
 {
     Sprite* sprite = Sprite::create();
     EXPECT_TRUE(sprite->isPlainLeaf());
-    sprite->addChild(Node::create());
+    Node* child = Node::create();
+    sprite->addChild(child);
     EXPECT_FALSE(sprite->isPlainLeaf());
+    sprite->removeChild(child);
+    EXPECT_TRUE(sprite->isPlainLeaf());
+    sprite->addChild(Node::create());
+    sprite->removeAllChildren();
+    EXPECT_TRUE(sprite->isPlainLeaf());
+
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(sprite->getTexture());
+    Sprite* batched = Sprite::createWithTexture(sprite->getTexture());
+    batched->setBatchNode(batch);
+    EXPECT_FALSE(batched->isPlainLeaf());
+    batched->setBatchNode(nullptr);
+    EXPECT_TRUE(batched->isPlainLeaf());
+
     EXPECT_TRUE(Node::create()->isPlainLeaf());
     EXPECT_FALSE(Layer::create()->isPlainLeaf());
+}
+
+TEST_F(NodeParallelVisitTest, AChildThatStopsOrStartsBeingAPlainLeafIsSeenInTheNextFrame)
+{
+    if (WorkerGroup::shared().threadCount() < 2)
+        GTEST_SKIP() << "one core: no side-by-side visits";
+    Texture2D* texture = quadrantTexture(8, 8, kUpright);
+    // The vertices filled one command after another: each frame shares one
+    // range, the visit, when its children are visited side by side.
+    renderer->setParallelFillQuads(0);
+    Node* root = Node::create();
+    std::vector<Sprite*> sprites;
+    addSprites(root, texture, &sprites);
+    Sprite* parent = sprites[kSprites / 2];
+    Sprite* grandchild = Sprite::createWithTexture(texture);
+    grandchild->setPosition(Vec2(40, 40));
+
+    // Each step changes the children or not and says whether the frame
+    // after it is visited side by side.
+    const struct
+    {
+        const char* step;
+        bool sideBySide;
+    } steps[] = {
+        {"first frame", true},
+        {"nothing changed", true},
+        {"a child gained a child", false},
+        {"nothing changed", false},
+        {"the child lost it", true},
+        {"a child added", true},
+        {"a layer added", false},
+        {"the layer removed", true},
+    };
+    Layer* layer = Layer::create();
+    layer->retain();
+    for (const auto& step : steps) {
+        const std::string name = step.step;
+        if (name == "a child gained a child")
+            parent->addChild(grandchild);
+        else if (name == "the child lost it")
+            parent->removeChild(grandchild);
+        else if (name == "a child added")
+            root->addChild(Sprite::createWithTexture(texture));
+        else if (name == "a layer added")
+            root->addChild(layer);
+        else if (name == "the layer removed")
+            root->removeChild(layer);
+        const uint64_t before = WorkerGroup::shared().sharedRanges();
+        drawFrame(root);
+        EXPECT_EQ(before + (step.sideBySide ? 1 : 0), WorkerGroup::shared().sharedRanges()) << step.step;
+    }
+    layer->release();
+    renderer->setParallelFillQuads(Renderer::kDefaultParallelFillQuads);
 }
 
 } // namespace

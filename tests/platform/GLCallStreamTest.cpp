@@ -1,6 +1,7 @@
 // The GL calls queued for a GL thread: the same pictures as calls made at
 // once, queries that see what was queued before them, the caller's memory
-// free to change after a queued call, and a caller at most one frame ahead.
+// free to change after a queued call, data written where the GL thread reads
+// it taken without a copy, and a caller at most one frame ahead.
 #include "kite/platform/GLCallStream.h"
 
 #include <EGL/egl.h>
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <chrono>
 #include <thread>
@@ -33,10 +35,10 @@ bool releaseStreamContext(void*)
 }
 
 const char* const kStreamVertexShader = "attribute vec2 a_position;\n"
-                                  "void main() { gl_Position = vec4(a_position, 0.0, 1.0); }\n";
+                                        "void main() { gl_Position = vec4(a_position, 0.0, 1.0); }\n";
 const char* const kStreamFragmentShader = "precision mediump float;\n"
-                                    "uniform vec4 u_color;\n"
-                                    "void main() { gl_FragColor = u_color; }\n";
+                                          "uniform vec4 u_color;\n"
+                                          "void main() { gl_FragColor = u_color; }\n";
 
 GLuint compileStreamShader(GLenum type, const char* source)
 {
@@ -46,24 +48,44 @@ GLuint compileStreamShader(GLenum type, const char* source)
     return shader;
 }
 
+// The one-colour program in use, the view cleared black; the program's
+// colour uniform. end() deletes the program.
+struct StreamProgram
+{
+    GLuint program = glCreateProgram();
+    GLuint vs = compileStreamShader(GL_VERTEX_SHADER, kStreamVertexShader);
+    GLuint fs = compileStreamShader(GL_FRAGMENT_SHADER, kStreamFragmentShader);
+    GLint color = -1;
+
+    StreamProgram()
+    {
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        glBindAttribLocation(program, 0, "a_position");
+        glLinkProgram(program);
+        glUseProgram(program);
+        color = glGetUniformLocation(program, "u_color");
+        glViewport(0, 0, kStreamView, kStreamView);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    void end()
+    {
+        glUseProgram(0);
+        glDeleteProgram(program);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+    }
+};
+
 // Four quads, each drawn another way: from a buffer filled from memory the
 // caller then overwrites, from client memory, with client indices, and with
 // a colour from an array the caller then overwrites.
 std::vector<uint8_t> drawStreamScene()
 {
-    const GLuint program = glCreateProgram();
-    const GLuint vs = compileStreamShader(GL_VERTEX_SHADER, kStreamVertexShader);
-    const GLuint fs = compileStreamShader(GL_FRAGMENT_SHADER, kStreamFragmentShader);
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glBindAttribLocation(program, 0, "a_position");
-    glLinkProgram(program);
-    glUseProgram(program);
-    const GLint color = glGetUniformLocation(program, "u_color");
-
-    glViewport(0, 0, kStreamView, kStreamView);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    StreamProgram program;
+    const GLint color = program.color;
     glEnableVertexAttribArray(0);
 
     auto quad = [](float x0, float y0) {
@@ -99,10 +121,7 @@ std::vector<uint8_t> drawStreamScene()
 
     glDeleteBuffers(1, &buffer);
     glDisableVertexAttribArray(0);
-    glUseProgram(0);
-    glDeleteProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    program.end();
     return GLTestContext::readPixels(0, 0, kStreamView, kStreamView);
 }
 
@@ -186,8 +205,8 @@ TEST_F(GLCallStreamTest, TextureUploadsAreQueuedWithTheirPixels)
 {
     const std::vector<uint8_t> direct = uploadStreamTexture();
     ASSERT_EQ(24u, direct.size());
-    EXPECT_EQ(255, direct[0]);      // red
-    EXPECT_EQ(255, direct[4 + 1]);  // green
+    EXPECT_EQ(255, direct[0]); // red
+    EXPECT_EQ(255, direct[4 + 1]); // green
     EXPECT_EQ(255, direct[12 + 0]); // white, the replaced row
     EXPECT_EQ(255, direct[12 + 2]);
 
@@ -259,6 +278,72 @@ TEST_F(GLCallStreamTest, OnlyCallsThatReadTheCallersMemoryLaterOrAnswerWait)
     glEnable(0x1234);
     EXPECT_EQ(static_cast<GLenum>(GL_INVALID_ENUM), glGetError());
     EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+}
+
+TEST_F(GLCallStreamTest, DataWrittenInCopySpaceReachesTheGLThreadWithoutACopy)
+{
+    EXPECT_EQ(nullptr, GLCallStream::copySpace(64)) << "calls made at once need no space";
+    ASSERT_TRUE(startThread());
+
+    // A quad's vertices written where the GL thread reads them: the buffer's
+    // upload takes them as they stand, and draws them.
+    const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    auto* space = static_cast<float*>(GLCallStream::copySpace(sizeof(quad)));
+    ASSERT_NE(nullptr, space);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(space) % 16);
+    std::memcpy(space, quad, sizeof(quad));
+    EXPECT_EQ(static_cast<const void*>(space), GLCallStream::copy(space, sizeof(quad), 1));
+    // Memory of the caller's own is copied.
+    EXPECT_NE(static_cast<const void*>(quad), GLCallStream::copy(quad, sizeof(quad), 1));
+
+    StreamProgram program;
+    glUniform4f(program.color, 0, 1, 0, 1);
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(quad), space, GL_STREAM_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisableVertexAttribArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    const std::array<uint8_t, 4> pixel = GLTestContext::readPixel(kStreamView / 2, kStreamView / 2);
+    EXPECT_EQ(0, pixel[0]);
+    EXPECT_EQ(255, pixel[1]);
+    glDeleteBuffers(1, &buffer);
+    program.end();
+}
+
+TEST_F(GLCallStreamTest, FrameSpaceLivesThroughCallsThatWaitUntilTheFrameEnds)
+{
+    EXPECT_EQ(nullptr, GLCallStream::frameSpace(64));
+    ASSERT_TRUE(startThread());
+    // Written early in a frame, read by a call queued after calls that wait
+    // (and hand everything queued before them over).
+    constexpr int kWords = 4096;
+    auto* space = static_cast<uint32_t*>(GLCallStream::frameSpace(kWords * sizeof(uint32_t)));
+    ASSERT_NE(nullptr, space);
+    for (int i = 0; i < kWords; ++i)
+        space[i] = static_cast<uint32_t>(i * 2654435761u);
+    for (int i = 0; i < 3; ++i) {
+        GLCallStream::run([] {});
+        // Copies made meanwhile take other memory.
+        const uint32_t other[64] = {};
+        GLCallStream::copy(other, 64, sizeof(uint32_t));
+    }
+    EXPECT_EQ(static_cast<const void*>(space), GLCallStream::copy(space, kWords, sizeof(uint32_t)));
+    std::atomic<bool> intact {false};
+    std::atomic<bool>* seen = &intact;
+    const uint32_t* words = space;
+    GLCallStream::post([seen, words] {
+        bool same = true;
+        for (int i = 0; i < kWords; ++i)
+            same = same && words[i] == static_cast<uint32_t>(i * 2654435761u);
+        seen->store(same);
+    });
+    GLCallStream::endFrame();
+    GLCallStream::finish();
+    EXPECT_TRUE(intact.load());
 }
 
 TEST_F(GLCallStreamTest, TheCallerRunsAtMostOneFrameAhead)

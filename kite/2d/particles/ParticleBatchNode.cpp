@@ -114,6 +114,7 @@ int ParticleBatchNode::addChildHelper(ParticleSystem* child, int z, int aTag, co
         child->retain();
         _children.erase(_children.size() - 1);
         _children.insert(pos, child);
+        childrenChanged();
         child->release();
     }
 
@@ -205,6 +206,7 @@ void ParticleBatchNode::reorderChild(Node* aChild, int zOrder)
             child->retain();
             _children.erase(oldIndex);
             _children.insert(newIndex, child);
+            childrenChanged();
             child->release();
 
             const int oldAtlasIndex = child->getAtlasIndex();

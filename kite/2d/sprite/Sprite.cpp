@@ -473,6 +473,7 @@ void Sprite::updateColor()
 void Sprite::setBatchNode(SpriteBatchNode* batchNode)
 {
     _batchNode = batchNode;
+    plainLeafMayHaveChanged();
     if (batchNode) {
         _transformToBatch = Mat4::IDENTITY;
         _textureAtlas = batchNode->getTextureAtlas();
@@ -717,6 +718,7 @@ void Sprite::sortAllChildren()
         return;
     // Stable: children of equal Z order keep their order of arrival.
     std::stable_sort(_children.begin(), _children.end(), nodeComparisonLess);
+    childrenChanged();
     if (_batchNode) {
         for (Node* child : _children)
             child->sortAllChildren();
@@ -744,7 +746,7 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
         renderer->addCommand(command);
 }
 
-bool Sprite::isPlainLeaf() const
+bool Sprite::isPlainLeafNow() const
 {
     return typeid(*this) == typeid(Sprite) && _children.empty() && !_batchNode && !getPhysicsBody();
 }

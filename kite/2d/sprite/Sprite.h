@@ -172,9 +172,6 @@ public:
     // Standalone: culls against the window when the transform changed, then
     // queues the quad with the texture, program state and blend function.
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
-    // A sprite of this very class with no children, no batch node and no
-    // physics body: its visit is its own transform and its quad command.
-    bool isPlainLeaf() const override;
     RenderCommand* visitPlainLeaf(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     // Batched: recomputes the quad in the batch's space when dirty and writes
     // it into the atlas; then the children's.
@@ -185,6 +182,9 @@ public:
     bool isOpacityModifyRGB() const override;
 
 protected:
+    // A sprite of this very class with no children, no batch node and no
+    // physics body: its visit is its own transform and its quad command.
+    bool isPlainLeafNow() const override;
     // The quad command of this frame's draw, or null when the sprite lies
     // outside the window.
     QuadCommand* prepareQuadCommand(Renderer* renderer, const Mat4& transform, uint32_t flags);

@@ -294,6 +294,7 @@ void SpriteBatchNode::sortAllChildren()
         return;
     // Stable: children of equal Z order keep their order of arrival.
     std::stable_sort(_children.begin(), _children.end(), nodeComparisonLess);
+    childrenChanged();
     if (!_children.empty()) {
         for (Node* child : _children)
             child->sortAllChildren();

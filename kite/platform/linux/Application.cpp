@@ -11,6 +11,7 @@
 
 #include "kite/base/Log.h"
 #include "kite/platform/linux/KTDirectorCaller.h"
+#include "kite/platform/linux/ThreadPlatformLinux.h"
 
 extern char** environ;
 
@@ -87,6 +88,8 @@ constexpr auto kOpenerAnswerWait = std::chrono::seconds(3);
 Application::Application()
 {
     sm_pSharedApplication = this;
+    // The engine's threads start later, with the frames.
+    installThreadPlatformLinux();
 }
 
 Application::~Application()

@@ -366,25 +366,34 @@ TEST_F(KTEAGLViewTest, LlvmpipeWithRasteriserThreadsSlicesLargeBatchDraws)
         EXPECT_EQ(r.onOwnThreads, KTES2Renderer::rasterisesOnOwnThreads(r.renderer, r.threads));
     }
 
-    // The views of this GL: the Director's renderer slices where the rule holds.
+    // The views of this GL: the Director's renderer slices where the rule
+    // holds and the frames go to a window, each read back before the next;
+    // off the screen the frames overlap and none is sliced.
     const char* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     // The tests run on Mesa's llvmpipe, which the setup script installs.
     ASSERT_TRUE(glRenderer && std::strncmp(glRenderer, "llvmpipe", 8) == 0) << (glRenderer ? glRenderer : "(no GL)");
-    for (const char* threads : {"0", "2"}) {
-        SCOPED_TRACE(threads);
-        test::ScopedEnv env("LP_NUM_THREADS", std::string(threads));
-        KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 32, 32));
-        ASSERT_NE(nullptr, view);
-        GLViewImpl* glView = attachToDirector(view);
-        const int sliceQuads = Director::getInstance()->getRenderer()->getBatchSliceQuads();
-        EXPECT_EQ(glView->getBatchSliceQuads(), sliceQuads);
-        // The slices are sized for sprites of the bunnymark's 26 x 37.
-        EXPECT_EQ(26.0f * 37.0f, Director::getInstance()->getRenderer()->getBatchSliceQuadArea());
-        if (threads[0] == '0')
-            EXPECT_EQ(0, sliceQuads);
-        else
-            EXPECT_LT(0, sliceQuads);
+    const bool display = std::getenv("DISPLAY") != nullptr;
+    for (const bool window : {false, true}) {
+        if (window && !display)
+            continue;
+        KTEAGLView::setSurfaceKind(window ? KTEAGLView::SurfaceKind::WINDOW : KTEAGLView::SurfaceKind::PBUFFER);
+        for (const char* threads : {"0", "2"}) {
+            SCOPED_TRACE(std::string(threads) + (window ? " threads, a window" : " threads, off the screen"));
+            test::ScopedEnv env("LP_NUM_THREADS", std::string(threads));
+            KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 32, 32));
+            ASSERT_NE(nullptr, view);
+            GLViewImpl* glView = attachToDirector(view);
+            const int sliceQuads = Director::getInstance()->getRenderer()->getBatchSliceQuads();
+            EXPECT_EQ(glView->getBatchSliceQuads(), sliceQuads);
+            // The slices are sized for sprites of the bunnymark's 26 x 37.
+            EXPECT_EQ(26.0f * 37.0f, Director::getInstance()->getRenderer()->getBatchSliceQuadArea());
+            if (window && threads[0] != '0')
+                EXPECT_LT(0, sliceQuads);
+            else
+                EXPECT_EQ(0, sliceQuads);
+        }
     }
+    KTEAGLView::setSurfaceKind(KTEAGLView::SurfaceKind::PBUFFER);
 }
 
 TEST_F(KTEAGLViewTest, ContextAttributesChooseTheFormats)

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Makes the batches scenario's assets under the bundle's res/ folder:
     python3 make_assets.py BUNDLE/res
-the one texture every sprite of the scenario shows: 2 x 2 opaque white
-texels."""
+the texture every sprite of the full batch shows, 2 x 2 opaque white texels,
+and a second one for the field of sprites, 3 x 3 texels fading out from the
+middle."""
 import os
 import sys
 
@@ -12,6 +13,8 @@ import scenario_assets as assets  # noqa: E402
 
 def main(res):
     assets.write_png(os.path.join(res, "images", "cell.png"), 2, 2, lambda x, y: (255, 255, 255, 255))
+    assets.write_png(os.path.join(res, "images", "dot.png"), 3, 3,
+                     lambda x, y: (255, 200, 120, 255 if (x, y) == (1, 1) else 120))
 
 
 if __name__ == "__main__":

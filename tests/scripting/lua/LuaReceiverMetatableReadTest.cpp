@@ -195,6 +195,10 @@ TEST_P(LuaReceiverPathsTest, EveryPathReadsTheSameArguments)
          "ok 1.5,2.5"},
         {"kt.Node.setPosition(node, 0, -0.25) return node:getPositionX() .. ',' .. node:getPositionY()",
          "ok 0,-0.25"},
+        // A setter answers its receiver alone, whatever it was given.
+        {"local a, b = kt.Node.setPosition(node, 3, 4) return tostring(a == node) .. ',' .. tostring(b)",
+         "ok true,nil"},
+        {"return node:setPosition(5, 6):setTag(9):getTag() .. ',' .. node:getPositionX()", "ok 9,5"},
         {"kt.Node.setPosition(node, {}, 1)",
          "error eval:1: kt.Node:setPosition has wrong number of arguments: 2, was expecting 1 \n"},
         {"kt.Node.setPosition(node, 1, nil)",

@@ -100,6 +100,22 @@ __attribute__((always_inline)) inline int stackTop(lua_State* L)
     return lua_gettop(L);
 }
 
+// lua_settop(L, 1) for a binding that answers its receiver. With the stack
+// read on, and the receiver and its arguments on the stack, the top comes
+// down to the receiver in the state's own field: what lua_settop does when
+// the stack shrinks, without the call.
+__attribute__((always_inline)) inline void keepOnlyReceiver(lua_State* L)
+{
+    if (g_stackSlotRead.load(std::memory_order_relaxed)) {
+        const uint64_t* base = StackSlots::base(L);
+        if (StackSlots::top(L) > base) {
+            *reinterpret_cast<const uint64_t**>(reinterpret_cast<char*>(L) + StackSlots::kTopOffset) = base + 1;
+            return;
+        }
+    }
+    lua_settop(L, 1);
+}
+
 // The receiver test past the cached metatable: `box` is lua_touserdata(L, 1)
 // and `seen` the metatable of a userdata receiver that missed the cache (or
 // null). Answers the object, or null for anything that is not an object of
