@@ -757,7 +757,7 @@ RenderCommand* Sprite::visitPlainLeaf(Renderer* renderer, const Mat4& parentTran
     // stack is read by nothing a plain sprite does.
     if (!_visible)
         return nullptr;
-    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    const uint32_t flags = processPlainLeafFlags(parentTransform, parentFlags);
     if (!isVisitableByVisitingCamera())
         return nullptr;
     return prepareQuadCommand(renderer, _modelViewTransform, flags);
