@@ -92,8 +92,12 @@ TEST(WorkerGroupTest, ManySmallRangesInARow)
 namespace {
 
 // A game of 3,000 sprites (visited side by side where there are workers)
-// that prints its threads named "kite-worker" on its third frame.
+// that prints how many of its threads are named "kite-worker" once they are
+// as many as KITE_TEST_WORKERS says (a worker names itself when it first
+// runs, which a busy machine may put off) and 30 frames have been drawn, or
+// after 10 s.
 const char* const kWorkerCountGame = R"(
+local socket = require("socket")
 local director = kt.Director:getInstance()
 local scene = kt.Scene:create()
 for i = 1, 3000 do
@@ -113,12 +117,15 @@ local function workers()
     end
     return count
 end
-local frames, entry = 0, nil
-entry = director:getScheduler():scheduleScriptFunc(function()
+local expected = tonumber(os.getenv("KITE_TEST_WORKERS"))
+local started, frames = socket.gettime(), 0
+director:getScheduler():scheduleScriptFunc(function()
     frames = frames + 1
-    if frames == 3 then
-        release_print("visiting workers: " .. workers())
-        director:getScheduler():unscheduleScriptEntry(entry)
+    local count = workers()
+    if (frames >= 30 and count == expected) or socket.gettime() - started > 10 then
+        release_print("visiting workers: " .. count)
+        io.stdout:flush()
+        os.exit(0)
     end
 end, 0, false)
 )";
@@ -153,7 +160,8 @@ TEST(WorkerGroupTest, AGameGetsWorkersOnlyWhereTheyHelp)
             CPU_SET(cpus[i], &pinned);
         // kite-app starts with the affinity of the thread that starts it.
         ASSERT_EQ(0, sched_setaffinity(0, sizeof(pinned), &pinned));
-        AppRun run = runApp({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "5", "--fixed-dt"});
+        AppRun run = runApp({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "1000000", "--fixed-dt"},
+                            {"KITE_TEST_WORKERS=" + std::to_string(c.workers)});
         ASSERT_EQ(0, sched_setaffinity(0, sizeof(own), &own));
         ASSERT_EQ(0, run.status) << run.out << run.err;
         EXPECT_NE(std::string::npos,
