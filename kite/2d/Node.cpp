@@ -994,6 +994,17 @@ bool Node::isVisitableByVisitingCamera() const
 
 uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags)
 {
+    return processFlags(parentTransform, parentFlags, true);
+}
+
+uint32_t Node::processPlainLeafFlags(const Mat4& parentTransform, uint32_t parentFlags)
+{
+    // A node of another kind asked as one may keep its matrix another way.
+    return processFlags(parentTransform, parentFlags, !isPlainLeaf());
+}
+
+uint32_t Node::processFlags(const Mat4& parentTransform, uint32_t parentFlags, bool keepNodeToParent)
+{
     if (_physicsBody && _physicsWorld && _transformFromPhysics)
         updateTransformFromPhysics(parentTransform, parentFlags);
 
@@ -1017,8 +1028,17 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
     if (_contentSizeDirty)
         flags |= VISIT_CONTENT_SIZE_DIRTY;
 
-    if (flags & VISIT_DIRTY_MASK)
-        transformInto(parentTransform, &_modelViewTransform);
+    if (flags & VISIT_DIRTY_MASK) {
+        if (keepNodeToParent || !_nodeToParentDirty) {
+            transformInto(parentTransform, &_modelViewTransform);
+        } else {
+            // Worked out on the stack: the node's matrix stays marked out of
+            // date, and the visit writes one cache line of the node less.
+            Mat4 local;
+            computeNodeToParent(&local);
+            multiplyLocal(parentTransform, local, &_modelViewTransform);
+        }
+    }
 
     // The body-follows-node pass runs with _transformFromPhysics cleared and
     // must leave the marks for the real visit.
@@ -1068,7 +1088,7 @@ RenderCommand* Node::visitPlainLeaf(Renderer*, const Mat4& parentTransform, uint
 {
     // Node::visit without children or anything drawn.
     if (_visible)
-        processParentFlags(parentTransform, parentFlags);
+        processPlainLeafFlags(parentTransform, parentFlags);
     return nullptr;
 }
 
@@ -1518,9 +1538,15 @@ void Node::cleanup()
 
 const Mat4& Node::getNodeToParentTransform() const
 {
-    if (!_nodeToParentDirty)
-        return _nodeToParent;
+    if (_nodeToParentDirty) {
+        computeNodeToParent(&_nodeToParent);
+        _nodeToParentDirty = false;
+    }
+    return _nodeToParent;
+}
 
+void Node::computeNodeToParent(Mat4* out) const
+{
     const Vec2& anchor = _anchorPointInPoints;
     const bool anchorIsZero = anchor.x == 0.0f && anchor.y == 0.0f;
 
@@ -1545,9 +1571,9 @@ const Mat4& Node::getNodeToParentTransform() const
     // No turn: the rotation of the identity quaternion is the identity.
     const Quaternion& q = _rotationQuat;
     if (q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f)
-        _nodeToParent.setIdentity();
+        out->setIdentity();
     else
-        Mat4::createRotation(q, &_nodeToParent);
+        Mat4::createRotation(q, out);
 
     if (_rotationSkewX != _rotationSkewY) {
         // Each axis turns by its own angle: a shear on top of the rotation.
@@ -1555,7 +1581,7 @@ const Mat4& Node::getNodeToParentTransform() const
         const float radiansY = -_rotationSkewY * kDegToRad;
         const float cx = std::cos(radiansX), sx = std::sin(radiansX);
         const float cy = std::cos(radiansY), sy = std::sin(radiansY);
-        float* m = _nodeToParent.m;
+        float* m = out->m;
         const float m0 = m[0], m1 = m[1], m4 = m[4], m5 = m[5], m8 = m[8], m9 = m[9];
         m[0] = cy * m0 - sx * m1;
         m[4] = cy * m4 - sx * m5;
@@ -1568,7 +1594,7 @@ const Mat4& Node::getNodeToParentTransform() const
     // translation(tx, ty, z) x rotation, then x translation(-scaledAnchor).
     // With finite values the products reduce to these sums, term for term
     // (the rotation's last row and column are 0 0 0 1): no full products.
-    float* m = _nodeToParent.m;
+    float* m = out->m;
     const float sum = tx + ty + z + scaledAnchor.x + scaledAnchor.y + m[0] + m[1] + m[2] + m[4] + m[5] + m[6]
         + m[8] + m[9] + m[10];
     if (std::isfinite(sum)) {
@@ -1579,24 +1605,24 @@ const Mat4& Node::getNodeToParentTransform() const
     } else {
         Mat4 translation;
         Mat4::createTranslation(tx, ty, z, &translation);
-        _nodeToParent = translation * _nodeToParent;
-        _nodeToParent.translate(-scaledAnchor.x, -scaledAnchor.y, 0.0f);
+        *out = translation * *out;
+        out->translate(-scaledAnchor.x, -scaledAnchor.y, 0.0f);
     }
 
     if (_scaleX != 1.0f) {
-        _nodeToParent.m[0] *= _scaleX;
-        _nodeToParent.m[1] *= _scaleX;
-        _nodeToParent.m[2] *= _scaleX;
+        out->m[0] *= _scaleX;
+        out->m[1] *= _scaleX;
+        out->m[2] *= _scaleX;
     }
     if (_scaleY != 1.0f) {
-        _nodeToParent.m[4] *= _scaleY;
-        _nodeToParent.m[5] *= _scaleY;
-        _nodeToParent.m[6] *= _scaleY;
+        out->m[4] *= _scaleY;
+        out->m[5] *= _scaleY;
+        out->m[6] *= _scaleY;
     }
     if (_scaleZ != 1.0f) {
-        _nodeToParent.m[8] *= _scaleZ;
-        _nodeToParent.m[9] *= _scaleZ;
-        _nodeToParent.m[10] *= _scaleZ;
+        out->m[8] *= _scaleZ;
+        out->m[9] *= _scaleZ;
+        out->m[10] *= _scaleZ;
     }
 
     if (skewed) {
@@ -1604,19 +1630,16 @@ const Mat4& Node::getNodeToParentTransform() const
                           std::tan(_skewX * kDegToRad), 1.0f, 0.0f, 0.0f,
                           0.0f, 0.0f, 1.0f, 0.0f,
                           0.0f, 0.0f, 0.0f, 1.0f};
-        _nodeToParent = _nodeToParent * Mat4(skew);
+        *out = *out * Mat4(skew);
         if (!anchorIsZero) {
-            float* m = _nodeToParent.m;
+            float* m = out->m;
             m[12] += m[0] * -anchor.x + m[4] * -anchor.y;
             m[13] += m[1] * -anchor.x + m[5] * -anchor.y;
         }
     }
 
     if (_useAdditionalTransform)
-        _nodeToParent = _nodeToParent * _additionalTransform;
-
-    _nodeToParentDirty = false;
-    return _nodeToParent;
+        *out = *out * _additionalTransform;
 }
 
 void Node::setNodeToParentTransform(const Mat4& transform)
@@ -1705,7 +1728,11 @@ Mat4 Node::transform(const Mat4& parentTransform)
 
 void Node::transformInto(const Mat4& parentTransform, Mat4* dst)
 {
-    const Mat4& local = getNodeToParentTransform();
+    multiplyLocal(parentTransform, getNodeToParentTransform(), dst);
+}
+
+void Node::multiplyLocal(const Mat4& parentTransform, const Mat4& local, Mat4* dst)
+{
     if (local.isPlanar())
         Mat4::multiplyPlanar(parentTransform, local, dst);
     else

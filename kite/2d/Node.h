@@ -392,6 +392,10 @@ public:
 
     // Brings the model-view matrix up to date and returns the flags for the children.
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
+    // The same for a plain leaf (isPlainLeaf), whose node-to-parent only its
+    // model-view needs: one that is out of date is worked out for it alone,
+    // not kept.
+    uint32_t processPlainLeafFlags(const Mat4& parentTransform, uint32_t parentFlags);
     // True with no visiting camera, or when its flag shares a bit with the camera mask.
     bool isVisitableByVisitingCamera() const;
 
@@ -454,6 +458,13 @@ protected:
 
     void updateRotationQuat();
     void updateRotation3D();
+
+    // The node-to-parent matrix of the node's fields, what
+    // getNodeToParentTransform keeps.
+    void computeNodeToParent(Mat4* out) const;
+    // parentTransform x local into *dst.
+    static void multiplyLocal(const Mat4& parentTransform, const Mat4& local, Mat4* dst);
+    uint32_t processFlags(const Mat4& parentTransform, uint32_t parentFlags, bool keepNodeToParent);
 
     // Pulls position and rotation from the body during the visit.
     void updateTransformFromPhysics(const Mat4& parentTransform, uint32_t parentFlags);

@@ -14,6 +14,8 @@ namespace kite {
 namespace {
 
 constexpr size_t kMaxWorkers = 3;
+// Fewer cores than this get no workers.
+constexpr unsigned kLeastCoresForWorkers = 3;
 // Pieces a thread takes on average: small enough to even out a slow thread.
 constexpr size_t kPiecesPerThread = 4;
 
@@ -90,9 +92,18 @@ WorkerGroup& WorkerGroup::shared()
 {
     // One thread a core the process may run on, the caller's among them: on
     // fewer cores than workers, the workers would take turns with the
-    // caller and each other instead of helping.
-    static WorkerGroup group(std::min<size_t>(kMaxWorkers, ThreadPlatform::usableCores() - 1));
+    // caller and each other instead of helping. On two cores, none: the
+    // caller shares them with the GL thread and the rasteriser's threads, and
+    // a worker beside them costs the process more CPU than it saves.
+    static WorkerGroup group(workersFor(ThreadPlatform::usableCores()));
     return group;
+}
+
+size_t WorkerGroup::workersFor(unsigned cores)
+{
+    if (cores < kLeastCoresForWorkers)
+        return 0;
+    return std::min<size_t>(kMaxWorkers, cores - 1);
 }
 
 WorkerGroup::WorkerGroup(size_t workers)

@@ -14,9 +14,8 @@ namespace kite {
 class WorkerGroup
 {
 public:
-    // The process's group: up to three workers beside the caller, one fewer
-    // than the cores the process may run on (ThreadPlatform), started on
-    // first use and ended at exit.
+    // The process's group: workersFor the cores the process may run on
+    // (ThreadPlatform), started on first use and ended at exit.
     static WorkerGroup& shared();
 
     // Runs `work(begin, end)` over [0, count) in pieces of at least
@@ -32,6 +31,10 @@ public:
     ~WorkerGroup();
 
 private:
+    // Up to three workers beside the caller, one fewer than the cores; none
+    // on two cores or fewer.
+    static size_t workersFor(unsigned cores);
+
     explicit WorkerGroup(size_t workers);
     WorkerGroup(const WorkerGroup&) = delete;
     WorkerGroup& operator=(const WorkerGroup&) = delete;

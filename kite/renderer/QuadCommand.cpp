@@ -30,6 +30,7 @@ QuadCommand::QuadCommand()
     , _blendType(BlendFunc::DISABLE)
     , _quads(nullptr)
     , _quadsCount(0)
+    , _mvAt(nullptr)
     , _modelViewProgram(false)
     , _colorLocation(-1)
 {
@@ -41,11 +42,26 @@ QuadCommand::~QuadCommand() = default;
 void QuadCommand::init(float globalOrder, GLuint textureID, GLProgramState* glProgramState, const BlendFunc& blendType,
                        V3F_C4B_T2F_Quad* quads, ssize_t quadCount, const Mat4& mv, uint32_t flags)
 {
+    initQuads(globalOrder, textureID, glProgramState, blendType, quads, quadCount, mv, flags);
+    _mvAt = nullptr;
+    _mv = mv;
+}
+
+void QuadCommand::initWithModelViewAt(float globalOrder, GLuint textureID, GLProgramState* glProgramState,
+                                      const BlendFunc& blendType, V3F_C4B_T2F_Quad* quads, ssize_t quadCount,
+                                      const Mat4& mv, uint32_t flags)
+{
+    initQuads(globalOrder, textureID, glProgramState, blendType, quads, quadCount, mv, flags);
+    _mvAt = &mv;
+}
+
+void QuadCommand::initQuads(float globalOrder, GLuint textureID, GLProgramState* glProgramState,
+                            const BlendFunc& blendType, V3F_C4B_T2F_Quad* quads, ssize_t quadCount, const Mat4& mv,
+                            uint32_t flags)
+{
     RenderCommand::init(globalOrder, mv, flags);
     _quads = quads;
     _quadsCount = quadCount;
-    _mv = mv;
-
     if (storeMaterial(_textureID, _glProgramState, _blendType, textureID, glProgramState, blendType))
         generateMaterialID();
 }
@@ -95,13 +111,13 @@ void QuadCommand::setModelViewProgram(GLint colorLocation, const Vec4& color)
 void QuadCommand::useMaterial() const
 {
     if (!_modelViewProgram) {
-        applyMaterial(_textureID, _blendType, _glProgramState, _mv);
+        applyMaterial(_textureID, _blendType, _glProgramState, getModelView());
         return;
     }
     applyMaterial(_textureID, _blendType, _glProgramState, Mat4::IDENTITY);
     if (_colorLocation >= 0 && _glProgramState && _glProgramState->getGLProgram())
         _glProgramState->getGLProgram()->setUniformLocationWith4f(_colorLocation, _color.x, _color.y, _color.z,
-                                                                   _color.w);
+                                                                  _color.w);
 }
 
 } // namespace kite

@@ -25,6 +25,12 @@ public:
     // function or program state changed.
     void init(float globalOrder, GLuint textureID, GLProgramState* glProgramState, const BlendFunc& blendType,
               V3F_C4B_T2F_Quad* quads, ssize_t quadCount, const Mat4& mv, uint32_t flags);
+    // As init, for a model-view that stays where it is and as it is until the
+    // frame is rendered (a node's own, which only its next visit changes):
+    // the command reads it there instead of keeping a copy.
+    void initWithModelViewAt(float globalOrder, GLuint textureID, GLProgramState* glProgramState,
+                             const BlendFunc& blendType, V3F_C4B_T2F_Quad* quads, ssize_t quadCount, const Mat4& mv,
+                             uint32_t flags);
 
     // Binds the texture, sets the blend function and applies the program state.
     void useMaterial() const;
@@ -42,10 +48,12 @@ public:
     ssize_t getQuadCount() const { return _quadsCount; }
     GLProgramState* getGLProgramState() const { return _glProgramState; }
     BlendFunc getBlendType() const { return _blendType; }
-    const Mat4& getModelView() const { return _mv; }
+    const Mat4& getModelView() const { return _mvAt ? *_mvAt : _mv; }
 
 protected:
     void generateMaterialID();
+    void initQuads(float globalOrder, GLuint textureID, GLProgramState* glProgramState, const BlendFunc& blendType,
+                   V3F_C4B_T2F_Quad* quads, ssize_t quadCount, const Mat4& mv, uint32_t flags);
 
     uint32_t _materialID;
     GLuint _textureID;
@@ -53,6 +61,9 @@ protected:
     BlendFunc _blendType;
     V3F_C4B_T2F_Quad* _quads;
     ssize_t _quadsCount;
+    // The model-view read where it is (initWithModelViewAt), else null and
+    // the copy in _mv.
+    const Mat4* _mvAt;
     Mat4 _mv;
     bool _modelViewProgram;
     GLint _colorLocation;

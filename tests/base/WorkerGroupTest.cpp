@@ -1,18 +1,25 @@
 // The WorkerGroup's ranges: every item done once whatever the count and the
 // piece size, a range asked for inside a range or beside another caller's
 // run on the caller alone, and many small ranges in a row (workers waking
-// late claim nothing of the next).
+// late claim nothing of the next). How many workers a game gets on the cores
+// it may run on, through kite-app.
 
 #include "kite/base/WorkerGroup.h"
 
+#include "tests/app/AppProcess.h"
+
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 using namespace kite;
+using namespace kite::test;
 
 namespace {
 
@@ -81,3 +88,85 @@ TEST(WorkerGroupTest, ManySmallRangesInARow)
 }
 
 } // namespace
+
+namespace {
+
+// A game of 3,000 sprites (visited side by side where there are workers)
+// that prints how many of its threads are named "kite-worker" once they are
+// as many as KITE_TEST_WORKERS says (a worker names itself when it first
+// runs, which a busy machine may put off) and 30 frames have been drawn, or
+// after 10 s.
+const char* const kWorkerCountGame = R"(
+local socket = require("socket")
+local director = kt.Director:getInstance()
+local scene = kt.Scene:create()
+for i = 1, 3000 do
+    scene:addChild(kt.Sprite:create())
+end
+director:runWithScene(scene)
+local function workers()
+    local count = 0
+    for task in require("lfs").dir("/proc/self/task") do
+        local file = io.open("/proc/self/task/" .. task .. "/comm")
+        if file then
+            if file:read("*l") == "kite-worker" then
+                count = count + 1
+            end
+            file:close()
+        end
+    end
+    return count
+end
+local expected = tonumber(os.getenv("KITE_TEST_WORKERS"))
+local started, frames = socket.gettime(), 0
+director:getScheduler():scheduleScriptFunc(function()
+    frames = frames + 1
+    local count = workers()
+    if (frames >= 30 and count == expected) or socket.gettime() - started > 10 then
+        release_print("visiting workers: " .. count)
+        io.stdout:flush()
+        os.exit(0)
+    end
+end, 0, false)
+)";
+
+} // namespace
+
+TEST(WorkerGroupTest, AGameGetsWorkersOnlyWhereTheyHelp)
+{
+    cpu_set_t own;
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(own), &own));
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &own))
+            cpus.push_back(cpu);
+    }
+    TempFolder bundle, documents;
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    bundle.write("src/start/main.lua", kWorkerCountGame);
+    // Cores the game may run on, and its workers: on two cores a worker
+    // would share them with the GL thread and the rasteriser's threads.
+    const struct
+    {
+        size_t cores;
+        int workers;
+    } cases[] = {{1, 0}, {2, 0}, {3, 2}, {4, 3}, {6, 3}};
+    for (const auto& c : cases) {
+        if (c.cores > cpus.size())
+            continue;
+        cpu_set_t pinned;
+        CPU_ZERO(&pinned);
+        for (size_t i = 0; i < c.cores; ++i)
+            CPU_SET(cpus[i], &pinned);
+        // kite-app starts with the affinity of the thread that starts it.
+        ASSERT_EQ(0, sched_setaffinity(0, sizeof(pinned), &pinned));
+        AppRun run = runApp({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "1000000", "--fixed-dt"},
+                            {"KITE_TEST_WORKERS=" + std::to_string(c.workers)});
+        ASSERT_EQ(0, sched_setaffinity(0, sizeof(own), &own));
+        ASSERT_EQ(0, run.status) << run.out << run.err;
+        EXPECT_NE(std::string::npos,
+                  run.out.find("[LUA-print] visiting workers: " + std::to_string(c.workers) + "\n"))
+            << c.cores << " cores\n"
+            << run.out;
+    }
+}

@@ -735,8 +735,14 @@ QuadCommand* Sprite::prepareQuadCommand(Renderer* renderer, const Mat4& transfor
         _insideBounds = renderer->checkVisibility(transform, _contentSize);
     if (!_insideBounds)
         return nullptr;
-    _quadCommand.init(_globalZOrder, _texture ? _texture->getName() : 0, getGLProgramState(), _blendFunc, &_quad, 1,
-                      transform, flags);
+    const GLuint textureID = _texture ? _texture->getName() : 0;
+    // The sprite's own model-view changes only with its next visit, which
+    // makes the command afresh: read where it is, not copied.
+    if (&transform == &_modelViewTransform)
+        _quadCommand.initWithModelViewAt(_globalZOrder, textureID, getGLProgramState(), _blendFunc, &_quad, 1,
+                                         transform, flags);
+    else
+        _quadCommand.init(_globalZOrder, textureID, getGLProgramState(), _blendFunc, &_quad, 1, transform, flags);
     return &_quadCommand;
 }
 
@@ -757,7 +763,7 @@ RenderCommand* Sprite::visitPlainLeaf(Renderer* renderer, const Mat4& parentTran
     // stack is read by nothing a plain sprite does.
     if (!_visible)
         return nullptr;
-    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    const uint32_t flags = processPlainLeafFlags(parentTransform, parentFlags);
     if (!isVisitableByVisitingCamera())
         return nullptr;
     return prepareQuadCommand(renderer, _modelViewTransform, flags);
