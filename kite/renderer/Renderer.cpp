@@ -554,36 +554,27 @@ void Renderer::fillVerticesAndIndices(const TrianglesCommand* cmd)
 
 namespace {
 
-// Binds a batch pair and uploads `vertexCount` vertices to its vertex buffer.
+// Binds a batch pair and writes `vertexCount` vertices to the start of its
+// vertex buffer. The buffer keeps the batch's whole capacity from its set-up
+// on: storage given anew at each batch's size would make the driver allocate
+// (and clear) a new store for every batch of another size, where llvmpipe
+// writes into the store it has without waiting (the scenes it still has to
+// rasterise hold the vertices they binned, not the buffer).
 void bindAndUpload(GLuint vao, const GLuint* buffers, const V3F_C4B_T2F* verts, int vertexCount)
 {
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * vertexCount;
-    if (vao && Configuration::getInstance()->supportsShareableVAO()) {
+    const bool withVAO = vao && Configuration::getInstance()->supportsShareableVAO();
+    if (withVAO)
         GL::bindVAO(vao);
-        ktGL.bindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-        // Orphan the old storage, then write through a mapping; where calls
-        // are queued for a GL thread a mapping would wait for it, and the
-        // vertices are handed over with the storage instead.
-        void* mapped = nullptr;
-        if (!GLCallStream::queuesHere()) {
-            ktGL.bufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
-            mapped = ktGL.mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
-        }
-        if (mapped) {
-            std::memcpy(mapped, verts, static_cast<size_t>(bytes));
-            ktGL.unmapBufferOES(GL_ARRAY_BUFFER);
-        } else {
-            ktGL.bufferData(GL_ARRAY_BUFFER, bytes, verts, GL_DYNAMIC_DRAW);
-        }
+    ktGL.bindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    ktGL.bufferSubData(GL_ARRAY_BUFFER, 0, bytes, verts);
+    if (withVAO) {
         ktGL.bindBuffer(GL_ARRAY_BUFFER, 0);
-        ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
     } else {
-        ktGL.bindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-        ktGL.bufferData(GL_ARRAY_BUFFER, bytes, verts, GL_DYNAMIC_DRAW);
         GL::enableVertexAttribs(kBatchAttribFlags);
         setBatchVertexPointers();
-        ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
     }
+    ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
 }
 
 void unbindBatch(GLuint vao)
@@ -810,8 +801,7 @@ void Renderer::drawBatchedTriangles()
 
     _quadRegrouping->regroupTriangles(_batchedCommands, _verts, _indices, _filledIndex);
     bindAndUpload(_buffersVAO, _buffersVBO, _verts, _filledVertex);
-    ktGL.bufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * _filledIndex, _indices,
-                    GL_STATIC_DRAW);
+    ktGL.bufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof(GLushort)) * _filledIndex, _indices);
 
     drawBatchedCommands(
         _batchedCommands, 0, _batchedCommands.size(), 0,
@@ -867,8 +857,7 @@ void Renderer::drawOversizedTriangles(const TrianglesCommand* cmd)
         }
         if (filled == 0)
             break;
-        ktGL.bufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * filled, _indices,
-                        GL_STATIC_DRAW);
+        ktGL.bufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof(GLushort)) * filled, _indices);
         drawIndexSlices(0, filled);
         _drawnBatches++;
         _drawnVertices += filled;
