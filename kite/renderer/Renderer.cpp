@@ -577,6 +577,35 @@ void bindAndUpload(GLuint vao, const GLuint* buffers, const V3F_C4B_T2F* verts, 
     ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
 }
 
+// Binds the quad batch's pair with its attributes reading `verts` where they
+// lie: llvmpipe's draws read client arrays in place, where an upload copies
+// every vertex into the buffer first. Client arrays are read only outside a
+// vertex array object. The calls queued here point the attributes into the
+// buffer, as for an upload, so that the draws are queued as draws from a
+// buffer (one queued from client memory would wait for the GL thread); the
+// thread that makes the calls points them at `verts` for the draws, which
+// must live until the frame is drawn, and pointBatchIntoBuffer back.
+void bindClientBatch(const GLuint* buffers, const V3F_C4B_T2F* verts)
+{
+    GL::enableVertexAttribs(kBatchAttribFlags);
+    ktGL.bindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    setBatchVertexPointers();
+    ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    GLCallStream::post([verts] {
+        ktGL.bindBuffer(GL_ARRAY_BUFFER, 0);
+        setBatchVertexPointers(verts);
+    });
+}
+
+void pointBatchIntoBuffer(const GLuint* buffers)
+{
+    const GLuint vertexBuffer = buffers[0];
+    GLCallStream::post([vertexBuffer] {
+        ktGL.bindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+        setBatchVertexPointers();
+    });
+}
+
 void unbindBatch(GLuint vao)
 {
     if (vao && Configuration::getInstance()->supportsShareableVAO()) {
@@ -757,8 +786,9 @@ void Renderer::drawBatchedQuads()
         // The visits wrote the batch's vertices already, one quad after another.
         _batchQuadVerts = reinterpret_cast<V3F_C4B_T2F*>(_batchViewStart);
     } else {
-        // Where a GL thread draws, the vertices are written where it reads them.
-        void* space = GLCallStream::copySpace(sizeof(V3F_C4B_T2F) * 4 * static_cast<size_t>(_numberQuads));
+        // Where a GL thread draws, the vertices are written where it reads
+        // them, for the frame: the draws may come after calls that wait.
+        void* space = GLCallStream::frameSpace(sizeof(V3F_C4B_T2F) * 4 * static_cast<size_t>(_numberQuads));
         _batchQuadVerts = space ? static_cast<V3F_C4B_T2F*>(space) : _quadVerts;
         fillBatchedQuads();
     }
@@ -766,7 +796,13 @@ void Renderer::drawBatchedQuads()
     const bool oneMaterial = _batchQuadMaterial != MATERIAL_ID_DO_NOT_BATCH;
     if (!oneMaterial)
         _quadRegrouping->regroup(_batchQuadCommands, _batchQuadVerts, _numberQuads);
-    bindAndUpload(_quadVAO, _quadbuffersVBO, _batchQuadVerts, _numberQuads * 4);
+    // Runs merged over several texture units read the vertices from the
+    // buffer, beside their own unit stream.
+    const bool inPlace = oneMaterial || _multiTextureQuads->getMaxUnits() <= 1;
+    if (inPlace)
+        bindClientBatch(_quadbuffersVBO, _batchQuadVerts);
+    else
+        bindAndUpload(_quadVAO, _quadbuffersVBO, _batchQuadVerts, _numberQuads * 4);
     if (oneMaterial) {
         const QuadCommand* head = _batchQuadCommands.front();
         if (_lastMaterialID != _batchQuadMaterial) {
@@ -785,7 +821,9 @@ void Renderer::drawBatchedQuads()
                                 drawQuadIndexRange(cmd, start, count);
                             });
 
-    unbindBatch(_quadVAO);
+    if (inPlace)
+        pointBatchIntoBuffer(_quadbuffersVBO);
+    unbindBatch(inPlace ? 0 : _quadVAO);
     _batchQuadCommands.clear();
     _batchQuadFirst.clear();
     _batchViewQuads.clear();

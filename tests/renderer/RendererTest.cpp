@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -625,12 +626,15 @@ TEST_F(RendererTest, BatchesDrawWithoutVertexArrayObjectsToo)
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 
-TEST_F(RendererTest, BatchBuffersKeepTheirCapacityWhateverTheBatchSize)
+TEST_F(RendererTest, BatchBuffersKeepTheirCapacityAndQuadsDrawWhereTheyLie)
 {
     // Frames of batches of different sizes write into the batch buffers'
     // storage as set up (the whole capacity), never give it anew: a store of
     // each batch's size would be allocated again by the driver every batch.
-    // A smaller batch after a larger one draws only its own vertices.
+    // A quad batch of one material is not uploaded at all: its draws read
+    // its vertices where they lie, and its attributes point into the buffer
+    // again after them. A smaller batch after a larger one draws only its
+    // own vertices.
     bool& shareable = RendererConfigurationAccess::shareableVAO();
     const bool saved = shareable;
     for (bool vao : {true, false}) {
@@ -663,12 +667,24 @@ TEST_F(RendererTest, BatchBuffersKeepTheirCapacityWhateverTheBatchSize)
 
             EXPECT_EQ(0, GLBufferCallLog::count("bufferData"));
             const std::vector<std::string> written = GLBufferCallLog::matching("bufferSubData");
-            char quadLine[64], triangleLine[64], indexLine[64];
-            snprintf(quadLine, sizeof quadLine, "bufferSubData 0x%X 0 %d", unsigned(GL_ARRAY_BUFFER), quadCount * 96);
+            char triangleLine[64], indexLine[64];
             snprintf(triangleLine, sizeof triangleLine, "bufferSubData 0x%X 0 72", unsigned(GL_ARRAY_BUFFER));
             snprintf(indexLine, sizeof indexLine, "bufferSubData 0x%X 0 %d", unsigned(GL_ELEMENT_ARRAY_BUFFER),
                      quadCount * 6);
-            EXPECT_EQ((std::vector<std::string> {quadLine, triangleLine, indexLine}), written);
+            EXPECT_EQ((std::vector<std::string> {triangleLine, indexLine}), written);
+            // The positions read from memory once (the quads' draws), from the
+            // buffer before and after.
+            std::vector<long long> positions;
+            for (const std::string& line : GLBufferCallLog::matching("vertexAttribPointer 0 ")) {
+                long long at = -1;
+                if (sscanf(line.c_str(), "vertexAttribPointer %*u %*d 0x%*X %*d %*d %lld", &at) == 1)
+                    positions.push_back(at);
+            }
+            ASSERT_GE(positions.size(), 3u);
+            EXPECT_EQ(0, positions[0]);
+            EXPECT_NE(0, positions[1]);
+            EXPECT_EQ(1, std::count_if(positions.begin(), positions.end(), [](long long at) { return at != 0; }));
+            EXPECT_EQ(0, positions.back());
             // Every buffer bound for the batches holds the whole capacity.
             for (const std::string& line : GLBufferCallLog::matching("bindBuffer")) {
                 unsigned target = 0, name = 0;
@@ -686,12 +702,12 @@ TEST_F(RendererTest, BatchBuffersKeepTheirCapacityWhateverTheBatchSize)
             for (int i = 0; i < 3; ++i)
                 EXPECT_EQ(i < quadCount ? 255 : 0, GLTestContext::readPixel(16 * i + 4, 4)[1]) << "quad " << i;
             EXPECT_EQ(255, GLTestContext::readPixel(103, 103)[2]);
+            EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
             quadCommands.clear();
             triangleCommands.clear();
         }
     }
     shareable = saved;
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 
 TEST_F(RendererTest, PrimitiveAndBatchCommandsDrawAloneAndCount)
