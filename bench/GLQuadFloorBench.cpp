@@ -1,12 +1,13 @@
 // What GL itself costs per tiny quad, and which ways of feeding it are
 // cheaper: N quads of 2 x 3 pixels (the bunny at scale 0.08) drawn each frame
 // through one program, in the benchmarks' 480 x 320 view, every frame ended
-// with glFinish. Each feed differs from the renderer's own (24-byte
-// V3F_C4B_T2F vertices, 16-bit indices, the buffer orphaned and written
-// through a mapping, the projection applied in the vertex shader, a
-// texture-only fragment shader, premultiplied blending, no depth test,
-// bilinear filtering) in one choice, so the figures say what each choice is
-// worth. In kite_bench: BM_GLQuadFloor/feed/N, ms per frame.
+// with glFinish. Each feed differs from "today" (24-byte V3F_C4B_T2F
+// vertices, 16-bit indices, the buffer orphaned and written through a
+// mapping, the projection applied in the vertex shader, a texture-only
+// fragment shader, premultiplied blending, no depth test, bilinear
+// filtering) in one choice, so the figures say what each choice is worth;
+// the renderer draws a quad batch of one material as "client-arrays" does.
+// In kite_bench: BM_GLQuadFloor/feed/N, ms per frame.
 //
 // Alone, build/bench/kite_gl_quad_floor [--quads=N] [--frames=F] [--feed=NAME]
 // [--flush] (frames ended with glFlush instead) [--slices=Q] (every feed drawn in flushed
@@ -62,7 +63,8 @@ enum class Upload
     OrphanData,
     SubData,
     Ring,
-    Static
+    Static,
+    ClientArrays // no vertex buffer: drawn from the program's own memory
 };
 enum class Indices
 {
@@ -85,6 +87,7 @@ struct Feed
     bool nearest = false;
     bool noDepthTarget = false; // into a colour-only framebuffer object
     bool scissor = false;
+    bool planePosition = false; // the full layout's position read as x, y alone (z is 0)
     // Each frame waits for its pixels (glFinish); else it is only handed on
     // (glFlush), as a headless game's swap does, and the rasteriser fills it
     // while the next frame is drawn.
@@ -112,6 +115,11 @@ std::vector<Feed> glQuadFloorFeeds()
     add("subdata", [](Feed& f) { f.upload = Upload::SubData; });
     add("ring3", [](Feed& f) { f.upload = Upload::Ring; });
     add("static", [](Feed& f) { f.upload = Upload::Static; });
+    add("client-arrays", [](Feed& f) { f.upload = Upload::ClientArrays; });
+    add("client-xy", [](Feed& f) {
+        f.upload = Upload::ClientArrays;
+        f.planePosition = true;
+    });
     add("index32", [](Feed& f) { f.indices = Indices::Int; });
     add("arrays", [](Feed& f) { f.indices = Indices::None; });
     add("slices4000", [](Feed& f) { f.sliceQuads = 4000; });
@@ -435,6 +443,10 @@ private:
         case Upload::Ring:
             glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, data);
             break;
+        case Upload::ClientArrays:
+            _clientVertices = data;
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            break;
         case Upload::Static:
             // Every batch's vertices stay in their own buffer.
             glBindBuffer(GL_ARRAY_BUFFER, _staticBuffers[static_cast<size_t>(firstQuad / kBatchQuads)]);
@@ -466,11 +478,13 @@ private:
             {2, -1, GL_UNSIGNED_SHORT, 8}, // PlaneShortUV
         };
         const Pointers& p = kLayouts[static_cast<int>(_feed.layout)];
-        glVertexAttribPointer(0, p.positionSize, GL_FLOAT, GL_FALSE, s, nullptr);
-        glVertexAttribPointer(2, 2, p.uvType, p.uvType != GL_FLOAT, s, reinterpret_cast<const void*>(intptr_t(p.uvOffset)));
+        // Client arrays: offsets into the batch's vertices in this memory.
+        const uintptr_t base = _feed.upload == Upload::ClientArrays ? reinterpret_cast<uintptr_t>(_clientVertices) : 0;
+        auto at = [base](int offset) { return reinterpret_cast<const void*>(base + static_cast<uintptr_t>(offset)); };
+        glVertexAttribPointer(0, _feed.planePosition ? 2 : p.positionSize, GL_FLOAT, GL_FALSE, s, at(0));
+        glVertexAttribPointer(2, 2, p.uvType, p.uvType != GL_FLOAT, s, at(p.uvOffset));
         if (p.colourOffset >= 0) {
-            glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, s,
-                                  reinterpret_cast<const void*>(intptr_t(p.colourOffset)));
+            glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, s, at(p.colourOffset));
             glEnableVertexAttribArray(1);
         } else {
             glDisableVertexAttribArray(1);
@@ -489,6 +503,7 @@ private:
     GLuint _framebuffer = 0;
     GLuint _target = 0;
     int _ringNext = 0;
+    const uint8_t* _clientVertices = nullptr;
 };
 
 void BM_GLQuadFloor(benchmark::State& state)

@@ -554,36 +554,56 @@ void Renderer::fillVerticesAndIndices(const TrianglesCommand* cmd)
 
 namespace {
 
-// Binds a batch pair and uploads `vertexCount` vertices to its vertex buffer.
+// Binds a batch pair and writes `vertexCount` vertices to the start of its
+// vertex buffer. The buffer keeps the batch's whole capacity from its set-up
+// on: storage given anew at each batch's size would make the driver allocate
+// (and clear) a new store for every batch of another size, where llvmpipe
+// writes into the store it has without waiting (the scenes it still has to
+// rasterise hold the vertices they binned, not the buffer).
 void bindAndUpload(GLuint vao, const GLuint* buffers, const V3F_C4B_T2F* verts, int vertexCount)
 {
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F)) * vertexCount;
-    if (vao && Configuration::getInstance()->supportsShareableVAO()) {
+    const bool withVAO = vao && Configuration::getInstance()->supportsShareableVAO();
+    if (withVAO)
         GL::bindVAO(vao);
-        ktGL.bindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-        // Orphan the old storage, then write through a mapping; where calls
-        // are queued for a GL thread a mapping would wait for it, and the
-        // vertices are handed over with the storage instead.
-        void* mapped = nullptr;
-        if (!GLCallStream::queuesHere()) {
-            ktGL.bufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
-            mapped = ktGL.mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
-        }
-        if (mapped) {
-            std::memcpy(mapped, verts, static_cast<size_t>(bytes));
-            ktGL.unmapBufferOES(GL_ARRAY_BUFFER);
-        } else {
-            ktGL.bufferData(GL_ARRAY_BUFFER, bytes, verts, GL_DYNAMIC_DRAW);
-        }
+    ktGL.bindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    ktGL.bufferSubData(GL_ARRAY_BUFFER, 0, bytes, verts);
+    if (withVAO) {
         ktGL.bindBuffer(GL_ARRAY_BUFFER, 0);
-        ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
     } else {
-        ktGL.bindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-        ktGL.bufferData(GL_ARRAY_BUFFER, bytes, verts, GL_DYNAMIC_DRAW);
         GL::enableVertexAttribs(kBatchAttribFlags);
         setBatchVertexPointers();
-        ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
     }
+    ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+}
+
+// Binds the quad batch's pair with its attributes reading `verts` where they
+// lie: llvmpipe's draws read client arrays in place, where an upload copies
+// every vertex into the buffer first. Client arrays are read only outside a
+// vertex array object. The calls queued here point the attributes into the
+// buffer, as for an upload, so that the draws are queued as draws from a
+// buffer (one queued from client memory would wait for the GL thread); the
+// thread that makes the calls points them at `verts` for the draws, which
+// must live until the frame is drawn, and pointBatchIntoBuffer back.
+void bindClientBatch(const GLuint* buffers, const V3F_C4B_T2F* verts)
+{
+    GL::enableVertexAttribs(kBatchAttribFlags);
+    ktGL.bindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    setBatchVertexPointers();
+    ktGL.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    GLCallStream::post([verts] {
+        ktGL.bindBuffer(GL_ARRAY_BUFFER, 0);
+        setBatchVertexPointers(verts);
+    });
+}
+
+void pointBatchIntoBuffer(const GLuint* buffers)
+{
+    const GLuint vertexBuffer = buffers[0];
+    GLCallStream::post([vertexBuffer] {
+        ktGL.bindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+        setBatchVertexPointers();
+    });
 }
 
 void unbindBatch(GLuint vao)
@@ -766,8 +786,9 @@ void Renderer::drawBatchedQuads()
         // The visits wrote the batch's vertices already, one quad after another.
         _batchQuadVerts = reinterpret_cast<V3F_C4B_T2F*>(_batchViewStart);
     } else {
-        // Where a GL thread draws, the vertices are written where it reads them.
-        void* space = GLCallStream::copySpace(sizeof(V3F_C4B_T2F) * 4 * static_cast<size_t>(_numberQuads));
+        // Where a GL thread draws, the vertices are written where it reads
+        // them, for the frame: the draws may come after calls that wait.
+        void* space = GLCallStream::frameSpace(sizeof(V3F_C4B_T2F) * 4 * static_cast<size_t>(_numberQuads));
         _batchQuadVerts = space ? static_cast<V3F_C4B_T2F*>(space) : _quadVerts;
         fillBatchedQuads();
     }
@@ -775,7 +796,13 @@ void Renderer::drawBatchedQuads()
     const bool oneMaterial = _batchQuadMaterial != MATERIAL_ID_DO_NOT_BATCH;
     if (!oneMaterial)
         _quadRegrouping->regroup(_batchQuadCommands, _batchQuadVerts, _numberQuads);
-    bindAndUpload(_quadVAO, _quadbuffersVBO, _batchQuadVerts, _numberQuads * 4);
+    // Runs merged over several texture units read the vertices from the
+    // buffer, beside their own unit stream.
+    const bool inPlace = oneMaterial || _multiTextureQuads->getMaxUnits() <= 1;
+    if (inPlace)
+        bindClientBatch(_quadbuffersVBO, _batchQuadVerts);
+    else
+        bindAndUpload(_quadVAO, _quadbuffersVBO, _batchQuadVerts, _numberQuads * 4);
     if (oneMaterial) {
         const QuadCommand* head = _batchQuadCommands.front();
         if (_lastMaterialID != _batchQuadMaterial) {
@@ -794,7 +821,9 @@ void Renderer::drawBatchedQuads()
                                 drawQuadIndexRange(cmd, start, count);
                             });
 
-    unbindBatch(_quadVAO);
+    if (inPlace)
+        pointBatchIntoBuffer(_quadbuffersVBO);
+    unbindBatch(inPlace ? 0 : _quadVAO);
     _batchQuadCommands.clear();
     _batchQuadFirst.clear();
     _batchViewQuads.clear();
@@ -810,8 +839,7 @@ void Renderer::drawBatchedTriangles()
 
     _quadRegrouping->regroupTriangles(_batchedCommands, _verts, _indices, _filledIndex);
     bindAndUpload(_buffersVAO, _buffersVBO, _verts, _filledVertex);
-    ktGL.bufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * _filledIndex, _indices,
-                    GL_STATIC_DRAW);
+    ktGL.bufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof(GLushort)) * _filledIndex, _indices);
 
     drawBatchedCommands(
         _batchedCommands, 0, _batchedCommands.size(), 0,
@@ -867,8 +895,7 @@ void Renderer::drawOversizedTriangles(const TrianglesCommand* cmd)
         }
         if (filled == 0)
             break;
-        ktGL.bufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * filled, _indices,
-                        GL_STATIC_DRAW);
+        ktGL.bufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof(GLushort)) * filled, _indices);
         drawIndexSlices(0, filled);
         _drawnBatches++;
         _drawnVertices += filled;

@@ -249,7 +249,7 @@ protected:
     // Quad batch; its indices never change.
     V3F_C4B_T2F _quadVerts[VBO_SIZE];
     // Where the batch being drawn has its vertices: _quadVerts, or where a GL
-    // thread reads them (GLCallStream::copySpace).
+    // thread reads them until the frame is drawn (GLCallStream::frameSpace).
     V3F_C4B_T2F* _batchQuadVerts = _quadVerts;
     GLushort _quadIndices[INDEX_VBO_SIZE];
     GLuint _quadVAO;

@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -623,6 +624,90 @@ TEST_F(RendererTest, BatchesDrawWithoutVertexArrayObjectsToo)
     }
     shareable = saved;
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+TEST_F(RendererTest, BatchBuffersKeepTheirCapacityAndQuadsDrawWhereTheyLie)
+{
+    // Frames of batches of different sizes write into the batch buffers'
+    // storage as set up (the whole capacity), never give it anew: a store of
+    // each batch's size would be allocated again by the driver every batch.
+    // A quad batch of one material is not uploaded at all: its draws read
+    // its vertices where they lie, and its attributes point into the buffer
+    // again after them. A smaller batch after a larger one draws only its
+    // own vertices.
+    bool& shareable = RendererConfigurationAccess::shareableVAO();
+    const bool saved = shareable;
+    for (bool vao : {true, false}) {
+        SCOPED_TRACE(vao ? "vertex array objects" : "no vertex array objects");
+        shareable = vao;
+        auto own = std::make_unique<Renderer>();
+        own->initGLView();
+        for (int quadCount : {3, 1}) {
+            SCOPED_TRACE(quadCount);
+            // Quads 16 points apart from (0, 0); a triangle at (100, 100) whose
+            // indices vary in number with the quads.
+            std::vector<V3F_C4B_T2F_Quad> quads;
+            for (int i = 0; i < quadCount; ++i)
+                quads.push_back(makeQuad(16.0f * i, 0, 8, 8, Color4B::GREEN));
+            V3F_C4B_T2F verts[3] = {
+                {Vec3(100, 100, 0), Color4B::BLUE, Tex2F()},
+                {Vec3(120, 100, 0), Color4B::BLUE, Tex2F()},
+                {Vec3(100, 120, 0), Color4B::BLUE, Tex2F()},
+            };
+            std::vector<unsigned short> indices;
+            for (int i = 0; i < quadCount; ++i)
+                indices.insert(indices.end(), {0, 1, 2});
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            own->addCommand(quadCommand(quads.data(), quadCount));
+            own->addCommand(trianglesCommand(verts, 3, indices.data(), static_cast<ssize_t>(indices.size())));
+            GLBufferCallLog::start();
+            own->render();
+            GLBufferCallLog::stop();
+
+            EXPECT_EQ(0, GLBufferCallLog::count("bufferData"));
+            const std::vector<std::string> written = GLBufferCallLog::matching("bufferSubData");
+            char triangleLine[64], indexLine[64];
+            snprintf(triangleLine, sizeof triangleLine, "bufferSubData 0x%X 0 72", unsigned(GL_ARRAY_BUFFER));
+            snprintf(indexLine, sizeof indexLine, "bufferSubData 0x%X 0 %d", unsigned(GL_ELEMENT_ARRAY_BUFFER),
+                     quadCount * 6);
+            EXPECT_EQ((std::vector<std::string> {triangleLine, indexLine}), written);
+            // The positions read from memory once (the quads' draws), from the
+            // buffer before and after.
+            std::vector<long long> positions;
+            for (const std::string& line : GLBufferCallLog::matching("vertexAttribPointer 0 ")) {
+                long long at = -1;
+                if (sscanf(line.c_str(), "vertexAttribPointer %*u %*d 0x%*X %*d %*d %lld", &at) == 1)
+                    positions.push_back(at);
+            }
+            ASSERT_GE(positions.size(), 3u);
+            EXPECT_EQ(0, positions[0]);
+            EXPECT_NE(0, positions[1]);
+            EXPECT_EQ(1, std::count_if(positions.begin(), positions.end(), [](long long at) { return at != 0; }));
+            EXPECT_EQ(0, positions.back());
+            // Every buffer bound for the batches holds the whole capacity.
+            for (const std::string& line : GLBufferCallLog::matching("bindBuffer")) {
+                unsigned target = 0, name = 0;
+                if (sscanf(line.c_str(), "bindBuffer 0x%X %u", &target, &name) != 2 || name == 0)
+                    continue;
+                const GLint capacity = target == GL_ARRAY_BUFFER
+                    ? static_cast<GLint>(sizeof(V3F_C4B_T2F) * Renderer::VBO_SIZE)
+                    : static_cast<GLint>(sizeof(GLushort) * Renderer::INDEX_VBO_SIZE);
+                GLint size = 0;
+                glBindBuffer(target, name);
+                glGetBufferParameteriv(target, GL_BUFFER_SIZE, &size);
+                glBindBuffer(target, 0);
+                EXPECT_EQ(capacity, size) << line;
+            }
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(i < quadCount ? 255 : 0, GLTestContext::readPixel(16 * i + 4, 4)[1]) << "quad " << i;
+            EXPECT_EQ(255, GLTestContext::readPixel(103, 103)[2]);
+            EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+            quadCommands.clear();
+            triangleCommands.clear();
+        }
+    }
+    shareable = saved;
 }
 
 TEST_F(RendererTest, PrimitiveAndBatchCommandsDrawAloneAndCount)
