@@ -527,7 +527,7 @@ void Renderer::fillBatchedQuads()
         for (size_t i = begin; i < end; ++i) {
             V3F_C4B_T2F* dst = _batchQuadVerts + static_cast<ptrdiff_t>(_batchQuadFirst[i]) * 4;
             if (const V3F_C4B_T2F_Quad* view = _batchViewQuads[i]) {
-                std::memcpy(dst, view, sizeof(*view));
+                std::memcpy(static_cast<void*>(dst), view, sizeof(*view));
                 continue;
             }
             const QuadCommand* cmd = _batchQuadCommands[i];
