@@ -42,7 +42,7 @@ struct WorkerGroup::State
     size_t piece = 0;
     std::atomic<uint64_t> claim {0};
     std::atomic<size_t> done {0};
-    std::atomic<uint64_t> shared {0};
+    std::atomic<uint64_t> given {0};
 
     void takePieces(uint32_t ofGeneration, const std::function<void(size_t, size_t)>& range, size_t items,
                     size_t size)
@@ -133,9 +133,9 @@ size_t WorkerGroup::threadCount() const
     return _state->workers.size() + 1;
 }
 
-uint64_t WorkerGroup::sharedRanges() const
+uint64_t WorkerGroup::givenRanges() const
 {
-    return _state->shared.load();
+    return _state->given.load();
 }
 
 void WorkerGroup::forRange(size_t count, size_t minPiece, const std::function<void(size_t, size_t)>& work)
@@ -143,6 +143,7 @@ void WorkerGroup::forRange(size_t count, size_t minPiece, const std::function<vo
     if (count == 0)
         return;
     State& s = *_state;
+    s.given.fetch_add(1);
     const size_t threads = threadCount();
     const size_t piece = std::max<size_t>({1, minPiece, count / (threads * kPiecesPerThread)});
     bool expected = false;
@@ -152,7 +153,6 @@ void WorkerGroup::forRange(size_t count, size_t minPiece, const std::function<vo
         return;
     }
     uint32_t generation = 0;
-    s.shared.fetch_add(1);
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         generation = ++s.generation;

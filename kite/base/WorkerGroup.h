@@ -25,8 +25,9 @@ public:
 
     // Threads that take pieces, the caller included.
     size_t threadCount() const;
-    // Ranges handed to the workers so far (the others ran on their caller).
-    uint64_t sharedRanges() const;
+    // Ranges given to forRange so far, whether the workers shared them or
+    // their caller ran them alone.
+    uint64_t givenRanges() const;
 
     ~WorkerGroup();
 

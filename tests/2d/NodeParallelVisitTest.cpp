@@ -74,8 +74,8 @@ protected:
 
 TEST_F(NodeParallelVisitTest, SideBySideVisitsDrawWhatVisitsOneAfterAnotherDraw)
 {
-    // On one core there are no workers: both visits are one after another.
-    const bool workers = WorkerGroup::shared().threadCount() > 1;
+    // The ranges given to the worker group tell which path the visits and the
+    // fills took, with or without workers to share them.
     Texture2D* texture = quadrantTexture(8, 8, kUpright);
 
     Node* together = Node::create();
@@ -83,11 +83,10 @@ TEST_F(NodeParallelVisitTest, SideBySideVisitsDrawWhatVisitsOneAfterAnotherDraw)
     addSprites(together, texture, &togetherSprites);
     // The batches' vertices are filled side by side too.
     renderer->setParallelFillQuads(512);
-    const uint64_t before = WorkerGroup::shared().sharedRanges();
+    const uint64_t before = WorkerGroup::shared().givenRanges();
     int64_t togetherDraws = 0;
     const auto sideBySide = drawFrames(together, togetherSprites, &togetherDraws);
-    if (workers)
-        EXPECT_GT(WorkerGroup::shared().sharedRanges(), before);
+    EXPECT_GT(WorkerGroup::shared().givenRanges(), before);
 
     // A layer among the children is no plain leaf: they are visited one
     // after another, and here the vertices filled one command after another.
@@ -96,12 +95,11 @@ TEST_F(NodeParallelVisitTest, SideBySideVisitsDrawWhatVisitsOneAfterAnotherDraw)
     std::vector<Sprite*> apartSprites;
     addSprites(apart, texture, &apartSprites);
     apart->addChild(Layer::create());
-    const uint64_t beforeApart = WorkerGroup::shared().sharedRanges();
+    const uint64_t beforeApart = WorkerGroup::shared().givenRanges();
     int64_t apartDraws = 0;
     const auto oneAfterAnother = drawFrames(apart, apartSprites, &apartDraws);
-    // Nothing shared: that the layer is no plain leaf is known.
-    if (workers)
-        EXPECT_EQ(beforeApart, WorkerGroup::shared().sharedRanges());
+    // No range given: that the layer is no plain leaf is known.
+    EXPECT_EQ(beforeApart, WorkerGroup::shared().givenRanges());
     renderer->setParallelFillQuads(Renderer::kDefaultParallelFillQuads);
 
     EXPECT_EQ(apartDraws, togetherDraws);
@@ -112,8 +110,6 @@ TEST_F(NodeParallelVisitTest, SideBySideVisitsDrawWhatVisitsOneAfterAnotherDraw)
 
 TEST_F(NodeParallelVisitTest, QuadsTheVisitsMovedOneAfterAnotherAreDrawnWhereTheyLie)
 {
-    if (WorkerGroup::shared().threadCount() < 2)
-        GTEST_SKIP() << "one core: no side-by-side visits";
     // More quads than the renderer fills side by side: a batch filled again
     // after the visits would share a second range.
     Texture2D* texture = quadrantTexture(8, 8, kUpright);
@@ -125,16 +121,16 @@ TEST_F(NodeParallelVisitTest, QuadsTheVisitsMovedOneAfterAnotherAreDrawnWhereThe
         root->addChild(sprite);
         sprites.push_back(sprite);
     }
-    const uint64_t before = WorkerGroup::shared().sharedRanges();
+    const uint64_t before = WorkerGroup::shared().givenRanges();
     drawFrame(root);
-    EXPECT_EQ(before + 1, WorkerGroup::shared().sharedRanges()) << "the visit's range only";
+    EXPECT_EQ(before + 1, WorkerGroup::shared().givenRanges()) << "the visit's range only";
     const std::vector<uint8_t> whole = GLTestContext::readPixels(0, 0, 256, 256);
 
     // A hidden sprite leaves a gap: the moved quads are copied into the batch.
     sprites[10]->setVisible(false);
-    const uint64_t gap = WorkerGroup::shared().sharedRanges();
+    const uint64_t gap = WorkerGroup::shared().givenRanges();
     drawFrame(root);
-    EXPECT_EQ(gap + 2, WorkerGroup::shared().sharedRanges()) << "the visit's range and the batch's fill";
+    EXPECT_EQ(gap + 2, WorkerGroup::shared().givenRanges()) << "the visit's range and the batch's fill";
     sprites[10]->setVisible(true);
 
     // One after another (a layer among them), the same picture.
@@ -169,8 +165,6 @@ TEST_F(NodeParallelVisitTest, OnlyBareSpritesNodesAndCamerasArePlainLeaves)
 
 TEST_F(NodeParallelVisitTest, AChildThatStopsOrStartsBeingAPlainLeafIsSeenInTheNextFrame)
 {
-    if (WorkerGroup::shared().threadCount() < 2)
-        GTEST_SKIP() << "one core: no side-by-side visits";
     Texture2D* texture = quadrantTexture(8, 8, kUpright);
     // The vertices filled one command after another: each frame shares one
     // range, the visit, when its children are visited side by side.
@@ -212,9 +206,9 @@ TEST_F(NodeParallelVisitTest, AChildThatStopsOrStartsBeingAPlainLeafIsSeenInTheN
             root->addChild(layer);
         else if (name == "the layer removed")
             root->removeChild(layer);
-        const uint64_t before = WorkerGroup::shared().sharedRanges();
+        const uint64_t before = WorkerGroup::shared().givenRanges();
         drawFrame(root);
-        EXPECT_EQ(before + (step.sideBySide ? 1 : 0), WorkerGroup::shared().sharedRanges()) << step.step;
+        EXPECT_EQ(before + (step.sideBySide ? 1 : 0), WorkerGroup::shared().givenRanges()) << step.step;
     }
     layer->release();
     renderer->setParallelFillQuads(Renderer::kDefaultParallelFillQuads);

@@ -55,13 +55,12 @@ TEST(ThreadPlatformLinuxTest, UsableCoresAreTheAffinityMasks)
     cpu_set_t all;
     CPU_ZERO(&all);
     ASSERT_EQ(0, sched_getaffinity(0, sizeof(all), &all));
-    if (CPU_COUNT(&all) < 2)
-        GTEST_SKIP() << "one core only";
-    // Two of the cores this process may use, on a thread of its own (the
-    // mask is the thread's).
+    // Two of the cores this process may use (its one core on a machine with
+    // one), on a thread of its own (the mask is the thread's).
     cpu_set_t two;
     CPU_ZERO(&two);
-    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+    unsigned taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
         if (CPU_ISSET(cpu, &all)) {
             CPU_SET(cpu, &two);
             ++taken;
@@ -75,7 +74,7 @@ TEST(ThreadPlatformLinuxTest, UsableCoresAreTheAffinityMasks)
             pinned = ThreadPlatform::usableCores();
     }).join();
     EXPECT_EQ(static_cast<unsigned>(CPU_COUNT(&all)), unpinned);
-    EXPECT_EQ(2u, pinned);
+    EXPECT_EQ(taken, pinned);
 }
 
 } // namespace
