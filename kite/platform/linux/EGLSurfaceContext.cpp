@@ -61,7 +61,9 @@ const char* eglErrorName(EGLint error)
 std::mutex s_displayMutex;
 std::map<EGLDisplay, int> s_displayUsers;
 
-bool hasExtension(const char* list, const char* name)
+} // namespace
+
+bool EGLSurfaceContext::hasExtension(const char* list, const char* name)
 {
     if (!list)
         return false;
@@ -74,8 +76,6 @@ bool hasExtension(const char* list, const char* name)
     }
     return false;
 }
-
-} // namespace
 
 EGLSurfaceContext::Attributes EGLSurfaceContext::attributesForFormats(GLenum colorFormat, GLenum depthFormat)
 {
@@ -362,6 +362,7 @@ bool EGLSurfaceContext::adoptSurface(EGLSurface surface, const char* call)
         eglMakeCurrent(_display, _surface, _surface, _context);
         return false;
     }
+    destroySpareSurfaces();
     if (_surface != EGL_NO_SURFACE)
         eglDestroySurface(_display, _surface);
     _surface = surface;
@@ -389,6 +390,47 @@ bool EGLSurfaceContext::createPbufferSurface(int width, int height)
     return adoptSurface(eglCreatePbufferSurface(_display, _config, surfaceAttribs), "eglCreatePbufferSurface");
 }
 
+bool EGLSurfaceContext::createSparePbufferSurfaces(int count)
+{
+    _lastError.clear();
+    if (!isValid() || !hasSurface() || _onX11)
+        return failMessage("createSparePbufferSurfaces needs a context with a pbuffer");
+    destroySpareSurfaces();
+    const EGLint surfaceAttribs[] = {EGL_WIDTH, _width, EGL_HEIGHT, _height, EGL_NONE};
+    for (int i = 0; i < count; ++i) {
+        const EGLSurface spare = eglCreatePbufferSurface(_display, _config, surfaceAttribs);
+        if (spare == EGL_NO_SURFACE) {
+            fail("eglCreatePbufferSurface", eglGetError());
+            destroySpareSurfaces();
+            return false;
+        }
+        _spares.push_back(spare);
+    }
+    return true;
+}
+
+bool EGLSurfaceContext::useSpareSurface()
+{
+    if (!hasSpareSurface())
+        return failMessage("useSpareSurface without a spare");
+    const EGLSurface next = _spares.front();
+    if (!eglMakeCurrent(_display, next, next, _context))
+        return fail("eglMakeCurrent", eglGetError());
+    _spares.erase(_spares.begin());
+    _spares.push_back(_surface);
+    _surface = next;
+    return true;
+}
+
+void EGLSurfaceContext::destroySpareSurfaces()
+{
+    if (_display != EGL_NO_DISPLAY) {
+        for (EGLSurface spare : _spares)
+            eglDestroySurface(_display, spare);
+    }
+    _spares.clear();
+}
+
 bool EGLSurfaceContext::createWindowSurface(unsigned long window)
 {
     _lastError.clear();
@@ -405,6 +447,7 @@ bool EGLSurfaceContext::createWindowSurface(unsigned long window)
 
 void EGLSurfaceContext::destroySurface()
 {
+    destroySpareSurfaces();
     if (_display == EGL_NO_DISPLAY || _surface == EGL_NO_SURFACE)
         return;
     if (eglGetCurrentSurface(EGL_DRAW) == _surface)
@@ -466,6 +509,7 @@ void EGLSurfaceContext::destroy()
         // destroys below take effect now rather than when it is unbound.
         if (_context != EGL_NO_CONTEXT && eglGetCurrentContext() == _context)
             eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        destroySpareSurfaces();
         if (_surface != EGL_NO_SURFACE)
             eglDestroySurface(_display, _surface);
         if (_context != EGL_NO_CONTEXT)
@@ -490,6 +534,7 @@ void EGLSurfaceContext::destroy()
     _config = nullptr;
     _context = EGL_NO_CONTEXT;
     _surface = EGL_NO_SURFACE;
+    _spares.clear();
     _displayReferenced = false;
     _onX11 = false;
     _width = 0;

@@ -15,6 +15,7 @@
 #include <GLES2/gl2.h>
 
 #include <string>
+#include <vector>
 
 namespace kite {
 
@@ -38,6 +39,10 @@ public:
     // RGBA8) and depth format (0: none, GL_DEPTH24_STENCIL8_OES: 24 and 8,
     // GL_DEPTH_COMPONENT24_OES: 24, any other: 16, no stencil).
     static Attributes attributesForFormats(GLenum colorFormat, GLenum depthFormat);
+
+    // Whether a space-separated extension list (EGL's or GL's; null: none)
+    // names the extension.
+    static bool hasExtension(const char* list, const char* name);
 
     EGLSurfaceContext() = default;
     ~EGLSurfaceContext();
@@ -65,6 +70,16 @@ public:
     // current with the context, whose objects all stay; the old surface goes.
     // On failure the old surface stays. Needs a context without X11.
     bool createPbufferSurface(int width, int height);
+    // More pbuffers of the surface's size, for frames drawn by turns into
+    // each (useSpareSurface). A new surface drops them. False, logged, when
+    // they cannot all be made; the surface stays either way.
+    bool createSparePbufferSurfaces(int count);
+    // The spare drawn into longest ago becomes the surface, made current
+    // with the context, and the surface the newest spare. Needs a spare.
+    bool useSpareSurface();
+    bool hasSpareSurface() const { return !_spares.empty(); }
+    // Drops the spares; safe without any.
+    void destroySpareSurfaces();
     // The same with a surface on the X11 window (a Window id) of the
     // connection the context was made for.
     bool createWindowSurface(unsigned long window);
@@ -119,6 +134,8 @@ private:
     EGLConfig _config = nullptr;
     EGLContext _context = EGL_NO_CONTEXT;
     EGLSurface _surface = EGL_NO_SURFACE;
+    // The spare pbuffers, the one drawn into longest ago first.
+    std::vector<EGLSurface> _spares;
     // Whether this object holds one of the display's initialisations.
     bool _displayReferenced = false;
     bool _onX11 = false;

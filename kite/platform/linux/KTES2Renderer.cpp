@@ -16,6 +16,12 @@ namespace kite {
 
 namespace {
 
+// Frames a window draws into by turns beside the one being drawn: one being
+// rasterised, one being read back. The read waits for whatever the driver
+// has queued, the next frame's first part too, so with one spare the
+// drawing would wait for it.
+const int kSpareSurfaces = 2;
+
 // GL_MAX_SAMPLES_APPLE; ES 3 contexts answer the same query as GL_MAX_SAMPLES.
 const GLenum kMaxSamples = 0x8D57;
 
@@ -24,13 +30,7 @@ bool s_retainedBackingLogged = false;
 
 bool hasGLExtension(const char* name)
 {
-    const char* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    const size_t length = std::strlen(name);
-    for (const char* p = list; p && (p = std::strstr(p, name)) != nullptr; p += length) {
-        if ((p == list || p[-1] == ' ') && (p[length] == ' ' || p[length] == '\0'))
-            return true;
-    }
-    return false;
+    return EGLSurfaceContext::hasExtension(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), name);
 }
 
 // The current context reads its frame top row first in the given format.
@@ -142,9 +142,15 @@ bool KTES2Renderer::resizeFromLayer(const KTEAGLLayer& layer)
         if (_window->getWidth() != width || _window->getHeight() != height)
             _window->resize(width, height);
         if (_sharedMemoryFormat != 0) {
-            if ((!_egl.hasSurface() || width != _backingWidth || height != _backingHeight) && !_egl.createPbufferSurface(width, height))
+            const bool resized = !_egl.hasSurface() || width != _backingWidth || height != _backingHeight;
+            const bool presenterResized = !_presenter.isValid() || _presenter.getWidth() != width || _presenter.getHeight() != height;
+            // The frames in hand reach the window before their pbuffers and
+            // the image go.
+            if (resized || presenterResized)
+                _presentThread.stop();
+            if (resized && !_egl.createPbufferSurface(width, height))
                 return false;
-            if ((!_presenter.isValid() || _presenter.getWidth() != width || _presenter.getHeight() != height) && !_presenter.create(_window->getNativeDisplay(), _window->getNativeWindow(), width, height))
+            if (presenterResized && !_presenter.create(_window->getNativeDisplay(), _window->getNativeWindow(), width, height))
                 return false;
         } else if (!_egl.hasSurface() && !_egl.createWindowSurface(_window->getNativeWindow())) {
             return false;
@@ -170,6 +176,9 @@ bool KTES2Renderer::resizeFromLayer(const KTEAGLLayer& layer)
         }
     }
 
+    if (_sharedMemoryFormat != 0)
+        startOverlappingFrames();
+
     if (!makeCurrent())
         return false;
 
@@ -186,6 +195,27 @@ bool KTES2Renderer::resizeFromLayer(const KTEAGLLayer& layer)
         return false;
     }
     return true;
+}
+
+void KTES2Renderer::startOverlappingFrames()
+{
+    // A frame that must start from the last one's pixels is drawn into the
+    // one pbuffer and shown before the next begins.
+    const bool overlap = !_retainedBacking && FramePresentThread::isAvailable(getDisplay());
+    if (overlap && _egl.hasSpareSurface() && _presentThread.isRunning())
+        return;
+    _presentThread.stop();
+    _egl.destroySpareSurfaces();
+    if (overlap && (!_egl.createSparePbufferSurfaces(kSpareSurfaces) || !_presentThread.start(getDisplay(), getConfig(), &_presenter, _sharedMemoryFormat))) {
+        log("KTES2Renderer: frames are shown one after the other");
+        _presentThread.stop();
+        _egl.destroySpareSurfaces();
+    }
+}
+
+void KTES2Renderer::waitUntilPresented()
+{
+    _presentThread.waitUntilShown();
 }
 
 bool KTES2Renderer::makeCurrent()
@@ -217,6 +247,11 @@ bool KTES2Renderer::presentThroughSharedMemory()
     if (switched && !makeCurrent())
         return false;
 
+    if (_presentThread.isRunning() && presentOnPresentThread()) {
+        restoreCurrent(switched, oldDisplay, oldContext, oldDraw, oldRead);
+        return true;
+    }
+
     unsigned char* pixels = _presenter.beginFrame();
     GLint framebuffer = 0;
     GLint alignment = 4;
@@ -235,14 +270,39 @@ bool KTES2Renderer::presentThroughSharedMemory()
     if (framebuffer != 0)
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
     _presenter.present();
-
-    if (switched) {
-        if (oldContext != EGL_NO_CONTEXT)
-            eglMakeCurrent(oldDisplay, oldDraw, oldRead, oldContext);
-        else
-            eglMakeCurrent(getDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    }
+    restoreCurrent(switched, oldDisplay, oldContext, oldDraw, oldRead);
     return true;
+}
+
+bool KTES2Renderer::presentOnPresentThread()
+{
+    const EGLSyncKHR fence = _presentThread.fenceFrame();
+    if (fence == EGL_NO_SYNC_KHR)
+        return false;
+    const EGLSurface drawn = getSurface();
+    // The next frame goes into the spare of the oldest frame handed over: it
+    // must have been read back. The one after it may still be in hand.
+    _presentThread.waitUntilRead(kSpareSurfaces - 1);
+    if (!_egl.useSpareSurface()) {
+        // Still current on this thread: read the frame here, and every later one.
+        log("KTES2Renderer: %s", _egl.getLastError().c_str());
+        _presentThread.stop();
+        FramePresentThread::dropFence(getDisplay(), fence);
+        _egl.destroySpareSurfaces();
+        return false;
+    }
+    _presentThread.show(drawn, fence);
+    return true;
+}
+
+void KTES2Renderer::restoreCurrent(bool switched, EGLDisplay display, EGLContext context, EGLSurface draw, EGLSurface read)
+{
+    if (!switched)
+        return;
+    if (context != EGL_NO_CONTEXT)
+        eglMakeCurrent(display, draw, read, context);
+    else
+        eglMakeCurrent(getDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
 Size KTES2Renderer::backingSize() const
@@ -260,12 +320,14 @@ std::string KTES2Renderer::description() const
 
 void KTES2Renderer::destroySurface()
 {
+    _presentThread.stop();
     _presenter.destroy();
     _egl.destroySurface();
 }
 
 void KTES2Renderer::destroy()
 {
+    _presentThread.stop();
     _presenter.destroy();
     _egl.destroy();
     _sharedMemoryFormat = 0;

@@ -12,7 +12,10 @@
 // on a server that takes shared memory (X11ShmPresenter) is drawn the same
 // way, into a pbuffer of its size, and each frame is read back into the
 // memory the server copies to the window: on Mesa's software path that is
-// cheaper than the window's own EGL surface. Anywhere else the window gets an
+// cheaper than the window's own EGL surface. Frames are drawn by turns into
+// two pbuffers and read back on a thread of their own (FramePresentThread),
+// so the next frame is set up while the last is rasterised, unless the
+// layer asks for a retained backing. Anywhere else the window gets an
 // EGL surface on its X11 connection. Both are made by the platform's one EGL
 // wrapper, EGLSurfaceContext. Main thread only.
 
@@ -23,6 +26,7 @@
 
 #include "kite/math/Geometry.h"
 #include "kite/platform/linux/EGLSurfaceContext.h"
+#include "kite/platform/linux/FramePresentThread.h"
 #include "kite/platform/linux/X11ShmPresenter.h"
 
 namespace kite {
@@ -89,6 +93,13 @@ public:
     // Whether the window's frames are drawn into a pbuffer and reach it
     // through shared memory.
     bool isPresentingThroughSharedMemory() const { return _sharedMemoryFormat != 0; }
+    // Whether each frame is read back on a thread of its own while the next
+    // is drawn; presentRenderbuffer then returns before the frame is on
+    // the window.
+    bool overlapsFrames() const { return _presentThread.isRunning(); }
+    // Returns once every frame presented so far has been handed to the
+    // window's server.
+    void waitUntilPresented();
 
     // The surface size in pixels as EGL reports it after the last resize.
     Size backingSize() const;
@@ -132,6 +143,12 @@ private:
     int configAttrib(EGLint name) const { return _egl.configAttrib(name); }
     void checkGLError(const char* function, int line);
     bool presentThroughSharedMemory();
+    // Hands the frame to the present thread and draws on in the spare;
+    // false when it has to be shown here instead.
+    bool presentOnPresentThread();
+    // Starts (or stops) drawing frames by turns into two pbuffers.
+    void startOverlappingFrames();
+    void restoreCurrent(bool switched, EGLDisplay display, EGLContext context, EGLSurface draw, EGLSurface read);
 
     int _backingWidth = 0;
     int _backingHeight = 0;
@@ -152,6 +169,8 @@ private:
     GLenum _sharedMemoryFormat = 0;
     bool _rasterisesOnOwnThreads = false;
     X11ShmPresenter _presenter;
+    // Declared after the presenter it shows frames through.
+    FramePresentThread _presentThread;
 };
 
 } // namespace kite

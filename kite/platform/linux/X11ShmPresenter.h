@@ -9,7 +9,9 @@
 // Only for a server on this machine (it must attach our segment) whose
 // default visual has 32-bit pixels laid out as B,G,R,x or R,G,B,x bytes;
 // anywhere else pixelFormatFor says so and the caller draws into the
-// window's own EGL surface. libXext is loaded on first use. Main thread only.
+// window's own EGL surface. libXext is loaded on first use. One thread at a
+// time: the drawing thread makes and drops the image, FramePresentThread may
+// fill and show it in between.
 
 #include <GLES2/gl2.h>
 

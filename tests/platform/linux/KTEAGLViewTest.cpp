@@ -227,6 +227,8 @@ TEST_F(KTEAGLViewTest, LayoutResizesTheSurfaceAndKeepsGLObjects)
     glDeleteTextures(1, &texture);
 }
 
+std::vector<uint8_t> windowPixels(X11Window* window, int width, int height);
+
 TEST_F(KTEAGLViewTest, FramesOnTheGLThreadShowWhatFramesDrawnHereShow)
 {
     const bool window = std::getenv("DISPLAY") != nullptr;
@@ -261,6 +263,15 @@ TEST_F(KTEAGLViewTest, FramesOnTheGLThreadShowWhatFramesDrawnHereShow)
         view->swapBuffers();
         view->pollEvents();
         EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+        if (kind == KTEAGLView::SurfaceKind::WINDOW) {
+            // The frame presented on the GL thread reaches the window whole.
+            GLCallStream::run([&] { view->getRenderer()->waitUntilPresented(); });
+            const std::vector<uint8_t> shown = windowPixels(view->getWindow(), 80, 40);
+            ASSERT_EQ(80u * 40u * 3u, shown.size());
+            EXPECT_EQ(0, shown[0]);
+            EXPECT_EQ(255, shown[2]);
+            EXPECT_EQ(255, shown[shown.size() - 1]);
+        }
 
         // The view's end ends the thread; calls are made here again.
         PoolManager::getInstance()->getCurrentPool()->clear();
@@ -367,8 +378,9 @@ TEST_F(KTEAGLViewTest, LlvmpipeWithRasteriserThreadsSlicesLargeBatchDraws)
     }
 
     // The views of this GL: the Director's renderer slices where the rule
-    // holds and the frames go to a window, each read back before the next;
-    // off the screen the frames overlap and none is sliced.
+    // holds and the frames go to a window each shown before the next is
+    // drawn; off the screen, and in a window whose frames are read back on
+    // the present thread, the frames overlap and none is sliced.
     const char* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     // The tests run on Mesa's llvmpipe, which the setup script installs.
     ASSERT_TRUE(glRenderer && std::strncmp(glRenderer, "llvmpipe", 8) == 0) << (glRenderer ? glRenderer : "(no GL)");
@@ -387,7 +399,10 @@ TEST_F(KTEAGLViewTest, LlvmpipeWithRasteriserThreadsSlicesLargeBatchDraws)
             EXPECT_EQ(glView->getBatchSliceQuads(), sliceQuads);
             // The slices are sized for sprites of the bunnymark's 26 x 37.
             EXPECT_EQ(26.0f * 37.0f, Director::getInstance()->getRenderer()->getBatchSliceQuadArea());
-            if (window && threads[0] != '0')
+            if (window) {
+                EXPECT_EQ(view->getRenderer()->isPresentingThroughSharedMemory(), view->getRenderer()->overlapsFrames());
+            }
+            if (window && threads[0] != '0' && !view->getRenderer()->overlapsFrames())
                 EXPECT_LT(0, sliceQuads);
             else
                 EXPECT_EQ(0, sliceQuads);
@@ -1031,9 +1046,10 @@ TEST_F(KTEAGLViewTest, AViewBornAtADeadOnesAddressDuringANoticeWaitsForTheNext)
 
 // ---------------------------------------------------------------------------
 // What a window shows is the frame as drawn: through shared memory where the
-// X server takes it, through the window's own EGL surface where it does not.
-// Each case runs its own Xvfb, so no other test's window can cover this one.
-
+// X server takes it (frames drawn by turns into three pbuffers and read back
+// on a thread of their own, or into one when the backing is retained),
+// through the window's own EGL surface where it does not. Each case runs its
+// own Xvfb, so no other test's window can cover this one.
 // The window's pixels as the X server holds them, as RGB, top row first.
 std::vector<uint8_t> windowPixels(X11Window* window, int width, int height)
 {
@@ -1069,9 +1085,21 @@ std::vector<uint8_t> windowPixels(X11Window* window, int width, int height)
 
 TEST_F(KTEAGLViewTest, WindowShowsTheFrameAsDrawnWithOrWithoutSharedMemory)
 {
-    for (bool sharedMemory : {true, false}) {
-        SCOPED_TRACE(sharedMemory ? "MIT-SHM" : "no MIT-SHM");
-        test::PrivateXServer server(sharedMemory);
+    struct Case
+    {
+        const char* name;
+        bool sharedMemory;
+        bool retained;
+        bool overlaps; // frames read back on the present thread
+    };
+    const Case cases[] = {
+        {"MIT-SHM", true, false, true},
+        {"MIT-SHM, retained backing", true, true, false},
+        {"no MIT-SHM", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PrivateXServer server(c.sharedMemory);
         if (!server.isRunning())
             FAIL() << "Xvfb did not start (scripts/setup.sh installs it)";
         // The view and its window go before their server does.
@@ -1096,13 +1124,23 @@ TEST_F(KTEAGLViewTest, WindowShowsTheFrameAsDrawnWithOrWithoutSharedMemory)
             std::string saved;
         } onServer(server.display());
         KTEAGLView::setSurfaceKind(KTEAGLView::SurfaceKind::WINDOW);
-        KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 64, 48), kEAGLColorFormatRGBA8);
+        KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 64, 48), kEAGLColorFormatRGBA8, 0, c.retained,
+                                                     EGL_NO_CONTEXT, false, 0);
         ASSERT_NE(nullptr, view);
-        EXPECT_EQ(sharedMemory, view->getRenderer()->isPresentingThroughSharedMemory());
+        KTES2Renderer* renderer = view->getRenderer();
+        EXPECT_EQ(c.sharedMemory, renderer->isPresentingThroughSharedMemory());
+        EXPECT_EQ(c.overlaps, renderer->overlapsFrames());
 
-        // Blue, a red block at the bottom left and a green one at the top
-        // right, so a flip or swapped channels show.
+        // Frames of one colour each, more than there are pbuffers, so every
+        // one is drawn into again; then blue, a red block at the bottom left
+        // and a green one at the top right, so a flip, swapped channels or
+        // an older frame shown last show.
         glDisable(GL_SCISSOR_TEST);
+        for (int frame = 0; frame < 4; ++frame) {
+            glClearColor(0.25f * frame, 0.5f, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            view->swapBuffers();
+        }
         glClearColor(0.2f, 0.4f, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         glEnable(GL_SCISSOR_TEST);
@@ -1115,12 +1153,11 @@ TEST_F(KTEAGLViewTest, WindowShowsTheFrameAsDrawnWithOrWithoutSharedMemory)
         glDisable(GL_SCISSOR_TEST);
         std::vector<uint8_t> drawn(64 * 48 * 4);
         glReadPixels(0, 0, 64, 48, GL_RGBA, GL_UNSIGNED_BYTE, drawn.data());
-        // Twice: the second frame reuses what the first one presented from.
-        view->swapBuffers();
         view->swapBuffers();
         EXPECT_EQ(GL_NO_ERROR, glGetError());
+        renderer->waitUntilPresented();
 
-        const std::vector<uint8_t> shown = windowPixels(view->getWindow(), 64, 48);
+        std::vector<uint8_t> shown = windowPixels(view->getWindow(), 64, 48);
         ASSERT_EQ(64u * 48u * 3u, shown.size());
         int mismatches = 0;
         for (int y = 0; y < 48; ++y) {
@@ -1133,6 +1170,28 @@ TEST_F(KTEAGLViewTest, WindowShowsTheFrameAsDrawnWithOrWithoutSharedMemory)
         EXPECT_EQ(0, mismatches);
         EXPECT_EQ(255, shown[(47 * 64 + 0) * 3 + 0]); // bottom left: red
         EXPECT_EQ(255, shown[(0 * 64 + 63) * 3 + 1]); // top right: green
+
+        // A retained backing starts the next frame from this one's pixels.
+        if (c.retained) {
+            std::array<uint8_t, 4> kept = pixelAt(5, 5);
+            EXPECT_EQ(255, kept[0]);
+        }
+
+        // A resize just after a present, that frame still in hand: the next
+        // frame shows whole at the new size.
+        view->setFrame(Rect(0, 0, 40, 30));
+        EXPECT_EQ(c.overlaps, renderer->overlapsFrames());
+        glViewport(0, 0, 40, 30);
+        glClearColor(1, 1, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        view->swapBuffers();
+        renderer->waitUntilPresented();
+        shown = windowPixels(view->getWindow(), 40, 30);
+        ASSERT_EQ(40u * 30u * 3u, shown.size());
+        mismatches = 0;
+        for (size_t i = 0; i < shown.size(); i += 3)
+            mismatches += shown[i] != 255 || shown[i + 1] != 255 || shown[i + 2] != 0;
+        EXPECT_EQ(0, mismatches);
     }
 }
 

@@ -1,0 +1,184 @@
+#include "kite/platform/linux/FramePresentThread.h"
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+
+#include "kite/base/Log.h"
+#include "kite/base/ThreadPlatform.h"
+#include "kite/platform/linux/EGLSurfaceContext.h"
+#include "kite/platform/linux/X11ShmPresenter.h"
+
+namespace kite {
+
+namespace {
+
+struct FenceCalls
+{
+    PFNEGLCREATESYNCKHRPROC create = nullptr;
+    PFNEGLDESTROYSYNCKHRPROC destroy = nullptr;
+    PFNEGLCLIENTWAITSYNCKHRPROC clientWait = nullptr;
+};
+
+const FenceCalls& fenceCalls()
+{
+    static const FenceCalls calls = [] {
+        FenceCalls c;
+        c.create = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
+        c.destroy = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
+        c.clientWait = reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(eglGetProcAddress("eglClientWaitSyncKHR"));
+        return c;
+    }();
+    return calls;
+}
+
+} // namespace
+
+FramePresentThread::~FramePresentThread()
+{
+    stop();
+}
+
+bool FramePresentThread::isAvailable(EGLDisplay display)
+{
+    const FenceCalls& calls = fenceCalls();
+    return display != EGL_NO_DISPLAY && calls.create && calls.destroy && calls.clientWait
+        && EGLSurfaceContext::hasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_fence_sync")
+        && EGLSurfaceContext::hasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
+}
+
+bool FramePresentThread::start(EGLDisplay display, EGLConfig config, X11ShmPresenter* presenter, unsigned int readFormat)
+{
+    stop();
+    if (!isAvailable(display) || !presenter) {
+        log("FramePresentThread: this EGL has no fences to wait for frames with");
+        return false;
+    }
+    const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    _context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
+    if (_context == EGL_NO_CONTEXT) {
+        log("FramePresentThread: eglCreateContext failed: EGL error 0x%04X", static_cast<unsigned>(eglGetError()));
+        return false;
+    }
+    _display = display;
+    _presenter = presenter;
+    _readFormat = readFormat;
+    _handed = _read = _shown = 0;
+    _frames.clear();
+    _stopping = false;
+    _thread = std::thread([this] { run(); });
+    return true;
+}
+
+void FramePresentThread::stop()
+{
+    if (_thread.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _stopping = true;
+        }
+        _changed.notify_all();
+        _thread.join();
+    }
+    if (_context != EGL_NO_CONTEXT)
+        eglDestroyContext(_display, _context);
+    _context = EGL_NO_CONTEXT;
+    _display = EGL_NO_DISPLAY;
+    _presenter = nullptr;
+}
+
+EGLSyncKHR FramePresentThread::fenceFrame()
+{
+    const EGLSyncKHR fence = fenceCalls().create(_display, EGL_SYNC_FENCE_KHR, nullptr);
+    if (fence == EGL_NO_SYNC_KHR)
+        log("FramePresentThread: eglCreateSyncKHR failed: EGL error 0x%04X", static_cast<unsigned>(eglGetError()));
+    // The fence signals once the commands before it are done, which takes
+    // their being flushed to the driver.
+    glFlush();
+    return fence;
+}
+
+void FramePresentThread::dropFence(EGLDisplay display, EGLSyncKHR fence)
+{
+    if (fence != EGL_NO_SYNC_KHR)
+        fenceCalls().destroy(display, fence);
+}
+
+void FramePresentThread::show(EGLSurface surface, EGLSyncKHR fence)
+{
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _frames.push_back(Frame {surface, fence});
+        ++_handed;
+    }
+    _changed.notify_all();
+}
+
+void FramePresentThread::waitUntilRead(int unread)
+{
+    std::unique_lock<std::mutex> lock(_mutex);
+    _changed.wait(lock, [this, unread] { return _handed - _read <= static_cast<uint64_t>(unread); });
+}
+
+void FramePresentThread::waitUntilShown()
+{
+    std::unique_lock<std::mutex> lock(_mutex);
+    _changed.wait(lock, [this] { return _shown == _handed; });
+}
+
+void FramePresentThread::run()
+{
+    ThreadPlatform::nameCurrentThread("kite-present");
+    if (!eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, _context))
+        log("FramePresentThread: eglMakeCurrent failed: EGL error 0x%04X", static_cast<unsigned>(eglGetError()));
+    // GL rows run bottom up, the window's top down: one copy does both.
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_REVERSE_ROW_ORDER_ANGLE, GL_TRUE);
+    std::unique_lock<std::mutex> lock(_mutex);
+    for (;;) {
+        _changed.wait(lock, [this] { return _stopping || !_frames.empty(); });
+        if (_frames.empty())
+            break; // stopping, nothing in hand
+        const Frame frame = _frames.front();
+        lock.unlock();
+        presentFrame(frame.surface, frame.fence);
+        lock.lock();
+    }
+    lock.unlock();
+    eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglReleaseThread();
+}
+
+void FramePresentThread::presentFrame(EGLSurface surface, EGLSyncKHR fence)
+{
+    const FenceCalls& calls = fenceCalls();
+    if (fence != EGL_NO_SYNC_KHR) {
+        calls.clientWait(_display, fence, 0, EGL_FOREVER_KHR);
+        calls.destroy(_display, fence);
+    }
+    bool read = false;
+    unsigned char* pixels = _presenter->beginFrame();
+    if (pixels && eglMakeCurrent(_display, surface, surface, _context)) {
+        glReadPixels(0, 0, _presenter->getWidth(), _presenter->getHeight(), _readFormat, GL_UNSIGNED_BYTE, pixels);
+        // The surface is free for the drawing context again.
+        eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, _context);
+        read = true;
+    } else if (pixels) {
+        log("FramePresentThread: eglMakeCurrent failed: EGL error 0x%04X", static_cast<unsigned>(eglGetError()));
+    }
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _frames.pop_front();
+        ++_read;
+    }
+    _changed.notify_all();
+    if (read)
+        _presenter->present();
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        ++_shown;
+    }
+    _changed.notify_all();
+}
+
+} // namespace kite

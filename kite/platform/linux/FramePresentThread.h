@@ -1,0 +1,91 @@
+#pragma once
+// The thread that shows a window's frames while the next one is drawn.
+//
+// A frame drawn into a pbuffer is handed over with a fence put after its last
+// command. This thread waits for the fence (the driver has then rasterised
+// the frame), reads the pixels back in a GL context of its own and gives them
+// to an X11ShmPresenter. The drawing context meanwhile draws the next frame
+// into another pbuffer, so the rasteriser's work on one frame overlaps the
+// setting up of the next, as it does off-screen. A context of its own: the
+// drawing context's read of a pbuffer waits until everything it has flushed
+// is rasterised, the next frame's first part too.
+//
+// The caller owns the pbuffers and the presenter; start, stop and the waits
+// from the drawing thread, never while the presenter is made or dropped.
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace kite {
+
+class X11ShmPresenter;
+
+class FramePresentThread
+{
+public:
+    FramePresentThread() = default;
+    ~FramePresentThread();
+
+    FramePresentThread(const FramePresentThread&) = delete;
+    FramePresentThread& operator=(const FramePresentThread&) = delete;
+
+    // Whether the display's EGL has the fences this needs.
+    static bool isAvailable(EGLDisplay display);
+
+    // Makes the thread's context (for surfaces of config) and starts it,
+    // showing frames through presenter in readFormat (GL_RGBA or
+    // GL_BGRA_EXT). False, logged, when the context cannot be made.
+    bool start(EGLDisplay display, EGLConfig config, X11ShmPresenter* presenter, unsigned int readFormat);
+    // Shows what is in hand, then ends the thread and its context.
+    void stop();
+    bool isRunning() const { return _thread.joinable(); }
+
+    // Puts a fence after the current context's commands and flushes them:
+    // the frame drawn so far is what show() will read. EGL_NO_SYNC_KHR,
+    // logged, on failure.
+    EGLSyncKHR fenceFrame();
+    // Drops a fence fenceFrame made that is not handed over.
+    static void dropFence(EGLDisplay display, EGLSyncKHR fence);
+    // Hands over the frame drawn into surface, to be read once fence
+    // signals, after the frames handed over before it; the thread takes the
+    // fence. The surface must be current on no thread.
+    void show(EGLSurface surface, EGLSyncKHR fence);
+    // Returns once at most `unread` of the frames handed over are still to
+    // be read back: the surfaces of the others may be drawn into again.
+    void waitUntilRead(int unread);
+    // Returns once every frame handed over is on its way to the window.
+    void waitUntilShown();
+
+private:
+    void run();
+    void presentFrame(EGLSurface surface, EGLSyncKHR fence);
+
+    EGLDisplay _display = EGL_NO_DISPLAY;
+    EGLContext _context = EGL_NO_CONTEXT;
+    X11ShmPresenter* _presenter = nullptr;
+    unsigned int _readFormat = 0;
+
+    std::thread _thread;
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    struct Frame
+    {
+        EGLSurface surface;
+        EGLSyncKHR fence;
+    };
+    // The frames handed over and not yet read, oldest first.
+    std::deque<Frame> _frames;
+    // Frames handed over, read back and shown, counted.
+    uint64_t _handed = 0;
+    uint64_t _read = 0;
+    uint64_t _shown = 0;
+    bool _stopping = false;
+};
+
+} // namespace kite
