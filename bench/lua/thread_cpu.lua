@@ -6,7 +6,8 @@
 -- Kinds, by the thread's name: "main" (the thread whose id is the process's),
 -- "gl" (kite-gl, Kite's GL thread), "workers" (kite-worker, the frame's
 -- visiting and filling workers), "raster" (llvmpipe-N, Mesa's rasteriser
--- threads) and "other".
+-- threads) and "other" (kite-present, which reads a window's frames back,
+-- among them).
 
 local thread_cpu = {}
 

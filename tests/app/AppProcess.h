@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -231,6 +232,42 @@ inline AppRun runApp(const std::vector<std::string>& args, const std::vector<std
     run.out = process.out();
     run.err = process.err();
     run.lines = process.outLines();
+    return run;
+}
+
+// The cores this process may run on.
+inline std::vector<int> usableCpus()
+{
+    cpu_set_t own;
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof(own), &own) != 0)
+        return cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &own))
+            cpus.push_back(cpu);
+    }
+    return cpus;
+}
+
+// runApp with kite-app pinned to the first `cores` of usableCpus() (it starts
+// with the affinity of the thread that starts it); this thread's own affinity
+// is put back after.
+inline AppRun runAppOnCores(size_t cores, const std::vector<std::string>& args,
+                            const std::vector<std::string>& extraEnv = {})
+{
+    cpu_set_t own;
+    AppRun run;
+    const std::vector<int> cpus = usableCpus();
+    if (cores > cpus.size() || sched_getaffinity(0, sizeof(own), &own) != 0)
+        return run;
+    cpu_set_t pinned;
+    CPU_ZERO(&pinned);
+    for (size_t i = 0; i < cores; ++i)
+        CPU_SET(cpus[i], &pinned);
+    if (sched_setaffinity(0, sizeof(pinned), &pinned) != 0)
+        return run;
+    run = runApp(args, extraEnv);
+    sched_setaffinity(0, sizeof(own), &own);
     return run;
 }
 

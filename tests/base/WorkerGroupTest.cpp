@@ -134,13 +134,6 @@ end, 0, false)
 
 TEST(WorkerGroupTest, AGameGetsWorkersOnlyWhereTheyHelp)
 {
-    cpu_set_t own;
-    ASSERT_EQ(0, sched_getaffinity(0, sizeof(own), &own));
-    std::vector<int> cpus;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &own))
-            cpus.push_back(cpu);
-    }
     TempFolder bundle, documents;
     bundle.write("src/NO_UPDATE/NO_UPDATE", "");
     bundle.write("src/start/main.lua", kWorkerCountGame);
@@ -152,17 +145,10 @@ TEST(WorkerGroupTest, AGameGetsWorkersOnlyWhereTheyHelp)
         int workers;
     } cases[] = {{1, 0}, {2, 0}, {3, 2}, {4, 3}, {6, 3}};
     for (const auto& c : cases) {
-        if (c.cores > cpus.size())
+        if (c.cores > usableCpus().size())
             continue;
-        cpu_set_t pinned;
-        CPU_ZERO(&pinned);
-        for (size_t i = 0; i < c.cores; ++i)
-            CPU_SET(cpus[i], &pinned);
-        // kite-app starts with the affinity of the thread that starts it.
-        ASSERT_EQ(0, sched_setaffinity(0, sizeof(pinned), &pinned));
-        AppRun run = runApp({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "1000000", "--fixed-dt"},
-                            {"KITE_TEST_WORKERS=" + std::to_string(c.workers)});
-        ASSERT_EQ(0, sched_setaffinity(0, sizeof(own), &own));
+        AppRun run = runAppOnCores(c.cores, {"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "1000000", "--fixed-dt"},
+                                   {"KITE_TEST_WORKERS=" + std::to_string(c.workers)});
         ASSERT_EQ(0, run.status) << run.out << run.err;
         EXPECT_NE(std::string::npos,
                   run.out.find("[LUA-print] visiting workers: " + std::to_string(c.workers) + "\n"))

@@ -11,6 +11,7 @@
 
 #include "kite/base/IMEDispatcher.h"
 #include "kite/base/Log.h"
+#include "kite/base/ThreadPlatform.h"
 #include "kite/platform/GLCallStream.h"
 #include "kite/platform/GLView.h"
 #include "kite/platform/linux/DeviceLinux.h"
@@ -295,13 +296,7 @@ bool KTEAGLView::setupSurfaceWithSharegroup(EGLContext sharegroup)
 
     // EGL needs the surface's size to make it, so the first layout of the
     // surface happens here rather than at the first layout pass.
-    KTEAGLLayer layer;
-    layer.width = getWidth();
-    layer.height = getHeight();
-    layer.retainedBacking = _preserveBackbuffer;
-    layer.colorFormat = _pixelformat;
-    layer.window = _window.get();
-    if (!_renderer->resizeFromLayer(layer)) {
+    if (!_renderer->resizeFromLayer(currentLayer())) {
         destroySurface();
         return false;
     }
@@ -344,6 +339,23 @@ void KTEAGLView::stopGLThread()
     GLCallStream::stop();
     _drawsOnGLThread = false;
     _renderer->makeCurrent();
+}
+
+KTEAGLLayer KTEAGLView::currentLayer() const
+{
+    KTEAGLLayer layer;
+    layer.width = getWidth();
+    layer.height = getHeight();
+    layer.retainedBacking = _preserveBackbuffer;
+    layer.colorFormat = _pixelformat;
+    layer.window = _window.get();
+    // With a GL thread of its own beside the main thread, a process on two
+    // cores has none left for reading frames back: there the window's
+    // frames are each shown before the next is drawn (the bunnymark on two
+    // cores, 20,000 sprites: 16.2 ms a frame overlapped, 15.1 one by one;
+    // without the GL thread 16.1 against 20.6).
+    layer.overlapFrames = !(s_framesOnGLThread && ThreadPlatform::usableCores() < 3);
+    return layer;
 }
 
 void KTEAGLView::resizeSurface(const KTEAGLLayer& layer)
@@ -400,14 +412,8 @@ void KTEAGLView::layoutSubviews()
     _needsLayout = false;
     if (!_renderer)
         return;
-    KTEAGLLayer layer;
-    layer.width = getWidth();
-    layer.height = getHeight();
-    layer.retainedBacking = _preserveBackbuffer;
-    layer.colorFormat = _pixelformat;
-    layer.window = _onScreen ? _window.get() : nullptr;
     if (_onScreen)
-        resizeSurface(layer);
+        resizeSurface(currentLayer());
     else
         _size = _renderer->backingSize();
 
@@ -427,13 +433,7 @@ void KTEAGLView::layoutIfNeeded(bool drawFrame)
     _needsLayout = false;
     if (!_renderer || !_onScreen)
         return;
-    KTEAGLLayer layer;
-    layer.width = getWidth();
-    layer.height = getHeight();
-    layer.retainedBacking = _preserveBackbuffer;
-    layer.colorFormat = _pixelformat;
-    layer.window = _window.get();
-    resizeSurface(layer);
+    resizeSurface(currentLayer());
 }
 
 void KTEAGLView::swapBuffers()

@@ -261,6 +261,8 @@ private:
     void stopGLThread();
     // The frame's end on the thread that holds the context.
     void presentFrame();
+    // The layer the surface is sized and made by, from the view as it is.
+    KTEAGLLayer currentLayer() const;
     void resizeSurface(const KTEAGLLayer& layer);
     void handleTouches(int phase, const std::vector<KTPlatformTouch>& touches);
     // The view or one of its native fields has the keyboard.

@@ -176,6 +176,7 @@ bool KTES2Renderer::resizeFromLayer(const KTEAGLLayer& layer)
         }
     }
 
+    _overlapFrames = layer.overlapFrames;
     if (_sharedMemoryFormat != 0)
         startOverlappingFrames();
 
@@ -199,9 +200,10 @@ bool KTES2Renderer::resizeFromLayer(const KTEAGLLayer& layer)
 
 void KTES2Renderer::startOverlappingFrames()
 {
-    // A frame that must start from the last one's pixels is drawn into the
-    // one pbuffer and shown before the next begins.
-    const bool overlap = !_retainedBacking && FramePresentThread::isAvailable(getDisplay());
+    // A frame that must start from the last one's pixels, or a view that
+    // leaves no core for the reading, is drawn into the one pbuffer and shown
+    // before the next begins.
+    const bool overlap = _overlapFrames && !_retainedBacking && FramePresentThread::isAvailable(getDisplay());
     if (overlap && _egl.hasSpareSurface() && _presentThread.isRunning())
         return;
     _presentThread.stop();

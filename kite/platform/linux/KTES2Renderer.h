@@ -41,6 +41,9 @@ struct KTEAGLLayer
     int height = 0; // pixels
     bool opaque = true;
     bool retainedBacking = false;
+    // Whether a window's frames may be read back on a thread of their own
+    // while the next is drawn (a retained backing never is).
+    bool overlapFrames = true;
     std::string colorFormat;
     // The window to draw into; null for an off-screen pbuffer.
     X11Window* window = nullptr;
@@ -164,6 +167,7 @@ private:
     EGLSurfaceContext _egl;
     X11Window* _window = nullptr;
     bool _retainedBacking = false;
+    bool _overlapFrames = true;
     // The read-back format of the window's shared-memory frames; 0 when the
     // window has its own EGL surface (or there is no window).
     GLenum _sharedMemoryFormat = 0;
