@@ -235,6 +235,24 @@ inline AppRun runApp(const std::vector<std::string>& args, const std::vector<std
     return run;
 }
 
+// Lua that a test game's start script begins with: threadsNamed(name) counts
+// the game process's threads of that name.
+constexpr const char* kLuaThreadsNamed = R"(
+local function threadsNamed(name)
+    local count = 0
+    for task in require("lfs").dir("/proc/self/task") do
+        local file = io.open("/proc/self/task/" .. task .. "/comm")
+        if file then
+            if file:read("*l") == name then
+                count = count + 1
+            end
+            file:close()
+        end
+    end
+    return count
+end
+)";
+
 // The cores this process may run on.
 inline std::vector<int> usableCpus()
 {

@@ -104,24 +104,11 @@ for i = 1, 3000 do
     scene:addChild(kt.Sprite:create())
 end
 director:runWithScene(scene)
-local function workers()
-    local count = 0
-    for task in require("lfs").dir("/proc/self/task") do
-        local file = io.open("/proc/self/task/" .. task .. "/comm")
-        if file then
-            if file:read("*l") == "kite-worker" then
-                count = count + 1
-            end
-            file:close()
-        end
-    end
-    return count
-end
 local expected = tonumber(os.getenv("KITE_TEST_WORKERS"))
 local started, frames = socket.gettime(), 0
 director:getScheduler():scheduleScriptFunc(function()
     frames = frames + 1
-    local count = workers()
+    local count = threadsNamed("kite-worker")
     if (frames >= 30 and count == expected) or socket.gettime() - started > 10 then
         release_print("visiting workers: " .. count)
         io.stdout:flush()
@@ -136,7 +123,7 @@ TEST(WorkerGroupTest, AGameGetsWorkersOnlyWhereTheyHelp)
 {
     TempFolder bundle, documents;
     bundle.write("src/NO_UPDATE/NO_UPDATE", "");
-    bundle.write("src/start/main.lua", kWorkerCountGame);
+    bundle.write("src/start/main.lua", std::string(kLuaThreadsNamed) + kWorkerCountGame);
     // Cores the game may run on, and its workers: on two cores a worker
     // would share them with the GL thread and the rasteriser's threads.
     const struct

@@ -30,17 +30,7 @@ director:getScheduler():scheduleScriptFunc(function()
     if frames < 30 then
         return
     end
-    local count = 0
-    for task in require("lfs").dir("/proc/self/task") do
-        local file = io.open("/proc/self/task/" .. task .. "/comm")
-        if file then
-            if file:read("*l") == "kite-present" then
-                count = count + 1
-            end
-            file:close()
-        end
-    end
-    release_print("present threads: " .. count)
+    release_print("present threads: " .. threadsNamed("kite-present"))
     io.stdout:flush()
     os.exit(0)
 end, 0, false)
@@ -53,7 +43,7 @@ TEST(FramePresentThreadTest, AWindowedGameReadsFramesBackBesideDrawingWhereACore
         FAIL() << "Xvfb did not start (scripts/setup.sh installs it)";
     TempFolder bundle, documents;
     bundle.write("src/NO_UPDATE/NO_UPDATE", "");
-    bundle.write("src/start/main.lua", kPresentThreadGame);
+    bundle.write("src/start/main.lua", std::string(test::kLuaThreadsNamed) + kPresentThreadGame);
     const struct
     {
         size_t cores;
