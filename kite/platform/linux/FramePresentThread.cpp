@@ -3,7 +3,6 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
-
 #include "kite/base/Log.h"
 #include "kite/base/ThreadPlatform.h"
 #include "kite/platform/linux/EGLSurfaceContext.h"
@@ -63,8 +62,8 @@ bool FramePresentThread::start(EGLDisplay display, EGLConfig config, X11ShmPrese
     _display = display;
     _presenter = presenter;
     _readFormat = readFormat;
-    _handed = _read = _shown = 0;
     _frames.clear();
+    _showing = false;
     _stopping = false;
     _thread = std::thread([this] { run(); });
     return true;
@@ -109,7 +108,6 @@ void FramePresentThread::show(EGLSurface surface, EGLSyncKHR fence)
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _frames.push_back(Frame {surface, fence});
-        ++_handed;
     }
     _changed.notify_all();
 }
@@ -117,13 +115,13 @@ void FramePresentThread::show(EGLSurface surface, EGLSyncKHR fence)
 void FramePresentThread::waitUntilRead(int unread)
 {
     std::unique_lock<std::mutex> lock(_mutex);
-    _changed.wait(lock, [this, unread] { return _handed - _read <= static_cast<uint64_t>(unread); });
+    _changed.wait(lock, [this, unread] { return _frames.size() <= static_cast<size_t>(unread); });
 }
 
 void FramePresentThread::waitUntilShown()
 {
     std::unique_lock<std::mutex> lock(_mutex);
-    _changed.wait(lock, [this] { return _shown == _handed; });
+    _changed.wait(lock, [this] { return _frames.empty() && !_showing; });
 }
 
 void FramePresentThread::run()
@@ -169,14 +167,15 @@ void FramePresentThread::presentFrame(EGLSurface surface, EGLSyncKHR fence)
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _frames.pop_front();
-        ++_read;
+        _showing = read;
     }
     _changed.notify_all();
-    if (read)
-        _presenter->present();
+    if (!read)
+        return;
+    _presenter->present();
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        ++_shown;
+        _showing = false;
     }
     _changed.notify_all();
 }

@@ -17,7 +17,6 @@
 #include <EGL/eglext.h>
 
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -79,12 +78,11 @@ private:
         EGLSurface surface;
         EGLSyncKHR fence;
     };
-    // The frames handed over and not yet read, oldest first.
+    // The frames handed over and not yet read back, oldest first (the one
+    // being read stays until it is).
     std::deque<Frame> _frames;
-    // Frames handed over, read back and shown, counted.
-    uint64_t _handed = 0;
-    uint64_t _read = 0;
-    uint64_t _shown = 0;
+    // A frame is read back and not yet handed to the presenter.
+    bool _showing = false;
     bool _stopping = false;
 };
 

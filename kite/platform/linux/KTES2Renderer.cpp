@@ -176,9 +176,8 @@ bool KTES2Renderer::resizeFromLayer(const KTEAGLLayer& layer)
         }
     }
 
-    _overlapFrames = layer.overlapFrames;
     if (_sharedMemoryFormat != 0)
-        startOverlappingFrames();
+        startOverlappingFrames(layer.overlapFrames);
 
     if (!makeCurrent())
         return false;
@@ -198,12 +197,12 @@ bool KTES2Renderer::resizeFromLayer(const KTEAGLLayer& layer)
     return true;
 }
 
-void KTES2Renderer::startOverlappingFrames()
+void KTES2Renderer::startOverlappingFrames(bool allowed)
 {
     // A frame that must start from the last one's pixels, or a view that
     // leaves no core for the reading, is drawn into the one pbuffer and shown
     // before the next begins.
-    const bool overlap = _overlapFrames && !_retainedBacking && FramePresentThread::isAvailable(getDisplay());
+    const bool overlap = allowed && !_retainedBacking && FramePresentThread::isAvailable(getDisplay());
     if (overlap && _egl.hasSpareSurface() && _presentThread.isRunning())
         return;
     _presentThread.stop();

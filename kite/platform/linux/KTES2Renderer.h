@@ -149,8 +149,9 @@ private:
     // Hands the frame to the present thread and draws on in the spare;
     // false when it has to be shown here instead.
     bool presentOnPresentThread();
-    // Starts (or stops) drawing frames by turns into two pbuffers.
-    void startOverlappingFrames();
+    // Starts drawing frames by turns into several pbuffers where the layer
+    // allows it (`allowed`), stops it where it does not.
+    void startOverlappingFrames(bool allowed);
     void restoreCurrent(bool switched, EGLDisplay display, EGLContext context, EGLSurface draw, EGLSurface read);
 
     int _backingWidth = 0;
@@ -167,7 +168,6 @@ private:
     EGLSurfaceContext _egl;
     X11Window* _window = nullptr;
     bool _retainedBacking = false;
-    bool _overlapFrames = true;
     // The read-back format of the window's shared-memory frames; 0 when the
     // window has its own EGL surface (or there is no window).
     GLenum _sharedMemoryFormat = 0;
