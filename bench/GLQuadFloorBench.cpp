@@ -11,14 +11,18 @@
 //
 // Alone, build/bench/kite_gl_quad_floor [--quads=N] [--frames=F] [--feed=NAME]
 // [--flush] (frames ended with glFlush instead) [--slices=Q] (every feed drawn in flushed
-// draws of Q quads; 0 in one draw) prints for every feed (or the one named) the mean and median ms per frame and
-// a hash of the frame read back, so feeds that draw the same picture show the same hash. The
+// draws of Q quads; 0 in one draw) prints for every feed (or the one named) the mean and median ms per frame, the
+// CPU time a frame (the whole process's and its main thread's: the rest is the rasteriser's threads) and a hash
+// of the frame read back, so feeds that draw the same picture show the same hash. The
 // instructions a quad costs come from two runs under callgrind at two counts:
 //   MESA_SHADER_CACHE_DISABLE=true valgrind --tool=callgrind --separate-threads=yes --collect-atstart=no
 //     --toggle-collect='*measureGLQuadFloorFrames*' build/bench/kite_gl_quad_floor --feed=NAME --quads=N
 // (the main thread's total; the difference over the difference in quads).
 
 #include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <unistd.h>
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
@@ -545,6 +549,44 @@ double glQuadFloorMs(GLQuadFloorClock::duration d)
 
 } // namespace
 
+// CPU time so far of the process's main thread and of all its others (the
+// rasteriser's), in ms, from /proc/self/task/<tid>/stat: utime and stime are
+// the 14th and 15th fields, counted after the name's closing parenthesis.
+struct GLQuadFloorCpu
+{
+    double main = 0.0;
+    double others = 0.0;
+};
+
+GLQuadFloorCpu readGLQuadFloorCpu()
+{
+    GLQuadFloorCpu cpu;
+    const double msPerTick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    const pid_t pid = getpid();
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return cpu;
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        FILE* file = std::fopen(("/proc/self/task/" + std::string(entry->d_name) + "/stat").c_str(), "r");
+        if (!file)
+            continue;
+        char line[1024] = {};
+        const size_t got = std::fread(line, 1, sizeof line - 1, file);
+        std::fclose(file);
+        line[got] = 0;
+        const char* fields = std::strrchr(line, ')');
+        unsigned long long utime = 0, stime = 0;
+        if (!fields || std::sscanf(fields + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2)
+            continue;
+        const double ms = static_cast<double>(utime + stime) * msPerTick;
+        (std::atoi(entry->d_name) == pid ? cpu.main : cpu.others) += ms;
+    }
+    closedir(tasks);
+    return cpu;
+}
+
 // The measured frames, after the warm-up ones that build the shader
 // variants: the function callgrind is told to collect in.
 __attribute__((noinline)) void measureGLQuadFloorFrames(GLQuadFloor& floor, int frames, std::vector<double>& ms)
@@ -602,14 +644,18 @@ int main(int argc, char** argv)
         for (int i = 0; i < 15; ++i)
             floor.frame();
         std::vector<double> ms;
+        const GLQuadFloorCpu cpu0 = readGLQuadFloorCpu();
         measureGLQuadFloorFrames(floor, frames, ms);
+        const GLQuadFloorCpu cpu1 = readGLQuadFloorCpu();
         double total = 0.0;
         for (double frame : ms)
             total += frame;
         std::sort(ms.begin(), ms.end());
         const double median = ms.size() % 2 ? ms[ms.size() / 2] : (ms[ms.size() / 2 - 1] + ms[ms.size() / 2]) / 2;
-        std::printf("%-16s %6d quads %8.3f ms/frame  median %.3f ms  picture %016llx\n", feed.name, quads,
-                    total / frames, median, static_cast<unsigned long long>(floor.pictureHash()));
+        std::printf("%-16s %6d quads %8.3f ms/frame  median %.3f ms  cpu %.2f ms/frame (main %.2f)  picture %016llx\n",
+                    feed.name, quads, total / frames, median,
+                    (cpu1.main + cpu1.others - cpu0.main - cpu0.others) / frames, (cpu1.main - cpu0.main) / frames,
+                    static_cast<unsigned long long>(floor.pictureHash()));
         std::fflush(stdout);
     }
     return 0;

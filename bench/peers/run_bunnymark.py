@@ -4,9 +4,10 @@
 Runs bench/bunnymark-bundle through kite-app as a game runs (with --fixed-dt,
 in an X11 window and headless) and bench/peers/love-bunnymark through LÖVE (in
 a window), one process per probe, the engines taking turns probe by probe so
-that a changing machine load touches them alike. Each probe is the median
-frame of one run (after its warm-up); a figure is the median of --repeats
-probes. For each engine it finds the largest bunny count whose frame takes at
+that a changing machine load touches them alike. Each probe is the mean
+frame of one run (after its warm-up: the timed frames' time over their count,
+the rate at which frames are delivered; --statistic median takes the median
+frame instead); a figure is the median of --repeats probes. For each engine it finds the largest bunny count whose frame takes at
 most the budget (16.7 ms): doubling from --start, then halving the gap down to
 1 % (at least 50 bunnies). It also measures every engine at the counts of
 --at (default 10000), and --pairs K more Kite/LÖVE pairs at the first of them
@@ -43,6 +44,7 @@ bench`, which this runs when `love` is missing.
 """
 
 import argparse
+import math
 import os
 import shutil
 import statistics
@@ -74,20 +76,51 @@ def parse_figure_line(output):
     return None
 
 
-def parse_median(engine, output):
-    """The median frame in ms that a run of the engine printed, or None."""
+# A frame's median hides the frames that wait: where flushed frames queue in
+# llvmpipe (headless, and GL alone), most frames return at once and every few
+# frames one waits for the queue, so at 90,000 quads GL alone's median frame is
+# 17 ms while it delivers a frame every 40 ms. The mean is what a game's frame
+# rate sees.
+STATISTICS = ("mean", "median")
+
+
+def parse_frame(engine, output, statistic):
+    """The mean or median frame in ms that a run of the engine printed, or None."""
     if engine == "gl-floor":
-        # "<feed> <N> quads <mean> ms/frame  median <ms> ms  picture <hash>"
+        # "<feed> <N> quads <mean> ms/frame  median <ms> ms  cpu <ms> ms/frame (main <ms>)  picture <hash>"
         fields = output.split()
+        if "ms/frame" not in fields:
+            return None
+        if statistic == "mean":
+            return fields[fields.index("ms/frame") - 1]
         at = fields.index("median") + 1 if "median" in fields else len(fields)
         return fields[at] if at < len(fields) else None
     figures = parse_figure_line(output)
-    return figures.get("median_ms") if figures else None
+    return figures.get(statistic + "_ms") if figures else None
 
 
-def parse_cpu(output):
+def parse_floor_cpu(output):
+    """GL alone's CPU a frame ("cpu <ms> ms/frame (main <ms>)"): its main thread
+    and the rasteriser's threads, in the engines' form; None without it."""
+    fields = output.split()
+    try:
+        at = fields.index("cpu")
+        cpu, main = float(fields[at + 1]), float(fields[at + 4].rstrip(")"))
+    except (ValueError, IndexError):
+        return None
+    figures = {"cpu": cpu, "switches": float("nan"), "outside": main}
+    for kind in CPU_KINDS:
+        figures[kind] = 0.0
+        figures["switches_" + kind] = float("nan")
+    figures["main"], figures["raster"] = main, cpu - main
+    return figures
+
+
+def parse_cpu(engine, output):
     """The CPU figures a frame of the figure line: {"cpu": ms, "main": ms, ...,
     "outside": ms outside the rasteriser, "switches": n}, or None."""
+    if engine == "gl-floor":
+        return parse_floor_cpu(output)
     figures = parse_figure_line(output) or {}
     if "cpu_ms" not in figures:
         return None
@@ -146,8 +179,8 @@ class Runner:
         return [self.options.love, LOVE_GAME]
 
     def probe(self, engine, count):
-        """One run of the engine with count bunnies: (its median frame in ms,
-        its CPU figures a frame or None)."""
+        """One run of the engine with count bunnies: (its mean or median frame
+        in ms, its CPU figures a frame or None)."""
         env = dict(self.env)
         env.update({
             "KITE_BUNNYMARK_COUNT": str(count),
@@ -164,11 +197,11 @@ class Runner:
                                   preexec_fn=(lambda: os.sched_setaffinity(0, cpus)) if cpus else None)
         except subprocess.TimeoutExpired:
             raise ProbeError("%s with %d bunnies took over %d s" % (engine, count, PROBE_TIMEOUT))
-        median = parse_median(engine, done.stdout)
-        if done.returncode != 0 or median is None:
+        frame = parse_frame(engine, done.stdout, self.options.statistic)
+        if done.returncode != 0 or frame is None:
             tail = "\n".join(done.stdout.splitlines()[-15:])
             raise ProbeError("%s with %d bunnies gave no figure (exit %d):\n%s" % (engine, count, done.returncode, tail))
-        return float(median), parse_cpu(done.stdout)
+        return float(frame), parse_cpu(engine, done.stdout)
 
     def figures(self, counts):
         """Median of the repeats per engine for the given {engine: count}, the
@@ -249,6 +282,8 @@ def main():
     parser.add_argument("--engines", help="which of %s (default: all; gl-floor at scale %g only)"
                         % (", ".join(ENGINES), FLOOR_SCALE))
     parser.add_argument("--repeats", type=int, default=3, help="probes per figure, their median taken (default 3)")
+    parser.add_argument("--statistic", choices=STATISTICS, default="mean",
+                        help="a probe's figure: its mean frame (the default: frames delivered) or its median frame")
     parser.add_argument("--warmup", type=int, default=30, help="untimed frames at each run's start (default 30)")
     parser.add_argument("--frames", type=int, default=120, help="timed frames of each run (default 120)")
     parser.add_argument("--budget", type=float, default=1000.0 / 60, help="frame budget in ms (default 16.7)")
@@ -324,8 +359,8 @@ def cpu_text(cpu):
     main thread, context switches; all a frame."""
     if not cpu:
         return ""
-    return "  cpu %.2f ms (outside raster %.2f, main %.2f), %.0f switches" % (cpu["cpu"], cpu["outside"], cpu["main"],
-                                                                             cpu["switches"])
+    switches = "" if math.isnan(cpu["switches"]) else ", %.0f switches" % cpu["switches"]
+    return "  cpu %.2f ms (outside raster %.2f, main %.2f)%s" % (cpu["cpu"], cpu["outside"], cpu["main"], switches)
 
 
 def print_table(columns, rows):
@@ -363,9 +398,9 @@ def cpu_ratios(engine, cpu, love):
 
 def report(runner, options, engines, at):
     started = time.time()
-    print("bunnymark at scale %g, 480 x 320, budget %.1f ms; each figure the median of %d runs' median frames "
+    print("bunnymark at scale %g, 480 x 320, budget %.1f ms; each figure the median of %d runs' %s frames "
           "(%d timed after %d); llvmpipe threads: %s; cores: %s" % (
-              options.scale, options.budget, options.repeats, options.frames, options.warmup,
+              options.scale, options.budget, options.repeats, options.statistic, options.frames, options.warmup,
               runner.env.get("LP_NUM_THREADS", "its own"), options.cpus or "any"),
           flush=True)
 
