@@ -17,10 +17,14 @@ namespace kite {
 namespace {
 
 // Frames a window draws into by turns beside the one being drawn: one being
-// rasterised, one being read back. The read waits for whatever the driver
-// has queued, the next frame's first part too, so with one spare the
-// drawing would wait for it.
-const int kSpareSurfaces = 2;
+// read back, and two the rasteriser may still have queued. The read waits for
+// whatever the driver has queued, the next frame's first part too, so with one
+// spare the drawing would wait for it; with two, where the rasteriser is what
+// holds frames back, the drawing still waited for it a quarter of each frame
+// (4 ms of 16 at 50,000 bunnies), while the rasteriser's threads, waiting for
+// one another at each frame's end, left cores idle. A third lets the next frame
+// be drawn meanwhile: 5-6 % shorter frames there; a fourth gained nothing.
+const int kSpareSurfaces = 3;
 
 // GL_MAX_SAMPLES_APPLE; ES 3 contexts answer the same query as GL_MAX_SAMPLES.
 const GLenum kMaxSamples = 0x8D57;

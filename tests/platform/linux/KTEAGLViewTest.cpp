@@ -1035,7 +1035,7 @@ TEST_F(KTEAGLViewTest, AViewBornAtADeadOnesAddressDuringANoticeWaitsForTheNext)
 
 // ---------------------------------------------------------------------------
 // What a window shows is the frame as drawn: through shared memory where the
-// X server takes it (frames drawn by turns into three pbuffers and read back
+// X server takes it (frames drawn by turns into four pbuffers and read back
 // on a thread of their own, or into one when the backing is retained),
 // through the window's own EGL surface where it does not. Each case runs its
 // own Xvfb, so no other test's window can cover this one.
@@ -1128,8 +1128,8 @@ TEST_F(KTEAGLViewTest, WindowShowsTheFrameAsDrawnWithOrWithoutSharedMemory)
         // and a green one at the top right, so a flip, swapped channels or
         // an older frame shown last show.
         glDisable(GL_SCISSOR_TEST);
-        for (int frame = 0; frame < 4; ++frame) {
-            glClearColor(0.25f * frame, 0.5f, 0, 1);
+        for (int frame = 0; frame < 6; ++frame) {
+            glClearColor(0.125f * frame, 0.5f, 0, 1);
             glClear(GL_COLOR_BUFFER_BIT);
             view->swapBuffers();
         }
