@@ -7,9 +7,10 @@ a window), one process per probe, the engines taking turns probe by probe so
 that a changing machine load touches them alike. Each probe is the mean
 frame of one run (after its warm-up: the timed frames' time over their count,
 the rate at which frames are delivered; --statistic median takes the median
-frame instead); a figure is the median of --repeats probes. For each engine it finds the largest bunny count whose frame takes at
-most the budget (16.7 ms): doubling from --start, then halving the gap down to
-1 % (at least 50 bunnies). It also measures every engine at the counts of
+frame instead); a figure is the median of --repeats probes. For each engine
+it finds the largest bunny count whose frames take at most the budget (16.7
+ms): doubling from --start, then halving the gap down to 1 % (at least 50
+bunnies). It also measures every engine at the counts of
 --at (default 10000), and --pairs K more Kite/LÖVE pairs at the first of them
 one after the other, to show the noise. Prints a table and Kite's ratios to
 LÖVE.
