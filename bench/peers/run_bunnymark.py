@@ -100,29 +100,25 @@ def parse_frame(engine, output, statistic):
     return figures.get(statistic + "_ms") if figures else None
 
 
-def parse_floor_cpu(output):
-    """GL alone's CPU a frame ("cpu <ms> ms/frame (main <ms>)"): its main thread
-    and the rasteriser's threads, in the engines' form; None without it."""
+def floor_figures(output):
+    """GL alone's CPU a frame ("cpu <ms> ms/frame (main <ms>)") as the engines'
+    figure line gives it: its main thread, and the rest the rasteriser's
+    threads; {} without it."""
     fields = output.split()
     try:
         at = fields.index("cpu")
         cpu, main = float(fields[at + 1]), float(fields[at + 4].rstrip(")"))
     except (ValueError, IndexError):
-        return None
-    figures = {"cpu": cpu, "switches": float("nan"), "outside": main}
-    for kind in CPU_KINDS:
-        figures[kind] = 0.0
-        figures["switches_" + kind] = float("nan")
-    figures["main"], figures["raster"] = main, cpu - main
+        return {}
+    figures = {"cpu_%s_ms" % kind: 0.0 for kind in CPU_KINDS}
+    figures.update({"cpu_ms": cpu, "cpu_main_ms": main, "cpu_raster_ms": cpu - main})
     return figures
 
 
 def parse_cpu(engine, output):
     """The CPU figures a frame of the figure line: {"cpu": ms, "main": ms, ...,
     "outside": ms outside the rasteriser, "switches": n}, or None."""
-    if engine == "gl-floor":
-        return parse_floor_cpu(output)
-    figures = parse_figure_line(output) or {}
+    figures = floor_figures(output) if engine == "gl-floor" else parse_figure_line(output) or {}
     if "cpu_ms" not in figures:
         return None
     cpu = {"cpu": float(figures["cpu_ms"]), "switches": float(figures.get("switches", "nan"))}
