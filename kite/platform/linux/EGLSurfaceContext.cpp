@@ -1,6 +1,7 @@
 #include "kite/platform/linux/EGLSurfaceContext.h"
 
 #include "kite/base/Log.h"
+#include "kite/platform/linux/EGLFence.h"
 
 #include <EGL/eglext.h>
 #include <GLES2/gl2ext.h>
@@ -336,6 +337,7 @@ bool EGLSurfaceContext::initContext(const Attributes& attributes, EGLContext sha
             fail("eglMakeCurrent", eglGetError());
             break;
         }
+        _fences = !_onX11 && EGLFence::isAvailable(_display);
         ok = true;
     } while (false);
 
@@ -480,11 +482,27 @@ bool EGLSurfaceContext::swapBuffers()
     // threaded rasteriser holds hundreds of megabytes that way). Ending the
     // frame here hands it to the driver as a window's swap would (glFlush
     // acts on the current context, so only when that is this one).
-    if (!_onX11 && eglGetCurrentContext() == _context)
+    if (!_onX11 && eglGetCurrentContext() == _context) {
         glFlush();
+        if (_fences) {
+            _framesInFlight.push_back(EGLFence::create(_display));
+            while (_framesInFlight.size() > static_cast<size_t>(kPbufferFramesInFlight)) {
+                EGLFence::wait(_display, _framesInFlight.front());
+                EGLFence::destroy(_display, _framesInFlight.front());
+                _framesInFlight.pop_front();
+            }
+        }
+    }
     if (!eglSwapBuffers(_display, _surface))
         return fail("eglSwapBuffers", eglGetError());
     return true;
+}
+
+void EGLSurfaceContext::dropFramesInFlight()
+{
+    for (EGLSyncKHR fence : _framesInFlight)
+        EGLFence::destroy(_display, fence);
+    _framesInFlight.clear();
 }
 
 namespace {
@@ -509,6 +527,7 @@ void EGLSurfaceContext::destroy()
         // destroys below take effect now rather than when it is unbound.
         if (_context != EGL_NO_CONTEXT && eglGetCurrentContext() == _context)
             eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        dropFramesInFlight();
         destroySpareSurfaces();
         if (_surface != EGL_NO_SURFACE)
             eglDestroySurface(_display, _surface);
@@ -535,6 +554,8 @@ void EGLSurfaceContext::destroy()
     _context = EGL_NO_CONTEXT;
     _surface = EGL_NO_SURFACE;
     _spares.clear();
+    _framesInFlight.clear();
+    _fences = false;
     _displayReferenced = false;
     _onX11 = false;
     _width = 0;

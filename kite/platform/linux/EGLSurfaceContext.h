@@ -12,8 +12,10 @@
 // it. Main thread only, apart from the display bookkeeping.
 
 #include <EGL/egl.h>
+#include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -91,10 +93,19 @@ public:
     // calling thread.
     bool makeCurrent();
     // Presents the surface. A pbuffer shows nothing: its frame's commands are
-    // flushed to the driver, so callers need not tell the two apart.
+    // handed to the driver, and the call returns once at most
+    // kPbufferFramesInFlight frames handed over are still being drawn (where
+    // EGL has fences), as a window's swap waits for a free buffer.
     bool swapBuffers();
     // Releases the context and surface; safe to call at any time, also twice.
     void destroy();
+
+    // Pbuffer frames a swap lets the driver hold undrawn: without a bound a
+    // game that draws faster than the rasteriser fills frames runs ahead by as
+    // many as the driver queues (llvmpipe keeps 64, each with its binned
+    // triangles: over a gigabyte at 50,000 sprites), and each frame's pixels
+    // come ever later. The same as the window's frames in flight.
+    static const int kPbufferFramesInFlight = 3;
 
     bool isValid() const { return _context != EGL_NO_CONTEXT; }
     bool hasSurface() const { return _surface != EGL_NO_SURFACE; }
@@ -129,6 +140,8 @@ private:
     bool failMessage(const std::string& message);
     // Records a failure that means GLES2 is unavailable.
     bool failUnavailable(const char* call, int eglError);
+    // Drops the fences of the frames in flight, without waiting.
+    void dropFramesInFlight();
 
     EGLDisplay _display = EGL_NO_DISPLAY;
     EGLConfig _config = nullptr;
@@ -136,6 +149,10 @@ private:
     EGLSurface _surface = EGL_NO_SURFACE;
     // The spare pbuffers, the one drawn into longest ago first.
     std::vector<EGLSurface> _spares;
+    // The fences after the pbuffer frames handed over and perhaps not yet
+    // drawn, oldest first.
+    std::deque<EGLSyncKHR> _framesInFlight;
+    bool _fences = false;
     // Whether this object holds one of the display's initialisations.
     bool _displayReferenced = false;
     bool _onX11 = false;

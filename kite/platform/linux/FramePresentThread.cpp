@@ -5,33 +5,11 @@
 
 #include "kite/base/Log.h"
 #include "kite/base/ThreadPlatform.h"
+#include "kite/platform/linux/EGLFence.h"
 #include "kite/platform/linux/EGLSurfaceContext.h"
 #include "kite/platform/linux/X11ShmPresenter.h"
 
 namespace kite {
-
-namespace {
-
-struct FenceCalls
-{
-    PFNEGLCREATESYNCKHRPROC create = nullptr;
-    PFNEGLDESTROYSYNCKHRPROC destroy = nullptr;
-    PFNEGLCLIENTWAITSYNCKHRPROC clientWait = nullptr;
-};
-
-const FenceCalls& fenceCalls()
-{
-    static const FenceCalls calls = [] {
-        FenceCalls c;
-        c.create = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
-        c.destroy = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
-        c.clientWait = reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(eglGetProcAddress("eglClientWaitSyncKHR"));
-        return c;
-    }();
-    return calls;
-}
-
-} // namespace
 
 FramePresentThread::~FramePresentThread()
 {
@@ -40,9 +18,7 @@ FramePresentThread::~FramePresentThread()
 
 bool FramePresentThread::isAvailable(EGLDisplay display)
 {
-    const FenceCalls& calls = fenceCalls();
-    return display != EGL_NO_DISPLAY && calls.create && calls.destroy && calls.clientWait
-        && EGLSurfaceContext::hasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_fence_sync")
+    return EGLFence::isAvailable(display)
         && EGLSurfaceContext::hasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
 }
 
@@ -88,19 +64,12 @@ void FramePresentThread::stop()
 
 EGLSyncKHR FramePresentThread::fenceFrame()
 {
-    const EGLSyncKHR fence = fenceCalls().create(_display, EGL_SYNC_FENCE_KHR, nullptr);
-    if (fence == EGL_NO_SYNC_KHR)
-        log("FramePresentThread: eglCreateSyncKHR failed: EGL error 0x%04X", static_cast<unsigned>(eglGetError()));
-    // The fence signals once the commands before it are done, which takes
-    // their being flushed to the driver.
-    glFlush();
-    return fence;
+    return EGLFence::create(_display);
 }
 
 void FramePresentThread::dropFence(EGLDisplay display, EGLSyncKHR fence)
 {
-    if (fence != EGL_NO_SYNC_KHR)
-        fenceCalls().destroy(display, fence);
+    EGLFence::destroy(display, fence);
 }
 
 void FramePresentThread::show(EGLSurface surface, EGLSyncKHR fence)
@@ -149,11 +118,8 @@ void FramePresentThread::run()
 
 void FramePresentThread::presentFrame(EGLSurface surface, EGLSyncKHR fence)
 {
-    const FenceCalls& calls = fenceCalls();
-    if (fence != EGL_NO_SYNC_KHR) {
-        calls.clientWait(_display, fence, 0, EGL_FOREVER_KHR);
-        calls.destroy(_display, fence);
-    }
+    EGLFence::wait(_display, fence);
+    EGLFence::destroy(_display, fence);
     bool read = false;
     unsigned char* pixels = _presenter->beginFrame();
     if (pixels && eglMakeCurrent(_display, surface, surface, _context)) {

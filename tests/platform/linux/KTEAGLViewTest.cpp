@@ -12,9 +12,12 @@
 #include "kite/platform/GLCallStream.h"
 #include "kite/base/events/Touch.h"
 #include "kite/platform/linux/DeviceLinux.h"
+#include "kite/platform/linux/EGLFence.h"
+#include "kite/platform/linux/EGLSurfaceContext.h"
 #include "kite/platform/linux/GLViewImpl.h"
 #include "kite/platform/linux/KTES2Renderer.h"
 #include "kite/platform/linux/X11Window.h"
+#include "kite/renderer/GLProgram.h"
 #include "kite/renderer/Renderer.h"
 #include "tests/support/GLTestFixture.h"
 #include "tests/support/PrivateXServer.h"
@@ -54,6 +57,17 @@ void expectRect(const Rect& expected, const Rect& actual)
 std::array<uint8_t, 4> pixelAt(int x, int y)
 {
     return GLTestContext::readPixel(x, y);
+}
+
+// The display of the view's context, for the fences a test makes in it.
+EGLDisplay s_fenceDisplay = EGL_NO_DISPLAY;
+
+// Whether the fence has signalled, without waiting.
+bool fenceSignalled(EGLSyncKHR fence)
+{
+    static const auto clientWait =
+        reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(eglGetProcAddress("eglClientWaitSyncKHR"));
+    return clientWait(s_fenceDisplay, fence, 0, 0) == EGL_CONDITION_SATISFIED_KHR;
 }
 
 class KTEAGLViewTest : public GLTestFixture
@@ -266,6 +280,64 @@ TEST_F(KTEAGLViewTest, FramesOnTheGLThreadShowWhatFramesDrawnHereShow)
         PoolManager::getInstance()->getCurrentPool()->clear();
         EXPECT_FALSE(GLCallStream::isRunning());
         EXPECT_FALSE(GLCallStream::queuesHere());
+        ASSERT_NE(nullptr, GLTestContext::get());
+    }
+}
+
+TEST_F(KTEAGLViewTest, OffScreenSwapLeavesAtMostThreeFramesUndrawn)
+{
+    // Frames the rasteriser takes far longer to fill than the view to hand
+    // on (layers of blended quads over the whole surface): a swap that only
+    // handed them on would run ahead of their pixels without end.
+    const char* vs = "attribute vec2 a_position;\n"
+                     "void main() { gl_Position = vec4(a_position, 0.0, 1.0); }\n";
+    const char* fs = "precision mediump float;\n"
+                     "void main() { gl_FragColor = vec4(0.01, 0.02, 0.03, 0.05); }\n";
+    const int kLayers = 120;
+    std::vector<GLfloat> layers;
+    for (int i = 0; i < kLayers; ++i)
+        layers.insert(layers.end(), {-1, -1, 1, -1, -1, 1, -1, 1, 1, -1, 1, 1});
+    for (bool glThread : {false, true}) {
+        SCOPED_TRACE(glThread ? "frames on the GL thread" : "frames here");
+        KTEAGLView::setFramesOnGLThread(glThread);
+        KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 480, 320), kEAGLColorFormatRGBA8);
+        KTEAGLView::setFramesOnGLThread(false);
+        ASSERT_NE(nullptr, view);
+        ASSERT_TRUE(view->makeContextCurrent());
+        GLProgram* program = GLProgram::createWithByteArrays(vs, fs);
+        ASSERT_NE(nullptr, program);
+        GLCallStream::run([&] { s_fenceDisplay = eglGetCurrentDisplay(); });
+        ASSERT_TRUE(EGLFence::isAvailable(s_fenceDisplay));
+
+        // A fence made after each frame's swap signals once that frame is drawn.
+        std::vector<EGLSyncKHR> drawn;
+        for (int frame = 0; frame < 7; ++frame) {
+            glViewport(0, 0, 480, 320);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            program->use();
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
+            glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, layers.data());
+            glDrawArrays(GL_TRIANGLES, 0, 6 * kLayers);
+            glDisableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
+            view->swapBuffers();
+            EGLSyncKHR fence = EGL_NO_SYNC_KHR;
+            GLCallStream::run([&] { fence = EGLFence::create(s_fenceDisplay); });
+            ASSERT_NE(EGL_NO_SYNC_KHR, fence);
+            drawn.push_back(fence);
+            if (frame >= EGLSurfaceContext::kPbufferFramesInFlight)
+                EXPECT_TRUE(fenceSignalled(drawn[frame - EGLSurfaceContext::kPbufferFramesInFlight])) << "frame " << frame;
+        }
+        GLCallStream::run([&] {
+            for (EGLSyncKHR fence : drawn)
+                EGLFence::destroy(s_fenceDisplay, fence);
+        });
+        glDisable(GL_BLEND);
+        EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+        PoolManager::getInstance()->getCurrentPool()->clear();
         ASSERT_NE(nullptr, GLTestContext::get());
     }
 }

@@ -1,0 +1,25 @@
+#pragma once
+// The EGL fences (EGL_KHR_fence_sync) that mark where a frame's commands end:
+// a thread waits on one until the driver has drawn everything before it.
+// The entry points are looked up once, through eglGetProcAddress.
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+namespace kite {
+
+class EGLFence
+{
+public:
+    // Whether the display has fences and this EGL the calls for them.
+    static bool isAvailable(EGLDisplay display);
+    // A fence after the current context's commands, which are flushed so
+    // that it can signal. EGL_NO_SYNC_KHR, logged, on failure.
+    static EGLSyncKHR create(EGLDisplay display);
+    // Returns once the fence has signalled (at once for EGL_NO_SYNC_KHR).
+    static void wait(EGLDisplay display, EGLSyncKHR fence);
+    // Drops the fence, signalled or not; nothing for EGL_NO_SYNC_KHR.
+    static void destroy(EGLDisplay display, EGLSyncKHR fence);
+};
+
+} // namespace kite
