@@ -10,8 +10,9 @@
 // In kite_bench: BM_GLQuadFloor/feed/N, ms per frame.
 //
 // Alone, build/bench/kite_gl_quad_floor [--quads=N] [--frames=F] [--feed=NAME]
-// [--flush] (frames ended with glFlush instead) [--slices=Q] (every feed drawn in flushed
-// draws of Q quads; 0 in one draw) prints for every feed (or the one named) the mean and median ms per frame, the
+// [--flush] (frames ended with glFlush instead, at most K of them undrawn: --in-flight=K,
+// default 3 as a headless view's swap allows, 0 for no bound) [--slices=Q] (every feed
+// drawn in flushed draws of Q quads; 0 in one draw) prints for every feed (or the one named) the mean and median ms per frame, the
 // CPU time a frame (the whole process's and its main thread's: the rest is the rasteriser's threads) and a hash
 // of the frame read back, so feeds that draw the same picture show the same hash. The
 // instructions a quad costs come from two runs under callgrind at two counts:
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +42,8 @@
 #include "bench/BenchSupport.h"
 #include "bench/BunnyTexture.h"
 #include "kite/math/Mat4.h"
+#include "kite/platform/linux/EGLFence.h"
+#include "kite/platform/linux/EGLSurfaceContext.h"
 #include "kite/renderer/GLCalls.h"
 #include "kite/renderer/Texture2D.h"
 #include "kite/renderer/ktGLStateCache.h"
@@ -94,8 +98,12 @@ struct Feed
     bool planePosition = false; // the full layout's position read as x, y alone (z is 0)
     // Each frame waits for its pixels (glFinish); else it is only handed on
     // (glFlush), as a headless game's swap does, and the rasteriser fills it
-    // while the next frame is drawn.
+    // while the next frames are drawn, at most framesInFlight of them undrawn
+    // (each frame then waits for the one that many before it, as a swap
+    // does); 0: no bound, a figure of how fast frames are handed on, not
+    // drawn.
     bool finish = true;
+    int framesInFlight = kite::EGLSurfaceContext::kPbufferFramesInFlight;
 };
 
 // The renderer's feed, then each feed changed from it in one choice; last
@@ -245,6 +253,10 @@ public:
 
     ~GLQuadFloor()
     {
+        for (EGLSyncKHR fence : _framesInFlight) {
+            kite::EGLFence::wait(eglGetCurrentDisplay(), fence);
+            kite::EGLFence::destroy(eglGetCurrentDisplay(), fence);
+        }
         glDeleteBuffers(kRing, _vertexBuffers);
         glDeleteBuffers(static_cast<GLsizei>(_staticBuffers.size()), _staticBuffers.data());
         glDeleteBuffers(1, &_indexBuffer);
@@ -317,10 +329,20 @@ public:
                     glFlush();
             }
         }
-        if (_feed.finish)
+        if (_feed.finish) {
             glFinish();
-        else
+        } else {
             glFlush();
+            if (_feed.framesInFlight > 0 && kite::EGLFence::isAvailable(eglGetCurrentDisplay())) {
+                const EGLDisplay display = eglGetCurrentDisplay();
+                _framesInFlight.push_back(kite::EGLFence::create(display));
+                while (_framesInFlight.size() > static_cast<size_t>(_feed.framesInFlight)) {
+                    kite::EGLFence::wait(display, _framesInFlight.front());
+                    kite::EGLFence::destroy(display, _framesInFlight.front());
+                    _framesInFlight.pop_front();
+                }
+            }
+        }
         glDisable(GL_SCISSOR_TEST);
         if (_framebuffer)
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -505,6 +527,8 @@ private:
     std::vector<GLuint> _staticBuffers;
     GLuint _indexBuffer = 0;
     GLuint _framebuffer = 0;
+    // The fences after the frames handed on and perhaps not yet drawn.
+    std::deque<EGLSyncKHR> _framesInFlight;
     GLuint _target = 0;
     int _ringNext = 0;
     const uint8_t* _clientVertices = nullptr;
@@ -601,7 +625,7 @@ __attribute__((noinline)) void measureGLQuadFloorFrames(GLQuadFloor& floor, int 
 
 int main(int argc, char** argv)
 {
-    int quads = 10000, frames = 40, sliceQuads = -1;
+    int quads = 10000, frames = 40, sliceQuads = -1, framesInFlight = kite::EGLSurfaceContext::kPbufferFramesInFlight;
     bool finish = true;
     std::string only;
     for (int i = 1; i < argc; ++i) {
@@ -616,8 +640,10 @@ int main(int argc, char** argv)
             finish = false;
         else if (arg.rfind("--slices=", 0) == 0)
             sliceQuads = std::atoi(arg.c_str() + 9);
+        else if (arg.rfind("--in-flight=", 0) == 0)
+            framesInFlight = std::atoi(arg.c_str() + 12);
         else {
-            std::fprintf(stderr, "usage: %s [--quads=N] [--frames=F] [--feed=NAME] [--flush] [--slices=Q]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--quads=N] [--frames=F] [--feed=NAME] [--flush] [--in-flight=K] [--slices=Q]\n", argv[0]);
             return 2;
         }
     }
@@ -633,6 +659,7 @@ int main(int argc, char** argv)
         if (!only.empty() && only != feed.name)
             continue;
         feed.finish = finish;
+        feed.framesInFlight = framesInFlight;
         if (sliceQuads >= 0)
             feed.sliceQuads = sliceQuads;
         GLQuadFloor floor(feed, quads);

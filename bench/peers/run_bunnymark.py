@@ -29,10 +29,11 @@ threads as cores).
 The engine gl-floor is no engine: build/bench/kite_gl_quad_floor drawing the
 same N quads of the bunny's size, their vertices built once, with nothing else
 in the frame (no update, no scene, no batching; headless, each frame flushed as
-a headless swap does; --floor-feed picks how it feeds GL, default "lean", the
-cheapest found; at scale 0.08 only). Its largest N is what GL alone allows on
-this machine: no engine submitting through the same driver on one thread holds
-more.
+a headless swap does, and at most three frames undrawn as the headless view and
+the window allow, so that a frame counts once it is drawn, not handed on;
+--floor-feed picks how it feeds GL, default "lean", the cheapest found; at
+scale 0.08 only). Its largest N is what GL alone allows on this machine: no
+engine submitting through the same driver on one thread holds more.
 
   python3 bench/peers/run_bunnymark.py --scale 0.08
   python3 bench/peers/run_bunnymark.py --scale 1 --engines kite-window,love-window
