@@ -201,6 +201,7 @@ public:
     GLQuadFloor(const Feed& feed, int quads)
         : _feed(feed)
         , _quads(quads)
+        , _boundFrames(!feed.finish && feed.framesInFlight > 0 && kite::EGLFence::isAvailable(eglGetCurrentDisplay()))
     {
         const GLQuadFloorScene scene = makeGLQuadFloorScene(quads);
         _program = compileGLQuadFloorProgram(feed);
@@ -333,15 +334,8 @@ public:
             glFinish();
         } else {
             glFlush();
-            if (_feed.framesInFlight > 0 && kite::EGLFence::isAvailable(eglGetCurrentDisplay())) {
-                const EGLDisplay display = eglGetCurrentDisplay();
-                _framesInFlight.push_back(kite::EGLFence::create(display));
-                while (_framesInFlight.size() > static_cast<size_t>(_feed.framesInFlight)) {
-                    kite::EGLFence::wait(display, _framesInFlight.front());
-                    kite::EGLFence::destroy(display, _framesInFlight.front());
-                    _framesInFlight.pop_front();
-                }
-            }
+            if (_boundFrames)
+                kite::EGLFence::endFrame(eglGetCurrentDisplay(), _framesInFlight, static_cast<size_t>(_feed.framesInFlight));
         }
         glDisable(GL_SCISSOR_TEST);
         if (_framebuffer)
@@ -527,7 +521,9 @@ private:
     std::vector<GLuint> _staticBuffers;
     GLuint _indexBuffer = 0;
     GLuint _framebuffer = 0;
-    // The fences after the frames handed on and perhaps not yet drawn.
+    // Whether flushed frames wait for the one framesInFlight before them,
+    // and the fences after the frames handed on and perhaps not yet drawn.
+    bool _boundFrames;
     std::deque<EGLSyncKHR> _framesInFlight;
     GLuint _target = 0;
     int _ringNext = 0;

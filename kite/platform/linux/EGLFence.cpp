@@ -60,4 +60,14 @@ void EGLFence::destroy(EGLDisplay display, EGLSyncKHR fence)
         fenceCalls().destroy(display, fence);
 }
 
+void EGLFence::endFrame(EGLDisplay display, std::deque<EGLSyncKHR>& inFlight, size_t limit)
+{
+    inFlight.push_back(create(display));
+    while (inFlight.size() > limit) {
+        wait(display, inFlight.front());
+        destroy(display, inFlight.front());
+        inFlight.pop_front();
+    }
+}
+
 } // namespace kite

@@ -6,6 +6,9 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <cstddef>
+#include <deque>
+
 namespace kite {
 
 class EGLFence
@@ -20,6 +23,11 @@ public:
     static void wait(EGLDisplay display, EGLSyncKHR fence);
     // Drops the fence, signalled or not; nothing for EGL_NO_SYNC_KHR.
     static void destroy(EGLDisplay display, EGLSyncKHR fence);
+
+    // Ends a frame of the current context among `inFlight`, the fences after
+    // the frames before it (oldest first): adds one after it, then waits for
+    // and drops the oldest until at most `limit` frames are left undrawn.
+    static void endFrame(EGLDisplay display, std::deque<EGLSyncKHR>& inFlight, size_t limit);
 };
 
 } // namespace kite

@@ -484,14 +484,8 @@ bool EGLSurfaceContext::swapBuffers()
     // acts on the current context, so only when that is this one).
     if (!_onX11 && eglGetCurrentContext() == _context) {
         glFlush();
-        if (_fences) {
-            _framesInFlight.push_back(EGLFence::create(_display));
-            while (_framesInFlight.size() > static_cast<size_t>(kPbufferFramesInFlight)) {
-                EGLFence::wait(_display, _framesInFlight.front());
-                EGLFence::destroy(_display, _framesInFlight.front());
-                _framesInFlight.pop_front();
-            }
-        }
+        if (_fences)
+            EGLFence::endFrame(_display, _framesInFlight, kPbufferFramesInFlight);
     }
     if (!eglSwapBuffers(_display, _surface))
         return fail("eglSwapBuffers", eglGetError());
