@@ -483,9 +483,11 @@ bool EGLSurfaceContext::swapBuffers()
     // frame here hands it to the driver as a window's swap would (glFlush
     // acts on the current context, so only when that is this one).
     if (!_onX11 && eglGetCurrentContext() == _context) {
-        glFlush();
+        // The frame's fence flushes it too.
         if (_fences)
             EGLFence::endFrame(_display, _framesInFlight, kPbufferFramesInFlight);
+        else
+            glFlush();
     }
     if (!eglSwapBuffers(_display, _surface))
         return fail("eglSwapBuffers", eglGetError());
