@@ -30,11 +30,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <random>
 #include <string>
 #include <vector>

@@ -62,16 +62,6 @@ void FramePresentThread::stop()
     _presenter = nullptr;
 }
 
-EGLSyncKHR FramePresentThread::fenceFrame()
-{
-    return EGLFence::create(_display);
-}
-
-void FramePresentThread::dropFence(EGLDisplay display, EGLSyncKHR fence)
-{
-    EGLFence::destroy(display, fence);
-}
-
 void FramePresentThread::show(EGLSurface surface, EGLSyncKHR fence)
 {
     {

@@ -45,14 +45,8 @@ public:
     void stop();
     bool isRunning() const { return _thread.joinable(); }
 
-    // Puts a fence after the current context's commands and flushes them:
-    // the frame drawn so far is what show() will read. EGL_NO_SYNC_KHR,
-    // logged, on failure.
-    EGLSyncKHR fenceFrame();
-    // Drops a fence fenceFrame made that is not handed over.
-    static void dropFence(EGLDisplay display, EGLSyncKHR fence);
-    // Hands over the frame drawn into surface, to be read once fence
-    // signals, after the frames handed over before it; the thread takes the
+    // Hands over the frame drawn into surface, to be read once fence (an
+    // EGLFence after the frame's commands) signals, after the frames handed over before it; the thread takes the
     // fence. The surface must be current on no thread.
     void show(EGLSurface surface, EGLSyncKHR fence);
     // Returns once at most `unread` of the frames handed over are still to

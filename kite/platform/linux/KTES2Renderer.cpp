@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kite/base/Log.h"
+#include "kite/platform/linux/EGLFence.h"
 #include "kite/platform/linux/X11Window.h"
 
 namespace kite {
@@ -281,7 +282,8 @@ bool KTES2Renderer::presentThroughSharedMemory()
 
 bool KTES2Renderer::presentOnPresentThread()
 {
-    const EGLSyncKHR fence = _presentThread.fenceFrame();
+    // The frame drawn so far is what the present thread reads.
+    const EGLSyncKHR fence = EGLFence::create(getDisplay());
     if (fence == EGL_NO_SYNC_KHR)
         return false;
     const EGLSurface drawn = getSurface();
@@ -292,7 +294,7 @@ bool KTES2Renderer::presentOnPresentThread()
         // Still current on this thread: read the frame here, and every later one.
         log("KTES2Renderer: %s", _egl.getLastError().c_str());
         _presentThread.stop();
-        FramePresentThread::dropFence(getDisplay(), fence);
+        EGLFence::destroy(getDisplay(), fence);
         _egl.destroySpareSurfaces();
         return false;
     }

@@ -328,8 +328,9 @@ TEST_F(KTEAGLViewTest, OffScreenSwapLeavesAtMostThreeFramesUndrawn)
             GLCallStream::run([&] { fence = EGLFence::create(s_fenceDisplay); });
             ASSERT_NE(EGL_NO_SYNC_KHR, fence);
             drawn.push_back(fence);
-            if (frame >= EGLSurfaceContext::kPbufferFramesInFlight)
+            if (frame >= EGLSurfaceContext::kPbufferFramesInFlight) {
                 EXPECT_TRUE(fenceSignalled(drawn[frame - EGLSurfaceContext::kPbufferFramesInFlight])) << "frame " << frame;
+            }
         }
         GLCallStream::run([&] {
             for (EGLSyncKHR fence : drawn)
