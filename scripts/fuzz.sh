@@ -28,7 +28,13 @@ run_target()
     mkdir -p "$work" "$crashes"
     local rc=0
     # New inputs go to the scratch corpus; the committed seeds stay as they are.
-    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}" \
+    # intercept_tls_get_addr=0, as for the tests: glibc allocates a library's
+    # dynamic TLS block with malloc, and where the block lands 16 bytes into a
+    # page the leak scan takes the allocator's chunk header for an old glibc's
+    # TLS header and scans the range it seems to name, crashing its tracer
+    # in some heap layouts. The blocks stay reachable through
+    # the thread's own TLS, so no leak goes unseen.
+    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1:intercept_tls_get_addr=0}" \
     UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
         "$build/$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
         -artifact_prefix="$crashes/" -print_final_stats=1 "$work" "$seeds" >"$build/$target.log" 2>&1 || rc=$?
