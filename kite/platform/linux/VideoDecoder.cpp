@@ -134,6 +134,7 @@ void VideoDecoder::close()
 {
     sws_freeContext(_scaler);
     _scaler = nullptr;
+    av_frame_free(&_scaled);
     swr_free(&_resampler);
     av_frame_free(&_frame);
     av_packet_free(&_packet);
@@ -390,12 +391,30 @@ bool VideoDecoder::receivePicture(DecodedPicture& picture, std::string& error, b
         av_frame_unref(_frame);
         return false; // a picture format the scaler does not take: skipped
     }
+    // The scaler writes whole blocks of pixels, past a row's end and the
+    // last row's: it draws into a frame of FFmpeg's own, rows aligned and
+    // padded, which is then copied row by row.
+    if (!_scaled || _scaled->width != width || _scaled->height != height) {
+        av_frame_free(&_scaled);
+        _scaled = av_frame_alloc();
+        if (_scaled) {
+            _scaled->format = AV_PIX_FMT_RGBA;
+            _scaled->width = width;
+            _scaled->height = height;
+        }
+        if (!_scaled || av_frame_get_buffer(_scaled, 0) < 0) {
+            av_frame_free(&_scaled);
+            av_frame_unref(_frame);
+            error = "out of memory";
+            failed = true;
+            return false;
+        }
+    }
+    sws_scale(_scaler, _frame->data, _frame->linesize, 0, height, _scaled->data, _scaled->linesize);
     picture.width = width;
     picture.height = height;
     picture.rgba.resize(static_cast<size_t>(width) * height * 4);
-    uint8_t* planes[4] = {picture.rgba.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {width * 4, 0, 0, 0};
-    sws_scale(_scaler, _frame->data, _frame->linesize, 0, height, planes, strides);
+    av_image_copy_plane(picture.rgba.data(), width * 4, _scaled->data[0], _scaled->linesize[0], width * 4, height);
 
     const int64_t stamp = _frame->best_effort_timestamp;
     const AVRational base = _format->streams[_pictureStream]->time_base;
@@ -417,7 +436,8 @@ bool VideoDecoder::receiveSound(DecodedSound& sound)
         return false;
     if (!_resampler) {
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        AVChannelLayout source;
+        // Zeroed: the copy first frees what the destination holds.
+        AVChannelLayout source = {};
         if (_frame->ch_layout.nb_channels > 0)
             av_channel_layout_copy(&source, &_frame->ch_layout);
         else

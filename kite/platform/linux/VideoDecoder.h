@@ -132,6 +132,8 @@ private:
     AVPacket* _packet = nullptr;
     AVFrame* _frame = nullptr;
     SwsContext* _scaler = nullptr;
+    // What the scaler draws into, kept while pictures keep their size.
+    AVFrame* _scaled = nullptr;
     SwrContext* _resampler = nullptr;
     bool _flushed = false;
     int _width = 0;

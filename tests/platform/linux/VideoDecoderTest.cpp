@@ -1,6 +1,7 @@
 // The video decoder on FFmpeg: the containers and codecs of Debian's build
 // that the player is tested with, written here by FFmpeg's own encoders,
-// give every picture at its time in its colour and the whole sound track;
+// give every picture at its time in its colour and the whole sound track,
+// whole at widths the scaler's pixel blocks do not divide;
 // a seek goes back to the picture at its target; bytes in memory read as a
 // file does; input that is no video, cut short or too large is refused
 // with a reason. The decoding thread keeps its queue bounded over a long
@@ -115,8 +116,9 @@ TEST_F(VideoDecoderTest, TheTestedContainersAndCodecsGiveEveryPictureAndTheSound
             EXPECT_TRUE(videoDecoderNear(pictures[i], kVideoDecoderColours[i])) << c.file << " picture " << i;
         }
         // Compressed sound may lose a block at its end.
-        if (c.sound[0])
+        if (c.sound[0]) {
             EXPECT_NEAR(0.6, sound, 0.06) << c.file;
+        }
 
         ASSERT_TRUE(decoder.seek(0.35));
         VideoDecoder::Step step;
@@ -125,6 +127,40 @@ TEST_F(VideoDecoderTest, TheTestedContainersAndCodecsGiveEveryPictureAndTheSound
         while (step == VideoDecoder::Step::SOUND);
         ASSERT_EQ(VideoDecoder::Step::PICTURE, step) << c.file;
         EXPECT_LE(picture.time, 0.35) << c.file << ": a seek lands at or before its target";
+    }
+}
+
+// The scaler draws whole blocks of pixels; a width that is no multiple of
+// them still gives pictures of its own size, every row whole.
+TEST_F(VideoDecoderTest, PicturesOfAnyEvenWidthComeWholeRowByRow)
+{
+    const int sizes[][2] = {{70, 30}, {18, 10}, {130, 2}};
+    for (const auto& size : sizes) {
+        TestVideo video;
+        video.path = folder + "odd-" + std::to_string(size[0]) + ".mkv";
+        video.codec = "mpeg4";
+        video.width = size[0];
+        video.height = size[1];
+        video.colours = {kVideoDecoderColours[0], kVideoDecoderColours[2]};
+        ASSERT_EQ("", writeTestVideo(video)) << video.path;
+
+        VideoDecoder decoder;
+        std::string error;
+        ASSERT_TRUE(decoder.openFile(video.path, error)) << error;
+        DecodedPicture picture;
+        DecodedSound piece;
+        for (const auto& colour : video.colours) {
+            ASSERT_EQ(VideoDecoder::Step::PICTURE, decoder.next(picture, piece, error)) << error;
+            ASSERT_EQ(size[0], picture.width);
+            ASSERT_EQ(size[1], picture.height);
+            ASSERT_EQ(static_cast<size_t>(size[0]) * size[1] * 4, picture.rgba.size());
+            for (size_t pixel = 0; pixel < picture.rgba.size() / 4; ++pixel) {
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_NEAR(colour[c], picture.rgba[pixel * 4 + c], 24)
+                        << size[0] << "x" << size[1] << " pixel " << pixel;
+                ASSERT_EQ(255, picture.rgba[pixel * 4 + 3]);
+            }
+        }
     }
 }
 
