@@ -229,6 +229,7 @@ class Method:
         self.unready = False  # an init method: takes a receiver whose set-up (ready=) has not run
         self.anythread = False  # a static computation on values alone: thread=main lets it run anywhere
         self.owned = False  # the result's one reference is the script's own (a new object, not autoreleased)
+        self.jit = False  # calls with numbers alone also take a path the JIT compiles (compiled_candidates)
         self.candidates = []
 
 
@@ -430,6 +431,13 @@ def parse(path, text):
         if method.unready:
             if method.static or any(c.call == "new" for c in method.candidates):
                 raise DescriptionError(path, method.line, "unready belongs to an instance method")
+        if method.jit:
+            if method.static or method.manual or method.protected or method.check or method.unready \
+                    or desc.lenient or desc.finite_numbers or desc.main_thread or desc.self_error \
+                    or cls.live or cls.ready or cls.valid or cls.plain or cls.shared:
+                raise DescriptionError(path, method.line, JIT_RULE)
+            if not compiled_candidates(method):
+                raise DescriptionError(path, method.line, JIT_RULE)
         if method.anythread:
             # Only what reaches no engine object may run off the main thread.
             if not method.static or method.manual or any(
@@ -616,6 +624,8 @@ def parse(path, text):
                     method.anythread = True
                 elif opt == "owned":
                     method.owned = True
+                elif opt == "jit":
+                    method.jit = True
                 elif opt == "unready":
                     if not cls.ready:
                         fail("unready belongs to a method of a class with ready=")
@@ -1115,6 +1125,43 @@ def emit_lenient_method(w, desc, cls, method):
     w()
 
 
+JIT_RULE = ("jit belongs to an instance method of a class whose receivers need no test of their own, in a module "
+            "without lenient, finite, main-thread or labelled-self rules, whose candidate tried first at some count "
+            "of 1 to 3 arguments takes float or double alone, with no defaults, and returns void")
+
+
+def compiled_candidates(method):
+    """The candidates of a jit method the compiled path takes, by argument
+    count: at each count the candidate the binding tries first, where it
+    takes numbers alone (float or double, no defaults) and returns void."""
+    first = {}
+    for cand in method.candidates:
+        for count in expand(cand):
+            first.setdefault(count, cand)
+    return {count: cand for count, cand in sorted(first.items())
+            if 1 <= count <= 3 and cand.result.kind == "void" and not cand.call.startswith("@")
+            and cand.call != "new" and len(cand.params) == count
+            and all(p.default is None and p.type.kind == "scalar" and not p.type.bound
+                    and p.type.text in ("float", "double") for p in cand.params)}
+
+
+def compiled_name(desc, cls, method, count):
+    return "%s_compiled%d" % (binding_name(desc, cls, method), count)
+
+
+def emit_compiled_calls(w, desc, cls, method):
+    """The plain C functions the compiled path calls: the object and the
+    numbers, converted as the binding converts them."""
+    for count, cand in compiled_candidates(method).items():
+        params = ", ".join("double arg%d" % i for i in range(count))
+        args = ", ".join(PARAM_TYPES[p.type.text][2].format(v="arg%d" % i) for i, p in enumerate(cand.params))
+        w("static void %s(void* object, %s)" % (compiled_name(desc, cls, method, count), params))
+        w("{")
+        w("    static_cast<%s*>(object)->%s(%s);" % (cls.native, cand.call, args))
+        w("}")
+        w()
+
+
 def emit_method(w, desc, cls, method):
     if desc.lenient:
         emit_lenient_method(w, desc, cls, method)
@@ -1207,6 +1254,15 @@ def emit_registration(w, desc, cls):
     w("tolua_beginmodule(L, %s);" % cpp_string(cls.name))
     for m in cls.methods:
         w("tolua_function(L, %s, %s);" % (cpp_string(m.lua_name), binding_name(desc, cls, m)))
+    for m in cls.methods:
+        if m.jit:
+            calls = compiled_candidates(m)
+            w("{")
+            w("    static const kite::lua::CompiledCall calls[] = {%s};" % ", ".join(
+                "{%d, reinterpret_cast<void*>(&%s)}" % (count, compiled_name(desc, cls, m, count)) for count in calls))
+            w("    kite::lua::compileNumberCalls(L, %s, %s, calls, %d);" % (cpp_string(lt), cpp_string(m.lua_name),
+                                                                         len(calls)))
+            w("}")
     w("tolua_endmodule(L);")
     rtti = "%s::%s()" % (cls.native, cls.rtti) if cls.rtti else "typeid(%s).name()" % cls.native
     w("kite::registerLuaType(%s, %s, %s);" % (rtti, cpp_string(cls.name), cpp_string(lt)))
@@ -1233,6 +1289,8 @@ def section_file(desc, section, src):
         w('#include "kite/scripting/lua/frame/LuaLenientArguments.h"')
     if any(m.owned for cls in section.classes for m in cls.methods):
         w('#include "kite/scripting/lua/frame/LuaScriptHolds.h"')
+    if any(m.jit for cls in section.classes for m in cls.methods):
+        w('#include "kite/scripting/lua/frame/LuaCompiledCalls.h"')
     headers = []
     if any(cls.shared for cls in section.classes):
         headers.append("app/lua/SharedBox.h")
@@ -1280,6 +1338,8 @@ def section_file(desc, section, src):
         for m in cls.methods:
             if not m.manual:
                 emit_method(w, desc, cls, m)
+            if m.jit:
+                emit_compiled_calls(w, desc, cls, m)
         emit_registration(w, desc, cls)
     return "\n".join(w.lines).rstrip() + "\n"
 

@@ -451,7 +451,7 @@ TEST_P(LuaBindingFrameTest, RegistrationFillsTheTypeMapsAndTheClassTables)
     lua_pushnil(L());
     while (lua_next(L(), -2)) {
         // Leave out tolua's own entries (metamethods, ".get" and the like).
-        if (lua_iscfunction(L(), -1) && lua_type(L(), -2) == LUA_TSTRING && lua_tostring(L(), -2)[0] != '_' && lua_tostring(L(), -2)[0] != '.')
+        if (lua_isfunction(L(), -1) && lua_type(L(), -2) == LUA_TSTRING && lua_tostring(L(), -2)[0] != '_' && lua_tostring(L(), -2)[0] != '.')
             ++count;
         lua_pop(L(), 1);
     }
@@ -517,6 +517,13 @@ TEST(LuaBindingGenerator, RefusesMalformedDescriptionsWithFileAndLine)
         {"method a owned manual\n", "owned belongs to a method whose every candidate returns", 4},
         {"module kt\nsection s \"S\"\nclass Ref : - header=x.h\nclass P : - kind=plain header=x.h\nmethod a owned : P* a()\n",
          "owned belongs to a method whose every candidate returns", 5},
+        // The compiled path takes numbers alone, on an instance, for a void setter.
+        {"method a jit : void a(int x)\n", "jit belongs to an instance method", 4},
+        {"method a static jit : void a(float x)\n", "jit belongs to an instance method", 4},
+        {"method a jit : float a(float x)\n", "jit belongs to an instance method", 4},
+        {"method a jit\n    void a(Vec2 p)\n    void a(float x)\n", "jit belongs to an instance method", 4},
+        {"module kt numbers=finite\nsection s \"S\"\nclass Ref : - header=x.h\nmethod a jit : void a(float x)\n",
+         "jit belongs to an instance method", 4},
         {"order Ref\n", "'order' comes before the first section", 4},
         {"module kt\norder Ref Node Ref\n", "class 'Ref' is named twice by 'order'", 2},
         {"module kt\norder Node Ref\nsection s \"S\"\nclass Ref : - header=x.h\nclass Node : Ref header=x.h\n",
