@@ -50,18 +50,19 @@ int isBoxMetatableOf(lua_State* L)
     return 1;
 }
 
-// Run once a state, with isBoxMetatableOf: gives the maker of wrappers, or
-// nothing where the compiler is off or the FFI or the real metatable read is
-// missing (then every call stays with its binding). A receiver test a Lua
-// type has is shared by its methods; it knows each metatable it met.
+// Run once a state, with isBoxMetatableOf: gives the function that wraps a
+// binding and the one that puts the wrappers in place or takes them out, or
+// nothing where the FFI or the real metatable read is missing (then every
+// call stays with its binding). A receiver test a Lua type has is shared by
+// its methods; it knows each metatable it met.
 const char kMakerSource[] = R"lua(
 local classify = ...
 local loaded, ffi = pcall(require, "ffi")
 local realMetatable = type(debug) == "table" and debug.getmetatable
-if not loaded or type(ffi) ~= "table" or not realMetatable or type(jit) ~= "table" or not jit.status() then
+if not loaded or type(ffi) ~= "table" or not realMetatable or type(jit) ~= "table" then
     return nil
 end
-local cast, select, type = ffi.cast, select, type
+local cast, select, type, rawget, rawset = ffi.cast, select, type, rawget, rawset
 local boxes = ffi.typeof("void**")
 local calls = {
     ffi.typeof("void(*)(void*, double)"),
@@ -69,6 +70,8 @@ local calls = {
     ffi.typeof("void(*)(void*, double, double, double)"),
 }
 local receivers = {}
+-- Every wrapper made: {class table, method, binding, wrapper}.
+local made = {}
 
 -- The object a box of the type (or of a derived one) holds, nil for
 -- anything else and for an emptied box.
@@ -103,7 +106,7 @@ local function receiverOf(luaType)
     return receiver
 end
 
-return function(luaType, binding, one, two, three)
+local function wrap(luaType, binding, one, two, three)
     local receiver = receiverOf(luaType)
     local call1 = one and cast(calls[1], one)
     local call2 = two and cast(calls[2], two)
@@ -147,35 +150,67 @@ return function(luaType, binding, one, two, three)
         return binding(self, ...)
     end
 end
+
+-- Wraps the binding in the class table under method; the wrapper takes its
+-- place while the compiler is on.
+local function install(classTable, method, luaType, one, two, three)
+    local binding = rawget(classTable, method)
+    local wrapper = wrap(luaType, binding, one, two, three)
+    made[#made + 1] = {classTable, method, binding, wrapper}
+    if jit.status() then
+        rawset(classTable, method, wrapper)
+    end
+end
+
+-- Interpreted, an FFI call costs more than the binding's: with the compiler
+-- off the bindings come back. A method a script has put in place of either
+-- stays.
+local function activate(on)
+    for i = 1, #made do
+        local entry = made[i]
+        local current = rawget(entry[1], entry[2])
+        if current == entry[3] or current == entry[4] then
+            rawset(entry[1], entry[2], on and entry[4] or entry[3])
+        end
+    end
+end
+
+return install, activate
 )lua";
 
-// Pushes the state's wrapper maker, or nil.
-void pushWrapperMaker(lua_State* L)
+// Pushes the state's wrapper installer (activate = false) or its switch
+// (activate = true), nil where there is none.
+void pushCompiledCallsFunction(lua_State* L, bool activate)
 {
     lua_getfield(L, LUA_REGISTRYINDEX, kWrapperMaker);
-    if (!lua_isnil(L, -1)) {
-        if (!lua_isfunction(L, -1)) {
-            lua_pop(L, 1);
-            lua_pushnil(L);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        const int base = lua_gettop(L);
+        bool made = luaL_loadbuffer(L, kMakerSource, sizeof kMakerSource - 1, "=kite compiled calls") == 0;
+        if (made) {
+            lua_pushcfunction(L, isBoxMetatableOf);
+            made = lua_pcall(L, 1, 2, 0) == 0 && lua_isfunction(L, -2) && lua_isfunction(L, -1);
         }
-        return;
+        if (made) {
+            // {install, activate}
+            lua_createtable(L, 2, 0);
+            lua_insert(L, -3);
+            lua_rawseti(L, -3, 2);
+            lua_rawseti(L, -2, 1);
+        } else {
+            lua_settop(L, base);
+            lua_pushboolean(L, 0);
+        }
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, kWrapperMaker);
     }
-    lua_pop(L, 1);
-    if (luaL_loadbuffer(L, kMakerSource, sizeof kMakerSource - 1, "=kite compiled calls") != 0) {
+    if (lua_istable(L, -1)) {
+        lua_rawgeti(L, -1, activate ? 2 : 1);
+        lua_remove(L, -2);
+    } else {
         lua_pop(L, 1);
         lua_pushnil(L);
-    } else {
-        lua_pushcfunction(L, isBoxMetatableOf);
-        if (lua_pcall(L, 1, 1, 0) != 0 || !lua_isfunction(L, -1)) {
-            lua_pop(L, 1);
-            lua_pushnil(L);
-        }
     }
-    if (lua_isnil(L, -1))
-        lua_pushboolean(L, 0);
-    else
-        lua_pushvalue(L, -1);
-    lua_setfield(L, LUA_REGISTRYINDEX, kWrapperMaker);
 }
 
 } // namespace
@@ -186,18 +221,20 @@ void compileNumberCalls(lua_State* L, const char* luaType, const char* method, c
     const int classTable = lua_gettop(L);
     if (!lua_istable(L, classTable))
         return;
-    pushWrapperMaker(L);
+    lua_pushstring(L, method);
+    lua_rawget(L, classTable);
+    const bool bound = lua_iscfunction(L, -1);
+    lua_pop(L, 1);
+    if (!bound)
+        return;
+    pushCompiledCallsFunction(L, false);
     if (lua_isnil(L, -1)) {
         lua_settop(L, classTable);
         return;
     }
-    lua_pushstring(L, luaType);
+    lua_pushvalue(L, classTable);
     lua_pushstring(L, method);
-    lua_rawget(L, classTable);
-    if (!lua_iscfunction(L, -1)) {
-        lua_settop(L, classTable);
-        return;
-    }
+    lua_pushstring(L, luaType);
     void* byCount[3] = {nullptr, nullptr, nullptr};
     for (int i = 0; i < callCount; ++i) {
         if (calls[i].count >= 1 && calls[i].count <= 3)
@@ -209,12 +246,22 @@ void compileNumberCalls(lua_State* L, const char* luaType, const char* method, c
         else
             lua_pushnil(L);
     }
-    if (lua_pcall(L, 5, 1, 0) == 0 && lua_isfunction(L, -1)) {
-        lua_pushstring(L, method);
-        lua_insert(L, -2);
-        lua_rawset(L, classTable);
-    }
+    lua_pcall(L, 6, 0, 0);
     lua_settop(L, classTable);
+}
+
+void activateCompiledCalls(lua_State* L, bool on)
+{
+    const int top = lua_gettop(L);
+    lua_getfield(L, LUA_REGISTRYINDEX, kWrapperMaker);
+    const bool made = lua_istable(L, -1);
+    lua_settop(L, top);
+    if (!made)
+        return;
+    pushCompiledCallsFunction(L, true);
+    lua_pushboolean(L, on);
+    lua_pcall(L, 1, 0, 0);
+    lua_settop(L, top);
 }
 
 } // namespace lua

@@ -12,6 +12,7 @@
 #include "kite/platform/FileUtils.h"
 #include "kite/scripting/lua/host/LuaGuard.h"
 #include "kite/scripting/lua/host/LuaLoader.h"
+#include "kite/scripting/lua/frame/LuaCompiledCalls.h"
 #include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/convert/LuaTypeMaps.h"
 #include "kite/scripting/lua/host/ScriptHandlerMgr.h"
@@ -421,8 +422,11 @@ void LuaStack::clearInterrupt()
 
 void LuaStack::setJitEnabled(bool enabled)
 {
-    if (_state)
+    if (_state) {
         luaJIT_setmode(_state, 0, LUAJIT_MODE_ENGINE | (enabled ? LUAJIT_MODE_ON : LUAJIT_MODE_OFF));
+        // Interpreted, the setters' FFI calls would cost more than their bindings.
+        lua::activateCompiledCalls(_state, enabled);
+    }
 }
 
 void LuaStack::addSearchPath(const char* path)

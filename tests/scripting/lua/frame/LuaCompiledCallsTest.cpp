@@ -26,11 +26,11 @@ INSTANTIATE_TEST_SUITE_P(Jit, LuaCompiledCallsTest, ::testing::Values(true, fals
 TEST_P(LuaCompiledCallsTest, HotSettersGiveWhatTheirBindingsGive)
 {
     test::LuaTestHarness lua(GetParam());
-    // Where the JIT runs, the setters are wrapped; every one a Lua function
-    // then, the getters still the bindings.
+    // Where the JIT runs, the setters are wrapped (Lua functions then, the
+    // getters still the bindings); with it off they are the bindings.
     EXPECT_EQ(lua.eval("debug.getinfo(kt.Node.setPosition, 'S').what .. debug.getinfo(kt.Sprite.setScale, 'S').what"
                        " .. debug.getinfo(kt.Node.getPositionX, 'S').what"),
-              "LuaLuaC");
+              GetParam() ? "LuaLuaC" : "CCC");
     const std::string loop = "(function()"
                              " local node, sprite, peer = kt.Node:create(), kt.Sprite:create(), kt.Node:create()"
                              " tolua.setpeer(peer, {extra = 1})"
@@ -114,9 +114,26 @@ TEST_P(LuaCompiledCallsTest, EveryOtherCallMeetsTheBindingsAnswer)
         const std::string args = std::string(c.receiver) + (c.arguments[0] ? ", " : "") + c.arguments;
         const std::string wrapped = lua.eval("hot(kt.Node.setPosition, " + args + ")");
         EXPECT_EQ(wrapped, lua.eval("hot(binding, " + args + ")"));
-        if (c.result)
+        if (c.result) {
             EXPECT_EQ(wrapped, c.result);
+        }
     }
+}
+
+// The compiler turned off and on again: the bindings come back and then the
+// wrappers, except where a script put a method of its own.
+TEST(LuaCompiledCalls, TurningTheCompilerOffPutsTheBindingsBack)
+{
+    test::LuaTestHarness lua(true);
+    const char* kinds = "debug.getinfo(kt.Node.setPosition, 'S').what .. debug.getinfo(kt.Node.setScale, 'S').what";
+    ASSERT_EQ(lua.eval(kinds), "LuaLua");
+    ASSERT_EQ(lua.run("wrapper = kt.Node.setPosition"), "");
+    lua.stack()->setJitEnabled(false);
+    EXPECT_EQ(lua.eval(kinds), "CC");
+    EXPECT_EQ(lua.eval("kt.Node:create():setScale(2, 3):getScaleY()"), "3");
+    ASSERT_EQ(lua.run("kt.Node.setScale = function(self, s) return 'own' end"), "");
+    lua.stack()->setJitEnabled(true);
+    EXPECT_EQ(lua.eval("tostring(kt.Node.setPosition == wrapper) .. kt.Node:create():setScale(2)"), "trueown");
 }
 
 } // namespace

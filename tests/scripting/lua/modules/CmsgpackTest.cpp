@@ -204,8 +204,9 @@ TEST_F(Cmsgpack, WhatPackWritesUnpackReads)
                       "all[i] = shape((select(i, ...))) end return table.concat(all, ' ') end return ''"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        if (*c.packedHex)
+        if (*c.packedHex) {
             EXPECT_EQ(c.packedHex, packed(c.value));
+        }
         EXPECT_EQ(c.unpacked, run(std::string("return shapes(cmsgpack.unpack(cmsgpack.pack(") + c.value + ")))"));
     }
 }
