@@ -175,6 +175,28 @@ local function activate(on)
     end
 end
 
+-- A script's own jit.off() and jit.on() (the whole engine's: no arguments)
+-- swap them too.
+local engineOn, engineOff = jit.on, jit.off
+if type(engineOn) == "function" and type(engineOff) == "function" then
+    jit.on = function(...)
+        if select("#", ...) == 0 then
+            engineOn()
+            activate(true)
+            return
+        end
+        return engineOn(...)
+    end
+    jit.off = function(...)
+        if select("#", ...) == 0 then
+            engineOff()
+            activate(false)
+            return
+        end
+        return engineOff(...)
+    end
+end
+
 return install, activate
 )lua";
 

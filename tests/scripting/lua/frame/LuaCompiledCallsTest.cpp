@@ -120,8 +120,9 @@ TEST_P(LuaCompiledCallsTest, EveryOtherCallMeetsTheBindingsAnswer)
     }
 }
 
-// The compiler turned off and on again: the bindings come back and then the
-// wrappers, except where a script put a method of its own.
+// The compiler turned off and on again, by the engine or by a script: the
+// bindings come back and then the wrappers, except where a script put a
+// method of its own.
 TEST(LuaCompiledCalls, TurningTheCompilerOffPutsTheBindingsBack)
 {
     test::LuaTestHarness lua(true);
@@ -134,6 +135,13 @@ TEST(LuaCompiledCalls, TurningTheCompilerOffPutsTheBindingsBack)
     ASSERT_EQ(lua.run("kt.Node.setScale = function(self, s) return 'own' end"), "");
     lua.stack()->setJitEnabled(true);
     EXPECT_EQ(lua.eval("tostring(kt.Node.setPosition == wrapper) .. kt.Node:create():setScale(2)"), "trueown");
+    // A script's own switch of the whole compiler does the same; one of a
+    // single function's does not.
+    EXPECT_EQ(lua.eval("(function() jit.off() local off = debug.getinfo(kt.Node.setPosition, 'S').what"
+                       " jit.on() local on = debug.getinfo(kt.Node.setPosition, 'S').what"
+                       " jit.off(function() end) return off .. on .. debug.getinfo(kt.Node.setPosition, 'S').what"
+                       " .. tostring(jit.status()) end)()"),
+              "CLuaLuatrue");
 }
 
 } // namespace
