@@ -11,8 +11,8 @@ namespace lua {
 
 namespace {
 
-// The registry key of the state's wrapper maker (false where it cannot be
-// made).
+// The registry key of the state's {install, activate} pair (false where it
+// cannot be made).
 const char kWrapperMaker[] = "kite.compiledCalls";
 
 // Whether the metatable (read past __metatable) is one of a box of luaType's
