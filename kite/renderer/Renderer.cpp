@@ -428,10 +428,16 @@ void Renderer::processRenderCommand(RenderCommand* command)
             drawBatchedTriangles();
             _lastMaterialID = 0;
         }
-        for (const QuadRunCommand::Entry& entry : static_cast<QuadRunCommand*>(command)->getEntries()) {
-            if ((_numberQuads + 1) * 4 > VBO_SIZE)
+        // As many entries at a time as the batch has room for.
+        const auto& run = *static_cast<QuadRunCommand*>(command);
+        const size_t entries = run.getEntries().size();
+        const size_t capacity = VBO_SIZE / 4;
+        for (size_t first = 0; first < entries;) {
+            if (static_cast<size_t>(_numberQuads) >= capacity)
                 drawBatchedQuads();
-            addToQuadBatch(entry.command, 1, entry.materialID, entry.viewQuad, entry.untinted);
+            const size_t count = std::min(entries - first, capacity - static_cast<size_t>(_numberQuads));
+            addRunToQuadBatch(run, first, count);
+            first += count;
         }
         break;
     }
@@ -516,6 +522,46 @@ void Renderer::addToQuadBatch(QuadCommand* cmd, int quads, uint32_t materialID, 
     _batchQuadFirst.push_back(_numberQuads);
     _batchViewQuads.push_back(viewQuad);
     _numberQuads += quads;
+}
+
+void Renderer::addRunToQuadBatch(const QuadRunCommand& run, size_t first, size_t count)
+{
+    if (count == 0)
+        return;
+    const QuadRunCommand::Entry* entry = run.getEntries().data() + first;
+    const QuadRunCommand::Entry* const end = entry + count;
+    if (_batchQuadCommands.empty()) {
+        _batchQuadMaterial = entry->materialID;
+        _batchViewStart = entry->viewQuad;
+        _batchInPlace = entry->viewQuad != nullptr;
+        _batchUntinted = entry->untinted;
+    }
+    const size_t base = _batchQuadCommands.size();
+    _batchQuadCommands.resize(base + count);
+    _batchQuadFirst.resize(base + count);
+    _batchViewQuads.resize(base + count);
+    QuadCommand** commands = _batchQuadCommands.data() + base;
+    int* firsts = _batchQuadFirst.data() + base;
+    V3F_C4B_T2F_Quad** views = _batchViewQuads.data() + base;
+    uint32_t material = _batchQuadMaterial;
+    bool inPlace = _batchInPlace;
+    bool untinted = _batchUntinted;
+    int quads = _numberQuads;
+    // The first entry of an empty batch set the batch's state: it compares
+    // with itself.
+    for (; entry != end; ++entry, ++commands, ++firsts, ++views, ++quads) {
+        if (entry->materialID != material)
+            material = MATERIAL_ID_DO_NOT_BATCH;
+        inPlace = inPlace && entry->viewQuad == _batchViewStart + quads;
+        untinted = untinted && entry->untinted;
+        *commands = entry->command;
+        *firsts = quads;
+        *views = entry->viewQuad;
+    }
+    _batchQuadMaterial = material;
+    _batchInPlace = inPlace;
+    _batchUntinted = untinted;
+    _numberQuads = quads;
 }
 
 void Renderer::fillBatchedQuads()

@@ -186,6 +186,9 @@ protected:
     // viewQuad, when given, is its one quad already moved by its model-view.
     void addToQuadBatch(QuadCommand* cmd, int quads, uint32_t materialID, V3F_C4B_T2F_Quad* viewQuad,
                         bool untinted = false);
+    // Adds `count` entries of a quad run from `first` on, as addToQuadBatch
+    // would one by one (the caller has made room).
+    void addRunToQuadBatch(const QuadRunCommand& run, size_t first, size_t count);
     // Moves the quad batch's vertices into place, once before it is drawn.
     void fillBatchedQuads();
     void fillVerticesAndIndices(const TrianglesCommand* cmd);

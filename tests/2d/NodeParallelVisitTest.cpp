@@ -139,6 +139,39 @@ TEST_F(NodeParallelVisitTest, QuadsTheVisitsMovedOneAfterAnotherAreDrawnWhereThe
     EXPECT_TRUE(whole == GLTestContext::readPixels(0, 0, 256, 256));
 }
 
+TEST_F(NodeParallelVisitTest, ARunOfMoreQuadsThanABatchHoldsDrawsAsOneAfterAnother)
+{
+    // The side-by-side visits' run is taken into as many batches as it
+    // fills, each as full as it goes: its last quads (coloured apart, in a
+    // corner of their own) are drawn, and the picture and the draws are
+    // those of the visits one after another.
+    Texture2D* texture = quadrantTexture(8, 8, kUpright);
+    const int count = Renderer::VBO_SIZE / 4 + 300;
+    Node* root = Node::create();
+    for (int i = 0; i < count; ++i) {
+        Sprite* sprite = Sprite::createWithTexture(texture);
+        const bool tail = i >= count - 200;
+        sprite->setPosition(tail ? Vec2(static_cast<float>(200 + i % 40), static_cast<float>(200 + i % 30))
+                                 : Vec2(static_cast<float>((i * 37) % 150), static_cast<float>((i * 53) % 150)));
+        sprite->setColor(tail ? Color3B::GREEN : Color3B(static_cast<uint8_t>(i), 40, 90));
+        root->addChild(sprite);
+    }
+    const int64_t sideBySideDraws = drawFrame(root);
+    const std::vector<uint8_t> sideBySide = GLTestContext::readPixels(0, 0, 256, 256);
+    // The last quads, in the last batch: green where their texture has green.
+    bool tailDrawn = false;
+    for (int y = 196; y < 240 && !tailDrawn; ++y) {
+        for (int x = 196; x < 250 && !tailDrawn; ++x) {
+            const size_t at = (static_cast<size_t>(y) * 256 + x) * 4;
+            tailDrawn = sideBySide[at] == 0 && sideBySide[at + 1] > 200 && sideBySide[at + 2] == 0;
+        }
+    }
+    EXPECT_TRUE(tailDrawn);
+    root->addChild(Layer::create());
+    EXPECT_EQ(sideBySideDraws, drawFrame(root));
+    EXPECT_TRUE(sideBySide == GLTestContext::readPixels(0, 0, 256, 256));
+}
+
 TEST_F(NodeParallelVisitTest, OnlyBareSpritesNodesAndCamerasArePlainLeaves)
 {
     Sprite* sprite = Sprite::create();
