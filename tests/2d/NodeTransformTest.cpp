@@ -212,6 +212,11 @@ TEST_F(NodeTransformTest, NodeToParentMatrixHasTheFullProductsValues)
         {"turned and scaled", {123.456f, -77.7f}, 0, {0.37f, 0.81f}, {33.3f, 17.1f}, 37.3f, {1.7f, -0.6f, 1}},
         {"anchor at the corner", {0.1f, 0.2f}, 0, {0, 0}, {10, 10}, -123, {3, 3, 1}},
         {"in depth", {-5, 1e4f}, -3.25f, {1, 0.25f}, {7.5f, 2.5f}, 271, {0.3f, 0.9f, 2.5f}},
+        // Unturned: mirrored, flattened, at the corner, at unit scale.
+        {"mirrored, unturned", {-12.5f, 300.25f}, 0, {0.5f, 0.5f}, {26, 37}, 0, {-1, 2, 1}},
+        {"flattened, in depth", {5, -0.0f}, 1.5f, {0.25f, 0.75f}, {8, 8}, 0, {0, 0.5f, -2}},
+        {"anchor at the corner, unturned", {7.75f, 0.125f}, 0, {0, 0}, {3, 3}, 0, {1, -0.25f, 1}},
+        {"unit scale", {1e6f, -1e-6f}, 0, {0.33f, 0.66f}, {9, 9}, 0, {1, 1, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
