@@ -1,6 +1,6 @@
 #include "kite/scripting/lua/frame/LuaCompiledCalls.h"
 
-#include <cstring>
+#include "kite/scripting/lua/convert/tolua_fix.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -15,42 +15,18 @@ namespace {
 // cannot be made).
 const char kWrapperMaker[] = "kite.compiledCalls";
 
-// Whether the metatable (read past __metatable) is one of a box of luaType's
-// class or of a class derived from it: tolua keeps registry[metatable] = the
-// class's Lua type name and tolua_super[metatable] = the names of its bases,
-// for a class's metatable and for its twin (tolua_fix.h) alike.
-int isBoxMetatableOf(lua_State* L)
+// Whether the box is one of luaType's class or of a class derived from it,
+// by the test a binding's receiver takes; its answer follows from the box's
+// metatable alone.
+int isBoxOf(lua_State* L)
 {
-    bool kind = false;
-    size_t length = 0;
-    const char* type = lua_tolstring(L, 2, &length);
-    if (lua_istable(L, 1) && type) {
-        lua_pushvalue(L, 1);
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        size_t nameLength = 0;
-        const char* name = lua_tolstring(L, -1, &nameLength);
-        if (name && lua_type(L, -1) == LUA_TSTRING) {
-            kind = nameLength == length && std::memcmp(name, type, length) == 0;
-            if (!kind) {
-                lua_pushstring(L, "tolua_super");
-                lua_rawget(L, LUA_REGISTRYINDEX);
-                if (lua_istable(L, -1)) {
-                    lua_pushvalue(L, 1);
-                    lua_rawget(L, -2);
-                    if (lua_istable(L, -1)) {
-                        lua_pushvalue(L, 2);
-                        lua_rawget(L, -2);
-                        kind = lua_toboolean(L, -1) != 0;
-                    }
-                }
-            }
-        }
-    }
-    lua_pushboolean(L, kind);
+    tolua_Error error;
+    const char* type = lua_tostring(L, 2);
+    lua_pushboolean(L, type && lua_type(L, 1) == LUA_TUSERDATA && tolua_isusertype(L, 1, type, 0, &error));
     return 1;
 }
 
-// Run once a state, with isBoxMetatableOf: gives the function that wraps a
+// Run once a state, with isBoxOf: gives the function that wraps a
 // binding and the one that puts the wrappers in place or takes them out, or
 // nothing where the FFI or the real metatable read is missing (then every
 // call stays with its binding). A receiver test a Lua type has is shared by
@@ -91,7 +67,7 @@ local function receiverOf(luaType)
         end
         local kind = kinds[metatable]
         if kind == nil then
-            kind = classify(metatable, luaType)
+            kind = classify(self, luaType)
             kinds[metatable] = kind
         end
         if kind then
@@ -210,7 +186,7 @@ void pushCompiledCallsFunction(lua_State* L, bool activate)
         const int base = lua_gettop(L);
         bool made = luaL_loadbuffer(L, kMakerSource, sizeof kMakerSource - 1, "=kite compiled calls") == 0;
         if (made) {
-            lua_pushcfunction(L, isBoxMetatableOf);
+            lua_pushcfunction(L, isBoxOf);
             made = lua_pcall(L, 1, 2, 0) == 0 && lua_isfunction(L, -2) && lua_isfunction(L, -1);
         }
         if (made) {
