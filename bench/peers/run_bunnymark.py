@@ -10,7 +10,10 @@ the rate at which frames are delivered; --statistic median takes the median
 frame instead); a figure is the median of --repeats probes. For each engine
 it finds the largest bunny count whose frames take at most the budget (16.7
 ms): doubling from --start, then halving the gap down to 1 % (at least 50
-bunnies). It also measures every engine at the counts of
+bunnies); a step whose figure lies within 8 % of the budget is probed
+--repeats times more and decided on the median of both rounds (a window's
+frame stays near the budget over a wide range of counts, where one noisy
+figure would end the search). It also measures every engine at the counts of
 --at (default 10000), and --pairs K more Kite/LÖVE pairs at the first of them
 one after the other, to show the noise. Prints a table and Kite's ratios to
 LÖVE.
@@ -54,6 +57,10 @@ import subprocess
 import sys
 import tempfile
 import time
+
+# A search step whose figure lies within this share of the budget is probed
+# again.
+NEAR_BUDGET = 0.08
 
 BENCH = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ROOT = os.path.dirname(BENCH)
@@ -427,6 +434,15 @@ def report(runner, options, engines, at):
             if not pending:
                 break
             figures = runner.figures(pending)
+            # Near the budget a frame moves by more than it is from it: a
+            # step that close is probed again and decided on both rounds.
+            close = {engine: count for engine, count in pending.items()
+                     if abs(figures[engine][0] - options.budget) < NEAR_BUDGET * options.budget}
+            if close:
+                again = runner.figures(close)
+                for engine in close:
+                    values = figures[engine][1] + again[engine][1]
+                    figures[engine] = (statistics.median(values), values, figures[engine][2])
             for engine, count in pending.items():
                 ms, cpu = figures[engine][0], figures[engine][2]
                 searches[engine].record(ms, options.budget, cpu)
