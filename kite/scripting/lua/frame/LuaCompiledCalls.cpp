@@ -155,22 +155,18 @@ end
 -- swap them too.
 local engineOn, engineOff = jit.on, jit.off
 if type(engineOn) == "function" and type(engineOff) == "function" then
-    jit.on = function(...)
-        if select("#", ...) == 0 then
-            engineOn()
-            activate(true)
-            return
+    local function switchOf(switch, on)
+        return function(...)
+            if select("#", ...) == 0 then
+                switch()
+                activate(on)
+                return
+            end
+            return switch(...)
         end
-        return engineOn(...)
     end
-    jit.off = function(...)
-        if select("#", ...) == 0 then
-            engineOff()
-            activate(false)
-            return
-        end
-        return engineOff(...)
-    end
+    jit.on = switchOf(engineOn, true)
+    jit.off = switchOf(engineOff, false)
 end
 
 return install, activate
