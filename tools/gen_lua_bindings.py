@@ -434,9 +434,8 @@ def parse(path, text):
         if method.jit:
             if method.static or method.manual or method.protected or method.check or method.unready \
                     or desc.lenient or desc.finite_numbers or desc.main_thread or desc.self_error \
-                    or cls.live or cls.ready or cls.valid or cls.plain or cls.shared:
-                raise DescriptionError(path, method.line, JIT_RULE)
-            if not compiled_candidates(method):
+                    or cls.live or cls.ready or cls.valid or cls.plain or cls.shared \
+                    or not compiled_candidates(method):
                 raise DescriptionError(path, method.line, JIT_RULE)
         if method.anythread:
             # Only what reaches no engine object may run off the main thread.

@@ -46,8 +46,9 @@ public:
     bool isRunning() const { return _thread.joinable(); }
 
     // Hands over the frame drawn into surface, to be read once fence (an
-    // EGLFence after the frame's commands) signals, after the frames handed over before it; the thread takes the
-    // fence. The surface must be current on no thread.
+    // EGLFence after the frame's commands) signals, after the frames handed
+    // over before it; the thread takes the fence. The surface must be current
+    // on no thread.
     void show(EGLSurface surface, EGLSyncKHR fence);
     // Returns once at most `unread` of the frames handed over are still to
     // be read back: the surfaces of the others may be drawn into again.
