@@ -63,10 +63,15 @@ local function input(command, what, done, after)
         end)
     end)
 end
--- Goes on a few frames later: the frames drawn since have been shown.
+-- Goes on once the frames drawn so far are on the window. A window's frame
+-- reaches it after the main thread has moved on: the GL thread draws a frame
+-- behind it, and goes on drawing while the two frames before are still to
+-- be read back; the present thread reads and shows them in turn, and the
+-- window has taken a frame's picture once the next one is read. So frame N
+-- is on the window when frame N + 5 begins; one more for a margin.
 local function later(run)
     step(function()
-        scenario.at(scenario.frame() + 3, function()
+        scenario.at(scenario.frame() + 6, function()
             run()
             nextStep()
         end)
