@@ -504,14 +504,19 @@ void Renderer::processRenderCommand(RenderCommand* command)
     }
 }
 
+void Renderer::startQuadBatch(uint32_t materialID, V3F_C4B_T2F_Quad* viewQuad, bool untinted)
+{
+    _batchQuadMaterial = materialID;
+    _batchViewStart = viewQuad;
+    _batchInPlace = viewQuad != nullptr;
+    _batchUntinted = untinted;
+}
+
 void Renderer::addToQuadBatch(QuadCommand* cmd, int quads, uint32_t materialID, V3F_C4B_T2F_Quad* viewQuad,
                               bool untinted)
 {
     if (_batchQuadCommands.empty()) {
-        _batchQuadMaterial = materialID;
-        _batchViewStart = viewQuad;
-        _batchInPlace = viewQuad != nullptr;
-        _batchUntinted = untinted;
+        startQuadBatch(materialID, viewQuad, untinted);
     } else {
         if (materialID != _batchQuadMaterial)
             _batchQuadMaterial = MATERIAL_ID_DO_NOT_BATCH;
@@ -530,12 +535,8 @@ void Renderer::addRunToQuadBatch(const QuadRunCommand& run, size_t first, size_t
         return;
     const QuadRunCommand::Entry* entry = run.getEntries().data() + first;
     const QuadRunCommand::Entry* const end = entry + count;
-    if (_batchQuadCommands.empty()) {
-        _batchQuadMaterial = entry->materialID;
-        _batchViewStart = entry->viewQuad;
-        _batchInPlace = entry->viewQuad != nullptr;
-        _batchUntinted = entry->untinted;
-    }
+    if (_batchQuadCommands.empty())
+        startQuadBatch(entry->materialID, entry->viewQuad, entry->untinted);
     const size_t base = _batchQuadCommands.size();
     _batchQuadCommands.resize(base + count);
     _batchQuadFirst.resize(base + count);

@@ -186,6 +186,8 @@ protected:
     // viewQuad, when given, is its one quad already moved by its model-view.
     void addToQuadBatch(QuadCommand* cmd, int quads, uint32_t materialID, V3F_C4B_T2F_Quad* viewQuad,
                         bool untinted = false);
+    // The state of a quad batch its first quad sets.
+    void startQuadBatch(uint32_t materialID, V3F_C4B_T2F_Quad* viewQuad, bool untinted);
     // Adds `count` entries of a quad run from `first` on, as addToQuadBatch
     // would one by one (the caller has made room).
     void addRunToQuadBatch(const QuadRunCommand& run, size_t first, size_t count);
