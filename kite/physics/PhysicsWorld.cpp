@@ -4,6 +4,7 @@
 
 #include "kite/2d/EventDispatcher.h"
 #include "kite/2d/Scene.h"
+#include "kite/base/Log.h"
 #include "kite/physics/core/ChipmunkAdapter.h"
 #include "kite/physics/PhysicsBody.h"
 #include "kite/physics/PhysicsContact.h"
@@ -288,6 +289,12 @@ void PhysicsWorld::pushNodeTransformsIfDue()
 
 void PhysicsWorld::update(float delta, bool userCall)
 {
+    // A step asked for from a contact or query callback would step the space
+    // inside its own step or query, which Chipmunk cannot do.
+    if (chipmunk::spaceIsLocked(_space)) {
+        log("PhysicsWorld: a step asked for while the world steps or is queried is ignored");
+        return;
+    }
     if (_bodyTransformDirty || !_pendingAddBodies.empty()) {
         updatePhysicsBodyTransform();
         updateBodies();
