@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "kite/base/Log.h"
+#include "kite/platform/linux/DeviceLinux.h"
 #include "kite/platform/linux/KTDirectorCaller.h"
 #include "kite/platform/linux/ThreadPlatformLinux.h"
 
@@ -164,8 +165,7 @@ const char* Application::getCurrentLanguageCode()
 
 ApplicationProtocol::Platform Application::getTargetPlatform()
 {
-    const char* kind = std::getenv("KITE_DEVICE_KIND");
-    if (kind && std::strcmp(kind, "tablet") == 0)
+    if (DeviceLinux::getIdiom() == DeviceLinux::Idiom::PAD)
         return Platform::TABLET;
     return Platform::PHONE;
 }

@@ -8,8 +8,9 @@
 // Platform answers come from the environment:
 // - the language from LANG ("zh_CN.UTF-8" gives "zh"; "C", "POSIX", unset,
 //   empty or unreadable give "en");
-// - the device kind from KITE_DEVICE_KIND ("tablet" gives a tablet, anything
-//   else or unset a phone);
+// - the device kind from the device services (DeviceLinux::getIdiom, by
+//   KITE_DEVICE_KIND: "tablet" gives a tablet, anything else or unset a
+//   phone);
 // - URLs are opened with the program named by KITE_URL_OPENER, else
 //   "xdg-open", run directly (never through a shell) with the URL as its one
 //   argument.

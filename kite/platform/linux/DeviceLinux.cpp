@@ -1,6 +1,8 @@
 #include "kite/platform/linux/DeviceLinux.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "kite/platform/Device.h"
 #include "kite/platform/GLView.h"
@@ -30,7 +32,15 @@ void DeviceLinux::setScreenScale(float scale)
 
 float DeviceLinux::getScreenScale()
 {
-    return s_screenScale > 0.0f ? s_screenScale : 1.0f;
+    if (s_screenScale > 0.0f)
+        return s_screenScale;
+    if (const char* text = std::getenv("KITE_CONTENT_SCALE")) {
+        char* end = nullptr;
+        const float scale = std::strtof(text, &end);
+        if (end != text && std::isfinite(scale) && scale > 0.0f)
+            return scale;
+    }
+    return 1.0f;
 }
 
 void DeviceLinux::setIdiom(Idiom idiom)
@@ -40,7 +50,10 @@ void DeviceLinux::setIdiom(Idiom idiom)
 
 DeviceLinux::Idiom DeviceLinux::getIdiom()
 {
-    return s_idiom;
+    if (s_idiom != Idiom::UNSPECIFIED)
+        return s_idiom;
+    const char* kind = std::getenv("KITE_DEVICE_KIND");
+    return kind && std::strcmp(kind, "tablet") == 0 ? Idiom::PAD : Idiom::PHONE;
 }
 
 void DeviceLinux::resetDPI()
@@ -151,7 +164,7 @@ int Device::getDPI()
 {
     if (s_dpi < 0) {
         float base = 163.0f;
-        switch (s_idiom) {
+        switch (DeviceLinux::getIdiom()) {
         case DeviceLinux::Idiom::PAD:
             base = 132.0f;
             break;

@@ -1,9 +1,12 @@
 #pragma once
 // The device services of this platform. A desktop has no motion sensor, no
 // idle timer of the game's own and no fixed screen density, so this file
-// gives stand-ins with the same behaviour: the screen's scale and kind are
-// settings (from which the density is computed), accelerometer samples come
-// only from injectAccelerometerSample, and keep-screen-on is recorded.
+// gives stand-ins with the same behaviour: the screen's scale and the
+// device's kind are the app's settings, $KITE_CONTENT_SCALE and
+// $KITE_DEVICE_KIND, unless set here (the density, the view's scale, the
+// main screen and the application's platform all follow them),
+// accelerometer samples come only from injectAccelerometerSample, and
+// keep-screen-on is recorded.
 
 #include "kite/base/events/EventAcceleration.h"
 
@@ -16,7 +19,7 @@ public:
     // The kind of device the density is computed for.
     enum class Idiom
     {
-        UNSPECIFIED, // cannot tell: counts as a phone
+        UNSPECIFIED, // not set: the app's setting tells
         PHONE,
         PAD,
         OTHER,
@@ -31,12 +34,15 @@ public:
         ORIENTATION_LANDSCAPE_LEFT = 4,
     };
 
-    // The screen's scale; 0 or less, or not finite, means the screen cannot
-    // tell (scale 1). Default: cannot tell.
+    // The screen's scale: the one set, else $KITE_CONTENT_SCALE (a number
+    // above 0), else 1. Setting 0 or less, or a value not finite, takes the
+    // set one back.
     static void setScreenScale(float scale);
     static float getScreenScale();
 
-    // Default: UNSPECIFIED.
+    // The device's kind: the one set, else $KITE_DEVICE_KIND ("tablet": PAD,
+    // anything else or unset: PHONE). Setting UNSPECIFIED takes the set one
+    // back.
     static void setIdiom(Idiom idiom);
     static Idiom getIdiom();
 

@@ -46,7 +46,6 @@ KTEAGLView::SurfaceKind s_surfaceKind = KTEAGLView::SurfaceKind::PBUFFER;
 bool s_framesOnGLThread = false;
 bool s_mainScreenBoundsSet = false;
 Rect s_mainScreenBounds;
-float s_mainScreenScale = 0.0f;
 std::string s_systemVersion = "8.0";
 
 // Views registered for keyboard notices, in order of registration, each with
@@ -132,27 +131,18 @@ Rect KTEAGLView::getMainScreenBounds()
 {
     if (s_mainScreenBoundsSet)
         return s_mainScreenBounds;
-    const char* kind = std::getenv("KITE_DEVICE_KIND");
-    if (kind && std::strcmp(kind, "tablet") == 0)
+    if (DeviceLinux::getIdiom() == DeviceLinux::Idiom::PAD)
         return Rect(0, 0, 1024, 768);
     return Rect(0, 0, 480, 320);
 }
 
 void KTEAGLView::setMainScreenScale(float scale)
 {
-    s_mainScreenScale = validScale(scale) ? scale : 0.0f;
+    DeviceLinux::setScreenScale(validScale(scale) ? scale : 0.0f);
 }
 
 float KTEAGLView::getMainScreenScale()
 {
-    if (s_mainScreenScale > 0.0f)
-        return s_mainScreenScale;
-    if (const char* text = std::getenv("KITE_CONTENT_SCALE")) {
-        char* end = nullptr;
-        const float scale = std::strtof(text, &end);
-        if (end != text && validScale(scale))
-            return scale;
-    }
     return DeviceLinux::getScreenScale();
 }
 

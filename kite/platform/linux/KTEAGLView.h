@@ -88,13 +88,14 @@ public:
     // takes the thread. Off by default.
     static void setFramesOnGLThread(bool onGLThread);
     static bool getFramesOnGLThread();
-    // The main screen in points: set, or by $KITE_DEVICE_KIND ("tablet":
-    // 1024 x 768, otherwise a phone: 480 x 320).
+    // The main screen in points: set, or by the device's kind
+    // (DeviceLinux::getIdiom: a tablet 1024 x 768, a phone 480 x 320).
     static void setMainScreenBounds(const Rect& bounds);
     static Rect getMainScreenBounds();
-    // The main screen's scale: set, or $KITE_CONTENT_SCALE, or the device
-    // services' screen scale (1 unless set). Values <= 0 or not finite are
-    // refused.
+    // The main screen's scale: the device services' screen scale
+    // (DeviceLinux::getScreenScale, from $KITE_CONTENT_SCALE unless set),
+    // which setting it sets. Values <= 0 or not finite take the set one
+    // back.
     static void setMainScreenScale(float scale);
     static float getMainScreenScale();
     // The system version text; "8.0" unless set. From 8 on the keyboard
