@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -571,6 +572,26 @@ int main(int argc, char** argv)
         if (!error.empty())
             fprintf(stderr, "%s: %s\n", name, error.c_str());
         ok = error.empty() && ok;
+    }
+
+    // A tone whose middle packet does not decode (its bytes all 0xff): the
+    // packets after it keep their places.
+    {
+        kite::test::TestSound tone;
+        tone.path = audioDir + "tone_bad_packet.m4a";
+        tone.rate = 8000;
+        tone.seconds = 0.6;
+        tone.noiseSubstitution = false;
+        const std::string error = kite::test::writeTestSound(tone);
+        const std::vector<kite::test::TestSoundPacket> packets = kite::test::testSoundPackets(tone.path);
+        Bytes bytes = error.empty() ? readFile(tone.path) : Bytes();
+        if (packets.size() > 4 && size_t(packets[3].offset + packets[3].size) <= bytes.size()) {
+            std::fill_n(bytes.begin() + packets[3].offset, packets[3].size, uint8_t(0xff));
+            ok = writeFile(tone.path, bytes) && ok;
+        } else {
+            fprintf(stderr, "tone_bad_packet.m4a: %s\n", error.empty() ? "no middle packet" : error.c_str());
+            ok = false;
+        }
     }
 
     if (!ok)

@@ -426,15 +426,20 @@ bool FFmpegAudioDecoder::convert(const AVFrame* frame)
     } else if (uint32_t(channels) != _channels || frame->sample_rate != int(_sampleRate)) {
         return false; // a stream that changes its form midway ends there
     }
-    if (_placeUnknown) {
-        // After a seek the frame's time tells where it starts.
-        const int64_t time = frame->best_effort_timestamp;
-        if (time == AV_NOPTS_VALUE && !_fromStart) {
-            return false;
+    // Every frame's time tells where it starts: a packet that did not decode
+    // leaves its place to silence instead of moving the later sound early,
+    // so reading on and seeking give the same samples at the same place.
+    // Only a stream without times goes by the frames decoded before it.
+    const int64_t time = frame->best_effort_timestamp;
+    if (time != AV_NOPTS_VALUE) {
+        _decodedFrame = framesAt(time) - _priming;
+    } else if (_placeUnknown) {
+        if (!_fromStart) {
+            return false; // after a seek the place is not known
         }
-        _decodedFrame = (time == AV_NOPTS_VALUE ? 0 : framesAt(time)) - _priming;
-        _placeUnknown = false;
+        _decodedFrame = -_priming;
     }
+    _placeUnknown = false;
     _pending.resize(size_t(frame->nb_samples) * _channels);
     _pendingAt = 0;
     _pendingFrame = _decodedFrame;

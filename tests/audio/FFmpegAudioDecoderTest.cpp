@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -146,6 +147,59 @@ TEST(FFmpegAudioDecoder, SeeksLandOnTheSamplesReadingOnGives)
             // samples come close, not bit for bit. One frame off would be
             // a thousand steps.
             EXPECT_LE(differ, 64);
+        }
+    }
+}
+
+// A packet in the middle of a tone that does not decode (its bytes all
+// 0xff) is silence in its place: the samples after it stay where the
+// intact file has them, reading from the start ends at the file's length,
+// and seeks land on the samples reading on gives. Noise substitution off:
+// the same packets then decode to the same samples.
+TEST(FFmpegAudioDecoder, APacketThatDoesNotDecodeIsSilenceInItsPlace)
+{
+    SoundFolder folder;
+    for (const char* name : {"damaged.m4a", "damaged.caf"}) {
+        SCOPED_TRACE(name);
+        TestSound tone;
+        tone.path = folder.path() + "/intact-" + name;
+        tone.seconds = 2.0;
+        tone.noiseSubstitution = false;
+        ASSERT_EQ(kite::test::writeTestSound(tone), "");
+        const std::vector<kite::test::TestSoundPacket> packets = kite::test::testSoundPackets(tone.path);
+        ASSERT_GT(packets.size(), 80u);
+        std::string bytes = kite::test::readFile(tone.path);
+        const kite::test::TestSoundPacket damaged = packets[40];
+        ASSERT_LE(size_t(damaged.offset + damaged.size), bytes.size());
+        bytes.replace(size_t(damaged.offset), size_t(damaged.size), size_t(damaged.size), '\xff');
+        const std::string path = folder.path() + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+
+        AudioDecoder intactFile, file;
+        ASSERT_TRUE(intactFile.open(tone.path));
+        ASSERT_TRUE(file.open(path));
+        const std::vector<int16_t> intact = readAllFrames(intactFile, 4096);
+        EXPECT_EQ(file.frames(), intactFile.frames());
+        const std::vector<int16_t> whole = readAllFrames(file, 4096);
+        ASSERT_EQ(whole.size(), file.frames());
+        // The 41st packet's frames, after the first packet's priming.
+        const size_t gap = 39 * 1024;
+        for (size_t i = 0; i < whole.size(); ++i) {
+            // The frames of the packets on each side are made with the
+            // missing one's overlap; the others are the intact file's.
+            if (i + 1024 < gap || i >= gap + 2 * 1024) {
+                ASSERT_EQ(whole[i], intact[i]) << "frame " << i;
+            } else if (i >= gap && i < gap + 1024) {
+                ASSERT_EQ(whole[i], 0) << "frame " << i;
+            }
+        }
+        for (uint64_t target : {uint64_t(0), uint64_t(gap - 500), uint64_t(gap + 100), uint64_t(gap + 5000),
+                                uint64_t(60000), file.frames() - 3000}) {
+            SCOPED_TRACE(target);
+            ASSERT_TRUE(file.seek(target));
+            std::vector<int16_t> block(3000);
+            ASSERT_EQ(file.read(block.data(), 3000), 3000u);
+            EXPECT_TRUE(std::equal(block.begin(), block.end(), whole.begin() + std::ptrdiff_t(target)));
         }
     }
 }

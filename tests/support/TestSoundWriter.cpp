@@ -216,7 +216,12 @@ std::string writeTestSound(const TestSound& sound)
     out.codec->bit_rate = 64000 * sound.channels;
     if (out.format->oformat->flags & AVFMT_GLOBALHEADER)
         out.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(out.codec, encoder, nullptr) < 0)
+    AVDictionary* encoderOptions = nullptr;
+    if (!sound.noiseSubstitution)
+        av_dict_set(&encoderOptions, "aac_pns", "0", 0);
+    const int opened = avcodec_open2(out.codec, encoder, &encoderOptions);
+    av_dict_free(&encoderOptions);
+    if (opened < 0)
         return "cannot open encoder " + sound.codec;
     out.stream = avformat_new_stream(out.format, nullptr);
     if (!out.stream || avcodec_parameters_from_context(out.stream->codecpar, out.codec) < 0)
@@ -258,6 +263,26 @@ std::string writeTestSound(const TestSound& sound)
     if (av_write_trailer(out.format) < 0)
         return "cannot write the trailer of " + sound.path;
     return "";
+}
+
+std::vector<TestSoundPacket> testSoundPackets(const std::string& path)
+{
+    std::vector<TestSoundPacket> packets;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+        return packets;
+    const int stream = avformat_find_stream_info(format, nullptr) >= 0
+        ? av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0)
+        : -1;
+    AVPacket* packet = stream >= 0 ? av_packet_alloc() : nullptr;
+    while (packet && av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == stream)
+            packets.push_back(TestSoundPacket {packet->pos, packet->size});
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    return packets;
 }
 
 } // namespace test

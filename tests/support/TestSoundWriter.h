@@ -29,10 +29,24 @@ struct TestSound
     // CAF files: the decoder configuration (an MPEG-4 AudioSpecificConfig)
     // written in place of the encoder's, for the tests of damaged ones.
     std::vector<uint8_t> cafConfig;
+    // AAC: the encoder's noise substitution, whose bands decode from a
+    // random seed; off, the same packets decode to the same samples.
+    bool noiseSubstitution = true;
 };
 
 // Returns "" on success, else what failed.
 std::string writeTestSound(const TestSound& sound);
+
+// Where a packet of the file's first sound stream lies, as FFmpeg's reader
+// of its container finds it.
+struct TestSoundPacket
+{
+    int64_t offset = 0;
+    int size = 0;
+};
+
+// The packets in file order; empty when the file cannot be read.
+std::vector<TestSoundPacket> testSoundPackets(const std::string& path);
 
 } // namespace test
 } // namespace kite
