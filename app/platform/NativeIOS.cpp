@@ -1,5 +1,6 @@
 #include "app/platform/NativeIOS.h"
 
+#include "app/platform/ActivityIndicatorView.h"
 #include "app/platform/AlertView.h"
 #include "app/platform/MainLuaState.h"
 #include "app/platform/StandInLog.h"
@@ -23,6 +24,11 @@ void NativeIOS::showActivityIndicator(int style)
         return;
     _activityIndicatorShown = true;
     StandInLog::record("NativeIOS: activity indicator shown, style " + std::to_string(style));
+    _activityIndicatorView = ActivityIndicatorView::create();
+    if (!_activityIndicatorView)
+        return;
+    _activityIndicatorView->retain();
+    _activityIndicatorView->show();
 }
 
 void NativeIOS::hideActivityIndicator()
@@ -31,6 +37,11 @@ void NativeIOS::hideActivityIndicator()
         return;
     _activityIndicatorShown = false;
     StandInLog::record("NativeIOS: activity indicator hidden");
+    if (ActivityIndicatorView* view = _activityIndicatorView) {
+        _activityIndicatorView = nullptr;
+        view->dismiss();
+        view->release();
+    }
 }
 
 void NativeIOS::createAlertView(const std::string& title, const std::string& message, const char* cancelButtonTitle)

@@ -4,15 +4,17 @@
 // of its click, opening URLs and vibration. This platform has no system
 // alert: a shown alert is drawn by the engine over the running scene
 // (AlertView) and answered by a touch on one of its buttons, or by
-// kite-app's --stand-in option. URLs go to the application, which opens
-// them with the desktop's opener. The indicator and vibration are recorded
-// stand-ins. Main thread only.
+// kite-app's --stand-in option. The activity indicator is drawn by the
+// engine too (ActivityIndicatorView), and recorded. URLs go to the
+// application, which opens them with the desktop's opener. Vibration is a
+// recorded stand-in. Main thread only.
 
 #include <string>
 #include <vector>
 
 namespace kite {
 
+class ActivityIndicatorView;
 class AlertView;
 
 // A native receiver of an alert's click.
@@ -37,7 +39,8 @@ public:
 
     static NativeIOS* sharedInstance();
 
-    // Style 0: the large white indicator. Nothing when one is shown.
+    // Style 0: the large white indicator, the one drawn whatever the
+    // style. Nothing when one is shown.
     void showActivityIndicator(int style);
     void hideActivityIndicator();
     bool isActivityIndicatorShown() const { return _activityIndicatorShown; }
@@ -73,6 +76,7 @@ private:
     void dismissAlertView();
 
     bool _activityIndicatorShown = false;
+    ActivityIndicatorView* _activityIndicatorView = nullptr;
     bool _alertExists = false;
     Alert _alert;
     AlertViewDelegate* _alertViewDelegates = nullptr;

@@ -1,0 +1,128 @@
+#include "app/platform/ActivityIndicatorView.h"
+
+#include <cmath>
+#include <limits>
+
+#include "kite/2d/EventDispatcher.h"
+#include "kite/2d/draw/DrawNode.h"
+#include "kite/base/events/EventListenerCustom.h"
+#include "kite/director/Director.h"
+#include "kite/platform/GLView.h"
+
+namespace kite {
+
+namespace {
+
+// The phone's large white indicator, in screen points: twelve spokes with
+// round ends from the inner to the outer radius, 37 points across.
+constexpr int kSpokes = 12;
+constexpr float kSpokeInner = 10.5f;
+constexpr float kSpokeOuter = 16.5f;
+constexpr float kSpokeHalfWidth = 2.0f;
+// Steps a second: one turn a second.
+constexpr double kStepsPerSecond = 12;
+// The spoke just passed is nearly as bright as the head; the one before the
+// head the faintest.
+constexpr float kFaintest = 0.3f;
+
+// After every other drawing over the scene, the alert's too.
+constexpr int kIndicatorDrawPriority = std::numeric_limits<int>::max();
+
+// The screen's point in the Director's points, so that the indicator keeps
+// the phone's size whatever design resolution the game chose.
+float screenPoint()
+{
+    GLView* view = Director::getInstance()->getOpenGLView();
+    return view && view->getScaleX() > 0 ? view->getContentScaleFactor() / view->getScaleX() : 1.0f;
+}
+
+} // namespace
+
+ActivityIndicatorView* ActivityIndicatorView::create()
+{
+    auto* view = new (std::nothrow) ActivityIndicatorView();
+    if (view && view->init()) {
+        view->autorelease();
+        return view;
+    }
+    delete view;
+    return nullptr;
+}
+
+ActivityIndicatorView::~ActivityIndicatorView()
+{
+    dismiss();
+}
+
+bool ActivityIndicatorView::init()
+{
+    if (!Node::init())
+        return false;
+    _spokes = DrawNode::create();
+    if (!_spokes)
+        return false;
+    // Spoke 0 at the top is the head; going round against the clock, each
+    // one is fainter (the colours premultiplied, as the node draws them).
+    const float unit = screenPoint();
+    for (int i = 0; i < kSpokes; ++i) {
+        const float angle = float(M_PI / 2 - 2 * M_PI * i / kSpokes);
+        const Vec2 direction(std::cos(angle), std::sin(angle));
+        const int behind = (kSpokes - i) % kSpokes;
+        const float alpha = 1.0f - (1.0f - kFaintest) * float(behind) / float(kSpokes - 1);
+        _spokes->drawSegment(direction * (kSpokeInner * unit), direction * (kSpokeOuter * unit),
+                             kSpokeHalfWidth * unit, Color4F(alpha, alpha, alpha, alpha));
+    }
+    // Centred on the window.
+    Director* director = Director::getInstance();
+    const Size visible = director->getVisibleSize();
+    const Vec2 origin = director->getVisibleOrigin();
+    _spokes->setPosition(Vec2(origin.x + visible.width / 2, origin.y + visible.height / 2));
+    addChild(_spokes);
+    return true;
+}
+
+void ActivityIndicatorView::advance(float seconds)
+{
+    if (std::isfinite(seconds) && seconds > 0)
+        _elapsed += seconds;
+    // A hair over, so that a step reached in whole frames is not missed by
+    // the sum's rounding.
+    const int step = int(std::fmod(std::floor(_elapsed * kStepsPerSecond + 1e-6), double(kSpokes)));
+    _spokes->setRotation(float(step * 360 / kSpokes));
+}
+
+void ActivityIndicatorView::show()
+{
+    if (isShown())
+        return;
+    _elapsed = 0;
+    _spokes->setRotation(0);
+    Director* director = Director::getInstance();
+    _dispatcher = director->getEventDispatcher();
+    _dispatcher->retain();
+
+    // After the scene has queued its commands, before the frame is drawn;
+    // the first frame shows the spokes as they start.
+    bool first = true;
+    _drawListener = EventListenerCustom::create(Director::EVENT_AFTER_VISIT, [this, first](EventCustom*) mutable {
+        Director* director = Director::getInstance();
+        advance(first ? 0.0f : director->getDeltaTime());
+        first = false;
+        visit(director->getRenderer(), Mat4::IDENTITY, 0);
+    });
+    _drawListener->retain();
+    _dispatcher->addEventListenerWithFixedPriority(_drawListener, kIndicatorDrawPriority);
+}
+
+void ActivityIndicatorView::dismiss()
+{
+    if (!isShown())
+        return;
+    _dispatcher->removeEventListener(_drawListener);
+    _drawListener->release();
+    _dispatcher->release();
+    _drawListener = nullptr;
+    _dispatcher = nullptr;
+}
+
+} // namespace kite
