@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/app/AppProcess.h"
 #include "tests/support/TestSoundWriter.h"
@@ -225,6 +227,76 @@ TEST(AppAudio, AacSoundsPlayOnBothEnginesByTheirBundleNames)
     const double seconds = std::atof(run.lines[size_t(ended)].c_str() + strlen("[LUA-print] simple music ended after "));
     EXPECT_GE(seconds, 2.9);
     EXPECT_LT(seconds, 6.0);
+}
+
+// A game's AAC effect whose 41st packet does not decode (its bytes all
+// 0xff), played by its bundle name into openal-soft's wave-file writer: the
+// tone after it keeps its place, so the mix holds the packet's 1,024 frames
+// of silence between the tone before and after it, and the whole two
+// seconds of the tone.
+TEST(AppAudio, AnAacPacketThatDoesNotDecodeIsHeardAsSilenceInItsPlace)
+{
+    TempFolder bundle, documents, settings;
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    TestSound tone;
+    tone.path = bundle.write("res/sounds/damaged.m4a", "");
+    tone.seconds = 2.0;
+    tone.noiseSubstitution = false;
+    ASSERT_EQ(writeTestSound(tone), "");
+    const std::vector<TestSoundPacket> packets = testSoundPackets(tone.path);
+    ASSERT_GT(packets.size(), 80u);
+    std::ifstream in(tone.path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    ASSERT_LE(size_t(packets[40].offset + packets[40].size), bytes.size());
+    bytes.replace(size_t(packets[40].offset), size_t(packets[40].size), size_t(packets[40].size), '\xff');
+    bundle.write("res/sounds/damaged.m4a", bytes);
+    bundle.write("src/start/main.lua", R"(
+        local socket = require("socket")
+        local simple = kt.SimpleAudioEngine:getInstance()
+        simple:playEffect("res/sounds/damaged.m4a")
+        local started = socket.gettime()
+        kt.Director:getInstance():getScheduler():scheduleScriptFunc(function()
+            if socket.gettime() - started > 2.6 then
+                os.exit(0)
+            end
+        end, 0, false)
+    )");
+    const std::string mix = settings.path() + "/mix.wav";
+    const std::string conf = settings.write("alsoft.conf", "[general]\nsample-type = int16\nchannels = mono\nfrequency = 44100\n"
+                                                           "dither = false\n[wave]\nfile = "
+                                                + mix + "\n");
+    AppRun run = runApp({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "1000000"},
+                        {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf});
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+
+    std::ifstream written(mix, std::ios::binary);
+    const std::string wave((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    const size_t data = wave.find("data");
+    ASSERT_NE(std::string::npos, data) << "no wave file written: " << run.out;
+    std::vector<int> samples;
+    for (size_t i = data + 8; i + 1 < wave.size(); i += 2) {
+        int16_t sample = 0;
+        std::memcpy(&sample, wave.data() + i, 2);
+        samples.push_back(sample);
+    }
+    // The stretches of the mix louder than a hundredth of full scale, and
+    // the quiet between them: a sine's own crossings last a frame or two.
+    std::vector<std::pair<size_t, size_t>> loud; // first, end
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) < 328)
+            continue;
+        if (!loud.empty() && i - loud.back().second < 64)
+            loud.back().second = i + 1;
+        else
+            loud.push_back({i, i + 1});
+    }
+    ASSERT_EQ(2u, loud.size()) << "stretches of tone";
+    // The tone's first 39 packets after the priming, then the missing one's
+    // place (the frames on each side fade into it), then the rest.
+    EXPECT_NEAR(double(loud[0].second - loud[0].first), 39 * 1024, 64);
+    EXPECT_NEAR(double(loud[1].first - loud[0].second), 1024, 64);
+    EXPECT_NEAR(double(loud[1].second - loud[0].first), 88200, 64);
 }
 
 } // namespace test
