@@ -79,8 +79,10 @@ public:
     // The byte range asked for ("0-").
     void setRange(const std::string& range);
     void setUserAgent(const std::string& agent);
-    // Accept-Encoding ("gzip", "deflate", "identity"); a body so encoded
-    // arrives decoded.
+    // Accept-Encoding ("gzip", "deflate", "identity") in place of the offer
+    // of every encoding the backend decodes. A body arrives decoded whatever
+    // was asked, and a header field of this name set with setHeaders is sent
+    // as it stands.
     void setAcceptEncoding(const std::string& encoding);
     // Turns on the cookie store of the exchange, first reading the cookies of
     // this file ("": none). The cookies it holds at the end: getCookieList.

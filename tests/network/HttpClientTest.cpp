@@ -245,6 +245,45 @@ TEST_F(HttpClientTest, BodiesOverTheBoundFailTheExchange)
     EXPECT_EQ(int64_t(64) << 20, client->getMaxResponseSize());
 }
 
+// A body arrives as its plain bytes in every encoding, asked for or sent
+// unasked; an Accept-Encoding field of the request's own goes as it stands.
+TEST_F(HttpClientTest, EncodedBodiesArriveDecoded)
+{
+    struct Case
+    {
+        const char* path;
+        const char* field; // the request's Accept-Encoding; null for none
+        const char* coding; // what the server encodes with
+    };
+    const Case cases[] = {
+        {"/encoded/gzip", nullptr, "gzip"},
+        {"/encoded/deflate", nullptr, "deflate"},
+        {"/encoded/gzip", "identity", "gzip"}, // unasked
+        {"/encoded/deflate", "identity", "deflate"},
+        {"/negotiate", "gzip", "gzip"},
+        {"/negotiate", "deflate", "deflate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + (c.field ? c.field : "(none)"));
+        std::vector<std::string> headers;
+        if (c.field)
+            headers.push_back(std::string("Accept-Encoding: ") + c.field);
+        const Result r = exchange(HttpRequest::Type::GET, url(c.path), headers);
+        ASSERT_TRUE(r.called);
+        EXPECT_TRUE(r.succeeded);
+        EXPECT_NE(std::string::npos, r.header.find(std::string("Content-Encoding: ") + c.coding)) << r.header;
+        const std::string prefix = "plain text; accept-encoding: ";
+        ASSERT_EQ(0u, r.body.find(prefix)) << r.body;
+        const std::string heard = r.body.substr(prefix.size());
+        if (c.field) {
+            EXPECT_EQ(c.field, heard);
+        } else {
+            EXPECT_NE(std::string::npos, heard.find("gzip")) << heard;
+            EXPECT_NE(std::string::npos, heard.find("deflate")) << heard;
+        }
+    }
+}
+
 TEST_F(HttpClientTest, TotalTimeOutEndsAnExchangeThatKeepsMoving)
 {
     HttpClient* client = HttpClient::getInstance();

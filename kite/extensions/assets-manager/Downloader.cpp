@@ -193,6 +193,9 @@ bool Downloader::configure(Transfer* transfer, int connectTimeout, bool followRe
         connection->setTimeouts(connectTimeout, 0);
     connection->setStallTimeout(kLowSpeedTime);
     connection->setRedirects(followRedirects, 2);
+    // A file's own bytes: a range asked to continue one then counts in them,
+    // not in those of an encoding the server might pick.
+    connection->setAcceptEncoding("identity");
     if (transfer->resumed)
         connection->setResumeFrom(FileSystem::regularFileSize(transfer->tempPath));
 

@@ -100,6 +100,10 @@ HttpAsynConnection::HttpAsynConnection()
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Handle::progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    // Every encoding libcurl can decode is offered and decoded, also one a
+    // server sends unasked: a body always arrives as its plain bytes. An
+    // Accept-Encoding field of the caller's own is sent in place of the offer.
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
 }
 
 HttpAsynConnection::~HttpAsynConnection()

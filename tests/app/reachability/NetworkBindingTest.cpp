@@ -293,7 +293,7 @@ TEST_F(NetworkBindingTest, ResponsesOverTheBoundFail)
         {"/huge", "", "failed"}, // announces 3 GiB: the default 64 MiB refuses it at once
         {"/endless", "r:setMaxResponseSize(1048576)", "failed"},
         {"/gzip", "r:setMaxResponseSize(1048576) r:setAcceptEncoding(kt.kKTHTTPRequestAcceptEncodingGzip)", "failed"},
-        {"/gzip", "r:setMaxResponseSize(1048576)", "completed"}, // undecoded: about 4 KB
+        {"/gzip", "r:setMaxResponseSize(1048576)", "failed"}, // sent unasked, decoded all the same
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + c.setup);
@@ -309,6 +309,48 @@ TEST_F(NetworkBindingTest, ResponsesOverTheBoundFail)
             EXPECT_EQ("63", lua.eval("got.code")); // CURLE_FILESIZE_EXCEEDED
             EXPECT_EQ("Maximum file size exceeded", lua.eval("got.message"));
         }
+    }
+}
+
+// The script reads the plain bytes of an encoded body, asked for with
+// setAcceptEncoding or a header of its own, or sent unasked.
+TEST_F(NetworkBindingTest, EncodedBodiesReachTheScriptDecoded)
+{
+    struct Case
+    {
+        const char* path;
+        const char* setup;
+        const char* coding; // what the server encodes with
+        const char* heard; // the Accept-Encoding the server heard; null: gzip and deflate among others
+    };
+    const Case cases[] = {
+        {"/encoded/gzip", "", "gzip", nullptr},
+        {"/encoded/deflate", "", "deflate", nullptr},
+        // Unasked.
+        {"/encoded/gzip", "r:setAcceptEncoding(kt.kKTHTTPRequestAcceptEncodingIdentity)", "gzip", "identity"},
+        {"/encoded/deflate", "r:addRequestHeader('Accept-Encoding: identity')", "deflate", "identity"},
+        {"/negotiate", "r:setAcceptEncoding(kt.kKTHTTPRequestAcceptEncodingGzip)", "gzip", "gzip"},
+        {"/negotiate", "r:setAcceptEncoding(kt.kKTHTTPRequestAcceptEncodingDeflate)", "deflate", "deflate"},
+        {"/negotiate", "r:addRequestHeader('Accept-Encoding: gzip')", "gzip", "gzip"},
+        {"/negotiate", "r:addRequestHeader('Accept-Encoding: deflate')", "deflate", "deflate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.setup);
+        ASSERT_EQ("", lua.run("events = {}\n"
+                              "r = kt.HTTPRequest:createWithUrl(listen, '"
+                              + url(c.path) + "', kt.kKTHTTPRequestMethodGET)\n" + c.setup + "\nr:start()"));
+        ASSERT_TRUE(runFramesUntil("finals() == 1"));
+        EXPECT_EQ("completed", lua.eval("last()"));
+        EXPECT_NE(std::string::npos, lua.eval("got.headers").find(std::string("Content-Encoding: ") + c.coding));
+        const std::string heard = lua.eval("got.body:match('^plain text; accept%-encoding: (.*)$') or"
+                                           " string.format('undecoded: %02x %02x', got.body:byte(1, 2))");
+        if (c.heard) {
+            EXPECT_EQ(c.heard, heard);
+        } else {
+            EXPECT_TRUE(heard.find("gzip") != std::string::npos && heard.find("deflate") != std::string::npos)
+                << heard;
+        }
+        EXPECT_EQ("true", lua.eval("got.length == #got.body and got.data == got.body"));
     }
 }
 

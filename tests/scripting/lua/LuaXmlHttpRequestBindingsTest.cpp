@@ -200,6 +200,51 @@ TEST_F(LuaXmlHttpRequestBindingsTest, MethodsBodiesAndHeadersAreSent)
     }
 }
 
+// The script reads the plain text of an encoded body, asked for or sent
+// unasked; its own Accept-Encoding goes as it stands.
+TEST_F(LuaXmlHttpRequestBindingsTest, EncodedBodiesReachTheScriptDecoded)
+{
+    struct Case
+    {
+        const char* path;
+        const char* field; // the script's Accept-Encoding; "" for none
+        const char* coding; // what the server encodes with
+        const char* heard; // the Accept-Encoding the server heard
+    };
+    const char* const offered = "offered"; // gzip and deflate among others
+    const Case cases[] = {
+        {"/encoded/gzip", "", "gzip", offered},
+        {"/encoded/deflate", "", "deflate", offered},
+        {"/encoded/gzip", "identity", "gzip", "identity"}, // unasked
+        {"/encoded/deflate", "identity", "deflate", "identity"},
+        {"/negotiate", "gzip", "gzip", "gzip"},
+        {"/negotiate", "deflate", "deflate", "deflate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.field);
+        ASSERT_EQ("", lua.run(std::string("path, field = '") + c.path + "', '" + c.field + "'"));
+        ASSERT_EQ("", lua.run(R"(
+            e = kt.XMLHttpRequest:new()
+            e:open('GET', base .. path)
+            if field ~= '' then e:setRequestHeader('Accept-Encoding', field) end
+            watch(e, 'e')
+            e:send()
+        )"));
+        ASSERT_TRUE(waitFor("calls.e.n == 1"));
+        EXPECT_EQ("200", lua.eval("e.status"));
+        EXPECT_EQ(std::string(" ") + c.coding, lua.eval("tostring(e:getResponseHeader('Content-Encoding'))"));
+        const std::string heard = lua.eval("e.responseText:match('^plain text; accept%-encoding: (.*)$') or"
+                                           " string.format('undecoded: %02x %02x', e.responseText:byte(1, 2))");
+        if (c.heard == offered) {
+            EXPECT_TRUE(heard.find("gzip") != std::string::npos && heard.find("deflate") != std::string::npos)
+                << heard;
+        } else {
+            EXPECT_EQ(c.heard, heard);
+        }
+        EXPECT_EQ("true", lua.eval("e.response == e.responseText"));
+    }
+}
+
 TEST_F(LuaXmlHttpRequestBindingsTest, OtherStatusesKeepTheStateOpened)
 {
     ASSERT_EQ("", lua.run(R"(

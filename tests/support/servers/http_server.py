@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # Loopback HTTP(S) server for the network tests: prints its port, then serves
 # until stdin closes. Usage: http_server.py [certfile keyfile | --host address]
-import gzip, socket, struct, sys, time
+import gzip, socket, struct, sys, time, zlib
 
 import loopback
 
@@ -80,6 +80,19 @@ class Handler(loopback.Handler):
             self.stream(b"x", 0.1, 100)
         elif path == "/gzip":
             self.reply(200, GZIP_BODY, [("Content-Encoding", "gzip")])
+        elif path.startswith("/encoded/") or path == "/negotiate":
+            # A text naming the Accept-Encoding heard, in the encoding the
+            # path names whatever was asked, or for /negotiate in the first of
+            # gzip and deflate the request offers (plain when it offers none).
+            heard = self.headers.get("Accept-Encoding", "")
+            if path == "/negotiate":
+                offered = [name.split(";")[0].strip() for name in heard.split(",")]
+                coding = next((name for name in offered if name in ("gzip", "deflate")), "")
+            else:
+                coding = path[9:]
+            text = ("plain text; accept-encoding: %s" % heard).encode()
+            body = gzip.compress(text) if coding == "gzip" else zlib.compress(text) if coding == "deflate" else text
+            self.reply(200, body, [("Content-Encoding", coding)] if coding else [])
         elif path == "/malformed":
             self.wfile.write(b"THIS IS NOT HTTP\r\n\r\n")
             self.wfile.flush()
