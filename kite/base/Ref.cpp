@@ -59,8 +59,18 @@ void Ref::release()
 {
     KT_ASSERT(_referenceCount > 0, "release of an object whose count is already 0");
     --_referenceCount;
-    if (_referenceCount == 0)
+    if (_referenceCount == 0) {
+        // Scripts lose the object before any of its destructors runs: script
+        // code that one of them lets run (a finalizer at a collector step)
+        // finds an empty box, not a half-destroyed object. A script that gets
+        // the object again meanwhile is told again by ~Ref.
+        if (_luaRefId != 0) {
+            if (ScriptEngineProtocol* engine = ScriptEngineManager::getActiveEngine())
+                engine->removeScriptObjectByObject(this);
+            _luaRefId = 0;
+        }
         delete this;
+    }
 }
 
 Ref* Ref::autorelease()

@@ -35,21 +35,6 @@ void pushValueRoot(lua_State* L)
     }
 }
 
-// Pushes the box table of a class: its own "tolua_ubox" field, else the registry's.
-void pushUboxTable(lua_State* L, const char* typeName)
-{
-    luaL_getmetatable(L, typeName);
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, "tolua_ubox");
-        lua_rawget(L, -2);
-        lua_remove(L, -2);
-        if (lua_istable(L, -1))
-            return;
-    }
-    lua_pop(L, 1);
-    pushRegistryTable(L, "tolua_ubox");
-}
-
 bool isRegisteredType(lua_State* L, const char* typeName)
 {
     if (!typeName)
@@ -264,6 +249,34 @@ void syncBoxMetatable(lua_State* L, int index)
     lua_pop(L, 1);
 }
 
+// The name of the class box tables, also kept as a string in the registry
+// under the address of this key: the removal of a dying object reads it from
+// there, which makes no string (and so runs no collector step).
+const char kUboxKey[] = "tolua_ubox";
+
+void pushKeyString(lua_State* L, const char* key)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_type(L, -1) != LUA_TSTRING) {
+        lua_pop(L, 1);
+        lua_pushstring(L, key);
+    }
+}
+
+// Empties the box at index when it holds object and drops its peer table,
+// without a collector step.
+void emptyBoxOf(lua_State* L, int index, void* object)
+{
+    index = absoluteIndex(L, index);
+    void** box = static_cast<void**>(lua_touserdata(L, index));
+    if (!box || *box != object)
+        return;
+    *box = nullptr;
+    lua_pushvalue(L, TOLUA_NOPEER);
+    lua_setfenv(L, index);
+}
+
 } // namespace
 
 void toluafix_open(lua_State* L)
@@ -273,6 +286,9 @@ void toluafix_open(lua_State* L)
     newRegistryTable(L, TOLUA_REFID_FUNCTION_MAPPING);
     pushValueRoot(L);
     lua_pop(L, 1);
+    lua_pushlightuserdata(L, const_cast<char*>(kUboxKey));
+    lua_pushstring(L, kUboxKey);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 int toluafix_ref_function(lua_State* L, int index, int)
@@ -336,18 +352,19 @@ int toluafix_pushusertype_ktobject(lua_State* L, int refid, int* luaIdField, voi
         return -1;
     }
     if (*luaIdField == 0) {
+        // Both records are written without a collector step (the type's name
+        // is the registry's, keyed by the class metatable), so that a
+        // finalizer raising at one cannot leave the object half recorded.
         *luaIdField = refid;
-        pushRegistryTable(L, TOLUA_REFID_PTR_MAPPING);
-        lua_pushinteger(L, refid);
+        const int top = lua_gettop(L);
+        lua_getfield(L, LUA_REGISTRYINDEX, TOLUA_REFID_PTR_MAPPING);
         lua_pushlightuserdata(L, object);
-        lua_rawset(L, -3);
-        lua_pop(L, 1);
-
-        pushRegistryTable(L, TOLUA_REFID_TYPE_MAPPING);
-        lua_pushinteger(L, refid);
-        lua_pushstring(L, typeName);
-        lua_rawset(L, -3);
-        lua_pop(L, 1);
+        lua_rawseti(L, -2, refid);
+        lua_getfield(L, LUA_REGISTRYINDEX, TOLUA_REFID_TYPE_MAPPING);
+        luaL_getmetatable(L, typeName);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        lua_rawseti(L, -2, refid);
+        lua_settop(L, top);
     }
     tolua_pushusertype_and_addtoroot(L, object, typeName);
     return 0;
@@ -357,63 +374,99 @@ int toluafix_remove_ktobject_by_refid(lua_State* L, int refid)
 {
     if (refid == 0)
         return -1;
-    int top = lua_gettop(L);
-
-    pushRegistryTable(L, TOLUA_REFID_PTR_MAPPING); /* ptrMap */
-    lua_pushinteger(L, refid);
-    lua_rawget(L, -2); /* ptrMap ptr */
+    const int top = lua_gettop(L);
+    // Up to the emptied box nothing here runs a collector step (no new value
+    // is made: registry tables are read with lua_getfield, keys are numbers,
+    // light userdata and the box table's name kept in the registry): a script
+    // finalizer run by one would find the dying object in its box, and one
+    // that raises would leave the mappings half cleared.
+    lua_getfield(L, LUA_REGISTRYINDEX, TOLUA_REFID_PTR_MAPPING); /* ptrMap */
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, top);
+        return -2;
+    }
+    lua_rawgeti(L, -1, refid); /* ptrMap ptr */
     void* ptr = lua_touserdata(L, -1);
     lua_pop(L, 1);
     if (!ptr) {
         lua_settop(L, top);
         return -2;
     }
-    lua_pushinteger(L, refid);
     lua_pushnil(L);
-    lua_rawset(L, -3);
+    lua_rawseti(L, -2, refid);
     lua_pop(L, 1);
 
-    pushRegistryTable(L, TOLUA_REFID_TYPE_MAPPING); /* typeMap */
-    lua_pushinteger(L, refid);
-    lua_rawget(L, -2); /* typeMap type */
-    if (!lua_isstring(L, -1)) {
+    lua_getfield(L, LUA_REGISTRYINDEX, TOLUA_REFID_TYPE_MAPPING); /* typeMap */
+    if (lua_istable(L, -1))
+        lua_rawgeti(L, -1, refid); /* typeMap type */
+    else
+        lua_pushnil(L);
+    // A string only: lua_tostring would turn a number into one.
+    const char* typeName = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+    if (lua_istable(L, -2)) {
+        lua_pushnil(L);
+        lua_rawseti(L, -3, refid);
+    }
+
+    // The box the value root keeps, and the one the class's box table lists
+    // (the same box unless tolua made another since).
+    lua_getfield(L, LUA_REGISTRYINDEX, TOLUA_VALUE_ROOT);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, ptr);
+        lua_rawget(L, -2); /* root rooted */
+        lua_pushlightuserdata(L, ptr);
+        lua_pushnil(L);
+        lua_rawset(L, -4);
+        lua_remove(L, -2);
+    } else {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+    const int rooted = lua_gettop(L);
+    lua_pushnil(L); /* the listed box, when another */
+    const int listed = lua_gettop(L);
+    int status = -3;
+    if (typeName) {
+        luaL_getmetatable(L, typeName); /* class */
+        if (lua_istable(L, -1)) {
+            pushKeyString(L, kUboxKey);
+            lua_rawget(L, -2); /* class ubox */
+        } else {
+            lua_pushnil(L);
+        }
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_getfield(L, LUA_REGISTRYINDEX, "tolua_ubox");
+        }
+        if (lua_istable(L, -1)) {
+            lua_pushlightuserdata(L, ptr);
+            lua_rawget(L, -2); /* class ubox box */
+            if (lua_type(L, -1) == LUA_TUSERDATA) {
+                emptyBoxOf(L, -1, ptr);
+                status = 0;
+                if (!lua_rawequal(L, -1, rooted))
+                    lua_replace(L, listed);
+            } else if (!lua_isnil(L, -1)) {
+                status = -1;
+            }
+            lua_settop(L, listed + 2);
+            lua_pushlightuserdata(L, ptr);
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+    }
+    if (lua_type(L, rooted) == LUA_TUSERDATA)
+        emptyBoxOf(L, rooted, ptr);
+    // The boxes are empty and forgotten: from here on a collector step may run.
+    if (!typeName)
         printf("[LUA ERROR] remove KTObject with NULL type, refid: %d, ptr: %p\n", refid, ptr);
-        lua_settop(L, top);
-        return -1;
-    }
-    std::string typeName = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    lua_pushinteger(L, refid);
-    lua_pushnil(L);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
-
-    tolua_remove_value_from_root(L, ptr);
-
-    pushUboxTable(L, typeName.c_str()); /* ubox */
-    if (!lua_istable(L, -1)) {
-        lua_settop(L, top);
-        return -3;
-    }
-    lua_pushlightuserdata(L, ptr);
-    lua_rawget(L, -2); /* ubox box */
-    if (lua_isnil(L, -1)) {
-        lua_settop(L, top);
-        return -3;
-    }
-    if (lua_type(L, -1) != LUA_TUSERDATA) {
+    else if (status == -1)
         printf("[LUA ERROR] remove KTObject with NULL userdata, refid: %d, ptr: %p, type: %s\n", refid, ptr,
-               typeName.c_str());
-        lua_settop(L, top);
-        return -1;
-    }
-    toluafix_empty_box(L, -1);
-    lua_pop(L, 1); /* ubox */
-    lua_pushlightuserdata(L, ptr);
-    lua_pushnil(L);
-    lua_rawset(L, -3);
+               typeName);
+    for (int box : {rooted, listed})
+        syncBoxMetatable(L, box);
     lua_settop(L, top);
-    return 0;
+    return typeName ? status : -1;
 }
 
 void toluafix_empty_box(lua_State* L, int index)
@@ -424,11 +477,13 @@ void toluafix_empty_box(lua_State* L, int index)
     const int top = lua_gettop(L);
     void** box = static_cast<void**>(lua_touserdata(L, index));
     void* object = *box;
+    // Emptied before anything that may run a collector step, whose
+    // finalizers could reach the object through the box.
+    *box = nullptr;
     // Scripts may have attached a peer table: drop it with the object.
     lua_pushvalue(L, TOLUA_NOPEER);
     lua_setfenv(L, index);
     syncBoxMetatable(L, index);
-    *box = nullptr;
     // The class's box table would hand this empty box to the next object
     // made at the same address.
     if (object && toluafix_push_class_metatable(L, index)) {
