@@ -6,6 +6,7 @@
 #include "kite/scripting/lua/host/LuaStack.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 extern "C" {
@@ -71,14 +72,15 @@ int loadModule(lua_State* L)
         return 0;
 
     ssize_t size = 0;
-    unsigned char* data = kite::FileUtils::getInstance()->getFileData(found, "rb", &size);
+    // Freed also when loading raises (a finalizer's error at a collector step).
+    std::unique_ptr<unsigned char, void (*)(void*)> data(
+        kite::FileUtils::getInstance()->getFileData(found, "rb", &size), free);
     if (!data) {
         lua_pushfstring(L, "\n\tcannot read file '%s'", found.c_str());
         return 1;
     }
     kite::LuaStack* stack = kite::LuaEngine::getInstance()->getLuaStack();
-    stack->luaLoadBuffer(L, reinterpret_cast<const char*>(data), static_cast<int>(size), found.c_str());
-    free(data);
+    stack->luaLoadBuffer(L, reinterpret_cast<const char*>(data.get()), static_cast<int>(size), found.c_str());
     return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "kite/base/legacy/ktDouble.h"
 #include "kite/base/legacy/ktString.h"
 #include "kite/platform/FileUtils.h"
+#include "kite/scripting/lua/host/LuaFinalizers.h"
 #include "kite/scripting/lua/host/LuaGuard.h"
 #include "kite/scripting/lua/host/LuaLoader.h"
 #include "kite/scripting/lua/frame/LuaCompiledCalls.h"
@@ -317,6 +318,7 @@ void LuaStack::openLibrariesAndBindings(lua_State* L)
 {
     luaL_openlibs(L);
     stackKeepOnlyPreloadSearcher(L);
+    lua::guardScriptFinalizers(L);
     setJitEnabled(isJitEnabledBySetting());
     lua_pushvalue(L, LUA_REGISTRYINDEX);
     _registryIdentity = lua_topointer(L, -1);

@@ -1,0 +1,30 @@
+#pragma once
+// Script finalizers whose errors end as logged Lua errors. LuaJIT hands an
+// error raised by a __gc on to wherever the collector ran: an allocation in a
+// binding, in script code or in the engine's own calls, where it stops that
+// work, or where nothing catches it. The finalizers a script installs the
+// ways LuaJIT has for it are wrapped as they are installed, so that each runs
+// in a protected call of its own, with the message handler of the engine's
+// calls (the scripts' __G__TRACKBACK__ when they set one):
+// - a __gc stored into the metatable newproxy(true) made, its first one;
+// - a __gc in a metatable given to a userdata by debug.setmetatable (a Lua
+//   function found there; the first one stored later into a metatable that
+//   had none);
+// - the finalizer of ffi.gc.
+// Reading __gc back gives the wrapper. A finalizer stored over one already
+// there, with rawset, or in a metatable that had another metatable, runs as
+// LuaJIT calls it.
+
+extern "C" {
+#include <lua.h>
+}
+
+namespace kite {
+namespace lua {
+
+// Puts the wrapping versions of newproxy, debug.setmetatable and ffi.gc in
+// place in the state (each of them that the state has).
+void guardScriptFinalizers(lua_State* L);
+
+} // namespace lua
+} // namespace kite

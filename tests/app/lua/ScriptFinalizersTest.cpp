@@ -1,0 +1,175 @@
+// Script finalizers (a __gc of newproxy's, debug.setmetatable's or ffi.gc's)
+// run by collector steps inside the engine's own work: the clean-up of a
+// dying node, its pushes, its handler calls. A finalizer that reaches a dying
+// node finds it gone; one that raises ends as a logged Lua error, with the JIT
+// on and off, and leaves the engine's records whole. Each group runs in one
+// kite-app, a case a frame (the pool's drain comes between a case and its
+// check); the AddressSanitizer tree runs the same tables.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/app/AppProcess.h"
+#include "tests/app/lua/ScriptCaseFrames.h"
+#include "tests/app/lua/ScriptResultsText.h"
+
+namespace kite {
+namespace test {
+namespace {
+
+// everyStep(f): until stopSteps(), the collector runs a whole cycle at each
+// of its steps (the engine's calls into Lua included), and each cycle calls
+// f from a finalizer: a proxy's __gc that makes the next proxy first.
+// churn(n) makes n sprites with a child, a label and an update handler, adds
+// them to the scene and takes every second one out again.
+const char kFinalizerSetup[] = R"lua(
+SCENE = kt.Scene:create()
+kt.Director:getInstance():runWithScene(SCENE)
+local action
+local seed = newproxy(true)
+getmetatable(seed).__gc = function(p) if action then newproxy(p) action() end end
+function everyStep(f)
+    action = f
+    newproxy(seed)
+    collectgarbage('setpause', 0) collectgarbage('setstepmul', 0) collectgarbage('step')
+end
+function stopSteps()
+    action = nil
+    collectgarbage('setpause', 200) collectgarbage('setstepmul', 200)
+    collectgarbage('collect')
+end
+function churn(n)
+    for i = 1, n do
+        local s = kt.Sprite:create()
+        s:addChild(kt.Node:create())
+        s:addChild(kt.Label:createWithSystemFont('x', 'Arial', 12))
+        s:scheduleUpdateWithPriorityLua(function() end, 0)
+        SCENE:addChild(s)
+        s:setPosition(i, i)
+        if i % 2 == 0 then s:removeFromParent() end
+    end
+end
+)lua";
+
+const char kFinalizerDriver[] = R"lua(
+runCaseFrames(CASES, function(name, results)
+    release_print('finalizer ' .. name .. ' => ' .. resultsText(results))
+end, function() release_print('finalizers: every case ran') end)
+)lua";
+
+// Runs the cases in one kite-app with the JIT as given and checks every
+// case's line, the clean end, the absence of a sanitizer report and each of
+// the texts the output must hold.
+void expectFinalizerCases(const char* jit, const std::vector<ScriptCase>& cases,
+                          const std::vector<std::string>& logged = {})
+{
+    TempFolder bundle, documents;
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    std::string script = std::string(kFinalizerSetup) + "\n" + scriptCaseTable(cases);
+    script += kScriptResultsText;
+    script += kScriptCaseFrames;
+    script += kFinalizerDriver;
+    bundle.write("src/start/main.lua", script);
+    const std::string frames = std::to_string(2 * cases.size() + 4);
+    AppRun run = runApp({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", frames, "--fixed-dt"},
+                        {std::string("KITE_LUA_JIT=") + jit});
+    EXPECT_EQ(0, run.status) << jit << "\n"
+                             << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("finalizers: every case ran\n")) << jit << "\n"
+                                                                               << run.out << run.err;
+    for (const ScriptCase& c : cases)
+        EXPECT_NE(std::string::npos, run.out.find("finalizer " + c.name + " => " + c.expected + "\n"))
+            << jit << ": " << c.name << " => " << c.expected << "\n"
+            << run.out;
+    for (const std::string& text : logged)
+        EXPECT_NE(std::string::npos, run.out.find(text)) << jit << ": " << text << "\n"
+                                                         << run.out;
+    // The records of dying objects were cleared whole.
+    EXPECT_EQ(std::string::npos, run.out.find("remove KTObject")) << jit << "\n"
+                                                                  << run.out;
+    EXPECT_EQ(std::string::npos, run.err.find("ERROR: AddressSanitizer")) << jit << "\n"
+                                                                          << run.err;
+    EXPECT_EQ(std::string::npos, run.err.find("runtime error:")) << jit << "\n"
+                                                                 << run.err;
+}
+
+} // namespace
+
+// A finalizer calling a method of a node that dies meanwhile: while the node
+// lives the call answers, from the moment its destruction begins (its own
+// destructors, the engine's clean-up of its records) it is refused as for
+// any collected box.
+TEST(ScriptFinalizers, ANodeBeingDestroyedIsRefused)
+{
+    // Each case: the node's method as called by the finalizer; later, whether
+    // a call answered while it lived and whether one was refused after.
+    const char kReport[] = "later(function() stopSteps() return answered > 0, refusal end)";
+    const std::vector<ScriptCase> cases = {
+        {"node the pool destroys",
+         "local n = kt.Node:create() n:addChild(kt.Node:create()) SCENE:addChild(n) n:removeFromParent() "
+         "answered, refusal = 0, nil "
+         "everyStep(function() local ok, e = pcall(n.getChildrenCount, n) "
+         "if ok then answered = answered + 1 else refusal = refusal or tostring(e):gsub('^.-:%d+: ', '') end end) "
+             + std::string(kReport),
+         "true true invalid arguments in function 'lua_kite_Node_getChildrenCount'"},
+        {"sprite with an update handler",
+         "local s = kt.Sprite:create() s:scheduleUpdateWithPriorityLua(function() end, 0) SCENE:addChild(s) "
+         "s:removeFromParent() answered, refusal = 0, nil "
+         "everyStep(function() local ok, e = pcall(s.isFlippedX, s) "
+         "if ok then answered = answered + 1 else refusal = refusal or tostring(e):gsub('^.-:%d+: ', '') end end) "
+             + std::string(kReport),
+         "true true invalid arguments in function 'lua_kite_Sprite_isFlippedX'"},
+    };
+    for (const char* jit : {"on", "off"})
+        expectFinalizerCases(jit, cases);
+}
+
+// Finalizers that raise at every collector step while the engine makes,
+// draws and destroys nodes: each error is logged with its traceback and the
+// run goes on; the finalizers the wrapping cannot reach (one stored over
+// another with rawset) raise where the collector ran, and the engine's
+// records of the objects that die meanwhile are still cleared whole.
+TEST(ScriptFinalizers, ARaisingFinalizerEndsAsALoggedLuaError)
+{
+    const std::vector<ScriptCase> cases = {
+        {"raising while nodes churn",
+         "raised = 0 everyStep(function() raised = raised + 1 error('proxy finalizer fails') end) churn(6) "
+         "later(function() churn(2) stopSteps() return raised > 0 end)",
+         "true true"},
+        {"ffi.gc finalizers raising",
+         "local ffi = require('ffi') local fails = 0 "
+         "for i = 1, 20 do ffi.gc(ffi.new('int[1]'), function() fails = fails + 1 error('cdata finalizer fails') end) end "
+         "everyStep(function() end) churn(4) "
+         "later(function() churn(2) stopSteps() return fails end)",
+         "true 20"},
+        {"debug.setmetatable finalizers raising",
+         "local fails = 0 local mt = {__gc = function() fails = fails + 1 error('userdata finalizer fails') end} "
+         "for i = 1, 20 do debug.setmetatable(newproxy(), mt) end "
+         "everyStep(function() end) churn(4) "
+         "later(function() churn(2) stopSteps() return fails end)",
+         "true 20"},
+        // A finalizer stored over another with rawset is not wrapped.
+        {"release_print beside an unwrapped finalizer",
+         "local p = newproxy(true) local mt = getmetatable(p) mt.__gc = function() end "
+         "rawset(mt, '__gc', function() error('unwrapped finalizer fails') end) "
+         "everyStep(function() end) p = nil "
+         "local ok, e = pcall(release_print, 1, 2) stopSteps() return ok, (tostring(e):gsub('^.-:%d+: ', ''))",
+         "true false unwrapped finalizer fails"},
+        {"unwrapped finalizers while nodes churn",
+         "local raising, p = true, newproxy(true) local mt = getmetatable(p) mt.__gc = function() end "
+         "local raised = 0 rawset(mt, '__gc', function() if raising then raised = raised + 1 error('unwrapped finalizer fails') end end) "
+         "everyStep(function() end) "
+         "for i = 1, 10 do pcall(function() newproxy(p) churn(1) end) end raising = false "
+         "later(function() churn(2) stopSteps() return raised, kt.Node:create():getChildrenCount() end)",
+         "true 10 0"},
+    };
+    for (const char* jit : {"on", "off"})
+        expectFinalizerCases(jit, cases,
+                             {"[LUA ERROR] ", "proxy finalizer fails", "cdata finalizer fails",
+                              "userdata finalizer fails"});
+}
+
+} // namespace test
+} // namespace kite
