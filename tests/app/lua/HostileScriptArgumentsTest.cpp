@@ -279,7 +279,8 @@ TEST(HostileScriptArguments, EchoedArguments)
 }
 
 // What a script hands to the collectors and to tolua's ownership helpers:
-// light userdata (a buffer of serialize's, live or released), and a box
+// light userdata (a buffer of serialize's, live or released), a live box of
+// another class, and a box
 // emptied by its collector called by hand, whose address the next object of
 // the class takes.
 TEST(HostileScriptArguments, CollectorsAndOwnership)
@@ -334,6 +335,17 @@ end
              "local c = bones.WorldClock:new() local released = tolua.releaseownership(c) tolua.takeownership(c) "
              "return released, tolua.releaseownership(kt.Node:create())",
              "true true false"},
+            // A live box Lua owns, handed to the collector of every other
+            // class: each refuses it, the object and its ownership stay.
+            {"every other collector of a clock",
+             "local c = bones.WorldClock:new(-1, 2) local own = bones.WorldClock['.collector'] "
+             "local called = everyCollector(function(f) if f ~= own then f(c) end end) "
+             "return called >= 20, c:getTimeScale(), tolua.releaseownership(c)",
+             "true true 2 true"},
+            {"every other collector of a byte buffer",
+             "local b = dAre.ByteBuffer:new(64) local own = dAre.ByteBuffer['.collector'] "
+             "local called = everyCollector(function(f) if f ~= own then f(b) end end) return called >= 20, b:size()",
+             "true true 64"},
             {"ByteBuffer after one collected by hand",
              "return afterHandCollect(function() return dAre.ByteBuffer:new(64) end, dAre.ByteBuffer['.collector'], "
              "function(b) return b:size() end)",
