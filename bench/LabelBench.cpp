@@ -4,6 +4,9 @@
 // the frame, measured in the same run, is the same letter quads drawn as
 // plain sprites of the atlas page (one quad command each, merged by the
 // renderer); "x_sprites" in the closing note is the labels' time over it.
+// Long system-font texts in small boxes (16,384 and 131,072 characters in a
+// 40 x 20 label, a mebibyte at size 1 in an 8 x 8 texture) draw only what
+// the box shows: an iteration longer than a frame fails the benchmark.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +23,9 @@
 #include "kite/base/AutoreleasePool.h"
 #include "kite/director/Director.h"
 #include "kite/renderer/Renderer.h"
+#include "kite/renderer/Texture2D.h"
+
+#include <chrono>
 
 using namespace kite;
 
@@ -152,8 +158,63 @@ void BM_LabelGlyphsAsSprites(benchmark::State& state)
         keeper->release();
 }
 
+const double kFrameSeconds = 1.0 / 60;
+
+// Fails the benchmark when one iteration took longer than a frame.
+bool withinAFrame(benchmark::State& state, std::chrono::steady_clock::time_point start)
+{
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (seconds <= kFrameSeconds)
+        return true;
+    state.SkipWithError(("an iteration took " + std::to_string(seconds * 1000) + " ms, over a frame").c_str());
+    return false;
+}
+
+void BM_SystemFontLongTextInSmallBox(benchmark::State& state)
+{
+    if (!bench::setUpDirector()) {
+        state.SkipWithError("no GL view");
+        return;
+    }
+    const std::string text = std::string(static_cast<size_t>(state.range(0)), 'a');
+    // The font configuration loads with the first text.
+    Label::createWithSystemFont("a", "", 12)->getContentSize();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        Label* label = Label::createWithSystemFont(text, "", 12, Size(40, 20));
+        benchmark::DoNotOptimize(label->getContentSize());
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        if (!withinAFrame(state, start))
+            return;
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_SystemFontMebibyteTextureAtSizeOne(benchmark::State& state)
+{
+    if (!bench::setUpDirector()) {
+        state.SkipWithError("no GL view");
+        return;
+    }
+    const std::string text(1 << 20, 'a');
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        Texture2D* texture = new Texture2D();
+        const bool drawn = texture->initWithString(text.c_str(), "", 1, Size(8, 8));
+        texture->release();
+        if (!drawn) {
+            state.SkipWithError("no texture");
+            return;
+        }
+        if (!withinAFrame(state, start))
+            return;
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_SystemFontLongTextInSmallBox)->Arg(16384)->Arg(131072)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SystemFontMebibyteTextureAtSizeOne)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabelParagraphLayoutAndAtlasFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabelsOnScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LabelGlyphsAsSprites)->Unit(benchmark::kMicrosecond);

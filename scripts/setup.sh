@@ -35,7 +35,7 @@ PACKAGES=(
   # system-font text: Pango lays it out (fontconfig's per-character fallback,
   # HarfBuzz shaping, line breaking, bidirectional order) and Cairo draws it;
   # the fonts the game's texts need: Chinese, Japanese and Korean, and colour emoji
-  libpango1.0-dev libcairo2-dev fonts-noto-cjk fonts-wqy-zenhei fonts-noto-color-emoji
+  libpango1.0-dev libfribidi-dev libcairo2-dev fonts-noto-cjk fonts-wqy-zenhei fonts-noto-color-emoji
   # data formats and hashing
   rapidjson-dev libtinyxml2-dev libxxhash-dev uthash-dev
   # physics and audio; libsndfile decodes the sound files

@@ -141,7 +141,7 @@ local scene = kt.Scene:create()
 scene:addChild(kt.LayerColor:create({r = 0, g = 0, b = 0, a = 255}))
 function label(name, text, o)
     local l = kt.Label:createWithSystemFont(text, o.font or "Helvetica", o.size or 20,
-        {width = o.width or 0, height = 0}, o.align or 0, 0)
+        {width = o.width or 0, height = o.height or 0}, o.align or 0, o.valign or 0)
     if o.outline then
         l:enableOutline(o.outline, o.outlineSize)
     end
@@ -166,13 +166,12 @@ std::string dejaVuOnlyConfig(const TempFolder& folder)
                                               "</fontconfig>\n");
 }
 
-TextScene runTextScene(const std::string& labels, bool onlyDejaVu = false)
+TextScene runTextScene(const std::string& labels, bool onlyDejaVu = false, std::vector<std::string> env = {})
 {
     TextScene scene;
     TempFolder bundle, documents;
     bundle.write("src/NO_UPDATE/NO_UPDATE", "");
     bundle.write("src/start/main.lua", kScenePrelude + labels + "\ndirector:runWithScene(scene)\n");
-    std::vector<std::string> env;
     if (onlyDejaVu)
         env.push_back("FONTCONFIG_FILE=" + dejaVuOnlyConfig(documents));
     const std::string shot = documents.path() + "/text.png";
@@ -462,16 +461,125 @@ label("plain", "决一高下", {size = 28, x = 10, y = 50})
     const InkBox inner = inkBox(plain);
     EXPECT_NEAR(outer.width(), inner.width() + 3, 1);
     EXPECT_NEAR(outer.height(), inner.height() + 3, 1);
+    // On the middle row the outermost bright pixel is the outline's red, not
+    // the fill's white.
     const int midY = (outer.top + outer.bottom) / 2;
-    for (int x = 0; x < stroked.width; ++x)
-        if (stroked.inked(x, midY)) {
-            const uint8_t* edge = stroked.at(x + 1, midY);
+    for (int x = 0; x < stroked.width; ++x) {
+        const uint8_t* edge = stroked.at(x, midY);
+        if (std::max({edge[0], edge[1], edge[2]}) > 150) {
             EXPECT_GT(edge[0], 150);
             EXPECT_LT(edge[1], 100);
             break;
         }
+    }
     // Around real glyphs, not around missing-glyph boxes.
     EXPECT_FALSE(stroked == boxes.pixels("stroked"));
+}
+
+// The game's own texts are Simplified Chinese, and so is the phone's default
+// Chinese face: in the default system font (no name, or one the machine
+// lacks) a "，" sits at the lower left of its cell, unless the app's locale
+// is a Chinese one written otherwise (Traditional centres it).
+TEST(AppSystemFontText, ChinesePunctuationSitsWhereTheLocaleWritesIt)
+{
+    const struct
+    {
+        const char* lang;
+        bool lowerLeft;
+    } locales[] = {
+        {"LANG=", true},
+        {"LANG=C.UTF-8", true},
+        {"LANG=en_US.UTF-8", true},
+        {"LANG=fr_FR.UTF-8", true},
+        {"LANG=zh_CN.UTF-8", true},
+        {"LANG=zh_TW.UTF-8", false},
+    };
+    const std::string script = R"lua(
+label("alone", "，", {font = "", size = 40, x = 10, y = 200})
+label("pingfang", "，", {font = "PingFangSC-Regular", size = 40, x = 80, y = 200})
+label("afterHan", "决，", {font = "", size = 40, x = 150, y = 200})
+)lua";
+    for (const auto& locale : locales) {
+        SCOPED_TRACE(locale.lang);
+        const TextScene scene = runTextScene(script, false, {locale.lang});
+        ASSERT_TRUE(scene.ran) << scene.output;
+        for (const char* name : {"alone", "pingfang", "afterHan"}) {
+            SCOPED_TRACE(name);
+            const LabelPixels label = scene.pixels(name);
+            // The comma's cell: the label's last em.
+            const int cellLeft = label.width - 40;
+            ASSERT_GE(cellLeft, 0);
+            const InkBox comma = inkBox(label, cellLeft);
+            ASSERT_FALSE(comma.empty());
+            const int centreX = (comma.left + comma.right) / 2 - cellLeft;
+            if (locale.lowerLeft) {
+                EXPECT_LT(comma.right - cellLeft, 20) << "ink from " << comma.left - cellLeft;
+                EXPECT_GT(comma.top, label.height / 2);
+            } else {
+                EXPECT_NEAR(centreX, 20, 4);
+            }
+        }
+    }
+}
+
+// A long text in a small box draws the lines the box shows, as the first
+// part of the text alone draws them, and at once: a 131,072-character label
+// in a box of a line or a few, by every alignment, and a texture of a
+// mebibyte of text at size 1 in 8 x 8. Without a height the whole text
+// counts: too tall for any bitmap, it draws nothing.
+TEST(AppSystemFontText, ALongTextInASmallBoxDrawsItsFirstLinesAtOnce)
+{
+    const std::string script = R"lua(
+local words = "kite flies over the quiet harbour while gulls circle "
+local function latin(n) return string.rep(words, math.ceil(n / #words)):sub(1, n) end
+local function letters(n) return string.rep("a", n) end
+local function han(n) return string.rep("天下英雄谁能与我决一高下", math.ceil(n / 12)) end
+local cases = {
+    {"words", latin, {size = 12, width = 40, height = 20}, {10, 290}, {60, 290}},
+    {"word", letters, {size = 12, width = 40, height = 20}, {110, 290}, {160, 290}},
+    {"centred", latin, {size = 12, width = 200, height = 60, align = 1, valign = 1}, {10, 220}, {220, 220}},
+    {"bottom", latin, {size = 14, width = 150, height = 40, align = 2, valign = 2}, {10, 170}, {170, 170}},
+    {"han", han, {size = 16, width = 100, height = 50, valign = 1}, {10, 110}, {120, 110}},
+}
+local took = 0
+for _, case in ipairs(cases) do
+    local o = case[3]
+    o.x, o.y = case[4][1], case[4][2]
+    label(case[1] .. "Short", case[2](200), o)
+    o.x, o.y = case[5][1], case[5][2]
+    local start = os.clock()
+    label(case[1] .. "Long", case[2](131072), o)
+    took = took + os.clock() - start
+end
+local start = os.clock()
+label("tall", latin(131072), {size = 12, width = 40})
+local texture = kt.Texture2D:new()
+local drawn = texture:initWithString(letters(1048576), "", 1, {width = 8, height = 8})
+took = took + os.clock() - start
+release_print(string.format("texture %s %d %d", tostring(drawn), texture:getPixelsWide(), texture:getPixelsHigh()))
+release_print(string.format("took %.3f", took))
+)lua";
+    const TextScene scene = runTextScene(script);
+    ASSERT_TRUE(scene.ran) << scene.output;
+    for (const char* name : {"words", "word", "centred", "bottom", "han"}) {
+        SCOPED_TRACE(name);
+        const std::string shortName = std::string(name) + "Short";
+        const std::string longName = std::string(name) + "Long";
+        ASSERT_TRUE(scene.has(shortName) && scene.has(longName)) << scene.output;
+        EXPECT_EQ(scene.width(shortName), scene.width(longName));
+        EXPECT_EQ(scene.height(shortName), scene.height(longName));
+        const LabelPixels shortPixels = scene.pixels(shortName);
+        EXPECT_GT(inkCount(shortPixels), 20);
+        EXPECT_TRUE(shortPixels == scene.pixels(longName));
+    }
+    EXPECT_EQ(0, scene.width("tall") * scene.height("tall"));
+    EXPECT_NE(std::string::npos, scene.output.find("texture true 8 8")) << scene.output;
+    double took = 1e9;
+    const size_t at = scene.output.find("[LUA-print] took ");
+    ASSERT_NE(std::string::npos, at) << scene.output;
+    took = std::atof(scene.output.c_str() + at + 17);
+    // A frame's share, not seconds.
+    EXPECT_LT(took, 0.5);
 }
 
 } // namespace

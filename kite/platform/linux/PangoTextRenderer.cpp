@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include <fontconfig/fontconfig.h>
+#include <fribidi.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-font.h>
 #include <pango/pangofc-fontmap.h>
@@ -20,6 +21,7 @@
 #include "kite/base/Configuration.h"
 #include "kite/base/Log.h"
 #include "kite/platform/FileUtils.h"
+#include "kite/platform/linux/Application.h"
 
 namespace kite {
 
@@ -114,6 +116,240 @@ std::string withoutControlCharacters(const char* text, size_t length)
     return out;
 }
 
+// The language texts are laid out in, from the app's locale (LANG): its
+// language code and territory ("zh_TW.UTF-8" gives "zh-tw"). Chinese is
+// written Simplified without a territory or with the script "Hans",
+// Traditional with "Hant" ("zh-Hant-HK" gives "zh-hk").
+std::string localeLanguage(const char* locale)
+{
+    const std::string code = Application::languageCodeFromLocale(locale);
+    std::string territory;
+    if (locale && code != "en") {
+        const char* p = locale + std::strcspn(locale, "_-.@");
+        if (*p == '_' || *p == '-') {
+            for (++p; *p && !std::strchr(".@", *p); ++p) {
+                const unsigned char c = static_cast<unsigned char>(*p == '_' ? '-' : *p);
+                if (!std::isalnum(c) && c != '-') {
+                    territory.clear();
+                    break;
+                }
+                territory.push_back(static_cast<char>(std::tolower(c)));
+            }
+        }
+    }
+    if (code == "zh") {
+        for (const char* script : {"hans", "hant"}) {
+            if (territory.compare(0, 4, script) == 0 && (territory.size() == 4 || territory[4] == '-')) {
+                territory = territory.size() > 5 ? territory.substr(5) : script[3] == 's' ? "cn"
+                                                                                          : "tw";
+            }
+        }
+        if (territory.empty()) {
+            territory = "cn";
+        }
+    }
+    return territory.empty() ? code : code + "-" + territory;
+}
+
+bool isCJKLanguage(const std::string& language)
+{
+    const std::string code = language.substr(0, language.find('-'));
+    return code == "zh" || code == "ja" || code == "ko";
+}
+
+// The punctuation and symbols of Chinese text, which belong to no script of
+// their own: CJK symbols and punctuation, vertical and compatibility forms,
+// full-width forms.
+bool isCJKPunctuation(gunichar c)
+{
+    return (c >= 0x3000 && c <= 0x303F) || (c >= 0xFE10 && c <= 0xFE1F) || (c >= 0xFE30 && c <= 0xFE4F)
+        || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+// Byte offsets of the paragraphs Pango lays out one by one: the text
+// between line feeds, carriage returns (with or without a line feed after)
+// and paragraph separators.
+size_t paragraphStartBefore(const std::string& text, size_t at)
+{
+    for (size_t i = at; i > 0; --i) {
+        const char c = text[i - 1];
+        if (c == '\n' || c == '\r' || (i >= 3 && text.compare(i - 3, 3, "\xE2\x80\xA9") == 0)) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+size_t paragraphEndFrom(const std::string& text, size_t at)
+{
+    int delimiter = 0;
+    int next = 0;
+    pango_find_paragraph_boundary(text.data() + at, static_cast<int>(text.size() - at), &delimiter, &next);
+    return at + static_cast<size_t>(delimiter);
+}
+
+// Marks, for a locale whose language has no Han of its own, Han text as
+// Simplified Chinese: the runs Pango gives the Han script, and the Chinese
+// punctuation among characters of no script (a "，" alone). Pango splits
+// text into script runs paragraph by paragraph; so does this.
+PangoAttrList* hanAsSimplifiedChinese(const std::string& text)
+{
+    PangoAttrList* attributes = pango_attr_list_new();
+    PangoLanguage* chinese = pango_language_from_string("zh-cn");
+    auto mark = [&](const char* from, const char* to) {
+        PangoAttribute* attribute = pango_attr_language_new(chinese);
+        attribute->start_index = static_cast<guint>(from - text.data());
+        attribute->end_index = static_cast<guint>(to - text.data());
+        pango_attr_list_insert(attributes, attribute);
+    };
+    size_t start = 0;
+    while (start < text.size()) {
+        int delimiter = 0;
+        int next = 0;
+        pango_find_paragraph_boundary(text.data() + start, static_cast<int>(text.size() - start), &delimiter, &next);
+        if (delimiter > 0) {
+            PangoScriptIter* runs = pango_script_iter_new(text.data() + start, delimiter);
+            do {
+                const char* from = nullptr;
+                const char* to = nullptr;
+                PangoScript script = PANGO_SCRIPT_COMMON;
+                pango_script_iter_get_range(runs, &from, &to, &script);
+                if (script == PANGO_SCRIPT_HAN) {
+                    mark(from, to);
+                } else if (script == PANGO_SCRIPT_COMMON) {
+                    const char* punctuation = nullptr;
+                    for (const char* p = from; p < to; p = g_utf8_next_char(p)) {
+                        const bool cjk = isCJKPunctuation(g_utf8_get_char(p));
+                        if (cjk && !punctuation) {
+                            punctuation = p;
+                        } else if (!cjk && punctuation) {
+                            mark(punctuation, p);
+                            punctuation = nullptr;
+                        }
+                    }
+                    if (punctuation) {
+                        mark(punctuation, to);
+                    }
+                }
+            } while (pango_script_iter_next(runs));
+            pango_script_iter_free(runs);
+        }
+        if (next <= 0) {
+            break;
+        }
+        start += static_cast<size_t>(next);
+    }
+    return attributes;
+}
+
+// The first characters of a text that a layout needs to show the lines a
+// box holds as they come out of the whole text. Line breaking, shaping and
+// the script and direction of a character depend on the text before it and
+// on a few characters after it, except:
+// - characters of no script take the script of the first character of one
+//   that follows in the paragraph, and a paragraph's direction is that of
+//   its first letter: when the part before the cut has none, the first one
+//   after the cut is added after it;
+// - a run of characters of no strong direction takes its direction from the
+//   letter after it, when the text has right-to-left content before the
+//   cut or its paragraph starts right to left: only the text up to the
+//   part's last letter counts as settled then.
+struct Excerpt
+{
+    std::string text;
+    bool whole = true;
+    // Where the paragraph the cut is in starts; lines of the paragraphs
+    // before it are complete.
+    size_t paragraphStart = 0;
+    // In that paragraph, the line breaks up to here come out as in the
+    // whole text.
+    size_t settledEnd = 0;
+};
+
+// Bytes kept between the settled text and the cut: more than any line
+// breaking or shaping rule looks ahead.
+constexpr size_t kExcerptMargin = 64;
+
+FriBidiCharType bidiTypeOf(gunichar c)
+{
+    return fribidi_get_bidi_type(static_cast<FriBidiChar>(c));
+}
+
+bool isLetter(gunichar c)
+{
+    return FRIBIDI_IS_LETTER(bidiTypeOf(c));
+}
+
+bool hasScript(gunichar c)
+{
+    const GUnicodeScript script = g_unichar_get_script(c);
+    return script != G_UNICODE_SCRIPT_COMMON && script != G_UNICODE_SCRIPT_INHERITED
+        && script != G_UNICODE_SCRIPT_UNKNOWN;
+}
+
+// Right to left, an Arabic digit or a directional control: where a text
+// before the cut has none, and its paragraph does not start right to left,
+// every character before the cut runs left to right whatever follows.
+bool isRightToLeft(gunichar c)
+{
+    const FriBidiCharType type = bidiTypeOf(c);
+    return FRIBIDI_IS_RTL(type) || FRIBIDI_IS_EXPLICIT(type) || FRIBIDI_IS_ISOLATE(type) || type == FRIBIDI_TYPE_AN;
+}
+
+Excerpt excerptOf(const std::string& text, size_t cut)
+{
+    Excerpt excerpt;
+    if (cut >= text.size()) {
+        excerpt.text = text;
+        return excerpt;
+    }
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    excerpt.whole = false;
+    excerpt.text.assign(text, 0, cut);
+    excerpt.paragraphStart = paragraphStartBefore(text, cut);
+    excerpt.settledEnd = cut > excerpt.paragraphStart + kExcerptMargin ? cut - kExcerptMargin : excerpt.paragraphStart;
+
+    bool rightToLeft = false;
+    for (const char* p = text.data(); p < text.data() + excerpt.paragraphStart && !rightToLeft; p = g_utf8_next_char(p)) {
+        rightToLeft = isRightToLeft(g_utf8_get_char(p));
+    }
+    bool letter = false;
+    bool script = false;
+    size_t lastLetterEnd = excerpt.paragraphStart;
+    for (const char* p = text.data() + excerpt.paragraphStart; p < text.data() + cut;) {
+        const gunichar c = g_utf8_get_char(p);
+        p = g_utf8_next_char(p);
+        if (isLetter(c)) {
+            letter = true;
+            lastLetterEnd = static_cast<size_t>(p - text.data());
+        }
+        script = script || hasScript(c);
+        rightToLeft = rightToLeft || isRightToLeft(c);
+    }
+    if (!letter || !script) {
+        const size_t end = paragraphEndFrom(text, cut);
+        for (const char* p = text.data() + cut; p < text.data() + end && (!letter || !script);) {
+            const gunichar c = g_utf8_get_char(p);
+            const char* next = g_utf8_next_char(p);
+            const bool newLetter = !letter && isLetter(c);
+            const bool newScript = !script && hasScript(c);
+            if (newLetter || newScript) {
+                excerpt.text.append(p, next);
+                rightToLeft = rightToLeft || isRightToLeft(c);
+            }
+            letter = letter || newLetter;
+            script = script || newScript;
+            p = next;
+        }
+    }
+    if (rightToLeft) {
+        excerpt.settledEnd = std::min(excerpt.settledEnd, lastLetterEnd);
+    }
+    return excerpt;
+}
+
 // One face of an installed font, as a Pango description asks for it.
 struct Face
 {
@@ -203,6 +439,8 @@ struct PangoTextRenderer::Fonts
     PangoContext* context = nullptr;
     bool failed = false;
     bool toldNoFont = false;
+    // The locale's language has no Han of its own.
+    bool hanAsChinese = false;
 
     // Bundle font file -> the family it was given ("" when it is no font).
     std::unordered_map<std::string, std::string> bundleFamilies;
@@ -289,9 +527,11 @@ struct PangoTextRenderer::Fonts
         if (!context) {
             return false;
         }
-        // A text of no stated language is English; text in other scripts
-        // takes the language its script is written in.
-        pango_context_set_language(context, pango_language_from_string("en"));
+        // Text is in the app's language; text in other scripts takes the
+        // language its script is written in, Han Simplified Chinese.
+        const std::string language = localeLanguage(std::getenv("LANG"));
+        pango_context_set_language(context, pango_language_from_string(language.c_str()));
+        hanAsChinese = !isCJKLanguage(language);
         // Glyphs at their exact positions, unhinted, in grey anti-aliasing,
         // as the device draws them.
         pango_context_set_round_glyph_positions(context, FALSE);
@@ -573,6 +813,10 @@ bool PangoTextRenderer::renderTextLocked(const char* text, const FontDefinition&
     // The box, whole pixels; 0 fits that side to the text.
     const int boxW = static_cast<int>(dimW);
     const int boxH = static_cast<int>(dimH);
+    const int64_t padding = stroked ? static_cast<int64_t>(std::ceil(definition.strokeSize)) : 0;
+    // No line shows past the box's height; without one, a text taller than
+    // the largest bitmap is not drawn at all.
+    const int64_t heightLimit = boxH > 0 ? boxH : maxSize - 2 * padding;
 
     std::unique_ptr<PangoLayout, GObjectRelease> layout(pango_layout_new(_fonts->context));
     if (!layout) {
@@ -586,29 +830,79 @@ bool PangoTextRenderer::renderTextLocked(const char* text, const FontDefinition&
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
     }
     const std::string drawn = withoutControlCharacters(text, length);
-    pango_layout_set_text(layout.get(), drawn.data(), static_cast<int>(drawn.size()));
 
-    // Measure: every line in whole pixels, and the lines that fit the box
-    // height whole (the first line always counts).
+    // Only the first part of a long text is laid out (Pango lays out every
+    // line of what it is given, and shapes the rest of a long word anew at
+    // every break): a part that holds the lines that fit, the line that does
+    // not and, settled behind them, what decides where they break. Lines
+    // about a font size high, glyphs half of it wide, two bytes a character,
+    // to start with; twice as much until the lines are settled (a part too
+    // large costs more than one too small).
+    const int64_t guessedLines = std::max<int64_t>(0, heightLimit) / definition.fontSize + 4;
+    const int64_t guessedLineChars = boxW > 0 ? static_cast<int64_t>(boxW) * 2 / definition.fontSize + 1 : 64;
+    size_t cut = static_cast<size_t>(std::max<int64_t>(256, guessedLines * guessedLineChars * 2 + 2 * kExcerptMargin));
     std::vector<PlacedLine> lines;
     int64_t measuredW = 0;
     int64_t measuredH = 0;
-    for (GSList* item = pango_layout_get_lines_readonly(layout.get()); item; item = item->next) {
-        PangoLayoutLine* line = static_cast<PangoLayoutLine*>(item->data);
-        PangoRectangle logical;
-        pango_layout_line_get_extents(line, nullptr, &logical);
-        PlacedLine placed;
-        placed.line = line;
-        placed.originX = logical.x;
-        placed.width = ceilPixels(logical.width);
-        placed.ascent = -logical.y;
-        placed.height = std::max<int64_t>(1, ceilPixels(logical.height));
-        if (boxH > 0 && !lines.empty() && measuredH + placed.height > boxH) {
+    bool overflows = false;
+    for (;;) {
+        const Excerpt excerpt = excerptOf(drawn, cut);
+        pango_layout_set_text(layout.get(), excerpt.text.data(), static_cast<int>(excerpt.text.size()));
+        if (_fonts->hanAsChinese) {
+            PangoAttrList* attributes = hanAsSimplifiedChinese(excerpt.text);
+            pango_layout_set_attributes(layout.get(), attributes);
+            pango_attr_list_unref(attributes);
+        }
+
+        // Measure: every line in whole pixels, and the lines that fit the
+        // height whole (in a box, the first line always counts).
+        lines.clear();
+        measuredW = 0;
+        measuredH = 0;
+        overflows = false;
+        GSList* item = pango_layout_get_lines_readonly(layout.get());
+        for (; item; item = item->next) {
+            PangoLayoutLine* line = static_cast<PangoLayoutLine*>(item->data);
+            PangoRectangle logical;
+            pango_layout_line_get_extents(line, nullptr, &logical);
+            PlacedLine placed;
+            placed.line = line;
+            placed.originX = logical.x;
+            placed.width = ceilPixels(logical.width);
+            placed.ascent = -logical.y;
+            placed.height = std::max<int64_t>(1, ceilPixels(logical.height));
+            if (measuredH + placed.height > heightLimit && (boxH == 0 || !lines.empty())) {
+                overflows = true;
+                break;
+            }
+            measuredW = std::max(measuredW, placed.width);
+            measuredH += placed.height;
+            lines.push_back(placed);
+        }
+        if (excerpt.whole || cut >= drawn.size()) {
             break;
         }
-        measuredW = std::max(measuredW, placed.width);
-        measuredH += placed.height;
-        lines.push_back(placed);
+        // The line that did not fit is settled when it lies in a paragraph
+        // before the cut, or when the two lines after it, and a line after
+        // those, lie before the settled end: its break depends on no text
+        // past the second of them.
+        if (overflows) {
+            const PangoLayoutLine* line = static_cast<PangoLayoutLine*>(item->data);
+            if (static_cast<size_t>(line->start_index) < excerpt.paragraphStart) {
+                break;
+            }
+            const GSList* third = item->next ? item->next->next : nullptr;
+            if (third && third->next) {
+                const PangoLayoutLine* last = static_cast<PangoLayoutLine*>(third->data);
+                if (static_cast<size_t>(last->start_index) + static_cast<size_t>(last->length) <= excerpt.settledEnd) {
+                    break;
+                }
+            }
+        }
+        cut = cut > drawn.size() / 2 ? drawn.size() : cut * 2;
+    }
+    if (boxH == 0 && overflows) {
+        return false;
     }
 
     const int vertical = (align >> 4) & 0x0F;
@@ -624,7 +918,6 @@ bool PangoTextRenderer::renderTextLocked(const char* text, const FontDefinition&
 
     const int64_t textW = boxW > 0 ? boxW : measuredW;
     const int64_t textH = boxH > 0 ? boxH : measuredH;
-    const int64_t padding = stroked ? static_cast<int64_t>(std::ceil(definition.strokeSize)) : 0;
     const int64_t bitmapW = textW + 2 * padding;
     const int64_t bitmapH = textH + 2 * padding;
     if (textW <= 0 || textH <= 0 || bitmapW > maxSize || bitmapH > maxSize) {

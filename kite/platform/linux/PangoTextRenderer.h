@@ -70,6 +70,11 @@ public:
     // horizontal: 2 right, 3 centre, else left; high nibble vertical: 2
     // bottom, 3 centre, else top) say.
     //
+    // Text is in the language of the app's locale (LANG, read when the fonts
+    // are first loaded), which picks among fonts that have a character: in a
+    // locale of neither Chinese, Japanese nor Korean, Han text and Chinese
+    // punctuation are Simplified Chinese.
+    //
     // Control characters other than tab, line feed and carriage return draw
     // nothing. The box is the definition's dimensions, truncated to whole
     // pixels (a point is a pixel here); 0 in a dimension fits it to the
@@ -79,7 +84,8 @@ public:
     // box breaks between characters. Each line is as high as the fonts it
     // uses, in whole pixels. A fixed box crops: the text keeps the lines
     // that fit its height whole (at least the first) and glyphs past its
-    // edges are cut. Text shorter than a fixed box is placed by the vertical
+    // edges are cut; only as much of a long text is laid out as decides
+    // those lines. Text shorter than a fixed box is placed by the vertical
     // alignment. Each line is aligned on its own, left, right or centre
     // whatever its writing direction. With the stroke enabled and a stroke
     // size above 0, an outline strokeSize wide, centred on the glyph edges,

@@ -599,3 +599,74 @@ TEST_F(PangoTextRendererTest, TextsFromSeveralThreadsComeOutAsFromOne)
         thread.join();
     EXPECT_EQ(0, wrong.load());
 }
+
+TEST_F(PangoTextRendererTest, ALongTextInASmallBoxShowsTheLinesOfItsWholeLayoutAtOnce)
+{
+    // Each text laid out whole (no height) and, followed by more than a
+    // hundred kilobytes of the same, in a box a few lines high: the box shows
+    // the whole layout's first lines, pixel for pixel, and takes no time.
+    // The texts hold what a line depends on beyond its own characters:
+    // digits taking the script of the Han character after them, a paragraph
+    // whose direction comes from a Hebrew word after its numbers, brackets
+    // whose direction comes from the Hebrew letter after them, Arabic
+    // joining, combining accents, line feeds.
+    const std::string words = "kite flies over the quiet harbour while gulls circle, ";
+    const struct
+    {
+        const char* name;
+        std::string text;
+        int size;
+        int boxW;
+        int boxH;
+    } cases[] = {
+        {"words", words, 12, 40, 40},
+        {"one word", std::string(400, 'a'), 12, 40, 30},
+        {"digits before Han", std::string(3000, '1') + "\xE5\x86\xB3", 12, 40, 30},
+        {"numbers before Hebrew", [] {
+             std::string numbers;
+             while (numbers.size() < 3000)
+                 numbers += "12 345 (6) ";
+             return numbers + "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ";
+         }(),
+         12, 60, 40},
+        {"brackets between Hebrew letters", "a \xD7\x90 " + std::string(3000, '(') + "\xD7\x91", 12, 60, 40},
+        {"Arabic", "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD9\x83\xD9\x85 \xD9\x81\xD9\x8A \xD8\xA7\xD9\x84\xD9\x84\xD8\xB9\xD8\xA8\xD8\xA9 ", 16, 100, 60},
+        {"Chinese", "\xE5\xA4\xA9\xE4\xB8\x8B\xE8\x8B\xB1\xE9\x9B\x84\xEF\xBC\x8C\xE8\xB0\x81\xE8\x83\xBD\xE4\xB8\x8E\xE6\x88\x91\xE5\x86\xB3\xE4\xB8\x80\xE9\xAB\x98\xE4\xB8\x8B\xE3\x80\x82", 16, 100, 50},
+        {"accents", "e\xCC\x81\xCC\x82 ", 12, 40, 30},
+        {"line feeds", "line one\nline two\n\n", 12, 100, 30},
+    };
+    renderer.setMaxBitmapSize(PangoTextRenderer::ABSOLUTE_MAX_BITMAP_SIZE);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.text;
+        while (text.size() < 3000)
+            text += c.text;
+        std::string longText = text;
+        while (longText.size() < 128 * 1024)
+            longText += text;
+
+        FontDefinition def = definition(c.size, static_cast<float>(c.boxW), 0);
+        def.fontName = "";
+        const Bitmap whole = mustRender(text.c_str(), def);
+        Bitmap one;
+        ASSERT_TRUE(render(text.substr(0, text.find_first_of(" \n")).c_str(), definition(c.size), 0x11, one));
+        const int lineHeight = one.height;
+        def.fontDimensions = Size(static_cast<float>(c.boxW), static_cast<float>(c.boxH));
+        const auto start = std::chrono::steady_clock::now();
+        const Bitmap boxed = mustRender(longText.c_str(), def);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 1.0);
+
+        ASSERT_EQ(boxed.width, whole.width);
+        ASSERT_EQ(boxed.height, c.boxH);
+        const int kept = std::max(1, c.boxH / lineHeight) * lineHeight;
+        ASSERT_GT(whole.height, kept);
+        const size_t keptBytes = static_cast<size_t>(kept) * boxed.width * 4;
+        EXPECT_EQ(0, memcmp(boxed.pixels.getBytes(), whole.pixels.getBytes(), keptBytes));
+        Bitmap below = boxed;
+        below.height = c.boxH - kept;
+        below.pixels.copy(boxed.pixels.getBytes() + keptBytes, boxed.pixels.getSize() - keptBytes);
+        EXPECT_TRUE(inkOf(below, 0).empty());
+        EXPECT_FALSE(inkOf(whole).empty());
+    }
+}
