@@ -574,12 +574,13 @@ release_print(string.format("took %.3f", took))
     }
     EXPECT_EQ(0, scene.width("tall") * scene.height("tall"));
     EXPECT_NE(std::string::npos, scene.output.find("texture true 8 8")) << scene.output;
-    double took = 1e9;
     const size_t at = scene.output.find("[LUA-print] took ");
     ASSERT_NE(std::string::npos, at) << scene.output;
-    took = std::atof(scene.output.c_str() + at + 17);
-    // A frame's share, not seconds.
-    EXPECT_LT(took, 0.5);
+    const double took = std::atof(scene.output.c_str() + at + 17);
+    // Processor time for all of them: a few milliseconds a label here, a
+    // quarter of a second at most under AddressSanitizer; a minute was not
+    // enough for one label before.
+    EXPECT_LT(took, 1.0);
 }
 
 } // namespace
