@@ -24,6 +24,8 @@ namespace kite {
 
 namespace {
 
+bool s_startScriptRanToEnd = false;
+
 // The timer's target: the Scheduler's timers fire selectors on objects, and
 // the application object is not one.
 class PushLuaTimer : public Ref
@@ -106,6 +108,7 @@ bool AppDelegate::applicationDidFinishLaunching()
         });
         result = engine->executeString("require 'start.main'");
     }
+    s_startScriptRanToEnd = stack->lastChunkRanToEnd();
 
     if (result != 0) {
         // The interval set above already started the frame driver: stop it,
@@ -114,6 +117,11 @@ bool AppDelegate::applicationDidFinishLaunching()
         return false;
     }
     return true;
+}
+
+bool AppDelegate::startScriptRanToEnd()
+{
+    return s_startScriptRanToEnd;
 }
 
 void AppDelegate::applicationDidEnterBackground()

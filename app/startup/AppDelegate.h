@@ -20,6 +20,9 @@ public:
     // The script start. True lets the frames begin: always, except when the
     // start script (src/start/main.lua) returns true or a non-zero number.
     bool applicationDidFinishLaunching() override;
+    // Whether the launch ran the start script to its end: false when it is
+    // missing, does not compile, raises an error or is interrupted.
+    static bool startScriptRanToEnd();
     // Animation stopped, music paused, the scripts' background handler.
     void applicationDidEnterBackground() override;
     // Animation started, music resumed, the scripts' foreground handler.

@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "app/startup/AppController.h"
+#include "app/startup/AppDelegate.h"
 #include "app/startup/LifecycleSignals.h"
 #include "app/startup/StandInEvents.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/director/Director.h"
-#include "kite/2d/EventDispatcher.h"
-#include "kite/base/events/EventListenerCustom.h"
 #include "kite/base/Log.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/platform/FrameDriver.h"
@@ -112,9 +111,15 @@ int AppRunner::run(const AppOptions& options)
     LifecycleSignals::install();
 
     const unsigned long limit = options.framesGiven || !options.window ? options.frames : 0;
-    unsigned long startFrames = 0;
+    // The screenshot's frame is read after it is drawn, before it is
+    // presented, by the Director's own call and not by an event listener:
+    // a scene transition turns the listeners off for its length. Without a
+    // frame limit (a window drawn until it closes) nothing tells which frame
+    // is the last: each one is kept until the next replaces it, and the one
+    // kept when the run ends, however it ends, is saved.
+    FramePixels lastFrame;
     bool captured = false;
-    bool saved = false;
+    bool readNext = false;
 
     AppController controller;
     if (!controller.didFinishLaunchingWithOptions(ValueMap())) {
@@ -123,34 +128,28 @@ int AppRunner::run(const AppOptions& options)
         LifecycleSignals::uninstall();
         return 1;
     }
+    // A start script stopped by a terminate signal or by the scripts' own
+    // os.exit was ended on purpose: the run ends as they asked.
+    const bool startFailed = !AppDelegate::startScriptRanToEnd() && !LifecycleSignals::terminateSignalPending()
+        && !LifecycleSignals::exitRequested(nullptr);
+    if (startFailed)
+        std::printf("kite-app: the start script did not run to its end (exit status %d)\n", kStartFailedStatus);
 
     for (const std::string& event : options.standIns)
         StandInEvents::play(event, &controller);
 
-    Director* director = Director::getInstance();
-    startFrames = director->getTotalFrames();
-    EventListenerCustom* afterDraw = nullptr;
-    // Without a frame limit (a window drawn until it closes) nothing tells
-    // which frame is the last: each one is kept until the next replaces it,
-    // and the one kept when the run ends, however it ends, is saved.
-    FramePixels lastFrame;
     if (!options.screenshot.empty()) {
-        // The picture is read after a frame is drawn, before it is presented.
-        afterDraw = director->getEventDispatcher()->addCustomEventListener(
-            Director::EVENT_AFTER_DRAW, [&](EventCustom*) {
-                Director* d = Director::getInstance();
-                if (limit == 0) {
-                    readFramebuffer(d->getOpenGLView()->getFrameSize(), &lastFrame);
-                } else if (!captured && d->getTotalFrames() + 1 - startFrames >= limit) {
-                    FramePixels frame;
-                    captured = true;
-                    saved = readFramebuffer(d->getOpenGLView()->getFrameSize(), &frame)
-                        && saveFrame(frame, options.screenshot);
-                }
-            });
+        Director::getInstance()->setFrameDrawnCallback([&] {
+            if (!readNext)
+                return;
+            captured = true;
+            readFramebuffer(Director::getInstance()->getOpenGLView()->getFrameSize(), &lastFrame);
+        });
     }
 
     unsigned long drawn = 0;
+    bool sceneRun = false;
+    bool endedFromOutside = false;
     if (!FrameDriver::getInstance()->isRunning()) {
         log("kite-app: the start script asked for no frames");
     } else {
@@ -170,8 +169,10 @@ int AppRunner::run(const AppOptions& options)
                 terminate = LifecycleSignals::dispatch(bit, &controller) || terminate;
                 reportState(LifecycleSignals::nameOf(notification), drawn);
             }
-            if (terminate)
+            if (terminate) {
+                endedFromOutside = true;
                 break;
+            }
             // The driver is gone when the Director ended (its window closed).
             if (!FrameDriver::getInstance()->isRunning())
                 break;
@@ -187,18 +188,20 @@ int AppRunner::run(const AppOptions& options)
                 else
                     std::this_thread::sleep_until(next);
             }
+            readNext = limit == 0 || drawn + 1 >= limit;
             const unsigned int before = Director::getInstance()->getTotalFrames();
             if (platform->refresh() && FrameDriver::getInstance()->isRunning()
-                && Director::getInstance()->getTotalFrames() != before)
+                && Director::getInstance()->getTotalFrames() != before) {
                 ++drawn;
+                sceneRun = sceneRun || Director::getInstance()->getRunningScene() != nullptr;
+            }
         }
     }
     // Out of the scripts for good: what the shutdown runs in Lua runs again.
     LifecycleSignals::terminationTaken();
-    if (limit == 0 && !lastFrame.rows.empty()) {
-        captured = true;
+    bool saved = false;
+    if (captured)
         saved = saveFrame(lastFrame, options.screenshot);
-    }
 
     std::printf("kite-app: %lu frames drawn, %lu message pushes\n", drawn, LifecycleHooks::getReceivedMessagePushes());
     int status = 0;
@@ -210,13 +213,21 @@ int AppRunner::run(const AppOptions& options)
             std::printf("kite-app: screenshot %s: %s\n", options.screenshot.c_str(), saved ? "saved" : "FAILED");
         status = captured && saved ? 0 : 1;
     }
+    // Frames that ran to their end (the limit, or the window closed) with no
+    // scene showed nothing. Said, not failed: scripts that check the engine
+    // run without one, and a game may wait for its server before its first.
     int requested = 0;
-    if (LifecycleSignals::exitRequested(&requested) && requested != 0)
+    const bool exitAsked = LifecycleSignals::exitRequested(&requested);
+    if (!startFailed && drawn > 0 && !sceneRun && !endedFromOutside && !exitAsked)
+        std::printf("kite-app: no scene was ever run: the %lu frames drawn showed nothing\n", drawn);
+    if (startFailed)
+        status = kStartFailedStatus;
+    if (exitAsked && requested != 0)
         status = requested;
     std::fflush(stdout);
 
-    if (afterDraw && FrameDriver::getInstance()->isRunning())
-        Director::getInstance()->getEventDispatcher()->removeEventListener(afterDraw);
+    if (FrameDriver::getInstance()->isRunning())
+        Director::getInstance()->setFrameDrawnCallback(nullptr);
     endDirector();
     LifecycleSignals::uninstall();
     return status;

@@ -11,8 +11,12 @@ namespace kite {
 class AppRunner
 {
 public:
+    // The exit status of a run whose start script did not run to its end.
+    static constexpr int kStartFailedStatus = 3;
+
     // The exit status: 0 for a normal end, 1 when the game could not be
-    // shown or the screenshot could not be saved.
+    // shown or the screenshot could not be saved, kStartFailedStatus, or
+    // the status the scripts gave os.exit.
     static int run(const AppOptions& options);
 };
 

@@ -211,6 +211,11 @@ void LifecycleSignals::setInterruptibleStack(LuaStack* stack)
         stack->interrupt();
 }
 
+bool LifecycleSignals::terminateSignalPending()
+{
+    return s_ending.load() > 0;
+}
+
 void LifecycleSignals::terminationTaken()
 {
     s_ending.store(kTaken);

@@ -38,6 +38,8 @@ public:
     // The stack whose running code the first terminate signal interrupts
     // (the main one); null for none.
     static void setInterruptibleStack(LuaStack* stack);
+    // Whether a terminate signal came that the frame loop has not taken yet.
+    static bool terminateSignalPending();
     // Called by the frame loop once it is out of the scripts for good: the
     // stack runs code again (for the shutdown) and no deadline is kept.
     static void terminationTaken();

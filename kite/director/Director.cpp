@@ -605,6 +605,8 @@ void Director::drawScene()
 
     _renderer->render();
     _eventDispatcher->dispatchEvent(_afterDrawEvent);
+    if (_frameDrawnCallback)
+        _frameDrawnCallback();
 
     popMatrix(MATRIX_STACK_TYPE::STACK_MODELVIEW);
 

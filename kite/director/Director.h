@@ -8,7 +8,9 @@
 // context every layer below reaches it through (NodeContext and its bases).
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "kite/2d/NodeContext.h"
 #include "kite/base/MatrixStacks.h"
@@ -89,6 +91,11 @@ public:
 
     Node* getNotificationNode() const { return _notificationNode; }
     void setNotificationNode(Node* node);
+
+    // Called after each frame is drawn, before it is presented, whatever the
+    // event dispatcher's state (a scene transition turns it off): the run
+    // loop's frame reader. An empty function removes it.
+    void setFrameDrawnCallback(std::function<void()> callback) { _frameDrawnCallback = std::move(callback); }
 
     // ---- frame control ------------------------------------------------------------
     void pause();
@@ -237,6 +244,7 @@ protected:
     float _contentScaleFactor;
 
     Node* _notificationNode;
+    std::function<void()> _frameDrawnCallback;
     Renderer* _renderer;
     Console* _console;
 

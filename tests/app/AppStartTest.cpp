@@ -7,6 +7,7 @@
 
 #include "tests/app/AppProcess.h"
 #include "kite/base/xxtea.h"
+#include "kite/platform/Image.h"
 
 namespace kite {
 namespace test {
@@ -114,27 +115,88 @@ TEST(AppStart, StartResultDecidesWhetherFramesAreDrawn)
     {
         const char* returns;
         bool frames;
+        int status;
     } cases[] = {
-        {"", true},
-        {"return nil", true},
-        {"return false", true},
-        {"return 0", true},
-        {"return 'yes'", true},
-        {"return true", false},
-        {"return 1", false},
-        {"return -2.5", false},
-        // A script that fails still lets the (empty) game run.
-        {"error('start failed')", true},
+        {"", true, 0},
+        {"return nil", true, 0},
+        {"return false", true, 0},
+        {"return 0", true, 0},
+        {"return 'yes'", true, 0},
+        {"return true", false, 0},
+        {"return 1", false, 0},
+        {"return -2.5", false, 0},
+        // A script that fails still lets the (empty) game run; the run says so.
+        {"error('start failed')", true, 3},
     };
     for (const auto& c : cases) {
         TempFolder bundle, documents;
         writeNoUpdateBundle(bundle, std::string("release_print('started')\n") + c.returns + "\n");
         AppRun run = runApp(headless(bundle, documents, 3));
-        EXPECT_EQ(0, run.status) << c.returns << "\n"
-                                 << run.out << run.err;
+        EXPECT_EQ(c.status, run.status) << c.returns << "\n"
+                                        << run.out << run.err;
         EXPECT_NE(std::string::npos, run.out.find("[LUA-print] started")) << c.returns;
         EXPECT_NE(std::string::npos, run.out.find(c.frames ? "kite-app: 3 frames drawn" : "kite-app: 0 frames drawn"))
             << c.returns << "\n"
+            << run.out;
+    }
+}
+
+// A start script that does not run to its end (it does not compile, raises,
+// is missing, or requires a module that is not there) prints its error, the
+// frames still run, and the run ends with exit status 3; a status the
+// scripts gave os.exit stands. A start that runs to its end but never runs
+// a scene is said in one line.
+TEST(AppStart, AStartScriptThatDoesNotRunToItsEndEndsTheRunWithStatus3)
+{
+    const std::string scene = "kt.Director:getInstance():runWithScene(kt.Scene:create())\n";
+    const std::string failed = "kite-app: the start script did not run to its end (exit status 3)";
+    const std::string noScene = "kite-app: no scene was ever run: the 3 frames drawn showed nothing";
+    const struct
+    {
+        const char* name;
+        bool updatesOff; // src/start/main.lua runs, else start.main of the bundle's start archive
+        const char* script; // that file's text; null: no such file
+        int status;
+        std::string report; // what the run prints
+        int frames;
+    } cases[] = {
+        {"syntax error", true, "local x = = 1\n", 3, "unexpected symbol near '='", 3},
+        {"runtime error after its scene", true, "SCENE error('start failed here')\n", 3, "start failed here", 3},
+        {"no main.lua", true, nullptr, 3, "cannot read script file src/start/main.lua", 3},
+        {"an empty main.lua", true, "", 0, noScene, 3},
+        {"a missing module", false, "SCENE require('game.absent')\n", 3, "module 'game.absent' not found", 3},
+        {"no start archive", false, nullptr, 3, "module 'start.main' not found", 3},
+        {"os.exit's status", true, "os.exit(5) error('after the exit')\n", 5, "after the exit", 0},
+        {"runs to its end", true, "SCENE", 0, "kite-app: 3 frames drawn", 3},
+        {"runs to its end from the archive", false, "SCENE", 0, "kite-app: 3 frames drawn", 3},
+        {"no scene", true, "release_print('no scene')\n", 0, noScene, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder bundle, documents;
+        std::string script = c.script ? c.script : "";
+        if (script.compare(0, 5, "SCENE") == 0)
+            script = scene + script.substr(5);
+        if (c.updatesOff) {
+            bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+            if (c.script)
+                bundle.write("src/start/main.lua", script);
+        } else if (c.script) {
+            bundle.write("res/lib64/start.zip", storedZip({{"start/main.lua", script}}));
+        }
+        AppRun run = runApp(headless(bundle, documents, 3));
+        EXPECT_EQ(c.status, run.status) << run.out << run.err;
+        EXPECT_NE(std::string::npos, (run.out + run.err).find(c.report)) << run.out << run.err;
+        EXPECT_NE(std::string::npos, run.out.find("kite-app: " + std::to_string(c.frames) + " frames drawn"))
+            << run.out;
+        int failedLines = 0, noSceneLines = 0;
+        for (const std::string& line : run.lines) {
+            failedLines += line == failed;
+            noSceneLines += line == noScene;
+        }
+        EXPECT_EQ(c.status == 3 ? 1 : 0, failedLines) << run.out;
+        EXPECT_EQ(c.report == noScene ? 1 : 0, noSceneLines) << run.out;
+        EXPECT_EQ(std::string(c.name) == "no main.lua", run.out.find("cannot read script file") != std::string::npos)
             << run.out;
     }
 }
@@ -208,7 +270,8 @@ TEST(AppStart, AMissingOrBrokenArchiveStillStartsTheFrames)
         if (archive)
             bundle.write("res/lib64/start.zip", archive);
         AppRun run = runApp(headless(bundle, documents, 2));
-        EXPECT_EQ(0, run.status) << (archive ? archive : "(none)") << "\n"
+        // No start script ran.
+        EXPECT_EQ(3, run.status) << (archive ? archive : "(none)") << "\n"
                                  << run.out << run.err;
         EXPECT_NE(std::string::npos, run.out.find("kite-app: 2 frames drawn")) << run.out;
     }
@@ -225,7 +288,7 @@ TEST(AppStart, ABrokenArchiveRunsNoStartScriptFromOutsideTheBundle)
     working.write("env/start/main.lua", "release_print('ran the LUA_PATH start')\n");
     AppRun run = runApp(headless(bundle, documents, 1), {"LUA_PATH=" + working.path() + "/env/?.lua;;"},
                         working.path());
-    EXPECT_EQ(0, run.status) << run.out << run.err;
+    EXPECT_EQ(3, run.status) << run.out << run.err;
     EXPECT_EQ(std::string::npos, run.out.find("[LUA-print] ran")) << run.out;
     const std::string output = run.out + run.err;
     const size_t report = output.find("module 'start.main' not found");
@@ -258,7 +321,7 @@ TEST(AppStart, AStartScriptThatIsNotARegularFileIsRefusedWithoutWaiting)
         ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
         AppProcess app;
         ASSERT_TRUE(app.start(headless(bundle, documents, 1)));
-        EXPECT_EQ(0, app.finish(10000)) << c.fifo << "\n"
+        EXPECT_EQ(3, app.finish(10000)) << c.fifo << "\n"
                                         << app.out() << app.err();
         EXPECT_NE(std::string::npos, (app.out() + app.err()).find(c.report)) << app.out() << app.err();
         EXPECT_NE(std::string::npos, app.out().find("kite-app: 1 frames drawn")) << app.out();
@@ -288,7 +351,8 @@ TEST(AppStart, EncipheredStartScriptNeedsTheKeyInUseAndTheKeyIsNeverShown)
             env.push_back(std::string("KITE_SCRIPT_KEY=") + c.setting);
         AppRun run = runApp(headless(bundle, documents, 1), env);
         SCOPED_TRACE(std::string(c.cipherKey) + " / " + (c.setting ? c.setting : "unset"));
-        EXPECT_EQ(0, run.status) << run.out << run.err;
+        // Deciphered with the wrong key, the script does not compile.
+        EXPECT_EQ(c.runs ? 0 : 3, run.status) << run.out << run.err;
         EXPECT_EQ(c.runs, run.out.find("[LUA-print] deciphered start") != std::string::npos) << run.out;
         EXPECT_EQ(std::string::npos, (run.out + run.err).find(c.cipherKey));
         if (c.setting && *c.setting) {
@@ -319,6 +383,48 @@ TEST(AppStart, ScreenshotHoldsTheLastFrame)
     run = runApp(args);
     EXPECT_EQ(1, run.status) << run.out;
     EXPECT_NE(std::string::npos, run.out.find("not taken")) << run.out;
+}
+
+// The last frame falls inside a scene transition, which turns the event
+// listeners off for its length: the screenshot still holds that frame, the
+// red scene part way into its fade to black.
+TEST(AppStart, AScreenshotInsideASceneTransitionHoldsTheLastFrame)
+{
+    TempFolder bundle, documents;
+    writeNoUpdateBundle(bundle, R"(
+local director = kt.Director:getInstance()
+director:getOpenGLView():setDesignResolutionSize(480, 320, 2)
+local function colourScene(colour)
+    local scene = kt.Scene:create()
+    scene:addChild(kt.LayerColor:create(colour))
+    return scene
+end
+director:runWithScene(colourScene({r = 255, g = 0, b = 0, a = 255}))
+local scheduler = director:getScheduler()
+local entry
+entry = scheduler:scheduleScriptFunc(function()
+    scheduler:unscheduleScriptEntry(entry)
+    director:replaceScene(kt.TransitionFade:create(2, colourScene({r = 0, g = 0, b = 255, a = 255})))
+end, 0, false)
+)");
+    const std::string shot = documents.path() + "/fading.png";
+    std::vector<std::string> args = headless(bundle, documents, 20);
+    args.insert(args.end(), {"--screenshot", shot});
+    AppRun run = runApp(args, {"KITE_CONTENT_SCALE=1", "KITE_DEVICE_KIND=phone"});
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("kite-app: screenshot " + shot + ": saved\n")) << run.out;
+    Image* image = new Image();
+    if (image->initWithImageFile(shot) && image->getWidth() == 480 && image->getHeight() == 320) {
+        const int bytes = image->hasAlpha() ? 4 : 3;
+        const unsigned char* centre = image->getData() + (160 * 480 + 240) * bytes;
+        EXPECT_GT(centre[0], 60) << "red " << int(centre[0]);
+        EXPECT_LT(centre[0], 250) << "red " << int(centre[0]);
+        EXPECT_LT(centre[1], 20) << "green " << int(centre[1]);
+        EXPECT_LT(centre[2], 20) << "blue " << int(centre[2]);
+    } else {
+        ADD_FAILURE() << shot << " is not a 480 x 320 picture";
+    }
+    image->release();
 }
 
 TEST(AppStart, TheSampleGameStarts)

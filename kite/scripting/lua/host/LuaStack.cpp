@@ -9,6 +9,7 @@
 #include "kite/base/legacy/ktBool.h"
 #include "kite/base/legacy/ktDouble.h"
 #include "kite/base/legacy/ktString.h"
+#include "kite/platform/FileSystem.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/scripting/lua/host/LuaFinalizers.h"
 #include "kite/scripting/lua/host/LuaGuard.h"
@@ -495,9 +496,11 @@ int LuaStack::reallocateScriptHandler(int handler)
 
 int LuaStack::executeString(const char* codes)
 {
+    _lastChunkRanToEnd = false;
     if (!codes)
         return 0;
     int ret = 0;
+    bool ranToEnd = false;
     ++_callFromLua;
     callProtected([&](lua_State* L) {
         if (luaL_loadstring(L, codes) != 0) {
@@ -505,14 +508,17 @@ int LuaStack::executeString(const char* codes)
             return;
         }
         lua_call(L, 0, 1);
+        ranToEnd = true;
         ret = luaResultToInt(L, -1);
     });
     --_callFromLua;
+    _lastChunkRanToEnd = ranToEnd;
     return ret;
 }
 
 int LuaStack::executeScriptFile(const char* filename)
 {
+    _lastChunkRanToEnd = false;
     if (!filename)
         return 0;
     static const std::string BYTECODE_FILE_EXT = ".luac";
@@ -535,23 +541,26 @@ int LuaStack::executeScriptFile(const char* filename)
 
     std::string fullPath = utils->fullPathForFilename(candidate);
     Data data = utils->getDataFromFile(fullPath);
-    if (data.isNull()) {
+    // An empty file is an empty chunk, not an unreadable one.
+    if (data.isNull() && FileSystem::regularFileSize(fullPath) != 0) {
         log("[LUA ERROR] cannot read script file %s", filename);
         return 0;
     }
+    const char* chunk = data.isNull() ? "" : reinterpret_cast<const char*>(data.getBytes());
     int ret = 0;
+    bool ranToEnd = false;
     ++_callFromLua;
     callProtected([&](lua_State* L) {
-        if (luaLoadBuffer(L, reinterpret_cast<const char*>(data.getBytes()), static_cast<int>(data.getSize()),
-                          fullPath.c_str())
-            != 0) {
+        if (luaLoadBuffer(L, chunk, static_cast<int>(data.getSize()), fullPath.c_str()) != 0) {
             log("[LUA ERROR] %s", lua_tostring(L, -1));
             return;
         }
         lua_call(L, 0, 1);
+        ranToEnd = true;
         ret = luaResultToInt(L, -1);
     });
     --_callFromLua;
+    _lastChunkRanToEnd = ranToEnd;
     return ret;
 }
 

@@ -73,6 +73,9 @@ public:
     virtual int executeString(const char* codes);
     // Runs name.lua, else name.luac, else the name itself, resolved by FileUtils.
     virtual int executeScriptFile(const char* filename);
+    // Whether the chunk of the last executeString or executeScriptFile was
+    // read, compiled and run to its end without an error.
+    bool lastChunkRanToEnd() const { return _lastChunkRanToEnd; }
     virtual int executeGlobalFunction(const char* functionName);
     // Empties the Lua stack.
     virtual void clean();
@@ -156,6 +159,7 @@ private:
     void pushProtected(const std::function<void(lua_State*)>& push);
 
     int _protectedDepth;
+    bool _lastChunkRanToEnd = false;
     int _protectedEntryRef;
     int _defaultTracebackRef;
     int _tracebackNameRef;
