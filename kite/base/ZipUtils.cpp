@@ -372,7 +372,9 @@ void ZipUtils::decodeEncodedPvr(unsigned char* data, ssize_t words)
     if (!s_bEncryptionKeyIsValid) {
         if (!s_bKeyPartsChosen) {
             s_bKeyPartsChosen = true;
-            if (const char* text = getenv(kKeyEnvironmentVariable)) {
+            // An empty setting counts as none, as kite-app's other settings do.
+            const char* text = getenv(kKeyEnvironmentVariable);
+            if (text && *text) {
                 uint32_t parts[4];
                 if (parseKeyParts(text, parts))
                     memcpy(s_uEncryptedPvrKeyParts, parts, sizeof(parts));

@@ -53,10 +53,15 @@ TEST(AppCommandLine, HelpListsTheOptionsWithTheirDefaultsAndTheSignals)
     AppRun run = runApp({"--help"});
     EXPECT_EQ(0, run.status);
     EXPECT_EQ("", run.err);
-    for (const char* text : {"--bundle DIR", "samples/game)", "--documents DIR", "--frames N", "1 to 1000000",
-                             "(default: 180", "--fixed-dt", "--screenshot FILE", "--window", "--help", "SIGUSR1",
-                             "SIGUSR2", "SIGRTMIN", "SIGTERM", "KITE_SCRIPT_KEY"})
+    for (const char* text : {"--bundle DIR", "samples/game of the source tree", "--documents DIR", "--frames N",
+                             "1 to 1000000", "(default: 180", "--fixed-dt", "--screenshot FILE", "--window", "--help",
+                             "SIGUSR1", "SIGUSR2", "SIGRTMIN", "SIGTERM", "KITE_SCRIPT_KEY", "KT_KTZ_KEY",
+                             "3 when the start script did not run to its end"})
         EXPECT_NE(std::string::npos, run.out.find(text)) << text;
+    // No path of the machine kite-app was built on.
+    const std::string dataDir = KITE_TEST_DATA_DIR;
+    const std::string sourceTree = dataDir.substr(0, dataDir.rfind("/tests/"));
+    EXPECT_EQ(std::string::npos, run.out.find(sourceTree)) << run.out;
 }
 
 } // namespace test

@@ -4,8 +4,9 @@
 Usage: app_settings_test.py KITE_APP
 
 The settings are found in the sources of kite/ and app/ (std::getenv,
-getenv, the app settings' fromEnvironment() and the file system's environment()
-and perUserFolder() readers);
+getenv, of the name or of a constant that holds it, the app settings'
+fromEnvironment() and the file system's environment() and perUserFolder()
+readers);
 each must stand in the help text's settings, but the few below, which
 kite-app never reads or which every program shares.
 """
@@ -16,6 +17,9 @@ import sys
 
 TOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 READS = re.compile(r"\b(?:getenv|environment|fromEnvironment|perUserFolder)\(\s*\"([A-Z][A-Z0-9_]*)\"(?:\s*,\s*\"([A-Z][A-Z0-9_]*)\")?")
+# getenv(kName) of a constant that holds the setting's name in the same file.
+READS_NAMED = re.compile(r"\bgetenv\(\s*(k[A-Za-z0-9_]*)\s*\)")
+NAMED = r"\b%s\s*=\s*\"([A-Z][A-Z0-9_]*)\""
 # kite-app always sets the bundle root from --bundle; the home and the XDG
 # folders are the desktop's own, and the help names them where they count.
 NOT_LISTED = {"KITE_BUNDLE_DIR", "HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}
@@ -30,10 +34,12 @@ def settings_read():
                     continue
                 path = os.path.join(root, name)
                 with open(path, encoding="utf-8", errors="replace") as f:
-                    for m in READS.finditer(f.read()):
-                        for setting in m.groups():
-                            if setting:
-                                names.setdefault(setting, os.path.relpath(path, TOP))
+                    text = f.read()
+                found = [s for m in READS.finditer(text) for s in m.groups() if s]
+                for m in READS_NAMED.finditer(text):
+                    found += re.findall(NAMED % re.escape(m.group(1)), text)
+                for setting in found:
+                    names.setdefault(setting, os.path.relpath(path, TOP))
     return names
 
 
