@@ -28,6 +28,16 @@ float clampVolume(float volume)
     return volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume);
 }
 
+// A sound file the game asked for that is not there is said once per name.
+bool soundFileIsThere(const std::string& filePath)
+{
+    if (FileUtils::getInstance()->isFileExist(filePath))
+        return true;
+    if (!filePath.empty())
+        logOnce("AudioEngine: the sound file \"" + escapeForLog(filePath) + "\" is not there");
+    return false;
+}
+
 } // namespace
 
 const int AudioEngine::INVALID_AUDIO_ID = -1;
@@ -70,7 +80,7 @@ void AudioEngine::end()
 
 int AudioEngine::play2d(const std::string& filePath, bool loop, float volume, const AudioProfile* profile)
 {
-    if (!lazyInit() || !FileUtils::getInstance()->isFileExist(filePath)) {
+    if (!lazyInit() || !soundFileIsThere(filePath)) {
         return INVALID_AUDIO_ID;
     }
     ProfileHelper* helper = nullptr;
@@ -238,7 +248,7 @@ void AudioEngine::stopAll()
 
 bool AudioEngine::preload(const std::string& filePath, const std::function<void(bool)>& callback)
 {
-    if (!lazyInit() || !FileUtils::getInstance()->isFileExist(filePath)) {
+    if (!lazyInit() || !soundFileIsThere(filePath)) {
         return false;
     }
     _audioEngineImpl->preload(filePath, callback);

@@ -2,6 +2,7 @@
 
 #include "kite/audio/AudioDevice.h"
 #include "kite/audio/SimpleAudioBackend.h"
+#include "kite/base/Log.h"
 #include "kite/platform/FileUtils.h"
 
 #include <new>
@@ -18,10 +19,13 @@ kite::SimpleAudioBackend* platform()
     return kite::AudioDevice::simpleBackend();
 }
 
-// "" for a file that cannot be found.
+// "" for a file that cannot be found, which is said once per name.
 std::string fullPath(const char* filePath)
 {
-    return filePath ? kite::FileUtils::getInstance()->fullPathForFilename(filePath) : std::string();
+    std::string path = filePath ? kite::FileUtils::getInstance()->fullPathForFilename(filePath) : std::string();
+    if (path.empty() && filePath && *filePath)
+        kite::logOnce("SimpleAudioEngine: the sound file \"" + kite::escapeForLog(filePath) + "\" is not there");
+    return path;
 }
 
 } // namespace
@@ -112,7 +116,10 @@ void SimpleAudioEngine::setEffectsVolume(float volume)
 
 unsigned int SimpleAudioEngine::playEffect(const char* filePath, bool loop, float pitch, float pan, float gain)
 {
-    return platform()->playEffect(fullPath(filePath), loop, pitch, pan, gain);
+    const std::string path = fullPath(filePath);
+    if (path.empty())
+        return kEffectRefused;
+    return platform()->playEffect(path, loop, pitch, pan, gain);
 }
 
 void SimpleAudioEngine::pauseEffect(unsigned int soundId)

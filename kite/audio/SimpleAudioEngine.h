@@ -28,6 +28,12 @@ public:
     virtual void setBackgroundMusicVolume(float volume);
     virtual float getEffectsVolume();
     virtual void setEffectsVolume(float volume);
+    // What playEffect answers for an effect it refused: its file is not
+    // there or did not load, or effects are off.
+    static constexpr unsigned int kEffectRefused = 0xFEEDBAB;
+
+    // The id of the started effect, kEffectRefused, or the sentinel of no
+    // free source (0xFEEDFAC).
     virtual unsigned int playEffect(const char* filePath, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
                                     float gain = 1.0f);
     virtual void pauseEffect(unsigned int soundId);

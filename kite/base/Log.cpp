@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 
 namespace kite {
 
@@ -51,6 +53,23 @@ void log(const char* format, ...)
     va_start(args, format);
     _log(format, args);
     va_end(args);
+}
+
+void logOnce(const std::string& line)
+{
+    // Bounded, so that a script making up new names cannot grow it for ever;
+    // never destroyed, so that a line logged at exit finds it.
+    constexpr size_t kMaxRemembered = 4096;
+    static std::mutex* const mutex = new std::mutex();
+    static std::unordered_set<std::string>* const logged = new std::unordered_set<std::string>();
+    {
+        std::lock_guard<std::mutex> lock(*mutex);
+        if (logged->count(line))
+            return;
+        if (logged->size() < kMaxRemembered)
+            logged->insert(line);
+    }
+    log("%s", line.c_str());
 }
 
 std::string escapeForLog(const std::string& text)

@@ -18,6 +18,11 @@ LogConsoleSink getLogConsoleSink();
 // and the line is written to standard output and handed to the sink.
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Logs the line the first time it is given, and never again: for what a
+// script may ask for over and over (a missing file, once per name). Past a
+// few thousand distinct lines each one is logged every time.
+void logOnce(const std::string& line);
+
 // Outside text (a URL, a name, a server's words) made fit to quote in a log
 // line: control bytes become \r, \n, \t or \xNN and a backslash is doubled, so
 // such text can neither break a line nor pass for one of its own.

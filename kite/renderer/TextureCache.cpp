@@ -1,6 +1,7 @@
 #include "kite/renderer/TextureCache.h"
 
 #include "kite/renderer/RendererContext.h"
+#include "kite/base/Log.h"
 #include "kite/base/Scheduler.h"
 #include "kite/platform/FileUtils.h"
 #include "kite/platform/Image.h"
@@ -18,6 +19,17 @@ std::string fullPathOf(const std::string& name)
 {
     FileUtils* fileUtils = FileUtils::getInstance();
     return fileUtils ? fileUtils->fullPathForFilename(name) : std::string();
+}
+
+// An image file the game asked for that is not there, or is not an image,
+// is said once per name, unless the caller turned such notices off (the
+// particle loader does while it tries a file before its embedded image).
+void reportImageFile(const std::string& name, const char* problem)
+{
+    FileUtils* fileUtils = FileUtils::getInstance();
+    if (name.empty() || !fileUtils || !fileUtils->isPopupNotify())
+        return;
+    logOnce("TextureCache: the image file \"" + escapeForLog(name) + "\" " + problem);
 }
 
 // Appends one formatted line of at most 4095 characters; a line cut short
@@ -73,8 +85,10 @@ std::string TextureCache::getDescription() const
 Texture2D* TextureCache::addImage(const std::string& filepath)
 {
     const std::string fullpath = fullPathOf(filepath);
-    if (fullpath.empty())
+    if (fullpath.empty()) {
+        reportImageFile(filepath, "is not there");
         return nullptr;
+    }
 
     auto it = _texturesByKey.find(fullpath);
     if (it != _texturesByKey.end())
@@ -92,6 +106,8 @@ Texture2D* TextureCache::addImage(const std::string& filepath)
             texture->release();
             texture = nullptr;
         }
+    } else {
+        reportImageFile(filepath, "is not an image this engine reads");
     }
     image->release();
     return texture;
@@ -125,6 +141,8 @@ void TextureCache::addImageAsync(const std::string& filepath, const std::functio
 
     // A name that resolves to nothing is never answered from the cache; the
     // request goes through the loader and completes with null.
+    if (fullpath.empty())
+        reportImageFile(filepath, "is not there");
     if (!fullpath.empty()) {
         auto it = _texturesByKey.find(fullpath);
         if (it != _texturesByKey.end()) {

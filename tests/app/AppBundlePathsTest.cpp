@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -195,6 +196,69 @@ release_print('escape ' .. tostring(ok) .. ' ' .. tostring(message))
     EXPECT_NE(-1, lineIndex(run.lines, "[LUA-print] escape false")) << run.out;
     EXPECT_NE(std::string::npos, run.out.find("escaped.png' is outside the writable folder")) << run.out;
     EXPECT_NE(0, access((documents.path() + "/../escaped.png").c_str(), F_OK));
+}
+
+// Files and frames a game asks for by bundle-relative names that are not
+// there answer as before (nil, the refused effect, the invalid id) and are
+// said in one line each, once per name; files that are there are not.
+TEST(AppBundlePaths, WhatAGameAsksForThatIsNotThereIsSaidOncePerName)
+{
+    TempFolder bundle, documents;
+    ASSERT_TRUE(bundlePathsWritePng(bundle, "res/here.png", 0, 200, 0));
+    bundle.write("res/text.png", "not a picture\n");
+    bundle.copy("res/here.wav", KITE_TEST_DATA_DIR "/audio/two_hertz.wav");
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    bundle.write("src/start/main.lua", R"(
+        local frames, simple, audio = kt.SpriteFrameCache:getInstance(), kt.SimpleAudioEngine:getInstance(), ktexp.AudioEngine
+        local asks = {
+            {'image', function() return kt.Sprite:create('res/nope.png') end},
+            {'image there', function() return kt.Sprite:create('res/here.png') ~= nil end},
+            {'not an image', function() return kt.Sprite:create('res/text.png') end},
+            {'sheet', function() frames:addSpriteFrames('res/nope.plist') end},
+            {'frame', function() return kt.Sprite:createWithSpriteFrameName('nope-frame.png') end},
+            {'effect', function() return simple:playEffect('res/nope.wav') end},
+            {'effect there', function() return simple:playEffect('res/here.wav') ~= 0xFEEDBAB end},
+            {'music', function() simple:playMusic('res/nope.mp3') return simple:isMusicPlaying() end},
+            {'sound', function() return audio:play2d('res/nope.ogg') end},
+            {'sound there', function() return audio:play2d('res/here.wav') >= 0 end},
+        }
+        for round = 1, 2 do
+            for _, ask in ipairs(asks) do
+                release_print(string.format('%s %d: %s', ask[1], round, tostring((ask[2]()))))
+            end
+        end
+        kt.Director:getInstance():runWithScene(kt.Scene:create())
+    )");
+    AppRun run = runApp(bundlePathsHeadless(bundle, documents, 1), {"ALSOFT_DRIVERS=null"});
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    const struct
+    {
+        const char* ask;
+        const char* answer;
+        const char* line; // once, for both rounds; null: none
+    } cases[] = {
+        {"image", "nil", "TextureCache: the image file \"res/nope.png\" is not there"},
+        {"image there", "true", nullptr},
+        {"not an image", "nil", "TextureCache: the image file \"res/text.png\" is not an image this engine reads"},
+        {"sheet", "nil", "SpriteFrameCache: the sprite sheet \"res/nope.plist\" is not there"},
+        {"frame", "nil", "SpriteFrameCache: the sprite frame \"nope-frame.png\" is not there"},
+        {"effect", "267312043", "SimpleAudioEngine: the sound file \"res/nope.wav\" is not there"},
+        {"effect there", "true", nullptr},
+        {"music", "false", "SimpleAudioEngine: the sound file \"res/nope.mp3\" is not there"},
+        {"sound", "-1", "AudioEngine: the sound file \"res/nope.ogg\" is not there"},
+        {"sound there", "true", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ask);
+        for (int round = 1; round <= 2; ++round) {
+            const std::string answer = std::string("[LUA-print] ") + c.ask + " " + std::to_string(round) + ": ";
+            EXPECT_EQ(1, std::count(run.lines.begin(), run.lines.end(), answer + c.answer)) << run.out;
+        }
+        if (c.line)
+            EXPECT_EQ(1, std::count(run.lines.begin(), run.lines.end(), std::string(c.line))) << run.out;
+    }
+    for (const char* there : {"res/here.png", "res/here.wav"})
+        EXPECT_EQ(std::string::npos, run.out.find(std::string("\"") + there + "\"")) << run.out;
 }
 
 } // namespace test

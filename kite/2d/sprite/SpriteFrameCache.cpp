@@ -1,5 +1,7 @@
 #include "kite/2d/sprite/SpriteFrameCache.h"
 
+#include "kite/base/Log.h"
+
 #include "kite/2d/NodeContext.h"
 #include "kite/base/GeometryStrings.h"
 #include "kite/platform/FileUtils.h"
@@ -33,6 +35,14 @@ const ValueMap& mapFor(const ValueMap& map, const char* key)
 const ValueVector& vectorFor(const ValueMap& map, const char* key)
 {
     return spriteFrameCacheValueFor(map, key).asValueVector();
+}
+
+// A sheet or a frame the game asked for that is not there is said once per
+// name.
+void reportMissing(const char* what, const std::string& name)
+{
+    if (!name.empty())
+        logOnce(std::string("SpriteFrameCache: ") + what + " \"" + escapeForLog(name) + "\" is not there");
 }
 
 ValueMap readFile(const std::string& plist)
@@ -163,6 +173,9 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture
     if (isSpriteFramesWithFileLoaded(plist)) {
         return;
     }
+    FileUtils* fileUtils = FileUtils::getInstance();
+    if (fileUtils && fileUtils->fullPathForFilename(plist).empty())
+        reportMissing("the sprite sheet", plist);
     addSpriteFramesWithDictionary(readFile(plist), texture);
     _loadedFileNames->insert(plist);
 }
@@ -182,7 +195,11 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist)
         return;
     }
     const std::string fullPath = fileUtils->fullPathForFilename(plist);
-    if (fullPath.empty() || isSpriteFramesWithFileLoaded(plist)) {
+    if (fullPath.empty()) {
+        reportMissing("the sprite sheet", plist);
+        return;
+    }
+    if (isSpriteFramesWithFileLoaded(plist)) {
         return;
     }
     const ValueMap dictionary = fileUtils->getValueMapFromFile(fullPath);
@@ -228,11 +245,12 @@ SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name)
         return frame;
     }
     auto alias = _spriteFramesAliases.find(name);
-    if (alias == _spriteFramesAliases.end()) {
-        return nullptr;
+    const std::string key = alias == _spriteFramesAliases.end() ? std::string() : alias->second.asString();
+    frame = key.empty() ? nullptr : _spriteFrames.at(key);
+    if (!frame) {
+        reportMissing("the sprite frame", name);
     }
-    const std::string key = alias->second.asString();
-    return key.empty() ? nullptr : _spriteFrames.at(key);
+    return frame;
 }
 
 void SpriteFrameCache::removeSpriteFrames()

@@ -3,11 +3,15 @@
 #include "kite/audio/openal/CDAudioManager.h"
 #include "kite/audio/openal/CDBufferManager.h"
 #include "kite/audio/openal/CDSoundSource.h"
+#include "kite/audio/SimpleAudioEngine.h"
 
 #include <cmath>
 #include <mutex>
 
 namespace kite {
+
+static_assert(KiteSound::SimpleAudioEngine::kEffectRefused == CDSoundMutedSentinel,
+              "the engine side refuses an effect with the sound engine's own answer");
 
 namespace {
 
