@@ -201,6 +201,24 @@ TEST(AppStart, AStartScriptThatDoesNotRunToItsEndEndsTheRunWithStatus3)
     }
 }
 
+TEST(AppStart, AStartScriptsErrorsNameItsFileInADeepBundle)
+{
+    TempFolder root, documents;
+    // A bundle in a folder deep enough that its full path is longer than
+    // the source names Lua keeps whole.
+    const std::string deep = "games/" + std::string(80, 'k') + "/bundle";
+    root.write(deep + "/src/NO_UPDATE/NO_UPDATE", "");
+    root.write(deep + "/src/start/main.lua",
+               "kt.Director:getInstance():runWithScene(kt.Scene:create())\n"
+               "local missing = nil\n"
+               "missing.field = 1\n");
+    AppRun run = runApp({"--bundle", root.path() + "/" + deep, "--documents", documents.path(), "--frames", "1",
+                         "--fixed-dt"});
+    EXPECT_EQ(3, run.status) << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("src/start/main.lua:3: attempt to index local 'missing' (a nil value)"))
+        << run.out;
+}
+
 TEST(AppStart, TheArchiveOfTheUpdateIsUsedOnlyWhenItsUpdateCompleted)
 {
     const auto archiveSaying = [](const std::string& who) {

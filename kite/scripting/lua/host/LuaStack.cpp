@@ -547,11 +547,14 @@ int LuaStack::executeScriptFile(const char* filename)
         return 0;
     }
     const char* chunk = data.isNull() ? "" : reinterpret_cast<const char*>(data.getBytes());
+    // Errors name the file as the game named it ("src/start/main.lua:12:"):
+    // a full path in a deep folder would be cut to fit Lua's short source.
+    const std::string chunkName = "@" + candidate;
     int ret = 0;
     bool ranToEnd = false;
     ++_callFromLua;
     callProtected([&](lua_State* L) {
-        if (luaLoadBuffer(L, chunk, static_cast<int>(data.getSize()), fullPath.c_str()) != 0) {
+        if (luaLoadBuffer(L, chunk, static_cast<int>(data.getSize()), chunkName.c_str()) != 0) {
             log("[LUA ERROR] %s", lua_tostring(L, -1));
             return;
         }
