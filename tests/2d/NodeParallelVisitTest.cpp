@@ -172,6 +172,44 @@ TEST_F(NodeParallelVisitTest, ARunOfMoreQuadsThanABatchHoldsDrawsAsOneAfterAnoth
     EXPECT_TRUE(sideBySide == GLTestContext::readPixels(0, 0, 256, 256));
 }
 
+TEST_F(NodeParallelVisitTest, ATintedSpriteInARunOfUntintedOnesKeepsItsTint)
+{
+    // Opaque white sprites of one white texture, side by side, and one
+    // green among them, alone at (200, 200): the run draws texture-only only
+    // when every quad of it is untinted, wherever the tinted one stands.
+    Texture2D* texture = quadrantTexture(8, 8, {'W', 'W', 'W', 'W'});
+    const int count = 3000;
+    const struct
+    {
+        const char* name;
+        int tinted;
+    } cases[] = {
+        {"the first", 0},
+        {"in the middle", count / 2},
+        {"the last but one", count - 2},
+        {"the last", count - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* root = Node::create();
+        for (int i = 0; i < count; ++i) {
+            Sprite* sprite = Sprite::createWithTexture(texture);
+            if (i == c.tinted) {
+                sprite->setPosition(Vec2(200, 200));
+                sprite->setColor(Color3B::GREEN);
+            } else {
+                sprite->setPosition(Vec2(static_cast<float>(8 + (i * 37) % 150), static_cast<float>(8 + (i * 53) % 150)));
+            }
+            root->addChild(sprite);
+        }
+        const uint64_t before = WorkerGroup::shared().givenRanges();
+        EXPECT_EQ(1, drawFrame(root));
+        EXPECT_GT(WorkerGroup::shared().givenRanges(), before) << "visited side by side";
+        EXPECT_EQ('G', letterAt(200, 200));
+        EXPECT_EQ('W', letterAt(8, 8));
+    }
+}
+
 TEST_F(NodeParallelVisitTest, OnlyBareSpritesNodesAndCamerasArePlainLeaves)
 {
     Sprite* sprite = Sprite::create();

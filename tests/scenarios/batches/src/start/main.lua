@@ -15,7 +15,9 @@
 -- among the children makes the frames visit them one after another. Then
 -- every sprite shown, in the view and at order 0 ("field_whole": the batch
 -- drawn from where the visits moved its quads) and again one after another
--- ("field_whole_one_by_one"). Each pair is the same picture.
+-- ("field_whole_one_by_one"). Each pair is the same picture. Last, side by
+-- side again, the last sprite made opaque white ("field_last_white"): the
+-- others keep their tints, though the batch's last quad is untinted.
 
 package.path = "src/?.lua;" .. package.path
 local scenario = require("scenario")
@@ -125,6 +127,16 @@ end)
 
 scenario.at(13, function()
     scenario.screenshot("field_whole_one_by_one")
+end)
+
+scenario.at(14, function()
+    layer:removeFromParent()
     layer:release()
+    fieldSprites[#fieldSprites]:setColor({ r = 255, g = 255, b = 255 })
+end)
+
+scenario.at(15, function()
+    scenario.check("field_last_white", "the last of %d sprites white", #fieldSprites)
+    scenario.screenshot("field_last_white")
     scenario.finish()
 end)
