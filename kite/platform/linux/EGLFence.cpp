@@ -48,10 +48,10 @@ EGLSyncKHR EGLFence::create(EGLDisplay display)
     return fence;
 }
 
-void EGLFence::wait(EGLDisplay display, EGLSyncKHR fence)
+bool EGLFence::wait(EGLDisplay display, EGLSyncKHR fence)
 {
-    if (fence != EGL_NO_SYNC_KHR)
-        fenceCalls().clientWait(display, fence, 0, EGL_FOREVER_KHR);
+    return fence != EGL_NO_SYNC_KHR
+        && fenceCalls().clientWait(display, fence, 0, EGL_FOREVER_KHR) == EGL_CONDITION_SATISFIED_KHR;
 }
 
 void EGLFence::destroy(EGLDisplay display, EGLSyncKHR fence)
@@ -60,14 +60,17 @@ void EGLFence::destroy(EGLDisplay display, EGLSyncKHR fence)
         fenceCalls().destroy(display, fence);
 }
 
-void EGLFence::endFrame(EGLDisplay display, std::deque<EGLSyncKHR>& inFlight, size_t limit)
+size_t EGLFence::endFrame(EGLDisplay display, std::deque<EGLSyncKHR>& inFlight, size_t limit)
 {
     inFlight.push_back(create(display));
+    size_t drawn = 0;
     while (inFlight.size() > limit) {
-        wait(display, inFlight.front());
+        if (wait(display, inFlight.front()))
+            ++drawn;
         destroy(display, inFlight.front());
         inFlight.pop_front();
     }
+    return drawn;
 }
 
 } // namespace kite

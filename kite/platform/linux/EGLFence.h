@@ -19,15 +19,17 @@ public:
     // A fence after the current context's commands, which are flushed so
     // that it can signal. EGL_NO_SYNC_KHR, logged, on failure.
     static EGLSyncKHR create(EGLDisplay display);
-    // Returns once the fence has signalled (at once for EGL_NO_SYNC_KHR).
-    static void wait(EGLDisplay display, EGLSyncKHR fence);
+    // Returns once the fence has signalled: true then, false at once for
+    // EGL_NO_SYNC_KHR or when the wait fails.
+    static bool wait(EGLDisplay display, EGLSyncKHR fence);
     // Drops the fence, signalled or not; nothing for EGL_NO_SYNC_KHR.
     static void destroy(EGLDisplay display, EGLSyncKHR fence);
 
     // Ends a frame of the current context among `inFlight`, the fences after
     // the frames before it (oldest first): adds one after it, then waits for
     // and drops the oldest until at most `limit` frames are left undrawn.
-    static void endFrame(EGLDisplay display, std::deque<EGLSyncKHR>& inFlight, size_t limit);
+    // Returns how many of the fences dropped were seen signalled.
+    static size_t endFrame(EGLDisplay display, std::deque<EGLSyncKHR>& inFlight, size_t limit);
 };
 
 } // namespace kite

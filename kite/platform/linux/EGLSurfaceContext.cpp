@@ -485,7 +485,7 @@ bool EGLSurfaceContext::swapBuffers()
     if (!_onX11 && eglGetCurrentContext() == _context) {
         // The frame's fence flushes it too.
         if (_fences)
-            EGLFence::endFrame(_display, _framesInFlight, kPbufferFramesInFlight);
+            _framesUndrawn += 1 - static_cast<int>(EGLFence::endFrame(_display, _framesInFlight, kPbufferFramesInFlight));
         else
             glFlush();
     }
@@ -499,6 +499,7 @@ void EGLSurfaceContext::dropFramesInFlight()
     for (EGLSyncKHR fence : _framesInFlight)
         EGLFence::destroy(_display, fence);
     _framesInFlight.clear();
+    _framesUndrawn = 0;
 }
 
 namespace {
@@ -551,6 +552,7 @@ void EGLSurfaceContext::destroy()
     _surface = EGL_NO_SURFACE;
     _spares.clear();
     _framesInFlight.clear();
+    _framesUndrawn = 0;
     _fences = false;
     _displayReferenced = false;
     _onX11 = false;

@@ -106,6 +106,9 @@ public:
     // triangles: over a gigabyte at 50,000 sprites), and each frame's pixels
     // come ever later. The same as the window's frames in flight.
     static const int kPbufferFramesInFlight = 3;
+    // The pbuffer frames swapped that no fence has yet shown drawn: at most
+    // kPbufferFramesInFlight where EGL has fences.
+    int getFramesInFlight() const { return _framesUndrawn; }
 
     bool isValid() const { return _context != EGL_NO_CONTEXT; }
     bool hasSurface() const { return _surface != EGL_NO_SURFACE; }
@@ -152,6 +155,7 @@ private:
     // The fences after the pbuffer frames handed over and perhaps not yet
     // drawn, oldest first.
     std::deque<EGLSyncKHR> _framesInFlight;
+    int _framesUndrawn = 0;
     bool _fences = false;
     // Whether this object holds one of the display's initialisations.
     bool _displayReferenced = false;

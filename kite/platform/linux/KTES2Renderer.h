@@ -103,6 +103,9 @@ public:
     // Returns once every frame presented so far has been handed to the
     // window's server.
     void waitUntilPresented();
+    // Off screen: the frames presented that the driver may still be drawing
+    // (EGLSurfaceContext::getFramesInFlight).
+    int getFramesInFlight() const { return _egl.getFramesInFlight(); }
 
     // The surface size in pixels as EGL reports it after the last resize.
     Size backingSize() const;

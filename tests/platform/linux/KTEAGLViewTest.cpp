@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -338,6 +339,34 @@ TEST_F(KTEAGLViewTest, OffScreenSwapLeavesAtMostThreeFramesUndrawn)
         });
         glDisable(GL_BLEND);
         EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        ASSERT_NE(nullptr, GLTestContext::get());
+    }
+}
+
+TEST_F(KTEAGLViewTest, OffScreenFramesInFlightNeverPassTheBound)
+{
+    // Counted, not timed: however fast the driver draws, each swap past the
+    // bound waits for the oldest frame's fence and sees it signalled, so the
+    // frames swapped and not yet seen drawn stay at the bound over hundreds
+    // of frames (without the waits they would grow by one a frame).
+    const int bound = EGLSurfaceContext::kPbufferFramesInFlight;
+    for (bool glThread : {false, true}) {
+        SCOPED_TRACE(glThread ? "frames on the GL thread" : "frames here");
+        KTEAGLView::setFramesOnGLThread(glThread);
+        KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 480, 320), kEAGLColorFormatRGBA8);
+        KTEAGLView::setFramesOnGLThread(false);
+        ASSERT_NE(nullptr, view);
+        ASSERT_TRUE(view->makeContextCurrent());
+        KTES2Renderer* renderer = view->getRenderer();
+        for (int frame = 0; frame < 300; ++frame) {
+            glClearColor(static_cast<float>(frame % 7) / 7.0f, 0.2f, 0.4f, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            view->swapBuffers();
+            int inFlight = -1;
+            GLCallStream::run([&] { inFlight = renderer->getFramesInFlight(); });
+            ASSERT_EQ(std::min(frame + 1, bound), inFlight) << "frame " << frame;
+        }
         PoolManager::getInstance()->getCurrentPool()->clear();
         ASSERT_NE(nullptr, GLTestContext::get());
     }
