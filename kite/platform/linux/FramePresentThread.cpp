@@ -11,6 +11,13 @@
 
 namespace kite {
 
+std::atomic<int64_t> FramePresentThread::s_showingDelay {0};
+
+void FramePresentThread::setShowingDelay(std::chrono::microseconds delay)
+{
+    s_showingDelay = delay.count();
+}
+
 FramePresentThread::~FramePresentThread()
 {
     stop();
@@ -128,6 +135,8 @@ void FramePresentThread::presentFrame(EGLSurface surface, EGLSyncKHR fence)
     _changed.notify_all();
     if (!read)
         return;
+    if (const int64_t delay = s_showingDelay.load())
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
     _presenter->present();
     {
         std::lock_guard<std::mutex> lock(_mutex);

@@ -16,6 +16,9 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -56,6 +59,10 @@ public:
     // Returns once every frame handed over is on its way to the window.
     void waitUntilShown();
 
+    // Holds every frame read back this long before it goes to the window,
+    // in every present thread: for tests of what waits for the showing.
+    static void setShowingDelay(std::chrono::microseconds delay);
+
 private:
     void run();
     void presentFrame(EGLSurface surface, EGLSyncKHR fence);
@@ -79,6 +86,8 @@ private:
     // A frame is read back and not yet handed to the presenter.
     bool _showing = false;
     bool _stopping = false;
+
+    static std::atomic<int64_t> s_showingDelay; // microseconds
 };
 
 } // namespace kite

@@ -14,6 +14,7 @@
 #include "kite/platform/linux/DeviceLinux.h"
 #include "kite/platform/linux/EGLFence.h"
 #include "kite/platform/linux/EGLSurfaceContext.h"
+#include "kite/platform/linux/FramePresentThread.h"
 #include "kite/platform/linux/GLViewImpl.h"
 #include "kite/platform/linux/KTES2Renderer.h"
 #include "kite/platform/linux/X11Window.h"
@@ -34,6 +35,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -1286,6 +1288,40 @@ TEST_F(KTEAGLViewTest, WindowShowsTheFrameAsDrawnWithOrWithoutSharedMemory)
         for (size_t i = 0; i < shown.size(); i += 3)
             mismatches += shown[i] != 255 || shown[i + 1] != 255 || shown[i + 2] != 0;
         EXPECT_EQ(0, mismatches);
+    }
+}
+
+TEST_F(KTEAGLViewTest, AWindowReadRightAfterTheWaitShowsTheLastFrameDrawn)
+{
+    // Frames read back on the present thread, each held a while between its
+    // read-back and the window (as a busy X connection or a loaded machine
+    // would): the wait for the showing covers that time too, so the window
+    // read just after it shows the frame just drawn, each of its own colour.
+    test::PrivateXServer server(true);
+    if (!server.isRunning())
+        FAIL() << "Xvfb did not start (scripts/setup.sh installs it)";
+    OnServer onServer(server.display());
+    KTEAGLView::setSurfaceKind(KTEAGLView::SurfaceKind::WINDOW);
+    KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 32, 24), kEAGLColorFormatRGBA8, 0, false, EGL_NO_CONTEXT,
+                                                 false, 0);
+    ASSERT_NE(nullptr, view);
+    KTES2Renderer* renderer = view->getRenderer();
+    ASSERT_TRUE(renderer->overlapsFrames());
+    struct HeldFrames
+    {
+        HeldFrames() { FramePresentThread::setShowingDelay(std::chrono::milliseconds(30)); }
+        ~HeldFrames() { FramePresentThread::setShowingDelay(std::chrono::microseconds(0)); }
+    } held;
+    glDisable(GL_SCISSOR_TEST);
+    for (int frame = 0; frame < 8; ++frame) {
+        const int red = 40 + 25 * frame;
+        glClearColor(static_cast<float>(red) / 255.0f, 0.5f, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        view->swapBuffers();
+        renderer->waitUntilPresented();
+        const std::vector<uint8_t> shown = windowPixels(view->getWindow(), 32, 24);
+        ASSERT_EQ(32u * 24u * 3u, shown.size());
+        EXPECT_EQ(red, shown[(12 * 32 + 16) * 3]) << "frame " << frame;
     }
 }
 
