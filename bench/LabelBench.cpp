@@ -117,7 +117,10 @@ void BM_LabelsOnScreen(benchmark::State& state)
     root->release();
 }
 
-// The labels' letter quads as plain sprites of the page, at the same places.
+// The labels' letter quads as plain sprites of the page, at the same places:
+// the labels of the left column reach past the view's edge, and so do their
+// letters here (a draw with a quad across the edge takes llvmpipe's clipping
+// path, for every quad of the draw).
 void BM_LabelGlyphsAsSprites(benchmark::State& state)
 {
     if (!bench::setUpDirector()) {
@@ -146,8 +149,10 @@ void BM_LabelGlyphsAsSprites(benchmark::State& state)
                 continue;
             Sprite* sprite = Sprite::createWithTexture(atlas->getTexture(info.def.textureID),
                                                        Rect(info.def.u, info.def.v, info.def.width, info.def.height));
+            // A letter stands at its place in the label, whose origin is the
+            // label's position less its anchor.
             sprite->setAnchorPoint(Vec2(0, 1));
-            sprite->setPosition(placeOf(i) + info.position);
+            sprite->setPosition(placeOf(i) - label->getAnchorPointInPoints() + info.position);
             root->addChild(sprite);
         }
     }
