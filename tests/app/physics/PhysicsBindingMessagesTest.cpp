@@ -61,7 +61,7 @@ TEST(PhysicsBindingMessages, WrongCountsRaiseTheBindingsOwnTexts)
         -- The message without the calling line's place, newlines shown as \n.
         local function check(number, call)
             local ok, message = pcall(call)
-            message = ok and "no error" or tostring(message):gsub('^%[string ".-"%]:%d+: ', ''):gsub("\n", "\\n")
+            message = ok and "no error" or tostring(message):gsub('^src/start/main%.lua:%d+: ', ''):gsub("\n", "\\n")
             release_print(string.format("call %d: %s", number, message))
         end
     )lua";
