@@ -101,6 +101,7 @@ protected:
     {
         _server.reset();
         std::remove(_log.c_str());
+        std::remove((_log + ".close").c_str());
         rmdir(_dir.c_str());
     }
     std::string url(const std::string& path) const { return _server->url("ws", path); }
@@ -418,14 +419,15 @@ TEST(WebSocketRefusedTest, DestroyingAConnectingSocketIsSafe)
 
 namespace {
 
-// A test CA, a certificate from it for 127.0.0.1 and a self-signed one for
-// 127.0.0.1, made by openssl in a fresh folder.
+// A test CA, certificates from it for 127.0.0.1, for another address and for
+// a name only, and a self-signed one for 127.0.0.1, made by openssl in a
+// fresh folder.
 class WebSocketTlsTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_certs.reset(new TestCertificates("wss", TestCertificates::Key::EC_P256, {{"good", "IP:127.0.0.1"}}));
+        s_certs.reset(new TestCertificates("wss", TestCertificates::Key::EC_P256, {{"good", "IP:127.0.0.1"}, {"elsewhere", "IP:127.0.0.2"}, {"named", "DNS:other.example"}}));
     }
     static void TearDownTestSuite() { s_certs.reset(); }
 
@@ -457,6 +459,9 @@ TEST_F(WebSocketTlsTest, UntrustedServerIsRefused)
         {"self", "ca.pem"},
         {"good", ""}, // the test CA is not a system anchor
         {"good", "missing.pem"},
+        // Trusted chains that name another host.
+        {"elsewhere", "ca.pem"},
+        {"named", "ca.pem"},
     };
     std::map<std::string, std::unique_ptr<LoopbackServer>> servers;
     for (const Case& c : cases) {
@@ -516,4 +521,41 @@ TEST_F(WebSocketTlsTest, TrustedServerOpensAgainAndTwoAtOnce)
     EXPECT_TRUE(echo(b, second, "two"));
     a.close();
     b.close();
+}
+
+// The frames come through the TLS session as they do without it: a message
+// of many records whole, a masked frame failing the connection, a close with
+// a status a server may send ending it without an error.
+TEST_F(WebSocketTlsTest, FramesArriveThroughTheSessionAsTheyCame)
+{
+    const std::unique_ptr<LoopbackServer> tls = server("good");
+    struct Case
+    {
+        std::string path;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"/big/" + std::to_string(WebSocket::kMaxFrameSize), {"open", "message", "close"}},
+        {"/masked", {"open", "error", "close"}},
+        {"/close/1012", {"open", "close"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        WebSocketRecorder recorder;
+        WebSocket ws;
+        ws.setSslFile(anchor("ca.pem"));
+        ASSERT_TRUE(ws.init(recorder, tls->url("wss", c.path)));
+        ASSERT_TRUE(runFramesUntil(recorder, [&] { return !recorder.messages.empty() || recorder.has("close"); }));
+        if (!recorder.messages.empty()) {
+            const std::string& message = recorder.messages[0];
+            ASSERT_EQ(static_cast<size_t>(WebSocket::kMaxFrameSize), message.size());
+            size_t wrong = 0;
+            for (size_t i = 0; i < message.size(); ++i)
+                wrong += static_cast<unsigned char>(message[i]) != i % 251;
+            EXPECT_EQ(0u, wrong);
+            ws.close();
+        }
+        ASSERT_TRUE(runFramesUntil(recorder, [&] { return recorder.has("close"); }));
+        EXPECT_EQ(c.events, recorder.events);
+    }
 }

@@ -80,6 +80,7 @@ protected:
         _lua.reset();
         _server.reset();
         std::remove(_log.c_str());
+        std::remove((_log + ".close").c_str());
         rmdir(_dir.c_str());
     }
 
@@ -213,6 +214,54 @@ TEST_F(LuaWebSocketBindingsTest, EveryFailureGivesOneErrorThenOneClose)
         ASSERT_EQ(_lua->run("ws:close()"), "");
         EXPECT_EQ(_lua->eval("joined()"), c.events);
         EXPECT_EQ(_lua->eval("ws:getReadyState()"), "3");
+    }
+}
+
+// The server's frames get the protocol's answer: a masked frame, which only
+// a client may send, fails the connection (status 1002) and reaches the
+// script as no message; a close is answered with the status it carries when
+// that is one a server may send, else with 1002 after the error.
+TEST_F(LuaWebSocketBindingsTest, TheServersFramesGetTheProtocolsAnswer)
+{
+    struct Case
+    {
+        const char* path;
+        const char* events;
+        const char* answer; // the status of the client's close frame
+    };
+    const char* const failed = "open:|error:connection failure|close:";
+    const Case cases[] = {
+        {"/masked", failed, "1002"},
+        {"/close/1000", "open:|close:", "1000"},
+        {"/close/1011", "open:|close:", "1011"},
+        {"/close/1012", "open:|close:", "1012"}, // service restart
+        {"/close/1013", "open:|close:", "1013"}, // try again later
+        {"/close/1014", "open:|close:", "1014"}, // bad gateway
+        {"/close/4000", "open:|close:", "4000"},
+        {"/close/1005", failed, "1002"}, // never sent in a frame
+        {"/close/2999", failed, "1002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_EQ(_lua->run(std::string("events = {}; ws = watch(kt.WebSocket:create(base .. '") + c.path + "'))"),
+                  "");
+        ASSERT_TRUE(framesUntil("events[#events] == 'close:'"));
+        runFrames(20);
+        EXPECT_EQ(_lua->eval("joined()"), c.events);
+        std::string answer = "none heard";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream in(_log + ".close");
+            std::string path, status;
+            while (in >> path >> status)
+                if (path == c.path)
+                    answer = status;
+            if (answer != "none heard")
+                break;
+            usleep(2000);
+        }
+        EXPECT_EQ(answer, c.answer);
+        ASSERT_EQ(_lua->run("ws:close(); ws = nil; collectgarbage()"), "");
     }
 }
 

@@ -17,6 +17,10 @@
 #   /split-utf8 on connect sends "h\u00e9" as two text frames, the second
 #              byte of "\u00e9" in the second
 #   /close/N   on connect sends a close frame with status N
+#   /masked    on connect sends a masked text frame ("masked"), which only a
+#              client may send
+# The status of every close frame received is logged too, as "PATH STATUS"
+# ("PATH none" without one), to the log file's name with ".close" added.
 # Serves until stdin closes. Usage: ws_server.py logfile [certfile keyfile]
 import base64, hashlib, socket, ssl, struct, sys, threading
 
@@ -26,15 +30,19 @@ GUID = b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
 log_lock = threading.Lock()
 
 
-def frame(opcode, payload, fin=True):
+def frame(opcode, payload, fin=True, mask=None):
     head = bytes([(0x80 if fin else 0) | opcode])
     n = len(payload)
+    bit = 0x80 if mask else 0
     if n < 126:
-        head += bytes([n])
+        head += bytes([bit | n])
     elif n < 65536:
-        head += bytes([126]) + struct.pack("!H", n)
+        head += bytes([bit | 126]) + struct.pack("!H", n)
     else:
-        head += bytes([127]) + struct.pack("!Q", n)
+        head += bytes([bit | 127]) + struct.pack("!Q", n)
+    if mask:
+        head += mask
+        payload = bytes(c ^ mask[i % 4] for i, c in enumerate(payload))
     return head + payload
 
 
@@ -85,6 +93,8 @@ def serve(conn, log):
         conn.sendall(frame(1, b"h\xc3", fin=False) + frame(0, b"\xa9"))
     elif path.startswith("/close/"):
         conn.sendall(frame(8, struct.pack("!H", int(path[7:]))))
+    elif path == "/masked":
+        conn.sendall(frame(1, b"masked", mask=b"\x12\x34\x56\x78"))
     elif path == "/fragments":
         conn.sendall(frame(1, b"hel", fin=False) + frame(0, b"lo"))
     elif path.startswith("/big/"):
@@ -105,6 +115,10 @@ def serve(conn, log):
             log.write("%d %d %d\n" % (opcode, fin, n))
             log.flush()
         if opcode == 8:
+            with log_lock:
+                status = str(struct.unpack("!H", payload[:2])[0]) if len(payload) >= 2 else "none"
+                closes.write("%s %s\n" % (path, status))
+                closes.flush()
             conn.sendall(frame(8, payload[:2]))
             return
         if path == "/echo" and opcode in (0, 1, 2):
@@ -125,6 +139,7 @@ def client(conn, log):
 
 
 log = open(sys.argv[1], "w")
+closes = open(sys.argv[1] + ".close", "w")
 listener = socket.socket()
 listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 listener.bind(("127.0.0.1", 0))
