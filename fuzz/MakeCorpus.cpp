@@ -366,6 +366,24 @@ Bytes wireFrame(uint16_t id, uint8_t flag, const Bytes& payload)
     return frame;
 }
 
+// A server's WebSocket frame: unmasked unless a mask is given.
+Bytes webSocketFrame(uint8_t opcode, const Bytes& payload, bool final = true, const Bytes& mask = {})
+{
+    Bytes frame = {uint8_t((final ? 0x80 : 0) | opcode)};
+    const uint8_t masked = mask.empty() ? 0 : 0x80;
+    if (payload.size() < 126) {
+        frame.push_back(uint8_t(masked | payload.size()));
+    } else {
+        frame.push_back(masked | 126);
+        frame.resize(frame.size() + 2);
+        putBE16(frame, frame.size() - 2, uint32_t(payload.size()));
+    }
+    append(frame, mask);
+    for (size_t i = 0; i < payload.size(); ++i)
+        frame.push_back(mask.empty() ? payload[i] : uint8_t(payload[i] ^ mask[i % 4]));
+    return frame;
+}
+
 Bytes zlibCompressed(const Bytes& in)
 {
     uLongf size = compressBound(in.size());
@@ -484,6 +502,47 @@ int main(int argc, char** argv)
     };
     for (const auto& wire : wires)
         ok = wire.bytes.size() > 2 && writeFile(wireDir + wire.name, wire.bytes) && ok;
+
+    // WebSocket inputs: a settings byte (the chunk size, 0x40 for a
+    // handshake answer first, "{accept}" its key's accept value), then what
+    // the server sends.
+    const std::string webSocketDir = root + "/fuzz_websocket/";
+    mkdir(webSocketDir.c_str(), 0755);
+    Bytes frames = {0x05};
+    append(frames, webSocketFrame(0x1, text("hello")));
+    append(frames, webSocketFrame(0x1, text("hel"), false));
+    append(frames, webSocketFrame(0x9, text("ping")));
+    append(frames, webSocketFrame(0x0, text("lo")));
+    append(frames, webSocketFrame(0x2, pattern(300)));
+    append(frames, webSocketFrame(0xA, {}));
+    append(frames, webSocketFrame(0x8, text("\x03\xe8"
+                                            "bye")));
+    Bytes answered = text("\x43"
+                          "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                          "Sec-WebSocket-Accept: {accept}\r\nSec-WebSocket-Protocol: chat\r\n\r\n");
+    append(answered, webSocketFrame(0x1, text("hi")));
+    append(answered, webSocketFrame(0x8, {0x03, 0xf4}));
+    Bytes utf8 = {0x01};
+    append(utf8, webSocketFrame(0x1, {'h', 0xc3}, false));
+    append(utf8, webSocketFrame(0x0, {0xa9}));
+    append(utf8, webSocketFrame(0x1, {0xed, 0xa0, 0x80}));
+    Bytes masked = {0x00};
+    append(masked, webSocketFrame(0x1, text("masked"), true, {0x12, 0x34, 0x56, 0x78}));
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+    } webSockets[] = {
+        {"frames.bin", frames},
+        {"answered.bin", answered},
+        {"utf8.bin", utf8},
+        {"masked.bin", masked},
+        {"huge.bin", {0x02, 0x82, 0x7f, 0x7f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01, 0x02}},
+        {"refused.bin", text("\x40"
+                             "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")},
+    };
+    for (const auto& webSocket : webSockets)
+        ok = writeFile(webSocketDir + webSocket.name, webSocket.bytes) && ok;
 
     // MessagePack: a message map, one object of every form read, deep
     // nesting, and the two kinds of bad input.

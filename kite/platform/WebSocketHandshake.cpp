@@ -97,11 +97,11 @@ WebSocketHandshake::State WebSocketHandshake::read(const char* bytes, size_t len
     if (_state != State::READING)
         return _state;
     const size_t before = _answer.size();
-    const size_t room = kMaxAnswer + 4 - before;
+    const size_t room = kMaxAnswer - before;
     _answer.append(bytes, length < room ? length : room);
     const size_t end = _answer.find("\r\n\r\n", before > 3 ? before - 3 : 0);
     if (end == std::string::npos) {
-        if (_answer.size() > kMaxAnswer) {
+        if (_answer.size() == kMaxAnswer) {
             _refusal = "the server's handshake answer is too long";
             _state = State::REFUSED;
         }

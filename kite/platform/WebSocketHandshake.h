@@ -22,7 +22,7 @@ public:
         REFUSED,
     };
 
-    // The longest answer read.
+    // The longest answer read, its blank line included.
     static constexpr size_t kMaxAnswer = 16384;
 
     WebSocketHandshake(const std::string& host, const std::string& path, const std::vector<std::string>& protocols,
