@@ -47,6 +47,12 @@ public:
     virtual void setBundleRoot(const std::string& path) = 0;
     // Whether the GL views draw into a window or an off-screen buffer.
     virtual void setWindowed(bool window) = 0;
+    // Called once a window's display connection breaks (the server went
+    // away or closed it) or another client destroys the window (windowOnly),
+    // on whichever thread noticed it, inside the display library: it may
+    // only record and wake. The view ends the Director then, as when its
+    // window closes.
+    virtual void setDisplayLossHandler(void (*handler)(bool windowOnly)) = 0;
 
     // The launch: the view formats from the GL context attributes; the
     // platform view over the frame in them (no kept back buffer, no share

@@ -56,6 +56,8 @@ public:
     // Ends the process by the signal's default action, as if it had not been
     // handled; status 128 + the signal's number when that action does not end it.
     [[noreturn]] static void endByDefaultAction(int signalNumber);
+    // Ends the process at once with the status, running no exit handlers.
+    [[noreturn]] static void endWithStatus(int status);
 };
 
 } // namespace kite

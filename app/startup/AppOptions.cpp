@@ -173,8 +173,9 @@ std::string AppOptions::usage()
           "\n"
           "Exit status: 0 when the run ended normally, 1 when the game could not be shown or the screenshot\n"
           "could not be saved, 2 for a bad command line, 3 when the start script did not run to its end (its\n"
-          "error is printed; the frames still run); the status given to os.exit when the scripts\n"
-          "ended the run with one other than 0.\n";
+          "error is printed; the frames still run), 4 when the display or the window was lost (the X server\n"
+          "went away or closed the connection, or another client destroyed the window); the status given\n"
+          "to os.exit when the scripts ended the run with one other than 0.\n";
 }
 
 } // namespace kite

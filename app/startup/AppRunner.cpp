@@ -99,6 +99,20 @@ void endDirector()
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
+// After the Director's end, its threads stopped: a lost display or window
+// ends the run with its own status and says so, once the shutdown is done.
+int endRun(int status)
+{
+    AppPlatform::getInstance()->setDisplayLossHandler(nullptr);
+    bool windowOnly = false;
+    if (LifecycleSignals::wasDisplayLost(&windowOnly)) {
+        std::fprintf(stderr, "kite-app: %s; the run ends\n", LifecycleSignals::displayLossText(windowOnly));
+        status = LifecycleSignals::kDisplayLostStatus;
+    }
+    LifecycleSignals::uninstall();
+    return status;
+}
+
 } // namespace
 
 int AppRunner::run(const AppOptions& options)
@@ -109,6 +123,7 @@ int AppRunner::run(const AppOptions& options)
         FileUtils::getInstance()->setWritablePath(options.documents);
     platform->setWindowed(options.window);
     LifecycleSignals::install();
+    platform->setDisplayLossHandler(LifecycleSignals::displayLost);
 
     const unsigned long limit = options.framesGiven || !options.window ? options.frames : 0;
     // The screenshot's frame is read after it is drawn, before it is
@@ -125,8 +140,7 @@ int AppRunner::run(const AppOptions& options)
     if (!controller.didFinishLaunchingWithOptions(ValueMap())) {
         LifecycleSignals::terminationTaken();
         endDirector();
-        LifecycleSignals::uninstall();
-        return 1;
+        return endRun(1);
     }
     // A start script stopped by a terminate signal or by the scripts' own
     // os.exit was ended on purpose: the run ends as they asked.
@@ -229,8 +243,7 @@ int AppRunner::run(const AppOptions& options)
     if (FrameDriver::getInstance()->isRunning())
         Director::getInstance()->setFrameDrawnCallback(nullptr);
     endDirector();
-    LifecycleSignals::uninstall();
-    return status;
+    return endRun(status);
 }
 
 } // namespace kite

@@ -33,9 +33,16 @@ std::atomic<int> s_interruptUsers {0};
 std::atomic<bool> s_exitRequested {false};
 std::atomic<int> s_exitStatus {0};
 
+// What was lost: 0 nothing, then kDisplayGone or kWindowGone.
+constexpr int kDisplayGone = 1;
+constexpr int kWindowGone = 2;
+std::atomic<int> s_lost {0};
+static_assert(std::atomic<int>::is_always_lock_free, "the display's loss is recorded inside Xlib");
+
 // Ends the process when the run has not come back to the frame loop soon
 // after the first terminate signal (compiled script code does not see the
-// interruption). Woken by the signal handler (ProcessSignals' wake-up).
+// interruption), or has not ended soon after its display was lost. Woken by
+// the signal handler and the loss (ProcessSignals' wake-up).
 std::thread s_watchdog;
 std::atomic<bool> s_watchdogQuit {false};
 
@@ -95,22 +102,49 @@ void signalsWaitForNoInterruptUsers()
 
 void signalsWatchdog()
 {
+    using Clock = std::chrono::steady_clock;
     // The life-cycle signals go to the other threads.
     ProcessSignals::blockAllOnThisThread();
-    ProcessSignals::waitWake();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(LifecycleSignals::kStopGraceSeconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (s_watchdogQuit.load() || s_ending.load() == kTaken)
+    bool timingStop = false;
+    bool timingLoss = false;
+    Clock::time_point stopDeadline;
+    Clock::time_point lossDeadline;
+    for (;;) {
+        // Nothing to time: sleep until a signal, a loss or the end.
+        if (!timingStop && !timingLoss)
+            ProcessSignals::waitWake();
+        if (s_watchdogQuit.load())
             return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto now = Clock::now();
+        const int signalNumber = s_ending.load();
+        if (signalNumber > 0 && !timingStop) {
+            timingStop = true;
+            stopDeadline = now + std::chrono::seconds(LifecycleSignals::kStopGraceSeconds);
+        } else if (signalNumber <= 0) {
+            // Taken by the frame loop: the shutdown runs.
+            timingStop = false;
+        }
+        const int lost = s_lost.load();
+        if (lost != 0 && !timingLoss) {
+            timingLoss = true;
+            lossDeadline = now + std::chrono::seconds(LifecycleSignals::kLostGraceSeconds);
+        }
+        if (timingStop && now >= stopDeadline) {
+            ProcessSignals::writeError("kite-app: the run did not end within "
+                                       + std::to_string(LifecycleSignals::kStopGraceSeconds) + " s of "
+                                       + (signalNumber == kExtraTerminateSignal ? "SIGINT" : "SIGTERM")
+                                       + "; it ends at once\n");
+            ProcessSignals::endByDefaultAction(signalNumber);
+        }
+        if (timingLoss && now >= lossDeadline) {
+            ProcessSignals::writeError(std::string("kite-app: ") + LifecycleSignals::displayLossText(lost == kWindowGone)
+                                       + " and the run did not end within "
+                                       + std::to_string(LifecycleSignals::kLostGraceSeconds) + " s; it ends at once\n");
+            ProcessSignals::endWithStatus(LifecycleSignals::kDisplayLostStatus);
+        }
+        if (timingStop || timingLoss)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    const int signalNumber = s_ending.load();
-    if (s_watchdogQuit.load() || signalNumber <= 0)
-        return;
-    ProcessSignals::writeError("kite-app: the run did not end within "
-                               + std::to_string(LifecycleSignals::kStopGraceSeconds) + " s of "
-                               + (signalNumber == kExtraTerminateSignal ? "SIGINT" : "SIGTERM") + "; it ends at once\n");
-    ProcessSignals::endByDefaultAction(signalNumber);
 }
 
 } // namespace
@@ -138,6 +172,7 @@ bool LifecycleSignals::install()
 {
     s_ending.store(0);
     s_exitRequested.store(false);
+    s_lost.store(0);
     ProcessSignals::rememberMainThread();
     if (!s_watchdog.joinable()) {
         s_watchdogQuit.store(false);
@@ -238,6 +273,29 @@ bool LifecycleSignals::exitRequested(int* status)
     if (status)
         *status = s_exitStatus.load();
     return true;
+}
+
+void LifecycleSignals::displayLost(bool windowOnly)
+{
+    int none = 0;
+    if (s_lost.compare_exchange_strong(none, windowOnly ? kWindowGone : kDisplayGone))
+        ProcessSignals::postWake();
+}
+
+bool LifecycleSignals::wasDisplayLost(bool* windowOnly)
+{
+    const int lost = s_lost.load();
+    if (lost == 0)
+        return false;
+    if (windowOnly)
+        *windowOnly = lost == kWindowGone;
+    return true;
+}
+
+const char* LifecycleSignals::displayLossText(bool windowOnly)
+{
+    return windowOnly ? "the window was destroyed by another X client"
+                      : "the X display was lost (the X server went away or closed the connection)";
 }
 
 const char* LifecycleSignals::nameOf(Notification notification)

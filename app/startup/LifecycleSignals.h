@@ -9,6 +9,11 @@
 // passed on to the thread that installed the handlers, which runs it); a run that has not come back to the frame loop
 // kStopGraceSeconds later (code compiled by the JIT does not see the
 // interruption) is ended by the signal's default action.
+//
+// A lost X display or window (displayLost) ends the run with
+// kDisplayLostStatus; one that has not ended kLostGraceSeconds later (a GL
+// driver may never come back from a dead connection) is ended at once with
+// that status, by the same watchdog.
 
 namespace kite {
 
@@ -29,6 +34,8 @@ public:
     };
 
     static constexpr int kStopGraceSeconds = 2;
+    static constexpr int kDisplayLostStatus = 4;
+    static constexpr int kLostGraceSeconds = 5;
 
     // Installs the handlers; false (logged) when one cannot be installed.
     static bool install();
@@ -48,6 +55,16 @@ public:
     static void requestExit(int status);
     // Whether the scripts asked to end the run, and with which status.
     static bool exitRequested(int* status);
+
+    // The window's X display connection broke (the server went away or
+    // closed it), or another client destroyed the window (windowOnly). From
+    // any thread, also inside the display library: it only records and
+    // wakes the watchdog. The first loss counts.
+    static void displayLost(bool windowOnly);
+    // Whether a loss was recorded, and which.
+    static bool wasDisplayLost(bool* windowOnly);
+    // What was lost, for the run's last line: "the X display was lost (...)".
+    static const char* displayLossText(bool windowOnly);
 
     // The signal that stands for a notification.
     static int signalFor(Notification notification);

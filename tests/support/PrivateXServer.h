@@ -1,6 +1,7 @@
 #pragma once
 // An Xvfb of the test's own, so that no other test's window can cover, take
-// or be taken for the windows a test looks at. It stops with the object.
+// or be taken for the windows a test looks at. It stops with the object, or
+// is killed before (as a crashed server goes).
 
 #include <fcntl.h>
 #include <poll.h>
@@ -61,6 +62,15 @@ public:
             kill(_pid, SIGTERM);
             waitpid(_pid, nullptr, 0);
         }
+    }
+    // Ends the server by SIGKILL, with no chance to tell its clients.
+    void killNow()
+    {
+        if (_pid == 0)
+            return;
+        kill(_pid, SIGKILL);
+        waitpid(_pid, nullptr, 0);
+        _pid = 0;
     }
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;

@@ -1,6 +1,7 @@
 #pragma once
 // Sends synthetic X events (the left button, pointer motion, keys, the
-// window manager's close request) to one window: over the connection of the
+// window manager's close request) to one window, or destroys it or its
+// owner's connection as another client may: over the connection of the
 // window's owner in the same process, or over a connection of its own to a
 // window of another process, found by its name. libX11 is loaded at run
 // time, as the engine loads it. Xlib's macros leak: a test file that
@@ -59,7 +60,7 @@ public:
         return sender;
     }
 
-    bool ok() const { return _send && _keycode && _flush && _internAtom; }
+    bool ok() const { return _send && _keycode && _flush && _internAtom && _destroy && _killClient; }
     Window window() const { return _window; }
 
     void button(int type, int x, int y)
@@ -112,6 +113,19 @@ public:
         e.xclient.data.l[1] = CurrentTime;
         send(e, NoEventMask);
     }
+    // Destroys the window, as another client may.
+    void destroyWindow()
+    {
+        _destroy(_display, _window);
+        _flush(_display, False);
+    }
+    // Has the server close the connection of the window's owner (what
+    // xkill and xdotool's windowkill do).
+    void killOwner()
+    {
+        _killClient(_display, _window);
+        _flush(_display, False);
+    }
     // One key a character: lower-case letters and digits, whose key symbols
     // are their own codes.
     void typeText(const std::string& text)
@@ -141,6 +155,8 @@ private:
         symbol(lib, _fetchName, "XFetchName");
         symbol(lib, _free, "XFree");
         symbol(lib, _internAtom, "XInternAtom");
+        symbol(lib, _destroy, "XDestroyWindow");
+        symbol(lib, _killClient, "XKillClient");
     }
     Window findTopLevel(const std::string& name)
     {
@@ -182,6 +198,8 @@ private:
     Status (*_fetchName)(Display*, Window, char**) = nullptr;
     int (*_free)(void*) = nullptr;
     Atom (*_internAtom)(Display*, const char*, Bool) = nullptr;
+    int (*_destroy)(Display*, Window) = nullptr;
+    int (*_killClient)(Display*, XID) = nullptr;
 };
 
 } // namespace test

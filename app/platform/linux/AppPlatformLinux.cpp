@@ -1,11 +1,14 @@
 #include "app/platform/AppPlatform.h"
 #include "app/platform/AppSettings.h"
 
+#include <atomic>
+
 #include "kite/platform/linux/Application.h"
 #include "kite/platform/linux/FileUtilsLinux.h"
 #include "kite/platform/linux/GLViewImpl.h"
 #include "kite/platform/linux/KTDirectorCaller.h"
 #include "kite/platform/linux/KTEAGLView.h"
+#include "kite/platform/linux/X11Window.h"
 
 namespace kite {
 
@@ -36,6 +39,14 @@ KTDirectorCaller::Clock clockFor(bool fixedStep)
     return fixedStep ? KTDirectorCaller::Clock::FIXED_STEP : KTDirectorCaller::Clock::REAL_TIME;
 }
 
+std::atomic<void (*)(bool)> s_displayLossHandler {nullptr};
+
+void tellDisplayLoss(X11Window::Loss loss)
+{
+    if (auto handler = s_displayLossHandler.load())
+        handler(loss == X11Window::Loss::WINDOW);
+}
+
 class AppPlatformLinux : public AppPlatform
 {
 public:
@@ -50,6 +61,11 @@ public:
     void setWindowed(bool window) override
     {
         KTEAGLView::setSurfaceKind(window ? KTEAGLView::SurfaceKind::WINDOW : KTEAGLView::SurfaceKind::PBUFFER);
+    }
+    void setDisplayLossHandler(void (*handler)(bool windowOnly)) override
+    {
+        s_displayLossHandler.store(handler);
+        X11Window::setLossListener(handler ? tellDisplayLoss : nullptr);
     }
 
     void convertGLContextAttrs() override { GLViewImpl::convertAttrs(); }

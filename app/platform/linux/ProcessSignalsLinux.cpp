@@ -151,4 +151,9 @@ void ProcessSignals::endByDefaultAction(int signalNumber)
     _exit(128 + signalNumber);
 }
 
+void ProcessSignals::endWithStatus(int status)
+{
+    _exit(status);
+}
+
 } // namespace kite

@@ -293,6 +293,7 @@ bool KTEAGLView::setupSurfaceWithSharegroup(EGLContext sharegroup)
     _size = _renderer->backingSize();
     _onScreen = true;
     _framePresented = false;
+    _lossTold = false;
 
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     _discardFramebufferSupported = extensions && std::strstr(extensions, "GL_EXT_discard_framebuffer") != nullptr;
@@ -555,10 +556,23 @@ void KTEAGLView::pollEvents()
         }
         // Already inside the frame: no extra one.
         layoutIfNeeded(false);
+        endIfWindowLost();
         release();
         return;
     }
     layoutIfNeeded(false);
+    endIfWindowLost();
+}
+
+void KTEAGLView::endIfWindowLost()
+{
+    // Noticed by whichever thread touched the display; the Director's end
+    // takes the view off the screen, its GL threads stopped in order.
+    if (!_window || !_onScreen || _lossTold || _window->getLoss() == X11Window::Loss::NONE)
+        return;
+    _lossTold = true;
+    if (isDirectorView(this))
+        GLView::getSink()->endFromView(shownGLView());
 }
 
 bool KTEAGLView::hasTypingTarget() const

@@ -190,7 +190,8 @@ public:
 
     // Handles the window's pending events (mouse as touch 0, keys to the
     // text input while the view or a native field laid over it has the
-    // keyboard, close ends the Director) and then a pending layout without
+    // keyboard, close ends the Director, and so does the loss of the window
+    // or its display) and then a pending layout without
     // an extra frame. Off-screen views: the layout only. Until its window has
     // shown a frame the events stay queued, as a device's view takes no touch
     // before it is drawn: the first frame enters the first scene after this
@@ -268,6 +269,8 @@ private:
     void handleTouches(int phase, const std::vector<KTPlatformTouch>& touches);
     // The view or one of its native fields has the keyboard.
     bool hasTypingTarget() const;
+    // Ends the Director once the window or its display is lost.
+    void endIfWindowLost();
     int currentOrientation() const;
 
     std::unique_ptr<KTES2Renderer> _renderer;
@@ -296,6 +299,8 @@ private:
     bool _onScreen = false;
     // The window has presented a frame since it was made.
     bool _framePresented = false;
+    // The window's loss was acted on.
+    bool _lossTold = false;
     bool _observingKeyboard = false;
     bool _drawsOnGLThread = false;
     std::unique_ptr<X11Window> _window;

@@ -239,6 +239,12 @@ bool KTES2Renderer::presentRenderbuffer()
 {
     if (_sharedMemoryFormat != 0)
         return _egl.hasSurface() && _presenter.isValid() && presentThroughSharedMemory();
+    // Mesa's swap on a connection the server has hung up on never returns
+    // (it sends the frame in pieces of the connection's request size, which
+    // is then 0): the frame is not shown, and the view ends as the window's
+    // loss is noticed.
+    if (_window && _window->hasServerHungUp())
+        return false;
     return _egl.hasSurface() && _egl.swapBuffers();
 }
 

@@ -4,10 +4,21 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <dlfcn.h>
+#include <poll.h>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <type_traits>
+#include <vector>
 
 #include "kite/base/Log.h"
+
+// The connection's lock, for the lost connection's handler; last, as it
+// defines min and max.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace kite {
 
@@ -40,7 +51,15 @@ struct XLib
     decltype(&::XFlush) flush = nullptr;
     decltype(&::XSync) sync = nullptr;
     decltype(&::XInitThreads) initThreads = nullptr;
+    decltype(&::XSetErrorHandler) setErrorHandler = nullptr;
+    decltype(&::XSetIOErrorHandler) setIOErrorHandler = nullptr;
+    decltype(&::XSetIOErrorExitHandler) setIOErrorExitHandler = nullptr;
+    decltype(&::XUnlockDisplay) unlockDisplay = nullptr;
+    decltype(&::XConnectionNumber) connectionNumber = nullptr;
 };
+
+int onXError(Display* display, XErrorEvent* error);
+int onIOError(Display* display);
 
 const XLib* loadXLib()
 {
@@ -90,11 +109,25 @@ const XLib* loadXLib()
     get(lib.flush, "XFlush");
     get(lib.sync, "XSync");
     get(lib.initThreads, "XInitThreads");
+    get(lib.setErrorHandler, "XSetErrorHandler");
+    get(lib.setIOErrorHandler, "XSetIOErrorHandler");
+    get(lib.unlockDisplay, "XUnlockDisplay");
+    get(lib.connectionNumber, "XConnectionNumber");
+    // libX11 1.7 and later: without it a lost connection ends the process
+    // when the handler returns, as Xlib always did.
+    lib.setIOErrorExitHandler = reinterpret_cast<decltype(lib.setIOErrorExitHandler)>(dlsym(handle, "XSetIOErrorExitHandler"));
+    if (!lib.setIOErrorExitHandler)
+        log("X11Window: libX11 lacks XSetIOErrorExitHandler: a lost X connection ends the process at once");
     // Frames drawn on a GL thread are presented there, on the display whose
     // events this thread reads: Xlib must lock its connections, which it
     // does only when told so before the first display opens.
-    if (ok)
+    if (ok) {
         lib.initThreads();
+        // Xlib's own handlers print and exit from whichever thread hit the
+        // error, with the others still running.
+        lib.setErrorHandler(onXError);
+        lib.setIOErrorHandler(onIOError);
+    }
     loaded = ok;
     return loaded ? &lib : nullptr;
 }
@@ -102,6 +135,88 @@ const XLib* loadXLib()
 Display* asDisplay(void* display)
 {
     return static_cast<Display*>(display);
+}
+
+std::atomic<X11Window::LossListener> s_lossListener {nullptr};
+
+} // namespace
+
+struct X11Window::Watch
+{
+    Display* display = nullptr;
+    // The connection's socket.
+    int socket = -1;
+    std::atomic<unsigned long> window {0};
+    std::atomic<int> loss {static_cast<int>(Loss::NONE)};
+
+    // Records the first loss and tells the listener of it.
+    void lose(Loss what)
+    {
+        int none = static_cast<int>(Loss::NONE);
+        if (!loss.compare_exchange_strong(none, static_cast<int>(what)))
+            return;
+        if (LossListener listener = s_lossListener.load())
+            listener(what);
+    }
+};
+
+namespace {
+
+// The open connections, for the handlers Xlib calls with a Display only.
+// The handlers take the lock inside Xlib; nothing calls Xlib holding it.
+std::mutex s_watchesMutex;
+std::vector<X11Window::Watch*> s_watches;
+
+template <typename F>
+void withWatchOf(Display* display, F&& f)
+{
+    std::lock_guard<std::mutex> lock(s_watchesMutex);
+    for (X11Window::Watch* watch : s_watches) {
+        if (watch->display == display) {
+            f(*watch);
+            return;
+        }
+    }
+}
+
+// A request on the window (or on a drawable that is the window) that the
+// server refuses as gone means another client destroyed it; other errors are
+// logged and the run goes on.
+int onXError(Display* display, XErrorEvent* error)
+{
+    bool ours = false;
+    withWatchOf(display, [&](X11Window::Watch& watch) {
+        const unsigned long window = watch.window.load();
+        if (window != 0 && error->resourceid == window && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+            ours = true;
+            watch.lose(X11Window::Loss::WINDOW);
+        }
+    });
+    if (!ours)
+        log("X11Window: X error %d on request %d.%d (resource 0x%lx); ignored", error->error_code,
+            error->request_code, error->minor_code, error->resourceid);
+    return 0;
+}
+
+// The connection broke. Returning lets the exit handler below return too:
+// Xlib then takes the connection as dead and its calls return at once.
+int onIOError(Display* display)
+{
+    withWatchOf(display, [](X11Window::Watch& watch) { watch.lose(X11Window::Loss::DISPLAY); });
+    return 0;
+}
+
+// Xlib (1.8) calls this with the connection unlocked but still held by this
+// thread's user lock (XLockDisplay's), and its caller unlocks the connection
+// once more on the way out. Left so, every other thread's next Xlib call on
+// the connection waits for ever, and the unlock on the way out could drop
+// another thread's lock: the user lock goes, and the connection is locked
+// again for the caller to unlock.
+void onIOErrorExit(Display* display, void*)
+{
+    if (const XLib* x = loadXLib())
+        x->unlockDisplay(display);
+    LockDisplay(display);
 }
 
 // Latin-1 bytes (what XLookupString gives) as UTF-8; control characters
@@ -125,9 +240,36 @@ std::string latin1ToUtf8(const char* bytes, int count)
 
 } // namespace
 
+void X11Window::setLossListener(LossListener listener)
+{
+    s_lossListener.store(listener);
+}
+
+X11Window::X11Window() = default;
+
 X11Window::~X11Window()
 {
     close();
+}
+
+X11Window::Loss X11Window::getLoss() const
+{
+    return _watch ? static_cast<Loss>(_watch->loss.load()) : Loss::NONE;
+}
+
+bool X11Window::hasServerHungUp()
+{
+    if (!_watch)
+        return false;
+    if (getLoss() == Loss::DISPLAY)
+        return true;
+    // No data asked for: only a hang-up or an error shows, and nothing is
+    // read from under Xlib.
+    pollfd watched {_watch->socket, POLLRDHUP, 0};
+    if (poll(&watched, 1, 0) != 1 || !(watched.revents & (POLLHUP | POLLRDHUP | POLLERR)))
+        return false;
+    _watch->lose(Loss::DISPLAY);
+    return true;
 }
 
 bool X11Window::openDisplay()
@@ -142,6 +284,13 @@ bool X11Window::openDisplay()
         log("X11Window: cannot open the X display (is DISPLAY set?)");
         return false;
     }
+    _watch.reset(new Watch());
+    _watch->display = asDisplay(_display);
+    _watch->socket = x->connectionNumber(asDisplay(_display));
+    if (x->setIOErrorExitHandler)
+        x->setIOErrorExitHandler(asDisplay(_display), onIOErrorExit, nullptr);
+    std::lock_guard<std::mutex> lock(s_watchesMutex);
+    s_watches.push_back(_watch.get());
     return true;
 }
 
@@ -189,6 +338,7 @@ bool X11Window::create(int width, int height, int visualId, const std::string& t
         _colormap = 0;
         return false;
     }
+    _watch->window.store(_window);
 
     // A fixed size: the GL view keeps the frame size it was made with.
     XSizeHints hints {};
@@ -215,6 +365,11 @@ void X11Window::resize(int width, int height)
     const XLib* x = loadXLib();
     if (!x || !_display || !_window || width <= 0 || height <= 0)
         return;
+    if (getLoss() == Loss::DISPLAY) {
+        _width = width;
+        _height = height;
+        return;
+    }
     XSizeHints hints {};
     hints.flags = PMinSize | PMaxSize;
     hints.min_width = hints.max_width = width;
@@ -228,21 +383,26 @@ void X11Window::resize(int width, int height)
 
 void X11Window::catchUp()
 {
+    // The socket tells a hang-up before Xlib would stumble on it.
     const XLib* x = loadXLib();
-    if (x && _display && _window)
+    if (x && _display && _window && !hasServerHungUp())
         x->sync(asDisplay(_display), False);
 }
 
 bool X11Window::nextEvent(Event& event)
 {
     const XLib* x = loadXLib();
-    if (!x || !_display || !_window)
+    if (!x || !_display || !_window || getLoss() == Loss::DISPLAY)
         return false;
     Display* display = asDisplay(_display);
 
     while (x->pending(display) > 0) {
         XEvent e;
         x->nextEvent(display, &e);
+        if (e.type == DestroyNotify && e.xdestroywindow.window == _window) {
+            _watch->lose(Loss::WINDOW);
+            continue;
+        }
         if (e.xany.window != _window)
             continue;
 
@@ -314,15 +474,18 @@ void X11Window::destroyWindow()
     const XLib* x = loadXLib();
     if (!x || !_display)
         return;
-    if (_window) {
-        x->destroyWindow(asDisplay(_display), _window);
-        _window = 0;
+    // On a dead connection the window went with it.
+    if (getLoss() != Loss::DISPLAY) {
+        if (_window)
+            x->destroyWindow(asDisplay(_display), _window);
+        if (_colormap)
+            x->freeColormap(asDisplay(_display), _colormap);
+        x->sync(asDisplay(_display), False);
     }
-    if (_colormap) {
-        x->freeColormap(asDisplay(_display), _colormap);
-        _colormap = 0;
-    }
-    x->sync(asDisplay(_display), False);
+    _window = 0;
+    _colormap = 0;
+    // From here on errors about the window are not of this one.
+    _watch->window.store(0);
     _width = 0;
     _height = 0;
     _buttonDown = false;
@@ -333,8 +496,18 @@ void X11Window::close()
     if (!_display)
         return;
     destroyWindow();
+    // A dead connection is only let go: XCloseDisplay's own requests could
+    // find Xlib's buffer left to a GL driver that held the socket, which
+    // Xlib answers with a null request to write into.
+    if (getLoss() == Loss::DISPLAY)
+        asDisplay(_display)->flags |= XlibDisplayClosing;
     if (const XLib* x = loadXLib())
         x->closeDisplay(asDisplay(_display));
+    {
+        std::lock_guard<std::mutex> lock(s_watchesMutex);
+        s_watches.erase(std::remove(s_watches.begin(), s_watches.end(), _watch.get()), s_watches.end());
+    }
+    _watch.reset();
     _display = nullptr;
 }
 

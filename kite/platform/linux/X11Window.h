@@ -2,9 +2,16 @@
 // A plain X11 window for a KTEAGLView to draw into, so a person can watch.
 // libX11 is loaded when the first window is asked for, so off-screen runs
 // need neither the library nor a display server. Works under Xvfb.
-// Main thread only.
+// Main thread only, but for getLoss.
+//
+// A lost connection (the X server went away or closed it) or a window
+// destroyed by another client does not end the process, as Xlib's own
+// handlers would from whichever thread touched the display: the loss is
+// recorded, the listener told, and from then on Xlib's calls on the dead
+// connection return at once, so every thread goes on to an orderly end.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace kite {
@@ -34,7 +41,20 @@ public:
         std::string text;
     };
 
-    X11Window() = default;
+    // What the window has lost.
+    enum class Loss
+    {
+        NONE,
+        WINDOW, // another client destroyed the window
+        DISPLAY, // the connection broke: the X server went away or closed it
+    };
+
+    // Told once per window, on the thread that noticed the loss, perhaps
+    // inside Xlib with the connection locked: it may only record and wake.
+    using LossListener = void (*)(Loss loss);
+    static void setLossListener(LossListener listener);
+
+    X11Window();
     ~X11Window();
 
     X11Window(const X11Window&) = delete;
@@ -62,16 +82,29 @@ public:
     // busy server is not left for a later frame).
     void catchUp();
 
-    // Takes the next pending event; false when none is pending.
+    // Takes the next pending event; false when none is pending. The
+    // window's destruction is no event: getLoss tells it.
     bool nextEvent(Event& event);
+
+    // The first loss noticed, from any thread.
+    Loss getLoss() const;
+    // Whether the server has hung up on the connection, as its socket tells
+    // without a call into Xlib (recorded as the display's loss), from any
+    // thread: for a caller about to hand the window to a GL driver that does
+    // not come back from a dead connection.
+    bool hasServerHungUp();
 
     // Destroys the window; the connection stays.
     void destroyWindow();
     // Destroys the window and closes the connection.
     void close();
 
+    // What Xlib's handlers find a connection's window and loss by.
+    struct Watch;
+
 private:
     void* _display = nullptr;
+    std::unique_ptr<Watch> _watch;
     unsigned long _window = 0;
     unsigned long _colormap = 0;
     unsigned long _deleteAtom = 0;

@@ -1,12 +1,14 @@
 // kite-app's run loop with a window and no frame limit: --screenshot saves
 // the last frame drawn when the window is closed or a signal ends the run,
-// whether the frames reach the window through shared memory or through the
-// window surface. Each case runs the app on an Xvfb of its own.
+// and a lost display or window ends the run with status 4, whether the
+// frames reach the window through shared memory or through the window
+// surface. Each case runs the app on an Xvfb of its own.
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -102,6 +104,89 @@ TEST(AppRunner, AWindowWithoutAFrameLimitSavesItsLastFrameHoweverTheRunEnds)
             ADD_FAILURE() << shot << " is not a 480 x 320 picture";
         }
         image->release();
+    }
+}
+
+// How the window goes away under the running game.
+enum class AppRunnerLoss
+{
+    SERVER_KILLED, // the X server dies (SIGKILL)
+    WINDOW_DESTROYED, // another client destroys the window
+    OWNER_KILLED, // another client has the server close the game's connection (xkill)
+};
+
+struct AppRunnerLossCase
+{
+    const char* name;
+    bool sharedMemory;
+    AppRunnerLoss loss;
+    // The scene's exit handler, which the shutdown runs, never returns.
+    bool stuckShutdown;
+};
+
+TEST(AppRunner, ALostDisplayOrWindowEndsTheRunWithStatus4AndOneLine)
+{
+    const AppRunnerLossCase cases[] = {
+        {"server killed, shared memory", true, AppRunnerLoss::SERVER_KILLED, false},
+        {"window destroyed, shared memory", true, AppRunnerLoss::WINDOW_DESTROYED, false},
+        {"owner killed, shared memory", true, AppRunnerLoss::OWNER_KILLED, false},
+        {"server killed, window surface", false, AppRunnerLoss::SERVER_KILLED, false},
+        {"window destroyed, window surface", false, AppRunnerLoss::WINDOW_DESTROYED, false},
+        {"owner killed, window surface", false, AppRunnerLoss::OWNER_KILLED, false},
+        {"server killed, shutdown stuck, shared memory", true, AppRunnerLoss::SERVER_KILLED, true},
+        {"window destroyed, shutdown stuck, window surface", false, AppRunnerLoss::WINDOW_DESTROYED, true},
+    };
+    const std::string displayLost = "kite-app: the X display was lost (the X server went away or closed the connection)";
+    const std::string windowLost = "kite-app: the window was destroyed by another X client";
+    const std::string endsInOrder = "; the run ends\n";
+    const std::string endsAtOnce = " and the run did not end within 5 s; it ends at once\n";
+    for (const AppRunnerLossCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrivateXServer server {c.sharedMemory, "640x480x24"};
+        if (!server.isRunning())
+            FAIL() << "Xvfb did not start (scripts/setup.sh installs it)";
+        TempFolder bundle, documents;
+        bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+        std::string script = kAppRunnerFrameColours;
+        if (c.stuckShutdown)
+            script += "scene:registerScriptHandler(function(event) if event == 'exit' then while true do end end end)\n";
+        bundle.write("src/start/main.lua", script);
+
+        AppProcess app;
+        ASSERT_TRUE(app.start({"--bundle", bundle.path(), "--documents", documents.path(), "--window"},
+                              {"DISPLAY=" + server.display(), "KITE_CONTENT_SCALE=1", "KITE_DEVICE_KIND=phone"}));
+        ASSERT_TRUE(app.waitForText("[LUA-print] drawn 20")) << app.out() << app.err();
+        if (c.loss == AppRunnerLoss::SERVER_KILLED) {
+            server.killNow();
+        } else {
+            std::unique_ptr<XEventSender> window = XEventSender::connect(server.display(), "Kite");
+            ASSERT_NE(nullptr, window) << "no window named Kite on " << server.display();
+            if (c.loss == AppRunnerLoss::WINDOW_DESTROYED)
+                window->destroyWindow();
+            else
+                window->killOwner();
+        }
+        const auto lost = std::chrono::steady_clock::now();
+        const int status = app.finish(30000);
+        const auto took = std::chrono::steady_clock::now() - lost;
+
+        // No abort, no core: the status the help names.
+        EXPECT_EQ(0, app.endingSignal()) << app.err();
+        EXPECT_EQ(4, status) << app.out() << app.err();
+        const std::string line = c.loss == AppRunnerLoss::WINDOW_DESTROYED ? windowLost : displayLost;
+        if (c.stuckShutdown) {
+            // The watchdog ends what does not end.
+            EXPECT_EQ(line + endsAtOnce, app.err());
+            EXPECT_GE(took, std::chrono::milliseconds(4900));
+        } else if (!c.sharedMemory && c.loss != AppRunnerLoss::WINDOW_DESTROYED && app.err() == line + endsAtOnce) {
+            // A server that dies while Mesa's swap is on its way to it keeps
+            // the GL thread in the driver: the watchdog ends the run.
+        } else {
+            // Out of the frame loop, its threads stopped in order.
+            EXPECT_EQ(line + endsInOrder, app.err());
+            EXPECT_NE(std::string::npos, app.out().find(" frames drawn, ")) << app.out();
+        }
+        EXPECT_LT(took, std::chrono::seconds(15));
     }
 }
 
