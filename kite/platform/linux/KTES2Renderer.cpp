@@ -240,9 +240,11 @@ bool KTES2Renderer::presentRenderbuffer()
     if (_sharedMemoryFormat != 0)
         return _egl.hasSurface() && _presenter.isValid() && presentThroughSharedMemory();
     // Mesa's swap on a connection the server has hung up on never returns
-    // (it sends the frame in pieces of the connection's request size, which
-    // is then 0): the frame is not shown, and the view ends as the window's
-    // loss is noticed.
+    // (it cuts the frame into requests of the connection's largest size,
+    // which a dead connection gives as 0): the frame is not shown, and the
+    // view ends once the main thread sees the loss. A server that dies
+    // during the swap still keeps this thread there: the app's watchdog
+    // ends that run.
     if (_window && _window->hasServerHungUp())
         return false;
     return _egl.hasSurface() && _egl.swapBuffers();

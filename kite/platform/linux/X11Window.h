@@ -2,7 +2,7 @@
 // A plain X11 window for a KTEAGLView to draw into, so a person can watch.
 // libX11 is loaded when the first window is asked for, so off-screen runs
 // need neither the library nor a display server. Works under Xvfb.
-// Main thread only, but for getLoss.
+// Main thread only, but for getLoss and hasServerHungUp.
 //
 // A lost connection (the X server went away or closed it) or a window
 // destroyed by another client does not end the process, as Xlib's own
