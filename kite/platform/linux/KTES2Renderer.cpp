@@ -241,11 +241,11 @@ bool KTES2Renderer::presentRenderbuffer()
         return _egl.hasSurface() && _presenter.isValid() && presentThroughSharedMemory();
     // Mesa's swap on a connection the server has hung up on never returns
     // (it cuts the frame into requests of the connection's largest size,
-    // which a dead connection gives as 0): the frame is not shown, and the
-    // view ends once the main thread sees the loss. A server that dies
-    // during the swap still keeps this thread there: the app's watchdog
-    // ends that run.
-    if (_window && _window->hasServerHungUp())
+    // which a dead connection gives as 0): a window known gone, or whose
+    // server hung up, is not drawn into, and the view ends once the main
+    // thread sees the loss. A server that dies during the swap still keeps
+    // this thread there: the app's watchdog ends that run.
+    if (_window && (_window->getLoss() != X11Window::Loss::NONE || _window->hasServerHungUp()))
         return false;
     return _egl.hasSurface() && _egl.swapBuffers();
 }

@@ -56,6 +56,7 @@ struct XLib
     decltype(&::XSetIOErrorExitHandler) setIOErrorExitHandler = nullptr;
     decltype(&::XUnlockDisplay) unlockDisplay = nullptr;
     decltype(&::XConnectionNumber) connectionNumber = nullptr;
+    decltype(&::_XFreeExtData) freeExtData = nullptr;
 };
 
 int onXError(Display* display, XErrorEvent* error);
@@ -113,6 +114,7 @@ const XLib* loadXLib()
     get(lib.setIOErrorHandler, "XSetIOErrorHandler");
     get(lib.unlockDisplay, "XUnlockDisplay");
     get(lib.connectionNumber, "XConnectionNumber");
+    get(lib.freeExtData, "_XFreeExtData");
     // libX11 1.7 and later: without it a lost connection ends the process
     // when the handler returns, as Xlib always did.
     lib.setIOErrorExitHandler = reinterpret_cast<decltype(lib.setIOErrorExitHandler)>(dlsym(handle, "XSetIOErrorExitHandler"));
@@ -496,13 +498,25 @@ void X11Window::close()
     if (!_display)
         return;
     destroyWindow();
-    // A dead connection is only let go: XCloseDisplay's own requests could
-    // find Xlib's buffer left to a GL driver that held the socket, which
-    // Xlib answers with a null request to write into.
-    if (getLoss() == Loss::DISPLAY)
-        asDisplay(_display)->flags |= XlibDisplayClosing;
-    if (const XLib* x = loadXLib())
-        x->closeDisplay(asDisplay(_display));
+    const XLib* x = loadXLib();
+    Display* display = asDisplay(_display);
+    // A dead connection is only let go: XCloseDisplay's requests (freeing
+    // the screens' default GCs) could find Xlib's buffer left to the GL
+    // driver that held the socket last, which Xlib answers with a null
+    // request to write into. The GCs' memory goes as XFreeGC frees it.
+    if (x && getLoss() == Loss::DISPLAY) {
+        for (int i = 0; i < ScreenCount(display); ++i) {
+            Screen* screen = ScreenOfDisplay(display, i);
+            if (screen->default_gc) {
+                x->freeExtData(screen->default_gc->ext_data);
+                x->free(screen->default_gc);
+                screen->default_gc = nullptr;
+            }
+        }
+        display->flags |= XlibDisplayClosing;
+    }
+    if (x)
+        x->closeDisplay(display);
     {
         std::lock_guard<std::mutex> lock(s_watchesMutex);
         s_watches.erase(std::remove(s_watches.begin(), s_watches.end(), _watch.get()), s_watches.end());

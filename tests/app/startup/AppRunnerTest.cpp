@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -152,9 +153,13 @@ TEST(AppRunner, ALostDisplayOrWindowEndsTheRunWithStatus4AndOneLine)
             script += "scene:registerScriptHandler(function(event) if event == 'exit' then while true do end end end)\n";
         bundle.write("src/start/main.lua", script);
 
+        // In the sanitized tree LeakSanitizer's count of the suppressions it
+        // used would follow the one line.
+        const char* leakOptions = std::getenv("LSAN_OPTIONS");
         AppProcess app;
         ASSERT_TRUE(app.start({"--bundle", bundle.path(), "--documents", documents.path(), "--window"},
-                              {"DISPLAY=" + server.display(), "KITE_CONTENT_SCALE=1", "KITE_DEVICE_KIND=phone"}));
+                              {"DISPLAY=" + server.display(), "KITE_CONTENT_SCALE=1", "KITE_DEVICE_KIND=phone",
+                               "LSAN_OPTIONS=" + std::string(leakOptions ? leakOptions : "") + ":print_suppressions=0"}));
         ASSERT_TRUE(app.waitForText("[LUA-print] drawn 20")) << app.out() << app.err();
         if (c.loss == AppRunnerLoss::SERVER_KILLED) {
             server.killNow();
