@@ -119,7 +119,7 @@ const XLib* loadXLib()
     // when the handler returns, as Xlib always did.
     lib.setIOErrorExitHandler = reinterpret_cast<decltype(lib.setIOErrorExitHandler)>(dlsym(handle, "XSetIOErrorExitHandler"));
     if (!lib.setIOErrorExitHandler)
-        log("X11Window: libX11 lacks XSetIOErrorExitHandler: a lost X connection ends the process at once");
+        log("X11Window: libX11 lacks XSetIOErrorExitHandler: a lost X connection ends the process from the thread that noticed it");
     // Frames drawn on a GL thread are presented there, on the display whose
     // events this thread reads: Xlib must lock its connections, which it
     // does only when told so before the first display opens.
