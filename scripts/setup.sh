@@ -40,8 +40,9 @@ PACKAGES=(
   rapidjson-dev libtinyxml2-dev libxxhash-dev uthash-dev
   # physics and audio; libsndfile decodes the sound files
   libchipmunk-dev libopenal-dev libsndfile1-dev
-  # the video player decodes with FFmpeg's libraries
-  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  # the video player decodes with FFmpeg's libraries; the video tests write
+  # their clips with FFmpeg's command line (VP8, H.264, Vorbis, Opus, AAC)
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   # GL: EGL + GLES2 on Mesa (llvmpipe renders headless), X11 window mode
   # (frames shown through MIT-SHM: libXext), Xvfb
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libx11-dev libxext-dev xvfb xauth

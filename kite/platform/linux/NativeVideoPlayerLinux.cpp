@@ -220,8 +220,19 @@ private:
             const bool frameClock = !_sound || _playback.awaitingPicture || !playing;
             _decoding->waitBeyond(_playback.clock, frameClock && fixedStep ? kCatchUpLimit : std::chrono::milliseconds(0));
             DecodedPicture due;
-            if (!_decoding->takeDuePicture(_playback.clock, due))
-                break;
+            if (!_decoding->takeDuePicture(_playback.clock, due)) {
+                // A source whose first picture comes after the clock (Matroska
+                // puts it a few milliseconds in, an MP4 its B-frames' delay or
+                // a later start) starts the clock at that picture, its sound
+                // from there in step with it.
+                double first = 0;
+                if (!playing || !_playback.awaitingPicture || shown || !_decoding->firstPictureTime(first)
+                    || first <= _playback.clock)
+                    break;
+                _playback.clock = first;
+                _decoding->startSoundAt(first);
+                continue;
+            }
             _picture.width = due.width;
             _picture.height = due.height;
             _picture.rgba.swap(due.rgba);

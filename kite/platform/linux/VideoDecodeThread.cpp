@@ -1,5 +1,6 @@
 #include "kite/platform/linux/VideoDecodeThread.h"
 
+#include <cstddef>
 #include <utility>
 
 namespace kite {
@@ -13,10 +14,26 @@ double soundLength(const DecodedSound& sound)
     return static_cast<double>(sound.samples.size() / 2) / VideoDecoder::kSoundRate;
 }
 
+// Drops the samples of sound before time; false when none is left.
+bool keepSoundFrom(DecodedSound& sound, double time)
+{
+    if (sound.time + soundLength(sound) <= time + kDueSlack)
+        return false;
+    if (sound.time < time) {
+        size_t frames = static_cast<size_t>((time - sound.time) * VideoDecoder::kSoundRate + 0.5);
+        if (frames > sound.samples.size() / 2)
+            frames = sound.samples.size() / 2;
+        sound.samples.erase(sound.samples.begin(), sound.samples.begin() + static_cast<std::ptrdiff_t>(frames * 2));
+        sound.time += static_cast<double>(frames) / VideoDecoder::kSoundRate;
+    }
+    return !sound.samples.empty();
+}
+
 } // namespace
 
 VideoDecodeThread::VideoDecodeThread(std::unique_ptr<VideoDecoder> decoder)
     : _decoder(std::move(decoder))
+    , _soundFrom(std::numeric_limits<double>::lowest())
     , _open(true)
     , _hasSound(_decoder->hasSound())
 {
@@ -25,6 +42,7 @@ VideoDecodeThread::VideoDecodeThread(std::unique_ptr<VideoDecoder> decoder)
 
 VideoDecodeThread::VideoDecodeThread(std::unique_ptr<VideoDecoder> decoder, Opener open)
     : _decoder(std::move(decoder))
+    , _soundFrom(std::numeric_limits<double>::lowest())
 {
     _thread = std::thread([this, open] { run(open); });
 }
@@ -48,6 +66,7 @@ void VideoDecodeThread::seek(double seconds)
         _pictures.clear();
         _sounds.clear();
         _queuedSound = 0;
+        _soundFrom = std::numeric_limits<double>::lowest();
         _ended = false;
         _seekAsked = true;
         _seekTarget = seconds < 0 ? 0 : seconds;
@@ -85,6 +104,30 @@ bool VideoDecodeThread::takeDuePicture(double time, DecodedPicture& picture)
     if (taken)
         _changed.notify_all();
     return taken;
+}
+
+bool VideoDecodeThread::firstPictureTime(double& time) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_seekAsked || _pictures.empty())
+        return false;
+    time = _pictures.front().time;
+    return true;
+}
+
+void VideoDecodeThread::startSoundAt(double time)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _soundFrom = time;
+    while (!_sounds.empty()) {
+        const double length = soundLength(_sounds.front());
+        if (keepSoundFrom(_sounds.front(), time)) {
+            _queuedSound -= length - soundLength(_sounds.front());
+            break;
+        }
+        _queuedSound -= length;
+        _sounds.pop_front();
+    }
 }
 
 double VideoDecodeThread::takeDueSound(double time)
@@ -194,7 +237,7 @@ void VideoDecodeThread::run(const Opener& open)
                 _pictures.push_back(std::move(picture));
             break;
         case VideoDecoder::Step::SOUND:
-            if (sound.time + soundLength(sound) > dropBefore + kDueSlack) {
+            if (sound.time + soundLength(sound) > dropBefore + kDueSlack && keepSoundFrom(sound, _soundFrom)) {
                 _queuedSound += soundLength(sound);
                 _sounds.push_back(std::move(sound));
                 // The oldest sound goes first when the clock lags the reading.

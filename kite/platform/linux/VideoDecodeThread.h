@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,6 +45,11 @@ public:
     void waitBeyond(double time, std::chrono::milliseconds limit);
     // The latest queued picture due at time (earlier due ones are dropped).
     bool takeDuePicture(double time, DecodedPicture& picture);
+    // The time of the first queued picture; false while none is queued.
+    bool firstPictureTime(double& time) const;
+    // Drops the sound before time, what is queued and what is decoded later,
+    // until the next seek: the clock starts there.
+    void startSoundAt(double time);
     // Drops the sound due at time; returns its length in seconds.
     double takeDueSound(double time);
     // The next piece of sound, due or not, for a device that plays ahead.
@@ -70,6 +76,8 @@ private:
     std::deque<DecodedPicture> _pictures;
     std::deque<DecodedSound> _sounds;
     double _queuedSound = 0;
+    // Sound before this is dropped (startSoundAt); none is before a seek.
+    double _soundFrom;
     bool _open = false;
     bool _hasSound = false;
     bool _ended = false;

@@ -1,0 +1,275 @@
+// A game in kite-app playing the videos FFmpeg writes whose first picture
+// comes after time 0: WebM with Vorbis or Opus sound (Matroska puts the
+// first picture a few milliseconds in), an MP4 with B-frames and no edit
+// list, an MP4 whose pictures and sound start at half a second. Each plays
+// from its bundle-relative name and from a loopback URL, at the fixed step
+// and in real time: the playing event comes with the first picture, the
+// pictures show in turn over the view, and the completed event comes as
+// long after the playing one as the clip lasts. Through a sound device the
+// sound heard is the sound from the first picture on.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "kite/platform/Image.h"
+#include "tests/app/AppProcess.h"
+#include "tests/support/LoopbackServer.h"
+
+namespace kite {
+namespace test {
+namespace {
+
+// Every clip: 0.8 s of red pictures, then 0.8 s of blue ones, ten a second.
+constexpr double kAppVideoStartLength = 1.6;
+
+// Plays KITE_TEST_VIDEO (a URL, or with KITE_TEST_VIDEO_FILE=1 a file name)
+// over the whole 480 x 320 view and prints its events, each with the frame
+// time summed since the playing event; captures the screen 0.2 s and 1.2 s
+// into the playing ("early.png", "late.png"). Ends the run once the clip
+// completed and both captures are written, at a stopped event, or after
+// 6 s of frame time.
+const char* const kAppVideoStartScript = R"(
+local director = kt.Director:getInstance()
+director:getOpenGLView():setDesignResolutionSize(480, 320, 2)
+local scene = kt.Scene:create()
+director:runWithScene(scene)
+local video = ktexp.VideoPlayer:create()
+video:setAnchorPoint({x = 0, y = 0})
+video:setContentSize({width = 480, height = 320})
+local played, completed, waited = nil, false, 0
+local shots, written = {}, 0
+local function shoot(name)
+    shots[name] = true
+    kt.utils:captureScreen(function(saved)
+        release_print('captured ' .. name .. ' ' .. tostring(saved))
+        written = written + 1
+    end, name .. '.png')
+end
+video:addEventListener(function(sender, event)
+    release_print(string.format('video event %d at %.3f, frame %d', event, played or -1, director:getTotalFrames()))
+    if event == 0 and not played then
+        played = 0
+    elseif event == 3 then
+        completed = true
+    elseif event == 2 then
+        os.exit(0)
+    end
+end)
+if os.getenv('KITE_TEST_VIDEO_FILE') == '1' then
+    video:setFileName(os.getenv('KITE_TEST_VIDEO'))
+else
+    video:setURL(os.getenv('KITE_TEST_VIDEO'))
+end
+scene:addChild(video)
+video:play()
+director:getScheduler():scheduleScriptFunc(function(dt)
+    waited = waited + dt
+    if played and not completed then
+        played = played + dt
+        if played >= 0.2 and not shots.early then shoot('early') end
+        if played >= 1.2 and not shots.late then shoot('late') end
+    end
+    if completed and written == 2 then
+        os.exit(0)
+    end
+    if waited > 6 then
+        release_print('gave up')
+        os.exit(0)
+    end
+end, 0, false)
+)";
+
+// The colour at the middle and near the top left corner of a 480 x 320
+// screenshot, or -1s.
+std::array<int, 6> appVideoStartPixels(const std::string& path)
+{
+    Image* image = new Image();
+    std::array<int, 6> colours = {-1, -1, -1, -1, -1, -1};
+    if (image->initWithImageFile(path) && image->getWidth() == 480 && image->getHeight() == 320) {
+        const int bytes = image->hasAlpha() ? 4 : 3;
+        const unsigned char* middle = image->getData() + (160 * 480 + 240) * bytes;
+        const unsigned char* corner = image->getData() + (2 * 480 + 2) * bytes;
+        colours = {middle[0], middle[1], middle[2], corner[0], corner[1], corner[2]};
+    }
+    image->release();
+    return colours;
+}
+
+bool appVideoStartShows(const std::array<int, 6>& colours, const std::array<int, 3>& expected)
+{
+    for (int i = 0; i < 6; ++i)
+        if (std::abs(colours[i] - expected[i % 3]) > 24)
+            return false;
+    return true;
+}
+
+// Seconds of sound in a 16-bit stereo wave file at 44100 Hz: the frames
+// louder than a few steps of a sample, silence before, between and after
+// left out; -1 when there is no such file.
+double appVideoStartHeard(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t data = bytes.find("data");
+    if (data == std::string::npos)
+        return -1;
+    size_t sounding = 0;
+    for (size_t i = data + 8; i + 3 < bytes.size(); i += 4) {
+        int16_t left = 0, right = 0;
+        std::memcpy(&left, bytes.data() + i, 2);
+        std::memcpy(&right, bytes.data() + i + 2, 2);
+        if (std::abs(int(left)) > 64 || std::abs(int(right)) > 64)
+            ++sounding;
+    }
+    return static_cast<double>(sounding) / 44100;
+}
+
+std::string appVideoStartText(const std::array<int, 6>& colours)
+{
+    char text[64];
+    snprintf(text, sizeof(text), "(%d,%d,%d) (%d,%d,%d)", colours[0], colours[1], colours[2], colours[3], colours[4],
+             colours[5]);
+    return text;
+}
+
+// Writes res/NAME in the bundle with the ffmpeg command line: the red and
+// blue pictures (64 x 48), from delay seconds on, and a tone of 1.6 s from 0
+// beside them when sound names an encoder; more sets the codecs and the
+// container.
+std::string appVideoStartEncode(const std::string& bundle, const std::string& name, const std::string& sound,
+                                const std::string& more, double delay = 0)
+{
+    std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i color=c=red:s=64x48:r=10:d=0.8"
+                          " -f lavfi -i color=c=blue:s=64x48:r=10:d=0.8";
+    std::string filter = "[0:v][1:v]concat=n=2:v=1:a=0[v]";
+    std::string maps = " -map [v]";
+    if (delay > 0) {
+        // Kept where it is: no copies of the first picture fill the start.
+        filter = "[0:v][1:v]concat=n=2:v=1:a=0,setpts=PTS+" + std::to_string(delay) + "/TB[v]";
+        maps += " -fps_mode passthrough";
+    }
+    if (!sound.empty()) {
+        command += " -f lavfi -i sine=f=440:r=44100:d=1.6";
+        maps += " -map 2:a -c:a " + sound;
+    }
+    command += " -filter_complex \"" + filter + "\"" + maps + " " + more + " " + bundle + "/res/" + name + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return "cannot run ffmpeg";
+    std::string said;
+    char buffer[256];
+    while (fgets(buffer, sizeof(buffer), pipe))
+        said += buffer;
+    const int status = pclose(pipe);
+    return status == 0 ? "" : "ffmpeg failed for " + name + ": " + said;
+}
+
+TEST(AppVideoStart, ClipsWhoseFirstPictureIsLatePlayTheirWholeLength)
+{
+    TempFolder bundle;
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    bundle.write("src/start/main.lua", kAppVideoStartScript);
+    bundle.write("res/.keep", "");
+    // The first picture at 3 ms (Vorbis) and 7 ms (Opus, its sound at -7 ms),
+    // at 0.2 s (two B-frames' delay; the sound moves with it), and at 0.5 s,
+    // half a second after the sound.
+    ASSERT_EQ("", appVideoStartEncode(bundle.path(), "vorbis.webm", "libvorbis", "-c:v libvpx -b:v 1M"));
+    ASSERT_EQ("", appVideoStartEncode(bundle.path(), "opus.webm", "libopus", "-c:v libvpx -b:v 1M"));
+    ASSERT_EQ("", appVideoStartEncode(bundle.path(), "bframes.mp4", "aac", "-c:v libx264 -bf 2 -pix_fmt yuv420p -use_editlist 0"));
+    ASSERT_EQ("", appVideoStartEncode(bundle.path(), "late.mp4", "aac", "-c:v libx264 -pix_fmt yuv420p", 0.5));
+    LoopbackServer http("video_server.py", {bundle.path() + "/res"});
+    ASSERT_GT(http.port(), 0);
+
+    struct Case
+    {
+        std::string clip;
+        bool file;
+        bool fixedStep;
+        // Seconds of sound a device hears; 0: no device (the clock runs
+        // on the frame time).
+        double heard = 0;
+    };
+    const Case cases[] = {
+        {"vorbis.webm", true, true},
+        {"vorbis.webm", false, true},
+        {"opus.webm", true, true},
+        {"opus.webm", false, true},
+        {"bframes.mp4", true, true},
+        {"bframes.mp4", false, true},
+        {"late.mp4", true, true},
+        {"late.mp4", false, true},
+        {"vorbis.webm", true, false},
+        {"opus.webm", false, false},
+        {"bframes.mp4", true, false},
+        {"late.mp4", false, false},
+        // Its sound from 0.2 s (a first piece at 0), its pictures too: all
+        // of it; the sound from 0, the pictures from 0.5 s: what follows.
+        {"bframes.mp4", true, false, 1.6},
+        {"late.mp4", false, false, 1.1},
+    };
+    const std::string kEvent = "[LUA-print] video event ";
+    for (const Case& c : cases) {
+        const std::string video = c.file ? "res/" + c.clip : http.url("http", "/files/" + c.clip);
+        const std::string what = video + (c.fixedStep ? " at the fixed step" : " in real time")
+            + (c.heard > 0 ? " through a sound device" : "");
+        TempFolder documents, settings;
+        const std::string mix = settings.path() + "/mix.wav";
+        const std::string conf = settings.write(
+            "alsoft.conf", "[general]\nsample-type = int16\nchannels = stereo\nfrequency = 44100\n[wave]\nfile = " + mix + "\n");
+        std::vector<std::string> args = {"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "1000"};
+        if (c.fixedStep)
+            args.push_back("--fixed-dt");
+        std::vector<std::string> environment = {"KITE_TEST_VIDEO=" + video,
+                                                std::string("KITE_TEST_VIDEO_FILE=") + (c.file ? "1" : "0")};
+        if (c.heard > 0) {
+            environment.push_back("ALSOFT_DRIVERS=wave");
+            environment.push_back("ALSOFT_CONF=" + conf);
+        } else {
+            environment.push_back("KITE_AUDIO_DEVICE=null");
+        }
+        AppRun run = runApp(args, environment);
+        ASSERT_EQ(0, run.status) << what << "\n"
+                                 << run.out << run.err;
+        // The events, and the frame time from the playing one to each.
+        std::vector<int> events;
+        std::vector<double> times;
+        for (const std::string& line : run.lines) {
+            int event = -1;
+            double at = 0;
+            if (line.compare(0, kEvent.size(), kEvent) == 0 && sscanf(line.c_str() + kEvent.size(), "%d at %lf", &event, &at) == 2) {
+                events.push_back(event);
+                times.push_back(at);
+            }
+        }
+        EXPECT_EQ(std::vector<int>({0, 3}), events) << what << "\n"
+                                                    << run.out;
+        // A frame or two of the notices' way, in real time a few more, and
+        // through a device what its buffers hold.
+        if (times.size() == 2)
+            EXPECT_NEAR(kAppVideoStartLength, times[1], c.heard > 0 ? 0.25 : c.fixedStep ? 0.05
+                                                                                         : 0.15)
+                << what;
+        EXPECT_NE(-1, lineIndex(run.lines, "[LUA-print] captured early true")) << what << "\n"
+                                                                               << run.out;
+        EXPECT_NE(-1, lineIndex(run.lines, "[LUA-print] captured late true")) << what << "\n"
+                                                                              << run.out;
+        const std::array<int, 6> early = appVideoStartPixels(documents.path() + "/early.png");
+        const std::array<int, 6> late = appVideoStartPixels(documents.path() + "/late.png");
+        EXPECT_TRUE(appVideoStartShows(early, {255, 0, 0})) << what << ": " << appVideoStartText(early);
+        EXPECT_TRUE(appVideoStartShows(late, {0, 0, 255})) << what << ": " << appVideoStartText(late);
+        if (c.heard > 0)
+            EXPECT_NEAR(c.heard, appVideoStartHeard(mix), 0.08) << what;
+    }
+}
+
+} // namespace
+} // namespace test
+} // namespace kite
