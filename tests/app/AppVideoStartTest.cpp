@@ -6,7 +6,8 @@
 // and in real time: the playing event comes with the first picture, the
 // pictures show in turn over the view, and the completed event comes as
 // long after the playing one as the clip lasts. Through a sound device the
-// sound heard is the sound from the first picture on.
+// sound heard is the sound from the first picture on. A paused clip played
+// again goes on from its next picture.
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,9 @@ constexpr double kAppVideoStartLength = 1.6;
 // Plays KITE_TEST_VIDEO (a URL, or with KITE_TEST_VIDEO_FILE=1 a file name)
 // over the whole 480 x 320 view and prints its events, each with the frame
 // time summed since the playing event; captures the screen 0.2 s and 1.2 s
-// into the playing ("early.png", "late.png"). Ends the run once the clip
+// into the playing ("early.png", "late.png"). With KITE_TEST_PAUSE=1 it
+// pauses 0.4 s in and is played again (not resumed) 0.2 s later. Ends the
+// run once the clip
 // completed and both captures are written, at a stopped event, or after
 // 6 s of frame time.
 const char* const kAppVideoStartScript = R"(
@@ -44,7 +47,7 @@ director:runWithScene(scene)
 local video = ktexp.VideoPlayer:create()
 video:setAnchorPoint({x = 0, y = 0})
 video:setContentSize({width = 480, height = 320})
-local played, completed, waited = nil, false, 0
+local played, completed, waited, pausedAt = nil, false, 0, nil
 local shots, written = {}, 0
 local function shoot(name)
     shots[name] = true
@@ -76,6 +79,15 @@ director:getScheduler():scheduleScriptFunc(function(dt)
         played = played + dt
         if played >= 0.2 and not shots.early then shoot('early') end
         if played >= 1.2 and not shots.late then shoot('late') end
+        if os.getenv('KITE_TEST_PAUSE') == '1' then
+            if played >= 0.4 and not pausedAt then
+                pausedAt = played
+                video:pause()
+            elseif pausedAt and pausedAt >= 0 and played >= pausedAt + 0.2 then
+                pausedAt = -1
+                video:play()
+            end
+        end
     end
     if completed and written == 2 then
         os.exit(0)
@@ -196,6 +208,8 @@ TEST(AppVideoStart, ClipsWhoseFirstPictureIsLatePlayTheirWholeLength)
         // Seconds of sound a device hears; 0: no device (the clock runs
         // on the frame time).
         double heard = 0;
+        // Paused for 0.2 s, then played again.
+        bool pause = false;
     };
     const Case cases[] = {
         {"vorbis.webm", true, true},
@@ -214,12 +228,14 @@ TEST(AppVideoStart, ClipsWhoseFirstPictureIsLatePlayTheirWholeLength)
         // of it; the sound from 0, the pictures from 0.5 s: what follows.
         {"bframes.mp4", true, false, 1.6},
         {"late.mp4", false, false, 1.1},
+        {"vorbis.webm", true, true, 0, true},
+        {"late.mp4", false, true, 0, true},
     };
     const std::string kEvent = "[LUA-print] video event ";
     for (const Case& c : cases) {
         const std::string video = c.file ? "res/" + c.clip : http.url("http", "/files/" + c.clip);
         const std::string what = video + (c.fixedStep ? " at the fixed step" : " in real time")
-            + (c.heard > 0 ? " through a sound device" : "");
+            + (c.heard > 0 ? " through a sound device" : "") + (c.pause ? ", paused" : "");
         TempFolder documents, settings;
         const std::string mix = settings.path() + "/mix.wav";
         const std::string conf = settings.write(
@@ -228,7 +244,8 @@ TEST(AppVideoStart, ClipsWhoseFirstPictureIsLatePlayTheirWholeLength)
         if (c.fixedStep)
             args.push_back("--fixed-dt");
         std::vector<std::string> environment = {"KITE_TEST_VIDEO=" + video,
-                                                std::string("KITE_TEST_VIDEO_FILE=") + (c.file ? "1" : "0")};
+                                                std::string("KITE_TEST_VIDEO_FILE=") + (c.file ? "1" : "0"),
+                                                std::string("KITE_TEST_PAUSE=") + (c.pause ? "1" : "0")};
         if (c.heard > 0) {
             environment.push_back("ALSOFT_DRIVERS=wave");
             environment.push_back("ALSOFT_CONF=" + conf);
@@ -249,13 +266,13 @@ TEST(AppVideoStart, ClipsWhoseFirstPictureIsLatePlayTheirWholeLength)
                 times.push_back(at);
             }
         }
-        EXPECT_EQ(std::vector<int>({0, 3}), events) << what << "\n"
-                                                    << run.out;
+        EXPECT_EQ(c.pause ? std::vector<int>({0, 1, 0, 3}) : std::vector<int>({0, 3}), events) << what << "\n"
+                                                                                               << run.out;
         // A frame or two of the notices' way, in real time a few more, and
         // through a device what its buffers hold.
-        if (times.size() == 2)
-            EXPECT_NEAR(kAppVideoStartLength, times[1], c.heard > 0 ? 0.25 : c.fixedStep ? 0.05
-                                                                                         : 0.15)
+        if (times.size() == (c.pause ? 4u : 2u))
+            EXPECT_NEAR(kAppVideoStartLength + (c.pause ? 0.2 : 0), times.back(), c.heard > 0 ? 0.25 : c.fixedStep ? 0.05
+                                                                                                                   : 0.15)
                 << what;
         EXPECT_NE(-1, lineIndex(run.lines, "[LUA-print] captured early true")) << what << "\n"
                                                                                << run.out;

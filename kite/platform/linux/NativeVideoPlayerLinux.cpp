@@ -118,6 +118,11 @@ public:
         placeView();
         if (_state == PlaybackState::PLAYING)
             return;
+        if (_state == PlaybackState::PAUSED && !_playback.rewindOnPlay) {
+            // Goes on from the picture showing.
+            resume();
+            return;
+        }
         if (_playback.rewindOnPlay) {
             _playback.rewindOnPlay = false;
             seekTo(0);
@@ -163,6 +168,7 @@ public:
         _playback.clock = seconds < 0 ? 0 : seconds;
         _playback.endTime = 0;
         _playback.seekPending = true;
+        _playback.pictureSinceSeek = false;
         _playback.rewindOnPlay = false;
         if (_sound)
             _sound->reset();
@@ -226,7 +232,7 @@ private:
                 // a later start) starts the clock at that picture, its sound
                 // from there in step with it.
                 double first = 0;
-                if (!playing || !_playback.awaitingPicture || shown || !_decoding->firstPictureTime(first)
+                if (!playing || !_playback.awaitingPicture || _playback.pictureSinceSeek || !_decoding->firstPictureTime(first)
                     || first <= _playback.clock)
                     break;
                 _playback.clock = first;
@@ -238,6 +244,7 @@ private:
             _picture.rgba.swap(due.rgba);
             _newPicture = true;
             _playback.hadPicture = true;
+            _playback.pictureSinceSeek = true;
             shown = true;
             if (due.time + due.duration > _playback.endTime)
                 _playback.endTime = due.time + due.duration;
@@ -390,6 +397,9 @@ private:
         bool awaitingPicture = false;
         // A picture of this source was shown: it decodes.
         bool hadPicture = false;
+        // One was shown since the source was set or sought: the clock
+        // stands among the pictures.
+        bool pictureSinceSeek = false;
         bool seekPending = false;
         bool rewindOnPlay = false;
         bool finishing = false;
