@@ -1,6 +1,9 @@
 // The video decoder's input: whatever FFmpeg's demuxers and decoders make of
 // the bytes, an opened source gives pictures whose buffers fit their
 // refused-above size, sound in whole stereo frames, and a seek that reads on.
+// Seeds: fuzz_make_corpus's clips, and clips of FFmpeg's command line whose
+// first picture comes after time 0 (VP8 with Vorbis or Opus in WebM, H.264
+// with B-frames in an MP4 without an edit list, H.264 from 0.5 s on).
 
 #include "kite/platform/linux/VideoDecoder.h"
 
