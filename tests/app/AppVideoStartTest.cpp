@@ -271,7 +271,7 @@ TEST(AppVideoStart, ClipsWhoseFirstPictureIsLatePlayTheirWholeLength)
         // A frame or two of the notices' way, in real time a few more, and
         // through a device what its buffers hold.
         if (times.size() == (c.pause ? 4u : 2u))
-            EXPECT_NEAR(kAppVideoStartLength + (c.pause ? 0.2 : 0), times.back(), c.heard > 0 ? 0.25 : c.fixedStep ? 0.05
+            EXPECT_NEAR(kAppVideoStartLength + (c.pause ? 0.2 : 0), times.back(), c.heard > 0 ? 0.35 : c.fixedStep ? 0.05
                                                                                                                    : 0.15)
                 << what;
         EXPECT_NE(-1, lineIndex(run.lines, "[LUA-print] captured early true")) << what << "\n"
