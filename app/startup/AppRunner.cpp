@@ -12,6 +12,7 @@
 #include "app/startup/AppDelegate.h"
 #include "app/startup/LifecycleSignals.h"
 #include "app/startup/StandInEvents.h"
+#include "kite/audio/AudioEngine.h"
 #include "kite/base/AutoreleasePool.h"
 #include "kite/director/Director.h"
 #include "kite/base/Log.h"
@@ -91,6 +92,10 @@ void reportState(const char* notification, unsigned long framesDrawn)
 // not at exit, after the objects it uses have gone.
 void endDirector()
 {
+    // The id-based sound engine's decoding threads post to the Director's
+    // scheduler: they stop, and the engine ends, while that scheduler is
+    // still there.
+    experimental::AudioEngine::end();
     if (FrameDriver::getInstance()->isRunning()) {
         Director::getInstance()->end();
         AppPlatform::getInstance()->runFrames(1, true);
