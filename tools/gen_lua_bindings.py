@@ -6,6 +6,7 @@ Usage: gen_lua_bindings.py DESCRIPTION OUTPUT_DIR
        gen_lua_bindings.py --sections DESCRIPTION
        gen_lua_bindings.py --outputs DESCRIPTION
        gen_lua_bindings.py --reference [--check] OUTPUT_DIR
+       gen_lua_bindings.py --reference --count
 
 The description format is explained at the top of kite/scripting/lua/bindings/kt.bindings.
 For each section the generator writes lua_kite_auto_<stem>.cpp (its binding
@@ -15,7 +16,10 @@ lua_kite_<name>_auto.cpp instead; --outputs prints the file names.
 --reference writes the Lua API reference (one Markdown page a module, from
 every description of kite/scripting/lua/bindings and app/lua/bindings and the
 declared hand-written functions, see tools/lua_api_reference.py) into
-OUTPUT_DIR; with --check it writes nothing and fails when a page differs.
+OUTPUT_DIR; with --check it writes nothing and fails when a page differs or
+a class or method has no description (the .about file beside its binding
+description); --count prints the described and undescribed entries of each
+module.
 A malformed description is refused with "file:line: message" and exit code 1,
 and nothing is written.
 """
@@ -1401,6 +1405,18 @@ def description_paths(top):
 
 
 def main(argv):
+    if argv[1:] == ["--reference", "--count"]:
+        import lua_api_reference
+        top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+        try:
+            lua_api_reference.reference_files(description_paths(top),
+                                              os.path.join(top, "kite/scripting/lua/bindings/handwritten.api"), top)
+        except DescriptionError as e:
+            sys.stderr.write("%s\n" % e)
+            return 1
+        for module, (described, undescribed) in lua_api_reference.counts().items():
+            print("%-8s %5d described, %5d undescribed" % (module, described, undescribed))
+        return 0
     if len(argv) >= 3 and argv[1] == "--reference":
         import lua_api_reference
         check = argv[2] == "--check"

@@ -28,6 +28,7 @@ at a line's start is a comment. A function appears once.
 import os
 import re
 
+import lua_api_about
 from gen_lua_bindings import DescriptionError, lua_type, parse
 
 GENERATED = "<!-- Written by tools/gen_lua_bindings.py --reference from the binding descriptions: do not edit. -->"
@@ -41,21 +42,28 @@ LUA_TYPES = {
     "std::vector<std::string>": "{string}",
     "Vec2": "{x, y}", "Vec3": "{x, y, z}", "Vec4": "{x, y, z, w}", "Size": "{width, height}",
     "Rect": "{x, y, width, height}", "Color3B": "{r, g, b}", "Color4B": "{r, g, b, a}",
-    "Color4F": "{r, g, b, a}", "BlendFunc": "{src, dst}", "Mat4": "Mat4", "AffineTransform":
+    "Color4F": "{r, g, b, a} (0-1)", "BlendFunc": "{src, dst}", "Mat4": "Mat4", "AffineTransform":
     "{a, b, c, d, tx, ty}", "FontDefinition": "FontDefinition", "TTFConfig": "TTFConfig",
     "ValueMap": "table", "ValueMapIntKey": "table", "ValueVector": "array",
     "PhysicsMaterial": "{density, restitution, friction}", "Value": "any",
     "any": "any", "bytes": "string, integer", "path": "string", "pushed": "...",
 }
 
+# The value types that are tables or have a form of their own: types.about
+# defines each.
+TABLE_TYPES = {k for k, v in LUA_TYPES.items()
+               if v not in ("integer", "number", "boolean", "string", "string|nil", "{string}", "...",
+                            "string, integer")}
+
 # The notes under each page's title: what the value types above mean.
 TYPE_NOTES = """Types: `integer` a Lua number read as an integer (truncated toward zero,
-saturated at the parameter's width); `{x, y}` and the like are tables with those
-fields (`Color3B` and `Color4B` fields 0-255, `Color4F` fields 0-1); `Mat4` an
-array of 16 numbers, column by column; `kt.Node` an engine object of that class
-(or of a class below it), `kt.Node?` one that may be nil; `{kt.Node}` an array of
-them. A generated method whose result is not given returns its receiver; a
-hand-written function returns only the results it shows."""
+saturated at the parameter's width); `integer (Name)` one of the values of the
+enumeration `Name` ([constants.md](constants.md)); `{x, y}` and the other tables,
+`Mat4`, `TTFConfig` and `FontDefinition` are defined in [types.md](types.md);
+`kt.Node` an engine object of that class (or of a class below it), `kt.Node?` one
+that may be nil; `{kt.Node}` an array of them. A default is the value a missing
+argument takes. A generated method whose result is not given returns its
+receiver; a hand-written function returns only the results it shows."""
 
 
 class Declared:
@@ -103,6 +111,10 @@ def parse_declared(path, text):
 
 
 def type_text(desc, t):
+    if t.kind == "enum":
+        CONTEXT.enums_used.add(t.cpp)
+    elif t.kind not in ("object", "vector", "nolua", "lenient") and t.text in TABLE_TYPES:
+        CONTEXT.types_used.add(LUA_TYPES[t.text])
     if t.kind == "object":
         return class_lua_type(desc, t.cpp) + ("" if t.required else "?")
     if t.kind == "vector":
@@ -129,7 +141,25 @@ def class_lua_type(desc, name):
     return name
 
 
+class Context:
+    """What a page needs beyond the descriptions: the enumerations (for the
+    defaults) and what it found wanting (undescribed entries, defaults with no
+    Lua form)."""
+
+    def __init__(self, enums=None):
+        self.enums = enums or {}
+        self.undescribed = []  # "kt.Node", "kt.Node:addChild"
+        self.described = {}  # module -> count of described entries
+        self.unknown_defaults = set()
+        self.enums_used = set()
+        self.types_used = set()
+
+
+CONTEXT = Context()
+
+
 def candidate_text(desc, cls, method, cand):
+    context = CONTEXT
     params = []
     for p in cand.params:
         t = type_text(desc, p.type)
@@ -139,7 +169,11 @@ def candidate_text(desc, cls, method, cand):
         if p.type.kind == "any":
             params.append("%s: any (not read)" % name)
         elif p.default is not None:
-            params.append("%s: %s = %s" % (name, t, p.default))
+            default = lua_api_about.lua_default(p.default, context.enums)
+            if default is None:
+                context.unknown_defaults.add(p.default)
+                default = p.default
+            params.append("%s: %s = %s" % (name, t, default))
         else:
             params.append("%s: %s" % (name, t))
     if cand.call == "new":
@@ -186,6 +220,7 @@ class Page:
         self.classes = {}  # class name -> (desc, Class)
         self.sources = set()
         self.declared = {}  # table path -> [Declared]
+        self.about = {}  # class or table name -> lua_api_about.ClassAbout
 
     def declared_tables(self):
         """The module's tables that only the declared table names ("kt.GLNode"),
@@ -276,11 +311,15 @@ def render_page(page, classes):
     for name in names:
         lines.append("## %s.%s" % (page.module, name))
         lines.append("")
+        about = page.about.get(name)
+        key = "%s.%s" % (page.module, name)
         if name in tables:
+            lines += about_text(page, key, about)
             lines.append("Registered by hand:")
             lines.append("")
-            lines += declared_lines(page.declared[tables[name]])
+            lines += declared_lines(page.declared[tables[name]], page.module)
             lines.append("")
+            lines += example_lines(about)
             continue
         desc, cls = page.classes[name]
         chain = base_chain(desc, cls, classes)
@@ -290,34 +329,89 @@ def render_page(page, classes):
         bases = ", bases (nearest first) %s" % ", ".join(type_link(page, b, classes) for b in chain) if chain else ""
         lines.append("Lua type \"%s\"%s.%s" % (lua_type(desc, cls.name), bases, kind))
         lines.append("")
-        extra = list(page.declared.get("%s.%s" % (page.module, name), []))
-        methods = []
+        lines += about_text(page, key, about)
+        extra = list(page.declared.get(key, []))
+        told = about.methods if about else {}
+        items = {}  # method name -> its list item
+        order = []
         for method in cls.methods:
+            order.append(method.lua_name)
             # The declared line shows a manual method of the descriptions, and a
             # hand-written function set over a generated one, which is what
             # scripts call.
             entry = next((e for e in extra if e.name == method.lua_name), None)
             if entry:
                 extra.remove(entry)
-                methods += declared_lines([entry])
+                items[method.lua_name] = declared_lines([entry], page.module)
+                check_placed(about, method.lua_name)
                 continue
             if method.manual:
-                methods.append("- `%s%s%s(...)` (hand-written)" % (
-                    class_table(desc, cls) if method.static else instance_name(cls), ":", method.lua_name))
-                continue
-            for cand in method.candidates:
-                methods.append("- `%s`" % candidate_text(desc, cls, method, cand))
-        lines += methods
-        if extra:
-            lines += ([""] if methods else []) + ["Hand-written:", ""] + declared_lines(extra)
-        if methods or extra:
+                signatures = ["`%s%s%s(...)` (hand-written)" % (
+                    class_table(desc, cls) if method.static else instance_name(cls), ":", method.lua_name)]
+            else:
+                signatures = ["`%s`" % candidate_text(desc, cls, method, cand) for cand in method.candidates]
+            items[method.lua_name] = [item_line(signatures, told.get(method.lua_name), page.module,
+                                                "%s:%s" % (key, method.lua_name))]
+        for entry in extra:
+            order.append(entry.name)
+            items[entry.name] = declared_lines([entry], page.module)
+            check_placed(about, entry.name)
+        if about:
+            for method in about.methods:
+                if method not in items:
+                    raise DescriptionError(about.path, about.line, "%s has no method '%s'" % (key, method))
+        groups = [(title, names) for title, names in about.groups] if about else []
+        listed = {n for _, names in groups for n in names}
+        rest = [n for n in order if n not in listed]
+        if rest:
+            groups.append(("Other methods" if groups else None, rest))
+        for title, names in groups:
+            if title:
+                lines += ["**%s**" % title, ""]
+            for n in names:
+                lines += items[n]
             lines.append("")
+        lines += example_lines(about)
     if page.module in page.declared:
         lines.append("## " + module_section)
         lines.append("")
-        lines += declared_lines(page.declared[page.module])
+        lines += declared_lines(page.declared[page.module], page.module)
         lines.append("")
     return "\n".join(lines).rstrip() + "\n"
+
+
+def about_text(page, key, about):
+    """A class's own text, or nothing where it has none (counted)."""
+    if about is None:
+        CONTEXT.undescribed.append(key)
+        return []
+    CONTEXT.described[page.module] = CONTEXT.described.get(page.module, 0) + 1
+    return [about.text, ""]
+
+
+def check_placed(about, name):
+    """A method a hand-written line shows takes that line's text: the about
+    file only places it in a group."""
+    if about and about.methods.get(name):
+        raise DescriptionError(about.path, about.line, "%s.%s: its hand-written line gives its text; name it "
+                               "alone to place it" % (about.name, name))
+
+
+def item_line(signatures, text, module, key):
+    """A method's list item: its signatures, one a line, then what it does."""
+    item = "- " + "\\\n  ".join(signatures)
+    if text:
+        CONTEXT.described[module] = CONTEXT.described.get(module, 0) + 1
+        return item + " — " + text
+    CONTEXT.undescribed.append(key)
+    return item
+
+
+def example_lines(about):
+    lines = []
+    for example in (about.examples if about else []):
+        lines += ["Example: %s" % example.title, "", "```lua"] + example.code + ["```", ""]
+    return lines
 
 
 def render_globals(page):
@@ -330,13 +424,18 @@ def render_globals(page):
         lines += ["## Global functions", ""] + declared_lines(page.declared["_G"]) + [""]
     for path in names:
         lines += ["## %s" % path, ""] + declared_lines(page.declared[path]) + [""]
+        lines += example_lines(page.about.get(path))
     return "\n".join(lines).rstrip() + "\n"
 
 
-def declared_lines(entries):
+def declared_lines(entries, module=GLOBALS):
     out = []
     for e in entries:
         text = " %s" % e.text if e.text else ""
+        if e.text:
+            CONTEXT.described[module] = CONTEXT.described.get(module, 0) + 1
+        else:
+            CONTEXT.undescribed.append("%s.%s" % (e.path, e.name))
         out.append("- `%s`%s" % (e.signature(), (" —" + text) if text else ""))
     return out
 
@@ -350,8 +449,10 @@ def render_index(pages):
              "One page a module. The generated classes come from the binding descriptions",
              "(`kite/scripting/lua/bindings/*.bindings`, `app/lua/bindings/*.bindings`); the",
              "hand-written functions from the declared table beside them",
-             "(`kite/scripting/lua/bindings/handwritten.api`). docs/scripting.md says how a game",
-             "uses them.", ""]
+             "(`kite/scripting/lua/bindings/handwritten.api`); what each does from the `.about`",
+             "file beside each description. docs/scripting.md says how a game uses them;",
+             "[types.md](types.md) defines the table types signatures name, and",
+             "[constants.md](constants.md) the numbers of every enumeration.", ""]
     for module in sorted((m for m in pages if m != GLOBALS), key=str.lower):
         page = pages[module]
         tables = page.declared_tables()
@@ -375,15 +476,46 @@ def render_index(pages):
     return "\n".join(lines) + "\n"
 
 
+def attach_about(pages, module, about):
+    page = pages.setdefault(module, Page(module))
+    for name, cls in about.items():
+        if name in page.about:
+            other = page.about[name]
+            raise DescriptionError(cls.path, cls.line, "%s.%s is described in %s:%d too"
+                                   % (module, name, other.path, other.line))
+        if name not in page.classes and name not in page.declared_tables() and \
+                not (module == GLOBALS and name in page.declared):
+            raise DescriptionError(cls.path, cls.line, "module \"%s\" has no class '%s'" % (module, name))
+        page.about[name] = cls
+
+
 def reference_files(description_paths, declared_path, top):
     """{file name: text} of every page and the index."""
+    global CONTEXT
     descriptions = []
     for path in description_paths:
         with open(path, encoding="utf-8") as f:
             descriptions.append((os.path.relpath(path, top), parse(path, f.read())))
     with open(declared_path, encoding="utf-8") as f:
         declared = parse_declared(declared_path, f.read())
+    folder = os.path.dirname(declared_path)
+    enums = []
+    constants_path = os.path.join(folder, "constants.about")
+    if os.path.exists(constants_path):
+        with open(constants_path, encoding="utf-8") as f:
+            enums = lua_api_about.parse_constants(constants_path, f.read(), top)
+    types = []
+    types_path = os.path.join(folder, "types.about")
+    if os.path.exists(types_path):
+        with open(types_path, encoding="utf-8") as f:
+            types = lua_api_about.parse_types(types_path, f.read())
+    CONTEXT = Context({e.cpp: e for e in enums})
     pages = build_pages(descriptions, declared)
+    for path, desc in descriptions:
+        attach_about(pages, desc.module, lua_api_about.read_about(os.path.join(top, path))[1])
+    declared_about = lua_api_about.read_about(declared_path)[1]
+    if declared_about:
+        attach_about(pages, GLOBALS, declared_about)
     # Every class by its Lua type, for the chains of bases across modules.
     classes = {}
     for _, desc in descriptions:
@@ -391,7 +523,73 @@ def reference_files(description_paths, declared_path, top):
             classes[lua_type(desc, cls.name)] = (desc, cls)
     files = {"%s.md" % m: render_page(p, classes) for m, p in pages.items()}
     files["README.md"] = render_index(pages)
+    if enums or types:
+        files["constants.md"] = render_constants(enums, declared)
+        files["types.md"] = render_types(types)
+        check_defined(constants_path, types_path, enums, types)
+    if CONTEXT.unknown_defaults:
+        raise DescriptionError(os.path.join(top, "tools/lua_api_about.py"), 1, "no Lua form for the default(s) %s"
+                               % ", ".join(sorted(CONTEXT.unknown_defaults)))
     return files
+
+
+def check_defined(constants_path, types_path, enums, types):
+    """Every enumeration and table type a signature names is told."""
+    told = {e.cpp for e in enums}
+    missing = sorted(CONTEXT.enums_used - told)
+    if missing:
+        raise DescriptionError(constants_path, 1, "no 'enum' for %s" % ", ".join(missing))
+    defined = {name for name, _, _ in types}
+    missing = sorted(CONTEXT.types_used - defined)
+    if missing:
+        raise DescriptionError(types_path, 1, "no 'type' for %s" % ", ".join(missing))
+
+
+def render_constants(enums, declared):
+    lines = [GENERATED, "", "# Constants and enumerations", "",
+             "Where a signature of the reference reads `integer (Name)`, the number is one of the",
+             "values of the enumeration `Name` below: scripts pass and get the number itself.",
+             "The named constants the modules hold follow them.", ""]
+    by_name = sorted(enums, key=lambda e: (e.short().lower(), e.short()))
+    lines += index_lines("Enumerations", [e.short() for e in by_name], lambda n: n)
+    for enum in by_name:
+        lines += ["## %s" % enum.short(), "", enum.text, "", "| value | name | meaning |", "| --- | --- | --- |"]
+        for v in enum.values:
+            lines.append("| %d | `%s` | %s |" % (v.value, v.name, v.text.replace("|", "\\|")))
+        lines.append("")
+    tables = {}
+    for e in declared:
+        if e.constant:
+            tables.setdefault(e.path, []).append(e)
+    if tables:
+        lines += ["## Named constants", ""]
+        for path in sorted(tables, key=str.lower):
+            lines += ["In `%s`:" % path, ""]
+            lines += ["- `%s.%s` — %s" % (e.path, e.name, e.text) for e in tables[path]]
+            lines.append("")
+    return "\n".join(lines).rstrip() + "\n"
+
+
+def render_types(types):
+    lines = [GENERATED, "", "# Value types", "",
+             "The types that signatures of the reference name beside the engine's classes: tables",
+             "a script writes or gets back, and the other values with a form of their own.", ""]
+    for name, text, _ in types:
+        lines += ["## `%s`" % name, "", text, ""]
+    return "\n".join(lines).rstrip() + "\n"
+
+
+def counts():
+    """(described, undescribed) entries by module of the last pages written."""
+    undescribed = {}
+    for key in CONTEXT.undescribed:
+        module = key.split(".")[0] if "." in key else GLOBALS
+        if module not in CONTEXT.described and module not in undescribed and module not in ("kt", "ktui", "ktexp",
+                                                                                             "bones", "dAre", "my"):
+            module = GLOBALS
+        undescribed[module] = undescribed.get(module, 0) + 1
+    modules = set(CONTEXT.described) | set(undescribed)
+    return {m: (CONTEXT.described.get(m, 0), undescribed.get(m, 0)) for m in sorted(modules, key=str.lower)}
 
 
 def write_reference(out_dir, description_paths, declared_path, check):
@@ -422,8 +620,12 @@ def write_reference(out_dir, description_paths, declared_path, check):
             print("%s: no module of the descriptions writes it" % os.path.join(out_dir, name))
         if stale or extra:
             print("write it anew with: python3 tools/gen_lua_bindings.py --reference docs/api")
-            return 1
-        return 0
+        # Every class and method says what it does.
+        for key in CONTEXT.undescribed[:50]:
+            print("%s: no description (its class's .about file beside its binding description)" % key)
+        if len(CONTEXT.undescribed) > 50:
+            print("... and %d more without a description" % (len(CONTEXT.undescribed) - 50))
+        return 1 if stale or extra or CONTEXT.undescribed else 0
     for name in extra:
         os.remove(os.path.join(out_dir, name))
     return 0

@@ -20,14 +20,22 @@ method addChild manual
 """
 
 
-def pages(declared, description=DESCRIPTION):
+def pages(declared, description=DESCRIPTION, about=None, constants=None, header=None):
+    """The pages of one description, its about file, a hand-written table and,
+    where given, a constants table with the header it reads (x.h)."""
     with tempfile.TemporaryDirectory() as root:
         bindings = os.path.join(root, "kt.bindings")
         table = os.path.join(root, "handwritten.api")
-        with open(bindings, "w") as f:
-            f.write(description)
-        with open(table, "w") as f:
-            f.write(declared)
+        files = {bindings: description, table: declared}
+        if about is not None:
+            files[os.path.join(root, "kt.about")] = about
+        if constants is not None:
+            files[os.path.join(root, "constants.about")] = constants
+            files[os.path.join(root, "types.about")] = "type {x, y}  a point\n"
+            files[os.path.join(root, "x.h")] = header or ""
+        for path, text in files.items():
+            with open(path, "w") as f:
+                f.write(text)
         return lua_api_reference.reference_files([bindings], table, root)
 
 
@@ -99,6 +107,91 @@ class HandWrittenPages(unittest.TestCase):
         kt = pages("", description)["kt.md"]
         for name in ("node", "httpRequest", "glView", "ui"):
             self.assertIn("- `%s:start()`" % name, kt)
+
+
+DESCRIBED = """\
+module kt
+section s "S"
+class Ref : - header=x.h
+class Node : Ref header=x.h
+method create static : Node* create()
+method setPosition : void setPosition(Vec2 position)
+method setScale
+    void setScale(float scale = 1.0f)
+    void setScale(float x, float y)
+method setAlignment : void setAlignment(enum(kite::TextHAlignment) a = kite::TextHAlignment::CENTER)
+method addChild manual
+"""
+
+ABOUT = """\
+class Ref  Counts its references.
+class Node  A node of the scene.
+  = Creation
+  create  Makes an empty node.
+  = Position
+  setScale  Scales the node.
+  setPosition  Moves the node.
+  addChild
+example Two nodes
+  | local a = kt.Node:create()
+  | assert(a)
+"""
+
+CONSTANTS = """\
+enum kite::TextHAlignment x.h  Where lines sit.
+  LEFT  at the left
+  CENTER  in the middle
+  RIGHT  at the right
+"""
+
+HEADER = "namespace kite {\nenum class TextHAlignment { LEFT, CENTER = 1 << 0, RIGHT };\n}\n"
+
+
+class Descriptions(unittest.TestCase):
+    def described(self, about=ABOUT, constants=CONSTANTS, header=HEADER):
+        return pages("kt.Node:addChild(child: kt.Node)  adds a child\n", DESCRIBED, about, constants, header)
+
+    def test_methods_stand_in_their_groups_with_their_text_and_lua_defaults(self):
+        node = section(self.described()["kt.md"], "kt.Node")
+        self.assertEqual([
+            "Lua type \"kt.Node\", bases (nearest first) [kt.Ref](#ktref).",
+            "A node of the scene.",
+            "**Creation**",
+            "- `kt.Node:create() -> kt.Node?` — Makes an empty node.",
+            "**Position**",
+            "- `node:setScale(scale: number = 1)`\\",
+            "  `node:setScale(x: number, y: number)` — Scales the node.",
+            "- `node:setPosition(position: {x, y})` — Moves the node.",
+            "- `kt.Node:addChild(child: kt.Node)` — adds a child",
+            "**Other methods**",
+            "- `node:setAlignment(a: integer (TextHAlignment) = 1 (CENTER))`",
+            "Example: Two nodes",
+            "```lua", "local a = kt.Node:create()", "assert(a)", "```"], node)
+        self.assertEqual(["kt.Node:setAlignment"], lua_api_reference.CONTEXT.undescribed)
+
+    def test_the_constants_page_takes_the_values_from_the_header(self):
+        constants = section(self.described()["constants.md"], "TextHAlignment")
+        self.assertEqual(["Where lines sit.", "| value | name | meaning |", "| --- | --- | --- |",
+                          "| 0 | `LEFT` | at the left |", "| 1 | `CENTER` | in the middle |",
+                          "| 2 | `RIGHT` | at the right |"], constants)
+
+    def test_what_does_not_match_the_descriptions_or_the_header_is_refused(self):
+        cases = [
+            ("a method the class does not have", ABOUT + "class Ref  again\n", CONSTANTS, HEADER, "described"),
+            ("an unknown method", ABOUT.replace("  create  Makes", "  make  Makes"), CONSTANTS, HEADER,
+             "has no method 'make'"),
+            ("a hand-written method given a text", ABOUT.replace("  addChild\n", "  addChild  adds\n"), CONSTANTS,
+             HEADER, "its hand-written line gives its text"),
+            ("an enumerator the header lacks", ABOUT, CONSTANTS + "  MIDDLE  no\n", HEADER, "no enumerator 'MIDDLE'"),
+            ("an enumerator not told", ABOUT, CONSTANTS.replace("  RIGHT  at the right\n", ""), HEADER,
+             "no text for RIGHT"),
+            ("an enumeration not told", ABOUT, "", HEADER, "no 'enum' for kite::TextHAlignment"),
+        ]
+        for what, about, constants, header, message in cases:
+            with self.subTest(what):
+                with self.assertRaises(lua_api_reference.DescriptionError) as caught:
+                    self.described(about, constants, header)
+                self.assertIn(message, str(caught.exception))
 
 
 if __name__ == "__main__":
