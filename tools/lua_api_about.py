@@ -1,7 +1,8 @@
 """What the Lua API reference says of each class, method and constant.
 
-Beside every binding description <stem>.bindings stands <stem>.about, the
-game writer's text for the classes and methods it declares:
+Beside every binding description <stem>.bindings stands <stem>.about (a
+long one in parts, <stem>.<part>.about), the game writer's text for the
+classes and methods it declares:
 
     class <Class>  <what the class is for, a sentence or two>
       = <group title>
@@ -119,16 +120,29 @@ def parse_about(path, text):
     return classes
 
 
-def about_path(description_path):
-    return os.path.splitext(description_path)[0] + ".about"
+def about_paths(description_path):
+    """<stem>.about beside a description, and the parts of a long one
+    (<stem>.<part>.about), in name order."""
+    stem = os.path.splitext(description_path)[0]
+    folder, base = os.path.split(stem)
+    paths = [stem + ".about"] if os.path.exists(stem + ".about") else []
+    if os.path.isdir(folder or "."):
+        paths += sorted(os.path.join(folder, n) for n in os.listdir(folder or ".")
+                        if n.startswith(base + ".") and n.endswith(".about") and n.count(".") == 2)
+    return paths
 
 
 def read_about(description_path):
-    path = about_path(description_path)
-    if not os.path.exists(path):
-        return path, {}
-    with open(path, encoding="utf-8") as f:
-        return path, parse_about(path, f.read())
+    """{class name: ClassAbout} of the about files of one description."""
+    classes = {}
+    for path in about_paths(description_path):
+        with open(path, encoding="utf-8") as f:
+            for name, cls in parse_about(path, f.read()).items():
+                if name in classes:
+                    raise DescriptionError(path, cls.line, "class '%s' is described in %s:%d too"
+                                           % (name, classes[name].path, classes[name].line))
+                classes[name] = cls
+    return None, classes
 
 
 # ---- table types ----------------------------------------------------------------

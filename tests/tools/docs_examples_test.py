@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
-"""Every Lua block of the docs runs in kite-app without a script error.
+"""Every Lua block of the docs runs in kite-app and does what it says.
 
 Usage: docs_examples_test.py KITE_APP
 
-Each ```lua block of docs/*.md is the start script of a bundle that has the
+Each ```lua block of docs/*.md and of the API reference (docs/api/*.md, the
+examples of the .about files) is the start script of a bundle that has the
 sample game's res/ folder, run for 90 fixed frames on the null sound device:
-the run must end with status 0, and no script error may be printed.
+the run must end with status 0, and no script error may be printed. An
+example checks what its comments say with assert (a block without one checks
+nothing and fails), so an example that no longer does what it says raises.
 """
+import concurrent.futures
 import glob
 import os
 import re
@@ -17,10 +21,12 @@ import tempfile
 
 TOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 BLOCK = re.compile(r"^```lua\n(.*?)^```", re.S | re.M)
+ASSERT = re.compile(r"\bassert\s*\(")
 
 
 def examples():
-    for path in sorted(glob.glob(os.path.join(TOP, "docs", "*.md"))):
+    paths = glob.glob(os.path.join(TOP, "docs", "*.md")) + glob.glob(os.path.join(TOP, "docs", "api", "*.md"))
+    for path in sorted(paths):
         with open(path, encoding="utf-8") as f:
             text = f.read()
         for m in BLOCK.finditer(text):
@@ -46,17 +52,28 @@ def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
         return 2
+    found = list(examples())
     failed = 0
-    count = 0
-    for path, line, code in examples():
-        count += 1
-        proc = run(argv[1], code)
-        if proc.returncode != 0 or "[LUA ERROR]" in proc.stdout or "script error:" in proc.stdout:
+    # Every module's page has an example at least.
+    for page in sorted(glob.glob(os.path.join(TOP, "docs", "api", "*.md"))):
+        name = os.path.relpath(page, TOP)
+        if os.path.basename(page) not in ("README.md", "types.md", "constants.md") and \
+                not any(path == name for path, _, _ in found):
+            failed += 1
+            print("%s: no example (an 'example' of a class in its .about file)" % name)
+    # The examples run side by side: each is a process of its own.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(8, os.cpu_count() or 1))) as pool:
+        runs = list(pool.map(lambda example: run(argv[1], example[2]), found))
+    for (path, line, code), proc in zip(found, runs):
+        if not ASSERT.search(code):
+            failed += 1
+            print("%s:%d: the example checks nothing (no assert)" % (path, line))
+        elif proc.returncode != 0 or "[LUA ERROR]" in proc.stdout or "script error:" in proc.stdout:
             failed += 1
             print("%s:%d: the example fails (exit %d)\n%s%s" % (path, line, proc.returncode,
                                                                   proc.stdout[-3000:], proc.stderr[-2000:]))
-    print("%d examples, %d failed" % (count, failed))
-    return 1 if failed or not count else 0
+    print("%d examples, %d failed" % (len(found), failed))
+    return 1 if failed or not found else 0
 
 
 if __name__ == "__main__":
