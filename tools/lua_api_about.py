@@ -24,8 +24,11 @@ scripts pass and get for the engine's enumerations:
     enum <C++ enum> <header>  <what it is, and where scripts meet it>
       <ENUMERATOR>  <what it means>
 
-The values come from the enumeration in the header, and every enumerator is
-named once, so a value added or renamed there is a stale page here.
+The values come from the enumeration in the header (through a "using" of
+the enumeration's name into the headers it includes), or, for a type made of
+constants, from the "const ... NAME = value;" or "#define NAME value" of
+each one named; every enumerator is named once, so a value added or renamed
+there is a stale page here.
 kite/scripting/lua/bindings/types.about defines the table types signatures
 name:
 
@@ -253,6 +256,26 @@ def enum_values(header_text, name, scope=None):
     return values
 
 
+def aliased_values(header_text, name, top):
+    """The values of the enumeration a "using <name> = <other>;" of the header
+    names, read from the header or from one it includes; None without one."""
+    text = strip_cpp_comments(header_text)
+    m = re.search(r"\busing\s+%s\s*=\s*([\w:]+)\s*;" % re.escape(name), text)
+    if not m:
+        return None
+    target = m.group(1).split("::")[-1]
+    values = enum_values(header_text, target)
+    for include in re.findall(r'#\s*include\s+"([^"]+)"', header_text):
+        if values is not None:
+            break
+        try:
+            with open(os.path.join(top, include), encoding="utf-8") as f:
+                values = enum_values(f.read(), target)
+        except OSError:
+            continue
+    return values
+
+
 def parse_constants(path, text, top):
     """[Enum] of constants.about, with their values read from the headers."""
     enums = []
@@ -278,6 +301,8 @@ def parse_constants(path, text, top):
             try:
                 parts = cpp.split("::")
                 values = enum_values(header_text, parts[-1], parts[-2] if len(parts) > 2 and parts[-2] else None)
+                if values is None:
+                    values = aliased_values(header_text, parts[-1], top)
             except (ValueError, SyntaxError) as e:
                 raise DescriptionError(path, number, "cannot read a value of '%s' in %s: %s" % (cpp, header, e))
             enum = Enum(cpp, header, note, number)
@@ -294,15 +319,17 @@ def parse_constants(path, text, top):
     for enum in enums:
         if enum.header_values is None:
             # A type whose values are constants of the header (a typedef of
-            # flag bits): each one told is read where it is defined.
+            # flag bits, a C header's #defines): each one told is read where
+            # it is defined.
             enum.header_values = []
             for name in enum.told:
-                m = re.search(r"\bconst\s+[\w:]+\s+%s\s*=\s*([^;]+);" % re.escape(name),
-                              strip_cpp_comments(enum.header_text))
+                m = re.search(r"\bconst\s+[\w:]+\s+%s\s*=\s*([^;]+);|^[ \t]*#[ \t]*define[ \t]+%s[ \t]+([^\n]+)"
+                              % (re.escape(name), re.escape(name)),
+                              strip_cpp_comments(enum.header_text), flags=re.M)
                 if not m:
                     raise DescriptionError(path, enum.told[name][1], "%s has no enumeration '%s' nor a constant '%s'"
                                            % (enum.header, enum.cpp.split("::")[-1], name))
-                enum.header_values.append((name, evaluate(m.group(1), {})))
+                enum.header_values.append((name, evaluate(m.group(1) or m.group(2), {})))
         names = [n for n, _ in enum.header_values]
         for name, (_, number) in enum.told.items():
             if name not in names:

@@ -550,10 +550,15 @@ def render_constants(enums, declared):
              "Where a signature of the reference reads `integer (Name)`, the number is one of the",
              "values of the enumeration `Name` below: scripts pass and get the number itself.",
              "The named constants the modules hold follow them.", ""]
-    by_name = sorted(enums, key=lambda e: (e.short().lower(), e.short()))
-    lines += index_lines("Enumerations", [e.short() for e in by_name], lambda n: n)
+    # Two enumerations of one short name (a class of ktui and one of the
+    # extensions) keep their namespaces apart.
+    shorts = [e.short() for e in enums]
+    title = {e.cpp: e.short() if shorts.count(e.short()) == 1 else re.sub(r"^(::)?kite::", "", e.cpp)
+             for e in enums}
+    by_name = sorted(enums, key=lambda e: (e.short().lower(), title[e.cpp]))
+    lines += index_lines("Enumerations", [title[e.cpp] for e in by_name], lambda n: n)
     for enum in by_name:
-        lines += ["## %s" % enum.short(), "", enum.text, "", "| value | name | meaning |", "| --- | --- | --- |"]
+        lines += ["## %s" % title[enum.cpp], "", enum.text, "", "| value | name | meaning |", "| --- | --- | --- |"]
         for v in enum.values:
             lines.append("| %d | `%s` | %s |" % (v.value, v.name, v.text.replace("|", "\\|")))
         lines.append("")

@@ -20,13 +20,16 @@ method addChild manual
 """
 
 
-def pages(declared, description=DESCRIPTION, about=None, constants=None, header=None):
+def pages(declared, description=DESCRIPTION, about=None, constants=None, header=None, headers=None):
     """The pages of one description, its about file, a hand-written table and,
-    where given, a constants table with the header it reads (x.h)."""
+    where given, a constants table with the header it reads (x.h) and other
+    headers ({name: text})."""
     with tempfile.TemporaryDirectory() as root:
         bindings = os.path.join(root, "kt.bindings")
         table = os.path.join(root, "handwritten.api")
         files = {bindings: description, table: declared}
+        for name, text in (headers or {}).items():
+            files[os.path.join(root, name)] = text
         if about is not None:
             files[os.path.join(root, "kt.about")] = about
         if constants is not None:
@@ -174,6 +177,36 @@ class Descriptions(unittest.TestCase):
         self.assertEqual(["Where lines sit.", "| value | name | meaning |", "| --- | --- | --- |",
                           "| 0 | `LEFT` | at the left |", "| 1 | `CENTER` | in the middle |",
                           "| 2 | `RIGHT` | at the right |"], constants)
+
+    def test_values_are_read_through_an_alias_a_define_and_shown_under_distinct_titles(self):
+        # A class's enumeration named by a "using" of another one in an
+        # included header; a table of a C header's #defines; two classes of
+        # one name in two namespaces.
+        constants = CONSTANTS + (
+            "enum kite::extension::Control::EventType c.h  Control events.\n"
+            "  TOUCH_DOWN  pressed\n  VALUE_CHANGED  changed\n"
+            "enum GL_BlendFactor gl.h  GL factors.\n  GL_ONE  one\n  GL_SRC_ALPHA  source alpha\n"
+            "enum kite::ui::ScrollView::Direction s.h  Widget directions.\n  NONE  fixed\n  BOTH  free\n"
+            "enum kite::extension::ScrollView::Direction t.h  Extension directions.\n  NONE  fixed\n  BOTH  free\n")
+        headers = {
+            "c.h": '#include "i.h"\nnamespace kite { namespace extension {\n'
+                   "class Control { public: using EventType = ControlEventType; };\n} }\n",
+            "i.h": "enum class ControlEventType : int { TOUCH_DOWN = 1 << 0, VALUE_CHANGED = 1 << 8 };\n",
+            "gl.h": "#define GL_ZERO 0\n#define GL_ONE                            1\n"
+                    "#define GL_SRC_ALPHA                      0x0302\n",
+            "s.h": "namespace ui { class ScrollView { enum class Direction { NONE, BOTH }; }; }\n",
+            "t.h": "namespace extension { class ScrollView { enum class Direction { NONE = -1, BOTH = 2 }; }; }\n",
+        }
+        page = pages("kt.Node:addChild(child: kt.Node)  adds a child\n", DESCRIBED, ABOUT, constants, HEADER,
+                     headers)["constants.md"]
+        self.assertEqual(["| 1 | `TOUCH_DOWN` | pressed |", "| 256 | `VALUE_CHANGED` | changed |"],
+                         section(page, "Control::EventType")[3:])
+        self.assertEqual(["| 1 | `GL_ONE` | one |", "| 770 | `GL_SRC_ALPHA` | source alpha |"],
+                         section(page, "GL_BlendFactor")[3:])
+        self.assertEqual(["| 0 | `NONE` | fixed |", "| 1 | `BOTH` | free |"],
+                         section(page, "ui::ScrollView::Direction")[3:])
+        self.assertEqual(["| -1 | `NONE` | fixed |", "| 2 | `BOTH` | free |"],
+                         section(page, "extension::ScrollView::Direction")[3:])
 
     def test_what_does_not_match_the_descriptions_or_the_header_is_refused(self):
         cases = [
