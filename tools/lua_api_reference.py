@@ -120,7 +120,7 @@ def type_text(desc, t):
     if t.kind == "vector":
         return "{%s}" % class_lua_type(desc, t.cpp)
     if t.kind == "enum":
-        return "integer (%s)" % t.cpp.split("::")[-1]
+        return "integer (%s)" % CONTEXT.enum_titles.get(t.cpp, t.cpp.split("::")[-1])
     if t.kind == "nolua":
         return "(no Lua form: refused)"
     if t.kind == "lenient" and t.text.startswith("fixed("):
@@ -148,6 +148,7 @@ class Context:
 
     def __init__(self, enums=None):
         self.enums = enums or {}
+        self.enum_titles = {}  # C++ name -> its title on the constants page
         self.undescribed = []  # "kt.Node", "kt.Node:addChild"
         self.described = {}  # module -> count of described entries
         self.unknown_defaults = set()
@@ -510,6 +511,7 @@ def reference_files(description_paths, declared_path, top):
         with open(types_path, encoding="utf-8") as f:
             types = lua_api_about.parse_types(types_path, f.read())
     CONTEXT = Context({e.cpp: e for e in enums})
+    CONTEXT.enum_titles = enum_titles(enums)
     pages = build_pages(descriptions, declared)
     for path, desc in descriptions:
         attach_about(pages, desc.module, lua_api_about.read_about(os.path.join(top, path))[1])
@@ -545,16 +547,23 @@ def check_defined(constants_path, types_path, enums, types):
         raise DescriptionError(types_path, 1, "no 'type' for %s" % ", ".join(missing))
 
 
+def enum_titles(enums):
+    """{C++ name: the title the constants page and the signatures give it}:
+    its classes and name ("Widget::TouchEventType"); two enumerations of one
+    such name (a class of ktui and one of the extensions) keep their
+    namespaces apart."""
+    enums = list(enums)
+    shorts = [e.short() for e in enums]
+    return {e.cpp: e.short() if shorts.count(e.short()) == 1 else re.sub(r"^(::)?kite::", "", e.cpp)
+            for e in enums}
+
+
 def render_constants(enums, declared):
     lines = [GENERATED, "", "# Constants and enumerations", "",
              "Where a signature of the reference reads `integer (Name)`, the number is one of the",
              "values of the enumeration `Name` below: scripts pass and get the number itself.",
              "The named constants the modules hold follow them.", ""]
-    # Two enumerations of one short name (a class of ktui and one of the
-    # extensions) keep their namespaces apart.
-    shorts = [e.short() for e in enums]
-    title = {e.cpp: e.short() if shorts.count(e.short()) == 1 else re.sub(r"^(::)?kite::", "", e.cpp)
-             for e in enums}
+    title = enum_titles(enums)
     by_name = sorted(enums, key=lambda e: (e.short().lower(), title[e.cpp]))
     lines += index_lines("Enumerations", [title[e.cpp] for e in by_name], lambda n: n)
     for enum in by_name:
