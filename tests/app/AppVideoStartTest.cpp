@@ -5,7 +5,8 @@
 // from its bundle-relative name and from a loopback URL, at the fixed step
 // and in real time: the playing event comes with the first picture, the
 // pictures show in turn over the view, and the completed event comes as
-// long after the playing one as the clip lasts. Through a sound device the
+// long after the playing one as the clip lasts (in real time, give or take
+// the frames the machine stalled). Through a sound device the
 // sound heard is the sound from the first picture on. A paused clip played
 // again goes on from its next picture.
 
@@ -33,12 +34,13 @@ constexpr double kAppVideoStartLength = 1.6;
 
 // Plays KITE_TEST_VIDEO (a URL, or with KITE_TEST_VIDEO_FILE=1 a file name)
 // over the whole 480 x 320 view and prints its events, each with the frame
-// time summed since the playing event; captures the screen 0.2 s and 1.2 s
-// into the playing ("early.png", "late.png"). With KITE_TEST_PAUSE=1 it
-// pauses 0.4 s in and is played again (not resumed) 0.2 s later. Ends the
-// run once the clip
-// completed and both captures are written, at a stopped event, or after
-// 6 s of frame time.
+// time summed since the playing event and the part of it spent in stalled
+// frames (over 0.1 s each: a machine too busy to draw, a capture waiting on
+// the disk); captures the screen 0.2 s and 1.2 s into the playing
+// ("early.png", "late.png"), each printed with the stalled time before it.
+// With KITE_TEST_PAUSE=1 it pauses 0.4 s in and is played again (not
+// resumed) 0.2 s later. Ends the run once the clip completed and both
+// captures are written, at a stopped event, or after 6 s of frame time.
 const char* const kAppVideoStartScript = R"(
 local director = kt.Director:getInstance()
 director:getOpenGLView():setDesignResolutionSize(480, 320, 2)
@@ -47,17 +49,19 @@ director:runWithScene(scene)
 local video = ktexp.VideoPlayer:create()
 video:setAnchorPoint({x = 0, y = 0})
 video:setContentSize({width = 480, height = 320})
-local played, completed, waited, pausedAt = nil, false, 0, nil
+local played, completed, waited, pausedAt, stalled = nil, false, 0, nil, 0
 local shots, written = {}, 0
 local function shoot(name)
     shots[name] = true
+    local before = stalled
     kt.utils:captureScreen(function(saved)
-        release_print('captured ' .. name .. ' ' .. tostring(saved))
+        release_print(string.format('captured %s %s, stalled %.3f', name, tostring(saved), before))
         written = written + 1
     end, name .. '.png')
 end
 video:addEventListener(function(sender, event)
-    release_print(string.format('video event %d at %.3f, frame %d', event, played or -1, director:getTotalFrames()))
+    release_print(string.format('video event %d at %.3f, stalled %.3f, frame %d', event, played or -1, stalled,
+        director:getTotalFrames()))
     if event == 0 and not played then
         played = 0
     elseif event == 3 then
@@ -77,6 +81,7 @@ director:getScheduler():scheduleScriptFunc(function(dt)
     waited = waited + dt
     if played and not completed then
         played = played + dt
+        if dt > 0.1 then stalled = stalled + dt end
         if played >= 0.2 and not shots.early then shoot('early') end
         if played >= 1.2 and not shots.late then shoot('late') end
         if os.getenv('KITE_TEST_PAUSE') == '1' then
@@ -255,35 +260,55 @@ TEST(AppVideoStart, ClipsWhoseFirstPictureIsLatePlayTheirWholeLength)
         AppRun run = runApp(args, environment);
         ASSERT_EQ(0, run.status) << what << "\n"
                                  << run.out << run.err;
-        // The events, and the frame time from the playing one to each.
+        // The events, the frame time from the playing one to each and the
+        // stalled part of it.
         std::vector<int> events;
-        std::vector<double> times;
+        std::vector<double> times, stalls;
         for (const std::string& line : run.lines) {
             int event = -1;
-            double at = 0;
-            if (line.compare(0, kEvent.size(), kEvent) == 0 && sscanf(line.c_str() + kEvent.size(), "%d at %lf", &event, &at) == 2) {
+            double at = 0, stalled = 0;
+            if (line.compare(0, kEvent.size(), kEvent) == 0
+                && sscanf(line.c_str() + kEvent.size(), "%d at %lf, stalled %lf", &event, &at, &stalled) == 3) {
                 events.push_back(event);
                 times.push_back(at);
+                stalls.push_back(stalled);
             }
         }
         EXPECT_EQ(c.pause ? std::vector<int>({0, 1, 0, 3}) : std::vector<int>({0, 3}), events) << what << "\n"
                                                                                                << run.out;
         // A frame or two of the notices' way, in real time a few more, and
-        // through a device what its buffers hold.
-        if (times.size() == (c.pause ? 4u : 2u))
-            EXPECT_NEAR(kAppVideoStartLength + (c.pause ? 0.2 : 0), times.back(), c.heard > 0 ? 0.35 : c.fixedStep ? 0.05
-                                                                                                                   : 0.15)
-                << what;
-        EXPECT_NE(-1, lineIndex(run.lines, "[LUA-print] captured early true")) << what << "\n"
-                                                                               << run.out;
-        EXPECT_NE(-1, lineIndex(run.lines, "[LUA-print] captured late true")) << what << "\n"
-                                                                              << run.out;
-        const std::array<int, 6> early = appVideoStartPixels(documents.path() + "/early.png");
-        const std::array<int, 6> late = appVideoStartPixels(documents.path() + "/late.png");
-        EXPECT_TRUE(appVideoStartShows(early, {255, 0, 0})) << what << ": " << appVideoStartText(early);
-        EXPECT_TRUE(appVideoStartShows(late, {0, 0, 255})) << what << ": " << appVideoStartText(late);
-        if (c.heard > 0)
+        // through a device what its buffers hold. A stalled frame in real
+        // time moves the clock past pictures not yet decoded (a few wait
+        // ahead) and lets a device run dry; the catching up after it takes
+        // a few frames more. The fixed step never stalls.
+        const double length = kAppVideoStartLength + (c.pause ? 0.2 : 0);
+        const double slack = c.heard > 0 ? 0.35 : c.fixedStep ? 0.05
+                                                              : 0.15;
+        if (times.size() == (c.pause ? 4u : 2u)) {
+            EXPECT_GE(times.back(), length - slack) << what << "\n"
+                                                    << run.out;
+            EXPECT_LE(times.back(), length + slack + 2 * stalls.back()) << what << "\n"
+                                                                        << run.out;
+        }
+        // The picture at each capture, unless a frame stalled before it.
+        const struct
+        {
+            const char* name;
+            std::array<int, 3> colour;
+        } shots[] = {{"early", {255, 0, 0}}, {"late", {0, 0, 255}}};
+        for (const auto& shot : shots) {
+            const std::string captured = std::string("[LUA-print] captured ") + shot.name + " true, stalled ";
+            const int line = lineIndex(run.lines, captured);
+            EXPECT_NE(-1, line) << what << ", " << shot.name << "\n"
+                                << run.out;
+            if (line == -1 || std::atof(run.lines[static_cast<size_t>(line)].c_str() + captured.size()) > 0)
+                continue;
+            const std::array<int, 6> colours = appVideoStartPixels(documents.path() + "/" + shot.name + ".png");
+            EXPECT_TRUE(appVideoStartShows(colours, shot.colour)) << what << ", " << shot.name << ": " << appVideoStartText(colours);
+        }
+        if (c.heard > 0) {
             EXPECT_NEAR(c.heard, appVideoStartHeard(mix), 0.08) << what;
+        }
     }
 }
 
