@@ -166,8 +166,22 @@ void ControlSlider::setBackgroundSprite(Sprite* sprite)
     _backgroundSprite = sprite;
 }
 
+bool ControlSlider::hasAllSprites() const
+{
+    return _thumbSprite && _selectedThumbSprite && _progressSprite && _backgroundSprite;
+}
+
+float ControlSlider::trackLength() const
+{
+    return _backgroundSprite ? _backgroundSprite->getContentSize().width : 0;
+}
+
 bool ControlSlider::isTouchInside(Touch* touch)
 {
+    // A slider missing one of its sprites (made by its constructor alone, or
+    // given nil) is not laid out: it has no area to touch.
+    if (!hasAllSprites())
+        return false;
     const Vec2 location = _parent ? _parent->convertToNodeSpace(touch->getLocation()) : touch->getLocation();
     Rect box = getBoundingBox();
     const float thumbWidth = _thumbSprite->getContentSize().width;
@@ -179,7 +193,7 @@ bool ControlSlider::isTouchInside(Touch* touch)
 Vec2 ControlSlider::locationFromTouch(Touch* touch)
 {
     Vec2 location = convertToNodeSpace(touch->getLocation());
-    const float width = _backgroundSprite->getContentSize().width;
+    const float width = trackLength();
     if (location.x < 0)
         location.x = 0;
     else if (location.x > width)
@@ -213,8 +227,11 @@ void ControlSlider::onTouchCancelled(Touch*, Event*)
 void ControlSlider::sliderBegan(Vec2 location)
 {
     setSelected(true);
-    _thumbSprite->setVisible(false);
-    _selectedThumbSprite->setVisible(true);
+    // The sprites may have been taken away while a touch holds the slider.
+    if (_thumbSprite)
+        _thumbSprite->setVisible(false);
+    if (_selectedThumbSprite)
+        _selectedThumbSprite->setVisible(true);
     setValue(valueForLocation(location));
 }
 
@@ -225,21 +242,25 @@ void ControlSlider::sliderMoved(Vec2 location)
 
 void ControlSlider::sliderEnded(Vec2)
 {
-    if (isSelected())
+    if (isSelected() && _thumbSprite)
         setValue(valueForLocation(_thumbSprite->getPosition()));
     releaseThumb();
 }
 
 void ControlSlider::releaseThumb()
 {
-    _thumbSprite->setVisible(true);
-    _selectedThumbSprite->setVisible(false);
+    if (_thumbSprite)
+        _thumbSprite->setVisible(true);
+    if (_selectedThumbSprite)
+        _selectedThumbSprite->setVisible(false);
     setSelected(false);
 }
 
 float ControlSlider::valueForLocation(Vec2 location) const
 {
-    const float fraction = location.x / _backgroundSprite->getContentSize().width;
+    // A track of no length leaves the value at the minimum.
+    const float width = trackLength();
+    const float fraction = width > 0 ? location.x / width : 0;
     float value = _minimumValue + fraction * (_maximumValue - _minimumValue);
     if (value > _maximumAllowedValue)
         value = _maximumAllowedValue;

@@ -68,7 +68,8 @@ public:
     // Ends the hold like a release, without the release's final value.
     void onTouchCancelled(Touch* touch, Event* event) override;
 
-    // The touch in node space, x held to the background's width.
+    // The touch in node space, x held to the background's width (0 without
+    // a background).
     Vec2 locationFromTouch(Touch* touch);
 
 protected:
@@ -78,6 +79,11 @@ protected:
     float valueForLocation(Vec2 location) const;
     // Thumb shown, selected thumb hidden, not selected.
     void releaseThumb();
+    // Whether the four sprites are there (the slider is laid out and touched
+    // only then).
+    bool hasAllSprites() const;
+    // The background's content width; 0 without a background.
+    float trackLength() const;
 
     float _value;
     float _minimumValue;

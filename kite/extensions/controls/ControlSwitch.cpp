@@ -104,7 +104,8 @@ Vec2 ControlSwitch::locationFromTouch(Touch* touch)
 
 bool ControlSwitch::onTouchBegan(Touch* touch, Event*)
 {
-    if (!isTouchInside(touch) || !isEnabled() || !isVisible())
+    // A switch whose set-up failed has no strip to drag.
+    if (!_switchSprite || !isTouchInside(touch) || !isEnabled() || !isVisible())
         return false;
     _moved = false;
     const Vec2 location = locationFromTouch(touch);
@@ -117,6 +118,8 @@ bool ControlSwitch::onTouchBegan(Touch* touch, Event*)
 void ControlSwitch::onTouchMoved(Touch* touch, Event*)
 {
     _moved = true;
+    if (!_switchSprite)
+        return;
     const Vec2 location = locationFromTouch(touch);
     // The tween holds the shift between the positions and lays the strip out.
     _switchSprite->updateTweenAction(location.x - _initialTouchXPosition, "sliderXPosition");
@@ -134,6 +137,8 @@ void ControlSwitch::onTouchCancelled(Touch* touch, Event*)
 
 void ControlSwitch::finishTouch(Touch* touch)
 {
+    if (!_switchSprite)
+        return;
     const Vec2 location = locationFromTouch(touch);
     _switchSprite->getThumbSprite()->setColor(Color3B::WHITE);
     if (_moved)

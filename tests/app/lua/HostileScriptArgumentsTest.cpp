@@ -96,6 +96,71 @@ kt.Director:getInstance():runWithScene(SCENE)
         });
 }
 
+// The extension controls made by new (a button without a title), or whose
+// sprites a script took away: a slider without its four sprites has no area
+// to touch and a track of no length; the other controls answer from what
+// they have.
+TEST(HostileScriptArguments, ControlsWithoutTheirParts)
+{
+    // touch() is a touch at (10, 0) in the view; slider(part) is a slider of
+    // three 64-wide sprites, 10 to the left of and 8 below the touch, whose
+    // setter `part` was given nil; touched(c) answers what c says of the
+    // touch: inside, and the x of the location where the class has one.
+    const char kSetup[] = R"lua(
+SCENE = kt.Scene:create()
+kt.Director:getInstance():runWithScene(SCENE)
+RT = kt.RenderTexture:create(64, 16)
+SCENE:addChild(RT)
+function bar() return kt.Sprite:createWithTexture(RT:getSprite():getTexture()) end
+function touch()
+    local t = kt.Touch:new()
+    t:setTouchInfo(0, 10, 0)
+    return t
+end
+function slider(part)
+    local s = kt.ControlSlider:create(bar(), bar(), bar())
+    local at = touch():getLocation()
+    s:setAnchorPoint({x = 0, y = 0})
+    s:setPosition({x = at.x - 10, y = at.y - 8})
+    SCENE:addChild(s)
+    if part then s[part](s, nil) end
+    return s
+end
+function touched(c)
+    local t = touch()
+    local x = c.locationFromTouch and math.floor(c:locationFromTouch(t).x + 0.5)
+    return c:isTouchInside(t), x
+end
+function everyControlTouched()
+    local said = {tostring(touched(kt.ControlButton:create()))}
+    for _, class in ipairs({'ControlSwitch', 'ControlStepper', 'ControlPotentiometer', 'ControlColourPicker',
+                            'ControlHuePicker', 'ControlSaturationBrightnessPicker'}) do
+        local c = kt[class]:new()
+        c:setEnabled(false) c:setSelected(true) c:setHighlighted(true) c:needsLayout()
+        said[#said + 1] = tostring(touched(c))
+    end
+    return table.concat(said, ' ')
+end
+)lua";
+    expectHostileCases(
+        kSetup,
+        {
+            {"slider with its sprites", "return touched(slider())", "true true 10"},
+            {"slider made by new", "return touched(kt.ControlSlider:new())", "true false 0"},
+            {"slider without a thumb", "return touched(slider('setThumbSprite'))", "true false 10"},
+            {"slider without a selected thumb", "return touched(slider('setSelectedThumbSprite'))", "true false 10"},
+            {"slider without a progress bar", "return touched(slider('setProgressSprite'))", "true false 10"},
+            {"slider without a background", "return touched(slider('setBackgroundSprite'))", "true false 0"},
+            {"slider without sprites laid out",
+             "local s = slider('setBackgroundSprite') s:setThumbSprite(nil) s:setEnabled(false) s:setSelected(true) "
+             "s:setValue(0.5) return s:getValue()",
+             "true 0.5"},
+            {"slider set up without sprites", "return kt.ControlSlider:new():initWithSprites(nil, nil, nil)", "true false"},
+            {"every other control made by new", "return everyControlTouched()",
+             "true false false false false false false false"},
+        });
+}
+
 // Numbers the physics library cannot take.
 TEST(HostileScriptArguments, PhysicsNumbers)
 {
