@@ -82,6 +82,19 @@ kt.Director:getInstance():runWithScene(SCENE)
              "KEPT = kt.Node:create() KEPT:retain() KEPT:setParent(kt.Node:create())", "false invalid arguments in function 'lua_kite_Node_setParent'"},
             {"orphan removed and released",
              "later(function() KEPT:removeFromParent() KEPT:release() return 'released' end)", "true released"},
+            // A held child keeps its parent: nil would leave it in the old
+            // list, where a second parent's addChild would join it.
+            {"nil parent of a held child",
+             "A, B, C = kt.Node:create(), kt.Node:create(), kt.Node:create() SCENE:addChild(A) SCENE:addChild(B) "
+             "A:addChild(C) return C:setParent(nil)",
+             "false invalid arguments in function 'lua_kite_Node_setParent'"},
+            {"second parent of a child",
+             "B:addChild(C) later(function() return C:getParent() == A, A:getChildrenCount(), B:getChildrenCount(), "
+             "C:getReferenceCount() end)",
+             "true true 1 0 1"},
+            {"both parents destroyed",
+             "A:removeFromParent() B:removeFromParent() A, B = nil, nil later(function() return pcall(C.getTag, C) end)",
+             "true false invalid arguments in function 'lua_kite_Node_getTag'"},
             {"one release too many", "return ktui.Button:create():release()", "false ktui.Button:release: the script holds no reference of its own to this ktui.Button"},
             {"release of a child", "local n = kt.Node:create() SCENE:addChild(n) later(function() return n:release() end)", "false kt.Node:release: the script holds no reference of its own to this kt.Node"},
             {"retain and release", "local n = kt.Node:create() n:retain() n:release() return n:getReferenceCount()", "true 1"},

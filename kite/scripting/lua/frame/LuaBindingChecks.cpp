@@ -189,7 +189,13 @@ bool holdsChild(const Node* parent, const Node* node)
 
 bool nodeCanHaveParent(const Node* node, const Node* parent)
 {
-    return !parent || holdsChild(parent, node);
+    if (parent)
+        return holdsChild(parent, node);
+    // Nil only for a node no list holds: clearing the pointer of a held child
+    // would let another parent's addChild take it too, and both lists would
+    // release it.
+    const Node* current = node->getParent();
+    return !current || !holdsChild(current, node);
 }
 
 bool componentCanBeOwnedBy(const Component* component, const Node* owner)

@@ -66,7 +66,8 @@ bool multiplexCanSwitchTo(const LayerMultiplex* multiplex, int n);
 bool multiplexCanReleaseTo(const LayerMultiplex* multiplex, int n);
 
 // A node's parent is the node whose children (or protected children) hold
-// it; nil orphans the node.
+// it; nil is for a node that no such list holds (removeFromParent takes a
+// node out of its parent's list).
 bool nodeCanHaveParent(const Node* node, const Node* parent);
 
 // A component keeps a plain pointer to its owner, which only a node holding
