@@ -5,7 +5,9 @@
 // script), bones.EventData:returnObject (the pool takes over an event the
 // script made), bones.Armature:removeSlot and bones.BaseFactory:buildArmature
 // (the removed slot and the new armature are the script's),
-// bones.BaseFactory:getTextureDisplay, and the calls that give an armature
+// bones.BaseFactory:getTextureDisplay, bones.Slot:setChildArmature (the slot
+// takes the script's armature and gives back one it leaves), and the calls
+// that give an armature
 // to a node (bones.KiteArmatureNode's create, createWithWorldClock and
 // initWithKiteArmature, bones.KiteArmature:setArmatureNode), which never
 // give one that belongs to a node to another. The rest of the module is
@@ -29,6 +31,7 @@
 #include "kite/scripting/lua/convert/LuaObjectConversions.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"
 
+#include <algorithm>
 #include <string>
 
 int lua_kite_extension_bones_EventData_constructor(lua_State* L);
@@ -45,6 +48,7 @@ int lua_kite_extension_bones_KiteArmature_setArmatureNode(lua_State* L);
 int lua_kite_extension_bones_KiteArmatureNode_create(lua_State* L);
 int lua_kite_extension_bones_KiteArmatureNode_createWithWorldClock(lua_State* L);
 int lua_kite_extension_bones_KiteArmatureNode_initWithKiteArmature(lua_State* L);
+int lua_kite_extension_bones_Slot_setChildArmature(lua_State* L);
 
 namespace {
 
@@ -56,6 +60,7 @@ thread_local kite::lua::ReceiverCache s_bonesManualArmature;
 thread_local kite::lua::ReceiverCache s_bonesManualArmatureNode;
 thread_local kite::lua::ReceiverCache s_bonesManualFactory;
 thread_local kite::lua::ReceiverCache s_bonesManualRemoving;
+thread_local kite::lua::ReceiverCache s_bonesManualSlot;
 
 // The object on top of the stack (its box) belongs to the script from now
 // on: collecting the box deletes it, unless native code takes it first.
@@ -119,6 +124,37 @@ int bonesManualGiveArmature(lua_State* L, kite::lua::WrongNumberForm form, bool 
     if (armature && armature->getArmatureNode())
         return luaL_error(L, "%s: the armature already belongs to a node", name);
     return take(armature, clock);
+}
+
+// The Lua type whose box owns the object (it was made for the script and
+// nothing native took it), or null.
+const char* bonesManualScriptOwner(lua_State* L, void* object)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, "kite.owned");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return nullptr;
+    }
+    lua_pushlightuserdata(L, object);
+    lua_rawget(L, -2);
+    // The type names are the classes' own literals, kept by the table.
+    const char* owner = lua_tostring(L, -1);
+    lua_pop(L, 2);
+    return owner;
+}
+
+// Whether slot is one of the armature's, or of an armature one of them shows.
+bool bonesManualHoldsSlot(const bones::Armature* armature, const bones::Slot* slot)
+{
+    for (const bones::Slot* own : armature->getSlots()) {
+        if (own == slot)
+            return true;
+        for (const auto& entry : own->getDisplayList()) {
+            if (entry.first && entry.second == bones::DISPLAY_ARMATURE && bonesManualHoldsSlot(static_cast<const bones::Armature*>(entry.first), slot))
+                return true;
+        }
+    }
+    return false;
 }
 
 int bonesManualPushArmatureNode(lua_State* L, bones::KiteArmatureNode* node)
@@ -340,6 +376,49 @@ int lua_kite_extension_bones_KiteArmature_setArmatureNode(lua_State* L)
         return kite::lua::invalidArguments(L, kBinding);
     if (node != cobj->getArmatureNode())
         return luaL_error(L, "%s: the armature's node is the node that took it", kName);
+    lua_settop(L, 1);
+    return 1;
+}
+
+// slot:setChildArmature(armature, disposeExisting = true): the slot's display
+// list owns its child armatures, so the armature must be the script's (from
+// buildArmature or new, not yet taken by a node or a slot), and the slot must
+// not be one of its own; the slot takes it from its box. The child it
+// replaces is deleted with disposeExisting, and otherwise given back to the
+// script (collecting its box deletes it) unless the list still holds it.
+int lua_kite_extension_bones_Slot_setChildArmature(lua_State* L)
+{
+    static const char kName[] = "bones.Slot:setChildArmature";
+    static const char kBinding[] = "lua_kite_extension_bones_Slot_setChildArmature";
+    bones::Slot* cobj = nullptr;
+    if (!kite::lua::toReceiver(L, "bones.Slot", s_bonesManualSlot, &cobj))
+        return kite::lua::invalidArguments(L, kBinding);
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1 && argc != 2)
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, kName, argc, 1);
+    bones::Armature* armature = nullptr;
+    bool disposeExisting = true;
+    if (!luaval_to_object<bones::Armature>(L, 2, "bones.Armature", &armature) || (argc == 2 && !luaval_to_boolean(L, 3, &disposeExisting, kName)))
+        return kite::lua::invalidArguments(L, kBinding);
+    const bones::Slot::DisplayList& list = cobj->getDisplayList();
+    const size_t index = cobj->getDisplayIndex() < 0 ? 0 : static_cast<size_t>(cobj->getDisplayIndex());
+    const bool showsArmature = index < list.size() && list[index].first && list[index].second == bones::DISPLAY_ARMATURE;
+    void* current = index < list.size() ? list[index].first : nullptr;
+    if (armature && armature != current) {
+        const char* owner = bonesManualScriptOwner(L, armature);
+        if (!owner)
+            return luaL_error(L, "%s: the armature belongs to a node or a slot already", kName);
+        if (bonesManualHoldsSlot(armature, cobj))
+            return luaL_error(L, "%s: the slot is the armature's own", kName);
+        kite::lua::takeOwnedByLua(L, armature, owner);
+    }
+    auto* replaced = showsArmature && current != armature ? static_cast<bones::Armature*>(current) : nullptr;
+    cobj->setChildArmature(armature, disposeExisting);
+    if (replaced && !disposeExisting
+        && std::none_of(list.begin(), list.end(), [replaced](const bones::Slot::DisplayList::value_type& e) { return e.first == replaced; })) {
+        object_to_luaval<bones::Armature>(L, "bones.Armature", replaced);
+        bonesManualGiveToScript(L, replaced, kite::luaTypeNameOf(replaced, "bones.Armature"));
+    }
     lua_settop(L, 1);
     return 1;
 }
