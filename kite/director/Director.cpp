@@ -1,5 +1,6 @@
 #include "kite/director/Director.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -595,6 +596,7 @@ void Director::drawScene()
         _renderer->resetDrawCounters();
         _runningScene->render(_renderer);
         _eventDispatcher->dispatchEvent(_afterVisitEvent);
+        runAfterVisitCallbacks();
     }
 
     if (_notificationNode)
@@ -620,6 +622,31 @@ void Director::drawScene()
     _drawingScene = false;
 }
 
+Director::AfterVisitHandle Director::addAfterVisitCallback(int order, std::function<void()> callback)
+{
+    auto run = std::make_shared<std::function<void()>>(std::move(callback));
+    const auto place = std::upper_bound(_afterVisitCallbacks.begin(), _afterVisitCallbacks.end(), order,
+                                        [](int o, const AfterVisitCallback& c) { return o < c.order; });
+    _afterVisitCallbacks.insert(place, AfterVisitCallback {order, run});
+    return run;
+}
+
+void Director::runAfterVisitCallbacks()
+{
+    if (_afterVisitCallbacks.empty())
+        return;
+    _afterVisitCallbacks.erase(std::remove_if(_afterVisitCallbacks.begin(), _afterVisitCallbacks.end(),
+                                              [](const AfterVisitCallback& c) { return c.run.expired(); }),
+                               _afterVisitCallbacks.end());
+    // A function may add or drop others: this frame runs those there now
+    // that are still held when their turn comes.
+    const std::vector<AfterVisitCallback> callbacks = _afterVisitCallbacks;
+    for (const AfterVisitCallback& callback : callbacks) {
+        if (std::shared_ptr<std::function<void()>> run = callback.run.lock())
+            (*run)();
+    }
+}
+
 void Director::reset()
 {
     if (_runningScene) {
@@ -633,6 +660,7 @@ void Director::reset()
     _scheduler->unscheduleAll();
     if (_eventDispatcher)
         _eventDispatcher->removeAllEventListeners();
+    _afterVisitCallbacks.clear();
 
     _sceneStack.clear();
     stopAnimation();

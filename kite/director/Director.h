@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "kite/2d/NodeContext.h"
 #include "kite/base/MatrixStacks.h"
@@ -97,6 +99,17 @@ public:
     // loop's frame reader. An empty function removes it.
     void setFrameDrawnCallback(std::function<void()> callback) { _frameDrawnCallback = std::move(callback); }
 
+    // Runs the function in every frame with a running scene, right after the
+    // scene's visit and the EVENT_AFTER_VISIT listeners, before the
+    // notification node, whatever the event dispatcher's state (a scene
+    // transition turns it off): what is drawn over every scene queues its
+    // commands there. Lower orders run first, equal ones in the order added.
+    // It runs while the handle answered is held; dropping the handle removes
+    // it at once, also from inside another of these functions. A reset drops
+    // them all.
+    using AfterVisitHandle = std::shared_ptr<void>;
+    AfterVisitHandle addAfterVisitCallback(int order, std::function<void()> callback);
+
     // ---- frame control ------------------------------------------------------------
     void pause();
     void resume();
@@ -181,6 +194,7 @@ protected:
     Director& operator=(const Director&) = delete;
 
     void setNextScene();
+    void runAfterVisitCallbacks();
     void calculateDeltaTime();
     // The given clock, else the monotonic one.
     FrameClock* frameClock() const;
@@ -245,6 +259,12 @@ protected:
 
     Node* _notificationNode;
     std::function<void()> _frameDrawnCallback;
+    struct AfterVisitCallback
+    {
+        int order;
+        std::weak_ptr<std::function<void()>> run;
+    };
+    std::vector<AfterVisitCallback> _afterVisitCallbacks;
     Renderer* _renderer;
     Console* _console;
 

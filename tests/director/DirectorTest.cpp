@@ -205,6 +205,52 @@ TEST_F(DirectorTest, OneFrameRunsInOrder)
     director->setNotificationNode(nullptr);
 }
 
+// What is drawn over every scene runs after the scene's visit and its
+// after-visit listeners, by order, also while a transition has the event
+// dispatcher off; a handle dropped, even by another callback, runs no more,
+// and one added while they run runs from the next frame.
+TEST_F(DirectorTest, AfterVisitCallbacksRunByOrderWhateverTheDispatcher)
+{
+    director->runWithScene(LoggingScene::create("A"));
+    frame();
+    listen(Director::EVENT_AFTER_VISIT, "afterVisit");
+
+    auto logger = [](const char* name) { return [name] { g_directorLog.push_back(name); }; };
+    Director::AfterVisitHandle last = director->addAfterVisitCallback(7, logger("last"));
+    Director::AfterVisitHandle first = director->addAfterVisitCallback(0, logger("first"));
+    Director::AfterVisitHandle second = director->addAfterVisitCallback(0, logger("second"));
+    Director::AfterVisitHandle added;
+    Director::AfterVisitHandle changer = director->addAfterVisitCallback(3, [&] {
+        g_directorLog.push_back("changer");
+        if (!added) {
+            last.reset();
+            added = director->addAfterVisitCallback(-1, [] { g_directorLog.push_back("added"); });
+        }
+    });
+
+    struct Frame
+    {
+        bool eventsOn;
+        std::vector<std::string> log;
+    };
+    const Frame frames[] = {
+        {false, {"A visit", "first", "second", "changer", "swap"}},
+        {true, {"A visit", "afterVisit", "added", "first", "second", "changer", "swap"}},
+    };
+    for (const Frame& f : frames) {
+        director->getEventDispatcher()->setEnabled(f.eventsOn);
+        g_directorLog.clear();
+        frame();
+        EXPECT_EQ(f.log, g_directorLog) << "events " << (f.eventsOn ? "on" : "off");
+    }
+
+    changer.reset();
+    second.reset();
+    g_directorLog.clear();
+    frame();
+    EXPECT_EQ((std::vector<std::string> {"A visit", "afterVisit", "added", "first", "swap"}), g_directorLog);
+}
+
 // The layers below reach the Director through their contexts and the views'
 // sink; after a purge the first reach makes the next Director.
 TEST_F(DirectorTest, TheLayersContextsAndTheSinkAreTheDirector)
