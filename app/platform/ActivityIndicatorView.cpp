@@ -3,9 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "kite/2d/EventDispatcher.h"
 #include "kite/2d/draw/DrawNode.h"
-#include "kite/base/events/EventListenerCustom.h"
 #include "kite/director/Director.h"
 #include "kite/platform/GLView.h"
 
@@ -26,7 +24,7 @@ constexpr double kStepsPerSecond = 12;
 constexpr float kFaintest = 0.3f;
 
 // After every other drawing over the scene, the alert's too.
-constexpr int kIndicatorDrawPriority = std::numeric_limits<int>::max();
+constexpr int kIndicatorDrawOrder = std::numeric_limits<int>::max();
 
 // The screen's point in the Director's points, so that the indicator keeps
 // the phone's size whatever design resolution the game chose.
@@ -97,32 +95,23 @@ void ActivityIndicatorView::show()
         return;
     _elapsed = 0;
     _spokes->setRotation(0);
-    Director* director = Director::getInstance();
-    _dispatcher = director->getEventDispatcher();
-    _dispatcher->retain();
-
-    // After the scene has queued its commands, before the frame is drawn;
-    // the first frame shows the spokes as they start.
+    // After the scene has queued its commands, before the frame is drawn,
+    // whether or not the event dispatcher is on; the first frame shows the
+    // spokes as they start.
     bool first = true;
-    _drawListener = EventListenerCustom::create(Director::EVENT_AFTER_VISIT, [this, first](EventCustom*) mutable {
+    _drawHandle = Director::getInstance()->addAfterVisitCallback(kIndicatorDrawOrder, [this, first]() mutable {
         Director* director = Director::getInstance();
         advance(first ? 0.0f : director->getDeltaTime());
         first = false;
         visit(director->getRenderer(), Mat4::IDENTITY, 0);
     });
-    _drawListener->retain();
-    _dispatcher->addEventListenerWithFixedPriority(_drawListener, kIndicatorDrawPriority);
 }
 
 void ActivityIndicatorView::dismiss()
 {
     if (!isShown())
         return;
-    _dispatcher->removeEventListener(_drawListener);
-    _drawListener->release();
-    _dispatcher->release();
-    _drawListener = nullptr;
-    _dispatcher = nullptr;
+    _drawHandle.reset();
 }
 
 } // namespace kite

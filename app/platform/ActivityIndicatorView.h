@@ -8,12 +8,11 @@
 // touches. Main thread only.
 
 #include "kite/2d/Node.h"
+#include "kite/director/Director.h"
 
 namespace kite {
 
 class DrawNode;
-class EventDispatcher;
-class EventListenerCustom;
 
 class ActivityIndicatorView : public Node
 {
@@ -23,12 +22,13 @@ public:
 
     ~ActivityIndicatorView() override;
 
-    // From the next frame on it is drawn, its spokes starting from the top.
+    // From the next frame on it is drawn, in every frame (a scene
+    // transition's too), its spokes starting from the top.
     // Nothing when shown already.
     void show();
     // Drawn no more.
     void dismiss();
-    bool isShown() const { return _drawListener != nullptr; }
+    bool isShown() const { return _drawHandle != nullptr; }
 
 private:
     ActivityIndicatorView() = default;
@@ -38,8 +38,7 @@ private:
 
     DrawNode* _spokes = nullptr;
     double _elapsed = 0;
-    EventDispatcher* _dispatcher = nullptr;
-    EventListenerCustom* _drawListener = nullptr;
+    Director::AfterVisitHandle _drawHandle;
 };
 
 } // namespace kite

@@ -8,7 +8,6 @@
 #include "kite/2d/label/Label.h"
 #include "kite/base/Scheduler.h"
 #include "kite/base/events/Touch.h"
-#include "kite/base/events/EventListenerCustom.h"
 #include "kite/base/events/EventListenerTouchOneByOne.h"
 #include "kite/director/Director.h"
 #include "kite/platform/GLView.h"
@@ -39,6 +38,8 @@ constexpr Color4B kAlertButtonTextColor(0, 122, 255, 255);
 
 // Ahead of every touch listener a game can add.
 constexpr int kAlertTouchPriority = std::numeric_limits<int>::min();
+// Drawn over the scene before the activity indicator.
+constexpr int kAlertDrawOrder = 0;
 
 // The screen's point and pixel in the Director's points, so that the alert
 // keeps the phone's sizes whatever design resolution the game chose.
@@ -217,11 +218,11 @@ void AlertView::show()
     _touchListener->onTouchCancelled = [this](Touch* touch, Event*) { touchCancelled(touch); };
     _dispatcher->addEventListenerWithFixedPriority(_touchListener, kAlertTouchPriority);
 
-    // After the scene has queued its commands, before the frame is drawn.
-    _drawListener = _dispatcher->addCustomEventListener(Director::EVENT_AFTER_VISIT, [this](EventCustom*) {
+    // After the scene has queued its commands, before the frame is drawn,
+    // whether or not the event dispatcher is on.
+    _drawHandle = director->addAfterVisitCallback(kAlertDrawOrder, [this] {
         visit(Director::getInstance()->getRenderer(), Mat4::IDENTITY, 0);
     });
-    _drawListener->retain();
 }
 
 void AlertView::dismiss()
@@ -229,12 +230,10 @@ void AlertView::dismiss()
     if (!isShown())
         return;
     _dispatcher->removeEventListener(_touchListener);
-    _dispatcher->removeEventListener(_drawListener);
     _touchListener->release();
-    _drawListener->release();
     _dispatcher->release();
+    _drawHandle.reset();
     _touchListener = nullptr;
-    _drawListener = nullptr;
     _dispatcher = nullptr;
     _tracked = nullptr;
     _pressed = -1;

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "kite/2d/Node.h"
+#include "kite/director/Director.h"
 #include "kite/math/Geometry.h"
 
 namespace kite {
 
 class EventDispatcher;
-class EventListenerCustom;
 class EventListenerTouchOneByOne;
 class LayerColor;
 class Touch;
@@ -36,8 +36,11 @@ public:
 
     ~AlertView() override;
 
-    // From the next frame on it is drawn after the running scene and takes
-    // the touches. Nothing when shown already.
+    // From the next frame on it is drawn after the running scene, in every
+    // frame (a scene transition's too), and takes the touches the event
+    // dispatcher hands on (none while a transition has it off: a touch then
+    // reaches neither the game nor the alert, whose buttons answer again once
+    // it is over). Nothing when shown already.
     void show();
     // Drawn no more; touches reach the game again.
     void dismiss();
@@ -76,7 +79,7 @@ private:
 
     EventDispatcher* _dispatcher = nullptr;
     EventListenerTouchOneByOne* _touchListener = nullptr;
-    EventListenerCustom* _drawListener = nullptr;
+    Director::AfterVisitHandle _drawHandle;
 };
 
 } // namespace kite
