@@ -4,20 +4,6 @@
 
 namespace kite {
 
-namespace {
-
-enum Opcode : unsigned char
-{
-    kContinuation = 0x0,
-    kText = 0x1,
-    kBinary = 0x2,
-    kClose = 0x8,
-    kPing = 0x9,
-    kPong = 0xA,
-};
-
-} // namespace
-
 bool WebSocketFrameReader::Utf8Check::read(const unsigned char* bytes, size_t length)
 {
     for (size_t i = 0; i < length; ++i) {

@@ -15,6 +15,17 @@ namespace kite {
 class WebSocketFrameReader
 {
 public:
+    // The frames' opcodes (RFC 6455 5.2).
+    enum Opcode : unsigned char
+    {
+        kContinuation = 0x0,
+        kText = 0x1,
+        kBinary = 0x2,
+        kClose = 0x8,
+        kPing = 0x9,
+        kPong = 0xA,
+    };
+
     // What the frames hold, as they come.
     class Listener
     {

@@ -65,14 +65,6 @@ public:
     static int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len);
 
 private:
-    enum Opcode : unsigned char
-    {
-        kContinuation = 0x0,
-        kText = 0x1,
-        kBinary = 0x2,
-        kClose = 0x8,
-        kPong = 0xA,
-    };
     // The seconds the TLS and WebSocket handshakes may take together.
     static constexpr int kHandshakeSeconds = 20;
 
@@ -265,8 +257,8 @@ bool LwsWebSocketTransport::writeFrame(lws* wsi, unsigned char opcode, const uns
 
 bool LwsWebSocketTransport::write(const char* bytes, size_t length, FrameKind kind, bool final)
 {
-    const unsigned char opcode = kind == FrameKind::TEXT ? kText : kind == FrameKind::BINARY ? kBinary
-                                                                                             : kContinuation;
+    const unsigned char opcode = kind == FrameKind::TEXT ? WebSocketFrameReader::kText : kind == FrameKind::BINARY ? WebSocketFrameReader::kBinary
+                                                                                                                   : WebSocketFrameReader::kContinuation;
     return writeFrame(_eventConnection, opcode, reinterpret_cast<const unsigned char*>(bytes), length, final);
 }
 
@@ -297,7 +289,7 @@ int LwsWebSocketTransport::fail(lws* wsi, unsigned int status, const char* reaso
     if (!_closeSent) {
         const unsigned char payload[2] = {static_cast<unsigned char>(status >> 8), static_cast<unsigned char>(status)};
         _closeSent = true;
-        writeFrame(wsi, kClose, payload, sizeof(payload), true);
+        writeFrame(wsi, WebSocketFrameReader::kClose, payload, sizeof(payload), true);
     }
     _listener.onTransportFailed(reason);
     return -1;
@@ -478,14 +470,14 @@ int LwsWebSocketTransport::handle(lws* wsi, lws_callback_reasons reason, void* i
         if (_closeOwed) {
             // The server's close answered: the connection ends.
             _closeOwed = false;
-            writeFrame(wsi, kClose, _closeAnswer, _closeAnswerLength, true);
+            writeFrame(wsi, WebSocketFrameReader::kClose, _closeAnswer, _closeAnswerLength, true);
             return -1;
         }
         if (_frames.state() != WebSocketFrameReader::State::READING)
             break;
         if (_pongOwed) {
             _pongOwed = false;
-            writeFrame(wsi, kPong, _pong, _pongLength, true);
+            writeFrame(wsi, WebSocketFrameReader::kPong, _pong, _pongLength, true);
             lws_callback_on_writable(wsi);
             break;
         }
@@ -495,7 +487,7 @@ int LwsWebSocketTransport::handle(lws* wsi, lws_callback_reasons reason, void* i
             // The Close frame with the normal status; the server's answer ends the connection.
             const unsigned char normal[2] = {1000 >> 8, 1000 & 0xFF};
             _closeSent = true;
-            writeFrame(wsi, kClose, normal, sizeof(normal), true);
+            writeFrame(wsi, WebSocketFrameReader::kClose, normal, sizeof(normal), true);
         }
         break;
     }

@@ -1,5 +1,7 @@
 #include "kite/scripting/lua/host/LuaFinalizers.h"
 
+#include "kite/scripting/lua/host/LuaStack.h"
+
 #include "kite/base/Log.h"
 
 extern "C" {
@@ -14,18 +16,6 @@ namespace {
 // The registry holds the guard metatable under the address of this key.
 const char kGuardMetatable[] = "kite.finalizer_guard";
 
-// The message handler when the scripts set none: logs the error with a
-// traceback, as for the engine's own calls.
-int logFinalizerError(lua_State* L)
-{
-    const char* message = lua_tostring(L, 1);
-    if (!message)
-        message = lua_typename(L, lua_type(L, 1));
-    luaL_traceback(L, L, message, 1);
-    log("[LUA ERROR] %s", lua_tostring(L, -1));
-    return 1;
-}
-
 // The wrapper of a finalizer (upvalue 1): calls it with the values it gets,
 // protected. The collector has its steps stopped while a finalizer runs, so
 // what this pushes starts none.
@@ -36,7 +26,7 @@ int runGuardedFinalizer(lua_State* L)
     lua_rawget(L, LUA_GLOBALSINDEX);
     if (!lua_isfunction(L, -1)) {
         lua_pop(L, 1);
-        lua_pushcfunction(L, logFinalizerError);
+        lua_pushcfunction(L, LuaStack::defaultTraceback);
     }
     lua_insert(L, 1);
     lua_pushvalue(L, lua_upvalueindex(1));

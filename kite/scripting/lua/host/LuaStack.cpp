@@ -91,18 +91,6 @@ const luaL_Reg kGlobalFunctions[] = {
     {nullptr, nullptr},
 };
 
-// The message handler used until the scripts define __G__TRACKBACK__: logs
-// the error with a traceback, so no script error goes unreported.
-int lua_default_traceback(lua_State* L)
-{
-    const char* message = lua_tostring(L, 1);
-    if (!message)
-        message = lua_typename(L, lua_type(L, 1));
-    luaL_traceback(L, L, message, 1);
-    log("[LUA ERROR] %s", lua_tostring(L, -1));
-    return 1;
-}
-
 // The stack height under the numArgs values on top.
 int heightBelowArguments(lua_State* L, int numArgs)
 {
@@ -234,6 +222,18 @@ bool LuaStack::isJitEnabledBySetting()
     return Configuration::getInstance()->getValue("kite.lua_jit", enabledByDefault).asBool();
 }
 
+// Used until the scripts define __G__TRACKBACK__, so no script error goes
+// unreported.
+int LuaStack::defaultTraceback(lua_State* L)
+{
+    const char* message = lua_tostring(L, 1);
+    if (!message)
+        message = lua_typename(L, lua_type(L, 1));
+    luaL_traceback(L, L, message, 1);
+    log("[LUA ERROR] %s", lua_tostring(L, -1));
+    return 1;
+}
+
 LuaStack* LuaStack::create()
 {
     LuaStack* stack = new LuaStack();
@@ -329,7 +329,7 @@ void LuaStack::openLibrariesAndBindings(lua_State* L)
     // allocating.
     lua_pushcfunction(L, runProtectedWork);
     _protectedEntryRef = luaL_ref(L, LUA_REGISTRYINDEX);
-    lua_pushcfunction(L, lua_default_traceback);
+    lua_pushcfunction(L, LuaStack::defaultTraceback);
     _defaultTracebackRef = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_pushliteral(L, "__G__TRACKBACK__");
     _tracebackNameRef = luaL_ref(L, LUA_REGISTRYINDEX);

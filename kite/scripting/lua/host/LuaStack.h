@@ -31,6 +31,9 @@ public:
     // Whether new stacks run with the JIT compiler: on unless the environment
     // variable KITE_LUA_JIT or the Configuration key "kite.lua_jit" turns it off.
     static bool isJitEnabledBySetting();
+    // The message handler of protected calls while the scripts define no
+    // __G__TRACKBACK__: logs the error with a traceback.
+    static int defaultTraceback(lua_State* L);
 
     ~LuaStack() override;
 
