@@ -10,7 +10,6 @@
 
 package.path = "src/?.lua;" .. package.path
 local scenario = require("scenario")
-local socket = require("socket")
 
 local director = kt.Director:getInstance()
 director:getOpenGLView():setDesignResolutionSize(480, 320, 2)
@@ -24,11 +23,28 @@ director:runWithScene(scene)
 
 local send, closeInput = scenario.openWindowInput()
 
--- Saves the frame before this one as the window shows it: the frames are
--- held back while the ones drawn so far reach the window.
-local function grab(name)
-    socket.sleep(1)
-    send("grab " .. name)
+-- Saves what the game shows now as the window shows it. A window's frame
+-- reaches it after the main thread has moved on: frame N is on the window
+-- when frame N + 5 begins, and a frame behind it may be too. The frames
+-- until then take no time, so that the indicator stands still and every one
+-- of them shows what this one does; the game's time goes on after them as
+-- if they had not been (grabs at frame F: the game's frame F - 6 each grab
+-- before).
+local function grab(name, run)
+    local from = scenario.frame()
+    local function hold()
+        director:setNextDeltaTimeZero(true)
+    end
+    hold()
+    for f = from + 1, from + 5 do
+        scenario.at(f, hold)
+    end
+    scenario.at(from + 6, function()
+        send("grab " .. name)
+        if run then
+            run()
+        end
+    end)
 end
 
 -- Frame 1 draws the spokes as they start; each step lasts five frames.
@@ -36,23 +52,24 @@ scenario.at(1, function()
     kt.Native:showActivityIndicator()
     kt.Native:showActivityIndicator()
 end)
--- Frame 8, the second step.
+-- Frame 9, the second step.
 scenario.at(9, function()
     grab("spinning")
 end)
-scenario.at(20, function()
+scenario.at(26, function()
     kt.Native:showActivityIndicator()
 end)
--- Frame 33, the seventh step: the brightest spoke at the bottom.
-scenario.at(34, function()
+-- The game's frame 34, the seventh step: the brightest spoke at the bottom.
+scenario.at(40, function()
     grab("turned")
 end)
-scenario.at(40, function()
+scenario.at(52, function()
     kt.Native:hideActivityIndicator()
     kt.Native:hideActivityIndicator()
 end)
-scenario.at(50, function()
-    grab("hidden")
-    closeInput()
-    scenario.finish()
+scenario.at(62, function()
+    grab("hidden", function()
+        closeInput()
+        scenario.finish()
+    end)
 end)
