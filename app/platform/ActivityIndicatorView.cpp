@@ -5,7 +5,7 @@
 
 #include "kite/2d/draw/DrawNode.h"
 #include "kite/director/Director.h"
-#include "kite/platform/GLView.h"
+#include "app/platform/ScreenUnits.h"
 
 namespace kite {
 
@@ -25,14 +25,6 @@ constexpr float kFaintest = 0.3f;
 
 // After every other drawing over the scene, the alert's too.
 constexpr int kIndicatorDrawOrder = std::numeric_limits<int>::max();
-
-// The screen's point in the Director's points, so that the indicator keeps
-// the phone's size whatever design resolution the game chose.
-float screenPoint()
-{
-    GLView* view = Director::getInstance()->getOpenGLView();
-    return view && view->getScaleX() > 0 ? view->getContentScaleFactor() / view->getScaleX() : 1.0f;
-}
 
 } // namespace
 
@@ -61,7 +53,7 @@ bool ActivityIndicatorView::init()
         return false;
     // Spoke 0 at the top is the head; going round against the clock, each
     // one is fainter (the colours premultiplied, as the node draws them).
-    const float unit = screenPoint();
+    const float unit = screenUnits().point;
     for (int i = 0; i < kSpokes; ++i) {
         const float angle = float(M_PI / 2 - 2 * M_PI * i / kSpokes);
         const Vec2 direction(std::cos(angle), std::sin(angle));

@@ -10,7 +10,7 @@
 #include "kite/base/events/Touch.h"
 #include "kite/base/events/EventListenerTouchOneByOne.h"
 #include "kite/director/Director.h"
-#include "kite/platform/GLView.h"
+#include "app/platform/ScreenUnits.h"
 
 namespace kite {
 
@@ -40,25 +40,6 @@ constexpr Color4B kAlertButtonTextColor(0, 122, 255, 255);
 constexpr int kAlertTouchPriority = std::numeric_limits<int>::min();
 // Drawn over the scene before the activity indicator.
 constexpr int kAlertDrawOrder = 0;
-
-// The screen's point and pixel in the Director's points, so that the alert
-// keeps the phone's sizes whatever design resolution the game chose.
-struct AlertScreenUnits
-{
-    float point = 1;
-    float pixel = 1;
-};
-
-AlertScreenUnits alertScreenUnits()
-{
-    AlertScreenUnits units;
-    GLView* view = Director::getInstance()->getOpenGLView();
-    if (view && view->getScaleX() > 0) {
-        units.pixel = 1 / view->getScaleX();
-        units.point = view->getContentScaleFactor() * units.pixel;
-    }
-    return units;
-}
 
 // A centred system-font text, wrapped at the width; a height of 0 fits the text.
 Label* makeAlertLabel(const std::string& text, float fontSize, const Size& box, TextVAlignment vertical,
@@ -108,7 +89,7 @@ bool AlertView::initWithAlert(const std::string& title, const std::string& messa
     setPosition(director->getVisibleOrigin());
     addChild(LayerColor::create(kAlertDimColor, visible.width, visible.height));
 
-    const AlertScreenUnits units = alertScreenUnits();
+    const ScreenUnits units = screenUnits();
     const float width = kAlertWidth * units.point;
     const int rows = buttons.size() == 2 ? 1 : static_cast<int>(buttons.size());
     const float buttonsHeight = rows * kAlertButtonHeight * units.point;

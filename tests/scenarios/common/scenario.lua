@@ -64,6 +64,24 @@ function scenario.at(when, run)
     table.insert(steps[when], run)
 end
 
+-- Runs the function once a window shows what the game shows now. A window's
+-- frame reaches it after the main thread has moved on: frame N is on the
+-- window when frame N + 5 begins, and a frame behind it may be too. The
+-- frames until then take no time, so that what moves by the frames' time
+-- stands still and every one of them shows what this one does; the game's
+-- time goes on after them as if they had not been.
+function scenario.whenShown(run)
+    local from = scenario.frame()
+    local function hold()
+        director:setNextDeltaTimeZero(true)
+    end
+    hold()
+    for f = from + 1, from + 5 do
+        scenario.at(f, hold)
+    end
+    scenario.at(from + 6, run)
+end
+
 -- Runs the function in the first frame where done() holds; a check line
 -- "<what>: not seen" and the end of the run when it has not held for the
 -- given wall-clock seconds (things that come from other threads).

@@ -45,23 +45,6 @@ local function on(enabled)
     return enabled and "on" or "off"
 end
 
--- Runs the function once the window shows what the game shows now. A
--- window's frame reaches it after the main thread has moved on: frame N is
--- on the window when frame N + 5 begins, and a frame behind it may be too.
--- The frames until then take no time, so that the fade and the indicator
--- stand still and every one of them shows what this one does.
-local function still(run)
-    local from = scenario.frame()
-    local function hold()
-        director:setNextDeltaTimeZero(true)
-    end
-    hold()
-    for f = from + 1, from + 5 do
-        scenario.at(f, hold)
-    end
-    scenario.at(from + 6, run)
-end
-
 -- Frame 2 starts the fade; its actions run from frame 3.
 scenario.at(2, function()
     local match = screen({ r = 70, g = 30, b = 60, a = 255 }, "res/match.png")
@@ -76,7 +59,7 @@ scenario.at(4, function()
 end)
 -- The lobby going dark under the fade's black.
 scenario.at(12, function()
-    still(function()
+    scenario.whenShown(function()
         send("grab fading-out")
     end)
 end)
@@ -88,7 +71,7 @@ scenario.at(50, function()
 end)
 -- The match screen coming up through the black.
 scenario.at(110, function()
-    still(function()
+    scenario.whenShown(function()
         send("grab fading-in")
     end)
 end)
@@ -111,7 +94,7 @@ step(function()
     end)
 end)
 step(function()
-    still(function()
+    scenario.whenShown(function()
         send("grab answered")
         kt.Native:hideActivityIndicator()
         closeInput()

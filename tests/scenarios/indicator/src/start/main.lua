@@ -23,23 +23,11 @@ director:runWithScene(scene)
 
 local send, closeInput = scenario.openWindowInput()
 
--- Saves what the game shows now as the window shows it. A window's frame
--- reaches it after the main thread has moved on: frame N is on the window
--- when frame N + 5 begins, and a frame behind it may be too. The frames
--- until then take no time, so that the indicator stands still and every one
--- of them shows what this one does; the game's time goes on after them as
--- if they had not been (grabs at frame F: the game's frame F - 6 each grab
+-- Saves what the game shows now as the window shows it, the indicator held
+-- still until then (grabs at frame F: the game's frame F - 6 each grab
 -- before).
 local function grab(name, run)
-    local from = scenario.frame()
-    local function hold()
-        director:setNextDeltaTimeZero(true)
-    end
-    hold()
-    for f = from + 1, from + 5 do
-        scenario.at(f, hold)
-    end
-    scenario.at(from + 6, function()
+    scenario.whenShown(function()
         send("grab " .. name)
         if run then
             run()
