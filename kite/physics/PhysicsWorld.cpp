@@ -215,6 +215,11 @@ PhysicsWorld::~PhysicsWorld()
     _pendingAddJoints.clear();
     removeAllJoints(true);
     removeAllBodies();
+    // Removals queued while the space was locked (a contact handler that
+    // removed a body and ended the scene) still have their shapes in the
+    // space: they leave it before it is freed.
+    _pendingAddBodies.clear();
+    updateBodies();
     if (_space) {
         // The bodies' shapes have left the space: every touching pair has
         // separated and its contact is gone.
@@ -486,6 +491,10 @@ void PhysicsWorld::addJoint(PhysicsJoint* joint)
         physicsWorldErase(_pendingRemoveJoints, joint);
         return;
     }
+    // Active here already (setEnable(true) on an active joint): a second
+    // activation would list it twice.
+    if (joint->getWorld() == this)
+        return;
     if (!physicsWorldContains(_pendingAddJoints, joint))
         _pendingAddJoints.push_back(joint);
     joint->_queuedWorld = this;
@@ -531,7 +540,8 @@ void PhysicsWorld::updateJoints()
         // A joint whose body is not (or no longer) in this world is dropped.
         const bool bodiesHere = joint->getBodyA()->getWorld() == this && joint->getBodyB()->getWorld() == this;
         if (bodiesHere && joint->initJoint()) {
-            _joints.push_back(joint);
+            if (!physicsWorldContains(_joints, joint))
+                _joints.push_back(joint);
         } else {
             // The joint's bodies forget it before it goes.
             joint->_world = nullptr;

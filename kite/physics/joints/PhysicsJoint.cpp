@@ -71,6 +71,7 @@ bool PhysicsJoint::initJoint()
             chipmunk::constraintSetErrorBias(constraint, kJointErrorBias);
         }
         _constraintsPending = false;
+        writeKeptValues();
     }
     // A joint removed and added back left the space and its bodies' lists.
     PhysicsOwnerHook* owners = PhysicsOwnerHook::installed();
@@ -86,7 +87,25 @@ bool PhysicsJoint::initJoint()
 
 bool PhysicsJoint::ensureConstraints()
 {
-    return !_chipmunkConstraints.empty() || createConstraints();
+    if (!_chipmunkConstraints.empty())
+        return true;
+    if (!createConstraints())
+        return false;
+    writeKeptValues();
+    return true;
+}
+
+void PhysicsJoint::writeKeptValues()
+{
+    if (_chipmunkConstraints.empty())
+        return;
+    chipmunk::Constraint* first = _chipmunkConstraints.front();
+    for (const auto& kept : _valuesBeforeActivation)
+        chipmunk::constraintSetValue(first, kept.first, static_cast<double>(kept.second));
+    for (const auto& kept : _pointsBeforeActivation)
+        chipmunk::constraintSetPoint(first, kept.first, kept.second);
+    _valuesBeforeActivation.clear();
+    _pointsBeforeActivation.clear();
 }
 
 void PhysicsJoint::setEnable(bool enable)
@@ -125,27 +144,35 @@ bool PhysicsJoint::addConstraint(chipmunk::Constraint* constraint)
 
 float PhysicsJoint::readValue(chipmunk::ConstraintValue which, float fallback) const
 {
-    if (_chipmunkConstraints.empty())
-        return fallback;
+    if (_chipmunkConstraints.empty()) {
+        auto kept = _valuesBeforeActivation.find(which);
+        return kept != _valuesBeforeActivation.end() ? kept->second : fallback;
+    }
     return static_cast<float>(chipmunk::constraintGetValue(_chipmunkConstraints.front(), which));
 }
 
 void PhysicsJoint::writeValue(chipmunk::ConstraintValue which, float value)
 {
-    if (!_chipmunkConstraints.empty())
+    if (_chipmunkConstraints.empty())
+        _valuesBeforeActivation[which] = value;
+    else
         chipmunk::constraintSetValue(_chipmunkConstraints.front(), which, static_cast<double>(value));
 }
 
 Vec2 PhysicsJoint::readPoint(chipmunk::ConstraintPoint which, const Vec2& fallback) const
 {
-    if (_chipmunkConstraints.empty())
-        return fallback;
+    if (_chipmunkConstraints.empty()) {
+        auto kept = _pointsBeforeActivation.find(which);
+        return kept != _pointsBeforeActivation.end() ? kept->second : fallback;
+    }
     return chipmunk::constraintGetPoint(_chipmunkConstraints.front(), which);
 }
 
 void PhysicsJoint::writePoint(chipmunk::ConstraintPoint which, const Vec2& point)
 {
-    if (!_chipmunkConstraints.empty())
+    if (_chipmunkConstraints.empty())
+        _pointsBeforeActivation[which] = point;
+    else
         chipmunk::constraintSetPoint(_chipmunkConstraints.front(), which, point);
 }
 

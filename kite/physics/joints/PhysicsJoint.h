@@ -2,11 +2,13 @@
 // kite::PhysicsJoint: ties two bodies with Chipmunk constraints. Joints are
 // not reference counted: their bodies and world own them. The constraints
 // are made when the world first activates the joint; accessors of the kinds
-// read the first constraint and answer their construct values before that.
+// read the first constraint and answer their construct values before that;
+// a setter called before then is kept and written when the constraints are made.
 
 #include "kite/physics/core/ChipmunkAdapter.h"
 #include "kite/physics/core/PhysicsMaterial.h"
 
+#include <map>
 #include <new>
 #include <vector>
 
@@ -69,11 +71,14 @@ protected:
 
     // Appends a constraint createConstraints made; false for none.
     bool addConstraint(chipmunk::Constraint* constraint);
-    // The first constraint's property, or the fallback before activation.
+    // The first constraint's property; before activation the value a setter
+    // kept, or the fallback.
     float readValue(chipmunk::ConstraintValue which, float fallback) const;
     void writeValue(chipmunk::ConstraintValue which, float value);
     Vec2 readPoint(chipmunk::ConstraintPoint which, const Vec2& fallback) const;
     void writePoint(chipmunk::ConstraintPoint which, const Vec2& point);
+    // Writes what setters kept before the constraints were made.
+    void writeKeptValues();
     // Both bodies brought to where their nodes are now, for the kinds that
     // take a length, an angle or a world point's local place from them.
     void placeBodiesAtNodes();
@@ -91,6 +96,10 @@ protected:
     int _tag;
     float _maxForce;
     bool _constraintsPending;
+    // What setters asked for before the constraints were made, written into
+    // the first constraint when they are (the last value of each property).
+    std::map<chipmunk::ConstraintValue, float> _valuesBeforeActivation;
+    std::map<chipmunk::ConstraintPoint, Vec2> _pointsBeforeActivation;
     // The world whose queue of joints to add holds the joint, so that a
     // joint deleted with its body leaves that queue.
     PhysicsWorld* _queuedWorld;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/app/AppProcess.h"
+#include "tests/app/physics/BallOnGroundScript.h"
 
 namespace kite {
 namespace test {
@@ -19,39 +20,14 @@ TEST(PhysicsWorldStep, AStepInsideAStepOrAQueryIsIgnoredWithOneLine)
     // A ball falls onto a static ground; each frame the script steps the
     // world itself. The first contact's handler and a point query's
     // callback each ask for a step of their own.
-    bundle.write("src/start/main.lua", R"lua(
-        local director = kt.Director:getInstance()
-        local scene = kt.Scene:createWithPhysics()
-        local world = scene:getPhysicsWorld()
+    bundle.write("src/start/main.lua", ballOnGroundScript(R"lua(
         world:setAutoStep(false)
         world:setGravity({ x = 0, y = -500 })
-        local ground = kt.Node:create()
-        ground:setPosition(240, 40)
-        local edge = kt.PhysicsBody:createEdgeSegment({ x = -240, y = 0 }, { x = 240, y = 0 })
-        edge:setDynamic(false)
-        edge:setContactTestBitmask(-1)
-        ground:setPhysicsBody(edge)
-        scene:addChild(ground)
-        local ball = kt.Node:create()
-        ball:setPosition(240, 80)
-        local body = kt.PhysicsBody:createCircle(10)
-        body:setContactTestBitmask(-1)
-        ball:setPhysicsBody(body)
-        scene:addChild(ball)
-
-        local contacts = 0
-        local listener = kt.EventListenerPhysicsContact:create()
-        listener:registerScriptHandler(function()
-            contacts = contacts + 1
-            if contacts == 1 then
-                world:step(1 / 60)
-                release_print("stepped in the contact handler")
-            end
-            return true
-        end, 53) -- the contact's begin
-        director:getEventDispatcher():addEventListenerWithSceneGraphPriority(listener, scene)
-        director:runWithScene(scene)
-
+    )lua",
+                                                          R"lua(
+        world:step(1 / 60)
+        release_print("stepped in the contact handler")
+    )lua") + R"lua(
         local frame = 0
         director:getScheduler():scheduleScriptFunc(function()
             frame = frame + 1
@@ -64,7 +40,7 @@ TEST(PhysicsWorldStep, AStepInsideAStepOrAQueryIsIgnoredWithOneLine)
                 end, { x = ball:getPositionX(), y = ball:getPositionY() })
             elseif frame == 61 then
                 local y = ball:getPositionY()
-                release_print(string.format("touched %s resting %s", tostring(contacts > 0), tostring(y > 48 and y < 53)))
+                release_print(string.format("touched %s resting %s", tostring(hits() > 0), tostring(y > 48 and y < 53)))
             end
         end, 0, false)
     )lua");
