@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <unordered_set>
 
@@ -57,19 +58,31 @@ void log(const char* format, ...)
 
 void logOnce(const std::string& line)
 {
-    // Bounded, so that a script making up new names cannot grow it for ever;
-    // never destroyed, so that a line logged at exit finds it.
+    // Bounded, so that a script making up new names cannot grow it for ever:
+    // a digest of each line is kept, not the line, and past the bound one
+    // line says that the rest are not shown. Never destroyed, so that a line
+    // logged at exit finds it.
     constexpr size_t kMaxRemembered = 4096;
     static std::mutex* const mutex = new std::mutex();
-    static std::unordered_set<std::string>* const logged = new std::unordered_set<std::string>();
+    static std::unordered_set<size_t>* const logged = new std::unordered_set<size_t>();
+    static bool boundSaid = false;
+    bool sayBound = false;
     {
         std::lock_guard<std::mutex> lock(*mutex);
-        if (logged->count(line))
+        if (!logged->insert(std::hash<std::string>()(line)).second)
             return;
-        if (logged->size() < kMaxRemembered)
-            logged->insert(line);
+        if (logged->size() > kMaxRemembered) {
+            logged->erase(std::hash<std::string>()(line));
+            if (boundSaid)
+                return;
+            boundSaid = sayBound = true;
+        }
     }
-    log("%s", line.c_str());
+    if (sayBound)
+        log("log: %zu different lines of the kind logged once have been written; further such lines are not shown",
+            kMaxRemembered);
+    else
+        log("%s", line.c_str());
 }
 
 std::string escapeForLog(const std::string& text)

@@ -19,8 +19,8 @@ LogConsoleSink getLogConsoleSink();
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Logs the line the first time it is given, and never again: for what a
-// script may ask for over and over (a missing file, once per name). Past a
-// few thousand distinct lines each one is logged every time.
+// script may ask for over and over (a missing file, once per name). Past
+// 4,096 distinct lines one line says so, and further new lines are not shown.
 void logOnce(const std::string& line);
 
 // Outside text (a URL, a name, a server's words) made fit to quote in a log

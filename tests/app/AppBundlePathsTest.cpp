@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,55 @@ TEST(AppBundlePaths, WhatAGameAsksForThatIsNotThereIsSaidOncePerName)
     }
     for (const char* there : {"res/here.png", "res/here.wav"})
         EXPECT_EQ(std::string::npos, run.out.find(std::string("\"") + there + "\"")) << run.out;
+}
+
+// A game asking for ever new missing names (made up, or very long) costs
+// neither memory nor a log without end: each name is said once up to a
+// bound, then one line says that further ones are not shown.
+TEST(AppBundlePaths, MissingNamesWithoutEndAreBoundedInMemoryAndInLines)
+{
+    TempFolder bundle, documents;
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    bundle.write("src/start/main.lua", R"(
+        local function residentBytes()
+            local statm = io.open('/proc/self/statm'):read('*a')
+            return tonumber(statm:match('^%d+%s+(%d+)')) * 4096
+        end
+        -- Two rounds of 1,000 names of 64 KiB: the first lets the allocators
+        -- settle, the second shows what stays.
+        local long = string.rep('n', 65536)
+        local function askLongNames(round)
+            for i = 1, 1000 do
+                kt.Sprite:create('res/' .. long .. round .. '-' .. i .. '.png')
+                if i % 50 == 0 then collectgarbage() end
+            end
+            collectgarbage()
+        end
+        askLongNames(1)
+        local before = residentBytes()
+        askLongNames(2)
+        release_print(string.format('grew %d MB', (residentBytes() - before) / 1048576))
+        for round = 1, 3 do
+            for i = 1, 10000 do
+                kt.Sprite:create('res/missing-' .. i .. '.png')
+            end
+        end
+        kt.Director:getInstance():runWithScene(kt.Scene:create())
+    )");
+    AppRun run = runApp(bundlePathsHeadless(bundle, documents, 1));
+    ASSERT_EQ(0, run.status) << run.err;
+    int grewMB = -1;
+    for (const std::string& line : run.lines)
+        std::sscanf(line.c_str(), "[LUA-print] grew %d MB", &grewMB);
+    EXPECT_LE(0, grewMB);
+    EXPECT_GT(16, grewMB) << "the missing names' lines are kept whole";
+    int missing = 0, bound = 0;
+    for (const std::string& line : run.lines) {
+        missing += line.rfind("TextureCache: the image file \"res/", 0) == 0;
+        bound += line == "log: 4096 different lines of the kind logged once have been written; further such lines are not shown";
+    }
+    EXPECT_EQ(4096, missing);
+    EXPECT_EQ(1, bound);
 }
 
 } // namespace test
