@@ -222,6 +222,7 @@ TEST(AppBundlePaths, WhatAGameAsksForThatIsNotThereIsSaidOncePerName)
             {'music', function() simple:playMusic('res/nope.mp3') return simple:isMusicPlaying() end},
             {'sound', function() return audio:play2d('res/nope.ogg') end},
             {'sound there', function() return audio:play2d('res/here.wav') >= 0 end},
+            {'map', function() return kt.TMXTiledMap:create('res/nope.tmx') end},
         }
         for round = 1, 2 do
             for _, ask in ipairs(asks) do
@@ -248,6 +249,7 @@ TEST(AppBundlePaths, WhatAGameAsksForThatIsNotThereIsSaidOncePerName)
         {"music", "false", "SimpleAudioEngine: the sound file \"res/nope.mp3\" is not there"},
         {"sound", "-1", "AudioEngine: the sound file \"res/nope.ogg\" is not there"},
         {"sound there", "true", nullptr},
+        {"map", "nil", "TMX: the map file \"res/nope.tmx\" is not there"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ask);
@@ -309,6 +311,42 @@ TEST(AppBundlePaths, MissingNamesWithoutEndAreBoundedInMemoryAndInLines)
     }
     EXPECT_EQ(4096, missing);
     EXPECT_EQ(1, bound);
+}
+
+// A letter a bitmap font does not have is named, with its font, once per
+// font and letter however often the texts are set.
+TEST(AppBundlePaths, ALetterABitmapFontLacksIsNamedOncePerFontAndLetter)
+{
+    TempFolder bundle, documents;
+    bundle.copy("res/fonts/score.fnt", KITE_TEST_DATA_DIR "/../../samples/game/res/fonts/score.fnt");
+    bundle.copy("res/fonts/score.png", KITE_TEST_DATA_DIR "/../../samples/game/res/fonts/score.png");
+    bundle.copy("res/fonts/other.fnt", KITE_TEST_DATA_DIR "/../../samples/game/res/fonts/score.fnt");
+    bundle.copy("res/fonts/other.png", KITE_TEST_DATA_DIR "/../../samples/game/res/fonts/score.png");
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    bundle.write("src/start/main.lua", R"(
+        local scene = kt.Scene:create()
+        local score = kt.Label:createWithBMFont('res/fonts/score.fnt', 'Score: 1x')
+        scene:addChild(score)
+        for i = 2, 5 do score:setString('Score: ' .. i .. 'x\u{e9}\u{1F600}') end
+        scene:addChild(kt.Label:createWithBMFont('res/fonts/score.fnt', 'x'))
+        scene:addChild(kt.Label:createWithBMFont('res/fonts/other.fnt', 'Sx'))
+        kt.Director:getInstance():runWithScene(scene)
+    )");
+    AppRun run = runApp(bundlePathsHeadless(bundle, documents, 2));
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    const std::string prefix = "WARNING: can't find letter definition in font file for letter: ";
+    const char* expected[] = {
+        "\"x\" (U+0078) of \"res/fonts/score.fnt\"",
+        "\"\u00e9\" (U+00E9) of \"res/fonts/score.fnt\"",
+        "\"\U0001F600\" (U+1F600) of \"res/fonts/score.fnt\"",
+        "\"x\" (U+0078) of \"res/fonts/other.fnt\"",
+    };
+    for (const char* line : expected)
+        EXPECT_EQ(1, std::count(run.lines.begin(), run.lines.end(), prefix + line)) << line << "\n" << run.out;
+    int said = 0;
+    for (const std::string& line : run.lines)
+        said += line.rfind(prefix, 0) == 0;
+    EXPECT_EQ(4, said) << run.out;
 }
 
 } // namespace test

@@ -10,9 +10,51 @@
 #include "kite/base/StringUtils.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace kite {
+
+namespace {
+
+// The font a letter is looked up in, for the missing-letter line.
+std::string labelTextFormatterFontName(const Label& label)
+{
+    switch (label.getLabelType()) {
+    case Label::LabelType::BMFONT:
+        return "\"" + escapeForLog(label.getBMFontFilePath()) + "\"";
+    case Label::LabelType::TTF:
+        return "\"" + escapeForLog(label.getTTFConfig().fontFilePath) + "\"";
+    default:
+        return "the character map";
+    }
+}
+
+// Once per font and letter, however often the text is set again. A letter
+// beyond the 16-bit range (two code units, neither in the font) is said once,
+// as itself.
+void labelTextFormatterLogMissingLetter(const Label& label, const std::u16string& text, size_t at)
+{
+    const char16_t unit = text[at];
+    std::u16string letter(1, unit);
+    unsigned code = unit;
+    const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+    const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+    if (low && at > 0 && text[at - 1] >= 0xD800 && text[at - 1] <= 0xDBFF)
+        return;
+    if (high && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF) {
+        letter += text[at + 1];
+        code = 0x10000 + ((unit - 0xD800u) << 10) + (text[at + 1] - 0xDC00u);
+    }
+    std::string utf8;
+    if (letter.size() == 2 || !(high || low))
+        StringUtils::UTF16ToUTF8(letter, utf8);
+    char codeText[16];
+    snprintf(codeText, sizeof codeText, "U+%04X", code);
+    logOnce("WARNING: can't find letter definition in font file for letter: \"" + escapeForLog(utf8) + "\" (" + codeText + ") of " + labelTextFormatterFontName(label));
+}
+
+} // namespace
 
 namespace {
 
@@ -113,8 +155,7 @@ bool LabelTextFormatter::createStringSprites(Label* label)
             longestLine = std::max(longestLine, penX);
             penX += label->_additionalKerning;
         } else {
-            // The letter itself stays out of the log: it may be typed text.
-            log("WARNING: can't find letter definition in font file for a letter of the text");
+            labelTextFormatterLogMissingLetter(*label, text, static_cast<size_t>(i));
         }
     }
 

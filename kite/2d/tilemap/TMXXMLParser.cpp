@@ -228,6 +228,10 @@ void TMXMapInfo::internalInit(const std::string& tmxFileName, const std::string&
 bool TMXMapInfo::initWithTMXFile(const std::string& tmxFile)
 {
     internalInit(tmxFile, "");
+    if (tmxFile.empty() || !FileUtils::getInstance()->isFileExist(_tmxFileName)) {
+        logOnce("TMX: the map file \"" + escapeForLog(tmxFile) + "\" is not there");
+        return false;
+    }
     return parseXMLFile(_tmxFileName) && !_tooLarge;
 }
 
