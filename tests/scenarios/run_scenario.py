@@ -44,11 +44,9 @@ make_assets.py makes res/ with that bundle's tools.
 import argparse
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import time
-import zlib
 
 # A ceiling only: every scenario ends its run itself, and what it waits for
 # from other threads has a deadline in seconds.
@@ -56,59 +54,8 @@ FRAME_LIMIT = 100000
 # The most runs of kite-app a scenario may ask for.
 RUN_LIMIT = 3
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def png_chunks(path):
-    """(header fields, the image data inflated) of a PNG."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("%s: not a PNG" % path)
-    pos, idat, header = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-    if header is None:
-        raise ValueError("%s: no header" % path)
-    return header, zlib.decompress(idat)
-
-
-def read_png(path):
-    """(width, height, rows of RGB bytes) of an 8-bit RGB or RGBA PNG."""
-    header, raw = png_chunks(path)
-    width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour not in (2, 6) or interlace:
-        raise ValueError("%s: only 8-bit RGB or RGBA, not interlaced" % path)
-    bpp = 3 if colour == 2 else 4
-    stride = width * bpp
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = previous[i]
-            c = previous[i - bpp] if i >= bpp else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + b) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 0xFF
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
-        previous = line
-        if bpp == 4:
-            line = bytearray(v for i, v in enumerate(line) if i % 4 != 3)
-        rows.append(bytes(line))
-    return width, height, rows
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+from compare_pictures import compare_images  # noqa: E402
 
 
 def read_tolerance(area):
@@ -121,32 +68,6 @@ def read_tolerance(area):
                 if len(words) == 2 and words[0] in tolerance:
                     tolerance[words[0]] = int(words[1])
     return tolerance
-
-
-def compare_images(actual, reference, tolerance):
-    """None when they match, else a sentence saying how they differ."""
-    # The same pixels saved by the same writer: the same filtered rows.
-    if png_chunks(actual) == png_chunks(reference):
-        return None
-    aw, ah, arows = read_png(actual)
-    rw, rh, rrows = read_png(reference)
-    if (aw, ah) != (rw, rh):
-        return "size %dx%d, the reference is %dx%d" % (aw, ah, rw, rh)
-    differing, largest, first = 0, 0, None
-    for y in range(ah):
-        if arows[y] == rrows[y]:
-            continue
-        for x in range(aw):
-            worst = max(abs(arows[y][3 * x + c] - rrows[y][3 * x + c]) for c in range(3))
-            if worst > tolerance["channel"]:
-                differing += 1
-                first = first or (x, y)
-            largest = max(largest, worst)
-    if differing > tolerance["pixels"]:
-        return ("%d pixels differ by more than %d in a channel (at most %d allowed; the largest difference is %d, "
-                "the first at x=%d y=%d from the top)" % (differing, tolerance["channel"], tolerance["pixels"],
-                                                         largest, first[0], first[1]))
-    return None
 
 
 def prepare_bundle(area, bundle):

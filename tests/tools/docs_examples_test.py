@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Every Lua block of the docs runs in kite-app and does what it says.
+"""Every Lua block of the docs runs in kite-app and does what it says, and
+every shell block runs as a game writer would run it.
 
 Usage: docs_examples_test.py KITE_APP
 
@@ -9,6 +10,11 @@ sample game's res/ folder, run for 90 fixed frames on the null sound device:
 the run must end with status 0, and no script error may be printed. An
 example checks what its comments say with assert (a block without one checks
 nothing and fails), so an example that no longer does what it says raises.
+
+Each ```sh block of docs/*.md runs with bash twice in a folder of its own
+that has the tree's samples/ and tools/ and build/app/kite-app (the one
+given): both runs must end with status 0, the second finding what the first
+left (a reference picture, say).
 """
 import concurrent.futures
 import glob
@@ -21,6 +27,7 @@ import tempfile
 
 TOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 BLOCK = re.compile(r"^```lua\n(.*?)^```", re.S | re.M)
+SHELL_BLOCK = re.compile(r"^```sh\n(.*?)^```", re.S | re.M)
 ASSERT = re.compile(r"\bassert\s*\(")
 
 
@@ -31,6 +38,30 @@ def examples():
             text = f.read()
         for m in BLOCK.finditer(text):
             yield os.path.relpath(path, TOP), text.count("\n", 0, m.start()) + 1, m.group(1)
+
+
+def shell_examples():
+    for path in sorted(glob.glob(os.path.join(TOP, "docs", "*.md"))):
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        for m in SHELL_BLOCK.finditer(text):
+            yield os.path.relpath(path, TOP), text.count("\n", 0, m.start()) + 1, m.group(1)
+
+
+def run_shell(app, code):
+    """The output of the block's second run, or None when both ended with 0."""
+    with tempfile.TemporaryDirectory() as root:
+        os.makedirs(os.path.join(root, "build", "app"))
+        os.symlink(os.path.abspath(app), os.path.join(root, "build", "app", "kite-app"))
+        for folder in ("samples", "tools"):
+            os.symlink(os.path.join(TOP, folder), os.path.join(root, folder))
+        env = dict(os.environ, KITE_AUDIO_DEVICE="null")
+        for attempt in (1, 2):
+            proc = subprocess.run(["bash", "-c", code], cwd=root, capture_output=True, text=True, env=env,
+                                  timeout=300)
+            if proc.returncode != 0:
+                return "run %d: exit %d\n%s%s" % (attempt, proc.returncode, proc.stdout[-3000:], proc.stderr[-2000:])
+    return None
 
 
 def run(app, code):
@@ -72,7 +103,13 @@ def main(argv):
             failed += 1
             print("%s:%d: the example fails (exit %d)\n%s%s" % (path, line, proc.returncode,
                                                                   proc.stdout[-3000:], proc.stderr[-2000:]))
-    print("%d examples, %d failed" % (len(found), failed))
+    shells = list(shell_examples())
+    for path, line, code in shells:
+        problem = run_shell(argv[1], code)
+        if problem:
+            failed += 1
+            print("%s:%d: the shell example fails, %s" % (path, line, problem))
+    print("%d examples, %d shell examples, %d failed" % (len(found), len(shells), failed))
     return 1 if failed or not found else 0
 
 
