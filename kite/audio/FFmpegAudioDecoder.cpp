@@ -508,10 +508,16 @@ uint32_t FFmpegAudioDecoder::read(int16_t* out, uint32_t frames)
         if (pendingFrames == 0 || _pendingFrame + pendingFrames <= position) {
             _pending.clear();
             _pendingAt = 0;
-            if (!decodeNext()) {
-                break;
+            if (decodeNext()) {
+                continue;
             }
-            continue;
+            // The packets left do not decode: their frames are silence, as a
+            // refused packet's are in the middle, so the sound keeps the
+            // length it was opened with, read on or after a seek.
+            std::fill_n(out + done * _channels, (wanted - done) * _channels, int16_t(0));
+            _position += wanted - done;
+            done = wanted;
+            break;
         }
         if (_pendingFrame < position) {
             // Before the place asked for: the preroll of a seek, the priming.
