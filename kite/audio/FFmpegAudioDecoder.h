@@ -50,6 +50,7 @@ private:
     bool readCafPacketTable();
     bool samplesInsideFile() const;
     bool countPackets(int64_t* duration, int64_t* packets);
+    bool openCodec();
     bool decodeNext();
     bool convert(const AVFrame* frame);
     bool seekTo(int64_t start);

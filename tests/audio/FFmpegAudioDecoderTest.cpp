@@ -206,9 +206,10 @@ TEST(FFmpegAudioDecoder, APacketThatDoesNotDecodeIsSilenceInItsPlace)
 
 // The last packets of a tone do not decode (their sound bytes all 0xff; an
 // ADTS frame keeps its header, so the stream keeps its packets): the sound
-// keeps its length, silence in the damaged packets' place, read from the
-// start or after a seek. The CAF file's one packet that decodes is all
-// encoder priming: every frame read is silence.
+// keeps its length, silence in the damaged packets' place, and a seek, also
+// one to the start, gives the samples reading from the start gives. The CAF
+// file's one packet that decodes is all encoder priming: every frame read is
+// silence.
 TEST(FFmpegAudioDecoder, LastPacketsThatDoNotDecodeAreSilenceToTheEnd)
 {
     struct Case
@@ -265,7 +266,7 @@ TEST(FFmpegAudioDecoder, LastPacketsThatDoNotDecodeAreSilenceToTheEnd)
                 ASSERT_EQ(whole[i], 0) << "frame " << i;
             }
         }
-        for (uint64_t target : {uint64_t(1500), uint64_t(silence / 2), uint64_t(silence + 100), file.frames() - 300}) {
+        for (uint64_t target : {uint64_t(0), uint64_t(1000), uint64_t(silence / 2), uint64_t(silence + 100), file.frames() - 300}) {
             SCOPED_TRACE(target);
             ASSERT_TRUE(file.seek(target));
             std::vector<int16_t> block(2000);
