@@ -434,7 +434,7 @@ bool FFmpegAudioDecoder::convert(const AVFrame* frame)
             _tableFrames = _tableFrames >= 0 ? _tableFrames * 2 : -1;
         }
     } else if (uint32_t(channels) != _channels || frame->sample_rate != int(_sampleRate)) {
-        return false; // a stream that changes its form midway ends there
+        return false; // the sound of a stream that changes its form midway ends there
     }
     // Every frame's time tells where it starts: a packet that did not decode
     // leaves its place to silence instead of moving the later sound early,
