@@ -4,9 +4,11 @@
 // engine's sound cache then decodes the same file on a silent OpenAL device:
 // the decoding ends, and whatever it keeps can all be read. The streaming
 // players' block reader seeks in it as they do (the middle, the start) and
-// reads on, never past the length it gave.
+// reads on, never past the length it gave; the AAC reader reads on to that
+// length exactly.
 
 #include "kite/audio/AudioDecoder.h"
+#include "kite/audio/FFmpegAudioDecoder.h"
 #include "kite/audio/openal/AudioCache.h"
 #include "kite/audio/openal/CDOpenALSupport.h"
 
@@ -81,6 +83,31 @@ void checkBlocks(const std::string& path)
     }
 }
 
+// What the AAC reader gives from the start and from its middle on: every
+// frame to its length, the packets that do not decode as silence.
+void checkLength(const std::string& path)
+{
+    kite::experimental::FFmpegAudioDecoder file;
+    // Silence to a length past a minute at 48 kHz takes long: such files
+    // get the block reads above only.
+    if (!file.open(path) || file.frames() > uint64_t(48000) * 60)
+        return;
+    const uint32_t block = 4096;
+    std::vector<int16_t> samples(size_t(block) * file.channels());
+    for (uint64_t at : {uint64_t(0), file.frames() / 2}) {
+        if (!file.seek(at))
+            continue;
+        uint64_t position = at;
+        while (const uint32_t got = file.read(samples.data(), block)) {
+            if (got > block || position + got > file.frames())
+                abort();
+            position += got;
+        }
+        if (position != file.frames())
+            abort();
+    }
+}
+
 } // namespace
 
 // A silent device and its context, current for the whole run: the cache
@@ -108,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(kite::CDloadCafAudioData(path, &bytes, &format, &rate), bytes, format);
         checkCache(path);
         checkBlocks(path);
+        checkLength(path);
     }
     close(fd);
     return 0;

@@ -633,22 +633,41 @@ int main(int argc, char** argv)
         ok = error.empty() && ok;
     }
 
-    // A tone whose middle packet does not decode (its bytes all 0xff): the
-    // packets after it keep their places.
+    // Tones whose packets do not decode (their sound bytes all 0xff; an ADTS
+    // frame keeps its header): the packets after a middle one keep their
+    // places, and the last ones are silence to the length.
+    const struct
     {
+        const char* name;
+        double seconds;
+        size_t first;
+        size_t count;
+        size_t header;
+    } damagedTones[] = {
+        {"tone_bad_packet.m4a", 0.6, 3, 1, 0},
+        {"tone_bad_last_packet.aac", 0.25, 2, 1, 7},
+        {"tone_bad_last_packets.caf", 0.25, 1, 2, 0},
+    };
+    for (const auto& damaged : damagedTones) {
         kite::test::TestSound tone;
-        tone.path = audioDir + "tone_bad_packet.m4a";
+        tone.path = audioDir + damaged.name;
         tone.rate = 8000;
-        tone.seconds = 0.6;
+        tone.seconds = damaged.seconds;
         tone.noiseSubstitution = false;
         const std::string error = kite::test::writeTestSound(tone);
         const std::vector<kite::test::TestSoundPacket> packets = kite::test::testSoundPackets(tone.path);
         Bytes bytes = error.empty() ? readFile(tone.path) : Bytes();
-        if (packets.size() > 4 && size_t(packets[3].offset + packets[3].size) <= bytes.size()) {
-            std::fill_n(bytes.begin() + packets[3].offset, packets[3].size, uint8_t(0xff));
+        bool fits = packets.size() >= damaged.first + damaged.count;
+        for (size_t i = damaged.first; fits && i < damaged.first + damaged.count; ++i) {
+            fits = size_t(packets[i].size) > damaged.header && size_t(packets[i].offset + packets[i].size) <= bytes.size();
+            if (fits)
+                std::fill_n(bytes.begin() + packets[i].offset + std::ptrdiff_t(damaged.header),
+                            size_t(packets[i].size) - damaged.header, uint8_t(0xff));
+        }
+        if (fits) {
             ok = writeFile(tone.path, bytes) && ok;
         } else {
-            fprintf(stderr, "tone_bad_packet.m4a: %s\n", error.empty() ? "no middle packet" : error.c_str());
+            fprintf(stderr, "%s: %s\n", damaged.name, error.empty() ? "too few packets" : error.c_str());
             ok = false;
         }
     }

@@ -184,14 +184,7 @@ bool FFmpegAudioDecoder::openContainer()
         return false;
     }
 
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_AAC);
-    _codec = codec ? avcodec_alloc_context3(codec) : nullptr;
-    if (!_codec || avcodec_parameters_to_context(_codec, stream->codecpar) < 0) {
-        return false;
-    }
-    _codec->pkt_timebase = stream->time_base;
-    _codec->thread_count = 1;
-    if (avcodec_open2(_codec, codec, nullptr) < 0) {
+    if (!openCodec()) {
         return false;
     }
 
@@ -208,6 +201,22 @@ bool FFmpegAudioDecoder::openContainer()
     }
     _position = 0;
     return _frames > 0;
+}
+
+// A decoder of the stream as it is at its start: nothing of what it decoded
+// before is left in it.
+bool FFmpegAudioDecoder::openCodec()
+{
+    avcodec_free_context(&_codec);
+    const AVStream* stream = _format->streams[_stream];
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_AAC);
+    _codec = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (!_codec || avcodec_parameters_to_context(_codec, stream->codecpar) < 0) {
+        return false;
+    }
+    _codec->pkt_timebase = stream->time_base;
+    _codec->thread_count = 1;
+    return avcodec_open2(_codec, codec, nullptr) >= 0;
 }
 
 // Opens the container over the file's bytes: of the given kind, or of the
@@ -358,7 +367,8 @@ int64_t FFmpegAudioDecoder::framesAt(int64_t timestamp) const
 bool FFmpegAudioDecoder::decodeNext()
 {
     int errors = 0, readErrors = 0;
-    while (!_failed && errors < kMaxErrors) {
+    // No decoder: a new one at a seek to the start could not be made.
+    while (_codec && !_failed && errors < kMaxErrors) {
         int result = avcodec_receive_frame(_codec, _frame);
         if (result == 0) {
             const bool taken = convert(_frame);
@@ -424,7 +434,7 @@ bool FFmpegAudioDecoder::convert(const AVFrame* frame)
             _tableFrames = _tableFrames >= 0 ? _tableFrames * 2 : -1;
         }
     } else if (uint32_t(channels) != _channels || frame->sample_rate != int(_sampleRate)) {
-        return false; // a stream that changes its form midway ends there
+        return false; // the sound of a stream that changes its form midway ends there
     }
     // Every frame's time tells where it starts: a packet that did not decode
     // leaves its place to silence instead of moving the later sound early,
@@ -484,7 +494,13 @@ bool FFmpegAudioDecoder::seekTo(int64_t start)
         sought = av_seek_frame(_format, _stream, time, AVSEEK_FLAG_BACKWARD) >= 0
             || av_seek_frame(_format, _stream, 0, AVSEEK_FLAG_BYTE) >= 0;
     }
-    if (_codec) {
+    // After a flush the decoder still holds some of what it decoded (the
+    // first frame after it comes out a little different), which the preroll
+    // of a seek decodes away; at the start there is no preroll, and a new
+    // decoder gives the samples opening gave.
+    if (_codec && _fromStart) {
+        sought = sought && openCodec();
+    } else if (_codec) {
         avcodec_flush_buffers(_codec);
     }
     _pending.clear();
@@ -508,10 +524,16 @@ uint32_t FFmpegAudioDecoder::read(int16_t* out, uint32_t frames)
         if (pendingFrames == 0 || _pendingFrame + pendingFrames <= position) {
             _pending.clear();
             _pendingAt = 0;
-            if (!decodeNext()) {
-                break;
+            if (decodeNext()) {
+                continue;
             }
-            continue;
+            // The packets left do not decode: their frames are silence, as a
+            // refused packet's are in the middle, so the sound keeps the
+            // length it was opened with, read on or after a seek.
+            std::fill_n(out + done * _channels, (wanted - done) * _channels, int16_t(0));
+            _position += wanted - done;
+            done = wanted;
+            break;
         }
         if (_pendingFrame < position) {
             // Before the place asked for: the preroll of a seek, the priming.

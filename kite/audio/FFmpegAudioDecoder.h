@@ -40,6 +40,8 @@ public:
     // where it says which, and no more than its packets hold.
     uint64_t frames() const { return _frames; }
     bool seek(uint64_t frame);
+    // Reads on to frames(): the frames of packets that do not decode, also
+    // the last ones, are silence.
     uint32_t read(int16_t* out, uint32_t frames);
 
 private:
@@ -48,6 +50,7 @@ private:
     bool readCafPacketTable();
     bool samplesInsideFile() const;
     bool countPackets(int64_t* duration, int64_t* packets);
+    bool openCodec();
     bool decodeNext();
     bool convert(const AVFrame* frame);
     bool seekTo(int64_t start);

@@ -204,6 +204,79 @@ TEST(FFmpegAudioDecoder, APacketThatDoesNotDecodeIsSilenceInItsPlace)
     }
 }
 
+// The last packets of a tone do not decode (their sound bytes all 0xff; an
+// ADTS frame keeps its header, so the stream keeps its packets): the sound
+// keeps its length, silence in the damaged packets' place, and a seek, also
+// one to the start, gives the samples reading from the start gives. The CAF
+// file's one packet that decodes is all encoder priming: every frame read is
+// silence.
+TEST(FFmpegAudioDecoder, LastPacketsThatDoNotDecodeAreSilenceToTheEnd)
+{
+    struct Case
+    {
+        const char* name;
+        int rate;
+        size_t damaged;
+        // The bytes of each packet ahead of its sound, left as they are.
+        size_t header;
+        // The frames of encoder priming the container leaves out.
+        size_t priming;
+    };
+    const Case cases[] = {
+        {"tail.m4a", 44100, 2, 0, 1024},
+        {"tail.caf", 44100, 3, 0, 1024},
+        {"tail.aac", 44100, 2, 7, 0},
+        {"first-only.caf", 8000, 2, 0, 1024},
+    };
+    SoundFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSound tone;
+        tone.path = folder.path() + "/intact-" + c.name;
+        tone.rate = c.rate;
+        tone.seconds = 0.25;
+        tone.noiseSubstitution = false;
+        ASSERT_EQ(kite::test::writeTestSound(tone), "");
+        const std::vector<kite::test::TestSoundPacket> packets = kite::test::testSoundPackets(tone.path);
+        ASSERT_GT(packets.size(), c.damaged);
+        std::string bytes = kite::test::readFile(tone.path);
+        for (size_t i = packets.size() - c.damaged; i < packets.size(); ++i) {
+            ASSERT_GT(size_t(packets[i].size), c.header);
+            ASSERT_LE(size_t(packets[i].offset + packets[i].size), bytes.size());
+            bytes.replace(size_t(packets[i].offset) + c.header, size_t(packets[i].size) - c.header,
+                          size_t(packets[i].size) - c.header, '\xff');
+        }
+        const std::string path = folder.path() + "/" + c.name;
+        std::ofstream(path, std::ios::binary) << bytes;
+
+        AudioDecoder intactFile, file;
+        ASSERT_TRUE(intactFile.open(tone.path));
+        ASSERT_TRUE(file.open(path));
+        EXPECT_EQ(file.frames(), intactFile.frames());
+        const std::vector<int16_t> intact = readAllFrames(intactFile, 777);
+        const std::vector<int16_t> whole = readAllFrames(file, 777);
+        ASSERT_EQ(whole.size(), file.frames());
+        // Where the first damaged packet's frames start; the packet before
+        // it is made with that one's overlap.
+        const size_t silence = (packets.size() - c.damaged) * 1024 - c.priming;
+        for (size_t i = 0; i < whole.size(); ++i) {
+            if (i + 1024 < silence) {
+                ASSERT_EQ(whole[i], intact[i]) << "frame " << i;
+            } else if (i >= silence) {
+                ASSERT_EQ(whole[i], 0) << "frame " << i;
+            }
+        }
+        for (uint64_t target : {uint64_t(0), uint64_t(1000), uint64_t(silence / 2), uint64_t(silence + 100), file.frames() - 300}) {
+            SCOPED_TRACE(target);
+            ASSERT_TRUE(file.seek(target));
+            std::vector<int16_t> block(2000);
+            const uint32_t got = file.read(block.data(), 2000);
+            ASSERT_EQ(got, std::min<uint64_t>(2000, file.frames() - target));
+            EXPECT_TRUE(std::equal(block.begin(), block.begin() + got, whole.begin() + std::ptrdiff_t(target)));
+        }
+    }
+}
+
 namespace {
 
 // Where the first MPEG-4 box of the type starts (at its size); npos when

@@ -1,6 +1,8 @@
 # Run after every link of the test binary: lists its test suites and writes
 # one CTest test a suite (one process runs all of a suite's cases).
-#   cmake -D EXE=... -D OUT=... -D WORKDIR=... -D TIMEOUT=... -D ENV=... -D ENV_MOD=... -P ListSuites.cmake
+#   cmake -D EXE=... -D OUT=... -D WORKDIR=... -D TIMEOUT=... -D ENV=... -D ENV_MOD=...
+#         [-D OWN_ENV_SUITES=<regex> -D OWN_ENV_MOD=...] -P ListSuites.cmake
+# The suites whose names match OWN_ENV_SUITES get OWN_ENV_MOD in place of ENV_MOD.
 execute_process(COMMAND "${EXE}" --gtest_list_tests
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
@@ -9,6 +11,7 @@ endif()
 string(REPLACE ";" "\\;" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 set(names "")
+set(own_names "")
 set(text "# Written by tests/cmake/ListSuites.cmake from ${EXE} --gtest_list_tests\n")
 foreach(line IN LISTS lines)
   # Suite lines start in the first column and end with a dot; a comment
@@ -19,13 +22,26 @@ foreach(line IN LISTS lines)
       continue()
     endif()
     string(APPEND text "add_test([==[${suite}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n")
-    list(APPEND names "[==[${suite}]==]")
+    if(DEFINED OWN_ENV_SUITES AND suite MATCHES "${OWN_ENV_SUITES}")
+      list(APPEND own_names "[==[${suite}]==]")
+    else()
+      list(APPEND names "[==[${suite}]==]")
+    endif()
   endif()
 endforeach()
-if(names)
-  list(JOIN names " " joined)
-  string(APPEND text "set_tests_properties(${joined} PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] TIMEOUT ${TIMEOUT}"
-    " ENVIRONMENT [==[${ENV}]==] ENVIRONMENT_MODIFICATION [==[${ENV_MOD}]==])\n")
-endif()
+foreach(kind IN ITEMS "" own)
+  if(kind STREQUAL "own")
+    set(kind_names "${own_names}")
+    set(kind_env_mod "${OWN_ENV_MOD}")
+  else()
+    set(kind_names "${names}")
+    set(kind_env_mod "${ENV_MOD}")
+  endif()
+  if(kind_names)
+    list(JOIN kind_names " " joined)
+    string(APPEND text "set_tests_properties(${joined} PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] TIMEOUT ${TIMEOUT}"
+      " ENVIRONMENT [==[${ENV}]==] ENVIRONMENT_MODIFICATION [==[${kind_env_mod}]==])\n")
+  endif()
+endforeach()
 file(WRITE "${OUT}.new" "${text}")
 file(RENAME "${OUT}.new" "${OUT}")

@@ -110,6 +110,74 @@ protected:
         return glView;
     }
 
+    // A 480 x 320 view off the screen, its frames drawn here or on the GL
+    // thread, its context current; null when it cannot be made.
+    KTEAGLView* offScreenView(bool glThread)
+    {
+        KTEAGLView::setFramesOnGLThread(glThread);
+        KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 480, 320), kEAGLColorFormatRGBA8);
+        KTEAGLView::setFramesOnGLThread(false);
+        return view && view->makeContextCurrent() ? view : nullptr;
+    }
+
+    // Off the screen, after each swap the frame kPbufferFramesInFlight
+    // swaps before it is drawn: drawn here and on the GL thread.
+    void expectOffScreenSwapsLeaveAtMostThreeFramesUndrawn()
+    {
+        // Frames the rasteriser takes far longer to fill than the view to hand
+        // on (layers of blended quads over the whole surface): a swap that only
+        // handed them on would run ahead of their pixels without end.
+        const char* vs = "attribute vec2 a_position;\n"
+                         "void main() { gl_Position = vec4(a_position, 0.0, 1.0); }\n";
+        const char* fs = "precision mediump float;\n"
+                         "void main() { gl_FragColor = vec4(0.01, 0.02, 0.03, 0.05); }\n";
+        const int kLayers = 120;
+        std::vector<GLfloat> layers;
+        for (int i = 0; i < kLayers; ++i)
+            layers.insert(layers.end(), {-1, -1, 1, -1, -1, 1, -1, 1, 1, -1, 1, 1});
+        for (bool glThread : {false, true}) {
+            SCOPED_TRACE(glThread ? "frames on the GL thread" : "frames here");
+            KTEAGLView* view = offScreenView(glThread);
+            ASSERT_NE(nullptr, view);
+            GLProgram* program = GLProgram::createWithByteArrays(vs, fs);
+            ASSERT_NE(nullptr, program);
+            GLCallStream::run([&] { s_fenceDisplay = eglGetCurrentDisplay(); });
+            ASSERT_TRUE(EGLFence::isAvailable(s_fenceDisplay));
+
+            // A fence made after each frame's swap signals once that frame is drawn.
+            std::vector<EGLSyncKHR> drawn;
+            for (int frame = 0; frame < 7; ++frame) {
+                glViewport(0, 0, 480, 320);
+                glClearColor(0, 0, 0, 1);
+                glClear(GL_COLOR_BUFFER_BIT);
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                program->use();
+                glBindBuffer(GL_ARRAY_BUFFER, 0);
+                glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
+                glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, layers.data());
+                glDrawArrays(GL_TRIANGLES, 0, 6 * kLayers);
+                glDisableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
+                view->swapBuffers();
+                EGLSyncKHR fence = EGL_NO_SYNC_KHR;
+                GLCallStream::run([&] { fence = EGLFence::create(s_fenceDisplay); });
+                ASSERT_NE(EGL_NO_SYNC_KHR, fence);
+                drawn.push_back(fence);
+                if (frame >= EGLSurfaceContext::kPbufferFramesInFlight) {
+                    EXPECT_TRUE(fenceSignalled(drawn[frame - EGLSurfaceContext::kPbufferFramesInFlight])) << "frame " << frame;
+                }
+            }
+            GLCallStream::run([&] {
+                for (EGLSyncKHR fence : drawn)
+                    EGLFence::destroy(s_fenceDisplay, fence);
+            });
+            glDisable(GL_BLEND);
+            EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+            PoolManager::getInstance()->getCurrentPool()->clear();
+            ASSERT_NE(nullptr, GLTestContext::get());
+        }
+    }
+
     bool usedDirector = false;
 };
 
@@ -289,61 +357,24 @@ TEST_F(KTEAGLViewTest, FramesOnTheGLThreadShowWhatFramesDrawnHereShow)
 
 TEST_F(KTEAGLViewTest, OffScreenSwapLeavesAtMostThreeFramesUndrawn)
 {
-    // Frames the rasteriser takes far longer to fill than the view to hand
-    // on (layers of blended quads over the whole surface): a swap that only
-    // handed them on would run ahead of their pixels without end.
-    const char* vs = "attribute vec2 a_position;\n"
-                     "void main() { gl_Position = vec4(a_position, 0.0, 1.0); }\n";
-    const char* fs = "precision mediump float;\n"
-                     "void main() { gl_FragColor = vec4(0.01, 0.02, 0.03, 0.05); }\n";
-    const int kLayers = 120;
-    std::vector<GLfloat> layers;
-    for (int i = 0; i < kLayers; ++i)
-        layers.insert(layers.end(), {-1, -1, 1, -1, -1, 1, -1, 1, 1, -1, 1, 1});
-    for (bool glThread : {false, true}) {
-        SCOPED_TRACE(glThread ? "frames on the GL thread" : "frames here");
-        KTEAGLView::setFramesOnGLThread(glThread);
-        KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 480, 320), kEAGLColorFormatRGBA8);
-        KTEAGLView::setFramesOnGLThread(false);
-        ASSERT_NE(nullptr, view);
-        ASSERT_TRUE(view->makeContextCurrent());
-        GLProgram* program = GLProgram::createWithByteArrays(vs, fs);
-        ASSERT_NE(nullptr, program);
-        GLCallStream::run([&] { s_fenceDisplay = eglGetCurrentDisplay(); });
-        ASSERT_TRUE(EGLFence::isAvailable(s_fenceDisplay));
+    expectOffScreenSwapsLeaveAtMostThreeFramesUndrawn();
+}
 
-        // A fence made after each frame's swap signals once that frame is drawn.
-        std::vector<EGLSyncKHR> drawn;
-        for (int frame = 0; frame < 7; ++frame) {
-            glViewport(0, 0, 480, 320);
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            program->use();
-            glBindBuffer(GL_ARRAY_BUFFER, 0);
-            glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
-            glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, layers.data());
-            glDrawArrays(GL_TRIANGLES, 0, 6 * kLayers);
-            glDisableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
-            view->swapBuffers();
-            EGLSyncKHR fence = EGL_NO_SYNC_KHR;
-            GLCallStream::run([&] { fence = EGLFence::create(s_fenceDisplay); });
-            ASSERT_NE(EGL_NO_SYNC_KHR, fence);
-            drawn.push_back(fence);
-            if (frame >= EGLSurfaceContext::kPbufferFramesInFlight) {
-                EXPECT_TRUE(fenceSignalled(drawn[frame - EGLSurfaceContext::kPbufferFramesInFlight])) << "frame " << frame;
-            }
-        }
-        GLCallStream::run([&] {
-            for (EGLSyncKHR fence : drawn)
-                EGLFence::destroy(s_fenceDisplay, fence);
-        });
-        glDisable(GL_BLEND);
-        EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        ASSERT_NE(nullptr, GLTestContext::get());
-    }
+// The same swaps with llvmpipe's rasteriser threads on, as a player's machine
+// has them (this suite's environment, tests/CMakeLists.txt): the frames are
+// drawn while the view goes on, so only the swap's wait for the oldest
+// frame's fence keeps them from running ahead (the other suites draw on the
+// calling thread, where every fence has signalled before it is waited on).
+class KTEAGLViewDriverThreadsTest : public KTEAGLViewTest
+{
+};
+
+TEST_F(KTEAGLViewDriverThreadsTest, OffScreenSwapLeavesAtMostThreeFramesUndrawn)
+{
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    ASSERT_TRUE(threads == nullptr || std::strcmp(threads, "0") != 0)
+        << "LP_NUM_THREADS=0 has llvmpipe draw on the calling thread: this test needs its threads";
+    expectOffScreenSwapsLeaveAtMostThreeFramesUndrawn();
 }
 
 TEST_F(KTEAGLViewTest, OffScreenFramesInFlightNeverPassTheBound)
@@ -355,11 +386,8 @@ TEST_F(KTEAGLViewTest, OffScreenFramesInFlightNeverPassTheBound)
     const int bound = EGLSurfaceContext::kPbufferFramesInFlight;
     for (bool glThread : {false, true}) {
         SCOPED_TRACE(glThread ? "frames on the GL thread" : "frames here");
-        KTEAGLView::setFramesOnGLThread(glThread);
-        KTEAGLView* view = KTEAGLView::viewWithFrame(Rect(0, 0, 480, 320), kEAGLColorFormatRGBA8);
-        KTEAGLView::setFramesOnGLThread(false);
+        KTEAGLView* view = offScreenView(glThread);
         ASSERT_NE(nullptr, view);
-        ASSERT_TRUE(view->makeContextCurrent());
         KTES2Renderer* renderer = view->getRenderer();
         for (int frame = 0; frame < 300; ++frame) {
             glClearColor(static_cast<float>(frame % 7) / 7.0f, 0.2f, 0.4f, 1);
