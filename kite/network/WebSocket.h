@@ -77,8 +77,9 @@ public:
     ~WebSocket() override;
 
     // "ws://host[:port][/path]" or "wss://..." (TLS, peer and host verified);
-    // without a port, 80 for ws and 443 for wss. False, with nothing started,
-    // when the URL names no host or a port outside 1 to 65535.
+    // without a port, 80 for ws and 443 for wss. False when the URL names no
+    // host or a port outside 1 to 65535: nothing connects, and the delegate
+    // hears onError, then onClose, on the next frames, as for any failure.
     bool init(const Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols = nullptr);
 
     // Before init: a PEM certificate file that becomes the only trust anchor

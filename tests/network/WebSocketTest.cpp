@@ -147,6 +147,7 @@ TEST(WebSocketUrlTest, HostPortAndPathComeFromTheUrl)
         {"ws://example.com:70000/", false, "", 0, ""},
         {"ws://example.com:x/", false, "", 0, ""},
         {"ws://:80/", false, "", 0, ""},
+        {"ws://", false, "", 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -161,11 +162,20 @@ TEST(WebSocketUrlTest, HostPortAndPathComeFromTheUrl)
         EXPECT_EQ(c.port, port);
         EXPECT_EQ(c.path, path);
     }
-    WebSocketRecorder recorder;
-    WebSocket refused;
-    EXPECT_FALSE(refused.init(recorder, "ws://:80/"));
-    refused.send("dropped");
-    EXPECT_TRUE(recorder.events.empty());
+    // A refused URL ends the socket as a failed connect does.
+    for (const char* url : {"ws://", "ws://:80/", "wss://127.0.0.1:/"}) {
+        SCOPED_TRACE(url);
+        WebSocketRecorder recorder;
+        WebSocket refused;
+        EXPECT_FALSE(refused.init(recorder, url));
+        refused.send("dropped");
+        EXPECT_TRUE(recorder.events.empty());
+        ASSERT_TRUE(runFramesUntil(recorder, [&] { return recorder.has("close"); }));
+        EXPECT_EQ(std::vector<std::string>({"error", "close"}), recorder.events);
+        EXPECT_EQ(WebSocket::State::CLOSED, refused.getReadyState());
+        refused.close();
+        EXPECT_EQ(2u, recorder.events.size());
+    }
 }
 
 TEST(WebSocketUrlTest, ProtocolNames)

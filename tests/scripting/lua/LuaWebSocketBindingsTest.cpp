@@ -182,10 +182,10 @@ TEST_F(LuaWebSocketBindingsTest, ServerMessagesArriveOneAFrame)
     }
 }
 
-// A refused connect, a reset handshake, a self-signed wss server (peers are
-// verified) and a frame over the receive bound (announced by its header; the
-// server sends only its start) each reach the script as one error, then one
-// close, and the socket ends closed.
+// A refused connect, a reset handshake, a URL with no host, a self-signed wss
+// server (peers are verified) and a frame over the receive bound (announced
+// by its header; the server sends only its start) each reach the script as
+// one error, then one close, and the socket ends closed.
 TEST_F(LuaWebSocketBindingsTest, EveryFailureGivesOneErrorThenOneClose)
 {
     TestCertificates certs("luawss", TestCertificates::Key::EC_P256, {});
@@ -202,6 +202,8 @@ TEST_F(LuaWebSocketBindingsTest, EveryFailureGivesOneErrorThenOneClose)
         {"closed port", "ws://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/",
          "error:connection failure|close:"},
         {"reset", _server->url("ws", "/reset"), "error:connection failure|close:"},
+        {"no host", "ws://", "error:connection failure|close:"},
+        {"a port and no host", "ws://:80/", "error:connection failure|close:"},
         {"self-signed wss", tls.url("wss", "/echo"), "error:connection failure|close:"},
         {"over the bound", _server->url("ws", "/announce/" + std::to_string(network::WebSocket::kMaxFrameSize + 1)),
          "open:|error:connection failure|close:"},
