@@ -196,6 +196,7 @@ void WebSocket::onSubThreadStarted()
     endpoint.secure = _SSLConnection != 0;
     endpoint.certificateFile = _sslFile;
     endpoint.protocols = _protocolNames;
+    endpoint.maxFrameLength = static_cast<uint64_t>(kMaxFrameSize);
     if (!_transport->connect(endpoint))
         reportFailure();
 }

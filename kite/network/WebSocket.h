@@ -66,8 +66,8 @@ public:
 
     // Outgoing messages go out in fragments of at most this many bytes.
     static const ssize_t kFragmentSize = 2048;
-    // An incoming frame longer than this is refused as soon as its length is
-    // known, from its first bytes: error, then close.
+    // An incoming frame longer than this is refused on its header, whatever
+    // follows it: the server hears Close 1009; error, then close.
     static const ssize_t kMaxFrameSize = 16 * 1024 * 1024;
     // close() sends a Close frame and waits this long at most for the
     // server's answer before it drops the connection.

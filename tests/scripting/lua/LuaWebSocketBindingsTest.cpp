@@ -221,19 +221,26 @@ TEST_F(LuaWebSocketBindingsTest, EveryFailureGivesOneErrorThenOneClose)
 
 // The server's frames get the protocol's answer: a masked frame, which only
 // a client may send, fails the connection (status 1002) and reaches the
-// script as no message; a close is answered with the status it carries when
-// that is one a server may send, else with 1002 after the error.
+// script as no message; a frame announced over the receive bound fails it
+// with 1009 on its header, however its bytes arrive and whatever follows;
+// a close is answered with the status it carries when that is one a server
+// may send, else with 1002 after the error.
 TEST_F(LuaWebSocketBindingsTest, TheServersFramesGetTheProtocolsAnswer)
 {
     struct Case
     {
-        const char* path;
+        std::string path;
         const char* events;
         const char* answer; // the status of the client's close frame
     };
     const char* const failed = "open:|error:connection failure|close:";
+    const std::string overBound = std::to_string(network::WebSocket::kMaxFrameSize + 1);
     const Case cases[] = {
         {"/masked", failed, "1002"},
+        {"/announce/" + overBound, failed, "1009"},
+        // Text whose first bytes are no UTF-8, at once and one byte at a time.
+        {"/announce-text/" + overBound, failed, "1009"},
+        {"/trickle/announce-text/" + overBound, failed, "1009"},
         {"/close/1000", "open:|close:", "1000"},
         {"/close/1011", "open:|close:", "1011"},
         {"/close/1012", "open:|close:", "1012"}, // service restart
@@ -245,8 +252,7 @@ TEST_F(LuaWebSocketBindingsTest, TheServersFramesGetTheProtocolsAnswer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        ASSERT_EQ(_lua->run(std::string("events = {}; ws = watch(kt.WebSocket:create(base .. '") + c.path + "'))"),
-                  "");
+        ASSERT_EQ(_lua->run("events = {}; ws = watch(kt.WebSocket:create(base .. '" + c.path + "'))"), "");
         ASSERT_TRUE(framesUntil("events[#events] == 'close:'"));
         runFrames(20);
         EXPECT_EQ(_lua->eval("joined()"), c.events);

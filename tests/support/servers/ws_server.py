@@ -19,10 +19,14 @@
 #   /close/N   on connect sends a close frame with status N
 #   /masked    on connect sends a masked text frame ("masked"), which only a
 #              client may send
+#   /announce-text/N on connect sends a text frame header announcing N bytes,
+#              then only its first two, C3 28, which are no UTF-8
+#   /trickle/PATH answers as PATH, sending what it sends on connect one byte
+#              at a time, each on its own
 # The status of every close frame received is logged too, as "PATH STATUS"
 # ("PATH none" without one), to the log file's name with ".close" added.
 # Serves until stdin closes. Usage: ws_server.py logfile [certfile keyfile]
-import base64, hashlib, socket, ssl, struct, sys, threading
+import base64, hashlib, socket, ssl, struct, sys, threading, time
 
 import loopback
 
@@ -56,6 +60,25 @@ def read_exact(conn, n):
     return data
 
 
+def sender(conn, trickle):
+    """What sends the bytes of the connect: all at once, or each byte on its own
+    (no delay from the socket, a pause after each). A client that failed the
+    connection on the first of them may be gone before the rest: its Close
+    frame is still read."""
+    if trickle:
+        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+
+    def send(data):
+        try:
+            for piece in [data[i:i + 1] for i in range(len(data))] if trickle else [data]:
+                conn.sendall(piece)
+                if trickle:
+                    time.sleep(0.005)
+        except OSError:
+            pass
+    return send
+
+
 def serve(conn, log):
     request = b""
     while b"\r\n\r\n" not in request:
@@ -79,29 +102,34 @@ def serve(conn, log):
     if "sec-websocket-protocol" in headers:
         reply += "Sec-WebSocket-Protocol: %s\r\n" % headers["sec-websocket-protocol"].split(",")[0].strip()
     conn.sendall((reply + "\r\n").encode())
-    if path == "/burst":
-        conn.sendall(frame(1, b"one") + frame(1, b"two") + frame(1, b"three"))
-    elif path == "/protocol":
-        conn.sendall(frame(1, headers.get("sec-websocket-protocol", "").encode()))
-    elif path == "/close":
-        conn.sendall(frame(8, struct.pack("!H", 1000)))
-    elif path == "/malformed":
-        conn.sendall(bytes([0x83, 3]) + b"bad")
-    elif path == "/bad-utf8":
-        conn.sendall(frame(1, b"ok\xff\xfe"))
-    elif path == "/split-utf8":
-        conn.sendall(frame(1, b"h\xc3", fin=False) + frame(0, b"\xa9"))
-    elif path.startswith("/close/"):
-        conn.sendall(frame(8, struct.pack("!H", int(path[7:]))))
-    elif path == "/masked":
-        conn.sendall(frame(1, b"masked", mask=b"\x12\x34\x56\x78"))
-    elif path == "/fragments":
-        conn.sendall(frame(1, b"hel", fin=False) + frame(0, b"lo"))
-    elif path.startswith("/big/"):
-        n = int(path[5:])
-        conn.sendall(frame(2, (bytes(range(251)) * (n // 251 + 1))[:n]))
-    elif path.startswith("/announce/"):
-        conn.sendall(bytes([0x82, 127]) + struct.pack("!Q", int(path[10:])) + bytes(65536))
+    # What is sent on connect goes by the path without its "/trickle".
+    trickle = path.startswith("/trickle/")
+    route, send = path[8:] if trickle else path, sender(conn, trickle)
+    if route == "/burst":
+        send(frame(1, b"one") + frame(1, b"two") + frame(1, b"three"))
+    elif route == "/protocol":
+        send(frame(1, headers.get("sec-websocket-protocol", "").encode()))
+    elif route == "/close":
+        send(frame(8, struct.pack("!H", 1000)))
+    elif route == "/malformed":
+        send(bytes([0x83, 3]) + b"bad")
+    elif route == "/bad-utf8":
+        send(frame(1, b"ok\xff\xfe"))
+    elif route == "/split-utf8":
+        send(frame(1, b"h\xc3", fin=False) + frame(0, b"\xa9"))
+    elif route.startswith("/close/"):
+        send(frame(8, struct.pack("!H", int(route[7:]))))
+    elif route == "/masked":
+        send(frame(1, b"masked", mask=b"\x12\x34\x56\x78"))
+    elif route == "/fragments":
+        send(frame(1, b"hel", fin=False) + frame(0, b"lo"))
+    elif route.startswith("/big/"):
+        n = int(route[5:])
+        send(frame(2, (bytes(range(251)) * (n // 251 + 1))[:n]))
+    elif route.startswith("/announce/"):
+        send(bytes([0x82, 127]) + struct.pack("!Q", int(route[10:])) + bytes(65536))
+    elif route.startswith("/announce-text/"):
+        send(bytes([0x81, 127]) + struct.pack("!Q", int(route[15:])) + b"\xc3\x28")
     while True:
         b0, b1 = read_exact(conn, 2)
         opcode, fin, n = b0 & 0x0F, b0 >> 7, b1 & 0x7F
@@ -121,7 +149,7 @@ def serve(conn, log):
                 closes.flush()
             conn.sendall(frame(8, payload[:2]))
             return
-        if path == "/echo" and opcode in (0, 1, 2):
+        if route == "/echo" and opcode in (0, 1, 2):
             conn.sendall(frame(opcode, payload, fin=bool(fin)))
 
 
