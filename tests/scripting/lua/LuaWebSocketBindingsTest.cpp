@@ -164,6 +164,8 @@ TEST_F(LuaWebSocketBindingsTest, ServerMessagesArriveOneAFrame)
         {"/fragments", "open:|message:hel|message:lo"},
         {"/big/3", "open:|message:table{0,1,2}"},
         {"/close", "open:|close:"},
+        // The last code points before the surrogates and the last of all.
+        {"/text/ed9fbff48fbfbf", "open:|message:\xed\x9f\xbf\xf4\x8f\xbf\xbf"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -182,10 +184,11 @@ TEST_F(LuaWebSocketBindingsTest, ServerMessagesArriveOneAFrame)
     }
 }
 
-// A refused connect, a reset handshake, a URL with no host, a self-signed wss
-// server (peers are verified) and a frame over the receive bound (announced
-// by its header; the server sends only its start) each reach the script as
-// one error, then one close, and the socket ends closed.
+// A refused connect, a reset handshake, a URL with no host, an answer
+// accepting another key, a self-signed wss server (peers are verified) and a
+// frame over the receive bound (announced by its header; the server sends
+// only its start) each reach the script as one error, then one close, and
+// the socket ends closed.
 TEST_F(LuaWebSocketBindingsTest, EveryFailureGivesOneErrorThenOneClose)
 {
     TestCertificates certs("luawss", TestCertificates::Key::EC_P256, {});
@@ -204,6 +207,7 @@ TEST_F(LuaWebSocketBindingsTest, EveryFailureGivesOneErrorThenOneClose)
         {"reset", _server->url("ws", "/reset"), "error:connection failure|close:"},
         {"no host", "ws://", "error:connection failure|close:"},
         {"a port and no host", "ws://:80/", "error:connection failure|close:"},
+        {"another key's accept", _server->url("ws", "/wrong-accept"), "error:connection failure|close:"},
         {"self-signed wss", tls.url("wss", "/echo"), "error:connection failure|close:"},
         {"over the bound", _server->url("ws", "/announce/" + std::to_string(network::WebSocket::kMaxFrameSize + 1)),
          "open:|error:connection failure|close:"},
