@@ -538,6 +538,9 @@ int main(int argc, char** argv)
         {"utf8.bin", utf8},
         {"masked.bin", masked},
         {"huge.bin", {0x02, 0x82, 0x7f, 0x7f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01, 0x02}},
+        // A text frame one byte over the client's bound, whose first bytes
+        // are no UTF-8, byte by byte: the bound decides, as at once.
+        {"over-bound.bin", {0x01, 0x81, 0x7f, 0, 0, 0, 0, 0x01, 0, 0, 0x01, 0xc3, 0x28}},
         {"refused.bin", text("\x40"
                              "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")},
     };

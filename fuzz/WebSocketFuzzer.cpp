@@ -4,10 +4,11 @@
 // starts with the handshake's answer (where "{accept}" stands for the accept
 // value of the key, so that answers get past it), its frames after it.
 // Every input is read twice, in chunks and all at once: both readings must
-// see the same frames, pings, close and end. A frame's pieces must count its
-// bytes down to 0, a control payload fit its 125 bytes, a close payload be
-// one the reader lets through.
+// see the same frames, pings, close and end, under the client's frame bound.
+// A frame's pieces must count its bytes down to 0, a control payload fit its
+// 125 bytes, a close payload be one the reader lets through.
 
+#include "kite/network/WebSocket.h"
 #include "kite/platform/WebSocketFrameReader.h"
 #include "kite/platform/WebSocketHandshake.h"
 
@@ -62,7 +63,7 @@ struct Recorder : kite::WebSocketFrameReader::Listener
 std::vector<std::string> readAll(const std::string& bytes, size_t chunk, bool handshake)
 {
     Recorder recorder;
-    kite::WebSocketFrameReader frames(recorder);
+    kite::WebSocketFrameReader frames(recorder, kite::network::WebSocket::kMaxFrameSize);
     kite::WebSocketHandshake answer("127.0.0.1", "/", {"chat"}, kNonce);
     bool opened = !handshake;
     size_t at = 0;

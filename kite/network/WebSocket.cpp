@@ -50,14 +50,20 @@ bool WebSocket::init(const Delegate& delegate, const std::string& url, const std
         log("WebSocket: init called twice");
         return false;
     }
+    _delegate = const_cast<Delegate*>(&delegate);
     bool secure = false;
     if (!parseUrl(url, &_host, &_port, &_path, &secure)) {
         log("WebSocket: cannot connect to \"%s\": no host or a bad port",
             HttpAsynConnection::loggableURL(url).c_str());
+        // Nothing connects, and the socket ends as every failed one does:
+        // error, then close, delivered on the next frames.
+        _wsHelper = new WsThreadHelper();
+        _wsHelper->_ws = this;
+        reportFailure();
+        queueToUIThread(WsMessage::kClose);
         return false;
     }
     _SSLConnection = secure ? 1 : 0;
-    _delegate = const_cast<Delegate*>(&delegate);
 
     std::vector<std::string> names;
     if (protocols)
@@ -190,6 +196,7 @@ void WebSocket::onSubThreadStarted()
     endpoint.secure = _SSLConnection != 0;
     endpoint.certificateFile = _sslFile;
     endpoint.protocols = _protocolNames;
+    endpoint.maxFrameLength = static_cast<uint64_t>(kMaxFrameSize);
     if (!_transport->connect(endpoint))
         reportFailure();
 }

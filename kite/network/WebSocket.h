@@ -66,8 +66,8 @@ public:
 
     // Outgoing messages go out in fragments of at most this many bytes.
     static const ssize_t kFragmentSize = 2048;
-    // An incoming frame longer than this is refused as soon as its length is
-    // known, from its first bytes: error, then close.
+    // An incoming frame longer than this is refused on its header, whatever
+    // follows it: the server hears Close 1009; error, then close.
     static const ssize_t kMaxFrameSize = 16 * 1024 * 1024;
     // close() sends a Close frame and waits this long at most for the
     // server's answer before it drops the connection.
@@ -77,8 +77,9 @@ public:
     ~WebSocket() override;
 
     // "ws://host[:port][/path]" or "wss://..." (TLS, peer and host verified);
-    // without a port, 80 for ws and 443 for wss. False, with nothing started,
-    // when the URL names no host or a port outside 1 to 65535.
+    // without a port, 80 for ws and 443 for wss. False when the URL names no
+    // host or a port outside 1 to 65535: nothing connects, and the delegate
+    // hears onError, then onClose, on the next frames, as for any failure.
     bool init(const Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols = nullptr);
 
     // Before init: a PEM certificate file that becomes the only trust anchor

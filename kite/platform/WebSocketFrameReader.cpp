@@ -99,6 +99,10 @@ bool WebSocketFrameReader::startFrame()
     default:
         return fail(1002, "a frame of a reserved opcode"), false;
     }
+    // Whatever the payload holds and however it comes, a frame too long is
+    // too long.
+    if (_opcode < kClose && _payloadLeft > _maxFrameLength)
+        return fail(1009, "a frame longer than the client takes"), false;
     _inPayload = true;
     return true;
 }

@@ -4,8 +4,10 @@
 // protocol: no mask (only a client masks), no reserved bits or opcodes,
 // control frames whole and of at most 125 bytes, continuations only inside a
 // message, text messages in UTF-8, and a close frame with no status or one a
-// server may send. The first fault ends the reading with the status the
-// connection is failed with and a reason to log.
+// server may send; and to the client's bound: a data frame announced longer
+// fails on its header, before any of its bytes is looked at. The first fault
+// ends the reading with the status the connection is failed with and a
+// reason to log.
 
 #include <cstddef>
 #include <cstdint>
@@ -52,8 +54,10 @@ public:
         FAILED,
     };
 
-    explicit WebSocketFrameReader(Listener& listener)
+    // maxFrameLength: the longest data frame taken.
+    WebSocketFrameReader(Listener& listener, uint64_t maxFrameLength)
         : _listener(listener)
+        , _maxFrameLength(maxFrameLength)
     {
     }
 
@@ -61,7 +65,8 @@ public:
     // reads nothing more.
     State read(const unsigned char* bytes, size_t length);
     State state() const { return _state; }
-    // The close status to fail the connection with (1002 or 1007).
+    // The close status to fail the connection with: 1002 a protocol fault,
+    // 1007 text that is no UTF-8, 1009 a frame over the bound.
     unsigned int failureStatus() const { return _failureStatus; }
     const char* failureReason() const { return _failureReason; }
 
@@ -94,6 +99,7 @@ private:
     State fail(unsigned int status, const char* reason);
 
     Listener& _listener;
+    const uint64_t _maxFrameLength;
     State _state = State::READING;
     unsigned int _failureStatus = 0;
     const char* _failureReason = "";

@@ -7,6 +7,7 @@
 // WebSocketTransport.cpp: libwebsockets).
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,9 @@ public:
         // empty for the system's anchors.
         std::string certificateFile;
         std::vector<std::string> protocols;
+        // The longest data frame taken: a longer one fails the connection
+        // (status 1009) as soon as its header is read.
+        uint64_t maxFrameLength = UINT64_MAX;
     };
 
     virtual ~WebSocketTransport() = default;

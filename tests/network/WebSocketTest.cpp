@@ -147,6 +147,7 @@ TEST(WebSocketUrlTest, HostPortAndPathComeFromTheUrl)
         {"ws://example.com:70000/", false, "", 0, ""},
         {"ws://example.com:x/", false, "", 0, ""},
         {"ws://:80/", false, "", 0, ""},
+        {"ws://", false, "", 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -161,11 +162,20 @@ TEST(WebSocketUrlTest, HostPortAndPathComeFromTheUrl)
         EXPECT_EQ(c.port, port);
         EXPECT_EQ(c.path, path);
     }
-    WebSocketRecorder recorder;
-    WebSocket refused;
-    EXPECT_FALSE(refused.init(recorder, "ws://:80/"));
-    refused.send("dropped");
-    EXPECT_TRUE(recorder.events.empty());
+    // A refused URL ends the socket as a failed connect does.
+    for (const char* url : {"ws://", "ws://:80/", "wss://127.0.0.1:/"}) {
+        SCOPED_TRACE(url);
+        WebSocketRecorder recorder;
+        WebSocket refused;
+        EXPECT_FALSE(refused.init(recorder, url));
+        refused.send("dropped");
+        EXPECT_TRUE(recorder.events.empty());
+        ASSERT_TRUE(runFramesUntil(recorder, [&] { return recorder.has("close"); }));
+        EXPECT_EQ(std::vector<std::string>({"error", "close"}), recorder.events);
+        EXPECT_EQ(WebSocket::State::CLOSED, refused.getReadyState());
+        refused.close();
+        EXPECT_EQ(2u, recorder.events.size());
+    }
 }
 
 TEST(WebSocketUrlTest, ProtocolNames)
@@ -302,8 +312,16 @@ TEST_F(WebSocketTest, EveryFailureGivesErrorThenCloseAndEndsClosed)
         {"refused connect", "ws://127.0.0.1:" + std::to_string(kite::test::closedLoopbackPort()) + "/", {"error", "close"}},
         {"one byte over the cap", url("/announce/" + std::to_string(WebSocket::kMaxFrameSize + 1)), afterOpen},
         {"2^63-1 bytes", url("/announce/9223372036854775807"), afterOpen},
+        {"2^63+16 bytes", url("/announce/9223372036854775824"), afterOpen},
+        {"2^32+5 bytes", url("/announce/4294967301"), afterOpen},
         // What the protocol makes a failure of the connection.
         {"text that is no UTF-8", url("/bad-utf8"), afterOpen},
+        {"a high surrogate, U+D800", url("/text/6141eda080"), afterOpen},
+        {"a low surrogate, U+DFFF", url("/text/edbfbf"), afterOpen},
+        {"an overlong '/' of two bytes", url("/text/c0af"), afterOpen},
+        {"an overlong '/' of three bytes", url("/text/e080af"), afterOpen},
+        {"an overlong '/' of four bytes", url("/text/f08080af"), afterOpen},
+        {"U+110000, past the last code point", url("/text/f4908080"), afterOpen},
         {"close status 5000", url("/close/5000"), afterOpen},
         {"close status 65535", url("/close/65535"), afterOpen},
     };
@@ -419,15 +437,15 @@ TEST(WebSocketRefusedTest, DestroyingAConnectingSocketIsSafe)
 
 namespace {
 
-// A test CA, certificates from it for 127.0.0.1, for another address and for
-// a name only, and a self-signed one for 127.0.0.1, made by openssl in a
-// fresh folder.
+// A test CA, certificates from it for 127.0.0.1, for another address, for
+// another name and for "localhost", and a self-signed one for 127.0.0.1,
+// made by openssl in a fresh folder.
 class WebSocketTlsTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_certs.reset(new TestCertificates("wss", TestCertificates::Key::EC_P256, {{"good", "IP:127.0.0.1"}, {"elsewhere", "IP:127.0.0.2"}, {"named", "DNS:other.example"}}));
+        s_certs.reset(new TestCertificates("wss", TestCertificates::Key::EC_P256, {{"good", "IP:127.0.0.1"}, {"elsewhere", "IP:127.0.0.2"}, {"named", "DNS:other.example"}, {"localhost", "DNS:localhost"}}));
     }
     static void TearDownTestSuite() { s_certs.reset(); }
 
@@ -557,5 +575,35 @@ TEST_F(WebSocketTlsTest, FramesArriveThroughTheSessionAsTheyCame)
         }
         ASSERT_TRUE(runFramesUntil(recorder, [&] { return recorder.has("close"); }));
         EXPECT_EQ(c.events, recorder.events);
+    }
+}
+
+// A server reached by name is asked for that name in the TLS hello, so that
+// a server of many names can show the right certificate; one reached by its
+// address is asked for none. (The server listens on 127.0.0.1 and ::1, so
+// the name finds it whichever address comes first.)
+TEST_F(WebSocketTlsTest, AServerReachedByNameIsAskedForThatName)
+{
+    struct Case
+    {
+        const char* cert;
+        const char* host;
+        const char* asked;
+    };
+    const Case cases[] = {
+        {"localhost", "localhost", "localhost"},
+        {"good", "127.0.0.1", "(none)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        const std::unique_ptr<LoopbackServer> tls = server(c.cert);
+        WebSocketRecorder recorder;
+        WebSocket ws;
+        ws.setSslFile(anchor("ca.pem"));
+        ASSERT_TRUE(ws.init(recorder, "wss://" + std::string(c.host) + ":" + std::to_string(tls->port()) + "/server-name"));
+        ASSERT_TRUE(runFramesUntil(recorder, [&] { return !recorder.messages.empty() || recorder.has("close"); }));
+        EXPECT_EQ(std::vector<std::string>({"open", "message"}), recorder.events);
+        EXPECT_EQ(std::vector<std::string>({c.asked}), recorder.messages);
+        ws.close();
     }
 }

@@ -34,7 +34,6 @@ class LwsWebSocketTransport : public WebSocketTransport, private WebSocketFrameR
 public:
     explicit LwsWebSocketTransport(WebSocketTransport::Listener& listener)
         : _listener(listener)
-        , _frames(*this)
     {
     }
 
@@ -111,7 +110,8 @@ private:
     bool _opened = false;
     bool _connectFailed = false;
 
-    WebSocketFrameReader _frames;
+    // Made at connect, with the endpoint's bound.
+    std::unique_ptr<WebSocketFrameReader> _frames;
     // Frames owed to the server, written at the next writable event: a
     // pong's payload, and the answer to the server's Close frame.
     bool _pongOwed = false;
@@ -129,6 +129,7 @@ private:
 bool LwsWebSocketTransport::connect(const Endpoint& endpoint)
 {
     _endpoint = endpoint;
+    _frames.reset(new WebSocketFrameReader(*this, endpoint.maxFrameLength));
     _protocols[0].name = kRawProtocol;
     _protocols[0].callback = &LwsWebSocketTransport::callback;
 
@@ -375,7 +376,7 @@ int LwsWebSocketTransport::receivePlain(lws* wsi, const unsigned char* bytes, si
     }
     if (length == 0)
         return 0;
-    switch (_frames.read(bytes, length)) {
+    switch (_frames->read(bytes, length)) {
     case WebSocketFrameReader::State::READING:
         return 0;
     case WebSocketFrameReader::State::STOPPED:
@@ -383,7 +384,7 @@ int LwsWebSocketTransport::receivePlain(lws* wsi, const unsigned char* bytes, si
     case WebSocketFrameReader::State::CLOSED:
         return _closeAnswered ? -1 : 0;
     case WebSocketFrameReader::State::FAILED:
-        return fail(wsi, _frames.failureStatus(), _frames.failureReason());
+        return fail(wsi, _frames->failureStatus(), _frames->failureReason());
     }
     return 0;
 }
@@ -473,7 +474,7 @@ int LwsWebSocketTransport::handle(lws* wsi, lws_callback_reasons reason, void* i
             writeFrame(wsi, WebSocketFrameReader::kClose, _closeAnswer, _closeAnswerLength, true);
             return -1;
         }
-        if (_frames.state() != WebSocketFrameReader::State::READING)
+        if (_frames->state() != WebSocketFrameReader::State::READING)
             break;
         if (_pongOwed) {
             _pongOwed = false;

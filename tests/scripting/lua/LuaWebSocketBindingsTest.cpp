@@ -164,6 +164,8 @@ TEST_F(LuaWebSocketBindingsTest, ServerMessagesArriveOneAFrame)
         {"/fragments", "open:|message:hel|message:lo"},
         {"/big/3", "open:|message:table{0,1,2}"},
         {"/close", "open:|close:"},
+        // The last code points before the surrogates and the last of all.
+        {"/text/ed9fbff48fbfbf", "open:|message:\xed\x9f\xbf\xf4\x8f\xbf\xbf"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -182,10 +184,11 @@ TEST_F(LuaWebSocketBindingsTest, ServerMessagesArriveOneAFrame)
     }
 }
 
-// A refused connect, a reset handshake, a self-signed wss server (peers are
-// verified) and a frame over the receive bound (announced by its header; the
-// server sends only its start) each reach the script as one error, then one
-// close, and the socket ends closed.
+// A refused connect, a reset handshake, a URL with no host, an answer
+// accepting another key, a self-signed wss server (peers are verified) and a
+// frame over the receive bound (announced by its header; the server sends
+// only its start) each reach the script as one error, then one close, and
+// the socket ends closed.
 TEST_F(LuaWebSocketBindingsTest, EveryFailureGivesOneErrorThenOneClose)
 {
     TestCertificates certs("luawss", TestCertificates::Key::EC_P256, {});
@@ -202,6 +205,9 @@ TEST_F(LuaWebSocketBindingsTest, EveryFailureGivesOneErrorThenOneClose)
         {"closed port", "ws://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/",
          "error:connection failure|close:"},
         {"reset", _server->url("ws", "/reset"), "error:connection failure|close:"},
+        {"no host", "ws://", "error:connection failure|close:"},
+        {"a port and no host", "ws://:80/", "error:connection failure|close:"},
+        {"another key's accept", _server->url("ws", "/wrong-accept"), "error:connection failure|close:"},
         {"self-signed wss", tls.url("wss", "/echo"), "error:connection failure|close:"},
         {"over the bound", _server->url("ws", "/announce/" + std::to_string(network::WebSocket::kMaxFrameSize + 1)),
          "open:|error:connection failure|close:"},
@@ -219,19 +225,26 @@ TEST_F(LuaWebSocketBindingsTest, EveryFailureGivesOneErrorThenOneClose)
 
 // The server's frames get the protocol's answer: a masked frame, which only
 // a client may send, fails the connection (status 1002) and reaches the
-// script as no message; a close is answered with the status it carries when
-// that is one a server may send, else with 1002 after the error.
+// script as no message; a frame announced over the receive bound fails it
+// with 1009 on its header, however its bytes arrive and whatever follows;
+// a close is answered with the status it carries when that is one a server
+// may send, else with 1002 after the error.
 TEST_F(LuaWebSocketBindingsTest, TheServersFramesGetTheProtocolsAnswer)
 {
     struct Case
     {
-        const char* path;
+        std::string path;
         const char* events;
         const char* answer; // the status of the client's close frame
     };
     const char* const failed = "open:|error:connection failure|close:";
+    const std::string overBound = std::to_string(network::WebSocket::kMaxFrameSize + 1);
     const Case cases[] = {
         {"/masked", failed, "1002"},
+        {"/announce/" + overBound, failed, "1009"},
+        // Text whose first bytes are no UTF-8, at once and one byte at a time.
+        {"/announce-text/" + overBound, failed, "1009"},
+        {"/trickle/announce-text/" + overBound, failed, "1009"},
         {"/close/1000", "open:|close:", "1000"},
         {"/close/1011", "open:|close:", "1011"},
         {"/close/1012", "open:|close:", "1012"}, // service restart
@@ -243,8 +256,7 @@ TEST_F(LuaWebSocketBindingsTest, TheServersFramesGetTheProtocolsAnswer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        ASSERT_EQ(_lua->run(std::string("events = {}; ws = watch(kt.WebSocket:create(base .. '") + c.path + "'))"),
-                  "");
+        ASSERT_EQ(_lua->run("events = {}; ws = watch(kt.WebSocket:create(base .. '" + c.path + "'))"), "");
         ASSERT_TRUE(framesUntil("events[#events] == 'close:'"));
         runFrames(20);
         EXPECT_EQ(_lua->eval("joined()"), c.events);
