@@ -198,6 +198,9 @@ TEST(ScriptFinalizers, FinalizersRaisingUnderCompiledCodeAreLogged)
                                       "local ct = ffi.metatype(ffi.typeof('struct { int v; }'), mt) "
                                       "assert(rawget(mt, '__index') == mt) "
                                       "local function make(i) assert(ct(i):twice() == 2 * i) end "},
+        {"ffi.metatype's first finalizer stored later",
+         "local mt = {} local ct = ffi.metatype(ffi.typeof('struct { int v; }'), mt) mt.__gc = fin "
+         "local function make(i) ct(i) end "},
         {"rawset into newproxy's metatable",
          "local function make(i) rawset(getmetatable(newproxy(true)), '__gc', fin) end "},
         {"rawset over newproxy's finalizer", "local function make(i) local mt = getmetatable(newproxy(true)) "

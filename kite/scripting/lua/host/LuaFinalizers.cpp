@@ -14,8 +14,8 @@ namespace lua {
 namespace {
 
 // The registry holds the guard metatable under the address of this key, and
-// the weak-keyed set of the metatables scripts give finalizers to (newproxy's
-// and debug.setmetatable's) under the address of the next.
+// the weak-keyed set of the metatables scripts give finalizers to (newproxy's,
+// debug.setmetatable's and ffi.metatype's) under the address of the next.
 const char kGuardMetatable[] = "kite.finalizer_guard";
 const char kFinalizerTables[] = "kite.finalizer_tables";
 
@@ -183,11 +183,15 @@ int guardedFfiGc(lua_State* L)
 
 // ffi.metatype(ct, mt): mt.__gc, the finalizer of every cdata of the type,
 // is wrapped in mt itself (LuaJIT reads it from there as each cdata is made),
-// so that mt.__index = mt and the like keep their meaning.
+// so that mt.__index = mt and the like keep their meaning; a metatable
+// without one wraps the first stored into it, as debug.setmetatable's.
 int guardedFfiMetatype(lua_State* L)
 {
-    if (lua_istable(L, 2))
-        wrapGcField(L, 2, true);
+    if (lua_istable(L, 2)) {
+        markFinalizerTable(L, 2);
+        if (!wrapGcField(L, 2, true))
+            guardMetatable(L, 2);
+    }
     return callOriginal(L);
 }
 

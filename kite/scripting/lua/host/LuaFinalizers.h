@@ -11,8 +11,9 @@
 // - a __gc in a metatable given to a userdata by debug.setmetatable (any
 //   value but a C function found there; the first one stored later into a
 //   metatable that had none);
-// - a __gc stored with rawset into either of those metatables;
-// - the finalizer of ffi.gc, and the __gc of ffi.metatype's metatable.
+// - the same for the metatable given to ffi.metatype (a C function too);
+// - a __gc stored with rawset into any of those metatables;
+// - the finalizer of ffi.gc.
 // Any value is wrapped, a function or not. Reading __gc back gives the
 // wrapper. A finalizer stored over one already there with a plain store, or
 // in a metatable that had another metatable, runs as LuaJIT calls it.
