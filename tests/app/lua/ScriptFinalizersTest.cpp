@@ -1,8 +1,9 @@
-// Script finalizers (a __gc of newproxy's, debug.setmetatable's or ffi.gc's)
-// run by collector steps inside the engine's own work: the clean-up of a
-// dying node, its pushes, its handler calls. A finalizer that reaches a dying
-// node finds it gone; one that raises ends as a logged Lua error, with the JIT
-// on and off, and leaves the engine's records whole. Each group runs in one
+// Script finalizers (a __gc of newproxy's, debug.setmetatable's, rawset's,
+// ffi.gc's or ffi.metatype's) run by collector steps inside the engine's own
+// work: the clean-up of a dying node, its pushes, its handler calls, and the
+// allocations of code the JIT compiled. A finalizer that reaches a dying node
+// finds it gone; one that raises ends as a logged Lua error, with the JIT on
+// and off, and leaves the engine's records whole. Each group runs in one
 // kite-app, a case a frame (the pool's drain comes between a case and its
 // check); the AddressSanitizer tree runs the same tables.
 
@@ -129,7 +130,7 @@ TEST(ScriptFinalizers, ANodeBeingDestroyedIsRefused)
 // Finalizers that raise at every collector step while the engine makes,
 // draws and destroys nodes: each error is logged with its traceback and the
 // run goes on; the finalizers the wrapping cannot reach (one stored over
-// another with rawset) raise where the collector ran, and the engine's
+// another with a plain store) raise where the collector ran, and the engine's
 // records of the objects that die meanwhile are still cleared whole.
 TEST(ScriptFinalizers, ARaisingFinalizerEndsAsALoggedLuaError)
 {
@@ -150,16 +151,16 @@ TEST(ScriptFinalizers, ARaisingFinalizerEndsAsALoggedLuaError)
          "everyStep(function() end) churn(4) "
          "later(function() churn(2) stopSteps() return fails end)",
          "true 20"},
-        // A finalizer stored over another with rawset is not wrapped.
+        // A finalizer stored over another with a plain store is not wrapped.
         {"release_print beside an unwrapped finalizer",
          "local p = newproxy(true) local mt = getmetatable(p) mt.__gc = function() end "
-         "rawset(mt, '__gc', function() error('unwrapped finalizer fails') end) "
+         "mt.__gc = function() error('unwrapped finalizer fails') end "
          "everyStep(function() end) p = nil "
          "local ok, e = pcall(release_print, 1, 2) stopSteps() return ok, (tostring(e):gsub('^.-:%d+: ', ''))",
          "true false unwrapped finalizer fails"},
         {"unwrapped finalizers while nodes churn",
          "local raising, p = true, newproxy(true) local mt = getmetatable(p) mt.__gc = function() end "
-         "local raised = 0 rawset(mt, '__gc', function() if raising then raised = raised + 1 error('unwrapped finalizer fails') end end) "
+         "local raised = 0 mt.__gc = function() if raising then raised = raised + 1 error('unwrapped finalizer fails') end end "
          "everyStep(function() end) "
          "for i = 1, 10 do pcall(function() newproxy(p) churn(1) end) end raising = false "
          "later(function() churn(2) stopSteps() return raised, kt.Node:create():getChildrenCount() end)",
@@ -169,6 +170,53 @@ TEST(ScriptFinalizers, ARaisingFinalizerEndsAsALoggedLuaError)
         expectFinalizerCases(jit, cases,
                              {"[LUA ERROR] ", "proxy finalizer fails", "cdata finalizer fails",
                               "userdata finalizer fails"});
+}
+
+// Finalizers installed each way the wrapping reaches, raising while a loop
+// the JIT compiled allocates: the collector steps of its allocations run
+// them (an error raised there would end the process), and each error is
+// logged while the loop runs on.
+TEST(ScriptFinalizers, FinalizersRaisingUnderCompiledCodeAreLogged)
+{
+    // Each case makes 20 objects whose finalizer is `fin` inside make(), then
+    // reports whether the allocating loop ran through and how many ran.
+    const char kSetup[] = "local ffi = require('ffi') local fails = 0 "
+                          "local function fin() fails = fails + 1 error('compiled-loop finalizer fails') end ";
+    const char kRun[] = "for i = 1, 20 do make(i) end "
+                        "local sink = {} local ok = pcall(function() "
+                        "for j = 1, 300000 do sink[j % 16] = {j} end end) "
+                        "collectgarbage('collect') return ok, fails";
+    struct Form
+    {
+        const char* name;
+        const char* make; // defines make(i)
+    };
+    const Form forms[] = {
+        {"ffi.metatype", "local ct = ffi.metatype(ffi.typeof('struct { int v; }'), {__gc = fin}) "
+                         "local function make(i) ct(i) end "},
+        {"ffi.metatype with methods", "local mt = {__gc = fin} mt.__index = mt function mt.twice(c) return 2 * c.v end "
+                                      "local ct = ffi.metatype(ffi.typeof('struct { int v; }'), mt) "
+                                      "assert(rawget(mt, '__index') == mt) "
+                                      "local function make(i) assert(ct(i):twice() == 2 * i) end "},
+        {"ffi.metatype's first finalizer stored later",
+         "local mt = {} local ct = ffi.metatype(ffi.typeof('struct { int v; }'), mt) mt.__gc = fin "
+         "local function make(i) ct(i) end "},
+        {"rawset into newproxy's metatable",
+         "local function make(i) rawset(getmetatable(newproxy(true)), '__gc', fin) end "},
+        {"rawset over newproxy's finalizer", "local function make(i) local mt = getmetatable(newproxy(true)) "
+                                             "mt.__gc = function() end rawset(mt, '__gc', fin) end "},
+        {"rawset into debug.setmetatable's metatable", "local mt = {} rawset(mt, '__gc', function() end) "
+                                                       "local function make(i) debug.setmetatable(newproxy(), mt) "
+                                                       "rawset(mt, '__gc', fin) end "},
+        {"a finalizer that is not a function",
+         "local function make(i) fails = fails + 1 getmetatable(newproxy(true)).__gc = 'not a function' end "},
+    };
+    std::vector<ScriptCase> cases;
+    for (const Form& form : forms)
+        cases.push_back({form.name, std::string(kSetup) + form.make + kRun, "true true 20"});
+    for (const char* jit : {"on", "off"})
+        expectFinalizerCases(jit, cases,
+                             {"[LUA ERROR] ", "compiled-loop finalizer fails", "attempt to call a string value"});
 }
 
 } // namespace test
