@@ -1267,6 +1267,8 @@ def emit_registration(w, desc, cls):
                                                                          len(calls)))
             w("}")
     w("tolua_endmodule(L);")
+    if desc.main_thread:
+        w("kite::lua::markMainThreadClass(L, %s);" % cpp_string(lt))
     rtti = "%s::%s()" % (cls.native, cls.rtti) if cls.rtti else "typeid(%s).name()" % cls.native
     w("kite::registerLuaType(%s, %s, %s);" % (rtti, cpp_string(cls.name), cpp_string(lt)))
     w("return 1;")

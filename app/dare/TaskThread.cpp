@@ -7,6 +7,7 @@
 #include "app/dare/TaskQueueArray.h"
 #include "app/dare/ThreadManager.h"
 #include "kite/platform/FileUtils.h"
+#include "kite/scripting/lua/frame/LuaOffMainThread.h"
 #include "kite/scripting/lua/host/LuaStack.h"
 
 #include <atomic>
@@ -48,7 +49,9 @@ std::vector<SharedRef<TaskThread>>& stoppedWorkers()
 
 // A worker's stack is made on whatever thread creates the worker, so it
 // never joins an autorelease pool (the pools belong to the main thread): the
-// worker owns its one reference from the start.
+// worker owns its one reference from the start. Its state runs on the
+// worker's thread, where the engine's objects must not be made or touched:
+// its engine functions refuse every call.
 class WorkerLuaStack : public kite::LuaStack
 {
 public:
@@ -59,6 +62,7 @@ public:
             stack->release();
             return nullptr;
         }
+        kite::lua::refuseEngineOffMainThread(stack->getLuaState());
         return stack;
     }
 };
@@ -280,6 +284,12 @@ int TaskThread::addSchedule(int handler)
 {
     std::lock_guard<std::mutex> lock(_mutex);
     return _queue ? _queue->addSchedule(handler) : 0;
+}
+
+bool TaskThread::takesSchedulesFrom(lua_State* L)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return !_stack || _stack->ownsState(L);
 }
 
 bool TaskThread::removeSchedule(int scheduleId)

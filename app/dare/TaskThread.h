@@ -61,6 +61,11 @@ public:
     bool addTaskByStr(std::string code);
     bool setData(int from, int to, std::string text, int handle);
     int addSchedule(int handler);
+    // A schedule's handler is a function of the calling state and the worker
+    // calls it in its own: true when L is the worker's state (or one of its
+    // coroutines), and for an object without a state (before create), which
+    // adds no schedule.
+    bool takesSchedulesFrom(lua_State* L);
     bool removeSchedule(int scheduleId);
     // A data message from this worker (ThreadManager::sendStr).
     bool sendStr(int to, std::string text, int handle);

@@ -4,6 +4,7 @@
 #include "app/lua/GameModuleRegistrations.h"
 #include "app/lua/ScriptExit.h"
 #include "app/lua/lua_module_register.h"
+#include "kite/scripting/lua/frame/LuaOffMainThread.h"
 #include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/modules/lua_cmsgpack.h"
 #include "kite/scripting/lua/modules/lua_pack.h"
@@ -41,6 +42,11 @@ void registerWorkerModules(lua_State* L)
     register_all_kite_stringbuffer(L);
     register_all_kite_bytebuffer(L);
     lua_settop(L, 0);
+    // Requests and sockets are engine objects whose events reach the main
+    // state; the background and memory handlers and the texture reports are
+    // the main state's too.
+    for (const char* mainOnly : {"kt.XMLHttpRequest", "kt.WebSocket", "SwitchBackground", "CachedTexture"})
+        lua::refuseClassOffMainThread(L, mainOnly);
 
     replaceScriptExit(L);
 }

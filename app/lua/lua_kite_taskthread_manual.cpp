@@ -41,7 +41,8 @@ int lua_kite_taskthread_TaskThread_sendStr(lua_State* L)
 }
 
 // addSchedule(function): the schedule id, 0 (adding nothing) for anything
-// that is not a function.
+// that is not a function. The worker runs the function in its own state, so
+// only that state may hand one in.
 int lua_kite_taskthread_TaskThread_addSchedule(lua_State* L)
 {
     TaskThread* cobj = nullptr;
@@ -50,6 +51,8 @@ int lua_kite_taskthread_TaskThread_addSchedule(lua_State* L)
     const int argc = lua_gettop(L) - 1;
     if (argc != 1)
         return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, "TaskThread:addSchedule", argc, 1);
+    if (!cobj->takesSchedulesFrom(L))
+        return luaL_error(L, "TaskThread:addSchedule can only be called in the Lua state of worker %d", cobj->getID());
     const int handler = toluafix_ref_function(L, 2, 0);
     tolua_pushnumber(L, static_cast<lua_Number>(cobj->addSchedule(handler)));
     return 1;

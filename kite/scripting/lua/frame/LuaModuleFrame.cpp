@@ -13,6 +13,9 @@ namespace {
 // No thread until the Lua engine is made: before that no call is a main-thread one.
 std::atomic<std::thread::id> s_luaModuleFrameMainThread {};
 
+// The registry field holding the set of classes markMainThreadClass noted.
+const char kLuaModuleFrameMainThreadClasses[] = "kite.mainThreadClasses";
+
 } // namespace
 
 void rememberMainThread()
@@ -23,6 +26,33 @@ void rememberMainThread()
 bool onMainThread()
 {
     return s_luaModuleFrameMainThread.load() == std::this_thread::get_id();
+}
+
+void markMainThreadClass(lua_State* L, const char* luaType)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, kLuaModuleFrameMainThreadClasses);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, kLuaModuleFrameMainThreadClasses);
+    }
+    lua_pushboolean(L, 1);
+    lua_setfield(L, -2, luaType);
+    lua_pop(L, 1);
+}
+
+bool isMainThreadClass(lua_State* L, const char* luaType)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, kLuaModuleFrameMainThreadClasses);
+    bool marked = false;
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, luaType);
+        marked = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return marked;
 }
 
 bool setClassProperties(lua_State* L, const char* luaType, const ClassProperty* properties)

@@ -32,6 +32,13 @@ inline int offMainThread(lua_State* L, const char* label)
     return luaL_error(L, "%s can only be called on the main thread", label);
 }
 
+// Notes that the class table of luaType keeps the main-thread rule in its own
+// bindings (thread=main), so a state of another thread may keep it as it is
+// (LuaOffMainThread.h): its calls of values alone still work there.
+void markMainThreadClass(lua_State* L, const char* luaType);
+// Whether markMainThreadClass noted luaType in this state.
+bool isMainThreadClass(lua_State* L, const char* luaType);
+
 // A property of a class: reading the field of an object calls get, assigning
 // it calls set (tolua's ".get" and ".set" tables).
 struct ClassProperty
