@@ -1,9 +1,10 @@
 #pragma once
 // Reads a video file, bytes in memory or an http or https stream with
 // FFmpeg's libraries and hands out its pictures as RGBA images and its sound
-// as 16-bit stereo samples, in the order the container stores them. One
-// object reads one source; it is used from one thread at a time, except
-// interrupt(), which any thread may call.
+// as 16-bit stereo samples, in the order the container stores them; a
+// picture is turned upright as its display matrix asks (a phone's portrait
+// video is stored sideways). One object reads one source; it is used from
+// one thread at a time, except interrupt(), which any thread may call.
 
 #include <atomic>
 #include <cstddef>
@@ -88,6 +89,7 @@ public:
     // the container lands after it); what follows comes from there.
     bool seek(double seconds);
 
+    // The pictures' size as shown, turned upright.
     int width() const { return _width; }
     int height() const { return _height; }
     bool hasSound() const { return _sound != nullptr; }
@@ -138,6 +140,8 @@ private:
     bool _flushed = false;
     int _width = 0;
     int _height = 0;
+    // Degrees clockwise the stream's pictures are turned to be shown.
+    int _turn = 0;
     double _duration = 0;
     double _frameDuration = 0;
     double _lastPictureTime = -1;
