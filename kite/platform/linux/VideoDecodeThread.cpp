@@ -192,6 +192,13 @@ size_t VideoDecodeThread::queuedPictures() const
     return _pictures.size();
 }
 
+void VideoDecodeThread::queueTargetPicture(DecodedPicture& picture, bool& held)
+{
+    if (held)
+        _pictures.push_back(std::move(picture));
+    held = false;
+}
+
 void VideoDecodeThread::run(const Opener& open)
 {
     DecodedPicture picture;
@@ -207,6 +214,12 @@ void VideoDecodeThread::run(const Opener& open)
         _changed.notify_all();
     }
     double dropBefore = 0;
+    // After a seek, the latest picture at or before its target: it shows
+    // there until the next one's time, which may be long after its own
+    // packet's end (a still picture stored once), so it is queued only once
+    // a later picture or the end shows it is the one at the target.
+    DecodedPicture atTarget;
+    bool holdsTarget = false;
     for (;;) {
         unsigned seekCount = 0;
         {
@@ -222,6 +235,7 @@ void VideoDecodeThread::run(const Opener& open)
                 lock.unlock();
                 _decoder->seek(target);
                 dropBefore = target;
+                holdsTarget = false;
                 continue;
             }
             seekCount = _seekCount;
@@ -233,8 +247,13 @@ void VideoDecodeThread::run(const Opener& open)
         switch (step) {
         case VideoDecoder::Step::PICTURE:
             // After a seek, the pictures before the one showing at the target go.
-            if (picture.time + picture.duration > dropBefore + kDueSlack)
-                _pictures.push_back(std::move(picture));
+            if (picture.time <= dropBefore + kDueSlack) {
+                std::swap(atTarget, picture);
+                holdsTarget = true;
+                break;
+            }
+            queueTargetPicture(atTarget, holdsTarget);
+            _pictures.push_back(std::move(picture));
             break;
         case VideoDecoder::Step::SOUND:
             if (sound.time + soundLength(sound) > dropBefore + kDueSlack && keepSoundFrom(sound, _soundFrom)) {
@@ -248,6 +267,7 @@ void VideoDecodeThread::run(const Opener& open)
             }
             break;
         case VideoDecoder::Step::END:
+            queueTargetPicture(atTarget, holdsTarget);
             _ended = true;
             break;
         case VideoDecoder::Step::FAILED:

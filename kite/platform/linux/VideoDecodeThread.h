@@ -69,6 +69,9 @@ public:
 private:
     void run(const Opener& open);
     bool pictureBeyond(double time) const;
+    // Queues the picture held at a seek's target, if one is held; the lock
+    // is held.
+    void queueTargetPicture(DecodedPicture& picture, bool& held);
 
     std::unique_ptr<VideoDecoder> _decoder;
     mutable std::mutex _mutex;
