@@ -99,6 +99,67 @@ AppVideoOggColour appVideoOggMiddle(const std::string& path)
     return colour;
 }
 
+// A 16-bit stereo wave file's sound: the seconds of frames louder than a few
+// steps of a sample, and the longest silence between the first and the last
+// of them; -1s when there is no such file.
+struct AppVideoOggHeard
+{
+    double sounding = -1;
+    double longestGap = -1;
+};
+
+AppVideoOggHeard appVideoOggHeard(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t data = bytes.find("data");
+    AppVideoOggHeard heard;
+    if (data == std::string::npos)
+        return heard;
+    size_t sounding = 0, silent = 0, longest = 0;
+    for (size_t i = data + 8; i + 3 < bytes.size(); i += 4) {
+        int16_t left = 0, right = 0;
+        std::memcpy(&left, bytes.data() + i, 2);
+        std::memcpy(&right, bytes.data() + i + 2, 2);
+        if (std::abs(int(left)) > 64 || std::abs(int(right)) > 64) {
+            if (sounding > 0)
+                longest = std::max(longest, silent);
+            ++sounding;
+            silent = 0;
+        } else {
+            ++silent;
+        }
+    }
+    heard.sounding = static_cast<double>(sounding) / 44100;
+    heard.longestGap = static_cast<double>(longest) / 44100;
+    return heard;
+}
+
+// The events of a run: each one's number, its frame time since the playing
+// event and the stalled part of it.
+struct AppVideoOggEvents
+{
+    std::vector<int> events;
+    std::vector<double> times, stalls;
+};
+
+AppVideoOggEvents appVideoOggEvents(const AppRun& run)
+{
+    const std::string kEvent = "[LUA-print] video event ";
+    AppVideoOggEvents read;
+    for (const std::string& line : run.lines) {
+        int event = -1;
+        double at = 0, stalled = 0;
+        if (line.compare(0, kEvent.size(), kEvent) == 0
+            && sscanf(line.c_str() + kEvent.size(), "%d at %lf, stalled %lf", &event, &at, &stalled) == 3) {
+            read.events.push_back(event);
+            read.times.push_back(at);
+            read.stalls.push_back(stalled);
+        }
+    }
+    return read;
+}
+
 class AppVideoOgg : public testing::Test
 {
 protected:
@@ -168,6 +229,58 @@ TEST_F(AppVideoOgg, ASeekIntoAStillPictureShowsItAtOnce)
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(c.shown[static_cast<size_t>(i)], seen[static_cast<size_t>(i)], 24)
                 << c.seek << ": (" << seen[0] << "," << seen[1] << "," << seen[2] << ")";
+    }
+}
+
+// Three seconds of moving pictures, 30 a second, and a tone beside them.
+TEST_F(AppVideoOgg, ThroughASoundDeviceTheClipPlaysInItsTimeAndItsSoundWithoutAGap)
+{
+    for (const char* clip : {"moving.ogv", "moving.webm"}) {
+        const std::string codecs = std::string(clip) == "moving.ogv" ? "-c:v libtheora -q:v 7 -c:a libvorbis"
+                                                                     : "-c:v libvpx -b:v 1M -c:a libvorbis";
+        ASSERT_EQ("", runFFmpeg("-f lavfi -i testsrc2=s=64x48:r=30:d=3 -f lavfi -i sine=f=440:r=44100:d=3"
+                                " -map 0:v -map 1:a "
+                                + codecs + " " + bundle.path() + "/res/" + clip));
+    }
+    const struct
+    {
+        const char* clip;
+        std::string setting;
+        // Frame time from the playing event to the completed one, seconds
+        // of sound heard.
+        double length, heard;
+    } cases[] = {
+        {"moving.ogv", "", 3.0, 3.0},
+        // Half a second played, then the last second.
+        {"moving.ogv", "KITE_TEST_SEEK=0.5 2.0", 1.5, 1.5},
+        {"moving.ogv", "KITE_TEST_HITCH=1.0", 3.0, 3.0},
+        {"moving.webm", "KITE_TEST_HITCH=1.0", 3.0, 3.0},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.clip) + " " + c.setting;
+        AppRun run = play(c.clip, {c.setting}, true);
+        ASSERT_EQ(0, run.status) << what << "\n"
+                                 << run.out << run.err;
+        const AppVideoOggEvents read = appVideoOggEvents(run);
+        ASSERT_EQ(std::vector<int>({0, 3}), read.events) << what << "\n"
+                                                         << run.out;
+        // What the device's buffers hold comes after; a stalled frame may
+        // move the end by its length.
+        const double stalled = read.stalls.back();
+        EXPECT_GE(read.times.back(), c.length - 0.05) << what << "\n"
+                                                      << run.out;
+        EXPECT_LE(read.times.back(), c.length + 0.35 + 2 * stalled) << what << "\n"
+                                                                    << run.out;
+        // Compressed sound may lose a block at its end; a seek drops what
+        // the device held and leaves a short gap.
+        const bool sought = c.setting.compare(0, 14, "KITE_TEST_SEEK") == 0;
+        const AppVideoOggHeard heard = appVideoOggHeard(mix());
+        EXPECT_NEAR(c.heard, heard.sounding, stalled > 0 ? 0.3 : sought ? 0.2
+                                                                        : 0.08)
+            << what;
+        if (stalled == 0) {
+            EXPECT_LT(heard.longestGap, sought ? 0.1 : 0.02) << what;
+        }
     }
 }
 

@@ -132,25 +132,33 @@ void VideoDecodeThread::startSoundAt(double time)
 
 double VideoDecodeThread::takeDueSound(double time)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
     double taken = 0;
-    while (!_seekAsked && !_sounds.empty() && _sounds.front().time <= time + kDueSlack) {
-        const double length = soundLength(_sounds.front());
-        taken += length;
-        _queuedSound -= length;
-        _sounds.pop_front();
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        while (!_seekAsked && !_sounds.empty() && _sounds.front().time <= time + kDueSlack) {
+            const double length = soundLength(_sounds.front());
+            taken += length;
+            _queuedSound -= length;
+            _sounds.pop_front();
+        }
     }
+    // The decoding thread may read on for more.
+    if (taken > 0)
+        _changed.notify_all();
     return taken;
 }
 
 bool VideoDecodeThread::takeSound(DecodedSound& sound)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (_seekAsked || _sounds.empty())
-        return false;
-    _queuedSound -= soundLength(_sounds.front());
-    sound = std::move(_sounds.front());
-    _sounds.pop_front();
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_seekAsked || _sounds.empty())
+            return false;
+        _queuedSound -= soundLength(_sounds.front());
+        sound = std::move(_sounds.front());
+        _sounds.pop_front();
+    }
+    _changed.notify_all();
     return true;
 }
 
@@ -192,6 +200,11 @@ size_t VideoDecodeThread::queuedPictures() const
     return _pictures.size();
 }
 
+bool VideoDecodeThread::wantsSoundAhead() const
+{
+    return _hasSound && _queuedSound < kSoundAhead && _decoder->canReadSoundAhead();
+}
+
 void VideoDecodeThread::queueTargetPicture(DecodedPicture& picture, bool& held)
 {
     if (held)
@@ -222,10 +235,11 @@ void VideoDecodeThread::run(const Opener& open)
     bool holdsTarget = false;
     for (;;) {
         unsigned seekCount = 0;
+        bool pictures = true;
         {
             std::unique_lock<std::mutex> lock(_mutex);
             _changed.wait(lock, [&] {
-                return _quit || _seekAsked || (!_ended && !_failed && _pictures.size() < kMaxPictures);
+                return _quit || _seekAsked || (!_ended && !_failed && (_pictures.size() < kMaxPictures || wantsSoundAhead()));
             });
             if (_quit)
                 return;
@@ -239,8 +253,9 @@ void VideoDecodeThread::run(const Opener& open)
                 continue;
             }
             seekCount = _seekCount;
+            pictures = _pictures.size() < kMaxPictures;
         }
-        const VideoDecoder::Step step = _decoder->next(picture, sound, error);
+        const VideoDecoder::Step step = _decoder->next(picture, sound, error, pictures);
         std::lock_guard<std::mutex> lock(_mutex);
         if (_seekCount != seekCount || _seekAsked)
             continue; // decoded before the latest seek
@@ -269,6 +284,8 @@ void VideoDecodeThread::run(const Opener& open)
         case VideoDecoder::Step::END:
             queueTargetPicture(atTarget, holdsTarget);
             _ended = true;
+            break;
+        case VideoDecoder::Step::PICTURES_HELD:
             break;
         case VideoDecoder::Step::FAILED:
             _failed = true;

@@ -179,6 +179,7 @@ VideoDecoder::~VideoDecoder()
 
 void VideoDecoder::close()
 {
+    dropHeldPictures();
     sws_freeContext(_scaler);
     _scaler = nullptr;
     av_frame_free(&_scaled);
@@ -530,29 +531,49 @@ bool VideoDecoder::receiveSound(DecodedSound& sound)
     return true;
 }
 
-VideoDecoder::Step VideoDecoder::next(DecodedPicture& picture, DecodedSound& sound, std::string& error)
+VideoDecoder::Step VideoDecoder::next(DecodedPicture& picture, DecodedSound& sound, std::string& error,
+                                      bool pictures)
 {
     if (!_format || !_picture)
         return Step::END;
     for (;;) {
-        bool failed = false;
-        if (receivePicture(picture, error, failed)) {
-            // A seek that landed after its target goes further back.
-            if (_seekTarget >= 0 && picture.time > _seekTarget + 1e-6 && _seekLanding > 0) {
-                _seekLanding = _seekTarget - _seekBack > 0 ? _seekTarget - _seekBack : 0;
-                _seekBack *= 2;
-                seekStream(_seekLanding);
+        if (pictures) {
+            bool failed = false;
+            if (receivePicture(picture, error, failed)) {
+                // A seek that landed after its target goes further back.
+                if (_seekTarget >= 0 && picture.time > _seekTarget + 1e-6 && _seekLanding > 0) {
+                    _seekLanding = _seekTarget - _seekBack > 0 ? _seekTarget - _seekBack : 0;
+                    _seekBack *= 2;
+                    seekStream(_seekLanding);
+                    continue;
+                }
+                _seekTarget = -1;
+                return Step::PICTURE;
+            }
+            if (failed)
+                return Step::FAILED;
+            if (!_heldPictures.empty()) {
+                // A packet a decoder refuses is skipped; the next key frame mends it.
+                AVPacket* held = _heldPictures.front();
+                _heldPictures.pop_front();
+                _heldBytes -= heldSize(held);
+                avcodec_send_packet(_picture, held);
+                av_packet_free(&held);
                 continue;
             }
-            _seekTarget = -1;
-            return Step::PICTURE;
         }
-        if (failed)
-            return Step::FAILED;
         if (_sound && receiveSound(sound))
             return Step::SOUND;
-        if (_flushed)
+        if (!pictures && !canReadSoundAhead())
+            return Step::PICTURES_HELD;
+        if (_readEnded) {
+            if (!_picturesDrained) {
+                avcodec_send_packet(_picture, nullptr);
+                _picturesDrained = true;
+                continue;
+            }
             return Step::END;
+        }
         // The read that breaks the source off says why; later ones only
         // find it broken.
         if (_format->pb && _format->pb->error == 0)
@@ -565,11 +586,11 @@ VideoDecoder::Step VideoDecoder::next(DecodedPicture& picture, DecodedSound& sou
             return Step::FAILED;
         }
         if (result == AVERROR_EOF || (result < 0 && avio_feof(_format->pb))) {
-            // Drain what the decoders still hold.
-            avcodec_send_packet(_picture, nullptr);
+            // Drain what the sound decoder holds; the picture decoder is
+            // drained after the pictures held.
             if (_sound)
                 avcodec_send_packet(_sound, nullptr);
-            _flushed = true;
+            _readEnded = true;
             continue;
         }
         if (result < 0) {
@@ -580,13 +601,38 @@ VideoDecoder::Step VideoDecoder::next(DecodedPicture& picture, DecodedSound& sou
             continue;
         }
         _readErrors = 0;
-        // A packet a decoder refuses is skipped; the next key frame mends it.
-        if (_packet->stream_index == _pictureStream)
+        if (_packet->stream_index == _pictureStream && !pictures) {
+            AVPacket* held = av_packet_alloc();
+            if (held) {
+                av_packet_move_ref(held, _packet);
+                _heldBytes += heldSize(held);
+                _heldPictures.push_back(held);
+            }
+        } else if (_packet->stream_index == _pictureStream) {
             avcodec_send_packet(_picture, _packet);
-        else if (_sound && _packet->stream_index == _soundStream)
+        } else if (_sound && _packet->stream_index == _soundStream) {
             avcodec_send_packet(_sound, _packet);
+        }
         av_packet_unref(_packet);
     }
+}
+
+bool VideoDecoder::canReadSoundAhead() const
+{
+    return _sound && !_readEnded && _heldPictures.size() < kMaxHeldPackets && _heldBytes < kMaxHeldBytes;
+}
+
+size_t VideoDecoder::heldSize(const AVPacket* packet)
+{
+    return sizeof(AVPacket) + static_cast<size_t>(packet->size > 0 ? packet->size : 0);
+}
+
+void VideoDecoder::dropHeldPictures()
+{
+    for (AVPacket*& held : _heldPictures)
+        av_packet_free(&held);
+    _heldPictures.clear();
+    _heldBytes = 0;
 }
 
 bool VideoDecoder::seek(double seconds)
@@ -613,7 +659,9 @@ bool VideoDecoder::seekStream(double seconds)
         avcodec_flush_buffers(_sound);
     if (_resampler)
         swr_free(&_resampler);
-    _flushed = false;
+    dropHeldPictures();
+    _readEnded = false;
+    _picturesDrained = false;
     _lastPictureTime = -1;
     _readErrors = 0;
     return result >= 0;
