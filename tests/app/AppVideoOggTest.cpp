@@ -100,12 +100,14 @@ AppVideoOggColour appVideoOggMiddle(const std::string& path)
 }
 
 // A 16-bit stereo wave file's sound: the seconds of frames louder than a few
-// steps of a sample, and the longest silence between the first and the last
-// of them; -1s when there is no such file.
+// steps of a sample, the longest silence between the first and the last of
+// them, and the seconds sounding after that silence where it lasts over
+// 10 ms (else all of them); -1s when there is no such file.
 struct AppVideoOggHeard
 {
     double sounding = -1;
     double longestGap = -1;
+    double afterGap = -1;
 };
 
 AppVideoOggHeard appVideoOggHeard(const std::string& path)
@@ -116,14 +118,16 @@ AppVideoOggHeard appVideoOggHeard(const std::string& path)
     AppVideoOggHeard heard;
     if (data == std::string::npos)
         return heard;
-    size_t sounding = 0, silent = 0, longest = 0;
+    size_t sounding = 0, silent = 0, longest = 0, beforeLongest = 0;
     for (size_t i = data + 8; i + 3 < bytes.size(); i += 4) {
         int16_t left = 0, right = 0;
         std::memcpy(&left, bytes.data() + i, 2);
         std::memcpy(&right, bytes.data() + i + 2, 2);
         if (std::abs(int(left)) > 64 || std::abs(int(right)) > 64) {
-            if (sounding > 0)
-                longest = std::max(longest, silent);
+            if (sounding > 0 && silent > longest) {
+                longest = silent;
+                beforeLongest = sounding;
+            }
             ++sounding;
             silent = 0;
         } else {
@@ -132,6 +136,7 @@ AppVideoOggHeard appVideoOggHeard(const std::string& path)
     }
     heard.sounding = static_cast<double>(sounding) / 44100;
     heard.longestGap = static_cast<double>(longest) / 44100;
+    heard.afterGap = static_cast<double>(longest > 441 ? sounding - beforeLongest : sounding) / 44100;
     return heard;
 }
 
@@ -246,13 +251,13 @@ TEST_F(AppVideoOgg, ThroughASoundDeviceTheClipPlaysInItsTimeAndItsSoundWithoutAG
     {
         const char* clip;
         std::string setting;
-        // Frame time from the playing event to the completed one, seconds
-        // of sound heard.
+        // Frame time from the playing event (or the seek) to the completed
+        // one, and seconds of sound heard (after the seek).
         double length, heard;
     } cases[] = {
         {"moving.ogv", "", 3.0, 3.0},
         // Half a second played, then the last second.
-        {"moving.ogv", "KITE_TEST_SEEK=0.5 2.0", 1.5, 1.5},
+        {"moving.ogv", "KITE_TEST_SEEK=0.5 2.0", 1.0, 1.0},
         {"moving.ogv", "KITE_TEST_HITCH=1.0", 3.0, 3.0},
         {"moving.webm", "KITE_TEST_HITCH=1.0", 3.0, 3.0},
     };
@@ -264,20 +269,26 @@ TEST_F(AppVideoOgg, ThroughASoundDeviceTheClipPlaysInItsTimeAndItsSoundWithoutAG
         const AppVideoOggEvents read = appVideoOggEvents(run);
         ASSERT_EQ(std::vector<int>({0, 3}), read.events) << what << "\n"
                                                          << run.out;
+        const bool sought = c.setting.compare(0, 14, "KITE_TEST_SEEK") == 0;
+        double from = 0;
+        if (sought) {
+            const std::string kSeek = "[LUA-print] seek at ";
+            const int line = lineIndex(run.lines, kSeek);
+            ASSERT_NE(-1, line) << what << "\n"
+                                << run.out;
+            from = std::atof(run.lines[static_cast<size_t>(line)].c_str() + kSeek.size());
+        }
         // What the device's buffers hold comes after; a stalled frame may
         // move the end by its length.
         const double stalled = read.stalls.back();
-        EXPECT_GE(read.times.back(), c.length - 0.05) << what << "\n"
-                                                      << run.out;
-        EXPECT_LE(read.times.back(), c.length + 0.35 + 2 * stalled) << what << "\n"
-                                                                    << run.out;
+        EXPECT_GE(read.times.back() - from, c.length - 0.05) << what << "\n"
+                                                             << run.out;
+        EXPECT_LE(read.times.back() - from, c.length + 0.35 + 2 * stalled) << what << "\n"
+                                                                           << run.out;
         // Compressed sound may lose a block at its end; a seek drops what
-        // the device held and leaves a short gap.
-        const bool sought = c.setting.compare(0, 14, "KITE_TEST_SEEK") == 0;
+        // the device held, a short gap.
         const AppVideoOggHeard heard = appVideoOggHeard(mix());
-        EXPECT_NEAR(c.heard, heard.sounding, stalled > 0 ? 0.3 : sought ? 0.2
-                                                                        : 0.08)
-            << what;
+        EXPECT_NEAR(c.heard, sought ? heard.afterGap : heard.sounding, stalled > 0 ? 0.3 : 0.08) << what;
         if (stalled == 0) {
             EXPECT_LT(heard.longestGap, sought ? 0.1 : 0.02) << what;
         }
