@@ -20,6 +20,14 @@ video:setAnchorPoint({x = 0, y = 0})
 video:setContentSize({width = 480, height = 320})
 )";
 
+// Sets the file KITE_TEST_VIDEO names on `video`, adds it to the scene and
+// plays it.
+const char* const kAppVideoPlayFile = R"(
+video:setFileName(os.getenv('KITE_TEST_VIDEO'))
+scene:addChild(video)
+video:play()
+)";
+
 // Runs ffmpeg quietly with the arguments; "" when it succeeded, else what it
 // said.
 inline std::string runFFmpeg(const std::string& arguments)

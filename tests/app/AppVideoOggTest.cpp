@@ -1,10 +1,10 @@
-// A game in kite-app playing the Ogg files FFmpeg writes with Theora
-// pictures and Vorbis sound. Ogg puts each second's sound after that
-// second's pictures, and Theora stores a still picture once, however long it
-// shows. A seek into a still picture shows it at once. Through a sound
-// device the clip plays in its own time, from its start or from a seek, and
-// its sound is heard whole and without a gap, also when one frame of the
-// game takes 0.6 s (as it does in a WebM file, whose sound comes with its
+// A game in kite-app playing, in a ktexp.VideoPlayer, the Ogg files FFmpeg
+// writes with Theora pictures and Vorbis sound. Ogg puts each second's sound
+// after that second's pictures, and Theora stores a still picture once,
+// however long it shows. A seek into a still picture shows it at once. Through
+// a sound device the clip plays in its own time, from its start or from a
+// seek, and its sound is heard whole and without a gap, also when one frame of
+// the game takes 0.6 s (as it does in a WebM file, whose sound comes with its
 // pictures).
 
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ namespace {
 // ("sought.png"); with KITE_TEST_HITCH (seconds) the frame at that time
 // into the playing takes 0.6 s. Ends the run at the completed or stopped
 // event, or after 10 s of frame time.
-const char* const kAppVideoOggScript = R"(
+const char* const kAppVideoOggStart = R"(
 local socket = require('socket')
 local played, waited, stalled, shotIn = nil, 0, 0, nil
 local seekAt, seekTo = string.match(os.getenv('KITE_TEST_SEEK') or '', '(%S+) (%S+)')
@@ -49,9 +49,10 @@ video:addEventListener(function(sender, event)
         os.exit(0)
     end
 end)
-video:setFileName(os.getenv('KITE_TEST_VIDEO'))
-scene:addChild(video)
-video:play()
+)";
+
+// Its frames, after kAppVideoPlayFile.
+const char* const kAppVideoOggFrames = R"(
 director:getScheduler():scheduleScriptFunc(function(dt)
     waited = waited + dt
     if played then
@@ -171,7 +172,7 @@ protected:
     void SetUp() override
     {
         bundle.write("src/NO_UPDATE/NO_UPDATE", "");
-        bundle.write("src/start/main.lua", std::string(kAppVideoScene) + kAppVideoOggScript);
+        bundle.write("src/start/main.lua", std::string(kAppVideoScene) + kAppVideoOggStart + kAppVideoPlayFile + kAppVideoOggFrames);
         bundle.write("res/.keep", "");
     }
 
@@ -263,7 +264,7 @@ TEST_F(AppVideoOgg, ThroughASoundDeviceTheClipPlaysInItsTimeAndItsSoundWithoutAG
     };
     for (const auto& c : cases) {
         const std::string what = std::string(c.clip) + " " + c.setting;
-        AppRun run = play(c.clip, {c.setting}, true);
+        AppRun run = play(c.clip, c.setting.empty() ? std::vector<std::string>() : std::vector<std::string> {c.setting}, true);
         ASSERT_EQ(0, run.status) << what << "\n"
                                  << run.out << run.err;
         const AppVideoOggEvents read = appVideoOggEvents(run);

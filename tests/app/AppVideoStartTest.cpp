@@ -1,14 +1,14 @@
 // A game in kite-app playing the videos FFmpeg writes whose first picture
-// comes after time 0: WebM with Vorbis or Opus sound (Matroska puts the
-// first picture a few milliseconds in), an MP4 with B-frames and no edit
-// list, an MP4 whose pictures and sound start at half a second. Each plays
-// from its bundle-relative name and from a loopback URL, at the fixed step
-// and in real time: the playing event comes with the first picture, the
-// pictures show in turn over the view, and the completed event comes as
-// long after the playing one as the clip lasts (in real time, give or take
-// the frames the machine stalled). Through a sound device the
-// sound heard is the sound from the first picture on. A paused clip played
-// again goes on from its next picture.
+// comes after time 0: WebM with Vorbis or Opus sound (Matroska puts the first
+// picture a few milliseconds in), an MP4 with B-frames and no edit list, an
+// MP4 whose pictures and sound start at half a second. Each plays in a
+// ktexp.VideoPlayer from its bundle-relative name and from a loopback URL, at
+// the fixed step and in real time: the playing event comes with the first
+// picture, the pictures show in turn over the view, and the completed event
+// comes as long after the playing one as the clip lasts (in real time, give or
+// take the frames the machine stalled). Through a sound device the sound heard
+// is the sound from the first picture on. A paused clip played again goes on
+// from its next picture.
 
 #include <gtest/gtest.h>
 

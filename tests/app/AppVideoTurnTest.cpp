@@ -1,9 +1,9 @@
 // A game in kite-app playing the H.264 MP4s FFmpeg writes with a display
-// matrix, as a phone records its upright video: the picture is stored
-// sideways and the matrix says how to turn it. Each plays over the whole
-// 480 x 320 view with its aspect ratio kept, and is seen turned as FFmpeg's
-// own command line shows it: the four coloured quarters in their places,
-// an upright picture as a tall strip in the middle of the view.
+// matrix, as a phone records its upright video: the picture is stored sideways
+// and the matrix says how to turn it. Each plays in a ktexp.VideoPlayer over
+// the whole 480 x 320 view with its aspect ratio kept, and is seen turned as
+// FFmpeg's own command line shows it: the four coloured quarters in their
+// places, an upright picture as a tall strip in the middle of the view.
 
 #include <gtest/gtest.h>
 
@@ -23,16 +23,17 @@ namespace {
 
 // Plays KITE_TEST_VIDEO fitted to the view and captures the screen 0.3 s
 // into the playing; ends the run when the capture is written.
-const char* const kAppVideoTurnScript = R"(
+const char* const kAppVideoTurnStart = R"(
 video:setKeepAspectRatioEnabled(true)
 local played, waited = nil, 0
 video:addEventListener(function(sender, event)
     release_print('video event ' .. event)
     if event == 0 then played = 0 elseif event == 2 then os.exit(0) end
 end)
-video:setFileName(os.getenv('KITE_TEST_VIDEO'))
-scene:addChild(video)
-video:play()
+)";
+
+// Its frames, after kAppVideoPlayFile.
+const char* const kAppVideoTurnFrames = R"(
 director:getScheduler():scheduleScriptFunc(function(dt)
     waited = waited + dt
     if played then
@@ -90,7 +91,7 @@ TEST(AppVideoTurn, APhonesUprightVideoShowsTurnedAsItsMatrixSays)
 {
     TempFolder bundle;
     bundle.write("src/NO_UPDATE/NO_UPDATE", "");
-    bundle.write("src/start/main.lua", std::string(kAppVideoScene) + kAppVideoTurnScript);
+    bundle.write("src/start/main.lua", std::string(kAppVideoScene) + kAppVideoTurnStart + kAppVideoPlayFile + kAppVideoTurnFrames);
     bundle.write("res/.keep", "");
     // Stored 64 x 48: red top left, green top right, blue bottom left,
     // white bottom right; a second of it at ten pictures a second.

@@ -4,7 +4,7 @@
 // seconds of sound wait in its queues, whatever the length of the source.
 // Where the container puts the sound after its pictures (Ogg, a second
 // later), the sound is read on ahead, the pictures' packets on the way held
-// undecoded (as many as the decoder holds). The main thread takes
+// undecoded (within the decoder's bound on them). The main thread takes
 // what has come due; the decoding thread never holds a picture the main
 // thread shows. A source that is slow to open (a stream) is opened on the
 // decoding thread too, and destroying the object interrupts an open or a
