@@ -4,8 +4,9 @@
 // pictures), and a seek that reads on.
 // Seeds: fuzz_make_corpus's clips, and clips of FFmpeg's command line whose
 // first picture comes after time 0 (VP8 with Vorbis or Opus in WebM, H.264
-// with B-frames in an MP4 without an edit list, H.264 from 0.5 s on), and
-// H.264 stored sideways with a display matrix that turns it upright.
+// with B-frames in an MP4 without an edit list, H.264 from 0.5 s on),
+// H.264 stored sideways with a display matrix that turns it upright, and
+// Theora with Vorbis in Ogg (each second's sound after its pictures).
 
 #include "kite/platform/linux/VideoDecoder.h"
 
