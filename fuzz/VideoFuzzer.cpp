@@ -1,9 +1,12 @@
 // The video decoder's input: whatever FFmpeg's demuxers and decoders make of
 // the bytes, an opened source gives pictures whose buffers fit their
-// refused-above size, sound in whole stereo frames, and a seek that reads on.
+// refused-above size, sound in whole stereo frames (also read ahead of the
+// pictures), and a seek that reads on.
 // Seeds: fuzz_make_corpus's clips, and clips of FFmpeg's command line whose
 // first picture comes after time 0 (VP8 with Vorbis or Opus in WebM, H.264
-// with B-frames in an MP4 without an edit list, H.264 from 0.5 s on).
+// with B-frames in an MP4 without an edit list, H.264 from 0.5 s on),
+// H.264 stored sideways with a display matrix that turns it upright, and
+// Theora with Vorbis in Ogg (each second's sound after its pictures).
 
 #include "kite/platform/linux/VideoDecoder.h"
 
@@ -30,7 +33,9 @@ void videoFuzzerRead(kite::VideoDecoder& decoder)
     kite::DecodedSound sound;
     std::string error;
     for (int step = 0; step < 64; ++step) {
-        switch (decoder.next(picture, sound, error)) {
+        // Every fourth step reads the sound ahead of the pictures.
+        const bool pictures = step % 4 != 0 || !decoder.canReadSoundAhead();
+        switch (decoder.next(picture, sound, error, pictures)) {
         case kite::VideoDecoder::Step::PICTURE:
             if (picture.width <= 0 || picture.height <= 0 || picture.width > kite::VideoDecoder::kMaxSide || picture.height > kite::VideoDecoder::kMaxSide || picture.rgba.size() != static_cast<size_t>(picture.width) * picture.height * 4)
                 abort();
@@ -41,6 +46,10 @@ void videoFuzzerRead(kite::VideoDecoder& decoder)
             break;
         case kite::VideoDecoder::Step::END:
             return;
+        case kite::VideoDecoder::Step::PICTURES_HELD:
+            if (pictures)
+                abort();
+            break;
         case kite::VideoDecoder::Step::FAILED:
             if (error.empty())
                 abort();

@@ -1,14 +1,14 @@
 // A game in kite-app playing the videos FFmpeg writes whose first picture
-// comes after time 0: WebM with Vorbis or Opus sound (Matroska puts the
-// first picture a few milliseconds in), an MP4 with B-frames and no edit
-// list, an MP4 whose pictures and sound start at half a second. Each plays
-// from its bundle-relative name and from a loopback URL, at the fixed step
-// and in real time: the playing event comes with the first picture, the
-// pictures show in turn over the view, and the completed event comes as
-// long after the playing one as the clip lasts (in real time, give or take
-// the frames the machine stalled). Through a sound device the
-// sound heard is the sound from the first picture on. A paused clip played
-// again goes on from its next picture.
+// comes after time 0: WebM with Vorbis or Opus sound (Matroska puts the first
+// picture a few milliseconds in), an MP4 with B-frames and no edit list, an
+// MP4 whose pictures and sound start at half a second. Each plays in a
+// ktexp.VideoPlayer from its bundle-relative name and from a loopback URL, at
+// the fixed step and in real time: the playing event comes with the first
+// picture, the pictures show in turn over the view, and the completed event
+// comes as long after the playing one as the clip lasts (in real time, give or
+// take the frames the machine stalled). Through a sound device the sound heard
+// is the sound from the first picture on. A paused clip played again goes on
+// from its next picture.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,7 @@
 
 #include "kite/platform/Image.h"
 #include "tests/app/AppProcess.h"
+#include "tests/app/AppVideoClips.h"
 #include "tests/support/LoopbackServer.h"
 
 namespace kite {
@@ -42,13 +43,6 @@ constexpr double kAppVideoStartLength = 1.6;
 // resumed) 0.2 s later. Ends the run once the clip completed and both
 // captures are written, at a stopped event, or after 6 s of frame time.
 const char* const kAppVideoStartScript = R"(
-local director = kt.Director:getInstance()
-director:getOpenGLView():setDesignResolutionSize(480, 320, 2)
-local scene = kt.Scene:create()
-director:runWithScene(scene)
-local video = ktexp.VideoPlayer:create()
-video:setAnchorPoint({x = 0, y = 0})
-video:setContentSize({width = 480, height = 320})
 local played, completed, waited, pausedAt, stalled = nil, false, 0, nil, 0
 local shots, written = {}, 0
 local function shoot(name)
@@ -164,8 +158,7 @@ std::string appVideoStartText(const std::array<int, 6>& colours)
 std::string appVideoStartEncode(const std::string& bundle, const std::string& name, const std::string& sound,
                                 const std::string& more, double delay = 0)
 {
-    std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i color=c=red:s=64x48:r=10:d=0.8"
-                          " -f lavfi -i color=c=blue:s=64x48:r=10:d=0.8";
+    std::string command = "-f lavfi -i color=c=red:s=64x48:r=10:d=0.8 -f lavfi -i color=c=blue:s=64x48:r=10:d=0.8";
     std::string filter = "[0:v][1:v]concat=n=2:v=1:a=0[v]";
     std::string maps = " -map [v]";
     if (delay > 0) {
@@ -177,23 +170,15 @@ std::string appVideoStartEncode(const std::string& bundle, const std::string& na
         command += " -f lavfi -i sine=f=440:r=44100:d=1.6";
         maps += " -map 2:a -c:a " + sound;
     }
-    command += " -filter_complex \"" + filter + "\"" + maps + " " + more + " " + bundle + "/res/" + name + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return "cannot run ffmpeg";
-    std::string said;
-    char buffer[256];
-    while (fgets(buffer, sizeof(buffer), pipe))
-        said += buffer;
-    const int status = pclose(pipe);
-    return status == 0 ? "" : "ffmpeg failed for " + name + ": " + said;
+    command += " -filter_complex \"" + filter + "\"" + maps + " " + more + " " + bundle + "/res/" + name;
+    return runFFmpeg(command);
 }
 
 TEST(AppVideoStart, ClipsWhoseFirstPictureIsLatePlayTheirWholeLength)
 {
     TempFolder bundle;
     bundle.write("src/NO_UPDATE/NO_UPDATE", "");
-    bundle.write("src/start/main.lua", kAppVideoStartScript);
+    bundle.write("src/start/main.lua", std::string(kAppVideoScene) + kAppVideoStartScript);
     bundle.write("res/.keep", "");
     // The first picture at 3 ms (Vorbis) and 7 ms (Opus, its sound at -7 ms),
     // at 0.2 s (two B-frames' delay; the sound moves with it), and at 0.5 s,

@@ -14,6 +14,7 @@
 
 #include "kite/platform/Image.h"
 #include "tests/app/AppProcess.h"
+#include "tests/app/AppVideoClips.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestVideoWriter.h"
@@ -31,13 +32,6 @@ const std::array<uint8_t, 3> kAppVideoOrange = {255, 128, 0};
 // 30 frames after the playing event; ends the run at the stopped or
 // completed event.
 const char* const kAppVideoScript = R"(
-local director = kt.Director:getInstance()
-director:getOpenGLView():setDesignResolutionSize(480, 320, 2)
-local scene = kt.Scene:create()
-director:runWithScene(scene)
-local video = ktexp.VideoPlayer:create()
-video:setAnchorPoint({x = 0, y = 0})
-video:setContentSize({width = 480, height = 320})
 local playingAt
 video:addEventListener(function(sender, event)
     release_print('video event ' .. event)
@@ -87,7 +81,7 @@ TEST(AppVideoStream, AServedClipPlaysAsItsFileDoesAndAStreamThatCannotPlayStops)
 {
     TempFolder bundle;
     bundle.write("src/NO_UPDATE/NO_UPDATE", "");
-    bundle.write("src/start/main.lua", kAppVideoScript);
+    bundle.write("src/start/main.lua", std::string(kAppVideoScene) + kAppVideoScript);
     const std::string res = bundle.write("res/clip.avi", "");
     TestVideo clip;
     clip.path = res;

@@ -31,6 +31,8 @@ namespace {
 // the clock.
 constexpr std::chrono::milliseconds kCatchUpLimit(500);
 constexpr double kEndSlack = 1e-6;
+static_assert(VideoDecodeThread::kSoundAhead >= VideoSoundOutput::kQueuedSeconds,
+              "the decoding thread reads ahead what the sound output queues");
 
 class FFmpegVideoPlayer : public NativeVideoPlayer
 {

@@ -132,25 +132,33 @@ void VideoDecodeThread::startSoundAt(double time)
 
 double VideoDecodeThread::takeDueSound(double time)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
     double taken = 0;
-    while (!_seekAsked && !_sounds.empty() && _sounds.front().time <= time + kDueSlack) {
-        const double length = soundLength(_sounds.front());
-        taken += length;
-        _queuedSound -= length;
-        _sounds.pop_front();
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        while (!_seekAsked && !_sounds.empty() && _sounds.front().time <= time + kDueSlack) {
+            const double length = soundLength(_sounds.front());
+            taken += length;
+            _queuedSound -= length;
+            _sounds.pop_front();
+        }
     }
+    // The decoding thread may read on for more.
+    if (taken > 0)
+        _changed.notify_all();
     return taken;
 }
 
 bool VideoDecodeThread::takeSound(DecodedSound& sound)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (_seekAsked || _sounds.empty())
-        return false;
-    _queuedSound -= soundLength(_sounds.front());
-    sound = std::move(_sounds.front());
-    _sounds.pop_front();
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_seekAsked || _sounds.empty())
+            return false;
+        _queuedSound -= soundLength(_sounds.front());
+        sound = std::move(_sounds.front());
+        _sounds.pop_front();
+    }
+    _changed.notify_all();
     return true;
 }
 
@@ -192,6 +200,18 @@ size_t VideoDecodeThread::queuedPictures() const
     return _pictures.size();
 }
 
+bool VideoDecodeThread::wantsSoundAhead() const
+{
+    return _hasSound && _queuedSound < kSoundAhead && _decoder->canReadSoundAhead();
+}
+
+void VideoDecodeThread::queueTargetPicture(DecodedPicture& picture, bool& held)
+{
+    if (held)
+        _pictures.push_back(std::move(picture));
+    held = false;
+}
+
 void VideoDecodeThread::run(const Opener& open)
 {
     DecodedPicture picture;
@@ -207,12 +227,19 @@ void VideoDecodeThread::run(const Opener& open)
         _changed.notify_all();
     }
     double dropBefore = 0;
+    // After a seek, the latest picture at or before its target: it shows
+    // there until the next one's time, which may be long after its own
+    // packet's end (a still picture stored once), so it is queued only once
+    // a later picture or the end shows it is the one at the target.
+    DecodedPicture atTarget;
+    bool holdsTarget = false;
     for (;;) {
         unsigned seekCount = 0;
+        bool pictures = true;
         {
             std::unique_lock<std::mutex> lock(_mutex);
             _changed.wait(lock, [&] {
-                return _quit || _seekAsked || (!_ended && !_failed && _pictures.size() < kMaxPictures);
+                return _quit || _seekAsked || (!_ended && !_failed && (_pictures.size() < kMaxPictures || wantsSoundAhead()));
             });
             if (_quit)
                 return;
@@ -222,19 +249,26 @@ void VideoDecodeThread::run(const Opener& open)
                 lock.unlock();
                 _decoder->seek(target);
                 dropBefore = target;
+                holdsTarget = false;
                 continue;
             }
             seekCount = _seekCount;
+            pictures = _pictures.size() < kMaxPictures;
         }
-        const VideoDecoder::Step step = _decoder->next(picture, sound, error);
+        const VideoDecoder::Step step = _decoder->next(picture, sound, error, pictures);
         std::lock_guard<std::mutex> lock(_mutex);
         if (_seekCount != seekCount || _seekAsked)
             continue; // decoded before the latest seek
         switch (step) {
         case VideoDecoder::Step::PICTURE:
             // After a seek, the pictures before the one showing at the target go.
-            if (picture.time + picture.duration > dropBefore + kDueSlack)
-                _pictures.push_back(std::move(picture));
+            if (picture.time <= dropBefore + kDueSlack) {
+                std::swap(atTarget, picture);
+                holdsTarget = true;
+                break;
+            }
+            queueTargetPicture(atTarget, holdsTarget);
+            _pictures.push_back(std::move(picture));
             break;
         case VideoDecoder::Step::SOUND:
             if (sound.time + soundLength(sound) > dropBefore + kDueSlack && keepSoundFrom(sound, _soundFrom)) {
@@ -248,7 +282,10 @@ void VideoDecodeThread::run(const Opener& open)
             }
             break;
         case VideoDecoder::Step::END:
+            queueTargetPicture(atTarget, holdsTarget);
             _ended = true;
+            break;
+        case VideoDecoder::Step::PICTURES_HELD:
             break;
         case VideoDecoder::Step::FAILED:
             _failed = true;

@@ -1,7 +1,10 @@
 #pragma once
-// Runs a VideoDecoder on a thread of its own, a few pictures ahead of the
-// clock: at most kMaxPictures pictures and kMaxSound seconds of sound wait
-// in its queues, whatever the length of the source. The main thread takes
+// Runs a VideoDecoder on a thread of its own, a few pictures and a second of
+// sound ahead of the clock: at most kMaxPictures pictures and kMaxSound
+// seconds of sound wait in its queues, whatever the length of the source.
+// Where the container puts the sound after its pictures (Ogg, a second
+// later), the sound is read on ahead, the pictures' packets on the way held
+// undecoded (within the decoder's bound on them). The main thread takes
 // what has come due; the decoding thread never holds a picture the main
 // thread shows. A source that is slow to open (a stream) is opened on the
 // decoding thread too, and destroying the object interrupts an open or a
@@ -26,6 +29,9 @@ class VideoDecodeThread
 public:
     static constexpr size_t kMaxPictures = 4;
     static constexpr double kMaxSound = 2.0;
+    // The sound read ahead while it is less: as much as a sound output
+    // queues, so an output that ran low in a long frame fills up at once.
+    static constexpr double kSoundAhead = 1.0;
 
     // Opens decoder's source; false with the error set when it cannot.
     typedef std::function<bool(VideoDecoder& decoder, std::string& error)> Opener;
@@ -69,6 +75,11 @@ public:
 private:
     void run(const Opener& open);
     bool pictureBeyond(double time) const;
+    // The decoding thread reads on for sound; the lock is held.
+    bool wantsSoundAhead() const;
+    // Queues the picture held at a seek's target, if one is held; the lock
+    // is held.
+    void queueTargetPicture(DecodedPicture& picture, bool& held);
 
     std::unique_ptr<VideoDecoder> _decoder;
     mutable std::mutex _mutex;

@@ -1,6 +1,7 @@
 #include "kite/platform/linux/VideoDecoder.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
@@ -114,6 +116,51 @@ bool isStreamURL(const std::string& url)
     return true;
 }
 
+// The clockwise quarter turns (0, 90, 180 or 270 degrees) a display matrix
+// asks for, as a phone records its upright video: stored sideways, turned
+// when shown. A matrix that turns by no quarter is shown as stored.
+int clockwiseTurn(const uint8_t* matrix, size_t size)
+{
+    if (!matrix || size < 9 * sizeof(int32_t))
+        return 0;
+    int32_t values[9];
+    std::memcpy(values, matrix, sizeof(values));
+    // FFmpeg gives the counter-clockwise angle.
+    const double degrees = -av_display_rotation_get(values);
+    if (!std::isfinite(degrees))
+        return 0;
+    const double quarters = std::round(degrees / 90);
+    if (std::fabs(degrees - quarters * 90) > 1)
+        return 0;
+    const int turn = static_cast<int>(std::fmod(quarters, 4)) * 90;
+    return turn < 0 ? turn + 360 : turn;
+}
+
+// Copies a picture of width x height RGBA pixels (rows stride bytes apart)
+// into out turned clockwise by turn degrees, rows top first and packed.
+void copyTurned(const uint8_t* from, int stride, int width, int height, int turn, uint8_t* out)
+{
+    if (turn == 0) {
+        av_image_copy_plane(out, width * 4, from, stride, width * 4, height);
+        return;
+    }
+    const int outWidth = turn == 180 ? width : height;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = from + static_cast<ptrdiff_t>(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            int outX = width - 1 - x, outY = height - 1 - y;
+            if (turn == 90) {
+                outX = height - 1 - y;
+                outY = x;
+            } else if (turn == 270) {
+                outX = y;
+                outY = width - 1 - x;
+            }
+            std::memcpy(out + (static_cast<size_t>(outY) * outWidth + outX) * 4, row + x * 4, 4);
+        }
+    }
+}
+
 } // namespace
 
 VideoDecoder::VideoDecoder()
@@ -132,6 +179,7 @@ VideoDecoder::~VideoDecoder()
 
 void VideoDecoder::close()
 {
+    dropHeldPictures();
     sws_freeContext(_scaler);
     _scaler = nullptr;
     av_frame_free(&_scaled);
@@ -347,8 +395,12 @@ bool VideoDecoder::openStreams(std::string& error)
     }
     if (!openDecoder(_pictureStream, _picture, error))
         return false;
-    _width = parameters->width;
-    _height = parameters->height;
+    size_t matrixSize = 0;
+    const uint8_t* matrix = av_stream_get_side_data(_format->streams[_pictureStream], AV_PKT_DATA_DISPLAYMATRIX, &matrixSize);
+    _turn = clockwiseTurn(matrix, matrixSize);
+    const bool sideways = _turn == 90 || _turn == 270;
+    _width = sideways ? parameters->height : parameters->width;
+    _height = sideways ? parameters->width : parameters->height;
     AVRational rate = _format->streams[_pictureStream]->avg_frame_rate;
     if (rate.num <= 0 || rate.den <= 0)
         rate = _format->streams[_pictureStream]->r_frame_rate;
@@ -411,10 +463,16 @@ bool VideoDecoder::receivePicture(DecodedPicture& picture, std::string& error, b
         }
     }
     sws_scale(_scaler, _frame->data, _frame->linesize, 0, height, _scaled->data, _scaled->linesize);
-    picture.width = width;
-    picture.height = height;
+    // A picture's own display matrix (an H.264 orientation message) comes
+    // before its stream's.
+    int turn = _turn;
+    if (const AVFrameSideData* side = av_frame_get_side_data(_frame, AV_FRAME_DATA_DISPLAYMATRIX))
+        turn = clockwiseTurn(side->data, side->size);
+    const bool sideways = turn == 90 || turn == 270;
+    picture.width = sideways ? height : width;
+    picture.height = sideways ? width : height;
     picture.rgba.resize(static_cast<size_t>(width) * height * 4);
-    av_image_copy_plane(picture.rgba.data(), width * 4, _scaled->data[0], _scaled->linesize[0], width * 4, height);
+    copyTurned(_scaled->data[0], _scaled->linesize[0], width, height, turn, picture.rgba.data());
 
     const int64_t stamp = _frame->best_effort_timestamp;
     const AVRational base = _format->streams[_pictureStream]->time_base;
@@ -473,29 +531,49 @@ bool VideoDecoder::receiveSound(DecodedSound& sound)
     return true;
 }
 
-VideoDecoder::Step VideoDecoder::next(DecodedPicture& picture, DecodedSound& sound, std::string& error)
+VideoDecoder::Step VideoDecoder::next(DecodedPicture& picture, DecodedSound& sound, std::string& error,
+                                      bool pictures)
 {
     if (!_format || !_picture)
         return Step::END;
     for (;;) {
-        bool failed = false;
-        if (receivePicture(picture, error, failed)) {
-            // A seek that landed after its target goes further back.
-            if (_seekTarget >= 0 && picture.time > _seekTarget + 1e-6 && _seekLanding > 0) {
-                _seekLanding = _seekTarget - _seekBack > 0 ? _seekTarget - _seekBack : 0;
-                _seekBack *= 2;
-                seekStream(_seekLanding);
+        if (pictures) {
+            bool failed = false;
+            if (receivePicture(picture, error, failed)) {
+                // A seek that landed after its target goes further back.
+                if (_seekTarget >= 0 && picture.time > _seekTarget + 1e-6 && _seekLanding > 0) {
+                    _seekLanding = _seekTarget - _seekBack > 0 ? _seekTarget - _seekBack : 0;
+                    _seekBack *= 2;
+                    seekStream(_seekLanding);
+                    continue;
+                }
+                _seekTarget = -1;
+                return Step::PICTURE;
+            }
+            if (failed)
+                return Step::FAILED;
+            if (!_heldPictures.empty()) {
+                // A packet a decoder refuses is skipped; the next key frame mends it.
+                AVPacket* held = _heldPictures.front();
+                _heldPictures.pop_front();
+                _heldBytes -= heldSize(held);
+                avcodec_send_packet(_picture, held);
+                av_packet_free(&held);
                 continue;
             }
-            _seekTarget = -1;
-            return Step::PICTURE;
         }
-        if (failed)
-            return Step::FAILED;
         if (_sound && receiveSound(sound))
             return Step::SOUND;
-        if (_flushed)
+        if (!pictures && !canReadSoundAhead())
+            return Step::PICTURES_HELD;
+        if (_readEnded) {
+            if (!_picturesDrained) {
+                avcodec_send_packet(_picture, nullptr);
+                _picturesDrained = true;
+                continue;
+            }
             return Step::END;
+        }
         // The read that breaks the source off says why; later ones only
         // find it broken.
         if (_format->pb && _format->pb->error == 0)
@@ -508,11 +586,11 @@ VideoDecoder::Step VideoDecoder::next(DecodedPicture& picture, DecodedSound& sou
             return Step::FAILED;
         }
         if (result == AVERROR_EOF || (result < 0 && avio_feof(_format->pb))) {
-            // Drain what the decoders still hold.
-            avcodec_send_packet(_picture, nullptr);
+            // Drain what the sound decoder holds; the picture decoder is
+            // drained after the pictures held.
             if (_sound)
                 avcodec_send_packet(_sound, nullptr);
-            _flushed = true;
+            _readEnded = true;
             continue;
         }
         if (result < 0) {
@@ -523,13 +601,38 @@ VideoDecoder::Step VideoDecoder::next(DecodedPicture& picture, DecodedSound& sou
             continue;
         }
         _readErrors = 0;
-        // A packet a decoder refuses is skipped; the next key frame mends it.
-        if (_packet->stream_index == _pictureStream)
+        if (_packet->stream_index == _pictureStream && !pictures) {
+            AVPacket* held = av_packet_alloc();
+            if (held) {
+                av_packet_move_ref(held, _packet);
+                _heldBytes += heldSize(held);
+                _heldPictures.push_back(held);
+            }
+        } else if (_packet->stream_index == _pictureStream) {
             avcodec_send_packet(_picture, _packet);
-        else if (_sound && _packet->stream_index == _soundStream)
+        } else if (_sound && _packet->stream_index == _soundStream) {
             avcodec_send_packet(_sound, _packet);
+        }
         av_packet_unref(_packet);
     }
+}
+
+bool VideoDecoder::canReadSoundAhead() const
+{
+    return _sound && !_readEnded && _heldPictures.size() < kMaxHeldPackets && _heldBytes < kMaxHeldBytes;
+}
+
+size_t VideoDecoder::heldSize(const AVPacket* packet)
+{
+    return sizeof(AVPacket) + static_cast<size_t>(packet->size > 0 ? packet->size : 0);
+}
+
+void VideoDecoder::dropHeldPictures()
+{
+    for (AVPacket*& held : _heldPictures)
+        av_packet_free(&held);
+    _heldPictures.clear();
+    _heldBytes = 0;
 }
 
 bool VideoDecoder::seek(double seconds)
@@ -556,7 +659,9 @@ bool VideoDecoder::seekStream(double seconds)
         avcodec_flush_buffers(_sound);
     if (_resampler)
         swr_free(&_resampler);
-    _flushed = false;
+    dropHeldPictures();
+    _readEnded = false;
+    _picturesDrained = false;
     _lastPictureTime = -1;
     _readErrors = 0;
     return result >= 0;

@@ -1,13 +1,15 @@
 #pragma once
 // Reads a video file, bytes in memory or an http or https stream with
 // FFmpeg's libraries and hands out its pictures as RGBA images and its sound
-// as 16-bit stereo samples, in the order the container stores them. One
-// object reads one source; it is used from one thread at a time, except
-// interrupt(), which any thread may call.
+// as 16-bit stereo samples, in the order the container stores them; a
+// picture is turned upright as its display matrix asks (a phone's portrait
+// video is stored sideways). One object reads one source; it is used from
+// one thread at a time, except interrupt(), which any thread may call.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,10 @@ public:
     // Pictures larger than this on a side, or in area, are refused.
     static constexpr int kMaxSide = 8192;
     static constexpr int64_t kMaxPixels = 4096 * 4096;
+    // How many pictures' packets, and how many bytes of them, may wait
+    // undecoded while the sound behind them is read.
+    static constexpr size_t kMaxHeldPackets = 512;
+    static constexpr size_t kMaxHeldBytes = 16 << 20;
 
     enum class Step
     {
@@ -53,6 +59,9 @@ public:
         SOUND,
         END,
         FAILED,
+        // Reading the sound ahead: no more sound comes before the pictures
+        // held are decoded.
+        PICTURES_HELD,
     };
 
     // How a stream is read: the certificate authorities its TLS server is
@@ -82,12 +91,18 @@ public:
     void interrupt() { _interrupted = true; }
 
     // The next picture or piece of sound; END after the last, FAILED (error
-    // set) when the source breaks off unreadably.
-    Step next(DecodedPicture& picture, DecodedSound& sound, std::string& error);
+    // set) when the source breaks off unreadably. Without pictures, the
+    // sound is read ahead: the pictures' packets read on the way are held,
+    // undecoded, for the calls that want pictures, which give them first.
+    Step next(DecodedPicture& picture, DecodedSound& sound, std::string& error, bool pictures = true);
+    // More sound can be read ahead of the pictures: there is sound, its end
+    // is not read and the held packets have room.
+    bool canReadSoundAhead() const;
     // Goes back to the key frame at or before seconds (further back when
     // the container lands after it); what follows comes from there.
     bool seek(double seconds);
 
+    // The pictures' size as shown, turned upright.
     int width() const { return _width; }
     int height() const { return _height; }
     bool hasSound() const { return _sound != nullptr; }
@@ -106,6 +121,8 @@ private:
     bool receivePicture(DecodedPicture& picture, std::string& error, bool& failed);
     bool receiveSound(DecodedSound& sound);
     bool seekStream(double seconds);
+    static size_t heldSize(const AVPacket* packet);
+    void dropHeldPictures();
     void close();
 
     struct MemorySource
@@ -135,9 +152,17 @@ private:
     // What the scaler draws into, kept while pictures keep their size.
     AVFrame* _scaled = nullptr;
     SwrContext* _resampler = nullptr;
-    bool _flushed = false;
+    // The pictures' packets read past while the sound was read ahead.
+    std::deque<AVPacket*> _heldPictures;
+    size_t _heldBytes = 0;
+    // The source's end was read (the sound decoder drained), and the
+    // picture decoder told so after the held packets.
+    bool _readEnded = false;
+    bool _picturesDrained = false;
     int _width = 0;
     int _height = 0;
+    // Degrees clockwise the stream's pictures are turned to be shown.
+    int _turn = 0;
     double _duration = 0;
     double _frameDuration = 0;
     double _lastPictureTime = -1;

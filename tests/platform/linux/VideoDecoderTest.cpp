@@ -5,7 +5,8 @@
 // a seek goes back to the picture at its target; bytes in memory read as a
 // file does; input that is no video, cut short or too large is refused
 // with a reason. The decoding thread keeps its queue bounded over a long
-// video and hands out pictures as they come due. Streams from loopback
+// video, reads Ogg's sound ahead of its pictures and hands out pictures as
+// they come due. Streams from loopback
 // servers: http and https (a test authority trusted, another not), and no
 // other protocol, also through redirects and playlists; a bounded number of
 // redirects; a stream cut short or stalled fails in its time, and the
@@ -261,6 +262,51 @@ TEST_F(VideoDecoderTest, TheDecodingThreadHandsOutDuePicturesFromABoundedQueue)
     EXPECT_TRUE(thread.finished());
     std::string failure;
     EXPECT_FALSE(thread.failed(failure));
+}
+
+// Ogg puts each second's sound after that second's pictures: the sound is
+// read on ahead of the few pictures queued, their packets held undecoded,
+// and every picture still comes, in order.
+TEST_F(VideoDecoderTest, TheDecodingThreadReadsOggSoundAheadOfItsFewPictures)
+{
+    TestVideo video;
+    video.path = folder + "ahead.ogv";
+    video.codec = "libtheora";
+    video.soundCodec = "libvorbis";
+    video.framesPerSecond = 30;
+    for (int i = 0; i < 90; ++i)
+        video.colours.push_back(kVideoDecoderColours[static_cast<size_t>(i) % kVideoDecoderColours.size()]);
+    ASSERT_EQ("", writeTestVideo(video));
+    auto decoder = std::unique_ptr<VideoDecoder>(new VideoDecoder());
+    std::string error;
+    ASSERT_TRUE(decoder->openFile(video.path, error)) << error;
+    VideoDecodeThread thread(std::move(decoder));
+
+    double sound = 0;
+    DecodedSound piece;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sound < 2.94 && std::chrono::steady_clock::now() < deadline) {
+        if (thread.takeSound(piece))
+            sound += static_cast<double>(piece.samples.size() / 2) / VideoDecoder::kSoundRate;
+        else
+            thread.waitBeyond(100, std::chrono::milliseconds(10));
+        ASSERT_LE(thread.queuedPictures(), VideoDecodeThread::kMaxPictures);
+    }
+    EXPECT_NEAR(3.0, sound, 0.06);
+    EXPECT_EQ(VideoDecodeThread::kMaxPictures, thread.queuedPictures());
+
+    DecodedPicture picture;
+    int pictures = 0;
+    for (double clock = 0; clock < 3; clock += 1.0 / 30) {
+        thread.waitBeyond(clock, std::chrono::milliseconds(2000));
+        if (!thread.takeDuePicture(clock, picture))
+            continue;
+        EXPECT_NEAR(clock, picture.time, 1e-3);
+        EXPECT_TRUE(videoDecoderNear(picture, video.colours[static_cast<size_t>(pictures)])) << pictures;
+        ++pictures;
+    }
+    EXPECT_EQ(90, pictures);
+    EXPECT_TRUE(thread.finished());
 }
 
 // What a decoder read of a stream: whether it opened, its pictures' colours

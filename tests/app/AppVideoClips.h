@@ -1,0 +1,47 @@
+#pragma once
+// What the video tests of kite-app share: the start of their games' scripts
+// and FFmpeg's command line, which writes their clips at test time.
+
+#include <cstdio>
+#include <string>
+
+namespace kite {
+namespace test {
+
+// A 480 x 320 design view showing a scene, and a ktexp.VideoPlayer `video`
+// laid over the whole of it (not yet added to the scene).
+const char* const kAppVideoScene = R"(
+local director = kt.Director:getInstance()
+director:getOpenGLView():setDesignResolutionSize(480, 320, 2)
+local scene = kt.Scene:create()
+director:runWithScene(scene)
+local video = ktexp.VideoPlayer:create()
+video:setAnchorPoint({x = 0, y = 0})
+video:setContentSize({width = 480, height = 320})
+)";
+
+// Sets the file KITE_TEST_VIDEO names on `video`, adds it to the scene and
+// plays it.
+const char* const kAppVideoPlayFile = R"(
+video:setFileName(os.getenv('KITE_TEST_VIDEO'))
+scene:addChild(video)
+video:play()
+)";
+
+// Runs ffmpeg quietly with the arguments; "" when it succeeded, else what it
+// said.
+inline std::string runFFmpeg(const std::string& arguments)
+{
+    const std::string command = "ffmpeg -nostdin -v error -y " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return "cannot run ffmpeg";
+    std::string said;
+    char buffer[256];
+    while (fgets(buffer, sizeof(buffer), pipe))
+        said += buffer;
+    return pclose(pipe) == 0 ? "" : "ffmpeg " + arguments + ": " + said;
+}
+
+} // namespace test
+} // namespace kite
