@@ -3,6 +3,7 @@
 // records hold points.
 
 #include "kite/2d/label/Label.h"
+#include "kite/2d/label/TextFieldTTF.h"
 
 #include "kite/2d/NodeContext.h"
 #include "kite/base/Log.h"
@@ -35,6 +36,11 @@ std::string labelTextFormatterFontName(const Label& label)
 // as itself.
 void labelTextFormatterLogMissingLetter(const Label& label, const std::u16string& text, size_t at)
 {
+    // What a player types (a password among it) stays out of the log.
+    if (dynamic_cast<const TextFieldTTF*>(&label)) {
+        logOnce("WARNING: can't find letter definition in font file for a letter typed into a text field, of " + labelTextFormatterFontName(label));
+        return;
+    }
     const char16_t unit = text[at];
     std::u16string letter(1, unit);
     unsigned code = unit;
