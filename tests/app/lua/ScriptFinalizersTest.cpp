@@ -121,6 +121,14 @@ TEST(ScriptFinalizers, ANodeBeingDestroyedIsRefused)
          "if ok then answered = answered + 1 else refusal = refusal or tostring(e):gsub('^.-:%d+: ', '') end end) "
              + std::string(kReport),
          "true true invalid arguments in function 'lua_kite_Sprite_isFlippedX'"},
+        // Many nodes dying at the pool's drain while a finalizer calls each
+        // of them: no call answers from a node whose count is already 0.
+        {"nodes the pool destroys, asked their count",
+         "local nodes = {} for i = 1, 300 do nodes[i] = kt.Node:create() end answered, atZero = 0, 0 "
+         "everyStep(function() for _, n in ipairs(nodes) do local ok, count = pcall(n.getReferenceCount, n) "
+         "if ok then answered = answered + 1 if count == 0 then atZero = atZero + 1 end end end end) "
+         "later(function() stopSteps() return answered > 0, atZero end)",
+         "true true 0"},
     };
     for (const char* jit : {"on", "off"})
         expectFinalizerCases(jit, cases);
