@@ -29,14 +29,23 @@ end, function() release_print('hostile: every case ran') end)
 
 using HostileCase = ScriptCase;
 
+// A file of the bundle (its bundle-relative name) copied from the tests' data.
+struct HostileBundleFile
+{
+    std::string relative;
+    std::string source;
+};
+
 // Runs the cases in one kite-app and checks every case's line, the clean end
 // and the absence of a sanitizer report.
 void expectHostileCases(const std::string& setup, const std::vector<HostileCase>& cases,
-                        const std::vector<std::string>& extraEnv = {})
+                        const std::vector<std::string>& extraEnv = {}, const std::vector<HostileBundleFile>& files = {})
 {
     ASSERT_FALSE(cases.empty());
     TempFolder bundle, documents;
     bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    for (const HostileBundleFile& file : files)
+        bundle.copy(file.relative, file.source);
     std::string script = setup + "\n" + scriptCaseTable(cases);
     script += kScriptResultsText;
     script += kScriptCaseFrames;
@@ -172,6 +181,35 @@ end
             {"every other control made by new", "return everyControlTouched()",
              "true false false false false false false false"},
         });
+}
+
+// A saturation and brightness picker whose sprites went into a target node
+// that is let go: the picker keeps them, so it dims, reads and ends as one
+// made on a living panel.
+TEST(HostileScriptArguments, APickerOutlivesTheTargetOfItsSprites)
+{
+    const char kSetup[] = R"lua(
+SCENE = kt.Scene:create()
+kt.Director:getInstance():runWithScene(SCENE)
+kt.SpriteFrameCache:getInstance():addSpriteFrames('res/extensions/KTControlColourPickerSpriteSheet.plist')
+)lua";
+    const std::string sheet = KITE_TEST_DATA_DIR "/extensions/KTControlColourPickerSpriteSheet";
+    expectHostileCases(
+        kSetup,
+        {
+            {"picker on a target let go",
+             "PICKER = kt.ControlSaturationBrightnessPicker:create(kt.Node:create(), {x = 0, y = 0}) PICKER:retain() "
+             "SCENE:addChild(PICKER) return PICKER:getSlider():getOpacity()",
+             "true 255"},
+            {"picker a frame on", "later(function() return PICKER:getBackground():getParent() end)", "true nil"},
+            {"picker disabled frames on",
+             "PICKER:setEnabled(false) later(function() return PICKER:getSlider():getOpacity(), "
+             "PICKER:getShadow():getReferenceCount() end)",
+             "true 128 1"},
+            {"picker let go", "PICKER:removeFromParent() PICKER:release() PICKER = nil collectgarbage() return 'gone'",
+             "true gone"},
+        },
+        {}, {{"res/extensions/KTControlColourPickerSpriteSheet.plist", sheet + ".plist"}, {"res/extensions/KTControlColourPickerSpriteSheet.png", sheet + ".png"}});
 }
 
 // Numbers the physics library cannot take.
