@@ -265,7 +265,7 @@ int lua_kite_extension_bones_KiteArmature_constructor(lua_State* L)
     // it goes: it takes a reference to the one and the other from its box.
     if (display)
         display->retain();
-    bones::KiteLuaUtils::takeFromScript(animation, "bones.Animation");
+    bones::KiteLuaUtils::takeFromScript(animation);
     return bonesManualPushOwned(L, new bones::KiteArmature(data, animation, dispatcher, display), "bones.KiteArmature");
 }
 

@@ -581,8 +581,8 @@ TEST(HostileScriptArguments, ArmaturesOfANode)
     const char kSetup[] = R"lua(
 SCENE = kt.Scene:create()
 kt.Director:getInstance():runWithScene(SCENE)
-function armatureNode()
-    local node = bones.KiteArmatureNode:create(bones.KiteArmature:new(nil, bones.Animation:new(), nil, kt.Node:create()))
+function armatureNode(armature)
+    local node = bones.KiteArmatureNode:create(armature or bones.KiteArmature:new(nil, bones.Animation:new(), nil, kt.Node:create()))
     SCENE:addChild(node)
     return node
 end
@@ -608,6 +608,18 @@ end
             {"armature of no node", "local a = bones.KiteArmature:new(nil, bones.Animation:new(), nil, kt.Node:create()) "
                                     "local n = bones.KiteArmatureNode:create(a) return n:getArmature() == a, a:getArmatureNode() == n",
              "true true true"},
+            // A filter armature the script made belongs to the node too: its
+            // box, collected, leaves it to the node, which draws it on.
+            {"filter armature of a node",
+             "FILTERED = armatureNode(kt.KiteFilterArmature:new(nil, bones.Animation:new(), nil, kt.Node:create())) "
+             "collectgarbage() collectgarbage() "
+             "later(function() FILTERED:advanceTime(0.1) return tolua.type(FILTERED:getArmature()), "
+             "FILTERED:getArmature():getArmatureNode() == FILTERED end)",
+             "true kt.KiteFilterArmature true"},
+            {"filter armature drawn a frame on",
+             "later(function() FILTERED:advanceTime(0.1) FILTERED:removeFromParent() FILTERED = nil "
+             "collectgarbage() return 'gone' end)",
+             "true gone"},
         });
 }
 
