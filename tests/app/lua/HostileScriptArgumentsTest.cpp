@@ -478,6 +478,15 @@ end
              "local b = dAre.ByteBuffer:new(64) dAre.ByteBuffer['.collector'](b) local c = dAre.ByteBuffer:new(64) "
              "return rawequal(b, c), (pcall(b.size, b)), c:size()",
              "true false false 64"},
+            // Events held by the script while clearObjects deletes the pool:
+            // borrowed from it, or made by new; each box is emptied.
+            {"pooled events held across clearObjects",
+             "local borrowed, made = bones.EventData:borrowObject(7), bones.EventData:new() "
+             "bones.EventData:returnObject(borrowed) bones.EventData:returnObject(made) bones.EventData:clearObjects() "
+             "local fresh = bones.EventData:borrowObject(3) "
+             "return select(2, pcall(borrowed.getType, borrowed)), select(2, pcall(made.getType, made)), fresh:getType()",
+             "true invalid arguments in function 'lua_kite_extension_bones_EventData_getType' "
+             "invalid arguments in function 'lua_kite_extension_bones_EventData_getType' 3"},
         });
 }
 
