@@ -172,6 +172,15 @@ TEST(ScriptFinalizers, ANodeBeingDestroyedIsRefused)
          "later(function() holder:removeAllChildren(false) stopSteps() local left = holder:getChildrenCount() "
          "holder:release() return DYING, LIVE > 0, left end)",
          "true 0 true 0"},
+        {"current target of a kept event",
+         "DYING, LIVE = 0, 0 local ev = kt.EventCustom:new('kept target'):retain() local s = kt.Sprite:create() "
+         "s:scheduleUpdateWithPriorityLua(function() end, 0) SCENE:addChild(s) local d = SCENE:getEventDispatcher() "
+         "d:addEventListenerWithSceneGraphPriority(kt.EventListenerCustom:create('kept target', "
+         "function(e) handedNode(e:getCurrentTarget()) end), s) "
+         "d:dispatchEvent(ev) s:removeFromParent(false) s = nil "
+         "everyStep(function() local t = ev:getCurrentTarget() if t then handedNode(t) end end) "
+         "later(function() stopSteps() local t = ev:getCurrentTarget() ev:release() return DYING, LIVE, t end)",
+         "true 0 1 nil"},
     };
     for (const char* jit : {"on", "off"})
         expectFinalizerCases(jit, cases);
