@@ -64,7 +64,7 @@ int bareSetTag(lua_State* L)
 int bareGetParent(lua_State* L)
 {
     kite::Node* parent = receiver(L)->getParent();
-    toluafix_pushusertype_ktobject(L, static_cast<int>(parent->_objectId), &parent->_luaRefId, parent, "kt.Node");
+    toluafix_pushusertype_ktobject(L, parent, parent, "kt.Node");
     return 1;
 }
 

@@ -38,7 +38,7 @@ int physicsBenchBareGetMass(lua_State* L)
 int physicsBenchBareGetFirstShape(lua_State* L)
 {
     kite::PhysicsShape* shape = physicsBenchBody(L)->getFirstShape();
-    toluafix_pushusertype_ktobject(L, static_cast<int>(shape->_objectId), &shape->_luaRefId, shape,
+    toluafix_pushusertype_ktobject(L, shape, shape,
                                    "kt.PhysicsShapeCircle");
     return 1;
 }

@@ -948,8 +948,7 @@ def emit_call(w, desc, cls, method, cand, args, receiver):
     if cand.call == "new":
         w("auto* cobj = new %s(%s);" % (native, arglist))
         w("cobj->autorelease();")
-        w("toluafix_pushusertype_ktobject(L, static_cast<int>(cobj->_objectId), &cobj->_luaRefId, cobj, %s);"
-          % cpp_string(lua_type(desc, cls.name)))
+        w("toluafix_pushusertype_ktobject(L, cobj, cobj, %s);" % cpp_string(lua_type(desc, cls.name)))
         w("return 1;")
         return
     if cand.call.startswith("@"):

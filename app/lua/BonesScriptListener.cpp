@@ -26,9 +26,9 @@ void BonesScriptListener::onObjectEnded(void* object, const char* type)
     KiteLuaUtils::forgetBox(object, type);
 }
 
-void BonesScriptListener::onObjectTaken(void* object, const char* type)
+void BonesScriptListener::onObjectTaken(void* object, const char*)
 {
-    KiteLuaUtils::takeFromScript(object, type);
+    KiteLuaUtils::takeFromScript(object);
 }
 
 } // namespace bones

@@ -78,13 +78,13 @@ void KiteLuaUtils::forgetBox(void* object, const char* type)
         }
     }
     lua_settop(L, top);
-    takeFromScript(object, type);
+    takeFromScript(object);
 }
 
-void KiteLuaUtils::takeFromScript(void* object, const char* type)
+void KiteLuaUtils::takeFromScript(void* object)
 {
     if (lua_State* L = kiteLuaUtilsMainState())
-        kite::lua::takeOwnedByLua(L, object, type);
+        kite::lua::forgetOwnedByLua(L, object);
 }
 
 } // namespace bones

@@ -19,9 +19,10 @@ public:
     // emptied, so a method called on it raises an error, and a box the
     // script owned no longer deletes it. type: any Lua type of its class tree.
     static void forgetBox(void* object, const char* type);
-    // A box the script owned (made by "new") no longer deletes the object:
-    // native code took it over.
-    static void takeFromScript(void* object, const char* type);
+    // A box the script owned (made by "new", under any Lua type of the
+    // object's class tree) no longer deletes the object: native code took
+    // it over.
+    static void takeFromScript(void* object);
 };
 
 } // namespace bones

@@ -3,7 +3,8 @@
 // constructors of bones.EventData (two forms) and bones.KiteArmature (which
 // takes a reference to its container node and its animation from the
 // script), bones.EventData:returnObject (the pool takes over an event the
-// script made), bones.Armature:removeSlot and bones.BaseFactory:buildArmature
+// script made) and clearObjects (the boxes of the events it deletes are
+// emptied), bones.Armature:removeSlot and bones.BaseFactory:buildArmature
 // (the removed slot and the new armature are the script's),
 // bones.BaseFactory:getTextureDisplay, bones.Slot:setChildArmature (the slot
 // takes the script's armature and gives back one it leaves), and the calls
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 int lua_kite_extension_bones_EventData_constructor(lua_State* L);
 int lua_kite_extension_bones_KiteArmature_constructor(lua_State* L);
@@ -42,6 +44,7 @@ int lua_kite_extension_bones_KiteArmatureNode_registerAnimationEventHandler(lua_
 int lua_kite_extension_bones_KiteArmatureNode_registerFrameEventHandler(lua_State* L);
 int lua_kite_extension_bones_BaseFactory_getTextureDisplay(lua_State* L);
 int lua_kite_extension_bones_EventData_returnObject(lua_State* L);
+int lua_kite_extension_bones_EventData_clearObjects(lua_State* L);
 int lua_kite_extension_bones_Armature_removeSlot(lua_State* L);
 int lua_kite_extension_bones_BaseFactory_buildArmature(lua_State* L);
 int lua_kite_extension_bones_KiteArmature_setArmatureNode(lua_State* L);
@@ -249,6 +252,25 @@ int lua_kite_extension_bones_EventData_returnObject(lua_State* L)
     return 1;
 }
 
+// clearObjects(): the pooled events are deleted, and the boxes a script
+// still holds of them emptied first (their methods then raise an error).
+int lua_kite_extension_bones_EventData_clearObjects(lua_State* L)
+{
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 0)
+        return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Static, "bones.EventData:clearObjects", argc, 0);
+    // A finalizer run while the boxes are emptied may return more events.
+    std::vector<bones::EventData*> emptied;
+    while (emptied != bones::EventData::pooledObjects()) {
+        emptied = bones::EventData::pooledObjects();
+        for (bones::EventData* event : emptied)
+            bones::KiteLuaUtils::forgetBox(event, "bones.EventData");
+    }
+    bones::EventData::clearObjects();
+    lua_settop(L, 1);
+    return 1;
+}
+
 // new(armature data, animation, event dispatcher, container node).
 int lua_kite_extension_bones_KiteArmature_constructor(lua_State* L)
 {
@@ -265,7 +287,7 @@ int lua_kite_extension_bones_KiteArmature_constructor(lua_State* L)
     // it goes: it takes a reference to the one and the other from its box.
     if (display)
         display->retain();
-    bones::KiteLuaUtils::takeFromScript(animation, "bones.Animation");
+    bones::KiteLuaUtils::takeFromScript(animation);
     return bonesManualPushOwned(L, new bones::KiteArmature(data, animation, dispatcher, display), "bones.KiteArmature");
 }
 

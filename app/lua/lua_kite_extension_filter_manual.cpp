@@ -106,7 +106,7 @@ int lua_kite_extension_filter_KiteFilterArmature_constructor(lua_State* L)
     // goes: it takes a reference to the one and the other from its box.
     if (display)
         display->retain();
-    bones::KiteLuaUtils::takeFromScript(animation, "bones.Animation");
+    bones::KiteLuaUtils::takeFromScript(animation);
     auto* cobj = new kite::extension::KiteFilterArmature(data, animation, dispatcher, display);
     toluafix_pushusertype(L, cobj, "kt.KiteFilterArmature");
     tolua_register_gc(L, lua_gettop(L));

@@ -100,7 +100,7 @@ int lua_kite_network_HTTPRequest_createWithUrl(lua_State* L)
     const int method = lenient::toInt(L, 4);
     const int listener = lenient::requiredFunction(L, 2, kName);
     HTTPRequest* created = HTTPRequest::createWithUrlLua(listener, url, method);
-    toluafix_pushusertype_ktobject(L, static_cast<int>(created->_objectId), &created->_luaRefId, created,
+    toluafix_pushusertype_ktobject(L, created, created,
                                    "HTTPRequest");
     return 1;
 }

@@ -563,9 +563,14 @@ void EventDispatcher::dispatchEvent(Event* event)
     updateDirtyFlagForSceneGraph();
 
     DispatchGuard guard(_inDispatch);
+    // The event names a listener's node only while that listener runs: once
+    // the delivery is over it names what it did before, so a script that
+    // keeps the event cannot reach the node later, when it may be gone.
+    Node* const previousTarget = event->getCurrentTarget();
 
     if (event->getType() == Event::Type::TOUCH) {
         dispatchTouchEvent(static_cast<EventTouch*>(event));
+        event->setCurrentTarget(previousTarget);
         return;
     }
 
@@ -585,6 +590,7 @@ void EventDispatcher::dispatchEvent(Event* event)
         };
         dispatchEventToListeners(found->second, onEvent);
     }
+    event->setCurrentTarget(previousTarget);
 
     updateListeners(event);
 }

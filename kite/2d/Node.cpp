@@ -864,7 +864,10 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
             child->cleanup();
         child->setParent(nullptr);
     }
-    _children.clear();
+    // The list is empty before the releases run: a child that dies there
+    // runs script code (its clean-up), which may read this node's children.
+    Vector<Node*> removed(std::move(_children));
+    removed.clear();
     childrenChanged();
     plainLeafMayHaveChanged();
 }

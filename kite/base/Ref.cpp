@@ -24,6 +24,7 @@ uint32_t nextObjectId()
 
 Ref::Ref()
     : _referenceCount(1)
+    , _beingDestroyed(false)
     , _objectId(nextObjectId())
     , _luaRefId(0)
     , _scriptObject(nullptr)
@@ -42,6 +43,8 @@ Ref& Ref::operator=(const Ref&)
 
 Ref::~Ref()
 {
+    // An object deleted without its last release is refused to scripts too.
+    _beingDestroyed = true;
     // Objects that die after the script engine is gone have no one to tell.
     ScriptEngineProtocol* engine = ScriptEngineManager::getActiveEngine();
     if (!engine)
@@ -62,8 +65,10 @@ void Ref::release()
     if (_referenceCount == 0) {
         // Scripts lose the object before any of its destructors runs: script
         // code that one of them lets run (a finalizer at a collector step)
-        // finds an empty box, not a half-destroyed object. A script that gets
-        // the object again meanwhile is told again by ~Ref.
+        // finds an empty box, not a half-destroyed object, and every push of
+        // the object (a getter's result: parent, children, target) gives nil
+        // from here on, so no new box reaches it either.
+        _beingDestroyed = true;
         if (_luaRefId != 0) {
             if (ScriptEngineProtocol* engine = ScriptEngineManager::getActiveEngine())
                 engine->removeScriptObjectByObject(this);

@@ -16,6 +16,10 @@ public:
     void release();
     Ref* autorelease();
     uint32_t getReferenceCount() const;
+    // True from the moment `release` drops the count to 0 (or ~Ref begins,
+    // for an object deleted otherwise): the object is being destroyed, and
+    // no script is handed it again.
+    bool isBeingDestroyed() const { return _beingDestroyed; }
 
     virtual ~Ref();
 
@@ -27,6 +31,9 @@ protected:
     Ref& operator=(const Ref& other);
 
     uint32_t _referenceCount;
+
+private:
+    bool _beingDestroyed;
 
 public:
     // Process-wide serial number, never reused; the first object made has id 1.

@@ -61,6 +61,11 @@ size_t EventData::pooledCount()
     return _pool.size();
 }
 
+const std::vector<EventData*>& EventData::pooledObjects()
+{
+    return _pool;
+}
+
 EventData::EventData() = default;
 
 EventData::EventData(EventType eventType, Armature* armature)

@@ -60,6 +60,8 @@ public:
     static void clearObjects();
     // Pooled events now; for diagnostics and tests.
     static size_t pooledCount();
+    // The events in the pool now (what clearObjects would delete).
+    static const std::vector<EventData*>& pooledObjects();
 
     EventData();
     EventData(EventType eventType, Armature* armature);

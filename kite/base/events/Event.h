@@ -35,7 +35,9 @@ public:
     void stopPropagation() { _isStopped = true; }
     bool isStopped() const { return _isStopped; }
 
-    // The node of the listener being called (null for fixed-priority listeners).
+    // The node of the listener being called (null for fixed-priority
+    // listeners); after the dispatch, what it was before (null for an event
+    // dispatched once).
     Node* getCurrentTarget() { return _currentTarget; }
 
 protected:

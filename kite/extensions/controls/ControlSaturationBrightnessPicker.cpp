@@ -37,17 +37,33 @@ ControlSaturationBrightnessPicker::ControlSaturationBrightnessPicker()
 ControlSaturationBrightnessPicker::~ControlSaturationBrightnessPicker()
 {
     removeAllChildrenWithCleanup(true);
-    _background = _overlay = _shadow = _slider = nullptr;
+    for (Sprite** sprite : {&_background, &_overlay, &_shadow, &_slider})
+        KT_SAFE_RELEASE_NULL(*sprite);
 }
 
 bool ControlSaturationBrightnessPicker::initWithTargetAndPos(Node* target, Vec2 pos)
 {
     if (!Control::init())
         return false;
-    _background = ControlUtils::addSpriteToTargetWithPosAndAnchor("colourPickerBackground.png", target, pos, Vec2::ZERO);
-    _overlay = ControlUtils::addSpriteToTargetWithPosAndAnchor("colourPickerOverlay.png", target, pos, Vec2::ZERO);
-    _shadow = ControlUtils::addSpriteToTargetWithPosAndAnchor("colourPickerShadow.png", target, pos, Vec2::ZERO);
-    _slider = ControlUtils::addSpriteToTargetWithPosAndAnchor("colourPicker.png", target, pos, Vec2(0.5f, 0.5f));
+    // The target owns the sprites and may let them go before the picker,
+    // which holds a reference to each.
+    const struct
+    {
+        Sprite** slot;
+        const char* frame;
+        Vec2 anchor;
+    } parts[] = {
+        {&_background, "colourPickerBackground.png", Vec2::ZERO},
+        {&_overlay, "colourPickerOverlay.png", Vec2::ZERO},
+        {&_shadow, "colourPickerShadow.png", Vec2::ZERO},
+        {&_slider, "colourPicker.png", Vec2(0.5f, 0.5f)},
+    };
+    for (const auto& part : parts) {
+        Sprite* sprite = ControlUtils::addSpriteToTargetWithPosAndAnchor(part.frame, target, pos, part.anchor);
+        KT_SAFE_RETAIN(sprite);
+        KT_SAFE_RELEASE(*part.slot);
+        *part.slot = sprite;
+    }
     if (!_background || !_overlay || !_shadow || !_slider)
         return false;
     _startPos = pos;

@@ -2,7 +2,8 @@
 // The colour field of the colour picker: a disc tinted with the current hue
 // on which a dragger sets saturation (right to left) and brightness (bottom
 // to top) from a square box inside it. Its sprites go into the target node it
-// is made for (the panel's batch), which owns them. Touches on the disc send
+// is made for (the panel's batch); the picker holds a reference to each, so
+// they outlive a target let go before it. Touches on the disc send
 // VALUE_CHANGED.
 
 #include "kite/extensions/controls/Control.h"

@@ -29,14 +29,23 @@ end, function() release_print('hostile: every case ran') end)
 
 using HostileCase = ScriptCase;
 
+// A file of the bundle (its bundle-relative name) copied from the tests' data.
+struct HostileBundleFile
+{
+    std::string relative;
+    std::string source;
+};
+
 // Runs the cases in one kite-app and checks every case's line, the clean end
 // and the absence of a sanitizer report.
 void expectHostileCases(const std::string& setup, const std::vector<HostileCase>& cases,
-                        const std::vector<std::string>& extraEnv = {})
+                        const std::vector<std::string>& extraEnv = {}, const std::vector<HostileBundleFile>& files = {})
 {
     ASSERT_FALSE(cases.empty());
     TempFolder bundle, documents;
     bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    for (const HostileBundleFile& file : files)
+        bundle.copy(file.relative, file.source);
     std::string script = setup + "\n" + scriptCaseTable(cases);
     script += kScriptResultsText;
     script += kScriptCaseFrames;
@@ -172,6 +181,35 @@ end
             {"every other control made by new", "return everyControlTouched()",
              "true false false false false false false false"},
         });
+}
+
+// A saturation and brightness picker whose sprites went into a target node
+// that is let go: the picker keeps them, so it dims, reads and ends as one
+// made on a living panel.
+TEST(HostileScriptArguments, APickerOutlivesTheTargetOfItsSprites)
+{
+    const char kSetup[] = R"lua(
+SCENE = kt.Scene:create()
+kt.Director:getInstance():runWithScene(SCENE)
+kt.SpriteFrameCache:getInstance():addSpriteFrames('res/extensions/KTControlColourPickerSpriteSheet.plist')
+)lua";
+    const std::string sheet = KITE_TEST_DATA_DIR "/extensions/KTControlColourPickerSpriteSheet";
+    expectHostileCases(
+        kSetup,
+        {
+            {"picker on a target let go",
+             "PICKER = kt.ControlSaturationBrightnessPicker:create(kt.Node:create(), {x = 0, y = 0}) PICKER:retain() "
+             "SCENE:addChild(PICKER) return PICKER:getSlider():getOpacity()",
+             "true 255"},
+            {"picker a frame on", "later(function() return PICKER:getBackground():getParent() end)", "true nil"},
+            {"picker disabled frames on",
+             "PICKER:setEnabled(false) later(function() return PICKER:getSlider():getOpacity(), "
+             "PICKER:getShadow():getReferenceCount() end)",
+             "true 128 1"},
+            {"picker let go", "PICKER:removeFromParent() PICKER:release() PICKER = nil collectgarbage() return 'gone'",
+             "true gone"},
+        },
+        {}, {{"res/extensions/KTControlColourPickerSpriteSheet.plist", sheet + ".plist"}, {"res/extensions/KTControlColourPickerSpriteSheet.png", sheet + ".png"}});
 }
 
 // Numbers the physics library cannot take.
@@ -440,6 +478,15 @@ end
              "local b = dAre.ByteBuffer:new(64) dAre.ByteBuffer['.collector'](b) local c = dAre.ByteBuffer:new(64) "
              "return rawequal(b, c), (pcall(b.size, b)), c:size()",
              "true false false 64"},
+            // Events held by the script while clearObjects deletes the pool:
+            // borrowed from it, or made by new; each box is emptied.
+            {"pooled events held across clearObjects",
+             "local borrowed, made = bones.EventData:borrowObject(7), bones.EventData:new() "
+             "bones.EventData:returnObject(borrowed) bones.EventData:returnObject(made) bones.EventData:clearObjects() "
+             "local fresh = bones.EventData:borrowObject(3) "
+             "return select(2, pcall(borrowed.getType, borrowed)), select(2, pcall(made.getType, made)), fresh:getType()",
+             "true invalid arguments in function 'lua_kite_extension_bones_EventData_getType' "
+             "invalid arguments in function 'lua_kite_extension_bones_EventData_getType' 3"},
         });
 }
 
@@ -543,8 +590,8 @@ TEST(HostileScriptArguments, ArmaturesOfANode)
     const char kSetup[] = R"lua(
 SCENE = kt.Scene:create()
 kt.Director:getInstance():runWithScene(SCENE)
-function armatureNode()
-    local node = bones.KiteArmatureNode:create(bones.KiteArmature:new(nil, bones.Animation:new(), nil, kt.Node:create()))
+function armatureNode(armature)
+    local node = bones.KiteArmatureNode:create(armature or bones.KiteArmature:new(nil, bones.Animation:new(), nil, kt.Node:create()))
     SCENE:addChild(node)
     return node
 end
@@ -570,6 +617,18 @@ end
             {"armature of no node", "local a = bones.KiteArmature:new(nil, bones.Animation:new(), nil, kt.Node:create()) "
                                     "local n = bones.KiteArmatureNode:create(a) return n:getArmature() == a, a:getArmatureNode() == n",
              "true true true"},
+            // A filter armature the script made belongs to the node too: its
+            // box, collected, leaves it to the node, which draws it on.
+            {"filter armature of a node",
+             "FILTERED = armatureNode(kt.KiteFilterArmature:new(nil, bones.Animation:new(), nil, kt.Node:create())) "
+             "collectgarbage() collectgarbage() "
+             "later(function() FILTERED:advanceTime(0.1) return tolua.type(FILTERED:getArmature()), "
+             "FILTERED:getArmature():getArmatureNode() == FILTERED end)",
+             "true kt.KiteFilterArmature true"},
+            {"filter armature drawn a frame on",
+             "later(function() FILTERED:advanceTime(0.1) FILTERED:removeFromParent() FILTERED = nil "
+             "collectgarbage() return 'gone' end)",
+             "true gone"},
         });
 }
 

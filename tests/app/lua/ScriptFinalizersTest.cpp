@@ -2,8 +2,9 @@
 // ffi.gc's or ffi.metatype's) run by collector steps inside the engine's own
 // work: the clean-up of a dying node, its pushes, its handler calls, and the
 // allocations of code the JIT compiled. A finalizer that reaches a dying node
-// finds it gone; one that raises ends as a logged Lua error, with the JIT on
-// and off, and leaves the engine's records whole. Each group runs in one
+// finds it gone, and no getter hands it out again; one that raises ends as a
+// logged Lua error, with the JIT on and off, and leaves the engine's records
+// whole. Each group runs in one
 // kite-app, a case a frame (the pool's drain comes between a case and its
 // check); the AddressSanitizer tree runs the same tables.
 
@@ -24,7 +25,12 @@ namespace {
 // of its steps (the engine's calls into Lua included), and each cycle calls
 // f from a finalizer: a proxy's __gc that makes the next proxy first.
 // churn(n) makes n sprites with a child, a label and an update handler, adds
-// them to the scene and takes every second one out again.
+// them to the scene and takes every second one out again. keptChildren(n)
+// makes n sprites with an update handler in no parent (the pool's drain
+// destroys them), each with a child the script keeps, and answers the
+// children. handedNode(n) is what a finalizer does with a node it was
+// handed: one whose count is 0 (being destroyed) is counted in DYING and run
+// an action, retained and released; a live one is counted in LIVE.
 const char kFinalizerSetup[] = R"lua(
 SCENE = kt.Scene:create()
 kt.Director:getInstance():runWithScene(SCENE)
@@ -50,6 +56,25 @@ function churn(n)
         SCENE:addChild(s)
         s:setPosition(i, i)
         if i % 2 == 0 then s:removeFromParent() end
+    end
+end
+function keptChildren(n)
+    local kids = {}
+    for i = 1, n do
+        local s = kt.Sprite:create()
+        s:scheduleUpdateWithPriorityLua(function() end, 0)
+        kids[i] = kt.Node:create():retain()
+        s:addChild(kids[i])
+    end
+    return kids
+end
+function handedNode(n)
+    if n:getReferenceCount() == 0 then
+        DYING = DYING + 1
+        n:runAction(kt.DelayTime:create(1))
+        n:retain() n:release()
+    else
+        LIVE = LIVE + 1
     end
 end
 )lua";
@@ -101,7 +126,7 @@ void expectFinalizerCases(const char* jit, const std::vector<ScriptCase>& cases,
 // A finalizer calling a method of a node that dies meanwhile: while the node
 // lives the call answers, from the moment its destruction begins (its own
 // destructors, the engine's clean-up of its records) it is refused as for
-// any collected box.
+// any collected box, and no getter hands the node out again.
 TEST(ScriptFinalizers, ANodeBeingDestroyedIsRefused)
 {
     // Each case: the node's method as called by the finalizer; later, whether
@@ -122,6 +147,42 @@ TEST(ScriptFinalizers, ANodeBeingDestroyedIsRefused)
          "if ok then answered = answered + 1 else refusal = refusal or tostring(e):gsub('^.-:%d+: ', '') end end) "
              + std::string(kReport),
          "true true invalid arguments in function 'lua_kite_Sprite_isFlippedX'"},
+        // Many nodes dying at the pool's drain while a finalizer calls each
+        // of them: no call answers from a node whose count is already 0.
+        {"nodes the pool destroys, asked their count",
+         "local nodes = {} for i = 1, 300 do nodes[i] = kt.Node:create() end answered, atZero = 0, 0 "
+         "everyStep(function() for _, n in ipairs(nodes) do local ok, count = pcall(n.getReferenceCount, n) "
+         "if ok then answered = answered + 1 if count == 0 then atZero = atZero + 1 end end end end) "
+         "later(function() stopSteps() return answered > 0, atZero end)",
+         "true true 0"},
+        // A getter asked for nodes while they die (their clean-up lets a
+        // collector step run) never hands out one being destroyed, so
+        // nothing can run, retain or release it; it hands out the live ones.
+        // Each: the dying nodes handed out, whether live ones were, and what
+        // is left after.
+        {"parent of a kept child",
+         "DYING, LIVE = 0, 0 local kids = keptChildren(300) "
+         "everyStep(function() for _, c in ipairs(kids) do local p = c:getParent() if p then handedNode(p) end end end) "
+         "later(function() stopSteps() local orphans = 0 "
+         "for _, c in ipairs(kids) do if not c:getParent() then orphans = orphans + 1 end c:release() end "
+         "return DYING, LIVE > 0, orphans end)",
+         "true 0 true 300"},
+        {"children of a node letting them go",
+         "DYING, LIVE = 0, 0 local holder = kt.Node:create():retain() "
+         "for i = 1, 300 do local s = kt.Sprite:create() s:scheduleUpdateWithPriorityLua(function() end, 0) holder:addChild(s) end "
+         "everyStep(function() for _, c in ipairs(holder:getChildren()) do handedNode(c) end end) "
+         "later(function() holder:removeAllChildren(false) stopSteps() local left = holder:getChildrenCount() "
+         "holder:release() return DYING, LIVE > 0, left end)",
+         "true 0 true 0"},
+        {"current target of a kept event",
+         "DYING, LIVE = 0, 0 local ev = kt.EventCustom:new('kept target'):retain() local s = kt.Sprite:create() "
+         "s:scheduleUpdateWithPriorityLua(function() end, 0) SCENE:addChild(s) local d = SCENE:getEventDispatcher() "
+         "d:addEventListenerWithSceneGraphPriority(kt.EventListenerCustom:create('kept target', "
+         "function(e) handedNode(e:getCurrentTarget()) end), s) "
+         "d:dispatchEvent(ev) s:removeFromParent(false) s = nil "
+         "everyStep(function() local t = ev:getCurrentTarget() if t then handedNode(t) end end) "
+         "later(function() stopSteps() local t = ev:getCurrentTarget() ev:release() return DYING, LIVE, t end)",
+         "true 0 1 nil"},
     };
     for (const char* jit : {"on", "off"})
         expectFinalizerCases(jit, cases);

@@ -249,7 +249,7 @@ TEST_F(LuaDeprecatedBindingsTest, CastGoesOnlyToAClassOfTheObject)
     // The sprite's box starts as a plain node's, as an old cast left it.
     Sprite* sprite = Sprite::create();
     lua_State* L = lua.state();
-    toluafix_pushusertype_ktobject(L, static_cast<int>(sprite->_objectId), &sprite->_luaRefId, sprite, "kt.Node");
+    toluafix_pushusertype_ktobject(L, sprite, sprite, "kt.Node");
     lua_setglobal(L, "sprite");
     lua_pushlightuserdata(L, sprite);
     lua_setglobal(L, "light");

@@ -104,15 +104,15 @@ void object_to_luaval(lua_State* L, const char* type, T* ret)
     const char* luaType = kite::luaTypeNameOf(ret, type);
     if constexpr (std::is_base_of<kite::Ref, T>::value) {
         auto* ref = const_cast<kite::Ref*>(static_cast<const kite::Ref*>(ret));
-        toluafix_pushusertype_ktobject(L, static_cast<int>(ref->_objectId), &ref->_luaRefId,
-                                       kite::detail::boxAddress(ret), luaType);
+        toluafix_pushusertype_ktobject(L, ref, kite::detail::boxAddress(ret), luaType);
     } else {
         toluafix_pushusertype(L, kite::detail::boxAddress(ret), luaType);
     }
 }
 
 // Pushes a dense array of the vector's objects; objects whose class has no
-// registered Lua type (or no class table in this state) are left out.
+// registered Lua type (or no class table in this state), and objects being
+// destroyed, are left out.
 template <class T>
 void ktvector_to_luaval(lua_State* L, const kite::Vector<T*>& inValue)
 {
@@ -127,8 +127,7 @@ void ktvector_to_luaval(lua_State* L, const kite::Vector<T*>& inValue)
         if (!luaType)
             continue;
         lua_pushnumber(L, index);
-        toluafix_pushusertype_ktobject(L, static_cast<int>(obj->_objectId), &obj->_luaRefId,
-                                       kite::detail::boxAddress(obj), luaType);
+        toluafix_pushusertype_ktobject(L, obj, kite::detail::boxAddress(obj), luaType);
         if (lua_isnil(L, -1)) {
             lua_pop(L, 2);
             continue;

@@ -1,6 +1,7 @@
 #include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include "kite/base/Log.h"
+#include "kite/base/Ref.h"
 
 #include <atomic>
 #include <cstdio>
@@ -340,9 +341,9 @@ int toluafix_isfunction(lua_State* L, int index, const char* type, int def, tolu
     return 0;
 }
 
-int toluafix_pushusertype_ktobject(lua_State* L, int refid, int* luaIdField, void* object, const char* typeName)
+int toluafix_pushusertype_ktobject(lua_State* L, kite::Ref* object, void* box, const char* typeName)
 {
-    if (!object || !luaIdField) {
+    if (!object || !box || object->isBeingDestroyed()) {
         lua_pushnil(L);
         return -1;
     }
@@ -351,14 +352,15 @@ int toluafix_pushusertype_ktobject(lua_State* L, int refid, int* luaIdField, voi
         lua_pushnil(L);
         return -1;
     }
-    if (*luaIdField == 0) {
+    if (object->_luaRefId == 0) {
         // Both records are written without a collector step (the type's name
         // is the registry's, keyed by the class metatable), so that a
         // finalizer raising at one cannot leave the object half recorded.
-        *luaIdField = refid;
+        const int refid = static_cast<int>(object->_objectId);
+        object->_luaRefId = refid;
         const int top = lua_gettop(L);
         lua_getfield(L, LUA_REGISTRYINDEX, TOLUA_REFID_PTR_MAPPING);
-        lua_pushlightuserdata(L, object);
+        lua_pushlightuserdata(L, box);
         lua_rawseti(L, -2, refid);
         lua_getfield(L, LUA_REGISTRYINDEX, TOLUA_REFID_TYPE_MAPPING);
         luaL_getmetatable(L, typeName);
@@ -366,7 +368,7 @@ int toluafix_pushusertype_ktobject(lua_State* L, int refid, int* luaIdField, voi
         lua_rawseti(L, -2, refid);
         lua_settop(L, top);
     }
-    tolua_pushusertype_and_addtoroot(L, object, typeName);
+    tolua_pushusertype_and_addtoroot(L, box, typeName);
     return 0;
 }
 

@@ -7,6 +7,10 @@
 
 #include <tolua++.h>
 
+namespace kite {
+class Ref;
+}
+
 // Creates the three mapping tables of the state (replacing any present) and
 // the value root that keeps boxes of live objects.
 void toluafix_open(lua_State* L);
@@ -22,11 +26,13 @@ void toluafix_remove_function_by_refid(lua_State* L, int refid);
 // 1 when the value at index exists and is a function, else fills err.
 int toluafix_isfunction(lua_State* L, int index, const char* type, int def, tolua_Error* err);
 
-// Pushes the box of a native object under typeName (kept in the value root).
-// The first push records refid in *luaIdField and in the state's mappings.
-// Returns 0; -1 with nil pushed for a null object or id field, or a type with
-// no registered class table.
-int toluafix_pushusertype_ktobject(lua_State* L, int refid, int* luaIdField, void* object, const char* typeName);
+// Pushes the box of a reference-counted object under typeName (kept in the
+// value root); box is the address the box holds (the object's own, or its
+// class's part that the Lua type names). The first push records the object's
+// id (its _objectId, kept in _luaRefId) in the state's mappings. Returns 0;
+// -1 with nil pushed for a null object, an object being destroyed (a script
+// is never handed one again), or a type with no registered class table.
+int toluafix_pushusertype_ktobject(lua_State* L, kite::Ref* object, void* box, const char* typeName);
 // Empties and forgets the box of a dying object: 0 done; -1 refid 0, no type
 // recorded or an unreadable box; -2 never pushed into this state; -3 the box
 // was already collected.

@@ -389,15 +389,24 @@ inline bool isOwnedByLua(lua_State* L, const void* object, const char* type)
     return ours;
 }
 
+// No box owns the object any more, whichever type's box did (native code
+// took it over, or it ended).
+inline void forgetOwnedByLua(lua_State* L, const void* object)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, "kite.owned");
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, const_cast<void*>(object));
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
 inline bool takeOwnedByLua(lua_State* L, void* object, const char* type)
 {
     if (!isOwnedByLua(L, object, type))
         return false;
-    lua_getfield(L, LUA_REGISTRYINDEX, "kite.owned");
-    lua_pushlightuserdata(L, object);
-    lua_pushnil(L);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
+    forgetOwnedByLua(L, object);
     return true;
 }
 

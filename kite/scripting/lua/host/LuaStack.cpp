@@ -645,8 +645,7 @@ void LuaStack::pushObject(Ref* objectValue, const char* typeName)
     }
     pushProtected([objectValue, typeName](lua_State* L) {
         const char* luaType = luaTypeForRtti(typeid(*objectValue).name());
-        toluafix_pushusertype_ktobject(L, static_cast<int>(objectValue->_objectId), &objectValue->_luaRefId,
-                                       objectValue, luaType ? luaType : typeName);
+        toluafix_pushusertype_ktobject(L, objectValue, objectValue, luaType ? luaType : typeName);
     });
 }
 

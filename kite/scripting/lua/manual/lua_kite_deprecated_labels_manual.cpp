@@ -283,7 +283,7 @@ int oldLabelNew(lua_State* L, const char* message)
         return wrongNumberOfArguments(L, WrongNumberForm::Instance, message, argc, 0);
     T* label = new T();
     label->autorelease();
-    toluafix_pushusertype_ktobject(L, static_cast<int>(label->_objectId), &label->_luaRefId, label,
+    toluafix_pushusertype_ktobject(L, label, label,
                                    OldLabel<T>::type);
     return 1;
 }

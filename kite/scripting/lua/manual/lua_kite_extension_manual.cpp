@@ -575,7 +575,7 @@ int lua_kite_TableView_create(lua_State* L)
         return 0;
     }
     view->autorelease();
-    toluafix_pushusertype_ktobject(L, static_cast<int>(view->_objectId), &view->_luaRefId, view, "kt.TableView");
+    toluafix_pushusertype_ktobject(L, view, view, "kt.TableView");
     auto* dataSource = new (std::nothrow) LUA_TableViewDataSource(view);
     kite::__Dictionary* dictionary = dataSource ? kite::__Dictionary::create() : nullptr;
     if (!dictionary) {

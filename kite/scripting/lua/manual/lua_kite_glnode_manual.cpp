@@ -46,7 +46,7 @@ int tolua_Kite_GLNode_create00(lua_State* L)
     if (!node)
         return 0;
     node->autorelease();
-    toluafix_pushusertype_ktobject(L, static_cast<int>(node->_objectId), &node->_luaRefId, node, kGLNodeLuaType);
+    toluafix_pushusertype_ktobject(L, node, node, kGLNodeLuaType);
     return 1;
 }
 

@@ -187,7 +187,7 @@ int lua_kite_XMLHttpRequest_constructor(lua_State* L)
     if (!self)
         return 0;
     self->autorelease();
-    toluafix_pushusertype_ktobject(L, static_cast<int>(self->_objectId), &self->_luaRefId, self, kXmlHttpRequestType);
+    toluafix_pushusertype_ktobject(L, self, self, kXmlHttpRequestType);
     return 1;
 }
 

@@ -166,7 +166,7 @@ TEST_F(ObjectBoxTest, AnUnregisteredTypePushesNilAndKeepsTheStackBalanced)
     EXPECT_EQ(probe->_luaRefId, 0);
     tolua_pushusertype_and_addtoroot(L, probe, "kt.NoSuchClass");
     EXPECT_EQ(lua_gettop(L), 2);
-    EXPECT_EQ(toluafix_pushusertype_ktobject(L, 1, nullptr, probe, "kt.Ref"), -1);
+    EXPECT_EQ(toluafix_pushusertype_ktobject(L, nullptr, probe, "kt.Ref"), -1);
     EXPECT_EQ(lua_gettop(L), 3);
     lua.stack()->pushObject(nullptr, "kt.Ref");
     EXPECT_EQ(lua_gettop(L), 4);
