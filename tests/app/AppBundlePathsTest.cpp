@@ -299,10 +299,13 @@ TEST(AppBundlePaths, MissingNamesWithoutEndAreBoundedInMemoryAndInLines)
     )");
     AppRun run = runApp(bundlePathsHeadless(bundle, documents, 1));
     ASSERT_EQ(0, run.status) << run.err;
-    int grewMB = -1;
+    // The process may also shrink while the second round runs (an allocator
+    // giving memory back).
+    int grewMB = 0;
+    bool measured = false;
     for (const std::string& line : run.lines)
-        std::sscanf(line.c_str(), "[LUA-print] grew %d MB", &grewMB);
-    EXPECT_LE(0, grewMB);
+        measured = measured || std::sscanf(line.c_str(), "[LUA-print] grew %d MB", &grewMB) == 1;
+    EXPECT_TRUE(measured) << run.out;
     EXPECT_GT(16, grewMB) << "the missing names' lines are kept whole";
     int missing = 0, bound = 0;
     for (const std::string& line : run.lines) {
