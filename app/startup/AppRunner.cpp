@@ -241,13 +241,15 @@ int AppRunner::run(const AppOptions& options)
         std::printf("kite-app: no scene was ever run: the %lu frames drawn showed nothing\n", drawn);
     if (startFailed)
         status = kStartFailedStatus;
-    if (exitAsked && requested != 0)
-        status = requested;
     std::fflush(stdout);
 
     if (FrameDriver::getInstance()->isRunning())
         Director::getInstance()->setFrameDrawnCallback(nullptr);
     endDirector();
+    // The scenes' exit and cleanup handlers of the shutdown may be the first
+    // to ask for a status.
+    if (LifecycleSignals::exitRequested(&requested) && requested != 0)
+        status = requested;
     return endRun(status);
 }
 

@@ -29,7 +29,9 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a
 std::atomic<LuaStack*> s_interruptible {nullptr};
 std::atomic<int> s_interruptUsers {0};
 
-// The exit status the scripts asked for, when they did.
+// The exit status the scripts asked for first, when they did (claimed by
+// the first request, published once its status is stored).
+std::atomic<bool> s_exitClaimed {false};
 std::atomic<bool> s_exitRequested {false};
 std::atomic<int> s_exitStatus {0};
 
@@ -171,6 +173,7 @@ int LifecycleSignals::signalFor(Notification notification)
 bool LifecycleSignals::install()
 {
     s_ending.store(0);
+    s_exitClaimed.store(false);
     s_exitRequested.store(false);
     s_lost.store(0);
     ProcessSignals::rememberMainThread();
@@ -261,8 +264,12 @@ void LifecycleSignals::terminationTaken()
 
 void LifecycleSignals::requestExit(int status)
 {
-    s_exitStatus.store(status);
-    s_exitRequested.store(true);
+    // The first status asked for stands, also when threads ask at once.
+    bool unclaimed = false;
+    if (s_exitClaimed.compare_exchange_strong(unclaimed, true)) {
+        s_exitStatus.store(status);
+        s_exitRequested.store(true);
+    }
     s_pending.fetch_or(TERMINATE);
 }
 

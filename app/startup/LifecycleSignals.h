@@ -51,7 +51,7 @@ public:
     // stack runs code again (for the shutdown) and no deadline is kept.
     static void terminationTaken();
     // The scripts' os.exit: TERMINATE becomes pending, and the run ends with
-    // this status. From any thread.
+    // the status of the first request (later ones keep it). From any thread.
     static void requestExit(int status);
     // Whether the scripts asked to end the run, and with which status.
     static bool exitRequested(int* status);

@@ -166,7 +166,7 @@ TEST(AppStart, AStartScriptThatDoesNotRunToItsEndEndsTheRunWithStatus3)
         {"an empty main.lua", true, "", 0, noScene, 3},
         {"a missing module", false, "SCENE require('game.absent')\n", 3, "module 'game.absent' not found", 3},
         {"no start archive", false, nullptr, 3, "module 'start.main' not found", 3},
-        {"os.exit's status", true, "os.exit(5) error('after the exit')\n", 5, "after the exit", 0},
+        {"os.exit's status", true, "os.exit(5) error('after the exit')\n", 5, "kite-app: 0 frames drawn", 0},
         {"runs to its end", true, "SCENE", 0, "kite-app: 3 frames drawn", 3},
         {"runs to its end from the archive", false, "SCENE", 0, "kite-app: 3 frames drawn", 3},
         {"no scene", true, "release_print('no scene')\n", 0, noScene, 3},
