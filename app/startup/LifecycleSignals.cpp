@@ -182,7 +182,10 @@ bool LifecycleSignals::install()
         ProcessSignals::openWake();
         s_watchdog = std::thread(signalsWatchdog);
     }
-    bool ok = true;
+    // The display library, the GL driver and the logs write to peers that
+    // may go at any moment: their loss is handled where it is seen (the
+    // display's loss ends the run with its own status), never by a signal.
+    bool ok = ProcessSignals::ignoreBrokenPipes();
     for (Notification notification : kOrder)
         ok = ProcessSignals::setHandler(signalFor(notification), onSignal) && ok;
     ok = ProcessSignals::setHandler(kExtraTerminateSignal, onSignal) && ok;

@@ -37,7 +37,8 @@ public:
     static constexpr int kDisplayLostStatus = 4;
     static constexpr int kLostGraceSeconds = 5;
 
-    // Installs the handlers; false (logged) when one cannot be installed.
+    // Installs the handlers and makes writes to a lost peer fail instead of
+    // raising SIGPIPE; false (logged) when one cannot be installed.
     static bool install();
     // Puts the default handlers back and forgets the interruptible stack.
     static void uninstall();
