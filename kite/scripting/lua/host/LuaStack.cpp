@@ -930,6 +930,12 @@ int LuaStack::luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, cons
                                              reinterpret_cast<const unsigned char*>(_xxteaKey),
                                              static_cast<unsigned int>(_xxteaKeyLen), &plainLength);
         if (!plain) {
+            // What enciphering an empty chunk gives (its length word alone,
+            // 0, which the cipher leaves as it is) is an empty chunk.
+            const int cipherLength = chunkSize - _xxteaSignLen;
+            static const char kNothing[4] = {0, 0, 0, 0};
+            if (cipherLength == 4 && memcmp(chunk + _xxteaSignLen, kNothing, 4) == 0)
+                return luaL_loadbuffer(L, "", 0, chunkName);
             // A wrong key or damaged data must not run as an empty chunk. The
             // caller reports the message, as it does a compile error.
             lua_pushfstring(L, "cannot decipher chunk %s: wrong key or damaged data", chunkName ? chunkName : "?");
