@@ -124,7 +124,9 @@ TEST_F(WorkerThreads, PoolHandsOutConsecutiveIdsAndCountsWaitingAndWorkingApart)
                             {"return TM:sendStr(1, 1, 'to myself', nil)", "true"},
                             {"return TM:clean() and TM:workCount() .. ' ' .. TM:allCount()", "0 0"},
                             // clean leaves them running: their own objects stop them.
-                            {"return t:destroy() == t and u:destroy() == u and v:destroy() == v", "true"},
+                            {"local stopped = t:destroy() == t and u:destroy() == u and v:destroy() == v "
+                             "t, u, v = nil collectgarbage() return stopped",
+                             "true"},
                             {"return dAre.TaskThread:new():getID()", "0"},
                         });
     EXPECT_TRUE(waitUntil("got[1] == '1 1 to myself'"));
@@ -496,7 +498,7 @@ TEST_F(WorkerThreads, CloseStopsAndFreesItsWorkerWhileCleanAndDestroyLeaveTheirs
     EXPECT_EQ("0", lua.eval("TM:workCount()"));
 
     // Their own destroy stops them; each then leaves the registries.
-    ASSERT_EQ("", lua.run("held[1]:destroy() held[2]:destroy()"));
+    ASSERT_EQ("", lua.run("held[1]:destroy() held[2]:destroy() held = nil collectgarbage()"));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!(gone(first + 1) && gone(first + 2)) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
