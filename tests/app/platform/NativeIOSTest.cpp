@@ -26,11 +26,12 @@ namespace kite {
 namespace test {
 namespace {
 
-// Records its arguments beside itself, one call a line: their count, then
-// each between < and >; a URL holding "fail" is refused like a desktop
-// without a handler for it.
+// Records its arguments beside itself, one call a line written at once (the
+// openers run side by side): their count, then each between < and >; a URL
+// holding "fail" is refused like a desktop without a handler for it.
 const char* const kRecordingOpener = R"(#!/bin/sh
-{ printf '%s' "$#"; for a in "$@"; do printf ' <%s>' "$a"; done; printf '\n'; } >> "$(dirname "$0")/opened"
+line="$#"; for a in "$@"; do line="$line <$a>"; done
+printf '%s\n' "$line" >> "$(dirname "$0")/opened"
 case "$1" in *fail*) exit 1 ;; esac
 exit 0
 )";
