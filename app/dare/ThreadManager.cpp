@@ -62,8 +62,8 @@ SharedRef<ThreadManager> ThreadManager::getInstance()
 
 ThreadManager::~ThreadManager()
 {
-    // The last hold of a manager: its workers are stopped like by destroy,
-    // so none keeps running unaddressed.
+    // The last hold of a manager (one the scripts made and let go) with
+    // workers still in its maps: they are stopped, as nothing holds them.
     std::vector<SharedRef<TaskThread>> removed;
     for (auto& entry : _work)
         removed.push_back(std::move(entry.second));
@@ -195,35 +195,30 @@ bool ThreadManager::close(int id)
     return true;
 }
 
+// clean and destroy forget the started workers without stopping them: each
+// goes on running, no longer found by id, and runs what is given to it
+// through its own object (its loop holds it). The manager's holds go outside
+// the work mutex: the last one frees a worker whose loop has ended.
 bool ThreadManager::clean()
 {
-    std::vector<SharedRef<TaskThread>> removed;
+    std::map<int32_t, SharedRef<TaskThread>> forgotten;
     {
         std::lock_guard<std::mutex> lock(workMutex());
-        for (auto& entry : _work)
-            removed.push_back(std::move(entry.second));
-        _work.clear();
+        forgotten.swap(_work);
     }
-    stopAll(removed);
     return true;
 }
 
 bool ThreadManager::destroy()
 {
-    std::vector<SharedRef<TaskThread>> removed;
-    {
-        std::lock_guard<std::mutex> lock(workMutex());
-        for (auto& entry : _work)
-            removed.push_back(std::move(entry.second));
-        _work.clear();
-    }
+    clean();
+    // The waiting workers have no thread: forgotten, they are freed.
+    std::map<int32_t, SharedRef<TaskThread>> waiting;
     {
         std::lock_guard<std::mutex> lock(waitMutex());
-        for (auto& entry : _wait)
-            removed.push_back(std::move(entry.second));
-        _wait.clear();
+        waiting.swap(_wait);
     }
-    stopAll(removed);
+    waiting.clear();
     instanceSlot().destroy();
     return true;
 }

@@ -4,9 +4,9 @@
 // workers (made, not started) and working ones (started, not closed) are kept
 // in two maps, each behind a process-wide mutex that no operation holds
 // together with the other. Ids are handed out process-wide from 2 on (1 is the
-// main state) and never reused. Whatever removes a worker from the maps stops
-// it; a worker removed by a thread that is not a worker is also waited for,
-// so nothing keeps running that no one can address.
+// main state) and never reused. close stops the worker it removes (and a
+// thread that is not a worker waits for it); clean and destroy only forget
+// theirs, which run on, reached through their own objects.
 
 #include "app/dare/SharedCount.h"
 #include "app/dare/SharedRef.h"
@@ -51,10 +51,12 @@ public:
     // still runs what was queued on it; from a thread that is not a worker
     // this waits until it has.
     bool close(int id);
-    // Stops and forgets every started worker. True.
+    // Forgets every started worker, without stopping it: it keeps running,
+    // no longer found by id (its own object still reaches it). True.
     bool clean();
-    // Stops and forgets every worker of this manager, then forgets the
-    // process-wide manager (the next getInstance makes an empty one). True.
+    // Forgets every worker of this manager as clean does (the waiting ones
+    // are freed), then forgets the process-wide manager (the next
+    // getInstance makes an empty one). True.
     bool destroy();
 
 private:

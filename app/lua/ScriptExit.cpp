@@ -7,6 +7,8 @@ extern "C" {
 #include <lauxlib.h>
 }
 
+#include "kite/scripting/lua/host/LuaStack.h"
+
 namespace kite {
 
 namespace {
@@ -14,7 +16,9 @@ namespace {
 // Read by any thread whose state calls os.exit.
 std::atomic<void (*)(int)> s_scriptExitHandler {nullptr};
 
-// os.exit([status]): true or nothing is success, false failure, a number itself.
+// os.exit([status]): true or nothing is success, false failure, a number
+// itself. Like the standard os.exit it does not return: the state's scripts
+// stop here (see LuaStack::stopScripts) while the run ends.
 int scriptExitRequest(lua_State* L)
 {
     int status = EXIT_SUCCESS;
@@ -22,9 +26,11 @@ int scriptExitRequest(lua_State* L)
         status = lua_toboolean(L, 1) ? EXIT_SUCCESS : EXIT_FAILURE;
     else
         status = static_cast<int>(luaL_optinteger(L, 1, EXIT_SUCCESS));
-    if (void (*handler)(int) = s_scriptExitHandler.load())
-        handler(status);
-    return 0;
+    void (*handler)(int) = s_scriptExitHandler.load();
+    if (!handler)
+        return 0;
+    handler(status);
+    return LuaStack::stopScripts(L);
 }
 
 } // namespace

@@ -183,10 +183,14 @@ std::string NativeIOS::withoutQuery(const std::string& url)
 
 void NativeIOS::openURL(const std::string& url)
 {
+    // The opener's answer may come frames later: the frame goes on.
+    auto notOpened = [shown = withoutQuery(url)](bool opened) {
+        if (!opened)
+            log("NativeIOS: the URL %s was not opened", shown.c_str());
+    };
     ApplicationProtocol* application = ApplicationProtocol::getInstance();
-    if (application && application->openURL(url))
-        return;
-    log("NativeIOS: the URL %s was not opened", withoutQuery(url).c_str());
+    if (!application || !application->openURL(url, notOpened))
+        notOpened(false);
 }
 
 void NativeIOS::vibrate()

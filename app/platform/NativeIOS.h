@@ -60,8 +60,9 @@ public:
     void removeAlertView();
     const Alert* getAlert() const { return _alertExists ? &_alert : nullptr; }
 
-    // Asks the application to open the URL; one log line (the query
-    // withheld) when it is not opened.
+    // Asks the application to open the URL, without waiting for its answer;
+    // one log line (the query withheld) when it is not opened, once that is
+    // known.
     void openURL(const std::string& url);
     void vibrate();
 

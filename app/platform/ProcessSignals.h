@@ -30,6 +30,12 @@ public:
     // interrupted waits come back. False when it cannot be installed.
     static bool setHandler(int signalNumber, void (*handler)(int));
 
+    // A write to a peer that has gone (the X server's connection, a pipe
+    // whose reader ended, a closed socket) fails with EPIPE instead of
+    // ending the process by SIGPIPE; for the whole process, for good. False
+    // when it cannot be set.
+    static bool ignoreBrokenPipes();
+
     // The calling thread becomes the main thread, the one passToMainThread
     // hands signals to.
     static void rememberMainThread();

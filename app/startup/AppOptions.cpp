@@ -175,7 +175,7 @@ std::string AppOptions::usage()
           "could not be saved, 2 for a bad command line, 3 when the start script did not run to its end (its\n"
           "error is printed; the frames still run), 4 when the display or the window was lost (the X server\n"
           "went away or closed the connection, or another client destroyed the window); the status given\n"
-          "to os.exit when the scripts ended the run with one other than 0.\n";
+          "to os.exit when the scripts ended the run with one other than 0 (the first one asked for).\n";
 }
 
 } // namespace kite

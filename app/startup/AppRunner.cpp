@@ -54,7 +54,8 @@ bool readFramebuffer(const Size& pixels, FramePixels* frame)
     return true;
 }
 
-// Saves the frame as a top-down PNG.
+// Saves the frame as a top-down picture of what the window shows: its colours
+// without the framebuffer's alpha, which no window shows.
 bool saveFrame(const FramePixels& frame, const std::string& path)
 {
     if (frame.rows.empty())
@@ -67,7 +68,7 @@ bool saveFrame(const FramePixels& frame, const std::string& path)
     auto* image = new Image();
     bool saved = image->initWithRawData(flipped.data(), static_cast<ssize_t>(flipped.size()), frame.width,
                                         frame.height, 8)
-        && image->saveToFile(path, false);
+        && image->saveToFile(path, true);
     image->release();
     return saved;
 }
@@ -159,7 +160,11 @@ int AppRunner::run(const AppOptions& options)
 
     if (!options.screenshot.empty()) {
         Director::getInstance()->setFrameDrawnCallback([&] {
-            if (!readNext)
+            // A frame after which the run ends before the limit (the scripts end
+            // the Director or ask os.exit, a terminate signal came) is the last
+            // one drawn too.
+            if (!readNext && !Director::getInstance()->isEnding() && !LifecycleSignals::exitRequested(nullptr)
+                && !LifecycleSignals::terminateSignalPending())
                 return;
             captured = true;
             readFramebuffer(Director::getInstance()->getOpenGLView()->getFrameSize(), &lastFrame);
@@ -227,7 +232,7 @@ int AppRunner::run(const AppOptions& options)
     if (!options.screenshot.empty()) {
         if (!captured)
             std::printf("kite-app: screenshot %s not taken: %s\n", options.screenshot.c_str(),
-                        limit == 0 ? "no frame was drawn" : "the frame limit was not reached");
+                        limit == 0 || drawn == 0 ? "no frame was drawn" : "the frame limit was not reached");
         else
             std::printf("kite-app: screenshot %s: %s\n", options.screenshot.c_str(), saved ? "saved" : "FAILED");
         status = captured && saved ? 0 : 1;
@@ -241,13 +246,15 @@ int AppRunner::run(const AppOptions& options)
         std::printf("kite-app: no scene was ever run: the %lu frames drawn showed nothing\n", drawn);
     if (startFailed)
         status = kStartFailedStatus;
-    if (exitAsked && requested != 0)
-        status = requested;
     std::fflush(stdout);
 
     if (FrameDriver::getInstance()->isRunning())
         Director::getInstance()->setFrameDrawnCallback(nullptr);
     endDirector();
+    // The scenes' exit and cleanup handlers of the shutdown may be the first
+    // to ask for a status.
+    if (LifecycleSignals::exitRequested(&requested) && requested != 0)
+        status = requested;
     return endRun(status);
 }
 

@@ -29,7 +29,9 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a
 std::atomic<LuaStack*> s_interruptible {nullptr};
 std::atomic<int> s_interruptUsers {0};
 
-// The exit status the scripts asked for, when they did.
+// The exit status the scripts asked for first, when they did (claimed by
+// the first request, published once its status is stored).
+std::atomic<bool> s_exitClaimed {false};
 std::atomic<bool> s_exitRequested {false};
 std::atomic<int> s_exitStatus {0};
 
@@ -171,6 +173,7 @@ int LifecycleSignals::signalFor(Notification notification)
 bool LifecycleSignals::install()
 {
     s_ending.store(0);
+    s_exitClaimed.store(false);
     s_exitRequested.store(false);
     s_lost.store(0);
     ProcessSignals::rememberMainThread();
@@ -179,7 +182,10 @@ bool LifecycleSignals::install()
         ProcessSignals::openWake();
         s_watchdog = std::thread(signalsWatchdog);
     }
-    bool ok = true;
+    // The display library, the GL driver and the logs write to peers that
+    // may go at any moment: their loss is handled where it is seen (the
+    // display's loss ends the run with its own status), never by a signal.
+    bool ok = ProcessSignals::ignoreBrokenPipes();
     for (Notification notification : kOrder)
         ok = ProcessSignals::setHandler(signalFor(notification), onSignal) && ok;
     ok = ProcessSignals::setHandler(kExtraTerminateSignal, onSignal) && ok;
@@ -261,8 +267,12 @@ void LifecycleSignals::terminationTaken()
 
 void LifecycleSignals::requestExit(int status)
 {
-    s_exitStatus.store(status);
-    s_exitRequested.store(true);
+    // The first status asked for stands, also when threads ask at once.
+    bool unclaimed = false;
+    if (s_exitClaimed.compare_exchange_strong(unclaimed, true)) {
+        s_exitStatus.store(status);
+        s_exitRequested.store(true);
+    }
     s_pending.fetch_or(TERMINATE);
 }
 

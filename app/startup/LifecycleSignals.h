@@ -37,7 +37,8 @@ public:
     static constexpr int kDisplayLostStatus = 4;
     static constexpr int kLostGraceSeconds = 5;
 
-    // Installs the handlers; false (logged) when one cannot be installed.
+    // Installs the handlers and makes writes to a lost peer fail instead of
+    // raising SIGPIPE; false (logged) when one cannot be installed.
     static bool install();
     // Puts the default handlers back and forgets the interruptible stack.
     static void uninstall();
@@ -51,7 +52,7 @@ public:
     // stack runs code again (for the shutdown) and no deadline is kept.
     static void terminationTaken();
     // The scripts' os.exit: TERMINATE becomes pending, and the run ends with
-    // this status. From any thread.
+    // the status of the first request (later ones keep it). From any thread.
     static void requestExit(int status);
     // Whether the scripts asked to end the run, and with which status.
     static bool exitRequested(int* status);

@@ -88,6 +88,9 @@ public:
     void popToSceneStackLevel(int level);
     // Ends the Director at the next main-loop call.
     void end();
+    // Whether end was called and the next main-loop call ends the Director:
+    // the frame drawn last is the last one.
+    bool isEnding() const { return _purgeInNextLoop; }
     // Resets the Director at the next main-loop call.
     void restart();
 

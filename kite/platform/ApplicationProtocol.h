@@ -4,6 +4,7 @@
 // kite::Application) from it and answers the launch, background and
 // foreground calls; the platform side answers the rest.
 
+#include <functional>
 #include <string>
 
 #include "kite/base/AutoreleasePool.h"
@@ -76,6 +77,17 @@ public:
 
     // Asks the platform to open the URL (UTF-8); true when it did.
     virtual bool openURL(const std::string& url) = 0;
+    // The same without waiting for an answer that takes time: false at once
+    // for a URL the platform refuses; otherwise true, and answered (when
+    // given) is called with the platform's answer once it comes, from any
+    // thread.
+    virtual bool openURL(const std::string& url, std::function<void(bool opened)> answered)
+    {
+        const bool opened = openURL(url);
+        if (answered)
+            answered(opened);
+        return opened;
+    }
 };
 
 } // namespace kite

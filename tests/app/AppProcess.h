@@ -123,6 +123,9 @@ public:
     }
 
     void sendSignal(int signalNumber) { kill(_pid, signalNumber); }
+    // Stops reading the standard output and closes it: the child's writes
+    // to it from then on find no reader.
+    void closeOutput() { closeFd(_out); }
 
     // Reads the rest of the output and reaps the child; its exit code, or
     // -1 when it did not end in time (it is killed then) or died of a signal.

@@ -166,7 +166,7 @@ TEST(AppStart, AStartScriptThatDoesNotRunToItsEndEndsTheRunWithStatus3)
         {"an empty main.lua", true, "", 0, noScene, 3},
         {"a missing module", false, "SCENE require('game.absent')\n", 3, "module 'game.absent' not found", 3},
         {"no start archive", false, nullptr, 3, "module 'start.main' not found", 3},
-        {"os.exit's status", true, "os.exit(5) error('after the exit')\n", 5, "after the exit", 0},
+        {"os.exit's status", true, "os.exit(5) error('after the exit')\n", 5, "kite-app: 0 frames drawn", 0},
         {"runs to its end", true, "SCENE", 0, "kite-app: 3 frames drawn", 3},
         {"runs to its end from the archive", false, "SCENE", 0, "kite-app: 3 frames drawn", 3},
         {"no scene", true, "release_print('no scene')\n", 0, noScene, 3},
@@ -401,6 +401,67 @@ TEST(AppStart, ScreenshotHoldsTheLastFrame)
     run = runApp(args);
     EXPECT_EQ(1, run.status) << run.out;
     EXPECT_NE(std::string::npos, run.out.find("not taken")) << run.out;
+}
+
+// The screenshot is the last frame drawn however the frames end (the limit,
+// the scripts ending the Director or asking os.exit before it), saved as the
+// window shows it: its colours, without the framebuffer's alpha.
+TEST(AppStart, ScreenshotHoldsTheLastFrameDrawnAsTheWindowShowsIt)
+{
+    // The scripts' n-th frame function (from the second frame drawn on) sets
+    // red 40 n for that frame; END runs in the fourth, the fifth frame drawn.
+    const std::string script = R"(
+local director = kt.Director:getInstance()
+local scene = kt.Scene:create()
+local layer = kt.LayerColor:create({r = 0, g = 0, b = 0, a = 255})
+scene:addChild(layer)
+director:runWithScene(scene)
+local frames = 0
+director:getScheduler():scheduleScriptFunc(function()
+    frames = frames + 1
+    layer:setColor({r = 40 * frames, g = 0, b = 0})
+    if frames == 4 then END end
+end, 0, false)
+)";
+    auto ending = [&](const std::string& code) {
+        std::string text = script;
+        return text.replace(text.find("END"), 3, code);
+    };
+    const struct
+    {
+        const char* name;
+        std::string main;
+        int frames;
+        int red;
+    } cases[] = {
+        {"the frame limit", ending("local _ = 0"), 5, 160},
+        {"the Director ends", ending("director:endToLua()"), 20, 160},
+        {"os.exit", ending("os.exit(true)"), 20, 160},
+        {"a default scene's black", "kt.Director:getInstance():runWithScene(kt.Scene:create())\n", 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder bundle, documents;
+        writeNoUpdateBundle(bundle, c.main);
+        const std::string shot = documents.path() + "/last.png";
+        std::vector<std::string> args = headless(bundle, documents, c.frames);
+        args.insert(args.end(), {"--screenshot", shot});
+        AppRun run = runApp(args);
+        EXPECT_EQ(0, run.status) << run.out << run.err;
+        EXPECT_NE(std::string::npos, run.out.find("kite-app: screenshot " + shot + ": saved\n")) << run.out;
+        Image* image = new Image();
+        if (image->initWithImageFile(shot) && image->getWidth() > 0 && image->getHeight() > 0) {
+            EXPECT_FALSE(image->hasAlpha()) << "the window shows no alpha";
+            const int bytes = image->hasAlpha() ? 4 : 3;
+            const unsigned char* centre = image->getData() + (image->getHeight() / 2 * image->getWidth() + image->getWidth() / 2) * bytes;
+            EXPECT_EQ(c.red, centre[0]);
+            EXPECT_EQ(0, centre[1]);
+            EXPECT_EQ(0, centre[2]);
+        } else {
+            ADD_FAILURE() << shot << " is not a picture";
+        }
+        image->release();
+    }
 }
 
 // The last frame falls inside a scene transition, which turns the event

@@ -1,10 +1,13 @@
 // kite-app delivers what workers send to the main state: its frame timer runs
 // the main state's queue, so data messages to thread 1 and the replies to
-// what the main state sent reach the start script's functions.
+// what the main state sent reach the start script's functions, also from
+// workers the pool forgot.
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <set>
+#include <string>
 
 #include "tests/app/AppProcess.h"
 
@@ -50,6 +53,36 @@ TEST(AppWorkerMessages, FramesDeliverMessagesAndRepliesToTheMainState)
                              "[LUA-print] main got ping back"})
         EXPECT_NE(std::string::npos, app.out().find(line)) << line << "\n"
                                                            << app.out();
+    app.sendSignal(SIGTERM);
+    EXPECT_EQ(0, app.finish()) << app.out() << app.err();
+}
+
+// clean and destroy forget the started workers without stopping them: a
+// worker's own object still gives it work, which runs.
+TEST(AppWorkerMessages, WorkersForgottenByCleanOrDestroyRunWhatTheirObjectsGive)
+{
+    TempFolder bundle, documents;
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    bundle.write("src/start/main.lua", R"lua(
+        function __DARE_RECEIVE__(from, to, text) release_print("main heard " .. text) return "" end
+        local tm = dAre.ThreadManager:getInstance()
+        tm:startThread(2, 0)
+        local a, b = tm:getNewThread(), tm:getNewThread()
+        local tell = "dAre.ThreadManager:getInstance():sendStr(__DARE_THREAD_ID__, 1, '%s', nil)"
+        tm:clean()
+        a:addTaskByStr(string.format(tell, "after clean"))
+        tm:destroy()
+        b:addTaskByStr(string.format(tell, "after destroy"))
+    )lua");
+    AppProcess app;
+    ASSERT_TRUE(app.start({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "1000000"}));
+    // The two workers answer in either order.
+    std::set<std::string> heard;
+    EXPECT_TRUE(app.waitForLine([&](const std::string& line) {
+        if (line == "[LUA-print] main heard after clean" || line == "[LUA-print] main heard after destroy")
+            heard.insert(line);
+        return heard.size() == 2;
+    })) << app.out();
     app.sendSignal(SIGTERM);
     EXPECT_EQ(0, app.finish()) << app.out() << app.err();
 }

@@ -55,6 +55,15 @@ bool ProcessSignals::setHandler(int signalNumber, void (*handler)(int))
     return sigaction(signalNumber, &action, nullptr) == 0;
 }
 
+bool ProcessSignals::ignoreBrokenPipes()
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof(action));
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGPIPE, &action, nullptr) == 0;
+}
+
 void ProcessSignals::rememberMainThread()
 {
     s_processSignalsMainThread = pthread_self();

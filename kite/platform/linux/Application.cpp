@@ -1,10 +1,10 @@
 #include "kite/platform/linux/Application.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -79,10 +79,6 @@ bool isParsableURL(const std::string& url)
     }
     return true;
 }
-
-// How long openURL waits for the opener's answer before taking a still
-// running opener (one that stays in the foreground) as a success.
-constexpr auto kOpenerAnswerWait = std::chrono::seconds(3);
 
 } // namespace
 
@@ -172,6 +168,11 @@ ApplicationProtocol::Platform Application::getTargetPlatform()
 
 bool Application::openURL(const std::string& url)
 {
+    return openURL(url, nullptr);
+}
+
+bool Application::openURL(const std::string& url, std::function<void(bool opened)> answered)
+{
     if (!isParsableURL(url))
         return false;
 
@@ -179,35 +180,41 @@ bool Application::openURL(const std::string& url)
     if (!opener || !*opener)
         opener = "xdg-open";
 
-    // The URL is one argument of the opener, never shell text.
+    // The URL is one argument of the opener, never shell text. The opener
+    // starts with the signals as a program expects them, not as the engine
+    // set them (SIGPIPE ignored, the notification signals blocked).
     std::string program(opener);
     std::string argument(url);
     char* argv[] = {&program[0], &argument[0], nullptr};
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
-    int error = posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ);
+    int error = posix_spawnp(&pid, opener, nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
     if (error != 0) {
         log("Application: cannot run the URL opener \"%s\": %s", opener, std::strerror(error));
         return false;
     }
 
-    auto deadline = std::chrono::steady_clock::now() + kOpenerAnswerWait;
-    for (;;) {
+    // The opener may take seconds, or stay in the foreground with the URL
+    // open: it is waited for, and its answer told, off the caller's frame.
+    std::thread([pid, program, answered = std::move(answered)] {
         int status = 0;
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (done < 0 && errno != EINTR)
-            return false;
-        if (std::chrono::steady_clock::now() >= deadline)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    // The opener stays in the foreground with the URL open: collect it when
-    // it ends, off the main thread.
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        pid_t done = 0;
+        while ((done = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
+        const bool opened = done == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (answered)
+            answered(opened);
+        else if (!opened)
+            log("Application: the URL opener \"%s\" did not open the URL", program.c_str());
     }).detach();
     return true;
 }

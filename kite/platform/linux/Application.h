@@ -15,6 +15,7 @@
 //   "xdg-open", run directly (never through a shell) with the URL as its one
 //   argument.
 
+#include <functional>
 #include <string>
 
 #include "kite/platform/ApplicationProtocol.h"
@@ -46,10 +47,15 @@ public:
     const char* getCurrentLanguageCode() override;
     Platform getTargetPlatform() override;
 
-    // False for a URL the platform could not parse (empty, no scheme, blanks
-    // or control characters in it) and when the opener could not be run or
-    // did not succeed.
+    // Runs the desktop's opener ($KITE_URL_OPENER, else xdg-open) with the
+    // URL as its one argument, and does not wait for it: false for a URL the
+    // platform could not parse (empty, no scheme, blanks or control
+    // characters in it) and when the opener could not be run, else true;
+    // an opener that ends with a failure is logged then.
     bool openURL(const std::string& url) override;
+    // answered is called, off the calling thread, with whether the opener
+    // ended with success, once it ends (never for an opener that stays open).
+    bool openURL(const std::string& url, std::function<void(bool opened)> answered) override;
 
     // The window size changed; does nothing.
     virtual void applicationScreenSizeChanged(int width, int height);

@@ -300,16 +300,14 @@ TEST(FilterOnScreenTest, EveryFilterDrawsItsEffectWhereItsSpriteIs)
         return std::array<int, 3> {p[0], p[1], p[2]};
     };
     // A filter's colour blended over the opaque layer by the sprite's blend
-    // function (source alpha), in bytes as the loaded screenshot holds them:
-    // the blend leaves a * a + 1 - a in the frame's alpha, and the loader
-    // premultiplies by it.
+    // function (source alpha), in bytes as the window shows them (the
+    // screenshot keeps no alpha).
     auto over = [](OnScreenRgba c) {
         for (double& channel : c)
             channel = std::clamp(channel, 0.0, 1.0);
-        const double alpha = c[3] * c[3] + 1 - c[3];
         std::array<int, 3> out;
         for (int i = 0; i < 3; ++i)
-            out[i] = static_cast<int>(std::lround((c[i] * c[3] + kOnScreenLayer[i] * (1 - c[3])) * alpha * 255));
+            out[i] = static_cast<int>(std::lround((c[i] * c[3] + kOnScreenLayer[i] * (1 - c[3])) * 255));
         return out;
     };
     auto text = [](const std::array<int, 3>& p) {

@@ -1,10 +1,11 @@
 // Lua worker threads from the scripts' side: the pool, running strings on
 // workers, data messages and replies between the main state and workers and
 // between workers (zero bytes included), schedules, the error of a worker
-// without a receive function, the binding error texts, and stopping: close,
-// clean and destroy wait for the workers they remove, which run what was
-// queued on them, free their states and queues and leave the registries; a
-// worker that has ended refuses work. The bound on workers, and file access
+// without a receive function, the binding error texts, and stopping: close
+// waits for the worker it removes, which runs what was queued on it, frees
+// its state and queue and leaves the registries, while clean and destroy
+// leave the workers they forget running for their objects; a worker that has
+// ended refuses work. The bound on workers, and file access
 // from workers while the main thread changes the search paths.
 
 #include "tests/app/AppProcess.h"
@@ -70,7 +71,19 @@ protected:
 
     void TearDown() override
     {
-        lua.run("dAre.ThreadManager:getInstance():destroy()");
+        // destroy leaves started workers running: close those still found
+        // by id first (the ids of this process run up to a new last one).
+        testing::internal::CaptureStdout();
+        lua.run(R"lua(
+            local tm = dAre.ThreadManager:getInstance()
+            tm:startThread(1, 0)
+            local last = tm:getNewThread():getID()
+            for id = 2, last do
+                if tm:getThreadByID(id) then tm:close(id) end
+            end
+            tm:destroy()
+        )lua");
+        testing::internal::GetCapturedStdout();
         MainThreadTask::getInstance()->doTask();
     }
 
@@ -104,12 +117,16 @@ TEST_F(WorkerThreads, PoolHandsOutConsecutiveIdsAndCountsWaitingAndWorkingApart)
                             {"return TM:getThreadByID(t:getID()) == t", "true"},
                             // Waiting workers are not found by id; the next two come in id order.
                             {"return TM:getThreadByID(t:getID() + 1)", "nil"},
-                            {"return TM:getNewThread():getID() - t:getID() .. ' ' .. TM:getNewThread():getID() - t:getID()", "1 2"},
+                            {"u, v = TM:getNewThread(), TM:getNewThread() return u:getID() - t:getID() .. ' ' .. v:getID() - t:getID()", "1 2"},
                             {"return TM:getNewThread()", "nil"},
                             {"return __DARE_THREAD_ID__", "nil"},
                             {"return TM:doStr(999, 'x') or TM:doFile(999, 'x') or TM:close(999) or TM:sendStr(1, 999, 'x', nil)", "false"},
                             {"return TM:sendStr(1, 1, 'to myself', nil)", "true"},
                             {"return TM:clean() and TM:workCount() .. ' ' .. TM:allCount()", "0 0"},
+                            // clean leaves them running: their own objects stop them.
+                            {"local stopped = t:destroy() == t and u:destroy() == u and v:destroy() == v "
+                             "t, u, v = nil collectgarbage() return stopped",
+                             "true"},
                             {"return dAre.TaskThread:new():getID()", "0"},
                         });
     EXPECT_TRUE(waitUntil("got[1] == '1 1 to myself'"));
@@ -438,7 +455,7 @@ TEST_F(WorkerThreads, RegistrationNamesTypesWithoutBases)
                         });
 }
 
-TEST_F(WorkerThreads, CloseCleanAndDestroyStopAndFreeTheWorkersTheyRemove)
+TEST_F(WorkerThreads, CloseStopsAndFreesItsWorkerWhileCleanAndDestroyLeaveTheirsRunning)
 {
     ASSERT_EQ("", lua.run(R"lua(
         busy = {startWorker(), startWorker(), startWorker()}
@@ -462,16 +479,30 @@ TEST_F(WorkerThreads, CloseCleanAndDestroyStopAndFreeTheWorkersTheyRemove)
     EXPECT_EQ(nullptr, MapStateStack::getInstance()->getStackByState(state));
     EXPECT_EQ("false", lua.eval("TM:sendStr(1, busy[1], 'late', nil)"));
 
+    // clean forgets the started workers; they run on, for their objects.
+    ASSERT_EQ("", lua.run("held = {TM:getThreadByID(busy[2]), TM:getThreadByID(busy[3])}"));
     EXPECT_EQ("true 0 1", lua.eval("tostring(TM:clean()) .. ' ' .. TM:workCount() .. ' ' .. TM:allCount()"));
-    EXPECT_TRUE(gone(first + 1) && gone(first + 2));
-    EXPECT_FALSE(gone(first + 3));
+    EXPECT_FALSE(gone(first + 1) || gone(first + 2));
+    const std::string tell = "dAre.ThreadManager:getInstance():sendStr(__DARE_THREAD_ID__, 1, '%s', nil)";
+    ASSERT_EQ("", lua.run("held[1]:addTaskByStr(string.format([[" + tell + "]], 'after clean'))"));
+    EXPECT_TRUE(waitUntil("got[1] == busy[2] .. ' 1 after clean'"));
 
-    // destroy also frees the waiting worker, and the next manager is new.
+    // destroy frees the waiting worker, and the next manager is new.
     EXPECT_EQ("true true 0", lua.eval("tostring(TM:destroy()) .. ' ' .. tostring(TM ~= dAre.ThreadManager:getInstance())"
                                       " .. ' ' .. dAre.ThreadManager:getInstance():allCount()"));
     EXPECT_TRUE(gone(first + 3));
+    EXPECT_FALSE(gone(first + 2));
+    ASSERT_EQ("", lua.run("held[2]:addTaskByStr(string.format([[" + tell + "]], 'after destroy'))"));
+    EXPECT_TRUE(waitUntil("got[2] == busy[3] .. ' 1 after destroy'"));
     // The old manager's box still works, empty.
     EXPECT_EQ("0", lua.eval("TM:workCount()"));
+
+    // Their own destroy stops them; each then leaves the registries.
+    ASSERT_EQ("", lua.run("held[1]:destroy() held[2]:destroy() held = nil collectgarbage()"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(gone(first + 1) && gone(first + 2)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_TRUE(gone(first + 1) && gone(first + 2));
 }
 
 TEST_F(WorkerThreads, WorkersCloseEachOtherAndThemselvesWithoutWaitingForEachOther)

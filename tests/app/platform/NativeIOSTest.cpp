@@ -9,11 +9,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/app/AppProcess.h"
@@ -22,11 +26,12 @@ namespace kite {
 namespace test {
 namespace {
 
-// Records its arguments beside itself, one call a line: their count, then
-// each between < and >; a URL holding "fail" is refused like a desktop
-// without a handler for it.
+// Records its arguments beside itself, one call a line written at once (the
+// openers run side by side): their count, then each between < and >; a URL
+// holding "fail" is refused like a desktop without a handler for it.
 const char* const kRecordingOpener = R"(#!/bin/sh
-{ printf '%s' "$#"; for a in "$@"; do printf ' <%s>' "$a"; done; printf '\n'; } >> "$(dirname "$0")/opened"
+line="$#"; for a in "$@"; do line="$line <$a>"; done
+printf '%s\n' "$line" >> "$(dirname "$0")/opened"
 case "$1" in *fail*) exit 1 ;; esac
 exit 0
 )";
@@ -49,6 +54,32 @@ std::string luaQuoted(const std::string& text)
         quoted += c;
     }
     return quoted + "'";
+}
+
+// PATH with the folder of the stand-in opener first.
+std::string nativeIOSOpenerPath(const TempFolder& openerFolder)
+{
+    const char* path = std::getenv("PATH");
+    return "PATH=" + openerFolder.path() + ":" + (path ? path : "/usr/bin:/bin");
+}
+
+// The recording opener's lines, sorted (the openers run side by side), once
+// there are count of them or the deadline passed.
+std::vector<std::string> nativeIOSOpenedLines(const TempFolder& openerFolder, size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::vector<std::string> lines;
+    do {
+        lines.clear();
+        std::istringstream text(readWhole(openerFolder.path() + "/opened"));
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        if (lines.size() >= count)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < deadline);
+    std::sort(lines.begin(), lines.end());
+    return lines;
 }
 
 TEST(NativeIOSOpenURL, TheDesktopsOpenerGetsTheUrlAsItsOneArgument)
@@ -83,18 +114,26 @@ TEST(NativeIOSOpenURL, TheDesktopsOpenerGetsTheUrlAsItsOneArgument)
     bundle.write("src/NO_UPDATE/NO_UPDATE", "");
     bundle.write("src/start/main.lua", script);
 
-    const char* path = std::getenv("PATH");
-    AppRun run = runApp({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "1", "--fixed-dt"},
-                        {"PATH=" + openerFolder.path() + ":" + (path ? path : "/usr/bin:/bin"), "KITE_URL_OPENER="},
-                        work.path());
-    ASSERT_EQ(0, run.status) << run.out << run.err;
-    ASSERT_NE(std::string::npos, run.out.find("[LUA-print] asked")) << run.out;
-
-    std::string expected;
+    // The openers are not waited for: the run goes on until the failing
+    // one's answer is in and every opener has written its line.
+    AppProcess app;
+    ASSERT_TRUE(app.start({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "1000000"},
+                          {nativeIOSOpenerPath(openerFolder), "KITE_URL_OPENER="}, work.path()));
+    ASSERT_TRUE(app.waitForText("NativeIOS: the URL https://example.com/fail (query withheld) was not opened"))
+        << app.out();
+    std::vector<std::string> expected;
     for (const std::string& url : opened)
-        expected += "1 <" + url + ">\n";
-    expected += "1 <" + failing + ">\n";
-    EXPECT_EQ(expected, readWhole(openerFolder.path() + "/opened"));
+        expected.push_back("1 <" + url + ">");
+    expected.push_back("1 <" + failing + ">");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, nativeIOSOpenedLines(openerFolder, expected.size()));
+    app.sendSignal(SIGTERM);
+    AppRun run;
+    run.status = app.finish();
+    run.out = app.out();
+    run.lines = app.outLines();
+    ASSERT_EQ(0, run.status) << run.out << app.err();
+    EXPECT_NE(std::string::npos, run.out.find("[LUA-print] asked")) << run.out;
     for (const std::string& folder : {work.path(), openerFolder.path(), documents.path()})
         EXPECT_NE(0, access((folder + "/pwned").c_str(), F_OK)) << folder;
 
@@ -107,6 +146,37 @@ TEST(NativeIOSOpenURL, TheDesktopsOpenerGetsTheUrlAsItsOneArgument)
     EXPECT_NE(std::string::npos, run.out.find("NativeIOS: the URL https://example.com/fail (query withheld) was not opened"))
         << run.out;
     EXPECT_EQ(std::string::npos, run.out.find("secret")) << run.out;
+}
+
+// The frames go on while the opener runs (a desktop's opener may take
+// seconds, a browser started in the foreground stays): its answer, here a
+// failure once the test lets it end, is told when it comes.
+TEST(NativeIOSOpenURL, TheFramesGoOnWhileTheOpenerRuns)
+{
+    TempFolder bundle, documents, openerFolder;
+    const std::string opener = openerFolder.write("xdg-open", R"(#!/bin/sh
+while [ ! -e "$(dirname "$0")/go" ]; do sleep 0.01; done
+exit 1
+)");
+    ASSERT_EQ(0, chmod(opener.c_str(), 0755));
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    bundle.write("src/start/main.lua", R"(
+kt.Director:getInstance():runWithScene(kt.Scene:create())
+kt.Native:openURL('https://example.com/held')
+local frames = 0
+kt.Director:getInstance():getScheduler():scheduleScriptFunc(function()
+    frames = frames + 1
+    if frames == 10 then release_print('ten frames on') end
+end, 0, false)
+)");
+    AppProcess app;
+    ASSERT_TRUE(app.start({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "1000000"},
+                          {nativeIOSOpenerPath(openerFolder), "KITE_URL_OPENER="}));
+    ASSERT_TRUE(app.waitForText("[LUA-print] ten frames on")) << app.out();
+    openerFolder.write("go", "");
+    EXPECT_TRUE(app.waitForText("NativeIOS: the URL https://example.com/held was not opened")) << app.out();
+    app.sendSignal(SIGTERM);
+    EXPECT_EQ(0, app.finish()) << app.out() << app.err();
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // the last frame drawn when the window is closed or a signal ends the run,
 // and a lost display or window ends the run with status 4, whether the
 // frames reach the window through shared memory or through the window
-// surface. Each case runs the app on an Xvfb of its own.
+// surface; a write to a lost peer never ends it by a signal. Each window
+// case runs the app on an Xvfb of its own.
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,23 @@ TEST(AppRunner, ALostDisplayOrWindowEndsTheRunWithStatus4AndOneLine)
         }
         EXPECT_LT(took, std::chrono::seconds(15));
     }
+}
+
+// A write to a peer that has gone fails and the run goes on to its end, with
+// the status it would have had: here the standard output, whose reader goes
+// before the run has written its last lines.
+TEST(AppRunner, AWriteToALostPeerDoesNotEndTheRunByASignal)
+{
+    TempFolder bundle, documents;
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    bundle.write("src/start/main.lua", kAppRunnerFrameColours);
+    AppProcess app;
+    ASSERT_TRUE(app.start({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "30",
+                           "--fixed-dt"}));
+    app.closeOutput();
+    const int status = app.finish();
+    EXPECT_EQ(0, app.endingSignal()) << app.err();
+    EXPECT_EQ(0, status) << app.err();
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "kite/platform/linux/Application.h"
 
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -267,6 +270,19 @@ protected:
         ApplicationTest::TearDown();
     }
 
+    // openURL, then the opener's answer once it ended (false when none came
+    // within the deadline); the opener's record is complete by then.
+    static std::pair<bool, bool> openAndAnswer(TestApplication& app, const std::string& url)
+    {
+        auto answer = std::make_shared<std::promise<bool>>();
+        std::future<bool> answered = answer->get_future();
+        const bool started = app.openURL(url, [answer](bool opened) { answer->set_value(opened); });
+        if (!started)
+            return {false, false};
+        const bool came = answered.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        return {true, came && answered.get()};
+    }
+
     // What the recording opener was given ("<argc>|<first argument>"), or
     // empty when it did not run.
     std::string opened()
@@ -294,7 +310,7 @@ TEST_F(ApplicationOpenURLTest, UrlIsOneArgumentOfTheOpenerNeverShellText)
         "kite+game.v2://open/%41",
     };
     for (const std::string& url : urls) {
-        EXPECT_TRUE(app.openURL(url)) << url;
+        EXPECT_EQ(std::make_pair(true, true), openAndAnswer(app, url)) << url;
         EXPECT_EQ("1|" + url, opened());
     }
 }
@@ -324,20 +340,23 @@ TEST_F(ApplicationOpenURLTest, UnparsableUrlIsRefusedWithoutRunningTheOpener)
     }
 }
 
-TEST_F(ApplicationOpenURLTest, OpenerAnswerIsReturned)
+// The opener is started, not waited for: its answer comes when it ends; an
+// opener that cannot be run is refused at once.
+TEST_F(ApplicationOpenURLTest, OpenerAnswerComesWhenItEnds)
 {
     TestApplication app;
+    const struct
     {
-        ScopedEnv env("KITE_URL_OPENER", std::string("false"));
-        EXPECT_FALSE(app.openURL("https://example.com/"));
-    }
-    {
-        ScopedEnv env("KITE_URL_OPENER", std::string("true"));
-        EXPECT_TRUE(app.openURL("https://example.com/"));
-    }
-    {
-        ScopedEnv env("KITE_URL_OPENER", _dir + "/no-such-opener");
-        EXPECT_FALSE(app.openURL("https://example.com/"));
+        std::string opener;
+        std::pair<bool, bool> startedAndOpened;
+    } cases[] = {
+        {"false", {true, false}},
+        {"true", {true, true}},
+        {_dir + "/no-such-opener", {false, false}},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv env("KITE_URL_OPENER", c.opener);
+        EXPECT_EQ(c.startedAndOpened, openAndAnswer(app, "https://example.com/")) << c.opener;
     }
 }
 

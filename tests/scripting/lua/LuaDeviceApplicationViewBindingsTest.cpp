@@ -23,7 +23,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -224,12 +226,21 @@ TEST_F(LuaDeviceApplicationViewBindingsTest, OpenURLHandsTheURLToTheConfiguredOp
         out << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << record << "'\n";
     }
     ASSERT_EQ(0, chmod(script.c_str(), 0700));
-    auto opened = [&] {
-        std::ifstream in(record);
-        std::stringstream text;
-        text << in.rdbuf();
+    // The opener is not waited for: its record, once written (waited for
+    // up to a deadline when expected), or empty.
+    auto opened = [&](bool expected) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::string found;
+        while (found.empty() && expected && std::chrono::steady_clock::now() < deadline) {
+            std::ifstream in(record);
+            std::stringstream text;
+            text << in.rdbuf();
+            found = text.str();
+            if (found.empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         unlink(record.c_str());
-        return text.str();
+        return found;
     };
 
     ScopedDeviceBindingApplication app;
@@ -237,14 +248,17 @@ TEST_F(LuaDeviceApplicationViewBindingsTest, OpenURLHandsTheURLToTheConfiguredOp
     {
         ScopedEnv opener("KITE_URL_OPENER", script);
         EXPECT_EQ("true", lua.eval("app:openURL('https://example.com/a?b=$(touch%20x)')"));
-        EXPECT_EQ("1|https://example.com/a?b=$(touch%20x)", opened());
+        EXPECT_EQ("1|https://example.com/a?b=$(touch%20x)", opened(true));
         // An URL the platform cannot parse never reaches the opener.
         EXPECT_EQ("false", lua.eval("app:openURL('https://example.com/a b')"));
         EXPECT_EQ("false", lua.eval("app:openURL('https://example.com/\\0')"));
-        EXPECT_EQ("", opened());
+        EXPECT_EQ("", opened(false));
     }
     {
+        // Started is true; the opener's failure is logged when it ends.
         ScopedEnv opener("KITE_URL_OPENER", std::string("false"));
+        EXPECT_EQ("true", lua.eval("app:openURL('https://example.com/')"));
+        ScopedEnv missing("KITE_URL_OPENER", dir + "/no-such-opener");
         EXPECT_EQ("false", lua.eval("app:openURL('https://example.com/')"));
     }
     unlink(script.c_str());

@@ -84,6 +84,19 @@ TEST_F(ScriptCipherTest, SignedChunksAreDecipheredAndDamagedOnesFailToLoad)
     }
 }
 
+// An empty script, enciphered, is its length word alone: it loads as the
+// empty chunk it is, and the same word under a sign cut short does not.
+TEST_F(ScriptCipherTest, AnEncipheredEmptyScriptLoadsAsAnEmptyChunk)
+{
+    const std::string sealed = test::LuaScriptFiles::encipher("", kKey);
+    ASSERT_EQ(kSign + std::string(4, '\0'), sealed);
+    EXPECT_EQ(0, loadStatus(sealed));
+    files.write("sealed/empty.luac", sealed);
+    ASSERT_EQ(lua.run("package.path = [[" + files.path("sealed/?.lua") + "]]"), "");
+    EXPECT_EQ("true", lua.eval("require 'empty'"));
+    EXPECT_NE(0, loadStatus(kSign + std::string(3, '\0')));
+}
+
 TEST_F(ScriptCipherTest, WithTheCipherOffSignedChunksAreNotDeciphered)
 {
     const std::string sealed = test::LuaScriptFiles::encipher("return 1", kKey);

@@ -140,6 +140,45 @@ void stackInterruptHook(lua_State* L, lua_Debug* ar)
     lua_error(L);
 }
 
+// The registry key of the flag stopScripts sets, and the value it raises.
+char s_stackStoppedKey;
+
+bool stackIsStopped(lua_State* L)
+{
+    lua_pushlightuserdata(L, &s_stackStoppedKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool stopped = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    return stopped;
+}
+
+// Raised by stopScripts, as the interruption is; also inside a message
+// handler written in Lua, whose protected call then ends unreported.
+void stackStopHook(lua_State* L, lua_Debug* ar)
+{
+    if (ar->event != LUA_HOOKCOUNT && lua_getinfo(L, "S", ar) && ar->what && std::strcmp(ar->what, "C") == 0)
+        return;
+    lua_pushlightuserdata(L, &s_stackStoppedKey);
+    lua_error(L);
+}
+
+// The message handler of every protected call: the scripts' __G__TRACKBACK__,
+// or the default one while they define none; scripts stopped on purpose
+// reach neither.
+int stackMessageHandler(lua_State* L)
+{
+    if (lua_touserdata(L, 1) == &s_stackStoppedKey || stackIsStopped(L))
+        return 1;
+    lua_getfield(L, LUA_GLOBALSINDEX, "__G__TRACKBACK__");
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return LuaStack::defaultTraceback(L);
+    }
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
 // Leaves only package.preload (index 1) in package.loaders: the standard Lua
 // and C searchers read the current folder and the system's Lua folders.
 void stackKeepOnlyPreloadSearcher(lua_State* L)
@@ -256,8 +295,7 @@ LuaStack::LuaStack()
     , _xxteaSignLen(0)
     , _protectedDepth(0)
     , _protectedEntryRef(LUA_NOREF)
-    , _defaultTracebackRef(LUA_NOREF)
-    , _tracebackNameRef(LUA_NOREF)
+    , _messageHandlerRef(LUA_NOREF)
     , _countedInTypeMaps(false)
     , _lifetime(std::make_shared<int>(0))
 {
@@ -329,10 +367,8 @@ void LuaStack::openLibrariesAndBindings(lua_State* L)
     // allocating.
     lua_pushcfunction(L, runProtectedWork);
     _protectedEntryRef = luaL_ref(L, LUA_REGISTRYINDEX);
-    lua_pushcfunction(L, LuaStack::defaultTraceback);
-    _defaultTracebackRef = luaL_ref(L, LUA_REGISTRYINDEX);
-    lua_pushliteral(L, "__G__TRACKBACK__");
-    _tracebackNameRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushcfunction(L, stackMessageHandler);
+    _messageHandlerRef = luaL_ref(L, LUA_REGISTRYINDEX);
 
     toluafix_open(L);
     // The class, box and super tables every binding and object push uses.
@@ -392,7 +428,9 @@ bool LuaStack::callProtected(const std::function<void(lua_State*)>& work, int nu
     const int status = lua_pcall(L, numArgs + 1, numResults, handlerIndex);
     --_protectedDepth;
     if (status != 0) {
-        if (status == LUA_ERRERR)
+        // Scripts stopped on purpose (stopScripts) end unreported.
+        const bool stopped = stackIsStopped(L);
+        if (status == LUA_ERRERR && !stopped)
             log("[LUA ERROR] error in the error handler: %s", lua_tostring(L, -1));
         else if (status == LUA_ERRMEM)
             log("[LUA ERROR] out of memory");
@@ -421,6 +459,19 @@ void LuaStack::interrupt()
 void LuaStack::clearInterrupt()
 {
     lua_sethook(_state, nullptr, 0, 0);
+    lua_pushlightuserdata(_state, &s_stackStoppedKey);
+    lua_pushnil(_state);
+    lua_rawset(_state, LUA_REGISTRYINDEX);
+}
+
+int LuaStack::stopScripts(lua_State* L)
+{
+    lua_pushlightuserdata(L, &s_stackStoppedKey);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_sethook(L, stackStopHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+    lua_pushlightuserdata(L, &s_stackStoppedKey);
+    return lua_error(L);
 }
 
 void LuaStack::setJitEnabled(bool enabled)
@@ -712,12 +763,7 @@ bool LuaStack::pushFunctionByHandler(int handler)
 
 void LuaStack::pushMessageHandler()
 {
-    lua_rawgeti(_state, LUA_REGISTRYINDEX, _tracebackNameRef);
-    lua_rawget(_state, LUA_GLOBALSINDEX);
-    if (!lua_isfunction(_state, -1)) {
-        lua_pop(_state, 1);
-        lua_rawgeti(_state, LUA_REGISTRYINDEX, _defaultTracebackRef);
-    }
+    lua_rawgeti(_state, LUA_REGISTRYINDEX, _messageHandlerRef);
 }
 
 int LuaStack::executeFunction(int numArgs)
@@ -883,6 +929,12 @@ int LuaStack::luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, cons
                                              reinterpret_cast<const unsigned char*>(_xxteaKey),
                                              static_cast<unsigned int>(_xxteaKeyLen), &plainLength);
         if (!plain) {
+            // What enciphering an empty chunk gives (its length word alone,
+            // 0, which the cipher leaves as it is) is an empty chunk.
+            const int cipherLength = chunkSize - _xxteaSignLen;
+            static const char kNothing[4] = {0, 0, 0, 0};
+            if (cipherLength == 4 && memcmp(chunk + _xxteaSignLen, kNothing, 4) == 0)
+                return luaL_loadbuffer(L, "", 0, chunkName);
             // A wrong key or damaged data must not run as an empty chunk. The
             // caller reports the message, as it does a compile error.
             lua_pushfstring(L, "cannot decipher chunk %s: wrong key or damaged data", chunkName ? chunkName : "?");

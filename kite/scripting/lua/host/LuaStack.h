@@ -62,6 +62,12 @@ public:
     void interrupt();
     // Lets the state run code again; on the stack's own thread.
     void clearInterrupt();
+    // Stops the scripts of L's state quietly, for a function that must not
+    // return (os.exit): raises at once and again from every later call,
+    // return or instruction on, so a pcall around the caller does not keep
+    // it running, until the stack's clearInterrupt. Nothing is reported.
+    // Native functions run to their end, as under interrupt. Never returns.
+    static int stopScripts(lua_State* L);
 
     // Appends "<path>/?.lua" to package.path.
     virtual void addSearchPath(const char* path);
@@ -154,8 +160,9 @@ private:
     static int openState(lua_State* L);
     // The body of init, inside a protected call.
     void openLibrariesAndBindings(lua_State* L);
-    // Pushes __G__TRACKBACK__, or the default handler when the scripts have
-    // none, without allocating.
+    // Pushes the message handler of protected calls (it calls
+    // __G__TRACKBACK__, or the default handler when the scripts have none),
+    // without allocating.
     void pushMessageHandler();
     // Runs push (which leaves one value) protected unless a protected call of
     // this stack is already running.
@@ -164,8 +171,7 @@ private:
     int _protectedDepth;
     bool _lastChunkRanToEnd = false;
     int _protectedEntryRef;
-    int _defaultTracebackRef;
-    int _tracebackNameRef;
+    int _messageHandlerRef;
     bool _countedInTypeMaps;
     std::shared_ptr<const void> _lifetime;
 };
