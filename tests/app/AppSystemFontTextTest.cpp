@@ -583,5 +583,57 @@ release_print(string.format("took %.3f", took))
     EXPECT_LT(took, 1.0);
 }
 
+// A long text in a small box runs in the direction its whole layout gives
+// it, though only its first part is laid out: each text of a few hundred
+// bytes, whose first part decides the direction of nothing it shows, draws
+// in its box what a short text of the same beginning draws, the part after
+// the cut deciding as much as in the short one: the direction of a first
+// paragraph of no letters coming from a later paragraph, an override
+// counting as a strong character, a bracket holding letters of both
+// directions whose partner lies past the cut, and the text before an
+// isolate (open, or closed before the cut) taking its direction from the
+// text after the isolate's end.
+TEST(AppSystemFontText, ALongTextInASmallBoxRunsInTheDirectionOfItsWholeLayout)
+{
+    const std::string script = R"lua(
+local hebrew, hebrew2 = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "\xD7\x92"
+local rlo, lri, pdi = "\xE2\x80\xAE", "\xE2\x81\xA6", "\xE2\x81\xA9"
+local function brackets(n) return string.rep("(", n) end
+local function kites(n) return string.rep("kite ", n) end
+local cases = {
+    {"paragraph", function(n) return brackets(n) .. "\n" .. hebrew end, 150, 392},
+    {"laterParagraph", function(n) return "(((\n" .. brackets(n) .. "\n" .. hebrew end, 150, 400},
+    {"override", function(n) return brackets(n) .. rlo .. "kite" end, 150, 400},
+    {"bracket", function(n) return hebrew .. " ab [cd " .. kites(n) .. hebrew2 .. "]" end, 20, 200},
+    {"openIsolate", function(n) return "a " .. hebrew .. " " .. brackets(n) .. lri .. kites(math.floor(n / 3)) .. pdi .. hebrew2 end,
+        30, 300},
+    {"closedIsolate", function(n) return "a " .. hebrew .. " " .. brackets(n) .. lri .. "kite" .. pdi .. brackets(n)
+        .. hebrew2 end, 30, 300},
+}
+for i, case in ipairs(cases) do
+    local o = {size = 12, width = 120, height = 30, y = 320 - 40 * i}
+    o.x = 10
+    label(case[1] .. "Short", case[2](case[3]), o)
+    o.x = 240
+    label(case[1] .. "Long", case[2](case[4]), o)
+end
+)lua";
+    const TextScene scene = runTextScene(script);
+    ASSERT_TRUE(scene.ran) << scene.output;
+    for (const char* name : {"paragraph", "laterParagraph", "override", "bracket", "openIsolate", "closedIsolate"}) {
+        SCOPED_TRACE(name);
+        const std::string shortName = std::string(name) + "Short";
+        const std::string longName = std::string(name) + "Long";
+        ASSERT_TRUE(scene.has(shortName) && scene.has(longName)) << scene.output;
+        const LabelPixels shortPixels = scene.pixels(shortName);
+        const LabelPixels longPixels = scene.pixels(longName);
+        EXPECT_GT(inkCount(shortPixels), 20);
+        int differing = 0;
+        for (size_t i = 0; i < shortPixels.rgb.size() && i < longPixels.rgb.size(); ++i)
+            differing += shortPixels.rgb[i] != longPixels.rgb[i];
+        EXPECT_TRUE(shortPixels == longPixels) << differing << " bytes differ";
+    }
+}
+
 } // namespace
 } // namespace kite::test

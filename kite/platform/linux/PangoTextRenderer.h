@@ -51,6 +51,12 @@ public:
     void setMaxBitmapSize(int size);
     int getMaxBitmapSize() const;
 
+    // Lays out every line of a text in a fixed box, however long it is,
+    // instead of the first part that decides the lines the box shows; slow,
+    // and drawn alike. Off by default; the fuzz target of the cut compares
+    // the two.
+    void setLaysOutWholeTexts(bool whole);
+
     // The font a font name stands for, in this order:
     //   1. the name itself as a file of the bundle, when it ends in a font
     //      extension (so "fonts/Foo.ttf" and absolute paths work);
@@ -109,6 +115,7 @@ private:
     std::mutex _mutex;
     std::unique_ptr<Fonts> _fonts;
     int _maxBitmapSize;
+    bool _laysOutWholeTexts;
 };
 
 } // namespace kite
