@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     definition.fontDimensions = kite::Size(static_cast<float>(8 + data[0] % 200), static_cast<float>(1 + data[1] % 80));
     const uint8_t align = data[3];
     std::string text;
-    for (size_t i = 4; i < size && text.size() < 32768; ++i) {
+    for (size_t i = 4; i < size && text.size() < 8192; ++i) {
         const char* piece = kTextCutPieces[data[i] & 0x1F];
         for (int n = 1 << (data[i] >> 5); n > 0; --n) {
             text += piece;

@@ -306,6 +306,9 @@ PangoAttrList* hanAsSimplifiedChinese(const std::string& text)
 //   one, the first after the cut in the paragraph is added after it, or, as
 //   no paragraph before decides, an embedding of the direction of the
 //   text's first strong character (which has no script of its own);
+// - spaces and controls that begin a run of the layout take the font of
+//   the first character after them that draws something: a run of them at
+//   the cut that begins one does not count as settled;
 // - the direction of a character (its embedding level) depends on what
 //   follows it in the paragraph: a run of characters of no strong direction
 //   on the strong character after it, a bracket on its partner, the text
@@ -443,6 +446,87 @@ size_t firstLevelChange(const std::string& text, const Excerpt& excerpt, size_t 
     return cut;
 }
 
+// Whether [from, to) holds a strong character, and whether one of a
+// script: each stays true once true.
+void findDeciders(const std::string& text, size_t from, size_t to, bool& strong, bool& script)
+{
+    for (const char* p = text.data() + from; p < text.data() + to && (!strong || !script); p = g_utf8_next_char(p)) {
+        const gunichar c = g_utf8_get_char(p);
+        strong = strong || FRIBIDI_IS_STRONG(bidiTypeOf(c));
+        script = script || hasScript(c);
+    }
+}
+
+// Appends to out the first strong character of [from, to) unless strong,
+// and its first character of a script unless script, in their order;
+// strong and script tell whether the paragraph then has them.
+void appendDeciders(const std::string& text, size_t from, size_t to, bool& strong, bool& script, std::string& out)
+{
+    for (const char* p = text.data() + from; p < text.data() + to && (!strong || !script);) {
+        const gunichar c = g_utf8_get_char(p);
+        const char* next = g_utf8_next_char(p);
+        const bool newStrong = !strong && FRIBIDI_IS_STRONG(bidiTypeOf(c));
+        const bool newScript = !script && hasScript(c);
+        if (newStrong || newScript) {
+            out.append(p, next);
+        }
+        strong = strong || newStrong;
+        script = script || newScript;
+        p = next;
+    }
+}
+
+// The characters of [from, to) that can change the direction of a
+// character before them, in order, at most kSkeletonBytes of them: all but
+// what follows a letter up to the next letter of the same type when only
+// spaces, marks, separators and neutrals other than brackets lie between
+// (all of which take that type), and repeats of one space, neutral or
+// digit. The first strong character and the first of a script stay.
+constexpr size_t kSkeletonBytes = 4096;
+
+std::string bidiSkeleton(const std::string& text, size_t from, size_t to)
+{
+    std::string out;
+    // Where in out the last letter kept ends, while only what it decides
+    // follows it; npos otherwise.
+    size_t letterEnd = std::string::npos;
+    FriBidiCharType letterType = 0;
+    gunichar letter = 0;
+    gunichar last = 0;
+    for (const char* p = text.data() + from; p < text.data() + to;) {
+        const gunichar c = g_utf8_get_char(p);
+        const char* next = g_utf8_next_char(p);
+        const FriBidiCharType type = bidiTypeOf(c);
+        const bool neutral = (type == FRIBIDI_TYPE_ON && fribidi_get_bracket(c) == FRIBIDI_NO_BRACKET)
+            || type == FRIBIDI_TYPE_WS;
+        const char* piece = p;
+        p = next;
+        if (letterEnd != std::string::npos && type == letterType) {
+            out.resize(letterEnd);
+            last = letter;
+            continue;
+        }
+        if (letterEnd != std::string::npos && !neutral && type != FRIBIDI_TYPE_NSM && type != FRIBIDI_TYPE_BN
+            && type != FRIBIDI_TYPE_CS && type != FRIBIDI_TYPE_ES && type != FRIBIDI_TYPE_ET) {
+            letterEnd = std::string::npos;
+        }
+        if (c == last && (neutral || type == FRIBIDI_TYPE_EN || type == FRIBIDI_TYPE_AN)) {
+            continue;
+        }
+        if (out.size() + static_cast<size_t>(next - piece) > kSkeletonBytes) {
+            break;
+        }
+        out.append(piece, next);
+        last = c;
+        if (FRIBIDI_IS_LETTER(type)) {
+            letterEnd = out.size();
+            letterType = type;
+            letter = c;
+        }
+    }
+    return out;
+}
+
 // The excerpt of a text cut at cut; fallback is the direction of a text
 // with no strong character (the context's).
 Excerpt excerptOf(const std::string& text, size_t cut, PangoDirection fallback)
@@ -460,35 +544,70 @@ Excerpt excerptOf(const std::string& text, size_t cut, PangoDirection fallback)
     excerpt.paragraphStart = paragraphStartBefore(text, cut);
     excerpt.settledEnd = cut > excerpt.paragraphStart + kExcerptMargin ? cut - kExcerptMargin : excerpt.paragraphStart;
 
-    bool strong = firstStrongDirection(text, excerpt.paragraphStart, cut) != PANGO_DIRECTION_NEUTRAL;
+    bool strong = false;
     bool script = false;
-    for (const char* p = text.data() + excerpt.paragraphStart; p < text.data() + cut && !script;
-         p = g_utf8_next_char(p)) {
-        script = hasScript(g_utf8_get_char(p));
-    }
+    findDeciders(text, excerpt.paragraphStart, cut, strong, script);
+    const bool strongBefore = strong;
+    const bool scriptBefore = script;
     const size_t end = paragraphEndFrom(text, cut);
-    for (const char* p = text.data() + cut; p < text.data() + end && (!strong || !script);) {
-        const gunichar c = g_utf8_get_char(p);
-        const char* next = g_utf8_next_char(p);
-        const bool newStrong = !strong && FRIBIDI_IS_STRONG(bidiTypeOf(c));
-        const bool newScript = !script && hasScript(c);
-        if (newStrong || newScript) {
-            excerpt.text.append(p, next);
-        }
-        strong = strong || newStrong;
-        script = script || newScript;
-        p = next;
-    }
+    appendDeciders(text, cut, end, strong, script, excerpt.text);
+    // A paragraph that no strong character of its own or of one before
+    // decides runs in the direction of the text's first strong character.
+    std::string direction;
     if (!strong && firstStrongDirection(text, 0, excerpt.paragraphStart) == PANGO_DIRECTION_NEUTRAL) {
         const PangoDirection later = firstStrongDirection(text, end, text.size());
         if (later == PANGO_DIRECTION_RTL) {
-            excerpt.text += "\xE2\x80\xAB"; // right-to-left embedding
+            direction = "\xE2\x80\xAB"; // right-to-left embedding
         } else if (later == PANGO_DIRECTION_LTR) {
-            excerpt.text += "\xE2\x80\xAA"; // left-to-right embedding
+            direction = "\xE2\x80\xAA"; // left-to-right embedding
         }
     }
+    excerpt.text += direction;
 
-    const size_t change = firstLevelChange(text, excerpt, cut, fallback);
+    size_t change = firstLevelChange(text, excerpt, cut, fallback);
+    if (change < cut) {
+        // What decides the levels may lie far past the cut (a bracket's
+        // partner): the rest of the paragraph in short may settle them.
+        Excerpt skeletal = excerpt;
+        skeletal.text.assign(text, 0, cut);
+        std::string skeleton = bidiSkeleton(text, cut, end);
+        bool skeletonStrong = strongBefore;
+        bool skeletonScript = scriptBefore;
+        findDeciders(skeleton, 0, skeleton.size(), skeletonStrong, skeletonScript);
+        appendDeciders(text, cut, end, skeletonStrong, skeletonScript, skeleton);
+        skeletal.text += skeleton;
+        skeletal.text += direction;
+        const size_t skeletalChange = firstLevelChange(text, skeletal, cut, fallback);
+        if (skeletalChange > change) {
+            excerpt.text = std::move(skeletal.text);
+            change = skeletalChange;
+        }
+    }
+    // Spaces and controls that begin a run of the layout (at the start of
+    // the paragraph, of another direction than the character before them
+    // or after Chinese punctuation, which is in a language of its own) take
+    // the font of the first character after them that draws something.
+    size_t blank = cut;
+    while (blank > excerpt.paragraphStart && !g_unichar_isgraph(g_utf8_get_char(g_utf8_prev_char(text.data() + blank)))) {
+        blank = static_cast<size_t>(g_utf8_prev_char(text.data() + blank) - text.data());
+    }
+    if (blank + kExcerptMargin < cut && blank < change) {
+        const char* before = blank > excerpt.paragraphStart ? g_utf8_prev_char(text.data() + blank) : nullptr;
+        bool beginsRun = !before || isCJKPunctuation(g_utf8_get_char(before));
+        if (!beginsRun) {
+            const PangoDirection direction = paragraphDirection(excerpt.text, excerpt.paragraphStart, excerpt.text.size(), fallback);
+            const auto levels = embeddingLevels(excerpt.text, excerpt.paragraphStart, excerpt.text.size(), direction);
+            const size_t first = static_cast<size_t>(g_utf8_pointer_to_offset(text.data() + excerpt.paragraphStart, before));
+            const size_t last = static_cast<size_t>(g_utf8_pointer_to_offset(text.data() + excerpt.paragraphStart, text.data() + cut));
+            for (size_t i = first; levels && i < last && !beginsRun; ++i) {
+                beginsRun = levels.get()[i] != levels.get()[first];
+            }
+            beginsRun = beginsRun || !levels;
+        }
+        if (beginsRun) {
+            change = blank;
+        }
+    }
     if (change < cut) {
         excerpt.settledEnd = std::min(excerpt.settledEnd, change > excerpt.paragraphStart + kExcerptMargin ? change - kExcerptMargin : excerpt.paragraphStart);
     }

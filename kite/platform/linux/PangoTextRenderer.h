@@ -82,7 +82,8 @@ public:
     // punctuation are Simplified Chinese.
     //
     // Control characters other than tab, line feed and carriage return draw
-    // nothing. The box is the definition's dimensions, truncated to whole
+    // nothing; directional embeddings, overrides and isolates nested more
+    // than 60 deep are left out with what ends them. The box is the definition's dimensions, truncated to whole
     // pixels (a point is a pixel here); 0 in a dimension fits it to the
     // text. Lines break at line feeds and, within the box width, where the
     // Unicode line-breaking rules allow (between words, between CJK characters,
