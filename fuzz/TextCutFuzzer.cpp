@@ -85,6 +85,13 @@ struct TextCutRenderers
 
 } // namespace
 
+// What fontconfig allocates for Pango's font caches, as in the tests'
+// suppressions (tests/lsan.supp).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TextCutRenderers* renderers = new TextCutRenderers();
