@@ -354,15 +354,12 @@ bool isRightToLeft(gunichar c)
 
 // The direction of the first strong character in [from, to) as the layout
 // takes it (letters, embeddings and overrides; isolated text counts);
-// neutral when there is none. *at, when given, is where it starts.
-PangoDirection firstStrongDirection(const std::string& text, size_t from, size_t to, size_t* at = nullptr)
+// neutral when there is none.
+PangoDirection firstStrongDirection(const std::string& text, size_t from, size_t to)
 {
     for (const char* p = text.data() + from; p < text.data() + to; p = g_utf8_next_char(p)) {
         const FriBidiCharType type = bidiTypeOf(g_utf8_get_char(p));
         if (FRIBIDI_IS_STRONG(type)) {
-            if (at) {
-                *at = static_cast<size_t>(p - text.data());
-            }
             return FRIBIDI_IS_RTL(type) ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR;
         }
     }
