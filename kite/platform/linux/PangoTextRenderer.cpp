@@ -490,6 +490,7 @@ std::string bidiSkeleton(const std::string& text, size_t from, size_t to)
     FriBidiCharType letterType = 0;
     gunichar letter = 0;
     gunichar last = 0;
+    bool scripted = false;
     for (const char* p = text.data() + from; p < text.data() + to;) {
         const gunichar c = g_utf8_get_char(p);
         const char* next = g_utf8_next_char(p);
@@ -498,6 +499,11 @@ std::string bidiSkeleton(const std::string& text, size_t from, size_t to)
             || type == FRIBIDI_TYPE_WS;
         const char* piece = p;
         p = next;
+        // The first character of a script gives it to what comes before.
+        if (!scripted && hasScript(c)) {
+            scripted = true;
+            letterEnd = std::string::npos;
+        }
         if (letterEnd != std::string::npos && type == letterType) {
             out.resize(letterEnd);
             last = letter;
