@@ -11,7 +11,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-10}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_image fuzz_plist fuzz_zip fuzz_wire fuzz_cmsgpack fuzz_pack fuzz_serialize fuzz_crypto fuzz_fnt fuzz_audio fuzz_tmx fuzz_manifest fuzz_particle fuzz_bones fuzz_obj fuzz_c3b fuzz_c3t fuzz_fxscript fuzz_fxtranslate fuzz_fxtypes fuzz_websocket fuzz_video)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_image fuzz_plist fuzz_zip fuzz_wire fuzz_cmsgpack fuzz_pack fuzz_serialize fuzz_crypto fuzz_fnt fuzz_audio fuzz_tmx fuzz_manifest fuzz_particle fuzz_bones fuzz_obj fuzz_c3b fuzz_c3t fuzz_fxscript fuzz_fxtranslate fuzz_fxtypes fuzz_websocket fuzz_video fuzz_text_cut)
 tree="$root/build-asan"
 build="$tree/fuzz"
 

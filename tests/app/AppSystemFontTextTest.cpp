@@ -524,7 +524,8 @@ label("afterHan", "决，", {font = "", size = 40, x = 150, y = 200})
 
 // A long text in a small box draws the lines the box shows, as the first
 // part of the text alone draws them, and at once: a 131,072-character label
-// in a box of a line or a few, by every alignment, and a texture of a
+// in a box of a line or a few, by every alignment (a bracket whose partner
+// ends the text among them), and a texture of a
 // mebibyte of text at size 1 in 8 x 8. Without a height the whole text
 // counts: too tall for any bitmap, it draws nothing.
 TEST(AppSystemFontText, ALongTextInASmallBoxDrawsItsFirstLinesAtOnce)
@@ -534,12 +535,15 @@ local words = "kite flies over the quiet harbour while gulls circle "
 local function latin(n) return string.rep(words, math.ceil(n / #words)):sub(1, n) end
 local function letters(n) return string.rep("a", n) end
 local function han(n) return string.rep("天下英雄谁能与我决一高下", math.ceil(n / 12)) end
+-- A bracket holding a Latin word and a Hebrew letter, its partner ending the text.
+local function bracketed(n) return "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ab [" .. letters(n - 20) .. "\xD7\x92]" end
 local cases = {
     {"words", latin, {size = 12, width = 40, height = 20}, {10, 290}, {60, 290}},
     {"word", letters, {size = 12, width = 40, height = 20}, {110, 290}, {160, 290}},
     {"centred", latin, {size = 12, width = 200, height = 60, align = 1, valign = 1}, {10, 220}, {220, 220}},
     {"bottom", latin, {size = 14, width = 150, height = 40, align = 2, valign = 2}, {10, 170}, {170, 170}},
     {"han", han, {size = 16, width = 100, height = 50, valign = 1}, {10, 110}, {120, 110}},
+    {"bracket", bracketed, {size = 12, width = 100, height = 30}, {240, 120}, {350, 120}},
 }
 local took = 0
 for _, case in ipairs(cases) do
@@ -561,7 +565,7 @@ release_print(string.format("took %.3f", took))
 )lua";
     const TextScene scene = runTextScene(script);
     ASSERT_TRUE(scene.ran) << scene.output;
-    for (const char* name : {"words", "word", "centred", "bottom", "han"}) {
+    for (const char* name : {"words", "word", "centred", "bottom", "han", "bracket"}) {
         SCOPED_TRACE(name);
         const std::string shortName = std::string(name) + "Short";
         const std::string longName = std::string(name) + "Long";
@@ -581,6 +585,58 @@ release_print(string.format("took %.3f", took))
     // quarter of a second at most under AddressSanitizer; a minute was not
     // enough for one label before.
     EXPECT_LT(took, 1.0);
+}
+
+// A long text in a small box runs in the direction its whole layout gives
+// it, though only its first part is laid out: each text of a few hundred
+// bytes, whose first part decides the direction of nothing it shows, draws
+// in its box what a short text of the same beginning draws, the part after
+// the cut deciding as much as in the short one: the direction of a first
+// paragraph of no letters coming from a later paragraph, an override
+// counting as a strong character, a bracket holding letters of both
+// directions whose partner lies past the cut, and the text before an
+// isolate (open, or closed before the cut) taking its direction from the
+// text after the isolate's end.
+TEST(AppSystemFontText, ALongTextInASmallBoxRunsInTheDirectionOfItsWholeLayout)
+{
+    const std::string script = R"lua(
+local hebrew, hebrew2 = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "\xD7\x92"
+local rlo, lri, pdi = "\xE2\x80\xAE", "\xE2\x81\xA6", "\xE2\x81\xA9"
+local function brackets(n) return string.rep("(", n) end
+local function kites(n) return string.rep("kite ", n) end
+local cases = {
+    {"paragraph", function(n) return brackets(n) .. "\n" .. hebrew end, 150, 392},
+    {"laterParagraph", function(n) return "(((\n" .. brackets(n) .. "\n" .. hebrew end, 150, 400},
+    {"override", function(n) return brackets(n) .. rlo .. "kite" end, 150, 400},
+    {"bracket", function(n) return hebrew .. " ab [cd " .. kites(n) .. hebrew2 .. "]" end, 20, 200},
+    {"openIsolate", function(n) return "a " .. hebrew .. " " .. brackets(n) .. lri .. kites(math.floor(n / 3)) .. pdi .. hebrew2 end,
+        30, 300},
+    {"closedIsolate", function(n) return "a " .. hebrew .. " " .. brackets(n) .. lri .. "kite" .. pdi .. brackets(n)
+        .. hebrew2 end, 30, 300},
+}
+for i, case in ipairs(cases) do
+    local o = {size = 12, width = 120, height = 30, y = 320 - 40 * i}
+    o.x = 10
+    label(case[1] .. "Short", case[2](case[3]), o)
+    o.x = 240
+    label(case[1] .. "Long", case[2](case[4]), o)
+end
+)lua";
+    const TextScene scene = runTextScene(script);
+    ASSERT_TRUE(scene.ran) << scene.output;
+    for (const char* name : {"paragraph", "laterParagraph", "override", "bracket", "openIsolate", "closedIsolate"}) {
+        SCOPED_TRACE(name);
+        const std::string shortName = std::string(name) + "Short";
+        const std::string longName = std::string(name) + "Long";
+        ASSERT_TRUE(scene.has(shortName) && scene.has(longName)) << scene.output;
+        const LabelPixels shortPixels = scene.pixels(shortName);
+        const LabelPixels longPixels = scene.pixels(longName);
+        EXPECT_GT(inkCount(shortPixels), 20);
+        int differing = 0;
+        for (size_t i = 0; i < shortPixels.rgb.size() && i < longPixels.rgb.size(); ++i)
+            differing += shortPixels.rgb[i] != longPixels.rgb[i];
+        EXPECT_TRUE(shortPixels == longPixels) << differing << " bytes differ";
+    }
 }
 
 } // namespace

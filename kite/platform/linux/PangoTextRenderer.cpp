@@ -116,6 +116,56 @@ std::string withoutControlCharacters(const char* text, size_t length)
     return out;
 }
 
+// Directional embeddings, overrides and isolates nested deeper than this
+// are left out, with what ends them. Text nests them 125 levels deep at
+// most, a step raising the level by two at worst, and the deeper ones
+// change nothing; the system's FriBidi reads memory it never wrote on
+// first-strong isolates nested past that depth.
+constexpr size_t kMaxDirectionalNesting = 60;
+
+std::string withinDirectionalNesting(const std::string& text)
+{
+    struct Opened
+    {
+        bool isolate;
+        bool dropped;
+    };
+    std::vector<Opened> opened;
+    size_t kept = 0;
+    std::string out;
+    out.reserve(text.size());
+    for (const char* p = text.data(); p < text.data() + text.size();) {
+        const gunichar c = g_utf8_get_char(p);
+        const char* next = g_utf8_next_char(p);
+        bool drop = false;
+        if ((c >= 0x202A && c <= 0x202E && c != 0x202C) || (c >= 0x2066 && c <= 0x2068)) {
+            drop = kept >= kMaxDirectionalNesting;
+            opened.push_back({c >= 0x2066, drop});
+            kept += drop ? 0 : 1;
+        } else if (c == 0x202C && !opened.empty() && !opened.back().isolate) {
+            drop = opened.back().dropped;
+            kept -= drop ? 0 : 1;
+            opened.pop_back();
+        } else if (c == 0x2069
+                   && std::any_of(opened.begin(), opened.end(), [](const Opened& o) { return o.isolate; })) {
+            for (bool isolate = false; !isolate;) {
+                isolate = opened.back().isolate;
+                drop = opened.back().dropped;
+                kept -= drop ? 0 : 1;
+                opened.pop_back();
+            }
+        } else if (c == '\n' || c == '\r' || c == 0x2029) {
+            opened.clear();
+            kept = 0;
+        }
+        if (!drop) {
+            out.append(p, next);
+        }
+        p = next;
+    }
+    return out;
+}
+
 // The language texts are laid out in, from the app's locale (LANG): its
 // language code and territory ("zh_TW.UTF-8" gives "zh-tw"). Chinese is
 // written Simplified without a territory or with the script "Hans",
@@ -247,13 +297,24 @@ PangoAttrList* hanAsSimplifiedChinese(const std::string& text)
 // the script and direction of a character depend on the text before it and
 // on a few characters after it, except:
 // - characters of no script take the script of the first character of one
-//   that follows in the paragraph, and a paragraph's direction is that of
-//   its first letter: when the part before the cut has none, the first one
-//   after the cut is added after it;
-// - a run of characters of no strong direction takes its direction from the
-//   letter after it, when the text has right-to-left content before the
-//   cut or its paragraph starts right to left: only the text up to the
-//   part's last letter counts as settled then.
+//   that follows in the paragraph: when the part of the paragraph before
+//   the cut has none, the first one after the cut is added after it;
+// - a paragraph's direction is that of its first strong character (a
+//   letter, an embedding or an override), else that of the paragraph before
+//   it, and the first paragraph's that of the text's first strong
+//   character: when the part before the cut leaves its paragraph without
+//   one, the first after the cut in the paragraph is added after it, or, as
+//   no paragraph before decides, an embedding of the direction of the
+//   text's first strong character (which has no script of its own);
+// - spaces and controls that begin a run of the layout take the font of
+//   the first character after them that draws something: a run of them at
+//   the cut that begins one does not count as settled;
+// - the direction of a character (its embedding level) depends on what
+//   follows it in the paragraph: a run of characters of no strong direction
+//   on the strong character after it, a bracket on its partner, the text
+//   before an isolate on the text after the isolate's end. Only the text
+//   before the first character whose level in the part differs from its
+//   level in the whole paragraph counts as settled.
 struct Excerpt
 {
     std::string text;
@@ -275,11 +336,6 @@ FriBidiCharType bidiTypeOf(gunichar c)
     return fribidi_get_bidi_type(static_cast<FriBidiChar>(c));
 }
 
-bool isLetter(gunichar c)
-{
-    return FRIBIDI_IS_LETTER(bidiTypeOf(c));
-}
-
 bool hasScript(gunichar c)
 {
     const GUnicodeScript script = g_unichar_get_script(c);
@@ -287,8 +343,8 @@ bool hasScript(gunichar c)
         && script != G_UNICODE_SCRIPT_UNKNOWN;
 }
 
-// Right to left, an Arabic digit or a directional control: where a text
-// before the cut has none, and its paragraph does not start right to left,
+// Right to left, an Arabic digit or a directional control: where a
+// paragraph runs left to right and the text of it before the cut has none,
 // every character before the cut runs left to right whatever follows.
 bool isRightToLeft(gunichar c)
 {
@@ -296,7 +352,187 @@ bool isRightToLeft(gunichar c)
     return FRIBIDI_IS_RTL(type) || FRIBIDI_IS_EXPLICIT(type) || FRIBIDI_IS_ISOLATE(type) || type == FRIBIDI_TYPE_AN;
 }
 
-Excerpt excerptOf(const std::string& text, size_t cut)
+// The direction of the first strong character in [from, to) as the layout
+// takes it (letters, embeddings and overrides; isolated text counts);
+// neutral when there is none.
+PangoDirection firstStrongDirection(const std::string& text, size_t from, size_t to)
+{
+    for (const char* p = text.data() + from; p < text.data() + to; p = g_utf8_next_char(p)) {
+        const FriBidiCharType type = bidiTypeOf(g_utf8_get_char(p));
+        if (FRIBIDI_IS_STRONG(type)) {
+            return FRIBIDI_IS_RTL(type) ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR;
+        }
+    }
+    return PANGO_DIRECTION_NEUTRAL;
+}
+
+// The direction the layout gives the paragraph of a text that starts at
+// start and ends at end: its first strong character's, else that of the
+// last paragraph before it that has one, else the text's first strong
+// character's, else the context's.
+PangoDirection paragraphDirection(const std::string& text, size_t start, size_t end, PangoDirection fallback)
+{
+    const PangoDirection own = firstStrongDirection(text, start, end);
+    if (own != PANGO_DIRECTION_NEUTRAL) {
+        return own;
+    }
+    PangoDirection before = PANGO_DIRECTION_NEUTRAL;
+    for (size_t at = 0; at < start;) {
+        int delimiter = 0;
+        int next = 0;
+        pango_find_paragraph_boundary(text.data() + at, static_cast<int>(start - at), &delimiter, &next);
+        const PangoDirection direction = firstStrongDirection(text, at, at + static_cast<size_t>(delimiter));
+        if (direction != PANGO_DIRECTION_NEUTRAL) {
+            before = direction;
+        }
+        at = next > 0 ? at + static_cast<size_t>(next) : start;
+    }
+    if (before != PANGO_DIRECTION_NEUTRAL) {
+        return before;
+    }
+    const PangoDirection later = firstStrongDirection(text, end, text.size());
+    return later != PANGO_DIRECTION_NEUTRAL ? later : fallback;
+}
+
+struct LevelsRelease
+{
+    void operator()(guint8* levels) const { g_free(levels); }
+};
+
+// The embedding levels the layout gives the characters of [start, end), a
+// paragraph of that direction, one a character.
+std::unique_ptr<guint8, LevelsRelease> embeddingLevels(const std::string& text, size_t start, size_t end,
+                                                       PangoDirection direction)
+{
+    return std::unique_ptr<guint8, LevelsRelease>(
+        pango_log2vis_get_embedding_levels(text.data() + start, static_cast<int>(end - start), &direction));
+}
+
+// Where, before the cut, the first character lies whose level in the
+// excerpt's paragraph differs from its level in the whole text's; the cut
+// when there is none.
+size_t firstLevelChange(const std::string& text, const Excerpt& excerpt, size_t cut, PangoDirection fallback)
+{
+    const size_t start = excerpt.paragraphStart;
+    int delimiter = 0;
+    int next = 0;
+    pango_find_paragraph_boundary(text.data() + start, static_cast<int>(text.size() - start), &delimiter, &next);
+    const size_t end = start + static_cast<size_t>(delimiter);
+    const PangoDirection direction = paragraphDirection(text, start, end, fallback);
+    if (paragraphDirection(excerpt.text, start, excerpt.text.size(), fallback) != direction) {
+        return start;
+    }
+    bool leftToRight = direction == PANGO_DIRECTION_LTR || direction == PANGO_DIRECTION_WEAK_LTR;
+    for (const char* p = text.data() + start; p < text.data() + cut && leftToRight; p = g_utf8_next_char(p)) {
+        leftToRight = !isRightToLeft(g_utf8_get_char(p));
+    }
+    if (leftToRight || cut == start) {
+        return cut;
+    }
+    const auto whole = embeddingLevels(text, start, start + static_cast<size_t>(next), direction);
+    const auto part = embeddingLevels(excerpt.text, start, excerpt.text.size(), direction);
+    if (!whole || !part) {
+        return start;
+    }
+    size_t i = 0;
+    for (const char* p = text.data() + start; p < text.data() + cut; p = g_utf8_next_char(p), ++i) {
+        if (whole.get()[i] != part.get()[i]) {
+            return static_cast<size_t>(p - text.data());
+        }
+    }
+    return cut;
+}
+
+// Whether [from, to) holds a strong character, and whether one of a
+// script: each stays true once true.
+void findDeciders(const std::string& text, size_t from, size_t to, bool& strong, bool& script)
+{
+    for (const char* p = text.data() + from; p < text.data() + to && (!strong || !script); p = g_utf8_next_char(p)) {
+        const gunichar c = g_utf8_get_char(p);
+        strong = strong || FRIBIDI_IS_STRONG(bidiTypeOf(c));
+        script = script || hasScript(c);
+    }
+}
+
+// Appends to out the first strong character of [from, to) unless strong,
+// and its first character of a script unless script, in their order;
+// strong and script tell whether the paragraph then has them.
+void appendDeciders(const std::string& text, size_t from, size_t to, bool& strong, bool& script, std::string& out)
+{
+    for (const char* p = text.data() + from; p < text.data() + to && (!strong || !script);) {
+        const gunichar c = g_utf8_get_char(p);
+        const char* next = g_utf8_next_char(p);
+        const bool newStrong = !strong && FRIBIDI_IS_STRONG(bidiTypeOf(c));
+        const bool newScript = !script && hasScript(c);
+        if (newStrong || newScript) {
+            out.append(p, next);
+        }
+        strong = strong || newStrong;
+        script = script || newScript;
+        p = next;
+    }
+}
+
+// The characters of [from, to) that can change the direction of a
+// character before them, in order, at most kSkeletonBytes of them: all but
+// what follows a letter up to the next letter of the same type when only
+// spaces, marks, separators and neutrals other than brackets lie between
+// (all of which take that type), and repeats of one space, neutral or
+// digit. The first strong character and the first of a script stay.
+constexpr size_t kSkeletonBytes = 4096;
+
+std::string bidiSkeleton(const std::string& text, size_t from, size_t to)
+{
+    std::string out;
+    // Where in out the last letter kept ends, while only what it decides
+    // follows it; npos otherwise.
+    size_t letterEnd = std::string::npos;
+    FriBidiCharType letterType = 0;
+    gunichar letter = 0;
+    gunichar last = 0;
+    bool scripted = false;
+    for (const char* p = text.data() + from; p < text.data() + to;) {
+        const gunichar c = g_utf8_get_char(p);
+        const char* next = g_utf8_next_char(p);
+        const FriBidiCharType type = bidiTypeOf(c);
+        const bool neutral = (type == FRIBIDI_TYPE_ON && fribidi_get_bracket(c) == FRIBIDI_NO_BRACKET)
+            || type == FRIBIDI_TYPE_WS;
+        const char* piece = p;
+        p = next;
+        // The first character of a script gives it to what comes before.
+        if (!scripted && hasScript(c)) {
+            scripted = true;
+            letterEnd = std::string::npos;
+        }
+        if (letterEnd != std::string::npos && type == letterType) {
+            out.resize(letterEnd);
+            last = letter;
+            continue;
+        }
+        if (letterEnd != std::string::npos && !neutral && type != FRIBIDI_TYPE_NSM && type != FRIBIDI_TYPE_BN
+            && type != FRIBIDI_TYPE_CS && type != FRIBIDI_TYPE_ES && type != FRIBIDI_TYPE_ET) {
+            letterEnd = std::string::npos;
+        }
+        if (c == last && (neutral || type == FRIBIDI_TYPE_EN || type == FRIBIDI_TYPE_AN)) {
+            continue;
+        }
+        if (out.size() + static_cast<size_t>(next - piece) > kSkeletonBytes) {
+            break;
+        }
+        out.append(piece, next);
+        last = c;
+        if (FRIBIDI_IS_LETTER(type)) {
+            letterEnd = out.size();
+            letterType = type;
+            letter = c;
+        }
+    }
+    return out;
+}
+
+// The excerpt of a text cut at cut; fallback is the direction of a text
+// with no strong character (the context's).
+Excerpt excerptOf(const std::string& text, size_t cut, PangoDirection fallback)
 {
     Excerpt excerpt;
     if (cut >= text.size()) {
@@ -311,41 +547,72 @@ Excerpt excerptOf(const std::string& text, size_t cut)
     excerpt.paragraphStart = paragraphStartBefore(text, cut);
     excerpt.settledEnd = cut > excerpt.paragraphStart + kExcerptMargin ? cut - kExcerptMargin : excerpt.paragraphStart;
 
-    bool rightToLeft = false;
-    for (const char* p = text.data(); p < text.data() + excerpt.paragraphStart && !rightToLeft; p = g_utf8_next_char(p)) {
-        rightToLeft = isRightToLeft(g_utf8_get_char(p));
-    }
-    bool letter = false;
+    bool strong = false;
     bool script = false;
-    size_t lastLetterEnd = excerpt.paragraphStart;
-    for (const char* p = text.data() + excerpt.paragraphStart; p < text.data() + cut;) {
-        const gunichar c = g_utf8_get_char(p);
-        p = g_utf8_next_char(p);
-        if (isLetter(c)) {
-            letter = true;
-            lastLetterEnd = static_cast<size_t>(p - text.data());
+    findDeciders(text, excerpt.paragraphStart, cut, strong, script);
+    const bool strongBefore = strong;
+    const bool scriptBefore = script;
+    const size_t end = paragraphEndFrom(text, cut);
+    appendDeciders(text, cut, end, strong, script, excerpt.text);
+    // A paragraph that no strong character of its own or of one before
+    // decides runs in the direction of the text's first strong character.
+    std::string direction;
+    if (!strong && firstStrongDirection(text, 0, excerpt.paragraphStart) == PANGO_DIRECTION_NEUTRAL) {
+        const PangoDirection later = firstStrongDirection(text, end, text.size());
+        if (later == PANGO_DIRECTION_RTL) {
+            direction = "\xE2\x80\xAB"; // right-to-left embedding
+        } else if (later == PANGO_DIRECTION_LTR) {
+            direction = "\xE2\x80\xAA"; // left-to-right embedding
         }
-        script = script || hasScript(c);
-        rightToLeft = rightToLeft || isRightToLeft(c);
     }
-    if (!letter || !script) {
-        const size_t end = paragraphEndFrom(text, cut);
-        for (const char* p = text.data() + cut; p < text.data() + end && (!letter || !script);) {
-            const gunichar c = g_utf8_get_char(p);
-            const char* next = g_utf8_next_char(p);
-            const bool newLetter = !letter && isLetter(c);
-            const bool newScript = !script && hasScript(c);
-            if (newLetter || newScript) {
-                excerpt.text.append(p, next);
-                rightToLeft = rightToLeft || isRightToLeft(c);
+    excerpt.text += direction;
+
+    size_t change = firstLevelChange(text, excerpt, cut, fallback);
+    if (change < cut) {
+        // What decides the levels may lie far past the cut (a bracket's
+        // partner): the rest of the paragraph in short may settle them.
+        Excerpt skeletal = excerpt;
+        skeletal.text.assign(text, 0, cut);
+        std::string skeleton = bidiSkeleton(text, cut, end);
+        bool skeletonStrong = strongBefore;
+        bool skeletonScript = scriptBefore;
+        findDeciders(skeleton, 0, skeleton.size(), skeletonStrong, skeletonScript);
+        appendDeciders(text, cut, end, skeletonStrong, skeletonScript, skeleton);
+        skeletal.text += skeleton;
+        skeletal.text += direction;
+        const size_t skeletalChange = firstLevelChange(text, skeletal, cut, fallback);
+        if (skeletalChange > change) {
+            excerpt.text = std::move(skeletal.text);
+            change = skeletalChange;
+        }
+    }
+    // Spaces and controls that begin a run of the layout (at the start of
+    // the paragraph, of another direction than the character before them
+    // or after Chinese punctuation, which is in a language of its own) take
+    // the font of the first character after them that draws something.
+    size_t blank = cut;
+    while (blank > excerpt.paragraphStart && !g_unichar_isgraph(g_utf8_get_char(g_utf8_prev_char(text.data() + blank)))) {
+        blank = static_cast<size_t>(g_utf8_prev_char(text.data() + blank) - text.data());
+    }
+    if (blank + kExcerptMargin < cut && blank < change) {
+        const char* before = blank > excerpt.paragraphStart ? g_utf8_prev_char(text.data() + blank) : nullptr;
+        bool beginsRun = !before || isCJKPunctuation(g_utf8_get_char(before));
+        if (!beginsRun) {
+            const PangoDirection direction = paragraphDirection(excerpt.text, excerpt.paragraphStart, excerpt.text.size(), fallback);
+            const auto levels = embeddingLevels(excerpt.text, excerpt.paragraphStart, excerpt.text.size(), direction);
+            const size_t first = static_cast<size_t>(g_utf8_pointer_to_offset(text.data() + excerpt.paragraphStart, before));
+            const size_t last = static_cast<size_t>(g_utf8_pointer_to_offset(text.data() + excerpt.paragraphStart, text.data() + cut));
+            for (size_t i = first; levels && i < last && !beginsRun; ++i) {
+                beginsRun = levels.get()[i] != levels.get()[first];
             }
-            letter = letter || newLetter;
-            script = script || newScript;
-            p = next;
+            beginsRun = beginsRun || !levels;
+        }
+        if (beginsRun) {
+            change = blank;
         }
     }
-    if (rightToLeft) {
-        excerpt.settledEnd = std::min(excerpt.settledEnd, lastLetterEnd);
+    if (change < cut) {
+        excerpt.settledEnd = std::min(excerpt.settledEnd, change > excerpt.paragraphStart + kExcerptMargin ? change - kExcerptMargin : excerpt.paragraphStart);
     }
     return excerpt;
 }
@@ -706,6 +973,7 @@ PangoTextRenderer* PangoTextRenderer::getInstance()
 PangoTextRenderer::PangoTextRenderer()
     : _fonts(new Fonts())
     , _maxBitmapSize(0)
+    , _laysOutWholeTexts(false)
 {
 }
 
@@ -723,6 +991,12 @@ void PangoTextRenderer::setMaxBitmapSize(int size)
 {
     std::lock_guard<std::mutex> lock(_mutex);
     _maxBitmapSize = size > 0 ? std::min(size, ABSOLUTE_MAX_BITMAP_SIZE) : 0;
+}
+
+void PangoTextRenderer::setLaysOutWholeTexts(bool whole)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _laysOutWholeTexts = whole;
 }
 
 int PangoTextRenderer::getMaxBitmapSize() const
@@ -829,7 +1103,7 @@ bool PangoTextRenderer::renderTextLocked(const char* text, const FontDefinition&
         pango_layout_set_width(layout.get(), boxW * PANGO_SCALE);
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
     }
-    const std::string drawn = withoutControlCharacters(text, length);
+    const std::string drawn = withinDirectionalNesting(withoutControlCharacters(text, length));
 
     // Only the first part of a long text is laid out (Pango lays out every
     // line of what it is given, and shapes the rest of a long word anew at
@@ -840,13 +1114,15 @@ bool PangoTextRenderer::renderTextLocked(const char* text, const FontDefinition&
     // large costs more than one too small).
     const int64_t guessedLines = std::max<int64_t>(0, heightLimit) / definition.fontSize + 4;
     const int64_t guessedLineChars = boxW > 0 ? static_cast<int64_t>(boxW) * 2 / definition.fontSize + 1 : 64;
-    size_t cut = static_cast<size_t>(std::max<int64_t>(256, guessedLines * guessedLineChars * 2 + 2 * kExcerptMargin));
+    size_t cut = _laysOutWholeTexts
+        ? drawn.size()
+        : static_cast<size_t>(std::max<int64_t>(256, guessedLines * guessedLineChars * 2 + 2 * kExcerptMargin));
     std::vector<PlacedLine> lines;
     int64_t measuredW = 0;
     int64_t measuredH = 0;
     bool overflows = false;
     for (;;) {
-        const Excerpt excerpt = excerptOf(drawn, cut);
+        const Excerpt excerpt = excerptOf(drawn, cut, pango_context_get_base_dir(_fonts->context));
         pango_layout_set_text(layout.get(), excerpt.text.data(), static_cast<int>(excerpt.text.size()));
         if (_fonts->hanAsChinese) {
             PangoAttrList* attributes = hanAsSimplifiedChinese(excerpt.text);

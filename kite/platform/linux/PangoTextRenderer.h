@@ -51,6 +51,12 @@ public:
     void setMaxBitmapSize(int size);
     int getMaxBitmapSize() const;
 
+    // Lays out every line of a text in a fixed box, however long it is,
+    // instead of the first part that decides the lines the box shows; slow,
+    // and drawn alike. Off by default; the fuzz target of the cut compares
+    // the two.
+    void setLaysOutWholeTexts(bool whole);
+
     // The font a font name stands for, in this order:
     //   1. the name itself as a file of the bundle, when it ends in a font
     //      extension (so "fonts/Foo.ttf" and absolute paths work);
@@ -76,7 +82,8 @@ public:
     // punctuation are Simplified Chinese.
     //
     // Control characters other than tab, line feed and carriage return draw
-    // nothing. The box is the definition's dimensions, truncated to whole
+    // nothing; directional embeddings, overrides and isolates nested more
+    // than 60 deep are left out with what ends them. The box is the definition's dimensions, truncated to whole
     // pixels (a point is a pixel here); 0 in a dimension fits it to the
     // text. Lines break at line feeds and, within the box width, where the
     // Unicode line-breaking rules allow (between words, between CJK characters,
@@ -109,6 +116,7 @@ private:
     std::mutex _mutex;
     std::unique_ptr<Fonts> _fonts;
     int _maxBitmapSize;
+    bool _laysOutWholeTexts;
 };
 
 } // namespace kite
