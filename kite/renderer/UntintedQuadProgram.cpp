@@ -42,12 +42,10 @@ GLProgram* UntintedQuadProgram::program(const GLProgram* spriteProgram)
     _madeForLinkCount = spriteProgram->getLinkCount();
     _madeForName = spriteProgram->getProgram();
     auto* made = new GLProgram();
-    if (made->initWithByteArrays(ktPositionTextureColor_noMVP_vert, ktPositionTexture_frag) && made->link()) {
-        made->updateUniforms();
+    if (made->build(ktPositionTextureColor_noMVP_vert, ktPositionTexture_frag))
         _program = made;
-    } else {
+    else
         made->release();
-    }
     return _program;
 }
 
