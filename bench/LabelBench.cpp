@@ -93,6 +93,18 @@ void BM_LabelParagraphLayoutAndAtlasFill(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
+// One frame before the timing: the labels lay their text out and the driver
+// makes its shader variants, which no later frame does.
+void drawFirstFrame(Node* root)
+{
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    root->visit(renderer, Mat4::IDENTITY, Node::VISIT_TRANSFORM_DIRTY);
+    renderer->render();
+    glFinish();
+}
+
+// The timed frames (valgrind --tool=callgrind --toggle-collect='*runFrames*'
+// counts their instructions alone).
 void runFrames(benchmark::State& state, Node* root)
 {
     Renderer* renderer = Director::getInstance()->getRenderer();
@@ -128,6 +140,7 @@ void BM_LabelsOnScreen(benchmark::State& state)
         root->addChild(label);
     }
     PoolManager::getInstance()->getCurrentPool()->clear();
+    drawFirstFrame(root);
     runFrames(state, root);
     root->release();
 }
@@ -172,6 +185,7 @@ void BM_LabelGlyphsAsSprites(benchmark::State& state)
         }
     }
     PoolManager::getInstance()->getCurrentPool()->clear();
+    drawFirstFrame(root);
     runFrames(state, root);
     root->release();
     if (keeper)
