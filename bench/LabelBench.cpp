@@ -5,7 +5,8 @@
 // plain sprites of the atlas page (one quad command each, merged by the
 // renderer); "x_sprites" in the closing note is the labels' time over it.
 // Argument 0 places the left column across the view's edge, 1 wholly inside
-// it; "process_cpu_ms" is the whole process's CPU a frame (the rasteriser's
+// it, 2 as 1 with three times the labels (three on each place: more children
+// than a side-by-side visit needs); "process_cpu_ms" is the whole process's CPU a frame (the rasteriser's
 // threads with it), beside the calling thread's in the CPU column.
 // Long system-font texts in small boxes (16,384 and 131,072 characters in a
 // 40 x 20 label, a mebibyte at size 1 in an 8 x 8 texture) draw only what
@@ -53,7 +54,14 @@ std::string paragraph()
 // longer reaches past the view's edge.
 Vec2 placeOf(int i, bool inside)
 {
-    return Vec2(static_cast<float>((inside ? 16 : 10) + (i % 20) * 23), static_cast<float>(10 + (i / 20) * 6));
+    return Vec2(static_cast<float>((inside ? 16 : 10) + (i % 20) * 23),
+                static_cast<float>(10 + (i % kLabels / 20) * 6));
+}
+
+// The labels argument `variant` draws.
+int labelCount(int64_t variant)
+{
+    return variant == 2 ? 3 * kLabels : kLabels;
 }
 
 double processCpuMs()
@@ -129,7 +137,7 @@ void BM_LabelsOnScreen(benchmark::State& state)
     }
     Node* root = Node::create();
     root->retain();
-    for (int i = 0; i < kLabels; ++i) {
+    for (int i = 0; i < labelCount(state.range(0)); ++i) {
         Label* label = Label::createWithTTF(_ttfConfig(kLabelFontPath, 8), shortText(i));
         if (!label) {
             state.SkipWithError("no font");
@@ -158,7 +166,7 @@ void BM_LabelGlyphsAsSprites(benchmark::State& state)
     Node* root = Node::create();
     root->retain();
     Label* keeper = nullptr;
-    for (int i = 0; i < kLabels; ++i) {
+    for (int i = 0; i < labelCount(state.range(0)); ++i) {
         Label* label = Label::createWithTTF(_ttfConfig(kLabelFontPath, 8), shortText(i));
         if (!label) {
             state.SkipWithError("no font");
@@ -250,5 +258,5 @@ void BM_SystemFontMebibyteTextureAtSizeOne(benchmark::State& state)
 BENCHMARK(BM_SystemFontLongTextInSmallBox)->Arg(16384)->Arg(131072)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SystemFontMebibyteTextureAtSizeOne)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabelParagraphLayoutAndAtlasFill)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LabelsOnScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LabelGlyphsAsSprites)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LabelsOnScreen)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LabelGlyphsAsSprites)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
