@@ -4,6 +4,10 @@
 // the frame, measured in the same run, is the same letter quads drawn as
 // plain sprites of the atlas page (one quad command each, merged by the
 // renderer); "x_sprites" in the closing note is the labels' time over it.
+// Argument 0 places the left column across the view's edge, 1 wholly inside
+// it, 2 as 1 with three times the labels (three on each place: more children
+// than a side-by-side visit needs); "process_cpu_ms" is the whole process's CPU a frame (the rasteriser's
+// threads with it), beside the calling thread's in the CPU column.
 // Long system-font texts in small boxes (16,384 and 131,072 characters in a
 // 40 x 20 label, a mebibyte at size 1 in an 8 x 8 texture) draw only what
 // the box shows: an iteration longer than a frame fails the benchmark.
@@ -26,6 +30,7 @@
 #include "kite/renderer/Texture2D.h"
 
 #include <chrono>
+#include <ctime>
 
 using namespace kite;
 
@@ -45,9 +50,25 @@ std::string paragraph()
     return text;
 }
 
-Vec2 placeOf(int i)
+// Label i's place; `inside` moves the columns right so that the left one no
+// longer reaches past the view's edge.
+Vec2 placeOf(int i, bool inside)
 {
-    return Vec2(static_cast<float>(10 + (i % 20) * 23), static_cast<float>(10 + (i / 20) * 6));
+    return Vec2(static_cast<float>((inside ? 16 : 10) + (i % 20) * 23),
+                static_cast<float>(10 + (i % kLabels / 20) * 6));
+}
+
+// The labels argument `variant` draws.
+int labelCount(int64_t variant)
+{
+    return variant == 2 ? 3 * kLabels : kLabels;
+}
+
+double processCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 std::string shortText(int i)
@@ -80,10 +101,23 @@ void BM_LabelParagraphLayoutAndAtlasFill(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
+// One frame before the timing: the labels lay their text out and the driver
+// makes its shader variants, which no later frame does.
+void drawFirstFrame(Node* root)
+{
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    root->visit(renderer, Mat4::IDENTITY, Node::VISIT_TRANSFORM_DIRTY);
+    renderer->render();
+    glFinish();
+}
+
+// The timed frames (valgrind --tool=callgrind --toggle-collect='*runFrames*'
+// counts their instructions alone).
 void runFrames(benchmark::State& state, Node* root)
 {
     Renderer* renderer = Director::getInstance()->getRenderer();
     int64_t drawCalls = 0;
+    const double cpuStart = processCpuMs();
     for (auto _ : state) {
         renderer->resetDrawCounters();
         root->visit(renderer, Mat4::IDENTITY, Node::VISIT_TRANSFORM_DIRTY);
@@ -92,6 +126,7 @@ void runFrames(benchmark::State& state, Node* root)
     }
     glFinish();
     state.counters["draw_calls"] = static_cast<double>(drawCalls);
+    state.counters["process_cpu_ms"] = (processCpuMs() - cpuStart) / static_cast<double>(state.iterations());
 }
 
 void BM_LabelsOnScreen(benchmark::State& state)
@@ -102,17 +137,18 @@ void BM_LabelsOnScreen(benchmark::State& state)
     }
     Node* root = Node::create();
     root->retain();
-    for (int i = 0; i < kLabels; ++i) {
+    for (int i = 0; i < labelCount(state.range(0)); ++i) {
         Label* label = Label::createWithTTF(_ttfConfig(kLabelFontPath, 8), shortText(i));
         if (!label) {
             state.SkipWithError("no font");
             root->release();
             return;
         }
-        label->setPosition(placeOf(i));
+        label->setPosition(placeOf(i, state.range(0) != 0));
         root->addChild(label);
     }
     PoolManager::getInstance()->getCurrentPool()->clear();
+    drawFirstFrame(root);
     runFrames(state, root);
     root->release();
 }
@@ -130,7 +166,7 @@ void BM_LabelGlyphsAsSprites(benchmark::State& state)
     Node* root = Node::create();
     root->retain();
     Label* keeper = nullptr;
-    for (int i = 0; i < kLabels; ++i) {
+    for (int i = 0; i < labelCount(state.range(0)); ++i) {
         Label* label = Label::createWithTTF(_ttfConfig(kLabelFontPath, 8), shortText(i));
         if (!label) {
             state.SkipWithError("no font");
@@ -152,11 +188,12 @@ void BM_LabelGlyphsAsSprites(benchmark::State& state)
             // A letter stands at its place in the label, whose origin is the
             // label's position less its anchor.
             sprite->setAnchorPoint(Vec2(0, 1));
-            sprite->setPosition(placeOf(i) - label->getAnchorPointInPoints() + info.position);
+            sprite->setPosition(placeOf(i, state.range(0) != 0) - label->getAnchorPointInPoints() + info.position);
             root->addChild(sprite);
         }
     }
     PoolManager::getInstance()->getCurrentPool()->clear();
+    drawFirstFrame(root);
     runFrames(state, root);
     root->release();
     if (keeper)
@@ -221,5 +258,5 @@ void BM_SystemFontMebibyteTextureAtSizeOne(benchmark::State& state)
 BENCHMARK(BM_SystemFontLongTextInSmallBox)->Arg(16384)->Arg(131072)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SystemFontMebibyteTextureAtSizeOne)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabelParagraphLayoutAndAtlasFill)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LabelsOnScreen)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LabelGlyphsAsSprites)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LabelsOnScreen)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LabelGlyphsAsSprites)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

@@ -10,13 +10,28 @@
 --   bunnymark: engine=E bunnies=N scale=S view=WxH frames=F median_ms=M mean_ms=A
 --     [cpu_ms=C cpu_main_ms=.. cpu_gl_ms=.. cpu_workers_ms=.. cpu_raster_ms=..
 --      cpu_other_ms=.. switches=K switches_main=.. ... switches_other=..]
+--     [rss_kb=R hwm_kb=H] lua_kb=L
 -- where the CPU fields (bench/lua/thread_cpu.lua) are the process's CPU time
 -- a timed frame, whole and by thread kind, and K its context switches a
--- frame, whole and by thread kind.
+-- frame, whole and by thread kind; R and H the process's resident memory
+-- once the frames are timed and its peak (Linux's /proc), and L the Lua
+-- heap's live kilobytes after a full collection.
 
 local thread_cpu = require("thread_cpu")
 
 local bunnymark_run = {}
+
+-- " rss_kb=R hwm_kb=H" from /proc/self/status, or "" where it cannot be read.
+local function memoryFields()
+    local file = io.open("/proc/self/status", "r")
+    if not file then
+        return ""
+    end
+    local text = file:read("*a")
+    file:close()
+    local rss, hwm = text:match("VmRSS:%s*(%d+)"), text:match("VmHWM:%s*(%d+)")
+    return rss and hwm and string.format(" rss_kb=%s hwm_kb=%s", rss, hwm) or ""
+end
 
 -- The setting's number, or the default when unset; a clear error naming the
 -- program for anything else.
@@ -72,10 +87,12 @@ function bunnymark_run.frameClock(engine, settings, width, height)
         end
         table.sort(times)
         local median = frames % 2 == 1 and times[(frames + 1) / 2] or (times[frames / 2] + times[frames / 2 + 1]) / 2
+        local memory = memoryFields()
+        collectgarbage("collect")
         io.stdout:write(string.format(
-            "bunnymark: engine=%s bunnies=%d scale=%g view=%dx%d frames=%d median_ms=%.3f mean_ms=%.3f%s\n", engine,
-            settings.count, settings.scale, width, height, frames, median, total / frames,
-            thread_cpu.fields(firstCpu, lastCpu, frames)))
+            "bunnymark: engine=%s bunnies=%d scale=%g view=%dx%d frames=%d median_ms=%.3f mean_ms=%.3f%s%s lua_kb=%d\n",
+            engine, settings.count, settings.scale, width, height, frames, median, total / frames,
+            thread_cpu.fields(firstCpu, lastCpu, frames), memory, collectgarbage("count")))
         io.stdout:flush()
         return true
     end

@@ -1112,13 +1112,16 @@ struct PreparedCommand
     V3F_C4B_T2F_Quad* viewQuad;
     uint32_t materialID;
     bool untinted;
+    // A child visited afterwards on the calling thread, in its place.
+    Node* visitHere;
 };
 
 // What a visiting thread prepares of a child's command: its group and, for a
 // quad command the renderer would batch as it is, its quad moved into `slot`.
 void prepareCommand(RenderCommand* command, V3F_C4B_T2F_Quad* slot, PreparedCommand* prepared)
 {
-    *prepared = {command, command ? RenderQueue::groupFor(command) : RenderQueue::GLOBALZ_ZERO, nullptr, 0, false};
+    *prepared = {command, command ? RenderQueue::groupFor(command) : RenderQueue::GLOBALZ_ZERO, nullptr, 0, false,
+                 nullptr};
     if (!command || !slot || prepared->group != RenderQueue::GLOBALZ_ZERO || command->getType() != RenderCommand::Type::Quad)
         return;
     const auto* quad = static_cast<const QuadCommand*>(command);
@@ -1201,8 +1204,12 @@ void Node::visitPlainLeavesInParallel(const Vector<Node*>& children, long first,
     renderer->holdCullRule();
     WorkerGroup::shared().forRange(count, kParallelVisitPiece, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            RenderCommand* command = children.at(first + static_cast<long>(i))->visitPlainLeaf(renderer, transform, flags);
-            prepareCommand(command, slots ? slots + i : nullptr, &prepared[i]);
+            Node* child = children.at(first + static_cast<long>(i));
+            if (child->plainLeafVisitsHereNow()) {
+                prepared[i] = {nullptr, RenderQueue::GLOBALZ_ZERO, nullptr, 0, false, child};
+                continue;
+            }
+            prepareCommand(child->visitPlainLeaf(renderer, transform, flags), slots ? slots + i : nullptr, &prepared[i]);
         }
     });
     renderer->releaseCullRule();
@@ -1210,6 +1217,14 @@ void Node::visitPlainLeavesInParallel(const Vector<Node*>& children, long first,
     // keeps the children's order.
     QuadRunCommand* run = nullptr;
     for (const PreparedCommand& p : prepared) {
+        if (p.visitHere) {
+            // Its commands follow the run so far, as the children's order has it.
+            if (run)
+                renderer->addCommand(run, RenderQueue::GLOBALZ_ZERO);
+            run = nullptr;
+            p.visitHere->visit(renderer, transform, flags);
+            continue;
+        }
         if (!p.command)
             continue;
         if (p.viewQuad) {

@@ -235,6 +235,10 @@ public:
     // What visit does for such a node, but the command it would add is
     // returned instead (null when nothing is drawn).
     virtual RenderCommand* visitPlainLeaf(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
+    // True when this frame's visit of a plain leaf must be made by visit()
+    // on the visiting thread (it lays text out, makes GL objects or adds more
+    // than one command): the side-by-side visit leaves it there, in its place.
+    virtual bool plainLeafVisitsHereNow() const { return false; }
 
     // The root of the parent chain when it is a scene; null without a parent.
     virtual Scene* getScene() const;

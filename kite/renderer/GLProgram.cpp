@@ -5,6 +5,7 @@
 #include "kite/platform/FileUtils.h"
 #include "kite/renderer/GLCalls.h"
 #include "kite/renderer/ktGLStateCache.h"
+#include "kite/platform/GLCallStream.h"
 
 #include <cmath>
 #include <cstdio>
@@ -142,8 +143,7 @@ GLProgram::~GLProgram()
 GLProgram* GLProgram::createWithByteArrays(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray)
 {
     auto* program = new GLProgram();
-    if (program->initWithByteArrays(vShaderByteArray, fShaderByteArray) && program->link()) {
-        program->updateUniforms();
+    if (program->build(vShaderByteArray, fShaderByteArray)) {
         program->autorelease();
         return program;
     }
@@ -163,7 +163,28 @@ GLProgram* GLProgram::createWithFilenames(const std::string& vShaderFilename, co
     return nullptr;
 }
 
+bool GLProgram::build(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray)
+{
+    bool built = false;
+    GLCallStream::run([&] {
+        built = initWithByteArrays(vShaderByteArray, fShaderByteArray) && link();
+        if (built)
+            updateUniforms();
+    });
+    return built;
+}
+
+// The GL's names, statuses and locations are answers: asked on the GL thread
+// in one go (where calls are queued), a build waits for it once a step, not
+// once a query.
 bool GLProgram::initWithByteArrays(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray)
+{
+    bool made = false;
+    GLCallStream::run([&] { made = initWithByteArraysHere(vShaderByteArray, fShaderByteArray); });
+    return made;
+}
+
+bool GLProgram::initWithByteArraysHere(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray)
 {
     // A second initialisation replaces the GL objects of the first.
     deleteShaders();
@@ -230,6 +251,13 @@ void GLProgram::bindPredefinedVertexAttribs()
 }
 
 bool GLProgram::link()
+{
+    bool linked = false;
+    GLCallStream::run([&] { linked = linkHere(); });
+    return linked;
+}
+
+bool GLProgram::linkHere()
 {
     if (!_glProgramName)
         return false;
@@ -329,6 +357,11 @@ void GLProgram::deleteShaders()
 }
 
 void GLProgram::updateUniforms()
+{
+    GLCallStream::run([this] { updateUniformsHere(); });
+}
+
+void GLProgram::updateUniformsHere()
 {
     static const char* const kBuiltinNames[UNIFORM_MAX] = {
         UNIFORM_NAME_AMBIENT_COLOR,

@@ -158,6 +158,9 @@ public:
     // Looks up the built-in uniforms, makes the program current and points
     // the samplers KT_Texture0..3 at texture units 0..3.
     void updateUniforms();
+    // initWithByteArrays, link and updateUniforms in one go on the thread
+    // that holds the context (one wait for a GL thread); false when a step fails.
+    bool build(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray);
     // Makes the program current through the GL state cache.
     void use();
 
@@ -219,6 +222,11 @@ protected:
     // True when the value must be sent: the location is valid and the value
     // differs from the last one stored for it (which it then replaces).
     bool updateUniformLocation(GLint location, const GLvoid* data, size_t bytes);
+
+    // The three steps' own work, made where the context is current.
+    bool initWithByteArraysHere(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray);
+    bool linkHere();
+    void updateUniformsHere();
 
     bool compileShader(GLuint* shader, GLenum type, const GLchar* source);
     void bindPredefinedVertexAttribs();

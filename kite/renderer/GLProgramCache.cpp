@@ -2,6 +2,7 @@
 
 #include "kite/base/Configuration.h"
 #include "kite/base/Macros.h"
+#include "kite/platform/GLCallStream.h"
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/ktShaders.h"
 
@@ -122,12 +123,19 @@ void GLProgramCache::destroyInstance()
 
 void GLProgramCache::loadDefaultGLPrograms()
 {
+    // Every build asks the GL for names, statuses and locations: made on the
+    // GL thread in one go, the whole set waits for it once, not once a query.
+    GLCallStream::run([this] { loadDefaultGLProgramsHere(); });
+}
+
+void GLProgramCache::loadDefaultGLProgramsHere()
+{
     for (int type : kLoadOrder) {
         const std::string key = *kBuiltinPrograms[type].key;
         if (_programsByKey.count(key))
             continue;
         auto* program = new GLProgram();
-        loadDefaultGLProgram(program, type);
+        buildDefaultGLProgram(program, type);
         // The map keeps the construction reference.
         _programsByKey.emplace(key, program);
         program->retain();
@@ -139,7 +147,11 @@ void GLProgramCache::loadDefaultGLProgram(GLProgram* program, int type)
 {
     if (!program || type < 0 || type >= kBuiltinProgramCount)
         return;
+    GLCallStream::run([this, program, type] { buildDefaultGLProgram(program, type); });
+}
 
+void GLProgramCache::buildDefaultGLProgram(GLProgram* program, int type)
+{
     const BuiltinProgram& builtin = kBuiltinPrograms[type];
     bool initialised;
     if (builtin.lit) {
@@ -162,6 +174,11 @@ void GLProgramCache::loadDefaultGLProgram(GLProgram* program, int type)
 
 void GLProgramCache::reloadDefaultGLPrograms()
 {
+    GLCallStream::run([this] { reloadDefaultGLProgramsHere(); });
+}
+
+void GLProgramCache::reloadDefaultGLProgramsHere()
+{
     for (int type = 0; type < kBuiltinProgramCount; ++type) {
         GLProgram* program = getGLProgram(*kBuiltinPrograms[type].key);
         if (!program)
@@ -169,7 +186,7 @@ void GLProgramCache::reloadDefaultGLPrograms()
         // The old GL objects went with the old context: forget, then rebuild.
         // Holders of the program see the new tables through its link count.
         program->reset();
-        loadDefaultGLProgram(program, type);
+        buildDefaultGLProgram(program, type);
     }
 }
 

@@ -49,6 +49,11 @@ public:
     std::string getShaderMacrosForLight() const;
 
 private:
+    // The loops and the build above, on the thread that holds the context.
+    void loadDefaultGLProgramsHere();
+    void reloadDefaultGLProgramsHere();
+    void buildDefaultGLProgram(GLProgram* program, int type);
+
     std::unordered_map<std::string, GLProgram*> _programsByKey;
     // The programs loadDefaultGLPrograms made, by key, retained so that one
     // taken out and stored again is still known for what it is.

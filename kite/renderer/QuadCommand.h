@@ -42,6 +42,10 @@ public:
     // different colours never share a draw.
     void setModelViewProgram(GLint colorLocation, const Vec4& color);
 
+    // The colour uniform's value set by setModelViewProgram, or null when
+    // the command has none.
+    const Vec4* getProgramColor() const { return _modelViewProgram && _colorLocation >= 0 ? &_color : nullptr; }
+
     uint32_t getMaterialID() const { return _materialID; }
     GLuint getTextureID() const { return _textureID; }
     V3F_C4B_T2F_Quad* getQuads() const { return _quads; }

@@ -814,11 +814,13 @@ bool Renderer::isQuadRegrouping() const
 void Renderer::drawQuadIndexRange(const QuadCommand* runCommand, ssize_t start, ssize_t count)
 {
     // Six indices a quad, four vertices. A state with uniforms of its own
-    // keeps its program.
+    // keeps its program; a plain label's one uniform is its text colour,
+    // which the command sets itself.
     const GLProgramState* state = runCommand->getGLProgramState();
-    const bool untinted = state && state->getUniformCount() == 0
+    const Vec4* textColor = runCommand->getProgramColor();
+    const bool untinted = state && state->getUniformCount() <= (textColor ? 1 : 0)
         && _untintedQuads.bindFor(state->getGLProgram(), _batchQuadVerts + start / 6 * 4, static_cast<int>(count / 6 * 4),
-                                  _batchUntinted);
+                                  _batchUntinted, textColor);
     drawIndexSlices(start, count, _batchQuadVerts);
     if (untinted)
         _untintedQuads.restore();

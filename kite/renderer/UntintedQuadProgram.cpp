@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kite/math/Mat4.h"
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/GLProgramCache.h"
 #include "kite/renderer/ktGLStateCache.h"
@@ -11,8 +12,10 @@ namespace kite {
 
 UntintedQuadProgram::~UntintedQuadProgram()
 {
-    if (_program)
-        _program->release();
+    for (Variant* variant : {&_sprite, &_label}) {
+        if (variant->program)
+            variant->program->release();
+    }
 }
 
 bool UntintedQuadProgram::isUntinted(const V3F_C4B_T2F* vertices, int count)
@@ -25,54 +28,68 @@ bool UntintedQuadProgram::isUntinted(const V3F_C4B_T2F* vertices, int count)
     return true;
 }
 
-GLProgram* UntintedQuadProgram::program(const GLProgram* spriteProgram)
+GLProgram* UntintedQuadProgram::program(Variant& variant, const GLProgram* runProgram, const char* vertexSource,
+                                        const char* fragmentSource)
 {
-    const bool stale = _madeFor != spriteProgram || _madeForLinkCount != spriteProgram->getLinkCount()
-        || _madeForName != spriteProgram->getProgram();
+    const bool stale = variant.madeFor != runProgram || variant.madeForLinkCount != runProgram->getLinkCount()
+        || variant.madeForName != runProgram->getProgram();
     if (!stale)
-        return _program; // null when building it failed: not tried every frame
-    if (_program) {
-        // The sprite program was rebuilt, so the old context (and with it
+        return variant.program; // null when building it failed: not tried every frame
+    if (variant.program) {
+        // The run's program was rebuilt, so the old context (and with it
         // this program's GL objects) is gone: forget them, do not delete.
-        _program->reset();
-        _program->release();
-        _program = nullptr;
+        variant.program->reset();
+        variant.program->release();
+        variant.program = nullptr;
     }
-    _madeFor = spriteProgram;
-    _madeForLinkCount = spriteProgram->getLinkCount();
-    _madeForName = spriteProgram->getProgram();
+    variant.madeFor = runProgram;
+    variant.madeForLinkCount = runProgram->getLinkCount();
+    variant.madeForName = runProgram->getProgram();
     auto* made = new GLProgram();
-    if (made->initWithByteArrays(ktPositionTextureColor_noMVP_vert, ktPositionTexture_frag) && made->link()) {
-        made->updateUniforms();
-        _program = made;
-    } else {
+    if (made->build(vertexSource, fragmentSource))
+        variant.program = made;
+    else
         made->release();
-    }
-    return _program;
+    if (&variant == &_label)
+        _labelColorLocation = variant.program ? variant.program->getUniformLocation("u_textColor") : -1;
+    return variant.program;
 }
 
-bool UntintedQuadProgram::bindFor(const GLProgram* spriteProgram, const V3F_C4B_T2F* vertices, int count,
-                                  bool knownUntinted)
+bool UntintedQuadProgram::bindFor(const GLProgram* runProgram, const V3F_C4B_T2F* vertices, int count,
+                                  bool knownUntinted, const Vec4* textColor)
 {
-    if (!spriteProgram || count <= 0 || spriteProgram->getProgram() == 0)
+    if (!runProgram || count <= 0 || runProgram->getProgram() == 0)
         return false;
     GLProgramCache* cache = GLProgramCache::getInstance();
-    if (spriteProgram != cache->getBuiltInGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP))
+    const bool sprite
+        = !textColor && runProgram == cache->getBuiltInGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    const bool label = !sprite && textColor
+        && runProgram == cache->getBuiltInGLProgram(GLProgram::SHADER_NAME_LABEL_NORMAL);
+    if (!sprite && !label)
         return false;
     if (!knownUntinted && !isUntinted(vertices, count))
         return false;
-    GLProgram* textureOnly = program(spriteProgram);
-    if (!textureOnly)
+    GLProgram* withoutColour = sprite
+        ? program(_sprite, runProgram, ktPositionTextureColor_noMVP_vert, ktPositionTexture_frag)
+        : program(_label, runProgram, ktLabel_vert, ktLabelNormalUntinted_frag);
+    if (!withoutColour || (label && _labelColorLocation < 0))
         return false;
-    _spriteProgramName = spriteProgram->getProgram();
-    textureOnly->use();
-    textureOnly->setUniformsForBuiltins();
+    _runProgramName = runProgram->getProgram();
+    withoutColour->use();
+    if (sprite) {
+        withoutColour->setUniformsForBuiltins();
+    } else {
+        // As the label program is applied: vertices already in view space.
+        withoutColour->setUniformsForBuiltins(Mat4::IDENTITY);
+        withoutColour->setUniformLocationWith4f(_labelColorLocation, textColor->x, textColor->y, textColor->z,
+                                                textColor->w);
+    }
     return true;
 }
 
 void UntintedQuadProgram::restore()
 {
-    GL::useProgram(_spriteProgramName);
+    GL::useProgram(_runProgramName);
 }
 
 } // namespace kite

@@ -26,6 +26,7 @@ extern const char* const ktPositionColorLengthTexture_vert;
 extern const char* const ktPositionColorLengthTexture_frag;
 extern const char* const ktLabel_vert;
 extern const char* const ktLabelNormal_frag;
+extern const char* const ktLabelNormalUntinted_frag;
 extern const char* const ktLabelOutline_frag;
 extern const char* const ktLabelDistanceFieldNormal_frag;
 extern const char* const ktLabelDistanceFieldGlow_frag;

@@ -7,6 +7,7 @@
 // looked at afresh only when a child's children or batch node change.
 
 #include "kite/2d/Layer.h"
+#include "kite/2d/label/Label.h"
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/2d/sprite/SpriteBatchNode.h"
 #include "kite/base/WorkerGroup.h"
@@ -208,6 +209,58 @@ TEST_F(NodeParallelVisitTest, ATintedSpriteInARunOfUntintedOnesKeepsItsTint)
         EXPECT_EQ('G', letterAt(200, 200));
         EXPECT_EQ('W', letterAt(8, 8));
     }
+}
+
+// Laid-out labels among the sprites are visited side by side too; one whose
+// text changes in the frame, one with a shadow and one in a colour of its
+// own are visited on the calling thread in their places: the same pictures
+// as one after another.
+TEST_F(NodeParallelVisitTest, LabelsAmongSpritesDrawWhatVisitsOneAfterAnotherDraw)
+{
+    Texture2D* texture = quadrantTexture(8, 8, kUpright);
+    auto makeScene = [&](std::vector<Sprite*>* sprites, std::vector<Label*>* labels) {
+        Node* root = Node::create();
+        addSprites(root, texture, sprites);
+        for (int i = 0; i < 60; ++i) {
+            Label* label = Label::createWithTTF(_ttfConfig("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 10),
+                                                "Kite " + std::to_string(i));
+            if (!label)
+                return root;
+            label->setPosition(Vec2(static_cast<float>((i * 41) % 240), static_cast<float>((i * 29) % 250)));
+            if (i == 7)
+                label->enableShadow(Color4B::BLACK, Size(2, -2));
+            if (i == 9)
+                label->setTextColor(Color4B(250, 120, 10, 255));
+            root->addChild(label, i % 2);
+            labels->push_back(label);
+        }
+        return root;
+    };
+    auto frames = [&](Node* root, const std::vector<Sprite*>& sprites, const std::vector<Label*>& labels) {
+        std::vector<std::vector<uint8_t>> pictures;
+        for (int frame = 0; frame < 3; ++frame) {
+            labels[3]->setString("frame " + std::to_string(frame));
+            int64_t draws = 0;
+            std::vector<std::vector<uint8_t>> one = drawFrames(root, sprites, &draws);
+            pictures.push_back(one.back());
+        }
+        return pictures;
+    };
+    std::vector<Sprite*> togetherSprites, apartSprites;
+    std::vector<Label*> togetherLabels, apartLabels;
+    Node* together = makeScene(&togetherSprites, &togetherLabels);
+    ASSERT_EQ(60u, togetherLabels.size()) << "no font";
+    EXPECT_TRUE(togetherLabels[0]->isPlainLeaf());
+    const uint64_t before = WorkerGroup::shared().givenRanges();
+    const auto sideBySide = frames(together, togetherSprites, togetherLabels);
+    EXPECT_GT(WorkerGroup::shared().givenRanges(), before);
+
+    Node* apart = makeScene(&apartSprites, &apartLabels);
+    apart->addChild(Layer::create());
+    const auto oneAfterAnother = frames(apart, apartSprites, apartLabels);
+    ASSERT_EQ(oneAfterAnother.size(), sideBySide.size());
+    for (size_t frame = 0; frame < sideBySide.size(); ++frame)
+        EXPECT_TRUE(sideBySide[frame] == oneAfterAnother[frame]) << "frame " << frame;
 }
 
 TEST_F(NodeParallelVisitTest, OnlyBareSpritesNodesAndCamerasArePlainLeaves)

@@ -7,6 +7,8 @@
 #include "kite/base/AutoreleasePool.h"
 #include "kite/base/Configuration.h"
 #include "kite/director/Director.h"
+#include "kite/platform/GLCallStream.h"
+#include "kite/platform/linux/EGLSurfaceContext.h"
 #include "tests/renderer/BuiltinProgramKeys.h"
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/ktGLStateCache.h"
@@ -14,6 +16,7 @@
 #include "tests/support/GLTestContext.h"
 #include "tests/support/GLTestFixture.h"
 
+#include <EGL/egl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -230,6 +233,52 @@ TEST_F(GLProgramCacheTest, LoadingDefaultsKeepsProgramsAlreadyStored)
 
     cache->release();
     mine->release();
+}
+
+bool takeProgramCacheContext(void* context)
+{
+    return static_cast<EGLSurfaceContext*>(context)->makeCurrent();
+}
+
+bool releaseProgramCacheContext(void*)
+{
+    return eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT) == EGL_TRUE;
+}
+
+// With frames drawn on a GL thread, a game's first sprite builds the whole
+// set: its names, statuses and locations cost one wait for the GL thread,
+// not one a query, and a reload after a lost context the same.
+TEST_F(GLProgramCacheTest, BuildingTheBuiltinsOnAGLThreadWaitsOnce)
+{
+    EGLSurfaceContext* context = GLTestContext::get();
+    ASSERT_NE(nullptr, context);
+    releaseProgramCacheContext(nullptr);
+    ASSERT_TRUE(GLCallStream::start(takeProgramCacheContext, releaseProgramCacheContext, context));
+
+    GLProgramCache* cache = new GLProgramCache();
+    uint64_t before = GLCallStream::waitedCalls();
+    cache->loadDefaultGLPrograms();
+    EXPECT_EQ(1u, GLCallStream::waitedCalls() - before);
+
+    std::vector<GLuint> oldNames;
+    for (const char* key : kBuiltinKeys)
+        oldNames.push_back(cache->getGLProgram(key)->getProgram());
+    before = GLCallStream::waitedCalls();
+    cache->reloadDefaultGLPrograms();
+    EXPECT_EQ(1u, GLCallStream::waitedCalls() - before);
+    for (GLuint name : oldNames)
+        GL::deleteProgram(name);
+
+    for (const char* key : kBuiltinKeys) {
+        SCOPED_TRACE(key);
+        GLProgram* program = cache->getGLProgram(key);
+        EXPECT_TRUE(linked(program));
+        EXPECT_NE(nullptr, program->getVertexAttrib(GLProgram::ATTRIBUTE_NAME_POSITION));
+    }
+    cache->release();
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    GLCallStream::stop();
+    ASSERT_NE(nullptr, GLTestContext::get());
 }
 
 TEST_F(GLProgramCacheTest, ReloadRebuildsInsideTheSameObjects)

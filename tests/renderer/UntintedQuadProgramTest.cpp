@@ -3,6 +3,7 @@
 // program, the number of draws does not change, and the sprite program is
 // bound again after the frame.
 
+#include "kite/2d/label/Label.h"
 #include "kite/2d/sprite/Sprite.h"
 #include "kite/renderer/GLProgram.h"
 #include "kite/renderer/GLProgramCache.h"
@@ -71,6 +72,51 @@ TEST_F(UntintedQuadProgramTest, OnlyRunsOfOpaqueWhiteQuadsTakeTheTextureOnlyProg
         glGetIntegerv(GL_CURRENT_PROGRAM, &bound);
         EXPECT_EQ(spriteProgram, bound) << c.name;
         EXPECT_EQ('R', letterAt(17, 23)) << c.name;
+    }
+}
+
+// Plain text in opaque white vertices is drawn with its text colour and the
+// glyphs' coverage alone; a tinted or faded label keeps the label program.
+// A glyph's solid middle has the text colour either way.
+TEST_F(UntintedQuadProgramTest, OnlyLabelsOfOpaqueWhiteVerticesTakeTheProgramWithoutColour)
+{
+    const GLint labelProgram = static_cast<GLint>(
+        GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_LABEL_NORMAL)->getProgram());
+    ASSERT_NE(0, labelProgram);
+    struct Case
+    {
+        const char* name;
+        Color3B color;
+        uint8_t opacity;
+        bool withoutColour;
+    };
+    const Case cases[] = {
+        {"white", Color3B::WHITE, 255, true},
+        {"tinted", Color3B(255, 255, 254), 255, false},
+        {"faded", Color3B::WHITE, 254, false},
+    };
+    for (const Case& c : cases) {
+        Label* label = Label::createWithTTF(_ttfConfig("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 40), "I");
+        ASSERT_NE(nullptr, label);
+        label->setTextColor(Color4B(200, 100, 40, 255));
+        label->setColor(c.color);
+        label->setOpacity(c.opacity);
+        label->setPosition(Vec2(40, 40));
+        Node* root = Node::create();
+        root->addChild(label);
+        programsAtDraws().clear();
+        ktGL.drawElements = recordingDrawElements;
+        glClearColor(0, 0, 0, 1);
+        const int64_t draws = drawFrame(root);
+        ktGL.drawElements = realGLCalls().drawElements;
+        EXPECT_EQ(1, draws) << c.name;
+        ASSERT_EQ(1u, programsAtDraws().size()) << c.name;
+        EXPECT_EQ(c.withoutColour, programsAtDraws()[0] != labelProgram) << c.name;
+        GLint bound = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &bound);
+        EXPECT_EQ(labelProgram, bound) << c.name;
+        if (c.withoutColour)
+            EXPECT_EQ((std::array<uint8_t, 4> {200, 100, 40, 255}), GLTestContext::readPixel(40, 40)) << c.name;
     }
 }
 

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <typeinfo>
 
 namespace kite {
 
@@ -959,20 +960,54 @@ void Label::drawPages(Renderer* renderer, const Mat4& transform, uint32_t flags)
     if (!state || !state->getGLProgram())
         return;
     updateLetterTransforms(true);
-    while (_pageCommands.size() < _batchNodes.size())
-        _pageCommands.push_back(std::make_unique<QuadCommand>());
-    const GLint colorLocation = _currentLabelType == LabelType::TTF ? _uniformTextColor : -1;
-    const Vec4 color(_textColorF.r, _textColorF.g, _textColorF.b, _textColorF.a);
     for (size_t page = 0; page < _batchNodes.size(); ++page) {
-        TextureAtlas* atlas = _batchNodes[page]->getTextureAtlas();
-        if (!atlas || atlas->getTotalQuads() == 0 || !atlas->getTexture())
-            continue;
-        QuadCommand& command = *_pageCommands[page];
-        command.init(_globalZOrder, atlas->getTexture()->getName(), state, _blendFunc, atlas->getQuads(),
-                     atlas->getTotalQuads(), transform, flags);
-        command.setModelViewProgram(colorLocation, color);
-        renderer->addCommand(&command);
+        if (QuadCommand* command = preparePageCommand(page, transform, flags))
+            renderer->addCommand(command);
     }
+}
+
+QuadCommand* Label::preparePageCommand(size_t page, const Mat4& transform, uint32_t flags)
+{
+    TextureAtlas* atlas = _batchNodes[page]->getTextureAtlas();
+    GLProgramState* state = getGLProgramState();
+    if (!atlas || atlas->getTotalQuads() == 0 || !atlas->getTexture() || !state || !state->getGLProgram())
+        return nullptr;
+    while (_pageCommands.size() <= page)
+        _pageCommands.push_back(std::make_unique<QuadCommand>());
+    QuadCommand& command = *_pageCommands[page];
+    command.init(_globalZOrder, atlas->getTexture()->getName(), state, _blendFunc, atlas->getQuads(),
+                 atlas->getTotalQuads(), transform, flags);
+    const GLint colorLocation = _currentLabelType == LabelType::TTF ? _uniformTextColor : -1;
+    command.setModelViewProgram(colorLocation, Vec4(_textColorF.r, _textColorF.g, _textColorF.b, _textColorF.a));
+    return &command;
+}
+
+bool Label::isPlainLeafNow() const
+{
+    return typeid(*this) == typeid(Label) && _children.empty() && !getPhysicsBody();
+}
+
+bool Label::plainLeafVisitsHereNow() const
+{
+    // Laid-out text of one page, drawn plainly: anything else takes visit().
+    return _systemFontDirty || _contentDirty || _textSprite || _shadowEnabled || _currentEffect != LabelEffect::NORMAL
+        || _batchNodes.size() != 1;
+}
+
+RenderCommand* Label::visitPlainLeaf(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    // visit() and draw() for text that is laid out: one page, no letter
+    // sprites, nothing pushed on the matrix stack that anything reads.
+    if (!_visible || _utf8Text.empty())
+        return nullptr;
+    const uint32_t flags = processPlainLeafFlags(parentTransform, parentFlags);
+    if (!isVisitableByVisitingCamera())
+        return nullptr;
+    if ((flags & VISIT_TRANSFORM_DIRTY) != 0)
+        _lastVisible = renderer->checkVisibility(_modelViewTransform, _contentSize);
+    if (!_lastVisible || !_textureAtlas)
+        return nullptr;
+    return preparePageCommand(0, _modelViewTransform, flags);
 }
 
 void Label::onDraw(const Mat4& transform, bool transformUpdated)

@@ -221,6 +221,8 @@ public:
     void sortAllChildren() override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    RenderCommand* visitPlainLeaf(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    bool plainLeafVisitsHereNow() const override;
     void updateDisplayedOpacity(uint8_t parentOpacity) override;
     void updateDisplayedColor(const Color3B& parentColor) override;
     void setOpacityModifyRGB(bool isOpacityModifyRGB) override;
@@ -235,9 +237,14 @@ protected:
           TextVAlignment vAlignment = TextVAlignment::TOP, bool useDistanceField = false, bool useA8Shader = false);
 
     void updateColor() override;
+    // A label of this class alone, with no letter sprites or text sprite
+    // among its children and no physics body.
+    bool isPlainLeafNow() const override;
     void onDraw(const Mat4& transform, bool transformUpdated);
     // Plain text: one quad command per atlas page, in view space.
     void drawPages(Renderer* renderer, const Mat4& transform, uint32_t flags);
+    // The command of one page, ready to add; null when the page draws nothing.
+    QuadCommand* preparePageCommand(size_t page, const Mat4& transform, uint32_t flags);
     // Brings the letter sprites' quads up to date (only the drawn letters,
     // tag 0 and up, when taggedOnly).
     void updateLetterTransforms(bool taggedOnly);
