@@ -133,7 +133,8 @@ std::set<std::string> bareStateGlobals()
 
 void refuseEngineOffMainThread(lua_State* L)
 {
-    const std::set<std::string> lua = bareStateGlobals();
+    // The same for every state: looked up once.
+    static const std::set<std::string> lua = bareStateGlobals();
     const int top = lua_gettop(L);
     OffMainThreadWalk walk(L);
     lua_pushvalue(L, LUA_GLOBALSINDEX);

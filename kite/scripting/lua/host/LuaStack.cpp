@@ -164,12 +164,14 @@ void stackStopHook(lua_State* L, lua_Debug* ar)
 
 // The message handler of every protected call: the scripts' __G__TRACKBACK__,
 // or the default one while they define none; scripts stopped on purpose
-// reach neither.
+// reach neither. Its upvalue is the name, kept so that looking it up
+// allocates nothing (no collector step runs inside the handler).
 int stackMessageHandler(lua_State* L)
 {
     if (lua_touserdata(L, 1) == &s_stackStoppedKey || stackIsStopped(L))
         return 1;
-    lua_getfield(L, LUA_GLOBALSINDEX, "__G__TRACKBACK__");
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_rawget(L, LUA_GLOBALSINDEX);
     if (!lua_isfunction(L, -1)) {
         lua_pop(L, 1);
         return LuaStack::defaultTraceback(L);
@@ -367,7 +369,8 @@ void LuaStack::openLibrariesAndBindings(lua_State* L)
     // allocating.
     lua_pushcfunction(L, runProtectedWork);
     _protectedEntryRef = luaL_ref(L, LUA_REGISTRYINDEX);
-    lua_pushcfunction(L, stackMessageHandler);
+    lua_pushliteral(L, "__G__TRACKBACK__");
+    lua_pushcclosure(L, stackMessageHandler, 1);
     _messageHandlerRef = luaL_ref(L, LUA_REGISTRYINDEX);
 
     toluafix_open(L);
