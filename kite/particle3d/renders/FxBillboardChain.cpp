@@ -1,6 +1,7 @@
 #include "kite/particle3d/renders/FxBillboardChain.h"
 
 #include "kite/2d/Camera.h"
+#include "kite/base/Log.h"
 #include "kite/math/Mat4.h"
 #include "kite/particle3d/core/ParticleSystemContext.h"
 #include "kite/renderer/GLProgram.h"
@@ -79,6 +80,14 @@ FxBillboardChain::~FxBillboardChain()
 
 void FxBillboardChain::setupChainContainers()
 {
+    // The counts come from particle scripts: a hostile one must not ask for
+    // more memory than exists.
+    if (_chainCount > 0 && _maxElementsPerChain > MAX_CHAIN_ELEMENTS / _chainCount) {
+        const size_t fitting = MAX_CHAIN_ELEMENTS / _chainCount;
+        log("FxBillboardChain: %zu chains of %zu elements are more than %zu elements; each chain holds %zu",
+            _chainCount, _maxElementsPerChain, MAX_CHAIN_ELEMENTS, fitting);
+        _maxElementsPerChain = fitting;
+    }
     _chainElementList.assign(_chainCount * _maxElementsPerChain, Element());
     _chainSegmentList.resize(_chainCount);
     for (size_t i = 0; i < _chainCount; ++i) {

@@ -66,13 +66,16 @@ public:
     };
 
     static const size_t SEGMENT_EMPTY;
+    // The most elements all chains together hold (52 bytes each): above it
+    // each chain holds fewer, with a log line.
+    static constexpr size_t MAX_CHAIN_ELEMENTS = size_t(1) << 18;
 
     FxBillboardChain(const std::string& name, const std::string& texFile, size_t maxElements = 20,
                      size_t numberOfChains = 1, bool useTextureCoords = true, bool useColours = true,
                      bool dynamic = true);
     virtual ~FxBillboardChain();
 
-    // Both rebuild the rings with every chain empty.
+    // Both rebuild the rings with every chain empty (within MAX_CHAIN_ELEMENTS).
     virtual void setMaxChainElements(size_t maxElements);
     virtual size_t getMaxChainElements() const { return _maxElementsPerChain; }
     virtual void setNumberOfChains(size_t numberOfChains);

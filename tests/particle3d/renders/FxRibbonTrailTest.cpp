@@ -143,6 +143,21 @@ TEST_F(FxRibbonTrailTest, ZeroLengthOrElementsNeitherLoopsNorOverruns)
     EXPECT_EQ(0u, trail.getNumChainElements(0));
 }
 
+// A particle script's "max_elements -05" reads as 4,294,967,291: the rings
+// keep to their bound instead of asking for terabytes.
+TEST_F(FxRibbonTrailTest, ChainsAskedForMoreElementsThanTheBoundHoldTheirShare)
+{
+    FxRibbonTrail trail("trail", "", 10, 8);
+    trail.setMaxChainElements(4294967291u);
+    EXPECT_EQ(FxBillboardChain::MAX_CHAIN_ELEMENTS / 8, trail.getMaxChainElements());
+    trail.setNumberOfChains(16384);
+    EXPECT_EQ(FxBillboardChain::MAX_CHAIN_ELEMENTS / 16384, trail.getMaxChainElements());
+    trail.addNode(node);
+    node->setPosition3D(Vec3(50, 0, 0));
+    trail.updateTrail(0, node);
+    EXPECT_EQ(50.f, trail.getChainElement(0, 0).position.x);
+}
+
 // A trail that counts the elements its walk adds.
 class FxRibbonTrailCounted : public FxRibbonTrail
 {
