@@ -79,6 +79,14 @@ def run(app, code):
                               capture_output=True, text=True, env=env, timeout=120)
 
 
+def report(stderr):
+    """The end of stderr, or a sanitizer's report whole (its first stacks say
+    where the fault is)."""
+    at = min((i for i in (stderr.find("WARNING: ThreadSanitizer"), stderr.find("ERROR: AddressSanitizer"),
+                           stderr.find("runtime error:")) if i >= 0), default=-1)
+    return stderr[at:at + 20000] if at >= 0 else stderr[-2000:]
+
+
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
@@ -102,7 +110,7 @@ def main(argv):
         elif proc.returncode != 0 or "[LUA ERROR]" in proc.stdout or "script error:" in proc.stdout:
             failed += 1
             print("%s:%d: the example fails (exit %d)\n%s%s" % (path, line, proc.returncode,
-                                                                  proc.stdout[-3000:], proc.stderr[-2000:]))
+                                                                  proc.stdout[-3000:], report(proc.stderr)))
     shells = list(shell_examples())
     for path, line, code in shells:
         problem = run_shell(argv[1], code)
