@@ -63,7 +63,15 @@ enumeration `Name` ([constants.md](constants.md)); `{x, y}` and the other tables
 `kt.Node` an engine object of that class (or of a class below it), `kt.Node?` one
 that may be nil; `{kt.Node}` an array of them. A default is the value a missing
 argument takes. A generated method whose result is not given returns its
-receiver; a hand-written function returns only the results it shows."""
+receiver; a hand-written function returns only the results it shows. A function
+raises an error that names it when an argument its line requires is missing
+(`... has wrong number of arguments: N, was expecting M`, `error in function '...'`
+or Lua's `bad argument #N ...`), unless its text says what a missing one reads as,
+and when it is called on a value that is not a live object of its class
+(`invalid arguments in function '...'`, `invalid 'self' in function '...'`). A
+generated method refuses an argument of another type the same way; a hand-written
+function refuses some and reads others as 0, false or nil. What a call gives back,
+or raises, when it cannot do its work is in its text."""
 
 
 class Declared:
@@ -424,8 +432,10 @@ def render_globals(page):
     if "_G" in page.declared:
         lines += ["## Global functions", ""] + declared_lines(page.declared["_G"]) + [""]
     for path in names:
-        lines += ["## %s" % path, ""] + declared_lines(page.declared[path]) + [""]
-        lines += example_lines(page.about.get(path))
+        about = page.about.get(path)
+        lines += ["## %s" % path, ""] + ([about.text, ""] if about else [])
+        lines += declared_lines(page.declared[path]) + [""]
+        lines += example_lines(about)
     return "\n".join(lines).rstrip() + "\n"
 
 

@@ -93,6 +93,20 @@ class HandWrittenPages(unittest.TestCase):
         self.assertEqual(["- `kt.VERSION` — the version"],
                          section(files["kt.md"], "Functions and constants of \"kt\""))
 
+    def test_a_table_outside_the_modules_shows_its_own_text_before_its_functions(self):
+        with tempfile.TemporaryDirectory() as root:
+            table = os.path.join(root, "handwritten.api")
+            bindings = os.path.join(root, "kt.bindings")
+            with open(table, "w") as f:
+                f.write("gl.clear(mask: integer)  clears the buffers\n")
+            with open(os.path.join(root, "handwritten.about"), "w") as f:
+                f.write("class gl  GL calls; every argument is required\n")
+            with open(bindings, "w") as f:
+                f.write(DESCRIPTION)
+            files = lua_api_reference.reference_files([bindings], table, root)
+        self.assertEqual(["GL calls; every argument is required", "- `gl.clear(mask: integer)` — clears the buffers"],
+                         section(files["globals.md"], "gl"))
+
     def test_a_long_class_index_takes_one_line_per_first_letter(self):
         names = ["A%d" % i for i in range(20)] + ["B%d" % i for i in range(20)]
         description = "module kt\nsection s \"S\"\n" + "".join(
