@@ -69,9 +69,14 @@ raises an error that names it when an argument its line requires is missing
 or Lua's `bad argument #N ...`), unless its text says what a missing one reads as,
 and when it is called on a value that is not a live object of its class
 (`invalid arguments in function '...'`, `invalid 'self' in function '...'`). A
-generated method refuses an argument of another type the same way; a hand-written
-function refuses some and reads others as 0, false or nil. What a call gives back,
-or raises, when it cannot do its work is in its text."""
+generated method refuses an argument of another type the same way, but for those of
+`kt.HelperFunc`, `kt.Native`, `kt.Crypto`, `kt.HTTPRequest` and `kt.Network`, which
+count no arguments: there a number that is missing or not a number reads as 0, a flag
+as Lua's truth, an optional text that is not one as its default, and only a required
+text that is neither a string nor a number raises (`error in function '...'`). A
+hand-written function refuses some arguments of another type and reads others as 0,
+false, nil or "". What a call gives back, or raises, when it cannot do its work is in
+its text."""
 
 
 class Declared:
