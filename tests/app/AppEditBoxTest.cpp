@@ -20,9 +20,7 @@
 #include <vector>
 
 #include "kite/platform/Image.h"
-#include "tests/app/AppProcess.h"
-#include "tests/support/PrivateXServer.h"
-#include "tests/support/XEventSender.h"
+#include "tests/app/WindowedApp.h"
 
 namespace kite {
 namespace test {
@@ -104,34 +102,11 @@ const int kTextFieldX = 240;
 const int kTextFieldY = kViewHeight - 295;
 
 // kite-app in a window on its own X server, started on the script above.
-class EditBoxApp
+class EditBoxApp : public WindowedApp
 {
 public:
-    EditBoxApp()
-    {
-        bundle.write("src/NO_UPDATE/NO_UPDATE", "");
-        bundle.write("src/start/main.lua", kEditBoxScript);
-    }
-    ~EditBoxApp()
-    {
-        if (started) {
-            app.sendSignal(SIGTERM);
-            app.finish(10000);
-        }
-    }
-
     // True once the app shows its window and its script is ready.
-    bool start()
-    {
-        started = app.start({"--bundle", bundle.path(), "--documents", documents.path(), "--window", "--frames", "6000"},
-                            {"DISPLAY=" + server.display(), "KITE_CONTENT_SCALE=1", "KITE_DEVICE_KIND=phone"});
-        EXPECT_TRUE(started);
-        EXPECT_TRUE(started && app.waitForText("[LUA-print] ready")) << app.out() << app.err();
-        if (started)
-            window = XEventSender::connect(server.display(), "Kite");
-        EXPECT_NE(nullptr, window) << "no window named Kite on " << server.display();
-        return started && window != nullptr;
-    }
+    bool start() { return WindowedApp::start(kEditBoxScript); }
 
     // Waits for a script line (the text after the print prefix) for up to 10 s.
     bool waitFor(const std::string& line)
@@ -154,13 +129,6 @@ public:
         }
         return lines;
     }
-
-    PrivateXServer server {true, "640x480x24"};
-    TempFolder bundle;
-    TempFolder documents;
-    AppProcess app;
-    bool started = false;
-    std::unique_ptr<XEventSender> window;
 };
 
 TEST(AppEditBox, KeysTypedIntoTheWindowReachTheOpenEditBoxAsTheyReachATextField)

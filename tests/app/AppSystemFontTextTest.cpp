@@ -639,5 +639,29 @@ end
     }
 }
 
+// A label breaks its lines as it does when it is the first text drawn,
+// whatever was drawn before: Arabic words with a mark after a space at the
+// end of a line, drawn first, and in another run after a text whose Arabic
+// falls back from a Chinese font to the font of the words.
+TEST(AppSystemFontText, ALabelBreaksItsLinesAsWhenItIsDrawnFirst)
+{
+    const std::string text = R"lua(
+local text = string.rep("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 ", 3) .. string.rep("\xCC\x81", 3)
+label("text", text, {font = "", size = 12, width = 25, x = 10, y = 100})
+)lua";
+    const TextScene first = runTextScene(text);
+    const TextScene after = runTextScene(R"lua(
+label("fallback", "\xD9\x85\xE3\x80\x8C", {font = "", size = 12, x = 100, y = 100})
+)lua" + text);
+    ASSERT_TRUE(first.ran && after.ran) << first.output << after.output;
+    ASSERT_TRUE(first.has("text") && after.has("text")) << first.output << after.output;
+    const LabelPixels firstPixels = first.pixels("text");
+    const LabelPixels afterPixels = after.pixels("text");
+    EXPECT_GT(inkCount(firstPixels), 20);
+    EXPECT_EQ(firstPixels.height, afterPixels.height);
+    EXPECT_EQ(inkBands(firstPixels), inkBands(afterPixels));
+    EXPECT_TRUE(firstPixels == afterPixels);
+}
+
 } // namespace
 } // namespace kite::test

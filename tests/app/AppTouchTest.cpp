@@ -15,9 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/AppProcess.h"
-#include "tests/support/PrivateXServer.h"
-#include "tests/support/XEventSender.h"
+#include "tests/app/WindowedApp.h"
 
 namespace kite {
 namespace test {
@@ -138,30 +136,21 @@ TEST(AppTouch, ClicksReachTheWidgetsOfTheRunningSceneWheneverTheyWereMade)
 
     for (const TouchCase& c : cases) {
         SCOPED_TRACE(c.name);
-        PrivateXServer server {true, "640x480x24"};
-        if (!server.isRunning())
+        WindowedApp game;
+        if (!game.server.isRunning())
             FAIL() << "Xvfb did not start (scripts/setup.sh installs it)";
-        TempFolder bundle, documents;
-        const std::string sent = documents.path() + "/clicks-sent";
+        const std::string sent = game.documents.path() + "/clicks-sent";
         std::string script = kTouchScript;
         script.replace(script.find("@WHEN@"), 6, c.when);
         script.replace(script.find("@SENT@"), 6, sent);
-        bundle.write("src/NO_UPDATE/NO_UPDATE", "");
-        bundle.write("src/start/main.lua", script);
-
-        AppProcess app;
-        ASSERT_TRUE(app.start({"--bundle", bundle.path(), "--documents", documents.path(), "--window", "--frames", "6000"},
-                              {"DISPLAY=" + server.display(), "KITE_CONTENT_SCALE=1", "KITE_DEVICE_KIND=phone"}));
-        ASSERT_TRUE(app.waitForText("[LUA-print] ready")) << app.out() << app.err();
-        std::unique_ptr<XEventSender> window = XEventSender::connect(server.display(), "Kite");
-        ASSERT_NE(nullptr, window) << "no window named Kite on " << server.display();
+        ASSERT_TRUE(game.start(script));
+        AppProcess& app = game.app;
         // Each click is synced with the server: all are queued when the script goes on.
         for (int x : spots)
-            window->click(x, 160);
+            game.window->click(x, 160);
         std::ofstream(sent).put('\n');
         EXPECT_TRUE(app.waitForText("[LUA-print] touch 3 done")) << app.out();
-        app.sendSignal(SIGTERM);
-        app.finish(10000);
+        game.stop();
 
         std::vector<std::string> heard;
         const std::string tag = "[LUA-print] ";

@@ -77,7 +77,8 @@ TEST_F(UntintedQuadProgramTest, OnlyRunsOfOpaqueWhiteQuadsTakeTheTextureOnlyProg
 
 // Plain text in opaque white vertices is drawn with its text colour and the
 // glyphs' coverage alone; a tinted or faded label keeps the label program.
-// A glyph's solid middle has the text colour either way.
+// A glyph's solid middle comes out alike either way, on grey: the text
+// colour, or, translucent, the text colour laid over the grey.
 TEST_F(UntintedQuadProgramTest, OnlyLabelsOfOpaqueWhiteVerticesTakeTheProgramWithoutColour)
 {
     const GLint labelProgram = static_cast<GLint>(
@@ -88,17 +89,25 @@ TEST_F(UntintedQuadProgramTest, OnlyLabelsOfOpaqueWhiteVerticesTakeTheProgramWit
         const char* name;
         Color3B color;
         uint8_t opacity;
+        uint8_t textAlpha;
         bool withoutColour;
+        std::array<uint8_t, 3> middle;
     };
+    // Text colour (200, 100, 40) at alpha 128 over grey 102, as a label
+    // blends: the colour by 128/255 and the grey by 127/255.
+    const std::array<uint8_t, 3> opaque {200, 100, 40};
+    const std::array<uint8_t, 3> translucent {151, 101, 71};
     const Case cases[] = {
-        {"white", Color3B::WHITE, 255, true},
-        {"tinted", Color3B(255, 255, 254), 255, false},
-        {"faded", Color3B::WHITE, 254, false},
+        {"white", Color3B::WHITE, 255, 255, true, opaque},
+        {"tinted", Color3B(255, 255, 254), 255, 255, false, opaque},
+        {"faded", Color3B::WHITE, 254, 255, false, opaque},
+        {"white, translucent text", Color3B::WHITE, 255, 128, true, translucent},
+        {"tinted, translucent text", Color3B(255, 255, 254), 255, 128, false, translucent},
     };
     for (const Case& c : cases) {
         Label* label = Label::createWithTTF(_ttfConfig("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 40), "I");
         ASSERT_NE(nullptr, label);
-        label->setTextColor(Color4B(200, 100, 40, 255));
+        label->setTextColor(Color4B(200, 100, 40, c.textAlpha));
         label->setColor(c.color);
         label->setOpacity(c.opacity);
         label->setPosition(Vec2(40, 40));
@@ -106,7 +115,7 @@ TEST_F(UntintedQuadProgramTest, OnlyLabelsOfOpaqueWhiteVerticesTakeTheProgramWit
         root->addChild(label);
         programsAtDraws().clear();
         ktGL.drawElements = recordingDrawElements;
-        glClearColor(0, 0, 0, 1);
+        glClearColor(0.4f, 0.4f, 0.4f, 1);
         const int64_t draws = drawFrame(root);
         ktGL.drawElements = realGLCalls().drawElements;
         EXPECT_EQ(1, draws) << c.name;
@@ -115,8 +124,9 @@ TEST_F(UntintedQuadProgramTest, OnlyLabelsOfOpaqueWhiteVerticesTakeTheProgramWit
         GLint bound = 0;
         glGetIntegerv(GL_CURRENT_PROGRAM, &bound);
         EXPECT_EQ(labelProgram, bound) << c.name;
-        if (c.withoutColour)
-            EXPECT_EQ((std::array<uint8_t, 4> {200, 100, 40, 255}), GLTestContext::readPixel(40, 40)) << c.name;
+        const std::array<uint8_t, 4> middle = GLTestContext::readPixel(40, 40);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(c.middle[i], middle[i], 1) << c.name << ", channel " << i;
     }
 }
 

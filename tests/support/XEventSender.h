@@ -1,11 +1,11 @@
 #pragma once
 // Sends synthetic X events (the left button, pointer motion, keys, the
-// window manager's close request) to one window, or destroys it or its
-// owner's connection as another client may: over the connection of the
-// window's owner in the same process, or over a connection of its own to a
-// window of another process, found by its name. libX11 is loaded at run
-// time, as the engine loads it. Xlib's macros leak: a test file that
-// includes this stays out of the unity batches.
+// window manager's close request) to one window, resizes or destroys it or
+// its owner's connection as another client may, and reads what it shows:
+// over the connection of the window's owner in the same process, or over a
+// connection of its own to a window of another process, found by its name.
+// libX11 is loaded at run time, as the engine loads it. Xlib's macros leak:
+// a test file that includes this stays out of the unity batches.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -13,10 +13,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace kite {
 namespace test {
@@ -60,7 +62,7 @@ public:
         return sender;
     }
 
-    bool ok() const { return _send && _keycode && _flush && _internAtom && _destroy && _killClient; }
+    bool ok() const { return _send && _keycode && _flush && _internAtom && _destroy && _killClient && _resize; }
     Window window() const { return _window; }
 
     void button(int type, int x, int y)
@@ -126,6 +128,47 @@ public:
         _killClient(_display, _window);
         _flush(_display, False);
     }
+    // Resizes the window, as the user, a window manager or another client
+    // may.
+    void resize(int width, int height)
+    {
+        _resize(_display, _window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        _flush(_display, False);
+    }
+    // What the window shows from its top-left corner, as RGB, top row
+    // first; empty when it cannot be read.
+    std::vector<uint8_t> pixels(int width, int height) const { return pixelsOf(_display, _window, width, height); }
+    static std::vector<uint8_t> pixelsOf(Display* display, Window window, int width, int height)
+    {
+        void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        auto getImage = lib ? reinterpret_cast<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int)>(
+                            dlsym(lib, "XGetImage"))
+                            : nullptr;
+        std::vector<uint8_t> rgb;
+        XImage* image = getImage ? getImage(display, window, 0, 0, static_cast<unsigned>(width),
+                                            static_cast<unsigned>(height), ~0ul, ZPixmap)
+                                 : nullptr;
+        if (!image)
+            return rgb;
+        auto channel = [](unsigned long pixel, unsigned long mask) {
+            int shift = 0;
+            while (mask && !(mask & 1)) {
+                mask >>= 1;
+                ++shift;
+            }
+            return static_cast<uint8_t>((pixel >> shift) & mask);
+        };
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                rgb.push_back(channel(pixel, image->red_mask));
+                rgb.push_back(channel(pixel, image->green_mask));
+                rgb.push_back(channel(pixel, image->blue_mask));
+            }
+        }
+        XDestroyImage(image);
+        return rgb;
+    }
     // One key a character: lower-case letters and digits, whose key symbols
     // are their own codes.
     void typeText(const std::string& text)
@@ -157,6 +200,7 @@ private:
         symbol(lib, _internAtom, "XInternAtom");
         symbol(lib, _destroy, "XDestroyWindow");
         symbol(lib, _killClient, "XKillClient");
+        symbol(lib, _resize, "XResizeWindow");
     }
     Window findTopLevel(const std::string& name)
     {
@@ -200,6 +244,7 @@ private:
     Atom (*_internAtom)(Display*, const char*, Bool) = nullptr;
     int (*_destroy)(Display*, Window) = nullptr;
     int (*_killClient)(Display*, XID) = nullptr;
+    int (*_resize)(Display*, Window, unsigned, unsigned) = nullptr;
 };
 
 } // namespace test

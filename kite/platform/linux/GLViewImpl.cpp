@@ -5,6 +5,7 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "kite/platform/linux/Application.h"
 #include "kite/platform/linux/KTDirectorCaller.h"
 #include "kite/platform/linux/KTEAGLView.h"
 #include "kite/platform/linux/KTES2Renderer.h"
@@ -180,8 +181,24 @@ void GLViewImpl::setIMEKeyboardState(bool open)
 
 void GLViewImpl::pollEvents()
 {
-    if (_eaglView)
-        _eaglView->pollEvents();
+    if (!_eaglView)
+        return;
+    _eaglView->pollEvents();
+    if (!_eaglView->takeWindowResize())
+        return;
+    // The window was resized: the frame size follows it and the design
+    // resolution's policy is applied again (the Director resets its
+    // projection and viewport, so the frame about to be drawn and the
+    // touches that follow fit the new size); the application hears it as
+    // it hears a rotation.
+    const int width = _eaglView->getWidth();
+    const int height = _eaglView->getHeight();
+    if (width <= 0 || height <= 0 || (width == _frameSize.width && height == _frameSize.height))
+        return;
+    _frameSize = Size(static_cast<float>(width), static_cast<float>(height));
+    updateDesignResolutionSize();
+    if (Application* application = Application::getInstance())
+        application->applicationScreenSizeChanged(width, height);
 }
 
 // ---------------------------------------------------------------------------

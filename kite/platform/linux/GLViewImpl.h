@@ -49,7 +49,9 @@ public:
     void swapBuffers() override;
     void setIMEKeyboardState(bool open) override;
     // Delivers the platform view's pending window events (mouse, keys,
-    // close) and a pending layout.
+    // close) and a pending layout. When the window was resized, the frame
+    // size becomes the view's new size in pixels and the design resolution
+    // size and policy are applied to it again.
     void pollEvents() override;
 
 protected:

@@ -551,6 +551,13 @@ void KTEAGLView::pollEvents()
                     GLView::getSink()->endFromView(shownGLView());
                 break;
             case X11Window::Event::Type::RESIZED:
+                // The frame follows the window; the surface is laid out
+                // below, without an extra frame.
+                if (event.width > 0 && event.height > 0) {
+                    _frame.size = Size(event.width / scale, event.height / scale);
+                    _needsLayout = true;
+                    _windowResized = true;
+                }
                 break;
             }
         }
@@ -562,6 +569,13 @@ void KTEAGLView::pollEvents()
     }
     layoutIfNeeded(false);
     endIfWindowLost();
+}
+
+bool KTEAGLView::takeWindowResize()
+{
+    const bool resized = _windowResized;
+    _windowResized = false;
+    return resized;
 }
 
 void KTEAGLView::endIfWindowLost()

@@ -190,13 +190,17 @@ public:
 
     // Handles the window's pending events (mouse as touch 0, keys to the
     // text input while the view or a native field laid over it has the
-    // keyboard, close ends the Director, and so does the loss of the window
-    // or its display) and then a pending layout without
-    // an extra frame. Off-screen views: the layout only. Until its window has
+    // keyboard, a new size of the window becomes the frame's, close ends
+    // the Director, and so does the loss of the window or its display) and
+    // then a pending layout without an extra frame. Off-screen views: the layout only. Until its window has
     // shown a frame the events stay queued, as a device's view takes no touch
     // before it is drawn: the first frame enters the first scene after this
     // poll, and touches taken before would find its listeners still paused.
     void pollEvents();
+    // Whether the window was resized (from outside: by the user, the window
+    // manager or another client) since the last call; the frame has
+    // followed it. For the GL view, which then takes the new frame size.
+    bool takeWindowResize();
 
     // ---- touches -----------------------------------------------------------------
     // Hand at most 10 touches per call (the rest are dropped) to the
@@ -296,6 +300,7 @@ private:
     bool _multipleTouchEnabled = false;
     bool _isFirstResponder = false;
     bool _needsLayout = false;
+    bool _windowResized = false;
     bool _onScreen = false;
     // The window has presented a frame since it was made.
     bool _framePresented = false;

@@ -962,6 +962,83 @@ struct PangoTextRenderer::Fonts
     {
         return pango_font_map_load_font(fontMap, context, description);
     }
+
+    // Pango's line breaking reads a font's average character width, which
+    // Pango works out once per font and language by laying out a sample
+    // text of the language in that font. A font that sample falls back to
+    // is asked for its own widths meanwhile, and then keeps a width of 0
+    // for good: where a line breaks would depend on which text asked
+    // first. Each font here is asked before the fonts whose samples fall
+    // back to it, so every font keeps its real widths, whatever was drawn
+    // before. (Two fonts that each fall back to the other for a sample
+    // still leave one of them at 0.)
+    void settleMetrics(PangoFont* font, PangoLanguage* language)
+    {
+        static const GQuark settledQuark = g_quark_from_static_string("kite-settled-metrics");
+        using Samples = std::unordered_set<const char*>;
+        auto* settled = static_cast<Samples*>(g_object_get_qdata(G_OBJECT(font), settledQuark));
+        if (!settled) {
+            settled = new Samples();
+            g_object_set_qdata_full(G_OBJECT(font), settledQuark, settled,
+                                    [](gpointer samples) { delete static_cast<Samples*>(samples); });
+        }
+        // Pango keeps the widths by sample text, shared by languages.
+        const char* sample = pango_language_get_sample_string(language);
+        if (!settled->insert(sample).second) {
+            return;
+        }
+        // The fonts of the sample and of the digits, itemized as Pango lays
+        // them out: in a context of its own in the language, in this font.
+        PangoContext* sampleContext = pango_font_map_create_context(fontMap);
+        pango_context_set_language(sampleContext, language);
+        PangoFontDescription* description = pango_font_describe_with_absolute_size(font);
+        pango_context_set_font_description(sampleContext, description);
+        pango_font_description_free(description);
+        PangoAttrList* noAttributes = pango_attr_list_new();
+        for (const char* text : {sample, "0123456789"}) {
+            GList* items = pango_itemize(sampleContext, text, 0, static_cast<int>(std::strlen(text)), noAttributes, nullptr);
+            for (GList* i = items; i; i = i->next) {
+                const PangoItem* item = static_cast<const PangoItem*>(i->data);
+                if (item->analysis.font && item->analysis.font != font) {
+                    settleMetrics(item->analysis.font, item->analysis.language);
+                }
+            }
+            g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+        }
+        pango_attr_list_unref(noAttributes);
+        g_object_unref(sampleContext);
+        pango_font_metrics_unref(pango_font_get_metrics(font, language));
+    }
+
+    // Settles the widths of the fonts a layout of the text in the
+    // description with the attributes asks for: each item's font in its
+    // language, itemized paragraph by paragraph as the layout does, and the
+    // font of an empty line in the context's language.
+    void settleMetricsOf(const std::string& text, PangoAttrList* attributes, const PangoFontDescription* description)
+    {
+        if (PangoFont* font = primaryFont(description)) {
+            settleMetrics(font, pango_context_get_language(context));
+            g_object_unref(font);
+        }
+        PangoAttrList* withFont = pango_attr_list_copy(attributes);
+        pango_attr_list_insert_before(withFont, pango_attr_font_desc_new(description));
+        for (size_t start = 0; start < text.size();) {
+            int delimiter = 0;
+            int next = 0;
+            pango_find_paragraph_boundary(text.data() + start, static_cast<int>(text.size() - start), &delimiter, &next);
+            const int length = next > 0 ? next : static_cast<int>(text.size() - start);
+            GList* items = pango_itemize(context, text.data(), static_cast<int>(start), length, withFont, nullptr);
+            for (GList* i = items; i; i = i->next) {
+                const PangoItem* item = static_cast<const PangoItem*>(i->data);
+                if (item->analysis.font) {
+                    settleMetrics(item->analysis.font, item->analysis.language);
+                }
+            }
+            g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+            start += static_cast<size_t>(length);
+        }
+        pango_attr_list_unref(withFont);
+    }
 };
 
 PangoTextRenderer* PangoTextRenderer::getInstance()
@@ -1124,11 +1201,10 @@ bool PangoTextRenderer::renderTextLocked(const char* text, const FontDefinition&
     for (;;) {
         const Excerpt excerpt = excerptOf(drawn, cut, pango_context_get_base_dir(_fonts->context));
         pango_layout_set_text(layout.get(), excerpt.text.data(), static_cast<int>(excerpt.text.size()));
-        if (_fonts->hanAsChinese) {
-            PangoAttrList* attributes = hanAsSimplifiedChinese(excerpt.text);
-            pango_layout_set_attributes(layout.get(), attributes);
-            pango_attr_list_unref(attributes);
-        }
+        PangoAttrList* attributes = _fonts->hanAsChinese ? hanAsSimplifiedChinese(excerpt.text) : pango_attr_list_new();
+        _fonts->settleMetricsOf(excerpt.text, attributes, description.get());
+        pango_layout_set_attributes(layout.get(), attributes);
+        pango_attr_list_unref(attributes);
 
         // Measure: every line in whole pixels, and the lines that fit the
         // height whole (in a box, the first line always counts).

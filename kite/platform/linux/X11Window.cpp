@@ -43,7 +43,6 @@ struct XLib
     decltype(&::XStoreName) storeName = nullptr;
     decltype(&::XInternAtom) internAtom = nullptr;
     decltype(&::XSetWMProtocols) setWMProtocols = nullptr;
-    decltype(&::XSetWMNormalHints) setWMNormalHints = nullptr;
     decltype(&::XResizeWindow) resizeWindow = nullptr;
     decltype(&::XPending) pending = nullptr;
     decltype(&::XNextEvent) nextEvent = nullptr;
@@ -102,7 +101,6 @@ const XLib* loadXLib()
     get(lib.storeName, "XStoreName");
     get(lib.internAtom, "XInternAtom");
     get(lib.setWMProtocols, "XSetWMProtocols");
-    get(lib.setWMNormalHints, "XSetWMNormalHints");
     get(lib.resizeWindow, "XResizeWindow");
     get(lib.pending, "XPending");
     get(lib.nextEvent, "XNextEvent");
@@ -342,13 +340,6 @@ bool X11Window::create(int width, int height, int visualId, const std::string& t
     }
     _watch->window.store(_window);
 
-    // A fixed size: the GL view keeps the frame size it was made with.
-    XSizeHints hints {};
-    hints.flags = PMinSize | PMaxSize;
-    hints.min_width = hints.max_width = width;
-    hints.min_height = hints.max_height = height;
-    x->setWMNormalHints(display, _window, &hints);
-
     x->storeName(display, _window, title.c_str());
     Atom deleteAtom = x->internAtom(display, "WM_DELETE_WINDOW", False);
     x->setWMProtocols(display, _window, &deleteAtom, 1);
@@ -372,11 +363,6 @@ void X11Window::resize(int width, int height)
         _height = height;
         return;
     }
-    XSizeHints hints {};
-    hints.flags = PMinSize | PMaxSize;
-    hints.min_width = hints.max_width = width;
-    hints.min_height = hints.max_height = height;
-    x->setWMNormalHints(asDisplay(_display), _window, &hints);
     x->resizeWindow(asDisplay(_display), _window, static_cast<unsigned>(width), static_cast<unsigned>(height));
     x->sync(asDisplay(_display), False);
     _width = width;
@@ -455,9 +441,11 @@ bool X11Window::nextEvent(Event& event)
         case ConfigureNotify:
             if (e.xconfigure.width == _width && e.xconfigure.height == _height)
                 break;
+            _width = e.xconfigure.width;
+            _height = e.xconfigure.height;
             event.type = Event::Type::RESIZED;
-            event.width = e.xconfigure.width;
-            event.height = e.xconfigure.height;
+            event.width = _width;
+            event.height = _height;
             return true;
         case ClientMessage:
             if (static_cast<unsigned long>(e.xclient.data.l[0]) != _deleteAtom)

@@ -67,7 +67,8 @@ public:
     void* getNativeDisplay() const { return _display; }
 
     // Creates and shows a window of width x height pixels with the visual of
-    // that id (0: the default visual). The size is fixed.
+    // that id (0: the default visual). The user, the window manager or
+    // another client may resize it: nextEvent tells the new size.
     bool create(int width, int height, int visualId, const std::string& title);
     // The window (an X11 Window id), 0 when there is none.
     unsigned long getNativeWindow() const { return _window; }

@@ -424,7 +424,8 @@ void ScrollView::stopAutoScrollChildren()
 
 void ScrollView::startAutoScrollChildrenWithDestination(const Vec2& des, float second, bool attenuated)
 {
-    _needCheckAutoScrollDestination = false;
+    // Both kinds land on the destination: the steps are cut short there.
+    _needCheckAutoScrollDestination = true;
     _autoScrollDestination = des;
     const Vec2 delta = des - _innerContainer->getPosition();
     const Vec2 dir = delta.getNormalized();
@@ -434,7 +435,6 @@ void ScrollView::startAutoScrollChildrenWithDestination(const Vec2& des, float s
         _autoScrollOriginalSpeed = 2.0f * distance / second;
         _autoScrollAcceleration = -(2.0f * distance) / (second * second);
     } else {
-        _needCheckAutoScrollDestination = true;
         _autoScrollOriginalSpeed = distance / second;
         _autoScrollAcceleration = kScrollViewDeceleration;
     }
@@ -460,22 +460,29 @@ void ScrollView::autoScrollChildren(float dt)
 {
     const float lastTime = _autoScrollAddUpTime;
     _autoScrollAddUpTime += dt;
+    float offsetX = 0.0f;
+    float offsetY = 0.0f;
     if (_isAutoScrollSpeedAttenuated) {
         if (_autoScrollOriginalSpeed + _autoScrollAcceleration * _autoScrollAddUpTime <= 0.0f) {
+            // Time is up. The frames' steps add up to the distance only
+            // within rounding, and the last one is cut off where the time
+            // ends inside it: a scroll to a destination takes the rest.
             stopAutoScrollChildren();
+            if (_needCheckAutoScrollDestination) {
+                restToDestination(&offsetX, &offsetY);
+                scrollChildren(offsetX, offsetY);
+            }
             checkNeedBounce();
             return;
         }
         // The mean speed over the frame.
         const float length = (_autoScrollOriginalSpeed + _autoScrollAcceleration * (2.0f * lastTime + dt) * 0.5f) * dt;
-        if (!scrollChildren(length * _autoScrollDir.x, length * _autoScrollDir.y)) {
-            stopAutoScrollChildren();
-            checkNeedBounce();
-        }
-        return;
+        offsetX = length * _autoScrollDir.x;
+        offsetY = length * _autoScrollDir.y;
+    } else {
+        offsetX = _autoScrollDir.x * dt * _autoScrollOriginalSpeed;
+        offsetY = _autoScrollDir.y * dt * _autoScrollOriginalSpeed;
     }
-    float offsetX = _autoScrollDir.x * dt * _autoScrollOriginalSpeed;
-    float offsetY = _autoScrollDir.y * dt * _autoScrollOriginalSpeed;
     const bool ahead = !_needCheckAutoScrollDestination || checkCustomScrollDestination(&offsetX, &offsetY);
     if (!scrollChildren(offsetX, offsetY) || !ahead) {
         stopAutoScrollChildren();
@@ -515,6 +522,14 @@ bool ScrollView::checkCustomScrollDestination(float* touchOffsetX, float* touchO
     default:
         return true;
     }
+}
+
+void ScrollView::restToDestination(float* offsetX, float* offsetY) const
+{
+    const bool vertical = _direction == Direction::VERTICAL || _direction == Direction::BOTH;
+    const bool horizontal = _direction == Direction::HORIZONTAL || _direction == Direction::BOTH;
+    *offsetX = horizontal ? _autoScrollDestination.x - _innerContainer->getLeftBoundary() : 0.0f;
+    *offsetY = vertical ? _autoScrollDestination.y - _innerContainer->getBottomBoundary() : 0.0f;
 }
 
 void ScrollView::jumpToDestination(const Vec2& des)
@@ -832,6 +847,8 @@ void ScrollView::endRecordSlidAction()
     _autoScrollAddUpTime = 0.0f;
     _autoScrollDir = dir;
     _isAutoScrollSpeedAttenuated = true;
+    // A glide has no destination: it runs until its speed is spent.
+    _needCheckAutoScrollDestination = false;
     _autoScroll = true;
     _autoScrollAcceleration = kScrollViewDeceleration;
     _slidTime = 0.0f;

@@ -161,6 +161,9 @@ protected:
     void stopAutoScrollChildren();
     // Shortens the offsets to land on the destination; false once it is reached.
     bool checkCustomScrollDestination(float* touchOffsetX, float* touchOffsetY);
+    // The offsets that take the inner container from where it is to the
+    // destination, on the axes the view scrolls.
+    void restToDestination(float* offsetX, float* offsetY) const;
     void jumpToDestination(const Vec2& des);
     // A time of zero or less: stop any auto-scroll and jump.
     void scrollToDestination(const Vec2& des, float time, bool attenuated);

@@ -68,8 +68,7 @@ EGLDisplay s_fenceDisplay = EGL_NO_DISPLAY;
 // Whether the fence has signalled, without waiting.
 bool fenceSignalled(EGLSyncKHR fence)
 {
-    static const auto clientWait =
-        reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(eglGetProcAddress("eglClientWaitSyncKHR"));
+    static const auto clientWait = reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(eglGetProcAddress("eglClientWaitSyncKHR"));
     return clientWait(s_fenceDisplay, fence, 0, 0) == EGL_CONDITION_SATISFIED_KHR;
 }
 
@@ -1174,34 +1173,8 @@ TEST_F(KTEAGLViewTest, AViewBornAtADeadOnesAddressDuringANoticeWaitsForTheNext)
 // The window's pixels as the X server holds them, as RGB, top row first.
 std::vector<uint8_t> windowPixels(X11Window* window, int width, int height)
 {
-    void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    auto getImage = reinterpret_cast<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int)>(
-        dlsym(lib, "XGetImage"));
-    std::vector<uint8_t> rgb;
-    if (!getImage)
-        return rgb;
-    XImage* image = getImage(static_cast<Display*>(window->getNativeDisplay()), window->getNativeWindow(), 0, 0,
-                             static_cast<unsigned>(width), static_cast<unsigned>(height), ~0ul, ZPixmap);
-    if (!image)
-        return rgb;
-    auto channel = [](unsigned long pixel, unsigned long mask) {
-        int shift = 0;
-        while (mask && !(mask & 1)) {
-            mask >>= 1;
-            ++shift;
-        }
-        return static_cast<uint8_t>((pixel >> shift) & mask);
-    };
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            rgb.push_back(channel(pixel, image->red_mask));
-            rgb.push_back(channel(pixel, image->green_mask));
-            rgb.push_back(channel(pixel, image->blue_mask));
-        }
-    }
-    XDestroyImage(image);
-    return rgb;
+    return test::XEventSender::pixelsOf(static_cast<Display*>(window->getNativeDisplay()), window->getNativeWindow(),
+                                        width, height);
 }
 
 // Views made while it lives draw on the server named; they and their windows

@@ -670,3 +670,56 @@ TEST_F(PangoTextRendererTest, ALongTextInASmallBoxShowsTheLinesOfItsWholeLayoutA
         EXPECT_FALSE(inkOf(whole).empty());
     }
 }
+
+TEST_F(PangoTextRendererTest, LinesBreakAsInTheFirstTextDrawnWhateverCameBefore)
+{
+    // Each text drawn after another (a long one after the first part of
+    // itself, which the cut lays out first) comes out as a renderer that
+    // draws nothing else lays it out whole. Both break a line at a space
+    // followed by marks, in a font whose Arabic a font drawn before fell
+    // back to.
+    const std::string arabicWord = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 ";
+    const std::string lre = "\xE2\x80\xAA";
+    auto times = [](const std::string& piece, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += piece;
+        return out;
+    };
+    const struct
+    {
+        const char* name;
+        std::string before;
+        std::string text;
+        float boxW;
+        float boxH;
+    } cases[] = {
+        {"a long text, cut", "",
+         lre + "\xD7\x90" + times("\xE2\x80\x8F", 32) + "$" + times(lre, 64) + times(",", 16) + times(arabicWord, 2)
+             + times("\xCC\x81", 8) + times("\xE3\x80\x8C", 8),
+         70, 30},
+        {"after a fallback", "\xD9\x85\xE3\x80\x8C", times(arabicWord, 3) + times("\xCC\x81", 3), 25, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PangoTextRenderer drawer;
+        PangoTextRenderer whole;
+        whole.setLaysOutWholeTexts(true);
+        FontDefinition def = definition(12, c.boxW, c.boxH);
+        def.fontName = "";
+        Data pixels;
+        int width = 0;
+        int height = 0;
+        if (!c.before.empty())
+            ASSERT_TRUE(drawer.renderText(c.before.c_str(), def, 0x11, pixels, width, height));
+        Bitmap drawn;
+        Bitmap first;
+        ASSERT_TRUE(drawer.renderText(c.text.c_str(), def, 0x11, drawn.pixels, drawn.width, drawn.height));
+        ASSERT_TRUE(whole.renderText(c.text.c_str(), def, 0x11, first.pixels, first.width, first.height));
+        EXPECT_FALSE(inkOf(first).empty());
+        ASSERT_EQ(drawn.width, first.width);
+        ASSERT_EQ(drawn.height, first.height);
+        EXPECT_EQ(inkBands(drawn), inkBands(first));
+        EXPECT_EQ(0, memcmp(drawn.pixels.getBytes(), first.pixels.getBytes(), static_cast<size_t>(first.pixels.getSize())));
+    }
+}

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,11 +38,12 @@ std::pair<float, float> scrollExtent(const Size& size)
 class ScrollViewTest : public test::UITestFixture
 {
 protected:
-    // A vertical view over content of the given height, logging its events.
-    ui::ScrollView* placed(float innerWidth, float innerHeight, ui::ScrollView::Direction direction)
+    // A square view over content of the given size, logging its events.
+    ui::ScrollView* placed(float innerWidth, float innerHeight, ui::ScrollView::Direction direction,
+                           float side = kScrollSide)
     {
         ui::ScrollView* view = ui::ScrollView::create();
-        view->setContentSize(Size(kScrollSide, kScrollSide));
+        view->setContentSize(Size(side, side));
         view->setPosition(kScrollOrigin);
         view->setDirection(direction);
         view->setInnerContainerSize(Size(innerWidth, innerHeight));
@@ -282,6 +284,57 @@ TEST_F(ScrollViewTest, AttenuatedScrollToSlowsDownToItsDestination)
     EXPECT_NEAR(innerPosition(view).y, -400 + 400 * 0.75f, 0.5f);
     frames(40);
     EXPECT_NEAR(innerPosition(view).y, 0, 1.0f);
+}
+
+// Slowing down or not, a scroll-to ends on its destination when its time is
+// up, with the event of the edge it reaches; content 300 x 300 in a 100 x 100
+// view, from (0, -200) or from the bottom.
+TEST_F(ScrollViewTest, AnAttenuatedScrollToEndsOnItsDestinationWithItsEvent)
+{
+    typedef ui::ScrollView::Direction D;
+    const struct
+    {
+        const char* name;
+        D direction;
+        bool fromBottom;
+        std::function<void(ui::ScrollView*, bool)> act;
+        float time;
+        Vec2 destination;
+        int edgeEvent; // -1: none
+    } cases[] = {
+        {"bottom 0.5 s", D::VERTICAL, false, [](ui::ScrollView* v, bool a) { v->scrollToBottom(0.5f, a); }, 0.5f,
+         Vec2(0, 0), static_cast<int>(ScrollEvent::SCROLL_TO_BOTTOM)},
+        {"bottom 0.7 s", D::VERTICAL, false, [](ui::ScrollView* v, bool a) { v->scrollToBottom(0.7f, a); }, 0.7f,
+         Vec2(0, 0), static_cast<int>(ScrollEvent::SCROLL_TO_BOTTOM)},
+        {"bottom 1 s", D::VERTICAL, false, [](ui::ScrollView* v, bool a) { v->scrollToBottom(1.0f, a); }, 1.0f,
+         Vec2(0, 0), static_cast<int>(ScrollEvent::SCROLL_TO_BOTTOM)},
+        {"top 0.3 s", D::VERTICAL, true, [](ui::ScrollView* v, bool a) { v->scrollToTop(0.3f, a); }, 0.3f,
+         Vec2(0, -200), static_cast<int>(ScrollEvent::SCROLL_TO_TOP)},
+        {"right 0.7 s", D::HORIZONTAL, false, [](ui::ScrollView* v, bool a) { v->scrollToRight(0.7f, a); }, 0.7f,
+         Vec2(-200, -200), static_cast<int>(ScrollEvent::SCROLL_TO_RIGHT)},
+        {"half way 0.5 s", D::VERTICAL, false,
+         [](ui::ScrollView* v, bool a) { v->scrollToPercentVertical(50, 0.5f, a); }, 0.5f, Vec2(0, -100), -1},
+    };
+    for (const auto& c : cases) {
+        for (bool attenuated : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (attenuated ? ", attenuated" : ""));
+            ui::ScrollView* view = placed(300, 300, c.direction, 100);
+            if (c.fromBottom)
+                view->jumpToBottom();
+            events.clear();
+            c.act(view, attenuated);
+            // The frames of its time and one more: there, and still.
+            frames(static_cast<int>(std::lround(c.time * 60)) + 1);
+            EXPECT_EQ(innerPosition(view), c.destination)
+                << innerPosition(view).x << ", " << innerPosition(view).y;
+            frames(5);
+            EXPECT_EQ(innerPosition(view), c.destination);
+            for (ScrollEvent edge : {ScrollEvent::SCROLL_TO_TOP, ScrollEvent::SCROLL_TO_BOTTOM,
+                                     ScrollEvent::SCROLL_TO_LEFT, ScrollEvent::SCROLL_TO_RIGHT})
+                EXPECT_EQ(count(edge), static_cast<int>(edge) == c.edgeEvent ? 1 : 0) << static_cast<int>(edge);
+            view->removeFromParent();
+        }
+    }
 }
 
 TEST_F(ScrollViewTest, ScrollToWithNoTimeJumpsAndStopsAGlide)
