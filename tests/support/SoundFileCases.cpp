@@ -181,7 +181,8 @@ std::string writeSoundFileCases(const std::string& folder, std::vector<SoundFile
         if (sound.frames() < 8000)
             return "FFmpeg decodes " + std::to_string(sound.frames()) + " frames of " + sound.name;
         const uint64_t frames = sound.frames();
-        sound.seeks = {frames / 3, frames / 2 + 777, frames - 3000, 5000};
+        // The last is the one the app's test seeks to.
+        sound.seeks = {5000, frames / 3, frames - 3000, frames / 2 + 777};
         if (sound.name == "damaged.m4a")
             sound.seeks.insert(sound.seeks.end(), {uint64_t(45 * 1024), uint64_t(112 * 1024)});
         if (sound.name == "damaged-stretch.aac")

@@ -28,7 +28,8 @@ struct SoundFileCase
     // How far a sample may lie from FFmpeg's: decoders of lossy codecs other
     // than FFmpeg's round their own way.
     int tolerance = 0;
-    // Frames a player seeks to, compared from there on.
+    // Frames a player seeks to, compared from there on; the last is past
+    // what the engines once got wrong, where there is such a place.
     std::vector<uint64_t> seeks;
 
     uint64_t frames() const { return reference.size() / size_t(channels); }
