@@ -381,6 +381,14 @@ bool FFmpegAudioDecoder::decodeNext()
     while (_codec && !_failed && errors < kMaxErrors) {
         int result = avcodec_receive_frame(_codec, _frame);
         if (result == 0) {
+            // A frame of another rate or channel count than the first (an
+            // ADTS header damaged) is passed over as one that does not
+            // decode: silence in its place, read on or after a seek.
+            if (_converter
+                && (uint32_t(_frame->ch_layout.nb_channels) != _channels || _frame->sample_rate != int(_sampleRate))) {
+                av_frame_unref(_frame);
+                continue;
+            }
             const bool taken = convert(_frame);
             av_frame_unref(_frame);
             if (taken) {
@@ -444,8 +452,6 @@ bool FFmpegAudioDecoder::convert(const AVFrame* frame)
             _priming *= 2;
             _tableFrames = _tableFrames >= 0 ? _tableFrames * 2 : -1;
         }
-    } else if (uint32_t(channels) != _channels || frame->sample_rate != int(_sampleRate)) {
-        return false; // the sound of a stream that changes its form midway ends there
     }
     // Every frame's time tells where it starts: a packet that did not decode
     // leaves its place to silence instead of moving the later sound early,

@@ -277,6 +277,56 @@ TEST(FFmpegAudioDecoder, LastPacketsThatDoNotDecodeAreSilenceToTheEnd)
     }
 }
 
+// An ADTS packet whose header says another rate (its sampling index
+// damaged, 48 kHz to 32 kHz) decodes to a frame of another form: it is
+// silence in its place, the sound goes on after it, and seeks anywhere give
+// the samples reading from the start gives.
+TEST(FFmpegAudioDecoder, AnAdtsFrameOfAnotherRateIsSilenceInItsPlace)
+{
+    SoundFolder folder;
+    TestSound tone;
+    tone.path = folder.path() + "/intact.aac";
+    tone.rate = 48000;
+    tone.seconds = 2.0;
+    tone.noiseSubstitution = false;
+    ASSERT_EQ(kite::test::writeTestSound(tone), "");
+    const std::vector<kite::test::TestSoundPacket> packets = kite::test::testSoundPackets(tone.path);
+    ASSERT_GT(packets.size(), 80u);
+    std::string bytes = kite::test::readFile(tone.path);
+    const size_t header = size_t(packets[40].offset);
+    ASSERT_EQ((uint8_t(bytes[header + 2]) >> 2) & 0xf, 3) << "48 kHz";
+    bytes[header + 2] = char((uint8_t(bytes[header + 2]) & ~0x3c) | 5 << 2);
+    const std::string path = folder.path() + "/rate.aac";
+    std::ofstream(path, std::ios::binary) << bytes;
+
+    AudioDecoder intactFile, file;
+    ASSERT_TRUE(intactFile.open(tone.path));
+    ASSERT_TRUE(file.open(path));
+    const std::vector<int16_t> intact = readAllFrames(intactFile, 4096);
+    const std::vector<int16_t> whole = readAllFrames(file, 4096);
+    ASSERT_EQ(whole.size(), file.frames());
+    // Before the packet, the intact file's samples; after it, the intact
+    // file's sound where the packet's own length at its rate moves it.
+    const size_t gap = 40 * 1024;
+    EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + std::ptrdiff_t(gap - 1024), intact.begin()));
+    EXPECT_TRUE(std::all_of(whole.begin() + std::ptrdiff_t(gap + 100), whole.begin() + std::ptrdiff_t(gap + 900),
+                            [](int16_t sample) { return sample == 0; }));
+    const size_t after = 50 * 1024;
+    bool heard = false;
+    for (size_t shift = 0; shift <= 2048 && !heard; ++shift)
+        heard = std::equal(whole.begin() + std::ptrdiff_t(after), whole.begin() + std::ptrdiff_t(after + 4096),
+                           intact.begin() + std::ptrdiff_t(after - shift));
+    EXPECT_TRUE(heard) << "the sound after the packet";
+    for (int k = 0; k < 13; ++k) {
+        const uint64_t target = file.frames() * uint64_t(k) / 13;
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(file.seek(target));
+        std::vector<int16_t> block(2000);
+        ASSERT_EQ(file.read(block.data(), 2000), 2000u);
+        EXPECT_TRUE(std::equal(block.begin(), block.end(), whole.begin() + std::ptrdiff_t(target)));
+    }
+}
+
 namespace {
 
 // Where the first MPEG-4 box of the type starts (at its size); npos when
