@@ -11,19 +11,25 @@
 namespace kite {
 namespace test {
 
+// What the shell command prints, and whether it succeeded.
+inline bool commandText(const std::string& command, std::string* said)
+{
+    said->clear();
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return false;
+    char buffer[256];
+    while (fgets(buffer, sizeof(buffer), pipe))
+        *said += buffer;
+    return pclose(pipe) == 0;
+}
+
 // Runs ffmpeg quietly with the arguments; "" when it succeeded, else what it
 // said.
 inline std::string runFFmpeg(const std::string& arguments)
 {
-    const std::string command = "ffmpeg -nostdin -v error -y " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return "cannot run ffmpeg";
     std::string said;
-    char buffer[256];
-    while (fgets(buffer, sizeof(buffer), pipe))
-        said += buffer;
-    return pclose(pipe) == 0 ? "" : "ffmpeg " + arguments + ": " + said;
+    return commandText("ffmpeg -nostdin -v error -y " + arguments + " 2>&1", &said) ? "" : "ffmpeg " + arguments + ": " + said;
 }
 
 // FFmpeg's decode of the file's sound as interleaved 16-bit samples at the
@@ -47,16 +53,10 @@ inline std::string ffmpegDecode(const std::string& path, std::vector<int16_t>* s
 // "duration"); "" when it tells nothing.
 inline std::string ffprobeSound(const std::string& path, const std::string& entry)
 {
-    const std::string command = "ffprobe -v error -select_streams a:0 -show_entries stream=" + entry
-        + " -of default=noprint_wrappers=1:nokey=1 '" + path + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return "";
     std::string said;
-    char buffer[256];
-    while (fgets(buffer, sizeof(buffer), pipe))
-        said += buffer;
-    pclose(pipe);
+    commandText("ffprobe -v error -select_streams a:0 -show_entries stream=" + entry
+                    + " -of default=noprint_wrappers=1:nokey=1 '" + path + "' 2>/dev/null",
+                &said);
     while (!said.empty() && (said.back() == '\n' || said.back() == '\r'))
         said.pop_back();
     return said;
