@@ -149,8 +149,8 @@ std::string writeSoundFileCases(const std::string& folder, std::vector<SoundFile
     for (const auto& [name, tolerance] : {std::make_pair("trimmed.m4a", 0), std::make_pair("priming.m4a", 0),
                                           std::make_pair("damaged.m4a", 0), std::make_pair("stream.aac", 0),
                                           std::make_pair("damaged-packet.aac", 0), std::make_pair("damaged-stretch.aac", 0),
-                                          std::make_pair("chained.ogg", 4),
-                                          std::make_pair("cut.ogg", 4), std::make_pair("cut.opus", 400)}) {
+                                          std::make_pair("chained.ogg", 2),
+                                          std::make_pair("cut.ogg", 2), std::make_pair("cut.opus", 2)}) {
         cases->push_back({});
         cases->back().name = name;
         cases->back().tolerance = tolerance;
