@@ -110,6 +110,15 @@ void checkLength(const std::string& path)
 
 } // namespace
 
+// libsndfile (1.2.0) leaves a Vorbis stream's codec info allocated when the
+// stream's headers are malformed and its open fails: the library's leak,
+// found by mutating any Ogg Vorbis seed. The decoder's own handles are other
+// allocations, still checked.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:vorbis_info_init\n";
+}
+
 // A silent device and its context, current for the whole run: the cache
 // makes its buffer in the current context.
 extern "C" int LLVMFuzzerInitialize(int*, char***)

@@ -46,6 +46,12 @@ void putBE16(Bytes& b, size_t at, uint32_t v)
     b[at + 1] = uint8_t(v);
 }
 
+void putBE32(Bytes& b, size_t at, uint32_t v)
+{
+    putBE16(b, at, v >> 16);
+    putBE16(b, at + 2, v & 0xFFFF);
+}
+
 void append(Bytes& b, const Bytes& more)
 {
     b.insert(b.end(), more.begin(), more.end());
@@ -673,6 +679,59 @@ int main(int argc, char** argv)
             fprintf(stderr, "%s: %s\n", damaged.name, error.empty() ? "too few packets" : error.c_str());
             ok = false;
         }
+    }
+
+    // Sound files the decoder once read wrong: float samples, two Vorbis
+    // streams chained, Vorbis and Opus cut short (no length in their
+    // headers), and an MPEG-4 edit list that starts inside a packet.
+    auto writeTone = [&](const std::string& name, const char* codec, int rate, double seconds) {
+        kite::test::TestSound tone;
+        tone.path = audioDir + name;
+        tone.codec = codec;
+        tone.rate = rate;
+        tone.seconds = seconds;
+        const std::string error = kite::test::writeTestSound(tone);
+        if (!error.empty())
+            fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+        return error.empty() ? readFile(tone.path) : Bytes();
+    };
+    ok = !writeTone("tone_float.wav", "pcm_f32le", 8000, 0.05).empty() && ok;
+    // libvorbis takes the writer's 64 kb/s at 44.1 kHz, not at 8 kHz.
+    Bytes chained = writeTone("tone_chained.ogg", "libvorbis", 44100, 0.05);
+    const Bytes second = writeTone("tone_chained.ogg", "libvorbis", 44100, 0.05);
+    chained.insert(chained.end(), second.begin(), second.end());
+    ok = !second.empty() && writeFile(audioDir + "tone_chained.ogg", chained) && ok;
+    for (const auto& [name, codec] : {std::make_pair("tone_cut.ogg", "libvorbis"), std::make_pair("tone_cut.opus", "libopus")}) {
+        // Inside the last page, after the page of the first second's sound.
+        const Bytes whole = writeTone(name, codec, std::string(codec) == "libvorbis" ? 44100 : 8000, 1.5);
+        ok = whole.size() > 100 && writeFile(audioDir + name, Bytes(whole.begin(), whole.end() - 100)) && ok;
+    }
+    // The edit list's first frame (after 1,024 of priming) moved 476 frames
+    // into the first packet of sound, its length 60 ms shorter.
+    Bytes edited = writeTone("tone_edit_in_packet.m4a", "aac", 8000, 0.3);
+    const char* const editList = "elst";
+    const auto edits = std::search(edited.begin(), edited.end(), editList, editList + 4);
+    if (edits != edited.end() && edited.end() - edits >= 20) {
+        const size_t at = size_t(edits - edited.begin());
+        const uint32_t length = uint32_t(edited[at + 12]) << 24 | uint32_t(edited[at + 13]) << 16 | uint32_t(edited[at + 14]) << 8 | edited[at + 15];
+        putBE32(edited, at + 12, length - 60);
+        putBE32(edited, at + 16, 1500);
+        ok = writeFile(audioDir + "tone_edit_in_packet.m4a", edited) && ok;
+    } else {
+        fprintf(stderr, "tone_edit_in_packet.m4a: no edit list\n");
+        ok = false;
+    }
+
+    // An ADTS frame whose header says another rate (48 kHz to 32 kHz).
+    Bytes adts = writeTone("tone_adts_rate.aac", "aac", 48000, 0.1);
+    const std::vector<kite::test::TestSoundPacket> adtsPackets = kite::test::testSoundPackets(audioDir + "tone_adts_rate.aac");
+    if (adtsPackets.size() > 3 && size_t(adtsPackets[2].offset) + 3 <= adts.size()) {
+        unsigned char& rate = adts[size_t(adtsPackets[2].offset) + 2];
+        rate = uint8_t((rate & ~0x3c) | 5 << 2);
+        ok = writeFile(audioDir + "tone_adts_rate.aac", adts) && ok;
+    } else {
+        fprintf(stderr, "tone_adts_rate.aac: too few packets\n");
+        ok = false;
     }
 
     if (!ok)

@@ -3,10 +3,14 @@
 // libsndfile: wave (PCM, float, ADPCM, ...), AIFF, CAF, FLAC, Ogg Vorbis, Opus
 // and MP3; what libsndfile refuses, through FFmpegAudioDecoder: AAC in .m4a,
 // .mp4, .aac (ADTS) and .caf files. Only the headers (and an AAC file's first
-// packet) are read at open; samples are decoded as they are asked for.
+// packet) are read at open; samples are decoded as they are asked for. A
+// chained Ogg file (streams one after another) plays each stream in turn; a
+// file whose header gives no length (an Ogg file cut short) is decoded once
+// at open to count its frames.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct sf_private_tag;
 
@@ -40,9 +44,37 @@ public:
     uint32_t read(int16_t* out, uint32_t frames);
 
 private:
+    // One stream of a chained Ogg file: its bytes, and the frames it adds.
+    struct Link
+    {
+        uint64_t start;
+        uint64_t end;
+        uint64_t firstFrame;
+        uint64_t frames;
+    };
+    struct LinkBytes;
+
     bool openAac(const std::string& path);
+    bool openChain(const std::string& path);
+    bool openLink(size_t index, int* channels, int* rate, uint64_t* frames);
+    // Takes the open file's sample form and gives its length in frames,
+    // counted by decoding where the header does not say.
+    uint64_t takeOpened(int format, int64_t frames);
+    int64_t readSamples(int16_t* out, uint64_t frames);
+    // Moves the open file to its frame.
+    bool seekOpened(uint64_t frame);
 
     sf_private_tag* _file = nullptr;
+    std::vector<Link> _links;
+    size_t _link = 0;
+    std::unique_ptr<LinkBytes> _bytes;
+    // Float and double samples are read as such and scaled here.
+    bool _floatSamples = false;
+    // The open file's seeks go by decoding (Ogg Vorbis), from the frame it
+    // is at.
+    bool _seekByDecoding = false;
+    uint64_t _openedFrame = 0;
+    std::vector<double> _floats;
     std::unique_ptr<FFmpegAudioDecoder> _aac;
     uint32_t _channels = 0;
     double _sampleRate = 0;

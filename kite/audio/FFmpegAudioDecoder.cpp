@@ -22,7 +22,8 @@ namespace kite::experimental {
 namespace {
 
 constexpr int kIoBlock = 16384;
-// Reading gives up after this many unreadable packets or frames in a row.
+// Reading gives up after this many packets in a row that the container
+// cannot read, or decoder errors in a row with no packet taken in between.
 constexpr int kMaxErrors = 64;
 // The decoder needs the packet before a frame to give that frame's samples
 // whole: a seek starts this many frames early.
@@ -193,11 +194,18 @@ bool FFmpegAudioDecoder::openContainer()
     if (!decodeNext()) {
         return false;
     }
-    const uint64_t firstFrames = _pending.size() / _channels;
+    // A packet's frames: the decoder's frame length (the first frame decoded
+    // may be cut by an edit list or the priming), twice the core's when the
+    // stream doubles the container's rate.
+    uint64_t packetFrames = uint64_t(std::max(_codec->frame_size, stream->codecpar->frame_size));
+    if (packetFrames > 0 && stream->codecpar->sample_rate > 0 && _sampleRate == 2.0 * stream->codecpar->sample_rate) {
+        packetFrames *= 2;
+    }
+    packetFrames = std::max<uint64_t>(packetFrames, _pending.size() / _channels);
     _frames = uint64_t(std::max<int64_t>(0, _tableFrames >= 0 ? _tableFrames : framesAt(duration)));
     // No more than the packets hold, whatever the container claims.
-    if (packets > 0 && firstFrames > 0 && uint64_t(packets) <= std::numeric_limits<uint64_t>::max() / firstFrames) {
-        _frames = std::min(_frames, uint64_t(packets) * firstFrames);
+    if (packets > 0 && packetFrames > 0 && uint64_t(packets) <= std::numeric_limits<uint64_t>::max() / packetFrames) {
+        _frames = std::min(_frames, uint64_t(packets) * packetFrames);
     }
     _position = 0;
     return _frames > 0;
@@ -366,11 +374,21 @@ int64_t FFmpegAudioDecoder::framesAt(int64_t timestamp) const
 
 bool FFmpegAudioDecoder::decodeNext()
 {
+    // A packet that does not decode is passed over, however many follow it:
+    // the decoder takes up again at the next one that does.
     int errors = 0, readErrors = 0;
     // No decoder: a new one at a seek to the start could not be made.
     while (_codec && !_failed && errors < kMaxErrors) {
         int result = avcodec_receive_frame(_codec, _frame);
         if (result == 0) {
+            // A frame of another rate or channel count than the first (an
+            // ADTS header damaged) is passed over as one that does not
+            // decode: silence in its place, read on or after a seek.
+            if (_converter
+                && (uint32_t(_frame->ch_layout.nb_channels) != _channels || _frame->sample_rate != int(_sampleRate))) {
+                av_frame_unref(_frame);
+                continue;
+            }
             const bool taken = convert(_frame);
             av_frame_unref(_frame);
             if (taken) {
@@ -400,8 +418,9 @@ bool FFmpegAudioDecoder::decodeNext()
         }
         readErrors = 0;
         if (_packet->stream_index == _stream) {
-            result = avcodec_send_packet(_codec, _packet);
-            errors = result < 0 ? errors + 1 : 0;
+            // Taken in, whether or not it decodes.
+            avcodec_send_packet(_codec, _packet);
+            errors = 0;
         }
         av_packet_unref(_packet);
     }
@@ -433,8 +452,6 @@ bool FFmpegAudioDecoder::convert(const AVFrame* frame)
             _priming *= 2;
             _tableFrames = _tableFrames >= 0 ? _tableFrames * 2 : -1;
         }
-    } else if (uint32_t(channels) != _channels || frame->sample_rate != int(_sampleRate)) {
-        return false; // the sound of a stream that changes its form midway ends there
     }
     // Every frame's time tells where it starts: a packet that did not decode
     // leaves its place to silence instead of moving the later sound early,

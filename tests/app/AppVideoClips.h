@@ -1,8 +1,10 @@
 #pragma once
 // What the video tests of kite-app share: the start of their games' scripts
-// and FFmpeg's command line, which writes their clips at test time.
+// and FFmpeg's command line (FFmpegCommand.h), which writes their clips at
+// test time.
 
-#include <cstdio>
+#include "tests/support/FFmpegCommand.h"
+
 #include <string>
 
 namespace kite {
@@ -27,21 +29,6 @@ video:setFileName(os.getenv('KITE_TEST_VIDEO'))
 scene:addChild(video)
 video:play()
 )";
-
-// Runs ffmpeg quietly with the arguments; "" when it succeeded, else what it
-// said.
-inline std::string runFFmpeg(const std::string& arguments)
-{
-    const std::string command = "ffmpeg -nostdin -v error -y " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return "cannot run ffmpeg";
-    std::string said;
-    char buffer[256];
-    while (fgets(buffer, sizeof(buffer), pipe))
-        said += buffer;
-    return pclose(pipe) == 0 ? "" : "ffmpeg " + arguments + ": " + said;
-}
 
 } // namespace test
 } // namespace kite

@@ -42,6 +42,23 @@ std::string aacTone(const SoundFolder& folder, const std::string& name, int rate
     return error.empty() ? sound.path : "";
 }
 
+// A tone of two seconds whose packets decode to the same samples each time
+// (noise substitution off), and where its packets lie; "" when the writer
+// failed.
+std::string steadyTone(const SoundFolder& folder, const std::string& name, int rate,
+                       std::vector<kite::test::TestSoundPacket>* packets)
+{
+    TestSound tone;
+    tone.path = folder.path() + "/" + name;
+    tone.rate = rate;
+    tone.seconds = 2.0;
+    tone.noiseSubstitution = false;
+    const std::string error = kite::test::writeTestSound(tone);
+    EXPECT_EQ(error, "") << name;
+    *packets = kite::test::testSoundPackets(tone.path);
+    return error.empty() ? tone.path : "";
+}
+
 // Every frame of the file, read in blocks of `block` frames.
 std::vector<int16_t> readAllFrames(AudioDecoder& file, uint32_t block)
 {
@@ -161,14 +178,10 @@ TEST(FFmpegAudioDecoder, APacketThatDoesNotDecodeIsSilenceInItsPlace)
     SoundFolder folder;
     for (const char* name : {"damaged.m4a", "damaged.caf"}) {
         SCOPED_TRACE(name);
-        TestSound tone;
-        tone.path = folder.path() + "/intact-" + name;
-        tone.seconds = 2.0;
-        tone.noiseSubstitution = false;
-        ASSERT_EQ(kite::test::writeTestSound(tone), "");
-        const std::vector<kite::test::TestSoundPacket> packets = kite::test::testSoundPackets(tone.path);
+        std::vector<kite::test::TestSoundPacket> packets;
+        const std::string intactPath = steadyTone(folder, std::string("intact-") + name, 44100, &packets);
         ASSERT_GT(packets.size(), 80u);
-        std::string bytes = kite::test::readFile(tone.path);
+        std::string bytes = kite::test::readFile(intactPath);
         const kite::test::TestSoundPacket damaged = packets[40];
         ASSERT_LE(size_t(damaged.offset + damaged.size), bytes.size());
         bytes.replace(size_t(damaged.offset), size_t(damaged.size), size_t(damaged.size), '\xff');
@@ -176,7 +189,7 @@ TEST(FFmpegAudioDecoder, APacketThatDoesNotDecodeIsSilenceInItsPlace)
         std::ofstream(path, std::ios::binary) << bytes;
 
         AudioDecoder intactFile, file;
-        ASSERT_TRUE(intactFile.open(tone.path));
+        ASSERT_TRUE(intactFile.open(intactPath));
         ASSERT_TRUE(file.open(path));
         const std::vector<int16_t> intact = readAllFrames(intactFile, 4096);
         EXPECT_EQ(file.frames(), intactFile.frames());
@@ -274,6 +287,51 @@ TEST(FFmpegAudioDecoder, LastPacketsThatDoNotDecodeAreSilenceToTheEnd)
             ASSERT_EQ(got, std::min<uint64_t>(2000, file.frames() - target));
             EXPECT_TRUE(std::equal(block.begin(), block.begin() + got, whole.begin() + std::ptrdiff_t(target)));
         }
+    }
+}
+
+// An ADTS packet whose header says another rate (its sampling index
+// damaged, 48 kHz to 32 kHz) decodes to a frame of another form: it is
+// silence in its place, the sound goes on after it, and seeks anywhere give
+// the samples reading from the start gives.
+TEST(FFmpegAudioDecoder, AnAdtsFrameOfAnotherRateIsSilenceInItsPlace)
+{
+    SoundFolder folder;
+    std::vector<kite::test::TestSoundPacket> packets;
+    const std::string intactPath = steadyTone(folder, "intact.aac", 48000, &packets);
+    ASSERT_GT(packets.size(), 80u);
+    std::string bytes = kite::test::readFile(intactPath);
+    const size_t header = size_t(packets[40].offset);
+    ASSERT_EQ((uint8_t(bytes[header + 2]) >> 2) & 0xf, 3) << "48 kHz";
+    bytes[header + 2] = char((uint8_t(bytes[header + 2]) & ~0x3c) | 5 << 2);
+    const std::string path = folder.path() + "/rate.aac";
+    std::ofstream(path, std::ios::binary) << bytes;
+
+    AudioDecoder intactFile, file;
+    ASSERT_TRUE(intactFile.open(intactPath));
+    ASSERT_TRUE(file.open(path));
+    const std::vector<int16_t> intact = readAllFrames(intactFile, 4096);
+    const std::vector<int16_t> whole = readAllFrames(file, 4096);
+    ASSERT_EQ(whole.size(), file.frames());
+    // Before the packet, the intact file's samples; after it, the intact
+    // file's sound where the packet's own length at its rate moves it.
+    const size_t gap = 40 * 1024;
+    EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + std::ptrdiff_t(gap - 1024), intact.begin()));
+    EXPECT_TRUE(std::all_of(whole.begin() + std::ptrdiff_t(gap + 100), whole.begin() + std::ptrdiff_t(gap + 900),
+                            [](int16_t sample) { return sample == 0; }));
+    const size_t after = 50 * 1024;
+    bool heard = false;
+    for (size_t shift = 0; shift <= 2048 && !heard; ++shift)
+        heard = std::equal(whole.begin() + std::ptrdiff_t(after), whole.begin() + std::ptrdiff_t(after + 4096),
+                           intact.begin() + std::ptrdiff_t(after - shift));
+    EXPECT_TRUE(heard) << "the sound after the packet";
+    for (int k = 0; k < 13; ++k) {
+        const uint64_t target = file.frames() * uint64_t(k) / 13;
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(file.seek(target));
+        std::vector<int16_t> block(2000);
+        ASSERT_EQ(file.read(block.data(), 2000), 2000u);
+        EXPECT_TRUE(std::equal(block.begin(), block.end(), whole.begin() + std::ptrdiff_t(target)));
     }
 }
 
