@@ -203,6 +203,59 @@ TEST(AppWorkerStates, EveryCallTheDocsAllowAWorkerAnswersThere)
     EXPECT_NE(std::string::npos, out.find("\n[LUA-print] worker 2 prints\n")) << out;
 }
 
+// At the game's end each worker still started is stopped and its state
+// closed on its own thread, its finalizers run: one a manager forgot and one
+// pausing between passes too. The worker holds cjson's buffer, which only the
+// state's closing frees.
+TEST(AppWorkerStates, TheEndClosesTheStatesOfTheWorkersLeftRunning)
+{
+    const std::string worker = R"lua(
+        worker:addTaskByStr([[
+            encoded = require("cjson").encode({closed = __DARE_THREAD_ID__})
+            kept = newproxy(true)
+            getmetatable(kept).__gc = function() release_print("state closed " .. encoded) end
+            dAre.ThreadManager:getInstance():sendStr(__DARE_THREAD_ID__, 1, "ready", nil)
+        ]])
+    )lua";
+    const struct
+    {
+        const char* name;
+        const char* script;
+    } cases[] = {
+        {"started", ""},
+        {"forgotten by its manager", "tm:clean()"},
+        // Set by the worker after its first task, so that this task runs first.
+        {"pausing ten minutes between passes", "worker:addTaskByStr('tm = dAre.ThreadManager:getInstance() "
+                                               "tm:getThreadByID(__DARE_THREAD_ID__):setTime(600000)')"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        EXPECT_EQ("[LUA-print] done ready", appWorkerStatesRun(worker + c.script, &out));
+        EXPECT_NE(std::string::npos, out.find("\n[LUA-print] state closed {\"closed\":2}\n")) << out;
+    }
+}
+
+// A worker still inside a task when the end has waited for it is left
+// running, its state open, and the output says so.
+TEST(AppWorkerStates, AWorkerStillInATaskAtTheEndIsLeftRunning)
+{
+    std::string out;
+    EXPECT_EQ("[LUA-print] done ready", appWorkerStatesRun(R"lua(
+        worker:addTaskByStr([[
+            kept = newproxy(true)
+            getmetatable(kept).__gc = function() release_print("state closed") end
+            dAre.ThreadManager:getInstance():sendStr(__DARE_THREAD_ID__, 1, "ready", nil)
+            while true do end
+        ]])
+    )lua",
+                                                           &out));
+    EXPECT_NE(std::string::npos,
+              out.find("\nerr: TaskThread id = 2 still runs a task at the engine's end: its state stays open\n"))
+        << out;
+    EXPECT_EQ(std::string::npos, out.find("state closed")) << out;
+}
+
 // The main state cannot hand a worker a schedule (the function would be
 // called in the worker's state, where it is not); the worker's own state can.
 TEST(AppWorkerStates, SchedulesAreAddedFromTheWorkersOwnStateOnly)
