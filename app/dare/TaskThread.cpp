@@ -10,6 +10,7 @@
 #include "kite/scripting/lua/frame/LuaOffMainThread.h"
 #include "kite/scripting/lua/host/LuaStack.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -45,6 +46,26 @@ std::vector<SharedRef<TaskThread>>& stoppedWorkers()
 {
     static auto* workers = new std::vector<SharedRef<TaskThread>>();
     return *workers;
+}
+
+// Started workers whose loop has not ended, each held by its loop; told when
+// one leaves.
+std::mutex& startedMutex()
+{
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+
+std::vector<TaskThread*>& startedWorkers()
+{
+    static auto* workers = new std::vector<TaskThread*>();
+    return *workers;
+}
+
+std::condition_variable& startedLeft()
+{
+    static auto* left = new std::condition_variable();
+    return *left;
 }
 
 // A worker's stack is made on whatever thread creates the worker, so it
@@ -172,8 +193,13 @@ void TaskThread::beginThread()
     std::lock_guard<std::mutex> lock(_threadMutex);
     if (_thread.joinable())
         return;
-    // The loop holds the object until it has ended.
+    // The loop holds the object until it has ended, and has left the started
+    // list before it lets go.
     SharedRef<TaskThread> self = SharedRef<TaskThread>::hold(this);
+    {
+        std::lock_guard<std::mutex> started(startedMutex());
+        startedWorkers().push_back(this);
+    }
     _thread = std::thread([self]() { self->workThread(); });
 }
 
@@ -191,14 +217,20 @@ void TaskThread::workThread()
     while (!_stop.load()) {
         queue->doTask();
         const int pause = _time.load(std::memory_order_relaxed);
-        if (pause > 0 && !_stop.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        if (pause > 0) {
+            std::unique_lock<std::mutex> lock(_pauseMutex);
+            _pauseWake.wait_for(lock, std::chrono::milliseconds(pause), [this] { return _stop.load(); });
+        }
     }
     // What was queued before the stop still runs; the queue then refuses more.
     queue->drain();
     release();
     t_workerId = 0;
     _ended.store(true);
+    std::lock_guard<std::mutex> started(startedMutex());
+    auto& workers = startedWorkers();
+    workers.erase(std::remove(workers.begin(), workers.end(), this), workers.end());
+    startedLeft().notify_all();
 }
 
 void TaskThread::openWorkerModules()
@@ -303,15 +335,24 @@ bool TaskThread::sendStr(int to, std::string text, int handle)
     return ThreadManager::sendStr(_id.load(), to, std::move(text), handle);
 }
 
+void TaskThread::requestStop()
+{
+    {
+        std::lock_guard<std::mutex> lock(_pauseMutex);
+        _stop.store(true);
+    }
+    _pauseWake.notify_all();
+}
+
 TaskThread* TaskThread::destroy()
 {
-    _stop.store(true);
+    requestStop();
     return this;
 }
 
 void TaskThread::stopAndJoin()
 {
-    _stop.store(true);
+    requestStop();
     if (t_workerId != 0) {
         std::lock_guard<std::mutex> lock(stoppedMutex());
         stoppedWorkers().push_back(SharedRef<TaskThread>::hold(this));
@@ -349,6 +390,49 @@ void TaskThread::joinStopped(bool wait)
         for (SharedRef<TaskThread>& worker : running)
             stoppedWorkers().push_back(std::move(worker));
     }
+}
+
+void TaskThread::stopAllStarted(std::chrono::milliseconds wait)
+{
+    if (t_workerId != 0)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    std::vector<SharedRef<TaskThread>> stopped;
+    std::vector<int> running;
+    {
+        std::unique_lock<std::mutex> lock(startedMutex());
+        // A worker's last tasks may start others: each round stops those there now.
+        for (;;) {
+            for (TaskThread* worker : startedWorkers()) {
+                const bool seen = std::any_of(stopped.begin(), stopped.end(),
+                                              [worker](const SharedRef<TaskThread>& held) { return held.get() == worker; });
+                if (seen)
+                    continue;
+                stopped.push_back(SharedRef<TaskThread>::hold(worker));
+                worker->requestStop();
+            }
+            if (startedWorkers().empty())
+                break;
+            if (startedLeft().wait_until(lock, deadline) == std::cv_status::timeout && !startedWorkers().empty()) {
+                for (TaskThread* worker : startedWorkers())
+                    running.push_back(worker->_id.load());
+                break;
+            }
+        }
+    }
+    for (const int id : running)
+        std::printf("err: TaskThread id = %d still runs a task at the engine's end: its state stays open\n", id);
+    // The process ends soon, maybe without flushing.
+    if (!running.empty())
+        std::fflush(stdout);
+    for (SharedRef<TaskThread>& worker : stopped) {
+        if (!worker->_ended.load())
+            continue;
+        std::lock_guard<std::mutex> lock(worker->_threadMutex);
+        if (worker->_thread.joinable())
+            worker->_thread.join();
+    }
+    joinStopped(false);
 }
 
 int TaskThread::getID()

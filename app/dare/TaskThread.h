@@ -10,6 +10,8 @@
 #include "app/dare/SharedCount.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -70,8 +72,8 @@ public:
     // A data message from this worker (ThreadManager::sendStr).
     bool sendStr(int to, std::string text, int handle);
 
-    // Sets the stop flag: the loop ends after its current pass, then runs
-    // what is still queued.
+    // Sets the stop flag: the loop ends after its current pass (a pause
+    // between passes ends at once), then runs what is still queued.
     TaskThread* destroy();
     // Sets the stop flag and, unless called from a worker thread, waits for
     // the loop to end. A worker never waits for another (two workers closing
@@ -81,6 +83,13 @@ public:
     // Joins the workers that workers stopped: all of them when wait is set,
     // else those whose loop has ended. Not from a worker thread (nothing then).
     static void joinStopped(bool wait);
+    // At the engine's end, not from a worker thread: stops every started
+    // worker whose loop has not ended (those a manager forgot too, and those
+    // started meanwhile), as destroy does, and waits for their loops to end,
+    // up to wait in all: each runs what is queued and closes its state on its
+    // own thread, and its thread is joined. A worker still in a task then is
+    // left running, its state open, with one line printed.
+    static void stopAllStarted(std::chrono::milliseconds wait);
 
     void setTime(int time) { _time.store(time, std::memory_order_relaxed); }
     int getTime() const { return _time.load(std::memory_order_relaxed); }
@@ -106,6 +115,8 @@ private:
     void workThread();
     void openWorkerModules();
     void release();
+    // Sets the stop flag and ends a pause between passes.
+    void requestStop();
 
     std::mutex _mutex; // guards _queue, _stack and _hasPlace against the loop's release
     SubThreadTask* _queue = nullptr;
@@ -115,6 +126,8 @@ private:
     std::atomic<bool> _ended {false};
     std::atomic<int32_t> _id {0};
     std::atomic<int32_t> _time {0};
+    std::mutex _pauseMutex; // with _pauseWake: the pause between passes, ended by a stop
+    std::condition_variable _pauseWake;
     std::mutex _threadMutex; // guards _thread
     std::thread _thread;
 };

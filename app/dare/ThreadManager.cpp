@@ -4,6 +4,7 @@
 #include "app/dare/SharedSingleton.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -221,4 +222,10 @@ bool ThreadManager::destroy()
     waiting.clear();
     instanceSlot().destroy();
     return true;
+}
+
+void ThreadManager::endOfEngine()
+{
+    TaskThread::stopAllStarted(std::chrono::milliseconds(kEndWaitMs));
+    getInstance()->destroy();
 }

@@ -59,6 +59,15 @@ public:
     // getInstance makes an empty one). True.
     bool destroy();
 
+    // How long the engine's end waits for the started workers, in all.
+    static constexpr int kEndWaitMs = 2000;
+    // At the engine's end, before the Director and the main state go: every
+    // started worker is stopped as close stops it, its state closed on its
+    // own thread (TaskThread::stopAllStarted, up to kEndWaitMs), then the
+    // process-wide manager is destroyed, freeing its waiting workers, which
+    // never ran. While the game runs nothing removes a started worker.
+    static void endOfEngine();
+
 private:
     friend class SharedCount<ThreadManager>;
     ~ThreadManager();

@@ -6,6 +6,8 @@
 // script made) and clearObjects (the boxes of the events it deletes are
 // emptied), bones.Armature:removeSlot and bones.BaseFactory:buildArmature
 // (the removed slot and the new armature are the script's),
+// bones.Armature:removeBone (the removed bones, which have no script form,
+// go with their slots at the end of the frame),
 // bones.BaseFactory:getTextureDisplay, bones.Slot:setChildArmature (the slot
 // takes the script's armature and gives back one it leaves), and the calls
 // that give an armature
@@ -28,6 +30,7 @@
 #include "app/bones/engine/KiteSlot.h"
 #include "app/bones/runtime/WorldClock.h"
 #include "kite/2d/Node.h"
+#include "kite/base/Ref.h"
 #include "kite/scripting/lua/frame/LuaBindingFrame.h"
 #include "kite/scripting/lua/convert/LuaObjectConversions.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"
@@ -46,6 +49,7 @@ int lua_kite_extension_bones_BaseFactory_getTextureDisplay(lua_State* L);
 int lua_kite_extension_bones_EventData_returnObject(lua_State* L);
 int lua_kite_extension_bones_EventData_clearObjects(lua_State* L);
 int lua_kite_extension_bones_Armature_removeSlot(lua_State* L);
+int lua_kite_extension_bones_Armature_removeBone(lua_State* L);
 int lua_kite_extension_bones_BaseFactory_buildArmature(lua_State* L);
 int lua_kite_extension_bones_KiteArmature_setArmatureNode(lua_State* L);
 int lua_kite_extension_bones_KiteArmatureNode_create(lua_State* L);
@@ -160,6 +164,45 @@ bool bonesManualHoldsSlot(const bones::Armature* armature, const bones::Slot* sl
     return false;
 }
 
+// Bones a script took out of an armature, with the bones and slots still
+// below them: a script has no form for a bone, so they are deleted when the
+// frame's autoreleased objects go (an armature advancing now may still be
+// in one of the slots' child armatures). A slot an armature took since is no
+// longer below them and stays.
+class BonesManualRemovedBone : public kite::Ref
+{
+public:
+    explicit BonesManualRemovedBone(bones::Bone* bone)
+        : _bone(bone)
+    {
+    }
+    ~BonesManualRemovedBone() override { deleteTree(_bone); }
+
+private:
+    static void deleteTree(bones::Bone* bone)
+    {
+        const std::vector<bones::Bone*> children = bone->getBones();
+        const std::vector<bones::Slot*> slots = bone->getSlots();
+        for (bones::Bone* child : children)
+            deleteTree(child);
+        for (bones::Slot* slot : slots)
+            delete slot;
+        delete bone;
+    }
+
+    bones::Bone* _bone;
+};
+
+// Whether bone is root or below it.
+bool bonesManualInTree(const bones::Bone* root, const bones::Bone* bone)
+{
+    for (; bone; bone = bone->parent) {
+        if (bone == root)
+            return true;
+    }
+    return false;
+}
+
 int bonesManualPushArmatureNode(lua_State* L, bones::KiteArmatureNode* node)
 {
     object_to_luaval<bones::KiteArmatureNode>(L, "bones.KiteArmatureNode", node);
@@ -211,6 +254,37 @@ int lua_kite_extension_bones_Armature_removeSlot(lua_State* L)
     if (!byName)
         lua_settop(L, 1);
     return 1;
+}
+
+// removeBone(bone name): takes the bone, and the bones and slots below it,
+// out of the armature; nil. The events the armature queued and has not
+// delivered yet no longer name those bones. removeBone(bone): a bone has no
+// script form, so only nil comes, which removes nothing; the armature.
+int lua_kite_extension_bones_Armature_removeBone(lua_State* L)
+{
+    bones::Armature* cobj = nullptr;
+    if (!kite::lua::toReceiver(L, "bones.Armature", s_bonesManualRemoving, &cobj))
+        return kite::lua::invalidArguments(L, "lua_kite_extension_bones_Armature_removeBone");
+    const int argc = lua_gettop(L) - 1;
+    std::string name;
+    bones::Bone* bone = nullptr;
+    if (argc == 1 && luaval_to_std_string(L, 2, &name, "bones.Armature:removeBone")) {
+        if (bones::Bone* removed = cobj->removeBone(name)) {
+            for (bones::EventData* event : cobj->eventQueue) {
+                if (bonesManualInTree(removed, event->bone))
+                    event->bone = nullptr;
+            }
+            (new BonesManualRemovedBone(removed))->autorelease();
+        }
+        lua_pushnil(L);
+        return 1;
+    }
+    if (argc == 1 && luaval_to_object<bones::Bone>(L, 2, "bones.Bone", &bone)) {
+        cobj->removeBone(bone);
+        lua_settop(L, 1);
+        return 1;
+    }
+    return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, "bones.Armature:removeBone", argc, 1);
 }
 
 // buildArmature(armature name), (armature name, data name) or (armature,

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/dare/ThreadManager.h"
 #include "app/startup/AppController.h"
 #include "app/startup/AppDelegate.h"
 #include "app/startup/LifecycleSignals.h"
@@ -93,6 +94,8 @@ void reportState(const char* notification, unsigned long framesDrawn)
 // not at exit, after the objects it uses have gone.
 void endDirector()
 {
+    // The workers' last tasks may still read files through the engine.
+    ThreadManager::endOfEngine();
     // The id-based sound engine's decoding threads post to the Director's
     // scheduler: they stop, and the engine ends, while that scheduler is
     // still there.

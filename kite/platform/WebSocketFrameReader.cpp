@@ -1,6 +1,7 @@
 #include "kite/platform/WebSocketFrameReader.h"
 
 #include <cstring>
+#include <utility>
 
 namespace kite {
 
@@ -51,10 +52,10 @@ bool WebSocketFrameReader::isValidClosePayload(const unsigned char* payload, siz
         && reason.read(payload + 2, length - 2) && reason.complete();
 }
 
-WebSocketFrameReader::State WebSocketFrameReader::fail(unsigned int status, const char* reason)
+WebSocketFrameReader::State WebSocketFrameReader::fail(unsigned int status, std::string reason)
 {
     _failureStatus = status;
-    _failureReason = reason;
+    _failureReason = std::move(reason);
     _state = State::FAILED;
     return _state;
 }
@@ -101,8 +102,10 @@ bool WebSocketFrameReader::startFrame()
     }
     // Whatever the payload holds and however it comes, a frame too long is
     // too long.
-    if (_opcode < kClose && _payloadLeft > _maxFrameLength)
-        return fail(1009, "a frame longer than the client takes"), false;
+    if (_opcode < kClose && _payloadLeft > _maxFrameLength) {
+        fail(1009, "a frame of " + std::to_string(_payloadLeft) + " bytes, over the bound of " + std::to_string(_maxFrameLength) + " bytes,");
+        return false;
+    }
     _inPayload = true;
     return true;
 }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace kite {
 
@@ -68,7 +69,9 @@ public:
     // The close status to fail the connection with: 1002 a protocol fault,
     // 1007 text that is no UTF-8, 1009 a frame over the bound.
     unsigned int failureStatus() const { return _failureStatus; }
-    const char* failureReason() const { return _failureReason; }
+    // What failed, to be followed by " from <host>"; a frame over the bound
+    // names its length and the bound.
+    const char* failureReason() const { return _failureReason.c_str(); }
 
     // A status a server's close frame may carry: the defined ones that go in
     // frames, and those of libraries and applications (3000-4999).
@@ -96,13 +99,13 @@ private:
     bool startFrame();
     // A control frame's payload is whole.
     void endControlFrame();
-    State fail(unsigned int status, const char* reason);
+    State fail(unsigned int status, std::string reason);
 
     Listener& _listener;
     const uint64_t _maxFrameLength;
     State _state = State::READING;
     unsigned int _failureStatus = 0;
-    const char* _failureReason = "";
+    std::string _failureReason;
 
     // The frame being read: its header bytes, then its payload.
     unsigned char _header[10] = {};

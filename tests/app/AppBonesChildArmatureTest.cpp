@@ -126,14 +126,7 @@ TEST(AppBonesChildArmature, TheSlotHoldsItsChildArmature)
         EXPECT_EQ(0, run.status) << run.out << run.err;
         if (run.status != 0)
             continue;
-        int from = 0;
-        for (const std::string& text : c.printed) {
-            const std::vector<std::string> rest(run.lines.begin() + from, run.lines.end());
-            const int at = lineIndex(rest, "[LUA-print] " + text);
-            ASSERT_GE(at, 0) << text << "\n"
-                             << run.out;
-            from += at + 1;
-        }
+        ASSERT_EQ("", firstNotPrintedInOrder(run.lines, c.printed)) << run.out;
         EXPECT_GE(lineIndex(run.lines, std::string("[LUA-print] frames 10 child ") + c.child), 0) << run.out << run.err;
     }
 }

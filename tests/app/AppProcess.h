@@ -302,6 +302,21 @@ inline int lineIndex(const std::vector<std::string>& lines, const std::string& t
     return -1;
 }
 
+// The first of the texts the scripts did not print ("[LUA-print] " and the
+// text, on a line after the one of the text before); empty when all were.
+inline std::string firstNotPrintedInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& texts)
+{
+    size_t from = 0;
+    for (const std::string& text : texts) {
+        const std::vector<std::string> rest(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end());
+        const int at = lineIndex(rest, "[LUA-print] " + text);
+        if (at < 0)
+            return text;
+        from += static_cast<size_t>(at) + 1;
+    }
+    return std::string();
+}
+
 // A folder under /tmp removed (with everything in it) at the end of the test.
 class TempFolder
 {

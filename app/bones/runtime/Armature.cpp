@@ -59,6 +59,9 @@ void Armature::advanceTime(float passedTime)
     for (size_t i = bones.size(); i-- > 0;)
         bones[i]->update(isFading);
     for (size_t i = slots.size(); i-- > 0;) {
+        // A child armature's event handler may have taken slots out meanwhile.
+        if (i >= slots.size())
+            continue;
         Slot* slot = slots[i];
         slot->update();
         if (slot->showDisplay && slot->childArmature)

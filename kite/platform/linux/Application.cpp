@@ -182,15 +182,16 @@ bool Application::openURL(const std::string& url, std::function<void(bool opened
 
     // The URL is one argument of the opener, never shell text. The opener
     // starts with the signals as a program expects them, not as the engine
-    // set them (SIGPIPE ignored, the notification signals blocked).
+    // set them (SIGPIPE ignored, the notification signals blocked) nor as
+    // the engine was started with (nohup's SIGHUP ignored): every signal at
+    // its default action, none blocked.
     std::string program(opener);
     std::string argument(url);
     char* argv[] = {&program[0], &argument[0], nullptr};
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults, none;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
+    sigfillset(&defaults);
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &none);

@@ -76,21 +76,33 @@ bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, Scale9Sprite* no
     if (!Widget::init())
         return false;
 
+    // A second init replaces the implementation and the background of the
+    // first; the old implementation is cleared before it goes, as in the
+    // destructor.
+    EditBoxImpl* previous = _editBoxImpl;
+    _editBoxImpl = nullptr;
+    delete previous;
     _editBoxImpl = __createSystemEditBox(this);
     if (_editBoxImpl) {
         _editBoxImpl->initWithSize(size);
         _editBoxImpl->setInputMode(InputMode::ANY);
     }
 
-    _backgroundSprite = normalSprite;
+    if (_backgroundSprite != normalSprite) {
+        if (_backgroundSprite)
+            removeProtectedChild(_backgroundSprite);
+        _backgroundSprite = normalSprite;
+        addProtectedChild(_backgroundSprite);
+    }
     setContentSize(size);
     setPosition(Vec2(0, 0));
     _backgroundSprite->setPosition(Vec2(_contentSize.width / 2, _contentSize.height / 2));
     _backgroundSprite->setContentSize(_contentSize);
-    addProtectedChild(_backgroundSprite);
 
     setTouchEnabled(true);
     addTouchEventListener([this](Ref* sender, TouchEventType type) { touchDownAction(sender, type); });
+    if (_editBoxImpl && isRunning())
+        _editBoxImpl->onEnter();
     return true;
 }
 

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstdint>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -177,6 +179,53 @@ end, 0, false)
     EXPECT_TRUE(app.waitForText("NativeIOS: the URL https://example.com/held was not opened")) << app.out();
     app.sendSignal(SIGTERM);
     EXPECT_EQ(0, app.finish()) << app.out() << app.err();
+}
+
+// The opener starts as a program expects to: every signal at its default
+// action and none blocked, whatever kite-app set (SIGPIPE ignored, its
+// notification signals blocked) or was started with (here SIGHUP and SIGUSR2
+// ignored, as nohup leaves SIGHUP). The opener's shell reads its own masks
+// with builtins only (a shell waiting for a child blocks signals meanwhile).
+TEST(NativeIOSOpenURL, TheOpenerStartsWithDefaultSignalsAndNoneBlocked)
+{
+    TempFolder bundle, documents, openerFolder;
+    const std::string opener = openerFolder.write("xdg-open", R"(#!/bin/sh
+while read -r name mask; do
+    case "$name" in SigBlk:|SigIgn:) printf '%s %s\n' "$name" "$mask" ;; esac
+done < /proc/self/status > "${0%/*}/masks.part"
+mv "${0%/*}/masks.part" "${0%/*}/masks"
+)");
+    ASSERT_EQ(0, chmod(opener.c_str(), 0755));
+    bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+    bundle.write("src/start/main.lua", "kt.Native:openURL('https://example.com/signals') release_print('asked')\n");
+
+    struct sigaction ignore = {}, hangup = {}, user2 = {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(0, sigaction(SIGHUP, &ignore, &hangup));
+    ASSERT_EQ(0, sigaction(SIGUSR2, &ignore, &user2));
+    AppProcess app;
+    const bool started = app.start({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "1000000"},
+                                   {nativeIOSOpenerPath(openerFolder), "KITE_URL_OPENER="});
+    sigaction(SIGHUP, &hangup, nullptr);
+    sigaction(SIGUSR2, &user2, nullptr);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(app.waitForText("[LUA-print] asked")) << app.out();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (access((openerFolder.path() + "/masks").c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    app.sendSignal(SIGTERM);
+    EXPECT_EQ(0, app.finish()) << app.out() << app.err();
+
+    std::istringstream masks(readWhole(openerFolder.path() + "/masks"));
+    std::map<std::string, uint64_t> bits;
+    for (std::string name, mask; masks >> name >> mask;)
+        bits[name] = std::stoull(mask, nullptr, 16);
+    ASSERT_EQ(2u, bits.size()) << readWhole(openerFolder.path() + "/masks");
+    EXPECT_EQ(0u, bits["SigBlk:"]);
+    // glibc's spawn leaves its own two signals, 32 and 33, ignored: no
+    // program can set or use them.
+    const uint64_t glibcOwn = (uint64_t(1) << 31) | (uint64_t(1) << 32);
+    EXPECT_EQ(0u, bits["SigIgn:"] & ~glibcOwn) << std::hex << bits["SigIgn:"];
 }
 
 } // namespace

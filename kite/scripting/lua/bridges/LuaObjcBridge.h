@@ -37,7 +37,9 @@ public:
     // (the script gets nil), "@" an object (converted by pushValue), "c" a char
     // (a boolean), "i" an int (an integer), "f" a float (a number); any other
     // code is answered with nil and a log line. Replaces an earlier
-    // registration; false for an empty class or method name.
+    // registration; false for an empty class or method name. The method runs
+    // on the thread of the calling Lua state, a worker's too: it must not
+    // touch engine objects or the main Lua state.
     static bool registerStaticMethod(const std::string& className, const std::string& methodName,
                                      const std::string& returnType, const StaticMethod& method);
     // Forgets a class and its methods.

@@ -21,6 +21,9 @@ namespace {
 const char* const kOffMainThreadGlobals[] = {
     "tolua", // the type system's helpers: they work on the state's own boxes
     "release_print", // the log takes lines from any thread
+    // The platform class bridge runs its methods on the calling thread; its
+    // method table is locked and no registered method reaches an engine object.
+    "LuaObjcBridge",
     "mat4_decompose", "mat4_getInversed", "mat4_multiply", "mat4_transformVector", "vec3_cross",
     "KTPoint", "KTRect", "KTSize", // plain point, rectangle and size values
 };

@@ -20,10 +20,11 @@ namespace lua {
 // own libraries and tolua's, the classes whose bindings keep the main-thread
 // rule themselves (markMainThreadClass: their calls of values alone still
 // run), the file utilities (kt.FileUtils, made for concurrent use), the
-// logging functions and the calls of values alone (the global mat4_*
-// functions and vec3_cross, KTPoint, KTRect and KTSize). Call it once the
-// engine is registered and before anything else is; what is registered later
-// is not touched.
+// logging functions, the platform class bridge ("LuaObjcBridge", whose
+// methods run on the calling thread and reach no engine object) and the
+// calls of values alone (the global mat4_* functions and vec3_cross,
+// KTPoint, KTRect and KTSize). Call it once the engine is registered and
+// before anything else is; what is registered later is not touched.
 void refuseEngineOffMainThread(lua_State* L);
 
 // Makes every function of the class table of luaType refuse its call, as
