@@ -409,13 +409,32 @@ TEST(ScriptFinalizers, FinalizersRaisingUnderCompiledCodeAreLogged)
                                                        "rawset(mt, '__gc', fin) end "},
         {"a finalizer that is not a function",
          "local function make(i) fails = fails + 1 getmetatable(newproxy(true)).__gc = 'not a function' end "},
+        {"a C function as ffi.metatype's finalizer",
+         "local ct = ffi.metatype(ffi.typeof('struct { int v; }'), {__gc = error}) "
+         "local function make(i) fails = fails + 1 ct(i) end "},
+        // What debug.getupvalue finds in the guarding functions is no way
+        // past them: each is called in place of the function it guards.
+        {"rawset's upvalues", "local raw = select(2, debug.getupvalue(rawset, 3)) or rawset "
+                              "local function make(i) local mt = getmetatable(newproxy(true)) "
+                              "mt.__gc = function() end raw(mt, '__gc', fin) end "},
+        {"newproxy's upvalue", "local proxy = select(2, debug.getupvalue(newproxy, 1)) or newproxy "
+                               "local function make(i) getmetatable(proxy(true)).__gc = fin end "},
+        {"debug.setmetatable's upvalue",
+         "local set = select(2, debug.getupvalue(debug.setmetatable, 1)) or debug.setmetatable "
+         "local function make(i) set(newproxy(), {__gc = fin}) end "},
+        {"ffi.gc's upvalue", "local gc = select(2, debug.getupvalue(ffi.gc, 1)) or ffi.gc "
+                             "local function make(i) gc(ffi.new('int[1]'), fin) end "},
+        {"ffi.metatype's upvalue", "local metatype = select(2, debug.getupvalue(ffi.metatype, 1)) or ffi.metatype "
+                                   "local ct = metatype(ffi.typeof('struct { int v; }'), {__gc = fin}) "
+                                   "local function make(i) ct(i) end "},
     };
     std::vector<ScriptCase> cases;
     for (const Form& form : forms)
         cases.push_back({form.name, std::string(kSetup) + form.make + kRun, "true true 20"});
     for (const char* jit : {"on", "off"})
         expectFinalizerCases(jit, cases,
-                             {"[LUA ERROR] ", "compiled-loop finalizer fails", "attempt to call a string value"});
+                             {"[LUA ERROR] ", "compiled-loop finalizer fails", "attempt to call a string value",
+                              "[LUA ERROR] cdata"});
 }
 
 } // namespace test
