@@ -313,14 +313,16 @@ TEST(ScriptFinalizers, AListIsReadAsItWasWhenAFinalizerChangesIt)
          "local left = 0 for _ in pairs(map:getProperties()) do left = left + 1 end map:release() "
          "return changed, n, whole, left end)",
          "true true 100 100 0"},
-        // The file layer keeps its root folder last.
-        {"search paths replaced",
-         "local files = kt.FileUtils:getInstance() local kept = files:getSearchPaths() local paths = {} "
-         "for i = 1, 100 do paths[i] = '/kite-test-path-' .. i .. string.rep('x', 40) .. '/' end files:setSearchPaths(paths) "
-         "later(function() local got, changed = duringGet(function() return files:getSearchPaths() end, "
-         "function() files:setSearchPaths({}) end) local left = #files:getSearchPaths() files:setSearchPaths(kept) "
-         "return changed, #got, got[100], left end)",
-         "true true 101 /kite-test-path-100" + std::string(40, 'x') + "/ 1"},
+        {"objects of an object group replaced",
+         "local xml = {'<map version=\"1.0\" orientation=\"orthogonal\" width=\"1\" height=\"1\" tilewidth=\"8\" tileheight=\"8\"><objectgroup name=\"g\">'} "
+         "for i = 1, 100 do xml[#xml + 1] = '<object name=\"object' .. i .. '\" x=\"1\" y=\"2\"/>' end "
+         "xml[#xml + 1] = '</objectgroup></map>' local map = kt.TMXTiledMap:createWithXML(table.concat(xml), ''):retain() "
+         "local group = map:getObjectGroup('g') local more = {} for i = 1, 300 do more[i] = {name = 'more'} end "
+         "later(function() local got, changed = duringGet(function() return group:getObjects() end, "
+         "function() group:setObjects(more) end) local named = 0 "
+         "for i, o in ipairs(got) do if o.name == 'object' .. i then named = named + 1 end end "
+         "local left = #group:getObjects() map:release() return changed, #got, named, left end)",
+         "true true 100 100 300"},
     };
     for (const char* jit : {"on", "off"})
         expectFinalizerCases(jit, cases);
