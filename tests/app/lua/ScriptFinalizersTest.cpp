@@ -24,10 +24,10 @@ namespace {
 // everyStep(f): until stopSteps(), the collector runs a whole cycle at each
 // of its steps (the engine's calls into Lua included), and each cycle calls
 // f from a finalizer: a proxy's __gc that makes the next proxy first.
-// duringGet(get, change) answers get() and whether change() ran: a
-// finalizer runs change once, at the third collector step from the call,
-// inside the pushes of what get answers (the steps are back to normal from
-// there). answering(list, method) counts the
+// duringGet(get, change, at) answers get() and whether change() ran: a
+// finalizer runs change once, at the collector step `at` (3 when not given)
+// from the call, inside the pushes of what get answers (the steps are back
+// to normal from there). answering(list, method) counts the
 // objects of the list whose method answers.
 // churn(n) makes n sprites with a child, a label and an update handler, adds
 // them to the scene and takes every second one out again. keptChildren(n)
@@ -73,11 +73,11 @@ function keptChildren(n)
     end
     return kids
 end
-function duringGet(get, change)
+function duringGet(get, change, at)
     local steps, changed = 0, false
     everyStep(function()
         steps = steps + 1
-        if steps == 3 then
+        if steps == (at or 3) then
             action = nil
             collectgarbage('setpause', 200) collectgarbage('setstepmul', 200)
             changed = true
@@ -295,6 +295,18 @@ TEST(ScriptFinalizers, AListIsReadAsItWasWhenAFinalizerChangesIt)
          "function() pages:removeAllPages() end) local left = #pages:getPages() pages:release() "
          "return changed, #got, answering(got, 'getParent'), left end)",
          "true true 100 0 0"},
+        {"particles of a pool put back",
+         "local path = kt.FileUtils:getInstance():getWritablePath() .. 'finalizer-list.pu' local f = io.open(path, 'w') "
+         "f:write(table.concat({'system s', '{', 'technique t', '{', 'visual_particle_quota 100', 'renderer Billboard', "
+         "'{', '}', 'emitter Box', '{', 'emission_rate 1000', 'time_to_live 100', 'velocity 0', 'force_emission true', "
+         "'}', '}', '}'}, '\\n')) f:close() "
+         "local system = kt.FxParticleSystem3D:create(path) SCENE:addChild(system) system:startParticleSystem() "
+         "local technique = system:getChildren()[1] "
+         "later(function() local pool = technique:getParticlePool() local before = #pool:getActiveDataList() "
+         "local got, changed = duringGet(function() return pool:getActiveDataList() end, "
+         "function() technique:clearAllParticles() end, 12) local left = #pool:getActiveDataList() "
+         "system:removeFromParent() return changed, before, #got, answering(got, 'getWidth'), left end)",
+         "true true 100 100 0 0"},
         {"object groups of a map replaced",
          "local xml = {'<map version=\"1.0\" orientation=\"orthogonal\" width=\"1\" height=\"1\" tilewidth=\"8\" tileheight=\"8\">'} "
          "for i = 1, 100 do xml[#xml + 1] = '<objectgroup name=\"g' .. i .. '\"/>' end xml[#xml + 1] = '</map>' "
