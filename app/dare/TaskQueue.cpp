@@ -188,15 +188,16 @@ void TaskQueue::receive(DataStruct& item)
         lua_pushinteger(L, item.from);
         lua_pushinteger(L, item.to);
         lua_pushlstring(L, item.text.data(), item.text.size());
-        int handler = 0;
-        lua_getglobal(L, "__G__TRACKBACK__");
-        if (lua_isfunction(L, -1)) {
-            lua_insert(L, -5);
-            handler = lua_gettop(L) - 4;
-        } else {
-            lua_pop(L, 1);
-        }
+        // The message handler of every call into the state: __G__TRACKBACK__
+        // when the worker's scripts define one, else the engine's own, which
+        // logs the error with its traceback; neither reports scripts that
+        // os.exit stopped.
+        kite::LuaStack::pushMessageHandler(L);
+        lua_insert(L, -5);
+        const int handler = lua_gettop(L) - 4;
         const int status = lua_pcall(L, 3, 1, handler);
+        if (status != 0 && kite::LuaStack::scriptsStopped(L))
+            return;
         if (status != 0)
             std::printf("err3: C++调用lua函数失败，ret ＝ %d\n", status);
         if (item.handle == 0)

@@ -87,5 +87,60 @@ TEST(AppWorkerMessages, WorkersForgottenByCleanOrDestroyRunWhatTheirObjectsGive)
     EXPECT_EQ(0, app.finish()) << app.out() << app.err();
 }
 
+// A receive function that raises, called for a message from another state:
+// the error reaches the log with its message and where it was raised (its
+// traceback), beside the call's failure line, whichever state it ran in; the
+// sender's reply function still gets the error as it was raised.
+TEST(AppWorkerMessages, AReceiveFunctionThatRaisesIsLoggedWithItsMessageAndTraceback)
+{
+    const struct
+    {
+        const char* name;
+        const char* script;
+        const char* raised; // the error as raised, with its position
+    } cases[] = {
+        {"in a worker", R"lua(
+            local tm = dAre.ThreadManager:getInstance()
+            tm:startThread(1, 0)
+            local id = tm:getNewThread():getID()
+            tm:doStr(id, "function __DARE_RECEIVE__() error('the receive fails') end")
+            tm:sendStr(1, id, "x", function(reply) release_print("reply: " .. reply) os.exit(0) end)
+        )lua",
+         "[string \"function __DARE_RECEIVE__() error('the receiv...\"]:1: the receive fails"},
+        {"in the main state", R"lua(
+            local tm = dAre.ThreadManager:getInstance()
+            tm:startThread(1, 0)
+            function __DARE_RECEIVE__(from, to, text)
+                if text == "done" then os.exit(0) end
+                if text:sub(1, 7) == "reply: " then release_print(text) return "" end
+                error('the receive fails')
+            end
+            tm:doStr(tm:getNewThread():getID(), [[
+                local tm = dAre.ThreadManager:getInstance()
+                tm:sendStr(__DARE_THREAD_ID__, 1, "x", function(reply)
+                    tm:sendStr(__DARE_THREAD_ID__, 1, "reply: " .. reply, nil)
+                    tm:sendStr(__DARE_THREAD_ID__, 1, "done", nil)
+                end)
+            ]])
+        )lua",
+         "src/start/main.lua:7: the receive fails"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder bundle, documents;
+        bundle.write("src/NO_UPDATE/NO_UPDATE", "");
+        bundle.write("src/start/main.lua", c.script);
+        AppRun run = runApp({"--bundle", bundle.path(), "--documents", documents.path(), "--frames", "1000000"});
+        EXPECT_EQ(0, run.status) << run.out << run.err;
+        const std::string raised = c.raised;
+        const std::string where = raised.substr(0, raised.rfind(':'));
+        const std::string report = "[LUA ERROR] " + raised + "\nstack traceback:\n\t[C]: in function 'error'\n\t" + where;
+        EXPECT_NE(std::string::npos, run.out.find(report + ": in function <")) << run.out;
+        EXPECT_NE(std::string::npos, run.out.find("err3: C++调用lua函数失败，ret ＝ 2\n")) << run.out;
+        // The reply is the error alone, as the receive function raised it.
+        EXPECT_NE(std::string::npos, run.out.find("[LUA-print] reply: " + raised + "\n")) << run.out;
+    }
+}
+
 } // namespace test
 } // namespace kite

@@ -269,7 +269,9 @@ void ListView::removeAllChildren()
 void ListView::removeAllChildrenWithCleanup(bool cleanup)
 {
     ScrollView::removeAllChildrenWithCleanup(cleanup);
-    _items.clear();
+    // The list is empty before the releases run: an item that dies there
+    // runs script code, which may read the items.
+    Vector<Widget*> removed(std::move(_items));
 }
 
 // ---- layout ----------------------------------------------------------------------------

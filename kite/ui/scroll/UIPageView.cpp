@@ -156,9 +156,12 @@ void PageView::removePageAtIndex(long index)
 
 void PageView::removeAllPages()
 {
-    for (Layout* page : _pages)
+    // The list is taken out before the pages leave the tree and are released:
+    // script code runs there (their exit and clean-up handlers, a page that
+    // dies), and may read or change the pages.
+    const Vector<Layout*> removed(std::move(_pages));
+    for (Layout* page : removed)
         removeChild(page, true);
-    _pages.clear();
 }
 
 Vector<Layout*>& PageView::getPages()

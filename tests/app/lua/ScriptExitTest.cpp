@@ -1,9 +1,13 @@
 // os.exit in kite-app: from the start script, a frame's handler, the
 // shutdown or a worker thread, it asks the main thread to end the run, which
 // ends through the normal shutdown with the first status asked for; it does
-// not return, and stopping the scripts is not reported as an error.
+// not return, and stopping the scripts is not reported as an error, also
+// from a finalizer or a worker's receive function.
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "tests/app/AppProcess.h"
 
@@ -45,13 +49,15 @@ std::string scriptExitReplace(std::string text, const std::string& mark, const s
 
 TEST(ScriptExit, OsExitDoesNotReturnAndTheFirstStatusStands)
 {
-    const struct
+    struct Case
     {
-        const char* name;
+        std::string name;
         std::string script;
         int status;
         const char* mustPrint; // null: nothing
-    } cases[] = {
+        bool worker = false; // the run ends by a worker's exit
+    };
+    std::vector<Case> cases = {
         {"the start script", "os.exit(9) release_print('after the exit')", 9, nullptr},
         {"under pcall", "pcall(os.exit, 9) release_print('after the exit')", 9, nullptr},
         {"a frame, then the shutdown asks again",
@@ -68,8 +74,39 @@ local tm = dAre.ThreadManager:getInstance()
 tm:startThread(1, 0)
 tm:doStr(tm:getNewThread():getID(), "os.exit(6) release_print('after the exit')")
 )lua",
-         6, nullptr},
+         6, nullptr, true},
+        {"a worker's receive function", R"lua(
+local tm = dAre.ThreadManager:getInstance()
+tm:startThread(1, 0)
+local id = tm:getNewThread():getID()
+tm:doStr(id, "function __DARE_RECEIVE__() os.exit(6) release_print('after the exit') end")
+tm:sendStr(1, id, "x", function() release_print('after the exit') end)
+)lua",
+         6, nullptr, true},
     };
+    // A finalizer the engine runs protected (each way a script installs
+    // one), collected in the start script or inside a coroutine, with the
+    // script's message handler or the engine's own.
+    const struct
+    {
+        const char* name;
+        const char* install; // gives f as the finalizer of a garbage object
+    } finalizers[] = {
+        {"newproxy", "getmetatable(newproxy(true)).__gc = f"},
+        {"debug.setmetatable", "debug.setmetatable(newproxy(), {__gc = f})"},
+        {"ffi.gc", "local ffi = require('ffi') ffi.gc(ffi.new('int[1]'), f)"},
+        {"ffi.metatype", "local ffi = require('ffi') ffi.metatype(ffi.typeof('struct { int v; }'), {__gc = f})(1)"},
+    };
+    for (const auto& form : finalizers) {
+        const std::string collect = std::string("local function f() os.exit(7) end ") + form.install
+            + " collectgarbage('collect') release_print('after the exit')";
+        cases.push_back({std::string("a finalizer of ") + form.name, collect, 7, nullptr});
+        cases.push_back({std::string("a finalizer of ") + form.name + " in a coroutine",
+                         "coroutine.wrap(function() " + collect + " end)() release_print('after the exit')", 7,
+                         nullptr});
+        cases.push_back({std::string("a finalizer of ") + form.name + " without a message handler",
+                         "__G__TRACKBACK__ = nil " + collect, 7, nullptr});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder bundle, documents;
@@ -77,12 +114,13 @@ tm:doStr(tm:getNewThread():getID(), "os.exit(6) release_print('after the exit')"
         bundle.write("src/start/main.lua", std::string(kScriptExitReporter) + c.script + "\n");
         // The worker's run ends by its exit, long before this many frames.
         AppRun run = runApp({"--bundle", bundle.path(), "--documents", documents.path(), "--frames",
-                             std::string(c.name) == "a worker" ? "1000000" : "3", "--fixed-dt"});
+                             c.worker ? "1000000" : "3", "--fixed-dt"});
         const std::string output = run.out + run.err;
         EXPECT_EQ(c.status, run.status) << output;
         EXPECT_EQ(std::string::npos, output.find("after the exit")) << output;
         EXPECT_EQ(std::string::npos, output.find("reported")) << output;
         EXPECT_EQ(std::string::npos, output.find("LUA ERROR")) << output;
+        EXPECT_EQ(std::string::npos, output.find("C++调用lua函数失败")) << output;
         EXPECT_EQ(std::string::npos, output.find("did not run to its end")) << output;
         if (c.mustPrint)
             EXPECT_NE(std::string::npos, output.find(c.mustPrint)) << output;

@@ -24,6 +24,11 @@ namespace {
 // everyStep(f): until stopSteps(), the collector runs a whole cycle at each
 // of its steps (the engine's calls into Lua included), and each cycle calls
 // f from a finalizer: a proxy's __gc that makes the next proxy first.
+// duringGet(get, change, at) answers get() and whether change() ran: a
+// finalizer runs change once, at the collector step `at` (3 when not given)
+// from the call, inside the pushes of what get answers (the steps are back
+// to normal from there). answering(list, method) counts the
+// objects of the list whose method answers.
 // churn(n) makes n sprites with a child, a label and an update handler, adds
 // them to the scene and takes every second one out again. keptChildren(n)
 // makes n sprites with an update handler in no parent (the pool's drain
@@ -67,6 +72,26 @@ function keptChildren(n)
         s:addChild(kids[i])
     end
     return kids
+end
+function duringGet(get, change, at)
+    local steps, changed = 0, false
+    everyStep(function()
+        steps = steps + 1
+        if steps == (at or 3) then
+            action = nil
+            collectgarbage('setpause', 200) collectgarbage('setstepmul', 200)
+            changed = true
+            change()
+        end
+    end)
+    local got = get()
+    stopSteps()
+    return got, changed
+end
+function answering(list, method)
+    local n = 0
+    for _, o in ipairs(list) do if pcall(o[method], o) then n = n + 1 end end
+    return n
 end
 function handedNode(n)
     if n:getReferenceCount() == 0 then
@@ -174,6 +199,20 @@ TEST(ScriptFinalizers, ANodeBeingDestroyedIsRefused)
          "later(function() holder:removeAllChildren(false) stopSteps() local left = holder:getChildrenCount() "
          "holder:release() return DYING, LIVE > 0, left end)",
          "true 0 true 0"},
+        {"items of a list view letting them go",
+         "DYING, LIVE = 0, 0 local list = ktui.ListView:create():retain() "
+         "for i = 1, 100 do local w = ktui.Widget:create() w:scheduleUpdateWithPriorityLua(function() end, 0) list:pushBackCustomItem(w) end "
+         "everyStep(function() for _, w in ipairs(list:getItems()) do handedNode(w) end end) "
+         "later(function() list:removeAllItems() stopSteps() local left = #list:getItems() "
+         "list:release() return DYING, LIVE > 0, left end)",
+         "true 0 true 0"},
+        {"pages of a page view letting them go",
+         "DYING, LIVE = 0, 0 local pages = ktui.PageView:create():retain() "
+         "for i = 1, 100 do local p = ktui.Layout:create() p:scheduleUpdateWithPriorityLua(function() end, 0) pages:addPage(p) end "
+         "everyStep(function() for _, p in ipairs(pages:getPages()) do handedNode(p) end end) "
+         "later(function() pages:removeAllPages() stopSteps() local left = #pages:getPages() "
+         "pages:release() return DYING, LIVE > 0, left end)",
+         "true 0 true 0"},
         {"current target of a kept event",
          "DYING, LIVE = 0, 0 local ev = kt.EventCustom:new('kept target'):retain() local s = kt.Sprite:create() "
          "s:scheduleUpdateWithPriorityLua(function() end, 0) SCENE:addChild(s) local d = SCENE:getEventDispatcher() "
@@ -183,6 +222,119 @@ TEST(ScriptFinalizers, ANodeBeingDestroyedIsRefused)
          "everyStep(function() local t = ev:getCurrentTarget() if t then handedNode(t) end end) "
          "later(function() stopSteps() local t = ev:getCurrentTarget() ev:release() return DYING, LIVE, t end)",
          "true 0 1 nil"},
+    };
+    for (const char* jit : {"on", "off"})
+        expectFinalizerCases(jit, cases);
+}
+
+// A getter's list read while a finalizer that runs during its pushes changes
+// the engine's list: takes every object out (they die), adds many, replaces
+// the list or frees its objects. The table holds what the list held at the
+// call, and nothing read freed memory. Each case builds its list in one
+// frame (so that only the list holds its objects) and reads it in the next;
+// each reports whether the change ran, what the table holds and what is
+// left of the list.
+TEST(ScriptFinalizers, AListIsReadAsItWasWhenAFinalizerChangesIt)
+{
+    const std::vector<ScriptCase> cases = {
+        {"children taken out",
+         "local holder = kt.Node:create():retain() for i = 1, 200 do holder:addChild(kt.Node:create()) end "
+         "later(function() local got, changed = duringGet(function() return holder:getChildren() end, "
+         "function() holder:removeAllChildren() end) local left = holder:getChildrenCount() holder:release() "
+         "return changed, #got, answering(got, 'getParent'), left end)",
+         "true true 200 0 0"},
+        {"children added",
+         "local holder = kt.Node:create():retain() for i = 1, 200 do holder:addChild(kt.Node:create()) end "
+         "later(function() local got, changed = duringGet(function() return holder:getChildren() end, "
+         "function() for i = 1, 300 do holder:addChild(kt.Node:create()) end end) "
+         "local left = holder:getChildrenCount() holder:release() return changed, #got, left end)",
+         "true true 200 500"},
+        {"children found by name, taken out",
+         "local holder = kt.Node:create():retain() for i = 1, 200 do holder:addChild(kt.Node:create(), 0, 'kid') end "
+         "later(function() local got, changed = duringGet(function() return kt.utils:findChildren(holder, 'kid') end, "
+         "function() holder:removeAllChildren() end) holder:release() "
+         "return changed, #got, answering(got, 'getParent') end)",
+         "true true 200 0"},
+        {"sprites of a batch taken out",
+         "local tex = kt.RenderTexture:create(4, 4):getSprite():getTexture() "
+         "local batch = kt.SpriteBatchNode:createWithTexture(tex, 200):retain() "
+         "for i = 1, 200 do batch:addChild(kt.Sprite:createWithTexture(tex)) end "
+         "later(function() local got, changed = duringGet(function() return batch:getDescendants() end, "
+         "function() batch:removeAllChildren() end) local left = #batch:getDescendants() batch:release() "
+         "return changed, #got, answering(got, 'getParent'), left end)",
+         "true true 200 0 0"},
+        {"bodies of a world taken out",
+         "local scene = kt.Scene:createWithPhysics():retain() local world = scene:getPhysicsWorld() "
+         "for i = 1, 100 do local n = kt.Node:create() n:setPhysicsBody(kt.PhysicsBody:createCircle(5)) scene:addChild(n) end "
+         "later(function() local got, changed = duringGet(function() return world:getAllBodies() end, "
+         "function() world:removeAllBodies() scene:removeAllChildren() end) local left = #world:getAllBodies() "
+         "scene:release() return changed, #got, left end)",
+         "true true 100 0"},
+        {"shapes of a body taken out",
+         "local body = kt.PhysicsBody:create():retain() for i = 1, 100 do body:addShape(kt.PhysicsShapeCircle:create(1)) end "
+         "later(function() local got, changed = duringGet(function() return body:getShapes() end, "
+         "function() body:removeAllShapes() end) local left = #body:getShapes() body:release() "
+         "return changed, #got, answering(got, 'getBody'), left end)",
+         "true true 100 0 0"},
+        {"joints of a body freed",
+         "local a = kt.PhysicsBody:create():retain() local others = {} "
+         "for i = 1, 100 do others[i] = kt.PhysicsBody:create():retain() kt.PhysicsJointPin:construct(a, others[i], {x = 0, y = 0}) end "
+         "later(function() local got, changed = duringGet(function() return a:getJoints() end, "
+         "function() for _, b in ipairs(others) do b:release() end end) local left = #a:getJoints() a:release() "
+         "return changed, #got, answering(got, 'getTag'), left end)",
+         "true true 100 0 0"},
+        {"items of a list view taken out",
+         "local list = ktui.ListView:create():retain() for i = 1, 100 do list:pushBackCustomItem(ktui.Widget:create()) end "
+         "later(function() local got, changed = duringGet(function() return list:getItems() end, "
+         "function() list:removeAllItems() end) local left = #list:getItems() list:release() "
+         "return changed, #got, answering(got, 'getParent'), left end)",
+         "true true 100 0 0"},
+        {"pages of a page view taken out",
+         "local pages = ktui.PageView:create():retain() for i = 1, 100 do pages:addPage(ktui.Layout:create()) end "
+         "later(function() local got, changed = duringGet(function() return pages:getPages() end, "
+         "function() pages:removeAllPages() end) local left = #pages:getPages() pages:release() "
+         "return changed, #got, answering(got, 'getParent'), left end)",
+         "true true 100 0 0"},
+        {"particles of a pool put back",
+         "local path = kt.FileUtils:getInstance():getWritablePath() .. 'finalizer-list.pu' local f = io.open(path, 'w') "
+         "f:write(table.concat({'system s', '{', 'technique t', '{', 'visual_particle_quota 100', 'renderer Billboard', "
+         "'{', '}', 'emitter Box', '{', 'emission_rate 1000', 'time_to_live 100', 'velocity 0', 'force_emission true', "
+         "'}', '}', '}'}, '\\n')) f:close() "
+         "local system = kt.FxParticleSystem3D:create(path) SCENE:addChild(system) system:startParticleSystem() "
+         "local technique = system:getChildren()[1] "
+         "later(function() local pool = technique:getParticlePool() local before = #pool:getActiveDataList() "
+         "local got, changed = duringGet(function() return pool:getActiveDataList() end, "
+         "function() technique:clearAllParticles() end, 12) local left = #pool:getActiveDataList() "
+         "system:removeFromParent() return changed, before, #got, answering(got, 'getWidth'), left end)",
+         "true true 100 100 0 0"},
+        {"object groups of a map replaced",
+         "local xml = {'<map version=\"1.0\" orientation=\"orthogonal\" width=\"1\" height=\"1\" tilewidth=\"8\" tileheight=\"8\">'} "
+         "for i = 1, 100 do xml[#xml + 1] = '<objectgroup name=\"g' .. i .. '\"/>' end xml[#xml + 1] = '</map>' "
+         "local map = kt.TMXTiledMap:createWithXML(table.concat(xml), ''):retain() "
+         "later(function() local got, changed = duringGet(function() return map:getObjectGroups() end, "
+         "function() map:setObjectGroups({}) end) local left = #map:getObjectGroups() map:release() "
+         "return changed, #got, answering(got, 'getGroupName'), left end)",
+         "true true 100 0 0"},
+        {"properties of a map replaced",
+         "local xml = {'<map version=\"1.0\" orientation=\"orthogonal\" width=\"1\" height=\"1\" tilewidth=\"8\" tileheight=\"8\"><properties>'} "
+         "for i = 1, 100 do xml[#xml + 1] = '<property name=\"p' .. i .. '\" value=\"' .. string.rep('v', 40) .. '\"/>' end "
+         "xml[#xml + 1] = '</properties></map>' local map = kt.TMXTiledMap:createWithXML(table.concat(xml), ''):retain() "
+         "later(function() local got, changed = duringGet(function() return map:getProperties() end, "
+         "function() map:setProperties({}) end) local n, whole = 0, 0 "
+         "for k, v in pairs(got) do n = n + 1 if v == string.rep('v', 40) then whole = whole + 1 end end "
+         "local left = 0 for _ in pairs(map:getProperties()) do left = left + 1 end map:release() "
+         "return changed, n, whole, left end)",
+         "true true 100 100 0"},
+        {"objects of an object group replaced",
+         "local xml = {'<map version=\"1.0\" orientation=\"orthogonal\" width=\"1\" height=\"1\" tilewidth=\"8\" tileheight=\"8\"><objectgroup name=\"g\">'} "
+         "for i = 1, 100 do xml[#xml + 1] = '<object name=\"object' .. i .. '\" x=\"1\" y=\"2\"/>' end "
+         "xml[#xml + 1] = '</objectgroup></map>' local map = kt.TMXTiledMap:createWithXML(table.concat(xml), ''):retain() "
+         "local group = map:getObjectGroup('g') local more = {} for i = 1, 300 do more[i] = {name = 'more'} end "
+         "later(function() local got, changed = duringGet(function() return group:getObjects() end, "
+         "function() group:setObjects(more) end) local named = 0 "
+         "for i, o in ipairs(got) do if o.name == 'object' .. i then named = named + 1 end end "
+         "local left = #group:getObjects() map:release() return changed, #got, named, left end)",
+         "true true 100 100 300"},
     };
     for (const char* jit : {"on", "off"})
         expectFinalizerCases(jit, cases);
@@ -271,13 +423,32 @@ TEST(ScriptFinalizers, FinalizersRaisingUnderCompiledCodeAreLogged)
                                                        "rawset(mt, '__gc', fin) end "},
         {"a finalizer that is not a function",
          "local function make(i) fails = fails + 1 getmetatable(newproxy(true)).__gc = 'not a function' end "},
+        {"a C function as ffi.metatype's finalizer",
+         "local ct = ffi.metatype(ffi.typeof('struct { int v; }'), {__gc = error}) "
+         "local function make(i) fails = fails + 1 ct(i) end "},
+        // What debug.getupvalue finds in the guarding functions is no way
+        // past them: each is called in place of the function it guards.
+        {"rawset's upvalues", "local raw = select(2, debug.getupvalue(rawset, 3)) or rawset "
+                              "local function make(i) local mt = getmetatable(newproxy(true)) "
+                              "mt.__gc = function() end raw(mt, '__gc', fin) end "},
+        {"newproxy's upvalue", "local proxy = select(2, debug.getupvalue(newproxy, 1)) or newproxy "
+                               "local function make(i) getmetatable(proxy(true)).__gc = fin end "},
+        {"debug.setmetatable's upvalue",
+         "local set = select(2, debug.getupvalue(debug.setmetatable, 1)) or debug.setmetatable "
+         "local function make(i) set(newproxy(), {__gc = fin}) end "},
+        {"ffi.gc's upvalue", "local gc = select(2, debug.getupvalue(ffi.gc, 1)) or ffi.gc "
+                             "local function make(i) gc(ffi.new('int[1]'), fin) end "},
+        {"ffi.metatype's upvalue", "local metatype = select(2, debug.getupvalue(ffi.metatype, 1)) or ffi.metatype "
+                                   "local ct = metatype(ffi.typeof('struct { int v; }'), {__gc = fin}) "
+                                   "local function make(i) ct(i) end "},
     };
     std::vector<ScriptCase> cases;
     for (const Form& form : forms)
         cases.push_back({form.name, std::string(kSetup) + form.make + kRun, "true true 20"});
     for (const char* jit : {"on", "off"})
         expectFinalizerCases(jit, cases,
-                             {"[LUA ERROR] ", "compiled-loop finalizer fails", "attempt to call a string value"});
+                             {"[LUA ERROR] ", "compiled-loop finalizer fails", "attempt to call a string value",
+                              "[LUA ERROR] cdata"});
 }
 
 } // namespace test

@@ -428,6 +428,12 @@ void mat4_to_luaval(lua_State* L, const kite::Mat4& mat)
 
 void ktvector_std_string_to_luaval(lua_State* L, const std::vector<std::string>& inValue)
 {
+    if (L)
+        ktvector_std_string_to_luaval(L, std::vector<std::string>(inValue));
+}
+
+void ktvector_std_string_to_luaval(lua_State* L, std::vector<std::string>&& inValue)
+{
     if (!L)
         return;
     lua_newtable(L);
@@ -441,6 +447,12 @@ void ktvector_std_string_to_luaval(lua_State* L, const std::vector<std::string>&
 
 void ktvalue_to_luaval(lua_State* L, const kite::Value& inValue)
 {
+    if (L)
+        ktvalue_to_luaval(L, kite::Value(inValue));
+}
+
+void ktvalue_to_luaval(lua_State* L, kite::Value&& inValue)
+{
     if (!L)
         return;
     ValueTreePusher pusher(L);
@@ -450,6 +462,12 @@ void ktvalue_to_luaval(lua_State* L, const kite::Value& inValue)
 
 void ktvaluevector_to_luaval(lua_State* L, const kite::ValueVector& inValue)
 {
+    if (L)
+        ktvaluevector_to_luaval(L, kite::ValueVector(inValue));
+}
+
+void ktvaluevector_to_luaval(lua_State* L, kite::ValueVector&& inValue)
+{
     if (!L)
         return;
     ValueTreePusher(L).pushVector(inValue, 0);
@@ -457,12 +475,24 @@ void ktvaluevector_to_luaval(lua_State* L, const kite::ValueVector& inValue)
 
 void ktvaluemap_to_luaval(lua_State* L, const kite::ValueMap& inValue)
 {
+    if (L)
+        ktvaluemap_to_luaval(L, kite::ValueMap(inValue));
+}
+
+void ktvaluemap_to_luaval(lua_State* L, kite::ValueMap&& inValue)
+{
     if (!L)
         return;
     ValueTreePusher(L).pushMap(inValue, 0);
 }
 
 void ktvaluemapintkey_to_luaval(lua_State* L, const kite::ValueMapIntKey& inValue)
+{
+    if (L)
+        ktvaluemapintkey_to_luaval(L, kite::ValueMapIntKey(inValue));
+}
+
+void ktvaluemapintkey_to_luaval(lua_State* L, kite::ValueMapIntKey&& inValue)
 {
     if (!L)
         return;

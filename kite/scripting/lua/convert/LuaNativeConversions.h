@@ -74,7 +74,12 @@ void physics_contactdata_to_luaval(lua_State* L, const kite::PhysicsContactData*
 void vec2_array_to_luaval(lua_State* L, const kite::Vec2* points, int count);
 // The 16 floats of the matrix in storage order (column by column).
 void mat4_to_luaval(lua_State* L, const kite::Mat4& mat);
+// Read from a copy: pushing can run a collector step, whose finalizers may
+// change the engine's own list. The forms taking a temporary (a getter's
+// result by value, which no finalizer reaches) read it in place; so do the
+// value trees' below.
 void ktvector_std_string_to_luaval(lua_State* L, const std::vector<std::string>& inValue);
+void ktvector_std_string_to_luaval(lua_State* L, std::vector<std::string>&& inValue);
 
 // Value trees. Integers, floats, doubles become numbers, booleans booleans,
 // strings strings, vectors dense arrays, maps tables. Values of the kinds none
@@ -84,6 +89,10 @@ void ktvector_std_string_to_luaval(lua_State* L, const std::vector<std::string>&
 // kMaxLuaValueDepth are left out the same way, and logged.
 constexpr int kMaxLuaValueDepth = 512;
 void ktvalue_to_luaval(lua_State* L, const kite::Value& inValue);
+void ktvalue_to_luaval(lua_State* L, kite::Value&& inValue);
 void ktvaluevector_to_luaval(lua_State* L, const kite::ValueVector& inValue);
+void ktvaluevector_to_luaval(lua_State* L, kite::ValueVector&& inValue);
 void ktvaluemap_to_luaval(lua_State* L, const kite::ValueMap& inValue);
+void ktvaluemap_to_luaval(lua_State* L, kite::ValueMap&& inValue);
 void ktvaluemapintkey_to_luaval(lua_State* L, const kite::ValueMapIntKey& inValue);
+void ktvaluemapintkey_to_luaval(lua_State* L, kite::ValueMapIntKey&& inValue);

@@ -16,6 +16,8 @@
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 // Whether the value at lo may be read as an object of Lua type `type`: true
 // when def is set and lo lies above the top, for nil, and for a box (or a
@@ -110,31 +112,111 @@ void object_to_luaval(lua_State* L, const char* type, T* ret)
     }
 }
 
-// Pushes a dense array of the vector's objects; objects whose class has no
-// registered Lua type (or no class table in this state), and objects being
-// destroyed, are left out.
+namespace kite {
+namespace lua {
+
+// The objects of an engine list as a conversion begins, each retained until
+// the snapshot goes. Pushing a box can run a collector step, and a finalizer
+// run there may change the list (free its storage, add or take out objects)
+// or let its objects die: a walk over the snapshot reads none of that. Null
+// entries and objects being destroyed are left out. The releases run as the
+// snapshot goes, once the table is built.
 template <class T>
-void ktvector_to_luaval(lua_State* L, const kite::Vector<T*>& inValue)
+class RetainedSnapshot
+{
+public:
+    template <class List>
+    explicit RetainedSnapshot(const List& list)
+    {
+        _objects.reserve(static_cast<size_t>(list.size()));
+        for (T* obj : list) {
+            if (obj && !obj->isBeingDestroyed()) {
+                obj->retain();
+                _objects.push_back(obj);
+            }
+        }
+    }
+    ~RetainedSnapshot()
+    {
+        for (T* obj : _objects)
+            obj->release();
+    }
+    RetainedSnapshot(const RetainedSnapshot&) = delete;
+    RetainedSnapshot& operator=(const RetainedSnapshot&) = delete;
+
+    typename std::vector<T*>::const_iterator begin() const { return _objects.begin(); }
+    typename std::vector<T*>::const_iterator end() const { return _objects.end(); }
+
+private:
+    std::vector<T*> _objects;
+};
+
+// Pushes a dense array of the list's objects (any list of T pointers), read
+// from a retained snapshot of it. Each object goes under the Lua type
+// registered for its class, else under fallbackType; with no fallback,
+// objects whose class has no registered Lua type (or no class table in this
+// state) are left out.
+template <class T, class List>
+void pushObjectList(lua_State* L, const List& list, const char* fallbackType = nullptr)
 {
     if (!L)
         return;
+    const RetainedSnapshot<T> snapshot(list);
     lua_newtable(L);
     int index = 1;
-    for (T* obj : inValue) {
-        if (!obj)
-            continue;
-        const char* luaType = kite::luaTypeForRtti(typeid(*obj).name());
+    for (T* obj : snapshot) {
+        const char* luaType = fallbackType ? luaTypeNameOf(obj, fallbackType) : luaTypeForRtti(typeid(*obj).name());
         if (!luaType)
             continue;
-        lua_pushnumber(L, index);
-        toluafix_pushusertype_ktobject(L, obj, kite::detail::boxAddress(obj), luaType);
+        toluafix_pushusertype_ktobject(L, obj, detail::boxAddress(obj), luaType);
         if (lua_isnil(L, -1)) {
-            lua_pop(L, 2);
+            lua_pop(L, 1);
             continue;
         }
-        lua_rawset(L, -3);
-        ++index;
+        lua_rawseti(L, -2, index++);
     }
+}
+
+// Pushes a dense array of the list's plain objects (not reference counted:
+// their boxes are never emptied, and each binding checks a box where it is
+// used). The objects and their Lua types are read before the first push, so
+// a finalizer that changes the list or frees one of them meanwhile leaves
+// nothing to read. afterPush(L) runs with each box on top, before it is
+// stored.
+template <class T, class List, class AfterPush>
+void pushPlainObjectList(lua_State* L, const List& list, const char* type, AfterPush afterPush)
+{
+    if (!L)
+        return;
+    std::vector<std::pair<T*, const char*>> snapshot;
+    snapshot.reserve(static_cast<size_t>(list.size()));
+    for (T* obj : list) {
+        if (obj)
+            snapshot.emplace_back(obj, luaTypeNameOf(obj, type));
+    }
+    lua_newtable(L);
+    int index = 1;
+    for (const auto& entry : snapshot) {
+        toluafix_pushusertype(L, detail::boxAddress(entry.first), entry.second);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            continue;
+        }
+        afterPush(L);
+        lua_rawseti(L, -2, index++);
+    }
+}
+
+} // namespace lua
+} // namespace kite
+
+// Pushes a dense array of the vector's objects (pushObjectList without a
+// fallback type): objects whose class has no registered Lua type (or no
+// class table in this state), and objects being destroyed, are left out.
+template <class T>
+void ktvector_to_luaval(lua_State* L, const kite::Vector<T*>& inValue)
+{
+    kite::lua::pushObjectList<T>(L, inValue);
 }
 
 // Appends the objects of the array table at lo to ret (which is not cleared).

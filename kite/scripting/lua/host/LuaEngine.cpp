@@ -9,6 +9,7 @@
 #include "kite/scripting/lua/frame/LuaModuleFrame.h"
 #include "kite/scripting/lua/frame/LuaRegistrations.h"
 #include "kite/scripting/lua/frame/LuaScriptHolds.h"
+#include "kite/scripting/lua/convert/LuaObjectConversions.h"
 #include "kite/scripting/lua/convert/tolua_fix.h"
 
 #include <cmath>
@@ -799,13 +800,7 @@ int LuaEngine::handleEventTouches(ScriptHandlerMgr::HandlerType type, void* data
     int handler = handlerOf(basicData->nativeObject, type);
     if (!handler)
         return 0;
-    lua_State* L = _stack->getLuaState();
-    lua_newtable(L);
-    int i = 1;
-    for (Touch* touch : touchesData->touches) {
-        _stack->pushObject(touch, "kt.Touch");
-        lua_rawseti(L, -2, i++);
-    }
+    lua::pushObjectList<Touch>(_stack->getLuaState(), touchesData->touches, "kt.Touch");
     _stack->pushObject(touchesData->event, "kt.Event");
     return _stack->executeFunctionByHandler(handler, 2);
 }

@@ -20,21 +20,19 @@ const char kGuardMetatable[] = "kite.finalizer_guard";
 const char kFinalizerTables[] = "kite.finalizer_tables";
 
 // The wrapper of a finalizer (upvalue 1): calls it with the values it gets,
-// protected. The collector has its steps stopped while a finalizer runs, so
-// what this pushes starts none.
+// protected, with the message handler of the engine's calls (so scripts
+// stopped by os.exit end unreported here too). The collector has its steps
+// stopped while a finalizer runs, so what this pushes starts none.
 int runGuardedFinalizer(lua_State* L)
 {
     const int count = lua_gettop(L);
-    lua_pushliteral(L, "__G__TRACKBACK__");
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    if (!lua_isfunction(L, -1)) {
-        lua_pop(L, 1);
-        lua_pushcfunction(L, LuaStack::defaultTraceback);
-    }
+    LuaStack::pushMessageHandler(L);
     lua_insert(L, 1);
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 2);
     const int status = lua_pcall(L, count, 0, 1);
+    if (status != 0 && LuaStack::scriptsStopped(L))
+        return 0;
     if (status == LUA_ERRERR)
         log("[LUA ERROR] error in the error handler of a finalizer: %s", lua_tostring(L, -1));
     else if (status == LUA_ERRMEM)
@@ -52,14 +50,6 @@ void wrapFinalizerAt(lua_State* L, int index)
     lua_pushvalue(L, index);
     lua_pushcclosure(L, runGuardedFinalizer, 1);
     lua_replace(L, index);
-}
-
-// wrapFinalizer(v): v's wrapper (nil stays nil), for the guarded rawset.
-int wrapFinalizer(lua_State* L)
-{
-    lua_settop(L, 1);
-    wrapFinalizerAt(L, 1);
-    return 1;
 }
 
 void pushRegistryEntry(lua_State* L, const char* key)
@@ -118,11 +108,21 @@ void guardMetatable(lua_State* L, int index)
         lua_pop(L, 1);
 }
 
-// Calls the original function (upvalue 1) with the stack as it stands and
-// returns all its results.
-int callOriginal(lua_State* L)
+// The functions the guards replace are kept in the registry under the
+// addresses of these keys, not as upvalues of their replacements, which
+// debug.getupvalue would hand to a script (that could then install a
+// finalizer past the wrapping).
+char s_originalNewproxy;
+char s_originalSetMetatable;
+char s_originalFfiGc;
+char s_originalFfiMetatype;
+
+// Calls the original function kept under key with the stack as it stands
+// and returns all its results.
+int callOriginal(lua_State* L, char* key)
 {
-    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushlightuserdata(L, key);
+    lua_rawget(L, LUA_REGISTRYINDEX);
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     return lua_gettop(L);
@@ -133,7 +133,7 @@ int guardedNewproxy(lua_State* L)
 {
     const bool fresh = lua_type(L, 1) == LUA_TBOOLEAN && lua_toboolean(L, 1);
     lua_settop(L, 1);
-    callOriginal(L);
+    callOriginal(L, &s_originalNewproxy);
     if (fresh && lua_getmetatable(L, -1)) {
         markFinalizerTable(L, -1);
         guardMetatable(L, lua_gettop(L));
@@ -170,7 +170,7 @@ int guardedSetMetatable(lua_State* L)
         if (!wrapGcField(L, 2, false))
             guardMetatable(L, 2);
     }
-    return callOriginal(L);
+    return callOriginal(L, &s_originalSetMetatable);
 }
 
 // ffi.gc(cdata, finalizer).
@@ -178,7 +178,7 @@ int guardedFfiGc(lua_State* L)
 {
     if (lua_gettop(L) >= 2)
         wrapFinalizerAt(L, 2);
-    return callOriginal(L);
+    return callOriginal(L, &s_originalFfiGc);
 }
 
 // ffi.metatype(ct, mt): mt.__gc, the finalizer of every cdata of the type,
@@ -192,44 +192,43 @@ int guardedFfiMetatype(lua_State* L)
         if (!wrapGcField(L, 2, true))
             guardMetatable(L, 2);
     }
-    return callOriginal(L);
+    return callOriginal(L, &s_originalFfiMetatype);
 }
 
-// rawset stores past the guard metatable: a __gc stored with it into one of
-// the finalizers' metatables is wrapped. In Lua, so that the JIT compiles
-// rawset's other uses as before; the tail call leaves the caller's position
-// in rawset's own errors.
-const char kGuardedRawset[] = R"lua(
-local rawset, select, wrap, finalizerTables = ...
-return function(t, k, ...)
-    if k == "__gc" and finalizerTables[t] and select("#", ...) > 0 then
-        return rawset(t, k, wrap((...)))
-    end
-    return rawset(t, k, ...)
-end
-)lua";
-
-void guardRawset(lua_State* L)
+// rawset(t, k, v) stores past the guard metatable: a __gc stored with it
+// into one of the finalizers' metatables is wrapped. The store is this
+// function's own: no original rawset is kept where a script could reach it
+// (an upvalue, or a frame a debug hook sees called) and store a finalizer
+// past the wrapping.
+int guardedRawset(lua_State* L)
 {
-    const int top = lua_gettop(L);
-    if (luaL_loadbuffer(L, kGuardedRawset, sizeof kGuardedRawset - 1, "=kite.finalizers") == 0) {
-        lua_getglobal(L, "rawset");
-        lua_getglobal(L, "select");
-        lua_pushcfunction(L, wrapFinalizer);
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_checkany(L, 2);
+    luaL_checkany(L, 3);
+    lua_settop(L, 3);
+    if (isGcKey(L, 2)) {
         pushRegistryEntry(L, kFinalizerTables);
-        if (lua_pcall(L, 4, 1, 0) == 0 && lua_isfunction(L, -1))
-            lua_setglobal(L, "rawset");
+        lua_pushvalue(L, 1);
+        lua_rawget(L, -2);
+        const bool finalizerTable = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 2);
+        if (finalizerTable)
+            wrapFinalizerAt(L, 3);
     }
-    lua_settop(L, top);
+    lua_rawset(L, 1);
+    return 1;
 }
 
-// table[name] = a closure of wrapper over the C function there (left alone
-// when it is not one).
-void replaceField(lua_State* L, int table, const char* name, lua_CFunction wrapper)
+// table[name] = wrapper, the C function there kept under key (left alone
+// when it is not one, or is the wrapper already).
+void replaceField(lua_State* L, int table, const char* name, lua_CFunction wrapper, char* key)
 {
     lua_getfield(L, table, name);
     if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != wrapper) {
-        lua_pushcclosure(L, wrapper, 1);
+        lua_pushlightuserdata(L, key);
+        lua_insert(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+        lua_pushcfunction(L, wrapper);
         lua_setfield(L, table, name);
     } else {
         lua_pop(L, 1);
@@ -254,18 +253,19 @@ void guardScriptFinalizers(lua_State* L)
     lua_setmetatable(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
 
-    replaceField(L, LUA_GLOBALSINDEX, "newproxy", guardedNewproxy);
+    replaceField(L, LUA_GLOBALSINDEX, "newproxy", guardedNewproxy, &s_originalNewproxy);
     lua_getglobal(L, "debug");
     if (lua_istable(L, -1))
-        replaceField(L, lua_gettop(L), "setmetatable", guardedSetMetatable);
+        replaceField(L, lua_gettop(L), "setmetatable", guardedSetMetatable, &s_originalSetMetatable);
+    lua_pushcfunction(L, guardedRawset);
+    lua_setglobal(L, "rawset");
     lua_settop(L, top);
-    guardRawset(L);
 
     lua_getglobal(L, "require");
     lua_pushliteral(L, "ffi");
     if (lua_isfunction(L, -2) && lua_pcall(L, 1, 1, 0) == 0 && lua_istable(L, -1)) {
-        replaceField(L, lua_gettop(L), "gc", guardedFfiGc);
-        replaceField(L, lua_gettop(L), "metatype", guardedFfiMetatype);
+        replaceField(L, lua_gettop(L), "gc", guardedFfiGc, &s_originalFfiGc);
+        replaceField(L, lua_gettop(L), "metatype", guardedFfiMetatype, &s_originalFfiMetatype);
     }
     lua_settop(L, top);
 }

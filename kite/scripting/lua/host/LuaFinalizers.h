@@ -17,6 +17,9 @@
 // Any value is wrapped, a function or not. Reading __gc back gives the
 // wrapper. A finalizer stored over one already there with a plain store, or
 // in a metatable that had another metatable, runs as LuaJIT calls it.
+// The replaced functions are kept in the registry, not as upvalues of their
+// replacements (debug.getupvalue reads those), and rawset is replaced by a C
+// function that stores by itself, so that no original of it is kept.
 
 extern "C" {
 #include <lua.h>

@@ -142,6 +142,8 @@ void stackInterruptHook(lua_State* L, lua_Debug* ar)
 
 // The registry key of the flag stopScripts sets, and the value it raises.
 char s_stackStoppedKey;
+// The registry key of the message handler of the protected calls.
+char s_stackMessageHandlerKey;
 
 bool stackIsStopped(lua_State* L)
 {
@@ -264,14 +266,18 @@ bool LuaStack::isJitEnabledBySetting()
 }
 
 // Used until the scripts define __G__TRACKBACK__, so no script error goes
-// unreported.
+// unreported; scripts stopped on purpose are not reported.
 int LuaStack::defaultTraceback(lua_State* L)
 {
+    if (lua_touserdata(L, 1) == &s_stackStoppedKey || stackIsStopped(L))
+        return 1;
     const char* message = lua_tostring(L, 1);
     if (!message)
         message = lua_typename(L, lua_type(L, 1));
     luaL_traceback(L, L, message, 1);
     log("[LUA ERROR] %s", lua_tostring(L, -1));
+    // The error itself is the result, as with no handler at all.
+    lua_settop(L, 1);
     return 1;
 }
 
@@ -297,7 +303,6 @@ LuaStack::LuaStack()
     , _xxteaSignLen(0)
     , _protectedDepth(0)
     , _protectedEntryRef(LUA_NOREF)
-    , _messageHandlerRef(LUA_NOREF)
     , _countedInTypeMaps(false)
     , _lifetime(std::make_shared<int>(0))
 {
@@ -369,9 +374,10 @@ void LuaStack::openLibrariesAndBindings(lua_State* L)
     // allocating.
     lua_pushcfunction(L, runProtectedWork);
     _protectedEntryRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, &s_stackMessageHandlerKey);
     lua_pushliteral(L, "__G__TRACKBACK__");
     lua_pushcclosure(L, stackMessageHandler, 1);
-    _messageHandlerRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 
     toluafix_open(L);
     // The class, box and super tables every binding and object push uses.
@@ -766,7 +772,22 @@ bool LuaStack::pushFunctionByHandler(int handler)
 
 void LuaStack::pushMessageHandler()
 {
-    lua_rawgeti(_state, LUA_REGISTRYINDEX, _messageHandlerRef);
+    pushMessageHandler(_state);
+}
+
+void LuaStack::pushMessageHandler(lua_State* L)
+{
+    lua_pushlightuserdata(L, &s_stackMessageHandlerKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushcfunction(L, defaultTraceback);
+    }
+}
+
+bool LuaStack::scriptsStopped(lua_State* L)
+{
+    return stackIsStopped(L);
 }
 
 int LuaStack::executeFunction(int numArgs)

@@ -32,8 +32,17 @@ public:
     // variable KITE_LUA_JIT or the Configuration key "kite.lua_jit" turns it off.
     static bool isJitEnabledBySetting();
     // The message handler of protected calls while the scripts define no
-    // __G__TRACKBACK__: logs the error with a traceback.
+    // __G__TRACKBACK__: logs the error with a traceback (nothing for scripts
+    // stopped by stopScripts) and answers the error unchanged.
     static int defaultTraceback(lua_State* L);
+    // Pushes the message handler of the protected calls of L's stack, for a
+    // protected call of its own: it calls __G__TRACKBACK__, or
+    // defaultTraceback while the scripts have none, and passes over scripts
+    // stopped by stopScripts. Allocates nothing (defaultTraceback itself in
+    // a state no stack made).
+    static void pushMessageHandler(lua_State* L);
+    // Whether stopScripts stopped the scripts of L's state.
+    static bool scriptsStopped(lua_State* L);
 
     ~LuaStack() override;
 
@@ -171,7 +180,6 @@ private:
     int _protectedDepth;
     bool _lastChunkRanToEnd = false;
     int _protectedEntryRef;
-    int _messageHandlerRef;
     bool _countedInTypeMaps;
     std::shared_ptr<const void> _lifetime;
 };

@@ -882,19 +882,9 @@ int lua_kite_extension_ParticlePool_getActiveDataList(lua_State* L)
     lua_rawget(L, -2);
     lua_remove(L, -2);
     const int owner = lua_gettop(L);
-    lua_newtable(L);
-    int index = 1;
-    for (kite::Particle3D* particle : pool->getActiveDataList()) {
-        if (!particle)
-            continue;
-        object_to_luaval<kite::Particle3D>(L, "kt.Particle3D", particle);
-        if (lua_isnil(L, -1)) {
-            lua_pop(L, 1);
-            continue;
-        }
-        kite::lua::rememberParticleOwner(L, -1, owner);
-        lua_rawseti(L, -2, index++);
-    }
+    kite::lua::pushPlainObjectList<kite::Particle3D>(L, pool->getActiveDataList(), "kt.Particle3D", [owner](lua_State* state) {
+        kite::lua::rememberParticleOwner(state, -1, owner);
+    });
     return 1;
 }
 

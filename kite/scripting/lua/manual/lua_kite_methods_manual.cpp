@@ -81,22 +81,13 @@ int tolua_kite_ActionCamera_reverse(lua_State* L)
 
 // ---- kt.SpriteBatchNode ----
 
-// getDescendants(): the sprites the batch draws, from a copy of its list, so
-// the array is whole even when pushing runs the collector.
+// getDescendants(): the sprites the batch draws.
 int tolua_kite_SpriteBatchNode_getDescendants(lua_State* L)
 {
     static const char kName[] = "kt.SpriteBatchNode:getDescendants";
     SpriteBatchNode* batch
         = methodsReceiverOf<SpriteBatchNode>(L, "kt.SpriteBatchNode", s_methodsBatchReceiver, kName, 0);
-    const std::vector<Sprite*> descendants = batch->getDescendants();
-    lua_newtable(L);
-    int index = 1;
-    for (Sprite* sprite : descendants) {
-        if (!sprite)
-            continue;
-        object_to_luaval<Sprite>(L, "kt.Sprite", sprite);
-        lua_rawseti(L, -2, index++);
-    }
+    kite::lua::pushObjectList<Sprite>(L, batch->getDescendants(), "kt.Sprite");
     return 1;
 }
 
@@ -193,15 +184,7 @@ int lua_kite_GLView_getAllTouches(lua_State* L)
 {
     static const char kName[] = "kt.GLView:getAllTouches";
     GLView* view = methodsReceiverOf<GLView>(L, "kt.GLView", s_methodsViewReceiver, kName, 0);
-    const std::vector<Touch*> touches = view->getAllTouches();
-    lua_newtable(L);
-    int index = 1;
-    for (Touch* touch : touches) {
-        if (!touch)
-            continue;
-        object_to_luaval<Touch>(L, "kt.Touch", touch);
-        lua_rawseti(L, -2, index++);
-    }
+    kite::lua::pushObjectList<Touch>(L, view->getAllTouches(), "kt.Touch");
     return 1;
 }
 

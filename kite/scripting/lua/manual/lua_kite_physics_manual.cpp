@@ -399,14 +399,7 @@ int lua_kite_physics_PhysicsBody_getJoints(lua_State* L)
     const int argc = lua_gettop(L) - 1;
     if (argc != 0)
         return kite::lua::wrongNumberOfArguments(L, kite::lua::WrongNumberForm::Instance, "getJoints", argc, 0);
-    lua_newtable(L);
-    int index = 1;
-    for (kite::PhysicsJoint* joint : body->getJoints()) {
-        if (!joint)
-            continue;
-        object_to_luaval<kite::PhysicsJoint>(L, "kt.PhysicsJoint", joint);
-        lua_rawseti(L, -2, index++);
-    }
+    kite::lua::pushPlainObjectList<kite::PhysicsJoint>(L, body->getJoints(), "kt.PhysicsJoint", [](lua_State*) {});
     return 1;
 }
 

@@ -116,17 +116,7 @@ int tolua_kite_utils_findChildren(lua_State* L)
         tolua_error(L, "invalid 'node' in function 'findChildren'", nullptr);
         return 0;
     }
-    const std::vector<Node*> found = utils::findChildren(*node, manualTextArgument(L, 3));
-    lua_newtable(L);
-    int index = 0;
-    const int array = lua_gettop(L);
-    for (Node* child : found) {
-        if (!child)
-            continue;
-        object_to_luaval<Node>(L, "kt.Node", child);
-        if (lua_gettop(L) > array)
-            lua_rawseti(L, array, ++index);
-    }
+    kite::lua::pushObjectList<Node>(L, utils::findChildren(*node, manualTextArgument(L, 3)), "kt.Node");
     return 1;
 }
 
