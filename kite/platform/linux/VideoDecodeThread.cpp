@@ -162,6 +162,15 @@ bool VideoDecodeThread::takeSound(DecodedSound& sound)
     return true;
 }
 
+bool VideoDecodeThread::nextSoundTime(double& time) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_seekAsked || _sounds.empty())
+        return false;
+    time = _sounds.front().time;
+    return true;
+}
+
 bool VideoDecodeThread::hasQueuedSound() const
 {
     std::lock_guard<std::mutex> lock(_mutex);

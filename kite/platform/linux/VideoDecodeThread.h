@@ -60,6 +60,8 @@ public:
     double takeDueSound(double time);
     // The next piece of sound, due or not, for a device that plays ahead.
     bool takeSound(DecodedSound& sound);
+    // The time of the next piece takeSound gives; false while none is queued.
+    bool nextSoundTime(double& time) const;
     bool hasQueuedSound() const;
     // The source's end was read and every picture taken.
     bool finished() const;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -101,7 +102,8 @@ void VideoSoundOutput::reclaim()
     while (processed-- > 0 && !_queued.empty()) {
         ALuint buffer = 0;
         alSourceUnqueueBuffers(_source, 1, &buffer);
-        _played += _queued.front().length;
+        if (!_queued.front().silence)
+            _played += _queued.front().length;
         _queuedSeconds -= _queued.front().length;
         _queued.pop_front();
         _spare.push_back(buffer);
@@ -117,7 +119,29 @@ bool VideoSoundOutput::wantsMore()
 
 void VideoSoundOutput::queue(const DecodedSound& sound)
 {
-    if (sound.samples.size() < 2)
+    queueSamples(sound.samples.data(), sound.samples.size(), sound.time, false);
+}
+
+void VideoSoundOutput::queueSilence(double time, double seconds)
+{
+    if (!(seconds > 0))
+        return;
+    const size_t frames = static_cast<size_t>((seconds < kQueuedSeconds ? seconds : kQueuedSeconds) * VideoDecoder::kSoundRate + 0.5);
+    const std::vector<int16_t> silence(frames * 2, 0);
+    queueSamples(silence.data(), silence.size(), time, true);
+}
+
+bool VideoSoundOutput::queuedUntil(double& time) const
+{
+    if (_queued.empty())
+        return false;
+    time = _queued.back().time + _queued.back().length;
+    return true;
+}
+
+void VideoSoundOutput::queueSamples(const int16_t* samples, size_t count, double time, bool silence)
+{
+    if (count < 2)
         return;
     VideoSoundContextScope scope(_context);
     ALuint buffer = 0;
@@ -128,15 +152,15 @@ void VideoSoundOutput::queue(const DecodedSound& sound)
         alGenBuffers(1, &buffer);
     }
     alGetError();
-    alBufferData(buffer, AL_FORMAT_STEREO16, sound.samples.data(),
-                 static_cast<ALsizei>(sound.samples.size() * sizeof(int16_t)), VideoDecoder::kSoundRate);
+    alBufferData(buffer, AL_FORMAT_STEREO16, samples, static_cast<ALsizei>((count & ~size_t(1)) * sizeof(int16_t)),
+                 VideoDecoder::kSoundRate);
     alSourceQueueBuffers(_source, 1, &buffer);
     if (alGetError() != AL_NO_ERROR) {
         _spare.push_back(buffer);
         return;
     }
-    const double length = static_cast<double>(sound.samples.size() / 2) / VideoDecoder::kSoundRate;
-    _queued.push_back(Queued {buffer, sound.time, length});
+    const double length = static_cast<double>(count / 2) / VideoDecoder::kSoundRate;
+    _queued.push_back(Queued {buffer, time, length, silence});
     _queuedSeconds += length;
     ALint state = AL_INITIAL;
     alGetSourcei(_source, AL_SOURCE_STATE, &state);
