@@ -1,9 +1,13 @@
 #pragma once
-// What the video tests of kite-app share: the start of their games' scripts
-// and FFmpeg's command line, which writes their clips at test time.
+// What the video tests of kite-app share: the start of their games' scripts,
+// FFmpeg's command line, which writes their clips at test time, and the
+// reading of their screenshots.
 
+#include <array>
 #include <cstdio>
 #include <string>
+
+#include "kite/platform/Image.h"
 
 namespace kite {
 namespace test {
@@ -41,6 +45,22 @@ inline std::string runFFmpeg(const std::string& arguments)
     while (fgets(buffer, sizeof(buffer), pipe))
         said += buffer;
     return pclose(pipe) == 0 ? "" : "ffmpeg " + arguments + ": " + said;
+}
+
+typedef std::array<int, 3> AppVideoColour;
+
+// The colour in the middle of a 480 x 320 screenshot, or -1s.
+inline AppVideoColour appVideoMiddle(const std::string& path)
+{
+    Image* image = new Image();
+    AppVideoColour colour = {-1, -1, -1};
+    if (image->initWithImageFile(path) && image->getWidth() == 480 && image->getHeight() == 320) {
+        const int bytes = image->hasAlpha() ? 4 : 3;
+        const unsigned char* p = image->getData() + (160 * 480 + 240) * bytes;
+        colour = {p[0], p[1], p[2]};
+    }
+    image->release();
+    return colour;
 }
 
 } // namespace test

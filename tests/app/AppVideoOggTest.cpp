@@ -84,21 +84,7 @@ director:getScheduler():scheduleScriptFunc(function(dt)
 end, 0, false)
 )";
 
-typedef std::array<int, 3> AppVideoOggColour;
-
-// The colour in the middle of a 480 x 320 screenshot, or -1s.
-AppVideoOggColour appVideoOggMiddle(const std::string& path)
-{
-    Image* image = new Image();
-    AppVideoOggColour colour = {-1, -1, -1};
-    if (image->initWithImageFile(path) && image->getWidth() == 480 && image->getHeight() == 320) {
-        const int bytes = image->hasAlpha() ? 4 : 3;
-        const unsigned char* p = image->getData() + (160 * 480 + 240) * bytes;
-        colour = {p[0], p[1], p[2]};
-    }
-    image->release();
-    return colour;
-}
+typedef AppVideoColour AppVideoOggColour;
 
 // A 16-bit stereo wave file's sound: the seconds of frames louder than a few
 // steps of a sample, the longest silence between the first and the last of
@@ -231,7 +217,7 @@ TEST_F(AppVideoOgg, ASeekIntoAStillPictureShowsItAtOnce)
                                  << run.out << run.err;
         ASSERT_NE(-1, lineIndex(run.lines, "[LUA-print] captured true")) << c.seek << "\n"
                                                                          << run.out;
-        const AppVideoOggColour seen = appVideoOggMiddle(documents.path() + "/sought.png");
+        const AppVideoOggColour seen = appVideoMiddle(documents.path() + "/sought.png");
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(c.shown[static_cast<size_t>(i)], seen[static_cast<size_t>(i)], 24)
                 << c.seek << ": (" << seen[0] << "," << seen[1] << "," << seen[2] << ")";

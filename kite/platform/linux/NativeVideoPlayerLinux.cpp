@@ -269,7 +269,8 @@ private:
         if (!_sound)
             _playback.soundPlayed += _decoding->takeDueSound(_playback.clock);
         if (_playback.awaitingPicture) {
-            if (shown) {
+            // A seek before play may have shown the picture it plays from.
+            if (shown || _playback.pictureSinceSeek) {
                 _playback.awaitingPicture = false;
                 post([this] { _delegate.onNativePlaybackStateChanged(PlaybackState::PLAYING); });
             } else if (_decoding->finished() && _playback.hadPicture) {
