@@ -14,6 +14,7 @@
 
 #include "kite/platform/linux/VideoDecodeThread.h"
 #include "kite/platform/linux/VideoDecoder.h"
+#include "tests/app/AppVideoClips.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestCertificates.h"
@@ -306,6 +307,35 @@ TEST_F(VideoDecoderTest, TheDecodingThreadReadsOggSoundAheadOfItsFewPictures)
         ++pictures;
     }
     EXPECT_EQ(90, pictures);
+    EXPECT_TRUE(thread.finished());
+}
+
+// After a seek the latest picture at or before the target is held until a
+// later one shows it is the one showing there; held, it takes a place in the
+// queue's bound. Here the picture at 1.3 s is stamped 0.6 s: after the
+// target's and the two past it are queued, it is held in the target's
+// place, and the next one would queue both.
+TEST_F(VideoDecoderTest, TheDecodingThreadsQueueStaysBoundedAfterASeek)
+{
+    const std::string path = folder + "disordered.mkv";
+    ASSERT_EQ("", runFFmpeg("-f lavfi -i testsrc=s=64x48:r=10:d=2 -c:v mjpeg"
+                            " -bsf:v \"setts=dts=DTS-1000:pts=if(eq(N\\,13)\\,PTS-700\\,PTS)\" "
+                            + path));
+    auto decoder = std::unique_ptr<VideoDecoder>(new VideoDecoder());
+    std::string error;
+    ASSERT_TRUE(decoder->openFile(path, error)) << error;
+    VideoDecodeThread thread(std::move(decoder));
+    thread.seek(1.05);
+    DecodedPicture picture;
+    int taken = 0;
+    for (double clock = 1.05; clock < 2.5; clock += 0.1) {
+        // The reader waits with its queue full, or at the end.
+        thread.waitBeyond(100, std::chrono::milliseconds(2000));
+        EXPECT_LE(thread.queuedPictures(), VideoDecodeThread::kMaxPictures) << clock;
+        taken += thread.takeDuePicture(clock, picture) ? 1 : 0;
+    }
+    EXPECT_NEAR(1.9, picture.time, 1e-3);
+    EXPECT_GE(taken, 8);
     EXPECT_TRUE(thread.finished());
 }
 
