@@ -6,13 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/display.h>
-#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -116,46 +115,60 @@ bool isStreamURL(const std::string& url)
     return true;
 }
 
-// The clockwise quarter turns (0, 90, 180 or 270 degrees) a display matrix
-// asks for, as a phone records its upright video: stored sideways, turned
-// when shown. A matrix that turns by no quarter is shown as stored.
-int clockwiseTurn(const uint8_t* matrix, size_t size)
+// How a display matrix shows a picture, as a phone records its upright video
+// (stored sideways, turned when shown) or a front camera its mirrored one:
+// a point (p, q) of the stored picture is shown at (a p + c q, b p + d q),
+// rows running down, so each axis of the shown picture is one of the stored
+// one's, maybe the other way. This is FFmpeg's own player's reading: the
+// mirror, then the turn. A matrix that is no such permutation within a
+// degree (a turn by no quarter, a shear) is shown as stored.
+VideoOrientation orientationOf(const uint8_t* matrix, size_t size)
 {
+    VideoOrientation orientation;
     if (!matrix || size < 9 * sizeof(int32_t))
-        return 0;
+        return orientation;
     int32_t values[9];
     std::memcpy(values, matrix, sizeof(values));
-    // FFmpeg gives the counter-clockwise angle.
-    const double degrees = -av_display_rotation_get(values);
-    if (!std::isfinite(degrees))
-        return 0;
-    const double quarters = std::round(degrees / 90);
-    if (std::fabs(degrees - quarters * 90) > 1)
-        return 0;
-    const int turn = static_cast<int>(std::fmod(quarters, 4)) * 90;
-    return turn < 0 ? turn + 360 : turn;
+    const double a = values[0], b = values[1], c = values[3], d = values[4];
+    const double across = std::hypot(a, c), down = std::hypot(b, d);
+    if (across <= 0 || down <= 0)
+        return orientation;
+    const double slack = std::sin(std::acos(-1.0) / 180);
+    if (std::fabs(b) < slack * down && std::fabs(c) < slack * across) {
+        orientation.mirrorX = a < 0;
+        orientation.mirrorY = d < 0;
+    } else if (std::fabs(a) < slack * across && std::fabs(d) < slack * down) {
+        orientation.transposed = true;
+        orientation.mirrorX = c < 0;
+        orientation.mirrorY = b < 0;
+    }
+    return orientation;
 }
 
 // Copies a picture of width x height RGBA pixels (rows stride bytes apart)
-// into out turned clockwise by turn degrees, rows top first and packed.
-void copyTurned(const uint8_t* from, int stride, int width, int height, int turn, uint8_t* out)
+// into out as orientation shows it, rows top first and packed.
+void copyOriented(const uint8_t* from, int stride, int width, int height, const VideoOrientation& orientation,
+                  uint8_t* out)
 {
-    if (turn == 0) {
-        av_image_copy_plane(out, width * 4, from, stride, width * 4, height);
+    // Row by row where rows stay whole (as stored, or upside down).
+    if (!orientation.transposed && !orientation.mirrorX) {
+        for (int y = 0; y < height; ++y) {
+            const int outY = orientation.mirrorY ? height - 1 - y : y;
+            std::memcpy(out + static_cast<size_t>(outY) * width * 4, from + static_cast<ptrdiff_t>(y) * stride,
+                        static_cast<size_t>(width) * 4);
+        }
         return;
     }
-    const int outWidth = turn == 180 ? width : height;
+    const int outWidth = orientation.transposed ? height : width;
+    const int outHeight = orientation.transposed ? width : height;
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = from + static_cast<ptrdiff_t>(y) * stride;
         for (int x = 0; x < width; ++x) {
-            int outX = width - 1 - x, outY = height - 1 - y;
-            if (turn == 90) {
-                outX = height - 1 - y;
-                outY = x;
-            } else if (turn == 270) {
-                outX = y;
-                outY = width - 1 - x;
-            }
+            int outX = orientation.transposed ? y : x, outY = orientation.transposed ? x : y;
+            if (orientation.mirrorX)
+                outX = outWidth - 1 - outX;
+            if (orientation.mirrorY)
+                outY = outHeight - 1 - outY;
             std::memcpy(out + (static_cast<size_t>(outY) * outWidth + outX) * 4, row + x * 4, 4);
         }
     }
@@ -180,6 +193,7 @@ VideoDecoder::~VideoDecoder()
 void VideoDecoder::close()
 {
     dropHeldPictures();
+    _orientation = VideoOrientation();
     sws_freeContext(_scaler);
     _scaler = nullptr;
     av_frame_free(&_scaled);
@@ -397,10 +411,9 @@ bool VideoDecoder::openStreams(std::string& error)
         return false;
     size_t matrixSize = 0;
     const uint8_t* matrix = av_stream_get_side_data(_format->streams[_pictureStream], AV_PKT_DATA_DISPLAYMATRIX, &matrixSize);
-    _turn = clockwiseTurn(matrix, matrixSize);
-    const bool sideways = _turn == 90 || _turn == 270;
-    _width = sideways ? parameters->height : parameters->width;
-    _height = sideways ? parameters->width : parameters->height;
+    _orientation = orientationOf(matrix, matrixSize);
+    _width = _orientation.transposed ? parameters->height : parameters->width;
+    _height = _orientation.transposed ? parameters->width : parameters->height;
     AVRational rate = _format->streams[_pictureStream]->avg_frame_rate;
     if (rate.num <= 0 || rate.den <= 0)
         rate = _format->streams[_pictureStream]->r_frame_rate;
@@ -465,14 +478,13 @@ bool VideoDecoder::receivePicture(DecodedPicture& picture, std::string& error, b
     sws_scale(_scaler, _frame->data, _frame->linesize, 0, height, _scaled->data, _scaled->linesize);
     // A picture's own display matrix (an H.264 orientation message) comes
     // before its stream's.
-    int turn = _turn;
+    VideoOrientation orientation = _orientation;
     if (const AVFrameSideData* side = av_frame_get_side_data(_frame, AV_FRAME_DATA_DISPLAYMATRIX))
-        turn = clockwiseTurn(side->data, side->size);
-    const bool sideways = turn == 90 || turn == 270;
-    picture.width = sideways ? height : width;
-    picture.height = sideways ? width : height;
+        orientation = orientationOf(side->data, side->size);
+    picture.width = orientation.transposed ? height : width;
+    picture.height = orientation.transposed ? width : height;
     picture.rgba.resize(static_cast<size_t>(width) * height * 4);
-    copyTurned(_scaled->data[0], _scaled->linesize[0], width, height, turn, picture.rgba.data());
+    copyOriented(_scaled->data[0], _scaled->linesize[0], width, height, orientation, picture.rgba.data());
 
     const int64_t stamp = _frame->best_effort_timestamp;
     const AVRational base = _format->streams[_pictureStream]->time_base;
