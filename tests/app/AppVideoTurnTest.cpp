@@ -1,10 +1,11 @@
 // A game in kite-app playing the H.264 MP4s FFmpeg writes with a display
 // matrix, as a phone records its upright video: the picture is stored sideways
 // and the matrix says how to turn it; a matrix may mirror it too (as a front
-// camera's). Each plays in a ktexp.VideoPlayer over the whole 480 x 320 view
-// with its aspect ratio kept, and is seen turned as FFmpeg's own command line
-// shows it: the four coloured quarters in their places, an upright picture as
-// a tall strip in the middle of the view.
+// camera's), or an H.264 orientation message in the pictures turn them. Each
+// plays in a ktexp.VideoPlayer over the whole 480 x 320 view with its aspect
+// ratio kept, and is seen turned as FFmpeg's own command line shows it: the
+// four coloured quarters in their places, an upright picture as a tall strip
+// in the middle of the view.
 
 #include <gtest/gtest.h>
 
@@ -135,13 +136,16 @@ TEST(AppVideoTurn, APhonesUprightVideoShowsTurnedAsItsMatrixSays)
         std::string name;
         // FFmpeg's options copying the stored clip: the rotation its muxer
         // is given, whose display matrix turns the picture the other way
-        // round (270: a turn clockwise, as a phone held upright records).
+        // round (270: a turn clockwise, as a phone held upright records),
+        // or an orientation message its H.264 filter puts in (turning
+        // anticlockwise).
         std::string options;
         // The matrix's a, b, c and d written over the muxer's, when there
         // are any: the four mirrors.
         std::array<int, 4> matrix;
         // The clip whose first picture FFmpeg's command line shows as this
-        // one is to be seen: itself.
+        // one is to be seen: itself, or where FFmpeg reads no orientation
+        // message, the clip with its turn in the matrix.
         std::string reference;
         bool upright;
         // Top left, top right, bottom left, bottom right, as shown.
@@ -157,6 +161,8 @@ TEST(AppVideoTurn, APhonesUprightVideoShowsTurnedAsItsMatrixSays)
         {"flipped.mp4", "", {1, 0, 0, -1}, "", false, {kTurnBlue, kTurnWhite, kTurnRed, kTurnGreen}},
         {"transposed.mp4", "", {0, 1, 1, 0}, "", true, {kTurnRed, kTurnBlue, kTurnGreen, kTurnWhite}},
         {"antitransposed.mp4", "", {0, -1, -1, 0}, "", true, {kTurnWhite, kTurnGreen, kTurnBlue, kTurnRed}},
+        // In the first picture only; it holds for the coded sequence.
+        {"message90.mp4", "-bsf:v h264_metadata=display_orientation=insert:rotate=90", {}, "turned90.mp4", true, {kTurnGreen, kTurnWhite, kTurnRed, kTurnBlue}},
     };
     for (const Case& c : cases) {
         const std::string& name = c.name;

@@ -3,9 +3,10 @@
 // FFmpeg's libraries and hands out its pictures as RGBA images and its sound
 // as 16-bit stereo samples, in the order the container stores them; a
 // picture is turned upright and mirrored as its display matrix asks (a
-// phone's portrait video is stored sideways), its stream's or its own. One
-// object reads one source; it is used from one thread at a time, except
-// interrupt(), which any thread may call.
+// phone's portrait video is stored sideways), its stream's or an H.264
+// orientation message's, which holds for its coded video sequence unless its
+// repetition period is 0. One object reads one source; it is used from one
+// thread at a time, except interrupt(), which any thread may call.
 
 #include <atomic>
 #include <cstddef>
@@ -132,6 +133,12 @@ private:
     bool openStreams(std::string& error);
     bool openDecoder(int streamIndex, AVCodecContext*& context, std::string& error);
     bool receivePicture(DecodedPicture& picture, std::string& error, bool& failed);
+    // How the picture in _frame is shown, after the orientation messages
+    // read so far.
+    VideoOrientation pictureOrientation();
+    // Sends a picture packet to its decoder, its orientation messages and
+    // coded sequence starts noted first.
+    void sendPicturePacket(AVPacket* packet);
     bool receiveSound(DecodedSound& sound);
     bool seekStream(double seconds);
     static size_t heldSize(const AVPacket* packet);
@@ -176,6 +183,22 @@ private:
     int _height = 0;
     // How the stream's pictures are shown, by its display matrix.
     VideoOrientation _orientation;
+    // An H.264 stream's orientation messages and coded sequence starts, by
+    // the time of the picture they come with, until it is decoded; the
+    // length of its packets' unit sizes (0: start codes).
+    struct OrientationNote
+    {
+        int64_t time = 0;
+        bool sequenceStart = false;
+        bool message = false;
+        unsigned repetitionPeriod = 0;
+    };
+    bool _readsOrientationMessages = false;
+    int _unitLengthSize = 0;
+    std::deque<OrientationNote> _orientationNotes;
+    // A message's orientation, held for the pictures after it.
+    bool _holdsOrientation = false;
+    VideoOrientation _heldOrientation;
     double _duration = 0;
     double _frameDuration = 0;
     double _lastPictureTime = -1;
