@@ -315,10 +315,12 @@ private:
 
     // The sound being heard sets the clock while there is any; the frame
     // time does otherwise. The device is fed as far ahead as it takes. Sound
-    // that starts after what the device holds (or after the clock, when it
-    // holds none), as a clip's sound from a second in does, has silence
-    // queued before it: it is heard at its own time, and the clock runs on
-    // through the pictures before it.
+    // that starts after what the device was given (or after the clock, when
+    // it was given none since the start or a seek), as a clip's sound from a
+    // second in does, has silence queued before it: it is heard at its own
+    // time, and the clock runs on through the pictures before it. A device
+    // that ran dry in a stalled frame goes on with the sound after what it
+    // played, the clock with it.
     void advanceClock(float dt)
     {
         double heard = 0;
@@ -330,7 +332,8 @@ private:
                 if (_sound->queuedUntil(queuedEnd) && queuedEnd > from)
                     from = queuedEnd;
                 if (next > from + kSoundGap) {
-                    _sound->queueSilence(from, next - from < kSilencePiece ? next - from : kSilencePiece);
+                    if (!_sound->queueSilence(from, next - from < kSilencePiece ? next - from : kSilencePiece))
+                        break;
                     continue;
                 }
                 if (!_decoding->takeSound(piece))

@@ -122,27 +122,25 @@ void VideoSoundOutput::queue(const DecodedSound& sound)
     queueSamples(sound.samples.data(), sound.samples.size(), sound.time, false);
 }
 
-void VideoSoundOutput::queueSilence(double time, double seconds)
+bool VideoSoundOutput::queueSilence(double time, double seconds)
 {
     if (!(seconds > 0))
-        return;
+        return false;
     const size_t frames = static_cast<size_t>((seconds < kQueuedSeconds ? seconds : kQueuedSeconds) * VideoDecoder::kSoundRate + 0.5);
     const std::vector<int16_t> silence(frames * 2, 0);
-    queueSamples(silence.data(), silence.size(), time, true);
+    return queueSamples(silence.data(), silence.size(), time, true);
 }
 
 bool VideoSoundOutput::queuedUntil(double& time) const
 {
-    if (_queued.empty())
-        return false;
-    time = _queued.back().time + _queued.back().length;
-    return true;
+    time = _queuedEnd;
+    return _queuedAny;
 }
 
-void VideoSoundOutput::queueSamples(const int16_t* samples, size_t count, double time, bool silence)
+bool VideoSoundOutput::queueSamples(const int16_t* samples, size_t count, double time, bool silence)
 {
     if (count < 2)
-        return;
+        return false;
     VideoSoundContextScope scope(_context);
     ALuint buffer = 0;
     if (!_spare.empty()) {
@@ -157,15 +155,18 @@ void VideoSoundOutput::queueSamples(const int16_t* samples, size_t count, double
     alSourceQueueBuffers(_source, 1, &buffer);
     if (alGetError() != AL_NO_ERROR) {
         _spare.push_back(buffer);
-        return;
+        return false;
     }
     const double length = static_cast<double>(count / 2) / VideoDecoder::kSoundRate;
     _queued.push_back(Queued {buffer, time, length, silence});
     _queuedSeconds += length;
+    _queuedAny = true;
+    _queuedEnd = time + length;
     ALint state = AL_INITIAL;
     alGetSourcei(_source, AL_SOURCE_STATE, &state);
     if (state == AL_STOPPED)
         ++_unheard;
+    return true;
 }
 
 void VideoSoundOutput::play()
@@ -203,6 +204,7 @@ void VideoSoundOutput::reset()
     _queued.clear();
     _queuedSeconds = 0;
     _unheard = 0;
+    _queuedAny = false;
     alSourcei(_source, AL_BUFFER, 0);
 }
 

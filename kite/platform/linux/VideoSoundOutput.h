@@ -37,9 +37,10 @@ public:
     void queue(const DecodedSound& sound);
     // Queues seconds of silence (at most kQueuedSeconds) from the media
     // time given, which the clock then tells as sound would be; it counts
-    // as nothing played.
-    void queueSilence(double time, double seconds);
-    // The media time at the end of what is queued; false while nothing is.
+    // as nothing played. False when the device took none.
+    bool queueSilence(double time, double seconds);
+    // The media time at the end of what was queued since the last reset,
+    // heard or not; false before anything was.
     bool queuedUntil(double& time) const;
     // Starts or goes on playing what is queued (again after running dry).
     void play();
@@ -62,7 +63,7 @@ private:
         double length;
         bool silence;
     };
-    void queueSamples(const int16_t* samples, size_t count, double time, bool silence);
+    bool queueSamples(const int16_t* samples, size_t count, double time, bool silence);
 
     ALCdevice_struct* _device;
     ALCcontext_struct* _context;
@@ -74,6 +75,8 @@ private:
     // unheard, though a stopped source counts all it holds as processed.
     int _unheard = 0;
     double _played = 0;
+    bool _queuedAny = false;
+    double _queuedEnd = 0;
 };
 
 } // namespace kite
