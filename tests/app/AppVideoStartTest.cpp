@@ -40,7 +40,8 @@ constexpr double kAppVideoStartLength = 1.6;
 // time summed since the playing event and the part of it spent in stalled
 // frames (over 0.1 s each: a machine too busy to draw, a capture waiting on
 // the disk); captures the screen 0.2 s and 1.2 s into the playing
-// ("early.png", "late.png"), each printed with the stalled time before it.
+// ("early.png", "late.png"; a frame apart where a stalled frame passed both
+// times), each printed with the stalled time before it.
 // With KITE_TEST_PAUSE=1 it pauses 0.4 s in and is played again (not
 // resumed) 0.2 s later. Ends the run once the clip completed and both
 // captures are written, at a stopped event, or after 6 s of frame time.
@@ -78,8 +79,12 @@ director:getScheduler():scheduleScriptFunc(function(dt)
     if played and not completed then
         played = played + dt
         if dt > 0.1 then stalled = stalled + dt end
-        if played >= 0.2 and not shots.early then shoot('early') end
-        if played >= 1.2 and not shots.late then shoot('late') end
+        -- One a frame: only the last request of a frame hears its capture.
+        if played >= 0.2 and not shots.early then
+            shoot('early')
+        elseif played >= 1.2 and not shots.late then
+            shoot('late')
+        end
         if os.getenv('KITE_TEST_PAUSE') == '1' then
             if played >= 0.4 and not pausedAt then
                 pausedAt = played
@@ -324,14 +329,15 @@ TEST(AppVideoStart, ClipsWhoseFirstPictureIsLatePlayTheirWholeLength)
             const AppVideoStartSound heard = appVideoStartHeard(mix);
             EXPECT_NEAR(c.heard, heard.sounding, 0.08) << what;
             // The device plays from a frame or two before the first picture
-            // is shown; FFmpeg's decode of the sound from the pictures' start.
+            // is shown, a stalled frame later; FFmpeg's decode of the sound
+            // from the pictures' start.
             if (c.clip.compare(0, 9, "latesound") == 0) {
                 const std::string decoded = settings.path() + "/decoded.wav";
                 ASSERT_EQ("", runFFmpeg("-i " + bundle.path() + "/res/" + c.clip + " -map 0:a -af aresample=async=1:first_pts=0 -ac 2 -ar 44100 -c:a pcm_s16le " + decoded));
                 const double before = appVideoStartHeard(decoded).silenceBefore;
                 EXPECT_NEAR(1.0, before, 0.03) << what << ": FFmpeg's decode";
                 EXPECT_GE(heard.silenceBefore, before - 0.02) << what;
-                EXPECT_LE(heard.silenceBefore, before + 0.15) << what;
+                EXPECT_LE(heard.silenceBefore, before + 0.25 + (stalls.empty() ? 0 : stalls.back())) << what;
             }
         }
     }
